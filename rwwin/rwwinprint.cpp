@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "mswin/mwpicture.h"
 #include "report/rwdevice.h"
 #include "report/rwdriver.h"
 #include "report/rwerror.h"
@@ -308,8 +309,19 @@ int output_item(WinPrinter* w, OutputItem* item) {
     } else if (item->flags & RW_ITEM_BOX) {
         rw_text_place(nullptr, &w->placer, band, 0, draw_run, w);
         rw_box_segments(item, band, draw_segment, w);
+    } else if (item->flags & RW_ITEM_PICTURE) {
+        // A picture the Windows side holds is painted by the driver into the
+        // item's scaled rectangle; any other draws nothing.
+        rw_text_place(nullptr, &w->placer, band, 0, draw_run, w);
+        const auto* payload = static_cast<const RwPicturePayload*>(item->payload);
+        const RwPicture* picture = payload != nullptr ? payload->picture : nullptr;
+        if (picture != nullptr && (picture->flags & 1) && picture->pixels != nullptr && w->dc != nullptr) {
+            const RwRect r = rw_item_rect(item);
+            const RECT rect{device_x(w, r.x), device_y(w, band + r.y), device_x(w, r.x + r.width),
+                            device_y(w, band + r.y + r.height)};
+            wc_picture_draw(w->dc, nullptr, &rect, reinterpret_cast<PictureRecord*>(picture->pixels));
+        }
     }
-    // Pictures and charts held by the Windows side come with their own work.
     return rw_device_status(w->device, "Windows");
 }
 

@@ -3,6 +3,7 @@
 // driver, and the printer set-up's Windows branches.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -692,6 +693,62 @@ TEST_F(RwWindows, ReportFormPicturesAreHeldByTheWindowsSide) {
         picture_list_free(screen.get());
     }
     rw_picture_free(plain);
+}
+
+}  // namespace
+
+namespace {
+
+// A picture the Windows side holds is painted into the item's rectangle on
+// the printer's page.
+TEST_F(RwWindows, AHeldPictureIsPaintedOnThePrintersPage) {
+    ost_test::TempDir dir;
+    RwPicture* plain = plain_picture(3, 2, 24);
+    const std::string file = dir.file("red.bmp");
+    ASSERT_EQ(picture_write_bmp(plain, file.c_str()), 0);
+    rw_picture_free(plain);
+    RwPicturePayload loaded = load_held(file);
+    ASSERT_NE(loaded.picture, nullptr);
+    loaded.picture->flags = 3;
+
+    const size_t before = winsys::printed_documents().size();
+    const RwHandle device =
+        rw_device_open_named("windows", dir.file("out").c_str(), nullptr, 0, nullptr, nullptr, nullptr);
+    ASSERT_NE(device, 0u);
+    rw_page_settings_to_twips(&rw_device_get(device)->page, 144, 240);
+    // One inch square at the printable area's top left.
+    OutputItem item{};
+    item.flags = RW_ITEM_PICTURE;
+    item.width = 1000;
+    item.height = 600;
+    item.hscale = 144;
+    item.vscale = 240;
+    auto* payload = static_cast<RwPicturePayload*>(rw_alloc(sizeof(RwPicturePayload)));
+    *payload = loaded;
+    item.payload = payload;
+    emit(device, item);
+    end_band(device, 1440);
+    rw_device_close(device);
+
+    const auto& documents = winsys::printed_documents();
+    ASSERT_EQ(documents.size(), before + 1);
+    ASSERT_EQ(documents.back().pages.size(), 1u);
+    const winsys::Image& page = documents.back().pages[0];
+    // At 100 dots per inch with quarter-inch margins, the red square covers
+    // (25, 25) to (124, 124).
+    int left = page.width, top = page.height, right = -1, bottom = -1;
+    for (int y = 0; y < page.height; ++y)
+        for (int x = 0; x < page.width; ++x)
+            if (page.pixel(x, y) == RGB(255, 0, 0)) {
+                left = std::min(left, x);
+                top = std::min(top, y);
+                right = std::max(right, x);
+                bottom = std::max(bottom, y);
+            }
+    EXPECT_EQ(left, 25);
+    EXPECT_EQ(top, 25);
+    EXPECT_NEAR(right, 124, 1);
+    EXPECT_NEAR(bottom, 124, 1);
 }
 
 }  // namespace
