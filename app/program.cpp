@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "sm_rw.h"
 #include "sm_tm.h"
 #include "dm_dbi.h"
 #include "foundation/install.h"
@@ -230,5 +231,6 @@ RtProgramSteps ost_program_steps() {
     steps.dbi_init_2 = database_init_2;
     steps.tm_init = dm_dbi6_init;
     steps.usage = kUsage;
+    steps.report_gui_init = sm_rw_gui_init;
     return steps;
 }

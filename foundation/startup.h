@@ -56,6 +56,9 @@ struct RtProgramSteps {
     // screen's name when no start screen was named and the default one is
     // not there (null: the name is printed).
     const char* usage = nullptr;
+    // The report writer's Windows side (sm_rw_gui_init), run just before the
+    // report writer starts; null: the report writer stays in character mode.
+    int (*report_gui_init)() = nullptr;
 };
 
 // Replaces the program's steps (a copy is kept).

@@ -118,7 +118,7 @@ int rt_init() {
             return 2;
         }
     }
-    sm_rw_gui_init();
+    if (g_steps.report_gui_init != nullptr) g_steps.report_gui_init();
     rw_init();
     return 0;
 }

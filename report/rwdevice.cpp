@@ -522,6 +522,7 @@ RwHandle rw_device_open(RwHandle parent, RwRunRequest* request) {
     d->position = published != nullptr ? *published : 0;
     if (given(request->driver)) d->entry = rw_driver_find(request->driver);
     d->printer = given(request->printer) ? rw_strndup(request->printer, -1) : nullptr;
+    d->driver_arg = request->printer_settings;
     d->output_file = request->output_file;
     d->parent = p != nullptr ? parent : 0;
     d->truncate = request->append != 1;

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "report/rwgui.h"
 #include "report/rwhtml.h"
 #include "report/rwmetafile.h"
 #include "report/rwpdf.h"
@@ -38,8 +39,12 @@ void rw_drivers_init() {
     rw_driver_register("rwmetafile", rw_metafile_driver);
     rw_driver_register("html", rw_html_driver);
     rw_driver_register("pdf", rw_pdf_driver);
-    // Without the Windows side of the report writer the default is text.
-    rw_driver_register("default", rw_text_driver);
+    // The Windows side registers its printer ("windows", also the default)
+    // and the clipboard; without it the default is text.
+    if (rw_gui_hook() != nullptr)
+        rw_gui_call(RW_GUI_DRIVERS, 0, nullptr);
+    else
+        rw_driver_register("default", rw_text_driver);
 }
 
 DriverEntry rw_driver_register(const char* name, DriverEntry entry) {

@@ -9,6 +9,7 @@
 #include "foundation/syslibopen.h"
 #include "props/attrlist.h"
 #include "props/objhdr.h"
+#include "pi/pihooks.h"
 #include "report/rwdialog.h"
 #include "report/rwdriver.h"
 #include "report/rwext.h"
@@ -16,6 +17,7 @@
 #include "report/rwobject.h"
 #include "report/rwprinter.h"
 #include "report/rwform.h"
+#include "report/rwgui.h"
 #include "report/rwprops.h"
 #include "report/rwrun.h"
 #include "report/rwviewer.h"
@@ -324,10 +326,22 @@ void rw_cell_size_compute(ScreenRecord* screen) {
         width *= kTwipsPerInch;
         height *= kTwipsPerInch;
     } else {
-        // The unit stays; a display driver's factors would apply here, and
-        // character mode has none.
-        if (width == 0) width = kDefaultCellWidth;
-        if (height == 0) height = kDefaultCellHeight;
+        // The unit stays. Under a presentation driver with the Windows side
+        // the numbers given are display pixels: divided by the display's
+        // pixels per twip, they become twips. The fallbacks are twips already.
+        const bool pixels = rw_gui_hook() != nullptr && xi_control_hook() != nullptr;
+        if (pixels && (ext->horizontal_factor == 0 || ext->vertical_factor == 0)) {
+            rw_gui_call(RW_GUI_SCALE_X, 0, &ext->horizontal_factor);
+            rw_gui_call(RW_GUI_SCALE_Y, 0, &ext->vertical_factor);
+        }
+        if (width == 0)
+            width = kDefaultCellWidth;
+        else if (pixels && ext->horizontal_factor > 0)
+            width /= ext->horizontal_factor;
+        if (height == 0)
+            height = kDefaultCellHeight;
+        else if (pixels && ext->vertical_factor > 0)
+            height /= ext->vertical_factor;
     }
     ext->cell_width = static_cast<int>(width);
     ext->cell_height = static_cast<int>(height);
@@ -352,8 +366,6 @@ void rw_functions_install() {
     int count = static_cast<int>(sizeof kFunctions / sizeof kFunctions[0]);
     sm_install(IK_PROTO_FUNCS, kFunctions, &count);
 }
-
-extern "C" int sm_rw_gui_init(void) { return 0; }
 
 extern "C" int rw_init(void) {
     const int library = lib_open_system_library(RW_SYSTEM_LIBRARY, kLibraryMissing);

@@ -2,6 +2,8 @@
 // is described in rwmetafile.h.
 #include "report/rwmetafile.h"
 
+#include "report/rwgui.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -289,8 +291,11 @@ long picture_offset(MetafileWriter* w, const char* name, long candidate) {
     return candidate;
 }
 
-std::vector<uint8_t> image_block(const RwPicture* p) {
+std::vector<uint8_t> image_block(RwPicture* p) {
+    // A picture the Windows side holds is written from its plain rows.
+    if (p != nullptr && (p->flags & 1)) rw_gui_call(RW_GUI_PICTURE_PLAIN, 0, p);
     LeBytes b;
+    if (p != nullptr && (p->flags & 1)) p = nullptr;
     if (p == nullptr || p->pixels == nullptr) {
         b.i16(0).i16(0).i16(0).i16(0).i16(0);
         return b.data();

@@ -164,8 +164,8 @@ struct RwScreenExt {
     int cell_height;
     int open_flags;      // of the report form being opened
     RwGraphEntry* graphs;  // pictures loaded for the report form (report/rwpicture.h)
-    int horizontal_factor;
-    int vertical_factor;
+    double horizontal_factor;  // display pixels per twip, from the GUI hook (0 until asked)
+    double vertical_factor;
     int needs_normalise;  // positions are normalised once when it opens
 };
 

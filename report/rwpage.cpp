@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "foundation/msgtable.h"
+#include "report/rwgui.h"
 #include "report/rwhtml.h"
 #include "report/rwservice.h"
 
@@ -113,6 +114,9 @@ OutputItem* rw_item_new() { return static_cast<OutputItem*>(rw_alloc(sizeof(Outp
 
 void rw_picture_free(RwPicture* picture) {
     if (picture == nullptr) return;
+    // A picture the Windows side holds is released through it.
+    if (picture->flags & 2) rw_gui_call(RW_GUI_PICTURE_FREE, 0, picture);
+    if (picture->flags & 1) picture->pixels = nullptr;
     rw_free(picture->palette);
     rw_free(picture->pixels);
     rw_free(picture);

@@ -21,6 +21,7 @@
 #include "props/objhdr.h"
 #include "report/rwwidgetprops.h"
 #include "report/rwfiles.h"
+#include "report/rwgui.h"
 #include "report/rwobject.h"
 #include "report/rwservice.h"
 
@@ -151,7 +152,8 @@ RwPicture* picture_read_file(const char* name) {
 }
 
 RwPicture* picture_copy(const RwPicture* picture) {
-    if (picture == nullptr) return nullptr;
+    // A picture the Windows side holds has no rows of its own to copy.
+    if (picture == nullptr || (picture->flags & 1)) return nullptr;
     RwPicture* p = new_picture(picture->width, picture->height, picture->bits, picture->colours);
     if (p == nullptr) return nullptr;
     p->bytes_per_row = picture->bytes_per_row;
@@ -170,7 +172,9 @@ RwPicture* picture_copy(const RwPicture* picture) {
 }
 
 int picture_to_rgb(RwPicture* picture) {
-    if (picture == nullptr || picture->bits == 24) return 0;
+    // A picture the Windows side holds becomes plain rows first.
+    if (picture != nullptr && (picture->flags & 1)) rw_gui_call(RW_GUI_PICTURE_PLAIN, 0, picture);
+    if (picture == nullptr || picture->bits == 24 || (picture->flags & 1)) return 0;
     RwPicture* rgb = new_picture(picture->width, picture->height, 24, 0);
     if (rgb == nullptr) return -1;
     const int index_bytes = picture->colours > 256 ? 2 : 1;
@@ -194,8 +198,38 @@ int picture_to_rgb(RwPicture* picture) {
     return 0;
 }
 
+void picture_ps_grey_append(std::string& out, long index, int grey) {
+    char value[8];
+    if (index % 32 == 0) out += '\n';
+    std::snprintf(value, sizeof value, "%02x", grey & 0xff);
+    out += value;
+}
+
+void picture_bmp_file_header(std::vector<uint8_t>& out, uint32_t file_size, uint32_t bits_offset) {
+    out.push_back('B');
+    out.push_back('M');
+    le_append_u32(out, file_size);
+    le_append_u32(out, 0);
+    le_append_u32(out, bits_offset);
+}
+
 std::string picture_ps_data(const RwPicture* picture) {
     if (empty(picture)) return "dummypic\n";
+    if (picture->flags & 1) {
+        // A picture the Windows side holds: its grey values are the side's.
+        std::string grey;
+        RwGuiPsGrey request{&grey, const_cast<RwPicture*>(picture)};
+        rw_gui_call(RW_GUI_PS_GREY, 0, &request);
+        std::string out;
+        char line[128];
+        std::snprintf(line, sizeof line, "/rwpixmapbuf %d string def\n", picture->width);
+        out += line;
+        std::snprintf(line, sizeof line, "%d %d 8 [%d 0 0 %d 0 0]\n", picture->width, std::abs(picture->height),
+                      picture->width, -std::abs(picture->height));
+        out += line;
+        out += "{rwpixmapbuf  readstring} image\n";
+        return out + grey;
+    }
     char line[128];
     std::string out;
     std::snprintf(line, sizeof line, "/rwpixmapbuf %d string def\n", picture->width);
@@ -209,13 +243,19 @@ std::string picture_ps_data(const RwPicture* picture) {
         for (int x = 0; x < picture->width; ++x) {
             uint8_t rgb[3] = {0, 0, 0};
             rw_picture_pixel(picture, x, y, rgb);
-            if (n++ % 32 == 0) out += '\n';
-            std::snprintf(line, sizeof line, "%02x", (rgb[0] + rgb[1] + rgb[2]) / 3);
-            out += line;
+            picture_ps_grey_append(out, n++, (rgb[0] + rgb[1] + rgb[2]) / 3);
         }
     }
     return out;
 }
+
+namespace {
+
+// The report form's open flags of the drivers that ask for plain pictures.
+constexpr int kOpenPlainHtml = 0x2000;
+constexpr int kOpenPlainPdf = 0x8000;
+
+}  // namespace
 
 int picture_write_jpeg(const RwPicture* picture, std::FILE* stream) {
     if (empty(picture) || stream == nullptr) return -1;
@@ -232,6 +272,12 @@ int picture_write_jpeg(const RwPicture* picture, std::FILE* stream) {
 
 int picture_write_bmp(const RwPicture* picture, const char* file) {
     if (empty(picture) || file == nullptr || *file == '\0') return 1;
+    if (picture->flags & 1) {
+        // The Windows side writes its own pictures.
+        RwPicturePayload payload{nullptr, const_cast<RwPicture*>(picture)};
+        RwGuiBmpWrite request{file, &payload};
+        return rw_gui_call(RW_GUI_BMP_WRITE, 0, &request) == 0 ? 0 : 1;
+    }
     const int bits = picture->bits;
     if (bits != 24 && (bits < 1 || bits > 8)) return 1;
     const uint32_t entries = bits == 24 ? 0 : (1u << bits);
@@ -241,11 +287,7 @@ int picture_write_bmp(const RwPicture* picture, const char* file) {
     const uint32_t offset = 54 + 4 * entries;
     std::vector<uint8_t> out;
     out.reserve(offset + image);
-    out.push_back('B');
-    out.push_back('M');
-    le_append_u32(out, static_cast<uint32_t>(offset + image));
-    le_append_u32(out, 0);
-    le_append_u32(out, offset);
+    picture_bmp_file_header(out, static_cast<uint32_t>(offset + image), offset);
     le_append_u32(out, 40);
     le_append_u32(out, static_cast<uint32_t>(picture->width));
     le_append_u32(out, static_cast<uint32_t>(picture->height));
@@ -277,6 +319,21 @@ int picture_write_bmp(const RwPicture* picture, const char* file) {
     return sys_write_file_replace(file, out.data(), out.size()) == 0 ? 0 : 1;
 }
 
+// The picture of a file as the Windows side holds it (flags 3), unless the
+// report form asks for plain pictures (the HTML and PDF drivers' open flags
+// 0x2000 and 0x8000) or there is no Windows side; null then or when it cannot
+// be loaded.
+RwPicture* picture_load_held(ScreenRecord* owner, const char* file) {
+    if (rw_gui_hook() == nullptr) return nullptr;
+    const RwScreenExt* ext = owner != nullptr ? rw_screen_ext(owner) : nullptr;
+    if (ext != nullptr && (ext->open_flags & (kOpenPlainHtml | kOpenPlainPdf)) != 0) return nullptr;
+    RwPicturePayload payload{const_cast<char*>(file), nullptr};
+    RwGuiPictureLoad request{0, &payload};
+    rw_gui_call(RW_GUI_PICTURE_LOAD, 0, &request);
+    if (payload.picture != nullptr) payload.picture->flags = 3;
+    return payload.picture;
+}
+
 RwPicture* picture_load_for_widget(ScreenObject* widget, char** name) {
     *name = nullptr;
     if (widget == nullptr) return nullptr;
@@ -284,13 +341,17 @@ RwPicture* picture_load_for_widget(ScreenObject* widget, char** name) {
     if (*file == '\0') return nullptr;
     *name = rw_strndup(file, -1);
     RwGraphEntry** list = rw_screen_graph_list(widget->owner);
-    if (list == nullptr) return picture_read_file(file);
+    if (list == nullptr) {
+        if (RwPicture* held = picture_load_held(widget->owner, file)) return held;
+        return picture_read_file(file);
+    }
     RwGraphEntry* entry = *list;
     while (entry != nullptr && std::strcmp(entry->name, file) != 0) entry = entry->next;
     if (entry == nullptr) {
         // A picture that cannot be loaded is not kept: the next widget that
         // names it tries again.
-        RwPicture* picture = picture_read_file(file);
+        RwPicture* picture = picture_load_held(widget->owner, file);
+        if (picture == nullptr) picture = picture_read_file(file);
         if (picture == nullptr) return nullptr;
         entry = static_cast<RwGraphEntry*>(rw_alloc(sizeof(RwGraphEntry)));
         char* kept = entry != nullptr ? rw_strndup(file, -1) : nullptr;
@@ -304,6 +365,9 @@ RwPicture* picture_load_for_widget(ScreenObject* widget, char** name) {
         entry->next = *list;
         *list = entry;
     }
+    // A held picture is shared through one more reference of the Windows
+    // side, a plain one copied.
+    if (entry->picture->flags & 1) return picture_load_held(widget->owner, file);
     return picture_copy(entry->picture);
 }
 

@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "report/rwpage.h"
 #include "report/rwpicread.h"
@@ -32,7 +33,8 @@ constexpr int RW_PIXMAP_TOO_WIDE = -14;   // more than 2 code characters per pix
 int pixmap_parse(const TextPixmap& pixmap, RwPicture** out);
 // The picture a name gives (searched by picture_find_and_read), or null.
 RwPicture* picture_read_file(const char* name);
-// A copy of a picture (null for null or no memory).
+// A copy of a plain picture (null for null, a picture the Windows side holds,
+// or no memory).
 RwPicture* picture_copy(const RwPicture* picture);
 // Turns a palette picture into red-green-blue in place (one index byte per
 // pixel, two, low byte first, above 256 colours). 0, or -1 when memory runs
@@ -46,6 +48,12 @@ std::string picture_ps_data(const RwPicture* picture);
 // Writes the picture as a baseline JPEG of quality 90 to the open stream.
 // 0, or -1 when the picture is empty or libjpeg fails.
 int picture_write_jpeg(const RwPicture* picture, std::FILE* stream);
+// Appends one grey value of a PostScript image: a line feed before every
+// 32nd value (index counted from 0), then two hexadecimal digits.
+void picture_ps_grey_append(std::string& out, long index, int grey);
+// Appends a bitmap file's 14-byte header: "BM", the file size, two zero
+// words, the offset of the bits.
+void picture_bmp_file_header(std::vector<uint8_t>& out, uint32_t file_size, uint32_t bits_offset);
 // Writes the picture as a Windows bitmap file (a temporary file renamed into
 // place). Palette pictures carry 2^bits palette entries; 24-bit pictures none,
 // so the data offset 54 + 4 * palette entries holds. 0, or 1 on failure.

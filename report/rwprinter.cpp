@@ -14,11 +14,15 @@
 #include "interaction/selgroup.h"
 #include "report/rwdevice.h"
 #include "report/rwerror.h"
+#include "pi/pihooks.h"
 #include "report/rwfiles.h"
+#include "report/rwgui.h"
+#include "report/rwmetafile.h"
 #include "report/rwrequest.h"
 #include "report/rwservice.h"
 #include "report/rwviewer.h"
 #include "screens/msgline.h"
+#include "screens/screenrec.h"
 #include "sm_field.h"
 #include "sm_input.h"
 #include "sm_install.h"
@@ -32,6 +36,8 @@ namespace {
 constexpr const char* kSettingsFile = "dodivapr.ini";
 constexpr const char* kGenericPrinter = "Generic Printer";
 constexpr const char* kCustomPaper = "Custom";
+constexpr int kDriverKindInquiry = 4613;   // 3: Windows printing is available
+constexpr int kBoxesWalk = 3852;           // before printing, for each open window
 constexpr size_t kValueMax = 511;
 constexpr int kMessageAttribute = 7;
 constexpr int kPageWidthDefault = 12240;    // 8.5 in
@@ -98,6 +104,35 @@ std::string settings_text(const RwPrinterSettings& s) {
 int write_settings(const std::string& path, const RwPrinterSettings& s) {
     const std::string text = settings_text(s);
     return sys_write_file_replace(path.c_str(), text.data(), text.size()) == 0 ? 0 : -1;
+}
+
+// The Windows side's default printer: its driver name, orientation, paper
+// (as the custom size) and printer settings.
+void default_printer_read() {
+    PrinterRequest request{};
+    request.code = PRQ_DEFAULT;
+    request.orientation = g.orientation;
+    request.duplex = g.duplex;
+    if (rw_gui_call(RW_GUI_PRINTER, 0, &request) == 0) return;
+    if (request.driver != nullptr) g.gui_driver = request.driver;
+    g.orientation = request.orientation;
+    if (request.paper != nullptr && *request.paper != '\0') {
+        g.custom_paper = request.paper;
+        g.paper = kCustomPaper;
+    }
+    g.printer_settings = request.settings;
+    rw_free(request.driver);
+    rw_free(request.paper);
+}
+
+// Hands the Windows side's printer settings back.
+void printer_settings_release() {
+    if (!g.gui) return;
+    PrinterRequest request{};
+    request.code = PRQ_RELEASE;
+    request.settings = g.printer_settings;
+    rw_gui_call(RW_GUI_PRINTER, 0, &request);
+    g.printer_settings = nullptr;
 }
 
 void reset(RwPrinterSettings* s) {
@@ -214,7 +249,10 @@ int rw_printer_settings_read(const char* path, RwPrinterSettings* s) {
 }
 
 void rw_printer_derive(RwPrinterSettings* s) {
-    s->driver = !s->label.empty() && s->label != kGenericPrinter ? "postscript" : "text";
+    if (!s->gui_driver.empty())
+        s->driver = s->gui_driver;
+    else
+        s->driver = !s->label.empty() && s->label != kGenericPrinter ? "postscript" : "text";
     const std::string& size = s->paper == kCustomPaper ? s->custom_paper : s->paper;
     auto text = [](const std::string& t) { return t.empty() ? nullptr : t.c_str(); };
     PageSettings page;
@@ -228,10 +266,15 @@ void rw_printer_derive(RwPrinterSettings* s) {
     s->page.duplex = s->duplex;
 }
 
-bool rw_printer_gui_check() { return false; }
+bool rw_printer_gui_check() {
+    ControlHook control = xi_control_hook();
+    g.gui = rw_gui_hook() != nullptr && control != nullptr && control(kDriverKindInquiry, 0, nullptr) == 3;
+    return g.gui;
+}
 
 void rw_printer_settings_init() {
     reset(&g);
+    if (rw_printer_gui_check()) default_printer_read();
     if (const char* found = sm_fi_path(kSettingsFile)) {
         g.file = found;
         rw_printer_settings_read(found, &g);
@@ -253,6 +296,7 @@ void rw_printer_settings_save() {
             write_settings(g.file, on_disk);
         }
     }
+    printer_settings_release();
     reset(&g);
 }
 
@@ -263,7 +307,7 @@ RwHandle rw_printer_device_open(int kind, RwRunRequest* request) {
         if (g.output.empty() || rw_confirm_overwrite(g.output.c_str()) == 0) return 0;
     } else if (kind == RW_PRINTER_PRINT) {
         g.output.clear();
-        if (g.pipe_output == 0) {
+        if (g.pipe_output == 0 && !g.gui) {
             if (!g.spool_file.empty()) {
                 g.output = g.spool_file;
             } else if (char* temp = rw_temp_create(".prn")) {
@@ -293,6 +337,7 @@ RwHandle rw_printer_device_open(int kind, RwRunRequest* request) {
     }
     if (spooled) r.spool = g.spool_command.c_str();
     r.output_file = spooled || g.output.empty() ? nullptr : g.output.c_str();
+    if (kind != RW_PRINTER_VIEW) r.printer_settings = g.printer_settings;
     const RwHandle device = rw_device_open(0, &r);
     if (request != nullptr) {
         request->page.driver_settings = r.page.driver_settings;   // moved into the device
@@ -304,7 +349,7 @@ RwHandle rw_printer_device_open(int kind, RwRunRequest* request) {
 }
 
 void rw_printer_finish() {
-    if (g.output.empty()) return;
+    if (g.gui || g.output.empty()) return;
     if (g.pipe_output == 0 && !g.spool_command.empty()) {
         int attribute = 0;
         const char* shown = msgl_current(&attribute);
@@ -321,7 +366,41 @@ void rw_printer_finish() {
 
 extern "C" int sm_rw_view_printer_dialog(const char* which) {
     const bool setup = which != nullptr && std::strcmp(which, "setup") == 0;
-    run_dialog(setup ? "dodivaps" : "dodivapd");
+    if (!g.gui) {
+        run_dialog(setup ? "dodivaps" : "dodivapd");
+        return 0;
+    }
+    PrinterRequest request{};
+    request.code = (setup ? PRQ_SETUP : PRQ_PRINT) | (g.range ? 0 : PRQ_ALL_PAGES) | (g.to_file ? PRQ_TO_FILE : 0);
+    request.from = g.from;
+    request.to = g.to;
+    if (MetafileReader* reader = viewer_reader()) request.count = metafile_page_info(reader, 0);
+    request.orientation = g.orientation;
+    request.duplex = g.duplex;
+    const std::string paper = g.paper == kCustomPaper ? g.custom_paper : g.paper;
+    request.paper = paper.empty() ? nullptr : rw_strndup(paper.c_str(), -1);
+    request.settings = g.printer_settings;
+    const int chosen = rw_gui_call(RW_GUI_PRINTER, 0, &request);
+    rw_free(request.driver);
+    if (chosen == 0) {
+        rw_free(request.paper);
+        return 0;
+    }
+    g.printer_settings = request.settings;
+    g.to_file = (request.code & PRQ_TO_FILE) != 0;
+    g.orientation = request.orientation;
+    if (request.paper != nullptr && *request.paper != '\0') {
+        g.custom_paper = request.paper;
+        g.paper = kCustomPaper;
+        rw_printer_derive(&g);
+    }
+    rw_free(request.paper);
+    if (!setup) {
+        g.range = (request.code & PRQ_ALL_PAGES) == 0;
+        g.from = request.from;
+        g.to = request.to;
+        sm_ungetkey(APP2);
+    }
     return 0;
 }
 
@@ -331,6 +410,11 @@ extern "C" int sm_rw_view_print(void) {
     const bool to_file = g.to_file;
     const RwHandle device = rw_printer_device_open(to_file ? RW_PRINTER_TO_FILE : RW_PRINTER_PRINT, nullptr);
     if (device == 0) return -1;
+    // The presentation layer brings every open window up to date first.
+    if (rw_gui_hook() != nullptr)
+        if (ControlHook control = xi_control_hook())
+            for (ScreenRecord* s = scr_window_stack().top; s != nullptr; s = s->below)
+                control(kBoxesWalk, 0, s);
     const int from = g.range ? g.from : viewer_first_page();
     const int to = g.range ? g.to : viewer_last_page();
     const int result = rw_device_print_metafile(device, reader, from, to);
@@ -399,6 +483,9 @@ extern "C" int sm_rw_view_printer_setup_ok(void) {
 }
 
 extern "C" int sm_rw_view_page_setup(void) {
+    // The Windows side offers no page set-up dialog of its own (it answers
+    // 0), so the character-mode screen serves in every case.
+    if (g.gui && rw_gui_call(RW_GUI_PAGE_SETUP, 0, nullptr) != 0) return 0;
     run_dialog("dodivapl");
     return 0;
 }

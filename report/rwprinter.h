@@ -27,8 +27,11 @@
 // are set, then the four integer keys, in the order above; the file is
 // replaced through a new file and a rename.
 //
-// Windows printing (the GUI hook's print dialogs) is not part of a terminal
-// runtime: rw_printer_gui_check answers no.
+// With Windows printing (the GUI hook installed and the presentation layer
+// answering 3 to inquiry 4613) the printer is the Windows side's: its default
+// printer at start-up, its print and printer set-up dialogs, its printer
+// settings handed to every printer device and released at shut-down; nothing
+// is spooled.
 //
 // One thread.
 #pragma once
@@ -67,6 +70,9 @@ struct RwPrinterSettings {
     bool to_file = false;
     std::string output;         // the file the printer device writes
     std::string file;           // the settings file found at start-up, empty when none
+    bool gui = false;           // Windows printing: the GUI hook's dialogs and printer
+    std::string gui_driver;     // the driver the Windows side reported at start-up
+    void* printer_settings = nullptr;  // the Windows side's printer settings, or null
 };
 RwPrinterSettings& rw_printer_settings();
 
@@ -84,7 +90,7 @@ int rw_printer_settings_write();
 int rw_printer_settings_read(const char* path, RwPrinterSettings* settings);
 // The printing driver from the label, and the page settings from the texts.
 void rw_printer_derive(RwPrinterSettings* settings);
-// Whether Windows printing applies: never in a terminal.
+// Decides Windows printing (kept in the settings' gui flag) and answers it.
 bool rw_printer_gui_check();
 
 // Opens the printer device of a kind for an invocation (null: none); 0 when

@@ -37,4 +37,5 @@ struct RwRunRequest {
     const char* command;       // the first word as written
     const char* device_options;  // options of the device group, each " name..."
     const char* layout_options;  // options of the layout group
+    void* printer_settings;    // the Windows side's printer settings, or null
 };

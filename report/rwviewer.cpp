@@ -6,19 +6,24 @@
 #include <string>
 
 #include "foundation/install.h"
+#include "foundation/executive.h"
 #include "foundation/osfile.h"
+#include "props/attrlist.h"
 #include "pi/pihooks.h"
 #include "report/rwdevice.h"
 #include "report/rwdriver.h"
 #include "report/rwerror.h"
 #include "report/rwfiles.h"
+#include "report/rwgui.h"
 #include "report/rwmetafile.h"
+#include "report/rwprinter.h"
 #include "report/rwrequest.h"
 #include "report/rwservice.h"
 #include "screens/filebox.h"
 #include "screens/msgline.h"
 #include "screens/scropen.h"
 #include "screens/screenrec.h"
+#include "screens/viewport.h"
 #include "sm_alloc.h"
 #include "sm_display.h"
 #include "sm_field.h"
@@ -37,6 +42,11 @@
 namespace {
 
 constexpr const char* kViewerScreen = "dodiva";
+constexpr int kViewportGet = 774;    // a window's scrolling geometry
+constexpr int kViewportSet = 775;    // applies it
+constexpr int kPropGuiHeight = 3085;
+constexpr int kPropGuiWidth = 3086;
+constexpr int kAttrPixelFactor = 45; // pixels per GUI unit of the screen's height
 constexpr const char* kMenuScript = "dodivamn";
 constexpr const char* kMainMenu = "sm_rw_view_menu_main";
 constexpr const char* kFileMenu = "meta_file";
@@ -117,6 +127,11 @@ struct Viewer {
     int title_flag = 0;
     int viewport[VP_SIZE] = {};
     bool viewport_read = false;
+    // A window of the Windows driver that scrolls by pixels: its client size
+    // and pixel offset (0 at the top, negative further down).
+    bool pixel_scrolling = false;
+    int client_width = 0, client_height = 0;
+    int pixel_offset = 0;
     int saved_routes[kViewerKeyCount] = {};
     bool routes_saved = false;
 };
@@ -166,7 +181,44 @@ bool file_open(const char* name) {
 
 void viewport(int step);
 
+// Whether the viewer's window is one of the Windows driver's (the report
+// writer's Windows side installed and the viewer screen current).
+ScreenRecord* gui_viewer_window() {
+    if (rw_gui_hook() == nullptr || xi_control_hook() == nullptr) return nullptr;
+    ScreenRecord* screen = scr_current();
+    return screen != nullptr && screen->name != nullptr && std::strcmp(screen->name, kViewerScreen) == 0 ? screen
+                                                                                                          : nullptr;
+}
+
+// The window's scrolling geometry (notification 774): client size and pixel
+// offset; true when it scrolls by pixels.
+bool window_geometry(ScreenRecord* screen) {
+    ExecWindowState geometry;
+    geometry.screen = screen;
+    if (xi_control_hook()(kViewportGet, 0, &geometry) != 0) return false;
+    g.client_width = static_cast<int>(geometry.words[2]);
+    g.client_height = static_cast<int>(geometry.words[3]);
+    g.pixel_offset = static_cast<int>(geometry.words[5]);
+    return true;
+}
+
+// Tells the driver the pixel offset (notification 775).
+void window_geometry_apply(ScreenRecord* screen) {
+    ExecWindowState geometry;
+    geometry.screen = screen;
+    if (xi_control_hook()(kViewportGet, 0, &geometry) != 0) return;
+    geometry.words[5] = g.pixel_offset;
+    xi_control_hook()(kViewportSet, 0, &geometry);
+}
+
+void gui_size_set(const char* width, const char* height) {
+    sm_prop_set_str(PR_CURSCREEN, kPropGuiWidth, width);
+    sm_prop_set_str(PR_CURSCREEN, kPropGuiHeight, height);
+}
+
 void viewport_read() {
+    g.pixel_scrolling = false;
+    if (ScreenRecord* window = gui_viewer_window()) g.pixel_scrolling = window_geometry(window);
     g.viewport[VP_LINE] = sm_inquire(SC_VFLINE);
     g.viewport[VP_COLUMN] = sm_inquire(SC_VFCOLM);
     g.viewport[VP_LINES] = sm_inquire(SC_VNLINE);
@@ -177,13 +229,60 @@ void viewport_read() {
 }
 
 void viewport_apply() {
+    ScreenRecord* window = gui_viewer_window();
     if (g.viewport_read) {
+        if (window != nullptr && g.pixel_scrolling && g.zoom == RW_ZOOM_FULL) {
+            // Fitted to the window: the screen is the client area's size.
+            char width[32], height[32];
+            std::snprintf(width, sizeof width, "%dp", g.client_width - 1);
+            std::snprintf(height, sizeof height, "%dp", g.client_height - 1);
+            gui_size_set(width, height);
+        }
         const int* v = g.viewport;
         sm_viewport(v[VP_LINE], v[VP_COLUMN], v[VP_LINES], v[VP_COLUMNS], v[VP_ORIGIN_LINE], v[VP_ORIGIN_COLUMN]);
+        if (window != nullptr && g.pixel_scrolling) window_geometry_apply(window);
         return;
     }
+    if (window != nullptr) gui_size_set("6in", "4in");
     sm_viewport(0, 0, -1, -1, 0, 0);
     viewport_read();
+}
+
+// Scrolls a window of the Windows driver by pixels: by one client height,
+// past the page's end on at the next page's top (SPGU), past its top back at
+// the previous page's end (SPGD).
+void viewport_scroll_pixels(ScreenRecord* window, bool down) {
+    const double gui_height = sm_prop_get_dbl(PR_CURSCREEN, kPropGuiHeight);
+    const double gui_width = sm_prop_get_dbl(PR_CURSCREEN, kPropGuiWidth);
+    scr_size_set(window, static_cast<int>(gui_height + 0.5), static_cast<int>(gui_width + 0.5));
+    const char* factor_text = addin_attr_text(&window->header, kAttrPixelFactor);
+    int factor = 10;
+    if (factor_text != nullptr) std::sscanf(factor_text, "%d", &factor);
+    const int page_height = static_cast<int>(gui_height * factor);
+    window_geometry(window);
+    const int old_offset = g.pixel_offset;
+    int offset = old_offset;
+    int key = 0;
+    if (down) {
+        if (g.client_height - offset < page_height) {
+            offset -= g.client_height;
+        } else {
+            offset = 0;
+            key = SPGU;
+        }
+    } else if (offset >= 0) {
+        offset = g.client_height - page_height - 1;
+        key = SPGD;
+    } else {
+        offset += g.client_height;
+    }
+    if (offset > 0) offset = 0;
+    if (offset < g.client_height - page_height) offset = g.client_height - page_height - 1;
+    if (offset != old_offset) {
+        g.pixel_offset = offset;
+        viewport_apply();
+    }
+    if (key != 0) sm_ungetkey(key);
 }
 
 // Scrolls by one window: down, or up. Past the page's end the view goes back
@@ -192,6 +291,10 @@ void viewport_apply() {
 void viewport_scroll(bool down) {
     const int lines = sm_inquire(SC_NLINE);
     viewport_read();
+    if (ScreenRecord* window = gui_viewer_window(); window != nullptr && g.pixel_scrolling) {
+        viewport_scroll_pixels(window, down);
+        return;
+    }
     const int origin = g.viewport[VP_ORIGIN_LINE];
     const int visible = g.viewport[VP_LINES];
     int next = origin;
@@ -389,13 +492,19 @@ RwViewDrawHook rw_view_draw_hook() { return g_hook; }
 
 void viewer_init() {
     sm_mnscript_load(MNL_APPLIC, kMenuScript);
-    // No Windows printing and no GUI drawing here: the character drawing,
-    // which knows only actual size. The zoom starts there, so that the
-    // scroll items work.
-    g.zoom = RW_ZOOM_ACTUAL;
-    rw_view_draw_hook_set(rw_view_char_draw);
-    sm_n_mnitem_delete(MNL_APPLIC, kMenuScript, kViewMenu, "view_zoomfull");
-    sm_n_mnitem_delete(MNL_APPLIC, kMenuScript, kViewMenu, "view_actsize");
+    rw_printer_gui_check();
+    if (rw_gui_hook() != nullptr && rw_view_draw_hook() != nullptr) {
+        // The Windows side's GUI drawing, installed with its hook, fits the
+        // page to the window at the start.
+        g.zoom = RW_ZOOM_FULL;
+    } else {
+        // The character drawing, which knows only actual size. The zoom
+        // starts there, so that the scroll items work.
+        g.zoom = RW_ZOOM_ACTUAL;
+        rw_view_draw_hook_set(rw_view_char_draw);
+        sm_n_mnitem_delete(MNL_APPLIC, kMenuScript, kViewMenu, "view_zoomfull");
+        sm_n_mnitem_delete(MNL_APPLIC, kMenuScript, kViewMenu, "view_actsize");
+    }
     item_set(kViewMenu, "view_sep", MNI_DISPLAY_ON, 0);
     item_set(kViewMenu, "view_tb_config", MNI_DISPLAY_ON, 0);
     static const InstalledFunction kProto[] = {
@@ -566,11 +675,16 @@ extern "C" int sm_rw_view_screen_func(const char* screen, int flags) {
 }
 
 extern "C" int sm_rw_view_resize_func(int a, int b, int c, int d) {
-    // Only a window of the Windows driver changes the page's scale.
+    // Only a window of the Windows driver changes the page's scale: a page
+    // fitted to it is drawn again.
     (void)a;
     (void)b;
     (void)c;
     (void)d;
+    if (gui_viewer_window() != nullptr && g.zoom != RW_ZOOM_ACTUAL) {
+        g.shown = -1;
+        sm_rw_view_update();
+    }
     return 0;
 }
 

@@ -63,6 +63,10 @@ inline constexpr int chx1 = 1040;  // the "read-only" check box
 inline constexpr int cmb1 = 1136;  // the list of file types
 inline constexpr int edt1 = 1152;  // the file name
 inline constexpr int stc2 = 1089;  // the label of the file types
+inline constexpr int rad1 = 1056;  // the print dialog's "All" pages choice
+inline constexpr int rad3 = 1058;  // the print dialog's "Pages" choice
+inline constexpr int edt2 = 1153;  // the print dialog's first page
+inline constexpr int edt3 = 1154;  // the print dialog's last page
 inline constexpr int stc3 = 1090;  // the label of the file name
 
 // ---- The folder browser --------------------------------------------------------------------

@@ -158,6 +158,8 @@ public:
     Script& answer_folder(std::string path);
     Script& answer_folder(Cancel);
     Script& answer_print(std::string printer);
+    // The printer and the pages from..to of the print dialog's range.
+    Script& answer_print(std::string printer, int from, int to);
     Script& answer_print(Cancel);
     Script& answer_print(DialogError error);
 

@@ -332,6 +332,12 @@ INT_PTR print_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
             SetWindowLongPtrA(hwnd, DWLP_USER, lparam);
             SetDlgItemTextA(hwnd, cmb1, choice->printer.c_str());
             CheckDlgButton(hwnd, chx1, (choice->pd->Flags & PD_PRINTTOFILE) ? 1u : 0u);
+            if (GetDlgItem(hwnd, rad3) != nullptr) {
+                const bool pages = (choice->pd->Flags & PD_PAGENUMS) != 0;
+                CheckDlgButton(hwnd, pages ? rad3 : rad1, 1u);
+                SetDlgItemInt(hwnd, edt2, choice->pd->nFromPage, FALSE);
+                SetDlgItemInt(hwnd, edt3, choice->pd->nToPage, FALSE);
+            }
             answer_register(AnswerKind::print, hwnd, [hwnd](const winsys::Step& step, std::string* why) {
                 auto* c = reinterpret_cast<PrintChoice*>(GetWindowLongPtrA(hwnd, DWLP_USER));
                 if (step.cancel) {
@@ -347,6 +353,16 @@ INT_PTR print_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
                     }
                     c->printer = step.text;
                     SetDlgItemTextA(hwnd, cmb1, step.text.c_str());
+                    if (step.x > 0) {
+                        if (GetDlgItem(hwnd, rad3) == nullptr) {
+                            *why = "the print dialog offers no page range";
+                            return false;
+                        }
+                        CheckDlgButton(hwnd, rad1, 0u);
+                        CheckDlgButton(hwnd, rad3, 1u);
+                        SetDlgItemInt(hwnd, edt2, static_cast<UINT>(step.x), FALSE);
+                        SetDlgItemInt(hwnd, edt3, static_cast<UINT>(step.y), FALSE);
+                    }
                     SendMessageA(hwnd, WM_COMMAND, IDOK, 0);
                 }
                 return true;
@@ -357,6 +373,19 @@ INT_PTR print_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
                 if (LOWORD(wparam) == IDOK && choice != nullptr && GetDlgItem(hwnd, chx1) != nullptr) {
                     DWORD& flags = choice->pd->Flags;
                     flags = (flags & ~PD_PRINTTOFILE) | (IsDlgButtonChecked(hwnd, chx1) == 1 ? PD_PRINTTOFILE : 0);
+                }
+                if (LOWORD(wparam) == IDOK && choice != nullptr && GetDlgItem(hwnd, rad3) != nullptr) {
+                    // The range chosen, kept within the pages offered.
+                    PRINTDLGA* pd = choice->pd;
+                    const bool pages = IsDlgButtonChecked(hwnd, rad3) == 1;
+                    pd->Flags = (pd->Flags & ~PD_PAGENUMS) | (pages ? PD_PAGENUMS : 0);
+                    if (pages) {
+                        auto clamp = [pd](UINT page) {
+                            return static_cast<WORD>(std::clamp<UINT>(page, pd->nMinPage, std::max(pd->nMinPage, pd->nMaxPage)));
+                        };
+                        pd->nFromPage = clamp(GetDlgItemInt(hwnd, edt2, nullptr, FALSE));
+                        pd->nToPage = std::max(pd->nFromPage, clamp(GetDlgItemInt(hwnd, edt3, nullptr, FALSE)));
+                    }
                 }
                 EndDialog(hwnd, LOWORD(wparam));
                 return TRUE;
@@ -504,14 +533,26 @@ BOOL PrintDlgA(LPPRINTDLGA pd) {
     choice.pd = pd;
     choice.printer = devnames_device(pd->hDevNames);
     if (choice.printer.empty()) choice.printer = fallback;
+    // The set-up form chooses the printer only; the print form also offers a
+    // page range unless the caller asks for none.
+    const bool setup = (pd->Flags & PD_PRINTSETUP) != 0;
+    const bool range = !setup && !(pd->Flags & PD_NOPAGENUMS);
     DlgTemplateWriter t(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER, 0, 0, 0, dlu_x(360), dlu_y(120),
-                        "Print");
+                        setup ? "Print Setup" : "Print");
     t.item(kClassStatic, WS_VISIBLE, dlu_x(10), dlu_y(14), dlu_x(70), dlu_y(20), stc2, "&Printer:");
     t.item(kClassStatic, WS_VISIBLE | WS_BORDER, dlu_x(80), dlu_y(10), dlu_x(260), dlu_y(22), cmb1, "");
     if (!(pd->Flags & PD_HIDEPRINTTOFILE))
         t.item(kClassButton,
                WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX | ((pd->Flags & PD_DISABLEPRINTTOFILE) ? WS_DISABLED : 0),
                dlu_x(80), dlu_y(42), dlu_x(200), dlu_y(20), chx1, "Print to fi&le");
+    if (range) {
+        t.item(kClassButton, WS_VISIBLE | WS_TABSTOP | BS_AUTORADIOBUTTON | WS_GROUP, dlu_x(10), dlu_y(64), dlu_x(40),
+               dlu_y(16), rad1, "&All");
+        t.item(kClassButton, WS_VISIBLE | BS_AUTORADIOBUTTON, dlu_x(10), dlu_y(84), dlu_x(50), dlu_y(16), rad3,
+               "Pa&ges");
+        t.item(kClassEdit, WS_VISIBLE | WS_TABSTOP | WS_BORDER, dlu_x(62), dlu_y(82), dlu_x(40), dlu_y(20), edt2, "");
+        t.item(kClassEdit, WS_VISIBLE | WS_TABSTOP | WS_BORDER, dlu_x(110), dlu_y(82), dlu_x(40), dlu_y(20), edt3, "");
+    }
     t.item(kClassButton, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, dlu_x(170), dlu_y(84), dlu_x(80),
            dlu_y(24), IDOK, "OK");
     t.item(kClassButton, WS_VISIBLE | WS_TABSTOP, dlu_x(260), dlu_y(84), dlu_x(80), dlu_y(24), IDCANCEL, "Cancel");

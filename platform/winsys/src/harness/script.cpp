@@ -171,6 +171,14 @@ Script& Script::answer_print(std::string printer) {
     return *this;
 }
 
+Script& Script::answer_print(std::string printer, int from, int to) {
+    Step& step = add(*this, StepKind::answer_print);
+    step.text = std::move(printer);
+    step.x = from;
+    step.y = to;
+    return *this;
+}
+
 Script& Script::answer_print(Cancel) {
     add(*this, StepKind::answer_print).cancel = true;
     return *this;

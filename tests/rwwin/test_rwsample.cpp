@@ -1,0 +1,151 @@
+// The report writer's Windows side end to end: ostrun32 "-gui" on the sample,
+// run in this process by run_app over the program's start-up with its default
+// installer (the Windows driver), printing the stock report on the window
+// layer's default printer.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "foundation/startup.h"
+#include "mswin/mwcontext.h"
+#include "report/rwprops.h"
+#include "screens/screenrec.h"
+#include "sm_prop.h"
+#include "support/childrun.h"
+#include "support/mswin_harness.h"
+#include "support/tempdir.h"
+#include "winsys/testing.h"
+
+namespace {
+
+std::string env_dir(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : ".";
+}
+
+// One run of the sample per process (the screen manager opens its library at
+// its first start only): a test that comes after another's run in this
+// process runs itself again in a child.
+constexpr const char* kChildMark = "OST_RWSAMPLE_IN_A_CHILD";
+bool g_sample_ran = false;
+
+class RwSample : public ::testing::Test {
+protected:
+    void SetUp() override {
+        examples_ = env_dir("OST_BINARY_DIR") + "/examples";
+        if (!std::filesystem::exists(examples_ + "/sample.lib")) GTEST_SKIP() << "the sample application is not built";
+        if (g_sample_ran && std::getenv(kChildMark) == nullptr) {
+            const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+            const std::string name = std::string(test->test_suite_name()) + "." + test->name();
+            EXPECT_EQ(ost_test::run_tests_in_child(name, {std::string(kChildMark) + "=1"}), 0) << name;
+            GTEST_SKIP() << "ran in a child of its own";
+        }
+        mswin_test_fresh();
+        ::setenv("SMFLIBS", (examples_ + "/sample.lib").c_str(), 1);
+        ::setenv("SMPATH", (examples_ + "|" + env_dir("OST_BASE_DIR")).c_str(), 1);
+        ::setenv("SMINITZEL", "sample.zel", 1);
+        ASSERT_NE(getcwd(here_, sizeof here_), nullptr);
+        ASSERT_EQ(chdir(work_.path().c_str()), 0);
+        previous_exit_ = startup_set_exit(mswin_exit_throwing);
+        started_ = true;
+    }
+    void TearDown() override {
+        if (!started_) return;
+        startup_set_exit(previous_exit_);
+        EXPECT_EQ(chdir(here_), 0);
+        mswin_test_forget();
+    }
+    int run(const winsys::Script& steps) {
+        g_sample_ran = true;
+        try {
+            return mswin_run_app({"-gui", "stock", "-ini", examples_ + "/sample.ini"}, mswin_when_ready(steps));
+        } catch (const MswinEnded& ended) {
+            return ended.status;
+        }
+    }
+    std::string examples_;
+    ost_test::TempDir work_;
+    char here_[PATH_MAX] = {};
+    StartupExitFn previous_exit_ = nullptr;
+    bool started_ = false;
+};
+
+bool log_has(const std::vector<winsys::PaintCall>& log, const std::string& part) {
+    for (const winsys::PaintCall& call : log)
+        if (call.what == "text" && call.text.find(part) != std::string::npos) return true;
+    return false;
+}
+
+TEST_F(RwSample, PrintTheReportPrintsOnTheDefaultPrinter) {
+    const size_t before = winsys::printed_documents().size();
+    winsys::Script steps;
+    steps.type("7").key(VK_TAB).type("Bolts").key(VK_TAB).type("120").key(VK_F2);
+    steps.menu("Stock/Print the report");
+    steps.key(VK_F4, winsys::kAlt).key(VK_RETURN);
+    EXPECT_EQ(run(steps), 0);
+    const auto& documents = winsys::printed_documents();
+    ASSERT_EQ(documents.size(), before + 1);
+    const winsys::PrintedDocument& d = documents.back();
+    EXPECT_EQ(d.printer, "winsys printer");
+    ASSERT_GE(d.pages.size(), 1u);
+    ASSERT_EQ(d.logs.size(), d.pages.size());
+    EXPECT_TRUE(log_has(d.logs[0], "Stock report"));
+    EXPECT_TRUE(log_has(d.logs[0], "Bolts"));
+    EXPECT_TRUE(log_has(d.logs.back(), "Sample stock list"));
+}
+
+// Whether any window under the MDI client drew a text holding the part.
+bool some_window_drew(const std::string& part) {
+    struct Search {
+        const std::string* part;
+        bool found = false;
+    } search{&part};
+    EnumChildWindows(
+        mw_context().mdi_client,
+        [](HWND hwnd, LPARAM data) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(data);
+            if (log_has(winsys::paint_log(hwnd), *s->part)) s->found = true;
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+TEST_F(RwSample, ViewTheReportShowsThePagesInTheViewersWindow) {
+    std::string screen_name;
+    bool drew_title = false;
+    int full_at_start = -1, full_after = -1;
+    int boxes = 0;
+    winsys::Script steps;
+    steps.type("7").key(VK_TAB).type("Bolts").key(VK_TAB).type("120").key(VK_F2);
+    steps.menu("Stock/View the report");
+    steps.check([&] {
+        ScreenRecord* current = scr_current();
+        screen_name = current != nullptr && current->name != nullptr ? current->name : "";
+        drew_title = some_window_drew("Stock report");
+        // The page's outline and rules: copies of the template boxes.
+        for (BoxObject* box = current != nullptr ? current->boxes : nullptr; box != nullptr; box = box->next) ++boxes;
+        full_at_start = sm_prop_get_int(PR_APPLICATION, PR_RW_VIEW_FULL_PAGE);
+        sm_prop_set_int(PR_APPLICATION, PR_RW_VIEW_FULL_PAGE, 0);
+        full_after = sm_prop_get_int(PR_APPLICATION, PR_RW_VIEW_FULL_PAGE);
+        if (const char* dir = std::getenv("WINSYS_ARTIFACTS"); dir != nullptr && *dir != '\0')
+            winsys::save_png(winsys::snapshot(), std::string(dir) + "/RwSample.viewer.png");
+    });
+    steps.key(VK_ESCAPE);
+    steps.key(VK_F4, winsys::kAlt).key(VK_RETURN);
+    EXPECT_EQ(run(steps), 0);
+    EXPECT_EQ(screen_name, "dodiva");
+    EXPECT_TRUE(drew_title);
+    EXPECT_GE(boxes, 4);
+    EXPECT_EQ(full_at_start, 1);
+    EXPECT_EQ(full_after, 0);
+}
+
+}  // namespace
