@@ -28,6 +28,15 @@ bool compress(jpeg_compress_struct* info, const std::vector<JSAMPROW>& rows, int
     return written == rows.size();
 }
 
+// The compression under the error's jump point, in a frame of its own so
+// that no variable of the caller lives across the setjmp. False when libjpeg
+// reported an error.
+bool compress_guarded(jpeg_compress_struct* info, JpegError* error, const std::vector<JSAMPROW>& rows, int width,
+                      int quality, std::FILE* stream) {
+    if (setjmp(error->jump) != 0) return false;
+    return compress(info, rows, width, quality, stream);
+}
+
 }  // namespace
 
 bool jpeg_write_rgb(std::FILE* stream, const uint8_t* rows, int width, int height, size_t stride, int quality) {
@@ -39,8 +48,7 @@ bool jpeg_write_rgb(std::FILE* stream, const uint8_t* rows, int width, int heigh
     jpeg_compress_struct info{};
     JpegError error{};
     info.err = jpeg_error_returning(&error);
-    bool ok = false;
-    if (setjmp(error.jump) == 0) ok = compress(&info, pointers, width, quality, stream);
+    const bool ok = compress_guarded(&info, &error, pointers, width, quality, stream);
     jpeg_destroy_compress(&info);
     return ok && std::ferror(stream) == 0;
 }
