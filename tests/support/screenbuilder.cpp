@@ -403,9 +403,9 @@ ScreenBuilder& ScreenBuilder::pane(int row, int column) {
 
 ScreenBuilder& ScreenBuilder::content(std::string_view name, bool nested) {
     if (last_ != Last::kPane) throw std::invalid_argument("content() follows pane()");
-    std::vector<uint8_t> data{static_cast<uint8_t>(nested ? SPL_CONTENT_SPLITTER : SPL_CONTENT_SCREEN)};
-    data.insert(data.end(), name.begin(), name.end());
-    data.push_back(0);
+    std::vector<uint8_t> data(name.size() + 2, 0);
+    data[0] = static_cast<uint8_t>(nested ? SPL_CONTENT_SPLITTER : SPL_CONTENT_SCREEN);
+    std::copy(name.begin(), name.end(), data.begin() + 1);
     return attr_bytes(SPL_ATTR_CONTENT, data);
 }
 
