@@ -35,6 +35,7 @@
 #include "pi/pimouse.h"
 #include "support/childrun.h"
 #include "support/mswin_harness.h"
+#include "support/samplewindows.h"
 #include "support/ptyprogram.h"
 #include "support/tempdir.h"
 #include "xserver.h"
@@ -42,65 +43,15 @@
 
 namespace {
 
-std::string env_dir(const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr ? value : ".";
-}
+using ost_test::env_dir;
 
-// The screen manager opens the sample's library at its first start in a
-// process only: one run of the sample per process. A test that comes after
-// another's run in this process runs itself again in a child.
-constexpr const char* kChildMark = "OST_SAMPLE_IN_A_CHILD";
-bool g_sample_ran = false;
-
-class SampleInWindows : public ::testing::Test {
+class SampleInWindows : public ost_test::SampleInWindowsTest {
 protected:
+    SampleInWindows() : SampleInWindowsTest("OST_SAMPLE_IN_A_CHILD") {}
     void SetUp() override {
-        examples_ = env_dir("OST_BINARY_DIR") + "/examples";
-        if (!std::filesystem::exists(examples_ + "/sample.lib")) GTEST_SKIP() << "the sample application is not built";
         if (pi_mouse_driver(10, nullptr) != -1) GTEST_SKIP() << "the mouse driver \"PI\" claims to wait for input";
-        if (g_sample_ran && std::getenv(kChildMark) == nullptr) {
-            const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-            const std::string name = std::string(test->test_suite_name()) + "." + test->name();
-            EXPECT_EQ(ost_test::run_tests_in_child(name, {std::string(kChildMark) + "=1"}), 0) << name;
-            GTEST_SKIP() << "ran in a child of its own";
-        }
-        mswin_test_fresh();
-        // The sample's library, module and search path, as scripts/run.sh
-        // sets them; its database is made in the current directory.
-        ::setenv("SMFLIBS", (examples_ + "/sample.lib").c_str(), 1);
-        ::setenv("SMPATH", (examples_ + "|" + env_dir("OST_BASE_DIR")).c_str(), 1);
-        ::setenv("SMINITZEL", "sample.zel", 1);
-        ASSERT_NE(getcwd(here_, sizeof here_), nullptr);
-        ASSERT_EQ(chdir(work_.path().c_str()), 0);
-        previous_exit_ = startup_set_exit(mswin_exit_throwing);
-        mswin_exit_statuses().clear();
-        started_ = true;
+        SampleInWindowsTest::SetUp();
     }
-    void TearDown() override {
-        if (!started_) return;
-        startup_set_exit(previous_exit_);
-        EXPECT_EQ(chdir(here_), 0);
-        mswin_test_forget();
-    }
-
-    // Runs the sample in windows; the steps play once the start screen
-    // waits for input. rt_main's answer, or the exit status when the run
-    // ended through the runtime's exit.
-    int run(const winsys::Script& steps) {
-        g_sample_ran = true;
-        try {
-            return mswin_run_app({"-gui", "stock", "-ini", examples_ + "/sample.ini"}, mswin_when_ready(steps));
-        } catch (const MswinEnded& ended) {
-            return ended.status;
-        }
-    }
-
-    std::string examples_;
-    ost_test::TempDir work_;
-    char here_[PATH_MAX] = {};
-    StartupExitFn previous_exit_ = nullptr;
-    bool started_ = false;
 };
 
 // The start screen's form window and the widget of a field on it.
