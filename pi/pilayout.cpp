@@ -230,7 +230,15 @@ void graph_records(PiForm* form, BoxObject* box, bool pixel_mode, int run_mode, 
     int new_w = w, new_h = h;
     if (run_mode != 0) {
         PiGraphExtents e{graph, 0, 0, 0, 0, 0, 0, 0, 0};
-        if (pi_driver_call(PI_OP_GRAPH_RECT, 0, &e) != 0) e = PiGraphExtents{graph, 0, 0, 0, 0, 0, 0, 0, 0};
+        if (pi_driver_call(PI_OP_GRAPH_RECT, 0, &e) != 0) {
+            e = PiGraphExtents{graph, 0, 0, 0, 0, 0, 0, 0, 0};
+        } else {
+            // The driver sizes a graph's drawing only when the geometry is
+            // applied after this pass; until then it reports no extent, and a
+            // chart or box taken at that would vanish. It keeps its own size.
+            if (e.width <= 0) e.width = to16(w);
+            if (e.height <= 0) e.height = to16(h);
+        }
         new_w = e.width;
         new_h = e.height;
     }

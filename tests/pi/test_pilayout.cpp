@@ -542,3 +542,23 @@ TEST_F(LayoutTest, GridColumnsShowAsManyOccurrencesAsTheirGridHasRows) {
 }
 
 }  // namespace
+
+// The windows driver gives a graph's drawing its size only when the geometry
+// is applied after the pass, and reports no extent before: a chart box (a
+// region of its own) keeps its cell size instead of shrinking to nothing.
+TEST_F(LayoutTest, AChartTheDriverHasNotSizedYetKeepsItsSize) {
+    open(ScreenBuilder("l.scr", 10, 60).chart(2, 5, 6, 24, {}));
+    PiGraph* chart = make_graph();
+    ASSERT_EQ(chart->type, PI_GRAPH_CHART);
+    FakeWidget* node = widgets.find(chart);
+    ASSERT_NE(node, nullptr);
+    node->width = 0;
+    node->height = 0;
+    pi_form_layout(&form);
+    EXPECT_EQ(chart->x, 5 * 8);
+    EXPECT_EQ(chart->y, 2 * 16);
+    EXPECT_EQ(chart->end_x - chart->x + 1, 20 * 8);
+    EXPECT_EQ(chart->end_y - chart->y + 1, 5 * 16);
+    EXPECT_EQ(addin_attr(&box()->header, 47), std::to_string(chart->end_x));
+    EXPECT_EQ(addin_attr(&box()->header, 46), std::to_string(chart->end_y));
+}
