@@ -70,24 +70,16 @@ void put_bool(VARIANT* result, bool value) {
     result->boolVal = value ? VARIANT_TRUE : VARIANT_FALSE;
 }
 
-// ---- The font object -------------------------------------------------------------------
-
-const NamedId kFontNames[] = {
-    {"Name", DISPID_FONT_NAME},     {"Size", DISPID_FONT_SIZE},         {"Bold", DISPID_FONT_BOLD},
-    {"Italic", DISPID_FONT_ITALIC}, {"Underline", DISPID_FONT_UNDER},   {"Strikethrough", DISPID_FONT_STRIKE},
-    {"Weight", DISPID_FONT_WEIGHT}, {"Charset", DISPID_FONT_CHARSET},
-};
-
-class FontObject final : public Counted<IDispatch> {
+// The dispatch part shared by the font and picture objects: their own
+// interface besides IUnknown and IDispatch, no type information, and names
+// from their table.
+class PropertyObject : public Counted<IDispatch> {
 public:
-    explicit FontObject(const FONTDESC& d) : description_(d) {
-        if (d.lpstrName != nullptr) name_.assign(d.lpstrName);
-        description_.lpstrName = nullptr;
-    }
+    PropertyObject(const IID& own, const NamedId* names, int count) : own_iid_(own), names_(names), count_(count) {}
     HRESULT QueryInterface(REFIID iid, void** out) override {
         if (out == nullptr) return E_POINTER;
         *out = nullptr;
-        if (iid != IID_IUnknown && iid != IID_IDispatch && iid != IID_IFontDisp) return E_NOINTERFACE;
+        if (iid != IID_IUnknown && iid != IID_IDispatch && iid != own_iid_) return E_NOINTERFACE;
         *out = static_cast<IDispatch*>(this);
         AddRef();
         return S_OK;
@@ -101,7 +93,29 @@ public:
         return E_NOTIMPL;
     }
     HRESULT GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override {
-        return ids_of_names(kFontNames, static_cast<int>(std::size(kFontNames)), names, count, ids);
+        return ids_of_names(names_, count_, names, count, ids);
+    }
+
+private:
+    const IID own_iid_;
+    const NamedId* names_;
+    const int count_;
+};
+
+// ---- The font object -------------------------------------------------------------------
+
+const NamedId kFontNames[] = {
+    {"Name", DISPID_FONT_NAME},     {"Size", DISPID_FONT_SIZE},         {"Bold", DISPID_FONT_BOLD},
+    {"Italic", DISPID_FONT_ITALIC}, {"Underline", DISPID_FONT_UNDER},   {"Strikethrough", DISPID_FONT_STRIKE},
+    {"Weight", DISPID_FONT_WEIGHT}, {"Charset", DISPID_FONT_CHARSET},
+};
+
+class FontObject final : public PropertyObject {
+public:
+    explicit FontObject(const FONTDESC& d)
+        : PropertyObject(IID_IFontDisp, kFontNames, static_cast<int>(std::size(kFontNames))), description_(d) {
+        if (d.lpstrName != nullptr) name_.assign(d.lpstrName);
+        description_.lpstrName = nullptr;
     }
     HRESULT Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS*, VARIANT* result, EXCEPINFO*, UINT*) override {
         if ((flags & DISPATCH_PROPERTYGET) == 0) return DISP_E_MEMBERNOTFOUND;
@@ -142,30 +156,14 @@ const NamedId kPictureNames[] = {
     {"Width", DISPID_PICT_WIDTH},   {"Height", DISPID_PICT_HEIGHT},
 };
 
-class PictureObject final : public Counted<IDispatch> {
+class PictureObject final : public PropertyObject {
 public:
-    PictureObject(HBITMAP bitmap, bool own) : bitmap_(bitmap), own_(own) {}
+    PictureObject(HBITMAP bitmap, bool own)
+        : PropertyObject(IID_IPictureDisp, kPictureNames, static_cast<int>(std::size(kPictureNames))),
+          bitmap_(bitmap),
+          own_(own) {}
     ~PictureObject() override {
         if (own_ && bitmap_ != nullptr) DeleteObject(bitmap_);
-    }
-    HRESULT QueryInterface(REFIID iid, void** out) override {
-        if (out == nullptr) return E_POINTER;
-        *out = nullptr;
-        if (iid != IID_IUnknown && iid != IID_IDispatch && iid != IID_IPictureDisp) return E_NOINTERFACE;
-        *out = static_cast<IDispatch*>(this);
-        AddRef();
-        return S_OK;
-    }
-    HRESULT GetTypeInfoCount(UINT* count) override {
-        if (count != nullptr) *count = 0;
-        return S_OK;
-    }
-    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo** out) override {
-        if (out != nullptr) *out = nullptr;
-        return E_NOTIMPL;
-    }
-    HRESULT GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override {
-        return ids_of_names(kPictureNames, static_cast<int>(std::size(kPictureNames)), names, count, ids);
     }
     HRESULT Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS*, VARIANT* result, EXCEPINFO*, UINT*) override {
         if ((flags & DISPATCH_PROPERTYGET) == 0) return DISP_E_MEMBERNOTFOUND;
