@@ -193,7 +193,8 @@ struct Probes {
     RECT client{};
     RECT form{};
     RECT widget{};
-    RECT label{};
+    // The labels "Item number:" and the heading "Stock items" (HILIGHT).
+    std::vector<RECT> labels;
 };
 
 Probes probe_places() {
@@ -205,7 +206,11 @@ Probes probe_places() {
     HWND widget = field_widget("descr");
     GetClientRect(widget, &p.widget);
     MapWindowPoints(widget, nullptr, reinterpret_cast<POINT*>(&p.widget), 2);
-    GetWindowRect(winsys::find(form, "Static", "Item number:"), &p.label);
+    for (const char* text : {"Item number:", "Stock items"}) {
+        RECT r{};
+        GetWindowRect(winsys::find(form, "Static", text), &r);
+        p.labels.push_back(r);
+    }
     return p;
 }
 
@@ -315,20 +320,26 @@ TEST_F(SampleInWindows, TheSampleRunsInWindowsFromItsStartScreenToAltF4) {
     // on the form, the window colour inside a text widget.
     EXPECT_EQ(at(places.form.right - 4, places.form.bottom - 4), GetSysColor(COLOR_BTNFACE));
     EXPECT_EQ(at(places.widget.right - 3, (places.widget.top + places.widget.bottom) / 2), GetSysColor(COLOR_WINDOW));
-    // The label's background is its commonest colour; its text the rest.
-    std::map<COLORREF, int> colours;
-    for (LONG y = places.label.top; y < places.label.bottom; ++y)
-        for (LONG x = places.label.left; x < places.label.right; ++x) ++colours[at(x, y)];
-    int most = 0;
-    for (const auto& [colour, count] : colours) most = std::max(most, count);
-    const int all = (places.label.right - places.label.left) * (places.label.bottom - places.label.top);
-    EXPECT_GT(all - most, 20);
-    // Dark text on the face colour, as the window system draws a label.
-    EXPECT_EQ(colours[GetSysColor(COLOR_BTNFACE)], most);
-    int dark = 0;
-    for (const auto& [colour, count] : colours)
-        if (GetRValue(colour) + GetGValue(colour) + GetBValue(colour) < 3 * 96) dark += count;
-    EXPECT_GT(dark, 20);
+    // Each label's background is its commonest colour; its text the rest:
+    // dark text on the face colour, as the window system draws a label. The
+    // heading's bright white takes the system's colours as well (the file
+    // leaves "hi_white" empty too), so it stays readable on the face.
+    ASSERT_EQ(places.labels.size(), 2u);
+    for (const RECT& label : places.labels) {
+        SCOPED_TRACE(label.top);
+        std::map<COLORREF, int> colours;
+        for (LONG y = label.top; y < label.bottom; ++y)
+            for (LONG x = label.left; x < label.right; ++x) ++colours[at(x, y)];
+        int most = 0;
+        for (const auto& [colour, count] : colours) most = std::max(most, count);
+        const int all = (label.right - label.left) * (label.bottom - label.top);
+        EXPECT_GT(all - most, 20);
+        EXPECT_EQ(colours[GetSysColor(COLOR_BTNFACE)], most);
+        int dark = 0;
+        for (const auto& [colour, count] : colours)
+            if (GetRValue(colour) + GetGValue(colour) + GetBValue(colour) < 3 * 96) dark += count;
+        EXPECT_GT(dark, 20);
+    }
     png_image_free(image);
 
     // Alt+F4: the question in the driver's dialog, the frame disabled under
