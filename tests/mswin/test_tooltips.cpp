@@ -12,14 +12,19 @@
 #include "mswin/mwframebars.h"
 #include "mswin/mwlabel.h"
 #include "mswin/mwtooltip.h"
+#include "pi/picontrol.h"
 #include "pi/pidisplay.h"
+#include "pi/pihooks.h"
 #include "pi/pilabel.h"
 #include "pi/xifield.h"
 #include "pi/xiscreen.h"
+#include "props/corevocab.h"
+#include "props/objid.h"
 #include "props/occprops.h"
 #include "props/propapi.h"
 #include "screens/screenrec.h"
 #include "sm_option.h"
+#include "sm_prop.h"
 #include "test_openform.h"
 
 namespace {
@@ -195,6 +200,35 @@ TEST_F(DriverTooltipRows, AListRowShowsItsOccurrencesOwnText) {
                            .move_mouse(winsys::Where(list, POINT{5, row / 2})));
     winsys::advance(2000);
     EXPECT_EQ(winsys::tooltip_text(), "First row");
+}
+
+}  // namespace
+
+namespace {
+
+// A label made without a tooltip text gets its tool when a procedure gives it
+// one later (the property change reaches the driver as op 3082).
+TEST_F(DriverTooltips, ALabelMadeWithoutATextGetsItsToolWhenTheTextIsSetLater) {
+    ScreenRecord* s = push(ScreenBuilder("tips", 10, 40).label(1, 2, "Code"));
+    open(s);
+    HWND window = label_window(s);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(tool_count(), 0);
+    const ObjectId label = pr_id_of(0, OBJ_KIND_LABEL, xi_screen_first_label(s));
+    ASSERT_GT(label, 0);
+    ASSERT_EQ(pr_core_register(), 0);  // the properties, as at start-up
+    const int kPropTooltip = sm_prop_name_to_id("tooltip");
+    ASSERT_GT(kPropTooltip, 0);
+    // The screen manager tells the layer, which tells the driver.
+    const ControlHook previous = xi_set_control_hook(pi_control_dispatch);
+    EXPECT_EQ(sm_prop_set_str(label, kPropTooltip, "Set later"), 0);
+    EXPECT_EQ(tool_count(), 1);
+    hover(window);
+    EXPECT_EQ(winsys::tooltip_text(), "Set later");
+    // A second change adds no second tool.
+    EXPECT_EQ(sm_prop_set_str(label, kPropTooltip, "Changed"), 0);
+    xi_set_control_hook(previous);
+    EXPECT_EQ(tool_count(), 1);
 }
 
 }  // namespace
