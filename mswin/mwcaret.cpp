@@ -6,17 +6,21 @@
 
 #include <strings.h>
 
+#include "gridtbl32.h"
 #include "mswin/mw3d.h"
 #include "mswin/mwcombo.h"
 #include "mswin/mwcontext.h"
 #include "mswin/mwfield.h"
 #include "mswin/mwform.h"
+#include "mswin/mwgridhost.h"
 #include "mswin/mwloop.h"
 #include "mswin/mwlistbox.h"
 #include "mswin/mwmltext.h"
 #include "mswin/mwpalette.h"
+#include "mswin/mwtab.h"
 #include "mswin/mwtext.h"
 #include "mswin/mwwidget.h"
+#include "mswin/mwwinmap.h"
 #include "pi/piarray.h"
 #include "pi/picaret.h"
 #include "pi/pidisplay.h"
@@ -24,6 +28,7 @@
 #include "pi/pimouse.h"
 #include "pi/xifield.h"
 #include "pi/xiscreen.h"
+#include "screens/screenrec.h"
 
 namespace {
 
@@ -36,6 +41,8 @@ constexpr int kNotShown = 11;
 constexpr int kCombo = 14;
 constexpr int kGridMember = 15;
 constexpr int kActiveX = 20;
+constexpr int kWidgetTabCard = 15;   // the screen manager's widget type of a tab card
+constexpr int kGridControlId = -3;   // the control identifier of a grid window
 
 // The caret bitmap of a coloured caret; null while the caret is a plain one.
 HBITMAP g_caret_bitmap = nullptr;
@@ -179,25 +186,57 @@ int mw_caret_mode_set(int) { return 0; }
 int mw_caret_place(int kind, PiCaretPlacement* request) {
     if (request == nullptr || request->display == nullptr) return -1;
     PiFieldDisplay* display = request->display;
+    const int32_t flags = request->flags;
+    const bool wanted = (flags & PI_PLACE_SHAPE_PENDING) != 0 || (flags & PI_PLACE_INSERT) == 0 ||
+                        (flags & PI_PLACE_VISIBILITY_PENDING) != 0;
+    bool keep = (flags & PI_PLACE_MOUSE_ACTIVE) != 0;
+    HWND target = nullptr;
+    HWND grid = nullptr;
+    if (kind == kNotShown) {
+        // Only a tab card is served: its tab control takes the focus.
+        FieldRecord* field = xi_elem_field(pi_display_elem(display));
+        if (field == nullptr || field->widget_type != kWidgetTabCard) return -1;
+        target = wc_tab_window_of_card(field);
+    } else if (kind == kGridMember) {
+        // The element showing the occurrence; its window is the open cell editor.
+        target = wc_grid_member_window(&display, request->occurrence, &grid);
+        if (grid == nullptr) return -1;
+    } else {
+        FieldDriverRecord* own = mw_field_record(display);
+        target = own != nullptr ? own->window : nullptr;
+    }
+    if (target == nullptr && kind != kGridMember) return -1;
     ElementRecord* element = pi_display_elem(display);
     FieldDriverRecord* record = mw_field_record(display);
     const int index = request->occurrence - 1;
-    // Tab cards take the focus on their tab control, grid members in their
-    // grid's cell editor; neither has a window before the tab and grid
-    // windows exist.
-    if (kind == kNotShown || kind == kGridMember) return -1;
-    HWND target = record != nullptr ? record->window : nullptr;
-    if (target == nullptr) return -1;
-    ScreenRecord* screen = wc_screen_of(MW_FORM_OF_RECORD, record->form);
+    // A grid's cell editor that has the focus ends its editing first.
+    if (HWND focus = GetFocus(); focus != nullptr && focus != target && GetDlgCtrlID(GetParent(focus)) == kGridControlId)
+        GRIDTBLEndEdit(GetParent(focus), 0);
+    FieldRecord* field = xi_elem_field(element);
+    ScreenRecord* screen = field != nullptr ? field->header.owner : nullptr;
     if (xi_screen_in_edit_mode(screen) != 0) {
         DestroyCaret();
         return -1;
     }
     // The ActiveX container's message filter serves only its own controls.
     if (kind != kActiveX) sm_mw_install_msg_callback(nullptr, 0);
+    if (kind == kGridMember) {
+        if (HWND focus = GetFocus(); focus != nullptr && !mw_window_is_own(focus)) return -1;
+        target = wc_grid_member_cell(display, request->occurrence, grid, target, wanted);
+        if (target == grid) {
+            // A list-box member: the grid itself has the focus, without a caret.
+            DestroyCaret();
+            SetFocus(grid);
+            return 0;
+        }
+        // The editor may be new since the record was read.
+        record = mw_field_record(display);
+        if (mw_hover_window_get() != target) keep = false;
+        kind = kSingleLine;
+    }
+    if (target == nullptr || (record == nullptr && kind != kNotShown)) return -1;
     if (!focus_move(target, kind)) return -1;
 
-    const bool keep = (request->flags & PI_PLACE_MOUSE_ACTIVE) != 0;
     const bool insert = (request->flags & PI_PLACE_INSERT) != 0;
     bool text_kind = false;
     bool selected = false;
@@ -205,7 +244,6 @@ int mw_caret_place(int kind, PiCaretPlacement* request) {
         case kListBox: {
             const int caret = static_cast<int>(SendMessageA(target, LB_GETCARETINDEX, 0, 0));
             const bool left_down = (GetKeyState(VK_LBUTTON) & 0x8000) != 0;
-            FieldRecord* field = xi_elem_field(element);
             if (caret != index && (!left_down || pi_mouse_is_capture_field(xi_elem_number(element), element) == 0 ||
                                    xi_field_in_radio_group(field) != 0)) {
                 if (SendMessageA(target, LB_SETCARETINDEX, static_cast<WPARAM>(index), 0) == LB_ERR)
@@ -249,9 +287,6 @@ int mw_caret_place(int kind, PiCaretPlacement* request) {
         default: break;
     }
 
-    const int32_t flags = request->flags;
-    const bool wanted = (flags & PI_PLACE_SHAPE_PENDING) != 0 || (flags & PI_PLACE_INSERT) == 0 ||
-                        (flags & PI_PLACE_VISIBILITY_PENDING) != 0;
     if (text_kind && wanted && (flags & PI_PLACE_SHOWN) != 0) {
         HFONT font = mw_field_font(record);
         TEXTMETRICA metrics{};

@@ -8,6 +8,7 @@
 
 #include "interaction/grid.h"
 #include "interaction/inputloop.h"
+#include "interaction/keyhandler.h"
 #include "interaction/scrlpos.h"
 #include "mswin/mwcolors.h"
 #include "mswin/mwcontext.h"
@@ -26,6 +27,7 @@
 #include "pi/piarray.h"
 #include "pi/picaret.h"
 #include "pi/pidisplay.h"
+#include "pi/piedit.h"
 #include "pi/pidriver.h"
 #include "pi/piform.h"
 #include "pi/piglobals.h"
@@ -1023,6 +1025,51 @@ HWND wc_grid_edit_window(PiFieldDisplay* display, int* kind) {
     HWND editor = GRIDTBLGetEditHandle(grid);
     if (editor != nullptr && kind != nullptr) *kind = 15;
     return editor;
+}
+
+HWND wc_grid_member_window(PiFieldDisplay** display, int occurrence, HWND* grid) {
+    *grid = nullptr;
+    FieldRecord* field = field_of(*display);
+    if (field == nullptr) return nullptr;
+    if (occurrence > 1) {
+        ElementRecord* shown = element_showing(field, occurrence);
+        if (shown == nullptr) return nullptr;
+        *display = pi_elem_display(shown);
+    }
+    if (*display == nullptr) return nullptr;
+    if (mw_field_record(*display) == nullptr && wc_field_data_create(*display) != 0) return nullptr;
+    FieldDriverRecord* record = mw_field_record(*display);
+    *grid = window_of(node_of_display(*display));
+    if (*grid == nullptr || record == nullptr) return nullptr;
+    if (GRIDTBLGetEditHandle(*grid) == nullptr) record->window = nullptr;
+    return record->window;
+}
+
+HWND wc_grid_member_cell(PiFieldDisplay* display, int occurrence, HWND grid, HWND target, bool caret_wanted) {
+    FieldRecord* field = field_of(display);
+    if (field == nullptr || grid == nullptr) return nullptr;
+    const int column = xi_grid_member_index(field) + 1;
+    const int row = std::max(occurrence, 1);
+    const int old_row = GRIDTBLGetCurrentRow(grid);
+    const int old_column = GRIDTBLGetCurrentColumn(grid);
+    if (target != nullptr && old_row == row && old_column == column) return target;
+    GRIDTBLSetCurrentCell(grid, row, column);
+    if (field->widget_type == kListBoxType) {
+        target = grid;
+        const int key = inp_last_key();
+        if (!((key == kMouseKey || key == kScrollEvent) && !caret_wanted && column == old_column))
+            GRIDTBLShowCell(grid, row, column);
+    } else {
+        GRIDTBLStartEditRequest(grid, row, column, wc_grid_cell_text(grid, row, column));
+        target = GRIDTBLGetEditHandle(grid);
+        if (ElementRecord* element = pi_display_elem(display); element != nullptr && inp_field_select_on_entry(element) != 0)
+            pi_edit_select_whole(xi_elem_number(element) - 1, nullptr);
+    }
+    if (row != old_row && xi_grid_marks_current_row(wc_grid_box(wc_grid_node(grid))) != 0) {
+        repaint_rows(grid, row);
+        repaint_rows(grid, old_row);
+    }
+    return target;
 }
 
 void wc_grid_edit_start(void* screen_data) {

@@ -97,3 +97,17 @@ void wc_grid_edit_end(HWND grid);
 void wc_grid_edit_started(HWND grid);
 // Puts the editor's own procedure back and takes its property away.
 void wc_grid_editor_release(HWND editor);
+
+// Focus on a grid member (op 2819, kind 15), in two steps. First the member's
+// element that shows the occurrence (an occurrence above 1 moves *display to
+// it; its driver record is made when missing): its grid window into *grid
+// (null when the grid has none) and the element's window as the target,
+// forgotten when no cell editor is open. Then, once the focus may move, the
+// occurrence's cell becomes the grid's current cell when it is not yet or no
+// target is given: a list-box member shows the cell (unless a mouse or
+// scroll event that wants no caret leaves the column as it is) and takes the
+// grid window as its target, any other member opens the cell editor, the
+// new target; a grid that marks its current row repaints the old and the
+// new row. The second step answers the target.
+HWND wc_grid_member_window(PiFieldDisplay** display, int occurrence, HWND* grid);
+HWND wc_grid_member_cell(PiFieldDisplay* display, int occurrence, HWND grid, HWND target, bool caret_wanted);

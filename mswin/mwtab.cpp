@@ -563,6 +563,11 @@ void wc_tab_selection_notify(HWND tab_window, int phase) {
 
 TabCardExt* wc_tab_current_card(HWND tab_window) { return current_card(tab_deck_ext(deck_of_window(tab_window))); }
 
+HWND wc_tab_window_of_card(const FieldRecord* card_field) {
+    const TabCardExt* card = card_field != nullptr ? tab_card_ext(card_field) : nullptr;
+    return card != nullptr ? tab_window_of(tab_card_deck_box(card)) : nullptr;
+}
+
 void wc_widget_stack_after(ScreenObject* object, HWND window, HWND after) {
     if (object == nullptr || object->kind != OBJ_KIND_BOX) return;
     auto* box = reinterpret_cast<BoxObject*>(object);

@@ -39,6 +39,9 @@ int wc_tab_card_position(PiPointRecord* request);
 int wc_tab_card_size(PiSizeRecord* request);
 // The current card of the deck a tab window shows, null when none.
 TabCardExt* wc_tab_current_card(HWND tab_window);
+// The tab control that shows a tab card (a field of widget type 15), null
+// when the field is no card or its deck has no window.
+HWND wc_tab_window_of_card(const FieldRecord* card_field);
 // Stacks an object's window(s) behind `after`: a nested deck is re-stacked,
 // a grid box its item window.
 void wc_widget_stack_after(ScreenObject* object, HWND window, HWND after);

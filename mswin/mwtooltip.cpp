@@ -10,11 +10,13 @@
 #include <cstring>
 #include <string>
 
+#include "gridtbl32.h"
 #include "mswin/mwcontext.h"
 #include "mswin/mwfield.h"
 #include "mswin/mwform.h"
 #include "mswin/mwframebars.h"
 #include "mswin/mwgraph.h"
+#include "mswin/mwgridhost.h"
 #include "mswin/mwlabel.h"
 #include "mswin/mwwinmap.h"
 #include "pi/piarray.h"
@@ -61,6 +63,7 @@ struct PointerState {
     bool occurrence_text = false;
     int row_top = 0;
     int row_bottom = 0;
+    POINT cell{0, 0};  // the grid cell of the last look-up (column, row)
 };
 PointerState g_pointer;
 
@@ -378,10 +381,24 @@ const char* text_for(HWND window, UINT_PTR id, ScreenObject** object_out, bool f
         // The grid's columns carry the texts; a whole grid answers for registration.
         auto* box = reinterpret_cast<BoxObject*>(w.object);
         if (!for_display) {
-            if ((box->flags & kBoxRegistered) != 0) return "";
-            return wc_tooltip_object_text(w.object, 0) != nullptr ? "" : nullptr;
+            if ((box->flags & kBoxRegistered) != 0 || wc_tooltip_object_text(w.object, 0) != nullptr) return "";
+            for (int column = GRIDTBLGetColumns(window); column >= 1; --column) {
+                FieldRecord* member = wc_grid_member(window, column);
+                if (member != nullptr && wc_tooltip_object_text(&member->header, 0) != nullptr) return "";
+            }
+            return nullptr;
         }
-        return wc_tooltip_object_text(w.object, 0);
+        // The cell under the pointer: its member's text for the cell's row.
+        POINT cell{-1, -1};
+        if (GRIDTBLGetCellUnderPoint(window, g_pointer.last.x, g_pointer.last.y, &cell) == 0 || cell.x <= 0 ||
+            cell.y <= 0)
+            return nullptr;
+        FieldRecord* member = wc_grid_member(window, cell.x);
+        if (member == nullptr) return nullptr;
+        g_pointer.grid_cell = true;
+        g_pointer.cell = cell;
+        *object_out = &member->header;
+        return wc_tooltip_object_text(&member->header, cell.y);
     }
     if (w.field != nullptr) {
         ElementRecord* element = mw_field_element(w.field);
@@ -497,6 +514,19 @@ int wc_tooltip_notify(HWND window, NMHDR* header) {
         RECT client{};
         GetClientRect(tool_window, &client);
         g_pointer.tool = RECT{0, g_pointer.row_top, client.right, g_pointer.row_bottom};
+        g_pointer.tool_valid = true;
+    } else if (g_pointer.grid_cell) {
+        // The cell's columns of the page; its rows too when the text is the occurrence's own.
+        RECT page{}, cell{};
+        GRIDTBLGetPageRect(tool_window, &page);
+        GRIDTBLGetCellRect(tool_window, g_pointer.cell.y, g_pointer.cell.x, &cell);
+        page.left = cell.left;
+        page.right = cell.right;
+        if (g_pointer.occurrence_text) {
+            page.top = cell.top;
+            page.bottom = cell.bottom;
+        }
+        g_pointer.tool = page;
         g_pointer.tool_valid = true;
     }
     return 1;

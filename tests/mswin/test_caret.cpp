@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "gridtbl32.h"
 #include "mswin/mwcaret.h"
 #include "mswin/mwfield.h"
 #include "mswin/mwlabel.h"
@@ -334,6 +335,84 @@ TEST(DriverCaretProgram, TheFocusAndTheCaretFollowTheCurrentFieldWithTab) {
     EXPECT_EQ(after_back.shown, "12      ");
     EXPECT_NE(first.widget, after_tab.widget);
     EXPECT_EQ(first.widget, after_back.widget);
+    mswin_test_forget();
+}
+
+}  // namespace
+
+namespace {
+
+// The grid window of the current screen's form, null when none.
+HWND current_grid() {
+    HWND form = mw_form_window(pi_form_of(10, xi_screen_current()));
+    for (HWND child = GetWindow(form, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT))
+        if (GetDlgCtrlID(child) == -3) return child;
+    return nullptr;
+}
+
+// Tab from a text into a grid: the cell of the current field's occurrence
+// becomes the grid's current cell and its cell editor has the focus and the
+// caret; Tab and the down arrow move the editor with the cursor.
+TEST(DriverCaretProgram, InAGridTheCellEditorOfTheCurrentCellHasTheFocus) {
+    mswin_test_fresh();
+    ost_test::TempDir dir;
+    const std::string ini = dir.write("app.ini", "[Ostrivans Options]\n");
+    ScreenBuilder b("start", 16, 50);
+    b.field("item", 1, 2, 8);
+    b.field("a", 4, 3, 6).array(4).value(1, "a1").value(2, "a2");
+    b.field("b", 4, 13, 8).array(4).value(1, "b1").value(2, "b2");
+    ScreenBuilder::GridSettings settings;
+    settings.rows = 4;
+    settings.width = 20;
+    settings.column_titles = 1;
+    b.grid(3, 2, 9, 30).grid_settings(settings).grid_columns({2, 6});
+    struct Seen {
+        HWND focus = nullptr;
+        HWND editor = nullptr;
+        HWND caret_owner = nullptr;
+        int row = 0;
+        int column = 0;
+        std::string text;
+    };
+    std::vector<Seen> seen;
+    auto look = [&] {
+        Seen s;
+        HWND grid = current_grid();
+        s.focus = GetFocus();
+        s.editor = grid != nullptr ? GRIDTBLGetEditHandle(grid) : nullptr;
+        s.caret_owner = winsys::caret().owner;
+        if (grid != nullptr) {
+            s.row = GRIDTBLGetCurrentRow(grid);
+            s.column = GRIDTBLGetCurrentColumn(grid);
+        }
+        if (MultiTextRecord* r = wc_mltext_record(s.editor)) s.text.assign(r->lines.data(), 2);
+        seen.push_back(s);
+    };
+    const ost_test::GuiStartRun run = mswin_run_program(b.bytes(), {"-ini", ini, "start"},
+                                                        winsys::Script()
+                                                            .key(VK_ESCAPE)  // the notice about the initialisation file
+                                                            .key(VK_TAB)
+                                                            .check(look)
+                                                            .key(VK_TAB)
+                                                            .check(look)
+                                                            .key(VK_DOWN)
+                                                            .check(look)
+                                                            .key(VK_ESCAPE));
+    EXPECT_EQ(run.result, 0);
+    ASSERT_EQ(seen.size(), 3u);
+    const struct {
+        int row, column;
+        const char* text;
+    } want[] = {{1, 1, "a1"}, {1, 2, "b1"}, {2, 2, "b2"}};
+    for (size_t k = 0; k < seen.size(); ++k) {
+        SCOPED_TRACE(k);
+        ASSERT_NE(seen[k].editor, nullptr);
+        EXPECT_EQ(seen[k].focus, seen[k].editor);
+        EXPECT_EQ(seen[k].caret_owner, seen[k].editor);
+        EXPECT_EQ(seen[k].row, want[k].row);
+        EXPECT_EQ(seen[k].column, want[k].column);
+        EXPECT_EQ(seen[k].text, want[k].text);
+    }
     mswin_test_forget();
 }
 

@@ -32,11 +32,13 @@
 #include "pi/xifield.h"
 #include "pi/xiobjects.h"
 #include "props/corevocab.h"
+#include "props/occprops.h"
 #include "screens/fieldindex.h"
 #include "screens/screenrec.h"
 #include "screens/bits.h"
 #include "sm_field.h"
 #include "sm_keys.h"
+#include "sm_option.h"
 #include "sm_prop.h"
 #include "sm_screen.h"
 #include "sm_input.h"
@@ -757,6 +759,49 @@ TEST_F(DriverGrids, RowTitlesFromTheFirstMemberLoseTheirTrailingBlanks) {
     ASSERT_NE(grid_, nullptr);
     ASSERT_EQ(sm_o_putfield(field("a")->elements[0].field_number, 1, "12"), 0);
     EXPECT_EQ(cell(grid_, 1, 0), "12");
+}
+
+}  // namespace
+
+namespace {
+
+// Per-cell tooltips: resting the pointer on a cell shows the text of that
+// cell's occurrence when it has one of its own, else its member's text; a
+// cell of a member without any text shows none; moving to the next cell
+// pops the tip so that the next cell's text is asked for.
+TEST_F(DriverGrids, ACellShowsItsOccurrencesOrItsMembersTooltipText) {
+    const int previous = sm_option(TOOLTIP_DISPLAY, 1);
+    ScreenBuilder b("tips", 24, 80);
+    b.field("a", 3, 2, 6).array(4).value(1, "v1").value(2, "v2").attr(119, "Alpha tip");
+    b.field("b", 3, 12, 8).array(4).value(1, "w1").value(2, "w2").attr(119, "Beta tip");
+    b.field("c", 3, 22, 4).array(4).value(1, "x1");
+    ScreenBuilder::GridSettings st;
+    st.rows = 4;
+    st.width = 30;
+    st.column_titles = GRID_TITLES_TEXTS;
+    b.grid(1, 1, 7, 40).grid_settings(st).grid_columns({1, 5, 9});
+    ScreenRecord* screen = push(b);
+    FieldRecord* beta = scr_field_by_name("b", screen);
+    OccPropStore* store = pr_occ_create(beta, OCC_KEY_TOOLTIP);
+    ASSERT_NE(store, nullptr);
+    ASSERT_EQ(pr_occ_put(store, 2, "Second beta"), 0);
+    grid_ = find_grid(open(screen));
+    ASSERT_NE(grid_, nullptr);
+    ShowWindow(grid_, SW_SHOWNA);
+    const struct {
+        int row, column;
+        const char* text;
+    } cases[] = {{2, 1, "Alpha tip"}, {2, 2, "Second beta"}, {1, 2, "Beta tip"}, {1, 3, ""}, {3, 1, "Alpha tip"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.row) + "," + std::to_string(c.column));
+        const POINT at = centre(c.row, c.column);
+        winsys::run_script(winsys::Script()
+                               .move_mouse(winsys::Where(grid_, at))
+                               .move_mouse(winsys::Where(grid_, POINT{at.x + 1, at.y})));
+        winsys::advance(2000);
+        EXPECT_EQ(winsys::tooltip_text(), c.text);
+    }
+    sm_option(TOOLTIP_DISPLAY, previous);
 }
 
 }  // namespace

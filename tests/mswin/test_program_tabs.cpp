@@ -116,3 +116,45 @@ TEST_F(TabsProgram, ClickingTheSecondTabShowsTheSecondCard) {
 }
 
 }  // namespace
+
+namespace {
+
+// The screen manager's current field, 0 when none.
+int current_field() {
+    ScreenRecord* s = scr_current();
+    return s != nullptr && s->current_element != nullptr ? s->current_element->field_number : 0;
+}
+
+// A tab card that is the current field takes the keyboard focus on the tab
+// control that shows it; a field on the card then takes it in its own widget.
+TEST_F(TabsProgram, ACurrentTabCardHasTheFocusOnItsTabControl) {
+    struct Seen {
+        int field = 0;
+        HWND focus = nullptr;
+        HWND tabs = nullptr;
+        HWND widget = nullptr;
+    };
+    std::vector<Seen> seen;
+    auto look = [&] { seen.push_back(Seen{current_field(), GetFocus(), tabs(), widget(kOnFirst)}); };
+    const int result = run_built([&](winsys::Script& s) {
+        look();
+        s.key(VK_TAB).check(look);
+        s.key(VK_TAB, winsys::kShift).check(look);
+    });
+    EXPECT_EQ(result, 0);
+    ASSERT_EQ(seen.size(), 3u);
+    for (const Seen& k : seen) {
+        SCOPED_TRACE(k.field);
+        if (k.field >= 1 && k.field <= 3) {
+            EXPECT_NE(k.tabs, nullptr);
+            EXPECT_EQ(k.focus, k.tabs);
+        } else {
+            EXPECT_EQ(k.focus, k.widget);
+        }
+    }
+    std::vector<int> fields;
+    for (const Seen& k : seen) fields.push_back(k.field);
+    EXPECT_EQ(fields, (std::vector<int>{1, kOnFirst, 1}));
+}
+
+}  // namespace
