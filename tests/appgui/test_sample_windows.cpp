@@ -544,7 +544,7 @@ TEST_F(SampleInWindows, TheMenuBarAndTheToolbarRunTheItemsAndShowTheirTexts) {
     int images = 0;
     UINT find = 0, save = 0, clear = 0;
     RECT save_rect{}, find_rect{};
-    std::string after_menu, after_button, tip;
+    std::string after_menu, after_button, tip, hovered_status, left_status;
     std::vector<winsys::RecordedCall> help_calls;
 
     winsys::Script steps;
@@ -582,8 +582,13 @@ TEST_F(SampleInWindows, TheMenuBarAndTheToolbarRunTheItemsAndShowTheirTexts) {
     steps.wait(1000);
     steps.check([&] {
         tip = winsys::tooltip_text();
-
+        // The hovered button's item shows its status text on the status line.
+        hovered_status = wc_msgline_text(wc_msgline_record(mw_context().status_bar));
     });
+    // Leaving the button gives the status line back to the current field.
+    steps.move_mouse(winsys::Where(std::string("ostframe"), POINT{400, 300}));
+    steps.wait(500);
+    steps.check([&] { left_status = wc_msgline_text(wc_msgline_record(mw_context().status_bar)); });
     // F1 on the highlighted "Find": the help call for its topic.
     // "Stock" on the menu bar, just above the frame's client area.
     steps.click(winsys::Where(std::string("ostframe"), POINT{15, -9}));
@@ -605,6 +610,8 @@ TEST_F(SampleInWindows, TheMenuBarAndTheToolbarRunTheItemsAndShowTheirTexts) {
     EXPECT_EQ(after_menu, "There is no item 12.");
     EXPECT_EQ(after_button, "There is no item 12.");
     EXPECT_EQ(tip, "Save the item");
+    EXPECT_EQ(hovered_status.rfind("Store the item on the screen (F2)", 0), 0u) << hovered_status;
+    EXPECT_EQ(left_status.rfind("An item number from 1 to 9999", 0), 0u) << left_status;
     // F1 on "Find" asks the help file for a keyword, its topic: the current
     // field has none, which would ask for the contents (command 3).
     std::vector<std::string> help;
