@@ -311,3 +311,51 @@ TEST_F(Dde, StringHandlesAreSharedAndCounted) {
 }
 
 }  // namespace
+
+namespace {
+
+// The names a conversation, a link or a registered service uses stay while
+// it does, although their makers free their handles: the broker holds them
+// until the conversation ends, the link stops or the name is unregistered.
+TEST_F(Dde, StringsInUseOutliveTheirMakersFree) {
+    HCONV conv = connect();
+    ASSERT_NE(DdeClientTransaction(nullptr, 0, conv, item, CF_TEXT, XTYP_ADVSTART, 1000, nullptr), nullptr);
+    for (HSZ mine : {topic, item, service_lower}) EXPECT_TRUE(DdeFreeStringHandle(g_client, mine));
+    EXPECT_TRUE(DdeFreeStringHandle(g_server, service));
+
+    // The conversation's names.
+    CONVINFO info{};
+    info.cb = sizeof info;
+    ASSERT_EQ(DdeQueryConvInfo(conv, QID_SYNC, &info), sizeof info);
+    EXPECT_EQ(text_of(g_client, info.hszTopic), "topic");
+    EXPECT_EQ(text_of(g_client, info.hszSvcPartner), "TestSrv");
+    // A request names the topic to the server.
+    HSZ other = DdeCreateStringHandleA(g_client, "other", CP_WINANSI);
+    g_calls.clear();
+    HDDEDATA answer = DdeClientTransaction(nullptr, 0, conv, other, CF_TEXT, XTYP_REQUEST, 1000, nullptr);
+    ASSERT_NE(answer, nullptr);
+    DdeFreeDataHandle(answer);
+    ASSERT_EQ(types_of(g_server), (std::vector<UINT>{XTYP_REQUEST}));
+    EXPECT_EQ(g_calls[0].hsz1, "topic");
+    // The link's item reaches the client with the advise.
+    g_calls.clear();
+    HSZ server_topic = DdeCreateStringHandleA(g_server, "topic", CP_WINANSI);
+    EXPECT_TRUE(DdePostAdvise(g_server, server_topic, nullptr));
+    ASSERT_EQ(types_of(g_client), (std::vector<UINT>{XTYP_ADVDATA}));
+    EXPECT_EQ(g_calls.back().hsz2, "item");
+    // The registered service still finds its server.
+    HSZ again = DdeCreateStringHandleA(g_client, "TESTSRV", CP_WINANSI);
+    HCONV second = DdeConnect(g_client, again, server_topic, nullptr);
+    EXPECT_NE(second, nullptr);
+    DdeDisconnect(second);
+
+    // Once nothing uses them, the names go.
+    DdeDisconnect(conv);
+    DdeNameService(g_server, nullptr, nullptr, DNS_UNREGISTER);
+    for (HSZ mine : {again, server_topic, other}) DdeFreeStringHandle(g_client, mine);
+    EXPECT_EQ(text_of(g_client, info.hszTopic), "");
+    EXPECT_EQ(text_of(g_client, info.hszSvcPartner), "");
+    EXPECT_EQ(DdeQueryStringA(g_client, item, nullptr, 0, CP_WINANSI), 0u);
+}
+
+}  // namespace

@@ -15,8 +15,9 @@
 //
 // String handles are shared by all instances: one handle per text, compared
 // without case, counted by DdeCreateStringHandle and DdeKeepStringHandle and
-// freed when DdeFreeStringHandle has been called as often. Handles are never
-// reused, so a stale one is refused.
+// freed when DdeFreeStringHandle has been called as often. The broker holds
+// the strings it keeps as long as it keeps them. Handles are never reused, so
+// a stale one is refused.
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -138,6 +139,29 @@ std::string lower(std::string s) {
 
 bool same_string(HSZ a, HSZ b) { return DdeCmpStringHandles(a, b) == 0; }
 
+// The broker's own hold on a string it keeps (a conversation's names, a
+// link's item, a registered service, a pending completion's item), counted as
+// a keep, so that the maker may free its handle while the string is in use.
+void hold(HSZ h) {
+    auto it = broker().strings.find(raw(h));
+    if (it != broker().strings.end()) ++it->second.count;
+}
+void release(HSZ h) {
+    auto it = broker().strings.find(raw(h));
+    if (it != broker().strings.end() && --it->second.count <= 0) broker().strings.erase(it);
+}
+
+// Erases one side of a conversation with the holds on its names and links.
+void forget_conversation(HCONV h) {
+    auto it = broker().conversations.find(raw(h));
+    if (it == broker().conversations.end()) return;
+    const Conversation c = std::move(it->second);
+    broker().conversations.erase(it);
+    release(c.service);
+    release(c.topic);
+    for (const Link& l : c.links) release(l.item);
+}
+
 void fail(DWORD instance, UINT error) {
     if (Instance* in = instance_of(instance)) in->last_error = error;
 }
@@ -195,6 +219,10 @@ HCONV connect_one(DWORD client, DWORD server, HSZ service, HSZ topic, PCONVCONTE
     HCONV server_conv = make_handle<HCONV>(kConvBase, ns);
     b.conversations[raw(client_conv)] = {client, server_conv, true, name, topic, nullptr, {}};
     b.conversations[raw(server_conv)] = {server, client_conv, false, name, topic, nullptr, {}};
+    for (int side = 0; side < 2; ++side) {
+        hold(name);
+        hold(topic);
+    }
     if (Instance* again = instance_of(server); again != nullptr && !(again->commands & CBF_SKIP_CONNECT_CONFIRMS))
         call(server, XTYP_CONNECT_CONFIRM, 0, server_conv, topic, name, nullptr, 0, self);
     return conv_of(client_conv) != nullptr ? client_conv : nullptr;
@@ -214,7 +242,7 @@ void disconnect(HCONV h) {
     const HCONV partner = c->partner;
     const HCONVLIST list = c->list;
     const DWORD c_instance = c->instance;
-    broker().conversations.erase(raw(h));
+    forget_conversation(h);
     if (list != nullptr) {
         auto it = broker().lists.find(raw(list));
         if (it != broker().lists.end()) std::erase(it->second.conversations, h);
@@ -230,7 +258,7 @@ void disconnect(HCONV h) {
             auto it = broker().lists.find(raw(again->list));
             if (it != broker().lists.end()) std::erase(it->second.conversations, partner);
         }
-        broker().conversations.erase(raw(partner));
+        forget_conversation(partner);
     }
 }
 
@@ -249,6 +277,7 @@ LRESULT CALLBACK broker_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpar
              done.result);
     }
     release_passed(done.data);
+    release(done.item);
     return 0;
 }
 
@@ -328,14 +357,21 @@ HDDEDATA transact(Conversation& client_side, HCONV client_conv, LPBYTE bytes, DW
                     l.warm = (type & XTYPF_NODATA) != 0;
                     known = true;
                 }
-            if (!known) again->links.push_back({item, format, (type & XTYPF_NODATA) != 0});
+            if (!known) {
+                again->links.push_back({item, format, (type & XTYPF_NODATA) != 0});
+                hold(item);
+            }
             if (result != nullptr) *result = DDE_FACK;
             return reinterpret_cast<HDDEDATA>(static_cast<uintptr_t>(TRUE));
         }
         case XTYP_ADVSTOP: {
             auto& links = client_side.links;
             const size_t before = links.size();
-            std::erase_if(links, [&](const Link& l) { return l.format == format && same_string(l.item, item); });
+            std::erase_if(links, [&](const Link& l) {
+                if (l.format != format || !same_string(l.item, item)) return false;
+                release(l.item);
+                return true;
+            });
             if (links.size() == before) break;
             call(server, XTYP_ADVSTOP, format, server_conv, topic, item, nullptr, 0, 0);
             if (result != nullptr) *result = DDE_FACK;
@@ -396,6 +432,7 @@ BOOL DdeUninitialize(DWORD id) {
         if (c.instance == id) mine.push_back(reinterpret_cast<HCONV>(static_cast<uintptr_t>(value)));
     for (HCONV h : mine) disconnect(h);
     std::erase_if(b.lists, [&](const auto& entry) { return entry.second.instance == id; });
+    for (HSZ s : instance_of(id)->services) release(s);
     b.instances.erase(id);
     return TRUE;
 }
@@ -409,13 +446,15 @@ HDDEDATA DdeNameService(DWORD id, HSZ service, HSZ, UINT command) {
             return nullptr;
         }
         in->services.push_back(service);
+        hold(service);
         in->registered_once = true;
     }
     if (command & DNS_UNREGISTER) {
-        if (service == nullptr)
-            in->services.clear();
-        else
-            std::erase_if(in->services, [&](HSZ s) { return same_string(s, service); });
+        std::erase_if(in->services, [&](HSZ s) {
+            if (service != nullptr && !same_string(s, service)) return false;
+            release(s);
+            return true;
+        });
         in->registered_once = true;
     }
     if (command & DNS_FILTERON) in->filter = true;
@@ -585,6 +624,7 @@ HDDEDATA DdeClientTransaction(LPBYTE data, DWORD size, HCONV conv, HSZ item, UIN
     const UINT base = type & ~(XTYPF_NODATA | XTYPF_ACKREQ);
     HDDEDATA passed = base == XTYP_REQUEST ? answer : reinterpret_cast<HDDEDATA>(static_cast<uintptr_t>(TRUE));
     b.completions.push_back({id, conv, format, item, passed, flags});
+    hold(item);
     PostMessageA(broker_window(), kCompleteMessage, id, 0);
     if (result != nullptr) *result = id;
     return reinterpret_cast<HDDEDATA>(static_cast<uintptr_t>(TRUE));
