@@ -12,6 +12,7 @@
 #include "mswin/mwfield.h"
 #include "mswin/mwform.h"
 #include "mswin/mwgridglue.h"
+#include "mswin/mwgridhost.h"
 #include "mswin/mwhelp.h"
 #include "mswin/mwlabel.h"
 #include "mswin/mwmenu.h"
@@ -323,6 +324,9 @@ LRESULT mw_control_message(WNDPROC saved, MwFormRecord* form, FieldDriverRecord*
 
 LRESULT mw_control_vscroll(WNDPROC saved, MwFormRecord* form, FieldDriverRecord* record, HWND window, UINT message,
                            WPARAM wparam, LPARAM lparam) {
+    // A grid's cell editor shows one line of its grid: the wheel scrolls the grid.
+    if (message == WM_MOUSEWHEEL && GetDlgCtrlID(GetParent(window)) == MW_GRID_CONTROL_ID)
+        return SendMessageA(GetParent(window), message, wparam, lparam);
     const int kind = mw_field_kind(record);
     if (kind != 3 && kind != 4) return call_saved(saved, window, message, wparam, lparam);
     const int before = vertical_value(kind, record, window);
