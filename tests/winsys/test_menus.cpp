@@ -638,3 +638,17 @@ TEST_F(Menus, TimersRunWhileTheMenuIsOpenAndCanCloseIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// Alt pressed and released while Ctrl is held (AltGr is both) does not
+// select the bar; Alt alone does.
+TEST_F(Menus, AltWithCtrlHeldLeavesTheBarAlone) {
+    g_log.clear();
+    ASSERT_TRUE(winsys::run_script(winsys::Script().key(VK_MENU, winsys::kCtrl)));
+    EXPECT_EQ(count(WM_ENTERMENULOOP), 0);
+    ASSERT_TRUE(winsys::run_script(winsys::Script().key(VK_MENU).key(VK_ESCAPE)));
+    EXPECT_EQ(count(WM_ENTERMENULOOP), 1);
+}
+
+}  // namespace

@@ -239,6 +239,23 @@ TEST_F(ProbeOnDisplay, KeysGiveTheirVirtualKeysAndScanCodes) {
     close_probe();
 }
 
+// AltGr (the third-level key) is Ctrl and Alt together, as on Windows: its
+// stroke alone leaves the menu bar alone, where Alt's selects it.
+TEST_F(ProbeOnDisplay, AltGrAloneIsCtrlAndAltAndSelectsNoMenu) {
+    click_at(kEditX, kEditY);
+    size_t mark = probe_->output().size();
+    xdotool(display(), "key ISO_Level3_Shift F5");
+    ASSERT_TRUE(wait_after(mark, "keydown 74 ")) << since(mark);
+    EXPECT_NE(since(mark).find("keydown 11 1D0001\r\n"), std::string::npos) << since(mark);
+    EXPECT_EQ(since(mark).find("syscommand"), std::string::npos) << since(mark);
+    // Alt alone selects the bar (the system menu of the probe's window).
+    mark = probe_->output().size();
+    xdotool(display(), "key Alt_L");
+    EXPECT_TRUE(wait_after(mark, "syscommand F100")) << since(mark);
+    xdotool(display(), "key Escape");
+    close_probe();
+}
+
 TEST_F(ProbeOnDisplay, TheMouseMovesScrollsAndKeepsItsCapture) {
     move_to(5, 7);
     EXPECT_TRUE(probe_->wait_for("mousemove 5 7\r\n")) << probe_->output();

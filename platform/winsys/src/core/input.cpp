@@ -402,10 +402,11 @@ bool take_input(MSG* out, HWND filter, UINT first, UINT last, bool remove) {
 
 void update_key_state(const MSG& msg) {
     World& w = world();
-    // Alt pressed with no key or button after it yet: its release opens the bar.
+    // Alt pressed with no key or button after it yet, and not with Ctrl held
+    // (AltGr is both): its release opens the bar.
     const bool down = msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN;
     if (down && (msg.wParam & 0xFF) == static_cast<WPARAM>(VK_MENU)) {
-        if (!(msg.lParam & (1 << 30))) w.alt_alone = true;
+        if (!(msg.lParam & (1 << 30))) w.alt_alone = (w.keys[VK_CONTROL] & kDown) == 0;
     } else if (down || (msg.message >= WM_LBUTTONDOWN && msg.message <= WM_MOUSELAST && msg.message != WM_MOUSEMOVE)) {
         w.alt_alone = false;
     }

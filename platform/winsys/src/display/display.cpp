@@ -172,7 +172,7 @@ constexpr KeyEntry kKeys[] = {
     {SDL_SCANCODE_UP, VK_UP, 0x48 | kExtended, 0}, {SDL_SCANCODE_DOWN, VK_DOWN, 0x50 | kExtended, 0},
     {SDL_SCANCODE_LSHIFT, VK_SHIFT, 0x2A, 0}, {SDL_SCANCODE_RSHIFT, VK_SHIFT, 0x36, 0},
     {SDL_SCANCODE_LCTRL, VK_CONTROL, 0x1D, 0}, {SDL_SCANCODE_RCTRL, VK_CONTROL, 0x1D | kExtended, 0},
-    {SDL_SCANCODE_LALT, VK_MENU, 0x38, 0}, {SDL_SCANCODE_RALT, VK_MENU, 0x38 | kExtended, 0},
+    {SDL_SCANCODE_LALT, VK_MENU, 0x38, 0},
     {SDL_SCANCODE_KP_DIVIDE, VK_DIVIDE, 0x35 | kExtended, 0}, {SDL_SCANCODE_KP_MULTIPLY, VK_MULTIPLY, 0x37, 0},
     {SDL_SCANCODE_KP_MINUS, VK_SUBTRACT, 0x4A, 0}, {SDL_SCANCODE_KP_PLUS, VK_ADD, 0x4E, 0},
     {SDL_SCANCODE_KP_ENTER, VK_RETURN, 0x1C | kExtended, 0},
@@ -382,10 +382,30 @@ Button button_of(Uint8 sdl) {
     return sdl == SDL_BUTTON_RIGHT ? Button::right : sdl == SDL_BUTTON_MIDDLE ? Button::middle : Button::left;
 }
 
+// AltGr: the key of a layout's third level. The display reports it as the
+// right Alt (it tells the two apart on no layout), or as the mode key.
+bool is_alt_gr(const SDL_Keysym& key) {
+    return key.scancode == SDL_SCANCODE_RALT || key.sym == SDLK_MODE || key.scancode == SDL_SCANCODE_MODE;
+}
+
 void take_key(const SDL_KeyboardEvent& e) {
     Display& d = g_display;
-    const KeyEntry* k = key_entry(e.keysym.scancode);
     const bool is_down = e.type == SDL_KEYDOWN;
+    if (is_alt_gr(e.keysym)) {
+        // As Windows has it: AltGr is the left Ctrl and the right Alt together,
+        // so that it neither opens the menu bar alone nor makes the keys typed
+        // with it Alt keys; the characters come from the text input.
+        if (is_down) {
+            d.drop_text = false;
+            queue_key(VK_CONTROL, true, 0x1D, false);
+            queue_key(VK_MENU, true, 0x38 | kExtended, false);
+        } else {
+            queue_key(VK_MENU, false, 0x38 | kExtended, false);
+            queue_key(VK_CONTROL, false, 0x1D, false);
+        }
+        return;
+    }
+    const KeyEntry* k = key_entry(e.keysym.scancode);
     if (is_down) d.drop_text = makes_own_character(k != nullptr ? k->vk : 0, e.keysym.mod);
     if (k == nullptr) return;
     int vk = k->vk;
