@@ -395,7 +395,7 @@ int rw_picture_pixel(const RwPicture* picture, int x, int y, uint8_t rgb[3]) {
         return 0;
     }
     const int bits = picture->bits;
-    if (bits != 1 && bits != 4 && bits != 8) return -1;
+    if (bits != 1 && bits != 2 && bits != 4 && bits != 8) return -1;
     const long long bit = static_cast<long long>(x) * bits;
     if (bit / 8 >= picture->bytes_per_row) return -1;
     const int shift = 8 - bits - static_cast<int>(bit % 8);

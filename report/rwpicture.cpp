@@ -177,15 +177,20 @@ int picture_to_rgb(RwPicture* picture) {
     if (picture == nullptr || picture->bits == 24 || (picture->flags & 1)) return 0;
     RwPicture* rgb = new_picture(picture->width, picture->height, 24, 0);
     if (rgb == nullptr) return -1;
-    const int index_bytes = picture->colours > 256 ? 2 : 1;
+    // Up to 256 colours the indices are packed from the most significant bit
+    // (1, 2, 4 or 8 bits a pixel); above, two bytes a pixel, low byte first.
+    const bool wide = picture->colours > 256;
     for (int y = 0; y < picture->height; ++y) {
         const uint8_t* from = picture->pixels + static_cast<size_t>(y) * static_cast<size_t>(picture->bytes_per_row);
         uint8_t* to = rgb->pixels + static_cast<size_t>(y) * static_cast<size_t>(rgb->bytes_per_row);
         for (int x = 0; x < picture->width; ++x) {
-            const size_t at = static_cast<size_t>(x) * static_cast<size_t>(index_bytes);
-            if (at + static_cast<size_t>(index_bytes) > static_cast<size_t>(picture->bytes_per_row)) break;
-            int index = from[at];
-            if (index_bytes == 2) index |= from[at + 1] << 8;
+            if (!wide) {
+                rw_picture_pixel(picture, x, y, to + static_cast<size_t>(x) * 3);
+                continue;
+            }
+            const size_t at = static_cast<size_t>(x) * 2;
+            if (at + 2 > static_cast<size_t>(picture->bytes_per_row)) break;
+            const int index = from[at] | from[at + 1] << 8;
             if (index < picture->colours) std::memcpy(to + static_cast<size_t>(x) * 3, picture->palette + index * 4, 3);
         }
     }

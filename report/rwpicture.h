@@ -36,9 +36,10 @@ RwPicture* picture_read_file(const char* name);
 // A copy of a plain picture (null for null, a picture the Windows side holds,
 // or no memory).
 RwPicture* picture_copy(const RwPicture* picture);
-// Turns a palette picture into red-green-blue in place (one index byte per
-// pixel, two, low byte first, above 256 colours). 0, or -1 when memory runs
-// out (the picture is unchanged).
+// Turns a palette picture into red-green-blue in place (indices packed from
+// the most significant bit, 1, 2, 4 or 8 bits a pixel; two bytes, low byte
+// first, above 256 colours). 0, or -1 when memory runs out (the picture is
+// unchanged).
 int picture_to_rgb(RwPicture* picture);
 
 // The picture as a grey PostScript image: "dummypic\n" for a picture of no

@@ -2,6 +2,8 @@
 // conversions of loaded pictures: grey PostScript data, JPEG, bitmap files,
 // red-green-blue form, and loading once per report form.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <jpeglib.h>
 #include <png.h>
 
@@ -395,6 +397,43 @@ TEST(PictureConversions, PaletteToRgb) {
     const std::vector<uint8_t> want = {0, 0, 0, 255, 0, 0, 0, 128, 0, 30, 60, 90, 0, 128, 0, 255, 0, 0};
     EXPECT_EQ(std::vector<uint8_t>(p->pixels, p->pixels + 18), want);
     rw_picture_free(p);
+}
+
+// Palette rows are packed from the most significant bit: 1, 2 and 4 bits a
+// pixel turn into the palette's colours pixel by pixel.
+TEST(PictureConversions, PackedPaletteRowsToRgb) {
+    const uint8_t palette[16] = {0, 0, 0, 0, 255, 0, 0, 0, 0, 128, 0, 0, 30, 60, 90, 0};
+    struct Case {
+        int bits;
+        int width;
+        std::vector<uint8_t> row;
+        std::vector<int> indices;
+    };
+    const Case cases[] = {
+        {1, 10, {0xA5, 0x40}, {1, 0, 1, 0, 0, 1, 0, 1, 0, 1}},
+        {2, 5, {0x1B, 0x80}, {0, 1, 2, 3, 2}},
+        {4, 3, {0x31, 0x20}, {3, 1, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bits);
+        auto* p = static_cast<RwPicture*>(rw_alloc(sizeof(RwPicture)));
+        p->width = c.width;
+        p->height = 1;
+        p->bits = c.bits;
+        p->colours = 1 << std::min(c.bits, 2);
+        p->bytes_per_row = static_cast<int>(c.row.size());
+        p->palette = static_cast<uint8_t*>(rw_alloc(16));
+        std::memcpy(p->palette, palette, 16);
+        p->pixels = static_cast<uint8_t*>(rw_alloc(c.row.size()));
+        std::memcpy(p->pixels, c.row.data(), c.row.size());
+        ASSERT_EQ(picture_to_rgb(p), 0);
+        EXPECT_EQ(p->bits, 24);
+        EXPECT_EQ(p->bytes_per_row, c.width * 3);
+        std::vector<uint8_t> want;
+        for (int index : c.indices) want.insert(want.end(), palette + index * 4, palette + index * 4 + 3);
+        EXPECT_EQ(std::vector<uint8_t>(p->pixels, p->pixels + want.size()), want);
+        rw_picture_free(p);
+    }
 }
 
 TEST(PictureConversions, PostScriptGreyData) {

@@ -607,6 +607,12 @@ TEST_F(RwWindows, PicturesHeldByTheWindowsSide) {
         EXPECT_EQ(rw_gui_call(RW_GUI_PICTURE_PLAIN, 0, held), 0);
         EXPECT_EQ(held->flags & 3, 0);
         expect_same_pixels(plain, held);
+        // Its red-green-blue form (as the PDF and JPEG writers take it) shows
+        // the same pixels, packed palette rows included.
+        ASSERT_EQ(picture_to_rgb(held), 0);
+        EXPECT_EQ(held->bits, 24);
+        EXPECT_EQ(held->bytes_per_row, c.width * 3);
+        expect_same_pixels(plain, held);
         rw_picture_free(held);
         rw_picture_free(plain);
         rw_free(payload.name);
