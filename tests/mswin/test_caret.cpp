@@ -352,7 +352,8 @@ HWND current_grid() {
 
 // Tab from a text into a grid: the cell of the current field's occurrence
 // becomes the grid's current cell and its cell editor has the focus and the
-// caret; Tab and the down arrow move the editor with the cursor.
+// caret; Tab and the down arrow move the editor with the cursor; in a
+// list-box member the grid itself takes the focus.
 TEST(DriverCaretProgram, InAGridTheCellEditorOfTheCurrentCellHasTheFocus) {
     mswin_test_fresh();
     ost_test::TempDir dir;
@@ -361,15 +362,17 @@ TEST(DriverCaretProgram, InAGridTheCellEditorOfTheCurrentCellHasTheFocus) {
     b.field("item", 1, 2, 8);
     b.field("a", 4, 3, 6).array(4).value(1, "a1").value(2, "a2");
     b.field("b", 4, 13, 8).array(4).value(1, "b1").value(2, "b2");
+    b.field("c", 4, 23, 6).array(4).widget(WT_LIST_BOX).value(1, "c1").value(2, "c2");
     ScreenBuilder::GridSettings settings;
     settings.rows = 4;
-    settings.width = 20;
+    settings.width = 30;
     settings.column_titles = 1;
-    b.grid(3, 2, 9, 30).grid_settings(settings).grid_columns({2, 6});
+    b.grid(3, 2, 9, 40).grid_settings(settings).grid_columns({2, 6, 10});
     struct Seen {
         HWND focus = nullptr;
         HWND editor = nullptr;
         HWND caret_owner = nullptr;
+        HWND grid = nullptr;
         int row = 0;
         int column = 0;
         std::string text;
@@ -380,7 +383,8 @@ TEST(DriverCaretProgram, InAGridTheCellEditorOfTheCurrentCellHasTheFocus) {
         HWND grid = current_grid();
         s.focus = GetFocus();
         s.editor = grid != nullptr ? GRIDTBLGetEditHandle(grid) : nullptr;
-        s.caret_owner = winsys::caret().owner;
+        s.caret_owner = winsys::caret().shown ? winsys::caret().owner : nullptr;
+        s.grid = grid;
         if (grid != nullptr) {
             s.row = GRIDTBLGetCurrentRow(grid);
             s.column = GRIDTBLGetCurrentColumn(grid);
@@ -397,9 +401,18 @@ TEST(DriverCaretProgram, InAGridTheCellEditorOfTheCurrentCellHasTheFocus) {
                                                             .check(look)
                                                             .key(VK_DOWN)
                                                             .check(look)
+                                                            .key(VK_TAB)
+                                                            .check(look)
                                                             .key(VK_ESCAPE));
     EXPECT_EQ(run.result, 0);
-    ASSERT_EQ(seen.size(), 3u);
+    ASSERT_EQ(seen.size(), 4u);
+    // A list-box member: the grid itself has the focus, no editor and no caret.
+    EXPECT_EQ(seen[3].editor, nullptr);
+    EXPECT_EQ(seen[3].focus, seen[3].grid);
+    EXPECT_EQ(seen[3].caret_owner, nullptr);
+    EXPECT_EQ(seen[3].row, 2);
+    EXPECT_EQ(seen[3].column, 3);
+    seen.pop_back();
     const struct {
         int row, column;
         const char* text;
