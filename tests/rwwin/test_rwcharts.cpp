@@ -27,6 +27,7 @@
 #include "sm_lib.h"
 #include "sm_rw.h"
 #include "support/chartbytes.h"
+#include "support/childrun.h"
 #include "support/mswin_harness.h"
 #include "support/newlibrary.h"
 #include "support/reportbuilder.h"
@@ -75,9 +76,20 @@ std::string hex(COLORREF c) {
     return text;
 }
 
+// A program run leaves state that later tests of this program do not expect
+// (its fonts, its libraries), so each test runs in a child process of its
+// own.
+constexpr const char* kChildMark = "OST_RWCHARTS_IN_A_CHILD";
+
 class RwCharts : public ::testing::Test {
 protected:
     void SetUp() override {
+        if (std::getenv(kChildMark) == nullptr) {
+            const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+            const std::string name = std::string(test->test_suite_name()) + "." + test->name();
+            EXPECT_EQ(ost_test::run_tests_in_child(name, {std::string(kChildMark) + "=1"}), 0) << name;
+            GTEST_SKIP() << "ran in a child of its own";
+        }
         static void* library = [] {
             int error = 0;
             return dynlib_open(OST_STI32_LIBRARY, &error);
@@ -91,6 +103,7 @@ protected:
         ini_ = dir_.write("app.ini", "[Ostrivans Options]\nFrameTitle=Charts\n");
     }
     void TearDown() override {
+        if (std::getenv(kChildMark) == nullptr) return;
         mswin_test_forget();
         unsetenv("IPT");
         unsetenv("TMP");
@@ -327,7 +340,13 @@ std::vector<uint8_t> red_square(RECT square, RECT box, uint16_t inch) {
 
 // The bounding box, or units an inch times 256 by 192 when it is empty, fills
 // the rectangle; bytes that are not a placeable metafile play nothing.
-TEST_F(RwCharts, PlaceableMetafilesFillTheRectangle) {
+class RwChartMetafiles : public ::testing::Test {
+protected:
+    void SetUp() override { mswin_test_fresh(); }
+    void TearDown() override { mswin_test_forget(); }
+};
+
+TEST_F(RwChartMetafiles, PlaceableMetafilesFillTheRectangle) {
     const std::vector<uint8_t> boxed = red_square({0, 0, 500, 500}, {0, 0, 1000, 1000}, 200);
     const std::vector<uint8_t> empty_box = red_square({0, 0, 512, 384}, {0, 0, 0, 0}, 4);
     std::vector<uint8_t> wrong_key = boxed;
