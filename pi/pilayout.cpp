@@ -1010,8 +1010,8 @@ int pi_form_layout(void* object) {
     }
 
     // The content and the window take the laid-out size.
-    int width = ran ? layout.frame_item->x.work_extent * sx / cell_w(form) : layout.frame_item->x.extent;
-    int height = ran ? layout.frame_item->y.work_extent * sy / cell_h(form) : layout.frame_item->y.extent;
+    int width = ran ? layout.frame_item->x.work_extent * sx / cell_w(form) : layout.frame_item->x.work_extent;
+    int height = ran ? layout.frame_item->y.work_extent * sy / cell_h(form) : layout.frame_item->y.work_extent;
     if (!ran) {
         int cw = 1, ch = 1;
         pi_form_content_extent(form, &cw, &ch);

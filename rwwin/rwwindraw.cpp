@@ -17,6 +17,7 @@
 
 #include "foundation/executive.h"
 #include "pi/pihooks.h"
+#include "pi/xiscreen.h"
 #include "props/objhdr.h"
 #include "props/objid.h"
 #include "props/propapi.h"
@@ -323,6 +324,9 @@ void draw_begin(void** state) {
         g.cell_width = x;
         g.cell_height = y;
     }
+    // The page is placed in pixels: the viewer screen is laid out in them, so
+    // the GUI size the viewer gives it becomes its window's size.
+    xi_screen_mark_positioned(scr_current());
     *state = new GuiDrawState;
 }
 
