@@ -169,11 +169,6 @@ TEST_F(RwCharts, TheViewerShowsThePagesChartAndDeletesItsFileOnTheNextPage) {
         // size in a window large enough to show it.
         s.key(VK_RETURN);
         s.check([&] { viewer = scr_current() != nullptr && scr_current()->name != nullptr ? scr_current()->name : ""; });
-        s.menu("View/Actual size");
-        s.check([] {
-            HWND form = mw_form_window(pi_form_of(10, scr_current()));
-            MoveWindow(form, 0, 0, 700, 500, TRUE);
-        });
         s.check([&] {
             ScreenRecord* current = scr_current();
             BoxObject* chart = first_chart(current);
