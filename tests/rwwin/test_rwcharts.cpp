@@ -84,12 +84,7 @@ constexpr const char* kChildMark = "OST_RWCHARTS_IN_A_CHILD";
 class RwCharts : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (std::getenv(kChildMark) == nullptr) {
-            const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-            const std::string name = std::string(test->test_suite_name()) + "." + test->name();
-            EXPECT_EQ(ost_test::run_tests_in_child(name, {std::string(kChildMark) + "=1"}), 0) << name;
-            GTEST_SKIP() << "ran in a child of its own";
-        }
+        if (ost_test::ran_current_test_in_child(kChildMark)) GTEST_SKIP() << "ran in a child of its own";
         static void* library = [] {
             int error = 0;
             return dynlib_open(OST_STI32_LIBRARY, &error);
