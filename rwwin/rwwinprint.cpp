@@ -328,9 +328,14 @@ int output_item(WinPrinter* w, OutputItem* item) {
             wc_picture_draw(w->dc, nullptr, &rect, reinterpret_cast<PictureRecord*>(picture->pixels));
         }
     } else if (item->flags & RW_ITEM_CHART) {
-        // The chart's metafile played onto the item's scaled rectangle.
+        // The chart's metafile played onto the item's scaled rectangle. A
+        // metafile context (the clipboard's) records no viewport, so the
+        // chart's own window records would take over the rest of the page's
+        // mapping there: the clipboard leaves the chart out.
         rw_text_place(nullptr, &w->placer, band, 0, draw_run, w);
-        if (!rw_win_print_graph(w->dc, device_rect(w, item, band), static_cast<RwGraphPayload*>(item->payload))) return 1;
+        HDC target = w->clipboard ? nullptr : w->dc;
+        if (!rw_win_print_graph(target, device_rect(w, item, band), static_cast<RwGraphPayload*>(item->payload)))
+            return 1;
     }
     return rw_device_status(w->device, "Windows");
 }

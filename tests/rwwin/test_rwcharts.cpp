@@ -22,6 +22,7 @@
 #include "props/objid.h"
 #include "report/rwmetafile.h"
 #include "report/rwpage.h"
+#include "report/rwviewer.h"
 #include "rwwin/rwwingraph.h"
 #include "screens/screenrec.h"
 #include "sm_lib.h"
@@ -142,6 +143,29 @@ protected:
     std::string ini_;
 };
 
+// The functions of the records of the clipboard's metafile picture.
+constexpr uint16_t kSetWindowExt = 0x020C, kPolygon = 0x0324, kTextOut = 0x0521, kExtTextOut = 0x0A32;
+std::vector<uint16_t> clipboard_records() {
+    std::vector<uint16_t> functions;
+    if (!OpenClipboard(nullptr)) return functions;
+    HANDLE block = GetClipboardData(CF_METAFILEPICT);
+    const auto* picture = block != nullptr ? static_cast<const METAFILEPICT*>(GlobalLock(block)) : nullptr;
+    if (picture != nullptr) {
+        std::vector<uint8_t> bytes(GetMetaFileBitsEx(picture->hMF, 0, nullptr));
+        GetMetaFileBitsEx(picture->hMF, static_cast<UINT>(bytes.size()), bytes.data());
+        // Records after the 18-byte header: size in words (32-bit), function.
+        for (size_t at = 18; at + 6 <= bytes.size();) {
+            const size_t words = bytes[at] | (bytes[at + 1] << 8) | (bytes[at + 2] << 16);
+            functions.push_back(static_cast<uint16_t>(bytes[at + 4] | (bytes[at + 5] << 8)));
+            if (words < 3) break;
+            at += words * 2;
+        }
+        GlobalUnlock(block);
+    }
+    CloseClipboard();
+    return functions;
+}
+
 BoxObject* first_chart(ScreenRecord* screen) {
     for (BoxObject* box = screen != nullptr ? screen->boxes : nullptr; box != nullptr; box = box->next)
         if ((box->flags & BOX_CHART) != 0) return box;
@@ -151,7 +175,8 @@ BoxObject* first_chart(ScreenRecord* screen) {
 TEST_F(RwCharts, TheViewerShowsThePagesChartAndDeletesItsFileOnTheNextPage) {
     const std::string stored = dir_.file("run.rwm");
     std::string viewer, chart_file, next_file;
-    bool file_while_shown = false, file_after_turn = true, visible = false;
+    bool file_while_shown = false, file_after_turn = true, visible = false, copied = false;
+    int window_extents = 0, polygons = 0, texts = 0;
     std::vector<std::string> seen;
     const int result = run([&](winsys::Script& s) {
         save_report();
@@ -184,6 +209,19 @@ TEST_F(RwCharts, TheViewerShowsThePagesChartAndDeletesItsFileOnTheNextPage) {
             if (const char* dir = std::getenv("WINSYS_ARTIFACTS"); dir != nullptr && *dir != '\0')
                 winsys::save_png(winsys::snapshot(), std::string(dir) + "/RwCharts.viewer.png");
         });
+        // The page copied to the clipboard: its metafile keeps the page's
+        // one window extent and leaves the chart out (a metafile records no
+        // viewport, so the chart's own window records would take over the
+        // page's mapping).
+        s.check([&] {
+            copied = sm_rw_view_menu("edit_copy") == 0;
+            const std::vector<uint16_t> functions = clipboard_records();
+            for (const uint16_t function : functions) {
+                window_extents += function == kSetWindowExt ? 1 : 0;
+                polygons += function == kPolygon ? 1 : 0;
+                texts += function == kTextOut || function == kExtTextOut ? 1 : 0;
+            }
+        });
         s.key(VK_NEXT);
         s.check([&] {
             file_after_turn = std::filesystem::exists(chart_file);
@@ -201,6 +239,10 @@ TEST_F(RwCharts, TheViewerShowsThePagesChartAndDeletesItsFileOnTheNextPage) {
     for (size_t i = 0; i < seen.size(); ++i) EXPECT_EQ(seen[i], hex(kProbes[i].colour)) << kProbes[i].what;
     EXPECT_TRUE(file_while_shown) << chart_file;
     EXPECT_FALSE(file_after_turn) << chart_file;
+    EXPECT_TRUE(copied);
+    EXPECT_EQ(window_extents, 1);
+    EXPECT_EQ(polygons, 0);
+    EXPECT_EQ(texts, 2);
     EXPECT_FALSE(next_file.empty());
     EXPECT_NE(next_file, chart_file);
     EXPECT_TRUE(temporary_files().empty());
