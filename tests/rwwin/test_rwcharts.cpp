@@ -5,7 +5,8 @@
 // metafile into the item's rectangle of the page.
 //
 // The chart library (libsti32) itself draws; its charts on report screens use
-// the fixed grey colours: the one data set in grey 0x36, on white.
+// the fixed grey colours: the one data set in grey 0x36 (application colour 4
+// of the fixed table), on white.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -14,9 +15,7 @@
 #include <vector>
 
 #include "integration/chartrec.h"
-#include "mswin/mwform.h"
 #include "mswin/mwgraph.h"
-#include "pi/piform.h"
 #include "pi/pigraph.h"
 #include "platform/dynlib.h"
 #include "props/objid.h"
@@ -112,9 +111,10 @@ protected:
         return names;
     }
 
-    // Saves the report "chartrun" into a new library: its area "b" (eleven
-    // lines of 20 pixels, columns of 10) holds the chart box in columns 12
-    // to 28; report "r" prints the area twice, the second time on page 2.
+    // Saves the report "chartrun" into a new library: its area "b" (thirty
+    // lines of 20 pixels, columns of 10) holds a text and the chart box in
+    // lines 0 to 10 and columns 12 to 28; report "r" prints the area three
+    // times, twice on page 1 and once on page 2.
     void save_report() {
         const int library = ost_test::open_new_library(dir_.file("reports.lib"));
         ASSERT_GT(library, 0);
@@ -185,8 +185,8 @@ TEST_F(RwCharts, TheViewerShowsThePagesChartAndDeletesItsFileOnTheNextPage) {
         ASSERT_EQ(sm_rw_play_metafile((stored + " view").c_str()), 0);
         // The viewer opened while the start screen waits for input, as a
         // control function of it would open it: the screen manager goes on to
-        // the viewer once that wait ends (Enter). Then the page at its actual
-        // size in a window large enough to show it.
+        // the viewer once that wait ends (Enter), which shows page 1 fitted
+        // into its window.
         s.key(VK_RETURN);
         s.check([&] { viewer = scr_current() != nullptr && scr_current()->name != nullptr ? scr_current()->name : ""; });
         s.check([&] {
