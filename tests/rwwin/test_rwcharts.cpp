@@ -371,7 +371,8 @@ std::vector<uint8_t> red_square(RECT square, RECT box, uint16_t inch) {
 }
 
 // The bounding box, or units an inch times 256 by 192 when it is empty, fills
-// the rectangle; bytes that are not a placeable metafile play nothing.
+// the rectangle; bytes that are not a placeable metafile play nothing. The
+// context keeps its mapping and no GDI object is left behind.
 class RwChartMetafiles : public ::testing::Test {
 protected:
     void SetUp() override { mswin_test_fresh(); }
@@ -400,7 +401,9 @@ TEST_F(RwChartMetafiles, PlaceableMetafilesFillTheRectangle) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         HDC dc = winsys_canvas(200, 200, kWhite);
+        const int objects = winsys::gdi_object_count();
         EXPECT_EQ(rw_win_placeable_play(dc, RECT{50, 50, 150, 150}, c.bytes.data(), c.bytes.size()), c.played);
+        EXPECT_EQ(winsys::gdi_object_count(), objects);
         if (c.red.x >= 0) {
             EXPECT_EQ(hex(GetPixel(dc, c.red.x, c.red.y)), hex(RGB(255, 0, 0)));
         }
