@@ -110,3 +110,15 @@ void play_when_ready(const winsys::Script& then, int tries) {
 winsys::Script mswin_when_ready(winsys::Script then) {
     return winsys::Script().check([then = std::move(then)] { play_when_ready(then, 0); });
 }
+
+LONG mswin_cell_height_of(const LOGFONTA& logfont) {
+    HFONT font = CreateFontIndirectA(&logfont);
+    HDC dc = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, font);
+    TEXTMETRICA metrics{};
+    GetTextMetricsA(dc, &metrics);
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    DeleteObject(font);
+    return metrics.tmHeight;
+}

@@ -51,3 +51,7 @@ int mswin_run_app(const std::vector<std::string>& arguments, const winsys::Scrip
 // start screen (the screen manager at rest, a screen current), then plays
 // the steps of then.
 winsys::Script mswin_when_ready(winsys::Script then);
+
+// The cell height (tmHeight, which the window layer's paint logs record) of a
+// font made from the LOGFONT on the display.
+LONG mswin_cell_height_of(const LOGFONTA& font);
