@@ -15,7 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "foundation/colorfile.h"
 #include "foundation/executive.h"
+#include "mswin/mwfonts.h"
 #include "pi/pihooks.h"
 #include "pi/xiscreen.h"
 #include "props/objhdr.h"
@@ -137,19 +139,44 @@ TextArea* label_at(double x, double y, const char* text) {
     return area;
 }
 
-// The font of a run on an object: its face, its size (twips) in points, and
-// its style bits.
+// The Windows font text ("face-points-bold-italic-underline") of a run: its
+// face, or the Windows family's default face without one; its size in twips,
+// where a size of 0 takes the face's default size times the zoom; its style
+// bits.
+std::string font_text(const char* face, int size, int flags) {
+    const int descriptor = font_desc_new();
+    if (face != nullptr && *face != '\0') font_desc_set(descriptor, FONT_NAME, 0, face);
+    font_match_entry(descriptor, FONT_FAMILY_WINDOWS);
+    const char* name = nullptr;
+    int default_tenths = 0;
+    font_desc_get(descriptor, FONT_NAME, nullptr, &name);
+    font_desc_get(descriptor, FONT_SIZE, &default_tenths, nullptr);
+    MwFontName parts;
+    parts.face = name != nullptr ? name : "";
+    font_desc_free(descriptor);
+    // The size in tenths of a point is half the size in twips.
+    parts.size = size > 0 ? size / 2
+                          : static_cast<int>((default_tenths > 0 ? default_tenths : 100) * g.scale_y / g.base_y);
+    parts.bold = (flags & 3) == 1;
+    parts.italic = ((flags >> 2) & 3) == 1;
+    parts.underline = ((flags >> 4) & 3) == 1;
+    return mw_font_name_make(parts);
+}
+
+// The font of a run on a label. The driver makes a label's font from the
+// device name it is given, so the label's font name is the run's whole font
+// text (no face of the family has that name, so it passes to the device as
+// it is); the point size and styles are set as well.
 void font_apply(void* object, const char* face, int size, int flags) {
-    if (face != nullptr && *face != '\0') set_text(object, kPropFontName, face);
-    if (size > 0) {
-        // The size property takes points as a text, tenths allowed.
-        char points[32];
-        std::snprintf(points, sizeof points, "%.1f", size / 20.0);
-        set_text(object, kPropPointSize, points);
-    }
-    if ((flags & 3) == 1) set_flag(object, kPropBold);
-    if (((flags >> 2) & 3) == 1) set_flag(object, kPropItalic);
-    if (((flags >> 4) & 3) == 1) set_flag(object, kPropUnderlined);
+    const std::string text = font_text(face, size, flags);
+    set_text(object, kPropFontName, text.c_str());
+    const MwFontName parts = mw_font_name_split(text.c_str());
+    char points[32];
+    std::snprintf(points, sizeof points, "%.1f", parts.size / 10.0);
+    set_text(object, kPropPointSize, points);
+    if (parts.bold) set_flag(object, kPropBold);
+    if (parts.italic) set_flag(object, kPropItalic);
+    if (parts.underline) set_flag(object, kPropUnderlined);
 }
 
 bool presentation_answers(int op, int answer) {
@@ -163,9 +190,7 @@ int run_width(const TextRun* run, int length) {
     if (rw_gui_hook() == nullptr || run->text == nullptr)
         return static_cast<int>(length * g.cell_width / g.scale_x);
     const int descriptor = font_desc_new();
-    char name[160];
-    std::snprintf(name, sizeof name, "%s-%g", run->font_name != nullptr ? run->font_name : "Arial", run->size / 20.0);
-    font_desc_set(descriptor, FONT_DEVICE, 0, name);
+    font_desc_set(descriptor, FONT_DEVICE, 0, font_text(run->font_name, run->size, run->flags).c_str());
     RwGuiTextExtent extent{run->text, length, 0, 0};
     rw_gui_call(RW_GUI_TEXT_EXTENT, descriptor, &extent);
     font_desc_free(descriptor);

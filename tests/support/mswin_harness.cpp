@@ -122,3 +122,15 @@ int mswin_run_built(const std::vector<uint8_t>& start_screen, const std::vector<
     });
     return mswin_run_program(start_screen, arguments, mswin_when_ready(outer)).result;
 }
+
+LONG mswin_cell_height_of(const LOGFONTA& logfont) {
+    HFONT font = CreateFontIndirectA(&logfont);
+    HDC dc = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, font);
+    TEXTMETRICA metrics{};
+    GetTextMetricsA(dc, &metrics);
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    DeleteObject(font);
+    return metrics.tmHeight;
+}

@@ -58,3 +58,7 @@ winsys::Script mswin_when_ready(winsys::Script then);
 // run's rt_main answer.
 int mswin_run_built(const std::vector<uint8_t>& start_screen, const std::vector<std::string>& arguments,
                     const std::function<void(winsys::Script&)>& build);
+
+// The cell height (tmHeight, which the window layer's paint logs record) of a
+// font made from the LOGFONT on the display.
+LONG mswin_cell_height_of(const LOGFONTA& font);
