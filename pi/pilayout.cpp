@@ -1010,8 +1010,8 @@ int pi_form_layout(void* object) {
     }
 
     // The content and the window take the laid-out size.
-    int width = ran ? layout.frame_item->x.work_extent * sx / cell_w(form) : layout.frame_item->x.extent;
-    int height = ran ? layout.frame_item->y.work_extent * sy / cell_h(form) : layout.frame_item->y.extent;
+    int width = ran ? layout.frame_item->x.work_extent * sx / cell_w(form) : layout.frame_item->x.work_extent;
+    int height = ran ? layout.frame_item->y.work_extent * sy / cell_h(form) : layout.frame_item->y.work_extent;
     if (!ran) {
         int cw = 1, ch = 1;
         pi_form_content_extent(form, &cw, &ch);
@@ -1025,6 +1025,13 @@ int pi_form_layout(void* object) {
         size_query(PI_OP_FORM_CLIENT_SIZE, form, &cw, &ch);
         window_w = form->requested_width != 0 ? std::min<int>(form->requested_width, width) : cw;
         window_h = form->requested_height != 0 ? std::min<int>(form->requested_height, height) : ch;
+    } else if (int cw = 0, ch = 0; pixel_mode != 0 && was_laid_out && size_query(PI_OP_FORM_CLIENT_SIZE, form, &cw, &ch) &&
+                                   cw > 0 && ch > 0) {
+        // A screen laid out in pixels keeps the window size it was given
+        // (by its size attributes or by the user); content that grows past
+        // it scrolls.
+        window_w = cw;
+        window_h = ch;
     } else {
         // A screen without a viewport (the inquiries answer -1) shows all of
         // itself.

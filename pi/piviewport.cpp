@@ -32,6 +32,7 @@
 #include "pi/pisync.h"
 #include "pi/piwingeom.h"
 #include "pi/xiscreen.h"
+#include "screens/viewport.h"
 #include "sm_display.h"
 
 namespace {
@@ -429,7 +430,14 @@ int pi_viewport_set(void* record) {
     *pi_globals().pending_viewport = {xi_screen_window_id(state->screen), viewport.x,      viewport.y,
                                       viewport.width,                     viewport.height, viewport.scroll_x,
                                       viewport.scroll_y};
-    return 0;
+    // The viewport takes effect when the form's geometry is next applied. A
+    // new scroll offset alone changes nothing else that would ask for that,
+    // so it asks itself. (The request's own viewport is not read: the pending
+    // one is applied instead.)
+    const Point now = driver_point(PI_OP_FORM_SCROLL_OFFSETS, 0, form);
+    if (viewport.scroll_x == now.x && viewport.scroll_y == now.y) return 0;
+    ViewportNotice request{state->screen, 0, 0, 0, 0};
+    return pi_form_geometry_request(&request) < 0 ? -1 : 0;
 }
 
 // The window-state block belongs to the executive's form stack, which frees
@@ -493,7 +501,11 @@ int pi_field_scroll_apply() {
                   std::min(py + ch, static_cast<int>(content.height)) - 1};
     }
 
-    if (!unscrolled_dialog(form)) {
+    // A screen laid out in pixels has no cursor cell: without a field at the
+    // cursor its window keeps its scroll offsets (a page scrolled by pixels
+    // stays where it was put).
+    const bool target_known = field > 0 || xi_screen_is_positioned(screen) == 0;
+    if (target_known && !unscrolled_dialog(form)) {
         const Point current = scroll_positions(form);
         const int max_x = std::max(content.width - client.width, 0);
         const int max_y = std::max(content.height - client.height, 0);

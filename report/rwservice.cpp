@@ -423,6 +423,11 @@ int rw_poll_keys(int interval) {
     int key = 0;
     while (scr_window_count() >= start) {
         key = sm_getkey();
+        // As in the screen manager's key loop, the presentation layer turns
+        // its events into keys: a menu choice becomes XCTL with its control
+        // string pending, and an event that is no key becomes 0.
+        if (ControlHook filter = xi_control_hook()) key = filter(CTL_KEY_FILTER, key, nullptr);
+        if (key == 0) continue;
         const char* control = sm_getxctrl(key, 0);
         if (control == nullptr || *control == '\0') control = sm_getxctrl(key, 1);
         if (control != nullptr && *control != '\0') {

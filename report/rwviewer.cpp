@@ -132,6 +132,7 @@ struct Viewer {
     bool pixel_scrolling = false;
     int client_width = 0, client_height = 0;
     int pixel_offset = 0;
+    int fitted_width = -1, fitted_height = -1;   // the GUI size written last in zoom-full mode
     int saved_routes[kViewerKeyCount] = {};
     bool routes_saved = false;
 };
@@ -231,11 +232,17 @@ void viewport_read() {
 void viewport_apply() {
     ScreenRecord* window = gui_viewer_window();
     if (g.viewport_read) {
-        if (window != nullptr && g.pixel_scrolling && g.zoom == RW_ZOOM_FULL) {
-            // Fitted to the window: the screen is the client area's size.
+        if (window != nullptr && g.pixel_scrolling && g.zoom == RW_ZOOM_FULL &&
+            (g.client_width != g.fitted_width || g.client_height != g.fitted_height)) {
+            // Fitted to the window: the screen is the client area's size less
+            // a pixel. The window takes that size, so a client already of the
+            // size written last is left alone (else each apply would take a
+            // pixel off the window).
+            g.fitted_width = g.client_width - 1;
+            g.fitted_height = g.client_height - 1;
             char width[32], height[32];
-            std::snprintf(width, sizeof width, "%dp", g.client_width - 1);
-            std::snprintf(height, sizeof height, "%dp", g.client_height - 1);
+            std::snprintf(width, sizeof width, "%dp", g.fitted_width);
+            std::snprintf(height, sizeof height, "%dp", g.fitted_height);
             gui_size_set(width, height);
         }
         const int* v = g.viewport;
@@ -330,7 +337,10 @@ void viewport(int step) {
     }
 }
 
-void viewport_reset() { g.viewport_read = false; }
+void viewport_reset() {
+    g.viewport_read = false;
+    g.fitted_width = g.fitted_height = -1;
+}
 
 // ---- Key routing ------------------------------------------------------------------
 

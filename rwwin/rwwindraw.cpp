@@ -15,8 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "foundation/colorfile.h"
 #include "foundation/executive.h"
+#include "mswin/mwfonts.h"
 #include "pi/pihooks.h"
+#include "pi/xiscreen.h"
 #include "props/objhdr.h"
 #include "props/objid.h"
 #include "props/propapi.h"
@@ -28,6 +31,7 @@
 #include "report/rwservice.h"
 #include "report/rwviewer.h"
 #include "rwwin/rwwin.h"
+#include "rwwin/rwwingraph.h"
 #include "screens/fonts.h"
 #include "screens/screenrec.h"
 #include "screens/widgetnew.h"
@@ -95,19 +99,23 @@ void files_delete(GuiDrawState* state) {
 }
 
 // A copy of a template box at the pixel rectangle, in exact fractions of
-// cells; nothing without the template.
-void draw_frame(double x, double y, double width, double height) {
-    const char* name = width > 0 && height > 0 ? "box_template" : width > 0 ? "hline_template" : "vline_template";
-    if (sm_r_at_cur("dodivatp") != 0) return;
+// cells (the chart template for a chart); nothing without the template.
+BoxObject* draw_frame(double x, double y, double width, double height, bool chart = false) {
+    const char* name = chart                       ? "chart_template"
+                       : width > 0 && height > 0 ? "box_template"
+                       : width > 0               ? "hline_template"
+                                                 : "vline_template";
+    if (sm_r_at_cur("dodivatp") != 0) return nullptr;
     BoxObject* source = scr_box_by_name(name, scr_current());
     BoxObject* copy = source != nullptr ? scr_box_copy(g.screen, source) : nullptr;
     sm_close_window();
-    if (copy == nullptr) return;
+    if (copy == nullptr) return nullptr;
     const double column = x / g.cell_width, row = y / g.cell_height;
     set_number(copy, kPropGuiStartColumn, column);
     set_number(copy, kPropGuiStartRow, row);
     set_number(copy, kPropGuiEndColumn, width > 0 ? (x + width) / g.cell_width : column);
     set_number(copy, kPropGuiEndRow, height > 0 ? (y + height) / g.cell_height : row);
+    return copy;
 }
 
 int draw_rule(int x, int y, int length, int horizontal, void*) {
@@ -131,19 +139,44 @@ TextArea* label_at(double x, double y, const char* text) {
     return area;
 }
 
-// The font of a run on an object: its face, its size (twips) in points, and
-// its style bits.
+// The Windows font text ("face-points-bold-italic-underline") of a run: its
+// face, or the Windows family's default face without one; its size in twips,
+// where a size of 0 takes the face's default size times the zoom; its style
+// bits.
+std::string font_text(const char* face, int size, int flags) {
+    const int descriptor = font_desc_new();
+    if (face != nullptr && *face != '\0') font_desc_set(descriptor, FONT_NAME, 0, face);
+    font_match_entry(descriptor, FONT_FAMILY_WINDOWS);
+    const char* name = nullptr;
+    int default_tenths = 0;
+    font_desc_get(descriptor, FONT_NAME, nullptr, &name);
+    font_desc_get(descriptor, FONT_SIZE, &default_tenths, nullptr);
+    MwFontName parts;
+    parts.face = name != nullptr ? name : "";
+    font_desc_free(descriptor);
+    // The size in tenths of a point is half the size in twips.
+    parts.size = size > 0 ? size / 2
+                          : static_cast<int>((default_tenths > 0 ? default_tenths : 100) * g.scale_y / g.base_y);
+    parts.bold = (flags & 3) == 1;
+    parts.italic = ((flags >> 2) & 3) == 1;
+    parts.underline = ((flags >> 4) & 3) == 1;
+    return mw_font_name_make(parts);
+}
+
+// The font of a run on a label. The driver makes a label's font from the
+// device name it is given, so the label's font name is the run's whole font
+// text (no face of the family has that name, so it passes to the device as
+// it is); the point size and styles are set as well.
 void font_apply(void* object, const char* face, int size, int flags) {
-    if (face != nullptr && *face != '\0') set_text(object, kPropFontName, face);
-    if (size > 0) {
-        // The size property takes points as a text, tenths allowed.
-        char points[32];
-        std::snprintf(points, sizeof points, "%.1f", size / 20.0);
-        set_text(object, kPropPointSize, points);
-    }
-    if ((flags & 3) == 1) set_flag(object, kPropBold);
-    if (((flags >> 2) & 3) == 1) set_flag(object, kPropItalic);
-    if (((flags >> 4) & 3) == 1) set_flag(object, kPropUnderlined);
+    const std::string text = font_text(face, size, flags);
+    set_text(object, kPropFontName, text.c_str());
+    const MwFontName parts = mw_font_name_split(text.c_str());
+    char points[32];
+    std::snprintf(points, sizeof points, "%.1f", parts.size / 10.0);
+    set_text(object, kPropPointSize, points);
+    if (parts.bold) set_flag(object, kPropBold);
+    if (parts.italic) set_flag(object, kPropItalic);
+    if (parts.underline) set_flag(object, kPropUnderlined);
 }
 
 bool presentation_answers(int op, int answer) {
@@ -157,9 +190,7 @@ int run_width(const TextRun* run, int length) {
     if (rw_gui_hook() == nullptr || run->text == nullptr)
         return static_cast<int>(length * g.cell_width / g.scale_x);
     const int descriptor = font_desc_new();
-    char name[160];
-    std::snprintf(name, sizeof name, "%s-%g", run->font_name != nullptr ? run->font_name : "Arial", run->size / 20.0);
-    font_desc_set(descriptor, FONT_DEVICE, 0, name);
+    font_desc_set(descriptor, FONT_DEVICE, 0, font_text(run->font_name, run->size, run->flags).c_str());
     RwGuiTextExtent extent{run->text, length, 0, 0};
     rw_gui_call(RW_GUI_TEXT_EXTENT, descriptor, &extent);
     font_desc_free(descriptor);
@@ -236,6 +267,12 @@ int page_callback(int tag, void* record, void*) {
             rw_box_segments(&item->item, item->band, draw_rule, nullptr);
             break;
         case RW_MF_PICTURE: draw_picture(item); break;
+        case RW_MF_GRAPH:
+            rw_win_view_graph(*item, {g.scale_x, g.scale_y, g.origin_x, g.origin_y}, &g.state->temporary,
+                              [](double x, double y, double width, double height) {
+                                  return draw_frame(x, y, width, height, true);
+                              });
+            break;
         default: break;
     }
     return 0;
@@ -312,6 +349,9 @@ void draw_begin(void** state) {
         g.cell_width = x;
         g.cell_height = y;
     }
+    // The page is placed in pixels: the viewer screen is laid out in them, so
+    // the GUI size the viewer gives it becomes its window's size.
+    xi_screen_mark_positioned(scr_current());
     *state = new GuiDrawState;
 }
 

@@ -17,6 +17,8 @@
 #include "pi/xiscreen.h"
 #include "pi/pilabel.h"
 #include "pi/pilayout.h"
+#include "pi/piattrs.h"
+#include "pi/piwingeom.h"
 #include "props/attrlist.h"
 #include "sm_rw.h"
 #include "support/fakepiwidgets.h"
@@ -478,6 +480,48 @@ TEST_F(LayoutTest, TheCellPassMovesEveryObjectAndNumbersTheFieldsAgain) {
     EXPECT_EQ(box()->top, 8);
     EXPECT_EQ(box()->left, 5);
     EXPECT_EQ(cells.items, nullptr);  // the records are freed
+}
+
+// A screen laid out in pixels whose height and width attributes ask for a
+// size in inches: its window takes that size even when the pass does not run
+// again (the form is laid out already), and keeps it when its content grows.
+TEST_F(LayoutTest, APixelScreenTakesTheSizeItsAttributesAskFor) {
+    open(ScreenBuilder("l.scr", 5, 7).layout_mode(3).field("a", 1, 0, 4));
+    cell_sized(1);
+    // The window's client area is the size last given to it.
+    fake.handle(PI_OP_FORM_CLIENT_SIZE, [this](int, void* data) {
+        auto* size = static_cast<PiSizeRecord*>(data);
+        size->width = static_cast<int16_t>(form.window_width);
+        size->height = static_cast<int16_t>(form.window_height);
+        return 0;
+    });
+    pi_form_layout(&form);
+    ASSERT_NE(form.state & PI_FORM_LAID_OUT, 0u);
+    addin_attr_set(&screen->header, 14, 0, "6in");
+    addin_attr_set(&screen->header, 13, 0, "4in");
+    pi_form_fit_font(&form, 13, 0);
+    int want_w = 0, want_h = 0;
+    PiMeasure inches{};
+    pi_measure_parse(&inches, "6in");
+    ASSERT_EQ(pi_measure_to_pixels(&form, nullptr, nullptr, &inches, 0, &want_w), 0);
+    pi_measure_parse(&inches, "4in");
+    ASSERT_EQ(pi_measure_to_pixels(&form, nullptr, nullptr, &inches, 1, &want_h), 0);
+    ASSERT_GT(want_w, 7 * 8);
+    ASSERT_GT(want_h, 5 * 16);
+    pi_form_layout(&form);
+    EXPECT_EQ(form.window_width, want_w);
+    EXPECT_EQ(form.window_height, want_h);
+    EXPECT_EQ(form.requested_width, 0);
+    EXPECT_EQ(form.requested_height, 0);
+    // Content grown past the window scrolls: the window keeps its size.
+    FakeWidget* a = widgets.find(&pi_field_array(field(1))->displays[0]);
+    a->width = want_w + 200;
+    a->height = want_h + 100;
+    form.pending |= PI_PENDING_RELAYOUT;
+    pi_form_layout(&form);
+    EXPECT_GE(form.content_width, want_w + 200);
+    EXPECT_EQ(form.window_width, want_w);
+    EXPECT_EQ(form.window_height, want_h);
 }
 
 // While a window-size change is spread over the widgets, a window one pixel

@@ -414,3 +414,55 @@ TEST_F(GeometryTest, KeepsTheCursorCellInView) {
 }
 
 }  // namespace
+
+namespace {
+
+// A viewport whose scroll offsets differ from the window's asks for its own
+// application: the next pass scrolls the window without another request. One
+// that keeps the offsets waits for the form's next geometry request.
+TEST_F(GeometryTest, ANewScrollOffsetIsAppliedByTheNextPass) {
+    make_form(a_);
+    w_.content_width = 640;
+    w_.content_height = 800;
+    struct Case {
+        int scroll_y;  // as the viewport record gives it: negative further down
+        std::vector<int64_t> scrolled;
+    };
+    for (const Case& c : {Case{-368, {0, 368}}, Case{-368, {}}}) {
+        SCOPED_TRACE(c.scroll_y);
+        fake_.clear_log();
+        ExecWindowState state;
+        state.screen = a_;
+        const intptr_t words[] = {30, 40, 320, 160, 0, c.scroll_y};
+        std::copy(std::begin(words), std::end(words), state.words);
+        EXPECT_EQ(pi_control_dispatch(PI_CTL_VIEWPORT_SET, 0, &state), 0);
+        pi_sync_pass();
+        EXPECT_EQ(values_of(PI_OP_FORM_SCROLL), c.scrolled);
+    }
+}
+
+// A screen laid out in pixels has no cursor cell: with no field at the cursor
+// its window keeps the offsets it was scrolled to, where a screen in cells
+// brings the cursor cell back into view.
+TEST_F(GeometryTest, APixelScreenWithoutAFieldAtTheCursorKeepsItsScroll) {
+    make_form(a_);
+    w_.content_width = 640;
+    w_.content_height = 800;
+    for (int layout : {0, 3}) {
+        SCOPED_TRACE(layout);
+        fake_.clear_log();
+        a_->layout_mode = static_cast<uint8_t>(layout);
+        w_.scroll_x = 0;
+        w_.scroll_y = 368;
+        a_->cursor_line = 0;
+        a_->cursor_column = 0;
+        pi_sync_mark_caret();
+        ViewportNotice notice{a_, 0, 0, 9, 39};
+        pi_control_dispatch(PI_CTL_FIELD_SCROLL_REQUEST, 0, &notice);
+        pi_sync_pass();
+        EXPECT_EQ(w_.scroll_y, layout == 3 ? 368 : 0);
+    }
+    a_->layout_mode = 0;
+}
+
+}  // namespace

@@ -120,15 +120,12 @@ const winsys::PaintCall* find_text(const std::vector<winsys::PaintCall>& log, co
 // The cell height (tmHeight, which the paint log records) of a face at a
 // LOGFONT height.
 LONG cell_height_of(LONG height, const std::string& face) {
-    HFONT font = CreateFontA(height, 0, 0, 0, FW_DONTCARE, 0, 0, 0, 0, 0, 0, PROOF_QUALITY, 0, face.c_str());
-    HDC dc = GetDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, font);
-    TEXTMETRICA metrics{};
-    GetTextMetricsA(dc, &metrics);
-    SelectObject(dc, old);
-    ReleaseDC(nullptr, dc);
-    DeleteObject(font);
-    return metrics.tmHeight;
+    LOGFONTA font{};
+    font.lfHeight = height;
+    font.lfWeight = FW_DONTCARE;
+    font.lfQuality = PROOF_QUALITY;
+    std::strncpy(font.lfFaceName, face.c_str(), LF_FACESIZE - 1);
+    return mswin_cell_height_of(font);
 }
 
 TEST_F(RwWindows, SmRwGuiInitInstallsTheHookOnlyUnderTheWindowsDriver) {

@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "foundation/executive.h"
 #include "foundation/startup.h"
+#include "pi/pihooks.h"
 #include "mswin/mwcontext.h"
 #include "report/rwprops.h"
 #include "screens/screenrec.h"
@@ -27,6 +29,8 @@
 namespace {
 
 using ost_test::env_dir;
+
+constexpr int kViewportGet = 774;  // a window's client size and scroll offset
 
 class RwSample : public ost_test::SampleInWindowsTest {
 protected:
@@ -79,6 +83,7 @@ TEST_F(RwSample, ViewTheReportShowsThePagesInTheViewersWindow) {
     bool drew_title = false;
     int full_at_start = -1, full_after = -1;
     int boxes = 0;
+    int client_width = 0, client_height = 0;
     winsys::Script steps;
     steps.type("7").key(VK_TAB).type("Bolts").key(VK_TAB).type("120").key(VK_F2);
     steps.menu("Stock/View the report");
@@ -88,6 +93,13 @@ TEST_F(RwSample, ViewTheReportShowsThePagesInTheViewersWindow) {
         drew_title = some_window_drew("Stock report");
         // The page's outline and rules: copies of the template boxes.
         for (BoxObject* box = current != nullptr ? current->boxes : nullptr; box != nullptr; box = box->next) ++boxes;
+        // The viewer's window is 6 by 4 inches at the display's resolution.
+        ExecWindowState geometry;
+        geometry.screen = current;
+        if (xi_control_hook()(kViewportGet, 0, &geometry) == 0) {
+            client_width = static_cast<int>(geometry.words[2]);
+            client_height = static_cast<int>(geometry.words[3]);
+        }
         full_at_start = sm_prop_get_int(PR_APPLICATION, PR_RW_VIEW_FULL_PAGE);
         sm_prop_set_int(PR_APPLICATION, PR_RW_VIEW_FULL_PAGE, 0);
         full_after = sm_prop_get_int(PR_APPLICATION, PR_RW_VIEW_FULL_PAGE);
@@ -100,6 +112,10 @@ TEST_F(RwSample, ViewTheReportShowsThePagesInTheViewersWindow) {
     EXPECT_EQ(screen_name, "dodiva");
     EXPECT_TRUE(drew_title);
     EXPECT_GE(boxes, 4);
+    HDC display = GetDC(nullptr);
+    EXPECT_EQ(client_width, 6 * GetDeviceCaps(display, LOGPIXELSX));
+    EXPECT_EQ(client_height, 4 * GetDeviceCaps(display, LOGPIXELSY));
+    ReleaseDC(nullptr, display);
     EXPECT_EQ(full_at_start, 1);
     EXPECT_EQ(full_after, 0);
 }

@@ -321,3 +321,32 @@ TEST_F(Paint, TheThumbMovesDownTheBarAsThePositionGrows) {
 }
 
 }  // namespace
+
+namespace {
+
+// A visible child that is destroyed, as one that is hidden, leaves its place
+// in the parent to paint again: the parent's picture shows no trace of it.
+TEST_F(Paint, TheParentRepaintsWhereAChildWasHiddenOrDestroyed) {
+    set_colour(frame, kRed);
+    for (bool destroy : {false, true}) {
+        SCOPED_TRACE(destroy ? "destroyed" : "hidden");
+        HWND kid = child({20, 40, 60, 80});
+        set_colour(kid, kBlue);
+        winsys::run_until_idle();
+        ASSERT_EQ(winsys::snapshot(frame).pixel(30, 50), kBlue);
+        if (destroy)
+            DestroyWindow(kid);
+        else
+            ShowWindow(kid, SW_HIDE);
+        RECT update{};
+        ASSERT_TRUE(GetUpdateRect(frame, &update, FALSE));
+        RECT place{20, 40, 60, 80};
+        RECT covered{};
+        EXPECT_TRUE(IntersectRect(&covered, &update, &place) && EqualRect(&covered, &place));
+        winsys::run_until_idle();
+        EXPECT_EQ(winsys::snapshot(frame).pixel(30, 50), kRed);
+        if (!destroy) DestroyWindow(kid);
+    }
+}
+
+}  // namespace

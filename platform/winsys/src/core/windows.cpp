@@ -244,8 +244,12 @@ BOOL DestroyWindow(HWND hwnd) {
         }
     }
     if ((w = window_of(hwnd)) == nullptr) return TRUE;
+    const bool was_visible = IsWindowVisible(hwnd) != FALSE;
     mark_destroying(w);
     w->style &= ~WS_VISIBLE;
+    // The parent shows again where a visible child was.
+    draw_window_changed(hwnd, w->rect, was_visible);
+    if ((w = window_of(hwnd)) == nullptr) return TRUE;
     forget_window(hwnd);
     menu_forget_window(hwnd);
     send_destroy(hwnd);
