@@ -289,6 +289,19 @@ TEST_F(DriverSplitters, DraggingABarMovesItUnlessTheSplitterIsNotResizeable) {
     EXPECT_EQ(row_after_drag(sp, 30), 0);
 }
 
+TEST_F(DriverSplitters, ABarRefusedOnceMovesAtOnceWhenItIsResizeableAgain) {
+    ScreenRecord* s = frameset();
+    open(s);
+    SmSplitterWnd* sp = splitter_of(s);
+    ASSERT_NE(sp, nullptr);
+    ASSERT_GE(addin_attr_set(&splitter_first(s)->header, 129, 1, nullptr), 0);
+    EXPECT_EQ(row_after_drag(sp, 30), 0);
+    // The next press at the same place, with no time between, is a press of
+    // its own, not the second half of a double click.
+    ASSERT_GE(addin_attr_set(&splitter_first(s)->header, 129, 0, nullptr), 0);
+    EXPECT_EQ(row_after_drag(sp, 30), 30);
+}
+
 }  // namespace
 
 namespace {
