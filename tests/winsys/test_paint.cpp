@@ -132,6 +132,32 @@ TEST_F(Paint, UpdateRegionsGatherAndBeginPaintErasesWithTheClassBrush) {
     EXPECT_EQ(erase_count(frame), 1);
 }
 
+TEST_F(Paint, RedrawingWithTheFrameFlagDrawsTheNonClientAreaAgain) {
+    HWND framed = child({10, 10, 80, 60}, WS_CHILD | WS_VISIBLE | WS_BORDER);
+    winsys::run_until_idle();
+    auto nc_paints = [framed] {
+        int n = 0;
+        for (const auto& m : winsys::spy(framed))
+            if (m.message == WM_NCPAINT) ++n;
+        return n;
+    };
+    struct Case {
+        const char* what;
+        UINT flags;
+        int nc_paints;
+    };
+    const Case cases[] = {
+        {"client only", RDW_INVALIDATE | RDW_UPDATENOW, 0},
+        {"with the frame", RDW_INVALIDATE | RDW_FRAME | RDW_UPDATENOW, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        winsys::spy_clear();
+        ASSERT_TRUE(RedrawWindow(framed, nullptr, nullptr, c.flags));
+        EXPECT_EQ(nc_paints(), c.nc_paints);
+    }
+}
+
 TEST_F(Paint, ClippingAsProbes) {
     struct Case {
         const char* what;

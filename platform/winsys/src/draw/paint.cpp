@@ -458,6 +458,8 @@ BOOL RedrawWindow(HWND hwnd, const RECT* rect, HRGN rgn, UINT flags) {
         } else {
             invalidate(hwnd, limit, (flags & RDW_ERASE) != 0, all);
         }
+        // The non-client area too: it is drawn again at the next paint.
+        if ((flags & RDW_FRAME) && hwnd != world().desktop) frame_changed(hwnd);
     } else if (flags & RDW_VALIDATE) {
         validate(hwnd, limit);
     }
