@@ -96,6 +96,23 @@ LRESULT default_for(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
                                    : DefWindowProcA(window, message, wparam, lparam);
 }
 
+// The host's redraw under a blank pane leaves out its children, whose area
+// the host's background has just covered: the host's own widgets in the area
+// (not the splitter, whose panes are being painted) are drawn again, so that
+// they show through the pane.
+void repaint_host_widgets(HWND host, HWND splitter, const RECT& area) {
+    for (HWND child = GetWindow(host, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+        if (child == splitter || !IsWindowVisible(child)) continue;
+        RECT bounds{};
+        GetWindowRect(child, &bounds);
+        MapWindowPoints(nullptr, host, reinterpret_cast<POINT*>(&bounds), 2);
+        RECT part{};
+        if (!IntersectRect(&part, &bounds, &area)) continue;
+        MapWindowPoints(host, child, reinterpret_cast<POINT*>(&part), 2);
+        RedrawWindow(child, &part, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    }
+}
+
 LRESULT CALLBACK blank_pane_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     SmSplitterWnd* owner = splitter_object(GetParent(window));
     SmSplitterWnd* outer = owner != nullptr ? owner->Outermost() : nullptr;
@@ -116,6 +133,7 @@ LRESULT CALLBACK blank_pane_proc(HWND window, UINT message, WPARAM wparam, LPARA
             GetClipBox(reinterpret_cast<HDC>(wparam), &clip);
             MapWindowPoints(window, host, reinterpret_cast<POINT*>(&clip), 2);
             RedrawWindow(host, &clip, nullptr, kRedrawThrough);
+            repaint_host_widgets(host, outer->m_hWnd, clip);
         }
     }
     return DefMDIChildProcA(window, message, wparam, lparam);
@@ -200,6 +218,18 @@ int pi_splitter_build(SplitterRecord* sp, PiForm* form) {
             if (content == nullptr || content->kind != OBJ_KIND_SPLITTER) continue;
             if (const int rc = pi_splitter_build(reinterpret_cast<SplitterRecord*>(content), form); rc != 0) return rc;
         }
+    }
+    // Screens shown in the panes before the windows were built again.
+    if (SmSplitterWnd* wnd = wnd_of(pi)) {
+        for (int r = 0; r < sp->rows; ++r) {
+            for (int c = 0; c < sp->columns; ++c) {
+                ScreenObject* content = sp->pane_rows[r][c].content;
+                if (content == nullptr || content->kind != OBJ_KIND_SCREEN) continue;
+                HWND window = mw_form_window(form_of_screen(reinterpret_cast<ScreenRecord*>(content)));
+                if (window != nullptr && IsWindow(window)) wnd->AdoptFormPane(&sp->pane_rows[r][c], window);
+            }
+        }
+        wnd->RecalcLayout();
     }
     pi_update_request_add(form, kUpdateLayout);
     return 0;
@@ -332,7 +362,10 @@ int mw_splitter_create(PiSplitter* pi) {
 int mw_splitter_detach(int flag, PiSplitter* pi) {
     SmSplitterWnd* wnd = wnd_of(pi);
     if (wnd == nullptr) return -1;
-    if (flag == 0) wnd->Detach();
+    if (flag == 0) {
+        wnd->ParkFormPanes();
+        wnd->Detach();
+    }
     wnd->m_splitter = nullptr;
     wnd->m_pi = nullptr;
     if (flag != 0) {
@@ -564,6 +597,31 @@ bool SmSplitterWnd::CreateFormPane(PaneRecord* pane, HWND* out) {
     }
     *out = window->m_hWnd;
     return true;
+}
+
+void SmSplitterWnd::ParkFormPanes() {
+    HWND host = HostWindow();
+    if (host == nullptr || m_hWnd == nullptr) return;
+    for (int r = 0; r < GetRowCount(); ++r) {
+        for (int c = 0; c < GetColumnCount(); ++c) {
+            HWND pane = GetPane(r, c);
+            if (pane == nullptr || wc_screen_of(MW_FORM_OF_WINDOW, pane) == nullptr) continue;
+            ::ShowWindow(pane, SW_HIDE);
+            ::SetWindowLongPtrA(pane, GWLP_ID, 0);
+            ::SetParent(pane, host);
+        }
+    }
+}
+
+void SmSplitterWnd::AdoptFormPane(PaneRecord* pane, HWND window) {
+    const int number = splitter_pane_number(pane);
+    if (number < 0 || m_splitter == nullptr || m_hWnd == nullptr || ::GetParent(window) == m_hWnd) return;
+    const int row = number / m_splitter->columns;
+    const int column = number % m_splitter->columns;
+    DestroyPaneObject(row, column);
+    ::SetParent(window, m_hWnd);
+    ::SetWindowLongPtrA(window, GWLP_ID, IdFromRowCol(row, column));
+    ::ShowWindow(window, SW_SHOWNA);
 }
 
 int SmSplitterWnd::ClosePane(HWND window) {

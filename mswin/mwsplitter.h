@@ -88,6 +88,11 @@ public:
     void Detach();
     bool CreateFormPane(struct PaneRecord* pane, HWND* out);
     int ClosePane(HWND window);
+    // While the windows are built again (the counts changed), the form
+    // windows of the screens shown in the panes are kept: hidden on the host
+    // window, then put into their panes of the new windows.
+    void ParkFormPanes();
+    void AdoptFormPane(struct PaneRecord* pane, HWND window);
     void ApplySizes();
     void StoreSizes();
     // The outermost enclosing splitter (this one when not nested) and its host form window.
