@@ -27,6 +27,7 @@ constexpr int kUpdateLayout = 6;          // form update request: lay the splitt
 constexpr UINT kPaneFirst = AFX_IDW_PANE_FIRST;
 constexpr UINT kPaneLast = AFX_IDW_PANE_LAST;
 constexpr int kFlagNotResizeable = 129;  // the add-in flag of resizeable, stored inverted
+constexpr const char* kParkedProp = "SmParkedPane";  // on a pane's form window kept aside
 constexpr UINT kRedrawThrough = RDW_INVALIDATE | RDW_ERASE | RDW_VALIDATE | RDW_NOERASE | RDW_NOCHILDREN | RDW_UPDATENOW;
 
 SplitterHook g_next = nullptr;
@@ -456,7 +457,13 @@ HWND mw_splitter_pane_window(MwFormRecord* record) {
 int mw_splitter_pane_close(MwFormRecord* record) {
     if (record == nullptr || record->window == nullptr) return 0;
     SmSplitterWnd* wnd = splitter_object(GetParent(record->window));
-    if (wnd == nullptr) return 0;
+    if (wnd == nullptr) {
+        // A pane's form window kept aside while the windows were built again
+        // (its screen was in a pane that went): the splitter's to destroy.
+        if (RemovePropA(record->window, kParkedProp) == nullptr) return 0;
+        DestroyWindow(record->window);
+        return 1;
+    }
     return wnd->ClosePane(record->window) != 0 ? 1 : 0;
 }
 
@@ -609,6 +616,7 @@ void SmSplitterWnd::ParkFormPanes() {
             ::ShowWindow(pane, SW_HIDE);
             ::SetWindowLongPtrA(pane, GWLP_ID, 0);
             ::SetParent(pane, host);
+            ::SetPropA(pane, kParkedProp, reinterpret_cast<HANDLE>(1));
         }
     }
 }
@@ -619,6 +627,7 @@ void SmSplitterWnd::AdoptFormPane(PaneRecord* pane, HWND window) {
     const int row = number / m_splitter->columns;
     const int column = number % m_splitter->columns;
     DestroyPaneObject(row, column);
+    ::RemovePropA(window, kParkedProp);
     ::SetParent(window, m_hWnd);
     ::SetWindowLongPtrA(window, GWLP_ID, IdFromRowCol(row, column));
     ::ShowWindow(window, SW_SHOWNA);

@@ -5,7 +5,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -13,7 +15,9 @@
 
 #include "foundation/startup.h"
 #include "mswin/mwcontext.h"
+#include "mswin/mwform.h"
 #include "mswin/mwsplitter.h"
+#include "pi/piform.h"
 #include "pi/pimouse.h"
 #include "screens/screenrec.h"
 #include "screens/splitter.h"
@@ -43,7 +47,7 @@ std::string env_dir(const char* name) {
 // "host" lies under that empty pane.
 void write_frameset(const ost_test::TempDir& dir) {
     ScreenBuilder frames("frames", 20, 60);
-    frames.label(15, 33, "Host:", WHITE).field("host", 15, 40, 10);
+    frames.label(15, 33, "Host:", WHITE).field("host", 15, 40, 10).attribute(WHITE);
     frames.splitter(2, 2).attr(SPL_ATTR_NAME, "top");
     frames.pane(0, 0).content("left");
     frames.pane(0, 1).content("right");
@@ -53,13 +57,13 @@ void write_frameset(const ost_test::TempDir& dir) {
     frames.pane(0, 0).content("below");
     frames.write(dir, "frames");
     ScreenBuilder left("left", 8, 28);
-    left.label(1, 1, "Name:", WHITE).field("name", 1, 8, 12);
+    left.label(1, 1, "Name:", WHITE).field("name", 1, 8, 12).attribute(WHITE);
     left.write(dir, "left");
     ScreenBuilder right("right", 8, 28);
-    right.label(1, 1, "City:", WHITE).field("city", 1, 8, 12);
+    right.label(1, 1, "City:", WHITE).field("city", 1, 8, 12).attribute(WHITE);
     right.write(dir, "right");
     ScreenBuilder below("below", 8, 28);
-    below.label(1, 1, "Note:", WHITE).field("note", 1, 8, 12);
+    below.label(1, 1, "Note:", WHITE).field("note", 1, 8, 12).attribute(WHITE);
     below.write(dir, "below");
 }
 
@@ -108,45 +112,336 @@ protected:
     bool started_ = false;
 };
 
-void shot(const char* name) {
-    winsys::save_png(winsys::snapshot(), std::string("/tmp/i89c/") + name + ".png");
+// The name of the screen whose form window this is, "" for another window.
+std::string screen_in(HWND window) {
+    ScreenRecord* screen = window != nullptr ? wc_screen_of(MW_FORM_OF_WINDOW, window) : nullptr;
+    return screen != nullptr && screen->name != nullptr ? screen->name : "";
 }
 
-TEST_F(FramesetsInWindows, Explore) {
-    std::string tree;
+std::string class_of(HWND window) {
+    char name[64] = {};
+    if (window != nullptr) GetClassNameA(window, name, sizeof name);
+    return name;
+}
+
+std::string current_name() {
+    const char* name = sm_pinquire(SP_NAME);
+    return name != nullptr ? name : "";
+}
+
+std::string field_text(const char* name) {
+    char value[64] = {};
+    sm_n_getfield(value, name);
+    std::string s = value;
+    s.erase(s.find_last_not_of(' ') + 1);
+    return s;
+}
+
+// The frameset's own form window: the form window in the MDI client.
+HWND host_window() {
+    HWND client = mw_context().mdi_client;
+    return client != nullptr ? winsys::find(client, "ostform", "") : nullptr;
+}
+HWND top_splitter() {
+    HWND host = host_window();
+    return host != nullptr ? winsys::find(host, "AfxSplitter", 0xE900) : nullptr;
+}
+HWND host_widget(const char* cls) {
+    HWND host = host_window();
+    return host != nullptr ? winsys::find(host, cls, cls == std::string("Static") ? 0 : 1) : nullptr;
+}
+
+int height_of(HWND window) {
+    RECT r{};
+    GetWindowRect(window, &r);
+    return r.bottom - r.top;
+}
+
+// How many pixels of the window's client area, as the user sees it, differ
+// from the colour of its top-left pixel: ink drawn there (text), or none
+// when something covered it.
+int ink(HWND window) {
+    const winsys::Image image = winsys::snapshot(window);
+    RECT client{};
+    GetClientRect(window, &client);
+    const COLORREF ground = image.pixel(0, 0);
+    int n = 0;
+    for (int y = 0; y < client.bottom; ++y)
+        for (int x = 0; x < client.right; ++x)
+            if (image.pixel(x, y) != ground) ++n;
+    return n;
+}
+
+// The bar below the frameset's first row, in the splitter's client
+// coordinates.
+POINT first_bar(HWND splitter) {
+    RECT first{};
+    GetWindowRect(GetDlgItem(splitter, 0xE900), &first);
+    MapWindowPoints(nullptr, splitter, reinterpret_cast<POINT*>(&first), 2);
+    return POINT{40, first.bottom + CSplitterWnd::kSplitterGap / 2};
+}
+
+// An object of the frameset screen "frames", whichever screen is current.
+// A check step's changes reach the windows in the pass the runtime makes
+// before it waits for input again: a message wakes it.
+void wake() { PostMessageA(mw_context().frame, WM_NULL, 0, 0); }
+
+ObjectId object(const char* name) { return sm_prop_id_widget(sm_prop_id_screen("frames", 0), name); }
+int prop_id(const char* name) { return sm_prop_name_to_id(name); }
+
+TEST_F(FramesetsInWindows, ThePaneScreensOpenInsideThePanesAndTheHostShowsThroughAnEmptyOne) {
+    struct Pane {
+        int id;
+        std::string cls;
+        std::string screen;
+    };
+    std::vector<Pane> top, inner;
+    std::string current;
+    bool splitter_on_host = false;
+    int label_ink = -1;
     run([&] {
-        shot("start");
-        tree = winsys::tree();
-        HWND client = mw_context().mdi_client;
-        HWND host = winsys::find(client, "ostform", "");
-        HWND field = winsys::find(host, "KAVEXmultitext", 1);
-        std::printf("field %p parent ok %d\n", (void*)field, GetParent(field) == host);
-        RedrawWindow(field, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW);
-        shot("start2");
-        auto dump = [](HWND w, const char* n) {
-            for (const auto& c : winsys::paint_log(w))
-                std::printf("%s %s (%d,%d,%d,%d) %06lx\n", n, c.what.c_str(), c.rect.left, c.rect.top, c.rect.right, c.rect.bottom, (unsigned long)c.colour);
+        current = current_name();
+        HWND sp = top_splitter();
+        splitter_on_host = sp != nullptr && GetParent(sp) == host_window();
+        auto panes = [](HWND splitter, std::vector<Pane>* out) {
+            for (int id : {0xE900, 0xE901, 0xE910, 0xE911}) {
+                HWND pane = GetDlgItem(splitter, id);
+                if (pane != nullptr) out->push_back({id, class_of(pane), screen_in(pane)});
+            }
         };
-        dump(field, "hostfield");
-        HWND sp = winsys::find(host, "AfxSplitter", 0xE900);
-        HWND lf = winsys::find(sp, "ostform", 0xE900);
-        RedrawWindow(lf, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW| RDW_ALLCHILDREN);
-        dump(lf, "leftform");
-        dump(winsys::find(lf, "KAVEXmultitext", 1), "leftfield");
+        if (sp != nullptr) {
+            panes(sp, &top);
+            panes(GetDlgItem(sp, 0xE910), &inner);
+        }
+        label_ink = ink(host_widget("Static"));
+        return winsys::Script();
+    });
+    for (const auto& box : winsys::message_boxes()) ADD_FAILURE() << box.text;
+    // The first pane's screen is opened last and ends on top.
+    EXPECT_EQ(current, "left");
+    EXPECT_TRUE(splitter_on_host);
+    auto text = [](const std::vector<Pane>& panes) {
+        std::string s;
+        for (const Pane& p : panes) s += std::to_string(p.id - 0xE900) + ":" + p.cls + "/" + p.screen + " ";
+        return s;
+    };
+    // Identifiers 0xE900 + 16 x row + column; the pane naming a missing
+    // splitter stays blank; the nested splitter shows "below" in its first pane.
+    EXPECT_EQ(text(top), "0:ostform/left 1:ostform/right 16:AfxSplitter/ 17:SmSplitterBlankPane/ ");
+    EXPECT_EQ(text(inner), "0:ostform/below 1:SmSplitterBlankPane/ ");
+    // The host's own label under the empty pane is seen.
+    EXPECT_GT(label_ink, 0);
+}
+
+TEST_F(FramesetsInWindows, ABarDraggedResizesTheRowsAndThePanesFieldsTakeTyping) {
+    int left_before = 0, left_after = 0, lower_before = 0, lower_after = 0;
+    std::string height_text;
+    int16_t cell_height = 0;
+    std::string after_right, city, after_host, host;
+    int city_ink = 0, host_ink = 0;
+    run([&] {
+        HWND sp = top_splitter();
         winsys::Script steps;
+        if (sp == nullptr) return steps;
+        left_before = height_of(GetDlgItem(sp, 0xE900));
+        lower_before = height_of(GetDlgItem(sp, 0xE910));
+        const POINT bar = first_bar(sp);
+        steps.drag(Where(sp, bar), Where(sp, POINT{bar.x, bar.y + 30}));
+        steps.check([&] {
+            HWND s = top_splitter();
+            left_after = height_of(GetDlgItem(s, 0xE900));
+            lower_after = height_of(GetDlgItem(s, 0xE910));
+            const char* h = sm_prop_get_m_str(object("top"), prop_id("splitter_row_height"), 1);
+            height_text = h != nullptr ? h : "error " + std::to_string(sm_prop_error());
+            int16_t cell_width = 0;
+            pi_form_cell_size(wc_form_of(MW_FORM_OF_WINDOW, host_window()), &cell_width, &cell_height);
+        });
+        HWND city_field = winsys::find(GetDlgItem(sp, 0xE901), "KAVEXmultitext", 1);
+        steps.click(Where(city_field)).type("Paris");
+        steps.check([&, city_field] {
+            after_right = current_name();
+            city = field_text("city");
+            city_ink = ink(city_field);
+        });
+        // The host's field lies under the empty pane: a click there reaches it.
+        steps.click(Where(host_widget("KAVEXmultitext"))).type("X");
+        steps.check([&] {
+            after_host = current_name();
+            host = field_text("host");
+            host_ink = ink(host_widget("KAVEXmultitext"));
+        });
         return steps;
     });
-    std::printf("%s\n", tree.c_str());
     for (const auto& box : winsys::message_boxes()) ADD_FAILURE() << box.text;
+    EXPECT_EQ(left_after, left_before + 30);
+    EXPECT_EQ(lower_after, lower_before - 30);
+    ASSERT_GT(cell_height, 0);
+    char expected[32];
+    std::snprintf(expected, sizeof expected, "%.2f", static_cast<double>(left_after) / cell_height);
+    EXPECT_EQ(height_text, expected);
+    EXPECT_EQ(after_right, "right");
+    EXPECT_EQ(city, "Paris");
+    EXPECT_GT(city_ink, 0);
+    EXPECT_EQ(after_host, "frames");
+    EXPECT_EQ(host, "X");
+    EXPECT_GT(host_ink, 0);
 }
 
-}  // namespace
-
-namespace {
-TEST_F(FramesetsInWindows, ExploreLeft) {
+TEST_F(FramesetsInWindows, ABarOfASplitterThatIsNotResizeableStaysAndMovesOnceItIsAgain) {
+    int before = 0, refused = 0, moved = 0;
     run([&] {
-        shot("left");
-        return winsys::Script();
-    }, "left");
+        HWND sp = top_splitter();
+        winsys::Script steps;
+        if (sp == nullptr) return steps;
+        before = height_of(GetDlgItem(sp, 0xE900));
+        EXPECT_EQ(sm_prop_set_int(object("top"), prop_id("resizeable"), 0), 0) << sm_prop_error();
+        const POINT bar = first_bar(sp);
+        steps.drag(Where(sp, bar), Where(sp, POINT{bar.x, bar.y + 30}));
+        steps.check([&] {
+            refused = height_of(GetDlgItem(top_splitter(), 0xE900));
+            EXPECT_EQ(sm_prop_set_int(object("top"), prop_id("resizeable"), 1), 0) << sm_prop_error();
+        });
+        // At once and at the same place.
+        steps.drag(Where(sp, bar), Where(sp, POINT{bar.x, bar.y + 30}));
+        steps.check([&] { moved = height_of(GetDlgItem(top_splitter(), 0xE900)); });
+        return steps;
+    });
+    EXPECT_EQ(refused, before);
+    EXPECT_EQ(moved, before + 30);
 }
+
+TEST_F(FramesetsInWindows, CountsAndSizesSetThroughThePropertyInterfaceChangeTheShownFrameset) {
+    HWND left = nullptr, right = nullptr;
+    int16_t cell_height = 0;
+    int first_row = 0;
+    std::vector<std::string> three_columns;
+    bool kept_visible = false;
+    std::string city, below_open_before, below_open_after;
+    std::vector<std::string> one_row;
+    run([&] {
+        HWND sp = top_splitter();
+        winsys::Script steps;
+        if (sp == nullptr) return steps;
+        left = GetDlgItem(sp, 0xE900);
+        right = GetDlgItem(sp, 0xE901);
+        steps.click(Where(winsys::find(right, "KAVEXmultitext", 1))).type("Oslo");
+        steps.check([&] {
+            const ObjectId top = object("top");
+            EXPECT_EQ(sm_prop_set_m_str(top, prop_id("splitter_row_height"), 1, "4"), 0) << sm_prop_error();
+            EXPECT_EQ(sm_prop_set_int(top, prop_id("splitter_cols"), 3), 0) << sm_prop_error();
+            wake();
+        });
+        steps.check([&] {
+            HWND s = top_splitter();
+            int16_t cell_width = 0;
+            pi_form_cell_size(wc_form_of(MW_FORM_OF_WINDOW, host_window()), &cell_width, &cell_height);
+            first_row = height_of(GetDlgItem(s, 0xE900));
+            for (int id : {0xE900, 0xE901, 0xE902, 0xE910, 0xE911, 0xE912}) {
+                HWND pane = GetDlgItem(s, id);
+                three_columns.push_back(class_of(pane) + "/" + screen_in(pane));
+            }
+            kept_visible = GetDlgItem(s, 0xE900) == left && GetDlgItem(s, 0xE901) == right && IsWindowVisible(left) &&
+                           IsWindowVisible(right);
+            city = field_text("city");
+            below_open_before = scr_window_find_by_name("below", 0) != nullptr ? "open" : "closed";
+            // One row: the nested splitter's pane goes, and the screen it showed.
+            EXPECT_EQ(sm_prop_set_int(object("top"), prop_id("splitter_rows"), 1), 0) << sm_prop_error();
+            wake();
+        });
+        steps.check([&] {
+            HWND s = top_splitter();
+            for (int id : {0xE900, 0xE901, 0xE902, 0xE910}) {
+                HWND pane = GetDlgItem(s, id);
+                one_row.push_back(class_of(pane) + "/" + screen_in(pane));
+            }
+            below_open_after = scr_window_find_by_name("below", 0) != nullptr ? "open" : "closed";
+        });
+        return steps;
+    });
+    for (const auto& box : winsys::message_boxes()) ADD_FAILURE() << box.text;
+    ASSERT_GT(cell_height, 0);
+    EXPECT_EQ(first_row, 4 * cell_height);
+    EXPECT_EQ(three_columns, (std::vector<std::string>{"ostform/left", "ostform/right", "SmSplitterBlankPane/",
+                                                       "AfxSplitter/", "SmSplitterBlankPane/",
+                                                       "SmSplitterBlankPane/"}));
+    EXPECT_TRUE(kept_visible);
+    EXPECT_EQ(city, "Oslo");
+    EXPECT_EQ(below_open_before, "open");
+    EXPECT_EQ(one_row, (std::vector<std::string>{"ostform/left", "ostform/right", "SmSplitterBlankPane/", "/"}));
+    EXPECT_EQ(below_open_after, "closed");
+}
+
+// Form windows watched for their destruction, in order, by screen name.
+std::vector<std::string> g_destroyed;
+std::vector<std::pair<HWND, std::pair<WNDPROC, std::string>>> g_watched;
+LRESULT CALLBACK watching_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    for (auto& [hwnd, kept] : g_watched) {
+        if (hwnd != window) continue;
+        if (message == WM_NCDESTROY) g_destroyed.push_back(kept.second);
+        return CallWindowProcA(kept.first, window, message, wparam, lparam);
+    }
+    return DefWindowProcA(window, message, wparam, lparam);
+}
+void watch(HWND window) {
+    if (window == nullptr) return;
+    const std::string name = screen_in(window);
+    auto kept = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(window, GWLP_WNDPROC));
+    g_watched.push_back({window, {kept, name}});
+    SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(watching_proc));
+}
+
+// The screens freed, in order, seen through the splitter hook the screen
+// manager calls as it frees each screen.
+std::vector<std::string> g_freed;
+SplitterHook g_next_hook = nullptr;
+int freeing_recorder(int code, int argument, void* object) {
+    if (code == SPL_FREE_SCREEN && object != nullptr) {
+        const auto* screen = static_cast<ScreenRecord*>(object);
+        g_freed.push_back(screen->name != nullptr ? screen->name : "");
+    }
+    return g_next_hook != nullptr ? g_next_hook(code, argument, object) : 0;
+}
+
+TEST_F(FramesetsInWindows, APaneScreenClosedAloneLeavesABlankPaneAndClosingTheFramesetClosesAllPaneScreensFirst) {
+    g_destroyed.clear();
+    g_watched.clear();
+    g_freed.clear();
+    std::string after_pane_closed;
+    std::vector<std::string> destroyed_alone, freed_alone;
+    run([&] {
+        HWND sp = top_splitter();
+        winsys::Script steps;
+        if (sp == nullptr) return steps;
+        watch(GetDlgItem(sp, 0xE901));
+        g_next_hook = splitter_hook_set(freeing_recorder);
+        steps.check([&] {
+            // The pane's screen goes when the pane is told to show nothing.
+            const ObjectId pane = sm_prop_get_m_int(object("top"), prop_id("member"), 2);
+            EXPECT_EQ(sm_prop_set_str(pane, prop_id("pane_screen"), ""), 0) << sm_prop_error();
+            wake();
+        });
+        steps.check([&] {
+            after_pane_closed = class_of(GetDlgItem(top_splitter(), 0xE901));
+            destroyed_alone = g_destroyed;
+            freed_alone = g_freed;
+        });
+        steps.close(host_window());
+        return steps;
+    });
+    if (splitter_hook() == freeing_recorder) splitter_hook_set(g_next_hook);
+    for (const auto& box : winsys::message_boxes()) ADD_FAILURE() << box.text;
+    EXPECT_EQ(after_pane_closed, "SmSplitterBlankPane");
+    // Destroyed once, by the splitter that put the blank pane in its place.
+    EXPECT_EQ(destroyed_alone, (std::vector<std::string>{"right"}));
+    EXPECT_EQ(g_destroyed, (std::vector<std::string>{"right"}));
+    EXPECT_EQ(freed_alone, (std::vector<std::string>{"right"}));
+    // The close of the frameset's window: the pane screens, then its own.
+    ASSERT_EQ(g_freed.size(), 4u) << ::testing::PrintToString(g_freed);
+    std::vector<std::string> panes(g_freed.begin() + 1, g_freed.end() - 1);
+    std::sort(panes.begin(), panes.end());
+    EXPECT_EQ(panes, (std::vector<std::string>{"below", "left"}));
+    EXPECT_EQ(g_freed.back(), "frames");
+}
+
 }  // namespace
+
