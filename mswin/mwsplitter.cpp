@@ -16,6 +16,7 @@
 #include "pi/pisync.h"
 #include "pi/xiscreen.h"
 #include "props/attrlist.h"
+#include "props/objcopy.h"
 #include "screens/screenrec.h"
 #include "screens/splitter.h"
 #include "sm_alloc.h"
@@ -421,9 +422,80 @@ int mw_splitter_relayout(PiForm* form) {
     return 0;
 }
 
-int mw_splitter_rect_position(void*) {
-    // Nothing in the system issues the position request.
-    return 0;
+namespace {
+
+// The pane (from 0) that a coordinate of the splitter's client area lies in,
+// along rows (or columns), and the coordinate moved into that pane; -1
+// outside every pane and bar.
+int pane_along(const SmSplitterWnd* wnd, bool rows, int at, int* in_pane) {
+    const int count = rows ? wnd->GetRowCount() : wnd->GetColumnCount();
+    int start = 0;
+    for (int i = 0; i < count; ++i) {
+        int size = 0;
+        int least = 0;
+        if (rows) {
+            wnd->GetRowInfo(i, size, least);
+        } else {
+            wnd->GetColumnInfo(i, size, least);
+        }
+        // A pane reaches up to the end of the bar after it.
+        const int end = start + size + (i + 1 < count ? CSplitterWnd::kSplitterGap : 0);
+        if (at >= start && at < end) {
+            *in_pane = at - start;
+            return i;
+        }
+        start = end;
+    }
+    return -1;
+}
+
+}  // namespace
+
+int mw_splitter_rect_position(SplitterPositionRequest* request) {
+    if (request == nullptr || request->object == nullptr) return 0;
+    int32_t rect[4] = {0, 0, 0, 0};
+    if (!obj_copy_values(request->object, rect)) return 0;
+    SmSplitterWnd* wnd = request->splitter != nullptr ? wnd_of(pi_of(request->splitter)) : nullptr;
+    if (request->splitter != nullptr && (wnd == nullptr || wnd->m_hWnd == nullptr)) return 0;
+    PiForm* form = wnd != nullptr && wnd->m_pi != nullptr ? wnd->m_pi->form : form_of_screen(request->screen);
+    int16_t cell_width = 0;
+    int16_t cell_height = 0;
+    pi_form_cell_size(form, &cell_width, &cell_height);
+    if (cell_width <= 0 || cell_height <= 0) return 0;
+    struct Corner {
+        int x, y;
+        int32_t* row;
+        float* y_offset;
+        int32_t* column;
+        float* x_offset;
+    };
+    const Corner corners[2] = {
+        {rect[0], rect[1], &request->top_row, &request->top_y, &request->left_column, &request->left_x},
+        {rect[2], rect[3], &request->bottom_row, &request->bottom_y, &request->right_column, &request->right_x},
+    };
+    HWND host = wnd != nullptr ? wnd->HostWindow() : nullptr;
+    if (wnd != nullptr && host == nullptr) return 0;
+    for (const Corner& corner : corners) {
+        if (wnd == nullptr) {
+            *corner.row = 0;
+            *corner.column = 0;
+            *corner.y_offset = static_cast<float>(corner.y - 2) / cell_height;
+            *corner.x_offset = static_cast<float>(corner.x - 2) / cell_width;
+            continue;
+        }
+        POINT at{corner.x, corner.y};
+        MapWindowPoints(host, wnd->m_hWnd, &at, 1);
+        int y = 0;
+        int x = 0;
+        const int row = pane_along(wnd, true, at.y, &y);
+        const int column = pane_along(wnd, false, at.x, &x);
+        if (row < 0 || column < 0) return 0;
+        *corner.row = row;
+        *corner.column = column;
+        *corner.y_offset = static_cast<float>(y) / cell_height;
+        *corner.x_offset = static_cast<float>(x) / cell_width;
+    }
+    return 1;
 }
 
 int mw_splitter_op(int op, int arg, void* data) {
@@ -433,7 +505,7 @@ int mw_splitter_op(int op, int arg, void* data) {
         case PI_OP_SPLITTER_DESTROY: return mw_splitter_detach(arg, pi);
         case PI_OP_SPLITTER_NEW: return mw_splitter_new(pi);
         case PI_OP_SPLITTER_DELETE: return mw_splitter_delete(pi);
-        case PI_OP_SPLITTER_PLACE: return mw_splitter_rect_position(data);
+        case PI_OP_SPLITTER_PLACE: return mw_splitter_rect_position(static_cast<SplitterPositionRequest*>(data));
         case PI_OP_SPLITTER_REFRESH: return mw_splitter_relayout(static_cast<PiForm*>(data));
         case PI_OP_SPLITTER_STORE: return mw_splitter_store_sizes(pi);
         case PI_OP_SPLITTER_APPLY: return mw_splitter_apply_sizes(pi);
