@@ -3,22 +3,17 @@
 // scripts of user input played where the runtime waits for input.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "foundation/startup.h"
 #include "mswin/mwcontext.h"
 #include "mswin/mwform.h"
 #include "mswin/mwsplitter.h"
 #include "pi/piform.h"
-#include "pi/pimouse.h"
 #include "screens/screenrec.h"
 #include "screens/splitter.h"
 #include "sm_display.h"
@@ -34,11 +29,6 @@ namespace {
 
 using ost_test::ScreenBuilder;
 using winsys::Where;
-
-std::string env_dir(const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr ? value : ".";
-}
 
 // The frameset "frames": a 2 x 2 splitter "top" whose first row shows the
 // screens "left" and "right", whose pane (1, 0) holds the nested 1 x 2
@@ -67,49 +57,19 @@ void write_frameset(const ost_test::TempDir& dir) {
     below.write(dir, "below");
 }
 
-class FramesetsInWindows : public ::testing::Test {
+class FramesetsInWindows : public MswinAppTest {
 protected:
     void SetUp() override {
-        if (pi_mouse_driver(10, nullptr) != -1) GTEST_SKIP() << "the mouse driver \"PI\" claims to wait for input";
-        mswin_test_fresh();
+        MswinAppTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         write_frameset(dir_);
         ini_ = dir_.write("frames.ini", "[Ostrivans Options]\nFrameTitle=Frames\n");
-        ::setenv("SMPATH", (dir_.path() + "|" + env_dir("OST_BASE_DIR")).c_str(), 1);
-        ASSERT_NE(getcwd(here_, sizeof here_), nullptr);
-        ASSERT_EQ(chdir(dir_.path().c_str()), 0);
-        previous_exit_ = startup_set_exit(mswin_exit_throwing);
-        mswin_exit_statuses().clear();
-        started_ = true;
-    }
-    void TearDown() override {
-        if (!started_) return;
-        startup_set_exit(previous_exit_);
-        EXPECT_EQ(chdir(here_), 0);
-        ::unsetenv("SMPATH");
-        mswin_test_forget();
     }
     // Runs the program on "frames"; once it waits for input, then() makes
-    // the steps to play, followed by Alt+F4 and Enter. rt_main's answer or
-    // the exit status.
-    int run(std::function<winsys::Script()> then, const char* start = "frames") {
-        winsys::Script ready;
-        ready.check([then] {
-            winsys::Script steps = then();
-            steps.key(VK_F4, winsys::kAlt).key(VK_RETURN);
-            winsys::play(steps);
-        });
-        try {
-            return mswin_run_app({"-gui", start, "-ini", ini_}, mswin_when_ready(ready));
-        } catch (const MswinEnded& ended) {
-            return ended.status;
-        }
-    }
+    // the steps to play.
+    int run(std::function<winsys::Script()> then) { return run_in_windows({"-gui", "frames", "-ini", ini_}, then); }
 
-    ost_test::TempDir dir_;
     std::string ini_;
-    char here_[PATH_MAX] = {};
-    StartupExitFn previous_exit_ = nullptr;
-    bool started_ = false;
 };
 
 // The name of the screen whose form window this is, "" for another window.

@@ -1,6 +1,8 @@
 // The driver harness; see mswin_harness.h.
 #include "support/mswin_harness.h"
 
+#include <unistd.h>
+
 #include "foundation/startup.h"
 #include "integration/comclient.h"
 #include "interaction/inputtimer.h"
@@ -13,6 +15,8 @@
 #include "pi/xiscreen.h"
 #include "sm_display.h"
 #include "sm_msg.h"
+#include "pi/pimouse.h"
+#include "support/samplewindows.h"
 #include "support/scriptterm.h"
 #include "support/winsys_harness.h"
 #include "zel/dbhook.h"
@@ -109,4 +113,37 @@ void play_when_ready(const winsys::Script& then, int tries) {
 
 winsys::Script mswin_when_ready(winsys::Script then) {
     return winsys::Script().check([then = std::move(then)] { play_when_ready(then, 0); });
+}
+
+void MswinAppTest::SetUp() {
+    if (pi_mouse_driver(10, nullptr) != -1) GTEST_SKIP() << "the mouse driver \"PI\" claims to wait for input";
+    mswin_test_fresh();
+    ::setenv("SMPATH", (dir_.path() + "|" + ost_test::env_dir("OST_BASE_DIR")).c_str(), 1);
+    ASSERT_NE(getcwd(here_, sizeof here_), nullptr);
+    ASSERT_EQ(chdir(dir_.path().c_str()), 0);
+    previous_exit_ = startup_set_exit(mswin_exit_throwing);
+    mswin_exit_statuses().clear();
+    started_ = true;
+}
+
+void MswinAppTest::TearDown() {
+    if (!started_) return;
+    startup_set_exit(previous_exit_);
+    EXPECT_EQ(chdir(here_), 0);
+    ::unsetenv("SMPATH");
+    mswin_test_forget();
+}
+
+int MswinAppTest::run_in_windows(const std::vector<std::string>& arguments, std::function<winsys::Script()> then) {
+    winsys::Script ready;
+    ready.check([then] {
+        winsys::Script steps = then();
+        steps.key(VK_F4, winsys::kAlt).key(VK_RETURN);
+        winsys::play(steps);
+    });
+    try {
+        return mswin_run_app(arguments, mswin_when_ready(ready));
+    } catch (const MswinEnded& ended) {
+        return ended.status;
+    }
 }

@@ -13,7 +13,14 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <functional>
+
+#include "foundation/startup.h"
 #include "pistart/guistart.h"
+#include "support/tempdir.h"
 #include "winsys/testing.h"
 
 void mswin_test_fresh(const winsys::WorldOptions& options = {});
@@ -51,3 +58,25 @@ int mswin_run_app(const std::vector<std::string>& arguments, const winsys::Scrip
 // start screen (the screen manager at rest, a screen current), then plays
 // the steps of then.
 winsys::Script mswin_when_ready(winsys::Script then);
+
+// A test of a program run in windows (mswin_run_app) on files the test writes
+// into dir_: SetUp starts a fresh driver, puts dir_ first on the search path,
+// works in it and lets the runtime's exit end the run with its status;
+// TearDown undoes it all. A test that derives calls SetUp first and returns
+// when it skipped.
+class MswinAppTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // Runs ostrun32 with the arguments; once it waits for input on its start
+    // screen, then() makes the steps to play (the windows exist by then),
+    // followed by Alt+F4 and Enter. rt_main's answer, or the exit status.
+    int run_in_windows(const std::vector<std::string>& arguments, std::function<winsys::Script()> then);
+
+    ost_test::TempDir dir_;
+
+private:
+    char here_[PATH_MAX] = {};
+    StartupExitFn previous_exit_ = nullptr;
+    bool started_ = false;
+};
