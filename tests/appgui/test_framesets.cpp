@@ -8,12 +8,15 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "mswin/mwcontext.h"
 #include "mswin/mwform.h"
 #include "mswin/mwsplitter.h"
+#include "pi/pidriver.h"
 #include "pi/piform.h"
+#include "pi/piglobals.h"
 #include "screens/screenrec.h"
 #include "screens/splitter.h"
 #include "sm_display.h"
@@ -401,6 +404,75 @@ TEST_F(FramesetsInWindows, APaneScreenClosedAloneLeavesABlankPaneAndClosingTheFr
     std::sort(panes.begin(), panes.end());
     EXPECT_EQ(panes, (std::vector<std::string>{"below", "left"}));
     EXPECT_EQ(g_freed.back(), "frames");
+}
+
+// The layer's splitter events and the splitters' relayout operation, in
+// order, by the name of the form's screen.
+std::vector<std::string> g_events;
+PiSplitterEventHook g_layer_next = nullptr;
+PiDriverCallback g_driver_next = nullptr;
+std::string form_name(PiForm* form) {
+    ScreenRecord* screen = form != nullptr ? pi_form_screen(form) : nullptr;
+    return screen != nullptr && screen->name != nullptr ? screen->name : "?";
+}
+int recording_event(int event, int value, PiForm* form) {
+    g_events.push_back(std::to_string(event) + " " + form_name(form));
+    return g_layer_next != nullptr ? g_layer_next(event, value, form) : 0;
+}
+int recording_driver(int op, int arg, void* data) {
+    if (op == PI_OP_SPLITTER_REFRESH) g_events.push_back("4359 " + form_name(static_cast<PiForm*>(data)));
+    return g_driver_next(op, arg, data);
+}
+
+TEST_F(FramesetsInWindows, EachPaneFormMadeIsAnnouncedOnceAndOnlyTheFramesetsGeometryLaysOutTheSplitters) {
+    g_events.clear();
+    std::vector<std::string> reopened, resized;
+    bool shown_again = false;
+    run([&] {
+        winsys::Script steps;
+        if (top_splitter() == nullptr) return steps;
+        g_layer_next = pi_splitter_event_hook_set(recording_event);
+        g_driver_next = pi_driver_callback();
+        pi_set_driver_callback(recording_driver);
+        steps.check([&] {
+            // The pane's screen closed and opened again: a pane form made anew.
+            const ObjectId pane = sm_prop_get_m_int(object("top"), prop_id("member"), 2);
+            EXPECT_EQ(sm_prop_set_str(pane, prop_id("pane_screen"), ""), 0) << sm_prop_error();
+            EXPECT_EQ(sm_prop_set_str(pane, prop_id("pane_screen"), "right"), 0) << sm_prop_error();
+            wake();
+        });
+        steps.check([&] {
+            shown_again = screen_in(GetDlgItem(top_splitter(), 0xE901)) == "right";
+            reopened = std::exchange(g_events, {});
+        });
+        // The frameset's window made larger: its geometry lays out the splitters.
+        steps.check([&] {
+            RECT r{};
+            GetWindowRect(host_window(), &r);
+            SetWindowPos(host_window(), nullptr, 0, 0, r.right - r.left + 40, r.bottom - r.top + 40,
+                         SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+            wake();
+        });
+        steps.check([&] { resized = std::exchange(g_events, {}); });
+        steps.check([&] {
+            pi_set_driver_callback(g_driver_next);
+            pi_splitter_event_hook_set(g_layer_next);
+        });
+        return steps;
+    });
+    EXPECT_TRUE(shown_again);
+    // One announcement for the one pane form made, and a geometry event for
+    // it after that; no relayout of splitters for a pane form.
+    EXPECT_EQ(std::count(reopened.begin(), reopened.end(), "200 right"), 1) << ::testing::PrintToString(reopened);
+    const auto made = std::find(reopened.begin(), reopened.end(), "200 right");
+    EXPECT_NE(std::find(made, reopened.end(), "205 right"), reopened.end()) << ::testing::PrintToString(reopened);
+    EXPECT_EQ(std::count_if(reopened.begin(), reopened.end(), [](const std::string& e) { return e.rfind("200 ", 0) == 0; }), 1);
+    EXPECT_EQ(std::count(reopened.begin(), reopened.end(), "4359 right"), 0);
+    // The frameset's geometry event comes first, then its relayout.
+    const auto geometry = std::find(resized.begin(), resized.end(), "205 frames");
+    ASSERT_NE(geometry, resized.end()) << ::testing::PrintToString(resized);
+    ASSERT_NE(geometry + 1, resized.end());
+    EXPECT_EQ(*(geometry + 1), "4359 frames");
 }
 
 }  // namespace
