@@ -23,6 +23,7 @@
 #include "sm_field.h"
 #include "sm_prop.h"
 #include "sm_screen.h"
+#include "sm_zel.h"
 #include "support/mswin_harness.h"
 #include "support/screenbuilder.h"
 #include "support/tempdir.h"
@@ -332,6 +333,29 @@ TEST_F(FramesetsInWindows, CountsAndSizesSetThroughThePropertyInterfaceChangeThe
     EXPECT_EQ(below_open_before, "open");
     EXPECT_EQ(one_row, (std::vector<std::string>{"ostform/left", "ostform/right", "SmSplitterBlankPane/", "/"}));
     EXPECT_EQ(below_open_after, "closed");
+}
+
+TEST_F(FramesetsInWindows, AZelProcedureSetsTheColumnsOfTheShownFrameset) {
+    const std::string module = dir_.write("widen", "proc widen\n  @screen('frames')!top->splitter_cols = 3\n");
+    std::vector<std::string> first_row;
+    run([&] {
+        winsys::Script steps;
+        if (top_splitter() == nullptr) return steps;
+        steps.check([&] {
+            ASSERT_EQ(sm_zelpublic(module.c_str()), 0);
+            EXPECT_EQ(sm_zelcall("widen"), 0);
+            wake();
+        });
+        steps.check([&] {
+            for (int id : {0xE900, 0xE901, 0xE902}) {
+                HWND pane = GetDlgItem(top_splitter(), id);
+                first_row.push_back(class_of(pane) + "/" + screen_in(pane));
+            }
+            sm_zelunload(module.c_str());
+        });
+        return steps;
+    });
+    EXPECT_EQ(first_row, (std::vector<std::string>{"ostform/left", "ostform/right", "SmSplitterBlankPane/"}));
 }
 
 // Form windows watched for their destruction, in order, by screen name.
