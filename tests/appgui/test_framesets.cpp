@@ -23,6 +23,7 @@
 #include "sm_field.h"
 #include "sm_prop.h"
 #include "sm_screen.h"
+#include "sm_window.h"
 #include "sm_zel.h"
 #include "support/mswin_harness.h"
 #include "support/screenbuilder.h"
@@ -59,6 +60,10 @@ void write_frameset(const ost_test::TempDir& dir) {
     ScreenBuilder below("below", 8, 28);
     below.label(1, 1, "Note:", WHITE).field("note", 1, 8, 12).attribute(WHITE);
     below.write(dir, "below");
+    // A screen of its own window, outside the frameset.
+    ScreenBuilder other("other", 6, 30);
+    other.label(1, 1, "Other:", WHITE).field("elsewhere", 1, 8, 12).attribute(WHITE);
+    other.write(dir, "other");
 }
 
 class FramesetsInWindows : public MswinAppTest {
@@ -356,6 +361,54 @@ TEST_F(FramesetsInWindows, AZelProcedureSetsTheColumnsOfTheShownFrameset) {
         return steps;
     });
     EXPECT_EQ(first_row, (std::vector<std::string>{"ostform/left", "ostform/right", "SmSplitterBlankPane/"}));
+}
+
+TEST_F(FramesetsInWindows, ActivatingTheFramesetsWindowMakesItsTopPaneScreenCurrent) {
+    std::string before, after;
+    run([&] {
+        winsys::Script steps;
+        HWND host = host_window();
+        if (host == nullptr) return steps;
+        steps.check([&] {
+            // A window of its own beside the frameset's (not a dialog over it).
+            sm_setsibling();
+            EXPECT_EQ(sm_r_window("other", 22, 40), 0);
+            wake();
+        });
+        steps.check([&] { before = current_name(); });
+        // A click on the frameset window's caption.
+        RECT r{};
+        GetWindowRect(host, &r);
+        steps.click(Where(POINT{r.left + 60, r.top + 10}));
+        steps.check([&] { after = current_name(); });
+        return steps;
+    });
+    for (const auto& box : winsys::message_boxes()) ADD_FAILURE() << box.text;
+    EXPECT_EQ(before, "other");
+    EXPECT_EQ(after, "left");
+}
+
+TEST_F(FramesetsInWindows, DeletingTheNestedSplitterPutsABlankPaneInItsPlaceAndClosesItsScreen) {
+    std::string before, after;
+    bool below_open = true;
+    run([&] {
+        winsys::Script steps;
+        if (top_splitter() == nullptr) return steps;
+        before = class_of(GetDlgItem(top_splitter(), 0xE910));
+        steps.check([&] {
+            EXPECT_EQ(sm_obj_delete_id(object("inner")), 0) << sm_prop_error();
+            wake();
+        });
+        steps.check([&] {
+            after = class_of(GetDlgItem(top_splitter(), 0xE910));
+            below_open = scr_window_find_by_name("below", 0) != nullptr;
+        });
+        return steps;
+    });
+    for (const auto& box : winsys::message_boxes()) ADD_FAILURE() << box.text;
+    EXPECT_EQ(before, "AfxSplitter");
+    EXPECT_EQ(after, "SmSplitterBlankPane");
+    EXPECT_FALSE(below_open);
 }
 
 // Form windows watched for their destruction, in order, by screen name.
