@@ -167,7 +167,7 @@ TEST_F(FramesetsInWindows, ThePaneScreensOpenInsideThePanesAndTheHostShowsThroug
     std::vector<Pane> top, inner;
     std::string current;
     bool splitter_on_host = false;
-    int label_ink = -1;
+    int label_ink = -1, label_ink_resized = -1;
     run([&] {
         current = current_name();
         HWND sp = top_splitter();
@@ -183,7 +183,14 @@ TEST_F(FramesetsInWindows, ThePaneScreensOpenInsideThePanesAndTheHostShowsThroug
             panes(GetDlgItem(sp, 0xE910), &inner);
         }
         label_ink = ink(host_widget("Static"));
-        return winsys::Script();
+        // The frameset's window made larger, and the bars laid out again:
+        // the host's label still shows through.
+        winsys::Script steps;
+        RECT r{};
+        GetWindowRect(host_window(), &r);
+        steps.resize(host_window(), r.right - r.left + 60, r.bottom - r.top + 40);
+        steps.check([&] { label_ink_resized = ink(host_widget("Static")); });
+        return steps;
     });
     for (const auto& box : winsys::message_boxes()) ADD_FAILURE() << box.text;
     // The first pane's screen is opened last and ends on top.
@@ -200,6 +207,7 @@ TEST_F(FramesetsInWindows, ThePaneScreensOpenInsideThePanesAndTheHostShowsThroug
     EXPECT_EQ(text(inner), "0:ostform/below 1:SmSplitterBlankPane/ ");
     // The host's own label under the empty pane is seen.
     EXPECT_GT(label_ink, 0);
+    EXPECT_GT(label_ink_resized, 0);
 }
 
 TEST_F(FramesetsInWindows, ABarDraggedResizesTheRowsAndThePanesFieldsTakeTyping) {
