@@ -98,11 +98,23 @@ LRESULT default_for(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
                                    : DefWindowProcA(window, message, wparam, lparam);
 }
 
+// The bars of a splitter and of the splitters nested in it drawn again where
+// they cross an area of the host form (its client coordinates).
+void redraw_bars(HWND host, HWND splitter, const RECT& area) {
+    RECT in_splitter = area;
+    MapWindowPoints(host, splitter, reinterpret_cast<POINT*>(&in_splitter), 2);
+    RedrawWindow(splitter, &in_splitter, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_NOCHILDREN | RDW_UPDATENOW);
+    for (HWND child = GetWindow(splitter, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT))
+        if (splitter_object(child) != nullptr) redraw_bars(host, child, area);
+}
+
 // The host's redraw under a blank pane leaves out its children, whose area
 // the host's background has just covered: the host's own widgets in the area
-// (not the splitter, whose panes are being painted) are drawn again, so that
-// they show through the pane.
+// (not the splitter, whose panes are being painted) are drawn again, frames
+// too, so that they show through the pane; a widget's frame may reach under
+// a bar, which is then drawn again over it.
 void repaint_host_widgets(HWND host, HWND splitter, const RECT& area) {
+    RECT drawn{};
     for (HWND child = GetWindow(host, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
         if (child == splitter || !IsWindowVisible(child)) continue;
         RECT bounds{};
@@ -112,7 +124,9 @@ void repaint_host_widgets(HWND host, HWND splitter, const RECT& area) {
         if (!IntersectRect(&part, &bounds, &area)) continue;
         MapWindowPoints(host, child, reinterpret_cast<POINT*>(&part), 2);
         RedrawWindow(child, &part, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        UnionRect(&drawn, &drawn, &bounds);
     }
+    if (!IsRectEmpty(&drawn)) redraw_bars(host, splitter, drawn);
 }
 
 LRESULT CALLBACK blank_pane_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {

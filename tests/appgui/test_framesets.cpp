@@ -419,6 +419,38 @@ TEST_F(FramesetsInWindows, DeletingTheNestedSplitterPutsABlankPaneInItsPlaceAndC
     EXPECT_FALSE(below_open);
 }
 
+TEST_F(FramesetsInWindows, TheBarsStayOverAHostWidgetTheyCrossWhenTheFramesetIsMaximised) {
+    bool crossed = false;
+    COLORREF on_bar = CLR_INVALID;
+    run([&] {
+        winsys::Script steps;
+        HWND host = host_window();
+        if (host == nullptr) return steps;
+        steps.check([host] {
+            SendMessageA(mw_context().mdi_client, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(host), 0);
+            wake();
+        });
+        steps.check([&] {
+            HWND h = host_window();
+            HWND sp = top_splitter();
+            // The horizontal bar: between the first row's panes and the second's.
+            RECT above{}, below{}, field{};
+            GetWindowRect(GetDlgItem(sp, 0xE900), &above);
+            GetWindowRect(GetDlgItem(sp, 0xE910), &below);
+            GetWindowRect(host_widget("KAVEXmultitext"), &field);
+            const int bar_y = (above.bottom + below.top) / 2;
+            crossed = field.top < bar_y && field.bottom > bar_y;
+            // On the field's frame (its right edge), which is drawn whole.
+            POINT at{field.right - 1, bar_y};
+            ScreenToClient(h, &at);
+            on_bar = winsys::snapshot(h).pixel(at.x, at.y);
+        });
+        return steps;
+    });
+    ASSERT_TRUE(crossed) << "the host's field no longer lies across the bar";
+    EXPECT_EQ(on_bar, GetSysColor(COLOR_BTNFACE));
+}
+
 // Form windows watched for their destruction, in order, by screen name.
 std::vector<std::string> g_destroyed;
 std::vector<std::pair<HWND, std::pair<WNDPROC, std::string>>> g_watched;
@@ -561,4 +593,3 @@ TEST_F(FramesetsInWindows, EachPaneFormMadeIsAnnouncedOnceAndOnlyTheFramesetsGeo
 }
 
 }  // namespace
-
