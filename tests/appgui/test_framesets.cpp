@@ -1,6 +1,11 @@
 // Framesets in windows, end to end: ostrun32 "-gui" run by run_app in this
 // process on a frameset screen whose panes show screens of their own, with
-// scripts of user input played where the runtime waits for input.
+// scripts of user input played where the runtime waits for input. The
+// frameset: a 2 x 2 splitter "top" whose first row shows the screens "left"
+// and "right", whose pane (1, 0) holds the nested 1 x 2 splitter "inner"
+// (showing "below" in its first pane) and whose pane (1, 1) names a nested
+// splitter that does not exist; the frameset's own label and field "host"
+// lie under that pane. "other" is a screen of its own window.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,53 +31,26 @@
 #include "sm_window.h"
 #include "sm_zel.h"
 #include "support/mswin_harness.h"
-#include "support/screenbuilder.h"
 #include "support/tempdir.h"
 #include "winsys/testing.h"
 
 namespace {
 
-using ost_test::ScreenBuilder;
 using winsys::Where;
-
-// The frameset "frames": a 2 x 2 splitter "top" whose first row shows the
-// screens "left" and "right", whose pane (1, 0) holds the nested 1 x 2
-// splitter "inner" (showing "below" in its first pane) and whose pane (1, 1)
-// names a nested splitter that does not exist. The frameset's own field
-// "host" lies under that empty pane.
-void write_frameset(const ost_test::TempDir& dir) {
-    ScreenBuilder frames("frames", 20, 60);
-    frames.label(15, 33, "Host:", WHITE).field("host", 15, 40, 10).attribute(WHITE);
-    frames.splitter(2, 2).attr(SPL_ATTR_NAME, "top");
-    frames.pane(0, 0).content("left");
-    frames.pane(0, 1).content("right");
-    frames.pane(1, 0).content("inner", true);
-    frames.pane(1, 1).content("missing", true);
-    frames.splitter(1, 2).attr(SPL_ATTR_NAME, "inner");
-    frames.pane(0, 0).content("below");
-    frames.write(dir, "frames");
-    ScreenBuilder left("left", 8, 28);
-    left.label(1, 1, "Name:", WHITE).field("name", 1, 8, 12).attribute(WHITE);
-    left.write(dir, "left");
-    ScreenBuilder right("right", 8, 28);
-    right.label(1, 1, "City:", WHITE).field("city", 1, 8, 12).attribute(WHITE);
-    right.write(dir, "right");
-    ScreenBuilder below("below", 8, 28);
-    below.label(1, 1, "Note:", WHITE).field("note", 1, 8, 12).attribute(WHITE);
-    below.write(dir, "below");
-    // A screen of its own window, outside the frameset.
-    ScreenBuilder other("other", 6, 30);
-    other.label(1, 1, "Other:", WHITE).field("elsewhere", 1, 8, 12).attribute(WHITE);
-    other.write(dir, "other");
-}
 
 class FramesetsInWindows : public MswinAppTest {
 protected:
+    FramesetsInWindows() : MswinAppTest("OST_FRAMESETS_CHILD") {}
     void SetUp() override {
         MswinAppTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        write_frameset(dir_);
+        // The screens (tests/fixtures/frames) come from their library.
+        ::setenv("SMFLIBS", OST_FRAMES_LIBRARY, 1);
         ini_ = dir_.write("frames.ini", "[Ostrivans Options]\nFrameTitle=Frames\n");
+    }
+    void TearDown() override {
+        ::unsetenv("SMFLIBS");
+        MswinAppTest::TearDown();
     }
     // Runs the program on "frames"; once it waits for input, then() makes
     // the steps to play.

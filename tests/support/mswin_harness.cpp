@@ -3,6 +3,8 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
+
 #include "foundation/startup.h"
 #include "integration/comclient.h"
 #include "interaction/inputtimer.h"
@@ -16,6 +18,7 @@
 #include "sm_display.h"
 #include "sm_msg.h"
 #include "pi/pimouse.h"
+#include "support/childrun.h"
 #include "support/samplewindows.h"
 #include "support/scriptterm.h"
 #include "support/winsys_harness.h"
@@ -115,8 +118,18 @@ winsys::Script mswin_when_ready(winsys::Script then) {
     return winsys::Script().check([then = std::move(then)] { play_when_ready(then, 0); });
 }
 
+namespace {
+bool g_app_ran = false;  // a program ran in windows in this process
+}  // namespace
+
 void MswinAppTest::SetUp() {
     if (pi_mouse_driver(10, nullptr) != -1) GTEST_SKIP() << "the mouse driver \"PI\" claims to wait for input";
+    if (child_mark_ != nullptr && g_app_ran && std::getenv(child_mark_) == nullptr) {
+        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        const std::string name = std::string(test->test_suite_name()) + "." + test->name();
+        EXPECT_EQ(ost_test::run_tests_in_child(name, {std::string(child_mark_) + "=1"}), 0) << name;
+        GTEST_SKIP() << "ran in a child of its own";
+    }
     mswin_test_fresh();
     ::setenv("SMPATH", (dir_.path() + "|" + ost_test::env_dir("OST_BASE_DIR")).c_str(), 1);
     ASSERT_NE(getcwd(here_, sizeof here_), nullptr);
@@ -135,6 +148,7 @@ void MswinAppTest::TearDown() {
 }
 
 int MswinAppTest::run_in_windows(const std::vector<std::string>& arguments, std::function<winsys::Script()> then) {
+    g_app_ran = true;
     winsys::Script ready;
     ready.check([then] {
         winsys::Script steps = then();

@@ -66,6 +66,11 @@ winsys::Script mswin_when_ready(winsys::Script then);
 // when it skipped.
 class MswinAppTest : public ::testing::Test {
 protected:
+    // child_mark: for tests whose screens come from a library that SMFLIBS
+    // names, which the runtime opens at a process's first start only: the
+    // environment variable that marks a child, in which a test that comes
+    // after another run in this process runs itself again.
+    explicit MswinAppTest(const char* child_mark = nullptr) : child_mark_(child_mark) {}
     void SetUp() override;
     void TearDown() override;
     // Runs ostrun32 with the arguments; once it waits for input on its start
@@ -76,6 +81,7 @@ protected:
     ost_test::TempDir dir_;
 
 private:
+    const char* child_mark_;
     char here_[PATH_MAX] = {};
     StartupExitFn previous_exit_ = nullptr;
     bool started_ = false;
