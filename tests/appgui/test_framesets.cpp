@@ -194,6 +194,7 @@ TEST_F(FramesetsInWindows, ABarDraggedResizesTheRowsAndThePanesFieldsTakeTyping)
     int16_t cell_height = 0;
     std::string after_right, city, after_host, host;
     int city_ink = 0, host_ink = 0;
+    bool caret_in_city = false, caret_in_host = false;
     run([&] {
         HWND sp = top_splitter();
         winsys::Script steps;
@@ -217,6 +218,8 @@ TEST_F(FramesetsInWindows, ABarDraggedResizesTheRowsAndThePanesFieldsTakeTyping)
             after_right = current_name();
             city = field_text("city");
             city_ink = ink(city_field);
+            const winsys::CaretState c = winsys::caret();
+            caret_in_city = c.shown && c.owner == city_field;
         });
         // The host's field lies under the empty pane: a click there reaches it.
         steps.click(Where(host_widget("KAVEXmultitext"))).type("X");
@@ -224,6 +227,8 @@ TEST_F(FramesetsInWindows, ABarDraggedResizesTheRowsAndThePanesFieldsTakeTyping)
             after_host = current_name();
             host = field_text("host");
             host_ink = ink(host_widget("KAVEXmultitext"));
+            const winsys::CaretState c = winsys::caret();
+            caret_in_host = c.shown && c.owner == host_widget("KAVEXmultitext");
         });
         return steps;
     });
@@ -237,9 +242,11 @@ TEST_F(FramesetsInWindows, ABarDraggedResizesTheRowsAndThePanesFieldsTakeTyping)
     EXPECT_EQ(after_right, "right");
     EXPECT_EQ(city, "Paris");
     EXPECT_GT(city_ink, 0);
+    EXPECT_TRUE(caret_in_city);
     EXPECT_EQ(after_host, "frames");
     EXPECT_EQ(host, "X");
     EXPECT_GT(host_ink, 0);
+    EXPECT_TRUE(caret_in_host);
 }
 
 TEST_F(FramesetsInWindows, ABarOfASplitterThatIsNotResizeableStaysAndMovesOnceItIsAgain) {
