@@ -35,6 +35,7 @@ SplitterHook g_next = nullptr;
 PiSplitterEventHook g_next_event = nullptr;
 bool g_installed = false;
 bool g_class_registered = false;
+HWND g_parked_focus = nullptr;  // the focus in a pane's form window kept aside
 HWND g_sizing = nullptr;   // the host window being moved or sized interactively
 
 PiSplitter* pi_of(SplitterRecord* sp) {
@@ -312,7 +313,10 @@ int pi_splitter_hook(int code, int argument, void* object) {
             // A nested splitter is rebuilt from its screen's frameset.
             SplitterRecord* top = splitter_first(sp->header.owner);
             if (pi_of(top) != nullptr) pi_splitter_destroy(top, 0);
-            return pi_splitter_build(top, form);
+            const int result = pi_splitter_build(top, form);
+            HWND focus = std::exchange(g_parked_focus, nullptr);
+            if (focus != nullptr && IsWindow(focus) && IsWindowVisible(focus)) SetFocus(focus);
+            return result;
         }
         case SPL_PI_DESTROY: {
             auto* sp = static_cast<SplitterRecord*>(object);
@@ -695,10 +699,14 @@ bool SmSplitterWnd::CreateFormPane(PaneRecord* pane, HWND* out) {
 void SmSplitterWnd::ParkFormPanes() {
     HWND host = HostWindow();
     if (host == nullptr || m_hWnd == nullptr) return;
+    HWND focus = ::GetFocus();
     for (int r = 0; r < GetRowCount(); ++r) {
         for (int c = 0; c < GetColumnCount(); ++c) {
             HWND pane = GetPane(r, c);
             if (pane == nullptr || wc_screen_of(MW_FORM_OF_WINDOW, pane) == nullptr) continue;
+            // Hiding it takes the focus from a widget in it: that widget gets
+            // it back when the window is in its pane again.
+            if (focus != nullptr && (focus == pane || ::IsChild(pane, focus))) g_parked_focus = focus;
             ::ShowWindow(pane, SW_HIDE);
             ::SetWindowLongPtrA(pane, GWLP_ID, 0);
             ::SetParent(pane, host);

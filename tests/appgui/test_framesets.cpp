@@ -277,7 +277,7 @@ TEST_F(FramesetsInWindows, CountsAndSizesSetThroughThePropertyInterfaceChangeThe
     int16_t cell_height = 0;
     int first_row = 0;
     std::vector<std::string> three_columns;
-    bool kept_visible = false;
+    bool kept_visible = false, caret_kept = false;
     std::string city, below_open_before, below_open_after;
     std::vector<std::string> one_row;
     run([&] {
@@ -305,6 +305,8 @@ TEST_F(FramesetsInWindows, CountsAndSizesSetThroughThePropertyInterfaceChangeThe
             kept_visible = GetDlgItem(s, 0xE900) == left && GetDlgItem(s, 0xE901) == right && IsWindowVisible(left) &&
                            IsWindowVisible(right);
             city = field_text("city");
+            const winsys::CaretState c = winsys::caret();
+            caret_kept = c.shown && c.owner == winsys::find(right, "KAVEXmultitext", 1);
             below_open_before = scr_window_find_by_name("below", 0) != nullptr ? "open" : "closed";
             // One row: the nested splitter's pane goes, and the screen it showed.
             EXPECT_EQ(sm_prop_set_int(object("top"), prop_id("splitter_rows"), 1), 0) << sm_prop_error();
@@ -328,6 +330,7 @@ TEST_F(FramesetsInWindows, CountsAndSizesSetThroughThePropertyInterfaceChangeThe
                                                        "SmSplitterBlankPane/"}));
     EXPECT_TRUE(kept_visible);
     EXPECT_EQ(city, "Oslo");
+    EXPECT_TRUE(caret_kept);
     EXPECT_EQ(below_open_before, "open");
     EXPECT_EQ(one_row, (std::vector<std::string>{"ostform/left", "ostform/right", "SmSplitterBlankPane/", "/"}));
     EXPECT_EQ(below_open_after, "closed");
