@@ -249,6 +249,37 @@ TEST_F(FramesetsInWindows, ABarDraggedResizesTheRowsAndThePanesFieldsTakeTyping)
     EXPECT_TRUE(caret_in_host);
 }
 
+TEST_F(FramesetsInWindows, TheNestedSplittersBarMovesItsPanesOnly) {
+    int below_before = 0, below_after = 0, left_before = 0, left_after = 0;
+    run([&] {
+        HWND sp = top_splitter();
+        winsys::Script steps;
+        HWND inner = sp != nullptr ? GetDlgItem(sp, 0xE910) : nullptr;
+        if (inner == nullptr) return steps;
+        RECT below{};
+        GetWindowRect(GetDlgItem(inner, 0xE900), &below);
+        below_before = below.right - below.left;
+        RECT left{};
+        GetWindowRect(GetDlgItem(sp, 0xE900), &left);
+        left_before = left.right - left.left;
+        // The nested splitter's bar, right of "below".
+        MapWindowPoints(nullptr, inner, reinterpret_cast<POINT*>(&below), 2);
+        const POINT bar{below.right + CSplitterWnd::kSplitterGap / 2, 40};
+        steps.drag(Where(inner, bar), Where(inner, POINT{bar.x + 20, bar.y}));
+        steps.check([&] {
+            HWND s = top_splitter();
+            RECT r{};
+            GetWindowRect(GetDlgItem(GetDlgItem(s, 0xE910), 0xE900), &r);
+            below_after = r.right - r.left;
+            GetWindowRect(GetDlgItem(s, 0xE900), &r);
+            left_after = r.right - r.left;
+        });
+        return steps;
+    });
+    EXPECT_EQ(below_after, below_before + 20);
+    EXPECT_EQ(left_after, left_before);
+}
+
 TEST_F(FramesetsInWindows, ABarOfASplitterThatIsNotResizeableStaysAndMovesOnceItIsAgain) {
     int before = 0, refused = 0, moved = 0;
     run([&] {
