@@ -16,6 +16,7 @@
 #include "pi/pisync.h"
 #include "pi/xiscreen.h"
 #include "props/attrlist.h"
+#include "props/objcopy.h"
 #include "screens/screenrec.h"
 #include "screens/splitter.h"
 #include "sm_alloc.h"
@@ -27,12 +28,14 @@ constexpr int kUpdateLayout = 6;          // form update request: lay the splitt
 constexpr UINT kPaneFirst = AFX_IDW_PANE_FIRST;
 constexpr UINT kPaneLast = AFX_IDW_PANE_LAST;
 constexpr int kFlagNotResizeable = 129;  // the add-in flag of resizeable, stored inverted
+constexpr const char* kParkedProp = "SmParkedPane";  // on a pane's form window kept aside
 constexpr UINT kRedrawThrough = RDW_INVALIDATE | RDW_ERASE | RDW_VALIDATE | RDW_NOERASE | RDW_NOCHILDREN | RDW_UPDATENOW;
 
 SplitterHook g_next = nullptr;
 PiSplitterEventHook g_next_event = nullptr;
 bool g_installed = false;
 bool g_class_registered = false;
+HWND g_parked_focus = nullptr;  // the focus in a pane's form window kept aside
 HWND g_sizing = nullptr;   // the host window being moved or sized interactively
 
 PiSplitter* pi_of(SplitterRecord* sp) {
@@ -96,6 +99,37 @@ LRESULT default_for(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
                                    : DefWindowProcA(window, message, wparam, lparam);
 }
 
+// The bars of a splitter and of the splitters nested in it drawn again where
+// they cross an area of the host form (its client coordinates).
+void redraw_bars(HWND host, HWND splitter, const RECT& area) {
+    RECT in_splitter = area;
+    MapWindowPoints(host, splitter, reinterpret_cast<POINT*>(&in_splitter), 2);
+    RedrawWindow(splitter, &in_splitter, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_NOCHILDREN | RDW_UPDATENOW);
+    for (HWND child = GetWindow(splitter, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT))
+        if (splitter_object(child) != nullptr) redraw_bars(host, child, area);
+}
+
+// The host's redraw under a blank pane leaves out its children, whose area
+// the host's background has just covered: the host's own widgets in the area
+// (not the splitter, whose panes are being painted) are drawn again, frames
+// too, so that they show through the pane; a widget's frame may reach under
+// a bar, which is then drawn again over it.
+void repaint_host_widgets(HWND host, HWND splitter, const RECT& area) {
+    RECT drawn{};
+    for (HWND child = GetWindow(host, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+        if (child == splitter || !IsWindowVisible(child)) continue;
+        RECT bounds{};
+        GetWindowRect(child, &bounds);
+        MapWindowPoints(nullptr, host, reinterpret_cast<POINT*>(&bounds), 2);
+        RECT part{};
+        if (!IntersectRect(&part, &bounds, &area)) continue;
+        MapWindowPoints(host, child, reinterpret_cast<POINT*>(&part), 2);
+        RedrawWindow(child, &part, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        UnionRect(&drawn, &drawn, &bounds);
+    }
+    if (!IsRectEmpty(&drawn)) redraw_bars(host, splitter, drawn);
+}
+
 LRESULT CALLBACK blank_pane_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     SmSplitterWnd* owner = splitter_object(GetParent(window));
     SmSplitterWnd* outer = owner != nullptr ? owner->Outermost() : nullptr;
@@ -116,6 +150,7 @@ LRESULT CALLBACK blank_pane_proc(HWND window, UINT message, WPARAM wparam, LPARA
             GetClipBox(reinterpret_cast<HDC>(wparam), &clip);
             MapWindowPoints(window, host, reinterpret_cast<POINT*>(&clip), 2);
             RedrawWindow(host, &clip, nullptr, kRedrawThrough);
+            repaint_host_widgets(host, outer->m_hWnd, clip);
         }
     }
     return DefMDIChildProcA(window, message, wparam, lparam);
@@ -201,6 +236,18 @@ int pi_splitter_build(SplitterRecord* sp, PiForm* form) {
             if (const int rc = pi_splitter_build(reinterpret_cast<SplitterRecord*>(content), form); rc != 0) return rc;
         }
     }
+    // Screens shown in the panes before the windows were built again.
+    if (SmSplitterWnd* wnd = wnd_of(pi)) {
+        for (int r = 0; r < sp->rows; ++r) {
+            for (int c = 0; c < sp->columns; ++c) {
+                ScreenObject* content = sp->pane_rows[r][c].content;
+                if (content == nullptr || content->kind != OBJ_KIND_SCREEN) continue;
+                HWND window = mw_form_window(form_of_screen(reinterpret_cast<ScreenRecord*>(content)));
+                if (window != nullptr && IsWindow(window)) wnd->AdoptFormPane(&sp->pane_rows[r][c], window);
+            }
+        }
+        wnd->RecalcLayout();
+    }
     pi_update_request_add(form, kUpdateLayout);
     return 0;
 }
@@ -266,7 +313,10 @@ int pi_splitter_hook(int code, int argument, void* object) {
             // A nested splitter is rebuilt from its screen's frameset.
             SplitterRecord* top = splitter_first(sp->header.owner);
             if (pi_of(top) != nullptr) pi_splitter_destroy(top, 0);
-            return pi_splitter_build(top, form);
+            const int result = pi_splitter_build(top, form);
+            HWND focus = std::exchange(g_parked_focus, nullptr);
+            if (focus != nullptr && IsWindow(focus) && IsWindowVisible(focus)) SetFocus(focus);
+            return result;
         }
         case SPL_PI_DESTROY: {
             auto* sp = static_cast<SplitterRecord*>(object);
@@ -332,7 +382,10 @@ int mw_splitter_create(PiSplitter* pi) {
 int mw_splitter_detach(int flag, PiSplitter* pi) {
     SmSplitterWnd* wnd = wnd_of(pi);
     if (wnd == nullptr) return -1;
-    if (flag == 0) wnd->Detach();
+    if (flag == 0) {
+        wnd->ParkFormPanes();
+        wnd->Detach();
+    }
     wnd->m_splitter = nullptr;
     wnd->m_pi = nullptr;
     if (flag != 0) {
@@ -387,9 +440,80 @@ int mw_splitter_relayout(PiForm* form) {
     return 0;
 }
 
-int mw_splitter_rect_position(void*) {
-    // Nothing in the system issues the position request.
-    return 0;
+namespace {
+
+// The pane (from 0) that a coordinate of the splitter's client area lies in,
+// along rows (or columns), and the coordinate moved into that pane; -1
+// outside every pane and bar.
+int pane_along(const SmSplitterWnd* wnd, bool rows, int at, int* in_pane) {
+    const int count = rows ? wnd->GetRowCount() : wnd->GetColumnCount();
+    int start = 0;
+    for (int i = 0; i < count; ++i) {
+        int size = 0;
+        int least = 0;
+        if (rows) {
+            wnd->GetRowInfo(i, size, least);
+        } else {
+            wnd->GetColumnInfo(i, size, least);
+        }
+        // A pane reaches up to the end of the bar after it.
+        const int end = start + size + (i + 1 < count ? CSplitterWnd::kSplitterGap : 0);
+        if (at >= start && at < end) {
+            *in_pane = at - start;
+            return i;
+        }
+        start = end;
+    }
+    return -1;
+}
+
+}  // namespace
+
+int mw_splitter_rect_position(SplitterPositionRequest* request) {
+    if (request == nullptr || request->object == nullptr) return 0;
+    int32_t rect[4] = {0, 0, 0, 0};
+    if (!obj_copy_values(request->object, rect)) return 0;
+    SmSplitterWnd* wnd = request->splitter != nullptr ? wnd_of(pi_of(request->splitter)) : nullptr;
+    if (request->splitter != nullptr && (wnd == nullptr || wnd->m_hWnd == nullptr)) return 0;
+    PiForm* form = wnd != nullptr && wnd->m_pi != nullptr ? wnd->m_pi->form : form_of_screen(request->screen);
+    int16_t cell_width = 0;
+    int16_t cell_height = 0;
+    pi_form_cell_size(form, &cell_width, &cell_height);
+    if (cell_width <= 0 || cell_height <= 0) return 0;
+    struct Corner {
+        int x, y;
+        int32_t* row;
+        float* y_offset;
+        int32_t* column;
+        float* x_offset;
+    };
+    const Corner corners[2] = {
+        {rect[0], rect[1], &request->top_row, &request->top_y, &request->left_column, &request->left_x},
+        {rect[2], rect[3], &request->bottom_row, &request->bottom_y, &request->right_column, &request->right_x},
+    };
+    HWND host = wnd != nullptr ? wnd->HostWindow() : nullptr;
+    if (wnd != nullptr && host == nullptr) return 0;
+    for (const Corner& corner : corners) {
+        if (wnd == nullptr) {
+            *corner.row = 0;
+            *corner.column = 0;
+            *corner.y_offset = static_cast<float>(corner.y - 2) / cell_height;
+            *corner.x_offset = static_cast<float>(corner.x - 2) / cell_width;
+            continue;
+        }
+        POINT at{corner.x, corner.y};
+        MapWindowPoints(host, wnd->m_hWnd, &at, 1);
+        int y = 0;
+        int x = 0;
+        const int row = pane_along(wnd, true, at.y, &y);
+        const int column = pane_along(wnd, false, at.x, &x);
+        if (row < 0 || column < 0) return 0;
+        *corner.row = row;
+        *corner.column = column;
+        *corner.y_offset = static_cast<float>(y) / cell_height;
+        *corner.x_offset = static_cast<float>(x) / cell_width;
+    }
+    return 1;
 }
 
 int mw_splitter_op(int op, int arg, void* data) {
@@ -399,7 +523,7 @@ int mw_splitter_op(int op, int arg, void* data) {
         case PI_OP_SPLITTER_DESTROY: return mw_splitter_detach(arg, pi);
         case PI_OP_SPLITTER_NEW: return mw_splitter_new(pi);
         case PI_OP_SPLITTER_DELETE: return mw_splitter_delete(pi);
-        case PI_OP_SPLITTER_PLACE: return mw_splitter_rect_position(data);
+        case PI_OP_SPLITTER_PLACE: return mw_splitter_rect_position(static_cast<SplitterPositionRequest*>(data));
         case PI_OP_SPLITTER_REFRESH: return mw_splitter_relayout(static_cast<PiForm*>(data));
         case PI_OP_SPLITTER_STORE: return mw_splitter_store_sizes(pi);
         case PI_OP_SPLITTER_APPLY: return mw_splitter_apply_sizes(pi);
@@ -423,7 +547,13 @@ HWND mw_splitter_pane_window(MwFormRecord* record) {
 int mw_splitter_pane_close(MwFormRecord* record) {
     if (record == nullptr || record->window == nullptr) return 0;
     SmSplitterWnd* wnd = splitter_object(GetParent(record->window));
-    if (wnd == nullptr) return 0;
+    if (wnd == nullptr) {
+        // A pane's form window kept aside while the windows were built again
+        // (its screen was in a pane that went): the splitter's to destroy.
+        if (RemovePropA(record->window, kParkedProp) == nullptr) return 0;
+        DestroyWindow(record->window);
+        return 1;
+    }
     return wnd->ClosePane(record->window) != 0 ? 1 : 0;
 }
 
@@ -564,6 +694,37 @@ bool SmSplitterWnd::CreateFormPane(PaneRecord* pane, HWND* out) {
     }
     *out = window->m_hWnd;
     return true;
+}
+
+void SmSplitterWnd::ParkFormPanes() {
+    HWND host = HostWindow();
+    if (host == nullptr || m_hWnd == nullptr) return;
+    HWND focus = ::GetFocus();
+    for (int r = 0; r < GetRowCount(); ++r) {
+        for (int c = 0; c < GetColumnCount(); ++c) {
+            HWND pane = GetPane(r, c);
+            if (pane == nullptr || wc_screen_of(MW_FORM_OF_WINDOW, pane) == nullptr) continue;
+            // Hiding it takes the focus from a widget in it: that widget gets
+            // it back when the window is in its pane again.
+            if (focus != nullptr && (focus == pane || ::IsChild(pane, focus))) g_parked_focus = focus;
+            ::ShowWindow(pane, SW_HIDE);
+            ::SetWindowLongPtrA(pane, GWLP_ID, 0);
+            ::SetParent(pane, host);
+            ::SetPropA(pane, kParkedProp, reinterpret_cast<HANDLE>(1));
+        }
+    }
+}
+
+void SmSplitterWnd::AdoptFormPane(PaneRecord* pane, HWND window) {
+    const int number = splitter_pane_number(pane);
+    if (number < 0 || m_splitter == nullptr || m_hWnd == nullptr || ::GetParent(window) == m_hWnd) return;
+    const int row = number / m_splitter->columns;
+    const int column = number % m_splitter->columns;
+    DestroyPaneObject(row, column);
+    ::RemovePropA(window, kParkedProp);
+    ::SetParent(window, m_hWnd);
+    ::SetWindowLongPtrA(window, GWLP_ID, IdFromRowCol(row, column));
+    ::ShowWindow(window, SW_SHOWNA);
 }
 
 int SmSplitterWnd::ClosePane(HWND window) {

@@ -34,6 +34,26 @@ struct PiSplitter {
     PiForm* form = nullptr;        // the form of the frameset's screen
 };
 
+// Where an object's rectangle lies in a frameset (hook code 204, driver
+// operation 4358). The object carries its rectangle (left, top, right, bottom
+// in the pixels of its screen's form) in record 23. Each corner is answered as
+// the row and column of the pane it lies in (from 0) and its offsets in that
+// pane in grid cells of the form; without a splitter the rows and columns are
+// 0 and the offsets count from the form's margin of 2 pixels.
+struct SplitterPositionRequest {
+    SplitterRecord* splitter = nullptr;  // or null
+    ScreenObject* object = nullptr;      // the object with record 23
+    ScreenRecord* screen = nullptr;      // its screen
+    int32_t top_row = 0;
+    float top_y = 0;
+    int32_t left_column = 0;
+    float left_x = 0;
+    int32_t bottom_row = 0;
+    float bottom_y = 0;
+    int32_t right_column = 0;
+    float right_x = 0;
+};
+
 // The presentation side of the splitter hook: codes 200-209; every other code
 // goes to the hook installed before it.
 int pi_splitter_hook(int code, int argument, void* object);
@@ -54,7 +74,7 @@ int mw_splitter_new(PiSplitter* splitter);                 // 4354
 int mw_splitter_create(PiSplitter* splitter);              // 4352
 int mw_splitter_detach(int flag, PiSplitter* splitter);    // 4353
 int mw_splitter_delete(PiSplitter* splitter);              // 4355
-int mw_splitter_rect_position(void* request);              // 4358: 1 filled, 0 not
+int mw_splitter_rect_position(SplitterPositionRequest* request);  // 4358: 1 filled, 0 not
 int mw_splitter_relayout(PiForm* form);                    // 4359
 int mw_splitter_store_sizes(PiSplitter* splitter);         // 4360
 int mw_splitter_apply_sizes(PiSplitter* splitter);         // 4361
@@ -88,6 +108,11 @@ public:
     void Detach();
     bool CreateFormPane(struct PaneRecord* pane, HWND* out);
     int ClosePane(HWND window);
+    // While the windows are built again (the counts changed), the form
+    // windows of the screens shown in the panes are kept: hidden on the host
+    // window, then put into their panes of the new windows.
+    void ParkFormPanes();
+    void AdoptFormPane(struct PaneRecord* pane, HWND window);
     void ApplySizes();
     void StoreSizes();
     // The outermost enclosing splitter (this one when not nested) and its host form window.

@@ -173,6 +173,20 @@ void obj_copy_carry(void* copy, void* source) {
     for (int i = 0; i < 4; ++i) to->values[i] = from->values[i];
 }
 
+bool obj_copy_values(void* object, int32_t out[4]) {
+    const auto* record = reinterpret_cast<const CopyRecord*>(ext_find(obj_header(object)->ext, EXT_COPY));
+    if (record == nullptr) return false;
+    for (int i = 0; i < 4; ++i) out[i] = record->values[i];
+    return true;
+}
+
+bool obj_copy_values_set(void* object, const int32_t values[4]) {
+    auto* record = reinterpret_cast<CopyRecord*>(ext_get_or_add(obj_header(object), EXT_COPY, sizeof(CopyRecord)));
+    if (record == nullptr) return false;
+    for (int i = 0; i < 4; ++i) record->values[i] = values[i];
+    return true;
+}
+
 ObjectId obj_copy(int registry, ObjectId target_id, ObjectId source_id) {
     ObjIdNode* target_node = pr_id_find(registry, target_id);
     ObjIdNode* source_node = pr_id_find(registry, source_id);

@@ -99,6 +99,12 @@ ObjectId obj_copy(int registry, ObjectId target, ObjectId source);
 void* obj_copy_make(int kind, void* source, ScreenRecord* target);
 // Carries the copy bookkeeping (record 23) of the source over to the copy.
 void obj_copy_carry(void* copy, void* source);
+// The four values of record 23 (while a splitter places an object: its
+// rectangle left, top, right, bottom in its form's pixels); false without
+// the record. Setting makes the record when there is none (false when memory
+// runs out).
+bool obj_copy_values(void* object, int32_t out[4]);
+bool obj_copy_values_set(void* object, const int32_t values[4]);
 
 // The exported sm_obj_delete, sm_obj_delete_id, sm_obj_copy and sm_obj_copy_id
 // are declared in sm_prop.h.

@@ -3,20 +3,16 @@
 // user input played where the runtime waits for input.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 
-#include <climits>
 #include <functional>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "foundation/startup.h"
 #include "gridtbl32.h"
 #include "interaction/grid.h"
 #include "mswin/mwcontext.h"
 #include "mswin/mwgridhost.h"
-#include "pi/pimouse.h"
 #include "pi/piqueue.h"
 #include "screens/screenrec.h"
 #include "sm_display.h"
@@ -31,11 +27,6 @@
 namespace {
 
 using ost_test::ScreenBuilder;
-
-std::string env_dir(const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr ? value : ".";
-}
 
 // Members "a" (6 characters, titled "Alpha") and "b" (8, "Beta") of a grid of
 // five onscreen rows over ten occurrences; occurrence 3 of "a" is empty.
@@ -56,49 +47,20 @@ ScreenBuilder grid_app() {
     return b;
 }
 
-class GridInWindows : public ::testing::Test {
+class GridInWindows : public MswinAppTest {
 protected:
     void SetUp() override {
-        if (pi_mouse_driver(10, nullptr) != -1) GTEST_SKIP() << "the mouse driver \"PI\" claims to wait for input";
-        mswin_test_fresh();
+        MswinAppTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         grid_app().write(dir_, "gridapp");
         ini_ = dir_.write("grids.ini", "[Ostrivans Options]\nFrameTitle=Grids\n");
-        ::setenv("SMPATH", (dir_.path() + "|" + env_dir("OST_BASE_DIR")).c_str(), 1);
-        ASSERT_NE(getcwd(here_, sizeof here_), nullptr);
-        ASSERT_EQ(chdir(dir_.path().c_str()), 0);
-        previous_exit_ = startup_set_exit(mswin_exit_throwing);
-        mswin_exit_statuses().clear();
-        started_ = true;
-    }
-    void TearDown() override {
-        if (!started_) return;
-        startup_set_exit(previous_exit_);
-        EXPECT_EQ(chdir(here_), 0);
-        ::unsetenv("SMPATH");
-        mswin_test_forget();
     }
     // Runs the program; once its start screen waits for input, then() makes
     // the steps to play (the grid exists by then), followed by Alt+F4 and
     // Enter. rt_main's answer or the exit status.
-    int run(std::function<winsys::Script()> then) {
-        winsys::Script ready;
-        ready.check([then] {
-            winsys::Script steps = then();
-            steps.key(VK_F4, winsys::kAlt).key(VK_RETURN);
-            winsys::play(steps);
-        });
-        try {
-            return mswin_run_app({"-gui", "gridapp", "-ini", ini_}, mswin_when_ready(ready));
-        } catch (const MswinEnded& ended) {
-            return ended.status;
-        }
-    }
+    int run(std::function<winsys::Script()> then) { return run_in_windows({"-gui", "gridapp", "-ini", ini_}, then); }
 
-    ost_test::TempDir dir_;
     std::string ini_;
-    char here_[PATH_MAX] = {};
-    StartupExitFn previous_exit_ = nullptr;
-    bool started_ = false;
 };
 
 HWND the_grid() {

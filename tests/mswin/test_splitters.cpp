@@ -11,6 +11,7 @@
 #include "pi/pidriver.h"
 #include "props/attrlist.h"
 #include "props/corevocab.h"
+#include "props/objcopy.h"
 #include "screens/screenrec.h"
 #include "screens/splitter.h"
 #include "sm_prop.h"
@@ -289,6 +290,19 @@ TEST_F(DriverSplitters, DraggingABarMovesItUnlessTheSplitterIsNotResizeable) {
     EXPECT_EQ(row_after_drag(sp, 30), 0);
 }
 
+TEST_F(DriverSplitters, ABarRefusedOnceMovesAtOnceWhenItIsResizeableAgain) {
+    ScreenRecord* s = frameset();
+    open(s);
+    SmSplitterWnd* sp = splitter_of(s);
+    ASSERT_NE(sp, nullptr);
+    ASSERT_GE(addin_attr_set(&splitter_first(s)->header, 129, 1, nullptr), 0);
+    EXPECT_EQ(row_after_drag(sp, 30), 0);
+    // The next press at the same place, with no time between, is a press of
+    // its own, not the second half of a double click.
+    ASSERT_GE(addin_attr_set(&splitter_first(s)->header, 129, 0, nullptr), 0);
+    EXPECT_EQ(row_after_drag(sp, 30), 30);
+}
+
 }  // namespace
 
 namespace {
@@ -352,6 +366,77 @@ TEST_F(DriverSplitters, AFramesetScreenShownInAPaneLaysItsSplitterIntoThatPane) 
     EXPECT_EQ(outer->GetPane(0, 1), inner->m_hWnd);
     EXPECT_EQ(class_of(GetDlgItem(inner->m_hWnd, 0xE901)), MW_SPLITTER_BLANK_CLASS);
     pane->content = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DriverSplitters, ThePositionRequestGivesTheCornersPanesAndTheirOffsetsInCells) {
+    ScreenRecord* s = frameset();
+    PiForm* form = open(s);
+    HWND host = mw_form_window(form);
+    SmSplitterWnd* sp = splitter_of(s);
+    ASSERT_NE(sp, nullptr);
+    RECT client{};
+    GetClientRect(sp->m_hWnd, &client);
+    // The first row and column take half each; a corner 4 pixels past the
+    // bars lies in the last pane.
+    const int h = client.bottom / 2, w = client.right / 2;
+    ASSERT_GT(h, 30);
+    ASSERT_GT(w, 20);
+    sp->SetRowInfo(0, h, 0);
+    sp->SetColumnInfo(0, w, 0);
+    sp->RecalcLayout();
+    int16_t cw = 0, ch = 0;
+    pi_form_cell_size(form, &cw, &ch);
+    ASSERT_GT(cw, 0);
+    ASSERT_GT(ch, 0);
+    // The splitter's client origin in the host form's pixels.
+    POINT o{0, 0};
+    MapWindowPoints(sp->m_hWnd, host, &o, 1);
+    constexpr int gap = CSplitterWnd::kSplitterGap;
+    struct Case {
+        const char* what;
+        bool with_splitter;
+        int32_t rect[4];
+        int answer;
+        int32_t rows_columns[4];  // top row, left column, bottom row, right column
+        float offsets[4];         // top y, left x, bottom y, right x (cells)
+    };
+    const Case cases[] = {
+        {"from the first pane into the last", true, {o.x + 10, o.y + 20, o.x + w + gap + 4, o.y + h + gap + 4}, 1,
+         {0, 0, 1, 1}, {20.0f / ch, 10.0f / cw, 4.0f / ch, 4.0f / cw}},
+        {"a corner on a bar belongs to the pane before it", true, {o.x + 5, o.y + 5, o.x + w + 1, o.y + h + 1}, 1,
+         {0, 0, 0, 0}, {5.0f / ch, 5.0f / cw, static_cast<float>(h + 1) / ch, static_cast<float>(w + 1) / cw}},
+        {"a corner outside every row", true, {o.x + 5, o.y + 5, o.x + 20, o.y + client.bottom + 5}, 0, {}, {}},
+        {"without a splitter", false, {30, 42, 90, 102}, 1, {0, 0, 0, 0},
+         {40.0f / ch, 28.0f / cw, 100.0f / ch, 88.0f / cw}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(obj_copy_values_set(&s->header, c.rect));
+        SplitterPositionRequest request;
+        request.splitter = c.with_splitter ? splitter_first(s) : nullptr;
+        request.object = &s->header;
+        request.screen = s;
+        ASSERT_EQ(splitter_hook_call(SPL_PI_POSITION, 0, &request), c.answer);
+        if (c.answer == 0) continue;
+        EXPECT_EQ(request.top_row, c.rows_columns[0]);
+        EXPECT_EQ(request.left_column, c.rows_columns[1]);
+        EXPECT_EQ(request.bottom_row, c.rows_columns[2]);
+        EXPECT_EQ(request.right_column, c.rows_columns[3]);
+        EXPECT_FLOAT_EQ(request.top_y, c.offsets[0]);
+        EXPECT_FLOAT_EQ(request.left_x, c.offsets[1]);
+        EXPECT_FLOAT_EQ(request.bottom_y, c.offsets[2]);
+        EXPECT_FLOAT_EQ(request.right_x, c.offsets[3]);
+    }
+    // An object without a rectangle is not placed.
+    SplitterPositionRequest bare;
+    bare.splitter = splitter_first(s);
+    bare.object = &splitter_first(s)->header;
+    bare.screen = s;
+    EXPECT_EQ(splitter_hook_call(SPL_PI_POSITION, 0, &bare), 0);
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "interaction/selgroup.h"
 #include "screens/screenrec.h"
 #include "screens/scrread.h"
+#include "screens/splitter.h"
 #include "sm_keys.h"
 #include "support/screenbuilder.h"
 #include "support/tempdir.h"
@@ -544,7 +545,39 @@ const BadSource kBadSources[] = {
      "source.txt:3: chart setting 2 takes at most 12 values"},
     {"chart title of two texts", "screen 5 20\nchart 0 0 4 19\n  setting 10 a b\n",
      "source.txt:3: chart setting 10 takes one value"},
+    {"splitter of one pane", "screen 5 20\nsplitter top 1 1\n", "source.txt:2: a splitter has two panes at least"},
+    {"splitter too large", "screen 5 20\nsplitter top 17 1\n", "source.txt:2: row count 17 is outside 1..16"},
+    {"pane outside its splitter", "screen 5 20\nsplitter top 2 2\n  pane 2 0 screen a\n",
+     "source.txt:3: pane row 2 is outside 0..1"},
+    {"pane of nothing", "screen 5 20\nsplitter top 2 2\n  pane 0 0 box a\n",
+     "source.txt:3: a pane shows a screen or a splitter"},
+    {"pane given twice", "screen 5 20\nsplitter top 2 2\n  pane 0 0 screen a\n  pane 0 0 screen b\n",
+     "source.txt:4: the pane 0 0 is given twice"},
+    {"pane without a splitter", "screen 5 20\npane 0 0 screen a\n", "source.txt:2: \"pane\" is not a statement here"},
 };
+
+// A frameset and a nested splitter are written as the builder writes them:
+// the splitter and pane records after the screen's other records.
+TEST(ScreenCompiler, SplittersAndPanesAreWrittenAsTheBuilderWritesThem) {
+    TempDir dir;
+    const ToolRun run = run_scrc(dir,
+                                 "screen 20 60\n"
+                                 "field host 15 40 10\n"
+                                 "splitter top 2 2\n"
+                                 "  pane 0 0 screen left\n"
+                                 "  pane 1 0 splitter inner\n"
+                                 "splitter inner 1 2\n"
+                                 "  pane 0 1 screen below\n");
+    ASSERT_EQ(run.status, 0) << run.errors;
+    ScreenBuilder b("", 20, 60);
+    b.field("host", 15, 40, 10).attribute(WHITE);
+    b.splitter(2, 2).attr(SPL_ATTR_NAME, "top");
+    b.pane(0, 0).content("left");
+    b.pane(1, 0).content("inner", true);
+    b.splitter(1, 2).attr(SPL_ATTR_NAME, "inner");
+    b.pane(0, 1).content("below");
+    EXPECT_EQ(ost_test::read_file(run.output), b.bytes());
+}
 
 TEST(ScreenCompiler, BadLinesAreReportedWithFileAndLineAndNothingIsWritten) {
     for (const BadSource& c : kBadSources) {

@@ -1,6 +1,10 @@
 // The driver harness; see mswin_harness.h.
 #include "support/mswin_harness.h"
 
+#include <unistd.h>
+
+#include <cstdlib>
+
 #include "foundation/startup.h"
 #include "integration/comclient.h"
 #include "interaction/inputtimer.h"
@@ -13,6 +17,9 @@
 #include "pi/xiscreen.h"
 #include "sm_display.h"
 #include "sm_msg.h"
+#include "pi/pimouse.h"
+#include "support/childrun.h"
+#include "support/samplewindows.h"
 #include "support/scriptterm.h"
 #include "support/winsys_harness.h"
 #include "zel/dbhook.h"
@@ -133,4 +140,46 @@ LONG mswin_cell_height_of(const LOGFONTA& logfont) {
     ReleaseDC(nullptr, dc);
     DeleteObject(font);
     return metrics.tmHeight;
+namespace {
+bool g_app_ran = false;  // a program ran in windows in this process
+}  // namespace
+
+void MswinAppTest::SetUp() {
+    if (pi_mouse_driver(10, nullptr) != -1) GTEST_SKIP() << "the mouse driver \"PI\" claims to wait for input";
+    if (child_mark_ != nullptr && g_app_ran && std::getenv(child_mark_) == nullptr) {
+        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        const std::string name = std::string(test->test_suite_name()) + "." + test->name();
+        EXPECT_EQ(ost_test::run_tests_in_child(name, {std::string(child_mark_) + "=1"}), 0) << name;
+        GTEST_SKIP() << "ran in a child of its own";
+    }
+    mswin_test_fresh();
+    ::setenv("SMPATH", (dir_.path() + "|" + ost_test::env_dir("OST_BASE_DIR")).c_str(), 1);
+    ASSERT_NE(getcwd(here_, sizeof here_), nullptr);
+    ASSERT_EQ(chdir(dir_.path().c_str()), 0);
+    previous_exit_ = startup_set_exit(mswin_exit_throwing);
+    mswin_exit_statuses().clear();
+    started_ = true;
+}
+
+void MswinAppTest::TearDown() {
+    if (!started_) return;
+    startup_set_exit(previous_exit_);
+    EXPECT_EQ(chdir(here_), 0);
+    ::unsetenv("SMPATH");
+    mswin_test_forget();
+}
+
+int MswinAppTest::run_in_windows(const std::vector<std::string>& arguments, std::function<winsys::Script()> then) {
+    g_app_ran = true;
+    winsys::Script ready;
+    ready.check([then] {
+        winsys::Script steps = then();
+        steps.key(VK_F4, winsys::kAlt).key(VK_RETURN);
+        winsys::play(steps);
+    });
+    try {
+        return mswin_run_app(arguments, mswin_when_ready(ready));
+    } catch (const MswinEnded& ended) {
+        return ended.status;
+    }
 }

@@ -14,7 +14,14 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <functional>
+
+#include "foundation/startup.h"
 #include "pistart/guistart.h"
+#include "support/tempdir.h"
 #include "winsys/testing.h"
 
 void mswin_test_fresh(const winsys::WorldOptions& options = {});
@@ -62,3 +69,30 @@ int mswin_run_built(const std::vector<uint8_t>& start_screen, const std::vector<
 // The cell height (tmHeight, which the window layer's paint logs record) of a
 // font made from the LOGFONT on the display.
 LONG mswin_cell_height_of(const LOGFONTA& font);
+// A test of a program run in windows (mswin_run_app) on files the test writes
+// into dir_: SetUp starts a fresh driver, puts dir_ first on the search path,
+// works in it and lets the runtime's exit end the run with its status;
+// TearDown undoes it all. A test that derives calls SetUp first and returns
+// when it skipped.
+class MswinAppTest : public ::testing::Test {
+protected:
+    // child_mark: for tests whose screens come from a library that SMFLIBS
+    // names, which the runtime opens at a process's first start only: the
+    // environment variable that marks a child, in which a test that comes
+    // after another run in this process runs itself again.
+    explicit MswinAppTest(const char* child_mark = nullptr) : child_mark_(child_mark) {}
+    void SetUp() override;
+    void TearDown() override;
+    // Runs ostrun32 with the arguments; once it waits for input on its start
+    // screen, then() makes the steps to play (the windows exist by then),
+    // followed by Alt+F4 and Enter. rt_main's answer, or the exit status.
+    int run_in_windows(const std::vector<std::string>& arguments, std::function<winsys::Script()> then);
+
+    ost_test::TempDir dir_;
+
+private:
+    const char* child_mark_;
+    char here_[PATH_MAX] = {};
+    StartupExitFn previous_exit_ = nullptr;
+    bool started_ = false;
+};

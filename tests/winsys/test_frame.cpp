@@ -835,6 +835,39 @@ TEST_F(Splitter, AWindowMadeInAPanesIdentifierTakesItsPlace) {
     EXPECT_EQ(now.bottom, place.bottom);
 }
 
+TEST_F(Splitter, ItPaintsItsBarsAndLeavesThePanesAreasToWhatLiesBeneath) {
+    // A host painted red, and a transparent splitter over it without pane
+    // windows: the red shows in the panes' places.
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.hbrBackground = CreateSolidBrush(RGB(255, 0, 0));
+    wc.lpszClassName = "RedHost";
+    ASSERT_NE(RegisterClassA(&wc), 0);
+    HWND red = CreateWindowExA(0, "RedHost", "", WS_POPUP | WS_VISIBLE, 0, 0, 406, 306, nullptr, nullptr, nullptr,
+                               nullptr);
+    CWnd red_parent;
+    ASSERT_TRUE(red_parent.Attach(red));
+    {
+        CSplitterWnd splitter;
+        ASSERT_TRUE(splitter.CreateStatic(&red_parent, 2, 2));
+        EXPECT_TRUE(splitter.ModifyStyleEx(0, WS_EX_TRANSPARENT));
+        splitter.SetRowInfo(0, 100, 0);
+        splitter.SetColumnInfo(0, 200, 0);
+        splitter.RecalcLayout();
+        winsys::run_until_idle();
+        const winsys::Image image = winsys::snapshot(red);
+        const COLORREF face = GetSysColor(COLOR_BTNFACE);
+        EXPECT_EQ(image.pixel(50, 50), RGB(255, 0, 0));
+        EXPECT_EQ(image.pixel(300, 200), RGB(255, 0, 0));
+        EXPECT_EQ(image.pixel(50, 100 + CSplitterWnd::kSplitterGap / 2), face);
+        EXPECT_EQ(image.pixel(200 + CSplitterWnd::kSplitterGap / 2, 50), face);
+        splitter.DestroyWindow();
+    }
+    red_parent.Detach();
+    DestroyWindow(red);
+    DeleteObject(wc.hbrBackground);
+}
+
 class WatchingSplitter : public CSplitterWnd {
 public:
     int last_row_seen = -1;

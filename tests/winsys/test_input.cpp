@@ -29,6 +29,7 @@ LRESULT CALLBACK input_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpara
     if (is_input(message) && message != WM_MOUSEMOVE && message != WM_NCMOUSEMOVE)
         g_seen.push_back({message, wparam, lparam, GetKeyState(VK_SHIFT) < 0, GetKeyState(VK_CONTROL) < 0});
     if (message == WM_NCHITTEST && GetPropA(hwnd, "transparent") != nullptr) return HTTRANSPARENT;
+    if (message == WM_NCHITTEST && GetPropA(hwnd, "nowhere") != nullptr) return HTNOWHERE;
     if (message == WM_SETCURSOR && g_set_wait_cursor) {
         SetCursor(LoadCursorA(nullptr, IDC_WAIT));
         return TRUE;
@@ -295,6 +296,23 @@ TEST_F(Input, DoubleClicksNeedTheClassStyleATimeAndAPlace) {
         EXPECT_EQ(buttons, want);
     }
     EXPECT_EQ(GetDoubleClickTime(), 500u);
+}
+
+TEST_F(Input, APressOutsideTheClientAreaThenOneInsideIsNoDoubleClick) {
+    HWND dbl = child("InDbl", {150, 0, 250, 100});
+    // The first press finds nothing there (as a window refusing the mouse
+    // answers), the second, at once and at the same place, the client area.
+    SetPropA(dbl, "nowhere", reinterpret_cast<HANDLE>(1));
+    std::vector<Seen> seen = run(winsys::Script()
+                                     .click(winsys::Where(dbl, POINT{10, 10}))
+                                     .check([dbl] { RemovePropA(dbl, "nowhere"); })
+                                     .click(winsys::Where(dbl, POINT{10, 10})));
+    std::vector<UINT> buttons;
+    for (const Seen& s : seen)
+        if ((s.message >= WM_LBUTTONDOWN && s.message <= WM_LBUTTONDBLCLK) ||
+            (s.message >= WM_NCLBUTTONDOWN && s.message <= WM_NCLBUTTONDBLCLK))
+            buttons.push_back(s.message);
+    EXPECT_EQ(buttons, (std::vector<UINT>{WM_NCLBUTTONDOWN, WM_NCLBUTTONUP, WM_LBUTTONDOWN, WM_LBUTTONUP}));
 }
 
 TEST_F(Input, RightReleaseAndWheelGoToTheParentByDefault) {

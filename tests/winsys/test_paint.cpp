@@ -2,6 +2,8 @@
 // through snapshots.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "foundation/pngimage.h"
 #include "support/tempdir.h"
 #include "support/winsys_harness.h"
@@ -130,6 +132,59 @@ TEST_F(Paint, UpdateRegionsGatherAndBeginPaintErasesWithTheClassBrush) {
     ASSERT_EQ(g_paints.size(), 1u);
     EXPECT_TRUE(EqualRect(&g_paints[0].paint, &again));
     EXPECT_EQ(erase_count(frame), 1);
+}
+
+TEST_F(Paint, RedrawingWithTheFrameFlagDrawsTheNonClientAreaAgain) {
+    HWND framed = child({10, 10, 80, 60}, WS_CHILD | WS_VISIBLE | WS_BORDER);
+    winsys::run_until_idle();
+    auto nc_paints = [framed] {
+        int n = 0;
+        for (const auto& m : winsys::spy(framed))
+            if (m.message == WM_NCPAINT) ++n;
+        return n;
+    };
+    struct Case {
+        const char* what;
+        UINT flags;
+        int nc_paints;
+    };
+    const Case cases[] = {
+        {"client only", RDW_INVALIDATE | RDW_UPDATENOW, 0},
+        {"with the frame", RDW_INVALIDATE | RDW_FRAME | RDW_UPDATENOW, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        winsys::spy_clear();
+        ASSERT_TRUE(RedrawWindow(framed, nullptr, nullptr, c.flags));
+        EXPECT_EQ(nc_paints(), c.nc_paints);
+    }
+}
+
+TEST_F(Paint, AWindowMovedAwayShowsTheWindowsUnderItAgainWithTheirChildrenAndFrames) {
+    // In a parent that clips its children (as an MDI client does): a window
+    // holding a framed child, and a window over both.
+    HWND parent = child({0, 0, 200, 150}, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN);
+    HWND under = child({10, 10, 110, 110}, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, parent);
+    HWND inner = child({5, 5, 60, 40}, WS_CHILD | WS_VISIBLE | WS_BORDER, under);
+    HWND over = child({0, 0, 80, 80}, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, parent);
+    SetWindowPos(over, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    winsys::run_until_idle();
+    winsys::spy_clear();
+    g_paints.clear();
+    SetWindowPos(over, nullptr, 120, 60, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    winsys::run_until_idle();
+    auto painted = [](HWND w) {
+        return std::count_if(g_paints.begin(), g_paints.end(), [w](const PaintRecord& p) { return p.hwnd == w; });
+    };
+    auto nc_painted = [](HWND w) {
+        int n = 0;
+        for (const auto& m : winsys::spy(w))
+            if (m.message == WM_NCPAINT) ++n;
+        return n;
+    };
+    EXPECT_EQ(painted(under), 1);
+    EXPECT_EQ(painted(inner), 1);
+    EXPECT_EQ(nc_painted(inner), 1);
 }
 
 TEST_F(Paint, ClippingAsProbes) {

@@ -35,6 +35,7 @@
 #include "screens/scrfile.h"
 #include "screens/scrimage.h"
 #include "screens/scrwrite.h"
+#include "screens/splitter.h"
 #include "screens/symconst.h"
 #include "sm_display.h"
 #include "sm_keys.h"
@@ -156,7 +157,7 @@ ScrSourceItem text_item(int code, const std::string& text) {
 }
 
 // What the statements that describe an object apply to.
-enum class Current { kNone, kField, kLabel, kBox, kGroup, kView };
+enum class Current { kNone, kField, kLabel, kBox, kGroup, kView, kSplitter };
 
 class Parser {
 public:
@@ -204,6 +205,10 @@ public:
             attr_line(tokens);
         } else if (keyword == "tm") {
             tm_line(tokens);
+        } else if (keyword == "splitter") {
+            splitter_line(tokens);
+        } else if (keyword == "pane" && current_ == Current::kSplitter) {
+            pane_line(tokens);
         } else if (keyword == "setting" && current_ == Current::kBox && source_->boxes.back().chart) {
             chart_setting(tokens);
         } else if (current_ == Current::kField) {
@@ -731,6 +736,7 @@ private:
             case Current::kBox: return source_->boxes.back().items;
             case Current::kGroup: return source_->groups.back().items;
             case Current::kView: return source_->views.back().items;
+            case Current::kSplitter:
             case Current::kNone: break;
         }
         return source_->items;
@@ -745,6 +751,54 @@ private:
         if (!number(tokens[1], lowest, kByteMax, "attribute code", &code) || !item_text(tokens[2], "the attribute"))
             return;
         current_items().push_back(text_item(code, tokens[2].text));
+    }
+
+    void splitter_line(const std::vector<Token>& tokens) {
+        current_ = Current::kNone;
+        if (!arity(tokens, 3, 3, "splitter NAME ROWS COLUMNS")) return;
+        ScrSourceSplitter sp;
+        sp.source_line = line_;
+        if (!(tokens[1].text == "-" && !tokens[1].quoted)) {
+            if (!name(tokens[1], "splitter name")) return;
+            sp.name = tokens[1].text;
+            if (!splitter_names_.insert(sp.name).second) {
+                fail("the name \"" + sp.name + "\" is taken");
+                return;
+            }
+        }
+        if (!number(tokens[2], 1, SPLITTER_MAX, "row count", &sp.rows) ||
+            !number(tokens[3], 1, SPLITTER_MAX, "column count", &sp.columns))
+            return;
+        if (sp.rows * sp.columns < 2) {
+            fail("a splitter has two panes at least");
+            return;
+        }
+        source_->splitters.push_back(std::move(sp));
+        current_ = Current::kSplitter;
+    }
+
+    void pane_line(const std::vector<Token>& tokens) {
+        if (!arity(tokens, 4, 4, "pane ROW COLUMN screen|splitter NAME")) return;
+        ScrSourceSplitter& sp = source_->splitters.back();
+        ScrSourcePane pane;
+        if (!number(tokens[1], 0, sp.rows - 1, "pane row", &pane.row) ||
+            !number(tokens[2], 0, sp.columns - 1, "pane column", &pane.column))
+            return;
+        const std::string& kind = tokens[3].text;
+        if (tokens[3].quoted || (kind != "screen" && kind != "splitter")) {
+            fail("a pane shows a screen or a splitter, not \"" + kind + "\"");
+            return;
+        }
+        if (!name(tokens[4], kind == "screen" ? "screen name" : "splitter name")) return;
+        for (const ScrSourcePane& p : sp.panes) {
+            if (p.row == pane.row && p.column == pane.column) {
+                fail("the pane " + tokens[1].text + " " + tokens[2].text + " is given twice");
+                return;
+            }
+        }
+        pane.content = tokens[4].text;
+        pane.nested = kind == "splitter";
+        sp.panes.push_back(std::move(pane));
     }
 
     // A link widget: a field of one character with the link widget type.
@@ -978,6 +1032,7 @@ private:
     std::set<std::string> field_names_;
     std::set<std::string> group_names_;
     std::set<std::string> view_names_;
+    std::set<std::string> splitter_names_;
     std::set<std::string> grouped_fields_;
     std::set<std::string> screen_given_;
     // The report objects started last (indices into the source's list, -1
@@ -1175,6 +1230,11 @@ ost_test::ScreenPtr build_screen(const ScrSource& source, ost_test::ReportBuilde
     for (const ScrSourceView& v : source.views) {
         b.table_view(v.name, field_numbers(source, v.members));
         for (const ScrSourceItem& item : v.items) b.attr_bytes(item.code, item.data);
+    }
+    for (const ScrSourceSplitter& sp : source.splitters) {
+        b.splitter(sp.rows, sp.columns);
+        if (!sp.name.empty()) b.attr(SPL_ATTR_NAME, sp.name);
+        for (const ScrSourcePane& pane : sp.panes) b.pane(pane.row, pane.column).content(pane.content, pane.nested);
     }
     build_report(source, rb);
     ost_test::ScreenPtr screen = source.report.empty() ? b.build() : rb.build();

@@ -78,6 +78,16 @@
 //                             (the properties below name its parent and child)
 //   table_view ord order_id qty   a table view: its name ("-" for none) and its
 //                             member widgets (fields and links described above)
+//   splitter top 2 2          a splitter that divides the screen's window
+//                             into panes: its name ("-" for none), rows and
+//                             columns (1 to 16 each, two panes at least); the
+//                             first is the frameset, later ones are nested
+//                             into panes by name
+//     pane 0 0 screen left      what a pane of the splitter started last shows,
+//     pane 1 0 splitter inner   by row and column from 0: a screen, or the
+//                               splitter of this screen nested in it (a name
+//                               no splitter has leaves the pane empty)
+//
 //   tm column_name order_id   a transaction-manager property of the screen, or
 //                             of the field, link or table view started last:
 //                             its name and its value (a name or a quoted text);
@@ -199,6 +209,23 @@ struct ScrSourceView {
     int source_line = 0;
 };
 
+// What a pane shows: a screen by name, or (nested) a splitter of the same
+// screen by name.
+struct ScrSourcePane {
+    int row = 0, column = 0;
+    std::string content;
+    bool nested = false;
+};
+
+// A splitter: its name (empty for none), rows and columns, and the panes the
+// source gives a content.
+struct ScrSourceSplitter {
+    std::string name;
+    int rows = 0, columns = 0;
+    std::vector<ScrSourcePane> panes;
+    int source_line = 0;
+};
+
 // A control string bound to a key; the label may be empty.
 struct ScrSourceControl {
     int key;
@@ -241,6 +268,7 @@ struct ScrSource {
     std::vector<ScrSourceGroup> groups;
     std::vector<ScrSourceView> views;
     std::vector<ScrSourceControl> controls;
+    std::vector<ScrSourceSplitter> splitters;    // the first is the frameset
     std::vector<ScrSourceReportObject> report;   // in the order they are described
 };
 

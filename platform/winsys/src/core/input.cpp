@@ -318,13 +318,13 @@ bool cook_mouse(const InputEvent& e, MSG* out) {
         // A second press close in time and place on the same window is a double click.
         ClickMemory& last = w.last_click;
         const bool wants = client ? (target->cls->style & CS_DBLCLKS) != 0 : hit.code != HTNOWHERE;
-        if (wants && last.valid && last.hwnd == hit.hwnd && last.message == message &&
+        if (wants && last.valid && last.hwnd == hit.hwnd && last.message == message && last.client == client &&
             e.time - last.time <= kDoubleClickTime && std::abs(e.point.x - last.point.x) <= kDoubleClickDistance &&
             std::abs(e.point.y - last.point.y) <= kDoubleClickDistance) {
             message += WM_LBUTTONDBLCLK - WM_LBUTTONDOWN;
             last.valid = false;
         } else {
-            last = {hit.hwnd, message, e.time, e.point, true};
+            last = {hit.hwnd, message, client, e.time, e.point, true};
         }
     }
     if (client) {

@@ -216,6 +216,7 @@ struct Caret {
 struct ClickMemory {
     HWND hwnd = nullptr;
     UINT message = 0;  // the button-down message
+    bool client = true;  // pressed in the client area (a double click needs the same area)
     DWORD time = 0;
     POINT point{0, 0};
     bool valid = false;

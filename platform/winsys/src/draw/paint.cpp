@@ -261,6 +261,22 @@ void frame_changed(HWND hwnd) {
     if (window_of(hwnd) != nullptr) update_of(hwnd).frame = true;
 }
 
+// The frames of a window's children that lie in an area of its client area
+// shown again, and of their children there, are drawn again.
+void frames_shown_again(HWND parent, const RECT& area) {
+    Window* p = window_of(parent);
+    if (p == nullptr) return;
+    for (HWND c : p->children) {
+        Window* cw = window_of(c);
+        if (cw == nullptr || !(cw->style & WS_VISIBLE)) continue;
+        RECT part{};
+        if (!IntersectRect(&part, &area, &cw->rect)) continue;
+        if (!EqualRect(&cw->rect, &cw->client)) frame_changed(c);
+        OffsetRect(&part, -cw->client.left, -cw->client.top);
+        frames_shown_again(c, part);
+    }
+}
+
 void draw_window_changed(HWND hwnd, const RECT& old_rect, bool was_visible) {
     Window* w = window_of(hwnd);
     if (w == nullptr || g_quiet_moves) return;
@@ -282,6 +298,19 @@ void draw_window_changed(HWND hwnd, const RECT& old_rect, bool was_visible) {
             // The child's rectangle is in the parent's client coordinates.
             Rgn uncovered(old_rect);
             invalidate(w->parent, &uncovered, true, false);
+            // So do the windows beside it that lay under it, with all their
+            // children, whatever their parent clips.
+            for (HWND s : parent->children) {
+                Window* sw = window_of(s);
+                if (s == hwnd || sw == nullptr || !(sw->style & WS_VISIBLE)) continue;
+                RECT part{};
+                if (!IntersectRect(&part, &old_rect, &sw->rect)) continue;
+                if (!EqualRect(&sw->rect, &sw->client)) frame_changed(s);
+                OffsetRect(&part, -sw->client.left, -sw->client.top);
+                Rgn area(part);
+                invalidate(s, &area, true, true);
+                frames_shown_again(s, part);
+            }
         }
     }
 }
@@ -458,6 +487,8 @@ BOOL RedrawWindow(HWND hwnd, const RECT* rect, HRGN rgn, UINT flags) {
         } else {
             invalidate(hwnd, limit, (flags & RDW_ERASE) != 0, all);
         }
+        // The non-client area too: it is drawn again at the next paint.
+        if ((flags & RDW_FRAME) && hwnd != world().desktop) frame_changed(hwnd);
     } else if (flags & RDW_VALIDATE) {
         validate(hwnd, limit);
     }

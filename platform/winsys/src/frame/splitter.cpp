@@ -154,6 +154,29 @@ LRESULT CSplitterWnd::WindowProc(UINT message, WPARAM wparam, LPARAM lparam) {
             RecalcLayout();
             return 0;
         }
+        case WM_ERASEBKGND: {
+            // Only the bars: what lies under a pane is the pane's to paint,
+            // and shows through a transparent one.
+            RECT client{};
+            GetClientRect(&client);
+            HBRUSH face = GetSysColorBrush(COLOR_BTNFACE);
+            HDC dc = reinterpret_cast<HDC>(wparam);
+            int y = client.top;
+            for (int r = 0; r + 1 < m_nRows; r++) {
+                y += m_rows[static_cast<size_t>(r)].current;
+                const RECT bar{client.left, y, client.right, y + kSplitterGap};
+                FillRect(dc, &bar, face);
+                y += kSplitterGap;
+            }
+            int x = client.left;
+            for (int c = 0; c + 1 < m_nCols; c++) {
+                x += m_cols[static_cast<size_t>(c)].current;
+                const RECT bar{x, client.top, x + kSplitterGap, client.bottom};
+                FillRect(dc, &bar, face);
+                x += kSplitterGap;
+            }
+            return 1;
+        }
         case WM_CAPTURECHANGED:
             if (reinterpret_cast<HWND>(lparam) != m_hWnd) m_nTracking = -1;
             return 0;
