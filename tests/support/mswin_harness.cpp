@@ -140,6 +140,8 @@ LONG mswin_cell_height_of(const LOGFONTA& logfont) {
     ReleaseDC(nullptr, dc);
     DeleteObject(font);
     return metrics.tmHeight;
+}
+
 namespace {
 bool g_app_ran = false;  // a program ran in windows in this process
 }  // namespace
