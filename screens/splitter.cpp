@@ -597,6 +597,9 @@ int prop_set(PropRequest* r) {
 }
 
 int count_set(PropRequest* r, SplitterRecord* sp, bool rows) {
+    // The counts are changed only by callers that show errors to the user
+    // themselves (the design tools and the test agent), never by plain requests.
+    if ((r->flags & PR_F_SHOW_RANGE) == 0) return PR_E_NO_SET;
     const int value = r->int_value;
     const int other = rows ? sp->columns : sp->rows;
     // A splitter has at least two panes.

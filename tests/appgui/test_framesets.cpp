@@ -26,6 +26,7 @@
 #include "screens/splitter.h"
 #include "sm_display.h"
 #include "sm_field.h"
+#include "props/propapi.h"
 #include "sm_prop.h"
 #include "sm_screen.h"
 #include "sm_window.h"
@@ -321,7 +322,7 @@ TEST_F(FramesetsInWindows, CountsAndSizesSetThroughThePropertyInterfaceChangeThe
         steps.check([&] {
             const ObjectId top = object("top");
             EXPECT_EQ(sm_prop_set_m_str(top, prop_id("splitter_row_height"), 1, "4"), 0) << sm_prop_error();
-            EXPECT_EQ(sm_prop_set_int(top, prop_id("splitter_cols"), 3), 0) << sm_prop_error();
+            EXPECT_EQ(pr_set_int(PR_F_SHOW_RANGE, top, 0, prop_id("splitter_cols"), 0, 3), 0) << sm_prop_error();
             wake();
         });
         steps.check([&] {
@@ -340,7 +341,7 @@ TEST_F(FramesetsInWindows, CountsAndSizesSetThroughThePropertyInterfaceChangeThe
             caret_kept = c.shown && c.owner == winsys::find(right, "KAVEXmultitext", 1);
             below_open_before = scr_window_find_by_name("below", 0) != nullptr ? "open" : "closed";
             // One row: the nested splitter's pane goes, and the screen it showed.
-            EXPECT_EQ(sm_prop_set_int(object("top"), prop_id("splitter_rows"), 1), 0) << sm_prop_error();
+            EXPECT_EQ(pr_set_int(PR_F_SHOW_RANGE, object("top"), 0, prop_id("splitter_rows"), 0, 1), 0) << sm_prop_error();
             wake();
         });
         steps.check([&] {
@@ -367,17 +368,20 @@ TEST_F(FramesetsInWindows, CountsAndSizesSetThroughThePropertyInterfaceChangeThe
     EXPECT_EQ(below_open_after, "closed");
 }
 
-TEST_F(FramesetsInWindows, AZelProcedureSetsTheColumnsOfTheShownFrameset) {
+TEST_F(FramesetsInWindows, AZelProcedureCannotChangeTheColumnsOfTheShownFrameset) {
+    // The counts are for callers that show errors themselves; a procedure's
+    // plain assignment is refused with a message and the frameset stays.
     const std::string module = dir_.write("widen", "proc widen\n  @screen('frames')!top->splitter_cols = 3\n");
+    int called = 0;
     std::vector<std::string> first_row;
     run([&] {
         winsys::Script steps;
         if (top_splitter() == nullptr) return steps;
         steps.check([&] {
             ASSERT_EQ(sm_zelpublic(module.c_str()), 0);
-            EXPECT_EQ(sm_zelcall("widen"), 0);
-            wake();
+            called = sm_zelcall("widen");
         });
+        steps.answer_box(IDOK);
         steps.check([&] {
             for (int id : {0xE900, 0xE901, 0xE902}) {
                 HWND pane = GetDlgItem(top_splitter(), id);
@@ -387,7 +391,11 @@ TEST_F(FramesetsInWindows, AZelProcedureSetsTheColumnsOfTheShownFrameset) {
         });
         return steps;
     });
-    EXPECT_EQ(first_row, (std::vector<std::string>{"ostform/left", "ostform/right", "SmSplitterBlankPane/"}));
+    EXPECT_NE(called, 0);
+    ASSERT_FALSE(winsys::message_boxes().empty());
+    EXPECT_NE(winsys::message_boxes().front().text.find("splitter_cols"), std::string::npos)
+        << winsys::message_boxes().front().text;
+    EXPECT_EQ(first_row, (std::vector<std::string>{"ostform/left", "ostform/right", "/"}));
 }
 
 TEST_F(FramesetsInWindows, ActivatingTheFramesetsWindowMakesItsTopPaneScreenCurrent) {

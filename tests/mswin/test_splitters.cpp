@@ -12,6 +12,7 @@
 #include "props/attrlist.h"
 #include "props/corevocab.h"
 #include "props/objcopy.h"
+#include "props/propapi.h"
 #include "screens/screenrec.h"
 #include "screens/splitter.h"
 #include "sm_prop.h"
@@ -198,7 +199,7 @@ TEST_F(DriverSplitters, GrowingAShownSplitterBuildsItsWindowsAgain) {
     PiForm* form = open(s);
     HWND host = mw_form_window(form);
     const ObjectId top = sm_prop_id_widget(PR_CURSCREEN, "top");
-    ASSERT_EQ(sm_prop_set_int(top, sm_prop_name_to_id("splitter_cols"), 3), 0);
+    ASSERT_EQ(pr_set_int(PR_F_SHOW_RANGE, top, 0, sm_prop_name_to_id("splitter_cols"), 0, 3), 0);
     SmSplitterWnd* sp = splitter_of(s);
     ASSERT_NE(sp, nullptr);
     EXPECT_EQ(GetParent(sp->m_hWnd), host);

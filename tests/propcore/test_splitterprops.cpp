@@ -8,6 +8,7 @@
 #include "corevocab_fixture.h"
 #include "screens/itemref.h"
 #include "screens/splitter.h"
+#include "props/propapi.h"
 #include "sm_prop.h"
 #include "sm_screen.h"
 
@@ -45,14 +46,18 @@ TEST_F(SplitterProps, CountsAndTheirRange) {
     EXPECT_EQ(sm_prop_get_int(top_, prop("splitter_rows")), 2);
     EXPECT_EQ(sm_prop_get_int(top_, prop("splitter_cols")), 2);
     const ObjectId tall = id("tall");
+    // The counts change only for callers that show errors themselves.
+    EXPECT_EQ(sm_prop_set_int(top_, prop("splitter_cols"), 3), PR_E_NO_SET);
+    EXPECT_EQ(sm_prop_set_int(top_, prop("splitter_rows"), 3), PR_E_NO_SET);
+    EXPECT_EQ(sm_prop_get_int(top_, prop("splitter_cols")), 2);
     // A splitter has at least two panes.
-    EXPECT_EQ(sm_prop_set_int(tall, prop("splitter_rows"), 1), PR_E_RANGE);
-    EXPECT_EQ(sm_prop_set_int(top_, prop("splitter_rows"), 17), PR_E_RANGE);
+    EXPECT_EQ(pr_set_int(PR_F_SHOW_RANGE, tall, 0, prop("splitter_rows"), 0, 1), PR_E_RANGE);
+    EXPECT_EQ(pr_set_int(PR_F_SHOW_RANGE, top_, 0, prop("splitter_rows"), 0, 17), PR_E_RANGE);
     EXPECT_EQ(sm_prop_get_int(tall, prop("splitter_rows")), 2);
 }
 
 TEST_F(SplitterProps, GrowingKeepsThePanesAndNamesTheNewOnes) {
-    ASSERT_EQ(sm_prop_set_int(top_, prop("splitter_cols"), 3), 0);
+    ASSERT_EQ(pr_set_int(PR_F_SHOW_RANGE, top_, 0, prop("splitter_cols"), 0, 3), 0);
     EXPECT_EQ(sm_prop_get_int(top_, prop("splitter_cols")), 3);
     // Old panes keep their names and content; the two new ones take the next free numbers.
     std::vector<std::string> names;
