@@ -365,7 +365,7 @@ TEST_F(RwViewerGui, AnUnderlinedRunGetsARuleWhenThePresentationDrawsUnderlinesAp
 namespace {
 
 // Two pages of the tall report's size with a picture each: "first.gif" on
-// page 1 and "second.gif" on page 2, one inch wide and half an inch high.
+// page 1 and "second.gif" on page 2, 14.4 cells wide and 7.2 lines high.
 void write_picture_report(const std::string& file) {
     const RwHandle device = open_tall_pages(file);
     ASSERT_NE(device, 0u);
