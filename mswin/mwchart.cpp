@@ -31,14 +31,48 @@ void warn(int result, const char* step) {
     sm_err_print(text, 1);
 }
 
-LRESULT CALLBACK chart_window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-    if (message == WM_NOTIFY && wc_tooltip_notify(window, reinterpret_cast<NMHDR*>(lparam)) != 0) return 1;
-    return DefWindowProcA(window, message, wparam, lparam);
-}
-
 bool on_hidden_card(const MwGraphNode* node) {
     BoxObject* box = pi_graph_object(static_cast<const PiGraph*>(node->object));
     return box != nullptr && tab_widget_is_hidden(&box->header) != 0;
+}
+
+// Copies the whole bitmap to the window's origin, in the window context's
+// mapping mode.
+void blit_into(MwGraphNode* node, HDC window_dc) {
+    if (node->chart_bitmap == nullptr) return;
+    HDC memory = CreateCompatibleDC(window_dc);
+    SetMapMode(memory, GetMapMode(window_dc));
+    HGDIOBJ old = SelectObject(memory, node->chart_bitmap);
+    BITMAP b{};
+    GetObjectA(node->chart_bitmap, sizeof b, &b);
+    POINT corners[2] = {{0, 0}, {b.bmWidth, b.bmHeight}};
+    DPtoLP(memory, corners, 2);
+    BitBlt(window_dc, 0, 0, corners[1].x, corners[1].y, memory, corners[0].x, corners[0].y, SRCCOPY);
+    SelectObject(memory, old);
+    DeleteDC(memory);
+}
+
+void blit(MwGraphNode* node) {
+    HWND window = node->chart_window;
+    HDC window_dc = GetDC(window);
+    blit_into(node, window_dc);
+    ReleaseDC(window, window_dc);
+}
+
+// The window paints the chart's rendering: a copy made while the window was
+// hidden, or one that another window covered, would otherwise leave it blank
+// until the chart is refreshed again.
+LRESULT CALLBACK chart_window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_NOTIFY && wc_tooltip_notify(window, reinterpret_cast<NMHDR*>(lparam)) != 0) return 1;
+    if (message == WM_PAINT) {
+        PAINTSTRUCT paint{};
+        HDC dc = BeginPaint(window, &paint);
+        auto* node = reinterpret_cast<MwGraphNode*>(GetWindowLongPtrA(window, 0));
+        if (node != nullptr && node->chart_drawn && !on_hidden_card(node)) blit_into(node, dc);
+        EndPaint(window, &paint);
+        return 0;
+    }
+    return DefWindowProcA(window, message, wparam, lparam);
 }
 
 // The library draws the current chart into a new bitmap of the window's size.
@@ -59,24 +93,6 @@ void render(MwGraphNode* node) {
         warn(result, "WinDevice");
         if (result == 0 && draw != nullptr) warn(draw(1, 0, 0, 0, 0, 0, 0, 0, 0), "Draw");
     }
-    SelectObject(memory, old);
-    DeleteDC(memory);
-    ReleaseDC(window, window_dc);
-}
-
-// Copies the whole bitmap to the window's origin, in the window's mapping mode.
-void blit(MwGraphNode* node) {
-    if (node->chart_bitmap == nullptr) return;
-    HWND window = node->chart_window;
-    HDC window_dc = GetDC(window);
-    HDC memory = CreateCompatibleDC(window_dc);
-    SetMapMode(memory, GetMapMode(window_dc));
-    HGDIOBJ old = SelectObject(memory, node->chart_bitmap);
-    BITMAP b{};
-    GetObjectA(node->chart_bitmap, sizeof b, &b);
-    POINT corners[2] = {{0, 0}, {b.bmWidth, b.bmHeight}};
-    DPtoLP(memory, corners, 2);
-    BitBlt(window_dc, 0, 0, corners[1].x, corners[1].y, memory, corners[0].x, corners[0].y, SRCCOPY);
     SelectObject(memory, old);
     DeleteDC(memory);
     ReleaseDC(window, window_dc);

@@ -31,6 +31,7 @@
 #include "report/rwservice.h"
 #include "report/rwviewer.h"
 #include "rwwin/rwwin.h"
+#include "rwwin/rwwingraph.h"
 #include "screens/fonts.h"
 #include "screens/screenrec.h"
 #include "screens/widgetnew.h"
@@ -98,19 +99,23 @@ void files_delete(GuiDrawState* state) {
 }
 
 // A copy of a template box at the pixel rectangle, in exact fractions of
-// cells; nothing without the template.
-void draw_frame(double x, double y, double width, double height) {
-    const char* name = width > 0 && height > 0 ? "box_template" : width > 0 ? "hline_template" : "vline_template";
-    if (sm_r_at_cur("dodivatp") != 0) return;
+// cells (the chart template for a chart); nothing without the template.
+BoxObject* draw_frame(double x, double y, double width, double height, bool chart = false) {
+    const char* name = chart                       ? "chart_template"
+                       : width > 0 && height > 0 ? "box_template"
+                       : width > 0               ? "hline_template"
+                                                 : "vline_template";
+    if (sm_r_at_cur("dodivatp") != 0) return nullptr;
     BoxObject* source = scr_box_by_name(name, scr_current());
     BoxObject* copy = source != nullptr ? scr_box_copy(g.screen, source) : nullptr;
     sm_close_window();
-    if (copy == nullptr) return;
+    if (copy == nullptr) return nullptr;
     const double column = x / g.cell_width, row = y / g.cell_height;
     set_number(copy, kPropGuiStartColumn, column);
     set_number(copy, kPropGuiStartRow, row);
     set_number(copy, kPropGuiEndColumn, width > 0 ? (x + width) / g.cell_width : column);
     set_number(copy, kPropGuiEndRow, height > 0 ? (y + height) / g.cell_height : row);
+    return copy;
 }
 
 int draw_rule(int x, int y, int length, int horizontal, void*) {
@@ -262,6 +267,12 @@ int page_callback(int tag, void* record, void*) {
             rw_box_segments(&item->item, item->band, draw_rule, nullptr);
             break;
         case RW_MF_PICTURE: draw_picture(item); break;
+        case RW_MF_GRAPH:
+            rw_win_view_graph(*item, {g.scale_x, g.scale_y, g.origin_x, g.origin_y}, &g.state->temporary,
+                              [](double x, double y, double width, double height) {
+                                  return draw_frame(x, y, width, height, true);
+                              });
+            break;
         default: break;
     }
     return 0;

@@ -28,6 +28,7 @@
 #include "report/rwpage.h"
 #include "report/rwservice.h"
 #include "rwwin/rwwin.h"
+#include "rwwin/rwwingraph.h"
 
 namespace {
 
@@ -302,6 +303,13 @@ int text_width(WinPrinter* w, const OutputItem* item) {
     return w->scale_x > 0 ? static_cast<int>(size.cx / w->scale_x) : 0;
 }
 
+// The item's rectangle on the device, its band at the position.
+RECT device_rect(const WinPrinter* w, const OutputItem* item, int band) {
+    const RwRect r = rw_item_rect(item);
+    return RECT{device_x(w, r.x), device_y(w, band + r.y), device_x(w, r.x + r.width),
+                device_y(w, band + r.y + r.height)};
+}
+
 int output_item(WinPrinter* w, OutputItem* item) {
     const int band = rw_device_position(w->device);
     if (item->flags & RW_ITEM_TEXT) {
@@ -316,11 +324,18 @@ int output_item(WinPrinter* w, OutputItem* item) {
         const auto* payload = static_cast<const RwPicturePayload*>(item->payload);
         const RwPicture* picture = payload != nullptr ? payload->picture : nullptr;
         if (picture != nullptr && (picture->flags & 1) && picture->pixels != nullptr && w->dc != nullptr) {
-            const RwRect r = rw_item_rect(item);
-            const RECT rect{device_x(w, r.x), device_y(w, band + r.y), device_x(w, r.x + r.width),
-                            device_y(w, band + r.y + r.height)};
+            const RECT rect = device_rect(w, item, band);
             wc_picture_draw(w->dc, nullptr, &rect, reinterpret_cast<PictureRecord*>(picture->pixels));
         }
+    } else if (item->flags & RW_ITEM_CHART) {
+        // The chart's metafile played onto the item's scaled rectangle. A
+        // metafile context (the clipboard's) records no viewport, so the
+        // chart's own window records would take over the rest of the page's
+        // mapping there: the clipboard leaves the chart out.
+        rw_text_place(nullptr, &w->placer, band, 0, draw_run, w);
+        HDC target = w->clipboard ? nullptr : w->dc;
+        if (!rw_win_print_graph(target, device_rect(w, item, band), static_cast<RwGraphPayload*>(item->payload)))
+            return 1;
     }
     return rw_device_status(w->device, "Windows");
 }

@@ -22,6 +22,7 @@
 #include "props/propapi.h"
 #include "sm_display.h"
 #include "sm_field.h"
+#include "support/chartbytes.h"
 #include "support/tempdir.h"
 #include "test_openform.h"
 
@@ -29,20 +30,9 @@ namespace {
 
 using ost_test::ScreenBuilder;
 
-// The bytes of a bar chart record whose one data set comes from the source,
-// drawn in application colour 4 (the driver's dark red: 128, 0, 0).
-std::vector<uint8_t> bars_of(const std::string& source) {
-    std::vector<uint8_t> out{0, 0, 0, 5, 6, 0, 2};   // entry 6: chart type bar
-    const size_t length = source.size() + 4;
-    out.push_back(static_cast<uint8_t>(length >> 8));
-    out.push_back(static_cast<uint8_t>(length & 0xFF));
-    out.push_back(2);                                 // entry 2: the y source
-    out.insert(out.end(), source.begin(), source.end());
-    out.push_back(0);
-    out.insert(out.end(), {0, 5, 59, 0, 4});          // entry 59: the data colours
-    out[1] = static_cast<uint8_t>(out.size());
-    return out;
-}
+// A bar chart record whose one data set comes from the source, drawn in
+// application colour 4 (the driver's dark red: 128, 0, 0).
+std::vector<uint8_t> bars_of(const std::string& source) { return ost_test::bar_chart_record(source, 4); }
 constexpr COLORREF kBar = RGB(128, 0, 0);
 // Black on bright white (background bits 8-10 white, bit 15 bright).
 constexpr uint32_t kBlackOnWhite = 0x8700;

@@ -91,14 +91,7 @@ protected:
     // The steps are made once the start screen waits for input (so they may
     // use its windows), then Escape ends the run.
     int run_built(std::function<void(winsys::Script&)> build) {
-        winsys::Script outer;
-        outer.check([build] {
-            winsys::Script inner;
-            build(inner);
-            inner.key(VK_ESCAPE);
-            winsys::play(inner);
-        });
-        return mswin_run_program(image(), {"-ini", ini_, "start"}, mswin_when_ready(outer)).result;
+        return mswin_run_built(image(), {"-ini", ini_, "start"}, build);
     }
     static HWND form() { return GetWindow(mw_context().mdi_client, GW_CHILD); }
     static FieldDriverRecord* record(int field_number) {

@@ -5,6 +5,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
+#include <cstdlib>
 #include <filesystem>
 
 extern char** environ;
@@ -32,6 +35,14 @@ int run_tests_in_child(const std::string& filter, const std::vector<std::string>
     int status = 0;
     if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
     return WEXITSTATUS(status);
+}
+
+bool ran_current_test_in_child(const char* mark) {
+    if (std::getenv(mark) != nullptr) return false;
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string name = std::string(test->test_suite_name()) + "." + test->name();
+    EXPECT_EQ(run_tests_in_child(name, {std::string(mark) + "=1"}), 0) << name;
+    return true;
 }
 
 }  // namespace ost_test

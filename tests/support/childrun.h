@@ -14,4 +14,9 @@ namespace ost_test {
 // status, or -1 when it could not be started or did not end by exiting.
 int run_tests_in_child(const std::string& filter, const std::vector<std::string>& settings);
 
+// Unless the environment variable mark is set (this is the child), runs the
+// current test in a child process with mark set to 1 and expects it to pass;
+// true when it did so, and the caller then skips the test in this process.
+bool ran_current_test_in_child(const char* mark);
+
 }  // namespace ost_test

@@ -111,6 +111,18 @@ winsys::Script mswin_when_ready(winsys::Script then) {
     return winsys::Script().check([then = std::move(then)] { play_when_ready(then, 0); });
 }
 
+int mswin_run_built(const std::vector<uint8_t>& start_screen, const std::vector<std::string>& arguments,
+                    const std::function<void(winsys::Script&)>& build) {
+    winsys::Script outer;
+    outer.check([build] {
+        winsys::Script inner;
+        build(inner);
+        inner.key(VK_ESCAPE);
+        winsys::play(inner);
+    });
+    return mswin_run_program(start_screen, arguments, mswin_when_ready(outer)).result;
+}
+
 LONG mswin_cell_height_of(const LOGFONTA& logfont) {
     HFONT font = CreateFontIndirectA(&logfont);
     HDC dc = GetDC(nullptr);

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,12 @@ int mswin_run_app(const std::vector<std::string>& arguments, const winsys::Scrip
 // start screen (the screen manager at rest, a screen current), then plays
 // the steps of then.
 winsys::Script mswin_when_ready(winsys::Script then);
+
+// mswin_run_program whose steps are made once the start screen waits for
+// input (so that they may use its windows), then Escape ends the run; the
+// run's rt_main answer.
+int mswin_run_built(const std::vector<uint8_t>& start_screen, const std::vector<std::string>& arguments,
+                    const std::function<void(winsys::Script&)>& build);
 
 // The cell height (tmHeight, which the window layer's paint logs record) of a
 // font made from the LOGFONT on the display.

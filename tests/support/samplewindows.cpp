@@ -25,12 +25,7 @@ std::string env_dir(const char* name) {
 void SampleInWindowsTest::SetUp() {
     examples_ = env_dir("OST_BINARY_DIR") + "/examples";
     if (!std::filesystem::exists(examples_ + "/sample.lib")) GTEST_SKIP() << "the sample application is not built";
-    if (g_sample_ran && std::getenv(child_mark_) == nullptr) {
-        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        const std::string name = std::string(test->test_suite_name()) + "." + test->name();
-        EXPECT_EQ(run_tests_in_child(name, {std::string(child_mark_) + "=1"}), 0) << name;
-        GTEST_SKIP() << "ran in a child of its own";
-    }
+    if (g_sample_ran && ran_current_test_in_child(child_mark_)) GTEST_SKIP() << "ran in a child of its own";
     mswin_test_fresh();
     // The sample's library, module and search path, as scripts/run.sh sets
     // them; its database is made in the current directory.
