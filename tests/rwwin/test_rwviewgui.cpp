@@ -275,7 +275,7 @@ namespace {
 // top left, the run's font at its own size. The window keeps its size, and
 // scrolling down moves the view by the client height (the driver scrolls by
 // pixels: it answers 774), then to the page's end, then on at the next page's
-// top.
+// top; scrolling up from there shows the previous page's end.
 TEST_F(RwViewerGui, ActualSizeKeepsTheRunsSizeAndScrollsByTheClientHeight) {
     Seen before, actual;
     std::vector<Seen> scrolled;
@@ -288,6 +288,9 @@ TEST_F(RwViewerGui, ActualSizeKeepsTheRunsSizeAndScrollsByTheClientHeight) {
         steps.menu("View/Scroll down");
         steps.check([&] { scrolled.push_back(look()); });
     }
+    Seen up;
+    steps.menu("View/Scroll up");
+    steps.check([&] { up = look(); });
     close_and_leave(steps);
     EXPECT_EQ(run(steps), 0);
 
@@ -317,6 +320,9 @@ TEST_F(RwViewerGui, ActualSizeKeepsTheRunsSizeAndScrollsByTheClientHeight) {
     EXPECT_EQ(scrolled[2].client.offset, 0);
     EXPECT_TRUE(scrolled[2].second);
     for (const Seen& s : scrolled) EXPECT_EQ(s.client.height, client);
+    // Up from a page's top: the previous page's end.
+    EXPECT_FALSE(up.second);
+    EXPECT_NEAR(up.client.offset, client - page - 1, 1);
 }
 
 // A driver that says it draws underlines apart (it answers 2 to 4613).
