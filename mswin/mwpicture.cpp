@@ -396,6 +396,28 @@ PictureRecord* mw_picture_load(const char* name, int system_colours) {
     return g_cache.front().get();
 }
 
+PictureRecord* mw_picture_adopt(HGLOBAL memory) {
+    if (memory == nullptr) return nullptr;
+    auto record = std::make_unique<PictureRecord>();
+    record->memory = memory;
+    record->bytes = GlobalSize(memory);
+    record->references = 1;
+    uint8_t* bytes = mw_picture_lock(record.get(), nullptr);
+    if (bytes == nullptr || record->bytes < MW_DIB_HEADER_SIZE || !bitmaps_fit(bytes, record->bytes)) {
+        if (bytes != nullptr) mw_picture_unlock(record.get());
+        GlobalFree(memory);
+        return nullptr;
+    }
+    const uint8_t* dib = dib_of(bytes);
+    record->width = static_cast<int32_t>(le_get_u32(dib, 4));
+    const int32_t height = static_cast<int32_t>(le_get_u32(dib, 8));
+    record->height = height < 0 ? -height : height;
+    mw_picture_unlock(record.get());
+    g_cache.insert(g_cache.begin(), std::move(record));
+    mw_picture_palette(g_cache.front().get(), 1);
+    return g_cache.front().get();
+}
+
 namespace {
 
 PictureAnimation* animation_of(const PictureRecord* picture, HWND window) {

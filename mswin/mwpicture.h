@@ -105,6 +105,10 @@ void mw_picture_unlock(PictureRecord* picture);
 // Drops one reference, and the window's animation when a window is given;
 // the last reference frees the record and its memory.
 void mw_picture_release(PictureRecord* picture, HWND window);
+// A picture record of its own (no name, one frame, one reference) over a
+// packed device-independent bitmap in movable global memory, which the record
+// takes over; null, with the memory freed, when the bitmap does not fit it.
+PictureRecord* mw_picture_adopt(HGLOBAL memory);
 void mw_picture_size(const PictureRecord* picture, int* width, int* height);
 // The colour-table entries of a bitmap header (40 bytes at least).
 int mw_picture_colour_count(const uint8_t* header);

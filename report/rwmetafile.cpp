@@ -291,16 +291,21 @@ long picture_offset(MetafileWriter* w, const char* name, long candidate) {
     return candidate;
 }
 
-std::vector<uint8_t> image_block(RwPicture* p) {
-    // A picture the Windows side holds is written from its plain rows.
-    if (p != nullptr && (p->flags & 1)) rw_gui_call(RW_GUI_PICTURE_PLAIN, 0, p);
+// The image block's header: bytes per row, width, height, colour count and
+// bits per pixel.
+LeBytes image_header(const RwPicture* p) {
     LeBytes b;
-    if (p != nullptr && (p->flags & 1)) p = nullptr;
-    if (p == nullptr || p->pixels == nullptr) {
+    b.i16(p->bytes_per_row).i16(p->width).i16(p->height).i16(p->colours).i16(p->bits);
+    return b;
+}
+
+std::vector<uint8_t> image_block(const RwPicture* p) {
+    LeBytes b;
+    if (p == nullptr || p->pixels == nullptr || (p->flags & 1) != 0) {
         b.i16(0).i16(0).i16(0).i16(0).i16(0);
         return b.data();
     }
-    b.i16(p->bytes_per_row).i16(p->width).i16(p->height).i16(p->colours).i16(p->bits);
+    b = image_header(p);
     if (p->colours > 0 && p->palette != nullptr) b.bytes(p->palette, static_cast<size_t>(p->colours) * 4);
     b.bytes(p->pixels, static_cast<size_t>(p->bytes_per_row) * static_cast<size_t>(p->height));
     return b.data();
@@ -338,8 +343,17 @@ int write_picture(MetafileWriter* w, RwHandle device, const OutputItem* item) {
     const long offset = picture_offset(w, name, candidate);
     b.i32(static_cast<int32_t>(offset));
     if (!write_record(w, RW_MF_PICTURE, b.data())) return 1;
-    if (offset == candidate && !write_bytes(w, image_block(pic->picture))) return 1;
-    return 0;
+    if (offset != candidate) return 0;
+    const RwPicture* p = pic->picture;
+    if (p != nullptr && (p->flags & 1) != 0 && rw_gui_hook() != nullptr) {
+        // A picture the Windows side holds: the header here, its palette and
+        // rows written by the Windows side.
+        if (!write_bytes(w, image_header(p).data())) return 1;
+        RwGuiImageStream request{w->stream, const_cast<RwPicturePayload*>(pic)};
+        if (rw_gui_call(RW_GUI_IMAGE_WRITE, 0, &request) != 0) w->failed = true;
+        return w->failed ? 1 : 0;
+    }
+    return write_bytes(w, image_block(p)) ? 0 : 1;
 }
 
 int write_graph(MetafileWriter* w, RwHandle device, const OutputItem* item) {

@@ -29,11 +29,17 @@ struct RwGuiPictureLoad;
 struct RwGuiPsGrey;
 struct RwGuiBmpWrite;
 struct RwPicture;
+struct RwGuiImageStream;
 void rw_win_picture_load(RwGuiPictureLoad* request);
 int rw_win_picture_grey(RwGuiPsGrey* request);
 int rw_win_picture_bmp(RwGuiBmpWrite* request);
 void rw_win_picture_free(RwPicture* picture);
 void rw_win_picture_plain(RwPicture* picture);
+// Ops 5 and 6: a held picture's palette and rows into a stream (std::FILE*),
+// and palette and rows from a stream into a new held picture; 0, or 1 on
+// failure.
+int rw_win_picture_image_write(RwGuiImageStream* request);
+int rw_win_picture_image_read(RwGuiImageStream* request);
 
 // The output drivers (report/rwdriver.h); operation 0 with -1 runs the print
 // dialog on a PrinterRequest, 0 with -2 frees its printer settings.

@@ -90,6 +90,8 @@ int rw_win_gui_hook(int op, int arg, void* data) {
     case RW_GUI_PS_GREY: rw_win_picture_grey(static_cast<RwGuiPsGrey*>(data)); return 1;
     case RW_GUI_PICTURE_FREE: rw_win_picture_free(static_cast<RwPicture*>(data)); return 0;
     case RW_GUI_PICTURE_PLAIN: rw_win_picture_plain(static_cast<RwPicture*>(data)); return 0;
+    case RW_GUI_IMAGE_WRITE: return rw_win_picture_image_write(static_cast<RwGuiImageStream*>(data));
+    case RW_GUI_IMAGE_READ: return rw_win_picture_image_read(static_cast<RwGuiImageStream*>(data));
     default: return 0;
     }
 }

@@ -8,6 +8,8 @@
 // 40-byte header, the colour table (or three masks for 16 and 32 bits with
 // BI_BITFIELDS) and the bits, rows bottom-up unless the height is negative,
 // each padded to 4 bytes. Every read is checked against the memory's size.
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -84,6 +86,27 @@ struct LockedDib {
         return header + data + static_cast<size_t>(stored) * stride;
     }
     uint32_t mask(int index) const { return le_get_u32(header, table + static_cast<size_t>(index) * 4); }
+
+    // count palette entries as red, green, blue, 0 (zeros past the colour
+    // table).
+    void palette_rgb(uint8_t* out, int count) const {
+        for (int i = 0; i < count; ++i) {
+            uint8_t* to = out + static_cast<size_t>(i) * 4;
+            to[0] = to[1] = to[2] = to[3] = 0;
+            if (i >= colours) continue;
+            const uint8_t* entry = header + table + static_cast<size_t>(i) * 4;
+            to[0] = entry[2];
+            to[1] = entry[1];
+            to[2] = entry[0];
+        }
+    }
+    // The first bytes of a row counted from the top as a plain picture keeps
+    // them: a bitmap's blue, green, red become red, green, blue.
+    void plain_row(int top_row, uint8_t* out, size_t bytes) const {
+        std::memcpy(out, row(top_row), bytes);
+        if (bits == 24)
+            for (size_t x = 0; x + 2 < bytes; x += 3) std::swap(out[x], out[x + 2]);
+    }
 
     // Red, green and blue of a pixel.
     void rgb(const uint8_t* line, int x, uint8_t out[3]) const {
@@ -226,13 +249,7 @@ void rw_win_picture_plain(RwPicture* picture) {
         if (dib.colours > 0) {
             palette = static_cast<uint8_t*>(rw_alloc(static_cast<size_t>(dib.colours) * 4));
             if (palette == nullptr) return;
-            for (int i = 0; i < dib.colours; ++i) {
-                const uint8_t* entry = dib.header + dib.table + static_cast<size_t>(i) * 4;
-                palette[i * 4] = entry[2];
-                palette[i * 4 + 1] = entry[1];
-                palette[i * 4 + 2] = entry[0];
-                palette[i * 4 + 3] = 0;
-            }
+            dib.palette_rgb(palette, dib.colours);
         }
         pixels = static_cast<uint8_t*>(rw_alloc(static_cast<size_t>(bytes_per_row) * static_cast<size_t>(rows)));
         if (pixels == nullptr || static_cast<size_t>(bytes_per_row) > dib.stride) {
@@ -240,13 +257,9 @@ void rw_win_picture_plain(RwPicture* picture) {
             rw_free(pixels);
             return;
         }
-        for (int y = 0; y < rows; ++y) {
-            uint8_t* to = pixels + static_cast<size_t>(y) * static_cast<size_t>(bytes_per_row);
-            std::memcpy(to, dib.row(y), static_cast<size_t>(bytes_per_row));
-            // A bitmap keeps blue, green, red; a plain picture red, green, blue.
-            if (dib.bits == 24)
-                for (int x = 0; x + 2 < bytes_per_row; x += 3) std::swap(to[x], to[x + 2]);
-        }
+        for (int y = 0; y < rows; ++y)
+            dib.plain_row(y, pixels + static_cast<size_t>(y) * static_cast<size_t>(bytes_per_row),
+                          static_cast<size_t>(bytes_per_row));
     }
     rw_free(picture->palette);
     picture->palette = palette;
@@ -254,4 +267,89 @@ void rw_win_picture_plain(RwPicture* picture) {
     picture->height = rows;
     picture->flags &= ~3;
     mw_picture_release(record, nullptr);
+}
+
+int rw_win_picture_image_write(RwGuiImageStream* request) {
+    if (request == nullptr || request->stream == nullptr || request->payload == nullptr) return 1;
+    const RwPicture* picture = request->payload->picture;
+    LockedDib dib(record_of(picture), fallback_colours(picture));
+    if (!dib.ok || picture->bytes_per_row <= 0 || static_cast<size_t>(picture->bytes_per_row) > dib.stride) return 1;
+    auto* out = static_cast<std::FILE*>(request->stream);
+    std::vector<uint8_t> palette(static_cast<size_t>(std::max(picture->colours, 0)) * 4);
+    dib.palette_rgb(palette.data(), picture->colours);
+    if (!palette.empty() && std::fwrite(palette.data(), 1, palette.size(), out) != palette.size()) return 1;
+    // The rows top row first (from the bitmap's last stored row), as a plain
+    // picture keeps them.
+    const size_t bytes = static_cast<size_t>(picture->bytes_per_row);
+    std::vector<uint8_t> row(bytes);
+    for (int y = 0; y < std::abs(dib.height); ++y) {
+        dib.plain_row(y, row.data(), bytes);
+        if (std::fwrite(row.data(), 1, bytes, out) != bytes) return 1;
+    }
+    return 0;
+}
+
+int rw_win_picture_image_read(RwGuiImageStream* request) {
+    if (request == nullptr || request->stream == nullptr || request->payload == nullptr) return 1;
+    RwPicture* picture = request->payload->picture;
+    if (picture == nullptr || picture->width <= 0 || picture->height <= 0 || picture->bytes_per_row <= 0 ||
+        picture->colours < 0 || picture->colours > 256 ||
+        !(picture->bits == 1 || picture->bits == 4 || picture->bits == 8 || picture->bits == 24))
+        return 1;
+    const size_t rows = static_cast<size_t>(picture->height);
+    const size_t bytes = static_cast<size_t>(picture->bytes_per_row);
+    const size_t stride = (bytes + 3) / 4 * 4;
+    const size_t colours = static_cast<size_t>(picture->colours);
+    // The bytes a row of the bitmap holds must fit the row of the stream.
+    if ((static_cast<size_t>(picture->width) * static_cast<size_t>(picture->bits) + 7) / 8 > bytes) return 1;
+    auto* in = static_cast<std::FILE*>(request->stream);
+    std::vector<uint8_t> palette(colours * 4);
+    std::vector<uint8_t> pixels(bytes * rows);
+    if ((!palette.empty() && std::fread(palette.data(), 1, palette.size(), in) != palette.size()) ||
+        std::fread(pixels.data(), 1, pixels.size(), in) != pixels.size())
+        return 1;
+    const size_t image = stride * rows;
+    const size_t total = MW_DIB_HEADER_SIZE + colours * 4 + image;
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, total);
+    auto* dib = memory != nullptr ? static_cast<uint8_t*>(GlobalLock(memory)) : nullptr;
+    if (dib == nullptr) {
+        if (memory != nullptr) GlobalFree(memory);
+        return 1;
+    }
+    // The header: size, width, height (rows bottom-up), one plane, bits, no
+    // compression, image size, no resolution, used colours, no important ones.
+    std::vector<uint8_t> header;
+    for (uint32_t word : {MW_DIB_HEADER_SIZE, static_cast<uint32_t>(picture->width),
+                          static_cast<uint32_t>(picture->height)})
+        le_append_u32(header, word);
+    le_append_u16(header, 1);
+    le_append_u16(header, static_cast<uint32_t>(picture->bits));
+    for (uint32_t word : {0u, static_cast<uint32_t>(image), 0u, 0u, static_cast<uint32_t>(colours), 0u})
+        le_append_u32(header, word);
+    std::memcpy(dib, header.data(), header.size());
+    // Palette entries come red, green, blue; the bitmap keeps blue, green, red.
+    for (size_t i = 0; i < colours; ++i) {
+        uint8_t* entry = dib + MW_DIB_HEADER_SIZE + i * 4;
+        entry[0] = palette[i * 4 + 2];
+        entry[1] = palette[i * 4 + 1];
+        entry[2] = palette[i * 4];
+    }
+    // The first row read is the bitmap's last (its rows run bottom-up); a
+    // 24-bit row's red, green, blue become blue, green, red.
+    uint8_t* bits = dib + MW_DIB_HEADER_SIZE + colours * 4;
+    for (size_t y = 0; y < rows; ++y) {
+        uint8_t* to = bits + (rows - 1 - y) * stride;
+        std::memcpy(to, pixels.data() + y * bytes, bytes);
+        if (picture->bits == 24)
+            for (size_t x = 0; x + 2 < bytes; x += 3) std::swap(to[x], to[x + 2]);
+    }
+    GlobalUnlock(memory);
+    PictureRecord* record = mw_picture_adopt(memory);
+    if (record == nullptr) return 1;
+    rw_free(picture->palette);
+    rw_free(picture->pixels);
+    picture->palette = nullptr;
+    picture->pixels = reinterpret_cast<uint8_t*>(record);
+    picture->flags = 3;
+    return 0;
 }

@@ -755,3 +755,74 @@ TEST_F(RwWindows, AHeldPictureIsPaintedOnThePrintersPage) {
 }
 
 }  // namespace
+
+namespace {
+
+// Ops 5 then 6: a held picture's palette and rows written to a stream and
+// read back make a new held picture (flags 3) with the same palette and rows;
+// a missing stream, or one that ends early, answers 1.
+TEST_F(RwWindows, AHeldPicturesRowsThroughAStreamMakeTheSamePicture) {
+    ost_test::TempDir dir;
+    struct Case {
+        const char* what;
+        int width, height, bits;
+    };
+    for (const Case& c : {Case{"24-bit", 3, 2, 24}, Case{"1-bit, 10 pixels wide", 10, 2, 1}}) {
+        SCOPED_TRACE(c.what);
+        RwPicture* plain = plain_picture(c.width, c.height, c.bits);
+        // The rows differ, so that their order shows.
+        uint8_t* second = plain->pixels + plain->bytes_per_row;
+        for (int i = 0; i < plain->bytes_per_row; ++i) second[i] = c.bits == 24 ? (i % 3 == 1 ? 255 : 0) : 0xF0;
+        const std::string file = dir.file(std::string("s") + std::to_string(c.bits) + ".bmp");
+        ASSERT_EQ(picture_write_bmp(plain, file.c_str()), 0);
+        RwPicturePayload held = load_held(file);
+        ASSERT_NE(held.picture, nullptr);
+
+        std::FILE* stream = std::tmpfile();
+        ASSERT_NE(stream, nullptr);
+        RwGuiImageStream out{stream, &held};
+        EXPECT_EQ(rw_gui_call(RW_GUI_IMAGE_WRITE, 0, &out), 0);
+        const long written = std::ftell(stream);
+        EXPECT_EQ(written, held.picture->colours * 4 + held.picture->bytes_per_row * c.height);
+
+        // A new picture with the stored measures reads them back.
+        auto* back = static_cast<RwPicture*>(rw_alloc(sizeof(RwPicture)));
+        *back = RwPicture{held.picture->bytes_per_row, held.picture->height, held.picture->width,
+                          held.picture->colours, held.picture->bits, nullptr, nullptr, 0};
+        RwPicturePayload read{nullptr, back};
+        RwGuiImageStream in{stream, &read};
+        std::rewind(stream);
+        EXPECT_EQ(rw_gui_call(RW_GUI_IMAGE_READ, 0, &in), 0);
+        EXPECT_EQ(back->flags, 3);
+        EXPECT_EQ(rw_gui_call(RW_GUI_PICTURE_PLAIN, 0, back), 0);
+        EXPECT_EQ(back->flags & 3, 0);
+        expect_same_pixels(plain, back);
+        if (c.bits == 1) {
+            ASSERT_NE(back->palette, nullptr);
+            EXPECT_EQ(std::memcmp(back->palette, plain->palette, 8), 0);
+        }
+
+        // A stream that ends early, or none.
+        auto* short_read = static_cast<RwPicture*>(rw_alloc(sizeof(RwPicture)));
+        *short_read = *back;
+        short_read->palette = nullptr;
+        short_read->pixels = nullptr;
+        short_read->flags = 0;
+        RwPicturePayload cut{nullptr, short_read};
+        RwGuiImageStream past_end{stream, &cut};
+        EXPECT_EQ(rw_gui_call(RW_GUI_IMAGE_READ, 0, &past_end), 1);
+        EXPECT_EQ(short_read->flags, 0);
+        RwGuiImageStream none{nullptr, &held};
+        EXPECT_EQ(rw_gui_call(RW_GUI_IMAGE_WRITE, 0, &none), 1);
+        EXPECT_EQ(rw_gui_call(RW_GUI_IMAGE_READ, 0, &none), 1);
+
+        std::fclose(stream);
+        rw_picture_free(short_read);
+        rw_picture_free(back);
+        rw_picture_free(held.picture);
+        rw_free(held.name);
+        rw_picture_free(plain);
+    }
+}
+
+}  // namespace

@@ -7,6 +7,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -16,12 +18,13 @@
 #include "mswin/mwfonts.h"
 #include "pi/piattrs.h"
 #include "mswin/mwlabel.h"
-#include "props/attrlist.h"
 #include "pi/pidriver.h"
 #include "pi/pigraph.h"
 #include "pi/pihooks.h"
 #include "pi/pilabel.h"
+#include "report/rw_fixture_report.h"
 #include "report/rw_output_support.h"
+#include "props/attrlist.h"
 #include "report/rwdevice.h"
 #include "report/rwpage.h"
 #include "screens/screenrec.h"
@@ -44,15 +47,21 @@ constexpr int kUnderlined = 0x10;  // a run's style bits 4-5: underline on
 // underlined, 480 twips further down; page 2 holds "Second".
 constexpr int kPageWidth = 5760, kPageHeight = 11520, kMargin = 720;
 
-void write_tall_report(const std::string& file) {
+// A metafile device writing pages of 4 by 8 inches with half-inch margins.
+RwHandle open_tall_pages(const std::string& file) {
     PageSettings page;
     rw_page_settings_clear(&page);
     page.width = kPageWidth;
     page.height = kPageHeight;
     page.left = page.right = page.top = page.bottom = kMargin;
     const RwHandle device = rw_device_open_named("rwmetafile", file.c_str(), nullptr, 0, &page, nullptr, nullptr);
+    if (device != 0) rw_page_settings_to_twips(&rw_device_get(device)->page, 144, 240);
+    return device;
+}
+
+void write_tall_report(const std::string& file) {
+    const RwHandle device = open_tall_pages(file);
     ASSERT_NE(device, 0u);
-    rw_page_settings_to_twips(&rw_device_get(device)->page, 144, 240);
     emit(device, text_item("Heading", 0, 0));
     end_band(device, 480);
     emit(device, text_item("Marked", 0, kUnderlined));
@@ -266,7 +275,7 @@ namespace {
 // top left, the run's font at its own size. The window keeps its size, and
 // scrolling down moves the view by the client height (the driver scrolls by
 // pixels: it answers 774), then to the page's end, then on at the next page's
-// top.
+// top; scrolling up from there shows the previous page's end.
 TEST_F(RwViewerGui, ActualSizeKeepsTheRunsSizeAndScrollsByTheClientHeight) {
     Seen before, actual;
     std::vector<Seen> scrolled;
@@ -279,6 +288,9 @@ TEST_F(RwViewerGui, ActualSizeKeepsTheRunsSizeAndScrollsByTheClientHeight) {
         steps.menu("View/Scroll down");
         steps.check([&] { scrolled.push_back(look()); });
     }
+    Seen up;
+    steps.menu("View/Scroll up");
+    steps.check([&] { up = look(); });
     close_and_leave(steps);
     EXPECT_EQ(run(steps), 0);
 
@@ -308,6 +320,9 @@ TEST_F(RwViewerGui, ActualSizeKeepsTheRunsSizeAndScrollsByTheClientHeight) {
     EXPECT_EQ(scrolled[2].client.offset, 0);
     EXPECT_TRUE(scrolled[2].second);
     for (const Seen& s : scrolled) EXPECT_EQ(s.client.height, client);
+    // Up from a page's top: the previous page's end.
+    EXPECT_FALSE(up.second);
+    EXPECT_NEAR(up.client.offset, client - page - 1, 1);
 }
 
 // A driver that says it draws underlines apart (it answers 2 to 4613).
@@ -349,6 +364,62 @@ TEST_F(RwViewerGui, AnUnderlinedRunGetsARuleWhenThePresentationDrawsUnderlinesAp
         EXPECT_NEAR(r->y, y, 1);
         EXPECT_GT(r->end_x, r->x);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Two pages of the tall report's size with a picture each: "first.gif" on
+// page 1 and "second.gif" on page 2, 14.4 cells wide and 7.2 lines high.
+void write_picture_report(const std::string& file) {
+    const RwHandle device = open_tall_pages(file);
+    ASSERT_NE(device, 0u);
+    emit(device, rw_test::picture_item("first.gif", rw_test::fixture_picture(), 0, 1440, 720));
+    end_band(device, 720);
+    rw_device_end_page(device);
+    emit(device, rw_test::picture_item("second.gif", rw_test::fixture_picture(), 0, 1440, 720));
+    end_band(device, 720);
+    rw_device_close(device);
+}
+
+// The temporary bitmaps the viewer screen's labels show (their active
+// pixmap), and whether each exists.
+std::vector<std::pair<std::string, bool>> shown_bitmaps() {
+    std::vector<std::pair<std::string, bool>> files;
+    constexpr int kActivePixmap = 28;
+    for (TextArea* area = scr_current()->texts; area != nullptr; area = area->next)
+        if (const char* file = addin_attr_text(&area->header, kActivePixmap); file != nullptr && *file != '\0')
+            files.emplace_back(file, std::filesystem::exists(file));
+    return files;
+}
+
+// A picture item becomes a label showing a temporary bitmap of the picture;
+// drawing page 2 deletes the one made for page 1, and closing the viewer
+// deletes the rest.
+TEST_F(RwViewerGui, APicturesTemporaryBitmapLivesWhileItsPageIsShown) {
+    const std::string report = work_.file("pictures.rwm");
+    std::vector<std::pair<std::string, bool>> first, second;
+    winsys::Script steps;
+    steps.check([&] { write_picture_report(report); });
+    steps.type("7").key(VK_TAB).type("Bolts").key(VK_TAB).type("120").key(VK_F2);
+    steps.menu("Stock/View the report");
+    steps.menu("File/Open...").answer_file(report);
+    steps.check([&] { first = shown_bitmaps(); });
+    steps.menu("View/Next page");
+    steps.check([&] { second = shown_bitmaps(); });
+    close_and_leave(steps);
+    EXPECT_EQ(run(steps), 0);
+
+    ASSERT_EQ(first.size(), 1u);
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_TRUE(first[0].second);
+    EXPECT_TRUE(second[0].second);
+    EXPECT_NE(first[0].first, second[0].first);
+    EXPECT_EQ(std::filesystem::path(first[0].first).extension(), ".bmp");
+    // Page 2 took page 1's bitmap away; the viewer's end took page 2's.
+    EXPECT_FALSE(std::filesystem::exists(first[0].first));
+    EXPECT_FALSE(std::filesystem::exists(second[0].first));
 }
 
 }  // namespace
