@@ -765,9 +765,23 @@ uint64_t key_hash(const uint8_t* key, size_t size) {
     return h ^ (h >> 32);
 }
 
+// Whether two keys of n bytes are equal.
+bool same_key(const uint8_t* x, const uint8_t* y, size_t n) {
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t a = 0, b = 0;
+        std::memcpy(&a, x + i, sizeof a);
+        std::memcpy(&b, y + i, sizeof b);
+        if (a != b) return false;
+    }
+    return std::memcmp(x + i, y + i, n - i) == 0;
+}
+
 // Keys of one size, each kept once in the order first met, with room after
 // each for a record of the caller's: the records in blocks, found through an
-// index of open addressing with linear probing, at most half full.
+// index of open addressing with linear probing, at most half full. An index
+// entry holds a key's place + 1 in its low 24 bits and 8 bits of its hash
+// above them, so that a probe reads a record only when those bits match.
 class KeyTable {
 public:
     KeyTable(size_t key_size, size_t extra) : key_size_(key_size) { records_.set_record_size(key_size + extra); }
@@ -781,18 +795,23 @@ public:
     size_t find(const uint8_t* key, uint64_t hash, size_t* slot) const {
         if (slots_.empty()) return npos;
         const size_t mask = slots_.size() - 1;
+        const uint32_t tag = tag_of(hash);
         for (size_t i = hash & mask;; i = (i + 1) & mask) {
             const uint32_t entry = slots_[i];
             if (entry == 0) {
                 *slot = i;
                 return npos;
             }
-            if (std::memcmp(records_.at(entry - 1), key, key_size_) == 0) return entry - 1;
+            if ((entry & ~kPlaceMask) == tag && same_key(records_.at((entry & kPlaceMask) - 1), key, key_size_)) {
+                return (entry & kPlaceMask) - 1;
+            }
         }
     }
 
-    // The bytes the records and the index take once one more key is added.
+    // The bytes the records and the index take once one more key is added;
+    // more than any memory when the index cannot name another key.
     size_t bytes_with_one_more() const {
+        if (records_.size() + 1 >= kPlaceMask) return SIZE_MAX;
         return records_.bytes() + records_.record_size() + grown_slots(records_.size() + 1) * sizeof(uint32_t);
     }
 
@@ -800,15 +819,16 @@ public:
     // after the key zero. The new record, or null when out of memory.
     uint8_t* add(const uint8_t* key, uint64_t hash, size_t slot) {
         const size_t count = records_.size();
-        if (count + 1 > UINT32_MAX - 1) return nullptr;
+        if (count + 1 >= kPlaceMask) return nullptr;
         if (const size_t wanted = grown_slots(count + 1); wanted != slots_.size()) {
             try {
                 std::vector<uint32_t> grown(wanted, 0);
                 const size_t mask = wanted - 1;
                 for (size_t k = 0; k < count; ++k) {
-                    size_t i = key_hash(records_.at(k), key_size_) & mask;
+                    const uint64_t h = key_hash(records_.at(k), key_size_);
+                    size_t i = h & mask;
                     while (grown[i] != 0) i = (i + 1) & mask;
-                    grown[i] = static_cast<uint32_t>(k + 1);
+                    grown[i] = static_cast<uint32_t>(k + 1) | tag_of(h);
                 }
                 slots_.swap(grown);
             } catch (const std::bad_alloc&) {
@@ -820,7 +840,7 @@ public:
         uint8_t* record = records_.add();
         if (record == nullptr) return nullptr;
         std::memcpy(record, key, key_size_);
-        slots_[slot] = static_cast<uint32_t>(count + 1);
+        slots_[slot] = static_cast<uint32_t>(count + 1) | tag_of(hash);
         return record;
     }
 
@@ -828,6 +848,9 @@ public:
     void drop_index() { std::vector<uint32_t>().swap(slots_); }
 
 private:
+    static constexpr uint32_t kPlaceMask = (uint32_t{1} << 24) - 1;
+    static uint32_t tag_of(uint64_t hash) { return static_cast<uint32_t>(hash >> 56) << 24; }
+
     // The index entries for count keys.
     size_t grown_slots(size_t count) const {
         size_t n = slots_.empty() ? 64 : slots_.size();
@@ -970,18 +993,37 @@ uint32_t key_rank(const uint8_t* key, int type) {
     return static_cast<uint32_t>(bits >> 32);
 }
 
+// How many records ahead a walk in key order asks for the record it reads.
+constexpr size_t kReadAhead = 8;
+
 // The places of a table's keys in key_before's order (the keys are all
-// different).
+// different; a table holds fewer than 2^24).
 std::vector<uint32_t> keys_in_order(const KeyTable& keys, const std::vector<VdbColumn*>& columns) {
     const size_t count = keys.size();
     const int type = columns.empty() ? 0 : columns[0]->type;
     std::vector<uint64_t> ranked(count);
+    std::vector<uint32_t> order(count);
+    if (columns.size() == 1 && integer_type(type)) {
+        // One integer: the whole key in 33 bits (a null below every value)
+        // above the place's 24, sorted as numbers.
+        for (size_t i = 0; i < count; ++i) {
+            const uint8_t* key = keys.record(i);
+            int16_t indicator = 0;
+            int32_t value = 0;
+            std::memcpy(&indicator, key, sizeof indicator);
+            std::memcpy(&value, key + sizeof indicator, sizeof value);
+            const uint64_t rank = indicator == -1 ? 0 : static_cast<uint64_t>(static_cast<int64_t>(value) + 2147483649LL);
+            ranked[i] = rank << 24 | i;
+        }
+        std::sort(ranked.begin(), ranked.end());
+        for (size_t i = 0; i < count; ++i) order[i] = static_cast<uint32_t>(ranked[i] & ((uint64_t{1} << 24) - 1));
+        return order;
+    }
     for (size_t i = 0; i < count; ++i) ranked[i] = static_cast<uint64_t>(key_rank(keys.record(i), type)) << 32 | i;
     std::sort(ranked.begin(), ranked.end(), [&](uint64_t a, uint64_t b) {
         if ((a >> 32) != (b >> 32)) return a < b;
         return key_before(keys.record(static_cast<uint32_t>(a)), keys.record(static_cast<uint32_t>(b)), columns);
     });
-    std::vector<uint32_t> order(count);
     for (size_t i = 0; i < count; ++i) order[i] = static_cast<uint32_t>(ranked[i]);
     return order;
 }
@@ -1184,9 +1226,12 @@ int hash_group_rows(VdbSelect& sel, VdbQuerySpec* q, VdbFromEntry* f) {
     sel.made = made;
     set_made_row_size(sel);
     const size_t work = vdb_work_memory();
-    for (uint32_t g : order) {
+    for (size_t k = 0; k < order.size(); ++k) {
+        // The records are read in the groups' order, not as they lie: the
+        // one some groups ahead is asked for early.
+        if (k + kReadAhead < order.size()) __builtin_prefetch(groups.record(order[k + kReadAhead]));
         // The group's values into the grouping columns' bindings.
-        uint8_t* record = groups.record(g);
+        uint8_t* record = groups.record(order[k]);
         size_t at = 0;
         for (VdbColumn* c : columns) at = put_key_value(record, at, c);
         states.give(record + key_size);
@@ -1300,6 +1345,7 @@ int hash_distinct_rows(VdbQuerySpec* q, std::unique_ptr<KeyTable>* kept) {
 int next_distinct_row(VdbQuerySpec* q, VdbColumn* target) {
     VdbDistinctRows& made = *q->distinct_rows;
     if (made.next >= made.order.size()) return fail(VDB_E_END_OF_DATA);
+    if (made.next + kReadAhead < made.order.size()) __builtin_prefetch(made.rows->record(made.order[made.next + kReadAhead]));
     const uint8_t* row = made.rows->record(made.order[made.next++]);
     size_t at = 0;
     for (int i = 0; i < q->nselect; ++i) at = put_key_value(row, at, &target[i]);
