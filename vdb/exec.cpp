@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -127,7 +128,43 @@ struct VdbJoinIndex {
         uint32_t hash;
         int32_t position;
     };
-    std::vector<Row> rows;
+    // The rows in one block that grows by reallocation: a large block grows
+    // where the system can move its pages, without a copy of it beside the
+    // new one (which doubled the peak memory of a large index).
+    class Rows {
+    public:
+        Rows() = default;
+        ~Rows() { std::free(data_); }
+        Rows(const Rows&) = delete;
+        Rows& operator=(const Rows&) = delete;
+        size_t size() const { return size_; }
+        Row* begin() { return data_; }
+        Row* end() { return data_ + size_; }
+        const Row& operator[](size_t i) const { return data_[i]; }
+        void clear() {
+            std::free(data_);
+            data_ = nullptr;
+            size_ = capacity_ = 0;
+        }
+        // Appends a row: false when memory runs out.
+        bool push(Row row) {
+            if (size_ == capacity_) {
+                const size_t grown = std::max<size_t>(capacity_ * 2, 1024);
+                void* block = std::realloc(data_, grown * sizeof(Row));
+                if (block == nullptr) return false;
+                data_ = static_cast<Row*>(block);
+                capacity_ = grown;
+            }
+            data_[size_++] = row;
+            return true;
+        }
+
+    private:
+        Row* data_ = nullptr;
+        size_t size_ = 0;
+        size_t capacity_ = 0;
+    };
+    Rows rows;
     uint32_t probe = 0;            // the current outer row's hash
     size_t next = 0;               // its candidates still to read
     size_t end = 0;
@@ -190,7 +227,8 @@ int build_join_index(VdbFromEntry* f, VdbJoinIndex* index) {
     const size_t budget = vdb_work_memory();
     if (vdb_scan_rewind(f->scan) != 0) return vdb_error;
     vdb_entry_mark(f, 0);
-    std::vector<VdbJoinIndex::Row> rows;
+    VdbJoinIndex::Rows& rows = index->rows;
+    rows.clear();
     int rc = 0;
     for (;;) {
         if (vdb_scan_fetch(f->scan, f->columns, f->ncols) != 0) {
@@ -206,13 +244,20 @@ int build_join_index(VdbFromEntry* f, VdbJoinIndex* index) {
         uint32_t hash = 0;
         if (vdb_value_hash_as(&v, index->type, &hash) == 0) continue;  // never equal to anything
         if ((rows.size() + 1) * sizeof(VdbJoinIndex::Row) * 2 > budget) {
+            rows.clear();
             vdb_error = 0;
             return 0;
         }
-        rows.push_back({hash, f->scan->holder->position});
+        if (!rows.push({hash, f->scan->holder->position})) {
+            rc = VDB_E_NOMEM;
+            break;
+        }
     }
     vdb_error = rc;
-    if (rc != 0) return rc;
+    if (rc != 0) {
+        rows.clear();
+        return rc;
+    }
     // About four rows a bucket: a bucket's rows are told apart by their
     // hashes, and the bucket starts take a byte a row.
     uint32_t buckets = 1;
@@ -227,7 +272,6 @@ int build_join_index(VdbFromEntry* f, VdbJoinIndex* index) {
     index->starts.assign(static_cast<size_t>(buckets) + 1, 0);
     for (const VdbJoinIndex::Row& r : rows) ++index->starts[(r.hash & mask) + 1];
     for (uint32_t i = 0; i < buckets; ++i) index->starts[i + 1] += index->starts[i];
-    index->rows = std::move(rows);
     index->state = 1;
     return 0;
 }
