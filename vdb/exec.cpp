@@ -1426,10 +1426,12 @@ VdbTableEntry* find_table(VdbStatement* st, const char* name) {
 }
 
 // Opens the statement bracket of a DML statement and an unsorted scan on its
-// target. Null with the code when either fails (the bracket rolled back).
-VdbScan* begin_change(VdbStatement* st, const char* table) {
+// target (one that only inserts is not rewound). Null with the code when
+// either fails (the bracket rolled back).
+VdbScan* begin_change(VdbStatement* st, const char* table, bool reads) {
     if (vdb_stmt_begin(st->database) != 0) return nullptr;
-    VdbScan* scan = vdb_scan_open(st->database, table, nullptr, 0);
+    VdbScan* scan = reads ? vdb_scan_open(st->database, table, nullptr, 0)
+                          : vdb_scan_open_for_insert(st->database, table);
     if (scan == nullptr) vdb_stmt_rollback(st->database);
     return scan;
 }
@@ -1457,7 +1459,7 @@ int change_rows(VdbStatement* st, const char* table, VdbExpr* where, VdbQueryBlo
                 VdbColumn* set_columns, int nset, VdbExpr** set_exprs, bool remove) {
     VdbFromEntry* target = target_entry(top);
     if (target == nullptr) return fail(VDB_E_INTERNAL);
-    VdbScan* scan = begin_change(st, table);
+    VdbScan* scan = begin_change(st, table, true);
     if (scan == nullptr) return vdb_error;
     vdb_close_scans(st);
     int rc = vdb_open_scans(st);
@@ -1788,7 +1790,7 @@ int vdb_exec_insert(VdbStatement* st) {
     VdbColumn* columns = ins.columns != nullptr ? ins.columns : table->columns;
     int ncols = ins.columns != nullptr ? ins.ncols : table->ncols;
 
-    VdbScan* scan = begin_change(st, ins.table);
+    VdbScan* scan = begin_change(st, ins.table, false);
     if (scan == nullptr) return vdb_error;
     int rc = 0;
     if (ins.query != nullptr) {

@@ -1236,7 +1236,10 @@ int vdb_write_back_all(VdbDatabase* db) {
 
 // ---- Scans ------------------------------------------------------------------------
 
-VdbScan* vdb_scan_open(VdbDatabase* db, const char* name, VdbColumn* list, int count, bool carry_rows) {
+namespace {
+
+// Opens a scan; rewinds it when asked.
+VdbScan* open_scan(VdbDatabase* db, const char* name, VdbColumn* list, int count, bool carry_rows, bool rewind) {
     bool sorted = false;
     for (int i = 0; list != nullptr && i < count; i++) sorted = sorted || list[i].direction != 0;
     VdbTableDesc* t = vdb_table_open(db, name);
@@ -1261,13 +1264,23 @@ VdbScan* vdb_scan_open(VdbDatabase* db, const char* name, VdbColumn* list, int c
     s->next = vdb_engine.scans;
     if (s->next != nullptr) s->next->prev = s;
     vdb_engine.scans = s;
-    if (vdb_scan_rewind(s) != 0) {
+    if (rewind && vdb_scan_rewind(s) != 0) {
         int kept = vdb_error;
         vdb_scan_close(s);
         vdb_error = kept;
         return nullptr;
     }
     return s;
+}
+
+}  // namespace
+
+VdbScan* vdb_scan_open(VdbDatabase* db, const char* name, VdbColumn* list, int count, bool carry_rows) {
+    return open_scan(db, name, list, count, carry_rows, true);
+}
+
+VdbScan* vdb_scan_open_for_insert(VdbDatabase* db, const char* name) {
+    return open_scan(db, name, nullptr, 0, false, false);
 }
 
 int vdb_scan_rewind(VdbScan* s) {
