@@ -87,6 +87,9 @@ VdbTableDesc* new_descriptor(VdbDatabase* db, const char* name, int ncols) {
     copy_name(t->name, name);
     t->ncols = ncols;
     t->columns = columns;
+    const int kept = vdb_error;
+    t->system = vdb_is_system_table(t->name) != 0;
+    vdb_error = kept;
     return t;
 }
 
@@ -267,7 +270,10 @@ int row_change_checks(VdbScan* s, bool allow_system) {
         vdb_error = VDB_E_READ_ONLY;
         return -1;
     }
-    if (!allow_system && vdb_is_system_table(s->table->name)) return -1;
+    if (!allow_system && s->table->system) {
+        vdb_error = VDB_E_SYSTEM_TABLE;
+        return -1;
+    }
     return 0;
 }
 

@@ -67,6 +67,7 @@ struct VdbTableDesc {
                                 // for syscols the free-slot hint
     int ncols;
     VdbColumn* columns;         // name, type, stored width, not-null
+    bool system;                // one of the system tables' names
 };
 
 // The current row of a scan.
