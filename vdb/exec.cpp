@@ -258,10 +258,11 @@ int build_join_index(VdbFromEntry* f, VdbJoinIndex* index) {
         rows.clear();
         return rc;
     }
-    // About four rows a bucket: a bucket's rows are told apart by their
-    // hashes, and the bucket starts take a byte a row.
+    // About eight rows a bucket, a cache line of them: a bucket's rows are
+    // told apart by their hashes, and the bucket starts take half a byte a
+    // row.
     uint32_t buckets = 1;
-    while (buckets < rows.size() / 4 && buckets < (1u << 30)) buckets <<= 1;
+    while (buckets < rows.size() / 8 && buckets < (1u << 30)) buckets <<= 1;
     index->mask = buckets - 1;
     const uint32_t mask = index->mask;
     // Sorted by bucket, and within a bucket by position: the scan's order.
