@@ -270,6 +270,9 @@ private:
     size_t count_ = 0;
 };
 
+// Blocks the write transactions of this process keep as private copies.
+size_t g_private_blocks = 0;
+
 struct PageCache {
     FrameTable frames;
     std::vector<FILE*> streams;  // the files cached
@@ -315,14 +318,22 @@ CacheFrame* find_frame(FILE* stream, long block) {
     return c.frames.find(stream, block);
 }
 
-// A frame for a block: a free one, or the least recently used one emptied.
+// The frames the cache may hold: the private copies of changed pages take
+// their room, up to three quarters of it, while they last (they answer the
+// reads of their blocks; both at their limits took twice the memory).
+size_t frames_room(const PageCache& c) { return c.capacity - std::min(g_private_blocks, c.capacity / 4 * 3); }
+
+// A frame for a block: a free one, or the least recently used one emptied
+// (those past the cache's room freed).
 // Null when memory runs out.
 CacheFrame* take_frame(PageCache& c) {
-    if (c.frames.size() >= c.capacity && c.oldest != nullptr) {
+    const size_t room = frames_room(c);
+    while (c.frames.size() >= room && c.oldest != nullptr) {
         CacheFrame* f = c.oldest;
         unlink_frame(c, f);
         c.frames.erase(f);
-        return f;
+        if (c.frames.size() < room) return f;
+        std::free(f);
     }
     return static_cast<CacheFrame*>(std::malloc(sizeof(CacheFrame)));
 }
@@ -348,7 +359,7 @@ CacheFrame* load_frame(FILE* stream, long block) {
     // read one at a time.
     const bool sequential = stream == c.last_stream && block == c.last_block + VDB_PAGE_SIZE;
     long count = 1;
-    while (sequential && count < kReadAhead && static_cast<size_t>(count) < c.capacity &&
+    while (sequential && count < kReadAhead && static_cast<size_t>(count) < frames_room(c) &&
            find_frame(stream, block + count * VDB_PAGE_SIZE) == nullptr) {
         ++count;
     }
@@ -371,6 +382,16 @@ CacheFrame* load_frame(FILE* stream, long block) {
         if (i == 0) wanted = f;
     }
     return wanted;
+}
+
+// Drops a block's cached copy, if there is one.
+void cache_drop(FILE* stream, long block) {
+    PageCache& c = page_cache();
+    CacheFrame* f = c.frames.empty() ? nullptr : find_frame(stream, block);
+    if (f == nullptr) return;
+    unlink_frame(c, f);
+    c.frames.erase(f);
+    std::free(f);
 }
 
 // Brings the cached copies of the blocks a write covers up to date.
@@ -452,6 +473,7 @@ VdbDatabase* private_of(FILE* stream) {
 }
 
 void free_private(VdbDatabase* db) {
+    if (db->pages != nullptr) g_private_blocks -= std::min(g_private_blocks, db->pages->blocks.size());
     delete db->pages;
     db->pages = nullptr;
 }
@@ -518,6 +540,10 @@ int private_write(VdbDatabase* db, long position, const void* bytes, size_t n) {
                 if (vdb_error == 0) vdb_error = VDB_E_NOMEM;
                 return -1;
             }
+            // The private copy answers every read of the block from now on:
+            // the cached one would only take memory beside it.
+            cache_drop(db->stream, block);
+            ++g_private_blocks;
         }
         const long from = std::max(block, position);
         const long to = std::min(block + VDB_PAGE_SIZE, last);

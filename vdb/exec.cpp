@@ -13,14 +13,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <memory>
 #include <new>
 #include <string>
-#include <string_view>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "vdb/dbfile.h"
@@ -131,7 +128,43 @@ struct VdbJoinIndex {
         uint32_t hash;
         int32_t position;
     };
-    std::vector<Row> rows;
+    // The rows in one block that grows by reallocation: a large block grows
+    // where the system can move its pages, without a copy of it beside the
+    // new one (which doubled the peak memory of a large index).
+    class Rows {
+    public:
+        Rows() = default;
+        ~Rows() { std::free(data_); }
+        Rows(const Rows&) = delete;
+        Rows& operator=(const Rows&) = delete;
+        size_t size() const { return size_; }
+        Row* begin() { return data_; }
+        Row* end() { return data_ + size_; }
+        const Row& operator[](size_t i) const { return data_[i]; }
+        void clear() {
+            std::free(data_);
+            data_ = nullptr;
+            size_ = capacity_ = 0;
+        }
+        // Appends a row: false when memory runs out.
+        bool push(Row row) {
+            if (size_ == capacity_) {
+                const size_t grown = std::max<size_t>(capacity_ * 2, 1024);
+                void* block = std::realloc(data_, grown * sizeof(Row));
+                if (block == nullptr) return false;
+                data_ = static_cast<Row*>(block);
+                capacity_ = grown;
+            }
+            data_[size_++] = row;
+            return true;
+        }
+
+    private:
+        Row* data_ = nullptr;
+        size_t size_ = 0;
+        size_t capacity_ = 0;
+    };
+    Rows rows;
     uint32_t probe = 0;            // the current outer row's hash
     size_t next = 0;               // its candidates still to read
     size_t end = 0;
@@ -194,7 +227,8 @@ int build_join_index(VdbFromEntry* f, VdbJoinIndex* index) {
     const size_t budget = vdb_work_memory();
     if (vdb_scan_rewind(f->scan) != 0) return vdb_error;
     vdb_entry_mark(f, 0);
-    std::vector<VdbJoinIndex::Row> rows;
+    VdbJoinIndex::Rows& rows = index->rows;
+    rows.clear();
     int rc = 0;
     for (;;) {
         if (vdb_scan_fetch(f->scan, f->columns, f->ncols) != 0) {
@@ -210,17 +244,25 @@ int build_join_index(VdbFromEntry* f, VdbJoinIndex* index) {
         uint32_t hash = 0;
         if (vdb_value_hash_as(&v, index->type, &hash) == 0) continue;  // never equal to anything
         if ((rows.size() + 1) * sizeof(VdbJoinIndex::Row) * 2 > budget) {
+            rows.clear();
             vdb_error = 0;
             return 0;
         }
-        rows.push_back({hash, f->scan->holder->position});
+        if (!rows.push({hash, f->scan->holder->position})) {
+            rc = VDB_E_NOMEM;
+            break;
+        }
     }
     vdb_error = rc;
-    if (rc != 0) return rc;
-    // About four rows a bucket: a bucket's rows are told apart by their
-    // hashes, and the bucket starts take a byte a row.
+    if (rc != 0) {
+        rows.clear();
+        return rc;
+    }
+    // About eight rows a bucket, a cache line of them: a bucket's rows are
+    // told apart by their hashes, and the bucket starts take half a byte a
+    // row.
     uint32_t buckets = 1;
-    while (buckets < rows.size() / 4 && buckets < (1u << 30)) buckets <<= 1;
+    while (buckets < rows.size() / 8 && buckets < (1u << 30)) buckets <<= 1;
     index->mask = buckets - 1;
     const uint32_t mask = index->mask;
     // Sorted by bucket, and within a bucket by position: the scan's order.
@@ -231,7 +273,6 @@ int build_join_index(VdbFromEntry* f, VdbJoinIndex* index) {
     index->starts.assign(static_cast<size_t>(buckets) + 1, 0);
     for (const VdbJoinIndex::Row& r : rows) ++index->starts[(r.hash & mask) + 1];
     for (uint32_t i = 0; i < buckets; ++i) index->starts[i + 1] += index->starts[i];
-    index->rows = std::move(rows);
     index->state = 1;
     return 0;
 }
@@ -611,20 +652,53 @@ void close_entries(VdbStatement* st) {
     }
 }
 
+// Records of one size in blocks of about 16 KiB, so that they grow without
+// being moved (nothing is copied as they grow) and take little more memory
+// than they fill.
+class RecordBlocks {
+public:
+    // The size of a record; set before the first is added.
+    void set_record_size(size_t size) {
+        record_size_ = std::max<size_t>(size, 1);
+        shift_ = 0;
+        while ((size_t{2} << shift_) * record_size_ <= kBlockBytes) ++shift_;
+    }
+    size_t record_size() const { return record_size_; }
+    size_t size() const { return count_; }
+    // The bytes the records fill.
+    size_t bytes() const { return count_ * record_size_; }
+    uint8_t* at(size_t i) const {
+        return blocks_[i >> shift_].get() + (i & ((size_t{1} << shift_) - 1)) * record_size_;
+    }
+    // A new record at the end, its bytes zero; null when out of memory.
+    uint8_t* add() {
+        if ((count_ >> shift_) == blocks_.size()) {
+            try {
+                blocks_.emplace_back(new uint8_t[record_size_ << shift_]);
+            } catch (const std::bad_alloc&) {
+                return nullptr;
+            }
+        }
+        uint8_t* record = at(count_++);
+        std::memset(record, 0, record_size_);
+        return record;
+    }
+
+private:
+    static constexpr size_t kBlockBytes = 16384;
+    std::vector<std::unique_ptr<uint8_t[]>> blocks_;
+    size_t record_size_ = 1;
+    size_t shift_ = 0;  // a block holds 2^shift_ records
+    size_t count_ = 0;
+};
+
 }  // namespace
 
 // The rows of a grouped or aggregating query, made while it executes and kept
 // for the fetches as the select columns held them: for each row and column
 // the indicator and the bytes of the value buffer.
 struct VdbMadeRows {
-    // The rows in blocks of about 16 KiB, so that they grow without being
-    // moved and take little more memory than they fill.
-    static constexpr size_t kBlockBytes = 16384;
-    std::vector<std::unique_ptr<uint8_t[]>> blocks;
-    size_t rows_per_block() const { return std::max<size_t>(1, kBlockBytes / std::max<size_t>(row_size, 1)); }
-    uint8_t* row(size_t i) const { return blocks[i / rows_per_block()].get() + (i % rows_per_block()) * row_size; }
-    size_t row_size = 0;
-    size_t count = 0;
+    RecordBlocks rows;
     size_t next = 0;
     int failed = 0;  // the code the making ended with, given after the rows
 };
@@ -637,19 +711,20 @@ size_t value_bytes(const VdbColumn& c) {
 
 constexpr int kTooManyRows = -1;
 
+// Sets the size of sel.made's rows from the select columns.
+void set_made_row_size(VdbSelect& sel) {
+    size_t size = 0;
+    for (int i = 0; i < sel.nfirst; ++i) size += sizeof(int16_t) + value_bytes(sel.first_columns[i]);
+    sel.made->rows.set_record_size(size);
+}
+
 // Appends the row the select columns hold to sel.made: 0, kTooManyRows when
 // it would pass the budget, or the code.
 int keep_made_row(VdbSelect& sel, size_t budget) {
-    VdbMadeRows* made = sel.made;
-    if ((made->count + 1) * made->row_size > budget) return kTooManyRows;
-    if (made->count % made->rows_per_block() == 0) {
-        try {
-            made->blocks.emplace_back(new uint8_t[made->rows_per_block() * made->row_size]);
-        } catch (const std::bad_alloc&) {
-            return fail(VDB_E_NOMEM);
-        }
-    }
-    uint8_t* at = made->row(made->count);
+    RecordBlocks& rows = sel.made->rows;
+    if (rows.bytes() + rows.record_size() > budget) return kTooManyRows;
+    uint8_t* at = rows.add();
+    if (at == nullptr) return fail(VDB_E_NOMEM);
     for (int i = 0; i < sel.nfirst; ++i) {
         const VdbColumn& c = sel.first_columns[i];
         std::memcpy(at, &c.indicator, sizeof c.indicator);
@@ -659,7 +734,6 @@ int keep_made_row(VdbSelect& sel, size_t budget) {
             at += n;
         }
     }
-    ++made->count;
     return 0;
 }
 
@@ -670,7 +744,7 @@ int make_rows(VdbSelect& sel, VdbQuerySpec* q) {
     auto* made = new (std::nothrow) VdbMadeRows;
     if (made == nullptr) return fail(VDB_E_NOMEM);
     sel.made = made;
-    for (int i = 0; i < sel.nfirst; ++i) made->row_size += sizeof(int16_t) + value_bytes(sel.first_columns[i]);
+    set_made_row_size(sel);
     const size_t budget = vdb_work_memory();
     int rc = 0;
     while ((rc = vdb_query_next(q, sel.first_columns)) == 0) {
@@ -685,14 +759,13 @@ int make_rows(VdbSelect& sel, VdbQuerySpec* q) {
 //
 // A grouped query of one table whose grouping columns are numbers or texts
 // and whose aggregates take every value (no DISTINCT) is grouped without
-// sorting the
-// table: its rows are read in the table's order, each group found by the
-// bytes of its grouping values in a hash table and its aggregates kept per
-// group. The groups are then ordered as the sort orders them (nulls first,
-// then ascending; -0.0 before 0.0, whose bytes differ) and each is finished
-// as the sorted path finishes it, so the rows, their order and a failure's
-// place are the same. When the groups would take more than the sort memory,
-// or are nearly as many as the rows, the query is grouped by sorting instead.
+// sorting the table: its rows are read in the table's order, each group found
+// by the bytes of its grouping values in a hash table and its aggregates kept
+// per group, in a record of a few bytes each. The groups are then ordered as
+// the sort orders them (nulls first, then ascending) and each is finished as
+// the sorted path finishes it, so the rows, their order and a failure's place
+// are the same. When the groups would take more than the sort memory, the
+// query is grouped by sorting instead.
 
 constexpr int kHashGiveUp = -2;
 
@@ -701,12 +774,21 @@ bool hash_group_type(int t) {
            t == VDB_TYPE_CHAR;
 }
 
+bool integer_type(int t) { return t == VDB_TYPE_SMALLINT || t == VDB_TYPE_INTEGER; }
+
+bool number_type(int t) { return integer_type(t) || t == VDB_TYPE_REAL || t == VDB_TYPE_DOUBLE; }
+
+bool kept_per_group(int function) {
+    return function == VDB_FN_COUNT_STAR || function == VDB_FN_COUNT || function == VDB_FN_SUM ||
+           function == VDB_FN_AVG || function == VDB_FN_MIN || function == VDB_FN_MAX;
+}
+
 // The single FROM entry a query can be grouped by hashing over, or null.
 VdbFromEntry* hash_group_entry(VdbQuerySpec* q) {
     VdbQueryBlock* b = q->block;
     if (q->distinct || b->from.count != 1 || vdb_has_grouping(b->from.first) == 0) return nullptr;
     for (const VdbAggregate* a = b->aggregates.first; a; a = a->next) {
-        if (a->distinct) return nullptr;
+        if (a->distinct || !kept_per_group(a->function)) return nullptr;
     }
     VdbFromEntry* f = b->from.first;
     for (const VdbColumnUsage* u = f->usage.first; u; u = u->next) {
@@ -715,14 +797,115 @@ VdbFromEntry* hash_group_entry(VdbQuerySpec* q) {
     return f;
 }
 
-struct HashGroup {
-    struct State {
-        int32_t count;
-        VdbValue accumulated;
-        int64_t exact_sum;
-    };
-    std::string key;  // per grouping column: indicator, then the value's bytes
-    std::vector<State> states;
+// A hash of a key's bytes.
+uint64_t key_hash(const uint8_t* key, size_t size) {
+    uint64_t h = 0x9e3779b97f4a7c15ULL ^ size;
+    for (size_t i = 0; i < size; i += 8) {
+        uint64_t word = 0;
+        std::memcpy(&word, key + i, std::min<size_t>(8, size - i));
+        h = (h ^ word) * 0xff51afd7ed558ccdULL;
+        h ^= h >> 29;
+    }
+    h *= 0xc4ceb9fe1a85ec53ULL;
+    return h ^ (h >> 32);
+}
+
+// Whether two keys of n bytes are equal.
+bool same_key(const uint8_t* x, const uint8_t* y, size_t n) {
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t a = 0, b = 0;
+        std::memcpy(&a, x + i, sizeof a);
+        std::memcpy(&b, y + i, sizeof b);
+        if (a != b) return false;
+    }
+    return std::memcmp(x + i, y + i, n - i) == 0;
+}
+
+// Keys of one size, each kept once in the order first met, with room after
+// each for a record of the caller's: the records in blocks, found through an
+// index of open addressing with linear probing, at most half full. An index
+// entry holds a key's place + 1 in its low 24 bits and 8 bits of its hash
+// above them, so that a probe reads a record only when those bits match.
+class KeyTable {
+public:
+    KeyTable(size_t key_size, size_t extra) : key_size_(key_size) { records_.set_record_size(key_size + extra); }
+    size_t size() const { return records_.size(); }
+    uint8_t* record(size_t i) const { return records_.at(i); }
+    size_t key_size() const { return key_size_; }
+
+    // The place of a key, or npos with *slot the index entry a new key would
+    // take.
+    static constexpr size_t npos = SIZE_MAX;
+    size_t find(const uint8_t* key, uint64_t hash, size_t* slot) const {
+        if (slots_.empty()) return npos;
+        const size_t mask = slots_.size() - 1;
+        const uint32_t tag = tag_of(hash);
+        for (size_t i = hash & mask;; i = (i + 1) & mask) {
+            const uint32_t entry = slots_[i];
+            if (entry == 0) {
+                *slot = i;
+                return npos;
+            }
+            if ((entry & ~kPlaceMask) == tag && same_key(records_.at((entry & kPlaceMask) - 1), key, key_size_)) {
+                return (entry & kPlaceMask) - 1;
+            }
+        }
+    }
+
+    // The bytes the records and the index take once one more key is added;
+    // more than any memory when the index cannot name another key.
+    size_t bytes_with_one_more() const {
+        if (records_.size() + 1 >= kPlaceMask) return SIZE_MAX;
+        return records_.bytes() + records_.record_size() + grown_slots(records_.size() + 1) * sizeof(uint32_t);
+    }
+
+    // Adds a key not in the table at the index entry find gave; its record
+    // after the key zero. The new record, or null when out of memory.
+    uint8_t* add(const uint8_t* key, uint64_t hash, size_t slot) {
+        const size_t count = records_.size();
+        if (count + 1 >= kPlaceMask) return nullptr;
+        if (const size_t wanted = grown_slots(count + 1); wanted != slots_.size()) {
+            try {
+                std::vector<uint32_t> grown(wanted, 0);
+                const size_t mask = wanted - 1;
+                for (size_t k = 0; k < count; ++k) {
+                    const uint64_t h = key_hash(records_.at(k), key_size_);
+                    size_t i = h & mask;
+                    while (grown[i] != 0) i = (i + 1) & mask;
+                    grown[i] = static_cast<uint32_t>(k + 1) | tag_of(h);
+                }
+                slots_.swap(grown);
+            } catch (const std::bad_alloc&) {
+                return nullptr;
+            }
+            slot = hash & (slots_.size() - 1);
+            while (slots_[slot] != 0) slot = (slot + 1) & (slots_.size() - 1);
+        }
+        uint8_t* record = records_.add();
+        if (record == nullptr) return nullptr;
+        std::memcpy(record, key, key_size_);
+        slots_[slot] = static_cast<uint32_t>(count + 1) | tag_of(hash);
+        return record;
+    }
+
+    // Frees the index; the records stay.
+    void drop_index() { std::vector<uint32_t>().swap(slots_); }
+
+private:
+    static constexpr uint32_t kPlaceMask = (uint32_t{1} << 24) - 1;
+    static uint32_t tag_of(uint64_t hash) { return static_cast<uint32_t>(hash >> 56) << 24; }
+
+    // The index entries for count keys.
+    size_t grown_slots(size_t count) const {
+        size_t n = slots_.empty() ? 64 : slots_.size();
+        while (count * 2 > n) n *= 2;
+        return n;
+    }
+
+    size_t key_size_;
+    RecordBlocks records_;
+    std::vector<uint32_t> slots_;  // a key's place + 1; 0 for none
 };
 
 // The grouping columns of the entry, in the order of their sort keys.
@@ -742,6 +925,12 @@ size_t key_value_size(const VdbColumn* c) {
     return static_cast<size_t>(vdb_type_size(c->type));
 }
 
+size_t key_size_of(const std::vector<VdbColumn*>& columns) {
+    size_t size = 0;
+    for (const VdbColumn* c : columns) size += sizeof(int16_t) + key_value_size(c);
+    return size;
+}
+
 // Appends a value to a key: its indicator (-1 null, else 0), then its bytes.
 void append_key_value(std::string* key, const VdbColumn* c) {
     int16_t indicator = c->indicator == -1 || c->value == nullptr ? -1 : 0;
@@ -759,25 +948,33 @@ void append_key_value(std::string* key, const VdbColumn* c) {
     }
 }
 
+// The key of the values the columns hold.
+void make_key(std::string* key, const std::vector<VdbColumn*>& columns) {
+    key->clear();
+    for (const VdbColumn* c : columns) append_key_value(key, c);
+}
+
+const uint8_t* key_bytes(const std::string& key) { return reinterpret_cast<const uint8_t*>(key.data()); }
+
 // Puts the value a key holds at a place back into a column; the place of the
 // next value.
-size_t put_key_value(const std::string& key, size_t at, VdbColumn* c) {
+size_t put_key_value(const uint8_t* key, size_t at, VdbColumn* c) {
     int16_t indicator = 0;
-    std::memcpy(&indicator, key.data() + at, sizeof indicator);
+    std::memcpy(&indicator, key + at, sizeof indicator);
     at += sizeof indicator;
     const size_t n = key_value_size(c);
     c->indicator = indicator;
-    if (c->value != nullptr) std::memcpy(c->value, key.data() + at, n);
+    if (c->value != nullptr) std::memcpy(c->value, key + at, n);
     return at + n;
 }
 
-// Orders two group keys as the sort orders their rows.
-bool key_before(const std::string& x, const std::string& y, const std::vector<VdbColumn*>& columns) {
+// Orders two keys as the sort orders their rows.
+bool key_before(const uint8_t* x, const uint8_t* y, const std::vector<VdbColumn*>& columns) {
     size_t at = 0;
     for (const VdbColumn* c : columns) {
         int16_t ix = 0, iy = 0;
-        std::memcpy(&ix, x.data() + at, sizeof ix);
-        std::memcpy(&iy, y.data() + at, sizeof iy);
+        std::memcpy(&ix, x + at, sizeof ix);
+        std::memcpy(&iy, y + at, sizeof iy);
         at += sizeof ix;
         const size_t n = key_value_size(c);
         const bool nx = ix == -1, ny = iy == -1;
@@ -785,24 +982,24 @@ bool key_before(const std::string& x, const std::string& y, const std::vector<Vd
         if (!nx) {
             int cmp = 0;
             if (c->type == VDB_TYPE_CHAR) {
-                cmp = std::strncmp(x.data() + at, y.data() + at, n);
+                cmp = std::strncmp(reinterpret_cast<const char*>(x + at), reinterpret_cast<const char*>(y + at), n);
             } else if (c->type == VDB_TYPE_DOUBLE || c->type == VDB_TYPE_REAL) {
                 double dx = 0, dy = 0;
                 if (c->type == VDB_TYPE_DOUBLE) {
-                    std::memcpy(&dx, x.data() + at, sizeof dx);
-                    std::memcpy(&dy, y.data() + at, sizeof dy);
+                    std::memcpy(&dx, x + at, sizeof dx);
+                    std::memcpy(&dy, y + at, sizeof dy);
                 } else {
                     float fx = 0, fy = 0;
-                    std::memcpy(&fx, x.data() + at, sizeof fx);
-                    std::memcpy(&fy, y.data() + at, sizeof fy);
+                    std::memcpy(&fx, x + at, sizeof fx);
+                    std::memcpy(&fy, y + at, sizeof fy);
                     dx = fx;
                     dy = fy;
                 }
                 cmp = dx < dy ? -1 : (dx > dy ? 1 : (std::signbit(dx) == std::signbit(dy) ? 0 : (std::signbit(dx) ? -1 : 1)));
             } else {
                 int32_t vx = 0, vy = 0;
-                std::memcpy(&vx, x.data() + at, sizeof vx);
-                std::memcpy(&vy, y.data() + at, sizeof vy);
+                std::memcpy(&vx, x + at, sizeof vx);
+                std::memcpy(&vy, y + at, sizeof vy);
                 cmp = vx < vy ? -1 : (vx > vy ? 1 : 0);
             }
             if (cmp != 0) return cmp < 0;
@@ -812,34 +1009,197 @@ bool key_before(const std::string& x, const std::string& y, const std::vector<Vd
     return false;
 }
 
-// Moves the aggregates' state into a group's, leaving the aggregates empty.
-void take_states(VdbQueryBlock* b, std::vector<HashGroup::State>* states) {
-    states->clear();
-    for (VdbAggregate* a = b->aggregates.first; a; a = a->next) {
-        states->push_back({a->count, a->accumulated, a->exact_sum});
-        vdb_value_set_novalue(&a->accumulated);
+// A key's first value as a 32-bit rank in key_before's order, when it is a
+// number (else 0): 0 for a null, an integer moved up by 2^31, a real the top
+// half of its bits made to order as the values do. Keys of equal ranks are
+// compared in full.
+uint32_t key_rank(const uint8_t* key, int type) {
+    int16_t indicator = 0;
+    std::memcpy(&indicator, key, sizeof indicator);
+    if (indicator == -1 || !number_type(type)) return 0;
+    key += sizeof indicator;
+    if (integer_type(type)) {
+        int32_t value = 0;
+        std::memcpy(&value, key, sizeof value);
+        return static_cast<uint32_t>(static_cast<int64_t>(value) + 2147483648LL);
     }
+    double value = 0;
+    if (type == VDB_TYPE_REAL) {
+        float f = 0;
+        std::memcpy(&f, key, sizeof f);
+        value = f;
+    } else {
+        std::memcpy(&value, key, sizeof value);
+    }
+    if (value == 0) value = 0.0;
+    uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    bits = (bits >> 63) != 0 ? ~bits : bits | (uint64_t{1} << 63);
+    return static_cast<uint32_t>(bits >> 32);
 }
 
-// Moves a group's state into the aggregates.
-void give_states(VdbQueryBlock* b, std::vector<HashGroup::State>* states) {
-    size_t i = 0;
-    for (VdbAggregate* a = b->aggregates.first; a; a = a->next, ++i) {
-        a->count = (*states)[i].count;
-        a->accumulated = (*states)[i].accumulated;
-        a->exact_sum = (*states)[i].exact_sum;
-        vdb_value_set_novalue(&(*states)[i].accumulated);
+// How many records ahead a walk in key order asks for the record it reads.
+constexpr size_t kReadAhead = 8;
+
+// The places of a table's keys in key_before's order (the keys are all
+// different; a table holds fewer than 2^24).
+std::vector<uint32_t> keys_in_order(const KeyTable& keys, const std::vector<VdbColumn*>& columns) {
+    const size_t count = keys.size();
+    const int type = columns.empty() ? 0 : columns[0]->type;
+    std::vector<uint64_t> ranked(count);
+    std::vector<uint32_t> order(count);
+    if (columns.size() == 1 && integer_type(type)) {
+        // One integer: the whole key in 33 bits (a null below every value)
+        // above the place's 24, sorted as numbers.
+        for (size_t i = 0; i < count; ++i) {
+            const uint8_t* key = keys.record(i);
+            int16_t indicator = 0;
+            int32_t value = 0;
+            std::memcpy(&indicator, key, sizeof indicator);
+            std::memcpy(&value, key + sizeof indicator, sizeof value);
+            const uint64_t rank = indicator == -1 ? 0 : static_cast<uint64_t>(static_cast<int64_t>(value) + 2147483649LL);
+            ranked[i] = rank << 24 | i;
+        }
+        std::sort(ranked.begin(), ranked.end());
+        for (size_t i = 0; i < count; ++i) order[i] = static_cast<uint32_t>(ranked[i] & ((uint64_t{1} << 24) - 1));
+        return order;
     }
+    for (size_t i = 0; i < count; ++i) ranked[i] = static_cast<uint64_t>(key_rank(keys.record(i), type)) << 32 | i;
+    std::sort(ranked.begin(), ranked.end(), [&](uint64_t a, uint64_t b) {
+        if ((a >> 32) != (b >> 32)) return a < b;
+        return key_before(keys.record(static_cast<uint32_t>(a)), keys.record(static_cast<uint32_t>(b)), columns);
+    });
+    for (size_t i = 0; i < count; ++i) order[i] = static_cast<uint32_t>(ranked[i]);
+    return order;
 }
 
-void release_groups(std::vector<HashGroup>* groups) {
-    int kept = vdb_error;
-    for (HashGroup& g : *groups) {
-        for (HashGroup::State& st : g.states) vdb_value_release(&st.accumulated);
+// A group's aggregates, each in a few bytes after its key: a count (4 bytes)
+// for COUNT; the value (10 bytes: type, length, the value's 8 bytes) for SUM,
+// MIN and MAX; both for AVG. An integer SUM or AVG keeps its exact 64-bit sum
+// in the value's 8 bytes (the value itself is only its type until the group
+// is finished). A text or date-time value is kept aside, its 8 bytes its
+// place there.
+class GroupStates {
+public:
+    explicit GroupStates(VdbQueryBlock* b) : block_(b) {
+        size_t at = 0;
+        for (const VdbAggregate* a = b->aggregates.first; a; a = a->next) {
+            places_.push_back(at);
+            if (a->function != VDB_FN_COUNT_STAR && a->function != VDB_FN_COUNT) at += kValueBytes;
+            if (a->function == VDB_FN_COUNT_STAR || a->function == VDB_FN_COUNT || a->function == VDB_FN_AVG) {
+                at += sizeof(int32_t);
+            }
+        }
+        size_ = at;
     }
-    groups->clear();
-    vdb_error = kept;
-}
+    ~GroupStates() {
+        int kept = vdb_error;
+        for (VdbValue& v : aside_) vdb_value_release(&v);
+        vdb_error = kept;
+    }
+    GroupStates(const GroupStates&) = delete;
+    GroupStates& operator=(const GroupStates&) = delete;
+
+    size_t size() const { return size_; }
+
+    // Moves the aggregates' state into a group's record (a new one's bytes
+    // are zero), leaving the aggregates without values. 0, or the code.
+    int take(uint8_t* record) {
+        size_t i = 0;
+        for (VdbAggregate* a = block_->aggregates.first; a; a = a->next, ++i) {
+            uint8_t* at = record + places_[i];
+            if (a->function != VDB_FN_COUNT_STAR && a->function != VDB_FN_COUNT) {
+                if (put_value(at, a) != 0) return vdb_error;
+                at += kValueBytes;
+            }
+            if (a->function == VDB_FN_COUNT_STAR || a->function == VDB_FN_COUNT || a->function == VDB_FN_AVG) {
+                std::memcpy(at, &a->count, sizeof a->count);
+            }
+            vdb_value_set_novalue(&a->accumulated);
+        }
+        return 0;
+    }
+
+    // Moves a group's state into the aggregates.
+    void give(uint8_t* record) {
+        size_t i = 0;
+        for (VdbAggregate* a = block_->aggregates.first; a; a = a->next, ++i) {
+            const uint8_t* at = record + places_[i];
+            a->count = 0;
+            a->exact_sum = 0;
+            if (a->function == VDB_FN_COUNT_STAR || a->function == VDB_FN_COUNT) {
+                std::memcpy(&a->count, at, sizeof a->count);
+                a->accumulated = VdbValue{};
+                a->accumulated.type = VDB_TYPE_INTEGER;
+                a->accumulated.length = 4;
+                a->accumulated.u.i = a->function == VDB_FN_COUNT ? a->count : 0;
+                continue;
+            }
+            get_value(at, a);
+            if (a->function == VDB_FN_AVG) std::memcpy(&a->count, at + kValueBytes, sizeof a->count);
+        }
+    }
+
+private:
+    static constexpr size_t kValueBytes = 10;
+    static constexpr uint8_t kAside = 0xff;
+
+    static bool sums(const VdbAggregate* a) { return a->function == VDB_FN_SUM || a->function == VDB_FN_AVG; }
+
+    int put_value(uint8_t* at, VdbAggregate* a) {
+        VdbValue& v = a->accumulated;
+        if (v.type >= VDB_TYPE_SMALLINT && v.type <= VDB_TYPE_NOVALUE && v.type != VDB_TYPE_CHAR &&
+            v.type != VDB_TYPE_DATETIME && v.length >= 0 && v.length <= UINT8_MAX) {
+            at[0] = static_cast<uint8_t>(v.type - 100);
+            at[1] = static_cast<uint8_t>(v.length);
+            if (sums(a) && integer_type(v.type)) std::memcpy(at + 2, &a->exact_sum, sizeof a->exact_sum);
+            else std::memcpy(at + 2, &v.u, sizeof v.u);
+            return 0;
+        }
+        // Kept aside, in the place the group had there if it had one.
+        uint64_t place = 0;
+        if (at[0] == kAside) {
+            std::memcpy(&place, at + 2, sizeof place);
+            aside_[place] = v;
+        } else {
+            try {
+                aside_.push_back(v);
+            } catch (const std::bad_alloc&) {
+                return fail(VDB_E_NOMEM);
+            }
+            place = aside_.size() - 1;
+        }
+        at[0] = kAside;
+        std::memcpy(at + 2, &place, sizeof place);
+        vdb_value_set_novalue(&v);
+        return 0;
+    }
+
+    void get_value(const uint8_t* at, VdbAggregate* a) {
+        VdbValue& v = a->accumulated;
+        v = VdbValue{};
+        if (at[0] == kAside) {
+            uint64_t place = 0;
+            std::memcpy(&place, at + 2, sizeof place);
+            v = aside_[place];
+            vdb_value_set_novalue(&aside_[place]);
+            return;
+        }
+        v.type = at[0] + 100;
+        v.length = at[1];
+        if (sums(a) && integer_type(v.type)) {
+            std::memcpy(&a->exact_sum, at + 2, sizeof a->exact_sum);
+            v.u.i = static_cast<int32_t>(a->exact_sum);
+        } else {
+            std::memcpy(&v.u, at + 2, sizeof v.u);
+        }
+    }
+
+    VdbQueryBlock* block_;
+    std::vector<size_t> places_;  // per aggregate, its place after the key
+    size_t size_ = 0;
+    std::vector<VdbValue> aside_;  // texts and date-times, owned
+};
 
 // Groups the rows of the query's one entry (its scan opened unsorted) by
 // hashing and makes the groups' rows into sel.made: 0 (a failure of the
@@ -848,15 +1208,11 @@ void release_groups(std::vector<HashGroup>* groups) {
 int hash_group_rows(VdbSelect& sel, VdbQuerySpec* q, VdbFromEntry* f) {
     VdbQueryBlock* b = q->block;
     const std::vector<VdbColumn*> columns = grouping_columns(f);
-    std::vector<HashGroup> groups;
-    std::unordered_map<std::string, size_t> index;
+    const size_t key_size = key_size_of(columns);
+    GroupStates states(b);
+    KeyTable groups(key_size, states.size());
     const size_t budget = vdb_sort_memory();
-    size_t bytes = 0;
-    size_t key_size = 0;
-    for (const VdbColumn* c : columns) key_size += sizeof(int16_t) + key_value_size(c);
-    const size_t group_size = key_size * 2 + 64 + sizeof(HashGroup::State) * static_cast<size_t>(b->aggregates.count);
     std::string key;
-    size_t taken = 0;  // rows that met the condition
     vdb_entry_mark(f, 0);
     int rc = 0;
     for (;;) {
@@ -866,71 +1222,64 @@ int hash_group_rows(VdbSelect& sel, VdbQuerySpec* q, VdbFromEntry* f) {
             break;
         }
         if (truth != VDB_TRUE) continue;
-        // Nearly as many groups as rows: hashing saves little over the sort
-        // and costs more per group, so the sort takes over early.
-        ++taken;
-        if (taken >= 4096 && (taken & (taken - 1)) == 0 && groups.size() * 2 > taken) {
-            rc = kHashGiveUp;
-            break;
-        }
-        key.clear();
-        for (const VdbColumn* c : columns) append_key_value(&key, c);
-        auto found = index.find(key);
-        size_t g = 0;
-        if (found == index.end()) {
-            bytes += group_size;
-            if (bytes > budget) {
+        make_key(&key, columns);
+        const uint64_t hash = key_hash(key_bytes(key), key_size);
+        size_t slot = 0;
+        const size_t found = groups.find(key_bytes(key), hash, &slot);
+        uint8_t* record = nullptr;
+        if (found == KeyTable::npos) {
+            if (groups.bytes_with_one_more() > budget) {
                 rc = kHashGiveUp;
+                break;
+            }
+            record = groups.add(key_bytes(key), hash, slot);
+            if (record == nullptr) {
+                rc = fail(VDB_E_NOMEM);
                 break;
             }
             if (vdb_agg_reset_all(b) != 0) {
                 rc = vdb_error;
                 break;
             }
-            g = groups.size();
-            groups.push_back({key, {}});
-            take_states(b, &groups[g].states);
-            index.emplace(key, g);
         } else {
-            g = found->second;
+            record = groups.record(found);
+            states.give(record + key_size);
         }
-        give_states(b, &groups[g].states);
         int accumulated = vdb_agg_accumulate_all(b);
-        take_states(b, &groups[g].states);
+        if (states.take(record + key_size) != 0 && accumulated == 0) accumulated = vdb_error;
         if (accumulated != 0) {
             rc = accumulated;
             break;
         }
     }
-    index.clear();
+    groups.drop_index();
     if (rc != 0) {
         // Too many groups, or a failure: the sorted path meets a failure
         // where its order puts it, after the groups before it.
-        release_groups(&groups);
+        int kept = vdb_error;
+        for (VdbAggregate* a = b->aggregates.first; a; a = a->next) vdb_value_release(&a->accumulated);
+        vdb_error = kept;
         vdb_entry_mark(f, 1);
         vdb_error = 0;
         return kHashGiveUp;
     }
 
     vdb_error = 0;
-    std::vector<size_t> order(groups.size());
-    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(),
-                     [&](size_t x, size_t y) { return key_before(groups[x].key, groups[y].key, columns); });
-
+    const std::vector<uint32_t> order = keys_in_order(groups, columns);
     auto* made = new (std::nothrow) VdbMadeRows;
-    if (made == nullptr) {
-        release_groups(&groups);
-        return fail(VDB_E_NOMEM);
-    }
+    if (made == nullptr) return fail(VDB_E_NOMEM);
     sel.made = made;
-    for (int i = 0; i < sel.nfirst; ++i) made->row_size += sizeof(int16_t) + value_bytes(sel.first_columns[i]);
+    set_made_row_size(sel);
     const size_t work = vdb_work_memory();
-    for (size_t g : order) {
+    for (size_t k = 0; k < order.size(); ++k) {
+        // The records are read in the groups' order, not as they lie: the
+        // one some groups ahead is asked for early.
+        if (k + kReadAhead < order.size()) __builtin_prefetch(groups.record(order[k + kReadAhead]));
         // The group's values into the grouping columns' bindings.
+        uint8_t* record = groups.record(order[k]);
         size_t at = 0;
-        for (VdbColumn* c : columns) at = put_key_value(groups[g].key, at, c);
-        give_states(b, &groups[g].states);
+        for (VdbColumn* c : columns) at = put_key_value(record, at, c);
+        states.give(record + key_size);
         bool row = false;
         rc = finish_group(q, true, sel.first_columns, &row);
         int kept = vdb_error;
@@ -942,7 +1291,6 @@ int hash_group_rows(VdbSelect& sel, VdbQuerySpec* q, VdbFromEntry* f) {
         }
         if (row && (rc = keep_made_row(sel, work)) != 0) break;
     }
-    release_groups(&groups);
     vdb_entry_mark(f, 1);
     if (rc == kTooManyRows) {
         delete sel.made;
@@ -956,19 +1304,21 @@ int hash_group_rows(VdbSelect& sel, VdbQuerySpec* q, VdbFromEntry* f) {
 // ---- DISTINCT by hashing -------------------------------------------------------------
 //
 // A DISTINCT query whose select columns are all numbers or texts keeps each
-// row once in a hash set, by the bytes the sorted temporary table would hold
-// (texts zero-padded, -0.0 made 0.0 as for that table), and orders the rows
-// as that table orders them (nulls first, then ascending): the rows and order
-// the sorted path delivers, since it drops a row equal in every value to the
-// one before it.
-// When the rows would take more than the sort memory, or nearly every row is
-// a new one, the rows kept so far and the rest go through the sorted
-// temporary table instead.
+// row once in a hash table, by the bytes the sorted temporary table would
+// hold (texts zero-padded, -0.0 made 0.0 as for that table), and orders the
+// rows as that table orders them (nulls first, then ascending): the rows and
+// order the sorted path delivers, since it drops a row equal in every value
+// to the one before it. When the rows would take more than the sort memory,
+// the rows kept so far and the rest go through the sorted temporary table
+// instead.
 
 }  // namespace
 
 struct VdbDistinctRows {
-    std::vector<std::string> rows;  // in the order they are delivered
+    VdbDistinctRows(std::unique_ptr<KeyTable> kept, std::vector<uint32_t> in_order)
+        : rows(std::move(kept)), order(std::move(in_order)) {}
+    std::unique_ptr<KeyTable> rows;
+    std::vector<uint32_t> order;  // the rows' places in the order they are delivered
     size_t next = 0;
 };
 
@@ -996,53 +1346,42 @@ void drop_distinct_rows(VdbQuerySpec* q) {
     q->distinct_rows = nullptr;
 }
 
-// Makes the rows of a DISTINCT query into q->distinct_rows: 0, the code of a
-// failure, or kHashGiveUp with the distinct rows met so far in *kept (the
-// rows do not fit the sort memory, or nearly all are distinct).
-int hash_distinct_rows(VdbQuerySpec* q, std::vector<std::string>* kept) {
+std::vector<VdbColumn*> select_column_list(VdbQuerySpec* q) {
     std::vector<VdbColumn*> columns;
-    size_t key_size = 0;
-    for (int i = 0; i < q->nselect; ++i) {
-        columns.push_back(&q->select_columns[i]);
-        key_size += sizeof(int16_t) + key_value_size(&q->select_columns[i]);
-    }
-    // A row's key, the string holding it and its place in the set.
-    const size_t row_size = key_size * 2 + 80;
+    for (int i = 0; i < q->nselect; ++i) columns.push_back(&q->select_columns[i]);
+    return columns;
+}
+
+// Makes the rows of a DISTINCT query into q->distinct_rows: 0, the code of a
+// failure, or kHashGiveUp with the distinct rows met so far in *kept, in the
+// order met (the rows do not fit the sort memory).
+int hash_distinct_rows(VdbQuerySpec* q, std::unique_ptr<KeyTable>* kept) {
+    const std::vector<VdbColumn*> columns = select_column_list(q);
+    const size_t key_size = key_size_of(columns);
     const size_t budget = vdb_sort_memory();
-    std::deque<std::string> rows;  // never moves a row, so the set can point into it
-    std::unordered_set<std::string_view> seen;
+    auto rows = std::make_unique<KeyTable>(key_size, 0);
     std::string key;
-    size_t bytes = 0;
-    size_t taken = 0;  // rows made
     int rc = 0;
     while ((rc = produce_row(q, q->select_columns)) == 0) {
         positive_zeros(q);
-        key.clear();
-        for (const VdbColumn* c : columns) append_key_value(&key, c);
-        ++taken;
-        if (seen.count(key) != 0) continue;
-        rows.push_back(key);
-        bytes += row_size;
-        // Nearly every row new: the sort costs less per row than the hash
-        // set, so it takes over early.
-        const bool mostly_new = taken >= 4096 && (taken & (taken - 1)) == 0 && rows.size() * 2 > taken;
-        if (bytes > budget || mostly_new) {
-            kept->assign(std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
+        make_key(&key, columns);
+        const uint64_t hash = key_hash(key_bytes(key), key_size);
+        size_t slot = 0;
+        if (rows->find(key_bytes(key), hash, &slot) != KeyTable::npos) continue;
+        const bool full = rows->bytes_with_one_more() > budget;
+        if (rows->add(key_bytes(key), hash, slot) == nullptr) return fail(VDB_E_NOMEM);
+        if (full) {
+            // The sort goes on from the row after this one.
+            rows->drop_index();
+            *kept = std::move(rows);
             return kHashGiveUp;
         }
-        seen.insert(rows.back());
     }
     if (rc != VDB_E_END_OF_DATA) return rc;
-    seen.clear();
-    std::vector<std::string*> order;
-    order.reserve(rows.size());
-    for (std::string& row : rows) order.push_back(&row);
-    std::sort(order.begin(), order.end(),
-              [&columns](const std::string* x, const std::string* y) { return key_before(*x, *y, columns); });
-    auto* made = new (std::nothrow) VdbDistinctRows;
+    rows->drop_index();
+    std::vector<uint32_t> order = keys_in_order(*rows, columns);
+    auto* made = new (std::nothrow) VdbDistinctRows(std::move(rows), std::move(order));
     if (made == nullptr) return fail(VDB_E_NOMEM);
-    made->rows.reserve(order.size());
-    for (std::string* row : order) made->rows.push_back(std::move(*row));
     q->distinct_rows = made;
     return vdb_error = 0;
 }
@@ -1050,8 +1389,9 @@ int hash_distinct_rows(VdbQuerySpec* q, std::vector<std::string>* kept) {
 // The next row of a DISTINCT made by hashing into target: 0, or 6 at the end.
 int next_distinct_row(VdbQuerySpec* q, VdbColumn* target) {
     VdbDistinctRows& made = *q->distinct_rows;
-    if (made.next >= made.rows.size()) return fail(VDB_E_END_OF_DATA);
-    const std::string& row = made.rows[made.next++];
+    if (made.next >= made.order.size()) return fail(VDB_E_END_OF_DATA);
+    if (made.next + kReadAhead < made.order.size()) __builtin_prefetch(made.rows->record(made.order[made.next + kReadAhead]));
+    const uint8_t* row = made.rows->record(made.order[made.next++]);
     size_t at = 0;
     for (int i = 0; i < q->nselect; ++i) at = put_key_value(row, at, &target[i]);
     return vdb_error = 0;
@@ -1061,12 +1401,12 @@ int next_distinct_row(VdbQuerySpec* q, VdbColumn* target) {
 // making failed with (once).
 int next_made_row(VdbSelect& sel) {
     VdbMadeRows& made = *sel.made;
-    if (made.next >= made.count) {
+    if (made.next >= made.rows.size()) {
         int code = made.failed != 0 ? made.failed : VDB_E_END_OF_DATA;
         made.failed = 0;
         return fail(code);
     }
-    const uint8_t* at = made.row(made.next++);
+    const uint8_t* at = made.rows.at(made.next++);
     for (int i = 0; i < sel.nfirst; ++i) {
         VdbColumn& c = sel.first_columns[i];
         std::memcpy(&c.indicator, at, sizeof c.indicator);
@@ -1087,10 +1427,12 @@ VdbTableEntry* find_table(VdbStatement* st, const char* name) {
 }
 
 // Opens the statement bracket of a DML statement and an unsorted scan on its
-// target. Null with the code when either fails (the bracket rolled back).
-VdbScan* begin_change(VdbStatement* st, const char* table) {
+// target (one that only inserts is not rewound). Null with the code when
+// either fails (the bracket rolled back).
+VdbScan* begin_change(VdbStatement* st, const char* table, bool reads) {
     if (vdb_stmt_begin(st->database) != 0) return nullptr;
-    VdbScan* scan = vdb_scan_open(st->database, table, nullptr, 0);
+    VdbScan* scan = reads ? vdb_scan_open(st->database, table, nullptr, 0)
+                          : vdb_scan_open_for_insert(st->database, table);
     if (scan == nullptr) vdb_stmt_rollback(st->database);
     return scan;
 }
@@ -1118,7 +1460,7 @@ int change_rows(VdbStatement* st, const char* table, VdbExpr* where, VdbQueryBlo
                 VdbColumn* set_columns, int nset, VdbExpr** set_exprs, bool remove) {
     VdbFromEntry* target = target_entry(top);
     if (target == nullptr) return fail(VDB_E_INTERNAL);
-    VdbScan* scan = begin_change(st, table);
+    VdbScan* scan = begin_change(st, table, true);
     if (scan == nullptr) return vdb_error;
     vdb_close_scans(st);
     int rc = vdb_open_scans(st);
@@ -1256,7 +1598,7 @@ int vdb_query_open(VdbQuerySpec* q) {
     drop_distinct_rows(q);
     if (!q->distinct) return 0;
 
-    std::vector<std::string> kept;
+    std::unique_ptr<KeyTable> kept;
     if (distinct_by_hashing(q)) {
         if (int rc = hash_distinct_rows(q, &kept); rc != kHashGiveUp) return vdb_error = rc;
     }
@@ -1268,12 +1610,12 @@ int vdb_query_open(VdbQuerySpec* q) {
     auto add = [&]() { return as_made ? vdb_scan_sort_add(result, q->select_columns, q->nselect)
                                       : vdb_scan_insert(result, q->select_columns, q->nselect); };
     int rc = as_made && vdb_scan_sort_begin(result) != 0 ? vdb_error : 0;
-    for (size_t k = 0; rc == 0 && k < kept.size(); ++k) {
+    for (size_t k = 0; rc == 0 && kept != nullptr && k < kept->size(); ++k) {
         size_t at = 0;
-        for (int i = 0; i < q->nselect; ++i) at = put_key_value(kept[k], at, &q->select_columns[i]);
+        for (int i = 0; i < q->nselect; ++i) at = put_key_value(kept->record(k), at, &q->select_columns[i]);
         if (add() != 0) rc = vdb_error;
     }
-    kept = std::vector<std::string>();
+    kept.reset();
     while (rc == 0 && (rc = produce_row(q, q->select_columns)) == 0) {
         positive_zeros(q);
         if (add() != 0) rc = vdb_error;
@@ -1449,7 +1791,7 @@ int vdb_exec_insert(VdbStatement* st) {
     VdbColumn* columns = ins.columns != nullptr ? ins.columns : table->columns;
     int ncols = ins.columns != nullptr ? ins.ncols : table->ncols;
 
-    VdbScan* scan = begin_change(st, ins.table);
+    VdbScan* scan = begin_change(st, ins.table, false);
     if (scan == nullptr) return vdb_error;
     int rc = 0;
     if (ins.query != nullptr) {

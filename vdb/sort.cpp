@@ -324,7 +324,9 @@ int keep_in_memory(VdbSortState& st, const uint8_t* record, size_t n) {
         auto* grown = static_cast<uint8_t*>(take_block(size, &size));
         if (grown == nullptr) return 0;
         if (st.memory_used > 0) std::memcpy(grown, st.memory, st.memory_used);
-        give_block(st.memory, st.memory_size);
+        // The smaller block is freed, not kept: kept, the blocks the memory
+        // grew through would stay beside it (half as much again).
+        sm_ffree(st.memory);
         st.memory = grown;
         st.memory_size = size;
     }

@@ -87,6 +87,9 @@ VdbTableDesc* new_descriptor(VdbDatabase* db, const char* name, int ncols) {
     copy_name(t->name, name);
     t->ncols = ncols;
     t->columns = columns;
+    const int kept = vdb_error;
+    t->system = vdb_is_system_table(t->name) != 0;
+    vdb_error = kept;
     return t;
 }
 
@@ -267,7 +270,10 @@ int row_change_checks(VdbScan* s, bool allow_system) {
         vdb_error = VDB_E_READ_ONLY;
         return -1;
     }
-    if (!allow_system && vdb_is_system_table(s->table->name)) return -1;
+    if (!allow_system && s->table->system) {
+        vdb_error = VDB_E_SYSTEM_TABLE;
+        return -1;
+    }
     return 0;
 }
 
@@ -1236,7 +1242,10 @@ int vdb_write_back_all(VdbDatabase* db) {
 
 // ---- Scans ------------------------------------------------------------------------
 
-VdbScan* vdb_scan_open(VdbDatabase* db, const char* name, VdbColumn* list, int count, bool carry_rows) {
+namespace {
+
+// Opens a scan; rewinds it when asked.
+VdbScan* open_scan(VdbDatabase* db, const char* name, VdbColumn* list, int count, bool carry_rows, bool rewind) {
     bool sorted = false;
     for (int i = 0; list != nullptr && i < count; i++) sorted = sorted || list[i].direction != 0;
     VdbTableDesc* t = vdb_table_open(db, name);
@@ -1261,13 +1270,23 @@ VdbScan* vdb_scan_open(VdbDatabase* db, const char* name, VdbColumn* list, int c
     s->next = vdb_engine.scans;
     if (s->next != nullptr) s->next->prev = s;
     vdb_engine.scans = s;
-    if (vdb_scan_rewind(s) != 0) {
+    if (rewind && vdb_scan_rewind(s) != 0) {
         int kept = vdb_error;
         vdb_scan_close(s);
         vdb_error = kept;
         return nullptr;
     }
     return s;
+}
+
+}  // namespace
+
+VdbScan* vdb_scan_open(VdbDatabase* db, const char* name, VdbColumn* list, int count, bool carry_rows) {
+    return open_scan(db, name, list, count, carry_rows, true);
+}
+
+VdbScan* vdb_scan_open_for_insert(VdbDatabase* db, const char* name) {
+    return open_scan(db, name, nullptr, 0, false, false);
 }
 
 int vdb_scan_rewind(VdbScan* s) {

@@ -67,6 +67,7 @@ struct VdbTableDesc {
                                 // for syscols the free-slot hint
     int ncols;
     VdbColumn* columns;         // name, type, stored width, not-null
+    bool system;                // one of the system tables' names
 };
 
 // The current row of a scan.
@@ -193,6 +194,9 @@ int vdb_write_back_all(VdbDatabase* db);
 // scans that only read while nothing changes their table. Null with the code
 // (28 for a bad sort position).
 VdbScan* vdb_scan_open(VdbDatabase* db, const char* name, VdbColumn* list, int count, bool carry_rows = false);
+// Opens an unsorted scan that only inserts rows: it is not rewound (no page
+// is read) until it is asked to. Null with the code.
+VdbScan* vdb_scan_open_for_insert(VdbDatabase* db, const char* name);
 int vdb_scan_rewind(VdbScan* scan);
 // The next row becomes current and is delivered into the list (which may be
 // null). 0, or -1 with code 6 at the end.

@@ -3,8 +3,10 @@
 // the times and their ratios (built-in / SQLite). It reports; it gates
 // nothing.
 //
-//   vdb_vs_sqlite [--only TEXT]... [--cli [--vdbsql PATH] [--sqlite3 PATH]] [SIZE...] [DIR]
+//   vdb_vs_sqlite [--only TEXT]... [--cpu] [--cli [--vdbsql PATH] [--sqlite3 PATH]] [SIZE...] [DIR]
 //
+// --cpu times the library runs by the process's CPU time (user and system)
+// instead of the wall clock.
 // --cli runs the workloads as fresh processes of the command-line tools
 // instead (see "The command-line tools" below).
 // --only runs just the workloads whose names contain one of the TEXTs (the
@@ -34,6 +36,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -77,7 +80,22 @@ Param int_param(int32_t v) { return Param{Param::integer, v, 0, {}}; }
     std::exit(1);
 }
 
+// --cpu: the library runs are timed by the process's CPU time (user and
+// system) instead of the wall clock.
+bool g_cpu_time = false;
+
+double cpu_ms() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
 double elapsed_ms(const std::function<void()>& fn) {
+    if (g_cpu_time) {
+        const double start = cpu_ms();
+        fn();
+        return cpu_ms() - start;
+    }
     auto start = std::chrono::steady_clock::now();
     fn();
     auto end = std::chrono::steady_clock::now();
@@ -1032,8 +1050,8 @@ private:
 };
 
 void print_table(long n) {
-    std::printf("\nN = %ld rows; SQLite %s, no indexes; medians of %d runs in turns\n", n,
-                sqlite3_libversion(), kRuns);
+    std::printf("\nN = %ld rows; SQLite %s, no indexes; medians of %d runs in turns (%s)\n", n,
+                sqlite3_libversion(), kRuns, g_cpu_time ? "CPU time" : "wall time");
     std::printf("%-46s %11s %11s %7s %7s %11s %7s %7s\n", "workload", "built-in", "SQLite", "ratio", "min r.",
                 "SQLite OFF", "ratio", "min r.");
     for (const Line& l : g_lines) {
@@ -1047,8 +1065,8 @@ void print_table(long n) {
 }  // namespace
 
 constexpr const char* kUsage =
-    "usage: vdb_vs_sqlite [--only TEXT]... [--cli [--vdbsql PATH] [--sqlite3 PATH]] [SIZE (100 to 2000000)...] "
-    "[DIR]\n";
+    "usage: vdb_vs_sqlite [--only TEXT]... [--cpu] [--cli [--vdbsql PATH] [--sqlite3 PATH]] "
+    "[SIZE (100 to 2000000)...] [DIR]\n";
 
 int main(int argc, char** argv) {
     std::vector<long> sizes;
@@ -1062,7 +1080,8 @@ int main(int argc, char** argv) {
                         "Runs each workload on the built-in engine and on SQLite over tables of SIZE rows\n"
                         "(10000 and 100000 when none is given), in DIR or a new directory under /tmp,\n"
                         "and prints the times and their ratios. --only runs the workloads whose names\n"
-                        "contain TEXT (the bulk insert is then left out unless named).\n"
+                        "contain TEXT (the bulk insert is then left out unless named). --cpu times\n"
+                        "them by the process's CPU time instead of the wall clock.\n"
                         "--cli runs each workload instead as a fresh process of the command-line tools,\n"
                         "vdbsql (PATH: default ../tools/vdbsql beside this program) and sqlite3 (default\n"
                         "from the PATH), and prints their CPU times and peak memory (max RSS).\n",
@@ -1075,6 +1094,10 @@ int main(int argc, char** argv) {
         }
         if (std::strcmp(argv[i], "--cli") == 0) {
             cli = true;
+            continue;
+        }
+        if (std::strcmp(argv[i], "--cpu") == 0) {
+            g_cpu_time = true;
             continue;
         }
         if (std::strcmp(argv[i], "--vdbsql") == 0 && i + 1 < argc) {

@@ -764,6 +764,34 @@ TEST_F(FullDiskTest, RoomSetAsideAndNotUsedIsCutOffWhenTheTransactionEnds) {
     EXPECT_EQ(query_int(db_, "SELECT COUNT(*) FROM t"), 311);
 }
 
+// A transaction whose changed pages outnumber the page cache's 2,048 (3,600
+// pages, kept in memory up to 4 MiB): while they last, its private copies
+// take the cache's room. Its statements read what it wrote, a rollback
+// leaves none of it, a commit all of it.
+TEST_F(ConcurrencyTest, ChangedPagesBeyondThePageCacheReadBackAsWritten) {
+    ASSERT_EQ(run("CREATE TABLE w (a INTEGER, pad CHAR(300))"), 0);
+    constexpr long kRows = 10800;  // three to a page
+    for (long a = 0; a < kRows; ++a) ASSERT_EQ(run("INSERT INTO w VALUES (" + std::to_string(a) + ", 'p')"), 0);
+    ASSERT_EQ(vdb_commit(db_), 0);
+    const long sum = kRows * (kRows - 1) / 2;
+    EXPECT_EQ(query_int(db_, "SELECT SUM(a) FROM w"), sum);
+    setenv("VDB_WORK_MEMORY", "4194304", 1);
+    for (bool commit : {false, true}) {
+        SCOPED_TRACE(commit ? "commit" : "rollback");
+        ASSERT_EQ(run("UPDATE w SET a = a + 1"), 0);
+        EXPECT_EQ(query_int(db_, "SELECT SUM(a) FROM w"), sum + kRows);
+        ASSERT_EQ(run("UPDATE w SET a = a * 2 WHERE a > 5400"), 0);
+        EXPECT_EQ(query_int(db_, "SELECT COUNT(*) FROM w WHERE a > 10800"), kRows - 5400);
+        ASSERT_EQ(commit ? vdb_commit(db_) : vdb_rollback(db_), 0);
+        EXPECT_EQ(query_int(db_, "SELECT MAX(a) FROM w"), commit ? 2 * kRows : kRows - 1);
+    }
+    unsetenv("VDB_WORK_MEMORY");
+    ASSERT_EQ(vdb_disconnect(db_), 0);
+    db_ = connect();
+    EXPECT_EQ(query_int(db_, "SELECT SUM(a) FROM w WHERE a <= 5400"), 5400L * 5401 / 2);
+    EXPECT_EQ(query_int(db_, "SELECT COUNT(*) FROM w WHERE a > 10800"), kRows - 5400);
+}
+
 // ---- Opens that fail ------------------------------------------------------------
 
 TEST_F(ConcurrencyTest, AFailedOpenLeavesNothingBehind) {

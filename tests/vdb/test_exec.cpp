@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <map>
 #include <set>
 #include <span>
@@ -218,6 +219,23 @@ protected:
         std::vector<std::vector<int32_t>> many;
         for (int i = 0; i < 12000; ++i) many.push_back({((i / 4) * 7919) % 2000 - 1000, i % 13});
         insert("many", many);
+        ASSERT_EQ(vdb_commit(db_), 0);
+    }
+
+    // near: 1,200 rows of doubles whose leading bits are equal (and nulls),
+    // integers at both ends of their range, 101 texts and 28 date-times.
+    void make_near_table() {
+        ASSERT_EQ(run("CREATE TABLE near (d DOUBLE, i INT, t CHAR(8), w DATETIME)"), 0);
+        const char* kDoubles[] = {"1.0000000000001", "1.0", "-1.0", "-1.0000000000001", "1e300", "-1e-300", "NULL", "0.5"};
+        const char* kIntegers[] = {"2147483647", "-2147483647", "0", "NULL", "-1", "1"};
+        for (int i = 0; i < 1200; ++i) {
+            char date[40];
+            std::snprintf(date, sizeof date, "'2020/01/%02d 00:00:00'", (i * 7) % 28 + 1);
+            const std::string text = i % 9 == 0 ? "NULL" : "'t" + std::to_string((i * 37) % 101) + "'";
+            const std::string sql = std::string("INSERT INTO near VALUES (") + kDoubles[i % 8] + ", " + kIntegers[i % 6] +
+                                    ", " + text + ", " + (i % 10 == 0 ? "NULL" : date) + ")";
+            ASSERT_EQ(run(sql), 0) << sql;
+        }
         ASSERT_EQ(vdb_commit(db_), 0);
     }
 };
@@ -620,6 +638,7 @@ TEST_F(ExecTest, GroupsByHashingAnswerAsGroupsBySorting) {
         "INSERT INTO texts VALUES ('X', 8)", "INSERT INTO texts VALUES ('xy', 9)", "INSERT INTO texts VALUES ('\xc3\xa9', 10)",
     };
     for (const char* sql : kSetup) ASSERT_EQ(run(sql), 0) << sql;
+    ASSERT_NO_FATAL_FAILURE(make_near_table());
     std::vector<std::vector<int32_t>> many;
     // many: 2,000 groups of four or eight rows, in runs of four; spread:
     // 5,000 rows, each a group of its own.
@@ -657,6 +676,15 @@ TEST_F(ExecTest, GroupsByHashingAnswerAsGroupsBySorting) {
         {"2,000 groups", "SELECT k, COUNT(*), SUM(v), MIN(v) FROM many{T_SUFFIX} GROUP BY k"},
         {"5,000 groups among 5,000 rows", "SELECT k, COUNT(*), SUM(v) FROM spread{T_SUFFIX} GROUP BY k"},
         {"2,000 groups, HAVING", "SELECT k, SUM(v) FROM many{T_SUFFIX} GROUP BY k HAVING SUM(v) > 12"},
+        {"doubles whose leading bits are equal, with texts and date-times kept per group",
+         "SELECT d, COUNT(*), MIN(t), MAX(w), AVG(i), COUNT(w) FROM near{T_SUFFIX} GROUP BY d"},
+        {"the ends of the integer range", "SELECT i, COUNT(*), MAX(t), MIN(w), SUM(d) FROM near{T_SUFFIX} GROUP BY i"},
+        {"a SUM out of range at the end of the integer range",
+         "SELECT i, SUM(i) FROM near{T_SUFFIX} GROUP BY i"},
+        {"a double and an integer grouping column",
+         "SELECT d, i, COUNT(*), MAX(d) FROM near{T_SUFFIX} GROUP BY d, i"},
+        {"102 text groups, their texts and date-times kept per group",
+         "SELECT t, MIN(w), MAX(w), MAX(t), MIN(d), AVG(d) FROM near{T_SUFFIX} GROUP BY t"},
     };
     for (const QueryCase& c : kCases) {
         SCOPED_TRACE(c.what);
@@ -733,6 +761,7 @@ TEST_F(ExecTest, AStoredNegativeZeroGroupsWithZero) {
 // far handed to the sort) the same again.
 TEST_F(ExecTest, DistinctByHashingAnswersAsDistinctBySorting) {
     ASSERT_NO_FATAL_FAILURE(make_sample_tables());
+    ASSERT_NO_FATAL_FAILURE(make_near_table());
 
     // In the sorted form {X} is ", z.dt" and {J} is ", z".
     const QueryCase kCases[] = {
@@ -758,6 +787,9 @@ TEST_F(ExecTest, DistinctByHashingAnswersAsDistinctBySorting) {
         {"2,000 values among 12,000 rows", "SELECT DISTINCT k{X} FROM many{J}"},
         {"pairs, most met once", "SELECT DISTINCT k, v{X} FROM many{J}"},
         {"13 values among 12,000 rows", "SELECT DISTINCT v{X} FROM many{J}"},
+        {"doubles whose leading bits are equal", "SELECT DISTINCT d{X} FROM near{J}"},
+        {"the ends of the integer range, then doubles", "SELECT DISTINCT i, d{X} FROM near{J}"},
+        {"102 texts with the integers", "SELECT DISTINCT t, i{X} FROM near{J}"},
     };
     // The sorted form's rows end in z's null date-time.
     auto without_stamp = [](Rows rows) {
