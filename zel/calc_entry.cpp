@@ -248,13 +248,9 @@ int calc_store_value(CalcContext* c, ItemRefParse* target, CalcOperand* node, co
         return calc_fail(c, error, node->position);
     }
 
-    ItemRefParse copy = *target;
-    copy.substring_start = 0;
-    copy.substring_length = 0;
-    copy.result = nullptr;
     ItemRef item;
     fld_ref_init(&item);
-    if (fld_ref_build_zel(&copy, &item, c->occurrence, REF_WRITE) == nullptr) {
+    if (calc_ref_build(target, &item, c->occurrence, REF_WRITE) == nullptr) {
         int pending = target->property_id > 0 ? sm_prop_error() : 0;
         return calc_fail(c, pending < 0 ? pr_error_msg(pending) : CALC_E_TARGET, node->position);
     }
@@ -321,6 +317,7 @@ int calc_eval_item_ref(ItemRefParse* parse, const char** cursor, int field, int 
     if (error == 0 && parse != nullptr) {
         *parse = *c.operands->value.v.ref;
         parse->result = nullptr;
+        parse->site = nullptr;
         if (parse->substring_length < 0) parse->substring_length = 0;
         *cursor = end_of_reference(&c);
     }

@@ -22,6 +22,7 @@
 #include "sm_msgs.h"
 #include "zel/calc_engine.h"
 #include "zel/calc_standins.h"
+#include "zel/zelrec.h"
 #include "zel/zelvars.h"
 
 namespace {
@@ -120,6 +121,67 @@ long long subscript_value(const CalcContext* c, const CalcOperand* node, int32_t
 }
 
 }  // namespace
+
+// ---- Building items at compiled places -------------------------------------------------------
+
+namespace {
+
+// Whether a record is a plain name whose lookup goes from the Zel locals and
+// module variables straight to the current screen's fields.
+bool site_fits(const ItemRefParse* record) {
+    return record->property_id == 0 && record->object_id == 0 &&
+           (record->name_kind & REF_NAME_KIND_MASK) == REF_PARSE_NAME && record->name[0] != '\0' &&
+           record->name[0] != '@' && record->scope == SCOPE_NONE && (record->subscript_flags & REF_SUB_ELEMENT) == 0;
+}
+
+// Whether no Zel local or module variable of the site's name can be seen: asked
+// of the variable tables only when the frame or the binding generation moved.
+bool no_variable_of(CalcRefSite* site, const char* name) {
+    if (site->frame == zel_current_frame && site->binding == zel_binding_generation) return true;
+    if (!zel_var_hooks_installed() || zel_var_frame_find(name, site->name_hash) != nullptr) return false;
+    site->frame = zel_current_frame;
+    site->binding = zel_binding_generation;
+    return true;
+}
+
+bool site_holds(CalcRefSite* site, const ItemRefParse* record) {
+    return site->names == scr_names_generation && site->screen == scr_current() && site_fits(record) &&
+           no_variable_of(site, record->name);
+}
+
+// Notes where the name leads now: to a named widget of the current screen,
+// found through its name index, when no Zel variable of the name can be seen.
+void site_note(CalcRefSite* site, const ItemRefParse* record) {
+    site->names = 0;
+    if (!site_fits(record) || !zel_var_hooks_installed()) return;
+    ScreenRecord* screen = scr_current();
+    if (screen == nullptr || screen->named_field_count <= 0 || screen->name_index == nullptr) return;
+    const int hash = zel_name_hash(record->name);
+    if (zel_var_frame_find(record->name, hash) != nullptr) return;
+    FieldRecord* widget = scr_field_by_name(record->name, screen);
+    if (widget == nullptr || widget->elements == nullptr) return;
+    *site = CalcRefSite{scr_names_generation, screen, widget, zel_current_frame, zel_binding_generation, hash};
+}
+
+}  // namespace
+
+ItemRef* calc_ref_build(const ItemRefParse* record, ItemRef* item, int occurrence, int mode) {
+    CalcRefSite* site = record->site;
+    if (site != nullptr && site_holds(site, record)) {
+        if (fld_ref_build_widget(record, item, scr_current(), site->widget, occurrence, mode) != nullptr) {
+            // The calculator cuts substrings itself (as build_copy leaves them out).
+            item->substring_start = 0;
+            item->substring_length = 0;
+            return item;
+        }
+        fld_ref_init(item);
+    }
+    ItemRefParse copy = build_copy(record);
+    copy.site = nullptr;
+    ItemRef* built = fld_ref_build_zel(&copy, item, occurrence, mode);
+    if (site != nullptr) site_note(site, record);
+    return built;
+}
 
 // ---- Records --------------------------------------------------------------------------------
 
@@ -623,10 +685,9 @@ int calc_resolve(CalcContext* c, CalcOperand* node, uint32_t wanted) {
                    : 0;
     }
 
-    ItemRefParse copy = build_copy(record);
     ItemRef item;
     fld_ref_init(&item);
-    if (fld_ref_build_zel(&copy, &item, c->occurrence, REF_READ) == nullptr) {
+    if (calc_ref_build(record, &item, c->occurrence, REF_READ) == nullptr) {
         return calc_fail(c, build_error(record), node->position);
     }
     char text[REF_VALUE_MAX + 1];

@@ -68,6 +68,33 @@ uint64_t calc_function_generation();
 // arguments' texts as strings, with no other effect.
 bool calc_length_is_builtin();
 
+// What a reference by name made at one place of a compiled expression learnt
+// the last time it was built: that the name led to a widget of the current
+// screen (no Zel local or module variable had it). The note holds while the
+// screens' names (scr_names_generation) and the current screen are what they
+// were, and no Zel variable of the name can be seen: the last is asked again
+// only when the Zel frame or zel_binding_generation moved. names is 0 while
+// nothing is noted.
+struct ZelFrame;
+struct FieldRecord;
+struct ScreenRecord;
+struct CalcRefSite {
+    uint64_t names = 0;                  // scr_names_generation
+    const ScreenRecord* screen = nullptr;
+    FieldRecord* widget = nullptr;       // the widget the name leads to on it
+    const ZelFrame* frame = nullptr;     // no Zel variable of the name was seen in this frame
+    uint64_t binding = 0;                // at this zel_binding_generation
+    int name_hash = 0;                   // zel_name_hash of the name
+};
+
+// Builds the item a reference record names into item (made by fld_ref_init),
+// as the calculator builds every item: the general lookup with Zel locals
+// first, on a copy without the substring, in the context's occurrence. A
+// record made at a compiled place (its site set) builds through the place's
+// note while it holds, and notes the place again when it did not. The item,
+// or null when nothing matches.
+ItemRef* calc_ref_build(const ItemRefParse* record, ItemRef* item, int occurrence, int mode);
+
 // Stores the value of an operand into a target reference, as math edits do
 // (format: the number format of a "%" prefix, or null). 0 or the error
 // (recorded at the operand's text).
