@@ -184,6 +184,9 @@ bool mark_numeric_names(CalcCompiled* c) {
         stack.pop_back();
         Step& left = c->steps[stack.back()];
         stack.back() = i;
+        // A lone name as a subscript is read as the integer it gives the
+        // subscript (calc_reduce_subscript converts its text so).
+        if (step.kind == kCloseSubscript && right.kind == kPushName) right.use = kAsNumber;
         if (step.kind == kClose || step.kind == kCloseSubscript) continue;
         if (is_arithmetic(step.row)) {
             // A name's text, or a call's value, that the operator reads as a double.
