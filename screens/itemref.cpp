@@ -328,7 +328,7 @@ ItemRef* fld_ref_fill_from_element(ItemRef* ref, ElementRecord* element, int occ
     ref->state = element->state;
     ref->attribute = element->occurrence_attribute;
     if (ref->flags & REF_OWNED) sm_ffree(ref->data);
-    ref->flags &= static_cast<uint16_t>(~REF_OWNED);
+    ref->flags &= static_cast<uint16_t>(~(REF_OWNED | REF_LENT));
     ref->data = element->text;
     if (ref->screen != nullptr && (ref->screen->flags & SCR_LDB)) ref->kind |= REF_LDB;
     return ref;

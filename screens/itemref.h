@@ -68,6 +68,10 @@ constexpr uint16_t REF_ELEMENTS = 0x0040;      // the subscript counts elements
 constexpr uint16_t REF_OCC_GIVEN = 0x0100;     // the occurrence was given explicitly
 constexpr uint16_t REF_INDEX_GIVEN = 0x0200;   // the property index was given explicitly
 constexpr uint16_t REF_LDB_LINKED = 0x0400;    // mirrored into a linked local-data-block entry
+// data is a buffer of REF_VALUE_MAX + 1 bytes its caller lent: an occurrence
+// fetched from a scrolling store is written into it rather than into a buffer
+// of the reference's own. Never freed here; dropped when data points elsewhere.
+constexpr uint16_t REF_LENT = 0x0800;
 
 // ---- Modes (the last argument of every builder) ---------------------------------
 

@@ -250,7 +250,8 @@ int calc_store_value(CalcContext* c, ItemRefParse* target, CalcOperand* node, co
 
     ItemRef item;
     fld_ref_init(&item);
-    if (calc_ref_build(target, &item, c->occurrence, REF_WRITE) == nullptr) {
+    char lent[REF_VALUE_MAX + 1];
+    if (calc_ref_build(target, &item, c->occurrence, REF_WRITE, lent) == nullptr) {
         int pending = target->property_id > 0 ? sm_prop_error() : 0;
         return calc_fail(c, pending < 0 ? pr_error_msg(pending) : CALC_E_TARGET, node->position);
     }

@@ -165,9 +165,13 @@ void site_note(CalcRefSite* site, const ItemRefParse* record) {
 
 }  // namespace
 
-ItemRef* calc_ref_build(const ItemRefParse* record, ItemRef* item, int occurrence, int mode) {
+ItemRef* calc_ref_build(const ItemRefParse* record, ItemRef* item, int occurrence, int mode, char* lent) {
     CalcRefSite* site = record->site;
     if (site != nullptr && site_holds(site, record)) {
+        if (lent != nullptr) {
+            item->data = lent;
+            item->flags |= REF_LENT;
+        }
         if (fld_ref_build_widget(record, item, scr_current(), site->widget, occurrence, mode) != nullptr) {
             // The calculator cuts substrings itself (as build_copy leaves them out).
             item->substring_start = 0;
@@ -687,10 +691,11 @@ int calc_resolve(CalcContext* c, CalcOperand* node, uint32_t wanted) {
 
     ItemRef item;
     fld_ref_init(&item);
-    if (calc_ref_build(record, &item, c->occurrence, REF_READ) == nullptr) {
+    // The item's text is trimmed into text: it may be fetched there too.
+    char text[REF_VALUE_MAX + 1];
+    if (calc_ref_build(record, &item, c->occurrence, REF_READ, text) == nullptr) {
         return calc_fail(c, build_error(record), node->position);
     }
-    char text[REF_VALUE_MAX + 1];
     int length = fld_ref_get_text(text, &item);
     if (length < 0) length = 0;
     const unsigned char* amount_edit = nullptr;

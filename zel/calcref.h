@@ -91,9 +91,11 @@ struct CalcRefSite {
 // as the calculator builds every item: the general lookup with Zel locals
 // first, on a copy without the substring, in the context's occurrence. A
 // record made at a compiled place (its site set) builds through the place's
-// note while it holds, and notes the place again when it did not. The item,
-// or null when nothing matches.
-ItemRef* calc_ref_build(const ItemRefParse* record, ItemRef* item, int occurrence, int mode);
+// note while it holds, and notes the place again when it did not. An
+// occurrence a field's scrolling store holds is fetched into lent (REF_VALUE_MAX
+// + 1 bytes, living as long as the item) when it is given. The item, or null
+// when nothing matches.
+ItemRef* calc_ref_build(const ItemRefParse* record, ItemRef* item, int occurrence, int mode, char* lent = nullptr);
 
 // Stores the value of an operand into a target reference, as math edits do
 // (format: the number format of a "%" prefix, or null). 0 or the error

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "screens/screenrec.h"
 #include "sm_field.h"
 #include "sm_window.h"
 #include "support/screenbuilder.h"
@@ -51,6 +52,16 @@ public:
         zel_test::manager_reset();
         zel_globals_clear();
         zel_globals_init();
+    }
+    // Opens a window with "name" a right-justified scrolling array of six
+    // occurrences, two shown, the first three holding "s1", "s2", "s3".
+    void open_scrolling_window() {
+        ost_test::ScreenBuilder b("scrolling", 8, 60);
+        b.field("name", 1, 1, 12).array(2).scrolling(6).protect(PROT_RTJUST);
+        const std::string path = b.write(dir, "scrolling.scr");
+        ASSERT_EQ(sm_r_window(path.c_str(), 2, 2), 0);
+        ++windows_;
+        for (int k = 1; k <= 3; ++k) ASSERT_GE(sm_i_putfield("name", k, ("s" + std::to_string(k)).c_str()), 0);
     }
     void close_window() {
         ASSERT_GT(windows_, 0);
@@ -159,6 +170,18 @@ const std::vector<SiteCase>& site_cases() {
           // of their names.
           {[](ZelFieldSites* t) { t->close_window(); }, "get 1", "a1|", ""},
           {nullptr, "put 1, 'M'", "M", ""}}},
+        {"occurrences of a scrolling array shown, held in its store, and not stored yet",
+         {{[](ZelFieldSites* t) { t->open_scrolling_window(); }, "get 1", "s1|", ""},
+          {nullptr, "get 3", "s3|", ""},
+          {nullptr, "get 5", "|", ""},
+          {nullptr, "put 5, 'w'", "w", ""},
+          {[](ZelFieldSites*) { EXPECT_EQ(ZelFieldSites::field_text(5), "w"); }, "get 5", "w|", ""},
+          {nullptr, "get 4", "|", ""},
+          {nullptr, "put 3, '  x y'", "x y", ""},
+          {nullptr, "get 3", "x y|", ""},
+          {nullptr, "put 2, ''", "", ""},
+          {nullptr, "get 2", "|", ""},
+          {nullptr, "get 7", "(null)", "Bad field or variable reference"}}},
         {"a local of the name declared halfway through a loop",
          {{[](ZelFieldSites* t) { t->open_array_window("alpha"); }, "loop 4", "a1,v1,v2,v3,", ""},
           {[](ZelFieldSites*) { EXPECT_EQ(ZelFieldSites::field_text(1), "v1"); }, "get 1", "v1|", ""},
