@@ -144,23 +144,59 @@ bool no_variable_of(CalcRefSite* site, const char* name) {
     return true;
 }
 
-bool site_holds(CalcRefSite* site, const ItemRefParse* record) {
-    return site->names == scr_names_generation && site->screen == scr_current() && site_fits(record) &&
-           no_variable_of(site, record->name);
+// An entry of a block is noted for one occurrence given by a subscript (an
+// item without one is moved to the context's occurrence as it is built).
+bool entry_fits(const ItemRefParse* record) {
+    return (record->subscript_flags & (REF_SUB_PRESENT | REF_SUB_ALL)) == REF_SUB_PRESENT;
 }
 
-// Notes where the name leads now: to a named widget of the current screen,
-// found through its name index, when no Zel variable of the name can be seen.
+bool site_holds(CalcRefSite* site, const ItemRefParse* record) {
+    if (site->names != scr_names_generation || site->screen != scr_current() || !site_fits(record)) return false;
+    if (site->widget == nullptr) {
+        // The screen's groups are not in its name index: none may have come.
+        const ScreenRecord* screen = scr_current();
+        if (site->ldb != ldb_generation() || !entry_fits(record) ||
+            (screen != nullptr && screen->group_table_size > 1)) {
+            return false;
+        }
+    }
+    return no_variable_of(site, record->name);
+}
+
+// Notes where the name leads now when no Zel variable of the name can be
+// seen: to a named widget of the current screen, found through its name
+// index, or, when the screen has no item of the name (no such widget and no
+// groups), to an entry of the active blocks.
 void site_note(CalcRefSite* site, const ItemRefParse* record) {
     site->names = 0;
     if (!site_fits(record) || !zel_var_hooks_installed()) return;
     ScreenRecord* screen = scr_current();
-    if (screen == nullptr || screen->named_field_count <= 0 || screen->name_index == nullptr) return;
+    if (screen != nullptr && (screen->named_field_count < 0 || screen->group_table_size > 1)) return;
+    if (screen != nullptr && screen->named_field_count > 0 && screen->name_index == nullptr) return;
     const int hash = zel_name_hash(record->name);
     if (zel_var_frame_find(record->name, hash) != nullptr) return;
     FieldRecord* widget = scr_field_by_name(record->name, screen);
-    if (widget == nullptr || widget->elements == nullptr) return;
-    *site = CalcRefSite{scr_names_generation, screen, widget, zel_current_frame, zel_binding_generation, hash};
+    if (widget != nullptr) {
+        if (widget->elements == nullptr) return;
+        *site = CalcRefSite{scr_names_generation, screen, widget, nullptr, 0, 0,
+                            zel_current_frame, zel_binding_generation, hash};
+        return;
+    }
+    if (!entry_fits(record) || !ldb_hooks_installed()) return;
+    ScreenRecord* block = nullptr;
+    const int entry = ldb_find_entry(record->name, &block);
+    if (entry == 0) return;
+    *site = CalcRefSite{scr_names_generation, screen, nullptr, block, entry, ldb_generation(),
+                        zel_current_frame, zel_binding_generation, hash};
+}
+
+// The item through a note that holds: null when the place it leads to has no
+// such occurrence (the lookup goes on past it then).
+ItemRef* site_build(const CalcRefSite* site, const ItemRefParse* record, ItemRef* item, int occurrence, int mode) {
+    if (site->widget != nullptr) {
+        return fld_ref_build_widget(record, item, scr_current(), site->widget, occurrence, mode);
+    }
+    return ldb_ref_for_entry(item, site->block, site->entry, record->subscript, mode);
 }
 
 }  // namespace
@@ -172,7 +208,7 @@ ItemRef* calc_ref_build(const ItemRefParse* record, ItemRef* item, int occurrenc
             item->data = lent;
             item->flags |= REF_LENT;
         }
-        if (fld_ref_build_widget(record, item, scr_current(), site->widget, occurrence, mode) != nullptr) {
+        if (site_build(site, record, item, occurrence, mode) != nullptr) {
             // The calculator cuts substrings itself (as build_copy leaves them out).
             item->substring_start = 0;
             item->substring_length = 0;

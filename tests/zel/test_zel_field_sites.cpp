@@ -15,6 +15,7 @@
 
 #include "screens/screenrec.h"
 #include "sm_field.h"
+#include "sm_ldb.h"
 #include "sm_window.h"
 #include "support/screenbuilder.h"
 #include "test_zelrun_support.h"
@@ -45,10 +46,22 @@ public:
             ASSERT_GE(sm_i_putfield(array, k, (std::string(screen).substr(0, 1) + std::to_string(k)).c_str()), 0);
         }
     }
-    // Everything a case left: its windows, its block, its modules and globals.
+    // Loads and makes active a second local data block "blk2" with an empty
+    // entry "name"; loaded last, it is searched first.
+    void load_second_block() {
+        second_block_ = true;
+        load_block("blk2", "name");
+    }
+    void unload_second_block() {
+        if (second_block_) sm_ldb_unload("blk2");
+        second_block_ = false;
+    }
+    // Everything a case left: its windows, its blocks, its modules and globals.
     void reset() {
         while (windows_ > 0) close_window();
+        unload_second_block();
         unload_block();
+        sm_dd_able(1);
         zel_test::manager_reset();
         zel_globals_clear();
         zel_globals_init();
@@ -79,11 +92,14 @@ public:
 protected:
     void TearDown() override {
         while (windows_ > 0) close_window();
+        unload_second_block();
+        sm_dd_able(1);
         ZelRunScreen::TearDown();
     }
 
 private:
     int windows_ = 0;
+    bool second_block_ = false;
 };
 
 struct SiteStep {
@@ -182,6 +198,19 @@ const std::vector<SiteCase>& site_cases() {
           {nullptr, "put 2, ''", "", ""},
           {nullptr, "get 2", "|", ""},
           {nullptr, "get 7", "(null)", "Bad field or variable reference"}}},
+        {"entries of local data blocks: a block put off and on, lookups off, a second block searched first",
+         {{[](ZelFieldSites* t) { t->load_block_with("name"); }, "put 1, 'B'", "B", ""},
+          {nullptr, "get 1", "B|", ""},
+          {[](ZelFieldSites*) { ASSERT_EQ(sm_ldb_state_set("blk", LDB_ACTIVE, 0), 0); }, "get 1", "(null)",
+           "Bad field or variable reference"},
+          {[](ZelFieldSites*) { ASSERT_EQ(sm_ldb_state_set("blk", LDB_ACTIVE, 1), 0); }, "get 1", "B|", ""},
+          {[](ZelFieldSites*) { sm_dd_able(0); }, "get 1", "(null)", "Bad field or variable reference"},
+          {[](ZelFieldSites*) { sm_dd_able(1); }, "get 1", "B|", ""},
+          {nullptr, "get 2", "(null)", "Bad field or variable reference"},
+          {[](ZelFieldSites* t) { t->load_second_block(); }, "get 1", "|", ""},
+          {nullptr, "put 1, 'C'", "C", ""},
+          {[](ZelFieldSites* t) { t->unload_second_block(); }, "get 1", "B|", ""},
+          {[](ZelFieldSites* t) { t->open_array_window("alpha"); }, "get 1", "a1|", ""}}},
         {"a local of the name declared halfway through a loop",
          {{[](ZelFieldSites* t) { t->open_array_window("alpha"); }, "loop 4", "a1,v1,v2,v3,", ""},
           {[](ZelFieldSites*) { EXPECT_EQ(ZelFieldSites::field_text(1), "v1"); }, "get 1", "v1|", ""},
