@@ -151,7 +151,12 @@ bool entry_fits(const ItemRefParse* record) {
 }
 
 bool site_holds(CalcRefSite* site, const ItemRefParse* record) {
-    if (site->names != scr_names_generation || site->screen != scr_current() || !site_fits(record)) return false;
+    // (A variable's note is taken again when the screens' names moved, too.)
+    if (site->names != scr_names_generation || !site_fits(record)) return false;
+    // A Zel local or module variable comes before every field: it stays the
+    // name's while the frame and the bindings are what they were.
+    if (site->variable != nullptr) return site->frame == zel_current_frame && site->binding == zel_binding_generation;
+    if (site->screen != scr_current()) return false;
     if (site->widget == nullptr) {
         // The screen's groups are not in its name index: none may have come.
         const ScreenRecord* screen = scr_current();
@@ -163,22 +168,30 @@ bool site_holds(CalcRefSite* site, const ItemRefParse* record) {
     return no_variable_of(site, record->name);
 }
 
-// Notes where the name leads now when no Zel variable of the name can be
-// seen: to a named widget of the current screen, found through its name
-// index, or, when the screen has no item of the name (no such widget and no
-// groups), to an entry of the active blocks.
+// Notes where the name leads now: to the Zel local or module variable of the
+// name; when none can be seen, to a named widget of the current screen,
+// found through its name index, or, when the screen has no item of the name
+// (no such widget and no groups), to an entry of the active blocks.
 void site_note(CalcRefSite* site, const ItemRefParse* record) {
     site->names = 0;
     if (!site_fits(record) || !zel_var_hooks_installed()) return;
+    const int hash = zel_name_hash(record->name);
+    if (ZelVariable* variable = zel_var_frame_find(record->name, hash); variable != nullptr) {
+        *site = CalcRefSite{};
+        site->names = scr_names_generation;
+        site->variable = variable;
+        site->frame = zel_current_frame;
+        site->binding = zel_binding_generation;
+        site->name_hash = hash;
+        return;
+    }
     ScreenRecord* screen = scr_current();
     if (screen != nullptr && (screen->named_field_count < 0 || screen->group_table_size > 1)) return;
     if (screen != nullptr && screen->named_field_count > 0 && screen->name_index == nullptr) return;
-    const int hash = zel_name_hash(record->name);
-    if (zel_var_frame_find(record->name, hash) != nullptr) return;
     FieldRecord* widget = scr_field_by_name(record->name, screen);
     if (widget != nullptr) {
         if (widget->elements == nullptr) return;
-        *site = CalcRefSite{scr_names_generation, screen, widget, nullptr, 0, 0,
+        *site = CalcRefSite{scr_names_generation, screen, widget, nullptr, 0, 0, nullptr,
                             zel_current_frame, zel_binding_generation, hash};
         return;
     }
@@ -186,13 +199,28 @@ void site_note(CalcRefSite* site, const ItemRefParse* record) {
     ScreenRecord* block = nullptr;
     const int entry = ldb_find_entry(record->name, &block);
     if (entry == 0) return;
-    *site = CalcRefSite{scr_names_generation, screen, nullptr, block, entry, ldb_generation(),
+    *site = CalcRefSite{scr_names_generation, screen, nullptr, block, entry, ldb_generation(), nullptr,
                         zel_current_frame, zel_binding_generation, hash};
+}
+
+// A variable's item at the record's occurrence, as the lookup by name fills
+// it (no occurrence given: the first); null beyond its occurrences.
+ItemRef* variable_item(ZelVariable* variable, const ItemRefParse* record, ItemRef* item) {
+    const bool given = (record->subscript_flags & REF_SUB_PRESENT) != 0;
+    const int occurrence = given ? record->subscript : 0;
+    char* slot = zel_var_slot(variable, occurrence);
+    if (slot == nullptr) return nullptr;
+    zel_var_item(item, variable);
+    item->flags = given ? REF_OCC_GIVEN : 0;
+    item->occurrence = occurrence == 0 ? 1 : occurrence;
+    item->data = slot;
+    return item;
 }
 
 // The item through a note that holds: null when the place it leads to has no
 // such occurrence (the lookup goes on past it then).
 ItemRef* site_build(const CalcRefSite* site, const ItemRefParse* record, ItemRef* item, int occurrence, int mode) {
+    if (site->variable != nullptr) return variable_item(site->variable, record, item);
     if (site->widget != nullptr) {
         return fld_ref_build_widget(record, item, scr_current(), site->widget, occurrence, mode);
     }

@@ -69,15 +69,17 @@ uint64_t calc_function_generation();
 bool calc_length_is_builtin();
 
 // What a reference by name made at one place of a compiled expression learnt
-// the last time it was built: that the name led to a widget of the current
-// screen, or (the screen having no item of the name) to an entry of an
-// active local data block, no Zel local or module variable having it. The
-// note holds while the screens' names (scr_names_generation), the current
-// screen and, for an entry, the blocks (ldb_generation) are what they were,
-// and no Zel variable of the name can be seen: the last is asked again only
-// when the Zel frame or zel_binding_generation moved. names is 0 while
-// nothing is noted.
+// the last time it was built: that the name led to a Zel local or module
+// variable, which holds while the Zel frame and zel_binding_generation are
+// what they were; or, no Zel variable having it, to a widget of the current
+// screen or (the screen having no item of the name) to an entry of an active
+// local data block. Those hold while the screens' names
+// (scr_names_generation), the current screen and, for an entry, the blocks
+// (ldb_generation) are what they were, and no Zel variable of the name can
+// be seen: the last is asked again only when the Zel frame or
+// zel_binding_generation moved. names is 0 while nothing is noted.
 struct ZelFrame;
+struct ZelVariable;
 struct FieldRecord;
 struct ScreenRecord;
 struct CalcRefSite {
@@ -87,6 +89,7 @@ struct CalcRefSite {
     ScreenRecord* block = nullptr;       // else the block holding the entry
     int entry = 0;                       // and the entry's field number there
     int32_t ldb = 0;                     // ldb_generation then
+    ZelVariable* variable = nullptr;     // or the Zel variable of the name
     const ZelFrame* frame = nullptr;     // no Zel variable of the name was seen in this frame
     uint64_t binding = 0;                // at this zel_binding_generation
     int name_hash = 0;                   // zel_name_hash of the name

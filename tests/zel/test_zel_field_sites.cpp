@@ -132,6 +132,27 @@ const char kProgram[] =
     "    name[1] = \"v\" ## i\n"
     "  }\n"
     "  return s\n"
+    "string proc arrays(n)\n"
+    "  vars i, s(200), name[3]\n"
+    "  name[1] = \"x1\"\n"
+    "  name[2] = \"x2\"\n"
+    "  name[3] = \"x3\"\n"
+    "  for i = 1 while i <= n step 1\n"
+    "  {\n"
+    "    s = s ## name[i] ## inner(i) ## \",\"\n"
+    "    name[i] = \"y\" ## i\n"
+    "  }\n"
+    "  return s ## name[1]\n"
+    "string proc one_local\n"
+    "  vars i, s(200), name\n"
+    "  name = \"loc\"\n"
+    "  for i = 1 while i <= 3 step 1\n"
+    "  {\n"
+    "    s = s ## name[i] ## \",\"\n"
+    "  }\n"
+    "  return s ## inner(2)\n"
+    "string proc inner(k)\n"
+    "  return name[k]\n"
     "proc make_global\n"
     "  global name[5]\n"
     "  name[2] = \"g2\"\n"
@@ -211,6 +232,13 @@ const std::vector<SiteCase>& site_cases() {
           {nullptr, "put 1, 'C'", "C", ""},
           {[](ZelFieldSites* t) { t->unload_second_block(); }, "get 1", "B|", ""},
           {[](ZelFieldSites* t) { t->open_array_window("alpha"); }, "get 1", "a1|", ""}}},
+        {"local arrays of the name, and a procedure called between their reads that reads the field",
+         {{[](ZelFieldSites* t) { t->open_array_window("alpha"); }, "arrays 3", "x1a1,x2a2,x3a3,y1", ""},
+          {nullptr, "arrays 2", "x1a1,x2a2,y1", ""},
+          // A local of one occurrence: past it the name reaches the field.
+          {nullptr, "one_local", "loc,a2,a3,a2", ""},
+          {nullptr, "one_local", "loc,a2,a3,a2", ""},
+          {[](ZelFieldSites* t) { t->close_window(); }, "one_local", "(null)", "Bad field or variable reference"}}},
         {"a local of the name declared halfway through a loop",
          {{[](ZelFieldSites* t) { t->open_array_window("alpha"); }, "loop 4", "a1,v1,v2,v3,", ""},
           {[](ZelFieldSites*) { EXPECT_EQ(ZelFieldSites::field_text(1), "v1"); }, "get 1", "v1|", ""},
