@@ -528,8 +528,14 @@ int scrl_array_last_used(ScrollArray* array) {
 namespace {
 
 int hook_fetch(ItemRef* ref, FieldRecord*, int occurrence) {
-    // A fetch never writes into an element's text: the item gets a buffer of its own.
-    if (!(ref->flags & REF_OWNED)) ref->data = nullptr;
+    // A fetch never writes into an element's text: the item gets a buffer of
+    // its own, or writes into the one its caller lent, blanked as a new one is.
+    if ((ref->flags & (REF_LENT | REF_OWNED)) == REF_LENT && ref->data != nullptr) {
+        std::memset(ref->data, ' ', ref->length);
+        ref->data[ref->length] = '\0';
+    } else if (!(ref->flags & REF_OWNED)) {
+        ref->data = nullptr;
+    }
     ref->occurrence = occurrence;
     return scrl_occ_fetch(ref);
 }

@@ -162,7 +162,9 @@ int mb_resize(ChunkStore* store, ScrollRequest* r) {
         return 0;
     }
     int reached;
-    Chunk* last = store->first;
+    // The last chunk, sought from the cursor: a store that grows one
+    // occurrence at a time has it there already.
+    Chunk* last = store->cursor != nullptr ? store->cursor : store->first;
     while (last != nullptr && last->next != nullptr) last = last->next;
     store->cursor = last;
     if (Chunk* holder = chunk_find(store, k); holder != nullptr) {

@@ -221,8 +221,7 @@ int fld_ref_put_text(ItemRef* ref, const char* text, int valid) {
         return hooks.prop_set(registry, ref->object_id, ref->item, ref->property_id, index, text);
     }
     int length = ref->length;
-    int n = 0;
-    while (n < length && text[n] != '\0') ++n;
+    int n = static_cast<int>(strnlen(text, static_cast<size_t>(length)));
     if (kind == REF_VARIABLE) {
         if (ref->data == nullptr) return -1;
         std::memcpy(ref->data, text, static_cast<size_t>(n));

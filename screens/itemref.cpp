@@ -190,6 +190,19 @@ ItemRef* lookup_by_name(ItemRefParse* parse, ItemRef* ref, int mode, int zel_loc
     return ref;
 }
 
+// The last steps of a build once the item is found: an item without
+// subscript moved to the default occurrence, and the substring taken over.
+ItemRef* build_finish(const ItemRefParse* parse, ItemRef* ref, int default_occurrence, int mode) {
+    bool any_subscript = (parse->subscript_flags & (REF_SUB_PRESENT | REF_SUB_ALL)) != 0;
+    if (!any_subscript && default_occurrence > 0 && !(ref->flags & REF_SPANNING) && is_field_kind(ref) &&
+        fld_ref_max_occur(ref) > 1 && ref->occurrence != default_occurrence) {
+        if (fld_ref_seek(ref, default_occurrence, mode) == nullptr) return nullptr;
+    }
+    ref->substring_start = parse->substring_start;
+    ref->substring_length = parse->substring_length < 0 ? 0 : parse->substring_length;
+    return ref;
+}
+
 ItemRef* build_by_object_id(ItemRefParse* parse, ItemRef* ref, int mode) {
     ObjIdNode* node = pr_id_find(kRegistryNames, parse->object_id);
     if (node == nullptr || node->object == nullptr) return nullptr;
@@ -315,7 +328,7 @@ ItemRef* fld_ref_fill_from_element(ItemRef* ref, ElementRecord* element, int occ
     ref->state = element->state;
     ref->attribute = element->occurrence_attribute;
     if (ref->flags & REF_OWNED) sm_ffree(ref->data);
-    ref->flags &= static_cast<uint16_t>(~REF_OWNED);
+    ref->flags &= static_cast<uint16_t>(~(REF_OWNED | REF_LENT));
     ref->data = element->text;
     if (ref->screen != nullptr && (ref->screen->flags & SCR_LDB)) ref->kind |= REF_LDB;
     return ref;
@@ -408,15 +421,26 @@ ItemRef* fld_ref_build(ItemRefParse* parse, ItemRef* ref, int default_occurrence
         fld_ref_free(ref, 0);
         return nullptr;
     }
-    bool any_subscript = (parse->subscript_flags & (REF_SUB_PRESENT | REF_SUB_ALL)) != 0;
-    if (!any_subscript && default_occurrence > 0 && !(ref->flags & REF_SPANNING) && is_field_kind(ref) &&
-        fld_ref_max_occur(ref) > 1 && ref->occurrence != default_occurrence) {
-        if (fld_ref_seek(ref, default_occurrence, mode) == nullptr) return nullptr;
-    }
-    ref->substring_start = parse->substring_start;
-    ref->substring_length = parse->substring_length < 0 ? 0 : parse->substring_length;
+    if (build_finish(parse, ref, default_occurrence, mode) == nullptr) return nullptr;
     parse->result = ref;
     return ref;
+}
+
+ItemRef* fld_ref_build_widget(const ItemRefParse* parse, ItemRef* ref, ScreenRecord* screen, FieldRecord* widget,
+                              int default_occurrence, int mode) {
+    if (parse == nullptr || ref == nullptr || screen == nullptr || widget == nullptr || widget->elements == nullptr)
+        return nullptr;
+    // As lookup_by_name reaches the widget on the screen.
+    int occurrence = 0;
+    if (parse->subscript_flags & REF_SUB_PRESENT) {
+        ref->flags |= REF_OCC_GIVEN;
+        occurrence = parse->subscript;
+    }
+    if (fld_ref_for_fldno(ref, screen, widget->elements[0].field_number, 0, occurrence, mode) == nullptr) {
+        fld_ref_free(ref, 0);
+        return nullptr;
+    }
+    return build_finish(parse, ref, default_occurrence, mode);
 }
 
 ItemRef* fld_ref_build_zel(ItemRefParse* parse, ItemRef* ref, int default_occurrence, int mode) {
@@ -486,8 +510,8 @@ namespace {
 // right-justified item, trailing blanks of others, both for a centred widget.
 int trim_copy(char* buffer, const char* text, int n, bool right_justified, bool centred) {
     int start = 0;
-    int end = 0;
-    while (end < n && text[end] != '\0') ++end;
+    const void* terminator = n > 0 ? std::memchr(text, '\0', static_cast<size_t>(n)) : nullptr;
+    int end = terminator != nullptr ? static_cast<int>(static_cast<const char*>(terminator) - text) : (n > 0 ? n : 0);
     if (right_justified || centred)
         while (start < end && text[start] == ' ') ++start;
     if (!right_justified || centred)

@@ -39,6 +39,7 @@ struct ScreenRecord;
 struct FieldRecord;
 struct ElementRecord;
 struct GroupRecord;
+struct CalcRefSite;
 
 // ---- Kinds (ItemRef::kind; the kind proper is kind & REF_KIND_MASK) --------------
 
@@ -67,6 +68,10 @@ constexpr uint16_t REF_ELEMENTS = 0x0040;      // the subscript counts elements
 constexpr uint16_t REF_OCC_GIVEN = 0x0100;     // the occurrence was given explicitly
 constexpr uint16_t REF_INDEX_GIVEN = 0x0200;   // the property index was given explicitly
 constexpr uint16_t REF_LDB_LINKED = 0x0400;    // mirrored into a linked local-data-block entry
+// data is a buffer of REF_VALUE_MAX + 1 bytes its caller lent: an occurrence
+// fetched from a scrolling store is written into it rather than into a buffer
+// of the reference's own. Never freed here; dropped when data points elsewhere.
+constexpr uint16_t REF_LENT = 0x0800;
 
 // ---- Modes (the last argument of every builder) ---------------------------------
 
@@ -140,6 +145,9 @@ struct ItemRefParse {
     ItemRef* result;                            // set by fld_ref_build
     int32_t subscript_end;                      // end of a subscript range; 0 none
     uint8_t parser_marks;                       // the parser's own marks (signed #+n, ...)
+    // The calculator's note of the compiled place that made the record
+    // (calcref.h), or null; the builders here never read it.
+    CalcRefSite* site;
 };
 
 // ---- Hooks to the modules that own the other kinds of item -----------------------
@@ -263,6 +271,14 @@ ItemRef* fld_ref_resolve_on_screen(ItemRef* ref, ScreenRecord* screen, const cha
 // subscript there. The result is also stored in parse->result.
 ItemRef* fld_ref_build(ItemRefParse* parse, ItemRef* ref, int default_occurrence, int mode, int zel_locals);
 ItemRef* fld_ref_build_zel(ItemRefParse* parse, ItemRef* ref, int default_occurrence, int mode);
+// The build of a parse by plain name (no scope, no element subscript, no
+// object or property) whose lookup is known to reach the named widget of
+// screen, the current screen: what fld_ref_build_zel gives when no Zel local
+// or module variable has the name, without the lookup. Null when that
+// widget has no such occurrence (the lookup would go on past the screen:
+// the caller builds the general way then). parse->result is not set.
+ItemRef* fld_ref_build_widget(const ItemRefParse* parse, ItemRef* ref, ScreenRecord* screen, FieldRecord* widget,
+                              int default_occurrence, int mode);
 // A new heap reference built from a parse with Zel locals searched first; freed
 // with fld_ref_free(ref, 1). Null when nothing matches.
 ItemRef* fld_ref_new(ItemRefParse* parse, int default_occurrence, int mode);

@@ -492,8 +492,14 @@ ItemRef* ldb_ref_by_name(ItemRef* ref, const char* name, int occurrence, int mod
     ScreenRecord* block = nullptr;
     const int number = ldb_find_entry(name, &block);
     if (number == 0) return nullptr;
+    return ldb_ref_for_entry(ref, block, number, occurrence, mode);
+}
+
+ItemRef* ldb_ref_for_entry(ItemRef* ref, ScreenRecord* block, int number, int occurrence, int mode) {
     return fld_ref_resolve_on_screen(ref, block, nullptr, number, 0, occurrence, mode);
 }
+
+bool ldb_hooks_installed() { return fld_item_hooks().ldb_ref_by_name == hook_ref_by_name; }
 
 bool ldb_in_use() { return !g_lookups_off && g_head != nullptr; }
 int32_t ldb_generation() { return g_generation; }

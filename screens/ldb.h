@@ -48,6 +48,13 @@ void ldb_link_invalidate(FieldRecord* widget);
 ItemRef* ldb_ref_for_widget(ItemRef* ref, FieldRecord* widget, int occurrence, int mode);
 // The item reference of the entry of that name in the active blocks, or null.
 ItemRef* ldb_ref_by_name(ItemRef* ref, const char* name, int occurrence, int mode);
+// The item reference of field number `number` of the block, as
+// ldb_ref_by_name builds the entry it finds there; null when it has no such
+// occurrence.
+ItemRef* ldb_ref_for_entry(ItemRef* ref, ScreenRecord* block, int number, int occurrence, int mode);
+// True while the item references reach the blocks' entries through
+// ldb_ref_by_name (ldb_hooks_install ran).
+bool ldb_hooks_installed();
 // True when lookups are on and a block is loaded.
 bool ldb_in_use();
 // The generation counter: it moves whenever cached links may have become stale.

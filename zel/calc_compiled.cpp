@@ -88,6 +88,9 @@ struct CalcCompiled {
     // Per "(" after a reference (kOpen's index): what its last decision
     // depended on. A run may note it; the program is otherwise read only.
     mutable std::vector<CalcCallSite> call_sites;
+    // Per reference (kPushRef's index): where its name led the last time
+    // (calc_ref_build). A run may note it.
+    mutable std::vector<CalcRefSite> ref_sites;
     bool has_calls = false;     // a bracket after a reference: the run has effects
     bool numeric = false;       // every step can run on numbers alone (see run_quick)
     bool concatenation = false; // strings and names joined by ## (see concatenate)
@@ -181,6 +184,9 @@ bool mark_numeric_names(CalcCompiled* c) {
         stack.pop_back();
         Step& left = c->steps[stack.back()];
         stack.back() = i;
+        // A lone name as a subscript is read as the integer it gives the
+        // subscript (calc_reduce_subscript converts its text so).
+        if (step.kind == kCloseSubscript && right.kind == kPushName) right.use = kAsNumber;
         if (step.kind == kClose || step.kind == kCloseSubscript) continue;
         if (is_arithmetic(step.row)) {
             // A name's text, or a call's value, that the operator reads as a double.
@@ -558,6 +564,7 @@ CalcCompiled* compiled_for(CalcCompiled** slot, const char* text, bool assignmen
         // One entry at least: an expression without names is bound as soon
         // as the frame is one, and its bindings are then not null.
         c->variables.assign(std::max<size_t>(c->names.size(), 1), nullptr);
+        c->ref_sites.assign(c->refs.size(), CalcRefSite{});
         if (!c->usable) clear_program(c);
         c->unchecked = c->usable && !c->builtin_length && !c->comma_after_number && !c->zero_literal;
         *slot = c;
@@ -971,7 +978,9 @@ bool run(const CalcCompiled* c, ZelVariable* const* variables, CalcContext* cc, 
                     taking = &name;
                     break;
                 }
-                calc_make_reference(cc, node, REF_PARSE_NAME, name.data(), name.size());
+                if (calc_make_reference(cc, node, REF_PARSE_NAME, name.data(), name.size()) == 0) {
+                    node->value.v.ref->site = &c->ref_sites[static_cast<size_t>(step.index)];
+                }
                 break;
             }
             default: {

@@ -205,17 +205,20 @@ int calc_store_prepare(CalcValue* value, bool substring) {
 
 int calc_store_into(ItemRef* item, CalcValue* value, bool empty_text, int substring_start, int substring_length,
                     const char* format, int* status) {
-    const unsigned char* date_attribute = calc_item_attribute(item, CALC_ATTR_SYSTEM_DATE);
-    if (date_attribute == nullptr) date_attribute = calc_item_attribute(item, CALC_ATTR_USER_DATE);
-    bool amount_edit = calc_item_attribute(item, CALC_ATTR_AMOUNT_EDIT) != nullptr;
-
     *status = 0;
     int error = 0;
     uint32_t type = calc_type(value);
     if (type == CALC_STRING) {
         *status = substring_start != 0 ? put_substring(item, value->v.text, substring_start, substring_length)
                                        : fld_ref_put(item, value->v.text);
-    } else if (date_attribute != nullptr) {
+        return 0;
+    }
+    // A number goes into a date field as a day number, else as a number
+    // (with the amount edit's formatting).
+    const unsigned char* date_attribute = calc_item_attribute(item, CALC_ATTR_SYSTEM_DATE);
+    if (date_attribute == nullptr) date_attribute = calc_item_attribute(item, CALC_ATTR_USER_DATE);
+    bool amount_edit = calc_item_attribute(item, CALC_ATTR_AMOUNT_EDIT) != nullptr;
+    if (date_attribute != nullptr) {
         error = calc_to_integer(value);
         if (error == 0 && (value->v.integer < 0 || value->v.integer > kDayNumberMax)) error = CALC_E_DATE;
         if (error == 0) {
@@ -248,13 +251,10 @@ int calc_store_value(CalcContext* c, ItemRefParse* target, CalcOperand* node, co
         return calc_fail(c, error, node->position);
     }
 
-    ItemRefParse copy = *target;
-    copy.substring_start = 0;
-    copy.substring_length = 0;
-    copy.result = nullptr;
     ItemRef item;
     fld_ref_init(&item);
-    if (fld_ref_build_zel(&copy, &item, c->occurrence, REF_WRITE) == nullptr) {
+    char lent[REF_VALUE_MAX + 1];
+    if (calc_ref_build(target, &item, c->occurrence, REF_WRITE, lent) == nullptr) {
         int pending = target->property_id > 0 ? sm_prop_error() : 0;
         return calc_fail(c, pending < 0 ? pr_error_msg(pending) : CALC_E_TARGET, node->position);
     }
@@ -321,6 +321,7 @@ int calc_eval_item_ref(ItemRefParse* parse, const char** cursor, int field, int 
     if (error == 0 && parse != nullptr) {
         *parse = *c.operands->value.v.ref;
         parse->result = nullptr;
+        parse->site = nullptr;
         if (parse->substring_length < 0) parse->substring_length = 0;
         *cursor = end_of_reference(&c);
     }

@@ -22,6 +22,7 @@
 #include "sm_msgs.h"
 #include "zel/calc_engine.h"
 #include "zel/calc_standins.h"
+#include "zel/zelrec.h"
 #include "zel/zelvars.h"
 
 namespace {
@@ -120,6 +121,135 @@ long long subscript_value(const CalcContext* c, const CalcOperand* node, int32_t
 }
 
 }  // namespace
+
+// ---- Building items at compiled places -------------------------------------------------------
+
+namespace {
+
+// Whether a record is a plain name whose lookup goes from the Zel locals and
+// module variables straight to the current screen's fields.
+bool site_fits(const ItemRefParse* record) {
+    return record->property_id == 0 && record->object_id == 0 &&
+           (record->name_kind & REF_NAME_KIND_MASK) == REF_PARSE_NAME && record->name[0] != '\0' &&
+           record->name[0] != '@' && record->scope == SCOPE_NONE && (record->subscript_flags & REF_SUB_ELEMENT) == 0;
+}
+
+// Whether no Zel local or module variable of the site's name can be seen: asked
+// of the variable tables only when the frame or the binding generation moved.
+bool no_variable_of(CalcRefSite* site, const char* name) {
+    if (site->frame == zel_current_frame && site->binding == zel_binding_generation) return true;
+    if (!zel_var_hooks_installed() || zel_var_frame_find(name, site->name_hash) != nullptr) return false;
+    site->frame = zel_current_frame;
+    site->binding = zel_binding_generation;
+    return true;
+}
+
+// An entry of a block is noted for one occurrence given by a subscript (an
+// item without one is moved to the context's occurrence as it is built).
+bool entry_fits(const ItemRefParse* record) {
+    return (record->subscript_flags & (REF_SUB_PRESENT | REF_SUB_ALL)) == REF_SUB_PRESENT;
+}
+
+bool site_holds(CalcRefSite* site, const ItemRefParse* record) {
+    // (A variable's note is taken again when the screens' names moved, too.)
+    if (site->names != scr_names_generation || !site_fits(record)) return false;
+    // A Zel local or module variable comes before every field: it stays the
+    // name's while the frame and the bindings are what they were.
+    if (site->variable != nullptr) return site->frame == zel_current_frame && site->binding == zel_binding_generation;
+    if (site->screen != scr_current()) return false;
+    if (site->widget == nullptr) {
+        // The screen's groups are not in its name index: none may have come.
+        const ScreenRecord* screen = scr_current();
+        if (site->ldb != ldb_generation() || !entry_fits(record) ||
+            (screen != nullptr && screen->group_table_size > 1)) {
+            return false;
+        }
+    }
+    return no_variable_of(site, record->name);
+}
+
+// Notes where the name leads now: to the Zel local or module variable of the
+// name; when none can be seen, to a named widget of the current screen,
+// found through its name index, or, when the screen has no item of the name
+// (no such widget and no groups), to an entry of the active blocks.
+void site_note(CalcRefSite* site, const ItemRefParse* record) {
+    site->names = 0;
+    if (!site_fits(record) || !zel_var_hooks_installed()) return;
+    const int hash = zel_name_hash(record->name);
+    if (ZelVariable* variable = zel_var_frame_find(record->name, hash); variable != nullptr) {
+        *site = CalcRefSite{};
+        site->names = scr_names_generation;
+        site->variable = variable;
+        site->frame = zel_current_frame;
+        site->binding = zel_binding_generation;
+        site->name_hash = hash;
+        return;
+    }
+    ScreenRecord* screen = scr_current();
+    if (screen != nullptr && (screen->named_field_count < 0 || screen->group_table_size > 1)) return;
+    if (screen != nullptr && screen->named_field_count > 0 && screen->name_index == nullptr) return;
+    FieldRecord* widget = scr_field_by_name(record->name, screen);
+    if (widget != nullptr) {
+        if (widget->elements == nullptr) return;
+        *site = CalcRefSite{scr_names_generation, screen, widget, nullptr, 0, 0, nullptr,
+                            zel_current_frame, zel_binding_generation, hash};
+        return;
+    }
+    if (!entry_fits(record) || !ldb_hooks_installed()) return;
+    ScreenRecord* block = nullptr;
+    const int entry = ldb_find_entry(record->name, &block);
+    if (entry == 0) return;
+    *site = CalcRefSite{scr_names_generation, screen, nullptr, block, entry, ldb_generation(), nullptr,
+                        zel_current_frame, zel_binding_generation, hash};
+}
+
+// A variable's item at the record's occurrence, as the lookup by name fills
+// it (no occurrence given: the first); null beyond its occurrences.
+ItemRef* variable_item(ZelVariable* variable, const ItemRefParse* record, ItemRef* item) {
+    const bool given = (record->subscript_flags & REF_SUB_PRESENT) != 0;
+    const int occurrence = given ? record->subscript : 0;
+    char* slot = zel_var_slot(variable, occurrence);
+    if (slot == nullptr) return nullptr;
+    zel_var_item(item, variable);
+    item->flags = given ? REF_OCC_GIVEN : 0;
+    item->occurrence = occurrence == 0 ? 1 : occurrence;
+    item->data = slot;
+    return item;
+}
+
+// The item through a note that holds: null when the place it leads to has no
+// such occurrence (the lookup goes on past it then).
+ItemRef* site_build(const CalcRefSite* site, const ItemRefParse* record, ItemRef* item, int occurrence, int mode) {
+    if (site->variable != nullptr) return variable_item(site->variable, record, item);
+    if (site->widget != nullptr) {
+        return fld_ref_build_widget(record, item, scr_current(), site->widget, occurrence, mode);
+    }
+    return ldb_ref_for_entry(item, site->block, site->entry, record->subscript, mode);
+}
+
+}  // namespace
+
+ItemRef* calc_ref_build(const ItemRefParse* record, ItemRef* item, int occurrence, int mode, char* lent) {
+    CalcRefSite* site = record->site;
+    if (site != nullptr && site_holds(site, record)) {
+        if (lent != nullptr) {
+            item->data = lent;
+            item->flags |= REF_LENT;
+        }
+        if (site_build(site, record, item, occurrence, mode) != nullptr) {
+            // The calculator cuts substrings itself (as build_copy leaves them out).
+            item->substring_start = 0;
+            item->substring_length = 0;
+            return item;
+        }
+        fld_ref_init(item);
+    }
+    ItemRefParse copy = build_copy(record);
+    copy.site = nullptr;
+    ItemRef* built = fld_ref_build_zel(&copy, item, occurrence, mode);
+    if (site != nullptr) site_note(site, record);
+    return built;
+}
 
 // ---- Records --------------------------------------------------------------------------------
 
@@ -623,13 +753,13 @@ int calc_resolve(CalcContext* c, CalcOperand* node, uint32_t wanted) {
                    : 0;
     }
 
-    ItemRefParse copy = build_copy(record);
     ItemRef item;
     fld_ref_init(&item);
-    if (fld_ref_build_zel(&copy, &item, c->occurrence, REF_READ) == nullptr) {
+    // The item's text is trimmed into text: it may be fetched there too.
+    char text[REF_VALUE_MAX + 1];
+    if (calc_ref_build(record, &item, c->occurrence, REF_READ, text) == nullptr) {
         return calc_fail(c, build_error(record), node->position);
     }
-    char text[REF_VALUE_MAX + 1];
     int length = fld_ref_get_text(text, &item);
     if (length < 0) length = 0;
     const unsigned char* amount_edit = nullptr;

@@ -68,6 +68,43 @@ uint64_t calc_function_generation();
 // arguments' texts as strings, with no other effect.
 bool calc_length_is_builtin();
 
+// What a reference by name made at one place of a compiled expression learnt
+// the last time it was built: that the name led to a Zel local or module
+// variable, which holds while the Zel frame and zel_binding_generation are
+// what they were; or, no Zel variable having it, to a widget of the current
+// screen or (the screen having no item of the name) to an entry of an active
+// local data block. Those hold while the screens' names
+// (scr_names_generation), the current screen and, for an entry, the blocks
+// (ldb_generation) are what they were, and no Zel variable of the name can
+// be seen: the last is asked again only when the Zel frame or
+// zel_binding_generation moved. names is 0 while nothing is noted.
+struct ZelFrame;
+struct ZelVariable;
+struct FieldRecord;
+struct ScreenRecord;
+struct CalcRefSite {
+    uint64_t names = 0;                  // scr_names_generation
+    const ScreenRecord* screen = nullptr;
+    FieldRecord* widget = nullptr;       // the widget the name leads to on it, or null
+    ScreenRecord* block = nullptr;       // else the block holding the entry
+    int entry = 0;                       // and the entry's field number there
+    int32_t ldb = 0;                     // ldb_generation then
+    ZelVariable* variable = nullptr;     // or the Zel variable of the name
+    const ZelFrame* frame = nullptr;     // no Zel variable of the name was seen in this frame
+    uint64_t binding = 0;                // at this zel_binding_generation
+    int name_hash = 0;                   // zel_name_hash of the name
+};
+
+// Builds the item a reference record names into item (made by fld_ref_init),
+// as the calculator builds every item: the general lookup with Zel locals
+// first, on a copy without the substring, in the context's occurrence. A
+// record made at a compiled place (its site set) builds through the place's
+// note while it holds, and notes the place again when it did not. An
+// occurrence a field's scrolling store holds is fetched into lent (REF_VALUE_MAX
+// + 1 bytes, living as long as the item) when it is given. The item, or null
+// when nothing matches.
+ItemRef* calc_ref_build(const ItemRefParse* record, ItemRef* item, int occurrence, int mode, char* lent = nullptr);
+
 // Stores the value of an operand into a target reference, as math edits do
 // (format: the number format of a "%" prefix, or null). 0 or the error
 // (recorded at the operand's text).

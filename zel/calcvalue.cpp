@@ -363,7 +363,7 @@ int calc_number_kind(const char* text, const unsigned char* amount_edit) {
     if (text == nullptr) return CALC_FIELD_TEXT;
     int32_t integer = 0;
     double real = 0;
-    if (const int kind = calc_plain_number(text, std::strlen(text), &integer, &real); kind != 0) return kind;
+    // (The scanner reads plain digits first.)
     switch (scan_number(text, &integer, &real)) {
         case NumScan::integer: return CALC_INTEGER;
         case NumScan::real: return CALC_DOUBLE;

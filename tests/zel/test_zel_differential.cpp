@@ -7,12 +7,14 @@
 // statement by statement. Both ways must give
 // the same values, leave the same texts in fields and globals and show the
 // same reports, while the world changes between the calls (a window with a
-// field opened and closed, a local data block loaded and unloaded, the module
-// loaded again with other procedures of the same names).
+// field and a scrolling array opened and closed, a local data block loaded and
+// unloaded, the module loaded again with other procedures of the same names).
 //
 // The programs hold loops of every kind with break and next, calls nested up
 // to beyond the compiled form's bracket depth, recursion, locals declared over
-// globals, module variables and fields of the same name, and the numbers and
+// globals, module variables and fields of the same name, occurrences of the
+// window's array read and written (inside it, past its end, shadowed by a
+// local of one occurrence), and the numbers and
 // texts where readings go wrong: 2^31, 2^63, 10^15, "9", "-1", "007", "1e3",
 // " 5" and "".
 //
@@ -28,6 +30,8 @@
 #include <vector>
 
 #include "sm_field.h"
+#include "sm_window.h"
+#include "support/screenbuilder.h"
 #include "test_zelrun_support.h"
 #include "zel/zelexec.h"
 
@@ -67,7 +71,9 @@ const char* const kNumberNames[] = {"l1", "l1", "m1", "m2", "g1", "i", "j", "fa"
 const char* const kTextNames[] = {"l2", "g2", "gout"};
 const char* const kNumberTargets[] = {"l1", "l1", "m1", "m2", "g1", "g1", "fa", "bb"};
 const char* const kTextTargets[] = {"l2", "g2"};
-const char* const kShadowed[] = {"g1", "g2", "m1", "m2", "fa", "bb"};
+const char* const kShadowed[] = {"g1", "g2", "m1", "m2", "fa", "bb", "fs"};
+// Subscripts of the window's array "fs" (five occurrences, two shown).
+const char* const kSubscripts[] = {"1", "2", "3", "4", "5", "1 + 1", "j", "6"};
 const char* const kArithmetic[] = {"+", "-", "*", "+", "-"};
 const char* const kComparisons[] = {"==", "!=", "<", "<=", ">", ">="};
 
@@ -146,20 +152,28 @@ private:
         return name;
     }
 
+    // An occurrence of the window's array: most calls run without it.
+    std::string array_item(const char* otherwise) {
+        if (pick(4) != 0) return otherwise;
+        return std::string("fs[") + one_of(kSubscripts) + "]";
+    }
+
     std::string number_operand(int from) {
-        switch (pick(9)) {
+        switch (pick(10)) {
             case 0:
             case 1: return number();
             case 2: return one_of(kNumberTexts);
             case 3: return "@length(" + text_operand(from) + ")";
+            case 4: return array_item("l1");
             default: return number_name(from);
         }
     }
 
     std::string text_operand(int from) {
-        switch (pick(4)) {
+        switch (pick(5)) {
             case 0: return text();
             case 1: return number_name(from);
+            case 2: return array_item("l2");
             default: return one_of(kTextNames);
         }
     }
@@ -238,6 +252,10 @@ private:
         switch (kind) {
             case 0:
             case 1: {
+                if (pick(6) == 0) {
+                    lines->push_back(in + array_item("l2") + " = " + expression(from, 2));
+                    return;
+                }
                 const char* target = one_of(kNumberTargets);
                 if ((target[0] == 'f' || target[0] == 'b') && pick(4) != 0) target = "l1";
                 lines->push_back(in + target + " = " + number_expression(from, 2));
@@ -395,14 +413,21 @@ public:
             const std::string value = szel("main");
             const std::string shown = testing::internal::GetCapturedStderr();
             out += std::string(when) + ": " + value + "\n" + normal_report(shown);
-            if (screen_open_) out += "fa=" + field_text("fa") + "\n";
+            if (screen_open_) {
+                out += "fa=" + field_text("fa") + " fs=";
+                for (int k = 1; k <= (top_open_ ? 3 : 5); ++k) out += array_text(k) + ",";
+                out += "\n";
+            }
             if (block_open_) out += "bb=" + field_text("bb") + "\n";
         };
         call("alone");
         call("again");
-        open_field_screen("fa", "41");
-        screen_open_ = true;
+        open_array_screen();
         call("with a field");
+        // A window on top whose array stands at other field numbers.
+        open_top_window();
+        call("window on top");
+        close_top_window();
         load_block_with("bb");
         block_open_ = true;
         call("with a block");
@@ -411,8 +436,7 @@ public:
         dir.write("diff", second);
         EXPECT_EQ(sm_zelpublic(path.c_str()), 0);
         call("reloaded");
-        close_screen();
-        screen_open_ = false;
+        close_array_screen();
         call("field gone");
         unload_block();
         block_open_ = false;
@@ -423,13 +447,59 @@ public:
         return out;
     }
 
+protected:
+    void TearDown() override {
+        close_array_screen();
+        ZelRunScreen::TearDown();
+    }
+
 private:
+    // A window with the field "fa" holding "41" and the scrolling array "fs"
+    // of five occurrences holding "3", "x", "", "007" and "-1".
+    void open_array_screen() {
+        ost_test::ScreenBuilder b("diffscreen", 8, 80);
+        b.field("fa", 1, 1, 20);
+        b.field("fs", 2, 1, 20).array(2).scrolling(5);
+        const std::string path = b.write(dir, "diffscreen.scr");
+        ASSERT_EQ(sm_r_window(path.c_str(), 1, 1), 0);
+        screen_open_ = true;
+        ASSERT_EQ(sm_n_putfield("fa", "41"), 0);
+        const char* const texts[] = {"3", "x", "", "007", "-1"};
+        for (int k = 0; k < 5; ++k) ASSERT_GE(sm_i_putfield("fs", k + 1, texts[k]), 0);
+    }
+    void close_array_screen() {
+        close_top_window();
+        if (screen_open_) sm_close_window();
+        screen_open_ = false;
+    }
+    // A window with a field "top" and then the array "fs" of three elements.
+    void open_top_window() {
+        ost_test::ScreenBuilder b("difftop", 8, 80);
+        b.field("top", 1, 1, 10);
+        b.field("fs", 2, 1, 20).array(3);
+        const std::string path = b.write(dir, "difftop.scr");
+        ASSERT_EQ(sm_r_window(path.c_str(), 3, 3), 0);
+        top_open_ = true;
+        ASSERT_EQ(sm_n_putfield("top", "7"), 0);
+        const char* const texts[] = {"t1", "22", " 5"};
+        for (int k = 0; k < 3; ++k) ASSERT_GE(sm_i_putfield("fs", k + 1, texts[k]), 0);
+    }
+    void close_top_window() {
+        if (top_open_) sm_close_window();
+        top_open_ = false;
+    }
+    static std::string array_text(int k) {
+        char text[256] = "";
+        if (sm_i_getfield(text, "fs", k) < 0) return "(none)";
+        return text;
+    }
     static std::string field_text(const char* name) {
         char text[256] = "";
         if (sm_n_getfield(text, name) < 0) return "(none)";
         return text;
     }
     bool screen_open_ = false;
+    bool top_open_ = false;
     bool block_open_ = false;
 };
 

@@ -98,7 +98,7 @@ TEST_F(ZelSubscripts, CompiledSubscriptsAgreeWithTheGeneralPath) {
         "name[k] = \"\"",
     };
     const std::vector<std::string> arguments = {"1", "2", "3", "4", "8", "9", "0", "-1", "abc", "007", "\" 2\"", "1e0",
-                                                "\"\""};
+                                                "\"\"", "2147483648", "\"3.0\"", "\"12345678901\""};
     for (const std::string& statement : statements) {
         for (const std::string& k : arguments) {
             SCOPED_TRACE(statement + " with k = " + k);

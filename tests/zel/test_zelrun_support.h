@@ -154,16 +154,21 @@ public:
     // Loads and makes active the local data block "blk" with one empty field
     // of that name.
     void load_block_with(const char* name) {
-        ost_test::ScreenBuilder("blk").field(name, 1, 1, 20).write(dir, "blk.scr");
+        load_block("blk", name);
+        block_loaded_ = true;
+    }
+    // Loads and makes active the local data block `block` with one empty
+    // field named `entry` (the caller unloads it).
+    void load_block(const char* block, const char* entry) {
+        ost_test::ScreenBuilder(block).field(entry, 1, 1, 20).write(dir, std::string(block) + ".scr");
         char saved[4096];
         ASSERT_EQ(getcwd(saved, sizeof saved), saved);
         ASSERT_EQ(chdir(dir.path().c_str()), 0);
         ldb_hooks_install();
-        const int handle = sm_ldb_load("blk");
+        const int handle = sm_ldb_load(block);
         ASSERT_EQ(chdir(saved), 0);
         ASSERT_GT(handle, 0);
         ASSERT_EQ(sm_ldb_h_state_set(handle, LDB_ACTIVE, 1), 0);
-        block_loaded_ = true;
     }
     void unload_block() {
         if (block_loaded_) sm_ldb_unload("blk");
