@@ -264,10 +264,9 @@ std::vector<RECT> stored_charts(const std::string& stored) {
         reader,
         [](int tag, void* record, void* data) {
             if (tag != RW_MF_GRAPH) return 0;
+            // The copy of the chart file the reader made for the record is
+            // the reader's to delete.
             const auto* item = static_cast<MetafileItem*>(record);
-            // Reading the record made a copy of its chart file.
-            if (const auto* graph = static_cast<const RwGraphPayload*>(item->item.payload); graph->name != nullptr)
-                std::remove(graph->name);
             const RwRect r = rw_item_rect(&item->item);
             const auto dots = [](int twips) { return static_cast<LONG>(twips * 100 / 1440 + 25); };
             static_cast<std::vector<RECT>*>(data)->push_back(
