@@ -281,7 +281,8 @@ std::vector<RECT> stored_charts(const std::string& stored) {
 // The report printed on the "windows" printer, straight from its run and
 // from its stored pages: each chart of the first page is the chart library's
 // metafile played into the item's rectangle, its background first, then its
-// bars and axes inside it. No temporary chart file or metafile is left.
+// bars and axes inside it. No temporary chart file or metafile is left, nor
+// by the clipboard playing the stored pages.
 TEST_F(RwCharts, ThePrinterPaintsTheChartsMetafileIntoTheItemsRectangle) {
     const std::string stored = dir_.file("run.rwm");
     size_t before = 0;
@@ -294,6 +295,8 @@ TEST_F(RwCharts, ThePrinterPaintsTheChartsMetafileIntoTheItemsRectangle) {
             << sm_rw_error_message();
         ASSERT_EQ(sm_rw_play_metafile((stored + " driver=windows output=" + dir_.file("stored")).c_str()), 0)
             << sm_rw_error_message();
+        // The clipboard plays the stored pages too, and keeps no chart file.
+        ASSERT_EQ(sm_rw_play_metafile((stored + " driver=clipboard").c_str()), 0) << sm_rw_error_message();
         left_behind = temporary_files();
     });
     EXPECT_EQ(result, 0);
