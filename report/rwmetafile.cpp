@@ -710,6 +710,16 @@ bool parse_item(MetafileReader* r, const Record& rec, MetafileItem* out) {
     return !c.failed();
 }
 
+// The temporary copy of a graph item's chart file belongs to the reader that
+// made it: once the callback returned it is deleted, whether the callback
+// drew the chart, skipped the item or converted it (a conversion deletes the
+// copy itself). A callback that keeps the file beyond its return takes its
+// name out of the payload and deletes the file when done with it.
+void chart_copy_release(OutputItem* item) {
+    auto* graph = static_cast<RwGraphPayload*>(item->payload);
+    if (graph != nullptr && graph->name != nullptr) std::remove(graph->name);
+}
+
 // Reads one record and hands it to the callback. 0 to go on, 1 when the
 // callback stopped, -1 on damage or a short file, 2 at the end of the file.
 int play_record(MetafileReader* r, MetafileCallback callback, void* data, int* tag, bool pass_end) {
@@ -736,6 +746,7 @@ int play_record(MetafileReader* r, MetafileCallback callback, void* data, int* t
         const bool ok = parse_item(r, rec, &item) && read_web_data(r, &web);
         item.item.web_data = web;
         const int answer = ok ? callback(rec.tag, &item, data) : 0;
+        if (rec.tag == RW_MF_GRAPH) chart_copy_release(&item.item);
         rw_item_free(&item.item);
         if (!ok) return -1;
         return answer != 0 ? 1 : 0;

@@ -1,9 +1,9 @@
 // Charts of report pages on the Windows side; see rwwingraph.h.
 //
 // A graph item carries the name of a temporary chart file in the chart
-// library's own format. The viewer hands that file to a chart box, which the
-// chart library draws into its window, and deletes it when the next page is
-// drawn. A printer has the chart exported as a placeable Windows metafile:
+// library's own format. The viewer takes that file from the record, hands it
+// to a chart box, which the chart library draws into its window, and deletes
+// it when the next page is drawn. A printer has the chart exported as a placeable Windows metafile:
 //
 //   offset  size  contents (little-endian)
 //   0       4     key 0x9AC6CDD7
@@ -26,6 +26,7 @@
 #include "report/rwmetafile.h"
 #include "report/rwpage.h"
 #include "report/rwpicture.h"
+#include "report/rwservice.h"
 
 namespace {
 
@@ -50,14 +51,22 @@ std::vector<uint8_t> file_bytes(const char* name) {
 
 }  // namespace
 
-void rw_win_view_graph(const MetafileItem& record, const RwWinPagePlace& place, std::vector<std::string>* temporary,
+void rw_win_view_graph(MetafileItem& record, const RwWinPagePlace& place, std::vector<std::string>* temporary,
                        RwWinChartFrame frame) {
-    const auto* graph = static_cast<const RwGraphPayload*>(record.item.payload);
+    auto* graph = static_cast<RwGraphPayload*>(record.item.payload);
     const RwRect r = rw_item_rect(&record.item);
-    if (graph != nullptr && graph->name != nullptr) temporary->emplace_back(graph->name);
+    // The chart box draws from the file after the record is gone: the page
+    // takes the file from the record, so the reader does not delete it.
+    std::string file;
+    if (graph != nullptr && graph->name != nullptr) {
+        file = graph->name;
+        rw_free(graph->name);
+        graph->name = nullptr;
+        temporary->push_back(file);
+    }
     BoxObject* box = frame(r.x * place.scale_x + place.origin_x, (record.band + r.y) * place.scale_y + place.origin_y,
                            r.width * place.scale_x, r.height * place.scale_y);
-    if (box != nullptr && graph != nullptr && graph->name != nullptr) chart_set_file(box, graph->name, kChartFormat);
+    if (box != nullptr && !file.empty()) chart_set_file(box, file.c_str(), kChartFormat);
 }
 
 bool rw_win_placeable_read(const uint8_t* bytes, size_t size, RwWinPlaceable* out) {

@@ -25,10 +25,10 @@ struct RwWinPagePlace {
 // rectangle; null without a template.
 using RwWinChartFrame = BoxObject* (*)(double x, double y, double width, double height);
 
-// A graph item of the page on show: the item's chart file goes onto the
-// page's temporary files, and a chart box at the item's rectangle draws the
-// chart from that file.
-void rw_win_view_graph(const MetafileItem& record, const RwWinPagePlace& place, std::vector<std::string>* temporary,
+// A graph item of the page on show: the item's chart file is taken from the
+// record onto the page's temporary files, and a chart box at the item's
+// rectangle draws the chart from that file.
+void rw_win_view_graph(MetafileItem& record, const RwWinPagePlace& place, std::vector<std::string>* temporary,
                        RwWinChartFrame frame);
 
 // The 22-byte header of a placeable metafile: its bounding box and units an

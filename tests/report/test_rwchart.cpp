@@ -313,4 +313,50 @@ TEST_F(RwChartRunTest, TextAndMetafileRunsLeaveNoChartFile) {
         });
     }
 }
+
+// A stored report played into another format: the metafile reader copies
+// each chart into a temporary file of its own for the driver, and no copy is
+// left behind, whether the driver draws the chart, prints its cells or
+// stores it again. The second chart is narrower than one character cell: a
+// played page hands no driver such an item (it covers no cell), and its
+// copy still goes.
+TEST_F(RwChartRunTest, StoredPagesPlayedThroughEachDriverLeaveNoChartCopy) {
+    const struct {
+        const char* driver;
+        const char* extension;
+        const char* holds;
+    } cases[] = {{"text", "txt", "body text"},
+                 {"postscript", "ps", "(Sales) dup stringwidth"},
+                 {"html", "html", "<IMG SRC=\"rwh"},
+                 {"rwmetafile", "rwm", "Sales"},
+#ifdef OST_VELPDF_LIBRARY
+                 {"pdf", "pdf", "%PDF"},
+#endif
+    };
+    const auto narrow_chart = [](ost_test::ReportBuilder& b) {
+        b.screen().chart(2, 12, 6, 12, bar_chart());
+        b.screen().label(2, 30, "<<b");
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.driver);
+        const std::string driver = c.driver;
+        const std::string extension = c.extension;
+        const std::string holds = c.holds;
+        run_report(
+            "rwmetafile", "rwm",
+            [&](const std::string& stored) {
+                // Both charts are stored.
+                const std::string bytes = read_text(stored);
+                int charts = 0;
+                for (size_t at = bytes.find("Sales"); at != std::string::npos; at = bytes.find("Sales", at + 1)) ++charts;
+                EXPECT_EQ(charts, 2);
+                const std::string played = dir_.file("out/played." + extension);
+                ASSERT_EQ(sm_rw_play_metafile((stored + " driver=" + driver + " output=" + played + " overwrite").c_str()),
+                          0)
+                    << sm_rw_error_message();
+                EXPECT_NE(read_text(played).find(holds), std::string::npos) << read_text(played);
+            },
+            narrow_chart);
+    }
+}
 }  // namespace

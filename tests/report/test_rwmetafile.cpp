@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -363,6 +364,16 @@ LeWriter graph_past_end() {
     return w;
 }
 
+// A graph of four bytes whose web data record is damaged (an entry longer
+// than the record): the chart copy made for the graph is deleted.
+LeWriter graph_web_data_damaged() {
+    LeWriter w;
+    w.page(0, 0, 144, 240);
+    w = item_prefix(w, 8, 34 + 1);
+    w.i16(1).text("g").i32(4).text("abcd").i16(9).i16(4).i16(1).i16(100).i16(2).i16(0);
+    return w;
+}
+
 LeWriter text_past_record() {
     LeWriter w;
     w.page(0, 0, 144, 240);
@@ -379,6 +390,7 @@ TEST_F(RwMetafileTest, DamagedFilesFailClearly) {
         {"a next-page offset pointing at its own page", self_loop(), false, false},
         {"an image block larger than the rest of the file", huge_image(), true, false},
         {"a graph byte count past the end", graph_past_end(), true, false},
+        {"a graph followed by damaged web data", graph_web_data_damaged(), true, false},
         {"a text length past its record", text_past_record(), true, false},
         {"a capability string past its record", {}, false, false, capability_file(capability_string(1, 40, "short"))},
         {"a font's select string past its record", {}, false, false,
@@ -390,6 +402,7 @@ TEST_F(RwMetafileTest, DamagedFilesFailClearly) {
     };
     TempDir dir;
     rw_test::MessageCapture messages;
+    const rw_test::TempFolder temporary;
     for (const DamageCase& c : cases) {
         SCOPED_TRACE(c.what);
         if (!c.capability.empty()) {
@@ -412,6 +425,8 @@ TEST_F(RwMetafileTest, DamagedFilesFailClearly) {
         metafile_select_page(r, 0, 1);
         metafile_play_rest(r, record_played, &rest);
         metafile_close(r);
+        // No damaged record leaves a temporary file behind.
+        EXPECT_TRUE(std::filesystem::is_empty(temporary.dir().path()));
     }
 }
 

@@ -34,6 +34,7 @@ using rw_test::box_item;
 using rw_test::emit;
 using rw_test::end_band;
 using rw_test::expect_golden;
+using rw_test::TempFolder;
 using rw_test::text_item;
 
 std::vector<std::string> g_messages;
@@ -200,27 +201,6 @@ std::vector<std::string> files_in(const std::string& directory) {
     std::sort(names.begin(), names.end());
     return names;
 }
-
-// Temporary files go to the directory named by TMP while the test runs.
-class TempFolder {
-public:
-    TempFolder() {
-        const char* old = std::getenv("TMP");
-        had_ = old != nullptr;
-        if (had_) old_ = old;
-        ::setenv("TMP", dir_.path().c_str(), 1);
-    }
-    ~TempFolder() {
-        if (had_) ::setenv("TMP", old_.c_str(), 1);
-        else ::unsetenv("TMP");
-    }
-    const TempDir& dir() const { return dir_; }
-
-private:
-    TempDir dir_;
-    bool had_ = false;
-    std::string old_;
-};
 
 TEST_F(RwTextTest, ASpoolDestinationReceivesTheOutputAtClose) {
     TempDir dir;

@@ -264,10 +264,9 @@ std::vector<RECT> stored_charts(const std::string& stored) {
         reader,
         [](int tag, void* record, void* data) {
             if (tag != RW_MF_GRAPH) return 0;
+            // The copy of the chart file the reader made for the record is
+            // the reader's to delete.
             const auto* item = static_cast<MetafileItem*>(record);
-            // Reading the record made a copy of its chart file.
-            if (const auto* graph = static_cast<const RwGraphPayload*>(item->item.payload); graph->name != nullptr)
-                std::remove(graph->name);
             const RwRect r = rw_item_rect(&item->item);
             const auto dots = [](int twips) { return static_cast<LONG>(twips * 100 / 1440 + 25); };
             static_cast<std::vector<RECT>*>(data)->push_back(
@@ -282,7 +281,8 @@ std::vector<RECT> stored_charts(const std::string& stored) {
 // The report printed on the "windows" printer, straight from its run and
 // from its stored pages: each chart of the first page is the chart library's
 // metafile played into the item's rectangle, its background first, then its
-// bars and axes inside it. No temporary chart file or metafile is left.
+// bars and axes inside it. No temporary chart file or metafile is left, nor
+// by the clipboard playing the stored pages.
 TEST_F(RwCharts, ThePrinterPaintsTheChartsMetafileIntoTheItemsRectangle) {
     const std::string stored = dir_.file("run.rwm");
     size_t before = 0;
@@ -295,6 +295,8 @@ TEST_F(RwCharts, ThePrinterPaintsTheChartsMetafileIntoTheItemsRectangle) {
             << sm_rw_error_message();
         ASSERT_EQ(sm_rw_play_metafile((stored + " driver=windows output=" + dir_.file("stored")).c_str()), 0)
             << sm_rw_error_message();
+        // The clipboard plays the stored pages too, and keeps no chart file.
+        ASSERT_EQ(sm_rw_play_metafile((stored + " driver=clipboard").c_str()), 0) << sm_rw_error_message();
         left_behind = temporary_files();
     });
     EXPECT_EQ(result, 0);
