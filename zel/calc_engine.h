@@ -296,6 +296,14 @@ bool calc_call_site_takes(const CalcCallSite* site, const char* name);
 // of the name (as calc_reduce_call finds); otherwise the operand is made the
 // name's reference and calc_reduce_call runs.
 int calc_reduce_site_call(CalcContext* context, CalcOperator* entry, const char* name, size_t length);
+// Calls the Zel procedure `name` with the argument values (whole numbers as
+// the numbers, everything else as strings; the values are released) and
+// makes its result what a call in an expression gives: field text, or with
+// as_double (an operand of arithmetic) the number of an integer or of a
+// whole double written as its digits. 0, or the message number of the
+// failed call (the result is then empty).
+int calc_call_procedure_values(const char* name, CalcValue* values, int count, CalcValue* result, ZelCallSite* site,
+                               bool as_double);
 int calc_scan_subscript(CalcContext* context, int row);
 int calc_scan_scope(CalcContext* context, int row);
 int calc_reduce_call(CalcContext* context, CalcOperator* entry);
