@@ -232,6 +232,14 @@ const CodeCase kCases[] = {
      "string proc ret(a)\n"
      "  return 4 / (a - 2)\n",
      "-1|-1|big|2"},
+    {"a header that names a parameter twice, called twice",
+     "string proc main\n"
+     "  return two(1, 2) ## two(3, 4) ## one(5)\n"
+     "string proc two(a, a)\n"
+     "  return a\n"
+     "string proc one(b)\n"
+     "  return b ## b\n",
+     "2455"},
 };
 
 TEST_F(ZelCode, CodeArraysRunAsTheStatementLoop) {
