@@ -287,11 +287,19 @@ void frame_release(ZelFrame* frame) {
 int zel_frame_push() {
     const ZelCallSetup& setup = zel_mm().setup;
     const char* name = setup.context_name != nullptr ? setup.context_name : "";
-    const size_t length = std::strlen(name);
+    // A call in its caller's module shows its caller's context name, which
+    // the caller's frame holds until after this frame has ended.
+    ZelFrame* caller = zel_current_frame;
+    const bool callers_name = caller != nullptr && name == caller->context_name;
+    const size_t length = callers_name ? 0 : std::strlen(name);
     auto* frame = frame_alloc(length);
     if (frame == nullptr) return -1;
-    frame->context_name = reinterpret_cast<char*>(frame + 1);
-    std::memcpy(frame->context_name, name, length + 1);
+    if (callers_name) {
+        frame->context_name = caller->context_name;
+    } else {
+        frame->context_name = reinterpret_cast<char*>(frame + 1);
+        std::memcpy(frame->context_name, name, length + 1);
+    }
 
     frame->previous = zel_current_frame;
     frame->reason_flags = ZEL_REASON_DEFAULT;

@@ -279,7 +279,7 @@ struct ZelFrame {
     ZelModule* module;            // the entry whose use count this frame holds, or null
     uint8_t own_bitmap[ZEL_BITMAP_SIZE];
     ZelVariable* own_variables;   // the module table of a module loaded for this call
-    char* context_name;           // inline: the name error reports show for this call
+    char* context_name;           // inline, or the calling frame's: the name error reports show for this call
     bool pooled_room;             // the inline room is the size the frame pool keeps
 };
 
