@@ -112,6 +112,9 @@ struct CalcCompiled {
     uint64_t generation = 0;
     bool bound = false;
     std::vector<ZelVariable*> variables;   // per name, its variable while bound
+    // The last binding found name k at place k of the frame's declared
+    // locals, for every name (see bind_in_place).
+    bool in_places = false;
 };
 
 namespace {
@@ -647,6 +650,15 @@ bool bind_declared(CalcCompiled* c, const ZelFrame* frame) {
     return true;
 }
 
+// Whether the binding found every name k at place k of its frame's
+// declared locals.
+bool places_in_order(const CalcCompiled* c) {
+    for (size_t k = 0; k < c->names.size(); ++k) {
+        if (c->names[k].declared != static_cast<int>(k)) return false;
+    }
+    return !c->names.empty();
+}
+
 // Binds every name to the current frame's variable: the variables per name,
 // or null when a name is no variable there. With calls in the expression
 // every name must be one of the frame's own locals: a procedure called in
@@ -657,10 +669,22 @@ ZelVariable* const* bind_in_place(CalcCompiled* c) {
     const ZelFrame* frame = zel_current_frame;
     if (frame == nullptr || (frame->kind & ZEL_FRAME_OUTSIDE) != 0) return nullptr;
     if (c->frame != frame || c->generation != zel_binding_generation) {
+        const size_t count = c->names.size();
+        if (c->in_places && frame->declared_fixed && count <= frame->declared_count) {
+            // Every frame of the procedure holds the same local at each
+            // place, and name k stands at place k: the frame's places are
+            // the bindings, while they are all still declared.
+            bool all = zel_var_hooks_installed();
+            for (size_t k = 0; all && k < count; ++k) all = frame->declared[k] != nullptr;
+            if (all) return frame->declared;
+        }
         c->frame = frame;
         c->generation = zel_binding_generation;
         c->bound = zel_var_hooks_installed();
-        if (c->bound && bind_declared(c, frame)) return c->variables.data();
+        if (c->bound && bind_declared(c, frame)) {
+            c->in_places = places_in_order(c);
+            return c->variables.data();
+        }
         for (size_t k = 0; k < c->names.size(); ++k) {
             bool local = false;
             Name& name = c->names[k];
@@ -672,6 +696,7 @@ ZelVariable* const* bind_in_place(CalcCompiled* c) {
                 if (frame->declared[d] == variable) name.declared = d;
             }
         }
+        c->in_places = c->bound && places_in_order(c);
     }
     return c->bound ? c->variables.data() : nullptr;
 }
