@@ -210,7 +210,17 @@ struct CalcContext {
 
 // Whether a comparison operator's row (== = != <= < >= >) holds for order,
 // the sign of calc_compare of its operands.
-bool calc_order_holds(int row, int order);
+inline bool calc_order_holds(int row, int order) {
+    switch (row) {
+        case ROW_EQ2:
+        case ROW_EQ: return order == 0;
+        case ROW_NE: return order != 0;
+        case ROW_LE: return order <= 0;
+        case ROW_LT: return order < 0;
+        case ROW_GE: return order >= 0;
+        default: return order > 0;
+    }
+}
 
 // ---- Engine services -----------------------------------------------------------------
 
@@ -304,6 +314,10 @@ int calc_reduce_site_call(CalcContext* context, CalcOperator* entry, const char*
 // failed call (the result is then empty).
 int calc_call_procedure_values(const char* name, CalcValue* values, int count, CalcValue* result, ZelCallSite* site,
                                bool as_double);
+// The same for whole numbers of which calc_real_is_digits holds (one to
+// eight), which pass as the numbers.
+int calc_call_procedure_numbers(const char* name, const double* numbers, int count, CalcValue* result,
+                                ZelCallSite* site, bool as_double);
 int calc_scan_subscript(CalcContext* context, int row);
 int calc_scan_scope(CalcContext* context, int row);
 int calc_reduce_call(CalcContext* context, CalcOperator* entry);
