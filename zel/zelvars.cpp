@@ -660,7 +660,15 @@ ZelVariable* zel_var_frame_find(const char* name, int hash, bool* local) {
 }
 
 bool zel_var_name_seen(const char* name, int hash) {
-    return frame_find(name, hash, false) != nullptr || global_find(name, hash) != nullptr;
+    // The presence bits first: a name whose bit no table has set is no
+    // variable, and the lookups below would find nothing (and change nothing).
+    const uint8_t bit = presence_bit(hash);
+    bool maybe = globals != nullptr && (globals->bitmap[global_index(hash)] & bit) != 0;
+    if (const ZelFrame* frame = zel_current_frame; !maybe && frame != nullptr && (frame->kind & ZEL_FRAME_OUTSIDE) == 0) {
+        maybe = (frame->local_bitmap[local_byte(hash)] & bit) != 0 ||
+                (frame->module_bitmap != nullptr && (frame->module_bitmap[local_byte(hash)] & bit) != 0);
+    }
+    return maybe && (frame_find(name, hash, false) != nullptr || global_find(name, hash) != nullptr);
 }
 
 namespace {
@@ -823,9 +831,10 @@ bool zel_var_put_number(ZelVariable* variable, double whole) {
 }
 
 void zel_var_text_make(const ZelVariable* pending) {
-    if (!pending->text_pending) return;
     // The record is never const itself: only the bytes it shows are made.
     auto* variable = const_cast<ZelVariable*>(pending);
+    variable->bytes_touched = true;
+    if (!variable->text_pending) return;
     variable->text_pending = false;
     char digits[kWholeDigitsRoom];
     const size_t length = calc_integer_digits(static_cast<long long>(variable->number), digits);
