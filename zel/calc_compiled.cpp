@@ -1225,7 +1225,7 @@ bool run_calls(CalcCompiled* c, ZelVariable* const* variables, const char* text,
             !calc_call_site_takes(site, name.c_str())) {
             break;
         }
-        CalcValue values[ZEL_FRAME_NUMBERED_MAX];
+        double numbers[ZEL_FRAME_NUMBERED_MAX];
         int arguments = 0;
         bool fits = true;
         size_t j = i + 2;
@@ -1245,15 +1245,12 @@ bool run_calls(CalcCompiled* c, ZelVariable* const* variables, const char* text,
             }
             // A whole number goes to the procedure as the number.
             fits = fits && calc_real_is_digits(number);
-            if (fits) {
-                values[arguments] = CalcValue{};
-                calc_value_set_double(&values[arguments++], number);
-            }
+            if (fits) numbers[arguments++] = number;
         }
         if (!fits) break;
         CalcValue value{};
-        const int error = calc_call_procedure_values(name.c_str(), values, arguments, &value, &site->call,
-                                                     steps[j].use == kAsDouble);
+        const int error = calc_call_procedure_numbers(name.c_str(), numbers, arguments, &value, &site->call,
+                                                      steps[j].use == kAsDouble);
         if (error != 0) {
             // As the reduce of the call's bracket fails.
             *result = static_cast<uint16_t>(error);
