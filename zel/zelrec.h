@@ -181,6 +181,10 @@ struct ZelVariable {
     // for a frame's own locals (see zel_var_put_number).
     bool text_pending;
     bool frame_local;       // one of the locals of the frame that declared it
+    // A reader or writer of the bytes came (zel_var_text_make, which every
+    // one of them calls first, ran): until then the bytes are all zero, as
+    // the record was made.
+    bool bytes_touched;
 };
 
 // ---- Modules ------------------------------------------------------------------
