@@ -1376,27 +1376,84 @@ bool counts_up(const CalcCompiled* c) {
 
 // The work of calc_quick_prepare, calc_quick_truth and calc_quick_assign,
 // inline in the calls that make a run ready and run it at once.
-inline int quick_prepare(CalcCompiled** slot, const char* text, bool assignment, CalcQuickRun* run) {
-    *run = CalcQuickRun{nullptr, nullptr};
+// kept: the caller runs it again and again (the program is taken apart
+// then, see CalcQuickRun).
+inline int quick_prepare(CalcCompiled** slot, const char* text, bool assignment, CalcQuickRun* run, bool kept) {
+    *run = CalcQuickRun{};
     CalcCompiled* c = compiled_for(slot, text, assignment);
     if (c == nullptr || !(c->numeric || (assignment && c->concatenation)) || calc_nesting() >= CALC_NESTING_MAX) {
         return 0;
     }
     ZelVariable* const* variables = bind_in_place(c);
     if (variables == nullptr) return 0;
-    *run = CalcQuickRun{c, variables};
+    run->compiled = c;
+    run->variables = variables;
+    const Step* steps = c->steps.data();
+    auto operand = [](const Step& step) { return step.kind == kPushNumber || step.kind == kPushName; };
+    if (kept && c->numeric && c->steps.size() == 3 && steps[2].kind == kReduce && operand(steps[0]) && operand(steps[1]) &&
+        !(assignment && counts_up(c))) {
+        run->pair = true;
+        run->row = steps[2].row;
+        run->left = steps[0].kind == kPushName ? variables[steps[0].index] : nullptr;
+        run->right = steps[1].kind == kPushName ? variables[steps[1].index] : nullptr;
+        run->left_number = steps[0].number;
+        run->right_number = steps[1].number;
+        run->target = assignment ? variables[c->target] : nullptr;
+    }
     return 1;
+}
+
+// An operand of a run taken apart: the literal's number, or the number its
+// variable's text reads as (as quick_operand reads a name).
+inline bool pair_operand(ZelVariable* variable, double literal, double* out) {
+    if (variable == nullptr) {
+        *out = literal;
+        return true;
+    }
+    return zel_var_number_kept(variable, out) || zel_var_number(variable, out);
+}
+
+// The value of a run taken apart, as run_quick computes it.
+inline bool pair_value(const CalcQuickRun* run, Quick* out) {
+    Quick left{0, false};
+    Quick right{0, false};
+    if (!pair_operand(run->left, run->left_number, &left.number) ||
+        !pair_operand(run->right, run->right_number, &right.number) || !reduce_quick(run->row, left, right)) {
+        return false;
+    }
+    *out = left;
+    return true;
 }
 
 inline int quick_truth(const CalcQuickRun* run, bool* truth) {
     const CalcCompiled* c = run->compiled;
     Quick value{};
-    if (c == nullptr || !run_quick(c, 0, c->steps.size(), run->variables, &value) || !value.is_truth) return 0;
+    if (run->pair) {
+        if (!pair_value(run, &value) || !value.is_truth) return 0;
+    } else if (c == nullptr || !run_quick(c, 0, c->steps.size(), run->variables, &value) || !value.is_truth) {
+        return 0;
+    }
     *truth = value.number != 0;
     return 1;
 }
 
+// Stores a number into an assignment's target as its digits (a frame's
+// local keeps the number and writes its digits when they are read). False
+// when the number is not written as digits (nothing is stored then).
+inline bool store_number(ZelVariable* target, double number) {
+    if (target->frame_local && calc_real_is_digits(number) && zel_var_put_number(target, number)) return true;
+    char digits[kWholeDigitsRoom];
+    const size_t length = calc_whole_digits(number, digits);
+    if (length == 0) return false;
+    zel_var_put_digits(target, digits, length, number);
+    return true;
+}
+
 inline int quick_assign(const CalcQuickRun* run) {
+    if (run->pair) {
+        Quick value{};
+        return pair_value(run, &value) && !value.is_truth && store_number(run->target, value.number) ? 1 : 0;
+    }
     const CalcCompiled* c = run->compiled;
     if (c == nullptr) return 0;
     ZelVariable* const* variables = run->variables;
@@ -1415,17 +1472,7 @@ inline int quick_assign(const CalcQuickRun* run) {
         if (!run_quick(c, 0, c->steps.size(), variables, &value) || value.is_truth || c->steps.back().kind == kLength) {
             return 0;
         }
-        // A frame's local keeps the number and writes its digits when they
-        // are read.
-        ZelVariable* target = variables[c->target];
-        if (target->frame_local && calc_real_is_digits(value.number) && zel_var_put_number(target, value.number)) {
-            return 1;
-        }
-        char digits[kWholeDigitsRoom];
-        const size_t length = calc_whole_digits(value.number, digits);
-        if (length == 0) return 0;
-        zel_var_put_digits(target, digits, length, value.number);
-        return 1;
+        return store_number(variables[c->target], value.number) ? 1 : 0;
     }
     // A string, stored as it is (an append written where it goes).
     if (append_in_place(c, variables)) return 1;
@@ -1440,7 +1487,7 @@ inline int quick_assign(const CalcQuickRun* run) {
 }  // namespace
 
 int calc_quick_prepare(CalcCompiled** slot, const char* text, bool assignment, CalcQuickRun* run) {
-    return quick_prepare(slot, text, assignment, run);
+    return quick_prepare(slot, text, assignment, run, true);
 }
 
 int calc_quick_truth(const CalcQuickRun* run, bool* truth) { return quick_truth(run, truth); }
@@ -1449,12 +1496,12 @@ int calc_quick_assign(const CalcQuickRun* run) { return quick_assign(run); }
 
 int calc_compiled_truth(CalcCompiled** slot, const char* text, bool* truth) {
     CalcQuickRun run;
-    return quick_prepare(slot, text, false, &run) != 0 && quick_truth(&run, truth) != 0 ? 1 : 0;
+    return quick_prepare(slot, text, false, &run, false) != 0 && quick_truth(&run, truth) != 0 ? 1 : 0;
 }
 
 int calc_compiled_assign_quick(CalcCompiled** slot, const char* text) {
     CalcQuickRun run;
-    return quick_prepare(slot, text, true, &run) != 0 && quick_assign(&run) != 0 ? 1 : 0;
+    return quick_prepare(slot, text, true, &run, false) != 0 && quick_assign(&run) != 0 ? 1 : 0;
 }
 
 namespace {

@@ -1089,7 +1089,7 @@ int statement_prepare(ZelExecContext* context, ZelStatement* statement, char** c
 // An assignment's or condition's compiled form made ready for the quick runs
 // of one run of a code array, while the binding generation stands.
 struct ReadyRun {
-    CalcQuickRun run{nullptr, nullptr};
+    CalcQuickRun run{};
     uint64_t generation = 0;   // 0: not made (the generation starts at 1)
 };
 
