@@ -268,18 +268,6 @@ int reduce_bitwise(CalcContext* c, CalcOperator* entry) {
 
 }  // namespace
 
-bool calc_order_holds(int row, int order) {
-    switch (row) {
-        case ROW_EQ2:
-        case ROW_EQ: return order == 0;
-        case ROW_NE: return order != 0;
-        case ROW_LE: return order <= 0;
-        case ROW_LT: return order < 0;
-        case ROW_GE: return order >= 0;
-        default: return order > 0;
-    }
-}
-
 namespace {
 
 int reduce_compare(CalcContext* c, CalcOperator* entry) {

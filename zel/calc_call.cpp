@@ -101,24 +101,7 @@ int call_procedure(CalcContext* c, const char* name, CalcOperand* args, int coun
         CalcValue& v = values[k];
         if (v.v.text == nullptr) calc_value_set_string(&v, "");
     }
-    if (zel_call_with_values(name, values, count, result, 0, site) != 0) {
-        int error = CALC_E_REFERENCE;
-        if (calc_type(result) == CALC_INTEGER && result->v.integer > 0) error = result->v.integer;
-        calc_value_free(result);
-        return error;
-    }
-    if (c->call_result_as_double) {
-        // The operator would read the field text of an integer, or of a
-        // whole double written as its digits, back as the same number.
-        if (calc_type(result) == CALC_INTEGER) {
-            calc_value_set_double(result, result->v.integer);
-            return 0;
-        }
-        if (calc_double_is_digits(result)) return 0;
-    }
-    if (calc_to_string(result) != 0) calc_value_set_string(result, "");
-    result->type = (result->type & CALC_NO_EXPAND) | CALC_FIELD_TEXT;
-    return 0;
+    return calc_call_procedure_values(name, values, count, result, site, c->call_result_as_double);
 }
 
 // Calls an installed C function with the arguments its mask asks for.
@@ -176,6 +159,43 @@ int call_installed(CalcContext* c, const InstalledFunction* entry, CalcOperand* 
 }
 
 }  // namespace
+
+namespace {
+
+// What a call of a Zel procedure that answered failed (-1 from the call
+// interface, else 0) gives an expression (see calc_call_procedure_values).
+int procedure_result(int failed, CalcValue* result, bool as_double) {
+    if (failed != 0) {
+        int error = CALC_E_REFERENCE;
+        if (calc_type(result) == CALC_INTEGER && result->v.integer > 0) error = result->v.integer;
+        calc_value_free(result);
+        return error;
+    }
+    if (as_double) {
+        // The operator would read the field text of an integer, or of a
+        // whole double written as its digits, back as the same number.
+        if (calc_type(result) == CALC_INTEGER) {
+            calc_value_set_double(result, result->v.integer);
+            return 0;
+        }
+        if (calc_double_is_digits(result)) return 0;
+    }
+    if (calc_to_string(result) != 0) calc_value_set_string(result, "");
+    result->type = (result->type & CALC_NO_EXPAND) | CALC_FIELD_TEXT;
+    return 0;
+}
+
+}  // namespace
+
+int calc_call_procedure_values(const char* name, CalcValue* values, int count, CalcValue* result, ZelCallSite* site,
+                               bool as_double) {
+    return procedure_result(zel_call_with_values(name, values, count, result, 0, site), result, as_double);
+}
+
+int calc_call_procedure_numbers(const char* name, const double* numbers, int count, CalcValue* result,
+                                ZelCallSite* site, bool as_double) {
+    return procedure_result(zel_call_with_numbers(name, numbers, count, result, site), result, as_double);
+}
 
 int calc_reduce_site_call(CalcContext* c, CalcOperator* entry, const char* name, size_t length) {
     ZelCallSite* site = c->call_site != nullptr ? &c->call_site->call : nullptr;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "foundation/alloc.h"
+#include "foundation/install.h"
 #include "screens/fieldaccess.h"
 #include "screens/itemref.h"
 #include "screens/options.h"
@@ -92,6 +93,9 @@ struct CalcCompiled {
     // (calc_ref_build). A run may note it.
     mutable std::vector<CalcRefSite> ref_sites;
     bool has_calls = false;     // a bracket after a reference: the run has effects
+    // Calls whose site's notes take them, with arguments of numbers alone,
+    // joined by arithmetic, comparisons and && || (see calls_on_numbers).
+    bool calls_on_numbers = false;
     bool numeric = false;       // every step can run on numbers alone (see run_quick)
     bool concatenation = false; // strings and names joined by ## (see concatenate)
     // Steps of the built-in "@length" (kLength): they hold while the
@@ -111,6 +115,9 @@ struct CalcCompiled {
     uint64_t generation = 0;
     bool bound = false;
     std::vector<ZelVariable*> variables;   // per name, its variable while bound
+    // The last binding found name k at place k of the frame's declared
+    // locals, for every name (see bind_in_place).
+    bool in_places = false;
 };
 
 namespace {
@@ -498,6 +505,49 @@ bool concatenation_steps(const CalcCompiled* c) {
     return true;
 }
 
+// Whether a program with calls runs by run_calls: every call is a plain
+// name's (no @-function), its arguments (one to eight) are number literals
+// or subexpressions on numbers alone, and every other value is a number
+// literal, a name read as a double or such a subexpression, joined by
+// arithmetic, comparisons and && ||. Whether the values fit is checked
+// when it runs.
+bool calls_on_numbers(const CalcCompiled* c) {
+    if (!c->has_calls || !c->target_steps.empty()) return false;
+    const std::vector<Step>& steps = c->steps;
+    const size_t count = steps.size();
+    for (size_t i = 0; i < count;) {
+        const Step& step = steps[i];
+        if (c->numeric_end[i] != 0) {
+            i = c->numeric_end[i];
+        } else if (step.kind == kPushNumber || (step.kind == kPushName && step.use == kAsDouble) ||
+                   (step.kind == kReduce && numeric_step(step))) {
+            ++i;
+        } else if (step.kind == kPushRef && c->refs[static_cast<size_t>(step.index)][0] != '@' && i + 1 < count &&
+                   steps[i + 1].kind == kOpen) {
+            size_t j = i + 2;
+            int arguments = 0;
+            while (j < count && steps[j].kind != kClose) {
+                if (c->numeric_end[j] != 0) {
+                    j = c->numeric_end[j];
+                    ++arguments;
+                } else if (steps[j].kind == kPushNumber) {
+                    ++j;
+                    ++arguments;
+                } else if (steps[j].kind == kReduce && steps[j].row == ROW_COMMA) {
+                    ++j;
+                } else {
+                    return false;
+                }
+            }
+            if (j == count || arguments == 0 || arguments > ZEL_FRAME_NUMBERED_MAX) return false;
+            i = j + 1;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
 // Empties c's program for another compilation of its text.
 void clear_program(CalcCompiled* c) {
     c->steps.clear();
@@ -559,6 +609,7 @@ CalcCompiled* compiled_for(CalcCompiled** slot, const char* text, bool assignmen
         }
         c->numeric = c->usable && numeric_steps(c);
         if (c->usable && c->has_calls) mark_numeric_parts(c);
+        c->calls_on_numbers = c->usable && calls_on_numbers(c);
         // The quick runs store into a variable target only.
         c->concatenation = c->usable && c->target_steps.empty() && concatenation_steps(c);
         // One entry at least: an expression without names is bound as soon
@@ -606,6 +657,15 @@ bool bind_declared(CalcCompiled* c, const ZelFrame* frame) {
     return true;
 }
 
+// Whether the binding found every name k at place k of its frame's
+// declared locals.
+bool places_in_order(const CalcCompiled* c) {
+    for (size_t k = 0; k < c->names.size(); ++k) {
+        if (c->names[k].declared != static_cast<int>(k)) return false;
+    }
+    return !c->names.empty();
+}
+
 // Binds every name to the current frame's variable: the variables per name,
 // or null when a name is no variable there. With calls in the expression
 // every name must be one of the frame's own locals: a procedure called in
@@ -616,10 +676,22 @@ ZelVariable* const* bind_in_place(CalcCompiled* c) {
     const ZelFrame* frame = zel_current_frame;
     if (frame == nullptr || (frame->kind & ZEL_FRAME_OUTSIDE) != 0) return nullptr;
     if (c->frame != frame || c->generation != zel_binding_generation) {
+        const size_t count = c->names.size();
+        if (c->in_places && frame->declared_fixed && count <= frame->declared_count) {
+            // Every frame of the procedure holds the same local at each
+            // place, and name k stands at place k: the frame's places are
+            // the bindings, while they are all still declared.
+            bool all = zel_var_hooks_installed();
+            for (size_t k = 0; all && k < count; ++k) all = frame->declared[k] != nullptr;
+            if (all) return frame->declared;
+        }
         c->frame = frame;
         c->generation = zel_binding_generation;
         c->bound = zel_var_hooks_installed();
-        if (c->bound && bind_declared(c, frame)) return c->variables.data();
+        if (c->bound && bind_declared(c, frame)) {
+            c->in_places = places_in_order(c);
+            return c->variables.data();
+        }
         for (size_t k = 0; k < c->names.size(); ++k) {
             bool local = false;
             Name& name = c->names[k];
@@ -631,6 +703,7 @@ ZelVariable* const* bind_in_place(CalcCompiled* c) {
                 if (frame->declared[d] == variable) name.declared = d;
             }
         }
+        c->in_places = c->bound && places_in_order(c);
     }
     return c->bound ? c->variables.data() : nullptr;
 }
@@ -865,7 +938,9 @@ bool append_in_place(const CalcCompiled* c, ZelVariable* const* variables) {
 // step failed, with the error recorded in cc when the calculator's code
 // failed (a run without calls has changed nothing then).
 // target: the steps of a subscripted assignment target, else the value's.
-bool run(const CalcCompiled* c, ZelVariable* const* variables, CalcContext* cc, bool target = false) {
+// begin: the step to start at, with no bracket open and the values of the
+// steps before it on cc's operand stack (see run_calls).
+bool run(const CalcCompiled* c, ZelVariable* const* variables, CalcContext* cc, bool target = false, size_t begin = 0) {
     const std::vector<Step>& program = target ? c->target_steps : c->steps;
     const bool numeric_parts = !target && !c->numeric_end.empty();
     CalcOperator brackets[kBracketsMax];
@@ -877,7 +952,7 @@ bool run(const CalcCompiled* c, ZelVariable* const* variables, CalcContext* cc, 
     int open = 0;
     bool ok = true;
     bool pair_numeric = false;   // the pair being pushed is read as numbers
-    for (size_t i = 0; i < program.size(); ++i) {
+    for (size_t i = begin; i < program.size(); ++i) {
         const Step& step = program[i];
         if (numeric_parts && c->numeric_end[i] != 0) {
             // A subexpression on numbers alone: its value as its operator
@@ -1025,6 +1100,30 @@ bool run(const CalcCompiled* c, ZelVariable* const* variables, CalcContext* cc, 
     return ok;
 }
 
+// A value run_calls holds: a number or a truth value, with where its first
+// operand stands in the text.
+struct Held {
+    Quick value;
+    const char* position;
+};
+
+// Where run_calls stopped when a value did not fit it: the step the general
+// steps go on at, with the values of the steps before it, the last of them
+// perhaps a call's result that is field text.
+struct CallsStop {
+    Held held[kQuickDepth];
+    size_t depth = 0;
+    CalcValue text{};
+    const char* text_position = nullptr;
+    bool has_text = false;
+    size_t resume = 0;
+
+    CallsStop() = default;
+    ~CallsStop() { calc_value_free(&text); }
+    CallsStop(const CallsStop&) = delete;
+    CallsStop& operator=(const CallsStop&) = delete;
+};
+
 // One run of a compiled text: its steps run in a context of their own, with
 // the nested evaluations counted while it may call procedures. ready is false
 // when the text is not compiled or not bound (the caller takes the general
@@ -1039,11 +1138,14 @@ struct Run {
     Run(CalcCompiled** slot, const char* text, bool assignment, int field, int occurrence, int* error_position) {
         c = compiled_for(slot, text, assignment);
         if (c == nullptr || calc_nesting() >= CALC_NESTING_MAX || !bind(c, variables)) return;
-        ready = true;
-        ++calc_nesting();
-        calc_context_init(&cc, text, field, calc_context_occurrence(field, occurrence), CF_VALUE, CT_TERMINATOR,
-                          error_position);
-        ok = run(c, variables, &cc);
+        start(text, field, occurrence, error_position, nullptr);
+    }
+    // Goes on where run_calls stopped, with the variables it was bound to.
+    Run(CalcCompiled* compiled, ZelVariable* const* bound, CallsStop* stop, const char* text, int field, int occurrence,
+        int* error_position)
+        : c(compiled) {
+        std::copy(bound, bound + c->names.size(), variables);
+        start(text, field, occurrence, error_position, stop);
     }
     ~Run() {
         if (!ready) return;
@@ -1053,10 +1155,171 @@ struct Run {
     Run(const Run&) = delete;
     Run& operator=(const Run&) = delete;
 
+    void start(const char* text, int field, int occurrence, int* error_position, CallsStop* stop) {
+        ready = true;
+        ++calc_nesting();
+        calc_context_init(&cc, text, field, calc_context_occurrence(field, occurrence), CF_VALUE, CT_TERMINATOR,
+                          error_position);
+        if (stop != nullptr) {
+            // The values held, as the steps before the stop leave them.
+            for (size_t k = 0; k < stop->depth; ++k) {
+                CalcOperand* node = calc_push_operand(&cc, stop->held[k].position);
+                if (node == nullptr) return;
+                const Quick& value = stop->held[k].value;
+                if (value.is_truth) {
+                    calc_value_set_logical(&node->value, value.number != 0);
+                } else {
+                    calc_value_set_double(&node->value, value.number);
+                }
+            }
+            if (stop->has_text) {
+                CalcOperand* node = calc_push_operand(&cc, stop->text_position);
+                if (node == nullptr) return;
+                calc_value_move(&node->value, &stop->text);
+            }
+        }
+        ok = run(c, variables, &cc, false, stop != nullptr ? stop->resume : 0);
+    }
+
     // A failed run without calls has changed nothing: the general path then
     // gives the same error. With calls the failure is the statement's own.
     bool done() const { return ok || c->has_calls; }
 };
+
+// Runs a program of calls on numbers (see calls_on_numbers) without the
+// calculator's context: the values on a stack of numbers, each call made
+// from its site's notes with its arguments as numbers, its result read as
+// the operator reads it. What the general steps would do is done in their
+// order with their values, positions and errors: a value that does not fit
+// (a name that is not plain digits, an argument that is no whole number, a
+// call its site does not take, a result that is text, an operator on values
+// that reduce_quick does not take) stops the run before that step, and
+// *stop tells where the general steps go on. True when done: *result is the
+// value delivered into target (as calc_compiled_value answers), or the
+// message number of a failed call with *error_position set.
+bool run_calls(CalcCompiled* c, ZelVariable* const* variables, const char* text, CalcValue* target, int* result,
+               int* error_position, CallsStop* stop) {
+    const Step* steps = c->steps.data();
+    const size_t count = c->steps.size();
+    Held* held = stop->held;
+    size_t depth = 0;
+    size_t i = 0;
+    while (i < count) {
+        const Step& step = steps[i];
+        if (const size_t end = c->numeric_end[i]; end != 0) {
+            Quick value{};
+            if (depth == kQuickDepth || !run_quick(c, i, end, variables, &value)) break;
+            held[depth++] = Held{value, step.position};
+            i = end;
+            continue;
+        }
+        if (step.kind == kPushNumber || step.kind == kPushName) {
+            double number = 0;
+            if (depth == kQuickDepth || !quick_operand(step, variables, &number)) break;
+            held[depth++] = Held{Quick{number, false}, step.position};
+            ++i;
+            continue;
+        }
+        if (step.kind == kReduce) {
+            if (depth < 2 || !reduce_quick(step.row, held[depth - 2].value, held[depth - 1].value)) break;
+            --depth;
+            ++i;
+            continue;
+        }
+        // A call: its name, "(", its arguments and ")".
+        const Step& open = steps[i + 1];
+        CalcCallSite* site = &c->call_sites[static_cast<size_t>(open.index)];
+        const std::string& name = c->refs[static_cast<size_t>(step.index)];
+        if (depth == kQuickDepth || inst_unknown_name_hook != nullptr || site->call.installed != inst_lists_generation ||
+            !calc_call_site_takes(site, name.c_str())) {
+            break;
+        }
+        double numbers[ZEL_FRAME_NUMBERED_MAX];
+        int arguments = 0;
+        bool fits = true;
+        size_t j = i + 2;
+        while (fits && steps[j].kind != kClose) {
+            double number = 0;
+            if (const size_t end = c->numeric_end[j]; end != 0) {
+                Quick value{};
+                fits = run_quick(c, j, end, variables, &value) && !value.is_truth;
+                number = value.number;
+                j = end;
+            } else if (steps[j].kind == kPushNumber) {
+                number = steps[j].number;
+                ++j;
+            } else {
+                ++j;   // the comma between two arguments
+                continue;
+            }
+            // A whole number goes to the procedure as the number.
+            fits = fits && calc_real_is_digits(number);
+            if (fits) numbers[arguments++] = number;
+        }
+        if (!fits) break;
+        CalcValue value{};
+        const int error = calc_call_procedure_numbers(name.c_str(), numbers, arguments, &value, &site->call,
+                                                      steps[j].use == kAsDouble);
+        if (error != 0) {
+            // As the reduce of the call's bracket fails.
+            *result = static_cast<uint16_t>(error);
+            if (error_position != nullptr) *error_position = static_cast<int>(open.position - text);
+            return true;
+        }
+        i = j + 1;
+        if (calc_type(&value) == CALC_DOUBLE) {
+            held[depth++] = Held{Quick{value.v.real, false}, step.position};
+            continue;
+        }
+        // Field text: the general steps read it.
+        calc_value_move(&stop->text, &value);
+        stop->text_position = step.position;
+        stop->has_text = true;
+        break;
+    }
+    if (i < count || depth != 1 || stop->has_text) {
+        stop->depth = depth;
+        stop->resume = i;
+        return false;
+    }
+    CalcValue value{};
+    if (held[0].value.is_truth) {
+        calc_value_set_logical(&value, held[0].value.number != 0);
+    } else {
+        calc_value_set_double(&value, held[0].value.number);
+    }
+    if (const int error = calc_value_finish(&value, calc_value_wanted(target)); error != 0) {
+        calc_value_free(&value);
+        *result = static_cast<uint16_t>(error);
+        if (error_position != nullptr) *error_position = static_cast<int>(held[0].position - text);
+        return true;
+    }
+    *result = calc_value_deliver(target, &value);
+    calc_value_free(&value);
+    return true;
+}
+
+// The value a run left into target, as calc_compiled_value answers: 1 with
+// *result set, or 0 when the caller must take the general path.
+int run_deliver(Run& r, CalcValue* target, int* result) {
+    if (!r.ready) return 0;
+    if (r.ok) {
+        // A lone reference (an @-variable, a call's reference result) is
+        // resolved as the general path does before its value is taken.
+        CalcOperand* node = r.cc.operands;
+        const uint32_t wanted = calc_value_wanted(target);
+        const uint32_t type = calc_type(&node->value);
+        if ((type & CALC_REFERENCE_TYPES) != 0 && (wanted & type) == 0 && calc_resolve(&r.cc, node, wanted) != 0) {
+            r.ok = false;
+        } else if (int error = calc_value_finish(&node->value, wanted); error != 0) {
+            calc_fail(&r.cc, error, node->position);
+            r.ok = false;
+        }
+    }
+    if (!r.done()) return 0;
+    *result = r.ok ? calc_value_deliver(target, &r.cc.operands->value) : r.cc.error;
+    return 1;
+}
 
 }  // namespace
 
@@ -1094,24 +1357,21 @@ int calc_compiled_value(CalcCompiled** slot, const char* text, int field, int oc
         }
         calc_value_free(&value);
     }
-    Run r(slot, text, false, field, occurrence, error_position);
-    if (!r.ready) return 0;
-    if (r.ok) {
-        // A lone reference (an @-variable, a call's reference result) is
-        // resolved as the general path does before its value is taken.
-        CalcOperand* node = r.cc.operands;
-        const uint32_t wanted = calc_value_wanted(target);
-        const uint32_t type = calc_type(&node->value);
-        if ((type & CALC_REFERENCE_TYPES) != 0 && (wanted & type) == 0 && calc_resolve(&r.cc, node, wanted) != 0) {
-            r.ok = false;
-        } else if (int error = calc_value_finish(&node->value, wanted); error != 0) {
-            calc_fail(&r.cc, error, node->position);
-            r.ok = false;
+    if (CalcCompiled* c = compiled; c != nullptr && c->calls_on_numbers && calc_nesting() < CALC_NESTING_MAX) {
+        ZelVariable* variables[kNamesMax];
+        if (bind(c, variables)) {
+            CallsStop stop;
+            ++calc_nesting();
+            const bool done = run_calls(c, variables, text, target, result, error_position, &stop);
+            --calc_nesting();
+            if (done) return 1;
+            // The rest by the general steps, from where the run stopped.
+            Run r(c, variables, &stop, text, field, occurrence, error_position);
+            return run_deliver(r, target, result);
         }
     }
-    if (!r.done()) return 0;
-    *result = r.ok ? calc_value_deliver(target, &r.cc.operands->value) : r.cc.error;
-    return 1;
+    Run r(slot, text, false, field, occurrence, error_position);
+    return run_deliver(r, target, result);
 }
 
 namespace {
@@ -1125,27 +1385,84 @@ bool counts_up(const CalcCompiled* c) {
 
 // The work of calc_quick_prepare, calc_quick_truth and calc_quick_assign,
 // inline in the calls that make a run ready and run it at once.
-inline int quick_prepare(CalcCompiled** slot, const char* text, bool assignment, CalcQuickRun* run) {
-    *run = CalcQuickRun{nullptr, nullptr};
+// kept: the caller runs it again and again (the program is taken apart
+// then, see CalcQuickRun).
+inline int quick_prepare(CalcCompiled** slot, const char* text, bool assignment, CalcQuickRun* run, bool kept) {
+    *run = CalcQuickRun{};
     CalcCompiled* c = compiled_for(slot, text, assignment);
     if (c == nullptr || !(c->numeric || (assignment && c->concatenation)) || calc_nesting() >= CALC_NESTING_MAX) {
         return 0;
     }
     ZelVariable* const* variables = bind_in_place(c);
     if (variables == nullptr) return 0;
-    *run = CalcQuickRun{c, variables};
+    run->compiled = c;
+    run->variables = variables;
+    const Step* steps = c->steps.data();
+    auto operand = [](const Step& step) { return step.kind == kPushNumber || step.kind == kPushName; };
+    if (kept && c->numeric && c->steps.size() == 3 && steps[2].kind == kReduce && operand(steps[0]) && operand(steps[1]) &&
+        !(assignment && counts_up(c))) {
+        run->pair = true;
+        run->row = steps[2].row;
+        run->left = steps[0].kind == kPushName ? variables[steps[0].index] : nullptr;
+        run->right = steps[1].kind == kPushName ? variables[steps[1].index] : nullptr;
+        run->left_number = steps[0].number;
+        run->right_number = steps[1].number;
+        run->target = assignment ? variables[c->target] : nullptr;
+    }
     return 1;
+}
+
+// An operand of a run taken apart: the literal's number, or the number its
+// variable's text reads as (as quick_operand reads a name).
+inline bool pair_operand(ZelVariable* variable, double literal, double* out) {
+    if (variable == nullptr) {
+        *out = literal;
+        return true;
+    }
+    return zel_var_number_kept(variable, out) || zel_var_number(variable, out);
+}
+
+// The value of a run taken apart, as run_quick computes it.
+inline bool pair_value(const CalcQuickRun* run, Quick* out) {
+    Quick left{0, false};
+    Quick right{0, false};
+    if (!pair_operand(run->left, run->left_number, &left.number) ||
+        !pair_operand(run->right, run->right_number, &right.number) || !reduce_quick(run->row, left, right)) {
+        return false;
+    }
+    *out = left;
+    return true;
 }
 
 inline int quick_truth(const CalcQuickRun* run, bool* truth) {
     const CalcCompiled* c = run->compiled;
     Quick value{};
-    if (c == nullptr || !run_quick(c, 0, c->steps.size(), run->variables, &value) || !value.is_truth) return 0;
+    if (run->pair) {
+        if (!pair_value(run, &value) || !value.is_truth) return 0;
+    } else if (c == nullptr || !run_quick(c, 0, c->steps.size(), run->variables, &value) || !value.is_truth) {
+        return 0;
+    }
     *truth = value.number != 0;
     return 1;
 }
 
+// Stores a number into an assignment's target as its digits (a frame's
+// local keeps the number and writes its digits when they are read). False
+// when the number is not written as digits (nothing is stored then).
+inline bool store_number(ZelVariable* target, double number) {
+    if (target->frame_local && calc_real_is_digits(number) && zel_var_put_number(target, number)) return true;
+    char digits[kWholeDigitsRoom];
+    const size_t length = calc_whole_digits(number, digits);
+    if (length == 0) return false;
+    zel_var_put_digits(target, digits, length, number);
+    return true;
+}
+
 inline int quick_assign(const CalcQuickRun* run) {
+    if (run->pair) {
+        Quick value{};
+        return pair_value(run, &value) && !value.is_truth && store_number(run->target, value.number) ? 1 : 0;
+    }
     const CalcCompiled* c = run->compiled;
     if (c == nullptr) return 0;
     ZelVariable* const* variables = run->variables;
@@ -1164,17 +1481,7 @@ inline int quick_assign(const CalcQuickRun* run) {
         if (!run_quick(c, 0, c->steps.size(), variables, &value) || value.is_truth || c->steps.back().kind == kLength) {
             return 0;
         }
-        // A frame's local keeps the number and writes its digits when they
-        // are read.
-        ZelVariable* target = variables[c->target];
-        if (target->frame_local && calc_real_is_digits(value.number) && zel_var_put_number(target, value.number)) {
-            return 1;
-        }
-        char digits[kWholeDigitsRoom];
-        const size_t length = calc_whole_digits(value.number, digits);
-        if (length == 0) return 0;
-        zel_var_put_digits(target, digits, length, value.number);
-        return 1;
+        return store_number(variables[c->target], value.number) ? 1 : 0;
     }
     // A string, stored as it is (an append written where it goes).
     if (append_in_place(c, variables)) return 1;
@@ -1189,7 +1496,7 @@ inline int quick_assign(const CalcQuickRun* run) {
 }  // namespace
 
 int calc_quick_prepare(CalcCompiled** slot, const char* text, bool assignment, CalcQuickRun* run) {
-    return quick_prepare(slot, text, assignment, run);
+    return quick_prepare(slot, text, assignment, run, true);
 }
 
 int calc_quick_truth(const CalcQuickRun* run, bool* truth) { return quick_truth(run, truth); }
@@ -1198,12 +1505,12 @@ int calc_quick_assign(const CalcQuickRun* run) { return quick_assign(run); }
 
 int calc_compiled_truth(CalcCompiled** slot, const char* text, bool* truth) {
     CalcQuickRun run;
-    return quick_prepare(slot, text, false, &run) != 0 && quick_truth(&run, truth) != 0 ? 1 : 0;
+    return quick_prepare(slot, text, false, &run, false) != 0 && quick_truth(&run, truth) != 0 ? 1 : 0;
 }
 
 int calc_compiled_assign_quick(CalcCompiled** slot, const char* text) {
     CalcQuickRun run;
-    return quick_prepare(slot, text, true, &run) != 0 && quick_assign(&run) != 0 ? 1 : 0;
+    return quick_prepare(slot, text, true, &run, false) != 0 && quick_assign(&run) != 0 ? 1 : 0;
 }
 
 namespace {

@@ -94,8 +94,20 @@ int calc_compiled_assign_quick(CalcCompiled** slot, const char* text);
 // runs nothing but quick runs in between (they declare, remove, load and
 // call nothing) may keep it. compiled is null when the text is not ready.
 struct CalcQuickRun {
-    CalcCompiled* compiled;
-    ZelVariable* const* variables;
+    CalcCompiled* compiled = nullptr;
+    ZelVariable* const* variables = nullptr;
+    // A program of one operator between two operands, each a name read as
+    // a number or a number literal (`i <= count`, `total = total + i`),
+    // taken apart when pair is set: the operator's row, each operand's
+    // variable (null for a literal, whose number is beside it) and an
+    // assignment's target.
+    bool pair = false;
+    int row = 0;
+    ZelVariable* left = nullptr;
+    ZelVariable* right = nullptr;
+    double left_number = 0;
+    double right_number = 0;
+    ZelVariable* target = nullptr;
 };
 // Makes *run ready for the text in *slot (an assignment when assignment is
 // true), compiling it when the slot is empty: 1, or 0 when the text takes the

@@ -210,7 +210,17 @@ struct CalcContext {
 
 // Whether a comparison operator's row (== = != <= < >= >) holds for order,
 // the sign of calc_compare of its operands.
-bool calc_order_holds(int row, int order);
+inline bool calc_order_holds(int row, int order) {
+    switch (row) {
+        case ROW_EQ2:
+        case ROW_EQ: return order == 0;
+        case ROW_NE: return order != 0;
+        case ROW_LE: return order <= 0;
+        case ROW_LT: return order < 0;
+        case ROW_GE: return order >= 0;
+        default: return order > 0;
+    }
+}
 
 // ---- Engine services -----------------------------------------------------------------
 
@@ -296,6 +306,18 @@ bool calc_call_site_takes(const CalcCallSite* site, const char* name);
 // of the name (as calc_reduce_call finds); otherwise the operand is made the
 // name's reference and calc_reduce_call runs.
 int calc_reduce_site_call(CalcContext* context, CalcOperator* entry, const char* name, size_t length);
+// Calls the Zel procedure `name` with the argument values (whole numbers as
+// the numbers, everything else as strings; the values are released) and
+// makes its result what a call in an expression gives: field text, or with
+// as_double (an operand of arithmetic) the number of an integer or of a
+// whole double written as its digits. 0, or the message number of the
+// failed call (the result is then empty).
+int calc_call_procedure_values(const char* name, CalcValue* values, int count, CalcValue* result, ZelCallSite* site,
+                               bool as_double);
+// The same for whole numbers of which calc_real_is_digits holds (one to
+// eight), which pass as the numbers.
+int calc_call_procedure_numbers(const char* name, const double* numbers, int count, CalcValue* result,
+                                ZelCallSite* site, bool as_double);
 int calc_scan_subscript(CalcContext* context, int row);
 int calc_scan_scope(CalcContext* context, int row);
 int calc_reduce_call(CalcContext* context, CalcOperator* entry);

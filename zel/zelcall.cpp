@@ -380,42 +380,78 @@ int zel_call_value_flags(const char* text, CalcValue* result, int load_flags) {
     return zel_call_text(text, result, load_flags, 0, 0, 0, 0);
 }
 
-int zel_call_with_values(const char* name, CalcValue* arguments, int count, CalcValue* result, int load_flags,
-                         ZelCallSite* site) {
-    zel_globals_init();
-    auto release = [&] {
-        for (int k = 0; k < count; ++k) calc_value_free(&arguments[k]);
-    };
+namespace {
+
+// The caller's context a call runs in.
+struct CallerContext {
     int field = 0;
     int occurrence = 0;
     int reason = 0;
-    caller_context(&field, &occurrence, &reason);
+};
+
+// Finds the procedure a call names and pushes its frame, with the calling
+// frame's context into *caller. The frame, or null with the message number
+// in result.
+ZelFrame* call_frame_push(const char* name, int load_flags, ZelCallSite* site, CalcValue* result, CallerContext* caller) {
+    zel_globals_init();
+    caller_context(&caller->field, &caller->occurrence, &caller->reason);
     zel_mm().setup.procedure = nullptr;
     if (const int error = zel_module_find_at(site, name, load_flags); error != 0) {
-        release();
         calc_value_set_integer(result, error);
-        return -1;
+        return nullptr;
     }
     if (zel_frame_push() != 0) {
         setup_discard();
-        release();
         calc_value_set_integer(result, ZEL_E_MEMORY);
+        return nullptr;
+    }
+    return zel_current_frame;
+}
+
+// Runs the frame with whole numbers as its arguments (at most
+// kFewArguments): their digits are written only when a reader of the texts
+// comes.
+int run_with_numbers(ZelFrame* frame, const double* numbers, int count, CalcValue* result, const CallerContext& caller) {
+    // As the digits read: a negative zero reads as zero.
+    for (int k = 0; k < count; ++k) frame->argument_numbers[k] = numbers[k] + 0.0;
+    frame->argument_count = static_cast<uint16_t>(count);
+    frame->argument_numbered = static_cast<uint8_t>((1u << count) - 1u);
+    frame->arguments_pending = true;
+    frame_context_set(frame, caller.field, caller.occurrence, caller.reason);
+    return zel_proc_run(result) != 0 ? -1 : 0;
+}
+
+}  // namespace
+
+int zel_call_with_numbers(const char* name, const double* numbers, int count, CalcValue* result, ZelCallSite* site) {
+    CallerContext caller;
+    ZelFrame* frame = call_frame_push(name, 0, site, result, &caller);
+    return frame != nullptr ? run_with_numbers(frame, numbers, count, result, caller) : -1;
+}
+
+int zel_call_with_values(const char* name, CalcValue* arguments, int count, CalcValue* result, int load_flags,
+                         ZelCallSite* site) {
+    auto release = [&] {
+        for (int k = 0; k < count; ++k) calc_value_free(&arguments[k]);
+    };
+    CallerContext caller;
+    ZelFrame* frame = call_frame_push(name, load_flags, site, result, &caller);
+    if (frame == nullptr) {
+        release();
         return -1;
     }
-    ZelFrame* frame = zel_current_frame;
-    // Arguments that are all whole numbers are passed as the numbers: their
-    // digits are written only when a reader of the texts comes.
+    const int field = caller.field;
+    const int occurrence = caller.occurrence;
+    const int reason = caller.reason;
+    // Arguments that are all whole numbers are passed as the numbers.
     if (count > 0 && count <= kFewArguments) {
         bool numbers = true;
         for (int k = 0; k < count && numbers; ++k) numbers = calc_double_is_digits(&arguments[k]);
         if (numbers) {
-            for (int k = 0; k < count; ++k) frame->argument_numbers[k] = arguments[k].v.real + 0.0;
-            frame->argument_count = static_cast<uint16_t>(count);
-            frame->argument_numbered = static_cast<uint8_t>((1u << count) - 1u);
-            frame->arguments_pending = true;
+            double whole[kFewArguments];
+            for (int k = 0; k < count; ++k) whole[k] = arguments[k].v.real;
             release();
-            frame_context_set(frame, field, occurrence, reason);
-            return zel_proc_run(result) != 0 ? -1 : 0;
+            return run_with_numbers(frame, whole, count, result, caller);
         }
     }
     // The texts are copied once, into the frame's block of arguments.

@@ -69,6 +69,10 @@ int zel_call_value_flags(const char* text, CalcValue* result, int load_flags);
 // for the name, for the next call from there (see zel/callsite.h).
 int zel_call_with_values(const char* name, CalcValue* arguments, int count, CalcValue* result, int load_flags,
                          ZelCallSite* site = nullptr);
+// The same for one to eight arguments that are all whole numbers of which
+// calc_double_is_digits holds, given as the numbers; the module search takes
+// no load flags.
+int zel_call_with_numbers(const char* name, const double* numbers, int count, CalcValue* result, ZelCallSite* site);
 
 // Runs the Zel procedure of an installed-function entry that no list holds,
 // with the two arguments of its kind (see zel/ufncall.h): kind 17 calls the

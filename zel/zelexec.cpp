@@ -805,6 +805,12 @@ struct ZelOp {
     // kOpWhile whose condition and body are quick runs alone (assignments
     // and ifs without else): its kOpLoopEnd, else -1 (see rounds_run).
     int tight_end;
+    // In a procedure without loops, a condition, an assignment or a return
+    // without colons: its compiled expression runs straight from here, and
+    // the statement's handler only when it cannot (see code_run). cursor is
+    // where the handler would start reading the statement's text.
+    bool direct = false;
+    const char* cursor = nullptr;
 };
 
 }  // namespace
@@ -998,6 +1004,14 @@ ZelCode* code_compile(ZelStatement* statements) {
         code->header_only = s == nullptr || (s->type != ZS_VARS && s->type != ZS_PARMS && s->type != ZS_PARMS_DEREF &&
                                              s->type != ZS_GLOBAL);
     }
+    if (!code->repeats) {
+        for (ZelOp& op : code->ops) {
+            const ZelStatement* s = op.statement;
+            op.direct = s != nullptr && s->colons == 0 &&
+                        (op.kind == kOpIf || (op.kind == kOpStatement && (s->type == ZS_MATH || s->type == ZS_RETURN)));
+            if (op.direct) op.cursor = statement_cursor(s->text);
+        }
+    }
     if (code->repeats) {
         for (ZelOp& op : code->ops) {
             op.quick = op.statement != nullptr && op.statement->colons == 0 &&
@@ -1075,7 +1089,7 @@ int statement_prepare(ZelExecContext* context, ZelStatement* statement, char** c
 // An assignment's or condition's compiled form made ready for the quick runs
 // of one run of a code array, while the binding generation stands.
 struct ReadyRun {
-    CalcQuickRun run{nullptr, nullptr};
+    CalcQuickRun run{};
     uint64_t generation = 0;   // 0: not made (the generation starts at 1)
 };
 
@@ -1255,6 +1269,37 @@ long rounds_run(ZelExecContext* context, const ZelOp* ops, size_t head, ZelBlock
     }
 }
 
+// A return whose text (from cursor) is a compiled expression, as h_return
+// runs it: true when it ran (the procedure ended, with its value or a
+// report), false when its handler is to run it by its text (nothing has
+// happened then).
+bool direct_return(ZelExecContext* context, ZelStatement* statement, const char* cursor) {
+    ZelFrame* frame = context->frame;
+    // What op_run sets for a statement without colons, for the reports of
+    // the expression's calls and of its own error.
+    frame->statement = statement;
+    context->text = statement->text;
+    context->error_position = nullptr;
+    context->expanded = 0;
+    context->db_expanded = 0;
+    context->reported = 0;
+    context->cursor = cursor;
+    int result = 0;
+    int position = 0;
+    if (calc_compiled_value(&statement->compiled, cursor, frame->context_field, frame->context_occurrence,
+                            context->result, &result, &position) == 0) {
+        return false;
+    }
+    if (result != 0 && result != 1) {
+        context->error_position = cursor + position;
+        fail(context, result);
+    } else {
+        zel_blocks_close();
+    }
+    context->text = nullptr;
+    return true;
+}
+
 // Runs the code array of the frame's procedure (see zel_exec_statements).
 // Kept out of line: the statement loop beside it would crowd its registers.
 [[gnu::noinline]] void code_run(ZelExecContext* context, const ZelCode* code, const ZelStatementHandler* handlers) {
@@ -1333,6 +1378,29 @@ long rounds_run(ZelExecContext* context, const ZelOp* ops, size_t head, ZelBlock
             last = ~static_cast<LastRun>(pc);
             pc = static_cast<size_t>(op.target);
             continue;
+        }
+        if (op.direct) {
+            ZelStatement* statement = op.statement;
+            if (op.kind == kOpIf) {
+                if (bool truth = false; calc_compiled_truth(&statement->compiled, op.cursor, &truth) != 0) {
+                    if (truth) {
+                        last = static_cast<LastRun>(pc);
+                        ++pc;
+                    } else {
+                        last = ~static_cast<LastRun>(pc);
+                        pc = static_cast<size_t>(op.target);
+                    }
+                    continue;
+                }
+            } else if (statement->type == ZS_MATH) {
+                if (calc_compiled_assign_quick(&statement->compiled, op.cursor) != 0) {
+                    last = static_cast<LastRun>(pc);
+                    ++pc;
+                    continue;
+                }
+            } else if (*op.cursor != '\0' && direct_return(context, statement, op.cursor)) {
+                break;
+            }
         }
         const long next = op_run(context, ops, pc, loops, handlers, &last);
         if (next < 0) break;

@@ -97,6 +97,7 @@ struct VariablePool {
     ZelVariable* records[kVariablePoolMax];
     int record_count = 0;
     char* data[kVariablePoolMax];
+    bool clean[kVariablePoolMax];   // per data buffer: all its bytes are zero still
     int data_count = 0;
 };
 
@@ -115,8 +116,9 @@ ZelVariable* zel_variable_alloc(size_t bytes) {
     if (variable == nullptr) return nullptr;
     char* data = nullptr;
     if (bytes == kPooledDataSize && pool.data_count > 0) {
-        data = pool.data[--pool.data_count];
-        std::memset(data, 0, bytes);
+        --pool.data_count;
+        data = pool.data[pool.data_count];
+        if (!pool.clean[pool.data_count]) std::memset(data, 0, bytes);
     } else {
         data = static_cast<char*>(mem_zalloc(bytes));
     }
@@ -125,6 +127,7 @@ ZelVariable* zel_variable_alloc(size_t bytes) {
         return nullptr;
     }
     variable->data = data;
+    variable->bytes_touched = false;
     variable->name = reinterpret_cast<char*>(variable + 1);
     return variable;
 }
@@ -136,6 +139,7 @@ void zel_varlist_free(ZelVariable* variables) {
         ZelVariable* next = variables->next;
         const size_t bytes = static_cast<size_t>(variables->size) * static_cast<size_t>(variables->occurrences);
         if (bytes == kPooledDataSize && pool.data_count < kVariablePoolMax) {
+            pool.clean[pool.data_count] = !variables->bytes_touched;
             pool.data[pool.data_count++] = variables->data;
         } else {
             sm_ffree(variables->data);
@@ -287,11 +291,19 @@ void frame_release(ZelFrame* frame) {
 int zel_frame_push() {
     const ZelCallSetup& setup = zel_mm().setup;
     const char* name = setup.context_name != nullptr ? setup.context_name : "";
-    const size_t length = std::strlen(name);
+    // A call in its caller's module shows its caller's context name, which
+    // the caller's frame holds until after this frame has ended.
+    ZelFrame* caller = zel_current_frame;
+    const bool callers_name = caller != nullptr && name == caller->context_name;
+    const size_t length = callers_name ? 0 : std::strlen(name);
     auto* frame = frame_alloc(length);
     if (frame == nullptr) return -1;
-    frame->context_name = reinterpret_cast<char*>(frame + 1);
-    std::memcpy(frame->context_name, name, length + 1);
+    if (callers_name) {
+        frame->context_name = caller->context_name;
+    } else {
+        frame->context_name = reinterpret_cast<char*>(frame + 1);
+        std::memcpy(frame->context_name, name, length + 1);
+    }
 
     frame->previous = zel_current_frame;
     frame->reason_flags = ZEL_REASON_DEFAULT;

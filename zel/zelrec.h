@@ -181,6 +181,10 @@ struct ZelVariable {
     // for a frame's own locals (see zel_var_put_number).
     bool text_pending;
     bool frame_local;       // one of the locals of the frame that declared it
+    // A reader or writer of the bytes came (zel_var_text_make, which every
+    // one of them calls first, ran): until then the bytes are all zero, as
+    // the record was made.
+    bool bytes_touched;
 };
 
 // ---- Modules ------------------------------------------------------------------
@@ -279,7 +283,7 @@ struct ZelFrame {
     ZelModule* module;            // the entry whose use count this frame holds, or null
     uint8_t own_bitmap[ZEL_BITMAP_SIZE];
     ZelVariable* own_variables;   // the module table of a module loaded for this call
-    char* context_name;           // inline: the name error reports show for this call
+    char* context_name;           // inline, or the calling frame's: the name error reports show for this call
     bool pooled_room;             // the inline room is the size the frame pool keeps
 };
 

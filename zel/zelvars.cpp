@@ -33,6 +33,7 @@ struct ZelParameterList {
     };
     std::vector<Parameter> parameters;
     bool plain = true;
+    bool distinct = true;   // no two parameters have the same name
 };
 
 namespace {
@@ -293,6 +294,11 @@ void number_keep(ZelVariable* variable, const char* text, size_t length);
 // and hash are known: zel_var_declare after its name is read.
 int declare(ZelExecContext* context, const char* kept, size_t name_length, int hash, int size, int occurrences,
             ZelVariable** out);
+// Makes a variable of that name, size and occurrences (zero-filled), puts it
+// into the table of slot, and notes it among the current frame's declared
+// locals when it is one of them; null when memory runs out. No variable of
+// the name may be in the table.
+ZelVariable* variable_insert(const Slot& slot, const char* kept, size_t name_length, int hash, int size, int occurrences);
 
 // ---- Declaration statements ----------------------------------------------------------
 
@@ -544,6 +550,9 @@ int arguments_into_variables(ZelExecContext* context, bool always_declare, ZelPa
                 parameter.length = std::strlen(parameter.name);
                 parameter.hash = zel_name_hash(parameter.name);
                 parameter.end = static_cast<size_t>(name_end - context->text);
+                for (const ZelParameterList::Parameter& before : noted->parameters) {
+                    if (std::strcmp(before.name, parameter.name) == 0) noted->distinct = false;
+                }
                 noted->parameters.push_back(parameter);
             }
             arguments_into_new(context, variable);
@@ -558,6 +567,23 @@ int arguments_into_variables(ZelExecContext* context, bool always_declare, ZelPa
 // plain name noted on the first run, with the cursor where reading the text
 // would have left it, and stores the next arguments into it.
 int parameters_declare(ZelExecContext* context, const ZelParameterList& list) {
+    // A frame that has no locals yet and declares into its own local table
+    // (not the module table of a module loaded for the call) holds no
+    // variable of a parameter's name, and the names differ from each other:
+    // each goes straight into the table, with nothing to look for or remove.
+    if (ZelFrame* frame = context->frame; list.distinct && frame != nullptr && frame == zel_current_frame &&
+                                          !context->global && frame->local_variables == nullptr &&
+                                          frame->declared_count == 0 && (frame->kind & ZEL_FRAME_OWN_MODULE) == 0) {
+        const Table locals{frame->local_bitmap, &frame->local_variables};
+        for (const ZelParameterList::Parameter& parameter : list.parameters) {
+            ZelVariable* variable = variable_insert(local_slot(locals, parameter.hash), parameter.name, parameter.length,
+                                                    parameter.hash, ZEL_VAR_SIZE_MAX, 1);
+            if (variable == nullptr) return ZEL_E_MEMORY;
+            context->cursor = context->text + parameter.end;
+            arguments_into_new(context, variable, true);
+        }
+        return 0;
+    }
     for (const ZelParameterList::Parameter& parameter : list.parameters) {
         // A plain list has no initialiser to read: the declaration is made
         // without a cursor, and the cursor is left after the name.
@@ -634,7 +660,15 @@ ZelVariable* zel_var_frame_find(const char* name, int hash, bool* local) {
 }
 
 bool zel_var_name_seen(const char* name, int hash) {
-    return frame_find(name, hash, false) != nullptr || global_find(name, hash) != nullptr;
+    // The presence bits first: a name whose bit no table has set is no
+    // variable, and the lookups below would find nothing (and change nothing).
+    const uint8_t bit = presence_bit(hash);
+    bool maybe = globals != nullptr && (globals->bitmap[global_index(hash)] & bit) != 0;
+    if (const ZelFrame* frame = zel_current_frame; !maybe && frame != nullptr && (frame->kind & ZEL_FRAME_OUTSIDE) == 0) {
+        maybe = (frame->local_bitmap[local_byte(hash)] & bit) != 0 ||
+                (frame->module_bitmap != nullptr && (frame->module_bitmap[local_byte(hash)] & bit) != 0);
+    }
+    return maybe && (frame_find(name, hash, false) != nullptr || global_find(name, hash) != nullptr);
 }
 
 namespace {
@@ -797,9 +831,10 @@ bool zel_var_put_number(ZelVariable* variable, double whole) {
 }
 
 void zel_var_text_make(const ZelVariable* pending) {
-    if (!pending->text_pending) return;
     // The record is never const itself: only the bytes it shows are made.
     auto* variable = const_cast<ZelVariable*>(pending);
+    variable->bytes_touched = true;
+    if (!variable->text_pending) return;
     variable->text_pending = false;
     char digits[kWholeDigitsRoom];
     const size_t length = calc_integer_digits(static_cast<long long>(variable->number), digits);
@@ -867,20 +902,9 @@ int zel_var_declare(ZelExecContext* context, const char* name, int size, int occ
 
 namespace {
 
-int declare(ZelExecContext* context, const char* kept, size_t name_length, int hash, int size, int occurrences,
-            ZelVariable** out) {
-    if (size > ZEL_VAR_SIZE_MAX || size < 0) return ZEL_E_VAR_SIZE;
-    if (size == 0) size = ZEL_VAR_SIZE_MAX;
-    if (occurrences <= 0) occurrences = 1;
-    const long bytes = static_cast<long>(size) * occurrences;
-    if (bytes > ZEL_VAR_BYTES_MAX) return ZEL_E_MEMORY;
-
-    Slot slot{};
-    if (!declaration_table(context, &slot, hash)) return ZEL_E_MEMORY;
-    slot_remove(slot, kept, hash);
-
-    ZelVariable* variable = zel_variable_alloc(static_cast<size_t>(bytes));
-    if (variable == nullptr) return ZEL_E_MEMORY;
+ZelVariable* variable_insert(const Slot& slot, const char* kept, size_t name_length, int hash, int size, int occurrences) {
+    ZelVariable* variable = zel_variable_alloc(static_cast<size_t>(size) * static_cast<size_t>(occurrences));
+    if (variable == nullptr) return nullptr;
     variable->next = nullptr;
     variable->occurrences = occurrences;
     variable->size = size;
@@ -895,6 +919,23 @@ int declare(ZelExecContext* context, const char* kept, size_t name_length, int h
                                              frame->declared_count < ZEL_FRAME_DECLARED_MAX) {
         frame->declared[frame->declared_count++] = variable;
     }
+    return variable;
+}
+
+int declare(ZelExecContext* context, const char* kept, size_t name_length, int hash, int size, int occurrences,
+            ZelVariable** out) {
+    if (size > ZEL_VAR_SIZE_MAX || size < 0) return ZEL_E_VAR_SIZE;
+    if (size == 0) size = ZEL_VAR_SIZE_MAX;
+    if (occurrences <= 0) occurrences = 1;
+    const long bytes = static_cast<long>(size) * occurrences;
+    if (bytes > ZEL_VAR_BYTES_MAX) return ZEL_E_MEMORY;
+
+    Slot slot{};
+    if (!declaration_table(context, &slot, hash)) return ZEL_E_MEMORY;
+    slot_remove(slot, kept, hash);
+
+    ZelVariable* variable = variable_insert(slot, kept, name_length, hash, size, occurrences);
+    if (variable == nullptr) return ZEL_E_MEMORY;
     if (out != nullptr) *out = variable;
     if (context == nullptr || context->cursor == nullptr) return 0;
     return initialiser_read(context, variable);

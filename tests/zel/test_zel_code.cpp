@@ -208,6 +208,38 @@ const CodeCase kCases[] = {
      "      t = t + 1\n"
      "  return t\n",
      "(null)"},
+    {"a procedure without loops: conditions, assignments and returns run from their expressions",
+     "string proc main\n"
+     "  return pick(4) ## \"|\" ## pick(9) ## \"|\" ## pick(1)\n"
+     "string proc pick(a)\n"
+     "  vars b\n"
+     "  b = a * 2 + 1\n"
+     "  if b > 10\n"
+     "    return b - a\n"
+     "  else if b > 5\n"
+     "    b = b ## \"!\"\n"
+     "  else\n"
+     "    return \"low\" ## b\n"
+     "  return b\n",
+     "9!|10|low3"},
+    {"a division by zero in a condition and in a return, without loops",
+     "string proc main\n"
+     "  return cond(2) ## \"|\" ## ret(2) ## \"|\" ## cond(3) ## \"|\" ## ret(4)\n"
+     "string proc cond(a)\n"
+     "  if 4 / (a - 2) > 1\n"
+     "    return \"big\"\n"
+     "  return \"small\"\n"
+     "string proc ret(a)\n"
+     "  return 4 / (a - 2)\n",
+     "-1|-1|big|2"},
+    {"a header that names a parameter twice, called twice",
+     "string proc main\n"
+     "  return two(1, 2) ## two(3, 4) ## one(5)\n"
+     "string proc two(a, a)\n"
+     "  return a\n"
+     "string proc one(b)\n"
+     "  return b ## b\n",
+     "2455"},
 };
 
 TEST_F(ZelCode, CodeArraysRunAsTheStatementLoop) {

@@ -152,6 +152,23 @@ int set_places(int places) {
     return 0;
 }
 
+// A parameter that takes a number is made in bytes another variable of an
+// ended call held: the bytes after its digits are zero all the same.
+TEST_F(ZelNumberText, ANumberPassedLeavesZeroBytesAfterItsDigits) {
+    expect_run("string proc run\n"
+               "  vars r\n"
+               "  r = filled(1)\n"
+               "  return mark(5) ## \"/\" ## filled(2) ## \"/\" ## mark(67)\n"
+               "proc filled(k)\n"
+               "  vars s\n"
+               "  s = \"abcdefghij\"\n"
+               "  return k\n"
+               "string proc mark(n)\n"
+               "  n(4,1) = \"y\"\n"
+               "  return n\n",
+               "5  y/2/67 y");
+}
+
 TEST_F(ZelNumberText, NumbersPassedKeepTheirDigitsUnderLaterSettings) {
     InstalledFunction entry{"places(i)", ufn_from(set_places), 0, 0, 0, 0};
     int count = 1;
