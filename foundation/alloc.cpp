@@ -7,6 +7,12 @@
 
 #include "foundation/errmsg.h"
 
+// The screen manager shows the out-of-memory message. A program built on the
+// foundation's base files alone (the SQL tool) does without it: the weak
+// reference does not pull the message display, and the screen manager with it,
+// into such a program.
+extern "C" [[gnu::weak]] void sm_fqui_msg(int msgno, const char* text);
+
 extern "C" void* sm_fmalloc(size_t size) {
     if (size == 0) return nullptr;
     return std::malloc(size);
@@ -30,7 +36,7 @@ void* mem_zalloc(size_t size) {
 
 void* mem_alloc_checked(size_t size) {
     void* block = sm_fmalloc(size);
-    if (block == nullptr && size > 0) sm_fqui_msg(SM_MALLOC, nullptr);
+    if (block == nullptr && size > 0 && sm_fqui_msg != nullptr) sm_fqui_msg(SM_MALLOC, nullptr);
     return block;
 }
 

@@ -43,6 +43,15 @@
 
 TpMessageHook tp_message_hook = nullptr;
 
+// The set-up table names the default message file and the object search finds
+// a message file in the libraries; a program built on the foundation's base
+// files alone (the SQL tool) names its message file itself. The weak references
+// do not pull the set-up code and the object search, and the screen manager
+// with them, into such a program.
+[[gnu::weak]] const char* setup_select(const char* value, bool no_prompt);
+[[gnu::weak]] const char* setup_startup_value(int index);
+[[gnu::weak]] KvFile* kv_object_open(const char* name, int type, int mode);
+
 namespace {
 
 // Result codes of the loaders.
@@ -570,7 +579,9 @@ namespace {
 // The file named by the set-up value SMMSGS (its text for the current terminal
 // type), else by the environment variable SMMSGS; null when neither is set.
 const char* msg_default_file_name() {
-    const char* chosen = setup_select(setup_startup_value(SI_MSGS), true);
+    const char* chosen = setup_select != nullptr && setup_startup_value != nullptr
+                             ? setup_select(setup_startup_value(SI_MSGS), true)
+                             : nullptr;
     if (chosen != nullptr && chosen[0] != '\0') return chosen;
     return os_setup_value("SMMSGS");
 }
@@ -630,7 +641,7 @@ extern "C" int sm_msgread(const char* section, int msg_class, int flags, void* s
 extern "C" int sm_n_msg_read(const char* section, int msg_class, int no_replace, const char* name) {
     int rc = load_precheck(msg_class, no_replace);
     if (rc != MSG_OK) return rc;
-    KvFile* file = name != nullptr ? kv_object_open(name, MSG_FILE_KIND, 0) : nullptr;
+    KvFile* file = name != nullptr && kv_object_open != nullptr ? kv_object_open(name, MSG_FILE_KIND, 0) : nullptr;
     if (file == nullptr) return MSG_E_NOVAR;
     return read_and_close(file, section, msg_class);
 }

@@ -26,11 +26,28 @@
 #include "foundation/errmsg.h"
 #include "foundation/oshooks.h"
 #include "foundation/setup.h"
+#include "foundation/textutil.h"
 #include "platform/spawn.h"
 
 extern char** environ;
 
+// The screen manager's set-up table gives $SMBASE, and its message display shows
+// the out-of-memory message. A program built on the foundation's base files
+// alone (the SQL tool) takes SMBASE from the environment and shows no message:
+// the weak references do not pull the set-up code and the message display, and
+// the screen manager with them, into such a program.
+[[gnu::weak]] const char* setup_smbase();
+extern "C" [[gnu::weak]] void sm_fqui_msg(int msgno, const char* text);
+
 OsHooks os_hooks;
+
+namespace {
+constexpr int kTerminalWait = 11;  // terminal-I/O hook operation: wait
+}  // namespace
+
+void scr_sleep_hook(int milliseconds) {
+    if (os_hooks.device != nullptr) os_hooks.device(kTerminalWait, 0, &milliseconds);
+}
 
 namespace {
 
@@ -170,7 +187,8 @@ char* sys_expand_base(const char* path) {
     constexpr std::string_view kBase = "$SMBASE";
     size_t at = expanded.find(kBase);
     if (at != std::string::npos) {
-        expanded.replace(at, kBase.size(), setup_smbase());
+        const char* base = setup_smbase != nullptr ? setup_smbase() : std::getenv("SMBASE");
+        expanded.replace(at, kBase.size(), base != nullptr ? base : "");
     }
     expanded = os_native_path(expanded);
     size_t needed = expanded.size() + 1;
@@ -401,7 +419,7 @@ DirListing* dir_open(const char* path) {
     if (listing == nullptr || copy == nullptr) {
         sm_ffree(listing);
         sm_ffree(copy);
-        sm_fqui_msg(SM_MALLOC, nullptr);
+        if (sm_fqui_msg != nullptr) sm_fqui_msg(SM_MALLOC, nullptr);
         return nullptr;
     }
     new (listing) DirListing();
@@ -420,7 +438,7 @@ DirListing* dir_next(DirListing* listing) {
         auto* state = static_cast<DirListingState*>(sm_fmalloc(sizeof(DirListingState)));
         if (state == nullptr) {
             ::closedir(dir);
-            sm_fqui_msg(SM_MALLOC, nullptr);
+            if (sm_fqui_msg != nullptr) sm_fqui_msg(SM_MALLOC, nullptr);
             return nullptr;
         }
         state->dir = dir;
@@ -436,7 +454,7 @@ DirListing* dir_next(DirListing* listing) {
         bool known = ::fstatat(::dirfd(dir), entry->d_name, &st, 0) == 0;
         char* name = sm_strdup(entry->d_name);
         if (name == nullptr) {
-            sm_fqui_msg(SM_MALLOC, nullptr);
+            if (sm_fqui_msg != nullptr) sm_fqui_msg(SM_MALLOC, nullptr);
             return nullptr;
         }
         sm_ffree(listing->name);

@@ -18,9 +18,6 @@
 namespace {
 
 constexpr int kNameCompareLimit = 4000;
-constexpr int kTerminalWait = 11;  // terminal-I/O hook operation: wait
-
-unsigned char low_byte(int c) { return static_cast<unsigned char>(c & 0xff); }
 
 bool is_space(char c) { return txt_is_space(static_cast<unsigned char>(c)); }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -93,17 +90,6 @@ int digit_value(char c) {
 }
 
 }  // namespace
-
-// ---- Character classes -----------------------------------------------------------
-
-extern "C" int sm_isalpha(int c) { return std::isalpha(low_byte(c)); }
-extern "C" int sm_isupper(int c) { return std::isupper(low_byte(c)); }
-extern "C" int sm_islower(int c) { return std::islower(low_byte(c)); }
-extern "C" int sm_isalnum(int c) { return std::isalnum(low_byte(c)); }
-extern "C" int sm_ispunct(int c) { return std::ispunct(low_byte(c)); }
-extern "C" int sm_iscntrl(int c) { return std::iscntrl(low_byte(c)); }
-extern "C" int sm_tolower(int c) { return std::tolower(low_byte(c)) & 0xff; }
-extern "C" int sm_toupper(int c) { return std::toupper(low_byte(c)) & 0xff; }
 
 // ---- Comparison and tables -------------------------------------------------------
 
@@ -400,12 +386,6 @@ long txt_strtol(const char** cursor, int base) { return strtol_with(cursor, base
 
 long txt_strtol_base(const char** cursor, int* base_used) {
     return strtol_with(cursor, 0, base_used);
-}
-
-// ---- Waiting ---------------------------------------------------------------------
-
-void scr_sleep_hook(int milliseconds) {
-    if (os_hooks.device != nullptr) os_hooks.device(kTerminalWait, 0, &milliseconds);
 }
 
 // ---- Reference-taking parsers -----------------------------------------------------

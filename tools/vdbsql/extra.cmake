@@ -1,4 +1,4 @@
-# vdbsql drives the built-in engine through its C interface. The engine calls
-# the screen manager's services, so sm follows it on the link line.
-target_link_libraries(vdbsql PRIVATE vdb)
-target_link_libraries(vdbsql PRIVATE sm)
+# vdbsql drives the built-in engine through its C interface. The engine and
+# the tool call only the foundation's base files (allocation, files, message
+# texts), so the tool links neither the screen manager nor the window layer.
+set(tool_libraries vdbengine smbase)
