@@ -114,7 +114,9 @@ TEST_F(Kernel, TheHelpViewerStandInRecordsItsCalls) {
     ASSERT_NE(html_help, nullptr);
     html_help(nullptr, "app.chm", 15, 7);
     WinHelpA(nullptr, "app.hlp", 3, 0);
-    ShellExecuteA(nullptr, "open", "doc.txt", nullptr, nullptr, SW_SHOWNORMAL);
+    HWND owner = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(owner, nullptr);
+    ShellExecuteA(owner, "open", "doc.txt", nullptr, nullptr, SW_SHOWNORMAL);
     MessageBeep(0);
     MessageBeep(0);
     const auto& calls = winsys::recorded_calls();
@@ -124,6 +126,8 @@ TEST_F(Kernel, TheHelpViewerStandInRecordsItsCalls) {
     EXPECT_EQ(calls[1].what, "WinHelp");
     EXPECT_EQ(calls[1].arguments, "\"app.hlp\", 3, 0");
     EXPECT_EQ(calls[2].what, "ShellExecute");
+    EXPECT_EQ(calls[2].owner, owner);
+    EXPECT_EQ(calls[1].owner, nullptr);
     EXPECT_EQ(winsys::beeps(), 2);
 }
 
