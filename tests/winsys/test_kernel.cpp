@@ -141,7 +141,11 @@ TEST_F(Kernel, ProcessesRunThroughTheShell) {
     const Case cases[] = {
         {"exit 3", INFINITE, WAIT_OBJECT_0, 3},
         {"sleep 2", 0, WAIT_TIMEOUT, STILL_ACTIVE},
-        {"no_such_command_anywhere_73", INFINITE, WAIT_OBJECT_0, 127},
+        {"/bin/sh -c 'exit 4'", INFINITE, WAIT_OBJECT_0, 4},
+        {"\"/bin/sh\" -c 'exit 5'", INFINITE, WAIT_OBJECT_0, 5},
+        // The shell takes this line apart: it starts, and the shell does not
+        // find the second command.
+        {"true; no_such_command_anywhere_73", INFINITE, WAIT_OBJECT_0, 127},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
@@ -157,6 +161,26 @@ TEST_F(Kernel, ProcessesRunThroughTheShell) {
         if (c.want_wait == WAIT_TIMEOUT) WaitForSingleObject(pi.hProcess, INFINITE);
         EXPECT_TRUE(CloseHandle(pi.hProcess));
         EXPECT_FALSE(CloseHandle(pi.hProcess));
+    }
+}
+
+TEST_F(Kernel, AProgramThatCannotBeFoundStartsNothing) {
+    const char* const missing[] = {
+        "no_such_command_anywhere_73",
+        "  no_such_command_anywhere_73 with arguments",
+        "/no/such/directory/program -x",
+        "\"no such program 73\" argument",
+    };
+    for (const char* line : missing) {
+        SCOPED_TRACE(line);
+        std::string command = line;
+        STARTUPINFOA si{};
+        si.cb = sizeof si;
+        PROCESS_INFORMATION pi{};
+        SetLastError(0);
+        EXPECT_FALSE(CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+        EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+        EXPECT_EQ(pi.hProcess, nullptr);
     }
 }
 
