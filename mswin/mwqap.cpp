@@ -1,11 +1,13 @@
 // The test-automation agent (see mwqap.h).
 #include "mswin/mwqap.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <string>
 #include <vector>
 
 #include "foundation/setup.h"
+#include "interaction/grid.h"
 #include "mswin/mwcontext.h"
 #include "mswin/mwfield.h"
 #include "mswin/mwform.h"
@@ -20,6 +22,7 @@
 #include "props/objhdr.h"
 #include "props/objid.h"
 #include "props/propapi.h"
+#include "screens/itemref.h"
 #include "screens/occur.h"
 #include "screens/screenrec.h"
 #include "sm_field.h"
@@ -238,8 +241,20 @@ std::vector<ClassFunction> property_class() {
 // The text of a grid cell (row 0 a column title, column 0 a row title, else
 // the text the cell shows); empty when the cell has none.
 std::string cell_text(HWND window, int row, int column) {
-    const char* text = grid_box(window) != nullptr ? wc_grid_cell_text(window, row, column) : nullptr;
-    return text != nullptr ? text : "";
+    BoxObject* box = grid_box(window);
+    if (box == nullptr) return "";
+    if (row <= 0 || column != 0) {
+        const char* text = wc_grid_cell_text(window, row, column);
+        return text != nullptr ? text : "";
+    }
+    // A row title is the grid's own text for it, whether or not the grid window
+    // keeps a column for it (row numbers have none).
+    ItemRef item{};
+    if (gw_cell_text(&item, gw_record(box), row, column) == nullptr) return "";
+    std::string text;
+    if (item.data != nullptr) text.assign(static_cast<const char*>(item.data), std::min<size_t>(item.length, 255));
+    fld_ref_free(&item, 0);
+    return text;
 }
 
 int get_cell_text(MwQapCall* c) { return answer_text(cell_text(window_of(c), int_arg(c, 0), int_arg(c, 1)).c_str()); }

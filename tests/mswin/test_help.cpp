@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "mswin/mwdriver.h"
 #include "foundation/setup.h"
@@ -14,6 +15,7 @@
 #include "pi/piglobals.h"
 #include "pi/pimsg.h"
 #include "pi/pidriver.h"
+#include "sm_mswin.h"
 #include "sm_pi.h"
 #include "support/errprint.h"
 #include "support/mswin_harness.h"
@@ -94,13 +96,16 @@ protected:
         ::rmdir((std::string(setup_smbase()) + "/docs").c_str());
         mswin_test_forget();
     }
-    static std::string calls_for(const char* topic) {
+    // The calls recorded for a topic; `owners` gets the window each was given.
+    static std::string calls_for(const char* topic, std::vector<HWND>* owners = nullptr) {
         const size_t before = winsys::recorded_calls().size();
         PiHelpOpenRecord request{nullptr, "book", topic};
         EXPECT_EQ(pi_driver_call(PI_OP_HELP_OPEN, 0, &request), 0);
         std::string out;
-        for (size_t k = before; k < winsys::recorded_calls().size(); ++k)
+        for (size_t k = before; k < winsys::recorded_calls().size(); ++k) {
             out += winsys::recorded_calls()[k].what + "(" + winsys::recorded_calls()[k].arguments + ")";
+            if (owners != nullptr) owners->push_back(winsys::recorded_calls()[k].owner);
+        }
         return out;
     }
     void install_page() {
@@ -115,8 +120,12 @@ protected:
 
 TEST_F(DriverHelpPage, TheInstalledPageOpensThroughTheShell) {
     install_page();
-    const std::string calls = calls_for("intro");
+    std::vector<HWND> owners;
+    const std::string calls = calls_for("intro", &owners);
     EXPECT_NE(calls.find("ShellExecute"), std::string::npos) << calls;
+    ASSERT_EQ(owners.size(), 1u) << calls;
+    ASSERT_NE(sm_mw_get_frame_wnd(), nullptr);
+    EXPECT_EQ(owners[0], sm_mw_get_frame_wnd());
     EXPECT_NE(calls.find(page_), std::string::npos) << calls;
     EXPECT_NE(calls.find(", 10)"), std::string::npos) << calls;
     EXPECT_EQ(calls_for("SM_RESERVED_QUIT_TAG"), "");

@@ -21,6 +21,7 @@
 #include "sm_mswin.h"
 #include "sm_field.h"
 #include "sm_screen.h"
+#include "sm_window.h"
 #include "sm_zel.h"
 #include "support/mswin_harness.h"
 #include "support/screenbuilder.h"
@@ -384,6 +385,28 @@ TEST(WindowsInterface, MailingAPictureOfAWindow) {
             }
         }
         EXPECT_LT(difference / (d.width * d.height * 3), 8);
+    });
+}
+
+TEST(WindowsInterface, MailingAScreenWithoutANameUsesTheDefaultName) {
+    run_with([] {
+        // A screen opened from an image in memory has no name.
+        const std::vector<uint8_t> image = ost_test::ScreenBuilder("", 6, 30).field("other", 2, 2, 8).bytes();
+        ASSERT_EQ(sm_d_window(image.data(), 3, 5), 0);
+        ScreenRecord* shown = scr_current();
+        ASSERT_NE(shown, nullptr);
+        ASSERT_TRUE(shown->name == nullptr || *shown->name == '\0');
+        const ObjectId mail = sm_mail_new("post");
+        ASSERT_GT(mail, 0);
+        EXPECT_EQ(sm_mail_widget(mail, "@screen('@current')", "", 90), 1);
+        EXPECT_EQ(sm_mail_widget(mail, "@screen('@current')", "given.jpg", 90), 1);
+        MailObject* object = nullptr;
+        ASSERT_EQ(mail_object_find(mail, nullptr, &object), 0);
+        std::vector<std::string> names;
+        for (const MailPart& part : object->parts->list)
+            if (part.kind == MAIL_PART_ATTACHMENT) names.push_back(part.file_name);
+        EXPECT_EQ(names, (std::vector<std::string>{"VelmoraScreen.jpg", "given.jpg"}));
+        sm_close_window();
     });
 }
 

@@ -242,7 +242,7 @@ namespace {
 
 // A grid of two member columns (titles "Alpha" and "Beta", three rows) below
 // a field of its own.
-std::vector<uint8_t> grid_screen() {
+std::vector<uint8_t> grid_screen(int row_titles = 0) {
     ost_test::ScreenBuilder b("start", 12, 40);
     b.field("name", 1, 2, 12);
     b.field("a", 4, 2, 6).array(3).widget(2).attr(92, "Alpha");
@@ -253,6 +253,7 @@ std::vector<uint8_t> grid_screen() {
     st.rows = 3;
     st.width = 16;
     st.column_titles = GRID_TITLES_TEXTS;
+    st.row_titles = row_titles;
     b.grid(3, 1, 8, 30).grid_settings(st).grid_columns({2, 5});
     return b.bytes();
 }
@@ -302,6 +303,33 @@ TEST_F(DriverAgentCalls, GridCellsAndTheCurrentCell) {
         EXPECT_EQ(sm_occur_no(), 2);
         EXPECT_EQ(one("prop_col_get_str", {integer(0), integer(sm_prop_name_to_id("name"))}), "string a");
     });
+}
+
+TEST_F(DriverAgentCalls, ColumnZeroIsTheRowTitle) {
+    // Row numbers, or the first member column's texts as titles.
+    struct Case {
+        int row_titles;
+        int row;
+        const char* text;
+    };
+    const Case cases[] = {
+        {GRID_ROW_NUMBERS, 2, "string 2"},
+        {GRID_ROW_NUMBERS, 3, "string 3"},
+        {2, 2, "string v2"},
+        {2, 3, "string v3"},
+        {0, 2, "string"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.row_titles) + " row " + std::to_string(c.row));
+        run_with(grid_screen(c.row_titles), [&] {
+            HWND grid = grid_window(form_window_);
+            ASSERT_NE(grid, nullptr);
+            const std::vector<std::string> answers =
+                call("CustomWin", "get_cell_text", grid, {integer(c.row), integer(0)});
+            ASSERT_EQ(answers.size(), 1u);
+            EXPECT_EQ(trimmed(answers[0]), c.text);
+        });
+    }
 }
 
 }  // namespace

@@ -77,7 +77,8 @@ TEST_F(DriverSpawn, TheAnswerIsTheProgramsExitCode) {
         int hide;
         int code;
     };
-    const Case cases[] = {{"exit 3", 1, 3}, {"true", 1, 0}, {"false", 0, 1}};
+    // A program that cannot be found starts nothing: -1.
+    const Case cases[] = {{"exit 3", 1, 3}, {"true", 1, 0}, {"false", 0, 1}, {"no_such_program_anywhere_73 -x", 1, -1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
         EXPECT_EQ(run(c.command, c.hide), c.code);

@@ -114,7 +114,9 @@ TEST_F(Kernel, TheHelpViewerStandInRecordsItsCalls) {
     ASSERT_NE(html_help, nullptr);
     html_help(nullptr, "app.chm", 15, 7);
     WinHelpA(nullptr, "app.hlp", 3, 0);
-    ShellExecuteA(nullptr, "open", "doc.txt", nullptr, nullptr, SW_SHOWNORMAL);
+    HWND owner = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(owner, nullptr);
+    ShellExecuteA(owner, "open", "doc.txt", nullptr, nullptr, SW_SHOWNORMAL);
     MessageBeep(0);
     MessageBeep(0);
     const auto& calls = winsys::recorded_calls();
@@ -124,6 +126,8 @@ TEST_F(Kernel, TheHelpViewerStandInRecordsItsCalls) {
     EXPECT_EQ(calls[1].what, "WinHelp");
     EXPECT_EQ(calls[1].arguments, "\"app.hlp\", 3, 0");
     EXPECT_EQ(calls[2].what, "ShellExecute");
+    EXPECT_EQ(calls[2].owner, owner);
+    EXPECT_EQ(calls[1].owner, nullptr);
     EXPECT_EQ(winsys::beeps(), 2);
 }
 
@@ -137,7 +141,11 @@ TEST_F(Kernel, ProcessesRunThroughTheShell) {
     const Case cases[] = {
         {"exit 3", INFINITE, WAIT_OBJECT_0, 3},
         {"sleep 2", 0, WAIT_TIMEOUT, STILL_ACTIVE},
-        {"no_such_command_anywhere_73", INFINITE, WAIT_OBJECT_0, 127},
+        {"/bin/sh -c 'exit 4'", INFINITE, WAIT_OBJECT_0, 4},
+        {"\"/bin/sh\" -c 'exit 5'", INFINITE, WAIT_OBJECT_0, 5},
+        // The shell takes this line apart: it starts, and the shell does not
+        // find the second command.
+        {"true; no_such_command_anywhere_73", INFINITE, WAIT_OBJECT_0, 127},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
@@ -153,6 +161,26 @@ TEST_F(Kernel, ProcessesRunThroughTheShell) {
         if (c.want_wait == WAIT_TIMEOUT) WaitForSingleObject(pi.hProcess, INFINITE);
         EXPECT_TRUE(CloseHandle(pi.hProcess));
         EXPECT_FALSE(CloseHandle(pi.hProcess));
+    }
+}
+
+TEST_F(Kernel, AProgramThatCannotBeFoundStartsNothing) {
+    const char* const missing[] = {
+        "no_such_command_anywhere_73",
+        "  no_such_command_anywhere_73 with arguments",
+        "/no/such/directory/program -x",
+        "\"no such program 73\" argument",
+    };
+    for (const char* line : missing) {
+        SCOPED_TRACE(line);
+        std::string command = line;
+        STARTUPINFOA si{};
+        si.cb = sizeof si;
+        PROCESS_INFORMATION pi{};
+        SetLastError(0);
+        EXPECT_FALSE(CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+        EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+        EXPECT_EQ(pi.hProcess, nullptr);
     }
 }
 

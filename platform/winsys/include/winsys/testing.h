@@ -238,10 +238,12 @@ struct MessageBoxCall {
 };
 const std::vector<MessageBoxCall>& message_boxes();
 
-// Help, shell and stand-in calls: WinHelp, ShellExecute, HtmlHelpA.
+// Help, shell and stand-in calls: WinHelp, ShellExecute, HtmlHelpA. The owner
+// is the window WinHelp or ShellExecute was given as its parent.
 struct RecordedCall {
     std::string what;
     std::string arguments;
+    HWND owner = nullptr;
 };
 const std::vector<RecordedCall>& recorded_calls();
 int beeps();

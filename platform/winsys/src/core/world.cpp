@@ -118,8 +118,8 @@ void report_failure(const std::string& text) {
         std::fprintf(stderr, "winsys: %s\n", text.c_str());
 }
 
-void record_call(const std::string& what, const std::string& arguments) {
-    world().calls.push_back({what, arguments});
+void record_call(const std::string& what, const std::string& arguments, HWND owner) {
+    world().calls.push_back({what, arguments, owner});
 }
 
 std::string format_text(const char* text) {

@@ -491,7 +491,7 @@ bool display_at_idle(bool drawn);
 // input.
 void display_wait(int timeout_ms);
 
-void record_call(const std::string& what, const std::string& arguments);
+void record_call(const std::string& what, const std::string& arguments, HWND owner = nullptr);
 std::string format_text(const char* text);
 
 // Standard controls (src/controls): registers their system classes.

@@ -1,10 +1,20 @@
 // Processes: CreateProcess runs the command line through /bin/sh -c with the
 // project's one spawn function and does not wait; WaitForSingleObject and
-// GetExitCodeProcess look at the real child in real time. CreateProcess fails
-// only when the shell cannot start; a command the shell does not find ends
-// with status 127. The start-up information's show state changes nothing.
+// GetExitCodeProcess look at the real child in real time. As on Windows, a
+// command line whose program cannot be found starts nothing: CreateProcess
+// fails with ERROR_FILE_NOT_FOUND. A program is found when it is a path to an
+// existing file, an executable file along PATH, or a name the shell knows (a
+// built-in such as "exit"). A command line the shell must take apart first
+// (quotes, variables, redirections, assignments) always starts; a command in it
+// the shell does not find ends with status 127. The start-up information's show
+// state changes nothing.
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <string_view>
 
 #include "core/world.h"
 #include "platform/spawn.h"
@@ -28,6 +38,77 @@ bool check_ended(Process* p, bool block) {
     return true;
 }
 
+// The characters of a word the shell takes as it stands.
+constexpr std::string_view kPlainWordCharacters =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_./+-,:@%";
+
+// The program a command line names: the text between double quotes when the
+// line starts with one (Windows' way of naming a program with blanks), else its
+// first word. Empty when the shell has to take the word apart to know it.
+std::string named_program(std::string_view line) {
+    const size_t start = line.find_first_not_of(" \t\n");
+    if (start == std::string_view::npos) return {};
+    std::string_view word;
+    if (line[start] == '"') {
+        const size_t end = line.find('"', start + 1);
+        if (end == std::string_view::npos) return {};
+        word = line.substr(start + 1, end - start - 1);
+        if (word.find_first_of("$`\\") != std::string_view::npos) return {};
+        // A quoted part joined to more text is one word the shell puts together.
+        if (end + 1 < line.size() && std::string_view(" \t\n").find(line[end + 1]) == std::string_view::npos)
+            return {};
+    } else {
+        const size_t end = line.find_first_of(" \t\n", start);
+        word = line.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        if (word.find_first_not_of(kPlainWordCharacters) != std::string_view::npos) return {};
+    }
+    if (word.empty() || word.front() == '-') return {};
+    return std::string(word);
+}
+
+bool executable_file(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+// Whether the shell knows the name as a built-in, a keyword or a program on its
+// own search path. When the question cannot be asked, the answer is yes, so the
+// shell decides as it runs the command.
+bool shell_knows(const std::string& name) {
+    char shell[] = "sh";
+    char option[] = "-c";
+    char script[] = "command -v \"$1\" >/dev/null 2>&1";
+    std::string argument = name;
+    char* argv[] = {shell, option, script, shell, argument.data(), nullptr};
+    SpawnOptions options;
+    options.quiet = true;
+    options.close_other_files = true;
+    pid_t pid = 0;
+    if (spawn_start("/bin/sh", argv, options, &pid) != 0) return true;
+    int status = 0;
+    if (spawn_wait(pid, &status) != 0) return true;
+    return spawn_exit_code(status) == 0;
+}
+
+bool program_found(const std::string& name) {
+    if (name.find('/') != std::string::npos) {
+        struct stat info {};
+        return ::stat(name.c_str(), &info) == 0;
+    }
+    if (const char* path = std::getenv("PATH")) {
+        std::string_view rest(path);
+        for (;;) {
+            const size_t colon = rest.find(':');
+            std::string dir(rest.substr(0, colon));
+            if (dir.empty()) dir = ".";
+            if (executable_file(dir + "/" + name)) return true;
+            if (colon == std::string_view::npos) break;
+            rest.remove_prefix(colon + 1);
+        }
+    }
+    return shell_knows(name);
+}
+
 }  // namespace
 }  // namespace ws
 
@@ -39,6 +120,11 @@ BOOL CreateProcessA(LPCSTR application, LPSTR command_line, LPSECURITY_ATTRIBUTE
                     BOOL inherit_handles, DWORD, LPVOID, LPCSTR, STARTUPINFOA*, PROCESS_INFORMATION* out) {
     const char* command = command_line != nullptr ? command_line : application;
     if (command == nullptr) return FALSE;
+    const std::string program = named_program(command);
+    if (!program.empty() && !program_found(program)) {
+        world().last_error = ERROR_FILE_NOT_FOUND;
+        return FALSE;
+    }
     SpawnOptions options;
     options.close_other_files = inherit_handles == FALSE;
     pid_t pid = 0;

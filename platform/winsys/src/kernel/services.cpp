@@ -175,14 +175,16 @@ BOOL MessageBeep(UINT) {
     return TRUE;
 }
 
-BOOL WinHelpA(HWND, LPCSTR file, UINT command, ULONG_PTR data) {
-    ws::record_call("WinHelp", arg(file) + ", " + std::to_string(command) + ", " + std::to_string(data));
+BOOL WinHelpA(HWND owner, LPCSTR file, UINT command, ULONG_PTR data) {
+    ws::record_call("WinHelp", arg(file) + ", " + std::to_string(command) + ", " + std::to_string(data), owner);
     return TRUE;
 }
 
-HINSTANCE ShellExecuteA(HWND, LPCSTR operation, LPCSTR file, LPCSTR parameters, LPCSTR directory, int show) {
-    ws::record_call("ShellExecute", arg(operation) + ", " + arg(file) + ", " + arg(parameters) + ", " + arg(directory) +
-                                        ", " + std::to_string(show));
+HINSTANCE ShellExecuteA(HWND owner, LPCSTR operation, LPCSTR file, LPCSTR parameters, LPCSTR directory, int show) {
+    ws::record_call("ShellExecute",
+                    arg(operation) + ", " + arg(file) + ", " + arg(parameters) + ", " + arg(directory) + ", " +
+                        std::to_string(show),
+                    owner);
     // Above 32 means success.
     return reinterpret_cast<HINSTANCE>(static_cast<uintptr_t>(42));
 }
