@@ -4,7 +4,8 @@
 // "grafcap" is looked for along the search path and IPT is set to its
 // directory; without IPT the start fails with a warning. Begin then checks the
 // graph files itself. A failed start disables chart support for the rest of
-// the run.
+// the run; the run's end lifts that, so a later run in the process may start
+// it again.
 #include "integration/chartsupport.h"
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/startup.h"
 #include "foundation/textutil.h"
 #include "integration/chartrec.h"
 #include "pi/picontrol.h"
@@ -50,6 +52,9 @@ Support& support() {
     static Support s;
     return s;
 }
+
+// The end of a run: chart support disabled in it may start again.
+void enable_after_run() { support().disabled = false; }
 
 // The entry of an ordinal, loading the library first; null when it cannot be
 // had.
@@ -633,6 +638,7 @@ int chart_support_set(int mode) {
     if (mode == 2 || failed) {
         s.disabled = true;
         s.state = 0;
+        startup_at_end(enable_after_run);
     } else {
         s.state = mode;
     }

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/startup.h"
 #include "integration/chartrec.h"
 #include "integration/chartsupport.h"
 #include "pi/picontrol.h"
@@ -146,6 +147,34 @@ TEST_F(ChartSupport, WithoutGraphFilesSupportStaysOff) {
     });
     EXPECT_EQ(seen(), "0 -7 0|sm_ChartWarning: missing graph files in $SMPATH\n");
     EXPECT_EQ(calls(), "");   // the library was never called
+}
+
+TEST_F(ChartSupport, ChartSupportDisabledInARunStartsAgainInTheNextRun) {
+    struct Case {
+        const char* name;
+        int disabling_mode;  // 1: a start that fails (no graph files); 2: disabled on purpose
+        const char* printed;
+    };
+    const Case cases[] = {{"failed start", 1, "sm_ChartWarning: missing graph files in $SMPATH\n"}, {"mode 2", 2, ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::remove(record_.c_str());
+        const std::string dir = graph_dir();
+        isolated([&] {
+            if (c.disabling_mode == 2) setenv("IPT", dir.c_str(), 1);
+            const int disabled = chart_support_set(c.disabling_mode);
+            setenv("IPT", dir.c_str(), 1);
+            const int same_run = chart_support_set(1);
+            // The run ends as rt_main's return or the runtime's exit ends it;
+            // the next run in this process starts chart support.
+            startup_run_end_functions();
+            const int next_run = chart_support_set(1);
+            return std::to_string(disabled) + " " + std::to_string(same_run) + " " + std::to_string(next_run) + " " +
+                   std::to_string(chart_support_state());
+        });
+        EXPECT_EQ(seen(), std::string("0 0 1 1|") + c.printed);
+        EXPECT_EQ(calls().substr(0, calls().find('\n') + 1), "Begin() = 0\n");
+    }
 }
 
 TEST_F(ChartSupport, GraphFilesOnTheSearchPathSetIpt) {

@@ -10,20 +10,21 @@
 #include "pi/pidriver.h"
 #include "pi/pigraph.h"
 #include "pi/xiobjects.h"
+#include "support/chartlibrary.h"
 #include "support/errprint.h"
 #include "tests/mswin/record/sti32_record.h"
 #include "test_openform.h"
 
 namespace {
 
-// The recording library's record, emptied; the library is loaded first, so
-// that the load by name then finds it. Null when it cannot be loaded.
+constexpr const char* kChildMark = "OST_DRIVERCHARTS_IN_A_CHILD";
+
+// The recording library's record, emptied; null when the library is not the
+// chart library of this process (chart_library_runs_test_in_child loads it
+// first, so that the load by name then finds it).
 Sti32Record* recorder() {
-    static void* library = [] {
-        int error = 0;
-        return dynlib_open(OST_STI32_RECORD, &error);
-    }();
-    EXPECT_NE(library, nullptr) << dynlib_last_error_text();
+    void* library = dynlib_find_loaded(OST_STI32_RECORD);
+    EXPECT_NE(library, nullptr);
     if (library == nullptr) return nullptr;
     Sti32Record* record = reinterpret_cast<Sti32RecordAccess>(dynlib_symbol(library, "sti32_record"))();
     *record = Sti32Record{};
@@ -34,6 +35,8 @@ class DriverCharts : public OpenFormTest {
 protected:
     void SetUp() override {
         OpenFormTest::SetUp();
+        if (ost_test::chart_library_runs_test_in_child(OST_STI32_RECORD, kChildMark))
+            GTEST_SKIP() << "ran in a child of its own";
         record_ = recorder();
         ASSERT_NE(record_, nullptr);
         screen_ = push(ost_test::ScreenBuilder("charts", 16, 40).chart(2, 2, 10, 30, {}));
@@ -166,6 +169,8 @@ class DriverChartsOnCards : public DriverCharts {
 protected:
     void SetUp() override {
         OpenFormTest::SetUp();
+        if (ost_test::chart_library_runs_test_in_child(OST_STI32_RECORD, kChildMark))
+            GTEST_SKIP() << "ran in a child of its own";
         record_ = recorder();
         ASSERT_NE(record_, nullptr);
         ost_test::ScreenBuilder b("cards", 16, 50);

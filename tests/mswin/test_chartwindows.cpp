@@ -18,11 +18,11 @@
 #include "pi/pigraph.h"
 #include "pi/pisync.h"
 #include "pi/xiobjects.h"
-#include "platform/dynlib.h"
 #include "props/propapi.h"
 #include "sm_display.h"
 #include "sm_field.h"
 #include "support/chartbytes.h"
+#include "support/chartlibrary.h"
 #include "support/tempdir.h"
 #include "test_openform.h"
 
@@ -48,11 +48,8 @@ protected:
     void SetUp() override {
         OpenFormTest::SetUp();
         // The chart library itself, which the load by name then finds.
-        static void* library = [] {
-            int error = 0;
-            return dynlib_open(OST_STI32_LIBRARY, &error);
-        }();
-        ASSERT_NE(library, nullptr) << dynlib_last_error_text();
+        if (ost_test::chart_library_runs_test_in_child(OST_STI32_LIBRARY, "OST_CHARTWINDOWS_IN_A_CHILD"))
+            GTEST_SKIP() << "ran in a child of its own";
         chart_props_init();
         // The presentation layer's control hook, as its set-up installs it:
         // field changes reach the charts through it.
@@ -66,7 +63,8 @@ protected:
     }
     void TearDown() override {
         for (PiForm* form : forms_) pi_form_teardown(form);
-        chart_support_set(0);
+        // A stop checks the graph files too: only support that runs is stopped.
+        if (chart_support_state() == 1) chart_support_set(0);
         xi_set_control_hook(previous_control_);
         unsetenv("IPT");
         OpenFormTest::TearDown();

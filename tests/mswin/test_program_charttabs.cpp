@@ -1,9 +1,10 @@
 // A program in windows whose start screen holds a tab deck with a chart box
 // on its second card: the chart window stays hidden while the first card is
 // shown, and a click on the second tab shows it with its bars, drawn by the
-// chart library itself through the presentation layer and the driver.
+// chart library itself through the presentation layer and the driver. A run
+// whose charts could not start leaves them to start in the next run.
 //
-// The test loads the chart library itself, so it runs in a child process of
+// The tests load the chart library itself, so each runs in a child process of
 // its own (the other tests of this program load a recording stand-in under
 // the same name).
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "integration/chartrec.h"
+#include "integration/chartsupport.h"
 #include "mswin/mwgraph.h"
 #include "mswin/mwtab.h"
 #include "pi/pigraph.h"
@@ -77,6 +79,13 @@ protected:
         MwGraphNode* node = mw_graph_node(pi_graph_of(box_with(BOX_TAB_DECK)));
         return node != nullptr ? node->tab_window : nullptr;
     }
+    // A click on the deck's second tab.
+    static void click_second_tab(winsys::Script& s) {
+        HWND t = tabs();
+        RECT second{};
+        if (t != nullptr) SendMessageA(t, TCM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&second));
+        s.click(winsys::Where(t, POINT{second.left + 4, (second.top + second.bottom) / 2}));
+    }
     // What the chart window shows at a point in chart units.
     static COLORREF shown_at(HWND chart, double x, double y) {
         RECT client{};
@@ -98,10 +107,7 @@ TEST_F(ChartTabsProgram, AChartOnAHiddenCardShowsItsBarsOnceItsCardIsShown) {
         HWND chart = chart_window();
         had_window = chart != nullptr;
         visible_before = chart != nullptr && IsWindowVisible(chart) != FALSE;
-        HWND t = tabs();
-        RECT second{};
-        if (t != nullptr) SendMessageA(t, TCM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&second));
-        s.click(winsys::Where(t, POINT{second.left + 4, (second.top + second.bottom) / 2}));
+        click_second_tab(s);
         s.check([&] {
             HWND now = chart_window();
             card_after = tab_deck_ext(box_with(BOX_TAB_DECK))->current;
@@ -122,6 +128,45 @@ TEST_F(ChartTabsProgram, AChartOnAHiddenCardShowsItsBarsOnceItsCardIsShown) {
     for (const COLORREF bar : bars) EXPECT_EQ(bar, kBar);
     EXPECT_NE(above, kBar);
     EXPECT_NE(above, CLR_INVALID);
+}
+
+// A run whose charts could not start (no graph files) leaves nothing behind:
+// the next run of the program in this process starts them and draws.
+TEST_F(ChartTabsProgram, ARunWithoutGraphFilesLeavesChartsToStartInTheNextRun) {
+    if (IsSkipped()) return;
+    const char* graph_files = std::getenv("IPT");
+    ASSERT_NE(graph_files, nullptr);
+    const std::string ipt = graph_files;
+    unsetenv("IPT");
+    int first_state = -1;
+    std::string warning;
+    EXPECT_EQ(mswin_run_built(image(), {"-ini", ini_, "start"},
+                              [&](winsys::Script& s) {
+                                  first_state = chart_support_state();
+                                  // The start's warning waits in a message box.
+                                  HWND box = winsys::find(nullptr, "#32770", 0);
+                                  char text[128] = {};
+                                  if (box != nullptr) GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
+                                  warning = text;
+                                  s.answer_box(IDOK);
+                              }),
+              0);
+    setenv("IPT", ipt.c_str(), 1);
+    int second_state = -1;
+    COLORREF bar = CLR_INVALID;
+    EXPECT_EQ(mswin_run_built(image(), {"-ini", ini_, "start"},
+                              [&](winsys::Script& s) {
+                                  second_state = chart_support_state();
+                                  click_second_tab(s);
+                                  s.check([&] {
+                                      if (HWND chart = chart_window()) bar = shown_at(chart, kBarX[2], height_of(5));
+                                  });
+                              }),
+              0);
+    EXPECT_EQ(first_state, 0);
+    EXPECT_EQ(warning, "sm_ChartWarning: missing graph files in $SMPATH\n");
+    EXPECT_EQ(second_state, 1);
+    EXPECT_EQ(bar, kBar);
 }
 
 }  // namespace

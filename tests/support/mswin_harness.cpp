@@ -74,7 +74,10 @@ void mswin_exit_throwing(int status) {
 
 namespace {
 uint32_t layer_clock() { return GetTickCount(); }
+bool g_program_ran = false;  // a program started in this process
 }  // namespace
+
+bool mswin_program_ran() { return g_program_ran; }
 
 ost_test::GuiStartRun mswin_run_program(const std::vector<uint8_t>& start_screen,
                                         const std::vector<std::string>& arguments, const winsys::Script& script) {
@@ -82,6 +85,7 @@ ost_test::GuiStartRun mswin_run_program(const std::vector<uint8_t>& start_screen
         InputClock previous;
         ~ClockBack() { inp_clock_set(previous); }
     } clock_back{inp_clock_set(layer_clock)};
+    g_program_ran = true;
     ost_test::GuiStartSetup setup;
     setup.installer = sm_pi_mw_setup;
     setup.arguments = arguments;
@@ -99,6 +103,7 @@ int mswin_run_app(const std::vector<std::string>& arguments, const winsys::Scrip
         ~ClockBack() { inp_clock_set(previous); }
     } clock_back{inp_clock_set(layer_clock)};
     ost_test::ProgramRunScope scope(nullptr);
+    g_program_ran = true;
     std::vector<std::string> argv = {"ostrun32"};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     return run_app(ostrun32_main, argv, script);
@@ -142,18 +147,10 @@ LONG mswin_cell_height_of(const LOGFONTA& logfont) {
     return metrics.tmHeight;
 }
 
-namespace {
-bool g_app_ran = false;  // a program ran in windows in this process
-}  // namespace
-
 void MswinAppTest::SetUp() {
     if (pi_mouse_driver(10, nullptr) != -1) GTEST_SKIP() << "the mouse driver \"PI\" claims to wait for input";
-    if (child_mark_ != nullptr && g_app_ran && std::getenv(child_mark_) == nullptr) {
-        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        const std::string name = std::string(test->test_suite_name()) + "." + test->name();
-        EXPECT_EQ(ost_test::run_tests_in_child(name, {std::string(child_mark_) + "=1"}), 0) << name;
+    if (child_mark_ != nullptr && mswin_program_ran() && ost_test::ran_current_test_in_child(child_mark_))
         GTEST_SKIP() << "ran in a child of its own";
-    }
     mswin_test_fresh();
     ::setenv("SMPATH", (dir_.path() + "|" + ost_test::env_dir("OST_BASE_DIR")).c_str(), 1);
     ASSERT_NE(getcwd(here_, sizeof here_), nullptr);
@@ -172,7 +169,6 @@ void MswinAppTest::TearDown() {
 }
 
 int MswinAppTest::run_in_windows(const std::vector<std::string>& arguments, std::function<winsys::Script()> then) {
-    g_app_ran = true;
     winsys::Script ready;
     ready.check([then] {
         winsys::Script steps = then();

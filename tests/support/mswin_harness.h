@@ -55,6 +55,12 @@ ost_test::GuiStartRun mswin_run_program(const std::vector<uint8_t>& start_screen
 // those of mswin_run_program do. rt_main's answer.
 int mswin_run_app(const std::vector<std::string>& arguments, const winsys::Script& script);
 
+// True once a program started in this process through mswin_run_program or
+// mswin_run_app: the screen manager's first start in the process (set-up
+// variables, the libraries SMFLIBS names, message files) lies behind, and
+// later runs do not repeat it. Tests that need it run in a child of their own.
+bool mswin_program_ran();
+
 // A script of one check that waits until the runtime waits for input on its
 // start screen (the screen manager at rest, a screen current), then plays
 // the steps of then.

@@ -11,12 +11,6 @@
 
 namespace ost_test {
 
-namespace {
-
-bool g_sample_ran = false;
-
-}  // namespace
-
 std::string env_dir(const char* name) {
     const char* value = std::getenv(name);
     return value != nullptr ? value : ".";
@@ -25,7 +19,7 @@ std::string env_dir(const char* name) {
 void SampleInWindowsTest::SetUp() {
     examples_ = env_dir("OST_BINARY_DIR") + "/examples";
     if (!std::filesystem::exists(examples_ + "/sample.lib")) GTEST_SKIP() << "the sample application is not built";
-    if (g_sample_ran && ran_current_test_in_child(child_mark_)) GTEST_SKIP() << "ran in a child of its own";
+    if (mswin_program_ran() && ran_current_test_in_child(child_mark_)) GTEST_SKIP() << "ran in a child of its own";
     mswin_test_fresh();
     // The sample's library, module and search path, as scripts/run.sh sets
     // them; its database is made in the current directory.
@@ -47,7 +41,6 @@ void SampleInWindowsTest::TearDown() {
 }
 
 int SampleInWindowsTest::run(const winsys::Script& steps) {
-    g_sample_ran = true;
     try {
         return mswin_run_app({"-gui", "stock", "-ini", examples_ + "/sample.ini"}, mswin_when_ready(steps));
     } catch (const MswinEnded& ended) {

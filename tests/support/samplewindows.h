@@ -4,7 +4,8 @@
 //
 // The screen manager opens the sample's library at its first start in a
 // process only, so there is one run of the sample per process: a test that
-// comes after another's run in this process runs itself again in a child.
+// comes after any program's run in this process (mswin_program_ran) runs
+// itself again in a child.
 #pragma once
 
 #include <gtest/gtest.h>
