@@ -148,12 +148,6 @@ MetafileWriter* writer_of(RwHandle device) {
     return w != nullptr && w->shared != nullptr ? w->shared : w;
 }
 
-void set_margin_default(PageSettings* page, int32_t PageSettings::* field, int shift) {
-    if (page->*field != -1) return;
-    page->*field = kMarginDefault;
-    page->unit_flags = (page->unit_flags & ~(3 << shift)) | (RW_UNIT_INCHES << shift);
-}
-
 int writer_open(RwHandle device, void** slot) {
     const char* name = nullptr;
     void* parent = nullptr;
@@ -194,12 +188,9 @@ int writer_open(RwHandle device, void** slot) {
     }
     PageSettings* page = nullptr;
     rw_device_query(device, RW_DQ_PAGE, &page);
-    if (page != nullptr) {
-        set_margin_default(page, &PageSettings::left, RW_UNITS_LEFT);
-        set_margin_default(page, &PageSettings::right, RW_UNITS_RIGHT);
-        set_margin_default(page, &PageSettings::top, RW_UNITS_TOP);
-        set_margin_default(page, &PageSettings::bottom, RW_UNITS_BOTTOM);
-    }
+    // Marked as the driver's defaults: a page counted in lines keeps all its
+    // lines here as on the other drivers.
+    if (page != nullptr) rw_page_default_margins(page, kMarginDefault, RW_UNIT_INCHES);
     *slot = w;
     if (w->mode == 1) {
         // The viewer shows the preview file while the report writes it, and
