@@ -900,4 +900,38 @@ TEST_F(RwWindows, AStoredReportPlayedToPdfKeepsItsPictures) {
     rw_picture_free(plain);
 }
 
+// Played to HTML, the picture the reader hands over held by the Windows side
+// becomes the page's JPEG side file.
+TEST_F(RwWindows, AStoredReportPlayedToHtmlKeepsItsPictures) {
+    ost_test::TempDir dir;
+    RwPicture* plain = plain_picture(3, 2, 24);
+    const std::string file = dir.file("pic.bmp");
+    ASSERT_EQ(picture_write_bmp(plain, file.c_str()), 0);
+    rw_picture_free(plain);
+    const std::string stored = dir.file("pic.rwm");
+    RwHandle device = rw_device_open_named("rwmetafile", stored.c_str(), nullptr, 0, nullptr, nullptr, nullptr);
+    ASSERT_NE(device, 0u);
+    rw_device_get(device)->page.width = 12240;
+    rw_device_get(device)->page.height = 15840;
+    rw_page_settings_to_twips(&rw_device_get(device)->page, 144, 240);
+    RwPicturePayload held = load_held(file);
+    ASSERT_NE(held.picture, nullptr);
+    held.picture->flags = 3;
+    emit(device, picture_item(held, 1000, 600));
+    end_band(device, 1440);
+    rw_device_close(device);
+
+    const std::string html = dir.file("pic.html");
+    ASSERT_EQ(sm_rw_play_metafile((stored + " driver=html output=" + html + " overwrite").c_str()), 0)
+        << sm_rw_error_message();
+    std::string jpeg;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        if (entry.path().extension() == ".jpg") jpeg = entry.path().filename().string();
+    ASSERT_FALSE(jpeg.empty());
+    const std::string bytes = file_bytes(dir.file(jpeg));
+    ASSERT_GT(bytes.size(), 2u);
+    EXPECT_EQ(bytes.substr(0, 2), "\xff\xd8");
+    EXPECT_NE(file_bytes(html).find(jpeg), std::string::npos) << file_bytes(html);
+}
+
 }  // namespace
