@@ -148,12 +148,6 @@ MetafileWriter* writer_of(RwHandle device) {
     return w != nullptr && w->shared != nullptr ? w->shared : w;
 }
 
-void set_margin_default(PageSettings* page, int32_t PageSettings::* field, int shift) {
-    if (page->*field != -1) return;
-    page->*field = kMarginDefault;
-    page->unit_flags = (page->unit_flags & ~(3 << shift)) | (RW_UNIT_INCHES << shift);
-}
-
 int writer_open(RwHandle device, void** slot) {
     const char* name = nullptr;
     void* parent = nullptr;
@@ -194,12 +188,9 @@ int writer_open(RwHandle device, void** slot) {
     }
     PageSettings* page = nullptr;
     rw_device_query(device, RW_DQ_PAGE, &page);
-    if (page != nullptr) {
-        set_margin_default(page, &PageSettings::left, RW_UNITS_LEFT);
-        set_margin_default(page, &PageSettings::right, RW_UNITS_RIGHT);
-        set_margin_default(page, &PageSettings::top, RW_UNITS_TOP);
-        set_margin_default(page, &PageSettings::bottom, RW_UNITS_BOTTOM);
-    }
+    // Marked as the driver's defaults: a page counted in lines keeps all its
+    // lines here as on the other drivers.
+    if (page != nullptr) rw_page_default_margins(page, kMarginDefault, RW_UNIT_INCHES);
     *slot = w;
     if (w->mode == 1) {
         // The viewer shows the preview file while the report writes it, and
@@ -561,6 +552,18 @@ bool scan(MetafileReader* r) {
     return true;
 }
 
+// With the Windows side installed, it reads the palette and rows that follow
+// the block's header into a picture of its own form; true when it did.
+// Otherwise the stream is back behind the header for the plain reading.
+bool read_held_image(MetafileReader* r, long offset, RwPicture* picture) {
+    if (rw_gui_hook() == nullptr) return false;
+    RwPicturePayload payload{nullptr, picture};
+    RwGuiImageStream request{r->stream, &payload};
+    if (rw_gui_call(RW_GUI_IMAGE_READ, 0, &request) == 0 && (picture->flags & 1) != 0) return true;
+    seek(r, offset + kImageHeader);
+    return false;
+}
+
 // Reads the image block at offset into *out (null when the block is empty
 // or cannot be read). A block right behind its record (the first item of a
 // picture) is passed over; a block of an earlier item is read where it lies
@@ -594,6 +597,11 @@ bool read_image(MetafileReader* r, long offset, RwPicture** out) {
         if (picture != nullptr) {
             *picture = RwPicture{static_cast<int>(bytes_per_row), static_cast<int>(height), static_cast<int>(width),
                                  static_cast<int>(colours), static_cast<int>(bits), nullptr, nullptr, 0};
+        }
+        if (picture != nullptr && read_held_image(r, offset, picture)) {
+            *out = picture;
+        } else if (picture != nullptr) {
+            // Plain palette and rows.
             if (palette > 0) picture->palette = static_cast<uint8_t*>(rw_alloc(static_cast<size_t>(palette)));
             picture->pixels = static_cast<uint8_t*>(rw_alloc(static_cast<size_t>(rows)));
             const bool read_palette =

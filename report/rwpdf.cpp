@@ -520,7 +520,9 @@ int picture_image(PdfWriter* w, const RwPicturePayload* payload) {
     for (const PictureEntry& e : w->pictures) {
         if (e.name == name) return e.image;
     }
-    RwPicture* rgb = payload->picture != nullptr ? picture_copy(payload->picture) : nullptr;
+    // A picture the Windows side holds (one a stored report gave) becomes
+    // plain first.
+    RwPicture* rgb = picture_make_plain(payload->picture) ? picture_copy(payload->picture) : nullptr;
     int image = 0;
     if (rgb != nullptr && picture_to_rgb(rgb) == 0) {
         PdfPicture picture;

@@ -171,10 +171,15 @@ RwPicture* picture_copy(const RwPicture* picture) {
     return p;
 }
 
+bool picture_make_plain(RwPicture* picture) {
+    if (picture == nullptr) return false;
+    if (picture->flags & 1) rw_gui_call(RW_GUI_PICTURE_PLAIN, 0, picture);
+    return (picture->flags & 1) == 0;
+}
+
 int picture_to_rgb(RwPicture* picture) {
     // A picture the Windows side holds becomes plain rows first.
-    if (picture != nullptr && (picture->flags & 1)) rw_gui_call(RW_GUI_PICTURE_PLAIN, 0, picture);
-    if (picture == nullptr || picture->bits == 24 || (picture->flags & 1)) return 0;
+    if (!picture_make_plain(picture) || picture->bits == 24) return 0;
     RwPicture* rgb = new_picture(picture->width, picture->height, 24, 0);
     if (rgb == nullptr) return -1;
     // Up to 256 colours the indices are packed from the most significant bit
@@ -262,8 +267,10 @@ constexpr int kOpenPlainPdf = 0x8000;
 
 }  // namespace
 
-int picture_write_jpeg(const RwPicture* picture, std::FILE* stream) {
+int picture_write_jpeg(RwPicture* picture, std::FILE* stream) {
     if (empty(picture) || stream == nullptr) return -1;
+    // A picture the Windows side holds becomes plain first.
+    picture_make_plain(picture);
     RwPicture* rgb = picture_copy(picture);
     if (rgb == nullptr || picture_to_rgb(rgb) != 0) {
         rw_picture_free(rgb);

@@ -36,6 +36,10 @@ RwPicture* picture_read_file(const char* name);
 // A copy of a plain picture (null for null, a picture the Windows side holds,
 // or no memory).
 RwPicture* picture_copy(const RwPicture* picture);
+// A picture the Windows side holds becomes plain palette and rows in place
+// (the Windows side's own form is released); a plain picture stays as it is.
+// Whether the picture has plain rows now.
+bool picture_make_plain(RwPicture* picture);
 // Turns a palette picture into red-green-blue in place (indices packed from
 // the most significant bit, 1, 2, 4 or 8 bits a pixel; two bytes, low byte
 // first, above 256 colours). 0, or -1 when memory runs out (the picture is
@@ -48,7 +52,7 @@ int picture_to_rgb(RwPicture* picture);
 std::string picture_ps_data(const RwPicture* picture);
 // Writes the picture as a baseline JPEG of quality 90 to the open stream.
 // 0, or -1 when the picture is empty or libjpeg fails.
-int picture_write_jpeg(const RwPicture* picture, std::FILE* stream);
+int picture_write_jpeg(RwPicture* picture, std::FILE* stream);
 // Appends one grey value of a PostScript image: a line feed before every
 // 32nd value (index counted from 0), then two hexadecimal digits.
 void picture_ps_grey_append(std::string& out, long index, int grey);

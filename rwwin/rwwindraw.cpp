@@ -219,11 +219,12 @@ void draw_text(MetafileItem* record) {
     int band = record->band;
     TextRun scaled = *run;
     if (g.mode != RW_DRAW_ACTUAL) {
+        // The item's y and height count in lines of its vertical scale, and
+        // y carries its row in the area above its offset in the band (y mod
+        // 100): zooming the scale zooms them, and y itself stays.
         const double zx = g.scale_x / g.base_x, zy = g.scale_y / g.base_y;
         item.x = static_cast<int>(item.x * zx);
         item.width = static_cast<int>(item.width * zx);
-        item.y = static_cast<int>(item.y * zy);
-        item.height = static_cast<int>(item.height * zy);
         item.vscale = static_cast<int>(item.vscale * zy);
         band = static_cast<int>(band * zy);
         scaled.size = static_cast<int>(run->size * zy);

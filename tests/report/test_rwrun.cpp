@@ -15,6 +15,7 @@
 #include "report/rwbreak.h"
 #include "report/rwdetail.h"
 #include "report/rwdriver.h"
+#include "report/rwmetafile.h"
 #include "report/rwerror.h"
 #include "report/rwform.h"
 #include "report/rwobject.h"
@@ -1273,3 +1274,60 @@ TEST_F(RwRunTest, AnArrayBreaksOnItsWholeWrappedTextElseOnTheOccurrenceNamed) {
 }
 
 }  // namespace
+
+// The stored page of a report run into a metafile: its text items with the
+// band position and the top and bottom of each line, in twips.
+struct StoredLine {
+    std::string text;
+    int top;
+    int bottom;
+};
+struct StoredPage {
+    PageSettings page{};
+    std::vector<StoredLine> lines;
+};
+
+int keep_stored(int tag, void* record, void* data) {
+    auto* stored = static_cast<StoredPage*>(data);
+    if (tag == RW_MF_PAGE) stored->page = static_cast<MetafilePage*>(record)->settings;
+    if (tag != RW_MF_TEXT) return 0;
+    const auto* m = static_cast<MetafileItem*>(record);
+    const int line = m->item.vscale > 0 ? m->item.vscale : 240;
+    const int top = m->band + m->item.y % 100 * line / 100;
+    stored->lines.push_back({static_cast<TextRun*>(m->item.payload)->text, top, top + m->item.height * line / 100});
+    return 0;
+}
+
+// A page counted in lines keeps all its lines in a stored report as in the
+// text driver's output: the metafile's own quarter-inch margins take none of
+// them, the footer is on the page's last line, and every line lies within the
+// page.
+TEST_F(RwRunTest, AStoredPageCountedInLinesKeepsTheTextDriversLines) {
+    const std::vector<std::string> rows = {"H", "#ph", "", "F", "#pf", "B", "#b"};
+    ReportBuilder b("mf", 10, 40);
+    build_page_report(b, {rows, "64 x 16", {"ph"}, {"pf"}, std::vector<std::string>(14, "b")});
+    save(b, "mf");
+    EXPECT_EQ(numbered(run("mf!r")), "0:H\n1:B\n2:B\n3:B\n4:B\n5:B\n6:B\n7:B\n8:B\n9:B\n10:B\n11:B\n12:B\n"
+                                     "13:B\n15:F\n-- page 2\n0:H\n1:B\n15:F\n");
+    const std::string stored = dir_.file("mf.rwm");
+    ASSERT_EQ(sm_rw_runreport(("mf!r driver=rwmetafile output=" + stored + " overwrite").c_str()), 0)
+        << sm_rw_error_message();
+    MetafileReader* r = metafile_open(stored.c_str());
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(metafile_page_info(r, 0), 2);
+    StoredPage page;
+    EXPECT_EQ(metafile_play_page(r, keep_stored, &page), 0);
+    metafile_close(r);
+    EXPECT_EQ(page.page.height, 3840);
+    EXPECT_EQ(page.page.top, 0);
+    EXPECT_EQ(page.page.bottom, 0);
+    ASSERT_EQ(page.lines.size(), 15u);
+    EXPECT_EQ(page.lines.front().text, "H");
+    EXPECT_EQ(page.lines.front().top, 0);
+    EXPECT_EQ(page.lines.back().text, "F");
+    EXPECT_EQ(page.lines.back().top, 15 * 240);
+    for (const StoredLine& line : page.lines) {
+        SCOPED_TRACE(line.text);
+        EXPECT_LE(page.page.top + line.bottom, page.page.height - page.page.bottom);
+    }
+}

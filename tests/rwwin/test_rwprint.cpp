@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -550,6 +552,21 @@ RwPicturePayload load_held(const std::string& file) {
     return payload;
 }
 
+// A picture item of the given size in hundredths of 144-twip cells and
+// 240-twip lines, taking over the payload.
+OutputItem picture_item(const RwPicturePayload& picture, int width, int height) {
+    OutputItem item{};
+    item.flags = RW_ITEM_PICTURE;
+    item.width = width;
+    item.height = height;
+    item.hscale = 144;
+    item.vscale = 240;
+    auto* payload = static_cast<RwPicturePayload*>(rw_alloc(sizeof(RwPicturePayload)));
+    *payload = picture;
+    item.payload = payload;
+    return item;
+}
+
 TEST_F(RwWindows, PicturesHeldByTheWindowsSide) {
     ost_test::TempDir dir;
     struct Case {
@@ -622,7 +639,8 @@ namespace {
 
 // Under the Windows side a report form's pictures are held by it: loaded once
 // for the form, each item with a reference of its own; a metafile stores
-// them as plain rows; a form opened for HTML or PDF gets plain pictures.
+// their rows, and reading it back gives pictures the Windows side holds; a
+// form opened for HTML or PDF gets plain pictures.
 TEST_F(RwWindows, ReportFormPicturesAreHeldByTheWindowsSide) {
     pr_core_register();
     pr_pi_register();
@@ -657,22 +675,13 @@ TEST_F(RwWindows, ReportFormPicturesAreHeldByTheWindowsSide) {
             ++k;
         }
         EXPECT_EQ(picture_list_loads(screen.get()), 1);
-        // Stored in a metafile and read back: the same pixels, plain.
+        // Stored in a metafile and read back: held by the Windows side again,
+        // with the same pixels.
         const std::string stored = dir.file(std::string("pic") + std::to_string(c.open_flags) + ".rwm");
         RwHandle device = rw_device_open_named("rwmetafile", stored.c_str(), nullptr, 0, nullptr, nullptr, nullptr);
         ASSERT_NE(device, 0u);
         rw_page_settings_to_twips(&rw_device_get(device)->page, 144, 240);
-        OutputItem item{};
-        item.flags = RW_ITEM_PICTURE;
-        item.width = 1000;
-        item.height = 200;
-        item.hscale = 144;
-        item.vscale = 240;
-        auto* payload = static_cast<RwPicturePayload*>(rw_alloc(sizeof(RwPicturePayload)));
-        payload->name = rw_strndup(file.c_str(), -1);
-        payload->picture = pictures[0];
-        item.payload = payload;
-        emit(device, item);
+        emit(device, picture_item(RwPicturePayload{rw_strndup(file.c_str(), -1), pictures[0]}, 1000, 200));
         end_band(device, 240);
         rw_device_close(device);
         MetafileReader* reader = metafile_open(stored.c_str());
@@ -683,13 +692,18 @@ TEST_F(RwWindows, ReportFormPicturesAreHeldByTheWindowsSide) {
             [](int tag, void* record, void* data) {
                 if (tag != RW_MF_PICTURE) return 0;
                 auto* p = static_cast<RwPicturePayload*>(static_cast<MetafileItem*>(record)->item.payload);
-                if (p != nullptr && p->picture != nullptr) *static_cast<RwPicture**>(data) = picture_copy(p->picture);
+                if (p != nullptr && p->picture != nullptr) {
+                    *static_cast<RwPicture**>(data) = p->picture;
+                    p->picture = nullptr;
+                }
                 return 0;
             },
             &read);
         metafile_close(reader);
         ASSERT_NE(read, nullptr);
-        EXPECT_EQ(read->flags & 1, 0);
+        EXPECT_EQ(read->flags, 3);
+        EXPECT_EQ(read->width, 10);
+        EXPECT_TRUE(picture_make_plain(read));
         expect_same_pixels(plain, read);
         rw_picture_free(read);
         rw_picture_free(pictures[1]);
@@ -720,16 +734,7 @@ TEST_F(RwWindows, AHeldPictureIsPaintedOnThePrintersPage) {
     ASSERT_NE(device, 0u);
     rw_page_settings_to_twips(&rw_device_get(device)->page, 144, 240);
     // One inch square at the printable area's top left.
-    OutputItem item{};
-    item.flags = RW_ITEM_PICTURE;
-    item.width = 1000;
-    item.height = 600;
-    item.hscale = 144;
-    item.vscale = 240;
-    auto* payload = static_cast<RwPicturePayload*>(rw_alloc(sizeof(RwPicturePayload)));
-    *payload = loaded;
-    item.payload = payload;
-    emit(device, item);
+    emit(device, picture_item(loaded, 1000, 600));
     end_band(device, 1440);
     rw_device_close(device);
 
@@ -823,6 +828,110 @@ TEST_F(RwWindows, AHeldPicturesRowsThroughAStreamMakeTheSamePicture) {
         rw_free(held.name);
         rw_picture_free(plain);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The pixels of a picture file as ASCII or binary PPM (P3 or P6) red, green,
+// blue triplets, with its width and height; empty when it is not one.
+std::vector<uint8_t> ppm_pixels(const std::string& path, int* width, int* height) {
+    const std::string bytes = file_bytes(path);
+    char magic[3] = {};
+    int max = 0, used = 0;
+    if (std::sscanf(bytes.c_str(), "%2s %d %d %d%n", magic, width, height, &max, &used) != 4 || max != 255) return {};
+    if (std::string(magic) != "P6") return {};
+    const size_t count = static_cast<size_t>(*width) * static_cast<size_t>(*height) * 3;
+    if (bytes.size() < static_cast<size_t>(used) + 1 + count) return {};
+    return std::vector<uint8_t>(bytes.begin() + used + 1, bytes.begin() + used + 1 + static_cast<long>(count));
+}
+
+// A stored report played to PDF in windows keeps its pictures: the picture
+// the metafile reader hands over is held by the Windows side, and the PDF
+// driver takes it as plain red-green-blue rows (also drawing the same
+// picture twice with one image).
+TEST_F(RwWindows, AStoredReportPlayedToPdfKeepsItsPictures) {
+    if (std::system("command -v pdfimages >/dev/null 2>&1") != 0) GTEST_SKIP() << "poppler-utils are not installed";
+    ost_test::TempDir dir;
+    RwPicture* plain = plain_picture(3, 2, 24);
+    // The second row green, so that the row order shows.
+    for (int x = 0; x < 3; ++x) {
+        uint8_t* pixel = plain->pixels + plain->bytes_per_row + x * 3;
+        pixel[0] = 0;
+        pixel[1] = 255;
+    }
+    const std::string file = dir.file("pic.bmp");
+    ASSERT_EQ(picture_write_bmp(plain, file.c_str()), 0);
+    const std::string stored = dir.file("pic.rwm");
+    RwHandle device = rw_device_open_named("rwmetafile", stored.c_str(), nullptr, 0, nullptr, nullptr, nullptr);
+    ASSERT_NE(device, 0u);
+    rw_device_get(device)->page.width = 12240;
+    rw_device_get(device)->page.height = 15840;
+    rw_page_settings_to_twips(&rw_device_get(device)->page, 144, 240);
+    for (int k = 0; k < 2; ++k) {
+        RwPicturePayload held = load_held(file);
+        ASSERT_NE(held.picture, nullptr);
+        held.picture->flags = 3;
+        emit(device, picture_item(held, 1000, 600));
+        end_band(device, 1440);
+    }
+    rw_device_close(device);
+
+    const std::string pdf = dir.file("pic.pdf");
+    ASSERT_EQ(sm_rw_play_metafile((stored + " driver=pdf output=" + pdf + " overwrite").c_str()), 0)
+        << sm_rw_error_message();
+    const std::string prefix = dir.file("img");
+    ASSERT_EQ(std::system(("pdfimages " + pdf + " " + prefix).c_str()), 0);
+    std::vector<std::string> images;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        if (entry.path().filename().string().rfind("img", 0) == 0) images.push_back(entry.path().string());
+    // One picture drawn twice.
+    ASSERT_EQ(images.size(), 2u);
+    const std::vector<uint8_t> want = {255, 0, 0, 255, 0, 0, 255, 0, 0, 0, 255, 0, 0, 255, 0, 0, 255, 0};
+    for (const std::string& image : images) {
+        SCOPED_TRACE(image);
+        int width = 0, height = 0;
+        const std::vector<uint8_t> pixels = ppm_pixels(image, &width, &height);
+        EXPECT_EQ(width, 3);
+        EXPECT_EQ(height, 2);
+        EXPECT_EQ(pixels, want);
+    }
+    rw_picture_free(plain);
+}
+
+// Played to HTML, the picture the reader hands over held by the Windows side
+// becomes the page's JPEG side file.
+TEST_F(RwWindows, AStoredReportPlayedToHtmlKeepsItsPictures) {
+    ost_test::TempDir dir;
+    RwPicture* plain = plain_picture(3, 2, 24);
+    const std::string file = dir.file("pic.bmp");
+    ASSERT_EQ(picture_write_bmp(plain, file.c_str()), 0);
+    rw_picture_free(plain);
+    const std::string stored = dir.file("pic.rwm");
+    RwHandle device = rw_device_open_named("rwmetafile", stored.c_str(), nullptr, 0, nullptr, nullptr, nullptr);
+    ASSERT_NE(device, 0u);
+    rw_device_get(device)->page.width = 12240;
+    rw_device_get(device)->page.height = 15840;
+    rw_page_settings_to_twips(&rw_device_get(device)->page, 144, 240);
+    RwPicturePayload held = load_held(file);
+    ASSERT_NE(held.picture, nullptr);
+    held.picture->flags = 3;
+    emit(device, picture_item(held, 1000, 600));
+    end_band(device, 1440);
+    rw_device_close(device);
+
+    const std::string html = dir.file("pic.html");
+    ASSERT_EQ(sm_rw_play_metafile((stored + " driver=html output=" + html + " overwrite").c_str()), 0)
+        << sm_rw_error_message();
+    std::string jpeg;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        if (entry.path().extension() == ".jpg") jpeg = entry.path().filename().string();
+    ASSERT_FALSE(jpeg.empty());
+    const std::string bytes = file_bytes(dir.file(jpeg));
+    ASSERT_GT(bytes.size(), 2u);
+    EXPECT_EQ(bytes.substr(0, 2), "\xff\xd8");
+    EXPECT_NE(file_bytes(html).find(jpeg), std::string::npos) << file_bytes(html);
 }
 
 }  // namespace

@@ -44,7 +44,8 @@ constexpr int kUnderlined = 0x10;  // a run's style bits 4-5: underline on
 
 // The stored report: two pages of 4 by 8 inches with half-inch margins.
 // Page 1 holds "Heading" at the printable area's top left and "Marked",
-// underlined, 480 twips further down; page 2 holds "Second".
+// underlined, 480 twips further down on its area's third row; page 2 holds
+// "Second".
 constexpr int kPageWidth = 5760, kPageHeight = 11520, kMargin = 720;
 
 // A metafile device writing pages of 4 by 8 inches with half-inch margins.
@@ -64,7 +65,11 @@ void write_tall_report(const std::string& file) {
     ASSERT_NE(device, 0u);
     emit(device, text_item("Heading", 0, 0));
     end_band(device, 480);
-    emit(device, text_item("Marked", 0, kUnderlined));
+    // On the third row of its area, as a report's rows carry it: its offset
+    // in the band (y mod 100) is 0.
+    OutputItem marked = text_item("Marked", 0, kUnderlined);
+    marked.y = 200;
+    emit(device, marked);
     end_band(device, 720);
     rw_device_end_page(device);
     emit(device, text_item("Second", 0, 0));
