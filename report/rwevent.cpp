@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "foundation/colorfile.h"
 #include "foundation/install.h"
 #include "foundation/kvrecord.h"
 #include "foundation/syslibopen.h"
@@ -310,6 +311,38 @@ int rw_open_flags_set(int flags) {
     return old;
 }
 
+namespace {
+
+// The width in twips of one character of the font in which the display shows
+// a report text without a font of its own: the Windows family's default face
+// at its default size, measured by the GUI hook. 0 when it cannot be measured.
+int display_character_width() {
+    const int match = font_desc_new();
+    if (match == 0) return 0;
+    font_match_entry(match, FONT_FAMILY_WINDOWS);
+    const char* face = nullptr;
+    int tenths = 0;
+    font_desc_get(match, FONT_NAME, nullptr, &face);
+    font_desc_get(match, FONT_SIZE, &tenths, nullptr);
+    std::string text = face != nullptr ? face : "";
+    font_desc_free(match);
+    if (text.empty()) return 0;
+    // The font text: face, then the size in points ("-10", "-10.5").
+    if (tenths > 0) {
+        text += "-" + std::to_string(tenths / 10);
+        if (tenths % 10 != 0) text += "." + std::to_string(tenths % 10);
+    }
+    const int font = font_desc_new();
+    if (font == 0) return 0;
+    font_desc_set(font, FONT_DEVICE, 0, text.c_str());
+    RwGuiTextExtent extent{"0", 1, 0, 0};
+    rw_gui_call(RW_GUI_TEXT_EXTENT, font, &extent);
+    font_desc_free(font);
+    return extent.width;
+}
+
+}  // namespace
+
 void rw_cell_size_compute(ScreenRecord* screen) {
     RwScreenExt* ext = rw_screen_ext(screen);
     if (ext == nullptr) return;
@@ -329,15 +362,22 @@ void rw_cell_size_compute(ScreenRecord* screen) {
         // The unit stays. Under a presentation driver with the Windows side
         // the numbers given are display pixels: divided by the display's
         // pixels per twip, they become twips. The fallbacks are twips already.
+        // A screen that gives no cell width (one laid out in character
+        // cells) takes there the width of a character of the display's font
+        // for texts without a font, so that its columns and its texts keep
+        // in step on the display: the fixed 10 characters per inch match no
+        // screen font in whole pixels.
         const bool pixels = rw_gui_hook() != nullptr && xi_control_hook() != nullptr;
         if (pixels && (ext->horizontal_factor == 0 || ext->vertical_factor == 0)) {
             rw_gui_call(RW_GUI_SCALE_X, 0, &ext->horizontal_factor);
             rw_gui_call(RW_GUI_SCALE_Y, 0, &ext->vertical_factor);
         }
-        if (width == 0)
-            width = kDefaultCellWidth;
-        else if (pixels && ext->horizontal_factor > 0)
+        if (width == 0) {
+            const int measured = pixels ? display_character_width() : 0;
+            width = measured > 0 ? measured : kDefaultCellWidth;
+        } else if (pixels && ext->horizontal_factor > 0) {
             width /= ext->horizontal_factor;
+        }
         if (height == 0)
             height = kDefaultCellHeight;
         else if (pixels && ext->vertical_factor > 0)

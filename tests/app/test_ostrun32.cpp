@@ -900,7 +900,10 @@ TEST(Ostrun32, SampleReportInTheViewerAndOnThePrinter) {
     // below the menu bar's line.
     const ost_test::VtScreen::Cell* title = s.cell_of("Stock report");
     ASSERT_NE(title, nullptr) << screen.text();
-    EXPECT_EQ(s.row_with("Stock report").find("Stock report"), 3u) << screen.text();
+    // The viewer's window has the report's title in its top border, above
+    // the page's first line.
+    EXPECT_EQ(s.row_with("Page 1").find("Stock report"), 3u) << screen.text();
+    EXPECT_NE(s.row_with("Stock report"), s.row_with("Page 1")) << screen.text();
     EXPECT_EQ(s.row_with("Item  Description").find("  Item  Description"), 3u) << screen.text();
     EXPECT_NE(s.row_with("Gear 101").find("Gear 101"), std::string::npos) << screen.text();
     EXPECT_EQ(s.unreadable("the viewer"), "");

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/colorfile.h"
 #include "mswin/mwcontext.h"
 #include "mswin/mwdriver.h"
 #include "mswin/mwfonts.h"
@@ -460,13 +461,42 @@ TEST_F(RwWindowsViewerPrinting, SetupShowsTheSetUpFormAndQueuesNoPrinting) {
 
 namespace {
 
+// The width in twips of the character "0" in a Windows font text on the
+// display.
+int display_twips_of_zero(const char* font_text) {
+    LOGFONTA font{};
+    if (mw_font_parse_name(&font, font_text) == 0) return -1;
+    HFONT handle = CreateFontIndirectA(&font);
+    HDC display = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(display, handle);
+    SIZE size{};
+    GetTextExtentPoint32A(display, "0", 1, &size);
+    const int twips = size.cx * 1440 / GetDeviceCaps(display, LOGPIXELSX);
+    SelectObject(display, old);
+    ReleaseDC(nullptr, display);
+    DeleteObject(handle);
+    return twips;
+}
+
 // A report screen's cell size from unit-less attributes: display pixels
-// under the Windows driver, twips as they are without it; the fallbacks of
-// 144 and 240 are twips either way.
+// under the Windows driver, twips as they are without it. Without a cell
+// width, a screen under the driver takes the width of a character of the
+// font that texts without a font of their own are shown in (the Windows
+// family's default, Courier New at 10 points), so that its columns and
+// those texts keep in step; without the driver the fallbacks are 144 and 240
+// twips (10 characters and 6 lines per inch). The fallback height is 240
+// twips either way.
 TEST_F(RwWindows, CellSizeInPixelsUnderTheWindowsDriver) {
     pr_core_register();
     pr_pi_register();
     rw_hooks_install();
+    // The shipped font and colour file: its Windows family's default is
+    // Courier New at 10 points.
+    const char* base = std::getenv("OST_BASE_DIR");
+    ASSERT_NE(base, nullptr);
+    ASSERT_EQ(clr_font_file_read((std::string(base) + "/config/colours.bin").c_str()), 0);
+    const int character = display_twips_of_zero("Courier New-10");
+    ASSERT_GT(character, 0);
     struct Case {
         const char* what;
         bool driver;
@@ -476,8 +506,9 @@ TEST_F(RwWindows, CellSizeInPixelsUnderTheWindowsDriver) {
     };
     const Case kCases[] = {
         {"pixels with the driver", true, "8", "16", 120, 240},
-        {"the fallbacks are twips already", true, "0", "0", 144, 240},
+        {"a character of the display's font without a cell width", true, "0", "0", character, 240},
         {"twips without the driver", false, "8", "16", 8, 16},
+        {"the fallbacks without the driver", false, "0", "0", 144, 240},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.what);
@@ -493,6 +524,7 @@ TEST_F(RwWindows, CellSizeInPixelsUnderTheWindowsDriver) {
         EXPECT_EQ(rw_screen_ext(screen.get())->cell_width, c.width);
         EXPECT_EQ(rw_screen_ext(screen.get())->cell_height, c.height);
     }
+    clr_font_tables_free();
     rw_hooks_remove();
 }
 

@@ -111,24 +111,27 @@ std::vector<Rule> rules_of(ScreenRecord* screen) {
     return rules;
 }
 
-// The font height the window layer drew a text with, on any window under the
-// MDI client; 0 when none drew it.
-LONG drawn_font_height(const char* text) {
+// The last text run of exactly this text that the window layer drew on any
+// window under the MDI client; its font height is 0 when none drew it.
+winsys::PaintCall drawn_call(const char* text) {
     struct Search {
         const char* text;
-        LONG height = 0;
-    } search{text};
+        winsys::PaintCall call;
+    } search{text, {}};
     EnumChildWindows(
         mw_context().mdi_client,
         [](HWND hwnd, LPARAM data) -> BOOL {
             auto* s = reinterpret_cast<Search*>(data);
             for (const winsys::PaintCall& call : winsys::paint_log(hwnd))
-                if (call.what == "text" && call.text == s->text) s->height = call.font_height;
+                if (call.what == "text" && call.text == s->text) s->call = call;
             return TRUE;
         },
         reinterpret_cast<LPARAM>(&search));
-    return search.height;
+    return search.call;
 }
+
+// The font height the window layer drew a text with; 0 when none drew it.
+LONG drawn_font_height(const char* text) { return drawn_call(text).font_height; }
 
 struct Display {
     int dpi_x = 96, dpi_y = 96;
@@ -425,6 +428,118 @@ TEST_F(RwViewerGui, APicturesTemporaryBitmapLivesWhileItsPageIsShown) {
     // Page 2 took page 1's bitmap away; the viewer's end took page 2's.
     EXPECT_FALSE(std::filesystem::exists(first[0].first));
     EXPECT_FALSE(std::filesystem::exists(second[0].first));
+}
+
+}  // namespace
+
+namespace {
+
+// The width the window layer drew a text with; -1 when none drew it.
+int drawn_width(const char* text) {
+    const winsys::PaintCall call = drawn_call(text);
+    return call.what == "text" ? static_cast<int>(call.rect.right - call.rect.left) : -1;
+}
+
+// Whether a window under the MDI client has the caption.
+bool some_window_titled(const char* caption) {
+    struct Search {
+        const char* caption;
+        bool found = false;
+    } search{caption};
+    EnumChildWindows(
+        mw_context().mdi_client,
+        [](HWND hwnd, LPARAM data) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(data);
+            char text[128] = "";
+            GetWindowTextA(hwnd, text, sizeof text);
+            if (std::strcmp(text, s->caption) == 0) s->found = true;
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// The sample's stock report as the viewer shows it: where its texts begin and
+// end in pixels. The report is laid out in columns: "Stock report" at column
+// 0, "Page" at 49; the heading "  Item  Description ... Qty" is one text of
+// 47 characters at column 0 whose blanks put "Item" at column 2,
+// "Description" at 8 and "Qty" at 44, ending one column after the
+// right-justified quantity, which ends at column 46; "Items under" (11
+// characters) at column 8 leaves one column before the group letter at 20.
+struct StockPage {
+    struct Text {
+        int x = -1, end = -1;
+    };
+    Text title, page, item, description, qty, quantity, items_under, letter;
+    double column = 0;
+    bool titled = false;
+};
+
+StockPage look_at_stock_page() {
+    StockPage p;
+    ScreenRecord* screen = scr_current();
+    const auto text = [&](const char* shown) {
+        StockPage::Text t;
+        if (PiLabel* label = label_of(screen, shown)) {
+            t.x = label->x;
+            const int width = drawn_width(shown);
+            if (width >= 0) t.end = label->x + width;
+        }
+        return t;
+    };
+    p.title = text("Stock report");
+    p.page = text("Page");
+    p.item = text("Item");
+    p.description = text("Description");
+    p.qty = text("Qty");
+    p.quantity = text("120");
+    p.items_under = text("Items under");
+    p.letter = text("B");
+    p.column = (p.page.x - p.title.x) / 49.0;
+    p.titled = some_window_titled("Stock report");
+    return p;
+}
+
+// The texts of a report laid out in character columns keep to their columns
+// on the viewer: at actual size a text's drawn extent and the positions of the
+// texts after it agree within a pixel or two, so "Items under" is followed by
+// its letter after one column. Zoomed to the window, the texts still begin at
+// their columns, also where a text's blanks put its words, and the
+// right-justified quantities end at theirs: at both sizes the heading's "Qty"
+// ends one column after the quantities. The viewer's window has the report's
+// title while it previews the report.
+TEST_F(RwViewerGui, TheStockReportsTextsKeepToTheirColumns) {
+    StockPage full, actual;
+    winsys::Script steps;
+    steps.type("7").key(VK_TAB).type("Bolts").key(VK_TAB).type("120").key(VK_F2);
+    steps.menu("Stock/View the report");
+    steps.check([&] { full = look_at_stock_page(); });
+    steps.menu("View/Actual size");
+    steps.check([&] { actual = look_at_stock_page(); });
+    close_and_leave(steps);
+    EXPECT_EQ(run(steps), 0);
+
+    for (const auto& [what, p] : {std::pair<const char*, const StockPage&>{"zoom full", full},
+                                  std::pair<const char*, const StockPage&>{"actual size", actual}}) {
+        SCOPED_TRACE(what);
+        ASSERT_GE(p.title.x, 0);
+        ASSERT_GT(p.column, 1);
+        ASSERT_GE(p.quantity.end, 0);
+        EXPECT_NEAR(p.item.x, p.title.x + 2 * p.column, 1);
+        EXPECT_NEAR(p.description.x, p.title.x + 8 * p.column, 1);
+        EXPECT_NEAR(p.qty.x, p.title.x + 44 * p.column, 1);
+        EXPECT_NEAR(p.items_under.x, p.title.x + 8 * p.column, 1);
+        EXPECT_NEAR(p.letter.x, p.title.x + 20 * p.column, 1);
+        EXPECT_NEAR(p.quantity.end, p.title.x + 46 * p.column, 1);
+        // Within a pixel for each of the word's three characters: a zoomed
+        // font's glyphs advance by whole pixels.
+        EXPECT_NEAR(p.qty.end, p.quantity.end + p.column, 3);
+        EXPECT_TRUE(p.titled);
+    }
+    // At actual size the drawn texts fill their columns.
+    const double column = actual.column;
+    EXPECT_NEAR(actual.title.end, actual.title.x + 12 * column, 2);
+    EXPECT_NEAR(actual.items_under.end + column, actual.letter.x, 2);
 }
 
 }  // namespace
