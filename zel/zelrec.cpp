@@ -337,7 +337,8 @@ int zel_frame_push() {
 void zel_frame_pop() {
     ZelFrame* frame = zel_current_frame;
     if (frame == nullptr) return;
-    zel_blocks_close();
+    // A procedure that ran to its end left nothing to close.
+    if (frame->open_blocks != nullptr || frame->block_level != 0 || frame->statement != nullptr) zel_blocks_close();
     zel_current_frame = frame->previous;
     ++zel_binding_generation;
     zel_varlist_free(frame->local_variables);
