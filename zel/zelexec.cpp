@@ -1179,7 +1179,7 @@ long op_run(ZelExecContext* context, const ZelOp* ops, size_t pc, ZelBlock* loop
         zel_retcode_store(context, status);
         zel_exec_end(context, status);
     }
-    sm_ffree(copy);
+    if (copy != nullptr) sm_ffree(copy);
     context->text = nullptr;
     if (frame->statement == nullptr) return -1;
     *last = now;
@@ -1480,7 +1480,7 @@ int zel_exec_statements(int, CalcValue* value) {
         calc_value_set_integer(value, -1);
         report(frame, message_of(ZEL_E_BLOCK), nullptr, nullptr);
     }
-    sm_ffree(context.return_target);
+    if (context.return_target != nullptr) sm_ffree(context.return_target);
     current_context = context.outer;
     return 0;
 }
