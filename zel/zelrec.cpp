@@ -353,7 +353,8 @@ void zel_frame_pop() {
         if (module->use_count == 0) zel_module_discard(module);
     }
 
-    fld_ref_free(&frame->return_target, 0);
+    // A return target never set (the kind the push gave it) holds nothing.
+    if (frame->return_target.kind != ZEL_NO_TARGET) fld_ref_free(&frame->return_target, 0);
     frame_release(frame);
 }
 
