@@ -290,15 +290,19 @@ bool declaration_table(const ZelExecContext* context, Slot* slot, int hash) {
 // Keeps the number of a variable's first occurrence beside its text (below).
 void number_keep(ZelVariable* variable, const char* text, size_t length);
 
-// Declares a variable whose name (kept, at most ZEL_VAR_NAME_MAX characters)
-// and hash are known: zel_var_declare after its name is read.
-int declare(ZelExecContext* context, const char* kept, size_t name_length, int hash, int size, int occurrences,
-            ZelVariable** out);
+// A name of at most ZEL_VAR_NAME_MAX characters with its terminator, in a
+// buffer of the whole size (copied whole into a variable record: the bytes
+// after the terminator are never read).
+using KeptName = char[ZEL_VAR_NAME_MAX + 1];
+
+// Declares a variable whose name (kept) and hash are known: zel_var_declare
+// after its name is read.
+int declare(ZelExecContext* context, const KeptName& kept, int hash, int size, int occurrences, ZelVariable** out);
 // Makes a variable of that name, size and occurrences (zero-filled), puts it
 // into the table of slot, and notes it among the current frame's declared
 // locals when it is one of them; null when memory runs out. No variable of
 // the name may be in the table.
-ZelVariable* variable_insert(const Slot& slot, const char* kept, size_t name_length, int hash, int size, int occurrences);
+ZelVariable* variable_insert(const Slot& slot, const KeptName& kept, int hash, int size, int occurrences);
 
 // ---- Declaration statements ----------------------------------------------------------
 
@@ -576,8 +580,8 @@ int parameters_declare(ZelExecContext* context, const ZelParameterList& list) {
                                           frame->declared_count == 0 && (frame->kind & ZEL_FRAME_OWN_MODULE) == 0) {
         const Table locals{frame->local_bitmap, &frame->local_variables};
         for (const ZelParameterList::Parameter& parameter : list.parameters) {
-            ZelVariable* variable = variable_insert(local_slot(locals, parameter.hash), parameter.name, parameter.length,
-                                                    parameter.hash, ZEL_VAR_SIZE_MAX, 1);
+            ZelVariable* variable =
+                variable_insert(local_slot(locals, parameter.hash), parameter.name, parameter.hash, ZEL_VAR_SIZE_MAX, 1);
             if (variable == nullptr) return ZEL_E_MEMORY;
             context->cursor = context->text + parameter.end;
             arguments_into_new(context, variable, true);
@@ -589,7 +593,7 @@ int parameters_declare(ZelExecContext* context, const ZelParameterList& list) {
         // without a cursor, and the cursor is left after the name.
         context->cursor = nullptr;
         ZelVariable* variable = nullptr;
-        const int error = declare(context, parameter.name, parameter.length, parameter.hash, 0, 0, &variable);
+        const int error = declare(context, parameter.name, parameter.hash, 0, 0, &variable);
         context->cursor = context->text + parameter.end;
         if (error != 0) return error;
         // Made zero-filled and nothing stored into it yet.
@@ -894,15 +898,15 @@ int zel_var_declare(ZelExecContext* context, const char* name, int size, int occ
     if (out != nullptr) *out = nullptr;
     if (name == nullptr || name[0] == '\0') return ZEL_E_NAME;
     const size_t name_length = strnlen(name, ZEL_VAR_NAME_MAX);
-    char kept[ZEL_VAR_NAME_MAX + 1];
+    KeptName kept;
     std::memcpy(kept, name, name_length);
     kept[name_length] = '\0';
-    return declare(context, kept, name_length, zel_name_hash(kept), size, occurrences, out);
+    return declare(context, kept, zel_name_hash(kept), size, occurrences, out);
 }
 
 namespace {
 
-ZelVariable* variable_insert(const Slot& slot, const char* kept, size_t name_length, int hash, int size, int occurrences) {
+ZelVariable* variable_insert(const Slot& slot, const KeptName& kept, int hash, int size, int occurrences) {
     ZelVariable* variable = zel_variable_alloc(static_cast<size_t>(size) * static_cast<size_t>(occurrences));
     if (variable == nullptr) return nullptr;
     variable->next = nullptr;
@@ -913,7 +917,8 @@ ZelVariable* variable_insert(const Slot& slot, const char* kept, size_t name_len
     variable->number_length = 0;
     variable->text_pending = false;
     variable->frame_local = zel_current_frame != nullptr && slot.chain == &zel_current_frame->local_variables;
-    std::memcpy(variable->name, kept, name_length + 1);
+    static_assert(sizeof(KeptName) <= ZEL_VARIABLE_NAME_ROOM, "a variable record holds a kept name whole");
+    std::memcpy(variable->name, kept, sizeof(KeptName));
     slot_insert(slot, variable);
     if (ZelFrame* frame = zel_current_frame; frame != nullptr && slot.chain == &frame->local_variables &&
                                              frame->declared_count < ZEL_FRAME_DECLARED_MAX) {
@@ -922,8 +927,7 @@ ZelVariable* variable_insert(const Slot& slot, const char* kept, size_t name_len
     return variable;
 }
 
-int declare(ZelExecContext* context, const char* kept, size_t name_length, int hash, int size, int occurrences,
-            ZelVariable** out) {
+int declare(ZelExecContext* context, const KeptName& kept, int hash, int size, int occurrences, ZelVariable** out) {
     if (size > ZEL_VAR_SIZE_MAX || size < 0) return ZEL_E_VAR_SIZE;
     if (size == 0) size = ZEL_VAR_SIZE_MAX;
     if (occurrences <= 0) occurrences = 1;
@@ -934,7 +938,7 @@ int declare(ZelExecContext* context, const char* kept, size_t name_length, int h
     if (!declaration_table(context, &slot, hash)) return ZEL_E_MEMORY;
     slot_remove(slot, kept, hash);
 
-    ZelVariable* variable = variable_insert(slot, kept, name_length, hash, size, occurrences);
+    ZelVariable* variable = variable_insert(slot, kept, hash, size, occurrences);
     if (variable == nullptr) return ZEL_E_MEMORY;
     if (out != nullptr) *out = variable;
     if (context == nullptr || context->cursor == nullptr) return 0;
