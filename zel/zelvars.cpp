@@ -916,12 +916,13 @@ ZelVariable* variable_insert(const Slot& slot, const KeptName& kept, int hash, i
     variable->hash = hash;
     variable->number_length = 0;
     variable->text_pending = false;
-    variable->frame_local = zel_current_frame != nullptr && slot.chain == &zel_current_frame->local_variables;
+    ZelFrame* frame = zel_current_frame;
+    const bool frame_local = frame != nullptr && slot.chain == &frame->local_variables;
+    variable->frame_local = frame_local;
     static_assert(sizeof(KeptName) <= ZEL_VARIABLE_NAME_ROOM, "a variable record holds a kept name whole");
     std::memcpy(variable->name, kept, sizeof(KeptName));
     slot_insert(slot, variable);
-    if (ZelFrame* frame = zel_current_frame; frame != nullptr && slot.chain == &frame->local_variables &&
-                                             frame->declared_count < ZEL_FRAME_DECLARED_MAX) {
+    if (frame_local && frame->declared_count < ZEL_FRAME_DECLARED_MAX) {
         frame->declared[frame->declared_count++] = variable;
     }
     return variable;
