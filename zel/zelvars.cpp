@@ -45,6 +45,9 @@ struct GlobalTable {
 };
 
 GlobalTable* globals = nullptr;
+// The field layer's hooks record (one for the process) once zel_globals_init
+// has put this layer's hooks into it; null before.
+FldItemHooks* installed_hooks = nullptr;
 
 // Copied into the scope flags of each new variable.
 int declaration_flags = 1;
@@ -619,6 +622,7 @@ int zel_name_hash(const char* name) {
 void zel_globals_init() {
     if (globals == nullptr) globals = static_cast<GlobalTable*>(mem_zalloc(sizeof(GlobalTable)));
     FldItemHooks& hooks = fld_item_hooks();
+    installed_hooks = &hooks;
     hooks.zel_var_find = hook_find;
     hooks.zel_var_max_occur = hook_max_occur;
     hooks.zel_var_num_occurs = hook_num_occurs;
@@ -699,7 +703,10 @@ bool zel_var_declared(const ZelVariable* variable, const char* name, int hash) {
     return held && std::strcmp(variable->name, name) == 0;
 }
 
-bool zel_var_hooks_installed() { return fld_item_hooks().zel_var_find == hook_find; }
+bool zel_var_hooks_installed() {
+    // Only zel_globals_init installs hook_find, and it notes the record first.
+    return installed_hooks != nullptr && installed_hooks->zel_var_find == hook_find;
+}
 
 ItemRef* zel_var_item(ItemRef* ref, ZelVariable* variable) { return fill_ref(ref, variable, 1); }
 
