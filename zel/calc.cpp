@@ -636,11 +636,6 @@ int calc_table_check(int mode) {
 
 // ---- Context and stacks -------------------------------------------------------------------
 
-int& calc_nesting() {
-    static int depth = 0;
-    return depth;
-}
-
 int calc_fail(CalcContext* context, int error, const char* position) {
     if (context->error == 0) {
         context->error = static_cast<uint16_t>(error);

@@ -564,7 +564,7 @@ void clear_program(CalcCompiled* c) {
 
 // The compiled form of text in *slot, compiled now when the slot is empty.
 // Null when the text is outside the subset.
-CalcCompiled* compiled_for(CalcCompiled** slot, const char* text, bool assignment) {
+[[gnu::noinline]] CalcCompiled* compiled_make(CalcCompiled** slot, const char* text, bool assignment) {
     CalcCompiled* c = *slot;
     if (c == nullptr) {
         c = new CalcCompiled();
@@ -633,6 +633,13 @@ CalcCompiled* compiled_for(CalcCompiled** slot, const char* text, bool assignmen
     return c;
 }
 
+// compiled_make, with the test that takes most runs inline: the statement's
+// own text, compiled before, with nothing to check again.
+inline CalcCompiled* compiled_for(CalcCompiled** slot, const char* text, bool assignment) {
+    if (CalcCompiled* c = *slot; c != nullptr && c->unchecked && c->text == text) return c;
+    return compiled_make(slot, text, assignment);
+}
+
 // Binds every name to the local standing where the name's variable stood in
 // the frame it was bound for last (ZelFrame::declared), when every name has
 // such a place and the local there (still declared) has the name: a frame's
@@ -672,7 +679,9 @@ bool places_in_order(const CalcCompiled* c) {
 // between may change or declare again a variable of the module table, but
 // never the caller's locals. The bindings stay c's: a run that calls
 // procedures takes a copy through bind.
-ZelVariable* const* bind_in_place(CalcCompiled* c) {
+[[gnu::noinline]] ZelVariable* const* bind_anew(CalcCompiled* c, const ZelFrame* frame);
+
+inline ZelVariable* const* bind_in_place(CalcCompiled* c) {
     const ZelFrame* frame = zel_current_frame;
     if (frame == nullptr || (frame->kind & ZEL_FRAME_OUTSIDE) != 0) return nullptr;
     if (c->frame != frame || c->generation != zel_binding_generation) {
@@ -685,26 +694,33 @@ ZelVariable* const* bind_in_place(CalcCompiled* c) {
             for (size_t k = 0; all && k < count; ++k) all = frame->declared[k] != nullptr;
             if (all) return frame->declared;
         }
-        c->frame = frame;
-        c->generation = zel_binding_generation;
-        c->bound = zel_var_hooks_installed();
-        if (c->bound && bind_declared(c, frame)) {
-            c->in_places = places_in_order(c);
-            return c->variables.data();
-        }
-        for (size_t k = 0; k < c->names.size(); ++k) {
-            bool local = false;
-            Name& name = c->names[k];
-            ZelVariable* variable = c->bound ? zel_var_frame_find(name.name.c_str(), name.hash, &local) : nullptr;
-            c->variables[k] = variable;
-            if (variable == nullptr || (c->has_calls && !local)) c->bound = false;
-            name.declared = -1;
-            for (int d = 0; local && d < frame->declared_count; ++d) {
-                if (frame->declared[d] == variable) name.declared = d;
-            }
-        }
-        c->in_places = c->bound && places_in_order(c);
+        return bind_anew(c, frame);
     }
+    return c->bound ? c->variables.data() : nullptr;
+}
+
+// The binding of bind_in_place for a frame or a binding generation that
+// moved, when the frame's places do not serve.
+ZelVariable* const* bind_anew(CalcCompiled* c, const ZelFrame* frame) {
+    c->frame = frame;
+    c->generation = zel_binding_generation;
+    c->bound = zel_var_hooks_installed();
+    if (c->bound && bind_declared(c, frame)) {
+        c->in_places = places_in_order(c);
+        return c->variables.data();
+    }
+    for (size_t k = 0; k < c->names.size(); ++k) {
+        bool local = false;
+        Name& name = c->names[k];
+        ZelVariable* variable = c->bound ? zel_var_frame_find(name.name.c_str(), name.hash, &local) : nullptr;
+        c->variables[k] = variable;
+        if (variable == nullptr || (c->has_calls && !local)) c->bound = false;
+        name.declared = -1;
+        for (int d = 0; local && d < frame->declared_count; ++d) {
+            if (frame->declared[d] == variable) name.declared = d;
+        }
+    }
+    c->in_places = c->bound && places_in_order(c);
     return c->bound ? c->variables.data() : nullptr;
 }
 

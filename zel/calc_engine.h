@@ -254,7 +254,10 @@ void calc_context_release(CalcContext* context);
 // keeps a self-referring expression from exhausting the stack, high enough for
 // procedures that call themselves through expressions.
 constexpr int CALC_NESTING_MAX = 200;
-int& calc_nesting();
+inline int& calc_nesting() {
+    static int depth = 0;
+    return depth;
+}
 
 // ---- Reference code (calcref.cpp) --------------------------------------------------
 

@@ -823,6 +823,9 @@ struct ZelCode {
     // declares (vars, parms, deref, global): once a header of plain names has
     // run, the frame's locals stand at the same places in every call.
     bool header_only = false;
+    // The header's parameters were noted as plain names (they stay so while
+    // the statement does): the frame of each run is fixed once it has run.
+    mutable bool header_plain = false;
 };
 
 namespace {
@@ -1179,7 +1182,7 @@ long op_run(ZelExecContext* context, const ZelOp* ops, size_t pc, ZelBlock* loop
         zel_retcode_store(context, status);
         zel_exec_end(context, status);
     }
-    sm_ffree(copy);
+    if (copy != nullptr) sm_ffree(copy);
     context->text = nullptr;
     if (frame->statement == nullptr) return -1;
     *last = now;
@@ -1404,7 +1407,10 @@ bool direct_return(ZelExecContext* context, ZelStatement* statement, const char*
         }
         const long next = op_run(context, ops, pc, loops, handlers, &last);
         if (next < 0) break;
-        if (pc == 0 && code->header_only && zel_header_plain(op.statement)) context->frame->declared_fixed = true;
+        if (pc == 0 && code->header_only &&
+            (code->header_plain || (code->header_plain = zel_header_plain(op.statement)))) {
+            context->frame->declared_fixed = true;
+        }
         pc = static_cast<size_t>(next);
     }
     for (int k = 0; k < code->loops; ++k) sm_ffree(loops[k].variable);
@@ -1480,7 +1486,7 @@ int zel_exec_statements(int, CalcValue* value) {
         calc_value_set_integer(value, -1);
         report(frame, message_of(ZEL_E_BLOCK), nullptr, nullptr);
     }
-    sm_ffree(context.return_target);
+    if (context.return_target != nullptr) sm_ffree(context.return_target);
     current_context = context.outer;
     return 0;
 }

@@ -337,7 +337,8 @@ int zel_frame_push() {
 void zel_frame_pop() {
     ZelFrame* frame = zel_current_frame;
     if (frame == nullptr) return;
-    zel_blocks_close();
+    // A procedure that ran to its end left nothing to close.
+    if (frame->open_blocks != nullptr || frame->block_level != 0 || frame->statement != nullptr) zel_blocks_close();
     zel_current_frame = frame->previous;
     ++zel_binding_generation;
     zel_varlist_free(frame->local_variables);
@@ -352,7 +353,8 @@ void zel_frame_pop() {
         if (module->use_count == 0) zel_module_discard(module);
     }
 
-    fld_ref_free(&frame->return_target, 0);
+    // A return target never set (the kind the push gave it) holds nothing.
+    if (frame->return_target.kind != ZEL_NO_TARGET) fld_ref_free(&frame->return_target, 0);
     frame_release(frame);
 }
 

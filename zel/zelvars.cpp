@@ -45,6 +45,9 @@ struct GlobalTable {
 };
 
 GlobalTable* globals = nullptr;
+// The field layer's hooks record (one for the process) once zel_globals_init
+// has put this layer's hooks into it; null before.
+FldItemHooks* installed_hooks = nullptr;
 
 // Copied into the scope flags of each new variable.
 int declaration_flags = 1;
@@ -290,15 +293,19 @@ bool declaration_table(const ZelExecContext* context, Slot* slot, int hash) {
 // Keeps the number of a variable's first occurrence beside its text (below).
 void number_keep(ZelVariable* variable, const char* text, size_t length);
 
-// Declares a variable whose name (kept, at most ZEL_VAR_NAME_MAX characters)
-// and hash are known: zel_var_declare after its name is read.
-int declare(ZelExecContext* context, const char* kept, size_t name_length, int hash, int size, int occurrences,
-            ZelVariable** out);
+// A name of at most ZEL_VAR_NAME_MAX characters with its terminator, in a
+// buffer of the whole size (copied whole into a variable record: the bytes
+// after the terminator are never read).
+using KeptName = char[ZEL_VAR_NAME_MAX + 1];
+
+// Declares a variable whose name (kept) and hash are known: zel_var_declare
+// after its name is read.
+int declare(ZelExecContext* context, const KeptName& kept, int hash, int size, int occurrences, ZelVariable** out);
 // Makes a variable of that name, size and occurrences (zero-filled), puts it
 // into the table of slot, and notes it among the current frame's declared
 // locals when it is one of them; null when memory runs out. No variable of
 // the name may be in the table.
-ZelVariable* variable_insert(const Slot& slot, const char* kept, size_t name_length, int hash, int size, int occurrences);
+ZelVariable* variable_insert(const Slot& slot, const KeptName& kept, int hash, int size, int occurrences);
 
 // ---- Declaration statements ----------------------------------------------------------
 
@@ -576,8 +583,8 @@ int parameters_declare(ZelExecContext* context, const ZelParameterList& list) {
                                           frame->declared_count == 0 && (frame->kind & ZEL_FRAME_OWN_MODULE) == 0) {
         const Table locals{frame->local_bitmap, &frame->local_variables};
         for (const ZelParameterList::Parameter& parameter : list.parameters) {
-            ZelVariable* variable = variable_insert(local_slot(locals, parameter.hash), parameter.name, parameter.length,
-                                                    parameter.hash, ZEL_VAR_SIZE_MAX, 1);
+            ZelVariable* variable =
+                variable_insert(local_slot(locals, parameter.hash), parameter.name, parameter.hash, ZEL_VAR_SIZE_MAX, 1);
             if (variable == nullptr) return ZEL_E_MEMORY;
             context->cursor = context->text + parameter.end;
             arguments_into_new(context, variable, true);
@@ -589,7 +596,7 @@ int parameters_declare(ZelExecContext* context, const ZelParameterList& list) {
         // without a cursor, and the cursor is left after the name.
         context->cursor = nullptr;
         ZelVariable* variable = nullptr;
-        const int error = declare(context, parameter.name, parameter.length, parameter.hash, 0, 0, &variable);
+        const int error = declare(context, parameter.name, parameter.hash, 0, 0, &variable);
         context->cursor = context->text + parameter.end;
         if (error != 0) return error;
         // Made zero-filled and nothing stored into it yet.
@@ -615,6 +622,7 @@ int zel_name_hash(const char* name) {
 void zel_globals_init() {
     if (globals == nullptr) globals = static_cast<GlobalTable*>(mem_zalloc(sizeof(GlobalTable)));
     FldItemHooks& hooks = fld_item_hooks();
+    installed_hooks = &hooks;
     hooks.zel_var_find = hook_find;
     hooks.zel_var_max_occur = hook_max_occur;
     hooks.zel_var_num_occurs = hook_num_occurs;
@@ -695,7 +703,10 @@ bool zel_var_declared(const ZelVariable* variable, const char* name, int hash) {
     return held && std::strcmp(variable->name, name) == 0;
 }
 
-bool zel_var_hooks_installed() { return fld_item_hooks().zel_var_find == hook_find; }
+bool zel_var_hooks_installed() {
+    // Only zel_globals_init installs hook_find, and it notes the record first.
+    return installed_hooks != nullptr && installed_hooks->zel_var_find == hook_find;
+}
 
 ItemRef* zel_var_item(ItemRef* ref, ZelVariable* variable) { return fill_ref(ref, variable, 1); }
 
@@ -894,15 +905,15 @@ int zel_var_declare(ZelExecContext* context, const char* name, int size, int occ
     if (out != nullptr) *out = nullptr;
     if (name == nullptr || name[0] == '\0') return ZEL_E_NAME;
     const size_t name_length = strnlen(name, ZEL_VAR_NAME_MAX);
-    char kept[ZEL_VAR_NAME_MAX + 1];
+    KeptName kept;
     std::memcpy(kept, name, name_length);
     kept[name_length] = '\0';
-    return declare(context, kept, name_length, zel_name_hash(kept), size, occurrences, out);
+    return declare(context, kept, zel_name_hash(kept), size, occurrences, out);
 }
 
 namespace {
 
-ZelVariable* variable_insert(const Slot& slot, const char* kept, size_t name_length, int hash, int size, int occurrences) {
+ZelVariable* variable_insert(const Slot& slot, const KeptName& kept, int hash, int size, int occurrences) {
     ZelVariable* variable = zel_variable_alloc(static_cast<size_t>(size) * static_cast<size_t>(occurrences));
     if (variable == nullptr) return nullptr;
     variable->next = nullptr;
@@ -912,18 +923,19 @@ ZelVariable* variable_insert(const Slot& slot, const char* kept, size_t name_len
     variable->hash = hash;
     variable->number_length = 0;
     variable->text_pending = false;
-    variable->frame_local = zel_current_frame != nullptr && slot.chain == &zel_current_frame->local_variables;
-    std::memcpy(variable->name, kept, name_length + 1);
+    ZelFrame* frame = zel_current_frame;
+    const bool frame_local = frame != nullptr && slot.chain == &frame->local_variables;
+    variable->frame_local = frame_local;
+    static_assert(sizeof(KeptName) <= ZEL_VARIABLE_NAME_ROOM, "a variable record holds a kept name whole");
+    std::memcpy(variable->name, kept, sizeof(KeptName));
     slot_insert(slot, variable);
-    if (ZelFrame* frame = zel_current_frame; frame != nullptr && slot.chain == &frame->local_variables &&
-                                             frame->declared_count < ZEL_FRAME_DECLARED_MAX) {
+    if (frame_local && frame->declared_count < ZEL_FRAME_DECLARED_MAX) {
         frame->declared[frame->declared_count++] = variable;
     }
     return variable;
 }
 
-int declare(ZelExecContext* context, const char* kept, size_t name_length, int hash, int size, int occurrences,
-            ZelVariable** out) {
+int declare(ZelExecContext* context, const KeptName& kept, int hash, int size, int occurrences, ZelVariable** out) {
     if (size > ZEL_VAR_SIZE_MAX || size < 0) return ZEL_E_VAR_SIZE;
     if (size == 0) size = ZEL_VAR_SIZE_MAX;
     if (occurrences <= 0) occurrences = 1;
@@ -934,7 +946,7 @@ int declare(ZelExecContext* context, const char* kept, size_t name_length, int h
     if (!declaration_table(context, &slot, hash)) return ZEL_E_MEMORY;
     slot_remove(slot, kept, hash);
 
-    ZelVariable* variable = variable_insert(slot, kept, name_length, hash, size, occurrences);
+    ZelVariable* variable = variable_insert(slot, kept, hash, size, occurrences);
     if (variable == nullptr) return ZEL_E_MEMORY;
     if (out != nullptr) *out = variable;
     if (context == nullptr || context->cursor == nullptr) return 0;
