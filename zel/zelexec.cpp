@@ -1326,6 +1326,17 @@ bool direct_return(ZelExecContext* context, ZelStatement* statement, const char*
     LastRun last = kNoneRun;
 
     size_t pc = 0;
+    // A condition's outcome: on to the next instruction when true, else to its
+    // jump target; last remembers which way it went for error reports.
+    auto branch = [&](bool truth, const ZelOp& condition) {
+        if (truth) {
+            last = static_cast<LastRun>(pc);
+            ++pc;
+        } else {
+            last = ~static_cast<LastRun>(pc);
+            pc = static_cast<size_t>(condition.target);
+        }
+    };
     while (pc < count) {
         const ZelOp& op = ops[pc];
         if (op.quick) {
@@ -1355,13 +1366,7 @@ bool direct_return(ZelExecContext* context, ZelStatement* statement, const char*
                         continue;
                     }
                     if (bool truth = false; rounds == kRoundsNone && calc_quick_truth(&r.run, &truth) != 0) {
-                        if (truth) {
-                            last = static_cast<LastRun>(pc);
-                            ++pc;
-                        } else {
-                            last = ~static_cast<LastRun>(pc);
-                            pc = static_cast<size_t>(op.target);
-                        }
+                        branch(truth, op);
                         continue;
                     }
                 }
@@ -1386,13 +1391,7 @@ bool direct_return(ZelExecContext* context, ZelStatement* statement, const char*
             ZelStatement* statement = op.statement;
             if (op.kind == kOpIf) {
                 if (bool truth = false; calc_compiled_truth(&statement->compiled, op.cursor, &truth) != 0) {
-                    if (truth) {
-                        last = static_cast<LastRun>(pc);
-                        ++pc;
-                    } else {
-                        last = ~static_cast<LastRun>(pc);
-                        pc = static_cast<size_t>(op.target);
-                    }
+                    branch(truth, op);
                     continue;
                 }
             } else if (statement->type == ZS_MATH) {
