@@ -608,6 +608,9 @@ int write_held(VdbDatabase* db) {
         if (n > 0 && os_pwrite(db->stream, block, found->second.get(), static_cast<size_t>(n)) != 0) {
             return vdb_io_failed(db->stream);
         }
+        // A read ahead of a block beside it may have cached the block as the
+        // file had it before.
+        cache_patch(db->stream, block, found->second.get(), static_cast<size_t>(std::max<long>(n, 0)));
         pages.blocks.erase(found);
         --g_private_blocks;
     }
