@@ -1554,14 +1554,36 @@ int vdb_page_row_count(const VdbPageBuffer* buffer, int row_length) {
 // Pages a spilled transaction sets aside at once past the end of the file.
 constexpr long kReserveBatch = 64;
 
+// Pages of the free list, from its head, that follow each other in the list
+// and in the file (at most kReserveBatch), and the link after the last; 0
+// when they cannot be read.
+long free_run(FILE* stream, int32_t head, int32_t* after) {
+    uint8_t word[4];
+    long count = 0;
+    for (int32_t page = head; count < kReserveBatch;) {
+        if (vdb_pread(stream, page, word, sizeof word) != 0) return 0;
+        const int32_t link = vdb_get_i32(word);
+        if (!is_link(link)) return 0;
+        ++count;
+        *after = link;
+        if (link != page + VDB_PAGE_SIZE) break;
+        page = link;
+    }
+    return count;
+}
+
 int32_t vdb_page_alloc(VdbDatabase* db) {
     FILE* stream = db->stream;
     uint8_t word[4];
-    if (vdb_pread(stream, VDB_HEADER_FREE_LIST, word, sizeof word) != 0) return -1;
-    int32_t head = vdb_get_i32(word);
+    int32_t head = 0;
+    if (db->reserve_next == 0) {
+        if (vdb_pread(stream, VDB_HEADER_FREE_LIST, word, sizeof word) != 0) return -1;
+        head = vdb_get_i32(word);
+    }
     int32_t next = 0;
     int32_t page;
     long length = -1;
+    long run = 0;
     if (head != 0) {
         if (!is_link(head) || vdb_pread(stream, head, word, sizeof word) != 0) {
             vdb_error = VDB_E_DAMAGED;
@@ -1573,6 +1595,18 @@ int32_t vdb_page_alloc(VdbDatabase* db) {
             return -1;
         }
         page = head;
+        // A spilled transaction takes a run of the list's pages at once: one
+        // write of their zeros and one of the list's head instead of two
+        // writes a page.
+        if (db->locks && db->writer && db->spilled && db != vdb_engine.temp_db && private_of(stream) == nullptr) {
+            int32_t after = 0;
+            run = free_run(stream, head, &after);
+            if (run > 1 && after != head) {
+                next = after;
+            } else {
+                run = 0;
+            }
+        }
     } else if (db->reserve_next != 0) {
         page = static_cast<int32_t>(db->reserve_next);
     } else {
@@ -1598,7 +1632,14 @@ int32_t vdb_page_alloc(VdbDatabase* db) {
     // off what it did not use when it ends.
     if (head == 0 && db->reserve_next != 0) {
         db->reserve_next += VDB_PAGE_SIZE;
-        if (db->reserve_next >= db->reserve_end) db->reserve_next = db->reserve_end = 0;
+        if (db->reserve_next >= db->reserve_end) db->reserve_next = db->reserve_end = db->reserve_listed = 0;
+    } else if (run > 1) {
+        static const uint8_t zeros[kReserveBatch * VDB_PAGE_SIZE] = {};
+        if (vdb_pwrite(stream, page, zeros, static_cast<size_t>(run * VDB_PAGE_SIZE)) != 0 ||
+            (os_flush(stream) != 0 && vdb_io_failed(stream) != 0)) {
+            vdb_cache_forget(stream, true);
+            return -1;
+        }
     } else if (length >= 0 && private_of(stream) == nullptr && held_of(stream) == nullptr) {
         const bool batch = db->locks && db->writer && db->spilled && db != vdb_engine.temp_db;
         if (batch && os_reserve(stream, page, kReserveBatch * VDB_PAGE_SIZE) == 0) {
@@ -1624,13 +1665,47 @@ int32_t vdb_page_alloc(VdbDatabase* db) {
         if (vdb_pwrite(stream, VDB_HEADER_FREE_LIST, word, sizeof word) != 0) return -1;
         // The list's last page was taken: the list is empty.
         if (next == 0) db->free_tail = VDB_HEADER_FREE_LIST;
+        if (run > 1) {
+            db->reserve_next = page + VDB_PAGE_SIZE;
+            db->reserve_end = page + run * VDB_PAGE_SIZE;
+            db->reserve_listed = 1;
+        }
     }
     return page;
+}
+
+// Puts the pages of a run taken from the free list and not handed out back
+// at the list's head: their links first, in one write, then the head. What
+// cannot be written stays as zero pages nothing links to.
+static void return_free_run(VdbDatabase* db) {
+    const int kept = vdb_error;
+    uint8_t word[4];
+    if (vdb_pread(db->stream, VDB_HEADER_FREE_LIST, word, sizeof word) == 0) {
+        const int32_t head = vdb_get_i32(word);
+        const long count = (db->reserve_end - db->reserve_next) / VDB_PAGE_SIZE;
+        std::vector<uint8_t> pages(static_cast<size_t>(count * VDB_PAGE_SIZE), 0);
+        for (long i = 0; i < count; ++i) {
+            const long link = i + 1 < count ? db->reserve_next + (i + 1) * VDB_PAGE_SIZE : head;
+            vdb_put_i32(pages.data() + i * VDB_PAGE_SIZE, static_cast<int32_t>(link));
+        }
+        vdb_put_i32(word, static_cast<int32_t>(db->reserve_next));
+        if (vdb_pwrite(db->stream, db->reserve_next, pages.data(), pages.size()) == 0) {
+            vdb_pwrite(db->stream, VDB_HEADER_FREE_LIST, word, sizeof word);
+        }
+        os_flush(db->stream);
+    }
+    vdb_error = kept;
 }
 
 void vdb_page_reserve_end(VdbDatabase* db) {
     if (db == nullptr || db->reserve_next == 0) return;
     const int kept_errno = errno;
+    if (db->reserve_listed) {
+        return_free_run(db);
+        db->reserve_next = db->reserve_end = db->reserve_listed = 0;
+        errno = kept_errno;
+        return;
+    }
     // What cannot be cut off stays as zero pages nothing links to.
     os_truncate(db->stream, db->reserve_next);
     vdb_cache_forget(db->stream, true);

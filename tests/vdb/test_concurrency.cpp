@@ -1461,3 +1461,67 @@ TEST_F(ConcurrencyTest, TemporaryTablesPastTheWorkMemoryOnAFullDiskFailWithCode5
 }
 
 }  // namespace
+
+namespace {
+
+// A transaction that outgrows the work memory writes the file directly and
+// takes the pages of a dropped table from the free list a run at a time. A
+// rollback, or the end of the process in the middle of the transaction,
+// shows none of the dropped table's rows and none of its own; a commit shows
+// its rows alone, and the same rows again take no new room in the file.
+TEST_F(ConcurrencyTest, PagesTakenFromTheFreeListByASpilledTransactionShowNoStaleRows) {
+    constexpr int kRows = 32768;
+    setenv("VDB_WORK_MEMORY", "65536", 1);
+    ASSERT_EQ(run("CREATE TABLE old (a INTEGER, b CHAR(40))"), 0);
+    ASSERT_EQ(run("INSERT INTO old VALUES (1, 'old')"), 0);
+    for (int n = 1; n < kRows; n *= 2) ASSERT_EQ(run("INSERT INTO old SELECT a + " + std::to_string(n) + ", b FROM old"), 0);
+    ASSERT_EQ(vdb_commit(db_), 0);
+    ASSERT_EQ(run("DROP TABLE old"), 0);
+    ASSERT_EQ(run("CREATE TABLE t (a INTEGER, b CHAR(40))"), 0);
+    ASSERT_EQ(run("CREATE TABLE one (a INTEGER)"), 0);
+    ASSERT_EQ(run("INSERT INTO one VALUES (1)"), 0);
+    ASSERT_EQ(vdb_commit(db_), 0);
+    auto fill = [&](VdbDatabase* db, int rows) {
+        int rc = run(db, "INSERT INTO t SELECT a, 'new' FROM one");
+        for (int n = 1; rc == 0 && n < rows; n *= 2) rc = run(db, "INSERT INTO t SELECT a + " + std::to_string(n) + ", b FROM t");
+        return rc;
+    };
+    auto renew = [&] {
+        ASSERT_EQ(run("DELETE FROM t"), 0);
+        ASSERT_EQ(run("DROP TABLE t"), 0);
+        ASSERT_EQ(run("CREATE TABLE t (a INTEGER, b CHAR(40))"), 0);
+        ASSERT_EQ(vdb_commit(db_), 0);
+    };
+    // A process that ends in the middle of its transaction.
+    const pid_t writer = spawn([&] {
+        VdbDatabase* db = nullptr;
+        if (vdb_connect(&db, path_.c_str()) != 0) return 2;
+        return fill(db, kRows / 2) == 0 ? 0 : 3;
+    });
+    ASSERT_EQ(wait_exit(writer), 0);
+    vdb_disconnect(db_);
+    db_ = connect();
+    EXPECT_EQ(query_int(db_, "SELECT COUNT(*) FROM t"), 0);
+    ASSERT_EQ(fill(db_, kRows / 2), 0);
+    ASSERT_EQ(vdb_rollback(db_), 0);
+    EXPECT_EQ(query_int(db_, "SELECT COUNT(*) FROM t"), 0);
+    renew();
+    std::uintmax_t size_before = 0;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        ASSERT_EQ(fill(db_, kRows), 0);
+        ASSERT_EQ(vdb_commit(db_), 0);
+        EXPECT_EQ(query_int(db_, "SELECT COUNT(*) FROM t"), kRows);
+        EXPECT_EQ(query_int(db_, "SELECT COUNT(*) FROM t WHERE b <> 'new'"), 0);
+        EXPECT_EQ(query_int(db_, "SELECT SUM(a) FROM t"), static_cast<long>(kRows) * (kRows + 1) / 2);
+        renew();
+        // The second round finds the first one's pages in the free list.
+        if (round == 1) {
+            EXPECT_EQ(std::filesystem::file_size(path_), size_before);
+        }
+        size_before = std::filesystem::file_size(path_);
+    }
+    unsetenv("VDB_WORK_MEMORY");
+}
+
+}  // namespace
