@@ -550,7 +550,7 @@ int private_write(VdbDatabase* db, long position, const void* bytes, size_t n) {
         std::memcpy(copy.get() + (from - block), in + (from - position), static_cast<size_t>(to - from));
     }
     pages.end = std::max(pages.end, last);
-    if (pages.blocks.size() >= pages.spill_at) return spill(db);
+    if (db != vdb_engine.temp_db && pages.blocks.size() >= pages.spill_at) return spill(db);
     return 0;
 }
 
@@ -573,6 +573,54 @@ int private_read(VdbDatabase* db, long position, void* bytes, size_t n) {
         }
     }
     return 0;
+}
+
+// ---- The temporary database's pages held in memory ------------------------------
+//
+// Only this process reads and writes the temporary database, nothing rolls it
+// back, and nothing reads it after the process ends, so its file is only
+// where its pages go when memory runs short. Its writes land in copies of
+// their blocks (kept as a transaction's private pages are) and its reads find
+// those first; a statement's small temporary tables never reach the file.
+// When the copies reach the work memory's limit they are all written out
+// before the next write; a write that fails leaves the copies not written
+// where they are (they still answer the reads) and the write asked for not
+// made, so a full disk fails a statement with code 51 and the pages read back
+// stay what was last written.
+
+// The temporary database when the stream is its file, else null.
+VdbDatabase* held_of(FILE* stream) {
+    VdbDatabase* temp = vdb_engine.temp_db;
+    return temp != nullptr && temp->stream == stream ? temp : nullptr;
+}
+
+// Writes the held copies into the file in file order, each dropped once
+// written. 0, or -1 (51, 52) with the copies not written still held.
+int write_held(VdbDatabase* db) {
+    VdbPrivatePages& pages = *db->pages;
+    std::vector<long> order;
+    order.reserve(pages.blocks.size());
+    for (const auto& entry : pages.blocks) order.push_back(entry.first);
+    std::sort(order.begin(), order.end());
+    for (long block : order) {
+        auto found = pages.blocks.find(block);
+        const long n = std::min<long>(VDB_PAGE_SIZE, pages.end - block);
+        if (n > 0 && os_pwrite(db->stream, block, found->second.get(), static_cast<size_t>(n)) != 0) {
+            return vdb_io_failed(db->stream);
+        }
+        // A read ahead of a block beside it may have cached the block as the
+        // file had it before.
+        cache_patch(db->stream, block, found->second.get(), static_cast<size_t>(std::max<long>(n, 0)));
+        pages.blocks.erase(found);
+        --g_private_blocks;
+    }
+    free_private(db);
+    return 0;
+}
+
+int held_write(VdbDatabase* db, long position, const void* bytes, size_t n) {
+    if (db->pages != nullptr && db->pages->blocks.size() >= db->pages->spill_at && write_held(db) != 0) return -1;
+    return private_write(db, position, bytes, n);
 }
 
 // ---- The header words shared between processes ---------------------------------
@@ -1140,8 +1188,11 @@ int vdb_engine_start() {
 void vdb_engine_end() {
     if (vdb_engine.databases != nullptr) return;
     if (VdbDatabase* temp = vdb_engine.temp_db; temp != nullptr) {
+        // A file kept for a look at it holds all its pages.
+        const bool keep = std::getenv("VDB_DEBUG") != nullptr;
+        if (keep && temp->pages != nullptr) write_held(temp);
         vdb_db_close(temp);
-        if (std::getenv("VDB_DEBUG") == nullptr) std::remove(temp->path);
+        if (!keep) std::remove(temp->path);
         free_handle(temp);
         vdb_engine.temp_db = nullptr;
     }
@@ -1159,9 +1210,9 @@ void vdb_engine_end() {
 
 long vdb_file_length(FILE* stream) {
     const long length = os_stream_length(stream);
-    if (VdbDatabase* db = private_of(stream); db != nullptr && db->pages != nullptr && length >= 0) {
-        return std::max(length, db->pages->end);
-    }
+    VdbDatabase* db = private_of(stream);
+    if (db == nullptr) db = held_of(stream);
+    if (db != nullptr && db->pages != nullptr && length >= 0) return std::max(length, db->pages->end);
     return length;
 }
 
@@ -1367,6 +1418,7 @@ int32_t vdb_page_of(int32_t position) {
 
 int vdb_read_at(FILE* stream, long position, void* bytes, size_t n) {
     if (VdbDatabase* db = private_of(stream); db != nullptr) return private_read(db, position, bytes, n);
+    if (VdbDatabase* db = held_of(stream); db != nullptr) return private_read(db, position, bytes, n);
     if (is_cached_stream(stream)) return file_pread(stream, position, bytes, n);
     if (position < 0 || sys_fseek(stream, position, SEEK_SET) != 0 ||
         std::fread(bytes, 1, n, stream) != n) {
@@ -1378,6 +1430,7 @@ int vdb_read_at(FILE* stream, long position, void* bytes, size_t n) {
 
 int vdb_write_at(FILE* stream, long position, const void* bytes, size_t n) {
     if (VdbDatabase* db = private_of(stream); db != nullptr) return private_write(db, position, bytes, n);
+    if (VdbDatabase* db = held_of(stream); db != nullptr) return held_write(db, position, bytes, n);
     if (journal_first(stream) != 0) return -1;
     cache_patch(stream, position, bytes, n);
     if (sys_fseek(stream, position, SEEK_SET) != 0 || os_write(stream, bytes, n) != 0) {
@@ -1413,11 +1466,13 @@ int file_pread(FILE* stream, long position, void* bytes, size_t n) {
 
 int vdb_pread(FILE* stream, long position, void* bytes, size_t n) {
     if (VdbDatabase* db = private_of(stream); db != nullptr) return private_read(db, position, bytes, n);
+    if (VdbDatabase* db = held_of(stream); db != nullptr) return private_read(db, position, bytes, n);
     return file_pread(stream, position, bytes, n);
 }
 
 int vdb_pwrite(FILE* stream, long position, const void* bytes, size_t n) {
     if (VdbDatabase* db = private_of(stream); db != nullptr) return private_write(db, position, bytes, n);
+    if (VdbDatabase* db = held_of(stream); db != nullptr) return held_write(db, position, bytes, n);
     if (journal_first(stream) != 0) return -1;
     cache_patch(stream, position, bytes, n);
     if (os_pwrite(stream, position, bytes, n) == 0) return 0;
@@ -1499,14 +1554,36 @@ int vdb_page_row_count(const VdbPageBuffer* buffer, int row_length) {
 // Pages a spilled transaction sets aside at once past the end of the file.
 constexpr long kReserveBatch = 64;
 
+// Pages of the free list, from its head, that follow each other in the list
+// and in the file (at most kReserveBatch), and the link after the last; 0
+// when they cannot be read.
+long free_run(FILE* stream, int32_t head, int32_t* after) {
+    uint8_t word[4];
+    long count = 0;
+    for (int32_t page = head; count < kReserveBatch;) {
+        if (vdb_pread(stream, page, word, sizeof word) != 0) return 0;
+        const int32_t link = vdb_get_i32(word);
+        if (!is_link(link)) return 0;
+        ++count;
+        *after = link;
+        if (link != page + VDB_PAGE_SIZE) break;
+        page = link;
+    }
+    return count;
+}
+
 int32_t vdb_page_alloc(VdbDatabase* db) {
     FILE* stream = db->stream;
     uint8_t word[4];
-    if (vdb_pread(stream, VDB_HEADER_FREE_LIST, word, sizeof word) != 0) return -1;
-    int32_t head = vdb_get_i32(word);
+    int32_t head = 0;
+    if (db->reserve_next == 0) {
+        if (vdb_pread(stream, VDB_HEADER_FREE_LIST, word, sizeof word) != 0) return -1;
+        head = vdb_get_i32(word);
+    }
     int32_t next = 0;
     int32_t page;
     long length = -1;
+    long run = 0;
     if (head != 0) {
         if (!is_link(head) || vdb_pread(stream, head, word, sizeof word) != 0) {
             vdb_error = VDB_E_DAMAGED;
@@ -1518,6 +1595,18 @@ int32_t vdb_page_alloc(VdbDatabase* db) {
             return -1;
         }
         page = head;
+        // A spilled transaction takes a run of the list's pages at once: one
+        // write of their zeros and one of the list's head instead of two
+        // writes a page.
+        if (db->locks && db->writer && db->spilled && db != vdb_engine.temp_db && private_of(stream) == nullptr) {
+            int32_t after = 0;
+            run = free_run(stream, head, &after);
+            if (run > 1 && after != head) {
+                next = after;
+            } else {
+                run = 0;
+            }
+        }
     } else if (db->reserve_next != 0) {
         page = static_cast<int32_t>(db->reserve_next);
     } else {
@@ -1535,15 +1624,23 @@ int32_t vdb_page_alloc(VdbDatabase* db) {
     // the disk has no room for (a full disk) is cut off again and the
     // allocation fails. A page past the end of a file written directly has
     // its space set aside without being written, so that it is written once,
-    // with its rows; a page of the free list, or of a transaction's private
-    // pages, is written as zeros.
+    // with its rows; a page of the free list, of a transaction's private
+    // pages or of the temporary database's pages held in memory, is written
+    // as zeros.
     // A spilled transaction keeps every other process out of the file until
     // it ends, so it sets room aside for many pages with one call and cuts
     // off what it did not use when it ends.
     if (head == 0 && db->reserve_next != 0) {
         db->reserve_next += VDB_PAGE_SIZE;
-        if (db->reserve_next >= db->reserve_end) db->reserve_next = db->reserve_end = 0;
-    } else if (length >= 0 && private_of(stream) == nullptr) {
+        if (db->reserve_next >= db->reserve_end) db->reserve_next = db->reserve_end = db->reserve_listed = 0;
+    } else if (run > 1) {
+        static const uint8_t zeros[kReserveBatch * VDB_PAGE_SIZE] = {};
+        if (vdb_pwrite(stream, page, zeros, static_cast<size_t>(run * VDB_PAGE_SIZE)) != 0 ||
+            (os_flush(stream) != 0 && vdb_io_failed(stream) != 0)) {
+            vdb_cache_forget(stream, true);
+            return -1;
+        }
+    } else if (length >= 0 && private_of(stream) == nullptr && held_of(stream) == nullptr) {
         const bool batch = db->locks && db->writer && db->spilled && db != vdb_engine.temp_db;
         if (batch && os_reserve(stream, page, kReserveBatch * VDB_PAGE_SIZE) == 0) {
             db->reserve_next = page + VDB_PAGE_SIZE;
@@ -1568,13 +1665,47 @@ int32_t vdb_page_alloc(VdbDatabase* db) {
         if (vdb_pwrite(stream, VDB_HEADER_FREE_LIST, word, sizeof word) != 0) return -1;
         // The list's last page was taken: the list is empty.
         if (next == 0) db->free_tail = VDB_HEADER_FREE_LIST;
+        if (run > 1) {
+            db->reserve_next = page + VDB_PAGE_SIZE;
+            db->reserve_end = page + run * VDB_PAGE_SIZE;
+            db->reserve_listed = 1;
+        }
     }
     return page;
+}
+
+// Puts the pages of a run taken from the free list and not handed out back
+// at the list's head: their links first, in one write, then the head. What
+// cannot be written stays as zero pages nothing links to.
+static void return_free_run(VdbDatabase* db) {
+    const int kept = vdb_error;
+    uint8_t word[4];
+    if (vdb_pread(db->stream, VDB_HEADER_FREE_LIST, word, sizeof word) == 0) {
+        const int32_t head = vdb_get_i32(word);
+        const long count = (db->reserve_end - db->reserve_next) / VDB_PAGE_SIZE;
+        std::vector<uint8_t> pages(static_cast<size_t>(count * VDB_PAGE_SIZE), 0);
+        for (long i = 0; i < count; ++i) {
+            const long link = i + 1 < count ? db->reserve_next + (i + 1) * VDB_PAGE_SIZE : head;
+            vdb_put_i32(pages.data() + i * VDB_PAGE_SIZE, static_cast<int32_t>(link));
+        }
+        vdb_put_i32(word, static_cast<int32_t>(db->reserve_next));
+        if (vdb_pwrite(db->stream, db->reserve_next, pages.data(), pages.size()) == 0) {
+            vdb_pwrite(db->stream, VDB_HEADER_FREE_LIST, word, sizeof word);
+        }
+        os_flush(db->stream);
+    }
+    vdb_error = kept;
 }
 
 void vdb_page_reserve_end(VdbDatabase* db) {
     if (db == nullptr || db->reserve_next == 0) return;
     const int kept_errno = errno;
+    if (db->reserve_listed) {
+        return_free_run(db);
+        db->reserve_next = db->reserve_end = db->reserve_listed = 0;
+        errno = kept_errno;
+        return;
+    }
     // What cannot be cut off stays as zero pages nothing links to.
     os_truncate(db->stream, db->reserve_next);
     vdb_cache_forget(db->stream, true);

@@ -142,12 +142,15 @@ struct VdbDatabase {
     uint8_t* held;        // made on first use
     long held_length;
     int undoing;          // 1 while an undo writes before-images
-    // Pages set aside past the end of the file for the spilled transaction
-    // (which keeps every other process out): the next one to hand out and
-    // the end of the room; both 0 when none are. The room not handed out is
-    // cut off again when the transaction ends.
+    // Pages set aside for the spilled transaction (which keeps every other
+    // process out): the next one to hand out and the end of the room; both 0
+    // when none are. Room past the end of the file not handed out is cut off
+    // again when the transaction ends; room taken from the free list (a run
+    // of pages that follow each other in the list and in the file, written
+    // as zeros at once) goes back to the head of the list.
     long reserve_next;
     long reserve_end;
+    int reserve_listed;   // 1 when the room was taken from the free list
     struct VdbPrivatePages* pages;  // the transaction's changed pages, null when none
     unsigned long long file_id[2];  // device and inode of the file
 };

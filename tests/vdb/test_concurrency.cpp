@@ -18,6 +18,7 @@
 #include <climits>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -1389,6 +1390,138 @@ TEST_F(ConcurrencyTest, WritersCommittingBackToBackTakeTurns) {
     db_ = connect();
     EXPECT_EQ(query_int(db_, "SELECT COUNT(*) FROM r"), 2 * kMany);
     EXPECT_EQ(query_int(db_, "SELECT n FROM c"), 2 * kMany);
+}
+
+}  // namespace
+
+namespace {
+
+// Subqueries whose query blocks copy their rows into temporary tables larger
+// than the work memory, so that the temporary database's pages held in
+// memory are written out along the way, on a disk that fills up at points:
+// the query fails with code 51, never a wrong answer; with space again, and
+// again after that, it answers right and the database file is as it was.
+TEST_F(ConcurrencyTest, TemporaryTablesPastTheWorkMemoryOnAFullDiskFailWithCode51AndNeverAnswerWrong) {
+    constexpr int kRows = 16384;
+    // Set before the temporary database's first write, which takes its limit.
+    setenv("VDB_WORK_MEMORY", "65536", 1);
+    ASSERT_EQ(run("CREATE TABLE t (a INTEGER, b INTEGER)"), 0);
+    ASSERT_EQ(run("INSERT INTO t VALUES (0, 0)"), 0);
+    for (int n = 1; n < kRows; n *= 2) {
+        ASSERT_EQ(run("INSERT INTO t SELECT a + " + std::to_string(n) + ", b + " + std::to_string(n % 7) + " FROM t"), 0);
+    }
+    ASSERT_EQ(vdb_commit(db_), 0);
+    const std::string sql =
+        "SELECT COUNT(*), SUM(a) FROM t WHERE a IN (SELECT a FROM t WHERE a < 12000 AND b IN "
+        "(SELECT b FROM t WHERE a >= 100 AND a IN (SELECT a FROM t WHERE b < 40)))";
+    const auto file_before = ost_test::read_file(path_);
+    Rows right;
+    ASSERT_EQ(query_code(db_, sql, 2, &right), 0);
+    // The same answer taken apart: b of a row is the sum of (bit k of a) * (2^k mod 7).
+    long count = 0;
+    long long sum = 0;
+    std::set<int> small_b;
+    auto b_of = [](int a) {
+        int b = 0;
+        for (int k = 0; (1 << k) <= a; ++k) b += ((a >> k) & 1) * ((1 << k) % 7);
+        return b;
+    };
+    for (int a = 100; a < kRows; ++a) {
+        if (b_of(a) < 40) small_b.insert(b_of(a));
+    }
+    for (int a = 0; a < 12000; ++a) {
+        if (small_b.count(b_of(a)) != 0) {
+            ++count;
+            sum += a;
+        }
+    }
+    ASSERT_EQ(right, Rows{std::to_string(count) + "|" + std::to_string(sum)});
+    g_sort_disk = SortDisk{db_};
+    g_sort_disk.full_at = LONG_MAX;
+    os_io_fault_hook = sort_disk_hook;
+    Rows rows;
+    ASSERT_EQ(query_code(db_, sql, 2, &rows), 0);
+    const long writes = g_sort_disk.writes;
+    ASSERT_GT(writes, 2) << "the temporary tables stayed in memory";
+    for (long full_at : {1L, writes / 3, writes * 9 / 10}) {
+        SCOPED_TRACE("full from write " + std::to_string(full_at) + " of " + std::to_string(writes));
+        g_sort_disk = SortDisk{db_};
+        g_sort_disk.full_at = full_at;
+        int rc = query_code(db_, sql, 2, &rows);
+        EXPECT_GT(g_sort_disk.failures, 0);
+        EXPECT_EQ(rc, VDB_E_DISK_FULL);
+    }
+    os_io_fault_hook = nullptr;
+    for (int again = 0; again < 2; ++again) {
+        EXPECT_EQ(query_code(db_, sql, 2, &rows), 0);
+        EXPECT_EQ(rows, right);
+    }
+    unsetenv("VDB_WORK_MEMORY");
+    EXPECT_EQ(ost_test::read_file(path_), file_before);
+}
+
+}  // namespace
+
+namespace {
+
+// A transaction that outgrows the work memory writes the file directly and
+// takes the pages of a dropped table from the free list a run at a time. A
+// rollback, or the end of the process in the middle of the transaction,
+// shows none of the dropped table's rows and none of its own; a commit shows
+// its rows alone, and the same rows again take no new room in the file.
+TEST_F(ConcurrencyTest, PagesTakenFromTheFreeListByASpilledTransactionShowNoStaleRows) {
+    constexpr int kRows = 32768;
+    setenv("VDB_WORK_MEMORY", "65536", 1);
+    ASSERT_EQ(run("CREATE TABLE old (a INTEGER, b CHAR(40))"), 0);
+    ASSERT_EQ(run("INSERT INTO old VALUES (1, 'old')"), 0);
+    for (int n = 1; n < kRows; n *= 2) ASSERT_EQ(run("INSERT INTO old SELECT a + " + std::to_string(n) + ", b FROM old"), 0);
+    ASSERT_EQ(vdb_commit(db_), 0);
+    ASSERT_EQ(run("DROP TABLE old"), 0);
+    ASSERT_EQ(run("CREATE TABLE t (a INTEGER, b CHAR(40))"), 0);
+    ASSERT_EQ(run("CREATE TABLE one (a INTEGER)"), 0);
+    ASSERT_EQ(run("INSERT INTO one VALUES (1)"), 0);
+    ASSERT_EQ(vdb_commit(db_), 0);
+    auto fill = [&](VdbDatabase* db, int rows) {
+        int rc = run(db, "INSERT INTO t SELECT a, 'new' FROM one");
+        for (int n = 1; rc == 0 && n < rows; n *= 2) rc = run(db, "INSERT INTO t SELECT a + " + std::to_string(n) + ", b FROM t");
+        return rc;
+    };
+    auto renew = [&] {
+        ASSERT_EQ(run("DELETE FROM t"), 0);
+        ASSERT_EQ(run("DROP TABLE t"), 0);
+        ASSERT_EQ(run("CREATE TABLE t (a INTEGER, b CHAR(40))"), 0);
+        ASSERT_EQ(vdb_commit(db_), 0);
+    };
+    // A process that ends in the middle of its transaction.
+    const pid_t writer = spawn([&] {
+        VdbDatabase* db = nullptr;
+        if (vdb_connect(&db, path_.c_str()) != 0) return 2;
+        return fill(db, kRows / 2) == 0 ? 0 : 3;
+    });
+    ASSERT_EQ(wait_exit(writer), 0);
+    vdb_disconnect(db_);
+    db_ = connect();
+    EXPECT_EQ(query_int(db_, "SELECT COUNT(*) FROM t"), 0);
+    ASSERT_EQ(fill(db_, kRows / 2), 0);
+    ASSERT_EQ(vdb_rollback(db_), 0);
+    EXPECT_EQ(query_int(db_, "SELECT COUNT(*) FROM t"), 0);
+    renew();
+    std::uintmax_t size_before = 0;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        ASSERT_EQ(fill(db_, kRows), 0);
+        ASSERT_EQ(vdb_commit(db_), 0);
+        EXPECT_EQ(query_int(db_, "SELECT COUNT(*) FROM t"), kRows);
+        EXPECT_EQ(query_int(db_, "SELECT COUNT(*) FROM t WHERE b <> 'new'"), 0);
+        EXPECT_EQ(query_int(db_, "SELECT SUM(a) FROM t"), static_cast<long>(kRows) * (kRows + 1) / 2);
+        renew();
+        // The second round finds the first one's pages in the free list.
+        if (round == 1) {
+            EXPECT_EQ(std::filesystem::file_size(path_), size_before);
+        }
+        size_before = std::filesystem::file_size(path_);
+    }
+    unsetenv("VDB_WORK_MEMORY");
 }
 
 }  // namespace

@@ -348,15 +348,19 @@ TEST_F(TableTest, SortedScansReadInKeyOrder) {
     s = vdb_scan_open(db, "t", list, 2);
     ASSERT_NE(s, nullptr) << vdb_error;
     ASSERT_NE(s->order_list, 0);
-    Bytes temp = ost_test::read_file(vdb_engine.temp_db->path);
     VdbPageBuffer* order = s->table->buffer;
     vdb_page_write_back(order);
-    temp = ost_test::read_file(vdb_engine.temp_db->path);
-    EXPECT_EQ(vdb_get_i16(&temp[s->order_list + 4]), 254);
-    int32_t next = vdb_get_i32(&temp[s->order_list]);
+    // The order pages as the engine reads them back: the temporary database
+    // keeps its pages in memory until they outgrow the work memory.
+    FILE* temp = vdb_engine.temp_db->stream;
+    uint8_t page[VDB_PAGE_SIZE];
+    ASSERT_EQ(vdb_pread(temp, s->order_list, page, sizeof page), 0);
+    EXPECT_EQ(vdb_get_i16(page + 4), 254);
+    int32_t next = vdb_get_i32(page);
     ASSERT_GT(next, 0);
-    EXPECT_EQ(vdb_get_i16(&temp[next + 4]), 46);
-    EXPECT_EQ(vdb_get_i32(&temp[next]), 0);
+    ASSERT_EQ(vdb_pread(temp, next, page, sizeof page), 0);
+    EXPECT_EQ(vdb_get_i16(page + 4), 46);
+    EXPECT_EQ(vdb_get_i32(page), 0);
 
     int count = 0;
     int32_t last_a = -1;
