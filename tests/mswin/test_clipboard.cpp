@@ -19,6 +19,7 @@
 #include "pi/xifield.h"
 #include "screens/screenrec.h"
 #include "sm_field.h"
+#include "support/mswin_harness.h"
 #include "test_openform.h"
 
 namespace {
@@ -33,18 +34,6 @@ void clipboard_put(const std::string& bytes) {
     GlobalUnlock(memory);
     SetClipboardData(CF_TEXT, memory);
     CloseClipboard();
-}
-
-// The bytes of a clipboard format, empty when absent.
-std::string clipboard_get(UINT format) {
-    if (!OpenClipboard(nullptr)) return {};
-    std::string out;
-    if (HANDLE memory = GetClipboardData(format)) {
-        out.assign(static_cast<const char*>(GlobalLock(memory)), GlobalSize(memory));
-        GlobalUnlock(memory);
-    }
-    CloseClipboard();
-    return out;
 }
 
 class DriverClipboard : public OpenFormTest {
@@ -117,8 +106,8 @@ TEST_F(DriverClipboard, CopyingOccurrencesPutsLinesAndTheLinkRecord) {
     block.last_occurrence = 3;
     block.end = 4;
     EXPECT_EQ(op(PI_OP_CLIP_WRITE, 0, &block), 0);
-    EXPECT_EQ(clipboard_get(CF_TEXT), std::string("c de\r\nfgh\r\nijkl\0", 16));
-    const std::string link = clipboard_get(RegisterClipboardFormatA("Link"));
+    EXPECT_EQ(mswin_clipboard_bytes(CF_TEXT), std::string("c de\r\nfgh\r\nijkl\0", 16));
+    const std::string link = mswin_clipboard_bytes(RegisterClipboardFormatA("Link"));
     const std::string expected = mw_context().application_name + std::string("\0copy\0A\0\0", 9);
     EXPECT_EQ(link, expected);
 }
@@ -145,7 +134,7 @@ TEST_F(DriverClipboard, AWordWrappedFieldsLineEndsAreCopiedAsCrLf) {
         expected += c;
     }
     expected.push_back('\0');
-    EXPECT_EQ(clipboard_get(CF_TEXT), expected);
+    EXPECT_EQ(mswin_clipboard_bytes(CF_TEXT), expected);
 }
 
 TEST_F(DriverClipboard, AMultiLineSelectionMadeBackwardsIsReportedForwards) {

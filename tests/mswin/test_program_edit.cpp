@@ -45,17 +45,6 @@ HWND widget(int field_number) {
     return record != nullptr ? record->window : nullptr;
 }
 
-std::string clipboard_get(UINT format) {
-    if (!OpenClipboard(nullptr)) return {};
-    std::string out;
-    if (HANDLE memory = GetClipboardData(format)) {
-        out.assign(static_cast<const char*>(GlobalLock(memory)), GlobalSize(memory));
-        GlobalUnlock(memory);
-    }
-    CloseClipboard();
-    return out;
-}
-
 void clipboard_put(const std::string& bytes) {
     ASSERT_TRUE(OpenClipboard(nullptr));
     EmptyClipboard();
@@ -109,8 +98,8 @@ TEST_F(ProgramEdit, CopyAndPasteGoThroughTheOleClipboardWithTheLink) {
                                .check([] { SendMessageA(widget(1), EM_SETSEL, 0, 5); })
                                .key('C', winsys::kCtrl)
                                .check([&] {
-                                   copied = clipboard_get(CF_TEXT);
-                                   link = clipboard_get(RegisterClipboardFormatA("Link"));
+                                   copied = mswin_clipboard_bytes(CF_TEXT);
+                                   link = mswin_clipboard_bytes(RegisterClipboardFormatA("Link"));
                                })
                                .check([] { sm_n_gofield("B"); })
                                .key('V', winsys::kCtrl)
@@ -131,7 +120,7 @@ TEST_F(ProgramEdit, CopyAndPasteGoThroughTheOleClipboardWithTheLink) {
     EXPECT_EQ(a_after[1], "y");
     EXPECT_EQ(a_after[2], "z");
     // The run's end flushed the clipboard: the text stays.
-    EXPECT_EQ(clipboard_get(CF_TEXT), std::string("x\r\ny\r\nz", 7));
+    EXPECT_EQ(mswin_clipboard_bytes(CF_TEXT), std::string("x\r\ny\r\nz", 7));
 }
 
 TEST_F(ProgramEdit, AHotLinkFillsAFieldAndFollowsThePartner) {

@@ -879,6 +879,28 @@ std::vector<uint8_t> ppm_pixels(const std::string& path, int* width, int* height
     return std::vector<uint8_t>(bytes.begin() + used + 1, bytes.begin() + used + 1 + static_cast<long>(count));
 }
 
+// A stored report of one page per picture, each the bitmap file read into a
+// picture held by the Windows side; the stored file's path.
+std::string store_held_pictures(ost_test::TempDir& dir, const std::string& file, int count) {
+    const std::string stored = dir.file("pic.rwm");
+    RwHandle device = rw_device_open_named("rwmetafile", stored.c_str(), nullptr, 0, nullptr, nullptr, nullptr);
+    EXPECT_NE(device, 0u);
+    if (device == 0) return stored;
+    rw_device_get(device)->page.width = 12240;
+    rw_device_get(device)->page.height = 15840;
+    rw_page_settings_to_twips(&rw_device_get(device)->page, 144, 240);
+    for (int k = 0; k < count; ++k) {
+        RwPicturePayload held = load_held(file);
+        EXPECT_NE(held.picture, nullptr);
+        if (held.picture == nullptr) break;
+        held.picture->flags = 3;
+        emit(device, picture_item(held, 1000, 600));
+        end_band(device, 1440);
+    }
+    rw_device_close(device);
+    return stored;
+}
+
 // A stored report played to PDF in windows keeps its pictures: the picture
 // the metafile reader hands over is held by the Windows side, and the PDF
 // driver takes it as plain red-green-blue rows (also drawing the same
@@ -895,20 +917,7 @@ TEST_F(RwWindows, AStoredReportPlayedToPdfKeepsItsPictures) {
     }
     const std::string file = dir.file("pic.bmp");
     ASSERT_EQ(picture_write_bmp(plain, file.c_str()), 0);
-    const std::string stored = dir.file("pic.rwm");
-    RwHandle device = rw_device_open_named("rwmetafile", stored.c_str(), nullptr, 0, nullptr, nullptr, nullptr);
-    ASSERT_NE(device, 0u);
-    rw_device_get(device)->page.width = 12240;
-    rw_device_get(device)->page.height = 15840;
-    rw_page_settings_to_twips(&rw_device_get(device)->page, 144, 240);
-    for (int k = 0; k < 2; ++k) {
-        RwPicturePayload held = load_held(file);
-        ASSERT_NE(held.picture, nullptr);
-        held.picture->flags = 3;
-        emit(device, picture_item(held, 1000, 600));
-        end_band(device, 1440);
-    }
-    rw_device_close(device);
+    const std::string stored = store_held_pictures(dir, file, 2);
 
     const std::string pdf = dir.file("pic.pdf");
     ASSERT_EQ(sm_rw_play_metafile((stored + " driver=pdf output=" + pdf + " overwrite").c_str()), 0)
@@ -940,18 +949,7 @@ TEST_F(RwWindows, AStoredReportPlayedToHtmlKeepsItsPictures) {
     const std::string file = dir.file("pic.bmp");
     ASSERT_EQ(picture_write_bmp(plain, file.c_str()), 0);
     rw_picture_free(plain);
-    const std::string stored = dir.file("pic.rwm");
-    RwHandle device = rw_device_open_named("rwmetafile", stored.c_str(), nullptr, 0, nullptr, nullptr, nullptr);
-    ASSERT_NE(device, 0u);
-    rw_device_get(device)->page.width = 12240;
-    rw_device_get(device)->page.height = 15840;
-    rw_page_settings_to_twips(&rw_device_get(device)->page, 144, 240);
-    RwPicturePayload held = load_held(file);
-    ASSERT_NE(held.picture, nullptr);
-    held.picture->flags = 3;
-    emit(device, picture_item(held, 1000, 600));
-    end_band(device, 1440);
-    rw_device_close(device);
+    const std::string stored = store_held_pictures(dir, file, 1);
 
     const std::string html = dir.file("pic.html");
     ASSERT_EQ(sm_rw_play_metafile((stored + " driver=html output=" + html + " overwrite").c_str()), 0)

@@ -181,3 +181,14 @@ int MswinAppTest::run_in_windows(const std::vector<std::string>& arguments, std:
         return ended.status;
     }
 }
+
+std::string mswin_clipboard_bytes(UINT format) {
+    if (!OpenClipboard(nullptr)) return {};
+    std::string out;
+    if (HANDLE memory = GetClipboardData(format)) {
+        out.assign(static_cast<const char*>(GlobalLock(memory)), GlobalSize(memory));
+        GlobalUnlock(memory);
+    }
+    CloseClipboard();
+    return out;
+}

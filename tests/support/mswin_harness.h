@@ -102,3 +102,7 @@ private:
     StartupExitFn previous_exit_ = nullptr;
     bool started_ = false;
 };
+
+// The bytes the clipboard holds in a format (opened and closed for the read);
+// empty when the format is absent.
+std::string mswin_clipboard_bytes(UINT format);
