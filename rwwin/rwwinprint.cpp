@@ -7,7 +7,10 @@
 // becomes (x * scale x + offset x, y * scale y + offset y), where the scales
 // are the device's pixels per twip and the offsets the page's left and top
 // margins in device units. Texts go through the report writer's line
-// placement, which draws each run when its position is known.
+// placement, which draws each run when its position is known. A chart is its
+// Windows metafile played onto the item's rectangle; on the clipboard's
+// page, whose metafile records no viewport, the chart's records are placed
+// there with window records alone (rwwingraph.h).
 //
 // The printer's paper, orientation and duplex travel in its DEVMODE; a page
 // whose settings change it resets the device context. The print dialog
@@ -122,7 +125,7 @@ struct WinPrinter {
     std::vector<CachedFont> fonts;
     TextPlacer placer;
     HDC measure = nullptr;         // the clipboard's screen context in twips
-    SIZE extent{0, 0};             // the clipboard page's window extent
+    RwWinMetafilePage metafile_page;  // the clipboard page's window extent and chart objects
 };
 
 WinPrinter* printer_of(RwHandle device) {
@@ -329,12 +332,15 @@ int output_item(WinPrinter* w, OutputItem* item) {
         }
     } else if (item->flags & RW_ITEM_CHART) {
         // The chart's metafile played onto the item's scaled rectangle. A
-        // metafile context (the clipboard's) records no viewport, so the
-        // chart's own window records would take over the rest of the page's
-        // mapping there: the clipboard leaves the chart out.
+        // metafile context (the clipboard's) records no viewport: there the
+        // chart's records are placed on the rectangle with window records
+        // alone, and the page's own window and drawing state are recorded
+        // again after it. A chart too small for the page's window words, or
+        // one whose objects would overfill the page's object table, is left
+        // out of the clipboard's page.
         rw_text_place(nullptr, &w->placer, band, 0, draw_run, w);
-        HDC target = w->clipboard ? nullptr : w->dc;
-        if (!rw_win_print_graph(target, device_rect(w, item, band), static_cast<RwGraphPayload*>(item->payload)))
+        if (!rw_win_print_graph(w->dc, device_rect(w, item, band), static_cast<RwGraphPayload*>(item->payload),
+                                w->clipboard ? &w->metafile_page : nullptr))
             return 1;
     }
     return rw_device_status(w->device, "Windows");
@@ -523,8 +529,8 @@ int clipboard_page_end(WinPrinter* w) {
         return 1;
     }
     picture->mm = MM_ANISOTROPIC;
-    picture->xExt = w->extent.cx;
-    picture->yExt = w->extent.cy;
+    picture->xExt = w->metafile_page.extent.cx;
+    picture->yExt = w->metafile_page.extent.cy;
     picture->hMF = metafile;
     GlobalUnlock(block);
     if (!OpenClipboard(nullptr)) {
@@ -581,7 +587,8 @@ int begin_page(WinPrinter* w, const PageSettings* given) {
         int cx = g->width - g->left - g->right;
         int cy = g->height - g->top - g->bottom;
         if (g->orientation == 1) std::swap(cx, cy);
-        w->extent = {cx, cy};
+        w->metafile_page = RwWinMetafilePage{};
+        w->metafile_page.extent = {cx, cy};
         SetWindowOrgEx(w->dc, 0, 0, nullptr);
         SetWindowExtEx(w->dc, cx, cy, nullptr);
         SetBkMode(w->dc, TRANSPARENT);

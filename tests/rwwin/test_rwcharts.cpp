@@ -9,6 +9,7 @@
 // of the fixed table), on white.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -143,26 +144,35 @@ protected:
     std::string ini_;
 };
 
+// The bytes of the clipboard's metafile picture and its extent; empty when
+// the clipboard holds none.
+std::vector<uint8_t> clipboard_metafile(SIZE* extent = nullptr) {
+    std::vector<uint8_t> bytes;
+    if (!OpenClipboard(nullptr)) return bytes;
+    HANDLE block = GetClipboardData(CF_METAFILEPICT);
+    const auto* picture = block != nullptr ? static_cast<const METAFILEPICT*>(GlobalLock(block)) : nullptr;
+    if (picture != nullptr) {
+        bytes.resize(GetMetaFileBitsEx(picture->hMF, 0, nullptr));
+        GetMetaFileBitsEx(picture->hMF, static_cast<UINT>(bytes.size()), bytes.data());
+        if (extent != nullptr) *extent = SIZE{picture->xExt, picture->yExt};
+        GlobalUnlock(block);
+    }
+    CloseClipboard();
+    return bytes;
+}
+
 // The functions of the records of the clipboard's metafile picture.
 constexpr uint16_t kSetWindowExt = 0x020C, kPolygon = 0x0324, kTextOut = 0x0521, kExtTextOut = 0x0A32;
 std::vector<uint16_t> clipboard_records() {
     std::vector<uint16_t> functions;
-    if (!OpenClipboard(nullptr)) return functions;
-    HANDLE block = GetClipboardData(CF_METAFILEPICT);
-    const auto* picture = block != nullptr ? static_cast<const METAFILEPICT*>(GlobalLock(block)) : nullptr;
-    if (picture != nullptr) {
-        std::vector<uint8_t> bytes(GetMetaFileBitsEx(picture->hMF, 0, nullptr));
-        GetMetaFileBitsEx(picture->hMF, static_cast<UINT>(bytes.size()), bytes.data());
-        // Records after the 18-byte header: size in words (32-bit), function.
-        for (size_t at = 18; at + 6 <= bytes.size();) {
-            const size_t words = bytes[at] | (bytes[at + 1] << 8) | (bytes[at + 2] << 16);
-            functions.push_back(static_cast<uint16_t>(bytes[at + 4] | (bytes[at + 5] << 8)));
-            if (words < 3) break;
-            at += words * 2;
-        }
-        GlobalUnlock(block);
+    const std::vector<uint8_t> bytes = clipboard_metafile();
+    // Records after the 18-byte header: size in words (32-bit), function.
+    for (size_t at = 18; at + 6 <= bytes.size();) {
+        const size_t words = bytes[at] | (bytes[at + 1] << 8) | (bytes[at + 2] << 16);
+        functions.push_back(static_cast<uint16_t>(bytes[at + 4] | (bytes[at + 5] << 8)));
+        if (words < 3) break;
+        at += words * 2;
     }
-    CloseClipboard();
     return functions;
 }
 
@@ -209,10 +219,10 @@ TEST_F(RwCharts, TheViewerShowsThePagesChartAndDeletesItsFileOnTheNextPage) {
             if (const char* dir = std::getenv("WINSYS_ARTIFACTS"); dir != nullptr && *dir != '\0')
                 winsys::save_png(winsys::snapshot(), std::string(dir) + "/RwCharts.viewer.png");
         });
-        // The page copied to the clipboard: its metafile keeps the page's
-        // one window extent and leaves the chart out (a metafile records no
-        // viewport, so the chart's own window records would take over the
-        // page's mapping).
+        // The page copied to the clipboard: its metafile holds both charts'
+        // fills, each chart between window records that place it on its
+        // item (one before it, one for its own window) and the page's window
+        // again after it.
         s.check([&] {
             copied = sm_rw_view_menu("edit_copy") == 0;
             const std::vector<uint16_t> functions = clipboard_records();
@@ -240,8 +250,8 @@ TEST_F(RwCharts, TheViewerShowsThePagesChartAndDeletesItsFileOnTheNextPage) {
     EXPECT_TRUE(file_while_shown) << chart_file;
     EXPECT_FALSE(file_after_turn) << chart_file;
     EXPECT_TRUE(copied);
-    EXPECT_EQ(window_extents, 1);
-    EXPECT_EQ(polygons, 0);
+    EXPECT_EQ(window_extents, 1 + 2 * 3);
+    EXPECT_EQ(polygons, 2 * 4) << "each chart's background and three bars";
     EXPECT_EQ(texts, 2);
     EXPECT_FALSE(next_file.empty());
     EXPECT_NE(next_file, chart_file);
@@ -252,10 +262,9 @@ TEST_F(RwCharts, TheViewerShowsThePagesChartAndDeletesItsFileOnTheNextPage) {
 
 namespace {
 
-// The device rectangles of the charts on the first page of the stored
-// report, at 100 dots an inch with quarter-inch margins (the virtual
-// printer's).
-std::vector<RECT> stored_charts(const std::string& stored) {
+// The rectangles of the charts on the first page of the stored report, in
+// twips within the page's margins.
+std::vector<RECT> stored_chart_twips(const std::string& stored) {
     std::vector<RECT> charts;
     MetafileReader* reader = metafile_open(stored.c_str());
     if (reader == nullptr) return charts;
@@ -268,13 +277,21 @@ std::vector<RECT> stored_charts(const std::string& stored) {
             // the reader's to delete.
             const auto* item = static_cast<MetafileItem*>(record);
             const RwRect r = rw_item_rect(&item->item);
-            const auto dots = [](int twips) { return static_cast<LONG>(twips * 100 / 1440 + 25); };
             static_cast<std::vector<RECT>*>(data)->push_back(
-                RECT{dots(r.x), dots(item->band + r.y), dots(r.x + r.width), dots(item->band + r.y + r.height)});
+                RECT{r.x, item->band + r.y, r.x + r.width, item->band + r.y + r.height});
             return 0;
         },
         &charts);
     metafile_close(reader);
+    return charts;
+}
+
+// The same at 100 dots an inch with quarter-inch margins (the virtual
+// printer's).
+std::vector<RECT> stored_charts(const std::string& stored) {
+    std::vector<RECT> charts = stored_chart_twips(stored);
+    const auto dots = [](LONG twips) { return static_cast<LONG>(twips * 100 / 1440 + 25); };
+    for (RECT& r : charts) r = RECT{dots(r.left), dots(r.top), dots(r.right), dots(r.bottom)};
     return charts;
 }
 
@@ -331,27 +348,227 @@ TEST_F(RwCharts, ThePrinterPaintsTheChartsMetafileIntoTheItemsRectangle) {
     }
 }
 
+// A picture of the clipboard's page pasted at a size: the metafile played
+// into a white bitmap with anisotropic mapping and the bitmap as the
+// viewport, as a program that pastes it plays it.
+struct Pasted {
+    int width = 0, height = 0;
+    std::vector<COLORREF> pixels;
+    COLORREF at(int x, int y) const {
+        if (x < 0 || y < 0 || x >= width || y >= height) return CLR_INVALID;
+        return pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
+    }
+};
+Pasted paste(const std::vector<uint8_t>& metafile, int width, int height) {
+    Pasted out;
+    out.width = width;
+    out.height = height;
+    HDC dc = winsys_canvas(width, height, RGB(255, 255, 255));
+    SetMapMode(dc, MM_ANISOTROPIC);
+    SetViewportExtEx(dc, width, height, nullptr);
+    HMETAFILE played = SetMetaFileBitsEx(static_cast<UINT>(metafile.size()), metafile.data());
+    if (played != nullptr) {
+        PlayMetaFile(dc, played);
+        DeleteMetaFile(played);
+    }
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    std::vector<uint8_t> bits(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+    GetDIBits(dc, static_cast<HBITMAP>(GetCurrentObject(dc, OBJ_BITMAP)), 0, static_cast<UINT>(height), bits.data(),
+              &info, DIB_RGB_COLORS);
+    for (size_t i = 0; i < bits.size(); i += 4) out.pixels.push_back(RGB(bits[i + 2], bits[i + 1], bits[i]));
+    DeleteDC(dc);
+    return out;
+}
+
+// The longest run of dark pixels along a row of the picture.
+int longest_dark_run(const Pasted& p) {
+    int longest = 0;
+    for (int y = 0; y < p.height; ++y) {
+        int run = 0;
+        for (int x = 0; x < p.width; ++x) {
+            const COLORREF c = p.at(x, y);
+            run = GetRValue(c) < 80 && GetGValue(c) < 80 && GetBValue(c) < 80 ? run + 1 : 0;
+            longest = std::max(longest, run);
+        }
+    }
+    return longest;
+}
+
+// A report whose page is one area holding a text above, texts and a box
+// below the chart boxes given (columns and lines: left, top, right, bottom),
+// printed once: its texts and box come after the charts on the page.
+void save_page(int library, const std::string& name, const std::vector<RECT>& charts) {
+    ost_test::ReportBuilder b(name, 40, 40);
+    b.screen().layout_mode(1);
+    b.screen().addin(44, "10");
+    b.screen().addin(45, "20");
+    b.screen().label(0, 0, "chart page");
+    for (const RECT& c : charts) b.screen().chart(c.top, c.left, c.bottom, c.right, bars());
+    b.screen().label(12, 2, "below the charts");
+    b.screen().box(14, 2, 17, 20);
+    b.screen().label(15, 4, "in the box");
+    b.screen().label(20, 5, "last line");
+    for (int row = 0; row < 22; ++row) b.screen().label(row, 30, "<<b");
+    RwObject* detail = b.detail(b.format(b.report("r")), 5, 0, "");
+    b.statement(detail, 0, 20, "b");
+    ost_test::ScreenPtr screen = b.build();
+    ASSERT_EQ(sm_l_save_screen(pr_id_assign(0, OBJ_KIND_SCREEN, screen.get()), library, name.c_str()), 0);
+}
+
+// A report run to the "clipboard" device puts its page there with its charts
+// on their items' rectangles: pasted at two sizes, probes inside each chart
+// find its bars and background, and every pixel outside the charts is the
+// pasted page's without them, so the texts and the box after the charts keep
+// their places, fonts and pen. A chart too small for the page's window
+// records is left out, and the page is the one without it.
+TEST_F(RwCharts, TheClipboardsPagePlacesItsChartsOnTheItemsRectangles) {
+    struct Case {
+        const char* what;
+        std::vector<RECT> charts;  // columns and lines
+        bool placed;
+    };
+    const Case cases[] = {
+        {"no chart", {}, true},
+        {"one chart", {{12, 0, 28, 10}}, true},
+        {"two charts", {{0, 1, 10, 10}, {12, 0, 28, 10}}, true},
+        {"a chart too small to place", {{12, 0, 13, 1}}, false},
+    };
+    struct Run {
+        std::vector<RECT> charts;  // twips within the margins
+        SIZE extent{0, 0};
+        std::vector<uint8_t> metafile;
+    };
+    std::vector<Run> runs;
+    std::vector<std::string> left_behind;
+    const int result = run([&](winsys::Script&) {
+        const int library = ost_test::open_new_library(dir_.file("pages.lib"));
+        ASSERT_GT(library, 0);
+        for (size_t i = 0; i < std::size(cases); ++i) {
+            const std::string name = "page" + std::to_string(i);
+            save_page(library, name, cases[i].charts);
+            const std::string stored = dir_.file(name + ".rwm");
+            ASSERT_EQ(sm_rw_runreport((name + "!r driver=rwmetafile output=" + stored + " overwrite").c_str()), 0)
+                << sm_rw_error_message();
+            ASSERT_EQ(sm_rw_runreport((name + "!r driver=clipboard").c_str()), 0) << sm_rw_error_message();
+            Run r;
+            r.charts = stored_chart_twips(stored);
+            r.metafile = clipboard_metafile(&r.extent);
+            runs.push_back(std::move(r));
+        }
+        left_behind = temporary_files();
+    });
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(left_behind.empty());
+    ASSERT_EQ(runs.size(), std::size(cases));
+    const Run& plain = runs[0];
+    ASSERT_FALSE(plain.metafile.empty());
+    for (const int twips_per_pixel : {24, 12}) {
+        const int width = plain.extent.cx / twips_per_pixel;
+        const int height = plain.extent.cy / twips_per_pixel;
+        SCOPED_TRACE(std::to_string(width) + " by " + std::to_string(height));
+        const Pasted without = paste(plain.metafile, width, height);
+        EXPECT_GE(longest_dark_run(without), width / 6) << "the box's edge";
+        for (size_t i = 1; i < std::size(cases); ++i) {
+            const Case& c = cases[i];
+            const Run& r = runs[i];
+            SCOPED_TRACE(c.what);
+            ASSERT_EQ(r.charts.size(), c.charts.size());
+            ASSERT_EQ(r.extent.cx, plain.extent.cx);
+            ASSERT_EQ(r.extent.cy, plain.extent.cy);
+            const Pasted with = paste(r.metafile, width, height);
+            // The charts' rectangles in pixels.
+            std::vector<RECT> rects;
+            for (const RECT& t : r.charts)
+                rects.push_back(RECT{t.left * width / r.extent.cx, t.top * height / r.extent.cy,
+                                     t.right * width / r.extent.cx, t.bottom * height / r.extent.cy});
+            if (c.placed) {
+                for (const RECT& rect : rects) {
+                    for (const Probe& p : kProbes) {
+                        const int px = rect.left + static_cast<int>(p.x * (rect.right - rect.left - 1) / 1000 + 0.5);
+                        const int py =
+                            rect.top + static_cast<int>((1000 - p.y) * (rect.bottom - rect.top - 1) / 1000 + 0.5);
+                        EXPECT_EQ(hex(with.at(px, py)), hex(p.colour)) << p.what;
+                    }
+                }
+            }
+            int differ = 0;
+            for (int y = 0; y < height; ++y) {
+                for (int x = 0; x < width; ++x) {
+                    bool in_chart = false;
+                    for (const RECT& rect : rects)
+                        in_chart = in_chart || (c.placed && x >= rect.left - 2 && x <= rect.right + 2 &&
+                                                y >= rect.top - 2 && y <= rect.bottom + 2);
+                    if (!in_chart && with.at(x, y) != without.at(x, y)) ++differ;
+                }
+            }
+            EXPECT_EQ(differ, 0) << "pixels outside the charts that differ from the page without them";
+        }
+    }
+}
+
 }  // namespace
 
 namespace {
 
-// A placeable metafile of one red square over the logical rectangle, with the
-// bounding box and units an inch given, and no window records of its own.
-std::vector<uint8_t> red_square(RECT square, RECT box, uint16_t inch) {
+// A placeable metafile of the records (function, then parameter words; the
+// end record included) with the bounding box and units an inch given.
+std::vector<uint8_t> placeable(RECT box, uint16_t inch, const std::vector<std::vector<int>>& records) {
     std::vector<uint8_t> out;
     const auto word = [&out](int value) {
         out.push_back(static_cast<uint8_t>(value & 0xFF));
         out.push_back(static_cast<uint8_t>((value >> 8) & 0xFF));
     };
-    const int placeable[] = {0xCDD7, 0x9AC6, 0, static_cast<int>(box.left), static_cast<int>(box.top),
-                             static_cast<int>(box.right), static_cast<int>(box.bottom), inch, 0, 0};
+    const int header[] = {0xCDD7, 0x9AC6, 0, static_cast<int>(box.left), static_cast<int>(box.top),
+                          static_cast<int>(box.right), static_cast<int>(box.bottom), inch, 0, 0};
     int checksum = 0;
-    for (const int w : placeable) {
+    for (const int w : header) {
         word(w);
         checksum ^= w;
     }
     word(checksum);
-    const std::vector<std::vector<int>> records = {
+    size_t words = 9, largest = 3;
+    for (const auto& r : records) {
+        words += 2 + r.size();
+        largest = std::max(largest, 2 + r.size());
+    }
+    for (const int w : {1, 9, 0x0300, static_cast<int>(words & 0xFFFF), static_cast<int>(words >> 16), 1,
+                        static_cast<int>(largest), 0, 0})
+        word(w);
+    for (const auto& r : records) {
+        word(static_cast<int>(2 + r.size()));
+        word(0);
+        for (const int w : r) word(w);
+    }
+    return out;
+}
+
+// Records of a filled square in a colour (a solid brush and a null pen, made,
+// selected, used and deleted as the chart library does).
+std::vector<std::vector<int>> filled_square(RECT square, COLORREF colour) {
+    const int low = static_cast<int>(colour & 0xFFFF), high = static_cast<int>(colour >> 16);
+    return {
+        {0x02FC, 0, low, high, 0},     // a solid brush
+        {0x02FA, 5, 0, 0, low, high},  // a null pen
+        {0x012D, 0},
+        {0x012D, 1},
+        {0x0324, 4, static_cast<int>(square.left), static_cast<int>(square.top), static_cast<int>(square.right),
+         static_cast<int>(square.top), static_cast<int>(square.right), static_cast<int>(square.bottom),
+         static_cast<int>(square.left), static_cast<int>(square.bottom)},
+        {0x01F0, 0},
+        {0x01F0, 1},
+    };
+}
+
+// A placeable metafile of one red square over the logical rectangle, with the
+// bounding box and units an inch given, and no window records of its own.
+std::vector<uint8_t> red_square(RECT square, RECT box, uint16_t inch) {
+    std::vector<std::vector<int>> records = {
         {0x02FC, 0, 0x00FF, 0, 0},   // a solid red brush
         {0x012D, 0},                 // selected
         {0x0324, 4, static_cast<int>(square.left), static_cast<int>(square.top), static_cast<int>(square.right),
@@ -360,16 +577,7 @@ std::vector<uint8_t> red_square(RECT square, RECT box, uint16_t inch) {
         {0x01F0, 0},
         {0},
     };
-    size_t words = 9;
-    for (const auto& r : records) words += 2 + r.size();
-    for (const int w : {1, 9, 0x0300, static_cast<int>(words & 0xFFFF), static_cast<int>(words >> 16), 1, 14, 0, 0})
-        word(w);
-    for (const auto& r : records) {
-        word(static_cast<int>(2 + r.size()));
-        word(0);
-        for (const int w : r) word(w);
-    }
-    return out;
+    return placeable(box, inch, records);
 }
 
 // The bounding box, or units an inch times 256 by 192 when it is empty, fills
@@ -413,6 +621,123 @@ TEST_F(RwChartMetafiles, PlaceableMetafilesFillTheRectangle) {
         EXPECT_EQ(GetMapMode(dc), MM_TEXT);
         DeleteDC(dc);
     }
+}
+
+// A chart's metafile made ready for a metafile page: its records fit its
+// bytes or it is damaged; a chart whose window on the page does not fit the
+// records' 16-bit words, or that needs more objects than are left, is
+// unplaceable; each distinct object is made once however often the chart
+// makes it again. What is placed is a metafile the layer takes.
+TEST_F(RwChartMetafiles, ChartsAreMadeReadyForAMetafilePageOrRefused) {
+    const RECT box{0, 0, 1000, 1000};
+    const std::vector<uint8_t> square = red_square({0, 0, 1000, 1000}, box, 200);
+    std::vector<std::vector<int>> same_brush, new_brushes;
+    for (int i = 0; i < 2000; ++i) {
+        for (const auto& r : filled_square({0, 0, 10, 10}, RGB(200, 0, 0))) same_brush.push_back(r);
+        for (const auto& r : filled_square({0, 0, 10, 10}, static_cast<COLORREF>(i))) new_brushes.push_back(r);
+    }
+    same_brush.push_back({0});
+    new_brushes.push_back({0});
+    std::vector<uint8_t> other_header = square;
+    other_header[RW_WIN_PLACEABLE_SIZE + 2] = 10;  // header words
+    std::vector<uint8_t> short_record = square;
+    short_record[RW_WIN_PLACEABLE_SIZE + 18] = 2;  // the first record's size in words
+    std::vector<uint8_t> without_end = square;
+    without_end.resize(without_end.size() - 6);
+    std::vector<uint8_t> trailing = without_end;
+    trailing.insert(trailing.end(), 4, 0);
+    const RECT item{2000, 3000, 5000, 6000};
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        RECT rect;
+        RwWinPagePlay want;
+        size_t objects;
+    };
+    const Case cases[] = {
+        {"a square", square, item, RwWinPagePlay::placed, 1},
+        {"without the end record", without_end, item, RwWinPagePlay::placed, 1},
+        {"one brush and pen made 2000 times", placeable(box, 200, same_brush), item, RwWinPagePlay::placed, 2},
+        {"2000 brushes", placeable(box, 200, new_brushes), item, RwWinPagePlay::unplaceable, 0},
+        {"a rectangle too narrow for the page's window", square, {2000, 3000, 2100, 6000},
+         RwWinPagePlay::unplaceable, 0},
+        {"an empty rectangle", square, {2000, 3000, 2000, 6000}, RwWinPagePlay::unplaceable, 0},
+        {"not a placeable metafile", std::vector<uint8_t>(square.begin() + 1, square.end()), item,
+         RwWinPagePlay::damaged, 0},
+        {"shorter than the metafile's header", std::vector<uint8_t>(square.begin(), square.begin() + 30), item,
+         RwWinPagePlay::damaged, 0},
+        {"a header of another size", other_header, item, RwWinPagePlay::damaged, 0},
+        {"a record shorter than its head", short_record, item, RwWinPagePlay::damaged, 0},
+        {"a record beyond the bytes", std::vector<uint8_t>(square.begin(), square.end() - 8), item,
+         RwWinPagePlay::damaged, 0},
+        {"bytes after the records short of a record", trailing, item, RwWinPagePlay::damaged, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> out;
+        size_t objects = 99;
+        EXPECT_EQ(rw_win_placeable_for_page(c.bytes.data(), c.bytes.size(), c.rect, SIZE{11520, 15120},
+                                            RW_WIN_PAGE_CHART_OBJECTS, &out, &objects),
+                  c.want);
+        EXPECT_EQ(objects, c.objects);
+        EXPECT_EQ(out.empty(), c.want != RwWinPagePlay::placed);
+        if (c.want != RwWinPagePlay::placed) continue;
+        HMETAFILE taken = SetMetaFileBitsEx(static_cast<UINT>(out.size()), out.data());
+        EXPECT_NE(taken, nullptr);
+        if (taken != nullptr) DeleteMetaFile(taken);
+    }
+}
+
+// On a page recorded into a metafile context, a chart lands on its rectangle
+// whatever window it sets itself, and what the page draws after it keeps the
+// page's window and pen: pasted into a bitmap, the chart's square fills the
+// rectangle and the page's line after it is drawn black where it was drawn.
+TEST_F(RwChartMetafiles, APagesChartLandsOnItsRectangleAndThePageKeepsItsState) {
+    constexpr COLORREF kWhite = RGB(255, 255, 255), kRed = RGB(255, 0, 0);
+    // The chart's own window: 400 units from 200, over the box 0 to 1000.
+    std::vector<std::vector<int>> records = {{0x020B, 200, 200}, {0x020C, 400, 400}};
+    for (const auto& r : filled_square({200, 200, 600, 600}, kRed)) records.push_back(r);
+    records.push_back({0x02FA, 5, 0, 0, 0, 0});  // a null pen left selected
+    records.push_back({0x012D, 0});
+    records.push_back({0});
+    const std::vector<uint8_t> chart = placeable({0, 0, 1000, 1000}, 200, records);
+
+    RwWinMetafilePage page;
+    page.extent = {2000, 1000};
+    HDC recorder = CreateMetaFileA(nullptr);
+    ASSERT_NE(recorder, nullptr);
+    SetWindowOrgEx(recorder, 0, 0, nullptr);
+    SetWindowExtEx(recorder, page.extent.cx, page.extent.cy, nullptr);
+    const RECT rect{1000, 250, 1500, 750};
+    EXPECT_EQ(rw_win_placeable_play_page(recorder, &page, rect, chart.data(), chart.size()), RwWinPagePlay::placed);
+    EXPECT_EQ(page.objects_left, RW_WIN_PAGE_CHART_OBJECTS - 3);
+    MoveToEx(recorder, 100, 900, nullptr);
+    LineTo(recorder, 900, 900);
+    HMETAFILE metafile = CloseMetaFile(recorder);
+    ASSERT_NE(metafile, nullptr);
+
+    HDC dc = winsys_canvas(200, 100, kWhite);
+    SetMapMode(dc, MM_ANISOTROPIC);
+    SetViewportExtEx(dc, 200, 100, nullptr);
+    EXPECT_TRUE(PlayMetaFile(dc, metafile));
+    DeleteMetaFile(metafile);
+    SetMapMode(dc, MM_TEXT);
+    struct Probe {
+        const char* what;
+        POINT at;
+        COLORREF colour;
+    };
+    const Probe probes[] = {
+        {"the rectangle's top left", {101, 26}, kRed},
+        {"the rectangle's bottom right", {148, 73}, kRed},
+        {"left of the rectangle", {97, 50}, kWhite},
+        {"right of the rectangle", {152, 50}, kWhite},
+        {"above the rectangle", {125, 22}, kWhite},
+        {"below the rectangle", {125, 78}, kWhite},
+        {"the page's line after the chart", {50, 90}, RGB(0, 0, 0)},
+    };
+    for (const Probe& p : probes) EXPECT_EQ(hex(GetPixel(dc, p.at.x, p.at.y)), hex(p.colour)) << p.what;
+    DeleteDC(dc);
 }
 
 }  // namespace
