@@ -351,18 +351,7 @@ TEST_F(RwCharts, ThePrinterPaintsTheChartsMetafileIntoTheItemsRectangle) {
 // A picture of the clipboard's page pasted at a size: the metafile played
 // into a white bitmap with anisotropic mapping and the bitmap as the
 // viewport, as a program that pastes it plays it.
-struct Pasted {
-    int width = 0, height = 0;
-    std::vector<COLORREF> pixels;
-    COLORREF at(int x, int y) const {
-        if (x < 0 || y < 0 || x >= width || y >= height) return CLR_INVALID;
-        return pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
-    }
-};
-Pasted paste(const std::vector<uint8_t>& metafile, int width, int height) {
-    Pasted out;
-    out.width = width;
-    out.height = height;
+winsys::Image paste(const std::vector<uint8_t>& metafile, int width, int height) {
     HDC dc = winsys_canvas(width, height, RGB(255, 255, 255));
     SetMapMode(dc, MM_ANISOTROPIC);
     SetViewportExtEx(dc, width, height, nullptr);
@@ -378,21 +367,24 @@ Pasted paste(const std::vector<uint8_t>& metafile, int width, int height) {
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
-    std::vector<uint8_t> bits(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
-    GetDIBits(dc, static_cast<HBITMAP>(GetCurrentObject(dc, OBJ_BITMAP)), 0, static_cast<UINT>(height), bits.data(),
-              &info, DIB_RGB_COLORS);
-    for (size_t i = 0; i < bits.size(); i += 4) out.pixels.push_back(RGB(bits[i + 2], bits[i + 1], bits[i]));
+    winsys::Image out;
+    out.width = width;
+    out.height = height;
+    // 32-bit rows of blue, green, red and a spare byte: XRGB words.
+    out.pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+    GetDIBits(dc, static_cast<HBITMAP>(GetCurrentObject(dc, OBJ_BITMAP)), 0, static_cast<UINT>(height),
+              out.pixels.data(), &info, DIB_RGB_COLORS);
     DeleteDC(dc);
     return out;
 }
 
 // The longest run of dark pixels along a row of the picture.
-int longest_dark_run(const Pasted& p) {
+int longest_dark_run(const winsys::Image& p) {
     int longest = 0;
     for (int y = 0; y < p.height; ++y) {
         int run = 0;
         for (int x = 0; x < p.width; ++x) {
-            const COLORREF c = p.at(x, y);
+            const COLORREF c = p.pixel(x, y);
             run = GetRValue(c) < 80 && GetGValue(c) < 80 && GetBValue(c) < 80 ? run + 1 : 0;
             longest = std::max(longest, run);
         }
@@ -472,7 +464,7 @@ TEST_F(RwCharts, TheClipboardsPagePlacesItsChartsOnTheItemsRectangles) {
         const int width = plain.extent.cx / twips_per_pixel;
         const int height = plain.extent.cy / twips_per_pixel;
         SCOPED_TRACE(std::to_string(width) + " by " + std::to_string(height));
-        const Pasted without = paste(plain.metafile, width, height);
+        const winsys::Image without = paste(plain.metafile, width, height);
         EXPECT_GE(longest_dark_run(without), width / 6) << "the box's edge";
         for (size_t i = 1; i < std::size(cases); ++i) {
             const Case& c = cases[i];
@@ -481,7 +473,10 @@ TEST_F(RwCharts, TheClipboardsPagePlacesItsChartsOnTheItemsRectangles) {
             ASSERT_EQ(r.charts.size(), c.charts.size());
             ASSERT_EQ(r.extent.cx, plain.extent.cx);
             ASSERT_EQ(r.extent.cy, plain.extent.cy);
-            const Pasted with = paste(r.metafile, width, height);
+            const winsys::Image with = paste(r.metafile, width, height);
+            if (const char* dir = std::getenv("WINSYS_ARTIFACTS"); dir != nullptr && *dir != '\0')
+                winsys::save_png(with, std::string(dir) + "/RwCharts.clipboard" + std::to_string(i) + "." +
+                                           std::to_string(width) + ".png");
             // The charts' rectangles in pixels.
             std::vector<RECT> rects;
             for (const RECT& t : r.charts)
@@ -493,7 +488,7 @@ TEST_F(RwCharts, TheClipboardsPagePlacesItsChartsOnTheItemsRectangles) {
                         const int px = rect.left + static_cast<int>(p.x * (rect.right - rect.left - 1) / 1000 + 0.5);
                         const int py =
                             rect.top + static_cast<int>((1000 - p.y) * (rect.bottom - rect.top - 1) / 1000 + 0.5);
-                        EXPECT_EQ(hex(with.at(px, py)), hex(p.colour)) << p.what;
+                        EXPECT_EQ(hex(with.pixel(px, py)), hex(p.colour)) << p.what;
                     }
                 }
             }
@@ -504,7 +499,7 @@ TEST_F(RwCharts, TheClipboardsPagePlacesItsChartsOnTheItemsRectangles) {
                     for (const RECT& rect : rects)
                         in_chart = in_chart || (c.placed && x >= rect.left - 2 && x <= rect.right + 2 &&
                                                 y >= rect.top - 2 && y <= rect.bottom + 2);
-                    if (!in_chart && with.at(x, y) != without.at(x, y)) ++differ;
+                    if (!in_chart && with.pixel(x, y) != without.pixel(x, y)) ++differ;
                 }
             }
             EXPECT_EQ(differ, 0) << "pixels outside the charts that differ from the page without them";
