@@ -115,7 +115,8 @@ bool page_window(const ChartWindow& chart, const RECT& rect, SIZE page, bool wit
     const double ext_x = std::round(page.cx * static_cast<double>(chart.ext_x) / width);
     const double ext_y = std::round(page.cy * static_cast<double>(chart.ext_y) / height);
     if (!fits(ext_x) || !fits(ext_y) || ext_x == 0 || ext_y == 0) return false;
-    // The chart's origin lands exactly on the rectangle's corner.
+    // From the rounded extent, so that the chart's origin lands on the
+    // rectangle's corner and only its far edges carry the rounding.
     const double org_x = std::round(chart.org_x - rect.left * ext_x / page.cx);
     const double org_y = std::round(chart.org_y - rect.top * ext_y / page.cy);
     if (!fits(org_x) || !fits(org_y)) return false;
