@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -685,15 +686,20 @@ TEST_F(RwChartMetafiles, ChartsAreMadeReadyForAMetafilePageOrRefused) {
 
 // On a page recorded into a metafile context, a chart lands on its rectangle
 // whatever window it sets itself, and what the page draws after it keeps the
-// page's window and pen: pasted into a bitmap, the chart's square fills the
-// rectangle and the page's line after it is drawn black where it was drawn.
+// page's window, pen, text colour and background mode: pasted into a bitmap,
+// the chart's square fills the rectangle, the page's line after it is drawn
+// black where it was drawn, and its text after it is black on white.
 TEST_F(RwChartMetafiles, APagesChartLandsOnItsRectangleAndThePageKeepsItsState) {
-    constexpr COLORREF kWhite = RGB(255, 255, 255), kRed = RGB(255, 0, 0);
+    constexpr COLORREF kWhite = RGB(255, 255, 255), kRed = RGB(255, 0, 0), kGreen = RGB(0, 255, 0);
+    const auto low = [](COLORREF c) { return static_cast<int>(c & 0xFFFF); };
     // The chart's own window: 400 units from 200, over the box 0 to 1000.
     std::vector<std::vector<int>> records = {{0x020B, 200, 200}, {0x020C, 400, 400}};
     for (const auto& r : filled_square({200, 200, 600, 600}, kRed)) records.push_back(r);
     records.push_back({0x02FA, 5, 0, 0, 0, 0});  // a null pen left selected
     records.push_back({0x012D, 0});
+    records.push_back({0x0209, low(kRed), 0});    // red texts
+    records.push_back({0x0201, low(kGreen), 0});  // on green
+    records.push_back({0x0102, OPAQUE});
     records.push_back({0});
     const std::vector<uint8_t> chart = placeable({0, 0, 1000, 1000}, 200, records);
 
@@ -703,12 +709,21 @@ TEST_F(RwChartMetafiles, APagesChartLandsOnItsRectangleAndThePageKeepsItsState) 
     ASSERT_NE(recorder, nullptr);
     SetWindowOrgEx(recorder, 0, 0, nullptr);
     SetWindowExtEx(recorder, page.extent.cx, page.extent.cy, nullptr);
+    SetBkMode(recorder, TRANSPARENT);
     const RECT rect{1000, 250, 1500, 750};
     EXPECT_EQ(rw_win_placeable_play_page(recorder, &page, rect, chart.data(), chart.size()), RwWinPagePlay::placed);
     EXPECT_EQ(page.objects_left, RW_WIN_PAGE_CHART_OBJECTS - 3);
     MoveToEx(recorder, 100, 900, nullptr);
     LineTo(recorder, 900, 900);
+    LOGFONTA face{};
+    face.lfHeight = -200;
+    std::snprintf(face.lfFaceName, sizeof face.lfFaceName, "Arial");
+    HFONT font = CreateFontIndirectA(&face);
+    HGDIOBJ old_font = SelectObject(recorder, font);
+    TextOutA(recorder, 100, 100, "MMM", 3);
+    SelectObject(recorder, old_font);
     HMETAFILE metafile = CloseMetaFile(recorder);
+    DeleteObject(font);
     ASSERT_NE(metafile, nullptr);
 
     HDC dc = winsys_canvas(200, 100, kWhite);
@@ -732,6 +747,17 @@ TEST_F(RwChartMetafiles, APagesChartLandsOnItsRectangleAndThePageKeepsItsState) 
         {"the page's line after the chart", {50, 90}, RGB(0, 0, 0)},
     };
     for (const Probe& p : probes) EXPECT_EQ(hex(GetPixel(dc, p.at.x, p.at.y)), hex(p.colour)) << p.what;
+    // The page's text, left of the rectangle.
+    int dark = 0, coloured = 0;
+    for (int y = 0; y < 50; ++y) {
+        for (int x = 0; x < 90; ++x) {
+            const COLORREF c = GetPixel(dc, x, y);
+            dark += GetRValue(c) < 80 && GetGValue(c) < 80 && GetBValue(c) < 80 ? 1 : 0;
+            coloured += GetRValue(c) != GetGValue(c) || GetGValue(c) != GetBValue(c) ? 1 : 0;
+        }
+    }
+    EXPECT_GT(dark, 20);
+    EXPECT_EQ(coloured, 0) << "red or green pixels in the page's text";
     DeleteDC(dc);
 }
 
