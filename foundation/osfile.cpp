@@ -33,7 +33,8 @@ extern char** environ;
 
 // The screen manager's set-up table gives $SMBASE, and its message display shows
 // the out-of-memory message. A program built on the foundation's base files
-// alone (the SQL tool) takes SMBASE from the environment and shows no message:
+// alone (the SQL tool) takes SMBASE from the environment, or the default base
+// when it is unset, and shows no message:
 // the weak references do not pull the set-up code and the message display, and
 // the screen manager with them, into such a program.
 [[gnu::weak]] const char* setup_smbase();
@@ -188,7 +189,7 @@ char* sys_expand_base(const char* path) {
     size_t at = expanded.find(kBase);
     if (at != std::string::npos) {
         const char* base = setup_smbase != nullptr ? setup_smbase() : std::getenv("SMBASE");
-        expanded.replace(at, kBase.size(), base != nullptr ? base : "");
+        expanded.replace(at, kBase.size(), base != nullptr ? base : SETUP_DEFAULT_BASE);
     }
     expanded = os_native_path(expanded);
     size_t needed = expanded.size() + 1;

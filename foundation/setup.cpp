@@ -48,7 +48,6 @@ SetupLibraryOpen g_library_open = &sm_l_open;
 FILE* g_console_in = nullptr;
 FILE* g_console_out = nullptr;
 
-constexpr const char* kDefaultBase = "/ostrivan";
 constexpr int kVersionMajor = 5;
 constexpr int kVersionMinor = 2;
 constexpr const char* kVersionSuffix = "";
@@ -532,9 +531,9 @@ const char* setup_smbase() {
         else if (const char* env = setup_getenv("SMBASE"); env != nullptr)
             base = env;
         else
-            base = kDefaultBase;
+            base = SETUP_DEFAULT_BASE;
         g_table.base_dir = mem_strndup(base.data(), base.size() + 1);
-        if (g_table.base_dir == nullptr) return kDefaultBase;
+        if (g_table.base_dir == nullptr) return SETUP_DEFAULT_BASE;
     }
     return g_table.base_dir;
 }

@@ -47,6 +47,8 @@ constexpr int SETUP_STARTUP_VALUES = 22;
 constexpr int SETUP_PRESETS = 22;
 constexpr int SETUP_BEHAVIOUR_OPTIONS = 92;
 constexpr size_t SETUP_TERM_MAX = 29;  // characters of the terminal type
+// The base directory when neither the set-up nor the environment names one.
+constexpr const char* SETUP_DEFAULT_BASE = "/ostrivan";
 
 // Object type and record types of set-up files.
 constexpr int SETUP_FILE_KIND = 9;
