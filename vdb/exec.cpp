@@ -494,13 +494,24 @@ int fetch_and_test(VdbScan* scan, VdbFromEntry* f, VdbExpr* where, int prefilter
     return vdb_error != 0 ? -1 : 1;
 }
 
+// The place of a column among entry f's columns, or -1 when it is another
+// entry's. The addresses are compared one by one: subtracting a pointer into
+// another entry's columns would not give a place to test (an optimizing
+// build computed one that wrote far outside the list).
+long column_place(const VdbFromEntry* f, const VdbColumn* column) {
+    for (int i = 0; i < f->ncols; ++i) {
+        if (&f->columns[i] == column) return i;
+    }
+    return -1;
+}
+
 // A scan of a FROM entry's rows delivers only the columns the statement
 // names: the others are never read.
 int deliver_referenced(VdbFromEntry* f, VdbScan* scan) {
     std::vector<char> wanted(static_cast<size_t>(f->ncols), 0);
     for (const VdbColumnUsage* u = f->usage.first; u; u = u->next) {
-        const long at = u->column - f->columns;
-        if (u->referenced && at >= 0 && at < f->ncols) wanted[static_cast<size_t>(at)] = 1;
+        const long at = column_place(f, u->column);
+        if (u->referenced && at >= 0) wanted[static_cast<size_t>(at)] = 1;
     }
     return vdb_scan_deliver_only(scan, f->columns, f->ncols, wanted) == 0 ? 0 : vdb_error;
 }
@@ -517,8 +528,8 @@ bool condition_columns(const VdbExpr* e, const VdbFromEntry* f, std::vector<char
     case VDB_NODE_COLUMN: {
         const VdbColumnUsage* u = e->column != nullptr ? e->column->usage : nullptr;
         if (u == nullptr) return false;
-        const long at = u->column - f->columns;
-        if (at >= 0 && at < f->ncols) (*wanted)[static_cast<size_t>(at)] = 1;
+        const long at = column_place(f, u->column);
+        if (at >= 0) (*wanted)[static_cast<size_t>(at)] = 1;
         return true;
     }
     case VDB_NODE_OPERATOR:
@@ -539,8 +550,8 @@ bool condition_columns(const VdbExpr* e, const VdbFromEntry* f, std::vector<char
         std::vector<VdbColumnSpec*> outer;
         if (e->subquery == nullptr || !vdb_subquery_outer_columns(e->subquery, &outer)) return false;
         for (const VdbColumnSpec* c : outer) {
-            const long at = c->usage->column - f->columns;
-            if (at >= 0 && at < f->ncols) (*wanted)[static_cast<size_t>(at)] = 1;
+            const long at = column_place(f, c->usage->column);
+            if (at >= 0) (*wanted)[static_cast<size_t>(at)] = 1;
         }
         return true;
     }
@@ -563,8 +574,8 @@ int split_delivery(VdbQuerySpec* q) {
     std::vector<char> later(static_cast<size_t>(f->ncols), 0);
     bool any_later = false;
     for (const VdbColumnUsage* u = f->usage.first; u; u = u->next) {
-        const long at = u->column - f->columns;
-        if (!u->referenced || at < 0 || at >= f->ncols || first[static_cast<size_t>(at)]) continue;
+        const long at = column_place(f, u->column);
+        if (!u->referenced || at < 0 || first[static_cast<size_t>(at)]) continue;
         later[static_cast<size_t>(at)] = 1;
         any_later = true;
     }

@@ -843,10 +843,8 @@ bool stored_operand(const VdbExpr* e, VdbFromEntry* f, const VdbTableDesc* t, St
         return true;
     case VDB_NODE_COLUMN: {
         const VdbColumnUsage* u = e->column != nullptr ? e->column->usage : nullptr;
-        if (u == nullptr || u->grouping || u->column == nullptr || u->column->value == nullptr ||
-            u->column < f->columns || u->column >= f->columns + f->ncols) {
-            return false;
-        }
+        // A column of another entry matches none of f's below.
+        if (u == nullptr || u->grouping || u->column == nullptr || u->column->value == nullptr) return false;
         int offset = 1;
         for (int i = 0; i < t->ncols; ++i) {
             const VdbColumn& column = t->columns[i];
