@@ -28,6 +28,7 @@
 // Exit status: 0 when every statement worked, 1 when one failed (the others
 // still ran), 2 for a wrong command line or a database that cannot be opened.
 #include <cctype>
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -92,30 +93,38 @@ struct Column {
     int16_t indicator = 0;
 };
 
-std::string format(const Column& c) {
-    if (c.indicator == -1) return "NULL";
+// Appends one column's value to a result line: NULL for null, an integer in
+// decimal, a float to 7 significant digits and a double to 15 (as "%.7g" and
+// "%.15g" write them), a text as it is.
+void append_value(std::string* line, const Column& c) {
+    if (c.indicator == -1) {
+        line->append("NULL");
+        return;
+    }
     char text[64];
+    std::to_chars_result made{text, std::errc{}};
     switch (c.type) {
     case 102: {
         int32_t v;
         std::memcpy(&v, c.buffer.data(), sizeof v);
-        std::snprintf(text, sizeof text, "%d", v);
-        return text;
+        made = std::to_chars(text, text + sizeof text, v);
+        break;
     }
     case 103: {
         float v;
         std::memcpy(&v, c.buffer.data(), sizeof v);
-        std::snprintf(text, sizeof text, "%.7g", static_cast<double>(v));
-        return text;
+        made = std::to_chars(text, text + sizeof text, static_cast<double>(v), std::chars_format::general, 7);
+        break;
     }
     case 104: {
         double v;
         std::memcpy(&v, c.buffer.data(), sizeof v);
-        std::snprintf(text, sizeof text, "%.15g", v);
-        return text;
+        made = std::to_chars(text, text + sizeof text, v, std::chars_format::general, 15);
+        break;
     }
-    default: return std::string(c.buffer.data());
+    default: line->append(c.buffer.data()); return;
     }
+    line->append(text, made.ptr);
 }
 
 // Loads the engine's message texts; false when the message file is not there.
@@ -237,15 +246,17 @@ private:
             h.data = c.buffer.data();
             h.indicator = &c.indicator;
         }
+        std::string row;
         for (;;) {
             rc = vdb_fetch(st, array);
             if (rc != 0) break;
-            std::string row;
+            row.clear();
             for (size_t i = 0; i < columns.size(); ++i) {
                 if (i > 0) row += '\t';
-                row += format(columns[i]);
+                append_value(&row, columns[i]);
             }
-            std::printf("%s\n", row.c_str());
+            row += '\n';
+            std::fwrite(row.data(), 1, row.size(), stdout);
         }
         vdb_host_array_free(array);
         return rc == 6 ? 0 : rc;
