@@ -18,6 +18,9 @@ namespace {
 
 constexpr size_t kCopyChunk = 8192;
 
+// Compares two sort-file records by the keys after the first (see below).
+int compare_after_first(const void* a, const void* b);
+
 // The large blocks of sorts (record memory, sorted order, merge buffer) are
 // kept for the next sort when they are given back, two at the most: a block
 // that large, fresh from the system, costs a page fault per page on its first
@@ -61,15 +64,22 @@ void give_block(void* block, size_t size) {
     *smallest = SpareBlock{block, size};
 }
 
+// A record's leading key as a 64-bit number in the order of the records,
+// equal only for equal keys; null when the sort has none. Records of equal
+// codes are compared by the keys after the leading one.
+using LeadingCode = uint64_t (*)(const uint8_t*);
+
 // One external sort: record length, run size and the run buffer.
 struct ExternalSort {
     long length;
     long run;        // records sorted in memory at once
     uint8_t* buffer; // run * length bytes
     int (*compare)(const void*, const void*);
+    LeadingCode code = nullptr;
+    int (*compare_rest)(const void*, const void*) = nullptr;  // after the leading key, with code
 };
 
-// Writes one record at the stream's position; -1 with code 51 or 52.
+// Writes records (length bytes) at the stream's position; -1 with code 51 or 52.
 int write_record(FILE* stream, const uint8_t* record, long length) {
     return os_write(stream, record, static_cast<size_t>(length)) == 0 ? 0 : vdb_io_failed(stream);
 }
@@ -82,6 +92,7 @@ int read_records(FILE* stream, long first, long count, long length, uint8_t* out
 // buffer, of at least kMinWindow records.
 constexpr long kMaxFanIn = 32;
 constexpr long kMinWindow = 8;
+constexpr long kOutBytes = 65536;
 
 long fan_in(const ExternalSort& sort) { return std::max(2L, std::min(kMaxFanIn, sort.run / kMinWindow)); }
 
@@ -114,17 +125,28 @@ int merge_runs(const ExternalSort& sort, FILE* x, FILE* y, long lo, long width, 
         }
         return w.base + (w.next - w.first) * length;
     };
-    // A heap of the runs by their next records, the earlier run first among equals.
+    // A heap of the runs by their next records, the earlier run first among
+    // equals. The records' leading codes, where the sort has them, decide
+    // unless they are equal (their order is the records' order then).
     std::vector<long> heap;
     std::vector<const uint8_t*> top(static_cast<size_t>(runs));
+    std::vector<uint64_t> code(static_cast<size_t>(runs), 0);
     auto before = [&](long a, long b) {
-        int c = sort.compare(top[static_cast<size_t>(a)], top[static_cast<size_t>(b)]);
+        const auto i = static_cast<size_t>(a), j = static_cast<size_t>(b);
+        if (code[i] != code[j]) return code[i] > code[j];
+        int c = sort.code != nullptr ? sort.compare_rest(top[i], top[j]) : sort.compare(top[i], top[j]);
         return c > 0 || (c == 0 && a > b);
+    };
+    auto take_head = [&](long r) {
+        const auto i = static_cast<size_t>(r);
+        if ((top[i] = head(run[i])) == nullptr) return false;
+        if (sort.code != nullptr) code[i] = sort.code(top[i]);
+        return true;
     };
     for (long r = 0; r < runs; ++r) {
         Run& w = run[static_cast<size_t>(r)];
         if (w.next >= w.last) continue;
-        if ((top[static_cast<size_t>(r)] = head(w)) == nullptr) return -1;
+        if (!take_head(r)) return -1;
         heap.push_back(r);
     }
     std::make_heap(heap.begin(), heap.end(), before);
@@ -132,19 +154,27 @@ int merge_runs(const ExternalSort& sort, FILE* x, FILE* y, long lo, long width, 
         vdb_error = VDB_E_DAMAGED;
         return -1;
     }
+    // The merged records go out through a buffer of some 64 KiB.
+    std::vector<uint8_t> out(static_cast<size_t>(std::max(1L, kOutBytes / length) * length));
+    size_t used = 0;
     while (!heap.empty()) {
         std::pop_heap(heap.begin(), heap.end(), before);
         long r = heap.back();
         Run& w = run[static_cast<size_t>(r)];
-        if (write_record(y, top[static_cast<size_t>(r)], length) != 0) return -1;
+        if (used == out.size()) {
+            if (write_record(y, out.data(), static_cast<long>(used)) != 0) return -1;
+            used = 0;
+        }
+        std::memcpy(out.data() + used, top[static_cast<size_t>(r)], static_cast<size_t>(length));
+        used += static_cast<size_t>(length);
         if (++w.next >= w.last) {
             heap.pop_back();
             continue;
         }
-        if ((top[static_cast<size_t>(r)] = head(w)) == nullptr) return -1;
+        if (!take_head(r)) return -1;
         std::push_heap(heap.begin(), heap.end(), before);
     }
-    return 0;
+    return used > 0 ? write_record(y, out.data(), static_cast<long>(used)) : 0;
 }
 
 // Sorts the count records of a into b (both hold them at the start): runs of
@@ -178,7 +208,8 @@ int sort_runs(const ExternalSort& sort, FILE* a, FILE* b, long count) {
 // all), many at a time between a and b, until one run is left; *result is
 // the file that holds it. The merge buffer takes at most run_memory bytes.
 int merge_sorted_runs(FILE* a, FILE* b, long length, long count, long width,
-                      int (*compare)(const void*, const void*), size_t run_memory, FILE** result) {
+                      int (*compare)(const void*, const void*), LeadingCode code, size_t run_memory,
+                      FILE** result) {
     *result = a;
     if (width >= count) return 0;
     long run = std::max(2L, static_cast<long>(run_memory / static_cast<size_t>(length)));
@@ -188,7 +219,7 @@ int merge_sorted_runs(FILE* a, FILE* b, long length, long count, long width,
         vdb_error = VDB_E_NOMEM;
         return -1;
     }
-    ExternalSort sort{length, run, buffer, compare};
+    ExternalSort sort{length, run, buffer, compare, code, compare_after_first};
     const long fan = fan_in(sort);
     FILE* from = a;
     FILE* to = b;
@@ -364,29 +395,52 @@ const VdbSortKey* leading_number_key(const VdbScan* scan, int* type, bool* only)
     return nullptr;
 }
 
-// A record's leading number key as a 32-bit rank in the key's order: 0 for a
-// null (nulls come first), all reversed when descending. An integer's rank is
-// the value moved up by 2^31 (integers are stored within 2^31 - 1 either way
-// of zero): equal ranks are equal keys. A real's is the top half of the
-// double's bits made to order as the values do (-0.0 as 0.0): keys of equal
-// ranks are compared in full.
+// A record's leading number key as a 64-bit code in ascending order, 0 for a
+// null (nulls come first); equal codes are equal keys. An integer's code is
+// the value moved up past zero (integers are stored within 2^31 - 1 either
+// way of it), a real's the double's bits made to order as the values do
+// (-0.0 as 0.0).
+uint64_t ascending_code(int type, const uint8_t* record, int width) {
+    if (vdb_get_i16(record + width) == VDB_IND_NULL) return 0;
+    if (type == VDB_TYPE_SMALLINT || type == VDB_TYPE_INTEGER) {
+        const int32_t value = type == VDB_TYPE_SMALLINT ? vdb_get_i16(record) : vdb_get_i32(record);
+        return static_cast<uint64_t>(static_cast<int64_t>(value) + 2147483649LL);
+    }
+    double value = type == VDB_TYPE_REAL ? vdb_get_real_float(record) : vdb_get_real(record);
+    if (value == 0) value = 0.0;
+    uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return std::max<uint64_t>((bits >> 63) != 0 ? ~bits : bits | (uint64_t{1} << 63), 1);
+}
+
+// The code in the key's order: all reversed when descending.
+uint64_t key_code(const VdbSortKey& key, int type, const uint8_t* record) {
+    const uint64_t code = ascending_code(type, record, key.width);
+    return key.direction == VDB_SORT_ASC ? code : ~code;
+}
+
+// The code in 32 bits, all reversed when descending: an integer's whole
+// (equal ranks are equal keys), a real's top half (keys of equal ranks are
+// compared in full); 0 still for a null.
 uint32_t key_rank(const VdbSortKey& key, int type, const uint8_t* record) {
+    const uint64_t code = ascending_code(type, record, key.width);
     uint32_t rank = 0;
-    if (vdb_get_i16(record + key.width) != VDB_IND_NULL) {
-        if (type == VDB_TYPE_SMALLINT || type == VDB_TYPE_INTEGER) {
-            const int32_t value = type == VDB_TYPE_SMALLINT ? vdb_get_i16(record) : vdb_get_i32(record);
-            rank = static_cast<uint32_t>(static_cast<int64_t>(value) + 2147483648LL);
-        } else {
-            double value = type == VDB_TYPE_REAL ? vdb_get_real_float(record) : vdb_get_real(record);
-            if (value == 0) value = 0.0;
-            uint64_t bits = 0;
-            std::memcpy(&bits, &value, sizeof bits);
-            bits = (bits >> 63) != 0 ? ~bits : bits | (uint64_t{1} << 63);
-            rank = std::max<uint32_t>(static_cast<uint32_t>(bits >> 32), 1);
-        }
+    if (code != 0 && (type == VDB_TYPE_SMALLINT || type == VDB_TYPE_INTEGER)) {
+        rank = static_cast<uint32_t>(code - 1);
+    } else if (code != 0) {
+        rank = std::max<uint32_t>(static_cast<uint32_t>(code >> 32), 1);
     }
     return key.direction == VDB_SORT_ASC ? rank : ~rank;
 }
+
+// The leading key of the sort file's records being merged.
+struct LeadingKey {
+    VdbSortKey key;
+    int type;
+};
+LeadingKey g_leading{};
+
+uint64_t leading_code(const uint8_t* record) { return key_code(g_leading.key, g_leading.type, record); }
 
 // Sorts records whose first key is a number: each record's rank and place as
 // one 64-bit number, sorted as numbers when the rank is the whole key (equal
@@ -401,15 +455,33 @@ int sort_by_ranks(VdbSortState& st, const VdbSortKey& key, int type, bool whole,
     }
     const uint8_t* base = st.memory;
     for (size_t i = 0; i < count; ++i) ranks[i] = static_cast<uint64_t>(key_rank(key, type, base + i * length)) << 32 | i;
-    if (whole) {
-        std::sort(ranks, ranks + count);
-    } else {
-        std::stable_sort(ranks, ranks + count, [base, length](uint64_t a, uint64_t b) {
-            if ((a >> 32) != (b >> 32)) return a < b;
-            const int c = vdb_sort_key_compare(base + static_cast<uint32_t>(a) * length,
-                                               base + static_cast<uint32_t>(b) * length);
-            return c != 0 ? c < 0 : a < b;
-        });
+    std::sort(ranks, ranks + count);
+    if (!whole) {
+        struct Coded {
+            uint64_t code;
+            uint64_t rank;
+        };
+        std::vector<Coded> group;
+        // The records of one rank, now in the order they came, are ordered by
+        // their keys in full, equal ones keeping that order.
+        for (size_t i = 0; i < count;) {
+            size_t j = i + 1;
+            while (j < count && (ranks[j] >> 32) == (ranks[i] >> 32)) ++j;
+            if (j - i > 1) {
+                // By the key's code, then (for equal codes, equal keys) the keys after it.
+                group.clear();
+                for (size_t k = i; k < j; ++k) {
+                    group.push_back({key_code(key, type, base + static_cast<uint32_t>(ranks[k]) * length), ranks[k]});
+                }
+                std::stable_sort(group.begin(), group.end(), [base, length](const Coded& a, const Coded& b) {
+                    if (a.code != b.code) return a.code < b.code;
+                    return compare_after_first(base + static_cast<uint32_t>(a.rank) * length,
+                                                            base + static_cast<uint32_t>(b.rank) * length) < 0;
+                });
+                for (size_t k = i; k < j; ++k) ranks[k] = group[k - i].rank;
+            }
+            i = j;
+        }
     }
     // Each place is written no further on than the rank it comes from.
     auto* bytes = reinterpret_cast<unsigned char*>(ranks);
@@ -495,8 +567,17 @@ int merge_sort_file(VdbSortState& st) {
     FILE* other = open_temp_file(&name);
     if (other == nullptr) return -1;
     FILE* result = nullptr;
+    // Records whose first key is a number are merged by its code first.
+    LeadingCode code = nullptr;
+    int type = 0;
+    bool only = false;
+    if (const VdbSortKey* key = leading_number_key(st.scan, &type, &only);
+        key != nullptr && st.key_length >= key->width + VDB_INDICATOR_WIDTH) {
+        g_leading = LeadingKey{*key, type};
+        code = leading_code;
+    }
     int rc = merge_sorted_runs(st.stream, other, static_cast<long>(record_length(st)), st.count, st.run_records,
-                               vdb_sort_key_compare, run_memory(), &result);
+                               vdb_sort_key_compare, code, run_memory(), &result);
     if (result == other) {
         std::swap(st.stream, other);
         std::swap(st.name, name);
@@ -699,14 +780,21 @@ void vdb_sorted_free(VdbSortedRows* rows) {
     sm_ffree(rows);
 }
 
-int vdb_sort_key_compare(const void* a, const void* b) {
+namespace {
+
+// Compares two records by the sort's keys, the first one left out when
+// skip_first (the caller knows the two equal in it).
+int compare_keys(const uint8_t* ra, const uint8_t* rb, bool skip_first) {
     const VdbScan* scan = vdb_engine.sort.scan;
-    const auto* ra = static_cast<const uint8_t*>(a);
-    const auto* rb = static_cast<const uint8_t*>(b);
     int offset = 0;
     for (int k = 0; k < scan->key_count; k++) {
         const VdbSortKey& key = scan->keys[k];
         if (key.direction == 0) continue;
+        if (skip_first) {
+            skip_first = false;
+            offset += key.width + VDB_INDICATOR_WIDTH;
+            continue;
+        }
         bool null_a = vdb_get_i16(ra + offset + key.width) == VDB_IND_NULL;
         bool null_b = vdb_get_i16(rb + offset + key.width) == VDB_IND_NULL;
         int c = 0;
@@ -716,6 +804,16 @@ int vdb_sort_key_compare(const void* a, const void* b) {
         offset += key.width + VDB_INDICATOR_WIDTH;
     }
     return 0;
+}
+
+int compare_after_first(const void* a, const void* b) {
+    return compare_keys(static_cast<const uint8_t*>(a), static_cast<const uint8_t*>(b), true);
+}
+
+}  // namespace
+
+int vdb_sort_key_compare(const void* a, const void* b) {
+    return compare_keys(static_cast<const uint8_t*>(a), static_cast<const uint8_t*>(b), false);
 }
 
 // ---- Saved positions ----------------------------------------------------------------
