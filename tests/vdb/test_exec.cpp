@@ -458,12 +458,15 @@ TEST_F(ExecTest, RowsPassedOverByTheirStoredBytesAreThoseTheConditionRefuses) {
         "{i} > 100 AND 1 = (SELECT ib FROM m, n)",
         "{i} = 1 AND {j} = 2 AND 1 = (SELECT ib FROM m, n)",
         "1 = (SELECT ib FROM m, n) AND {i} > 100",
+        "{i} <= 1 AND {j} <> 7",
+        "{j} >= -2147483647 AND {i} <= 2147483647 AND {d} <> 0.0",
     };
     // The condition read by a query's copy of its table, by a table read
     // directly (aggregates), by the outer table of a join, and in a subquery.
     const char* kQueries[] = {
         "SELECT ia, da FROM n WHERE {c}",
         "SELECT COUNT(*), SUM(ib) FROM n WHERE {c}",
+        "SELECT COUNT(*), SUM(da), SUM(db) FROM n WHERE {c}",
         "SELECT ia, k FROM n, m WHERE {c} ORDER BY 1, 2",
         "SELECT k FROM m WHERE k > ALL (SELECT ia FROM n WHERE {c})",
     };
@@ -713,6 +716,105 @@ TEST_F(ExecTest, GroupsByHashingAnswerAsGroupsBySorting) {
     EXPECT_EQ(run_and_fetch(st, "SELECT g, SUM(v) FROM big GROUP BY g", &got), VDB_E_RANGE);
     EXPECT_EQ(got, Rows{"1|5"});
     free_statement(st);
+}
+
+// SUM and AVG of doubles add the values in the order the rows are read,
+// nulls left out, to the same bits as adding them one by one: over the whole
+// table, with a condition judged on the stored rows, per group (by hashing
+// and by sorting), and over an expression that makes doubles of integers.
+TEST_F(ExecTest, DoubleSumsAddTheValuesInTheOrderRead) {
+    ASSERT_EQ(run("CREATE TABLE s (g INT, k INT, d DOUBLE)"), 0);
+    ASSERT_EQ(run("CREATE TABLE one (x INT)"), 0);
+    ASSERT_EQ(run("INSERT INTO one VALUES (1)"), 0);
+    // Values whose sum depends on the order they are added in.
+    const double kValues[] = {1e16, 1.0, -1e16, 0.1, 0.2, 1e300, -1e300, 3.5, -0.0, 2.5e-7, 1.0, 1e16};
+    struct Row {
+        int g, k;
+        bool null;
+        double d;
+    };
+    std::vector<Row> made;
+    for (int i = 0; i < 60; ++i) {
+        Row r{i % 3, i, i % 7 == 5, kValues[static_cast<size_t>(i) % std::size(kValues)] * (i % 2 == 0 ? 1 : -1)};
+        made.push_back(r);
+        char d[64];
+        std::snprintf(d, sizeof d, "%.17g", r.d);
+        ASSERT_EQ(run("INSERT INTO s VALUES (" + std::to_string(r.g) + ", " + std::to_string(r.k) + ", " +
+                      (r.null ? std::string("NULL") : std::string(d)) + ")"),
+                  0);
+    }
+    ASSERT_EQ(vdb_commit(db_), 0);
+    // The sum and count of the rows taken, added in order.
+    struct Sum {
+        double sum = 0, mixed = 0;
+        int count = 0;
+    };
+    auto sums = [&](auto taken) {
+        std::vector<Sum> out(3);
+        for (const Row& r : made) {
+            if (!taken(r) || r.null) continue;
+            Sum& s = out[static_cast<size_t>(r.g)];
+            s.sum = s.count == 0 ? r.d : s.sum + r.d;
+            s.mixed = s.count == 0 ? r.k + r.d : s.mixed + (r.k + r.d);
+            ++s.count;
+        }
+        return out;
+    };
+    // The fetched rows: the group (or -1), SUM(d), AVG(d), SUM(k + d), as doubles.
+    auto fetched = [&](const std::string& sql, bool grouped) {
+        VdbStatement* st = statement();
+        EXPECT_EQ(vdb_prepare(st, sql.c_str()), 0) << sql;
+        EXPECT_EQ(vdb_execute(st, nullptr), 0) << sql;
+        std::vector<Host> hosts;
+        if (grouped) hosts.emplace_back(VDB_TYPE_INTEGER, 4);
+        for (int i = 0; i < 3; ++i) hosts.emplace_back(VDB_TYPE_DOUBLE, 8);
+        Array a(hosts);
+        std::vector<std::vector<double>> out;
+        while (vdb_fetch(st, &a.array) == 0) {
+            std::vector<double> row;
+            for (size_t i = 0; i < hosts.size(); ++i) {
+                double v = 0;
+                if (grouped && i == 0) {
+                    int32_t g = 0;
+                    std::memcpy(&g, hosts[i].buffer.data(), sizeof g);
+                    v = g;
+                } else {
+                    std::memcpy(&v, hosts[i].buffer.data(), sizeof v);
+                }
+                row.push_back(v);
+            }
+            out.push_back(row);
+        }
+        free_statement(st);
+        return out;
+    };
+    auto expected = [](const std::vector<Sum>& per_group, bool grouped) {
+        std::vector<std::vector<double>> out;
+        for (size_t g = 0; g < per_group.size(); ++g) {
+            const Sum& s = per_group[g];
+            if (grouped && s.count > 0) out.push_back({static_cast<double>(g), s.sum, s.sum / s.count, s.mixed});
+        }
+        return out;
+    };
+    // Whole-table sums add every row in order, which per-group sums do not
+    // show: computed apart.
+    auto whole = [&](auto taken) {
+        Sum s;
+        for (const Row& r : made) {
+            if (!taken(r) || r.null) continue;
+            s.sum = s.count == 0 ? r.d : s.sum + r.d;
+            s.mixed = s.count == 0 ? r.k + r.d : s.mixed + (r.k + r.d);
+            ++s.count;
+        }
+        return std::vector<std::vector<double>>{{s.sum, s.sum / s.count, s.mixed}};
+    };
+    auto all = [](const Row&) { return true; };
+    auto below = [](const Row& r) { return r.k < 40; };
+    EXPECT_EQ(fetched("SELECT SUM(d), AVG(d), SUM(k + d) FROM s", false), whole(all));
+    EXPECT_EQ(fetched("SELECT SUM(d), AVG(d), SUM(k + d) FROM s WHERE k < 40", false), whole(below));
+    EXPECT_EQ(fetched("SELECT g, SUM(d), AVG(d), SUM(k + d) FROM s GROUP BY g", true), expected(sums(all), true));
+    EXPECT_EQ(fetched("SELECT g, SUM(d), AVG(d), SUM(k + d) FROM s, one WHERE k < 40 GROUP BY g", true),
+              expected(sums(below), true));
 }
 
 // A file can hold a zero with its sign set (written elsewhere, or a value
