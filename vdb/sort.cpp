@@ -18,8 +18,25 @@ namespace {
 
 constexpr size_t kCopyChunk = 8192;
 
-// Compares two sort-file records by the keys after the first (see below).
-int compare_after_first(const void* a, const void* b);
+// Compares two sort-file records by the sort's keys after the first skip
+// (see below).
+int compare_keys(const uint8_t* ra, const uint8_t* rb, int skip);
+
+// The number keys a sort begins with, up to two, each with a 64-bit code
+// (see key_code): records of unequal codes are in the codes' order, and those
+// of equal codes are compared by the keys after them.
+struct LeadingKeys {
+    int count = 0;
+    VdbSortKey key[2]{};
+    int type[2]{};
+    int offset[2]{};  // of the key in a record
+};
+
+uint64_t key_code(const VdbSortKey& key, int type, const uint8_t* record);
+
+uint64_t leading_code(const LeadingKeys& lead, int k, const uint8_t* record) {
+    return key_code(lead.key[k], lead.type[k], record + lead.offset[k]);
+}
 
 // The large blocks of sorts (record memory, sorted order, merge buffer) are
 // kept for the next sort when they are given back, two at the most: a block
@@ -64,19 +81,13 @@ void give_block(void* block, size_t size) {
     *smallest = SpareBlock{block, size};
 }
 
-// A record's leading key as a 64-bit number in the order of the records,
-// equal only for equal keys; null when the sort has none. Records of equal
-// codes are compared by the keys after the leading one.
-using LeadingCode = uint64_t (*)(const uint8_t*);
-
 // One external sort: record length, run size and the run buffer.
 struct ExternalSort {
     long length;
     long run;        // records sorted in memory at once
     uint8_t* buffer; // run * length bytes
     int (*compare)(const void*, const void*);
-    LeadingCode code = nullptr;
-    int (*compare_rest)(const void*, const void*) = nullptr;  // after the leading key, with code
+    const LeadingKeys* lead = nullptr;  // with count > 0, the records are the sort file's
 };
 
 // Writes records (length bytes) at the stream's position; -1 with code 51 or 52.
@@ -127,20 +138,24 @@ int merge_runs(const ExternalSort& sort, FILE* x, FILE* y, long lo, long width, 
     };
     // A heap of the runs by their next records, the earlier run first among
     // equals. The records' leading codes, where the sort has them, decide
-    // unless they are equal (their order is the records' order then).
+    // unless they are equal (the keys after them decide then).
     std::vector<long> heap;
     std::vector<const uint8_t*> top(static_cast<size_t>(runs));
-    std::vector<uint64_t> code(static_cast<size_t>(runs), 0);
+    const int coded = sort.lead != nullptr ? sort.lead->count : 0;
+    std::vector<uint64_t> code(static_cast<size_t>(runs) * 2, 0);
     auto before = [&](long a, long b) {
-        const auto i = static_cast<size_t>(a), j = static_cast<size_t>(b);
+        const auto i = static_cast<size_t>(a) * 2, j = static_cast<size_t>(b) * 2;
         if (code[i] != code[j]) return code[i] > code[j];
-        int c = sort.code != nullptr ? sort.compare_rest(top[i], top[j]) : sort.compare(top[i], top[j]);
+        if (code[i + 1] != code[j + 1]) return code[i + 1] > code[j + 1];
+        const auto* x = top[static_cast<size_t>(a)];
+        const auto* y = top[static_cast<size_t>(b)];
+        int c = coded > 0 ? compare_keys(x, y, coded) : sort.compare(x, y);
         return c > 0 || (c == 0 && a > b);
     };
     auto take_head = [&](long r) {
         const auto i = static_cast<size_t>(r);
         if ((top[i] = head(run[i])) == nullptr) return false;
-        if (sort.code != nullptr) code[i] = sort.code(top[i]);
+        for (int k = 0; k < coded; ++k) code[i * 2 + static_cast<size_t>(k)] = leading_code(*sort.lead, k, top[i]);
         return true;
     };
     for (long r = 0; r < runs; ++r) {
@@ -208,7 +223,7 @@ int sort_runs(const ExternalSort& sort, FILE* a, FILE* b, long count) {
 // all), many at a time between a and b, until one run is left; *result is
 // the file that holds it. The merge buffer takes at most run_memory bytes.
 int merge_sorted_runs(FILE* a, FILE* b, long length, long count, long width,
-                      int (*compare)(const void*, const void*), LeadingCode code, size_t run_memory,
+                      int (*compare)(const void*, const void*), const LeadingKeys* lead, size_t run_memory,
                       FILE** result) {
     *result = a;
     if (width >= count) return 0;
@@ -219,7 +234,7 @@ int merge_sorted_runs(FILE* a, FILE* b, long length, long count, long width,
         vdb_error = VDB_E_NOMEM;
         return -1;
     }
-    ExternalSort sort{length, run, buffer, compare, code, compare_after_first};
+    ExternalSort sort{length, run, buffer, compare, lead};
     const long fan = fan_in(sort);
     FILE* from = a;
     FILE* to = b;
@@ -372,27 +387,31 @@ size_t record_length(const VdbSortState& st) {
     return static_cast<size_t>(st.key_length) + sizeof(int32_t) + static_cast<size_t>(st.row_length);
 }
 
-// The first key of a sort when it is a number column (its type in *type),
-// with in *only whether it is the sort's one key; else null.
-const VdbSortKey* leading_number_key(const VdbScan* scan, int* type, bool* only) {
-    const VdbSortKey* first = nullptr;
-    *only = true;
+// The number keys a scan's sort begins with (up to two) whose fields lie
+// within a record's key_length bytes of keys, and how many keys it has.
+LeadingKeys leading_keys(const VdbScan* scan, int key_length, int* keys) {
+    LeadingKeys lead;
+    *keys = 0;
+    int offset = 0;
+    bool numbers = true;
     for (int k = 0; scan != nullptr && k < scan->key_count; ++k) {
-        if (scan->keys[k].direction == 0) continue;
-        if (first != nullptr) {
-            *only = false;
-            break;
+        const VdbSortKey& key = scan->keys[k];
+        if (key.direction == 0) continue;
+        ++*keys;
+        int type = 0;
+        for (int t : {VDB_TYPE_SMALLINT, VDB_TYPE_INTEGER, VDB_TYPE_REAL, VDB_TYPE_DOUBLE}) {
+            if (key.compare == vdb_compare_for_type(t)) type = t;
         }
-        first = &scan->keys[k];
-    }
-    if (first == nullptr) return nullptr;
-    for (int t : {VDB_TYPE_SMALLINT, VDB_TYPE_INTEGER, VDB_TYPE_REAL, VDB_TYPE_DOUBLE}) {
-        if (first->compare == vdb_compare_for_type(t)) {
-            *type = t;
-            return first;
+        numbers = numbers && type != 0 && lead.count < 2 && offset + key.width + VDB_INDICATOR_WIDTH <= key_length;
+        if (numbers) {
+            lead.key[lead.count] = key;
+            lead.type[lead.count] = type;
+            lead.offset[lead.count] = offset;
+            ++lead.count;
         }
+        offset += key.width + VDB_INDICATOR_WIDTH;
     }
-    return nullptr;
+    return lead;
 }
 
 // A record's leading number key as a 64-bit code in ascending order, 0 for a
@@ -433,21 +452,14 @@ uint32_t key_rank(const VdbSortKey& key, int type, const uint8_t* record) {
     return key.direction == VDB_SORT_ASC ? rank : ~rank;
 }
 
-// The leading key of the sort file's records being merged.
-struct LeadingKey {
-    VdbSortKey key;
-    int type;
-};
-LeadingKey g_leading{};
-
-uint64_t leading_code(const uint8_t* record) { return key_code(g_leading.key, g_leading.type, record); }
-
 // Sorts records whose first key is a number: each record's rank and place as
 // one 64-bit number, sorted as numbers when the rank is the whole key (equal
 // keys then stay in their order), else with the records of equal ranks
 // compared in full and then by place; the places are then packed into
 // st.order, in the same block. 0, or -1 with code 1.
-int sort_by_ranks(VdbSortState& st, const VdbSortKey& key, int type, bool whole, size_t length, size_t count) {
+int sort_by_ranks(VdbSortState& st, const LeadingKeys& lead, bool whole, size_t length, size_t count) {
+    const VdbSortKey& key = lead.key[0];
+    const int type = lead.type[0];
     auto* ranks = static_cast<uint64_t*>(take_block(std::max<size_t>(count, 1) * sizeof(uint64_t), &st.order_size));
     if (ranks == nullptr) {
         vdb_error = VDB_E_NOMEM;
@@ -458,7 +470,7 @@ int sort_by_ranks(VdbSortState& st, const VdbSortKey& key, int type, bool whole,
     std::sort(ranks, ranks + count);
     if (!whole) {
         struct Coded {
-            uint64_t code;
+            uint64_t code[2];
             uint64_t rank;
         };
         std::vector<Coded> group;
@@ -468,15 +480,21 @@ int sort_by_ranks(VdbSortState& st, const VdbSortKey& key, int type, bool whole,
             size_t j = i + 1;
             while (j < count && (ranks[j] >> 32) == (ranks[i] >> 32)) ++j;
             if (j - i > 1) {
-                // By the key's code, then (for equal codes, equal keys) the keys after it.
+                // By the leading keys' codes, then (for equal codes, equal
+                // keys) the keys after them.
                 group.clear();
                 for (size_t k = i; k < j; ++k) {
-                    group.push_back({key_code(key, type, base + static_cast<uint32_t>(ranks[k]) * length), ranks[k]});
+                    const uint8_t* record = base + static_cast<uint32_t>(ranks[k]) * length;
+                    Coded c{{leading_code(lead, 0, record), 0}, ranks[k]};
+                    if (lead.count > 1) c.code[1] = leading_code(lead, 1, record);
+                    group.push_back(c);
                 }
-                std::stable_sort(group.begin(), group.end(), [base, length](const Coded& a, const Coded& b) {
-                    if (a.code != b.code) return a.code < b.code;
-                    return compare_after_first(base + static_cast<uint32_t>(a.rank) * length,
-                                                            base + static_cast<uint32_t>(b.rank) * length) < 0;
+                const int coded = lead.count;
+                std::stable_sort(group.begin(), group.end(), [base, length, coded](const Coded& a, const Coded& b) {
+                    if (a.code[0] != b.code[0]) return a.code[0] < b.code[0];
+                    if (a.code[1] != b.code[1]) return a.code[1] < b.code[1];
+                    return compare_keys(base + static_cast<uint32_t>(a.rank) * length,
+                                        base + static_cast<uint32_t>(b.rank) * length, coded) < 0;
                 });
                 for (size_t k = i; k < j; ++k) ranks[k] = group[k - i].rank;
             }
@@ -501,12 +519,10 @@ int sort_by_ranks(VdbSortState& st, const VdbSortKey& key, int type, bool whole,
 int sort_in_memory(VdbSortState& st) {
     const size_t length = record_length(st);
     const size_t count = st.memory_used / length;
-    int type = 0;
-    bool only = false;
-    if (const VdbSortKey* key = leading_number_key(st.scan, &type, &only);
-        key != nullptr && st.key_length >= key->width + VDB_INDICATOR_WIDTH) {
-        const bool whole = only && (type == VDB_TYPE_SMALLINT || type == VDB_TYPE_INTEGER);
-        return sort_by_ranks(st, *key, type, whole, length, count);
+    int keys = 0;
+    if (const LeadingKeys lead = leading_keys(st.scan, st.key_length, &keys); lead.count > 0) {
+        const bool whole = keys == 1 && (lead.type[0] == VDB_TYPE_SMALLINT || lead.type[0] == VDB_TYPE_INTEGER);
+        return sort_by_ranks(st, lead, whole, length, count);
     }
     st.order = static_cast<uint32_t*>(take_block(std::max<size_t>(count, 1) * sizeof(uint32_t), &st.order_size));
     if (st.order == nullptr) {
@@ -567,17 +583,11 @@ int merge_sort_file(VdbSortState& st) {
     FILE* other = open_temp_file(&name);
     if (other == nullptr) return -1;
     FILE* result = nullptr;
-    // Records whose first key is a number are merged by its code first.
-    LeadingCode code = nullptr;
-    int type = 0;
-    bool only = false;
-    if (const VdbSortKey* key = leading_number_key(st.scan, &type, &only);
-        key != nullptr && st.key_length >= key->width + VDB_INDICATOR_WIDTH) {
-        g_leading = LeadingKey{*key, type};
-        code = leading_code;
-    }
+    // Records whose first keys are numbers are merged by their codes first.
+    int keys = 0;
+    const LeadingKeys lead = leading_keys(st.scan, st.key_length, &keys);
     int rc = merge_sorted_runs(st.stream, other, static_cast<long>(record_length(st)), st.count, st.run_records,
-                               vdb_sort_key_compare, code, run_memory(), &result);
+                               vdb_sort_key_compare, &lead, run_memory(), &result);
     if (result == other) {
         std::swap(st.stream, other);
         std::swap(st.name, name);
@@ -782,16 +792,16 @@ void vdb_sorted_free(VdbSortedRows* rows) {
 
 namespace {
 
-// Compares two records by the sort's keys, the first one left out when
-// skip_first (the caller knows the two equal in it).
-int compare_keys(const uint8_t* ra, const uint8_t* rb, bool skip_first) {
+// Compares two records by the sort's keys, the first skip left out (the
+// caller knows the two equal in them).
+int compare_keys(const uint8_t* ra, const uint8_t* rb, int skip) {
     const VdbScan* scan = vdb_engine.sort.scan;
     int offset = 0;
     for (int k = 0; k < scan->key_count; k++) {
         const VdbSortKey& key = scan->keys[k];
         if (key.direction == 0) continue;
-        if (skip_first) {
-            skip_first = false;
+        if (skip > 0) {
+            --skip;
             offset += key.width + VDB_INDICATOR_WIDTH;
             continue;
         }
@@ -806,14 +816,10 @@ int compare_keys(const uint8_t* ra, const uint8_t* rb, bool skip_first) {
     return 0;
 }
 
-int compare_after_first(const void* a, const void* b) {
-    return compare_keys(static_cast<const uint8_t*>(a), static_cast<const uint8_t*>(b), true);
-}
-
 }  // namespace
 
 int vdb_sort_key_compare(const void* a, const void* b) {
-    return compare_keys(static_cast<const uint8_t*>(a), static_cast<const uint8_t*>(b), false);
+    return compare_keys(static_cast<const uint8_t*>(a), static_cast<const uint8_t*>(b), 0);
 }
 
 // ---- Saved positions ----------------------------------------------------------------
