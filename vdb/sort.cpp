@@ -452,6 +452,33 @@ uint32_t key_rank(const VdbSortKey& key, int type, const uint8_t* record) {
     return key.direction == VDB_SORT_ASC ? rank : ~rank;
 }
 
+// Sorts numbers whose low halves rise (the places of records) by their high
+// halves (their ranks), which orders them as numbers: by the rank's bytes
+// from the lowest, each pass keeping the order of the one before (a byte
+// that all share is passed over), through a block as large beside them. A
+// sort of the numbers as they are when that block cannot be had: random
+// ranks made std::sort mispredict its branches at every step.
+void sort_by_high_half(uint64_t* numbers, size_t count) {
+    size_t size = 0;
+    auto* other = count > 1 ? static_cast<uint64_t*>(take_block(count * sizeof(uint64_t), &size)) : nullptr;
+    if (other == nullptr) {
+        std::sort(numbers, numbers + count);
+        return;
+    }
+    uint64_t* from = numbers;
+    uint64_t* to = other;
+    for (int shift = 32; shift < 64; shift += 8) {
+        size_t start[257] = {};
+        for (size_t i = 0; i < count; ++i) ++start[((from[i] >> shift) & 0xff) + 1];
+        if (start[((from[0] >> shift) & 0xff) + 1] == count) continue;
+        for (int d = 0; d < 256; ++d) start[d + 1] += start[d];
+        for (size_t i = 0; i < count; ++i) to[start[(from[i] >> shift) & 0xff]++] = from[i];
+        std::swap(from, to);
+    }
+    if (from != numbers) std::memcpy(numbers, from, count * sizeof(uint64_t));
+    give_block(other, size);
+}
+
 // Sorts records whose first key is a number: each record's rank and place as
 // one 64-bit number, sorted as numbers when the rank is the whole key (equal
 // keys then stay in their order), else with the records of equal ranks
@@ -467,7 +494,7 @@ int sort_by_ranks(VdbSortState& st, const LeadingKeys& lead, bool whole, size_t 
     }
     const uint8_t* base = st.memory;
     for (size_t i = 0; i < count; ++i) ranks[i] = static_cast<uint64_t>(key_rank(key, type, base + i * length)) << 32 | i;
-    std::sort(ranks, ranks + count);
+    sort_by_high_half(ranks, count);
     if (!whole) {
         struct Coded {
             uint64_t code[2];
