@@ -348,7 +348,7 @@ int enter_inner(VdbFromEntry* f) {
 // FROM entries: 0, 6 at the end, or another code.
 int produce_row(VdbQuerySpec* q, VdbColumn* target) {
     VdbQueryBlock* b = q->block;
-    const bool grouped = vdb_has_grouping(b->from.first) != 0;
+    const bool grouped = q->grouped != 0;
     const bool aggregates = b->aggregates.count > 0;
     vdb_error = 0;
     for (;;) {
@@ -1586,6 +1586,7 @@ int vdb_query_open(VdbQuerySpec* q) {
     vdb_error = 0;
     VdbQueryBlock* b = q->block;
     q->rows = 0;
+    q->grouped = vdb_has_grouping(b->from.first);
     q->join_position = b->from.first;
     for (VdbFromEntry* f = b->from.first; f; f = f->next) {
         vdb_entry_mark(f, 1);

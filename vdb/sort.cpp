@@ -590,9 +590,17 @@ int write_run(VdbSortState& st) {
     }
     st.in_memory = false;
     if (sort_in_memory(st) != 0) return -1;
+    // The records go out in their order through a buffer of some 64 KiB.
     int rc = 0;
+    std::vector<uint8_t> out(std::max<size_t>(1, static_cast<size_t>(kOutBytes) / n) * n);
+    size_t used = 0;
     for (long i = 0; rc == 0 && i < count; ++i) {
-        if (os_write(st.stream, st.memory + static_cast<size_t>(st.order[i]) * n, n) != 0) rc = vdb_io_failed(st.stream);
+        std::memcpy(out.data() + used, st.memory + static_cast<size_t>(st.order[i]) * n, n);
+        used += n;
+        if ((used == out.size() || i + 1 == count) && os_write(st.stream, out.data(), used) != 0) {
+            rc = vdb_io_failed(st.stream);
+        }
+        if (used == out.size()) used = 0;
     }
     give_block(st.order, st.order_size);
     st.order = nullptr;
