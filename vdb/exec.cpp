@@ -1668,19 +1668,25 @@ int vdb_query_next(VdbQuerySpec* q, VdbColumn* target) {
 
 namespace {
 
-// Whether making a query's rows sorts nothing: one query block (no
-// subquery) without grouping, whose tables are read unsorted.
+// Whether making a query's rows sorts nothing: the query is not grouped,
+// and no subquery of the statement (which runs while the rows are made) is
+// grouped or DISTINCT. Only those sort: a grouped block reads its tables
+// through sorted scans (or groups by hashing, falling back to them), and a
+// DISTINCT block sorts its rows (or hashes them, falling back to the sort);
+// the other blocks read their tables, and copies of them made when the
+// statement opened, unsorted.
 bool makes_rows_sorting_nothing(const VdbStatement* st, const VdbQuerySpec* q) {
     for (const VdbQueryBlock* b = st->first_block; b; b = b->next) {
-        if (b->qblock != nullptr && b != q->block) return false;
+        if (b->qblock == nullptr || b == q->block) continue;
+        if (b->qblock->distinct || vdb_has_grouping(b->from.first) != 0) return false;
     }
     return vdb_has_grouping(q->block->from.first) == 0;
 }
 
 // Whether an ordered query's rows go straight into the sort as they are made,
 // without being stored in the temporary result table first: the engine has
-// one sort at a time, so only when making the rows sorts nothing (one query
-// block, no subquery, and no grouping or DISTINCT that reads sorted tables).
+// one sort at a time, so only when making the rows sorts nothing and the
+// query is not DISTINCT (its rows are made distinct by a sort of their own).
 bool sorts_as_read(const VdbStatement* st, const VdbQuerySpec* q) {
     return !q->distinct && makes_rows_sorting_nothing(st, q);
 }

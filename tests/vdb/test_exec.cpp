@@ -718,6 +718,88 @@ TEST_F(ExecTest, GroupsByHashingAnswerAsGroupsBySorting) {
     free_statement(st);
 }
 
+// An ORDER BY whose statement has subqueries: its rows, made while the
+// subqueries run, come in the order of the same query's rows unordered,
+// sorted stably by the keys (nulls first ascending, last descending, ties in
+// the order made), in memory and through sort files, whether the rows go
+// straight into the sort (no subquery sorts) or through the result table
+// (a subquery that groups or is DISTINCT sorts while they are made).
+TEST_F(ExecTest, OrderedRowsMadeWithSubqueriesSortAsTheRowsMade) {
+    const char* kSetup[] = {"CREATE TABLE o (k INT, v INT, d DOUBLE)", "CREATE TABLE w (x INT)",
+                            "CREATE TABLE g (a INT, b INT)"};
+    for (const char* sql : kSetup) ASSERT_EQ(run(sql), 0) << sql;
+    VdbStatement* insert = statement();
+    ASSERT_EQ(vdb_prepare(insert, "INSERT INTO o VALUES (:k, :v, :d)"), 0);
+    for (int i = 0; i < 3000; ++i) {
+        double d = (i * 31) % 101 * 0.5;
+        Host dh(VDB_TYPE_DOUBLE, 8);
+        std::memcpy(dh.buffer.data(), &d, sizeof d);
+        std::vector<Host> hosts{i % 13 == 0 ? null_value() : int_value((i * 7919) % 50), int_value(i), dh};
+        Array binds(hosts);
+        ASSERT_EQ(vdb_execute(insert, &binds.array), 0);
+    }
+    for (int x : {0, 3, 3, 7, 12, 25, 49}) ASSERT_EQ(run("INSERT INTO w VALUES (" + std::to_string(x) + ")"), 0);
+    ASSERT_EQ(run("INSERT INTO w VALUES (NULL)"), 0);
+    for (int i = 0; i < 40; ++i) {
+        ASSERT_EQ(run("INSERT INTO g VALUES (" + std::to_string(i % 20) + ", " + std::to_string(i) + ")"), 0);
+    }
+    ASSERT_EQ(vdb_commit(db_), 0);
+    struct Case {
+        const char* query;  // without its ORDER BY
+        const char* order;
+        int columns;
+        std::vector<std::pair<int, bool>> keys;  // result column (from 0), descending
+    };
+    const Case kCases[] = {
+        {"SELECT k, v FROM o WHERE k IN (SELECT x FROM w)", "1 DESC", 2, {{0, true}}},
+        {"SELECT k, v FROM o WHERE k NOT IN (SELECT x FROM w WHERE x > 5)", "1", 2, {{0, false}}},
+        {"SELECT k, v FROM o WHERE EXISTS (SELECT x FROM w WHERE w.x = o.k)", "1, 2 DESC", 2, {{0, false}, {1, true}}},
+        {"SELECT k, v FROM o WHERE k > ALL (SELECT x FROM w WHERE x < 10)", "1 DESC", 2, {{0, true}}},
+        {"SELECT k, v FROM o WHERE v > (SELECT MAX(b) FROM g)", "1", 2, {{0, false}}},
+        {"SELECT k, v FROM o WHERE k = ANY (SELECT a FROM g WHERE b > 5) OR k IS NULL", "1 DESC", 2, {{0, true}}},
+        // Subqueries that sort while the rows are made.
+        {"SELECT k, v FROM o WHERE k IN (SELECT a FROM g GROUP BY a)", "1 DESC", 2, {{0, true}}},
+        {"SELECT k, v FROM o WHERE k IN (SELECT DISTINCT a FROM g)", "1", 2, {{0, false}}},
+        {"SELECT k, v FROM o WHERE EXISTS (SELECT a FROM g WHERE g.a = o.k GROUP BY a HAVING COUNT(*) > 1)",
+         "1 DESC, 2", 2, {{0, true}, {1, false}}},
+    };
+    // A result value as a number for the keys; null below every number.
+    auto number = [](const std::string& field, bool* null) {
+        *null = field == "NULL";
+        return *null ? 0 : std::stol(field);
+    };
+    for (const char* memory : {"16777216", "4096"}) {
+        setenv("VDB_SORT_MEMORY", memory, 1);
+        for (const Case& c : kCases) {
+            SCOPED_TRACE(std::string(c.query) + " ORDER BY " + c.order + ", sort memory " + memory);
+            Rows expected = query(c.query, c.columns);
+            ASSERT_FALSE(expected.empty());
+            auto fields = [](const std::string& row) {
+                std::vector<std::string> out;
+                size_t at = 0;
+                for (size_t bar; (bar = row.find('|', at)) != std::string::npos; at = bar + 1) {
+                    out.push_back(row.substr(at, bar - at));
+                }
+                out.push_back(row.substr(at));
+                return out;
+            };
+            std::stable_sort(expected.begin(), expected.end(), [&](const std::string& x, const std::string& y) {
+                const std::vector<std::string> fx = fields(x), fy = fields(y);
+                for (const auto& [column, descending] : c.keys) {
+                    bool nx = false, ny = false;
+                    const long a = number(fx[static_cast<size_t>(column)], &nx);
+                    const long b = number(fy[static_cast<size_t>(column)], &ny);
+                    if (nx != ny) return descending ? ny : nx;
+                    if (a != b) return descending ? a > b : a < b;
+                }
+                return false;
+            });
+            EXPECT_EQ(query(std::string(c.query) + " ORDER BY " + c.order, c.columns), expected);
+        }
+    }
+    unsetenv("VDB_SORT_MEMORY");
+}
+
 // SUM and AVG of doubles add the values in the order the rows are read,
 // nulls left out, to the same bits as adding them one by one: over the whole
 // table, with a condition judged on the stored rows, per group (by hashing
