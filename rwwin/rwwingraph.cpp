@@ -206,7 +206,7 @@ RwWinPagePlay rw_win_placeable_for_page(const uint8_t* bytes, size_t size, const
     // first free slot; a full table makes none), each slot naming the
     // distinct object it holds; the distinct objects in the order made.
     std::vector<int> slots;
-    std::map<std::vector<uint8_t>, int> made;
+    std::map<std::string, int> made;
     bool ended = false;
     size_t at = kMetafileHeaderSize;
     while (at < length) {
@@ -241,8 +241,8 @@ RwWinPagePlay rw_win_placeable_for_page(const uint8_t* bytes, size_t size, const
             case kCreateFont: {
                 const size_t least = function == kCreateBrush ? kBrushWords : function == kCreatePen ? kPenWords : kFontWords;
                 if (n < least || slots.size() >= kPlayerObjects) break;
-                std::vector<uint8_t> key{static_cast<uint8_t>(function & 0xFF), static_cast<uint8_t>(function >> 8)};
-                key.insert(key.end(), p, p + 2 * n);
+                std::string key{static_cast<char>(function & 0xFF), static_cast<char>(function >> 8)};
+                key.append(reinterpret_cast<const char*>(p), 2 * n);
                 auto found = made.find(key);
                 if (found == made.end()) {
                     if (made.size() >= max_objects) return RwWinPagePlay::unplaceable;
