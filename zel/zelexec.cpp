@@ -1404,6 +1404,20 @@ bool direct_return(ZelExecContext* context, ZelStatement* statement, const char*
                 break;
             }
         }
+        if (pc == 0 && op.kind == kOpStatement && op.statement->type == ZS_PARMS_DEREF &&
+            zel_var_slots_take(context, op.statement)) {
+            // The header's plain parameters went into the frame's value
+            // slots: what op_run leaves after a header without colons.
+            context->frame->statement = op.statement;
+            context->reported = 0;
+            if (code->header_only) {
+                code->header_plain = true;
+                context->frame->declared_fixed = true;
+            }
+            last = 0;
+            pc = 1;
+            continue;
+        }
         const long next = op_run(context, ops, pc, loops, handlers, &last);
         if (next < 0) break;
         if (pc == 0 && code->header_only &&

@@ -185,6 +185,9 @@ struct ZelVariable {
     // one of them calls first, ran): until then the bytes are all zero, as
     // the record was made.
     bool bytes_touched;
+    // One of a frame's value slots (ZelFrame::slots): the record and its
+    // data lie in the frame, which keeps them (zel_varlist_free leaves it).
+    bool in_frame;
 };
 
 // ---- Modules ------------------------------------------------------------------
@@ -238,6 +241,19 @@ constexpr uint8_t ZEL_NO_TARGET = 127;
 
 // Locals of a call that ZelFrame::declared notes.
 constexpr int ZEL_FRAME_DECLARED_MAX = 8;
+// Room for a variable's name (at most 31 characters and its zero byte) in
+// every variable record.
+constexpr size_t ZEL_VARIABLE_NAME_ROOM = 32;
+
+// A value slot of a frame: the record of one of its procedure's parameters,
+// with room for its name and its 255 bytes, kept in the frame itself (see
+// ZelFrame::slots). The bytes are all zero while the record's
+// bytes_touched is false, also from one call to the next in a pooled frame.
+struct ZelFrameSlot {
+    ZelVariable variable;
+    char name[ZEL_VARIABLE_NAME_ROOM];
+    char bytes[256];
+};
 // The first arguments of a call whose numbers a frame can keep.
 constexpr int ZEL_FRAME_NUMBERED_MAX = 8;
 
@@ -285,6 +301,21 @@ struct ZelFrame {
     ZelVariable* own_variables;   // the module table of a module loaded for this call
     char* context_name;           // inline, or the calling frame's: the name error reports show for this call
     bool pooled_room;             // the inline room is the size the frame pool keeps
+    // The frame of value slots. A header of plain parameter names that
+    // receives numbers puts each parameter into a slot below (its number
+    // kept, its digits written only when a reader of the bytes comes) and
+    // notes the slots as the frame's first declared locals, where compiled
+    // expressions read them by place; the slots go into the local table
+    // only when something looks for a name in it (zel_frame_slots_link,
+    // called by every lookup and declaration of the frame's names), so
+    // that a reader by name finds exactly the records the header would
+    // have put there. slots_unlinked: slot_count slots are in use and not
+    // in the table yet.
+    uint8_t slot_count;
+    bool slots_unlinked;
+    // Last: left as they are when a pooled frame is cleared (a slot is
+    // filled whole when it is taken).
+    ZelFrameSlot slots[ZEL_FRAME_DECLARED_MAX];
 };
 
 // The innermost call in progress, or null.
@@ -320,14 +351,12 @@ void zel_statements_free(ZelStatement* statements);
 void zel_procedures_free(ZelProcedure* procedures);
 // Frees a procedure's code array (zel/zelexec.cpp); null is accepted.
 void zel_code_free(ZelCode* code);
-// Room for a variable's name (at most 31 characters and its zero byte) in
-// every variable record.
-constexpr size_t ZEL_VARIABLE_NAME_ROOM = 32;
 // A variable record with room for its name right after it (name set to that
 // room) and bytes of zero-filled data (data set); the other fields are the
 // caller's to fill. Null when memory runs out. Freed by zel_varlist_free.
 ZelVariable* zel_variable_alloc(size_t bytes);
-// Frees a chain of variables with their data; null is accepted.
+// Frees a chain of variables with their data; null is accepted. A frame's
+// slot (in_frame) is its frame's and stays.
 void zel_varlist_free(ZelVariable* variables);
 // The name of a procedure (its header up to the first '(', trailing blanks
 // removed) into buffer; the unnamed procedure gives "". Returns buffer.

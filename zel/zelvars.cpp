@@ -138,10 +138,22 @@ void slot_insert(const Slot& slot, ZelVariable* variable) {
     *slot.byte = static_cast<uint8_t>(*slot.byte | presence_bit(variable->hash));
 }
 
+// Puts a frame's value slots into its local table, in the order of its
+// header's parameters, as the header would have declared them there.
+void slots_link(ZelFrame* frame) {
+    frame->slots_unlinked = false;
+    const Table locals{frame->local_bitmap, &frame->local_variables};
+    for (int k = 0; k < frame->slot_count; ++k) {
+        ZelVariable* variable = &frame->slots[k].variable;
+        slot_insert(local_slot(locals, variable->hash), variable);
+    }
+}
+
 // The tables of the current frame; false without a frame running inside Zel.
 bool frame_tables(Table* local, Table* module) {
     ZelFrame* frame = zel_current_frame;
     if (frame == nullptr || (frame->kind & ZEL_FRAME_OUTSIDE) != 0) return false;
+    if (frame->slots_unlinked) slots_link(frame);
     *local = Table{frame->local_bitmap, &frame->local_variables};
     *module = Table{frame->module_bitmap, frame->module_variables};
     return true;
@@ -282,6 +294,7 @@ bool declaration_table(const ZelExecContext* context, Slot* slot, int hash) {
     }
     ZelFrame* frame = zel_current_frame;
     if (frame == nullptr) return false;
+    if (frame->slots_unlinked) slots_link(frame);
     Table table{frame->local_bitmap, &frame->local_variables};
     if ((frame->kind & ZEL_FRAME_OWN_MODULE) != 0 && frame->module_bitmap != nullptr && frame->module_variables != nullptr) {
         table = Table{frame->module_bitmap, frame->module_variables};
@@ -675,6 +688,10 @@ bool zel_var_name_seen(const char* name, int hash) {
     if (const ZelFrame* frame = zel_current_frame; !maybe && frame != nullptr && (frame->kind & ZEL_FRAME_OUTSIDE) == 0) {
         maybe = (frame->local_bitmap[local_byte(hash)] & bit) != 0 ||
                 (frame->module_bitmap != nullptr && (frame->module_bitmap[local_byte(hash)] & bit) != 0);
+        // The slots not in the local table yet (the lookup below puts them there).
+        for (int k = 0; !maybe && frame->slots_unlinked && k < frame->slot_count; ++k) {
+            maybe = frame->slots[k].variable.hash == hash;
+        }
     }
     return maybe && (frame_find(name, hash, false) != nullptr || global_find(name, hash) != nullptr);
 }
@@ -993,6 +1010,49 @@ int zel_stmt_parms(ZelExecContext* context) { return arguments_into_variables(co
 
 bool zel_header_plain(const ZelStatement* header) {
     return header->parameters != nullptr && header->parameters->plain;
+}
+
+bool zel_var_slots_take(ZelExecContext* context, const ZelStatement* header) {
+    ZelFrame* frame = context->frame;
+    const ZelParameterList* list = header->parameters;
+    if (list == nullptr || !list->plain || !list->distinct || header->colons != 0 || frame == nullptr ||
+        frame != zel_current_frame || !frame->arguments_pending || context->global || frame->local_variables != nullptr ||
+        frame->declared_count != 0 || (frame->kind & (ZEL_FRAME_OWN_MODULE | ZEL_FRAME_OUTSIDE)) != 0) {
+        return false;
+    }
+    const size_t count = list->parameters.size();
+    if (count == 0 || count > ZEL_FRAME_DECLARED_MAX || count > frame->argument_count) return false;
+    static_assert(sizeof(KeptName) == sizeof(ZelFrameSlot::name), "a slot holds a kept name whole");
+    static_assert(sizeof(ZelFrameSlot::bytes) > ZEL_VAR_SIZE_MAX, "a slot holds a parameter's bytes");
+    for (size_t k = 0; k < count; ++k) {
+        const ZelParameterList::Parameter& parameter = list->parameters[k];
+        ZelFrameSlot& slot = frame->slots[k];
+        ZelVariable& variable = slot.variable;
+        // The bytes a call before left written are cleared (a new frame's are zero).
+        if (variable.bytes_touched) std::memset(slot.bytes, 0, ZEL_VAR_SIZE_MAX);
+        variable.next = nullptr;
+        variable.occurrences = 1;
+        variable.size = ZEL_VAR_SIZE_MAX;
+        variable.data = slot.bytes;
+        variable.scope_flags = declaration_flags;
+        variable.hash = parameter.hash;
+        variable.name = slot.name;
+        std::memcpy(slot.name, parameter.name, sizeof(KeptName));
+        // As zel_var_put_number keeps an argument passed as the number.
+        variable.number = frame->argument_numbers[k];
+        variable.number_length = 0;
+        variable.text_pending = true;
+        variable.frame_local = true;
+        variable.bytes_touched = false;
+        variable.in_frame = true;
+        frame->declared[k] = &variable;
+    }
+    frame->declared_count = static_cast<uint8_t>(count);
+    frame->slot_count = static_cast<uint8_t>(count);
+    frame->slots_unlinked = true;
+    context->next_argument += static_cast<int>(count);
+    ++zel_binding_generation;
+    return true;
 }
 
 int zel_stmt_deref(ZelExecContext* context) {

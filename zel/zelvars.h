@@ -50,6 +50,17 @@ constexpr int ZEL_SCOPE_LOCAL_ONLY = 3;    // the frame's locals alone
 // first run noted (false before it ran).
 bool zel_header_plain(const ZelStatement* header);
 
+// Runs a header of plain names (noted by its first run) whose frame received
+// numbers alone as its arguments by putting each parameter into one of the
+// frame's value slots (see ZelFrame::slots) with its argument's number: the
+// records the header would declare, noted as the frame's first declared
+// locals but not put into the local table, which every lookup or
+// declaration of a name in the frame does first. False when the header or
+// the frame does not fit (the frame has locals, declares into a module
+// table, too many parameters, fewer arguments): nothing has changed then,
+// and the header runs by its handler.
+bool zel_var_slots_take(ZelExecContext* context, const ZelStatement* header);
+
 // Message of a declared size of 256 or more.
 constexpr int ZEL_E_VAR_SIZE = 32871;
 // Message of a bad part of a declaration.
