@@ -298,8 +298,9 @@ void frame_release(ZelFrame* frame) {
 
 }  // namespace
 
-int zel_frame_push() {
-    const ZelCallSetup& setup = zel_mm().setup;
+int zel_frame_push() { return zel_frame_push_setup(zel_mm().setup); }
+
+int zel_frame_push_setup(const ZelCallSetup& setup) {
     const char* name = setup.context_name != nullptr ? setup.context_name : "";
     // A call in its caller's module shows its caller's context name, which
     // the caller's frame holds until after this frame has ended.
@@ -351,7 +352,7 @@ void zel_frame_pop() {
     if (frame->open_blocks != nullptr || frame->block_level != 0 || frame->statement != nullptr) zel_blocks_close();
     zel_current_frame = frame->previous;
     ++zel_binding_generation;
-    zel_varlist_free(frame->local_variables);
+    if (frame->local_variables != nullptr) zel_varlist_free(frame->local_variables);
 
     if ((frame->kind & (ZEL_FRAME_OWN_MODULE | ZEL_FRAME_SCREEN | ZEL_FRAME_PUBLIC)) == ZEL_FRAME_OWN_MODULE) {
         if ((frame->kind & ZEL_FRAME_KEEP) == 0) zel_procedures_free(frame->procedures);
