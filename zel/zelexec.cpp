@@ -1303,6 +1303,36 @@ bool direct_return(ZelExecContext* context, ZelStatement* statement, const char*
     return true;
 }
 
+// What direct_step answers when the procedure ended, and when the
+// instruction is to run by op_run.
+constexpr long kDirectEnded = -1;
+constexpr long kDirectNot = -2;
+
+// Runs a direct instruction (see ZelOp::direct) straight from its compiled
+// expression: the instruction to go on with, kDirectEnded when a return
+// ended the procedure, kDirectNot when nothing ran and op_run is to run it.
+inline long direct_step(ZelExecContext* context, const ZelOp& op, size_t pc, LastRun* last) {
+    ZelStatement* statement = op.statement;
+    if (op.kind == kOpIf) {
+        if (bool truth = false; calc_compiled_truth(&statement->compiled, op.cursor, &truth) != 0) {
+            if (truth) {
+                *last = static_cast<LastRun>(pc);
+                return static_cast<long>(pc) + 1;
+            }
+            *last = ~static_cast<LastRun>(pc);
+            return op.target;
+        }
+    } else if (statement->type == ZS_MATH) {
+        if (calc_compiled_assign_quick(&statement->compiled, op.cursor) != 0) {
+            *last = static_cast<LastRun>(pc);
+            return static_cast<long>(pc) + 1;
+        }
+    } else if (*op.cursor != '\0' && direct_return(context, statement, op.cursor)) {
+        return kDirectEnded;
+    }
+    return kDirectNot;
+}
+
 // The header's plain parameters put into the frame's value slots when they
 // fit (see zel_var_slots_take): what op_run leaves after a header without
 // colons. False when the header is to run by op_run.
@@ -1348,26 +1378,11 @@ void header_noted(ZelExecContext* context, const ZelCode* code, const ZelOp& op)
             continue;
         }
         if (op.direct) {
-            ZelStatement* statement = op.statement;
-            if (op.kind == kOpIf) {
-                if (bool truth = false; calc_compiled_truth(&statement->compiled, op.cursor, &truth) != 0) {
-                    if (truth) {
-                        last = static_cast<LastRun>(pc);
-                        ++pc;
-                    } else {
-                        last = ~static_cast<LastRun>(pc);
-                        pc = static_cast<size_t>(op.target);
-                    }
-                    continue;
-                }
-            } else if (statement->type == ZS_MATH) {
-                if (calc_compiled_assign_quick(&statement->compiled, op.cursor) != 0) {
-                    last = static_cast<LastRun>(pc);
-                    ++pc;
-                    continue;
-                }
-            } else if (*op.cursor != '\0' && direct_return(context, statement, op.cursor)) {
-                break;
+            const long next = direct_step(context, op, pc, &last);
+            if (next == kDirectEnded) break;
+            if (next >= 0) {
+                pc = static_cast<size_t>(next);
+                continue;
             }
         }
         const long next = op_run(context, ops, pc, nullptr, handlers, &last);
@@ -1466,20 +1481,11 @@ void header_noted(ZelExecContext* context, const ZelCode* code, const ZelOp& op)
             continue;
         }
         if (op.direct) {
-            ZelStatement* statement = op.statement;
-            if (op.kind == kOpIf) {
-                if (bool truth = false; calc_compiled_truth(&statement->compiled, op.cursor, &truth) != 0) {
-                    branch(truth, op);
-                    continue;
-                }
-            } else if (statement->type == ZS_MATH) {
-                if (calc_compiled_assign_quick(&statement->compiled, op.cursor) != 0) {
-                    last = static_cast<LastRun>(pc);
-                    ++pc;
-                    continue;
-                }
-            } else if (*op.cursor != '\0' && direct_return(context, statement, op.cursor)) {
-                break;
+            const long next = direct_step(context, op, pc, &last);
+            if (next == kDirectEnded) break;
+            if (next >= 0) {
+                pc = static_cast<size_t>(next);
+                continue;
             }
         }
         if (pc == 0 && header_slots(context, code, op)) {
