@@ -45,9 +45,6 @@ struct GlobalTable {
 };
 
 GlobalTable* globals = nullptr;
-// The field layer's hooks record (one for the process) once zel_globals_init
-// has put this layer's hooks into it; null before.
-FldItemHooks* installed_hooks = nullptr;
 
 // Copied into the scope flags of each new variable.
 int declaration_flags = 1;
@@ -193,14 +190,21 @@ ZelVariable* frame_find(const char* name, int hash, bool local_only) {
     return slot_find(local_slot(module, hash), name, hash);
 }
 
+}  // namespace
+
 // ---- Hooks of the item references -------------------------------------------------------
 
-ItemRef* hook_find(ItemRef* ref, const char* name, int occurrence, int mode) {
+FldItemHooks* zel_var_hooks_record = nullptr;
+
+ItemRef* zel_var_hook_find(ItemRef* ref, const char* name, int occurrence, int mode) {
     if (ref == nullptr || name == nullptr || name[0] == '\0' || occurrence < 0) return nullptr;
     const int hash = zel_name_hash(name);
     ZelVariable* variable = mode == ZEL_SCOPE_GLOBAL ? global_find(name, hash) : frame_find(name, hash, false);
     return variable != nullptr ? fill_ref(ref, variable, occurrence) : nullptr;
 }
+
+namespace {
+
 int hook_max_occur(void* variable) { return zel_var_occurrences(static_cast<ZelVariable*>(variable)); }
 int hook_num_occurs(void* variable) { return zel_var_last_used(static_cast<ZelVariable*>(variable)); }
 int hook_clear(void* variable) {
@@ -635,8 +639,8 @@ int zel_name_hash(const char* name) {
 void zel_globals_init() {
     if (globals == nullptr) globals = static_cast<GlobalTable*>(mem_zalloc(sizeof(GlobalTable)));
     FldItemHooks& hooks = fld_item_hooks();
-    installed_hooks = &hooks;
-    hooks.zel_var_find = hook_find;
+    zel_var_hooks_record = &hooks;
+    hooks.zel_var_find = zel_var_hook_find;
     hooks.zel_var_max_occur = hook_max_occur;
     hooks.zel_var_num_occurs = hook_num_occurs;
     hooks.zel_var_clear = hook_clear;
@@ -718,11 +722,6 @@ bool zel_var_declared(const ZelVariable* variable, const char* name, int hash) {
     }
     if (!held) held = globals != nullptr && chain_holds(global_slot(hash).chain, variable);
     return held && std::strcmp(variable->name, name) == 0;
-}
-
-bool zel_var_hooks_installed() {
-    // Only zel_globals_init installs hook_find, and it notes the record first.
-    return installed_hooks != nullptr && installed_hooks->zel_var_find == hook_find;
 }
 
 ItemRef* zel_var_item(ItemRef* ref, ZelVariable* variable) { return fill_ref(ref, variable, 1); }
