@@ -281,7 +281,6 @@ struct ZelFrame {
     double argument_numbers[ZEL_FRAME_NUMBERED_MAX];
     int16_t block_level;          // open braces of the running procedure
     ZelBlock* open_blocks;        // newest first
-    ItemRef return_target;        // set by retvar; kind ZEL_NO_TARGET for none
     uint8_t local_bitmap[ZEL_BITMAP_SIZE];
     ZelVariable* local_variables;
     // The first locals declared in this call, in the order of their
@@ -314,8 +313,10 @@ struct ZelFrame {
     // in the table yet.
     uint8_t slot_count;
     bool slots_unlinked;
-    // Last: left as they are when a pooled frame is cleared (a slot is
-    // filled whole when it is taken).
+    // Last: left as they are when a pooled frame is cleared. The push gives
+    // the return target the kind ZEL_NO_TARGET (its other bytes are read
+    // only under another kind); a slot is filled whole when it is taken.
+    ItemRef return_target;        // kind ZEL_NO_TARGET for none
     ZelFrameSlot slots[ZEL_FRAME_DECLARED_MAX];
 };
 
