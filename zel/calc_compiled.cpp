@@ -765,6 +765,25 @@ bool pending_number(const ZelVariable* variable, CalcValue* out) {
     return true;
 }
 
+// Delivers a number into a target that takes an integer alone (the value
+// of a procedure of integer result): what calc_value_finish and
+// calc_value_deliver make of a double of that number, without the value
+// record between them. True when done, with *result the truth of the
+// integer; false when the target takes other kinds too or the number is no
+// whole number within the integer range (nothing is changed then).
+inline bool deliver_whole(CalcValue* target, double number, int* result) {
+    if (target == nullptr || target->type != CALC_INTEGER || !(std::fabs(number) <= 2147483647.0) ||
+        number != std::trunc(number)) {
+        return false;
+    }
+    const auto integer = static_cast<int32_t>(number);
+    calc_value_free(target);
+    target->v.integer = integer;
+    target->type = CALC_INTEGER;
+    *result = integer != 0 ? 1 : 0;
+    return true;
+}
+
 // A value of a numeric run: a number, or a truth value.
 struct Quick {
     double number;
@@ -1304,6 +1323,7 @@ bool run_calls(CalcCompiled* c, ZelVariable* const* variables, const char* text,
         stop->resume = i;
         return false;
     }
+    if (!held[0].value.is_truth && deliver_whole(target, held[0].value.number, result)) return true;
     CalcValue value{};
     if (held[0].value.is_truth) {
         calc_value_set_logical(&value, held[0].value.number != 0);
@@ -1369,6 +1389,10 @@ int calc_compiled_value(CalcCompiled** slot, const char* text, int field, int oc
         CalcValue value{};
         const char* name_text = nullptr;
         size_t length = 0;
+        if (calc_nesting() < CALC_NESTING_MAX && (variables = bind_in_place(c)) != nullptr &&
+            variables[0]->text_pending && deliver_whole(target, variables[0]->number, result)) {
+            return 1;
+        }
         if (calc_nesting() < CALC_NESTING_MAX && (variables = bind_in_place(c)) != nullptr &&
             (pending_number(variables[0], &value) ||
              (length = zel_var_text(variables[0], &name_text), plain_number(name_text, length, &value))) &&
