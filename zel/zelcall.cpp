@@ -137,17 +137,21 @@ void setup_discard() {
     if (zel_mm().setup.kind == ZEL_FRAME_LOADED) zel_proclist_free();
 }
 
+// The report of a procedure whose result kind does not fit the value it
+// was called for (out of line: the calls' path rarely takes it).
+[[gnu::noinline]] void result_error_show(const ZelFrame* frame, const CalcValue* value) {
+    const int code = calc_type(value) == CALC_INTEGER ? value->v.integer : ZEL_E_MISMATCH;
+    zel_show_error(zel_msg_format(0, kCallErrorFormat, {sm_msg_get(code), frame->context_name}).c_str());
+}
+
 // Runs the procedure of the current frame, whose arguments and context are
 // set, one call deeper: zel_exec_statements, with the report of a result
 // kind that does not fit the value. Its answer (-1 for that case).
-int frame_exec(const ZelFrame* frame, CalcValue* value) {
+inline int frame_exec(const ZelFrame* frame, CalcValue* value) {
     ++call_depth;
     const int failed = zel_exec_statements(0, value);
     --call_depth;
-    if (failed != 0) {
-        const int code = calc_type(value) == CALC_INTEGER ? value->v.integer : ZEL_E_MISMATCH;
-        zel_show_error(zel_msg_format(0, kCallErrorFormat, {sm_msg_get(code), frame->context_name}).c_str());
-    }
+    if (failed != 0) result_error_show(frame, value);
     return failed;
 }
 

@@ -1296,6 +1296,10 @@ bool direct_return(ZelExecContext* context, ZelStatement* statement, const char*
     if (result != 0 && result != 1) {
         context->error_position = cursor + position;
         fail(context, result);
+    } else if (frame == zel_current_frame && frame->open_blocks == nullptr) {
+        // What zel_blocks_close leaves of a frame without open blocks.
+        frame->block_level = 0;
+        frame->statement = nullptr;
     } else {
         zel_blocks_close();
     }

@@ -34,6 +34,9 @@ struct ZelParameterList {
     std::vector<Parameter> parameters;
     bool plain = true;
     bool distinct = true;   // no two parameters have the same name
+    // Plain and distinct, one to ZEL_FRAME_DECLARED_MAX of them, in a header
+    // without colons: the list a frame's value slots take.
+    bool slots = false;
 };
 
 namespace {
@@ -1014,13 +1017,13 @@ bool zel_header_plain(const ZelStatement* header) {
 bool zel_var_slots_take(ZelExecContext* context, const ZelStatement* header) {
     ZelFrame* frame = context->frame;
     const ZelParameterList* list = header->parameters;
-    if (list == nullptr || !list->plain || !list->distinct || header->colons != 0 || frame == nullptr ||
-        frame != zel_current_frame || !frame->arguments_pending || context->global || frame->local_variables != nullptr ||
-        frame->declared_count != 0 || (frame->kind & (ZEL_FRAME_OWN_MODULE | ZEL_FRAME_OUTSIDE)) != 0) {
+    if (list == nullptr || !list->slots || frame == nullptr || frame != zel_current_frame || !frame->arguments_pending ||
+        context->global || frame->local_variables != nullptr || frame->declared_count != 0 ||
+        (frame->kind & (ZEL_FRAME_OWN_MODULE | ZEL_FRAME_OUTSIDE)) != 0) {
         return false;
     }
     const size_t count = list->parameters.size();
-    if (count == 0 || count > ZEL_FRAME_DECLARED_MAX || count > frame->argument_count) return false;
+    if (count > frame->argument_count) return false;
     static_assert(sizeof(KeptName) == sizeof(ZelFrameSlot::name), "a slot holds a kept name whole");
     static_assert(sizeof(ZelFrameSlot::bytes) > ZEL_VAR_SIZE_MAX, "a slot holds a parameter's bytes");
     for (size_t k = 0; k < count; ++k) {
@@ -1068,6 +1071,8 @@ int zel_stmt_deref(ZelExecContext* context) {
     auto* noted = new ZelParameterList();
     const int error = arguments_into_variables(context, true, noted);
     if (error != 0) noted->plain = false;
+    noted->slots = noted->plain && noted->distinct && statement->colons == 0 && !noted->parameters.empty() &&
+                   noted->parameters.size() <= ZEL_FRAME_DECLARED_MAX;
     statement->parameters = noted;
     return error;
 }
