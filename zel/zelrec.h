@@ -306,8 +306,8 @@ struct ZelFrame {
     // kept, its digits written only when a reader of the bytes comes) and
     // notes the slots as the frame's first declared locals, where compiled
     // expressions read them by place; the slots go into the local table
-    // only when something looks for a name in it (zel_frame_slots_link,
-    // called by every lookup and declaration of the frame's names), so
+    // only when something looks for a name in it (every lookup and
+    // declaration of a name in the frame puts them there first), so
     // that a reader by name finds exactly the records the header would
     // have put there. slots_unlinked: slot_count slots are in use and not
     // in the table yet.
