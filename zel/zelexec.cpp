@@ -1337,6 +1337,16 @@ inline long direct_step(ZelExecContext* context, const ZelOp& op, size_t pc, Las
     return kDirectNot;
 }
 
+// A jump, or a direct instruction run by direct_step: the instruction to go
+// on with, or what direct_step answers. kDirectNot for every other kind.
+inline long jump_or_direct_step(ZelExecContext* context, const ZelOp& op, size_t pc, LastRun* last) {
+    if (op.kind == kOpJump) {
+        *last = ~static_cast<LastRun>(pc);
+        return op.target;
+    }
+    return op.direct ? direct_step(context, op, pc, last) : kDirectNot;
+}
+
 // The header's plain parameters put into the frame's value slots when they
 // fit (see zel_var_slots_take): what op_run leaves after a header without
 // colons. False when the header is to run by op_run.
@@ -1376,18 +1386,10 @@ void header_noted(ZelExecContext* context, const ZelCode* code, const ZelOp& op)
     }
     while (pc < count) {
         const ZelOp& op = ops[pc];
-        if (op.kind == kOpJump) {
-            last = ~static_cast<LastRun>(pc);
-            pc = static_cast<size_t>(op.target);
-            continue;
-        }
-        if (op.direct) {
-            const long next = direct_step(context, op, pc, &last);
+        if (const long next = jump_or_direct_step(context, op, pc, &last); next != kDirectNot) {
             if (next == kDirectEnded) break;
-            if (next >= 0) {
-                pc = static_cast<size_t>(next);
-                continue;
-            }
+            pc = static_cast<size_t>(next);
+            continue;
         }
         const long next = op_run(context, ops, pc, nullptr, handlers, &last);
         if (next < 0) break;
@@ -1479,18 +1481,11 @@ void header_noted(ZelExecContext* context, const ZelCode* code, const ZelOp& op)
             if (!counted && !loop_end(context, ops, pc, loops, last)) break;
             pc = static_cast<size_t>(op.target);
             continue;
-        } else if (op.kind == kOpJump) {
-            last = ~static_cast<LastRun>(pc);
-            pc = static_cast<size_t>(op.target);
-            continue;
         }
-        if (op.direct) {
-            const long next = direct_step(context, op, pc, &last);
+        if (const long next = jump_or_direct_step(context, op, pc, &last); next != kDirectNot) {
             if (next == kDirectEnded) break;
-            if (next >= 0) {
-                pc = static_cast<size_t>(next);
-                continue;
-            }
+            pc = static_cast<size_t>(next);
+            continue;
         }
         if (pc == 0 && header_slots(context, code, op)) {
             last = 0;
