@@ -1398,13 +1398,10 @@ void header_noted(ZelExecContext* context, const ZelCode* code, const ZelOp& op)
     }
 }
 
-// Runs the code array of the frame's procedure (see zel_exec_statements).
-// Kept out of line: the statement loop beside it would crowd its registers.
+// Runs the code array of the frame's procedure (see zel_exec_statements),
+// one with loops (code_run_straight runs the others). Kept out of line: the
+// statement loop beside it would crowd its registers.
 [[gnu::noinline]] void code_run(ZelExecContext* context, const ZelCode* code, const ZelStatementHandler* handlers) {
-    if (!code->repeats && code->loops == 0) {
-        code_run_straight(context, code, handlers);
-        return;
-    }
     const ZelOp* const ops = code->ops.data();
     const size_t count = code->ops.size();
     // The state of each for loop, and per instruction its quick run.
@@ -1527,7 +1524,12 @@ int zel_exec_statements(int, CalcValue* value) {
         procedure->code_state = procedure->code != nullptr ? 1 : -1;
     }
     if (procedure->code != nullptr && use_code_arrays && frame->statement == procedure->statements) {
-        code_run(&context, procedure->code, handlers);
+        const ZelCode* code = procedure->code;
+        if (!code->repeats && code->loops == 0) {
+            code_run_straight(&context, code, handlers);
+        } else {
+            code_run(&context, code, handlers);
+        }
         frame->statement = nullptr;
     }
 
