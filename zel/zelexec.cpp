@@ -1399,8 +1399,9 @@ void header_noted(ZelExecContext* context, const ZelCode* code, const ZelOp& op)
 }
 
 // Runs the code array of the frame's procedure (see zel_exec_statements),
-// one with loops (code_run_straight runs the others). Kept out of line: the
-// statement loop beside it would crowd its registers.
+// one with loops (code_run_straight runs the others, and only they have
+// direct instructions). Kept out of line: the statement loop beside it would
+// crowd its registers.
 [[gnu::noinline]] void code_run(ZelExecContext* context, const ZelCode* code, const ZelStatementHandler* handlers) {
     const ZelOp* const ops = code->ops.data();
     const size_t count = code->ops.size();
@@ -1478,12 +1479,12 @@ void header_noted(ZelExecContext* context, const ZelCode* code, const ZelOp& op)
             if (!counted && !loop_end(context, ops, pc, loops, last)) break;
             pc = static_cast<size_t>(op.target);
             continue;
-        }
-        if (const long next = jump_or_direct_step(context, op, pc, &last); next != kDirectNot) {
-            if (next == kDirectEnded) break;
-            pc = static_cast<size_t>(next);
+        } else if (op.kind == kOpJump) {
+            last = ~static_cast<LastRun>(pc);
+            pc = static_cast<size_t>(op.target);
             continue;
         }
+        // (No instruction is direct here: code with loops has none.)
         if (pc == 0 && header_slots(context, code, op)) {
             last = 0;
             pc = 1;
