@@ -696,9 +696,7 @@ bool zel_var_name_seen(const char* name, int hash) {
         maybe = (frame->local_bitmap[local_byte(hash)] & bit) != 0 ||
                 (frame->module_bitmap != nullptr && (frame->module_bitmap[local_byte(hash)] & bit) != 0);
         // The slots not in the local table yet (the lookup below puts them there).
-        for (int k = 0; !maybe && frame->slots_unlinked && k < frame->slot_count; ++k) {
-            maybe = frame->slots[k].variable.hash == hash;
-        }
+        maybe = maybe || (frame->slots_unlinked && ((frame->slot_hashes >> (hash & 63)) & 1u) != 0);
     }
     return maybe && (frame_find(name, hash, false) != nullptr || global_find(name, hash) != nullptr);
 }
@@ -1026,6 +1024,7 @@ bool zel_var_slots_take(ZelExecContext* context, const ZelStatement* header) {
     if (count > frame->argument_count) return false;
     static_assert(sizeof(KeptName) == sizeof(ZelFrameSlot::name), "a slot holds a kept name whole");
     static_assert(sizeof(ZelFrameSlot::bytes) > ZEL_VAR_SIZE_MAX, "a slot holds a parameter's bytes");
+    uint64_t hashes = 0;
     for (size_t k = 0; k < count; ++k) {
         const ZelParameterList::Parameter& parameter = list->parameters[k];
         ZelFrameSlot& slot = frame->slots[k];
@@ -1048,7 +1047,9 @@ bool zel_var_slots_take(ZelExecContext* context, const ZelStatement* header) {
         variable.bytes_touched = false;
         variable.in_frame = true;
         frame->declared[k] = &variable;
+        hashes |= uint64_t{1} << (parameter.hash & 63);
     }
+    frame->slot_hashes = hashes;
     frame->declared_count = static_cast<uint8_t>(count);
     frame->slot_count = static_cast<uint8_t>(count);
     frame->slots_unlinked = true;
