@@ -37,6 +37,7 @@ struct ZelParameterList {
     // Plain and distinct, one to ZEL_FRAME_DECLARED_MAX of them, in a header
     // without colons: the list a frame's value slots take.
     bool slots = false;
+    uint64_t slot_hashes = 0;   // for slots: bit (hash & 63) of each name's hash (see ZelFrame::slot_hashes)
 };
 
 namespace {
@@ -1024,7 +1025,6 @@ bool zel_var_slots_take(ZelExecContext* context, const ZelStatement* header) {
     if (count > frame->argument_count) return false;
     static_assert(sizeof(KeptName) == sizeof(ZelFrameSlot::name), "a slot holds a kept name whole");
     static_assert(sizeof(ZelFrameSlot::bytes) > ZEL_VAR_SIZE_MAX, "a slot holds a parameter's bytes");
-    uint64_t hashes = 0;
     for (size_t k = 0; k < count; ++k) {
         const ZelParameterList::Parameter& parameter = list->parameters[k];
         ZelFrameSlot& slot = frame->slots[k];
@@ -1047,9 +1047,8 @@ bool zel_var_slots_take(ZelExecContext* context, const ZelStatement* header) {
         variable.bytes_touched = false;
         variable.in_frame = true;
         frame->declared[k] = &variable;
-        hashes |= uint64_t{1} << (parameter.hash & 63);
     }
-    frame->slot_hashes = hashes;
+    frame->slot_hashes = list->slot_hashes;
     frame->declared_count = static_cast<uint8_t>(count);
     frame->slot_count = static_cast<uint8_t>(count);
     frame->slots_unlinked = true;
@@ -1074,6 +1073,9 @@ int zel_stmt_deref(ZelExecContext* context) {
     if (error != 0) noted->plain = false;
     noted->slots = noted->plain && noted->distinct && statement->colons == 0 && !noted->parameters.empty() &&
                    noted->parameters.size() <= ZEL_FRAME_DECLARED_MAX;
+    for (const ZelParameterList::Parameter& parameter : noted->parameters) {
+        noted->slot_hashes |= uint64_t{1} << (parameter.hash & 63);
+    }
     statement->parameters = noted;
     return error;
 }
