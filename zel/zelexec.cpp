@@ -1498,6 +1498,47 @@ void header_noted(ZelExecContext* context, const ZelCode* code, const ZelOp& op)
     for (int k = 0; k < code->loops; ++k) sm_ffree(loops[k].variable);
 }
 
+// Runs the frame's statements one by one from its current statement: the
+// statement loop (out of line: a code array's run does not pay for it).
+[[gnu::noinline]] void statement_loop(ZelExecContext* context, const ZelStatementHandler* handlers) {
+    ZelFrame* frame = context->frame;
+    while (frame->statement != nullptr) {
+        ZelStatement* statement = frame->statement;
+        const int type = statement->type;
+        char* copy = nullptr;
+        int status = 0;
+        int error = statement_prepare(context, statement, &copy, &status);
+        if (error != 0) {
+            fail(context, error);
+            break;
+        }
+        const ZelStatementHandler handler = type >= ZS_FIRST && type <= ZS_LAST ? handlers[type] : h_nothing;
+        error = handler(context);
+        if (error != 0) fail(context, error);
+        if (error == 0 && status != 0) {
+            zel_retcode_store(context, status);
+            zel_exec_end(context, status);
+        }
+        sm_ffree(copy);
+        context->text = nullptr;
+        // A body skipped up to the end of the procedure still completes the
+        // blocks it belongs to (an if chain ends, a loop steps and goes back
+        // to its head); anything else that leaves no statement ends the run.
+        if (frame->statement == nullptr && !(context->stay && frame->open_blocks != nullptr)) break;
+
+        if (!context->no_block_end && frame->open_blocks != nullptr && frame->open_blocks->level == frame->block_level) {
+            context->text = statement->text;
+            if (const int end_error = block_end(context); end_error != 0) {
+                fail(context, end_error);
+                break;
+            }
+        }
+        if (!context->stay) frame->statement = frame->statement->next;
+        context->stay = 0;
+        context->no_block_end = 0;
+    }
+}
+
 }  // namespace
 
 // ---- Interface -------------------------------------------------------------------------------
@@ -1534,41 +1575,7 @@ int zel_exec_statements(int, CalcValue* value) {
         frame->statement = nullptr;
     }
 
-    while (frame->statement != nullptr) {
-        ZelStatement* statement = frame->statement;
-        const int type = statement->type;
-        char* copy = nullptr;
-        int status = 0;
-        int error = statement_prepare(&context, statement, &copy, &status);
-        if (error != 0) {
-            fail(&context, error);
-            break;
-        }
-        const ZelStatementHandler handler = type >= ZS_FIRST && type <= ZS_LAST ? handlers[type] : h_nothing;
-        error = handler(&context);
-        if (error != 0) fail(&context, error);
-        if (error == 0 && status != 0) {
-            zel_retcode_store(&context, status);
-            zel_exec_end(&context, status);
-        }
-        sm_ffree(copy);
-        context.text = nullptr;
-        // A body skipped up to the end of the procedure still completes the
-        // blocks it belongs to (an if chain ends, a loop steps and goes back
-        // to its head); anything else that leaves no statement ends the run.
-        if (frame->statement == nullptr && !(context.stay && frame->open_blocks != nullptr)) break;
-
-        if (!context.no_block_end && frame->open_blocks != nullptr && frame->open_blocks->level == frame->block_level) {
-            context.text = statement->text;
-            if (const int end_error = block_end(&context); end_error != 0) {
-                fail(&context, end_error);
-                break;
-            }
-        }
-        if (!context.stay) frame->statement = frame->statement->next;
-        context.stay = 0;
-        context.no_block_end = 0;
-    }
+    if (frame->statement != nullptr) statement_loop(&context, handlers);
     if (frame->open_blocks != nullptr) {
         calc_value_set_integer(value, -1);
         report(frame, message_of(ZEL_E_BLOCK), nullptr, nullptr);
