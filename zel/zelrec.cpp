@@ -322,7 +322,8 @@ int zel_frame_push_setup(const ZelCallSetup& setup) {
 
     frame->previous = zel_current_frame;
     frame->reason_flags = ZEL_REASON_DEFAULT;
-    // The frame came cleared, its return target with it.
+    // The return target is not cleared with the frame: its kind says that
+    // it holds none.
     frame->return_target.kind = ZEL_NO_TARGET;
     frame->kind = static_cast<uint8_t>(setup.kind);
     frame->procedures = setup.procedures;
