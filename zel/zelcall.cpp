@@ -457,10 +457,7 @@ bool call_direct(ZelCallSite* site, const double* numbers, int count, CalcValue*
         !zel_var_hooks_installed()) {
         return false;
     }
-    // What the module search leaves for a procedure of the caller's module.
-    const ZelCallSetup setup{ZEL_FRAME_CALLER, caller->procedures, procedure, procedure->statements,
-                             nullptr,          caller->module,     nullptr,   caller->context_name};
-    if (zel_frame_push_setup(setup) != 0) return false;
+    if (zel_frame_push_caller(procedure) != 0) return false;
     ZelFrame* frame = zel_current_frame;
     // As the digits read: a negative zero reads as zero.
     for (int k = 0; k < count; ++k) frame->argument_numbers[k] = numbers[k] + 0.0;

@@ -302,9 +302,33 @@ void frame_release(ZelFrame* frame) {
 
 }  // namespace
 
-int zel_frame_push() { return zel_frame_push_setup(zel_mm().setup); }
 
-int zel_frame_push_setup(const ZelCallSetup& setup) {
+int zel_frame_push_caller(ZelProcedure* procedure) {
+    // zel_frame_push_setup for what the module search leaves for a
+    // procedure of the calling frame's own module.
+    ZelFrame* caller = zel_current_frame;
+    auto* frame = frame_alloc(0);
+    if (frame == nullptr) return -1;
+    frame->context_name = caller->context_name;
+    frame->previous = caller;
+    frame->reason_flags = ZEL_REASON_DEFAULT;
+    frame->return_target.kind = ZEL_NO_TARGET;
+    frame->kind = ZEL_FRAME_CALLER;
+    frame->procedures = caller->procedures;
+    frame->procedure = procedure;
+    frame->statement = procedure->statements;
+    frame->module = caller->module;
+    if (frame->module != nullptr) ++frame->module->use_count;
+    frame->module_bitmap = caller->module_bitmap;
+    frame->module_variables = caller->module_variables;
+    zel_current_frame = frame;
+    zel_pending_argument_count = 0;
+    ++zel_binding_generation;
+    return 0;
+}
+
+int zel_frame_push() {
+    const ZelCallSetup& setup = zel_mm().setup;
     const char* name = setup.context_name != nullptr ? setup.context_name : "";
     // A call in its caller's module shows its caller's context name, which
     // the caller's frame holds until after this frame has ended.

@@ -26,7 +26,6 @@ struct ZelBlock;   // an open control block of the executor
 struct ZelCode;    // a procedure's statements as the executor's code array
 struct CalcCompiled;  // a statement's expression compiled by the calculator
 struct ZelParameterList;  // a procedure header's parameter names, read once (zel/zelvars.h)
-struct ZelCallSetup;      // what the module search found for a call (zel/zelmodule.h)
 
 // ---- Statement types ----------------------------------------------------------
 
@@ -386,9 +385,10 @@ void zel_scope_free(ZelModuleScope* scope);
 // manager (zelmodule.h) and makes it current; the pending argument count is set
 // to 0. 0, or -1 when memory runs out (the caller reports SM_MALLOC).
 int zel_frame_push();
-// The same for a call set-up of the caller's own (the module manager's is
-// left as it is).
-int zel_frame_push_setup(const ZelCallSetup& setup);
+// The same for a procedure of the current frame's own module, as the module
+// search finds it there (a frame of kind ZEL_FRAME_CALLER), without the
+// module manager's set-up (which is left as it is).
+int zel_frame_push_caller(ZelProcedure* procedure);
 // Ends the current frame: its blocks are closed, its arguments and local
 // variables freed, the module it held released (and freed when nothing holds it
 // any more). Nothing without a current frame.
