@@ -137,6 +137,8 @@ void setup_discard() {
     if (zel_mm().setup.kind == ZEL_FRAME_LOADED) zel_proclist_free();
 }
 
+int exec_statements(CalcValue* value) { return zel_exec_statements(0, value); }
+
 // The report of a procedure whose result kind does not fit the value it
 // was called for (out of line: the calls' path rarely takes it).
 [[gnu::noinline]] void result_error_show(const ZelFrame* frame, const CalcValue* value) {
@@ -147,9 +149,9 @@ void setup_discard() {
 // Runs the procedure of the current frame, whose arguments and context are
 // set, one call deeper: zel_exec_statements, with the report of a result
 // kind that does not fit the value. Its answer (-1 for that case).
-inline int frame_exec(const ZelFrame* frame, CalcValue* value) {
+inline int frame_exec(const ZelFrame* frame, CalcValue* value, int (*exec)(CalcValue*) = exec_statements) {
     ++call_depth;
-    const int failed = zel_exec_statements(0, value);
+    const int failed = exec(value);
     --call_depth;
     if (failed != 0) result_error_show(frame, value);
     return failed;
@@ -465,7 +467,7 @@ bool call_direct(ZelCallSite* site, const double* numbers, int count, CalcValue*
     frame->argument_numbered = static_cast<uint8_t>((1u << count) - 1u);
     frame->arguments_pending = true;
     frame_context_set(frame, caller->context_field, caller->context_occurrence, caller->reason_flags);
-    const int failed = frame_exec(frame, result);
+    const int failed = frame_exec(frame, result, zel_exec_straight);
     zel_frame_pop();
     *status = failed != 0 ? -1 : 0;
     return true;

@@ -1543,6 +1543,34 @@ void header_noted(ZelExecContext* context, const ZelCode* code, const ZelOp& op)
 
 // ---- Interface -------------------------------------------------------------------------------
 
+namespace {
+
+// The start of a run of the frame's procedure into value: its result kind's
+// empty value and the run's context, made the current one. False when the
+// value cannot take the result kind (see result_prepare).
+inline bool run_begin(ZelFrame* frame, CalcValue* value, ZelExecContext* context) {
+    if (result_prepare(frame->procedure, value) != 0) return false;
+    *context = ZelExecContext{};
+    context->frame = frame;
+    context->result = value;
+    context->outer = current_context;
+    current_context = context;
+    return true;
+}
+
+// The end of such a run: a block left open is reported, the run's return
+// target freed and the run it interrupted made current again.
+inline void run_end(ZelFrame* frame, CalcValue* value, ZelExecContext* context) {
+    if (frame->open_blocks != nullptr) {
+        calc_value_set_integer(value, -1);
+        report(frame, message_of(ZEL_E_BLOCK), nullptr, nullptr);
+    }
+    if (context->return_target != nullptr) sm_ffree(context->return_target);
+    current_context = context->outer;
+}
+
+}  // namespace
+
 int zel_exec_statements(int, CalcValue* value) {
     ZelFrame* frame = zel_current_frame;
     if (frame == nullptr || value == nullptr) return -1;
@@ -1551,13 +1579,8 @@ int zel_exec_statements(int, CalcValue* value) {
         calc_value_set_integer(value, 0);
         return 0;
     }
-    if (result_prepare(frame->procedure, value) != 0) return -1;
-
-    ZelExecContext context{};
-    context.frame = frame;
-    context.result = value;
-    context.outer = current_context;
-    current_context = &context;
+    ZelExecContext context;
+    if (!run_begin(frame, value, &context)) return -1;
     const ZelStatementHandler* handlers = handler_table().handlers;
 
     ZelProcedure* procedure = frame->procedure;
@@ -1574,14 +1597,24 @@ int zel_exec_statements(int, CalcValue* value) {
         }
         frame->statement = nullptr;
     }
-
     if (frame->statement != nullptr) statement_loop(&context, handlers);
-    if (frame->open_blocks != nullptr) {
-        calc_value_set_integer(value, -1);
-        report(frame, message_of(ZEL_E_BLOCK), nullptr, nullptr);
+    run_end(frame, value, &context);
+    return 0;
+}
+
+int zel_exec_straight(CalcValue* value) {
+    ZelFrame* frame = zel_current_frame;
+    const ZelProcedure* procedure = frame->procedure;
+    const ZelCode* code = procedure->code;
+    if (code == nullptr || !use_code_arrays || code->repeats || code->loops != 0 ||
+        frame->statement != procedure->statements) {
+        return zel_exec_statements(0, value);
     }
-    if (context.return_target != nullptr) sm_ffree(context.return_target);
-    current_context = context.outer;
+    ZelExecContext context;
+    if (!run_begin(frame, value, &context)) return -1;
+    code_run_straight(&context, code, handler_table().handlers);
+    frame->statement = nullptr;
+    run_end(frame, value, &context);
     return 0;
 }
 
