@@ -629,7 +629,7 @@ struct HandlerTable {
     }
 };
 
-const HandlerTable& handler_table() {
+[[gnu::always_inline]] inline const HandlerTable& handler_table() {
     static const HandlerTable table;
     return table;
 }
