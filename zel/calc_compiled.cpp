@@ -118,6 +118,15 @@ struct CalcCompiled {
     // The last binding found name k at place k of the frame's declared
     // locals, for every name (see bind_in_place).
     bool in_places = false;
+    // A numeric program of one operator between two operands, each a bound
+    // name (its index into names) or a number literal (index -1, its number
+    // beside it), taken apart when it is compiled (see take_pair).
+    bool pair = false;
+    int pair_row = 0;
+    int pair_left = -1;
+    int pair_right = -1;
+    double pair_left_number = 0;
+    double pair_right_number = 0;
 };
 
 namespace {
@@ -548,6 +557,20 @@ bool calls_on_numbers(const CalcCompiled* c) {
     return true;
 }
 
+// Takes a numeric program of one operator between two operands (a bound
+// name read as a number or a number literal each) apart into c's pair.
+void take_pair(CalcCompiled* c) {
+    const Step* steps = c->steps.data();
+    auto operand = [](const Step& step) { return step.kind == kPushNumber || step.kind == kPushName; };
+    if (c->steps.size() != 3 || steps[2].kind != kReduce || !operand(steps[0]) || !operand(steps[1])) return;
+    c->pair = true;
+    c->pair_row = steps[2].row;
+    c->pair_left = steps[0].kind == kPushName ? steps[0].index : -1;
+    c->pair_right = steps[1].kind == kPushName ? steps[1].index : -1;
+    c->pair_left_number = steps[0].number;
+    c->pair_right_number = steps[1].number;
+}
+
 // Empties c's program for another compilation of its text.
 void clear_program(CalcCompiled* c) {
     c->steps.clear();
@@ -608,6 +631,7 @@ void clear_program(CalcCompiled* c) {
             }
         }
         c->numeric = c->usable && numeric_steps(c);
+        if (c->numeric) take_pair(c);
         if (c->usable && c->has_calls) mark_numeric_parts(c);
         c->calls_on_numbers = c->usable && calls_on_numbers(c);
         // The quick runs store into a variable target only.
@@ -862,6 +886,90 @@ inline bool run_quick(const CalcCompiled* c, size_t begin, size_t end, ZelVariab
     }
     if (!reduce_quick(steps[2].row, left, right)) return false;
     *out = left;
+    return true;
+}
+
+// Whether a comparison operator's row holds for two numbers, as
+// reduce_quick decides it from the sign of their difference (a difference
+// that is no number counts as equal).
+inline bool numbers_compare(int row, double a, double b) {
+    const double difference = a - b;
+    switch (row) {
+        case ROW_EQ2:
+        case ROW_EQ: return !(difference < 0) && !(difference > 0);
+        case ROW_NE: return difference < 0 || difference > 0;
+        case ROW_LE: return !(difference > 0);
+        case ROW_LT: return difference < 0;
+        case ROW_GE: return !(difference < 0);
+        default: return difference > 0;
+    }
+}
+
+// An operator row on two numbers, as reduce_quick computes it: a number of
+// arithmetic, or a truth value of a comparison. False for a division by zero
+// and for && || (which want truth values).
+inline bool numbers_reduce(int row, double a, double b, Quick* out) {
+    switch (row) {
+        case ROW_ADD: *out = Quick{a + b, false}; return true;
+        case ROW_SUB: *out = Quick{a - b, false}; return true;
+        case ROW_MUL: *out = Quick{a * b, false}; return true;
+        case ROW_DIV:
+            if (b == 0) return false;
+            *out = Quick{a / b, false};
+            return true;
+        case ROW_AND:
+        case ROW_OR: return false;
+        default: *out = Quick{numbers_compare(row, a, b) ? 1.0 : 0.0, true}; return true;
+    }
+}
+
+// An operand of a pair: a literal's number (variable null), or the number
+// its variable's text reads as (as quick_operand reads a name).
+inline bool pair_operand(ZelVariable* variable, double literal, double* out) {
+    if (variable == nullptr) {
+        *out = literal;
+        return true;
+    }
+    return zel_var_number_kept(variable, out) || zel_var_number(variable, out);
+}
+
+// The value of c's pair (see take_pair) with its names bound to variables,
+// as run_quick computes it.
+inline bool run_pair(const CalcCompiled* c, ZelVariable* const* variables, Quick* out) {
+    double a = 0;
+    double b = 0;
+    return pair_operand(c->pair_left < 0 ? nullptr : variables[c->pair_left], c->pair_left_number, &a) &&
+           pair_operand(c->pair_right < 0 ? nullptr : variables[c->pair_right], c->pair_right_number, &b) &&
+           numbers_reduce(c->pair_row, a, b, out);
+}
+
+// Hands a numeric run's value (a CALC_DOUBLE, CALC_INTEGER or CALC_LOGICAL
+// of number) to target as calc_value_finish and calc_value_deliver hand the
+// value record of that type and number: kept when target asks for its type
+// (or for any), a whole double in the integers' range made an integer when
+// target asks for integers but not doubles. *result is what
+// calc_value_deliver answers. False when the value needs another
+// conversion (nothing is changed then; the caller takes the value record's
+// way).
+inline bool deliver_number(CalcValue* target, uint32_t type, double number, int* result) {
+    const uint32_t wanted = calc_value_wanted(target);
+    if ((type & wanted) == 0) {
+        if (type != CALC_DOUBLE || (wanted & CALC_INTEGER) == 0 || !(std::fabs(number) <= 2147483647.01) ||
+            number != std::trunc(number)) {
+            return false;
+        }
+        type = CALC_INTEGER;
+    }
+    CalcValue value{};
+    value.type = type;
+    if (type == CALC_DOUBLE) {
+        value.v.real = number;
+        *result = 0;
+    } else {
+        value.v.integer = type == CALC_LOGICAL ? (number != 0 ? 1 : 0) : static_cast<int32_t>(number);
+        *result = value.v.integer != 0 ? 1 : 0;
+    }
+    if (target != nullptr) calc_value_move(target, &value);
     return true;
 }
 
@@ -1298,6 +1406,9 @@ bool run_calls(CalcCompiled* c, ZelVariable* const* variables, const char* text,
         stop->resume = i;
         return false;
     }
+    if (deliver_number(target, held[0].value.is_truth ? CALC_LOGICAL : CALC_DOUBLE, held[0].value.number, result)) {
+        return true;
+    }
     CalcValue value{};
     if (held[0].value.is_truth) {
         calc_value_set_logical(&value, held[0].value.number != 0);
@@ -1347,6 +1458,12 @@ int calc_compiled_value(CalcCompiled** slot, const char* text, int field, int oc
     if (CalcCompiled* c = compiled; c != nullptr && c->numeric) {
         ZelVariable* const* variables = nullptr;
         CalcValue value{};
+        Quick quick{};
+        if (c->pair && calc_nesting() < CALC_NESTING_MAX && (variables = bind_in_place(c)) != nullptr &&
+            run_pair(c, variables, &quick) &&
+            deliver_number(target, quick.is_truth ? CALC_LOGICAL : CALC_DOUBLE, quick.number, result)) {
+            return 1;
+        }
         if (calc_nesting() < CALC_NESTING_MAX && (variables = bind_in_place(c)) != nullptr &&
             run_numbers(c, 0, c->steps.size(), variables, &value) &&
             calc_value_finish(&value, calc_value_wanted(target)) == 0) {
@@ -1363,6 +1480,13 @@ int calc_compiled_value(CalcCompiled** slot, const char* text, int field, int oc
         CalcValue value{};
         const char* name_text = nullptr;
         size_t length = 0;
+        if (calc_nesting() < CALC_NESTING_MAX && (variables = bind_in_place(c)) != nullptr &&
+            variables[0]->text_pending &&
+            deliver_number(target, std::fabs(variables[0]->number) < 1e9 ? CALC_INTEGER : CALC_DOUBLE,
+                           variables[0]->number, result)) {
+            // The number of a variable whose digits are not written yet (see pending_number).
+            return 1;
+        }
         if (calc_nesting() < CALC_NESTING_MAX && (variables = bind_in_place(c)) != nullptr &&
             (pending_number(variables[0], &value) ||
              (length = zel_var_text(variables[0], &name_text), plain_number(name_text, length, &value))) &&
@@ -1428,26 +1552,12 @@ inline int quick_prepare(CalcCompiled** slot, const char* text, bool assignment,
     return 1;
 }
 
-// An operand of a run taken apart: the literal's number, or the number its
-// variable's text reads as (as quick_operand reads a name).
-inline bool pair_operand(ZelVariable* variable, double literal, double* out) {
-    if (variable == nullptr) {
-        *out = literal;
-        return true;
-    }
-    return zel_var_number_kept(variable, out) || zel_var_number(variable, out);
-}
-
 // The value of a run taken apart, as run_quick computes it.
 inline bool pair_value(const CalcQuickRun* run, Quick* out) {
-    Quick left{0, false};
-    Quick right{0, false};
-    if (!pair_operand(run->left, run->left_number, &left.number) ||
-        !pair_operand(run->right, run->right_number, &right.number) || !reduce_quick(run->row, left, right)) {
-        return false;
-    }
-    *out = left;
-    return true;
+    double a = 0;
+    double b = 0;
+    return pair_operand(run->left, run->left_number, &a) && pair_operand(run->right, run->right_number, &b) &&
+           numbers_reduce(run->row, a, b, out);
 }
 
 inline int quick_truth(const CalcQuickRun* run, bool* truth) {
@@ -1520,6 +1630,17 @@ int calc_quick_truth(const CalcQuickRun* run, bool* truth) { return quick_truth(
 int calc_quick_assign(const CalcQuickRun* run) { return quick_assign(run); }
 
 int calc_compiled_truth(CalcCompiled** slot, const char* text, bool* truth) {
+    if (CalcCompiled* c = compiled_for(slot, text, false); c != nullptr && c->pair) {
+        // One operator between two operands: a comparison's truth value.
+        ZelVariable* const* variables = nullptr;
+        Quick value{};
+        if (calc_nesting() >= CALC_NESTING_MAX || (variables = bind_in_place(c)) == nullptr ||
+            !run_pair(c, variables, &value) || !value.is_truth) {
+            return 0;
+        }
+        *truth = value.number != 0;
+        return 1;
+    }
     CalcQuickRun run;
     return quick_prepare(slot, text, false, &run, false) != 0 && quick_truth(&run, truth) != 0 ? 1 : 0;
 }
