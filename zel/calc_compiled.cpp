@@ -1149,6 +1149,27 @@ bool run(const CalcCompiled* c, ZelVariable* const* variables, CalcContext* cc, 
             }
             continue;
         }
+        if ((step.kind == kPushString || (step.kind == kPushName && step.use == kAsText)) && i + 1 < program.size() &&
+            program[i + 1].kind == kReduce && program[i + 1].row == ROW_CONCAT) {
+            // A string or a name's text that "##" joins at once to the value
+            // below it: joined without an operand of its own.
+            const char* text = nullptr;
+            size_t length = 0;
+            if (step.kind == kPushString) {
+                const std::string& string = c->strings[static_cast<size_t>(step.index)];
+                text = string.data();
+                length = string.size();
+            } else {
+                length = zel_var_text(variables[step.index], &text);
+            }
+            if (const int error = calc_concat_text(cc, text, length); error != 0) calc_fail(cc, error, nullptr);
+            if (cc->error != 0) {
+                ok = false;
+                break;
+            }
+            ++i;
+            continue;
+        }
         CalcOperand* node = calc_push_operand(cc, step.position);
         if (node == nullptr) {
             ok = false;

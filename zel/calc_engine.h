@@ -250,6 +250,12 @@ int calc_run(CalcContext* context);
 // Releases every operand and operator still held and the format text.
 void calc_context_release(CalcContext* context);
 
+// Joins length bytes of text (up to a zero byte) to the operand on top of the
+// stack as "##" joins a string operand of that text to it: the operand is
+// resolved and made a string, and carries the result. 0, or the error
+// (recorded; the operand is gone then).
+int calc_concat_text(CalcContext* context, const char* text, size_t length);
+
 // Nested evaluations in progress (indirection and calls may nest); a limit
 // keeps a self-referring expression from exhausting the stack, high enough for
 // procedures that call themselves through expressions.

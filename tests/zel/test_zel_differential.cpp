@@ -206,7 +206,14 @@ private:
 
     std::string text_expression(int from, int depth) {
         if (depth <= 0 || pick(3) == 0) return text_operand(from);
-        if (pick(3) == 0) return number_expression(from, depth - 1) + " ## " + text_operand(from);
+        if (pick(3) == 0) {
+            // A comparison's truth value, or a number, made a string.
+            if (pick(4) == 0) {
+                return "(" + number_expression(from, depth - 1) + " " + one_of(kComparisons) + " " +
+                       number_expression(from, depth - 1) + ") ## " + text_operand(from);
+            }
+            return number_expression(from, depth - 1) + " ## " + text_operand(from);
+        }
         return text_operand(from) + " ## " + text_expression(from, depth - 1);
     }
 

@@ -77,6 +77,37 @@ TEST_F(ZelNumberResults, NumberResultsAgreeWithTheGeneralPath) {
     }
 }
 
+// A string or a name's text that "##" joins at once to the value before it
+// is joined without an operand of its own: the value before it is made a
+// string first (a number by its digits or the number formatting, a truth
+// value, a field's text), an empty one takes the text, and a value that
+// cannot be read reports as the operator reports it.
+TEST_F(ZelNumberResults, JoinedTextsAgreeWithTheGeneralPath) {
+    const Expression joins[] = {
+        {"n = k", "k ## \"-\" ## n"}, {"n = k", "\"\" ## n"},          {"n = k", "n ## \"\""},
+        {"n = k", "(n < 2) ## \"x\""}, {"n = k", "n / 4 ## \"x\""},    {"n = k", "(n / 4) ## \"x\""},
+        {"n = k", "n * 1 ## n"},
+        {"n = k", "\"a\" ## n ## \"b\" ## m"}, {"n = k", "nosuch ## \"x\""}, {"n = \"\"", "n ## k ## n"},
+        {"n = k + 0", "n + 1 ## n"}, {"n = \"007\"", "n ## k"}, {"n = \" 5\"", "\"\" ## n ## \"\""},
+        {"n = \"1e3\"", "n + 1 ## n"}, {"n = \"-1\"", "(n < k) ## n"},
+    };
+    for (const Expression& e : joins) {
+        for (const char* k : kArguments) {
+            SCOPED_TRACE(std::string(e.setup) + "; " + e.text + " with k = " + k);
+            EXPECT_EQ(run("string proc", e.setup, e.text, k, false), run("string proc", e.setup, e.text, k, true));
+        }
+    }
+    // The value before the first "/" of a run's transcript.
+    auto first = [this](const char* setup, const char* expression, const char* k) {
+        const std::string got = run("string proc", setup, expression, k, false);
+        return got.substr(0, got.find('/'));
+    };
+    EXPECT_EQ(first("n = \"007\"", "\"a\" ## n ## \"b\" ## m", "1"), "a007b2");
+    EXPECT_EQ(first("n = k", "(n / 4) ## \"x\"", "5"), "1.25x");
+    EXPECT_EQ(first("n = k", "(n < 2) ## \"x\"", "1"), "1x");
+    EXPECT_EQ(first("n = \"\"", "n ## k ## n", "5"), "5");
+}
+
 // What some of them give, so that both ways cannot agree on a wrong value.
 TEST_F(ZelNumberResults, NumberResultsGiveTheirValues) {
     struct Case {
