@@ -836,6 +836,40 @@ inline bool quick_operand(const Step& step, ZelVariable* const* variables, doubl
     return zel_var_number_kept(variable, out) || zel_var_number(variable, out);
 }
 
+// Whether a comparison operator's row holds for two numbers, as
+// reduce_quick decides it from the sign of their difference (a difference
+// that is no number counts as equal).
+inline bool numbers_compare(int row, double a, double b) {
+    const double difference = a - b;
+    switch (row) {
+        case ROW_EQ2:
+        case ROW_EQ: return !(difference < 0) && !(difference > 0);
+        case ROW_NE: return difference < 0 || difference > 0;
+        case ROW_LE: return !(difference > 0);
+        case ROW_LT: return difference < 0;
+        case ROW_GE: return !(difference < 0);
+        default: return difference > 0;
+    }
+}
+
+// An operator row on two numbers, as reduce_quick computes it: a number of
+// arithmetic, or a truth value of a comparison. False for a division by zero
+// and for && || (which want truth values).
+inline bool numbers_reduce(int row, double a, double b, Quick* out) {
+    switch (row) {
+        case ROW_ADD: *out = Quick{a + b, false}; return true;
+        case ROW_SUB: *out = Quick{a - b, false}; return true;
+        case ROW_MUL: *out = Quick{a * b, false}; return true;
+        case ROW_DIV:
+            if (b == 0) return false;
+            *out = Quick{a / b, false};
+            return true;
+        case ROW_AND:
+        case ROW_OR: return false;
+        default: *out = Quick{numbers_compare(row, a, b) ? 1.0 : 0.0, true}; return true;
+    }
+}
+
 // Runs a numeric program (see numeric_steps) of any shape: the general way of
 // run_quick.
 bool run_quick_steps(const CalcCompiled* c, size_t begin, size_t end, ZelVariable* const* variables, Quick* out) {
@@ -876,51 +910,15 @@ bool run_quick_steps(const CalcCompiled* c, size_t begin, size_t end, ZelVariabl
 inline bool run_quick(const CalcCompiled* c, size_t begin, size_t end, ZelVariable* const* variables, Quick* out) {
     const Step* steps = c->steps.data() + begin;
     if (end - begin != 3 || steps[2].kind != kReduce) return run_quick_steps(c, begin, end, variables, out);
-    Quick left{0, false};
-    Quick right{0, false};
-    if (!quick_operand(steps[0], variables, &left.number) || !quick_operand(steps[1], variables, &right.number)) {
+    double left = 0;
+    double right = 0;
+    if (!quick_operand(steps[0], variables, &left) || !quick_operand(steps[1], variables, &right)) {
         // A built-in's length is an operand too: the general way.
         return steps[0].kind == kLength || steps[1].kind == kLength
                    ? run_quick_steps(c, begin, end, variables, out)
                    : false;
     }
-    if (!reduce_quick(steps[2].row, left, right)) return false;
-    *out = left;
-    return true;
-}
-
-// Whether a comparison operator's row holds for two numbers, as
-// reduce_quick decides it from the sign of their difference (a difference
-// that is no number counts as equal).
-inline bool numbers_compare(int row, double a, double b) {
-    const double difference = a - b;
-    switch (row) {
-        case ROW_EQ2:
-        case ROW_EQ: return !(difference < 0) && !(difference > 0);
-        case ROW_NE: return difference < 0 || difference > 0;
-        case ROW_LE: return !(difference > 0);
-        case ROW_LT: return difference < 0;
-        case ROW_GE: return !(difference < 0);
-        default: return difference > 0;
-    }
-}
-
-// An operator row on two numbers, as reduce_quick computes it: a number of
-// arithmetic, or a truth value of a comparison. False for a division by zero
-// and for && || (which want truth values).
-inline bool numbers_reduce(int row, double a, double b, Quick* out) {
-    switch (row) {
-        case ROW_ADD: *out = Quick{a + b, false}; return true;
-        case ROW_SUB: *out = Quick{a - b, false}; return true;
-        case ROW_MUL: *out = Quick{a * b, false}; return true;
-        case ROW_DIV:
-            if (b == 0) return false;
-            *out = Quick{a / b, false};
-            return true;
-        case ROW_AND:
-        case ROW_OR: return false;
-        default: *out = Quick{numbers_compare(row, a, b) ? 1.0 : 0.0, true}; return true;
-    }
+    return numbers_reduce(steps[2].row, left, right, out);
 }
 
 // An operand of a pair: a literal's number (variable null), or the number
@@ -1736,6 +1734,10 @@ int calc_compiled_assign(CalcCompiled** slot, const char* text, int field, int o
         char digits[24];
         if (calc_double_digits(value, digits, sizeof digits)) {
             zel_var_put_whole(target, digits, value->v.real);
+        } else if (calc_type(value) == CALC_STRING) {
+            // A string is stored as it is, as its store through a reference
+            // by the variable's name stores it.
+            zel_var_put(target, value->v.text);
         } else {
             ItemRef item;
             fld_ref_init(&item);

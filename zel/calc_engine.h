@@ -348,7 +348,11 @@ int calc_context_occurrence(int field, int occurrence);
 int calc_value_finish(CalcValue* value, uint32_t wanted);
 // The types a value expression delivered into target must have (any value
 // without a target, or when it holds field text or asks for none).
-uint32_t calc_value_wanted(const CalcValue* target);
+inline uint32_t calc_value_wanted(const CalcValue* target) {
+    if (target == nullptr) return CALC_ANY_VALUE;
+    const uint32_t asked = calc_type(target) & ~CALC_FIELD_TEXT;
+    return asked != 0 && calc_type(target) != CALC_FIELD_TEXT ? asked : CALC_ANY_VALUE;
+}
 // Hands a finished result to target (when not null), reusing its text buffer
 // when large enough. 1 when the result is a non-zero integer or truth value,
 // else 0.

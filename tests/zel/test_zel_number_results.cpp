@@ -23,13 +23,13 @@ using namespace zel_run_test;
 class ZelNumberResults : public ZelRun {
 protected:
     // The values and reports of `expression` after `setup` (a statement on
-    // the locals n and m, m holding 2) with k as the argument, returned
+    // the locals n, m and t, m holding 2, t of three characters) with k as the argument, returned
     // from a procedure of kind ("proc", "double proc" or "string proc") and
     // tested by an if, compiled or by the general path.
     std::string run(const std::string& kind, const std::string& setup, const std::string& expression,
                     const std::string& k, bool general) {
         const std::string text = expression + (general ? " :e" : "");
-        const std::string body = "  vars n, m\n"
+        const std::string body = "  vars n, m, t(3)\n"
                                  "  m = 2\n"
                                  "  " +
                                  setup + "\n";
@@ -90,6 +90,8 @@ TEST_F(ZelNumberResults, JoinedTextsAgreeWithTheGeneralPath) {
         {"n = k", "\"a\" ## n ## \"b\" ## m"}, {"n = k", "nosuch ## \"x\""}, {"n = \"\"", "n ## k ## n"},
         {"n = k + 0", "n + 1 ## n"}, {"n = \"007\"", "n ## k"}, {"n = \" 5\"", "\"\" ## n ## \"\""},
         {"n = \"1e3\"", "n + 1 ## n"}, {"n = \"-1\"", "(n < k) ## n"},
+        // Stored into a variable, cut to its size.
+        {"n = k ## \"-\" ## m", "n"}, {"t = k ## \"-\" ## m", "t"}, {"t = (k < m) ## k", "t ## m"},
     };
     for (const Expression& e : joins) {
         for (const char* k : kArguments) {
@@ -105,6 +107,7 @@ TEST_F(ZelNumberResults, JoinedTextsAgreeWithTheGeneralPath) {
     EXPECT_EQ(first("n = \"007\"", "\"a\" ## n ## \"b\" ## m", "1"), "a007b2");
     EXPECT_EQ(first("n = k", "(n / 4) ## \"x\"", "5"), "1.25x");
     EXPECT_EQ(first("n = k", "(n < 2) ## \"x\"", "1"), "1x");
+    EXPECT_EQ(first("t = k ## \"-\" ## m", "t", "12"), "12-");
     EXPECT_EQ(first("n = \"\"", "n ## k ## n", "5"), "5");
 }
 
