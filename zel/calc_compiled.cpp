@@ -1202,6 +1202,17 @@ bool run(const CalcCompiled* c, ZelVariable* const* variables, CalcContext* cc, 
                 break;
             }
             default: {
+                if (double number = 0; (step.use == kAsDouble || step.use == kAsNumber) &&
+                                       zel_var_number_kept(variables[step.index], &number)) {
+                    // The number its digits read as, as plain_number reads
+                    // them (an integer up to nine digits), without them.
+                    if (step.use == kAsNumber && std::fabs(number) < 1e9) {
+                        calc_value_set_integer(&node->value, static_cast<int32_t>(number));
+                    } else {
+                        calc_value_set_double(&node->value, number);
+                    }
+                    break;
+                }
                 const char* text = nullptr;
                 const size_t length = zel_var_text(variables[step.index], &text);
                 if (step.kind == kLength) {
