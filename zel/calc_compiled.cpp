@@ -836,6 +836,16 @@ inline bool quick_operand(const Step& step, ZelVariable* const* variables, doubl
     return zel_var_number_kept(variable, out) || zel_var_number(variable, out);
 }
 
+// The same, and the built-in's length of a bound name's text.
+bool quick_value(const Step& step, ZelVariable* const* variables, double* out) {
+    if (step.kind == kLength) {
+        const char* text = nullptr;
+        *out = static_cast<double>(zel_var_text(variables[step.index], &text));
+        return true;
+    }
+    return quick_operand(step, variables, out);
+}
+
 // Whether a comparison operator's row holds for two numbers, as
 // reduce_quick decides it from the sign of their difference (a difference
 // that is no number counts as equal).
@@ -878,18 +888,11 @@ bool run_quick_steps(const CalcCompiled* c, size_t begin, size_t end, ZelVariabl
     const Step* steps = c->steps.data();
     for (size_t i = begin; i < end; ++i) {
         const Step& step = steps[i];
-        if (step.kind == kPushNumber || step.kind == kPushName) {
+        if (step.kind == kPushNumber || step.kind == kPushName || step.kind == kLength) {
             if (depth == kQuickDepth) return false;
             double number = 0;
-            if (!quick_operand(step, variables, &number)) return false;
+            if (!quick_value(step, variables, &number)) return false;
             stack[depth++] = Quick{number, false};
-            continue;
-        }
-        if (step.kind == kLength) {
-            if (depth == kQuickDepth) return false;
-            const char* text = nullptr;
-            const double length = static_cast<double>(zel_var_text(variables[step.index], &text));
-            stack[depth++] = Quick{length, false};
             continue;
         }
         --depth;
@@ -898,6 +901,15 @@ bool run_quick_steps(const CalcCompiled* c, size_t begin, size_t end, ZelVariabl
     if (depth != 1) return false;
     *out = stack[0];
     return true;
+}
+
+// One operator between two operands of which one at least is the
+// built-in's length (`total + @length(s)`), as run_quick computes it.
+[[gnu::noinline]] bool run_length_pair(const Step* steps, ZelVariable* const* variables, Quick* out) {
+    double left = 0;
+    double right = 0;
+    return quick_value(steps[0], variables, &left) && quick_value(steps[1], variables, &right) &&
+           numbers_reduce(steps[2].row, left, right, out);
 }
 
 // Runs a numeric program (see numeric_steps) on numbers alone into out (a
@@ -913,10 +925,8 @@ inline bool run_quick(const CalcCompiled* c, size_t begin, size_t end, ZelVariab
     double left = 0;
     double right = 0;
     if (!quick_operand(steps[0], variables, &left) || !quick_operand(steps[1], variables, &right)) {
-        // A built-in's length is an operand too: the general way.
-        return steps[0].kind == kLength || steps[1].kind == kLength
-                   ? run_quick_steps(c, begin, end, variables, out)
-                   : false;
+        // A built-in's length is an operand too.
+        return (steps[0].kind == kLength || steps[1].kind == kLength) && run_length_pair(steps, variables, out);
     }
     return numbers_reduce(steps[2].row, left, right, out);
 }
@@ -1628,9 +1638,7 @@ inline int quick_assign(const CalcQuickRun* run) {
             // counted up where they stand when the sum is stored as digits.
             // (Every whole number below 1e15 is stored as digits unless
             // decimal places are set, which the test of 1 tells.)
-            CalcValue one{};
-            calc_value_set_double(&one, 1.0);
-            if (calc_double_is_digits(&one) && zel_var_count_up(variables[c->target])) return 1;
+            if (calc_real_is_digits(1.0) && zel_var_count_up(variables[c->target])) return 1;
         }
         // A number stored as its digits: the store cannot fail.
         Quick value{};

@@ -57,7 +57,8 @@ const Expression kExpressions[] = {
     {"n = k", "n - m"},       {"n = k", "n * 3"},       {"n = k", "n / m"},      {"n = k", "n / 0"},
     {"n = k", "n && 1"},      {"n = k", "m || n"},      {"n = k", "n"},          {"n = k + 0", "n"},
     {"n = k * 1", "n < m"},   {"n = k - 1", "n + 1"},   {"n = k * 2", "n / 2"},  {"n = k + 0", "n * n"},
-    {"n = k / 4", "n"},       {"n = k * 3", "n > k"},
+    {"n = k / 4", "n"},       {"n = k * 3", "n > k"},   {"n = k", "@length(n) + m"}, {"n = k", "n < @length(k)"},
+    {"n = k", "@length(n) * @length(k)"},
 };
 
 const char* const kArguments[] = {
