@@ -122,6 +122,8 @@ struct CalcCompiled {
     // name (its index into names) or a number literal (index -1, its number
     // beside it), taken apart when it is compiled (see take_pair).
     bool pair = false;
+    // An assignment "x = x + 1" (see quick_assign).
+    bool counting_up = false;
     int pair_row = 0;
     int pair_left = -1;
     int pair_right = -1;
@@ -569,6 +571,8 @@ void take_pair(CalcCompiled* c) {
     c->pair_right = steps[1].kind == kPushName ? steps[1].index : -1;
     c->pair_left_number = steps[0].number;
     c->pair_right_number = steps[1].number;
+    c->counting_up = c->target >= 0 && steps[0].kind == kPushName && steps[0].index == c->target &&
+                     steps[1].kind == kPushNumber && steps[1].number == 1.0 && c->pair_row == ROW_ADD;
 }
 
 // Empties c's program for another compilation of its text.
@@ -1556,12 +1560,8 @@ int calc_compiled_value(CalcCompiled** slot, const char* text, int field, int oc
 
 namespace {
 
-// Whether an assignment's program is "x = x + 1".
-bool counts_up(const CalcCompiled* c) {
-    const Step* steps = c->steps.data();
-    return c->steps.size() == 3 && steps[0].kind == kPushName && steps[0].index == c->target &&
-           steps[1].kind == kPushNumber && steps[1].number == 1.0 && steps[2].kind == kReduce && steps[2].row == ROW_ADD;
-}
+// Whether an assignment's program is "x = x + 1" (noted when compiled).
+bool counts_up(const CalcCompiled* c) { return c->counting_up; }
 
 // The work of calc_quick_prepare, calc_quick_truth and calc_quick_assign,
 // inline in the calls that make a run ready and run it at once.
