@@ -714,6 +714,12 @@ inline ZelVariable* const* bind_in_place(CalcCompiled* c) {
     if (frame == nullptr || (frame->kind & ZEL_FRAME_OUTSIDE) != 0) return nullptr;
     if (c->frame != frame || c->generation != zel_binding_generation) {
         const size_t count = c->names.size();
+        // A frame's value slots not in its local table yet are all its
+        // declared locals, none removed.
+        if (c->in_places && frame->declared_fixed && frame->slots_unlinked && count <= frame->slot_count &&
+            zel_var_hooks_installed()) {
+            return frame->declared;
+        }
         if (c->in_places && frame->declared_fixed && count <= frame->declared_count) {
             // Every frame of the procedure holds the same local at each
             // place, and name k stands at place k: the frame's places are

@@ -1296,6 +1296,10 @@ bool direct_return(ZelExecContext* context, ZelStatement* statement, const char*
     if (result != 0 && result != 1) {
         context->error_position = cursor + position;
         fail(context, result);
+    } else if (frame == zel_current_frame && frame->open_blocks == nullptr) {
+        // What zel_blocks_close leaves of a frame without open blocks.
+        frame->block_level = 0;
+        frame->statement = nullptr;
     } else {
         zel_blocks_close();
     }
@@ -1303,9 +1307,104 @@ bool direct_return(ZelExecContext* context, ZelStatement* statement, const char*
     return true;
 }
 
+// What direct_step answers when the procedure ended, and when the
+// instruction is to run by op_run.
+constexpr long kDirectEnded = -1;
+constexpr long kDirectNot = -2;
+
+// Runs a direct instruction (see ZelOp::direct) straight from its compiled
+// expression: the instruction to go on with, kDirectEnded when a return
+// ended the procedure, kDirectNot when nothing ran and op_run is to run it.
+inline long direct_step(ZelExecContext* context, const ZelOp& op, size_t pc, LastRun* last) {
+    ZelStatement* statement = op.statement;
+    if (op.kind == kOpIf) {
+        if (bool truth = false; calc_compiled_truth(&statement->compiled, op.cursor, &truth) != 0) {
+            if (truth) {
+                *last = static_cast<LastRun>(pc);
+                return static_cast<long>(pc) + 1;
+            }
+            *last = ~static_cast<LastRun>(pc);
+            return op.target;
+        }
+    } else if (statement->type == ZS_MATH) {
+        if (calc_compiled_assign_quick(&statement->compiled, op.cursor) != 0) {
+            *last = static_cast<LastRun>(pc);
+            return static_cast<long>(pc) + 1;
+        }
+    } else if (*op.cursor != '\0' && direct_return(context, statement, op.cursor)) {
+        return kDirectEnded;
+    }
+    return kDirectNot;
+}
+
+// A jump, or a direct instruction run by direct_step: the instruction to go
+// on with, or what direct_step answers. kDirectNot for every other kind.
+inline long jump_or_direct_step(ZelExecContext* context, const ZelOp& op, size_t pc, LastRun* last) {
+    if (op.kind == kOpJump) {
+        *last = ~static_cast<LastRun>(pc);
+        return op.target;
+    }
+    return op.direct ? direct_step(context, op, pc, last) : kDirectNot;
+}
+
+// The header's plain parameters put into the frame's value slots when they
+// fit (see zel_var_slots_take): what op_run leaves after a header without
+// colons. False when the header is to run by op_run.
+bool header_slots(ZelExecContext* context, const ZelCode* code, const ZelOp& op) {
+    if (op.kind != kOpStatement || op.statement->type != ZS_PARMS_DEREF || !zel_var_slots_take(context, op.statement)) {
+        return false;
+    }
+    context->frame->statement = op.statement;
+    context->reported = 0;
+    if (code->header_only) {
+        code->header_plain = true;
+        context->frame->declared_fixed = true;
+    }
+    return true;
+}
+
+// Notes a header of plain parameters that op_run ran as the first
+// instruction (see ZelCode::header_only).
+void header_noted(ZelExecContext* context, const ZelCode* code, const ZelOp& op) {
+    if (code->header_only && (code->header_plain || (code->header_plain = zel_header_plain(op.statement)))) {
+        context->frame->declared_fixed = true;
+    }
+}
+
+// code_run for a code array without loops: its instructions run at most
+// once, in order or forward by jumps, each a condition, a jump or a
+// statement.
+[[gnu::noinline]] void code_run_straight(ZelExecContext* context, const ZelCode* code,
+                                         const ZelStatementHandler* handlers) {
+    const ZelOp* const ops = code->ops.data();
+    const size_t count = code->ops.size();
+    LastRun last = kNoneRun;
+    size_t pc = 0;
+    if (count > 0 && header_slots(context, code, ops[0])) {
+        last = 0;
+        pc = 1;
+    }
+    while (pc < count) {
+        const ZelOp& op = ops[pc];
+        if (const long next = jump_or_direct_step(context, op, pc, &last); next != kDirectNot) {
+            if (next == kDirectEnded) break;
+            pc = static_cast<size_t>(next);
+            continue;
+        }
+        const long next = op_run(context, ops, pc, nullptr, handlers, &last);
+        if (next < 0) break;
+        if (pc == 0) header_noted(context, code, op);
+        pc = static_cast<size_t>(next);
+    }
+}
+
 // Runs the code array of the frame's procedure (see zel_exec_statements).
 // Kept out of line: the statement loop beside it would crowd its registers.
 [[gnu::noinline]] void code_run(ZelExecContext* context, const ZelCode* code, const ZelStatementHandler* handlers) {
+    if (!code->repeats && code->loops == 0) {
+        code_run_straight(context, code, handlers);
+        return;
+    }
     const ZelOp* const ops = code->ops.data();
     const size_t count = code->ops.size();
     // The state of each for loop, and per instruction its quick run.
@@ -1382,34 +1481,20 @@ bool direct_return(ZelExecContext* context, ZelStatement* statement, const char*
             if (!counted && !loop_end(context, ops, pc, loops, last)) break;
             pc = static_cast<size_t>(op.target);
             continue;
-        } else if (op.kind == kOpJump) {
-            last = ~static_cast<LastRun>(pc);
-            pc = static_cast<size_t>(op.target);
+        }
+        if (const long next = jump_or_direct_step(context, op, pc, &last); next != kDirectNot) {
+            if (next == kDirectEnded) break;
+            pc = static_cast<size_t>(next);
             continue;
         }
-        if (op.direct) {
-            ZelStatement* statement = op.statement;
-            if (op.kind == kOpIf) {
-                if (bool truth = false; calc_compiled_truth(&statement->compiled, op.cursor, &truth) != 0) {
-                    branch(truth, op);
-                    continue;
-                }
-            } else if (statement->type == ZS_MATH) {
-                if (calc_compiled_assign_quick(&statement->compiled, op.cursor) != 0) {
-                    last = static_cast<LastRun>(pc);
-                    ++pc;
-                    continue;
-                }
-            } else if (*op.cursor != '\0' && direct_return(context, statement, op.cursor)) {
-                break;
-            }
+        if (pc == 0 && header_slots(context, code, op)) {
+            last = 0;
+            pc = 1;
+            continue;
         }
         const long next = op_run(context, ops, pc, loops, handlers, &last);
         if (next < 0) break;
-        if (pc == 0 && code->header_only &&
-            (code->header_plain || (code->header_plain = zel_header_plain(op.statement)))) {
-            context->frame->declared_fixed = true;
-        }
+        if (pc == 0) header_noted(context, code, op);
         pc = static_cast<size_t>(next);
     }
     for (int k = 0; k < code->loops; ++k) sm_ffree(loops[k].variable);
