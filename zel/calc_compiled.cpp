@@ -275,6 +275,9 @@ bool compile_expression(CalcCompiled* c, const char* p, bool builtins, const cha
     int at_calls = 0;              // open brackets after @-names
     int calls_open = 0;            // open brackets after names and @-names
     bool operand_expected = true;
+    // The operand just read is a signed number literal: the sign before it
+    // is reduced before an operator of its precedence or less only.
+    bool signed_before = false;
     auto emit_reduce = [c](const Pending& op) {
         c->steps.push_back(Step{kReduce, kAsText, op.row, 0, 0, op.position});
     };
@@ -296,17 +299,32 @@ bool compile_expression(CalcCompiled* c, const char* p, bool builtins, const cha
                 if (p[1] == ',') c->comma_after_number = true;
                 c->steps.push_back(Step{kPushNumber, kAsText, 0, 0, 0.0, p});
                 ++p;
-            } else if (ch >= '1' && ch <= '9') {
+            } else if (const char* digits = ch == '-' ? skip(p + 1) : p;
+                       *digits >= '1' && *digits <= '9' && (stop == nullptr || digits < stop)) {
+                // A number literal, or a sign before one: the number negated
+                // as the sign's reduce makes it (marked signed, at the sign's
+                // position), while the operator after it is one the sign is
+                // reduced before (see signed_before).
+                // Inside a subscript a sign makes the occurrence count from
+                // the context's: not compiled.
+                if (ch == '-' && std::any_of(pending.begin(), pending.end(),
+                                             [](const Pending& op) { return op.row == kSubscript; })) {
+                    return false;
+                }
                 const char* start = p;
+                p = digits;
                 long value = 0;
                 while (is_digit(*p)) {
                     // More than nine digits take the decimal reader: not compiled.
-                    if (p - start == 9) return false;
+                    if (p - digits == 9) return false;
                     value = value * 10 + (*p++ - '0');
                 }
                 if (!number_end(*p)) return false;
                 if (*p == ',') c->comma_after_number = true;
-                c->steps.push_back(Step{kPushNumber, kAsText, 0, 0, static_cast<double>(value), start});
+                signed_before = ch == '-';
+                c->steps.push_back(Step{kPushNumber, kAsText, signed_before ? ROW_MINUS : 0, 0,
+                                        signed_before ? -static_cast<double>(value) : static_cast<double>(value),
+                                        start});
             } else if (ch == '"') {
                 const char* start = p;
                 const char* close = std::strchr(p + 1, '"');
@@ -388,6 +406,7 @@ bool compile_expression(CalcCompiled* c, const char* p, bool builtins, const cha
             continue;
         }
         if (ch == '\0') break;
+        if (ch == ']' || ch == ')') signed_before = false;   // the sign is reduced first
         if (ch == ']') {
             while (!pending.empty() && !is_bracket(pending.back())) {
                 emit_reduce(pending.back());
@@ -437,6 +456,8 @@ bool compile_expression(CalcCompiled* c, const char* p, bool builtins, const cha
         }
         if (row < 0) return false;
         const int input = calc_token_table[row].input_precedence;
+        if (signed_before && input > calc_token_table[ROW_MINUS].stack_precedence) return false;
+        signed_before = false;
         while (!pending.empty() && !is_bracket(pending.back()) &&
                calc_token_table[pending.back().row].stack_precedence >= input) {
             emit_reduce(pending.back());
@@ -987,7 +1008,11 @@ inline bool deliver_number(CalcValue* target, uint32_t type, double number, int*
         value.v.integer = type == CALC_LOGICAL ? (number != 0 ? 1 : 0) : static_cast<int32_t>(number);
         *result = value.v.integer != 0 ? 1 : 0;
     }
-    if (target != nullptr) calc_value_move(target, &value);
+    if (target != nullptr) {
+        // As calc_value_move: what the target held goes first.
+        calc_value_free(target);
+        *target = value;
+    }
     return true;
 }
 
@@ -1196,6 +1221,7 @@ bool run(const CalcCompiled* c, ZelVariable* const* variables, CalcContext* cc, 
         switch (step.kind) {
             case kPushNumber:
                 calc_value_set_double(&node->value, step.number);
+                if (step.row == ROW_MINUS) node->flags |= OPND_SIGNED;
                 break;
             case kPushString: {
                 const std::string& text = c->strings[static_cast<size_t>(step.index)];

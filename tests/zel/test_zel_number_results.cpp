@@ -59,6 +59,9 @@ const Expression kExpressions[] = {
     {"n = k * 1", "n < m"},   {"n = k - 1", "n + 1"},   {"n = k * 2", "n / 2"},  {"n = k + 0", "n * n"},
     {"n = k / 4", "n"},       {"n = k * 3", "n > k"},   {"n = k", "@length(n) + m"}, {"n = k", "n < @length(k)"},
     {"n = k", "@length(n) * @length(k)"},
+    // Signed number literals.
+    {"n = -7", "n"},          {"n = k", "n * -2"},      {"n = k", "-3 + n"},     {"n = k", "n < -1"},
+    {"n = k", "n - -1"},      {"n = k", "-5 ## n"},     {"n = k", "m - 5 * -2"}, {"n = k - -4", "n >= -  9"},
 };
 
 const char* const kArguments[] = {
@@ -131,6 +134,9 @@ TEST_F(ZelNumberResults, NumberResultsGiveTheirValues) {
         {"proc", "n = k + 0", "n", "2147483647", "2147483647/2147483647/yes/yes|"},
         {"double proc", "n = k + 0", "n", "1000000000000000", "1000000000000000/1000000000000000/yes/yes|"},
         {"proc", "n = k", "n - m", "2", "0/0/no/no|"},
+        {"proc", "n = k", "n * -2", "4", "-8/-8/yes/yes|"},
+        {"proc", "n = k", "m - 5 * -2", "4", "12/12/yes/yes|"},
+        {"proc", "n = k", "n - -1", "4", "5/5/yes/yes|"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.kind) + ": " + c.expression + " with k = " + c.k);
