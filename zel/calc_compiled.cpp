@@ -4,7 +4,13 @@
 // A program is a list of steps in postfix order: push a number, push a
 // string, push the text of a bound variable, or reduce a binary operator. A
 // run pushes its operands as the scanner would and calls the operator rows'
-// own reduce actions, so every conversion and result is the calculator's.
+// own reduce actions, so every conversion and result is the calculator's (a
+// string or a name's text that "##" joins at once goes to the calculator's
+// join of a text, calc_concat_text, without an operand of its own). Programs
+// of numbers run on plain doubles (run_quick; one operator between two
+// operands taken apart when compiled, see take_pair), and their values go to
+// a result without value records where its type is the one asked for
+// (deliver_number).
 #include "zel/calc_compiled.h"
 
 #include <algorithm>
