@@ -23,13 +23,14 @@ using namespace zel_run_test;
 class ZelNumberResults : public ZelRun {
 protected:
     // The values and reports of `expression` after `setup` (a statement on
-    // the locals n, m and t, m holding 2, t of three characters) with k as the argument, returned
+    // the locals n, m, t and w, m holding 2, t of three characters, w of two
+    // occurrences) with k as the argument, returned
     // from a procedure of kind ("proc", "double proc" or "string proc") and
     // tested by an if, compiled or by the general path.
     std::string run(const std::string& kind, const std::string& setup, const std::string& expression,
                     const std::string& k, bool general) {
         const std::string text = expression + (general ? " :e" : "");
-        const std::string body = "  vars n, m, t(3)\n"
+        const std::string body = "  vars n, m, t(3), w[2]\n"
                                  "  m = 2\n"
                                  "  " +
                                  setup + "\n";
@@ -96,6 +97,7 @@ TEST_F(ZelNumberResults, JoinedTextsAgreeWithTheGeneralPath) {
         {"n = \"1e3\"", "n + 1 ## n"}, {"n = \"-1\"", "(n < k) ## n"},
         // Stored into a variable, cut to its size.
         {"n = k ## \"-\" ## m", "n"}, {"t = k ## \"-\" ## m", "t"}, {"t = (k < m) ## k", "t ## m"},
+        {"w = k ## \"/\" ## m", "w ## w[1] ## w[2]"},
     };
     for (const Expression& e : joins) {
         for (const char* k : kArguments) {
@@ -112,6 +114,7 @@ TEST_F(ZelNumberResults, JoinedTextsAgreeWithTheGeneralPath) {
     EXPECT_EQ(first("n = k", "(n / 4) ## \"x\"", "5"), "1.25x");
     EXPECT_EQ(first("n = k", "(n < 2) ## \"x\"", "1"), "1x");
     EXPECT_EQ(first("t = k ## \"-\" ## m", "t", "12"), "12-");
+    EXPECT_EQ(first("w = k ## \"-\" ## m", "w ## \"|\" ## w[1] ## \"|\" ## w[2]", "5"), "5-2|5-2|");
     EXPECT_EQ(first("n = \"\"", "n ## k ## n", "5"), "5");
 }
 
