@@ -474,13 +474,20 @@ bool call_direct(ZelCallSite* site, const double* numbers, int count, CalcValue*
     return true;
 }
 
+// zel_call_with_numbers by the module search (out of line, so that the
+// direct call does not pay for its registers).
+[[gnu::noinline]] int call_numbers_searched(const char* name, const double* numbers, int count, CalcValue* result,
+                                            ZelCallSite* site) {
+    CallerContext caller;
+    ZelFrame* frame = call_frame_push(name, 0, site, result, &caller);
+    return frame != nullptr ? run_with_numbers(frame, numbers, count, result, caller) : -1;
+}
+
 }  // namespace
 
 int zel_call_with_numbers(const char* name, const double* numbers, int count, CalcValue* result, ZelCallSite* site) {
     if (int status = 0; site != nullptr && call_direct(site, numbers, count, result, &status)) return status;
-    CallerContext caller;
-    ZelFrame* frame = call_frame_push(name, 0, site, result, &caller);
-    return frame != nullptr ? run_with_numbers(frame, numbers, count, result, caller) : -1;
+    return call_numbers_searched(name, numbers, count, result, site);
 }
 
 int zel_call_with_values(const char* name, CalcValue* arguments, int count, CalcValue* result, int load_flags,

@@ -1398,13 +1398,11 @@ void header_noted(ZelExecContext* context, const ZelCode* code, const ZelOp& op)
     }
 }
 
-// Runs the code array of the frame's procedure (see zel_exec_statements).
-// Kept out of line: the statement loop beside it would crowd its registers.
+// Runs the code array of the frame's procedure (see zel_exec_statements),
+// one with loops (code_run_straight runs the others, and only they have
+// direct instructions). Kept out of line: the statement loop beside it would
+// crowd its registers.
 [[gnu::noinline]] void code_run(ZelExecContext* context, const ZelCode* code, const ZelStatementHandler* handlers) {
-    if (!code->repeats && code->loops == 0) {
-        code_run_straight(context, code, handlers);
-        return;
-    }
     const ZelOp* const ops = code->ops.data();
     const size_t count = code->ops.size();
     // The state of each for loop, and per instruction its quick run.
@@ -1481,12 +1479,12 @@ void header_noted(ZelExecContext* context, const ZelCode* code, const ZelOp& op)
             if (!counted && !loop_end(context, ops, pc, loops, last)) break;
             pc = static_cast<size_t>(op.target);
             continue;
-        }
-        if (const long next = jump_or_direct_step(context, op, pc, &last); next != kDirectNot) {
-            if (next == kDirectEnded) break;
-            pc = static_cast<size_t>(next);
+        } else if (op.kind == kOpJump) {
+            last = ~static_cast<LastRun>(pc);
+            pc = static_cast<size_t>(op.target);
             continue;
         }
+        // (No instruction is direct here: code with loops has none.)
         if (pc == 0 && header_slots(context, code, op)) {
             last = 0;
             pc = 1;
@@ -1498,6 +1496,47 @@ void header_noted(ZelExecContext* context, const ZelCode* code, const ZelOp& op)
         pc = static_cast<size_t>(next);
     }
     for (int k = 0; k < code->loops; ++k) sm_ffree(loops[k].variable);
+}
+
+// Runs the frame's statements one by one from its current statement: the
+// statement loop (out of line: a code array's run does not pay for it).
+[[gnu::noinline]] void statement_loop(ZelExecContext* context, const ZelStatementHandler* handlers) {
+    ZelFrame* frame = context->frame;
+    while (frame->statement != nullptr) {
+        ZelStatement* statement = frame->statement;
+        const int type = statement->type;
+        char* copy = nullptr;
+        int status = 0;
+        int error = statement_prepare(context, statement, &copy, &status);
+        if (error != 0) {
+            fail(context, error);
+            break;
+        }
+        const ZelStatementHandler handler = type >= ZS_FIRST && type <= ZS_LAST ? handlers[type] : h_nothing;
+        error = handler(context);
+        if (error != 0) fail(context, error);
+        if (error == 0 && status != 0) {
+            zel_retcode_store(context, status);
+            zel_exec_end(context, status);
+        }
+        sm_ffree(copy);
+        context->text = nullptr;
+        // A body skipped up to the end of the procedure still completes the
+        // blocks it belongs to (an if chain ends, a loop steps and goes back
+        // to its head); anything else that leaves no statement ends the run.
+        if (frame->statement == nullptr && !(context->stay && frame->open_blocks != nullptr)) break;
+
+        if (!context->no_block_end && frame->open_blocks != nullptr && frame->open_blocks->level == frame->block_level) {
+            context->text = statement->text;
+            if (const int end_error = block_end(context); end_error != 0) {
+                fail(context, end_error);
+                break;
+            }
+        }
+        if (!context->stay) frame->statement = frame->statement->next;
+        context->stay = 0;
+        context->no_block_end = 0;
+    }
 }
 
 }  // namespace
@@ -1527,45 +1566,16 @@ int zel_exec_statements(int, CalcValue* value) {
         procedure->code_state = procedure->code != nullptr ? 1 : -1;
     }
     if (procedure->code != nullptr && use_code_arrays && frame->statement == procedure->statements) {
-        code_run(&context, procedure->code, handlers);
+        const ZelCode* code = procedure->code;
+        if (!code->repeats && code->loops == 0) {
+            code_run_straight(&context, code, handlers);
+        } else {
+            code_run(&context, code, handlers);
+        }
         frame->statement = nullptr;
     }
 
-    while (frame->statement != nullptr) {
-        ZelStatement* statement = frame->statement;
-        const int type = statement->type;
-        char* copy = nullptr;
-        int status = 0;
-        int error = statement_prepare(&context, statement, &copy, &status);
-        if (error != 0) {
-            fail(&context, error);
-            break;
-        }
-        const ZelStatementHandler handler = type >= ZS_FIRST && type <= ZS_LAST ? handlers[type] : h_nothing;
-        error = handler(&context);
-        if (error != 0) fail(&context, error);
-        if (error == 0 && status != 0) {
-            zel_retcode_store(&context, status);
-            zel_exec_end(&context, status);
-        }
-        sm_ffree(copy);
-        context.text = nullptr;
-        // A body skipped up to the end of the procedure still completes the
-        // blocks it belongs to (an if chain ends, a loop steps and goes back
-        // to its head); anything else that leaves no statement ends the run.
-        if (frame->statement == nullptr && !(context.stay && frame->open_blocks != nullptr)) break;
-
-        if (!context.no_block_end && frame->open_blocks != nullptr && frame->open_blocks->level == frame->block_level) {
-            context.text = statement->text;
-            if (const int end_error = block_end(&context); end_error != 0) {
-                fail(&context, end_error);
-                break;
-            }
-        }
-        if (!context.stay) frame->statement = frame->statement->next;
-        context.stay = 0;
-        context.no_block_end = 0;
-    }
+    if (frame->statement != nullptr) statement_loop(&context, handlers);
     if (frame->open_blocks != nullptr) {
         calc_value_set_integer(value, -1);
         report(frame, message_of(ZEL_E_BLOCK), nullptr, nullptr);

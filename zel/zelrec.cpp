@@ -246,14 +246,17 @@ FramePool& frame_pool() {
 // A pooled frame's three arrays that are read only below a count are left
 // as they are: argument_numbers (read where argument_numbered has the bit),
 // declared (read below declared_count) and the slots (the last member, each
-// filled when it is taken, its bytes kept zero while untouched); so is the
-// return target before the slots, whose kind the push sets. Every other
-// byte is cleared; the asserts keep the three cleared ranges joined to them.
+// filled when it is taken, its bytes kept zero while untouched); so are the
+// own bitmap (cleared by the push of a frame that owns its module table)
+// and the return target before the slots, whose kind the push sets. Every
+// other byte is cleared; the asserts keep the three cleared ranges joined
+// to them.
 static_assert(offsetof(ZelFrame, block_level) ==
               offsetof(ZelFrame, argument_numbers) + sizeof(ZelFrame::argument_numbers));
 static_assert(offsetof(ZelFrame, declared_count) == offsetof(ZelFrame, declared) + sizeof(ZelFrame::declared));
 static_assert(offsetof(ZelFrame, slots) + sizeof(ZelFrame::slots) == sizeof(ZelFrame));
 static_assert(offsetof(ZelFrame, slots) == offsetof(ZelFrame, return_target) + sizeof(ZelFrame::return_target));
+static_assert(offsetof(ZelFrame, return_target) == offsetof(ZelFrame, own_bitmap) + sizeof(ZelFrame::own_bitmap));
 
 void frame_clear(ZelFrame* frame) {
     auto* bytes = reinterpret_cast<unsigned char*>(frame);
@@ -261,7 +264,7 @@ void frame_clear(ZelFrame* frame) {
     std::memset(bytes + offsetof(ZelFrame, block_level), 0,
                 offsetof(ZelFrame, declared) - offsetof(ZelFrame, block_level));
     std::memset(bytes + offsetof(ZelFrame, declared_count), 0,
-                offsetof(ZelFrame, return_target) - offsetof(ZelFrame, declared_count));
+                offsetof(ZelFrame, own_bitmap) - offsetof(ZelFrame, declared_count));
 }
 
 // A cleared frame with room for a context name of length bytes: a pooled one
@@ -330,6 +333,7 @@ int zel_frame_push_setup(const ZelCallSetup& setup) {
     if (frame->module != nullptr) ++frame->module->use_count;
 
     if (setup.kind & ZEL_FRAME_OWN_MODULE) {
+        std::memset(frame->own_bitmap, 0, sizeof frame->own_bitmap);
         frame->module_bitmap = frame->own_bitmap;
         frame->module_variables = &frame->own_variables;
     } else if ((setup.kind & (ZEL_FRAME_SCREEN | ZEL_FRAME_PUBLIC)) && setup.scope != nullptr) {

@@ -297,7 +297,6 @@ struct ZelFrame {
     uint8_t* module_bitmap;       // the module variable table in effect
     ZelVariable** module_variables;
     ZelModule* module;            // the entry whose use count this frame holds, or null
-    uint8_t own_bitmap[ZEL_BITMAP_SIZE];
     ZelVariable* own_variables;   // the module table of a module loaded for this call
     char* context_name;           // inline, or the calling frame's: the name error reports show for this call
     bool pooled_room;             // the inline room is the size the frame pool keeps
@@ -313,6 +312,12 @@ struct ZelFrame {
     // in the table yet.
     uint8_t slot_count;
     bool slots_unlinked;
+    // Bit (hash & 63) set for the hash of each slot's name, while the slots
+    // are not in the local table (see zel_var_name_seen).
+    uint64_t slot_hashes;
+    // The bitmap of own_variables, cleared by the push of a frame that owns
+    // its module table (no other frame reads it).
+    uint8_t own_bitmap[ZEL_BITMAP_SIZE];
     // Last: left as they are when a pooled frame is cleared. The push gives
     // the return target the kind ZEL_NO_TARGET (its other bytes are read
     // only under another kind); a slot is filled whole when it is taken.

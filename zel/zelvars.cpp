@@ -37,6 +37,7 @@ struct ZelParameterList {
     // Plain and distinct, one to ZEL_FRAME_DECLARED_MAX of them, in a header
     // without colons: the list a frame's value slots take.
     bool slots = false;
+    uint64_t slot_hashes = 0;   // for slots: bit (hash & 63) of each name's hash (see ZelFrame::slot_hashes)
 };
 
 namespace {
@@ -696,9 +697,7 @@ bool zel_var_name_seen(const char* name, int hash) {
         maybe = (frame->local_bitmap[local_byte(hash)] & bit) != 0 ||
                 (frame->module_bitmap != nullptr && (frame->module_bitmap[local_byte(hash)] & bit) != 0);
         // The slots not in the local table yet (the lookup below puts them there).
-        for (int k = 0; !maybe && frame->slots_unlinked && k < frame->slot_count; ++k) {
-            maybe = frame->slots[k].variable.hash == hash;
-        }
+        maybe = maybe || (frame->slots_unlinked && ((frame->slot_hashes >> (hash & 63)) & 1u) != 0);
     }
     return maybe && (frame_find(name, hash, false) != nullptr || global_find(name, hash) != nullptr);
 }
@@ -1049,6 +1048,7 @@ bool zel_var_slots_take(ZelExecContext* context, const ZelStatement* header) {
         variable.in_frame = true;
         frame->declared[k] = &variable;
     }
+    frame->slot_hashes = list->slot_hashes;
     frame->declared_count = static_cast<uint8_t>(count);
     frame->slot_count = static_cast<uint8_t>(count);
     frame->slots_unlinked = true;
@@ -1073,6 +1073,9 @@ int zel_stmt_deref(ZelExecContext* context) {
     if (error != 0) noted->plain = false;
     noted->slots = noted->plain && noted->distinct && statement->colons == 0 && !noted->parameters.empty() &&
                    noted->parameters.size() <= ZEL_FRAME_DECLARED_MAX;
+    for (const ZelParameterList::Parameter& parameter : noted->parameters) {
+        noted->slot_hashes |= uint64_t{1} << (parameter.hash & 63);
+    }
     statement->parameters = noted;
     return error;
 }
