@@ -883,29 +883,17 @@ bool quick_value(const Step& step, ZelVariable* const* variables, double* out) {
     return quick_operand(step, variables, out);
 }
 
-// Whether a comparison operator's row holds for two numbers, as
-// reduce_quick decides it from the sign of their difference (a difference
-// that is no number counts as equal).
-inline bool numbers_compare(int row, double a, double b) {
-    const double difference = a - b;
-    switch (row) {
-        case ROW_EQ2:
-        case ROW_EQ: return !(difference < 0) && !(difference > 0);
-        case ROW_NE: return difference < 0 || difference > 0;
-        case ROW_LE: return !(difference > 0);
-        case ROW_LT: return difference < 0;
-        case ROW_GE: return !(difference < 0);
-        default: return difference > 0;
-    }
-}
-
 // An operator row on two numbers, as reduce_quick computes it: a number of
-// arithmetic, or a truth value of a comparison. False for a division by zero
-// and for && || (which want truth values).
+// arithmetic, or the truth value of a comparison, decided as reduce_quick
+// decides it from the sign of their difference (a difference that is no
+// number counts as equal). False for a division by zero and for && || (which
+// want truth values).
 inline bool numbers_reduce(int row, double a, double b, Quick* out) {
+    const double difference = a - b;
+    bool truth = false;
     switch (row) {
         case ROW_ADD: *out = Quick{a + b, false}; return true;
-        case ROW_SUB: *out = Quick{a - b, false}; return true;
+        case ROW_SUB: *out = Quick{difference, false}; return true;
         case ROW_MUL: *out = Quick{a * b, false}; return true;
         case ROW_DIV:
             if (b == 0) return false;
@@ -913,8 +901,16 @@ inline bool numbers_reduce(int row, double a, double b, Quick* out) {
             return true;
         case ROW_AND:
         case ROW_OR: return false;
-        default: *out = Quick{numbers_compare(row, a, b) ? 1.0 : 0.0, true}; return true;
+        case ROW_EQ2:
+        case ROW_EQ: truth = !(difference < 0) && !(difference > 0); break;
+        case ROW_NE: truth = difference < 0 || difference > 0; break;
+        case ROW_LE: truth = !(difference > 0); break;
+        case ROW_LT: truth = difference < 0; break;
+        case ROW_GE: truth = !(difference < 0); break;
+        default: truth = difference > 0; break;
     }
+    *out = Quick{truth ? 1.0 : 0.0, true};
+    return true;
 }
 
 // Runs a numeric program (see numeric_steps) of any shape: the general way of
