@@ -62,7 +62,8 @@ const char* const kNumbers[] = {"0",          "1",          "2",          "3",
                                 "7",          "10",         "2147483647", "2147483648",
                                 "9223372036854775807",      "9223372036854775808",
                                 "1000000000000000",         "999999999999999",
-                                "123456789",  "1234567890", "0x1f"};
+                                "123456789",  "1234567890", "0x1f",
+                                "-3",         "-10",        "-2147483648"};
 // Texts that read as numbers, and texts of every kind.
 const char* const kNumberTexts[] = {"\"9\"", "\"-1\"", "\"007\"", "\" 5\"", "\"1e3\"", "\"2147483648\""};
 const char* const kTexts[] = {"\"9\"", "\"-1\"", "\"007\"", "\"1e3\"", "\" 5\"", "\"\"", "\"abc\"", "\"x y\""};
@@ -210,7 +211,14 @@ private:
 
     std::string text_expression(int from, int depth) {
         if (depth <= 0 || pick(3) == 0) return text_operand(from);
-        if (pick(3) == 0) return number_expression(from, depth - 1) + " ## " + text_operand(from);
+        if (pick(3) == 0) {
+            // A comparison's truth value, or a number, made a string.
+            if (pick(4) == 0) {
+                return "(" + number_expression(from, depth - 1) + " " + one_of(kComparisons) + " " +
+                       number_expression(from, depth - 1) + ") ## " + text_operand(from);
+            }
+            return number_expression(from, depth - 1) + " ## " + text_operand(from);
+        }
         return text_operand(from) + " ## " + text_expression(from, depth - 1);
     }
 
