@@ -292,25 +292,64 @@ int reduce_compare(CalcContext* c, CalcOperator* entry) {
 
 // ---- Texts -------------------------------------------------------------------------------
 
+// Writes b bytes of text after the a bytes of left's string. False when
+// memory fails (the error is recorded at left).
+bool append_text(CalcContext* c, CalcOperand* left, size_t a, const char* text, size_t b) {
+    if (b == 0) return true;
+    char* buffer = calc_value_buffer(&left->value, a + b + 1);
+    if (buffer == nullptr) {
+        calc_fail(c, CALC_E_MEMORY, left->position);
+        return false;
+    }
+    std::memcpy(buffer + a, text, b);
+    buffer[a + b] = '\0';
+    return true;
+}
+
 int reduce_concat(CalcContext* c, CalcOperator*) {
     CalcOperand* left;
     CalcOperand* right;
     if (!pop_two(c, CALC_STRING, &left, &right)) return c->error;
     if (!convert(c, left, calc_to_string) || !convert(c, right, calc_to_string)) return fail_binary(c, left, right);
     size_t a = std::strlen(left->value.v.text);
-    size_t b = std::strlen(right->value.v.text);
     if (a == 0) {
         calc_value_move(&left->value, &right->value);
-    } else if (b > 0) {
-        char* buffer = calc_value_buffer(&left->value, a + b + 1);
-        if (buffer == nullptr) {
-            calc_fail(c, CALC_E_MEMORY, left->position);
-            return fail_binary(c, left, right);
-        }
-        std::memcpy(buffer + a, right->value.v.text, b + 1);
+    } else if (!append_text(c, left, a, right->value.v.text, std::strlen(right->value.v.text))) {
+        return fail_binary(c, left, right);
     }
     return finish_binary(c, left, right);
 }
+
+}  // namespace
+
+int calc_concat_text(CalcContext* c, const char* text, size_t length) {
+    CalcOperand* left = pop_value(c, CALC_STRING);
+    if (left == nullptr) return c->error;
+    if (!convert(c, left, calc_to_string)) {
+        calc_free_operand(left);
+        return c->error;
+    }
+    // The string ends at its first zero byte, as the operand's would.
+    length = strnlen(text, length);
+    const size_t a = std::strlen(left->value.v.text);
+    bool ok = true;
+    if (a == 0) {
+        if (calc_value_set_text(&left->value, text, length, CALC_STRING) != 0) {
+            calc_fail(c, CALC_E_MEMORY, left->position);
+            ok = false;
+        }
+    } else {
+        ok = append_text(c, left, a, text, length);
+    }
+    if (!ok) {
+        calc_free_operand(left);
+        return c->error;
+    }
+    calc_repush_operand(c, left);
+    return 0;
+}
+
+namespace {
 
 // ---- Brackets and lists -------------------------------------------------------------------
 

@@ -4,7 +4,13 @@
 // A program is a list of steps in postfix order: push a number, push a
 // string, push the text of a bound variable, or reduce a binary operator. A
 // run pushes its operands as the scanner would and calls the operator rows'
-// own reduce actions, so every conversion and result is the calculator's.
+// own reduce actions, so every conversion and result is the calculator's (a
+// string or a name's text that "##" joins at once goes to the calculator's
+// join of a text, calc_concat_text, without an operand of its own). Programs
+// of numbers run on plain doubles (run_quick; one operator between two
+// operands taken apart when compiled, see take_pair), and their values go to
+// a result without value records where its type is the one asked for
+// (deliver_number).
 #include "zel/calc_compiled.h"
 
 #include <algorithm>
@@ -118,6 +124,17 @@ struct CalcCompiled {
     // The last binding found name k at place k of the frame's declared
     // locals, for every name (see bind_in_place).
     bool in_places = false;
+    // A numeric program of one operator between two operands, each a bound
+    // name (its index into names) or a number literal (index -1, its number
+    // beside it), taken apart when it is compiled (see take_pair).
+    bool pair = false;
+    // An assignment "x = x + 1" (see quick_assign).
+    bool counting_up = false;
+    int pair_row = 0;
+    int pair_left = -1;
+    int pair_right = -1;
+    double pair_left_number = 0;
+    double pair_right_number = 0;
 };
 
 namespace {
@@ -264,6 +281,9 @@ bool compile_expression(CalcCompiled* c, const char* p, bool builtins, const cha
     int at_calls = 0;              // open brackets after @-names
     int calls_open = 0;            // open brackets after names and @-names
     bool operand_expected = true;
+    // The operand just read is a signed number literal: the sign before it
+    // is reduced before an operator of its precedence or less only.
+    bool signed_before = false;
     auto emit_reduce = [c](const Pending& op) {
         c->steps.push_back(Step{kReduce, kAsText, op.row, 0, 0, op.position});
     };
@@ -285,17 +305,32 @@ bool compile_expression(CalcCompiled* c, const char* p, bool builtins, const cha
                 if (p[1] == ',') c->comma_after_number = true;
                 c->steps.push_back(Step{kPushNumber, kAsText, 0, 0, 0.0, p});
                 ++p;
-            } else if (ch >= '1' && ch <= '9') {
+            } else if (const char* digits = ch == '-' ? skip(p + 1) : p;
+                       *digits >= '1' && *digits <= '9' && (stop == nullptr || digits < stop)) {
+                // A number literal, or a sign before one: the number negated
+                // as the sign's reduce makes it (marked signed, at the sign's
+                // position), while the operator after it is one the sign is
+                // reduced before (see signed_before).
+                // Inside a subscript a sign makes the occurrence count from
+                // the context's: not compiled.
+                if (ch == '-' && std::any_of(pending.begin(), pending.end(),
+                                             [](const Pending& op) { return op.row == kSubscript; })) {
+                    return false;
+                }
                 const char* start = p;
+                p = digits;
                 long value = 0;
                 while (is_digit(*p)) {
                     // More than nine digits take the decimal reader: not compiled.
-                    if (p - start == 9) return false;
+                    if (p - digits == 9) return false;
                     value = value * 10 + (*p++ - '0');
                 }
                 if (!number_end(*p)) return false;
                 if (*p == ',') c->comma_after_number = true;
-                c->steps.push_back(Step{kPushNumber, kAsText, 0, 0, static_cast<double>(value), start});
+                signed_before = ch == '-';
+                c->steps.push_back(Step{kPushNumber, kAsText, signed_before ? ROW_MINUS : 0, 0,
+                                        signed_before ? -static_cast<double>(value) : static_cast<double>(value),
+                                        start});
             } else if (ch == '"') {
                 const char* start = p;
                 const char* close = std::strchr(p + 1, '"');
@@ -377,6 +412,7 @@ bool compile_expression(CalcCompiled* c, const char* p, bool builtins, const cha
             continue;
         }
         if (ch == '\0') break;
+        if (ch == ']' || ch == ')') signed_before = false;   // the sign is reduced first
         if (ch == ']') {
             while (!pending.empty() && !is_bracket(pending.back())) {
                 emit_reduce(pending.back());
@@ -426,6 +462,8 @@ bool compile_expression(CalcCompiled* c, const char* p, bool builtins, const cha
         }
         if (row < 0) return false;
         const int input = calc_token_table[row].input_precedence;
+        if (signed_before && input > calc_token_table[ROW_MINUS].stack_precedence) return false;
+        signed_before = false;
         while (!pending.empty() && !is_bracket(pending.back()) &&
                calc_token_table[pending.back().row].stack_precedence >= input) {
             emit_reduce(pending.back());
@@ -548,6 +586,22 @@ bool calls_on_numbers(const CalcCompiled* c) {
     return true;
 }
 
+// Takes a numeric program of one operator between two operands (a bound
+// name read as a number or a number literal each) apart into c's pair.
+void take_pair(CalcCompiled* c) {
+    const Step* steps = c->steps.data();
+    auto operand = [](const Step& step) { return step.kind == kPushNumber || step.kind == kPushName; };
+    if (c->steps.size() != 3 || steps[2].kind != kReduce || !operand(steps[0]) || !operand(steps[1])) return;
+    c->pair = true;
+    c->pair_row = steps[2].row;
+    c->pair_left = steps[0].kind == kPushName ? steps[0].index : -1;
+    c->pair_right = steps[1].kind == kPushName ? steps[1].index : -1;
+    c->pair_left_number = steps[0].number;
+    c->pair_right_number = steps[1].number;
+    c->counting_up = c->target >= 0 && steps[0].kind == kPushName && steps[0].index == c->target &&
+                     steps[1].kind == kPushNumber && steps[1].number == 1.0 && c->pair_row == ROW_ADD;
+}
+
 // Empties c's program for another compilation of its text.
 void clear_program(CalcCompiled* c) {
     c->steps.clear();
@@ -608,6 +662,7 @@ void clear_program(CalcCompiled* c) {
             }
         }
         c->numeric = c->usable && numeric_steps(c);
+        if (c->numeric) take_pair(c);
         if (c->usable && c->has_calls) mark_numeric_parts(c);
         c->calls_on_numbers = c->usable && calls_on_numbers(c);
         // The quick runs store into a variable target only.
@@ -686,6 +741,12 @@ inline ZelVariable* const* bind_in_place(CalcCompiled* c) {
     if (frame == nullptr || (frame->kind & ZEL_FRAME_OUTSIDE) != 0) return nullptr;
     if (c->frame != frame || c->generation != zel_binding_generation) {
         const size_t count = c->names.size();
+        // A frame's value slots not in its local table yet are all its
+        // declared locals, none removed.
+        if (c->in_places && frame->declared_fixed && frame->slots_unlinked && count <= frame->slot_count &&
+            zel_var_hooks_installed()) {
+            return frame->declared;
+        }
         if (c->in_places && frame->declared_fixed && count <= frame->declared_count) {
             // Every frame of the procedure holds the same local at each
             // place, and name k stands at place k: the frame's places are
@@ -812,6 +873,46 @@ inline bool quick_operand(const Step& step, ZelVariable* const* variables, doubl
     return zel_var_number_kept(variable, out) || zel_var_number(variable, out);
 }
 
+// The same, and the built-in's length of a bound name's text.
+bool quick_value(const Step& step, ZelVariable* const* variables, double* out) {
+    if (step.kind == kLength) {
+        const char* text = nullptr;
+        *out = static_cast<double>(zel_var_text(variables[step.index], &text));
+        return true;
+    }
+    return quick_operand(step, variables, out);
+}
+
+// An operator row on two numbers, as reduce_quick computes it: a number of
+// arithmetic, or the truth value of a comparison, decided as reduce_quick
+// decides it from the sign of their difference (a difference that is no
+// number counts as equal). False for a division by zero and for && || (which
+// want truth values).
+inline bool numbers_reduce(int row, double a, double b, Quick* out) {
+    const double difference = a - b;
+    bool truth = false;
+    switch (row) {
+        case ROW_ADD: *out = Quick{a + b, false}; return true;
+        case ROW_SUB: *out = Quick{difference, false}; return true;
+        case ROW_MUL: *out = Quick{a * b, false}; return true;
+        case ROW_DIV:
+            if (b == 0) return false;
+            *out = Quick{a / b, false};
+            return true;
+        case ROW_AND:
+        case ROW_OR: return false;
+        case ROW_EQ2:
+        case ROW_EQ: truth = !(difference < 0) && !(difference > 0); break;
+        case ROW_NE: truth = difference < 0 || difference > 0; break;
+        case ROW_LE: truth = !(difference > 0); break;
+        case ROW_LT: truth = difference < 0; break;
+        case ROW_GE: truth = !(difference < 0); break;
+        default: truth = difference > 0; break;
+    }
+    *out = Quick{truth ? 1.0 : 0.0, true};
+    return true;
+}
+
 // Runs a numeric program (see numeric_steps) of any shape: the general way of
 // run_quick.
 bool run_quick_steps(const CalcCompiled* c, size_t begin, size_t end, ZelVariable* const* variables, Quick* out) {
@@ -820,18 +921,11 @@ bool run_quick_steps(const CalcCompiled* c, size_t begin, size_t end, ZelVariabl
     const Step* steps = c->steps.data();
     for (size_t i = begin; i < end; ++i) {
         const Step& step = steps[i];
-        if (step.kind == kPushNumber || step.kind == kPushName) {
+        if (step.kind == kPushNumber || step.kind == kPushName || step.kind == kLength) {
             if (depth == kQuickDepth) return false;
             double number = 0;
-            if (!quick_operand(step, variables, &number)) return false;
+            if (!quick_value(step, variables, &number)) return false;
             stack[depth++] = Quick{number, false};
-            continue;
-        }
-        if (step.kind == kLength) {
-            if (depth == kQuickDepth) return false;
-            const char* text = nullptr;
-            const double length = static_cast<double>(zel_var_text(variables[step.index], &text));
-            stack[depth++] = Quick{length, false};
             continue;
         }
         --depth;
@@ -840,6 +934,15 @@ bool run_quick_steps(const CalcCompiled* c, size_t begin, size_t end, ZelVariabl
     if (depth != 1) return false;
     *out = stack[0];
     return true;
+}
+
+// One operator between two operands of which one at least is the
+// built-in's length (`total + @length(s)`), as run_quick computes it.
+[[gnu::noinline]] bool run_length_pair(const Step* steps, ZelVariable* const* variables, Quick* out) {
+    double left = 0;
+    double right = 0;
+    return quick_value(steps[0], variables, &left) && quick_value(steps[1], variables, &right) &&
+           numbers_reduce(steps[2].row, left, right, out);
 }
 
 // Runs a numeric program (see numeric_steps) on numbers alone into out (a
@@ -852,16 +955,66 @@ bool run_quick_steps(const CalcCompiled* c, size_t begin, size_t end, ZelVariabl
 inline bool run_quick(const CalcCompiled* c, size_t begin, size_t end, ZelVariable* const* variables, Quick* out) {
     const Step* steps = c->steps.data() + begin;
     if (end - begin != 3 || steps[2].kind != kReduce) return run_quick_steps(c, begin, end, variables, out);
-    Quick left{0, false};
-    Quick right{0, false};
-    if (!quick_operand(steps[0], variables, &left.number) || !quick_operand(steps[1], variables, &right.number)) {
-        // A built-in's length is an operand too: the general way.
-        return steps[0].kind == kLength || steps[1].kind == kLength
-                   ? run_quick_steps(c, begin, end, variables, out)
-                   : false;
+    double left = 0;
+    double right = 0;
+    if (!quick_operand(steps[0], variables, &left) || !quick_operand(steps[1], variables, &right)) {
+        // A built-in's length is an operand too.
+        return (steps[0].kind == kLength || steps[1].kind == kLength) && run_length_pair(steps, variables, out);
     }
-    if (!reduce_quick(steps[2].row, left, right)) return false;
-    *out = left;
+    return numbers_reduce(steps[2].row, left, right, out);
+}
+
+// An operand of a pair: a literal's number (variable null), or the number
+// its variable's text reads as (as quick_operand reads a name).
+inline bool pair_operand(ZelVariable* variable, double literal, double* out) {
+    if (variable == nullptr) {
+        *out = literal;
+        return true;
+    }
+    return zel_var_number_kept(variable, out) || zel_var_number(variable, out);
+}
+
+// The value of c's pair (see take_pair) with its names bound to variables,
+// as run_quick computes it.
+inline bool run_pair(const CalcCompiled* c, ZelVariable* const* variables, Quick* out) {
+    double a = 0;
+    double b = 0;
+    return pair_operand(c->pair_left < 0 ? nullptr : variables[c->pair_left], c->pair_left_number, &a) &&
+           pair_operand(c->pair_right < 0 ? nullptr : variables[c->pair_right], c->pair_right_number, &b) &&
+           numbers_reduce(c->pair_row, a, b, out);
+}
+
+// Hands a numeric run's value (a CALC_DOUBLE, CALC_INTEGER or CALC_LOGICAL
+// of number) to target as calc_value_finish and calc_value_deliver hand the
+// value record of that type and number: kept when target asks for its type
+// (or for any), a whole double in the integers' range made an integer when
+// target asks for integers but not doubles. *result is what
+// calc_value_deliver answers. False when the value needs another
+// conversion (nothing is changed then; the caller takes the value record's
+// way).
+inline bool deliver_number(CalcValue* target, uint32_t type, double number, int* result) {
+    const uint32_t wanted = calc_value_wanted(target);
+    if ((type & wanted) == 0) {
+        if (type != CALC_DOUBLE || (wanted & CALC_INTEGER) == 0 || !(std::fabs(number) <= 2147483647.01) ||
+            number != std::trunc(number)) {
+            return false;
+        }
+        type = CALC_INTEGER;
+    }
+    CalcValue value{};
+    value.type = type;
+    if (type == CALC_DOUBLE) {
+        value.v.real = number;
+        *result = 0;
+    } else {
+        value.v.integer = type == CALC_LOGICAL ? (number != 0 ? 1 : 0) : static_cast<int32_t>(number);
+        *result = value.v.integer != 0 ? 1 : 0;
+    }
+    if (target != nullptr) {
+        // As calc_value_move: what the target held goes first.
+        calc_value_free(target);
+        *target = value;
+    }
     return true;
 }
 
@@ -1041,6 +1194,27 @@ bool run(const CalcCompiled* c, ZelVariable* const* variables, CalcContext* cc, 
             }
             continue;
         }
+        if ((step.kind == kPushString || (step.kind == kPushName && step.use == kAsText)) && i + 1 < program.size() &&
+            program[i + 1].kind == kReduce && program[i + 1].row == ROW_CONCAT) {
+            // A string or a name's text that "##" joins at once to the value
+            // below it: joined without an operand of its own.
+            const char* text = nullptr;
+            size_t length = 0;
+            if (step.kind == kPushString) {
+                const std::string& string = c->strings[static_cast<size_t>(step.index)];
+                text = string.data();
+                length = string.size();
+            } else {
+                length = zel_var_text(variables[step.index], &text);
+            }
+            if (const int error = calc_concat_text(cc, text, length); error != 0) calc_fail(cc, error, nullptr);
+            if (cc->error != 0) {
+                ok = false;
+                break;
+            }
+            ++i;
+            continue;
+        }
         CalcOperand* node = calc_push_operand(cc, step.position);
         if (node == nullptr) {
             ok = false;
@@ -1049,6 +1223,7 @@ bool run(const CalcCompiled* c, ZelVariable* const* variables, CalcContext* cc, 
         switch (step.kind) {
             case kPushNumber:
                 calc_value_set_double(&node->value, step.number);
+                if (step.row == ROW_MINUS) node->flags |= OPND_SIGNED;
                 break;
             case kPushString: {
                 const std::string& text = c->strings[static_cast<size_t>(step.index)];
@@ -1075,6 +1250,17 @@ bool run(const CalcCompiled* c, ZelVariable* const* variables, CalcContext* cc, 
                 break;
             }
             default: {
+                if (double number = 0; (step.use == kAsDouble || step.use == kAsNumber) &&
+                                       zel_var_number_kept(variables[step.index], &number)) {
+                    // The number its digits read as, as plain_number reads
+                    // them (an integer up to nine digits), without them.
+                    if (step.use == kAsNumber && std::fabs(number) < 1e9) {
+                        calc_value_set_integer(&node->value, static_cast<int32_t>(number));
+                    } else {
+                        calc_value_set_double(&node->value, number);
+                    }
+                    break;
+                }
                 const char* text = nullptr;
                 const size_t length = zel_var_text(variables[step.index], &text);
                 if (step.kind == kLength) {
@@ -1298,6 +1484,9 @@ bool run_calls(CalcCompiled* c, ZelVariable* const* variables, const char* text,
         stop->resume = i;
         return false;
     }
+    if (deliver_number(target, held[0].value.is_truth ? CALC_LOGICAL : CALC_DOUBLE, held[0].value.number, result)) {
+        return true;
+    }
     CalcValue value{};
     if (held[0].value.is_truth) {
         calc_value_set_logical(&value, held[0].value.number != 0);
@@ -1347,6 +1536,12 @@ int calc_compiled_value(CalcCompiled** slot, const char* text, int field, int oc
     if (CalcCompiled* c = compiled; c != nullptr && c->numeric) {
         ZelVariable* const* variables = nullptr;
         CalcValue value{};
+        Quick quick{};
+        if (c->pair && calc_nesting() < CALC_NESTING_MAX && (variables = bind_in_place(c)) != nullptr &&
+            run_pair(c, variables, &quick) &&
+            deliver_number(target, quick.is_truth ? CALC_LOGICAL : CALC_DOUBLE, quick.number, result)) {
+            return 1;
+        }
         if (calc_nesting() < CALC_NESTING_MAX && (variables = bind_in_place(c)) != nullptr &&
             run_numbers(c, 0, c->steps.size(), variables, &value) &&
             calc_value_finish(&value, calc_value_wanted(target)) == 0) {
@@ -1363,6 +1558,13 @@ int calc_compiled_value(CalcCompiled** slot, const char* text, int field, int oc
         CalcValue value{};
         const char* name_text = nullptr;
         size_t length = 0;
+        if (calc_nesting() < CALC_NESTING_MAX && (variables = bind_in_place(c)) != nullptr &&
+            variables[0]->text_pending &&
+            deliver_number(target, std::fabs(variables[0]->number) < 1e9 ? CALC_INTEGER : CALC_DOUBLE,
+                           variables[0]->number, result)) {
+            // The number of a variable whose digits are not written yet (see pending_number).
+            return 1;
+        }
         if (calc_nesting() < CALC_NESTING_MAX && (variables = bind_in_place(c)) != nullptr &&
             (pending_number(variables[0], &value) ||
              (length = zel_var_text(variables[0], &name_text), plain_number(name_text, length, &value))) &&
@@ -1392,12 +1594,8 @@ int calc_compiled_value(CalcCompiled** slot, const char* text, int field, int oc
 
 namespace {
 
-// Whether an assignment's program is "x = x + 1".
-bool counts_up(const CalcCompiled* c) {
-    const Step* steps = c->steps.data();
-    return c->steps.size() == 3 && steps[0].kind == kPushName && steps[0].index == c->target &&
-           steps[1].kind == kPushNumber && steps[1].number == 1.0 && steps[2].kind == kReduce && steps[2].row == ROW_ADD;
-}
+// Whether an assignment's program is "x = x + 1" (noted when compiled).
+bool counts_up(const CalcCompiled* c) { return c->counting_up; }
 
 // The work of calc_quick_prepare, calc_quick_truth and calc_quick_assign,
 // inline in the calls that make a run ready and run it at once.
@@ -1428,26 +1626,12 @@ inline int quick_prepare(CalcCompiled** slot, const char* text, bool assignment,
     return 1;
 }
 
-// An operand of a run taken apart: the literal's number, or the number its
-// variable's text reads as (as quick_operand reads a name).
-inline bool pair_operand(ZelVariable* variable, double literal, double* out) {
-    if (variable == nullptr) {
-        *out = literal;
-        return true;
-    }
-    return zel_var_number_kept(variable, out) || zel_var_number(variable, out);
-}
-
 // The value of a run taken apart, as run_quick computes it.
 inline bool pair_value(const CalcQuickRun* run, Quick* out) {
-    Quick left{0, false};
-    Quick right{0, false};
-    if (!pair_operand(run->left, run->left_number, &left.number) ||
-        !pair_operand(run->right, run->right_number, &right.number) || !reduce_quick(run->row, left, right)) {
-        return false;
-    }
-    *out = left;
-    return true;
+    double a = 0;
+    double b = 0;
+    return pair_operand(run->left, run->left_number, &a) && pair_operand(run->right, run->right_number, &b) &&
+           numbers_reduce(run->row, a, b, out);
 }
 
 inline int quick_truth(const CalcQuickRun* run, bool* truth) {
@@ -1488,9 +1672,7 @@ inline int quick_assign(const CalcQuickRun* run) {
             // counted up where they stand when the sum is stored as digits.
             // (Every whole number below 1e15 is stored as digits unless
             // decimal places are set, which the test of 1 tells.)
-            CalcValue one{};
-            calc_value_set_double(&one, 1.0);
-            if (calc_double_is_digits(&one) && zel_var_count_up(variables[c->target])) return 1;
+            if (calc_real_is_digits(1.0) && zel_var_count_up(variables[c->target])) return 1;
         }
         // A number stored as its digits: the store cannot fail.
         Quick value{};
@@ -1520,6 +1702,17 @@ int calc_quick_truth(const CalcQuickRun* run, bool* truth) { return quick_truth(
 int calc_quick_assign(const CalcQuickRun* run) { return quick_assign(run); }
 
 int calc_compiled_truth(CalcCompiled** slot, const char* text, bool* truth) {
+    if (CalcCompiled* c = compiled_for(slot, text, false); c != nullptr && c->pair) {
+        // One operator between two operands: a comparison's truth value.
+        ZelVariable* const* variables = nullptr;
+        Quick value{};
+        if (calc_nesting() >= CALC_NESTING_MAX || (variables = bind_in_place(c)) == nullptr ||
+            !run_pair(c, variables, &value) || !value.is_truth) {
+            return 0;
+        }
+        *truth = value.number != 0;
+        return 1;
+    }
     CalcQuickRun run;
     return quick_prepare(slot, text, false, &run, false) != 0 && quick_truth(&run, truth) != 0 ? 1 : 0;
 }
@@ -1594,6 +1787,10 @@ int calc_compiled_assign(CalcCompiled** slot, const char* text, int field, int o
         char digits[24];
         if (calc_double_digits(value, digits, sizeof digits)) {
             zel_var_put_whole(target, digits, value->v.real);
+        } else if (calc_type(value) == CALC_STRING) {
+            // A string is stored as it is, as its store through a reference
+            // by the variable's name stores it.
+            zel_var_put(target, value->v.text);
         } else {
             ItemRef item;
             fld_ref_init(&item);

@@ -4,9 +4,11 @@
 //
 // Only expressions whose every step is free of side effects and whose
 // meaning does not depend on the moment are compiled: decimal literals of up
-// to nine digits, quoted strings without backslashes, plain names, round
-// brackets, calls "name(a, b)" and "@name(a)", subscripts "name[a]", and the
-// binary operators || && == = != <= < >= > + - * / ##. A
+// to nine digits (with a sign "-" before them where the sign is reduced
+// before the operator after them), quoted strings without backslashes,
+// plain names, round brackets, calls "name(a, b)" and "@name(a)",
+// subscripts "name[a]", and the binary operators || && == = != <= < >= >
+// + - * / ##. A
 // name is bound to a variable of the current frame (its locals or its module
 // table), which a reference by name finds before fields, local data blocks,
 // globals and constants; the binding is checked against the frame and

@@ -250,6 +250,12 @@ int calc_run(CalcContext* context);
 // Releases every operand and operator still held and the format text.
 void calc_context_release(CalcContext* context);
 
+// Joins length bytes of text (up to a zero byte) to the operand on top of the
+// stack as "##" joins a string operand of that text to it: the operand is
+// resolved and made a string, and carries the result. 0, or the error
+// (recorded; the operand is gone then).
+int calc_concat_text(CalcContext* context, const char* text, size_t length);
+
 // Nested evaluations in progress (indirection and calls may nest); a limit
 // keeps a self-referring expression from exhausting the stack, high enough for
 // procedures that call themselves through expressions.
@@ -342,7 +348,11 @@ int calc_context_occurrence(int field, int occurrence);
 int calc_value_finish(CalcValue* value, uint32_t wanted);
 // The types a value expression delivered into target must have (any value
 // without a target, or when it holds field text or asks for none).
-uint32_t calc_value_wanted(const CalcValue* target);
+inline uint32_t calc_value_wanted(const CalcValue* target) {
+    if (target == nullptr) return CALC_ANY_VALUE;
+    const uint32_t asked = calc_type(target) & ~CALC_FIELD_TEXT;
+    return asked != 0 && calc_type(target) != CALC_FIELD_TEXT ? asked : CALC_ANY_VALUE;
+}
 // Hands a finished result to target (when not null), reusing its text buffer
 // when large enough. 1 when the result is a non-zero integer or truth value,
 // else 0.

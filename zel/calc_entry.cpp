@@ -170,12 +170,6 @@ int calc_value_finish(CalcValue* value, uint32_t wanted) {
     return first_error != 0 ? first_error : CALC_E_MISMATCH;
 }
 
-uint32_t calc_value_wanted(const CalcValue* target) {
-    if (target == nullptr) return CALC_ANY_VALUE;
-    uint32_t asked = calc_type(target) & ~CALC_FIELD_TEXT;
-    return asked != 0 && calc_type(target) != CALC_FIELD_TEXT ? asked : CALC_ANY_VALUE;
-}
-
 int calc_value_deliver(CalcValue* target, CalcValue* result) {
     uint32_t type = calc_type(result);
     int truth = (type == CALC_INTEGER || type == CALC_LOGICAL) && result->v.integer != 0 ? 1 : 0;

@@ -25,6 +25,7 @@
 #include "sm_zel.h"
 #include "zel/calc.h"
 #include "zel/calcvalue.h"
+#include "zel/callsite.h"
 #include "zel/colon.h"
 #include "zel/ufncall.h"
 #include "zel/zelexec.h"
@@ -134,6 +135,26 @@ void frame_context_set(ZelFrame* frame, int field, int occurrence, int reason) {
 // then failed before its frame took the list over.
 void setup_discard() {
     if (zel_mm().setup.kind == ZEL_FRAME_LOADED) zel_proclist_free();
+}
+
+int exec_statements(CalcValue* value) { return zel_exec_statements(0, value); }
+
+// The report of a procedure whose result kind does not fit the value it
+// was called for (out of line: the calls' path rarely takes it).
+[[gnu::noinline]] void result_error_show(const ZelFrame* frame, const CalcValue* value) {
+    const int code = calc_type(value) == CALC_INTEGER ? value->v.integer : ZEL_E_MISMATCH;
+    zel_show_error(zel_msg_format(0, kCallErrorFormat, {sm_msg_get(code), frame->context_name}).c_str());
+}
+
+// Runs the procedure of the current frame, whose arguments and context are
+// set, one call deeper: zel_exec_statements, with the report of a result
+// kind that does not fit the value. Its answer (-1 for that case).
+inline int frame_exec(const ZelFrame* frame, CalcValue* value, int (*exec)(CalcValue*) = exec_statements) {
+    ++call_depth;
+    const int failed = exec(value);
+    --call_depth;
+    if (failed != 0) result_error_show(frame, value);
+    return failed;
 }
 
 bool inside_zel() {
@@ -421,12 +442,51 @@ int run_with_numbers(ZelFrame* frame, const double* numbers, int count, CalcValu
     return zel_proc_run(result) != 0 ? -1 : 0;
 }
 
-}  // namespace
 
-int zel_call_with_numbers(const char* name, const double* numbers, int count, CalcValue* result, ZelCallSite* site) {
+// The call of a procedure of the calling frame's own module from a site
+// whose notes hold (see zel/callsite.h), with whole numbers as its
+// arguments: the callee and its module are the site's, so the frame is
+// pushed from them without the module search, and the procedure runs in it
+// at once. False when the call does not fit (another kind of module, notes
+// that do not hold, the depth limit reached, the layer's hooks not
+// installed): nothing has been done then, and the general way takes it.
+bool call_direct(ZelCallSite* site, const double* numbers, int count, CalcValue* result, int* status) {
+    ZelFrame* caller = zel_current_frame;
+    ZelProcedure* procedure = site->procedure;
+    if (site->kind != ZEL_FRAME_CALLER || caller == nullptr || (caller->kind & ZEL_FRAME_OUTSIDE) != 0 ||
+        site->modules != zel_modules_generation || site->caller != caller->procedures || procedure == nullptr ||
+        procedure->statements == nullptr || call_depth >= ZEL_CALL_DEPTH_MAX || count > kFewArguments ||
+        !zel_var_hooks_installed()) {
+        return false;
+    }
+    if (zel_frame_push_caller(procedure) != 0) return false;
+    ZelFrame* frame = zel_current_frame;
+    // As the digits read: a negative zero reads as zero.
+    for (int k = 0; k < count; ++k) frame->argument_numbers[k] = numbers[k] + 0.0;
+    frame->argument_count = static_cast<uint16_t>(count);
+    frame->argument_numbered = static_cast<uint8_t>((1u << count) - 1u);
+    frame->arguments_pending = true;
+    frame_context_set(frame, caller->context_field, caller->context_occurrence, caller->reason_flags);
+    const int failed = frame_exec(frame, result, zel_exec_straight);
+    zel_frame_pop();
+    *status = failed != 0 ? -1 : 0;
+    return true;
+}
+
+// zel_call_with_numbers by the module search (out of line, so that the
+// direct call does not pay for its registers).
+[[gnu::noinline]] int call_numbers_searched(const char* name, const double* numbers, int count, CalcValue* result,
+                                            ZelCallSite* site) {
     CallerContext caller;
     ZelFrame* frame = call_frame_push(name, 0, site, result, &caller);
     return frame != nullptr ? run_with_numbers(frame, numbers, count, result, caller) : -1;
+}
+
+}  // namespace
+
+int zel_call_with_numbers(const char* name, const double* numbers, int count, CalcValue* result, ZelCallSite* site) {
+    if (int status = 0; site != nullptr && call_direct(site, numbers, count, result, &status)) return status;
+    return call_numbers_searched(name, numbers, count, result, site);
 }
 
 int zel_call_with_values(const char* name, CalcValue* arguments, int count, CalcValue* result, int load_flags,
@@ -717,13 +777,7 @@ int zel_proc_run(CalcValue* result) {
         if (result == nullptr) calc_value_free(&local);
         return -1;
     }
-    ++call_depth;
-    const int failed = zel_exec_statements(0, value);
-    --call_depth;
-    if (failed != 0) {
-        const int code = calc_type(value) == CALC_INTEGER ? value->v.integer : ZEL_E_MISMATCH;
-        zel_show_error(zel_msg_format(0, kCallErrorFormat, {sm_msg_get(code), frame->context_name}).c_str());
-    }
+    const int failed = frame_exec(frame, value);
     return finish(failed != 0 ? -1 : 0);
 }
 

@@ -629,7 +629,7 @@ struct HandlerTable {
     }
 };
 
-const HandlerTable& handler_table() {
+[[gnu::always_inline]] inline const HandlerTable& handler_table() {
     static const HandlerTable table;
     return table;
 }
@@ -1296,6 +1296,10 @@ bool direct_return(ZelExecContext* context, ZelStatement* statement, const char*
     if (result != 0 && result != 1) {
         context->error_position = cursor + position;
         fail(context, result);
+    } else if (frame == zel_current_frame && frame->open_blocks == nullptr) {
+        // What zel_blocks_close leaves of a frame without open blocks.
+        frame->block_level = 0;
+        frame->statement = nullptr;
     } else {
         zel_blocks_close();
     }
@@ -1303,8 +1307,101 @@ bool direct_return(ZelExecContext* context, ZelStatement* statement, const char*
     return true;
 }
 
-// Runs the code array of the frame's procedure (see zel_exec_statements).
-// Kept out of line: the statement loop beside it would crowd its registers.
+// What direct_step answers when the procedure ended, and when the
+// instruction is to run by op_run.
+constexpr long kDirectEnded = -1;
+constexpr long kDirectNot = -2;
+
+// Runs a direct instruction (see ZelOp::direct) straight from its compiled
+// expression: the instruction to go on with, kDirectEnded when a return
+// ended the procedure, kDirectNot when nothing ran and op_run is to run it.
+inline long direct_step(ZelExecContext* context, const ZelOp& op, size_t pc, LastRun* last) {
+    ZelStatement* statement = op.statement;
+    if (op.kind == kOpIf) {
+        if (bool truth = false; calc_compiled_truth(&statement->compiled, op.cursor, &truth) != 0) {
+            if (truth) {
+                *last = static_cast<LastRun>(pc);
+                return static_cast<long>(pc) + 1;
+            }
+            *last = ~static_cast<LastRun>(pc);
+            return op.target;
+        }
+    } else if (statement->type == ZS_MATH) {
+        if (calc_compiled_assign_quick(&statement->compiled, op.cursor) != 0) {
+            *last = static_cast<LastRun>(pc);
+            return static_cast<long>(pc) + 1;
+        }
+    } else if (*op.cursor != '\0' && direct_return(context, statement, op.cursor)) {
+        return kDirectEnded;
+    }
+    return kDirectNot;
+}
+
+// A jump, or a direct instruction run by direct_step: the instruction to go
+// on with, or what direct_step answers. kDirectNot for every other kind.
+inline long jump_or_direct_step(ZelExecContext* context, const ZelOp& op, size_t pc, LastRun* last) {
+    if (op.kind == kOpJump) {
+        *last = ~static_cast<LastRun>(pc);
+        return op.target;
+    }
+    return op.direct ? direct_step(context, op, pc, last) : kDirectNot;
+}
+
+// The header's plain parameters put into the frame's value slots when they
+// fit (see zel_var_slots_take): what op_run leaves after a header without
+// colons. False when the header is to run by op_run.
+bool header_slots(ZelExecContext* context, const ZelCode* code, const ZelOp& op) {
+    if (op.kind != kOpStatement || op.statement->type != ZS_PARMS_DEREF || !zel_var_slots_take(context, op.statement)) {
+        return false;
+    }
+    context->frame->statement = op.statement;
+    context->reported = 0;
+    if (code->header_only) {
+        code->header_plain = true;
+        context->frame->declared_fixed = true;
+    }
+    return true;
+}
+
+// Notes a header of plain parameters that op_run ran as the first
+// instruction (see ZelCode::header_only).
+void header_noted(ZelExecContext* context, const ZelCode* code, const ZelOp& op) {
+    if (code->header_only && (code->header_plain || (code->header_plain = zel_header_plain(op.statement)))) {
+        context->frame->declared_fixed = true;
+    }
+}
+
+// code_run for a code array without loops: its instructions run at most
+// once, in order or forward by jumps, each a condition, a jump or a
+// statement.
+[[gnu::noinline]] void code_run_straight(ZelExecContext* context, const ZelCode* code,
+                                         const ZelStatementHandler* handlers) {
+    const ZelOp* const ops = code->ops.data();
+    const size_t count = code->ops.size();
+    LastRun last = kNoneRun;
+    size_t pc = 0;
+    if (count > 0 && header_slots(context, code, ops[0])) {
+        last = 0;
+        pc = 1;
+    }
+    while (pc < count) {
+        const ZelOp& op = ops[pc];
+        if (const long next = jump_or_direct_step(context, op, pc, &last); next != kDirectNot) {
+            if (next == kDirectEnded) break;
+            pc = static_cast<size_t>(next);
+            continue;
+        }
+        const long next = op_run(context, ops, pc, nullptr, handlers, &last);
+        if (next < 0) break;
+        if (pc == 0) header_noted(context, code, op);
+        pc = static_cast<size_t>(next);
+    }
+}
+
+// Runs the code array of the frame's procedure (see zel_exec_statements),
+// one with loops (code_run_straight runs the others, and only they have
+// direct instructions). Kept out of line: the statement loop beside it would
+// crowd its registers.
 [[gnu::noinline]] void code_run(ZelExecContext* context, const ZelCode* code, const ZelStatementHandler* handlers) {
     const ZelOp* const ops = code->ops.data();
     const size_t count = code->ops.size();
@@ -1387,37 +1484,92 @@ bool direct_return(ZelExecContext* context, ZelStatement* statement, const char*
             pc = static_cast<size_t>(op.target);
             continue;
         }
-        if (op.direct) {
-            ZelStatement* statement = op.statement;
-            if (op.kind == kOpIf) {
-                if (bool truth = false; calc_compiled_truth(&statement->compiled, op.cursor, &truth) != 0) {
-                    branch(truth, op);
-                    continue;
-                }
-            } else if (statement->type == ZS_MATH) {
-                if (calc_compiled_assign_quick(&statement->compiled, op.cursor) != 0) {
-                    last = static_cast<LastRun>(pc);
-                    ++pc;
-                    continue;
-                }
-            } else if (*op.cursor != '\0' && direct_return(context, statement, op.cursor)) {
-                break;
-            }
+        // (No instruction is direct here: code with loops has none.)
+        if (pc == 0 && header_slots(context, code, op)) {
+            last = 0;
+            pc = 1;
+            continue;
         }
         const long next = op_run(context, ops, pc, loops, handlers, &last);
         if (next < 0) break;
-        if (pc == 0 && code->header_only &&
-            (code->header_plain || (code->header_plain = zel_header_plain(op.statement)))) {
-            context->frame->declared_fixed = true;
-        }
+        if (pc == 0) header_noted(context, code, op);
         pc = static_cast<size_t>(next);
     }
     for (int k = 0; k < code->loops; ++k) sm_ffree(loops[k].variable);
 }
 
+// Runs the frame's statements one by one from its current statement: the
+// statement loop (out of line: a code array's run does not pay for it).
+[[gnu::noinline]] void statement_loop(ZelExecContext* context, const ZelStatementHandler* handlers) {
+    ZelFrame* frame = context->frame;
+    while (frame->statement != nullptr) {
+        ZelStatement* statement = frame->statement;
+        const int type = statement->type;
+        char* copy = nullptr;
+        int status = 0;
+        int error = statement_prepare(context, statement, &copy, &status);
+        if (error != 0) {
+            fail(context, error);
+            break;
+        }
+        const ZelStatementHandler handler = type >= ZS_FIRST && type <= ZS_LAST ? handlers[type] : h_nothing;
+        error = handler(context);
+        if (error != 0) fail(context, error);
+        if (error == 0 && status != 0) {
+            zel_retcode_store(context, status);
+            zel_exec_end(context, status);
+        }
+        sm_ffree(copy);
+        context->text = nullptr;
+        // A body skipped up to the end of the procedure still completes the
+        // blocks it belongs to (an if chain ends, a loop steps and goes back
+        // to its head); anything else that leaves no statement ends the run.
+        if (frame->statement == nullptr && !(context->stay && frame->open_blocks != nullptr)) break;
+
+        if (!context->no_block_end && frame->open_blocks != nullptr && frame->open_blocks->level == frame->block_level) {
+            context->text = statement->text;
+            if (const int end_error = block_end(context); end_error != 0) {
+                fail(context, end_error);
+                break;
+            }
+        }
+        if (!context->stay) frame->statement = frame->statement->next;
+        context->stay = 0;
+        context->no_block_end = 0;
+    }
+}
+
 }  // namespace
 
 // ---- Interface -------------------------------------------------------------------------------
+
+namespace {
+
+// The start of a run of the frame's procedure into value: its result kind's
+// empty value and the run's context, made the current one. False when the
+// value cannot take the result kind (see result_prepare).
+inline bool run_begin(ZelFrame* frame, CalcValue* value, ZelExecContext* context) {
+    if (result_prepare(frame->procedure, value) != 0) return false;
+    *context = ZelExecContext{};
+    context->frame = frame;
+    context->result = value;
+    context->outer = current_context;
+    current_context = context;
+    return true;
+}
+
+// The end of such a run: a block left open is reported, the run's return
+// target freed and the run it interrupted made current again.
+inline void run_end(ZelFrame* frame, CalcValue* value, ZelExecContext* context) {
+    if (frame->open_blocks != nullptr) {
+        calc_value_set_integer(value, -1);
+        report(frame, message_of(ZEL_E_BLOCK), nullptr, nullptr);
+    }
+    if (context->return_target != nullptr) sm_ffree(context->return_target);
+    current_context = context->outer;
+}
+
+}  // namespace
 
 int zel_exec_statements(int, CalcValue* value) {
     ZelFrame* frame = zel_current_frame;
@@ -1427,13 +1579,8 @@ int zel_exec_statements(int, CalcValue* value) {
         calc_value_set_integer(value, 0);
         return 0;
     }
-    if (result_prepare(frame->procedure, value) != 0) return -1;
-
-    ZelExecContext context{};
-    context.frame = frame;
-    context.result = value;
-    context.outer = current_context;
-    current_context = &context;
+    ZelExecContext context;
+    if (!run_begin(frame, value, &context)) return -1;
     const ZelStatementHandler* handlers = handler_table().handlers;
 
     ZelProcedure* procedure = frame->procedure;
@@ -1442,51 +1589,32 @@ int zel_exec_statements(int, CalcValue* value) {
         procedure->code_state = procedure->code != nullptr ? 1 : -1;
     }
     if (procedure->code != nullptr && use_code_arrays && frame->statement == procedure->statements) {
-        code_run(&context, procedure->code, handlers);
+        const ZelCode* code = procedure->code;
+        if (!code->repeats && code->loops == 0) {
+            code_run_straight(&context, code, handlers);
+        } else {
+            code_run(&context, code, handlers);
+        }
         frame->statement = nullptr;
     }
+    if (frame->statement != nullptr) statement_loop(&context, handlers);
+    run_end(frame, value, &context);
+    return 0;
+}
 
-    while (frame->statement != nullptr) {
-        ZelStatement* statement = frame->statement;
-        const int type = statement->type;
-        char* copy = nullptr;
-        int status = 0;
-        int error = statement_prepare(&context, statement, &copy, &status);
-        if (error != 0) {
-            fail(&context, error);
-            break;
-        }
-        const ZelStatementHandler handler = type >= ZS_FIRST && type <= ZS_LAST ? handlers[type] : h_nothing;
-        error = handler(&context);
-        if (error != 0) fail(&context, error);
-        if (error == 0 && status != 0) {
-            zel_retcode_store(&context, status);
-            zel_exec_end(&context, status);
-        }
-        sm_ffree(copy);
-        context.text = nullptr;
-        // A body skipped up to the end of the procedure still completes the
-        // blocks it belongs to (an if chain ends, a loop steps and goes back
-        // to its head); anything else that leaves no statement ends the run.
-        if (frame->statement == nullptr && !(context.stay && frame->open_blocks != nullptr)) break;
-
-        if (!context.no_block_end && frame->open_blocks != nullptr && frame->open_blocks->level == frame->block_level) {
-            context.text = statement->text;
-            if (const int end_error = block_end(&context); end_error != 0) {
-                fail(&context, end_error);
-                break;
-            }
-        }
-        if (!context.stay) frame->statement = frame->statement->next;
-        context.stay = 0;
-        context.no_block_end = 0;
+int zel_exec_straight(CalcValue* value) {
+    ZelFrame* frame = zel_current_frame;
+    const ZelProcedure* procedure = frame->procedure;
+    const ZelCode* code = procedure->code;
+    if (code == nullptr || !use_code_arrays || code->repeats || code->loops != 0 ||
+        frame->statement != procedure->statements) {
+        return zel_exec_statements(0, value);
     }
-    if (frame->open_blocks != nullptr) {
-        calc_value_set_integer(value, -1);
-        report(frame, message_of(ZEL_E_BLOCK), nullptr, nullptr);
-    }
-    if (context.return_target != nullptr) sm_ffree(context.return_target);
-    current_context = context.outer;
+    ZelExecContext context;
+    if (!run_begin(frame, value, &context)) return -1;
+    code_run_straight(&context, code, handler_table().handlers);
+    frame->statement = nullptr;
+    run_end(frame, value, &context);
     return 0;
 }
 

@@ -122,6 +122,10 @@ using ZelStatementHandler = int (*)(ZelExecContext* context);
 // when the procedure's result kind does not fit the value (the value is then
 // the integer 32894). A procedure that failed returns 0 with the value -1.
 int zel_exec_statements(int reserved, CalcValue* value);
+// The same for a frame just pushed for a call (its procedure set, its
+// statement the first): a code array without loops, compiled by an earlier
+// run, runs at once; any other procedure by zel_exec_statements.
+int zel_exec_straight(CalcValue* value);
 
 // The run of the current frame, or null when its statements are not running.
 ZelExecContext* zel_exec_current();

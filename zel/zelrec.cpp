@@ -128,6 +128,7 @@ ZelVariable* zel_variable_alloc(size_t bytes) {
     }
     variable->data = data;
     variable->bytes_touched = false;
+    variable->in_frame = false;
     variable->name = reinterpret_cast<char*>(variable + 1);
     return variable;
 }
@@ -137,6 +138,11 @@ void zel_varlist_free(ZelVariable* variables) {
     VariablePool& pool = variable_pool();
     while (variables != nullptr) {
         ZelVariable* next = variables->next;
+        if (variables->in_frame) {
+            // A frame's slot: its frame keeps the record and its bytes.
+            variables = next;
+            continue;
+        }
         const size_t bytes = static_cast<size_t>(variables->size) * static_cast<size_t>(variables->occurrences);
         if (bytes == kPooledDataSize && pool.data_count < kVariablePoolMax) {
             pool.clean[pool.data_count] = !variables->bytes_touched;
@@ -237,20 +243,28 @@ FramePool& frame_pool() {
     return pool;
 }
 
-// A pooled frame's two arrays that are read only below a count are left as
-// they are: argument_numbers (read where argument_numbered has the bit) and
-// declared (read below declared_count). Every other byte is cleared; the
-// asserts keep the three cleared ranges joined to the arrays.
+// A pooled frame's three arrays that are read only below a count are left
+// as they are: argument_numbers (read where argument_numbered has the bit),
+// declared (read below declared_count) and the slots (the last member, each
+// filled when it is taken, its bytes kept zero while untouched); so are the
+// own bitmap (cleared by the push of a frame that owns its module table)
+// and the return target before the slots, whose kind the push sets. Every
+// other byte is cleared; the asserts keep the three cleared ranges joined
+// to them.
 static_assert(offsetof(ZelFrame, block_level) ==
               offsetof(ZelFrame, argument_numbers) + sizeof(ZelFrame::argument_numbers));
 static_assert(offsetof(ZelFrame, declared_count) == offsetof(ZelFrame, declared) + sizeof(ZelFrame::declared));
+static_assert(offsetof(ZelFrame, slots) + sizeof(ZelFrame::slots) == sizeof(ZelFrame));
+static_assert(offsetof(ZelFrame, slots) == offsetof(ZelFrame, return_target) + sizeof(ZelFrame::return_target));
+static_assert(offsetof(ZelFrame, return_target) == offsetof(ZelFrame, own_bitmap) + sizeof(ZelFrame::own_bitmap));
 
 void frame_clear(ZelFrame* frame) {
     auto* bytes = reinterpret_cast<unsigned char*>(frame);
     std::memset(bytes, 0, offsetof(ZelFrame, argument_numbers));
     std::memset(bytes + offsetof(ZelFrame, block_level), 0,
                 offsetof(ZelFrame, declared) - offsetof(ZelFrame, block_level));
-    std::memset(bytes + offsetof(ZelFrame, declared_count), 0, sizeof(ZelFrame) - offsetof(ZelFrame, declared_count));
+    std::memset(bytes + offsetof(ZelFrame, declared_count), 0,
+                offsetof(ZelFrame, own_bitmap) - offsetof(ZelFrame, declared_count));
 }
 
 // A cleared frame with room for a context name of length bytes: a pooled one
@@ -288,6 +302,31 @@ void frame_release(ZelFrame* frame) {
 
 }  // namespace
 
+
+int zel_frame_push_caller(ZelProcedure* procedure) {
+    // zel_frame_push_setup for what the module search leaves for a
+    // procedure of the calling frame's own module.
+    ZelFrame* caller = zel_current_frame;
+    auto* frame = frame_alloc(0);
+    if (frame == nullptr) return -1;
+    frame->context_name = caller->context_name;
+    frame->previous = caller;
+    frame->reason_flags = ZEL_REASON_DEFAULT;
+    frame->return_target.kind = ZEL_NO_TARGET;
+    frame->kind = ZEL_FRAME_CALLER;
+    frame->procedures = caller->procedures;
+    frame->procedure = procedure;
+    frame->statement = procedure->statements;
+    frame->module = caller->module;
+    if (frame->module != nullptr) ++frame->module->use_count;
+    frame->module_bitmap = caller->module_bitmap;
+    frame->module_variables = caller->module_variables;
+    zel_current_frame = frame;
+    zel_pending_argument_count = 0;
+    ++zel_binding_generation;
+    return 0;
+}
+
 int zel_frame_push() {
     const ZelCallSetup& setup = zel_mm().setup;
     const char* name = setup.context_name != nullptr ? setup.context_name : "";
@@ -307,7 +346,8 @@ int zel_frame_push() {
 
     frame->previous = zel_current_frame;
     frame->reason_flags = ZEL_REASON_DEFAULT;
-    // The frame came cleared, its return target with it.
+    // The return target is not cleared with the frame: its kind says that
+    // it holds none.
     frame->return_target.kind = ZEL_NO_TARGET;
     frame->kind = static_cast<uint8_t>(setup.kind);
     frame->procedures = setup.procedures;
@@ -318,6 +358,7 @@ int zel_frame_push() {
     if (frame->module != nullptr) ++frame->module->use_count;
 
     if (setup.kind & ZEL_FRAME_OWN_MODULE) {
+        std::memset(frame->own_bitmap, 0, sizeof frame->own_bitmap);
         frame->module_bitmap = frame->own_bitmap;
         frame->module_variables = &frame->own_variables;
     } else if ((setup.kind & (ZEL_FRAME_SCREEN | ZEL_FRAME_PUBLIC)) && setup.scope != nullptr) {
@@ -341,7 +382,7 @@ void zel_frame_pop() {
     if (frame->open_blocks != nullptr || frame->block_level != 0 || frame->statement != nullptr) zel_blocks_close();
     zel_current_frame = frame->previous;
     ++zel_binding_generation;
-    zel_varlist_free(frame->local_variables);
+    if (frame->local_variables != nullptr) zel_varlist_free(frame->local_variables);
 
     if ((frame->kind & (ZEL_FRAME_OWN_MODULE | ZEL_FRAME_SCREEN | ZEL_FRAME_PUBLIC)) == ZEL_FRAME_OWN_MODULE) {
         if ((frame->kind & ZEL_FRAME_KEEP) == 0) zel_procedures_free(frame->procedures);

@@ -185,6 +185,9 @@ struct ZelVariable {
     // one of them calls first, ran): until then the bytes are all zero, as
     // the record was made.
     bool bytes_touched;
+    // One of a frame's value slots (ZelFrame::slots): the record and its
+    // data lie in the frame, which keeps them (zel_varlist_free leaves it).
+    bool in_frame;
 };
 
 // ---- Modules ------------------------------------------------------------------
@@ -238,6 +241,19 @@ constexpr uint8_t ZEL_NO_TARGET = 127;
 
 // Locals of a call that ZelFrame::declared notes.
 constexpr int ZEL_FRAME_DECLARED_MAX = 8;
+// Room for a variable's name (at most 31 characters and its zero byte) in
+// every variable record.
+constexpr size_t ZEL_VARIABLE_NAME_ROOM = 32;
+
+// A value slot of a frame: the record of one of its procedure's parameters,
+// with room for its name and its 255 bytes, kept in the frame itself (see
+// ZelFrame::slots). The bytes are all zero while the record's
+// bytes_touched is false, also from one call to the next in a pooled frame.
+struct ZelFrameSlot {
+    ZelVariable variable;
+    char name[ZEL_VARIABLE_NAME_ROOM];
+    char bytes[256];
+};
 // The first arguments of a call whose numbers a frame can keep.
 constexpr int ZEL_FRAME_NUMBERED_MAX = 8;
 
@@ -264,7 +280,6 @@ struct ZelFrame {
     double argument_numbers[ZEL_FRAME_NUMBERED_MAX];
     int16_t block_level;          // open braces of the running procedure
     ZelBlock* open_blocks;        // newest first
-    ItemRef return_target;        // set by retvar; kind ZEL_NO_TARGET for none
     uint8_t local_bitmap[ZEL_BITMAP_SIZE];
     ZelVariable* local_variables;
     // The first locals declared in this call, in the order of their
@@ -281,10 +296,32 @@ struct ZelFrame {
     uint8_t* module_bitmap;       // the module variable table in effect
     ZelVariable** module_variables;
     ZelModule* module;            // the entry whose use count this frame holds, or null
-    uint8_t own_bitmap[ZEL_BITMAP_SIZE];
     ZelVariable* own_variables;   // the module table of a module loaded for this call
     char* context_name;           // inline, or the calling frame's: the name error reports show for this call
     bool pooled_room;             // the inline room is the size the frame pool keeps
+    // The frame of value slots. A header of plain parameter names that
+    // receives numbers puts each parameter into a slot below (its number
+    // kept, its digits written only when a reader of the bytes comes) and
+    // notes the slots as the frame's first declared locals, where compiled
+    // expressions read them by place; the slots go into the local table
+    // only when something looks for a name in it (every lookup and
+    // declaration of a name in the frame puts them there first), so
+    // that a reader by name finds exactly the records the header would
+    // have put there. slots_unlinked: slot_count slots are in use and not
+    // in the table yet.
+    uint8_t slot_count;
+    bool slots_unlinked;
+    // Bit (hash & 63) set for the hash of each slot's name, while the slots
+    // are not in the local table (see zel_var_name_seen).
+    uint64_t slot_hashes;
+    // The bitmap of own_variables, cleared by the push of a frame that owns
+    // its module table (no other frame reads it).
+    uint8_t own_bitmap[ZEL_BITMAP_SIZE];
+    // Last: left as they are when a pooled frame is cleared. The push gives
+    // the return target the kind ZEL_NO_TARGET (its other bytes are read
+    // only under another kind); a slot is filled whole when it is taken.
+    ItemRef return_target;        // kind ZEL_NO_TARGET for none
+    ZelFrameSlot slots[ZEL_FRAME_DECLARED_MAX];
 };
 
 // The innermost call in progress, or null.
@@ -320,14 +357,12 @@ void zel_statements_free(ZelStatement* statements);
 void zel_procedures_free(ZelProcedure* procedures);
 // Frees a procedure's code array (zel/zelexec.cpp); null is accepted.
 void zel_code_free(ZelCode* code);
-// Room for a variable's name (at most 31 characters and its zero byte) in
-// every variable record.
-constexpr size_t ZEL_VARIABLE_NAME_ROOM = 32;
 // A variable record with room for its name right after it (name set to that
 // room) and bytes of zero-filled data (data set); the other fields are the
 // caller's to fill. Null when memory runs out. Freed by zel_varlist_free.
 ZelVariable* zel_variable_alloc(size_t bytes);
-// Frees a chain of variables with their data; null is accepted.
+// Frees a chain of variables with their data; null is accepted. A frame's
+// slot (in_frame) is its frame's and stays.
 void zel_varlist_free(ZelVariable* variables);
 // The name of a procedure (its header up to the first '(', trailing blanks
 // removed) into buffer; the unnamed procedure gives "". Returns buffer.
@@ -350,6 +385,10 @@ void zel_scope_free(ZelModuleScope* scope);
 // manager (zelmodule.h) and makes it current; the pending argument count is set
 // to 0. 0, or -1 when memory runs out (the caller reports SM_MALLOC).
 int zel_frame_push();
+// The same for a procedure of the current frame's own module, as the module
+// search finds it there (a frame of kind ZEL_FRAME_CALLER), without the
+// module manager's set-up (which is left as it is).
+int zel_frame_push_caller(ZelProcedure* procedure);
 // Ends the current frame: its blocks are closed, its arguments and local
 // variables freed, the module it held released (and freed when nothing holds it
 // any more). Nothing without a current frame.

@@ -34,6 +34,10 @@ struct ZelParameterList {
     std::vector<Parameter> parameters;
     bool plain = true;
     bool distinct = true;   // no two parameters have the same name
+    // Plain and distinct, one to ZEL_FRAME_DECLARED_MAX of them, in a header
+    // without colons: the list a frame's value slots take.
+    bool slots = false;
+    uint64_t slot_hashes = 0;   // for slots: bit (hash & 63) of each name's hash (see ZelFrame::slot_hashes)
 };
 
 namespace {
@@ -45,9 +49,6 @@ struct GlobalTable {
 };
 
 GlobalTable* globals = nullptr;
-// The field layer's hooks record (one for the process) once zel_globals_init
-// has put this layer's hooks into it; null before.
-FldItemHooks* installed_hooks = nullptr;
 
 // Copied into the scope flags of each new variable.
 int declaration_flags = 1;
@@ -138,10 +139,22 @@ void slot_insert(const Slot& slot, ZelVariable* variable) {
     *slot.byte = static_cast<uint8_t>(*slot.byte | presence_bit(variable->hash));
 }
 
+// Puts a frame's value slots into its local table, in the order of its
+// header's parameters, as the header would have declared them there.
+void slots_link(ZelFrame* frame) {
+    frame->slots_unlinked = false;
+    const Table locals{frame->local_bitmap, &frame->local_variables};
+    for (int k = 0; k < frame->slot_count; ++k) {
+        ZelVariable* variable = &frame->slots[k].variable;
+        slot_insert(local_slot(locals, variable->hash), variable);
+    }
+}
+
 // The tables of the current frame; false without a frame running inside Zel.
 bool frame_tables(Table* local, Table* module) {
     ZelFrame* frame = zel_current_frame;
     if (frame == nullptr || (frame->kind & ZEL_FRAME_OUTSIDE) != 0) return false;
+    if (frame->slots_unlinked) slots_link(frame);
     *local = Table{frame->local_bitmap, &frame->local_variables};
     *module = Table{frame->module_bitmap, frame->module_variables};
     return true;
@@ -181,14 +194,21 @@ ZelVariable* frame_find(const char* name, int hash, bool local_only) {
     return slot_find(local_slot(module, hash), name, hash);
 }
 
+}  // namespace
+
 // ---- Hooks of the item references -------------------------------------------------------
 
-ItemRef* hook_find(ItemRef* ref, const char* name, int occurrence, int mode) {
+FldItemHooks* zel_var_hooks_record = nullptr;
+
+ItemRef* zel_var_hook_find(ItemRef* ref, const char* name, int occurrence, int mode) {
     if (ref == nullptr || name == nullptr || name[0] == '\0' || occurrence < 0) return nullptr;
     const int hash = zel_name_hash(name);
     ZelVariable* variable = mode == ZEL_SCOPE_GLOBAL ? global_find(name, hash) : frame_find(name, hash, false);
     return variable != nullptr ? fill_ref(ref, variable, occurrence) : nullptr;
 }
+
+namespace {
+
 int hook_max_occur(void* variable) { return zel_var_occurrences(static_cast<ZelVariable*>(variable)); }
 int hook_num_occurs(void* variable) { return zel_var_last_used(static_cast<ZelVariable*>(variable)); }
 int hook_clear(void* variable) {
@@ -282,6 +302,7 @@ bool declaration_table(const ZelExecContext* context, Slot* slot, int hash) {
     }
     ZelFrame* frame = zel_current_frame;
     if (frame == nullptr) return false;
+    if (frame->slots_unlinked) slots_link(frame);
     Table table{frame->local_bitmap, &frame->local_variables};
     if ((frame->kind & ZEL_FRAME_OWN_MODULE) != 0 && frame->module_bitmap != nullptr && frame->module_variables != nullptr) {
         table = Table{frame->module_bitmap, frame->module_variables};
@@ -622,8 +643,8 @@ int zel_name_hash(const char* name) {
 void zel_globals_init() {
     if (globals == nullptr) globals = static_cast<GlobalTable*>(mem_zalloc(sizeof(GlobalTable)));
     FldItemHooks& hooks = fld_item_hooks();
-    installed_hooks = &hooks;
-    hooks.zel_var_find = hook_find;
+    zel_var_hooks_record = &hooks;
+    hooks.zel_var_find = zel_var_hook_find;
     hooks.zel_var_max_occur = hook_max_occur;
     hooks.zel_var_num_occurs = hook_num_occurs;
     hooks.zel_var_clear = hook_clear;
@@ -675,6 +696,8 @@ bool zel_var_name_seen(const char* name, int hash) {
     if (const ZelFrame* frame = zel_current_frame; !maybe && frame != nullptr && (frame->kind & ZEL_FRAME_OUTSIDE) == 0) {
         maybe = (frame->local_bitmap[local_byte(hash)] & bit) != 0 ||
                 (frame->module_bitmap != nullptr && (frame->module_bitmap[local_byte(hash)] & bit) != 0);
+        // The slots not in the local table yet (the lookup below puts them there).
+        maybe = maybe || (frame->slots_unlinked && ((frame->slot_hashes >> (hash & 63)) & 1u) != 0);
     }
     return maybe && (frame_find(name, hash, false) != nullptr || global_find(name, hash) != nullptr);
 }
@@ -701,11 +724,6 @@ bool zel_var_declared(const ZelVariable* variable, const char* name, int hash) {
     }
     if (!held) held = globals != nullptr && chain_holds(global_slot(hash).chain, variable);
     return held && std::strcmp(variable->name, name) == 0;
-}
-
-bool zel_var_hooks_installed() {
-    // Only zel_globals_init installs hook_find, and it notes the record first.
-    return installed_hooks != nullptr && installed_hooks->zel_var_find == hook_find;
 }
 
 ItemRef* zel_var_item(ItemRef* ref, ZelVariable* variable) { return fill_ref(ref, variable, 1); }
@@ -995,6 +1013,50 @@ bool zel_header_plain(const ZelStatement* header) {
     return header->parameters != nullptr && header->parameters->plain;
 }
 
+bool zel_var_slots_take(ZelExecContext* context, const ZelStatement* header) {
+    ZelFrame* frame = context->frame;
+    const ZelParameterList* list = header->parameters;
+    if (list == nullptr || !list->slots || frame == nullptr || frame != zel_current_frame || !frame->arguments_pending ||
+        context->global || frame->local_variables != nullptr || frame->declared_count != 0 ||
+        (frame->kind & (ZEL_FRAME_OWN_MODULE | ZEL_FRAME_OUTSIDE)) != 0) {
+        return false;
+    }
+    const size_t count = list->parameters.size();
+    if (count > frame->argument_count) return false;
+    static_assert(sizeof(KeptName) == sizeof(ZelFrameSlot::name), "a slot holds a kept name whole");
+    static_assert(sizeof(ZelFrameSlot::bytes) > ZEL_VAR_SIZE_MAX, "a slot holds a parameter's bytes");
+    for (size_t k = 0; k < count; ++k) {
+        const ZelParameterList::Parameter& parameter = list->parameters[k];
+        ZelFrameSlot& slot = frame->slots[k];
+        ZelVariable& variable = slot.variable;
+        // The bytes a call before left written are cleared (a new frame's are zero).
+        if (variable.bytes_touched) std::memset(slot.bytes, 0, ZEL_VAR_SIZE_MAX);
+        variable.next = nullptr;
+        variable.occurrences = 1;
+        variable.size = ZEL_VAR_SIZE_MAX;
+        variable.data = slot.bytes;
+        variable.scope_flags = declaration_flags;
+        variable.hash = parameter.hash;
+        variable.name = slot.name;
+        std::memcpy(slot.name, parameter.name, sizeof(KeptName));
+        // As zel_var_put_number keeps an argument passed as the number.
+        variable.number = frame->argument_numbers[k];
+        variable.number_length = 0;
+        variable.text_pending = true;
+        variable.frame_local = true;
+        variable.bytes_touched = false;
+        variable.in_frame = true;
+        frame->declared[k] = &variable;
+    }
+    frame->slot_hashes = list->slot_hashes;
+    frame->declared_count = static_cast<uint8_t>(count);
+    frame->slot_count = static_cast<uint8_t>(count);
+    frame->slots_unlinked = true;
+    context->next_argument += static_cast<int>(count);
+    ++zel_binding_generation;
+    return true;
+}
+
 int zel_stmt_deref(ZelExecContext* context) {
     // A header's own text reads the same on every call: its plain parameter
     // names are noted on the first run and declared from the note after that.
@@ -1009,6 +1071,11 @@ int zel_stmt_deref(ZelExecContext* context) {
     auto* noted = new ZelParameterList();
     const int error = arguments_into_variables(context, true, noted);
     if (error != 0) noted->plain = false;
+    noted->slots = noted->plain && noted->distinct && statement->colons == 0 && !noted->parameters.empty() &&
+                   noted->parameters.size() <= ZEL_FRAME_DECLARED_MAX;
+    for (const ZelParameterList::Parameter& parameter : noted->parameters) {
+        noted->slot_hashes |= uint64_t{1} << (parameter.hash & 63);
+    }
     statement->parameters = noted;
     return error;
 }

@@ -50,6 +50,17 @@ constexpr int ZEL_SCOPE_LOCAL_ONLY = 3;    // the frame's locals alone
 // first run noted (false before it ran).
 bool zel_header_plain(const ZelStatement* header);
 
+// Runs a header of plain names (noted by its first run) whose frame received
+// numbers alone as its arguments by putting each parameter into one of the
+// frame's value slots (see ZelFrame::slots) with its argument's number: the
+// records the header would declare, noted as the frame's first declared
+// locals but not put into the local table, which every lookup or
+// declaration of a name in the frame does first. False when the header or
+// the frame does not fit (the frame has locals, declares into a module
+// table, too many parameters, fewer arguments): nothing has changed then,
+// and the header runs by its handler.
+bool zel_var_slots_take(ZelExecContext* context, const ZelStatement* header);
+
 // Message of a declared size of 256 or more.
 constexpr int ZEL_E_VAR_SIZE = 32871;
 // Message of a bad part of a declaration.
@@ -89,10 +100,17 @@ bool zel_var_declared(const ZelVariable* variable, const char* name, int hash);
 // current frame (its locals, its module table) or a global.
 // hash is zel_name_hash(name), which a caller that asks often keeps.
 bool zel_var_name_seen(const char* name, int hash);
+// The field layer's hooks record once zel_globals_init has put this layer's
+// hooks into it (null before), and the lookup hook it puts there.
+extern FldItemHooks* zel_var_hooks_record;
+ItemRef* zel_var_hook_find(ItemRef* ref, const char* name, int occurrence, int mode);
 // True while the item references reach Zel variables through this module's
 // hooks (zel_globals_init ran), so that a name bound by zel_var_frame_find is
 // what a reference by name finds.
-bool zel_var_hooks_installed();
+inline bool zel_var_hooks_installed() {
+    // Only zel_globals_init installs the lookup hook, and it notes the record first.
+    return zel_var_hooks_record != nullptr && zel_var_hooks_record->zel_var_find == zel_var_hook_find;
+}
 // Fills ref (kind 5) for the first occurrence of a variable, as a reference by
 // its name does. Returns ref.
 ItemRef* zel_var_item(ItemRef* ref, ZelVariable* variable);

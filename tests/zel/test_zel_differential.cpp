@@ -62,7 +62,8 @@ const char* const kNumbers[] = {"0",          "1",          "2",          "3",
                                 "7",          "10",         "2147483647", "2147483648",
                                 "9223372036854775807",      "9223372036854775808",
                                 "1000000000000000",         "999999999999999",
-                                "123456789",  "1234567890", "0x1f"};
+                                "123456789",  "1234567890", "0x1f",
+                                "-3",         "-10",        "-2147483648"};
 // Texts that read as numbers, and texts of every kind.
 const char* const kNumberTexts[] = {"\"9\"", "\"-1\"", "\"007\"", "\" 5\"", "\"1e3\"", "\"2147483648\""};
 const char* const kTexts[] = {"\"9\"", "\"-1\"", "\"007\"", "\"1e3\"", "\" 5\"", "\"\"", "\"abc\"", "\"x y\""};
@@ -106,6 +107,7 @@ public:
             // A string procedure's text comes back into arithmetic as field text.
             lines.push_back("  return " + (kind == 0 && pick(3) == 0 ? text_expression(k, 2) : number_expression(k, 2)));
         }
+        header_only_procedure(&lines);
         lines.push_back("proc leaf(x)");
         lines.push_back("  return x + 1");
         lines.push_back("proc rec(n)");
@@ -133,6 +135,9 @@ private:
     }
 
     std::string call(int from, int depth) {
+        if (pick(6) == 0) {
+            return "h1(" + number_expression(from, depth - 1) + ", " + number_expression(from, depth - 1) + ")";
+        }
         const ProcShape* p = callee(from);
         if (p == nullptr) return "leaf(" + number_expression(from, depth - 1) + ")";
         std::string text = std::string(p->name) + "(";
@@ -206,7 +211,14 @@ private:
 
     std::string text_expression(int from, int depth) {
         if (depth <= 0 || pick(3) == 0) return text_operand(from);
-        if (pick(3) == 0) return number_expression(from, depth - 1) + " ## " + text_operand(from);
+        if (pick(3) == 0) {
+            // A comparison's truth value, or a number, made a string.
+            if (pick(4) == 0) {
+                return "(" + number_expression(from, depth - 1) + " " + one_of(kComparisons) + " " +
+                       number_expression(from, depth - 1) + ") ## " + text_operand(from);
+            }
+            return number_expression(from, depth - 1) + " ## " + text_operand(from);
+        }
         return text_operand(from) + " ## " + text_expression(from, depth - 1);
     }
 
@@ -222,6 +234,51 @@ private:
                    one_of(kComparisons) + " " + number_expression(from, 1);
         }
         return one;
+    }
+
+    // An operand of h1: its parameters, numbers, texts that read as
+    // numbers, a length, a call.
+    std::string header_operand() {
+        switch (pick(8)) {
+            case 0: return number();
+            case 1: return one_of(kNumberTexts);
+            case 2: return "@length(a)";
+            case 3: return "leaf(b)";
+            case 4: return pick(2) == 0 ? "a" : "b";
+            default: return pick(3) == 0 ? "b" : "a";
+        }
+    }
+    std::string header_expression() {
+        std::string text = header_operand();
+        if (pick(3) != 0) text += std::string(" ") + one_of(kArithmetic) + " " + header_operand();
+        return text;
+    }
+
+    // A procedure whose header is its only declaration: called with numbers,
+    // its parameters stay in the frame's value slots until a statement reads
+    // or writes them by name (colon expansion, cat, a declaration of the
+    // name, a field of the name), then in the local table.
+    void header_only_procedure(std::vector<std::string>* lines) {
+        lines->push_back("proc h1(a, b)");
+        const int count = 1 + pick(4);
+        for (int k = 0; k < count; ++k) {
+            switch (pick(9)) {
+                case 0:
+                    lines->push_back("  if " + header_expression() + " " + one_of(kComparisons) + " " +
+                                     header_expression());
+                    lines->push_back("    return " + header_expression());
+                    break;
+                case 1: lines->push_back("  a = " + header_expression()); break;
+                case 2: lines->push_back("  cat a \"" + std::to_string(pick(10)) + "\""); break;
+                case 3: lines->push_back(std::string("  vars ") + (pick(2) == 0 ? "b" : "fa")); break;
+                case 4: lines->push_back("  gout = gout ## \",\" ## :a"); break;
+                case 5: lines->push_back("  b = leaf(a) + " + header_operand()); break;
+                case 6: lines->push_back("  gout = gout ## \",\" ## a ## b ## fa"); break;
+                case 7: lines->push_back("  a(2,1) = \"" + std::to_string(pick(10)) + "\""); break;
+                default: lines->push_back("  gout = gout ## \",\" ## " + header_expression()); break;
+            }
+        }
+        lines->push_back("  return " + header_expression());
     }
 
     void procedure_body(int from, std::vector<std::string>* lines) {

@@ -25,14 +25,7 @@ protected:
     // compiled or by the general path.
     std::string run(const std::string& expression, const std::string& k, bool general) {
         const std::string text = expression + (general ? " :e" : "");
-        publish("global e\n"
-                "string proc main(k)\n"
-                "  vars r, s, t, u\n"
-                "  r = value(k)\n"
-                "  s = value(k)\n"
-                "  t = truth(k)\n"
-                "  u = truth(k)\n"
-                "  return r ## \"/\" ## s ## \"/\" ## t ## \"/\" ## u\n"
+        publish(std::string(kValueTruthMain) +
                 "string proc value(k)\n"
                 "  return " +
                     text +
@@ -56,12 +49,7 @@ protected:
                     "    return n\n"
                     "  return fib(n - 1) + fib(n - 2)\n",
                 "numcalls");
-        testing::internal::CaptureStderr();
-        std::string out = szel("main " + k);
-        std::string shown = testing::internal::GetCapturedStderr();
-        for (size_t at = shown.find(" :e"); at != std::string::npos; at = shown.find(" :e", at)) shown.erase(at, 3);
-        zel_test::manager_reset();
-        return out + "|" + shown;
+        return szel_reported("main " + k);
     }
 };
 

@@ -96,6 +96,14 @@ TEST_F(ZelSubscripts, CompiledSubscriptsAgreeWithTheGeneralPath) {
         "name[bump(i)] = bump(k)",
         "name[arr[1]] = k * 2",
         "name[k] = \"\"",
+        // Subscripts of a number whose digits are not written yet.
+        "i = k * 1\ns = name[i] ## \"/\" ## i",
+        "i = k - 1\nname[i] = i ## name[i + 1]",
+        "i = k * 1000000000\ns = name[i] ## i",
+        // Signed number literals: a signed subscript counts from the
+        // context's occurrence.
+        "s = name[-1] ## name[i - -1]",
+        "name[k - -1] = -5",
     };
     const std::vector<std::string> arguments = {"1", "2", "3", "4", "8", "9", "0", "-1", "abc", "007", "\" 2\"", "1e0",
                                                 "\"\"", "2147483648", "\"3.0\"", "\"12345678901\""};

@@ -52,6 +52,19 @@ inline constexpr MessageText kMessages[] = {
     {32928, "The report writer is not installed"},
 };
 
+// A module's global e (which holds nothing, so that " :e" after a text
+// sends it by the general path) and its main(k), which calls value(k) and
+// truth(k) twice each and gives their results joined by "/".
+inline constexpr char kValueTruthMain[] =
+    "global e\n"
+    "string proc main(k)\n"
+    "  vars r, s, t, u\n"
+    "  r = value(k)\n"
+    "  s = value(k)\n"
+    "  t = truth(k)\n"
+    "  u = truth(k)\n"
+    "  return r ## \"/\" ## s ## \"/\" ## t ## \"/\" ## u\n";
+
 class ZelRun : public zel_test::ZelTest {
 protected:
     void SetUp() override {
@@ -98,6 +111,17 @@ protected:
     static std::string szel(const std::string& text) {
         const char* result = sm_szelcall(text.c_str());
         return result != nullptr ? result : "(null)";
+    }
+    // szel's result, "|" and its error output with the empty colon
+    // expansions " :e" taken out (a text run so takes the general path and
+    // reports as the compiled text); the modules are reset after it.
+    static std::string szel_reported(const std::string& text) {
+        testing::internal::CaptureStderr();
+        std::string out = szel(text);
+        std::string shown = testing::internal::GetCapturedStderr();
+        for (size_t at = shown.find(" :e"); at != std::string::npos; at = shown.find(" :e", at)) shown.erase(at, 3);
+        zel_test::manager_reset();
+        return out + "|" + shown;
     }
     // The number of times needle occurs in text.
     static int count_of(const std::string& text, const std::string& needle) {

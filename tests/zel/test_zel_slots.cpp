@@ -1,0 +1,85 @@
+// A procedure whose header of plain names receives numbers keeps its
+// parameters in the frame's value slots, and puts them into its local table
+// only when a statement reads or writes a name there (colon expansion, cat,
+// a declaration, a substring store, parms). Each body runs from its code
+// array and through the statement loop, whose header declares the
+// parameters into the table at once: both give the value pinned here and
+// the same reports.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "test_zelrun_support.h"
+#include "zel/zelexec.h"
+
+namespace {
+
+using namespace zel_run_test;
+
+class ZelSlots : public ZelRun {
+protected:
+    // The values and reports of main, whose two calls of h pass numbers (k
+    // is text: k + 0 is its number; the first call of a header notes its
+    // parameter list, the second puts the parameters into slots), with
+    // the procedures run from their code arrays or statement by statement.
+    std::string run(const std::string& body, const std::string& call, bool code_arrays) {
+        publish("global a\n"
+                "a = \"global\"\n"
+                "string proc main(k)\n"
+                "  vars first\n"
+                "  first = " +
+                    call +
+                    "\n"
+                    "  return first ## \"/\" ## " +
+                    call +
+                    "\n"
+                    "string proc h(a, b)\n" +
+                    body +
+                    "proc twice(x)\n"
+                    "  return x * 2\n",
+                "slots");
+        const bool before = zel_exec_code_arrays(code_arrays);
+        testing::internal::CaptureStderr();
+        std::string out = szel("main 3");
+        out += "|" + testing::internal::GetCapturedStderr();
+        zel_exec_code_arrays(before);
+        zel_test::manager_reset();
+        return out;
+    }
+};
+
+TEST_F(ZelSlots, ParametersReadAndWrittenByNameAgreeWithTheStatementLoop) {
+    struct Case {
+        const char* body;
+        const char* call;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"  return a + b\n", "(h(k + 0, k + 1) + 0)", "7"},
+        {"  return a ## \"-\" ## b\n", "h(k + 0, k + 1)", "3-4"},
+        // Colon expansion reads the parameter by name.
+        {"  return :a ## \"-\" ## b\n", "h(k + 0, k + 1)", "3-4"},
+        // cat appends to the parameter's text where it stands.
+        {"  cat a \"5\"\n  return a ## b\n", "h(k + 0, k + 1)", "354"},
+        // A declaration of the name takes the parameter's place.
+        {"  vars a\n  return a ## \"|\" ## b\n", "h(k + 0, k + 1)", "|4"},
+        // A substring store into the parameter's digits.
+        {"  a(2,1) = \"x\"\n  return a ## b\n", "h(k + 0, k + 1)", "3x4"},
+        {"  a = a * 10\n  return a ## b\n", "h(k + 0, k + 1)", "304"},
+        {"  return twice(a) + twice(b)\n", "h(k + 0, k + 1)", "14"},
+        // The argument after the header's goes to parms.
+        {"  parms c\n  return a ## b ## c\n", "h(k + 0, k + 1, 9)", "349"},
+        // Fewer arguments than parameters: the rest are empty.
+        {"  return a ## \"|\" ## b ## \"|\"\n", "h(k + 0)", "3||"},
+        // Numbers at the edges of the text a number makes.
+        {"  return a ## \"|\" ## b\n", "h(k * 999999999999, 0 - 2147483648)", "2999999999997|-2147483648"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.body) + " called as " + c.call);
+        const std::string slots = run(c.body, c.call, true);
+        EXPECT_EQ(slots, run(c.body, c.call, false));
+        EXPECT_EQ(slots, std::string(c.value) + "/" + c.value + "|");
+    }
+}
+
+}  // namespace
