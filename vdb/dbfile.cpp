@@ -567,7 +567,8 @@ int private_read(VdbDatabase* db, long position, void* bytes, size_t n) {
     if (db->pages == nullptr) return file_pread(db->stream, position, bytes, n);
     auto* out = static_cast<uint8_t*>(bytes);
     const long last = position + static_cast<long>(n);
-    if (position < 0 || last > db->pages->end) {
+    // (Past the pages' end only room set aside in the file since.)
+    if (position < 0 || (last > db->pages->end && last > os_stream_length(db->stream))) {
         vdb_error = VDB_E_DAMAGED;
         return -1;
     }
@@ -1718,7 +1719,6 @@ int32_t vdb_page_alloc(VdbDatabase* db) {
         if (batch && os_reserve(stream, page, kReserveBatch * VDB_PAGE_SIZE) == 0) {
             db->reserve_next = page + VDB_PAGE_SIZE;
             db->reserve_end = page + kReserveBatch * VDB_PAGE_SIZE;
-            if (db->pages != nullptr) db->pages->end = std::max(db->pages->end, db->reserve_end);
         } else if (os_reserve(stream, page, VDB_PAGE_SIZE) != 0) {
             // No room for the page (nor for the batch).
             vdb_io_failed(stream);
