@@ -1666,9 +1666,10 @@ int32_t vdb_page_alloc(VdbDatabase* db) {
             return -1;
         }
         page = head;
-        // A spilled transaction takes a run of the list's pages at once: one
-        // write of their zeros and one of the list's head instead of two
-        // writes a page.
+        // A spilled transaction that writes the file directly (it collects
+        // its pages in memory unless a write of them failed) takes a run of
+        // the list's pages at once: one write of their zeros and one of the
+        // list's head instead of two writes a page.
         if (db->locks && db->writer && db->spilled && db != vdb_engine.temp_db && private_of(stream) == nullptr) {
             int32_t after = 0;
             run = free_run(stream, head, &after);

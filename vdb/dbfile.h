@@ -328,7 +328,9 @@ int vdb_page_row_count(const VdbPageBuffer* buffer, int row_length);
 // a new page at the end of the file; journals it (record 'A') when the database
 // has a journal, then makes it 1024 zero bytes (a new page past the end of a
 // file written directly has that room set aside on the disk, for a spilled
-// transaction many pages at once). The position, or -1 (18, or 51/52 when the
+// transaction many pages at once, whether it writes them directly or collects
+// them in memory; the zeros of a page held in memory go into the file before
+// the pages that may link to it). The position, or -1 (18, or 51/52 when the
 // disk has no room for the page: the file is cut back and nothing links to it).
 int32_t vdb_page_alloc(VdbDatabase* db);
 // Cuts off the pages set aside for a spilled transaction and not handed out.
