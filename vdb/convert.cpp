@@ -204,6 +204,12 @@ void copy_bounded(void* dst, const void* src, int n, int size) {
 // 8 bytes for 104, the date-time record, or the text. Never writes past the
 // buffer; types outside 101 to 106 store nothing.
 void store_converted(void* buffer, int type, int length, const VdbValue* value) {
+    // A number of the buffer's own type converts to itself.
+    if (value != nullptr && value->type == type && (type == VDB_TYPE_SMALLINT || type == VDB_TYPE_INTEGER ||
+                                                    type == VDB_TYPE_REAL || type == VDB_TYPE_DOUBLE)) {
+        copy_bounded(buffer, &value->u, length, type == VDB_TYPE_DOUBLE ? 8 : 4);
+        return;
+    }
     VdbValue target{};
     target.type = type;
     VdbDateTime record{};

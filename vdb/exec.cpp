@@ -348,7 +348,7 @@ int enter_inner(VdbFromEntry* f) {
 // FROM entries: 0, 6 at the end, or another code.
 int produce_row(VdbQuerySpec* q, VdbColumn* target) {
     VdbQueryBlock* b = q->block;
-    const bool grouped = vdb_has_grouping(b->from.first) != 0;
+    const bool grouped = q->grouped != 0;
     const bool aggregates = b->aggregates.count > 0;
     vdb_error = 0;
     for (;;) {
@@ -494,13 +494,24 @@ int fetch_and_test(VdbScan* scan, VdbFromEntry* f, VdbExpr* where, int prefilter
     return vdb_error != 0 ? -1 : 1;
 }
 
+// The place of a column among entry f's columns, or -1 when it is another
+// entry's. The addresses are compared one by one: subtracting a pointer into
+// another entry's columns would not give a place to test (an optimizing
+// build computed one that wrote far outside the list).
+long column_place(const VdbFromEntry* f, const VdbColumn* column) {
+    for (int i = 0; i < f->ncols; ++i) {
+        if (&f->columns[i] == column) return i;
+    }
+    return -1;
+}
+
 // A scan of a FROM entry's rows delivers only the columns the statement
 // names: the others are never read.
 int deliver_referenced(VdbFromEntry* f, VdbScan* scan) {
     std::vector<char> wanted(static_cast<size_t>(f->ncols), 0);
     for (const VdbColumnUsage* u = f->usage.first; u; u = u->next) {
-        const long at = u->column - f->columns;
-        if (u->referenced && at >= 0 && at < f->ncols) wanted[static_cast<size_t>(at)] = 1;
+        const long at = column_place(f, u->column);
+        if (u->referenced && at >= 0) wanted[static_cast<size_t>(at)] = 1;
     }
     return vdb_scan_deliver_only(scan, f->columns, f->ncols, wanted) == 0 ? 0 : vdb_error;
 }
@@ -517,8 +528,8 @@ bool condition_columns(const VdbExpr* e, const VdbFromEntry* f, std::vector<char
     case VDB_NODE_COLUMN: {
         const VdbColumnUsage* u = e->column != nullptr ? e->column->usage : nullptr;
         if (u == nullptr) return false;
-        const long at = u->column - f->columns;
-        if (at >= 0 && at < f->ncols) (*wanted)[static_cast<size_t>(at)] = 1;
+        const long at = column_place(f, u->column);
+        if (at >= 0) (*wanted)[static_cast<size_t>(at)] = 1;
         return true;
     }
     case VDB_NODE_OPERATOR:
@@ -539,8 +550,8 @@ bool condition_columns(const VdbExpr* e, const VdbFromEntry* f, std::vector<char
         std::vector<VdbColumnSpec*> outer;
         if (e->subquery == nullptr || !vdb_subquery_outer_columns(e->subquery, &outer)) return false;
         for (const VdbColumnSpec* c : outer) {
-            const long at = c->usage->column - f->columns;
-            if (at >= 0 && at < f->ncols) (*wanted)[static_cast<size_t>(at)] = 1;
+            const long at = column_place(f, c->usage->column);
+            if (at >= 0) (*wanted)[static_cast<size_t>(at)] = 1;
         }
         return true;
     }
@@ -563,8 +574,8 @@ int split_delivery(VdbQuerySpec* q) {
     std::vector<char> later(static_cast<size_t>(f->ncols), 0);
     bool any_later = false;
     for (const VdbColumnUsage* u = f->usage.first; u; u = u->next) {
-        const long at = u->column - f->columns;
-        if (!u->referenced || at < 0 || at >= f->ncols || first[static_cast<size_t>(at)]) continue;
+        const long at = column_place(f, u->column);
+        if (!u->referenced || at < 0 || first[static_cast<size_t>(at)]) continue;
         later[static_cast<size_t>(at)] = 1;
         any_later = true;
     }
@@ -1575,6 +1586,7 @@ int vdb_query_open(VdbQuerySpec* q) {
     vdb_error = 0;
     VdbQueryBlock* b = q->block;
     q->rows = 0;
+    q->grouped = vdb_has_grouping(b->from.first);
     q->join_position = b->from.first;
     for (VdbFromEntry* f = b->from.first; f; f = f->next) {
         vdb_entry_mark(f, 1);
@@ -1656,19 +1668,25 @@ int vdb_query_next(VdbQuerySpec* q, VdbColumn* target) {
 
 namespace {
 
-// Whether making a query's rows sorts nothing: one query block (no
-// subquery) without grouping, whose tables are read unsorted.
+// Whether making a query's rows sorts nothing: the query is not grouped,
+// and no subquery of the statement (which runs while the rows are made) is
+// grouped or DISTINCT. Only those sort: a grouped block reads its tables
+// through sorted scans (or groups by hashing, falling back to them), and a
+// DISTINCT block sorts its rows (or hashes them, falling back to the sort);
+// the other blocks read their tables, and copies of them made when the
+// statement opened, unsorted.
 bool makes_rows_sorting_nothing(const VdbStatement* st, const VdbQuerySpec* q) {
     for (const VdbQueryBlock* b = st->first_block; b; b = b->next) {
-        if (b->qblock != nullptr && b != q->block) return false;
+        if (b->qblock == nullptr || b == q->block) continue;
+        if (b->qblock->distinct || vdb_has_grouping(b->from.first) != 0) return false;
     }
     return vdb_has_grouping(q->block->from.first) == 0;
 }
 
 // Whether an ordered query's rows go straight into the sort as they are made,
 // without being stored in the temporary result table first: the engine has
-// one sort at a time, so only when making the rows sorts nothing (one query
-// block, no subquery, and no grouping or DISTINCT that reads sorted tables).
+// one sort at a time, so only when making the rows sorts nothing and the
+// query is not DISTINCT (its rows are made distinct by a sort of their own).
 bool sorts_as_read(const VdbStatement* st, const VdbQuerySpec* q) {
     return !q->distinct && makes_rows_sorting_nothing(st, q);
 }

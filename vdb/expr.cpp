@@ -796,11 +796,38 @@ inline bool stored_number(const StoredOperand& o, const uint8_t* row, VdbValue* 
     return true;
 }
 
+// The truth of a comparison of a stored integer field with a bind value or
+// constant of the field's own type, as compare_as_they_are gives it, without
+// making the values; -1 when the term is not of that shape.
+inline int stored_integer_comparison(const StoredTerm& term, const uint8_t* row) {
+    if (term.nops != 2) return -1;
+    const StoredOperand& field = term.operands[0];
+    const StoredOperand& other = term.operands[1];
+    if (field.offset < 0 || other.offset >= 0 || other.value->type != field.type) return -1;
+    const uint8_t* at = row + field.offset;
+    if (field.type == VDB_TYPE_INTEGER) {
+        if (vdb_get_i16(at + field.length) == -1) return VDB_UNKNOWN;
+        const int32_t x = vdb_get_i32(at), y = other.value->u.i;
+        return apply_comparison(term.op, x < y ? -1 : (x > y ? 1 : 0));
+    }
+    if (field.type == VDB_TYPE_SMALLINT) {
+        if (vdb_get_i16(at + field.length) == -1) return VDB_UNKNOWN;
+        const int32_t x = vdb_get_i16(at), y = other.value->u.i;
+        return apply_comparison(term.op, x < y ? -1 : (x > y ? 1 : 0));
+    }
+    return -1;
+}
+
 int judge_stored_row(const void* data, const uint8_t* row) {
     const auto* test = static_cast<const StoredRowTest*>(data);
     bool unknown = false;
     for (int k = 0; k < test->count; ++k) {
         const StoredTerm& term = test->terms[k];
+        if (const int truth = stored_integer_comparison(term, row); truth != -1) {
+            if (truth == VDB_FALSE) return VDB_ROW_REFUSED;
+            if (truth == VDB_UNKNOWN) unknown = true;
+            continue;
+        }
         VdbValue n[3];
         bool null = false;
         for (int i = 0; i < term.nops; ++i) {
@@ -843,10 +870,8 @@ bool stored_operand(const VdbExpr* e, VdbFromEntry* f, const VdbTableDesc* t, St
         return true;
     case VDB_NODE_COLUMN: {
         const VdbColumnUsage* u = e->column != nullptr ? e->column->usage : nullptr;
-        if (u == nullptr || u->grouping || u->column == nullptr || u->column->value == nullptr ||
-            u->column < f->columns || u->column >= f->columns + f->ncols) {
-            return false;
-        }
+        // A column of another entry matches none of f's below.
+        if (u == nullptr || u->grouping || u->column == nullptr || u->column->value == nullptr) return false;
         int offset = 1;
         for (int i = 0; i < t->ncols; ++i) {
             const VdbColumn& column = t->columns[i];
@@ -1470,6 +1495,11 @@ int vdb_agg_accumulate_all(VdbQueryBlock* block) {
                 a->exact_sum += v.u.i;
             } else if (a->accumulated.type == VDB_TYPE_NOVALUE) {
                 if (vdb_value_copy(&a->accumulated, &v) != 0) return vdb_error;
+            } else if (a->accumulated.type == VDB_TYPE_DOUBLE && v.type == VDB_TYPE_DOUBLE) {
+                // A double joins a double sum: the sum arith_binary makes,
+                // without converting either to the type they already have.
+                a->accumulated.u.d += v.u.d;
+                a->accumulated.length = vdb_type_size(VDB_TYPE_DOUBLE);
             } else {
                 if (is_integer(a->accumulated.type)) {
                     // A value of another type joins an integer sum: go on from

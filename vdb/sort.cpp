@@ -18,6 +18,26 @@ namespace {
 
 constexpr size_t kCopyChunk = 8192;
 
+// Compares two sort-file records by the sort's keys after the first skip
+// (see below).
+int compare_keys(const uint8_t* ra, const uint8_t* rb, int skip);
+
+// The number keys a sort begins with, up to two, each with a 64-bit code
+// (see key_code): records of unequal codes are in the codes' order, and those
+// of equal codes are compared by the keys after them.
+struct LeadingKeys {
+    int count = 0;
+    VdbSortKey key[2]{};
+    int type[2]{};
+    int offset[2]{};  // of the key in a record
+};
+
+uint64_t key_code(const VdbSortKey& key, int type, const uint8_t* record);
+
+uint64_t leading_code(const LeadingKeys& lead, int k, const uint8_t* record) {
+    return key_code(lead.key[k], lead.type[k], record + lead.offset[k]);
+}
+
 // The large blocks of sorts (record memory, sorted order, merge buffer) are
 // kept for the next sort when they are given back, two at the most: a block
 // that large, fresh from the system, costs a page fault per page on its first
@@ -67,9 +87,10 @@ struct ExternalSort {
     long run;        // records sorted in memory at once
     uint8_t* buffer; // run * length bytes
     int (*compare)(const void*, const void*);
+    const LeadingKeys* lead = nullptr;  // with count > 0, the records are the sort file's
 };
 
-// Writes one record at the stream's position; -1 with code 51 or 52.
+// Writes records (length bytes) at the stream's position; -1 with code 51 or 52.
 int write_record(FILE* stream, const uint8_t* record, long length) {
     return os_write(stream, record, static_cast<size_t>(length)) == 0 ? 0 : vdb_io_failed(stream);
 }
@@ -82,6 +103,7 @@ int read_records(FILE* stream, long first, long count, long length, uint8_t* out
 // buffer, of at least kMinWindow records.
 constexpr long kMaxFanIn = 32;
 constexpr long kMinWindow = 8;
+constexpr long kOutBytes = 65536;
 
 long fan_in(const ExternalSort& sort) { return std::max(2L, std::min(kMaxFanIn, sort.run / kMinWindow)); }
 
@@ -114,17 +136,32 @@ int merge_runs(const ExternalSort& sort, FILE* x, FILE* y, long lo, long width, 
         }
         return w.base + (w.next - w.first) * length;
     };
-    // A heap of the runs by their next records, the earlier run first among equals.
+    // A heap of the runs by their next records, the earlier run first among
+    // equals. The records' leading codes, where the sort has them, decide
+    // unless they are equal (the keys after them decide then).
     std::vector<long> heap;
     std::vector<const uint8_t*> top(static_cast<size_t>(runs));
+    const int coded = sort.lead != nullptr ? sort.lead->count : 0;
+    std::vector<uint64_t> code(static_cast<size_t>(runs) * 2, 0);
     auto before = [&](long a, long b) {
-        int c = sort.compare(top[static_cast<size_t>(a)], top[static_cast<size_t>(b)]);
+        const auto i = static_cast<size_t>(a) * 2, j = static_cast<size_t>(b) * 2;
+        if (code[i] != code[j]) return code[i] > code[j];
+        if (code[i + 1] != code[j + 1]) return code[i + 1] > code[j + 1];
+        const auto* x = top[static_cast<size_t>(a)];
+        const auto* y = top[static_cast<size_t>(b)];
+        int c = coded > 0 ? compare_keys(x, y, coded) : sort.compare(x, y);
         return c > 0 || (c == 0 && a > b);
+    };
+    auto take_head = [&](long r) {
+        const auto i = static_cast<size_t>(r);
+        if ((top[i] = head(run[i])) == nullptr) return false;
+        for (int k = 0; k < coded; ++k) code[i * 2 + static_cast<size_t>(k)] = leading_code(*sort.lead, k, top[i]);
+        return true;
     };
     for (long r = 0; r < runs; ++r) {
         Run& w = run[static_cast<size_t>(r)];
         if (w.next >= w.last) continue;
-        if ((top[static_cast<size_t>(r)] = head(w)) == nullptr) return -1;
+        if (!take_head(r)) return -1;
         heap.push_back(r);
     }
     std::make_heap(heap.begin(), heap.end(), before);
@@ -132,19 +169,27 @@ int merge_runs(const ExternalSort& sort, FILE* x, FILE* y, long lo, long width, 
         vdb_error = VDB_E_DAMAGED;
         return -1;
     }
+    // The merged records go out through a buffer of some 64 KiB.
+    std::vector<uint8_t> out(static_cast<size_t>(std::max(1L, kOutBytes / length) * length));
+    size_t used = 0;
     while (!heap.empty()) {
         std::pop_heap(heap.begin(), heap.end(), before);
         long r = heap.back();
         Run& w = run[static_cast<size_t>(r)];
-        if (write_record(y, top[static_cast<size_t>(r)], length) != 0) return -1;
+        if (used == out.size()) {
+            if (write_record(y, out.data(), static_cast<long>(used)) != 0) return -1;
+            used = 0;
+        }
+        std::memcpy(out.data() + used, top[static_cast<size_t>(r)], static_cast<size_t>(length));
+        used += static_cast<size_t>(length);
         if (++w.next >= w.last) {
             heap.pop_back();
             continue;
         }
-        if ((top[static_cast<size_t>(r)] = head(w)) == nullptr) return -1;
+        if (!take_head(r)) return -1;
         std::push_heap(heap.begin(), heap.end(), before);
     }
-    return 0;
+    return used > 0 ? write_record(y, out.data(), static_cast<long>(used)) : 0;
 }
 
 // Sorts the count records of a into b (both hold them at the start): runs of
@@ -178,7 +223,8 @@ int sort_runs(const ExternalSort& sort, FILE* a, FILE* b, long count) {
 // all), many at a time between a and b, until one run is left; *result is
 // the file that holds it. The merge buffer takes at most run_memory bytes.
 int merge_sorted_runs(FILE* a, FILE* b, long length, long count, long width,
-                      int (*compare)(const void*, const void*), size_t run_memory, FILE** result) {
+                      int (*compare)(const void*, const void*), const LeadingKeys* lead, size_t run_memory,
+                      FILE** result) {
     *result = a;
     if (width >= count) return 0;
     long run = std::max(2L, static_cast<long>(run_memory / static_cast<size_t>(length)));
@@ -188,7 +234,7 @@ int merge_sorted_runs(FILE* a, FILE* b, long length, long count, long width,
         vdb_error = VDB_E_NOMEM;
         return -1;
     }
-    ExternalSort sort{length, run, buffer, compare};
+    ExternalSort sort{length, run, buffer, compare, lead};
     const long fan = fan_in(sort);
     FILE* from = a;
     FILE* to = b;
@@ -341,51 +387,96 @@ size_t record_length(const VdbSortState& st) {
     return static_cast<size_t>(st.key_length) + sizeof(int32_t) + static_cast<size_t>(st.row_length);
 }
 
-// The first key of a sort when it is a number column (its type in *type),
-// with in *only whether it is the sort's one key; else null.
-const VdbSortKey* leading_number_key(const VdbScan* scan, int* type, bool* only) {
-    const VdbSortKey* first = nullptr;
-    *only = true;
+// The number keys a scan's sort begins with (up to two) whose fields lie
+// within a record's key_length bytes of keys, and how many keys it has.
+LeadingKeys leading_keys(const VdbScan* scan, int key_length, int* keys) {
+    LeadingKeys lead;
+    *keys = 0;
+    int offset = 0;
+    bool numbers = true;
     for (int k = 0; scan != nullptr && k < scan->key_count; ++k) {
-        if (scan->keys[k].direction == 0) continue;
-        if (first != nullptr) {
-            *only = false;
-            break;
+        const VdbSortKey& key = scan->keys[k];
+        if (key.direction == 0) continue;
+        ++*keys;
+        int type = 0;
+        for (int t : {VDB_TYPE_SMALLINT, VDB_TYPE_INTEGER, VDB_TYPE_REAL, VDB_TYPE_DOUBLE}) {
+            if (key.compare == vdb_compare_for_type(t)) type = t;
         }
-        first = &scan->keys[k];
-    }
-    if (first == nullptr) return nullptr;
-    for (int t : {VDB_TYPE_SMALLINT, VDB_TYPE_INTEGER, VDB_TYPE_REAL, VDB_TYPE_DOUBLE}) {
-        if (first->compare == vdb_compare_for_type(t)) {
-            *type = t;
-            return first;
+        numbers = numbers && type != 0 && lead.count < 2 && offset + key.width + VDB_INDICATOR_WIDTH <= key_length;
+        if (numbers) {
+            lead.key[lead.count] = key;
+            lead.type[lead.count] = type;
+            lead.offset[lead.count] = offset;
+            ++lead.count;
         }
+        offset += key.width + VDB_INDICATOR_WIDTH;
     }
-    return nullptr;
+    return lead;
 }
 
-// A record's leading number key as a 32-bit rank in the key's order: 0 for a
-// null (nulls come first), all reversed when descending. An integer's rank is
-// the value moved up by 2^31 (integers are stored within 2^31 - 1 either way
-// of zero): equal ranks are equal keys. A real's is the top half of the
-// double's bits made to order as the values do (-0.0 as 0.0): keys of equal
-// ranks are compared in full.
+// A record's leading number key as a 64-bit code in ascending order, 0 for a
+// null (nulls come first); equal codes are equal keys. An integer's code is
+// the value moved up past zero (integers are stored within 2^31 - 1 either
+// way of it), a real's the double's bits made to order as the values do
+// (-0.0 as 0.0).
+uint64_t ascending_code(int type, const uint8_t* record, int width) {
+    if (vdb_get_i16(record + width) == VDB_IND_NULL) return 0;
+    if (type == VDB_TYPE_SMALLINT || type == VDB_TYPE_INTEGER) {
+        const int32_t value = type == VDB_TYPE_SMALLINT ? vdb_get_i16(record) : vdb_get_i32(record);
+        return static_cast<uint64_t>(static_cast<int64_t>(value) + 2147483649LL);
+    }
+    double value = type == VDB_TYPE_REAL ? vdb_get_real_float(record) : vdb_get_real(record);
+    if (value == 0) value = 0.0;
+    uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return std::max<uint64_t>((bits >> 63) != 0 ? ~bits : bits | (uint64_t{1} << 63), 1);
+}
+
+// The code in the key's order: all reversed when descending.
+uint64_t key_code(const VdbSortKey& key, int type, const uint8_t* record) {
+    const uint64_t code = ascending_code(type, record, key.width);
+    return key.direction == VDB_SORT_ASC ? code : ~code;
+}
+
+// The code in 32 bits, all reversed when descending: an integer's whole
+// (equal ranks are equal keys), a real's top half (keys of equal ranks are
+// compared in full); 0 still for a null.
 uint32_t key_rank(const VdbSortKey& key, int type, const uint8_t* record) {
+    const uint64_t code = ascending_code(type, record, key.width);
     uint32_t rank = 0;
-    if (vdb_get_i16(record + key.width) != VDB_IND_NULL) {
-        if (type == VDB_TYPE_SMALLINT || type == VDB_TYPE_INTEGER) {
-            const int32_t value = type == VDB_TYPE_SMALLINT ? vdb_get_i16(record) : vdb_get_i32(record);
-            rank = static_cast<uint32_t>(static_cast<int64_t>(value) + 2147483648LL);
-        } else {
-            double value = type == VDB_TYPE_REAL ? vdb_get_real_float(record) : vdb_get_real(record);
-            if (value == 0) value = 0.0;
-            uint64_t bits = 0;
-            std::memcpy(&bits, &value, sizeof bits);
-            bits = (bits >> 63) != 0 ? ~bits : bits | (uint64_t{1} << 63);
-            rank = std::max<uint32_t>(static_cast<uint32_t>(bits >> 32), 1);
-        }
+    if (code != 0 && (type == VDB_TYPE_SMALLINT || type == VDB_TYPE_INTEGER)) {
+        rank = static_cast<uint32_t>(code - 1);
+    } else if (code != 0) {
+        rank = std::max<uint32_t>(static_cast<uint32_t>(code >> 32), 1);
     }
     return key.direction == VDB_SORT_ASC ? rank : ~rank;
+}
+
+// Sorts numbers whose low halves rise (the places of records) by their high
+// halves (their ranks), which orders them as numbers: by the rank's bytes
+// from the lowest, each pass keeping the order of the one before (a byte
+// that all share is passed over), through a block as large beside them. A
+// sort of the numbers as they are when that block cannot be had: random
+// ranks made std::sort mispredict its branches at every step.
+void sort_by_high_half(uint64_t* numbers, size_t count) {
+    size_t size = 0;
+    auto* other = count > 1 ? static_cast<uint64_t*>(take_block(count * sizeof(uint64_t), &size)) : nullptr;
+    if (other == nullptr) {
+        std::sort(numbers, numbers + count);
+        return;
+    }
+    uint64_t* from = numbers;
+    uint64_t* to = other;
+    for (int shift = 32; shift < 64; shift += 8) {
+        size_t start[257] = {};
+        for (size_t i = 0; i < count; ++i) ++start[((from[i] >> shift) & 0xff) + 1];
+        if (start[((from[0] >> shift) & 0xff) + 1] == count) continue;
+        for (int d = 0; d < 256; ++d) start[d + 1] += start[d];
+        for (size_t i = 0; i < count; ++i) to[start[(from[i] >> shift) & 0xff]++] = from[i];
+        std::swap(from, to);
+    }
+    if (from != numbers) std::memcpy(numbers, from, count * sizeof(uint64_t));
+    give_block(other, size);
 }
 
 // Sorts records whose first key is a number: each record's rank and place as
@@ -393,7 +484,9 @@ uint32_t key_rank(const VdbSortKey& key, int type, const uint8_t* record) {
 // keys then stay in their order), else with the records of equal ranks
 // compared in full and then by place; the places are then packed into
 // st.order, in the same block. 0, or -1 with code 1.
-int sort_by_ranks(VdbSortState& st, const VdbSortKey& key, int type, bool whole, size_t length, size_t count) {
+int sort_by_ranks(VdbSortState& st, const LeadingKeys& lead, bool whole, size_t length, size_t count) {
+    const VdbSortKey& key = lead.key[0];
+    const int type = lead.type[0];
     auto* ranks = static_cast<uint64_t*>(take_block(std::max<size_t>(count, 1) * sizeof(uint64_t), &st.order_size));
     if (ranks == nullptr) {
         vdb_error = VDB_E_NOMEM;
@@ -401,15 +494,39 @@ int sort_by_ranks(VdbSortState& st, const VdbSortKey& key, int type, bool whole,
     }
     const uint8_t* base = st.memory;
     for (size_t i = 0; i < count; ++i) ranks[i] = static_cast<uint64_t>(key_rank(key, type, base + i * length)) << 32 | i;
-    if (whole) {
-        std::sort(ranks, ranks + count);
-    } else {
-        std::stable_sort(ranks, ranks + count, [base, length](uint64_t a, uint64_t b) {
-            if ((a >> 32) != (b >> 32)) return a < b;
-            const int c = vdb_sort_key_compare(base + static_cast<uint32_t>(a) * length,
-                                               base + static_cast<uint32_t>(b) * length);
-            return c != 0 ? c < 0 : a < b;
-        });
+    sort_by_high_half(ranks, count);
+    if (!whole) {
+        struct Coded {
+            uint64_t code[2];
+            uint64_t rank;
+        };
+        std::vector<Coded> group;
+        // The records of one rank, now in the order they came, are ordered by
+        // their keys in full, equal ones keeping that order.
+        for (size_t i = 0; i < count;) {
+            size_t j = i + 1;
+            while (j < count && (ranks[j] >> 32) == (ranks[i] >> 32)) ++j;
+            if (j - i > 1) {
+                // By the leading keys' codes, then (for equal codes, equal
+                // keys) the keys after them.
+                group.clear();
+                for (size_t k = i; k < j; ++k) {
+                    const uint8_t* record = base + static_cast<uint32_t>(ranks[k]) * length;
+                    Coded c{{leading_code(lead, 0, record), 0}, ranks[k]};
+                    if (lead.count > 1) c.code[1] = leading_code(lead, 1, record);
+                    group.push_back(c);
+                }
+                const int coded = lead.count;
+                std::stable_sort(group.begin(), group.end(), [base, length, coded](const Coded& a, const Coded& b) {
+                    if (a.code[0] != b.code[0]) return a.code[0] < b.code[0];
+                    if (a.code[1] != b.code[1]) return a.code[1] < b.code[1];
+                    return compare_keys(base + static_cast<uint32_t>(a.rank) * length,
+                                        base + static_cast<uint32_t>(b.rank) * length, coded) < 0;
+                });
+                for (size_t k = i; k < j; ++k) ranks[k] = group[k - i].rank;
+            }
+            i = j;
+        }
     }
     // Each place is written no further on than the rank it comes from.
     auto* bytes = reinterpret_cast<unsigned char*>(ranks);
@@ -429,12 +546,10 @@ int sort_by_ranks(VdbSortState& st, const VdbSortKey& key, int type, bool whole,
 int sort_in_memory(VdbSortState& st) {
     const size_t length = record_length(st);
     const size_t count = st.memory_used / length;
-    int type = 0;
-    bool only = false;
-    if (const VdbSortKey* key = leading_number_key(st.scan, &type, &only);
-        key != nullptr && st.key_length >= key->width + VDB_INDICATOR_WIDTH) {
-        const bool whole = only && (type == VDB_TYPE_SMALLINT || type == VDB_TYPE_INTEGER);
-        return sort_by_ranks(st, *key, type, whole, length, count);
+    int keys = 0;
+    if (const LeadingKeys lead = leading_keys(st.scan, st.key_length, &keys); lead.count > 0) {
+        const bool whole = keys == 1 && (lead.type[0] == VDB_TYPE_SMALLINT || lead.type[0] == VDB_TYPE_INTEGER);
+        return sort_by_ranks(st, lead, whole, length, count);
     }
     st.order = static_cast<uint32_t*>(take_block(std::max<size_t>(count, 1) * sizeof(uint32_t), &st.order_size));
     if (st.order == nullptr) {
@@ -475,9 +590,17 @@ int write_run(VdbSortState& st) {
     }
     st.in_memory = false;
     if (sort_in_memory(st) != 0) return -1;
+    // The records go out in their order through a buffer of some 64 KiB.
     int rc = 0;
+    std::vector<uint8_t> out(std::max<size_t>(1, static_cast<size_t>(kOutBytes) / n) * n);
+    size_t used = 0;
     for (long i = 0; rc == 0 && i < count; ++i) {
-        if (os_write(st.stream, st.memory + static_cast<size_t>(st.order[i]) * n, n) != 0) rc = vdb_io_failed(st.stream);
+        std::memcpy(out.data() + used, st.memory + static_cast<size_t>(st.order[i]) * n, n);
+        used += n;
+        if ((used == out.size() || i + 1 == count) && os_write(st.stream, out.data(), used) != 0) {
+            rc = vdb_io_failed(st.stream);
+        }
+        if (used == out.size()) used = 0;
     }
     give_block(st.order, st.order_size);
     st.order = nullptr;
@@ -495,8 +618,11 @@ int merge_sort_file(VdbSortState& st) {
     FILE* other = open_temp_file(&name);
     if (other == nullptr) return -1;
     FILE* result = nullptr;
+    // Records whose first keys are numbers are merged by their codes first.
+    int keys = 0;
+    const LeadingKeys lead = leading_keys(st.scan, st.key_length, &keys);
     int rc = merge_sorted_runs(st.stream, other, static_cast<long>(record_length(st)), st.count, st.run_records,
-                               vdb_sort_key_compare, run_memory(), &result);
+                               vdb_sort_key_compare, &lead, run_memory(), &result);
     if (result == other) {
         std::swap(st.stream, other);
         std::swap(st.name, name);
@@ -699,14 +825,21 @@ void vdb_sorted_free(VdbSortedRows* rows) {
     sm_ffree(rows);
 }
 
-int vdb_sort_key_compare(const void* a, const void* b) {
+namespace {
+
+// Compares two records by the sort's keys, the first skip left out (the
+// caller knows the two equal in them).
+int compare_keys(const uint8_t* ra, const uint8_t* rb, int skip) {
     const VdbScan* scan = vdb_engine.sort.scan;
-    const auto* ra = static_cast<const uint8_t*>(a);
-    const auto* rb = static_cast<const uint8_t*>(b);
     int offset = 0;
     for (int k = 0; k < scan->key_count; k++) {
         const VdbSortKey& key = scan->keys[k];
         if (key.direction == 0) continue;
+        if (skip > 0) {
+            --skip;
+            offset += key.width + VDB_INDICATOR_WIDTH;
+            continue;
+        }
         bool null_a = vdb_get_i16(ra + offset + key.width) == VDB_IND_NULL;
         bool null_b = vdb_get_i16(rb + offset + key.width) == VDB_IND_NULL;
         int c = 0;
@@ -716,6 +849,12 @@ int vdb_sort_key_compare(const void* a, const void* b) {
         offset += key.width + VDB_INDICATOR_WIDTH;
     }
     return 0;
+}
+
+}  // namespace
+
+int vdb_sort_key_compare(const void* a, const void* b) {
+    return compare_keys(static_cast<const uint8_t*>(a), static_cast<const uint8_t*>(b), 0);
 }
 
 // ---- Saved positions ----------------------------------------------------------------

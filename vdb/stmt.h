@@ -207,6 +207,7 @@ struct VdbQuerySpec {
     // A DISTINCT whose making sorts nothing else: its rows go straight into
     // the sort of its result as they are made (set for each execution).
     int sort_as_made;
+    int grouped;  // a FROM entry has grouping columns (set when the query opens)
     // A subquery that refers to no column outside it delivers the same rows
     // for every outer row: its first run in an execution keeps the values of
     // its column, and later runs replay them. outer_refs is 0 until worked

@@ -770,6 +770,8 @@ void free_scan(VdbScan* s) {
     sm_ffree(s->keys);
     sm_ffree(s->map);
     sm_ffree(s->later_map);
+    sm_ffree(s->steps);
+    sm_ffree(s->later_steps);
     sm_ffree(s->row_test_data);
     sm_ffree(s);
 }
@@ -810,7 +812,20 @@ int set_sort_keys(VdbScan* s, VdbColumn* list, int count) {
     return 0;
 }
 
-// Makes a row the scan's current row and delivers it into the list.
+// Makes the steps of a map into *steps (made on first use); their count in
+// *n. 0, or -1 with code 1.
+int make_steps(const VdbScan* s, const int16_t* map, VdbDeliveryStep** steps, int* n) {
+    if (*steps == nullptr) {
+        *steps = static_cast<VdbDeliveryStep*>(sm_fmalloc(sizeof(VdbDeliveryStep) * static_cast<size_t>(s->table->ncols)));
+        if (*steps == nullptr) {
+            vdb_error = VDB_E_NOMEM;
+            return -1;
+        }
+    }
+    *n = vdb_delivery_steps(s->table, map, *steps);
+    return 0;
+}
+
 // Makes the scan's delivery map for a list. 0, or -1 with code 1.
 int map_list(VdbScan* s, VdbColumn* list, int count) {
     if (s->map == nullptr) {
@@ -823,8 +838,10 @@ int map_list(VdbScan* s, VdbColumn* list, int count) {
     vdb_delivery_map(s->table, list, count, s->map);
     s->map_list = list;
     s->map_count = count;
-    return 0;
+    return make_steps(s, s->map, &s->steps, &s->nsteps);
 }
+
+// Makes a row the scan's current row and delivers it into the list.
 
 int hold_row(VdbScan* s, const uint8_t* row, int32_t position, VdbColumn* list, int count) {
     VdbTableDesc* t = s->table;
@@ -841,7 +858,7 @@ int hold_row(VdbScan* s, const uint8_t* row, int32_t position, VdbColumn* list, 
     s->holder->length = length;
     if (list == nullptr) return 0;
     if ((s->map_list != list || s->map_count != count) && map_list(s, list, count) != 0) return -1;
-    vdb_deliver_row_mapped(s->holder->bytes, t, list, s->map);
+    vdb_deliver_row_steps(s->holder->bytes, t, list, s->steps, s->nsteps);
     return 0;
 }
 
@@ -1384,7 +1401,7 @@ int vdb_scan_deliver_only(VdbScan* s, VdbColumn* list, int count, const std::vec
         const int at = s->map[i];
         if (at >= 0 && (static_cast<size_t>(at) >= wanted.size() || wanted[static_cast<size_t>(at)] == 0)) s->map[i] = -1;
     }
-    return 0;
+    return make_steps(s, s->map, &s->steps, &s->nsteps);
 }
 
 int vdb_scan_deliver_in_two(VdbScan* s, VdbColumn* list, int count, const std::vector<char>& first,
@@ -1399,6 +1416,7 @@ int vdb_scan_deliver_in_two(VdbScan* s, VdbColumn* list, int count, const std::v
         }
     }
     std::memcpy(s->later_map, s->map, n);
+    if (make_steps(s, s->later_map, &s->later_steps, &s->later_nsteps) != 0) return -1;
     s->later_list = list;
     return vdb_scan_deliver_only(s, list, count, first);
 }
@@ -1407,7 +1425,7 @@ int vdb_scan_deliver_later(VdbScan* s) {
     if (s->later_map == nullptr || s->later_list != s->map_list || s->holder == nullptr || s->holder->length == 0) {
         return 0;
     }
-    vdb_deliver_row_mapped(s->holder->bytes, s->table, s->later_list, s->later_map);
+    vdb_deliver_row_steps(s->holder->bytes, s->table, s->later_list, s->later_steps, s->later_nsteps);
     return 0;
 }
 

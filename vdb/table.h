@@ -119,11 +119,15 @@ struct VdbScan {
     const VdbColumn* map_list;
     int map_count;
     int16_t* map;               // the table's column count of entries, made on first use
+    VdbDeliveryStep* steps;     // the map's steps (room for the column count), made with it
+    int nsteps;
     int row_length;             // the table's row length once known, else 0
     // A delivery split in two (vdb_scan_deliver_in_two): the list and the map
     // of the columns delivered only when asked for; null when not split.
     VdbColumn* later_list;
     int16_t* later_map;
+    VdbDeliveryStep* later_steps;
+    int later_nsteps;
     // A test of the stored rows an unsorted scan applies before it makes a
     // row its current one (vdb_scan_set_row_test); null when none.
     VdbRowTestFn row_test;

@@ -3,6 +3,7 @@
 #include "vdb/values.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -152,14 +153,17 @@ int vdb_put_real(uint8_t* out, double value) {
 }
 
 double vdb_get_real(const uint8_t* in) {
-    bool zero = true;
-    for (int i = 0; i < VDB_REAL_WIDTH; i++) zero = zero && in[i] == 0;
-    if (zero) return 0.0;
+    // Bytes 2 to 9, most significant first: the exponent's low bit, then the
+    // mantissa's 63 bits under its leading one.
+    static_assert(VDB_REAL_WIDTH == 2 + sizeof(uint64_t));
+    uint64_t low = 0;
+    std::memcpy(&low, in + 2, sizeof low);
+    if constexpr (std::endian::native == std::endian::little) low = __builtin_bswap64(low);
+    if (low == 0 && in[0] == 0 && in[1] == 0) return 0.0;
     int biased = ((in[0] & 0x7f) << 9) | (in[1] << 1) | (in[2] >> 7);
     // The 64-bit mantissa, leading bit set; a double written here leaves its
     // low 11 bits zero, and then it converts exactly, as the sum below does.
-    uint64_t mantissa = in[2] | 0x80u;
-    for (int i = 3; i < VDB_REAL_WIDTH; i++) mantissa = (mantissa << 8) | in[i];
+    const uint64_t mantissa = low | (uint64_t{1} << 63);
     if ((mantissa & 0x7ff) == 0) {
         // value = mantissa * 2^(biased - 32768 - 64); inside a double's
         // normal range its bits are put together directly.
@@ -358,12 +362,23 @@ void vdb_delivery_map(const VdbTableDesc* table, VdbColumn* list, int count, int
     }
 }
 
-void vdb_deliver_row_mapped(const uint8_t* row, const VdbTableDesc* table, VdbColumn* list, const int16_t* map) {
+int vdb_delivery_steps(const VdbTableDesc* table, const int16_t* map, VdbDeliveryStep* steps) {
+    int count = 0;
     int offset = 1;
     for (int i = 0; i < table->ncols; i++) {
-        const VdbColumn& column = table->columns[i];
-        if (map[i] >= 0) deliver_field(column, row + offset, &list[map[i]]);
-        offset += column.length + VDB_INDICATOR_WIDTH;
+        if (map[i] >= 0) {
+            steps[count++] = {static_cast<int16_t>(i), map[i], static_cast<int16_t>(offset)};
+        }
+        offset += table->columns[i].length + VDB_INDICATOR_WIDTH;
+    }
+    return count;
+}
+
+void vdb_deliver_row_steps(const uint8_t* row, const VdbTableDesc* table, VdbColumn* list,
+                           const VdbDeliveryStep* steps, int count) {
+    for (int k = 0; k < count; k++) {
+        const VdbDeliveryStep& step = steps[k];
+        deliver_field(table->columns[step.column], row + step.offset, &list[step.target]);
     }
 }
 

@@ -130,8 +130,19 @@ void vdb_deliver_row(const uint8_t* row, const VdbTableDesc* table, VdbColumn* l
 // is the index of column i's binding, found as vdb_deliver_row finds it, or
 // -1 when the list has none.
 void vdb_delivery_map(const VdbTableDesc* table, VdbColumn* list, int count, int16_t* map);
-// vdb_deliver_row into the bindings a map made for the list names.
-void vdb_deliver_row_mapped(const uint8_t* row, const VdbTableDesc* table, VdbColumn* list, const int16_t* map);
+// The columns a map delivers, in table order: the column, the index of its
+// binding and the offset of its field in the stored row.
+struct VdbDeliveryStep {
+    int16_t column;
+    int16_t target;
+    int16_t offset;
+};
+// Writes the steps of a map into steps (room for table->ncols); their count.
+int vdb_delivery_steps(const VdbTableDesc* table, const int16_t* map, VdbDeliveryStep* steps);
+// vdb_deliver_row into the bindings of a map's steps: only the columns it
+// delivers are visited.
+void vdb_deliver_row_steps(const uint8_t* row, const VdbTableDesc* table, VdbColumn* list,
+                           const VdbDeliveryStep* steps, int count);
 
 // ---- Comparison -------------------------------------------------------------
 

@@ -458,12 +458,15 @@ TEST_F(ExecTest, RowsPassedOverByTheirStoredBytesAreThoseTheConditionRefuses) {
         "{i} > 100 AND 1 = (SELECT ib FROM m, n)",
         "{i} = 1 AND {j} = 2 AND 1 = (SELECT ib FROM m, n)",
         "1 = (SELECT ib FROM m, n) AND {i} > 100",
+        "{i} <= 1 AND {j} <> 7",
+        "{j} >= -2147483647 AND {i} <= 2147483647 AND {d} <> 0.0",
     };
     // The condition read by a query's copy of its table, by a table read
     // directly (aggregates), by the outer table of a join, and in a subquery.
     const char* kQueries[] = {
         "SELECT ia, da FROM n WHERE {c}",
         "SELECT COUNT(*), SUM(ib) FROM n WHERE {c}",
+        "SELECT COUNT(*), SUM(da), SUM(db) FROM n WHERE {c}",
         "SELECT ia, k FROM n, m WHERE {c} ORDER BY 1, 2",
         "SELECT k FROM m WHERE k > ALL (SELECT ia FROM n WHERE {c})",
     };
@@ -713,6 +716,187 @@ TEST_F(ExecTest, GroupsByHashingAnswerAsGroupsBySorting) {
     EXPECT_EQ(run_and_fetch(st, "SELECT g, SUM(v) FROM big GROUP BY g", &got), VDB_E_RANGE);
     EXPECT_EQ(got, Rows{"1|5"});
     free_statement(st);
+}
+
+// An ORDER BY whose statement has subqueries: its rows, made while the
+// subqueries run, come in the order of the same query's rows unordered,
+// sorted stably by the keys (nulls first ascending, last descending, ties in
+// the order made), in memory and through sort files, whether the rows go
+// straight into the sort (no subquery sorts) or through the result table
+// (a subquery that groups or is DISTINCT sorts while they are made).
+TEST_F(ExecTest, OrderedRowsMadeWithSubqueriesSortAsTheRowsMade) {
+    const char* kSetup[] = {"CREATE TABLE o (k INT, v INT, d DOUBLE)", "CREATE TABLE w (x INT)",
+                            "CREATE TABLE g (a INT, b INT)"};
+    for (const char* sql : kSetup) ASSERT_EQ(run(sql), 0) << sql;
+    VdbStatement* insert = statement();
+    ASSERT_EQ(vdb_prepare(insert, "INSERT INTO o VALUES (:k, :v, :d)"), 0);
+    for (int i = 0; i < 3000; ++i) {
+        double d = (i * 31) % 101 * 0.5;
+        Host dh(VDB_TYPE_DOUBLE, 8);
+        std::memcpy(dh.buffer.data(), &d, sizeof d);
+        std::vector<Host> hosts{i % 13 == 0 ? null_value() : int_value((i * 7919) % 50), int_value(i), dh};
+        Array binds(hosts);
+        ASSERT_EQ(vdb_execute(insert, &binds.array), 0);
+    }
+    for (int x : {0, 3, 3, 7, 12, 25, 49}) ASSERT_EQ(run("INSERT INTO w VALUES (" + std::to_string(x) + ")"), 0);
+    ASSERT_EQ(run("INSERT INTO w VALUES (NULL)"), 0);
+    for (int i = 0; i < 40; ++i) {
+        ASSERT_EQ(run("INSERT INTO g VALUES (" + std::to_string(i % 20) + ", " + std::to_string(i) + ")"), 0);
+    }
+    ASSERT_EQ(vdb_commit(db_), 0);
+    struct Case {
+        const char* query;  // without its ORDER BY
+        const char* order;
+        int columns;
+        std::vector<std::pair<int, bool>> keys;  // result column (from 0), descending
+    };
+    const Case kCases[] = {
+        {"SELECT k, v FROM o WHERE k IN (SELECT x FROM w)", "1 DESC", 2, {{0, true}}},
+        {"SELECT k, v FROM o WHERE k NOT IN (SELECT x FROM w WHERE x > 5)", "1", 2, {{0, false}}},
+        {"SELECT k, v FROM o WHERE EXISTS (SELECT x FROM w WHERE w.x = o.k)", "1, 2 DESC", 2, {{0, false}, {1, true}}},
+        {"SELECT k, v FROM o WHERE k > ALL (SELECT x FROM w WHERE x < 10)", "1 DESC", 2, {{0, true}}},
+        {"SELECT k, v FROM o WHERE v > (SELECT MAX(b) FROM g)", "1", 2, {{0, false}}},
+        {"SELECT k, v FROM o WHERE k = ANY (SELECT a FROM g WHERE b > 5) OR k IS NULL", "1 DESC", 2, {{0, true}}},
+        // Subqueries that sort while the rows are made.
+        {"SELECT k, v FROM o WHERE k IN (SELECT a FROM g GROUP BY a)", "1 DESC", 2, {{0, true}}},
+        {"SELECT k, v FROM o WHERE k IN (SELECT DISTINCT a FROM g)", "1", 2, {{0, false}}},
+        {"SELECT k, v FROM o WHERE EXISTS (SELECT a FROM g WHERE g.a = o.k GROUP BY a HAVING COUNT(*) > 1)",
+         "1 DESC, 2", 2, {{0, true}, {1, false}}},
+    };
+    // A result value as a number for the keys; null below every number.
+    auto number = [](const std::string& field, bool* null) {
+        *null = field == "NULL";
+        return *null ? 0 : std::stol(field);
+    };
+    for (const char* memory : {"16777216", "4096"}) {
+        setenv("VDB_SORT_MEMORY", memory, 1);
+        for (const Case& c : kCases) {
+            SCOPED_TRACE(std::string(c.query) + " ORDER BY " + c.order + ", sort memory " + memory);
+            Rows expected = query(c.query, c.columns);
+            ASSERT_FALSE(expected.empty());
+            auto fields = [](const std::string& row) {
+                std::vector<std::string> out;
+                size_t at = 0;
+                for (size_t bar; (bar = row.find('|', at)) != std::string::npos; at = bar + 1) {
+                    out.push_back(row.substr(at, bar - at));
+                }
+                out.push_back(row.substr(at));
+                return out;
+            };
+            std::stable_sort(expected.begin(), expected.end(), [&](const std::string& x, const std::string& y) {
+                const std::vector<std::string> fx = fields(x), fy = fields(y);
+                for (const auto& [column, descending] : c.keys) {
+                    bool nx = false, ny = false;
+                    const long a = number(fx[static_cast<size_t>(column)], &nx);
+                    const long b = number(fy[static_cast<size_t>(column)], &ny);
+                    if (nx != ny) return descending ? ny : nx;
+                    if (a != b) return descending ? a > b : a < b;
+                }
+                return false;
+            });
+            EXPECT_EQ(query(std::string(c.query) + " ORDER BY " + c.order, c.columns), expected);
+        }
+    }
+    unsetenv("VDB_SORT_MEMORY");
+}
+
+// SUM and AVG of doubles add the values in the order the rows are read,
+// nulls left out, to the same bits as adding them one by one: over the whole
+// table, with a condition judged on the stored rows, per group (by hashing
+// and by sorting), and over an expression that makes doubles of integers.
+TEST_F(ExecTest, DoubleSumsAddTheValuesInTheOrderRead) {
+    ASSERT_EQ(run("CREATE TABLE s (g INT, k INT, d DOUBLE)"), 0);
+    ASSERT_EQ(run("CREATE TABLE one (x INT)"), 0);
+    ASSERT_EQ(run("INSERT INTO one VALUES (1)"), 0);
+    // Values whose sum depends on the order they are added in.
+    const double kValues[] = {1e16, 1.0, -1e16, 0.1, 0.2, 1e300, -1e300, 3.5, -0.0, 2.5e-7, 1.0, 1e16};
+    struct Row {
+        int g, k;
+        bool null;
+        double d;
+    };
+    std::vector<Row> made;
+    for (int i = 0; i < 60; ++i) {
+        Row r{i % 3, i, i % 7 == 5, kValues[static_cast<size_t>(i) % std::size(kValues)] * (i % 2 == 0 ? 1 : -1)};
+        made.push_back(r);
+        char d[64];
+        std::snprintf(d, sizeof d, "%.17g", r.d);
+        ASSERT_EQ(run("INSERT INTO s VALUES (" + std::to_string(r.g) + ", " + std::to_string(r.k) + ", " +
+                      (r.null ? std::string("NULL") : std::string(d)) + ")"),
+                  0);
+    }
+    ASSERT_EQ(vdb_commit(db_), 0);
+    // The sum and count of the rows taken, added in order.
+    struct Sum {
+        double sum = 0, mixed = 0;
+        int count = 0;
+    };
+    auto sums = [&](auto taken) {
+        std::vector<Sum> out(3);
+        for (const Row& r : made) {
+            if (!taken(r) || r.null) continue;
+            Sum& s = out[static_cast<size_t>(r.g)];
+            s.sum = s.count == 0 ? r.d : s.sum + r.d;
+            s.mixed = s.count == 0 ? r.k + r.d : s.mixed + (r.k + r.d);
+            ++s.count;
+        }
+        return out;
+    };
+    // The fetched rows: the group (or -1), SUM(d), AVG(d), SUM(k + d), as doubles.
+    auto fetched = [&](const std::string& sql, bool grouped) {
+        VdbStatement* st = statement();
+        EXPECT_EQ(vdb_prepare(st, sql.c_str()), 0) << sql;
+        EXPECT_EQ(vdb_execute(st, nullptr), 0) << sql;
+        std::vector<Host> hosts;
+        if (grouped) hosts.emplace_back(VDB_TYPE_INTEGER, 4);
+        for (int i = 0; i < 3; ++i) hosts.emplace_back(VDB_TYPE_DOUBLE, 8);
+        Array a(hosts);
+        std::vector<std::vector<double>> out;
+        while (vdb_fetch(st, &a.array) == 0) {
+            std::vector<double> row;
+            for (size_t i = 0; i < hosts.size(); ++i) {
+                double v = 0;
+                if (grouped && i == 0) {
+                    int32_t g = 0;
+                    std::memcpy(&g, hosts[i].buffer.data(), sizeof g);
+                    v = g;
+                } else {
+                    std::memcpy(&v, hosts[i].buffer.data(), sizeof v);
+                }
+                row.push_back(v);
+            }
+            out.push_back(row);
+        }
+        free_statement(st);
+        return out;
+    };
+    auto expected = [](const std::vector<Sum>& per_group, bool grouped) {
+        std::vector<std::vector<double>> out;
+        for (size_t g = 0; g < per_group.size(); ++g) {
+            const Sum& s = per_group[g];
+            if (grouped && s.count > 0) out.push_back({static_cast<double>(g), s.sum, s.sum / s.count, s.mixed});
+        }
+        return out;
+    };
+    // Whole-table sums add every row in order, which per-group sums do not
+    // show: computed apart.
+    auto whole = [&](auto taken) {
+        Sum s;
+        for (const Row& r : made) {
+            if (!taken(r) || r.null) continue;
+            s.sum = s.count == 0 ? r.d : s.sum + r.d;
+            s.mixed = s.count == 0 ? r.k + r.d : s.mixed + (r.k + r.d);
+            ++s.count;
+        }
+        return std::vector<std::vector<double>>{{s.sum, s.sum / s.count, s.mixed}};
+    };
+    auto all = [](const Row&) { return true; };
+    auto below = [](const Row& r) { return r.k < 40; };
+    EXPECT_EQ(fetched("SELECT SUM(d), AVG(d), SUM(k + d) FROM s", false), whole(all));
+    EXPECT_EQ(fetched("SELECT SUM(d), AVG(d), SUM(k + d) FROM s WHERE k < 40", false), whole(below));
+    EXPECT_EQ(fetched("SELECT g, SUM(d), AVG(d), SUM(k + d) FROM s GROUP BY g", true), expected(sums(all), true));
+    EXPECT_EQ(fetched("SELECT g, SUM(d), AVG(d), SUM(k + d) FROM s, one WHERE k < 40 GROUP BY g", true),
+              expected(sums(below), true));
 }
 
 // A file can hold a zero with its sign set (written elsewhere, or a value

@@ -61,7 +61,9 @@ TEST_F(SortMemory, InMemoryAndFileSortsGiveOneOrder) {
 // A sort whose first key is a number, in memory and through files, ascending
 // and descending: nulls first (last when descending), the values in their
 // order from one end of the range to the other, rows of equal keys in the
-// order they were inserted or by the next key; GROUP BY by sorting the same.
+// order they were inserted or by the next key (after a key of equal values,
+// the merge of sorted runs and the sort in memory compare the keys after it);
+// GROUP BY by sorting the same.
 TEST_F(SortMemory, ALeadingNumberKeyOrdersAsItsValuesCompare) {
     ASSERT_EQ(run("CREATE TABLE u (k INT, v INT, d DOUBLE)"), 0);
     ASSERT_EQ(run("CREATE TABLE one (x INT)"), 0);
@@ -108,6 +110,12 @@ TEST_F(SortMemory, ALeadingNumberKeyOrdersAsItsValuesCompare) {
         if (!a.null && a.d != b.d) return a.d < b.d;
         return a.v > b.v;
     });
+    const Rows by_k_down_then_d = order([](const Row& a, const Row& b) {
+        if (a.null != b.null) return b.null;
+        if (a.null) return false;
+        if (a.k != b.k) return a.k > b.k;
+        return a.d < b.d;
+    });
     Rows groups;
     std::vector<Row> rows = made;
     std::stable_sort(rows.begin(), rows.end(),
@@ -120,9 +128,9 @@ TEST_F(SortMemory, ALeadingNumberKeyOrdersAsItsValuesCompare) {
         i = j;
     }
     // The first column of a query's rows.
-    auto firsts = [&](const std::string& sql) {
+    auto firsts = [&](const std::string& sql, int columns = 2) {
         Rows out;
-        for (const std::string& row : query(sql, 2)) out.push_back(row.substr(0, row.find('|')));
+        for (const std::string& row : query(sql, columns)) out.push_back(row.substr(0, row.find('|')));
         return out;
     };
     for (const char* memory : {"16777216", "4096"}) {
@@ -132,6 +140,7 @@ TEST_F(SortMemory, ALeadingNumberKeyOrdersAsItsValuesCompare) {
         EXPECT_EQ(firsts("SELECT v, k FROM u ORDER BY k DESC"), by_k_down);
         EXPECT_EQ(firsts("SELECT v, d FROM u ORDER BY d DESC"), by_d_down);
         EXPECT_EQ(firsts("SELECT v, d FROM u ORDER BY d, v DESC"), by_d_then_v_down);
+        EXPECT_EQ(firsts("SELECT v, k, d FROM u ORDER BY k DESC, d", 3), by_k_down_then_d);
         // Joined with a table of one row, the query groups by sorting.
         EXPECT_EQ(query("SELECT k, COUNT(*) FROM u, one GROUP BY k", 2), groups);
     }

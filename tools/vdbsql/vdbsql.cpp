@@ -28,6 +28,8 @@
 // Exit status: 0 when every statement worked, 1 when one failed (the others
 // still ran), 2 for a wrong command line or a database that cannot be opened.
 #include <cctype>
+#include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -92,30 +94,80 @@ struct Column {
     int16_t indicator = 0;
 };
 
-std::string format(const Column& c) {
-    if (c.indicator == -1) return "NULL";
+// Writes a double as "%.15g" writes it. A value that is a decimal of at most
+// 15 significant digits with up to 6 after the point (most data) is found by
+// scaling it by a power of ten to a whole number and dividing back: when the
+// quotient is the value, that decimal reads back as the value, and so it is
+// the value rounded to 15 digits (a normal double lies within half a unit of
+// its last bit of the decimal, closer than half a step of 15 digits). Its
+// digits are then laid out directly, as fixed notation (the decimal exponent
+// is within -4 to 14); anything else goes through to_chars with the
+// precision, which is slower.
+char* write_double(char* first, char* last, double v) {
+    static constexpr double kTens[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6};
+    const double magnitude = std::fabs(v);
+    if (magnitude < 1e15 && magnitude >= 1e-4) {
+        for (int j = 0; j < 7; ++j) {
+            const double scaled = magnitude * kTens[j];
+            if (scaled >= 1e15) break;
+            const auto n = static_cast<int64_t>(std::llround(scaled));
+            if (static_cast<double>(n) / kTens[j] != magnitude) continue;
+            char digits[24];
+            const int count = static_cast<int>(std::to_chars(digits, digits + sizeof digits, n).ptr - digits);
+            char* out = first;
+            if (std::signbit(v)) *out++ = '-';
+            if (count <= j) {
+                *out++ = '0';
+                *out++ = '.';
+                for (int i = count; i < j; ++i) *out++ = '0';
+                std::memcpy(out, digits, static_cast<size_t>(count));
+                return out + count;
+            }
+            std::memcpy(out, digits, static_cast<size_t>(count - j));
+            out += count - j;
+            if (j > 0) {
+                *out++ = '.';
+                std::memcpy(out, digits + count - j, static_cast<size_t>(j));
+                out += j;
+            }
+            return out;
+        }
+    }
+    return std::to_chars(first, last, v, std::chars_format::general, 15).ptr;
+}
+
+// Appends one column's value to a result line: NULL for null, an integer in
+// decimal, a float to 7 significant digits and a double to 15 (as "%.7g" and
+// "%.15g" write them), a text as it is.
+void append_value(std::string* line, const Column& c) {
+    if (c.indicator == -1) {
+        line->append("NULL");
+        return;
+    }
     char text[64];
+    char* end = text;
     switch (c.type) {
     case 102: {
         int32_t v;
         std::memcpy(&v, c.buffer.data(), sizeof v);
-        std::snprintf(text, sizeof text, "%d", v);
-        return text;
+        end = std::to_chars(text, text + sizeof text, v).ptr;
+        break;
     }
     case 103: {
         float v;
         std::memcpy(&v, c.buffer.data(), sizeof v);
-        std::snprintf(text, sizeof text, "%.7g", static_cast<double>(v));
-        return text;
+        end = std::to_chars(text, text + sizeof text, static_cast<double>(v), std::chars_format::general, 7).ptr;
+        break;
     }
     case 104: {
         double v;
         std::memcpy(&v, c.buffer.data(), sizeof v);
-        std::snprintf(text, sizeof text, "%.15g", v);
-        return text;
+        end = write_double(text, text + sizeof text, v);
+        break;
     }
-    default: return std::string(c.buffer.data());
+    default: line->append(c.buffer.data()); return;
     }
+    line->append(text, end);
 }
 
 // Loads the engine's message texts; false when the message file is not there.
@@ -237,16 +289,22 @@ private:
             h.data = c.buffer.data();
             h.indicator = &c.indicator;
         }
+        // The lines go out some 64 KiB at a time.
+        std::string lines;
         for (;;) {
             rc = vdb_fetch(st, array);
             if (rc != 0) break;
-            std::string row;
             for (size_t i = 0; i < columns.size(); ++i) {
-                if (i > 0) row += '\t';
-                row += format(columns[i]);
+                if (i > 0) lines += '\t';
+                append_value(&lines, columns[i]);
             }
-            std::printf("%s\n", row.c_str());
+            lines += '\n';
+            if (lines.size() >= 65536) {
+                std::fwrite(lines.data(), 1, lines.size(), stdout);
+                lines.clear();
+            }
         }
+        std::fwrite(lines.data(), 1, lines.size(), stdout);
         vdb_host_array_free(array);
         return rc == 6 ? 0 : rc;
     }
