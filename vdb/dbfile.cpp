@@ -18,6 +18,7 @@
 #include <memory>
 #include <new>
 #include <unordered_map>
+#include <unordered_set>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -455,8 +456,11 @@ int busy() {
 
 struct VdbPrivatePages {
     std::unordered_map<long, std::unique_ptr<uint8_t[]>> blocks;  // by block position
+    std::unordered_set<long> allocated;  // blocks of the pages allocated meanwhile
     long end = 0;          // the file's length with the blocks written past it
-    size_t spill_at = 0;   // number of blocks at which a spill is tried next
+    size_t spill_at = 0;   // number of blocks at which a spill (or, while a
+                           // spilled transaction collects, a write-out) is
+                           // tried next
 };
 
 namespace {
@@ -467,7 +471,7 @@ int g_writers = 0;  // connections holding the writer lock: none, no look-up
 VdbDatabase* private_of(FILE* stream) {
     if (g_writers == 0) return nullptr;
     for (VdbDatabase* db = vdb_engine.databases; db != nullptr; db = db->next) {
-        if (db->stream == stream) return vdb_db_private(db) ? db : nullptr;
+        if (db->stream == stream) return vdb_db_in_memory(db) ? db : nullptr;
     }
     return nullptr;
 }
@@ -502,6 +506,7 @@ int read_file_block(FILE* stream, long block, uint8_t* out) {
 }
 
 int spill(VdbDatabase* db);
+int write_collected(VdbDatabase* db);
 
 // Blocks the private pages hold before a spill is tried: VDB_WORK_MEMORY when
 // it is set, else 2 MiB (less than the other work's default: a transaction's
@@ -535,7 +540,9 @@ int private_write(VdbDatabase* db, long position, const void* bytes, size_t n) {
         std::unique_ptr<uint8_t[]>& copy = pages.blocks[block];
         if (copy == nullptr) {
             copy.reset(new (std::nothrow) uint8_t[VDB_PAGE_SIZE]);
-            if (copy == nullptr || read_file_block(db->stream, block, copy.get()) != 0) {
+            // A write of the whole block needs nothing of the file.
+            const bool whole = position <= block && last >= block + VDB_PAGE_SIZE;
+            if (copy == nullptr || (!whole && read_file_block(db->stream, block, copy.get()) != 0)) {
                 pages.blocks.erase(block);
                 if (vdb_error == 0) vdb_error = VDB_E_NOMEM;
                 return -1;
@@ -550,7 +557,9 @@ int private_write(VdbDatabase* db, long position, const void* bytes, size_t n) {
         std::memcpy(copy.get() + (from - block), in + (from - position), static_cast<size_t>(to - from));
     }
     pages.end = std::max(pages.end, last);
-    if (db != vdb_engine.temp_db && pages.blocks.size() >= pages.spill_at) return spill(db);
+    if (db != vdb_engine.temp_db && pages.blocks.size() >= pages.spill_at) {
+        return db->collecting ? write_collected(db) : spill(db);
+    }
     return 0;
 }
 
@@ -558,7 +567,8 @@ int private_read(VdbDatabase* db, long position, void* bytes, size_t n) {
     if (db->pages == nullptr) return file_pread(db->stream, position, bytes, n);
     auto* out = static_cast<uint8_t*>(bytes);
     const long last = position + static_cast<long>(n);
-    if (position < 0 || last > db->pages->end) {
+    // (Past the pages' end only room set aside in the file since.)
+    if (position < 0 || (last > db->pages->end && last > os_stream_length(db->stream))) {
         vdb_error = VDB_E_DAMAGED;
         return -1;
     }
@@ -818,11 +828,61 @@ int reader_enter(VdbDatabase* db) {
     return 0;
 }
 
+// Blocks written into the file with one call at most.
+constexpr long kWriteRun = 64;
+
+// Writes the pages held in memory into the file, which the caller writes
+// directly, and drops them. The pages allocated since they were last written
+// (and any past the file's end) go first, so that a link to a new page never
+// reaches the file before the page does: a process that ends in the middle
+// (or a full disk) leaves new pages that nothing links to, never a link to a
+// page that still shows the free list's link and a dropped table's rows.
+// Each group goes in file order; with runs set, a run of adjacent blocks in
+// one write (a commit writes each page with a call of its own).
+// 0, or -1 (51, 52; the transaction is marked failed).
+int write_pages(VdbDatabase* db, bool runs) {
+    const long most = runs ? kWriteRun : 1;
+    VdbPrivatePages& pages = *db->pages;
+    const long file_end = os_stream_length(db->stream);
+    auto is_new = [&pages, file_end](long block) { return block >= file_end || pages.allocated.count(block) != 0; };
+    std::vector<std::pair<bool, long>> order;
+    order.reserve(pages.blocks.size());
+    for (const auto& entry : pages.blocks) order.emplace_back(!is_new(entry.first), entry.first);
+    std::sort(order.begin(), order.end());
+    static uint8_t run[kWriteRun * VDB_PAGE_SIZE];
+    int rc = 0;
+    for (size_t i = 0; i < order.size() && rc == 0;) {
+        const long first = order[i].second;
+        size_t count = 0;
+        size_t bytes = 0;
+        while (i + count < order.size() && static_cast<long>(count) < most &&
+               order[i + count].first == order[i].first &&
+               order[i + count].second == first + static_cast<long>(count) * VDB_PAGE_SIZE) {
+            const long n = std::min<long>(VDB_PAGE_SIZE, pages.end - order[i + count].second);
+            if (n <= 0) break;
+            std::memcpy(run + bytes, pages.blocks[order[i + count].second].get(), static_cast<size_t>(n));
+            bytes += static_cast<size_t>(n);
+            ++count;
+            if (n < VDB_PAGE_SIZE) break;
+        }
+        if (count == 0) {  // a block wholly past the end written: nothing to write
+            ++i;
+            continue;
+        }
+        if (vdb_pwrite(db->stream, first, run, bytes) != 0) rc = -1;
+        for (size_t k = 0; k < count && rc == 0; ++k) vdb_fault_point("page.published");
+        i += count;
+    }
+    free_private(db);
+    if (rc == 0 && os_flush(db->stream) != 0) rc = vdb_io_failed(db->stream);
+    return rc;
+}
+
 // Writes the private pages into the file under the exclusive lock the caller
 // holds: the journal reaches the disk first, then the write mark, then the
-// pages in file order. From here on the transaction writes the file
-// directly. 0, or -1 (51, 52; the transaction is marked failed).
-int write_private(VdbDatabase* db) {
+// pages (write_pages, in runs when set). From here on the transaction writes
+// the file directly. 0, or -1 (51, 52; the transaction is marked failed).
+int write_private(VdbDatabase* db, bool runs) {
     if (vdb_journal_flush(db) != 0 || vdb_stream_sync(db->journal) != 0) return -1;
     db->spilled = 1;
     SharedState state;
@@ -830,36 +890,13 @@ int write_private(VdbDatabase* db) {
     state.write_mark = 1;
     if (write_shared_state(db, state) != 0) return -1;
     if (db->pages == nullptr) return 0;
-    std::vector<long> order;
-    order.reserve(db->pages->blocks.size());
-    for (const auto& entry : db->pages->blocks) order.push_back(entry.first);
-    // Pages past the file's end first: a link to a new page never reaches the
-    // file before the page does (a full disk fails them before anything in
-    // the file has changed).
-    const long file_end = os_stream_length(db->stream);
-    std::sort(order.begin(), order.end(), [file_end](long a, long b) {
-        const bool new_a = a >= file_end;
-        const bool new_b = b >= file_end;
-        return new_a != new_b ? new_a : a < b;
-    });
-    const long end = db->pages->end;
-    int rc = 0;
-    for (long block : order) {
-        const long n = std::min<long>(VDB_PAGE_SIZE, end - block);
-        if (n > 0 && vdb_pwrite(db->stream, block, db->pages->blocks[block].get(), static_cast<size_t>(n)) != 0) {
-            rc = -1;
-            break;
-        }
-        vdb_fault_point("page.published");
-    }
-    free_private(db);
-    if (rc == 0 && os_flush(db->stream) != 0) rc = vdb_io_failed(db->stream);
-    return rc;
+    return write_pages(db, runs);
 }
 
 // A transaction whose private pages outgrow the work memory writes them into
 // the file as soon as it can have the file without waiting; until then they
 // stay in memory, and the next try comes after another eighth of the limit.
+// Once they are written it collects its changed pages in memory again.
 int spill(VdbDatabase* db) {
     db->pages->spill_at = db->pages->blocks.size() + std::max<size_t>(spill_limit() / 8, 16);
     const int kept = vdb_error;
@@ -867,7 +904,25 @@ int spill(VdbDatabase* db) {
         vdb_error = kept;
         return 0;
     }
-    return write_private(db);
+    if (write_private(db, true) != 0) return -1;
+    db->collecting = 1;
+    return 0;
+}
+
+// The pages a spilled transaction collected reach the limit: the journal's
+// held records go into the journal first, as before any write of the file,
+// then the pages. The collecting goes on unless a write failed (the pages
+// are then dropped: they never reached the file, and the transaction, marked
+// failed, can only be rolled back). 0, or -1 (51, 52).
+int write_collected(VdbDatabase* db) {
+    db->collecting = 0;
+    if (vdb_journal_flush(db) != 0) {
+        free_private(db);
+        return -1;
+    }
+    if (db->pages != nullptr && write_pages(db, true) != 0) return -1;
+    db->collecting = 1;
+    return 0;
 }
 
 }  // namespace
@@ -1070,11 +1125,16 @@ int vdb_db_close(VdbDatabase* db) {
     if (db->tx_open && vdb_db_private(db) && db->pages != nullptr) {
         const int kept = vdb_error;
         if (vdb_journal_flush(db) == 0 && vdb_stream_sync(db->journal) == 0 && exclusive_enter(db, true) == 0) {
-            write_private(db);
+            write_private(db, false);
         }
+        vdb_error = kept;
+    } else if (db->tx_open && db->collecting) {
+        const int kept = vdb_error;
+        vdb_db_write_collected(db);
         vdb_error = kept;
     }
     free_private(db);
+    db->collecting = 0;
     db->tx_open = 0;
     db->reads = 0;
     vdb_db_unlock(db, FLO_WRITE);
@@ -1362,6 +1422,7 @@ void vdb_db_unlock(VdbDatabase* db, int level) {
         vdb_error = code;
     }
     db->spilled = 0;
+    db->collecting = 0;
     let_go(db, VDB_LOCK_WRITER);
     set_writer(db, 0);
     db->journal_end = -1;
@@ -1375,13 +1436,23 @@ int vdb_db_private(const VdbDatabase* db) {
            db->journal != nullptr && db != vdb_engine.temp_db;
 }
 
+int vdb_db_in_memory(const VdbDatabase* db) { return vdb_db_private(db) || (db != nullptr && db->collecting); }
+
+int vdb_db_write_collected(VdbDatabase* db) {
+    if (db == nullptr || !db->collecting) return 0;
+    const int rc = write_collected(db);
+    db->collecting = 0;
+    return rc;
+}
+
 int vdb_db_publish(VdbDatabase* db) {
     if (vdb_write_back_all(db) != 0) return -1;
+    if (db->collecting) return vdb_db_write_collected(db);
     if (!vdb_db_private(db) || db->pages == nullptr) return 0;
     // The journal is on disk before the readers are kept out.
     if (vdb_journal_flush(db) != 0 || vdb_stream_sync(db->journal) != 0) return -1;
     if (exclusive_enter(db, true) != 0) return -1;
-    return write_private(db);
+    return write_private(db, false);
 }
 
 int vdb_db_published(VdbDatabase* db) {
@@ -1595,9 +1666,10 @@ int32_t vdb_page_alloc(VdbDatabase* db) {
             return -1;
         }
         page = head;
-        // A spilled transaction takes a run of the list's pages at once: one
-        // write of their zeros and one of the list's head instead of two
-        // writes a page.
+        // A spilled transaction that writes the file directly (it collects
+        // its pages in memory unless a write of them failed) takes a run of
+        // the list's pages at once: one write of their zeros and one of the
+        // list's head instead of two writes a page.
         if (db->locks && db->writer && db->spilled && db != vdb_engine.temp_db && private_of(stream) == nullptr) {
             int32_t after = 0;
             run = free_run(stream, head, &after);
@@ -1640,7 +1712,10 @@ int32_t vdb_page_alloc(VdbDatabase* db) {
             vdb_cache_forget(stream, true);
             return -1;
         }
-    } else if (length >= 0 && private_of(stream) == nullptr && held_of(stream) == nullptr) {
+    } else if (length >= 0 && (private_of(stream) == nullptr || db->collecting) && held_of(stream) == nullptr) {
+        // (A spilled transaction that collects its pages in memory sets the
+        // room aside all the same: a full disk fails the statement that
+        // needs the page, not a later write-out.)
         const bool batch = db->locks && db->writer && db->spilled && db != vdb_engine.temp_db;
         if (batch && os_reserve(stream, page, kReserveBatch * VDB_PAGE_SIZE) == 0) {
             db->reserve_next = page + VDB_PAGE_SIZE;
@@ -1658,6 +1733,11 @@ int32_t vdb_page_alloc(VdbDatabase* db) {
             (os_flush(stream) != 0 && vdb_io_failed(stream) != 0)) {
             vdb_cache_forget(stream, true);
             return -1;
+        }
+        // Zeros held in memory: the page goes into the file before the pages
+        // that may link to it (write_pages).
+        if (VdbDatabase* held = private_of(stream); held != nullptr && held->pages != nullptr) {
+            held->pages->allocated.insert(page);
         }
     }
     if (head != 0) {

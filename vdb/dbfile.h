@@ -40,8 +40,11 @@
 // the file to itself: it waits for the statements that read at that moment,
 // writes its pages and lets the readers in again. A transaction whose pages
 // outgrow VDB_WORK_MEMORY (2 MiB when it is not set) takes the file to itself early (as soon as no
-// statement reads it) and from then on writes its pages straight into the
-// file, until its commit or rollback.
+// statement reads it) and writes them into the file; from then on, until its
+// commit or rollback, it collects its changed pages in memory again and
+// writes them into the file together each time they reach that limit: the
+// journal's records first, then the pages it allocated since the last
+// write-out, then the others, runs of adjacent pages in one write.
 //
 // The processes meet through open-file-description locks on four bytes past
 // any page (page positions are below 2^31). Each connection has its own
@@ -127,6 +130,10 @@ struct VdbDatabase {
                           // under the shared lock
     int writer;           // 1 while this connection holds VDB_LOCK_WRITER
     int spilled;          // 1 when the transaction writes the file directly
+    int collecting;       // 1 while a spilled transaction collects its
+                          // changed pages in memory again and writes them
+                          // into the file together once they reach the work
+                          // memory's limit (and at its commit or rollback)
     int tx_open;          // 1 from the transaction's 'B' record to its end
     long change_seen;     // header change counter when last read; -1 unknown
     long journal_end;     // journal length while this process holds the
@@ -255,6 +262,15 @@ void vdb_db_unlock(VdbDatabase* db, int level);
 
 // 1 while the connection's transaction keeps its changed pages to itself.
 int vdb_db_private(const VdbDatabase* db);
+// 1 while the connection's writes to its database file land in memory: its
+// transaction keeps its pages private, or has spilled and collects them for
+// its next write-out.
+int vdb_db_in_memory(const VdbDatabase* db);
+// The pages a spilled transaction has collected go into the file (the
+// journal's held records first) and the collecting ends: the transaction
+// writes the file directly from then on. 0, or -1 (51, 52: the pages not
+// written are dropped and the transaction is marked failed).
+int vdb_db_write_collected(VdbDatabase* db);
 // The first half of a commit: writes back the page buffers, commits the
 // journal to disk, waits for the readers of the moment, sets the write mark
 // and writes the transaction's pages into the file. 0; -1 with code 50 when
@@ -312,7 +328,9 @@ int vdb_page_row_count(const VdbPageBuffer* buffer, int row_length);
 // a new page at the end of the file; journals it (record 'A') when the database
 // has a journal, then makes it 1024 zero bytes (a new page past the end of a
 // file written directly has that room set aside on the disk, for a spilled
-// transaction many pages at once). The position, or -1 (18, or 51/52 when the
+// transaction many pages at once, whether it writes them directly or collects
+// them in memory; the zeros of a page held in memory go into the file before
+// the pages that may link to it). The position, or -1 (18, or 51/52 when the
 // disk has no room for the page: the file is cut back and nothing links to it).
 int32_t vdb_page_alloc(VdbDatabase* db);
 // Cuts off the pages set aside for a spilled transaction and not handed out.

@@ -1804,7 +1804,10 @@ int vdb_exec_fetch(VdbStatement* st) {
 
 int vdb_exec_insert(VdbStatement* st) {
     VdbInsert& ins = st->tree->u.insert;
-    VdbTableEntry* table = find_table(st, ins.table);
+    // The statement's entries stay as bound until it is prepared again (the
+    // tree goes with them), so the target is looked up by name once.
+    if (ins.target == nullptr) ins.target = find_table(st, ins.table);
+    VdbTableEntry* table = ins.target;
     if (table == nullptr) return fail(VDB_E_NO_TABLE);
     VdbColumn* columns = ins.columns != nullptr ? ins.columns : table->columns;
     int ncols = ins.columns != nullptr ? ins.ncols : table->ncols;

@@ -406,6 +406,11 @@ int rollback_transaction(VdbDatabase* db) {
         vdb_error = kept;
         return 0;
     }
+    // Pages a spilled transaction collected go into the file first (their
+    // records before them), so that the undo walk meets the file as the
+    // journal describes it; a write that fails leaves the transaction
+    // failed, its pages unwritten.
+    vdb_db_write_collected(db);
     const bool failed = db->io_error != 0;
     int rc = vdb_rollback_to(db, db->tx_start);
     int code = vdb_error;
@@ -805,10 +810,11 @@ int vdb_rollback_to(VdbDatabase* db, long stop) {
             before = vdb_get_i32(word);
         }
         // A held record's change is in a page buffer, or (in a transaction
-        // whose pages are private) may be in a private page already.
+        // whose pages are private, or collected in memory after a spill) may
+        // be in a page held in memory already.
         ReadResult read = read_record(view, at, end, &record);
         if (read != kRecordOk || before >= at ||
-            undo_record(db, buffers, nbuffers, &record, at < view.file_end || vdb_db_private(db)) != 0) {
+            undo_record(db, buffers, nbuffers, &record, at < view.file_end || vdb_db_in_memory(db)) != 0) {
             rc = -1;
             break;
         }

@@ -328,6 +328,7 @@ struct VdbInsert {
     VdbExprList* values;
     VdbQuerySpec* query;
     VdbQueryBlock* block;
+    VdbTableEntry* target;  // the statement's entry of the table, once found
 };
 struct VdbSelect {
     VdbQueryExpr* query;

@@ -2,6 +2,7 @@
 // comparison of stored values. The layouts are described in vdb/values.h.
 #include "vdb/values.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -282,7 +283,10 @@ static int encode_value(uint8_t* field, const VdbColumn& column, const void* val
 uint8_t* vdb_build_row(VdbColumn* list, int count, const VdbTableDesc* table,
                        const uint8_t* previous, int* length) {
     uint8_t* row = vdb_engine.row_scratch;
-    std::memset(row, 0, VDB_ROW_SCRATCH_SIZE);
+    // Only the row's own bytes are cleared: every caller takes *length bytes.
+    int width = 1;
+    for (int i = 0; i < table->ncols; i++) width += table->columns[i].length + VDB_INDICATOR_WIDTH;
+    std::memset(row, 0, static_cast<size_t>(std::min(width, VDB_ROW_SCRATCH_SIZE)));
     int offset = 1;
     for (int i = 0; i < table->ncols; i++) {
         const VdbColumn& column = table->columns[i];

@@ -132,11 +132,13 @@ public:
         Statement(const Statement&) = delete;
         Statement& operator=(const Statement&) = delete;
 
+        // The host values point at the parameters' own storage, as SQLite's
+        // binds are given it; the array is the statement's, reused by every
+        // execution, and the text of a failure is made only on a failure.
         void execute(const std::vector<Param>& params) {
-            std::vector<VdbHostValue> hosts(params.size());
-            std::vector<std::string> texts(params.size());
+            hosts_.assign(params.size(), VdbHostValue{});
             for (size_t i = 0; i < params.size(); ++i) {
-                VdbHostValue& h = hosts[i];
+                VdbHostValue& h = hosts_[i];
                 const Param& p = params[i];
                 if (p.kind == Param::integer) {
                     h.type = 102;
@@ -147,15 +149,14 @@ public:
                     h.length = 8;
                     h.data = const_cast<double*>(&p.d);
                 } else {
-                    texts[i] = p.s;
                     h.type = 106;
-                    h.length = static_cast<int16_t>(texts[i].size());
-                    h.data = texts[i].data();
+                    h.length = static_cast<int16_t>(p.s.size());
+                    h.data = const_cast<char*>(p.s.c_str());
                 }
             }
-            VdbHostArray array{static_cast<int16_t>(hosts.size()), static_cast<int16_t>(hosts.size()),
-                               hosts.data()};
-            check(vdb_execute(st_, hosts.empty() ? nullptr : &array), "execute " + sql_);
+            VdbHostArray array{static_cast<int16_t>(hosts_.size()), static_cast<int16_t>(hosts_.size()),
+                               hosts_.data()};
+            if (int rc = vdb_execute(st_, hosts_.empty() ? nullptr : &array); rc != 0) check(rc, "execute " + sql_);
         }
 
         // Executes with the bind values and fetches every row.
@@ -199,6 +200,7 @@ public:
         std::string sql_;
         VdbStatement* st_ = nullptr;
         bool keep_order_ = false;
+        std::vector<VdbHostValue> hosts_;
     };
 
     Digest query(const std::string& sql, const std::vector<Param>& params = {}) {

@@ -617,43 +617,57 @@ protected:
         for (int a = 100; a < 104; ++a) rows.push_back(std::to_string(a + 1000));
         return rows;
     }
+    // Closes the connection and keeps a copy of the database and its journal
+    // as they are; restore() puts the copy back and connects.
+    void keep_state() {
+        ASSERT_EQ(vdb_disconnect(db_), 0);
+        db_ = nullptr;
+        std::filesystem::copy_file(path_, file("saved.db"));
+        std::filesystem::copy_file(file("j1api.db"), file("saved.j1"));
+    }
+    void restore() {
+        namespace fs = std::filesystem;
+        fs::copy_file(file("saved.db"), path_, fs::copy_options::overwrite_existing);
+        fs::copy_file(file("saved.j1"), file("j1api.db"), fs::copy_options::overwrite_existing);
+        fs::remove(file("j0api.db"));
+        db_ = connect();
+    }
+    // The kept state, on a disk that fails at point k (a device error) or
+    // from it on (a full disk).
+    void restore_failing_at(long k, bool full) {
+        restore();
+        g_disk = Disk{};
+        g_disk.fail_at = k;
+        g_disk.full = full;
+        os_io_fault_hook = disk_hook;
+    }
+    // A dry run from the kept state: the points (writes, flushes, syncs) the
+    // work passes; the work must succeed.
+    long count_points(const std::function<int()>& work) {
+        restore();
+        g_disk = Disk{};
+        os_io_fault_hook = disk_hook;
+        const int rc = work();
+        os_io_fault_hook = nullptr;
+        EXPECT_EQ(rc, 0);
+        return g_disk.calls;
+    }
 };
 
 TEST_F(FullDiskTest, AFailedWriteAtEachPointLeavesTheLastCommit) {
     // The committed state is made once and copied for each case.
     committed_state();
-    ASSERT_EQ(vdb_disconnect(db_), 0);
-    const std::string journal = file("j1api.db");
-    const std::string saved = file("saved.db");
-    const std::string saved_journal = file("saved.j1");
-    namespace fs = std::filesystem;
-    fs::copy_file(path_, saved);
-    fs::copy_file(journal, saved_journal);
-    auto restore = [&] {
-        fs::copy_file(saved, path_, fs::copy_options::overwrite_existing);
-        fs::copy_file(saved_journal, journal, fs::copy_options::overwrite_existing);
-        fs::remove(file("j0api.db"));
-        db_ = connect();
-    };
+    keep_state();
 
     // A dry run counts the points the transaction passes.
-    restore();
-    g_disk = Disk{};
-    os_io_fault_hook = disk_hook;
-    ASSERT_EQ(failing_transaction(), 0);
-    os_io_fault_hook = nullptr;
-    const long points = g_disk.calls;
+    const long points = count_points([&] { return failing_transaction(); });
     ASSERT_GT(points, 20);
     ASSERT_EQ(vdb_disconnect(db_), 0);
 
     for (bool full : {false, true}) {
         for (long k = 1; k <= points; ++k) {
             SCOPED_TRACE((full ? "full disk from point " : "device error at point ") + std::to_string(k));
-            restore();
-            g_disk = Disk{};
-            g_disk.fail_at = k;
-            g_disk.full = full;
-            os_io_fault_hook = disk_hook;
+            restore_failing_at(k, full);
             vdb_warning = 0;
             int rc = failing_transaction();
             // A failure before the commit mark is in the journal is reported
@@ -739,6 +753,67 @@ TEST_F(FullDiskTest, ATransactionWritingTheFileDirectlyFailsTheStatementThatNeed
     ASSERT_EQ(vdb_disconnect(db_), 0);
     db_ = connect();
     EXPECT_EQ(query_int(db_, "SELECT COUNT(*) FROM t"), 11);
+}
+
+// A transaction past the work memory of 64 pages (it spills, then collects
+// the pages it changes and writes them out every 64 pages and at its commit)
+// that takes a dropped table's pages from the free list, on a disk that
+// fails at points spread over its writes, flushes and syncs: the statement
+// or the commit that meets the failure gets code 51, the last commit stands
+// whole (none of the transaction's rows, none of the dropped table's), and
+// the database works on after a reconnect.
+TEST_F(FullDiskTest, ATransactionPastTheWorkMemoryFailingAtPointsLeavesTheLastCommit) {
+    committed_state();
+    ASSERT_EQ(run("CREATE TABLE old (a INTEGER, pad CHAR(300))"), 0);
+    ASSERT_EQ(run("INSERT INTO old VALUES (500000, 'old')"), 0);
+    for (int n = 1; n < 1024; n *= 2) ASSERT_EQ(run("INSERT INTO old SELECT a + " + std::to_string(n) + ", pad FROM old"), 0);
+    ASSERT_EQ(run("DROP TABLE old"), 0);
+    ASSERT_EQ(vdb_commit(db_), 0);
+    keep_state();
+    // 10 rows doubled six times: 640 rows, 214 pages, the free list's first.
+    auto transaction = [&] {
+        for (int n = 1; n <= 32; n *= 2) {
+            if (int rc = run("INSERT INTO t SELECT a + " + std::to_string(n * 1000) + ", pad FROM t"); rc != 0) return rc;
+        }
+        return vdb_commit(db_);
+    };
+    setenv("VDB_WORK_MEMORY", "65536", 1);
+    const long points = count_points(transaction);
+    ASSERT_GT(points, 40);
+    const Rows all = query("SELECT a FROM t ORDER BY a", 1);
+    ASSERT_EQ(all.size(), 640u);
+    ASSERT_EQ(vdb_disconnect(db_), 0);
+
+    int failed = 0;
+    for (bool full : {false, true}) {
+        for (long k = 1; k <= points; k += std::max(1L, points / 24)) {
+            SCOPED_TRACE((full ? "full disk from point " : "device error at point ") + std::to_string(k));
+            restore_failing_at(k, full);
+            const int rc = transaction();
+            os_io_fault_hook = nullptr;
+            if (rc != 0) {
+                EXPECT_EQ(rc, VDB_E_DISK_FULL);
+                vdb_rollback(db_);
+                ++failed;
+            }
+            const Rows want = rc == 0 ? all : committed_rows();
+            EXPECT_EQ(query("SELECT a FROM t ORDER BY a", 1), want);
+            ASSERT_EQ(vdb_disconnect(db_), 0);
+            db_ = connect();
+            ASSERT_NE(db_, nullptr);
+            EXPECT_EQ(query("SELECT a FROM t ORDER BY a", 1), want);
+            ASSERT_EQ(run("INSERT INTO t VALUES (-1, 'z')"), 0);
+            ASSERT_EQ(vdb_commit(db_), 0);
+            EXPECT_EQ(query_int(db_, "SELECT COUNT(*) FROM t"), static_cast<long>(want.size()) + 1);
+            ASSERT_EQ(vdb_disconnect(db_), 0);
+            db_ = nullptr;
+            if (HasFailure()) break;
+        }
+    }
+    // Most points fail the transaction (the others come after its commit
+    // marker, or are writes in place on the full disk).
+    EXPECT_GT(failed, 20);
+    unsetenv("VDB_WORK_MEMORY");
 }
 
 // The room a spilled transaction set aside and did not use is cut off at its

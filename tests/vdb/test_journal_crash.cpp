@@ -5,8 +5,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "test_store_support.h"
 
@@ -15,6 +18,7 @@ namespace {
 using vdbtest::bind;
 using vdbtest::column;
 using vdbtest::column_values;
+using vdbtest::insert_values;
 using vdbtest::range;
 using Bytes = std::vector<uint8_t>;
 using Values = std::vector<int32_t>;
@@ -84,8 +88,14 @@ Values final_state() {
     return out;
 }
 
+struct KillCase;
+
 class CrashTest : public vdbtest::StoreTest {
 protected:
+    // Runs the work in a child process that is killed at the case's point;
+    // fails the test unless it was.
+    void run_killed(const KillCase& c, int (*work)(const std::string& dir));
+
     // Every live table opens with its columns and reads to its end; the table
     // chains and the free list are disjoint, inside the file and without loops.
     void expect_sound_catalog() {
@@ -142,6 +152,21 @@ struct KillCase {
     bool committed;  // the last transaction committed before the kill
 };
 
+void CrashTest::run_killed(const KillCase& c, int (*work)(const std::string& dir)) {
+    std::fflush(nullptr);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        g_point = c.point;
+        g_remaining = c.occurrence;
+        _exit(work(dir()));
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "child exited with " << WEXITSTATUS(status);
+    EXPECT_EQ(WTERMSIG(status), SIGKILL);
+}
+
 const KillCase kKillCases[] = {
     {"after the first change of the transaction", "journal.record", 1, false},
     {"in the middle of a statement", "journal.record", 45, false},
@@ -170,18 +195,7 @@ TEST_F(CrashTest, KilledProcessesLoseExactlyTheirUncommittedWork) {
         finish(db);
         ASSERT_EQ(vdb_engine.databases, nullptr);
 
-        std::fflush(nullptr);
-        pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            g_point = c.point;
-            g_remaining = c.occurrence;
-            _exit(child(dir()));
-        }
-        int status = 0;
-        ASSERT_EQ(waitpid(pid, &status, 0), pid);
-        ASSERT_TRUE(WIFSIGNALED(status)) << "child exited with " << WEXITSTATUS(status);
-        EXPECT_EQ(WTERMSIG(status), SIGKILL);
+        ASSERT_NO_FATAL_FAILURE(run_killed(c, child));
 
         db = reopen();
         ASSERT_NE(db, nullptr);
@@ -198,6 +212,128 @@ TEST_F(CrashTest, KilledProcessesLoseExactlyTheirUncommittedWork) {
         ASSERT_FALSE(after.empty());
         EXPECT_EQ(after.back(), -7);
         finish(db);
+    }
+}
+
+// ---- A transaction past the work memory, over a dropped table's pages --------
+
+// Rows of the dropped table, of the committed rows and of the killed
+// transaction: three ranges that never meet, so a stale row shows.
+constexpr int32_t kOldBase = 500000;
+constexpr int kOldRows = 9 * 300;   // 300 pages of nine rows
+constexpr int kKeptRows = 20;
+constexpr int kBulkRows = 9 * 400;  // 400 pages: the free list's 300, then new ones
+
+// Counts the kill points passed (a dry run in this process).
+std::vector<std::string> g_passed;
+void count_hook(const char* point) { g_passed.emplace_back(point); }
+
+// The killed work: one transaction inserts kBulkRows rows into t, past a work
+// memory of 64 pages, so that it spills and then collects its pages and
+// writes them out again and again; then it commits. 0 when it ran to the end.
+int bulk_child(const std::string& dir) {
+    setenv("VDB_WORK_MEMORY", "65536", 1);
+    VdbDatabase* db = vdb_db_open("db", dir.c_str());
+    if (db == nullptr || vdb_tx_begin(db) != 0 || vdb_stmt_begin(db) != 0) return 30;
+    int32_t a = 0;
+    VdbColumn list[] = {bind("a", VDB_TYPE_INTEGER, &a)};
+    VdbScan* s = vdb_scan_open(db, "t", list, 1);
+    if (s == nullptr) return 31;
+    for (int i = 0; i < kBulkRows; i++) {
+        a = i;
+        if (vdb_scan_insert(s, list, 1) != 0) return 32;
+    }
+    vdb_scan_close(s);
+    if (vdb_stmt_commit(db) != 0 || vdb_tx_commit(db) != 0) return 33;
+    return vdb_db_close(db) == 0 ? 0 : 34;
+}
+
+// A transaction whose pages outgrow the work memory, killed at points of its
+// write-outs: the first one (the spill), the later ones (the pages collected
+// in memory since, the dropped table's pages among them) and its commit. The
+// next open finds the committed rows alone (or, killed after the commit
+// marker, all of them), none of the dropped table's rows, and the table
+// chains and the free list apart from each other.
+TEST_F(CrashTest, AKilledTransactionPastTheWorkMemoryLeavesNoStaleRowsAndASoundFile) {
+    VdbColumn cols[] = {column("a", VDB_TYPE_INTEGER), column("pad", VDB_TYPE_CHAR, 93)};
+    auto make = [&] {
+        std::remove(path("db").c_str());
+        std::remove(path("j0db").c_str());
+        std::remove(path("j1db").c_str());
+        VdbDatabase* db = fresh();
+        ASSERT_NE(db, nullptr);
+        ASSERT_EQ(vdb_create_table(db, "t", cols, 2, nullptr), 0);
+        ASSERT_EQ(insert_values(db, "t", "a", range(-kKeptRows, 0)), 0);
+        // A page between t's last page and the free pages: the link to the
+        // first free page t takes does not fall inside one run of writes.
+        ASSERT_EQ(vdb_create_table(db, "mid", cols, 2, nullptr), 0);
+        ASSERT_EQ(insert_values(db, "mid", "a", {0}), 0);
+        ASSERT_EQ(vdb_create_table(db, "old", cols, 2, nullptr), 0);
+        ASSERT_EQ(insert_values(db, "old", "a", range(kOldBase, kOldBase + kOldRows)), 0);
+        ASSERT_EQ(vdb_tx_commit(db), 0);
+        ASSERT_EQ(vdb_tx_begin(db), 0);
+        ASSERT_EQ(vdb_table_drop(db, "old"), 0);
+        finish(db);
+        ASSERT_EQ(vdb_engine.databases, nullptr);
+    };
+    Values kept = range(-kKeptRows, 0);
+    Values all = kept;
+    for (int32_t v : range(0, kBulkRows)) all.push_back(v);
+
+    // The dry run: the points the transaction passes, and its result.
+    make();
+    g_passed.clear();
+    vdb_fault_hook = count_hook;
+    ASSERT_EQ(bulk_child(dir()), 0);
+    vdb_fault_hook = nullptr;
+    unsetenv("VDB_WORK_MEMORY");
+    auto passed = [](const char* point) {
+        return static_cast<int>(std::count(g_passed.begin(), g_passed.end(), std::string(point)));
+    };
+    const int published = passed("page.published");
+    const int flushes = passed("journal.flush");
+    // Pages reach the file many times over, not only at the commit.
+    ASSERT_GT(published, 300);
+    ASSERT_GT(flushes, 5);
+    VdbDatabase* check = reopen();
+    ASSERT_NE(check, nullptr);
+    EXPECT_EQ(column_values(check, "t", "a"), all);
+    finish(check);
+
+    const KillCase cases[] = {
+        {"the spill's first pages written", "page.published", 1, false},
+        {"the spill's first two runs of pages written", "page.published", 2, false},
+        {"pages of a later write-out written", "page.published", published / 3, false},
+        {"most pages written", "page.published", published * 9 / 10, false},
+        {"the records before a write-out written", "journal.flush", flushes / 2, false},
+        {"a page written back into memory", "page.written", 200, false},
+        {"the commit's pages on disk, its marker not", "commit.synced", 1, false},
+        {"just after the commit marker", "commit.marked", 1, true},
+    };
+    for (const KillCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        make();
+        ASSERT_NO_FATAL_FAILURE(run_killed(c, [](const std::string& dir) {
+            vdb_fault_hook = kill_hook;
+            return bulk_child(dir);
+        }));
+        VdbDatabase* db = reopen();
+        ASSERT_NE(db, nullptr);
+        EXPECT_EQ(column_values(db, "t", "a"), c.committed ? all : kept);
+        EXPECT_EQ(vdb_error, 0);
+        finish(db);
+        expect_sound_catalog();
+        // Work goes on, on the free list as the undo left it.
+        db = reopen();
+        ASSERT_EQ(insert_values(db, "t", "a", range(kBulkRows, kBulkRows + 500)), 0);
+        finish(db);
+        db = reopen();
+        Values after = column_values(db, "t", "a");
+        ASSERT_EQ(after.size(), (c.committed ? all : kept).size() + 500);
+        EXPECT_EQ(after.back(), kBulkRows + 499);
+        finish(db);
+        expect_sound_catalog();
+        if (HasFailure()) return;
     }
 }
 
