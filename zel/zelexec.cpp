@@ -1546,15 +1546,15 @@ void header_noted(ZelExecContext* context, const ZelCode* code, const ZelOp& op)
 namespace {
 
 // The start of a run of the frame's procedure into value: its result kind's
-// empty value and the run's context, made the current one. False when the
-// value cannot take the result kind (see result_prepare).
+// empty value and the run's context, which the caller makes the current one
+// (a local's address stored where the caller can see it restored). False
+// when the value cannot take the result kind (see result_prepare).
 inline bool run_begin(ZelFrame* frame, CalcValue* value, ZelExecContext* context) {
     if (result_prepare(frame->procedure, value) != 0) return false;
     *context = ZelExecContext{};
     context->frame = frame;
     context->result = value;
     context->outer = current_context;
-    current_context = context;
     return true;
 }
 
@@ -1581,6 +1581,7 @@ int zel_exec_statements(int, CalcValue* value) {
     }
     ZelExecContext context;
     if (!run_begin(frame, value, &context)) return -1;
+    current_context = &context;
     const ZelStatementHandler* handlers = handler_table().handlers;
 
     ZelProcedure* procedure = frame->procedure;
@@ -1612,6 +1613,7 @@ int zel_exec_straight(CalcValue* value) {
     }
     ZelExecContext context;
     if (!run_begin(frame, value, &context)) return -1;
+    current_context = &context;
     code_run_straight(&context, code, handler_table().handlers);
     frame->statement = nullptr;
     run_end(frame, value, &context);
