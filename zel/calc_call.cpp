@@ -194,7 +194,17 @@ int calc_call_procedure_values(const char* name, CalcValue* values, int count, C
 
 int calc_call_procedure_numbers(const char* name, const double* numbers, int count, CalcValue* result,
                                 ZelCallSite* site, bool as_double) {
-    return procedure_result(zel_call_with_numbers(name, numbers, count, result, site), result, as_double);
+    const int failed = zel_call_with_numbers(name, numbers, count, result, site);
+    if (failed == 0 && as_double && result->type == CALC_INTEGER) {
+        // An integer result, which procedure_result makes the operand's
+        // double; a plain integer holds nothing to free.
+        result->v.real = result->v.integer;
+        result->amount_edit = nullptr;
+        result->buffer_size = 0;
+        result->type = CALC_DOUBLE;
+        return 0;
+    }
+    return procedure_result(failed, result, as_double);
 }
 
 int calc_reduce_site_call(CalcContext* c, CalcOperator* entry, const char* name, size_t length) {
