@@ -1558,6 +1558,13 @@ namespace {
 // The start of a run of the frame's procedure into value: its result kind's
 // empty value and the run's context, made the current one. False when the
 // value cannot take the result kind (see result_prepare).
+// The run's context lives on its caller's stack and is current only until
+// run_end puts the outer one back, which GCC's optimizer cannot follow (it
+// warns of a dangling pointer in Release builds).
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdangling-pointer"
+#endif
 inline bool run_begin(ZelFrame* frame, CalcValue* value, ZelExecContext* context) {
     if (result_prepare(frame->procedure, value) != 0) return false;
     *context = ZelExecContext{};
@@ -1567,6 +1574,9 @@ inline bool run_begin(ZelFrame* frame, CalcValue* value, ZelExecContext* context
     current_context = context;
     return true;
 }
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
+#pragma GCC diagnostic pop
+#endif
 
 // The end of such a run: a block left open is reported, the run's return
 // target freed and the run it interrupted made current again.
