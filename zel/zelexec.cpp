@@ -1384,8 +1384,8 @@ void header_noted(ZelExecContext* context, const ZelCode* code, const ZelOp& op)
 // once, in order or forward by jumps, each a condition, a jump or a
 // statement. With slots_taken the header (the first instruction) has put
 // its parameters into the frame's value slots already.
-[[gnu::noinline]] void code_run_straight(ZelExecContext* context, const ZelCode* code,
-                                         const ZelStatementHandler* handlers, bool slots_taken = false) {
+[[gnu::always_inline]] inline void code_run_straight_in(ZelExecContext* context, const ZelCode* code,
+                                                         const ZelStatementHandler* handlers, bool slots_taken) {
     const ZelOp* const ops = code->ops.data();
     const size_t count = code->ops.size();
     LastRun last = kNoneRun;
@@ -1406,6 +1406,13 @@ void header_noted(ZelExecContext* context, const ZelCode* code, const ZelOp& op)
         if (pc == 0) header_noted(context, code, op);
         pc = static_cast<size_t>(next);
     }
+}
+
+// code_run_straight_in out of line, for the executor's entry (the direct
+// call's run takes it inline).
+[[gnu::noinline]] void code_run_straight(ZelExecContext* context, const ZelCode* code,
+                                         const ZelStatementHandler* handlers) {
+    code_run_straight_in(context, code, handlers, false);
 }
 
 // Runs the code array of the frame's procedure (see zel_exec_statements),
@@ -1639,7 +1646,7 @@ int zel_exec_straight(CalcValue* value) {
     const bool taken = first != nullptr && first->kind == kOpStatement && first->statement->type == ZS_PARMS_DEREF &&
                        zel_var_slots_fill(&context, first->statement);
     if (taken) header_slots_noted(&context, code, *first);
-    code_run_straight(&context, code, handler_table().handlers, taken);
+    code_run_straight_in(&context, code, handler_table().handlers, taken);
     frame->statement = nullptr;
     run_end(frame, value, &context);
     return 0;
