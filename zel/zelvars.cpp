@@ -705,6 +705,16 @@ ZelVariable* zel_var_frame_find(const char* name, int hash, bool* local) {
     return found != nullptr ? found : frame_find(name, hash, false);
 }
 
+namespace {
+
+// zel_var_name_seen's lookups, out of line: the test of the presence bits
+// before them then saves no registers.
+[[gnu::noinline]] bool name_found(const char* name, int hash) {
+    return frame_find(name, hash, false) != nullptr || global_find(name, hash) != nullptr;
+}
+
+}  // namespace
+
 bool zel_var_name_seen(const char* name, int hash) {
     // The presence bits first: a name whose bit no table has set is no
     // variable, and the lookups below would find nothing (and change nothing).
@@ -716,7 +726,7 @@ bool zel_var_name_seen(const char* name, int hash) {
         // The slots not in the local table yet (the lookup below puts them there).
         maybe = maybe || (frame->slots_unlinked && ((frame->slot_hashes >> (hash & 63)) & 1u) != 0);
     }
-    return maybe && (frame_find(name, hash, false) != nullptr || global_find(name, hash) != nullptr);
+    return maybe && name_found(name, hash);
 }
 
 namespace {
