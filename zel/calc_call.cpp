@@ -160,11 +160,7 @@ int call_installed(CalcContext* c, const InstalledFunction* entry, CalcOperand* 
 
 }  // namespace
 
-namespace {
-
-// What a call of a Zel procedure that answered failed (-1 from the call
-// interface, else 0) gives an expression (see calc_call_procedure_values).
-int procedure_result(int failed, CalcValue* result, bool as_double) {
+int calc_procedure_result(int failed, CalcValue* result, bool as_double) {
     if (failed != 0) {
         int error = CALC_E_REFERENCE;
         if (calc_type(result) == CALC_INTEGER && result->v.integer > 0) error = result->v.integer;
@@ -185,16 +181,9 @@ int procedure_result(int failed, CalcValue* result, bool as_double) {
     return 0;
 }
 
-}  // namespace
-
 int calc_call_procedure_values(const char* name, CalcValue* values, int count, CalcValue* result, ZelCallSite* site,
                                bool as_double) {
-    return procedure_result(zel_call_with_values(name, values, count, result, 0, site), result, as_double);
-}
-
-int calc_call_procedure_numbers(const char* name, const double* numbers, int count, CalcValue* result,
-                                ZelCallSite* site, bool as_double) {
-    return procedure_result(zel_call_with_numbers(name, numbers, count, result, site), result, as_double);
+    return calc_procedure_result(zel_call_with_values(name, values, count, result, 0, site), result, as_double);
 }
 
 int calc_reduce_site_call(CalcContext* c, CalcOperator* entry, const char* name, size_t length) {

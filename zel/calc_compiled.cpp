@@ -27,6 +27,7 @@
 #include "zel/calc_engine.h"
 #include "zel/calcref.h"
 #include "zel/calcvalue.h"
+#include "zel/zelcall.h"
 #include "zel/zelcompile.h"
 #include "zel/zelrec.h"
 #include "zel/zelvars.h"
@@ -1459,9 +1460,18 @@ bool run_calls(CalcCompiled* c, ZelVariable* const* variables, const char* text,
             if (fits) numbers[arguments++] = number;
         }
         if (!fits) break;
+        // Whole numbers pass as the numbers; an integer result goes to an
+        // operand of arithmetic as its double straight away (a plain integer
+        // holds nothing to free), any other through the call's result.
         CalcValue value{};
-        const int error = calc_call_procedure_numbers(name.c_str(), numbers, arguments, &value, &site->call,
-                                                      steps[j].use == kAsDouble);
+        const bool as_double = steps[j].use == kAsDouble;
+        const int failed = zel_call_with_numbers(name.c_str(), numbers, arguments, &value, &site->call);
+        if (failed == 0 && as_double && value.type == CALC_INTEGER) {
+            held[depth++] = Held{Quick{static_cast<double>(value.v.integer), false}, step.position};
+            i = j + 1;
+            continue;
+        }
+        const int error = calc_procedure_result(failed, &value, as_double);
         if (error != 0) {
             // As the reduce of the call's bracket fails.
             *result = static_cast<uint16_t>(error);

@@ -323,10 +323,10 @@ int calc_reduce_site_call(CalcContext* context, CalcOperator* entry, const char*
 // failed call (the result is then empty).
 int calc_call_procedure_values(const char* name, CalcValue* values, int count, CalcValue* result, ZelCallSite* site,
                                bool as_double);
-// The same for whole numbers of which calc_real_is_digits holds (one to
-// eight), which pass as the numbers.
-int calc_call_procedure_numbers(const char* name, const double* numbers, int count, CalcValue* result,
-                                ZelCallSite* site, bool as_double);
+// What a call of a Zel procedure gives an expression, from the call
+// interface's answer (failed: -1, else 0) and its result, as above: 0, or
+// the message number of the failed call (the result is then empty).
+int calc_procedure_result(int failed, CalcValue* result, bool as_double);
 int calc_scan_subscript(CalcContext* context, int row);
 int calc_scan_scope(CalcContext* context, int row);
 int calc_reduce_call(CalcContext* context, CalcOperator* entry);

@@ -1002,6 +1002,10 @@ ZelCode* code_compile(ZelStatement* statements) {
     }
     code->header_only = !code->ops.empty() && code->ops[0].kind == kOpStatement &&
                         code->ops[0].statement->type == ZS_PARMS_DEREF;
+    if (code->header_only) {
+        ZelStatement* header = code->ops[0].statement;
+        zel_header_note(header, statement_cursor(header->text));
+    }
     for (size_t k = 1; k < code->ops.size() && code->header_only; ++k) {
         const ZelStatement* s = code->ops[k].statement;
         code->header_only = s == nullptr || (s->type != ZS_VARS && s->type != ZS_PARMS && s->type != ZS_PARMS_DEREF &&
@@ -1347,6 +1351,16 @@ inline long jump_or_direct_step(ZelExecContext* context, const ZelOp& op, size_t
     return op.direct ? direct_step(context, op, pc, last) : kDirectNot;
 }
 
+// What header_slots leaves once the header's parameters are in the slots.
+inline void header_slots_noted(ZelExecContext* context, const ZelCode* code, const ZelOp& op) {
+    context->frame->statement = op.statement;
+    context->reported = 0;
+    if (code->header_only) {
+        code->header_plain = true;
+        context->frame->declared_fixed = true;
+    }
+}
+
 // The header's plain parameters put into the frame's value slots when they
 // fit (see zel_var_slots_take): what op_run leaves after a header without
 // colons. False when the header is to run by op_run.
@@ -1354,12 +1368,7 @@ bool header_slots(ZelExecContext* context, const ZelCode* code, const ZelOp& op)
     if (op.kind != kOpStatement || op.statement->type != ZS_PARMS_DEREF || !zel_var_slots_take(context, op.statement)) {
         return false;
     }
-    context->frame->statement = op.statement;
-    context->reported = 0;
-    if (code->header_only) {
-        code->header_plain = true;
-        context->frame->declared_fixed = true;
-    }
+    header_slots_noted(context, code, op);
     return true;
 }
 
@@ -1373,14 +1382,15 @@ void header_noted(ZelExecContext* context, const ZelCode* code, const ZelOp& op)
 
 // code_run for a code array without loops: its instructions run at most
 // once, in order or forward by jumps, each a condition, a jump or a
-// statement.
-[[gnu::noinline]] void code_run_straight(ZelExecContext* context, const ZelCode* code,
-                                         const ZelStatementHandler* handlers) {
+// statement. With slots_taken the header (the first instruction) has put
+// its parameters into the frame's value slots already.
+[[gnu::always_inline]] inline void code_run_straight_in(ZelExecContext* context, const ZelCode* code,
+                                                         const ZelStatementHandler* handlers, bool slots_taken) {
     const ZelOp* const ops = code->ops.data();
     const size_t count = code->ops.size();
     LastRun last = kNoneRun;
     size_t pc = 0;
-    if (count > 0 && header_slots(context, code, ops[0])) {
+    if (slots_taken || (count > 0 && header_slots(context, code, ops[0]))) {
         last = 0;
         pc = 1;
     }
@@ -1396,6 +1406,13 @@ void header_noted(ZelExecContext* context, const ZelCode* code, const ZelOp& op)
         if (pc == 0) header_noted(context, code, op);
         pc = static_cast<size_t>(next);
     }
+}
+
+// code_run_straight_in out of line, for the executor's entry (the direct
+// call's run takes it inline).
+[[gnu::noinline]] void code_run_straight(ZelExecContext* context, const ZelCode* code,
+                                         const ZelStatementHandler* handlers) {
+    code_run_straight_in(context, code, handlers, false);
 }
 
 // Runs the code array of the frame's procedure (see zel_exec_statements),
@@ -1614,7 +1631,14 @@ int zel_exec_straight(CalcValue* value) {
     ZelExecContext context;
     if (!run_begin(frame, value, &context)) return -1;
     current_context = &context;
-    code_run_straight(&context, code, handler_table().handlers);
+    // The frame is the direct call's (a fresh frame of the caller's module
+    // with its arguments pending as numbers): a header noted with slots
+    // fills them without the checks of a frame that may have declared.
+    const ZelOp* first = code->ops.empty() ? nullptr : code->ops.data();
+    const bool taken = first != nullptr && first->kind == kOpStatement && first->statement->type == ZS_PARMS_DEREF &&
+                       zel_var_slots_fill(&context, first->statement);
+    if (taken) header_slots_noted(&context, code, *first);
+    code_run_straight_in(&context, code, handler_table().handlers, taken);
     frame->statement = nullptr;
     run_end(frame, value, &context);
     return 0;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -528,6 +529,30 @@ void arguments_into_new(ZelExecContext* context, ZelVariable* variable, bool zer
 // header whose every parameter is a plain name, without occurrences, size or
 // initialiser, is noted in *noted (when not null) with the names and where
 // they end, for parameters_declare.
+// Adds a parameter of the name, which ends at offset end of the header's
+// text, to a list being noted.
+void parameter_note(ZelParameterList* noted, const char* name, size_t end) {
+    ZelParameterList::Parameter parameter{};
+    std::memcpy(parameter.name, name, sizeof parameter.name);
+    parameter.length = std::strlen(parameter.name);
+    parameter.hash = zel_name_hash(parameter.name);
+    parameter.end = end;
+    for (const ZelParameterList::Parameter& before : noted->parameters) {
+        if (std::strcmp(before.name, parameter.name) == 0) noted->distinct = false;
+    }
+    noted->parameters.push_back(parameter);
+}
+
+// Completes a list noted for the header: whether value slots take it, and
+// the mask of its names' hashes.
+void parameters_noted(ZelParameterList* noted, const ZelStatement* header) {
+    noted->slots = noted->plain && noted->distinct && header->colons == 0 && !noted->parameters.empty() &&
+                   noted->parameters.size() <= ZEL_FRAME_DECLARED_MAX;
+    for (const ZelParameterList::Parameter& parameter : noted->parameters) {
+        noted->slot_hashes |= uint64_t{1} << (parameter.hash & 63);
+    }
+}
+
 int arguments_into_variables(ZelExecContext* context, bool always_declare, ZelParameterList* noted = nullptr) {
     ZelFrame* frame = context->frame;
     for (;;) {
@@ -573,15 +598,7 @@ int arguments_into_variables(ZelExecContext* context, bool always_declare, ZelPa
             }
             if (noted != nullptr) {
                 if (context->cursor != name_end) noted->plain = false;   // an initialiser was read
-                ZelParameterList::Parameter parameter{};
-                std::memcpy(parameter.name, d.name, sizeof parameter.name);
-                parameter.length = std::strlen(parameter.name);
-                parameter.hash = zel_name_hash(parameter.name);
-                parameter.end = static_cast<size_t>(name_end - context->text);
-                for (const ZelParameterList::Parameter& before : noted->parameters) {
-                    if (std::strcmp(before.name, parameter.name) == 0) noted->distinct = false;
-                }
-                noted->parameters.push_back(parameter);
+                parameter_note(noted, d.name, static_cast<size_t>(name_end - context->text));
             }
             arguments_into_new(context, variable);
         }
@@ -688,6 +705,16 @@ ZelVariable* zel_var_frame_find(const char* name, int hash, bool* local) {
     return found != nullptr ? found : frame_find(name, hash, false);
 }
 
+namespace {
+
+// zel_var_name_seen's lookups, out of line: the test of the presence bits
+// before them then saves no registers.
+[[gnu::noinline]] bool name_found(const char* name, int hash) {
+    return frame_find(name, hash, false) != nullptr || global_find(name, hash) != nullptr;
+}
+
+}  // namespace
+
 bool zel_var_name_seen(const char* name, int hash) {
     // The presence bits first: a name whose bit no table has set is no
     // variable, and the lookups below would find nothing (and change nothing).
@@ -699,7 +726,7 @@ bool zel_var_name_seen(const char* name, int hash) {
         // The slots not in the local table yet (the lookup below puts them there).
         maybe = maybe || (frame->slots_unlinked && ((frame->slot_hashes >> (hash & 63)) & 1u) != 0);
     }
-    return maybe && (frame_find(name, hash, false) != nullptr || global_find(name, hash) != nullptr);
+    return maybe && name_found(name, hash);
 }
 
 namespace {
@@ -1021,6 +1048,13 @@ bool zel_var_slots_take(ZelExecContext* context, const ZelStatement* header) {
         (frame->kind & (ZEL_FRAME_OWN_MODULE | ZEL_FRAME_OUTSIDE)) != 0) {
         return false;
     }
+    return zel_var_slots_fill(context, header);
+}
+
+bool zel_var_slots_fill(ZelExecContext* context, const ZelStatement* header) {
+    ZelFrame* frame = context->frame;
+    const ZelParameterList* list = header->parameters;
+    if (list == nullptr || !list->slots) return false;
     const size_t count = list->parameters.size();
     if (count > frame->argument_count) return false;
     static_assert(sizeof(KeptName) == sizeof(ZelFrameSlot::name), "a slot holds a kept name whole");
@@ -1071,13 +1105,32 @@ int zel_stmt_deref(ZelExecContext* context) {
     auto* noted = new ZelParameterList();
     const int error = arguments_into_variables(context, true, noted);
     if (error != 0) noted->plain = false;
-    noted->slots = noted->plain && noted->distinct && statement->colons == 0 && !noted->parameters.empty() &&
-                   noted->parameters.size() <= ZEL_FRAME_DECLARED_MAX;
-    for (const ZelParameterList::Parameter& parameter : noted->parameters) {
-        noted->slot_hashes |= uint64_t{1} << (parameter.hash & 63);
-    }
+    parameters_noted(noted, statement);
     statement->parameters = noted;
     return error;
+}
+
+void zel_header_note(ZelStatement* header, const char* cursor) {
+    if (header->type != ZS_PARMS_DEREF || header->parameters != nullptr || header->colons != 0) return;
+    // What the first run would note of a list of plain names alone, each
+    // followed by a comma or the end; anything else (sizes, occurrences, an
+    // initialiser, an error) is left to the first run.
+    ZelExecContext context{};
+    context.text = header->text;
+    context.cursor = cursor;
+    auto noted = std::make_unique<ZelParameterList>();
+    for (;;) {
+        Declaration d;
+        if (declaration_read(&context, &d, true) != 0 || d.has_occurrences || d.has_size) return;
+        const char* after = txt_skip_blanks(context.cursor);
+        if (*after != ',' && *after != '\0') return;
+        parameter_note(noted.get(), d.name, static_cast<size_t>(context.cursor - header->text));
+        const int next = declaration_next(&context);
+        if (next < 0) return;
+        if (next == 0) break;
+    }
+    parameters_noted(noted.get(), header);
+    header->parameters = noted.release();
 }
 
 const char* zel_expr_end(const char* text, const char* stops) {

@@ -49,6 +49,12 @@ constexpr int ZEL_SCOPE_LOCAL_ONLY = 3;    // the frame's locals alone
 // Whether a procedure header's parameter list is plain names alone, as its
 // first run noted (false before it ran).
 bool zel_header_plain(const ZelStatement* header);
+// Notes, when the code array of its procedure is compiled, the parameter
+// list of a header without colons whose text (from cursor, where its run
+// reads it) is plain names alone, as its first run would note it, so that
+// the first call takes value slots too. Any other header is left to its
+// first run.
+void zel_header_note(ZelStatement* header, const char* cursor);
 
 // Runs a header of plain names (noted by its first run) whose frame received
 // numbers alone as its arguments by putting each parameter into one of the
@@ -60,6 +66,12 @@ bool zel_header_plain(const ZelStatement* header);
 // table, too many parameters, fewer arguments): nothing has changed then,
 // and the header runs by its handler.
 bool zel_var_slots_take(ZelExecContext* context, const ZelStatement* header);
+// zel_var_slots_take for the frame of a run just begun by the direct call
+// (zel_exec_direct): a fresh frame of the caller's module, its arguments
+// pending as numbers, nothing declared, so only the header's list (noted
+// with slots) and the count of arguments are left to check. False, with
+// nothing changed, when they do not fit.
+bool zel_var_slots_fill(ZelExecContext* context, const ZelStatement* header);
 
 // Message of a declared size of 256 or more.
 constexpr int ZEL_E_VAR_SIZE = 32871;

@@ -19,25 +19,32 @@ using namespace zel_run_test;
 class ZelSlots : public ZelRun {
 protected:
     // The values and reports of main, whose two calls of h pass numbers (k
-    // is text: k + 0 is its number; the first call of a header notes its
-    // parameter list, the second puts the parameters into slots), with
-    // the procedures run from their code arrays or statement by statement.
+    // is text: k + 0 is its number; from code arrays both calls put the
+    // parameters into slots, the header's list noted when its code array
+    // was compiled), with the procedures run from their code arrays or
+    // statement by statement.
     std::string run(const std::string& body, const std::string& call, bool code_arrays) {
-        publish("global a\n"
-                "a = \"global\"\n"
-                "string proc main(k)\n"
-                "  vars first\n"
-                "  first = " +
-                    call +
-                    "\n"
-                    "  return first ## \"/\" ## " +
-                    call +
-                    "\n"
-                    "string proc h(a, b)\n" +
-                    body +
-                    "proc twice(x)\n"
-                    "  return x * 2\n",
-                "slots");
+        return run_main("global a\n"
+                        "a = \"global\"\n"
+                        "string proc main(k)\n"
+                        "  vars first\n"
+                        "  first = " +
+                            call +
+                            "\n"
+                            "  return first ## \"/\" ## " +
+                            call +
+                            "\n"
+                            "string proc h(a, b)\n" +
+                            body +
+                            "proc twice(x)\n"
+                            "  return x * 2\n",
+                        code_arrays);
+    }
+
+    // The value and reports of "main 3" in a module of the source, loaded
+    // afresh, run from code arrays or statement by statement.
+    std::string run_main(const std::string& source, bool code_arrays) {
+        publish(source, "slots");
         const bool before = zel_exec_code_arrays(code_arrays);
         testing::internal::CaptureStderr();
         std::string out = szel("main 3");
@@ -79,6 +86,43 @@ TEST_F(ZelSlots, ParametersReadAndWrittenByNameAgreeWithTheStatementLoop) {
         const std::string slots = run(c.body, c.call, true);
         EXPECT_EQ(slots, run(c.body, c.call, false));
         EXPECT_EQ(slots, std::string(c.value) + "/" + c.value + "|");
+    }
+}
+
+// A header of plain names is noted when its procedure's code array is
+// compiled, so a procedure called once per load takes value slots on that
+// first call; any other header is left to its first run. Each module is
+// loaded afresh and its procedure called once, from its code array and
+// statement by statement.
+TEST_F(ZelSlots, HeadersOfProceduresCalledOnceAgreeWithTheStatementLoop) {
+    struct Case {
+        const char* header;
+        const char* body;
+        const char* call;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"h(a, b)", "  return a ## \"-\" ## b\n", "h(k + 0, k + 1)", "3-4|"},
+        {"h( a ,  b )", "  return a ## \"-\" ## b\n", "h(k + 0, k + 1)", "3-4|"},
+        {"h(a, b)", "  return :a ## \"-\" ## b\n", "h(k + 0, k + 1)", "3-4|"},
+        {"h(a, b)", "  cat a \"5\"\n  return a ## b\n", "h(k + 0, k + 1)", "354|"},
+        {"h(a, b)", "  parms c\n  return a ## b ## c\n", "h(k + 0, k + 1, 9)", "349|"},
+        {"h(a, b)", "  return a ## \"|\" ## b ## \"|\"\n", "h(k + 0)", "3|||"},
+        {"h(a)", "  return a + 1\n", "h(k * 999999999999)", "2999999999998|"},
+        // Left to the first run: a size, occurrences, a name twice, more
+        // parameters than slots.
+        {"h(a(1), b)", "  return a ## \"-\" ## b\n", "h(k * 10, k + 1)", "3-4|"},
+        {"h(a[2], b)", "  return a[1] ## a[2] ## \"-\" ## b\n", "h(k + 0, k + 1, 7)", "34-7|"},
+        {"h(a, a)", "  return a\n", "h(k + 0, k + 1)", "4|"},
+        {"h(a, b, c, d, e, f, g, i, j)", "  return a ## j\n", "h(k, 2, 3, 4, 5, 6, 7, 8, 9)", "39|"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.header) + " called as " + c.call);
+        const std::string source =
+            std::string("string proc main(k)\n  return ") + c.call + "\nstring proc " + c.header + "\n" + c.body;
+        const std::string slots = run_main(source, true);
+        EXPECT_EQ(slots, run_main(source, false));
+        EXPECT_EQ(slots, c.value);
     }
 }
 
