@@ -503,11 +503,14 @@ namespace {
 
 // fld_double_format writes a whole number below 1e15 as its digits and adds a
 // decimal character and zeros only for decimal places above 0. Below 1e15 the
-// conversion to an integer is exact for a whole number.
+// conversion to an integer is exact for a whole number. The option is read in
+// the table itself: this test runs for every number a call passes.
+const int* const option_table = opt_table();
+
 bool real_is_digits(double real) {
     if (!(std::fabs(real) < 1e15)) return false;
     if (static_cast<double>(static_cast<long long>(real)) != real) return false;
-    const int places = opt_get(DECIMAL_PLACES);
+    const int places = option_table[DECIMAL_PLACES];
     return places <= 0 || places == PLACES_VARIABLE;
 }
 
