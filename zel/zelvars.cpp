@@ -199,7 +199,15 @@ ZelVariable* frame_find(const char* name, int hash, bool local_only) {
 
 // ---- Hooks of the item references -------------------------------------------------------
 
-FldItemHooks* zel_var_hooks_record = nullptr;
+namespace {
+
+// The record zel_var_hooks_record names before zel_globals_init: it holds no
+// hooks, so the test of zel_var_hooks_installed needs no test for null.
+FldItemHooks no_hooks_yet;
+
+}  // namespace
+
+FldItemHooks* zel_var_hooks_record = &no_hooks_yet;
 
 ItemRef* zel_var_hook_find(ItemRef* ref, const char* name, int occurrence, int mode) {
     if (ref == nullptr || name == nullptr || name[0] == '\0' || occurrence < 0) return nullptr;

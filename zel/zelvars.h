@@ -113,7 +113,8 @@ bool zel_var_declared(const ZelVariable* variable, const char* name, int hash);
 // hash is zel_name_hash(name), which a caller that asks often keeps.
 bool zel_var_name_seen(const char* name, int hash);
 // The field layer's hooks record once zel_globals_init has put this layer's
-// hooks into it (null before), and the lookup hook it puts there.
+// hooks into it (an empty record of this layer's own before, never null), and
+// the lookup hook it puts there.
 extern FldItemHooks* zel_var_hooks_record;
 ItemRef* zel_var_hook_find(ItemRef* ref, const char* name, int occurrence, int mode);
 // True while the item references reach Zel variables through this module's
@@ -121,7 +122,7 @@ ItemRef* zel_var_hook_find(ItemRef* ref, const char* name, int occurrence, int m
 // what a reference by name finds.
 inline bool zel_var_hooks_installed() {
     // Only zel_globals_init installs the lookup hook, and it notes the record first.
-    return zel_var_hooks_record != nullptr && zel_var_hooks_record->zel_var_find == zel_var_hook_find;
+    return zel_var_hooks_record->zel_var_find == zel_var_hook_find;
 }
 // Fills ref (kind 5) for the first occurrence of a variable, as a reference by
 // its name does. Returns ref.
