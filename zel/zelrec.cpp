@@ -232,8 +232,10 @@ namespace {
 constexpr size_t kFrameNameRoom = 64;
 constexpr int kFramePoolMax = 64;
 
+// Every member initialised, so that the pool is filled in before the program
+// runs and its use tests no guard of a first use.
 struct FramePool {
-    ZelFrame* frames[kFramePoolMax];
+    ZelFrame* frames[kFramePoolMax] = {};
     int count = 0;
 };
 
