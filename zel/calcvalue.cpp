@@ -294,13 +294,6 @@ int calc_value_set_string(CalcValue* value, const char* text, uint32_t type) {
     return calc_value_set_text(value, text, text != nullptr ? std::strlen(text) : 0, type);
 }
 
-void calc_value_set_integer(CalcValue* value, int32_t integer) {
-    uint32_t flags = value->type & CALC_NO_EXPAND;
-    calc_value_free(value);
-    value->v.integer = integer;
-    value->type = flags | CALC_INTEGER;
-}
-
 void calc_value_set_double(CalcValue* value, double real) {
     uint32_t flags = value->type & CALC_NO_EXPAND;
     calc_value_free(value);

@@ -110,8 +110,14 @@ int calc_value_set_text(CalcValue* value, const char* text, size_t length, uint3
 // The same for a NUL-terminated text (null counts as empty).
 int calc_value_set_string(CalcValue* value, const char* text, uint32_t type = CALC_STRING);
 
-// Replace whatever the value held by a number or truth value.
-void calc_value_set_integer(CalcValue* value, int32_t integer);
+// Replace whatever the value held by a number or truth value. An integer is
+// set inline: every procedure call starts its result as 0.
+inline void calc_value_set_integer(CalcValue* value, int32_t integer) {
+    uint32_t flags = value->type & CALC_NO_EXPAND;
+    calc_value_free(value);
+    value->v.integer = integer;
+    value->type = flags | CALC_INTEGER;
+}
 void calc_value_set_double(CalcValue* value, double real);
 void calc_value_set_logical(CalcValue* value, bool truth);
 
