@@ -865,9 +865,10 @@ public:
     }
 
     // The bytes the records and the index take once one more key is added;
-    // more than any memory when the index cannot name another key.
+    // more than any memory when the index could name no key after that one
+    // (a caller that adds the key before it hands over still has room).
     size_t bytes_with_one_more() const {
-        if (records_.size() + 1 >= kPlaceMask) return SIZE_MAX;
+        if (records_.size() + 2 >= kPlaceMask) return SIZE_MAX;
         return records_.bytes() + records_.record_size() + grown_slots(records_.size() + 1) * sizeof(uint32_t);
     }
 
