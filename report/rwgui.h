@@ -19,7 +19,8 @@ enum RwGuiOp {
     RW_GUI_SCALE_Y = 2,        // double*: pixels per twip down
     RW_GUI_TEXT_EXTENT = 3,    // arg: FontDescriptor*, data: RwGuiTextExtent*
     RW_GUI_PICTURE_LOAD = 4,   // RwGuiPictureLoad*
-    RW_GUI_IMAGE_WRITE = 5,    // RwGuiImageStream*: palette and rows into the stream
+    RW_GUI_IMAGE_WRITE = 5,    // RwGuiImageStream*: palette and rows into the stream (2: the picture
+                               // cannot be read, nothing written)
     RW_GUI_IMAGE_READ = 6,     // RwGuiImageStream*: palette and rows from the stream
     RW_GUI_BMP_WRITE = 7,      // RwGuiBmpWrite*
     RW_GUI_PS_GREY = 8,        // RwGuiPsGrey*

@@ -339,9 +339,15 @@ int write_picture(MetafileWriter* w, RwHandle device, const OutputItem* item) {
     if (p != nullptr && (p->flags & 1) != 0 && rw_gui_hook() != nullptr) {
         // A picture the Windows side holds: the header here, its palette and
         // rows written by the Windows side.
+        // A bitmap the Windows side cannot read gives the empty block, as a
+        // picture without pixels does: its header has the same size.
+        const long header_at = std::ftell(w->stream);
         if (!write_bytes(w, image_header(p).data())) return 1;
         RwGuiImageStream request{w->stream, const_cast<RwPicturePayload*>(pic)};
-        if (rw_gui_call(RW_GUI_IMAGE_WRITE, 0, &request) != 0) w->failed = true;
+        const int written = rw_gui_call(RW_GUI_IMAGE_WRITE, 0, &request);
+        if (written == 2 && header_at >= 0 && std::fseek(w->stream, header_at, SEEK_SET) == 0)
+            return write_bytes(w, image_block(p)) ? 0 : 1;
+        if (written != 0) w->failed = true;
         return w->failed ? 1 : 0;
     }
     return write_bytes(w, image_block(p)) ? 0 : 1;

@@ -37,6 +37,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <map>
 
 #include "foundation/osfile.h"
@@ -63,6 +64,26 @@ constexpr uint32_t kRecordHeadWords = 3;
 constexpr uint16_t kEndRecord = 0x0000, kSetMapMode = 0x0103, kSetWindowOrg = 0x020B, kSetWindowExt = 0x020C;
 constexpr uint16_t kSelectObject = 0x012D, kDeleteObject = 0x01F0;
 constexpr uint16_t kCreatePen = 0x02FA, kCreateFont = 0x02FB, kCreateBrush = 0x02FC;
+// The records a chart's page copy takes as they are: drawing, and the state
+// the page records again after the chart (background mode and colour, drawing
+// mode, text colour). Any other record (a viewport, a saved context, a clip,
+// text alignment) would reach past the chart into the page.
+constexpr uint16_t kCopiedRecords[] = {
+    0x0102,  // SetBkMode
+    0x0104,  // SetROP2
+    0x0201,  // SetBkColor
+    0x0209,  // SetTextColor
+    0x0213,  // LineTo
+    0x0214,  // MoveTo
+    0x0324,  // Polygon
+    0x0325,  // Polyline
+    0x0418,  // Ellipse
+    0x041B,  // Rectangle
+    0x0521,  // TextOut
+    0x0538,  // PolyPolygon
+    0x061C,  // RoundRect
+    0x0A32,  // ExtTextOut
+};
 // The players' object table, and the parameter words below which a player
 // makes no object of a kind (the record then takes no slot).
 constexpr size_t kPlayerObjects = 1024;
@@ -84,24 +105,19 @@ ChartWindow placeable_window(const RwWinPlaceable& header) {
     return w;
 }
 
-void put16(std::vector<uint8_t>* out, int value) {
-    out->push_back(static_cast<uint8_t>(value & 0xFF));
-    out->push_back(static_cast<uint8_t>((value >> 8) & 0xFF));
-}
-
 // A record of the function with the parameter bytes.
 void put_record(std::vector<uint8_t>* out, uint16_t function, const uint8_t* parameters, size_t bytes,
                 uint32_t* largest) {
     const auto words = static_cast<uint32_t>(kRecordHeadWords + bytes / 2);
     le_append_u32(*out, words);
-    put16(out, function);
+    le_append_u16(*out, function);
     out->insert(out->end(), parameters, parameters + bytes);
     *largest = std::max(*largest, words);
 }
 
 void put_words(std::vector<uint8_t>* out, uint16_t function, std::initializer_list<int> words, uint32_t* largest) {
     std::vector<uint8_t> bytes;
-    for (const int w : words) put16(&bytes, w);
+    for (const int w : words) le_append_u16(bytes, static_cast<uint16_t>(w));
     put_record(out, function, bytes.data(), bytes.size(), largest);
 }
 
@@ -207,7 +223,6 @@ RwWinPagePlay rw_win_placeable_for_page(const uint8_t* bytes, size_t size, const
     // distinct object it holds; the distinct objects in the order made.
     std::vector<int> slots;
     std::map<std::string, int> made;
-    bool ended = false;
     size_t at = kMetafileHeaderSize;
     while (at < length) {
         if (length - at < kRecordHeadWords * 2) return RwWinPagePlay::damaged;
@@ -219,10 +234,7 @@ RwWinPagePlay rw_win_placeable_for_page(const uint8_t* bytes, size_t size, const
         at += static_cast<size_t>(words) * 2;
         // A parameter beyond the record reads 0, as players read it.
         const auto word = [&](size_t i) { return i < n ? static_cast<int>(signed16(p, 2 * i)) : 0; };
-        if (function == kEndRecord) {
-            ended = true;
-            break;
-        }
+        if (function == kEndRecord) break;
         switch (function) {
             case kSetMapMode: break;
             case kSetWindowOrg:
@@ -265,18 +277,22 @@ RwWinPagePlay rw_win_placeable_for_page(const uint8_t* bytes, size_t size, const
                 if (slot >= 0 && static_cast<size_t>(slot) < slots.size()) slots[static_cast<size_t>(slot)] = -1;
                 break;
             }
-            default: put_record(&records, function, p, 2 * n, &largest); break;
+            default:
+                if (std::find(std::begin(kCopiedRecords), std::end(kCopiedRecords), function) ==
+                    std::end(kCopiedRecords))
+                    return RwWinPagePlay::unplaceable;
+                put_record(&records, function, p, 2 * n, &largest);
+                break;
         }
     }
-    if (!ended && at != length) return RwWinPagePlay::damaged;
     put_words(&records, kEndRecord, {}, &largest);
 
     const auto total = static_cast<uint32_t>((kMetafileHeaderSize + records.size()) / 2);
-    for (const int w : {1, static_cast<int>(kMetafileHeaderWords), static_cast<int>(kMetafileVersion)}) put16(out, w);
+    for (const uint16_t w : {uint16_t{1}, kMetafileHeaderWords, kMetafileVersion}) le_append_u16(*out, w);
     le_append_u32(*out, total);
-    put16(out, static_cast<int>(made.size()));
+    le_append_u16(*out, static_cast<uint16_t>(made.size()));
     le_append_u32(*out, largest);
-    put16(out, 0);
+    le_append_u16(*out, 0);
     out->insert(out->end(), records.begin(), records.end());
     *objects = made.size();
     return RwWinPagePlay::placed;

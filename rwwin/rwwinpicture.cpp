@@ -183,7 +183,9 @@ void rw_win_picture_load(RwGuiPictureLoad* request) {
         if (header != nullptr && size >= MW_DIB_HEADER_SIZE) {
             picture->bits = le_get_u16(header, 14);
             picture->width = static_cast<int32_t>(le_get_u32(header, 4));
-            picture->height = static_cast<int32_t>(le_get_u32(header, 8));
+            // Rows counted whatever the bitmap's order (a top-down bitmap's
+            // height is negative); the rows are read through the bitmap.
+            picture->height = std::abs(static_cast<int32_t>(le_get_u32(header, 8)));
             const uint32_t used = le_get_u32(header, 32);
             picture->colours = used != 0 ? static_cast<int>(used) : (picture->bits <= 8 ? 1 << picture->bits : 0);
             const long row_bits = static_cast<long>(picture->bits) * picture->width;
@@ -273,7 +275,7 @@ int rw_win_picture_image_write(RwGuiImageStream* request) {
     if (request == nullptr || request->stream == nullptr || request->payload == nullptr) return 1;
     const RwPicture* picture = request->payload->picture;
     LockedDib dib(record_of(picture), fallback_colours(picture));
-    if (!dib.ok || picture->bytes_per_row <= 0 || static_cast<size_t>(picture->bytes_per_row) > dib.stride) return 1;
+    if (!dib.ok || picture->bytes_per_row <= 0 || static_cast<size_t>(picture->bytes_per_row) > dib.stride) return 2;
     auto* out = static_cast<std::FILE*>(request->stream);
     std::vector<uint8_t> palette(static_cast<size_t>(std::max(picture->colours, 0)) * 4);
     dib.palette_rgb(palette.data(), picture->colours);

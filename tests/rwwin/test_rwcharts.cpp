@@ -642,6 +642,14 @@ TEST_F(RwChartMetafiles, ChartsAreMadeReadyForAMetafilePageOrRefused) {
     without_end.resize(without_end.size() - 6);
     std::vector<uint8_t> trailing = without_end;
     trailing.insert(trailing.end(), 4, 0);
+    // A record that would reach past the chart into the page: a saved
+    // context, a viewport.
+    std::vector<std::vector<int>> saving = filled_square({0, 0, 10, 10}, RGB(200, 0, 0));
+    saving.insert(saving.begin(), {0x001E});
+    saving.push_back({0});
+    std::vector<std::vector<int>> viewport = filled_square({0, 0, 10, 10}, RGB(200, 0, 0));
+    viewport.push_back({0x020D, 5, 5});
+    viewport.push_back({0});
     const RECT item{2000, 3000, 5000, 6000};
     struct Case {
         const char* what;
@@ -658,6 +666,8 @@ TEST_F(RwChartMetafiles, ChartsAreMadeReadyForAMetafilePageOrRefused) {
         {"a rectangle too narrow for the page's window", square, {2000, 3000, 2100, 6000},
          RwWinPagePlay::unplaceable, 0},
         {"an empty rectangle", square, {2000, 3000, 2000, 6000}, RwWinPagePlay::unplaceable, 0},
+        {"a saved context", placeable(box, 200, saving), item, RwWinPagePlay::unplaceable, 0},
+        {"a viewport origin", placeable(box, 200, viewport), item, RwWinPagePlay::unplaceable, 0},
         {"not a placeable metafile", std::vector<uint8_t>(square.begin() + 1, square.end()), item,
          RwWinPagePlay::damaged, 0},
         {"shorter than the metafile's header", std::vector<uint8_t>(square.begin(), square.begin() + 30), item,

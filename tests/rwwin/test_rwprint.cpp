@@ -744,6 +744,74 @@ TEST_F(RwWindows, ReportFormPicturesAreHeldByTheWindowsSide) {
     rw_picture_free(plain);
 }
 
+// A bitmap stored top row first (a negative height) is held with its rows
+// counted: a metafile stores its rows and reads them back in their order.
+TEST_F(RwWindows, ATopDownBitmapHeldByTheWindowsSideIsStoredAndReadBack) {
+    ost_test::TempDir dir;
+    RwPicture* plain = plain_picture(10, 2, 1);
+    plain->pixels[2] = 0xFF;  // the second row differs from the first
+    plain->pixels[3] = 0xC0;
+    const std::string bottom_up = dir.file("up.bmp");
+    ASSERT_EQ(picture_write_bmp(plain, bottom_up.c_str()), 0);
+    // The same bitmap top-down: the height negated and the rows reversed.
+    std::string bytes = file_bytes(bottom_up);
+    ASSERT_GT(bytes.size(), 54u);
+    const auto u32 = [&](size_t at) {
+        return static_cast<uint32_t>(static_cast<uint8_t>(bytes[at])) |
+               static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 1])) << 8 |
+               static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 2])) << 16 |
+               static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 3])) << 24;
+    };
+    const size_t pixels = u32(10), stride = 4;
+    ASSERT_EQ(bytes.size(), pixels + 2 * stride);
+    const uint32_t negative = static_cast<uint32_t>(-2);
+    for (size_t i = 0; i < 4; ++i) bytes[22 + i] = static_cast<char>((negative >> (8 * i)) & 0xFF);
+    std::swap_ranges(bytes.begin() + static_cast<long>(pixels), bytes.begin() + static_cast<long>(pixels + stride),
+                     bytes.begin() + static_cast<long>(pixels + stride));
+    const std::string top_down = dir.file("down.bmp");
+    {
+        std::FILE* f = std::fopen(top_down.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+        std::fclose(f);
+    }
+    RwPicturePayload payload = load_held(top_down);
+    ASSERT_NE(payload.picture, nullptr);
+    EXPECT_EQ(payload.picture->flags & 1, 1);
+    EXPECT_EQ(payload.picture->height, 2);
+
+    const std::string stored = dir.file("down.rwm");
+    RwHandle device = rw_device_open_named("rwmetafile", stored.c_str(), nullptr, 0, nullptr, nullptr, nullptr);
+    ASSERT_NE(device, 0u);
+    rw_page_settings_to_twips(&rw_device_get(device)->page, 144, 240);
+    emit(device, picture_item(payload, 1000, 200));
+    end_band(device, 240);
+    rw_device_close(device);
+    MetafileReader* reader = metafile_open(stored.c_str());
+    ASSERT_NE(reader, nullptr);
+    RwPicture* read = nullptr;
+    EXPECT_EQ(metafile_play_page(
+                  reader,
+                  [](int tag, void* record, void* data) {
+                      if (tag != RW_MF_PICTURE) return 0;
+                      auto* p = static_cast<RwPicturePayload*>(static_cast<MetafileItem*>(record)->item.payload);
+                      if (p != nullptr && p->picture != nullptr) {
+                          *static_cast<RwPicture**>(data) = p->picture;
+                          p->picture = nullptr;
+                      }
+                      return 0;
+                  },
+                  &read),
+              0);
+    metafile_close(reader);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->height, 2);
+    EXPECT_TRUE(picture_make_plain(read));
+    expect_same_pixels(plain, read);
+    rw_picture_free(read);
+    rw_picture_free(plain);
+}
+
 }  // namespace
 
 namespace {
