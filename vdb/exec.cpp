@@ -787,8 +787,6 @@ bool hash_group_type(int t) {
 
 bool integer_type(int t) { return t == VDB_TYPE_SMALLINT || t == VDB_TYPE_INTEGER; }
 
-bool number_type(int t) { return integer_type(t) || t == VDB_TYPE_REAL || t == VDB_TYPE_DOUBLE; }
-
 bool kept_per_group(int function) {
     return function == VDB_FN_COUNT_STAR || function == VDB_FN_COUNT || function == VDB_FN_SUM ||
            function == VDB_FN_AVG || function == VDB_FN_MIN || function == VDB_FN_MAX;
@@ -1028,7 +1026,7 @@ bool key_before(const uint8_t* x, const uint8_t* y, const std::vector<VdbColumn*
 uint32_t key_rank(const uint8_t* key, int type) {
     int16_t indicator = 0;
     std::memcpy(&indicator, key, sizeof indicator);
-    if (indicator == -1 || !number_type(type)) return 0;
+    if (indicator == -1 || !is_number_type(type)) return 0;
     key += sizeof indicator;
     if (integer_type(type)) {
         int32_t value = 0;
