@@ -91,10 +91,7 @@ bool shell_knows(const std::string& name) {
 }
 
 bool program_found(const std::string& name) {
-    if (name.find('/') != std::string::npos) {
-        struct stat info {};
-        return ::stat(name.c_str(), &info) == 0;
-    }
+    if (name.find('/') != std::string::npos) return executable_file(name);
     if (const char* path = std::getenv("PATH")) {
         std::string_view rest(path);
         for (;;) {
