@@ -1100,6 +1100,25 @@ bool append_in_place(const CalcCompiled* c, ZelVariable* const* variables) {
     return true;
 }
 
+// Whether step i of program begins "name[k]", a reference subscripted by a
+// bound name alone, whose variable holds a whole number from 0 up to nine
+// digits as its number: the occurrence the subscript's reduce would give into
+// *occurrence. Any other subscript takes the subscript's own steps.
+bool subscripted_by_name(const std::vector<Step>& program, size_t i, ZelVariable* const* variables,
+                         int32_t* occurrence) {
+    if (i + 3 >= program.size() || program[i + 1].kind != kOpenSubscript || program[i + 2].kind != kPushName ||
+        program[i + 2].use != kAsNumber || program[i + 3].kind != kCloseSubscript) {
+        return false;
+    }
+    double number = 0;
+    if (!zel_var_number_kept(variables[program[i + 2].index], &number) || !(number >= 0 && number < 1e9) ||
+        number != std::trunc(number)) {
+        return false;
+    }
+    *occurrence = static_cast<int32_t>(number);
+    return true;
+}
+
 // Open brackets of a run are kept on the context's operator stack as the
 // scanner keeps them (the reduce actions look at the one on top), at most
 // kBracketsMax of them (compile_expression takes no deeper text).
@@ -1235,6 +1254,19 @@ bool run(const CalcCompiled* c, ZelVariable* const* variables, CalcContext* cc, 
             }
             case kPushRef: {
                 const std::string& name = c->refs[static_cast<size_t>(step.index)];
+                if (int32_t occurrence = 0; subscripted_by_name(program, i, variables, &occurrence)) {
+                    // "name[i]": the reference with its occurrence, as the
+                    // subscript's reduce leaves it, the cursor after the "]".
+                    if (calc_make_reference(cc, node, REF_PARSE_NAME, name.data(), name.size()) == 0) {
+                        ItemRefParse* record = node->value.v.ref;
+                        record->site = &c->ref_sites[static_cast<size_t>(step.index)];
+                        record->subscript_flags |= REF_SUB_PRESENT;
+                        record->subscript = occurrence;
+                    }
+                    i += 3;
+                    cc->cursor = program[i].position;
+                    break;
+                }
                 // A call its site's notes take: the operand stands for the
                 // name until the call (calc_reduce_site_call).
                 if (const Step* next = &step + 1; i + 1 < program.size() && next->kind == kOpen && name[0] != '@' &&
