@@ -1785,7 +1785,24 @@ int assign_subscripted(CalcCompiled* c, const char* text, int field, int occurre
         ok = false;
     }
     *error = target.error;
-    if (ok) {
+    if (ok && c->steps.size() == 1 && c->steps[0].kind == kPushName && c->steps[0].use == kAsText) {
+        // A lone name: its text as the value's run pushes it, stored without
+        // a context of its own (the store reads none of the context but its
+        // occurrence and records its error as the value's context would).
+        const Step& step = c->steps[0];
+        CalcOperand node{};
+        node.position = step.position;
+        node.arg_count = 1;
+        const char* text = nullptr;
+        const size_t length = zel_var_text(variables[step.index], &text);
+        if (calc_value_set_text(&node.value, text, length, CALC_FIELD_TEXT) != 0) {
+            calc_fail(&target, CALC_E_MEMORY, step.position);
+        } else {
+            calc_store_value(&target, target.operands->value.v.ref, &node, nullptr);
+        }
+        calc_value_free(&node.value);
+        *error = target.error;
+    } else if (ok) {
         CalcContext value;
         calc_context_init(&value, text, field, context, CF_VALUE, CT_TERMINATOR, error_position);
         if (run(c, variables, &value)) calc_store_value(&value, target.operands->value.v.ref, value.operands, nullptr);
