@@ -104,7 +104,9 @@ struct CalcCompiled {
     // joined by arithmetic, comparisons and && || (see calls_on_numbers).
     bool calls_on_numbers = false;
     bool numeric = false;       // every step can run on numbers alone (see run_quick)
-    bool concatenation = false; // strings and names joined by ## (see concatenate)
+    bool concatenation = false; // strings and names joined by ## (see join_reads)
+    // An assignment joining strings, names and subscripted items by ## (see join_reads).
+    bool joined_reads = false;
     // Steps of the built-in "@length" (kLength): they hold while the
     // registered @-functions are those of functions_generation, or while
     // "@length" is still the built-in.
@@ -544,6 +546,34 @@ bool concatenation_steps(const CalcCompiled* c) {
     return true;
 }
 
+// Whether an assignment to a name joins, by ## alone, strings, names' texts
+// and subscripted items "name[k]" of a lone name as subscript, one such item
+// at least: see join_reads.
+bool joined_reads_steps(const CalcCompiled* c) {
+    if (c->target < 0 || !c->target_steps.empty()) return false;
+    const std::vector<Step>& steps = c->steps;
+    bool read = false;
+    bool joined = false;
+    size_t values = 0;   // on the stack as the steps run
+    for (size_t i = 0; i < steps.size(); ++i) {
+        const Step& step = steps[i];
+        if (step.kind == kPushString || (step.kind == kPushName && step.use == kAsText)) {
+            ++values;
+        } else if (step.kind == kPushRef && i + 3 < steps.size() && steps[i + 1].kind == kOpenSubscript &&
+                   steps[i + 2].kind == kPushName && steps[i + 3].kind == kCloseSubscript) {
+            read = true;
+            ++values;
+            i += 3;
+        } else if (step.kind == kReduce && step.row == ROW_CONCAT && values >= 2) {
+            joined = true;
+            --values;
+        } else {
+            return false;
+        }
+    }
+    return read && joined && values == 1;
+}
+
 // Whether a program with calls runs by run_calls: every call is a plain
 // name's (no @-function), its arguments (one to eight) are number literals
 // or subexpressions on numbers alone, and every other value is a number
@@ -668,6 +698,7 @@ void clear_program(CalcCompiled* c) {
         c->calls_on_numbers = c->usable && calls_on_numbers(c);
         // The quick runs store into a variable target only.
         c->concatenation = c->usable && c->target_steps.empty() && concatenation_steps(c);
+        c->joined_reads = c->usable && joined_reads_steps(c);
         // One entry at least: an expression without names is bound as soon
         // as the frame is one, and its bindings are then not null.
         c->variables.assign(std::max<size_t>(c->names.size(), 1), nullptr);
@@ -1038,13 +1069,40 @@ bool run_numbers(const CalcCompiled* c, size_t begin, size_t end, ZelVariable* c
 // general way.
 constexpr size_t kConcatenationMax = 2048;
 
-// The string a concatenation program (see concatenation_steps) gives into
-// out (kConcatenationMax + 1 bytes): every string and every name's text as a
-// reference reads it, in order. False when it is longer than
-// kConcatenationMax.
-bool concatenate(const CalcCompiled* c, ZelVariable* const* variables, char* out) {
+// Whether step i of program begins "name[k]", a reference subscripted by a
+// bound name alone, whose variable holds a whole number from 0 up to nine
+// digits as its number: the occurrence the subscript's reduce would give into
+// *occurrence. Any other subscript takes the subscript's own steps.
+bool subscripted_by_name(const std::vector<Step>& program, size_t i, ZelVariable* const* variables,
+                         int32_t* occurrence) {
+    if (i + 3 >= program.size() || program[i + 1].kind != kOpenSubscript || program[i + 2].kind != kPushName ||
+        program[i + 2].use != kAsNumber || program[i + 3].kind != kCloseSubscript) {
+        return false;
+    }
+    double number = 0;
+    if (!zel_var_number_kept(variables[program[i + 2].index], &number) || !(number >= 0 && number < 1e9) ||
+        number != std::trunc(number)) {
+        return false;
+    }
+    *occurrence = static_cast<int32_t>(number);
+    return true;
+}
+
+// The string a concatenation program (see concatenation_steps) or an
+// assignment's program of joined reads (see joined_reads_steps) gives into
+// out (kConcatenationMax + 1 bytes), in the context's occurrence: the
+// strings, the names' texts and the items' texts as the general steps read
+// and join them (a join of field texts is their bytes as strings). Reading
+// changes nothing, so when a subscript is no whole number held as one, an
+// item cannot be read or the whole would be longer than kConcatenationMax
+// the answer is false and the general steps run as if nothing had been
+// tried (they give the same error, if any).
+bool join_reads(const CalcCompiled* c, ZelVariable* const* variables, int occurrence, char* out) {
+    const std::vector<Step>& steps = c->steps;
     size_t used = 0;
-    for (const Step& step : c->steps) {
+    char read[REF_VALUE_MAX + 1];
+    for (size_t i = 0; i < steps.size(); ++i) {
+        const Step& step = steps[i];
         const char* text = nullptr;
         size_t length = 0;
         if (step.kind == kPushString) {
@@ -1053,6 +1111,16 @@ bool concatenate(const CalcCompiled* c, ZelVariable* const* variables, char* out
             length = s.size();
         } else if (step.kind == kPushName) {
             length = zel_var_text(variables[step.index], &text);
+        } else if (step.kind == kPushRef) {
+            int32_t subscript = 0;
+            if (!subscripted_by_name(steps, i, variables, &subscript)) return false;
+            const std::string& name = c->refs[static_cast<size_t>(step.index)];
+            const int n = calc_subscripted_text(name.data(), name.size(), subscript,
+                                                &c->ref_sites[static_cast<size_t>(step.index)], occurrence, read);
+            if (n < 0) return false;
+            text = read;
+            length = static_cast<size_t>(n);
+            i += 3;
         } else {
             continue;
         }
@@ -1097,25 +1165,6 @@ bool append_in_place(const CalcCompiled* c, ZelVariable* const* variables) {
             at = zel_var_put_at(target, at, piece.data(), piece.size());
         }
     }
-    return true;
-}
-
-// Whether step i of program begins "name[k]", a reference subscripted by a
-// bound name alone, whose variable holds a whole number from 0 up to nine
-// digits as its number: the occurrence the subscript's reduce would give into
-// *occurrence. Any other subscript takes the subscript's own steps.
-bool subscripted_by_name(const std::vector<Step>& program, size_t i, ZelVariable* const* variables,
-                         int32_t* occurrence) {
-    if (i + 3 >= program.size() || program[i + 1].kind != kOpenSubscript || program[i + 2].kind != kPushName ||
-        program[i + 2].use != kAsNumber || program[i + 3].kind != kCloseSubscript) {
-        return false;
-    }
-    double number = 0;
-    if (!zel_var_number_kept(variables[program[i + 2].index], &number) || !(number >= 0 && number < 1e9) ||
-        number != std::trunc(number)) {
-        return false;
-    }
-    *occurrence = static_cast<int32_t>(number);
     return true;
 }
 
@@ -1726,7 +1775,7 @@ inline int quick_assign(const CalcQuickRun* run) {
     // A string, stored as it is (an append written where it goes).
     if (append_in_place(c, variables)) return 1;
     char joined[kConcatenationMax + 1];
-    if (concatenate(c, variables, joined)) {
+    if (join_reads(c, variables, 0, joined)) {
         zel_var_put(variables[c->target], joined);
         return 1;
     }
@@ -1824,6 +1873,15 @@ int calc_compiled_assign(CalcCompiled** slot, const char* text, int field, int o
     }
     if (CalcCompiled* c = compiled_for(slot, text, true); c != nullptr && !c->target_steps.empty()) {
         return assign_subscripted(c, text, field, occurrence, error, error_position);
+    } else if (c != nullptr && c->joined_reads && calc_nesting() < CALC_NESTING_MAX) {
+        // The string the general steps would store, as its store stores it.
+        char joined[kConcatenationMax + 1];
+        if (ZelVariable* const* variables = bind_in_place(c);
+            variables != nullptr && join_reads(c, variables, calc_context_occurrence(field, occurrence), joined)) {
+            zel_var_put(variables[c->target], joined);
+            *error = 0;
+            return 1;
+        }
     }
     Run r(slot, text, true, field, occurrence, error_position);
     if (!r.ready) return 0;

@@ -251,6 +251,36 @@ ItemRef* calc_ref_build(const ItemRefParse* record, ItemRef* item, int occurrenc
     return built;
 }
 
+int calc_ref_text(const ItemRefParse* record, int occurrence, char* text, const unsigned char** amount_edit) {
+    ItemRef item;
+    fld_ref_init(&item);
+    // The item's text is trimmed into text: it may be fetched there too.
+    if (calc_ref_build(record, &item, occurrence, REF_READ, text) == nullptr) return -1;
+    int length = fld_ref_get_text(text, &item);
+    if (length < 0) length = 0;
+    if (amount_edit != nullptr) *amount_edit = calc_item_attribute(&item, CALC_ATTR_AMOUNT_EDIT);
+    fld_ref_free(&item, 0);
+    return length;
+}
+
+int calc_subscripted_text(const char* name, size_t length, int32_t subscript, CalcRefSite* site, int occurrence,
+                          char* text) {
+    // (An empty name is no name the compiler takes.)
+    ItemRefParse* record = length > 0 ? calc_ref_record_new() : nullptr;
+    if (record == nullptr) return -1;
+    // As the scanner names it and the subscript's reduce gives its occurrence.
+    record->name_kind = REF_PARSE_NAME;
+    const size_t kept = length > static_cast<size_t>(REF_PARSE_NAME_MAX) ? REF_PARSE_NAME_MAX : length;
+    std::memcpy(record->name, name, kept);
+    record->name[kept] = '\0';
+    record->subscript_flags |= REF_SUB_PRESENT;
+    record->subscript = subscript;
+    record->site = site;
+    const int result = calc_ref_text(record, occurrence, text, nullptr);
+    calc_ref_record_free(record);
+    return result;
+}
+
 // ---- Records --------------------------------------------------------------------------------
 
 // A record taken from the pool is cleared but for the scope name past its
@@ -753,20 +783,11 @@ int calc_resolve(CalcContext* c, CalcOperand* node, uint32_t wanted) {
                    : 0;
     }
 
-    ItemRef item;
-    fld_ref_init(&item);
-    // The item's text is trimmed into text: it may be fetched there too.
     char text[REF_VALUE_MAX + 1];
-    if (calc_ref_build(record, &item, c->occurrence, REF_READ, text) == nullptr) {
-        return calc_fail(c, build_error(record), node->position);
-    }
-    int length = fld_ref_get_text(text, &item);
-    if (length < 0) length = 0;
     const unsigned char* amount_edit = nullptr;
-    if ((wanted & (CALC_NUMBER_TYPES | CALC_FIELD_TEXT)) != 0) {
-        amount_edit = calc_item_attribute(&item, CALC_ATTR_AMOUNT_EDIT);
-    }
-    fld_ref_free(&item, 0);
+    int length = calc_ref_text(record, c->occurrence, text,
+                               (wanted & (CALC_NUMBER_TYPES | CALC_FIELD_TEXT)) != 0 ? &amount_edit : nullptr);
+    if (length < 0) return calc_fail(c, build_error(record), node->position);
 
     // A substring: from the start (1-based; beyond the text: empty), at most
     // the length.

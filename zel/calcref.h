@@ -105,6 +105,17 @@ struct CalcRefSite {
 // when nothing matches.
 ItemRef* calc_ref_build(const ItemRefParse* record, ItemRef* item, int occurrence, int mode, char* lent = nullptr);
 
+// The text of the item a reference record names, built by calc_ref_build in
+// the occurrence given and trimmed as a field's text is read, into text
+// (REF_VALUE_MAX + 1 bytes): its length, or -1 when nothing matches. With
+// amount_edit given, the item's amount-edit attribute (or null) goes there.
+int calc_ref_text(const ItemRefParse* record, int occurrence, char* text, const unsigned char** amount_edit);
+// calc_ref_text of "name[subscript]" as a compiled place with the note site
+// makes it: -1 also when no record can be had (the general steps then give
+// the error).
+int calc_subscripted_text(const char* name, size_t length, int32_t subscript, CalcRefSite* site, int occurrence,
+                          char* text);
+
 // Stores the value of an operand into a target reference, as math edits do
 // (format: the number format of a "%" prefix, or null). 0 or the error
 // (recorded at the operand's text).
