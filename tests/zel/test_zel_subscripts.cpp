@@ -5,12 +5,14 @@
 // calculator's general path: both must give the same value, the same report
 // and leave the same texts, over subscripts that are numbers, names holding
 // texts that are and are not numbers, arithmetic, calls, other subscripted
-// names, and occurrences past the array's end.
+// names, and occurrences past the array's end. A second array has an amount
+// edit, so that what a store writes into it is formatted by the edit.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "screens/fieldquery.h"
 #include "sm_field.h"
 #include "sm_window.h"
 #include "support/screenbuilder.h"
@@ -26,6 +28,7 @@ protected:
         ZelRun::SetUp();
         ost_test::ScreenBuilder b("arrays", 12, 80);
         b.field("name", 1, 1, 20).array(3).scrolling(8);
+        b.field("amt", 5, 1, 12).array(3).scrolling(8).attr_bytes(ATTR_CURRED, ost_test::amount_edit_data());
         const std::string path = b.write(dir, "arrays.scr");
         ASSERT_EQ(sm_r_window(path.c_str(), 1, 1), 0);
     }
@@ -33,6 +36,17 @@ protected:
     static void fill() {
         const char* texts[] = {"ann", "bob", "cy", "dee", " ed", "7", "", "hal"};
         for (int k = 0; k < 8; ++k) ASSERT_GE(sm_i_putfield("name", k + 1, texts[k]), 0) << k;
+        for (int k = 1; k <= 8; ++k) ASSERT_GE(sm_i_putfield("amt", k, ""), 0) << k;
+    }
+    // The texts of the eight occurrences of an array, each followed by ",".
+    static std::string texts(const char* array) {
+        std::string out;
+        for (int k = 1; k <= 8; ++k) {
+            char text[64] = "";
+            sm_i_getfield(text, array, k);
+            out += std::string(text) + ",";
+        }
+        return out;
     }
     void TearDown() override {
         sm_close_window();
@@ -67,12 +81,9 @@ protected:
         std::string shown = testing::internal::GetCapturedStderr();
         for (size_t at = shown.find(" :e"); at != std::string::npos; at = shown.find(" :e", at)) shown.erase(at, 3);
         zel_test::manager_reset();
-        out += "|" + shown + "|";
-        for (int k = 1; k <= 8; ++k) {
-            char text[64] = "";
-            sm_i_getfield(text, "name", k);
-            out += std::string(text) + ",";
-        }
+        out += "|" + shown + "|" + texts("name");
+        // The amount array's, when the statements name it.
+        if (statements.find("amt") != std::string::npos) out += "|" + texts("amt");
         return out;
     }
 };
@@ -104,6 +115,14 @@ TEST_F(ZelSubscripts, CompiledSubscriptsAgreeWithTheGeneralPath) {
         // context's occurrence.
         "s = name[-1] ## name[i - -1]",
         "name[k - -1] = -5",
+        // A name's text stored into an item: a text that reads as a number is
+        // stored as that number (formatted by an amount edit).
+        "s = k\nname[i] = s",
+        "s = \"007\" ## k\nname[k] = s\ns = \" \" ## k\nname[i] = s",
+        "s = k\namt[i] = s",
+        "s = name[k] ## k\namt[k] = s\nname[i] = s",
+        "i = k * 1\ns = name[i]\namt[i] = s",
+        "s = \"\"\namt[i] = s\nname[i] = s",
     };
     const std::vector<std::string> arguments = {"1", "2", "3", "4", "8", "9", "0", "-1", "abc", "007", "\" 2\"", "1e0",
                                                 "\"\"", "2147483648", "\"3.0\"", "\"12345678901\""};
@@ -139,6 +158,15 @@ TEST_F(ZelSubscripts, SubscriptsGiveTheirOccurrences) {
     // Stores through subscripted targets.
     EXPECT_EQ(run("name[k] = \"z\" ## i", "4", false), "||ann,bob,cy,z2, ed,7,,hal,");
     EXPECT_EQ(run("name[bump(i)] = bump(k)", "6", false), "||ann,bob,7,dee, ed,7,,hal,");
+    // A name's text that reads as a number is stored as the number; into the
+    // amount array, as its edit formats it; past the array's end, not at all.
+    EXPECT_EQ(run("s = \"007\"\nname[i] = s", "1", false), "7||ann,7,cy,dee, ed,7,,hal,");
+    EXPECT_EQ(run("s = k\namt[i] = s", "\"1234.5\"", false),
+              "1234.5||ann,bob,cy,dee, ed,7,,hal,|,    1,234.50,,,,,,,");
+    EXPECT_EQ(run("s = \"x\" ## k\namt[i] = s", "5", false), "x5||ann,bob,cy,dee, ed,7,,hal,|,x5,,,,,,,");
+    const std::string past = run("i = k * 1\ns = \"w\"\nname[i] = s", "9", false);
+    EXPECT_NE(past.find("|ann,bob,cy,dee, ed,7,,hal,"), std::string::npos) << past;
+    EXPECT_NE(past.find("name[i] =  <<< s"), std::string::npos) << past;
 }
 
 }  // namespace
