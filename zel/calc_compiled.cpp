@@ -1820,11 +1820,49 @@ namespace {
 // through the reference (calc_store_value). 1 when done, with *error set; 0
 // when a name is no variable of the frame (the caller runs it the general
 // way; nothing has run then).
+// Stores the text of the lone name of an assignment's value (its one step)
+// into the item record names, as the value's run pushes it and its store
+// stores it; the store reads none of the context but its occurrence and
+// records its error there as the value's context would.
+void store_lone_name(CalcContext* cc, const Step& step, ZelVariable* const* variables, ItemRefParse* record) {
+    CalcOperand node{};
+    node.position = step.position;
+    node.arg_count = 1;
+    const char* text = nullptr;
+    const size_t length = zel_var_text(variables[step.index], &text);
+    if (calc_value_set_text(&node.value, text, length, CALC_FIELD_TEXT) != 0) {
+        calc_fail(cc, CALC_E_MEMORY, step.position);
+    } else {
+        calc_store_value(cc, record, &node, nullptr);
+    }
+    calc_value_free(&node.value);
+}
+
 int assign_subscripted(CalcCompiled* c, const char* text, int field, int occurrence, int* error, int* error_position) {
     ZelVariable* variables[kNamesMax];
     if (calc_nesting() >= CALC_NESTING_MAX || !bind(c, variables)) return 0;
     ++calc_nesting();
     const int context = calc_context_occurrence(field, occurrence);
+    const bool lone_name = c->steps.size() == 1 && c->steps[0].kind == kPushName && c->steps[0].use == kAsText;
+    int32_t subscript = 0;
+    if (lone_name && c->target_steps.size() == 4 && subscripted_by_name(c->target_steps, 0, variables, &subscript)) {
+        // "name[k] = v": the target's record as its run would make it (which
+        // cannot fail but for memory), and v stored into it.
+        const Step& ref = c->target_steps[0];
+        const std::string& name = c->refs[static_cast<size_t>(ref.index)];
+        if (ItemRefParse* record = calc_subscripted_record(name.data(), name.size(), subscript,
+                                                           &c->ref_sites[static_cast<size_t>(ref.index)]);
+            record != nullptr) {
+            CalcContext value;
+            calc_context_init(&value, text, field, context, CF_VALUE, CT_TERMINATOR, error_position);
+            store_lone_name(&value, c->steps[0], variables, record);
+            *error = value.error;
+            calc_context_release(&value);
+            calc_ref_record_free(record);
+            --calc_nesting();
+            return 1;
+        }
+    }
     CalcContext target;
     calc_context_init(&target, text, field, context, CF_TARGET | CF_REFERENCE, CT_OPERATOR, error_position);
     bool ok = run(c, variables, &target, true);
@@ -1834,22 +1872,9 @@ int assign_subscripted(CalcCompiled* c, const char* text, int field, int occurre
         ok = false;
     }
     *error = target.error;
-    if (ok && c->steps.size() == 1 && c->steps[0].kind == kPushName && c->steps[0].use == kAsText) {
-        // A lone name: its text as the value's run pushes it, stored without
-        // a context of its own (the store reads none of the context but its
-        // occurrence and records its error as the value's context would).
-        const Step& step = c->steps[0];
-        CalcOperand node{};
-        node.position = step.position;
-        node.arg_count = 1;
-        const char* text = nullptr;
-        const size_t length = zel_var_text(variables[step.index], &text);
-        if (calc_value_set_text(&node.value, text, length, CALC_FIELD_TEXT) != 0) {
-            calc_fail(&target, CALC_E_MEMORY, step.position);
-        } else {
-            calc_store_value(&target, target.operands->value.v.ref, &node, nullptr);
-        }
-        calc_value_free(&node.value);
+    if (ok && lone_name) {
+        // A lone name, stored without a context and a run of its own.
+        store_lone_name(&target, c->steps[0], variables, target.operands->value.v.ref);
         *error = target.error;
     } else if (ok) {
         CalcContext value;

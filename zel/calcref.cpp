@@ -263,11 +263,10 @@ int calc_ref_text(const ItemRefParse* record, int occurrence, char* text, const 
     return length;
 }
 
-int calc_subscripted_text(const char* name, size_t length, int32_t subscript, CalcRefSite* site, int occurrence,
-                          char* text) {
+ItemRefParse* calc_subscripted_record(const char* name, size_t length, int32_t subscript, CalcRefSite* site) {
     // (An empty name is no name the compiler takes.)
     ItemRefParse* record = length > 0 ? calc_ref_record_new() : nullptr;
-    if (record == nullptr) return -1;
+    if (record == nullptr) return nullptr;
     // As the scanner names it and the subscript's reduce gives its occurrence.
     record->name_kind = REF_PARSE_NAME;
     const size_t kept = length > static_cast<size_t>(REF_PARSE_NAME_MAX) ? REF_PARSE_NAME_MAX : length;
@@ -276,6 +275,13 @@ int calc_subscripted_text(const char* name, size_t length, int32_t subscript, Ca
     record->subscript_flags |= REF_SUB_PRESENT;
     record->subscript = subscript;
     record->site = site;
+    return record;
+}
+
+int calc_subscripted_text(const char* name, size_t length, int32_t subscript, CalcRefSite* site, int occurrence,
+                          char* text) {
+    ItemRefParse* record = calc_subscripted_record(name, length, subscript, site);
+    if (record == nullptr) return -1;
     const int result = calc_ref_text(record, occurrence, text, nullptr);
     calc_ref_record_free(record);
     return result;

@@ -110,9 +110,12 @@ ItemRef* calc_ref_build(const ItemRefParse* record, ItemRef* item, int occurrenc
 // (REF_VALUE_MAX + 1 bytes): its length, or -1 when nothing matches. With
 // amount_edit given, the item's amount-edit attribute (or null) goes there.
 int calc_ref_text(const ItemRefParse* record, int occurrence, char* text, const unsigned char** amount_edit);
-// calc_ref_text of "name[subscript]" as a compiled place with the note site
-// makes it: -1 also when no record can be had (the general steps then give
-// the error).
+// A record of "name[subscript]" as a compiled place with the note site makes
+// it, from the record pool (freed with calc_ref_record_free); null when
+// memory fails or the name is empty.
+ItemRefParse* calc_subscripted_record(const char* name, size_t length, int32_t subscript, CalcRefSite* site);
+// calc_ref_text of such a record: -1 also when no record can be had (the
+// general steps then give the error).
 int calc_subscripted_text(const char* name, size_t length, int32_t subscript, CalcRefSite* site, int occurrence,
                           char* text);
 
