@@ -1,6 +1,7 @@
 // Item references and name resolution; see itemref.h.
 #include "screens/itemref.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -514,8 +515,15 @@ int trim_copy(char* buffer, const char* text, int n, bool right_justified, bool 
     int end = terminator != nullptr ? static_cast<int>(static_cast<const char*>(terminator) - text) : (n > 0 ? n : 0);
     if (right_justified || centred)
         while (start < end && text[start] == ' ') ++start;
-    if (!right_justified || centred)
+    if (!right_justified || centred) {
+        // Trailing blanks eight at a time, then one at a time.
+        constexpr uint64_t kBlanks = 0x2020202020202020u;
+        for (uint64_t word = 0; end - start >= 8; end -= 8) {
+            std::memcpy(&word, text + end - 8, sizeof word);
+            if (word != kBlanks) break;
+        }
         while (end > start && text[end - 1] == ' ') --end;
+    }
     int length = end - start;
     if (buffer != nullptr) {
         if (length > 0) std::memmove(buffer, text + start, static_cast<size_t>(length));
