@@ -1080,12 +1080,11 @@ bool subscripted_by_name(const std::vector<Step>& program, size_t i, ZelVariable
         return false;
     }
     double number = 0;
-    if (!zel_var_number_kept(variables[program[i + 2].index], &number) || !(number >= 0 && number < 1e9) ||
-        number != std::trunc(number)) {
+    if (!zel_var_number_kept(variables[program[i + 2].index], &number) || !(number >= 0 && number < 1e9)) {
         return false;
     }
     *occurrence = static_cast<int32_t>(number);
-    return true;
+    return *occurrence == number;
 }
 
 // The string a concatenation program (see concatenation_steps) or an
