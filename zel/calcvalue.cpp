@@ -86,6 +86,13 @@ bool exact_decimal(const char* number, const char* after, const char* fraction, 
 // Scans a text for a number as the calculator reads field text. For an integer
 // *integer is set, for a real number *real.
 NumScan scan_number(const char* text, int32_t* integer, double* real) {
+    // A text whose first byte can begin no number (no digit, blank, sign or
+    // decimal character, and not the end) is none at once: the steps below
+    // find that at its first byte too.
+    if (const char first = *text; first != '\0' && !is_digit(first) && !is_blank(first) && first != '+' &&
+                                  first != '-' && !calc_is_decimal_point(first)) {
+        return NumScan::none;
+    }
     switch (calc_plain_number(text, std::strlen(text), integer, real)) {
         case CALC_INTEGER: return NumScan::integer;
         case CALC_DOUBLE: return NumScan::real;
