@@ -1814,11 +1814,6 @@ int calc_compiled_assign_quick(CalcCompiled** slot, const char* text) {
 
 namespace {
 
-// An assignment to a subscripted target, as calc_math_edit runs it: the
-// target's reference in a context of its own, then the value, then the store
-// through the reference (calc_store_value). 1 when done, with *error set; 0
-// when a name is no variable of the frame (the caller runs it the general
-// way; nothing has run then).
 // Stores the text of the lone name of an assignment's value (its one step)
 // into the item record names, as the value's run pushes it and its store
 // stores it; the store reads none of the context but its occurrence and
@@ -1837,6 +1832,13 @@ void store_lone_name(CalcContext* cc, const Step& step, ZelVariable* const* vari
     calc_value_free(&node.value);
 }
 
+// An assignment to a subscripted target, as calc_math_edit runs it: the
+// target's reference in a context of its own, then the value, then the store
+// through the reference (calc_store_value); a value that is a lone name is
+// stored without a run of its own, and into "name[k]" (see
+// subscripted_by_name) without the target's run either. 1 when done, with
+// *error set; 0 when a name is no variable of the frame (the caller runs it
+// the general way; nothing has run then).
 int assign_subscripted(CalcCompiled* c, const char* text, int field, int occurrence, int* error, int* error_position) {
     ZelVariable* variables[kNamesMax];
     if (calc_nesting() >= CALC_NESTING_MAX || !bind(c, variables)) return 0;
@@ -1899,9 +1901,14 @@ int calc_compiled_assign(CalcCompiled** slot, const char* text, int field, int o
         return assign_subscripted(c, text, field, occurrence, error, error_position);
     } else if (c != nullptr && c->joined_reads && calc_nesting() < CALC_NESTING_MAX) {
         // The string the general steps would store, as its store stores it.
+        // (Counted as a nested evaluation, as the general steps' run is.)
         char joined[kConcatenationMax + 1];
-        if (ZelVariable* const* variables = bind_in_place(c);
-            variables != nullptr && join_reads(c, variables, calc_context_occurrence(field, occurrence), joined)) {
+        ZelVariable* const* variables = bind_in_place(c);
+        ++calc_nesting();
+        const bool joined_all =
+            variables != nullptr && join_reads(c, variables, calc_context_occurrence(field, occurrence), joined);
+        --calc_nesting();
+        if (joined_all) {
             zel_var_put(variables[c->target], joined);
             *error = 0;
             return 1;
