@@ -1,0 +1,298 @@
+// Numeric procedures (procedures of numbers alone, called with whole
+// numbers) run on doubles without frames; every case runs two ways, from
+// the code arrays, where such calls run numerically, and statement by
+// statement, where every call takes a frame and every statement the general
+// path. Both ways must give the same values and the same reports, while the
+// world changes between the calls (a field, a local data block, a global, an
+// installed function of a callee's name; the module loaded again).
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "foundation/install.h"
+#include "sm_install.h"
+#include "test_zelrun_support.h"
+#include "zel/zelexec.h"
+#include "zel/zelnumeric.h"
+
+namespace {
+
+using namespace zel_run_test;
+
+// The procedures every case may call.
+const char kProcedures[] =
+    "proc fib(n)\n"
+    "  if n < 2\n"
+    "    return n\n"
+    "  return fib(n - 1) + fib(n - 2)\n"
+    "proc even(n)\n"
+    "  if n == 0\n"
+    "    return 1\n"
+    "  return odd(n - 1)\n"
+    "proc odd(n)\n"
+    "  if n == 0\n"
+    "    return 0\n"
+    "  return even(n - 1)\n"
+    "proc outer(n)\n"
+    "  return inner(n + 1) + 1\n"
+    "proc inner(n)\n"
+    "  vars s\n"
+    "  s = \"x\"\n"
+    "  return n * 2\n"
+    "proc ident(n)\n"
+    "  return n\n"
+    "double proc dident(n)\n"
+    "  return n\n"
+    "proc twice(n)\n"
+    "  return n * 2\n"
+    "double proc dtwice(n)\n"
+    "  return ident(n) * 2\n"
+    "proc half(n)\n"
+    "  return n / 2\n"
+    "double proc dhalf(n)\n"
+    "  return n / 2\n"
+    "proc halfplus(n)\n"
+    "  return dhalf(n) + 1\n"
+    "proc divz(n)\n"
+    "  return n / (n - n)\n"
+    "proc callsdivz(n)\n"
+    "  return divz(n) + 1\n"
+    "proc down(n)\n"
+    "  if n == 0\n"
+    "    return 0\n"
+    "  return down(n - 1) + 1\n"
+    "proc gcd(a, b)\n"
+    "  if a == b\n"
+    "    return a\n"
+    "  else if a > b\n"
+    "  {\n"
+    "    a = a - b\n"
+    "    return gcd(a, b)\n"
+    "  }\n"
+    "  else\n"
+    "    return gcd(a, b - a)\n"
+    "proc nothing(n)\n"
+    "  if n > 0 && (n < 10 || n == 100)\n"
+    "    return\n"
+    "double proc mixed(a, b, c)\n"
+    "  if a * b < c || a / 4 >= b\n"
+    "    return (a + b) * c / 8\n"
+    "  return mixed(b, c, a + 1) - 1\n";
+
+class ZelNumericRuns : public ZelRunScreen {
+protected:
+    // The values and reports of twice the wrapper's return of `expression`
+    // for argument k (the second time from the call site's notes, where
+    // numeric runs begin), from the code arrays or statement by statement;
+    // *numeric (when given) tells whether a call ran numerically.
+    std::string run(const std::string& expression, const std::string& k, bool code_arrays, bool* numeric = nullptr) {
+        publish("global e\n"
+                "string proc twice_w(k)\n"
+                "  vars r\n"
+                "  r = w(k)\n"
+                "  return r ## \"/\" ## w(k)\n"
+                "string proc w(k)\n"
+                "  return " +
+                    expression + "\n" + kProcedures,
+                "numeric");
+        const bool saved = zel_exec_code_arrays(code_arrays);
+        const unsigned long before = zel_numeric_runs();
+        const std::string out = szel_reported("twice_w " + k);
+        if (numeric != nullptr) *numeric = zel_numeric_runs() != before;
+        zel_exec_code_arrays(saved);
+        return out;
+    }
+};
+
+TEST_F(ZelNumericRuns, NumericRunsAgreeWithTheGeneralPath) {
+    struct Case {
+        const char* expression;
+        std::vector<const char*> arguments;
+        bool numeric;   // every argument's call runs numerically
+    };
+    const Case cases[] = {
+        {"fib(k + 0)", {"0", "1", "2", "15"}, true},
+        {"even(k + 0) * 10 + odd(k + 0)", {"0", "7", "40"}, true},
+        {"ident(k + 0)", {"0", "-2147483647", "2147483647", "123456789"}, true},
+        // Beyond an integer's range: the return of a proc converts otherwise.
+        {"ident(k + 0)", {"2147483648", "-2147483648", "999999999999999"}, false},
+        {"dident(k + 0)", {"2147483648", "999999999999999", "-999999999999999", "4294967296"}, true},
+        {"twice(k + 0)", {"1073741823", "3"}, true},
+        {"twice(k + 0)", {"1073741824", "-1073741825"}, false},
+        {"dtwice(k + 0)", {"1073741824", "-5"}, true},
+        // ident's value beyond an integer's range: the general path's error.
+        {"dtwice(k + 0)", {"499999999999999"}, false},
+        // Not written as digits: the call takes no numbers.
+        {"dident(k + 0)", {"1000000000000000", "9007199254740993", "2.5"}, false},
+        {"half(k + 0)", {"4", "-8"}, true},
+        {"half(k + 0)", {"5", "-3"}, false},
+        {"dhalf(k + 0)", {"5", "-3", "4"}, true},
+        {"halfplus(k + 0)", {"4", "-2"}, true},
+        {"halfplus(k + 0)", {"5", "1"}, false},
+        {"divz(k + 0)", {"5", "0"}, false},
+        {"callsdivz(k + 0)", {"5"}, false},
+        {"outer(k + 0)", {"5"}, false},
+        {"down(k + 0)", {"0", "100", "150"}, true},
+        {"down(k + 0)", {"158", "159", "160", "200"}, false},
+        {"gcd(k + 0, 12)", {"18", "12", "7", "100"}, true},
+        {"nothing(k + 0) + 1", {"5", "100", "0", "20"}, true},
+        {"mixed(k + 0, 3, 5)", {"1", "20", "-7"}, true},
+        // Recursion without end: the depth limit's report.
+        {"mixed(k + 0, 3, 5)", {"2"}, false},
+    };
+    for (const Case& c : cases) {
+        for (const char* k : c.arguments) {
+            SCOPED_TRACE(std::string(c.expression) + " with k = " + k);
+            bool numeric = false;
+            const std::string compiled = run(c.expression, k, true, &numeric);
+            EXPECT_EQ(compiled, run(c.expression, k, false));
+            EXPECT_EQ(numeric, c.numeric) << compiled;
+        }
+    }
+}
+
+// What some of them give, so that both ways cannot agree on a wrong value.
+TEST_F(ZelNumericRuns, NumericRunsGiveTheirValues) {
+    struct Case {
+        const char* expression;
+        const char* k;
+        const char* want;
+    };
+    const Case cases[] = {
+        {"fib(k + 0)", "20", "6765/6765|"},
+        {"even(k + 0) * 10 + odd(k + 0)", "7", "1/1|"},
+        {"even(k + 0) * 10 + odd(k + 0)", "40", "10/10|"},
+        {"dident(k + 0)", "999999999999999", "999999999999999/999999999999999|"},
+        {"ident(k + 0)", "-2147483647", "-2147483647/-2147483647|"},
+        {"dhalf(k + 0)", "5", "2.5/2.5|"},
+        {"gcd(k + 0, 12)", "18", "6/6|"},
+        {"down(k + 0)", "150", "150/150|"},
+        {"nothing(k + 0) + 1", "100", "1/1|"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expression + std::string(" with k = ") + c.k);
+        EXPECT_EQ(run(c.expression, c.k, true), c.want);
+    }
+    // Errors as the general path shows them: the depth limit, and a division
+    // by zero reported in the procedure that divides.
+    const std::string deep = run("down(k + 0)", "200", true);
+    EXPECT_NE(deep.find("Exceeds allowable stack depth."), std::string::npos) << deep;
+    const std::string divided = run("callsdivz(k + 0)", "5", true);
+    EXPECT_NE(divided.find("Division by zero"), std::string::npos) << divided;
+    EXPECT_NE(divided.find("(proc divz(n))"), std::string::npos) << divided;
+}
+
+// The value of "w 15" after each change of the world, the reports, and
+// whether the call ran numerically; w calls outer2, which calls fib.
+class ZelNumericWorld : public ZelNumericRuns {
+public:
+    struct Step {
+        const char* what;
+        std::function<void(ZelNumericWorld*)> change;   // may be empty
+        bool numeric;
+    };
+
+    std::string module(const char* fib_body) {
+        return std::string("global e\n"
+                           "string proc w(k)\n"
+                           "  return outer2(k + 0)\n"
+                           "proc outer2(n)\n"
+                           "  return fib(n) + 1000\n"
+                           "proc mkglobal(x)\n"
+                           "  global fib\n"
+                           "  return 0\n"
+                           "proc fib(n)\n") +
+               fib_body;
+    }
+    void load(const char* fib_body) { path_ = dir.write("world", module(fib_body)); ASSERT_EQ(sm_zelpublic(path_.c_str()), 0); }
+    void reload(const char* fib_body) {
+        ASSERT_EQ(sm_zelunload(path_.c_str()), 0);
+        load(fib_body);
+    }
+
+    std::string transcript(const std::vector<Step>& steps, bool code_arrays) {
+        const bool saved = zel_exec_code_arrays(code_arrays);
+        load(kFib);
+        std::string out;
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.what);
+            if (step.change) step.change(this);
+            const unsigned long before = zel_numeric_runs();
+            testing::internal::CaptureStderr();
+            const std::string value = szel("w 15");
+            out += std::string(step.what) + ": " + value + "\n" + testing::internal::GetCapturedStderr();
+            if (code_arrays) {
+                EXPECT_EQ(zel_numeric_runs() != before, step.numeric);
+            }
+        }
+        close_screen();
+        unload_block();
+        zel_globals_clear();
+        zel_globals_init();
+        install_fib(false);
+        zel_test::manager_reset();
+        zel_exec_code_arrays(saved);
+        return out;
+    }
+
+protected:
+    static void install_fib(bool on) {
+        InstalledFunction entry{"fib(i)", ufn_from(tripled), 0, 0, 0, 0};
+        int count = on ? 1 : 0;
+        sm_install(IK_CONTROL_FUNCS, on ? &entry : nullptr, &count);
+    }
+    static int tripled(int value) { return value * 3; }
+
+    static constexpr char kFib[] =
+        "  if n < 2\n"
+        "    return n\n"
+        "  return fib(n - 1) + fib(n - 2)\n";
+    std::string path_;
+};
+
+TEST_F(ZelNumericWorld, EveryRunReachesWhatItsNamesStandForThen) {
+    const std::vector<Step> steps = {
+        {"alone", nullptr, true},
+        {"again", nullptr, true},
+        {"a field named fib", [](ZelNumericWorld* t) { t->open_field_screen("fib", "1234567"); }, false},
+        {"the field gone", [](ZelNumericWorld* t) { t->close_screen(); }, true},
+        {"a local data block's field named fib", [](ZelNumericWorld* t) { t->load_block_with("fib"); }, false},
+        {"the block gone", [](ZelNumericWorld* t) { t->unload_block(); }, true},
+        {"a global named fib", [](ZelNumericWorld*) { szel("mkglobal 1"); }, false},
+        {"the globals cleared",
+         [](ZelNumericWorld*) {
+             zel_globals_clear();
+             zel_globals_init();
+         },
+         true},
+        {"a control function named fib", [](ZelNumericWorld*) { install_fib(true); }, false},
+        {"the function removed", [](ZelNumericWorld*) { install_fib(false); }, true},
+        {"fib loaded again, other",
+         [](ZelNumericWorld* t) {
+             t->reload("  if n < 3\n"
+                       "    return 1\n"
+                       "  return fib(n - 1) + fib(n - 2) + 1\n");
+         },
+         true},
+        {"fib loaded again, not numeric",
+         [](ZelNumericWorld* t) {
+             t->reload("  vars s\n"
+                       "  if n < 2\n"
+                       "    return n\n"
+                       "  return fib(n - 1) + fib(n - 2)\n");
+         },
+         false},
+        {"fib loaded again, numeric", [](ZelNumericWorld* t) { t->reload(kFib); }, true},
+    };
+    const std::string compiled = transcript(steps, true);
+    EXPECT_EQ(compiled, transcript(steps, false));
+    // Values that both ways cannot agree on wrongly: fib(15) + 1000, the
+    // other fib's, and the field's text from the 15th character (none).
+    EXPECT_NE(compiled.find("alone: 1610\n"), std::string::npos) << compiled;
+    EXPECT_NE(compiled.find("fib loaded again, other: 2219\n"), std::string::npos) << compiled;
+    EXPECT_NE(compiled.find("a field named fib: 1000\n"), std::string::npos) << compiled;
+}
+
+}  // namespace
