@@ -76,6 +76,13 @@ const char kProcedures[] =
     "proc nothing(n)\n"
     "  if n > 0 && (n < 10 || n == 100)\n"
     "    return\n"
+    "proc bigger(n)\n"
+    "  if twice(n) > 10 && dhalf(n) <= 20\n"
+    "    return 1\n"
+    "  return 0\n"
+    "proc halved(n)\n"
+    "  n = n / 2\n"
+    "  return n\n"
     "double proc mixed(a, b, c)\n"
     "  if a * b < c || a / 4 >= b\n"
     "    return (a + b) * c / 8\n"
@@ -138,6 +145,11 @@ TEST_F(ZelNumericRuns, NumericRunsAgreeWithTheGeneralPath) {
         {"down(k + 0)", {"158", "159", "160", "200"}, false},
         {"gcd(k + 0, 12)", {"18", "12", "7", "100"}, true},
         {"nothing(k + 0) + 1", {"5", "100", "0", "20"}, true},
+        {"bigger(k + 0)", {"6", "40", "4"}, true},
+        // A double procedure's value that is no whole number, compared.
+        {"bigger(k + 0)", {"5", "41"}, false},
+        {"halved(k + 0)", {"8", "-4"}, true},
+        {"halved(k + 0)", {"7"}, false},
         {"mixed(k + 0, 3, 5)", {"1", "20", "-7"}, true},
         // Recursion without end: the depth limit's report.
         {"mixed(k + 0, 3, 5)", {"2"}, false},
@@ -151,6 +163,23 @@ TEST_F(ZelNumericRuns, NumericRunsAgreeWithTheGeneralPath) {
             EXPECT_EQ(numeric, c.numeric) << compiled;
         }
     }
+}
+
+// Around the depth limit each call gives what the general path gives: its
+// value below the limit, the limit's report at and beyond it.
+TEST_F(ZelNumericRuns, TheDepthLimitIsTheGeneralPaths) {
+    int numeric_runs = 0;
+    int reports = 0;
+    for (int k = 145; k <= 165; ++k) {
+        SCOPED_TRACE("down(" + std::to_string(k) + ")");
+        bool numeric = false;
+        const std::string compiled = run("down(k + 0)", std::to_string(k), true, &numeric);
+        EXPECT_EQ(compiled, run("down(k + 0)", std::to_string(k), false));
+        numeric_runs += numeric ? 1 : 0;
+        reports += compiled.find("Exceeds allowable stack depth.") != std::string::npos ? 1 : 0;
+    }
+    EXPECT_GT(numeric_runs, 0);
+    EXPECT_GT(reports, 0);
 }
 
 // What some of them give, so that both ways cannot agree on a wrong value.
@@ -184,8 +213,9 @@ TEST_F(ZelNumericRuns, NumericRunsGiveTheirValues) {
     EXPECT_NE(divided.find("(proc divz(n))"), std::string::npos) << divided;
 }
 
-// The value of "w 15" after each change of the world, the reports, and
-// whether the call ran numerically; w calls outer2, which calls fib.
+// The values of "w 15" (twice) after each change of the world, the reports,
+// and whether the second call ran numerically; w calls outer2, which calls
+// fib.
 class ZelNumericWorld : public ZelNumericRuns {
 public:
     struct Step {
@@ -219,9 +249,12 @@ public:
         for (const Step& step : steps) {
             SCOPED_TRACE(step.what);
             if (step.change) step.change(this);
-            const unsigned long before = zel_numeric_runs();
+            // Twice: the second call comes from the call sites' notes, where
+            // numeric runs begin.
             testing::internal::CaptureStderr();
-            const std::string value = szel("w 15");
+            std::string value = szel("w 15");
+            const unsigned long before = zel_numeric_runs();
+            value += "/" + szel("w 15");
             out += std::string(step.what) + ": " + value + "\n" + testing::internal::GetCapturedStderr();
             if (code_arrays) {
                 EXPECT_EQ(zel_numeric_runs() != before, step.numeric);
@@ -290,9 +323,9 @@ TEST_F(ZelNumericWorld, EveryRunReachesWhatItsNamesStandForThen) {
     EXPECT_EQ(compiled, transcript(steps, false));
     // Values that both ways cannot agree on wrongly: fib(15) + 1000, the
     // other fib's, and the field's text from the 15th character (none).
-    EXPECT_NE(compiled.find("alone: 1610\n"), std::string::npos) << compiled;
-    EXPECT_NE(compiled.find("fib loaded again, other: 2219\n"), std::string::npos) << compiled;
-    EXPECT_NE(compiled.find("a field named fib: 1000\n"), std::string::npos) << compiled;
+    EXPECT_NE(compiled.find("alone: 1610/1610\n"), std::string::npos) << compiled;
+    EXPECT_NE(compiled.find("fib loaded again, other: 2219/2219\n"), std::string::npos) << compiled;
+    EXPECT_NE(compiled.find("a field named fib: 1000/1000\n"), std::string::npos) << compiled;
 }
 
 }  // namespace
