@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "foundation/install.h"
+#include "foundation/textutil.h"
 #include "screens/fieldindex.h"
 #include "screens/itemref.h"
 #include "screens/ldb.h"
@@ -494,8 +495,17 @@ ZelNumeric* program_of(ZelProcedure* procedure) {
     if ((kind != ZEL_RESULT_INT && kind != ZEL_RESULT_DOUBLE) || header == nullptr || header->type != ZS_PARMS_DEREF) {
         return nullptr;
     }
-    // What the code array's compilation notes of the header.
-    zel_header_note(header, skip(header->text));
+    // Only statements a numeric program may hold, so that the header is
+    // noted as the code array's compilation notes it (a procedure that
+    // declares nothing else).
+    for (const ZelStatement* s = header->next; s != nullptr; s = s->next) {
+        const int type = s->type;
+        if (type != ZS_IF && type != ZS_ELSE_IF && type != ZS_ELSE && type != ZS_BLOCK_OPEN &&
+            type != ZS_BLOCK_CLOSE && type != ZS_RETURN && type != ZS_MATH) {
+            return nullptr;
+        }
+    }
+    zel_header_note(header, txt_skip_blanks(header->text));
     const char* names[ZEL_FRAME_DECLARED_MAX];
     const int count = zel_header_slot_names(header, names);
     if (count == 0) return nullptr;
