@@ -176,6 +176,14 @@ private:
     int count_;
     bool ok_ = true;
     size_t values_most_ = 0;   // the most values an expression kept at once
+    // The loops around the unit being compiled, innermost last: the first
+    // instruction of the head's condition and the breaks to be pointed past
+    // the loop.
+    struct Loop {
+        int head;
+        std::vector<int> breaks;
+    };
+    std::vector<Loop> loops_;
 
     int emit(Code code, int a = 0, int b = 0, int c = 0) {
         program_->code.push_back(Instruction{code, {}, a, b, c});
@@ -264,6 +272,29 @@ private:
                 return p->next;
             }
             case ZS_IF: return if_chain(s, nesting);
+            case ZS_WHILE: return loop(s, nesting);
+            case ZS_BREAK: {
+                // "break n" leaves the n-th loop around it.
+                long count = 1;
+                if (*text != '\0') {
+                    const char* p = text;
+                    count = txt_strtol(&p, 10);
+                    if (count < 1) count = 1;
+                }
+                if (count > static_cast<long>(loops_.size())) {
+                    fail();
+                    return nullptr;
+                }
+                loops_[loops_.size() - static_cast<size_t>(count)].breaks.push_back(emit(kJump));
+                return s->next;
+            }
+            case ZS_NEXT:
+                if (loops_.empty()) {
+                    fail();
+                    return nullptr;
+                }
+                emit(kJump, 0, 0, loops_.back().head);
+                return s->next;
             case ZS_RETURN:
                 if (*text == '\0') {
                     emit(kReturnZero);
@@ -290,6 +321,21 @@ private:
             }
             default: fail(); return nullptr;
         }
+    }
+
+    // A while loop with its body: the condition at its head, the body, back
+    // to the head; break goes past it, next to the head.
+    ZelStatement* loop(ZelStatement* s, int nesting) {
+        const int head = here();
+        const int branch = condition(s);
+        loops_.push_back(Loop{head, {}});
+        ZelStatement* after = unit(s->next, nesting + 1);
+        if (!ok_) return nullptr;
+        emit(kJump, 0, 0, head);
+        program_->code[static_cast<size_t>(branch)].c = here();
+        for (const int b : loops_.back().breaks) program_->code[static_cast<size_t>(b)].c = here();
+        loops_.pop_back();
+        return after;
     }
 
     // An if with its body and the else if and else branches after it.
@@ -501,7 +547,8 @@ ZelNumeric* program_of(ZelProcedure* procedure) {
     for (const ZelStatement* s = header->next; s != nullptr; s = s->next) {
         const int type = s->type;
         if (type != ZS_IF && type != ZS_ELSE_IF && type != ZS_ELSE && type != ZS_BLOCK_OPEN &&
-            type != ZS_BLOCK_CLOSE && type != ZS_RETURN && type != ZS_MATH) {
+            type != ZS_BLOCK_CLOSE && type != ZS_RETURN && type != ZS_MATH && type != ZS_WHILE && type != ZS_BREAK &&
+            type != ZS_NEXT) {
             return nullptr;
         }
     }

@@ -3,12 +3,12 @@
 //
 // A procedure is numeric when its header declares one to eight plain
 // parameter names (the list the frame's value slots take) and each of its
-// other statements is an if, else if or else (bodies braced or not), a
-// return, or an assignment to one of its parameters, whose expressions are
-// made of its parameters, decimal literals, + - * /, comparisons, && ||,
-// round brackets and calls "name(a, b)" by a plain name with one to eight
-// arguments; its result kind is an integer's (proc) or a double's (double
-// proc). Such a procedure cannot see its own frame, so a call of it on whole
+// other statements is an if, else if or else (bodies braced or not), a while
+// loop with break and next, a return, or an assignment to one of its
+// parameters, whose expressions are made of its parameters, decimal
+// literals, + - * /, comparisons, && ||, round brackets and calls
+// "name(a, b)" by a plain name with one to eight arguments; its result kind
+// is an integer's (proc) or a double's (double proc). Such a procedure cannot see its own frame, so a call of it on whole
 // numbers runs it as a small program on doubles, each call inside it running
 // the callee's program on the machine's stack with the depth counted.
 //

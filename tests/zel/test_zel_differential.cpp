@@ -325,16 +325,28 @@ private:
         return text;
     }
 
-    // Procedures of numbers alone (conditions, assignments to parameters,
-    // returns, calls of each other and of leaf and rec), which a call with
-    // whole numbers runs on doubles: nm(a, b), which calls nm2(c).
+    // Procedures of numbers alone (conditions, loops, assignments to
+    // parameters, returns, calls of each other and of leaf and rec), which
+    // a call with whole numbers runs on doubles: nm(a, b), which calls
+    // nm2(c).
     void numeric_procedures(std::vector<std::string>* lines) {
         lines->push_back(std::string(pick(2) == 0 ? "double proc" : "proc") + " nm(a, b)");
         const int count = 1 + pick(3);
         for (int k = 0; k < count; ++k) {
-            switch (pick(4)) {
+            switch (pick(5)) {
                 case 0:
                     lines->push_back(std::string("  ") + (pick(2) == 0 ? "a" : "b") + " = " + numeric_expression("ab", 2));
+                    break;
+                case 3:
+                    // A loop counted by b, left or continued early now and then.
+                    lines->push_back("  b = 0");
+                    lines->push_back("  while b < " + std::to_string(1 + pick(4)));
+                    lines->push_back("  {");
+                    lines->push_back("    b = b + 1");
+                    lines->push_back("    a = " + numeric_expression("ab", 1));
+                    lines->push_back("    if " + numeric_condition("ab"));
+                    lines->push_back(std::string("      ") + (pick(2) == 0 ? "break" : "next"));
+                    lines->push_back("  }");
                     break;
                 case 1:
                     lines->push_back("  if " + numeric_condition("ab"));

@@ -83,6 +83,39 @@ const char kProcedures[] =
     "proc halved(n)\n"
     "  n = n / 2\n"
     "  return n\n"
+    "proc power(b, e, r)\n"
+    "  while e - 1 >= 0\n"
+    "  {\n"
+    "    r = r * b\n"
+    "    e = e - 1\n"
+    "  }\n"
+    "  return r\n"
+    "proc loops(n, i, t)\n"
+    "  while i < n\n"
+    "  {\n"
+    "    i = i + 1\n"
+    "    if i == 3\n"
+    "      next\n"
+    "    if i > 50\n"
+    "      break\n"
+    "    t = t + i\n"
+    "  }\n"
+    "  return t\n"
+    "proc nested(n, i, j)\n"
+    "  while i < n\n"
+    "  {\n"
+    "    i = i + 1\n"
+    "    j = 0\n"
+    "    while 1 == 1\n"
+    "    {\n"
+    "      j = j + 1\n"
+    "      if j > i\n"
+    "        break\n"
+    "      if i * j > 20\n"
+    "        break 2\n"
+    "    }\n"
+    "  }\n"
+    "  return i * 100 + j\n"
     "double proc mixed(a, b, c)\n"
     "  if a * b < c || a / 4 >= b\n"
     "    return (a + b) * c / 8\n"
@@ -150,6 +183,11 @@ TEST_F(ZelNumericRuns, NumericRunsAgreeWithTheGeneralPath) {
         {"bigger(k + 0)", {"5", "41"}, false},
         {"halved(k + 0)", {"8", "-4"}, true},
         {"halved(k + 0)", {"7"}, false},
+        {"power(k + 0, 10, 1)", {"2", "-3", "8", "1"}, true},
+        // Beyond an integer's range on the way.
+        {"power(k + 0, 10, 1)", {"10", "300"}, false},
+        {"loops(k + 0, 0, 0)", {"0", "2", "3", "10", "60"}, true},
+        {"nested(k + 0, 0, 0)", {"0", "1", "3", "9"}, true},
         {"mixed(k + 0, 3, 5)", {"1", "20", "-7"}, true},
         // Recursion without end: the depth limit's report.
         {"mixed(k + 0, 3, 5)", {"2"}, false},
@@ -199,6 +237,9 @@ TEST_F(ZelNumericRuns, NumericRunsGiveTheirValues) {
         {"gcd(k + 0, 12)", "18", "6/6|"},
         {"down(k + 0)", "150", "150/150|"},
         {"nothing(k + 0) + 1", "100", "1/1|"},
+        {"power(k + 0, 10, 1)", "-3", "59049/59049|"},
+        {"loops(k + 0, 0, 0)", "60", "1272/1272|"},
+        {"nested(k + 0, 0, 0)", "9", "505/505|"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expression + std::string(" with k = ") + c.k);
