@@ -800,7 +800,8 @@ bool run(const ZelNumeric* program, double* r, int level, int room, double* out)
 }  // namespace
 
 int zel_numeric_call(ZelProcedure* procedure, const double* numbers, int count, int room, CalcValue* result) {
-    if (pauses > 0 || !zel_exec_code_arrays_used()) return 0;
+    // A procedure known not to be numeric first: its calls pay no more.
+    if (procedure->numeric_state < 0 || pauses > 0 || !zel_exec_code_arrays_used()) return 0;
     ZelNumeric* program = program_of(procedure);
     const ZelFrame* caller = zel_current_frame;
     if (program == nullptr || count != program->parameters || caller == nullptr || !ready(program, caller)) return 0;
