@@ -44,6 +44,8 @@ enum Code : uint8_t {
     kJump,        // go to c
     kCall,        // c = the value of callee a called with the b registers of args
     kStore,       // parameter c = a
+    kMove,        // c = a (a for loop's step, kept while the loop runs)
+    kStep,        // a for loop's step a added to its parameter c
     kReturn,      // the procedure's value is a
     kReturnZero,  // the procedure's value is 0 (a return without a value, or the end)
 };
@@ -83,12 +85,15 @@ bool is_comparison_code(Code code) { return code >= kEq && code <= kGe; }
 constexpr size_t kStackMax = 32;
 constexpr size_t kLiteralsMax = 32;
 // Registers of a program at most.
-constexpr size_t kRegistersMax = ZEL_FRAME_DECLARED_MAX + kLiteralsMax + kStackMax;
+constexpr size_t kHeldMax = 8;   // for loops nested, each holding its step
+constexpr size_t kRegistersMax = ZEL_FRAME_DECLARED_MAX + kLiteralsMax + kStackMax + kHeldMax;
 // While compiled, a register is a parameter's number, kLiteral plus a
-// literal's, or kValue plus a place on the expression's stack; the program's
-// registers are numbered once it is compiled.
+// literal's, kValue plus a place on the expression's stack, or kHeld plus a
+// for loop's nesting; the program's registers are numbered once it is
+// compiled.
 constexpr int kLiteral = 1000;
 constexpr int kValue = 2000;
+constexpr int kHeld = 3000;
 // Call brackets open at once in an expression, as the compiled expressions take them.
 constexpr int kCallBracketsMax = 16;
 // Nesting of bodies a procedure may have.
@@ -182,7 +187,10 @@ private:
     struct Loop {
         int head;
         std::vector<int> breaks;
+        int variable = -1;   // a for loop's parameter, and the register of its step
+        int step = -1;
     };
+    size_t held_most_ = 0;   // the for loops nested at most
     std::vector<Loop> loops_;
 
     int emit(Code code, int a = 0, int b = 0, int c = 0) {
@@ -226,8 +234,10 @@ private:
     bool registers() {
         const int parameters = count_;
         const int literals = static_cast<int>(program_->literals.size());
-        if (program_->literals.size() > kLiteralsMax || values_most_ > kStackMax) return false;
+        if (program_->literals.size() > kLiteralsMax || values_most_ > kStackMax || held_most_ > kHeldMax) return false;
+        const int values = static_cast<int>(values_most_);
         auto number = [&](int r) {
+            if (r >= kHeld) return parameters + literals + values + (r - kHeld);
             if (r >= kValue) return parameters + literals + (r - kValue);
             if (r >= kLiteral) return parameters + (r - kLiteral);
             return r;
@@ -237,6 +247,11 @@ private:
                 case kIfFalse:
                 case kReturn: in.a = number(in.a); break;
                 case kStore: in.a = number(in.a); break;
+                case kMove:
+                case kStep:
+                    in.a = number(in.a);
+                    in.c = number(in.c);
+                    break;
                 case kCall:
                     for (int k = 0; k < in.b; ++k) in.args[k] = static_cast<int16_t>(number(in.args[k]));
                     in.c = number(in.c);
@@ -273,6 +288,7 @@ private:
             }
             case ZS_IF: return if_chain(s, nesting);
             case ZS_WHILE: return loop(s, nesting);
+            case ZS_FOR: return for_loop(s, text, nesting);
             case ZS_BREAK: {
                 // "break n" leaves the n-th loop around it.
                 long count = 1;
@@ -293,6 +309,8 @@ private:
                     fail();
                     return nullptr;
                 }
+                // A for loop steps first.
+                if (loops_.back().variable >= 0) emit(kStep, loops_.back().step, 0, loops_.back().variable);
                 emit(kJump, 0, 0, loops_.back().head);
                 return s->next;
             case ZS_RETURN:
@@ -325,17 +343,48 @@ private:
 
     // A while loop with its body: the condition at its head, the body, back
     // to the head; break goes past it, next to the head.
-    ZelStatement* loop(ZelStatement* s, int nesting) {
+    ZelStatement* loop(ZelStatement* s, int nesting, int variable = -1, int step = -1) {
         const int head = here();
         const int branch = condition(s);
-        loops_.push_back(Loop{head, {}});
+        loops_.push_back(Loop{head, {}, variable, step});
         ZelStatement* after = unit(s->next, nesting + 1);
         if (!ok_) return nullptr;
+        if (variable >= 0) emit(kStep, step, 0, variable);
         emit(kJump, 0, 0, head);
         program_->code[static_cast<size_t>(branch)].c = here();
         for (const int b : loops_.back().breaks) program_->code[static_cast<size_t>(b)].c = here();
         loops_.pop_back();
         return after;
+    }
+
+    // A for loop: "name = value" into a parameter, its step (the next
+    // statement; 1 when empty) kept in a register, then the loop of its
+    // while statement, whose body's end and next add the step.
+    ZelStatement* for_loop(ZelStatement* s, const char* text, int nesting) {
+        ZelStatement* step = s->next;
+        ZelStatement* head = step != nullptr ? step->next : nullptr;
+        const char* p = text;
+        while (is_letter(*p) || is_digit(*p)) ++p;
+        const int k = is_letter(*text) && name_end(*p) ? parameter(text, static_cast<size_t>(p - text)) : -1;
+        const char* equals = skip(p);
+        Value value{};
+        if (step == nullptr || step->type != ZS_STEP || step->colons != 0 || head == nullptr || head->type != ZS_WHILE ||
+            head->colons != 0 || k < 0 || equals[0] != '=' || equals[1] == '=' || !expression(equals + 1, &value) ||
+            value.truth) {
+            fail();
+            return nullptr;
+        }
+        emit(kStore, value.reg, 0, k);
+        const char* step_text = skip(step->text);
+        Value by{false, literal(1.0)};
+        if (*step_text != '\0' && (!expression(step_text, &by) || by.truth)) {
+            fail();
+            return nullptr;
+        }
+        const int held = kHeld + static_cast<int>(loops_.size());
+        held_most_ = std::max(held_most_, loops_.size() + 1);
+        emit(kMove, by.reg, 0, held);
+        return loop(head, nesting, k, held);
     }
 
     // An if with its body and the else if and else branches after it.
@@ -548,7 +597,7 @@ ZelNumeric* program_of(ZelProcedure* procedure) {
         const int type = s->type;
         if (type != ZS_IF && type != ZS_ELSE_IF && type != ZS_ELSE && type != ZS_BLOCK_OPEN &&
             type != ZS_BLOCK_CLOSE && type != ZS_RETURN && type != ZS_MATH && type != ZS_WHILE && type != ZS_BREAK &&
-            type != ZS_NEXT) {
+            type != ZS_NEXT && type != ZS_FOR && type != ZS_STEP) {
             return nullptr;
         }
     }
@@ -777,6 +826,18 @@ bool run(const ZelNumeric* program, double* r, int level, int room, double* out)
                 // when it is written as its digits.
                 if (callee->double_result && !calc_real_is_digits(value)) return false;
                 r[in->c] = value;
+                ++in;
+                break;
+            }
+            case kMove:
+                r[in->c] = r[in->a];
+                ++in;
+                break;
+            case kStep: {
+                // As a for loop's step: the sum stored as its digits.
+                const double number = r[in->c] + r[in->a];
+                if (!calc_real_is_digits(number)) return false;
+                r[in->c] = number + 0.0;
                 ++in;
                 break;
             }

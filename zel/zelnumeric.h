@@ -4,18 +4,19 @@
 // A procedure is numeric when its header declares one to eight plain
 // parameter names (the list the frame's value slots take) and each of its
 // other statements is an if, else if or else (bodies braced or not), a while
-// loop with break and next, a return, or an assignment to one of its
-// parameters, whose expressions are made of its parameters, decimal
-// literals, + - * /, comparisons, && ||, round brackets and calls
-// "name(a, b)" by a plain name with one to eight arguments; its result kind
-// is an integer's (proc) or a double's (double proc). Such a procedure cannot see its own frame, so a call of it on whole
-// numbers runs it as a small program on doubles, each call inside it running
-// the callee's program on the machine's stack with the depth counted.
+// loop or a for loop over a parameter with break and next, a return, or an
+// assignment to one of its parameters, whose expressions are made of its
+// parameters, decimal literals, + - * /, comparisons, && ||, round brackets
+// and calls "name(a, b)" by a plain name with one to eight arguments; its
+// result kind is an integer's (proc) or a double's (double proc). Such a
+// procedure cannot see its own frame, so a call of it on whole numbers runs
+// it as a small program on doubles, each call inside it running the
+// callee's program on the machine's stack with the depth counted.
 //
 // The run gives exactly what the general path gives: every operator is the
 // calculator's numeric run's (calc_quick.h); a value that the general path
-// passes to a procedure, stores into a parameter or hands back from a
-// double procedure must be a number written as its digits
+// passes to a procedure, stores into a parameter (a for loop's values too)
+// or hands back from a double procedure must be a number written as its digits
 // (calc_real_is_digits), which the general path passes as that number; a
 // procedure's value is delivered as its return delivers a number into its
 // result kind. Anything outside that (a value that does not fit, a division

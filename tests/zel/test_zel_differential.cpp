@@ -325,6 +325,15 @@ private:
         return text;
     }
 
+    // The rest of a loop's braced body over b in nm: a changed, the loop
+    // left or continued early now and then.
+    void numeric_loop_body(std::vector<std::string>* lines) {
+        lines->push_back("    a = " + numeric_expression("ab", 1));
+        lines->push_back("    if " + numeric_condition("ab"));
+        lines->push_back(std::string("      ") + (pick(2) == 0 ? "break" : "next"));
+        lines->push_back("  }");
+    }
+
     // Procedures of numbers alone (conditions, loops, assignments to
     // parameters, returns, calls of each other and of leaf and rec), which
     // a call with whole numbers runs on doubles: nm(a, b), which calls
@@ -333,7 +342,7 @@ private:
         lines->push_back(std::string(pick(2) == 0 ? "double proc" : "proc") + " nm(a, b)");
         const int count = 1 + pick(3);
         for (int k = 0; k < count; ++k) {
-            switch (pick(5)) {
+            switch (pick(6)) {
                 case 0:
                     lines->push_back(std::string("  ") + (pick(2) == 0 ? "a" : "b") + " = " + numeric_expression("ab", 2));
                     break;
@@ -343,10 +352,14 @@ private:
                     lines->push_back("  while b < " + std::to_string(1 + pick(4)));
                     lines->push_back("  {");
                     lines->push_back("    b = b + 1");
-                    lines->push_back("    a = " + numeric_expression("ab", 1));
-                    lines->push_back("    if " + numeric_condition("ab"));
-                    lines->push_back(std::string("      ") + (pick(2) == 0 ? "break" : "next"));
-                    lines->push_back("  }");
+                    numeric_loop_body(lines);
+                    break;
+                case 4:
+                    // A for loop over b, its step one or two.
+                    lines->push_back("  for b = " + std::to_string(pick(3)) + " while b < " + std::to_string(2 + pick(4)) +
+                                     " step " + std::to_string(1 + pick(2)));
+                    lines->push_back("  {");
+                    numeric_loop_body(lines);
                     break;
                 case 1:
                     lines->push_back("  if " + numeric_condition("ab"));

@@ -116,6 +116,33 @@ const char kProcedures[] =
     "    }\n"
     "  }\n"
     "  return i * 100 + j\n"
+    "proc sumto(n, i, t)\n"
+    "  for i = 1 while i <= n step 1\n"
+    "  {\n"
+    "    if i == 4\n"
+    "      next\n"
+    "    t = t + i\n"
+    "  }\n"
+    "  return t * 1000 + i\n"
+    "proc stepped(n, i, t)\n"
+    "  for i = n while i > 0 step 0 - 3\n"
+    "    t = t + i\n"
+    "  return t\n"
+    "proc firstover(n, i)\n"
+    "  for i = 1 while 1 == 1 step 2\n"
+    "  {\n"
+    "    if i * i > n\n"
+    "      break\n"
+    "  }\n"
+    "  return i\n"
+    "proc halfsteps(n, i)\n"
+    "  for i = 0 while i < n step 1 / 2\n"
+    "    n = n + 0\n"
+    "  return i * 2\n"
+    "double proc bigfor(n, i, t)\n"
+    "  for i = n while i <= n + 2 step n / n\n"
+    "    t = t * 10 + 1\n"
+    "  return t + i\n"
     "double proc mixed(a, b, c)\n"
     "  if a * b < c || a / 4 >= b\n"
     "    return (a + b) * c / 8\n"
@@ -188,6 +215,13 @@ TEST_F(ZelNumericRuns, NumericRunsAgreeWithTheGeneralPath) {
         {"power(k + 0, 10, 1)", {"10", "300"}, false},
         {"loops(k + 0, 0, 0)", {"0", "2", "3", "10", "60"}, true},
         {"nested(k + 0, 0, 0)", {"0", "1", "3", "9"}, true},
+        {"sumto(k + 0, 0, 0)", {"0", "3", "10"}, true},
+        {"stepped(k + 0, 0, 0)", {"10", "0", "-5", "9"}, true},
+        {"firstover(k + 0, 0)", {"0", "50", "1000"}, true},
+        {"bigfor(k + 0, 0, 0)", {"5", "-1", "999999999999996"}, true},
+        // A step that is no whole number, and a loop's value reaching 10^15.
+        {"halfsteps(k + 0, 0)", {"3"}, false},
+        {"bigfor(k + 0, 0, 0)", {"999999999999998"}, false},
         {"mixed(k + 0, 3, 5)", {"1", "20", "-7"}, true},
         // Recursion without end: the depth limit's report.
         {"mixed(k + 0, 3, 5)", {"2"}, false},
@@ -240,6 +274,10 @@ TEST_F(ZelNumericRuns, NumericRunsGiveTheirValues) {
         {"power(k + 0, 10, 1)", "-3", "59049/59049|"},
         {"loops(k + 0, 0, 0)", "60", "1272/1272|"},
         {"nested(k + 0, 0, 0)", "9", "505/505|"},
+        {"sumto(k + 0, 0, 0)", "10", "51011/51011|"},
+        {"stepped(k + 0, 0, 0)", "10", "22/22|"},
+        {"firstover(k + 0, 0)", "50", "9/9|"},
+        {"bigfor(k + 0, 0, 0)", "5", "119/119|"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expression + std::string(" with k = ") + c.k);
