@@ -230,7 +230,8 @@ private:
         return false;
     }
 
-    // Numbers the registers: the parameters, the literals, the values.
+    // Numbers the registers: the parameters, the literals, the values, the
+    // for loops' steps.
     bool registers() {
         const int parameters = count_;
         const int literals = static_cast<int>(program_->literals.size());
