@@ -25,6 +25,8 @@
 #include "screens/itemref.h"
 #include "screens/options.h"
 #include "zel/calc_engine.h"
+#include "zel/calc_lex.h"
+#include "zel/calc_quick.h"
 #include "zel/calcref.h"
 #include "zel/calcvalue.h"
 #include "zel/zelcall.h"
@@ -148,47 +150,16 @@ constexpr size_t kNamesMax = 32;
 // not compiled and takes the general path, which has no such limit.
 constexpr int kBracketsMax = 16;
 
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
+using calc_lex::is_blank;
+using calc_lex::is_digit;
+using calc_lex::is_letter;
+using calc_lex::name_end;
+using calc_lex::number_end;
+using calc_lex::operator_at;
+using calc_lex::skip;
 
-const char* skip(const char* p) {
-    while (is_blank(*p)) ++p;
-    return p;
-}
-
-// The binary operator at p: its row and length, or row -1.
-int operator_at(const char* p, int* length) {
-    struct Op {
-        const char* text;
-        int row;
-    };
-    static constexpr Op kOps[] = {
-        {"||", ROW_OR}, {"&&", ROW_AND}, {"==", ROW_EQ2}, {"!=", ROW_NE}, {"<=", ROW_LE}, {">=", ROW_GE},
-        {"##", ROW_CONCAT}, {"->", -1}, {"+", ROW_ADD}, {"-", ROW_SUB}, {"*", ROW_MUL}, {"/", ROW_DIV},
-        {"<", ROW_LT}, {">", ROW_GT}, {"=", ROW_EQ},
-    };
-    for (const Op& op : kOps) {
-        const size_t n = std::strlen(op.text);
-        if (std::strncmp(p, op.text, n) == 0) {
-            *length = static_cast<int>(n);
-            return op.row;
-        }
-    }
-    return -1;
-}
-
-// What may follow a number directly: a blank, the end, a closing bracket or
-// a comma (a decimal character, a name character or a base letter would make
-// it another token; a comma is checked for being the decimal character when
-// the program runs).
-bool number_end(char c) { return c == '\0' || c == ')' || c == ']' || c == ',' || is_blank(c); }
 // What may follow a string directly.
 bool string_end(char c) { return c == '\0' || c == ')' || c == ',' || is_blank(c); }
-
-// What may follow a name directly: the calculator's name characters include
-// '$', '.' and bytes above 127, which the compiler does not take.
-bool name_end(char c) { return c == '\0' || is_blank(c) || (std::strchr("()[],+-*/<>=!#&|", c) != nullptr); }
 
 bool is_arithmetic(int row) { return row == ROW_ADD || row == ROW_SUB || row == ROW_MUL || row == ROW_DIV; }
 bool is_comparison(int row) { return row == ROW_EQ2 || row == ROW_EQ || row == ROW_NE || (row >= ROW_LE && row <= ROW_GT); }
@@ -852,45 +823,12 @@ bool pending_number(const ZelVariable* variable, CalcValue* out) {
     return true;
 }
 
-// A value of a numeric run: a number, or a truth value.
-struct Quick {
-    double number;
-    bool is_truth;
-};
+using Quick = CalcQuick;
 // Values a numeric run keeps at once; a deeper one takes the general way.
 constexpr size_t kQuickDepth = 32;
 
-// Applies a binary operator row to two numeric run values into left, as the
-// row's reduce action computes it: arithmetic on doubles, comparisons of two
-// numbers by their difference, the logical operators on truth values. False
-// when the values do not fit (a truth value where a number is wanted or the
-// other way round, a division by zero).
-inline bool reduce_quick(int row, Quick& left, const Quick& right) {
-    if (row == ROW_AND || row == ROW_OR) {
-        if (!left.is_truth || !right.is_truth) return false;
-        const bool a = left.number != 0;
-        const bool b = right.number != 0;
-        left.number = (row == ROW_AND ? (a && b) : (a || b)) ? 1 : 0;
-        return true;
-    }
-    if (left.is_truth || right.is_truth) return false;
-    const double a = left.number;
-    const double b = right.number;
-    switch (row) {
-        case ROW_ADD: left.number = a + b; return true;
-        case ROW_SUB: left.number = a - b; return true;
-        case ROW_MUL: left.number = a * b; return true;
-        case ROW_DIV:
-            if (b == 0) return false;
-            left.number = a / b;
-            return true;
-        default: break;
-    }
-    const double difference = a - b;
-    const int order = difference < 0 ? -1 : difference > 0 ? 1 : 0;
-    left = Quick{calc_order_holds(row, order) ? 1.0 : 0.0, true};
-    return true;
-}
+// (see calc_quick.h)
+inline bool reduce_quick(int row, Quick& left, const Quick& right) { return calc_reduce_quick(row, left, right); }
 
 // The number a number literal or a bound name pushes (a name's text read as
 // plain digits). False for any other step, or a name whose text is no such
@@ -915,35 +853,7 @@ bool quick_value(const Step& step, ZelVariable* const* variables, double* out) {
     return quick_operand(step, variables, out);
 }
 
-// An operator row on two numbers, as reduce_quick computes it: a number of
-// arithmetic, or the truth value of a comparison, decided as reduce_quick
-// decides it from the sign of their difference (a difference that is no
-// number counts as equal). False for a division by zero and for && || (which
-// want truth values).
-inline bool numbers_reduce(int row, double a, double b, Quick* out) {
-    const double difference = a - b;
-    bool truth = false;
-    switch (row) {
-        case ROW_ADD: *out = Quick{a + b, false}; return true;
-        case ROW_SUB: *out = Quick{difference, false}; return true;
-        case ROW_MUL: *out = Quick{a * b, false}; return true;
-        case ROW_DIV:
-            if (b == 0) return false;
-            *out = Quick{a / b, false};
-            return true;
-        case ROW_AND:
-        case ROW_OR: return false;
-        case ROW_EQ2:
-        case ROW_EQ: truth = !(difference < 0) && !(difference > 0); break;
-        case ROW_NE: truth = difference < 0 || difference > 0; break;
-        case ROW_LE: truth = !(difference > 0); break;
-        case ROW_LT: truth = difference < 0; break;
-        case ROW_GE: truth = !(difference < 0); break;
-        default: truth = difference > 0; break;
-    }
-    *out = Quick{truth ? 1.0 : 0.0, true};
-    return true;
-}
+inline bool numbers_reduce(int row, double a, double b, Quick* out) { return calc_numbers_reduce(row, a, b, out); }
 
 // Runs a numeric program (see numeric_steps) of any shape: the general way of
 // run_quick.

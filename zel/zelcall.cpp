@@ -30,6 +30,7 @@
 #include "zel/ufncall.h"
 #include "zel/zelexec.h"
 #include "zel/zelmodule.h"
+#include "zel/zelnumeric.h"
 #include "zel/zelrec.h"
 #include "zel/zelvars.h"
 
@@ -459,6 +460,14 @@ bool call_direct(ZelCallSite* site, const double* numbers, int count, CalcValue*
         !zel_var_hooks_installed()) {
         return false;
     }
+    // A numeric procedure runs on the numbers alone; one that gave up runs
+    // here from the start, with its calls inside taking the frames too.
+    const int numeric = zel_numeric_call(procedure, numbers, count, ZEL_CALL_DEPTH_MAX - call_depth, result);
+    if (numeric > 0) {
+        *status = 0;
+        return true;
+    }
+    const ZelNumericPause pause(numeric < 0);
     if (zel_frame_push_caller(procedure) != 0) return false;
     ZelFrame* frame = zel_current_frame;
     // As the digits read: a negative zero reads as zero.

@@ -1652,6 +1652,8 @@ bool zel_exec_code_arrays(bool use) {
     return previous;
 }
 
+bool zel_exec_code_arrays_used() { return use_code_arrays; }
+
 ZelExecContext* zel_exec_current() {
     return current_context != nullptr && current_context->frame == zel_current_frame ? current_context : nullptr;
 }

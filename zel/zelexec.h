@@ -142,6 +142,8 @@ void zel_blocks_close();
 // statement through the statement loop, which the differential tests take as
 // the reference. Sets the choice and returns the previous one.
 bool zel_exec_code_arrays(bool use);
+// Whether procedures run from their code arrays now (see zel_exec_code_arrays).
+bool zel_exec_code_arrays_used();
 
 // Reads (0) or sets (non-zero) the run state and returns the previous value.
 // Initially -1. While it is not negative no error reports are shown.

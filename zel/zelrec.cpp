@@ -10,6 +10,7 @@
 #include "zel/calc_compiled.h"
 #include "zel/zel_standins.h"
 #include "zel/zelmodule.h"
+#include "zel/zelnumeric.h"
 #include "zel/zelvars.h"
 
 ZelFrame* zel_current_frame = nullptr;
@@ -58,6 +59,8 @@ ZelProcedure* zel_procedure_new(char* header, int flags) {
     procedure->flags = flags;
     procedure->code = nullptr;
     procedure->code_state = 0;
+    procedure->numeric = nullptr;
+    procedure->numeric_state = 0;
     return procedure;
 }
 
@@ -76,6 +79,7 @@ void zel_procedures_free(ZelProcedure* procedures) {
     while (procedures != nullptr) {
         ZelProcedure* next = procedures->next;
         zel_code_free(procedures->code);
+        zel_numeric_free(procedures->numeric);
         zel_statements_free(procedures->statements);
         sm_ffree(procedures->header);
         sm_ffree(procedures->source_module);

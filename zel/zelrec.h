@@ -26,6 +26,7 @@ struct ZelBlock;   // an open control block of the executor
 struct ZelCode;    // a procedure's statements as the executor's code array
 struct CalcCompiled;  // a statement's expression compiled by the calculator
 struct ZelParameterList;  // a procedure header's parameter names, read once (zel/zelvars.h)
+struct ZelNumeric;  // a numeric procedure's program (zel/zelnumeric.h)
 
 // ---- Statement types ----------------------------------------------------------
 
@@ -153,6 +154,11 @@ struct ZelProcedure {
     // statements' blocks do not fit together and they run one by one.
     ZelCode* code;
     int code_state;
+    // The procedure as a numeric program (zel/zelnumeric.h), made when a
+    // numeric run first reaches it: numeric_state 0 before, 1 with one, -1
+    // when the procedure is not numeric.
+    ZelNumeric* numeric;
+    int numeric_state;
 };
 
 // ---- Variables ----------------------------------------------------------------

@@ -1141,6 +1141,13 @@ void zel_header_note(ZelStatement* header, const char* cursor) {
     header->parameters = noted.release();
 }
 
+int zel_header_slot_names(const ZelStatement* header, const char** names) {
+    const ZelParameterList* list = header->parameters;
+    if (list == nullptr || !list->slots) return 0;
+    for (size_t k = 0; k < list->parameters.size(); ++k) names[k] = list->parameters[k].name;
+    return static_cast<int>(list->parameters.size());
+}
+
 const char* zel_expr_end(const char* text, const char* stops) {
     int depth = 0;
     const char* p = text;

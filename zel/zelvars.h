@@ -55,6 +55,10 @@ bool zel_header_plain(const ZelStatement* header);
 // the first call takes value slots too. Any other header is left to its
 // first run.
 void zel_header_note(ZelStatement* header, const char* cursor);
+// The names of a header's parameters when they are noted as a list that the
+// frame's value slots take (plain, distinct, one to ZEL_FRAME_DECLARED_MAX):
+// their count, with names[k] pointing into the note; 0 for any other header.
+int zel_header_slot_names(const ZelStatement* header, const char** names);
 
 // Runs a header of plain names (noted by its first run) whose frame received
 // numbers alone as its arguments by putting each parameter into one of the

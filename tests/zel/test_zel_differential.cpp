@@ -14,7 +14,8 @@
 // to beyond the compiled form's bracket depth, recursion, locals declared over
 // globals, module variables and fields of the same name, occurrences of the
 // window's array read and written (inside it, past its end, shadowed by a
-// local of one occurrence), and the numbers and
+// local of one occurrence), procedures of numbers alone (which calls with
+// whole numbers run on doubles), and the numbers and
 // texts where readings go wrong: 2^31, 2^63, 10^15, "9", "-1", "007", "1e3",
 // " 5" and "".
 //
@@ -25,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -34,6 +36,7 @@
 #include "support/screenbuilder.h"
 #include "test_zelrun_support.h"
 #include "zel/zelexec.h"
+#include "zel/zelnumeric.h"
 
 namespace {
 
@@ -108,6 +111,7 @@ public:
             lines.push_back("  return " + (kind == 0 && pick(3) == 0 ? text_expression(k, 2) : number_expression(k, 2)));
         }
         header_only_procedure(&lines);
+        numeric_procedures(&lines);
         lines.push_back("proc leaf(x)");
         lines.push_back("  return x + 1");
         lines.push_back("proc rec(n)");
@@ -137,6 +141,9 @@ private:
     std::string call(int from, int depth) {
         if (pick(6) == 0) {
             return "h1(" + number_expression(from, depth - 1) + ", " + number_expression(from, depth - 1) + ")";
+        }
+        if (pick(5) == 0) {
+            return "nm(" + number_expression(from, depth - 1) + ", " + number_expression(from, depth - 1) + ")";
         }
         const ProcShape* p = callee(from);
         if (p == nullptr) return "leaf(" + number_expression(from, depth - 1) + ")";
@@ -279,6 +286,105 @@ private:
             }
         }
         lines->push_back("  return " + header_expression());
+    }
+
+    // An operand of the numeric procedures: their parameters, numbers of
+    // every size, calls of each other and of the procedures of numbers.
+    std::string numeric_operand(const char* parameters, int depth) {
+        const std::string name(1, parameters[pick(static_cast<int>(std::strlen(parameters)))]);
+        switch (depth > 0 ? pick(9) : pick(4)) {
+            case 0: return number();
+            case 1: return std::to_string(pick(12));
+            case 4: return "leaf(" + numeric_expression(parameters, depth - 1) + ")";
+            case 5: return "rec(" + std::to_string(pick(5)) + ")";
+            case 6:
+                if (parameters[1] != '\0') {
+                    return "nm2(" + numeric_expression(parameters, depth - 1) + ")";
+                }
+                return "(" + numeric_expression(parameters, depth - 1) + ")";
+            case 7: return "(" + numeric_expression(parameters, depth - 1) + ")";
+            default: return name;
+        }
+    }
+    std::string numeric_expression(const char* parameters, int depth) {
+        std::string text = numeric_operand(parameters, depth);
+        if (depth > 0 && pick(3) != 0) {
+            static const char* const kOperators[] = {"+", "-", "*", "/", "+", "-"};
+            const char* op = one_of(kOperators);
+            text += std::string(" ") + op + " " + (op[0] == '/' && pick(4) == 0 ? "0" : numeric_operand(parameters, depth - 1));
+        }
+        return text;
+    }
+    std::string numeric_condition(const char* parameters) {
+        std::string text = numeric_expression(parameters, 1) + " " + one_of(kComparisons) + " " +
+                           numeric_expression(parameters, 1);
+        if (pick(4) == 0) {
+            text += std::string(pick(2) == 0 ? " && " : " || ") + numeric_expression(parameters, 1) + " " +
+                    one_of(kComparisons) + " " + numeric_expression(parameters, 1);
+        }
+        return text;
+    }
+
+    // The rest of a loop's braced body over b in nm: a changed, the loop
+    // left or continued early now and then.
+    void numeric_loop_body(std::vector<std::string>* lines) {
+        lines->push_back("    a = " + numeric_expression("ab", 1));
+        lines->push_back("    if " + numeric_condition("ab"));
+        lines->push_back(std::string("      ") + (pick(2) == 0 ? "break" : "next"));
+        lines->push_back("  }");
+    }
+
+    // Procedures of numbers alone (conditions, loops, assignments to
+    // parameters, returns, calls of each other and of leaf and rec), which
+    // a call with whole numbers runs on doubles: nm(a, b), which calls
+    // nm2(c).
+    void numeric_procedures(std::vector<std::string>* lines) {
+        lines->push_back(std::string(pick(2) == 0 ? "double proc" : "proc") + " nm(a, b)");
+        const int count = 1 + pick(3);
+        for (int k = 0; k < count; ++k) {
+            switch (pick(6)) {
+                case 0:
+                    lines->push_back(std::string("  ") + (pick(2) == 0 ? "a" : "b") + " = " + numeric_expression("ab", 2));
+                    break;
+                case 3:
+                    // A loop counted by b, left or continued early now and then.
+                    lines->push_back("  b = 0");
+                    lines->push_back("  while b < " + std::to_string(1 + pick(4)));
+                    lines->push_back("  {");
+                    lines->push_back("    b = b + 1");
+                    numeric_loop_body(lines);
+                    break;
+                case 4:
+                    // A for loop over b, its step one or two.
+                    lines->push_back("  for b = " + std::to_string(pick(3)) + " while b < " + std::to_string(2 + pick(4)) +
+                                     " step " + std::to_string(1 + pick(2)));
+                    lines->push_back("  {");
+                    numeric_loop_body(lines);
+                    break;
+                case 1:
+                    lines->push_back("  if " + numeric_condition("ab"));
+                    lines->push_back("  {");
+                    lines->push_back("    b = " + numeric_expression("ab", 1));
+                    lines->push_back("    return " + numeric_expression("ab", 2));
+                    lines->push_back("  }");
+                    lines->push_back("  else if " + numeric_condition("ab"));
+                    lines->push_back("    return " + numeric_expression("ab", 2));
+                    break;
+                default:
+                    lines->push_back("  if " + numeric_condition("ab"));
+                    lines->push_back("    return " + numeric_expression("ab", 2));
+                    if (pick(2) == 0) {
+                        lines->push_back("  else");
+                        lines->push_back("    a = " + numeric_expression("ab", 1));
+                    }
+                    break;
+            }
+        }
+        lines->push_back("  return " + numeric_expression("ab", 2));
+        lines->push_back(std::string(pick(2) == 0 ? "double proc" : "proc") + " nm2(c)");
+        lines->push_back("  if " + numeric_condition("c"));
+        lines->push_back("    return " + numeric_expression("c", 1));
+        lines->push_back("  return " + numeric_expression("c", 2));
     }
 
     void procedure_body(int from, std::vector<std::string>* lines) {
@@ -569,6 +675,7 @@ TEST_F(ZelDifferential, CompiledRunsAgreeWithTheGeneralPath) {
     const unsigned seed = env_number("OST_ZEL_DIFF_SEED", kDefaultSeed);
     const int programs = static_cast<int>(env_number("OST_ZEL_DIFF_PROGRAMS", kDefaultPrograms));
     Generator generator(seed);
+    const unsigned long numeric_before = zel_numeric_runs();
     for (int n = 0; n < programs; ++n) {
         const std::vector<std::string> first = generator.module_lines();
         const std::vector<std::string> second = generator.module_lines();
@@ -580,6 +687,8 @@ TEST_F(ZelDifferential, CompiledRunsAgreeWithTheGeneralPath) {
         zel_exec_code_arrays(saved);
         ASSERT_EQ(compiled, general);
     }
+    // Some calls ran as numeric procedures.
+    EXPECT_GT(zel_numeric_runs(), numeric_before);
 }
 
 }  // namespace

@@ -1,0 +1,76 @@
+// The operators of the calculator's numeric runs on plain doubles and truth
+// values, as the operator rows' reduce actions compute them: every run that
+// computes without value records (the compiled expressions, the numeric
+// procedures) computes with these, so that it gives what the general path
+// gives.
+#pragma once
+
+#include "zel/calc_engine.h"
+
+// A value of a numeric run: a number, or a truth value.
+struct CalcQuick {
+    double number;
+    bool is_truth;
+};
+
+// Applies a binary operator row to two numeric run values into left, as the
+// row's reduce action computes it: arithmetic on doubles, comparisons of two
+// numbers by their difference, the logical operators on truth values. False
+// when the values do not fit (a truth value where a number is wanted or the
+// other way round, a division by zero).
+inline bool calc_reduce_quick(int row, CalcQuick& left, const CalcQuick& right) {
+    if (row == ROW_AND || row == ROW_OR) {
+        if (!left.is_truth || !right.is_truth) return false;
+        const bool a = left.number != 0;
+        const bool b = right.number != 0;
+        left.number = (row == ROW_AND ? (a && b) : (a || b)) ? 1 : 0;
+        return true;
+    }
+    if (left.is_truth || right.is_truth) return false;
+    const double a = left.number;
+    const double b = right.number;
+    switch (row) {
+        case ROW_ADD: left.number = a + b; return true;
+        case ROW_SUB: left.number = a - b; return true;
+        case ROW_MUL: left.number = a * b; return true;
+        case ROW_DIV:
+            if (b == 0) return false;
+            left.number = a / b;
+            return true;
+        default: break;
+    }
+    const double difference = a - b;
+    const int order = difference < 0 ? -1 : difference > 0 ? 1 : 0;
+    left = CalcQuick{calc_order_holds(row, order) ? 1.0 : 0.0, true};
+    return true;
+}
+
+// An operator row on two numbers, as calc_reduce_quick computes it: a number
+// of arithmetic, or the truth value of a comparison, decided as
+// calc_reduce_quick decides it from the sign of their difference (a
+// difference that is no number counts as equal). False for a division by
+// zero and for && || (which want truth values).
+inline bool calc_numbers_reduce(int row, double a, double b, CalcQuick* out) {
+    const double difference = a - b;
+    bool truth = false;
+    switch (row) {
+        case ROW_ADD: *out = CalcQuick{a + b, false}; return true;
+        case ROW_SUB: *out = CalcQuick{difference, false}; return true;
+        case ROW_MUL: *out = CalcQuick{a * b, false}; return true;
+        case ROW_DIV:
+            if (b == 0) return false;
+            *out = CalcQuick{a / b, false};
+            return true;
+        case ROW_AND:
+        case ROW_OR: return false;
+        case ROW_EQ2:
+        case ROW_EQ: truth = !(difference < 0) && !(difference > 0); break;
+        case ROW_NE: truth = difference < 0 || difference > 0; break;
+        case ROW_LE: truth = !(difference > 0); break;
+        case ROW_LT: truth = difference < 0; break;
+        case ROW_GE: truth = !(difference < 0); break;
+        default: truth = difference > 0; break;
+    }
+    *out = CalcQuick{truth ? 1.0 : 0.0, true};
+    return true;
+}

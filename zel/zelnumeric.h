@@ -1,0 +1,73 @@
+// Numeric procedures: a procedure whose statements compute with numbers
+// alone runs on plain doubles, without frames or value records.
+//
+// A procedure is numeric when its header declares one to eight plain
+// parameter names (the list the frame's value slots take) and each of its
+// other statements is an if, else if or else (bodies braced or not), a while
+// loop or a for loop over a parameter with break and next, a return, or an
+// assignment to one of its parameters, whose expressions are made of its
+// parameters, decimal literals, + - * /, comparisons, && ||, round brackets
+// and calls "name(a, b)" by a plain name with one to eight arguments; its
+// result kind is an integer's (proc) or a double's (double proc). Such a
+// procedure cannot see its own frame, so a call of it on whole numbers runs
+// it as a small program on doubles, each call inside it running the
+// callee's program on the machine's stack with the depth counted.
+//
+// The run gives exactly what the general path gives: every operator is the
+// calculator's numeric run's (calc_quick.h); a value that the general path
+// passes to a procedure, stores into a parameter (a for loop's values too)
+// or hands back from a double procedure must be a number written as its digits
+// (calc_real_is_digits), which the general path passes as that number; a
+// procedure's value is delivered as its return delivers a number into its
+// result kind. Anything outside that (a value that does not fit, a division
+// by zero, the depth limit, a callee that is not numeric or not the one its
+// name reaches) makes the run give up: it has changed nothing, and the call
+// runs the general way from the start, which gives the same value or the
+// same error and report.
+//
+// Names: a run changes nothing, so the world is the same throughout it. At
+// its entry every call name that the run can reach is checked once to be a
+// call of the procedure bound to it: the calling module's procedure list
+// holds it, and no installed function, field, local data block or Zel
+// variable of the name takes it. The answers are kept under the counters
+// the call sites keep (zel_modules_generation, inst_lists_generation,
+// scr_names_generation, ldb_generation, the current screen); the variables
+// are looked at on every entry.
+//
+// One thread.
+#pragma once
+
+struct CalcValue;
+struct ZelNumeric;
+struct ZelProcedure;
+
+// Runs procedure (found in the calling frame's own module by the call's
+// site) with count arguments, numbers for which calc_real_is_digits holds,
+// when it and every procedure its run can reach are numeric and bound as
+// above, and procedures run from their code arrays. room: the nesting of
+// calls still allowed below the calling frame (the depth limit less the
+// frames running), at least 1. Returns 1 when done, with the procedure's
+// value in *result; 0 when nothing was tried; -1 when the run gave up.
+// Nothing has been changed in the last two cases.
+int zel_numeric_call(ZelProcedure* procedure, const double* numbers, int count, int room, CalcValue* result);
+
+// The number of calls that zel_numeric_call has done so far (for tests
+// that a call ran numerically).
+unsigned long zel_numeric_runs();
+
+// Frees a numeric program; null is accepted.
+void zel_numeric_free(ZelNumeric* numeric);
+
+// While a pause made with `on` set lives, zel_numeric_call tries nothing: a
+// call whose numeric run gave up runs the general way with the calls inside
+// it, so that a run is never repeated inside the one that gave up.
+class ZelNumericPause {
+public:
+    explicit ZelNumericPause(bool on);
+    ~ZelNumericPause();
+    ZelNumericPause(const ZelNumericPause&) = delete;
+    ZelNumericPause& operator=(const ZelNumericPause&) = delete;
+
+private:
+    bool on_;
+};
