@@ -317,17 +317,26 @@ int scrl_occ_default(ItemRef* item, ScrollArray* array) { return occ_default(ite
 int scrl_occ_fetch(ItemRef* item) {
     ScrollArray* array = array_of(item);
     if (array == nullptr) return -1;
-    int result = -1;
     if (item->occurrence >= 1 && item->occurrence <= array->occurrences &&
         (item->data != nullptr || scrl_item_blank(item) == 0)) {
-        ScrollRequest request{};
-        scrl_request_fill(&request, array, item);
-        result = call_method(array, &request, SCRL_OP_FETCH);
-        if (result >= 0) {
-            item->attribute = static_cast<uint32_t>(request.attribute);
-            item->data = request.data;
-            state_to(item, request.state);
-            return 0;
+        if (array->method == sm_mbscroll) {
+            // The memory-based method's fetch, without a request record.
+            int32_t attribute = static_cast<int32_t>(item->attribute);
+            uint8_t state = state_of(item);
+            if (scrl_mb_fetch(array->handle, item->occurrence, item->data, item->length, &attribute, &state) >= 0) {
+                item->attribute = static_cast<uint32_t>(attribute);
+                state_to(item, state);
+                return 0;
+            }
+        } else {
+            ScrollRequest request;
+            scrl_request_fill(&request, array, item);
+            if (call_method(array, &request, SCRL_OP_FETCH) >= 0) {
+                item->attribute = static_cast<uint32_t>(request.attribute);
+                item->data = request.data;
+                state_to(item, request.state);
+                return 0;
+            }
         }
     }
     if (item->flags & REF_OWNED) {
@@ -349,7 +358,10 @@ int scrl_occ_store(ItemRef* item) {
         FldUpdateNotice notice{static_cast<ElementRecord*>(item->object), -1};
         hook(CTL_FIELD_UPDATE, n, &notice);
     }
-    ScrollRequest request{};
+    if (array->method == sm_mbscroll)
+        return scrl_mb_store(array->handle, n, item->data, item->length, static_cast<int32_t>(item->attribute),
+                             state_of(item)) < 0 ? -1 : 0;
+    ScrollRequest request;
     scrl_request_fill(&request, array, item);
     return call_method(array, &request, SCRL_OP_STORE) < 0 ? -1 : 0;
 }
