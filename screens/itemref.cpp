@@ -285,7 +285,8 @@ ItemRef* fld_ref_fill_from_element(ItemRef* ref, ElementRecord* element, int occ
     FieldRecord* field = element->field;
     ref->length = static_cast<uint8_t>(fld_value_length(field));
     if (ref->screen == nullptr) ref->screen = field->header.owner;
-    if (fld_has_scroll_store(field)) {
+    const FldItemHooks& hooks = fld_item_hooks();
+    if (field->scroll != nullptr && hooks.scroll_fetch != nullptr) {
         ElementRecord* shown = element;
         if (occurrence > 0) {
             if (occurrence > fld_max_occurrences(field)) return nullptr;
@@ -306,7 +307,7 @@ ItemRef* fld_ref_fill_from_element(ItemRef* ref, ElementRecord* element, int occ
             ref->protect = flags_from->protect;
             ref->state = flags_from->state;
             ref->attribute = flags_from->occurrence_attribute;
-            if (mode != REF_WHOLE && fld_item_hooks().scroll_fetch(ref, field, occurrence) != 0)
+            if (mode != REF_WHOLE && hooks.scroll_fetch(ref, field, occurrence) != 0)
                 ref->flags |= REF_NO_VALUE;
             if (ref->screen != nullptr && (ref->screen->flags & SCR_LDB)) ref->kind |= REF_LDB;
             return ref;
@@ -437,7 +438,22 @@ ItemRef* fld_ref_build_widget(const ItemRefParse* parse, ItemRef* ref, ScreenRec
         ref->flags |= REF_OCC_GIVEN;
         occurrence = parse->subscript;
     }
-    if (fld_ref_for_fldno(ref, screen, widget->elements[0].field_number, 0, occurrence, mode) == nullptr) {
+    // The widget's first element is the screen's element of its number as a
+    // rule: filled at once, as fld_ref_for_fldno fills it.
+    ElementRecord* first = &widget->elements[0];
+    const int number = first->field_number;
+    ItemRef* filled = nullptr;
+    if (number >= 1 && number <= screen->element_count && screen->elements != nullptr &&
+        screen->elements[number - 1] == first && first->field != nullptr) {
+        if (occurrence != 0) ref->flags |= REF_OCC_GIVEN;
+        if (occurrence >= 0) {
+            ref->screen = screen;
+            filled = fill_ldb_aware(ref, first, occurrence, mode);
+        }
+    } else {
+        filled = fld_ref_for_fldno(ref, screen, number, 0, occurrence, mode);
+    }
+    if (filled == nullptr) {
         fld_ref_free(ref, 0);
         return nullptr;
     }
