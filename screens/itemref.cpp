@@ -1,6 +1,7 @@
 // Item references and name resolution; see itemref.h.
 #include "screens/itemref.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -532,11 +533,17 @@ int trim_copy(char* buffer, const char* text, int n, bool right_justified, bool 
     if (right_justified || centred)
         while (start < end && text[start] == ' ') ++start;
     if (!right_justified || centred) {
-        // Trailing blanks eight at a time, then one at a time.
+        // Trailing blanks eight at a time; in the first word that is not all
+        // blanks, its trailing blanks are counted at once (the last byte is
+        // the word's highest on a little-endian machine); then one at a time.
         constexpr uint64_t kBlanks = 0x2020202020202020u;
         for (uint64_t word = 0; end - start >= 8; end -= 8) {
             std::memcpy(&word, text + end - 8, sizeof word);
-            if (word != kBlanks) break;
+            if (word != kBlanks) {
+                if constexpr (std::endian::native == std::endian::little)
+                    end -= std::countl_zero(word ^ kBlanks) / 8;
+                break;
+            }
         }
         while (end > start && text[end - 1] == ' ') --end;
     }
