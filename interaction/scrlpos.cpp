@@ -96,7 +96,14 @@ ShiftRecord* shift_record(FieldRecord* field) {
     return reinterpret_cast<ShiftRecord*>(ext_find(field->header.ext, EXT_SHIFT));
 }
 
+// True when the array is alone in its ring (no list of the ring is needed).
+bool ring_alone(const ScrollArray* array) { return array->ring_next == nullptr || array->ring_next == array; }
+
 void ring_indicators_mark(ScrollArray* array) {
+    if (array != nullptr && ring_alone(array)) {
+        fld_scroll_indicators_mark(&array->field->elements[0]);
+        return;
+    }
     for (ScrollArray* a : ring_of(array)) fld_scroll_indicators_mark(&a->field->elements[0]);
 }
 
@@ -229,6 +236,11 @@ int scrl_position_set(int n, int first, int shift) { return scrl_field_position_
 int scrl_ring_set_occurrences(ScrollArray* array, int k) {
     if (array == nullptr) return -1;
     const int before = array->occurrences;
+    if (ring_alone(array)) {
+        const bool failed = scrl_store_resize(array, k) != 0;
+        if (array->occurrences != before) ring_indicators_mark(array);
+        return failed ? -1 : 0;
+    }
     const std::vector<ScrollArray*> ring = ring_of(array);
     bool failed = false;
     int smallest = k;

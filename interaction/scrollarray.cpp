@@ -81,9 +81,12 @@ int call_method(ScrollArray* array, ScrollRequest* request, int operation) {
     return array->method(request, operation);
 }
 
-// An item made for the array's default value, freed with the object.
+// An item made for the array's default value in a buffer of its own (no heap
+// buffer per default made: a store growing one occurrence at a time makes one
+// for each), released with the object.
 struct DefaultItem {
     ItemRef ref{};
+    char buffer[REF_VALUE_MAX + 1];
     DefaultItem() = default;
     ~DefaultItem() { fld_ref_free(&ref, 0); }
     DefaultItem(const DefaultItem&) = delete;
@@ -261,7 +264,11 @@ int scrl_item_blank(ItemRef* item) {
     return 0;
 }
 
-int scrl_occ_default(ItemRef* item, ScrollArray* array) {
+namespace {
+
+// As scrl_occ_default; with lent, the value is made in that buffer of
+// REF_VALUE_MAX + 1 bytes rather than in one the item owns.
+int occ_default(ItemRef* item, ScrollArray* array, char* lent) {
     fld_ref_free(item, 0);
     *item = ItemRef{};
     FieldRecord* field = array->field;
@@ -274,7 +281,14 @@ int scrl_occ_default(ItemRef* item, ScrollArray* array) {
     item->input = array->default_flags[1];
     item->protect = static_cast<uint8_t>(array->default_flags[2] & ~(PROT_SELECTED | PROT_OPROTECT));
     item->state = array->default_flags[3];
-    if (scrl_item_blank(item) != 0) return -1;
+    if (lent != nullptr) {
+        item->data = lent;
+        item->flags |= REF_LENT;
+        std::memset(item->data, ' ', item->length);
+        item->data[item->length] = '\0';
+    } else if (scrl_item_blank(item) != 0) {
+        return -1;
+    }
     const int length = item->length;
     const bool right = (first->protect & PROT_RTJUST) != 0;
     char datetime_edit[256];
@@ -294,20 +308,35 @@ int scrl_occ_default(ItemRef* item, ScrollArray* array) {
     return 0;
 }
 
+int default_item(DefaultItem& item, ScrollArray* array) { return occ_default(&item.ref, array, item.buffer); }
+
+}  // namespace
+
+int scrl_occ_default(ItemRef* item, ScrollArray* array) { return occ_default(item, array, nullptr); }
+
 int scrl_occ_fetch(ItemRef* item) {
     ScrollArray* array = array_of(item);
     if (array == nullptr) return -1;
-    int result = -1;
     if (item->occurrence >= 1 && item->occurrence <= array->occurrences &&
         (item->data != nullptr || scrl_item_blank(item) == 0)) {
-        ScrollRequest request{};
-        scrl_request_fill(&request, array, item);
-        result = call_method(array, &request, SCRL_OP_FETCH);
-        if (result >= 0) {
-            item->attribute = static_cast<uint32_t>(request.attribute);
-            item->data = request.data;
-            state_to(item, request.state);
-            return 0;
+        if (array->method == sm_mbscroll) {
+            // The memory-based method's fetch, without a request record.
+            int32_t attribute = static_cast<int32_t>(item->attribute);
+            uint8_t state = state_of(item);
+            if (scrl_mb_fetch(array->handle, item->occurrence, item->data, item->length, &attribute, &state) >= 0) {
+                item->attribute = static_cast<uint32_t>(attribute);
+                state_to(item, state);
+                return 0;
+            }
+        } else {
+            ScrollRequest request;
+            scrl_request_fill(&request, array, item);
+            if (call_method(array, &request, SCRL_OP_FETCH) >= 0) {
+                item->attribute = static_cast<uint32_t>(request.attribute);
+                item->data = request.data;
+                state_to(item, request.state);
+                return 0;
+            }
         }
     }
     if (item->flags & REF_OWNED) {
@@ -329,7 +358,10 @@ int scrl_occ_store(ItemRef* item) {
         FldUpdateNotice notice{static_cast<ElementRecord*>(item->object), -1};
         hook(CTL_FIELD_UPDATE, n, &notice);
     }
-    ScrollRequest request{};
+    if (array->method == sm_mbscroll)
+        return scrl_mb_store(array->handle, n, item->data, item->length, static_cast<int32_t>(item->attribute),
+                             state_of(item)) < 0 ? -1 : 0;
+    ScrollRequest request;
     scrl_request_fill(&request, array, item);
     return call_method(array, &request, SCRL_OP_STORE) < 0 ? -1 : 0;
 }
@@ -378,7 +410,7 @@ int scrl_occ_insert(ScrollArray* array, int p, int n) {
     do {
         if (takes_part(a)) {
             DefaultItem item;
-            if (scrl_occ_default(&item.ref, a) != 0) return -1;
+            if (default_item(item, a) != 0) return -1;
             item.ref.occurrence = p;
             ScrollRequest request{};
             scrl_request_fill(&request, a, &item.ref);
@@ -414,7 +446,7 @@ int scrl_occ_delete(ScrollArray* array, int p, int n) {
         int holds = a->last_used;
         if (takes_part) {
             DefaultItem item;
-            if (scrl_occ_default(&item.ref, a) != 0) return -1;
+            if (default_item(item, a) != 0) return -1;
             item.ref.occurrence = p;
             ScrollRequest request{};
             scrl_request_fill(&request, a, &item.ref);
@@ -475,7 +507,7 @@ int scrl_store_resize(ScrollArray* array, int n) {
     if (ControlHook hook = xi_control_hook(); hook != nullptr && array->occurrences > 0)
         hook(CTL_STORE_RESIZE, n, first_element(array));
     DefaultItem item;
-    if (scrl_occ_default(&item.ref, array) != 0) return -1;
+    if (default_item(item, array) != 0) return -1;
     ScrollRequest request{};
     scrl_request_fill(&request, array, &item.ref);
     request.count = n;
@@ -519,7 +551,7 @@ int scrl_array_last_used(ScrollArray* array) {
     if (array == nullptr) return 0;
     if (array->flags & SCRL_LAST_USED_VALID) return array->last_used;
     DefaultItem item;
-    if (scrl_occ_default(&item.ref, array) != 0) return array->last_used;
+    if (default_item(item, array) != 0) return array->last_used;
     return scrl_last_nonblank(&item.ref);
 }
 

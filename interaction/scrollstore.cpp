@@ -65,27 +65,37 @@ uint8_t* slot_of(const ChunkStore* store, Chunk* chunk, int n) {
     return chunk->slots + static_cast<size_t>(n - chunk->first) * static_cast<size_t>(store->length + kSlotHeader);
 }
 
-int chunk_fetch(ChunkStore* store, ScrollRequest* r, int n) {
+// Occurrence n into data (up to wanted bytes), attribute and state; -1 when no
+// chunk holds it (nothing written then).
+int slot_fetch(ChunkStore* store, int n, char* data, int wanted, int32_t* attribute, uint8_t* state) {
     Chunk* chunk = chunk_find(store, n);
     if (chunk == nullptr) return -1;
     const uint8_t* slot = slot_of(store, chunk, n);
-    r->attribute = slot[0] << 8 | slot[1];
-    r->state = slot[2];
-    const int length = r->length < store->length ? r->length : store->length;
-    std::memcpy(r->data, slot + kSlotHeader, static_cast<size_t>(length));
+    *attribute = slot[0] << 8 | slot[1];
+    *state = slot[2];
+    const int length = wanted < store->length ? wanted : store->length;
+    std::memcpy(data, slot + kSlotHeader, static_cast<size_t>(length));
     return 0;
 }
 
-int chunk_store(ChunkStore* store, const ScrollRequest* r, int n, const char* data, int32_t attribute, uint8_t state) {
+int slot_store(ChunkStore* store, int n, const char* data, int wanted, int32_t attribute, uint8_t state) {
     Chunk* chunk = chunk_find(store, n);
     if (chunk == nullptr) return -1;
     uint8_t* slot = slot_of(store, chunk, n);
     slot[0] = static_cast<uint8_t>(attribute >> 8);
     slot[1] = static_cast<uint8_t>(attribute);
     slot[2] = state;
-    const int length = r->length < store->length ? r->length : store->length;
+    const int length = wanted < store->length ? wanted : store->length;
     std::memcpy(slot + kSlotHeader, data, static_cast<size_t>(length));
     return 0;
+}
+
+int chunk_fetch(ChunkStore* store, ScrollRequest* r, int n) {
+    return slot_fetch(store, n, r->data, r->length, &r->attribute, &r->state);
+}
+
+int chunk_store(ChunkStore* store, const ScrollRequest* r, int n, const char* data, int32_t attribute, uint8_t state) {
+    return slot_store(store, n, data, r->length, attribute, state);
 }
 
 // A zero-filled chunk after `after` (or first), covering the next range.
@@ -195,6 +205,16 @@ int mb_resize(ChunkStore* store, ScrollRequest* r) {
 }  // namespace
 
 int scrl_chunk_occurrences(int length) { return kChunkBytes / (length + kSlotHeader); }
+
+int scrl_mb_fetch(void* handle, int occurrence, char* data, int length, int32_t* attribute, uint8_t* state) {
+    auto* store = static_cast<ChunkStore*>(handle);
+    return store != nullptr ? slot_fetch(store, occurrence, data, length, attribute, state) : -1;
+}
+
+int scrl_mb_store(void* handle, int occurrence, const char* data, int length, int32_t attribute, uint8_t state) {
+    auto* store = static_cast<ChunkStore*>(handle);
+    return store != nullptr ? slot_store(store, occurrence, data, length, attribute, state) : -1;
+}
 
 extern "C" int sm_mbscroll(ScrollRequest* r, int operation) {
     if (r == nullptr) return operation == SCRL_OP_END ? 0 : -1;

@@ -16,8 +16,10 @@
 // string in linked segments of at least 2048 bytes, never beyond the capacity
 // fixed when it is made (field length x maximum occurrences).
 //
-// Each store belongs to one array and is used only through its method. One
-// thread.
+// Each store belongs to one array and is used only through its method; the
+// memory-based store's fetch and store of one occurrence may also be called
+// directly by the array that has sm_mbscroll as its method (what operations 3
+// and 4 do, without a request record). One thread.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +32,12 @@ int scrl_vector_method(ScrollRequest* request, int operation);
 
 // Occurrences per chunk of the memory-based store for a length.
 int scrl_chunk_occurrences(int length);
+
+// The memory-based method's operations 3 and 4 on the store handle: occurrence
+// into (or from) data, length bytes at most, with its attribute and state; 0,
+// or -1 when the store does not hold the occurrence (nothing written then).
+int scrl_mb_fetch(void* handle, int occurrence, char* data, int length, int32_t* attribute, uint8_t* state);
+int scrl_mb_store(void* handle, int occurrence, const char* data, int length, int32_t attribute, uint8_t state);
 
 // The call record of the word-wrap text buffer.
 struct WrapBufferCall {

@@ -1,6 +1,7 @@
 // Item references and name resolution; see itemref.h.
 #include "screens/itemref.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -285,7 +286,8 @@ ItemRef* fld_ref_fill_from_element(ItemRef* ref, ElementRecord* element, int occ
     FieldRecord* field = element->field;
     ref->length = static_cast<uint8_t>(fld_value_length(field));
     if (ref->screen == nullptr) ref->screen = field->header.owner;
-    if (fld_has_scroll_store(field)) {
+    const FldItemHooks& hooks = fld_item_hooks();
+    if (field->scroll != nullptr && hooks.scroll_fetch != nullptr) {
         ElementRecord* shown = element;
         if (occurrence > 0) {
             if (occurrence > fld_max_occurrences(field)) return nullptr;
@@ -306,7 +308,7 @@ ItemRef* fld_ref_fill_from_element(ItemRef* ref, ElementRecord* element, int occ
             ref->protect = flags_from->protect;
             ref->state = flags_from->state;
             ref->attribute = flags_from->occurrence_attribute;
-            if (mode != REF_WHOLE && fld_item_hooks().scroll_fetch(ref, field, occurrence) != 0)
+            if (mode != REF_WHOLE && hooks.scroll_fetch(ref, field, occurrence) != 0)
                 ref->flags |= REF_NO_VALUE;
             if (ref->screen != nullptr && (ref->screen->flags & SCR_LDB)) ref->kind |= REF_LDB;
             return ref;
@@ -437,7 +439,22 @@ ItemRef* fld_ref_build_widget(const ItemRefParse* parse, ItemRef* ref, ScreenRec
         ref->flags |= REF_OCC_GIVEN;
         occurrence = parse->subscript;
     }
-    if (fld_ref_for_fldno(ref, screen, widget->elements[0].field_number, 0, occurrence, mode) == nullptr) {
+    // The widget's first element is the screen's element of its number as a
+    // rule: filled at once, as fld_ref_for_fldno fills it.
+    ElementRecord* first = &widget->elements[0];
+    const int number = first->field_number;
+    ItemRef* filled = nullptr;
+    if (number >= 1 && number <= screen->element_count && screen->elements != nullptr &&
+        screen->elements[number - 1] == first && first->field != nullptr) {
+        if (occurrence != 0) ref->flags |= REF_OCC_GIVEN;
+        if (occurrence >= 0) {
+            ref->screen = screen;
+            filled = fill_ldb_aware(ref, first, occurrence, mode);
+        }
+    } else {
+        filled = fld_ref_for_fldno(ref, screen, number, 0, occurrence, mode);
+    }
+    if (filled == nullptr) {
         fld_ref_free(ref, 0);
         return nullptr;
     }
@@ -516,11 +533,17 @@ int trim_copy(char* buffer, const char* text, int n, bool right_justified, bool 
     if (right_justified || centred)
         while (start < end && text[start] == ' ') ++start;
     if (!right_justified || centred) {
-        // Trailing blanks eight at a time, then one at a time.
+        // Trailing blanks eight at a time; in the first word that is not all
+        // blanks, its trailing blanks are counted at once (the last byte is
+        // the word's highest on a little-endian machine); then one at a time.
         constexpr uint64_t kBlanks = 0x2020202020202020u;
         for (uint64_t word = 0; end - start >= 8; end -= 8) {
             std::memcpy(&word, text + end - 8, sizeof word);
-            if (word != kBlanks) break;
+            if (word != kBlanks) {
+                if constexpr (std::endian::native == std::endian::little)
+                    end -= std::countl_zero(word ^ kBlanks) / 8;
+                break;
+            }
         }
         while (end > start && text[end - 1] == ' ') --end;
     }

@@ -351,3 +351,29 @@ TEST(FieldAccessCopy, CopyArrayCopiesTheUsedOccurrencesAndClearsTheRest) {
     EXPECT_EQ(sm_copyarray(4, 99), -1);
     EXPECT_EQ(sm_n_copyarray("target", "nosuch"), -1);
 }
+
+TEST(FieldAccessTrim, AReadDropsExactlyTheTrailingBlanksWhereverTheLastCharacterFalls) {
+    // A 40-character field: the last character that is not a blank at every
+    // place from none to the last, with blanks inside the text and at its
+    // start, in a plain field and in an occurrence of a scrolling array.
+    StackedScreens screens;
+    screens.push(ScreenBuilder("trim", 6, 80)
+                     .field("wide", 1, 1, 40)
+                     .field("rows", 2, 1, 40)
+                     .array(1)
+                     .scrolling(5)
+                     .build());
+    const std::string pattern = " a b  c   d    e     f      g       h         ";
+    for (const char* name : {"wide", "rows"}) {
+        for (size_t last = 0; last <= 40; ++last) {
+            std::string text = pattern.substr(0, last);
+            if (last > 0) text.back() = 'z';
+            SCOPED_TRACE(std::string(name) + " " + std::to_string(last));
+            const int occurrence = name[0] == 'w' ? 1 : 3;
+            ASSERT_EQ(sm_i_putfield(name, occurrence, text.c_str()), 0);
+            char buffer[256];
+            EXPECT_EQ(sm_i_getfield(buffer, name, occurrence), static_cast<int>(text.size()));
+            EXPECT_EQ(std::string(buffer), text);
+        }
+    }
+}
