@@ -1048,6 +1048,15 @@ bool zel_header_plain(const ZelStatement* header) {
     return header->parameters != nullptr && header->parameters->plain;
 }
 
+int zel_header_slot_of(const ZelStatement* header, const char* name) {
+    const ZelParameterList* list = header->parameters;
+    if (list == nullptr || !list->slots) return -1;
+    for (size_t k = 0; k < list->parameters.size(); ++k) {
+        if (std::strcmp(list->parameters[k].name, name) == 0) return static_cast<int>(k);
+    }
+    return -1;
+}
+
 bool zel_var_slots_take(ZelExecContext* context, const ZelStatement* header) {
     ZelFrame* frame = context->frame;
     const ZelParameterList* list = header->parameters;

@@ -73,6 +73,11 @@ bool zel_var_slots_take(ZelExecContext* context, const ZelStatement* header);
 // nothing changed, when they do not fit.
 bool zel_var_slots_fill(ZelExecContext* context, const ZelStatement* header);
 
+// The value slot (the parameter's place in the list) a header noted with
+// value slots (see zel_var_slots_take) puts the parameter of that name
+// into, or -1 when the header takes no slots or has no parameter so named.
+int zel_header_slot_of(const ZelStatement* header, const char* name);
+
 // Message of a declared size of 256 or more.
 constexpr int ZEL_E_VAR_SIZE = 32871;
 // Message of a bad part of a declaration.
