@@ -571,15 +571,47 @@ int h_block_close(ZelExecContext* context) {
 
 int h_nothing(ZelExecContext*) { return 0; }
 
+// The value of a return's compiled expression at the context's cursor (its
+// text's compiled form in *slot, or plan with its names bound to bound when
+// bound is set, see op_bound) into the procedure's value: true when it ran,
+// *error then 0 or the message number of its failure (the context's error
+// position set); false when the calculator is to run it (nothing has
+// happened then).
+[[gnu::always_inline]] inline bool return_compiled(ZelExecContext* context, CalcCompiled** slot, CalcCompiled* plan,
+                                                   ZelVariable* const* bound, int* error) {
+    const char* cursor = context->cursor;
+    const ZelFrame* frame = context->frame;
+    int result = 0;
+    int position = 0;
+    const int done = bound != nullptr ? calc_bound_value(plan, bound, cursor, frame->context_field,
+                                                         frame->context_occurrence, context->result, &result, &position)
+                                      : calc_compiled_value(slot, cursor, frame->context_field,
+                                                            frame->context_occurrence, context->result, &result,
+                                                            &position);
+    if (done == 0) return false;
+    *error = 0;
+    if (result != 0 && result != 1) {
+        context->error_position = cursor + position;
+        *error = result;
+    }
+    return true;
+}
+
+// Ends the procedure of the frame, the current one, that a return ran in:
+// what zel_blocks_close leaves, done in place for a frame without open blocks.
+inline void return_end(ZelFrame* frame) {
+    if (frame == zel_current_frame && frame->open_blocks == nullptr) {
+        frame->block_level = 0;
+        frame->statement = nullptr;
+    } else {
+        zel_blocks_close();
+    }
+}
+
 int h_return(ZelExecContext* context) {
-    if (int result = 0, position = 0;
-        *context->cursor != '\0' && compiled_slot(context) != nullptr &&
-        calc_compiled_value(compiled_slot(context), context->cursor, field_of(context), occurrence_of(context),
-                            context->result, &result, &position)) {
-        if (result != 0 && result != 1) {
-            context->error_position = context->cursor + position;
-            return result;
-        }
+    if (int error = 0; *context->cursor != '\0' && compiled_slot(context) != nullptr &&
+                       return_compiled(context, compiled_slot(context), nullptr, nullptr, &error)) {
+        if (error != 0) return error;
         context->cursor += std::strlen(context->cursor);
     } else if (*context->cursor != '\0') {
         const char* start = context->cursor;
@@ -592,7 +624,7 @@ int h_return(ZelExecContext* context) {
         }
         if (const int error = zel_text_rest_check(context); error != 0) return error;
     }
-    zel_blocks_close();
+    return_end(context->frame);
     return 0;
 }
 
@@ -1284,12 +1316,11 @@ long rounds_run(ZelExecContext* context, const ZelOp* ops, size_t head, ZelBlock
     }
 }
 
-// A return whose text (from cursor) is a compiled expression, as h_return
-// runs it: true when it ran (the procedure ended, with its value or a
-// report), false when its handler is to run it by its text (nothing has
-// happened then).
-// With bound set, the expression's names are bound to those variables (see
-// op_bound) and plan is its compiled text.
+// A return whose text (from cursor) is a compiled expression, run as
+// h_return runs it (with bound set, as plan with its names bound to those
+// variables, see op_bound) without the statement's preparation: true when
+// it ran (the procedure ended, with its value or a report), false when its
+// handler is to run it by its text (nothing has happened then).
 bool direct_return(ZelExecContext* context, ZelStatement* statement, const char* cursor, CalcCompiled* plan,
                    ZelVariable* const* bound) {
     ZelFrame* frame = context->frame;
@@ -1302,23 +1333,12 @@ bool direct_return(ZelExecContext* context, ZelStatement* statement, const char*
     context->db_expanded = 0;
     context->reported = 0;
     context->cursor = cursor;
-    int result = 0;
-    int position = 0;
-    const int done = bound != nullptr ? calc_bound_value(plan, bound, cursor, frame->context_field,
-                                                         frame->context_occurrence, context->result, &result, &position)
-                                      : calc_compiled_value(&statement->compiled, cursor, frame->context_field,
-                                                            frame->context_occurrence, context->result, &result,
-                                                            &position);
-    if (done == 0) return false;
-    if (result != 0 && result != 1) {
-        context->error_position = cursor + position;
-        fail(context, result);
-    } else if (frame == zel_current_frame && frame->open_blocks == nullptr) {
-        // What zel_blocks_close leaves of a frame without open blocks.
-        frame->block_level = 0;
-        frame->statement = nullptr;
+    int error = 0;
+    if (!return_compiled(context, &statement->compiled, plan, bound, &error)) return false;
+    if (error != 0) {
+        fail(context, error);
     } else {
-        zel_blocks_close();
+        return_end(frame);
     }
     context->text = nullptr;
     return true;

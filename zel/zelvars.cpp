@@ -460,7 +460,7 @@ int declaration_next(ZelExecContext* context) {
 // Makes value slot k of the frame the record of an empty local of that name
 // and size (one occurrence, its bytes all zero), as variable_insert makes a
 // frame's local, kept in the frame (ZelVariable::in_frame). Returns it.
-ZelVariable& slot_record(ZelFrame* frame, size_t k, const KeptName& name, int hash, int size) {
+inline ZelVariable& slot_record(ZelFrame* frame, size_t k, const KeptName& name, int hash, int size) {
     static_assert(sizeof(KeptName) == sizeof(ZelFrameSlot::name), "a slot holds a kept name whole");
     static_assert(sizeof(ZelFrameSlot::bytes) > ZEL_VAR_SIZE_MAX, "a slot holds a variable's bytes");
     ZelFrameSlot& slot = frame->slots[k];
