@@ -1378,7 +1378,9 @@ struct Run {
 // that reduce_quick does not take) stops the run before that step, and
 // *stop tells where the general steps go on. True when done: *result is the
 // value delivered into target (as calc_compiled_value answers), or the
-// message number of a failed call with *error_position set.
+// message number of a failed call with *error_position set. Without a
+// target the value is not delivered: the run stops after the last step,
+// which leaves the value to the general steps (for a store).
 bool run_calls(CalcCompiled* c, ZelVariable* const* variables, const char* text, CalcValue* target, int* result,
                int* error_position, CallsStop* stop) {
     const Step* steps = c->steps.data();
@@ -1468,7 +1470,7 @@ bool run_calls(CalcCompiled* c, ZelVariable* const* variables, const char* text,
         stop->has_text = true;
         break;
     }
-    if (i < count || depth != 1 || stop->has_text) {
+    if (i < count || depth != 1 || stop->has_text || target == nullptr) {
         stop->depth = depth;
         stop->resume = i;
         return false;
@@ -1616,8 +1618,8 @@ int calc_compiled_value(CalcCompiled** slot, const char* text, int field, int oc
     return value_of(c, bindings, text, field, occurrence, target, result, error_position);
 }
 
-CalcCompiled* calc_compiled_fixed(CalcCompiled** slot, const char* text) {
-    CalcCompiled* c = compiled_for(slot, text, false);
+CalcCompiled* calc_compiled_fixed(CalcCompiled** slot, const char* text, bool assignment) {
+    CalcCompiled* c = compiled_for(slot, text, assignment);
     return c != nullptr && c->unchecked ? c : nullptr;
 }
 
@@ -1704,7 +1706,7 @@ inline bool store_number(ZelVariable* target, double number) {
     return true;
 }
 
-inline int quick_assign(const CalcQuickRun* run) {
+[[gnu::always_inline]] inline int quick_assign(const CalcQuickRun* run) {
     if (run->pair) {
         Quick value{};
         return pair_value(run, &value) && !value.is_truth && store_number(run->target, value.number) ? 1 : 0;
@@ -1759,6 +1761,15 @@ int calc_compiled_assign_quick(CalcCompiled** slot, const char* text) {
     return quick_prepare(slot, text, true, &run, false) != 0 && quick_assign(&run) != 0 ? 1 : 0;
 }
 
+int calc_bound_assign_quick(CalcCompiled* compiled, ZelVariable* const* variables) {
+    // What quick_prepare makes of it for one run.
+    if (!(compiled->numeric || compiled->concatenation) || calc_nesting() >= CALC_NESTING_MAX) return 0;
+    CalcQuickRun run;
+    run.compiled = compiled;
+    run.variables = variables;
+    return quick_assign(&run);
+}
+
 namespace {
 
 // An assignment to a subscripted target, as calc_math_edit runs it: the
@@ -1794,16 +1805,12 @@ int assign_subscripted(CalcCompiled* c, const char* text, int field, int occurre
 
 }  // namespace
 
-int calc_compiled_assign(CalcCompiled** slot, const char* text, int field, int occurrence, int* error,
-                         int* error_position) {
-    if (calc_compiled_assign_quick(slot, text) != 0) {
-        *error = 0;
-        return 1;
-    }
-    if (CalcCompiled* c = compiled_for(slot, text, true); c != nullptr && !c->target_steps.empty()) {
-        return assign_subscripted(c, text, field, occurrence, error, error_position);
-    }
-    Run r(slot, text, true, field, occurrence, error_position);
+
+namespace {
+
+// The store of an assignment's value that a run left (see
+// calc_compiled_assign) into its target, a variable.
+[[gnu::always_inline]] inline int assign_store(Run& r, int* error) {
     if (!r.ready) return 0;
     // A lone reference is resolved to its value before it is stored.
     if (r.ok && calc_resolve(&r.cc, r.cc.operands, CALC_ANY_VALUE) != 0) r.ok = false;
@@ -1841,3 +1848,44 @@ int calc_compiled_assign(CalcCompiled** slot, const char* text, int field, int o
     *error = r.cc.error;
     return 1;
 }
+
+// calc_compiled_assign of a value of calls on numbers (see calls_on_numbers):
+// run without the calculator's context up to its last step, the store by
+// the general steps.
+[[gnu::noinline]] int assign_calls(CalcCompiled** slot, const char* text, int field, int occurrence, int* error,
+                                   int* error_position) {
+    CalcCompiled* c = *slot;
+    ZelVariable* variables[kNamesMax];
+    if (calc_nesting() < CALC_NESTING_MAX && bind(c, variables)) {
+        CallsStop stop;
+        int result = 0;
+        ++calc_nesting();
+        const bool failed = run_calls(c, variables, text, nullptr, &result, error_position, &stop);
+        --calc_nesting();
+        if (failed) {
+            *error = result;
+            return 1;
+        }
+        Run r(c, variables, &stop, text, field, occurrence, error_position);
+        return assign_store(r, error);
+    }
+    Run r(slot, text, true, field, occurrence, error_position);
+    return assign_store(r, error);
+}
+
+}  // namespace
+
+int calc_compiled_assign(CalcCompiled** slot, const char* text, int field, int occurrence, int* error,
+                         int* error_position) {
+    if (calc_compiled_assign_quick(slot, text) != 0) {
+        *error = 0;
+        return 1;
+    }
+    CalcCompiled* c = compiled_for(slot, text, true);
+    if (c != nullptr && !c->target_steps.empty()) return assign_subscripted(c, text, field, occurrence, error, error_position);
+    if (c != nullptr && c->calls_on_numbers) return assign_calls(slot, text, field, occurrence, error, error_position);
+    Run r(slot, text, true, field, occurrence, error_position);
+    return assign_store(r, error);
+}
+
+

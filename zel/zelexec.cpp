@@ -843,8 +843,8 @@ struct ZelOp {
     // where the handler would start reading the statement's text.
     bool direct = false;
     const char* cursor = nullptr;
-    // A direct condition or return of a procedure whose header alone
-    // declares (ZelCode::header_only), whose expression's name k is the
+    // A direct instruction of a procedure whose header alone declares
+    // (ZelCode::header_only), whose expression's name k is the
     // header's parameter k for each of its names: run in a frame whose
     // parameters are in value slots, its names are those slots (see
     // op_bound). plan_state: 0 not looked at yet, 1 planned (plan is the
@@ -1349,6 +1349,13 @@ bool direct_return(ZelExecContext* context, ZelStatement* statement, const char*
 constexpr long kDirectEnded = -1;
 constexpr long kDirectNot = -2;
 
+// A direct assignment's quick run (with its names bound to bound when not
+// null): 1 when it stored, 0 when op_run is to run it.
+[[gnu::noinline]] int direct_assign(const ZelOp& op, ZelVariable* const* bound) {
+    return bound != nullptr ? calc_bound_assign_quick(op.plan, bound)
+                            : calc_compiled_assign_quick(&op.statement->compiled, op.cursor);
+}
+
 // Runs a direct instruction (see ZelOp::direct) straight from its compiled
 // expression, with its names bound to bound when not null (see op_bound):
 // the instruction to go on with, kDirectEnded when a return ended the
@@ -1367,7 +1374,7 @@ inline long direct_step(ZelExecContext* context, const ZelOp& op, size_t pc, Las
             return op.target;
         }
     } else if (statement->type == ZS_MATH) {
-        if (calc_compiled_assign_quick(&statement->compiled, op.cursor) != 0) {
+        if (direct_assign(op, bound) != 0) {
             *last = static_cast<LastRun>(pc);
             return static_cast<long>(pc) + 1;
         }
@@ -1384,9 +1391,9 @@ inline long direct_step(ZelExecContext* context, const ZelOp& op, size_t pc, Las
     if (op.plan_state == 0) {
         op.plan_state = -1;
         const ZelStatement* statement = op.statement;
-        CalcCompiled* c = code->header_only && *op.cursor != '\0' &&
-                                  (op.kind == kOpIf || statement->type == ZS_RETURN)
-                              ? calc_compiled_fixed(&op.statement->compiled, op.cursor)
+        const bool assignment = op.kind == kOpStatement && statement->type == ZS_MATH;
+        CalcCompiled* c = code->header_only && *op.cursor != '\0'
+                              ? calc_compiled_fixed(&op.statement->compiled, op.cursor, assignment)
                               : nullptr;
         const int count = c != nullptr ? calc_compiled_name_count(c) : -1;
         bool all = count >= 0;

@@ -7,8 +7,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <cstdlib>
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -148,7 +146,7 @@ void slot_insert(const Slot& slot, ZelVariable* variable) {
 void slots_link(ZelFrame* frame) {
     frame->slots_unlinked = false;
     const Table locals{frame->local_bitmap, &frame->local_variables};
-    for (int k = std::getenv("RELINK") ? 0 : frame->slots_linked; k < frame->slot_count; ++k) {
+    for (int k = frame->slots_linked; k < frame->slot_count; ++k) {
         ZelVariable* variable = &frame->slots[k].variable;
         slot_insert(local_slot(locals, variable->hash), variable);
     }
@@ -495,7 +493,6 @@ inline ZelVariable& slot_record(ZelFrame* frame, size_t k, const KeptName& name,
 // nothing has changed then.
 ZelVariable* slot_declare(const ZelExecContext* context, const Declaration& d) {
     ZelFrame* frame = zel_current_frame;
-    if (std::getenv("NOSLOT") != nullptr) return nullptr;
     if (context->global || frame == nullptr || d.occurrences > 1 ||
         (frame->kind & (ZEL_FRAME_OWN_MODULE | ZEL_FRAME_OUTSIDE)) != 0 || frame->slot_count >= ZEL_FRAME_DECLARED_MAX) {
         return nullptr;
@@ -506,7 +503,7 @@ ZelVariable* slot_declare(const ZelExecContext* context, const Declaration& d) {
         if (slot.hash == hash && std::strcmp(slot.name, d.name) == 0) return nullptr;
     }
     const Table locals{frame->local_bitmap, &frame->local_variables};
-    if (std::getenv("NOFIND") == nullptr && slot_find(local_slot(locals, hash), d.name, hash) != nullptr) return nullptr;
+    if (slot_find(local_slot(locals, hash), d.name, hash) != nullptr) return nullptr;
     if (!frame->slots_unlinked) frame->slot_hashes = 0;
     const size_t k = frame->slot_count;
     KeptName kept;
