@@ -1850,8 +1850,8 @@ namespace {
 }
 
 // calc_compiled_assign of a value of calls on numbers (see calls_on_numbers):
-// run without the calculator's context up to its last step, the store by
-// the general steps.
+// run without the calculator's context up to its last step; a whole number
+// is stored as its digits, any other value by the general steps.
 [[gnu::noinline]] int assign_calls(CalcCompiled** slot, const char* text, int field, int occurrence, int* error,
                                    int* error_position) {
     CalcCompiled* c = *slot;
@@ -1864,6 +1864,14 @@ namespace {
         --calc_nesting();
         if (failed) {
             *error = result;
+            return 1;
+        }
+        // A whole number, the value of the last step, stored as its digits
+        // (as assign_store stores it).
+        if (const Held& value = stop.held[0]; stop.resume == c->steps.size() && stop.depth == 1 && !stop.has_text &&
+                                              !value.value.is_truth &&
+                                              store_number(variables[c->target], value.value.number)) {
+            *error = 0;
             return 1;
         }
         Run r(c, variables, &stop, text, field, occurrence, error_position);
