@@ -299,9 +299,9 @@ struct ZelFrame {
     ZelVariable* own_variables;   // the module table of a module loaded for this call
     char* context_name;           // inline, or the calling frame's: the name error reports show for this call
     bool pooled_room;             // the inline room is the size the frame pool keeps
-    // The frame of value slots. A header of plain parameter names that
-    // receives numbers puts each parameter into a slot below (its number
-    // kept, its digits written only when a reader of the bytes comes) and
+    // The frame of value slots. A header of plain parameter names puts each
+    // parameter into a slot below (a number passed kept as the number, its
+    // digits written only when a reader of the bytes comes; a text copied) and
     // notes the slots as the frame's first declared locals, where compiled
     // expressions read them by place; the slots go into the local table
     // only when something looks for a name in it (every lookup and

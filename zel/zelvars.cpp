@@ -1127,29 +1127,35 @@ int zel_header_slot_of(const ZelStatement* header, const char* name) {
     return -1;
 }
 
-bool zel_var_slots_take(ZelExecContext* context, const ZelStatement* header) {
-    ZelFrame* frame = context->frame;
-    const ZelParameterList* list = header->parameters;
-    if (list == nullptr || !list->slots || frame == nullptr || frame != zel_current_frame || !frame->arguments_pending ||
-        context->global || frame->local_variables != nullptr || frame->declared_count != 0 ||
-        (frame->kind & (ZEL_FRAME_OWN_MODULE | ZEL_FRAME_OUTSIDE)) != 0) {
-        return false;
-    }
-    return zel_var_slots_fill(context, header);
-}
+namespace {
 
-bool zel_var_slots_fill(ZelExecContext* context, const ZelStatement* header) {
+// zel_var_slots_fill for arguments that are numbers alone (numbers) or texts.
+template <bool numbers>
+[[gnu::always_inline]] inline bool slots_fill(ZelExecContext* context, const ZelStatement* header) {
     ZelFrame* frame = context->frame;
     const ZelParameterList* list = header->parameters;
     if (list == nullptr || !list->slots) return false;
     const size_t count = list->parameters.size();
-    if (count > frame->argument_count) return false;
+    if (numbers && count > frame->argument_count) return false;
+    size_t taken = 0;
     for (size_t k = 0; k < count; ++k) {
         const ZelParameterList::Parameter& parameter = list->parameters[k];
         ZelVariable& variable = slot_record(frame, k, parameter.name, parameter.hash, ZEL_VAR_SIZE_MAX);
-        // As zel_var_put_number keeps an argument passed as the number.
-        variable.number = frame->argument_numbers[k];
-        variable.text_pending = true;
+        if constexpr (numbers) {
+            // As zel_var_put_number keeps an argument passed as the number.
+            variable.number = frame->argument_numbers[k];
+            variable.text_pending = true;
+        } else if (k >= frame->argument_count || frame->arguments == nullptr) {
+            // A parameter without an argument stays empty.
+        } else {
+            // As an argument's text goes into a new local: cut to its size,
+            // the bytes after it zero.
+            const char* text = frame->arguments[k];
+            const size_t length = strnlen(text, ZEL_VAR_SIZE_MAX);
+            std::memcpy(variable.data, text, length);
+            variable.bytes_touched = true;
+            ++taken;
+        }
         frame->declared[k] = &variable;
     }
     frame->slot_hashes = list->slot_hashes;
@@ -1157,9 +1163,25 @@ bool zel_var_slots_fill(ZelExecContext* context, const ZelStatement* header) {
     frame->slot_count = static_cast<uint8_t>(count);
     frame->slots_linked = 0;
     frame->slots_unlinked = true;
-    context->next_argument += static_cast<int>(count);
+    context->next_argument += static_cast<int>(numbers ? count : taken);
     ++zel_binding_generation;
     return true;
+}
+
+}  // namespace
+
+bool zel_var_slots_fill(ZelExecContext* context, const ZelStatement* header) {
+    return slots_fill<true>(context, header);
+}
+
+bool zel_var_slots_take(ZelExecContext* context, const ZelStatement* header) {
+    ZelFrame* frame = context->frame;
+    const ZelParameterList* list = header->parameters;
+    if (list == nullptr || !list->slots || frame == nullptr || frame != zel_current_frame || context->global || frame->local_variables != nullptr || frame->declared_count != 0 ||
+        (frame->kind & (ZEL_FRAME_OWN_MODULE | ZEL_FRAME_OUTSIDE)) != 0) {
+        return false;
+    }
+    return frame->arguments_pending ? slots_fill<true>(context, header) : slots_fill<false>(context, header);
 }
 
 int zel_stmt_deref(ZelExecContext* context) {

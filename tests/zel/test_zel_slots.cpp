@@ -80,6 +80,12 @@ TEST_F(ZelSlots, ParametersReadAndWrittenByNameAgreeWithTheStatementLoop) {
         {"  return a ## \"|\" ## b ## \"|\"\n", "h(k + 0)", "3||"},
         // Numbers at the edges of the text a number makes.
         {"  return a ## \"|\" ## b\n", "h(k * 999999999999, 0 - 2147483648)", "2999999999997|-2147483648"},
+        // Texts passed: copied into the slots, the rest of the arguments
+        // left to parms, a parameter without one empty.
+        {"  return a ## \"|\" ## b ## \"|\"\n", "h(\"x\" ## k, \"\")", "x3||"},
+        {"  cat b \"!\"\n  return \":a\" ## b\n", "h(\"x\" ## k, \"y\")", "x3y!"},
+        {"  parms c\n  return a ## b ## c\n", "h(\"x\", \"y\", \"z\")", "xyz"},
+        {"  parms c\n  return a ## \"|\" ## b ## \"|\" ## c\n", "h(\"x\" ## k)", "x3||"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.body) + " called as " + c.call);
