@@ -130,16 +130,10 @@ struct CalcCompiled {
     // locals, for every name (see bind_in_place).
     bool in_places = false;
     // A numeric program of one operator between two operands, each a bound
-    // name (its index into names) or a number literal (index -1, its number
-    // beside it), taken apart when it is compiled (see take_pair).
+    // name or a number literal (see take_pair).
     bool pair = false;
     // An assignment "x = x + 1" (see quick_assign).
     bool counting_up = false;
-    int pair_row = 0;
-    int pair_left = -1;
-    int pair_right = -1;
-    double pair_left_number = 0;
-    double pair_right_number = 0;
 };
 
 namespace {
@@ -588,20 +582,15 @@ bool calls_on_numbers(const CalcCompiled* c) {
     return true;
 }
 
-// Takes a numeric program of one operator between two operands (a bound
-// name read as a number or a number literal each) apart into c's pair.
+// Notes a numeric program of one operator between two operands (a bound
+// name read as a number or a number literal each) as c's pair.
 void take_pair(CalcCompiled* c) {
     const Step* steps = c->steps.data();
     auto operand = [](const Step& step) { return step.kind == kPushNumber || step.kind == kPushName; };
     if (c->steps.size() != 3 || steps[2].kind != kReduce || !operand(steps[0]) || !operand(steps[1])) return;
     c->pair = true;
-    c->pair_row = steps[2].row;
-    c->pair_left = steps[0].kind == kPushName ? steps[0].index : -1;
-    c->pair_right = steps[1].kind == kPushName ? steps[1].index : -1;
-    c->pair_left_number = steps[0].number;
-    c->pair_right_number = steps[1].number;
     c->counting_up = c->target >= 0 && steps[0].kind == kPushName && steps[0].index == c->target &&
-                     steps[1].kind == kPushNumber && steps[1].number == 1.0 && c->pair_row == ROW_ADD;
+                     steps[1].kind == kPushNumber && steps[1].number == 1.0 && steps[2].row == ROW_ADD;
 }
 
 // Empties c's program for another compilation of its text.
@@ -914,16 +903,6 @@ inline bool pair_operand(ZelVariable* variable, double literal, double* out) {
         return true;
     }
     return zel_var_number_kept(variable, out) || zel_var_number(variable, out);
-}
-
-// The value of c's pair (see take_pair) with its names bound to variables,
-// as run_quick computes it.
-inline bool run_pair(const CalcCompiled* c, ZelVariable* const* variables, Quick* out) {
-    double a = 0;
-    double b = 0;
-    return pair_operand(c->pair_left < 0 ? nullptr : variables[c->pair_left], c->pair_left_number, &a) &&
-           pair_operand(c->pair_right < 0 ? nullptr : variables[c->pair_right], c->pair_right_number, &b) &&
-           numbers_reduce(c->pair_row, a, b, out);
 }
 
 // Hands a numeric run's value (a CALC_DOUBLE, CALC_INTEGER or CALC_LOGICAL
@@ -1389,7 +1368,9 @@ struct Run {
 // that reduce_quick does not take) stops the run before that step, and
 // *stop tells where the general steps go on. True when done: *result is the
 // value delivered into target (as calc_compiled_value answers), or the
-// message number of a failed call with *error_position set.
+// message number of a failed call with *error_position set. Without a
+// target the value is not delivered: the run stops after the last step,
+// which leaves the value to the general steps (for a store).
 bool run_calls(CalcCompiled* c, ZelVariable* const* variables, const char* text, CalcValue* target, int* result,
                int* error_position, CallsStop* stop) {
     const Step* steps = c->steps.data();
@@ -1479,7 +1460,7 @@ bool run_calls(CalcCompiled* c, ZelVariable* const* variables, const char* text,
         stop->has_text = true;
         break;
     }
-    if (i < count || depth != 1 || stop->has_text) {
+    if (i < count || depth != 1 || stop->has_text || target == nullptr) {
         stop->depth = depth;
         stop->resume = i;
         return false;
@@ -1526,70 +1507,127 @@ int run_deliver(Run& r, CalcValue* target, int* result) {
     return 1;
 }
 
+// The value of c into target, as calc_compiled_value answers, with its
+// names bound by bindings(room): the bindings, or null when a name is no
+// variable; room (kNamesMax entries) is for a binding that a procedure the
+// run calls must not change (it may run the same text and bind it again
+// for its own frame). A numeric program's value goes to target without a
+// value record where its type is the one asked for.
+template <typename Bindings>
+[[gnu::always_inline]] inline int value_of(CalcCompiled* c, Bindings bindings, const char* text, int field, int occurrence, CalcValue* target,
+                    int* result, int* error_position) {
+    if (c == nullptr || calc_nesting() >= CALC_NESTING_MAX) return 0;
+    if (c->numeric) {
+        ZelVariable* const* variables = bindings(nullptr);
+        Quick quick{};
+        if (variables != nullptr && run_quick(c, 0, c->steps.size(), variables, &quick)) {
+            // The integer of a lone built-in's result; every operator gives a
+            // double or a truth value.
+            const bool length = c->steps.back().kind == kLength;
+            if (!length && deliver_number(target, quick.is_truth ? CALC_LOGICAL : CALC_DOUBLE, quick.number, result)) {
+                return 1;
+            }
+            CalcValue value{};
+            if (quick.is_truth) {
+                calc_value_set_logical(&value, quick.number != 0);
+            } else if (length) {
+                calc_value_set_integer(&value, static_cast<int32_t>(quick.number));
+            } else {
+                calc_value_set_double(&value, quick.number);
+            }
+            if (calc_value_finish(&value, calc_value_wanted(target)) == 0) {
+                *result = calc_value_deliver(target, &value);
+                calc_value_free(&value);
+                return 1;
+            }
+            calc_value_free(&value);
+        }
+    }
+    if (c->steps.size() == 1 && c->steps[0].kind == kPushName) {
+        // A lone name whose text is plain digits: the number its field text
+        // reads as, which is what the general path makes of it.
+        ZelVariable* const* variables = bindings(nullptr);
+        if (variables != nullptr) {
+            const ZelVariable* variable = variables[0];
+            if (variable->text_pending &&
+                deliver_number(target, std::fabs(variable->number) < 1e9 ? CALC_INTEGER : CALC_DOUBLE,
+                               variable->number, result)) {
+                // The number of a variable whose digits are not written yet (see pending_number).
+                return 1;
+            }
+            CalcValue value{};
+            const char* name_text = nullptr;
+            size_t length = 0;
+            if ((pending_number(variable, &value) ||
+                 (length = zel_var_text(variable, &name_text), plain_number(name_text, length, &value))) &&
+                calc_value_finish(&value, calc_value_wanted(target)) == 0) {
+                *result = calc_value_deliver(target, &value);
+                calc_value_free(&value);
+                return 1;
+            }
+            calc_value_free(&value);
+        }
+    }
+    ZelVariable* room[kNamesMax];
+    ZelVariable* const* variables = bindings(room);
+    if (variables == nullptr) return 0;
+    if (c->calls_on_numbers) {
+        CallsStop stop;
+        ++calc_nesting();
+        const bool done = run_calls(c, variables, text, target, result, error_position, &stop);
+        --calc_nesting();
+        if (done) return 1;
+        // The rest by the general steps, from where the run stopped.
+        Run r(c, variables, &stop, text, field, occurrence, error_position);
+        return run_deliver(r, target, result);
+    }
+    Run r(c, variables, nullptr, text, field, occurrence, error_position);
+    return run_deliver(r, target, result);
+}
+
+// The truth value of a numeric program c with its names bound to variables,
+// as calc_compiled_truth answers.
+inline int truth_of(const CalcCompiled* c, ZelVariable* const* variables, bool* truth) {
+    Quick value{};
+    if (!run_quick(c, 0, c->steps.size(), variables, &value) || !value.is_truth) return 0;
+    *truth = value.number != 0;
+    return 1;
+}
+
 }  // namespace
 
 void calc_compiled_free(CalcCompiled* compiled) { delete compiled; }
 
 int calc_compiled_value(CalcCompiled** slot, const char* text, int field, int occurrence, CalcValue* target,
                         int* result, int* error_position) {
-    CalcCompiled* const compiled = compiled_for(slot, text, false);
-    if (CalcCompiled* c = compiled; c != nullptr && c->numeric) {
-        ZelVariable* const* variables = nullptr;
-        CalcValue value{};
-        Quick quick{};
-        if (c->pair && calc_nesting() < CALC_NESTING_MAX && (variables = bind_in_place(c)) != nullptr &&
-            run_pair(c, variables, &quick) &&
-            deliver_number(target, quick.is_truth ? CALC_LOGICAL : CALC_DOUBLE, quick.number, result)) {
-            return 1;
-        }
-        if (calc_nesting() < CALC_NESTING_MAX && (variables = bind_in_place(c)) != nullptr &&
-            run_numbers(c, 0, c->steps.size(), variables, &value) &&
-            calc_value_finish(&value, calc_value_wanted(target)) == 0) {
-            *result = calc_value_deliver(target, &value);
-            calc_value_free(&value);
-            return 1;
-        }
-        calc_value_free(&value);
-    }
-    if (CalcCompiled* c = compiled; c != nullptr && c->steps.size() == 1 && c->steps[0].kind == kPushName) {
-        // A lone name whose text is plain digits: the number its field text
-        // reads as, which is what the general path makes of it.
-        ZelVariable* const* variables = nullptr;
-        CalcValue value{};
-        const char* name_text = nullptr;
-        size_t length = 0;
-        if (calc_nesting() < CALC_NESTING_MAX && (variables = bind_in_place(c)) != nullptr &&
-            variables[0]->text_pending &&
-            deliver_number(target, std::fabs(variables[0]->number) < 1e9 ? CALC_INTEGER : CALC_DOUBLE,
-                           variables[0]->number, result)) {
-            // The number of a variable whose digits are not written yet (see pending_number).
-            return 1;
-        }
-        if (calc_nesting() < CALC_NESTING_MAX && (variables = bind_in_place(c)) != nullptr &&
-            (pending_number(variables[0], &value) ||
-             (length = zel_var_text(variables[0], &name_text), plain_number(name_text, length, &value))) &&
-            calc_value_finish(&value, calc_value_wanted(target)) == 0) {
-            *result = calc_value_deliver(target, &value);
-            calc_value_free(&value);
-            return 1;
-        }
-        calc_value_free(&value);
-    }
-    if (CalcCompiled* c = compiled; c != nullptr && c->calls_on_numbers && calc_nesting() < CALC_NESTING_MAX) {
-        ZelVariable* variables[kNamesMax];
-        if (bind(c, variables)) {
-            CallsStop stop;
-            ++calc_nesting();
-            const bool done = run_calls(c, variables, text, target, result, error_position, &stop);
-            --calc_nesting();
-            if (done) return 1;
-            // The rest by the general steps, from where the run stopped.
-            Run r(c, variables, &stop, text, field, occurrence, error_position);
-            return run_deliver(r, target, result);
-        }
-    }
-    Run r(slot, text, false, field, occurrence, error_position);
-    return run_deliver(r, target, result);
+    CalcCompiled* const c = compiled_for(slot, text, false);
+    auto bindings = [c](ZelVariable** room) -> ZelVariable* const* {
+        if (room == nullptr) return bind_in_place(c);
+        return bind(c, room) ? room : nullptr;
+    };
+    return value_of(c, bindings, text, field, occurrence, target, result, error_position);
+}
+
+CalcCompiled* calc_compiled_fixed(CalcCompiled** slot, const char* text, bool assignment) {
+    CalcCompiled* c = compiled_for(slot, text, assignment);
+    return c != nullptr && c->unchecked ? c : nullptr;
+}
+
+int calc_compiled_name_count(const CalcCompiled* compiled) { return static_cast<int>(compiled->names.size()); }
+
+const char* calc_compiled_name(const CalcCompiled* compiled, int k) {
+    return compiled->names[static_cast<size_t>(k)].name.c_str();
+}
+
+int calc_bound_value(CalcCompiled* compiled, ZelVariable* const* variables, const char* text, int field, int occurrence,
+                     CalcValue* target, int* result, int* error_position) {
+    auto bindings = [variables](ZelVariable**) { return variables; };
+    return value_of(compiled, bindings, text, field, occurrence, target, result, error_position);
+}
+
+int calc_bound_truth(const CalcCompiled* compiled, ZelVariable* const* variables, bool* truth) {
+    if (!compiled->numeric || calc_nesting() >= CALC_NESTING_MAX) return 0;
+    return truth_of(compiled, variables, truth);
 }
 
 namespace {
@@ -1658,7 +1696,7 @@ inline bool store_number(ZelVariable* target, double number) {
     return true;
 }
 
-inline int quick_assign(const CalcQuickRun* run) {
+[[gnu::always_inline]] inline int quick_assign(const CalcQuickRun* run) {
     if (run->pair) {
         Quick value{};
         return pair_value(run, &value) && !value.is_truth && store_number(run->target, value.number) ? 1 : 0;
@@ -1702,24 +1740,24 @@ int calc_quick_truth(const CalcQuickRun* run, bool* truth) { return quick_truth(
 int calc_quick_assign(const CalcQuickRun* run) { return quick_assign(run); }
 
 int calc_compiled_truth(CalcCompiled** slot, const char* text, bool* truth) {
-    if (CalcCompiled* c = compiled_for(slot, text, false); c != nullptr && c->pair) {
-        // One operator between two operands: a comparison's truth value.
-        ZelVariable* const* variables = nullptr;
-        Quick value{};
-        if (calc_nesting() >= CALC_NESTING_MAX || (variables = bind_in_place(c)) == nullptr ||
-            !run_pair(c, variables, &value) || !value.is_truth) {
-            return 0;
-        }
-        *truth = value.number != 0;
-        return 1;
-    }
-    CalcQuickRun run;
-    return quick_prepare(slot, text, false, &run, false) != 0 && quick_truth(&run, truth) != 0 ? 1 : 0;
+    CalcCompiled* c = compiled_for(slot, text, false);
+    if (c == nullptr || !c->numeric || calc_nesting() >= CALC_NESTING_MAX) return 0;
+    ZelVariable* const* variables = bind_in_place(c);
+    return variables != nullptr ? truth_of(c, variables, truth) : 0;
 }
 
 int calc_compiled_assign_quick(CalcCompiled** slot, const char* text) {
     CalcQuickRun run;
     return quick_prepare(slot, text, true, &run, false) != 0 && quick_assign(&run) != 0 ? 1 : 0;
+}
+
+int calc_bound_assign_quick(CalcCompiled* compiled, ZelVariable* const* variables) {
+    // What quick_prepare makes of it for one run.
+    if (!(compiled->numeric || compiled->concatenation) || calc_nesting() >= CALC_NESTING_MAX) return 0;
+    CalcQuickRun run;
+    run.compiled = compiled;
+    run.variables = variables;
+    return quick_assign(&run);
 }
 
 namespace {
@@ -1799,32 +1837,9 @@ int assign_subscripted(CalcCompiled* c, const char* text, int field, int occurre
     return 1;
 }
 
-}  // namespace
-
-int calc_compiled_assign(CalcCompiled** slot, const char* text, int field, int occurrence, int* error,
-                         int* error_position) {
-    if (calc_compiled_assign_quick(slot, text) != 0) {
-        *error = 0;
-        return 1;
-    }
-    if (CalcCompiled* c = compiled_for(slot, text, true); c != nullptr && !c->target_steps.empty()) {
-        return assign_subscripted(c, text, field, occurrence, error, error_position);
-    } else if (c != nullptr && c->joined_reads && calc_nesting() < CALC_NESTING_MAX) {
-        // The string the general steps would store, as its store stores it.
-        // (Counted as a nested evaluation, as the general steps' run is.)
-        char joined[kConcatenationMax + 1];
-        ZelVariable* const* variables = bind_in_place(c);
-        ++calc_nesting();
-        const bool joined_all =
-            variables != nullptr && join_reads(c, variables, calc_context_occurrence(field, occurrence), joined);
-        --calc_nesting();
-        if (joined_all) {
-            zel_var_put(variables[c->target], joined);
-            *error = 0;
-            return 1;
-        }
-    }
-    Run r(slot, text, true, field, occurrence, error_position);
+// The store of an assignment's value that a run left (see
+// calc_compiled_assign) into its target, a variable.
+[[gnu::always_inline]] inline int assign_store(Run& r, int* error) {
     if (!r.ready) return 0;
     // A lone reference is resolved to its value before it is stored.
     if (r.ok && calc_resolve(&r.cc, r.cc.operands, CALC_ANY_VALUE) != 0) r.ok = false;
@@ -1862,3 +1877,67 @@ int calc_compiled_assign(CalcCompiled** slot, const char* text, int field, int o
     *error = r.cc.error;
     return 1;
 }
+
+// calc_compiled_assign of a value of calls on numbers (see calls_on_numbers):
+// run without the calculator's context up to its last step; a whole number
+// is stored as its digits, any other value by the general steps.
+[[gnu::noinline]] int assign_calls(CalcCompiled** slot, const char* text, int field, int occurrence, int* error,
+                                   int* error_position) {
+    CalcCompiled* c = *slot;
+    ZelVariable* variables[kNamesMax];
+    if (calc_nesting() < CALC_NESTING_MAX && bind(c, variables)) {
+        CallsStop stop;
+        int result = 0;
+        ++calc_nesting();
+        const bool failed = run_calls(c, variables, text, nullptr, &result, error_position, &stop);
+        --calc_nesting();
+        if (failed) {
+            *error = result;
+            return 1;
+        }
+        // A whole number, the value of the last step, stored as its digits
+        // (as assign_store stores it).
+        if (const Held& value = stop.held[0]; stop.resume == c->steps.size() && stop.depth == 1 && !stop.has_text &&
+                                              !value.value.is_truth &&
+                                              store_number(variables[c->target], value.value.number)) {
+            *error = 0;
+            return 1;
+        }
+        Run r(c, variables, &stop, text, field, occurrence, error_position);
+        return assign_store(r, error);
+    }
+    Run r(slot, text, true, field, occurrence, error_position);
+    return assign_store(r, error);
+}
+
+}  // namespace
+
+int calc_compiled_assign(CalcCompiled** slot, const char* text, int field, int occurrence, int* error,
+                         int* error_position) {
+    if (calc_compiled_assign_quick(slot, text) != 0) {
+        *error = 0;
+        return 1;
+    }
+    CalcCompiled* c = compiled_for(slot, text, true);
+    if (c != nullptr && !c->target_steps.empty()) return assign_subscripted(c, text, field, occurrence, error, error_position);
+    if (c != nullptr && c->joined_reads && calc_nesting() < CALC_NESTING_MAX) {
+        // The string the general steps would store, as its store stores it.
+        // (Counted as a nested evaluation, as the general steps' run is.)
+        char joined[kConcatenationMax + 1];
+        ZelVariable* const* variables = bind_in_place(c);
+        ++calc_nesting();
+        const bool joined_all =
+            variables != nullptr && join_reads(c, variables, calc_context_occurrence(field, occurrence), joined);
+        --calc_nesting();
+        if (joined_all) {
+            zel_var_put(variables[c->target], joined);
+            *error = 0;
+            return 1;
+        }
+    }
+    if (c != nullptr && c->calls_on_numbers) return assign_calls(slot, text, field, occurrence, error, error_position);
+    Run r(slot, text, true, field, occurrence, error_position);
+    return assign_store(r, error);
+}
+
+

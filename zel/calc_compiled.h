@@ -74,6 +74,24 @@ int calc_compiled_value(CalcCompiled** slot, const char* text, int field, int oc
 // general way (nothing has been changed then).
 int calc_compiled_truth(CalcCompiled** slot, const char* text, bool* truth);
 
+// A statement's compiled text (an assignment's when assignment is true)
+// that a run takes as it is, whatever the number settings and registered
+// functions are (compiled now when the slot is empty): null when the text is outside the subset or its reading depends
+// on a setting. Its names (count and each) may then be bound by the caller
+// once to variables that every run of the statement finds under them, for
+// the bound runs below.
+CalcCompiled* calc_compiled_fixed(CalcCompiled** slot, const char* text, bool assignment);
+int calc_compiled_name_count(const CalcCompiled* compiled);
+const char* calc_compiled_name(const CalcCompiled* compiled, int k);
+// calc_compiled_value and calc_compiled_truth for such a text with its names
+// bound to variables (per name, as a reference by the name would find them
+// now; with calls in the text, the current frame's own locals alone).
+int calc_bound_value(CalcCompiled* compiled, ZelVariable* const* variables, const char* text, int field, int occurrence,
+                     CalcValue* target, int* result, int* error_position);
+int calc_bound_truth(const CalcCompiled* compiled, ZelVariable* const* variables, bool* truth);
+// calc_compiled_assign_quick for such an assignment text.
+int calc_bound_assign_quick(CalcCompiled* compiled, ZelVariable* const* variables);
+
 // Runs the assignment text ("name = expression", or "name[subscript] =
 // expression", whose target is stored through the calculator's reference as
 // calc_math_edit stores it) as calc_math_edit would in the context of field

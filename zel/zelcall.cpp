@@ -443,7 +443,6 @@ int run_with_numbers(ZelFrame* frame, const double* numbers, int count, CalcValu
     return zel_proc_run(result) != 0 ? -1 : 0;
 }
 
-
 // The call of a procedure of the calling frame's own module from a site
 // whose notes hold (see zel/callsite.h), with whole numbers as its
 // arguments: the callee and its module are the site's, so the frame is

@@ -571,15 +571,47 @@ int h_block_close(ZelExecContext* context) {
 
 int h_nothing(ZelExecContext*) { return 0; }
 
+// The value of a return's compiled expression at the context's cursor (its
+// text's compiled form in *slot, or plan with its names bound to bound when
+// bound is set, see op_bound) into the procedure's value: true when it ran,
+// *error then 0 or the message number of its failure (the context's error
+// position set); false when the calculator is to run it (nothing has
+// happened then).
+[[gnu::always_inline]] inline bool return_compiled(ZelExecContext* context, CalcCompiled** slot, CalcCompiled* plan,
+                                                   ZelVariable* const* bound, int* error) {
+    const char* cursor = context->cursor;
+    const ZelFrame* frame = context->frame;
+    int result = 0;
+    int position = 0;
+    const int done = bound != nullptr ? calc_bound_value(plan, bound, cursor, frame->context_field,
+                                                         frame->context_occurrence, context->result, &result, &position)
+                                      : calc_compiled_value(slot, cursor, frame->context_field,
+                                                            frame->context_occurrence, context->result, &result,
+                                                            &position);
+    if (done == 0) return false;
+    *error = 0;
+    if (result != 0 && result != 1) {
+        context->error_position = cursor + position;
+        *error = result;
+    }
+    return true;
+}
+
+// Ends the procedure of the frame, the current one, that a return ran in:
+// what zel_blocks_close leaves, done in place for a frame without open blocks.
+inline void return_end(ZelFrame* frame) {
+    if (frame == zel_current_frame && frame->open_blocks == nullptr) {
+        frame->block_level = 0;
+        frame->statement = nullptr;
+    } else {
+        zel_blocks_close();
+    }
+}
+
 int h_return(ZelExecContext* context) {
-    if (int result = 0, position = 0;
-        *context->cursor != '\0' && compiled_slot(context) != nullptr &&
-        calc_compiled_value(compiled_slot(context), context->cursor, field_of(context), occurrence_of(context),
-                            context->result, &result, &position)) {
-        if (result != 0 && result != 1) {
-            context->error_position = context->cursor + position;
-            return result;
-        }
+    if (int error = 0; *context->cursor != '\0' && compiled_slot(context) != nullptr &&
+                       return_compiled(context, compiled_slot(context), nullptr, nullptr, &error)) {
+        if (error != 0) return error;
         context->cursor += std::strlen(context->cursor);
     } else if (*context->cursor != '\0') {
         const char* start = context->cursor;
@@ -592,7 +624,7 @@ int h_return(ZelExecContext* context) {
         }
         if (const int error = zel_text_rest_check(context); error != 0) return error;
     }
-    zel_blocks_close();
+    return_end(context->frame);
     return 0;
 }
 
@@ -811,6 +843,14 @@ struct ZelOp {
     // where the handler would start reading the statement's text.
     bool direct = false;
     const char* cursor = nullptr;
+    // A direct instruction of a procedure whose header alone declares
+    // (ZelCode::header_only), whose expression's name k is the
+    // header's parameter k for each of its names: run in a frame whose
+    // parameters are in value slots, its names are those slots (see
+    // op_bound). plan_state: 0 not looked at yet, 1 planned (plan is the
+    // compiled text), -1 not.
+    mutable int8_t plan_state = 0;
+    mutable CalcCompiled* plan = nullptr;
 };
 
 }  // namespace
@@ -1276,11 +1316,13 @@ long rounds_run(ZelExecContext* context, const ZelOp* ops, size_t head, ZelBlock
     }
 }
 
-// A return whose text (from cursor) is a compiled expression, as h_return
-// runs it: true when it ran (the procedure ended, with its value or a
-// report), false when its handler is to run it by its text (nothing has
-// happened then).
-bool direct_return(ZelExecContext* context, ZelStatement* statement, const char* cursor) {
+// A return whose text (from cursor) is a compiled expression, run as
+// h_return runs it (with bound set, as plan with its names bound to those
+// variables, see op_bound) without the statement's preparation: true when
+// it ran (the procedure ended, with its value or a report), false when its
+// handler is to run it by its text (nothing has happened then).
+bool direct_return(ZelExecContext* context, ZelStatement* statement, const char* cursor, CalcCompiled* plan,
+                   ZelVariable* const* bound) {
     ZelFrame* frame = context->frame;
     // What op_run sets for a statement without colons, for the reports of
     // the expression's calls and of its own error.
@@ -1291,21 +1333,12 @@ bool direct_return(ZelExecContext* context, ZelStatement* statement, const char*
     context->db_expanded = 0;
     context->reported = 0;
     context->cursor = cursor;
-    int result = 0;
-    int position = 0;
-    if (calc_compiled_value(&statement->compiled, cursor, frame->context_field, frame->context_occurrence,
-                            context->result, &result, &position) == 0) {
-        return false;
-    }
-    if (result != 0 && result != 1) {
-        context->error_position = cursor + position;
-        fail(context, result);
-    } else if (frame == zel_current_frame && frame->open_blocks == nullptr) {
-        // What zel_blocks_close leaves of a frame without open blocks.
-        frame->block_level = 0;
-        frame->statement = nullptr;
+    int error = 0;
+    if (!return_compiled(context, &statement->compiled, plan, bound, &error)) return false;
+    if (error != 0) {
+        fail(context, error);
     } else {
-        zel_blocks_close();
+        return_end(frame);
     }
     context->text = nullptr;
     return true;
@@ -1316,13 +1349,23 @@ bool direct_return(ZelExecContext* context, ZelStatement* statement, const char*
 constexpr long kDirectEnded = -1;
 constexpr long kDirectNot = -2;
 
+// A direct assignment's quick run (with its names bound to bound when not
+// null): 1 when it stored, 0 when op_run is to run it.
+[[gnu::noinline]] int direct_assign(const ZelOp& op, ZelVariable* const* bound) {
+    return bound != nullptr ? calc_bound_assign_quick(op.plan, bound)
+                            : calc_compiled_assign_quick(&op.statement->compiled, op.cursor);
+}
+
 // Runs a direct instruction (see ZelOp::direct) straight from its compiled
-// expression: the instruction to go on with, kDirectEnded when a return
-// ended the procedure, kDirectNot when nothing ran and op_run is to run it.
-inline long direct_step(ZelExecContext* context, const ZelOp& op, size_t pc, LastRun* last) {
+// expression, with its names bound to bound when not null (see op_bound):
+// the instruction to go on with, kDirectEnded when a return ended the
+// procedure, kDirectNot when nothing ran and op_run is to run it.
+inline long direct_step(ZelExecContext* context, const ZelOp& op, size_t pc, LastRun* last,
+                        ZelVariable* const* bound) {
     ZelStatement* statement = op.statement;
     if (op.kind == kOpIf) {
-        if (bool truth = false; calc_compiled_truth(&statement->compiled, op.cursor, &truth) != 0) {
+        if (bool truth = false; (bound != nullptr ? calc_bound_truth(op.plan, bound, &truth)
+                                                  : calc_compiled_truth(&statement->compiled, op.cursor, &truth)) != 0) {
             if (truth) {
                 *last = static_cast<LastRun>(pc);
                 return static_cast<long>(pc) + 1;
@@ -1331,24 +1374,61 @@ inline long direct_step(ZelExecContext* context, const ZelOp& op, size_t pc, Las
             return op.target;
         }
     } else if (statement->type == ZS_MATH) {
-        if (calc_compiled_assign_quick(&statement->compiled, op.cursor) != 0) {
+        if (direct_assign(op, bound) != 0) {
             *last = static_cast<LastRun>(pc);
             return static_cast<long>(pc) + 1;
         }
-    } else if (*op.cursor != '\0' && direct_return(context, statement, op.cursor)) {
+    } else if (*op.cursor != '\0' && direct_return(context, statement, op.cursor, op.plan, bound)) {
         return kDirectEnded;
     }
     return kDirectNot;
 }
 
+// Whether a direct instruction's expression names the header's parameters
+// alone, its name k the parameter k (see ZelOp::plan_state), looked at on
+// its first run.
+[[gnu::noinline]] bool op_planned(const ZelCode* code, const ZelOp& op) {
+    if (op.plan_state == 0) {
+        op.plan_state = -1;
+        const ZelStatement* statement = op.statement;
+        const bool assignment = op.kind == kOpStatement && statement->type == ZS_MATH;
+        CalcCompiled* c = code->header_only && *op.cursor != '\0'
+                              ? calc_compiled_fixed(&op.statement->compiled, op.cursor, assignment)
+                              : nullptr;
+        const int count = c != nullptr ? calc_compiled_name_count(c) : -1;
+        bool all = count >= 0;
+        for (int k = 0; all && k < count; ++k) all = zel_header_slot_of(code->ops[0].statement, calc_compiled_name(c, k)) == k;
+        if (all) {
+            op.plan = c;
+            op.plan_state = 1;
+        }
+    }
+    return op.plan_state > 0;
+}
+
+// The variables a planned direct instruction's names stand for: in a frame
+// whose header has just put the parameters into value slots and that has
+// looked up or declared no name since (ZelFrame::slots_unlinked), the slots,
+// which are its declared locals in the header's order; null otherwise (the
+// instruction then binds by the names).
+inline ZelVariable* const* op_bound(const ZelExecContext* context, const ZelCode* code, const ZelOp& op) {
+    const ZelFrame* frame = context->frame;
+    if (!frame->slots_unlinked || (frame->kind & ZEL_FRAME_OUTSIDE) != 0 || !zel_var_hooks_installed() ||
+        (op.plan_state <= 0 && !op_planned(code, op))) {
+        return nullptr;
+    }
+    return frame->declared;
+}
+
 // A jump, or a direct instruction run by direct_step: the instruction to go
 // on with, or what direct_step answers. kDirectNot for every other kind.
-inline long jump_or_direct_step(ZelExecContext* context, const ZelOp& op, size_t pc, LastRun* last) {
+inline long jump_or_direct_step(ZelExecContext* context, const ZelCode* code, const ZelOp& op, size_t pc,
+                                LastRun* last) {
     if (op.kind == kOpJump) {
         *last = ~static_cast<LastRun>(pc);
         return op.target;
     }
-    return op.direct ? direct_step(context, op, pc, last) : kDirectNot;
+    return op.direct ? direct_step(context, op, pc, last, op_bound(context, code, op)) : kDirectNot;
 }
 
 // What header_slots leaves once the header's parameters are in the slots.
@@ -1396,7 +1476,7 @@ void header_noted(ZelExecContext* context, const ZelCode* code, const ZelOp& op)
     }
     while (pc < count) {
         const ZelOp& op = ops[pc];
-        if (const long next = jump_or_direct_step(context, op, pc, &last); next != kDirectNot) {
+        if (const long next = jump_or_direct_step(context, code, op, pc, &last); next != kDirectNot) {
             if (next == kDirectEnded) break;
             pc = static_cast<size_t>(next);
             continue;

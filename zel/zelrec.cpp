@@ -306,30 +306,44 @@ void frame_release(ZelFrame* frame) {
     sm_ffree(frame);
 }
 
+// What every push sets of a frame from frame_alloc: the call it
+// interrupts, the call's kind, procedures and module (whose use count the
+// frame holds), the default reason and no return target.
+inline void frame_start(ZelFrame* frame, int kind, ZelProcedure* procedures, ZelProcedure* procedure,
+                        ZelStatement* statement, ZelModule* module) {
+    frame->previous = zel_current_frame;
+    frame->reason_flags = ZEL_REASON_DEFAULT;
+    // The return target is not cleared with the frame: its kind says that
+    // it holds none.
+    frame->return_target.kind = ZEL_NO_TARGET;
+    frame->kind = static_cast<uint8_t>(kind);
+    frame->procedures = procedures;
+    frame->procedure = procedure;
+    frame->statement = statement;
+    frame->module = module;
+    if (module != nullptr) ++module->use_count;
+}
+
+// Makes a frame the current one once its push has set it.
+inline void frame_enter(ZelFrame* frame) {
+    zel_current_frame = frame;
+    zel_pending_argument_count = 0;
+    ++zel_binding_generation;
+}
+
 }  // namespace
 
-
 int zel_frame_push_caller(ZelProcedure* procedure) {
-    // zel_frame_push_setup for what the module search leaves for a
-    // procedure of the calling frame's own module.
+    // zel_frame_push for what the module search leaves for a procedure of
+    // the calling frame's own module.
     ZelFrame* caller = zel_current_frame;
     auto* frame = frame_alloc(0);
     if (frame == nullptr) return -1;
     frame->context_name = caller->context_name;
-    frame->previous = caller;
-    frame->reason_flags = ZEL_REASON_DEFAULT;
-    frame->return_target.kind = ZEL_NO_TARGET;
-    frame->kind = ZEL_FRAME_CALLER;
-    frame->procedures = caller->procedures;
-    frame->procedure = procedure;
-    frame->statement = procedure->statements;
-    frame->module = caller->module;
-    if (frame->module != nullptr) ++frame->module->use_count;
+    frame_start(frame, ZEL_FRAME_CALLER, caller->procedures, procedure, procedure->statements, caller->module);
     frame->module_bitmap = caller->module_bitmap;
     frame->module_variables = caller->module_variables;
-    zel_current_frame = frame;
-    zel_pending_argument_count = 0;
-    ++zel_binding_generation;
+    frame_enter(frame);
     return 0;
 }
 
@@ -349,19 +363,8 @@ int zel_frame_push() {
         frame->context_name = reinterpret_cast<char*>(frame + 1);
         std::memcpy(frame->context_name, name, length + 1);
     }
-
-    frame->previous = zel_current_frame;
-    frame->reason_flags = ZEL_REASON_DEFAULT;
-    // The return target is not cleared with the frame: its kind says that
-    // it holds none.
-    frame->return_target.kind = ZEL_NO_TARGET;
-    frame->kind = static_cast<uint8_t>(setup.kind);
-    frame->procedures = setup.procedures;
-    frame->procedure = setup.procedure;
-    frame->statement = setup.statement;
-
-    frame->module = setup.module != nullptr ? setup.module : setup.attached;
-    if (frame->module != nullptr) ++frame->module->use_count;
+    frame_start(frame, setup.kind, setup.procedures, setup.procedure, setup.statement,
+                setup.module != nullptr ? setup.module : setup.attached);
 
     if (setup.kind & ZEL_FRAME_OWN_MODULE) {
         std::memset(frame->own_bitmap, 0, sizeof frame->own_bitmap);
@@ -374,10 +377,7 @@ int zel_frame_push() {
         frame->module_bitmap = frame->previous->module_bitmap;
         frame->module_variables = frame->previous->module_variables;
     }
-
-    zel_current_frame = frame;
-    zel_pending_argument_count = 0;
-    ++zel_binding_generation;
+    frame_enter(frame);
     return 0;
 }
 

@@ -305,17 +305,22 @@ struct ZelFrame {
     ZelVariable* own_variables;   // the module table of a module loaded for this call
     char* context_name;           // inline, or the calling frame's: the name error reports show for this call
     bool pooled_room;             // the inline room is the size the frame pool keeps
-    // The frame of value slots. A header of plain parameter names that
-    // receives numbers puts each parameter into a slot below (its number
-    // kept, its digits written only when a reader of the bytes comes) and
+    // The frame of value slots. A header of plain parameter names puts each
+    // parameter into a slot below (a number passed kept as the number, its
+    // digits written only when a reader of the bytes comes; a text copied) and
     // notes the slots as the frame's first declared locals, where compiled
     // expressions read them by place; the slots go into the local table
     // only when something looks for a name in it (every lookup and
     // declaration of a name in the frame puts them there first), so
     // that a reader by name finds exactly the records the header would
-    // have put there. slots_unlinked: slot_count slots are in use and not
-    // in the table yet.
+    // have put there. The locals a vars statement declares (one occurrence
+    // each) take the next slots the same way, while no local of their name
+    // is to be removed, each noted among the declared locals after the
+    // frame's earlier ones. slot_count slots are in use, the first
+    // slots_linked of them in the table; slots_unlinked: the others are
+    // not in the table yet.
     uint8_t slot_count;
+    uint8_t slots_linked;
     bool slots_unlinked;
     // Bit (hash & 63) set for the hash of each slot's name, while the slots
     // are not in the local table (see zel_var_name_seen).

@@ -140,15 +140,17 @@ void slot_insert(const Slot& slot, ZelVariable* variable) {
     *slot.byte = static_cast<uint8_t>(*slot.byte | presence_bit(variable->hash));
 }
 
-// Puts a frame's value slots into its local table, in the order of its
-// header's parameters, as the header would have declared them there.
+// Puts a frame's value slots that are not in its local table yet into it,
+// in the order of their declarations (the header's parameters first), as
+// their declarations would have put them there.
 void slots_link(ZelFrame* frame) {
     frame->slots_unlinked = false;
     const Table locals{frame->local_bitmap, &frame->local_variables};
-    for (int k = 0; k < frame->slot_count; ++k) {
+    for (int k = frame->slots_linked; k < frame->slot_count; ++k) {
         ZelVariable* variable = &frame->slots[k].variable;
         slot_insert(local_slot(locals, variable->hash), variable);
     }
+    frame->slots_linked = frame->slot_count;
 }
 
 // The tables of the current frame; false without a frame running inside Zel.
@@ -453,11 +455,79 @@ int declaration_next(ZelExecContext* context) {
     return -ZEL_E_EXCESS;
 }
 
+// Makes value slot k of the frame the record of an empty local of that name
+// and size (one occurrence, its bytes all zero), as variable_insert makes a
+// frame's local, kept in the frame (ZelVariable::in_frame). Returns it.
+inline ZelVariable& slot_record(ZelFrame* frame, size_t k, const KeptName& name, int hash, int size) {
+    static_assert(sizeof(KeptName) == sizeof(ZelFrameSlot::name), "a slot holds a kept name whole");
+    static_assert(sizeof(ZelFrameSlot::bytes) > ZEL_VAR_SIZE_MAX, "a slot holds a variable's bytes");
+    ZelFrameSlot& slot = frame->slots[k];
+    ZelVariable& variable = slot.variable;
+    // The bytes a call before left written are cleared (a new frame's are zero).
+    if (variable.bytes_touched) std::memset(slot.bytes, 0, ZEL_VAR_SIZE_MAX);
+    variable.next = nullptr;
+    variable.occurrences = 1;
+    variable.size = size;
+    variable.data = slot.bytes;
+    variable.scope_flags = declaration_flags;
+    variable.hash = hash;
+    variable.name = slot.name;
+    std::memcpy(slot.name, name, sizeof(KeptName));
+    variable.number = 0;
+    variable.number_length = 0;
+    variable.text_pending = false;
+    variable.frame_local = true;
+    variable.bytes_touched = false;
+    variable.in_frame = true;
+    return variable;
+}
+
+// Declares a local of a vars statement (one occurrence, no initialiser
+// read yet) into the frame's next value slot, when no local of its name is
+// in the frame (to be removed first): the local is then what declare would
+// have put into the local table, after every local declared before it, and
+// it goes into the table with the other slots not there yet, in the order
+// of their declarations, when a name is first looked up or declared there
+// (which any local declared into the table after it does first). Null when
+// it does not fit (another table, the slots used up, a local of the name):
+// nothing has changed then.
+ZelVariable* slot_declare(const ZelExecContext* context, const Declaration& d) {
+    ZelFrame* frame = zel_current_frame;
+    if (context->global || frame == nullptr || d.occurrences > 1 ||
+        (frame->kind & (ZEL_FRAME_OWN_MODULE | ZEL_FRAME_OUTSIDE)) != 0 || frame->slot_count >= ZEL_FRAME_DECLARED_MAX) {
+        return nullptr;
+    }
+    const int hash = zel_name_hash(d.name);
+    for (int k = frame->slots_linked; k < frame->slot_count; ++k) {
+        const ZelVariable& slot = frame->slots[k].variable;
+        if (slot.hash == hash && std::strcmp(slot.name, d.name) == 0) return nullptr;
+    }
+    const Table locals{frame->local_bitmap, &frame->local_variables};
+    if (slot_find(local_slot(locals, hash), d.name, hash) != nullptr) return nullptr;
+    if (!frame->slots_unlinked) frame->slot_hashes = 0;
+    const size_t k = frame->slot_count;
+    KeptName kept;
+    std::memcpy(kept, d.name, sizeof kept);
+    ZelVariable& variable = slot_record(frame, k, kept, hash, d.size == 0 ? ZEL_VAR_SIZE_MAX : d.size);
+    if (frame->declared_count < ZEL_FRAME_DECLARED_MAX) frame->declared[frame->declared_count++] = &variable;
+    frame->slot_count = static_cast<uint8_t>(k + 1);
+    frame->slot_hashes |= uint64_t{1} << (hash & 63);
+    frame->slots_unlinked = true;
+    ++zel_binding_generation;
+    return &variable;
+}
+
 int declarations(ZelExecContext* context) {
     for (;;) {
         Declaration d;
         if (const int error = declaration_read(context, &d, false); error != 0) return error;
-        if (const int error = zel_var_declare(context, d.name, d.size, d.occurrences); error != 0) return error;
+        if (ZelVariable* variable = slot_declare(context, d); variable != nullptr) {
+            if (context->cursor != nullptr) {
+                if (const int error = initialiser_read(context, variable); error != 0) return error;
+            }
+        } else if (const int error = zel_var_declare(context, d.name, d.size, d.occurrences); error != 0) {
+            return error;
+        }
         const int next = declaration_next(context);
         if (next < 0) return -next;
         if (next == 0) return 0;
@@ -1048,55 +1118,70 @@ bool zel_header_plain(const ZelStatement* header) {
     return header->parameters != nullptr && header->parameters->plain;
 }
 
-bool zel_var_slots_take(ZelExecContext* context, const ZelStatement* header) {
-    ZelFrame* frame = context->frame;
+int zel_header_slot_of(const ZelStatement* header, const char* name) {
     const ZelParameterList* list = header->parameters;
-    if (list == nullptr || !list->slots || frame == nullptr || frame != zel_current_frame || !frame->arguments_pending ||
-        context->global || frame->local_variables != nullptr || frame->declared_count != 0 ||
-        (frame->kind & (ZEL_FRAME_OWN_MODULE | ZEL_FRAME_OUTSIDE)) != 0) {
-        return false;
+    if (list == nullptr || !list->slots) return -1;
+    for (size_t k = 0; k < list->parameters.size(); ++k) {
+        if (std::strcmp(list->parameters[k].name, name) == 0) return static_cast<int>(k);
     }
-    return zel_var_slots_fill(context, header);
+    return -1;
 }
 
-bool zel_var_slots_fill(ZelExecContext* context, const ZelStatement* header) {
+namespace {
+
+// zel_var_slots_fill for arguments that are numbers alone (numbers) or texts.
+template <bool numbers>
+[[gnu::always_inline]] inline bool slots_fill(ZelExecContext* context, const ZelStatement* header) {
     ZelFrame* frame = context->frame;
     const ZelParameterList* list = header->parameters;
     if (list == nullptr || !list->slots) return false;
     const size_t count = list->parameters.size();
-    if (count > frame->argument_count) return false;
-    static_assert(sizeof(KeptName) == sizeof(ZelFrameSlot::name), "a slot holds a kept name whole");
-    static_assert(sizeof(ZelFrameSlot::bytes) > ZEL_VAR_SIZE_MAX, "a slot holds a parameter's bytes");
+    if (numbers && count > frame->argument_count) return false;
+    size_t taken = 0;
     for (size_t k = 0; k < count; ++k) {
         const ZelParameterList::Parameter& parameter = list->parameters[k];
-        ZelFrameSlot& slot = frame->slots[k];
-        ZelVariable& variable = slot.variable;
-        // The bytes a call before left written are cleared (a new frame's are zero).
-        if (variable.bytes_touched) std::memset(slot.bytes, 0, ZEL_VAR_SIZE_MAX);
-        variable.next = nullptr;
-        variable.occurrences = 1;
-        variable.size = ZEL_VAR_SIZE_MAX;
-        variable.data = slot.bytes;
-        variable.scope_flags = declaration_flags;
-        variable.hash = parameter.hash;
-        variable.name = slot.name;
-        std::memcpy(slot.name, parameter.name, sizeof(KeptName));
-        // As zel_var_put_number keeps an argument passed as the number.
-        variable.number = frame->argument_numbers[k];
-        variable.number_length = 0;
-        variable.text_pending = true;
-        variable.frame_local = true;
-        variable.bytes_touched = false;
-        variable.in_frame = true;
+        ZelVariable& variable = slot_record(frame, k, parameter.name, parameter.hash, ZEL_VAR_SIZE_MAX);
+        if constexpr (numbers) {
+            // As zel_var_put_number keeps an argument passed as the number.
+            variable.number = frame->argument_numbers[k];
+            variable.text_pending = true;
+        } else if (k >= frame->argument_count || frame->arguments == nullptr) {
+            // A parameter without an argument stays empty.
+        } else {
+            // As an argument's text goes into a new local: cut to its size,
+            // the bytes after it zero.
+            const char* text = frame->arguments[k];
+            const size_t length = strnlen(text, ZEL_VAR_SIZE_MAX);
+            std::memcpy(variable.data, text, length);
+            variable.bytes_touched = true;
+            ++taken;
+        }
         frame->declared[k] = &variable;
     }
     frame->slot_hashes = list->slot_hashes;
     frame->declared_count = static_cast<uint8_t>(count);
     frame->slot_count = static_cast<uint8_t>(count);
+    frame->slots_linked = 0;
     frame->slots_unlinked = true;
-    context->next_argument += static_cast<int>(count);
+    context->next_argument += static_cast<int>(numbers ? count : taken);
     ++zel_binding_generation;
     return true;
+}
+
+}  // namespace
+
+bool zel_var_slots_fill(ZelExecContext* context, const ZelStatement* header) {
+    return slots_fill<true>(context, header);
+}
+
+bool zel_var_slots_take(ZelExecContext* context, const ZelStatement* header) {
+    ZelFrame* frame = context->frame;
+    const ZelParameterList* list = header->parameters;
+    if (list == nullptr || !list->slots || frame == nullptr || frame != zel_current_frame || context->global || frame->local_variables != nullptr || frame->declared_count != 0 ||
+        (frame->kind & (ZEL_FRAME_OWN_MODULE | ZEL_FRAME_OUTSIDE)) != 0) {
+        return false;
+    }
+    return frame->arguments_pending ? slots_fill<true>(context, header) : slots_fill<false>(context, header);
 }
 
 int zel_stmt_deref(ZelExecContext* context) {

@@ -60,22 +60,28 @@ void zel_header_note(ZelStatement* header, const char* cursor);
 // their count, with names[k] pointing into the note; 0 for any other header.
 int zel_header_slot_names(const ZelStatement* header, const char** names);
 
-// Runs a header of plain names (noted by its first run) whose frame received
-// numbers alone as its arguments by putting each parameter into one of the
-// frame's value slots (see ZelFrame::slots) with its argument's number: the
-// records the header would declare, noted as the frame's first declared
-// locals but not put into the local table, which every lookup or
-// declaration of a name in the frame does first. False when the header or
-// the frame does not fit (the frame has locals, declares into a module
-// table, too many parameters, fewer arguments): nothing has changed then,
-// and the header runs by its handler.
+// Runs a header of plain names (noted by its first run) by putting each
+// parameter into one of the frame's value slots (see ZelFrame::slots) with
+// its argument: the number of an argument passed as a number (numbers
+// alone), else the argument's text (a parameter without one stays empty).
+// These are the records the header would declare, noted as the frame's
+// first declared locals but not put into the local table, which every
+// lookup or declaration of a name in the frame does first. False when the
+// header or the frame does not fit (the frame has locals, declares into a
+// module table, too many parameters, fewer numbers): nothing has changed
+// then, and the header runs by its handler.
 bool zel_var_slots_take(ZelExecContext* context, const ZelStatement* header);
 // zel_var_slots_take for the frame of a run just begun by the direct call
-// (zel_exec_direct): a fresh frame of the caller's module, its arguments
+// (zel_exec_straight): a fresh frame of the caller's module, its arguments
 // pending as numbers, nothing declared, so only the header's list (noted
 // with slots) and the count of arguments are left to check. False, with
 // nothing changed, when they do not fit.
 bool zel_var_slots_fill(ZelExecContext* context, const ZelStatement* header);
+
+// The value slot (the parameter's place in the list) a header noted with
+// value slots (see zel_var_slots_take) puts the parameter of that name
+// into, or -1 when the header takes no slots or has no parameter so named.
+int zel_header_slot_of(const ZelStatement* header, const char* name);
 
 // Message of a declared size of 256 or more.
 constexpr int ZEL_E_VAR_SIZE = 32871;

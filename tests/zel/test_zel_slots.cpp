@@ -80,6 +80,12 @@ TEST_F(ZelSlots, ParametersReadAndWrittenByNameAgreeWithTheStatementLoop) {
         {"  return a ## \"|\" ## b ## \"|\"\n", "h(k + 0)", "3||"},
         // Numbers at the edges of the text a number makes.
         {"  return a ## \"|\" ## b\n", "h(k * 999999999999, 0 - 2147483648)", "2999999999997|-2147483648"},
+        // Texts passed: copied into the slots, the rest of the arguments
+        // left to parms, a parameter without one empty.
+        {"  return a ## \"|\" ## b ## \"|\"\n", "h(\"x\" ## k, \"\")", "x3||"},
+        {"  cat b \"!\"\n  return \":a\" ## b\n", "h(\"x\" ## k, \"y\")", "x3y!"},
+        {"  parms c\n  return a ## b ## c\n", "h(\"x\", \"y\", \"z\")", "xyz"},
+        {"  parms c\n  return a ## \"|\" ## b ## \"|\" ## c\n", "h(\"x\" ## k)", "x3||"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.body) + " called as " + c.call);
@@ -123,6 +129,74 @@ TEST_F(ZelSlots, HeadersOfProceduresCalledOnceAgreeWithTheStatementLoop) {
         const std::string slots = run_main(source, true);
         EXPECT_EQ(slots, run_main(source, false));
         EXPECT_EQ(slots, c.value);
+    }
+}
+
+// Locals that a vars statement declares go into the frame's value slots
+// after the parameters, and into its local table only when a statement
+// looks a name up there; every reader and writer by name gets what the
+// table's records give: each pinned value here is what the statement loop
+// gave when these locals were records of the table. h runs twice from main
+// (its pooled frame's slots reused), and the global g must keep its value.
+TEST_F(ZelSlots, LocalsDeclaredByVarsReadAndWrittenByName) {
+    struct Case {
+        const char* body;
+        const char* arguments;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"  vars s\n  s = a ## b\n  return s\n", "k + 0, k + 1", "34"},
+        // A local of a global's name shadows it, empty until stored into.
+        {"  vars g\n  return \"[\" ## g ## \"]\"\n", "k + 0, k + 1", "[]"},
+        {"  vars g\n  g = \"local\"\n  return g ## a\n", "k + 0, k + 1", "local3"},
+        // Colon expansion, cat and a substring store reach it by name.
+        {"  vars s\n  s = a * 5\n  return :s ## b\n", "k + 0, k + 1", "154"},
+        {"  vars s\n  s = a\n  cat s \"5\"\n  return s ## b\n", "k + 0, k + 1", "354"},
+        {"  vars s\n  s = \"abc\"\n  s(2,1) = \"x\"\n  return s ## b\n", "k + 0, k + 1", "axc4"},
+        // A size cuts what is stored; an initialiser is stored at once.
+        {"  vars s(2)\n  s = \"abcdef\"\n  return s ## b\n", "k + 0, k + 1", "ab4"},
+        {"  vars s = a ## \"!\", t\n  return s ## t ## b\n", "k + 0, k + 1", "3!4"},
+        // Declared again: empty again; over a parameter: the parameter goes.
+        {"  vars s\n  s = a\n  vars s\n  return \"[\" ## s ## \"]\"\n", "k + 0, k + 1", "[]"},
+        {"  vars b\n  return a ## \"[\" ## b ## \"]\"\n", "k + 0, k + 1", "3[]"},
+        // parms after the header declares over a local of its name.
+        {"  vars c\n  c = \"x\"\n  parms c\n  return a ## b ## c\n", "k + 0, k + 1, 9", "349"},
+        // Numbers kept as numbers, passed on to a call.
+        {"  vars n\n  n = a * 1000000\n  return n ## \"|\" ## b\n", "k + 0, k + 1", "3000000|4"},
+        {"  vars n\n  n = a + b\n  return twice(n) ## \"\"\n", "k + 0, k + 1", "14"},
+        // A called procedure's local of the same name is its own.
+        {"  vars s\n  s = \"mine\"\n  return other(a) ## s\n", "k + 0, k + 1", "theirs3mine"},
+        // More locals than slots, and occurrences: the rest are records.
+        {"  vars c, d, e, f, i, j, m\n  m = \"M\"\n  c = \"C\"\n  return c ## m ## a\n", "k + 0, k + 1", "CM3"},
+        {"  vars s[2]\n  s[2] = \"y\"\n  return s[1] ## s[2] ## b\n", "k + 0, k + 1", "y4"},
+        // Texts passed: the parameters are records of the table, the
+        // locals declared after them slots.
+        {"  vars s\n  s = a ## b\n  return s ## :s\n", "\"3\", \"4\"", "3434"},
+        {"  vars s, b\n  s = a\n  cat s \"5\"\n  return s ## \"[\" ## b ## \"]\"\n", "\"3\", \"4\"", "35[]"},
+        {"  vars s\n  s = a\n  vars s, t\n  t = a ## \"t\"\n  return \"[\" ## s ## \"]\" ## t\n", "\"3\", \"4\"",
+         "[]3t"},
+        // Without a header the locals take the slots from the first.
+        {"  vars s, t\n  t = \"T\"\n  s = \":t\" ## \"S\"\n  return s ## t\n", "", "TST"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body);
+        const std::string header = *c.arguments != '\0' ? "string proc h(a, b)\n" : "string proc h\n";
+        const std::string call = std::string("h(") + (*c.arguments != '\0' ? c.arguments : "1") + ")";
+        const std::string source = "global g\n"
+                                   "g = \"global\"\n"
+                                   "string proc main(k)\n"
+                                   "  vars first\n"
+                                   "  first = " +
+                                   call + "\n  return first ## \"/\" ## " + call + " ## \"/\" ## g\n" + header + c.body +
+                                   "proc twice(x)\n"
+                                   "  return x * 2\n"
+                                   "string proc other(x)\n"
+                                   "  vars s\n"
+                                   "  s = \"theirs\" ## x\n"
+                                   "  return s\n";
+        const std::string expected = std::string(c.value) + "/" + c.value + "/global|";
+        EXPECT_EQ(run_main(source, true), expected);
+        EXPECT_EQ(run_main(source, false), expected);
     }
 }
 
