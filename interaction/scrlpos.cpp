@@ -238,6 +238,8 @@ int scrl_ring_set_occurrences(ScrollArray* array, int k) {
     const int before = array->occurrences;
     if (ring_alone(array)) {
         const bool failed = scrl_store_resize(array, k) != 0;
+        // As for a ring: a failed resize leaves no more than k occurrences.
+        if (failed) array->occurrences = std::min(array->occurrences, k);
         if (array->occurrences != before) ring_indicators_mark(array);
         return failed ? -1 : 0;
     }

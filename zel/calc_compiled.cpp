@@ -129,10 +129,7 @@ struct CalcCompiled {
     // The last binding found name k at place k of the frame's declared
     // locals, for every name (see bind_in_place).
     bool in_places = false;
-    // A numeric program of one operator between two operands, each a bound
-    // name or a number literal (see take_pair).
-    bool pair = false;
-    // An assignment "x = x + 1" (see quick_assign).
+    // An assignment "x = x + 1" (see take_pair, quick_assign).
     bool counting_up = false;
 };
 
@@ -582,13 +579,13 @@ bool calls_on_numbers(const CalcCompiled* c) {
     return true;
 }
 
-// Notes a numeric program of one operator between two operands (a bound
-// name read as a number or a number literal each) as c's pair.
+// Notes whether a numeric program of one operator between two operands (a
+// bound name read as a number or a number literal each) counts its target
+// up by one.
 void take_pair(CalcCompiled* c) {
     const Step* steps = c->steps.data();
     auto operand = [](const Step& step) { return step.kind == kPushNumber || step.kind == kPushName; };
     if (c->steps.size() != 3 || steps[2].kind != kReduce || !operand(steps[0]) || !operand(steps[1])) return;
-    c->pair = true;
     c->counting_up = c->target >= 0 && steps[0].kind == kPushName && steps[0].index == c->target &&
                      steps[1].kind == kPushNumber && steps[1].number == 1.0 && steps[2].row == ROW_ADD;
 }
@@ -1923,11 +1920,14 @@ int calc_compiled_assign(CalcCompiled** slot, const char* text, int field, int o
     if (c != nullptr && c->joined_reads && calc_nesting() < CALC_NESTING_MAX) {
         // The string the general steps would store, as its store stores it.
         // (Counted as a nested evaluation, as the general steps' run is.)
+        // The bindings are copied: a read may run a scroll method's code,
+        // which may bind this text again for another frame.
         char joined[kConcatenationMax + 1];
-        ZelVariable* const* variables = bind_in_place(c);
+        ZelVariable* variables[kNamesMax];
+        const bool bound = bind(c, variables);
         ++calc_nesting();
         const bool joined_all =
-            variables != nullptr && join_reads(c, variables, calc_context_occurrence(field, occurrence), joined);
+            bound && join_reads(c, variables, calc_context_occurrence(field, occurrence), joined);
         --calc_nesting();
         if (joined_all) {
             zel_var_put(variables[c->target], joined);

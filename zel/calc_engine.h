@@ -304,6 +304,11 @@ struct CalcCallSite {
 // the last time is taken as a call again, without the item lookup, while
 // the site's notes still hold and no Zel variable of the name can be seen.
 int calc_open_paren_at(CalcContext* context, CalcCallSite* site);
+// Whether a reference by the record finds an item (a field, a local data
+// block entry, a variable, ...) at occurrence (the context's, as
+// calc_context_occurrence gives it): then "name(" is a substring of it, not
+// a call.
+bool calc_item_exists(const ItemRefParse* record, int occurrence);
 // Whether "(" after `name` at a compiled call site is a call by the site's
 // notes alone, as calc_open_paren_at decides it for a plain name (no
 // @-name) in a value expression: the notes hold and no Zel variable of the

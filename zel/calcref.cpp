@@ -103,14 +103,7 @@ CalcOperand* pop_integer(CalcContext* c, CalcOperand* node, int32_t* value) {
     return node;
 }
 
-bool item_exists(CalcContext* c, const ItemRefParse* record) {
-    ItemRefParse copy = build_copy(record);
-    ItemRef item;
-    fld_ref_init(&item);
-    bool found = fld_ref_build_zel(&copy, &item, c->occurrence, REF_WHOLE) != nullptr;
-    fld_ref_free(&item, 0);
-    return found;
-}
+bool item_exists(CalcContext* c, const ItemRefParse* record) { return calc_item_exists(record, c->occurrence); }
 
 // The occurrence a subscript value stands for: relative to the context's
 // occurrence when it carried a sign. -1 when it is negative, or 0 with a sign.
@@ -451,6 +444,15 @@ bool call_site_holds(const CalcCallSite* site) {
 }
 
 }  // namespace
+
+bool calc_item_exists(const ItemRefParse* record, int occurrence) {
+    ItemRefParse copy = build_copy(record);
+    ItemRef item;
+    fld_ref_init(&item);
+    const bool found = fld_ref_build_zel(&copy, &item, occurrence, REF_WHOLE) != nullptr;
+    fld_ref_free(&item, 0);
+    return found;
+}
 
 bool calc_call_site_takes(const CalcCallSite* site, const char* name) {
     return call_site_holds(site) && !zel_var_name_seen(name, site->name_hash);

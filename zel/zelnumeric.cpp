@@ -377,8 +377,10 @@ private:
         }
         emit(kStore, value.reg, 0, k);
         const char* step_text = skip(step->text);
-        Value by{false, literal(1.0)};
-        if (*step_text != '\0' && (!expression(step_text, &by) || by.truth)) {
+        Value by{};
+        if (*step_text == '\0') {
+            by = Value{false, literal(1.0)};
+        } else if (!expression(step_text, &by) || by.truth) {
             fail();
             return nullptr;
         }
@@ -630,24 +632,19 @@ bool screen_keeps_answers() {
     return screen == nullptr || (screen->named_field_count >= 0 && screen->group_table_size <= 1);
 }
 
-// Whether a reference by the plain name finds an item (a field, a local data
-// block entry, a variable, ...) at the occurrence: then "name(" is a
-// substring of it, not a call.
+// Whether "name(" is a substring of an item found by the plain name at the
+// context's occurrence, not a call.
 bool names_an_item(const std::string& name, int occurrence) {
     ItemRefParse record{};
     record.name_kind = REF_PARSE_NAME;
     std::memcpy(record.name, name.c_str(), name.size() + 1);
-    ItemRef item;
-    fld_ref_init(&item);
-    const bool found = fld_ref_build_zel(&record, &item, occurrence, REF_WHOLE) != nullptr;
-    fld_ref_free(&item, 0);
-    return found;
+    return calc_item_exists(&record, occurrence);
 }
 
 struct Binding {
     ZelProcedure* list;
     World world;
-    int occurrence;             // the calling frame's context occurrence
+    int occurrence;             // the calling frame's context occurrence, as calc_context_occurrence gives it
     uint64_t pass;
     bool transient = false;     // a variable took a name: nothing is kept
     std::vector<ZelNumeric*> touched;
@@ -714,7 +711,8 @@ bool ready(ZelNumeric* program, const ZelFrame* caller) {
     if (!screen_keeps_answers()) return false;
     const World world = world_now(caller->procedures);
     if (!(program->kept && program->world == world)) {
-        Binding b{caller->procedures, world, caller->context_occurrence, ++binding_passes, false, {}};
+        Binding b{caller->procedures, world, calc_context_occurrence(caller->context_field, caller->context_occurrence),
+                  ++binding_passes, false, {}};
         const bool bound = bind(program, &b);
         // A pass that failed leaves nothing kept but its entry's own answer
         // (a program it touched may be sound on its own).

@@ -506,9 +506,7 @@ ZelVariable* slot_declare(const ZelExecContext* context, const Declaration& d) {
     if (slot_find(local_slot(locals, hash), d.name, hash) != nullptr) return nullptr;
     if (!frame->slots_unlinked) frame->slot_hashes = 0;
     const size_t k = frame->slot_count;
-    KeptName kept;
-    std::memcpy(kept, d.name, sizeof kept);
-    ZelVariable& variable = slot_record(frame, k, kept, hash, d.size == 0 ? ZEL_VAR_SIZE_MAX : d.size);
+    ZelVariable& variable = slot_record(frame, k, d.name, hash, d.size == 0 ? ZEL_VAR_SIZE_MAX : d.size);
     if (frame->declared_count < ZEL_FRAME_DECLARED_MAX) frame->declared[frame->declared_count++] = &variable;
     frame->slot_count = static_cast<uint8_t>(k + 1);
     frame->slot_hashes |= uint64_t{1} << (hash & 63);
@@ -560,6 +558,22 @@ void argument_into_substring(ZelVariable* variable, int occurrence, int start, i
     if (n < room) std::memset(slot + start - 1 + n, 0, static_cast<size_t>(room - n));
 }
 
+// The number of a whole-number argument (argument index, its text stored
+// whole into the variable) is kept at once; an argument the caller wrote as
+// the digits of a number keeps that number unread. (A text cut to the
+// variable's size is read later as usual.)
+void argument_number_keep(const ZelFrame* frame, int index, ZelVariable* variable, const char* argument,
+                          size_t length) {
+    if (index < ZEL_FRAME_NUMBERED_MAX && ((frame->argument_numbered >> index) & 1u) != 0 &&
+        length <= sizeof variable->number_text) {
+        std::memcpy(variable->number_text, argument, length);
+        variable->number_length = static_cast<uint8_t>(length);
+        variable->number = frame->argument_numbers[index];
+    } else {
+        number_keep(variable, argument, length);
+    }
+}
+
 // Stores the frame's next arguments into a variable just declared, one per
 // occurrence. zero_filled: nothing was stored into it since it was made, so
 // its bytes after a text are zero already.
@@ -584,20 +598,8 @@ void arguments_into_new(ZelExecContext* context, ZelVariable* variable, bool zer
         } else {
             occurrence_store(variable, occurrence, argument, length);
         }
-        // The number of a whole-number argument is kept at once (a text
-        // cut to the size is read later as usual); an argument the caller
-        // wrote as the digits of a number keeps that number unread.
         if (occurrence == 1 && length <= static_cast<size_t>(variable->size)) {
-            const int index = context->next_argument - 1;
-            const ZelFrame* frame = context->frame;
-            if (index < ZEL_FRAME_NUMBERED_MAX && ((frame->argument_numbered >> index) & 1u) != 0 &&
-                length <= sizeof variable->number_text) {
-                std::memcpy(variable->number_text, argument, length);
-                variable->number_length = static_cast<uint8_t>(length);
-                variable->number = frame->argument_numbers[index];
-            } else {
-                number_keep(variable, argument, length);
-            }
+            argument_number_keep(context->frame, context->next_argument - 1, variable, argument, length);
         }
     }
 }
@@ -1154,6 +1156,9 @@ template <bool numbers>
             const size_t length = strnlen(text, ZEL_VAR_SIZE_MAX);
             std::memcpy(variable.data, text, length);
             variable.bytes_touched = true;
+            if (length <= static_cast<size_t>(variable.size)) {
+                argument_number_keep(frame, static_cast<int>(k), &variable, text, length);
+            }
             ++taken;
         }
         frame->declared[k] = &variable;
