@@ -90,14 +90,6 @@ int slot_store(ChunkStore* store, int n, const char* data, int wanted, int32_t a
     return 0;
 }
 
-int chunk_fetch(ChunkStore* store, ScrollRequest* r, int n) {
-    return slot_fetch(store, n, r->data, r->length, &r->attribute, &r->state);
-}
-
-int chunk_store(ChunkStore* store, const ScrollRequest* r, int n, const char* data, int32_t attribute, uint8_t state) {
-    return slot_store(store, n, data, r->length, attribute, state);
-}
-
 // A zero-filled chunk after `after` (or first), covering the next range.
 Chunk* chunk_add(ChunkStore* store, Chunk* after, int maximum) {
     auto* chunk = static_cast<Chunk*>(sm_fmalloc(sizeof(Chunk)));
@@ -145,7 +137,8 @@ int chunk_move(ChunkStore* store, ScrollRequest* r, long long destination, long 
     int result = count;
     for (long long d = destination; step < 0 ? d >= end : d <= end; d += step) {
         if (!own_value && (step < 0 ? source >= end : source <= r->last_used)) {
-            if (chunk_fetch(store, &moving, static_cast<int>(source)) != 0) {
+            if (slot_fetch(store, static_cast<int>(source), moving.data, moving.length, &moving.attribute,
+                           &moving.state) != 0) {
                 result = -1;
                 break;
             }
@@ -154,7 +147,7 @@ int chunk_move(ChunkStore* store, ScrollRequest* r, long long destination, long 
             own_value = true;
         }
         const ScrollRequest& from = own_value ? *r : moving;
-        if (chunk_store(store, r, static_cast<int>(d), from.data, from.attribute, from.state) != 0) {
+        if (slot_store(store, static_cast<int>(d), from.data, r->length, from.attribute, from.state) != 0) {
             result = -2;
             break;
         }
@@ -198,7 +191,7 @@ int mb_resize(ChunkStore* store, ScrollRequest* r) {
         if (reached > k) reached = k;
     }
     r->occurrences = reached;
-    for (int n = old + 1; n <= reached; ++n) chunk_store(store, r, n, r->data, r->attribute, r->state);
+    for (int n = old + 1; n <= reached; ++n) slot_store(store, n, r->data, r->length, r->attribute, r->state);
     return reached;
 }
 
@@ -230,9 +223,9 @@ extern "C" int sm_mbscroll(ScrollRequest* r, int operation) {
             r->handle = store;
             return 0;
         }
-        case SCRL_OP_FETCH: return store != nullptr ? chunk_fetch(store, r, r->occurrence) : -1;
+        case SCRL_OP_FETCH: return scrl_mb_fetch(r->handle, r->occurrence, r->data, r->length, &r->attribute, &r->state);
         case SCRL_OP_STORE:
-            return store != nullptr ? chunk_store(store, r, r->occurrence, r->data, r->attribute, r->state) : -1;
+            return scrl_mb_store(r->handle, r->occurrence, r->data, r->length, r->attribute, r->state);
         case SCRL_OP_INSERT: {
             if (store == nullptr) return -1;
             const long long room = static_cast<long long>(r->occurrences) - r->last_used;
