@@ -286,8 +286,7 @@ ItemRef* fld_ref_fill_from_element(ItemRef* ref, ElementRecord* element, int occ
     FieldRecord* field = element->field;
     ref->length = static_cast<uint8_t>(fld_value_length(field));
     if (ref->screen == nullptr) ref->screen = field->header.owner;
-    const FldItemHooks& hooks = fld_item_hooks();
-    if (field->scroll != nullptr && hooks.scroll_fetch != nullptr) {
+    if (fld_has_scroll_store(field)) {
         ElementRecord* shown = element;
         if (occurrence > 0) {
             if (occurrence > fld_max_occurrences(field)) return nullptr;
@@ -308,7 +307,7 @@ ItemRef* fld_ref_fill_from_element(ItemRef* ref, ElementRecord* element, int occ
             ref->protect = flags_from->protect;
             ref->state = flags_from->state;
             ref->attribute = flags_from->occurrence_attribute;
-            if (mode != REF_WHOLE && hooks.scroll_fetch(ref, field, occurrence) != 0)
+            if (mode != REF_WHOLE && fld_item_hooks().scroll_fetch(ref, field, occurrence) != 0)
                 ref->flags |= REF_NO_VALUE;
             if (ref->screen != nullptr && (ref->screen->flags & SCR_LDB)) ref->kind |= REF_LDB;
             return ref;
@@ -349,6 +348,14 @@ ItemRef* fill_ldb_aware(ItemRef* ref, ElementRecord* element, int occurrence, in
     return fld_ref_fill_from_element(ref, element, occurrence, mode);
 }
 
+// Fills ref for element e of screen at occurrence (0: the context's).
+ItemRef* fill_on_screen(ItemRef* ref, ScreenRecord* screen, ElementRecord* e, int occurrence, int mode) {
+    if (occurrence != 0) ref->flags |= REF_OCC_GIVEN;
+    if (occurrence < 0) return nullptr;
+    ref->screen = screen;
+    return fill_ldb_aware(ref, e, occurrence, mode);
+}
+
 }  // namespace
 
 ItemRef* fld_ref_for_fldno(ItemRef* ref, ScreenRecord* screen, int field, int element, int occurrence, int mode) {
@@ -360,10 +367,7 @@ ItemRef* fld_ref_for_fldno(ItemRef* ref, ScreenRecord* screen, int field, int el
         e = &e->field->elements[element - 1];
         ref->flags |= REF_ELEMENTS;
     }
-    if (occurrence != 0) ref->flags |= REF_OCC_GIVEN;
-    if (occurrence < 0) return nullptr;
-    ref->screen = screen;
-    return fill_ldb_aware(ref, e, occurrence, mode);
+    return fill_on_screen(ref, screen, e, occurrence, mode);
 }
 
 ItemRef* fld_ref_for_element(ItemRef* ref, ElementRecord* element, int occurrence, int mode) {
@@ -440,20 +444,13 @@ ItemRef* fld_ref_build_widget(const ItemRefParse* parse, ItemRef* ref, ScreenRec
         occurrence = parse->subscript;
     }
     // The widget's first element is the screen's element of its number as a
-    // rule: filled at once, as fld_ref_for_fldno fills it.
+    // rule: filled at once, without looking the number up.
     ElementRecord* first = &widget->elements[0];
     const int number = first->field_number;
-    ItemRef* filled = nullptr;
-    if (number >= 1 && number <= screen->element_count && screen->elements != nullptr &&
-        screen->elements[number - 1] == first && first->field != nullptr) {
-        if (occurrence != 0) ref->flags |= REF_OCC_GIVEN;
-        if (occurrence >= 0) {
-            ref->screen = screen;
-            filled = fill_ldb_aware(ref, first, occurrence, mode);
-        }
-    } else {
-        filled = fld_ref_for_fldno(ref, screen, number, 0, occurrence, mode);
-    }
+    ItemRef* const filled = number >= 1 && number <= screen->element_count && screen->elements != nullptr &&
+                                    screen->elements[number - 1] == first && first->field != nullptr
+                                ? fill_on_screen(ref, screen, first, occurrence, mode)
+                                : fld_ref_for_fldno(ref, screen, number, 0, occurrence, mode);
     if (filled == nullptr) {
         fld_ref_free(ref, 0);
         return nullptr;
