@@ -1,6 +1,16 @@
 #!/usr/bin/env bash
-# Builds the runtime and runs the main job. Usage: bash scripts/run.sh
+# Builds the runtime and runs the main job.
+# Usage: bash scripts/run.sh [--postgres] [screen] [-gui]
+# With --postgres the sample runs on a PostgreSQL server through the ODBC
+# engine: a throw-away server (scripts/pg_test_server.sh) with an ODBC data
+# source of its own, both gone when the sample ends.
 set -euo pipefail
+postgres=0
+arguments=()
+for argument in "$@"; do
+    if [ "$argument" = "--postgres" ]; then postgres=1; else arguments+=("$argument"); fi
+done
+set -- "${arguments[@]}"
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=$here/build
 bash "$here/scripts/deps.sh"
@@ -12,6 +22,23 @@ cmake --build "$build" -j "$(nproc)"
 # The sample application (examples/README.md) in this terminal. Its database
 # is made on the first run in build/examples/run and kept between runs.
 work=$build/examples/run
+ini=$build/examples/sample.ini
+if [ "$postgres" = 1 ]; then
+    # The server and the ODBC configuration live in temporary folders; the
+    # sample's tables are made on its first connection to the new server.
+    pg_env=$(bash "$here/scripts/pg_test_server.sh" start)
+    if [ -z "$pg_env" ]; then
+        echo "run.sh: --postgres needs PostgreSQL (scripts/deps.sh installs it)" >&2
+        exit 1
+    fi
+    eval "$pg_env"
+    odbc_dir=$(mktemp -d /tmp/ost-odbc.XXXXXX)
+    trap 'bash "$here/scripts/pg_test_server.sh" stop "$OST_PG_DATA"; rm -rf "$odbc_dir"' EXIT
+    bash "$here/scripts/pg_odbc_source.sh" "$odbc_dir" stockdb
+    export ODBCSYSINI=$odbc_dir ODBCINI=$odbc_dir/odbc.ini
+    work=$build/examples/run-pg
+    ini=$build/examples/sample-pg.ini
+fi
 mkdir -p "$work"
 cd "$work"
 export SMBASE=$build/base
@@ -34,4 +61,9 @@ for argument in "$@"; do
         echo "No display: the run is headless; its picture is $WINSYS_SHOTS/screen.png, and the lines typed here are its input."
     fi
 done
-exec "$build/app/ostrun32" "${@:-stock}" -ini "$build/examples/sample.ini"
+if [ "$postgres" = 1 ]; then
+    # Not exec: the server is stopped when the sample ends.
+    "$build/app/ostrun32" "${@:-stock}" -ini "$ini"
+else
+    exec "$build/app/ostrun32" "${@:-stock}" -ini "$ini"
+fi
