@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "support/ptyprogram.h"
+#include "support/samplesession.h"
 #include "support/tempdir.h"
 #include "support/vtscreen.h"
 
@@ -62,121 +63,7 @@ const std::string kCtrlF10 = "\x1b[21;5~";
 constexpr int kLines = 25;
 constexpr int kColumns = 80;
 
-// The sample application in a pseudo-terminal, its output read through the
-// terminal emulator of the tests.
-class SampleSession {
-public:
-    // first_path, when given, is searched before the sample's own folder.
-    explicit SampleSession(const std::string& work, const std::string& first_path = "", int lines = kLines,
-                           int columns = kColumns, const std::vector<std::string>& extra = {})
-        : examples_(env_dir("OST_BINARY_DIR") + "/examples"),
-          program_({program_path(), "-ini", examples_ + "/sample.ini", "stock"},
-                   environment(examples_, first_path, extra), work, Program::Input::kTerminal, lines, columns),
-          screen_(lines, columns) {}
-
-    static bool built() { return std::filesystem::exists(env_dir("OST_BINARY_DIR") + "/examples/sample.lib"); }
-
-    Program& program() { return program_; }
-    const ost_test::VtScreen& screen() { return screen_; }
-
-    // Types the keys and waits until the screen shows the text.
-    bool type_until(const std::string& keys, const std::string& text) {
-        program_.type(keys);
-        return wait_shows(text);
-    }
-    bool wait_shows(const std::string& text) { return wait([&] { return screen_.shows(text); }); }
-    // The terminal window takes a new size; the screen is read again when the
-    // program has redrawn it.
-    void resize(int lines, int columns) {
-        update();
-        screen_.resize(lines, columns);
-        program_.resize(lines, columns);
-        settle();
-    }
-    // Something else writes to the terminal over the program's screen.
-    void scribble(const std::string& bytes) {
-        update();
-        screen_.feed(bytes);
-    }
-    bool wait_gone(const std::string& text) { return wait([&] { return !screen_.shows(text); }); }
-    // Types the keys and reads until the program has been quiet a while.
-    void type_and_settle(const std::string& keys) {
-        program_.type(keys);
-        settle();
-    }
-    void settle() {
-        size_t seen = program_.output().size();
-        for (int quiet = 0; quiet < 3;) {
-            program_.read_some(100);
-            update();
-            quiet = program_.output().size() == seen ? quiet + 1 : 0;
-            seen = program_.output().size();
-        }
-    }
-    // The cells nobody can read, as a message naming the screen; empty when
-    // every cell can be read.
-    std::string unreadable(const char* where) {
-        settle();
-        const auto cells = screen_.unreadable();
-        if (cells.empty()) return "";
-        std::string out = std::string(where) + ": " + std::to_string(cells.size()) + " unreadable cells, first at row " +
-                          std::to_string(cells[0].row) + " column " + std::to_string(cells[0].column) + "\n";
-        return out + screen_.text();
-    }
-    // The row that shows the text, or an empty text.
-    std::string row_with(const std::string& text) const {
-        for (int r = 0; r < screen_.lines(); ++r)
-            if (screen_.row(r).find(text) != std::string::npos) return screen_.row(r);
-        return "";
-    }
-    // The cell where the text starts on the screen.
-    const ost_test::VtScreen::Cell* cell_of(const std::string& text) const {
-        for (int r = 0; r < screen_.lines(); ++r) {
-            const size_t at = screen_.row(r).find(text);
-            if (at != std::string::npos) return &screen_.cell(r, static_cast<int>(at));
-        }
-        return nullptr;
-    }
-
-private:
-    static std::vector<std::string> environment(const std::string& examples, const std::string& first_path,
-                                                const std::vector<std::string>& extra) {
-        std::vector<std::string> env = base_env(env_dir("OST_BASE_DIR"));
-        env.push_back("SMFLIBS=" + examples + "/sample.lib");
-        env.push_back("SMPATH=" + (first_path.empty() ? examples : first_path + "|" + examples));
-        env.push_back("SMINITZEL=sample.zel");
-        // A variable given again takes the place of the one above.
-        for (const std::string& added : extra) {
-            const std::string name = added.substr(0, added.find('=') + 1);
-            std::erase_if(env, [&](const std::string& e) { return e.rfind(name, 0) == 0; });
-            env.push_back(added);
-        }
-        return env;
-    }
-    void update() {
-        const std::string& all = program_.output();
-        screen_.feed(std::string_view(all).substr(fed_));
-        fed_ = all.size();
-    }
-    template <typename Done>
-    bool wait(Done done) {
-        const auto end = std::chrono::steady_clock::now() + kPatience;
-        while (std::chrono::steady_clock::now() < end) {
-            update();
-            if (done()) return true;
-            if (!program_.read_some(50)) {
-                update();
-                return done();
-            }
-        }
-        return false;
-    }
-
-    std::string examples_;
-    Program program_;
-    ost_test::VtScreen screen_;
-    size_t fed_ = 0;
-};
+using ost_test::SampleSession;
 
 
 // From the start screen: F7 opens the orders screen and F3 selects customer 1
