@@ -213,10 +213,14 @@ void dbi_msg_wrap(const char* text, std::string& out, int width, int indent) {
     const char* rest = text != nullptr ? text : "";
     bool first = true;
     do {
-        size_t length = std::strlen(rest);
+        // A line break in the text (a server's message often has several
+        // lines) ends a line of the column as well; it is not shown.
+        const char* newline = std::strchr(rest, '\n');
+        size_t length = newline != nullptr ? static_cast<size_t>(newline - rest) : std::strlen(rest);
         size_t take = length;
-        size_t skip = length;
-        if (length > static_cast<size_t>(width)) {
+        size_t skip = newline != nullptr ? length + 1 : length;
+        while (take > 0 && (rest[take - 1] == '\r' || rest[take - 1] == ' ')) --take;
+        if (take > static_cast<size_t>(width)) {
             // Break at the last blank that leaves a line of at most width
             // characters; a word longer than the line is cut.
             size_t blank = static_cast<size_t>(width);

@@ -182,6 +182,9 @@ TEST_F(Status, MessagesWrapAtWordBoundaries) {
         {"one two three", 7, 2, "one two%N  three%N"},
         {"abcdefghijkl", 5, 1, "abcde%N fghij%N kl%N"},
         {"a  b", 1, 0, "a%Nb%N"},
+        // A server's message of several lines: each line of its own, indented.
+        {"ERROR: taken\nDETAIL:  Key (id)=(1) exists.", 14, 2, "ERROR: taken%N  DETAIL:  Key%N  (id)=(1)%N  exists.%N"},
+        {"no\r\nway", 10, 1, "no%N way%N"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
