@@ -259,7 +259,8 @@ TEST(SampleApplication, ItsZelModuleCompiles) {
         if (p->header != nullptr) names.emplace_back(p->header);
     }
     zel_procedures_free(procedures);
-    EXPECT_EQ(names, (std::vector<std::string>{"stock_connect", "orders_tables_make", "orders_tables_check",
+    EXPECT_EQ(names, (std::vector<std::string>{"stock_connect", "sample_tables_check", "orders_tables_make",
+                                               "stock_datasource_connect", "stock_table_probe",
                                                "orders_tables_probe", "sample_quiet(statement, engine, context)",
                                                "orders_open", "orders_leave", "stock_keep", "stock_leave",
                                                "stock_open", "stock_clear", "stock_save", "stock_find", "stock_list",
