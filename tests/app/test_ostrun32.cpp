@@ -27,9 +27,6 @@ std::string env_dir(const char* name) {
 
 using Program = ost_test::PtyProgram;
 
-// Guards against a program that hangs; never a measure of speed.
-constexpr auto kPatience = std::chrono::seconds(30);
-
 std::string program_path() { return env_dir("OST_BINARY_DIR") + "/app/ostrun32"; }
 
 std::vector<std::string> base_env(const std::string& base) {
