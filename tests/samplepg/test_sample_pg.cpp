@@ -50,10 +50,11 @@ struct Step {
 
 // The session: items saved, found and listed, the report written; on the
 // orders screen a quantity changed and an order added and saved, an order
-// number that is taken refused by the engine, the question before changes
-// are discarded, an order deleted, and a new customer with an order.
-const std::vector<Step>& script() {
-    static const std::vector<Step> steps = {
+// number that is taken refused by the engine with its message (the text
+// given), the question before changes are discarded, an order deleted, and a
+// new customer with an order.
+std::vector<Step> script(const std::string& duplicate_message) {
+    return {
         {"", "An item number from 1 to 9999"},
         {kHome + "7" + kTab + "Bolts" + kTab + "120" + kF2, "Saved item 7."},
         {kF5, "Cleared."},
@@ -70,7 +71,7 @@ const std::vector<Step>& script() {
         {kTab + kTab + kTab + kTab + "103" + kTab + "12" + kTab + "4", ""},
         {kF2, ""},
         // Order 101 again: the engine refuses it; the message is acknowledged.
-        {kTab + "101" + kTab + "30" + kF2, "uplicate"},
+        {kTab + "101" + kTab + "30" + kF2, duplicate_message},
         {"\r", ""},
         {" ", ""},
         // F7 asks before it discards the refused line; Enter (Cancel) stays,
@@ -92,16 +93,16 @@ const std::vector<Step>& script() {
         {kCtrlX, "Exit the application?"},
         {"\r", ""},
     };
-    return steps;
 }
 
 // Runs the script on the sample started with the initialisation file in the
 // work folder; false with the screen when a step does not show its text.
 ::testing::AssertionResult run_script(const std::string& work, const std::string& ini,
-                                      const std::vector<std::string>& env) {
+                                      const std::vector<std::string>& env, const std::string& duplicate_message) {
     SampleSession s(work, "", 25, 80, env, ini);
-    for (size_t k = 0; k < script().size(); ++k) {
-        const Step& step = script()[k];
+    const std::vector<Step> steps = script(duplicate_message);
+    for (size_t k = 0; k < steps.size(); ++k) {
+        const Step& step = steps[k];
         if (step.shows.empty()) {
             s.type_and_settle(step.keys);
         } else if (!s.type_until(step.keys, step.shows)) {
@@ -168,6 +169,7 @@ protected:
         if (!SampleSession::built()) GTEST_SKIP() << "the sample application is not built";
         if (std::getenv("OST_PG_PORT") == nullptr)
             GTEST_SKIP() << "no PostgreSQL test server: run scripts/pg_test_server.sh start (it sets OST_PG_PORT)";
+        if (std::system("command -v psql >/dev/null 2>&1") != 0) GTEST_SKIP() << "psql is not installed";
         database_ = "sample_" + std::to_string(getpid());
         server_ = "psql -X -q -h '" + env_or("OST_PG_HOST", "127.0.0.1") + "' -p '" + env_or("OST_PG_PORT", "5432") +
                   "' -U '" + env_or("OST_PG_USER", "ost") + "'";
@@ -216,8 +218,8 @@ protected:
 TEST_F(SampleOnPostgres, TheSameKeysGiveTheSameRowsAndReport) {
     ost_test::TempDir on_pg;
     ost_test::TempDir on_vdb;
-    ASSERT_TRUE(run_script(on_pg.path(), "sample-pg.ini", odbc_env()));
-    ASSERT_TRUE(run_script(on_vdb.path(), "sample.ini", {}));
+    ASSERT_TRUE(run_script(on_pg.path(), "sample-pg.ini", odbc_env(), "duplicate key value violates"));
+    ASSERT_TRUE(run_script(on_vdb.path(), "sample.ini", {}, "Duplicate Key Found in Table View ord"));
 
     EXPECT_EQ(pg_rows("SELECT qty FROM orders WHERE order_id = 101"), "95\n");
     EXPECT_EQ(pg_rows(kTables[0]), "7|Bolts|120\n12|Nails|900\n30|Bar|5\n");
