@@ -59,10 +59,16 @@ start() {
     chmod 755 "$data"
     [ "$(id -u)" = 0 ] && chown postgres "$data"
     port=$(free_port)
-    as_server_user "$bin/initdb" -D "$data/db" -U "$user" -A trust -E UTF8 >"$data/initdb.log" 2>&1
-    as_server_user "$bin/pg_ctl" -D "$data/db" -l "$data/server.log" -w -t 60 \
-        -o "-p $port -c listen_addresses=127.0.0.1 -k $data -c fsync=off" start >/dev/null
-    as_server_user "$bin/createdb" -h 127.0.0.1 -p "$port" -U "$user" "$db"
+    # A start that fails (or is interrupted) leaves no server and no folder.
+    if ! as_server_user "$bin/initdb" -D "$data/db" -U "$user" -A trust -E UTF8 >"$data/initdb.log" 2>&1 ||
+        ! as_server_user "$bin/pg_ctl" -D "$data/db" -l "$data/server.log" -w -t 60 \
+            -o "-p $port -c listen_addresses=127.0.0.1 -k $data -c fsync=off" start >/dev/null ||
+        ! as_server_user "$bin/createdb" -h 127.0.0.1 -p "$port" -U "$user" "$db"; then
+        echo "pg_test_server: the server could not be started" >&2 || true
+        stop "$data"
+        rm -rf "$data"
+        return 1
+    fi
     echo "export OST_PG_PORT=$port OST_PG_HOST=127.0.0.1 OST_PG_USER=$user OST_PG_DB=$db OST_PG_DATA=$data"
 }
 

@@ -26,14 +26,28 @@ ini=$build/examples/sample.ini
 if [ "$postgres" = 1 ]; then
     # The server and the ODBC configuration live in temporary folders; the
     # sample's tables are made on its first connection to the new server.
+    # Both are removed however the run ends: a hang-up or an interrupt while
+    # the server starts waits until it is known, and none cuts the clean-up
+    # short.
+    OST_PG_DATA=""
+    odbc_dir=""
+    pg_clean_up() {
+        trap '' HUP INT TERM
+        if [ -n "$OST_PG_DATA" ]; then bash "$here/scripts/pg_test_server.sh" stop "$OST_PG_DATA" || true; fi
+        if [ -n "$odbc_dir" ]; then rm -rf "$odbc_dir"; fi
+    }
+    trap pg_clean_up EXIT
+    trap '' HUP INT TERM
     pg_env=$(bash "$here/scripts/pg_test_server.sh" start)
     if [ -z "$pg_env" ]; then
         echo "run.sh: --postgres needs PostgreSQL (scripts/deps.sh installs it)" >&2
         exit 1
     fi
     eval "$pg_env"
+    trap 'exit 129' HUP
+    trap 'exit 130' INT
+    trap 'exit 143' TERM
     odbc_dir=$(mktemp -d /tmp/ost-odbc.XXXXXX)
-    trap 'bash "$here/scripts/pg_test_server.sh" stop "$OST_PG_DATA"; rm -rf "$odbc_dir"' EXIT
     bash "$here/scripts/pg_odbc_source.sh" "$odbc_dir" stockdb
     export ODBCSYSINI=$odbc_dir ODBCINI=$odbc_dir/odbc.ini
     work=$build/examples/run-pg
