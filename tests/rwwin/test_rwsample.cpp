@@ -133,6 +133,23 @@ TEST_F(RwSamplePrinting, TheGenericPrinterPrintsTheTextAndAFailedSpoolIsNoPrinte
     EXPECT_EQ(copy.find("%!PS"), std::string::npos);
 }
 
+// The viewer's F2 asks the print dialog; its choice prints the viewed pages
+// through the same settings file and spool command.
+TEST_F(RwSamplePrinting, TheViewersPrintGoesThroughThePrintDialogToTheSpoolCommand) {
+    settings("Office laser", 0);
+    winsys::Script steps;
+    steps.type("7").key(VK_TAB).type("Bolts").key(VK_TAB).type("120").key(VK_F2);
+    steps.menu("Stock/View the report");
+    steps.key(VK_F2).answer_print("winsys printer");
+    steps.key(VK_ESCAPE);
+    steps.key(VK_F4, winsys::kAlt).key(VK_RETURN);
+    EXPECT_EQ(run(steps), 0);
+    const std::string copy = printed();
+    EXPECT_EQ(copy.rfind("%!PS", 0), 0u) << copy.substr(0, 200);
+    EXPECT_NE(copy.find("Bolts"), std::string::npos);
+    EXPECT_TRUE(winsys::printed_documents().empty());
+}
+
 // Whether any window under the MDI client drew a text holding the part.
 bool some_window_drew(const std::string& part) {
     struct Search {
