@@ -32,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "shared/samplerun.h"
 #include "xserver.h"
 
 extern char** environ;
@@ -39,35 +40,17 @@ extern char** environ;
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::median;
+using bench::ms_since;
 
 constexpr double kPatienceMs = 30000;
 
 std::string g_build;
 std::string g_work;
 
-double ms_since(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> v) {
-    if (v.empty()) return -1;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 std::vector<std::string> sample_environment(const std::vector<std::string>& more) {
-    const std::string examples = g_build + "/examples";
-    std::vector<std::string> env = {"SMBASE=" + g_build + "/base",
-                                    "TERM=xterm",
-                                    "PATH=/usr/bin:/bin",
-                                    "HOME=" + g_work,
-                                    "ASAN_OPTIONS=detect_leaks=0",
-                                    "SMFLIBS=" + examples + "/sample.lib",
-                                    "SMPATH=" + examples + "|" + g_build + "/base",
-                                    "SMINITZEL=sample.zel"};
-    env.insert(env.end(), more.begin(), more.end());
-    return env;
+    return bench::sample_environment(g_build, g_work, g_build + "/examples/sample.lib", more);
 }
 
 pid_t start(const std::vector<std::string>& args, const std::vector<std::string>& env) {
@@ -207,9 +190,7 @@ double headless_first_idle() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    g_build = fs::absolute(argc > 1 ? fs::path(argv[1]) : fs::canonical("/proc/self/exe").parent_path().parent_path())
-                  .lexically_normal()
-                  .string();
+    g_build = bench::build_dir(argc, argv);
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
     char pattern[] = "/tmp/startup_bench.XXXXXX";
     if (mkdtemp(pattern) == nullptr) return 1;

@@ -31,12 +31,15 @@
 #include <vector>
 
 #include "support/ptyprogram.h"
+#include "shared/samplerun.h"
 #include "support/vtscreen.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::median;
+using bench::ms_since;
 
 constexpr int kItems = 25;
 constexpr int kLines = 25, kColumns = 80;
@@ -48,29 +51,8 @@ const std::string kRight = "\x1b[C", kDown = "\x1b[B", kEsc = "\x1b";
 std::string g_build;
 std::string g_work;
 
-double ms_since(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> v) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 std::vector<std::string> environment(const std::vector<std::string>& more) {
-    const std::string examples = g_build + "/examples";
-    std::vector<std::string> env = {"SMBASE=" + g_build + "/base",
-                                    "TERM=xterm",
-                                    "PATH=/usr/bin:/bin",
-                                    "HOME=" + g_work,
-                                    "TMP=" + g_work,
-                                    "ASAN_OPTIONS=detect_leaks=0",
-                                    "SMFLIBS=" + g_work + "/sample.lib",
-                                    "SMPATH=" + examples + "|" + g_build + "/base",
-                                    "SMINITZEL=sample.zel"};
-    env.insert(env.end(), more.begin(), more.end());
-    return env;
+    return bench::sample_environment(g_build, g_work, g_work + "/sample.lib", more);
 }
 
 bool run(const std::string& command) { return std::system(("cd '" + g_work + "' && " + command).c_str()) == 0; }
@@ -233,9 +215,7 @@ bool windows_rounds(int rounds, std::vector<double>* viewer, std::vector<double>
 }  // namespace
 
 int main(int argc, char** argv) {
-    g_build = fs::absolute(argc > 1 ? fs::path(argv[1]) : fs::canonical("/proc/self/exe").parent_path().parent_path())
-                  .lexically_normal()
-                  .string();
+    g_build = bench::build_dir(argc, argv);
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
     char pattern[] = "/tmp/viewer_bench.XXXXXX";
     if (mkdtemp(pattern) == nullptr) return 1;
