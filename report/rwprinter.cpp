@@ -45,6 +45,12 @@ constexpr int kPageHeightDefault = 15840;   // 11 in
 
 RwPrinterSettings g;
 
+// Whether the printer driver is the Windows side's own, which hands the
+// pages to its printer itself. Every other printer driver writes a file (the
+// spool file or a temporary one) or the spool destination, and the spool
+// command takes it from there, with or without Windows printing's dialogs.
+bool windows_side_prints() { return !g.gui_driver.empty() && g.driver == g.gui_driver; }
+
 // ---- The settings file ------------------------------------------------------------------
 
 // The string keys in the order a written file holds them.
@@ -307,7 +313,7 @@ RwHandle rw_printer_device_open(int kind, RwRunRequest* request) {
         if (g.output.empty() || rw_confirm_overwrite(g.output.c_str()) == 0) return 0;
     } else if (kind == RW_PRINTER_PRINT) {
         g.output.clear();
-        if (g.pipe_output == 0 && !g.gui) {
+        if (g.pipe_output == 0 && !windows_side_prints()) {
             if (!g.spool_file.empty()) {
                 g.output = g.spool_file;
             } else if (char* temp = rw_temp_create(".prn")) {
@@ -348,18 +354,20 @@ RwHandle rw_printer_device_open(int kind, RwRunRequest* request) {
     return device;
 }
 
-void rw_printer_finish() {
-    if (g.gui || g.output.empty()) return;
+int rw_printer_finish() {
+    if (windows_side_prints() || g.output.empty()) return 0;
+    int result = 0;
     if (g.pipe_output == 0 && !g.spool_command.empty()) {
         int attribute = 0;
         const char* shown = msgl_current(&attribute);
         const std::string saved = shown != nullptr ? shown : "";
         sm_d_msg_line("Sending output...", kMessageAttribute);
-        rw_spool_send(g.spool_command.c_str(), g.output.c_str(), 0);
+        result = rw_spool_send(g.spool_command.c_str(), g.output.c_str(), 0);
         sm_d_msg_line(saved.c_str(), attribute);
     }
     if (g.output != g.spool_file) std::remove(g.output.c_str());
     g.output.clear();
+    return result;
 }
 
 // ---- The viewer's printing and the dialogs -------------------------------------------------
@@ -419,8 +427,8 @@ extern "C" int sm_rw_view_print(void) {
     const int to = g.range ? g.to : viewer_last_page();
     const int result = rw_device_print_metafile(device, reader, from, to);
     rw_device_close(device);
-    if (!to_file) rw_printer_finish();
-    return result == 0 ? 0 : -1;
+    const int spooled = to_file ? 0 : rw_printer_finish();
+    return result == 0 && spooled == 0 ? 0 : -1;
 }
 
 extern "C" int sm_rw_view_printer_getoutput(void) {

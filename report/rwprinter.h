@@ -97,8 +97,9 @@ bool rw_printer_gui_check();
 // it cannot be opened (after the error) or the user refused the file.
 RwHandle rw_printer_device_open(int kind, RwRunRequest* request);
 // After printing: runs the spool command with the output file (without pipe
-// output) and removes the output file unless it is the spool file.
-void rw_printer_finish();
+// output) and removes the output file unless it is the spool file. 0, or 1
+// when the spool command failed (after the error).
+int rw_printer_finish();
 
 // Functions of the dialogs and the viewer's printing.
 extern "C" int sm_rw_view_printer_dialog(const char* which);

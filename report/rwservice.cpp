@@ -398,7 +398,9 @@ namespace {
 
 // The poll's timer: after the interval without a key it pushes back APP20,
 // which ends the poll, unless a window was opened meanwhile, the system menu
-// runs or a key arrives within a tenth of a second.
+// runs or a key arrives within a tenth of a second. The poll itself ends as
+// soon as no key waits, so the timer only ends a read that waiting input did
+// not finish (the start of a key sequence that never completes).
 int g_poll_windows = 0;
 int poll_timer(int) {
     if (scr_window_count() > g_poll_windows || inp_system_menu_active() || sm_keyhit(1) != 0) return 0;
@@ -422,6 +424,12 @@ int rw_poll_keys(int interval) {
     sm_install(IK_KEY_TIMERS, &timer, &one);
     int key = 0;
     while (scr_window_count() >= start) {
+        // The keys that wait are answered; once none waits, and no window
+        // opened meanwhile is still open, the report goes on at once.
+        if (scr_window_count() == start && !inp_system_menu_active() && sm_keyhit(0) == 0) {
+            key = 0;
+            break;
+        }
         key = sm_getkey();
         // As in the screen manager's key loop, the presentation layer turns
         // its events into keys: a menu choice becomes XCTL with its control

@@ -115,5 +115,8 @@ ScreenRecord* rw_screen_pop();
 
 // Polls keys while a report is produced: 0 at once when no key waits;
 // otherwise runs the control strings of the keys read (keys 256 and EXIT
-// close the top window) until a key without one, which is returned.
+// close the top window) until a key without one, which is returned, or until
+// no key waits and no window the keys opened is still open (0). It never
+// waits for a key that is not there: the interval in tenths of a second only
+// ends a read that waiting input did not finish.
 int rw_poll_keys(int interval);

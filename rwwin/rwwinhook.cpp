@@ -16,6 +16,7 @@
 #include "report/rwviewer.h"
 #include "screens/fonts.h"
 #include "sm_rw.h"
+#include "winsys/testing.h"
 
 namespace {
 
@@ -55,9 +56,14 @@ void text_extent(int descriptor, RwGuiTextExtent* extent) {
 }
 
 // A printer request through the "windows" driver's dialog: -2 for a release
-// (code 4), -1 otherwise; 0 without the driver.
+// (code 4), -1 otherwise; 0 without the driver. The window layer's printers
+// give real output only in files named for them, so outside a test the
+// Windows side has no default printer: the report writer then prints through
+// its own drivers, the printer settings file and the spool command, as in a
+// terminal, and the print dialogs still choose pages and paper.
 int printer_request(PrinterRequest* request) {
     if (request == nullptr) return 0;
+    if ((request->code & PRQ_DEFAULT) && !winsys::printers_keep_pages()) return 0;
     const DriverRecord* row = rw_driver_lookup("windows");
     if (row == nullptr || row->entry == nullptr) return 0;
     if (request->code & PRQ_DEFAULT) {

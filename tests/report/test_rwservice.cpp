@@ -294,7 +294,9 @@ int app_timer(int) {
     return 0;
 }
 
-TEST_F(RwPollTest, WithoutAKeyTheTimerEndsThePollAndEverythingIsPutBack) {
+// The keys that wait are answered and the poll ends at once: it never waits
+// out its interval for a key that is not there.
+TEST_F(RwPollTest, AfterTheWaitingKeysThePollEndsAtOnceAndEverythingIsPutBack) {
     rw_test::RwTest::close_all();
     ost_test::TempDir dir;
     const std::string base = ost_test::ScreenBuilder("base", 10, 40).write(dir, "base.scr");
@@ -308,8 +310,8 @@ TEST_F(RwPollTest, WithoutAKeyTheTimerEndsThePollAndEverythingIsPutBack) {
     ASSERT_EQ(sm_putxctrl(PF1, "^nop", 1), 0);
     term_.key(PF1);
     const uint32_t started = term_.now();
-    EXPECT_EQ(rw_poll_keys(5), APP20);
-    EXPECT_GE(term_.now() - started, 500u);   // after the interval
+    EXPECT_EQ(rw_poll_keys(5), 0);
+    EXPECT_LT(term_.now() - started, 100u);   // the clock read no wait for a key
     EXPECT_EQ(term_.pending_input(), 0u);
     // The application's timer list and the two mappings are back.
     count = -1;

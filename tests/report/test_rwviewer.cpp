@@ -354,6 +354,30 @@ TEST_F(RwPreviewTest, ThePagesShowWhileTheyAreWritten) {
     EXPECT_EQ(viewer_reader(), nullptr);
 }
 
+// The run never waits for keys: no page costs time on the clock, and a page
+// key typed while the run goes on turns the viewer's page at once.
+TEST_F(RwPreviewTest, ThePagesFollowWithoutAWaitAndAPageKeyIsAnsweredDuringTheRun) {
+    const RwHandle device = open_preview();
+    ASSERT_NE(device, 0u);
+    const uint32_t started = term_.now();
+    for (int n = 1; n <= 7; ++n) {
+        const std::string text = "Line " + std::to_string(n);
+        EXPECT_EQ(item(device, text.c_str()), 0);
+        EXPECT_EQ(rw_device_end_page(device), 0);
+        if (n == 3) term_.key(SPGU);   // the next page, while page 4 is written
+        if (n == 4) {
+            EXPECT_EQ(message_line(), "Page 2 of 3 (Running...)");   // page 4 is still open
+        }
+    }
+    rw_device_close(device);
+    EXPECT_EQ(term_.now(), started);
+    EXPECT_EQ(message_line(), "Page 2 of 7");
+    EXPECT_EQ(text_at(1, 3), "Line 2");
+    menu("view_lastpage");
+    EXPECT_EQ(text_at(1, 3), "Line 7");
+    menu("file_exit");
+}
+
 TEST_F(RwPreviewTest, ClosingTheViewerStopsTheRun) {
     const RwHandle device = open_preview();
     ASSERT_NE(device, 0u);

@@ -19,6 +19,7 @@
 #include "mswin/mwcontext.h"
 #include "report/rwprops.h"
 #include "screens/screenrec.h"
+#include "sm_field.h"
 #include "sm_prop.h"
 #include "support/childrun.h"
 #include "support/mswin_harness.h"
@@ -59,6 +60,94 @@ TEST_F(RwSample, PrintTheReportPrintsOnTheDefaultPrinter) {
     EXPECT_TRUE(log_has(d.logs[0], "Stock report"));
     EXPECT_TRUE(log_has(d.logs[0], "Bolts"));
     EXPECT_TRUE(log_has(d.logs.back(), "Sample stock list"));
+}
+
+// The sample in a world whose printers keep nothing, as in a real run: the
+// printer settings file on the search path names the printer and a spool
+// command, a script that copies the file it is given.
+class RwSamplePrinting : public RwSample {
+protected:
+    void SetUp() override {
+        RwSample::SetUp();
+        if (IsSkipped()) return;
+        winsys::WorldOptions options;
+        options.printers_keep_pages = false;
+        mswin_test_fresh(options);
+        settings_ = work_.path() + "/settings";
+        std::filesystem::create_directory(settings_);
+        ::setenv("SMPATH", (settings_ + "|" + examples_ + "|" + env_dir("OST_BASE_DIR")).c_str(), 1);
+    }
+    // The settings file: the printer label and a spool command that copies
+    // its file into "printed" and answers the status given.
+    void settings(const char* label, int status) {
+        const std::string script = work_.write("spool.sh", "#!/bin/sh\ncp \"$1\" '" + work_.path() +
+                                                                "/printed'\nexit " + std::to_string(status) + "\n");
+        std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+        work_.write("settings/dodivapr.ini",
+                    "DRIVER " + std::string(label) + "\nSPOOL_COMMAND " + script + "\nPIPE_OUTPUT 0\n");
+    }
+    // Prints the report from the Stock menu after saving item 7, answering
+    // the error box when one is expected; the status field's text after it.
+    std::string print_the_report(bool error_box) {
+        std::string status;
+        winsys::Script steps;
+        steps.type("7").key(VK_TAB).type("Bolts").key(VK_TAB).type("120").key(VK_F2);
+        steps.menu("Stock/Print the report");
+        if (error_box) steps.answer_box(IDOK);
+        steps.check([&] {
+            char value[256] = "";
+            sm_n_getfield(value, "status");
+            status = value;
+            status.erase(status.find_last_not_of(' ') + 1);
+        });
+        steps.key(VK_F4, winsys::kAlt).key(VK_RETURN);
+        EXPECT_EQ(run(steps), 0);
+        return status;
+    }
+    std::string printed() const {
+        const std::vector<uint8_t> bytes = ost_test::read_file(work_.path() + "/printed");
+        return std::string(bytes.begin(), bytes.end());
+    }
+    std::string settings_;
+};
+
+TEST_F(RwSamplePrinting, APrinterLabelPrintsThePostScriptThroughTheSpoolCommand) {
+    settings("Office laser", 0);
+    EXPECT_EQ(print_the_report(false), "The report was printed.");
+    const std::string copy = printed();
+    EXPECT_EQ(copy.rfind("%!PS", 0), 0u) << copy.substr(0, 200);
+    EXPECT_NE(copy.find("Bolts"), std::string::npos);
+    EXPECT_NE(copy.find("Sample stock list"), std::string::npos);
+    EXPECT_TRUE(winsys::printed_documents().empty());
+}
+
+TEST_F(RwSamplePrinting, TheGenericPrinterPrintsTheTextAndAFailedSpoolIsNoPrintedReport) {
+    settings("Generic Printer", 3);
+    EXPECT_EQ(print_the_report(true), "The report could not be printed.");
+    const auto& boxes = winsys::message_boxes();
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_NE(boxes.back().text.find("spool.sh"), std::string::npos) << boxes.back().text;
+    const std::string copy = printed();
+    EXPECT_NE(copy.find("Stock report"), std::string::npos) << copy;
+    EXPECT_NE(copy.find("Bolts"), std::string::npos) << copy;
+    EXPECT_EQ(copy.find("%!PS"), std::string::npos);
+}
+
+// The viewer's F2 asks the print dialog; its choice prints the viewed pages
+// through the same settings file and spool command.
+TEST_F(RwSamplePrinting, TheViewersPrintGoesThroughThePrintDialogToTheSpoolCommand) {
+    settings("Office laser", 0);
+    winsys::Script steps;
+    steps.type("7").key(VK_TAB).type("Bolts").key(VK_TAB).type("120").key(VK_F2);
+    steps.menu("Stock/View the report");
+    steps.key(VK_F2).answer_print("winsys printer");
+    steps.key(VK_ESCAPE);
+    steps.key(VK_F4, winsys::kAlt).key(VK_RETURN);
+    EXPECT_EQ(run(steps), 0);
+    const std::string copy = printed();
+    EXPECT_EQ(copy.rfind("%!PS", 0), 0u) << copy.substr(0, 200);
+    EXPECT_NE(copy.find("Bolts"), std::string::npos);
+    EXPECT_TRUE(winsys::printed_documents().empty());
 }
 
 // Whether any window under the MDI client drew a text holding the part.

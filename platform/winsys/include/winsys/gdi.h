@@ -622,6 +622,7 @@ BOOL OpenPrinterA(LPSTR name, HANDLE* printer, void* defaults);
 BOOL ClosePrinter(HANDLE printer);
 LONG DocumentPropertiesA(HWND hwnd, HANDLE printer, LPSTR device, DEVMODEA* out, const DEVMODEA* in, DWORD mode);
 HDC ResetDCA(HDC dc, const DEVMODEA* devmode);
+inline constexpr int SP_ERROR = -1;   // StartDoc's failure
 int StartDocA(HDC dc, const DOCINFOA* info);
 int StartPage(HDC dc);
 int EndPage(HDC dc);

@@ -29,6 +29,9 @@ struct WorldOptions {
     // The memory an edit control's text may take, in characters: a change
     // that would make it longer fails with EN_ERRSPACE.
     size_t edit_memory_limit = 1u << 20;
+    // Whether the virtual printers keep the documents they print
+    // (printed_documents). Off, they are as in a real run: nothing is kept.
+    bool printers_keep_pages = true;
 };
 
 // Starts a fresh world: no windows, timers or hooks, the clock at 0, the
@@ -308,6 +311,11 @@ struct PrintedDocument {
     std::vector<std::vector<PaintCall>> logs;
 };
 const std::vector<PrintedDocument>& printed_documents();
+// Whether the virtual printers keep the documents they print: only in a
+// world a test drives (reset was called) whose options keep them. A real
+// run's virtual printers have no output of their own: a document without an
+// output file cannot start there, and nothing is kept.
+bool printers_keep_pages();
 
 // True when both arrows of the window's bar (SB_HORZ or SB_VERT) are disabled.
 bool scroll_bar_disabled(HWND hwnd, int bar);

@@ -6,7 +6,10 @@
 // page sized from its DEVMODE: the paper code, or a custom size in tenths of a
 // millimetre, turned for landscape. EndPage keeps the page's picture and paint
 // log; EndDoc files the document (and writes <output>-<n>.png for each page
-// when StartDoc named an output file); AbortDoc keeps nothing.
+// when StartDoc named an output file); AbortDoc keeps nothing. Documents are
+// kept in memory only in a world a test drives: a real run's printers are
+// not real ones, so there a document starts only with an output file, and
+// none is kept after EndDoc.
 #include <cstring>
 
 #include "draw/objects.h"
@@ -178,6 +181,10 @@ HDC ResetDCA(HDC dc, const DEVMODEA* devmode) {
 int StartDocA(HDC dc, const DOCINFOA* info) {
     PrinterPage* p = page_of(dc);
     if (p == nullptr || p->in_document) return 0;
+    // Outside a test nothing would receive the pages: the start fails, so
+    // that no caller takes the document for printed.
+    if (!winsys::printers_keep_pages() && (info == nullptr || info->lpszOutput == nullptr || *info->lpszOutput == '\0'))
+        return SP_ERROR;
     p->in_document = true;
     p->document = winsys::PrintedDocument{};
     p->document.printer = p->name;
@@ -213,7 +220,7 @@ int EndDoc(HDC dc) {
         for (size_t i = 0; i < p->document.pages.size(); ++i)
             winsys::save_png(p->document.pages[i], p->document.output + "-" + std::to_string(i + 1) + ".png");
     }
-    g_documents.push_back(std::move(p->document));
+    if (winsys::printers_keep_pages()) g_documents.push_back(std::move(p->document));
     p->document = winsys::PrintedDocument{};
     return 1;
 }
@@ -231,5 +238,7 @@ int AbortDoc(HDC dc) {
 namespace winsys {
 
 const std::vector<PrintedDocument>& printed_documents() { return ws::g_documents; }
+
+bool printers_keep_pages() { return ws::world().tested && ws::world().options.printers_keep_pages; }
 
 }  // namespace winsys

@@ -110,7 +110,35 @@ void pattern_op(Target& t, const Brush* brush, int left, int top, int right, int
         }
 }
 
+// A solid brush copied over a rectangle, FillRect's common case: one pixel
+// value, written row by row into each rectangle of the clip region that
+// meets the rectangle, rather than asked of the region pixel by pixel.
+void solid_fill(Target& t, uint32_t pixel, int left, int top, int right, int bottom) {
+    clip_rect(t, &left, &top, &right, &bottom);
+    const uint32_t source = t.mono ? to_mono(pixel) : pixel;
+    const uint32_t value = t.mono ? to_mono(rop3(0xF0, source, 0, 0)) : (rop3(0xF0, source, 0, 0) & kWhitePixel);
+    auto rows = [&](int l, int tp, int r, int b) {
+        for (int y = tp; y < b; ++y) std::fill_n(&t.at(l, y), r - l, value);
+    };
+    if (left >= right || top >= bottom) return;
+    if (t.clip == nullptr) {
+        rows(left, top, right, bottom);
+        return;
+    }
+    int count = 0;
+    const pixman_box32_t* boxes = pixman_region32_rectangles(const_cast<pixman_region32_t*>(t.clip), &count);
+    for (int i = 0; i < count; ++i) {
+        const int l = std::max(left, boxes[i].x1 - t.ox), r = std::min(right, boxes[i].x2 - t.ox);
+        const int tp = std::max(top, boxes[i].y1 - t.oy), b = std::min(bottom, boxes[i].y2 - t.oy);
+        if (l < r && tp < b) rows(l, tp, r, b);
+    }
+}
+
 void fill(Target& t, const Brush* brush, int left, int top, int right, int bottom) {
+    if (brush != nullptr && brush->style == BS_SOLID) {
+        solid_fill(t, colour_pixel(t.dc, brush->colour), left, top, right, bottom);
+        return;
+    }
     pattern_op(t, brush, left, top, right, bottom, 0xF0, true);
 }
 
