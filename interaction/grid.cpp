@@ -382,9 +382,44 @@ ShiftRecord* gw_shift_record(FieldRecord* field) {
     return shift;
 }
 
+namespace {
+
+// A member taken from its place in the grid's member order and put back at
+// member position (as gw_field_join counts it); its membership, group and
+// place on the screen stay as they are, so nothing can fail half way.
+void column_reorder(GridRecord* grid, FieldRecord* field, int position) {
+    int from = -1;
+    for (int i = 0; i < grid->column_count; ++i)
+        if (grid->columns[i].field == field) from = i;
+    if (from < 0) return;
+    const GridColumn moving = grid->columns[from];
+    for (int i = from; i + 1 < grid->column_count; ++i) grid->columns[i] = grid->columns[i + 1];
+    const int rest = grid->column_count - 1;
+    const int at = position >= 1 && position <= rest ? position - 1 : rest;
+    for (int i = rest; i > at; --i) grid->columns[i] = grid->columns[i - 1];
+    grid->columns[at] = moving;
+    grid->thumb = 0;
+    gw_layout(grid);
+}
+
+}  // namespace
+
 int gw_field_join(GridRecord* grid, FieldRecord* field, int position) {
     if (field == nullptr) return -1;
     gw_control_notify(3329, 1, field);
+    if (GridRecord* old = gw_field_grid(field); old != nullptr && old == grid) {
+        column_reorder(grid, field, position);
+        return 0;
+    }
+    // The checks and the move to the grid's data origin come before the field
+    // leaves a grid it is in, so that a refusal leaves it where it was.
+    if (grid != nullptr) {
+        if (field->header.owner != grid->grid->header.owner) return -1;
+        int line = 0;
+        int column = 0;
+        gw_data_origin(grid, &line, &column);
+        if (fld_fset_rec(field, FD_LINE, line) != 0 || fld_fset_rec(field, FD_COLM, column) != 0) return -1;
+    }
     if (GridRecord* old = gw_field_grid(field); old != nullptr) {
         gw_column_remove(old, field);
         if (grid == nullptr) {
@@ -396,12 +431,6 @@ int gw_field_join(GridRecord* grid, FieldRecord* field, int position) {
         membership_drop(field);
         return 0;
     }
-    if (field->header.owner != grid->grid->header.owner) return -1;
-
-    int line = 0;
-    int column = 0;
-    gw_data_origin(grid, &line, &column);
-    if (fld_fset_rec(field, FD_LINE, line) != 0 || fld_fset_rec(field, FD_COLM, column) != 0) return -1;
     if (gw_sync_column_joins(grid, field) != 0) return -1;
 
     auto* member = reinterpret_cast<GridMembership*>(ext_new(EXT_GRID_MEMBER, sizeof(GridMembership)));

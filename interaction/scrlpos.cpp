@@ -399,6 +399,20 @@ int scrl_ring_clear(ScrollArray* array, int options) {
         ww_clear(text);
         return scrl_field_position_set(nullptr, first_number(array), 1, 0) != 0 ? -1 : 0;
     }
+    // Every element of the ring is about to show another occurrence: the
+    // presentation layer hears its attribute again, and while it does the
+    // element stands for the occurrence it will show.
+    if (ControlHook hook = xi_control_hook(); hook != nullptr && array->first_shown > 1) {
+        for (ScrollArray* a : ring_of(array)) {
+            for (int i = 0; i < elements_of(a); ++i) {
+                ElementRecord* element = &a->field->elements[i];
+                fld_elem_occurrence_hold(element, i + 1);
+                FldAttrNotice notice{element, clr_element_attr(element), 1};
+                hook(CTL_FIELD_ATTRIBUTE, 0, &notice);
+            }
+        }
+        fld_elem_occurrence_hold(nullptr, 0);
+    }
     if (scrl_field_position_set(nullptr, first_number(array), 1, 0) != 0) return -1;
     const int mask = scr_clear_mask();
     const std::vector<ScrollArray*> ring = ring_of(array);

@@ -301,6 +301,7 @@ int ws_run(int start_mode, int single_step, const int* pushed) {
             return -1;
         }
         state_load(s);
+        const WsState before = g_ws;   // the window as it was, should the sizing be abandoned
         g_ws.resized = mode == WS_RESIZE;
         int shown_mode = -1;
         bool next_window = false;
@@ -343,7 +344,22 @@ int ws_run(int start_mode, int single_step, const int* pushed) {
                 default: ws_step(key, mode, 1); break;
             }
         }
-        // Commit: the viewport, and the cursor into the part shown.
+        // A resized window is asked to take its new size first (its resize
+        // function runs; an answer of SIZE_REFUSED abandons the sizing), as
+        // that sets the viewport again; then the viewport the sizing made,
+        // with its offsets, is committed and the cursor kept in the part shown.
+        if (g_ws.resized) {
+            const int asked = scr_size_set(s, g_ws.rows.last - g_ws.rows.first + 1,
+                                           g_ws.columns.last - g_ws.columns.first + 1);
+            if (asked > 0 && (asked & SIZE_REFUSED) != 0) {
+                g_ws.rows = before.rows;
+                g_ws.columns = before.columns;
+                state_show(s);
+                ws_menu_state(0);
+                g_ws.active = false;
+                return -1;
+            }
+        }
         state_show(s);
         s->flags &= ~SCR_FROM_FILE;
         if (!next_window) break;

@@ -16,6 +16,7 @@
 #include "props/widgetops.h"
 #include "screens/indicators.h"
 #include "screens/occur.h"
+#include "screens/options.h"
 #include "screens/screenrec.h"
 #include "screens/scropen.h"
 #include "screens/viewport.h"
@@ -31,8 +32,6 @@ constexpr int kNoZoomForm = -3;
 constexpr int kCtlOccurrenceCount = 1794;  // presentation layer: an array's occurrence count
 constexpr int kCtlHoldArrays = 1797;       // presentation layer: hold (1) or release (0) array updates
 
-int g_options = ZOOM_OPT_SYNCHRONISED;
-int g_default_mode = 1;
 bool g_full_size = false;  // the start-up switch: 254 rows and columns
 
 // A zoom level. The first one zooms arrays of the underlying screen; a
@@ -311,21 +310,17 @@ void raise_levels(size_t index) {
 
 void zoom_full_size_set(bool on) { g_full_size = on; }
 
-int zoom_options_set(int options, int default_mode) {
-    const int previous = g_options;
-    g_options = options;
-    g_default_mode = default_mode;
-    return previous;
-}
-
 int zoom_mode(FieldRecord* field) {
     ScreenRecord* s = scr_current();
     ScrollArray* a = field != nullptr ? field->scroll : nullptr;
+    // The zoom option word and the default mode are behaviour options, set by
+    // sm_option and the set-up files.
+    const int options = opt_get(ZM_SC_OPTIONS);
     int mode = ZOOM_MODE_NONE;
-    const bool zoomable = a != nullptr && g_options != 0 && a->step != 0 && a->maximum >= field->element_count &&
+    const bool zoomable = a != nullptr && options != 0 && a->step != 0 && a->maximum >= field->element_count &&
                           (s == nullptr || (s->flags & SCR_ZOOM) == 0) && gw_field_grid(field) == nullptr;
     if (zoomable) {
-        if ((g_options & ZOOM_OPT_SYNCHRONISED) != 0 && a->ring_next != nullptr && a->ring_next != a)
+        if ((options & ZOOM_OPT_SYNCHRONISED) != 0 && a->ring_next != nullptr && a->ring_next != a)
             mode = ZOOM_MODE_SYNCHRONISED;
         else if (a->maximum > field->element_count)
             mode = ZOOM_MODE_ARRAY;
@@ -335,8 +330,8 @@ int zoom_mode(FieldRecord* field) {
     int columns = 0;
     usable_size(&rows, &columns);
     if (field->length >= columns - 4) return mode;
-    if ((g_options & ZOOM_OPT_SHIFTING) != 0) mode += ZOOM_MODE_FULL_WIDTH;
-    return mode == ZOOM_MODE_NONE ? g_default_mode : mode;
+    if ((options & ZOOM_OPT_SHIFTING) != 0) mode += ZOOM_MODE_FULL_WIDTH;
+    return mode == ZOOM_MODE_NONE ? opt_get(ZM_SH_OPTIONS) : mode;
 }
 
 bool zoom_layout(FieldRecord* field, int mode, ZoomLayout* layout) {

@@ -44,13 +44,13 @@ constexpr int ZOOM_MODE_ARRAY = 8;          // this array alone
 constexpr int ZOOM_MODE_SYNCHRONISED = 24;  // the arrays synchronised with it
 constexpr int ZOOM_MODE_FULL_WIDTH = 1;     // added: fields at their full (shifting) width
 
-// Zoom option word: bit ZOOM_OPT_SYNCHRONISED zooms the synchronised arrays
-// together, ZOOM_OPT_SHIFTING zooms a shifting field at its full length.
+// Zoom option word, the behaviour option ZM_SC_OPTIONS (initially
+// ZOOM_OPT_SYNCHRONISED; 0 turns zooming off): bit ZOOM_OPT_SYNCHRONISED
+// zooms the synchronised arrays together, ZOOM_OPT_SHIFTING zooms a shifting
+// field at its full length. ZM_SH_OPTIONS (initially 1) is the mode used when
+// a shifting field's mode comes out 0.
 constexpr int ZOOM_OPT_SYNCHRONISED = 0x10;
 constexpr int ZOOM_OPT_SHIFTING = 0x20;
-// Sets the option word (initially ZOOM_OPT_SYNCHRONISED) and the mode used
-// when a shifting field's mode comes out 0 (initially 1); the previous word.
-int zoom_options_set(int options, int default_mode);
 // The start-up switch that lets a zoom window take 254 rows and columns,
 // whatever the display's size.
 void zoom_full_size_set(bool on);

@@ -226,9 +226,15 @@ int fld_realloc_texts(FieldRecord* w, int n) {
     // The remade array takes its old place in its synchronised group (and so
     // in its grid), with the occurrences and position of the others.
     SyncGroup* group = sync_group_of(w);
+    const int first_shown = w->scroll != nullptr ? w->scroll->first_shown : 1;
     if (array_remake(w, 0) != 0) return -1;
     fld_contents_restore(w, saved);
     if (group != nullptr && w->scroll != nullptr && sync_group_add(group, w) != 0) return -1;
+    // An array alone shows the occurrences it showed before.
+    if (group == nullptr && w->scroll != nullptr && w->scroll->first_shown != first_shown) {
+        ScrCurrentScope on(w->header.owner);
+        scrl_position_set(first_number(w), first_shown, -1);
+    }
     return 0;
 }
 
@@ -670,10 +676,14 @@ int fld_fset_rec(FieldRecord* widget, int code, int value) {
     ScreenRecord* s = widget->header.owner;
     const bool bracket = s != nullptr && (s->flags & SCR_LAYOUT_CHANGE) == 0;
     if (bracket) grp_layout_change_begin(s);
+    // The widget's first element, whatever occurrence it shows: a scrolled
+    // array's occurrence 1 lies off screen and takes no geometry.
+    const int first_shown = widget->scroll != nullptr ? std::max<int>(widget->scroll->first_shown, 1) : 1;
     ItemRef ref;
     fld_ref_init(&ref);
     int result = -1;
-    if (fld_ref_for_widget_occ(&ref, widget, 1, REF_READ) != nullptr) result = fld_fset_core(&ref, code, value, 1);
+    if (fld_ref_for_widget_occ(&ref, widget, first_shown, REF_READ) != nullptr)
+        result = fld_fset_core(&ref, code, value, 1);
     fld_ref_free(&ref, 0);
     if (bracket) grp_layout_change_end(s);
     return result;

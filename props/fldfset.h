@@ -35,8 +35,9 @@ int fld_fset_check(ItemRef* ref, int code, int value, int internal);
 // internal = 1 lifts the grid-column restrictions and the fit check, and
 // leaves out the presentation notifications and the screen fix-up.
 int fld_fset_core(ItemRef* ref, int code, int value, int internal);
-// The internal form of property handlers: occurrence 1 of the widget, inside
-// the group layout-change calls.
+// The internal form of property handlers: the widget's first element (the
+// occurrence it shows, which is not occurrence 1 once an array has scrolled),
+// inside the group layout-change calls.
 int fld_fset_rec(FieldRecord* widget, int code, int value);
 // The same by object id, not internal.
 int fld_fset_id(int registry, ObjectId id, int item, int code, int value);

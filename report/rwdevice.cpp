@@ -131,6 +131,7 @@ int printable_width(const PageSettings* g) {
 // ---- Lines -----------------------------------------------------------------------
 
 constexpr int RW_MSG_TRUNCATING = 62;
+constexpr int RW_MSG_WRITE = 90;
 constexpr int kWarning = 16;
 
 // Items that take part in placing a line: not its head, not the lower lines
@@ -562,7 +563,14 @@ RwHandle rw_device_close(RwHandle handle) {
     } else if (RwDevice* p = rw_device_get(parent)) {
         take_page_state(p, d);
     }
-    call(d, handle, RW_DRV_CLOSE, &d->driver_data);
+    // The driver's close writes what it still holds and closes the output
+    // (a full device refuses it there even for a short report): a failure is
+    // the run's error, not a report that seems to be written.
+    const int closed = call(d, handle, RW_DRV_CLOSE, &d->driver_data);
+    if (closed != 0 && own_output && rw_error_worst() == 0) {
+        rw_error_context(RW_SLOT_FILE, given(d->output_file) ? d->output_file : given(d->spool) ? d->spool : "");
+        rw_error(rw_code(1, RW_CTX_FILE, RW_MSG_WRITE));
+    }
     device_free(handle, d);
     return parent;
 }

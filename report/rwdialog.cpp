@@ -232,9 +232,13 @@ extern "C" int sm_rw_browse_start(int editor) {
     const int result = editor != 0 ? rw_run_report_command(RW_MODE_DIALOG, command.c_str(), 1)
                                    : sm_rw_runreport(command.c_str());
     sm_d_msg_line(saved.c_str(), attribute);
-    // A viewer left on top by the run shows its page number again.
-    if (ScreenRecord* s = scr_current(); s != nullptr && s->name != nullptr && std::strcmp(s->name, "dodiva") == 0)
+    // A viewer left on top by the run found the waiting text when it opened:
+    // it shows the message line from before the run when it closes, and its
+    // page number again now.
+    if (ScreenRecord* s = scr_current(); s != nullptr && s->name != nullptr && std::strcmp(s->name, "dodiva") == 0) {
+        viewer_message_after(saved.c_str(), attribute);
         sm_ungetkey(APP3);
+    }
     return result;
 }
 

@@ -64,6 +64,7 @@ constexpr MessageEntry kMessages[] = {
     {87, "Error resolving font."},
     {88, "Error loading font."},
     {89, "Unexpected libharu library error in PDF driver."},
+    {90, "Cannot write the output; the report is incomplete."},
     {999, "Internal error!"},
 };
 

@@ -390,6 +390,18 @@ int over_band(RwOutput* o, int (*print)(RwOutput*)) {
     return result;
 }
 
+// After a page's header: a page that has no room for one body line between
+// its header and its footer would lose every body line, page after page. That
+// is the run's error (shown at every warning level), and the report stops.
+int body_room_check(RwOutput* o) {
+    int top_blank = 0;
+    const int footer = footer_height(o, &top_blank);
+    if (o->header_bottom + line_height(o) <= printable(o) - footer) return 0;
+    o->warned_fit = 1;
+    rw_error(rw_code(1, RW_CTX_NONE, RW_MSG_FIT));
+    return 1;
+}
+
 int page_break_check(RwOutput* o, int limit, int top_blank) {
     const bool waiting = o->pending_buffer != 0;
     if (printable(o) <= 0) {
@@ -410,7 +422,10 @@ int page_break_check(RwOutput* o, int limit, int top_blank) {
             if (o->mode == RW_OUT_HEADER) rw_device_end_page(o->device);
         }
     }
-    if (result == 0 && o->mode == RW_OUT_BODY && !o->header_printed && waiting) result = over_band(o, print_header);
+    if (result == 0 && o->mode == RW_OUT_BODY && !o->header_printed && waiting) {
+        result = over_band(o, print_header);
+        if (result == 0) result = body_room_check(o);
+    }
     return result;
 }
 

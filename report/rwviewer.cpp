@@ -648,6 +648,12 @@ extern "C" int sm_rw_view_update(void) {
     return 0;
 }
 
+void viewer_message_after(const char* text, int attribute) {
+    if (!g.drawing) return;
+    g.saved_message = text != nullptr ? text : "";
+    g.saved_attribute = attribute;
+}
+
 extern "C" int sm_rw_view_screen_func(const char* screen, int flags) {
     (void)screen;
     if ((flags & K_EXPOSE) != 0) {

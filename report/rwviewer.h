@@ -68,6 +68,10 @@ int viewer_preview_step(int step);
 int viewer_draw(int op);
 // The zoom mode (12 actual size, 13 zoom full).
 int viewer_zoom_mode();
+// While the viewer is open: the message line it shows again when it closes,
+// in place of the one it found when it opened (a caller's passing "please
+// wait" text, say). Nothing while it is closed.
+void viewer_message_after(const char* text, int attribute);
 
 // Functions of the viewer screen and its menu.
 extern "C" int sm_rw_view_menu(const char* command);

@@ -1,4 +1,5 @@
-// Stand-ins of the report widgets and screen merging; see rwwidgetprops.h.
+// The widget, label and screen properties the report widgets and screen
+// merging read, through the property interface; see rwwidgetprops.h.
 #include "report/rwwidgetprops.h"
 
 #include <cstdio>

@@ -120,10 +120,21 @@ struct Resolved {
     Resolved& operator=(const Resolved&) = delete;
 };
 
+struct HeldOccurrence {
+    const ElementRecord* element = nullptr;
+    int occurrence = 0;
+};
+HeldOccurrence g_held;
+
 }  // namespace
+
+void fld_elem_occurrence_hold(const ElementRecord* element, int occurrence) {
+    g_held = element != nullptr ? HeldOccurrence{element, occurrence} : HeldOccurrence{};
+}
 
 int fld_elem_occurrence(const ElementRecord* element) {
     if (element == nullptr || element->field == nullptr) return 0;
+    if (element == g_held.element) return g_held.occurrence;
     int index = fld_elem_index(element);
     const FieldRecord* field = element->field;
     if (!fld_has_scroll_store(field)) return index;

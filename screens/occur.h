@@ -24,6 +24,10 @@ constexpr int CLEAR_ONLY_THIS = 1;     // this array alone
 
 // The occurrence an element shows.
 int fld_elem_occurrence(const ElementRecord* element);
+// Holds the occurrence fld_elem_occurrence answers for one element while the
+// presentation layer is told of it ahead of a change (a ring of arrays being
+// cleared back to occurrence 1); a null element ends the hold.
+void fld_elem_occurrence_hold(const ElementRecord* element, int occurrence);
 
 // Maximum occurrences: fields their scrolling maximum or element count; groups 1
 // for a single-selection group, else their occurrence count; variables and named

@@ -676,6 +676,51 @@ TEST(Ostrun32, SampleOrdersTabMovesAlongTheLine) {
     EXPECT_NE(s.row_with("101").find(" 35"), std::string::npos) << screen.text();
 }
 
+// A customer with more orders than the orders screen's 8 lines: the arrow
+// keys and PgDn scroll the lines to every order, and a change on the last
+// one is saved.
+TEST(Ostrun32, SampleOrdersScrollToEveryOrderOfTheCustomer) {
+    if (!SampleSession::built()) GTEST_SKIP() << "the sample application is not built";
+    struct Case {
+        const char* what;
+        std::string keys;   // from order 101's number
+        bool on_last;       // the cursor ends on order 114's line
+    };
+    std::string downs;
+    for (int k = 0; k < 13; ++k) downs += kDown;
+    const Case cases[] = {
+        {"Down thirteen times", downs, true},
+        {"PgDn", kPageDown, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ost_test::TempDir work;
+        SampleSession s(work.path());
+        const auto& screen = s.screen();
+        ASSERT_TRUE(s.wait_shows("An item number from 1 to 9999")) << s.program().errors();
+        // Orders 103 to 114 join Ann Lee's 101 and 102: 14 orders.
+        std::string rows;
+        for (int k = 3; k <= 14; ++k)
+            rows += "INSERT INTO orders VALUES (" + std::to_string(100 + k) + ", 1, " + std::to_string(k) + ", 4)\n";
+        std::string added;
+        for (int k = 3; k <= 14; ++k) added += "(1 row)\n";
+        ASSERT_EQ(sample_query(work, rows), added);
+        ASSERT_TRUE(orders_of_customer_1(s));
+        ASSERT_TRUE(s.type_until(kTab + kTab, "The order's number")) << screen.text();
+        EXPECT_EQ(s.row_with("109"), "") << "8 lines show orders 101 to 108";
+        s.type_and_settle(c.keys);
+        EXPECT_NE(s.row_with("114"), "") << screen.text();
+        EXPECT_EQ(s.row_with("HELP:"), "") << screen.text();
+        if (c.on_last) {
+            // The last order's quantity, changed and saved.
+            s.type_and_settle(kTab + kTab + "9");
+            s.type_and_settle(kF2);
+        }
+        EXPECT_TRUE(end_from_orders(s));
+        EXPECT_EQ(sample_query(work, "SELECT qty FROM orders WHERE order_id = 114"), c.on_last ? "94\n" : "4\n");
+    }
+}
+
 // An order typed with only its number: its item and quantity, left empty,
 // are stored as NULL (their fields have a null edit), not as 0.
 TEST(Ostrun32, SampleOrderWithOnlyItsNumberIsStoredWithNulls) {

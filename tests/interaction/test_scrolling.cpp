@@ -361,6 +361,46 @@ TEST_F(ScrollTest, ClearingTheScreenKeepsClearProtectedOccurrences) {
     EXPECT_EQ(sm_num_occurs(kList), 9);
 }
 
+// Clearing a ring scrolled away from occurrence 1: before it scrolls back,
+// the presentation layer hears each element's attribute, and while it does the
+// element stands for the occurrence it will show; a ring that shows
+// occurrence 1 already is not announced.
+TEST_F(ScrollTest, ClearingAScrolledRingAnnouncesEachElement) {
+    struct Case {
+        const char* what;
+        int first;
+        int (*clear)(int);
+        std::vector<int> want;   // occurrence each announced element stood for, elements in order
+    };
+    const Case cases[] = {
+        {"scrolled to 5, the whole ring", 5, sm_clear_array, {1, 2, 3, 1, 2, 3}},
+        {"scrolled to 5, this array only", 5, sm_1clear_array, {1, 2, 3, 1, 2, 3}},
+        {"showing occurrence 1", 1, sm_clear_array, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScreenBuilder b("ring", 24, 80);
+        b.field("a", 2, 5, 6).array(3).scrolling(20).field("b", 2, 15, 6).array(3).scrolling(20);
+        b.sync_group("rows", {1, 4});
+        push(b);
+        for (int k = 1; k <= 10; ++k) ASSERT_EQ(sm_o_putfield(1, k, std::to_string(k).c_str()), 0);
+        ASSERT_GE(sm_ascroll(1, c.first), 0);
+        // The announcements made while the ring still shows occurrence 5.
+        const ScrollArray* array = scr_field_of(scr_current(), 1)->scroll;
+        std::vector<int> stood_for;
+        ost_test::ControlRecorder recorder;
+        recorder.on_call([&](const ost_test::ControlCall& call) {
+            if (call.operation != CTL_FIELD_ATTRIBUTE || array->first_shown == 1) return;
+            stood_for.push_back(fld_elem_occurrence(*static_cast<ElementRecord* const*>(call.data)));
+        });
+        ASSERT_EQ(c.clear(1), 0);
+        EXPECT_EQ(stood_for, c.want);
+        EXPECT_EQ(array->first_shown, 1);
+        EXPECT_EQ(fld_elem_occurrence(scr_element_of(scr_current(), 2)), 2) << "no element is held afterwards";
+        stack_.pop();
+    }
+}
+
 }  // namespace
 }  // namespace input_test
 

@@ -16,6 +16,7 @@
 #include "interaction/winopen.h"
 #include "screens/memform.h"
 #include "screens/screenrec.h"
+#include "screens/scropen.h"
 #include "screens/viewport.h"
 #include "screens/test_display_support.h"
 #include "sm_exec.h"
@@ -129,11 +130,64 @@ TEST_F(WinSizeTest, KeysMoveTheWindowAndTheEndCommits) {
 }
 
 TEST_F(WinSizeTest, ResizeAndOffsetModes) {
+    // A window whose field fills its 20 columns: asked to take 18, its screen
+    // keeps the columns its contents need, and the offset shows the rest.
+    ScreenRecord* wide = show(ScreenBuilder("wide", 5, 20).field("x", 1, 0, 20).build(), 5, 10);
     keys({PF3, LARR, LARR, UARR, PF4, RARR, EXIT});
     EXPECT_EQ(sm_winsize(), 0);
-    EXPECT_EQ(window_->view_last_column - window_->view_first_column + 1, 18);
-    EXPECT_EQ(window_->view_last_line - window_->view_first_line + 1, 4);
-    EXPECT_EQ(window_->view_first_column, 1);  // one column of the screen scrolled out on the left
+    EXPECT_EQ(wide->lines, 4);
+    EXPECT_EQ(wide->columns, 20);
+    EXPECT_EQ(wide->view_last_column - wide->view_first_column + 1, 18);
+    EXPECT_EQ(wide->view_last_line - wide->view_first_line + 1, 4);
+    EXPECT_EQ(wide->view_first_column, 1);  // one column of the screen scrolled out on the left
+}
+
+// After a resize the window is asked to take its new size: its resize
+// function hears the old and new size, and an application manager that
+// refuses the size abandons the sizing, leaving the window as it was.
+std::string g_resized;
+int note_resize(char* argument) {
+    g_resized = argument;
+    return 0;
+}
+int refuse_sizes(int operation, int value, void*) { return operation == APP_OP_SIZE && value == 0 ? 1 : 0; }
+
+TEST_F(WinSizeTest, AResizedWindowIsAskedToTakeItsSize) {
+    InstalledFunction entry{"note_resize", ufn_from(note_resize), 0, 0, 0, 0};
+    int one = 1;
+    ASSERT_NE(sm_install(IK_CONTROL_FUNCS, &entry, &one), nullptr);
+    struct Case {
+        const char* what;
+        bool refuse;
+        int result;
+        const char* heard;
+        int lines, columns;   // the screen's size afterwards
+        int visible_lines, visible_columns;
+    };
+    const Case cases[] = {
+        {"the resize function hears the sizes", false, 0, "note_resize 6 20 5 16", 5, 16, 5, 16},
+        {"a refusal abandons the sizing", true, -1, "", 6, 20, 6, 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScreenRecord* sized =
+            show(ScreenBuilder("sized", 6, 20).attr(ATTR_CODE_RESIZE_FNC, "note_resize").field("y", 1, 1, 8).build(),
+                 8, 30);
+        g_resized.clear();
+        scr_window_hooks().app_manager = c.refuse ? refuse_sizes : nullptr;
+        keys({PF3, LARR, LARR, LARR, LARR, UARR, XMIT});
+        EXPECT_EQ(sm_winsize(), c.result);
+        scr_window_hooks().app_manager = nullptr;
+        EXPECT_EQ(g_resized, c.heard);
+        EXPECT_EQ(sized->lines, c.lines);
+        EXPECT_EQ(sized->columns, c.columns);
+        EXPECT_EQ(sized->view_last_line - sized->view_first_line + 1, c.visible_lines);
+        EXPECT_EQ(sized->view_last_column - sized->view_first_column + 1, c.visible_columns);
+        EXPECT_EQ(sized->line_offset, 8) << "the window stays where it was";
+        EXPECT_FALSE(ws_state().active);
+    }
+    int none = 0;
+    sm_install(IK_CONTROL_FUNCS, nullptr, &none);
 }
 
 TEST_F(WinSizeTest, AFixedSizeWindowIsNotResized) {
@@ -205,6 +259,8 @@ TEST_F(WinSizeTest, AMouseDragMovesOrResizesFromTheHandle) {
     };
     for (const MouseSizeCase& c : cases) {
         SCOPED_TRACE(c.what);
+        // A resize leaves the screen the size of its window.
+        scr_size_set(window_, 5, 20);
         scr_viewport_set(window_, 5, 10, 5, 20, 0, 0);
         MouseLastEvent& ev = mouse_last_event();
         ev = MouseLastEvent{};

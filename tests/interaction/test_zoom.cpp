@@ -7,9 +7,11 @@
 #include "interaction/fieldexit.h"
 #include "interaction/scrlpos.h"
 #include "props/widgetops.h"
+#include "screens/options.h"
 #include "screens/viewport.h"
 #include "sm_display.h"
 #include "sm_keys.h"
+#include "sm_option.h"
 #include "interaction/zoom.h"
 #include "foundation/standins.h"
 #include "pi/pihooks.h"
@@ -92,6 +94,32 @@ TEST_F(ZoomTest, TheZoomKeyOnAPlainFieldLeavesTheScreenAsItIs) {
     EXPECT_EQ(r.key, kEnd);
     EXPECT_EQ(scr_current(), form);
     EXPECT_EQ(value(1), "a");
+}
+
+struct OptionCase {
+    const char* what;
+    int options;
+    bool zooms;
+};
+const OptionCase kOptionCases[] = {
+    {"the default option word", 16, true},
+    {"zooming turned off", 0, false},
+    {"only the full-width bit", ZOOM_OPT_SHIFTING, true},
+};
+
+TEST_F(ZoomTest, TheZoomOptionWordIsTheBehaviourOption) {
+    EXPECT_EQ(opt_default(ZM_SC_OPTIONS), 16);
+    EXPECT_EQ(opt_default(ZM_SH_OPTIONS), 1);
+    for (const OptionCase& c : kOptionCases) {
+        SCOPED_TRACE(c.what);
+        sm_option(ZM_SC_OPTIONS, c.options);
+        form(20);
+        run({ZOOM});
+        EXPECT_EQ(zoom_window() != nullptr, c.zooms);
+        zoom_end();
+        sm_option(ZM_SC_OPTIONS, opt_default(ZM_SC_OPTIONS));
+        stack_.pop();
+    }
 }
 
 TEST_F(ZoomTest, AnArrayLongerThanTheDisplayShowsTheUsableRowsLessFive) {
@@ -232,7 +260,7 @@ const SideBySideCase kSideBySide[] = {
 TEST_F(ZoomTest, SynchronisedArraysAreShownSideBySideWhenTheyFit) {
     for (const SideBySideCase& c : kSideBySide) {
         SCOPED_TRACE(c.what);
-        zoom_options_set(c.options, 1);
+        sm_option(ZM_SC_OPTIONS, c.options);
         ScreenBuilder b("form", 25, 80);
         int column = 1;
         for (int i = 0; i < 3; ++i) {
@@ -256,7 +284,7 @@ TEST_F(ZoomTest, SynchronisedArraysAreShownSideBySideWhenTheyFit) {
         EXPECT_EQ(zoom_step_back(), 1);
         EXPECT_EQ(scr_current(), under);
         EXPECT_EQ(sm_getcurno(), 4);
-        zoom_options_set(ZOOM_OPT_SYNCHRONISED, 1);
+        sm_option(ZM_SC_OPTIONS, opt_default(ZM_SC_OPTIONS));
         stack_.pop();
     }
 }

@@ -227,6 +227,28 @@ TEST_F(GridMouse, ColumnDrags) {
     EXPECT_TRUE(messages_.numbers().empty());
 }
 
+// The same drags on a grid scrolled to occurrence 8 resize and move the
+// column as on one that shows occurrence 1, and the rows stay where they were.
+TEST_F(GridMouse, ColumnDragsWhateverRowsTheGridShows) {
+    for (const int first : {1, 8}) {
+        SCOPED_TRACE(first);
+        show(grid_screen());
+        for (int k = 1; k <= 20; ++k) ASSERT_EQ(sm_i_putfield("a", k, ("a" + std::to_string(k)).c_str()), 0);
+        ASSERT_GT(sm_ascroll(scr_field_by_name("a", screen())->elements[0].field_number, first), 0);
+        const int title = box().top + 1;
+        const int width = scr_field_by_name("a", screen())->length;
+        const int edge = boundary_of("a");
+        EXPECT_EQ(drag({{title, edge}, {title, edge + 2}}), 0);
+        EXPECT_EQ(scr_field_by_name("a", screen())->length, width + 2);
+        EXPECT_EQ(drag({{title, box().left + 2}, {title, boundary_of("c") - 3}}), 0);
+        EXPECT_EQ(member_names(), (std::vector<std::string>{"b", "c", "a"}));
+        EXPECT_EQ(first_shown(), first);
+        char text[16] = "";
+        ASSERT_GE(sm_i_getfield(text, "a", 20), 0);
+        EXPECT_STREQ(text, "a20");
+    }
+}
+
 // A column dragged wider than 255 characters gets 255.
 TEST_F(GridMouse, AColumnIsAtMost255Wide) {
     show(grid_screen(250));

@@ -9,6 +9,7 @@
 #include "interaction/grid.h"
 #include "interaction/wordwrap.h"
 #include "sm_checks.h"
+#include "sm_field.h"
 #include "sm_input.h"
 #include "props/objid.h"
 #include "screens/screenrec.h"
@@ -315,6 +316,90 @@ TEST_F(WidgetGeometry, GridColumns) {
         SCOPED_TRACE(s.value);
         EXPECT_EQ(sm_prop_set_int(c1, prop("sort_order"), s.value), s.want);
         EXPECT_EQ(sm_prop_get_int(c1, prop("sort_order")), s.reads);
+    }
+}
+
+// ---- Geometry of an array that has scrolled ------------------------------------------------
+
+// A list box of 4 rows and a grid of two 4-row columns, each holding 12
+// occurrences, shown from occurrence `first`.
+//   1-4    lst   list box on lines 14-17 (0-based 13-16), column 51, length 8
+//   5-8    c1    grid column (single-line text)
+//   9-12   c2    grid column            grid box on lines 1-7, columns 0-40
+ScreenBuilder scrolled_screen() {
+    ScreenBuilder b("scrolled", 24, 80);
+    b.field("c1", 2, 1, 6).widget(2).array(4).scrolling(20).field("c2", 2, 8, 6).widget(2).array(4).scrolling(20);
+    b.grid(1, 0, 7, 40).grid_columns({1, 5});
+    b.field("lst", 13, 50, 8).widget(9).array(4).scrolling(20);
+    return b;
+}
+
+ObjectId grid_box_of(ScreenRecord* s) {
+    for (BoxObject* box = s->boxes; box != nullptr; box = box->next)
+        if ((box->flags & BOX_GRID) != 0) return pr_id_of(0, OBJ_KIND_BOX, box);
+    return 0;
+}
+
+TEST_F(WidgetGeometry, AScrolledArrayChangesItsGeometryAsAnUnscrolledOne) {
+    struct Case {
+        const char* what;
+        const char* widget;
+        const char* property;
+        int value;
+    };
+    const Case cases[] = {
+        {"list start row", "lst", "start_row", 17},
+        {"list start column", "lst", "start_column", 60},
+        {"list length", "lst", "length", 12},
+        {"grid column length", "c1", "length", 10},
+    };
+    for (const int first : {1, 4}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + ", shown from occurrence " + std::to_string(first));
+            use(scrolled_screen());
+            for (const char* name : {"lst", "c1", "c2"})
+                for (int k = 1; k <= 12; ++k) ASSERT_EQ(sm_i_putfield(name, k, std::to_string(k).c_str()), 0);
+            ASSERT_EQ(sm_prop_set_int(widget(c.widget), prop("first_occurrence"), first), 0);
+            EXPECT_EQ(sm_prop_set_int(widget(c.widget), prop(c.property), c.value), 0);
+            EXPECT_EQ(sm_prop_get_int(widget(c.widget), prop(c.property)), c.value);
+            EXPECT_EQ(sm_prop_get_int(widget(c.widget), prop("first_occurrence")), first);
+            char text[16] = "";
+            ASSERT_GE(sm_i_getfield(text, c.widget, 12), 0);
+            EXPECT_STREQ(text, "12") << "the occurrences stay";
+        }
+    }
+}
+
+TEST_F(WidgetGeometry, AScrolledGridTakesACopiedColumnAndMovesWithItsBox) {
+    for (const int first : {1, 4}) {
+        SCOPED_TRACE(first);
+        ScreenRecord* s = use(scrolled_screen());
+        const ObjectId grid = grid_box_of(s);
+        ASSERT_GT(grid, 0);
+        ASSERT_EQ(sm_prop_set_int(widget("c1"), prop("first_occurrence"), first), 0);
+        // A grid column has no place of its own to ask for: its first
+        // element is read from the record.
+        auto place = [](ObjectId member) {
+            const ElementRecord& e = static_cast<FieldRecord*>(obj_of(member))->elements[0];
+            return std::make_pair(static_cast<int>(e.line), static_cast<int>(e.column));
+        };
+        const auto [row, column] = place(widget("c2"));
+
+        // A copy onto the grid and one onto the screen, which joins the grid
+        // of its template.
+        const ObjectId copy = sm_obj_copy_id(grid, widget("c1"));
+        ASSERT_GT(copy, 0) << "the copy is made";
+        EXPECT_EQ(sm_prop_get_int(copy, prop("grid_column")), 3);
+        const ObjectId second = sm_obj_copy_id(screen_id(), widget("c2"));
+        ASSERT_GT(second, 0) << "the copy is made";
+        EXPECT_EQ(sm_prop_get_int(second, prop("grid_column")), 4);
+
+        ASSERT_EQ(sm_prop_set_int(grid, prop("start_row"), 11), 0);
+        ASSERT_EQ(sm_prop_set_int(grid, prop("start_column"), 6), 0);
+        for (const ObjectId member : {widget("c1"), widget("c2"), copy, second}) {
+            EXPECT_EQ(place(member), std::make_pair(row + 9, column + 5)) << "the columns go with the box";
+            EXPECT_EQ(sm_prop_get_int(member, prop("first_occurrence")), first);
+        }
     }
 }
 

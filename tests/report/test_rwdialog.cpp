@@ -125,6 +125,11 @@ TEST_F(RwDialogTest, TheDialogRunsTheChosenReportIntoTheViewer) {
     EXPECT_EQ(message_line(), "Page 1 of 1");
     EXPECT_TRUE(shows("Sales of the month"));
     EXPECT_EQ(scr_window_find_by_name("smrwbin", 0), nullptr);
+    // Closed, the viewer leaves the message line as it was before the run,
+    // not the text shown while the report was made.
+    sm_rw_view_menu("file_exit");
+    EXPECT_EQ(scr_window_find_by_name("dodiva", 0), nullptr);
+    EXPECT_EQ(message_line(), "");
 }
 
 TEST_F(RwDialogTest, ARunWithViewShowsItsPagesAndClosingTheViewerEndsItQuietly) {

@@ -261,6 +261,51 @@ TEST_F(RwRunTest, PaginationCases) {
     }
 }
 
+// A run that cannot put its output where it goes ends with the run's error
+// and a message, however little it wrote.
+TEST_F(RwRunTest, OutputThatCannotBeWrittenIsTheRunsError) {
+    const std::vector<std::string> rows = {"H", "#ph", "F", "#pf", "B", "#b"};
+    ASSERT_NE(rw_driver_register("sizeless", sizeless_driver), nullptr);
+    const std::string file = dir_.file("out.txt");
+    struct Case {
+        const char* what;
+        PageReport report;
+        std::string options;
+        int result;
+        const char* message;   // "" for none
+    };
+    const Case cases[] = {
+        {"a one-line report to a full device", {rows, "", {}, {}, {"b"}}, "output=/dev/full overwrite", -1,
+         "Cannot write the output"},
+        {"with a page header and footer", {rows, "", {"ph"}, {"pf"}, {"b"}}, "output=/dev/full overwrite", -1,
+         "Cannot write the output"},
+        {"a page of one line with a header and a footer", {rows, "40 x 1", {"ph"}, {"pf"}, {"b", "b"}},
+         "driver=sizeless output=" + file + " overwrite", -1, "Page header or footer cannot fit on page."},
+        {"a page of two lines with a header and a footer", {rows, "40 x 2", {"ph"}, {"pf"}, {"b"}},
+         "driver=sizeless output=" + file + " overwrite", -1, "Page header or footer cannot fit on page."},
+        {"a page of three lines holds a header, a footer and a body line", {rows, "40 x 3", {"ph"}, {"pf"}, {"b", "b"}},
+         "driver=sizeless output=" + file + " overwrite", 0, ""},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string member = "w" + std::to_string(n++);
+        ReportBuilder b(member, 12, 40);
+        build_page_report(b, c.report);
+        save(b, member.c_str());
+        rw_test::MessageCapture messages;
+        const std::string command = member + "!r " + (c.options.find("driver=") == std::string::npos ? "driver=text " : "");
+        EXPECT_EQ(sm_rw_runreport((command + c.options).c_str()), c.result);
+        if (*c.message != '\0') {
+            EXPECT_EQ(messages.count(c.message), 1) << (messages.shown().empty() ? "" : messages.shown()[0]);
+            ASSERT_NE(sm_rw_error_message(), nullptr);
+            EXPECT_NE(std::string(sm_rw_error_message()).find(c.message), std::string::npos);
+        } else {
+            for (const std::string& m : messages.shown()) EXPECT_EQ(m.find("RW "), std::string::npos) << m;
+        }
+    }
+}
+
 // ---- End to end on the built-in engine --------------------------------------------
 
 int g_cursor_open = 0;
