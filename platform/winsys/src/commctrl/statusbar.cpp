@@ -8,7 +8,9 @@
 // A tab in a text centres what follows it, a second tab right-aligns the
 // rest. The bar is as high as its font's text, or its minimum height when
 // that is more, plus its borders; WM_SIZE, whatever its arguments, moves the
-// bar to its parent's bottom at the parent's client width.
+// bar to its parent's bottom at the parent's client width. The size grip
+// (SBARS_SIZEGRIP) answers the hit test as the bottom-right corner, and a
+// press there sizes the top-level window.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -179,6 +181,24 @@ LRESULT CALLBACK statusbar_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM l
             return 0;
         case WM_ERASEBKGND:
             return 1;
+        case WM_NCHITTEST: {
+            // The size grip sizes the top-level window from its bottom-right
+            // corner, unless that window is maximised.
+            const LRESULT hit = DefWindowProcA(hwnd, message, wparam, lparam);
+            HWND top = GetAncestor(hwnd, GA_ROOT);
+            if (hit != HTCLIENT || !(GetWindowLongA(hwnd, GWL_STYLE) & SBARS_SIZEGRIP) || IsZoomed(top)) return hit;
+            POINT p{GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)};
+            ScreenToClient(hwnd, &p);
+            RECT client{};
+            GetClientRect(hwnd, &client);
+            return p.x >= client.right - kGrip ? HTBOTTOMRIGHT : hit;
+        }
+        case WM_NCLBUTTONDOWN:
+            if (wparam == static_cast<WPARAM>(HTBOTTOMRIGHT)) {
+                SendMessageA(GetAncestor(hwnd, GA_ROOT), WM_SYSCOMMAND, SC_SIZE + WMSZ_BOTTOMRIGHT, lparam);
+                return 0;
+            }
+            return DefWindowProcA(hwnd, message, wparam, lparam);
         case WM_SETFONT:
             s->font = reinterpret_cast<HFONT>(wparam);
             if (lparam) InvalidateRect(hwnd, nullptr, TRUE);
