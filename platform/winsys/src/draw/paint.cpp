@@ -309,6 +309,22 @@ void expose(HWND hwnd, const Rgn* area) {
     frames_shown_again(hwnd, part);
 }
 
+// A window whose client area changed within it while its pixels stayed: the
+// part of the new client area that was not client area before is painted;
+// all of it when the client area's corner moved within the window.
+void expose_client_change(HWND hwnd, const RECT& old_rect, const RECT& old_client) {
+    Window* w = window_of(hwnd);
+    if (w == nullptr || EqualRect(&w->client, &old_client)) return;
+    const POINT corner{w->client.left - w->rect.left, w->client.top - w->rect.top};
+    if (corner.x != old_client.left - old_rect.left || corner.y != old_client.top - old_rect.top) {
+        expose(hwnd, nullptr);
+        return;
+    }
+    Rgn uncovered(RECT{0, 0, width_of(w->client), height_of(w->client)});
+    uncovered.subtract(RECT{0, 0, width_of(old_client), height_of(old_client)});
+    if (!uncovered.empty()) expose(hwnd, &uncovered);
+}
+
 void draw_window_changed(HWND hwnd, const RECT& old_rect, const RECT& old_client, bool was_visible) {
     Window* w = window_of(hwnd);
     if (w == nullptr || g_quiet_moves) return;
@@ -334,23 +350,20 @@ void draw_window_changed(HWND hwnd, const RECT& old_rect, const RECT& old_client
         if (!resized) return;
         // The surface kept its pixels: what lies in both the old and the new
         // client area stays, unless the class asks to be drawn again when
-        // its width or height changes, or the client area moved within the
-        // window.
+        // its width or height changes.
         const UINT cls = w->cls->style;
-        const bool redraw_all = ((cls & CS_HREDRAW) && width_of(w->rect) != width_of(old_rect)) ||
-                                ((cls & CS_VREDRAW) && height_of(w->rect) != height_of(old_rect)) ||
-                                w->client.left - w->rect.left != old_client.left - old_rect.left ||
-                                w->client.top - w->rect.top != old_client.top - old_rect.top;
-        if (redraw_all) {
+        if (((cls & CS_HREDRAW) && width_of(w->rect) != width_of(old_rect)) ||
+            ((cls & CS_VREDRAW) && height_of(w->rect) != height_of(old_rect))) {
             expose(hwnd, nullptr);
             return;
         }
-        Rgn uncovered(RECT{0, 0, width_of(w->client), height_of(w->client)});
-        uncovered.subtract(RECT{0, 0, width_of(old_client), height_of(old_client)});
-        if (!uncovered.empty()) expose(hwnd, &uncovered);
+        expose_client_change(hwnd, old_rect, old_client);
         return;
     }
     if (visible && (!was_visible || moved || resized)) expose(hwnd, nullptr);
+    // A frame that changed (a scroll bar shown or hidden) gives the client
+    // area what it uncovered.
+    else if (visible) expose_client_change(hwnd, old_rect, old_client);
     if (was_visible && (!visible || moved || resized)) {
         // The parent shows again where the child was.
         Window* parent = window_of(w->parent);
