@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -425,6 +426,27 @@ bool wait_for_file(const std::string& path) {
     return true;
 }
 
+// ostrun32 on the sample as a process on an Xvfb server of the test's own,
+// as scripts/run.sh runs it, with its pictures in dir, and its window found
+// by the frame's title (0 when none came).
+struct SampleOnXvfb {
+    wsd::XServer server;
+    ost_test::TempDir dir;
+    std::unique_ptr<ost_test::PtyProgram> program;
+    unsigned long window = 0;
+    SampleOnXvfb() {
+        if (!server.ok()) return;
+        const std::string examples = env_dir("OST_BINARY_DIR") + "/examples";
+        program = std::make_unique<ost_test::PtyProgram>(
+            std::vector<std::string>{env_dir("OST_BINARY_DIR") + "/app/ostrun32", "-gui", "stock", "-ini",
+                                     examples + "/sample.ini"},
+            sample_environment(examples, {"DISPLAY=" + server.display(), "WINSYS_SHOTS=" + dir.path()}), dir.path(),
+            ost_test::PtyProgram::Input::kDevNull);
+        const std::string id = xdotool(server.display(), "search --sync --name '^Stock$'");
+        window = std::strtoul(id.c_str(), nullptr, 10);
+    }
+};
+
 // The path of the item field's widget from the frame.
 constexpr const char* kItemPath = "ostframe/MDIClient/ostform/KAVEXmultitext#1";
 
@@ -464,18 +486,14 @@ TEST_F(SampleInWindows, OnARealDisplayTheScreenEqualsTheHeadlessSnapshot) {
     EXPECT_EQ(item_value, "7");
     EXPECT_EQ(status, "There is no item 7.");
 
-    // The display: ostrun32 as a process on the test's own Xvfb.
-    wsd::XServer server;
-    ASSERT_TRUE(server.ok()) << server.error();
-    ost_test::TempDir dir;
-    const std::string examples = env_dir("OST_BINARY_DIR") + "/examples";
-    ost_test::PtyProgram p(
-        {env_dir("OST_BINARY_DIR") + "/app/ostrun32", "-gui", "stock", "-ini", examples + "/sample.ini"},
-        sample_environment(examples, {"DISPLAY=" + server.display(), "WINSYS_SHOTS=" + dir.path()}), dir.path(),
-        ost_test::PtyProgram::Input::kDevNull);
-    // The window shows the desktop 1:1 and is titled as the frame.
-    const std::string id = xdotool(server.display(), "search --sync --name '^Stock$'");
-    const unsigned long window = std::strtoul(id.c_str(), nullptr, 10);
+    // The display: ostrun32 as a process on the test's own Xvfb; the window
+    // is titled as the frame.
+    SampleOnXvfb run;
+    ASSERT_TRUE(run.server.ok()) << run.server.error();
+    wsd::XServer& server = run.server;
+    ost_test::TempDir& dir = run.dir;
+    ost_test::PtyProgram& p = *run.program;
+    const unsigned long window = run.window;
     ASSERT_NE(window, 0u) << "no window named Stock" << p.errors();
     const std::string geometry = xdotool(server.display(), "getwindowgeometry " + std::to_string(window));
     int x = -1, y = -1;
@@ -645,17 +663,14 @@ TEST_F(SampleInWindows, AfterEachLayoutChangeTheFrameIsPaintedThrough) {
 // moves with its caption dragged; the window manager's close asks the close
 // question, and Yes ends the run.
 TEST(SampleOnADisplay, TheFrameIsTheWindowAndFollowsIt) {
-    const std::string examples = env_dir("OST_BINARY_DIR") + "/examples";
-    if (!std::filesystem::exists(examples + "/sample.lib")) GTEST_SKIP() << "the sample application is not built";
-    wsd::XServer server;
-    ASSERT_TRUE(server.ok()) << server.error();
-    ost_test::TempDir dir;
-    ost_test::PtyProgram p(
-        {env_dir("OST_BINARY_DIR") + "/app/ostrun32", "-gui", "stock", "-ini", examples + "/sample.ini"},
-        sample_environment(examples, {"DISPLAY=" + server.display(), "WINSYS_SHOTS=" + dir.path()}), dir.path(),
-        ost_test::PtyProgram::Input::kDevNull);
-    const std::string id = xdotool(server.display(), "search --sync --name '^Stock$'");
-    const unsigned long window = std::strtoul(id.c_str(), nullptr, 10);
+    if (!std::filesystem::exists(env_dir("OST_BINARY_DIR") + "/examples/sample.lib"))
+        GTEST_SKIP() << "the sample application is not built";
+    SampleOnXvfb run;
+    ASSERT_TRUE(run.server.ok()) << run.server.error();
+    wsd::XServer& server = run.server;
+    ost_test::TempDir& dir = run.dir;
+    ost_test::PtyProgram& p = *run.program;
+    const unsigned long window = run.window;
     ASSERT_NE(window, 0u) << "no window named Stock" << p.errors();
     ASSERT_TRUE(wait_for_file(dir.file("screen.png")));
     const SIZE first = window_size(server.display(), window);
