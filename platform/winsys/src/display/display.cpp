@@ -70,6 +70,7 @@ struct SdlCalls {
     decltype(&SDL_GetTicks) GetTicks = nullptr;
     decltype(&SDL_GetWindowDisplayIndex) GetWindowDisplayIndex = nullptr;
     decltype(&SDL_GetWindowPosition) GetWindowPosition = nullptr;
+    decltype(&SDL_GetWindowSize) GetWindowSize = nullptr;
     decltype(&SDL_GetWindowSurface) GetWindowSurface = nullptr;
     decltype(&SDL_InitSubSystem) InitSubSystem = nullptr;
     decltype(&SDL_LockSurface) LockSurface = nullptr;
@@ -120,6 +121,7 @@ bool load_sdl() {
     take(g_sdl.GetTicks, "SDL_GetTicks");
     take(g_sdl.GetWindowDisplayIndex, "SDL_GetWindowDisplayIndex");
     take(g_sdl.GetWindowPosition, "SDL_GetWindowPosition");
+    take(g_sdl.GetWindowSize, "SDL_GetWindowSize");
     take(g_sdl.GetWindowSurface, "SDL_GetWindowSurface");
     take(g_sdl.InitSubSystem, "SDL_InitSubSystem");
     take(g_sdl.LockSurface, "SDL_LockSurface");
@@ -397,10 +399,8 @@ bool open_display() {
         g_sdl.Quit();
         return false;
     }
-    int min_width = 0, min_height = 0;
-    min_width = GetSystemMetrics(SM_CXMINTRACK);
-    min_height = GetSystemMetrics(SM_CYMINTRACK);
-    g_sdl.SetWindowMinimumSize(d.window, min_width, min_height);
+    // No smaller than a window's minimum tracking size.
+    g_sdl.SetWindowMinimumSize(d.window, GetSystemMetrics(SM_CXMINTRACK), GetSystemMetrics(SM_CYMINTRACK));
     fit_to_window(width_of(d.shown), height_of(d.shown));
     g_sdl.StartTextInput();
     std::atexit(close_display);
@@ -583,6 +583,13 @@ void take_text(const char* text) {
     }
 }
 
+// The window manager gave the window its size: the main window fills it.
+void fit_to_current_size() {
+    int width = 0, height = 0;
+    g_sdl.GetWindowSize(g_display.window, &width, &height);
+    fit_to_window(width, height);
+}
+
 void take_window_event(const SDL_WindowEvent& e) {
     Display& d = g_display;
     switch (e.event) {
@@ -593,6 +600,7 @@ void take_window_event(const SDL_WindowEvent& e) {
             if (HWND main = main_window(); main != nullptr && !IsZoomed(main)) {
                 d.known_maximised = true;
                 ShowWindow(main, SW_MAXIMIZE);
+                fit_to_current_size();
             }
             break;
         case SDL_WINDOWEVENT_MINIMIZED:
@@ -606,8 +614,7 @@ void take_window_event(const SDL_WindowEvent& e) {
                 d.known_minimised = false;
                 d.known_maximised = false;
                 ShowWindow(main, SW_RESTORE);
-                // The window manager gave the window its size: the main window fills it.
-                fit_to_window(width_of(d.shown), height_of(d.shown));
+                fit_to_current_size();
             }
             break;
         case SDL_WINDOWEVENT_CLOSE: {
