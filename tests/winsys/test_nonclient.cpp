@@ -180,6 +180,11 @@ TEST_F(NonClient, DraggingAStatusBarsSizeGripSizesTheFrame) {
     ASSERT_TRUE(winsys::run_script(winsys::Script().drag(winsys::Where(from), winsys::Where(POINT{from.x + 40, from.y + 30}))));
     EXPECT_EQ(text(rect()), "100,100,440,330");
     EXPECT_TRUE(winsys_spy_in_order(frame_, {"WM_ENTERSIZEMOVE", "WM_SIZING", "WM_EXITSIZEMOVE"}));
+    // A maximised frame has no grip to size it by.
+    ShowWindow(frame_, SW_MAXIMIZE);
+    GetWindowRect(bar, &grip);
+    EXPECT_EQ(SendMessageA(bar, WM_NCHITTEST, 0, MAKELPARAM(static_cast<WORD>(grip.right - 3), static_cast<WORD>(grip.bottom - 3))),
+              HTCLIENT);
 }
 
 TEST_F(NonClient, ADoubleClickOnTheCaptionMaximisesAndRestores) {

@@ -9,8 +9,9 @@
 // rest. The bar is as high as its font's text, or its minimum height when
 // that is more, plus its borders; WM_SIZE, whatever its arguments, moves the
 // bar to its parent's bottom at the parent's client width. The size grip
-// (SBARS_SIZEGRIP) answers the hit test as the bottom-right corner, and a
-// press there sizes the top-level window.
+// (SBARS_SIZEGRIP), drawn unless the top-level window is maximised, answers
+// the hit test as the bottom-right corner, and a press there sizes the
+// top-level window.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -118,6 +119,12 @@ void paint_part(HWND hwnd, HDC dc, const Part& part, RECT r, int index, int keep
     draw_text(dc, part.text, inner);
 }
 
+// The size grip shows while the top-level window can be sized: not when it
+// is maximised.
+bool has_grip(HWND hwnd) {
+    return (GetWindowLongA(hwnd, GWL_STYLE) & SBARS_SIZEGRIP) && !IsZoomed(GetAncestor(hwnd, GA_ROOT));
+}
+
 void paint(HWND hwnd, const StatusBar& s) {
     PAINTSTRUCT ps{};
     HDC dc = BeginPaint(hwnd, &ps);
@@ -131,14 +138,14 @@ void paint(HWND hwnd, const StatusBar& s) {
     if (copy.simple) {
         paint_part(hwnd, dc, copy.simple_part, part_rect(hwnd, copy, 0), kSimple, 0);
     } else {
-        const bool grip = (GetWindowLongA(hwnd, GWL_STYLE) & SBARS_SIZEGRIP) != 0;
+        const bool grip = has_grip(hwnd);
         for (size_t i = 0; i < copy.parts.size(); ++i) {
             // The last part's text leaves the size grip's corner free.
             const int keep = grip && i + 1 == copy.parts.size() ? kGrip : 0;
             paint_part(hwnd, dc, copy.parts[i], part_rect(hwnd, copy, static_cast<int>(i)), static_cast<int>(i), keep);
         }
     }
-    if (GetWindowLongA(hwnd, GWL_STYLE) & SBARS_SIZEGRIP) {
+    if (has_grip(hwnd)) {
         HGDIOBJ pen = SelectObject(dc, GetStockObject(BLACK_PEN));
         for (int k = 3; k < kGrip; k += 4) {
             MoveToEx(dc, client.right - k, client.bottom - 1, nullptr);
@@ -185,8 +192,7 @@ LRESULT CALLBACK statusbar_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM l
             // The size grip sizes the top-level window from its bottom-right
             // corner, unless that window is maximised.
             const LRESULT hit = DefWindowProcA(hwnd, message, wparam, lparam);
-            HWND top = GetAncestor(hwnd, GA_ROOT);
-            if (hit != HTCLIENT || !(GetWindowLongA(hwnd, GWL_STYLE) & SBARS_SIZEGRIP) || IsZoomed(top)) return hit;
+            if (hit != HTCLIENT || !has_grip(hwnd)) return hit;
             POINT p{GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)};
             ScreenToClient(hwnd, &p);
             RECT client{};
