@@ -39,6 +39,7 @@
 #include "support/samplewindows.h"
 #include "support/ptyprogram.h"
 #include "support/tempdir.h"
+#include "support/winsys_harness.h"
 #include "xserver.h"
 #include "winsys/testing.h"
 
@@ -548,49 +549,31 @@ TEST_F(SampleInWindows, OnARealDisplayTheScreenEqualsTheHeadlessSnapshot) {
 
 // ---- The frame as the display's window -------------------------------------------------------
 
-// A picture read back, with its pixels as colours.
-struct Picture {
-    int width = 0, height = 0;
-    std::vector<COLORREF> pixels;
-    COLORREF at(int x, int y) const { return pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)]; }
-};
-
-bool read_picture(const std::string& path, Picture* out) {
+// A picture read back from its PNG file.
+bool read_picture(const std::string& path, winsys::Image* out) {
     PngImage* image = png_image_read(path.c_str());
     if (image == nullptr) return false;
     out->width = static_cast<int>(image->width);
     out->height = static_cast<int>(image->height);
+    out->origin = {0, 0};
     out->pixels.clear();
     for (size_t i = 0; i < static_cast<size_t>(out->width) * static_cast<size_t>(out->height); ++i) {
         const uint8_t* p = image->pixels + i * 3;
-        out->pixels.push_back(RGB(p[0], p[1], p[2]));
+        out->pixels.push_back(static_cast<uint32_t>(p[0]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[2]);
     }
     png_image_free(image);
     return true;
 }
 
-// Where a picture holds a block of 4 x 4 pure black pixels, which no line,
-// frame or text stroke makes: paint that never came. Empty when none.
-std::string black_block(const Picture& p) {
-    for (int y = 0; y + 4 <= p.height; ++y)
-        for (int x = 0; x + 4 <= p.width; ++x) {
-            bool all = true;
-            for (int dy = 0; dy < 4 && all; ++dy)
-                for (int dx = 0; dx < 4 && all; ++dx) all = p.at(x + dx, y + dy) == RGB(0, 0, 0);
-            if (all) return std::to_string(x) + "," + std::to_string(y);
-        }
-    return "";
-}
-
 // The top-left corner of the first band of 40 pixels in the active caption
 // colour, row by row: the caption of the active window; (-1, -1) when there
 // is none.
-POINT active_caption(const Picture& p) {
+POINT active_caption(const winsys::Image& p) {
     const COLORREF caption = GetSysColor(COLOR_ACTIVECAPTION);
     for (int y = 0; y < p.height; ++y)
         for (int x = 0; x + 40 <= p.width; ++x) {
             int n = 0;
-            while (n < 40 && p.at(x + n, y) == caption) ++n;
+            while (n < 40 && p.pixel(x + n, y) == caption) ++n;
             if (n == 40) return POINT{x, y};
         }
     return POINT{-1, -1};
@@ -620,10 +603,7 @@ TEST_F(SampleInWindows, AfterEachLayoutChangeTheFrameIsPaintedThrough) {
         return [&seen, what] {
             Seen s;
             s.what = what;
-            const std::string path = std::string("layout-") + what + ".png";
-            winsys::save_png(winsys::snapshot(mw_context().frame), path);
-            Picture p;
-            if (read_picture(path, &p)) s.black = black_block(p);
+            s.black = winsys_black_block(winsys::snapshot(mw_context().frame));
             HWND form = start_form();
             RECT r{};
             GetWindowRect(form, &r);
@@ -676,7 +656,7 @@ TEST(SampleOnADisplay, TheFrameIsTheWindowAndFollowsIt) {
     const SIZE first = window_size(server.display(), window);
     int shots = 0;
     // A numbered picture of the run, once it has taken what came before.
-    auto shot = [&](Picture* out) {
+    auto shot = [&](winsys::Image* out) {
         std::this_thread::sleep_for(std::chrono::milliseconds(700));
         p.signal(SIGUSR1);
         char name[32];
@@ -691,13 +671,13 @@ TEST(SampleOnADisplay, TheFrameIsTheWindowAndFollowsIt) {
         SCOPED_TRACE(size.width);
         xdotool(server.display(), "windowsize --sync " + w + " " + std::to_string(size.width) + " " +
                                       std::to_string(size.height));
-        Picture picture;
+        winsys::Image picture;
         ASSERT_TRUE(shot(&picture));
         EXPECT_EQ(picture.width, size.width);
         EXPECT_EQ(picture.height, size.height);
-        EXPECT_EQ(black_block(picture), "");
+        EXPECT_EQ(winsys_black_block(picture), "");
         // The frame's own corner, not the desktop's colour, at the bottom right.
-        EXPECT_NE(picture.at(picture.width - 1, picture.height - 1), GetSysColor(COLOR_BACKGROUND));
+        EXPECT_NE(picture.pixel(picture.width - 1, picture.height - 1), GetSysColor(COLOR_BACKGROUND));
     }
     // The maximise button fills the screen (no window manager: all of it);
     // the restore button, at the same place from the right, gives the size back.
@@ -717,7 +697,7 @@ TEST(SampleOnADisplay, TheFrameIsTheWindowAndFollowsIt) {
     // The window manager's close: the close question in a box over the frame,
     // the active window.
     ASSERT_TRUE(wsd::send_close_request(server.display(), window));
-    Picture asked;
+    winsys::Image asked;
     ASSERT_TRUE(shot(&asked));
     const POINT box = active_caption(asked);
     ASSERT_GE(box.x, 0) << "no box came";
@@ -730,12 +710,12 @@ TEST(SampleOnADisplay, TheFrameIsTheWindowAndFollowsIt) {
         xdotool(server.display(), "mousemove --sync --window " + w + " " + std::to_string(grip.x - 15 * i) + " " +
                                       std::to_string(grip.y + 10 * i));
     xdotool(server.display(), "mouseup 1");
-    Picture moved;
+    winsys::Image moved;
     ASSERT_TRUE(shot(&moved));
     const POINT box_moved = active_caption(moved);
     EXPECT_EQ(box_moved.x, box.x - 60);
     EXPECT_EQ(box_moved.y, box.y + 40);
-    EXPECT_EQ(black_block(moved), "");
+    EXPECT_EQ(winsys_black_block(moved), "");
     // Yes (the default button) ends the run with 0.
     xdotool(server.display(), "key Return");
     EXPECT_EQ(p.wait_exit(), 0) << p.errors();

@@ -31,21 +31,6 @@ LRESULT CALLBACK plain_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpara
     return DefWindowProcA(hwnd, message, wparam, lparam);
 }
 
-// Where a window's picture holds a block of 4 x 4 pure black pixels, which
-// no line, frame or text stroke of the layer makes: paint that never came.
-// Empty when there is none.
-std::string black_block(const winsys::Image& image) {
-    auto black = [&](int x, int y) { return (image.pixels[static_cast<size_t>(y) * image.width + x] & 0xFFFFFF) == 0; };
-    for (int y = 0; y + 4 <= image.height; ++y)
-        for (int x = 0; x + 4 <= image.width; ++x) {
-            bool all = true;
-            for (int dy = 0; dy < 4 && all; ++dy)
-                for (int dx = 0; dx < 4 && all; ++dx) all = black(x + dx, y + dy);
-            if (all) return std::to_string(x) + "," + std::to_string(y);
-        }
-    return "";
-}
-
 class NonClient : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -269,7 +254,7 @@ TEST_F(NonClient, AfterEachLayoutChangeEveryPixelOfTheFrameIsPainted) {
         SCOPED_TRACE(c.what);
         c.change(frame_, child);
         winsys::run_until_idle();
-        EXPECT_EQ(black_block(winsys::snapshot(frame_)), "");
+        EXPECT_EQ(winsys_black_block(winsys::snapshot(frame_)), "");
         RECT caption{};
         GetWindowRect(child, &caption);
         const COLORREF bar = winsys::snapshot().pixel(caption.left + 100, caption.top + 5);
