@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -38,6 +39,7 @@
 #include "support/samplewindows.h"
 #include "support/ptyprogram.h"
 #include "support/tempdir.h"
+#include "support/winsys_harness.h"
 #include "xserver.h"
 #include "winsys/testing.h"
 
@@ -425,12 +427,33 @@ bool wait_for_file(const std::string& path) {
     return true;
 }
 
+// ostrun32 on the sample as a process on an Xvfb server of the test's own,
+// as scripts/run.sh runs it, with its pictures in dir, and its window found
+// by the frame's title (0 when none came).
+struct SampleOnXvfb {
+    wsd::XServer server;
+    ost_test::TempDir dir;
+    std::unique_ptr<ost_test::PtyProgram> program;
+    unsigned long window = 0;
+    SampleOnXvfb() {
+        if (!server.ok()) return;
+        const std::string examples = env_dir("OST_BINARY_DIR") + "/examples";
+        program = std::make_unique<ost_test::PtyProgram>(
+            std::vector<std::string>{env_dir("OST_BINARY_DIR") + "/app/ostrun32", "-gui", "stock", "-ini",
+                                     examples + "/sample.ini"},
+            sample_environment(examples, {"DISPLAY=" + server.display(), "WINSYS_SHOTS=" + dir.path()}), dir.path(),
+            ost_test::PtyProgram::Input::kDevNull);
+        const std::string id = xdotool(server.display(), "search --sync --name '^Stock$'");
+        window = std::strtoul(id.c_str(), nullptr, 10);
+    }
+};
+
 // The path of the item field's widget from the frame.
 constexpr const char* kItemPath = "ostframe/MDIClient/ostform/KAVEXmultitext#1";
 
 // The same click and keys headless through run_app, then on a display of
-// the test's own: the picture of the display's window equals the headless
-// one.
+// the test's own: the display's window is the frame, and its picture equals
+// the headless picture of the frame.
 TEST_F(SampleInWindows, OnARealDisplayTheScreenEqualsTheHeadlessSnapshot) {
     // Headless: a click into "item", 7 typed and F3 (find). The click lands
     // in the blank tail of the empty field: the caret goes to the text's end,
@@ -447,11 +470,16 @@ TEST_F(SampleInWindows, OnARealDisplayTheScreenEqualsTheHeadlessSnapshot) {
         HWND widget = winsys::find_path(kItemPath);
         RECT r{};
         GetClientRect(widget, &r);
+        // In the frame's window: on the display the frame is the window.
         item = POINT{r.right / 2, r.bottom / 2};
-        ClientToScreen(widget, &item);
+        MapWindowPoints(widget, nullptr, &item, 1);
+        RECT frame{};
+        GetWindowRect(mw_context().frame, &frame);
+        item.x -= frame.left;
+        item.y -= frame.top;
         item_value = field_value("item");
         status = field_value("status");
-        winsys::save_png(winsys::snapshot(), headless);
+        winsys::save_png(winsys::snapshot(mw_context().frame), headless);
     });
     steps.key(VK_F4, winsys::kAlt).key(VK_RETURN);
     ASSERT_EQ(run(steps), 0);
@@ -459,18 +487,14 @@ TEST_F(SampleInWindows, OnARealDisplayTheScreenEqualsTheHeadlessSnapshot) {
     EXPECT_EQ(item_value, "7");
     EXPECT_EQ(status, "There is no item 7.");
 
-    // The display: ostrun32 as a process on the test's own Xvfb.
-    wsd::XServer server;
-    ASSERT_TRUE(server.ok()) << server.error();
-    ost_test::TempDir dir;
-    const std::string examples = env_dir("OST_BINARY_DIR") + "/examples";
-    ost_test::PtyProgram p(
-        {env_dir("OST_BINARY_DIR") + "/app/ostrun32", "-gui", "stock", "-ini", examples + "/sample.ini"},
-        sample_environment(examples, {"DISPLAY=" + server.display(), "WINSYS_SHOTS=" + dir.path()}), dir.path(),
-        ost_test::PtyProgram::Input::kDevNull);
-    // The window shows the desktop 1:1 and is titled as the frame.
-    const std::string id = xdotool(server.display(), "search --sync --name '^Stock$'");
-    const unsigned long window = std::strtoul(id.c_str(), nullptr, 10);
+    // The display: ostrun32 as a process on the test's own Xvfb; the window
+    // is titled as the frame.
+    SampleOnXvfb run;
+    ASSERT_TRUE(run.server.ok()) << run.server.error();
+    wsd::XServer& server = run.server;
+    ost_test::TempDir& dir = run.dir;
+    ost_test::PtyProgram& p = *run.program;
+    const unsigned long window = run.window;
     ASSERT_NE(window, 0u) << "no window named Stock" << p.errors();
     const std::string geometry = xdotool(server.display(), "getwindowgeometry " + std::to_string(window));
     int x = -1, y = -1;
@@ -518,6 +542,181 @@ TEST_F(SampleInWindows, OnARealDisplayTheScreenEqualsTheHeadlessSnapshot) {
     // Alt+F4 and Yes end the process with 0; the server stops with the test.
     xdotool(server.display(), "key alt+F4");
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    xdotool(server.display(), "key Return");
+    EXPECT_EQ(p.wait_exit(), 0) << p.errors();
+}
+
+
+// ---- The frame as the display's window -------------------------------------------------------
+
+// A picture read back from its PNG file.
+bool read_picture(const std::string& path, winsys::Image* out) {
+    PngImage* image = png_image_read(path.c_str());
+    if (image == nullptr) return false;
+    out->width = static_cast<int>(image->width);
+    out->height = static_cast<int>(image->height);
+    out->origin = {0, 0};
+    out->pixels.clear();
+    for (size_t i = 0; i < static_cast<size_t>(out->width) * static_cast<size_t>(out->height); ++i) {
+        const uint8_t* p = image->pixels + i * 3;
+        out->pixels.push_back(static_cast<uint32_t>(p[0]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[2]);
+    }
+    png_image_free(image);
+    return true;
+}
+
+// The top-left corner of the first band of 40 pixels in the active caption
+// colour, row by row: the caption of the active window; (-1, -1) when there
+// is none.
+POINT active_caption(const winsys::Image& p) {
+    const COLORREF caption = GetSysColor(COLOR_ACTIVECAPTION);
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x + 40 <= p.width; ++x) {
+            int n = 0;
+            while (n < 40 && p.pixel(x + n, y) == caption) ++n;
+            if (n == 40) return POINT{x, y};
+        }
+    return POINT{-1, -1};
+}
+
+// The window's size on the X screen.
+SIZE window_size(const std::string& display, unsigned long window) {
+    const std::string geometry = xdotool(display, "getwindowgeometry " + std::to_string(window));
+    SIZE size{-1, -1};
+    const size_t at = geometry.find("Geometry: ");
+    if (at != std::string::npos) std::sscanf(geometry.c_str() + at, "Geometry: %dx%d", &size.cx, &size.cy);
+    return size;
+}
+
+// Headless: the layout changes a user makes, each followed by a snapshot of
+// the frame; none leaves unpainted (black) pixels, the form's caption keeps
+// its colour and title, and its edit boxes their edges.
+TEST_F(SampleInWindows, AfterEachLayoutChangeTheFrameIsPaintedThrough) {
+    struct Seen {
+        std::string what;
+        std::string black;
+        COLORREF form_caption = CLR_INVALID;
+        COLORREF edit_edge = CLR_INVALID;
+    };
+    std::vector<Seen> seen;
+    auto look = [&](const char* what) {
+        return [&seen, what] {
+            Seen s;
+            s.what = what;
+            s.black = winsys_black_block(winsys::snapshot(mw_context().frame));
+            HWND form = start_form();
+            RECT r{};
+            GetWindowRect(form, &r);
+            const winsys::Image desktop = winsys::snapshot();
+            // Beside the title, in the caption band.
+            s.form_caption = desktop.pixel(r.left + 90, r.top + 6);
+            GetWindowRect(field_widget("descr"), &r);
+            s.edit_edge = desktop.pixel(r.left, (r.top + r.bottom) / 2);
+            seen.push_back(s);
+        };
+    };
+    winsys::Script steps;
+    steps.check(look("start"));
+    steps.resize("ostframe", 1000, 700).check(look("grown"));
+    steps.resize("ostframe", 500, 360).check(look("shrunk"));
+    steps.resize("ostframe", 768, 576).check(look("back"));
+    steps.check([] { ShowWindow(mw_context().frame, SW_MAXIMIZE); }).check(look("maximised"));
+    steps.check([] { ShowWindow(mw_context().frame, SW_RESTORE); }).check(look("restored"));
+    steps.key('S', winsys::kCtrl).check(look("ctrl-s"));
+    steps.key('S', winsys::kCtrl).check(look("ctrl-s again"));
+    steps.key(VK_F4, winsys::kAlt).key(VK_RETURN);
+    EXPECT_EQ(run(steps), 0);
+    ASSERT_EQ(seen.size(), 8u);
+    for (const Seen& s : seen) {
+        SCOPED_TRACE(s.what);
+        EXPECT_EQ(s.black, "");
+        EXPECT_TRUE(s.form_caption == GetSysColor(COLOR_ACTIVECAPTION) ||
+                    s.form_caption == GetSysColor(COLOR_INACTIVECAPTION))
+            << std::hex << s.form_caption;
+        EXPECT_EQ(s.edit_edge, GetSysColor(COLOR_BTNSHADOW)) << std::hex << s.edit_edge;
+    }
+}
+
+// On a display of the test's own: the frame is the window. Sized by xdotool
+// to 1000 x 700 and back, the frame fills it without unpainted pixels; its
+// caption buttons maximise and restore the window; the close question's box
+// moves with its caption dragged; the window manager's close asks the close
+// question, and Yes ends the run.
+TEST(SampleOnADisplay, TheFrameIsTheWindowAndFollowsIt) {
+    if (!std::filesystem::exists(env_dir("OST_BINARY_DIR") + "/examples/sample.lib"))
+        GTEST_SKIP() << "the sample application is not built";
+    SampleOnXvfb run;
+    ASSERT_TRUE(run.server.ok()) << run.server.error();
+    wsd::XServer& server = run.server;
+    ost_test::TempDir& dir = run.dir;
+    ost_test::PtyProgram& p = *run.program;
+    const unsigned long window = run.window;
+    ASSERT_NE(window, 0u) << "no window named Stock" << p.errors();
+    ASSERT_TRUE(wait_for_file(dir.file("screen.png")));
+    const SIZE first = window_size(server.display(), window);
+    int shots = 0;
+    // A numbered picture of the run, once it has taken what came before.
+    auto shot = [&](winsys::Image* out) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        p.signal(SIGUSR1);
+        char name[32];
+        std::snprintf(name, sizeof name, "shot-%04d.png", ++shots);
+        return wait_for_file(dir.file(name)) && read_picture(dir.file(name), out);
+    };
+    const std::string w = std::to_string(window);
+    struct Size {
+        int width, height;
+    };
+    for (const Size& size : {Size{1000, 700}, Size{static_cast<int>(first.cx), static_cast<int>(first.cy)}}) {
+        SCOPED_TRACE(size.width);
+        xdotool(server.display(), "windowsize --sync " + w + " " + std::to_string(size.width) + " " +
+                                      std::to_string(size.height));
+        winsys::Image picture;
+        ASSERT_TRUE(shot(&picture));
+        EXPECT_EQ(picture.width, size.width);
+        EXPECT_EQ(picture.height, size.height);
+        EXPECT_EQ(winsys_black_block(picture), "");
+        // The frame's own corner, not the desktop's colour, at the bottom right.
+        EXPECT_NE(picture.pixel(picture.width - 1, picture.height - 1), GetSysColor(COLOR_BACKGROUND));
+    }
+    // The maximise button fills the screen (no window manager: all of it);
+    // the restore button, at the same place from the right, gives the size back.
+    xdotool(server.display(), "mousemove --sync --window " + w + " " + std::to_string(first.cx - 4 - 2 - 16 - 2 - 8) + " 13");
+    xdotool(server.display(), "click 1");
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    const SIZE maximised = window_size(server.display(), window);
+    EXPECT_EQ(maximised.cx, kXScreenWidth);
+    EXPECT_EQ(maximised.cy, kXScreenHeight);
+    xdotool(server.display(), "mousemove --sync --window " + w + " " + std::to_string(maximised.cx - 4 - 2 - 16 - 2 - 8) + " 13");
+    xdotool(server.display(), "click 1");
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    const SIZE restored = window_size(server.display(), window);
+    EXPECT_EQ(restored.cx, first.cx);
+    EXPECT_EQ(restored.cy, first.cy);
+
+    // The window manager's close: the close question in a box over the frame,
+    // the active window.
+    ASSERT_TRUE(wsd::send_close_request(server.display(), window));
+    winsys::Image asked;
+    ASSERT_TRUE(shot(&asked));
+    const POINT box = active_caption(asked);
+    ASSERT_GE(box.x, 0) << "no box came";
+    EXPECT_GT(box.y, 40);
+    // Its caption dragged by (-60, 40).
+    const POINT grip{box.x + 20, box.y + 8};
+    xdotool(server.display(), "mousemove --sync --window " + w + " " + std::to_string(grip.x) + " " + std::to_string(grip.y));
+    xdotool(server.display(), "mousedown 1");
+    for (int i = 1; i <= 4; ++i)
+        xdotool(server.display(), "mousemove --sync --window " + w + " " + std::to_string(grip.x - 15 * i) + " " +
+                                      std::to_string(grip.y + 10 * i));
+    xdotool(server.display(), "mouseup 1");
+    winsys::Image moved;
+    ASSERT_TRUE(shot(&moved));
+    const POINT box_moved = active_caption(moved);
+    EXPECT_EQ(box_moved.x, box.x - 60);
+    EXPECT_EQ(box_moved.y, box.y + 40);
+    EXPECT_EQ(winsys_black_block(moved), "");
+    // Yes (the default button) ends the run with 0.
     xdotool(server.display(), "key Return");
     EXPECT_EQ(p.wait_exit(), 0) << p.errors();
 }

@@ -61,6 +61,21 @@ HDC winsys_canvas(int width, int height, COLORREF fill) {
     return dc;
 }
 
+std::string winsys_black_block(const winsys::Image& image) {
+    auto black = [&](int x, int y) {
+        return (image.pixels[static_cast<size_t>(y) * static_cast<size_t>(image.width) + static_cast<size_t>(x)] &
+                0xFFFFFF) == 0;
+    };
+    for (int y = 0; y + 4 <= image.height; ++y)
+        for (int x = 0; x + 4 <= image.width; ++x) {
+            bool all = true;
+            for (int dy = 0; dy < 4 && all; ++dy)
+                for (int dx = 0; dx < 4 && all; ++dx) all = black(x + dx, y + dy);
+            if (all) return std::to_string(x) + "," + std::to_string(y);
+        }
+    return "";
+}
+
 std::string winsys_spy_text(HWND hwnd) {
     std::string out;
     for (const std::string& name : winsys::spy_names(hwnd)) {

@@ -33,6 +33,11 @@ int run_app(WinsysMain main, const std::vector<std::string>& argv, const winsys:
 // the colour; the caller deletes it with DeleteDC.
 HDC winsys_canvas(int width, int height, COLORREF fill = RGB(0, 0, 0));
 
+// Where a picture holds a block of 4 x 4 pure black pixels, which no line,
+// frame or text stroke of the layer makes: paint that never came. "x,y" of
+// the first such block, empty when there is none.
+std::string winsys_black_block(const winsys::Image& image);
+
 // The spied messages of a window in order, as names.
 std::string winsys_spy_text(HWND hwnd);
 

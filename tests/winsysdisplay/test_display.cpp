@@ -80,14 +80,18 @@ protected:
         const std::string id = xdotool(server_.display(), "search --sync --name '^probe$'");
         window_ = std::strtoul(id.c_str(), nullptr, 10);
         ASSERT_NE(window_, 0u) << "no window named probe";
+        // The SDL window is the probe's window: its client area lies as far
+        // from the SDL window's corner as from the probe window's.
         const std::vector<long> client = numbers_after(probe_->output(), "client");
+        const std::vector<long> rect = numbers_after(probe_->output(), "window");
         ASSERT_EQ(client.size(), 2u);
-        client_x_ = client[0];
-        client_y_ = client[1];
+        ASSERT_EQ(rect.size(), 4u);
+        client_x_ = client[0] - rect[0];
+        client_y_ = client[1] - rect[1];
     }
 
-    // Moves the real pointer to a client point of the probe's window: the
-    // desktop is shown 1:1 from the SDL window's corner.
+    // Moves the real pointer to a client point of the probe's window, which
+    // the SDL window shows 1:1 from its corner.
     void move_to(long x, long y) {
         xdotool(display(), "mousemove --sync --window " + std::to_string(window_) + " " +
                                std::to_string(client_x_ + x) + " " + std::to_string(client_y_ + y));
@@ -128,9 +132,9 @@ protected:
     long client_x_ = 0, client_y_ = 0;
 };
 
-TEST_F(ProbeOnDisplay, TheWindowHasTheDesktopSizeAndTitleTheRealClockAndCloses) {
+TEST_F(ProbeOnDisplay, TheWindowHasTheProbeWindowsSizeAndTitleTheRealClockAndCloses) {
     const std::string geometry = xdotool(display(), "getwindowgeometry " + std::to_string(window_));
-    EXPECT_NE(geometry.find("Geometry: 1024x768"), std::string::npos) << geometry;
+    EXPECT_NE(geometry.find("Geometry: 360x200"), std::string::npos) << geometry;
     EXPECT_EQ(xdotool(display(), "getwindowname " + std::to_string(window_)), "probe\n");
 
     // The 300 ms timer on the layer's clock and on the monotonic clock.
@@ -183,11 +187,12 @@ TEST_F(ProbeOnDisplay, TheScreenEqualsTheShotOverTheProbeWindow) {
     const size_t at = geometry.find("Position: ");
     ASSERT_NE(at, std::string::npos) << geometry;
     ASSERT_EQ(std::sscanf(geometry.c_str() + at, "Position: %d,%d", &sdl_x, &sdl_y), 2) << geometry;
-    const std::vector<long> r = numbers_after(probe_->output(), "window");
-    ASSERT_EQ(r.size(), 4u);
+    // The shot is the desktop, which is the probe's window, 360 x 200.
+    ASSERT_EQ(shot->width, 360u);
+    ASSERT_EQ(shot->height, 200u);
     size_t differ = 0;
-    for (long y = r[1]; y < r[3]; ++y)
-        for (long x = r[0]; x < r[2]; ++x) {
+    for (long y = 0; y < static_cast<long>(shot->height); ++y)
+        for (long x = 0; x < static_cast<long>(shot->width); ++x) {
             const uint8_t* want = shot->pixels + (static_cast<size_t>(y) * shot->width + static_cast<size_t>(x)) * 3;
             const uint8_t* got =
                 screen.data() + (static_cast<size_t>(y + sdl_y) * kScreenWidth + static_cast<size_t>(x + sdl_x)) * 3;

@@ -8,7 +8,10 @@
 // A tab in a text centres what follows it, a second tab right-aligns the
 // rest. The bar is as high as its font's text, or its minimum height when
 // that is more, plus its borders; WM_SIZE, whatever its arguments, moves the
-// bar to its parent's bottom at the parent's client width.
+// bar to its parent's bottom at the parent's client width. The size grip
+// (SBARS_SIZEGRIP), drawn unless the top-level window is maximised, answers
+// the hit test as the bottom-right corner, and a press there sizes the
+// top-level window.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -116,6 +119,12 @@ void paint_part(HWND hwnd, HDC dc, const Part& part, RECT r, int index, int keep
     draw_text(dc, part.text, inner);
 }
 
+// The size grip shows while the top-level window can be sized: not when it
+// is maximised.
+bool has_grip(HWND hwnd) {
+    return (GetWindowLongA(hwnd, GWL_STYLE) & SBARS_SIZEGRIP) && !IsZoomed(GetAncestor(hwnd, GA_ROOT));
+}
+
 void paint(HWND hwnd, const StatusBar& s) {
     PAINTSTRUCT ps{};
     HDC dc = BeginPaint(hwnd, &ps);
@@ -129,14 +138,14 @@ void paint(HWND hwnd, const StatusBar& s) {
     if (copy.simple) {
         paint_part(hwnd, dc, copy.simple_part, part_rect(hwnd, copy, 0), kSimple, 0);
     } else {
-        const bool grip = (GetWindowLongA(hwnd, GWL_STYLE) & SBARS_SIZEGRIP) != 0;
+        const bool grip = has_grip(hwnd);
         for (size_t i = 0; i < copy.parts.size(); ++i) {
             // The last part's text leaves the size grip's corner free.
             const int keep = grip && i + 1 == copy.parts.size() ? kGrip : 0;
             paint_part(hwnd, dc, copy.parts[i], part_rect(hwnd, copy, static_cast<int>(i)), static_cast<int>(i), keep);
         }
     }
-    if (GetWindowLongA(hwnd, GWL_STYLE) & SBARS_SIZEGRIP) {
+    if (has_grip(hwnd)) {
         HGDIOBJ pen = SelectObject(dc, GetStockObject(BLACK_PEN));
         for (int k = 3; k < kGrip; k += 4) {
             MoveToEx(dc, client.right - k, client.bottom - 1, nullptr);
@@ -179,6 +188,23 @@ LRESULT CALLBACK statusbar_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM l
             return 0;
         case WM_ERASEBKGND:
             return 1;
+        case WM_NCHITTEST: {
+            // The size grip sizes the top-level window from its bottom-right
+            // corner, unless that window is maximised.
+            const LRESULT hit = DefWindowProcA(hwnd, message, wparam, lparam);
+            if (hit != HTCLIENT || !has_grip(hwnd)) return hit;
+            POINT p{GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)};
+            ScreenToClient(hwnd, &p);
+            RECT client{};
+            GetClientRect(hwnd, &client);
+            return p.x >= client.right - kGrip ? HTBOTTOMRIGHT : hit;
+        }
+        case WM_NCLBUTTONDOWN:
+            if (wparam == static_cast<WPARAM>(HTBOTTOMRIGHT)) {
+                SendMessageA(GetAncestor(hwnd, GA_ROOT), WM_SYSCOMMAND, SC_SIZE + WMSZ_BOTTOMRIGHT, lparam);
+                return 0;
+            }
+            return DefWindowProcA(hwnd, message, wparam, lparam);
         case WM_SETFONT:
             s->font = reinterpret_cast<HFONT>(wparam);
             if (lparam) InvalidateRect(hwnd, nullptr, TRUE);

@@ -49,10 +49,6 @@ int code_of(Part part) {
     }
 }
 
-bool is_input(UINT message) {
-    return (message >= WM_KEYFIRST && message <= WM_KEYLAST) || (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST) ||
-           (message >= WM_NCMOUSEMOVE && message <= WM_NCMBUTTONDBLCLK);
-}
 
 }  // namespace
 
@@ -95,7 +91,7 @@ void track_scroll_bar(HWND hwnd, int bar, POINT screen_point) {
             }
         } else if (m.message == WM_LBUTTONUP) {
             break;
-        } else if (!is_input(m.message)) {
+        } else if (!is_input_message(m.message)) {
             DispatchMessageA(&m);
         }
     }

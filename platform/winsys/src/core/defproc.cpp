@@ -4,7 +4,8 @@
 // first, then the class cursor is used), mouse activation, context menus and
 // the wheel handed on to the parent, closing, and the system commands that
 // move, size, minimise, maximise, restore and close; a press on a window
-// scroll bar.
+// scroll bar, the caption, an edge or a caption button, and a double click on
+// the caption.
 #include <cstring>
 #include <utility>
 
@@ -50,6 +51,10 @@ LRESULT system_command(HWND hwnd, WPARAM command, LPARAM lparam) {
         case SC_KEYMENU:
         case SC_MOUSEMENU:
             menu_system_command(hwnd, command, lparam);
+            return 0;
+        case SC_MOVE:
+        case SC_SIZE:
+            size_move_loop(hwnd, command, POINT{GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)});
             return 0;
         case SC_CLOSE: SendMessageA(hwnd, WM_CLOSE, 0, 0); return 0;
         case SC_MINIMIZE: ShowWindow(hwnd, SW_MINIMIZE); return 0;
@@ -139,10 +144,30 @@ extern "C" LRESULT DefWindowProcA(HWND hwnd, UINT message, WPARAM wparam, LPARAM
             return 0;
         case WM_SYSCOMMAND:
             return system_command(hwnd, wparam, lparam);
-        case WM_NCLBUTTONDOWN:
-            // A press on the bar or the system-menu box runs the menu loop.
-            if (wparam == static_cast<WPARAM>(HTMENU) || wparam == static_cast<WPARAM>(HTSYSMENU))
+        case WM_NCLBUTTONDOWN: {
+            // A press on the bar or the system-menu box runs the menu loop;
+            // on the caption it moves the window, on an edge or the size grip
+            // it sizes it, on a caption button it follows the button.
+            const LRESULT hit = static_cast<LRESULT>(wparam);
+            if (hit == HTMENU || hit == HTSYSMENU)
                 SendMessageA(hwnd, WM_SYSCOMMAND, SC_MOUSEMENU | wparam, lparam);
+            else if (hit == HTCAPTION)
+                SendMessageA(hwnd, WM_SYSCOMMAND, SC_MOVE | static_cast<WPARAM>(HTCAPTION), lparam);
+            else if (hit >= HTLEFT && hit <= HTBOTTOMRIGHT)
+                SendMessageA(hwnd, WM_SYSCOMMAND, SC_SIZE + static_cast<WPARAM>(hit - HTLEFT) + WMSZ_LEFT, lparam);
+            else if (hit == HTSIZE)
+                SendMessageA(hwnd, WM_SYSCOMMAND, SC_SIZE + WMSZ_BOTTOMRIGHT, lparam);
+            else if (hit == HTCLOSE || hit == HTMAXBUTTON || hit == HTMINBUTTON)
+                track_caption_button(hwnd, hit);
+            return 0;
+        }
+        case WM_NCLBUTTONDBLCLK:
+            // A double click on the caption maximises or restores; on the
+            // system-menu box it closes.
+            if (wparam == static_cast<WPARAM>(HTCAPTION) && (w->style & WS_MAXIMIZEBOX))
+                SendMessageA(hwnd, WM_SYSCOMMAND, (w->style & (WS_MAXIMIZE | WS_MINIMIZE)) ? SC_RESTORE : SC_MAXIMIZE, lparam);
+            else if (wparam == static_cast<WPARAM>(HTSYSMENU) && (w->style & WS_SYSMENU))
+                SendMessageA(hwnd, WM_SYSCOMMAND, SC_CLOSE, lparam);
             return 0;
         case WM_SYSKEYDOWN:
             if (wparam == static_cast<WPARAM>(VK_F4) && (lparam & (1 << 29)))

@@ -29,6 +29,10 @@ constexpr int kScrollBar = 16;
 constexpr int kIcon = 32;
 constexpr int kSmallIcon = 16;
 constexpr int kDoubleClickArea = 4;
+// The caption's buttons: 16 x 14, 2 pixels inside the caption band, the
+// close button apart from the other two.
+constexpr int kCaptionButtonWidth = 16;
+constexpr int kCaptionButtonGap = 2;
 constexpr int kMinTrackWidth = 112;
 constexpr int kMinTrackHeight = 27;
 constexpr int kMinimizedWidth = 160;
@@ -146,6 +150,22 @@ void calc_client(Window* w) {
     if ((w = window_of(hwnd)) != nullptr) w->client = r;
 }
 
+CaptionButtons caption_buttons(const Window* w) {
+    CaptionButtons b;
+    if ((w->style & WS_CAPTION) != WS_CAPTION || !(w->style & WS_SYSMENU)) return b;
+    const RECT r = w->rect;
+    const int f = frame_width(w->style, w->ex_style);
+    const int top = f + kCaptionButtonGap, bottom = f + kCaption - kCaptionButtonGap;
+    const int right = (r.right - r.left) - f - kCaptionButtonGap;
+    b.close = {right - kCaptionButtonWidth, top, right, bottom};
+    if (w->style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX)) {
+        b.maximise = {b.close.left - kCaptionButtonGap - kCaptionButtonWidth, top, b.close.left - kCaptionButtonGap, bottom};
+        b.minimise = {b.maximise.left - kCaptionButtonWidth, top, b.maximise.left, bottom};
+    }
+    b.system = {f, f, f + kCaption, f + kCaption};
+    return b;
+}
+
 LRESULT default_hit_test(Window* w, POINT p) {
     RECT rect = screen_rect(w);
     if (!PtInRect(&rect, p)) return HTNOWHERE;
@@ -169,8 +189,13 @@ LRESULT default_hit_test(Window* w, POINT p) {
     int y = rect.top + f;
     if ((w->style & WS_CAPTION) == WS_CAPTION) {
         if (p.y < y + kCaption) {
-            if ((w->style & WS_SYSMENU) && p.x < rect.left + f + kCaption) return HTSYSMENU;
-            if ((w->style & WS_SYSMENU) && p.x >= rect.right - f - kCaption) return HTCLOSE;
+            // The buttons in window coordinates.
+            const CaptionButtons b = caption_buttons(w);
+            const POINT in{p.x - rect.left, p.y - rect.top};
+            if (PtInRect(&b.close, in)) return HTCLOSE;
+            if (PtInRect(&b.maximise, in)) return HTMAXBUTTON;
+            if (PtInRect(&b.minimise, in)) return HTMINBUTTON;
+            if (PtInRect(&b.system, in)) return HTSYSMENU;
             return HTCAPTION;
         }
         y += kCaption;
@@ -258,7 +283,7 @@ void set_window_pos(Window* w, HWND after, int x, int y, int cx, int cy, UINT fl
     const bool was_visible = IsWindowVisible(hwnd) != FALSE;
     if (wp.flags & SWP_SHOWWINDOW) w->style |= WS_VISIBLE;
     if (wp.flags & SWP_HIDEWINDOW) w->style &= ~WS_VISIBLE;
-    draw_window_changed(hwnd, old_rect, was_visible);
+    draw_window_changed(hwnd, old_rect, old_client, was_visible);
     if ((w = window_of(hwnd)) == nullptr) return;
     if (width_of(w->client) == width_of(old_client) && height_of(w->client) == height_of(old_client) && !internal)
         wp.flags |= SWP_NOCLIENTSIZE;
@@ -280,6 +305,15 @@ void make_monitors(World& w) {
     };
     add({0, 0, w.options.width, w.options.height}, true);
     for (const RECT& r : w.options.monitors) add(r, false);
+}
+
+void set_screen_size(int width, int height) {
+    World& w = world();
+    w.options.width = width;
+    w.options.height = height;
+    Window* desktop = window_of(w.desktop);
+    desktop->rect = desktop->client = {0, 0, width, height};
+    if (Monitor* m = monitor_of(w.monitors.front())) m->rect = {0, 0, width, height};
 }
 
 // The default answer to WM_WINDOWPOSCHANGED: WM_MOVE and WM_SIZE when the

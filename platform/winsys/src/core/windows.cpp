@@ -248,7 +248,7 @@ BOOL DestroyWindow(HWND hwnd) {
     mark_destroying(w);
     w->style &= ~WS_VISIBLE;
     // The parent shows again where a visible child was.
-    draw_window_changed(hwnd, w->rect, was_visible);
+    draw_window_changed(hwnd, w->rect, w->client, was_visible);
     if ((w = window_of(hwnd)) == nullptr) return TRUE;
     forget_window(hwnd);
     menu_forget_window(hwnd);

@@ -397,6 +397,28 @@ void calc_client(Window* w);
 void update_scroll_frame(Window* w);
 int frame_width(DWORD style, DWORD ex_style);
 LRESULT default_hit_test(Window* w, POINT screen_point);
+// Where a window's caption buttons and its system-menu box lie, in window
+// coordinates; an empty rectangle for a button the window lacks.
+struct CaptionButtons {
+    RECT system{};
+    RECT minimise{};
+    RECT maximise{};
+    RECT close{};
+};
+CaptionButtons caption_buttons(const Window* w);
+// The caption button held down (HTCLOSE, HTMAXBUTTON, HTMINBUTTON) of a
+// window, drawn pressed; 0 for none.
+void set_pressed_caption_button(HWND hwnd, LRESULT button);
+// The move and size loop of SC_MOVE and SC_SIZE (src/core/sizemove.cpp):
+// by the mouse from a screen point when the command's low four bits name a
+// place (HTCAPTION for a move, a WMSZ_ edge for a size), else by the keys.
+void size_move_loop(HWND hwnd, WPARAM command, POINT screen_point);
+// A press on a caption button, followed until the button comes up; the
+// system command when it comes up over the same button.
+void track_caption_button(HWND hwnd, LRESULT button);
+// Keyboard and mouse messages, client and non-client: what a modal loop that
+// holds the capture keeps from other windows.
+bool is_input_message(UINT message);
 void default_min_max(Window* w, MINMAXINFO* info);
 RECT default_client(const Window* w, const RECT& rect);
 void default_pos_changed(HWND hwnd, const WINDOWPOS* wp);
@@ -420,7 +442,7 @@ const char* cursor_name_of(HCURSOR cursor);
 // windows, and the queue asks for a window to paint.
 void draw_reset();
 void draw_forget(HWND hwnd);
-void draw_window_changed(HWND hwnd, const RECT& old_rect, bool was_visible);
+void draw_window_changed(HWND hwnd, const RECT& old_rect, const RECT& old_client, bool was_visible);
 bool paint_message(MSG* out, HWND filter, UINT first, UINT last);
 // Draws the frame, caption and scroll bars; active_state 1 or 0 draws the
 // caption so, -1 as the window's activation is.
@@ -454,6 +476,16 @@ void take_shot();
 // Whether a SIGUSR1 asked for a numbered picture that the next idle takes.
 bool shot_asked();
 bool surfaces_changed(bool clear);
+// The desktop's pixels over an area (screen coordinates): its colour, then
+// the top-level windows from the bottom up; pitch counts pixels.
+void compose_desktop(const RECT& area, uint32_t* out, int pitch);
+// The rectangles of the desktop within an area that changed since the last
+// call (drawing, and top-level windows that moved, changed size, showed or
+// hid), in screen coordinates; the record starts afresh.
+std::vector<RECT> take_damage(const RECT& area);
+// Gives the screen (the desktop window, the virtual display and its first
+// monitor) a new size.
+void set_screen_size(int width, int height);
 
 // Clock.
 DWORD now();
@@ -484,9 +516,10 @@ void switch_app(winsys::App app);
 // set and WINSYS_DISPLAY is not "none".
 bool display_wanted();
 // At idle: opens the window at the first idle with a visible top-level window,
-// presents the desktop when drawn (or the windows changed), and follows the
-// main window's text and the cursor. True while the window is open.
-bool display_at_idle(bool drawn);
+// makes the SDL window follow the main window (place, size, state, text),
+// presents what changed on the desktop, and follows the cursor. True while
+// the window is open.
+bool display_at_idle();
 // Sleeps until an SDL event or timeout_ms, then queues every pending event as
 // input.
 void display_wait(int timeout_ms);

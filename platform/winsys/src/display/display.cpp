@@ -1,4 +1,5 @@
-// The real display: the virtual desktop shown in one SDL window, with the
+// The real display: the application's main window (the oldest visible
+// top-level window without an owner, its frame) as one SDL window, with the
 // real mouse, keyboard, text input and window close as input.
 //
 // Only a process that never called winsys::reset uses it, and only when
@@ -8,12 +9,23 @@
 // one line on the error output says so and the run goes on headless, on the
 // virtual clock again.
 //
-// The window has the virtual display's size and is not resizable. At each
-// idle that changed pixels the desktop image is copied 1:1 into the window
-// surface and presented (no renderer, no scaling, no GL); the X11 present
-// returns once the server has the pixels. The window takes the text of the
-// main window (the oldest visible top-level window without an owner) as its
-// title, and the layer's current cursor as the matching system cursor.
+// The SDL window shows the desktop's area under the main window, and the
+// desktop is kept that area: the screen takes the window's size and the main
+// window fills it at (0, 0), so other top-level windows (dialogs, message
+// boxes) open over it, inside the SDL window. A size from the window manager
+// resizes the screen and the main window, which lays itself out again; its
+// maximise, minimise and restore are the main window's; its close is the
+// main window's WM_CLOSE. The other way round, when the layer moves or sizes
+// the main window (its caption dragged, an edge, the system menu) the SDL
+// window moves and sizes with it, and when the main window is maximised the
+// SDL window fills the display's usable area and goes back when it is
+// restored. The window takes the main window's text as its title, and the
+// layer's current cursor as the matching system cursor.
+//
+// At each idle the rectangles of the desktop that changed (where windows drew,
+// where top-level windows were and are) are composed and presented, nothing
+// else; an exposure or a new size presents all of it. The X11 present returns
+// once the server has the pixels.
 //
 // SDL's events become the layer's raw input at the time they are read: the
 // pointer at the same desktop point, buttons and the wheel (one notch per
@@ -54,18 +66,28 @@ struct SdlCalls {
     decltype(&SDL_DestroyWindow) DestroyWindow = nullptr;
     decltype(&SDL_FreeCursor) FreeCursor = nullptr;
     decltype(&SDL_GetError) GetError = nullptr;
+    decltype(&SDL_GetDisplayUsableBounds) GetDisplayUsableBounds = nullptr;
     decltype(&SDL_GetTicks) GetTicks = nullptr;
+    decltype(&SDL_GetWindowDisplayIndex) GetWindowDisplayIndex = nullptr;
+    decltype(&SDL_GetWindowPosition) GetWindowPosition = nullptr;
+    decltype(&SDL_GetWindowSize) GetWindowSize = nullptr;
     decltype(&SDL_GetWindowSurface) GetWindowSurface = nullptr;
     decltype(&SDL_InitSubSystem) InitSubSystem = nullptr;
     decltype(&SDL_LockSurface) LockSurface = nullptr;
+    decltype(&SDL_MinimizeWindow) MinimizeWindow = nullptr;
     decltype(&SDL_PollEvent) PollEvent = nullptr;
     decltype(&SDL_Quit) Quit = nullptr;
+    decltype(&SDL_RestoreWindow) RestoreWindow = nullptr;
     decltype(&SDL_SetCursor) SetCursor = nullptr;
     decltype(&SDL_SetHint) SetHint = nullptr;
+    decltype(&SDL_SetWindowMinimumSize) SetWindowMinimumSize = nullptr;
+    decltype(&SDL_SetWindowPosition) SetWindowPosition = nullptr;
+    decltype(&SDL_SetWindowSize) SetWindowSize = nullptr;
     decltype(&SDL_SetWindowTitle) SetWindowTitle = nullptr;
     decltype(&SDL_StartTextInput) StartTextInput = nullptr;
     decltype(&SDL_UnlockSurface) UnlockSurface = nullptr;
     decltype(&SDL_UpdateWindowSurface) UpdateWindowSurface = nullptr;
+    decltype(&SDL_UpdateWindowSurfaceRects) UpdateWindowSurfaceRects = nullptr;
 };
 
 SdlCalls g_sdl;
@@ -95,18 +117,28 @@ bool load_sdl() {
     take(g_sdl.DestroyWindow, "SDL_DestroyWindow");
     take(g_sdl.FreeCursor, "SDL_FreeCursor");
     take(g_sdl.GetError, "SDL_GetError");
+    take(g_sdl.GetDisplayUsableBounds, "SDL_GetDisplayUsableBounds");
     take(g_sdl.GetTicks, "SDL_GetTicks");
+    take(g_sdl.GetWindowDisplayIndex, "SDL_GetWindowDisplayIndex");
+    take(g_sdl.GetWindowPosition, "SDL_GetWindowPosition");
+    take(g_sdl.GetWindowSize, "SDL_GetWindowSize");
     take(g_sdl.GetWindowSurface, "SDL_GetWindowSurface");
     take(g_sdl.InitSubSystem, "SDL_InitSubSystem");
     take(g_sdl.LockSurface, "SDL_LockSurface");
+    take(g_sdl.MinimizeWindow, "SDL_MinimizeWindow");
     take(g_sdl.PollEvent, "SDL_PollEvent");
     take(g_sdl.Quit, "SDL_Quit");
+    take(g_sdl.RestoreWindow, "SDL_RestoreWindow");
     take(g_sdl.SetCursor, "SDL_SetCursor");
     take(g_sdl.SetHint, "SDL_SetHint");
+    take(g_sdl.SetWindowMinimumSize, "SDL_SetWindowMinimumSize");
+    take(g_sdl.SetWindowPosition, "SDL_SetWindowPosition");
+    take(g_sdl.SetWindowSize, "SDL_SetWindowSize");
     take(g_sdl.SetWindowTitle, "SDL_SetWindowTitle");
     take(g_sdl.StartTextInput, "SDL_StartTextInput");
     take(g_sdl.UnlockSurface, "SDL_UnlockSurface");
     take(g_sdl.UpdateWindowSurface, "SDL_UpdateWindowSurface");
+    take(g_sdl.UpdateWindowSurfaceRects, "SDL_UpdateWindowSurfaceRects");
     if (!complete) {
         std::fprintf(stderr, "winsys: the SDL2 library lacks an entry point; running without the display\n");
         return false;
@@ -220,27 +252,20 @@ SDL_SystemCursor system_cursor(const std::string& name) {
 
 // ---- The window ------------------------------------------------------------------------
 
-// Where a top-level window stood when the desktop was last presented.
-struct TopPlace {
-    HWND hwnd;
-    RECT rect;
-    bool visible;
-    bool operator==(const TopPlace& o) const {
-        return hwnd == o.hwnd && EqualRect(&rect, &o.rect) && visible == o.visible;
-    }
-};
-
 struct Display {
     SDL_Window* window = nullptr;
     bool failed = false;
-    bool exposed = false;
+    bool exposed = false;       // the whole window is to be presented again
+    RECT shown{};               // the desktop's area the window shows: the main window's rectangle
+    bool known_maximised = false;  // the main window's state as the SDL window last followed it
+    bool known_minimised = false;
+    SDL_Rect restore{};         // where the SDL window was before the main window maximised it
     std::string title;
     SDL_SystemCursor cursor = SDL_SYSTEM_CURSOR_ARROW;
     SDL_Cursor* cursors[SDL_NUM_SYSTEM_CURSORS] = {};
     bool captured = false;
     bool drop_text = false;     // the last key made its own character: its text input is dropped
     std::vector<HWND> seen;     // top-level windows, in the order they were first seen
-    std::vector<TopPlace> places;
 };
 
 Display g_display;
@@ -257,18 +282,11 @@ void close_display() {
     g_sdl.Quit();
 }
 
-std::vector<TopPlace> top_places() {
-    std::vector<TopPlace> places;
+bool any_visible_top() {
     for (HWND t : window_of(world().desktop)->children) {
         const Window* tw = window_of(t);
-        if (tw != nullptr) places.push_back({t, screen_rect(tw), (tw->style & WS_VISIBLE) != 0});
+        if (tw != nullptr && (tw->style & WS_VISIBLE)) return true;
     }
-    return places;
-}
-
-bool any_visible_top() {
-    for (const TopPlace& p : top_places())
-        if (p.visible) return true;
     return false;
 }
 
@@ -300,10 +318,47 @@ bool variable_set(const char* name) {
     return value != nullptr && *value != '\0';
 }
 
+int width_of(const RECT& r) { return r.right - r.left; }
+int height_of(const RECT& r) { return r.bottom - r.top; }
+
+// The desktop becomes the area the window shows, which the main window
+// fills: the screen takes its size and every top-level window moves by its
+// corner, so that the main window stands at (0, 0) and the others keep their
+// places over it.
+void settle_desktop() {
+    Display& d = g_display;
+    const int dx = d.shown.left, dy = d.shown.top;
+    const int width = width_of(d.shown), height = height_of(d.shown);
+    if (dx == 0 && dy == 0 && width == world().options.width && height == world().options.height) return;
+    set_screen_size(width, height);
+    d.shown = {0, 0, width, height};
+    if (dx == 0 && dy == 0) return;
+    const std::vector<HWND> tops = window_of(world().desktop)->children;
+    for (HWND t : tops) {
+        const Window* tw = window_of(t);
+        if (tw == nullptr || (tw->style & WS_MINIMIZE)) continue;
+        SetWindowPos(t, nullptr, tw->rect.left - dx, tw->rect.top - dy, 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+}
+
+// The window has a new size (the window manager's, or one this layer set):
+// the desktop takes it and the main window fills it, laid out again.
+void fit_to_window(int width, int height) {
+    Display& d = g_display;
+    if (width <= 0 || height <= 0) return;
+    d.exposed = true;
+    d.shown = {d.shown.left, d.shown.top, d.shown.left + width, d.shown.top + height};
+    settle_desktop();
+    HWND main = main_window();
+    if (main == nullptr || IsIconic(main)) return;
+    SetWindowPos(main, nullptr, 0, 0, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+    d.shown = {0, 0, width, height};
+}
+
 bool open_display() {
     if (!load_sdl()) return false;
     Display& d = g_display;
-    World& w = world();
     // Signals stay the program's, the window surface is copied by the
     // processor, and closing the window is a request the program answers.
     g_sdl.SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -320,34 +375,132 @@ bool open_display() {
         std::fprintf(stderr, "winsys: cannot open the display (%s); running without it\n", g_sdl.GetError());
         return false;
     }
+    // The window is the main window: of its size, or of the display's
+    // usable area when it is maximised.
+    HWND main = main_window();
+    d.shown = {0, 0, world().options.width, world().options.height};
+    if (main != nullptr && !IsIconic(main)) d.shown = screen_rect(window_of(main));
+    int x = SDL_WINDOWPOS_UNDEFINED, y = SDL_WINDOWPOS_UNDEFINED;
+    d.known_maximised = main != nullptr && IsZoomed(main);
+    SDL_Rect usable{};
+    if (d.known_maximised && g_sdl.GetDisplayUsableBounds(0, &usable) == 0) {
+        d.restore = {usable.x + usable.w / 8, usable.y + usable.h / 8, usable.w * 3 / 4, usable.h * 3 / 4};
+        x = usable.x;
+        y = usable.y;
+        d.shown.right = d.shown.left + usable.w;
+        d.shown.bottom = d.shown.top + usable.h;
+    }
     d.title = main_title();
-    d.window = g_sdl.CreateWindow(d.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, w.options.width,
-                                w.options.height, SDL_WINDOW_SHOWN);
+    d.window = g_sdl.CreateWindow(d.title.c_str(), x, y, width_of(d.shown), height_of(d.shown),
+                                  SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
     if (d.window == nullptr) {
         std::fprintf(stderr, "winsys: cannot open a window on the display (%s); running without it\n",
                      g_sdl.GetError());
         g_sdl.Quit();
         return false;
     }
+    // No smaller than a window's minimum tracking size.
+    g_sdl.SetWindowMinimumSize(d.window, GetSystemMetrics(SM_CXMINTRACK), GetSystemMetrics(SM_CYMINTRACK));
+    fit_to_window(width_of(d.shown), height_of(d.shown));
     g_sdl.StartTextInput();
     std::atexit(close_display);
     return true;
 }
 
-// Copies the desktop image into the window surface and shows it.
+// Presents the desktop's changed rectangles within the shown area, or all of
+// it after an exposure or a change of size.
 void present() {
     Display& d = g_display;
-    const winsys::Image image = winsys::snapshot();
     SDL_Surface* surface = g_sdl.GetWindowSurface(d.window);
+    const bool all = d.exposed;
+    std::vector<RECT> rects = take_damage(d.shown);
     if (surface == nullptr) return;
-    const int width = std::min(image.width, surface->w);
-    const int height = std::min(image.height, surface->h);
+    if (all) rects.assign(1, d.shown);
+    if (rects.empty()) return;
+    d.exposed = false;
     if (SDL_MUSTLOCK(surface) && g_sdl.LockSurface(surface) != 0) return;
-    g_sdl.ConvertPixels(width, height, SDL_PIXELFORMAT_XRGB8888, image.pixels.data(),
-                      image.width * static_cast<int>(sizeof(uint32_t)), surface->format->format, surface->pixels,
-                      surface->pitch);
+    std::vector<uint32_t> pixels;
+    std::vector<SDL_Rect> updated;
+    for (RECT r : rects) {
+        // In window coordinates, within the surface.
+        OffsetRect(&r, -d.shown.left, -d.shown.top);
+        const RECT bounds{0, 0, surface->w, surface->h};
+        if (!IntersectRect(&r, &r, &bounds)) continue;
+        const int width = width_of(r), height = height_of(r);
+        pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+        RECT area = r;
+        OffsetRect(&area, d.shown.left, d.shown.top);
+        compose_desktop(area, pixels.data(), width);
+        const int bytes = surface->format->BytesPerPixel;
+        g_sdl.ConvertPixels(width, height, SDL_PIXELFORMAT_XRGB8888, pixels.data(),
+                            width * static_cast<int>(sizeof(uint32_t)), surface->format->format,
+                            static_cast<uint8_t*>(surface->pixels) + static_cast<ptrdiff_t>(r.top) * surface->pitch +
+                                static_cast<ptrdiff_t>(r.left) * bytes,
+                            surface->pitch);
+        updated.push_back({r.left, r.top, width, height});
+    }
     if (SDL_MUSTLOCK(surface)) g_sdl.UnlockSurface(surface);
-    g_sdl.UpdateWindowSurface(d.window);
+    if (all)
+        g_sdl.UpdateWindowSurface(d.window);
+    else if (!updated.empty())
+        g_sdl.UpdateWindowSurfaceRects(d.window, updated.data(), static_cast<int>(updated.size()));
+}
+
+// The SDL window follows the main window: its place and size when the layer
+// moved or sized it (its caption dragged, an edge, the system menu), the
+// display's usable area when it was maximised, back when it was restored,
+// minimised with it. While a move or size holds the capture the window
+// follows live and the desktop settles when it ends.
+void follow_main_window() {
+    Display& d = g_display;
+    HWND main = main_window();
+    if (main == nullptr) return;
+    const Window* w = window_of(main);
+    if (w->style & WS_MINIMIZE) {
+        if (!d.known_minimised) {
+            d.known_minimised = true;
+            g_sdl.MinimizeWindow(d.window);
+        }
+        return;
+    }
+    if (d.known_minimised) {
+        d.known_minimised = false;
+        g_sdl.RestoreWindow(d.window);
+    }
+    const bool maximised = (w->style & WS_MAXIMIZE) != 0;
+    if (maximised != d.known_maximised) {
+        d.known_maximised = maximised;
+        if (maximised) {
+            SDL_Rect usable{};
+            if (g_sdl.GetDisplayUsableBounds(std::max(0, g_sdl.GetWindowDisplayIndex(d.window)), &usable) != 0) return;
+            g_sdl.GetWindowPosition(d.window, &d.restore.x, &d.restore.y);
+            d.restore.w = width_of(d.shown);
+            d.restore.h = height_of(d.shown);
+            g_sdl.SetWindowPosition(d.window, usable.x, usable.y);
+            g_sdl.SetWindowSize(d.window, usable.w, usable.h);
+            fit_to_window(usable.w, usable.h);
+        } else {
+            // Back where it was, at the main window's restored size.
+            const RECT r = screen_rect(w);
+            if (d.restore.w > 0) g_sdl.SetWindowPosition(d.window, d.restore.x, d.restore.y);
+            g_sdl.SetWindowSize(d.window, width_of(r), height_of(r));
+            d.shown = r;
+            d.exposed = true;
+        }
+        return;
+    }
+    const RECT r = screen_rect(w);
+    if (!EqualRect(&r, &d.shown)) {
+        int x = 0, y = 0;
+        g_sdl.GetWindowPosition(d.window, &x, &y);
+        if (r.left != d.shown.left || r.top != d.shown.top)
+            g_sdl.SetWindowPosition(d.window, x + r.left - d.shown.left, y + r.top - d.shown.top);
+        if (width_of(r) != width_of(d.shown) || height_of(r) != height_of(d.shown))
+            g_sdl.SetWindowSize(d.window, width_of(r), height_of(r));
+        d.shown = r;
+        d.exposed = true;
+    }
+    if (world().capture == nullptr) settle_desktop();
 }
 
 void follow_title() {
@@ -430,8 +583,40 @@ void take_text(const char* text) {
     }
 }
 
+// The window manager gave the window its size: the main window fills it.
+void fit_to_current_size() {
+    int width = 0, height = 0;
+    g_sdl.GetWindowSize(g_display.window, &width, &height);
+    fit_to_window(width, height);
+}
+
 void take_window_event(const SDL_WindowEvent& e) {
+    Display& d = g_display;
     switch (e.event) {
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            if (e.data1 != width_of(d.shown) || e.data2 != height_of(d.shown)) fit_to_window(e.data1, e.data2);
+            break;
+        case SDL_WINDOWEVENT_MAXIMIZED:
+            if (HWND main = main_window(); main != nullptr && !IsZoomed(main)) {
+                d.known_maximised = true;
+                ShowWindow(main, SW_MAXIMIZE);
+                fit_to_current_size();
+            }
+            break;
+        case SDL_WINDOWEVENT_MINIMIZED:
+            if (HWND main = main_window(); main != nullptr && !IsIconic(main)) {
+                d.known_minimised = true;
+                ShowWindow(main, SW_MINIMIZE);
+            }
+            break;
+        case SDL_WINDOWEVENT_RESTORED:
+            if (HWND main = main_window(); main != nullptr && (IsIconic(main) || IsZoomed(main))) {
+                d.known_minimised = false;
+                d.known_maximised = false;
+                ShowWindow(main, SW_RESTORE);
+                fit_to_current_size();
+            }
+            break;
         case SDL_WINDOWEVENT_CLOSE: {
             HWND target = main_window();
             if (target == nullptr) target = world().active;
@@ -440,15 +625,18 @@ void take_window_event(const SDL_WindowEvent& e) {
         }
         case SDL_WINDOWEVENT_FOCUS_LOST: switch_app(winsys::App::away); break;
         case SDL_WINDOWEVENT_FOCUS_GAINED: switch_app(winsys::App::back); break;
-        case SDL_WINDOWEVENT_EXPOSED: g_display.exposed = true; break;
+        case SDL_WINDOWEVENT_EXPOSED: d.exposed = true; break;
         default: break;
     }
 }
 
+// A point of the window on the desktop.
+POINT desktop_point(int x, int y) { return POINT{x + g_display.shown.left, y + g_display.shown.top}; }
+
 void take_event(const SDL_Event& e) {
     switch (e.type) {
         case SDL_MOUSEMOTION:
-            queue_mouse(InputEvent::mouse_move, POINT{e.motion.x, e.motion.y}, Button::left, 0);
+            queue_mouse(InputEvent::mouse_move, desktop_point(e.motion.x, e.motion.y), Button::left, 0);
             break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
@@ -456,13 +644,13 @@ void take_event(const SDL_Event& e) {
                 e.button.button != SDL_BUTTON_MIDDLE)
                 break;
             queue_mouse(e.type == SDL_MOUSEBUTTONDOWN ? InputEvent::button_down : InputEvent::button_up,
-                        POINT{e.button.x, e.button.y}, button_of(e.button.button), 0);
+                        desktop_point(e.button.x, e.button.y), button_of(e.button.button), 0);
             break;
         case SDL_MOUSEWHEEL: {
             int notches = e.wheel.y;
             if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
             if (notches != 0)
-                queue_mouse(InputEvent::wheel, POINT{e.wheel.mouseX, e.wheel.mouseY}, Button::left, notches);
+                queue_mouse(InputEvent::wheel, desktop_point(e.wheel.mouseX, e.wheel.mouseY), Button::left, notches);
             break;
         }
         case SDL_KEYDOWN:
@@ -482,7 +670,7 @@ bool display_wanted() {
     return variable_set("DISPLAY") || variable_set("WAYLAND_DISPLAY");
 }
 
-bool display_at_idle(bool drawn) {
+bool display_at_idle() {
     Display& d = g_display;
     if (d.window == nullptr) {
         if (!display_wanted() || !any_visible_top()) return false;
@@ -491,17 +679,12 @@ bool display_at_idle(bool drawn) {
             stop_real_clock();
             return false;
         }
-        drawn = true;
     }
+    follow_main_window();
     follow_title();
     follow_cursor();
     follow_capture();
-    std::vector<TopPlace> places = top_places();
-    if (drawn || d.exposed || places != d.places) {
-        d.exposed = false;
-        d.places = std::move(places);
-        present();
-    }
+    present();
     return true;
 }
 

@@ -1,6 +1,7 @@
 // The non-client area, drawn plainly: the frame (an outer line and the band
 // of the frame's width in the button face colour), the caption in the active
-// or inactive caption colour with the window text, the client edge, and
+// or inactive caption colour with the window text and the buttons minimise,
+// maximise or restore, and close (raised, sunken while held), the client edge, and
 // window scroll bars with arrows and a thumb whose place follows the position.
 #include <algorithm>
 
@@ -45,7 +46,57 @@ void scroll_bar(HDC dc, const ScrollBar& bar, bool vertical, int across0, int ac
     if (parts.thumb > 0) box(dc, rect(parts.thumb_at, parts.thumb_at + parts.thumb), COLOR_BTNFACE);
 }
 
+// The button held down and its window (src/core/sizemove.cpp sets it).
+HWND g_pressed_window = nullptr;
+LRESULT g_pressed_button = 0;
+
+// A caption button: a raised box (sunken while held down) with its glyph,
+// greyed when the command is not available.
+void caption_button(HDC dc, RECT r, LRESULT which, const Window* w, bool pressed) {
+    if (IsRectEmpty(&r)) return;
+    fill(dc, r, COLOR_BTNFACE);
+    fill(dc, {r.left, r.top, r.right, r.top + 1}, pressed ? COLOR_BTNSHADOW : COLOR_BTNHIGHLIGHT);
+    fill(dc, {r.left, r.top, r.left + 1, r.bottom}, pressed ? COLOR_BTNSHADOW : COLOR_BTNHIGHLIGHT);
+    fill(dc, {r.left, r.bottom - 1, r.right, r.bottom}, pressed ? COLOR_BTNHIGHLIGHT : COLOR_3DDKSHADOW);
+    fill(dc, {r.right - 1, r.top, r.right, r.bottom}, pressed ? COLOR_BTNHIGHLIGHT : COLOR_3DDKSHADOW);
+    const bool enabled = which == HTCLOSE || (which == HTMAXBUTTON && (w->style & WS_MAXIMIZEBOX)) ||
+                         (which == HTMINBUTTON && (w->style & WS_MINIMIZEBOX));
+    const int ink = enabled ? COLOR_BTNTEXT : COLOR_GRAYTEXT;
+    // The glyph's box: 8 x 7 in the middle, one pixel down and right when held.
+    const int shift = pressed ? 1 : 0;
+    const int gx = (r.left + r.right - 8) / 2 + shift, gy = (r.top + r.bottom - 7) / 2 + shift;
+    auto px = [&](int x0, int y0, int x1, int y1) { fill(dc, {gx + x0, gy + y0, gx + x1, gy + y1}, ink); };
+    if (which == HTCLOSE) {
+        // A cross two pixels thick.
+        for (int i = 0; i < 7; ++i) {
+            px(i, i, i + 2, i + 1);
+            px(6 - i, i, 8 - i, i + 1);
+        }
+    } else if (which == HTMINBUTTON) {
+        px(1, 5, 7, 7);
+    } else if (w->style & WS_MAXIMIZE) {
+        // Restore: two windows, the front one lower left with the thick top.
+        px(2, 0, 8, 1);
+        px(7, 0, 8, 4);
+        px(0, 2, 6, 4);
+        px(0, 2, 1, 7);
+        px(5, 2, 6, 7);
+        px(0, 6, 6, 7);
+    } else {
+        // Maximise: one window with a thick top.
+        px(0, 0, 8, 2);
+        px(0, 0, 1, 7);
+        px(7, 0, 8, 7);
+        px(0, 6, 8, 7);
+    }
+}
+
 }  // namespace
+
+void set_pressed_caption_button(HWND hwnd, LRESULT button) {
+    g_pressed_window = button != 0 ? hwnd : nullptr;
+    g_pressed_button = button;
+}
 
 ScrollParts scroll_parts(const ScrollBar& bar, int start, int end) {
     ScrollParts parts;
@@ -101,8 +152,17 @@ void draw_nonclient(HWND hwnd, int active_state) {
             SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
             SetBkMode(dc, TRANSPARENT);
             SetTextColor(dc, GetSysColor(active ? COLOR_CAPTIONTEXT : COLOR_INACTIVECAPTIONTEXT));
-            ExtTextOutA(dc, f + 4, f + 2, ETO_CLIPPED, &caption, w->text.data(), static_cast<UINT>(w->text.size()), nullptr);
+            // The text stops short of the buttons.
+            const CaptionButtons b = caption_buttons(w);
+            RECT text_box = caption;
+            if (!IsRectEmpty(&b.close)) text_box.right = (IsRectEmpty(&b.minimise) ? b.close.left : b.minimise.left) - 2;
+            ExtTextOutA(dc, f + 4, f + 2, ETO_CLIPPED, &text_box, w->text.data(), static_cast<UINT>(w->text.size()), nullptr);
         }
+        const CaptionButtons b = caption_buttons(w);
+        const LRESULT pressed = g_pressed_window == hwnd ? g_pressed_button : 0;
+        caption_button(dc, b.minimise, HTMINBUTTON, w, pressed == HTMINBUTTON);
+        caption_button(dc, b.maximise, HTMAXBUTTON, w, pressed == HTMAXBUTTON);
+        caption_button(dc, b.close, HTCLOSE, w, pressed == HTCLOSE);
         top += kCaption;
     }
     if (w->menu != nullptr && !(w->style & WS_CHILD)) draw_menu_bar(hwnd, dc, f, top, width - f);

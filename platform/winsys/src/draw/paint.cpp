@@ -71,6 +71,14 @@ std::unordered_map<uint32_t, std::vector<winsys::PaintCall>> g_logs;
 std::unordered_map<uint32_t, std::unique_ptr<Update>> g_updates;
 bool g_quiet_moves = false;  // children moved by a scroll keep their pixels
 bool g_changed = false;      // a window context drew since the last ask
+// What changed on the desktop since the display last took it (screen
+// coordinates): where windows drew, and where top-level windows were and are.
+Rgn g_damage;
+
+void damage_screen(const RECT& r) {
+    Rgn add(r);
+    g_damage.add(&add.r);
+}
 
 int width_of(const RECT& r) { return r.right - r.left; }
 int height_of(const RECT& r) { return r.bottom - r.top; }
@@ -92,9 +100,16 @@ Surface* surface_of_top(HWND top) {
     Surface& s = g_surfaces[value_of(top)];
     const int width = std::max(0, width_of(w->rect)), height = std::max(0, height_of(w->rect));
     if (s.width != width || s.height != height) {
+        // A resized window keeps the pixels of the part it still covers, as
+        // a screen does; only what it uncovered is painted again.
+        std::vector<uint32_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+        const int keep_width = std::min(width, s.width), keep_height = std::min(height, s.height);
+        for (int y = 0; y < keep_height; ++y)
+            std::copy_n(s.pixels.begin() + static_cast<ptrdiff_t>(y) * s.width, keep_width,
+                        pixels.begin() + static_cast<ptrdiff_t>(y) * width);
         s.width = width;
         s.height = height;
-        s.pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+        s.pixels = std::move(pixels);
     }
     return &s;
 }
@@ -227,6 +242,7 @@ void paint_now(HWND hwnd, bool children) {
 
 void draw_reset() {
     print_reset();
+    pixman_region32_clear(&g_damage.r);
     g_surfaces.clear();
     g_updates.clear();
     g_logs.clear();
@@ -277,7 +293,39 @@ void frames_shown_again(HWND parent, const RECT& area) {
     }
 }
 
-void draw_window_changed(HWND hwnd, const RECT& old_rect, bool was_visible) {
+// An area of a window's client area (client coordinates; null for all of
+// it) shows again: the window and every child in it paint there, and the
+// frames of the children it touches are drawn again.
+void expose(HWND hwnd, const Rgn* area) {
+    Window* w = window_of(hwnd);
+    if (w == nullptr) return;
+    invalidate(hwnd, area, true, true);
+    RECT part{0, 0, width_of(w->client), height_of(w->client)};
+    if (area != nullptr) {
+        const RECT box = area->box();
+        if (!IntersectRect(&part, &part, &box)) return;
+    }
+    // The children's rectangles lie in this window's client coordinates.
+    frames_shown_again(hwnd, part);
+}
+
+// A window whose client area changed within it while its pixels stayed: the
+// part of the new client area that was not client area before is painted;
+// all of it when the client area's corner moved within the window.
+void expose_client_change(HWND hwnd, const RECT& old_rect, const RECT& old_client) {
+    Window* w = window_of(hwnd);
+    if (w == nullptr || EqualRect(&w->client, &old_client)) return;
+    const POINT corner{w->client.left - w->rect.left, w->client.top - w->rect.top};
+    if (corner.x != old_client.left - old_rect.left || corner.y != old_client.top - old_rect.top) {
+        expose(hwnd, nullptr);
+        return;
+    }
+    Rgn uncovered(RECT{0, 0, width_of(w->client), height_of(w->client)});
+    uncovered.subtract(RECT{0, 0, width_of(old_client), height_of(old_client)});
+    if (!uncovered.empty()) expose(hwnd, &uncovered);
+}
+
+void draw_window_changed(HWND hwnd, const RECT& old_rect, const RECT& old_client, bool was_visible) {
     Window* w = window_of(hwnd);
     if (w == nullptr || g_quiet_moves) return;
     const bool visible = IsWindowVisible(hwnd) != FALSE;
@@ -287,10 +335,35 @@ void draw_window_changed(HWND hwnd, const RECT& old_rect, bool was_visible) {
     if (visible && !EqualRect(&w->rect, &w->client)) frame_changed(hwnd);
     if (is_top_level(w)) {
         surface_of_top(hwnd);
-        if (visible && (!was_visible || resized)) invalidate(hwnd, nullptr, true, true);
+        if (was_visible && (moved || resized || !visible)) {
+            RECT old_screen = old_rect;
+            const POINT o = client_origin(window_of(w->parent));
+            OffsetRect(&old_screen, o.x, o.y);
+            damage_screen(old_screen);
+        }
+        if (visible && (!was_visible || moved || resized)) damage_screen(screen_rect(w));
+        if (!visible) return;
+        if (!was_visible) {
+            expose(hwnd, nullptr);
+            return;
+        }
+        if (!resized) return;
+        // The surface kept its pixels: what lies in both the old and the new
+        // client area stays, unless the class asks to be drawn again when
+        // its width or height changes.
+        const UINT cls = w->cls->style;
+        if (((cls & CS_HREDRAW) && width_of(w->rect) != width_of(old_rect)) ||
+            ((cls & CS_VREDRAW) && height_of(w->rect) != height_of(old_rect))) {
+            expose(hwnd, nullptr);
+            return;
+        }
+        expose_client_change(hwnd, old_rect, old_client);
         return;
     }
-    if (visible && (!was_visible || moved || resized)) invalidate(hwnd, nullptr, true, true);
+    if (visible && (!was_visible || moved || resized)) expose(hwnd, nullptr);
+    // A frame that changed (a scroll bar shown or hidden) gives the client
+    // area what it uncovered.
+    else if (visible) expose_client_change(hwnd, old_rect, old_client);
     if (was_visible && (!visible || moved || resized)) {
         // The parent shows again where the child was.
         Window* parent = window_of(w->parent);
@@ -327,6 +400,38 @@ bool paint_message(MSG* out, HWND filter, UINT first, UINT last) {
     return false;
 }
 
+std::vector<RECT> take_damage(const RECT& area) {
+    g_damage.intersect(area);
+    int n = 0;
+    const pixman_box32_t* boxes = pixman_region32_rectangles(&g_damage.r, &n);
+    std::vector<RECT> out;
+    for (int i = 0; i < n; ++i) out.push_back({boxes[i].x1, boxes[i].y1, boxes[i].x2, boxes[i].y2});
+    pixman_region32_clear(&g_damage.r);
+    return out;
+}
+
+void compose_desktop(const RECT& area, uint32_t* out, int pitch) {
+    World& w = world();
+    const int width = width_of(area), height = height_of(area);
+    if (width <= 0 || height <= 0) return;
+    const uint32_t background = pixel_of(GetSysColor(COLOR_BACKGROUND));
+    for (int y = 0; y < height; ++y) std::fill_n(out + static_cast<ptrdiff_t>(y) * pitch, width, background);
+    // The top-level windows from the bottom up.
+    std::vector<HWND> tops = window_of(w.desktop)->children;
+    for (auto it = tops.rbegin(); it != tops.rend(); ++it) {
+        Window* tw = window_of(*it);
+        if (tw == nullptr || !(tw->style & WS_VISIBLE)) continue;
+        const Surface* s = surface_of_top(*it);
+        const RECT r = screen_rect(tw);
+        RECT part{};
+        if (!IntersectRect(&part, &r, &area)) continue;
+        for (int y = part.top; y < part.bottom; ++y) {
+            const uint32_t* from = s->pixels.data() + static_cast<ptrdiff_t>(y - r.top) * s->width + (part.left - r.left);
+            std::copy_n(from, width_of(part), out + static_cast<ptrdiff_t>(y - area.top) * pitch + (part.left - area.left));
+        }
+    }
+}
+
 bool surfaces_changed(bool clear) {
     const bool changed = g_changed;
     if (clear) g_changed = false;
@@ -338,6 +443,14 @@ bool window_target(Dc* dc, Target* out) {
     HWND top = top_level_of(dc->window);
     Surface* s = top != nullptr ? surface_of_top(top) : nullptr;
     if (s == nullptr || s->pixels.empty()) return false;
+    {
+        // The drawing lands within the context's clip, on the window's surface.
+        Rgn drawn;
+        pixman_region32_copy(&drawn.r, &dc->effective);
+        const POINT origin = surface_origin(top);
+        pixman_region32_translate(&drawn.r, origin.x, origin.y);
+        g_damage.add(&drawn.r);
+    }
     out->pixels = s->pixels.data();
     out->width = s->width;
     out->height = s->height;
@@ -585,25 +698,10 @@ Image snapshot(HWND hwnd) {
     Image image;
     World& w = world();
     if (hwnd == nullptr || hwnd == w.desktop) {
-        // The desktop: its colour, then the top-level windows from the bottom up.
         image.width = w.options.width;
         image.height = w.options.height;
-        image.pixels.assign(static_cast<size_t>(image.width) * static_cast<size_t>(image.height),
-                            pixel_of(GetSysColor(COLOR_BACKGROUND)));
-        std::vector<HWND> tops = window_of(w.desktop)->children;
-        for (auto it = tops.rbegin(); it != tops.rend(); ++it) {
-            Window* tw = window_of(*it);
-            if (tw == nullptr || !(tw->style & WS_VISIBLE)) continue;
-            const Surface* s = surface_of_top(*it);
-            const RECT r = screen_rect(tw);
-            for (int y = 0; y < s->height; ++y)
-                for (int x = 0; x < s->width; ++x) {
-                    const int dx = r.left + x, dy = r.top + y;
-                    if (dx < 0 || dy < 0 || dx >= image.width || dy >= image.height) continue;
-                    image.pixels[static_cast<size_t>(dy) * static_cast<size_t>(image.width) + static_cast<size_t>(dx)] =
-                        s->pixels[static_cast<size_t>(y) * static_cast<size_t>(s->width) + static_cast<size_t>(x)];
-                }
-        }
+        image.pixels.assign(static_cast<size_t>(image.width) * static_cast<size_t>(image.height), 0);
+        compose_desktop({0, 0, image.width, image.height}, image.pixels.data(), image.width);
         return image;
     }
     Window* win = window_of(hwnd);

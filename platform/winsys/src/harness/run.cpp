@@ -268,7 +268,7 @@ void wait_idle() {
     if (!w.tested) {
         // The display shows what was drawn before any file of it is written.
         const bool drawn = surfaces_changed(true);
-        const bool shown = display_at_idle(drawn);
+        const bool shown = display_at_idle();
         prepare_outside_input();
         shots_at_idle(drawn);
         if (shown) {
