@@ -755,16 +755,20 @@ int eval_comparison(VdbExpr* e, int prefilter) {
 // bind values or constants is judged on the table's stored rows, as the scan
 // reads them: rows the condition refuses are passed over before their
 // columns are delivered. The judgement is eval_comparison's for operands of
-// one type; anything it cannot tell (a bind value that is null or not a
-// number, operands of different types) leaves the row to the condition. A
-// condition that is nothing but such comparisons, all true, takes the row
-// without being evaluated again.
+// one type, and for numbers of different types the one it gives after
+// converting them to their common type (INTEGER when all are integers, else
+// DOUBLE, which holds every SMALLINT, INTEGER and REAL exactly); anything it
+// cannot tell (a bind value that is null or not a number) leaves the row to
+// the condition. A condition that is nothing but such comparisons, all true,
+// takes the row without being evaluated again.
 
 struct StoredOperand {
     int offset;             // the field's offset in the stored row; -1 for *value
     int type;               // the field's type
     int length;             // the field's stored width (its indicator follows)
     const VdbValue* value;  // a bind value or constant
+    bool constant;          // *value is a constant: it cannot change during the scan
+    double real;            // a number constant as a DOUBLE, converted once
 };
 
 struct StoredTerm {
@@ -818,12 +822,54 @@ inline int stored_integer_comparison(const StoredTerm& term, const uint8_t* row)
     return -1;
 }
 
+// The truth of a comparison of a stored number field with a number constant
+// where either is not an integer: both are compared as DOUBLEs, their common
+// type, as compare_as_they_are gives it (the field's value widened exactly,
+// the constant converted once); -1 when the term is not of that shape.
+inline int stored_real_comparison(const StoredTerm& term, const uint8_t* row) {
+    if (term.nops != 2) return -1;
+    const StoredOperand& field = term.operands[0];
+    const StoredOperand& other = term.operands[1];
+    if (field.offset < 0 || other.offset >= 0 || !other.constant || !is_number(other.value->type)) return -1;
+    if (is_integer(field.type) && is_integer(other.value->type)) return -1;
+    const uint8_t* at = row + field.offset;
+    if (vdb_get_i16(at + field.length) == -1) return VDB_UNKNOWN;
+    double x = 0;
+    switch (field.type) {
+    case VDB_TYPE_SMALLINT: x = vdb_get_i16(at); break;
+    case VDB_TYPE_INTEGER: x = vdb_get_i32(at); break;
+    case VDB_TYPE_REAL: x = vdb_get_real_float(at); break;
+    default: x = vdb_get_real(at); break;
+    }
+    const double y = other.real;
+    return apply_comparison(term.op, x < y ? -1 : (x > y ? 1 : 0));
+}
+
+// Converts number values of different types to their common type, as
+// convert_into does: INTEGER when all are integers, else DOUBLE.
+void to_common_number_type(VdbValue* n, int count) {
+    bool integers = true;
+    for (int i = 0; i < count; ++i) integers = integers && is_integer(n[i].type);
+    for (int i = 0; i < count; ++i) {
+        VdbValue& v = n[i];
+        if (integers) {
+            v.type = VDB_TYPE_INTEGER;
+        } else if (v.type != VDB_TYPE_DOUBLE) {
+            const double d = is_integer(v.type) ? static_cast<double>(v.u.i) : static_cast<double>(v.u.f);
+            v.type = VDB_TYPE_DOUBLE;
+            v.u.d = d;
+        }
+    }
+}
+
 int judge_stored_row(const void* data, const uint8_t* row) {
     const auto* test = static_cast<const StoredRowTest*>(data);
     bool unknown = false;
     for (int k = 0; k < test->count; ++k) {
         const StoredTerm& term = test->terms[k];
-        if (const int truth = stored_integer_comparison(term, row); truth != -1) {
+        int truth = stored_integer_comparison(term, row);
+        if (truth == -1) truth = stored_real_comparison(term, row);
+        if (truth != -1) {
             if (truth == VDB_FALSE) return VDB_ROW_REFUSED;
             if (truth == VDB_UNKNOWN) unknown = true;
             continue;
@@ -839,10 +885,13 @@ int judge_stored_row(const void* data, const uint8_t* row) {
                 null = true;
             }
         }
-        int truth = VDB_UNKNOWN;
+        truth = VDB_UNKNOWN;
         if (!null) {
             for (int i = 1; i < term.nops; ++i) {
-                if (n[i].type != n[0].type) return VDB_ROW_UNTOLD;
+                if (n[i].type != n[0].type) {
+                    to_common_number_type(n, term.nops);
+                    break;
+                }
             }
             truth = compare_as_they_are(term.op, n);
         }
@@ -859,7 +908,7 @@ int judge_stored_row(const void* data, const uint8_t* row) {
 // the scan's table) or a bind value or constant. False for anything else.
 bool stored_operand(const VdbExpr* e, VdbFromEntry* f, const VdbTableDesc* t, StoredOperand* out) {
     if (e == nullptr) return false;
-    *out = StoredOperand{-1, 0, 0, nullptr};
+    *out = StoredOperand{-1, 0, 0, nullptr, false, 0};
     switch (e->kind) {
     case VDB_NODE_BIND:
         if (e->bind == nullptr) return false;
@@ -867,6 +916,10 @@ bool stored_operand(const VdbExpr* e, VdbFromEntry* f, const VdbTableDesc* t, St
         return true;
     case VDB_NODE_CONSTANT:
         out->value = &e->value;
+        out->constant = true;
+        if (is_integer(e->value.type)) out->real = e->value.u.i;
+        else if (e->value.type == VDB_TYPE_REAL) out->real = e->value.u.f;
+        else if (e->value.type == VDB_TYPE_DOUBLE) out->real = e->value.u.d;
         return true;
     case VDB_NODE_COLUMN: {
         const VdbColumnUsage* u = e->column != nullptr ? e->column->usage : nullptr;
@@ -877,7 +930,7 @@ bool stored_operand(const VdbExpr* e, VdbFromEntry* f, const VdbTableDesc* t, St
             const VdbColumn& column = t->columns[i];
             if (vdb_find_binding(column.name, f->columns, f->ncols, i) == u->column) {
                 if (!is_number(column.type) || column.type != u->column->type) return false;
-                *out = StoredOperand{offset, column.type, column.length, nullptr};
+                *out = StoredOperand{offset, column.type, column.length, nullptr, false, 0};
                 return true;
             }
             offset += column.length + VDB_INDICATOR_WIDTH;
