@@ -822,6 +822,12 @@ inline int stored_integer_comparison(const StoredTerm& term, const uint8_t* row)
     return -1;
 }
 
+// A number value as a DOUBLE, exactly (as vdb_convert makes it).
+inline double number_as_double(const VdbValue& v) {
+    if (is_integer(v.type)) return v.u.i;
+    return v.type == VDB_TYPE_REAL ? static_cast<double>(v.u.f) : v.u.d;
+}
+
 // The truth of a comparison of a stored number field with a number constant
 // where either is not an integer: both are compared as DOUBLEs, their common
 // type, as compare_as_they_are gives it (the field's value widened exactly,
@@ -832,15 +838,9 @@ inline int stored_real_comparison(const StoredTerm& term, const uint8_t* row) {
     const StoredOperand& other = term.operands[1];
     if (field.offset < 0 || other.offset >= 0 || !other.constant || !is_number(other.value->type)) return -1;
     if (is_integer(field.type) && is_integer(other.value->type)) return -1;
-    const uint8_t* at = row + field.offset;
-    if (vdb_get_i16(at + field.length) == -1) return VDB_UNKNOWN;
-    double x = 0;
-    switch (field.type) {
-    case VDB_TYPE_SMALLINT: x = vdb_get_i16(at); break;
-    case VDB_TYPE_INTEGER: x = vdb_get_i32(at); break;
-    case VDB_TYPE_REAL: x = vdb_get_real_float(at); break;
-    default: x = vdb_get_real(at); break;
-    }
+    VdbValue stored;
+    if (!stored_number(field, row, &stored)) return VDB_UNKNOWN;
+    const double x = number_as_double(stored);
     const double y = other.real;
     return apply_comparison(term.op, x < y ? -1 : (x > y ? 1 : 0));
 }
@@ -854,10 +854,9 @@ void to_common_number_type(VdbValue* n, int count) {
         VdbValue& v = n[i];
         if (integers) {
             v.type = VDB_TYPE_INTEGER;
-        } else if (v.type != VDB_TYPE_DOUBLE) {
-            const double d = is_integer(v.type) ? static_cast<double>(v.u.i) : static_cast<double>(v.u.f);
+        } else {
+            v.u.d = number_as_double(v);
             v.type = VDB_TYPE_DOUBLE;
-            v.u.d = d;
         }
     }
 }
@@ -917,9 +916,7 @@ bool stored_operand(const VdbExpr* e, VdbFromEntry* f, const VdbTableDesc* t, St
     case VDB_NODE_CONSTANT:
         out->value = &e->value;
         out->constant = true;
-        if (is_integer(e->value.type)) out->real = e->value.u.i;
-        else if (e->value.type == VDB_TYPE_REAL) out->real = e->value.u.f;
-        else if (e->value.type == VDB_TYPE_DOUBLE) out->real = e->value.u.d;
+        if (is_number(e->value.type)) out->real = number_as_double(e->value);
         return true;
     case VDB_NODE_COLUMN: {
         const VdbColumnUsage* u = e->column != nullptr ? e->column->usage : nullptr;
