@@ -755,16 +755,20 @@ int eval_comparison(VdbExpr* e, int prefilter) {
 // bind values or constants is judged on the table's stored rows, as the scan
 // reads them: rows the condition refuses are passed over before their
 // columns are delivered. The judgement is eval_comparison's for operands of
-// one type; anything it cannot tell (a bind value that is null or not a
-// number, operands of different types) leaves the row to the condition. A
-// condition that is nothing but such comparisons, all true, takes the row
-// without being evaluated again.
+// one type, and for numbers of different types the one it gives after
+// converting them to their common type (INTEGER when all are integers, else
+// DOUBLE, which holds every SMALLINT, INTEGER and REAL exactly); anything it
+// cannot tell (a bind value that is null or not a number) leaves the row to
+// the condition. A condition that is nothing but such comparisons, all true,
+// takes the row without being evaluated again.
 
 struct StoredOperand {
     int offset;             // the field's offset in the stored row; -1 for *value
     int type;               // the field's type
     int length;             // the field's stored width (its indicator follows)
     const VdbValue* value;  // a bind value or constant
+    bool constant;          // *value is a constant: it cannot change during the scan
+    double real;            // a number constant as a DOUBLE, converted once
 };
 
 struct StoredTerm {
@@ -818,12 +822,53 @@ inline int stored_integer_comparison(const StoredTerm& term, const uint8_t* row)
     return -1;
 }
 
+// A number value as a DOUBLE, exactly (as vdb_convert makes it).
+inline double number_as_double(const VdbValue& v) {
+    if (is_integer(v.type)) return v.u.i;
+    return v.type == VDB_TYPE_REAL ? static_cast<double>(v.u.f) : v.u.d;
+}
+
+// The truth of a comparison of a stored number field with a number constant
+// where either is not an integer: both are compared as DOUBLEs, their common
+// type, as compare_as_they_are gives it (the field's value widened exactly,
+// the constant converted once); -1 when the term is not of that shape.
+inline int stored_real_comparison(const StoredTerm& term, const uint8_t* row) {
+    if (term.nops != 2) return -1;
+    const StoredOperand& field = term.operands[0];
+    const StoredOperand& other = term.operands[1];
+    if (field.offset < 0 || other.offset >= 0 || !other.constant || !is_number(other.value->type)) return -1;
+    if (is_integer(field.type) && is_integer(other.value->type)) return -1;
+    VdbValue stored;
+    if (!stored_number(field, row, &stored)) return VDB_UNKNOWN;
+    const double x = number_as_double(stored);
+    const double y = other.real;
+    return apply_comparison(term.op, x < y ? -1 : (x > y ? 1 : 0));
+}
+
+// Converts number values of different types to their common type, as
+// convert_into does: INTEGER when all are integers, else DOUBLE.
+void to_common_number_type(VdbValue* n, int count) {
+    bool integers = true;
+    for (int i = 0; i < count; ++i) integers = integers && is_integer(n[i].type);
+    for (int i = 0; i < count; ++i) {
+        VdbValue& v = n[i];
+        if (integers) {
+            v.type = VDB_TYPE_INTEGER;
+        } else {
+            v.u.d = number_as_double(v);
+            v.type = VDB_TYPE_DOUBLE;
+        }
+    }
+}
+
 int judge_stored_row(const void* data, const uint8_t* row) {
     const auto* test = static_cast<const StoredRowTest*>(data);
     bool unknown = false;
     for (int k = 0; k < test->count; ++k) {
         const StoredTerm& term = test->terms[k];
-        if (const int truth = stored_integer_comparison(term, row); truth != -1) {
+        int truth = stored_integer_comparison(term, row);
+        if (truth == -1) truth = stored_real_comparison(term, row);
+        if (truth != -1) {
             if (truth == VDB_FALSE) return VDB_ROW_REFUSED;
             if (truth == VDB_UNKNOWN) unknown = true;
             continue;
@@ -839,10 +884,13 @@ int judge_stored_row(const void* data, const uint8_t* row) {
                 null = true;
             }
         }
-        int truth = VDB_UNKNOWN;
+        truth = VDB_UNKNOWN;
         if (!null) {
             for (int i = 1; i < term.nops; ++i) {
-                if (n[i].type != n[0].type) return VDB_ROW_UNTOLD;
+                if (n[i].type != n[0].type) {
+                    to_common_number_type(n, term.nops);
+                    break;
+                }
             }
             truth = compare_as_they_are(term.op, n);
         }
@@ -859,7 +907,7 @@ int judge_stored_row(const void* data, const uint8_t* row) {
 // the scan's table) or a bind value or constant. False for anything else.
 bool stored_operand(const VdbExpr* e, VdbFromEntry* f, const VdbTableDesc* t, StoredOperand* out) {
     if (e == nullptr) return false;
-    *out = StoredOperand{-1, 0, 0, nullptr};
+    *out = StoredOperand{-1, 0, 0, nullptr, false, 0};
     switch (e->kind) {
     case VDB_NODE_BIND:
         if (e->bind == nullptr) return false;
@@ -867,6 +915,8 @@ bool stored_operand(const VdbExpr* e, VdbFromEntry* f, const VdbTableDesc* t, St
         return true;
     case VDB_NODE_CONSTANT:
         out->value = &e->value;
+        out->constant = true;
+        if (is_number(e->value.type)) out->real = number_as_double(e->value);
         return true;
     case VDB_NODE_COLUMN: {
         const VdbColumnUsage* u = e->column != nullptr ? e->column->usage : nullptr;
@@ -877,7 +927,7 @@ bool stored_operand(const VdbExpr* e, VdbFromEntry* f, const VdbTableDesc* t, St
             const VdbColumn& column = t->columns[i];
             if (vdb_find_binding(column.name, f->columns, f->ncols, i) == u->column) {
                 if (!is_number(column.type) || column.type != u->column->type) return false;
-                *out = StoredOperand{offset, column.type, column.length, nullptr};
+                *out = StoredOperand{offset, column.type, column.length, nullptr, false, 0};
                 return true;
             }
             offset += column.length + VDB_INDICATOR_WIDTH;

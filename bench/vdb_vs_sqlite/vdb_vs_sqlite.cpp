@@ -513,6 +513,9 @@ void run_size(long n, const std::string& dir) {
 
     measure("scan with a filter: COUNT, SUM where grp < 50", e,
             query_work(e, "SELECT COUNT(*), SUM(val) FROM t WHERE grp < 50"));
+    // A DOUBLE column against an INT constant among the conditions.
+    measure("scan with three conditions, val > 250", e,
+            query_work(e, "SELECT COUNT(*), SUM(val) FROM t WHERE grp < 50 AND val > 250 AND id >= 0"));
     std::vector<std::vector<Param>> ranges;
     long width = n / 100 > 0 ? n / 100 : 1;
     for (int k = 0; k < 10; ++k) {

@@ -500,6 +500,57 @@ TEST_F(ExecTest, RowsPassedOverByTheirStoredBytesAreThoseTheConditionRefuses) {
     free_statement(st);
 }
 
+// A number column compared with a constant of another number type (a DOUBLE
+// or FLOAT column with an integer, an integer column with a real), which is
+// judged on the stored rows, takes the rows the same comparison takes
+// through the evaluator: every operator, the column on either side,
+// constants at and beside the stored values (-0.0, the ends of the integer
+// range, doubles beyond 2^53 where not every integer is exact), null rows.
+TEST_F(ExecTest, ComparisonsOfAColumnWithAConstantOfAnotherNumberTypeTakeTheEvaluatorsRows) {
+    ASSERT_NO_FATAL_FAILURE(make_numbers_table());
+    const char* kMore[] = {
+        "INSERT INTO n VALUES (250, 251, 250.0, 249.5, 250.0, 250.5)",
+        "INSERT INTO n VALUES (NULL, NULL, 1e10, NULL, 9007199254740992.0, 9007199254740994.0)",
+        "INSERT INTO n VALUES (-2147483647, 2147483647, 16777217.0, -16777216.0, 2147483647.0, -2147483647.0)",
+        "INSERT INTO n VALUES (-1, 1, -1.0, 1.0, -1.0, 1.0)",
+    };
+    for (const char* sql : kMore) ASSERT_EQ(run(sql), 0) << sql;
+    ASSERT_EQ(vdb_commit(db_), 0);
+    const char* kOperators[] = {"=", "<>", "<", ">", "<=", ">="};
+    const char* kColumns[] = {"{i}", "{j}", "{r}", "{q}", "{d}", "{e}"};
+    const char* kConstants[] = {
+        "250", "249", "251", "0", "-0.0", "0.0", "1", "-1", "-5", "2", "1.5", "250.0", "249.75", "250.25",
+        "2147483647", "-2147483647", "2147483646.5", "2147483647.5", "-2147483647.5", "1e300", "-1e300",
+        "9007199254740993.0", "9007199254740992", "16777217", "0.1", "-0.25", "3.0e38",
+    };
+    for (const char* column : kColumns) {
+        for (const char* op : kOperators) {
+            for (const char* constant : kConstants) {
+                // The column on either side.
+                for (const std::string& condition : {std::string(column) + " " + op + " " + constant,
+                                                     std::string(constant) + " " + op + " " + column}) {
+                    SCOPED_TRACE(condition);
+                    expect_same_as_operands("SELECT ia, ib, da, db FROM n WHERE " + condition);
+                }
+            }
+        }
+        // BETWEEN with bounds of either type, and a comparison among others.
+        for (const char* bounds : {"249 AND 251", "-0.0 AND 1", "1.5 AND 250", "250 AND 249.5", "-1 AND 2147483647.5",
+                                   "1.5 AND 2147483647", "0 AND 2147483646.5", "0.5 AND 16777217", "0.0 AND 0"}) {
+            const std::string condition = std::string(column) + " BETWEEN " + bounds;
+            SCOPED_TRACE(condition);
+            expect_same_as_operands("SELECT COUNT(*), SUM(ib) FROM n WHERE " + condition);
+        }
+        const std::string three = std::string("{j} < 300 AND ") + column + " > 1 AND {i} >= -5";
+        SCOPED_TRACE(three);
+        expect_same_as_operands("SELECT ia, da FROM n WHERE " + three);
+        expect_same_changes_as_operands("UPDATE n SET ib = ib + 1 WHERE " + three);
+    }
+    // The rows pinned for two.
+    EXPECT_EQ(query("SELECT ia FROM n WHERE da > 250", 1), (Rows{{"2147483647"}, {"NULL"}, {"-2147483647"}}));
+    EXPECT_EQ(query("SELECT ia FROM n WHERE db = 0 AND ra <= 0", 1), (Rows{{"0"}}));
+}
+
 TEST_F(ExecTest, StatementsCompiledBeforeTheirTableWasMadeAgainStayInBounds) {
     ASSERT_EQ(run("CREATE TABLE t (a INT, b CHAR(2))"), 0);
     VdbStatement* sel = statement();

@@ -766,6 +766,12 @@ TEST(VdbVsSqlite, ChosenStatementsGiveTheSameResults) {
         {"-0.0 and 0.0 one group", "SELECT d, COUNT(*), SUM(a) FROM z GROUP BY d"},
         {"-0.0 and 0.0 one group, grouped from a join", "SELECT d, COUNT(*) FROM z, one GROUP BY d"},
         {"-0.0 and 0.0 one group after another column", "SELECT x, d, COUNT(*) FROM z, one GROUP BY x, d"},
+        {"DOUBLE column below an INT constant", "SELECT a, d FROM z WHERE d < 0"},
+        {"DOUBLE column equal to an INT constant, -0.0 among them", "SELECT a, d FROM z WHERE d = 0"},
+        {"DOUBLE column at least an INT constant", "SELECT a, d FROM z WHERE d >= 0 AND a > 0"},
+        {"DOUBLE column between INT constants", "SELECT a FROM z WHERE d BETWEEN -1 AND 0"},
+        {"INT column above a DOUBLE constant", "SELECT a FROM z WHERE a > -0.5 AND d <> 1"},
+        {"INT column at most a DOUBLE constant", "SELECT a FROM z WHERE a <= 1.0"},
     };
     {
         VdbSide vdb(directory->file("chosen.db"));
