@@ -15,6 +15,7 @@
 #include "mswin/mwfield.h"
 #include "mswin/mwlabel.h"
 #include "mswin/mwwinmap.h"
+#include "pi/picontrol.h"
 #include "pi/pidisplay.h"
 #include "pi/pidriver.h"
 #include "pi/piwidget.h"
@@ -32,9 +33,11 @@
 #include "sm_field.h"
 #include "support/mswin_harness.h"
 #include "support/picture_files.h"
+#include "support/png_files.h"
 #include "support/screenbuilder.h"
 #include "support/tempdir.h"
 #include "support/winsys_harness.h"
+#include "support/jpeg_files.h"
 
 namespace {
 
@@ -118,6 +121,29 @@ protected:
 };
 
 // ---- Form kinds ----------------------------------------------------------------------------
+
+TEST_F(DriverForms, TheWindowStateOfAScreensFormIsTwoMaximisedOneMinimisedAndZeroNormal) {
+    ScreenRecord* s = push(ScreenBuilder("state", 10, 40));
+    // No form yet: nothing to ask.
+    EXPECT_EQ(pi_control_dispatch(PI_CTL_FORM_WINDOW_STATE, 0, s), 0);
+    PiForm* form = open(s);
+    op(PI_OP_FORM_SHOW, 0, form);
+    const struct {
+        const char* what;
+        int show;
+        int want;
+    } cases[] = {
+        {"maximised", SW_MAXIMIZE, 2},
+        {"minimised", SW_MINIMIZE, 1},
+        {"normal", SW_RESTORE, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ShowWindow(window_of(form), c.show);
+        EXPECT_EQ(pi_control_dispatch(PI_CTL_FORM_WINDOW_STATE, 0, s), c.want);
+        EXPECT_EQ(op(PI_OP_FORM_WINDOW_STATE, 0, s), c.want);
+    }
+}
 
 TEST_F(DriverForms, APlainScreenBecomesAnMdiChildWithTheScreensTitleAndItsRecord) {
     ScreenRecord* s = push(ScreenBuilder("plain", 10, 40));
@@ -639,6 +665,47 @@ TEST_F(DriverFormWallpaper, ACentredWallpaperIsErasedAroundAndRepaintedWhollyWhe
     EXPECT_EQ(image.pixel(left + 1, top), bmp_colour(5));
     EXPECT_EQ(image.pixel(0, 0), background);
     EXPECT_TRUE(wholly_invalid_after_move(window));
+}
+
+// Photographs of 20 million pixels, beyond what a 24-bit size word of
+// pixels counts, and damaged copies of them.
+TEST_F(DriverFormWallpaper, LargePhotographsLoadWithTheirSizeAndDamagedOnesGiveNoPicture) {
+    constexpr int kWidth = 5000, kHeight = 4000;
+    const std::vector<uint8_t> rgb(static_cast<size_t>(kWidth) * kHeight * 3, 90);
+    rw_test::write_png(dir_.file("photo.png"), PNG_FORMAT_RGB, kWidth, kHeight, rgb.data());
+    rw_test::write_jpeg(dir_.file("photo.jpg"), kWidth, kHeight, rgb, 50);
+    const auto cut = [&](const char* from, const char* to) {
+        std::vector<uint8_t> bytes = ost_test::read_file(dir_.file(from));
+        bytes.resize(bytes.size() / 2);
+        dir_.write(to, bytes);
+    };
+    cut("photo.png", "cut.png");
+    cut("photo.jpg", "cut.jpg");
+    const struct {
+        const char* what;
+        const char* file;
+        bool loads;
+    } cases[] = {
+        {"PNG", "photo.png", true},
+        {"JPEG", "photo.jpg", true},
+        {"PNG cut in half", "cut.png", false},
+        {"JPEG cut in half", "cut.jpg", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScreenRecord* s = push(ScreenBuilder(c.file, 10, 40));
+        addin_attr_set(&s->header, kWallpaperAttr, 0, dir_.file(c.file).c_str());
+        PiForm* form = open(s);
+        const HBITMAP wallpaper = mw_form_record(form)->wallpaper;
+        EXPECT_EQ(wallpaper != nullptr, c.loads);
+        if (wallpaper != nullptr) {
+            BITMAP bitmap{};
+            ASSERT_NE(GetObjectA(wallpaper, sizeof bitmap, &bitmap), 0);
+            EXPECT_EQ(bitmap.bmWidth, kWidth);
+            EXPECT_EQ(bitmap.bmHeight, kHeight);
+        }
+        close(form);
+    }
 }
 
 TEST_F(DriverForms, TheBackgroundIsTheButtonFaceWithThe3DLookAndTheWindowColourWithout) {
