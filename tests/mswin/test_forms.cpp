@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -667,45 +668,52 @@ TEST_F(DriverFormWallpaper, ACentredWallpaperIsErasedAroundAndRepaintedWhollyWhe
     EXPECT_TRUE(wholly_invalid_after_move(window));
 }
 
-// Photographs of 20 million pixels, beyond what a 24-bit size word of
-// pixels counts, and damaged copies of them.
-TEST_F(DriverFormWallpaper, LargePhotographsLoadWithTheirSizeAndDamagedOnesGiveNoPicture) {
-    constexpr int kWidth = 5000, kHeight = 4000;
-    const std::vector<uint8_t> rgb(static_cast<size_t>(kWidth) * kHeight * 3, 90);
-    rw_test::write_png(dir_.file("photo.png"), PNG_FORMAT_RGB, kWidth, kHeight, rgb.data());
-    rw_test::write_jpeg(dir_.file("photo.jpg"), kWidth, kHeight, rgb, 50);
-    const auto cut = [&](const char* from, const char* to) {
-        std::vector<uint8_t> bytes = ost_test::read_file(dir_.file(from));
+// Photographs of 20 million pixels, beyond what a 24-bit count of pixels
+// holds, load as wallpapers with their size; the same files cut in half give
+// no picture. One test per format, each a few seconds of decoding.
+class DriverFormPhotographs : public DriverFormWallpaper {
+protected:
+    static constexpr int kWidth = 5000, kHeight = 4000;
+    // Writes the photograph with the writer, and its first half as "cut.*".
+    void check_photograph(const char* name, const char* cut,
+                          const std::function<void(const std::string&, const std::vector<uint8_t>&)>& write) {
+        const std::vector<uint8_t> rgb(static_cast<size_t>(kWidth) * kHeight * 3, 90);
+        write(dir_.file(name), rgb);
+        std::vector<uint8_t> bytes = ost_test::read_file(dir_.file(name));
         bytes.resize(bytes.size() / 2);
-        dir_.write(to, bytes);
-    };
-    cut("photo.png", "cut.png");
-    cut("photo.jpg", "cut.jpg");
-    const struct {
-        const char* what;
-        const char* file;
-        bool loads;
-    } cases[] = {
-        {"PNG", "photo.png", true},
-        {"JPEG", "photo.jpg", true},
-        {"PNG cut in half", "cut.png", false},
-        {"JPEG cut in half", "cut.jpg", false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        ScreenRecord* s = push(ScreenBuilder(c.file, 10, 40));
-        addin_attr_set(&s->header, kWallpaperAttr, 0, dir_.file(c.file).c_str());
-        PiForm* form = open(s);
-        const HBITMAP wallpaper = mw_form_record(form)->wallpaper;
-        EXPECT_EQ(wallpaper != nullptr, c.loads);
-        if (wallpaper != nullptr) {
-            BITMAP bitmap{};
-            ASSERT_NE(GetObjectA(wallpaper, sizeof bitmap, &bitmap), 0);
-            EXPECT_EQ(bitmap.bmWidth, kWidth);
-            EXPECT_EQ(bitmap.bmHeight, kHeight);
+        dir_.write(cut, bytes);
+        const struct {
+            const char* file;
+            bool loads;
+        } cases[] = {{name, true}, {cut, false}};
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.file);
+            ScreenRecord* s = push(ScreenBuilder(c.file, 10, 40));
+            addin_attr_set(&s->header, kWallpaperAttr, 0, dir_.file(c.file).c_str());
+            PiForm* form = open(s);
+            const HBITMAP wallpaper = mw_form_record(form)->wallpaper;
+            EXPECT_EQ(wallpaper != nullptr, c.loads);
+            if (wallpaper != nullptr) {
+                BITMAP bitmap{};
+                ASSERT_NE(GetObjectA(wallpaper, sizeof bitmap, &bitmap), 0);
+                EXPECT_EQ(bitmap.bmWidth, kWidth);
+                EXPECT_EQ(bitmap.bmHeight, kHeight);
+            }
+            close(form);
         }
-        close(form);
     }
+};
+
+TEST_F(DriverFormPhotographs, ALargePngLoadsWithItsSizeAndADamagedOneGivesNoPicture) {
+    check_photograph("photo.png", "cut.png", [](const std::string& path, const std::vector<uint8_t>& rgb) {
+        rw_test::write_png(path, PNG_FORMAT_RGB, kWidth, kHeight, rgb.data());
+    });
+}
+
+TEST_F(DriverFormPhotographs, ALargeJpegLoadsWithItsSizeAndADamagedOneGivesNoPicture) {
+    check_photograph("photo.jpg", "cut.jpg", [](const std::string& path, const std::vector<uint8_t>& rgb) {
+        rw_test::write_jpeg(path, kWidth, kHeight, rgb, 50);
+    });
 }
 
 TEST_F(DriverForms, TheBackgroundIsTheButtonFaceWithThe3DLookAndTheWindowColourWithout) {
