@@ -38,6 +38,7 @@
 #include "props/objid.h"
 
 struct BoxObject;
+struct ScreenRecord;
 struct PropRequest;
 
 // Row flags of the chart property table.
@@ -141,6 +142,7 @@ struct ChartData {
     std::optional<std::string> chart_file;   // drawn from this chart file when set
     std::array<ChartSetting, CHART_CODE_LIMIT> settings;
     // Kept while drawing.
+    ScreenRecord* drawing_screen = nullptr;  // the chart's own screen, whose fields its sources name
     int16_t drawing_foreground = 0;
     int16_t drawing_text_size = 0;
     int16_t drawing_segment_count = 0;

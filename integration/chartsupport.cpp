@@ -26,7 +26,10 @@
 #include "platform/chart/sti32.h"
 #include "platform/dynlib.h"
 #include "props/objid.h"
+#include "screens/amtfield.h"
 #include "screens/bits.h"
+#include "screens/itemref.h"
+#include "screens/occur.h"
 #include "screens/screenrec.h"
 #include "sm_field.h"
 #include "sm_prop.h"
@@ -204,9 +207,9 @@ int call_list(int ordinal, const char* name, const std::vector<std::string>& tex
 }
 
 // The items of a source: a literal list ("=" and, when punctuation or a blank
-// follows, that separator) or the occurrences of a field of the current
+// follows, that separator) or the occurrences of a field of the chart's own
 // screen. Empty items stay empty.
-std::vector<std::string> source_items(const std::string& source) {
+std::vector<std::string> source_items(const ChartData& chart, const std::string& source) {
     std::vector<std::string> items;
     if (source.empty()) return items;
     if (source[0] == '=') {
@@ -227,11 +230,23 @@ std::vector<std::string> source_items(const std::string& source) {
         }
         return items;
     }
-    const int count = sm_n_num_occurs(source.c_str());
+    // A field of the chart's own screen, whichever screen is current: each
+    // occurrence's text without its amount edit ("1,234.50" is 1234.50).
+    ScreenRecord* screen = chart.drawing_screen;
+    const int count = fld_num_occurs_on_screen(screen, source.c_str());
     for (int occurrence = 1; occurrence <= count; ++occurrence) {
-        char buffer[256] = {};
-        sm_i_getfield(buffer, source.c_str(), occurrence);
-        items.emplace_back(buffer);
+        ItemRef ref;
+        fld_ref_init(&ref);
+        std::string text;
+        if (fld_ref_resolve_on_screen(&ref, screen, source.c_str(), 0, 0, occurrence, REF_READ) != nullptr) {
+            const int length = fld_ref_get_text(nullptr, &ref);
+            text.assign(static_cast<size_t>(std::max(length, 0)) + 1, '\0');
+            fld_ref_get_text(text.data(), &ref);
+            fld_ref_amount_strip(&ref, text.data());
+            text.resize(std::strlen(text.c_str()));
+        }
+        fld_ref_free(&ref, 0);
+        items.push_back(std::move(text));
     }
     return items;
 }
@@ -267,10 +282,10 @@ void draw_data(const ChartData& chart) {
         if (maximum >= 1 && maximum < 1e6) limit = static_cast<size_t>(maximum);
     }
     for (size_t i = 0; i < sets; ++i) {
-        std::vector<std::string> y = source_items(ys[i]);
+        std::vector<std::string> y = source_items(chart, ys[i]);
         if (limit > 0 && y.size() > limit) y.resize(limit);
         if (type == CHART_XY) {
-            std::string x = i < xs.size() && !xs[i].empty() ? data_text(source_items(xs[i])) : previous_x;
+            std::string x = i < xs.size() && !xs[i].empty() ? data_text(source_items(chart, xs[i])) : previous_x;
             if (x.empty()) {
                 const size_t count = std::max<size_t>(y.size(), 2);
                 for (size_t n = 1; n <= count; ++n) x += (n > 1 ? " " : "") + std::to_string(n);
@@ -417,7 +432,7 @@ int segment_style(const std::string& name) {
 
 void draw_pie(ChartData& chart) {
     auto* labels = reinterpret_cast<Sti32Text>(entry(STI32_PIE_CHAR_LABELS));
-    const std::string text = library_text(joined(source_items(chart.at(CHART_SEG_LABEL_SOURCE).text)));
+    const std::string text = library_text(joined(source_items(chart, chart.at(CHART_SEG_LABEL_SOURCE).text)));
     chart_warn(labels != nullptr ? labels(text.c_str()) : -1, "PieCharLabels");
     call_ints(STI32_PIE_LABEL_TYPE, "PieLabelType",
               {mapped(chart.at(CHART_SEG_LABEL_LOCATION).number), mapped(chart.at(28).number),
@@ -431,9 +446,9 @@ void draw_pie(ChartData& chart) {
                   {std::atoi(chart.at(CHART_VERT_ROTATION).text.c_str()), tenths(chart.at(CHART_DEPTH).text)});
     }
     const auto& ys = chart.at(CHART_Y_SOURCE).texts;
-    const int count = ys.empty() ? 0 : static_cast<int>(source_items(ys[0]).size());
+    const int count = ys.empty() ? 0 : static_cast<int>(source_items(chart, ys[0]).size());
     chart.drawing_segment_count = static_cast<int16_t>(count);
-    const std::vector<std::string> styles = source_items(chart.at(CHART_SEG_STYLE_SOURCE).text);
+    const std::vector<std::string> styles = source_items(chart, chart.at(CHART_SEG_STYLE_SOURCE).text);
     const bool shifted = count > 12 && count % 12 >= 1 && count % 12 <= 6;
     for (int i = 0; i < count; ++i) {
         int entry_number = i % 12;
@@ -494,7 +509,7 @@ void draw_axes(const ChartData& chart, int foreground) {
         chart_warn(format != nullptr ? format(axis, 0, 12312, 0, "", "") : -1, "TickLabelNumericFormat");
         const std::string source = text_of(CHART_TICK_LABEL_SOURCE, at);
         if (!source.empty()) {
-            const std::string text = library_text(joined(source_items(source)));
+            const std::string text = library_text(joined(source_items(chart, source)));
             chart_warn(labels != nullptr ? labels(axis, 0, text.c_str()) : -1, "TickLabelChar");
         }
         call_ints(STI32_TICK_LABEL_TYPE, "TickLabelType", {axis, 0, source.empty() ? 1 : 2});
@@ -550,6 +565,7 @@ void draw_font(BoxObject* box) {
 
 void draw_settings(BoxObject* box, ChartData& chart) {
     ScreenRecord* screen = box->header.owner;
+    chart.drawing_screen = screen;
     const bool fixed = rw_event_hook != nullptr && screen != nullptr && rw_event_hook(RW_EV_IS_REPORT, 0, screen) > 0;
     call_void(STI32_NEW, "New");
     const std::vector<Rgb>& colours = app_colours();

@@ -5,13 +5,18 @@
 #include <cstring>
 #include <iterator>
 
+#include "interaction/colours.h"
 #include "mswin/mwcontext.h"
 #include "mswin/mwfonts.h"
+#include "mswin/mwform.h"
+#include "mswin/mwgraph.h"
 #include "mswin/mwpalette.h"
 #include "pi/piattrs.h"
 #include "pi/picolors.h"
 #include "pi/piform.h"
 #include "pi/piglobals.h"
+#include "pi/pigraph.h"
+#include "screens/screenrec.h"
 
 namespace {
 
@@ -50,11 +55,47 @@ int wc_color_parse(const char* text, int complement, COLORREF* out) {
     return 1;
 }
 
+namespace {
+
+// The form's background as the form record keeps it; false when it has none.
+bool form_background(const MwFormRecord* form, COLORREF* out) {
+    if (form == nullptr || form->background.brushes[0] == nullptr) return false;
+    *out = form->background.descriptions[0].lbColor;
+    return true;
+}
+
+}  // namespace
+
+int wc_color_inherited(const MwGraphNode* node, COLORREF* out) {
+    // Bounded by the number of boxes a screen can hold, so that a damaged
+    // chain of containers never loops.
+    for (int depth = 0; node != nullptr && depth < 4096; ++depth) {
+        const bool own = (node->colour_flags & (MW_COLOUR_BG_FORM | MW_COLOUR_BG_INHERITED)) == 0;
+        if (own && node->fill.lbStyle == BS_SOLID) {
+            *out = node->fill.lbColor;
+            return 1;
+        }
+        if (node->frame_box) return 0;
+        BoxObject* box = pi_graph_object(static_cast<const PiGraph*>(node->object));
+        BoxObject* container = box != nullptr ? clr_container_of(&box->header) : nullptr;
+        node = container != nullptr ? mw_graph_node(pi_graph_of(container)) : nullptr;
+    }
+    return 0;
+}
+
 int wc_color_resolve(const char* text, int flags, void* object, int complement, int foreground, COLORREF* out) {
     if (foreground == 0 && (flags & (MW_COLOUR_BG_FORM | MW_COLOUR_BG_INHERITED)) != 0 && object != nullptr) {
-        // Neither enclosing graphic objects nor forms have driver records of
-        // their own yet: the background is the window background.
-        *out = GetSysColor(COLOR_WINDOW);
+        // The object is the form's record when the background is the form's,
+        // else the node of the enclosing box.
+        const MwFormRecord* form = nullptr;
+        if ((flags & MW_COLOUR_BG_FORM) != 0) {
+            form = static_cast<const MwFormRecord*>(object);
+        } else {
+            const auto* node = static_cast<const MwGraphNode*>(object);
+            if (wc_color_inherited(node, out) != 0) return 1;
+            form = node->form;
+        }
+        if (!form_background(form, out)) *out = GetSysColor(COLOR_WINDOW);
         return 1;
     }
     if ((foreground == 0 && (flags & MW_COLOUR_BG_SYSTEM) != 0) ||

@@ -19,9 +19,16 @@ constexpr int MW_COLOUR_BG_SYSTEM = 0x2;     // the background is a system colou
 constexpr int MW_COLOUR_BG_FORM = 0x10;      // the background is the form's
 constexpr int MW_COLOUR_BG_INHERITED = 0x20; // the background of the enclosing objects, then the form's
 // Resolves a colour text of a pair: 1 and *out set, 0 when the text does not
-// resolve. Backgrounds of the form or the enclosing objects are the window
-// background while forms have no windows of their own.
+// resolve. A background of the form (MW_COLOUR_BG_FORM, object the form's
+// MwFormRecord) is the form's colour; an inherited one (MW_COLOUR_BG_INHERITED,
+// object the enclosing box's MwGraphNode) is the colour of the nearest
+// enclosing box with a colour of its own, else its form's; a form without a
+// colour gives the window colour.
 int wc_color_resolve(const char* text, int flags, void* object, int complement, int foreground, COLORREF* out);
+// The colour of the nearest box from the node outwards whose background is
+// its own: 1 and *out set, 0 when the chain of containers ends first.
+struct MwGraphNode;
+int wc_color_inherited(const MwGraphNode* node, COLORREF* out);
 
 // Two solid brushes of a colour: the first of the colour as given, the
 // second of the colour the display shows. Both come from the brush cache.

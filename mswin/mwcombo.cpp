@@ -16,12 +16,15 @@
 #include "mswin/mwcontrol.h"
 #include "mswin/mwfield.h"
 #include "mswin/mwform.h"
+#include "mswin/mwole.h"
 #include "mswin/mwservices.h"
 #include "mswin/mwwidget.h"
 #include "pi/pidisplay.h"
+#include "pi/piform.h"
 #include "pi/pioptlist.h"
 #include "pi/piwidget.h"
 #include "pi/xifield.h"
+#include "pi/xiscreen.h"
 #include "screens/screenrec.h"
 
 namespace {
@@ -135,6 +138,10 @@ int wc_combo_setup(FieldDriverRecord* field, int first) {
                 state->edit = edit;
                 state->edit_proc = reinterpret_cast<WNDPROC>(
                     SetWindowLongPtrA(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(mw_child_control_proc)));
+                // Text can be dropped on the edit part, as on a text
+                // widget, unless the screen is being edited.
+                if (xi_screen_in_edit_mode(pi_form_screen(pi_form_of(2, field->display))) == 0)
+                    wc_drop_target_register(edit);
             }
         }
         mw_widget_set_font(field->display, window);
@@ -278,4 +285,10 @@ int wc_combo_dropdown_close_focused(HWND stop) {
         if (!class_is(name, "Edit")) return 0;
     }
     return 0;
+}
+
+FieldDriverRecord* wc_combo_of_edit(HWND window) {
+    FieldDriverRecord* parent = window != nullptr ? mw_field_record_of_window(GetParent(window)) : nullptr;
+    const ComboState* state = mw_field_kind(parent) == 14 ? state_of(parent) : nullptr;
+    return state != nullptr && state->edit == window ? parent : nullptr;
 }

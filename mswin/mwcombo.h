@@ -41,5 +41,8 @@ void wc_combo_button_up(FieldDriverRecord* field, HWND window);
 // Closes the drop-down of a combo box that holds the focus, walking up from
 // the focus window and stopping at stop. 1 when one was closed.
 int wc_combo_dropdown_close_focused(HWND stop);
+// The field record of a combo box's edit part (its parent's), null for any
+// other window.
+FieldDriverRecord* wc_combo_of_edit(HWND window);
 // The window height for a drop-down of rows rows.
 int wc_combo_height_for_rows(FieldDriverRecord* field, int rows);

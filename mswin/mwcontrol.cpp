@@ -49,12 +49,7 @@ LRESULT call_saved(WNDPROC saved, HWND window, UINT message, WPARAM wparam, LPAR
                             : DefWindowProcA(window, message, wparam, lparam);
 }
 
-// The form window of a widget: its parent, or a grid's parent.
-HWND form_window_of(HWND window) {
-    HWND parent = GetParent(window);
-    if (parent != nullptr && GetDlgCtrlID(parent) == kGridId) parent = GetParent(parent);
-    return parent;
-}
+HWND form_window_of(HWND window) { return mw_widget_form_window(window); }
 
 ScreenRecord* screen_of(MwFormRecord* form) {
     return form != nullptr ? wc_screen_of(MW_FORM_OF_RECORD, form) : nullptr;
@@ -182,6 +177,12 @@ void paint_picture(HWND window, PictureRecord* picture) {
 }
 
 }  // namespace
+
+HWND mw_widget_form_window(HWND window) {
+    HWND parent = GetParent(window);
+    if (parent != nullptr && GetDlgCtrlID(parent) == kGridId) parent = GetParent(parent);
+    return parent;
+}
 
 HWND mw_selection_window() { return g_selection_window; }
 

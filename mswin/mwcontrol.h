@@ -16,6 +16,10 @@ LRESULT CALLBACK mw_control_proc(HWND window, UINT message, WPARAM wparam, LPARA
 LRESULT CALLBACK mw_child_control_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 LRESULT CALLBACK mw_label_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 
+// The form window of a widget: its parent, or a grid's parent for a cell
+// editor.
+HWND mw_widget_form_window(HWND window);
+
 // The common handling with the control's saved procedure.
 LRESULT mw_control_message(WNDPROC saved, MwFormRecord* form, FieldDriverRecord* record, HWND window, UINT message,
                            WPARAM wparam, LPARAM lparam);

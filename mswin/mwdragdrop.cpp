@@ -11,6 +11,7 @@
 #include <new>
 #include <utility>
 
+#include "mswin/mwcombo.h"
 #include "mswin/mwcontext.h"
 #include "mswin/mwfield.h"
 #include "mswin/mwgridglue.h"
@@ -63,8 +64,11 @@ char* text_from_block(const char* source, size_t size, size_t room) {
 }
 
 // The field element that a driver window shows, null for another window.
+// The element of a field's window; a combo box's edit part stands for its
+// combo box.
 ElementRecord* element_of(HWND window) {
     FieldDriverRecord* record = mw_field_record_of_window(window);
+    if (record == nullptr) record = wc_combo_of_edit(window);
     return record != nullptr ? pi_display_elem(record->display) : nullptr;
 }
 

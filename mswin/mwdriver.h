@@ -4,9 +4,7 @@
 // wc_driver_entry, installed by sm_pi_mw_setup (include/sm_pi.h) before the
 // layer starts. The entry is a plain router: each operation code goes to the
 // function that carries it out, or answers a fixed value; a code without a
-// row answers 0 and does nothing. Operations whose functions come with later
-// work (form and field windows, menus, toolbars, the status line, ...) have
-// no row yet and answer 0, which the layer reads as "nothing done".
+// row answers 0 and does nothing, which the layer reads as "nothing done".
 //
 // Hook operations (49152 and up) that the driver sends go through the entry
 // the layer keeps (pi_driver_callback), so whatever is installed there sees

@@ -222,6 +222,7 @@ int wc_driver_entry(int op, int arg, void* data) {
         case PI_OP_FORM_SHOW:
         case PI_OP_FORM_HIDE:
         case PI_OP_FORM_EXISTS:
+        case PI_OP_FORM_WINDOW_STATE:
         case PI_OP_FORM_POSITION:
         case PI_OP_FORM_CELL_SIZE:
         case PI_OP_FORM_OUTER_SIZE:

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "interaction/optmenu.h"
+#include "mswin/mwaxcontainer.h"
 #include "mswin/mwbutton.h"
 #include "mswin/mwcombo.h"
 #include "mswin/mwcontext.h"
@@ -49,6 +50,7 @@ namespace {
 constexpr int kNoRecord = -2;
 constexpr int32_t kFieldRecordSize = FieldDriverRecord{}.size;
 constexpr int kNotThisKind = -14;
+constexpr int kActiveXKind = 20;       // the widget kind of an ActiveX control
 
 FieldDriverRecord* record_of(void* display) { return mw_field_record(static_cast<PiFieldDisplay*>(display)); }
 
@@ -319,7 +321,10 @@ void wc_field_brushes(FieldDriverRecord* record, int mode) {
                               (flags & (MW_COLOUR_BG_FORM | MW_COLOUR_BG_INHERITED)) != 0);
     record->transparent = transparent ? 1 : 0;
     if (transparent) wc_brush_pair_null(&record->background);
-    else if (background != nullptr) wc_brush_pair_from_text(background, 0, flags, 0, &record->background, source);
+    else if (background != nullptr || (flags & (MW_COLOUR_BG_FORM | MW_COLOUR_BG_INHERITED)) != 0)
+        // An inherited background has no text of its own: the form's or the
+        // enclosing box's colour is resolved.
+        wc_brush_pair_from_text(background, 0, flags, 0, &record->background, source);
     if (record->window != nullptr) {
         const auto ex = static_cast<DWORD>(GetWindowLongPtrA(record->window, GWL_EXSTYLE));
         const DWORD wanted = transparent ? (ex | WS_EX_TRANSPARENT) : (ex & ~WS_EX_TRANSPARENT);
@@ -628,6 +633,7 @@ int wc_field_colors_apply(int occurrence, PiFieldDisplay* display) {
     }
     wc_field_brushes(record, 1);
     if (kind == 15) wc_grid_column_repaint(record);
+    else if (kind == kActiveXKind) ax_colors_changed(record);  // the control hears its new back and fore colours
     else if (record->window != nullptr) InvalidateRect(record->window, nullptr, TRUE);
     return 0;
 }

@@ -1,8 +1,7 @@
 // Form records and form operations (see mwform.h).
 //
 // The record is made before the window and freed after it. The window is one
-// of four kinds: a pane form (made by a splitter pane; until splitters exist
-// none is ever made), a dialog window ("ostdlg", owned by the frame and modal
+// of four kinds: a pane form (made by a splitter pane), a dialog window ("ostdlg", owned by the frame and modal
 // over the windows below it), a pop-up window of its own ("ostform", style
 // bit 0x800) or an MDI child of the frame's MDI client. Positions and sizes
 // travel in the layer's 16-bit records.
@@ -31,6 +30,7 @@
 #include "pi/pidisplay.h"
 #include "pi/pidriver.h"
 #include "pi/piform.h"
+#include "pi/piqueue.h"
 #include "pi/piglobals.h"
 #include "pi/pigeom.h"
 #include "pi/pigrow.h"
@@ -1106,6 +1106,21 @@ int font_changed(MwFormRecord* record) {
     return 0;
 }
 
+// Op 801: 2 when the screen's form window is maximised, 1 when minimised, 0
+// when normal or when the screen has no window even after the pending
+// display work is brought out.
+int window_state(ScreenRecord* screen) {
+    constexpr int kOfScreen = 10;
+    MwFormRecord* record = mw_form_record(pi_form_of(kOfScreen, screen));
+    if (record == nullptr || record->window == nullptr) {
+        pi_process_pending();
+        if (record == nullptr) record = mw_form_record(pi_form_of(kOfScreen, screen));
+    }
+    if (record == nullptr || record->window == nullptr) return 0;
+    if (IsZoomed(record->window)) return 2;
+    return IsIconic(record->window) ? 1 : 0;
+}
+
 }  // namespace
 
 bool mw_form_op(int op, int arg, void* data, int* answer) {
@@ -1136,6 +1151,9 @@ bool mw_form_op(int op, int arg, void* data, int* answer) {
         case PI_OP_FORM_EXISTS:
             record = mw_form_record(form);
             *answer = record != nullptr && record->window != nullptr ? 1 : 0;
+            return true;
+        case PI_OP_FORM_WINDOW_STATE:
+            *answer = window_state(static_cast<ScreenRecord*>(data));
             return true;
         case PI_OP_DISPLAY_AREA:
             *answer = display_size(arg, static_cast<PiDisplayArea*>(data));

@@ -116,7 +116,7 @@ LRESULT mw_ctl_colors_apply(HDC dc, HBRUSH text_brush, COLORREF text_colour, HBR
 // The client rectangle as it would be without the window's scroll bars.
 void mw_client_rect_no_bars(HWND window, RECT* rect);
 
-// ---- Form operations (768-800, 3081) -------------------------------------------------------
+// ---- Form operations (768-801, 3081) -------------------------------------------------------
 
 // Routes one form operation; false when op is not one of them.
 bool mw_form_op(int op, int arg, void* data, int* answer);

@@ -1,8 +1,8 @@
 // The Windows-only functions the driver offers to Zel and control strings:
-// 26 prototyped functions installed at start-up. The window and instance
-// queries answer now; the picture, mail, DDE, widget-window and print
-// functions answer as "not available" (-1, or 0 for no window or picture)
-// until their parts of the driver exist.
+// 26 prototyped functions installed at start-up: loading a picture for a COM
+// object, mail of a widget's picture, the DDE client and server functions,
+// the window and instance queries, the widget windows of fields and printing
+// of the screen.
 #pragma once
 
 // Installs the list (function-list kind 20).

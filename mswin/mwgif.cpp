@@ -1,7 +1,9 @@
 // The driver's GIF reader; see mwgif.h.
 #include "mswin/mwgif.h"
 
+#include <cstdint>
 #include <cstring>
+#include <new>
 
 #include "foundation/gifdecode.h"
 #include "foundation/osfile.h"
@@ -13,8 +15,6 @@ namespace {
 MwGifResults g_results;
 
 constexpr int kLongestKeptBlock = 20;     // bytes of an extension block the reader keeps
-constexpr uint64_t kMaxFramePixels = uint64_t{1} << 24;
-constexpr size_t kMaxPictureBytes = size_t{1} << 28;
 
 void put_u32(uint8_t* at, uint32_t v) {
     at[0] = static_cast<uint8_t>(v);
@@ -87,17 +87,22 @@ bool read_image(GifCursor* in, const std::vector<uint8_t>& global, const FrameCo
     if (!gif_image_header_read(in, &image)) return false;
     const std::vector<uint8_t>& table = image.local_colours.empty() ? global : image.local_colours;
     if (table.empty() || image.width == 0 || image.height == 0) return false;
-    if (static_cast<uint64_t>(image.width) * static_cast<uint64_t>(image.height) > kMaxFramePixels) return false;
     const int colours = static_cast<int>(table.size() / 3);
     const int bits = colours <= 2 ? 1 : colours <= 16 ? 4 : 8;
     const size_t entries = size_t{1} << bits;
     const size_t row_bytes = ((static_cast<size_t>(bits) * static_cast<size_t>(image.width) + 7) / 8 + 3) / 4 * 4;
     const size_t image_size = row_bytes * static_cast<size_t>(image.height);
     const size_t block_size = MW_FRAME_HEADER_SIZE + MW_DIB_HEADER_SIZE + entries * 4 + image_size;
-    if (block_size > kMaxPictureBytes - out->size()) return false;
+    // A frame's dimensions are 16-bit words, so no size here overflows; a
+    // frame block's size is a 32-bit word of its layout.
+    if (block_size > UINT32_MAX) return false;
 
     const size_t at = out->size();
-    out->resize(at + block_size, 0);
+    try {
+        out->resize(at + block_size, 0);
+    } catch (const std::bad_alloc&) {
+        return false;  // memory ran out: no picture
+    }
     uint8_t* f = out->data() + at;
     std::memcpy(f, MW_FRAME_MAGIC, sizeof MW_FRAME_MAGIC);
     put_u32(f + MW_FRAME_TRANSPARENT, control.transparent ? 1 : 0);

@@ -15,8 +15,11 @@
 #include "sm_option.h"
 #include "mswin/mwcaret.h"
 #include "mswin/mwcontext.h"
+#include "mswin/mwcontrol.h"
 #include "mswin/mwfield.h"
 #include "mswin/mwfonts.h"
+#include "mswin/mwform.h"
+#include "mswin/mwmouse.h"
 #include "mswin/mwole.h"
 #include "mswin/mwtext.h"
 #include "mswin/mwwinmap.h"
@@ -25,6 +28,8 @@
 #include "pi/pievents.h"
 #include "pi/piform.h"
 #include "pi/xifield.h"
+#include "screens/screenrec.h"
+#include "screens/tabdeck.h"
 
 namespace {
 
@@ -829,6 +834,12 @@ void erase(MultiTextRecord* r, HDC dc) {
     if (brush != nullptr) FillRect(dc, &client, brush);
 }
 
+// Whether the control is a widget on a tab card that is not shown.
+bool on_hidden_card(HWND hwnd) {
+    const ElementRecord* element = mw_field_element(mw_field_record_of_window(hwnd));
+    return element != nullptr && element->field != nullptr && tab_widget_is_hidden(&element->field->header) != 0;
+}
+
 LRESULT CALLBACK mltext_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     if (message == WM_CREATE) return create(hwnd, lparam);
     MultiTextRecord* r = record_of(hwnd);
@@ -873,6 +884,21 @@ LRESULT CALLBACK mltext_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpar
             if (GetCapture() == hwnd) ReleaseCapture();
             break;
         case WM_NCHITTEST: mw_hover_window_set(hwnd); break;
+        case WM_SETCURSOR:
+            // A widget on a tab card that is not shown sets no cursor.
+            if (on_hidden_card(hwnd)) return 0;
+            break;
+        case WM_NCRBUTTONDOWN: {
+            // A right press on the border is a right press at that point.
+            POINT p{static_cast<int16_t>(LOWORD(lparam)), static_cast<int16_t>(HIWORD(lparam))};
+            ScreenToClient(hwnd, &p);
+            WPARAM keys = MK_RBUTTON;
+            if (GetKeyState(VK_SHIFT) < 0) keys |= MK_SHIFT;
+            if (GetKeyState(VK_CONTROL) < 0) keys |= MK_CONTROL;
+            wc_widget_mouse(mw_form_record_of_window(mw_widget_form_window(hwnd)), mw_field_record_of_window(hwnd), hwnd,
+                            WM_RBUTTONDOWN, keys, p.x, p.y);
+            return 0;
+        }
         case EM_GETSEL: {
             const Span s = selection(r);
             const int32_t start = text_offset(r, s.start_line, s.start_column);

@@ -69,6 +69,15 @@ bool outside_client(HWND window, int x, int y) {
 
 // The position of a left release, press or move inside the widget by kind.
 // False when the message is to be dropped (another window of a combo box).
+// In a grid's in-place editor (a child of the grid window) the occurrence is
+// the row the editor edits, the grid's current row.
+void grid_row_occurrence(HWND window, PiMouseReport* report) {
+    HWND grid = GetParent(window);
+    if (grid == nullptr || GetDlgCtrlID(grid) != MW_GRID_CONTROL_ID) return;
+    const int row = GRIDTBLGetCurrentRow(grid);
+    if (row > 0) report->occurrence = row;
+}
+
 bool widget_position(FieldDriverRecord* field, int kind, HWND window, UINT message, WPARAM keys,
                      PiMouseReport* report) {
     switch (kind) {
@@ -102,6 +111,8 @@ bool widget_position(FieldDriverRecord* field, int kind, HWND window, UINT messa
                 report->column = static_cast<int32_t>(at) + 1;
                 report->occurrence = line + 1;
             }
+            // A grid's cell editor is a text control of one line.
+            grid_row_occurrence(window, report);
             return true;
         }
         case kKindCombo: {
@@ -113,6 +124,7 @@ bool widget_position(FieldDriverRecord* field, int kind, HWND window, UINT messa
         }
         case kKindGrid:
             report->column = wc_edit_caret_char(field->display, window);
+            grid_row_occurrence(window, report);
             return true;
         default:
             return true;

@@ -8,6 +8,7 @@
 #include "mswin/mwpicture.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -197,13 +198,14 @@ bool bitmaps_fit(const uint8_t* memory, size_t size) {
         const int64_t height = raw_height < 0 ? -raw_height : raw_height;
         const int bits = le_get_u16(dib, 14);
         if (header_size < MW_DIB_HEADER_SIZE || header_size > 124 || width <= 0 || height <= 0 || bits <= 0 ||
-            bits > 32 || width * height > (int64_t{1} << 24)) {
+            bits > 32) {
             return false;
         }
-        const size_t rows = ((static_cast<size_t>(width) * static_cast<size_t>(bits) + 31) / 32) * 4 *
-                            static_cast<size_t>(height);
+        // A row is at most 2^31 pixels of 32 bits; the rows are compared by
+        // division, so that no product can overflow.
+        const size_t row_bytes = ((static_cast<size_t>(width) * static_cast<size_t>(bits) + 31) / 32) * 4;
         const size_t bits_at = header + dib_bits_offset(dib);
-        if (bits_at > at + block || rows > at + block - bits_at) return false;
+        if (bits_at > at + block || (at + block - bits_at) / row_bytes < static_cast<size_t>(height)) return false;
         if (!frame) return true;
         at += block;
         if (at == size || size - at < MW_FRAME_HEADER_SIZE || !is_frame(memory + at)) return at <= size;
@@ -304,12 +306,17 @@ HGLOBAL mw_png_read(const char* path) {
     PngImage* image = png_image_read(path);
     if (image == nullptr) return nullptr;
     HGLOBAL block = nullptr;
-    const uint64_t pixels = static_cast<uint64_t>(image->width) * image->height;
-    if ((image->channels == 3 || image->channels == 4) && image->width > 0 && pixels <= (uint64_t{1} << 24)) {
-        const size_t width = image->width, height = image->height, channels = static_cast<size_t>(image->channels);
-        const size_t row_bytes = (width * 3 + 3) / 4 * 4;
-        std::vector<uint8_t> dib(MW_DIB_HEADER_SIZE + row_bytes * height, 0);
-        uint8_t* h = dib.data();
+    // The file's dimensions fit the header's signed words (libpng keeps them
+    // below 2^31), and its pixels are in memory already: a size of its rows
+    // cannot overflow, and the block is the only limit.
+    const size_t width = image->width, height = image->height, channels = static_cast<size_t>(image->channels);
+    const size_t row_bytes = (width * 3 + 3) / 4 * 4;
+    const bool fits = width > 0 && height > 0 && width <= INT32_MAX && height <= INT32_MAX &&
+                      height <= (SIZE_MAX - MW_DIB_HEADER_SIZE) / row_bytes;
+    if ((channels == 3 || channels == 4) && fits) block = GlobalAlloc(GHND, MW_DIB_HEADER_SIZE + row_bytes * height);
+    if (block != nullptr) {
+        auto* dib = static_cast<uint8_t*>(GlobalLock(block));
+        uint8_t* h = dib;
         const uint32_t fields[] = {MW_DIB_HEADER_SIZE, image->width, image->height};
         for (int i = 0; i < 3; ++i) {
             for (int b = 0; b < 4; ++b) h[i * 4 + b] = static_cast<uint8_t>(fields[i] >> (8 * b));
@@ -318,14 +325,14 @@ HGLOBAL mw_png_read(const char* path) {
         h[14] = 24;
         for (size_t y = 0; y < height; ++y) {
             const uint8_t* from = image->pixels + y * width * channels;
-            uint8_t* to = dib.data() + MW_DIB_HEADER_SIZE + (height - 1 - y) * row_bytes;
+            uint8_t* to = dib + MW_DIB_HEADER_SIZE + (height - 1 - y) * row_bytes;
             for (size_t x = 0; x < width; ++x) {
                 to[x * 3] = from[x * channels + 2];
                 to[x * 3 + 1] = from[x * channels + 1];
                 to[x * 3 + 2] = from[x * channels];
             }
         }
-        block = global_copy(dib.data(), dib.size());
+        GlobalUnlock(block);
     }
     png_image_free(image);
     return block;

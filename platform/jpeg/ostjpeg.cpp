@@ -30,7 +30,17 @@
 namespace {
 
 constexpr uint32_t kHeaderSize = 40;
-constexpr uint64_t kMaxPixels = uint64_t{1} << 24;
+
+// The bytes of a header and rows of row_bytes each, or 0 when that many
+// would not fit in a size (no block of that size can be had).
+size_t bitmap_bytes(size_t header, size_t row_bytes, size_t rows) {
+    if (row_bytes != 0 && rows > (SIZE_MAX - header) / row_bytes) return 0;
+    return header + row_bytes * rows;
+}
+
+// The header's image-size word: the rows' size, or 0 (allowed for
+// uncompressed rows) when it does not fit in 32 bits.
+uint32_t image_size_word(size_t bytes) { return bytes <= UINT32_MAX ? static_cast<uint32_t>(bytes) : 0; }
 
 void put_u32(uint8_t* at, uint32_t v) {
     for (int b = 0; b < 4; ++b) at[b] = static_cast<uint8_t>(v >> (8 * b));
@@ -58,15 +68,16 @@ void decode(jpeg_decompress_struct* info, HGLOBAL* block) {
     info->out_color_space = JCS_RGB;
     jpeg_start_decompress(info);
     const uint32_t width = info->output_width, height = info->output_height;
-    if (info->output_components != 3 || width == 0 || height == 0 ||
-        static_cast<uint64_t>(width) * height > kMaxPixels) {
-        return;
-    }
+    // A file's dimensions are at most 65535 each, so they fit the header's
+    // signed words; the block is the only limit.
+    if (info->output_components != 3 || width == 0 || height == 0 || width > INT32_MAX || height > INT32_MAX) return;
     const size_t row_bytes = (static_cast<size_t>(width) * 3 + 3) / 4 * 4;
-    *block = GlobalAlloc(GHND, kHeaderSize + row_bytes * height);
+    const size_t bytes = bitmap_bytes(kHeaderSize, row_bytes, height);
+    if (bytes == 0) return;
+    *block = GlobalAlloc(GHND, bytes);
     if (*block == nullptr) return;
     auto* dib = static_cast<uint8_t*>(GlobalLock(*block));
-    put_header(dib, width, height, 24, static_cast<uint32_t>(row_bytes * height), 0);
+    put_header(dib, width, height, 24, image_size_word(bytes - kHeaderSize), 0);
     JSAMPARRAY row = (*info->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(info), JPOOL_IMAGE, width * 3, 1);
     while (info->output_scanline < height) {
         const uint32_t y = info->output_scanline;
@@ -124,10 +135,7 @@ __attribute__((visibility("default"))) void* ReduceDIB(void* dib, int colours, i
     const auto* in = static_cast<const uint8_t*>(dib);
     const int32_t width = static_cast<int32_t>(get_u32(in + 4));
     const int32_t height = static_cast<int32_t>(get_u32(in + 8));
-    if (get_u32(in) != kHeaderSize || in[14] != 24 || get_u32(in + 16) != 0 || width <= 0 || height <= 0 ||
-        static_cast<uint64_t>(width) * static_cast<uint64_t>(height) > kMaxPixels) {
-        return nullptr;
-    }
+    if (get_u32(in) != kHeaderSize || in[14] != 24 || get_u32(in + 16) != 0 || width <= 0 || height <= 0) return nullptr;
     const size_t in_row = (static_cast<size_t>(width) * 3 + 3) / 4 * 4;
     const size_t colours_used = get_u32(in + 32);
     const size_t rows_at = kHeaderSize + colours_used * 4;
@@ -139,11 +147,13 @@ __attribute__((visibility("default"))) void* ReduceDIB(void* dib, int colours, i
     while ((levels + 1) * (levels + 1) * (levels + 1) <= colours && levels < 6) ++levels;
     const uint32_t entries = static_cast<uint32_t>(levels * levels * levels);
     const size_t out_row = (static_cast<size_t>(width) + 3) / 4 * 4;
-    HGLOBAL block = GlobalAlloc(GHND, kHeaderSize + entries * 4 + out_row * static_cast<size_t>(height));
+    const size_t bytes = bitmap_bytes(kHeaderSize + entries * 4, out_row, static_cast<size_t>(height));
+    if (bytes == 0) return nullptr;
+    HGLOBAL block = GlobalAlloc(GHND, bytes);
     if (block == nullptr) return nullptr;
     auto* out = static_cast<uint8_t*>(GlobalLock(block));
     put_header(out, static_cast<uint32_t>(width), static_cast<uint32_t>(height), 8,
-               static_cast<uint32_t>(out_row * static_cast<size_t>(height)), entries);
+               image_size_word(bytes - kHeaderSize - entries * 4), entries);
     const int step = 255 / (levels - 1);
     for (uint32_t i = 0; i < entries; ++i) {
         uint8_t* e = out + kHeaderSize + i * 4;

@@ -23,6 +23,7 @@
 #include "props/objid.h"
 #include "report/rwpage.h"
 #include "report/rwpicture.h"
+#include "screens/fieldquery.h"
 #include "screens/screenrec.h"
 #include "sm_field.h"
 #include "sm_msg.h"
@@ -30,6 +31,7 @@
 #include "sm_rw.h"
 #include "sm_setup.h"
 #include "support/recordhooks.h"
+#include "support/screenbuilder.h"
 #include "support/tempdir.h"
 #include "xml_fixture.h"
 
@@ -473,6 +475,49 @@ TEST_F(ChartDrawing, DataLegendsAndColoursFollowTheSettings) {
         const std::string calls = draw(chart_bytes(c.entries), c.values);
         for (const std::string& line : c.present) EXPECT_TRUE(has(calls, line)) << line << "\n" << calls;
         for (const std::string& line : c.absent) EXPECT_FALSE(has(calls, line)) << line << "\n" << calls;
+    }
+}
+
+// A chart's source names a field of the chart's own screen: under another
+// window with a field of the same name it still draws its own values, and a
+// value shown with an amount edit reaches the library as a plain number.
+TEST_F(ChartDrawing, SourcesAreReadFromTheChartsOwnScreenWithoutTheirAmountEdit) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> values;  // of the chart screen's qty
+        bool amounts;                     // qty has an amount edit
+        bool covered;                     // a window whose qty is 7, 8, 9 lies on top
+        std::string want;
+    };
+    const Case cases[] = {
+        {"the chart's screen is current", {"1", "2", "3"}, false, false, "Data(1, \"1 2 3\") = 0"},
+        {"a window with its own qty on top", {"1", "2", "3"}, false, true, "Data(1, \"1 2 3\") = 0"},
+        {"amounts lose their edit", {"1,234.50", "2.00", "3.00"}, true, false, "Data(1, \"1234.50 2.00 3.00\") = 0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::remove(record_.c_str());
+        const std::string dir = graph_dir();
+        isolated([&] {
+            setenv("IPT", dir.c_str(), 1);
+            ost_test::ScreenBuilder b("charts", 24, 80);
+            b.field("qty", 1, 1, 10).widget(2).array(3);
+            if (c.amounts) b.attr_bytes(ATTR_CURRED, ost_test::amount_edit_data());
+            for (size_t k = 0; k < c.values.size(); ++k) b.value(static_cast<int>(k) + 1, c.values[k]);
+            b.chart(6, 0, 12, 40, chart_bytes({{6, num(2)}, {2, texts({"qty"})}}));
+            use(b);
+            BoxObject* box = chart(0);
+            if (c.covered) {
+                ost_test::ScreenBuilder top("top", 10, 40);
+                top.field("qty", 1, 1, 10).widget(2).array(3).value(1, "7").value(2, "8").value(3, "9");
+                stack_.push(top.build());
+            }
+            chart_support_set(1);
+            return std::to_string(chart_draw(box));
+        });
+        EXPECT_EQ(seen().substr(0, 2), "0|") << seen();
+        const std::string drawn = drawing(calls());
+        EXPECT_TRUE(has(drawn, c.want)) << drawn;
     }
 }
 

@@ -20,6 +20,7 @@
 #include "mswin/mwloop.h"
 #include "mswin/mwpalette.h"
 #include "pi/pidisplay.h"
+#include "pi/pidriver.h"
 #include "pi/piqueue.h"
 #include "pi/xiscreen.h"
 #include "props/attrlist.h"
@@ -413,11 +414,11 @@ TEST_F(ActiveX, AKeyOrClickOnATabProtectedWidgetNeverReachesTheControl) {
     EXPECT_TRUE(logged("key 65")) << log();
 }
 
-TEST_F(ActiveX, ColoursChangedTellsTheControlBackThenFore) {
+TEST_F(ActiveX, TheColourOperationTellsTheControlItsBackThenForeColour) {
     ScreenRecord* s = push(screen_of({}));
     open(s);
     comserver_control_reset();
-    ax_colors_changed(record(s));
+    EXPECT_EQ(op(PI_OP_WIDGET_COLOURS, 0, pi_elem_display(&widget(s)->elements[0])), 0);
     EXPECT_LT(index_of("OnAmbientPropertyChange -701"), index_of("OnAmbientPropertyChange -704")) << log();
     EXPECT_GE(index_of("OnAmbientPropertyChange -701"), 0) << log();
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "mswin/mwfield.h"
 #include "mswin/mwlabel.h"
 #include "mswin/mwwinmap.h"
+#include "pi/picontrol.h"
 #include "pi/pidisplay.h"
 #include "pi/pidriver.h"
 #include "pi/piwidget.h"
@@ -32,9 +34,11 @@
 #include "sm_field.h"
 #include "support/mswin_harness.h"
 #include "support/picture_files.h"
+#include "support/png_files.h"
 #include "support/screenbuilder.h"
 #include "support/tempdir.h"
 #include "support/winsys_harness.h"
+#include "support/jpeg_files.h"
 
 namespace {
 
@@ -118,6 +122,29 @@ protected:
 };
 
 // ---- Form kinds ----------------------------------------------------------------------------
+
+TEST_F(DriverForms, TheWindowStateOfAScreensFormIsTwoMaximisedOneMinimisedAndZeroNormal) {
+    ScreenRecord* s = push(ScreenBuilder("state", 10, 40));
+    // No form yet: nothing to ask.
+    EXPECT_EQ(pi_control_dispatch(PI_CTL_FORM_WINDOW_STATE, 0, s), 0);
+    PiForm* form = open(s);
+    op(PI_OP_FORM_SHOW, 0, form);
+    const struct {
+        const char* what;
+        int show;
+        int want;
+    } cases[] = {
+        {"maximised", SW_MAXIMIZE, 2},
+        {"minimised", SW_MINIMIZE, 1},
+        {"normal", SW_RESTORE, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ShowWindow(window_of(form), c.show);
+        EXPECT_EQ(pi_control_dispatch(PI_CTL_FORM_WINDOW_STATE, 0, s), c.want);
+        EXPECT_EQ(op(PI_OP_FORM_WINDOW_STATE, 0, s), c.want);
+    }
+}
 
 TEST_F(DriverForms, APlainScreenBecomesAnMdiChildWithTheScreensTitleAndItsRecord) {
     ScreenRecord* s = push(ScreenBuilder("plain", 10, 40));
@@ -639,6 +666,54 @@ TEST_F(DriverFormWallpaper, ACentredWallpaperIsErasedAroundAndRepaintedWhollyWhe
     EXPECT_EQ(image.pixel(left + 1, top), bmp_colour(5));
     EXPECT_EQ(image.pixel(0, 0), background);
     EXPECT_TRUE(wholly_invalid_after_move(window));
+}
+
+// Photographs of 20 million pixels, beyond what a 24-bit count of pixels
+// holds, load as wallpapers with their size; the same files cut in half give
+// no picture. One test per format, each a few seconds of decoding.
+class DriverFormPhotographs : public DriverFormWallpaper {
+protected:
+    static constexpr int kWidth = 5000, kHeight = 4000;
+    // Writes the photograph with the writer, and its first half as "cut.*".
+    void check_photograph(const char* name, const char* cut,
+                          const std::function<void(const std::string&, const std::vector<uint8_t>&)>& write) {
+        const std::vector<uint8_t> rgb(static_cast<size_t>(kWidth) * kHeight * 3, 90);
+        write(dir_.file(name), rgb);
+        std::vector<uint8_t> bytes = ost_test::read_file(dir_.file(name));
+        bytes.resize(bytes.size() / 2);
+        dir_.write(cut, bytes);
+        const struct {
+            const char* file;
+            bool loads;
+        } cases[] = {{name, true}, {cut, false}};
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.file);
+            ScreenRecord* s = push(ScreenBuilder(c.file, 10, 40));
+            addin_attr_set(&s->header, kWallpaperAttr, 0, dir_.file(c.file).c_str());
+            PiForm* form = open(s);
+            const HBITMAP wallpaper = mw_form_record(form)->wallpaper;
+            EXPECT_EQ(wallpaper != nullptr, c.loads);
+            if (wallpaper != nullptr) {
+                BITMAP bitmap{};
+                ASSERT_NE(GetObjectA(wallpaper, sizeof bitmap, &bitmap), 0);
+                EXPECT_EQ(bitmap.bmWidth, kWidth);
+                EXPECT_EQ(bitmap.bmHeight, kHeight);
+            }
+            close(form);
+        }
+    }
+};
+
+TEST_F(DriverFormPhotographs, ALargePngLoadsWithItsSizeAndADamagedOneGivesNoPicture) {
+    check_photograph("photo.png", "cut.png", [](const std::string& path, const std::vector<uint8_t>& rgb) {
+        rw_test::write_png(path, PNG_FORMAT_RGB, kWidth, kHeight, rgb.data());
+    });
+}
+
+TEST_F(DriverFormPhotographs, ALargeJpegLoadsWithItsSizeAndADamagedOneGivesNoPicture) {
+    check_photograph("photo.jpg", "cut.jpg", [](const std::string& path, const std::vector<uint8_t>& rgb) {
+        rw_test::write_jpeg(path, kWidth, kHeight, rgb, 50);
+    });
 }
 
 TEST_F(DriverForms, TheBackgroundIsTheButtonFaceWithThe3DLookAndTheWindowColourWithout) {

@@ -471,6 +471,27 @@ TEST_F(DriverGrids, AGridBecomesAGridWindowOfTheFormWithTheMembersAsColumns) {
     EXPECT_EQ(GRIDTBLGetIxoColumnPointer(grid_, 2), field("b"));
 }
 
+TEST_F(DriverGrids, AClickInTheCellEditorReportsTheRowItEditsAsTheOccurrence) {
+    open_grid(GridShape{});
+    ASSERT_NE(grid_, nullptr);
+    ASSERT_EQ(pi_mouse_driver(0, nullptr), 0);
+    for (const int row : {4, 2}) {
+        SCOPED_TRACE(row);
+        ASSERT_EQ(sm_gofield(field("a")->elements[row - 1].field_number), 0);
+        EXPECT_EQ(op(PI_OP_GRID_CARET_PASS, 0, scr_current()), 0);
+        HWND editor = GRIDTBLGetEditHandle(grid_);
+        ASSERT_NE(editor, nullptr);
+        SendMessageA(editor, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+        EXPECT_EQ(last_report().occurrence, row);
+        EXPECT_EQ(last_report().left, 1);
+        SendMessageA(editor, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+        EXPECT_EQ(last_report().occurrence, row);
+        GRIDTBLEndEdit(grid_, 0);
+        winsys::run_until_idle();
+    }
+    ASSERT_EQ(pi_mouse_driver(1, nullptr), 0);
+}
+
 TEST_F(DriverGrids, APressInTheEditorWithinTheDoubleClickTimeIsADoubleClick) {
     PiForm* form = open_grid(GridShape{});
     ASSERT_NE(grid_, nullptr);

@@ -8,6 +8,8 @@
 #include "mswin/mwcolors.h"
 #include "mswin/mwcontext.h"
 #include "mswin/mwfonts.h"
+#include "mswin/mwform.h"
+#include "mswin/mwgraph.h"
 #include "mswin/mwpalette.h"
 #include "pi/piglobals.h"
 #include "screens/itemref.h"
@@ -247,7 +249,17 @@ TEST(DriverElementColours, TriplesOfTheElementsAttribute) {
 }
 
 TEST(DriverColourResolve, ResolvesEachKind) {
-    int object = 0;
+    // A blue form, a form without a colour, a yellow box on the blue form and
+    // a box that inherits its background from the blue form.
+    MwFormRecord blue_form, plain_form;
+    blue_form.background.descriptions[0] = LOGBRUSH{BS_SOLID, RGB(0, 0, 255), 0};
+    blue_form.background.brushes[0] = static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
+    MwGraphNode yellow_box{}, clear_box{};
+    yellow_box.form = &blue_form;
+    yellow_box.fill = LOGBRUSH{BS_SOLID, RGB(255, 255, 0), 0};
+    clear_box.form = &blue_form;
+    clear_box.colour_flags = MW_COLOUR_BG_INHERITED;
+    clear_box.frame_box = true;  // no container above it
     const struct {
         const char* what;
         const char* text;
@@ -264,8 +276,10 @@ TEST(DriverColourResolve, ResolvesEachKind) {
         {"foreground flag on a background", "1/2/3", MW_COLOUR_FG_SYSTEM, nullptr, 0, 1, RGB(1, 2, 3)},
         {"triple", "255/0/0", 0, nullptr, 1, 1, RGB(255, 0, 0)},
         {"a name without its flag", "ButtonFace", 0, nullptr, 0, 0, 0},
-        {"form background", nullptr, MW_COLOUR_BG_FORM, &object, 0, 1, GetSysColor(COLOR_WINDOW)},
-        {"inherited background", nullptr, MW_COLOUR_BG_INHERITED, &object, 0, 1, GetSysColor(COLOR_WINDOW)},
+        {"the form's background", nullptr, MW_COLOUR_BG_FORM, &blue_form, 0, 1, RGB(0, 0, 255)},
+        {"a form without a colour", nullptr, MW_COLOUR_BG_FORM, &plain_form, 0, 1, GetSysColor(COLOR_WINDOW)},
+        {"inherited from a coloured box", nullptr, MW_COLOUR_BG_INHERITED, &yellow_box, 0, 1, RGB(255, 255, 0)},
+        {"inherited through a clear box", nullptr, MW_COLOUR_BG_INHERITED, &clear_box, 0, 1, RGB(0, 0, 255)},
         {"inherited without object", "4/5/6", MW_COLOUR_BG_INHERITED, nullptr, 0, 1, RGB(4, 5, 6)},
     };
     for (const auto& c : cases) {

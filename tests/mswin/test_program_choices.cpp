@@ -230,6 +230,22 @@ TEST_F(ChoicesProgram, AClickOnTheCheckListSelectsTheOccurrence) {
     EXPECT_EQ(others, 0);
 }
 
+TEST_F(ChoicesProgram, AComboBoxsEditPartIsADropTargetAsATextWidgetIs) {
+    HRESULT combo = E_FAIL, text = E_FAIL;
+    const int result = run_built([&](winsys::Script& s) {
+        HWND edit = GetWindow(widget(kCombo), GW_CHILD);
+        HWND field = widget(kFirst);
+        s.check([&, edit, field] {
+            // Revoking succeeds only for a window registered as a target.
+            combo = RevokeDragDrop(edit);
+            text = RevokeDragDrop(field);
+        });
+    });
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(text, S_OK);
+    EXPECT_EQ(combo, S_OK);
+}
+
 TEST_F(ChoicesProgram, DraggingTheScaleGivesTheFieldItsValueWhenTheDragEnds) {
     std::string before, during, after;
     const int result = run_built([&](winsys::Script& s) {

@@ -6,9 +6,20 @@
 #include <string>
 #include <vector>
 
+#include "mswin/mwcolors.h"
 #include "mswin/mwcontext.h"
+#include "mswin/mwfield.h"
 #include "mswin/mwform.h"
+#include "mswin/mwlabel.h"
+#include "pi/pidisplay.h"
+#include "pi/piform.h"
+#include "pi/piglobals.h"
 #include "pi/pihooks.h"
+#include "pi/pilabel.h"
+#include "pi/xifield.h"
+#include "screens/screenrec.h"
+#include "sm_display.h"
+#include "sm_screen.h"
 #include "support/mswin_harness.h"
 #include "support/screenbuilder.h"
 #include "support/scriptterm.h"
@@ -64,6 +75,70 @@ TEST(DriverFormProgram, TheStartScreenOpensAsAnMdiChildOfTheFramesClientSizedFor
     // The run's presentation layer stays the screen manager's control hook;
     // the tests after this one in the process run without one.
     xi_set_control_hook(nullptr);
+}
+
+// The colour the layer's basic colour text of an index resolves to.
+COLORREF basic_colour(int index) {
+    COLORREF colour = 0;
+    EXPECT_EQ(wc_color_parse(pi_globals().colour_texts[index], 0, &colour), 1);
+    return colour;
+}
+
+TEST(DriverFormProgram, ALabelAndAFieldThatInheritTheirBackgroundPaintTheFormsColour) {
+    ost_test::use_build_runtime_files();
+    mswin_test_fresh();
+    ost_test::TempDir dir;
+    const std::string ini = dir.write("app.ini", "[Ostrivans Options]\nFrameTitle=Colours\n");
+    ScreenBuilder b("start", 12, 40);
+    b.background(B_BLUE);
+    b.label(1, 2, "On form", B_INHERITED | WHITE);
+    b.field("onform", 2, 2, 6).attribute(B_INHERITED | WHITE);
+    struct Case {
+        const char* what;
+        bool label;
+        int n;                 // the label's index, or the field's number
+        int colour;            // the basic colour it should show
+        COLORREF got = CLR_INVALID;
+        COLORREF want = 0;     // read while the run has the layer's colour texts
+    };
+    Case cases[] = {
+        {"label on the form", true, 0, 1},
+        {"field on the form", false, 1, 1},
+    };
+    const int result = mswin_run_built(b.bytes(), {"-ini", ini, "start"}, [&](winsys::Script& s) {
+        s.check([&] {
+            PiForm* form = pi_form_of(10, scr_current());
+            HWND window = mw_form_window(form);
+            const winsys::Image image = winsys::snapshot(window);
+            for (Case& c : cases) {
+                HWND child = nullptr;
+                if (c.label) {
+                    TextArea* area = xi_screen_first_label(scr_current());
+                    for (int k = 0; k < c.n && area != nullptr; ++k) area = xi_label_next(area);
+                    MwLabelRecord* record = mw_label_record(pi_label_of(area));
+                    child = record != nullptr ? record->window : nullptr;
+                } else {
+                    auto* record = static_cast<FieldDriverRecord*>(pi_display_driver_data(3, form, c.n));
+                    child = record != nullptr ? record->window : nullptr;
+                }
+                if (child == nullptr) continue;
+                // A pixel of the background: a label's last column, at its
+                // top; inside an empty field's border, at its middle.
+                RECT r{};
+                GetWindowRect(child, &r);
+                POINT p = c.label ? POINT{r.right - 1, r.top + 1} : POINT{r.right - 4, (r.top + r.bottom) / 2};
+                ScreenToClient(window, &p);
+                c.got = image.pixel(p.x, p.y);
+                c.want = basic_colour(c.colour);
+            }
+        });
+    });
+    EXPECT_EQ(result, 0);
+    ASSERT_NE(cases[0].want, GetSysColor(COLOR_WINDOW));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.got, c.want);
+    }
 }
 
 }  // namespace

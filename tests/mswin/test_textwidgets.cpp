@@ -16,6 +16,7 @@
 #include "pi/pidriver.h"
 #include "pi/piedit.h"
 #include "screens/screenrec.h"
+#include "sm_keys.h"
 #include "test_openform.h"
 
 namespace {
@@ -40,6 +41,20 @@ protected:
         return static_cast<int>(SendMessageA(window, MT_GET_CARET, 0, reinterpret_cast<LPARAM>(&line)));
     }
 };
+
+TEST_F(DriverTextWidgets, ARightPressOnTheBorderIsARightPressThatAsksForThePopUpMenu) {
+    ScreenRecord* s = push(ScreenBuilder("t").field("item", 1, 10, 10));
+    open(s);
+    HWND widget = widget_of(s, 1);
+    ASSERT_NE(widget, nullptr);
+    pi_inputq_clear();
+    POINT corner{0, 0};
+    ClientToScreen(widget, &corner);
+    EXPECT_EQ(SendMessageA(widget, WM_NCRBUTTONDOWN, HTBORDER, MAKELPARAM(corner.x, corner.y)), 0);
+    bool popup = false;
+    while (pi_inputq_count() > 0) popup = popup || pi_inputq_pop() == POPUP_MENU;
+    EXPECT_TRUE(popup);
+}
 
 struct StyleCase {
     const char* what;

@@ -28,7 +28,7 @@ std::vector<HBRUSH> g_system_brushes;
 Dc* dc_of(HDC h) { return gdi_of<Dc>(h, Kind::dc); }
 
 HBITMAP make_bitmap(int width, int height, bool mono) {
-    if (width < 0 || height < 0 || static_cast<long long>(width) * height > (1LL << 28)) return nullptr;
+    if (width < 0 || height < 0 || static_cast<long long>(width) * height > kMaxBitmapPixels) return nullptr;
     auto b = std::make_unique<Bitmap>();
     b->width = width;
     b->height = height;

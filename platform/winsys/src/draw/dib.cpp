@@ -30,7 +30,6 @@ namespace {
 constexpr uint32_t kInfoHeader = 40;
 constexpr uint32_t kV4Header = 108;
 constexpr uint32_t kV5Header = 124;
-constexpr long long kMaxPixels = 1LL << 24;  // 64 MB of pixels at the most
 constexpr size_t kUnbounded = static_cast<size_t>(-1);
 
 using Dib = DibLayout;
@@ -54,7 +53,7 @@ bool read_header(const uint8_t* info, size_t available, UINT usage, Dib* out) {
     if (width <= 0 || height == 0 || height == INT32_MIN || planes != 1) return false;
     if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) return false;
     if (compression != BI_RGB && !(compression == BI_BITFIELDS && (bits == 16 || bits == 32))) return false;
-    if (static_cast<long long>(width) * std::abs(static_cast<long long>(height)) > kMaxPixels) return false;
+    if (static_cast<long long>(width) * std::abs(static_cast<long long>(height)) > kMaxBitmapPixels) return false;
     out->width = width;
     out->height = height < 0 ? -height : height;
     out->top_down = height < 0;

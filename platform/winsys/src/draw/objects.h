@@ -59,6 +59,11 @@ struct DibSection {
     std::vector<uint8_t> bits;
 };
 
+// The most pixels a bitmap holds: a GiB of pixels, the memory the layer's
+// surfaces may take; a bigger bitmap is memory that cannot be had. With it
+// every size of a bitmap's pixels or rows is far below the range of a size.
+constexpr long long kMaxBitmapPixels = 1LL << 28;
+
 // Pixels are XRGB, top row first. A monochrome bitmap keeps only black and
 // white pixels. A DIB section keeps its own bits as well: they are read into
 // the pixels before the bitmap is used and written back after it is drawn on.
