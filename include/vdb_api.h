@@ -18,23 +18,62 @@
 
 #include <stdint.h>
 
-#include "vdb/convert.h"
-#include "vdb/vdb_types.h"
+/* Type codes of columns and values. 101-106 are column types; 107 and 108
+ * are states of in-memory values only and never stored. */
+enum {
+    VDB_TYPE_SMALLINT = 101, /* small integer: stored i16, in memory a 32-bit int */
+    VDB_TYPE_INTEGER = 102,  /* integer: stored i32, in memory a 32-bit int */
+    VDB_TYPE_REAL = 103,     /* single real: stored ten-byte real, in memory a float */
+    VDB_TYPE_DOUBLE = 104,   /* double real: stored ten-byte real, in memory a double */
+    VDB_TYPE_DATETIME = 105, /* datetime: stored 7 bytes, in memory a VdbDateTime */
+    VDB_TYPE_CHAR = 106,     /* character: stored n bytes, in memory a text */
+    VDB_TYPE_NULL = 107,     /* in-memory null value */
+    VDB_TYPE_NOVALUE = 108   /* in-memory "no value available" */
+};
 
-struct VdbDatabase;
-struct VdbStatement;
+/* Longest table, column or key name; name fields are char[VDB_NAME_SIZE]. */
+enum { VDB_NAME_MAX = 32, VDB_NAME_SIZE = 33 };
+
+/* The broken-down time record of a date-time value (36 bytes): the first nine
+ * ints of the C library's calendar record, in the same order. */
+typedef struct VdbDateTime {
+    int sec;
+    int min;
+    int hour;
+    int mday;
+    int mon;   /* 0..11 */
+    int year;  /* years since 1900 */
+    int wday;
+    int yday;
+    int isdst;
+} VdbDateTime;
+
+/* One value exchanged with the caller of the engine: a bind value or a result
+ * column. The caller owns the buffer and the indicator. */
+typedef struct VdbHostValue {
+    int16_t type;        /* 101..107 */
+    int16_t length;      /* size of the buffer; for texts without the terminator */
+    void* data;          /* the caller's value buffer */
+    int16_t* indicator;  /* -1 null, 0 not null; may be null */
+    char name[VDB_NAME_SIZE];
+} VdbHostValue;
+
+typedef struct VdbDatabase VdbDatabase;
+typedef struct VdbStatement VdbStatement;
 
 /* Descriptors of bind values or result columns. */
-struct VdbHostArray {
+typedef struct VdbHostArray {
     int16_t capacity;       /* entries allocated */
     int16_t count;          /* entries in use */
     VdbHostValue* entries;  /* capacity entries */
-};
+} VdbHostArray;
 
 /* Rows inserted, updated or deleted by the last vdb_execute. */
 extern int vdb_rows_affected;
 
+#ifdef __cplusplus
 extern "C" {
+#endif
 
 /* Opens the database file of that name (no directory is put in front of it)
  * and begins its first transaction; "@SYSTEM" in any case gives the
@@ -89,6 +128,8 @@ int vdb_error_text(int code, char* buffer, int size);
 VdbHostArray* vdb_host_array_new(int size);
 void vdb_host_array_free(VdbHostArray* array);
 
+#ifdef __cplusplus
 }  /* extern "C" */
+#endif
 
 #endif

@@ -4,7 +4,7 @@
 //
 // This header is stable: fields and constants are only ever added, never
 // renamed or reordered. It holds
-//   - the column type codes (also the in-memory value types),
+//   - the column type codes (also the in-memory value types), from vdb_api.h,
 //   - the engine codes of vdb_error / vdb_warning, each with a name,
 //   - the column binding VdbColumn and the column list,
 //   - the constraint records the parser builds for CREATE TABLE and the table
@@ -14,25 +14,14 @@
 
 #include <cstdint>
 
+#include "vdb_api.h"
+
 // ---------------------------------------------------------------------------
-// Type codes. 101-106 are column types; 107 and 108 are states of
-// in-memory values only and never stored.
-enum : int {
-    VDB_TYPE_SMALLINT = 101,  // small integer: stored i16 (2 bytes), in memory a 32-bit int
-    VDB_TYPE_INTEGER = 102,   // integer: stored i32 (4 bytes), in memory a 32-bit int
-    VDB_TYPE_REAL = 103,      // single real: stored ten-byte real, in memory a float
-    VDB_TYPE_DOUBLE = 104,    // double real: stored ten-byte real, in memory a double
-    VDB_TYPE_DATETIME = 105,  // datetime: stored 7 bytes, in memory a struct tm
-    VDB_TYPE_CHAR = 106,      // character: stored n bytes, in memory a text
-    VDB_TYPE_NULL = 107,      // in-memory null value
-    VDB_TYPE_NOVALUE = 108,   // in-memory "no value available"
-};
+// Type codes (VDB_TYPE_*) and the longest name (VDB_NAME_MAX, VDB_NAME_SIZE)
+// are the exported interface's, in vdb_api.h.
 
 // The bit added to a syscols ctype for a column declared NOT NULL.
 enum : int { VDB_CTYPE_NOT_NULL = 1024 };
-
-// Longest table, column or key name; name fields are char[VDB_NAME_SIZE].
-enum : int { VDB_NAME_MAX = 32, VDB_NAME_SIZE = 33 };
 
 // ---------------------------------------------------------------------------
 // Engine codes: the value of vdb_error (or vdb_warning where
