@@ -28,7 +28,7 @@ function(ost_library target)
   endif()
 endfunction()
 
-# ost_add_gtest(<name> <target> [RESOURCE_LOCK <lock>] [OWN_PROCESS <pattern>...]):
+# ost_add_gtest(<name> <target> [RESOURCE_LOCK <lock>] [SHARDS n] [OWN_PROCESS <pattern>...]):
 # registers a GoogleTest program with CTest as one run of the whole program, so
 # that its start-up is paid once, not once per test. Suites that must not share
 # a process with the others run apart, one CTest entry per gtest filter pattern
@@ -37,9 +37,10 @@ endfunction()
 # program's main run. Each run prints
 # only its failing tests, each with its own output (--gtest_brief), and CTest
 # shows that output for a failing run. RESOURCE_LOCK serialises the runs that
-# share an outside resource.
+# share an outside resource. SHARDS splits the main run into that many CTest
+# entries (<name>.shard<k>), each running its share of the tests.
 function(ost_add_gtest name target)
-  cmake_parse_arguments(PARSE_ARGV 2 arg "" "RESOURCE_LOCK" "OWN_PROCESS")
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "RESOURCE_LOCK;SHARDS" "OWN_PROCESS")
   set(apart ${arg_OWN_PROCESS})
   get_target_property(sources ${target} SOURCES)
   foreach(source IN LISTS sources)
@@ -49,12 +50,25 @@ function(ost_add_gtest name target)
       break()
     endif()
   endforeach()
-  set(runs ${name})
+  set(filter)
   if(apart)
     list(JOIN apart ":" excluded)
-    add_test(NAME ${name} COMMAND ${target} --gtest_brief=1 "--gtest_filter=-${excluded}")
+    set(filter "--gtest_filter=-${excluded}")
+  endif()
+  if(arg_SHARDS)
+    # A large program runs as that many processes, each a share of its tests
+    # (GoogleTest's sharding), so that no one run is long.
+    set(runs)
+    math(EXPR last "${arg_SHARDS} - 1")
+    foreach(index RANGE ${last})
+      add_test(NAME ${name}.shard${index} COMMAND ${target} --gtest_brief=1 ${filter})
+      set_tests_properties(${name}.shard${index} PROPERTIES
+                           ENVIRONMENT "GTEST_TOTAL_SHARDS=${arg_SHARDS};GTEST_SHARD_INDEX=${index}")
+      list(APPEND runs ${name}.shard${index})
+    endforeach()
   else()
-    add_test(NAME ${name} COMMAND ${target} --gtest_brief=1)
+    set(runs ${name})
+    add_test(NAME ${name} COMMAND ${target} --gtest_brief=1 ${filter})
   endif()
   foreach(pattern IN LISTS apart)
     string(REGEX REPLACE "[^A-Za-z0-9_]" "" label "${pattern}")
@@ -67,12 +81,12 @@ function(ost_add_gtest name target)
   endif()
 endfunction()
 
-# ost_test_program(<folder> <libraries>... [OWN_PROCESS <pattern>...]): one
+# ost_test_program(<folder> <libraries>... [SHARDS n] [OWN_PROCESS <pattern>...]): one
 # GoogleTest program for the sources of tests/<folder> (a new source file needs
 # no CMake edit), registered with CTest by ost_add_gtest. Only the folders
 # named in OST_TEST_PROGRAMS are built when it names any.
 function(ost_test_program folder)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "OWN_PROCESS")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "SHARDS" "OWN_PROCESS")
   if(OST_TEST_PROGRAMS AND NOT folder IN_LIST OST_TEST_PROGRAMS)
     return()
   endif()
@@ -94,7 +108,11 @@ function(ost_test_program folder)
     # they run one at a time.
     set(lock RESOURCE_LOCK postgresql)
   endif()
-  ost_add_gtest(${folder} ${target} ${lock} OWN_PROCESS ${arg_OWN_PROCESS})
+  set(shards)
+  if(arg_SHARDS)
+    set(shards SHARDS ${arg_SHARDS})
+  endif()
+  ost_add_gtest(${folder} ${target} ${lock} ${shards} OWN_PROCESS ${arg_OWN_PROCESS})
 endfunction()
 
 # Builds a library file of screens and other members at build time: every

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "gridtbl32.h"
+#include "winsys/win32.h"
 
 namespace gridtbl {
 

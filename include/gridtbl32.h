@@ -21,7 +21,7 @@
 
 #include <stdint.h>
 
-#include "winsys/win32.h"
+#include "winsys/types.h"
 
 #ifdef __cplusplus
 extern "C" {

@@ -71,7 +71,9 @@ mkdir -p "$WINSYS_ARTIFACTS"
 pg_env=$(bash "$here/scripts/pg_test_server.sh" start) || pg_env=""
 eval "$pg_env"
 pg_data=${OST_PG_DATA:-}
-(cd "$build" && ctest --output-on-failure -j "$jobs" --timeout 600)
+# The timeout leaves room for a two-core machine with other work beside the
+# tests: no one run takes more than about a minute alone.
+(cd "$build" && ctest --output-on-failure -j "$jobs" --timeout 900)
 
 phase "build Release, GCC"
 # The test programs other than the ODBC tests are left out: the Debug builds

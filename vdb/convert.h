@@ -22,18 +22,7 @@
 
 #include "vdb/vdb_types.h"
 
-// The broken-down time record of a date-time value (36 bytes).
-struct VdbDateTime {
-    int sec;
-    int min;
-    int hour;
-    int mday;
-    int mon;    // 0..11
-    int year;   // years since 1900
-    int wday;
-    int yday;
-    int isdst;
-};
+// VdbDateTime, the date-time record, and VdbHostValue are in vdb_api.h.
 static_assert(sizeof(VdbDateTime) == 36, "a date-time record is 36 bytes");
 
 // Size of the date-time record in value buffers and lengths.
@@ -54,15 +43,6 @@ struct VdbValue {
     } u;
 };
 
-// One value exchanged with the caller of the engine: a bind value or a result
-// column. The caller owns the buffer and the indicator.
-struct VdbHostValue {
-    int16_t type;        // 101..107
-    int16_t length;      // size of the buffer; for texts without the terminator
-    void* data;          // the caller's value buffer
-    int16_t* indicator;  // -1 null, 0 not null; may be null
-    char name[VDB_NAME_SIZE];
-};
 
 // Converts source into target's type (target->type says which). When the
 // target has a length and a data pointer, texts and date-times are written

@@ -1206,7 +1206,7 @@ bool run(const CalcCompiled* c, ZelVariable* const* variables, CalcContext* cc, 
                 if (const Step* next = &step + 1; i + 1 < program.size() && next->kind == kOpen && name[0] != '@' &&
                                                   (cc->flags & (CF_CHECK_ONLY | CF_TARGET | CF_REFERENCE)) == 0 &&
                                                   calc_call_site_takes(&c->call_sites[static_cast<size_t>(next->index)],
-                                                                       name.c_str())) {
+                                                                       name.c_str(), cc->occurrence)) {
                     calc_value_set_integer(&node->value, 0);
                     taking = &name;
                     break;
@@ -1367,9 +1367,11 @@ struct Run {
 // value delivered into target (as calc_compiled_value answers), or the
 // message number of a failed call with *error_position set. Without a
 // target the value is not delivered: the run stops after the last step,
-// which leaves the value to the general steps (for a store).
-bool run_calls(CalcCompiled* c, ZelVariable* const* variables, const char* text, CalcValue* target, int* result,
-               int* error_position, CallsStop* stop) {
+// which leaves the value to the general steps (for a store). occurrence is
+// the context occurrence, as calc_context_occurrence gives it, at which the
+// call sites are asked.
+bool run_calls(CalcCompiled* c, ZelVariable* const* variables, const char* text, int occurrence, CalcValue* target,
+               int* result, int* error_position, CallsStop* stop) {
     const Step* steps = c->steps.data();
     const size_t count = c->steps.size();
     Held* held = stop->held;
@@ -1402,7 +1404,7 @@ bool run_calls(CalcCompiled* c, ZelVariable* const* variables, const char* text,
         CalcCallSite* site = &c->call_sites[static_cast<size_t>(open.index)];
         const std::string& name = c->refs[static_cast<size_t>(step.index)];
         if (depth == kQuickDepth || inst_unknown_name_hook != nullptr || site->call.installed != inst_lists_generation ||
-            !calc_call_site_takes(site, name.c_str())) {
+            !calc_call_site_takes(site, name.c_str(), occurrence)) {
             break;
         }
         double numbers[ZEL_FRAME_NUMBERED_MAX];
@@ -1571,7 +1573,8 @@ template <typename Bindings>
     if (c->calls_on_numbers) {
         CallsStop stop;
         ++calc_nesting();
-        const bool done = run_calls(c, variables, text, target, result, error_position, &stop);
+        const bool done = run_calls(c, variables, text, calc_context_occurrence(field, occurrence), target, result,
+                                    error_position, &stop);
         --calc_nesting();
         if (done) return 1;
         // The rest by the general steps, from where the run stopped.
@@ -1886,7 +1889,8 @@ int assign_subscripted(CalcCompiled* c, const char* text, int field, int occurre
         CallsStop stop;
         int result = 0;
         ++calc_nesting();
-        const bool failed = run_calls(c, variables, text, nullptr, &result, error_position, &stop);
+        const bool failed = run_calls(c, variables, text, calc_context_occurrence(field, occurrence), nullptr, &result,
+                                     error_position, &stop);
         --calc_nesting();
         if (failed) {
             *error = result;

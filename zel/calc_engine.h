@@ -299,6 +299,7 @@ struct CalcCallSite {
     const void* screen = nullptr;  // the current screen
     int name_hash = 0;             // zel_name_hash of the name before "("
     ZelCallSite call;              // the procedure the call reached
+    int32_t occurrence = 0;        // the context occurrence the name found no item at
 };
 // calc_scan_open_paren for a compiled call site: a name that named no item
 // the last time is taken as a call again, without the item lookup, while
@@ -313,7 +314,7 @@ bool calc_item_exists(const ItemRefParse* record, int occurrence);
 // notes alone, as calc_open_paren_at decides it for a plain name (no
 // @-name) in a value expression: the notes hold and no Zel variable of the
 // name can be seen. The compiled run then pushes no reference for the name.
-bool calc_call_site_takes(const CalcCallSite* site, const char* name);
+bool calc_call_site_takes(const CalcCallSite* site, const char* name, int occurrence);
 // calc_reduce_call for such a site: the operand below the arguments stands
 // for `name` without being its reference. The procedure is called straight
 // from the site's notes while the installed-function lists hold no function

@@ -431,12 +431,16 @@ int calc_scan_at_name(CalcContext* c, int) {
 namespace {
 
 // Whether a site's notes hold now for a name: the current screen, its names
-// and the local data blocks are as they were, the screen's names are found
-// through its index (or it has none) and it has no groups (whose names are
-// read from each group), and Zel's own variables are reached through the
-// hooks asked here.
-bool call_site_holds(const CalcCallSite* site) {
-    if (!site->noted || site->names != scr_names_generation || site->ldb != ldb_generation()) return false;
+// and the local data blocks are as they were, the context occurrence is the
+// one the name was looked up at (a field of fewer occurrences has an item at
+// some and none at others), the screen's names are found through its index
+// (or it has none) and it has no groups (whose names are read from each
+// group), and Zel's own variables are reached through the hooks asked here.
+bool call_site_holds(const CalcCallSite* site, int occurrence) {
+    if (!site->noted || site->names != scr_names_generation || site->ldb != ldb_generation() ||
+        site->occurrence != occurrence) {
+        return false;
+    }
     const ScreenRecord* screen = scr_current();
     if (site->screen != screen) return false;
     if (screen != nullptr && (screen->named_field_count < 0 || screen->group_table_size > 1)) return false;
@@ -454,8 +458,8 @@ bool calc_item_exists(const ItemRefParse* record, int occurrence) {
     return found;
 }
 
-bool calc_call_site_takes(const CalcCallSite* site, const char* name) {
-    return call_site_holds(site) && !zel_var_name_seen(name, site->name_hash);
+bool calc_call_site_takes(const CalcCallSite* site, const char* name, int occurrence) {
+    return call_site_holds(site, occurrence) && !zel_var_name_seen(name, site->name_hash);
 }
 
 // "(" after an operand: an @-function call, a substring or a call.
@@ -476,11 +480,11 @@ int calc_open_paren_at(CalcContext* c, CalcCallSite* site) {
     if (!plain_name) return ROW_SUBSTRING;
     if (check_only(c) || (record->parser_marks & CALC_MARK_EMPTY) != 0) return ROW_CALL;
     if (site == nullptr || record->name[0] == '@') return item_exists(c, record) ? ROW_SUBSTRING : ROW_CALL;
-    if (call_site_holds(site) && !zel_var_name_seen(record->name, site->name_hash)) return ROW_CALL;
+    if (call_site_holds(site, c->occurrence) && !zel_var_name_seen(record->name, site->name_hash)) return ROW_CALL;
     site->noted = false;
     if (item_exists(c, record)) return ROW_SUBSTRING;
-    *site = CalcCallSite{true, scr_names_generation, ldb_generation(), scr_current(), zel_name_hash(record->name),
-                         site->call};
+    *site = CalcCallSite{true,      scr_names_generation, ldb_generation(), scr_current(), zel_name_hash(record->name),
+                         site->call, c->occurrence};
     return ROW_CALL;
 }
 

@@ -819,7 +819,9 @@ extern "C" double sm_dzelcall(const char* text) {
     }
     double result = 0.0;
     if (calc_type(&value) == CALC_DOUBLE) {
-        result = value.v.real;
+        // A zero is 0 to the caller: a product or difference of zero with a
+        // negative number gives the calculator -0.
+        result = value.v.real + 0.0;
     } else if (calc_type(&value) == CALC_INTEGER) {
         result = value.v.integer;
     }

@@ -23,6 +23,8 @@
 #include "foundation/textutil.h"
 #include "screens/fieldaccess.h"
 #include "screens/itemref.h"
+#include "screens/screenrec.h"
+#include "screens/scropen.h"
 #include "sm_msg.h"
 #include "sm_msgs.h"
 #include "zel/calc.h"
@@ -72,7 +74,7 @@ ZelBlock* block_push(ZelFrame* frame, int type) {
         block = static_cast<ZelBlock*>(sm_fmalloc(sizeof(ZelBlock)));
         if (block == nullptr) return nullptr;
     }
-    *block = ZelBlock{frame->open_blocks, type, frame->block_level, 0.0, nullptr, nullptr, nullptr, nullptr, 0, false};
+    *block = ZelBlock{frame->open_blocks, type, frame->block_level, 0.0, nullptr, nullptr, nullptr, nullptr, 0, false, nullptr, 0, 0};
     frame->open_blocks = block;
     return block;
 }
@@ -280,7 +282,7 @@ ZelVariable* loop_variable_resolve(const ItemRefParse* p) {
 // zel_binding_generation moved, and resolved anew only when the variable is
 // no longer declared (declared again in its own table, its table freed).
 // Null when the name is not plain or stood for no variable (a field: the
-// general lookup then finds what it names at each step).
+// first build of its reference names the item, see loop_variable_ref).
 ZelVariable* loop_variable_bound(ZelBlock* block) {
     const ItemRefParse* p = block->variable;
     const ZelFrame* frame = zel_current_frame;
@@ -307,10 +309,22 @@ bool loop_variable_ref(ZelExecContext* context, ZelBlock* block, ItemRef* ref, i
         zel_var_item(ref, bound);
         return true;
     }
+    if (block->field_element != nullptr && scr_is_open(block->field_window)) {
+        return fld_ref_for_element(ref, block->field_element, block->field_occurrence, mode) != nullptr;
+    }
     const ItemRefParse* variable = block->variable;
     ItemRefParse copy = *variable;
     copy.result = nullptr;
-    return fld_ref_build_zel(&copy, ref, occurrence_of(context), mode) != nullptr;
+    if (fld_ref_build_zel(&copy, ref, occurrence_of(context), mode) == nullptr) return false;
+    // The first build names the item the loop counts from then on.
+    const int kind = ref->kind & REF_KIND_MASK;
+    if (block->field_element == nullptr && ref->screen != nullptr && ref->object != nullptr &&
+        (kind == REF_ELEMENT || kind == REF_SHOWN_OCC || kind == REF_STORED_OCC)) {
+        block->field_element = static_cast<ElementRecord*>(ref->object);
+        block->field_occurrence = ref->occurrence;
+        block->field_window = ref->screen->window_id;
+    }
+    return true;
 }
 
 int loop_variable_store(ZelExecContext* context, ZelBlock* block, double value) {
@@ -415,7 +429,7 @@ int for_start(ZelExecContext* context, ZelBlock* block) {
         if (block == nullptr) return ZEL_E_MEMORY;
     } else {
         sm_ffree(block->variable);
-        *block = ZelBlock{nullptr, ZEL_BLOCK_FOR, frame->block_level, 0.0, nullptr, nullptr, nullptr, nullptr, 0, false};
+        *block = ZelBlock{nullptr, ZEL_BLOCK_FOR, frame->block_level, 0.0, nullptr, nullptr, nullptr, nullptr, 0, false, nullptr, 0, 0};
     }
     block->variable = static_cast<ItemRefParse*>(sm_fmalloc(sizeof(ItemRefParse)));
     if (block->variable == nullptr) return ZEL_E_MEMORY;
@@ -1512,7 +1526,7 @@ void header_noted(ZelExecContext* context, const ZelCode* code, const ZelOp& op)
         loops = many.data();
     }
     for (int k = 0; k < code->loops; ++k) {
-        loops[k] = ZelBlock{nullptr, ZEL_BLOCK_FOR, 0, 0.0, nullptr, nullptr, nullptr, nullptr, 0, false};
+        loops[k] = ZelBlock{nullptr, ZEL_BLOCK_FOR, 0, 0.0, nullptr, nullptr, nullptr, nullptr, 0, false, nullptr, 0, 0};
     }
     std::vector<ReadyRun> ready_runs;
     if (code->repeats) ready_runs.resize(count);

@@ -42,6 +42,8 @@
 #include "zel/calcvalue.h"
 #include "zel/zelrec.h"
 
+struct ElementRecord;
+
 struct ItemRefParse;
 
 // ---- Messages -------------------------------------------------------------------
@@ -111,6 +113,14 @@ struct ZelBlock {
     const ZelFrame* bound_frame;
     uint64_t bound_generation;
     bool plain;                // the for loop's variable is a plain name (set with variable)
+    // A for loop's variable that named a field of a window when the for
+    // statement stored its first value: that element and occurrence, on the
+    // window field_window. The steps count that item while its window is open
+    // (a window opened in the body with a field of the same name does not
+    // take over); null when the variable named no field.
+    ElementRecord* field_element;
+    int32_t field_occurrence;
+    uint32_t field_window;
 };
 
 // A statement handler: 0 or a message number (-1: an error already dealt with).

@@ -107,6 +107,7 @@ struct World {
     uint64_t names = 0;
     int32_t ldb = 0;
     const void* screen = nullptr;
+    int32_t occurrence = 0;   // the calling frame's context occurrence, at which names were looked up
     bool operator==(const World&) const = default;
 };
 
@@ -619,9 +620,9 @@ ZelNumeric* program_of(ZelProcedure* procedure) {
 
 // ---- Binding ----------------------------------------------------------------------------------
 
-World world_now(const ZelProcedure* list) {
+World world_now(const ZelProcedure* list, int occurrence) {
     return World{zel_modules_generation, list, inst_lists_generation, scr_names_generation, ldb_generation(),
-                 scr_current()};
+                 scr_current(), occurrence};
 }
 
 // Whether the current screen's names are found as the call sites' notes
@@ -643,8 +644,7 @@ bool names_an_item(const std::string& name, int occurrence) {
 
 struct Binding {
     ZelProcedure* list;
-    World world;
-    int occurrence;             // the calling frame's context occurrence, as calc_context_occurrence gives it
+    World world;                // with the calling frame's context occurrence, as calc_context_occurrence gives it
     uint64_t pass;
     bool transient = false;     // a variable took a name: nothing is kept
     std::vector<ZelNumeric*> touched;
@@ -672,7 +672,7 @@ bool bind(ZelNumeric* program, Binding* b) {
         ZelProcedure* found = zel_procedure_find(b->list, callee.name.c_str());
         ZelNumeric* target = found != nullptr ? program_of(found) : nullptr;
         if (function == nullptr || function->state != IS_NOT_INSTALLED || target == nullptr ||
-            target->parameters != callee.arguments || names_an_item(callee.name, b->occurrence)) {
+            target->parameters != callee.arguments || names_an_item(callee.name, b->world.occurrence)) {
             return program->bound = false;
         }
         callee.bound = target;
@@ -709,10 +709,10 @@ bool ready(ZelNumeric* program, const ZelFrame* caller) {
     if (inst_unknown_name_hook != nullptr || !zel_var_hooks_installed()) return false;
     // Answers about fields are kept only where the call sites keep theirs.
     if (!screen_keeps_answers()) return false;
-    const World world = world_now(caller->procedures);
+    const World world =
+        world_now(caller->procedures, calc_context_occurrence(caller->context_field, caller->context_occurrence));
     if (!(program->kept && program->world == world)) {
-        Binding b{caller->procedures, world, calc_context_occurrence(caller->context_field, caller->context_occurrence),
-                  ++binding_passes, false, {}};
+        Binding b{caller->procedures, world, ++binding_passes, false, {}};
         const bool bound = bind(program, &b);
         // A pass that failed leaves nothing kept but its entry's own answer
         // (a program it touched may be sound on its own).

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "gridtbl32.h"
+#include "winsys/win32.h"
 
 struct GridHostCall {
     UINT code;

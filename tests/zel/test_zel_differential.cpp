@@ -7,8 +7,10 @@
 // statement by statement. Both ways must give
 // the same values, leave the same texts in fields and globals and show the
 // same reports, while the world changes between the calls (a window with a
-// field and a scrolling array opened and closed, a local data block loaded and
-// unloaded, the module loaded again with other procedures of the same names).
+// field and a scrolling array opened and closed, a window on top with an
+// array named as a procedure, called from at context occurrences past and
+// within it, a local data block loaded and unloaded, the module loaded again
+// with other procedures of the same names).
 //
 // The programs hold loops of every kind with break and next, calls nested up
 // to beyond the compiled form's bracket depth, recursion, locals declared over
@@ -35,6 +37,8 @@
 #include "sm_window.h"
 #include "support/screenbuilder.h"
 #include "test_zelrun_support.h"
+#include "zel/calcvalue.h"
+#include "zel/zelcall.h"
 #include "zel/zelexec.h"
 #include "zel/zelnumeric.h"
 
@@ -571,9 +575,11 @@ public:
         std::string out;
         const std::string path = dir.write("diff", first);
         EXPECT_EQ(sm_zelpublic(path.c_str()), 0);
-        auto call = [&](const char* when) {
+        // A call from a field's function: the context field's number and
+        // occurrence (0 for a call without them).
+        auto call = [&](const char* when, int field = 0, int occurrence = 0) {
             testing::internal::CaptureStderr();
-            const std::string value = szel("main");
+            const std::string value = field == 0 ? szel("main") : zel_at(field, occurrence);
             const std::string shown = testing::internal::GetCapturedStderr();
             out += std::string(when) + ": " + value + "\n" + normal_report(shown);
             if (screen_open_) {
@@ -590,6 +596,12 @@ public:
         // A window on top whose array stands at other field numbers.
         open_top_window();
         call("window on top");
+        // From the top window's array at occurrences past and within its
+        // array p2: "p2(" calls the procedure at 5 and is a substring of
+        // p2's occurrence at 2, whichever way the calls came before.
+        call("window on top, occurrence 5", kTopArrayField, 5);
+        call("window on top, occurrence 2", kTopArrayField, 2);
+        call("window on top, occurrence 5 again", kTopArrayField, 5);
         close_top_window();
         load_block_with("bb");
         block_open_ = true;
@@ -635,17 +647,33 @@ private:
         if (screen_open_) sm_close_window();
         screen_open_ = false;
     }
-    // A window with a field "top" and then the array "fs" of three elements.
+    // The field number of the top window's array "fs".
+    static constexpr int kTopArrayField = 2;
+    // A window with a field "top", the array "fs" of three elements and the
+    // array "p2" of two, named as a procedure of the programs.
     void open_top_window() {
         ost_test::ScreenBuilder b("difftop", 8, 80);
         b.field("top", 1, 1, 10);
         b.field("fs", 2, 1, 20).array(3);
+        b.field("p2", 2, 30, 10).array(2);
         const std::string path = b.write(dir, "difftop.scr");
         ASSERT_EQ(sm_r_window(path.c_str(), 3, 3), 0);
         top_open_ = true;
         ASSERT_EQ(sm_n_putfield("top", "7"), 0);
         const char* const texts[] = {"t1", "22", " 5"};
         for (int k = 0; k < 3; ++k) ASSERT_GE(sm_i_putfield("fs", k + 1, texts[k]), 0);
+        ASSERT_GE(sm_i_putfield("p2", 1, "a1b2c3"), 0);
+        ASSERT_GE(sm_i_putfield("p2", 2, "9876543"), 0);
+    }
+    // main called with a context field and occurrence, as a field's function
+    // calls it; its text, or "(null)".
+    static std::string zel_at(int field, int occurrence) {
+        CalcValue value{};
+        const bool called = zel_call_text("main", &value, 0, field, occurrence, 0, 0) == 0;
+        const bool is_text = (calc_type(&value) & CALC_TEXT_TYPES) != 0 && value.v.text != nullptr;
+        std::string out = called && is_text ? value.v.text : "(null)";
+        calc_value_free(&value);
+        return out;
     }
     void close_top_window() {
         if (top_open_) sm_close_window();

@@ -1,10 +1,12 @@
 // Faults of the executor's faster paths that a program could see: a deeply
 // nested call that was skipped without a word, a report of a screen module's
 // procedure that did not name it, a for loop whose counting a later local or
-// field of its variable's name took over, and loop values of 10^15 and above
-// written as "1e+15".
+// field of its variable's name took over, "name(" taken as a call at one
+// context occurrence and then at another where it is a substring, and loop
+// values of 10^15 and above written as "1e+15".
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "foundation/install.h"
@@ -12,6 +14,8 @@
 #include "sm_install.h"
 #include "support/screenbuilder.h"
 #include "test_zelrun_support.h"
+#include "zel/ufncall.h"
+#include "zel/zelexec.h"
 #include "zel/zelcall.h"
 
 namespace {
@@ -185,6 +189,114 @@ TEST_F(ZelMended, ForLoopVariableIsNotTakenOverByAFieldOfAWindowOpened) {
     count = 0;
     sm_install(IK_PROTO_FUNCS, nullptr, &count);
     window_opener = nullptr;
+}
+
+// An installed function that opens a window with an empty field "amount".
+int open_amount_window(int) {
+    window_opener->open_field_screen("amount", "");
+    return 1;
+}
+
+TEST_F(ZelMended, ForLoopOverAFieldKeepsCountingItWhenAWindowOfItsNameOpens) {
+    window_opener = this;
+    InstalledFunction entry{"open_it", ufn_from(open_amount_window), 0, 0, 0, 0};
+    int count = 1;
+    sm_install(IK_PROTO_FUNCS, &entry, &count);
+    ost_test::ScreenBuilder outer("sf", 6, 80);
+    outer.field("amount", 1, 1, 10);
+    ASSERT_EQ(sm_r_window(outer.write(dir, "sf.scr").c_str(), 3, 3), 0);
+    publish("string proc start\n"
+            "  vars n, opened\n"
+            "  for amount = 1 while n < 3 step 1\n"
+            "  {\n"
+            "    n = n + 1\n"
+            "    if n == 2\n"
+            "      opened = open_it(1)\n"
+            "  }\n"
+            "  return \"[\" ## amount ## \"]\"\n",
+            "loopwindow");
+    testing::internal::CaptureStderr();
+    // Readers by name see the new window's field; the loop counted the field
+    // of the window it started on.
+    EXPECT_EQ(szel("start"), "[]");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    close_screen();
+    char value[32] = "";
+    ASSERT_GE(sm_n_getfield(value, "amount"), 0);
+    EXPECT_STREQ(value, "4");
+    sm_close_window();
+    count = 0;
+    sm_install(IK_PROTO_FUNCS, nullptr, &count);
+    window_opener = nullptr;
+}
+
+// "g(3, 2)" where g is a field of three occurrences is a call of the
+// procedure g at a context occurrence past them and the substring of g's
+// occurrence at one of them, whichever came first and however often.
+TEST_F(ZelMended, NameBeforeABracketIsAskedAtEachContextOccurrence) {
+    ost_test::ScreenBuilder b("occ", 10, 80);
+    b.field("f", 1, 1, 10).array(6);
+    b.field("g", 1, 20, 10).array(3);
+    ASSERT_EQ(sm_r_window(b.write(dir, "occ.scr").c_str(), 1, 1), 0);
+    for (int k = 1; k <= 3; ++k) ASSERT_GE(sm_i_putfield("g", k, (std::to_string(k) + "234567").c_str()), 0);
+    struct Form {
+        const char* what;
+        const char* body;
+    };
+    const Form forms[] = {
+        {"an assignment", "  vars s\n  s = g(3, 2)\n  return s\n"},
+        {"a return", "  return g(3, 2)\n"},
+        {"a condition", "  if g(3, 2) == 34\n    return 34\n  return 32\n"},
+        {"a numeric procedure's call", "  return h(3)\n"},
+    };
+    for (const Form& form : forms) {
+        SCOPED_TRACE(form.what);
+        publish(std::string("proc check\n  parms fld, c, o, r\n") + form.body +
+                    "proc g(a, b)\n  return a * 10 + b\n"
+                    "proc h(x)\n  return g(x, 2)\n",
+                "occ");
+        char contents[32] = "";
+        // Occurrence 5 of f: g has no fifth occurrence, so g(3, 2) calls g;
+        // at occurrence 2 it is characters 3 and 4 of g[2].
+        for (const int occurrence : {5, 2, 5, 2, 2, 5}) {
+            SCOPED_TRACE(occurrence);
+            const UfnWord record[4] = {1, reinterpret_cast<UfnWord>(contents), occurrence, 0};
+            testing::internal::CaptureStderr();
+            EXPECT_EQ(ufn_call(IK_FIELD_FUNCS, ufn_lookup(IK_FIELD_FUNCS, "check"), 0, record),
+                      occurrence == 5 ? 32 : 34);
+            EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        }
+        zel_test::manager_reset();
+    }
+    sm_close_window();
+}
+
+// sm_dzelcall of a procedure whose value is zero answers 0, never -0, on
+// every path a call may take: a numeric procedure run on doubles, the
+// compiled call and the statement loop.
+TEST_F(ZelMended, ZeroValuesAreNeverNegativeZero) {
+    const char* const calls[] = {"dz(0)", "dz(0 + 0)", "iz(0)", "dneg(0)", "dmul(0, -1)", "dmul(-1, 0)",
+                                 "dk", "dk2(1)", "ik(0)"};
+    publish("double proc dz(a)\n  return a * -1\n"
+            "proc iz(a)\n  return a * -1\n"
+            "double proc dneg(a)\n  return 0 - a\n"
+            "double proc dmul(a, b)\n  return a * b\n"
+            "double proc dk\n  return 0 * -1\n"
+            "double proc dk2(a)\n  vars z\n  z = a * 0 * -1\n  return z\n"
+            "proc ik(a)\n  return -0 * a\n",
+            "zero");
+    for (const bool compiled : {true, false}) {
+        const bool saved = zel_exec_code_arrays(compiled);
+        for (const char* call : calls) {
+            SCOPED_TRACE(std::string(call) + (compiled ? ", compiled" : ", statement by statement"));
+            for (int run = 0; run < 3; ++run) {
+                const double value = sm_dzelcall(call);
+                EXPECT_EQ(value, 0.0);
+                EXPECT_FALSE(std::signbit(value));
+            }
+        }
+        zel_exec_code_arrays(saved);
+    }
 }
 
 TEST_F(ZelMended, LoopValuesPastTenToTheFifteenStayWholeNumbers) {

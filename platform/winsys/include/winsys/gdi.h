@@ -522,16 +522,6 @@ struct NEWTEXTMETRICEXA {
     FONTSIGNATURE ntmFontSig;
 };
 
-struct PAINTSTRUCT {
-    HDC hdc;
-    BOOL fErase;
-    RECT rcPaint;
-    BOOL fRestore;
-    BOOL fIncUpdate;
-    BYTE rgbReserved[32];
-};
-using LPPAINTSTRUCT = PAINTSTRUCT*;
-
 extern "C" {
 
 // Objects.

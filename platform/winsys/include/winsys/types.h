@@ -6,10 +6,17 @@
 // and family; see src/core/handles.h), so a handle survives a trip through a
 // 32-bit integer. Records keep the Win32 field names and order in the natural
 // 64-bit layout.
+//
+// The header is C as well as C++, so that the exported C headers built on it
+// compile in either: the word and colour helpers are constexpr functions in
+// C++ and macros of the same meaning in C.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
+#include <stddef.h>
+#include <stdint.h>
+#ifndef __cplusplus
+#include <uchar.h>
+#endif
 
 // Calling conventions have no meaning on this platform; the names stay so that
 // window procedures and callbacks are declared as usual.
@@ -17,128 +24,120 @@
 #define CALLBACK
 #define APIENTRY
 
-using BOOL = int;
-using BYTE = uint8_t;
-using WORD = uint16_t;
-using DWORD = uint32_t;
-using UINT = unsigned int;
-using INT = int;
-using LONG = int32_t;
-using ULONG = uint32_t;
-using SHORT = int16_t;
-using USHORT = uint16_t;
-using UCHAR = unsigned char;
-using CHAR = char;
-using WCHAR = char16_t;
-using LONG_PTR = intptr_t;
-using ULONG_PTR = uintptr_t;
-using INT_PTR = intptr_t;
-using UINT_PTR = uintptr_t;
-using DWORD_PTR = uintptr_t;
-using SIZE_T = size_t;
-using WPARAM = uintptr_t;
-using LPARAM = intptr_t;
-using LRESULT = intptr_t;
-using ATOM = WORD;
-using COLORREF = DWORD;
-using LPSTR = char*;
-using LPCSTR = const char*;
-using LPWSTR = WCHAR*;
-using LPCWSTR = const WCHAR*;
-using LPVOID = void*;
-using LPCVOID = const void*;
-using PVOID = void*;
-using LPBYTE = BYTE*;
-using LPDWORD = DWORD*;
-using LPBOOL = BOOL*;
-using HANDLE = void*;
-using HGLOBAL = HANDLE;
-using HLOCAL = HANDLE;
-using HGDIOBJ = void*;
-using HFILE = int;
+typedef int BOOL;
+typedef uint8_t BYTE;
+typedef uint16_t WORD;
+typedef uint32_t DWORD;
+typedef unsigned int UINT;
+typedef int INT;
+typedef int32_t LONG;
+typedef uint32_t ULONG;
+typedef int16_t SHORT;
+typedef uint16_t USHORT;
+typedef unsigned char UCHAR;
+typedef char CHAR;
+typedef char16_t WCHAR;
+typedef intptr_t LONG_PTR;
+typedef uintptr_t ULONG_PTR;
+typedef intptr_t INT_PTR;
+typedef uintptr_t UINT_PTR;
+typedef uintptr_t DWORD_PTR;
+typedef size_t SIZE_T;
+typedef uintptr_t WPARAM;
+typedef intptr_t LPARAM;
+typedef intptr_t LRESULT;
+typedef WORD ATOM;
+typedef DWORD COLORREF;
+typedef char* LPSTR;
+typedef const char* LPCSTR;
+typedef WCHAR* LPWSTR;
+typedef const WCHAR* LPCWSTR;
+typedef void* LPVOID;
+typedef const void* LPCVOID;
+typedef void* PVOID;
+typedef BYTE* LPBYTE;
+typedef DWORD* LPDWORD;
+typedef BOOL* LPBOOL;
+typedef void* HANDLE;
+typedef HANDLE HGLOBAL;
+typedef HANDLE HLOCAL;
+typedef void* HGDIOBJ;
+typedef int HFILE;
 // A procedure address to be cast to its real type; the plain form lets every
 // cast pass the compilers' function-type checks.
-using FARPROC = void (*)();
+typedef void (*FARPROC)(void);
 
+#ifdef __cplusplus
 inline constexpr BOOL TRUE = 1;
 inline constexpr BOOL FALSE = 0;
+#else
+#define TRUE 1
+#define FALSE 0
+#endif
 
-struct HWND__;
-using HWND = HWND__*;
-struct HINSTANCE__;
-using HINSTANCE = HINSTANCE__*;
-using HMODULE = HINSTANCE;
-struct HMENU__;
-using HMENU = HMENU__*;
-struct HICON__;
-using HICON = HICON__*;
-using HCURSOR = HICON;
-struct HBRUSH__;
-using HBRUSH = HBRUSH__*;
-struct HDC__;
-using HDC = HDC__*;
-struct HFONT__;
-using HFONT = HFONT__*;
-struct HBITMAP__;
-using HBITMAP = HBITMAP__*;
-struct HPEN__;
-using HPEN = HPEN__*;
-struct HRGN__;
-using HRGN = HRGN__*;
-struct HPALETTE__;
-using HPALETTE = HPALETTE__*;
-struct HACCEL__;
-using HACCEL = HACCEL__*;
-struct HHOOK__;
-using HHOOK = HHOOK__*;
-struct HMONITOR__;
-using HMONITOR = HMONITOR__*;
-struct HRSRC__;
-using HRSRC = HRSRC__*;
-struct HMETAFILE__;
-using HMETAFILE = HMETAFILE__*;
-struct _IMAGELIST;
-using HIMAGELIST = _IMAGELIST*;
+typedef struct HWND__* HWND;
+typedef struct HINSTANCE__* HINSTANCE;
+typedef HINSTANCE HMODULE;
+typedef struct HMENU__* HMENU;
+typedef struct HICON__* HICON;
+typedef HICON HCURSOR;
+typedef struct HBRUSH__* HBRUSH;
+typedef struct HDC__* HDC;
+typedef struct HFONT__* HFONT;
+typedef struct HBITMAP__* HBITMAP;
+typedef struct HPEN__* HPEN;
+typedef struct HRGN__* HRGN;
+typedef struct HPALETTE__* HPALETTE;
+typedef struct HACCEL__* HACCEL;
+typedef struct HHOOK__* HHOOK;
+typedef struct HMONITOR__* HMONITOR;
+typedef struct HRSRC__* HRSRC;
+typedef struct HMETAFILE__* HMETAFILE;
+typedef struct _IMAGELIST* HIMAGELIST;
 
-struct POINT {
+typedef struct POINT {
     LONG x;
     LONG y;
-};
-using LPPOINT = POINT*;
+} POINT;
+typedef POINT* LPPOINT;
 
-struct POINTS {
+typedef struct POINTS {
     SHORT x;
     SHORT y;
-};
+} POINTS;
 
-struct SIZE {
+typedef struct SIZE {
     LONG cx;
     LONG cy;
-};
-using LPSIZE = SIZE*;
+} SIZE;
+typedef SIZE* LPSIZE;
 
-struct RECT {
+typedef struct RECT {
     LONG left;
     LONG top;
     LONG right;
     LONG bottom;
-};
-using LPRECT = RECT*;
-using LPCRECT = const RECT*;
+} RECT;
+typedef RECT* LPRECT;
+typedef const RECT* LPCRECT;
 
-struct MSG {
+typedef struct MSG {
     HWND hwnd;
     UINT message;
     WPARAM wParam;
     LPARAM lParam;
     DWORD time;
     POINT pt;
-};
-using LPMSG = MSG*;
+} MSG;
+typedef MSG* LPMSG;
 
+#ifdef __cplusplus
 inline constexpr int LF_FACESIZE = 32;
+#else
+#define LF_FACESIZE 32
+#endif
 
-struct LOGFONTA {
+typedef struct LOGFONTA {
     LONG lfHeight;
     LONG lfWidth;
     LONG lfEscapement;
@@ -153,11 +152,23 @@ struct LOGFONTA {
     BYTE lfQuality;
     BYTE lfPitchAndFamily;
     CHAR lfFaceName[LF_FACESIZE];
-};
-using LOGFONT = LOGFONTA;
+} LOGFONTA;
+typedef LOGFONTA LOGFONT;
+
+// What BeginPaint fills in for a window's paint.
+typedef struct PAINTSTRUCT {
+    HDC hdc;
+    BOOL fErase;
+    RECT rcPaint;
+    BOOL fRestore;
+    BOOL fIncUpdate;
+    BYTE rgbReserved[32];
+} PAINTSTRUCT;
+typedef PAINTSTRUCT* LPPAINTSTRUCT;
 
 // ---- Words, colours and resource names -----------------------------------------
 
+#ifdef __cplusplus
 constexpr WORD LOWORD(uintptr_t value) { return static_cast<WORD>(value & 0xFFFF); }
 constexpr WORD HIWORD(uintptr_t value) { return static_cast<WORD>((value >> 16) & 0xFFFF); }
 constexpr BYTE LOBYTE(uintptr_t value) { return static_cast<BYTE>(value & 0xFF); }
@@ -186,3 +197,26 @@ inline LPSTR MAKEINTRESOURCE(uintptr_t id) { return reinterpret_cast<LPSTR>(stat
 inline LPSTR MAKEINTRESOURCEA(uintptr_t id) { return MAKEINTRESOURCE(id); }
 inline LPSTR MAKEINTATOM(ATOM atom) { return MAKEINTRESOURCE(atom); }
 inline bool IS_INTRESOURCE(const void* name) { return (reinterpret_cast<uintptr_t>(name) >> 16) == 0; }
+#else
+#define LOWORD(value) ((WORD)((uintptr_t)(value) & 0xFFFF))
+#define HIWORD(value) ((WORD)(((uintptr_t)(value) >> 16) & 0xFFFF))
+#define LOBYTE(value) ((BYTE)((uintptr_t)(value) & 0xFF))
+#define HIBYTE(value) ((BYTE)(((uintptr_t)(value) >> 8) & 0xFF))
+#define MAKELONG(low, high) ((DWORD)(WORD)(low) | ((DWORD)(WORD)(high) << 16))
+#define MAKEWORD(low, high) ((WORD)((BYTE)(low) | ((BYTE)(high) << 8)))
+#define MAKEWPARAM(low, high) ((WPARAM)MAKELONG(low, high))
+#define MAKELPARAM(low, high) ((LPARAM)(int32_t)MAKELONG(low, high))
+#define MAKELRESULT(low, high) MAKELPARAM(low, high)
+#define GET_X_LPARAM(value) ((int)(SHORT)LOWORD((uintptr_t)(value)))
+#define GET_Y_LPARAM(value) ((int)(SHORT)HIWORD((uintptr_t)(value)))
+#define GET_WHEEL_DELTA_WPARAM(value) ((SHORT)HIWORD(value))
+#define GET_KEYSTATE_WPARAM(value) LOWORD(value)
+#define RGB(r, g, b) ((COLORREF)(BYTE)(r) | ((COLORREF)(BYTE)(g) << 8) | ((COLORREF)(BYTE)(b) << 16))
+#define GetRValue(c) ((BYTE)((c) & 0xFF))
+#define GetGValue(c) ((BYTE)(((c) >> 8) & 0xFF))
+#define GetBValue(c) ((BYTE)(((c) >> 16) & 0xFF))
+#define MAKEINTRESOURCE(id) ((LPSTR)(uintptr_t)(WORD)(id))
+#define MAKEINTRESOURCEA(id) MAKEINTRESOURCE(id)
+#define MAKEINTATOM(atom) MAKEINTRESOURCE(atom)
+#define IS_INTRESOURCE(name) (((uintptr_t)(name) >> 16) == 0)
+#endif
