@@ -11,7 +11,9 @@
 // The non-client area is not drawn yet.
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <unordered_map>
+#include <vector>
 
 #include "draw/objects.h"
 
@@ -86,15 +88,35 @@ bool has_update(HWND hwnd) {
     return it != g_updates.end() && (!it->second->region.empty() || it->second->frame);
 }
 
+// Pixels a surface holds at most (256 MiB of them; 8192 x 8192).
+constexpr size_t kMaxSurfacePixels = size_t{1} << 26;
+
+// The surface of a top-level window, made or remade for its size; null, with
+// the last error ERROR_NOT_ENOUGH_MEMORY, when a surface of that size is
+// more than a surface holds or than memory gives. Such a window draws
+// nothing until its size fits again.
 Surface* surface_of_top(HWND top) {
     Window* w = window_of(top);
     if (w == nullptr) return nullptr;
     Surface& s = g_surfaces[value_of(top)];
     const int width = std::max(0, width_of(w->rect)), height = std::max(0, height_of(w->rect));
     if (s.width != width || s.height != height) {
+        s.width = 0;
+        s.height = 0;
+        std::vector<uint32_t>().swap(s.pixels);
+        const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+        if (count > kMaxSurfacePixels) {
+            SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+            return nullptr;
+        }
+        try {
+            s.pixels.assign(count, 0);
+        } catch (const std::bad_alloc&) {
+            SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+            return nullptr;
+        }
         s.width = width;
         s.height = height;
-        s.pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
     }
     return &s;
 }
@@ -595,6 +617,7 @@ Image snapshot(HWND hwnd) {
             Window* tw = window_of(*it);
             if (tw == nullptr || !(tw->style & WS_VISIBLE)) continue;
             const Surface* s = surface_of_top(*it);
+            if (s == nullptr) continue;
             const RECT r = screen_rect(tw);
             for (int y = 0; y < s->height; ++y)
                 for (int x = 0; x < s->width; ++x) {
@@ -610,6 +633,7 @@ Image snapshot(HWND hwnd) {
     HWND top = top_level_of(hwnd);
     if (win == nullptr || top == nullptr) return image;
     const Surface* s = surface_of_top(top);
+    if (s == nullptr) return image;
     const POINT origin = surface_origin(top);
     const RECT r = to_surface(screen_rect(win), origin);
     const RECT c = screen_client(win);
