@@ -145,6 +145,15 @@ protected:
         db_ = nullptr;
         ASSERT_EQ(vdb_engine.databases, nullptr);
     }
+    // Keeps a copy of the closed database; restore_kept() puts it back, with
+    // no journal, and connects.
+    void keep_closed() { std::filesystem::copy_file(path_, file("saved.db")); }
+    void restore_kept() {
+        std::filesystem::copy_file(file("saved.db"), path_, std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::remove(file("j1api.db"));
+        std::filesystem::remove(file("j0api.db"));
+        db_ = connect();
+    }
     // What the process beside a killed writer does once the writer is dead.
     enum class Holder { waits, reads, writes };
     void killed_writer_beside_a_holder(Holder holder_does, bool in_commit);
@@ -1345,14 +1354,7 @@ int transient_hook(OsIoOperation op, FILE* stream, size_t) {
 TEST_F(ConcurrencyTest, ATransientErrorCostsOnlyTheTransactionItFailed) {
     ASSERT_EQ(run("CREATE TABLE t (id INTEGER, name CHAR(300))"), 0);
     close_all();
-    const std::string saved = file("saved.db");
-    std::filesystem::copy_file(path_, saved);
-    auto restore = [&] {
-        std::filesystem::copy_file(saved, path_, std::filesystem::copy_options::overwrite_existing);
-        std::filesystem::remove(file("j1api.db"));
-        std::filesystem::remove(file("j0api.db"));
-        db_ = connect();
-    };
+    keep_closed();
     // Runs the 20 transactions; the ids whose transaction reported success.
     auto twenty = [&](std::vector<int>* warned) {
         Rows kept;
@@ -1375,7 +1377,7 @@ TEST_F(ConcurrencyTest, ATransientErrorCostsOnlyTheTransactionItFailed) {
         const int error = run < 2 ? EIO : ENOSPC;
         const bool syncs_only = run % 2 == 1;
         // A dry run counts the points.
-        restore();
+        restore_kept();
         g_transient = Transient{db_, syncs_only};
         os_io_fault_hook = transient_hook;
         ASSERT_EQ(twenty(nullptr).size(), 20u);
@@ -1387,7 +1389,7 @@ TEST_F(ConcurrencyTest, ATransientErrorCostsOnlyTheTransactionItFailed) {
         for (long k = 1; k <= points; ++k) {
             SCOPED_TRACE(std::string(syncs_only ? "sync " : "write, flush or sync ") + std::to_string(k) +
                          " of " + std::to_string(points) + (error == EIO ? " fails" : " finds the disk full"));
-            restore();
+            restore_kept();
             g_transient = Transient{db_, syncs_only, 0, k, 0, error};
             os_io_fault_hook = transient_hook;
             std::vector<int> warned;
@@ -1415,25 +1417,18 @@ TEST_F(ConcurrencyTest, ATransientErrorCostsOnlyTheTransactionItFailed) {
 // makes: that INSERT fails with the device's code, every later statement
 // of the transaction is refused with it, the COMMIT reports it, and no row
 // of the transaction is stored, in the same run or after reopening. The
-// application's rollback ends the transaction, and the next one works.
+// COMMIT ends the transaction, and the next one works.
 TEST_F(ConcurrencyTest, AFailedStatementDoomsItsWholeTransaction) {
     ASSERT_EQ(run("CREATE TABLE t (id INTEGER, name CHAR(300))"), 0);
     ASSERT_EQ(run("INSERT INTO t VALUES (0, 'kept')"), 0);
     ASSERT_EQ(vdb_commit(db_), 0);
     close_all();
-    const std::string saved = file("saved.db");
-    std::filesystem::copy_file(path_, saved);
-    auto restore = [&] {
-        std::filesystem::copy_file(saved, path_, std::filesystem::copy_options::overwrite_existing);
-        std::filesystem::remove(file("j1api.db"));
-        std::filesystem::remove(file("j0api.db"));
-        db_ = connect();
-    };
+    keep_closed();
     auto insert = [&](int id) { return run("INSERT INTO t VALUES (" + std::to_string(id) + ", 'row')"); };
     // A transaction past the work memory writes the file as it goes.
     setenv("VDB_WORK_MEMORY", "65536", 1);
     // A dry run: the calls made before each INSERT.
-    restore();
+    restore_kept();
     g_transient = Transient{db_, false};
     os_io_fault_hook = transient_hook;
     std::vector<long> before(601, 0);
@@ -1449,7 +1444,7 @@ TEST_F(ConcurrencyTest, AFailedStatementDoomsItsWholeTransaction) {
     while (failing < 599 && before[static_cast<size_t>(failing) + 1] == before[static_cast<size_t>(failing)]) ++failing;
     ASSERT_LT(failing, 599) << "no INSERT from the 253rd on writes";
 
-    restore();
+    restore_kept();
     g_transient = Transient{db_, false, 0, before[static_cast<size_t>(failing)] + 1, 0, EIO};
     os_io_fault_hook = transient_hook;
     for (int id = 1; id <= 599; ++id) {

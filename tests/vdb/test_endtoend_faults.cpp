@@ -16,6 +16,7 @@
 #include "foundation/osfile.h"
 #include "support/screenbuilder.h"
 #include "support/tempdir.h"
+#include "test_api_support.h"
 #include "vdb/dbfile.h"
 #include "vdb/engine.h"
 #include "vdb/vdbsupport.h"
@@ -82,11 +83,11 @@ protected:
         // The database with its table, kept to start each run from.
         VdbDatabase* system = nullptr;
         ASSERT_EQ(vdb_connect(&system, "@SYSTEM"), 0);
-        ASSERT_EQ(run(system, "CREATE DATABASE '" + path + "'"), 0);
+        ASSERT_EQ(vdbapitest::run_text(system, "CREATE DATABASE '" + path + "'"), 0);
         ASSERT_EQ(vdb_disconnect(system), 0);
         VdbDatabase* db = nullptr;
         ASSERT_EQ(vdb_connect(&db, path.c_str()), 0);
-        ASSERT_EQ(run(db, "CREATE TABLE t (id INTEGER, name CHAR(300))"), 0);
+        ASSERT_EQ(vdbapitest::run_text(db, "CREATE TABLE t (id INTEGER, name CHAR(300))"), 0);
         ASSERT_EQ(vdb_disconnect(db), 0);
         std::filesystem::copy_file(path, saved);
     }
@@ -96,39 +97,8 @@ protected:
         dbi_test::DbiTest::TearDown();
     }
 
-    static int run(VdbDatabase* db, const std::string& text) {
-        VdbStatement* st = nullptr;
-        int rc = vdb_statement_new(db, &st, "");
-        if (rc == 0) rc = vdb_prepare(st, text.c_str());
-        if (rc == 0) rc = vdb_execute(st, nullptr);
-        if (st != nullptr) vdb_statement_free(st);
-        return rc;
-    }
-
-    // The ids stored, read through the engine's own interface (the
-    // application's connection closed).
-    std::vector<int> stored_ids() {
-        std::vector<int> ids;
-        VdbDatabase* db = nullptr;
-        EXPECT_EQ(vdb_connect(&db, path.c_str()), 0);
-        if (db == nullptr) return ids;
-        VdbStatement* st = nullptr;
-        EXPECT_EQ(vdb_statement_new(db, &st, ""), 0);
-        EXPECT_EQ(vdb_prepare(st, "SELECT id FROM t ORDER BY id"), 0);
-        EXPECT_EQ(vdb_execute(st, nullptr), 0);
-        int32_t id = 0;
-        int16_t indicator = 0;
-        VdbHostValue column{};
-        column.type = VDB_TYPE_INTEGER;
-        column.length = 4;
-        column.data = &id;
-        column.indicator = &indicator;
-        VdbHostArray array{1, 1, &column};
-        while (vdb_fetch(st, &array) == 0) ids.push_back(id);
-        vdb_statement_free(st);
-        EXPECT_EQ(vdb_disconnect(db), 0);
-        return ids;
-    }
+    // The ids stored (the application's connection closed).
+    std::vector<int> stored_ids() { return vdbapitest::query_ints(path, "SELECT id FROM t ORDER BY id"); }
 
     void restore() {
         namespace fs = std::filesystem;

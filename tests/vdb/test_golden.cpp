@@ -20,7 +20,7 @@
 #include <sys/wait.h>
 
 #include "support/tempdir.h"
-#include "vdb_api.h"
+#include "test_api_support.h"
 
 namespace {
 
@@ -277,24 +277,7 @@ TEST(VdbsqlFaults, EveryTransactionReportedCommittedIsThereAfterADeviceFault) {
     // The ids stored, read through the engine's interface.
     auto stored_ids = [&] {
         std::string ids;
-        VdbDatabase* handle = nullptr;
-        EXPECT_EQ(vdb_connect(&handle, db.c_str()), 0);
-        if (handle == nullptr) return ids;
-        VdbStatement* st = nullptr;
-        EXPECT_EQ(vdb_statement_new(handle, &st, ""), 0);
-        EXPECT_EQ(vdb_prepare(st, "SELECT id FROM t ORDER BY id"), 0);
-        EXPECT_EQ(vdb_execute(st, nullptr), 0);
-        int32_t id = 0;
-        int16_t indicator = 0;
-        VdbHostValue column{};
-        column.type = VDB_TYPE_INTEGER;
-        column.length = 4;
-        column.data = &id;
-        column.indicator = &indicator;
-        VdbHostArray array{1, 1, &column};
-        while (vdb_fetch(st, &array) == 0) ids += std::to_string(id) + "\n";
-        vdb_statement_free(st);
-        EXPECT_EQ(vdb_disconnect(handle), 0);
+        for (int id : vdbapitest::query_ints(db, "SELECT id FROM t ORDER BY id")) ids += std::to_string(id) + "\n";
         return ids;
     };
     bool warned = false;
