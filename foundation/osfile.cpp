@@ -296,7 +296,7 @@ int sys_rename(const char* old_name, const char* new_name) {
     if (old_name == nullptr || new_name == nullptr) return -1;
     std::string from = os_native_path(old_name);
     std::string to = os_native_path(new_name);
-    return std::rename(from.c_str(), to.c_str()) == 0 ? 0 : -1;
+    return os_rename(from.c_str(), to.c_str());
 }
 
 // setenv makes and keeps the copy itself: a copy handed to putenv would be lost

@@ -119,6 +119,8 @@ int os_flush(FILE* stream);
 int os_sync(FILE* stream);
 // Flushes the stream and sets its file's length.
 int os_truncate(FILE* stream, long length);
+// Renames a file, replacing an existing target; 0 or -1.
+int os_rename(const char* from, const char* to);
 // The length of the stream's file from the system; -1 on failure.
 long os_stream_length(FILE* stream);
 // 1 when the stream's file is a regular file (not a FIFO, device or directory).
@@ -142,9 +144,10 @@ int os_link_new(const char* from, const char* to);
 int os_stream_unbuffered(FILE* stream);
 
 // Fault injection for tests: when set, the hook is asked before each write,
-// flush and sync above and returns 0 to let it go on, or the errno it fails
-// with (a full disk: ENOSPC). Null in production.
-enum class OsIoOperation { write, flush, sync };
+// flush, sync, truncation and rename above (a rename with a null stream) and
+// returns 0 to let it go on, or the errno it fails with (a full disk:
+// ENOSPC). Null in production.
+enum class OsIoOperation { write, flush, sync, truncate, rename };
 using OsIoFaultHook = int (*)(OsIoOperation op, FILE* stream, size_t n);
 extern OsIoFaultHook os_io_fault_hook;
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "foundation/osfile.h"
@@ -116,7 +117,14 @@ int os_sync(FILE* stream) {
 int os_truncate(FILE* stream, long length) {
     if (stream == nullptr || length < 0) return fail_with(EINVAL);
     if (std::fflush(stream) != 0) return -1;
+    if (int err = injected(OsIoOperation::truncate, stream, 0); err != 0) return fail_with(err);
     return ftruncate(fileno(stream), static_cast<off_t>(length)) == 0 ? 0 : -1;
+}
+
+int os_rename(const char* from, const char* to) {
+    if (from == nullptr || to == nullptr) return fail_with(EINVAL);
+    if (int err = injected(OsIoOperation::rename, nullptr, 0); err != 0) return fail_with(err);
+    return std::rename(from, to) == 0 ? 0 : -1;
 }
 
 long os_stream_length(FILE* stream) {

@@ -10,8 +10,9 @@
  * Every function returns the engine code it leaves in vdb_error (0 for
  * success; 6 is the normal end of data, no failure) and begins by clearing
  * it. The text of code n is runtime message 53504 + n. Warnings (16, a text
- * read as a number; 39, the database was opened read-only) are kept in
- * vdb_warning until the next vdb_connect, vdb_disconnect or
+ * read as a number; 39, the database was opened read-only; 54, a commit
+ * made that the disk did not confirm) are kept in vdb_warning until the next
+ * vdb_connect, vdb_disconnect, vdb_commit, vdb_rollback or
  * vdb_statement_new. The engine is single-threaded. */
 #ifndef VDB_API_H
 #define VDB_API_H
@@ -178,7 +179,13 @@ int vdb_statement_free(VdbStatement* statement);
 
 /* Commits the transaction and begins the next one (not when the commit
  * failed). vdb_rollback undoes it instead. Both do nothing for the
- * system-database handle. */
+ * system-database handle. A commit that fails rolls the transaction back
+ * and returns the code, except a busy one (code 50), which keeps the
+ * transaction open to be committed again or rolled back; a commit that is
+ * made but not confirmed on the disk returns 0 with warning 54. After a
+ * statement of the transaction failed to write (code 51 or 52) the
+ * transaction is rolled back whole: later statements are refused with that
+ * code and the commit returns it. */
 int vdb_commit(VdbDatabase* database);
 int vdb_rollback(VdbDatabase* database);
 

@@ -131,8 +131,9 @@ void close_execution(VdbStatement* st) {
 
 int create_or_drop_table(VdbStatement* st) {
     VdbDatabase* db = st->database;
-    vdb_commit(db);
-    vdb_error = 0;
+    // The transaction before it commits first; one that cannot commit
+    // (doomed by a failed write, or busy) keeps the table as it is.
+    if (vdb_commit(db) != 0) return vdb_error;
     if (vdb_stmt_begin(db) != 0) return vdb_error;
     int rc = 0;
     if (st->tree->kind == VDB_STMT_CREATE_TABLE) {
@@ -355,6 +356,9 @@ int vdb_execute(VdbStatement* statement, VdbHostArray* binds) {
     }
     close_execution(st);
     if (check_database(st) != 0) return vdb_error;
+    // A transaction that a failed write rolled back runs nothing more until
+    // it is committed or rolled back.
+    if (is_open(st->database) && st->database->doomed != 0) return fail(st->database->doomed);
     Locked locked(is_open(st->database) ? st->database : nullptr, lock_level_for(st->tree->kind));
     if (locked.rc() != 0) return vdb_error;
     int rc = run(st);
@@ -445,6 +449,7 @@ int vdb_statement_free(VdbStatement* statement) {
 
 int vdb_commit(VdbDatabase* database) {
     vdb_error = 0;
+    vdb_warning = 0;
     if (is_system(database)) return 0;
     if (database == nullptr || !is_open(database)) return fail(VDB_E_BAD_HANDLE);
     if (vdb_tx_commit(database) == 0) vdb_tx_begin(database);
@@ -453,6 +458,7 @@ int vdb_commit(VdbDatabase* database) {
 
 int vdb_rollback(VdbDatabase* database) {
     vdb_error = 0;
+    vdb_warning = 0;
     if (is_system(database)) return 0;
     if (database == nullptr || !is_open(database)) return fail(VDB_E_BAD_HANDLE);
     if (vdb_tx_rollback(database) == 0) vdb_tx_begin(database);

@@ -139,6 +139,11 @@ struct VdbDatabase {
     long journal_end;     // journal length while this process holds the
                           // writer lock and knows it; -1 unknown
     int io_error;         // code 51 or 52 once a write of the transaction failed
+    int doomed;           // code 51 or 52 once a failed write rolled the
+                          // transaction back before the application ended
+                          // it: its statements are refused with the code
+                          // and its commit reports it, until the commit or
+                          // rollback ends it
     int32_t free_tail;    // the temporary database only: where the link word
                           // that ends the free-page list is (the header word
                           // or a page), 0 while not known

@@ -369,6 +369,11 @@ int append_change(VdbDatabase* db, const uint8_t* record, size_t n) {
 // code 50 (busy), 51 or 52.
 int begin_changes(VdbDatabase* db) {
     if (db->tx_open) return 0;
+    // A transaction that a failed write rolled back makes nothing more.
+    if (db->doomed != 0) {
+        vdb_error = db->doomed;
+        return -1;
+    }
     if (vdb_db_lock(db, FLO_WRITE) != 0) return -1;
     db->io_error = 0;
     long start = journal_marker(db, VDB_REC_TX_BEGIN);
@@ -440,11 +445,33 @@ int rollback_transaction(VdbDatabase* db) {
 // 1 for the codes of a failed write: the transaction can only be rolled back.
 bool is_io_code(int code) { return code == VDB_E_DISK_FULL || code == VDB_E_IO; }
 
-// Rolls the transaction back after a failed write and reports the write's code.
+// Rolls the transaction back after a failed write of one of its statements
+// and reports the write's code. The transaction is all or nothing: it stays
+// doomed, so that no later statement of it is made and its commit reports
+// the code, until the application commits or rolls it back.
 int fail_transaction(VdbDatabase* db, int code) {
+    rollback_transaction(db);
+    db->doomed = code;
+    vdb_error = code;
+    return -1;
+}
+
+// Rolls the transaction back after its commit failed and reports the code:
+// the commit has ended it.
+int fail_commit(VdbDatabase* db, int code) {
     rollback_transaction(db);
     vdb_error = code;
     return -1;
+}
+
+// Ends a doomed transaction (its changes are undone already) and gives its
+// code, or 0 when it is not doomed.
+int end_doomed(VdbDatabase* db) {
+    const int code = db->doomed;
+    if (code == 0) return 0;
+    db->doomed = 0;
+    vdb_db_unlock(db, FLO_WRITE);
+    return code;
 }
 
 }  // namespace
@@ -485,7 +512,7 @@ static int setup_alone(VdbDatabase* db, const char* current) {
             return -2;
         }
         std::remove(previous);
-        rc = std::rename(current, previous);
+        rc = os_rename(current, previous);
         sm_ffree(previous);
         if (rc != 0) return -1;
     }
@@ -730,23 +757,29 @@ int vdb_tx_begin(VdbDatabase* db) {
 int vdb_tx_commit(VdbDatabase* db) {
     int check = marker_check(db);
     if (check != 0) return check > 0 ? 0 : -1;
+    // A transaction doomed by a failed write was rolled back: its commit
+    // reports the write's code.
+    if (const int code = end_doomed(db); code != 0) {
+        vdb_error = code;
+        return -1;
+    }
     if (!db->tx_open) {
         vdb_db_unlock(db, FLO_WRITE);
         return 0;
     }
-    if (db->io_error != 0) return fail_transaction(db, db->io_error);
+    if (db->io_error != 0) return fail_commit(db, db->io_error);
     // The transaction's pages go into the file once the readers of the moment
     // are done; readers that do not end in time leave it open, to be
     // committed again or rolled back.
     if (vdb_db_publish(db) != 0) {
         if (vdb_error == VDB_E_BUSY && db->io_error == 0) return -1;
-        return fail_transaction(db, is_io_code(vdb_error) ? vdb_error : VDB_E_IO);
+        return fail_commit(db, is_io_code(vdb_error) ? vdb_error : VDB_E_IO);
     }
     // The changes reach the disk before the marker that commits them.
-    if (vdb_db_sync(db) != 0) return fail_transaction(db, is_io_code(vdb_error) ? vdb_error : VDB_E_IO);
+    if (vdb_db_sync(db) != 0) return fail_commit(db, is_io_code(vdb_error) ? vdb_error : VDB_E_IO);
     vdb_fault_point("commit.synced");
     if (journal_marker(db, VDB_REC_TX_COMMIT) < 0 || vdb_journal_flush(db) != 0) {
-        return fail_transaction(db, vdb_error);
+        return fail_commit(db, vdb_error);
     }
     // The marker is in the file: the transaction is committed for every
     // process. A sync that fails now undoes nothing and the commit stands;
@@ -764,6 +797,8 @@ int vdb_tx_commit(VdbDatabase* db) {
 int vdb_tx_rollback(VdbDatabase* db) {
     int check = marker_check(db);
     if (check != 0) return check > 0 ? 0 : -1;
+    // A doomed transaction was rolled back already.
+    if (end_doomed(db) != 0) return 0;
     if (!db->tx_open) {
         vdb_db_unlock(db, FLO_WRITE);
         return 0;

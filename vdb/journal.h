@@ -115,7 +115,10 @@ int vdb_journal_free(VdbDatabase* db, int32_t link_position, int32_t first_page)
 // 'B'; commit and rollback end the transaction and let the lock go. After a
 // failed write (code 51 or 52) the statement and the transaction can only be
 // rolled back: statement commit and rollback and transaction commit then roll
-// the whole transaction back and report the write's code.
+// the whole transaction back and report the write's code. A transaction so
+// rolled back before its commit stays doomed until the application ends it:
+// its later statements are refused with the code, its commit reports the
+// code, its rollback ends it.
 int vdb_stmt_begin(VdbDatabase* db);
 int vdb_stmt_commit(VdbDatabase* db);
 // Undoes back to the statement begin, then writes 'r'; vdb_error keeps the

@@ -389,6 +389,8 @@ int op_fetch() {
 
 extern "C" int vdb_support(int op) {
     g_status = 0;
+    // Each operation posts its own warning, never one an earlier call left.
+    vdb_warning = 0;
     g_conn = nullptr;
     g_cursor = nullptr;
     if (op == DMOP_INIT) return op_init();
@@ -411,12 +413,17 @@ extern "C" int vdb_support(int op) {
             std::memcpy(g_engine->arg, g_engine->data, 6 * sizeof(int));
         return 0;
     case DMOP_EXEC_IMMEDIATE: return op_exec_immediate();
+    // A commit or rollback the engine refuses is a failed operation, posted
+    // as a failed statement is; a busy commit (50) keeps the transaction
+    // open, and a commit the disk did not confirm posts warning 54.
     case DMOP_COMMIT:
-        if (g_conn != nullptr) vdb_commit(g_conn->database);
-        return 0;
+        if (g_conn == nullptr) return 0;
+        g_status = vdb_commit(g_conn->database);
+        return status_post();
     case DMOP_ROLLBACK:
-        if (g_conn != nullptr) vdb_rollback(g_conn->database);
-        return 0;
+        if (g_conn == nullptr) return 0;
+        g_status = vdb_rollback(g_conn->database);
+        return status_post();
     case DMOP_PREPARE: return op_prepare();
     case DMOP_BIND: return op_bind();
     case DMOP_EXECUTE: return op_execute();

@@ -24,6 +24,7 @@
 #include "support/tempdir.h"
 #include "tm_test_support.h"
 #include "vdb/vdbsupport.h"
+#include "vdb_api.h"
 
 namespace tm_test {
 namespace {
@@ -200,6 +201,30 @@ TEST_F(TmModel, ADuplicateKeyFailsTheSaveAndRollsItBack) {
     EXPECT_EQ(statements().back(), "with cursor dm_common_2 close cursor");
     EXPECT_NE(std::find(statements().begin(), statements().end(), "rollback"), statements().end());
     EXPECT_EQ(db_rows("SELECT qty FROM orders WHERE order_id = 13"), 1);
+}
+
+// A commit the engine refuses (busy: another connection of the database
+// reads it) fails the save: the transaction manager rolls the change back,
+// and the row keeps its value.
+TEST_F(TmModel, ACommitTheEngineRefusesFailsTheSaveAndRollsItBack) {
+    open_screen();
+    select_customer();
+    sm_i_putfield("qty", 2, "7");
+    VdbDatabase* other = nullptr;
+    ASSERT_EQ(vdb_connect(&other, dir_.file("shop.db").c_str()), 0);
+    VdbStatement* reading = nullptr;
+    ASSERT_EQ(vdb_statement_new(other, &reading, ""), 0);
+    ASSERT_EQ(vdb_prepare(reading, "SELECT order_id FROM orders"), 0);
+    ASSERT_EQ(vdb_execute(reading, nullptr), 0);
+    EXPECT_NE(sm_tm_command("SAVE"), 0);
+    ASSERT_EQ(vdb_statement_free(reading), 0);
+    ASSERT_EQ(vdb_disconnect(other), 0);
+    const auto commit = std::find(statements().begin(), statements().end(), "commit");
+    ASSERT_NE(commit, statements().end()) << ::testing::PrintToString(statements());
+    EXPECT_NE(std::find(commit, statements().end(), "rollback"), statements().end())
+        << ::testing::PrintToString(statements());
+    EXPECT_EQ(db_rows("SELECT qty FROM orders WHERE order_id = 12 AND qty = 7"), 0);
+    EXPECT_EQ(db_rows("SELECT qty FROM orders WHERE order_id = 12"), 1);
 }
 
 TEST_F(TmModel, InNewModeTheLinkedColumnIsTheParentsField) {

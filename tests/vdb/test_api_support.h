@@ -80,6 +80,31 @@ inline int run_text(VdbDatabase* db, const std::string& text) {
     return rc;
 }
 
+// The integers of a query's first column, read through a connection of
+// its own on the database at path (closed again).
+inline std::vector<int> query_ints(const std::string& path, const char* query) {
+    std::vector<int> values;
+    VdbDatabase* db = nullptr;
+    EXPECT_EQ(vdb_connect(&db, path.c_str()), 0);
+    if (db == nullptr) return values;
+    VdbStatement* st = nullptr;
+    EXPECT_EQ(vdb_statement_new(db, &st, ""), 0);
+    EXPECT_EQ(vdb_prepare(st, query), 0) << query;
+    EXPECT_EQ(vdb_execute(st, nullptr), 0) << query;
+    int32_t value = 0;
+    int16_t indicator = 0;
+    VdbHostValue column{};
+    column.type = VDB_TYPE_INTEGER;
+    column.length = 4;
+    column.data = &value;
+    column.indicator = &indicator;
+    VdbHostArray array{1, 1, &column};
+    while (vdb_fetch(st, &array) == 0) values.push_back(value);
+    vdb_statement_free(st);
+    EXPECT_EQ(vdb_disconnect(db), 0);
+    return values;
+}
+
 class ApiTest : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -145,6 +145,15 @@ protected:
         db_ = nullptr;
         ASSERT_EQ(vdb_engine.databases, nullptr);
     }
+    // Keeps a copy of the closed database; restore_kept() puts it back, with
+    // no journal, and connects.
+    void keep_closed() { std::filesystem::copy_file(path_, file("saved.db")); }
+    void restore_kept() {
+        std::filesystem::copy_file(file("saved.db"), path_, std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::remove(file("j1api.db"));
+        std::filesystem::remove(file("j0api.db"));
+        db_ = connect();
+    }
     // What the process beside a killed writer does once the writer is dead.
     enum class Holder { waits, reads, writes };
     void killed_writer_beside_a_holder(Holder holder_does, bool in_commit);
@@ -685,6 +694,10 @@ TEST_F(FullDiskTest, AFailedWriteAtEachPointLeavesTheLastCommit) {
             }
             if (rc == 0) {
                 EXPECT_TRUE(vdb_warning == 0 || vdb_warning == VDB_W_NOT_CONFIRMED) << vdb_warning;
+            }
+            // The application ends the failed transaction.
+            if (rc != 0) {
+                EXPECT_EQ(vdb_rollback(db_), 0);
             }
             // On the full disk the committed state reads back; the failed
             // transaction is gone whole, or kept whole when it committed.
@@ -1346,14 +1359,7 @@ int transient_hook(OsIoOperation op, FILE* stream, size_t) {
 TEST_F(ConcurrencyTest, ATransientErrorCostsOnlyTheTransactionItFailed) {
     ASSERT_EQ(run("CREATE TABLE t (id INTEGER, name CHAR(300))"), 0);
     close_all();
-    const std::string saved = file("saved.db");
-    std::filesystem::copy_file(path_, saved);
-    auto restore = [&] {
-        std::filesystem::copy_file(saved, path_, std::filesystem::copy_options::overwrite_existing);
-        std::filesystem::remove(file("j1api.db"));
-        std::filesystem::remove(file("j0api.db"));
-        db_ = connect();
-    };
+    keep_closed();
     // Runs the 20 transactions; the ids whose transaction reported success.
     auto twenty = [&](std::vector<int>* warned) {
         Rows kept;
@@ -1376,7 +1382,7 @@ TEST_F(ConcurrencyTest, ATransientErrorCostsOnlyTheTransactionItFailed) {
         const int error = run < 2 ? EIO : ENOSPC;
         const bool syncs_only = run % 2 == 1;
         // A dry run counts the points.
-        restore();
+        restore_kept();
         g_transient = Transient{db_, syncs_only};
         os_io_fault_hook = transient_hook;
         ASSERT_EQ(twenty(nullptr).size(), 20u);
@@ -1388,7 +1394,7 @@ TEST_F(ConcurrencyTest, ATransientErrorCostsOnlyTheTransactionItFailed) {
         for (long k = 1; k <= points; ++k) {
             SCOPED_TRACE(std::string(syncs_only ? "sync " : "write, flush or sync ") + std::to_string(k) +
                          " of " + std::to_string(points) + (error == EIO ? " fails" : " finds the disk full"));
-            restore();
+            restore_kept();
             g_transient = Transient{db_, syncs_only, 0, k, 0, error};
             os_io_fault_hook = transient_hook;
             std::vector<int> warned;
@@ -1408,6 +1414,65 @@ TEST_F(ConcurrencyTest, ATransientErrorCostsOnlyTheTransactionItFailed) {
             EXPECT_TRUE(warned_once);
         }
     }
+}
+
+// A transaction is all or nothing. 599 INSERTs in one transaction on a
+// device that fails once, at the first write, flush or sync the 253rd INSERT
+// (or, when that one writes nothing, the first later one that writes)
+// makes: that INSERT fails with the device's code, every later statement
+// of the transaction is refused with it, the COMMIT reports it, and no row
+// of the transaction is stored, in the same run or after reopening. The
+// COMMIT ends the transaction, and the next one works.
+TEST_F(ConcurrencyTest, AFailedStatementDoomsItsWholeTransaction) {
+    ASSERT_EQ(run("CREATE TABLE t (id INTEGER, name CHAR(300))"), 0);
+    ASSERT_EQ(run("INSERT INTO t VALUES (0, 'kept')"), 0);
+    ASSERT_EQ(vdb_commit(db_), 0);
+    close_all();
+    keep_closed();
+    auto insert = [&](int id) { return run("INSERT INTO t VALUES (" + std::to_string(id) + ", 'row')"); };
+    // A transaction past the work memory writes the file as it goes.
+    setenv("VDB_WORK_MEMORY", "65536", 1);
+    // A dry run: the calls made before each INSERT.
+    restore_kept();
+    g_transient = Transient{db_, false};
+    os_io_fault_hook = transient_hook;
+    std::vector<long> before(601, 0);
+    for (int id = 1; id <= 599; ++id) {
+        before[static_cast<size_t>(id)] = g_transient.calls;
+        ASSERT_EQ(insert(id), 0);
+    }
+    before[600] = g_transient.calls;
+    os_io_fault_hook = nullptr;
+    ASSERT_EQ(vdb_rollback(db_), 0);
+    ASSERT_EQ(vdb_disconnect(db_), 0);
+    int failing = 253;
+    while (failing < 599 && before[static_cast<size_t>(failing) + 1] == before[static_cast<size_t>(failing)]) ++failing;
+    ASSERT_LT(failing, 599) << "no INSERT from the 253rd on writes";
+
+    restore_kept();
+    g_transient = Transient{db_, false, 0, before[static_cast<size_t>(failing)] + 1, 0, EIO};
+    os_io_fault_hook = transient_hook;
+    for (int id = 1; id <= 599; ++id) {
+        SCOPED_TRACE("INSERT " + std::to_string(id) + ", the failing one " + std::to_string(failing));
+        EXPECT_EQ(insert(id), id < failing ? 0 : VDB_E_IO);
+        if (HasFailure()) break;
+    }
+    os_io_fault_hook = nullptr;
+    unsetenv("VDB_WORK_MEMORY");
+    EXPECT_EQ(g_transient.failures, 1);
+    // A query of the doomed transaction is refused as well; the COMMIT
+    // reports the failure and ends it.
+    EXPECT_EQ(run("SELECT id FROM t"), VDB_E_IO);
+    EXPECT_EQ(vdb_commit(db_), VDB_E_IO);
+    EXPECT_EQ(query("SELECT id, name FROM t ORDER BY id", 2), Rows({"0|kept"}));
+    ASSERT_EQ(vdb_disconnect(db_), 0);
+    db_ = connect();
+    EXPECT_EQ(query("SELECT id, name FROM t ORDER BY id", 2), Rows({"0|kept"}));
+    // A doomed transaction ended by a rollback: the rollback succeeds and the
+    // next transaction commits.
+    ASSERT_EQ(insert(1), 0);
+    EXPECT_EQ(vdb_commit(db_), 0);
+    EXPECT_EQ(query("SELECT id FROM t ORDER BY id", 1), Rows({"0", "1"}));
 }
 
 }  // namespace

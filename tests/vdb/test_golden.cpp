@@ -7,16 +7,20 @@
 // for reviewing with git diff after a deliberate change.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include <sys/wait.h>
 
 #include "support/tempdir.h"
+#include "test_api_support.h"
 
 namespace {
 
@@ -138,45 +142,176 @@ TEST(Vdbsql, CommandLine) {
 // The statements of a file: a ";" at a line's end ends its statement; one
 // row is "(1 row)"; a failed statement makes the exit status 1 while the
 // others still run; an unfinished transaction with a failed statement is
-// rolled back at the end, and the output says so, while one without a
-// failure is committed.
+// rolled back at the end, and a note on standard error (never among the
+// result rows) says so, while one without a failure is committed; a failed
+// statement of the system database opens no transaction, so nothing is
+// rolled back.
 TEST(Vdbsql, StatementsEndingsCountsAndFailures) {
     ASSERT_TRUE(std::filesystem::exists(tool_path())) << "build the vdbsql tool first: " << tool_path();
     ost_test::TempDir dir;
     const std::string db = dir.file("t.db");
     const std::string prefix =
         "TMP=" + quote(dir.path()) + " SMBASE=" + quote(env("OST_BASE_DIR")) + " " + quote(tool_path()) + " ";
+    const std::string errors = dir.file("errors.txt");
     int status = 0;
     std::string out =
         run(prefix + "@SYSTEM " + quote(dir.write("create.sql", "CREATE DATABASE '" + db + "'\n")) + " 2>&1", &status);
     ASSERT_EQ(status, 0) << out;
+    const std::string rolled_back = "vdbsql: rolled back: a statement of the unfinished transaction failed\n";
     struct Case {
         const char* what;
+        std::string database;
         std::string input;
         int status;
-        std::string output;
+        std::string output;        // standard output
+        std::string error_output;  // standard error
     } const cases[] = {
-        {"a table and a row, with semicolons", "CREATE TABLE a (x int not null);\nINSERT INTO a VALUES (1);\n", 0,
-         "(1 row)\n"},
-        {"two rows", "INSERT INTO a VALUES (2)\nUPDATE a SET x = x + 10;\n", 0, "(1 row)\n(2 rows)\n"},
-        {"a select ended by a semicolon", "SELECT x FROM a ORDER BY x;\n", 0, "11\n12\n"},
-        {"a failure in an unfinished transaction",
+        {"a table and a row, with semicolons", db, "CREATE TABLE a (x int not null);\nINSERT INTO a VALUES (1);\n", 0,
+         "(1 row)\n", ""},
+        {"two rows", db, "INSERT INTO a VALUES (2)\nUPDATE a SET x = x + 10;\n", 0, "(1 row)\n(2 rows)\n", ""},
+        {"a select ended by a semicolon", db, "SELECT x FROM a ORDER BY x;\n", 0, "11\n12\n", ""},
+        {"a failure in an unfinished transaction", db,
          "INSERT INTO a VALUES (3)\nINSERT INTO a VALUES (NULL)\nSELECT x FROM a ORDER BY x\n", 1,
-         "(1 row)\nerror 45: Null for a NOT NULL column\n3\n11\n12\n"
-         "rolled back: a statement of the unfinished transaction failed\n"},
-        {"the row of the rolled back transaction is not there", "SELECT x FROM a ORDER BY x\n", 0, "11\n12\n"},
-        {"a failure before a commit", "INSERT INTO a VALUES (NULL)\nINSERT INTO a VALUES (4)\nCOMMIT\n", 1,
-         "error 45: Null for a NOT NULL column\n(1 row)\n"},
-        {"the committed row is there", "SELECT x FROM a WHERE x < 10\n", 0, "4\n"},
+         "(1 row)\nerror 45: Null for a NOT NULL column\n3\n11\n12\n", rolled_back},
+        {"the row of the rolled back transaction is not there", db, "SELECT x FROM a ORDER BY x\n", 0, "11\n12\n", ""},
+        {"a failure before a commit", db, "INSERT INTO a VALUES (NULL)\nINSERT INTO a VALUES (4)\nCOMMIT\n", 1,
+         "error 45: Null for a NOT NULL column\n(1 row)\n", ""},
+        {"the committed row is there", db, "SELECT x FROM a WHERE x < 10\n", 0, "4\n", ""},
+        {"a failed query opens no transaction", db, "SELECT y FROM a\n", 1, "error 8: No such column\n", ""},
+        {"a database that cannot be dropped", "@SYSTEM", "DROP DATABASE '" + dir.file("nosuch.db") + "'\n", 1,
+         "error 20: Cannot open the file\n", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string sql = dir.write("in.sql", c.input);
-        out = run(prefix + quote(db) + " " + quote(sql) + " 2>&1", &status);
+        out = run(prefix + quote(c.database) + " " + quote(sql) + " 2>" + quote(errors), &status);
         EXPECT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), c.status) << out;
         EXPECT_EQ(out, c.output);
+        EXPECT_EQ(read_text(errors), c.error_output);
     }
+}
+
+// vdbsql on a device that fails once, at a write, flush, sync, truncation
+// or rename of a workload of four transactions of three INSERTs and a
+// COMMIT each (the open included; every sync and a spread of the other
+// calls), with a device error and a full disk: every transaction whose COMMIT reported no error is there after
+// reopening, and no row of one whose COMMIT reported an error is. A COMMIT
+// whose confirming sync failed says so with warning 54.
+TEST(VdbsqlFaults, EveryTransactionReportedCommittedIsThereAfterADeviceFault) {
+    const std::string faulty = env("OST_BINARY_DIR") + "/vdbsql_faults";
+    ASSERT_TRUE(std::filesystem::exists(faulty)) << "build vdbsql_faults first: " << faulty;
+    ost_test::TempDir dir;
+    const std::string db = dir.file("f.db");
+    const std::string saved = dir.file("saved.db");
+    const std::string count = dir.file("count.txt");
+    const std::string base = "TMP=" + quote(dir.path()) + " SMBASE=" + quote(env("OST_BASE_DIR")) + " ";
+    int status = 0;
+    std::string out = run(base + quote(tool_path()) + " @SYSTEM " +
+                              quote(dir.write("create.sql", "CREATE DATABASE '" + db + "'\n")) + " 2>&1",
+                          &status);
+    ASSERT_EQ(status, 0) << out;
+    out = run(base + quote(tool_path()) + " " + quote(db) + " " +
+                  quote(dir.write("table.sql", "CREATE TABLE t (id INTEGER, name CHAR(300))\n")) + " 2>&1",
+              &status);
+    ASSERT_EQ(status, 0) << out;
+    std::filesystem::copy_file(db, saved);
+    std::string workload;
+    for (int tx = 1; tx <= 4; ++tx) {
+        for (int j = 1; j <= 3; ++j) workload += "INSERT INTO t VALUES (" + std::to_string(tx * 10 + j) + ", 'row')\n";
+        workload += "COMMIT\n";
+    }
+    // A last statement takes the lines of the closing, which come after it.
+    workload += "SELECT COUNT(*) FROM t\n";
+    const std::string sql = dir.write("workload.sql", workload);
+    auto restore = [&] {
+        std::filesystem::copy_file(saved, db, std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::remove(dir.file("j1f.db"));
+        std::filesystem::remove(dir.file("j0f.db"));
+    };
+    // Runs the workload failing call k (0: none): the ids of the transactions
+    // reported committed, and whether a COMMIT warned that the disk did not
+    // confirm it.
+    auto run_workload = [&](long k, int error, bool* warned) {
+        restore();
+        const std::string output =
+            run(base + "OST_IO_FAULT_AT=" + std::to_string(k) + " OST_IO_FAULT_ERRNO=" + std::to_string(error) +
+                    " OST_IO_FAULT_COUNT=" + quote(count) + " " + quote(faulty) + " -e " + quote(db) + " " +
+                    quote(sql) + " 2>/dev/null",
+                &status);
+        // The output in blocks, one a statement: its echo, then its lines.
+        std::vector<std::vector<std::string>> blocks;
+        size_t at = 0;
+        while (at < output.size()) {
+            size_t end = output.find('\n', at);
+            if (end == std::string::npos) end = output.size();
+            const std::string line = output.substr(at, end - at);
+            at = end + 1;
+            if (line.rfind("> ", 0) == 0) blocks.emplace_back();
+            if (!blocks.empty()) blocks.back().push_back(line);
+        }
+        std::string committed;
+        std::string pending;
+        bool statement_failed = false;
+        for (const std::vector<std::string>& block : blocks) {
+            bool error = false;
+            for (const std::string& line : block) error = error || line.rfind("error ", 0) == 0;
+            if (block[0] != "> COMMIT" && block[0].rfind("> INSERT", 0) != 0) continue;
+            if (block[0].rfind("> INSERT INTO t VALUES (", 0) == 0) {
+                if (!error) pending += block[0].substr(24, 2) + "\n";
+                for (const std::string& line : block) {
+                    statement_failed = statement_failed || line.rfind("error 51", 0) == 0 || line.rfind("error 52", 0) == 0;
+                }
+                continue;
+            }
+            // A COMMIT after a statement of its transaction failed to write
+            // reports the failure as well.
+            EXPECT_TRUE(error || !statement_failed) << "a COMMIT succeeded after a failed write:\n" << output;
+            if (!error) committed += pending;
+            for (const std::string& line : block) *warned = *warned || line.rfind("warning 54", 0) == 0;
+            pending.clear();
+            statement_failed = false;
+        }
+        return committed;
+    };
+    // The ids stored, read through the engine's interface.
+    auto stored_ids = [&] {
+        std::string ids;
+        for (int id : vdbapitest::query_ints(db, "SELECT id FROM t ORDER BY id")) ids += std::to_string(id) + "\n";
+        return ids;
+    };
+    bool warned = false;
+    ASSERT_EQ(run_workload(0, EIO, &warned), "11\n12\n13\n21\n22\n23\n31\n32\n33\n41\n42\n43\n");
+    // The calls of the fault-free run: how many, and which are syncs.
+    std::vector<long> syncs;
+    long points = 0;
+    {
+        std::istringstream calls(read_text(count));
+        calls >> points;
+        for (long call = 0; calls >> call;) syncs.push_back(call);
+    }
+    ASSERT_GT(points, 20);
+    ASSERT_FALSE(syncs.empty());
+    // A device error at every sync and at an even spread of some 16 of the
+    // other calls (the last one among them); a full disk at the spread.
+    const long stride = (points + 15) / 16;
+    std::vector<long> spread;
+    for (long k = 1; k <= points; k += stride) spread.push_back(k);
+    spread.push_back(points);
+    std::vector<long> with_syncs = spread;
+    with_syncs.insert(with_syncs.end(), syncs.begin(), syncs.end());
+    std::sort(with_syncs.begin(), with_syncs.end());
+    with_syncs.erase(std::unique(with_syncs.begin(), with_syncs.end()), with_syncs.end());
+    for (int error : {EIO, ENOSPC}) {
+        for (long k : error == EIO ? with_syncs : spread) {
+            SCOPED_TRACE("call " + std::to_string(k) + " of " + std::to_string(points) + " fails with errno " +
+                         std::to_string(error));
+            const std::string committed = run_workload(k, error, &warned);
+            EXPECT_EQ(stored_ids(), committed);
+            if (::testing::Test::HasFailure()) return;
+        }
+    }
+    EXPECT_TRUE(warned) << "no COMMIT warned that the disk did not confirm it";
 }
 
 TEST(Vdbsql, WithoutTheMessageFileErrorsKeepTheirCodes) {

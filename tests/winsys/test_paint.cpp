@@ -83,6 +83,32 @@ TEST_F(Paint, AWindowPaintsItsClientOnceAndTheSnapshotShowsIt) {
     EXPECT_EQ(paints_of(frame), 1);
 }
 
+// A window asked to be larger than a window can be keeps 32,767 pixels a
+// side; a surface too large to hold is refused (the last error says so) and
+// the window draws nothing, while the program goes on; at a size a surface
+// holds it paints again.
+TEST_F(Paint, AWindowTooLargeForItsSurfaceIsBoundedAndDrawsNothing) {
+    set_colour(frame, kRed);
+    ASSERT_TRUE(SetWindowPos(frame, nullptr, 0, 0, 100000, 100000, SWP_NOMOVE | SWP_NOZORDER));
+    RECT r{};
+    GetWindowRect(frame, &r);
+    EXPECT_EQ(r.right - r.left, 32767);
+    EXPECT_EQ(r.bottom - r.top, 32767);
+    winsys::run_until_idle();
+    EXPECT_EQ(GetLastError(), ERROR_NOT_ENOUGH_MEMORY);
+    EXPECT_EQ(winsys::snapshot(frame).pixel(10, 20), CLR_INVALID);
+    EXPECT_EQ(winsys::snapshot().pixel(150, 150), GetSysColor(COLOR_BACKGROUND));
+    ASSERT_TRUE(SetWindowPos(frame, nullptr, 0, 0, 200, 150, SWP_NOMOVE | SWP_NOZORDER));
+    winsys::run_until_idle();
+    EXPECT_EQ(winsys::snapshot(frame).pixel(10, 20), kRed);
+    // Made too large at once: the same bound.
+    HWND large = CreateWindowExA(0, "P", "", WS_POPUP | WS_VISIBLE, 0, 0, 70000, 50, nullptr, nullptr, nullptr,
+                                 nullptr);
+    GetWindowRect(large, &r);
+    EXPECT_EQ(r.right - r.left, 32767);
+    winsys::run_until_idle();
+}
+
 TEST_F(Paint, PostedMessagesComeBeforePaintingAndPaintingBeforeTimers) {
     SetTimer(frame, 1, 10, nullptr);
     Sleep(10);

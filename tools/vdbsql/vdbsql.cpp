@@ -11,15 +11,17 @@
 // for a SELECT, fetched to its end. DATABASE is the database file (opened as
 // named), or "@SYSTEM" for CREATE DATABASE and DROP DATABASE. The transaction
 // still open at the end is committed, as closing a connection does, unless a
-// statement of it failed: then it is rolled back, and a line says so.
+// statement of it failed: then it is rolled back, and a note on standard
+// error says so.
 //
 // Output, one line each, in a form that stays the same from run to run:
 //   > the statement                    with -e
 //   a result row                       values separated by tabs, NULL for null
 //   (1 row), (N rows)                  rows inserted, updated or deleted
 //   error N: text                      the engine code of a failure and its text
-//   warning N: text                    a warning the statement raised
-//   rolled back: ...                   the unfinished transaction at the end
+//   warning N: text                    a warning the statement or COMMIT raised
+//                                      (54: the commit was made, but the disk
+//                                      did not confirm that it is stored)
 // The texts come from the runtime's message file: SMMSGS when set, else
 // msgfile.bin in SMBASE; without it the codes stand alone (a note on standard
 // error says so once).
@@ -218,8 +220,17 @@ public:
         if (char command = transaction_command(w)) {
             int rc = command == 'C' ? vdb_commit(db_) : vdb_rollback(db_);
             if (rc != 0) failed(rc);
-            failed_in_transaction_ = false;
+            if (vdb_warning != 0) std::printf("%s\n", code_line("warning", vdb_warning).c_str());
+            // A busy commit keeps the transaction open.
+            if (rc != 50) {
+                failed_in_transaction_ = false;
+                in_transaction_ = false;
+            }
         } else {
+            // Every statement but a query, CREATE DATABASE and DROP DATABASE
+            // belongs to the open transaction.
+            const bool on_database = w.size() > 1 && (w[0] == "CREATE" || w[0] == "DROP") && w[1] == "DATABASE";
+            if (!w.empty() && w[0] != "SELECT" && !on_database) in_transaction_ = true;
             statement(text, w.empty() ? std::string() : w[0]);
         }
         if (interactive_) std::fflush(stdout);
@@ -228,14 +239,14 @@ public:
     // The end of the input: the open transaction is committed when it
     // closes, unless one of its statements failed; then it is rolled back.
     void end() {
-        if (!failed_in_transaction_) return;
+        if (!failed_in_transaction_ || !in_transaction_) return;
         int rc = vdb_rollback(db_);
         if (rc != 0) {
             failed(rc);
             return;
         }
-        std::printf("rolled back: a statement of the unfinished transaction failed\n");
         std::fflush(stdout);
+        std::fprintf(stderr, "vdbsql: rolled back: a statement of the unfinished transaction failed\n");
     }
 
     bool any_failed() const { return any_failed_; }
@@ -319,6 +330,7 @@ private:
     bool echo_;
     bool any_failed_ = false;
     bool failed_in_transaction_ = false;
+    bool in_transaction_ = false;  // a statement that changes the database ran since the last COMMIT or ROLLBACK
     bool interactive_;
 };
 
@@ -379,8 +391,11 @@ int main(int argc, char** argv) {
     while (std::getline(in, line)) session.line(line);
     session.end();
 
+    // Closing commits the open transaction: its failure, or the warning of
+    // a commit the disk did not confirm.
     rc = vdb_disconnect(db);
     if (rc != 0) std::printf("%s\n", code_line("error", rc).c_str());
+    else if (vdb_warning != 0) std::printf("%s\n", code_line("warning", vdb_warning).c_str());
     std::fflush(stdout);
     return rc != 0 || session.any_failed() ? 1 : 0;
 }

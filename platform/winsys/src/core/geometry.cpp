@@ -265,8 +265,8 @@ void set_window_pos(Window* w, HWND after, int x, int y, int cx, int cy, UINT fl
         deliver(hwnd, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&wp));
         if ((w = window_of(hwnd)) == nullptr) return;
     }
-    wp.cx = std::max(wp.cx, 0);
-    wp.cy = std::max(wp.cy, 0);
+    wp.cx = std::clamp(wp.cx, 0, kMaxWindowSide);
+    wp.cy = std::clamp(wp.cy, 0, kMaxWindowSide);
     const RECT old_client = w->client;
     const RECT old_rect = w->rect;
     const RECT new_rect{wp.x, wp.y, wp.x + wp.cx, wp.y + wp.cy};

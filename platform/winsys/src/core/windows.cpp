@@ -172,7 +172,7 @@ HWND CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR window_name, DWOR
         width = child ? 0 : world_state.options.width * 3 / 4;
         height = child ? 0 : world_state.options.height * 3 / 4;
     }
-    w->rect = {x, y, x + std::max(width, 0), y + std::max(height, 0)};
+    w->rect = {x, y, x + std::clamp(width, 0, kMaxWindowSide), y + std::clamp(height, 0, kMaxWindowSide)};
     w->client = w->rect;
     w->normal = w->rect;
     HWND hwnd = handle_of<HWND>(world_state.user.add(std::move(object)));

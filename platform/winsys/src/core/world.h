@@ -438,6 +438,9 @@ DWORD next_timer_due(bool* any);
 HCURSOR standard_cursor(LPCSTR id);
 const char* cursor_name_of(HCURSOR cursor);
 
+// The longest side a window has: a larger size asked for is cut to it.
+constexpr int kMaxWindowSide = 32767;
+
 // Painting (src/draw/paint.cpp): surfaces and update regions follow the
 // windows, and the queue asks for a window to paint.
 void draw_reset();

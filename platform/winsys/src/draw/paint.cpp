@@ -11,7 +11,9 @@
 // The non-client area is not drawn yet.
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <unordered_map>
+#include <vector>
 
 #include "draw/objects.h"
 
@@ -94,6 +96,13 @@ bool has_update(HWND hwnd) {
     return it != g_updates.end() && (!it->second->region.empty() || it->second->frame);
 }
 
+// Pixels a surface holds at most (256 MiB of them; 8192 x 8192).
+constexpr size_t kMaxSurfacePixels = size_t{1} << 26;
+
+// The surface of a top-level window, made or remade for its size; null, with
+// the last error ERROR_NOT_ENOUGH_MEMORY, when a surface of that size is
+// more than a surface holds or than memory gives. Such a window draws
+// nothing until its size fits again.
 Surface* surface_of_top(HWND top) {
     Window* w = window_of(top);
     if (w == nullptr) return nullptr;
@@ -102,7 +111,22 @@ Surface* surface_of_top(HWND top) {
     if (s.width != width || s.height != height) {
         // A resized window keeps the pixels of the part it still covers, as
         // a screen does; only what it uncovered is painted again.
-        std::vector<uint32_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+        const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+        std::vector<uint32_t> pixels;
+        if (count <= kMaxSurfacePixels) {
+            try {
+                pixels.assign(count, 0);
+            } catch (const std::bad_alloc&) {
+                pixels.clear();
+            }
+        }
+        if (pixels.size() != count) {
+            s.width = 0;
+            s.height = 0;
+            std::vector<uint32_t>().swap(s.pixels);
+            SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+            return nullptr;
+        }
         const int keep_width = std::min(width, s.width), keep_height = std::min(height, s.height);
         for (int y = 0; y < keep_height; ++y)
             std::copy_n(s.pixels.begin() + static_cast<ptrdiff_t>(y) * s.width, keep_width,
@@ -422,6 +446,7 @@ void compose_desktop(const RECT& area, uint32_t* out, int pitch) {
         Window* tw = window_of(*it);
         if (tw == nullptr || !(tw->style & WS_VISIBLE)) continue;
         const Surface* s = surface_of_top(*it);
+        if (s == nullptr) continue;
         const RECT r = screen_rect(tw);
         RECT part{};
         if (!IntersectRect(&part, &r, &area)) continue;
@@ -708,6 +733,7 @@ Image snapshot(HWND hwnd) {
     HWND top = top_level_of(hwnd);
     if (win == nullptr || top == nullptr) return image;
     const Surface* s = surface_of_top(top);
+    if (s == nullptr) return image;
     const POINT origin = surface_origin(top);
     const RECT r = to_surface(screen_rect(win), origin);
     const RECT c = screen_client(win);
