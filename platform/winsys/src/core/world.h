@@ -211,6 +211,8 @@ struct Caret {
     int height = 0;
     POINT pos{0, 0};
     int hide_count = 1;
+    DWORD since = 0;         // the clock when its blinking last began with the caret on
+    bool drawn_on = false;   // whether the last picture taken showed it
 };
 
 struct ClickMemory {
@@ -454,6 +456,11 @@ void take_shot();
 // Whether a SIGUSR1 asked for a numbered picture that the next idle takes.
 bool shot_asked();
 bool surfaces_changed(bool clear);
+// The caret (src/draw/caret.cpp): drawn over a picture as the screen shows
+// it, inverted in its blink phase; whether its look changed since the last
+// picture that showed it.
+void caret_draw(winsys::Image& image, POINT screen_origin, bool desktop);
+bool caret_changed();
 
 // Clock.
 DWORD now();

@@ -328,7 +328,7 @@ bool paint_message(MSG* out, HWND filter, UINT first, UINT last) {
 }
 
 bool surfaces_changed(bool clear) {
-    const bool changed = g_changed;
+    const bool changed = g_changed || caret_changed();
     if (clear) g_changed = false;
     return changed;
 }
@@ -604,6 +604,7 @@ Image snapshot(HWND hwnd) {
                         s->pixels[static_cast<size_t>(y) * static_cast<size_t>(s->width) + static_cast<size_t>(x)];
                 }
         }
+        caret_draw(image, POINT{0, 0}, true);
         return image;
     }
     Window* win = window_of(hwnd);
@@ -624,6 +625,8 @@ Image snapshot(HWND hwnd) {
             image.pixels[static_cast<size_t>(y) * static_cast<size_t>(image.width) + static_cast<size_t>(x)] =
                 s->pixels[static_cast<size_t>(sy) * static_cast<size_t>(s->width) + static_cast<size_t>(sx)];
         }
+    const RECT on_screen = screen_rect(win);
+    caret_draw(image, POINT{on_screen.left, on_screen.top}, false);
     return image;
 }
 
