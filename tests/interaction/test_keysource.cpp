@@ -182,7 +182,7 @@ TEST_F(KeySourceTest, HeldEscComesBeforeAKeyCodeFromTheTerminal) {
 // never arrives as a character nor its modifier bits as a control key.
 struct DriverKeyCase {
     const char* what;
-    std::string codes;
+    std::vector<int> codes;
     std::vector<int> want;
 };
 
@@ -194,15 +194,15 @@ TEST_F(KeySourceTest, AWindowDriverKeyThatNoSetKnowsIsDroppedWhole) {
     ASSERT_EQ(key_label_set_add(set, f10, 3, PF10, "F10"), 0);
     ASSERT_EQ(key_label_set_add(set, ctrl_e, 1, EXIT, "Ctrl E"), 0);
     const DriverKeyCase cases[] = {
-        {"a known key", std::string("\0\x70\x01a", 4), {PF1, 'a'}},
-        {"a known key with modifiers no set has (Ctrl F10)", std::string("\0\x79\x05a", 4), {'a'}},
-        {"a virtual key no set has (F13)", std::string("\0\x7c\x01a", 4), {'a'}},
-        {"two unknown keys, then a known one", std::string("\0\x79\x05\0\x7c\x05\0\x79\x01", 9), {PF10}},
-        {"the control character itself", std::string("\x05", 1), {EXIT}},
+        {"a known key", {0, 0x70, 1, 'a'}, {PF1, 'a'}},
+        {"a known key with modifiers no set has (Ctrl F10)", {0, 0x79, 5, 'a'}, {'a'}},
+        {"a virtual key no set has (F13)", {0, 0x7c, 1, 'a'}, {'a'}},
+        {"two unknown keys, then a known one", {0, 0x79, 5, 0, 0x7c, 5, 0, 0x79, 1}, {PF10}},
+        {"the control character itself", {5}, {EXIT}},
     };
     for (const DriverKeyCase& c : cases) {
         SCOPED_TRACE(c.what);
-        term_.type(c.codes);
+        for (int code : c.codes) term_.key(code);
         EXPECT_EQ(read_keys(c.want.size()), c.want);
         EXPECT_EQ(sm_keyhit(0), 0);
     }

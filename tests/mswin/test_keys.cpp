@@ -220,10 +220,43 @@ std::map<std::pair<std::string, std::string>, int> terminal_keys() {
     return keys;
 }
 
+// The key sets of the process, kept to be put back: later program runs in
+// this process find their keys where they left them.
+struct SavedKeySet {
+    std::string name;
+    bool named = false;
+    bool enabled = true;
+    std::vector<KeyEntry> entries;
+    std::vector<std::string> labels;
+};
+std::vector<SavedKeySet> key_sets_save() {
+    std::vector<SavedKeySet> saved;
+    for (const KeyLabelSet* set = key_label_sets(); set != nullptr; set = set->next) {
+        SavedKeySet s{set->name, set->named, (set->flags & KEYSET_ENABLED) != 0, set->entries, {}};
+        for (const KeyEntry& e : set->entries) s.labels.emplace_back(e.label != nullptr ? e.label : "");
+        saved.push_back(std::move(s));
+    }
+    return saved;
+}
+void key_sets_restore(const std::vector<SavedKeySet>& saved) {
+    key_labels_free();
+    // Oldest first: each new set is the newest.
+    for (auto it = saved.rbegin(); it != saved.rend(); ++it) {
+        KeyLabelSet* set = key_label_set_new(it->named ? it->name.c_str() : nullptr);
+        if (set == nullptr) return;
+        for (size_t k = 0; k < it->entries.size(); ++k) {
+            const KeyEntry& e = it->entries[k];
+            key_label_set_add(set, e.sequence, e.length, e.key, e.label != nullptr ? it->labels[k].c_str() : nullptr);
+        }
+        if (!it->enabled) set->flags &= ~KEYSET_ENABLED;
+    }
+}
+
 class TerminalKeysInWindows : public DriverKeys {
 protected:
     void SetUp() override {
         DriverKeys::SetUp();
+        saved_sets_ = key_sets_save();
         key_labels_free();
         pi_key_tables_load();
         previous_device_ = xi_set_terminal_hook(pi_terminal_io_hook);
@@ -234,7 +267,7 @@ protected:
         inp_mouse_hook_set(previous_mouse_);
         xi_set_terminal_hook(previous_device_);
         inp_input_reset();
-        key_labels_free();
+        key_sets_restore(saved_sets_);
         DriverKeys::TearDown();
     }
     // The logical keys a key pressed in windows gives, with only the set of
@@ -257,6 +290,7 @@ protected:
 
     OsDeviceHook previous_device_ = nullptr;
     MouseHook previous_mouse_ = nullptr;
+    std::vector<SavedKeySet> saved_sets_;
 };
 
 TEST_F(TerminalKeysInWindows, EveryKeyOfTheTerminalsKeyFileGivesItsKeyOrNone) {
