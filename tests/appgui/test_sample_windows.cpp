@@ -821,6 +821,34 @@ TEST_F(SampleInWindows, KeysCaretAndDialogsWorkAsOnADesktop) {
     EXPECT_EQ(viewer_status.rfind("Page 1", 0), 0u) << viewer_status;
 }
 
+// The list window: its lines are a scrolling array of one-line fields; the
+// wheel over them scrolls the array three lines a notch.
+TEST_F(SampleInWindows, TheWheelScrollsTheListWindow) {
+    constexpr int kItems = 12;
+    std::string first_before, first_after, first_back;
+    auto first_line = [] {
+        HWND list = winsys::find(nullptr, "ostdlg", "All stock items");
+        HWND line = list != nullptr ? winsys::find(list, "KAVEXmultitext", 1) : nullptr;
+        char text[128] = {};
+        if (line != nullptr) GetWindowTextA(line, text, sizeof text);
+        std::string t = text;
+        t.erase(t.find_last_not_of(' ') + 1);
+        return t;
+    };
+    winsys::Script steps;
+    for (int i = 1; i <= kItems; ++i)
+        steps.type(std::to_string(i)).key(VK_TAB).type("Item " + std::to_string(i)).key(VK_F2).key(VK_F5);
+    steps.key(VK_F4).check([&] { first_before = first_line(); });
+    steps.wheel("ostdlg/KAVEXmultitext#3", -1).check([&] { first_after = first_line(); });
+    steps.wheel("ostdlg/KAVEXmultitext#3", 5).check([&] { first_back = first_line(); });
+    steps.key(VK_ESCAPE);
+    steps.key(VK_F4, winsys::kAlt).key(VK_RETURN);
+    EXPECT_EQ(run(steps), 0);
+    EXPECT_EQ(first_before.rfind("1  Item 1", 0), 0u) << first_before;
+    EXPECT_EQ(first_after.rfind("4  Item 4", 0), 0u) << first_after;
+    EXPECT_EQ(first_back.rfind("1  Item 1", 0), 0u) << first_back;
+}
+
 // The same as a person does it on a real display: xdotool's keys on the
 // test's own Xvfb, the database and the pictures read afterwards.
 TEST(SampleOnADisplay, TypingAfterTabReplacesTheCaretBlinksAndUnmappedKeysDoNothing) {
