@@ -52,6 +52,8 @@ constexpr int kSendPrint = 2;
 constexpr int kSendToFile = 3;
 
 RwBrowseChoices g;
+// The file whose reports the dialog's list holds (empty: the libraries').
+std::string g_list_file;
 
 std::string field_text(const char* name) {
     const char* value = sm_n_fptr(name);
@@ -114,6 +116,7 @@ void rw_dialog_init() {
 void rw_dialog_shutdown() {
     sm_mnscript_unload(MNL_APPLIC, kMenuScript);
     g = RwBrowseChoices{};
+    g_list_file.clear();
 }
 
 std::string rw_browse_command(RwBrowseChoices* c) {
@@ -186,6 +189,7 @@ extern "C" int sm_rw_browse_dropdown(void) {
     sm_prop_set_m_str(list, kPropertyDropDownData, 1, kMain);
     sm_n_putfield("smrwrpt", kMain);
     const std::string file = field_text("smrwfile");
+    g_list_file = file;
     int added = 0;
     if (file.empty()) {
         // The report screens of the open libraries, each name once.
@@ -240,6 +244,9 @@ extern "C" int sm_rw_browse_run(const char* text) {
     g.send_mode = mode > 0 ? mode : kSendView;
     g.file = field_text("smrwfile");
     g.report = field_text("smrwrpt");
+    // A report chosen from a list made for another file, or for the
+    // libraries, is none of the typed file's: its first report runs.
+    if (g.file != g_list_file) g.report = kMain;
     sm_close_window();
     return sm_rw_browse_start(0);
 }
