@@ -821,6 +821,30 @@ TEST_F(SampleInWindows, KeysCaretAndDialogsWorkAsOnADesktop) {
     EXPECT_EQ(viewer_status.rfind("Page 1", 0), 0u) << viewer_status;
 }
 
+// The orders screen is a window of its own: Alt with a menu's letter and F10
+// still reach the frame's menu bar from it.
+TEST_F(SampleInWindows, AltAndF10ReachTheFramesMenuBarFromTheOrdersWindow) {
+    bool orders_open = false, by_alt = false, by_f10 = false;
+    winsys::Script steps;
+    steps.key(VK_F7).check([&] {
+        orders_open = winsys::find(nullptr, "", "Customers and orders") != nullptr;
+        winsys::spy_clear();
+    });
+    steps.key('S', winsys::kAlt).check([&] {
+        by_alt = entered_menu_loop(mw_context().frame);
+        winsys::spy_clear();
+    });
+    steps.key(VK_ESCAPE).key(VK_ESCAPE);
+    steps.key(VK_F10).check([&] { by_f10 = entered_menu_loop(mw_context().frame); });
+    steps.key(VK_ESCAPE);
+    steps.key(VK_ESCAPE);
+    steps.key(VK_F4, winsys::kAlt).key(VK_RETURN);
+    EXPECT_EQ(run(steps), 0);
+    EXPECT_TRUE(orders_open);
+    EXPECT_TRUE(by_alt);
+    EXPECT_TRUE(by_f10);
+}
+
 // The list window: its lines are a scrolling array of one-line fields; the
 // wheel over them scrolls the array three lines a notch.
 TEST_F(SampleInWindows, TheWheelScrollsTheListWindow) {
