@@ -306,7 +306,12 @@ int inp_field_select_on_entry(ElementRecord* element) {
             if (null == 1) return 1;
         }
     }
-    if (g_select_flag == 0 || (element->edit & EDIT_CLRINP) == 0 || text_blank(element)) return 0;
+    // In windows a text field entered by Tab or Back-tab selects its text as
+    // a desktop's edit control does, so that typing replaces it; a click
+    // puts the cursor where it lands.
+    const int last = inp_last_key();
+    const bool windows_entry = xi_control_hook() != nullptr && (last == TAB || last == BACK);
+    if (g_select_flag == 0 || ((element->edit & EDIT_CLRINP) == 0 && !windows_entry) || text_blank(element)) return 0;
     if (inp_last_key() == MOUS && pr_app_int_get(PROP_CLICK_SELECT_ON_ENTRY) == 0) return 1;
     const int column = fld_cursor_column(element->field);
     const int edge = right_justified(element) ? fld_last_input_column(element) : fld_first_input_column(element);

@@ -110,6 +110,15 @@ constexpr int kEscapeBytesMax = 32;  // a longer run is not a key's sequence
 int g_sequence_first = 0;            // the first byte of the sequence under way
 int g_escape_second = 0;             // the byte after ESC, or 0
 
+// The window driver sends a key that has no character as three codes: 0, the
+// virtual key and the modifier bits. A key set that holds such sequences
+// knows the form; one of them that no set knows is dropped whole, so that its
+// virtual key never arrives as a character nor its modifier bits as a
+// control key (F10 as "y", Ctrl as Ctrl-E).
+constexpr int kVirtualKeyLead = 0;
+constexpr int kVirtualKeyCodes = 3;
+int g_virtual_key_drop = 0;  // codes of a dropped three-code key still to come
+
 bool escape_follower(int c) { return c >= 0x20 && c <= 0x7e; }
 bool escape_final(int c) { return c >= 0x40 && c <= 0x7e; }
 bool escape_has_parameters(int second) { return second == '[' || second == 'O'; }
@@ -239,8 +248,13 @@ Translation translate(int c) {
             return sequence_fail();
         }
         sequence_reset();
+        g_virtual_key_drop = 0;
         inp_push_key(c);
         return SEQ_KEY;
+    }
+    if (g_virtual_key_drop > 0) {
+        --g_virtual_key_drop;
+        return SEQ_HOLD;
     }
     if (g_position == 0) {
         if (printable(c) || !tables_build()) {
@@ -278,6 +292,13 @@ Translation translate(int c) {
         }
     }
 
+    if (pos == 0 && c == kVirtualKeyLead && result == 0 && longer) {
+        // The window driver's form: nothing is delivered before its last code.
+        g_position = 1;
+        g_has_pending = false;
+        g_attempt_count = 0;
+        return SEQ_HOLD;
+    }
     if (pos == 0 || result != 0) {
         const int key = result != 0 ? result : c;
         inp_push_key(key);
@@ -306,6 +327,12 @@ Translation translate(int c) {
         sequence_reset();
         g_escape_second = complete ? 0 : g_escape_second;
         return SEQ_UNKNOWN;
+    }
+    if (g_sequence_first == kVirtualKeyLead && !g_has_pending) {
+        // A driver key that no set knows: its codes still to come go too.
+        sequence_reset();
+        g_virtual_key_drop = kVirtualKeyCodes - 1 - pos;
+        return SEQ_HOLD;
     }
     return sequence_fail();
 }
@@ -509,6 +536,15 @@ bool menus_usable() {
     return screen == nullptr || (screen->flags & (SCR_DIALOG | SCR_EDIT_MODE)) != SCR_DIALOG;
 }
 
+// Whether a key read goes through the menus' accelerators and mnemonics: not
+// while a character menu is open, nor on a dialog window outside edit mode.
+// Menus shown by a presentation layer have their accelerators here too.
+bool accelerators_usable() {
+    if (mnd_hook_get() != nullptr && mnd_level() >= 0) return false;
+    const ScreenRecord* screen = scr_current();
+    return screen == nullptr || (screen->flags & (SCR_DIALOG | SCR_EDIT_MODE)) != SCR_DIALOG;
+}
+
 int menu_driver_run(int operation) {
     const int* result = static_cast<const int*>(mnd_hook_get()(operation, 0, nullptr));
     return result != nullptr ? *result : 0;
@@ -522,7 +558,7 @@ bool processed(int key) {
 // menu bar key, the pop-up menu key, the system-menu key and the soft keys.
 // Returns the key that goes on, 0 when it is used up.
 int menu_steps(int key) {
-    if (menus_usable()) key = mnu_accel_key(key);
+    if (accelerators_usable()) key = mnu_accel_key(key);
     if (key == MNBR && processed(MNBR)) return menus_usable() ? menu_driver_run(MND_OP_RUN_BAR) : 0;
     if (key == POPUP_MENU) {
         // A request of the application or the mouse has placed the menu; the
@@ -634,6 +670,7 @@ void inp_input_reset() {
     g_playback_key = 0;
     sequence_reset();
     g_escape_second = 0;
+    g_virtual_key_drop = 0;
     g_replay_count = 0;
     if (g_mouse != nullptr) g_mouse(MOUSE_DISCARD, nullptr);
     device(TIO_DISCARD_INPUT);

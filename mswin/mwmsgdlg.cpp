@@ -333,7 +333,10 @@ int wc_msgdlg_show(int kind, void* data) {
     if (data == nullptr) return 0;
     const PiMessageDialog& request = *static_cast<const PiMessageDialog*>(data);
     DriverContext& c = mw_context();
-    std::string caption = request.title != nullptr && *request.title != '\0' ? request.title : c.frame_title;
+    // A title of blanks only (the transaction manager's questions give " ")
+    // counts as none: the box shows the frame's title.
+    const bool titled = request.title != nullptr && request.title[std::strspn(request.title, " ")] != '\0';
+    std::string caption = titled ? request.title : c.frame_title;
 
     if (c.logo != nullptr) DestroyWindow(c.logo);
     HWND owner = mw_modal_state_set(1);

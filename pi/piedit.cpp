@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "interaction/scrollarray.h"
 #include "interaction/wordwrap.h"
@@ -269,7 +270,26 @@ namespace {
 
 // Deletes the selection of field n; flush tells whether a question that finds
 // none sends the form's pending updates.
+// The codes queued when it is made (keys typed ahead) are queued again when
+// it ends, after every code pushed meanwhile: a deletion's keys and the key
+// that caused it are read before the keys typed after that one.
+class TypedAheadAfter {
+public:
+    TypedAheadAfter() {
+        while (pi_inputq_count() > 0) ahead_.push_back(pi_inputq_pop());
+    }
+    ~TypedAheadAfter() {
+        for (int code : ahead_) pi_inputq_push(code);
+    }
+    TypedAheadAfter(const TypedAheadAfter&) = delete;
+    TypedAheadAfter& operator=(const TypedAheadAfter&) = delete;
+
+private:
+    std::vector<int> ahead_;
+};
+
 int delete_selection(int n, int key, bool flush) {
+    const TypedAheadAfter ahead;
     PiEditSelection b;
     Target t = selection_init(n, b, false);
     if (t.element == nullptr || b.display == nullptr || !selection_query(b, flush)) return 0;

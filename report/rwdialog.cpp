@@ -1,11 +1,15 @@
 // The run-report dialog and the Report menu; see rwdialog.h.
 #include "report/rwdialog.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "foundation/executive.h"
 #include "foundation/install.h"
+#include "foundation/library.h"
+#include "foundation/libmember.h"
 #include "foundation/osfile.h"
 #include "interaction/selgroup.h"
 #include "report/rwform.h"
@@ -13,6 +17,7 @@
 #include "report/rwrun.h"
 #include "report/rwviewer.h"
 #include "screens/msgline.h"
+#include "screens/scrfile.h"
 #include "screens/screenrec.h"
 #include "sm_alloc.h"
 #include "sm_exec.h"
@@ -47,6 +52,8 @@ constexpr int kSendPrint = 2;
 constexpr int kSendToFile = 3;
 
 RwBrowseChoices g;
+// The file whose reports the dialog's list holds (empty: the libraries').
+std::string g_list_file;
 
 std::string field_text(const char* name) {
     const char* value = sm_n_fptr(name);
@@ -109,14 +116,21 @@ void rw_dialog_init() {
 void rw_dialog_shutdown() {
     sm_mnscript_unload(MNL_APPLIC, kMenuScript);
     g = RwBrowseChoices{};
+    g_list_file.clear();
 }
 
 std::string rw_browse_command(RwBrowseChoices* c) {
-    if (c->file.empty()) return {};
+    // Without a file the report is a report screen of the open libraries.
+    const bool library_report = c->file.empty() && !c->report.empty() && c->report != kMain;
+    if (c->file.empty() && !library_report) return {};
     std::string command = "\"";
-    const bool quote = c->file.find_first_of(" \t") != std::string::npos;
-    command += quote ? "'" + c->file + "'" : c->file;
-    if (!c->report.empty() && c->report != kMain) command += "!" + c->report;
+    if (library_report) {
+        command += c->report;
+    } else {
+        const bool quote = c->file.find_first_of(" \t") != std::string::npos;
+        command += quote ? "'" + c->file + "'" : c->file;
+        if (!c->report.empty() && c->report != kMain) command += "!" + c->report;
+    }
     if (!c->arguments.empty()) {
         command += "(";
         for (size_t i = 0; i < c->arguments.size(); ++i) command += (i > 0 ? "," : "") + c->arguments[i];
@@ -175,8 +189,26 @@ extern "C" int sm_rw_browse_dropdown(void) {
     sm_prop_set_m_str(list, kPropertyDropDownData, 1, kMain);
     sm_n_putfield("smrwrpt", kMain);
     const std::string file = field_text("smrwfile");
-    if (file.empty()) return 0;
+    g_list_file = file;
     int added = 0;
+    if (file.empty()) {
+        // The report screens of the open libraries, each name once.
+        std::vector<std::string> names;
+        KvLibIterator* libraries = kv_lib_iter_new();
+        while (KvLibrary* lib = libraries != nullptr ? kv_lib_iter_next(libraries) : nullptr) {
+            KvEntryIterator* entries = kv_lib_entries_new(lib, SCR_KIND_REPORT);
+            while (KvLibMember* m = entries != nullptr ? kv_lib_entries_next(entries) : nullptr)
+                if (m->name != nullptr && std::find(names.begin(), names.end(), m->name) == names.end())
+                    names.emplace_back(m->name);
+            if (entries != nullptr) kv_lib_entries_free(entries);
+        }
+        if (libraries != nullptr) kv_lib_iter_free(libraries);
+        for (const std::string& name : names) sm_prop_set_m_str(list, kPropertyDropDownData, 2 + added++, name.c_str());
+        // The first report of the libraries is the one chosen.
+        if (!names.empty()) sm_n_putfield("smrwrpt", names.front().c_str());
+        sm_prop_set_int(list, kPropertyActive, 1);
+        return 0;
+    }
     if (const RwHandle form = rw_form_open(file.c_str(), kFormOpenFlags, 0)) {
         for (RwObject* r = rw_tree_root(rw_form_screen(form)); r != nullptr; r = r->next) {
             if (r->type != RW_REPORT || r->name == nullptr || *r->name == '\0') continue;
@@ -212,6 +244,9 @@ extern "C" int sm_rw_browse_run(const char* text) {
     g.send_mode = mode > 0 ? mode : kSendView;
     g.file = field_text("smrwfile");
     g.report = field_text("smrwrpt");
+    // A report chosen from a list made for another file, or for the
+    // libraries, is none of the typed file's: its first report runs.
+    if (g.file != g_list_file) g.report = kMain;
     sm_close_window();
     return sm_rw_browse_start(0);
 }

@@ -31,6 +31,7 @@
 #include "sm_msgs.h"
 #include "sm_screen.h"
 #include "mswin/mwcontext.h"
+#include "mswin/mwform.h"
 #include "mswin/mwmsgline.h"
 #include "winsys/frame.h"
 #include "pi/pimouse.h"
@@ -462,6 +463,9 @@ TEST_F(SampleInWindows, OnARealDisplayTheScreenEqualsTheHeadlessSnapshot) {
     POINT item{};
     std::string item_value;
     std::string status;
+    // The caret blinks on the real clock: its place is left out of the
+    // comparisons of pictures taken at different moments.
+    RECT caret_rect{};
     winsys::Script steps;
     bool item_focused = false;
     steps.click(kItemPath).check([&] { item_focused = GetFocus() == winsys::find_path(kItemPath); });
@@ -480,6 +484,13 @@ TEST_F(SampleInWindows, OnARealDisplayTheScreenEqualsTheHeadlessSnapshot) {
         item_value = field_value("item");
         status = field_value("status");
         winsys::save_png(winsys::snapshot(mw_context().frame), headless);
+        // The caret's place in the frame's picture.
+        const winsys::CaretState caret = winsys::caret();
+        POINT at = caret.pos;
+        ClientToScreen(caret.owner, &at);
+        at.x -= frame.left;
+        at.y -= frame.top;
+        caret_rect = RECT{at.x, at.y, at.x + caret.size.cx, at.y + caret.size.cy};
     });
     steps.key(VK_F4, winsys::kAlt).key(VK_RETURN);
     ASSERT_EQ(run(steps), 0);
@@ -524,9 +535,14 @@ TEST_F(SampleInWindows, OnARealDisplayTheScreenEqualsTheHeadlessSnapshot) {
     ASSERT_NE(reference, nullptr);
     ASSERT_EQ(screen.size(), static_cast<size_t>(kXScreenWidth) * kXScreenHeight * 3);
     ASSERT_EQ(shot->channels, 3);
+    auto at_caret = [&](uint32_t column, uint32_t row) {
+        const POINT p{static_cast<LONG>(column), static_cast<LONG>(row)};
+        return PtInRect(&caret_rect, p) != FALSE;
+    };
     size_t differ_screen = 0;
     for (uint32_t row = 0; row < shot->height; ++row)
         for (uint32_t column = 0; column < shot->width; ++column) {
+            if (at_caret(column, row)) continue;
             const uint8_t* want = shot->pixels + (static_cast<size_t>(row) * shot->width + column) * 3;
             const uint8_t* got = screen.data() + ((row + static_cast<size_t>(y)) * kXScreenWidth + column +
                                                   static_cast<size_t>(x)) * 3;
@@ -535,7 +551,13 @@ TEST_F(SampleInWindows, OnARealDisplayTheScreenEqualsTheHeadlessSnapshot) {
     EXPECT_EQ(differ_screen, 0u);
     ASSERT_EQ(reference->width, shot->width);
     ASSERT_EQ(reference->height, shot->height);
-    EXPECT_EQ(std::memcmp(reference->pixels, shot->pixels, static_cast<size_t>(shot->width) * shot->height * 3), 0);
+    size_t differ_reference = 0;
+    for (uint32_t row = 0; row < shot->height; ++row)
+        for (uint32_t column = 0; column < shot->width; ++column) {
+            const size_t at = (static_cast<size_t>(row) * shot->width + column) * 3;
+            if (!at_caret(column, row) && std::memcmp(reference->pixels + at, shot->pixels + at, 3) != 0) ++differ_reference;
+        }
+    EXPECT_EQ(differ_reference, 0u);
     png_image_free(shot);
     png_image_free(reference);
 
@@ -877,5 +899,262 @@ TEST_F(SampleInWindows, TheStatusLineShowsTheStatusBarAtTheFramesBottom) {
     EXPECT_EQ(lit, GetSysColor(COLOR_BTNTEXT));
 }
 
-}  // namespace
+// ---- The keyboard, the caret and the dialogs, as a person uses them -----------------------
 
+// The pixels of the desktop picture inside the caret's rectangle.
+std::vector<COLORREF> caret_pixels(const winsys::Image& image, const winsys::CaretState& caret) {
+    std::vector<COLORREF> pixels;
+    POINT at = caret.pos;
+    ClientToScreen(caret.owner, &at);
+    for (LONG y = at.y; y < at.y + caret.size.cy; ++y)
+        for (LONG x = at.x; x < at.x + caret.size.cx; ++x) pixels.push_back(image.pixel(x, y));
+    return pixels;
+}
+
+std::string status_text() { return wc_msgline_text(wc_msgline_record(mw_context().status_bar)); }
+
+bool entered_menu_loop(HWND window) {
+    for (const winsys::SpyEntry& e : winsys::spy(window))
+        if (e.name == "WM_ENTERMENULOOP") return true;
+    return false;
+}
+
+TEST_F(SampleInWindows, KeysCaretAndDialogsWorkAsOnADesktop) {
+    std::string saved_status, cleared_item, cleared_descr, cleared_status;
+    FieldSeen tabbed;
+    winsys::CaretState caret_on, caret_off;
+    std::vector<COLORREF> on_pixels, off_pixels;
+    std::string replaced, after_ctrl_f7, status_after_ctrl_f7;
+    bool dialog_after_ctrl_f7 = true;
+    std::vector<std::string> system_bar;
+    bool menu_opened = false;
+    std::string report_chosen, run_text, setup_text;
+    bool run_is_default = false;
+    std::string viewer_status;
+
+    winsys::Script steps;
+    steps.type("7").key(VK_TAB).type("Hex bolts M8").key(VK_TAB).type("120").key(VK_F2);
+    steps.check([&] { saved_status = field_value("status"); });
+    // F5, the accelerator of the menu item "Clear".
+    steps.key(VK_F5).check([&] {
+        cleared_item = field_value("item");
+        cleared_descr = field_value("descr");
+        cleared_status = field_value("status");
+    });
+    // Tab into the found description selects it; typing replaces it.
+    steps.type("7").key(VK_F3).key(VK_TAB).check([&] {
+        tabbed = look_at_field("descr");
+        caret_on = winsys::caret();
+        on_pixels = caret_pixels(winsys::snapshot(), caret_on);
+    });
+    // Past one blink period's first half the caret is off.
+    steps.wait(GetCaretBlinkTime() + GetCaretBlinkTime() / 2).check([&] {
+        caret_off = winsys::caret();
+        off_pixels = caret_pixels(winsys::snapshot(), caret_off);
+    });
+    steps.type("Hex nuts").check([&] { replaced = field_value("descr"); });
+    // Ctrl+F7: no key of the key table, so nothing happens.
+    steps.key(VK_F7, winsys::kCtrl).check([&] {
+        after_ctrl_f7 = field_value("descr");
+        status_after_ctrl_f7 = field_value("status");
+        dialog_after_ctrl_f7 = winsys::find(nullptr, "#32770", 0) != nullptr;
+    });
+    // Ctrl+F10 switches to the system menu bar; F10 opens the frame's bar.
+    steps.key(VK_F10, winsys::kCtrl).check([&] {
+        HMENU bar = GetMenu(mw_context().frame);
+        for (int i = 0; i < GetMenuItemCount(bar); ++i) {
+            char text[64] = {};
+            GetMenuStringA(bar, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+            system_bar.emplace_back(text);
+        }
+        winsys::spy_clear();
+    });
+    steps.key(VK_F10).check([&] { menu_opened = entered_menu_loop(mw_context().frame); });
+    steps.key(VK_ESCAPE);
+    // "Run a report" lists the sample's report; Enter presses "Run".
+    steps.menu("Report/Run a report...").check([&] {
+        report_chosen = field_value("smrwrpt");
+        ScreenRecord* dialog = scr_current();
+        HWND form = dialog != nullptr ? mw_form_window(pi_form_of(10, dialog)) : nullptr;
+        HWND run_button = form != nullptr ? winsys::find(form, "Button", sm_n_fldno("smrwrun")) : nullptr;
+        HWND setup_button = form != nullptr ? winsys::find(form, "Button", sm_n_fldno("printer_setup")) : nullptr;
+        // A push button's text is its field's, centred in the field's length.
+        auto caption = [](HWND button) {
+            char text[64] = {};
+            if (button != nullptr) GetWindowTextA(button, text, sizeof text);
+            std::string t = text;
+            t.erase(t.find_last_not_of(' ') + 1);
+            t.erase(0, t.find_first_not_of(' '));
+            return t;
+        };
+        run_text = caption(run_button);
+        setup_text = caption(setup_button);
+        run_is_default = dialog != nullptr && dialog->default_button_field == static_cast<uint32_t>(sm_n_fldno("smrwrun"));
+    });
+    steps.key(VK_RETURN).check([&] { viewer_status = status_text(); });
+    steps.key(VK_ESCAPE);
+    steps.key(VK_F4, winsys::kAlt).key(VK_RETURN);
+    EXPECT_EQ(run(steps), 0);
+
+    EXPECT_EQ(saved_status, "Saved item 7.");
+    EXPECT_EQ(cleared_item, "");
+    EXPECT_EQ(cleared_descr, "");
+    EXPECT_EQ(cleared_status, "Cleared.");
+    // The caret: in the description's widget, blinking where it stands.
+    EXPECT_TRUE(tabbed.current);
+    EXPECT_TRUE(tabbed.focus);
+    EXPECT_TRUE(tabbed.caret);
+    EXPECT_TRUE(caret_on.shown);
+    EXPECT_EQ(caret_on.owner, caret_off.owner);
+    EXPECT_EQ(caret_on.pos.x, caret_off.pos.x);
+    ASSERT_FALSE(on_pixels.empty());
+    EXPECT_NE(on_pixels, off_pixels);
+    EXPECT_EQ(replaced, "Hex nuts");
+    EXPECT_EQ(after_ctrl_f7, "Hex nuts");
+    EXPECT_EQ(status_after_ctrl_f7, "Found item 7.");
+    EXPECT_FALSE(dialog_after_ctrl_f7);
+    EXPECT_NE(std::find(system_bar.begin(), system_bar.end(), "&Report"), system_bar.end())
+        << ::testing::PrintToString(system_bar);
+    EXPECT_TRUE(menu_opened);
+    EXPECT_EQ(report_chosen, "stockrep");
+    EXPECT_EQ(run_text, "Run");
+    EXPECT_EQ(setup_text, "Printer setup");
+    EXPECT_TRUE(run_is_default);
+    EXPECT_EQ(viewer_status.rfind("Page 1", 0), 0u) << viewer_status;
+}
+
+// The orders screen is a window of its own: Alt with a menu's letter and F10
+// still reach the frame's menu bar from it.
+TEST_F(SampleInWindows, AltAndF10ReachTheFramesMenuBarFromTheOrdersWindow) {
+    bool orders_open = false, by_alt = false, by_f10 = false;
+    winsys::Script steps;
+    steps.key(VK_F7).check([&] {
+        orders_open = winsys::find(nullptr, "", "Customers and orders") != nullptr;
+        winsys::spy_clear();
+    });
+    steps.key('S', winsys::kAlt).check([&] {
+        by_alt = entered_menu_loop(mw_context().frame);
+        winsys::spy_clear();
+    });
+    steps.key(VK_ESCAPE).key(VK_ESCAPE);
+    steps.key(VK_F10).check([&] { by_f10 = entered_menu_loop(mw_context().frame); });
+    steps.key(VK_ESCAPE);
+    steps.key(VK_ESCAPE);
+    steps.key(VK_F4, winsys::kAlt).key(VK_RETURN);
+    EXPECT_EQ(run(steps), 0);
+    EXPECT_TRUE(orders_open);
+    EXPECT_TRUE(by_alt);
+    EXPECT_TRUE(by_f10);
+}
+
+// The list window: its lines are a scrolling array of one-line fields; the
+// wheel over them scrolls the array three lines a notch.
+TEST_F(SampleInWindows, TheWheelScrollsTheListWindow) {
+    constexpr int kItems = 12;
+    std::string first_before, first_after, first_back;
+    auto first_line = [] {
+        HWND list = winsys::find(nullptr, "ostdlg", "All stock items");
+        HWND line = list != nullptr ? winsys::find(list, "KAVEXmultitext", 1) : nullptr;
+        char text[128] = {};
+        if (line != nullptr) GetWindowTextA(line, text, sizeof text);
+        std::string t = text;
+        t.erase(t.find_last_not_of(' ') + 1);
+        return t;
+    };
+    winsys::Script steps;
+    for (int i = 1; i <= kItems; ++i)
+        steps.type(std::to_string(i)).key(VK_TAB).type("Item " + std::to_string(i)).key(VK_F2).key(VK_F5);
+    steps.key(VK_F4).check([&] { first_before = first_line(); });
+    steps.wheel("ostdlg/KAVEXmultitext#3", -1).check([&] { first_after = first_line(); });
+    steps.wheel("ostdlg/KAVEXmultitext#3", 5).check([&] { first_back = first_line(); });
+    steps.key(VK_ESCAPE);
+    steps.key(VK_F4, winsys::kAlt).key(VK_RETURN);
+    EXPECT_EQ(run(steps), 0);
+    EXPECT_EQ(first_before.rfind("1  Item 1", 0), 0u) << first_before;
+    EXPECT_EQ(first_after.rfind("4  Item 4", 0), 0u) << first_after;
+    EXPECT_EQ(first_back.rfind("1  Item 1", 0), 0u) << first_back;
+}
+
+// The same as a person does it on a real display: xdotool's keys on the
+// test's own Xvfb, the database and the pictures read afterwards.
+TEST(SampleOnADisplay, TypingAfterTabReplacesTheCaretBlinksAndUnmappedKeysDoNothing) {
+    const std::string examples = env_dir("OST_BINARY_DIR") + "/examples";
+    if (!std::filesystem::exists(examples + "/sample.lib")) GTEST_SKIP() << "the sample application is not built";
+    wsd::XServer server;
+    ASSERT_TRUE(server.ok()) << server.error();
+    ost_test::TempDir dir;
+    const std::string shots = dir.path() + "/shots";
+    std::filesystem::create_directory(shots);
+    ost_test::PtyProgram p(
+        {env_dir("OST_BINARY_DIR") + "/app/ostrun32", "-gui", "stock", "-ini", examples + "/sample.ini"},
+        sample_environment(examples, {"DISPLAY=" + server.display(), "WINSYS_SHOTS=" + shots}), dir.path(),
+        ost_test::PtyProgram::Input::kDevNull);
+    const std::string id = xdotool(server.display(), "search --sync --name '^Stock$'");
+    const unsigned long window = std::strtoul(id.c_str(), nullptr, 10);
+    ASSERT_NE(window, 0u) << "no window named Stock" << p.errors();
+    ASSERT_TRUE(wait_for_file(shots + "/screen.png"));
+    xdotool(server.display(), "windowfocus --sync " + std::to_string(window));
+    auto keys = [&](const std::string& what) { xdotool(server.display(), what); };
+    keys("type 7");
+    keys("key Tab");
+    keys("type 'Hex bolts M8'");
+    keys("key Tab");
+    keys("type 120");
+    keys("key F2 F5");
+    keys("type 7");
+    keys("key F3 Tab");
+    // The keys are taken in real time; then four pictures a little over a
+    // blink period apart in all: the caret is on in some and off in others.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    for (int k = 1; k <= 4; ++k) {
+        p.signal(SIGUSR1);
+        char name[32];
+        std::snprintf(name, sizeof name, "/shot-%04d.png", k);
+        ASSERT_TRUE(wait_for_file(shots + name));
+        std::this_thread::sleep_for(std::chrono::milliseconds(GetCaretBlinkTime() / 2 + 10));
+    }
+    keys("type 'Hex nuts'");
+    keys("key ctrl+F7 ctrl+F10 F10");
+    keys("key Escape F2");
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    keys("key alt+F4");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    keys("key Return");
+    EXPECT_EQ(p.wait_exit(), 0) << p.errors();
+
+    // The pictures differ, and only in a caret-sized place.
+    std::vector<PngImage*> images;
+    for (int k = 1; k <= 4; ++k) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/shot-%04d.png", k);
+        images.push_back(png_image_read((shots + name).c_str()));
+        ASSERT_NE(images.back(), nullptr);
+    }
+    LONG left = INT_MAX, top = INT_MAX, right = -1, bottom = -1;
+    for (size_t k = 1; k < images.size(); ++k) {
+        ASSERT_EQ(images[k]->width, images[0]->width);
+        ASSERT_EQ(images[k]->height, images[0]->height);
+        for (uint32_t row = 0; row < images[0]->height; ++row)
+            for (uint32_t column = 0; column < images[0]->width; ++column) {
+                const size_t at = (static_cast<size_t>(row) * images[0]->width + column) * 3;
+                if (std::memcmp(images[0]->pixels + at, images[k]->pixels + at, 3) == 0) continue;
+                left = std::min<LONG>(left, column);
+                right = std::max<LONG>(right, column);
+                top = std::min<LONG>(top, row);
+                bottom = std::max<LONG>(bottom, row);
+            }
+    }
+    for (PngImage* image : images) png_image_free(image);
+    ASSERT_GE(right, 0) << "the four pictures are the same: no caret blinks";
+    EXPECT_LE(right - left, 3);
+    EXPECT_LE(bottom - top, 30);
+
+    // The typed description replaced the found one and was saved after
+    // Ctrl+F7, Ctrl+F10 and F10: none of them ended the program.
+    const std::string rows = output_of("cd '" + dir.path() + "' && echo 'select item, descr, qty from stock;' | "
+                                       "ASAN_OPTIONS=detect_leaks=0 '" + env_dir("OST_BINARY_DIR") +
+                                       "/tools/vdbsql' stockdb 2>/dev/null");
+    EXPECT_EQ(rows, "7\tHex nuts\t120\n");
+}
+
+}  // namespace

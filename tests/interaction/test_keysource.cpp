@@ -177,6 +177,37 @@ TEST_F(KeySourceTest, HeldEscComesBeforeAKeyCodeFromTheTerminal) {
     EXPECT_EQ(read_keys(2), (std::vector<int>{ESC, PF5}));
 }
 
+// The window driver sends a key without a character as 0, its virtual key and
+// its modifier bits. One that no set knows is dropped whole: its virtual key
+// never arrives as a character nor its modifier bits as a control key.
+struct DriverKeyCase {
+    const char* what;
+    std::vector<int> codes;
+    std::vector<int> want;
+};
+
+TEST_F(KeySourceTest, AWindowDriverKeyThatNoSetKnowsIsDroppedWhole) {
+    KeyLabelSet* set = key_label_set_new(nullptr);
+    ASSERT_NE(set, nullptr);
+    const uint8_t f1[] = {0, 0x70, 1}, f10[] = {0, 0x79, 1}, ctrl_e[] = {5};
+    ASSERT_EQ(key_label_set_add(set, f1, 3, PF1, "F1"), 0);
+    ASSERT_EQ(key_label_set_add(set, f10, 3, PF10, "F10"), 0);
+    ASSERT_EQ(key_label_set_add(set, ctrl_e, 1, EXIT, "Ctrl E"), 0);
+    const DriverKeyCase cases[] = {
+        {"a known key", {0, 0x70, 1, 'a'}, {PF1, 'a'}},
+        {"a known key with modifiers no set has (Ctrl F10)", {0, 0x79, 5, 'a'}, {'a'}},
+        {"a virtual key no set has (F13)", {0, 0x7c, 1, 'a'}, {'a'}},
+        {"two unknown keys, then a known one", {0, 0x79, 5, 0, 0x7c, 5, 0, 0x79, 1}, {PF10}},
+        {"the control character itself", {5}, {EXIT}},
+    };
+    for (const DriverKeyCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int code : c.codes) term_.key(code);
+        EXPECT_EQ(read_keys(c.want.size()), c.want);
+        EXPECT_EQ(sm_keyhit(0), 0);
+    }
+}
+
 TEST_F(KeySourceTest, ShippedXtermKeyFileTurnsArrowsIntoKeys) {
     const char* base = std::getenv("OST_BASE_DIR");
     ASSERT_NE(base, nullptr);

@@ -540,7 +540,7 @@ TEST_F(DriverForms, ClosingFromTheSystemMenuActsOnlyForTheCurrentForm) {
     EXPECT_TRUE(IsWindow(window_of(current)));
 }
 
-TEST_F(DriverForms, ADialogFormIgnoresSizingAndMenuCommandsAndTakesAltLetters) {
+TEST_F(DriverForms, ADialogFormIgnoresSizingPassesTheMenuKeyToTheFrameAndTakesAltLetters) {
     open("below");
     ScreenRecord* s = push(ScreenBuilder("dialog", 5, 20));
     xi_screen_dialog_set(s, 1);
@@ -549,12 +549,18 @@ TEST_F(DriverForms, ADialogFormIgnoresSizingAndMenuCommandsAndTakesAltLetters) {
     ShowWindow(window, SW_SHOW);
     RECT before{};
     GetWindowRect(window, &before);
-    for (WPARAM command : {SC_SIZE, SC_MINIMIZE, SC_MAXIMIZE, SC_MOUSEMENU, SC_KEYMENU, SC_MAXIMIZE + 2}) {
+    for (WPARAM command : {SC_SIZE, SC_MINIMIZE, SC_MAXIMIZE, SC_MOUSEMENU, SC_MAXIMIZE + 2}) {
         SCOPED_TRACE(command);
         EXPECT_EQ(SendMessageA(window, WM_SYSCOMMAND, command, 0), 0);
         EXPECT_FALSE(IsIconic(window));
         EXPECT_FALSE(IsZoomed(window));
     }
+    // The menu key (Alt, or Alt with a letter) goes on to the frame's menu
+    // bar; a letter that no item has leaves its loop at once.
+    winsys::spy_clear();
+    SendMessageA(window, WM_SYSCOMMAND, SC_KEYMENU, 'q');
+    EXPECT_TRUE(winsys_spy_in_order(mw_context().frame, {"WM_SYSCOMMAND"})) << winsys_spy_text(mw_context().frame);
+    EXPECT_FALSE(IsIconic(window));
     pi_inputq_clear();
     EXPECT_EQ(SendMessageA(window, WM_MENUCHAR, 'x', 0), 0x10000);
     EXPECT_EQ(pi_inputq_count(), 1);

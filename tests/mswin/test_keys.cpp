@@ -1,13 +1,24 @@
 // Keys through the driver's message loop into the layer's input queue.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "foundation/keyfile.h"
+#include "foundation/kvfile.h"
+#include "foundation/oshooks.h"
+#include "interaction/keysource.h"
 #include "mswin/mwdriver.h"
 #include "mswin/mwloop.h"
 #include "pi/pidriver.h"
+#include "pi/piglobals.h"
+#include "pi/pihooks.h"
 #include "pi/piqueue.h"
+#include "sm_keys.h"
+#include "sm_keysource.h"
 #include "sm_pi.h"
 #include "support/mswin_harness.h"
 #include "support/winsys_harness.h"
@@ -86,6 +97,239 @@ TEST_F(DriverKeys, AltSpaceOpensTheFramesSystemMenu) {
     EXPECT_TRUE(winsys_spy_in_order(frame, {"WM_SYSCOMMAND", "WM_ENTERMENULOOP", "WM_EXITMENULOOP"}))
         << winsys_spy_text(frame);
     EXPECT_EQ(pi_inputq_count(), 0);
+}
+
+// ---- The terminal's keys in windows -------------------------------------------------------
+
+// Each key of the terminal's key file pressed in windows: the logical key the
+// window driver's table gives it. Most are the terminal's own; where the
+// driver's table names another key for the same key, or the window system
+// takes the key itself, the row says so.
+enum class InWindows { kSame, kOther, kNone };
+struct TerminalKeyCase {
+    const char* set;    // the key set: "" the main one
+    const char* label;  // the terminal key file's label
+    int vk;
+    unsigned mods;
+    InWindows how = InWindows::kSame;
+    int other = 0;       // kOther: the driver's key
+    const char* why = "";
+};
+using winsys::kAlt;
+using winsys::kCtrl;
+using winsys::kShift;
+const TerminalKeyCase kTerminalKeys[] = {
+    {"", "Enter", VK_RETURN, 0, InWindows::kOther, NL, "a new line; with a default button it presses it"},
+    {"", "Esc", VK_ESCAPE, 0},
+    {"", "Ctrl-J", 'J', kCtrl},
+    {"", "Tab", VK_TAB, 0},
+    {"", "Shift-Tab", VK_TAB, kShift},
+    {"", "Backspace", VK_BACK, 0},
+    {"", "Del", VK_DELETE, 0},
+    {"", "Ins", VK_INSERT, 0},
+    {"", "Home", VK_HOME, 0, InWindows::kOther, BOLN, "the field's start, as in a desktop's edit control"},
+    {"", "End", VK_END, 0, InWindows::kOther, EOLN, "the field's end, as in a desktop's edit control"},
+    {"", "PgDn", VK_NEXT, 0},
+    {"", "PgUp", VK_PRIOR, 0},
+    {"", "Up", VK_UP, 0},
+    {"", "Down", VK_DOWN, 0},
+    {"", "Right", VK_RIGHT, 0},
+    {"", "Left", VK_LEFT, 0},
+    {"", "Ctrl-Left", VK_LEFT, kCtrl},
+    {"", "Ctrl-Right", VK_RIGHT, kCtrl},
+    {"", "Shift-Up", VK_UP, kShift},
+    {"", "Shift-Down", VK_DOWN, kShift},
+    {"", "Shift-Right", VK_RIGHT, kShift},
+    {"", "Shift-Left", VK_LEFT, kShift},
+    {"", "Ctrl-L", 'L', kCtrl, InWindows::kOther, EMOH, "the driver's table"},
+    {"", "Ctrl-P", 'P', kCtrl},
+    {"", "Ctrl-Ins", VK_INSERT, kCtrl},
+    {"", "Ctrl-Del", VK_DELETE, kCtrl, InWindows::kOther, FERA, "the driver's table: erase the field"},
+    {"", "Ctrl-X", 'X', kCtrl, InWindows::kNone, 0, "the Edit menu's cut"},
+    {"", "Help", VK_HELP, 0},
+    {"", "Ctrl-Z", 'Z', kCtrl},
+    {"", "F10", VK_F10, 0, InWindows::kNone, 0, "the frame's menu bar opens"},
+    {"", "Shift-F10", VK_F10, kShift},
+    {"", "Ctrl-F10", VK_F10, kCtrl},
+    {"", "F1", VK_F1, 0, InWindows::kOther, HELP, "the driver's table: help, as on a desktop"},
+    {"", "F2", VK_F2, 0},
+    {"", "F3", VK_F3, 0},
+    {"", "F4", VK_F4, 0},
+    {"", "F5", VK_F5, 0},
+    {"", "F6", VK_F6, 0},
+    {"", "F7", VK_F7, 0},
+    {"", "F8", VK_F8, 0},
+    {"", "F9", VK_F9, 0},
+    {"", "F11", VK_F11, 0},
+    {"", "F12", VK_F12, 0},
+    {"", "Shift-F1", VK_F1, kShift},
+    {"", "Shift-F2", VK_F2, kShift},
+    {"", "Shift-F3", VK_F3, kShift},
+    {"", "Shift-F4", VK_F4, kShift},
+    {"", "Shift-F5", VK_F5, kShift},
+    {"", "Shift-F6", VK_F6, kShift},
+    {"", "Shift-F7", VK_F7, kShift},
+    {"", "Shift-F8", VK_F8, kShift, InWindows::kOther, ADDM, "the driver's table: add mode"},
+    {"", "Shift-F9", VK_F9, kShift},
+    {"", "Shift-F11", VK_F11, kShift},
+    {"", "Shift-F12", VK_F12, kShift},
+    {"wordwrap", "Enter", VK_RETURN, 0},
+    {"wordwrap", "Tab", VK_TAB, 0},
+    {"optionmenu", "Alt-Down", VK_DOWN, kAlt, InWindows::kNone, 0, "the list opens as the window system's does"},
+};
+
+// Keys the window driver gives no logical key, which the terminal's file does
+// not know either: nothing at all arrives, never a character.
+struct UnmappedKeyCase {
+    const char* what;
+    int vk;
+    unsigned mods;
+};
+const UnmappedKeyCase kUnmappedKeys[] = {
+    {"Ctrl F7", VK_F7, kCtrl},   {"Alt F7", VK_F7, kAlt},        {"Ctrl Alt F2", VK_F2, kCtrl | kAlt},
+    {"Ctrl Shift F5", VK_F5, kCtrl | kShift}, {"Alt F10", VK_F10, kAlt}, {"Ctrl F12", VK_F12, kCtrl},
+    {"Ctrl Shift Q", 'Q', kCtrl | kShift},    {"F13", VK_F12 + 1, 0},     {"Ctrl Up", VK_UP, kCtrl},
+};
+
+// The logical keys read after the driver's sequences are translated, each
+// taken before any menu or the input loop acts on it.
+std::vector<int> g_read;
+int record_key(int operation, void* argument) {
+    constexpr int kTranslate = 14;
+    if (operation != kTranslate) return -1;
+    int* key = static_cast<int*>(argument);
+    g_read.push_back(*key);
+    *key = 0;
+    return 0;
+}
+
+// The terminal's key file by set and label: the logical key.
+std::map<std::pair<std::string, std::string>, int> terminal_keys() {
+    std::map<std::pair<std::string, std::string>, int> keys;
+    const char* base = std::getenv("OST_BASE_DIR");
+    if (base == nullptr) return keys;
+    KvFile* file = kv_disk_open((std::string(base) + "/config/xterm_keys.bin").c_str(), 0);
+    if (file == nullptr) return keys;
+    const int read = keyfile_read(file);
+    kv_file_close(file, 0);
+    if (read != 0) return keys;
+    for (const KeyLabelSet* set = key_label_sets(); set != nullptr; set = set->next)
+        for (const KeyEntry& e : set->entries)
+            if (e.label != nullptr) keys[{set->name, e.label}] = e.key;
+    key_labels_free();
+    return keys;
+}
+
+// The key sets of the process, kept to be put back: later program runs in
+// this process find their keys where they left them.
+struct SavedKeySet {
+    std::string name;
+    bool named = false;
+    bool enabled = true;
+    std::vector<KeyEntry> entries;
+    std::vector<std::string> labels;
+};
+std::vector<SavedKeySet> key_sets_save() {
+    std::vector<SavedKeySet> saved;
+    for (const KeyLabelSet* set = key_label_sets(); set != nullptr; set = set->next) {
+        SavedKeySet s{set->name, set->named, (set->flags & KEYSET_ENABLED) != 0, set->entries, {}};
+        for (const KeyEntry& e : set->entries) s.labels.emplace_back(e.label != nullptr ? e.label : "");
+        saved.push_back(std::move(s));
+    }
+    return saved;
+}
+void key_sets_restore(const std::vector<SavedKeySet>& saved) {
+    key_labels_free();
+    // Oldest first: each new set is the newest.
+    for (auto it = saved.rbegin(); it != saved.rend(); ++it) {
+        KeyLabelSet* set = key_label_set_new(it->named ? it->name.c_str() : nullptr);
+        if (set == nullptr) return;
+        for (size_t k = 0; k < it->entries.size(); ++k) {
+            const KeyEntry& e = it->entries[k];
+            key_label_set_add(set, e.sequence, e.length, e.key, e.label != nullptr ? it->labels[k].c_str() : nullptr);
+        }
+        if (!it->enabled) set->flags &= ~KEYSET_ENABLED;
+    }
+}
+
+class TerminalKeysInWindows : public DriverKeys {
+protected:
+    void SetUp() override {
+        DriverKeys::SetUp();
+        saved_sets_ = key_sets_save();
+        key_labels_free();
+        pi_key_tables_load();
+        previous_device_ = xi_set_terminal_hook(pi_terminal_io_hook);
+        previous_mouse_ = inp_mouse_hook_set(record_key);
+        inp_input_reset();
+    }
+    void TearDown() override {
+        inp_mouse_hook_set(previous_mouse_);
+        xi_set_terminal_hook(previous_device_);
+        inp_input_reset();
+        key_sets_restore(saved_sets_);
+        DriverKeys::TearDown();
+    }
+    // The logical keys a key pressed in windows gives, with only the set of
+    // that name switched on beside the main one.
+    // F10 alone opens the frame's menu bar, whose loop then waits for its
+    // keys: Esc closes it.
+    std::vector<int> keys_of(const char* set, int vk, unsigned mods) {
+        for (const char* name : {"wordwrap", "optionmenu"}) key_label_set_enable(name, std::string(set) == name ? 1 : 0);
+        g_read.clear();
+        pi_inputq_clear();
+        winsys::Script script;
+        script.key(vk, mods);
+        if (vk == VK_F10 && mods == 0) script.key(VK_ESCAPE);
+        winsys::play(script);
+        while (winsys::steps_left() > 0) wc_driver_entry(PI_OP_PUMP, 1, nullptr);
+        wc_driver_entry(PI_OP_PUMP, 0, nullptr);
+        for (int guard = 0; pi_inputq_count() > 0 && guard < 16; ++guard) sm_keyhit(0);
+        return g_read;
+    }
+
+    OsDeviceHook previous_device_ = nullptr;
+    MouseHook previous_mouse_ = nullptr;
+    std::vector<SavedKeySet> saved_sets_;
+};
+
+TEST_F(TerminalKeysInWindows, EveryKeyOfTheTerminalsKeyFileGivesItsKeyOrNone) {
+    // Read first: reading a key file replaces every set.
+    key_labels_free();
+    const auto terminal = terminal_keys();
+    ASSERT_FALSE(terminal.empty()) << "the terminal's key file cannot be read";
+    pi_key_tables_load();
+    // The table covers the whole file.
+    std::set<std::pair<std::string, std::string>> covered;
+    for (const TerminalKeyCase& c : kTerminalKeys) covered.insert({c.set, c.label});
+    for (const auto& [name, key] : terminal) EXPECT_TRUE(covered.count(name) == 1) << name.first << " " << name.second;
+
+    for (const TerminalKeyCase& c : kTerminalKeys) {
+        SCOPED_TRACE(std::string(c.set) + " " + c.label + " " + c.why);
+        const auto it = terminal.find({c.set, c.label});
+        ASSERT_NE(it, terminal.end());
+        std::vector<int> want;
+        if (c.how == InWindows::kSame) want = {it->second};
+        if (c.how == InWindows::kOther) want = {c.other};
+        EXPECT_EQ(keys_of(c.set, c.vk, c.mods), want);
+    }
+}
+
+TEST_F(TerminalKeysInWindows, AKeyWithoutAMappingGivesNothing) {
+    for (const UnmappedKeyCase& c : kUnmappedKeys) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(keys_of("", c.vk, c.mods), std::vector<int>{});
+        // The next key arrives as itself.
+        EXPECT_EQ(keys_of("", VK_F2, 0), std::vector<int>{PF2});
+    }
+}
+
+TEST_F(TerminalKeysInWindows, F10OpensTheFramesMenuBar) {
+    const HWND frame = mw_context().frame;
+    winsys::spy_clear();
+    EXPECT_EQ(keys_of("", VK_F10, 0), std::vector<int>{});
+    EXPECT_TRUE(winsys_spy_in_order(frame, {"WM_SYSCOMMAND", "WM_ENTERMENULOOP", "WM_EXITMENULOOP"}))
+        << winsys_spy_text(frame);
 }
 
 }  // namespace

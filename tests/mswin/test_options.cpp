@@ -244,16 +244,19 @@ const PiKeySequenceEntry* find_label(const PiKeySequenceEntry* rows, int n, cons
 TEST_F(DriverOptions, KeyTablesHoldTheirRows) {
     PiKeyTableRequest main{};
     PiKeyTableRequest wrap{};
-    ASSERT_EQ(wc_driver_entry(PI_OP_KEY_TABLE, 0, &main), 77);
+    ASSERT_EQ(wc_driver_entry(PI_OP_KEY_TABLE, 0, &main), 81);
     ASSERT_EQ(wc_driver_entry(PI_OP_KEY_TABLE_WRAP, 0, &wrap), 4);
     const KeyRowCase main_rows[] = {
         {"PgDn", {0, 34, 1}, 275},        {"PgUp", {0, 33, 1}, 276}, {"ShAlt RtArrow", {0, 39, 13}, 278},
         {"Alt F4", {0, 5, 5}, 258},       {"F12", {0, 123, 1}, 27649}, {"ShF9", {0, 120, 3}, 18689},
         {"Esc", {27}, 259},               {"ShF8", {0, 119, 3}, 309},
+        // The rows a terminal's key file has too.
+        {"ShF10", {0, 121, 3}, 4104},     {"Ctrl F10", {0, 121, 5}, 291}, {"Help", {0, 47, 1}, 261},
+        {"Ctrl Ins", {0, 45, 5}, 288},    {"Ctrl J", {10}, 266},
     };
     for (const KeyRowCase& c : main_rows) {
         SCOPED_TRACE(c.label);
-        const PiKeySequenceEntry* e = find_label(main.entries, 77, c.label);
+        const PiKeySequenceEntry* e = find_label(main.entries, 81, c.label);
         ASSERT_NE(e, nullptr);
         EXPECT_EQ(std::vector<uint8_t>(e->sequence, e->sequence + c.sequence.size()), c.sequence);
         EXPECT_EQ(e->key, c.key);

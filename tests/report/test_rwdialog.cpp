@@ -81,7 +81,8 @@ const CommandCase kCommandCases[] = {
      "\"sales!monthly(a,b)\" nowarnings print", 2},
     {"printed to a file", {"sales", "", 0, 3, {}}, "\"sales\" printtofile", 3},
     {"a file name with a blank", {"my sales", "yearly", 0, 1, {}}, "\"'my sales'!yearly\" view", 1},
-    {"no file", {"", "monthly", 0, 1, {}}, "", 1},
+    {"no file: a report screen of the libraries", {"", "monthly", 0, 1, {}}, "\"monthly\" view", 1},
+    {"no file and the first report", {"", "(main)", 0, 1, {}}, "", 1},
 };
 
 TEST_F(RwDialogTest, TheCommandTextOfTheChoices) {

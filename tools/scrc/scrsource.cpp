@@ -37,6 +37,7 @@
 #include "screens/scrwrite.h"
 #include "screens/splitter.h"
 #include "screens/symconst.h"
+#include "screens/widgetnew.h"
 #include "sm_display.h"
 #include "sm_keys.h"
 #include "sm_screen.h"
@@ -248,6 +249,20 @@ public:
             line_ = b.source_line;
             if (on_border(b.top, b.left, b.bottom, b.right)) fail("the box lies on the border");
         }
+        button_check(source_->default_button, source_->default_button_line);
+        button_check(source_->cancel_button, source_->cancel_button_line);
+    }
+
+    // A default or cancel button names a push button of the screen.
+    void button_check(const std::string& button, int line) {
+        if (button.empty()) return;
+        line_ = line;
+        for (const ScrSourceField& f : source_->fields)
+            if (f.name == button) {
+                if (f.widget != WT_PUSH_BUTTON) fail("field \"" + button + "\" is not a push button");
+                return;
+            }
+        fail("there is no field \"" + button + "\"");
     }
 
     int error_count() const { return errors_count_; }
@@ -400,6 +415,11 @@ private:
         } else if (keyword == "zel") {
             if (!arity(tokens, 1, 1, "zel TEXT") || !item_text(tokens[1], "a Zel line")) return true;
             source_->items.push_back(text_item(kCodeZelSource, tokens[1].text));
+        } else if (keyword == "default_button" || keyword == "cancel_button") {
+            if (!arity(tokens, 1, 1, (keyword + " FIELD").c_str()) || !once(keyword) || !name(tokens[1], "field")) return true;
+            const bool is_default = keyword == "default_button";
+            (is_default ? source_->default_button : source_->cancel_button) = tokens[1].text;
+            (is_default ? source_->default_button_line : source_->cancel_button_line) = line_;
         } else if (keyword == "control") {
             control_line(tokens);
         } else {
@@ -1000,6 +1020,15 @@ private:
             if (arity(tokens, 1, 1, "status_text TEXT") && item_text(tokens[1], "the status text")) {
                 add_once(kCodeStatusText, text_item(kCodeStatusText, tokens[1].text), keyword);
             }
+        } else if (keyword == "value") {
+            // The text the field holds when the screen opens (a push
+            // button's is its caption).
+            if (!arity(tokens, 1, 1, "value TEXT") || !item_text(tokens[1], "the value")) return;
+            if (static_cast<int>(tokens[1].text.size()) > f.length) {
+                fail("the value is longer than the field");
+                return;
+            }
+            f.value = tokens[1].text;
         } else if (keyword == "report_value") {
             if (!arity(tokens, 1, 2, "report_value screen|page_counter|source|list|sum [FIELD]")) return;
             if (tokens[1].quoted || !look_up(kReportValues, tokens[1].text, &value)) {
@@ -1203,11 +1232,20 @@ ost_test::ScreenPtr build_screen(const ScrSource& source, ost_test::ReportBuilde
     if (source.border) b.border(7, true);
     b.background(source.background).flags(source.flags);
     for (const ScrSourceItem& item : source.items) b.attr_bytes(item.code, item.data);
+    // The default and cancel buttons: {field number, occurrence 1, 0}.
+    const std::pair<int, const std::string*> buttons[] = {{EDIT_CODE_DEFAULT_BUTTON, &source.default_button},
+                                                          {EDIT_CODE_CANCEL_BUTTON, &source.cancel_button}};
+    for (const auto& [code, button] : buttons) {
+        if (button->empty()) continue;
+        const int number = field_numbers(source, {*button})[0];
+        b.attr_bytes(code, {static_cast<uint8_t>(number >> 8), static_cast<uint8_t>(number & 0xFF), 0, 1, 0});
+    }
     for (const ScrSourceField& f : source.fields) {
         b.field(f.name, f.line, f.column, f.length).edit(f.edit).input(f.input).protect(f.protect);
         if (f.elements > 1) b.array(f.elements, f.line_step, f.column_step);
         b.widget(f.widget).hidden(f.hidden).attribute(f.attribute);
         if (f.scrolls) b.scrolling(f.maximum, f.step, f.circular);
+        if (!f.value.empty()) b.value(1, f.value);
         for (const ScrSourceItem& item : f.items) b.attr_bytes(item.code, item.data);
     }
     for (const ScrSourceLabel& l : source.labels) {

@@ -165,6 +165,7 @@ struct ScrSourceField {
     int step = 0;                 // its page step, 0 the default
     bool circular = false;
     std::vector<ScrSourceItem> items;
+    std::string value;            // the first occurrence's text when the screen opens
     // Report settings: whether the source gives any, the value kind, the
     // field it takes its value from and the context (9999 none).
     bool report = false;
@@ -270,6 +271,9 @@ struct ScrSource {
     std::vector<ScrSourceControl> controls;
     std::vector<ScrSourceSplitter> splitters;    // the first is the frameset
     std::vector<ScrSourceReportObject> report;   // in the order they are described
+    // The push buttons that Enter and Esc press, by field name; empty none.
+    std::string default_button, cancel_button;
+    int default_button_line = 0, cancel_button_line = 0;
 };
 
 // Parses a source text. Every bad line is reported on errors as

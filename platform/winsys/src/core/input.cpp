@@ -823,7 +823,7 @@ int ShowCursor(BOOL show) {
 BOOL CreateCaret(HWND hwnd, HBITMAP, int width, int height) {
     World& w = world();
     if (window_of(hwnd) == nullptr) return FALSE;
-    w.caret = Caret{hwnd, width, height, {0, 0}, 1};
+    w.caret = Caret{hwnd, width, height, {0, 0}, 1, now(), false};
     return TRUE;
 }
 
@@ -838,6 +838,7 @@ BOOL ShowCaret(HWND hwnd) {
     Caret& c = world().caret;
     if (c.owner == nullptr || (hwnd != nullptr && hwnd != c.owner)) return FALSE;
     if (c.hide_count > 0) --c.hide_count;
+    c.since = now();
     return TRUE;
 }
 
@@ -852,6 +853,7 @@ BOOL SetCaretPos(int x, int y) {
     Caret& c = world().caret;
     if (c.owner == nullptr) return FALSE;
     c.pos = {x, y};
+    c.since = now();  // a caret that moves shows at once
     return TRUE;
 }
 

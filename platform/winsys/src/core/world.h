@@ -211,6 +211,9 @@ struct Caret {
     int height = 0;
     POINT pos{0, 0};
     int hide_count = 1;
+    DWORD since = 0;         // the clock when its blinking last began with the caret on
+    bool drawn_on = false;   // whether the last picture taken showed it
+    RECT drawn_at{};         // where on the screen it was last drawn
 };
 
 struct ClickMemory {
@@ -484,11 +487,21 @@ bool surfaces_changed(bool clear);
 void compose_desktop(const RECT& area, uint32_t* out, int pitch);
 // The rectangles of the desktop within an area that changed since the last
 // call (drawing, and top-level windows that moved, changed size, showed or
-// hid), in screen coordinates; the record starts afresh.
+// hid, and the caret where its look changed), in screen coordinates; the
+// record starts afresh.
 std::vector<RECT> take_damage(const RECT& area);
 // Gives the screen (the desktop window, the virtual display and its first
 // monitor) a new size.
 void set_screen_size(int width, int height);
+// The caret (src/draw/caret.cpp): drawn over a picture as the screen shows
+// it, inverted in its blink phase, into pixels of width x height whose (0, 0)
+// is screen_origin; whether its look changed since the last picture that
+// showed it, and the screen rectangles to present again when it did (where
+// it was drawn and where it is now).
+void caret_draw(uint32_t* pixels, int width, int height, POINT screen_origin, bool desktop);
+void caret_draw(winsys::Image& image, POINT screen_origin, bool desktop);
+bool caret_changed();
+std::vector<RECT> caret_damage();
 
 // Clock.
 DWORD now();

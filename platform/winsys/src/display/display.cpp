@@ -431,6 +431,7 @@ void present() {
         RECT area = r;
         OffsetRect(&area, d.shown.left, d.shown.top);
         compose_desktop(area, pixels.data(), width);
+        caret_draw(pixels.data(), width, height, POINT{area.left, area.top}, true);
         const int bytes = surface->format->BytesPerPixel;
         g_sdl.ConvertPixels(width, height, SDL_PIXELFORMAT_XRGB8888, pixels.data(),
                             width * static_cast<int>(sizeof(uint32_t)), surface->format->format,

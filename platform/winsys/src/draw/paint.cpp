@@ -425,6 +425,7 @@ bool paint_message(MSG* out, HWND filter, UINT first, UINT last) {
 }
 
 std::vector<RECT> take_damage(const RECT& area) {
+    for (const RECT& r : caret_damage()) damage_screen(r);
     g_damage.intersect(area);
     int n = 0;
     const pixman_box32_t* boxes = pixman_region32_rectangles(&g_damage.r, &n);
@@ -458,7 +459,7 @@ void compose_desktop(const RECT& area, uint32_t* out, int pitch) {
 }
 
 bool surfaces_changed(bool clear) {
-    const bool changed = g_changed;
+    const bool changed = g_changed || caret_changed();
     if (clear) g_changed = false;
     return changed;
 }
@@ -727,6 +728,7 @@ Image snapshot(HWND hwnd) {
         image.height = w.options.height;
         image.pixels.assign(static_cast<size_t>(image.width) * static_cast<size_t>(image.height), 0);
         compose_desktop({0, 0, image.width, image.height}, image.pixels.data(), image.width);
+        caret_draw(image, POINT{0, 0}, true);
         return image;
     }
     Window* win = window_of(hwnd);
@@ -748,6 +750,8 @@ Image snapshot(HWND hwnd) {
             image.pixels[static_cast<size_t>(y) * static_cast<size_t>(image.width) + static_cast<size_t>(x)] =
                 s->pixels[static_cast<size_t>(sy) * static_cast<size_t>(s->width) + static_cast<size_t>(sx)];
         }
+    const RECT on_screen = screen_rect(win);
+    caret_draw(image, POINT{on_screen.left, on_screen.top}, false);
     return image;
 }
 
