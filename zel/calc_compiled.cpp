@@ -537,8 +537,8 @@ bool joined_reads_steps(const CalcCompiled* c) {
 }
 
 // Whether a program with calls runs by run_calls: every call is a plain
-// name's (no @-function), its arguments (one to eight) are number literals
-// or subexpressions on numbers alone, and every other value is a number
+// name's (no @-function), its arguments (one to eight) are number literals,
+// bound names or subexpressions on numbers alone, and every other value is a number
 // literal, a name read as a double or such a subexpression, joined by
 // arithmetic, comparisons and && ||. Whether the values fit is checked
 // when it runs.
@@ -561,7 +561,7 @@ bool calls_on_numbers(const CalcCompiled* c) {
                 if (c->numeric_end[j] != 0) {
                     j = c->numeric_end[j];
                     ++arguments;
-                } else if (steps[j].kind == kPushNumber) {
+                } else if (steps[j].kind == kPushNumber || steps[j].kind == kPushName) {
                     ++j;
                     ++arguments;
                 } else if (steps[j].kind == kReduce && steps[j].row == ROW_COMMA) {
@@ -1420,6 +1420,13 @@ bool run_calls(CalcCompiled* c, ZelVariable* const* variables, const char* text,
                 j = end;
             } else if (steps[j].kind == kPushNumber) {
                 number = steps[j].number;
+                ++j;
+            } else if (steps[j].kind == kPushName) {
+                // A variable passed straight goes as its number only when its
+                // text is that number's digits, which the callee reads then;
+                // any other text ("007", "-0") goes as the text the general
+                // steps pass.
+                fits = zel_var_digits_number(variables[steps[j].index], &number);
                 ++j;
             } else {
                 ++j;   // the comma between two arguments

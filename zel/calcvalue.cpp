@@ -499,28 +499,14 @@ bool calc_double_digits(const CalcValue* value, char* out, size_t size) {
     return calc_type(value) == CALC_DOUBLE && calc_real_digits(value->v.real, out, size);
 }
 
-namespace {
-
 // fld_double_format writes a whole number below 1e15 as its digits and adds a
-// decimal character and zeros only for decimal places above 0. Below 1e15 the
-// conversion to an integer is exact for a whole number. The option is read in
-// the table itself: this test runs for every number a call passes.
-const int* const option_table = opt_table();
-
-bool real_is_digits(double real) {
-    if (!(std::fabs(real) < 1e15)) return false;
-    if (static_cast<double>(static_cast<long long>(real)) != real) return false;
-    const int places = option_table[DECIMAL_PLACES];
-    return places <= 0 || places == PLACES_VARIABLE;
-}
-
-}  // namespace
+// decimal character and zeros only for decimal places above 0. The option is
+// read in the table itself: this test runs for every number a call passes.
+const int* const calc_digits_detail::option_table = opt_table();
 
 bool calc_double_is_digits(const CalcValue* value) {
-    return calc_type(value) == CALC_DOUBLE && real_is_digits(value->v.real);
+    return calc_type(value) == CALC_DOUBLE && calc_real_is_digits(value->v.real);
 }
-
-bool calc_real_is_digits(double real) { return real_is_digits(real); }
 
 namespace {
 
@@ -589,7 +575,7 @@ inline size_t integer_digits(long long whole, char* out) {
 }  // namespace
 
 size_t calc_whole_digits(double real, char* out) {
-    if (!real_is_digits(real)) return 0;
+    if (!calc_real_is_digits(real)) return 0;
     return integer_digits(static_cast<long long>(real), out);
 }
 

@@ -19,8 +19,12 @@
 // One thread; the buffer pool is process-wide.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+
+#include "sm_amount.h"
+#include "sm_option.h"
 
 struct ItemRefParse;
 
@@ -196,8 +200,20 @@ size_t calc_whole_digits(double real, char* out);
 size_t calc_integer_digits(long long whole, char* out);
 // Whether calc_double_digits gives the value as digits, without writing them.
 bool calc_double_is_digits(const CalcValue* value);
-// The same for a double itself.
-bool calc_real_is_digits(double real);
+// The same for a double itself (inline: every number a call passes is
+// asked). The digits are written for a whole number below 1e15, whose
+// conversion to an integer is exact, while option DECIMAL_PLACES asks for
+// no decimal places.
+namespace calc_digits_detail {
+// The option table (opt_table), read where it lies.
+extern const int* const option_table;
+}  // namespace calc_digits_detail
+inline bool calc_real_is_digits(double real) {
+    if (!(std::fabs(real) < 1e15)) return false;
+    if (static_cast<double>(static_cast<long long>(real)) != real) return false;
+    const int places = calc_digits_detail::option_table[DECIMAL_PLACES];
+    return places <= 0 || places == PLACES_VARIABLE;
+}
 
 // To the type given (one of the value types); calls the matching function above.
 int calc_to_type(CalcValue* value, uint32_t type);

@@ -888,6 +888,17 @@ bool zel_var_number(ZelVariable* variable, double* out) {
     return true;
 }
 
+bool zel_var_digits_number(ZelVariable* variable, double* out) {
+    if (!zel_var_number_kept(variable, out) && !zel_var_number(variable, out)) return false;
+    // Pending digits are written as "%lld" writes the number.
+    if (variable->text_pending) return true;
+    // The plain digits read begin the text (an optional "-", no leading
+    // zero but a lone "0"): left are blanks after them and "-0".
+    const char* data = variable->data;
+    const size_t length = strnlen(data, static_cast<size_t>(variable->size));
+    return data[length - 1] != ' ' && (*out != 0 || data[0] == '0');
+}
+
 void zel_var_put(ZelVariable* variable, const char* text) {
     zel_var_text_make(variable);
     const size_t size = static_cast<size_t>(variable->size);

@@ -148,6 +148,12 @@ size_t zel_var_text(const ZelVariable* variable, const char** text);
 // The number is kept beside the text, so that reading it again while the
 // text is unchanged costs one comparison.
 bool zel_var_number(ZelVariable* variable, double* out);
+// The number of a variable's first occurrence when its whole text is the
+// digits that number is written as (no blank, no leading zero, not "-0"),
+// or digits pending (see ZelVariable::text_pending): passing the number in
+// place of the text gives its reader the same text. False for any other
+// text ("007", " 5", "5 ", "-0", "1e3").
+bool zel_var_digits_number(ZelVariable* variable, double* out);
 // The kept number of zel_var_number when the text is still the one it was
 // kept for, found by a comparison of the first 16 bytes; false when that
 // cannot tell (zel_var_number then decides). Pending digits (see

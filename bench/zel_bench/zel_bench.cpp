@@ -1,9 +1,11 @@
 // The Zel interpreter's speed against Lua 5.4, Python 3 and Tcl on the same
 // programs, in one run.
 //
-// Six workloads: a recursive fib(25) and fib(30) (procedure calls, each with
+// Seven workloads: a recursive fib(25) and fib(30) (procedure calls, each with
 // an evaluated argument, an if and a return expression); a counted loop of one
-// million additions into a variable; a loop of one million string appends
+// million additions into a variable; a loop of one million calls of a
+// three-argument procedure with the loop variable passed straight (as users
+// write a call, add3(i, 2, 3)), adding up its values; a loop of one million string appends
 // whose text is emptied every 150 characters, so that it stays within a Zel
 // variable's 255 bytes; a loop of one million calls of a built-in string
 // function (the length of a text); and typical application code: ten passes
@@ -29,7 +31,8 @@
 //   rounds: 3 by default; --zel-only leaves the other languages out (for
 //   profiling); --small runs every work with a tenth of its loop count and
 //   fib(20) and fib(22) (for instruction counts under a profiler); works:
-//   procedure names (fib, add_up, append_loop, length_loop, fields_loop) to
+//   procedure names (fib, add_up, append_loop, length_loop, fields_loop,
+//   call_loop) to
 //   run only those.
 #include <unistd.h>
 
@@ -66,6 +69,8 @@ const Workload kWorkloads[] = {
     {"one million string appends", "append_loop", 1000000, 100, 100000, 100},
     {"one million calls of a built-in string function", "length_loop", 1000000, 11000000, 100000, 1100000},
     {"ten passes over 10,000 occurrences of fields", "fields_loop", 10000, 0, 1000, 0},
+    {"one million calls of a procedure, the loop variable passed straight", "call_loop", 1000000, 500005500000.0,
+     100000, 5000550000.0},
 };
 
 // The array-and-fields work: passes over the occurrences.
@@ -136,6 +141,18 @@ const char kZelModule[] =
     "      code[i] = s\n"
     "    }\n"
     "  }\n"
+    "  return total\n"
+    "\n"
+    "proc add3(a, b, c)\n"
+    "  return a + b + c\n"
+    "\n"
+    "double proc call_loop(count)\n"
+    "  vars i, total\n"
+    "  total = 0\n"
+    "  for i = 1 while i <= count step 1\n"
+    "  {\n"
+    "    total = total + add3(i, 2, 3)\n"
+    "  }\n"
     "  return total\n";
 
 const char kLuaScript[] =
@@ -174,8 +191,14 @@ const char kLuaScript[] =
     "  end\n"
     "  return total\n"
     "end\n"
+    "local function add3(a, b, c) return a + b + c end\n"
+    "local function call_loop(count)\n"
+    "  local total = 0\n"
+    "  for i = 1, count do total = total + add3(i, 2, 3) end\n"
+    "  return total\n"
+    "end\n"
     "local works = {fib = fib, add_up = add_up, append_loop = append_loop, length_loop = length_loop,\n"
-    "               fields_loop = fields_loop}\n"
+    "               fields_loop = fields_loop, call_loop = call_loop}\n"
     "local work, count = works[arg[1]], tonumber(arg[2])\n"
     "if arg[1] == 'fields_loop' then\n"
     "  names, codes = {}, {}\n"
@@ -216,6 +239,13 @@ const char kPythonScript[] =
     "            s = names[i - 1] + '-' + str(i)\n"
     "            total = total + len(s)\n"
     "            codes[i - 1] = s\n"
+    "    return total\n"
+    "def add3(a, b, c):\n"
+    "    return a + b + c\n"
+    "def call_loop(count):\n"
+    "    total = 0\n"
+    "    for i in range(1, count + 1):\n"
+    "        total = total + add3(i, 2, 3)\n"
     "    return total\n"
     "work, count = globals()[sys.argv[1]], int(sys.argv[2])\n"
     "if sys.argv[1] == 'fields_loop':\n"
@@ -259,6 +289,12 @@ const char kTclScript[] =
     "      lset codes [expr {$i - 1}] $s\n"
     "    }\n"
     "  }\n"
+    "  return $total\n"
+    "}\n"
+    "proc add3 {a b c} {return [expr {$a + $b + $c}]}\n"
+    "proc call_loop {count} {\n"
+    "  set total 0\n"
+    "  for {set i 1} {$i <= $count} {incr i} {set total [expr {$total + [add3 $i 2 3]}]}\n"
     "  return $total\n"
     "}\n"
     "proc cpu_ms {} {\n"

@@ -17,9 +17,9 @@
 // globals, module variables and fields of the same name, occurrences of the
 // window's array read and written (inside it, past its end, shadowed by a
 // local of one occurrence), procedures of numbers alone (which calls with
-// whole numbers run on doubles), and the numbers and
-// texts where readings go wrong: 2^31, 2^63, 10^15, "9", "-1", "007", "1e3",
-// " 5" and "".
+// whole numbers run on doubles), variables passed straight as arguments
+// (loop counters among them), and the numbers and texts where readings go
+// wrong: 2^31, 2^63, 10^15, "9", "-1", "-0", "007", "1e3", " 5", "5 " and "".
 //
 // CI runs a fixed seed for a bounded count. A longer run with a seed of its
 // own, from the build directory:
@@ -72,8 +72,10 @@ const char* const kNumbers[] = {"0",          "1",          "2",          "3",
                                 "123456789",  "1234567890", "0x1f",
                                 "-3",         "-10",        "-2147483648"};
 // Texts that read as numbers, and texts of every kind.
-const char* const kNumberTexts[] = {"\"9\"", "\"-1\"", "\"007\"", "\" 5\"", "\"1e3\"", "\"2147483648\""};
-const char* const kTexts[] = {"\"9\"", "\"-1\"", "\"007\"", "\"1e3\"", "\" 5\"", "\"\"", "\"abc\"", "\"x y\""};
+const char* const kNumberTexts[] = {"\"9\"", "\"-1\"", "\"007\"", "\" 5\"", "\"1e3\"", "\"2147483648\"", "\"-0\"",
+                                    "\"5 \""};
+const char* const kTexts[] = {"\"9\"", "\"-1\"", "\"007\"", "\"1e3\"", "\" 5\"", "\"\"",
+                              "\"abc\"", "\"x y\"", "\"-0\"", "\"5 \"", "\"1000000000000000\""};
 // Names that hold numbers, names that hold texts, and where each is stored.
 const char* const kNumberNames[] = {"l1", "l1", "m1", "m2", "g1", "i", "j", "fa", "bb"};
 const char* const kTextNames[] = {"l2", "g2", "gout"};
@@ -142,19 +144,29 @@ private:
         return &kProcs[first + pick(kProcCount - first)];
     }
 
+    // A variable passed straight as an argument: one that holds a number's
+    // digits (a loop counter among them) or any text.
+    std::string straight_name(int from) { return pick(3) == 0 ? one_of(kTextNames) : number_name(from); }
+
+    // An argument of a call that takes numbers: a variable passed straight
+    // now and then.
+    std::string number_argument(int from, int depth) {
+        return pick(4) == 0 ? straight_name(from) : number_expression(from, depth);
+    }
+
     std::string call(int from, int depth) {
         if (pick(6) == 0) {
-            return "h1(" + number_expression(from, depth - 1) + ", " + number_expression(from, depth - 1) + ")";
+            return "h1(" + number_argument(from, depth - 1) + ", " + number_argument(from, depth - 1) + ")";
         }
         if (pick(5) == 0) {
-            return "nm(" + number_expression(from, depth - 1) + ", " + number_expression(from, depth - 1) + ")";
+            return "nm(" + number_argument(from, depth - 1) + ", " + number_argument(from, depth - 1) + ")";
         }
         const ProcShape* p = callee(from);
-        if (p == nullptr) return "leaf(" + number_expression(from, depth - 1) + ")";
+        if (p == nullptr) return "leaf(" + number_argument(from, depth - 1) + ")";
         std::string text = std::string(p->name) + "(";
         for (int k = 0; k < p->arguments; ++k) {
             if (k > 0) text += ", ";
-            text += pick(5) == 0 ? text_expression(from, depth - 1) : number_expression(from, depth - 1);
+            text += pick(5) == 0 ? text_expression(from, depth - 1) : number_argument(from, depth - 1);
         }
         return text + ")";
     }

@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "test_zelrun_support.h"
+#include "zel/zelexec.h"
+#include "zel/zelnumeric.h"
 
 namespace {
 
@@ -42,6 +44,8 @@ protected:
                     "  return v\n"
                     "double proc half(v)\n"
                     "  return v / 2\n"
+                    "proc len(v)\n"
+                    "  return @length(v)\n"
                     "proc fails(v)\n"
                     "  return v / 0\n"
                     "proc fib(n)\n"
@@ -112,6 +116,71 @@ TEST_F(ZelNumberCalls, CallsOnNumbersGiveTheirValues) {
     EXPECT_NE(divided.find("Division by zero"), std::string::npos) << divided;
     EXPECT_NE(divided.find("return id(k - 1)  <<< / (k - k)"), std::string::npos) << divided;
     EXPECT_EQ(divided, run("id(k - 1) / (k - k)", "5", true));
+}
+
+// A variable passed straight goes to the procedure as its number only when
+// its text is that number's digits; any other text ("007", "-0", " 5",
+// "5 ", "1e3") reaches the callee as typed, as the general path passes it.
+TEST_F(ZelNumberCalls, VariablesPassedStraightAgreeWithTheGeneralPath) {
+    const std::vector<std::string> expressions = {
+        "id(k) + 1", "len(k) + 0", "txt(k) + 1", "id(k) * 100 + len(k)", "id(k, 2, 3) + len(k) * 10",
+        "len(k) + id(k + 0) < 9", "half(k) + fails(k)",
+    };
+    const std::vector<std::string> arguments = {"5",   "0",   "-0",         "\"-0\"",           "007",
+                                                "\" 5\"", "\"5 \"", "1e3",        "2147483648",       "1000000000000000",
+                                                "-12", "abc", "\"\"",       "999999999999999", "\"007\""};
+    for (const std::string& expression : expressions) {
+        for (const std::string& k : arguments) {
+            SCOPED_TRACE(expression + " with k = " + k);
+            EXPECT_EQ(run(expression, k, false), run(expression, k, true));
+        }
+    }
+    // What the callee sees of the text as typed.
+    EXPECT_EQ(run("len(k) + 0", "\"007\"", false), "3/3/yes/yes|");
+    EXPECT_EQ(run("len(k) + 0", "\" 5\"", false), "2/2/yes/yes|");
+    EXPECT_EQ(run("len(k) + 0", "\"-0\"", false), "2/2/yes/yes|");
+    EXPECT_EQ(run("len(k) + 0", "2147483648", false), "10/10/yes/yes|");
+    EXPECT_EQ(run("id(k) * 100 + len(k)", "12", false), "1202/1202/yes/yes|");
+}
+
+// A loop counter passed straight, in a for loop counted over the places
+// where its digits grow, cross zero, pass 2^31 and 10^15: the same values
+// compiled and by the general path, from the code arrays and statement by
+// statement.
+TEST_F(ZelNumberCalls, LoopCountersPassedStraightAgreeWithTheGeneralPath) {
+    auto loop = [&](const std::string& k, bool general) {
+        const std::string e = general ? " :e" : "";
+        publish("global e\n"
+                "string proc loop(k)\n"
+                "  vars i, t, s(250)\n"
+                "  t = 0\n"
+                "  for i = k while i <= k + 3 step 1\n"
+                "  {\n"
+                "    t = t + add3(i, 2, 3) + len(i)" + e + "\n"
+                "    s = s ## len(i) ## \":\" ## add3(i, i, 0) ## \",\"" + e + "\n"
+                "  }\n"
+                "  return t ## \"|\" ## s\n"
+                "proc add3(a, b, c)\n"
+                "  return a + b + c\n"
+                "proc len(v)\n"
+                "  return @length(v)\n",
+                "numloop");
+        return szel_reported("loop " + k);
+    };
+    for (const char* k : {"1", "998", "-2", "2147483646", "999999999999998", "007"}) {
+        SCOPED_TRACE(k);
+        const std::string compiled = loop(k, false);
+        EXPECT_EQ(compiled, loop(k, true));
+        const bool saved = zel_exec_code_arrays(false);
+        const std::string straight = loop(k, false);
+        zel_exec_code_arrays(saved);
+        EXPECT_EQ(compiled, straight);
+    }
+    // The counter's digits go as its number: add3 runs on numbers in each
+    // call of the sum after the first, which notes the call's site.
+    const unsigned long before = zel_numeric_runs();
+    EXPECT_EQ(loop("998", false), "4032|3:1996,3:1998,4:2000,4:2002,|");
+    EXPECT_GE(zel_numeric_runs() - before, 3u);
 }
 
 }  // namespace
