@@ -1133,6 +1133,47 @@ TEST(Ostrun32, SampleEscAsksBeforeTypedChangesAreLost) {
     EXPECT_EQ(database_answer(work.path(), "SELECT name FROM customers WHERE cust_id = 1"), "Ann Lee\n");
 }
 
+// Values typed and not saved are never lost without the question, whatever
+// ran over the start screen before Esc: a report into its file (F6), the list
+// window, the report viewer, and the viewer's Print dialog cancelled with Esc
+// (one Esc closes the dialog only, the next the viewer).
+TEST(Ostrun32, SampleEscAsksAfterReportsListsAndTheViewer) {
+    if (!SampleSession::built()) GTEST_SKIP() << "the sample application is not built";
+    const std::string kViewItem = kF10 + kRight + "\r" + kDown + kDown + kDown + kDown + "\r";
+    const struct {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> steps;   // keys, then what the screen shows
+    } cases[] = {
+        {"F6", {{kF6, "The report is in stockrep.txt."}}},
+        {"the list", {{kF4, "All stock items"}, {kEsc, "Stock items"}}},
+        {"the viewer", {{kViewItem, "Page 1 of 1"}, {kEsc, "Stock items"}}},
+        {"the viewer's Print dialog",
+         {{kViewItem, "Page 1 of 1"}, {kF2, "Enter prints, Esc cancels."}, {kEsc, "Page 1 of 1"}, {kEsc, "Stock items"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ost_test::TempDir work;
+        SampleSession s(work.path());
+        const auto& screen = s.screen();
+        ASSERT_TRUE(s.wait_shows("An item number from 1 to 9999")) << s.program().errors();
+        ASSERT_TRUE(s.type_until("7" + kTab + "Bolts" + kTab + "120" + kF2, "Saved item 7.")) << screen.text();
+        ASSERT_TRUE(s.type_until(kF5, "Cleared.")) << screen.text();
+        ASSERT_TRUE(s.type_until("8" + kTab + "Nuts", "Description:  Nuts")) << screen.text();
+        for (const auto& [keys, shown] : c.steps) {
+            ASSERT_TRUE(s.type_until(keys, shown)) << screen.text();
+            s.settle();
+        }
+        EXPECT_TRUE(s.wait_gone("Enter prints, Esc cancels.")) << screen.text();
+        ASSERT_TRUE(s.type_until(kEsc, "Leave without saving the typed values?")) << screen.text();
+        s.program().type("\r");   // No, the default: the values stay
+        ASSERT_TRUE(s.wait_gone("Leave without saving")) << screen.text();
+        EXPECT_EQ(s.row_with("Description:"), "  Description:  Nuts") << screen.text();
+        ASSERT_TRUE(s.type_until(kEsc, "Leave without saving the typed values?")) << screen.text();
+        s.program().type(kTab + "\r");
+        EXPECT_EQ(s.program().wait_exit(), 0) << s.program().errors();
+    }
+}
+
 // A message that waits for acknowledgement names the keys that acknowledge it
 // (the key file's names) at the end of the status line; Enter acknowledges as
 // the space bar does. Keys typed ahead past the message are kept and act after
