@@ -407,6 +407,35 @@ TEST(SampleInWindowsProcess, TheScriptInItsTextFormLeavesItsPicturesAndEndsWithZ
     EXPECT_FALSE(std::filesystem::exists(shots + "/shot-0002.png"));
 }
 
+// A headless run whose input ends before the program does (no script and no
+// terminal, or a script that ends with the start screen still open) is closed
+// as a user closes it: the sample's close asks "Exit the application?", which
+// nobody answers, so the message loop is ended. The run says so and exits
+// with status 3, never with an abort.
+TEST(SampleInWindowsProcess, ARunWhoseInputEndsIsClosedWithAMessageAndStatusThree) {
+    const std::string examples = env_dir("OST_BINARY_DIR") + "/examples";
+    if (!std::filesystem::exists(examples + "/sample.lib")) GTEST_SKIP() << "the sample application is not built";
+    const struct {
+        const char* what;
+        const char* script;   // null: no script
+    } cases[] = {
+        {"no script and no terminal", nullptr},
+        {"a script that ends", "type \"7\"\nkey Tab\ntype \"Bolts\"\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ost_test::TempDir work;
+        std::vector<std::string> settings = {"WINSYS_SHOTS=" + work.path(), "WINSYS_DISPLAY=none"};
+        if (c.script != nullptr) settings.push_back("WINSYS_SCRIPT=" + work.write("script.txt", c.script));
+        ost_test::PtyProgram p({env_dir("OST_BINARY_DIR") + "/app/ostrun32", "-gui", "stock", "-ini", examples + "/sample.ini"},
+                               sample_environment(examples, settings), work.path(), ost_test::PtyProgram::Input::kDevNull);
+        EXPECT_EQ(p.wait_exit(), 3) << p.output() << p.errors();
+        EXPECT_NE(p.errors().find("waits for input with no script step left"), std::string::npos) << p.errors();
+        EXPECT_NE(p.errors().find("exit status 3"), std::string::npos) << p.errors();
+        EXPECT_EQ(p.errors().find("does not end"), std::string::npos) << p.errors();
+    }
+}
+
 // ---- On a real display -----------------------------------------------------------------------
 
 constexpr int kXScreenWidth = 1280;
