@@ -407,6 +407,48 @@ TEST(SampleInWindowsProcess, TheScriptInItsTextFormLeavesItsPicturesAndEndsWithZ
     EXPECT_FALSE(std::filesystem::exists(shots + "/shot-0002.png"));
 }
 
+// Values typed and not saved are never lost without the question in windows
+// either: after the report into its file (F6), and after the viewer, whose
+// Print dialog Esc closes alone (the viewer stays until the next Esc).
+TEST_F(SampleInWindows, EscAfterTheReportAndTheViewersPrintDialogStillAsks) {
+    Confirmation after_report, after_viewer;
+    std::string with_viewer, print_caption, after_print, after_viewer_closed;
+    auto current_name = [] {
+        ScreenRecord* s = scr_current();
+        return std::string(s != nullptr && s->name != nullptr ? s->name : "");
+    };
+    winsys::Script steps;
+    steps.type("7").key(VK_TAB).type("Bolts").key(VK_F6).key(VK_ESCAPE);
+    steps.check([&] { after_report = look_at_confirmation(); });
+    steps.key(VK_RETURN);   // No, the default
+    steps.key('S', winsys::kAlt).key('V');
+    steps.check([&] { with_viewer = current_name(); });
+    steps.key(VK_F2);
+    steps.check([&] {
+        char caption[64] = {};
+        if (HWND dialog = winsys::find(nullptr, "#32770", 0)) GetWindowTextA(dialog, caption, sizeof caption);
+        print_caption = caption;
+    });
+    steps.key(VK_ESCAPE);
+    steps.check([&] { after_print = current_name(); });
+    steps.key(VK_ESCAPE);
+    steps.check([&] { after_viewer_closed = current_name(); });
+    steps.key(VK_ESCAPE);
+    steps.check([&] { after_viewer = look_at_confirmation(); });
+    steps.key(VK_RETURN);
+    steps.key(VK_F4, winsys::kAlt).key(VK_RETURN);
+    EXPECT_EQ(run(steps), 0);
+
+    EXPECT_TRUE(after_report.shown);
+    EXPECT_EQ(after_report.text, "Leave without saving the typed values?");
+    EXPECT_EQ(with_viewer, "dodiva");
+    EXPECT_EQ(print_caption, "Print");
+    EXPECT_EQ(after_print, "dodiva");
+    EXPECT_EQ(after_viewer_closed, "stock");
+    EXPECT_TRUE(after_viewer.shown);
+    EXPECT_EQ(after_viewer.text, "Leave without saving the typed values?");
+}
+
 // A headless run whose input ends before the program does (no script and no
 // terminal, or a script that ends with the start screen still open) is closed
 // as a user closes it: the sample's close asks "Exit the application?", which
