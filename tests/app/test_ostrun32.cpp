@@ -1174,6 +1174,36 @@ TEST(Ostrun32, SampleEscAsksAfterReportsListsAndTheViewer) {
     }
 }
 
+// The menu bar open while the terminal takes a new size stays on its row,
+// Right moves along it without opening a pull-down and Esc closes it; once it
+// is closed the status line shows the field's text again, not the bar item's.
+TEST(Ostrun32, SampleMenuBarFollowsAResizeAndGivesBackTheStatusLine) {
+    if (!SampleSession::built()) GTEST_SKIP() << "the sample application is not built";
+    ost_test::TempDir work;
+    SampleSession s(work.path());
+    const auto& screen = s.screen();
+    ASSERT_TRUE(s.wait_shows("An item number from 1 to 9999")) << s.program().errors();
+    ASSERT_TRUE(s.type_until(kF10, "System menu")) << screen.text();
+    s.type_and_settle(kEsc);
+    EXPECT_FALSE(screen.shows("Stock  Leave")) << screen.text();
+    EXPECT_FALSE(screen.shows("System menu")) << screen.text();
+    EXPECT_TRUE(screen.shows("An item number from 1 to 9999")) << screen.text();
+
+    for (const auto& [lines, columns] : {std::pair{30, 100}, std::pair{kLines, kColumns}}) {
+        SCOPED_TRACE(lines);
+        ASSERT_TRUE(s.type_until(kF10, "Stock  Leave")) << screen.text();
+        s.resize(lines, columns);
+        EXPECT_EQ(screen.row(0).rfind("==  Stock  Leave", 0), 0u) << screen.text();
+        EXPECT_EQ(s.row_with("Stock items").find("Stock  Leave"), std::string::npos) << screen.text();
+        s.type_and_settle(kRight);
+        EXPECT_FALSE(screen.shows("View the report")) << screen.text();
+        s.type_and_settle(kEsc);
+        EXPECT_FALSE(screen.shows("Stock  Leave")) << screen.text();
+        EXPECT_TRUE(screen.shows("An item number from 1 to 9999")) << screen.text();
+    }
+    EXPECT_TRUE(end_from_stock(s));
+}
+
 // A message that waits for acknowledgement names the keys that acknowledge it
 // (the key file's names) at the end of the status line; Enter acknowledges as
 // the space bar does. Keys typed ahead past the message are kept and act after
