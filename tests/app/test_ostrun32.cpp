@@ -1305,8 +1305,17 @@ std::vector<std::string> files_named(const std::string& folder, const std::strin
 // temporary database and its journals, "Osr..." in the temporary folder).
 TEST(Ostrun32, SampleEndedByASignalLeavesNoTemporaryFiles) {
     if (!SampleSession::built()) GTEST_SKIP() << "the sample application is not built";
+    // The list keeps its lines in a temporary file, the report viewer the
+    // report's pages (its metafile).
+    const std::string kViewItem = kF10 + kRight + "\r" + kDown + kDown + kDown + kDown + "\r";
+    const struct {
+        const char* what;
+        std::string keys;
+        const char* shown;
+    } windows[] = {{"the list", kF4, "All stock items"}, {"the report viewer", kViewItem, "Page 1 of 1"}};
+    for (const auto& window : windows)
     for (const int signal_number : {SIGTERM, SIGHUP}) {
-        SCOPED_TRACE(signal_number);
+        SCOPED_TRACE(std::string(window.what) + ", signal " + std::to_string(signal_number));
         ost_test::TempDir work;
         const std::string temp = work.path() + "/tmp";
         std::filesystem::create_directory(temp);
@@ -1314,7 +1323,7 @@ TEST(Ostrun32, SampleEndedByASignalLeavesNoTemporaryFiles) {
         const auto& screen = s.screen();
         ASSERT_TRUE(s.wait_shows("An item number from 1 to 9999")) << s.program().errors();
         ASSERT_TRUE(s.type_until("7" + kTab + "Bolts" + kTab + "120" + kF2, "Saved item 7.")) << screen.text();
-        ASSERT_TRUE(s.type_until(kF4, "All stock items")) << screen.text();
+        ASSERT_TRUE(s.type_until(window.keys, window.shown)) << screen.text();
         EXPECT_FALSE(files_named(temp, "Osr").empty()) << "no temporary file to remove";
         s.program().signal(signal_number);
         EXPECT_EQ(s.program().wait_exit(), 128 + signal_number);
