@@ -1026,7 +1026,8 @@ std::string database_answer(const std::string& folder, const std::string& statem
     if (out == nullptr) return "(no query file)";
     std::fputs((statement + "\n").c_str(), out);
     std::fclose(out);
-    const std::string command = "cd '" + folder + "' && SMBASE='" + env_dir("OST_BASE_DIR") + "' '" +
+    // In the C locale the tool prints the database's code-page bytes as they are.
+    const std::string command = "cd '" + folder + "' && LC_ALL=C SMBASE='" + env_dir("OST_BASE_DIR") + "' '" +
                                 env_dir("OST_BINARY_DIR") + "/tools/vdbsql' stockdb query.sql > result.txt 2>&1";
     if (std::system(command.c_str()) != 0) return "(vdbsql failed)";
     const std::vector<uint8_t> rows = ost_test::read_file(folder + "/result.txt");
