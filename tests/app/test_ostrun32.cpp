@@ -1205,6 +1205,29 @@ TEST(Ostrun32, SampleMenuBarFollowsAResizeAndGivesBackTheStatusLine) {
     EXPECT_TRUE(end_from_stock(s));
 }
 
+// The runtime's Database menu closes the sample's only connection
+// ("Disconnect..."); the sample cannot work without it, so its next use
+// connects again: F3 finds the saved item, F4 lists it, F6 writes the report.
+TEST(Ostrun32, SampleConnectsAgainAfterDisconnect) {
+    if (!SampleSession::built()) GTEST_SKIP() << "the sample application is not built";
+    ost_test::TempDir work;
+    SampleSession s(work.path());
+    const auto& screen = s.screen();
+    ASSERT_TRUE(s.wait_shows("An item number from 1 to 9999")) << s.program().errors();
+    ASSERT_TRUE(s.type_until("7" + kTab + "Bolts" + kTab + "120" + kF2, "Saved item 7.")) << screen.text();
+    ASSERT_TRUE(s.type_until(kCtrlF10 + kF10, "Database")) << screen.text();
+    ASSERT_TRUE(s.type_until(kRight + kRight + "\r", "Disconnect...")) << screen.text();
+    s.type_and_settle(kDown + "\r");
+    EXPECT_FALSE(screen.shows("Disconnect...")) << screen.text();
+    s.type_and_settle(kCtrlF10);   // the sample's bar again
+    ASSERT_TRUE(s.type_until(kF5 + "7" + kF3, "Found item 7.")) << screen.text();
+    EXPECT_FALSE(screen.shows("No such connection")) << screen.text();
+    EXPECT_EQ(s.row_with("Description:"), "  Description:  Bolts") << screen.text();
+    ASSERT_TRUE(s.type_until(kF4, "7  Bolts  120")) << screen.text();
+    ASSERT_TRUE(s.type_until(kEsc + kF6, "The report is in stockrep.txt.")) << screen.text();
+    EXPECT_TRUE(end_from_stock(s));
+}
+
 // A message that waits for acknowledgement names the keys that acknowledge it
 // (the key file's names) at the end of the status line; Enter acknowledges as
 // the space bar does. Keys typed ahead past the message are kept and act after
