@@ -37,6 +37,7 @@
 #include "support/mswin_harness.h"
 #include "support/samplewindows.h"
 #include "support/ptyprogram.h"
+#include "support/vtscreen.h"
 #include "support/tempdir.h"
 #include "xserver.h"
 #include "winsys/testing.h"
@@ -447,6 +448,113 @@ TEST_F(SampleInWindows, EscAfterTheReportAndTheViewersPrintDialogStillAsks) {
     EXPECT_EQ(after_viewer_closed, "stock");
     EXPECT_TRUE(after_viewer.shown);
     EXPECT_EQ(after_viewer.text, "Leave without saving the typed values?");
+}
+
+// ---- One user's keys in the terminal and in windows -----------------------------------------
+
+// What a run of the sample left behind: the stock table's rows, the report
+// file and the status line's message at the end.
+struct RunResult {
+    std::string rows;
+    std::string report;
+    std::string status;
+};
+
+std::string stock_rows(const std::string& folder) {
+    const std::string command = "cd '" + folder + "' && LC_ALL=C SMBASE='" + env_dir("OST_BASE_DIR") + "' '" +
+                                env_dir("OST_BINARY_DIR") + "/tools/vdbsql' stockdb rows.sql > rows.txt 2>&1";
+    std::FILE* out = std::fopen((folder + "/rows.sql").c_str(), "w");
+    if (out == nullptr) return "(no query)";
+    std::fputs("SELECT item, descr, qty FROM stock ORDER BY item\n", out);
+    std::fclose(out);
+    if (std::system(command.c_str()) != 0) return "(vdbsql failed)";
+    const std::vector<uint8_t> bytes = ost_test::read_file(folder + "/rows.txt");
+    return std::string(bytes.begin(), bytes.end());
+}
+
+std::string file_text(const std::string& path) {
+    const std::vector<uint8_t> bytes = ost_test::read_file(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// One step of the user: the bytes an xterm sends for it, and the same key in
+// windows.
+struct UserKey {
+    std::string terminal;
+    int vk;             // 0: text
+    std::string text;   // typed text; "shift" with a key: Shift held
+};
+
+// Keys that work alike in both today: typing into empty fields, Tab and
+// Shift+Tab, F2 (save), F3 (find), F6 (the report into its file). (Where the
+// cursor lands in a field that holds text, and Home, End and F5, differ in
+// windows still.)
+const std::vector<UserKey> kUserKeys = {
+    {"7", 0, "7"},         {"\t", VK_TAB, ""},    {"Bolts", 0, "Bolts"},     {"\t", VK_TAB, ""},
+    {"120", 0, "120"},     {"\x1bOQ", VK_F2, ""}, {"\x1b[Z", VK_TAB, "shift"}, {"\x1b[Z", VK_TAB, "shift"},
+    {"\x1bOR", VK_F3, ""}, {"\x1b[17~", VK_F6, ""},
+};
+
+RunResult run_in_the_terminal(const std::string& folder) {
+    RunResult r;
+    const std::string examples = env_dir("OST_BINARY_DIR") + "/examples";
+    ost_test::PtyProgram p({env_dir("OST_BINARY_DIR") + "/app/ostrun32", "stock", "-ini", examples + "/sample.ini"},
+                           sample_environment(examples, {}), folder);
+    ost_test::VtScreen screen(25, 80);
+    size_t fed = 0;
+    auto settle = [&] {
+        for (int quiet = 0; quiet < 3;) {
+            const size_t before = p.output().size();
+            p.read_some(100);
+            quiet = p.output().size() == before ? quiet + 1 : 0;
+        }
+        screen.feed(std::string_view(p.output()).substr(fed));
+        fed = p.output().size();
+    };
+    if (!p.wait_for("An item number from 1 to 9999")) return r;
+    for (const UserKey& k : kUserKeys) {
+        p.type(k.terminal);
+        settle();
+    }
+    // The status field: the line below "Esc leave" as the screen shows it.
+    int line = 0;
+    while (line < 24 && screen.row(line).find("Esc leave") == std::string::npos) ++line;
+    std::string status = screen.row(line + 1);
+    status.erase(0, status.find_first_not_of(' '));
+    status.erase(status.find_last_not_of(' ') + 1);
+    r.status = status;
+    p.type("\x18");   // Ctrl-X, then Enter: the application ends
+    p.wait_for("Exit the application?");
+    p.type("\r");
+    p.wait_exit();
+    r.rows = stock_rows(folder);
+    r.report = file_text(folder + "/stockrep.txt");
+    return r;
+}
+
+// The same keys typed in the terminal and in windows (headless) leave the same
+// rows in the database, the same report file and the same final message.
+TEST_F(SampleInWindows, OneUsersKeysDoTheSameInTheTerminalAndInWindows) {
+    winsys::Script steps;
+    for (const UserKey& k : kUserKeys) {
+        if (k.vk == 0) steps.type(k.text);
+        else steps.key(k.vk, k.text == "shift" ? winsys::kShift : 0);
+    }
+    RunResult in_windows;
+    steps.check([&] { in_windows.status = field_value("status"); });
+    steps.key(VK_F4, winsys::kAlt).key(VK_RETURN);
+    EXPECT_EQ(run(steps), 0);
+    in_windows.rows = stock_rows(work_.path());
+    in_windows.report = file_text(work_.path() + "/stockrep.txt");
+
+    ost_test::TempDir terminal_work;
+    const RunResult in_terminal = run_in_the_terminal(terminal_work.path());
+    EXPECT_EQ(in_terminal.status, "The report is in stockrep.txt.");
+    EXPECT_EQ(in_windows.status, in_terminal.status);
+    EXPECT_EQ(in_terminal.rows, "7\tBolts\t120\n");
+    EXPECT_EQ(in_windows.rows, in_terminal.rows);
+    EXPECT_NE(in_terminal.report.find("Bolts"), std::string::npos) << in_terminal.report;
+    EXPECT_EQ(in_windows.report, in_terminal.report);
 }
 
 // A headless run whose input ends before the program does (no script and no
