@@ -58,6 +58,8 @@ const std::string kEsc = "\x1b";
 const std::string kCloseApplication = "\x18";  // Ctrl-X
 const std::string kF7 = "\x1b[18~";
 const std::string kCtrlF10 = "\x1b[21;5~";
+// The Stock menu's "View the report" (Save, Find, List all items, Orders, then it).
+const std::string kViewItem = kF10 + kRight + "\r" + kDown + kDown + kDown + kDown + "\r";
 
 constexpr int kLines = 25;
 constexpr int kColumns = 80;
@@ -893,7 +895,6 @@ TEST(Ostrun32, SampleReportInTheViewerAndOnThePrinter) {
             << screen.text();
     }
     // Stock menu: Save, Find, List all items, Orders, View the report.
-    const std::string kViewItem = kF10 + kRight + "\r" + kDown + kDown + kDown + kDown + "\r";
     ASSERT_TRUE(s.type_until(kViewItem, "Page 1 of 3")) << screen.text();
     s.settle();
     // The page's cells: a margin of 2 columns and 1 line, a cell of border,
@@ -1140,7 +1141,6 @@ TEST(Ostrun32, SampleEscAsksBeforeTypedChangesAreLost) {
 // (one Esc closes the dialog only, the next the viewer).
 TEST(Ostrun32, SampleEscAsksAfterReportsListsAndTheViewer) {
     if (!SampleSession::built()) GTEST_SKIP() << "the sample application is not built";
-    const std::string kViewItem = kF10 + kRight + "\r" + kDown + kDown + kDown + kDown + "\r";
     const struct {
         const char* what;
         std::vector<std::pair<std::string, std::string>> steps;   // keys, then what the screen shows
@@ -1331,7 +1331,6 @@ TEST(Ostrun32, SampleEndedByASignalLeavesNoTemporaryFiles) {
     if (!SampleSession::built()) GTEST_SKIP() << "the sample application is not built";
     // The list keeps its lines in a temporary file, the report viewer the
     // report's pages (its metafile).
-    const std::string kViewItem = kF10 + kRight + "\r" + kDown + kDown + kDown + kDown + "\r";
     const struct {
         const char* what;
         std::string keys;
