@@ -338,7 +338,9 @@ constexpr char kJournalPrefixes[] = {'0', '1'};
 char g_temp_names[kTempSlots][kTempNameMax];
 volatile sig_atomic_t g_temp_used[kTempSlots] = {};
 
-void temp_name_register(const char* name) {
+}  // namespace
+
+void os_temp_name_register(const char* name) {
     const size_t length = std::strlen(name);
     if (length >= kTempNameMax - 2) return;
     int free_slot = -1;
@@ -350,8 +352,6 @@ void temp_name_register(const char* name) {
     std::memcpy(g_temp_names[free_slot], name, length + 1);
     g_temp_used[free_slot] = 1;
 }
-
-}  // namespace
 
 void os_temp_names_remove() {
     for (int k = 0; k < kTempSlots; ++k) {
@@ -403,7 +403,7 @@ extern "C" char* sm_tmpnam(void) {
     ::close(fd);
     g_tmpnam = sm_strdup(templ.data());
     if (g_tmpnam == nullptr) ::unlink(templ.data());
-    else temp_name_register(g_tmpnam);
+    else os_temp_name_register(g_tmpnam);
     return g_tmpnam;
 }
 

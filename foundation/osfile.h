@@ -242,3 +242,6 @@ int os_command(const char* command);
 // the process ends by a signal (SIGTERM, SIGHUP, ...) without the clean-up of
 // a normal end, and its temporary files would stay behind.
 void os_temp_names_remove();
+// Adds a temporary file made from a reserved name (the name with an
+// extension) to the files os_temp_names_remove removes.
+void os_temp_name_register(const char* name);

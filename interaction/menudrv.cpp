@@ -20,6 +20,7 @@
 #include "interaction/menuapi.h"
 #include "interaction/menumgr.h"
 #include "screens/memform.h"
+#include "screens/msgline.h"
 #include "screens/options.h"
 #include "screens/scrfile.h"
 #include "screens/scrimage.h"
@@ -721,6 +722,10 @@ void bar_leave() {
     input_restore();
     d.level = -1;
     mnu_bar_lines_reserve();
+    // The menu windows closed without exit and entry processing, which
+    // would have put the field's status text back: the status line is
+    // composed again for the screen below.
+    msgl_refresh();
 }
 
 // The level of the menu shown in the current window: 0 on the bar, else the
@@ -1036,6 +1041,7 @@ namespace {
 bool char_menu_active() { return d.level >= 0; }
 const void* char_menu_image(const char* name) { return image_for_name(name); }
 bool menu_bar_shown() { return d.hook != nullptr && !d.placing_bar && bar_menu() != nullptr; }
+const ScreenRecord* menu_bar_window() { return d.bar_window; }
 }  // namespace
 
 extern "C" int sm_mncrinit6(void) {
@@ -1050,6 +1056,7 @@ extern "C" int sm_mncrinit6(void) {
         DisplayHooks& display = scr_display_hooks();
         display.char_menu_shown = char_menu_active;
         display.menu_bar_shown = menu_bar_shown;
+        display.menu_bar_window = menu_bar_window;
     }
     mnu_hook_set(mnu_manager);
     return 0;

@@ -20,6 +20,7 @@
 #include "screens/screenrec.h"
 #include "screens/scropen.h"
 #include "sm_display.h"
+#include "sm_exec.h"
 #include "sm_text.h"
 
 namespace {
@@ -69,6 +70,17 @@ bool delete_takes_selection() {
     return scr_fld_occ_protected(screen, field, 1, 1) == 0;
 }
 
+// WM_QUIT: the window system ends the program's message loop (its session
+// ends, or a headless run's input ended and its close left a question that
+// nobody answers). Nothing more can be read, so the application ends here,
+// as at the end of its close, with the quit's status; no message box is
+// shown any more.
+[[noreturn]] void quit_received(const MSG& m) {
+    mw_context().flags |= MW_QUIT;
+    if (sm_inquire(I_BSNESS) != 0) sm_xresetcrt();
+    startup_exit(static_cast<int>(m.wParam));
+}
+
 }  // namespace
 
 extern "C" MwMessageCallback sm_mw_install_msg_callback(MwMessageCallback callback, long data) {
@@ -104,11 +116,11 @@ int wc_pump(int wait) {
 void wc_message_step(int wait) {
     DriverContext& c = mw_context();
     MSG m{};
-    GetMessageA(&m, nullptr, 0, 0);
+    if (GetMessageA(&m, nullptr, 0, 0) == 0) quit_received(m);
     while (m.message == kSystemTimer) {
         DispatchMessageA(&m);
         if (wait == 0) return;
-        GetMessageA(&m, nullptr, 0, 0);
+        if (GetMessageA(&m, nullptr, 0, 0) == 0) quit_received(m);
     }
     if (g_callback.fn != nullptr && g_callback.fn(&m, g_callback.data) != 0) return;
     if (m.message >= WM_KEYFIRST && m.message <= WM_KEYLAST) {

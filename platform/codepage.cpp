@@ -1,6 +1,9 @@
 // The process's ANSI code page; see codepage.h.
 #include "platform/codepage.h"
 
+#include <langinfo.h>
+#include <locale.h>
+
 namespace {
 
 constexpr int kWindowsLatin1 = 1252;
@@ -94,4 +97,33 @@ std::string cp1252_to_utf8(std::string_view text) {
         utf8_append(out, cp1252_undefined(byte) ? '?' : cp1252_to_unicode(byte));
     }
     return out;
+}
+
+std::string utf8_to_cp1252(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    while (!text.empty()) {
+        uint32_t code_point = 0;
+        const int length = utf8_decode(text, &code_point);
+        if (length <= 0) {
+            // No UTF-8, or a sequence cut off by the end: one byte is dropped.
+            out += '?';
+            text.remove_prefix(1);
+            continue;
+        }
+        const int byte = cp1252_from_unicode(code_point);
+        out += byte >= 0 && !cp1252_undefined(static_cast<unsigned char>(byte)) ? static_cast<char>(byte) : '?';
+        text.remove_prefix(static_cast<size_t>(length));
+    }
+    return out;
+}
+
+bool locale_is_utf8() {
+    locale_t locale = ::newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
+    if (locale == static_cast<locale_t>(0)) return false;
+    const char* codeset = ::nl_langinfo_l(CODESET, locale);
+    std::string name = codeset != nullptr ? codeset : "";
+    ::freelocale(locale);
+    for (char& ch : name) ch = static_cast<char>(ch >= 'a' && ch <= 'z' ? ch - 'a' + 'A' : ch);
+    return name == "UTF-8" || name == "UTF8";
 }

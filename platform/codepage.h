@@ -35,3 +35,10 @@ void utf8_append(std::string& out, uint32_t code_point);
 int utf8_decode(std::string_view bytes, uint32_t* code_point);
 // A code-page text as UTF-8; the undefined bytes become '?'.
 std::string cp1252_to_utf8(std::string_view text);
+// A UTF-8 text in the code page: a character the code page lacks, or one of
+// the controls that stand for its undefined bytes, becomes '?'; bytes that
+// are no UTF-8 become '?' each.
+std::string utf8_to_cp1252(std::string_view text);
+// Whether the locale of the environment (LC_ALL, LC_CTYPE, LANG) has UTF-8
+// as its character set, asked without changing the process's own locale.
+bool locale_is_utf8();

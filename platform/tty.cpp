@@ -17,8 +17,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <langinfo.h>
-#include <locale.h>
 
 #include "platform/codepage.h"
 #include "platform/mouse_protocol.h"
@@ -239,18 +237,6 @@ void put_character(uint8_t c) {
 void bell() {
     std::string ring = terminal_string(TIO_C_BELL);
     put_bytes(ring.empty() ? std::string("\a") : ring);
-}
-
-// Whether the locale's character set is UTF-8 (the locale of the environment,
-// asked without changing the process's own).
-bool locale_is_utf8() {
-    locale_t locale = ::newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
-    if (locale == static_cast<locale_t>(0)) return false;
-    const char* codeset = ::nl_langinfo_l(CODESET, locale);
-    std::string name = codeset != nullptr ? codeset : "";
-    ::freelocale(locale);
-    for (char& ch : name) ch = static_cast<char>(ch >= 'a' && ch <= 'z' ? ch - 'a' + 'A' : ch);
-    return name == "UTF-8" || name == "UTF8";
 }
 
 // ---- Input -----------------------------------------------------------------------

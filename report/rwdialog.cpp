@@ -167,9 +167,13 @@ int rw_dialog_key_loop() {
         } else if ((key == EXIT || key == CLWIN) && scr_window_count() == start) {
             sm_close_window();
         }
-        if (scr_window_find_by_name(name.c_str(), 0) == nullptr) break;
+        if (scr_window_find_by_name(name.c_str(), 0) == nullptr) return 0;
     }
-    return key;
+    // A key that closed the dialog has done its work; handed on (a control
+    // function's answer becomes the executive's next key) it would close the
+    // window below too. Only a key the loop stopped on without closing, as
+    // CLAPP, goes back to the caller.
+    return scr_window_count() < start ? 0 : key;
 }
 
 extern "C" int sm_rw_browse_menu(const char* screen) {

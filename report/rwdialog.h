@@ -33,8 +33,8 @@ void rw_dialog_shutdown();
 // 1 (view). Empty when there is no file.
 std::string rw_browse_command(RwBrowseChoices* choices);
 // Runs a dialog screen's keys until the screen closes: the control strings
-// of the keys read run; at the dialog's level EXIT and CLWIN close it. The
-// last key read.
+// of the keys read run; at the dialog's level EXIT and CLWIN close it. 0 once
+// the dialog is closed, else the key the loop stopped on (CLAPP).
 int rw_dialog_key_loop();
 
 extern "C" int sm_rw_browse_menu(const char* screen);

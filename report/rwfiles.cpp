@@ -28,6 +28,9 @@ char* rw_temp_create(const char* extension) {
         const int fd = sys_create_exclusive(name.c_str());
         if (fd < 0) continue;
         sys_close(fd);
+        // A process ended by a signal removes it as it removes the
+        // runtime's own temporary files.
+        os_temp_name_register(name.c_str());
         std::remove(base);   // the name with the extension is the one kept
         return rw_strndup(name.c_str(), -1);
     }

@@ -179,7 +179,11 @@ void scr_image_buffers_alloc() {
     }
     g_image.full_redraw = true;
     g_image.ready = true;
-    scr_submenu_state() = opt_get(OP_SUBMENU);
+    // A character-mode menu that is open (the display took a new size under
+    // it) keeps its submenu state: its pull-downs open on a key, not where
+    // the cursor lands.
+    const DisplayHooks& hooks = scr_display_hooks();
+    if (hooks.char_menu_shown == nullptr || !hooks.char_menu_shown()) scr_submenu_state() = opt_get(OP_SUBMENU);
     dsp_hooks_install();
 
     if (g_image.line_image_wanted) {

@@ -124,6 +124,9 @@ struct DisplayHooks {
     bool (*char_menu_shown)() = nullptr;
     bool (*window_selection_active)() = nullptr;
     bool (*menu_bar_shown)() = nullptr;
+    // The window of the character-mode menu bar while it is open (null when
+    // not): it stands on the lines the bar keeps free of other windows.
+    const ScreenRecord* (*menu_bar_window)() = nullptr;
     // The object lies on a hidden tab card.
     bool (*on_hidden_card)(ScreenObject* object) = nullptr;
     // Scrolling arrays: the array's indicator state (false: none), the next

@@ -98,7 +98,9 @@ void viewport_place(ScreenRecord* s, int line, int column, int lines, int column
                     int first_column) {
     const int display_lines = scr_display_lines();
     const int display_columns = scr_display_columns();
-    const int bar = std::min(scr_menu_bar_lines(), display_lines - 1);
+    const DisplayHooks& hooks = scr_display_hooks();
+    const bool bar_window = hooks.menu_bar_window != nullptr && hooks.menu_bar_window() == s;
+    const int bar = bar_window ? 0 : std::min(scr_menu_bar_lines(), display_lines - 1);
     const bool border = bordered(s);
 
     if (lines < 1) lines = s->lines;

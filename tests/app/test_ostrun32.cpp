@@ -56,6 +56,8 @@ const std::string kEsc = "\x1b";
 const std::string kCloseApplication = "\x18";  // Ctrl-X
 const std::string kF7 = "\x1b[18~";
 const std::string kCtrlF10 = "\x1b[21;5~";
+// The Stock menu's "View the report" (Save, Find, List all items, Orders, then it).
+const std::string kViewItem = kF10 + kRight + "\r" + kDown + kDown + kDown + kDown + "\r";
 
 constexpr int kLines = 25;
 constexpr int kColumns = 80;
@@ -822,7 +824,6 @@ TEST(Ostrun32, SampleReportInTheViewerAndOnThePrinter) {
             << screen.text();
     }
     // Stock menu: Save, Find, List all items, Orders, View the report.
-    const std::string kViewItem = kF10 + kRight + "\r" + kDown + kDown + kDown + kDown + "\r";
     ASSERT_TRUE(s.type_until(kViewItem, "Page 1 of 3")) << screen.text();
     s.settle();
     // The page's cells: a margin of 2 columns and 1 line, a cell of border,
@@ -955,7 +956,8 @@ std::string database_answer(const std::string& folder, const std::string& statem
     if (out == nullptr) return "(no query file)";
     std::fputs((statement + "\n").c_str(), out);
     std::fclose(out);
-    const std::string command = "cd '" + folder + "' && SMBASE='" + env_dir("OST_BASE_DIR") + "' '" +
+    // In the C locale the tool prints the database's code-page bytes as they are.
+    const std::string command = "cd '" + folder + "' && LC_ALL=C SMBASE='" + env_dir("OST_BASE_DIR") + "' '" +
                                 env_dir("OST_BINARY_DIR") + "/tools/vdbsql' stockdb query.sql > result.txt 2>&1";
     if (std::system(command.c_str()) != 0) return "(vdbsql failed)";
     const std::vector<uint8_t> rows = ost_test::read_file(folder + "/result.txt");
@@ -1062,6 +1064,99 @@ TEST(Ostrun32, SampleEscAsksBeforeTypedChangesAreLost) {
     EXPECT_EQ(database_answer(work.path(), "SELECT name FROM customers WHERE cust_id = 1"), "Ann Lee\n");
 }
 
+// Values typed and not saved are never lost without the question, whatever
+// ran over the start screen before Esc: a report into its file (F6), the list
+// window, the report viewer, and the viewer's Print dialog cancelled with Esc
+// (one Esc closes the dialog only, the next the viewer).
+TEST(Ostrun32, SampleEscAsksAfterReportsListsAndTheViewer) {
+    if (!SampleSession::built()) GTEST_SKIP() << "the sample application is not built";
+    const struct {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> steps;   // keys, then what the screen shows
+    } cases[] = {
+        {"F6", {{kF6, "The report is in stockrep.txt."}}},
+        {"the list", {{kF4, "All stock items"}, {kEsc, "Stock items"}}},
+        {"the viewer", {{kViewItem, "Page 1 of 1"}, {kEsc, "Stock items"}}},
+        {"the viewer's Print dialog",
+         {{kViewItem, "Page 1 of 1"}, {kF2, "Enter prints, Esc cancels."}, {kEsc, "Page 1 of 1"}, {kEsc, "Stock items"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ost_test::TempDir work;
+        SampleSession s(work.path());
+        const auto& screen = s.screen();
+        ASSERT_TRUE(s.wait_shows("An item number from 1 to 9999")) << s.program().errors();
+        ASSERT_TRUE(s.type_until("7" + kTab + "Bolts" + kTab + "120" + kF2, "Saved item 7.")) << screen.text();
+        ASSERT_TRUE(s.type_until(kF5, "Cleared.")) << screen.text();
+        ASSERT_TRUE(s.type_until("8" + kTab + "Nuts", "Description:  Nuts")) << screen.text();
+        for (const auto& [keys, shown] : c.steps) {
+            ASSERT_TRUE(s.type_until(keys, shown)) << screen.text();
+            s.settle();
+        }
+        EXPECT_TRUE(s.wait_gone("Enter prints, Esc cancels.")) << screen.text();
+        ASSERT_TRUE(s.type_until(kEsc, "Leave without saving the typed values?")) << screen.text();
+        s.program().type("\r");   // No, the default: the values stay
+        ASSERT_TRUE(s.wait_gone("Leave without saving")) << screen.text();
+        EXPECT_EQ(s.row_with("Description:"), "  Description:  Nuts") << screen.text();
+        ASSERT_TRUE(s.type_until(kEsc, "Leave without saving the typed values?")) << screen.text();
+        s.program().type(kTab + "\r");
+        EXPECT_EQ(s.program().wait_exit(), 0) << s.program().errors();
+    }
+}
+
+// The menu bar open while the terminal takes a new size stays on its row,
+// Right moves along it without opening a pull-down and Esc closes it; once it
+// is closed the status line shows the field's text again, not the bar item's.
+TEST(Ostrun32, SampleMenuBarFollowsAResizeAndGivesBackTheStatusLine) {
+    if (!SampleSession::built()) GTEST_SKIP() << "the sample application is not built";
+    ost_test::TempDir work;
+    SampleSession s(work.path());
+    const auto& screen = s.screen();
+    ASSERT_TRUE(s.wait_shows("An item number from 1 to 9999")) << s.program().errors();
+    ASSERT_TRUE(s.type_until(kF10, "System menu")) << screen.text();
+    s.type_and_settle(kEsc);
+    EXPECT_FALSE(screen.shows("Stock  Leave")) << screen.text();
+    EXPECT_FALSE(screen.shows("System menu")) << screen.text();
+    EXPECT_TRUE(screen.shows("An item number from 1 to 9999")) << screen.text();
+
+    for (const auto& [lines, columns] : {std::pair{30, 100}, std::pair{kLines, kColumns}}) {
+        SCOPED_TRACE(lines);
+        ASSERT_TRUE(s.type_until(kF10, "Stock  Leave")) << screen.text();
+        s.resize(lines, columns);
+        EXPECT_EQ(screen.row(0).rfind("==  Stock  Leave", 0), 0u) << screen.text();
+        EXPECT_EQ(s.row_with("Stock items").find("Stock  Leave"), std::string::npos) << screen.text();
+        s.type_and_settle(kRight);
+        EXPECT_FALSE(screen.shows("View the report")) << screen.text();
+        s.type_and_settle(kEsc);
+        EXPECT_FALSE(screen.shows("Stock  Leave")) << screen.text();
+        EXPECT_TRUE(screen.shows("An item number from 1 to 9999")) << screen.text();
+    }
+    EXPECT_TRUE(end_from_stock(s));
+}
+
+// The runtime's Database menu closes the sample's only connection
+// ("Disconnect..."); the sample cannot work without it, so its next use
+// connects again: F3 finds the saved item, F4 lists it, F6 writes the report.
+TEST(Ostrun32, SampleConnectsAgainAfterDisconnect) {
+    if (!SampleSession::built()) GTEST_SKIP() << "the sample application is not built";
+    ost_test::TempDir work;
+    SampleSession s(work.path());
+    const auto& screen = s.screen();
+    ASSERT_TRUE(s.wait_shows("An item number from 1 to 9999")) << s.program().errors();
+    ASSERT_TRUE(s.type_until("7" + kTab + "Bolts" + kTab + "120" + kF2, "Saved item 7.")) << screen.text();
+    ASSERT_TRUE(s.type_until(kCtrlF10 + kF10, "Database")) << screen.text();
+    ASSERT_TRUE(s.type_until(kRight + kRight + "\r", "Disconnect...")) << screen.text();
+    s.type_and_settle(kDown + "\r");
+    EXPECT_FALSE(screen.shows("Disconnect...")) << screen.text();
+    s.type_and_settle(kCtrlF10);   // the sample's bar again
+    ASSERT_TRUE(s.type_until(kF5 + "7" + kF3, "Found item 7.")) << screen.text();
+    EXPECT_FALSE(screen.shows("No such connection")) << screen.text();
+    EXPECT_EQ(s.row_with("Description:"), "  Description:  Bolts") << screen.text();
+    ASSERT_TRUE(s.type_until(kF4, "7  Bolts  120")) << screen.text();
+    ASSERT_TRUE(s.type_until(kEsc + kF6, "The report is in stockrep.txt.")) << screen.text();
+    EXPECT_TRUE(end_from_stock(s));
+}
+
 // A message that waits for acknowledgement names the keys that acknowledge it
 // (the key file's names) at the end of the status line; Enter acknowledges as
 // the space bar does. Keys typed ahead past the message are kept and act after
@@ -1163,8 +1258,16 @@ std::vector<std::string> files_named(const std::string& folder, const std::strin
 // temporary database and its journals, "Osr..." in the temporary folder).
 TEST(Ostrun32, SampleEndedByASignalLeavesNoTemporaryFiles) {
     if (!SampleSession::built()) GTEST_SKIP() << "the sample application is not built";
+    // The list keeps its lines in a temporary file, the report viewer the
+    // report's pages (its metafile).
+    const struct {
+        const char* what;
+        std::string keys;
+        const char* shown;
+    } windows[] = {{"the list", kF4, "All stock items"}, {"the report viewer", kViewItem, "Page 1 of 1"}};
+    for (const auto& window : windows)
     for (const int signal_number : {SIGTERM, SIGHUP}) {
-        SCOPED_TRACE(signal_number);
+        SCOPED_TRACE(std::string(window.what) + ", signal " + std::to_string(signal_number));
         ost_test::TempDir work;
         const std::string temp = work.path() + "/tmp";
         std::filesystem::create_directory(temp);
@@ -1172,7 +1275,7 @@ TEST(Ostrun32, SampleEndedByASignalLeavesNoTemporaryFiles) {
         const auto& screen = s.screen();
         ASSERT_TRUE(s.wait_shows("An item number from 1 to 9999")) << s.program().errors();
         ASSERT_TRUE(s.type_until("7" + kTab + "Bolts" + kTab + "120" + kF2, "Saved item 7.")) << screen.text();
-        ASSERT_TRUE(s.type_until(kF4, "All stock items")) << screen.text();
+        ASSERT_TRUE(s.type_until(window.keys, window.shown)) << screen.text();
         EXPECT_FALSE(files_named(temp, "Osr").empty()) << "no temporary file to remove";
         s.program().signal(signal_number);
         EXPECT_EQ(s.program().wait_exit(), 128 + signal_number);

@@ -39,6 +39,7 @@
 #include "support/mswin_harness.h"
 #include "support/samplewindows.h"
 #include "support/ptyprogram.h"
+#include "support/vtscreen.h"
 #include "support/tempdir.h"
 #include "support/winsys_harness.h"
 #include "xserver.h"
@@ -408,6 +409,184 @@ TEST(SampleInWindowsProcess, TheScriptInItsTextFormLeavesItsPicturesAndEndsWithZ
         png_image_free(image);
     }
     EXPECT_FALSE(std::filesystem::exists(shots + "/shot-0002.png"));
+}
+
+// Values typed and not saved are never lost without the question in windows
+// either: after the report into its file (F6), and after the viewer, whose
+// Print dialog Esc closes alone (the viewer stays until the next Esc).
+TEST_F(SampleInWindows, EscAfterTheReportAndTheViewersPrintDialogStillAsks) {
+    Confirmation after_report, after_viewer;
+    std::string with_viewer, print_caption, after_print, after_viewer_closed;
+    auto current_name = [] {
+        ScreenRecord* s = scr_current();
+        return std::string(s != nullptr && s->name != nullptr ? s->name : "");
+    };
+    winsys::Script steps;
+    steps.type("7").key(VK_TAB).type("Bolts").key(VK_F6).key(VK_ESCAPE);
+    steps.check([&] { after_report = look_at_confirmation(); });
+    steps.key(VK_RETURN);   // No, the default
+    steps.key('S', winsys::kAlt).key('V');
+    steps.check([&] { with_viewer = current_name(); });
+    steps.key(VK_F2);
+    steps.check([&] {
+        char caption[64] = {};
+        if (HWND dialog = winsys::find(nullptr, "#32770", 0)) GetWindowTextA(dialog, caption, sizeof caption);
+        print_caption = caption;
+    });
+    steps.key(VK_ESCAPE);
+    steps.check([&] { after_print = current_name(); });
+    steps.key(VK_ESCAPE);
+    steps.check([&] { after_viewer_closed = current_name(); });
+    steps.key(VK_ESCAPE);
+    steps.check([&] { after_viewer = look_at_confirmation(); });
+    steps.key(VK_RETURN);
+    steps.key(VK_F4, winsys::kAlt).key(VK_RETURN);
+    EXPECT_EQ(run(steps), 0);
+
+    EXPECT_TRUE(after_report.shown);
+    EXPECT_EQ(after_report.text, "Leave without saving the typed values?");
+    EXPECT_EQ(with_viewer, "dodiva");
+    EXPECT_EQ(print_caption, "Print");
+    EXPECT_EQ(after_print, "dodiva");
+    EXPECT_EQ(after_viewer_closed, "stock");
+    EXPECT_TRUE(after_viewer.shown);
+    EXPECT_EQ(after_viewer.text, "Leave without saving the typed values?");
+}
+
+// ---- One user's keys in the terminal and in windows -----------------------------------------
+
+// What a run of the sample left behind: the stock table's rows, the report
+// file and the status line's message at the end.
+struct RunResult {
+    std::string rows;
+    std::string report;
+    std::string status;
+};
+
+std::string stock_rows(const std::string& folder) {
+    const std::string command = "cd '" + folder + "' && LC_ALL=C SMBASE='" + env_dir("OST_BASE_DIR") + "' '" +
+                                env_dir("OST_BINARY_DIR") + "/tools/vdbsql' stockdb rows.sql > rows.txt 2>&1";
+    std::FILE* out = std::fopen((folder + "/rows.sql").c_str(), "w");
+    if (out == nullptr) return "(no query)";
+    std::fputs("SELECT item, descr, qty FROM stock ORDER BY item\n", out);
+    std::fclose(out);
+    if (std::system(command.c_str()) != 0) return "(vdbsql failed)";
+    const std::vector<uint8_t> bytes = ost_test::read_file(folder + "/rows.txt");
+    return std::string(bytes.begin(), bytes.end());
+}
+
+std::string file_text(const std::string& path) {
+    const std::vector<uint8_t> bytes = ost_test::read_file(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// One step of the user: the bytes an xterm sends for it, and the same key in
+// windows.
+struct UserKey {
+    std::string terminal;
+    int vk;             // 0: text
+    std::string text;   // typed text; "shift" with a key: Shift held
+};
+
+// Keys that work alike in both today: typing into empty fields, Tab and
+// Shift+Tab, F2 (save), F3 (find), F6 (the report into its file). (Where the
+// cursor lands in a field that holds text, and Home, End and F5, differ in
+// windows still.)
+const std::vector<UserKey> kUserKeys = {
+    {"7", 0, "7"},         {"\t", VK_TAB, ""},    {"Bolts", 0, "Bolts"},     {"\t", VK_TAB, ""},
+    {"120", 0, "120"},     {"\x1bOQ", VK_F2, ""}, {"\x1b[Z", VK_TAB, "shift"}, {"\x1b[Z", VK_TAB, "shift"},
+    {"\x1bOR", VK_F3, ""}, {"\x1b[17~", VK_F6, ""},
+};
+
+RunResult run_in_the_terminal(const std::string& folder) {
+    RunResult r;
+    const std::string examples = env_dir("OST_BINARY_DIR") + "/examples";
+    ost_test::PtyProgram p({env_dir("OST_BINARY_DIR") + "/app/ostrun32", "stock", "-ini", examples + "/sample.ini"},
+                           sample_environment(examples, {}), folder);
+    ost_test::VtScreen screen(25, 80);
+    size_t fed = 0;
+    auto settle = [&] {
+        for (int quiet = 0; quiet < 3;) {
+            const size_t before = p.output().size();
+            p.read_some(100);
+            quiet = p.output().size() == before ? quiet + 1 : 0;
+        }
+        screen.feed(std::string_view(p.output()).substr(fed));
+        fed = p.output().size();
+    };
+    if (!p.wait_for("An item number from 1 to 9999")) return r;
+    for (const UserKey& k : kUserKeys) {
+        p.type(k.terminal);
+        settle();
+    }
+    // The status field: the line below "Esc leave" as the screen shows it.
+    int line = 0;
+    while (line < 24 && screen.row(line).find("Esc leave") == std::string::npos) ++line;
+    std::string status = screen.row(line + 1);
+    status.erase(0, status.find_first_not_of(' '));
+    status.erase(status.find_last_not_of(' ') + 1);
+    r.status = status;
+    p.type("\x18");   // Ctrl-X, then Enter: the application ends
+    p.wait_for("Exit the application?");
+    p.type("\r");
+    p.wait_exit();
+    r.rows = stock_rows(folder);
+    r.report = file_text(folder + "/stockrep.txt");
+    return r;
+}
+
+// The same keys typed in the terminal and in windows (headless) leave the same
+// rows in the database, the same report file and the same final message.
+TEST_F(SampleInWindows, OneUsersKeysDoTheSameInTheTerminalAndInWindows) {
+    winsys::Script steps;
+    for (const UserKey& k : kUserKeys) {
+        if (k.vk == 0) steps.type(k.text);
+        else steps.key(k.vk, k.text == "shift" ? winsys::kShift : 0);
+    }
+    RunResult in_windows;
+    steps.check([&] { in_windows.status = field_value("status"); });
+    steps.key(VK_F4, winsys::kAlt).key(VK_RETURN);
+    EXPECT_EQ(run(steps), 0);
+    in_windows.rows = stock_rows(work_.path());
+    in_windows.report = file_text(work_.path() + "/stockrep.txt");
+
+    ost_test::TempDir terminal_work;
+    const RunResult in_terminal = run_in_the_terminal(terminal_work.path());
+    EXPECT_EQ(in_terminal.status, "The report is in stockrep.txt.");
+    EXPECT_EQ(in_windows.status, in_terminal.status);
+    EXPECT_EQ(in_terminal.rows, "7\tBolts\t120\n");
+    EXPECT_EQ(in_windows.rows, in_terminal.rows);
+    EXPECT_NE(in_terminal.report.find("Bolts"), std::string::npos) << in_terminal.report;
+    EXPECT_EQ(in_windows.report, in_terminal.report);
+}
+
+// A headless run whose input ends before the program does (no script and no
+// terminal, or a script that ends with the start screen still open) is closed
+// as a user closes it: the sample's close asks "Exit the application?", which
+// nobody answers, so the message loop is ended. The run says so and exits
+// with status 3, never with an abort.
+TEST(SampleInWindowsProcess, ARunWhoseInputEndsIsClosedWithAMessageAndStatusThree) {
+    const std::string examples = env_dir("OST_BINARY_DIR") + "/examples";
+    if (!std::filesystem::exists(examples + "/sample.lib")) GTEST_SKIP() << "the sample application is not built";
+    const struct {
+        const char* what;
+        const char* script;   // null: no script
+    } cases[] = {
+        {"no script and no terminal", nullptr},
+        {"a script that ends", "type \"7\"\nkey Tab\ntype \"Bolts\"\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ost_test::TempDir work;
+        std::vector<std::string> settings = {"WINSYS_SHOTS=" + work.path(), "WINSYS_DISPLAY=none"};
+        if (c.script != nullptr) settings.push_back("WINSYS_SCRIPT=" + work.write("script.txt", c.script));
+        ost_test::PtyProgram p({env_dir("OST_BINARY_DIR") + "/app/ostrun32", "-gui", "stock", "-ini", examples + "/sample.ini"},
+                               sample_environment(examples, settings), work.path(), ost_test::PtyProgram::Input::kDevNull);
+        EXPECT_EQ(p.wait_exit(), 3) << p.output() << p.errors();
+        EXPECT_NE(p.errors().find("waits for input with no script step left"), std::string::npos) << p.errors();
+        EXPECT_NE(p.errors().find("exit status 3"), std::string::npos) << p.errors();
+        EXPECT_EQ(p.errors().find("does not end"), std::string::npos) << p.errors();
+    }
 }
 
 // ---- On a real display -----------------------------------------------------------------------

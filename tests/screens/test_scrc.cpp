@@ -18,6 +18,7 @@
 #include "screens/fieldindex.h"
 #include "screens/fieldquery.h"
 #include "screens/scrfile.h"
+#include "interaction/grid.h"
 #include "interaction/scrollarray.h"
 #include "interaction/selgroup.h"
 #include "screens/screenrec.h"
@@ -233,6 +234,62 @@ TEST(ScreenCompiler, TableViewsLinksAndTmPropertiesAreWrittenAsTheBuilderWritesT
     b.table_view("cust", {1}).tm(155, "customers").tm(110, "cust_id").tm(110, "region");
     b.table_view("ord", {2, 7});
     EXPECT_EQ(ost_test::read_file(run.output), b.bytes());
+}
+
+// A grid whose members are arrays is written as the runtime's builder writes
+// the same grid: the box with its grid item, the member columns after its flag
+// word, and the columns' elements one a grid row. It reads back as a grid of
+// those columns with the rows and settings described.
+TEST(ScreenCompiler, GridsOfArraysAreWrittenAsTheBuilderWritesThem) {
+    TempDir dir;
+    const ToolRun run = run_scrc(dir,
+                                 "screen 20 60\n"
+                                 "field cust 1 10 8\n"
+                                 "field order_id 4 2 6\n"
+                                 "  occurrences 8\n"
+                                 "field item 4 12 6\n"
+                                 "  occurrences 8\n"
+                                 "field qty 4 22 6\n"
+                                 "  occurrences 8\n"
+                                 "grid lines 3 1 13 40\n"
+                                 "  columns order_id item qty\n"
+                                 "  maximum 100\n"
+                                 "  column_titles texts\n"
+                                 "  column_separators\n");
+    ASSERT_EQ(run.status, 0) << run.errors;
+    ScreenBuilder b("", 20, 60);
+    b.field("cust", 1, 10, 8).attribute(WHITE);
+    b.field("order_id", 4, 2, 6).array(8).widget(2).attribute(WHITE);
+    b.field("item", 4, 12, 6).array(8).widget(2).attribute(WHITE);
+    b.field("qty", 4, 22, 6).array(8).widget(2).attribute(WHITE);
+    ScreenBuilder::GridSettings settings;
+    settings.rows = 8;
+    settings.width = 38;
+    settings.maximum = 100;
+    settings.column_titles = 3;
+    settings.column_separators = 1;
+    b.grid(3, 1, 13, 40, WHITE).attr(1, "lines").grid_settings(settings).grid_columns({2, 10, 18});
+    EXPECT_EQ(ost_test::read_file(run.output), b.bytes());
+
+    gw_hooks_install();
+    ScreenPtr screen = load(run.output);
+    ASSERT_NE(screen, nullptr);
+    GridRecord* grid = nullptr;
+    for (BoxObject* box = screen->boxes; box != nullptr && grid == nullptr; box = box->next) grid = gw_record(box);
+    ASSERT_NE(grid, nullptr);
+    ASSERT_EQ(gw_column_count(grid), 3);
+    const char* names[] = {"order_id", "item", "qty"};
+    for (int n = 1; n <= 3; ++n) {
+        SCOPED_TRACE(n);
+        FieldRecord* column = gw_column_field(grid, n);
+        ASSERT_NE(column, nullptr);
+        EXPECT_EQ(column, scr_field_by_name(names[n - 1], screen.get()));
+        EXPECT_EQ(column->element_count, 8);
+    }
+    EXPECT_EQ(gw_grid_rows(grid), 8);
+    EXPECT_EQ(grid->maximum, 100);
+    EXPECT_EQ(gw_column_titles(grid), 3);
+    EXPECT_EQ(grid->column_separators, 1);
 }
 
 // Selection groups read back with their names, selection modes and members;
@@ -597,6 +654,44 @@ TEST(ScreenCompiler, EveryBadLineIsReported) {
     EXPECT_NE(run.errors.find("source.txt:2:"), std::string::npos) << run.errors;
     EXPECT_NE(run.errors.find("source.txt:3:"), std::string::npos) << run.errors;
     EXPECT_NE(run.errors.find("source.txt:4:"), std::string::npos) << run.errors;
+}
+
+// Each mistake in describing a grid is reported on its line, in one run.
+TEST(ScreenCompiler, EveryGridMistakeIsReported) {
+    TempDir dir;
+    const ToolRun run = run_scrc(dir,
+                                 "screen 40 60\n"
+                                 "field a 2 2 5\n"              // 2
+                                 "  occurrences 4\n"
+                                 "field b 2 9 5\n"              // 4
+                                 "  occurrences 3\n"
+                                 "field across 2 20 5\n"        // 6
+                                 "  occurrences 4 0 6\n"
+                                 "field tall 10 2 5\n"          // 8
+                                 "  occurrences 6\n"
+                                 "field button 20 2 5\n"        // 10
+                                 "  widget push_button\n"
+                                 "grid g 1 1 7 30\n"            // 12
+                                 "  columns a b nothing\n"
+                                 "grid h 9 1 12 30\n"           // 14
+                                 "  columns tall a\n"
+                                 "grid i 20 1 25 50\n"          // 16
+                                 "  columns across button\n"
+                                 "  column_titles some\n"
+                                 "grid j 30 1 35 50\n");        // 19
+    EXPECT_EQ(run.status, 1);
+    EXPECT_FALSE(std::filesystem::exists(run.output));
+    for (const char* message : {
+             "source.txt:13: \"nothing\" is not a field described above",
+             "source.txt:15: field \"a\" is a column of a grid already",
+             "source.txt:12: grid column \"b\" has 3 elements, \"a\" 4",
+             "source.txt:14: the grid's 6 rows do not fit into its box",
+             "source.txt:16: grid column \"across\" is no array of one element a line",
+             "source.txt:16: grid column \"button\" is a widget a grid does not take",
+             "source.txt:18: column titles are none, numbers, letters or texts, not \"some\"",
+             "source.txt:19: the grid names no columns",
+         })
+        EXPECT_NE(run.errors.find(message), std::string::npos) << message << "\n" << run.errors;
 }
 
 }  // namespace

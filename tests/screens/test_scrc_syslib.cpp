@@ -260,12 +260,13 @@ TEST(SampleApplication, ItsZelModuleCompiles) {
     }
     zel_procedures_free(procedures);
     EXPECT_EQ(names, (std::vector<std::string>{"stock_connect", "sample_tables_check", "orders_tables_make",
-                                               "stock_datasource_connect", "stock_table_probe",
-                                               "orders_tables_probe", "sample_quiet(statement, engine, context)",
+                                               "stock_connection_probe", "stock_datasource_connect",
+                                               "stock_table_probe", "orders_tables_probe",
+                                               "sample_quiet(statement, engine, context)",
                                                "orders_open", "orders_leave", "stock_keep", "stock_leave",
-                                               "stock_open", "stock_clear", "stock_save", "stock_find", "stock_list",
-                                               "list_close", "list_down", "stock_view_report", "stock_print_report",
-                                               "stock_report"}));
+                                               "stock_open(screen, mode)", "stock_clear", "stock_save", "stock_store",
+                                               "stock_find", "stock_list", "list_close", "list_down",
+                                               "stock_view_report", "stock_print_report", "stock_report"}));
 }
 
 }  // namespace

@@ -314,6 +314,45 @@ TEST(VdbsqlFaults, EveryTransactionReportedCommittedIsThereAfterADeviceFault) {
     EXPECT_TRUE(warned) << "no COMMIT warned that the disk did not confirm it";
 }
 
+// The database keeps code page 1252, as the runtime does. In a UTF-8 locale
+// the statements read are converted from UTF-8 and the rows printed to it; a
+// character the code page lacks becomes "?". In the C locale the bytes go
+// through as they are.
+TEST(Vdbsql, ConvertsBetweenTheCodePageAndUtf8InAUtf8Locale) {
+    ASSERT_TRUE(std::filesystem::exists(tool_path())) << "build the vdbsql tool first: " << tool_path();
+    ost_test::TempDir dir;
+    const std::string db = dir.file("t.db");
+    const std::string tool = "TMP=" + quote(dir.path()) + " SMBASE=" + quote(env("OST_BASE_DIR")) + " " + quote(tool_path()) + " ";
+    int status = 0;
+    std::string out = run("LC_ALL=C " + tool + "@SYSTEM " + quote(dir.write("create.sql", "CREATE DATABASE '" + db + "'\n")) +
+                              " 2>&1",
+                          &status);
+    ASSERT_EQ(status, 0) << out;
+    const std::string utf8 = "\xc3\x84pfel Cr\xc3\xa8me \xe2\x82\xac" "5";   // Äpfel Crème €5
+    const std::string code_page = "\xc4pfel Cr\xe8me \x80" "5";
+    struct Case {
+        const char* what;
+        const char* locale;
+        std::string input;
+        std::string output;
+    } const cases[] = {
+        {"UTF-8 in", "C.UTF-8",
+         "CREATE TABLE a (n int not null, s char(20))\nINSERT INTO a VALUES (1, '" + utf8 + "')\n"
+         "INSERT INTO a VALUES (2, 'Pfeffer \xd0\xb6')\n",
+         "(1 row)\n(1 row)\n"},
+        {"the code page's bytes are stored", "C", "SELECT s FROM a WHERE n = 1\n", code_page + "\n"},
+        {"UTF-8 out", "C.UTF-8", "SELECT n, s FROM a ORDER BY n\n", "1\t" + utf8 + "\n2\tPfeffer ?\n"},
+        {"a code-page condition from UTF-8", "C.UTF-8", "SELECT n FROM a WHERE s = '" + utf8 + "'\n", "1\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string sql = dir.write("in.sql", c.input);
+        out = run(std::string("LC_ALL=") + c.locale + " " + tool + quote(db) + " " + quote(sql) + " 2>&1", &status);
+        EXPECT_EQ(WEXITSTATUS(status), 0) << out;
+        EXPECT_EQ(out, c.output);
+    }
+}
+
 TEST(Vdbsql, WithoutTheMessageFileErrorsKeepTheirCodes) {
     ASSERT_TRUE(std::filesystem::exists(tool_path())) << "build the vdbsql tool first: " << tool_path();
     ost_test::TempDir dir;

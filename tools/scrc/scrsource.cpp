@@ -24,6 +24,7 @@
 #include "foundation/errmsg.h"
 #include "foundation/kvfile.h"
 #include "foundation/kvrecord.h"
+#include "interaction/grid.h"
 #include "interaction/selgroup.h"
 #include "props/attrlist.h"
 #include "props/objhdr.h"
@@ -75,6 +76,7 @@ constexpr size_t kTmTextMax = TM_PROP_TEXT_MAX;
 constexpr int kLinkWidget = WT_TM_LINK;
 
 // Attribute codes written here (the ED_ constants less 768).
+constexpr int kCodeName = 1;               // an object's name
 constexpr int kCodeRangeLow = 2;
 constexpr int kCodeRangeHigh = 3;
 constexpr int kCodeStatusText = 6;
@@ -158,7 +160,12 @@ ScrSourceItem text_item(int code, const std::string& text) {
 }
 
 // What the statements that describe an object apply to.
-enum class Current { kNone, kField, kLabel, kBox, kGroup, kView, kSplitter };
+enum class Current { kNone, kField, kLabel, kBox, kGroup, kView, kSplitter, kGrid };
+
+constexpr Word kGridColumnTitles[] = {{"none", 0}, {"numbers", 1}, {"letters", 2}, {"texts", 3}};
+constexpr Word kGridRowTitles[] = {{"none", 0}, {"numbers", 1}, {"first_column", 2}};
+constexpr int kGridUnlimited = 32767;   // a grid's maximum as the screen file keeps "no limit"
+constexpr int kGridTextWidget = 2;      // the single-line text a grid's text column is
 
 class Parser {
 public:
@@ -202,6 +209,10 @@ public:
             link_line(tokens);
         } else if (keyword == "table_view") {
             view_line(tokens);
+        } else if (keyword == "grid") {
+            grid_line(tokens);
+        } else if (current_ == Current::kGrid) {
+            grid_property(keyword, tokens);
         } else if (keyword == "attr") {
             attr_line(tokens);
         } else if (keyword == "tm") {
@@ -248,6 +259,7 @@ public:
         for (const ScrSourceBox& b : source_->boxes) {
             line_ = b.source_line;
             if (on_border(b.top, b.left, b.bottom, b.right)) fail("the box lies on the border");
+            if (b.grid) grid_check(b);
         }
         button_check(source_->default_button, source_->default_button_line);
         button_check(source_->cancel_button, source_->cancel_button_line);
@@ -753,7 +765,8 @@ private:
         switch (current_) {
             case Current::kField: return source_->fields.back().items;
             case Current::kLabel: return source_->labels.back().items;
-            case Current::kBox: return source_->boxes.back().items;
+            case Current::kBox:
+            case Current::kGrid: return source_->boxes.back().items;
             case Current::kGroup: return source_->groups.back().items;
             case Current::kView: return source_->views.back().items;
             case Current::kSplitter:
@@ -829,6 +842,108 @@ private:
         std::vector<Token> field{{"field", false}, tokens[1], tokens[2], tokens[3], {"1", false}};
         field_line(field);
         if (current_ == Current::kField) source_->fields.back().widget = kLinkWidget;
+    }
+
+    // A grid box; its member columns and settings follow.
+    void grid_line(const std::vector<Token>& tokens) {
+        current_ = Current::kNone;
+        if (!arity(tokens, 5, 6, "grid NAME TOP LEFT BOTTOM RIGHT [ATTRIBUTE]")) return;
+        std::string grid_name;
+        if (!(tokens[1].text == "-" && !tokens[1].quoted)) {
+            if (!name(tokens[1], "grid name")) return;
+            grid_name = tokens[1].text;
+            if (field_names_.count(grid_name) != 0 || !grid_names_.insert(grid_name).second) {
+                fail("the name \"" + grid_name + "\" is taken");
+                return;
+            }
+        }
+        std::vector<Token> box(tokens.begin() + 1, tokens.end());
+        box[0] = {"box", false};
+        box_line(box);
+        if (current_ != Current::kBox) return;
+        ScrSourceBox& b = source_->boxes.back();
+        b.grid = true;
+        if (b.bottom - b.top < 2 || b.right - b.left < 2) {
+            fail("a grid's box has a line and a column inside its frame at least");
+            source_->boxes.pop_back();
+            current_ = Current::kNone;
+            return;
+        }
+        if (!grid_name.empty()) b.items.push_back(text_item(kCodeName, grid_name));
+        current_ = Current::kGrid;
+    }
+
+    void grid_property(const std::string& keyword, const std::vector<Token>& tokens) {
+        ScrSourceGrid& g = source_->boxes.back().grid_settings;
+        int value = 0;
+        if (keyword == "columns") {
+            if (!arity(tokens, 1, static_cast<size_t>(-1), "columns FIELD...")) return;
+            for (size_t i = 1; i < tokens.size(); ++i) {
+                const std::string& member = tokens[i].text;
+                if (tokens[i].quoted || field_names_.count(member) == 0) {
+                    fail("\"" + member + "\" is not a field described above");
+                    return;
+                }
+                if (!grid_columns_.insert(member).second) {
+                    fail("field \"" + member + "\" is a column of a grid already");
+                    return;
+                }
+                g.columns.push_back(member);
+            }
+        } else if (keyword == "maximum") {
+            if (!arity(tokens, 1, 1, "maximum N|unlimited")) return;
+            if (!tokens[1].quoted && tokens[1].text == "unlimited") {
+                g.maximum = kGridUnlimited;
+            } else if (number(tokens[1], 1, kMaximumMax, "maximum", &value)) {
+                g.maximum = value;
+            }
+        } else if (keyword == "column_titles") {
+            if (!arity(tokens, 1, 1, "column_titles none|numbers|letters|texts")) return;
+            if (tokens[1].quoted || !look_up(kGridColumnTitles, tokens[1].text, &value))
+                fail("column titles are none, numbers, letters or texts, not \"" + tokens[1].text + "\"");
+            else
+                g.column_titles = value;
+        } else if (keyword == "row_titles") {
+            if (!arity(tokens, 1, 1, "row_titles none|numbers|first_column")) return;
+            if (tokens[1].quoted || !look_up(kGridRowTitles, tokens[1].text, &value))
+                fail("row titles are none, numbers or first_column, not \"" + tokens[1].text + "\"");
+            else
+                g.row_titles = value;
+        } else if (keyword == "row_separators") {
+            if (arity(tokens, 0, 0, "row_separators")) g.row_separators = true;
+        } else if (keyword == "column_separators") {
+            if (arity(tokens, 0, 0, "column_separators")) g.column_separators = true;
+        } else {
+            fail("\"" + keyword + "\" is not a statement here");
+        }
+    }
+
+    // A grid's columns are arrays of one element a row, as many rows as the
+    // first column has, that the grid takes as columns.
+    void grid_check(const ScrSourceBox& b) {
+        const ScrSourceGrid& g = b.grid_settings;
+        if (g.columns.empty()) {
+            fail("the grid names no columns");
+            return;
+        }
+        const ScrSourceField* first = nullptr;
+        for (const std::string& column : g.columns) {
+            const ScrSourceField* f = nullptr;
+            for (const ScrSourceField& candidate : source_->fields)
+                if (candidate.name == column) f = &candidate;
+            if (f == nullptr) continue;
+            if (f->elements > 1 && (f->line_step != 1 || f->column_step != 0)) {
+                fail("grid column \"" + column + "\" is no array of one element a line");
+            } else if (f->widget != WT_TEXT && !gw_kind_can_be_column(f->widget)) {
+                fail("grid column \"" + column + "\" is a widget a grid does not take");
+            } else if (first != nullptr && f->elements != first->elements) {
+                fail("grid column \"" + column + "\" has " + std::to_string(f->elements) + " elements, \"" +
+                     first->name + "\" " + std::to_string(first->elements));
+            } else if (first == nullptr && f->elements > b.bottom - b.top - 1) {
+                fail("the grid's " + std::to_string(f->elements) + " rows do not fit into its box");
+            }
+            if (first == nullptr) first = f;
+        }
     }
 
     void view_line(const std::vector<Token>& tokens) {
@@ -1063,6 +1178,8 @@ private:
     std::set<std::string> view_names_;
     std::set<std::string> splitter_names_;
     std::set<std::string> grouped_fields_;
+    std::set<std::string> grid_names_;
+    std::set<std::string> grid_columns_;
     std::set<std::string> screen_given_;
     // The report objects started last (indices into the source's list, -1
     // none) and the statement list that statements go into.
@@ -1240,10 +1357,14 @@ ost_test::ScreenPtr build_screen(const ScrSource& source, ost_test::ReportBuilde
         const int number = field_numbers(source, {*button})[0];
         b.attr_bytes(code, {static_cast<uint8_t>(number >> 8), static_cast<uint8_t>(number & 0xFF), 0, 1, 0});
     }
+    // A text field that is a grid's column is the grid's single-line text.
+    std::set<std::string> grid_columns;
+    for (const ScrSourceBox& box : source.boxes) grid_columns.insert(box.grid_settings.columns.begin(), box.grid_settings.columns.end());
     for (const ScrSourceField& f : source.fields) {
         b.field(f.name, f.line, f.column, f.length).edit(f.edit).input(f.input).protect(f.protect);
         if (f.elements > 1) b.array(f.elements, f.line_step, f.column_step);
-        b.widget(f.widget).hidden(f.hidden).attribute(f.attribute);
+        const int widget = f.widget == WT_TEXT && grid_columns.count(f.name) != 0 ? kGridTextWidget : f.widget;
+        b.widget(widget).hidden(f.hidden).attribute(f.attribute);
         if (f.scrolls) b.scrolling(f.maximum, f.step, f.circular);
         if (!f.value.empty()) b.value(1, f.value);
         for (const ScrSourceItem& item : f.items) b.attr_bytes(item.code, item.data);
@@ -1256,6 +1377,20 @@ ost_test::ScreenPtr build_screen(const ScrSource& source, ost_test::ReportBuilde
         if (box.chart) {
             // The settings are put in once the box exists (chart_settings_put).
             b.chart(box.top, box.left, box.bottom, box.right, {});
+        } else if (box.grid) {
+            const ScrSourceGrid& g = box.grid_settings;
+            ost_test::ScreenBuilder::GridSettings settings;
+            const std::vector<int> columns = field_numbers(source, g.columns);
+            settings.rows = source.fields.empty() ? 1 : 0;
+            for (const ScrSourceField& f : source.fields)
+                if (!g.columns.empty() && f.name == g.columns[0]) settings.rows = f.elements;
+            settings.width = box.right - box.left - 1;
+            settings.maximum = g.maximum;
+            settings.column_titles = g.column_titles;
+            settings.row_titles = g.row_titles;
+            settings.row_separators = g.row_separators ? 1 : 0;
+            settings.column_separators = g.column_separators ? 1 : 0;
+            b.grid(box.top, box.left, box.bottom, box.right, box.attribute).grid_settings(settings).grid_columns(columns);
         } else {
             b.box(box.top, box.left, box.bottom, box.right, box.attribute);
         }

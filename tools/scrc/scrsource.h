@@ -73,6 +73,23 @@
 //     selection at_most_one     how many of its items may be selected: any
 //                               (the default), exactly_one or at_most_one
 //
+//   grid lines 5 1 15 40      a grid: its name ("-" for none), top, left,
+//                             bottom, right and an optional attribute of its
+//                             frame; its member columns are arrays described
+//                             above it, one element a row (a line step of 1),
+//                             all with as many elements as the grid shows rows
+//                             (a text field becomes the grid's single-line
+//                             text; "attr 92 TEXT" gives a column its title)
+//     columns order_id item qty   the member columns, in order (each field
+//                               belongs to one grid at most)
+//     maximum 100               rows the grid holds at most (default 999;
+//                               "maximum unlimited": no limit)
+//     column_titles texts       none, numbers, letters or texts (each
+//                               column's own title)
+//     row_titles numbers        none, numbers or first_column
+//     row_separators            lines between the rows; column_separators
+//                               between the columns
+//
 //   link l1 20 1              a link between table views: a widget of one
 //                             character that the transaction manager reads
 //                             (the properties below name its parent and child)
@@ -183,6 +200,16 @@ struct ScrSourceLabel {
     int source_line;
 };
 
+// A grid's settings and its member columns by name.
+struct ScrSourceGrid {
+    std::vector<std::string> columns;
+    int maximum = 999;            // 32767 for unlimited
+    int column_titles = 0;        // GRID_TITLES_...
+    int row_titles = 0;           // GRID_ROW_...
+    bool row_separators = false;
+    bool column_separators = false;
+};
+
 struct ScrSourceBox {
     int top, left, bottom, right;
     uint32_t attribute;
@@ -190,6 +217,8 @@ struct ScrSourceBox {
     int source_line;
     bool chart = false;
     ChartData settings;   // a chart box's settings
+    bool grid = false;
+    ScrSourceGrid grid_settings;   // a grid box's settings
 };
 
 // A selection group: its name (empty for none), group flags (GP_...) and

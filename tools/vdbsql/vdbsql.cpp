@@ -25,6 +25,9 @@
 // The texts come from the runtime's message file: SMMSGS when set, else
 // msgfile.bin in SMBASE; without it the codes stand alone (a note on standard
 // error says so once).
+// The database keeps its texts in code page 1252, as the runtime does; in a
+// UTF-8 locale (LC_ALL, LC_CTYPE, LANG) the statements read are converted from
+// UTF-8 and the lines printed to it, as the runtime's terminal does.
 // Statements typed at a terminal have their output flushed as each ends;
 // from a file or a pipe it leaves in full buffers.
 // Exit status: 0 when every statement worked, 1 when one failed (the others
@@ -43,6 +46,7 @@
 
 #include <unistd.h>
 
+#include "platform/codepage.h"
 #include "sm_msgs.h"
 #include "vdb_api.h"
 
@@ -192,6 +196,10 @@ bool messages_load() {
 }
 
 bool g_texts = false;  // the message texts are loaded
+bool g_utf8 = false;   // the locale's character set is UTF-8
+
+// A text of the database or the message file as it is printed.
+std::string shown(const std::string& text) { return g_utf8 ? cp1252_to_utf8(text) : text; }
 
 // "error N: text" (or "warning N: text") for an engine code.
 std::string code_line(const char* kind, int code) {
@@ -199,7 +207,7 @@ std::string code_line(const char* kind, int code) {
     if (!g_texts) return line;
     char text[256];
     vdb_error_text(code, text, sizeof text);
-    if (text[0] != '\0') line += std::string(": ") + text;
+    if (text[0] != '\0') line += ": " + shown(text);
     return line;
 }
 
@@ -213,7 +221,7 @@ public:
     void line(const std::string& raw) {
         std::string text = trim(raw);
         if (text.empty() || text.compare(0, 2, "--") == 0) return;
-        if (echo_) std::printf("> %s\n", text.c_str());
+        if (echo_) std::printf("> %s\n", shown(text).c_str());
         while (!text.empty() && text.back() == ';') text = trim(text.substr(0, text.size() - 1));
         if (text.empty()) return;
         std::vector<std::string> w = leading_words(text, 3);
@@ -311,10 +319,12 @@ private:
             }
             lines += '\n';
             if (lines.size() >= 65536) {
+                lines = shown(lines);
                 std::fwrite(lines.data(), 1, lines.size(), stdout);
                 lines.clear();
             }
         }
+        lines = shown(lines);
         std::fwrite(lines.data(), 1, lines.size(), stdout);
         vdb_host_array_free(array);
         return rc == 6 ? 0 : rc;
@@ -378,6 +388,7 @@ int main(int argc, char** argv) {
     std::istream& in = args.size() == 2 ? static_cast<std::istream&>(file) : std::cin;
 
     g_texts = messages_load();
+    g_utf8 = locale_is_utf8();
     VdbDatabase* db = nullptr;
     int rc = vdb_connect(&db, args[0].c_str());
     if (rc != 0) {
@@ -388,7 +399,7 @@ int main(int argc, char** argv) {
 
     Session session(db, echo, args.size() == 1 && isatty(STDIN_FILENO) == 1);
     std::string line;
-    while (std::getline(in, line)) session.line(line);
+    while (std::getline(in, line)) session.line(g_utf8 ? utf8_to_cp1252(line) : line);
     session.end();
 
     // Closing commits the open transaction: its failure, or the warning of

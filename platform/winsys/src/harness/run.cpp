@@ -4,8 +4,10 @@
 // At idle the next step runs: the clock first jumps to its time, and a timer
 // due no later fires first, at its own time. With no step left the clock
 // stays; a wait then is a failure, reported once, after which the harness
-// closes the application's main windows and, if the program still waits,
-// ends its message loop with WM_QUIT.
+// closes the application's main windows as a user closes them and, if the
+// program still waits (a question nobody can answer), ends its message loop
+// with WM_QUIT and the exit status kInputEndedStatus. A program that does
+// not end even then is ended with that status.
 //
 // Outside tests (no winsys::reset), the steps come from the file that
 // WINSYS_SCRIPT names; without it, when standard input is a terminal, the
@@ -29,6 +31,7 @@ namespace {
 
 constexpr long kDispatchLimit = 10000000;  // messages in one run before it is taken for an endless loop
 constexpr int kEndLimit = 1000;            // idle waits after the quit before the process is ended
+constexpr int kInputEndedStatus = 3;       // the exit status of a run whose input ended before the program did
 constexpr int kPollLimitMs = 100;
 
 bool outside_terminal = false;
@@ -159,11 +162,15 @@ void idle_with_nothing() {
         }
         if (closing) return;
     }
+    if (w.idle_failures == 2)
+        report_failure("the program still waits after its windows were closed: its message loop is ended (exit status " +
+                       std::to_string(kInputEndedStatus) + ")");
     if (w.idle_failures > kEndLimit) {
         report_failure("the program does not end after WM_QUIT");
-        std::abort();
+        std::fflush(nullptr);
+        std::_Exit(kInputEndedStatus);
     }
-    PostQuitMessage(0);
+    PostQuitMessage(kInputEndedStatus);
 }
 
 // Reads what WINSYS_SCRIPT names, or turns to the terminal's lines, once;
