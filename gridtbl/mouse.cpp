@@ -289,6 +289,9 @@ void start_tracking(GridState* g, int x, int y, WPARAM keys) {
         g->last_x = x;
         g->last_y = y;
         g->tracking = 6;
+        // The column-move cursor is the cross only while a move is tracked:
+        // it is loaded again now that one is.
+        set_cursor_kind(g, g->cursor_kind);
         draw_box(g);
         break;
     }

@@ -359,12 +359,23 @@ namespace {
 int eval_into(const char** cursor, CalcValue* value, uint32_t type) {
     *value = CalcValue{};
     value->type = type;
-    int saved = sm_set_inzel(1);
     int error_position = 0;
     int result = calc_eval_value(value, 0, 0, cursor, 0, &error_position);
-    sm_set_inzel(saved);
     return result == 1 ? 0 : result;
 }
+
+// Runs inside Zel for its lifetime: the calculator and the item layer reach
+// the calling procedure's variables only then.
+class InsideZel {
+public:
+    InsideZel() : saved_(sm_set_inzel(1)) {}
+    ~InsideZel() { sm_set_inzel(saved_); }
+    InsideZel(const InsideZel&) = delete;
+    InsideZel& operator=(const InsideZel&) = delete;
+
+private:
+    int saved_;
+};
 
 }  // namespace
 
@@ -377,9 +388,12 @@ int com_arg_parse(const char** cursor, ComArg* out) {
     }
     auto* value = new (std::nothrow) CalcValue{};
     if (!value) return kMsgMalloc;
+    const InsideZel inside;
     const char* start = p;
     // An item reference first (a field, an array or a variable), so that the
     // call can give the item a value back; any other expression is read again.
+    // The reference is built while inside Zel, so that a variable of the
+    // calling procedure or its module is reached.
     const char* q = p;
     int result = eval_into(&q, value, CALC_REFERENCE | CALC_OBJECT_REF);
     if (result == 0 && calc_type(value) == CALC_REFERENCE && value->v.ref) {
@@ -395,8 +409,7 @@ int com_arg_parse(const char** cursor, ComArg* out) {
             *cursor = q;
             return 0;
         }
-        // A name that is no field or array (a Zel variable, which the item
-        // layer does not reach) is passed by its value.
+        // A name that is no item is passed by its value.
         out->single = false;
     }
     calc_value_free(value);

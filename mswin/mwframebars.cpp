@@ -292,6 +292,8 @@ void SMPiMwToolBar::OnSysColorChange() {
 void SMPiMwToolBar::OnNcCalcSize(BOOL, NCCALCSIZE_PARAMS* params) {
     if (params != nullptr) {
         RECT& r = params->rgrc[0];
+        // The older menu style draws its buttons 6 pixels further left.
+        if (!flat()) OffsetRect(&r, -6, 0);
         if (floating_allowed && !IsFloating()) {
             if ((m_dwStyle & (CBRS_ALIGN_TOP | CBRS_ALIGN_BOTTOM)) != 0) OffsetRect(&r, kGripperAcross, 0);
             else OffsetRect(&r, 0, kGripperDown);
@@ -634,7 +636,11 @@ void mw_toolbar_images_build(SMPiMwToolBar* t) {
         button.cy += system_font_ascent();
         button.cx = std::max(button.cx, t->GetButtonSize().cx);
     }
+    // Toolbars of the older menu style have raised buttons one pixel lower
+    // and 6 pixels of room around them in the bar.
+    if (!flat) button.cy -= 1;
     t->SetSizes(button, image);
+    if (!flat) t->SetHeight(button.cy + 6);
     t->SetBitmap(t->strips[0]);
     HIMAGELIST normal = t->GetImageList();
     image_list_fill(&normal, t->strips[0], image);

@@ -18,6 +18,7 @@
 #include "interaction/editmask.h"
 #include "interaction/fieldexit.h"
 #include "interaction/fieldnav.h"
+#include "interaction/keycodes.h"
 #include "interaction/mouse.h"
 #include "interaction/optmenu.h"
 #include "interaction/scale.h"
@@ -688,9 +689,10 @@ int xi_field_sizes_to_contents(FieldRecord* field) {
     return field != nullptr && scr_obj_size_to_contents(OBJ_KIND_WIDGET, field) ? 1 : 0;
 }
 
-// The screen manager's field record keeps no word of the driver's list
-// selection; nothing in the runtime reads one, so nothing is stored.
-void xi_field_set_list_word(ElementRecord*, intptr_t) {}
+void xi_field_set_list_word(ElementRecord* element, intptr_t value) {
+    if (element == nullptr || element->field == nullptr || value == 0) return;
+    element->field->list_word = static_cast<int32_t>(value);
+}
 
 int xi_field_optlist_rebuild(int field_number) {
     ScreenRecord* screen = scr_current();
@@ -765,8 +767,11 @@ int xi_goto_field(int window_id, int field_number, int occurrence, int offset) {
 
 int xi_screen_can_enter_field(ScreenRecord* screen, int field_number, int flag) {
     if (sm_fake_wselect(screen) != 0) return 0;
-    // No movement options of a key apply to a click: only the menu bit.
-    const int answer = nav_can_enter(field_number - 1, 0, flag != 0 ? NAV_MENU : 0);
+    // The movement options focus moves with (the TAB key's routing byte
+    // without its process and return bits), plus the menu bit.
+    const int route = key_route_get(TAB);
+    const int options = route < 0 ? 0 : route & VF_ROUTE;
+    const int answer = nav_can_enter(field_number - 1, 0, options | (flag != 0 ? NAV_MENU : 0));
     sm_fake_wselect(nullptr);
     return answer > 0 ? 1 : 0;
 }

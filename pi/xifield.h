@@ -165,6 +165,8 @@ int xi_field_array_scrollbar(const FieldRecord* field);
 int xi_field_shift_scrollbar(const FieldRecord* field);
 int xi_field_items_are_occurrences(const FieldRecord* field);
 int xi_field_sizes_to_contents(FieldRecord* field);
+// Keeps the driver's word of an accepted list selection in the element's
+// field; a null element or a zero word changes nothing.
 void xi_field_set_list_word(ElementRecord* element, intptr_t value);
 // Reads the option list of a field number of the current screen again from
 // the screen it is read from when the field's screen opens: 0; -1 without an
@@ -189,7 +191,8 @@ int xi_optlist_rows(const OptionListIter* iter);
 
 // After a click in a field of the current window: 1 when the cursor moved.
 int xi_goto_field(int window_id, int field_number, int occurrence, int offset);
-// 1 when the cursor may enter the field of that screen.
+// 1 when the cursor may enter the field of that screen, moving with the TAB
+// key's movement options (and in menu mode when flag is non-zero).
 int xi_screen_can_enter_field(ScreenRecord* screen, int field_number, int flag);
 
 // ---- Labels -----------------------------------------------------------------------------

@@ -263,6 +263,7 @@ struct FieldRecord {
     char* null_text_source;
     int32_t null_text_length;
     int32_t selection_anchor;      // a list's occurrence where its last selection drag began; 0 none
+    int32_t list_word;             // the driver's word of the list's last accepted selection; 0 none
 };
 
 // One element of a widget (one field number).

@@ -523,6 +523,27 @@ TEST_F(ComClient, FromAZelProcedure) {
     EXPECT_EQ(com_ids(), 0);
 }
 
+// Zel variables given to a by-reference parameter, a procedure's own and one
+// of its module, get the values the server writes back.
+TEST_F(ComClient, ZelVariablesPassedByReference) {
+    publish(
+        "vars in_module\n"
+        "string proc by_reference\n"
+        "  vars own, id\n"
+        "  own = 21\n"
+        "  in_module = 5\n"
+        "  id = sm_com_obj_create(\"OstTest.Calc\")\n"
+        "  call sm_com_call(id, \"Twice\", own)\n"
+        "  call sm_com_call(id, \"Twice\", in_module)\n"
+        "  call sm_com_delete_id(id)\n"
+        "  return own ## \"|\" ## in_module\n");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(szel("by_reference"), "42|10");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_STREQ(comserver_record(), "4003:5");
+    EXPECT_EQ(com_ids(), 0);
+}
+
 int server_kind_two(int operation, PropRequest*) { return operation == 24 ? 2 : 0; }
 
 TEST_F(ComClient, ServerSideFunctionsFollowInServer) {

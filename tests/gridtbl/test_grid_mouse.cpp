@@ -155,6 +155,7 @@ TEST_F(GridMouse, ColumnMoves) {
         int moving = -1;
         bool painted = true;
         bool box_in_parent = false, box_in_grid = false;
+        std::string cursor;
         ASSERT_TRUE(winsys::run_script(Script()
                                            .move_mouse(Where(g, POINT{160, 10}))
                                            .press(Where(g, POINT{160, 10}))
@@ -165,6 +166,7 @@ TEST_F(GridMouse, ColumnMoves) {
                                                for (const winsys::PaintCall& p : winsys::paint_log(g))
                                                    if (p.what == "line") box_in_grid = true;
                                                moving = GRIDTBLIsMoveResizing(g);
+                                               cursor = winsys::cursor_name();
                                                winsys::mark();
                                                InvalidateRect(g, nullptr, FALSE);
                                                UpdateWindow(g);
@@ -177,6 +179,7 @@ TEST_F(GridMouse, ColumnMoves) {
                                            .release(Where(g, c.release))));
         h.pump();
         EXPECT_EQ(moving, 1);
+        EXPECT_EQ(cursor, "cross") << "the cursor while a column is moved";
         EXPECT_FALSE(painted);
         EXPECT_EQ(box_in_parent, c.host_moves != 0);
         EXPECT_EQ(box_in_grid, c.host_moves == 0);

@@ -88,13 +88,14 @@ TEST_F(DriverToolbars, EachItemIsAButtonWithItsPictureAndASeparatorTakesNoSlot) 
     t->GetButtonInfo(2, &command, &style, &image);
     EXPECT_EQ(command, static_cast<UINT>(command_of("bar", "quit")));
     EXPECT_EQ(image, 1) << "the separator takes no slot";
-    // Two slots of 16 x 15, and buttons 7 larger.
+    // Two slots of 16 x 15, and buttons 7 wider and 6 higher (raised
+    // buttons are one pixel lower).
     BITMAP strip{};
     ASSERT_NE(GetObjectA(t->strips[0], sizeof strip, &strip), 0);
     EXPECT_EQ(strip.bmWidth, 32);
     EXPECT_EQ(strip.bmHeight, 15);
     EXPECT_EQ(t->GetButtonSize().cx, 23);
-    EXPECT_EQ(t->GetButtonSize().cy, 22);
+    EXPECT_EQ(t->GetButtonSize().cy, 21);
     EXPECT_EQ(ImageList_GetImageCount(t->GetImageList()), 2);
 
     // A click on the button runs the item's control string.
@@ -109,6 +110,63 @@ TEST_F(DriverToolbars, EachItemIsAButtonWithItsPictureAndASeparatorTakesNoSlot) 
     sync();
     EXPECT_EQ(toolbar(), nullptr);
     EXPECT_EQ(winsys::gdi_object_count(), gdi_before);
+}
+
+// A flat toolbar is as high as its buttons; one of the older menu style has
+// 6 pixels more room, the odd pixel above, and its buttons start 6 pixels
+// further left in the window.
+TEST_F(DriverToolbars, OlderStyleBarsAreHigherAndShiftTheirButtons) {
+    struct Case {
+        const char* name;
+        bool old_style;
+        SIZE button;
+        int bar_height;   // of the bar docked on top, its borders included; 0: its buttons and borders
+        int button_top;   // the first button's top in the client area
+        int client_left;  // the client area's left edge in the window
+    };
+    const Case cases[] = {
+        // 3 x 2 picture + 7; the client area leaves room for the gripper (4)
+        // and the left border (2).
+        {"flat", false, {10, 9}, 0, 0, 6},
+        // 16 x 15 + 7, one pixel lower; 6 more in the bar; moved 6 left.
+        {"older style", true, {23, 21}, 21 + 6, 2, -6},
+    };
+    picture("find.bmp");
+    start();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(sm_prop_set_int(PR_APPLICATION, kDisableNewMenuStyle, c.old_style ? 1 : 0), 0);
+        menu("bar");
+        tool("find", MI_ACTION_BTTN, "Find", "find.bmp");
+        tool("quit", MI_ACTION_BTTN, "Quit", "find.bmp");
+        install("bar");
+        refresh();
+        SMPiMwToolBar* t = toolbar();
+        ASSERT_NE(t, nullptr);
+        ASSERT_NE(t->m_hWnd, nullptr);
+        EXPECT_EQ(t->flat(), !c.old_style);
+        EXPECT_EQ(t->GetButtonSize().cx, c.button.cx);
+        EXPECT_EQ(t->GetButtonSize().cy, c.button.cy);
+        const DWORD bar = t->GetBarStyle();
+        const int borders = ((bar & CBRS_BORDER_TOP) != 0 ? 2 : 0) + ((bar & CBRS_BORDER_BOTTOM) != 0 ? 2 : 0);
+        EXPECT_EQ(t->CalcFixedLayout(FALSE, TRUE).cy, c.bar_height != 0 ? c.bar_height : c.button.cy + borders);
+        RECT first{}, second{};
+        t->GetItemRect(0, &first);
+        t->GetItemRect(1, &second);
+        EXPECT_EQ(first.top, c.button_top);
+        EXPECT_EQ(first.bottom - first.top, c.button.cy);
+        EXPECT_EQ(second.left, first.right);
+        EXPECT_EQ(second.top, c.button_top);
+        RECT window{};
+        GetWindowRect(t->m_hWnd, &window);
+        POINT origin{0, 0};
+        ClientToScreen(t->m_hWnd, &origin);
+        EXPECT_EQ(origin.x - window.left, c.client_left);
+        ASSERT_EQ(sm_menu_remove(MNS_APPLIC), MNERR_OK);
+        ASSERT_EQ(sm_menu_delete(MNL_APPLIC, "s", "bar"), MNERR_OK);
+        sync();
+        ASSERT_EQ(toolbar(), nullptr);
+    }
 }
 
 TEST_F(DriverToolbars, WithLabelsShownTheUnlabelledButtonsGetABlank) {

@@ -283,7 +283,9 @@ TEST_F(ListSelectionTest, AcceptedSelectionIsReadAppliedAndFreed) {
     make(1);
     fake.clear_log();
     widgets.selection = {2, 3};
+    widgets.selection_word = 0x5A17;
     run_select_event(screen, 1);
+    EXPECT_EQ(field(1)->list_word, 0x5A17) << "the driver's word is kept with the field";
     EXPECT_EQ(fake.ops({PI_OP_LIST_SELECTION, PI_OP_WIDGET_CHECK}),
               (std::vector<int>{PI_OP_LIST_SELECTION, PI_OP_LIST_SELECTION}));
     const std::vector<ost_test::FakePiCall> reads = fake.calls_of(PI_OP_LIST_SELECTION);
@@ -312,7 +314,9 @@ TEST_F(ListSelectionTest, RefusedOneOfChoicePutsTheWidgetBack) {
     });
     // Two choices in a group of exactly one: the group cannot take both.
     widgets.selection = {2, 3};
+    widgets.selection_word = 0x5A17;
     run_select_event(screen, 1);
+    EXPECT_EQ(field(1)->list_word, 0) << "a refused selection keeps no word";
     int first = 0;
     const int selected_field = xi_field_group_first_selected(field(1), &first);
     ASSERT_EQ(selected_field, 1);

@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+#include "interaction/keycodes.h"
 #include "interaction/selgroup.h"
 #include "pi/piarray.h"
 #include "pi/pidisplay.h"
@@ -14,6 +15,7 @@
 #include "pi/piwidget.h"
 #include "pi/xifield.h"
 #include "screens/screenrec.h"
+#include "sm_keys.h"
 #include "support/piarray_fixture.h"
 
 namespace {
@@ -111,6 +113,30 @@ TEST_F(WidgetKindTest, KindOfEachElement) {
             stack.pop();
             screen = nullptr;
         }
+    }
+}
+
+// Whether a field takes the focus follows the movement options the TAB key
+// moves with: a field protected from tabbing is a text box once TAB may
+// enter protected fields.
+TEST_F(WidgetKindTest, TheTabKeysOptionsDecideWhetherAFieldTakesTheFocus) {
+    ASSERT_EQ(key_tables_init(), 0);
+    for (const bool into_protected : {false, true}) {
+        SCOPED_TRACE(into_protected ? "TAB enters protected fields" : "TAB skips protected fields");
+        const int saved = sm_keyoption(TAB, KEY_GROUP, into_protected ? VF_NOPROT : 0);
+        ASSERT_GE(saved, 0);
+        ScreenBuilder b("kinds");
+        b.field("f", 2, 2, 8).protect(PROT_TPROTECT | PROT_CPROTECT);
+        b.field("other", 10, 2, 8);
+        open(b);
+        PiArray* array = make(1);
+        ASSERT_NE(array, nullptr);
+        EXPECT_EQ(pi_display_widget_kind(&array->displays[0], element(1)),
+                  into_protected ? PI_WK_SINGLE_LINE_TEXT : PI_WK_DYNAMIC_LABEL);
+        sm_keyoption(TAB, KEY_GROUP, saved);
+        TearDown();
+        stack.pop();
+        screen = nullptr;
     }
 }
 

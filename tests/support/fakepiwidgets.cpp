@@ -225,6 +225,7 @@ void FakePiWidgets::install() {
             handed_ = selection;
             r->count = static_cast<int32_t>(handed_.size());
             r->occurrences = handed_.empty() ? nullptr : handed_.data();
+            r->word = selection_word;
         } else {
             handed_.clear();
             r->count = 0;

@@ -84,6 +84,8 @@ public:
     void clear_visible_ranges();
     // The occurrences op 1059 reports selected.
     std::vector<int32_t> selection;
+    // The word op 1059 hands out with it.
+    int32_t selection_word = 0;
 
     // Settings of the model.
     int cell_width = 8;        // used when the object's form gives no cell size

@@ -426,6 +426,9 @@ public:
     BOOL SetButtonText(int index, LPCSTR text);
     std::string GetButtonText(int index) const;
     void SetSizes(SIZE button, SIZE image);
+    // The height of a one-row bar, its border bits included: the room beyond
+    // the buttons goes above and below them, the odd pixel above.
+    void SetHeight(int height);
     SIZE GetButtonSize() const { return m_sizeButton; }
     SIZE GetImageSize() const { return m_sizeImage; }
     // The strip of images drawn when no image list is set.
@@ -468,6 +471,9 @@ protected:
     std::vector<Button> m_buttons;
     SIZE m_sizeButton{23, 22};
     SIZE m_sizeImage{16, 15};
+    // Room above and below the rows of buttons.
+    int m_cyTopBorder = 0;
+    int m_cyBottomBorder = 0;
     HBITMAP m_bitmap = nullptr;
     HIMAGELIST m_imageNormal = nullptr;
     HIMAGELIST m_imageHot = nullptr;

@@ -142,6 +142,15 @@ void CToolBar::SetSizes(SIZE button, SIZE image) {
     if (m_hWnd != nullptr) InvalidateRect(m_hWnd, nullptr, TRUE);
 }
 
+void CToolBar::SetHeight(int height) {
+    if (m_dwStyle & CBRS_BORDER_TOP) height -= 2;
+    if (m_dwStyle & CBRS_BORDER_BOTTOM) height -= 2;
+    const int room = std::max(0, height - m_sizeButton.cy);
+    m_cyBottomBorder = room / 2;
+    m_cyTopBorder = room - m_cyBottomBorder;
+    if (m_hWnd != nullptr) InvalidateRect(m_hWnd, nullptr, TRUE);
+}
+
 BOOL CToolBar::SetBitmap(HBITMAP bitmap) {
     m_bitmap = bitmap;
     if (m_hWnd != nullptr) InvalidateRect(m_hWnd, nullptr, TRUE);
@@ -151,7 +160,7 @@ BOOL CToolBar::SetBitmap(HBITMAP bitmap) {
 SIZE CToolBar::LayoutButtons() {
     // Rows end at wrapped buttons; a row of separators only (a toolbar in a
     // column) is as high as a separator is wide.
-    int y = 0, widest = 0;
+    int y = m_cyTopBorder, widest = 0;
     size_t start = 0;
     while (start < m_buttons.size()) {
         size_t end = start;
@@ -170,7 +179,7 @@ SIZE CToolBar::LayoutButtons() {
         y += height;
         start = end + 1;
     }
-    return SIZE{widest, y};
+    return SIZE{widest, y + m_cyBottomBorder};
 }
 
 void CToolBar::WrapToWidth(int width) {
