@@ -358,6 +358,10 @@ void draw_window_changed(HWND hwnd, const RECT& old_rect, const RECT& old_client
     // A window whose client area is all of it has no frame to draw.
     if (visible && !EqualRect(&w->rect, &w->client)) frame_changed(hwnd);
     if (is_top_level(w)) {
+        // A surface that held no pixels (refused while the window was too
+        // large for one, or not made yet) keeps nothing: all is painted.
+        const auto before = g_surfaces.find(value_of(hwnd));
+        const bool had_pixels = before != g_surfaces.end() && !before->second.pixels.empty();
         surface_of_top(hwnd);
         if (was_visible && (moved || resized || !visible)) {
             RECT old_screen = old_rect;
@@ -367,7 +371,7 @@ void draw_window_changed(HWND hwnd, const RECT& old_rect, const RECT& old_client
         }
         if (visible && (!was_visible || moved || resized)) damage_screen(screen_rect(w));
         if (!visible) return;
-        if (!was_visible) {
+        if (!was_visible || !had_pixels) {
             expose(hwnd, nullptr);
             return;
         }
