@@ -356,12 +356,15 @@ void draw_page(GuiDrawState* state, MetafileReader* reader) {
     }
     g.scale_x = g.base_x * factor;
     g.scale_y = g.base_y * factor;
-    // The page's outline.
+    // The page's outline one pixel outside it: the labels, which the window
+    // system paints above the boxes, stay inside the page and leave the
+    // outline seen.
     const double page_width = width * g.scale_x, page_height = height * g.scale_y;
-    draw_frame(g.origin_x, g.origin_y, page_width, 0);
-    draw_frame(g.origin_x, g.origin_y + page_height, page_width, 0);
-    draw_frame(g.origin_x, g.origin_y, 0, page_height);
-    draw_frame(g.origin_x + page_width, g.origin_y, 0, page_height);
+    const double left_edge = g.origin_x - 1, top_edge = g.origin_y - 1;
+    draw_frame(left_edge, top_edge, page_width + 2, 0);
+    draw_frame(left_edge, g.origin_y + page_height + 1, page_width + 2, 0);
+    draw_frame(left_edge, top_edge, 0, page_height + 2);
+    draw_frame(g.origin_x + page_width + 1, top_edge, 0, page_height + 2);
     g.origin_x += left * g.scale_x;
     g.origin_y += top * g.scale_y;
     rw_text_placer_reset(&state->placer);
