@@ -80,14 +80,15 @@ void resolve_source(PiColors* colors) {
         colors->source = graph_of_box(static_cast<BoxObject*>(colors->source_object));
 }
 
-// Builds the record image of a colour description (accessor answer ok).
-void decode(PiColors* image, const PiColorSpec& colours, bool ok, Owner owner) {
+// Builds the record image of a colour description (accessor answer ok). The
+// image borrows the description's texts, so the description is adjusted in
+// place and must outlive the image.
+void decode(PiColors* image, PiColorSpec& described, bool ok, Owner owner) {
     std::memset(image, 0, sizeof *image);
     if (!ok) {
         image->attribute = kNormalAttribute;
         return;
     }
-    PiColorSpec described = colours;
     if (owner == Owner::kForm) {
         // A form keeps only its background: no foreground, and only the
         // background bits of its attribute.

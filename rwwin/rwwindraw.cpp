@@ -62,6 +62,12 @@ constexpr int kPropGuiEndRow = 3109;
 constexpr int kPropGuiEndColumn = 3110;
 constexpr int kPropActivePixmap = 3100;
 constexpr int kPropLabel = 303;
+constexpr int kPropBackgroundType = 13;
+constexpr int kPropBackgroundName = 14;
+constexpr int kColourNamed = 1;
+// The paper's colour as a red/green/blue text: the application's colour
+// table may map its white to a system colour, the paper stays white.
+constexpr const char* kPaperColour = "255 / 255 / 255";
 
 struct GuiDrawState {
     std::vector<std::string> temporary;   // files made for the page on show
@@ -94,6 +100,12 @@ void set_text(void* object, int property, const char* text) {
 void set_flag(void* object, int property) {
     const ObjectId id = pr_id_of(kRegistryInternal, obj_header(object)->kind, object);
     if (id > 0) pr_set_int(kRegistryInternal, id, 0, property, 0, 1);
+}
+
+// Gives a label or box the paper's background.
+void paper_background(void* object) {
+    set_number(object, kPropBackgroundType, kColourNamed);
+    set_text(object, kPropBackgroundName, kPaperColour);
 }
 
 void files_delete(GuiDrawState* state) {
@@ -139,6 +151,7 @@ TextArea* label_at(double x, double y, const char* text) {
     if (area == nullptr) return nullptr;
     set_number(area, kPropGuiStartColumn, x / g.cell_width);
     set_number(area, kPropGuiStartRow, y / g.cell_height);
+    paper_background(area);
     return area;
 }
 
@@ -356,12 +369,16 @@ void draw_page(GuiDrawState* state, MetafileReader* reader) {
     }
     g.scale_x = g.base_x * factor;
     g.scale_y = g.base_y * factor;
-    // The page's outline.
+    // The paper, then its outline one pixel outside it: the labels, which
+    // the window system paints above the boxes, stay inside the paper and
+    // leave the outline seen.
     const double page_width = width * g.scale_x, page_height = height * g.scale_y;
-    draw_frame(g.origin_x, g.origin_y, page_width, 0);
-    draw_frame(g.origin_x, g.origin_y + page_height, page_width, 0);
-    draw_frame(g.origin_x, g.origin_y, 0, page_height);
-    draw_frame(g.origin_x + page_width, g.origin_y, 0, page_height);
+    if (BoxObject* paper = draw_frame(g.origin_x, g.origin_y, page_width, page_height)) paper_background(paper);
+    const double left_edge = g.origin_x - 1, top_edge = g.origin_y - 1;
+    draw_frame(left_edge, top_edge, page_width + 2, 0);
+    draw_frame(left_edge, g.origin_y + page_height + 1, page_width + 2, 0);
+    draw_frame(left_edge, top_edge, 0, page_height + 2);
+    draw_frame(g.origin_x + page_width + 1, top_edge, 0, page_height + 2);
     g.origin_x += left * g.scale_x;
     g.origin_y += top * g.scale_y;
     rw_text_placer_reset(&state->placer);

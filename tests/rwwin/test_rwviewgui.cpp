@@ -100,14 +100,18 @@ PiLabel* label_of(ScreenRecord* screen, const char* text) {
     return nullptr;
 }
 
-// The pixel rectangles of the viewer screen's boxes: x, y, last x, last y.
+// The pixel rectangles of the viewer screen's rules: x, y, last x, last y.
+// The paper under the page, a box both wide and high, is no rule.
 struct Rule {
     int x, y, end_x, end_y;
 };
 std::vector<Rule> rules_of(ScreenRecord* screen) {
     std::vector<Rule> rules;
-    for (BoxObject* box = screen->boxes; box != nullptr; box = box->next)
-        if (const PiGraph* g = pi_graph_of(box)) rules.push_back({g->x, g->y, g->end_x, g->end_y});
+    for (BoxObject* box = screen->boxes; box != nullptr; box = box->next) {
+        const PiGraph* g = pi_graph_of(box);
+        if (g != nullptr && (g->end_x <= g->x + 1 || g->end_y <= g->y + 1))
+            rules.push_back({g->x, g->y, g->end_x, g->end_y});
+    }
     return rules;
 }
 

@@ -115,6 +115,7 @@ using namespace ws;
 extern "C" {
 
 BOOL PeekMessageA(LPMSG msg, HWND hwnd, UINT first, UINT last, UINT remove) {
+    display_pump();
     MSG m{};
     if (!peek(&m, hwnd, first, last, (remove & PM_REMOVE) != 0)) return FALSE;
     if (msg != nullptr) *msg = m;

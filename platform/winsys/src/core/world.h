@@ -536,6 +536,11 @@ bool display_wanted();
 // presents what changed on the desktop, and follows the cursor. True while
 // the window is open.
 bool display_at_idle();
+// Without waiting: queues every pending SDL event as input and presents what
+// changed, while the window is open. PeekMessage calls it, so that a program
+// busy between idles (a long report run looking at its queue) sees the keys
+// typed meanwhile and shows what it drew.
+void display_pump();
 // Sleeps until an SDL event or timeout_ms, then queues every pending event as
 // input.
 void display_wait(int timeout_ms);

@@ -689,6 +689,13 @@ bool display_at_idle() {
     return true;
 }
 
+void display_pump() {
+    if (g_display.window == nullptr) return;
+    SDL_Event e;
+    while (g_sdl.PollEvent(&e)) take_event(e);
+    present();
+}
+
 // Waits for input by polling SDL's queue and sleeping between looks, in
 // steps of at most kWaitStep ms. SDL's own blocking wait is not used: it wakes
 // itself by sending an event to the window over a second X connection, and
