@@ -8,6 +8,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <algorithm>
+#include <future>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -636,14 +640,28 @@ TEST(ScreenCompiler, SplittersAndPanesAreWrittenAsTheBuilderWritesThem) {
     EXPECT_EQ(ost_test::read_file(run.output), b.bytes());
 }
 
+// The cases run the tool a few at a time: each run is a process of its own,
+// and one after the other they made the longest run of the screens' tests.
 TEST(ScreenCompiler, BadLinesAreReportedWithFileAndLineAndNothingIsWritten) {
-    for (const BadSource& c : kBadSources) {
-        SCOPED_TRACE(c.what);
-        TempDir dir;
-        const ToolRun run = run_scrc(dir, c.source);
-        EXPECT_EQ(run.status, 1);
-        EXPECT_NE(run.errors.find(dir.file(c.message)), std::string::npos) << run.errors;
-        EXPECT_FALSE(std::filesystem::exists(run.output));
+    constexpr size_t kAtOnce = 6;
+    const size_t count = std::size(kBadSources);
+    for (size_t first = 0; first < count; first += kAtOnce) {
+        const size_t end = std::min(count, first + kAtOnce);
+        std::vector<std::unique_ptr<TempDir>> dirs;
+        std::vector<std::future<ToolRun>> runs;
+        for (size_t i = first; i < end; ++i) {
+            dirs.push_back(std::make_unique<TempDir>());
+            runs.push_back(std::async(std::launch::async, run_scrc, std::cref(*dirs.back()),
+                                      std::string(kBadSources[i].source)));
+        }
+        for (size_t i = first; i < end; ++i) {
+            const BadSource& c = kBadSources[i];
+            SCOPED_TRACE(c.what);
+            const ToolRun run = runs[i - first].get();
+            EXPECT_EQ(run.status, 1);
+            EXPECT_NE(run.errors.find(dirs[i - first]->file(c.message)), std::string::npos) << run.errors;
+            EXPECT_FALSE(std::filesystem::exists(run.output));
+        }
     }
 }
 
