@@ -6,6 +6,7 @@
 #include "foundation/standins.h"
 #include "pi/pihooks.h"
 #include "interaction/colours.h"
+#include "interaction/grid.h"
 #include "interaction/refresh.h"
 #include "props/objhdr.h"
 #include "screens/indicators.h"
@@ -122,7 +123,14 @@ ElementBounds dsp_element_bounds(const ElementRecord* element) {
     const bool last = index == count - 1;
     const int type = field->widget_type;
 
-    if (type == WT_HSCALE) {
+    if ((field->widget_flags & WIDGET_GRID_COLUMN) != 0 && gw_field_grid(field) != nullptr) {
+        // A grid's columns all stand at the grid's data origin; the cell is
+        // where the grid's layout puts the column.
+        int line = element->line;
+        gw_cell_span(element, &line, &b.first_column, &b.last_column);
+        b.first_line = line;
+        b.last_line = line;
+    } else if (type == WT_HSCALE) {
         const int w = field->length;
         b.first_line -= 1;
         b.first_column -= w < 2 ? 0 : w / 2 - 1;

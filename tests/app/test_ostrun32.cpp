@@ -76,6 +76,17 @@ using ost_test::SampleSession;
     return ::testing::AssertionSuccess();
 }
 
+// The quantity of the order line that the display row shows: the grid's
+// third column (columns 16 to 23 of the orders screen, which stands at the
+// display's left edge), without its trailing blanks.
+std::string quantity_on(const std::string& row) {
+    constexpr size_t kQuantityColumn = 16;
+    constexpr size_t kQuantityLength = 8;
+    std::string cell = row.size() > kQuantityColumn ? row.substr(kQuantityColumn, kQuantityLength) : "";
+    cell.erase(cell.find_last_not_of(' ') + 1);
+    return cell;
+}
+
 // From the start screen: Ctrl-X and Enter end the program, which exits with 0.
 ::testing::AssertionResult end_from_stock(SampleSession& s) {
     s.program().type(kCloseApplication);
@@ -675,7 +686,7 @@ TEST(Ostrun32, SampleOrdersTabMovesAlongTheLine) {
     }
     // Back on the quantity of order 101: a digit typed goes there.
     s.type_and_settle(kShiftTab + "3");
-    EXPECT_NE(s.row_with("101").find(" 35"), std::string::npos) << screen.text();
+    EXPECT_EQ(quantity_on(s.row_with("101")), "35") << screen.text();
 }
 
 // A customer with more orders than the orders screen's 8 lines: the arrow
@@ -766,13 +777,13 @@ TEST(Ostrun32, SampleOrdersZoomWindowEditIsSavedAndAskedAbout) {
         s.type_and_settle(kCtrlZ);
         s.type_and_settle(kTab + kTab + "9");
         s.type_and_settle("\r");
-        ASSERT_NE(s.row_with("101").find(" 95"), std::string::npos) << screen.text();
+        ASSERT_EQ(quantity_on(s.row_with("101")), "95") << screen.text();
         if (c.save) {
             s.type_and_settle(kF2);
         } else {
             ASSERT_TRUE(s.type_until(kF7, "Discard all changes?")) << screen.text();
             ASSERT_TRUE(s.type_until("\r", "F2 save")) << screen.text();
-            EXPECT_NE(s.row_with("101").find(" 95"), std::string::npos) << screen.text();
+            EXPECT_EQ(quantity_on(s.row_with("101")), "95") << screen.text();
         }
         if (c.save) {
             EXPECT_TRUE(end_from_orders(s));
@@ -1372,7 +1383,7 @@ TEST(Ostrun32, SampleOrdersLinkIsNoCursorStop) {
     while (top < screen.lines() && screen.row(top).find("Customer orders") == std::string::npos) ++top;
     --top;
     s.type_and_settle(kEnd + "9");
-    EXPECT_EQ(screen.cell(top + 13, 22).ch, '9') << screen.text();  // the eighth order's quantity
+    EXPECT_EQ(screen.cell(top + 15, 16).ch, '9') << screen.text();  // the eighth order's quantity
     EXPECT_TRUE(s.wait_shows("How many are ordered")) << screen.text();
     s.type_and_settle(kTab + "4");
     EXPECT_EQ(screen.cell(top + 3, 12).ch, '4') << screen.text();  // the customer number

@@ -32,6 +32,7 @@
 #include "sm_screen.h"
 #include "mswin/mwcontext.h"
 #include "mswin/mwform.h"
+#include "mswin/mwgridhost.h"
 #include "mswin/mwmsgline.h"
 #include "winsys/frame.h"
 #include "pi/pimouse.h"
@@ -463,16 +464,22 @@ struct RunResult {
     std::string status;
 };
 
-std::string stock_rows(const std::string& folder) {
+// The rows a query prints on the sample's database in the folder (one row a
+// line, columns separated by tabs).
+std::string query_rows(const std::string& folder, const std::string& sql) {
     const std::string command = "cd '" + folder + "' && LC_ALL=C SMBASE='" + env_dir("OST_BASE_DIR") + "' '" +
                                 env_dir("OST_BINARY_DIR") + "/tools/vdbsql' stockdb rows.sql > rows.txt 2>&1";
     std::FILE* out = std::fopen((folder + "/rows.sql").c_str(), "w");
     if (out == nullptr) return "(no query)";
-    std::fputs("SELECT item, descr, qty FROM stock ORDER BY item\n", out);
+    std::fputs((sql + "\n").c_str(), out);
     std::fclose(out);
     if (std::system(command.c_str()) != 0) return "(vdbsql failed)";
     const std::vector<uint8_t> bytes = ost_test::read_file(folder + "/rows.txt");
     return std::string(bytes.begin(), bytes.end());
+}
+
+std::string stock_rows(const std::string& folder) {
+    return query_rows(folder, "SELECT item, descr, qty FROM stock ORDER BY item");
 }
 
 std::string file_text(const std::string& path) {
@@ -1224,6 +1231,54 @@ TEST_F(SampleInWindows, AltAndF10ReachTheFramesMenuBarFromTheOrdersWindow) {
     EXPECT_TRUE(orders_open);
     EXPECT_TRUE(by_alt);
     EXPECT_TRUE(by_f10);
+}
+
+// The orders screen's lines are a grid of the grid library, its columns the
+// arrays order_id, item and qty: the selected orders fill its cells, Tab
+// goes along an order's line into the quantity's cell, which the typed
+// digit replaces, and on to the next order's number; Shift+Ctrl+Del deletes
+// that line, Ctrl+Ins makes an empty one that takes a new order, and F2
+// writes all of it.
+TEST_F(SampleInWindows, TheOrdersLinesAreAGridWhoseRowsEditAndSave) {
+    auto the_grid = [] {
+        HWND orders = winsys::find(nullptr, "", "Customers and orders");
+        return orders != nullptr ? winsys::find(orders, "GRIDTBL32", MW_GRID_CONTROL_ID) : nullptr;
+    };
+    auto cells = [&] {
+        std::vector<std::string> rows;
+        HWND grid = the_grid();
+        for (int row = 1; grid != nullptr && row <= 3; ++row) {
+            std::string line;
+            for (int column = 1; column <= 3; ++column) {
+                const char* text = wc_grid_cell_text(grid, row, column);
+                std::string cell = text != nullptr ? text : "";
+                cell.erase(cell.find_last_not_of(' ') + 1);
+                line += (column > 1 ? "|" : "") + cell;
+            }
+            rows.push_back(line);
+        }
+        return rows;
+    };
+    bool grid_made = false;
+    std::vector<std::string> selected, typed, changed;
+    winsys::Script steps;
+    steps.key(VK_F7).type("1").key(VK_F3).check([&] {
+        grid_made = the_grid() != nullptr;
+        selected = cells();
+    });
+    steps.key(VK_TAB).key(VK_TAB).key(VK_TAB).key(VK_TAB).type("9").check([&] { typed = cells(); });
+    steps.key(VK_TAB).key(VK_DELETE, winsys::kShift | winsys::kCtrl);
+    steps.key(VK_INSERT, winsys::kCtrl).type("150").key(VK_TAB).type("3").key(VK_TAB).type("7");
+    steps.check([&] { changed = cells(); });
+    steps.key(VK_F2).key(VK_ESCAPE);
+    steps.key(VK_F4, winsys::kAlt).key(VK_RETURN);
+    EXPECT_EQ(run(steps), 0);
+    EXPECT_TRUE(grid_made) << winsys::tree();
+    EXPECT_EQ(selected, (std::vector<std::string>{"101|7|5", "102|8|2", "||"}));
+    EXPECT_EQ(typed, (std::vector<std::string>{"101|7|9", "102|8|2", "||"}));
+    EXPECT_EQ(changed, (std::vector<std::string>{"101|7|9", "150|3|7", "||"}));
+    EXPECT_EQ(query_rows(work_.path(), "SELECT order_id, cust_id, item, qty FROM orders ORDER BY order_id"),
+              "101\t1\t7\t9\n150\t1\t3\t7\n201\t2\t7\t1\n");
 }
 
 // The list window: its lines are a scrolling array of one-line fields; the

@@ -77,4 +77,26 @@ TEST_F(GridScreenTest, TheGridFollowsTheCursorIntoAColumnBeyondTheRightEdge) {
     EXPECT_EQ(grid->current_row, 2);
 }
 
+// Characters typed into cells of later columns show at once, in the cell
+// where the grid draws the column (every column field stands at the grid's
+// data origin, so the element's own place is the first column's).
+TEST_F(GridScreenTest, TypedCharactersShowInTheirCellAtOnce) {
+    keys({});
+    const struct {
+        const char* column;
+        int row;
+        const char* line;
+    } cases[] = {
+        {"Name", 2, " |  2|2  |xyb   |Bergen  |50|"},
+        {"City", 3, " |  3|3  |Cid   |xyomso  |90|"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.column);
+        ASSERT_EQ(sm_gofield(cell(c.column, c.row)), 0);
+        keys(text("xy"));
+        const std::string shown = screen_text(kLines);
+        EXPECT_NE(shown.find(c.line), std::string::npos) << shown;
+    }
+}
+
 }  // namespace

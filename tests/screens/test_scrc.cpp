@@ -268,6 +268,7 @@ TEST(ScreenCompiler, GridsOfArraysAreWrittenAsTheBuilderWritesThem) {
     b.field("qty", 4, 22, 6).array(8).widget(2).attribute(WHITE);
     ScreenBuilder::GridSettings settings;
     settings.rows = 8;
+    settings.step = 7;
     settings.width = 38;
     settings.maximum = 100;
     settings.column_titles = 3;

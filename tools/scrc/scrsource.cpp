@@ -1384,6 +1384,9 @@ ost_test::ScreenPtr build_screen(const ScrSource& source, ost_test::ReportBuilde
             settings.rows = source.fields.empty() ? 1 : 0;
             for (const ScrSourceField& f : source.fields)
                 if (!g.columns.empty() && f.name == g.columns[0]) settings.rows = f.elements;
+            // A page key scrolls by all rows but one, as for a grid the
+            // runtime makes without saved settings.
+            settings.step = settings.rows > 1 ? settings.rows - 1 : 1;
             settings.width = box.right - box.left - 1;
             settings.maximum = g.maximum;
             settings.column_titles = g.column_titles;

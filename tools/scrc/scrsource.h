@@ -79,7 +79,8 @@
 //                             above it, one element a row (a line step of 1),
 //                             all with as many elements as the grid shows rows
 //                             (a text field becomes the grid's single-line
-//                             text; "attr 92 TEXT" gives a column its title)
+//                             text; "attr 92 TEXT" gives a column its title);
+//                             the page keys scroll it by its rows less one
 //     columns order_id item qty   the member columns, in order (each field
 //                               belongs to one grid at most)
 //     maximum 100               rows the grid holds at most (default 999;
