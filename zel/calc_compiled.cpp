@@ -1933,6 +1933,10 @@ int calc_compiled_assign_calls(CalcCompiled** slot, const char* text, int field,
     return assign_calls(slot, text, field, occurrence, error, error_position);
 }
 
+bool calc_compiled_has_calls_on_numbers(const CalcCompiled* compiled) {
+    return compiled != nullptr && compiled->calls_on_numbers;
+}
+
 int calc_compiled_assign(CalcCompiled** slot, const char* text, int field, int occurrence, int* error,
                          int* error_position) {
     // Calls on numbers have no quick run: straight to theirs.

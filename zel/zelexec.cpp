@@ -1153,7 +1153,16 @@ int statement_prepare(ZelExecContext* context, ZelStatement* statement, char** c
 struct ReadyRun {
     CalcQuickRun run{};
     uint64_t generation = 0;   // 0: not made (the generation starts at 1)
+    bool calls = false;        // no quick run: an assignment of calls on numbers (see calls_assign)
 };
+
+// Makes instruction op's quick run ready in the binding generation.
+void ready_make(ReadyRun* r, const ZelOp& op) {
+    ZelStatement* statement = op.statement;
+    calc_quick_prepare(&statement->compiled, statement_cursor(statement->text), op.kind == kOpStatement, &r->run);
+    r->calls = op.kind == kOpStatement && calc_compiled_has_calls_on_numbers(statement->compiled);
+    r->generation = zel_binding_generation;
+}
 
 // Where the statement loop would stand when a body ends, as the instruction
 // that ran last: its statement when it ran through (an instruction index),
@@ -1182,6 +1191,19 @@ void last_statement(const ZelOp* ops, LastRun last, ZelStatement** statement, co
 // Runs instruction pc, which is no quick run, no jump and no loop end, by the
 // statement's text. The instruction to go on with, or -1 when the procedure
 // ended.
+// What op_run sets for a statement without colons (nothing to expand):
+// the frame's statement, and the context at the statement's own text, the
+// handler to start reading at cursor.
+inline void plain_statement_enter(ZelExecContext* context, ZelStatement* statement, const char* cursor) {
+    context->frame->statement = statement;
+    context->text = statement->text;
+    context->error_position = nullptr;
+    context->expanded = 0;
+    context->db_expanded = 0;
+    context->reported = 0;
+    context->cursor = cursor;
+}
+
 long op_run(ZelExecContext* context, const ZelOp* ops, size_t pc, ZelBlock* loops, const ZelStatementHandler* handlers,
             LastRun* last) {
     const ZelOp& op = ops[pc];
@@ -1192,12 +1214,7 @@ long op_run(ZelExecContext* context, const ZelOp* ops, size_t pc, ZelBlock* loop
     int status = 0;
     if (statement->colons == 0 && statement->type != ZS_SQL && statement->type != ZS_DBMS) {
         // Nothing to expand: the statement's own text.
-        context->text = statement->text;
-        context->error_position = nullptr;
-        context->expanded = 0;
-        context->db_expanded = 0;
-        context->reported = 0;
-        context->cursor = statement_cursor(statement->text);
+        plain_statement_enter(context, statement, statement_cursor(statement->text));
     } else if (const int error = statement_prepare(context, statement, &copy, &status); error != 0) {
         fail(context, error);
         return -1;
@@ -1446,12 +1463,7 @@ long rounds_run(ZelExecContext* context, const ZelOp* ops, size_t head, ZelBlock
     const uint64_t generation = zel_binding_generation;
     for (size_t p = head; p < end; ++p) {
         ReadyRun& r = ready[p];
-        if (r.generation != generation) {
-            ZelStatement* statement = ops[p].statement;
-            calc_quick_prepare(&statement->compiled, statement_cursor(statement->text), ops[p].kind == kOpStatement,
-                               &r.run);
-            r.generation = generation;
-        }
+        if (r.generation != generation) ready_make(&r, ops[p]);
         if (r.run.compiled == nullptr) return kRoundsNone;
     }
     ZelBlock* loop = ops[end].loop >= 0 ? &loops[ops[end].loop] : nullptr;
@@ -1499,15 +1511,8 @@ long rounds_run(ZelExecContext* context, const ZelOp* ops, size_t head, ZelBlock
 bool direct_return(ZelExecContext* context, ZelStatement* statement, const char* cursor, CalcCompiled* plan,
                    ZelVariable* const* bound) {
     ZelFrame* frame = context->frame;
-    // What op_run sets for a statement without colons, for the reports of
-    // the expression's calls and of its own error.
-    frame->statement = statement;
-    context->text = statement->text;
-    context->error_position = nullptr;
-    context->expanded = 0;
-    context->db_expanded = 0;
-    context->reported = 0;
-    context->cursor = cursor;
+    // For the reports of the expression's calls and of its own error.
+    plain_statement_enter(context, statement, cursor);
     int error = 0;
     if (!return_compiled(context, &statement->compiled, plan, bound, &error)) return false;
     if (error != 0) {
@@ -1678,13 +1683,7 @@ void header_noted(ZelExecContext* context, const ZelCode* code, const ZelOp& op)
 [[gnu::noinline]] bool calls_assign(ZelExecContext* context, ZelStatement* statement, bool* ended) {
     ZelFrame* frame = context->frame;
     const char* cursor = statement_cursor(statement->text);
-    frame->statement = statement;
-    context->text = statement->text;
-    context->error_position = nullptr;
-    context->expanded = 0;
-    context->db_expanded = 0;
-    context->reported = 0;
-    context->cursor = cursor;
+    plain_statement_enter(context, statement, cursor);
     int error = 0;
     int position = 0;
     const bool ran = calc_compiled_assign_calls(&statement->compiled, cursor, frame->context_field,
@@ -1742,9 +1741,7 @@ void header_noted(ZelExecContext* context, const ZelCode* code, const ZelOp& op)
             // context when it can be done that way.
             ReadyRun& r = ready[pc];
             if (r.generation != zel_binding_generation) {
-                calc_quick_prepare(&op.statement->compiled, statement_cursor(op.statement->text),
-                                   op.kind == kOpStatement, &r.run);
-                r.generation = zel_binding_generation;
+                ready_make(&r, op);
             }
             if (r.run.compiled != nullptr) {
                 if (op.kind == kOpStatement) {
@@ -1767,7 +1764,7 @@ void header_noted(ZelExecContext* context, const ZelCode* code, const ZelOp& op)
                         continue;
                     }
                 }
-            } else if (bool ended = false; op.kind == kOpStatement && calls_assign(context, op.statement, &ended)) {
+            } else if (bool ended = false; r.calls && calls_assign(context, op.statement, &ended)) {
                 if (ended) break;
                 last = static_cast<LastRun>(pc);
                 ++pc;
