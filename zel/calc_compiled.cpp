@@ -1920,8 +1920,29 @@ int assign_subscripted(CalcCompiled* c, const char* text, int field, int occurre
 
 }  // namespace
 
+int calc_compiled_assign_calls(CalcCompiled** slot, const char* text, int field, int occurrence, int* error,
+                               int* error_position) {
+    // The test compiled_make ends with, inline: such a text's numbers
+    // before a comma are read so while the comma is no decimal character.
+    CalcCompiled* c = *slot;
+    if (c == nullptr || c->text != text || !c->usable || c->zero_literal || c->builtin_length ||
+        (c->comma_after_number && calc_is_decimal_point(','))) {
+        c = compiled_for(slot, text, true);
+    }
+    if (c == nullptr || !c->calls_on_numbers) return 0;
+    return assign_calls(slot, text, field, occurrence, error, error_position);
+}
+
+bool calc_compiled_has_calls_on_numbers(const CalcCompiled* compiled) {
+    return compiled != nullptr && compiled->calls_on_numbers;
+}
+
 int calc_compiled_assign(CalcCompiled** slot, const char* text, int field, int occurrence, int* error,
                          int* error_position) {
+    // Calls on numbers have no quick run: straight to theirs.
+    if (const CalcCompiled* c = *slot; c != nullptr && c->calls_on_numbers) {
+        return calc_compiled_assign_calls(slot, text, field, occurrence, error, error_position);
+    }
     if (calc_compiled_assign_quick(slot, text) != 0) {
         *error = 0;
         return 1;

@@ -101,6 +101,14 @@ int calc_bound_assign_quick(CalcCompiled* compiled, ZelVariable* const* variable
 // run it the general way.
 int calc_compiled_assign(CalcCompiled** slot, const char* text, int field, int occurrence, int* error,
                          int* error_position);
+// calc_compiled_assign of an assignment whose value calls procedures with
+// numbers (`total = total + add3(i, 2, 3)`): 1 when done as there, 0 when
+// the text is no such assignment (nothing has been done then).
+int calc_compiled_assign_calls(CalcCompiled** slot, const char* text, int field, int occurrence, int* error,
+                               int* error_position);
+// Whether a compiled assignment is one calc_compiled_assign_calls takes
+// (when its text is compiled so); false for null.
+bool calc_compiled_has_calls_on_numbers(const CalcCompiled* compiled);
 // The part of calc_compiled_assign that cannot fail: an assignment of numbers
 // alone whose result is stored as its digits, or of strings joined by ##. 1
 // when done (stored); 0 when nothing has been changed and the caller must run

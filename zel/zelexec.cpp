@@ -29,6 +29,7 @@
 #include "sm_msgs.h"
 #include "zel/calc.h"
 #include "zel/calc_compiled.h"
+#include "zel/calc_quick.h"
 #include "zel/calcref.h"
 #include "zel/colon.h"
 #include "zel/dbhook.h"
@@ -1152,7 +1153,16 @@ int statement_prepare(ZelExecContext* context, ZelStatement* statement, char** c
 struct ReadyRun {
     CalcQuickRun run{};
     uint64_t generation = 0;   // 0: not made (the generation starts at 1)
+    bool calls = false;        // no quick run: an assignment of calls on numbers (see calls_assign)
 };
+
+// Makes instruction op's quick run ready in the binding generation.
+void ready_make(ReadyRun* r, const ZelOp& op) {
+    ZelStatement* statement = op.statement;
+    calc_quick_prepare(&statement->compiled, statement_cursor(statement->text), op.kind == kOpStatement, &r->run);
+    r->calls = op.kind == kOpStatement && calc_compiled_has_calls_on_numbers(statement->compiled);
+    r->generation = zel_binding_generation;
+}
 
 // Where the statement loop would stand when a body ends, as the instruction
 // that ran last: its statement when it ran through (an instruction index),
@@ -1181,6 +1191,19 @@ void last_statement(const ZelOp* ops, LastRun last, ZelStatement** statement, co
 // Runs instruction pc, which is no quick run, no jump and no loop end, by the
 // statement's text. The instruction to go on with, or -1 when the procedure
 // ended.
+// What op_run sets for a statement without colons (nothing to expand):
+// the frame's statement, and the context at the statement's own text, the
+// handler to start reading at cursor.
+inline void plain_statement_enter(ZelExecContext* context, ZelStatement* statement, const char* cursor) {
+    context->frame->statement = statement;
+    context->text = statement->text;
+    context->error_position = nullptr;
+    context->expanded = 0;
+    context->db_expanded = 0;
+    context->reported = 0;
+    context->cursor = cursor;
+}
+
 long op_run(ZelExecContext* context, const ZelOp* ops, size_t pc, ZelBlock* loops, const ZelStatementHandler* handlers,
             LastRun* last) {
     const ZelOp& op = ops[pc];
@@ -1191,12 +1214,7 @@ long op_run(ZelExecContext* context, const ZelOp* ops, size_t pc, ZelBlock* loop
     int status = 0;
     if (statement->colons == 0 && statement->type != ZS_SQL && statement->type != ZS_DBMS) {
         // Nothing to expand: the statement's own text.
-        context->text = statement->text;
-        context->error_position = nullptr;
-        context->expanded = 0;
-        context->db_expanded = 0;
-        context->reported = 0;
-        context->cursor = statement_cursor(statement->text);
+        plain_statement_enter(context, statement, statement_cursor(statement->text));
     } else if (const int error = statement_prepare(context, statement, &copy, &status); error != 0) {
         fail(context, error);
         return -1;
@@ -1281,6 +1299,163 @@ bool loop_end(ZelExecContext* context, const ZelOp* ops, size_t pc, ZelBlock* lo
 constexpr long kRoundsHead = -2;
 constexpr long kRoundsNone = -3;
 
+// What rounds_in_registers answers when the rounds are to go on by their
+// quick runs, from the loop's head.
+constexpr long kRoundsOn = -4;
+
+// The rounds of a tight loop whose quick runs are all taken apart (one
+// operator between two operands, see CalcQuickRun::pair), run on the
+// numbers of their variables held in registers: the variables' own records
+// are written when the rounds stop. Every operator computes what the quick
+// run computes; a store goes to a register only where the quick run would
+// keep the number as pending digits (a frame's own local of 16 bytes or
+// more, a number written as its digits, no fewer digits than pending ones),
+// and the step only where zel_var_count_up would count pending digits up.
+// Anything else stops the rounds before that instruction, with the
+// variables written, and answers it as rounds_run does (the instruction to
+// go on with); kRoundsOn when they did not start or stopped at the head.
+class RegisterRounds {
+public:
+    long run(ZelExecContext* context, const ZelOp* ops, size_t head, size_t end, ZelBlock* loop, const ReadyRun* ready,
+             LastRun* last) {
+        if (end - head > kOpsMax) return kRoundsOn;
+        for (size_t p = head; p < end; ++p) {
+            const CalcQuickRun& r = ready[p].run;
+            if (!r.pair) return kRoundsOn;
+            Op& op = ops_[p - head];
+            op.row = r.row;
+            op.left = r.left != nullptr ? of(r.left) : kLiteral;
+            op.right = r.right != nullptr ? of(r.right) : kLiteral;
+            op.left_number = r.left_number;
+            op.right_number = r.right_number;
+            op.target = ops[p].kind == kOpStatement ? of(r.target) : kLiteral;
+            if (op.left == kNone || op.right == kNone || op.target == kNone) return kRoundsOn;
+            if (op.target >= 0 && !storable(op.target)) return kRoundsOn;
+        }
+        int counter = kLiteral;
+        if (loop != nullptr) {
+            // The step by zel_var_count_up alone (see rounds_run).
+            if (loop->step != 1.0 || loop->bound == nullptr || loop->bound_generation != zel_binding_generation ||
+                loop->bound_frame != context->frame) {
+                return kRoundsOn;
+            }
+            counter = of(loop->bound);
+            if (counter == kNone || !pending_[counter]) return kRoundsOn;
+        }
+        const ZelOp& top = ops[head];
+        for (;;) {
+            CalcQuick value{};
+            if (!reduce(ops_[0], &value) || !value.is_truth) return stop(kRoundsOn);
+            if (value.number == 0) {
+                *last = ~static_cast<LastRun>(head);
+                return stop(top.target);
+            }
+            *last = static_cast<LastRun>(head);
+            for (size_t p = head + 1; p < end;) {
+                const Op& op = ops_[p - head];
+                if (!reduce(op, &value)) return stop(static_cast<long>(p));
+                if (op.target >= 0) {
+                    if (value.is_truth || !store(op.target, value.number)) return stop(static_cast<long>(p));
+                    *last = static_cast<LastRun>(p);
+                    ++p;
+                } else if (!value.is_truth) {
+                    return stop(static_cast<long>(p));
+                } else if (value.number != 0) {
+                    *last = static_cast<LastRun>(p);
+                    ++p;
+                } else {
+                    *last = ~static_cast<LastRun>(p);
+                    p = static_cast<size_t>(ops[p].target);
+                }
+            }
+            if (counter >= 0 && !count_up(counter)) return stop(static_cast<long>(end));
+        }
+    }
+
+private:
+    static constexpr size_t kOpsMax = 8;
+    static constexpr int kFew = 8;
+    static constexpr int kLiteral = -1;   // an operand that is a literal, or no target
+    static constexpr int kNone = -2;      // a variable that does not fit
+    struct Op {
+        int row = 0;
+        int left = kLiteral;
+        int right = kLiteral;
+        double left_number = 0;
+        double right_number = 0;
+        int target = kLiteral;
+    };
+    Op ops_[kOpsMax];
+    ZelVariable* variables_[kFew];
+    double numbers_[kFew];
+    bool pending_[kFew];   // the variable's text is its number's pending digits (or will be when written)
+    bool stored_[kFew];
+    bool counted_[kFew];
+    int count_ = 0;
+
+    // The register of variable, its number read as a quick run reads an
+    // operand; kNone when it reads as no number or there is no room.
+    int of(ZelVariable* variable) {
+        for (int k = 0; k < count_; ++k) {
+            if (variables_[k] == variable) return k;
+        }
+        double number = 0;
+        if (count_ == kFew || !(zel_var_number_kept(variable, &number) || zel_var_number(variable, &number))) return kNone;
+        variables_[count_] = variable;
+        numbers_[count_] = number;
+        pending_[count_] = variable->text_pending;
+        stored_[count_] = false;
+        counted_[count_] = false;
+        return count_++;
+    }
+    // Whether zel_var_put_number keeps every number written as its digits.
+    bool storable(int k) const {
+        return variables_[k]->frame_local && static_cast<size_t>(variables_[k]->size) >= sizeof variables_[k]->number_text;
+    }
+    bool reduce(const Op& op, CalcQuick* out) const {
+        const double a = op.left >= 0 ? numbers_[op.left] : op.left_number;
+        const double b = op.right >= 0 ? numbers_[op.right] : op.right_number;
+        return calc_numbers_reduce(op.row, a, b, out);
+    }
+    // A store as zel_var_put_number keeps it without writing digits.
+    bool store(int k, double number) {
+        if (!calc_real_is_digits(number)) return false;
+        if (pending_[k]) {
+            const double before = numbers_[k];
+            const bool no_shorter = (number < 0) == (before < 0) ? std::fabs(number) >= std::fabs(before)
+                                                                  : zel_var_whole_length(number) >= zel_var_whole_length(before);
+            if (!no_shorter && zel_var_whole_length(number) < zel_var_whole_length(before)) return false;
+        }
+        numbers_[k] = number + 0.0;
+        pending_[k] = true;
+        stored_[k] = true;
+        return true;
+    }
+    // zel_var_count_up on pending digits.
+    bool count_up(int k) {
+        const double number = numbers_[k];
+        if (!pending_[k] || !(number >= 1)) return false;
+        const auto next = static_cast<long long>(number) + 1;
+        if (next % 10 == 0 && zel_var_whole_length(static_cast<double>(next)) != zel_var_whole_length(number)) return false;
+        numbers_[k] = number + 1;
+        counted_[k] = true;
+        return true;
+    }
+    // Writes the registers into their variables: a store's number as
+    // zel_var_put_number keeps it, a count up's as zel_var_count_up does;
+    // answers next.
+    long stop(long next) {
+        for (int k = 0; k < count_; ++k) {
+            if (stored_[k]) {
+                zel_var_put_number(variables_[k], numbers_[k]);
+            } else if (counted_[k]) {
+                variables_[k]->number = numbers_[k];
+            }
+        }
+        return next;
+    }
+};
+
 long rounds_run(ZelExecContext* context, const ZelOp* ops, size_t head, ZelBlock* loops, ReadyRun* ready,
                 LastRun* last) {
     const ZelOp& top = ops[head];
@@ -1288,15 +1463,13 @@ long rounds_run(ZelExecContext* context, const ZelOp* ops, size_t head, ZelBlock
     const uint64_t generation = zel_binding_generation;
     for (size_t p = head; p < end; ++p) {
         ReadyRun& r = ready[p];
-        if (r.generation != generation) {
-            ZelStatement* statement = ops[p].statement;
-            calc_quick_prepare(&statement->compiled, statement_cursor(statement->text), ops[p].kind == kOpStatement,
-                               &r.run);
-            r.generation = generation;
-        }
+        if (r.generation != generation) ready_make(&r, ops[p]);
         if (r.run.compiled == nullptr) return kRoundsNone;
     }
     ZelBlock* loop = ops[end].loop >= 0 ? &loops[ops[end].loop] : nullptr;
+    if (const long next = RegisterRounds().run(context, ops, head, end, loop, ready, last); next != kRoundsOn) {
+        return next;
+    }
     for (;;) {
         bool truth = false;
         if (calc_quick_truth(&ready[head].run, &truth) == 0) return kRoundsHead;
@@ -1338,15 +1511,8 @@ long rounds_run(ZelExecContext* context, const ZelOp* ops, size_t head, ZelBlock
 bool direct_return(ZelExecContext* context, ZelStatement* statement, const char* cursor, CalcCompiled* plan,
                    ZelVariable* const* bound) {
     ZelFrame* frame = context->frame;
-    // What op_run sets for a statement without colons, for the reports of
-    // the expression's calls and of its own error.
-    frame->statement = statement;
-    context->text = statement->text;
-    context->error_position = nullptr;
-    context->expanded = 0;
-    context->db_expanded = 0;
-    context->reported = 0;
-    context->cursor = cursor;
+    // For the reports of the expression's calls and of its own error.
+    plain_statement_enter(context, statement, cursor);
     int error = 0;
     if (!return_compiled(context, &statement->compiled, plan, bound, &error)) return false;
     if (error != 0) {
@@ -1509,6 +1675,28 @@ void header_noted(ZelExecContext* context, const ZelCode* code, const ZelOp& op)
     code_run_straight_in(context, code, handlers, false);
 }
 
+// An assignment whose value calls procedures with numbers (see
+// calc_compiled_assign_calls), run as op_run runs it through its handler,
+// with what op_run sets for a statement without colons, but without the
+// handler's dispatch: false when op_run is to run it (nothing has been done
+// then); true when it ran, *ended set when the procedure ended there.
+[[gnu::noinline]] bool calls_assign(ZelExecContext* context, ZelStatement* statement, bool* ended) {
+    ZelFrame* frame = context->frame;
+    const char* cursor = statement_cursor(statement->text);
+    plain_statement_enter(context, statement, cursor);
+    int error = 0;
+    int position = 0;
+    const bool ran = calc_compiled_assign_calls(&statement->compiled, cursor, frame->context_field,
+                                                frame->context_occurrence, &error, &position) != 0;
+    if (ran && error != 0) {
+        context->error_position = cursor + position;
+        fail(context, error);
+    }
+    context->text = nullptr;
+    *ended = frame->statement == nullptr;
+    return ran;
+}
+
 // Runs the code array of the frame's procedure (see zel_exec_statements),
 // one with loops (code_run_straight runs the others, and only they have
 // direct instructions). Kept out of line: the statement loop beside it would
@@ -1553,9 +1741,7 @@ void header_noted(ZelExecContext* context, const ZelCode* code, const ZelOp& op)
             // context when it can be done that way.
             ReadyRun& r = ready[pc];
             if (r.generation != zel_binding_generation) {
-                calc_quick_prepare(&op.statement->compiled, statement_cursor(op.statement->text),
-                                   op.kind == kOpStatement, &r.run);
-                r.generation = zel_binding_generation;
+                ready_make(&r, op);
             }
             if (r.run.compiled != nullptr) {
                 if (op.kind == kOpStatement) {
@@ -1578,6 +1764,11 @@ void header_noted(ZelExecContext* context, const ZelCode* code, const ZelOp& op)
                         continue;
                     }
                 }
+            } else if (bool ended = false; r.calls && calls_assign(context, op.statement, &ended)) {
+                if (ended) break;
+                last = static_cast<LastRun>(pc);
+                ++pc;
+                continue;
             }
         } else if (op.kind == kOpLoopEnd) {
             // A for loop's step of one on the variable it bound in this

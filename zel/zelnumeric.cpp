@@ -620,16 +620,15 @@ ZelNumeric* program_of(ZelProcedure* procedure) {
 
 // ---- Binding ----------------------------------------------------------------------------------
 
-World world_now(const ZelProcedure* list, int occurrence) {
-    return World{zel_modules_generation, list, inst_lists_generation, scr_names_generation, ldb_generation(),
-                 scr_current(), occurrence};
+World world_now(const ZelProcedure* list, const ScreenRecord* screen, int occurrence) {
+    return World{zel_modules_generation, list, inst_lists_generation, scr_names_generation, ldb_generation(), screen,
+                 occurrence};
 }
 
 // Whether the current screen's names are found as the call sites' notes
 // take them (through its index, without groups): only then are answers
 // about fields kept, and a run tried.
-bool screen_keeps_answers() {
-    const ScreenRecord* screen = scr_current();
+bool screen_keeps_answers(const ScreenRecord* screen) {
     return screen == nullptr || (screen->named_field_count >= 0 && screen->group_table_size <= 1);
 }
 
@@ -708,9 +707,10 @@ void reach(ZelNumeric* entry) {
 bool ready(ZelNumeric* program, const ZelFrame* caller) {
     if (inst_unknown_name_hook != nullptr || !zel_var_hooks_installed()) return false;
     // Answers about fields are kept only where the call sites keep theirs.
-    if (!screen_keeps_answers()) return false;
-    const World world =
-        world_now(caller->procedures, calc_context_occurrence(caller->context_field, caller->context_occurrence));
+    const ScreenRecord* screen = scr_current();
+    if (!screen_keeps_answers(screen)) return false;
+    const World world = world_now(caller->procedures, screen,
+                                  calc_context_occurrence(caller->context_field, caller->context_occurrence));
     if (!(program->kept && program->world == world)) {
         Binding b{caller->procedures, world, ++binding_passes, false, {}};
         const bool bound = bind(program, &b);
@@ -862,7 +862,7 @@ bool run(const ZelNumeric* program, double* r, int level, int room, double* out)
 int zel_numeric_call(ZelProcedure* procedure, const double* numbers, int count, int room, CalcValue* result) {
     // A procedure known not to be numeric first: its calls pay no more.
     if (procedure->numeric_state < 0 || pauses > 0 || !zel_exec_code_arrays_used()) return 0;
-    ZelNumeric* program = program_of(procedure);
+    ZelNumeric* program = procedure->numeric_state > 0 ? procedure->numeric : program_of(procedure);
     const ZelFrame* caller = zel_current_frame;
     if (program == nullptr || count != program->parameters || caller == nullptr || !ready(program, caller)) return 0;
     double registers[kRegistersMax];

@@ -952,6 +952,8 @@ void zel_var_put_digits(ZelVariable* variable, const char* digits, size_t length
     }
 }
 
+size_t zel_var_whole_length(double whole) { return whole_length(whole); }
+
 bool zel_var_put_number(ZelVariable* variable, double whole) {
     // Only a frame's own locals: nothing but the frame's statements reaches
     // them, and none of those holds a reference to their bytes from before

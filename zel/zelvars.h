@@ -199,6 +199,9 @@ void zel_var_put_digits(ZelVariable* variable, const char* digits, size_t length
 // (zel_var_text_make). False when the digits must be written now (the
 // caller then stores them as before).
 bool zel_var_put_number(ZelVariable* variable, double whole);
+// The number of characters of a whole number's digits below 1e15, a '-'
+// counted.
+size_t zel_var_whole_length(double whole);
 // Writes a first occurrence's pending digits (see ZelVariable::text_pending);
 // nothing when none are pending.
 void zel_var_text_make(const ZelVariable* variable);

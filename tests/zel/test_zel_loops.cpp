@@ -152,6 +152,36 @@ const LoopCase kLoops[] = {
      "    z = z - 1\n"
      "    t = t + 6 / z\n"
      "  }\n"},
+    {"a total that loses digits and goes below zero",
+     "  t = 1000\n"
+     "  for i = 1 while i <= 14{C} step 1\n"
+     "  {\n"
+     "    t = t - 95\n"
+     "  }\n"},
+    {"a product past the numbers written as digits",
+     "  t = 1\n"
+     "  for i = 1 while i <= 40{C} step 1\n"
+     "    t = t * 3\n"},
+    {"a store cut to its variable's size",
+     "  vars w(3)\n"
+     "  w = 0\n"
+     "  for i = 1 while i <= 30{C} step 1\n"
+     "  {\n"
+     "    w = w + 41\n"
+     "    k = w + 0\n"
+     "  }\n"},
+    {"a while loop on a total, a count down beside it",
+     "  while t < 1000{C}\n"
+     "  {\n"
+     "    t = t + 37\n"
+     "    k = k - 3\n"
+     "  }\n"},
+    {"a call in the body whose procedure fails",
+     "  for i = 1 while i <= 5{C} step 1\n"
+     "  {\n"
+     "    t = t + part(i)\n"
+     "    s = s ## \".\"\n"
+     "  }\n"},
     {"an if condition that is no number",
      "  for i = 1 while i <= 6{C} step 1\n"
      "  {\n"
@@ -174,7 +204,9 @@ std::string program(const LoopCase& c, bool expanded) {
            body +
            "  return t ## \"|\" ## s ## \"|\" ## i ## \"|\" ## j ## \"|\" ## k ## \"|\" ## n ## \"|\" ## z\n"
            "proc bump(v)\n"
-           "  return v * 2\n";
+           "  return v * 2\n"
+           "proc part(v)\n"
+           "  return 12 / (v - 3)\n";
 }
 
 // A report without its line of where it happened.
@@ -221,6 +253,8 @@ const LoopValueCase kLoopValues[] = {
     {"appends with an if that empties the text", "0|xxxxx|41||5||"},
     {"a value that is no whole number, now and then", "0.109375|3.5,1.75,0.875,0.4375,0.21875,0.109375,|7||0||"},
     {"a condition whose name stops being a number", "0||5||0|4x|"},
+    {"a total that loses digits and goes below zero", "-330||15||0||"},
+    {"a while loop on a total, a count down beside it", "1036||||-84||"},
 };
 
 TEST_F(ZelLoops, LoopsGiveTheirValues) {
