@@ -1,8 +1,11 @@
 // Effective colours and window emphasis; see colours.h.
 #include "interaction/colours.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "foundation/colorfile.h"
 #include "foundation/standins.h"
@@ -106,6 +109,22 @@ const NamedColour* named_find(const std::string& name) {
     return nullptr;
 }
 
+// Follows a named colour through the named-colour table's aliases: true with
+// the colour's attribute when the chain ends at a row without alias; false
+// otherwise, `name` then holding the last name reached.
+bool named_resolve(std::string* name, uint32_t* attribute) {
+    for (int step = 0; step <= CLR_ALIAS_STEPS; ++step) {
+        const NamedColour* row = named_find(*name);
+        if (row == nullptr) return false;
+        if (!row->has_alias) {
+            *attribute = static_cast<uint32_t>(row->value);
+            return true;
+        }
+        *name = row->alias;
+    }
+    return false;
+}
+
 struct Rect {
     int top, left, bottom, right;
 };
@@ -134,15 +153,22 @@ bool object_rect(ScreenObject* object, Rect* out) {
     }
 }
 
+// The boxes that enclose what lies inside them.
+constexpr uint32_t kContainerKinds = BOX_BOX | BOX_GRID | BOX_TAB_DECK;
+
+long box_area(const BoxObject* box) {
+    return static_cast<long>(box->bottom - box->top + 1) * (box->right - box->left + 1);
+}
+
 // The innermost enclosing box of a rectangle, not counting `self`.
 BoxObject* container_at(ScreenRecord* screen, const Rect& r, const void* self) {
     if (screen == nullptr || (screen->flags & SCR_BOX_COLOURS) == 0) return nullptr;
     BoxObject* best = nullptr;
     long best_area = 0;
     for (BoxObject* box = screen->boxes; box != nullptr; box = box->next) {
-        if (box == self || (box->flags & (BOX_BOX | BOX_GRID | BOX_TAB_DECK)) == 0) continue;
+        if (box == self || (box->flags & kContainerKinds) == 0) continue;
         if (box->top > r.top || box->bottom < r.bottom || box->left > r.left || box->right < r.right) continue;
-        const long area = static_cast<long>(box->bottom - box->top + 1) * (box->right - box->left + 1);
+        const long area = box_area(box);
         if (best == nullptr || area <= best_area) {
             best = box;
             best_area = area;
@@ -278,16 +304,7 @@ int clr_resolve(int value, uint32_t* mask, uint32_t* add, const char* name) {
         }
     }
     if (!resolved && type == CLR_TYPE_NAMED) {
-        for (int step = 0; step <= CLR_ALIAS_STEPS; ++step) {
-            const NamedColour* row = named_find(colour);
-            if (row == nullptr) break;
-            if (!row->has_alias) {
-                attribute = static_cast<uint32_t>(row->value);
-                resolved = true;
-                break;
-            }
-            colour = row->alias;
-        }
+        resolved = named_resolve(&colour, &attribute);
         if (resolved && background)
             attribute = ((attribute << 8) & kNamedBackgroundBits) | (attribute & B_INHERITED);
     }
@@ -306,22 +323,28 @@ int clr_resolve(int value, uint32_t* mask, uint32_t* add, const char* name) {
 int clr_color_resolve(int value, uint32_t* attribute, const char* name, char* text) {
     text[0] = '\0';
     if (value <= 0 || (value & ~CLR_VALUE_BACKGROUND) == 0) return 0;
-    const char* colour = nullptr;
-    if ((value & 0xFF) == CLR_TYPE_NAMED) {
-        colour = name;
-    } else if (const ColourMapEntry* row = map_find((value >> 8) & 0xFF);
-               row != nullptr && row->has_name && row->kind != CLR_MAP_KIND_NONE) {
-        colour = row->name.c_str();
-    }
-    if (colour != nullptr) {
-        const size_t length = strnlen(colour, CLR_NAME_MAX);
-        std::memcpy(text, colour, length);
-        text[length] = '\0';
-    }
     uint32_t mask = 0xFFFFFFFFu;
     uint32_t add = 0;
     const int result = clr_resolve(value, &mask, &add, name);
     *attribute = (*attribute & mask) | add;
+    // A colour the tables resolve is in the attribute's colour bits now. A
+    // name they do not know (a system colour such as "ButtonFace", or the
+    // name an alias chain ends at) is handed on as text for the driver.
+    if (result == 0) return 0;
+    bool named = (value & 0xFF) == CLR_TYPE_NAMED;
+    std::string colour = named && name != nullptr ? name : "";
+    if (!named) {
+        const ColourMapEntry* row = map_find((value >> 8) & 0xFF);
+        named = row != nullptr && row->has_name && row->kind != CLR_MAP_KIND_NONE;
+        if (named) colour = row->name;
+    }
+    if (named) {
+        uint32_t unused = 0;
+        named_resolve(&colour, &unused);
+        const size_t length = std::min(colour.size(), static_cast<size_t>(CLR_NAME_MAX));
+        std::memcpy(text, colour.data(), length);
+        text[length] = '\0';
+    }
     return result;
 }
 
@@ -438,20 +461,33 @@ void clr_screen_refresh(ScreenRecord* screen) {
     if (static_cast<uint32_t>(screen->background) != old_background || clr_screen_border_attr(screen) != old_border)
         screen->flags |= SCR_REDRAW;
 
-    // Boxes, and whether any has colours of its own.
+    // Boxes, and whether any has colours of its own: colour attributes, or a
+    // background of its own in its display attribute that fills its inside
+    // (a box drawn after the fields leaves its inside as it was). Every box's
+    // own colours are resolved first, so that a box inheriting its background
+    // finds its container's, however the list orders them; containers enclose
+    // what they contain, so a larger box is resolved before a box inside it.
     screen->flags &= ~SCR_BOX_COLOURS;
+    std::vector<std::pair<BoxObject*, uint32_t>> boxes;  // each box with its attribute before
     for (BoxObject* box = screen->boxes; box != nullptr; box = box->next) {
         char fg_name[CLR_NAME_MAX + 1];
         char bg_name[CLR_NAME_MAX + 1];
         const int fg = clr_box_color(box, CLR_CODE_FOREGROUND, fg_name);
         const int bgc = clr_box_color(box, CLR_CODE_BACKGROUND, bg_name);
-        const uint32_t old = box->attribute;
-        uint32_t attribute = apply_colours(box->attribute, fg, fg_name, bgc, bg_name);
-        if (attribute & B_INHERITED) attribute = (attribute & ~kBackgroundPart) | inherited_background(&box->header, screen);
-        box->attribute = attribute;
-        if ((box->flags & BOX_HIDDEN_MASK) == 0 && (fg != 0 || bgc != 0)) screen->flags |= SCR_BOX_COLOURS;
+        boxes.emplace_back(box, box->attribute);
+        box->attribute = apply_colours(box->attribute, fg, fg_name, bgc, bg_name);
+        const bool fills = (box->flags & kContainerKinds) != 0 && (box->flags & BOX_AFTER_FIELDS) == 0 &&
+                           (box->attribute & B_INHERITED) == 0;
+        if ((box->flags & BOX_HIDDEN_MASK) == 0 && (fg != 0 || bgc != 0 || fills)) screen->flags |= SCR_BOX_COLOURS;
+    }
+    std::stable_sort(boxes.begin(), boxes.end(), [](const auto& a, const auto& b) {
+        return box_area(a.first) > box_area(b.first);
+    });
+    for (const auto& [box, old] : boxes) {
+        if (box->attribute & B_INHERITED)
+            box->attribute = (box->attribute & ~kBackgroundPart) | inherited_background(&box->header, screen);
         control(XI_BOX_COLOURS, 0, box);
-        if (attribute != old) mark_box_rows(box);
+        if (box->attribute != old) mark_box_rows(box);
     }
 
     // Elements: recomputed when next painted.

@@ -74,9 +74,11 @@ int clr_box_color(BoxObject* box, int code, char* name);
 int clr_resolve(int value, uint32_t* mask, uint32_t* add, const char* name);
 
 // Resolves a colour value into an attribute word (its colour bits merged in)
-// and the colour's text: the name of a named colour (type 1), the colour
-// map's name for a default colour that maps to one, else empty. text holds
-// CLR_NAME_MAX + 1 bytes. Returns as clr_resolve.
+// and the colour's text. A colour the tables resolve leaves the text empty:
+// its colour is in the attribute. A named colour they cannot resolve (type 1,
+// or a default colour the colour map names) gives the name its alias chain
+// ends at, for the presentation layer to resolve (a system colour name).
+// text holds CLR_NAME_MAX + 1 bytes. Returns as clr_resolve.
 int clr_color_resolve(int value, uint32_t* attribute, const char* name, char* text);
 
 // ---- Elements, labels, boxes, screens ------------------------------------------------

@@ -8,13 +8,16 @@
 #include "foundation/standins.h"
 #include "pi/pihooks.h"
 #include "foundation/textutil.h"
+#include "screens/scrfile.h"
 #include "screens/scrimage.h"
 #include "screens/scropen.h"
 #include "screens/screenrec.h"
 #include "screens/scrread.h"
+#include "interaction/dirty.h"
 #include "interaction/menudrv.h"
 #include "interaction/menumgr.h"
 #include "interaction/mouse.h"
+#include "interaction/refresh.h"
 #include "screens/options.h"
 #include "screens/viewport.h"
 #include "sm_exec.h"
@@ -115,6 +118,58 @@ constexpr uint32_t kUnmovable = 0x1000;   // the window may not be moved
 constexpr int kMsgMove = 32845;          // the message line in each mode
 
 WsState g_ws;
+
+// The markers: one-cell windows at the four corners the window will take, and
+// one at the handle, where the mouse takes hold of it. Each is opened from
+// this screen-file image: a screen of one line and one column, without border,
+// whose one display text is "*".
+constexpr uint8_t kMarkAttr = WHITE | HILIGHT;
+constexpr uint8_t kMarkerImage[] = {
+    // file header: "KV", length 10, count 0, version, kind
+    'K', 'V', 0, 10, 0, 0, SCR_VERSION >> 8, SCR_VERSION & 0xFF, SCR_KIND_SCREEN, 0,
+    // screen: 1 line, 1 column, border style 0, no border flags, background WHITE
+    SCR_REC_SCREEN, 0, 0, 16, 0, 0, 1, 1, 0, 0, 0, 0, WHITE, 0, 0, 0,
+    // one display text: entry length 9, line 0, column 0, attribute, length 1, "*"
+    SCR_REC_TEXTS, 0, 0, 15, 0, 1, 0, 9, 0, 0, 0, kMarkAttr, 1, '*', 0,
+    SCR_REC_END, 0, 0, 6, 0, 0,
+};
+constexpr int kMarkers = 5;
+constexpr int kHandleMarker = 4;
+ScreenRecord* g_markers[kMarkers] = {};
+
+// Closes the markers, the top ones first; they are the windows on top.
+void markers_close() {
+    const int internal = scr_open_internal_set(1);
+    for (int k = kMarkers - 1; k >= 0; --k) {
+        if (g_markers[k] != nullptr && scr_current() == g_markers[k]) sm_close_screen();
+        g_markers[k] = nullptr;
+    }
+    scr_open_internal_set(internal);
+}
+
+// Opens the five markers over the window; false (none left open) when one of
+// them cannot be opened.
+bool markers_open() {
+    const int internal = scr_open_internal_set(1);
+    bool opened = true;
+    for (int k = 0; k < kMarkers && opened; ++k) {
+        opened = sm_d_window(kMarkerImage, 0, 0) == 0;
+        if (opened) {
+            g_markers[k] = scr_current();
+            g_markers[k]->flags |= kUnmovable;
+        }
+    }
+    scr_open_internal_set(internal);
+    if (!opened) markers_close();
+    return opened;
+}
+
+bool markers_shown() { return g_markers[0] != nullptr; }
+
+void marker_place(ScreenRecord* marker, int row, int column) {
+    scr_viewport_set(marker, row, column, 1, 1, 0, 0);
+    dsp_mark_dirty_run(row, column, 1);
+}
 
 // Moves one axis. `forward` keys (RARR, DARR) grow or move towards max, the
 // others towards 0.
@@ -235,6 +290,34 @@ bool mouse_step(int mode) {
     return released && !held;
 }
 
+// Places the corner markers at the corners the window takes now and the
+// handle marker at the handle cell, where it shows the character and
+// attribute of the display cell under it (so that it hides nothing). In the
+// offset modes the screen's cursor stands there.
+void markers_place(int mode) {
+    const WsAxis& r = g_ws.rows;
+    const WsAxis& c = g_ws.columns;
+    marker_place(g_markers[0], r.first, c.first);
+    marker_place(g_markers[1], r.first, c.last);
+    marker_place(g_markers[2], r.last, c.first);
+    marker_place(g_markers[3], r.last, c.last);
+    int row = 0, column = 0;
+    handle_cell(mode, &row, &column);
+    ScreenRecord* handle = g_markers[kHandleMarker];
+    marker_place(handle, row, column);
+    TextArea* mark = handle->texts;
+    if (mark == nullptr || mark->text == nullptr) return;
+    // The cell as the display composes it without the handle marker: a
+    // transparent window is left out.
+    const int32_t background = handle->background;
+    handle->background |= BLANK;
+    dsp_line_compose(row, column, column);
+    handle->background = background;
+    const uint8_t shown = scr_image_text()[column];
+    mark->text[0] = static_cast<char>(shown != 0 ? shown : ' ');
+    mark->attribute = scr_image_attrs()[column];
+}
+
 bool may_resize(const ScreenRecord* s) {
     return (s->flags & SCR_PERSIST_10000) == 0 || (s->flags & SCR_EDIT_MODE) != 0;
 }
@@ -307,12 +390,24 @@ int ws_run(int start_mode, int single_step, const int* pushed) {
         bool next_window = false;
         bool done = false;
         while (!done) {
-            if (mode != shown_mode) {
+            // The window follows the keys in the offset modes; while it is
+            // moved or resized the markers show where it goes.
+            const bool changed = mode != shown_mode;
+            if (changed) {
+                markers_close();
                 if (mode == WS_RESIZE) g_ws.resized = true;
+            }
+            if (changed || mode >= WS_OFFSET) state_show(s);
+            if (!markers_shown() && (single_step == 0 || mode <= WS_OFFSET) && !markers_open()) {
+                ws_menu_state(0);
+                g_ws.active = false;
+                return -1;
+            }
+            if (markers_shown()) markers_place(mode);
+            if (changed) {
                 mode_show(mode);
                 shown_mode = mode;
             }
-            state_show(s);
             int key = next_key();
             if (single_step != 0 && key != MOUS) key = EXIT;
             switch (key) {
@@ -344,6 +439,7 @@ int ws_run(int start_mode, int single_step, const int* pushed) {
                 default: ws_step(key, mode, 1); break;
             }
         }
+        markers_close();
         // A resized window is asked to take its new size first (its resize
         // function runs; an answer of SIZE_REFUSED abandons the sizing), as
         // that sets the viewport again; then the viewport the sizing made,

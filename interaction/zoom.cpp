@@ -32,8 +32,6 @@ constexpr int kNoZoomForm = -3;
 constexpr int kCtlOccurrenceCount = 1794;  // presentation layer: an array's occurrence count
 constexpr int kCtlHoldArrays = 1797;       // presentation layer: hold (1) or release (0) array updates
 
-bool g_full_size = false;  // the start-up switch: 254 rows and columns
-
 // A zoom level. The first one zooms arrays of the underlying screen; a
 // level above it zooms one array of the level below, whose window is then
 // its screen.
@@ -63,7 +61,7 @@ ScreenRecord* base_screen() { return g_levels.front().under; }
 
 // Display rows and columns a zoom window may use.
 void usable_size(int* rows, int* columns) {
-    if (g_full_size) {
+    if ((opt_get(ZM_SC_OPTIONS) & ZOOM_OPT_FULL_SIZE) != 0) {
         *rows = 254;
         *columns = 254;
         return;
@@ -307,8 +305,6 @@ void raise_levels(size_t index) {
 }
 
 }  // namespace
-
-void zoom_full_size_set(bool on) { g_full_size = on; }
 
 int zoom_mode(FieldRecord* field) {
     ScreenRecord* s = scr_current();

@@ -1,6 +1,7 @@
 // Keyboard window sizing: the steps of each key in each mode, moving and
 // sizing a window by typed keys, going on to the next window, and the cases
 // in which sizing is refused.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -276,6 +277,69 @@ TEST_F(WinSizeTest, AMouseDragMovesOrResizesFromTheHandle) {
         EXPECT_EQ(window_->view_last_column - window_->view_first_column + 1, c.want_columns);
         mouse_last_event() = MouseLastEvent{};
     }
+}
+
+// While a window is moved or resized, "*" markers stand at the four corners it
+// will take, and the handle marker shows the cell under it; the window itself
+// stays until the sizing ends or its mode changes. The markers go with the
+// sizing.
+std::vector<std::string> g_pictures;
+std::function<std::string()> g_picture;
+int picture_key(int key) {
+    if (key != PF9) return key;
+    g_pictures.push_back(g_picture());
+    return 0;
+}
+
+TEST_F(WinSizeTest, MarkersShowWhereTheWindowGoes) {
+    InstalledFunction change{"", ufn_from(picture_key), 0, 0, 0, 0};
+    sm_install(IK_KEY_CHANGE, &change, nullptr);
+    g_pictures.clear();
+    std::vector<std::pair<int, int>> places;  // the window's place at each picture
+    g_picture = [&] {
+        places.emplace_back(window_->line_offset, window_->column_offset);
+        sm_flush();
+        return screen_text(24);
+    };
+    // The window: lines 5-9, columns 10-29.
+    keys({PF9, RARR, RARR, DARR, PF9, PF3, RARR, PF9, XMIT});
+    EXPECT_EQ(sm_winsize(), 0);
+    int none = 0;
+    sm_install(IK_KEY_CHANGE, nullptr, &none);
+    ASSERT_EQ(g_pictures.size(), 3u);
+    const auto cell = [](const std::string& picture, int row, int column) {
+        size_t at = 0;
+        for (int r = 0; r < row; ++r) at = picture.find('\n', at) + 1;
+        return picture[at + static_cast<size_t>(column)];
+    };
+    struct Case {
+        const char* what;
+        int top, left, bottom, right;  // the corners marked
+        std::pair<int, int> place;     // where the window stands meanwhile
+    };
+    const Case cases[] = {
+        {"at the start", 5, 10, 9, 29, {5, 10}},
+        {"moved two right and one down", 6, 12, 10, 31, {5, 10}},
+        {"resizing, one column wider: the move took effect with the mode", 6, 12, 10, 32, {6, 12}},
+    };
+    for (size_t k = 0; k < std::size(cases); ++k) {
+        const Case& c = cases[k];
+        SCOPED_TRACE(c.what);
+        const std::string& picture = g_pictures[k];
+        EXPECT_EQ(cell(picture, c.top, c.left), '*') << picture;
+        EXPECT_EQ(cell(picture, c.top, c.right), '*') << picture;
+        EXPECT_EQ(cell(picture, c.bottom, c.left), '*') << picture;
+        EXPECT_EQ(cell(picture, c.bottom, c.right), '*') << picture;
+        EXPECT_EQ(places[k], c.place);
+    }
+    // The move's handle (top line, middle column) shows what is under it.
+    EXPECT_NE(cell(g_pictures[1], 6, 21), '*');
+    // Committed at the end, the markers gone.
+    EXPECT_EQ(window_->line_offset, 6);
+    EXPECT_EQ(window_->column_offset, 12);
+    EXPECT_EQ(window_->view_last_column - window_->view_first_column + 1, 21);
+    EXPECT_EQ(scr_window_stack().top, window_);
+    EXPECT_EQ(scr_current(), window_);
 }
 
 // HELP and FHLP while sizing show the sizing help screen; the sizing goes on.

@@ -13,10 +13,12 @@
 #include "sm_keys.h"
 #include "sm_option.h"
 #include "interaction/zoom.h"
+#include "foundation/setup.h"
 #include "foundation/standins.h"
 #include "pi/pihooks.h"
 #include "props/attrlist.h"
 #include "props/objhdr.h"
+#include "support/objwriter.h"
 #include "test_input_support.h"
 
 namespace {
@@ -340,17 +342,54 @@ TEST_F(ZoomTest, AZoomFieldKeepsOnlyTheAttributesThatShapeItsValue) {
     EXPECT_EQ(zoom->background, under->background);
 }
 
-TEST_F(ZoomTest, TheFullSizeSwitchShowsTheWholeArrayAtOnce) {
-    zoom_full_size_set(true);
-    form(100);
-    const int opened = zoom_field(2, 0);
-    zoom_full_size_set(false);
-    ASSERT_EQ(opened, 1);
-    ScreenRecord* zoom = scr_current();
-    ASSERT_EQ(zoom->element_count, 100 + 1);
-    EXPECT_EQ(zoom->elements[0]->line, 1);
-    EXPECT_EQ(zoom->elements[99]->line, 100);
-    EXPECT_EQ(zoom->elements[100]->line, 102);  // the anchor
+// A set-up file image that sets one behaviour option.
+std::vector<uint8_t> setup_image(int option, int value) {
+    ost_test::ObjWriter w;
+    w.header(SETUP_FILE_VERSION, SETUP_FILE_KIND)
+        .record(SETUP_REC_OPTIONS, 0, 1, ost_test::BeBytes().s16(option).s16(value))
+        .end();
+    return w.bytes();
+}
+
+// The full-size bit of the zoom option word, set by sm_option or by a set-up
+// file: the zoom window takes the whole array of 100 occurrences, where the
+// display's usable rows show only those rows less 5 at once.
+TEST_F(ZoomTest, TheFullSizeBitOfTheOptionWordShowsTheWholeArrayAtOnce) {
+    const struct {
+        const char* what;
+        bool setup_file;
+        int options;
+        bool full;  // the zoom window shows every occurrence
+    } cases[] = {
+        {"the default word", false, ZOOM_OPT_SYNCHRONISED, false},
+        {"sm_option with the full-size bit", false, ZOOM_OPT_SYNCHRONISED | ZOOM_OPT_FULL_SIZE, true},
+        {"a set-up file with the full-size bit", true, ZOOM_OPT_SYNCHRONISED | ZOOM_OPT_FULL_SIZE, true},
+        {"the full-size bit alone", false, ZOOM_OPT_FULL_SIZE, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.setup_file) {
+            setup_table_reset();
+            const std::vector<uint8_t> image = setup_image(ZM_SC_OPTIONS, c.options);
+            setup_load(image.data(), static_cast<long>(image.size()));
+        } else {
+            sm_option(ZM_SC_OPTIONS, c.options);
+        }
+        EXPECT_EQ(sm_option(ZM_SC_OPTIONS, OPTION_READ_ONLY), c.options);
+        form(100);
+        run({ZOOM});
+        ScreenRecord* zoom = zoom_window();
+        ASSERT_NE(zoom, nullptr);
+        const int rows = c.full ? 100 : scr_display_lines() - 5;
+        ASSERT_EQ(zoom->element_count, rows + 1);
+        const int first = c.full ? 1 : 2;
+        EXPECT_EQ(zoom->elements[0]->line, first);
+        EXPECT_EQ(zoom->elements[rows - 1]->line, first + rows - 1);
+        zoom_end();
+        sm_option(ZM_SC_OPTIONS, opt_default(ZM_SC_OPTIONS));
+        if (c.setup_file) setup_table_reset();
+        stack_.pop();
+    }
 }
 
 std::vector<std::pair<int, void*>> g_control_calls;

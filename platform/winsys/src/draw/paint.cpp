@@ -217,9 +217,16 @@ void invalidate(HWND hwnd, const Rgn* area, bool erase, bool all_children) {
     u.region.add(&add.r);
     u.erase = u.erase || erase;
     if (!all_children && (w->style & WS_CLIPCHILDREN)) return;
+    const RECT touched = add.box();
     for (HWND c : w->children) {
         Window* cw = window_of(c);
         if (cw == nullptr || !(cw->style & WS_VISIBLE)) continue;
+        // A parent that does not clip its children paints over their frames
+        // too: a frame the area touches is drawn again.
+        RECT framed{};
+        if (!(w->style & WS_CLIPCHILDREN) && !EqualRect(&cw->rect, &cw->client) &&
+            IntersectRect(&framed, &touched, &cw->rect))
+            frame_changed(c);
         // The child's part of the area, in the child's client coordinates.
         Rgn part;
         pixman_region32_copy(&part.r, &add.r);
