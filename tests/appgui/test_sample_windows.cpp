@@ -1400,4 +1400,96 @@ TEST(SampleOnADisplay, TypingAfterTabReplacesTheCaretBlinksAndUnmappedKeysDoNoth
     EXPECT_EQ(rows, "7\tHex nuts\t120\n");
 }
 
+// A long report run into the viewer on a display of the test's own, keys
+// pressed with xdotool while it runs: the pages show as they are made, PgDn
+// shows the next page at once, Esc stops the run and closes the viewer. The
+// run is not idle, so the window's pixels are read from the X server.
+TEST(SampleOnADisplay, PgDnAndEscDuringALongReportRunAreAnswered) {
+    const std::string examples = env_dir("OST_BINARY_DIR") + "/examples";
+    if (!std::filesystem::exists(examples + "/sample.lib")) GTEST_SKIP() << "the sample application is not built";
+    wsd::XServer server;
+    ASSERT_TRUE(server.ok()) << server.error();
+    ost_test::TempDir dir;
+    // 20,000 items: a report of about 1,800 pages.
+    // vdbsql in the folder, its statements from the file or the text.
+    auto vdbsql = [&](const std::string& arguments, const std::string& statement = "") {
+        return output_of("cd '" + dir.path() + "' && " + (statement.empty() ? "" : "echo '" + statement + "' | ") +
+                         "SMBASE='" + env_dir("OST_BINARY_DIR") + "/base' ASAN_OPTIONS=detect_leaks=0 '" +
+                         env_dir("OST_BINARY_DIR") + "/tools/vdbsql' " + arguments);
+    };
+    vdbsql("@SYSTEM", "create database stockdb;");
+    {
+        std::string fill = "create table stock (item int not null, descr char(30), qty int, primary key (item));\n";
+        for (int i = 1; i <= 20000; ++i)
+            fill += "insert into stock values (" + std::to_string(i) + ", 'Part " + std::to_string(i) + "', " +
+                    std::to_string(i % 97) + ");\n";
+        fill += "commit;\n";
+        dir.write("fill.sql", fill);
+    }
+    vdbsql("stockdb fill.sql >/dev/null");
+    ASSERT_EQ(vdbsql("stockdb", "select count(*) from stock;"), "20000\n");
+    const std::string shots = dir.path() + "/shots";
+    std::filesystem::create_directory(shots);
+    ost_test::PtyProgram p(
+        {env_dir("OST_BINARY_DIR") + "/app/ostrun32", "-gui", "stock", "-ini", examples + "/sample.ini"},
+        sample_environment(examples, {"DISPLAY=" + server.display(), "WINSYS_SHOTS=" + shots}), dir.path(),
+        ost_test::PtyProgram::Input::kDevNull);
+    const std::string id = xdotool(server.display(), "search --sync --name '^Stock$'");
+    const unsigned long window = std::strtoul(id.c_str(), nullptr, 10);
+    ASSERT_NE(window, 0u) << "no window named Stock" << p.errors();
+    ASSERT_TRUE(wait_for_file(shots + "/screen.png"));
+    const SIZE size = window_size(server.display(), window);
+    ASSERT_GT(size.cy, 100);
+    // The window's pixels as the X server has them.
+    const std::string raw = dir.file("window.rgb");
+    auto look = [&] {
+        std::filesystem::remove(raw);
+        output_of("DISPLAY=" + server.display() + " timeout 30 import -window " + std::to_string(window) +
+                  " -depth 8 rgb:'" + raw + "'");
+        return ost_test::read_file(raw);
+    };
+    // The rows above the status line, and the status line.
+    const size_t row_bytes = static_cast<size_t>(size.cx) * 3;
+    const size_t status_at = static_cast<size_t>(size.cy - 22) * row_bytes;
+    auto above = [&](const std::vector<uint8_t>& picture) {
+        return std::vector<uint8_t>(picture.begin(), picture.begin() + static_cast<ptrdiff_t>(std::min(status_at, picture.size())));
+    };
+    auto status = [&](const std::vector<uint8_t>& picture) {
+        return picture.size() < status_at ? std::vector<uint8_t>() : std::vector<uint8_t>(picture.begin() + static_cast<ptrdiff_t>(status_at), picture.end());
+    };
+    xdotool(server.display(), "windowfocus --sync " + std::to_string(window));
+    const std::vector<uint8_t> form = look();
+    ASSERT_EQ(form.size(), row_bytes * static_cast<size_t>(size.cy));
+    // Stock, View the report: the viewer comes over the form.
+    xdotool(server.display(), "key F10 s v");
+    std::vector<uint8_t> first;
+    const auto end = std::chrono::steady_clock::now() + kPatience;
+    do {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        first = look();
+    } while (above(first) == above(form) && std::chrono::steady_clock::now() < end);
+    ASSERT_NE(above(first), above(form)) << "no viewer came";
+    // While the run goes on, page 1 stays and the status line counts the pages.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const std::vector<uint8_t> later = look();
+    EXPECT_EQ(above(later), above(first));
+    EXPECT_NE(status(later), status(first)) << "the run was over: no page counted";
+    // PgDn: the next page.
+    xdotool(server.display(), "key Next");
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    const std::vector<uint8_t> next = look();
+    EXPECT_NE(above(next), above(later));
+    // Esc: the run stops and the viewer goes; nothing changes after it.
+    xdotool(server.display(), "key Escape");
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    const std::vector<uint8_t> stopped = look();
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    EXPECT_EQ(look(), stopped);
+    EXPECT_NE(above(stopped), above(next));
+    xdotool(server.display(), "key alt+F4");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    xdotool(server.display(), "key Return");
+    EXPECT_EQ(p.wait_exit(), 0) << p.errors();
+}
+
 }  // namespace
