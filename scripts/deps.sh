@@ -9,7 +9,7 @@ packages=(cmake ninja-build g++ clang ccache pkg-config
           unixodbc unixodbc-dev odbcinst libsqliteodbc postgresql odbc-postgresql
           libsqlite3-dev libclang-rt-14-dev valgrind
           libpixman-1-dev libfreetype-dev libfontconfig-dev fonts-liberation2 libsdl2-dev
-          xvfb xdotool imagemagick libx11-dev
+          xvfb xdotool imagemagick libx11-dev openbox wmctrl x11-utils
           default-jdk-headless
           libgmime-3.0-dev libcurl4-openssl-dev python3-aiosmtpd
           libgd-dev libgif-dev libwmf-bin)

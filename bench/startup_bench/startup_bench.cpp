@@ -105,7 +105,23 @@ bool painted(Display* x, Window window) {
 
 struct Times {
     double mapped = -1, painted = -1;
+    double cpu = -1;  // the processor time of all its threads until painted
 };
+
+// The processor time a process has had so far, all its threads, in ms.
+double cpu_ms(pid_t pid) {
+    double ns = 0;
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    std::error_code error;
+    for (const auto& task : fs::directory_iterator(tasks, error)) {
+        std::FILE* f = std::fopen((task.path() / "schedstat").c_str(), "r");
+        if (f == nullptr) continue;
+        unsigned long long on_cpu = 0;
+        if (std::fscanf(f, "%llu", &on_cpu) == 1) ns += static_cast<double>(on_cpu);
+        std::fclose(f);
+    }
+    return ns / 1e6;
+}
 
 // Starts the program on the display; the times to its window's map and paint.
 Times on_display(Display* x, const std::vector<std::string>& args, std::vector<std::string> env,
@@ -132,6 +148,7 @@ Times on_display(Display* x, const std::vector<std::string>& args, std::vector<s
         while (ms_since(start_time) < kPatienceMs) {
             if (painted(x, window)) {
                 t.painted = ms_since(start_time);
+                t.cpu = cpu_ms(pid);
                 break;
             }
             usleep(1000);
@@ -207,21 +224,24 @@ int main(int argc, char** argv) {
     const std::string plain = fs::canonical("/proc/self/exe").parent_path().string() + "/sdl_plain";
     const std::vector<std::string> ours = {g_build + "/app/ostrun32", "-gui", "stock", "-ini",
                                            g_build + "/examples/sample.ini"};
-    std::vector<double> plain_map, plain_paint, ours_map, ours_paint, fonts, headless;
+    std::vector<double> plain_map, plain_paint, ours_map, ours_paint, plain_cpu, ours_cpu, fonts, headless;
     for (int r = 0; r < rounds; ++r) {
         const Times p = on_display(x, {plain}, {"HOME=" + g_work, "PATH=/usr/bin:/bin"}, server.display());
         const Times o = on_display(x, ours, sample_environment({}), server.display());
-        if (p.painted >= 0) plain_map.push_back(p.mapped), plain_paint.push_back(p.painted);
-        if (o.painted >= 0) ours_map.push_back(o.mapped), ours_paint.push_back(o.painted);
+        if (p.painted >= 0) plain_map.push_back(p.mapped), plain_paint.push_back(p.painted), plain_cpu.push_back(p.cpu);
+        if (o.painted >= 0) ours_map.push_back(o.mapped), ours_paint.push_back(o.painted), ours_cpu.push_back(o.cpu);
         fonts.push_back(fontconfig_first_match());
         headless.push_back(headless_first_idle());
     }
     XCloseDisplay(x);
     std::printf("first window on Xvfb, median of %d rounds, ms from the process's start\n", rounds);
-    std::printf("%-28s %10s %10s\n", "program", "mapped", "painted");
-    std::printf("%-28s %10.1f %10.1f\n", "sdl_plain (reference)", median(plain_map), median(plain_paint));
-    std::printf("%-28s %10.1f %10.1f\n", "ostrun32 -gui stock", median(ours_map), median(ours_paint));
-    std::printf("painted, ostrun32 / sdl_plain: %.2f\n", median(ours_paint) / median(plain_paint));
+    std::printf("%-28s %10s %10s %14s\n", "program", "mapped", "painted", "cpu to paint");
+    std::printf("%-28s %10.1f %10.1f %14.1f\n", "sdl_plain (reference)", median(plain_map), median(plain_paint),
+                median(plain_cpu));
+    std::printf("%-28s %10.1f %10.1f %14.1f\n", "ostrun32 -gui stock", median(ours_map), median(ours_paint),
+                median(ours_cpu));
+    std::printf("painted, ostrun32 / sdl_plain: %.2f; processor time, ostrun32 / sdl_plain: %.2f\n",
+                median(ours_paint) / median(plain_paint), median(ours_cpu) / median(plain_cpu));
     std::printf("parts: fontconfig's first match %.1f ms; headless to the first idle %.1f ms\n", median(fonts),
                 median(headless));
     fs::remove_all(g_work);

@@ -620,10 +620,13 @@ bool wait_for_file(const std::string& path) {
 struct SampleOnXvfb {
     wsd::XServer server;
     ost_test::TempDir dir;
+    std::unique_ptr<ost_test::PtyProgram> manager;
     std::unique_ptr<ost_test::PtyProgram> program;
     unsigned long window = 0;
-    SampleOnXvfb() {
+    // With a window manager: openbox on the server, started first.
+    explicit SampleOnXvfb(bool window_manager = false) {
         if (!server.ok()) return;
+        if (window_manager) start_window_manager();
         const std::string examples = env_dir("OST_BINARY_DIR") + "/examples";
         program = std::make_unique<ost_test::PtyProgram>(
             std::vector<std::string>{env_dir("OST_BINARY_DIR") + "/app/ostrun32", "-gui", "stock", "-ini",
@@ -633,14 +636,32 @@ struct SampleOnXvfb {
         const std::string id = xdotool(server.display(), "search --sync --name '^Stock$'");
         window = std::strtoul(id.c_str(), nullptr, 10);
     }
+    // The window manager runs once the root window names its check window.
+    void start_window_manager() {
+        if (access("/usr/bin/openbox", X_OK) != 0) return;
+        manager = std::make_unique<ost_test::PtyProgram>(std::vector<std::string>{"/usr/bin/openbox", "--sm-disable"},
+                                                         std::vector<std::string>{"DISPLAY=" + server.display(),
+                                                                                  "HOME=" + dir.path(), "PATH=/usr/bin:/bin"},
+                                                         dir.path(), ost_test::PtyProgram::Input::kDevNull);
+        const auto end = std::chrono::steady_clock::now() + kPatience;
+        while (output_of("DISPLAY=" + server.display() + " xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") ==
+               std::string::npos) {
+            if (std::chrono::steady_clock::now() > end) {
+                manager.reset();
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
 };
 
 // The path of the item field's widget from the frame.
 constexpr const char* kItemPath = "ostframe/MDIClient/ostform/KAVEXmultitext#1";
 
 // The same click and keys headless through run_app, then on a display of
-// the test's own: the display's window is the frame, and its picture equals
-// the headless picture of the frame.
+// the test's own: the display's window is the frame without its caption and
+// border (the window manager's), and the form in it equals the headless
+// picture of the form.
 TEST_F(SampleInWindows, OnARealDisplayTheScreenEqualsTheHeadlessSnapshot) {
     // Headless: a click into "item", 7 typed and F3 (find). The click lands
     // in the blank tail of the empty field: the caret goes to the text's end,
@@ -652,6 +673,10 @@ TEST_F(SampleInWindows, OnARealDisplayTheScreenEqualsTheHeadlessSnapshot) {
     // The caret blinks on the real clock: its place is left out of the
     // comparisons of pictures taken at different moments.
     RECT caret_rect{};
+    // The form's rectangle in the frame's window, and where a point of the
+    // frame's window is on the display, whose window begins at the menu bar.
+    RECT form_rect{};
+    POINT to_display{};
     winsys::Script steps;
     bool item_focused = false;
     steps.click(kItemPath).check([&] { item_focused = GetFocus() == winsys::find_path(kItemPath); });
@@ -667,6 +692,13 @@ TEST_F(SampleInWindows, OnARealDisplayTheScreenEqualsTheHeadlessSnapshot) {
         GetWindowRect(mw_context().frame, &frame);
         item.x -= frame.left;
         item.y -= frame.top;
+        POINT client{0, 0};
+        ClientToScreen(mw_context().frame, &client);
+        to_display = POINT{frame.left - client.x, frame.top - client.y + GetSystemMetrics(SM_CYMENU)};
+        GetWindowRect(start_form(), &form_rect);
+        OffsetRect(&form_rect, -frame.left, -frame.top);
+        item.x += to_display.x;
+        item.y += to_display.y;
         item_value = field_value("item");
         status = field_value("status");
         winsys::save_png(winsys::snapshot(mw_context().frame), headless);
@@ -721,27 +753,33 @@ TEST_F(SampleInWindows, OnARealDisplayTheScreenEqualsTheHeadlessSnapshot) {
     ASSERT_NE(reference, nullptr);
     ASSERT_EQ(screen.size(), static_cast<size_t>(kXScreenWidth) * kXScreenHeight * 3);
     ASSERT_EQ(shot->channels, 3);
-    auto at_caret = [&](uint32_t column, uint32_t row) {
-        const POINT p{static_cast<LONG>(column), static_cast<LONG>(row)};
-        return PtInRect(&caret_rect, p) != FALSE;
-    };
+    // Headless frame coordinates: the caret's place is left out.
+    auto at_caret = [&](LONG column, LONG row) { return PtInRect(&caret_rect, POINT{column, row}) != FALSE; };
     size_t differ_screen = 0;
     for (uint32_t row = 0; row < shot->height; ++row)
         for (uint32_t column = 0; column < shot->width; ++column) {
-            if (at_caret(column, row)) continue;
+            if (at_caret(static_cast<LONG>(column) - to_display.x, static_cast<LONG>(row) - to_display.y)) continue;
             const uint8_t* want = shot->pixels + (static_cast<size_t>(row) * shot->width + column) * 3;
             const uint8_t* got = screen.data() + ((row + static_cast<size_t>(y)) * kXScreenWidth + column +
                                                   static_cast<size_t>(x)) * 3;
             if (std::memcmp(want, got, 3) != 0) ++differ_screen;
         }
     EXPECT_EQ(differ_screen, 0u);
-    ASSERT_EQ(reference->width, shot->width);
-    ASSERT_EQ(reference->height, shot->height);
+    // The frame's top left is its menu bar, not a caption.
+    const uint8_t* corner = shot->pixels + (2 * static_cast<size_t>(shot->width) + 2) * 3;
+    EXPECT_EQ(RGB(corner[0], corner[1], corner[2]), GetSysColor(COLOR_MENU));
+    // The form: the same pixels headless and on the display.
+    ASSERT_GE(form_rect.left + to_display.x, 0);
+    ASSERT_LE(static_cast<uint32_t>(form_rect.right + to_display.x), shot->width);
+    ASSERT_LE(static_cast<uint32_t>(form_rect.bottom), reference->height);
     size_t differ_reference = 0;
-    for (uint32_t row = 0; row < shot->height; ++row)
-        for (uint32_t column = 0; column < shot->width; ++column) {
-            const size_t at = (static_cast<size_t>(row) * shot->width + column) * 3;
-            if (!at_caret(column, row) && std::memcmp(reference->pixels + at, shot->pixels + at, 3) != 0) ++differ_reference;
+    for (LONG row = form_rect.top; row < form_rect.bottom; ++row)
+        for (LONG column = form_rect.left; column < form_rect.right; ++column) {
+            if (at_caret(column, row)) continue;
+            const uint8_t* want = reference->pixels + (static_cast<size_t>(row) * reference->width + static_cast<size_t>(column)) * 3;
+            const uint8_t* got = shot->pixels + (static_cast<size_t>(row + to_display.y) * shot->width +
+                                                 static_cast<size_t>(column + to_display.x)) * 3;
+            if (std::memcmp(want, got, 3) != 0) ++differ_reference;
         }
     EXPECT_EQ(differ_reference, 0u);
     png_image_free(shot);
@@ -845,23 +883,30 @@ TEST_F(SampleInWindows, AfterEachLayoutChangeTheFrameIsPaintedThrough) {
     }
 }
 
-// On a display of the test's own: the frame is the window. Sized by xdotool
-// to 1000 x 700 and back, the frame fills it without unpainted pixels; its
-// caption buttons maximise and restore the window; the close question's box
-// moves with its caption dragged; the window manager's close asks the close
-// question, and Yes ends the run.
-TEST(SampleOnADisplay, TheFrameIsTheWindowAndFollowsIt) {
+// On a display of the test's own, under a window manager (openbox): the frame
+// is the window, and the window manager draws its caption. Sized by xdotool
+// to 1000 x 700 and back, the frame fills it without unpainted pixels, its
+// menu bar at the top; the window manager's maximise, restore and minimise
+// are the frame's; the window manager's close asks the close question, whose
+// box moves with its caption dragged, and Yes ends the run.
+TEST(SampleOnADisplay, TheFrameIsTheWindowAndFollowsTheWindowManager) {
     if (!std::filesystem::exists(env_dir("OST_BINARY_DIR") + "/examples/sample.lib"))
         GTEST_SKIP() << "the sample application is not built";
-    SampleOnXvfb run;
+    if (access("/usr/bin/openbox", X_OK) != 0 || access("/usr/bin/wmctrl", X_OK) != 0)
+        GTEST_SKIP() << "openbox and wmctrl are not installed (scripts/deps.sh)";
+    SampleOnXvfb run(true);
     ASSERT_TRUE(run.server.ok()) << run.server.error();
+    ASSERT_NE(run.manager, nullptr) << "openbox did not start";
     wsd::XServer& server = run.server;
     ost_test::TempDir& dir = run.dir;
     ost_test::PtyProgram& p = *run.program;
     const unsigned long window = run.window;
     ASSERT_NE(window, 0u) << "no window named Stock" << p.errors();
     ASSERT_TRUE(wait_for_file(dir.file("screen.png")));
-    const SIZE first = window_size(server.display(), window);
+    const std::string w = std::to_string(window);
+    auto wm = [&](const std::string& arguments) {
+        return output_of("DISPLAY=" + server.display() + " timeout 30 wmctrl -i " + arguments + " 2>&1");
+    };
     int shots = 0;
     // A numbered picture of the run, once it has taken what came before.
     auto shot = [&](winsys::Image* out) {
@@ -871,40 +916,61 @@ TEST(SampleOnADisplay, TheFrameIsTheWindowAndFollowsIt) {
         std::snprintf(name, sizeof name, "shot-%04d.png", ++shots);
         return wait_for_file(dir.file(name)) && read_picture(dir.file(name), out);
     };
-    const std::string w = std::to_string(window);
-    struct Size {
-        int width, height;
-    };
-    for (const Size& size : {Size{1000, 700}, Size{static_cast<int>(first.cx), static_cast<int>(first.cy)}}) {
-        SCOPED_TRACE(size.width);
-        xdotool(server.display(), "windowsize --sync " + w + " " + std::to_string(size.width) + " " +
-                                      std::to_string(size.height));
+    // The picture fills the window: the menu bar at the top left, no caption
+    // of the layer's, nothing unpainted, the frame's corner at the bottom right.
+    auto fills = [&](const SIZE& size) {
         winsys::Image picture;
         ASSERT_TRUE(shot(&picture));
-        EXPECT_EQ(picture.width, size.width);
-        EXPECT_EQ(picture.height, size.height);
+        EXPECT_EQ(picture.width, size.cx);
+        EXPECT_EQ(picture.height, size.cy);
         EXPECT_EQ(winsys_black_block(picture), "");
-        // The frame's own corner, not the desktop's colour, at the bottom right.
+        EXPECT_EQ(picture.pixel(2, 2), GetSysColor(COLOR_MENU));
+        EXPECT_NE(picture.pixel(picture.width / 2, 2), GetSysColor(COLOR_ACTIVECAPTION));
+        EXPECT_NE(picture.pixel(picture.width / 2, 2), GetSysColor(COLOR_INACTIVECAPTION));
         EXPECT_NE(picture.pixel(picture.width - 1, picture.height - 1), GetSysColor(COLOR_BACKGROUND));
+    };
+    const SIZE first = window_size(server.display(), window);
+    {
+        SCOPED_TRACE("first");
+        fills(first);
     }
-    // The maximise button fills the screen (no window manager: all of it);
-    // the restore button, at the same place from the right, gives the size back.
-    xdotool(server.display(), "mousemove --sync --window " + w + " " + std::to_string(first.cx - 4 - 2 - 16 - 2 - 8) + " 13");
-    xdotool(server.display(), "click 1");
+    for (const SIZE& size : {SIZE{1000, 700}, first}) {
+        SCOPED_TRACE(size.cx);
+        xdotool(server.display(), "windowsize --sync " + w + " " + std::to_string(size.cx) + " " + std::to_string(size.cy));
+        fills(size);
+    }
+    // Maximised by the window manager: larger, painted through; restored:
+    // the size it had.
+    wm("-r " + w + " -b add,maximized_vert,maximized_horz");
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
     const SIZE maximised = window_size(server.display(), window);
-    EXPECT_EQ(maximised.cx, kXScreenWidth);
-    EXPECT_EQ(maximised.cy, kXScreenHeight);
-    xdotool(server.display(), "mousemove --sync --window " + w + " " + std::to_string(maximised.cx - 4 - 2 - 16 - 2 - 8) + " 13");
-    xdotool(server.display(), "click 1");
+    EXPECT_GT(maximised.cx, first.cx);
+    EXPECT_GT(maximised.cy, first.cy);
+    {
+        SCOPED_TRACE("maximised");
+        fills(maximised);
+    }
+    wm("-r " + w + " -b remove,maximized_vert,maximized_horz");
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
     const SIZE restored = window_size(server.display(), window);
     EXPECT_EQ(restored.cx, first.cx);
     EXPECT_EQ(restored.cy, first.cy);
+    // Minimised by the window manager (iconified), then brought back.
+    xdotool(server.display(), "windowminimize --sync " + w);
+    EXPECT_NE(output_of("DISPLAY=" + server.display() + " xprop -id " + w + " WM_STATE").find("Iconic"),
+              std::string::npos);
+    wm("-a " + w);
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    EXPECT_NE(output_of("DISPLAY=" + server.display() + " xprop -id " + w + " WM_STATE").find("Normal"),
+              std::string::npos);
+    {
+        SCOPED_TRACE("restored from the icon");
+        fills(first);
+    }
 
     // The window manager's close: the close question in a box over the frame,
     // the active window.
-    ASSERT_TRUE(wsd::send_close_request(server.display(), window));
+    wm("-c " + w);
     winsys::Image asked;
     ASSERT_TRUE(shot(&asked));
     const POINT box = active_caption(asked);
@@ -928,8 +994,6 @@ TEST(SampleOnADisplay, TheFrameIsTheWindowAndFollowsIt) {
     xdotool(server.display(), "key Return");
     EXPECT_EQ(p.wait_exit(), 0) << p.errors();
 }
-
-
 
 // ---- The frame's menus and toolbar -------------------------------------------------------
 
@@ -1389,6 +1453,98 @@ TEST(SampleOnADisplay, TypingAfterTabReplacesTheCaretBlinksAndUnmappedKeysDoNoth
                                        "ASAN_OPTIONS=detect_leaks=0 '" + env_dir("OST_BINARY_DIR") +
                                        "/tools/vdbsql' stockdb 2>/dev/null");
     EXPECT_EQ(rows, "7\tHex nuts\t120\n");
+}
+
+// A long report run into the viewer on a display of the test's own, keys
+// pressed with xdotool while it runs: the pages show as they are made, PgDn
+// shows the next page at once, Esc stops the run and closes the viewer. The
+// run is not idle, so the window's pixels are read from the X server.
+TEST(SampleOnADisplay, PgDnAndEscDuringALongReportRunAreAnswered) {
+    const std::string examples = env_dir("OST_BINARY_DIR") + "/examples";
+    if (!std::filesystem::exists(examples + "/sample.lib")) GTEST_SKIP() << "the sample application is not built";
+    wsd::XServer server;
+    ASSERT_TRUE(server.ok()) << server.error();
+    ost_test::TempDir dir;
+    // 20,000 items: a report of about 1,800 pages.
+    // vdbsql in the folder, its statements from the file or the text.
+    auto vdbsql = [&](const std::string& arguments, const std::string& statement = "") {
+        return output_of("cd '" + dir.path() + "' && " + (statement.empty() ? "" : "echo '" + statement + "' | ") +
+                         "SMBASE='" + env_dir("OST_BINARY_DIR") + "/base' ASAN_OPTIONS=detect_leaks=0 '" +
+                         env_dir("OST_BINARY_DIR") + "/tools/vdbsql' " + arguments);
+    };
+    vdbsql("@SYSTEM", "create database stockdb;");
+    {
+        std::string fill = "create table stock (item int not null, descr char(30), qty int, primary key (item));\n";
+        for (int i = 1; i <= 20000; ++i)
+            fill += "insert into stock values (" + std::to_string(i) + ", 'Part " + std::to_string(i) + "', " +
+                    std::to_string(i % 97) + ");\n";
+        fill += "commit;\n";
+        dir.write("fill.sql", fill);
+    }
+    vdbsql("stockdb fill.sql >/dev/null");
+    ASSERT_EQ(vdbsql("stockdb", "select count(*) from stock;"), "20000\n");
+    const std::string shots = dir.path() + "/shots";
+    std::filesystem::create_directory(shots);
+    ost_test::PtyProgram p(
+        {env_dir("OST_BINARY_DIR") + "/app/ostrun32", "-gui", "stock", "-ini", examples + "/sample.ini"},
+        sample_environment(examples, {"DISPLAY=" + server.display(), "WINSYS_SHOTS=" + shots}), dir.path(),
+        ost_test::PtyProgram::Input::kDevNull);
+    const std::string id = xdotool(server.display(), "search --sync --name '^Stock$'");
+    const unsigned long window = std::strtoul(id.c_str(), nullptr, 10);
+    ASSERT_NE(window, 0u) << "no window named Stock" << p.errors();
+    ASSERT_TRUE(wait_for_file(shots + "/screen.png"));
+    const SIZE size = window_size(server.display(), window);
+    ASSERT_GT(size.cy, 100);
+    // The window's pixels as the X server has them.
+    const std::string raw = dir.file("window.rgb");
+    auto look = [&] {
+        std::filesystem::remove(raw);
+        output_of("DISPLAY=" + server.display() + " timeout 30 import -window " + std::to_string(window) +
+                  " -depth 8 rgb:'" + raw + "'");
+        return ost_test::read_file(raw);
+    };
+    // The rows above the status line, and the status line.
+    const size_t row_bytes = static_cast<size_t>(size.cx) * 3;
+    const size_t status_at = static_cast<size_t>(size.cy - 22) * row_bytes;
+    auto above = [&](const std::vector<uint8_t>& picture) {
+        return std::vector<uint8_t>(picture.begin(), picture.begin() + static_cast<ptrdiff_t>(std::min(status_at, picture.size())));
+    };
+    auto status = [&](const std::vector<uint8_t>& picture) {
+        return picture.size() < status_at ? std::vector<uint8_t>() : std::vector<uint8_t>(picture.begin() + static_cast<ptrdiff_t>(status_at), picture.end());
+    };
+    xdotool(server.display(), "windowfocus --sync " + std::to_string(window));
+    const std::vector<uint8_t> form = look();
+    ASSERT_EQ(form.size(), row_bytes * static_cast<size_t>(size.cy));
+    // Stock, View the report: the viewer comes over the form.
+    xdotool(server.display(), "key F10 s v");
+    std::vector<uint8_t> first;
+    const auto end = std::chrono::steady_clock::now() + kPatience;
+    do {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        first = look();
+    } while (above(first) == above(form) && std::chrono::steady_clock::now() < end);
+    ASSERT_NE(above(first), above(form)) << "no viewer came";
+    // While the run goes on, page 1 stays and the status line counts the pages.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const std::vector<uint8_t> later = look();
+    EXPECT_EQ(above(later), above(first));
+    EXPECT_NE(status(later), status(first)) << "the run was over: no page counted";
+    // PgDn: the next page.
+    xdotool(server.display(), "key Next");
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    const std::vector<uint8_t> next = look();
+    EXPECT_NE(above(next), above(later));
+    // Esc: the run stops and the viewer goes; nothing changes after it.
+    xdotool(server.display(), "key Escape");
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    const std::vector<uint8_t> stopped = look();
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    EXPECT_EQ(look(), stopped);
+    EXPECT_NE(above(stopped), above(next));
+    xdotool(server.display(), "key alt+F4");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    xdotool(server.display(), "key Return");
+    EXPECT_EQ(p.wait_exit(), 0) << p.errors();
 }
 
 }  // namespace

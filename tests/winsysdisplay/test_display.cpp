@@ -80,14 +80,10 @@ protected:
         const std::string id = xdotool(server_.display(), "search --sync --name '^probe$'");
         window_ = std::strtoul(id.c_str(), nullptr, 10);
         ASSERT_NE(window_, 0u) << "no window named probe";
-        // The SDL window is the probe's window: its client area lies as far
-        // from the SDL window's corner as from the probe window's.
-        const std::vector<long> client = numbers_after(probe_->output(), "client");
-        const std::vector<long> rect = numbers_after(probe_->output(), "window");
-        ASSERT_EQ(client.size(), 2u);
-        ASSERT_EQ(rect.size(), 4u);
-        client_x_ = client[0] - rect[0];
-        client_y_ = client[1] - rect[1];
+        // The SDL window is the probe's window, whose caption and frame are
+        // the window manager's: its client area (it has no menu bar) begins
+        // at the SDL window's corner.
+        ASSERT_EQ(numbers_after(probe_->output(), "client").size(), 2u);
     }
 
     // Moves the real pointer to a client point of the probe's window, which
@@ -129,7 +125,7 @@ protected:
     ost_test::TempDir dir_;
     std::unique_ptr<ost_test::PtyProgram> probe_;
     unsigned long window_ = 0;
-    long client_x_ = 0, client_y_ = 0;
+    const long client_x_ = 0, client_y_ = 0;
 };
 
 TEST_F(ProbeOnDisplay, TheWindowHasTheProbeWindowsSizeAndTitleTheRealClockAndCloses) {

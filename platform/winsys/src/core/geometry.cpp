@@ -123,6 +123,14 @@ int frame_width(DWORD style, DWORD ex_style) {
     return 0;
 }
 
+DWORD drawn_style(const Window* w) {
+    return w->framed_outside ? w->style & ~(WS_CAPTION | WS_THICKFRAME) : w->style;
+}
+
+DWORD drawn_ex_style(const Window* w) {
+    return w->framed_outside ? w->ex_style & ~(WS_EX_DLGMODALFRAME | WS_EX_WINDOWEDGE) : w->ex_style;
+}
+
 Frame frame_of(DWORD style, DWORD ex_style, bool menu) {
     const int f = frame_width(style, ex_style);
     const int edge = (ex_style & WS_EX_CLIENTEDGE) ? kClientEdge : 0;
@@ -134,7 +142,7 @@ Frame frame_of(DWORD style, DWORD ex_style, bool menu) {
 // The client rectangle DefWindowProc gives for a window rectangle.
 RECT default_client(const Window* w, const RECT& rect) {
     if (w->style & WS_MINIMIZE) return {rect.left, rect.top, rect.left, rect.top};
-    Frame f = frame_of(w->style, w->ex_style, has_menu_bar(w));
+    Frame f = frame_of(drawn_style(w), drawn_ex_style(w), has_menu_bar(w));
     RECT c{rect.left + f.left, rect.top + f.top, rect.right - f.right, rect.bottom - f.bottom};
     if (w->style & WS_VSCROLL) c.right -= kScrollBar;
     if (w->style & WS_HSCROLL) c.bottom -= kScrollBar;
@@ -152,7 +160,7 @@ void calc_client(Window* w) {
 
 CaptionButtons caption_buttons(const Window* w) {
     CaptionButtons b;
-    if ((w->style & WS_CAPTION) != WS_CAPTION || !(w->style & WS_SYSMENU)) return b;
+    if ((drawn_style(w) & WS_CAPTION) != WS_CAPTION || !(w->style & WS_SYSMENU)) return b;
     const RECT r = w->rect;
     const int f = frame_width(w->style, w->ex_style);
     const int top = f + kCaptionButtonGap, bottom = f + kCaption - kCaptionButtonGap;
@@ -172,7 +180,8 @@ LRESULT default_hit_test(Window* w, POINT p) {
     RECT client = screen_client(w);
     if (PtInRect(&client, p)) return HTCLIENT;
     if (w->style & WS_MINIMIZE) return HTCAPTION;
-    const int f = frame_width(w->style, w->ex_style);
+    const DWORD style = drawn_style(w);
+    const int f = frame_width(style, drawn_ex_style(w));
     if (f > 0) {
         RECT inner{rect.left + f, rect.top + f, rect.right - f, rect.bottom - f};
         if (!PtInRect(&inner, p)) {
@@ -187,7 +196,7 @@ LRESULT default_hit_test(Window* w, POINT p) {
         }
     }
     int y = rect.top + f;
-    if ((w->style & WS_CAPTION) == WS_CAPTION) {
+    if ((style & WS_CAPTION) == WS_CAPTION) {
         if (p.y < y + kCaption) {
             // The buttons in window coordinates.
             const CaptionButtons b = caption_buttons(w);

@@ -148,6 +148,7 @@ HWND CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR window_name, DWOR
             owner = top_level_of(parent);
         }
         parent_window = window_of(world_state.desktop);
+        display_prepare();
     }
 
     auto object = std::make_unique<Window>();

@@ -161,6 +161,10 @@ struct Window : Object {
     HICON small_icon = nullptr;
     HICON big_icon = nullptr;
     HMENU system_menu = nullptr;  // the window's own copy, made when first asked for
+    // The display's window manager draws its caption and frame (the main
+    // window on a display): the layer's non-client area is only its menu
+    // bar, client edge and scroll bars.
+    bool framed_outside = false;
     bool destroying = false;
     std::unique_ptr<ControlState> control;
 };
@@ -399,6 +403,10 @@ void calc_client(Window* w);
 // Applies the scroll-bar rule; true when a bar was shown or hidden.
 void update_scroll_frame(Window* w);
 int frame_width(DWORD style, DWORD ex_style);
+// The styles the layer draws and measures a window's non-client area by:
+// without the caption and frame when the window manager draws them.
+DWORD drawn_style(const Window* w);
+DWORD drawn_ex_style(const Window* w);
 LRESULT default_hit_test(Window* w, POINT screen_point);
 // Where a window's caption buttons and its system-menu box lie, in window
 // coordinates; an empty rectangle for a button the window lacks.
@@ -443,6 +451,10 @@ const char* cursor_name_of(HCURSOR cursor);
 
 // The longest side a window has: a larger size asked for is cut to it.
 constexpr int kMaxWindowSide = 32767;
+
+// Starts fontconfig (its configuration and caches) once, on whichever thread
+// asks first; a second caller waits until it is done (src/font/fonts.cpp).
+void fonts_prepare();
 
 // Painting (src/draw/paint.cpp): surfaces and update regions follow the
 // windows, and the queue asks for a window to paint.
@@ -531,6 +543,10 @@ void switch_app(winsys::App app);
 // process that never called winsys::reset, when DISPLAY or WAYLAND_DISPLAY is
 // set and WINSYS_DISPLAY is not "none".
 bool display_wanted();
+// The program made its first top-level window: on a display, SDL is loaded
+// and the display opened on a helper thread (and fontconfig started) while
+// the program goes on, so that the window opens at once at the first idle.
+void display_prepare();
 // At idle: opens the window at the first idle with a visible top-level window,
 // makes the SDL window follow the main window (place, size, state, text),
 // presents what changed on the desktop, and follows the cursor. True while

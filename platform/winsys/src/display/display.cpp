@@ -20,7 +20,15 @@
 // window moves and sizes with it, and when the main window is maximised the
 // SDL window fills the display's usable area and goes back when it is
 // restored. The window takes the main window's text as its title, and the
-// layer's current cursor as the matching system cursor.
+// layer's current cursor as the matching system cursor. The main window's
+// caption and frame are the window manager's: the layer draws only its menu
+// bar and client area, which fill the SDL window, and where a window manager
+// decorates the window the layer's maximise and restore (the system menu)
+// are asked of it.
+//
+// SDL is loaded and the display opened on a helper thread from the program's
+// first top-level window on, so that the window opens at once at the first
+// idle.
 //
 // At each idle the rectangles of the desktop that changed (where windows drew,
 // where top-level windows were and are) are composed and presented, nothing
@@ -41,6 +49,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <string>
+#include <system_error>
+#include <thread>
 #include <type_traits>
 
 #include "core/world.h"
@@ -68,12 +80,14 @@ struct SdlCalls {
     decltype(&SDL_GetError) GetError = nullptr;
     decltype(&SDL_GetDisplayUsableBounds) GetDisplayUsableBounds = nullptr;
     decltype(&SDL_GetTicks) GetTicks = nullptr;
+    decltype(&SDL_GetWindowBordersSize) GetWindowBordersSize = nullptr;
     decltype(&SDL_GetWindowDisplayIndex) GetWindowDisplayIndex = nullptr;
     decltype(&SDL_GetWindowPosition) GetWindowPosition = nullptr;
     decltype(&SDL_GetWindowSize) GetWindowSize = nullptr;
     decltype(&SDL_GetWindowSurface) GetWindowSurface = nullptr;
     decltype(&SDL_InitSubSystem) InitSubSystem = nullptr;
     decltype(&SDL_LockSurface) LockSurface = nullptr;
+    decltype(&SDL_MaximizeWindow) MaximizeWindow = nullptr;
     decltype(&SDL_MinimizeWindow) MinimizeWindow = nullptr;
     decltype(&SDL_PollEvent) PollEvent = nullptr;
     decltype(&SDL_Quit) Quit = nullptr;
@@ -119,12 +133,14 @@ bool load_sdl() {
     take(g_sdl.GetError, "SDL_GetError");
     take(g_sdl.GetDisplayUsableBounds, "SDL_GetDisplayUsableBounds");
     take(g_sdl.GetTicks, "SDL_GetTicks");
+    take(g_sdl.GetWindowBordersSize, "SDL_GetWindowBordersSize");
     take(g_sdl.GetWindowDisplayIndex, "SDL_GetWindowDisplayIndex");
     take(g_sdl.GetWindowPosition, "SDL_GetWindowPosition");
     take(g_sdl.GetWindowSize, "SDL_GetWindowSize");
     take(g_sdl.GetWindowSurface, "SDL_GetWindowSurface");
     take(g_sdl.InitSubSystem, "SDL_InitSubSystem");
     take(g_sdl.LockSurface, "SDL_LockSurface");
+    take(g_sdl.MaximizeWindow, "SDL_MaximizeWindow");
     take(g_sdl.MinimizeWindow, "SDL_MinimizeWindow");
     take(g_sdl.PollEvent, "SDL_PollEvent");
     take(g_sdl.Quit, "SDL_Quit");
@@ -254,6 +270,7 @@ SDL_SystemCursor system_cursor(const std::string& name) {
 
 struct Display {
     SDL_Window* window = nullptr;
+    bool opened = false;        // the window was made (close_display quits SDL)
     bool failed = false;
     bool exposed = false;       // the whole window is to be presented again
     RECT shown{};               // the desktop's area the window shows: the main window's rectangle
@@ -266,6 +283,9 @@ struct Display {
     bool captured = false;
     bool drop_text = false;     // the last key made its own character: its text input is dropped
     std::vector<HWND> seen;     // top-level windows, in the order they were first seen
+    HWND framed = nullptr;      // the window whose caption and frame the window manager draws
+    bool pumped = false;        // PeekMessage pumped the display, last at last_pump
+    DWORD last_pump = 0;
 };
 
 Display g_display;
@@ -321,6 +341,28 @@ bool variable_set(const char* name) {
 int width_of(const RECT& r) { return r.right - r.left; }
 int height_of(const RECT& r) { return r.bottom - r.top; }
 
+// The main window's caption and frame are the window manager's: the layer
+// draws only its menu bar and client area, which fill the SDL window. Its
+// client area is measured again and laid out.
+void frame_by_window_manager(HWND main) {
+    Display& d = g_display;
+    if (main == d.framed) return;
+    for (HWND h : {d.framed, main}) {
+        Window* w = window_of(h);
+        if (w == nullptr) continue;
+        w->framed_outside = h == main;
+        SetWindowPos(h, nullptr, 0, 0, 0, 0, SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    d.framed = main;
+}
+
+// Whether a window manager decorates the window (its frame has a size), so
+// that maximising and restoring are asked of it.
+bool decorated() {
+    int top = 0, left = 0, bottom = 0, right = 0;
+    return g_sdl.GetWindowBordersSize(g_display.window, &top, &left, &bottom, &right) == 0 && top + left > 0;
+}
+
 // The desktop becomes the area the window shows, which the main window
 // fills: the screen takes its size and every top-level window moves by its
 // corner, so that the main window stands at (0, 0) and the others keep their
@@ -356,25 +398,70 @@ void fit_to_window(int width, int height) {
     d.shown = {0, 0, width, height};
 }
 
+// ---- Opening the display ahead of the window ----------------------------------------------
+//
+// Loading SDL (and the X, Wayland and sound libraries it brings) and opening
+// the display take as long as the runtime's own start. They are begun on a
+// helper thread when the program makes its first top-level window, while the
+// program goes on building its windows, together with fontconfig's start,
+// which the first text needs. The helper touches nothing of the layer; the
+// window itself is made on the program's thread at the first idle, which
+// waits for the helper's work (std::call_once) or does it itself when the
+// helper has not begun it.
+
+struct VideoStart {
+    bool ok = false;
+    std::string error;  // why the display could not be opened
+};
+
+const VideoStart& start_video() {
+    static std::once_flag once;
+    static VideoStart result;
+    std::call_once(once, [] {
+        if (!load_sdl()) return;
+        // Signals stay the program's, the window surface is copied by the
+        // processor, and closing the window is a request the program answers.
+        g_sdl.SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        g_sdl.SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        g_sdl.SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+        g_sdl.SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+        g_sdl.SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+        // Only the servers the variables name, never SDL's offscreen stand-in.
+        std::string drivers;
+        if (variable_set("WAYLAND_DISPLAY")) drivers = "wayland";
+        if (variable_set("DISPLAY")) drivers += drivers.empty() ? "x11" : ",x11";
+        g_sdl.SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+        if (g_sdl.InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            result.error = g_sdl.GetError();
+            return;
+        }
+        result.ok = true;
+    });
+    return result;
+}
+
+std::thread* g_helper = nullptr;
+
+// Waits for the helper. At exit, a display it opened that never got its
+// window is closed again.
+void join_helper() {
+    if (g_helper != nullptr && g_helper->joinable()) g_helper->join();
+}
+
+void end_helper() {
+    join_helper();
+    if (!g_display.opened && start_video().ok) g_sdl.Quit();
+}
+
 bool open_display() {
-    if (!load_sdl()) return false;
-    Display& d = g_display;
-    // Signals stay the program's, the window surface is copied by the
-    // processor, and closing the window is a request the program answers.
-    g_sdl.SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    g_sdl.SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    g_sdl.SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
-    g_sdl.SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-    g_sdl.SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-    // Only the servers the variables name, never SDL's offscreen stand-in.
-    std::string drivers;
-    if (variable_set("WAYLAND_DISPLAY")) drivers = "wayland";
-    if (variable_set("DISPLAY")) drivers += drivers.empty() ? "x11" : ",x11";
-    g_sdl.SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
-    if (g_sdl.InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        std::fprintf(stderr, "winsys: cannot open the display (%s); running without it\n", g_sdl.GetError());
+    join_helper();
+    const VideoStart& video = start_video();
+    if (!video.ok) {
+        if (!video.error.empty())
+            std::fprintf(stderr, "winsys: cannot open the display (%s); running without it\n", video.error.c_str());
         return false;
     }
+    Display& d = g_display;
     // The window is the main window: of its size, or of the display's
     // usable area when it is maximised.
     HWND main = main_window();
@@ -399,10 +486,12 @@ bool open_display() {
         g_sdl.Quit();
         return false;
     }
+    frame_by_window_manager(main);
     // No smaller than a window's minimum tracking size.
     g_sdl.SetWindowMinimumSize(d.window, GetSystemMetrics(SM_CXMINTRACK), GetSystemMetrics(SM_CYMINTRACK));
     fit_to_window(width_of(d.shown), height_of(d.shown));
     g_sdl.StartTextInput();
+    d.opened = true;
     std::atexit(close_display);
     return true;
 }
@@ -468,9 +557,19 @@ void follow_main_window() {
         d.known_minimised = false;
         g_sdl.RestoreWindow(d.window);
     }
+    frame_by_window_manager(main);
     const bool maximised = (w->style & WS_MAXIMIZE) != 0;
     if (maximised != d.known_maximised) {
         d.known_maximised = maximised;
+        if (decorated()) {
+            // The window manager maximises and restores; the size it gives
+            // comes back as a size change.
+            if (maximised)
+                g_sdl.MaximizeWindow(d.window);
+            else
+                g_sdl.RestoreWindow(d.window);
+            return;
+        }
         if (maximised) {
             SDL_Rect usable{};
             if (g_sdl.GetDisplayUsableBounds(std::max(0, g_sdl.GetWindowDisplayIndex(d.window)), &usable) != 0) return;
@@ -671,6 +770,19 @@ bool display_wanted() {
     return variable_set("DISPLAY") || variable_set("WAYLAND_DISPLAY");
 }
 
+void display_prepare() {
+    if (g_helper != nullptr || !display_wanted()) return;
+    try {
+        g_helper = new std::thread([] {
+            fonts_prepare();
+            start_video();
+        });
+    } catch (const std::system_error&) {
+        return;  // no thread: the main thread does it all when it comes to it
+    }
+    std::atexit(end_helper);
+}
+
 bool display_at_idle() {
     Display& d = g_display;
     if (d.window == nullptr) {
@@ -683,14 +795,27 @@ bool display_at_idle() {
     }
     follow_main_window();
     follow_title();
-    follow_cursor();
     follow_capture();
     present();
+    // After the pixels: the first cursor reads the cursor theme's files.
+    follow_cursor();
     return true;
 }
 
+// PeekMessage pumps the display at most once in this many milliseconds of the
+// layer's clock: a look at SDL's queue costs a call to the display server and
+// a present, tens of microseconds, and a program that looks at its queue
+// between the lines of a long run would spend most of its time there. Keys
+// typed meanwhile wait no longer than this.
+constexpr DWORD kPumpInterval = 10;
+
 void display_pump() {
-    if (g_display.window == nullptr) return;
+    Display& d = g_display;
+    if (d.window == nullptr) return;
+    const DWORD time = now();
+    if (d.pumped && time - d.last_pump < kPumpInterval) return;
+    d.pumped = true;
+    d.last_pump = time;
     SDL_Event e;
     while (g_sdl.PollEvent(&e)) take_event(e);
     present();

@@ -133,13 +133,13 @@ void draw_nonclient(HWND hwnd, int active_state) {
         update_clip(d);
     }
     const int width = wr.right - wr.left, height = wr.bottom - wr.top;
-    const int f = frame_width(w->style, w->ex_style);
+    const int f = frame_width(drawn_style(w), drawn_ex_style(w));
     if (f > 0) {
         fill(dc, {0, 0, width, height}, f > 1 ? COLOR_BTNFACE : COLOR_WINDOWFRAME);
         frame_line(dc, {0, 0, width, height}, COLOR_WINDOWFRAME);
     }
     int top = f;
-    if ((w->style & WS_CAPTION) == WS_CAPTION) {
+    if ((drawn_style(w) & WS_CAPTION) == WS_CAPTION) {
         // An MDI child's caption shows whether it is its client's active child.
         const bool app_active = top_level_of(hwnd) == world().active && world().app_active;
         const bool active = active_state >= 0                     ? active_state != 0

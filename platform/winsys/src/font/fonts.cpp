@@ -20,6 +20,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <string>
 
 #include "draw/objects.h"
@@ -40,6 +41,7 @@ std::string font_file(const char* family, bool bold, bool italic) {
     static std::map<std::string, std::string> files;
     const std::string key = std::string(family) + (bold ? "/b" : "/") + (italic ? "i" : "");
     if (auto it = files.find(key); it != files.end()) return it->second;
+    fonts_prepare();
     FcPattern* pattern = FcPatternCreate();
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
     FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
@@ -264,6 +266,11 @@ int enumerate_fonts(HDC dc, const char* face, BYTE charset, bool every_size, FON
 }
 
 }  // namespace
+
+void fonts_prepare() {
+    static std::once_flag once;
+    std::call_once(once, [] { FcInit(); });
+}
 
 }  // namespace ws
 

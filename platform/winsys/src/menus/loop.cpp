@@ -277,9 +277,12 @@ void open_system_popup(MenuLoop& loop) {
     EnableMenuItem(system, SC_MINIMIZE, (!(w->style & WS_MINIMIZEBOX) || min) ? MF_GRAYED : MF_ENABLED);
     EnableMenuItem(system, SC_MAXIMIZE, (!(w->style & WS_MAXIMIZEBOX) || max) ? MF_GRAYED : MF_ENABLED);
     const RECT wr = screen_of_window(loop.owner);
-    const int f = frame_width(w->style, w->ex_style);
+    // Below the caption's system-menu box; from the top left corner when the
+    // window manager draws the caption.
+    const int f = frame_width(drawn_style(w), drawn_ex_style(w));
+    const int caption = (drawn_style(w) & WS_CAPTION) == WS_CAPTION ? GetSystemMetrics(SM_CYCAPTION) : 0;
     close_popups_from(loop, 0);
-    show_popup(loop, system, 0, {wr.left + f, wr.top + f + GetSystemMetrics(SM_CYCAPTION)});
+    show_popup(loop, system, 0, {wr.left + f, wr.top + f + caption});
     if (!loop.open.empty()) select_in_popup(loop, 0, first_selectable(system), false);
 }
 

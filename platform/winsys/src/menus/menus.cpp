@@ -151,9 +151,9 @@ bool has_bar(const Window* w) { return w != nullptr && w->menu != nullptr && !(w
 
 // Where the menu bar band lies in window coordinates.
 void bar_band(const Window* w, int* left, int* top, int* right) {
-    const int f = frame_width(w->style, w->ex_style);
+    const int f = frame_width(drawn_style(w), drawn_ex_style(w));
     *left = f;
-    *top = f + ((w->style & WS_CAPTION) == WS_CAPTION ? GetSystemMetrics(SM_CYCAPTION) : 0);
+    *top = f + ((drawn_style(w) & WS_CAPTION) == WS_CAPTION ? GetSystemMetrics(SM_CYCAPTION) : 0);
     *right = (w->rect.right - w->rect.left) - f;
 }
 
