@@ -79,6 +79,7 @@ void give_block(void* block, size_t size) {
     }
     sm_ffree(smallest->block);
     *smallest = SpareBlock{block, size};
+    vdb_upper_hooks.engine_end = vdb_sort_free_spares;
 }
 
 // One external sort: record length, run size and the run buffer.
