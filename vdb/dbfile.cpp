@@ -462,18 +462,42 @@ int busy() {
 
 struct VdbPrivatePages {
     std::unordered_map<long, std::unique_ptr<uint8_t[]>> blocks;  // by block position
-    std::unordered_set<long> allocated;  // blocks of the pages allocated meanwhile
+    // Per page of the file (by block / VDB_PAGE_SIZE), 1 when it was
+    // allocated meanwhile.
+    std::vector<bool> allocated;
     long end = 0;          // the file's length with the blocks written past it
     size_t spill_at = 0;   // number of blocks at which a spill (or, while a
                            // spilled transaction collects, a write-out) is
                            // tried next
-    // Blocks moved out to the spill file: their place there, by block
-    // position. A block in memory as well is newer there.
-    std::unordered_map<long, long> moved;
+    // Per page of the file (by block / VDB_PAGE_SIZE), its place in the
+    // spill file / VDB_PAGE_SIZE + 1 once it moved out there, else 0 (four
+    // bytes a page, where a transaction of a million rows changes some
+    // 50,000 pages). A block in memory as well is newer there.
+    std::vector<uint32_t> moved;
     FILE* spill = nullptr;   // the spill file, null until the first move
     char* spill_name = nullptr;
     long spill_end = 0;      // bytes of the spill file in use
     bool spill_refused = false;  // the spill file could not be made
+
+    bool was_allocated(long block) const {
+        const auto page = static_cast<size_t>(block / VDB_PAGE_SIZE);
+        return page < allocated.size() && allocated[page];
+    }
+    void mark_allocated(long block) {
+        const auto page = static_cast<size_t>(block / VDB_PAGE_SIZE);
+        if (page >= allocated.size()) allocated.resize(page + 1);
+        allocated[page] = true;
+    }
+    // The block's place in the spill file, or -1.
+    long place_of(long block) const {
+        const auto page = static_cast<size_t>(block / VDB_PAGE_SIZE);
+        return page < moved.size() && moved[page] != 0 ? (static_cast<long>(moved[page]) - 1) * VDB_PAGE_SIZE : -1;
+    }
+    void set_place(long block, long place) {
+        const auto page = static_cast<size_t>(block / VDB_PAGE_SIZE);
+        if (page >= moved.size()) moved.resize(std::max(page + 1, moved.size() * 2));
+        moved[page] = static_cast<uint32_t>(place / VDB_PAGE_SIZE + 1);
+    }
 };
 
 namespace {
@@ -539,8 +563,8 @@ int spill_failed(VdbDatabase* db) {
 // The bytes of a block as the transaction last left it outside memory: from
 // the spill file when it moved out, else from the file. 0 or -1.
 int read_outside_block(VdbDatabase* db, long block, uint8_t* out) {
-    if (const auto found = db->pages->moved.find(block); found != db->pages->moved.end()) {
-        if (os_pread(db->pages->spill, found->second, out, VDB_PAGE_SIZE) != VDB_PAGE_SIZE) return spill_failed(db);
+    if (const long place = db->pages->place_of(block); place >= 0) {
+        if (os_pread(db->pages->spill, place, out, VDB_PAGE_SIZE) != VDB_PAGE_SIZE) return spill_failed(db);
         return 0;
     }
     return read_file_block(db->stream, block, out);
@@ -617,9 +641,9 @@ int private_read(VdbDatabase* db, long position, void* bytes, size_t n) {
         auto found = db->pages->blocks.find(block);
         if (found != db->pages->blocks.end()) {
             std::memcpy(out + (from - position), found->second.get() + (from - block), static_cast<size_t>(to - from));
-        } else if (auto moved = db->pages->moved.find(block); moved != db->pages->moved.end()) {
+        } else if (const long place = db->pages->place_of(block); place >= 0) {
             const auto length = static_cast<size_t>(to - from);
-            if (os_pread(db->pages->spill, moved->second + (from - block), out + (from - position), length) !=
+            if (os_pread(db->pages->spill, place + (from - block), out + (from - position), length) !=
                 static_cast<long>(length)) {
                 return spill_failed(db);
             }
@@ -707,11 +731,10 @@ int write_shared_state(VdbDatabase* db, const SharedState& state) {
     vdb_put_i16(bytes + 4, state.write_mark);
     if (db->pages != nullptr) {
         auto found = db->pages->blocks.find(0);
-        auto moved = db->pages->moved.find(0);
+        const long place = db->pages->place_of(0);
         if (found != db->pages->blocks.end()) {
             std::memcpy(found->second.get() + VDB_HEADER_CHANGES, bytes, sizeof bytes);
-        } else if (moved != db->pages->moved.end() &&
-                   os_pwrite(db->pages->spill, moved->second + VDB_HEADER_CHANGES, bytes, sizeof bytes) != 0) {
+        } else if (place >= 0 && os_pwrite(db->pages->spill, place + VDB_HEADER_CHANGES, bytes, sizeof bytes) != 0) {
             return spill_failed(db);
         }
     }
@@ -889,7 +912,7 @@ long held_link(VdbDatabase* db, long block) {
     uint8_t word[4];
     if (auto found = pages.blocks.find(block); found != pages.blocks.end()) {
         std::memcpy(word, found->second.get(), sizeof word);
-    } else if (os_pread(pages.spill, pages.moved[block], word, sizeof word) != static_cast<long>(sizeof word)) {
+    } else if (os_pread(pages.spill, pages.place_of(block), word, sizeof word) != static_cast<long>(sizeof word)) {
         return -1;
     }
     return vdb_get_i32(word);
@@ -940,12 +963,13 @@ int write_pages(VdbDatabase* db, bool runs) {
     std::vector<long> others;
     auto sort_in = [&](long block) {
         if (block >= file_end) past.push_back(block);
-        else if (pages.allocated.count(block) != 0) listed.push_back(block);
+        else if (pages.was_allocated(block)) listed.push_back(block);
         else others.push_back(block);
     };
     for (const auto& entry : pages.blocks) sort_in(entry.first);
-    for (const auto& entry : pages.moved) {
-        if (pages.blocks.count(entry.first) == 0) sort_in(entry.first);
+    for (size_t page = 0; page < pages.moved.size(); ++page) {
+        const long block = static_cast<long>(page) * VDB_PAGE_SIZE;
+        if (pages.moved[page] != 0 && pages.blocks.count(block) == 0) sort_in(block);
     }
     for (auto* group : {&listed, &past, &others}) std::sort(group->begin(), group->end());
     std::vector<std::pair<int, long>> order;
@@ -967,7 +991,7 @@ int write_pages(VdbDatabase* db, bool runs) {
             if (n <= 0) break;
             if (auto found = pages.blocks.find(block); found != pages.blocks.end()) {
                 std::memcpy(run + bytes, found->second.get(), static_cast<size_t>(n));
-            } else if (os_pread(pages.spill, pages.moved[block], run + bytes, static_cast<size_t>(n)) != n) {
+            } else if (os_pread(pages.spill, pages.place_of(block), run + bytes, static_cast<size_t>(n)) != n) {
                 rc = spill_failed(db);
                 break;
             }
@@ -1071,8 +1095,7 @@ int move_out(VdbDatabase* db) {
     std::vector<std::pair<long, long>> order;  // place, block
     order.reserve(pages.blocks.size());
     for (const auto& entry : pages.blocks) {
-        const auto found = pages.moved.find(entry.first);
-        if (found != pages.moved.end()) order.emplace_back(found->second, entry.first);
+        if (const long place = pages.place_of(entry.first); place >= 0) order.emplace_back(place, entry.first);
         else fresh.push_back(entry.first);
     }
     std::sort(fresh.begin(), fresh.end());
@@ -1093,7 +1116,7 @@ int move_out(VdbDatabase* db) {
         vdb_fault_point("spill.moved");
         for (size_t k = 0; k < count; ++k) {
             const auto [place, block] = order[i + k];
-            pages.moved[block] = place;
+            pages.set_place(block, place);
             pages.blocks.erase(block);
             --g_private_blocks;
             pages.spill_end = std::max(pages.spill_end, place + VDB_PAGE_SIZE);
@@ -1925,7 +1948,7 @@ int32_t vdb_page_alloc(VdbDatabase* db) {
         // Zeros held in memory: the page goes into the file before the pages
         // that may link to it (write_pages).
         if (VdbDatabase* held = private_of(stream); held != nullptr && held->pages != nullptr) {
-            held->pages->allocated.insert(page);
+            held->pages->mark_allocated(page);
         }
     }
     if (head != 0) {

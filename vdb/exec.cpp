@@ -1241,7 +1241,7 @@ uint64_t split_rank(const KeyTable& groups, int type) {
 // keys from there up. Each pass makes its groups' rows in order, after those
 // of the pass before, so the rows come out in the groups' order as one table
 // would give them. Keys that all share one rank cannot be split, and the
-// first pass gives up when it took more than twice the rows it had taken when
+// first pass gives up once it takes more than twice the rows it had taken when
 // its table first filled (at that rate of new groups, more than four passes
 // of half a table each): the query is then grouped by sorting.
 int hash_group_rows(VdbSelect& sel, VdbQuerySpec* q, VdbFromEntry* f) {
@@ -1277,7 +1277,10 @@ int hash_group_rows(VdbSelect& sel, VdbQuerySpec* q, VdbFromEntry* f) {
                 break;
             }
             if (truth != VDB_TRUE) continue;
-            ++rows;
+            if (++rows > 2 * rows_full && rows_full != 0 && first_pass) {
+                rc = kHashGiveUp;
+                break;
+            }
             make_key(&key, columns);
             const uint64_t rank = splits ? key_rank(key_bytes(key), first_type) : 0;
             if (rank < low || rank >= high) continue;
@@ -1333,7 +1336,6 @@ int hash_group_rows(VdbSelect& sel, VdbQuerySpec* q, VdbFromEntry* f) {
             }
         }
         groups->drop_index();
-        if (rc == 0 && first_pass && high != kNoRank && rows > 2 * rows_full) rc = kHashGiveUp;
         if (rc != 0) {
             // Too many groups, or a failure: the sorted path meets a failure
             // where its order puts it, after the groups before it.

@@ -281,19 +281,15 @@ Timed timed_query_int(VdbDatabase* db, const std::string& text) {
     return {value, elapsed_ms(start)};
 }
 
-TEST_F(ConcurrencyTest, AReaderNeverWaitsForAWritersOpenTransaction) {
-    ASSERT_EQ(run("CREATE TABLE t (a INTEGER)"), 0);
-    ASSERT_EQ(run("INSERT INTO t VALUES (1)"), 0);
-    ASSERT_EQ(run("INSERT INTO t VALUES (2)"), 0);
-    close_all();
-    Signal changed, go, committed;
-    pid_t pid = spawn([&] {
+// A writer in a process of its own: it makes its changes in one transaction,
+// says so (changed), keeps the transaction open until told to go, commits and
+// says so (committed). Its exit code tells where it stopped (0: it ended).
+pid_t spawn_open_writer(const std::string& path, const std::function<int(VdbDatabase*)>& changes, Signal& changed,
+                        Signal& go, Signal& committed) {
+    return spawn([&] {
         VdbDatabase* db = nullptr;
-        if (vdb_connect(&db, path_.c_str()) != 0) return 2;
-        for (int a = 10; a < 20; ++a) {
-            if (run_text(db, "INSERT INTO t VALUES (" + std::to_string(a) + ")") != 0) return 3;
-        }
-        if (run_text(db, "UPDATE t SET a = a + 100") != 0) return 4;
+        if (vdb_connect(&db, path.c_str()) != 0) return 2;
+        if (const int rc = changes(db); rc != 0) return rc;
         changed.post();
         // The user thinks: the transaction stays open until the reader says go.
         if (!go.wait()) return 5;
@@ -301,6 +297,21 @@ TEST_F(ConcurrencyTest, AReaderNeverWaitsForAWritersOpenTransaction) {
         committed.post();
         return vdb_disconnect(db) == 0 ? 0 : 7;
     });
+}
+
+TEST_F(ConcurrencyTest, AReaderNeverWaitsForAWritersOpenTransaction) {
+    ASSERT_EQ(run("CREATE TABLE t (a INTEGER)"), 0);
+    ASSERT_EQ(run("INSERT INTO t VALUES (1)"), 0);
+    ASSERT_EQ(run("INSERT INTO t VALUES (2)"), 0);
+    close_all();
+    Signal changed, go, committed;
+    auto changes = [](VdbDatabase* db) {
+        for (int a = 10; a < 20; ++a) {
+            if (run_text(db, "INSERT INTO t VALUES (" + std::to_string(a) + ")") != 0) return 3;
+        }
+        return run_text(db, "UPDATE t SET a = a + 100") != 0 ? 4 : 0;
+    };
+    pid_t pid = spawn_open_writer(path_, changes, changed, go, committed);
     ASSERT_TRUE(changed.wait());
 
     // The open finds the writer's journal live: it undoes nothing, rotates
@@ -346,20 +357,17 @@ TEST_F(ConcurrencyTest, AReaderNeverWaitsForAWriterPastItsWorkMemory) {
     ASSERT_EQ(run("INSERT INTO t VALUES (0, 'committed')"), 0);
     close_all();
     Signal changed, go, committed;
-    pid_t pid = spawn([&] {
-        setenv("VDB_WORK_MEMORY", "65536", 1);
-        VdbDatabase* db = nullptr;
-        if (vdb_connect(&db, path_.c_str()) != 0) return 2;
+    auto changes = [](VdbDatabase* db) {
         if (run_text(db, "INSERT INTO t VALUES (1, 'new')") != 0) return 3;
         for (long n = 1; n < kRows; n *= 2) {
             if (run_text(db, "INSERT INTO t SELECT a + " + std::to_string(n) + ", pad FROM t WHERE a > 0") != 0) return 4;
         }
-        changed.post();
-        if (!go.wait()) return 5;
-        if (vdb_commit(db) != 0) return 6;
-        committed.post();
-        return vdb_disconnect(db) == 0 ? 0 : 7;
-    });
+        return 0;
+    };
+    // The writer works with 64 KiB of work memory (its process keeps the
+    // setting it started with).
+    setenv("VDB_WORK_MEMORY", "65536", 1);
+    pid_t pid = spawn_open_writer(path_, changes, changed, go, committed);
     ASSERT_TRUE(changed.wait());
     EXPECT_GT(std::filesystem::file_size(file("jsapi.db")), 50u * 65536);
     const auto file_before = ost_test::read_file(path_);
