@@ -936,6 +936,24 @@ std::vector<long> links_first(VdbDatabase* db, const std::vector<long>& blocks) 
     return out;
 }
 
+// Bytes of a run of writes still to be read from the spill file: where they
+// go in the run, where they are in the spill file, how many.
+struct MovedRun {
+    size_t at = 0;
+    long place = 0;
+    size_t length = 0;
+};
+
+// Reads the bytes of the spill file a run still needs, if any, and empties
+// the note. 0, or -1 (51, 52).
+int read_moved(VdbDatabase* db, uint8_t* run, MovedRun* moved) {
+    if (moved->length == 0) return 0;
+    const long got = os_pread(db->pages->spill, moved->place, run + moved->at, moved->length);
+    const bool whole = got == static_cast<long>(moved->length);
+    moved->length = 0;
+    return whole ? 0 : spill_failed(db);
+}
+
 // Writes the pages held in memory (or in the spill file) into the file, which
 // the caller writes directly, and drops them. A link to a new page never
 // reaches the file before the page does: a process that ends in the middle
@@ -978,6 +996,7 @@ int write_pages(VdbDatabase* db, bool runs) {
     for (long block : past) order.emplace_back(1, block);
     for (long block : others) order.emplace_back(2, block);
     static uint8_t run[kWriteRun * VDB_PAGE_SIZE];
+    MovedRun moved;
     int rc = 0;
     for (size_t i = 0; i < order.size() && rc == 0;) {
         const long first = order[i].second;
@@ -990,15 +1009,25 @@ int write_pages(VdbDatabase* db, bool runs) {
             const long n = std::min<long>(VDB_PAGE_SIZE, pages.end - block);
             if (n <= 0) break;
             if (auto found = pages.blocks.find(block); found != pages.blocks.end()) {
+                if (read_moved(db, run, &moved) != 0) rc = -1;
                 std::memcpy(run + bytes, found->second.get(), static_cast<size_t>(n));
-            } else if (os_pread(pages.spill, pages.place_of(block), run + bytes, static_cast<size_t>(n)) != n) {
-                rc = spill_failed(db);
-                break;
+            } else {
+                // Blocks that lie one after another in the spill file too
+                // are read with one call.
+                const long place = pages.place_of(block);
+                if (moved.length > 0 && (moved.at + moved.length != bytes || moved.place + static_cast<long>(moved.length) != place) &&
+                    read_moved(db, run, &moved) != 0) {
+                    rc = -1;
+                }
+                if (moved.length == 0) moved = MovedRun{bytes, place, 0};
+                moved.length += static_cast<size_t>(n);
             }
+            if (rc != 0) break;
             bytes += static_cast<size_t>(n);
             ++count;
             if (n < VDB_PAGE_SIZE) break;
         }
+        if (rc == 0 && read_moved(db, run, &moved) != 0) rc = -1;
         if (rc != 0) break;
         if (count == 0) {  // a block wholly past the end written: nothing to write
             ++i;
