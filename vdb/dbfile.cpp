@@ -28,9 +28,7 @@
 
 #include "vdb/vdb_services.h"
 #include "vdb/engine.h"
-#include "vdb/sort.h"
 #include "vdb/journal.h"
-#include "vdb/table.h"
 #include "vdb/values.h"
 #include "vdb/vdb_types.h"
 
@@ -432,7 +430,7 @@ int journal_first(FILE* stream) {
 // Drops everything this process caches of the database's pages: another
 // process has changed the file since.
 void drop_cached(VdbDatabase* db) {
-    vdb_forget_stale_descriptors(db);
+    if (vdb_upper_hooks.forget_stale != nullptr) vdb_upper_hooks.forget_stale(db);
     vdb_cache_forget(db->stream, true);
     VdbPageBuffer* spare = vdb_engine.default_buffer;
     if (spare != nullptr && spare->stream == db->stream) vdb_page_forget(spare);
@@ -449,18 +447,57 @@ int busy() {
 // of the engine to its database file lands in a copy of the block it falls
 // in, and every read of the connection finds those copies first; the file
 // and the page cache (which mirrors the file) stay as the last commit left
-// them. The copies go to the file at commit, or earlier when they outgrow the
-// work memory and the file can be had (a spill).
+// them. The copies go to the file at commit. When they outgrow the work
+// memory they move to the connection's spill file beside the database
+// ("js" and the database's name), which only this connection reads: each
+// block has one place there, taken the first time it moves out, and comes
+// back into memory when it is written again. The spill file goes when the
+// transaction ends (and, left by a process that ended, when a process opens
+// the database alone); the database file and the journal never depend on it.
+// Only when the spill file cannot be made does the transaction write its
+// pages into the database file early, as soon as it can have the file
+// without waiting (a spill into the file).
 
 }  // namespace
 
 struct VdbPrivatePages {
     std::unordered_map<long, std::unique_ptr<uint8_t[]>> blocks;  // by block position
-    std::unordered_set<long> allocated;  // blocks of the pages allocated meanwhile
+    // Per page of the file (by block / VDB_PAGE_SIZE), 1 when it was
+    // allocated meanwhile.
+    std::vector<bool> allocated;
     long end = 0;          // the file's length with the blocks written past it
     size_t spill_at = 0;   // number of blocks at which a spill (or, while a
                            // spilled transaction collects, a write-out) is
                            // tried next
+    // Per page of the file (by block / VDB_PAGE_SIZE), its place in the
+    // spill file / VDB_PAGE_SIZE + 1 once it moved out there, else 0 (four
+    // bytes a page, where a transaction of a million rows changes some
+    // 50,000 pages). A block in memory as well is newer there.
+    std::vector<uint32_t> moved;
+    FILE* spill = nullptr;   // the spill file, null until the first move
+    char* spill_name = nullptr;
+    long spill_end = 0;      // bytes of the spill file in use
+    bool spill_refused = false;  // the spill file could not be made
+
+    bool was_allocated(long block) const {
+        const auto page = static_cast<size_t>(block / VDB_PAGE_SIZE);
+        return page < allocated.size() && allocated[page];
+    }
+    void mark_allocated(long block) {
+        const auto page = static_cast<size_t>(block / VDB_PAGE_SIZE);
+        if (page >= allocated.size()) allocated.resize(page + 1);
+        allocated[page] = true;
+    }
+    // The block's place in the spill file, or -1.
+    long place_of(long block) const {
+        const auto page = static_cast<size_t>(block / VDB_PAGE_SIZE);
+        return page < moved.size() && moved[page] != 0 ? (static_cast<long>(moved[page]) - 1) * VDB_PAGE_SIZE : -1;
+    }
+    void set_place(long block, long place) {
+        const auto page = static_cast<size_t>(block / VDB_PAGE_SIZE);
+        if (page >= moved.size()) moved.resize(std::max(page + 1, moved.size() * 2));
+        moved[page] = static_cast<uint32_t>(place / VDB_PAGE_SIZE + 1);
+    }
 };
 
 namespace {
@@ -477,7 +514,13 @@ VdbDatabase* private_of(FILE* stream) {
 }
 
 void free_private(VdbDatabase* db) {
-    if (db->pages != nullptr) g_private_blocks -= std::min(g_private_blocks, db->pages->blocks.size());
+    if (db->pages == nullptr) return;
+    g_private_blocks -= std::min(g_private_blocks, db->pages->blocks.size());
+    if (db->pages->spill != nullptr) {
+        sys_fclose(db->pages->spill);
+        std::remove(db->pages->spill_name);
+    }
+    sm_ffree(db->pages->spill_name);
     delete db->pages;
     db->pages = nullptr;
 }
@@ -507,11 +550,30 @@ int read_file_block(FILE* stream, long block, uint8_t* out) {
 
 int spill(VdbDatabase* db);
 int write_collected(VdbDatabase* db);
+int move_out(VdbDatabase* db);
 
-// Blocks the private pages hold before a spill is tried: VDB_WORK_MEMORY when
-// it is set, else 2 MiB (less than the other work's default: a transaction's
-// pages stay in memory to its end, so a large one would otherwise hold 16
-// MiB for its whole length; past the limit it writes the file directly).
+// A failed read or write of the spill file: code 51 or 52 (the disk), and
+// the transaction can only be rolled back. -1.
+int spill_failed(VdbDatabase* db) {
+    vdb_io_failed(nullptr);
+    if (db->io_error == 0) db->io_error = vdb_error;
+    return -1;
+}
+
+// The bytes of a block as the transaction last left it outside memory: from
+// the spill file when it moved out, else from the file. 0 or -1.
+int read_outside_block(VdbDatabase* db, long block, uint8_t* out) {
+    if (const long place = db->pages->place_of(block); place >= 0) {
+        if (os_pread(db->pages->spill, place, out, VDB_PAGE_SIZE) != VDB_PAGE_SIZE) return spill_failed(db);
+        return 0;
+    }
+    return read_file_block(db->stream, block, out);
+}
+
+// Blocks the private pages hold in memory before they move to the spill file:
+// VDB_WORK_MEMORY when it is set, else 2 MiB (less than the other work's
+// default: a transaction's pages live to its end, so a large one would
+// otherwise hold 16 MiB for its whole length).
 constexpr long long kPrivatePagesDefault = 2LL << 20;
 size_t spill_limit() {
     const auto bytes =
@@ -542,7 +604,7 @@ int private_write(VdbDatabase* db, long position, const void* bytes, size_t n) {
             copy.reset(new (std::nothrow) uint8_t[VDB_PAGE_SIZE]);
             // A write of the whole block needs nothing of the file.
             const bool whole = position <= block && last >= block + VDB_PAGE_SIZE;
-            if (copy == nullptr || (!whole && read_file_block(db->stream, block, copy.get()) != 0)) {
+            if (copy == nullptr || (!whole && read_outside_block(db, block, copy.get()) != 0)) {
                 pages.blocks.erase(block);
                 if (vdb_error == 0) vdb_error = VDB_E_NOMEM;
                 return -1;
@@ -558,7 +620,8 @@ int private_write(VdbDatabase* db, long position, const void* bytes, size_t n) {
     }
     pages.end = std::max(pages.end, last);
     if (db != vdb_engine.temp_db && pages.blocks.size() >= pages.spill_at) {
-        return db->collecting ? write_collected(db) : spill(db);
+        if (db->collecting) return write_collected(db);
+        return pages.spill_refused ? spill(db) : move_out(db);
     }
     return 0;
 }
@@ -578,6 +641,12 @@ int private_read(VdbDatabase* db, long position, void* bytes, size_t n) {
         auto found = db->pages->blocks.find(block);
         if (found != db->pages->blocks.end()) {
             std::memcpy(out + (from - position), found->second.get() + (from - block), static_cast<size_t>(to - from));
+        } else if (const long place = db->pages->place_of(block); place >= 0) {
+            const auto length = static_cast<size_t>(to - from);
+            if (os_pread(db->pages->spill, place + (from - block), out + (from - position), length) !=
+                static_cast<long>(length)) {
+                return spill_failed(db);
+            }
         } else if (file_pread(db->stream, from, out + (from - position), static_cast<size_t>(to - from)) != 0) {
             return -1;
         }
@@ -662,7 +731,12 @@ int write_shared_state(VdbDatabase* db, const SharedState& state) {
     vdb_put_i16(bytes + 4, state.write_mark);
     if (db->pages != nullptr) {
         auto found = db->pages->blocks.find(0);
-        if (found != db->pages->blocks.end()) std::memcpy(found->second.get() + VDB_HEADER_CHANGES, bytes, sizeof bytes);
+        const long place = db->pages->place_of(0);
+        if (found != db->pages->blocks.end()) {
+            std::memcpy(found->second.get() + VDB_HEADER_CHANGES, bytes, sizeof bytes);
+        } else if (place >= 0 && os_pwrite(db->pages->spill, place + VDB_HEADER_CHANGES, bytes, sizeof bytes) != 0) {
+            return spill_failed(db);
+        }
     }
     if (vdb_pwrite(db->stream, VDB_HEADER_CHANGES, bytes, sizeof bytes) != 0) return -1;
     return os_flush(db->stream) == 0 ? 0 : vdb_io_failed(db->stream);
@@ -831,25 +905,98 @@ int reader_enter(VdbDatabase* db) {
 // Blocks written into the file with one call at most.
 constexpr long kWriteRun = 64;
 
-// Writes the pages held in memory into the file, which the caller writes
-// directly, and drops them. The pages allocated since they were last written
-// (and any past the file's end) go first, so that a link to a new page never
+// The link word of a block the transaction holds (in memory or in the spill
+// file); -1 when it cannot be read.
+long held_link(VdbDatabase* db, long block) {
+    VdbPrivatePages& pages = *db->pages;
+    uint8_t word[4];
+    if (auto found = pages.blocks.find(block); found != pages.blocks.end()) {
+        std::memcpy(word, found->second.get(), sizeof word);
+    } else if (os_pread(pages.spill, pages.place_of(block), word, sizeof word) != static_cast<long>(sizeof word)) {
+        return -1;
+    }
+    return vdb_get_i32(word);
+}
+
+// Orders blocks so that each comes after the block of the set its link word
+// names: a chain's last page first.
+std::vector<long> links_first(VdbDatabase* db, const std::vector<long>& blocks) {
+    const std::unordered_set<long> in_set(blocks.begin(), blocks.end());
+    std::unordered_set<long> placed;
+    std::vector<long> out;
+    out.reserve(blocks.size());
+    std::vector<long> path;
+    for (long block : blocks) {
+        path.clear();
+        for (long at = block; in_set.count(at) != 0 && placed.insert(at).second; at = held_link(db, at)) {
+            path.push_back(at);
+        }
+        out.insert(out.end(), path.rbegin(), path.rend());
+    }
+    return out;
+}
+
+// Bytes of a run of writes still to be read from the spill file: where they
+// go in the run, where they are in the spill file, how many.
+struct MovedRun {
+    size_t at = 0;
+    long place = 0;
+    size_t length = 0;
+};
+
+// Reads the bytes of the spill file a run still needs, if any, and empties
+// the note. 0, or -1 (51, 52).
+int read_moved(VdbDatabase* db, uint8_t* run, MovedRun* moved) {
+    if (moved->length == 0) return 0;
+    const long got = os_pread(db->pages->spill, moved->place, run + moved->at, moved->length);
+    const bool whole = got == static_cast<long>(moved->length);
+    moved->length = 0;
+    return whole ? 0 : spill_failed(db);
+}
+
+// Writes the pages held in memory (or in the spill file) into the file, which
+// the caller writes directly, and drops them. A link to a new page never
 // reaches the file before the page does: a process that ends in the middle
-// (or a full disk) leaves new pages that nothing links to, never a link to a
-// page that still shows the free list's link and a dropped table's rows.
-// Each group goes in file order; with runs set, a run of adjacent blocks in
-// one write (a commit writes each page with a call of its own).
+// (or a full disk) leaves new pages that nothing links to, never a link past
+// the file's end nor to a page that still shows the free list's link and a
+// dropped table's rows. So the file is first made as long as the pages
+// written past its end need (their room set aside, reading as zeros); then
+// the pages allocated inside the file since the pages were last written go,
+// each after the one its link names; then those past the old end, then the
+// others, each group in file order. With runs set, a run of adjacent blocks
+// goes in one write (a commit writes each page with a call of its own).
 // 0, or -1 (51, 52; the transaction is marked failed).
 int write_pages(VdbDatabase* db, bool runs) {
     const long most = runs ? kWriteRun : 1;
     VdbPrivatePages& pages = *db->pages;
     const long file_end = os_stream_length(db->stream);
-    auto is_new = [&pages, file_end](long block) { return block >= file_end || pages.allocated.count(block) != 0; };
-    std::vector<std::pair<bool, long>> order;
-    order.reserve(pages.blocks.size());
-    for (const auto& entry : pages.blocks) order.emplace_back(!is_new(entry.first), entry.first);
-    std::sort(order.begin(), order.end());
+    if (file_end >= 0 && pages.end > file_end &&
+        os_reserve(db->stream, file_end, static_cast<size_t>(pages.end - file_end)) != 0) {
+        const int rc = vdb_io_failed(db->stream);
+        free_private(db);
+        return rc;
+    }
+    std::vector<long> listed;
+    std::vector<long> past;
+    std::vector<long> others;
+    auto sort_in = [&](long block) {
+        if (block >= file_end) past.push_back(block);
+        else if (pages.was_allocated(block)) listed.push_back(block);
+        else others.push_back(block);
+    };
+    for (const auto& entry : pages.blocks) sort_in(entry.first);
+    for (size_t page = 0; page < pages.moved.size(); ++page) {
+        const long block = static_cast<long>(page) * VDB_PAGE_SIZE;
+        if (pages.moved[page] != 0 && pages.blocks.count(block) == 0) sort_in(block);
+    }
+    for (auto* group : {&listed, &past, &others}) std::sort(group->begin(), group->end());
+    std::vector<std::pair<int, long>> order;
+    order.reserve(listed.size() + past.size() + others.size());
+    for (long block : links_first(db, listed)) order.emplace_back(0, block);
+    for (long block : past) order.emplace_back(1, block);
+    for (long block : others) order.emplace_back(2, block);
     static uint8_t run[kWriteRun * VDB_PAGE_SIZE];
+    MovedRun moved;
     int rc = 0;
     for (size_t i = 0; i < order.size() && rc == 0;) {
         const long first = order[i].second;
@@ -858,13 +1005,30 @@ int write_pages(VdbDatabase* db, bool runs) {
         while (i + count < order.size() && static_cast<long>(count) < most &&
                order[i + count].first == order[i].first &&
                order[i + count].second == first + static_cast<long>(count) * VDB_PAGE_SIZE) {
-            const long n = std::min<long>(VDB_PAGE_SIZE, pages.end - order[i + count].second);
+            const long block = order[i + count].second;
+            const long n = std::min<long>(VDB_PAGE_SIZE, pages.end - block);
             if (n <= 0) break;
-            std::memcpy(run + bytes, pages.blocks[order[i + count].second].get(), static_cast<size_t>(n));
+            if (auto found = pages.blocks.find(block); found != pages.blocks.end()) {
+                if (read_moved(db, run, &moved) != 0) rc = -1;
+                std::memcpy(run + bytes, found->second.get(), static_cast<size_t>(n));
+            } else {
+                // Blocks that lie one after another in the spill file too
+                // are read with one call.
+                const long place = pages.place_of(block);
+                if (moved.length > 0 && (moved.at + moved.length != bytes || moved.place + static_cast<long>(moved.length) != place) &&
+                    read_moved(db, run, &moved) != 0) {
+                    rc = -1;
+                }
+                if (moved.length == 0) moved = MovedRun{bytes, place, 0};
+                moved.length += static_cast<size_t>(n);
+            }
+            if (rc != 0) break;
             bytes += static_cast<size_t>(n);
             ++count;
             if (n < VDB_PAGE_SIZE) break;
         }
+        if (rc == 0 && read_moved(db, run, &moved) != 0) rc = -1;
+        if (rc != 0) break;
         if (count == 0) {  // a block wholly past the end written: nothing to write
             ++i;
             continue;
@@ -922,6 +1086,72 @@ int write_collected(VdbDatabase* db) {
     }
     if (db->pages != nullptr && write_pages(db, true) != 0) return -1;
     db->collecting = 1;
+    return 0;
+}
+
+// Opens the connection's spill file, empty. 0, or -1 when it cannot be made.
+int open_spill(VdbDatabase* db) {
+    VdbPrivatePages& pages = *db->pages;
+    pages.spill_name = vdb_journal_name(db->path, 's');
+    if (pages.spill_name == nullptr) return -1;
+    pages.spill = sys_fopen(pages.spill_name, SYS_FOPEN_WPB);
+    if (pages.spill != nullptr && os_stream_unbuffered(pages.spill) == 0) return 0;
+    if (pages.spill != nullptr) {
+        sys_fclose(pages.spill);
+        std::remove(pages.spill_name);
+    }
+    pages.spill = nullptr;
+    sm_ffree(pages.spill_name);
+    pages.spill_name = nullptr;
+    return -1;
+}
+
+// The private pages reach the work memory's limit: every block held in
+// memory moves to its place in the spill file (a new block to the end), in
+// block order, runs of adjacent places in one write, and leaves memory. A
+// spill file that cannot be made turns the transaction to a spill into the
+// database file. 0, or -1 (51, 52: the blocks not written stay in memory,
+// and the transaction is marked failed).
+int move_out(VdbDatabase* db) {
+    VdbPrivatePages& pages = *db->pages;
+    if (pages.spill == nullptr && open_spill(db) != 0) {
+        pages.spill_refused = true;
+        return spill(db);
+    }
+    // Places first: a new block takes the next place at the end, in block
+    // order; then the writes in place order.
+    std::vector<long> fresh;
+    std::vector<std::pair<long, long>> order;  // place, block
+    order.reserve(pages.blocks.size());
+    for (const auto& entry : pages.blocks) {
+        if (const long place = pages.place_of(entry.first); place >= 0) order.emplace_back(place, entry.first);
+        else fresh.push_back(entry.first);
+    }
+    std::sort(fresh.begin(), fresh.end());
+    for (size_t k = 0; k < fresh.size(); ++k) {
+        order.emplace_back(pages.spill_end + static_cast<long>(k) * VDB_PAGE_SIZE, fresh[k]);
+    }
+    std::sort(order.begin(), order.end());
+    static uint8_t run[kWriteRun * VDB_PAGE_SIZE];
+    for (size_t i = 0; i < order.size();) {
+        const long first = order[i].first;
+        size_t count = 0;
+        while (i + count < order.size() && static_cast<long>(count) < kWriteRun &&
+               order[i + count].first == first + static_cast<long>(count) * VDB_PAGE_SIZE) {
+            std::memcpy(run + count * VDB_PAGE_SIZE, pages.blocks[order[i + count].second].get(), VDB_PAGE_SIZE);
+            ++count;
+        }
+        if (os_pwrite(pages.spill, first, run, count * VDB_PAGE_SIZE) != 0) return spill_failed(db);
+        vdb_fault_point("spill.moved");
+        for (size_t k = 0; k < count; ++k) {
+            const auto [place, block] = order[i + k];
+            pages.set_place(block, place);
+            pages.blocks.erase(block);
+            --g_private_blocks;
+            pages.spill_end = std::max(pages.spill_end, place + VDB_PAGE_SIZE);
+        }
+        i += count;
+    }
     return 0;
 }
 
@@ -1117,7 +1347,7 @@ int vdb_db_close(VdbDatabase* db) {
         vdb_error = VDB_E_BAD_HANDLE;
         return -1;
     }
-    vdb_forget_database(db);
+    if (vdb_upper_hooks.forget_database != nullptr) vdb_upper_hooks.forget_database(db);
     // Everything cached is written back, a transaction still open included:
     // its pages go into the file (with the write mark set, once the readers
     // of the moment are done) and its journal stays unfinished, for the next
@@ -1200,10 +1430,10 @@ int vdb_db_drop(const char* name, const char* dir) {
         return -1;
     }
     int rc = std::remove(path);
-    // Its journals go with it, so a database created later under the same
-    // name does not find an old journal.
+    // Its journals (and a spill file an ended process left) go with it, so a
+    // database created later under the same name does not find an old journal.
     if (rc == 0) {
-        for (char digit : {'0', '1'}) {
+        for (char digit : {'0', '1', 's'}) {
             char* journal = vdb_journal_name(path, digit);
             if (journal != nullptr) std::remove(journal);
             sm_ffree(journal);
@@ -1260,7 +1490,7 @@ void vdb_engine_end() {
     sm_ffree(vdb_engine.default_buffer);
     sm_ffree(vdb_engine.temp_name);
     sm_ffree(vdb_engine.sort.record);
-    vdb_sort_free_spares();
+    if (vdb_upper_hooks.engine_end != nullptr) vdb_upper_hooks.engine_end();
     vdb_engine.row_scratch = nullptr;
     vdb_engine.default_buffer = nullptr;
     vdb_engine.temp_name = nullptr;
@@ -1306,7 +1536,7 @@ void vdb_cache_forget(FILE* stream, bool keep_stream) {
 }
 
 int vdb_db_sync(VdbDatabase* db) {
-    int rc = vdb_write_back_all(db);
+    int rc = vdb_upper_write_back(db);
     vdb_page_reserve_end(db);
     if (vdb_journal_flush(db) != 0 || vdb_stream_sync(db->journal) != 0) rc = -1;
     if (vdb_stream_sync(db->stream) != 0) rc = -1;
@@ -1315,6 +1545,12 @@ int vdb_db_sync(VdbDatabase* db) {
         rc = -1;
     }
     return rc;
+}
+
+VdbUpperHooks vdb_upper_hooks{};
+
+int vdb_upper_write_back(VdbDatabase* db) {
+    return vdb_upper_hooks.write_back != nullptr ? vdb_upper_hooks.write_back(db) : 0;
 }
 
 int vdb_io_failed(FILE* stream) {
@@ -1446,7 +1682,7 @@ int vdb_db_write_collected(VdbDatabase* db) {
 }
 
 int vdb_db_publish(VdbDatabase* db) {
-    if (vdb_write_back_all(db) != 0) return -1;
+    if (vdb_upper_write_back(db) != 0) return -1;
     if (db->collecting) return vdb_db_write_collected(db);
     if (!vdb_db_private(db) || db->pages == nullptr) return 0;
     // The journal is on disk before the readers are kept out.
@@ -1469,7 +1705,11 @@ int vdb_db_published(VdbDatabase* db) {
 
 void vdb_db_discard(VdbDatabase* db) {
     free_private(db);
-    vdb_forget_changed_pages(db);
+    int kept = vdb_error;
+    if (vdb_upper_hooks.forget_changed != nullptr) vdb_upper_hooks.forget_changed(db);
+    VdbPageBuffer* spare = vdb_engine.default_buffer;
+    if (spare != nullptr && spare->stream == db->stream) vdb_page_forget(spare);
+    vdb_error = kept;
     vdb_cache_forget(db->stream, true);
 }
 
@@ -1737,7 +1977,7 @@ int32_t vdb_page_alloc(VdbDatabase* db) {
         // Zeros held in memory: the page goes into the file before the pages
         // that may link to it (write_pages).
         if (VdbDatabase* held = private_of(stream); held != nullptr && held->pages != nullptr) {
-            held->pages->allocated.insert(page);
+            held->pages->mark_allocated(page);
         }
     }
     if (head != 0) {

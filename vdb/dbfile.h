@@ -39,12 +39,20 @@
 // holds the last commit until the transaction commits. Only the commit needs
 // the file to itself: it waits for the statements that read at that moment,
 // writes its pages and lets the readers in again. A transaction whose pages
-// outgrow VDB_WORK_MEMORY (2 MiB when it is not set) takes the file to itself early (as soon as no
-// statement reads it) and writes them into the file; from then on, until its
-// commit or rollback, it collects its changed pages in memory again and
-// writes them into the file together each time they reach that limit: the
-// journal's records first, then the pages it allocated since the last
-// write-out, then the others, runs of adjacent pages in one write.
+// outgrow VDB_WORK_MEMORY (2 MiB when it is not set) moves them out of
+// memory into its spill file beside the database, "js" and the database's
+// name, which only the writing connection reads, and reads them back from
+// there; the spill file goes when the transaction ends, and a process that
+// opens the database alone removes one that a process left when it ended.
+// The database file's format and the journal's rules are the same with or
+// without it: the file holds the last commit until the commit writes it.
+// Only when the spill file cannot be made does such a transaction take the
+// file to itself early (as soon as no statement reads it) and write its pages
+// into the file; from then on, until its commit or rollback, it collects its
+// changed pages in memory again and writes them into the file together each
+// time they reach that limit: the journal's records first, then the pages it
+// allocated since the last write-out, then the others, runs of adjacent pages
+// in one write.
 //
 // The processes meet through open-file-description locks on four bytes past
 // any page (page positions are below 2^31). Each connection has its own
@@ -108,6 +116,16 @@ constexpr int VDB_SYSTABS_FIRST_LENGTH = 960;
 constexpr int32_t VDB_SYSCOLS_FIRST = 1024;
 constexpr int32_t VDB_NO_PAGE = -1024;        // position of an empty page buffer
 constexpr int VDB_INITIAL_SIZE = 3 * VDB_PAGE_SIZE;
+// Lengths and field offsets of the catalog rows (vdb/table.h describes the
+// catalog tables), which a new database's first pages hold.
+constexpr int VDB_SYSTABS_ROW = 49;
+constexpr int VDB_SYSCOLS_ROW = 77;
+constexpr int VDB_SYSTABS_TTYPE = 35;
+constexpr int VDB_SYSTABS_NCOLS = 39;
+constexpr int VDB_SYSTABS_SEEK = 43;
+constexpr int VDB_SYSCOLS_CNAME = 35;
+constexpr int VDB_SYSCOLS_CTYPE = 69;
+constexpr int VDB_SYSCOLS_LENGTH = 73;
 
 // Open modes of vdb_db_open_file.
 constexpr int VDB_OPEN_READ = 1;
@@ -184,6 +202,41 @@ struct VdbPageBuffer {
     int32_t position;     // VDB_NO_PAGE while empty
     uint8_t bytes[VDB_PAGE_SIZE];
 };
+
+// ---- The layers above ---------------------------------------------------------
+
+// The page layer keeps no tables and no sorts, yet some of its steps must
+// reach what the layers above keep of a database: a commit writes back the
+// tables' page buffers first, a close or a change by another process makes
+// their descriptors go, an undo rewrites their buffers. Each layer fills in
+// its entries when it first keeps something (the table layer when it caches
+// its first descriptor, the sort layer when it keeps its first block); an
+// entry still null means there is nothing up there to act on.
+struct VdbUpperHooks {
+    // Writes back the database's dirty page buffers of the tables, in page
+    // order. 0, or -1.
+    int (*write_back)(VdbDatabase* db);
+    // The database closes: its scans close, its descriptors are written back
+    // and go.
+    void (*forget_database)(VdbDatabase* db);
+    // Another process changed the file: the descriptors no scan reads go,
+    // without a write-back.
+    void (*forget_stale)(VdbDatabase* db);
+    // The transaction's changes were dropped: the tables' page buffers are
+    // emptied without a write-back (vdb_forget_changed_pages).
+    void (*forget_changed)(VdbDatabase* db);
+    // After an undo: the descriptors of tables whose catalog rows are no
+    // longer live go.
+    void (*forget_dead)(VdbDatabase* db);
+    // The page buffers of every table in use, of every database: at most
+    // room of them into out; the number there are.
+    int (*page_buffers)(VdbPageBuffer** out, int room);
+    // The engine ends: the blocks the sorts kept are freed.
+    void (*engine_end)();
+};
+extern VdbUpperHooks vdb_upper_hooks;
+// The write_back hook's work when there is one: 0, or -1.
+int vdb_upper_write_back(VdbDatabase* db);
 
 // ---- Databases --------------------------------------------------------------
 

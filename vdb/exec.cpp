@@ -1211,104 +1211,183 @@ private:
     std::vector<VdbValue> aside_;  // texts and date-times, owned
 };
 
+// The rank (key_rank) below which a full table keeps its groups when it must
+// give up about half of them: the median of its keys' ranks, or, when more
+// than half share the lowest rank, the next rank above it. 0 when all its
+// keys share one rank (no split is possible).
+uint64_t split_rank(const KeyTable& groups, int type) {
+    std::vector<uint32_t> ranks(groups.size());
+    for (size_t i = 0; i < ranks.size(); ++i) ranks[i] = key_rank(groups.record(i), type);
+    auto middle = ranks.begin() + static_cast<std::ptrdiff_t>(ranks.size() / 2);
+    std::nth_element(ranks.begin(), middle, ranks.end());
+    const uint32_t lowest = *std::min_element(ranks.begin(), ranks.end());
+    if (*middle != lowest) return *middle;
+    uint64_t above = UINT64_MAX;
+    for (uint32_t r : ranks) {
+        if (r > lowest) above = std::min<uint64_t>(above, r);
+    }
+    return above == UINT64_MAX ? 0 : above;
+}
+
 // Groups the rows of the query's one entry (its scan opened unsorted) by
 // hashing and makes the groups' rows into sel.made: 0 (a failure of the
 // making kept for the fetch, as make_rows keeps it), kHashGiveUp when the
 // groups or the rows do not fit (sel.made dropped), or the code.
+//
+// When the groups outgrow the sort memory and the first grouping column is a
+// number, the table gives up the upper half of its keys (by their rank in
+// the groups' order) and keeps only groups below that rank from then on; the
+// groups given up are made in the next pass over the rows, which takes the
+// keys from there up. Each pass makes its groups' rows in order, after those
+// of the pass before, so the rows come out in the groups' order as one table
+// would give them. Keys that all share one rank cannot be split, and the
+// first pass gives up once it takes more than twice the rows it had taken when
+// its table first filled (at that rate of new groups, more than four passes
+// of half a table each): the query is then grouped by sorting.
 int hash_group_rows(VdbSelect& sel, VdbQuerySpec* q, VdbFromEntry* f) {
     VdbQueryBlock* b = q->block;
     const std::vector<VdbColumn*> columns = grouping_columns(f);
     const size_t key_size = key_size_of(columns);
-    GroupStates states(b);
-    KeyTable groups(key_size, states.size());
+    const int first_type = columns.empty() ? 0 : columns[0]->type;
+    const bool splits = is_number_type(first_type);
     const size_t budget = vdb_sort_memory();
+    const size_t work = vdb_work_memory();
+    constexpr uint64_t kNoRank = uint64_t{1} << 32;
+    long rows = 0;        // rows the first pass took
+    long rows_full = 0;   // of them, those before its table first filled
+    uint64_t low = 0;  // this pass takes the keys of ranks from low to below high
+    uint64_t high = kNoRank;
     std::string key;
-    vdb_entry_mark(f, 0);
-    int rc = 0;
-    for (;;) {
-        int truth = 0;
-        if (int got = fetch_and_test(f->scan, f, q->where, 0, &truth); got <= 0) {
-            rc = got == 0 ? 0 : vdb_error;
-            break;
+    for (bool first_pass = true;; first_pass = false) {
+        if (!first_pass && vdb_scan_rewind(f->scan) != 0) {
+            delete sel.made;
+            sel.made = nullptr;
+            vdb_entry_mark(f, 1);
+            vdb_error = 0;
+            return kHashGiveUp;
         }
-        if (truth != VDB_TRUE) continue;
-        make_key(&key, columns);
-        const uint64_t hash = key_hash(key_bytes(key), key_size);
-        size_t slot = 0;
-        const size_t found = groups.find(key_bytes(key), hash, &slot);
-        uint8_t* record = nullptr;
-        if (found == KeyTable::npos) {
-            if (groups.bytes_with_one_more() > budget) {
+        GroupStates states(b);
+        auto groups = std::make_unique<KeyTable>(key_size, states.size());
+        vdb_entry_mark(f, 0);
+        int rc = 0;
+        for (;;) {
+            int truth = 0;
+            if (int got = fetch_and_test(f->scan, f, q->where, 0, &truth); got <= 0) {
+                rc = got == 0 ? 0 : vdb_error;
+                break;
+            }
+            if (truth != VDB_TRUE) continue;
+            if (++rows > 2 * rows_full && rows_full != 0 && first_pass) {
                 rc = kHashGiveUp;
                 break;
             }
-            record = groups.add(key_bytes(key), hash, slot);
-            if (record == nullptr) {
-                rc = fail(VDB_E_NOMEM);
+            make_key(&key, columns);
+            const uint64_t rank = splits ? key_rank(key_bytes(key), first_type) : 0;
+            if (rank < low || rank >= high) continue;
+            const uint64_t hash = key_hash(key_bytes(key), key_size);
+            size_t slot = 0;
+            size_t found = groups->find(key_bytes(key), hash, &slot);
+            uint8_t* record = nullptr;
+            if (found == KeyTable::npos && groups->bytes_with_one_more() > budget) {
+                // The upper half of the keys goes, for a later pass.
+                const uint64_t split = splits ? split_rank(*groups, first_type) : 0;
+                if (split <= low) {
+                    rc = kHashGiveUp;
+                    break;
+                }
+                if (rows_full == 0) rows_full = rows;
+                auto kept = std::make_unique<KeyTable>(key_size, states.size());
+                const size_t record_size = key_size + states.size();
+                for (size_t i = 0; i < groups->size() && rc == 0; ++i) {
+                    const uint8_t* old = groups->record(i);
+                    if (key_rank(old, first_type) >= split) continue;
+                    size_t at = 0;
+                    const uint64_t h = key_hash(old, key_size);
+                    kept->find(old, h, &at);
+                    uint8_t* copy = kept->add(old, h, at);
+                    if (copy == nullptr) rc = fail(VDB_E_NOMEM);
+                    else std::memcpy(copy, old, record_size);
+                }
+                if (rc != 0) break;
+                groups = std::move(kept);
+                high = split;
+                if (rank >= high) continue;
+                found = groups->find(key_bytes(key), hash, &slot);
+            }
+            if (found == KeyTable::npos) {
+                record = groups->add(key_bytes(key), hash, slot);
+                if (record == nullptr) {
+                    rc = fail(VDB_E_NOMEM);
+                    break;
+                }
+                if (vdb_agg_reset_all(b) != 0) {
+                    rc = vdb_error;
+                    break;
+                }
+            } else {
+                record = groups->record(found);
+                states.give(record + key_size);
+            }
+            int accumulated = vdb_agg_accumulate_all(b);
+            if (states.take(record + key_size) != 0 && accumulated == 0) accumulated = vdb_error;
+            if (accumulated != 0) {
+                rc = accumulated;
                 break;
             }
-            if (vdb_agg_reset_all(b) != 0) {
-                rc = vdb_error;
-                break;
-            }
-        } else {
-            record = groups.record(found);
-            states.give(record + key_size);
         }
-        int accumulated = vdb_agg_accumulate_all(b);
-        if (states.take(record + key_size) != 0 && accumulated == 0) accumulated = vdb_error;
-        if (accumulated != 0) {
-            rc = accumulated;
-            break;
-        }
-    }
-    groups.drop_index();
-    if (rc != 0) {
-        // Too many groups, or a failure: the sorted path meets a failure
-        // where its order puts it, after the groups before it.
-        int kept = vdb_error;
-        for (VdbAggregate* a = b->aggregates.first; a; a = a->next) vdb_value_release(&a->accumulated);
-        vdb_error = kept;
-        vdb_entry_mark(f, 1);
-        vdb_error = 0;
-        return kHashGiveUp;
-    }
-
-    vdb_error = 0;
-    const std::vector<uint32_t> order = keys_in_order(groups, columns);
-    auto* made = new (std::nothrow) VdbMadeRows;
-    if (made == nullptr) return fail(VDB_E_NOMEM);
-    sel.made = made;
-    set_made_row_size(sel);
-    const size_t work = vdb_work_memory();
-    for (size_t k = 0; k < order.size(); ++k) {
-        // The records are read in the groups' order, not as they lie: the
-        // one some groups ahead is asked for early.
-        if (k + kReadAhead < order.size()) __builtin_prefetch(groups.record(order[k + kReadAhead]));
-        // The group's values into the grouping columns' bindings.
-        uint8_t* record = groups.record(order[k]);
-        size_t at = 0;
-        for (VdbColumn* c : columns) at = put_key_value(record, at, c);
-        states.give(record + key_size);
-        bool row = false;
-        rc = finish_group(q, true, sel.first_columns, &row);
-        int kept = vdb_error;
-        for (VdbAggregate* a = b->aggregates.first; a; a = a->next) vdb_value_release(&a->accumulated);
-        vdb_error = kept;
+        groups->drop_index();
         if (rc != 0) {
-            made->failed = rc;
-            break;
+            // Too many groups, or a failure: the sorted path meets a failure
+            // where its order puts it, after the groups before it.
+            int kept = vdb_error;
+            for (VdbAggregate* a = b->aggregates.first; a; a = a->next) vdb_value_release(&a->accumulated);
+            vdb_error = kept;
+            delete sel.made;
+            sel.made = nullptr;
+            vdb_entry_mark(f, 1);
+            vdb_error = 0;
+            return kHashGiveUp;
         }
-        if (row && (rc = keep_made_row(sel, work)) != 0) break;
+
+        vdb_error = 0;
+        const std::vector<uint32_t> order = keys_in_order(*groups, columns);
+        if (sel.made == nullptr) {
+            sel.made = new (std::nothrow) VdbMadeRows;
+            if (sel.made == nullptr) return fail(VDB_E_NOMEM);
+            set_made_row_size(sel);
+        }
+        VdbMadeRows* made = sel.made;
+        for (size_t k = 0; k < order.size(); ++k) {
+            // The records are read in the groups' order, not as they lie: the
+            // one some groups ahead is asked for early.
+            if (k + kReadAhead < order.size()) __builtin_prefetch(groups->record(order[k + kReadAhead]));
+            // The group's values into the grouping columns' bindings.
+            uint8_t* record = groups->record(order[k]);
+            size_t at = 0;
+            for (VdbColumn* c : columns) at = put_key_value(record, at, c);
+            states.give(record + key_size);
+            bool row = false;
+            rc = finish_group(q, true, sel.first_columns, &row);
+            int kept = vdb_error;
+            for (VdbAggregate* a = b->aggregates.first; a; a = a->next) vdb_value_release(&a->accumulated);
+            vdb_error = kept;
+            if (rc != 0) {
+                made->failed = rc;
+                break;
+            }
+            if (row && (rc = keep_made_row(sel, work)) != 0) break;
+        }
+        vdb_entry_mark(f, 1);
+        if (rc == kTooManyRows) {
+            delete sel.made;
+            sel.made = nullptr;
+            return kHashGiveUp;
+        }
+        if (rc != 0 && made->failed == 0) return rc;
+        if (rc != 0 || high == kNoRank) return vdb_error = 0;
+        low = high;
+        high = kNoRank;
     }
-    vdb_entry_mark(f, 1);
-    if (rc == kTooManyRows) {
-        delete sel.made;
-        sel.made = nullptr;
-        return kHashGiveUp;
-    }
-    if (rc != 0 && made->failed == 0) return rc;
-    return vdb_error = 0;
 }
 
 // ---- DISTINCT by hashing -------------------------------------------------------------

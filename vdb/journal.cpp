@@ -13,7 +13,6 @@
 #include "vdb/vdb_services.h"
 #include "vdb/dbfile.h"
 #include "vdb/engine.h"
-#include "vdb/table.h"
 #include "vdb/values.h"
 #include "vdb/vdb_types.h"
 
@@ -424,7 +423,7 @@ int rollback_transaction(VdbDatabase* db) {
     // changes have their before-images back.
     if (failed) vdb_journal_forget_held(db);
     db->io_error = 0;
-    if (rc == 0 && vdb_write_back_all(db) != 0) rc = -1;
+    if (rc == 0 && vdb_upper_write_back(db) != 0) rc = -1;
     if (rc == 0 && db->io_error == 0) {
         // Without its 'R' (a full disk) the transaction stays unfinished in
         // the journal, and the next lock undoes it once more: the same images.
@@ -497,6 +496,12 @@ char* vdb_journal_name(const char* path, char digit) {
 // The journal set-up of the one process that has the database open: undoes an
 // unfinished transaction, keeps the journal as "j0" and starts a new "j1".
 static int setup_alone(VdbDatabase* db, const char* current) {
+    // A spill file a process left when it ended goes: only a writer of this
+    // database uses one, and none is left.
+    if (char* spill = vdb_journal_name(db->path, 's'); spill != nullptr) {
+        std::remove(spill);
+        sm_ffree(spill);
+    }
     if (FILE* probe = sys_fopen(current, SYS_FOPEN_RB); probe != nullptr) {
         sys_fclose(probe);
         FILE* old = sys_fopen(current, SYS_FOPEN_APB);
@@ -808,19 +813,14 @@ int vdb_tx_rollback(VdbDatabase* db) {
 
 int vdb_rollback_to(VdbDatabase* db, long stop) {
     if (db == nullptr || db->journal == nullptr) return 0;
-    int nbuffers = 0;
-    for (VdbTableDesc* t = vdb_engine.descriptors; t != nullptr; t = t->next) {
-        if (t->buffer != nullptr) nbuffers++;
-    }
+    auto page_buffers = vdb_upper_hooks.page_buffers;
+    int nbuffers = page_buffers != nullptr ? page_buffers(nullptr, 0) : 0;
     auto** buffers = static_cast<VdbPageBuffer**>(sm_fmalloc(sizeof(VdbPageBuffer*) * (nbuffers + 1)));
     if (buffers == nullptr) {
         vdb_error = VDB_E_NOMEM;
         return -1;
     }
-    nbuffers = 0;
-    for (VdbTableDesc* t = vdb_engine.descriptors; t != nullptr; t = t->next) {
-        if (t->buffer != nullptr) buffers[nbuffers++] = t->buffer;
-    }
+    if (nbuffers > 0) page_buffers(buffers, nbuffers);
     FILE* journal = db->journal;
     const JournalView view{journal, vdb_file_length(journal), db->held, db->held_length};
     const long end = view.end();
@@ -862,6 +862,6 @@ int vdb_rollback_to(VdbDatabase* db, long stop) {
         vdb_error = VDB_E_INTERNAL;
         return -1;
     }
-    vdb_forget_dead_descriptors(db);
+    if (vdb_upper_hooks.forget_dead != nullptr) vdb_upper_hooks.forget_dead(db);
     return 0;
 }

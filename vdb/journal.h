@@ -64,7 +64,8 @@ enum : int {
 };
 
 // The journal name of a database path with "j" + digit in front of the base
-// name, in a new block (free with sm_ffree); null when memory runs out.
+// name ("j0", "j1"; "js" names the writer's spill file), in a new block (free
+// with sm_ffree); null when memory runs out.
 char* vdb_journal_name(const char* path, char digit);
 
 // Sets up the journal of a database opened for reading and writing and takes

@@ -79,6 +79,7 @@ void give_block(void* block, size_t size) {
     }
     sm_ffree(smallest->block);
     *smallest = SpareBlock{block, size};
+    vdb_upper_hooks.engine_end = vdb_sort_free_spares;
 }
 
 // One external sort: record length, run size and the run buffer.
@@ -359,11 +360,17 @@ void free_memory(VdbSortState& st) {
     st.in_memory = false;
 }
 
-// Keeps a record in memory when it fits the sort memory (and, once runs go
-// to the sort file, the run that is being gathered has room): 1 kept, 0 not.
+// What sorting the records in memory takes beside them, per record: a rank
+// and place (8 bytes) and as much again for the pass that orders them.
+constexpr size_t kSortBytesPerRecord = 2 * sizeof(uint64_t);
+
+// Keeps a record in memory when it fits the sort memory with what sorting
+// it there takes (and, once runs go to the sort file, the run that is being
+// gathered has room): 1 kept, 0 not.
 int keep_in_memory(VdbSortState& st, const uint8_t* record, size_t n) {
     if (st.run_records > 0 && static_cast<long>(st.memory_used / n) >= st.run_records) return 0;
-    if (st.memory_used + n > st.memory_budget) return 0;
+    const size_t records = st.memory_used / n + 1;
+    if (st.memory_used + n + records * kSortBytesPerRecord > st.memory_budget) return 0;
     if (st.memory_used + n > st.memory_size) {
         size_t size = std::max<size_t>(st.memory_size * 2, 4096);
         size = std::min(size, st.memory_budget);

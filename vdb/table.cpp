@@ -58,7 +58,28 @@ VdbTableDesc* find_cached(VdbDatabase* db, const char* name) {
     return nullptr;
 }
 
+// The table layer's entries of the page layer's hooks.
+int page_buffers(VdbPageBuffer** out, int room) {
+    int n = 0;
+    for (VdbTableDesc* t = vdb_engine.descriptors; t != nullptr; t = t->next) {
+        if (t->buffer == nullptr) continue;
+        if (n < room) out[n] = t->buffer;
+        n++;
+    }
+    return n;
+}
+
+void register_hooks() {
+    vdb_upper_hooks.write_back = vdb_write_back_all;
+    vdb_upper_hooks.forget_database = vdb_forget_database;
+    vdb_upper_hooks.forget_stale = vdb_forget_stale_descriptors;
+    vdb_upper_hooks.forget_changed = vdb_forget_changed_pages;
+    vdb_upper_hooks.forget_dead = vdb_forget_dead_descriptors;
+    vdb_upper_hooks.page_buffers = page_buffers;
+}
+
 void cache_insert(VdbTableDesc* t) {
+    if (vdb_upper_hooks.write_back == nullptr) register_hooks();
     t->prev = nullptr;
     t->next = vdb_engine.descriptors;
     if (t->next != nullptr) t->next->prev = t;
@@ -1235,8 +1256,6 @@ void vdb_forget_changed_pages(VdbDatabase* db) {
         }
         t = next;
     }
-    VdbPageBuffer* spare = vdb_engine.default_buffer;
-    if (spare != nullptr && spare->stream == db->stream) vdb_page_forget(spare);
     vdb_error = kept;
 }
 

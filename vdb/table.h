@@ -39,15 +39,8 @@ constexpr int VDB_TTYPE_USER = 1;
 constexpr int VDB_TTYPE_TEMP = 2;
 constexpr int VDB_TTYPE_READONLY = 4;
 
-// Catalog row lengths and field offsets.
-constexpr int VDB_SYSTABS_ROW = 49;
-constexpr int VDB_SYSCOLS_ROW = 77;
-constexpr int VDB_SYSTABS_TTYPE = 35;
-constexpr int VDB_SYSTABS_NCOLS = 39;
-constexpr int VDB_SYSTABS_SEEK = 43;
-constexpr int VDB_SYSCOLS_CNAME = 35;
-constexpr int VDB_SYSCOLS_CTYPE = 69;
-constexpr int VDB_SYSCOLS_LENGTH = 73;
+// The catalog rows' lengths and field offsets are in vdb/dbfile.h, which
+// builds a new database's catalog from them.
 // Longest sum over a table's columns of (stored width + 2).
 constexpr int VDB_MAX_COLUMN_BYTES = 1017;
 // Row positions on an order page of a sorted scan.

@@ -24,6 +24,7 @@
 
 #include "foundation/osfile.h"
 #include "test_api_support.h"
+#include "test_store_support.h"
 #include "vdb/dbfile.h"
 #include "vdb/journal.h"
 #include "vdb/values.h"
@@ -280,19 +281,15 @@ Timed timed_query_int(VdbDatabase* db, const std::string& text) {
     return {value, elapsed_ms(start)};
 }
 
-TEST_F(ConcurrencyTest, AReaderNeverWaitsForAWritersOpenTransaction) {
-    ASSERT_EQ(run("CREATE TABLE t (a INTEGER)"), 0);
-    ASSERT_EQ(run("INSERT INTO t VALUES (1)"), 0);
-    ASSERT_EQ(run("INSERT INTO t VALUES (2)"), 0);
-    close_all();
-    Signal changed, go, committed;
-    pid_t pid = spawn([&] {
+// A writer in a process of its own: it makes its changes in one transaction,
+// says so (changed), keeps the transaction open until told to go, commits and
+// says so (committed). Its exit code tells where it stopped (0: it ended).
+pid_t spawn_open_writer(const std::string& path, const std::function<int(VdbDatabase*)>& changes, Signal& changed,
+                        Signal& go, Signal& committed) {
+    return spawn([&] {
         VdbDatabase* db = nullptr;
-        if (vdb_connect(&db, path_.c_str()) != 0) return 2;
-        for (int a = 10; a < 20; ++a) {
-            if (run_text(db, "INSERT INTO t VALUES (" + std::to_string(a) + ")") != 0) return 3;
-        }
-        if (run_text(db, "UPDATE t SET a = a + 100") != 0) return 4;
+        if (vdb_connect(&db, path.c_str()) != 0) return 2;
+        if (const int rc = changes(db); rc != 0) return rc;
         changed.post();
         // The user thinks: the transaction stays open until the reader says go.
         if (!go.wait()) return 5;
@@ -300,6 +297,21 @@ TEST_F(ConcurrencyTest, AReaderNeverWaitsForAWritersOpenTransaction) {
         committed.post();
         return vdb_disconnect(db) == 0 ? 0 : 7;
     });
+}
+
+TEST_F(ConcurrencyTest, AReaderNeverWaitsForAWritersOpenTransaction) {
+    ASSERT_EQ(run("CREATE TABLE t (a INTEGER)"), 0);
+    ASSERT_EQ(run("INSERT INTO t VALUES (1)"), 0);
+    ASSERT_EQ(run("INSERT INTO t VALUES (2)"), 0);
+    close_all();
+    Signal changed, go, committed;
+    auto changes = [](VdbDatabase* db) {
+        for (int a = 10; a < 20; ++a) {
+            if (run_text(db, "INSERT INTO t VALUES (" + std::to_string(a) + ")") != 0) return 3;
+        }
+        return run_text(db, "UPDATE t SET a = a + 100") != 0 ? 4 : 0;
+    };
+    pid_t pid = spawn_open_writer(path_, changes, changed, go, committed);
     ASSERT_TRUE(changed.wait());
 
     // The open finds the writer's journal live: it undoes nothing, rotates
@@ -332,6 +344,49 @@ TEST_F(ConcurrencyTest, AReaderNeverWaitsForAWritersOpenTransaction) {
     ASSERT_EQ(vdb_disconnect(db_), 0);
     db_ = connect();
     EXPECT_EQ(query_int(db_, "SELECT COUNT(*) FROM t"), 12);
+}
+
+// The same once the writer has changed far more than its work memory holds
+// (64 KiB here; 65,536 rows over some 3,300 pages): its pages go to its spill
+// file, never into the database file, so a reader that may not wait at all
+// (a busy wait of 0 ms) answers with the last commit, again and again, until
+// the commit; then it sees the writer's rows, and the spill file is gone.
+TEST_F(ConcurrencyTest, AReaderNeverWaitsForAWriterPastItsWorkMemory) {
+    constexpr long kRows = 65536;
+    ASSERT_EQ(run("CREATE TABLE t (a INTEGER, pad CHAR(40))"), 0);
+    ASSERT_EQ(run("INSERT INTO t VALUES (0, 'committed')"), 0);
+    close_all();
+    Signal changed, go, committed;
+    auto changes = [](VdbDatabase* db) {
+        if (run_text(db, "INSERT INTO t VALUES (1, 'new')") != 0) return 3;
+        for (long n = 1; n < kRows; n *= 2) {
+            if (run_text(db, "INSERT INTO t SELECT a + " + std::to_string(n) + ", pad FROM t WHERE a > 0") != 0) return 4;
+        }
+        return 0;
+    };
+    // The writer works with 64 KiB of work memory (its process keeps the
+    // setting it started with).
+    setenv("VDB_WORK_MEMORY", "65536", 1);
+    pid_t pid = spawn_open_writer(path_, changes, changed, go, committed);
+    ASSERT_TRUE(changed.wait());
+    EXPECT_GT(std::filesystem::file_size(file("jsapi.db")), 50u * 65536);
+    const auto file_before = ost_test::read_file(path_);
+    setenv("VDB_BUSY_TIMEOUT", "0", 1);
+    db_ = connect();
+    ASSERT_NE(db_, nullptr);
+    for (int round = 0; round < 3; ++round) {
+        EXPECT_EQ(query("SELECT a, pad FROM t", 2), (Rows{"0|committed"}));
+        EXPECT_EQ(query_int(db_, "SELECT COUNT(*) FROM t"), 1);
+    }
+    EXPECT_EQ(ost_test::read_file(path_), file_before);
+    unsetenv("VDB_BUSY_TIMEOUT");
+    go.post();
+    ASSERT_TRUE(committed.wait());
+    EXPECT_EQ(wait_exit(pid), 0);
+    EXPECT_EQ(query_int(db_, "SELECT COUNT(*) FROM t"), kRows + 1);
+    EXPECT_EQ(query_int(db_, "SELECT COUNT(DISTINCT a) FROM t"), kRows + 1);
+    EXPECT_EQ(query_int(db_, "SELECT MAX(a) FROM t"), kRows);
+    EXPECT_FALSE(std::filesystem::exists(file("jsapi.db")));
 }
 
 // A cursor that is still fetching when another writer commits: the commit
@@ -738,8 +793,8 @@ int full_file_hook(OsIoOperation op, FILE* stream, size_t n) {
     return position >= 0 && length >= 0 && position + static_cast<long>(n) <= length ? 0 : ENOSPC;
 }
 
-// A transaction past the changed pages it keeps in memory writes the file
-// directly. A new page's room is taken when the page is (for many pages at
+// A transaction past the changed pages it keeps in memory, without a spill
+// file, writes the file directly. A new page's room is taken when the page is (for many pages at
 // once), so the disk being full fails a statement that needs a page beyond
 // the room taken (not a later one, nor the commit), and the last commit
 // stands.
@@ -747,6 +802,7 @@ TEST_F(FullDiskTest, ATransactionWritingTheFileDirectlyFailsTheStatementThatNeed
     committed_state();
     ASSERT_EQ(vdb_commit(db_), 0);
     setenv("VDB_WORK_MEMORY", "65536", 1);
+    vdbtest::refuse_spill_file(path_.c_str());
     // 300 rows more, three to a page: 100 pages, past the 64 kept in memory.
     int a = 200;
     for (; a < 500; ++a) ASSERT_EQ(run("INSERT INTO t VALUES (" + std::to_string(a) + ", 'y')"), 0);
@@ -834,12 +890,13 @@ TEST_F(FullDiskTest, ATransactionPastTheWorkMemoryFailingAtPointsLeavesTheLastCo
     unsetenv("VDB_WORK_MEMORY");
 }
 
-// The room a spilled transaction set aside and did not use is cut off at its
-// end, at a commit and at a rollback alike.
+// The room a transaction spilled into the file (no spill file) set aside and
+// did not use is cut off at its end, at a commit and at a rollback alike.
 TEST_F(FullDiskTest, RoomSetAsideAndNotUsedIsCutOffWhenTheTransactionEnds) {
     committed_state();
     ASSERT_EQ(vdb_commit(db_), 0);
     setenv("VDB_WORK_MEMORY", "65536", 1);
+    vdbtest::refuse_spill_file(path_.c_str());
     auto length = [&] { return static_cast<long>(std::filesystem::file_size(path_)); };
     for (bool commit : {true, false}) {
         SCOPED_TRACE(commit ? "commit" : "rollback");

@@ -154,7 +154,7 @@ protected:
     // given, turns the sorted form's rows into what the hashed form gives.
     void expect_same_as_sorted(const std::string& sorted_sql, const std::string& hashed_sql,
                                Rows (*adjust)(Rows) = nullptr) {
-        Rows sorted_rows, hashed_rows, small_rows;
+        Rows sorted_rows, hashed_rows;
         VdbStatement* st = statement();
         int sorted_rc = run_and_fetch(st, sorted_sql, &sorted_rows);
         free_statement(st);
@@ -162,15 +162,22 @@ protected:
         st = statement();
         int hashed_rc = run_and_fetch(st, hashed_sql, &hashed_rows);
         free_statement(st);
-        setenv("VDB_SORT_MEMORY", "4096", 1);
-        st = statement();
-        int small_rc = run_and_fetch(st, hashed_sql, &small_rows);
-        free_statement(st);
-        unsetenv("VDB_SORT_MEMORY");
         EXPECT_EQ(hashed_rc, sorted_rc);
         EXPECT_EQ(hashed_rows, sorted_rows);
-        EXPECT_EQ(small_rc, sorted_rc);
-        EXPECT_EQ(small_rows, sorted_rows);
+        // A sort memory that holds a few groups (hashing gives up), and one
+        // that holds some thousands (past those, the groups are made in
+        // passes over key ranges).
+        for (const char* memory : {"4096", "131072"}) {
+            SCOPED_TRACE(std::string("sort memory ") + memory);
+            setenv("VDB_SORT_MEMORY", memory, 1);
+            Rows small_rows;
+            st = statement();
+            int small_rc = run_and_fetch(st, hashed_sql, &small_rows);
+            free_statement(st);
+            unsetenv("VDB_SORT_MEMORY");
+            EXPECT_EQ(small_rc, sorted_rc);
+            EXPECT_EQ(small_rows, sorted_rows);
+        }
     }
 
     // Inserts rows of integers (INT_MIN for null) with one prepared statement.
@@ -671,7 +678,8 @@ TEST_F(ExecTest, ResultsAndRefusedValuesCaseByCase) {
 // GROUP BY over one table, grouped by hashing where it can be, against the
 // same query joined with a one-row table (grouped by sorting): the same
 // rows in the same order, or the same failure after the same rows; and with
-// the sort memory too small for the groups (hashing gives up) the same again.
+// sort memories too small for the groups (hashing in passes over key ranges,
+// or giving up) the same again.
 TEST_F(ExecTest, GroupsByHashingAnswerAsGroupsBySorting) {
     const char* kSetup[] = {
         "CREATE TABLE one (x INT)", "INSERT INTO one VALUES (1)",
@@ -685,7 +693,7 @@ TEST_F(ExecTest, GroupsByHashingAnswerAsGroupsBySorting) {
         "CREATE TABLE w (a INT, d DATETIME, c CHAR(20))",
         "INSERT INTO w VALUES (1, '2020/01/01 00:00:00', '2019/01/01 00:00:00')",
         "INSERT INTO w VALUES (2, '2020/01/01 00:00:00', 'not a time')",
-        "CREATE TABLE many (k INT, v INT)", "CREATE TABLE spread (k INT, v INT)",
+        "CREATE TABLE many (k INT, v INT)", "CREATE TABLE spread (k INT, v INT)", "CREATE TABLE scattered (k INT, v INT)",
         "CREATE TABLE texts (t CHAR(6), n INT)", "INSERT INTO texts VALUES ('xy', 1)",
         "INSERT INTO texts VALUES ('x', 2)", "INSERT INTO texts VALUES ('', 3)", "INSERT INTO texts VALUES (NULL, 4)",
         "INSERT INTO texts VALUES ('xyzzy', 5)", "INSERT INTO texts VALUES ('x', 6)", "INSERT INTO texts VALUES ('~a', 7)",
@@ -695,12 +703,20 @@ TEST_F(ExecTest, GroupsByHashingAnswerAsGroupsBySorting) {
     ASSERT_NO_FATAL_FAILURE(make_near_table());
     std::vector<std::vector<int32_t>> many;
     // many: 2,000 groups of four or eight rows, in runs of four; spread:
-    // 5,000 rows, each a group of its own.
+    // 5,000 rows, each a group of its own; scattered: 5,000 rows in no order
+    // of their keys, negative and positive, a null key in every 97th, every
+    // tenth row's key the one before.
     for (int i = 0; i < 12000; ++i) many.push_back({((i / 4) * 7919) % 2000 - 1000, i % 13});
     insert("many", many);
     many.clear();
     for (int i = 0; i < 5000; ++i) many.push_back({i, i % 7});
     insert("spread", many);
+    many.clear();
+    for (int i = 0; i < 5000; ++i) {
+        const int32_t k = i % 97 == 0 ? INT_MIN : i % 10 == 0 ? many.back()[0] : (i * 7919) % 5000 - 2500;
+        many.push_back({k, i % 11});
+    }
+    insert("scattered", many);
     ASSERT_EQ(vdb_commit(db_), 0);
 
     // {T} is the table; the sorted form reads {T}, one.
@@ -730,6 +746,12 @@ TEST_F(ExecTest, GroupsByHashingAnswerAsGroupsBySorting) {
         {"2,000 groups", "SELECT k, COUNT(*), SUM(v), MIN(v) FROM many{T_SUFFIX} GROUP BY k"},
         {"5,000 groups among 5,000 rows", "SELECT k, COUNT(*), SUM(v) FROM spread{T_SUFFIX} GROUP BY k"},
         {"2,000 groups, HAVING", "SELECT k, SUM(v) FROM many{T_SUFFIX} GROUP BY k HAVING SUM(v) > 12"},
+        {"groups in no order of their keys, nulls among them",
+         "SELECT k, COUNT(*), SUM(v), MAX(v), AVG(v) FROM scattered{T_SUFFIX} GROUP BY k"},
+        {"groups in no order of their keys, WHERE and HAVING",
+         "SELECT k, SUM(v) FROM scattered{T_SUFFIX} WHERE v <> 3 GROUP BY k HAVING COUNT(*) = 1"},
+        {"groups in no order of their keys, two grouping columns",
+         "SELECT k, v, COUNT(*) FROM scattered{T_SUFFIX} GROUP BY k, v"},
         {"doubles whose leading bits are equal, with texts and date-times kept per group",
          "SELECT d, COUNT(*), MIN(t), MAX(w), AVG(i), COUNT(w) FROM near{T_SUFFIX} GROUP BY d"},
         {"the ends of the integer range", "SELECT i, COUNT(*), MAX(t), MIN(w), SUM(d) FROM near{T_SUFFIX} GROUP BY i"},

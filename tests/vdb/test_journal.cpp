@@ -184,15 +184,17 @@ TEST_F(JournalTest, RollbackUndoesHeldAndWrittenRecords) {
     expect_after_reopen(db, range(0, 5));
 }
 
-// The same past the work memory of 64 pages: the transaction has spilled and
-// collects its pages in memory, written out every 64 pages. A statement that
-// fails undoes its rows whether their records are still held or written and
-// whether their pages are in memory or in the file, and the transaction goes
-// on to commit the rows before it.
+// The same past the work memory of 64 pages, without a spill file: the
+// transaction has spilled into the database file and collects its pages in
+// memory, written out every 64 pages. A statement that fails undoes its rows
+// whether their records are still held or written and whether their pages
+// are in memory or in the file, and the transaction goes on to commit the
+// rows before it.
 TEST_F(JournalTest, AStatementRolledBackInATransactionPastTheWorkMemoryLeavesNoneOfItsRows) {
     setenv("VDB_WORK_MEMORY", "65536", 1);
     VdbDatabase* db = with_table(100);
     ASSERT_NE(db, nullptr);
+    vdbtest::refuse_spill_file(db->path);
     // 200 pages of nine rows: spilled, and written out since.
     ASSERT_EQ(vdb_stmt_begin(db), 0);
     ASSERT_EQ(insert_values(db, "t", "a", range(0, 1800)), 0);
@@ -210,6 +212,38 @@ TEST_F(JournalTest, AStatementRolledBackInATransactionPastTheWorkMemoryLeavesNon
     ASSERT_EQ(vdb_stmt_commit(db), 0);
     ASSERT_EQ(vdb_tx_commit(db), 0);
     unsetenv("VDB_WORK_MEMORY");
+    Values want = range(0, 1800);
+    want.push_back(-1);
+    EXPECT_EQ(column_values(db, "t", "a"), want);
+    expect_after_reopen(db, want);
+}
+
+// Past the work memory of 64 pages with its spill file: the pages move there
+// and the database file keeps the last commit (its length too) until the
+// commit. A statement that fails undoes its rows whether their pages are in
+// memory or in the spill file; the spill file goes at the commit.
+TEST_F(JournalTest, AStatementRolledBackInATransactionPastTheWorkMemoryLeavesNoneOfItsRowsWithASpillFile) {
+    setenv("VDB_WORK_MEMORY", "65536", 1);
+    VdbDatabase* db = with_table(100);
+    ASSERT_NE(db, nullptr);
+    const auto committed_length = std::filesystem::file_size(path("db"));
+    ASSERT_EQ(vdb_stmt_begin(db), 0);
+    ASSERT_EQ(insert_values(db, "t", "a", range(0, 1800)), 0);
+    ASSERT_EQ(vdb_stmt_commit(db), 0);
+    EXPECT_EQ(db->spilled, 0);
+    EXPECT_GE(std::filesystem::file_size(path("jsdb")), 64u * VDB_PAGE_SIZE);
+    ASSERT_EQ(vdb_stmt_begin(db), 0);
+    ASSERT_EQ(insert_values(db, "t", "a", range(1800, 2700)), 0);
+    vdb_error = VDB_E_NULL_NOT_NULL;
+    ASSERT_EQ(vdb_stmt_rollback(db), 0);
+    EXPECT_EQ(column_values(db, "t", "a"), range(0, 1800));
+    EXPECT_EQ(std::filesystem::file_size(path("db")), committed_length);
+    ASSERT_EQ(vdb_stmt_begin(db), 0);
+    ASSERT_EQ(insert_values(db, "t", "a", {-1}), 0);
+    ASSERT_EQ(vdb_stmt_commit(db), 0);
+    ASSERT_EQ(vdb_tx_commit(db), 0);
+    unsetenv("VDB_WORK_MEMORY");
+    EXPECT_FALSE(std::filesystem::exists(path("jsdb")));
     Values want = range(0, 1800);
     want.push_back(-1);
     EXPECT_EQ(column_values(db, "t", "a"), want);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -95,6 +96,9 @@ protected:
     // Runs the work in a child process that is killed at the case's point;
     // fails the test unless it was.
     void run_killed(const KillCase& c, int (*work)(const std::string& dir));
+    // A transaction past the work memory killed at points of its work, with
+    // its spill file or without one.
+    void killed_past_the_work_memory(bool spill_file);
 
     // Every live table opens with its columns and reads to its end; the table
     // chains and the free list are disjoint, inside the file and without loops.
@@ -229,12 +233,16 @@ std::vector<std::string> g_passed;
 void count_hook(const char* point) { g_passed.emplace_back(point); }
 
 // The killed work: one transaction inserts kBulkRows rows into t, past a work
-// memory of 64 pages, so that it spills and then collects its pages and
-// writes them out again and again; then it commits. 0 when it ran to the end.
+// memory of 64 pages, so that its pages move to its spill file again and
+// again (or, when g_refuse_spill is set and the spill file cannot be made, it
+// spills into the database file and then collects its pages and writes them
+// out again and again); then it commits. 0 when it ran to the end.
+bool g_refuse_spill = false;
 int bulk_child(const std::string& dir) {
     setenv("VDB_WORK_MEMORY", "65536", 1);
     VdbDatabase* db = vdb_db_open("db", dir.c_str());
     if (db == nullptr || vdb_tx_begin(db) != 0 || vdb_stmt_begin(db) != 0) return 30;
+    if (g_refuse_spill) vdbtest::refuse_spill_file(db->path);
     int32_t a = 0;
     VdbColumn list[] = {bind("a", VDB_TYPE_INTEGER, &a)};
     VdbScan* s = vdb_scan_open(db, "t", list, 1);
@@ -249,17 +257,21 @@ int bulk_child(const std::string& dir) {
 }
 
 // A transaction whose pages outgrow the work memory, killed at points of its
-// write-outs: the first one (the spill), the later ones (the pages collected
-// in memory since, the dropped table's pages among them) and its commit. The
-// next open finds the committed rows alone (or, killed after the commit
-// marker, all of them), none of the dropped table's rows, and the table
-// chains and the free list apart from each other.
-TEST_F(CrashTest, AKilledTransactionPastTheWorkMemoryLeavesNoStaleRowsAndASoundFile) {
+// work. Without a spill file: at its write-outs into the database file, the
+// first one (the spill), the later ones (the pages collected in memory since,
+// the dropped table's pages among them) and its commit. With one: as its
+// pages move to the spill file, and in its commit. The next open finds the
+// committed rows alone (or, killed after the commit marker, all of them),
+// none of the dropped table's rows, the table chains and the free list apart
+// from each other, and no spill file left.
+void CrashTest::killed_past_the_work_memory(bool spill_file) {
+    g_refuse_spill = !spill_file;
     VdbColumn cols[] = {column("a", VDB_TYPE_INTEGER), column("pad", VDB_TYPE_CHAR, 93)};
     auto make = [&] {
         std::remove(path("db").c_str());
         std::remove(path("j0db").c_str());
         std::remove(path("j1db").c_str());
+        std::remove(path("jsdb").c_str());
         VdbDatabase* db = fresh();
         ASSERT_NE(db, nullptr);
         ASSERT_EQ(vdb_create_table(db, "t", cols, 2, nullptr), 0);
@@ -292,15 +304,31 @@ TEST_F(CrashTest, AKilledTransactionPastTheWorkMemoryLeavesNoStaleRowsAndASoundF
     };
     const int published = passed("page.published");
     const int flushes = passed("journal.flush");
-    // Pages reach the file many times over, not only at the commit.
+    const int moved = passed("spill.moved");
+    // Pages reach the file many times over, not only at the commit; or they
+    // move to the spill file many times over.
     ASSERT_GT(published, 300);
-    ASSERT_GT(flushes, 5);
+    if (spill_file) {
+        ASSERT_GT(moved, 5);
+        EXPECT_FALSE(std::filesystem::exists(path("jsdb")));
+    } else {
+        ASSERT_GT(flushes, 5);
+    }
     VdbDatabase* check = reopen();
     ASSERT_NE(check, nullptr);
     EXPECT_EQ(column_values(check, "t", "a"), all);
     finish(check);
 
-    const KillCase cases[] = {
+    const std::vector<KillCase> with_spill_file = {
+        {"the first pages moved to the spill file", "spill.moved", 1, false},
+        {"pages moved to the spill file a third time", "spill.moved", 3, false},
+        {"a page written back into memory", "page.written", 200, false},
+        {"the commit's first pages written", "page.published", 1, false},
+        {"most of the commit's pages written", "page.published", published * 9 / 10, false},
+        {"the commit's pages on disk, its marker not", "commit.synced", 1, false},
+        {"just after the commit marker", "commit.marked", 1, true},
+    };
+    const std::vector<KillCase> without = {
         {"the spill's first pages written", "page.published", 1, false},
         {"the spill's first two runs of pages written", "page.published", 2, false},
         {"pages of a later write-out written", "page.published", published / 3, false},
@@ -310,17 +338,21 @@ TEST_F(CrashTest, AKilledTransactionPastTheWorkMemoryLeavesNoStaleRowsAndASoundF
         {"the commit's pages on disk, its marker not", "commit.synced", 1, false},
         {"just after the commit marker", "commit.marked", 1, true},
     };
-    for (const KillCase& c : cases) {
+    for (const KillCase& c : spill_file ? with_spill_file : without) {
         SCOPED_TRACE(c.what);
         make();
         ASSERT_NO_FATAL_FAILURE(run_killed(c, [](const std::string& dir) {
             vdb_fault_hook = kill_hook;
             return bulk_child(dir);
         }));
+        if (spill_file && std::string(c.point) == "spill.moved") {
+            EXPECT_TRUE(std::filesystem::exists(path("jsdb")));
+        }
         VdbDatabase* db = reopen();
         ASSERT_NE(db, nullptr);
         EXPECT_EQ(column_values(db, "t", "a"), c.committed ? all : kept);
         EXPECT_EQ(vdb_error, 0);
+        EXPECT_FALSE(std::filesystem::exists(path("jsdb")));
         finish(db);
         expect_sound_catalog();
         // Work goes on, on the free list as the undo left it.
@@ -335,6 +367,14 @@ TEST_F(CrashTest, AKilledTransactionPastTheWorkMemoryLeavesNoStaleRowsAndASoundF
         expect_sound_catalog();
         if (HasFailure()) return;
     }
+}
+
+TEST_F(CrashTest, AKilledTransactionPastTheWorkMemoryLeavesNoStaleRowsAndASoundFile) {
+    killed_past_the_work_memory(true);
+}
+
+TEST_F(CrashTest, AKilledTransactionSpilledIntoTheFileLeavesNoStaleRowsAndASoundFile) {
+    killed_past_the_work_memory(false);
 }
 
 }  // namespace

@@ -167,9 +167,11 @@ TEST_F(SortTest, ASortedScanOrders100000RowsByThreeKeys) {
     }
     ASSERT_EQ(vdb_scan_rewind(s), 0) << vdb_error;
     unsetenv("VDB_SORT_MEMORY");
-    // The sort's working memory stays within 64 KB of records.
-    EXPECT_LE(vdb_engine.sort.last_run_bytes, 65536u);
-    EXPECT_GT(vdb_engine.sort.last_run_bytes, 60000u);
+    // The sort's working memory stays within 64 KB: the records, and the two
+    // 8-byte numbers a record that sorting them in memory takes.
+    const size_t working = vdb_engine.sort.last_run_bytes + 16 * static_cast<size_t>(vdb_engine.sort.last_run_records);
+    EXPECT_LE(working, 65536u);
+    EXPECT_GT(working, 60000u);
 
     struct Key { bool name_null; std::string name; bool n_null; int32_t n; double x; };
     auto before = [](const Key& a, const Key& b) {  // a strictly before b

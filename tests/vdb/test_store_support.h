@@ -5,6 +5,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "sm_alloc.h"
 #include "support/tempdir.h"
 #include "vdb/dbfile.h"
 #include "vdb/engine.h"
@@ -137,6 +139,16 @@ inline std::vector<int32_t> range(int32_t from, int32_t to) {
     std::vector<int32_t> out;
     for (int32_t i = from; i < to; i++) out.push_back(i);
     return out;
+}
+
+// Keeps the database's spill file from being made (a directory holds its
+// name), so that a transaction past the work memory writes its pages into
+// the database file early instead.
+inline void refuse_spill_file(const char* database_path) {
+    char* name = vdb_journal_name(database_path, 's');
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(mkdir(name, 0700), 0) << name;
+    sm_ffree(name);
 }
 
 }  // namespace vdbtest
