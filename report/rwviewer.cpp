@@ -101,7 +101,7 @@ constexpr CommandName kCommands[] = {
 // Keys whose control strings on the viewer screen turn and scroll pages: the
 // field editor would take them for itself, so while the viewer screen is
 // current they go back to the executive.
-constexpr int kViewerKeys[] = {SPGU, SPGD, DARR, UARR, HOME, EMOH};
+constexpr int kViewerKeys[] = {SPGU, SPGD, DARR, UARR, HOME, EMOH, BOLN, EOLN};
 constexpr size_t kViewerKeyCount = sizeof kViewerKeys / sizeof kViewerKeys[0];
 
 // The viewport: first display line and column, lines and columns shown, and
