@@ -488,14 +488,20 @@ struct UserKey {
     std::string text;   // typed text; "shift" with a key: Shift held
 };
 
-// Keys that work alike in both today: typing into empty fields, Tab and
-// Shift+Tab, F2 (save), F3 (find), F6 (the report into its file). (Where the
-// cursor lands in a field that holds text, and Home, End and F5, differ in
-// windows still.)
+// The keys: typing into empty fields, Tab and Shift+Tab, F5 (the menu's
+// Clear, by its accelerator in both), Home in the first field (the
+// terminal's Home goes to the first field, the window driver's to the
+// field's start: in the first field both are its start), End in the empty
+// last field (the last field in the terminal, the field's end in windows:
+// the same place there), F2 (save), F3 (find), F6 (the report into its file).
+// Where the cursor lands when Tab enters a field that holds text differs on
+// purpose: windows selects the text, as a desktop's edit control does.
 const std::vector<UserKey> kUserKeys = {
-    {"7", 0, "7"},         {"\t", VK_TAB, ""},    {"Bolts", 0, "Bolts"},     {"\t", VK_TAB, ""},
-    {"120", 0, "120"},     {"\x1bOQ", VK_F2, ""}, {"\x1b[Z", VK_TAB, "shift"}, {"\x1b[Z", VK_TAB, "shift"},
-    {"\x1bOR", VK_F3, ""}, {"\x1b[17~", VK_F6, ""},
+    {"9", 0, "9"},         {"\t", VK_TAB, ""},         {"Nuts", 0, "Nuts"},      {"\x1b[15~", VK_F5, ""},
+    {"7", 0, "7"},         {"\x1bOH", VK_HOME, ""},    {"1", 0, "1"},            {"\t", VK_TAB, ""},
+    {"Bolts", 0, "Bolts"}, {"\t", VK_TAB, ""},         {"\x1b[F", VK_END, ""},  {"120", 0, "120"},
+    {"\x1bOQ", VK_F2, ""}, {"\x1b[Z", VK_TAB, "shift"}, {"\x1b[Z", VK_TAB, "shift"}, {"\x1bOR", VK_F3, ""},
+    {"\x1b[17~", VK_F6, ""},
 };
 
 RunResult run_in_the_terminal(const std::string& folder) {
@@ -554,7 +560,7 @@ TEST_F(SampleInWindows, OneUsersKeysDoTheSameInTheTerminalAndInWindows) {
     const RunResult in_terminal = run_in_the_terminal(terminal_work.path());
     EXPECT_EQ(in_terminal.status, "The report is in stockrep.txt.");
     EXPECT_EQ(in_windows.status, in_terminal.status);
-    EXPECT_EQ(in_terminal.rows, "7\tBolts\t120\n");
+    EXPECT_EQ(in_terminal.rows, "17\tBolts\t120\n");
     EXPECT_EQ(in_windows.rows, in_terminal.rows);
     EXPECT_NE(in_terminal.report.find("Bolts"), std::string::npos) << in_terminal.report;
     EXPECT_EQ(in_windows.report, in_terminal.report);
@@ -1224,6 +1230,58 @@ TEST_F(SampleInWindows, AltAndF10ReachTheFramesMenuBarFromTheOrdersWindow) {
     EXPECT_TRUE(orders_open);
     EXPECT_TRUE(by_alt);
     EXPECT_TRUE(by_f10);
+}
+
+// The display as it is now, kept where CI keeps pictures (WINSYS_ARTIFACTS).
+void keep_picture(const char* name) {
+    if (const char* dir = std::getenv("WINSYS_ARTIFACTS"); dir != nullptr && *dir != '\0')
+        winsys::save_png(winsys::snapshot(), std::string(dir) + "/" + name);
+}
+
+// The windows a user meets on the way carry their titles: the orders window,
+// the zoom window over the list and the orders' "Discard all changes?" box
+// (whose blank title shows the frame's). Each is also seen in a snapshot.
+TEST_F(SampleInWindows, TheOrdersZoomAndDiscardWindowsShowTheirTitles) {
+    auto title_of = [](HWND window) {
+        char text[128] = {};
+        if (window != nullptr) GetWindowTextA(window, text, sizeof text);
+        return std::string(text);
+    };
+    std::string frame_title, zoom_title, discard_title, discard_text;
+    bool orders_shown = false, zoom_shown = false;
+    winsys::Script steps;
+    steps.check([&] { frame_title = title_of(mw_context().frame); });
+    steps.type("7").key(VK_TAB).type("Bolts").key(VK_F2).key(VK_F4);
+    steps.key('Z', winsys::kCtrl).check([&] {
+        HWND zoom = winsys::find(nullptr, "", "Zoom");
+        zoom_shown = zoom != nullptr && IsWindowVisible(zoom);
+        zoom_title = title_of(zoom);
+    });
+    steps.check([] { keep_picture("SampleInWindows.zoom.png"); });
+    steps.key(VK_ESCAPE).key(VK_ESCAPE);
+    steps.key(VK_F7).check([&] {
+        HWND orders = winsys::find(nullptr, "", "Customers and orders");
+        orders_shown = orders != nullptr && IsWindowVisible(orders);
+    });
+    steps.type("1").key(VK_F3).key(VK_TAB).type("Zed");
+    steps.key(VK_ESCAPE).check([&] {
+        HWND box = winsys::find(nullptr, "#32770", 0);
+        discard_title = title_of(box);
+        char text[256] = {};
+        if (box != nullptr) GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
+        discard_text = text;
+    });
+    steps.check([] { keep_picture("SampleInWindows.discard.png"); });
+    // OK (after the default Cancel) discards the change and closes the window.
+    steps.key(VK_TAB).key(VK_RETURN);
+    steps.key(VK_F4, winsys::kAlt).key(VK_RETURN);
+    EXPECT_EQ(run(steps), 0);
+    EXPECT_TRUE(zoom_shown);
+    EXPECT_EQ(zoom_title, "Zoom");
+    EXPECT_TRUE(orders_shown);
+    EXPECT_EQ(discard_text, "Discard all changes?");
+    EXPECT_FALSE(frame_title.empty());
+    EXPECT_EQ(discard_title, frame_title);
 }
 
 // The list window: its lines are a scrolling array of one-line fields; the
