@@ -1284,6 +1284,25 @@ TEST_F(SampleInWindows, TheOrdersZoomAndDiscardWindowsShowTheirTitles) {
     EXPECT_EQ(discard_title, frame_title);
 }
 
+// In the report viewer Home and End show the first and the last page, in
+// windows as in the terminal (there the driver's keys are the line's start
+// and end).
+TEST_F(SampleInWindows, HomeAndEndTurnTheViewersPages) {
+    constexpr int kItems = 14;  // two pages
+    std::string at_end, at_home;
+    winsys::Script steps;
+    for (int i = 1; i <= kItems; ++i)
+        steps.type(std::to_string(i)).key(VK_TAB).type("Item " + std::to_string(i)).key(VK_F2).key(VK_F5);
+    steps.menu("Stock/View the report");
+    steps.key(VK_END).check([&] { at_end = status_text(); });
+    steps.key(VK_HOME).check([&] { at_home = status_text(); });
+    steps.key(VK_ESCAPE);
+    steps.key(VK_F4, winsys::kAlt).key(VK_RETURN);
+    EXPECT_EQ(run(steps), 0);
+    EXPECT_EQ(at_end, "Page 2 of 2");
+    EXPECT_EQ(at_home, "Page 1 of 2");
+}
+
 // The list window: its lines are a scrolling array of one-line fields; the
 // wheel over them scrolls the array three lines a notch.
 TEST_F(SampleInWindows, TheWheelScrollsTheListWindow) {
