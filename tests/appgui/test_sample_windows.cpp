@@ -1303,6 +1303,26 @@ TEST_F(SampleInWindows, HomeAndEndTurnTheViewersPages) {
     EXPECT_EQ(at_home, "Page 1 of 2");
 }
 
+// The report on an empty stock table: the viewer says so and carries the
+// report's title, not the title of the window below it.
+TEST_F(SampleInWindows, TheViewerOfAnEmptyReportCarriesTheReportsTitle) {
+    bool titled = false, below_titled = false;
+    std::string status;
+    winsys::Script steps;
+    steps.menu("Stock/View the report").check([&] {
+        HWND viewer = winsys::find(nullptr, "", "Stock report");
+        titled = viewer != nullptr && IsWindowVisible(viewer);
+        below_titled = winsys::find(nullptr, "", "Stock items") != nullptr;
+        status = status_text();
+    });
+    steps.key(VK_ESCAPE);
+    steps.key(VK_F4, winsys::kAlt).key(VK_RETURN);
+    EXPECT_EQ(run(steps), 0);
+    EXPECT_TRUE(titled);
+    EXPECT_TRUE(below_titled);
+    EXPECT_EQ(status, "Empty File");
+}
+
 // The list window: its lines are a scrolling array of one-line fields; the
 // wheel over them scrolls the array three lines a notch.
 TEST_F(SampleInWindows, TheWheelScrollsTheListWindow) {
