@@ -201,7 +201,9 @@ int writer_open(RwHandle device, void** slot) {
     return 0;
 }
 
-int writer_close(void** slot) {
+// Closes the writer; a preview that wrote no page tells the viewer the
+// report's title (the device's).
+int writer_close(void** slot, const char* title) {
     auto* w = static_cast<MetafileWriter*>(*slot);
     *slot = nullptr;
     if (w == nullptr) return 0;
@@ -212,6 +214,7 @@ int writer_close(void** slot) {
     if (w->page_pos != 0) write_record(w, RW_MF_END_PAGE, {});
     if (std::fclose(w->stream) != 0) w->failed = true;
     int result = w->failed ? 1 : 0;
+    if (w->mode == 1 && w->page_pos == 0) viewer_preview_title(title);
     if (w->mode == 1 && viewer_preview_step(3) != 0) result = 1;
     rw_free(w->temp_name);
     delete w;
@@ -401,7 +404,11 @@ int writer_item(RwHandle device, const OutputItem* item) {
 int rw_metafile_driver(RwHandle device, int op, void* arg) {
     switch (op) {
     case RW_DRV_OPEN: return writer_open(device, static_cast<void**>(arg));
-    case RW_DRV_CLOSE: return writer_close(static_cast<void**>(arg));
+    case RW_DRV_CLOSE: {
+        const char* title = nullptr;
+        rw_device_query(device, RW_DQ_TITLE, &title);
+        return writer_close(static_cast<void**>(arg), title);
+    }
     case RW_DRV_END_BAND: {
         MetafileWriter* w = writer_of(device);
         return w != nullptr && write_record(w, RW_MF_END_BAND, {}) ? 0 : 1;

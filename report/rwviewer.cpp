@@ -101,7 +101,7 @@ constexpr CommandName kCommands[] = {
 // Keys whose control strings on the viewer screen turn and scroll pages: the
 // field editor would take them for itself, so while the viewer screen is
 // current they go back to the executive.
-constexpr int kViewerKeys[] = {SPGU, SPGD, DARR, UARR, HOME, EMOH};
+constexpr int kViewerKeys[] = {SPGU, SPGD, DARR, UARR, HOME, EMOH, BOLN, EOLN};
 constexpr size_t kViewerKeyCount = sizeof kViewerKeys / sizeof kViewerKeys[0];
 
 // The viewport: first display line and column, lines and columns shown, and
@@ -125,6 +125,7 @@ struct Viewer {
     std::string saved_message;
     int saved_attribute = 0;
     int title_flag = 0;
+    std::string run_title;     // an empty preview's report title
     int viewport[VP_SIZE] = {};
     bool viewport_read = false;
     // A window of the Windows driver that scrolls by pixels: its client size
@@ -156,6 +157,7 @@ void file_close() {
     if (!g.temp.empty()) std::remove(g.temp.c_str());
     g.temp.clear();
     g.file.clear();
+    g.run_title.clear();
     g.first = 1;
     g.last = 0;
     g.current = 0;
@@ -464,8 +466,15 @@ int run_command(int command) {
 void bring_forward() {
     if (g.aside == nullptr) {
         char title[256] = "";
-        const bool titled = g.reader != nullptr && scr_current() != nullptr &&
-                            scr_window_title(scr_current(), title) != nullptr && title[0] != '\0';
+        bool titled = g.reader != nullptr && scr_current() != nullptr &&
+                      scr_window_title(scr_current(), title) != nullptr && title[0] != '\0';
+        // A run that wrote no page never opened its status window: the
+        // window below is the application's, so the report's own title is
+        // taken.
+        if (g.reader != nullptr && metafile_page_info(g.reader, 0) == 0 && !g.run_title.empty()) {
+            std::snprintf(title, sizeof title, "%s", g.run_title.c_str());
+            titled = true;
+        }
         if (rw_window_open(kViewerScreen, kOpenViewer) != 0) return;
         g.title_flag = 0;
         if (titled) {
@@ -568,6 +577,8 @@ int viewer_first_page() { return g.first; }
 int viewer_last_page() { return g.last; }
 int viewer_zoom_mode() { return g.zoom; }
 int viewer_draw(int op) { return draw(op); }
+
+void viewer_preview_title(const char* title) { g.run_title = title != nullptr ? title : ""; }
 
 int viewer_preview_step(int step) {
     if (g.reader == nullptr) return 1;

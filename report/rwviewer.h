@@ -63,6 +63,10 @@ int viewer_last_page();
 // 3 when the file is closed. Nonzero when the viewer was closed (the run
 // then stops).
 int viewer_preview_step(int step);
+// The title of the report being previewed (copied), told before the last
+// step when the run wrote no page: the viewer of an empty report carries it
+// in place of the title of the window below.
+void viewer_preview_title(const char* title);
 // Runs an operation of the drawing hook on the viewer's reader and drawing
 // state; 0 without a hook.
 int viewer_draw(int op);

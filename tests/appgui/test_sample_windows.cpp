@@ -495,14 +495,20 @@ struct UserKey {
     std::string text;   // typed text; "shift" with a key: Shift held
 };
 
-// Keys that work alike in both today: typing into empty fields, Tab and
-// Shift+Tab, F2 (save), F3 (find), F6 (the report into its file). (Where the
-// cursor lands in a field that holds text, and Home, End and F5, differ in
-// windows still.)
+// The keys: typing into empty fields, Tab and Shift+Tab, F5 (the menu's
+// Clear, by its accelerator in both), Home in the first field (the
+// terminal's Home goes to the first field, the window driver's to the
+// field's start: in the first field both are its start), End in the empty
+// last field (the last field in the terminal, the field's end in windows:
+// the same place there), F2 (save), F3 (find), F6 (the report into its file).
+// Where the cursor lands when Tab enters a field that holds text differs on
+// purpose: windows selects the text, as a desktop's edit control does.
 const std::vector<UserKey> kUserKeys = {
-    {"7", 0, "7"},         {"\t", VK_TAB, ""},    {"Bolts", 0, "Bolts"},     {"\t", VK_TAB, ""},
-    {"120", 0, "120"},     {"\x1bOQ", VK_F2, ""}, {"\x1b[Z", VK_TAB, "shift"}, {"\x1b[Z", VK_TAB, "shift"},
-    {"\x1bOR", VK_F3, ""}, {"\x1b[17~", VK_F6, ""},
+    {"9", 0, "9"},         {"\t", VK_TAB, ""},         {"Nuts", 0, "Nuts"},      {"\x1b[15~", VK_F5, ""},
+    {"7", 0, "7"},         {"\x1bOH", VK_HOME, ""},    {"1", 0, "1"},            {"\t", VK_TAB, ""},
+    {"Bolts", 0, "Bolts"}, {"\t", VK_TAB, ""},         {"\x1b[F", VK_END, ""},  {"120", 0, "120"},
+    {"\x1bOQ", VK_F2, ""}, {"\x1b[Z", VK_TAB, "shift"}, {"\x1b[Z", VK_TAB, "shift"}, {"\x1bOR", VK_F3, ""},
+    {"\x1b[17~", VK_F6, ""},
 };
 
 RunResult run_in_the_terminal(const std::string& folder) {
@@ -561,7 +567,7 @@ TEST_F(SampleInWindows, OneUsersKeysDoTheSameInTheTerminalAndInWindows) {
     const RunResult in_terminal = run_in_the_terminal(terminal_work.path());
     EXPECT_EQ(in_terminal.status, "The report is in stockrep.txt.");
     EXPECT_EQ(in_windows.status, in_terminal.status);
-    EXPECT_EQ(in_terminal.rows, "7\tBolts\t120\n");
+    EXPECT_EQ(in_terminal.rows, "17\tBolts\t120\n");
     EXPECT_EQ(in_windows.rows, in_terminal.rows);
     EXPECT_NE(in_terminal.report.find("Bolts"), std::string::npos) << in_terminal.report;
     EXPECT_EQ(in_windows.report, in_terminal.report);
@@ -1343,6 +1349,97 @@ TEST_F(SampleInWindows, TheOrdersLinesAreAGridWhoseRowsEditAndSave) {
     EXPECT_EQ(changed, (std::vector<std::string>{"101|7|9", "150|3|7", "||"}));
     EXPECT_EQ(query_rows(work_.path(), "SELECT order_id, cust_id, item, qty FROM orders ORDER BY order_id"),
               "101\t1\t7\t9\n150\t1\t3\t7\n201\t2\t7\t1\n");
+}
+
+// The display as it is now, kept where CI keeps pictures (WINSYS_ARTIFACTS).
+void keep_picture(const char* name) {
+    if (const char* dir = std::getenv("WINSYS_ARTIFACTS"); dir != nullptr && *dir != '\0')
+        winsys::save_png(winsys::snapshot(), std::string(dir) + "/" + name);
+}
+
+// The windows a user meets on the way carry their titles: the orders window,
+// the zoom window over the list and the orders' "Discard all changes?" box
+// (whose blank title shows the frame's). Each is also seen in a snapshot.
+TEST_F(SampleInWindows, TheOrdersZoomAndDiscardWindowsShowTheirTitles) {
+    auto title_of = [](HWND window) {
+        char text[128] = {};
+        if (window != nullptr) GetWindowTextA(window, text, sizeof text);
+        return std::string(text);
+    };
+    std::string frame_title, zoom_title, discard_title, discard_text;
+    bool orders_shown = false, zoom_shown = false;
+    winsys::Script steps;
+    steps.check([&] { frame_title = title_of(mw_context().frame); });
+    steps.type("7").key(VK_TAB).type("Bolts").key(VK_F2).key(VK_F4);
+    steps.key('Z', winsys::kCtrl).check([&] {
+        HWND zoom = winsys::find(nullptr, "", "Zoom");
+        zoom_shown = zoom != nullptr && IsWindowVisible(zoom);
+        zoom_title = title_of(zoom);
+    });
+    steps.check([] { keep_picture("SampleInWindows.zoom.png"); });
+    steps.key(VK_ESCAPE).key(VK_ESCAPE);
+    steps.key(VK_F7).check([&] {
+        HWND orders = winsys::find(nullptr, "", "Customers and orders");
+        orders_shown = orders != nullptr && IsWindowVisible(orders);
+    });
+    steps.type("1").key(VK_F3).key(VK_TAB).type("Zed");
+    steps.key(VK_ESCAPE).check([&] {
+        HWND box = winsys::find(nullptr, "#32770", 0);
+        discard_title = title_of(box);
+        char text[256] = {};
+        if (box != nullptr) GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
+        discard_text = text;
+    });
+    steps.check([] { keep_picture("SampleInWindows.discard.png"); });
+    // OK (after the default Cancel) discards the change and closes the window.
+    steps.key(VK_TAB).key(VK_RETURN);
+    steps.key(VK_F4, winsys::kAlt).key(VK_RETURN);
+    EXPECT_EQ(run(steps), 0);
+    EXPECT_TRUE(zoom_shown);
+    EXPECT_EQ(zoom_title, "Zoom");
+    EXPECT_TRUE(orders_shown);
+    EXPECT_EQ(discard_text, "Discard all changes?");
+    EXPECT_FALSE(frame_title.empty());
+    EXPECT_EQ(discard_title, frame_title);
+}
+
+// In the report viewer Home and End show the first and the last page, in
+// windows as in the terminal (there the driver's keys are the line's start
+// and end).
+TEST_F(SampleInWindows, HomeAndEndTurnTheViewersPages) {
+    constexpr int kItems = 14;  // two pages
+    std::string at_end, at_home;
+    winsys::Script steps;
+    for (int i = 1; i <= kItems; ++i)
+        steps.type(std::to_string(i)).key(VK_TAB).type("Item " + std::to_string(i)).key(VK_F2).key(VK_F5);
+    steps.menu("Stock/View the report");
+    steps.key(VK_END).check([&] { at_end = status_text(); });
+    steps.key(VK_HOME).check([&] { at_home = status_text(); });
+    steps.key(VK_ESCAPE);
+    steps.key(VK_F4, winsys::kAlt).key(VK_RETURN);
+    EXPECT_EQ(run(steps), 0);
+    EXPECT_EQ(at_end, "Page 2 of 2");
+    EXPECT_EQ(at_home, "Page 1 of 2");
+}
+
+// The report on an empty stock table: the viewer says so and carries the
+// report's title, not the title of the window below it.
+TEST_F(SampleInWindows, TheViewerOfAnEmptyReportCarriesTheReportsTitle) {
+    bool titled = false, below_titled = false;
+    std::string status;
+    winsys::Script steps;
+    steps.menu("Stock/View the report").check([&] {
+        HWND viewer = winsys::find(nullptr, "", "Stock report");
+        titled = viewer != nullptr && IsWindowVisible(viewer);
+        below_titled = winsys::find(nullptr, "", "Stock items") != nullptr;
+        status = status_text();
+    });
+    steps.key(VK_ESCAPE);
+    steps.key(VK_F4, winsys::kAlt).key(VK_RETURN);
+    EXPECT_EQ(run(steps), 0);
+    EXPECT_TRUE(titled);
+    EXPECT_TRUE(below_titled);
+    EXPECT_EQ(status, "Empty File");
 }
 
 // The list window: its lines are a scrolling array of one-line fields; the

@@ -3,16 +3,22 @@
 // and the application's list.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "mswin/mwcontext.h"
 #include "mswin/mwdialogs.h"
 #include "mswin/mwdriver.h"
+#include "pi/picontrol.h"
+#include "pi/pihooks.h"
 #include "sm_alloc.h"
 #include "screens/filebox.h"
 #include "sm_filebox.h"
 #include "support/mswin_harness.h"
+#include "support/tempdir.h"
+#include "support/winsys_harness.h"
 
 namespace {
 
@@ -190,6 +196,59 @@ TEST_F(DriverDialogs, LongInitialNameIsCutToTheBuffer) {
     EXPECT_STREQ(directory, "/data/out/");
     sm_ffree(path);
     sm_ffree(directory);
+}
+
+// The rows of a list of the file dialog, in order.
+std::vector<std::string> dialog_list(int id) {
+    HWND list = GetDlgItem(GetActiveWindow(), id);
+    std::vector<std::string> rows;
+    if (list == nullptr) return rows;
+    const LRESULT n = SendMessageA(list, LB_GETCOUNT, 0, 0);
+    for (LRESULT k = 0; k < n; ++k) {
+        char text[128] = "";
+        SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(k), reinterpret_cast<LPARAM>(text));
+        rows.emplace_back(text);
+    }
+    return rows;
+}
+
+// The file box a Zel procedure opens, in windows: the folder's libraries are
+// listed, Enter in the folder list changes into a folder, Down in the file
+// list fills the name and Enter returns the file's path.
+TEST_F(DriverDialogs, TheFileBoxBrowsesToAFileAndReturnsIt) {
+    ost_test::TempDir work;
+    work.write("a.lib", "");
+    work.write("notes.txt", "");
+    std::filesystem::create_directory(work.path() + "/reports");
+    work.write("reports/year.lib", "");
+    std::vector<std::string> folders, files, inner_files;
+    std::string name;
+    winsys::Script steps;
+    steps.check([&] {
+        folders = dialog_list(1121);
+        files = dialog_list(1120);
+    });
+    steps.key(VK_TAB).key(VK_TAB).key(VK_END).key(VK_RETURN).check([&] { inner_files = dialog_list(1120); });
+    steps.key(VK_TAB).key(VK_DOWN).check([&] {
+        char text[256] = "";
+        GetDlgItemTextA(GetActiveWindow(), 1152, text, sizeof text);
+        name = text;
+        if (const char* dir = std::getenv("WINSYS_ARTIFACTS"); dir != nullptr && *dir != '\0')
+            winsys::save_png(winsys::snapshot(), std::string(dir) + "/DriverDialogs.filebox.png");
+    });
+    steps.key(VK_RETURN);
+    winsys::play(steps);
+    char result[256] = "";
+    // The presentation layer's control hook, as in a run in windows.
+    const ControlHook previous = xi_set_control_hook(pi_control_dispatch);
+    EXPECT_EQ(sm_filebox(result, sizeof result, work.path().c_str(), "*.lib", "Open a library", 0), 1);
+    xi_set_control_hook(previous);
+    EXPECT_EQ(folders, (std::vector<std::string>{"..", "reports"}));
+    EXPECT_EQ(files, (std::vector<std::string>{"a.lib"}));
+    EXPECT_EQ(inner_files, (std::vector<std::string>{"year.lib"}));
+    EXPECT_EQ(name, "year.lib");
+    EXPECT_EQ(std::string(result), work.path() + "/reports/year.lib");
+    EXPECT_EQ(winsys::steps_left(), 0u);
 }
 
 }  // namespace

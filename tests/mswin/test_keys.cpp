@@ -13,6 +13,7 @@
 #include "interaction/keysource.h"
 #include "mswin/mwdriver.h"
 #include "mswin/mwloop.h"
+#include "mswin/mwoptions.h"
 #include "pi/pidriver.h"
 #include "pi/piglobals.h"
 #include "pi/pihooks.h"
@@ -102,9 +103,10 @@ TEST_F(DriverKeys, AltSpaceOpensTheFramesSystemMenu) {
 // ---- The terminal's keys in windows -------------------------------------------------------
 
 // Each key of the terminal's key file pressed in windows: the logical key the
-// window driver's table gives it. Most are the terminal's own; where the
-// driver's table names another key for the same key, or the window system
-// takes the key itself, the row says so.
+// window driver gives it. Most are the terminal's own. A few keys the
+// driver's own key table gives another key (its row is named, and the test
+// checks that the row says so); a few the window system takes itself, and
+// nothing reaches the application as a key.
 enum class InWindows { kSame, kOther, kNone };
 struct TerminalKeyCase {
     const char* set;    // the key set: "" the main one
@@ -112,14 +114,16 @@ struct TerminalKeyCase {
     int vk;
     unsigned mods;
     InWindows how = InWindows::kSame;
-    int other = 0;       // kOther: the driver's key
+    const char* driver_row = "";  // kOther: the label of the driver's row giving the key
+    int other = 0;                // kOther: that row's key
     const char* why = "";
 };
 using winsys::kAlt;
 using winsys::kCtrl;
 using winsys::kShift;
 const TerminalKeyCase kTerminalKeys[] = {
-    {"", "Enter", VK_RETURN, 0, InWindows::kOther, NL, "a new line; with a default button it presses it"},
+    {"", "Enter", VK_RETURN, 0, InWindows::kOther, "Enter", NL,
+     "a new line; in the last field the screen's XMIT_LAST setting makes it XMIT, in a dialog it presses the default button"},
     {"", "Esc", VK_ESCAPE, 0},
     {"", "Ctrl-J", 'J', kCtrl},
     {"", "Tab", VK_TAB, 0},
@@ -127,8 +131,10 @@ const TerminalKeyCase kTerminalKeys[] = {
     {"", "Backspace", VK_BACK, 0},
     {"", "Del", VK_DELETE, 0},
     {"", "Ins", VK_INSERT, 0},
-    {"", "Home", VK_HOME, 0, InWindows::kOther, BOLN, "the field's start, as in a desktop's edit control"},
-    {"", "End", VK_END, 0, InWindows::kOther, EOLN, "the field's end, as in a desktop's edit control"},
+    {"", "Home", VK_HOME, 0, InWindows::kOther, "Home", BOLN,
+     "the field's start, as in a desktop's edit control; the terminal's Home goes to the first field"},
+    {"", "End", VK_END, 0, InWindows::kOther, "End", EOLN,
+     "the field's end, as in a desktop's edit control; the terminal's End goes to the last field"},
     {"", "PgDn", VK_NEXT, 0},
     {"", "PgUp", VK_PRIOR, 0},
     {"", "Up", VK_UP, 0},
@@ -141,17 +147,20 @@ const TerminalKeyCase kTerminalKeys[] = {
     {"", "Shift-Down", VK_DOWN, kShift},
     {"", "Shift-Right", VK_RIGHT, kShift},
     {"", "Shift-Left", VK_LEFT, kShift},
-    {"", "Ctrl-L", 'L', kCtrl, InWindows::kOther, EMOH, "the driver's table"},
+    {"", "Ctrl-L", 'L', kCtrl, InWindows::kOther, "Ctrl L", EMOH,
+     "the last field; a window is never garbled, so it needs no redraw key (Ctrl PgUp redraws)"},
     {"", "Ctrl-P", 'P', kCtrl},
     {"", "Ctrl-Ins", VK_INSERT, kCtrl},
-    {"", "Ctrl-Del", VK_DELETE, kCtrl, InWindows::kOther, FERA, "the driver's table: erase the field"},
-    {"", "Ctrl-X", 'X', kCtrl, InWindows::kNone, 0, "the Edit menu's cut"},
+    {"", "Ctrl-Del", VK_DELETE, kCtrl, InWindows::kOther, "Ctrl Del", FERA,
+     "erases the field; Shift+Ctrl+Del deletes the line"},
+    {"", "Ctrl-X", 'X', kCtrl, InWindows::kNone, "", 0,
+     "the driver's accelerator: the Edit menu's Cut, as on a desktop; Alt+F4 closes the application"},
     {"", "Help", VK_HELP, 0},
     {"", "Ctrl-Z", 'Z', kCtrl},
-    {"", "F10", VK_F10, 0, InWindows::kNone, 0, "the frame's menu bar opens"},
+    {"", "F10", VK_F10, 0, InWindows::kNone, "", 0, "the frame's menu bar opens, as on a desktop"},
     {"", "Shift-F10", VK_F10, kShift},
     {"", "Ctrl-F10", VK_F10, kCtrl},
-    {"", "F1", VK_F1, 0, InWindows::kOther, HELP, "the driver's table: help, as on a desktop"},
+    {"", "F1", VK_F1, 0, InWindows::kOther, "F1", HELP, "help, as on a desktop"},
     {"", "F2", VK_F2, 0},
     {"", "F3", VK_F3, 0},
     {"", "F4", VK_F4, 0},
@@ -169,13 +178,14 @@ const TerminalKeyCase kTerminalKeys[] = {
     {"", "Shift-F5", VK_F5, kShift},
     {"", "Shift-F6", VK_F6, kShift},
     {"", "Shift-F7", VK_F7, kShift},
-    {"", "Shift-F8", VK_F8, kShift, InWindows::kOther, ADDM, "the driver's table: add mode"},
+    {"", "Shift-F8", VK_F8, kShift, InWindows::kOther, "ShF8", ADDM, "the add mode of a selection list"},
     {"", "Shift-F9", VK_F9, kShift},
     {"", "Shift-F11", VK_F11, kShift},
     {"", "Shift-F12", VK_F12, kShift},
     {"wordwrap", "Enter", VK_RETURN, 0},
     {"wordwrap", "Tab", VK_TAB, 0},
-    {"optionmenu", "Alt-Down", VK_DOWN, kAlt, InWindows::kNone, 0, "the list opens as the window system's does"},
+    {"optionmenu", "Alt-Down", VK_DOWN, kAlt, InWindows::kNone, "", 0,
+     "the driver hands it to the focused control: a combo box opens its list"},
 };
 
 // Keys the window driver gives no logical key, which the terminal's file does
@@ -298,6 +308,12 @@ TEST_F(TerminalKeysInWindows, EveryKeyOfTheTerminalsKeyFileGivesItsKeyOrNone) {
     key_labels_free();
     const auto terminal = terminal_keys();
     ASSERT_FALSE(terminal.empty()) << "the terminal's key file cannot be read";
+    // The driver's own key table by label, read before the layer takes (and
+    // sorts) the rows again.
+    std::map<std::string, int> driver_rows;
+    PiKeyTableRequest request{};
+    const int count = wc_default_key_table(&request);
+    for (int k = 0; k < count; ++k) driver_rows[request.entries[k].label] = request.entries[k].key;
     pi_key_tables_load();
     // The table covers the whole file.
     std::set<std::pair<std::string, std::string>> covered;
@@ -310,7 +326,11 @@ TEST_F(TerminalKeysInWindows, EveryKeyOfTheTerminalsKeyFileGivesItsKeyOrNone) {
         ASSERT_NE(it, terminal.end());
         std::vector<int> want;
         if (c.how == InWindows::kSame) want = {it->second};
-        if (c.how == InWindows::kOther) want = {c.other};
+        if (c.how == InWindows::kOther) {
+            want = {c.other};
+            EXPECT_EQ(driver_rows[c.driver_row], c.other) << "the driver's row " << c.driver_row;
+            EXPECT_NE(c.other, it->second) << "the row is alike in both";
+        }
         EXPECT_EQ(keys_of(c.set, c.vk, c.mods), want);
     }
 }

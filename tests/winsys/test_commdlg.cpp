@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include <filesystem>
+
+#include "support/tempdir.h"
 #include "support/winsys_harness.h"
 
 namespace {
@@ -180,6 +183,80 @@ TEST_F(CommonDialogs, TheFileDialogIsAWindowOfItsOwnWithTheNameTyped) {
     EXPECT_NE(tree.find("1152"), std::string::npos);
     EXPECT_STREQ(type, "Libraries (*.lib)");  // the type list shows the first filter
     EXPECT_EQ(ofn.nFilterIndex, 1u);
+}
+
+// The file dialog's lists and the folder it shows.
+constexpr int kFileList = 1120;
+constexpr int kFolderList = 1121;
+constexpr int kFolderShown = 1088;
+
+// The rows of one of the dialog's lists, in order.
+std::vector<std::string> list_rows(int id) {
+    HWND list = GetDlgItem(GetActiveWindow(), id);
+    std::vector<std::string> rows;
+    if (list == nullptr) return rows;
+    const LRESULT n = SendMessageA(list, LB_GETCOUNT, 0, 0);
+    for (LRESULT k = 0; k < n; ++k) {
+        char text[128] = "";
+        SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(k), reinterpret_cast<LPARAM>(text));
+        rows.emplace_back(text);
+    }
+    return rows;
+}
+
+std::string dialog_text(int id) {
+    char text[512] = "";
+    GetDlgItemTextA(GetActiveWindow(), id, text, sizeof text);
+    return text;
+}
+
+// A user browses: the folder's libraries and folders are listed, Enter in
+// the folder list changes into one, a pattern typed lists by it, the file
+// chosen in the list fills the name and Enter returns its path.
+TEST_F(CommonDialogs, TheFileDialogsListsBrowseFoldersAndChooseAFile) {
+    ost_test::TempDir work;
+    work.write("a.lib", "");
+    work.write("b.txt", "");
+    work.write("Z.LIB", "");
+    std::filesystem::create_directory(work.path() + "/sub");
+    std::filesystem::create_directory(work.path() + "/.hidden");
+    work.write("sub/c.lib", "");
+    char buffer[256] = "";
+    OPENFILENAMEA ofn = record(buffer, sizeof buffer, false);
+    ofn.lpstrInitialDir = work.path().c_str();
+    std::vector<std::string> folders, files, sub_folders, sub_files, texts;
+    std::string shown, sub_shown, name_after_choice;
+    winsys::Script steps;
+    steps.check([&] {
+        folders = list_rows(kFolderList);
+        files = list_rows(kFileList);
+        shown = dialog_text(kFolderShown);
+    });
+    steps.type("*.txt").key(VK_RETURN).check([&] { texts = list_rows(kFileList); });
+    // To the folder list, its last row ("sub"), Enter.
+    steps.key(VK_TAB).key(VK_TAB).key(VK_END).key(VK_RETURN).check([&] {
+        sub_folders = list_rows(kFolderList);
+        sub_shown = dialog_text(kFolderShown);
+    });
+    // Back to the name (the type list is between), a pattern, Enter.
+    steps.key(VK_TAB, winsys::kShift).key(VK_TAB, winsys::kShift).type("*.lib").key(VK_RETURN).check([&] {
+        sub_files = list_rows(kFileList);
+    });
+    // On to the file list: its first row, then Enter.
+    steps.key(VK_TAB).key(VK_TAB).key(VK_TAB).key(VK_DOWN).check([&] { name_after_choice = dialog_text(edt1); });
+    steps.key(VK_RETURN);
+    winsys::play(steps);
+    ASSERT_TRUE(GetOpenFileNameA(&ofn));
+    EXPECT_EQ(folders, (std::vector<std::string>{"..", "sub"}));
+    EXPECT_EQ(files, (std::vector<std::string>{"a.lib", "Z.LIB"}));
+    EXPECT_EQ(shown, std::filesystem::path(work.path()).lexically_normal().string());
+    EXPECT_EQ(texts, (std::vector<std::string>{"b.txt"}));
+    EXPECT_EQ(sub_folders, (std::vector<std::string>{".."}));
+    EXPECT_EQ(sub_shown, work.path() + "/sub");
+    EXPECT_EQ(sub_files, (std::vector<std::string>{"c.lib"}));
+    EXPECT_EQ(name_after_choice, "c.lib");
+    EXPECT_EQ(std::string(buffer), work.path() + "/sub/c.lib");
+    EXPECT_EQ(winsys::steps_left(), 0u);
 }
 
 // ---- The folder browser ------------------------------------------------------------------

@@ -7,7 +7,16 @@
 // The file dialog is an explorer-style stand-in holding the controls hooks
 // look for: the file name 1152, the type list 1136 (a combo box when that
 // class exists, else a static standing for it), the read-only box 1040
-// (hidden with OFN_HIDEREADONLY), OK and Cancel. With OFN_ENABLEHOOK the hook
+// (hidden with OFN_HIDEREADONLY), OK and Cancel; and the lists to browse
+// with: the folder shown (1088), its folders with ".." first (1121) and its
+// files that match the chosen type (1120). Choosing a folder (double click,
+// or Enter in the folder list) changes into it; choosing a file puts its name
+// into the file name, and a double click or OK returns it. A name typed with
+// a wildcard becomes the pattern the files are listed by, a folder's name
+// changes into it. The path returned is the name joined to the folder as the
+// caller gave it (the initial folder, else the file's own folder, else the
+// current one), so that a name chosen in the starting folder comes back as
+// typed. With OFN_ENABLEHOOK the hook
 // is the procedure of an empty child dialog of the stand-in, and gets
 // WM_INITDIALOG there with the OPENFILENAME. A chosen path is written into
 // lpstrFile only when it fits in nMaxFile characters with its end; otherwise
@@ -25,9 +34,14 @@
 // hDevMode (the DEVMODE passed in, merged into the printer's own) and
 // hDevNames, and with PD_RETURNDC makes the printer's device context; page
 // range, copies and PD_PRINTTOFILE come back as they were given.
+#include <fnmatch.h>
+#include <strings.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <unordered_map>
 
 #include "dialogs/dialogs.h"
@@ -85,6 +99,8 @@ struct FileDialog {
     OPENFILENAMEA* ofn = nullptr;
     bool save = false;
     HWND hook_dialog = nullptr;
+    std::string folder;   // as the caller gave it: "" is the current folder
+    std::string pattern;  // the file types listed, patterns apart by ';'
 };
 
 std::unordered_map<uint32_t, OPENFILENAMEA*> g_hooks;
@@ -101,6 +117,16 @@ std::vector<std::string> filter_descriptions(const char* filter) {
     return out;
 }
 
+// The pattern of the filter's n-th type (from 0); "*" past the end.
+std::string filter_pattern(const char* filter, size_t n) {
+    for (size_t k = 0; filter != nullptr && *filter != '\0'; ++k) {
+        filter += std::strlen(filter) + 1;
+        if (k == n) return filter;
+        filter += std::strlen(filter) + 1;
+    }
+    return "*";
+}
+
 // Shows the filter in the type list, with the chosen type selected.
 void show_filter(HWND dialog, const OPENFILENAMEA* ofn) {
     const std::vector<std::string> types = filter_descriptions(ofn->lpstrFilter);
@@ -109,7 +135,129 @@ void show_filter(HWND dialog, const OPENFILENAMEA* ofn) {
     HWND list = GetDlgItem(dialog, cmb1);
     for (const std::string& t : types) SendMessageA(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t.c_str()));
     SendMessageA(list, CB_SETCURSEL, chosen, 0);
-}  // hook child dialog -> its record
+}
+
+// ---- Browsing: the folder and its lists ----
+
+namespace fs = std::filesystem;
+
+// The browsing controls' identifiers, as the system's own file dialog
+// numbers them.
+constexpr int lst1 = 1120;  // the folder's files
+constexpr int lst2 = 1121;  // the folders to change into
+constexpr int stc1 = 1088;  // the folder shown
+constexpr int stc4 = 1091;  // its label
+
+bool has_wildcard(const std::string& text) { return text.find_first_of("*?") != std::string::npos; }
+
+// Whether a file's name matches one of the patterns (apart by ';', blanks
+// around them ignored), letters compared without case.
+bool name_matches(const std::string& name, const std::string& patterns) {
+    size_t from = 0;
+    while (from <= patterns.size()) {
+        size_t end = patterns.find(';', from);
+        if (end == std::string::npos) end = patterns.size();
+        std::string one = patterns.substr(from, end - from);
+        one.erase(0, one.find_first_not_of(' '));
+        one.erase(one.find_last_not_of(' ') + 1);
+        if (one == "*.*") one = "*";
+        if (!one.empty() && fnmatch(one.c_str(), name.c_str(), FNM_CASEFOLD | FNM_PERIOD) == 0) return true;
+        from = end + 1;
+    }
+    return false;
+}
+
+// A name joined to the folder as the caller gave it: alone in the current
+// folder, as it is when absolute.
+std::string joined(const std::string& folder, const std::string& name) {
+    if (folder.empty() || folder == "." || fs::path(name).is_absolute()) return name;
+    return (fs::path(folder) / name).lexically_normal().string();
+}
+
+std::string folder_or_current(const std::string& folder) { return folder.empty() ? "." : folder; }
+
+// Lists the folder: its place, its folders (".." first unless it is the
+// root; hidden ones left out) and its files that match the pattern, each
+// list in name order without regard to case. A
+// folder that cannot be read lists nothing.
+void show_folder(HWND dialog, const FileDialog& fd) {
+    std::error_code error;
+    const fs::path where = fs::absolute(folder_or_current(fd.folder), error).lexically_normal();
+    SetDlgItemTextA(dialog, stc1, where.string().c_str());
+    std::vector<std::string> folders, files;
+    for (fs::directory_iterator it(folder_or_current(fd.folder), error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        std::error_code kind;
+        if (it->is_directory(kind)) {
+            if (name[0] != '.') folders.push_back(name);
+        } else if (name_matches(name, fd.pattern)) {
+            files.push_back(name);
+        }
+    }
+    auto by_name = [](const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) < 0; };
+    std::sort(folders.begin(), folders.end(), by_name);
+    std::sort(files.begin(), files.end(), by_name);
+    if (where.has_relative_path()) folders.insert(folders.begin(), "..");
+    for (int id : {lst2, lst1}) {
+        HWND list = GetDlgItem(dialog, id);
+        SendMessageA(list, LB_RESETCONTENT, 0, 0);
+        for (const std::string& name : id == lst2 ? folders : files)
+            SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
+    }
+}
+
+// Changes into a folder named relative to the one shown (or absolute).
+void change_folder(HWND dialog, FileDialog* fd, const std::string& name) {
+    if (name == ".." && (fd->folder.empty() || fd->folder == ".")) fd->folder = "..";
+    else fd->folder = fs::path(joined(fd->folder, name)).lexically_normal().string();
+    if (fd->folder.size() > 1 && fd->folder.back() == '/') fd->folder.pop_back();
+    show_folder(dialog, *fd);
+}
+
+std::string list_selection(HWND dialog, int id) {
+    HWND list = GetDlgItem(dialog, id);
+    const LRESULT row = SendMessageA(list, LB_GETCURSEL, 0, 0);
+    if (row < 0) return "";
+    const LRESULT length = SendMessageA(list, LB_GETTEXTLEN, static_cast<WPARAM>(row), 0);
+    if (length < 0) return "";
+    std::string text(static_cast<size_t>(length) + 1, '\0');
+    SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(text.data()));
+    text.resize(std::strlen(text.c_str()));
+    return text;
+}
+
+// The start folder: the caller's initial folder, else the folder part of the
+// name given, which then keeps only its file part.
+void start_folder(HWND dialog, FileDialog* fd) {
+    const OPENFILENAMEA* ofn = fd->ofn;
+    std::string initial = item_text(dialog, edt1);
+    if (ofn->lpstrInitialDir != nullptr && *ofn->lpstrInitialDir != '\0') {
+        fd->folder = ofn->lpstrInitialDir;
+    } else if (const size_t slash = initial.find_last_of("\\/"); slash != std::string::npos) {
+        fd->folder = initial.substr(0, slash + 1);
+        SetDlgItemTextA(dialog, edt1, initial.substr(slash + 1).c_str());
+        initial = initial.substr(slash + 1);
+    }
+    fd->pattern = has_wildcard(initial) ? initial : filter_pattern(ofn->lpstrFilter, ofn->nFilterIndex >= 1 ? ofn->nFilterIndex - 1 : 0);
+    show_folder(dialog, *fd);
+}
+
+// OK with the name typed: a pattern lists by it, a folder is changed into;
+// answers true when the name is a file's and the dialog may end with it.
+bool typed_name_is_a_file(HWND dialog, FileDialog* fd, const std::string& text) {
+    if (has_wildcard(text)) {
+        fd->pattern = text;
+        show_folder(dialog, *fd);
+        return false;
+    }
+    std::error_code error;
+    if (fs::is_directory(joined(folder_or_current(fd->folder), text), error)) {
+        change_folder(dialog, fd, text);
+        SetDlgItemTextA(dialog, edt1, "");
+        return false;
+    }
+    return true;
+}
 
 INT_PTR hook_thunk(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     OPENFILENAMEA* ofn = nullptr;
@@ -158,6 +306,7 @@ INT_PTR file_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
                 SetDlgItemTextA(hwnd, edt1, initial.c_str());
             }
             show_filter(hwnd, ofn);
+            start_folder(hwnd, fd);
             if (ofn->Flags & OFN_ENABLEHOOK) {
                 DlgTemplateWriter child(WS_CHILD | WS_VISIBLE | DS_CONTROL | DS_3DLOOK, 0, 0, 0, 0, 0, "");
                 const std::vector<uint8_t>& bytes = child.bytes();
@@ -189,7 +338,33 @@ INT_PTR file_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
         }
         case WM_COMMAND:
             if (fd == nullptr) return FALSE;
-            return ok_or_cancel(hwnd, wparam, [&](const std::string& path) {
+            if (LOWORD(wparam) == lst1 && (HIWORD(wparam) == LBN_SELCHANGE || HIWORD(wparam) == LBN_DBLCLK)) {
+                const std::string name = list_selection(hwnd, lst1);
+                if (!name.empty()) SetDlgItemTextA(hwnd, edt1, name.c_str());
+                if (HIWORD(wparam) == LBN_DBLCLK) SendMessageA(hwnd, WM_COMMAND, IDOK, 0);
+                return TRUE;
+            }
+            if (LOWORD(wparam) == lst2 && HIWORD(wparam) == LBN_DBLCLK) {
+                if (const std::string name = list_selection(hwnd, lst2); !name.empty()) change_folder(hwnd, fd, name);
+                return TRUE;
+            }
+            if (LOWORD(wparam) == cmb1 && HIWORD(wparam) == CBN_SELCHANGE) {
+                const LRESULT type = SendDlgItemMessageA(hwnd, cmb1, CB_GETCURSEL, 0, 0);
+                fd->pattern = filter_pattern(fd->ofn->lpstrFilter, type >= 0 ? static_cast<size_t>(type) : 0);
+                show_folder(hwnd, *fd);
+                return TRUE;
+            }
+            if (LOWORD(wparam) == IDOK) {
+                // Enter in the folder list changes into the folder chosen.
+                if (GetFocus() == GetDlgItem(hwnd, lst2)) {
+                    if (const std::string name = list_selection(hwnd, lst2); !name.empty()) change_folder(hwnd, fd, name);
+                    return TRUE;
+                }
+                const std::string text = item_text(hwnd, edt1);
+                if (!text.empty() && !typed_name_is_a_file(hwnd, fd, text)) return TRUE;
+            }
+            return ok_or_cancel(hwnd, wparam, [&](const std::string& name) {
+                const std::string path = joined(fd->folder, name);
                 if (IsDlgButtonChecked(hwnd, chx1) == 1) fd->ofn->Flags |= OFN_READONLY;
                 if (!filter_descriptions(fd->ofn->lpstrFilter).empty()) {
                     const LRESULT type = SendDlgItemMessageA(hwnd, cmb1, CB_GETCURSEL, 0, 0);
@@ -217,19 +392,28 @@ BOOL file_dialog(OPENFILENAMEA* ofn, bool save) {
         return FALSE;
     }
     const char* title = ofn->lpstrTitle != nullptr ? ofn->lpstrTitle : save ? "Save As" : "Open";
-    DlgTemplateWriter t(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER | DS_3DLOOK, 0, 0, 0, dlu_x(420),
-                        dlu_y(130), title);
-    t.item(kClassStatic, WS_VISIBLE, dlu_x(10), dlu_y(14), dlu_x(90), dlu_y(20), stc3, "File &name:");
-    t.item(kClassEdit, WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, dlu_x(100), dlu_y(10), dlu_x(220), dlu_y(22),
+    // The folder shown on top, its folders and files below it side by side,
+    // then the name and the type; the buttons on the right. The name comes
+    // first in the tab order: it has the focus when the dialog opens.
+    DlgTemplateWriter t(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER | DS_3DLOOK, 0, 0, 0, dlu_x(440),
+                        dlu_y(300), title);
+    t.item(kClassStatic, WS_VISIBLE, dlu_x(10), dlu_y(194), dlu_x(90), dlu_y(20), stc3, "File &name:");
+    t.item(kClassEdit, WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, dlu_x(100), dlu_y(190), dlu_x(230), dlu_y(22),
            edt1, "");
-    t.item(kClassStatic, WS_VISIBLE, dlu_x(10), dlu_y(46), dlu_x(90), dlu_y(20), stc2, "Files of &type:");
-    t.item(kClassComboBox, WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, dlu_x(100), dlu_y(42), dlu_x(220),
+    t.item(kClassStatic, WS_VISIBLE, dlu_x(10), dlu_y(226), dlu_x(90), dlu_y(20), stc2, "Files of &type:");
+    t.item(kClassComboBox, WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, dlu_x(100), dlu_y(222), dlu_x(230),
            dlu_y(120), cmb1, "");
     t.item(kClassButton, ((ofn->Flags & OFN_HIDEREADONLY) ? 0 : WS_VISIBLE) | WS_TABSTOP | BS_AUTOCHECKBOX, dlu_x(100),
-           dlu_y(74), dlu_x(220), dlu_y(20), chx1, "Open as &read-only");
-    t.item(kClassButton, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, dlu_x(330), dlu_y(10), dlu_x(80),
+           dlu_y(254), dlu_x(230), dlu_y(20), chx1, "Open as &read-only");
+    t.item(kClassStatic, WS_VISIBLE, dlu_x(10), dlu_y(12), dlu_x(70), dlu_y(20), stc4, "Look in:");
+    t.item(kClassStatic, WS_VISIBLE | SS_NOPREFIX, dlu_x(80), dlu_y(12), dlu_x(250), dlu_y(20), stc1, "");
+    t.item(kClassListBox, WS_VISIBLE | WS_TABSTOP | WS_BORDER | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT, dlu_x(10),
+           dlu_y(38), dlu_x(150), dlu_y(140), lst2, "");
+    t.item(kClassListBox, WS_VISIBLE | WS_TABSTOP | WS_BORDER | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT, dlu_x(170),
+           dlu_y(38), dlu_x(160), dlu_y(140), lst1, "");
+    t.item(kClassButton, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, dlu_x(340), dlu_y(190), dlu_x(90),
            dlu_y(24), IDOK, save ? "&Save" : "&Open");
-    t.item(kClassButton, WS_VISIBLE | WS_TABSTOP, dlu_x(330), dlu_y(42), dlu_x(80), dlu_y(24), IDCANCEL, "Cancel");
+    t.item(kClassButton, WS_VISIBLE | WS_TABSTOP, dlu_x(340), dlu_y(222), dlu_x(90), dlu_y(24), IDCANCEL, "Cancel");
     FileDialog fd;
     fd.ofn = ofn;
     fd.save = save;
