@@ -280,7 +280,7 @@ TEST_F(ColourFileTest, DamagedFilesAreRefusedAndTheTablesLeftEmpty) {
 TEST_F(ColourFileTest, ShippedTable) {
     const std::string path = cfg_test::env_dir("OST_BASE_DIR") + "/config/colours.bin";
     ASSERT_EQ(clr_font_file_read(path.c_str()), 0);
-    EXPECT_EQ(clr_named_colours().size(), 8u);
+    EXPECT_EQ(clr_named_colours().size(), 9u);  // eight colours and "brown"
     EXPECT_EQ(clr_box_styles().size(), 10u);
     for (int i = 0; i < FONT_FAMILY_FIRST_OTHER; ++i) EXPECT_NE(clr_font_family(i), nullptr) << i;
     EXPECT_EQ(clr_font_family(FONT_FAMILY_POSTSCRIPT)->default_face, "Courier");
