@@ -21,6 +21,12 @@ typedef int (*RwEventHook)(int event, int value, void* data);
 /* The slot the screen manager calls; empty until the report writer starts. */
 extern RwEventHook rw_event_hook;
 
+/* A second object hook of the same shape. The runtime never fills it; an
+ * outside component may. While it is set, the event hook is not asked whether
+ * a chart's screen is a report, and charts on report screens are drawn in the
+ * application's colours like every other chart. */
+extern RwEventHook obj_event_hook2;
+
 /* Event codes. */
 enum {
     RW_EV_APP_START = 1,        /* the executive starts */

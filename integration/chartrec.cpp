@@ -444,11 +444,22 @@ ChartRecord* chart_record_of(BoxObject* box) {
     return reinterpret_cast<ChartRecord*>(ext_find(box->header.ext, EXT_CHART));
 }
 
+namespace {
+
+// Lets go of a record's settings; the last holder frees them.
+void share_release(ChartRecord* record) {
+    ChartShare* share = record->share;
+    record->share = nullptr;
+    record->data = nullptr;
+    if (share != nullptr && --share->holders == 0) delete share;
+}
+
+}  // namespace
+
 void chart_record_free(BoxObject* box) {
     ChartRecord* record = chart_record_of(box);
     if (record == nullptr) return;
-    delete record->data;
-    record->data = nullptr;
+    share_release(record);
     ext_detach(&box->header.ext, EXT_CHART, 1);
 }
 
@@ -459,12 +470,13 @@ ChartRecord* record_new(BoxObject* box) {
     chart_record_free(box);
     auto* record = reinterpret_cast<ChartRecord*>(ext_new(EXT_CHART, sizeof(ChartRecord)));
     if (record == nullptr) return nullptr;
-    record->data = new (std::nothrow) ChartData();
-    if (record->data == nullptr || ext_attach(&box->header.ext, &record->ext) == nullptr) {
-        delete record->data;
+    record->share = new (std::nothrow) ChartShare();
+    if (record->share == nullptr || ext_attach(&box->header.ext, &record->ext) == nullptr) {
+        delete record->share;
         mem_free(record);
         return nullptr;
     }
+    record->data = &record->share->data;
     record->box = box;
     record->object_id = pr_id_of(0, OBJ_KIND_BOX, box);
     return record;
@@ -520,10 +532,25 @@ std::vector<uint8_t> chart_record_write(BoxObject* box) {
 }
 
 int chart_record_copy(BoxObject* from, BoxObject* to, int share) {
-    ChartData* source = data_of(from);
-    if (source == nullptr || from == to) return -1;
+    ChartRecord* source = chart_record_of(from);
+    if (source == nullptr || source->share == nullptr || from == to) return -1;
+    if (share != 0) {
+        // Held before the target lets go of what it had, which may be these
+        // very settings.
+        ChartShare* shared = source->share;
+        ++shared->holders;
+        ChartRecord* record = record_new(to);
+        if (record == nullptr) {
+            --shared->holders;
+            return -1;
+        }
+        share_release(record);
+        record->share = shared;
+        record->data = &shared->data;
+        return 0;
+    }
     try {
-        ChartData copy = share != 0 ? std::move(*source) : *source;
+        ChartData copy = *source->data;
         ChartRecord* record = record_new(to);
         if (record == nullptr) return -1;
         *record->data = std::move(copy);

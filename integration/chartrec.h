@@ -137,7 +137,8 @@ struct ChartSetting {
     std::vector<std::string> texts;
 };
 
-// The chart's settings, owned by its ChartRecord.
+// The chart's settings, held by its ChartRecord (and by the records that
+// share them, see ChartShare).
 struct ChartData {
     std::optional<std::string> chart_file;   // drawn from this chart file when set
     std::array<ChartSetting, CHART_CODE_LIMIT> settings;
@@ -155,12 +156,20 @@ struct ChartData {
     int data_sets() const { return static_cast<int>(at(CHART_Y_SOURCE).texts.size()); }
 };
 
+// Settings and the number of chart records holding them: a record copied in
+// share mode holds its source's settings, and the last holder frees them.
+struct ChartShare {
+    ChartData data;
+    int holders = 1;
+};
+
 // Extension record 15 of a chart box.
 struct ChartRecord {
     ExtRecord ext;
     BoxObject* box;
     ObjectId object_id;
-    ChartData* data;   // owned; freed by chart_record_free
+    ChartShare* share;   // held; released by chart_record_free
+    ChartData* data;     // the share's settings
 };
 
 // Prepares the chart property table (once) and connects the chart record to
@@ -176,9 +185,10 @@ ChartRecord* chart_record_of(BoxObject* box);
 int chart_record_read(BoxObject* box, const uint8_t* data, long length, int fill_defaults);
 // The screen-file form of the box's record; empty when it has none.
 std::vector<uint8_t> chart_record_write(BoxObject* box);
-// Gives the target an own record with every setting of the source's; with
-// share the source's settings are moved over. 0, or -1 without a source record
-// or memory.
+// Gives the target an own record with every setting of the source's: a copy,
+// or with share the source's settings themselves, which both records then
+// hold (a change through either shows in both; each keeps its own box and
+// object id). 0, or -1 without a source record or memory.
 int chart_record_copy(BoxObject* from, BoxObject* to, int share);
 // Frees the box's chart record, if any.
 void chart_record_free(BoxObject* box);

@@ -566,7 +566,10 @@ void draw_font(BoxObject* box) {
 void draw_settings(BoxObject* box, ChartData& chart) {
     ScreenRecord* screen = box->header.owner;
     chart.drawing_screen = screen;
-    const bool fixed = rw_event_hook != nullptr && screen != nullptr && rw_event_hook(RW_EV_IS_REPORT, 0, screen) > 0;
+    // A report's charts take the fixed colours; the report writer is asked
+    // only while no second object hook is installed.
+    const bool fixed = rw_event_hook != nullptr && obj_event_hook2 == nullptr && screen != nullptr &&
+                       rw_event_hook(RW_EV_IS_REPORT, 0, screen) > 0;
     call_void(STI32_NEW, "New");
     const std::vector<Rgb>& colours = app_colours();
     auto component = [](unsigned value) { return static_cast<int>((value >> 8) & 0xFF); };

@@ -147,7 +147,18 @@ LRESULT mouse_message(WNDPROC saved, MwFormRecord* form, FieldDriverRecord* reco
     const bool before = message == WM_LBUTTONDOWN && kind == 5;
     if (before) wc_widget_mouse(form, record, window, message, wparam, x, y);
     if (!help) call_saved(saved, window, message, wparam, lparam);
-    if (!before) wc_widget_mouse(form, record, window, message, wparam, x, y);
+    if (!before) {
+        // A combo box's edit part reports the mouse as the combo box itself
+        // (the report's column is the edit's caret), so a click there makes
+        // the combo box the current field as a click on a text widget does.
+        if (kind == 14 && window != record->window && GetParent(window) == record->window) {
+            POINT at{x, y};
+            MapWindowPoints(window, record->window, &at, 1);
+            wc_widget_mouse(form, record, record->window, message, wparam, at.x, at.y);
+        } else {
+            wc_widget_mouse(form, record, window, message, wparam, x, y);
+        }
+    }
     return 0;
 }
 
@@ -243,6 +254,11 @@ LRESULT mw_control_message(WNDPROC saved, MwFormRecord* form, FieldDriverRecord*
     }
     switch (message) {
         case WM_SETFOCUS:
+            // The source of a running drag keeps its selection (a move takes
+            // the dragged text out of it after the drop) until the next
+            // change of focus.
+            if (g_selection_window != nullptr && g_selection_window == mw_context().drag_source)
+                return call_saved(saved, window, message, wparam, lparam);
             if (g_selection_window != nullptr && g_selection_window != window && IsWindow(g_selection_window))
                 selection_clear(g_selection_window);
             g_selection_window = nullptr;

@@ -207,6 +207,12 @@ int mw_label_window_create(PiLabelRequest* request) {
     return 0;
 }
 
+MwLabelRecord* mw_label_record_of_window(HWND window) {
+    if (window == nullptr || GetWindowLongPtrA(window, GWLP_WNDPROC) != reinterpret_cast<LONG_PTR>(mw_label_proc))
+        return nullptr;
+    return static_cast<MwLabelRecord*>(mw_window_prop_get(window, 0));
+}
+
 int mw_label_window_destroy(int keep, PiLabel* label) {
     MwLabelRecord* record = mw_label_record(label);
     if (record == nullptr) return 0;

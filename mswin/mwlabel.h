@@ -41,6 +41,9 @@ struct MwLabelRecord {
 
 // The record of a PiLabel, null when it has none.
 MwLabelRecord* mw_label_record(PiLabel* label);
+// The record of a label's window (one the label procedure serves), null for
+// any other window.
+MwLabelRecord* mw_label_record_of_window(HWND window);
 
 // Op 1280: makes the label's window. 0, -2 when the label has no record, -7
 // when the window cannot be made (the record stays as it was).

@@ -1,10 +1,12 @@
 // The driver's pictures; see mwpicture.h.
 //
-// A picture is looked for as a bitmap resource first, then read from a file:
-// the reader the name's extension prefers ("bmp", "gif", "jpg" or "jpeg"),
-// then every other reader in table order, each on a library member of that
-// name, on the name and on its path along the search path; a name without
-// extension is also tried with each reader's extension added.
+// A picture is looked for as a bitmap resource first (the program's module,
+// then every other loaded module), then read from a file. The reader the
+// name's extension prefers ("bmp", "gif", "jpg" or "jpeg") goes first, then
+// every other reader in table order: on a library member of that name, then
+// on the name itself and on its path along the search path. A name without
+// extension is also tried with each reader's extension added, as a member
+// and then as a file.
 #include "mswin/mwpicture.h"
 
 #include <algorithm>
@@ -22,11 +24,16 @@
 #include "foundation/pngimage.h"
 #include "mswin/mwcontext.h"
 #include "mswin/mwdialogs.h"
+#include "mswin/mwfield.h"
 #include "mswin/mwgif.h"
+#include "mswin/mwlabel.h"
 #include "mswin/mwpalette.h"
 #include "pi/piattrs.h"
+#include "pi/pilabel.h"
 #include "platform/dynlib.h"
 #include "platform/littleendian.h"
+#include "screens/screenrec.h"
+#include "screens/tabdeck.h"
 #include "sm_alloc.h"
 
 namespace {
@@ -450,8 +457,23 @@ size_t frame_offset(const uint8_t* memory, size_t size, int index) {
 
 void animation_tick(HWND, UINT, UINT_PTR id, DWORD);
 
+// Whether the window shows a field widget or a label on a tab card that is
+// not shown.
+bool on_hidden_card(HWND window) {
+    const ScreenObject* object = nullptr;
+    if (const ElementRecord* e = mw_field_element(mw_field_record_of_window(window)); e != nullptr) {
+        object = e->field != nullptr ? &e->field->header : nullptr;
+    } else if (const MwLabelRecord* l = mw_label_record_of_window(window); l != nullptr && l->label != nullptr) {
+        const TextArea* text = pi_label_object(l->label);
+        object = text != nullptr ? &text->header : nullptr;
+    }
+    return object != nullptr && tab_widget_is_hidden(object) != 0;
+}
+
 // Shows the node's frame: its place and delay, the timer (re)started when
-// the delay changed or none runs, and the window repainted.
+// the delay changed or none runs, and the window repainted. On a hidden tab
+// card the timer stops instead and nothing is repainted, until the card
+// comes forward.
 void show_frame(PictureAnimation* a) {
     PictureRecord* picture = a->picture;
     const uint8_t* frame = mw_picture_lock(picture, a->window);
@@ -461,6 +483,12 @@ void show_frame(PictureAnimation* a) {
     a->redraw_parent = le_get_u32(frame, MW_FRAME_TRANSPARENT) != 0;
     const int delay = static_cast<int>(le_get_u32(frame, MW_FRAME_DELAY));
     mw_picture_unlock(picture);
+    a->paused = on_hidden_card(a->window);
+    if (a->paused) {
+        if (a->timer_running) KillTimer(a->window, reinterpret_cast<UINT_PTR>(a));
+        a->timer_running = false;
+        return;
+    }
     if (delay != a->delay || !a->timer_running) {
         a->delay = delay;
         a->timer_running = SetTimer(a->window, reinterpret_cast<UINT_PTR>(a), static_cast<UINT>(delay), animation_tick) != 0;
@@ -527,8 +555,17 @@ void mw_picture_animate(PictureRecord* picture, HWND window) {
     show_frame(a);
 }
 
+void mw_picture_animations_wake() {
+    for (const auto& record : g_cache) {
+        for (const auto& node : record->animations) {
+            if (node->paused) show_frame(node.get());
+        }
+    }
+}
+
 void mw_picture_stop(PictureRecord* picture, HWND window) {
     PictureAnimation* a = animation_of(picture, window);
+    if (a != nullptr) a->paused = false;
     if (a == nullptr || !a->timer_running) return;
     KillTimer(window, reinterpret_cast<UINT_PTR>(a));
     a->timer_running = false;
@@ -696,9 +733,34 @@ char* mw_file_find(const char* name, const char* extension, int* temporary) {
     return nullptr;
 }
 
-HRSRC mw_resource_find(const char* name, const char* type, HMODULE* module) {
+namespace {
+
+// The modules a resource is looked for in, in order: the program's own, the
+// driver's resource module when it is another, then every other module
+// loaded in the process.
+std::vector<HMODULE> resource_modules() {
     const DriverContext& c = mw_context();
-    for (HMODULE m : {static_cast<HMODULE>(c.instance), static_cast<HMODULE>(c.resource_instance)}) {
+    std::vector<HMODULE> modules{c.instance != nullptr ? c.instance : GetModuleHandleA(nullptr)};
+    if (c.resource_instance != nullptr && c.resource_instance != modules.front()) modules.push_back(c.resource_instance);
+    DWORD needed = 0;
+    if (!EnumProcessModules(GetCurrentProcess(), nullptr, 0, &needed)) return modules;
+    std::vector<HMODULE> loaded(needed / sizeof(HMODULE));
+    if (!EnumProcessModules(GetCurrentProcess(), loaded.data(), static_cast<DWORD>(loaded.size() * sizeof(HMODULE)),
+                            &needed)) {
+        return modules;
+    }
+    // A library loaded between the two calls is left for the next search.
+    loaded.resize(std::min(loaded.size(), static_cast<size_t>(needed / sizeof(HMODULE))));
+    for (HMODULE m : loaded) {
+        if (std::find(modules.begin(), modules.end(), m) == modules.end()) modules.push_back(m);
+    }
+    return modules;
+}
+
+}  // namespace
+
+HRSRC mw_resource_find(const char* name, const char* type, HMODULE* module) {
+    for (HMODULE m : resource_modules()) {
         if (HRSRC r = FindResourceA(m, name, type)) {
             *module = m;
             return r;
@@ -710,8 +772,7 @@ HRSRC mw_resource_find(const char* name, const char* type, HMODULE* module) {
 
 HICON mw_icon_load(const char* name) {
     if (name == nullptr || *name == '\0') return nullptr;
-    const DriverContext& c = mw_context();
-    for (HINSTANCE m : {c.instance, c.resource_instance}) {
+    for (HMODULE m : resource_modules()) {
         if (HICON icon = LoadIconA(m, name)) return icon;
     }
     return nullptr;

@@ -56,6 +56,7 @@ struct PictureAnimation {
     PictureRecord* picture = nullptr;
     bool redraw_parent = false;   // the frame is transparent
     HWND parent = nullptr;        // the window repainted around a transparent frame
+    bool paused = false;          // its timer stopped while the window lies on a hidden tab card
 };
 
 // One picture, kept once per name and system-colour key.
@@ -121,7 +122,12 @@ int mw_picture_cache_count();
 // Starts the window's animation of the picture from its first frame (nothing
 // for a still picture); each frame stays for its delay, and after the loop
 // count's repeats (0: for ever) the last frame stays and the timer ends.
+// While the window (a field widget or a label) lies on a tab card that is
+// not shown, its timer stops and it is not repainted.
 void mw_picture_animate(PictureRecord* picture, HWND window);
+// Goes on with every animation stopped on a hidden tab card whose window is
+// shown again (the others stay stopped); called when a card comes forward.
+void mw_picture_animations_wake();
 // Stops the window's timer; the frame shown stays.
 void mw_picture_stop(PictureRecord* picture, HWND window);
 // Stops and removes the window's animation.
@@ -150,10 +156,13 @@ PictureRecord* wc_widget_picture(const PiDisplayAttrs* attrs);
 // new text the caller frees with sm_ffree, or null.
 char* mw_file_find(const char* name, const char* extension, int* temporary);
 // A resource of that name and type in the program's module, else in the
-// resource module; null when none. *module the module it was found in.
+// driver's resource module, else in any other module loaded in the process
+// (in the order the window layer lists them); null when none. *module the
+// module it was found in.
 HRSRC mw_resource_find(const char* name, const char* type, HMODULE* module);
-// An icon resource of that name from the program's module, else from the
-// resource module; null when none. Icon files are read by wc_icon_load.
+// An icon resource of that name, looked for in the modules as
+// mw_resource_find looks; null when none. Icon files are read by
+// wc_icon_load.
 HICON mw_icon_load(const char* name);
 
 // Loads the JPEG library "ostjpeg" and registers its reader ("jpg") when it

@@ -179,6 +179,43 @@ TEST_F(ChartRecordTest, CopiedChartHasItsOwnRecord) {
     EXPECT_EQ(chart_record_write(chart_box()), original);
 }
 
+// A record copied in share mode holds its source's settings: the source keeps
+// them, a change through either shows in both, and either box can go first.
+TEST_F(ChartRecordTest, ACopyInShareModeSharesItsSource) {
+    for (const bool source_goes_first : {true, false}) {
+        SCOPED_TRACE(source_goes_first ? "the source deleted first" : "the copy deleted first");
+        ost_test::ScreenBuilder b("charts", 24, 80);
+        b.field("qty", 1, 1, 6).widget(2).array(3);
+        b.chart(2, 0, 12, 40, bar_chart_record());
+        b.chart(13, 0, 22, 40, Bytes{});
+        use(b);
+        BoxObject* source = nullptr;
+        BoxObject* target = nullptr;
+        for (BoxObject* box = screen_->boxes; box != nullptr; box = box->next)
+            (chart_record_of(box) != nullptr ? source : target) = box;
+        ASSERT_NE(source, nullptr);
+        ASSERT_NE(target, nullptr);
+        const Bytes original = chart_record_write(source);
+        ASSERT_EQ(chart_record_copy(source, target, 1), 0);
+        const ObjectId from = pr_id_of(0, OBJ_KIND_BOX, source);
+        const ObjectId to = pr_id_of(0, OBJ_KIND_BOX, target);
+        EXPECT_EQ(chart_record_write(source), original);
+        EXPECT_EQ(chart_record_write(target), original);
+        EXPECT_EQ(chart_record_of(target)->box, target);
+        EXPECT_EQ(chart_record_of(target)->object_id, to);
+        ASSERT_EQ(sm_prop_set_str(to, prop("title"), "Both"), 0);
+        EXPECT_EQ(str(from, "title"), "Both");
+        ASSERT_EQ(sm_prop_set_str(from, prop("title"), "Sales"), 0);
+        EXPECT_EQ(str(to, "title"), "Sales");
+        // Copying it again onto its own sharer changes nothing.
+        ASSERT_EQ(chart_record_copy(source, target, 1), 0);
+        ASSERT_EQ(sm_obj_delete_id(source_goes_first ? from : to), 0);
+        const ObjectId left = source_goes_first ? to : from;
+        EXPECT_EQ(str(left, "title"), "Sales");
+        EXPECT_EQ(str(left, "y_value_source", 2), "qty");
+    }
+}
+
 // ---- Properties ------------------------------------------------------------------------------
 
 struct PropCase {

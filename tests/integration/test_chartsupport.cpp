@@ -1002,26 +1002,62 @@ TEST_F(ChartDrawing, SampleDataAndLibraryFonts) {
     EXPECT_TRUE(has(calls, "TextFont(8, 2, 0) = 0")) << calls;
 }
 
-int report_screen_hook(int event, int, void*) { return event == RW_EV_IS_REPORT ? 1 : 0; }
+// Every event the report hook was asked, as text.
+std::string g_asked;
+int report_screen_hook(int event, int, void*) {
+    g_asked += std::to_string(event) + " ";
+    return event == RW_EV_IS_REPORT ? 1 : 0;
+}
+int second_object_hook(int, int, void*) { return 1; }
 
-TEST_F(ChartDrawing, ReportChartsUseFixedColours) {
+// A report's chart takes the fixed colours only while no second object hook
+// is installed; with one the report hook is not asked.
+TEST_F(ChartDrawing, ReportChartsUseFixedColoursUnlessASecondObjectHookIsSet) {
+    struct Case {
+        const char* what;
+        bool report_hook;
+        bool second_hook;
+        bool want_fixed;
+    };
+    const Case cases[] = {
+        {"a report screen", true, false, true},
+        {"a report screen with the second object hook", true, true, false},
+        {"no report writer", false, false, false},
+        {"the second object hook alone", false, true, false},
+    };
+    // Fixed colours: the greys, black on white, and the colour cycle of the
+    // data sets (red, then bright cyan); the first two set no other chart.
+    const std::vector<std::string> fixed_only = {"Color/ds(2, 32, 32, 32, 0) = 0",
+                                                 "DataAppear(1, 64, 38, 5, 0, 0, 45, 0, 50) = 0",
+                                                 "DataAppear(2, 64, 38, 12, 0, 0, 45, 0, 50) = 0"};
+    const std::vector<std::string> fixed_too = {"Color/ds(16, 255, 255, 255, 0) = 0", "Color(0, 0, 0, 0) = 17",
+                                                "Color(255, 255, 255, 0) = 18"};
+    const std::string application = "Color/ds(2, 0, 0, 168, 0) = 0";
     const std::string dir = graph_dir();
-    isolated([&] {
-        setenv("IPT", dir.c_str(), 1);
-        ost_test::ScreenBuilder b("report", 24, 80);
-        b.chart(6, 0, 12, 40, chart_bytes({{6, num(2)}, {2, texts({"=1", "=2"})}}));
-        use(b);
-        rw_event_hook = report_screen_hook;
-        chart_support_set(1);
-        return std::to_string(chart_draw(chart(0)));
-    });
-    const std::string calls = drawing(this->calls());
-    for (const char* line : {"Color/ds(2, 32, 32, 32, 0) = 0", "Color/ds(16, 255, 255, 255, 0) = 0",
-                             "Color(0, 0, 0, 0) = 17", "Color(255, 255, 255, 0) = 18",
-                             // Data sets take the colour cycle: red, then bright cyan.
-                             "DataAppear(1, 64, 38, 5, 0, 0, 45, 0, 50) = 0",
-                             "DataAppear(2, 64, 38, 12, 0, 0, 45, 0, 50) = 0"}) {
-        EXPECT_TRUE(ChartDrawing::has(calls, line)) << line << "\n" << calls;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::remove(record_.c_str());
+        isolated([&] {
+            setenv("IPT", dir.c_str(), 1);
+            ost_test::ScreenBuilder b("report", 24, 80);
+            b.chart(6, 0, 12, 40, chart_bytes({{6, num(2)}, {2, texts({"=1", "=2"})}}));
+            use(b);
+            rw_event_hook = c.report_hook ? report_screen_hook : nullptr;
+            obj_event_hook2 = c.second_hook ? second_object_hook : nullptr;
+            chart_support_set(1);
+            g_asked.clear();
+            const int drawn = chart_draw(chart(0));
+            return std::to_string(drawn) + " asked " + g_asked;
+        });
+        const std::string report = seen().substr(0, seen().find('|'));
+        const bool asked = report.find(" 23 ") != std::string::npos;
+        EXPECT_EQ(asked, c.report_hook && !c.second_hook) << report;
+        const std::string calls = drawing(this->calls());
+        for (const std::string& line : fixed_only) EXPECT_EQ(has(calls, line), c.want_fixed) << line << "\n" << calls;
+        if (c.want_fixed) {
+            for (const std::string& line : fixed_too) EXPECT_TRUE(has(calls, line)) << line << "\n" << calls;
+        }
+        EXPECT_EQ(has(calls, application), !c.want_fixed) << calls;
     }
 }
 

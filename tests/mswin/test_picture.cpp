@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -182,6 +184,81 @@ TEST_F(PictureCache, BitmapResourceComesFirst) {
     short_rows[8] = 200;
     ASSERT_TRUE(winsys_resource_add(nullptr, RT_BITMAP, "tall", short_rows.data(), short_rows.size()));
     EXPECT_EQ(mw_picture_load("tall", 0), nullptr);
+}
+
+// Where a name is looked for, each place holding a picture of its own width:
+// resources of the program's module, then of any other loaded module; then a
+// library member of that name; then the name along the search path; a bare
+// name with each reader's extension, as a member before as a file.
+TEST_F(PictureCache, EveryPlaceIsSearchedInItsOrder) {
+    HMODULE other = LoadLibraryA("hhctrl.ocx");
+    ASSERT_NE(other, nullptr);
+    const int library = ost_test::open_new_library(dir.file("pics.lib"));
+    ASSERT_GT(library, 0);
+    static std::string search;
+    search = dir.file("path");
+    std::filesystem::create_directory(search);
+    const auto saved = kv_search_hooks().init_search_path;
+    kv_search_hooks().init_search_path = [] { return search.c_str(); };
+    auto bmp = [](int width) { return rw_test::bmp_bytes({width, 1, 8, 40, 0, -1, std::vector<int>(width, 1)}); };
+    auto resource = [&](HMODULE module, const char* name, int width) {
+        const std::vector<uint8_t> file = bmp(width);
+        const std::vector<uint8_t> packed(file.begin() + 14, file.end());
+        ASSERT_TRUE(winsys_resource_add(module, RT_BITMAP, name, packed.data(), packed.size()));
+    };
+    auto member = [&](const char* name, const std::vector<uint8_t>& bytes) {
+        const std::string source = dir.write("member.bin", bytes);
+        ASSERT_EQ(lib_member_import_file(library, name, source.c_str(), -1), 0);
+    };
+    auto on_path = [&](const char* name, const std::vector<uint8_t>& bytes) { dir.write(std::string("path/") + name, bytes); };
+    const std::vector<uint8_t> gif5 = GifFile(5, 1, 2).pixels(0, 0, 5, 1, 2, {0, 1, 0, 1, 0}).end();
+    struct Case {
+        const char* what;
+        const char* name;
+        std::function<void()> place;
+        int want_width;   // 0: nothing found
+    };
+    const Case cases[] = {
+        {"a resource of the program", "inmain", [&] { resource(nullptr, "inmain", 1); }, 1},
+        {"a resource of another loaded module", "inother", [&] { resource(other, "inother", 2); }, 2},
+        {"the program's module before the other", "inboth",
+         [&] {
+             resource(other, "inboth", 2);
+             resource(nullptr, "inboth", 1);
+         },
+         1},
+        {"a resource before a file", "res.bmp",
+         [&] {
+             resource(other, "res.bmp", 2);
+             on_path("res.bmp", bmp(4));
+         },
+         2},
+        {"a library member before a file", "mem.bmp",
+         [&] {
+             member("mem.bmp", bmp(3));
+             on_path("mem.bmp", bmp(4));
+         },
+         3},
+        {"a file along the search path", "far.bmp", [&] { on_path("far.bmp", bmp(4)); }, 4},
+        {"a bare name as a member with an extension", "bare1", [&] { member("bare1.gif", gif5); }, 5},
+        {"a bare name as a file with an extension", "bare2", [&] { on_path("bare2.bmp", bmp(6)); }, 6},
+        {"a bare name's member before its file", "bare3",
+         [&] {
+             member("bare3.gif", gif5);
+             on_path("bare3.bmp", bmp(6));
+         },
+         5},
+        {"nowhere", "nowhere", [] {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.place();
+        PictureRecord* p = mw_picture_load(c.name, 0);
+        EXPECT_EQ(p != nullptr ? p->width : 0, c.want_width);
+        mw_picture_release(p, nullptr);
+    }
+    kv_search_hooks().init_search_path = saved;
+    sm_l_close(library);
 }
 
 TEST_F(PictureCache, SystemColourKeyMapsTheButtonColours) {

@@ -23,6 +23,7 @@
 #include "screens/screenrec.h"
 #include "screens/bits.h"
 #include "sm_field.h"
+#include "sm_input.h"
 #include "sm_install.h"
 #include "sm_prop.h"
 #include "sm_option.h"
@@ -244,6 +245,71 @@ TEST_F(ChoicesProgram, AComboBoxsEditPartIsADropTargetAsATextWidgetIs) {
     EXPECT_EQ(result, 0);
     EXPECT_EQ(text, S_OK);
     EXPECT_EQ(combo, S_OK);
+}
+
+// A click on a combo box's edit part makes the combo box the current field,
+// and what is typed then becomes its value.
+TEST_F(ChoicesProgram, AClickOnAComboBoxsEditPartMakesItTheCurrentField) {
+    int current = 0;
+    std::string combo;
+    const int result = run_built([&](winsys::Script& s) {
+        HWND edit = GetWindow(widget(kCombo), GW_CHILD);
+        s.check([] {
+            sm_putfield(kCombo, "");
+            sm_gofield(kFirst);
+        });
+        s.click(winsys::Where(edit, POINT{4, 4})).type("zed").check([&] {
+            ScreenRecord* screen = scr_current();
+            current = screen != nullptr && screen->current_element != nullptr ? screen->current_element->field_number : 0;
+            combo = value(kCombo);
+        });
+    });
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(current, kCombo);
+    EXPECT_EQ(combo, "zed");
+}
+
+// Text dragged from a text widget and dropped on a combo box's edit part
+// becomes the combo box's value; a move takes it out of the source.
+TEST_F(ChoicesProgram, TextDroppedOnAComboBoxsEditPartBecomesItsValue) {
+    struct Case {
+        const char* what;
+        unsigned mods;
+        const char* want_first;
+    };
+    const Case cases[] = {
+        {"a copy with Control held", winsys::kCtrl, "one"},
+        {"a move", 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string first, combo, shown;
+        const int result = run_built([&](winsys::Script& s) {
+            HWND edit = GetWindow(widget(kCombo), GW_CHILD);
+            RECT r{};
+            GetClientRect(edit, &r);
+            s.check([] {
+                sm_putfield(kCombo, "");
+                sm_gofield(kFirst);
+            });
+            s.key(VK_END).check([] { SendMessageA(widget(kFirst), EM_SETSEL, 0, -1); });
+            s.drag(winsys::Where(widget(kFirst), POINT{6, 8}), winsys::Where(edit, POINT{r.right / 2, r.bottom / 2}), 6,
+                   winsys::Button::left, c.mods);
+            s.key(VK_END).check([&, edit] {
+                first = value(kFirst);
+                combo = value(kCombo);
+                char text[64] = {};
+                GetWindowTextA(edit, text, sizeof text);
+                shown = text;
+            });
+        });
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(combo, "one");
+        EXPECT_EQ(shown, "one");
+        EXPECT_EQ(first, c.want_first);
+        mswin_test_forget();
+        mswin_test_fresh();
+    }
 }
 
 TEST_F(ChoicesProgram, DraggingTheScaleGivesTheFieldItsValueWhenTheDragEnds) {

@@ -10,6 +10,8 @@
 #include "mswin/mwcontext.h"
 #include "mswin/mwfield.h"
 #include "mswin/mwgraph.h"
+#include "mswin/mwlabel.h"
+#include "mswin/mwpicture.h"
 #include "mswin/mwtab.h"
 #include "pi/pidisplay.h"
 #include "pi/piform.h"
@@ -19,6 +21,7 @@
 #include "screens/tabdeck.h"
 #include "sm_screen.h"
 #include "support/mswin_harness.h"
+#include "support/picture_files.h"
 #include "support/screenbuilder.h"
 #include "support/tempdir.h"
 #include "winsys/testing.h"
@@ -50,6 +53,9 @@ protected:
     // use its windows), then Escape ends the run.
     int run_built(std::function<void(winsys::Script&)> build) {
         return mswin_run_built(image(), {"-ini", ini_, "start"}, build);
+    }
+    int run_built(const std::vector<uint8_t>& screen, std::function<void(winsys::Script&)> build) {
+        return mswin_run_built(screen, {"-ini", ini_, "start"}, build);
     }
     static BoxObject* deck() {
         for (BoxObject* b = scr_current()->boxes; b != nullptr; b = b->next)
@@ -148,6 +154,90 @@ TEST_F(TabsProgram, ACurrentTabCardHasTheFocusOnItsTabControl) {
     std::vector<int> fields;
     for (const Seen& k : seen) fields.push_back(k.field);
     EXPECT_EQ(fields, (std::vector<int>{1, kOnFirst, 1}));
+}
+
+}  // namespace
+
+namespace {
+
+// The label windows of the current form that show a picture.
+BOOL CALLBACK collect_picture_label(HWND window, LPARAM out) {
+    const MwLabelRecord* r = mw_label_record_of_window(window);
+    if (r != nullptr && r->picture != nullptr) reinterpret_cast<std::vector<HWND>*>(out)->push_back(window);
+    return TRUE;
+}
+
+// An animated picture on a card that is not shown keeps its frame with no
+// timer running; when its card comes forward it runs, and when the card goes
+// back it stops again.
+TEST_F(TabsProgram, AnAnimatedPictureRunsOnlyWhileItsCardIsShown) {
+    const std::string gif = dir_.write("spin.gif", rw_test::GifFile(4, 4, 4)
+                                                      .control(10)
+                                                      .pixels(0, 0, 4, 4, 2, std::vector<int>(16, 1))
+                                                      .control(10)
+                                                      .pixels(0, 0, 4, 4, 2, std::vector<int>(16, 2))
+                                                      .end());
+    ScreenBuilder b("start", 20, 60);
+    b.deck(1, 1, 14, 50).card("c1", "First").card("c2", "Second");
+    b.field("one", 4, 4, 10).on_card(1);
+    b.label(6, 4, "Spin").addin(28, gif).on_card(2);
+    struct Seen {
+        bool running = false;
+        bool paused = false;
+        int frame = -1;
+    };
+    std::vector<Seen> seen;
+    HWND label = nullptr;
+    PictureRecord* picture = nullptr;
+    auto look = [&] {
+        const PictureAnimation* a = label != nullptr ? mw_picture_animation(picture, label) : nullptr;
+        seen.push_back(a != nullptr ? Seen{a->timer_running, a->paused, a->frame} : Seen{});
+    };
+    auto tab = [&](winsys::Script& s, int index) {
+        HWND t = tabs();
+        RECT r{};
+        if (t != nullptr) SendMessageA(t, TCM_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&r));
+        s.click(winsys::Where(t, POINT{r.left + 4, (r.top + r.bottom) / 2}));
+    };
+    const int result = run_built(b.bytes(), [&](winsys::Script& s) {
+        std::vector<HWND> labels;
+        EnumChildWindows(GetWindow(mw_context().mdi_client, GW_CHILD), collect_picture_label,
+                         reinterpret_cast<LPARAM>(&labels));
+        if (labels.size() == 1) {
+            label = labels.front();
+            picture = mw_label_record_of_window(label)->picture;
+        }
+        look();
+        s.wait(450).check(look);
+        tab(s, 1);
+        s.check(look).wait(150).check(look).wait(100).check(look);
+        tab(s, 0);
+        s.wait(150).check(look).wait(450).check(look);
+    });
+    EXPECT_EQ(result, 0);
+    ASSERT_NE(label, nullptr);
+    ASSERT_EQ(seen.size(), 7u);
+    // Hidden: no timer, the first frame stays.
+    for (int i : {0, 1}) {
+        SCOPED_TRACE(i);
+        EXPECT_FALSE(seen[i].running);
+        EXPECT_TRUE(seen[i].paused);
+        EXPECT_EQ(seen[i].frame, 0);
+    }
+    // Shown: the timer runs and the frames go round.
+    for (int i : {2, 3, 4}) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(seen[i].running);
+        EXPECT_FALSE(seen[i].paused);
+    }
+    EXPECT_NE(seen[3].frame, seen[4].frame);
+    // Hidden again: stopped by its next tick, and the frame stays.
+    for (int i : {5, 6}) {
+        SCOPED_TRACE(i);
+        EXPECT_FALSE(seen[i].running);
+        EXPECT_TRUE(seen[i].paused);
+    }
+    EXPECT_EQ(seen[5].frame, seen[6].frame);
 }
 
 }  // namespace

@@ -2,10 +2,12 @@
 // the version, code page and text conversions, and the recorded calls.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <unistd.h>
+#include <vector>
 
 #include "platform/codepage.h"
 #include "platform/profile.h"
@@ -104,6 +106,28 @@ TEST_F(Kernel, ModulesAreFoundOnlyWhenLoaded) {
     EXPECT_TRUE(GetClassInfoA(nullptr, "WsProbeClass", &info));
     HWND w = CreateWindowExA(0, "WsProbeClass", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
     EXPECT_NE(w, nullptr);
+}
+
+TEST_F(Kernel, TheProcessListsItsLoadedModules) {
+    HMODULE help = LoadLibraryA("hhctrl.ocx");
+    ASSERT_NE(help, nullptr);
+    DWORD needed = 0;
+    ASSERT_TRUE(EnumProcessModules(GetCurrentProcess(), nullptr, 0, &needed));
+    ASSERT_GE(needed, 2 * sizeof(HMODULE));
+    std::vector<HMODULE> modules(needed / sizeof(HMODULE));
+    ASSERT_TRUE(EnumProcessModules(GetCurrentProcess(), modules.data(), needed, &needed));
+    EXPECT_EQ(modules.front(), GetModuleHandleA(nullptr));
+    EXPECT_NE(std::find(modules.begin(), modules.end(), help), modules.end());
+    // A short buffer takes the first ones and still hears the whole size.
+    HMODULE first = nullptr;
+    DWORD whole = 0;
+    ASSERT_TRUE(EnumProcessModules(GetCurrentProcess(), &first, sizeof first, &whole));
+    EXPECT_EQ(first, modules.front());
+    EXPECT_EQ(whole, needed);
+    // Only the running process is listed.
+    EXPECT_FALSE(EnumProcessModules(reinterpret_cast<HANDLE>(static_cast<intptr_t>(42)), &first, sizeof first, &whole));
+    EXPECT_FALSE(EnumProcessModules(GetCurrentProcess(), &first, sizeof first, nullptr));
+    FreeLibrary(help);
 }
 
 TEST_F(Kernel, TheHelpViewerStandInRecordsItsCalls) {

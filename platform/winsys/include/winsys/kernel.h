@@ -25,6 +25,7 @@ inline constexpr DWORD STILL_ACTIVE = 0x00000103;
 
 inline constexpr DWORD ERROR_FILE_NOT_FOUND = 2;
 inline constexpr DWORD ERROR_NOT_ENOUGH_MEMORY = 8;
+inline constexpr DWORD ERROR_INVALID_PARAMETER = 87;
 
 inline constexpr UINT CP_ACP = 0;
 inline constexpr UINT CP_OEMCP = 1;
@@ -127,6 +128,13 @@ HMODULE LoadLibraryA(LPCSTR name);
 BOOL FreeLibrary(HMODULE module);
 FARPROC GetProcAddress(HMODULE module, LPCSTR name);
 DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size);
+// The pseudo handle of the running process.
+HANDLE GetCurrentProcess();
+// The modules loaded in the running process: the program's own first, then
+// the libraries still loaded, in the order the layer first met them. Fills
+// as many as size bytes hold and sets needed to the bytes all of them take.
+// FALSE (ERROR_INVALID_PARAMETER) for another process or a missing counter.
+BOOL EnumProcessModules(HANDLE process, HMODULE* modules, DWORD size, LPDWORD needed);
 
 // Resources: the registry of (module, type, name) to bytes.
 HRSRC FindResourceA(HMODULE module, LPCSTR name, LPCSTR type);

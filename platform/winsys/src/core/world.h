@@ -242,6 +242,7 @@ struct Module : Object {
     Module() : Object(Kind::module) {}
     void* library = nullptr;  // dlopen handle; the program's own for the main module
     std::string name;
+    std::string path;         // the library's file, as the loader names it (empty for the main module)
     int loads = 0;
     bool main = false;
 };

@@ -23,13 +23,32 @@ namespace {
 
 Module* module_of(HMODULE m) { return world().kernel.get_as<Module>(value_of(m), Kind::module); }
 
+// The file the loader loaded a library from; empty when it does not say.
+std::string library_path(void* library) {
+    link_map* map = nullptr;
+    if (dlinfo(library, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr || map->l_name == nullptr) return {};
+    return map->l_name;
+}
+
 HMODULE module_for_library(void* library) {
     World& w = world();
     for (uint32_t v : w.kernel.values(Kind::module))
         if (w.kernel.get_as<Module>(v, Kind::module)->library == library) return handle_of<HMODULE>(v);
     auto m = std::make_unique<Module>();
     m->library = library;
+    m->path = library_path(library);
     return handle_of<HMODULE>(w.kernel.add(std::move(m)));
+}
+
+// Whether a module's library is still in the process: the program's own
+// always; another while the loader still holds its file, whoever loaded it.
+bool module_loaded(const Module* m) {
+    if (m->main) return true;
+    if (m->path.empty()) return m->loads > 0;
+    void* held = dlopen(m->path.c_str(), RTLD_LAZY | RTLD_NOLOAD);
+    if (held == nullptr) return false;
+    dlclose(held);
+    return true;
 }
 
 // A resource name or type as the registry keeps it: "#n" for a number (also
@@ -106,14 +125,31 @@ DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size) {
         ssize_t n = readlink("/proc/self/exe", link, sizeof link - 1);
         if (n > 0) path.assign(link, static_cast<size_t>(n));
     } else {
-        link_map* map = nullptr;
-        if (dlinfo(m->library, RTLD_DI_LINKMAP, &map) == 0 && map != nullptr && map->l_name != nullptr)
-            path = map->l_name;
+        path = m->path;
     }
     size_t n = std::min(path.size(), static_cast<size_t>(size - 1));
     std::memcpy(buffer, path.data(), n);
     buffer[n] = '\0';
     return static_cast<DWORD>(n);
+}
+
+HANDLE GetCurrentProcess() { return reinterpret_cast<HANDLE>(static_cast<intptr_t>(-1)); }
+
+BOOL EnumProcessModules(HANDLE process, HMODULE* modules, DWORD size, LPDWORD needed) {
+    if (process != GetCurrentProcess() || needed == nullptr || (modules == nullptr && size > 0)) {
+        world().last_error = ERROR_INVALID_PARAMETER;
+        return FALSE;
+    }
+    World& w = world();
+    std::vector<HMODULE> loaded{w.main_module};
+    for (uint32_t v : w.kernel.values(Kind::module)) {
+        const Module* m = w.kernel.get_as<Module>(v, Kind::module);
+        if (!m->main && module_loaded(m)) loaded.push_back(handle_of<HMODULE>(v));
+    }
+    *needed = static_cast<DWORD>(loaded.size() * sizeof(HMODULE));
+    const size_t room = size / sizeof(HMODULE);
+    for (size_t i = 0; i < loaded.size() && i < room; ++i) modules[i] = loaded[i];
+    return TRUE;
 }
 
 HRSRC FindResourceA(HMODULE module, LPCSTR name, LPCSTR type) {
