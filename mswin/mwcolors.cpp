@@ -11,6 +11,7 @@
 #include "mswin/mwform.h"
 #include "mswin/mwgraph.h"
 #include "mswin/mwpalette.h"
+#include "mswin/mwpicture.h"
 #include "pi/piattrs.h"
 #include "pi/picolors.h"
 #include "pi/piform.h"
@@ -220,7 +221,8 @@ int wc_wait_cursor_set(int state) {
 
 HCURSOR wc_cursor_load(const char* name) {
     if (name == nullptr || *name == '\0') return nullptr;
-    return LoadCursorA(mw_context().resource_instance, name);
+    if (HCURSOR cursor = LoadCursorA(mw_context().resource_instance, name)) return cursor;
+    return mw_cursor_load(name);
 }
 
 int wc_help_cursor_set(int enable) {

@@ -770,10 +770,21 @@ HRSRC mw_resource_find(const char* name, const char* type, HMODULE* module) {
     return nullptr;
 }
 
-HICON mw_icon_load(const char* name) {
+namespace {
+
+// The first handle a loader gives for the name, trying the modules in the
+// order mw_resource_find searches them.
+template <typename Handle>
+Handle load_from_modules(const char* name, Handle (*loader)(HINSTANCE, LPCSTR)) {
     if (name == nullptr || *name == '\0') return nullptr;
     for (HMODULE m : resource_modules()) {
-        if (HICON icon = LoadIconA(m, name)) return icon;
+        if (Handle handle = loader(m, name)) return handle;
     }
     return nullptr;
 }
+
+}  // namespace
+
+HICON mw_icon_load(const char* name) { return load_from_modules<HICON>(name, LoadIconA); }
+
+HCURSOR mw_cursor_load(const char* name) { return load_from_modules<HCURSOR>(name, LoadCursorA); }

@@ -164,6 +164,9 @@ HRSRC mw_resource_find(const char* name, const char* type, HMODULE* module);
 // mw_resource_find looks; null when none. Icon files are read by
 // wc_icon_load.
 HICON mw_icon_load(const char* name);
+// A cursor resource of that name, looked for in the modules as
+// mw_resource_find looks; null when none.
+HCURSOR mw_cursor_load(const char* name);
 
 // Loads the JPEG library "ostjpeg" and registers its reader ("jpg") when it
 // exports both "ReadFileIntoDIB" and "ReduceDIB"; otherwise the library is

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "mswin/mwcolors.h"
 #include "mswin/mwgif.h"
 #include "mswin/mwpicture.h"
 #include "pi/piattrs.h"
@@ -259,6 +260,19 @@ TEST_F(PictureCache, EveryPlaceIsSearchedInItsOrder) {
     }
     kv_search_hooks().init_search_path = saved;
     sm_l_close(library);
+}
+
+// A cursor named by the application comes from the program's resources, else
+// from any other loaded module, as pictures and icons do.
+TEST_F(PictureCache, ACursorIsFoundInAnyLoadedModule) {
+    HMODULE other = LoadLibraryA("hhctrl.ocx");
+    ASSERT_NE(other, nullptr);
+    const uint8_t group[] = {0, 0, 2, 0, 0, 0};
+    ASSERT_TRUE(winsys_resource_add(other, RT_GROUP_CURSOR, "pointer_elsewhere", group, sizeof group));
+    EXPECT_NE(wc_cursor_load("pointer_elsewhere"), nullptr);
+    EXPECT_NE(wc_cursor_by_name("pointer_elsewhere"), nullptr);
+    EXPECT_EQ(wc_cursor_load("pointer_nowhere"), nullptr);
+    FreeLibrary(other);
 }
 
 TEST_F(PictureCache, SystemColourKeyMapsTheButtonColours) {
