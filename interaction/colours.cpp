@@ -5,7 +5,7 @@
 #include <string>
 
 #include "foundation/colorfile.h"
-#include "foundation/standins.h"
+#include "screens/bits.h"
 #include "pi/pihooks.h"
 #include "foundation/video.h"
 #include "interaction/dirty.h"
