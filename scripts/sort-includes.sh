@@ -25,6 +25,11 @@ for file in "${files[@]}"; do
                   { if (start) print "--lines=" start ":" last; start = 0 }
                   END { if (start) print "--lines=" start ":" last }' "$file")
     [[ -z $ranges ]] && continue
+    # A file whose blocks are each in order ("..." after <...>, each kind by
+    # name) is left alone without running clang-format on it.
+    awk '/^#include[ \t]/ { key = ($2 ~ /^</ ? "1" : "2") $2; if (inblock && key < prev) bad = 1; prev = key; inblock = 1; next }
+         { inblock = 0 }
+         END { exit bad ? 0 : 1 }' "$file" || continue
     # shellcheck disable=SC2086
     sorted=$("$format" --style=file --assume-filename="$file" $ranges < "$file")
     if [[ "$sorted" != "$(cat "$file")" ]]; then
