@@ -34,8 +34,8 @@
 #include "integration/java/javanatives.h"
 #include "foundation/msgtable.h"
 #include "interaction/lclprint.h"
+#include "props/propapi.h"
 #include "sm_alloc.h"
-#include "zel/calc_standins.h"
 #include "zel/colon.h"
 
 namespace {

@@ -40,8 +40,6 @@ void* mem_alloc_checked(size_t size) {
     return block;
 }
 
-void mem_free(void* block) { sm_ffree(block); }
-
 char* mem_strndup(const char* text, size_t limit) {
     if (text == nullptr || limit == 0) return nullptr;
     size_t n = strnlen(text, limit - 1);

@@ -15,8 +15,6 @@ void* mem_zalloc(size_t size);
 // A block of size bytes; when that fails for a size above 0 the out-of-memory
 // message is shown. Null on failure or for size 0.
 void* mem_alloc_checked(size_t size);
-// Frees a block from mem_alloc_checked (or any other helper here); null is accepted.
-void mem_free(void* block);
 // A copy of at most limit - 1 characters of text and a terminating NUL; null for
 // a null text or a limit of 0.
 char* mem_strndup(const char* text, size_t limit);

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 inline void be_put_s16(uint8_t* buffer, size_t position, int32_t value) {
     if (value == INT16_MIN) value = 0;
@@ -27,6 +28,22 @@ inline void be_put_s32(uint8_t* buffer, size_t position, int32_t value) {
     buffer[position + 1] = static_cast<uint8_t>(v >> 16);
     buffer[position + 2] = static_cast<uint8_t>(v >> 8);
     buffer[position + 3] = static_cast<uint8_t>(v);
+}
+
+// Unsigned forms: every bit pattern is stored as it is.
+inline void be_put_u16(uint8_t* buffer, size_t position, uint32_t value) {
+    buffer[position] = static_cast<uint8_t>(value >> 8);
+    buffer[position + 1] = static_cast<uint8_t>(value);
+}
+
+inline void be_put_u32(uint8_t* buffer, size_t position, uint32_t value) {
+    be_put_u16(buffer, position, value >> 16);
+    be_put_u16(buffer, position + 2, value & 0xffff);
+}
+
+inline void be_append_u16(std::vector<uint8_t>& out, uint32_t value) {
+    out.push_back(static_cast<uint8_t>(value >> 8));
+    out.push_back(static_cast<uint8_t>(value));
 }
 
 inline int32_t be_get_s32(const uint8_t* buffer, size_t position) {

@@ -35,6 +35,7 @@
 #include "foundation/libmember.h"
 #include "foundation/objsearch.h"
 #include "foundation/osfile.h"
+#include "foundation/rtassert.h"
 #include "foundation/textutil.h"
 #include "screens/datetime.h"
 #include "sm_msgbox.h"
@@ -55,10 +56,7 @@ char g_title[CM_MESSAGE_MAX];
 int g_options = 0;
 
 void cm_check(const CmObject* cm) {
-    if (cm == nullptr || cm->magic != CM_MAGIC) {
-        std::fputs("assertion failed: cm != NULL && CM->magic == CM_MAGIC\n", stderr);
-        std::abort();
-    }
+    if (cm == nullptr || cm->magic != CM_MAGIC) rt_assert_failed("cm != NULL && cm->magic == CM_MAGIC", "configuration management");
 }
 
 // The installed entry of a configuration-management function, or null.

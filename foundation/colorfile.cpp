@@ -326,11 +326,6 @@ bool put_sizes(std::vector<uint8_t>& out, const std::vector<uint8_t>& sizes) {
     return true;
 }
 
-void put_u16(std::vector<uint8_t>& out, unsigned v) {
-    out.push_back(static_cast<uint8_t>(v >> 8));
-    out.push_back(static_cast<uint8_t>(v));
-}
-
 bool plain_text(const std::string& s) { return s.find('\0') == std::string::npos; }
 
 int write_record(KvFile* file, int type, unsigned count, const std::vector<uint8_t>& body) {
@@ -354,7 +349,7 @@ int clr_font_file_write(KvFile* file, const ColourFileContent& content) {
         size_t length = kNamedHead + c.name.size() + 1 + (c.has_alias ? c.alias.size() + 1 : 0);
         if (length > 255 || c.value < 0 || c.value > 0xffff) return -1;
         named.push_back(static_cast<uint8_t>(length));
-        put_u16(named, static_cast<unsigned>(c.value));
+        be_append_u16(named, static_cast<unsigned>(c.value));
         named.insert(named.end(), c.name.begin(), c.name.end());
         named.push_back(0);
         if (c.has_alias) {
@@ -374,7 +369,7 @@ int clr_font_file_write(KvFile* file, const ColourFileContent& content) {
         map.push_back(static_cast<uint8_t>(length));
         map.push_back(static_cast<uint8_t>(m.key));
         map.push_back(static_cast<uint8_t>(m.kind));
-        put_u16(map, static_cast<unsigned>(m.value));
+        be_append_u16(map, static_cast<unsigned>(m.value));
         if (m.has_name) {
             map.insert(map.end(), m.name.begin(), m.name.end());
             map.push_back(0);
@@ -383,7 +378,7 @@ int clr_font_file_write(KvFile* file, const ColourFileContent& content) {
     std::vector<uint8_t> styles;
     for (const auto& s : content.styles) {
         if (!plain_text(s.name) || s.number < 0 || s.number > 255) return -1;
-        put_u16(styles, static_cast<unsigned>(kStyleHead + s.name.size() + 1));
+        be_append_u16(styles, static_cast<unsigned>(kStyleHead + s.name.size() + 1));
         styles.push_back(static_cast<uint8_t>(s.number));
         styles.insert(styles.end(), s.name.begin(), s.name.end());
         styles.push_back(0);
@@ -398,10 +393,10 @@ int clr_font_file_write(KvFile* file, const ColourFileContent& content) {
             return -1;
         families.push_back(static_cast<uint8_t>(f.default_size));
         families.push_back(static_cast<uint8_t>(f.reserved));
-        put_u16(families, static_cast<unsigned>(f.faces.size()));
+        be_append_u16(families, static_cast<unsigned>(f.faces.size()));
         for (const auto& face : f.faces) {
             if (face.flags > 0xffff) return -1;
-            put_u16(families, face.flags);
+            be_append_u16(families, face.flags);
             if (!put_sizes(families, face.sizes) || !put_counted(families, face.name) ||
                 !put_counted(families, face.device))
                 return -1;

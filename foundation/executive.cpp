@@ -10,7 +10,7 @@
 #include "foundation/alloc.h"
 #include "foundation/kvfile.h"
 #include "foundation/kvrecord.h"
-#include "foundation/standins.h"
+#include "sm_install.h"
 #include "pi/pihooks.h"
 #include "foundation/setup.h"
 #include "foundation/textutil.h"
@@ -34,7 +34,7 @@
 #include "sm_window.h"
 #include "zel/colon.h"
 #include "zel/ufncall.h"
-#include "zel/zel_standins.h"
+#include "sm_rw.h"
 #include "zel/zelexec.h"
 
 namespace {
@@ -42,9 +42,6 @@ namespace {
 constexpr int kMsgNoMemory = 32769;
 constexpr int kMsgNoFormChange = 33221;
 constexpr int kFormStackMenuMode = 2;
-// Control-hook operations: save a form's window state, restore it.
-constexpr int kCtlWindowStateSave = 774;
-constexpr int kCtlWindowStateRestore = 775;
 
 struct FormEntry {
     std::string name;
@@ -199,7 +196,7 @@ void exec_stack_sync() {
     ExecFormState& state = top.state;
     if (ControlHook control = xi_control_hook()) {
         state.window.screen = s;
-        control(kCtlWindowStateSave, 0, &state.window);
+        control(PI_CTL_VIEWPORT_GET, 0, &state.window);
     }
     top.flags = (s->flags & SCR_MENU) != 0 ? (top.flags | kFormStackMenuMode) : (top.flags & ~kFormStackMenuMode);
     state.field = s->current_element != nullptr ? s->current_element->field_number : 0;
@@ -589,7 +586,7 @@ extern "C" int sm_xform(const char* window_text) {
         ExecWindowState& window = stack().back().state.window;
         window = state.window;
         window.screen = s;
-        control(kCtlWindowStateRestore, 0, &window);
+        control(PI_CTL_VIEWPORT_SET, 0, &window);
     }
     return 0;
 }

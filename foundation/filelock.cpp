@@ -13,19 +13,15 @@
 #include "foundation/bigendian.h"
 #include "foundation/osfile.h"
 #include "foundation/oshooks.h"
+#include "foundation/rtassert.h"
 #include "foundation/textutil.h"
 
 namespace {
 
 FlTiming g_timing;
 
-[[noreturn]] void fl_assert_failed(const char* condition) {
-    std::fprintf(stderr, "Assertion failed: %s (file locks)\n", condition);
-    std::abort();
-}
-
 void fl_check(const FileLock* handle) {
-    if (handle == nullptr || handle->magic != FL_MAGIC) fl_assert_failed("handle->magic == FL_MAGIC");
+    if (handle == nullptr || handle->magic != FL_MAGIC) rt_assert_failed("handle->magic == FL_MAGIC", "file locks");
 }
 
 // ---- Byte-range method ----
@@ -268,7 +264,7 @@ FileLock* fl_open(FILE** stream_out, const char* path, int mode_code, int use_lo
 
 int fl_lock(FileLock* handle, int level) {
     fl_check(handle);
-    if (level < FLO_NONE || level > FLO_WRITE) fl_assert_failed("FLO_NONE <= level && level <= FLO_WRITE");
+    if (level < FLO_NONE || level > FLO_WRITE) rt_assert_failed("FLO_NONE <= level && level <= FLO_WRITE", "file locks");
     if (level == handle->level) return 0;
     const int result = handle->lock_name != nullptr ? lockfile_change(handle, level) : range_change(handle, level);
     if (result == 0) handle->level = level;

@@ -21,7 +21,8 @@
 
 #include "foundation/errmsg.h"
 #include "foundation/oshooks.h"
-#include "foundation/standins.h"
+#include "sm_install.h"
+#include "interaction/inputtimer.h"
 #include "interaction/scrollarray.h"
 #include "sm_keys.h"
 

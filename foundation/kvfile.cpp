@@ -16,18 +16,14 @@
 #include "foundation/bigendian.h"
 #include "foundation/filelock.h"
 #include "foundation/osfile.h"
+#include "foundation/rtassert.h"
 #include "foundation/rtvector.h"
 #include "foundation/segbuf.h"
 
 namespace {
 
-[[noreturn]] void kv_assert_failed(const char* condition) {
-    std::fprintf(stderr, "Assertion failed: %s (file objects)\n", condition);
-    std::abort();
-}
-
 void kv_check(const KvFile* file) {
-    if (file == nullptr || file->magic != KV_FILE_MAGIC) kv_assert_failed("file != NULL && file->magic == KV_FILE_MAGIC");
+    if (file == nullptr || file->magic != KV_FILE_MAGIC) rt_assert_failed("file != NULL && file->magic == KV_FILE_MAGIC", "file objects");
 }
 
 // The C library's error code of the last failure, or 5 when it gives none.
@@ -55,7 +51,7 @@ int* lock_slots(KvFile* file) { return static_cast<int*>(file->locks->data); }
 int lock_state(int reads, int writes) { return writes > 0 ? 2 : reads > 0 ? 1 : 0; }
 
 int backend_lock(KvFile* file, int level) {
-    if (level < 0 || level > 2) kv_assert_failed("0 <= level && level <= 2");
+    if (level < 0 || level > 2) rt_assert_failed("0 <= level && level <= 2", "file objects");
     return file->ops->lock(file, level);
 }
 
@@ -112,7 +108,12 @@ int kv_file_putc(KvFile* file, int byte) {
 namespace {
 
 // Reads exactly n bytes; false on a short read.
-bool read_exact(KvFile* file, uint8_t* bytes, long n) {
+int write_exact(KvFile* file, const uint8_t* bytes, long n) { return kv_file_write(file, bytes, n) == n ? 0 : -1; }
+
+}  // namespace
+
+bool kv_file_read_exact(KvFile* file, void* buffer, long n) {
+    auto* bytes = static_cast<uint8_t*>(buffer);
     long done = 0;
     while (done < n) {
         long got = kv_file_read(file, bytes + done, n - done);
@@ -122,31 +123,27 @@ bool read_exact(KvFile* file, uint8_t* bytes, long n) {
     return true;
 }
 
-int write_exact(KvFile* file, const uint8_t* bytes, long n) { return kv_file_write(file, bytes, n) == n ? 0 : -1; }
-
-}  // namespace
-
 unsigned kv_file_read_u16(KvFile* file) {
     uint8_t b[2];
-    if (!read_exact(file, b, 2)) return 0;
+    if (!kv_file_read_exact(file, b, 2)) return 0;
     return static_cast<unsigned>(b[0] << 8 | b[1]);
 }
 
 int kv_file_read_s16(KvFile* file) {
     uint8_t b[2];
-    if (!read_exact(file, b, 2)) return 0;
+    if (!kv_file_read_exact(file, b, 2)) return 0;
     return be_get_s16(b, 0);
 }
 
 uint32_t kv_file_read_u32(KvFile* file) {
     uint8_t b[4];
-    if (!read_exact(file, b, 4)) return 0;
+    if (!kv_file_read_exact(file, b, 4)) return 0;
     return static_cast<uint32_t>(be_get_s32(b, 0));
 }
 
 int32_t kv_file_read_s32(KvFile* file) {
     uint8_t b[4];
-    if (!read_exact(file, b, 4)) return 0;
+    if (!kv_file_read_exact(file, b, 4)) return 0;
     return be_get_s32(b, 0);
 }
 
@@ -262,7 +259,7 @@ int kv_file_take_reload_mark(KvFile* file) {
 
 void kv_file_check_backend(KvFile* file, int backend) {
     kv_check(file);
-    if (file->backend != backend) kv_assert_failed("file->backend == backend");
+    if (file->backend != backend) rt_assert_failed("file->backend == backend", "file objects");
 }
 
 char* kv_file_name(KvFile* file, int what, char* buffer, size_t size) {
@@ -343,7 +340,7 @@ int kv_file_lock(KvFile* file, int operation) {
             if (lock_slots(file)[i - 1] == LOCK_READ) --reads;
             else --writes;
         }
-        if (reads < 0 || writes < 0) kv_assert_failed("lock counts >= 0");
+        if (reads < 0 || writes < 0) rt_assert_failed("lock counts >= 0", "file objects");
         vec_resize(file->locks, keep);
     }
 

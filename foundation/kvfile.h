@@ -132,6 +132,9 @@ int kv_file_normalize_mode(int mode);
 // Reads up to n bytes; the count, 0 at the end (the end-of-file flag is then
 // set), or -1. n of 0 or less sets error 22.
 long kv_file_read(KvFile* file, void* buffer, long n);
+// Reads exactly n bytes, looping over short reads; false when the file ends
+// or fails first.
+bool kv_file_read_exact(KvFile* file, void* buffer, long n);
 // Writes n bytes; the count written or -1. Error 22 when not writable.
 long kv_file_write(KvFile* file, const void* buffer, long n);
 // One byte (0-255), or -1 at the end or on error.

@@ -5,23 +5,13 @@
 
 #include <cstring>
 
+#include "foundation/bigendian.h"
 #include "foundation/kvfile.h"
 
 namespace {
 
 unsigned get_u16(const uint8_t* b, int at) { return static_cast<unsigned>(b[at] << 8 | b[at + 1]); }
 
-void put_u16(uint8_t* b, int at, unsigned value) {
-    b[at] = static_cast<uint8_t>(value >> 8);
-    b[at + 1] = static_cast<uint8_t>(value);
-}
-
-void put_u32(uint8_t* b, int at, uint32_t value) {
-    b[at] = static_cast<uint8_t>(value >> 24);
-    b[at + 1] = static_cast<uint8_t>(value >> 16);
-    b[at + 2] = static_cast<uint8_t>(value >> 8);
-    b[at + 3] = static_cast<uint8_t>(value);
-}
 
 uint32_t get_u32(const uint8_t* b, int at) {
     return static_cast<uint32_t>(b[at]) << 24 | static_cast<uint32_t>(b[at + 1]) << 16 |
@@ -29,16 +19,6 @@ uint32_t get_u32(const uint8_t* b, int at) {
 }
 
 // Reads exactly n bytes; false on a short read or an error.
-bool read_exact(KvFile* file, uint8_t* bytes, long n) {
-    long done = 0;
-    while (done < n) {
-        long got = kv_file_read(file, bytes + done, n - done);
-        if (got <= 0) return false;
-        done += got;
-    }
-    return true;
-}
-
 int header_size(const KvRecordHeader* header) { return header->short_form ? KV_REC_SHORT_SIZE : KV_REC_LONG_SIZE; }
 
 }  // namespace
@@ -50,7 +30,7 @@ int kv_rec_header_read(KvFile* file, KvRecordHeader* header) {
     header->position = kv_file_seek(file, 0, 1);
     if (header->position < 0) return -1;
     uint8_t b[KV_REC_LONG_SIZE];
-    if (!read_exact(file, b, KV_REC_SHORT_SIZE)) return -1;
+    if (!kv_file_read_exact(file, b, KV_REC_SHORT_SIZE)) return -1;
     if (b[0] == KV_MAGIC_0 && (b[1] == KV_MAGIC_1 || b[1] == KV_MAGIC_1_VARIANT)) {
         header->type = KV_REC_FILE_HEADER;
         header->subtype = b[1] == KV_MAGIC_1 ? 0 : 1;
@@ -68,7 +48,7 @@ int kv_rec_header_read(KvFile* file, KvRecordHeader* header) {
         if (short_length < KV_REC_SHORT_SIZE) kv_file_set_error(file, KV_EIO);
         return 0;
     }
-    if (!read_exact(file, b + KV_REC_SHORT_SIZE, KV_REC_LONG_SIZE - KV_REC_SHORT_SIZE)) return -1;
+    if (!kv_file_read_exact(file, b + KV_REC_SHORT_SIZE, KV_REC_LONG_SIZE - KV_REC_SHORT_SIZE)) return -1;
     header->short_form = 0;
     header->length = static_cast<long>(get_u32(b, 6));
     if (header->length <= KV_REC_LONG_SIZE) kv_file_set_error(file, KV_EIO);
@@ -84,20 +64,20 @@ int kv_rec_header_write(KvFile* file, const KvRecordHeader* header) {
         b[0] = static_cast<uint8_t>(header->type);
         b[1] = static_cast<uint8_t>(header->subtype);
     }
-    put_u16(b, 4, header->count);
+    be_put_u16(b, 4, header->count);
     long n = KV_REC_SHORT_SIZE;
     if (header->short_form) {
         if (header->length < 0 || header->length > KV_REC_SHORT_MAX) {
             kv_file_set_error(file, KV_EINVAL);
             return -1;
         }
-        put_u16(b, 2, static_cast<unsigned>(header->length));
+        be_put_u16(b, 2, static_cast<unsigned>(header->length));
     } else {
         if (header->length < 0 || header->length > 0xFFFFFFFFL) {
             kv_file_set_error(file, KV_EINVAL);
             return -1;
         }
-        put_u32(b, 6, static_cast<uint32_t>(header->length));
+        be_put_u32(b, 6, static_cast<uint32_t>(header->length));
         n = KV_REC_LONG_SIZE;
     }
     return kv_file_write(file, b, n) == n ? 0 : -1;
@@ -113,7 +93,7 @@ int kv_file_header_read(KvFile* file, KvFileHeader* file_header) {
     if (body < KV_FILE_HEADER_MIN_BODY) return -1;
     uint8_t b[6] = {};
     const long take = body < 6 ? body : 6;
-    if (!read_exact(file, b, take)) return -1;
+    if (!kv_file_read_exact(file, b, take)) return -1;
     file_header->version = get_u16(b, 0);
     file_header->kind = b[2];
     file_header->sub_kind = header.subtype == 1 ? KV_SUBKIND_VARIANT : b[3];
@@ -126,12 +106,12 @@ int kv_file_header_write(KvFile* file, const KvFileHeader* file_header) {
     uint8_t b[KV_FILE_HEADER_LENGTH] = {};
     b[0] = KV_MAGIC_0;
     b[1] = KV_MAGIC_1;
-    put_u16(b, 2, KV_FILE_HEADER_LENGTH);
-    put_u16(b, 4, 0);
-    put_u16(b, 6, file_header->version & 0xFFFFu);
+    be_put_u16(b, 2, KV_FILE_HEADER_LENGTH);
+    be_put_u16(b, 4, 0);
+    be_put_u16(b, 6, file_header->version & 0xFFFFu);
     b[8] = static_cast<uint8_t>(file_header->kind);
     b[9] = static_cast<uint8_t>(file_header->sub_kind);
-    put_u16(b, 10, file_header->extra & 0xFFFFu);
+    be_put_u16(b, 10, file_header->extra & 0xFFFFu);
     return kv_file_write(file, b, KV_FILE_HEADER_LENGTH) == KV_FILE_HEADER_LENGTH ? 0 : -1;
 }
 

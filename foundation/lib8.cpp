@@ -104,21 +104,11 @@ int64_t round16(int64_t n) { return (n + 15) & ~static_cast<int64_t>(15); }
 
 unsigned get_u16(const uint8_t* b, size_t at) { return static_cast<unsigned>((b[at] << 8) | b[at + 1]); }
 uint32_t get_u32(const uint8_t* b, size_t at) { return static_cast<uint32_t>(be_get_s32(b, at)); }
-void put_u16(uint8_t* b, size_t at, unsigned v) {
-    b[at] = static_cast<uint8_t>(v >> 8);
-    b[at + 1] = static_cast<uint8_t>(v);
-}
-void put_u32(uint8_t* b, size_t at, uint32_t v) {
-    b[at] = static_cast<uint8_t>(v >> 24);
-    b[at + 1] = static_cast<uint8_t>(v >> 16);
-    b[at + 2] = static_cast<uint8_t>(v >> 8);
-    b[at + 3] = static_cast<uint8_t>(v);
-}
 // A long record header: type, subtype 0, 0, count 0, length, 0.
 void put_long_header(uint8_t* b, int type, int64_t length) {
     std::memset(b, 0, LIB8_LONG_HEADER);
     b[0] = static_cast<uint8_t>(type);
-    put_u32(b, 6, static_cast<uint32_t>(length));
+    be_put_u32(b, 6, static_cast<uint32_t>(length));
 }
 
 template <class T>
@@ -206,7 +196,7 @@ bool read_record_header(Lib8Library* l, int64_t pos, int* type, int64_t* length)
 void put_stamp(uint8_t* b, size_t at, const KvStamp& stamp) {
     std::memset(b + at, 0, STAMP_USER);
     std::memcpy(b + at, stamp.user, strnlen(stamp.user, STAMP_USER));
-    put_u32(b, at + STAMP_USER, static_cast<uint32_t>(stamp.time));
+    be_put_u32(b, at + STAMP_USER, static_cast<uint32_t>(stamp.time));
 }
 
 void get_stamp(const uint8_t* b, size_t at, KvStamp* stamp) {
@@ -217,17 +207,17 @@ void get_stamp(const uint8_t* b, size_t at, KvStamp* stamp) {
 
 void encode_info(const KvLibMember* m, uint8_t* b) {
     std::memset(b, 0, LIB8_INFO);
-    put_u16(b, INFO_NAME_LENGTH, static_cast<unsigned>(m->name_length));
+    be_put_u16(b, INFO_NAME_LENGTH, static_cast<unsigned>(m->name_length));
     size_t prefix = std::min<size_t>(strnlen(m->name, LIB8_NAME_PREFIX), LIB8_NAME_PREFIX);
     std::memcpy(b + INFO_NAME, m->name, prefix);
     b[INFO_TYPE] = static_cast<uint8_t>(m->type);
     b[INFO_FLAGS] = static_cast<uint8_t>(m->flags & MEMBER_STORED_MASK);
-    put_u16(b, INFO_AU, static_cast<unsigned>(m->au_index));
-    put_u32(b, INFO_SIZE, static_cast<uint32_t>(m->size));
+    be_put_u16(b, INFO_AU, static_cast<unsigned>(m->au_index));
+    be_put_u32(b, INFO_SIZE, static_cast<uint32_t>(m->size));
     put_stamp(b, INFO_CREATED, m->created);
     put_stamp(b, INFO_MODIFIED, m->modified);
     put_stamp(b, INFO_RESERVED, m->reserved);
-    put_u32(b, INFO_SERIAL, static_cast<uint32_t>(m->serial));
+    be_put_u32(b, INFO_SERIAL, static_cast<uint32_t>(m->serial));
 }
 
 KvAllocUnit* unit_at(Lib8Library* l, int index) {
@@ -269,7 +259,7 @@ bool write_used_count(Lib8Library* l) {
         return false;
     }
     uint8_t b[2];
-    put_u16(b, 0, used_slots(l));
+    be_put_u16(b, 0, used_slots(l));
     return write_at(l, int64_t{dir->start} + LIB8_LONG_HEADER, b, 2);
 }
 
@@ -515,10 +505,10 @@ bool write_map(Lib8Library* l) {
         lib_error(l, LIB_ERR_MALLOC);
         return false;
     }
-    put_u32(b, 0, static_cast<uint32_t>(l->trailer));
+    be_put_u32(b, 0, static_cast<uint32_t>(l->trailer));
     for (unsigned i = 0; i < slots && i < l->au_table->size; ++i) {
         auto* u = slot_of<KvAllocUnit>(l->au_table, i);
-        if (u != nullptr) put_u32(b, 4 + size_t{i} * LIB8_MAP_ENTRY, static_cast<uint32_t>(u->start) | static_cast<uint32_t>(u->kind));
+        if (u != nullptr) be_put_u32(b, 4 + size_t{i} * LIB8_MAP_ENTRY, static_cast<uint32_t>(u->start) | static_cast<uint32_t>(u->kind));
     }
     bool ok = write_at(l, int64_t{map->start} + LIB8_LONG_HEADER, b, static_cast<long>(bytes));
     sm_ffree(b);
@@ -566,8 +556,8 @@ int commit(Lib8Library* l) {
     at_point(Lib8Point::HeadersWritten);
     l->counter = l->counter >= LIB8_COUNTER_WRAP ? 1 : l->counter + 1;
     uint8_t header[8];
-    put_u32(header, 0, static_cast<uint32_t>(l->counter));
-    put_u32(header, 4, static_cast<uint32_t>(l->map_offset));
+    be_put_u32(header, 0, static_cast<uint32_t>(l->counter));
+    be_put_u32(header, 4, static_cast<uint32_t>(l->map_offset));
     if (!write_at(l, l->header_data, header, sizeof header) || !flush(l)) return -1;
     at_point(Lib8Point::HeaderUpdated);
     if (!write_unit_headers(l, true) || !flush(l)) return -1;
@@ -1134,7 +1124,7 @@ KvLibMember* lib8_member_create(KvLibrary* lib, const char* name) {
             lib_error(l, LIB_ERR_MALLOC);
             return nullptr;
         }
-        put_u16(b, 0, used_slots(l));
+        be_put_u16(b, 0, used_slots(l));
         for (unsigned i = 0; i < l->slots->size; ++i) {
             if (auto* member = slot_of<KvLibMember>(l->slots, i)) encode_info(member, b + 2 + size_t{i} * LIB8_INFO);
         }
@@ -1183,7 +1173,7 @@ KvLibMember* lib8_member_create(KvLibrary* lib, const char* name) {
         lib_error(l, LIB_ERR_MALLOC);
         return nullptr;
     }
-    put_u16(prologue, 0, static_cast<unsigned>(name_length));
+    be_put_u16(prologue, 0, static_cast<unsigned>(name_length));
     prologue[2] = static_cast<uint8_t>(u->slack);
     std::memcpy(prologue + 3, name, name_length);
     bool ok = write_at(l, int64_t{u->start} + LIB8_LONG_HEADER, prologue, static_cast<long>(prologue_size));
@@ -1214,7 +1204,7 @@ bool write_prologue(Lib8Library* l, const KvAllocUnit* u, const KvLibMember* m) 
         lib_error(l, LIB_ERR_MALLOC);
         return false;
     }
-    put_u16(b, 0, static_cast<unsigned>(m->name_length));
+    be_put_u16(b, 0, static_cast<unsigned>(m->name_length));
     b[2] = static_cast<uint8_t>(u->slack);
     std::memcpy(b + 3, m->name, static_cast<size_t>(m->name_length));
     bool ok = write_at(l, int64_t{u->start} + LIB8_LONG_HEADER, b, static_cast<long>(n));
@@ -1520,7 +1510,7 @@ int lib8_copy_to(KvLibrary* lib, KvLibrary* target_lib) {
     if (ok) {
         put_long_header(header, AU_DIRECTORY, dir_length);
         uint8_t count[2];
-        put_u16(count, 0, members);
+        be_put_u16(count, 0, members);
         ok = kv_file_seek(t->file, static_cast<long>(dir_start), 0) == dir_start && append(t, header, LIB8_LONG_HEADER) &&
              append(t, count, 2);
         if (!ok && t->error.code == LIB_ERR_NONE) lib_error(t, LIB_ERR_FILE);
@@ -1547,16 +1537,16 @@ int lib8_copy_to(KvLibrary* lib, KvLibrary* target_lib) {
     if (ok) {
         put_long_header(header, AU_MAP, map_length);
         uint8_t word[4];
-        put_u32(word, 0, static_cast<uint32_t>(trailer));
+        be_put_u32(word, 0, static_cast<uint32_t>(trailer));
         ok = append(t, header, LIB8_LONG_HEADER) && append(t, word, 4);
-        put_u32(word, 0, static_cast<uint32_t>(dir_start) | AU_DIRECTORY);
+        be_put_u32(word, 0, static_cast<uint32_t>(dir_start) | AU_DIRECTORY);
         ok = ok && append(t, word, 4);
-        put_u32(word, 0, static_cast<uint32_t>(map_start) | AU_MAP);
+        be_put_u32(word, 0, static_cast<uint32_t>(map_start) | AU_MAP);
         ok = ok && append(t, word, 4);
         int64_t start = map_start + map_length;
         for (unsigned i = 0; ok && i < order->size; ++i) {
             auto* u = slot_of<KvAllocUnit>(order, i);
-            put_u32(word, 0, static_cast<uint32_t>(start) | static_cast<uint32_t>(u->kind));
+            be_put_u32(word, 0, static_cast<uint32_t>(start) | static_cast<uint32_t>(u->kind));
             ok = append(t, word, 4);
             start += u->length;
         }
@@ -1579,8 +1569,8 @@ int lib8_copy_to(KvLibrary* lib, KvLibrary* target_lib) {
     if (ok) {
         const int32_t counter = t->counter >= LIB8_COUNTER_WRAP ? 1 : t->counter + 1;
         uint8_t data[8];
-        put_u32(data, 0, static_cast<uint32_t>(counter));
-        put_u32(data, 4, static_cast<uint32_t>(map_start));
+        be_put_u32(data, 0, static_cast<uint32_t>(counter));
+        be_put_u32(data, 4, static_cast<uint32_t>(map_start));
         ok = write_at(t, t->header_data, data, sizeof data) && flush(t);
     }
     // The target reloads its tables at its next refresh.
@@ -1619,25 +1609,25 @@ bool create_layout(KvFile* file, int sub) {
     // File header.
     image[0] = KV_MAGIC_0;
     image[1] = KV_MAGIC_1;
-    put_u16(image, 2, KV_FILE_HEADER_LENGTH);
-    put_u16(image, 6, LIB8_VERSION_WORD);
+    be_put_u16(image, 2, KV_FILE_HEADER_LENGTH);
+    be_put_u16(image, 6, LIB8_VERSION_WORD);
     image[8] = LIB8_FILE_KIND;
     image[9] = static_cast<uint8_t>(sub);
-    put_u16(image, 10, LIB8_LIBRARY_VERSION);
+    be_put_u16(image, 10, LIB8_LIBRARY_VERSION);
     // Library header.
     put_long_header(image + LIB8_HEADER_RECORD, LIB8_HEADER_TYPE, LIB8_HEADER_LENGTH);
     uint8_t* data = image + LIB8_HEADER_RECORD + LIB8_LONG_HEADER;
-    put_u32(data, 0, 1);
-    put_u32(data, 4, static_cast<uint32_t>(map_start));
-    put_u16(data, 8, LIB8_MAP_ENTRY);
-    put_u16(data, 10, LIB8_INFO);
-    put_u32(data, 12, LIB8_FLAG_SERIAL);
+    be_put_u32(data, 0, 1);
+    be_put_u32(data, 4, static_cast<uint32_t>(map_start));
+    be_put_u16(data, 8, LIB8_MAP_ENTRY);
+    be_put_u16(data, 10, LIB8_INFO);
+    be_put_u32(data, 12, LIB8_FLAG_SERIAL);
     // Directory and map.
     put_long_header(image + first, AU_DIRECTORY, dir_length);
     put_long_header(image + map_start, AU_MAP, map_length);
-    put_u32(image, map_start + LIB8_LONG_HEADER, static_cast<uint32_t>(trailer));
-    put_u32(image, map_start + LIB8_MAP_PREFIX, static_cast<uint32_t>(first) | AU_DIRECTORY);
-    put_u32(image, map_start + LIB8_MAP_PREFIX + 4, static_cast<uint32_t>(map_start) | AU_MAP);
+    be_put_u32(image, map_start + LIB8_LONG_HEADER, static_cast<uint32_t>(trailer));
+    be_put_u32(image, map_start + LIB8_MAP_PREFIX, static_cast<uint32_t>(first) | AU_DIRECTORY);
+    be_put_u32(image, map_start + LIB8_MAP_PREFIX + 4, static_cast<uint32_t>(map_start) | AU_MAP);
     // End record.
     image[trailer] = LIB8_END_TYPE;
     image[trailer + 3] = LIB8_END_LENGTH;

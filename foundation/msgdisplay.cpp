@@ -11,11 +11,20 @@
 #include "foundation/errmsg.h"
 #include "foundation/msgtable.h"
 #include "foundation/install.h"
-#include "foundation/standins.h"
+#include "sm_install.h"
+#include "screens/bits.h"
 #include "pi/pihooks.h"
 #include "pi/pimsg.h"
 #include "interaction/dispflush.h"
-#include "interaction/inputloop_standins.h"
+#include "interaction/zoom.h"
+#include "interaction/selgroup.h"
+#include "interaction/grid.h"
+#include "screens/tabdeck.h"
+#include "interaction/scrlpos.h"
+#include "interaction/optmenu.h"
+#include "props/occprops.h"
+#include "interaction/mouse.h"
+#include "screens/winselect.h"
 #include "interaction/keyhandler.h"
 #include "interaction/scrollarray.h"
 #include "interaction/keysource.h"
@@ -58,10 +67,6 @@ constexpr uint32_t kCursorOffFlag = 0x800;
 // Values of ER_KEYUSE and ER_SP_WIND.
 constexpr int kAckUse = 1;          // ER_USE: the next key acknowledges and acts
 constexpr int kHelpWindowOn = 1;    // ER_YES_SPWIND
-// Control operations of a presentation driver's message dialog.
-constexpr int kControlDialogOpen = 1536;
-constexpr int kControlDialogClose = 1537;
-constexpr int kControlLineBreaks = 1538;
 constexpr int kShowBusyNow = 2;
 // The OK button of a one-button message window answers EXIT, which ends the wait.
 constexpr uint8_t kOkButtonKey[] = {EXIT >> 8, EXIT & 0xFF};
@@ -226,7 +231,7 @@ int msg_window_open(int row, int col, int n, int c, int type, bool placed) {
 // window's title and the text. Negative when the layer refused it.
 int driver_dialog_show(ControlHook control, const std::vector<std::string>& lines, const std::vector<bool>& line_ends,
                        const char* kind) {
-    const bool breaks = control(kControlLineBreaks, 0, nullptr) != 0;
+    const bool breaks = control(PI_CTL_MESSAGE_LINE_BREAKS, 0, nullptr) != 0;
     const std::string kind_text = kind != nullptr ? kind : "";
     const std::string buffer = kind_text + msg_driver_text(lines, line_ends, breaks);
     MsgDisplayRequest request{};
@@ -234,7 +239,7 @@ int driver_dialog_show(ControlHook control, const std::vector<std::string>& line
     request.options_char = kind_text.empty() ? 0 : static_cast<unsigned char>(kind_text.back());
     request.title = sm_msgfind(SM_MESSAGE_TITLE);
     request.text = buffer.c_str() + kind_text.size();
-    return control(kControlDialogOpen, 0, &request) < 0 ? -1 : 0;
+    return control(PI_CTL_MSGDLG_OPEN, 0, &request) < 0 ? -1 : 0;
 }
 
 }  // namespace
@@ -600,7 +605,7 @@ int msg_display(const char* text, int labelled, int number) {
         show_and_wait(label, labelled != 0, d);
         if (ControlHook control = xi_control_hook()) {
             if (restore_status) sm_delay_cursor(kShowBusyNow);
-            control(kControlDialogClose, 0, nullptr);
+            control(PI_CTL_MSGDLG_CLOSE, 0, nullptr);
         } else {
             msg_window_close();
         }

@@ -147,17 +147,6 @@ MessageBlock* block_of_class(int msg_class) {
     return nullptr;
 }
 
-// Reads exactly n bytes (n > 0); false on a short read or an error.
-bool read_exact(KvFile* file, void* buffer, long n) {
-    auto* out = static_cast<char*>(buffer);
-    while (n > 0) {
-        long got = kv_file_read(file, out, n);
-        if (got <= 0) return false;
-        out += got;
-        n -= got;
-    }
-    return true;
-}
 
 unsigned decode_u16(const unsigned char* bytes) {
     return (static_cast<unsigned>(bytes[0]) << 8) | bytes[1];
@@ -205,7 +194,7 @@ int section_offsets_read(KvFile* file, const SectionLayout& layout, unsigned* of
     auto* raw = static_cast<unsigned char*>(sm_fmalloc(static_cast<size_t>(bytes)));
     if (raw == nullptr) return MSG_E_TEXTS;
     int rc = MSG_OK;
-    if (kv_file_seek(file, layout.offsets_at, 0) != layout.offsets_at || !read_exact(file, raw, bytes)) {
+    if (kv_file_seek(file, layout.offsets_at, 0) != layout.offsets_at || !kv_file_read_exact(file, raw, bytes)) {
         rc = MSG_E_TEXTS;
     } else {
         unsigned previous = 0;
@@ -282,7 +271,7 @@ const char* on_demand_text(const MessageBlock* block, int index) {
     unsigned char raw[4];
     long want = index + 1 < layout.count ? 4 : 2;
     long at = layout.offsets_at + 2L * index;
-    if (kv_file_seek(file, at, 0) != at || !read_exact(file, raw, want)) return nullptr;
+    if (kv_file_seek(file, at, 0) != at || !kv_file_read_exact(file, raw, want)) return nullptr;
     long start = decode_u16(raw);
     long end = want == 4 ? static_cast<long>(decode_u16(raw + 2)) : layout.area_size;
     if (start > end || end > layout.area_size) return nullptr;
@@ -292,7 +281,7 @@ const char* on_demand_text(const MessageBlock* block, int index) {
     if (kv_file_seek(file, at, 0) != at) return nullptr;
     auto* text = static_cast<char*>(sm_fmalloc(static_cast<size_t>(length) + 1));
     if (text == nullptr) return nullptr;
-    if (!read_exact(file, text, length)) {
+    if (!kv_file_read_exact(file, text, length)) {
         sm_ffree(text);
         return nullptr;
     }
@@ -395,7 +384,7 @@ int msg_file_read(KvFile* file, const char* section, int msg_class, bool on_dema
             rc = MSG_E_TEXTS;
         } else if (layout.area_size > 0 &&
                    (kv_file_seek(source, layout.area_at, 0) != layout.area_at ||
-                    !read_exact(source, area, layout.area_size))) {
+                    !kv_file_read_exact(source, area, layout.area_size))) {
             rc = MSG_E_TEXTS;
         } else {
             area[layout.area_size] = '\0';

@@ -19,7 +19,7 @@ namespace {
 constexpr uint8_t kSignature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
 
 png_voidp png_alloc(png_structp, png_alloc_size_t size) { return mem_zalloc(size); }
-void png_release(png_structp, png_voidp block) { mem_free(block); }
+void png_release(png_structp, png_voidp block) { sm_ffree(block); }
 
 // What the reader holds while libpng may jump back to the clean-up. Kept in
 // one struct reached through a pointer so that no local changed between
@@ -34,13 +34,13 @@ struct PngRead {
 
 void png_read_cleanup(PngRead* r, bool keep_image) {
     if (r->png != nullptr) png_destroy_read_struct(&r->png, r->info != nullptr ? &r->info : nullptr, nullptr);
-    mem_free(r->rows);
+    sm_ffree(r->rows);
     r->rows = nullptr;
     if (r->file != nullptr) std::fclose(r->file);
     r->file = nullptr;
     if (!keep_image && r->image != nullptr) {
-        mem_free(r->image->pixels);
-        mem_free(r->image);
+        sm_ffree(r->image->pixels);
+        sm_ffree(r->image);
         r->image = nullptr;
     }
 }
@@ -117,6 +117,6 @@ PngImage* png_image_read(const char* path) {
 
 void png_image_free(PngImage* image) {
     if (image == nullptr) return;
-    mem_free(image->pixels);
-    mem_free(image);
+    sm_ffree(image->pixels);
+    sm_ffree(image);
 }

@@ -452,7 +452,7 @@ int date_keywords_load() {
 
 void date_keywords_reset() {
     for (char*& keyword : g_keywords) {
-        mem_free(keyword);
+        sm_ffree(keyword);
         keyword = nullptr;
     }
     g_keywords_loaded = false;

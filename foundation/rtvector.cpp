@@ -6,14 +6,13 @@
 #include <cstring>
 
 #include "foundation/alloc.h"
+#include "foundation/rtassert.h"
 
 namespace {
 
 // A broken invariant is a programming error: report it and stop.
 void vec_check(bool ok, const char* what) {
-    if (ok) return;
-    std::fprintf(stderr, "assertion failed: %s\n", what);
-    std::abort();
+    if (!ok) rt_assert_failed(what, "vectors");
 }
 
 void vec_check_size(const RtVector* v) { vec_check(v->size <= v->capacity, "v->size <= v->capacity"); }

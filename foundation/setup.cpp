@@ -34,8 +34,9 @@
 #include "foundation/kvfile.h"
 #include "foundation/kvrecord.h"
 #include "foundation/objsearch.h"
-#include "foundation/setup_standins.h"
-#include "foundation/standins.h"
+#include "sm_lib.h"
+#include "sm_zel.h"
+#include "screens/bits.h"
 #include "pi/pihooks.h"
 #include "sm_msgs.h"
 #include "sm_option.h"
@@ -63,8 +64,6 @@ constexpr size_t kAnswerBuffer = 1800;
 constexpr int kListPage = 20;
 constexpr int kBlankLinesBeforePage = 23;
 constexpr size_t kSoptionResultMax = 255;
-// Control-hook operation that hands the presentation layer the SMUNITS value.
-constexpr int kCtlUnits = 515;
 
 const char* const kStringOptionNames[SETUP_STRING_OPTIONS] = {
     "SMFEXTENSION", "SMLPRINT",      "SMPATH",        "SMEDITOR",      "SMLDBLIBNAME",
@@ -758,7 +757,7 @@ int setup_open_libraries() {
     if (ControlHook hook = xi_control_hook(); hook != nullptr) {
         sm_option(IND_OPTIONS, 0);
         if (char* units = g_table.startup_values[SI_UNITS]; units != nullptr)
-            hook(kCtlUnits, 0, units);
+            hook(PI_CTL_UNITS, 0, units);
     }
     return failure;
 }

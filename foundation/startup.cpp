@@ -23,10 +23,10 @@
 #include "foundation/oshooks.h"
 #include "foundation/setup.h"
 #include "foundation/slib.h"
-#include "foundation/standins.h"
+#include "sm_exec.h"
 #include "pi/pichart.h"
 #include "pi/pihooks.h"
-#include "foundation/startup_standins.h"
+#include "sm_rw.h"
 #include "foundation/statusbar.h"
 #include "integration/comclient.h"
 #include "integration/mail.h"
@@ -61,7 +61,6 @@
 #include "sm_window.h"
 #include "zel/calc.h"
 #include "zel/dbhook.h"
-#include "zel/zel_standins.h"
 #include "zel/ufncall.h"
 #include "zel/zelcall.h"
 #include "zel/zelvars.h"
@@ -76,8 +75,6 @@ constexpr int kNormalAttribute = 7;
 // Operations of the hooks told at shut-down.
 constexpr int kRwEventReset = 20;
 constexpr int kDbiResetAll = 6;
-constexpr int kControlStatusCreated = 513;
-constexpr int kControlQuit = 512;
 constexpr int kAppManagerCloseScreen = 16;
 // Mouse driver operations.
 constexpr int kMouseStart = 0;
@@ -279,7 +276,7 @@ void load_video_and_keys() {
     if (key_label_sets() == nullptr) {
         const char* name = setup_select(setup_startup_value(SI_KEY), true);
         if (name == nullptr && presentation) {
-            xi_control_hook()(518, 0, nullptr);
+            xi_control_hook()(PI_CTL_KEY_TABLES_LOAD, 0, nullptr);
             if (key_label_sets() != nullptr) return;
         }
         if (name == nullptr) name = setup_select(setup_startup_value(SI_KEY), false);
@@ -361,7 +358,7 @@ int rt_initcrt(const char* path) {
 
     sb_create();
     msgl_put_full("", kNormalAttribute);
-    if (ControlHook control = xi_control_hook()) control(kControlStatusCreated, 0, nullptr);
+    if (ControlHook control = xi_control_hook()) control(PI_CTL_DISPLAY_FLUSH, 0, nullptr);
 
     s.active = true;
     os_hooks.startup_finished = true;
@@ -456,7 +453,7 @@ int rt_resetcrt() {
     device(TIO_FLUSH, 0);
 
     if (ChartHook chart = pi_chart_hook()) chart(0, 0, nullptr);
-    if (ControlHook control = xi_control_hook()) control(kControlQuit, 0, nullptr);
+    if (ControlHook control = xi_control_hook()) control(PI_CTL_QUIT, 0, nullptr);
     scroll_methods_end();
     return 0;
 }

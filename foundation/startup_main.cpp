@@ -11,7 +11,7 @@
 #include "foundation/objsearch.h"
 #include "foundation/setup.h"
 #include "foundation/startup.h"
-#include "foundation/startup_standins.h"
+#include "sm_rw.h"
 #include "integration/axprops.h"
 #include "integration/comclient.h"
 #include "integration/webprops.h"

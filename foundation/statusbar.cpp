@@ -9,7 +9,6 @@
 
 #include "foundation/alloc.h"
 #include "foundation/osfile.h"
-#include "foundation/standins.h"
 #include "pi/pihooks.h"
 #include "interaction/inputtimer.h"
 #include "interaction/keysource.h"

@@ -8,7 +8,8 @@
 #include <cstring>
 
 #include "foundation/oshooks.h"
-#include "foundation/standins.h"
+#include "sm_exec.h"
+#include "screens/bits.h"
 #include "screens/amount.h"
 #include "screens/itemref.h"
 #include "zel/calc.h"

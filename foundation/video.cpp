@@ -15,7 +15,6 @@
 #include "foundation/kvfile.h"
 #include "foundation/kvrecord.h"
 #include "foundation/objsearch.h"
-#include "foundation/setup_standins.h"
 #include "interaction/keycodes.h"
 #include "interaction/refresh.h"
 #include "sm_option.h"

@@ -7,7 +7,6 @@
 
 #include "foundation/executive.h"
 #include "foundation/funclist.h"
-#include "foundation/standins.h"
 #include "pi/pihooks.h"
 #include "foundation/textutil.h"
 #include "interaction/winopen.h"

@@ -12,6 +12,7 @@
 
 #include "foundation/alloc.h"
 #include "foundation/kvfile.h"
+#include "pi/pihooks.h"
 #include "props/corevocab.h"
 #include "props/propapi.h"
 #include "screens/scrfile.h"
@@ -103,7 +104,6 @@ constexpr int kColourCycle[16] = {0, 1, 2, 3, 4, 5, 6, 7, 128, 129, 130, 131, 13
 constexpr int kXAxisLocation = 77;      // the x axis's location defaults to "Zero"
 constexpr int kMsgRequired = 32790;     // an entry is required
 constexpr int kNotifyChart = 58;        // sub-code of notification 3081 for a chart
-constexpr int kCtlPropChanged = 3081;
 constexpr int kPropTitle = 30;          // the one chart property outside the chart id range
 
 // The screen file reader's code for memory running out.
@@ -473,7 +473,7 @@ ChartRecord* record_new(BoxObject* box) {
     record->share = new (std::nothrow) ChartShare();
     if (record->share == nullptr || ext_attach(&box->header.ext, &record->ext) == nullptr) {
         delete record->share;
-        mem_free(record);
+        sm_ffree(record);
         return nullptr;
     }
     record->data = &record->share->data;
@@ -720,6 +720,6 @@ int chart_prop_set(PropRequest* request) {
         return PR_E_MALLOC;
     }
     PrObjectNotice notice{OBJ_KIND_BOX, box};
-    pr_control(kCtlPropChanged, kNotifyChart, &notice);
+    pr_control(PI_CTL_PROP_CHANGED, kNotifyChart, &notice);
     return 0;
 }

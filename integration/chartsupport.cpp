@@ -42,7 +42,6 @@ namespace {
 constexpr int kNotRunning = -7;
 constexpr int kNotChart = -2;
 constexpr int kBadFormat = -14;
-constexpr int kCtlChartRedraw = 3850;
 constexpr const char* kOwnFormat = "zozaroziD";
 
 struct Support {
@@ -135,9 +134,6 @@ bool chart_uses(const ChartData& data, ObjectId field_id, const char* value) {
 
 // ---- Drawing ----------------------------------------------------------------------------
 
-constexpr int kCtlColourTriples = 4615;
-constexpr int kCtlGraphColours = 5120;
-constexpr int kCtlDriverKind = 4613;
 // The texts of sample data sets, in turn.
 constexpr const char* kSampleData[] = {"10 20 40 50 80", "45 45 45 45 45", "90 80 50 40 20", "30 30 20 20 10"};
 constexpr const char* kSampleSource = "fake/chart&+source%";
@@ -167,7 +163,7 @@ const std::vector<Rgb>& app_colours() {
     table.assign(std::begin(kDefaultColours), std::end(kDefaultColours));
     if (ControlHook control = xi_control_hook()) {
         uint16_t triples[48] = {};
-        if (control(kCtlColourTriples, 16, triples) >= 0) {
+        if (control(PI_CTL_COLOUR_TRIPLES, 16, triples) >= 0) {
             for (size_t i = 0; i < 16; ++i) table[i] = {triples[3 * i], triples[3 * i + 1], triples[3 * i + 2]};
         }
     }
@@ -555,7 +551,7 @@ void draw_font(BoxObject* box) {
         return;
     }
     ControlHook control = xi_control_hook();
-    if (name.empty() || control == nullptr || control(kCtlDriverKind, 0, nullptr) != 3) return;
+    if (name.empty() || control == nullptr || control(PI_CTL_DRIVER_KIND, 0, nullptr) != 3) return;
     const std::string face = name.substr(0, name.find('-'));
     auto* text_face = reinterpret_cast<Sti32Face>(entry(STI32_TEXT_FACE));
     chart_warn(text_face != nullptr ? text_face(face.c_str(), (italic ? 1 : 0) | (bold ? 8 : 0) | (underlined ? 16 : 0), third)
@@ -589,7 +585,7 @@ void draw_settings(BoxObject* box, ChartData& chart) {
         if (control == nullptr) {
             f = rgb_of(attribute_colour(box->attribute, false));
             b = rgb_of(attribute_colour(box->attribute, true));
-        } else if (control(kCtlGraphColours, 0, &pair) == 0) {
+        } else if (control(PI_CTL_GRAPH_COLOURS, 0, &pair) == 0) {
             // The presentation layer's own pair for the box: its line and
             // background colours. A non-zero answer keeps colours 0 and 15.
             f = {pair.pen[0], pair.pen[1], pair.pen[2]};
@@ -718,7 +714,7 @@ void chart_notify_field_change(FieldRecord* field, const char* value) {
         if (excluded(screen)) continue;
         for (BoxObject* box = screen->boxes; box != nullptr; box = box->next) {
             const ChartRecord* record = chart_record_of(box);
-            if (record != nullptr && chart_uses(*record->data, field_id, value)) control(kCtlChartRedraw, 0, box);
+            if (record != nullptr && chart_uses(*record->data, field_id, value)) control(PI_CTL_GRAPH_MARK_2048, 0, box);
         }
     }
 }
@@ -732,7 +728,7 @@ int chart_set_file(BoxObject* box, const char* file, const char* format) {
     } else {
         record->data->chart_file.reset();
     }
-    if (ControlHook control = xi_control_hook()) control(kCtlChartRedraw, 0, box);
+    if (ControlHook control = xi_control_hook()) control(PI_CTL_GRAPH_MARK_2048, 0, box);
     return 0;
 }
 
@@ -757,7 +753,6 @@ namespace {
 
 constexpr int kLibraryFailed = -3;
 constexpr int kCannotStart = -4;
-constexpr int kCtlChartExport = 4616;
 constexpr int kPresentationRendered = -18;
 
 bool is_chart_box(const BoxObject* box) { return box != nullptr && (box->flags & BOX_CHART) != 0; }
@@ -802,7 +797,7 @@ int chart_file_render(const char* file, const char* format, const char* output, 
     }
     ControlHook control = xi_control_hook();
     if (control == nullptr) return kBadFormat;
-    const int answer = control(kCtlChartExport, 0, const_cast<char*>(output));
+    const int answer = control(PI_CTL_CHART_EXPORT, 0, const_cast<char*>(output));
     if (answer == kPresentationRendered) return 0;
     if (answer == 0) return 14;
     return -answer;

@@ -23,6 +23,7 @@
 #include "winsys/kernel.h"
 #include "winsys/ole.h"
 #include "zel/calcvalue.h"
+#include "zel/comhook.h"
 #include "zel/dbhook.h"
 #include "zel/ufncall.h"
 #include "zel/zelcall.h"
@@ -626,4 +627,5 @@ void com_functions_install() {
     int count = static_cast<int>(sizeof kComFunctions / sizeof kComFunctions[0]);
     sm_install(IK_PROTO_FUNCS, kComFunctions, &count);
     component_functions_install();
+    zel_set_com_args_hooks(sm_com_receive_args, sm_com_return_args);
 }

@@ -251,5 +251,6 @@ const char* sm_ax_call_method(int id, const char* path);
 const char* com_call(int id, const char* path, const char* arguments);
 }
 
-// Installs the COM client's prototyped functions (list kind 20).
+// Installs the COM client's prototyped functions (list kind 20) and the
+// receive_args and return_args hooks of Zel (zel/comhook.h).
 void com_functions_install();

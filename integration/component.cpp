@@ -20,7 +20,6 @@
 #include "zel/calcvalue.h"
 #include "zel/ufncall.h"
 #include "integration/comevents.h"
-#include "zel/zel_standins.h"
 #include "zel/zelcall.h"
 #include "zel/zelexec.h"
 

@@ -296,7 +296,7 @@ MailObject* object_new() {
     if (m == nullptr) return nullptr;
     m->parts = new (std::nothrow) MailParts;
     if (m->parts == nullptr) {
-        mem_free(m);
+        sm_ffree(m);
         return nullptr;
     }
     return m;
@@ -310,7 +310,7 @@ void object_destroy(MailObject* m) {
         if (part.kind == MAIL_PART_ATTACHMENT && part.delete_after != 0) std::remove(part.path.c_str());
     }
     delete m->parts;
-    mem_free(m);
+    sm_ffree(m);
 }
 
 void list_unlink(MailObject* m) {

@@ -19,8 +19,6 @@ namespace {
 constexpr int kCodeTag = 122;
 constexpr int kCodePrefix = 124;
 constexpr int kCodePostfix = 125;
-// The presentation layer's rectangle of one element of an array.
-constexpr int kCtlElementBounds = 1807;
 // Order keys of fields lie above those of boxes (their place in the box list).
 constexpr int kFieldOrderBase = 0x10000;
 
@@ -101,7 +99,7 @@ void place_element(XmlNode* node, FieldRecord* field, int instance) {
     r.right = static_cast<int16_t>(e.column + field->length - 1);
     r.bottom = e.line;
     ControlHook hook = xi_control_hook();
-    place(node, hook != nullptr && hook(kCtlElementBounds, instance, &r) == 0, r);
+    place(node, hook != nullptr && hook(PI_CTL_ARRAY_ELEMENT_BOUNDS, instance, &r) == 0, r);
 }
 
 // The container of an object that is neither a tab card nor a grid member:

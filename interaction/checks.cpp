@@ -8,7 +8,7 @@
 
 #include "foundation/errmsg.h"
 #include "foundation/msgtable.h"
-#include "foundation/standins.h"
+#include "screens/bits.h"
 #include "pi/pihooks.h"
 #include "interaction/editmask.h"
 #include "interaction/fieldnav.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "foundation/colorfile.h"
-#include "foundation/standins.h"
+#include "screens/bits.h"
 #include "pi/pihooks.h"
 #include "foundation/video.h"
 #include "interaction/dirty.h"

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "foundation/standins.h"
+#include "screens/bits.h"
 #include "pi/pihooks.h"
 #include "interaction/dirty.h"
 #include "interaction/editmask.h"
@@ -13,7 +13,14 @@
 #include "interaction/fieldexit.h"
 #include "interaction/fieldnav.h"
 #include "interaction/inputloop.h"
-#include "interaction/inputloop_standins.h"
+#include "interaction/zoom.h"
+#include "interaction/selgroup.h"
+#include "screens/tabdeck.h"
+#include "interaction/scrlpos.h"
+#include "interaction/optmenu.h"
+#include "props/occprops.h"
+#include "interaction/mouse.h"
+#include "screens/winselect.h"
 #include "interaction/keycodes.h"
 #include "interaction/keyhandler.h"
 #include "interaction/refresh.h"
@@ -26,7 +33,7 @@
 #include "screens/scrimage.h"
 #include "screens/screenrec.h"
 #include "sm_keys.h"
-#include "zel/calc_standins.h"
+#include "props/propapi.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "foundation/standins.h"
+#include "screens/bits.h"
 #include "pi/pihooks.h"
 #include "interaction/colours.h"
 #include "interaction/grid.h"

@@ -8,7 +8,7 @@
 
 #include "foundation/osterm.h"
 #include "foundation/oshooks.h"
-#include "foundation/standins.h"
+#include "screens/bits.h"
 #include "pi/pihooks.h"
 #include "foundation/video.h"
 #include "interaction/colours.h"

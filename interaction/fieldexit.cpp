@@ -16,13 +16,22 @@
 #include "sm_msg.h"
 #include "foundation/install.h"
 #include "foundation/msgtable.h"
-#include "foundation/standins.h"
+#include "sm_install.h"
+#include "screens/bits.h"
 #include "pi/pihooks.h"
 #include "interaction/checks.h"
 #include "interaction/cursormove.h"
 #include "interaction/editmask.h"
 #include "interaction/inputloop.h"
-#include "interaction/inputloop_standins.h"
+#include "interaction/zoom.h"
+#include "interaction/selgroup.h"
+#include "interaction/grid.h"
+#include "screens/tabdeck.h"
+#include "interaction/scrlpos.h"
+#include "interaction/optmenu.h"
+#include "props/occprops.h"
+#include "interaction/mouse.h"
+#include "screens/winselect.h"
 #include "interaction/keyhandler.h"
 #include "props/objhdr.h"
 #include "props/objid.h"
@@ -37,7 +46,7 @@
 #include "sm_field.h"
 #include "sm_screen.h"
 #include "zel/calc.h"
-#include "zel/calc_standins.h"
+#include "props/propapi.h"
 #include "zel/ufncall.h"
 #include "zel/zelcall.h"
 
@@ -54,8 +63,6 @@ constexpr int kAttrTableLookup = ATTR_TABLOOK;
 constexpr int kPropGofieldContinueVal = 545;
 constexpr int kPropValidatePushbuttons = 528;
 
-// Presentation control-hook operation: show a button-like element's state again.
-constexpr int kCtlButtonState = 1801;
 
 // Element bits handed to field functions in the context word.
 constexpr int kContextBits = EDIT_VALIDED | EDIT_MDT;
@@ -388,7 +395,7 @@ void default_button_restore(ScreenRecord* s) {
     auto* shown = static_cast<ElementRecord*>(s->reserved_pointer);
     s->reserved_pointer = nullptr;
     s->reserved_4 = 0;
-    hook(kCtlButtonState, 0, shown);
+    hook(PI_CTL_DISPLAY_STATES, 0, shown);
 }
 
 // Validates the elements of field numbers in order as screen validation does.
@@ -707,10 +714,10 @@ void inp_default_button_display(ElementRecord* element) {
     if (hook == nullptr || element == nullptr) return;
     ScreenRecord* s = element->field->header.owner;
     if (s == nullptr || s->default_button_field == 0 || element->field->widget_type != WT_PUSH_BUTTON) return;
-    hook(kCtlButtonState, 0, element);
+    hook(PI_CTL_DISPLAY_STATES, 0, element);
     ElementRecord* def = scr_element_of(s, static_cast<int>(s->default_button_field));
     if (def != nullptr && def->field != element->field) {
-        hook(kCtlButtonState, 0, def);
+        hook(PI_CTL_DISPLAY_STATES, 0, def);
         s->reserved_pointer = element;
         s->reserved_4 = fld_elem_occurrence(element);
     }

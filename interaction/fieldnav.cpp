@@ -15,12 +15,16 @@
 #include <cstring>
 #include <unordered_map>
 
-#include "foundation/standins.h"
+#include "screens/bits.h"
 #include "pi/pihooks.h"
 #include "interaction/cursormove.h"
 #include "interaction/editmask.h"
 #include "interaction/keycodes.h"
-#include "interaction/keyhandler_standins.h"
+#include "interaction/help.h"
+#include "interaction/zoom.h"
+#include "interaction/optmenu.h"
+#include "interaction/scale.h"
+#include "interaction/selgroup.h"
 #include "interaction/scrlpos.h"
 #include "interaction/wordwrap.h"
 #include "interaction/inputloop.h"

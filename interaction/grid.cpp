@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "foundation/alloc.h"
-#include "foundation/standins.h"
+#include "screens/bits.h"
 #include "pi/pihooks.h"
 #include "interaction/dirty.h"
 #include "interaction/grid_sync.h"
@@ -406,7 +406,7 @@ void column_reorder(GridRecord* grid, FieldRecord* field, int position) {
 
 int gw_field_join(GridRecord* grid, FieldRecord* field, int position) {
     if (field == nullptr) return -1;
-    gw_control_notify(3329, 1, field);
+    gw_control_notify(PI_CTL_ARRAY_CHANGED, 1, field);
     if (GridRecord* old = gw_field_grid(field); old != nullptr && old == grid) {
         column_reorder(grid, field, position);
         return 0;

@@ -17,6 +17,7 @@
 #include "interaction/dirty.h"
 #include "interaction/editmask.h"
 #include "interaction/scrollarray.h"
+#include "pi/pihooks.h"
 #include "props/attrlist.h"
 #include "screens/bits.h"
 #include "screens/itemref.h"
@@ -28,7 +29,6 @@ namespace {
 
 constexpr int kColumnTitleCode = 92;
 constexpr int kRowNumberModulus = 100000;
-constexpr int kControlThumbReset = 2050;
 
 bool mode2(const GridRecord* grid) { return grid->row_titles == GRID_ROW_FIRST_COLUMN; }
 
@@ -345,7 +345,7 @@ void gw_follow_cursor(ElementRecord* element) {
         const bool covers = c->width > grid->scroll_width && c->start <= visible_from && c->start + c->width >= visible_to;
         if (whole || covers) return;
     }
-    gw_control_notify(kControlThumbReset, 0, nullptr);
+    gw_control_notify(PI_CTL_CARET_NOTE_CHANGE, 0, nullptr);
     grid->thumb = 0;
     int offset = grid->offset;
     if (c->start < visible_from) {

@@ -18,7 +18,7 @@
 #include <algorithm>
 #include <string>
 
-#include "foundation/standins.h"
+#include "screens/bits.h"
 #include "pi/pihooks.h"
 #include "interaction/dirty.h"
 #include "interaction/fieldnav.h"

@@ -8,7 +8,7 @@
 // gw_group_take_grid_settings, which refits the other members.
 #include "interaction/grid_sync.h"
 
-#include "foundation/standins.h"
+#include "screens/bits.h"
 #include "pi/pihooks.h"
 #include "interaction/grid.h"
 #include "interaction/scrollarray.h"
@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr int kControlGridChange = 3081;
 constexpr int kGridRowsChanged = 54;
 constexpr int kObjectKindBox = 4;
 
@@ -121,5 +120,5 @@ void gw_control_notify_grid(int sub_code, GridRecord* grid) {
     ControlHook hook = xi_control_hook();
     if (hook == nullptr) return;
     GridChange change{kObjectKindBox, grid->grid, 0};
-    hook(kControlGridChange, sub_code, &change);
+    hook(PI_CTL_PROP_CHANGED, sub_code, &change);
 }

@@ -4,14 +4,22 @@
 #include <cstring>
 
 #include "foundation/keyfile.h"
-#include "foundation/standins.h"
+#include "screens/bits.h"
 #include "pi/pihooks.h"
 #include "interaction/cursormove.h"
 #include "interaction/editmask.h"
 #include "interaction/exitchain.h"
 #include "interaction/fieldexit.h"
 #include "interaction/fieldnav.h"
-#include "interaction/inputloop_standins.h"
+#include "interaction/zoom.h"
+#include "interaction/selgroup.h"
+#include "interaction/grid.h"
+#include "screens/tabdeck.h"
+#include "interaction/scrlpos.h"
+#include "props/occprops.h"
+#include "interaction/winopen.h"
+#include "interaction/mouse.h"
+#include "screens/winselect.h"
 #include "interaction/keycodes.h"
 #include "interaction/keynames.h"
 #include "interaction/keysource.h"
@@ -708,4 +716,9 @@ int inp_system_menu() {
     if (mdbl_route >= 0) sm_keyoption(MDBL, KEY_ROUTING, mdbl_route);
     msgl_refresh();
     return 0;
+}
+
+int& inp_state_flags() {
+    static int flags = 0;
+    return flags;
 }

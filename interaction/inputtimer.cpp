@@ -13,7 +13,8 @@
 #include "foundation/install.h"
 #include "foundation/osfile.h"
 #include "interaction/keysource.h"
-#include "interaction/keysource_standins.h"
+#include "interaction/dispflush.h"
+#include "screens/viewport.h"
 #include "screens/screenrec.h"
 
 namespace {

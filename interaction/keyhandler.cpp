@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "foundation/standins.h"
+#include "sm_exec.h"
+#include "screens/bits.h"
 #include "pi/pihooks.h"
 #include "interaction/checks.h"
 #include "interaction/cuakeys.h"
@@ -21,9 +22,20 @@
 #include "interaction/fieldexit.h"
 #include "interaction/fieldnav.h"
 #include "interaction/inputloop.h"
-#include "interaction/inputloop_standins.h"
+#include "interaction/zoom.h"
+#include "interaction/selgroup.h"
+#include "interaction/grid.h"
+#include "screens/tabdeck.h"
+#include "interaction/scrlpos.h"
+#include "interaction/optmenu.h"
+#include "props/occprops.h"
+#include "interaction/winopen.h"
+#include "interaction/mouse.h"
+#include "screens/winselect.h"
 #include "interaction/keycodes.h"
-#include "interaction/keyhandler_standins.h"
+#include "interaction/help.h"
+#include "interaction/wordwrap.h"
+#include "interaction/scale.h"
 #include "interaction/keysource.h"
 #include "interaction/letters.h"
 #include "props/objhdr.h"
@@ -39,7 +51,7 @@
 #include "sm_input.h"
 #include "sm_keys.h"
 #include "sm_window.h"
-#include "zel/calc_standins.h"
+#include "props/propapi.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "foundation/standins.h"
+#include "screens/bits.h"
 
 namespace {
 

@@ -3,7 +3,8 @@
 #include "interaction/menuapi.h"
 
 #include "interaction/dirty.h"
-#include "interaction/menu_standins.h"
+#include "interaction/inputloop.h"
+#include "interaction/mouse.h"
 #include "interaction/menumgr.h"
 #include "screens/itemref.h"
 #include "screens/screenrec.h"

@@ -9,7 +9,6 @@
 #include "foundation/kvfile.h"
 #include "foundation/kvrecord.h"
 #include "foundation/objsearch.h"
-#include "foundation/standins.h"
 #include "pi/pihooks.h"
 #include "interaction/menufile.h"
 #include "interaction/menuinst.h"

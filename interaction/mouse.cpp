@@ -9,7 +9,6 @@
 
 #include "foundation/install.h"
 #include "foundation/keyfile.h"
-#include "foundation/standins.h"
 #include "pi/pihooks.h"
 #include "foundation/video.h"
 #include "interaction/dirty.h"
@@ -37,9 +36,6 @@ constexpr int kDefaultColumnDivisor = 8;
 constexpr int kPresentationStatusLine = 255;
 constexpr int kHelpAttribute = 7;
 constexpr const char* kHelpText = "HELP mode";
-// Presentation-layer control operations.
-constexpr int kCtlCapturePointer = 258;
-constexpr int kCtlHelpMode = 516;
 
 struct MouseSupport {
     MouseDriverFn driver = nullptr;
@@ -213,7 +209,7 @@ bool event_read() {
         } else if (down) {
             b.held = b.pressed = true;
             changed = true;
-            control(kCtlCapturePointer, 0, st.element);
+            control(PI_CTL_MOUSE_CAPTURE, 0, st.element);
         }
     }
     g_event.valid = true;
@@ -524,7 +520,7 @@ int mouse_help_set(int on) {
         sm_d_msg_line(g_mouse.help_saved_null ? "" : g_mouse.help_saved_text.c_str(), g_mouse.help_saved_attr);
     }
     dsp_output_cursor();
-    control(kCtlHelpMode, on != 0 ? 1 : 0, nullptr);
+    control(PI_CTL_HELP_MODE, on != 0 ? 1 : 0, nullptr);
     return old;
 }
 

@@ -10,7 +10,6 @@
 #include <cstring>
 #include <string>
 
-#include "foundation/standins.h"
 #include "pi/pihooks.h"
 #include "interaction/editmask.h"
 #include "interaction/exitchain.h"
@@ -20,7 +19,6 @@
 #include "interaction/inputloop.h"
 #include "interaction/keyhandler.h"
 #include "interaction/keysource.h"
-#include "interaction/menu_standins.h"
 #include "interaction/refresh.h"
 #include "interaction/mouse.h"
 #include "interaction/scale.h"
@@ -70,12 +68,11 @@ SelectionDrag g_drag;
 
 bool presentation() { return xi_control_hook() != nullptr; }
 
-// Control operation 259: under the presentation layer a field may refuse to
+// PI_CTL_MOUSE_IS_CAPTURE: under the presentation layer a field may refuse to
 // be clicked (the answer 0).
-constexpr int kCtlMayClick = 259;
 bool click_refused(ElementRecord* e) {
     ControlHook hook = xi_control_hook();
-    return hook != nullptr && hook(kCtlMayClick, e->field_number, e) == 0;
+    return hook != nullptr && hook(PI_CTL_MOUSE_IS_CAPTURE, e->field_number, e) == 0;
 }
 
 bool hidden(const ElementRecord* e) {

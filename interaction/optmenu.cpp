@@ -11,7 +11,7 @@
 
 #include "foundation/alloc.h"
 #include "foundation/install.h"
-#include "foundation/standins.h"
+#include "screens/bits.h"
 #include "pi/pihooks.h"
 #include "interaction/fieldnav.h"
 #include "interaction/inputloop.h"

@@ -7,7 +7,7 @@
 
 #include "foundation/install.h"
 #include "foundation/oshooks.h"
-#include "foundation/standins.h"
+#include "screens/bits.h"
 #include "pi/pihooks.h"
 #include "foundation/video.h"
 #include "interaction/colours.h"

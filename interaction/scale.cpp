@@ -8,7 +8,6 @@
 #include <cstring>
 #include <string>
 
-#include "foundation/standins.h"
 #include "pi/pihooks.h"
 #include "foundation/textutil.h"
 #include "props/attrlist.h"

@@ -15,7 +15,6 @@
 #include <type_traits>
 #include <vector>
 
-#include "foundation/standins.h"
 #include "pi/pihooks.h"
 #include "interaction/cursormove.h"
 #include "interaction/dirty.h"
@@ -26,7 +25,11 @@
 #include "interaction/fieldnav.h"
 #include "interaction/grid.h"
 #include "interaction/inputloop.h"
-#include "interaction/inputloop_standins.h"
+#include "interaction/zoom.h"
+#include "screens/tabdeck.h"
+#include "interaction/optmenu.h"
+#include "interaction/mouse.h"
+#include "screens/winselect.h"
 #include "interaction/scrollarray.h"
 #include "interaction/selgroup.h"
 #include "interaction/shiftfield.h"

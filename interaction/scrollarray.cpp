@@ -5,7 +5,7 @@
 #include <cctype>
 #include <cstring>
 
-#include "foundation/standins.h"
+#include "screens/bits.h"
 #include "pi/pihooks.h"
 #include "interaction/scrlpos.h"
 #include "interaction/scrollstore.h"

@@ -13,7 +13,7 @@
 
 #include "foundation/alloc.h"
 #include "foundation/install.h"
-#include "foundation/standins.h"
+#include "sm_install.h"
 #include "pi/pihooks.h"
 #include "interaction/dirty.h"
 #include "interaction/dispflush.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "foundation/bigendian.h"
-#include "foundation/standins.h"
+#include "screens/bits.h"
 #include "pi/pihooks.h"
 #include "interaction/editmask.h"
 #include "interaction/fieldnav.h"

@@ -8,7 +8,7 @@
 #include "foundation/alloc.h"
 #include "foundation/kvfile.h"
 #include "foundation/kvrecord.h"
-#include "foundation/standins.h"
+#include "screens/bits.h"
 #include "pi/pihooks.h"
 #include "interaction/grid.h"
 #include "interaction/scrlpos.h"

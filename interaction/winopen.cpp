@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <string>
 
-#include "foundation/standins.h"
 #include "pi/pihooks.h"
 #include "foundation/textutil.h"
 #include "screens/scrfile.h"

@@ -7,7 +7,7 @@
 #include <new>
 #include <string>
 
-#include "foundation/standins.h"
+#include "screens/bits.h"
 #include "pi/pihooks.h"
 #include "interaction/cursormove.h"
 #include "interaction/dirty.h"

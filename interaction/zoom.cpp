@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "foundation/standins.h"
+#include "screens/bits.h"
 #include "pi/pihooks.h"
 #include "interaction/fieldnav.h"
 #include "interaction/grid.h"
@@ -29,8 +29,6 @@ namespace {
 constexpr int kBorderAllowance = 3;  // border and a blank column on the left, one on the right
 constexpr int kFirstColumn = 2;
 constexpr int kNoZoomForm = -3;
-constexpr int kCtlOccurrenceCount = 1794;  // presentation layer: an array's occurrence count
-constexpr int kCtlHoldArrays = 1797;       // presentation layer: hold (1) or release (0) array updates
 
 // A zoom level. The first one zooms arrays of the underlying screen; a
 // level above it zooms one array of the level below, whose window is then
@@ -111,9 +109,9 @@ void top_take(ScrollArray* to, int top) {
     to->first_shown = top;
     ControlHook hook = xi_control_hook();
     if (hook == nullptr || to->field == nullptr) return;
-    hook(kCtlHoldArrays, 1, nullptr);
-    hook(kCtlOccurrenceCount, to->occurrences, first_element(to->field));
-    hook(kCtlHoldArrays, 0, nullptr);
+    hook(PI_CTL_HOLD_ELEMENTS, 1, nullptr);
+    hook(PI_CTL_OCCURRENCE_COUNT, to->occurrences, first_element(to->field));
+    hook(PI_CTL_HOLD_ELEMENTS, 0, nullptr);
 }
 
 // The zoom array of column i takes the store of the array it shows, which

@@ -16,7 +16,7 @@
 #include "mswin/mwtoolbar.h"
 #include "pi/xiscreen.h"
 #include "sm_display.h"
-#include "zel/zel_standins.h"
+#include "zel/zelstmt.h"
 
 namespace {
 

@@ -16,16 +16,6 @@ MwGifResults g_results;
 
 constexpr int kLongestKeptBlock = 20;     // bytes of an extension block the reader keeps
 
-void put_u32(uint8_t* at, uint32_t v) {
-    at[0] = static_cast<uint8_t>(v);
-    at[1] = static_cast<uint8_t>(v >> 8);
-    at[2] = static_cast<uint8_t>(v >> 16);
-    at[3] = static_cast<uint8_t>(v >> 24);
-}
-void put_u16(uint8_t* at, uint32_t v) {
-    at[0] = static_cast<uint8_t>(v);
-    at[1] = static_cast<uint8_t>(v >> 8);
-}
 
 struct FrameControl {
     bool transparent = false;
@@ -105,21 +95,21 @@ bool read_image(GifCursor* in, const std::vector<uint8_t>& global, const FrameCo
     }
     uint8_t* f = out->data() + at;
     std::memcpy(f, MW_FRAME_MAGIC, sizeof MW_FRAME_MAGIC);
-    put_u32(f + MW_FRAME_TRANSPARENT, control.transparent ? 1 : 0);
+    le_put_u32(f + MW_FRAME_TRANSPARENT, 0, control.transparent ? 1 : 0);
     f[MW_FRAME_TRANSPARENT_INDEX] = static_cast<uint8_t>(control.index);
-    put_u32(f + MW_FRAME_LEFT, static_cast<uint32_t>(image.left));
-    put_u32(f + MW_FRAME_TOP, static_cast<uint32_t>(image.top));
-    put_u32(f + MW_FRAME_DELAY, static_cast<uint32_t>(control.delay_ms < 101 ? 100 : control.delay_ms));
-    put_u32(f + MW_FRAME_BLOCK_SIZE, static_cast<uint32_t>(block_size));
+    le_put_u32(f + MW_FRAME_LEFT, 0, static_cast<uint32_t>(image.left));
+    le_put_u32(f + MW_FRAME_TOP, 0, static_cast<uint32_t>(image.top));
+    le_put_u32(f + MW_FRAME_DELAY, 0, static_cast<uint32_t>(control.delay_ms < 101 ? 100 : control.delay_ms));
+    le_put_u32(f + MW_FRAME_BLOCK_SIZE, 0, static_cast<uint32_t>(block_size));
     uint8_t* h = f + MW_FRAME_HEADER_SIZE;
-    put_u32(h, MW_DIB_HEADER_SIZE);
-    put_u32(h + 4, static_cast<uint32_t>(image.width));
-    put_u32(h + 8, static_cast<uint32_t>(image.height));
-    put_u16(h + 12, 1);
-    put_u16(h + 14, static_cast<uint32_t>(bits));
-    put_u32(h + 20, static_cast<uint32_t>(image_size));
-    put_u32(h + 32, static_cast<uint32_t>(entries));
-    put_u32(h + 36, static_cast<uint32_t>(colours));
+    le_put_u32(h, 0, MW_DIB_HEADER_SIZE);
+    le_put_u32(h + 4, 0, static_cast<uint32_t>(image.width));
+    le_put_u32(h + 8, 0, static_cast<uint32_t>(image.height));
+    le_put_u16(h + 12, 0, 1);
+    le_put_u16(h + 14, 0, static_cast<uint32_t>(bits));
+    le_put_u32(h + 20, 0, static_cast<uint32_t>(image_size));
+    le_put_u32(h + 32, 0, static_cast<uint32_t>(entries));
+    le_put_u32(h + 36, 0, static_cast<uint32_t>(colours));
     uint8_t* palette = h + MW_DIB_HEADER_SIZE;
     for (int i = 0; i < colours && static_cast<size_t>(i) < entries; ++i) {
         palette[i * 4] = table[static_cast<size_t>(i) * 3 + 2];

@@ -8,14 +8,11 @@
 #include "pi/piqueue.h"
 #include "sm_msg.h"
 #include "sm_mswin.h"
+#include "platform/littleendian.h"
 
 namespace {
 
 constexpr uint32_t kHeaderSize = 40;
-
-void put_u32(uint8_t* at, uint32_t v) {
-    for (int b = 0; b < 4; ++b) at[b] = static_cast<uint8_t>(v >> (8 * b));
-}
 
 }  // namespace
 
@@ -28,21 +25,21 @@ int wc_bitmap_to_dib(HDC dc, HBITMAP bitmap, std::vector<uint8_t>* info, std::ve
     depth = depth <= 1 ? 1 : depth <= 4 ? 4 : depth <= 8 ? 8 : depth <= 16 ? 16 : 24;
     const size_t entries = depth <= 8 ? size_t{1} << depth : 0;
     std::vector<uint8_t> header(kHeaderSize + entries * 4, 0);
-    put_u32(header.data(), kHeaderSize);
+    le_put_u32(header.data(), 0, kHeaderSize);
     auto* bmi = reinterpret_cast<BITMAPINFO*>(header.data());
     // The first call describes the bitmap; the depth asked for is set after it.
     if (GetDIBits(dc, bitmap, 0, static_cast<UINT>(b.bmHeight), nullptr, bmi, DIB_RGB_COLORS) == 0) return 0;
     const size_t stride = ((static_cast<size_t>(b.bmWidth) * static_cast<size_t>(depth) + 31) / 32) * 4;
     const size_t size = stride * static_cast<size_t>(b.bmHeight);
-    put_u32(header.data() + 4, static_cast<uint32_t>(b.bmWidth));
-    put_u32(header.data() + 8, static_cast<uint32_t>(b.bmHeight));
+    le_put_u32(header.data() + 4, 0, static_cast<uint32_t>(b.bmWidth));
+    le_put_u32(header.data() + 8, 0, static_cast<uint32_t>(b.bmHeight));
     header[12] = 1;
     header[13] = 0;
     header[14] = static_cast<uint8_t>(depth);
     header[15] = 0;
-    put_u32(header.data() + 16, 0);
-    put_u32(header.data() + 20, static_cast<uint32_t>(size));
-    put_u32(header.data() + 32, 0);
+    le_put_u32(header.data() + 16, 0, 0);
+    le_put_u32(header.data() + 20, 0, static_cast<uint32_t>(size));
+    le_put_u32(header.data() + 32, 0, 0);
     std::vector<uint8_t> rows(size);
     if (GetDIBits(dc, bitmap, 0, static_cast<UINT>(b.bmHeight), rows.data(), bmi, DIB_RGB_COLORS) != b.bmHeight) {
         return 0;

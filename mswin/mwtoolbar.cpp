@@ -9,7 +9,7 @@
 #include "mswin/mwframebars.h"
 #include "sm_display.h"
 #include "sm_prop.h"
-#include "zel/zel_standins.h"
+#include "zel/zelstmt.h"
 
 namespace {
 

@@ -48,7 +48,6 @@ constexpr int kKindListBox = 3;      // driver widget kinds
 constexpr int kKindSingleLine = 9;
 constexpr int kKindMultiLine = 4;
 constexpr int kWidgetActiveX = 20;
-constexpr int kCtlTabDeckRequeue = 3841;
 constexpr int kLineBreakRoom = 256;     // characters of the line-break buffer, terminator included
 constexpr int kWideRoom = 256;
 
@@ -229,7 +228,7 @@ int wc_tooltip_register(void* data) {
             TabCardExt* card = tab_card_ext(field);
             BoxObject* deck = card != nullptr ? tab_card_deck_box(card) : nullptr;
             if (ControlHook hook = xi_control_hook(); hook != nullptr && deck != nullptr)
-                hook(kCtlTabDeckRequeue, 1, deck);
+                hook(PI_CTL_GRAPH_CHANGED, 1, deck);
             return 0;
         }
         if (field->element_count > 1) {

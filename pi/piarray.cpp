@@ -14,6 +14,7 @@
 #include "pi/pidisplay.h"
 #include "pi/pidriver.h"
 #include "pi/piform.h"
+#include "pi/pigeom.h"
 #include "pi/pigraph.h"
 #include "pi/pisync.h"
 #include "pi/piwidget.h"
@@ -28,10 +29,6 @@
 #include "sm_alloc.h"
 #include "sm_display.h"
 
-// Places the elements of a field's array from element n on; owned by the
-// widget geometry of the layout (pi/pigeom.h), a stand-in until it is built.
-int pi_field_apply_geometry(FieldRecord* field, int element_number);
-
 namespace {
 
 constexpr int kAxisHorizontal = 0;
@@ -43,7 +40,6 @@ constexpr int kSelectorExtension = 4;
 constexpr int kFormSelectorArray = 1;
 constexpr int kFormSelectorDisplay = 2;
 constexpr int kFormSelectorForm = 3;
-constexpr int kNoteArrayCreate = 3328;  // the caret's note of a field's widgets made again
 
 // Sub-codes of the display attributes that reach pi_array_attr_changed.
 constexpr int kHeightCode = 13;
@@ -489,7 +485,7 @@ int pi_array_create(PiForm* form, int field_number, int shown) {
     chart_notify_field_change(field, 0);
     load_geometry(array);
     drop_attrs(array);
-    pi_caret_note_change(kNoteArrayCreate, field);
+    pi_caret_note_change(PI_CTL_ARRAY_CREATE, field);
     // A field on a tab card makes the card's deck restack its widget windows.
     if (BoxObject* deck = tab_card_deck_box(tab_widget_card(field)))
         pi_graph_mark_changed(deck, static_cast<int>(PI_GRAPH_CHANGE_RESTACK));

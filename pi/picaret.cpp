@@ -24,6 +24,7 @@
 #include "pi/piedit.h"
 #include "pi/piform.h"
 #include "pi/piglobals.h"
+#include "pi/pihooks.h"
 #include "pi/pisync.h"
 #include "pi/xifield.h"
 #include "pi/xiscreen.h"
@@ -32,17 +33,6 @@
 #include "sm_display.h"
 
 namespace {
-
-// Control codes the caret is told about (see pi_caret_note_change).
-constexpr int kNoteInputEvent = 256;
-constexpr int kNoteFormOpen = 768;
-constexpr int kNoteFormClose = 769;
-constexpr int kNoteDialogEnded = 1537;
-constexpr int kNoteValue = 1792;
-constexpr int kNoteOccurrencesInserted = 1798;
-constexpr int kNoteOccurrencesDeleted = 1799;
-constexpr int kNoteCursor = 2050;
-constexpr int kNoteWidgetsMade = 3328;
 
 // Busy-cursor modes.
 constexpr int kBusyOff = 0;
@@ -115,7 +105,7 @@ void note_occurrences(PiFieldDisplay* display) {
 void note_cursor(int op, const void* object) {
     PiCaretRequest& wanted = request();
     TioPosition own{wanted.line, wanted.column};
-    if (op == kNoteWidgetsMade) object = &own;
+    if (op == PI_CTL_ARRAY_CREATE) object = &own;
     wanted.flags |= PI_CARET_REQ_MOVED;
     if (object == nullptr) {
         wanted.flags |= PI_CARET_REQ_REFRESH;
@@ -229,18 +219,18 @@ int pi_caret_request_insert(int flag) {
 
 int pi_caret_note_change(int op, void* object) {
     // Once a full refresh is asked, only the cursor's position still counts.
-    if ((request().flags & PI_CARET_REQ_REFRESH) != 0 && op != kNoteCursor && op != kNoteWidgetsMade) return 0;
+    if ((request().flags & PI_CARET_REQ_REFRESH) != 0 && op != PI_CTL_CARET_NOTE_CHANGE && op != PI_CTL_ARRAY_CREATE) return 0;
     switch (op) {
-        case kNoteValue: note_value(static_cast<PiFieldDisplay*>(object)); break;
-        case kNoteFormOpen:
-        case kNoteFormClose:
+        case PI_CTL_DISPLAY_RANGE: note_value(static_cast<PiFieldDisplay*>(object)); break;
+        case PI_CTL_FORM_OPEN:
+        case PI_CTL_FORM_CLOSE:
             pi_sync_mark_caret();
             request().flags |= PI_CARET_REQ_WINDOW;
             break;
-        case kNoteInputEvent:
-        case kNoteDialogEnded: request().flags |= PI_CARET_REQ_REFRESH; break;
-        case kNoteOccurrencesInserted:
-        case kNoteOccurrencesDeleted: note_occurrences(static_cast<PiFieldDisplay*>(object)); break;
+        case PI_CTL_KEY_CHANGE:
+        case PI_CTL_MSGDLG_CLOSE: request().flags |= PI_CARET_REQ_REFRESH; break;
+        case PI_CTL_DISPLAY_CARET:
+        case PI_CTL_DISPLAY_SHOW: note_occurrences(static_cast<PiFieldDisplay*>(object)); break;
         default: note_cursor(op, object); break;
     }
     return 0;

@@ -27,6 +27,7 @@
 #include "pi/pidriver.h"
 #include "pi/piform.h"
 #include "pi/piglobals.h"
+#include "pi/pihooks.h"
 #include "pi/pimenu.h"
 #include "pi/pioptlist.h"
 #include "pi/piqueue.h"
@@ -47,7 +48,6 @@ constexpr int kInsertMode = 1;     // xi_insert_mode_set
 constexpr int kOvertypeMode = 2;
 constexpr int kScreenEntry = 4480;  // entry processing of the current screen
 constexpr int kScreenExit = 4368;   // its exit processing
-constexpr int kNoteKeyChange = 256;  // caret note of a key change
 
 PiInputState& state() { return *pi_globals().input_state; }
 PiPendingEvent& pending() { return *pi_globals().pending_event; }
@@ -545,7 +545,7 @@ int pi_key_change(int key) {
     if (result > 0 && is_editing_key(result)) {
         pi_sync_mark_caret();
         if (pi_caret_keep_selection() != 0) pi_caret_set_keep_selection(0);
-        pi_caret_note_change(kNoteKeyChange, nullptr);
+        pi_caret_note_change(PI_CTL_KEY_CHANGE, nullptr);
     }
     return result;
 }

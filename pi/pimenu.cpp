@@ -20,7 +20,8 @@
 #include <cstring>
 #include <new>
 
-#include "interaction/menu_standins.h"
+#include "interaction/inputloop.h"
+#include "interaction/mouse.h"
 #include "interaction/menuinst.h"
 #include "interaction/menumgr.h"
 #include "pi/picaret.h"

@@ -12,6 +12,7 @@
 #include "pi/piattrs.h"
 #include "pi/piform.h"
 #include "pi/pigrow.h"
+#include "pi/pihooks.h"
 #include "pi/piqueue.h"
 #include "pi/pisync.h"
 #include "pi/xiscreen.h"
@@ -31,12 +32,6 @@ constexpr int kHeight = 13, kWidth = 14;
 constexpr int kCellWidth = 44, kCellHeight = 45;
 constexpr int kStartColumnProperty = 3087;  // PR_GUI_START_COLUMN
 constexpr int kWindowNotFound = -9;
-
-// Control operations around a window resize (a hook installed in front of the
-// layer's dispatcher may answer them).
-constexpr int kCtlSizeTakenOver = 3090;
-constexpr int kCtlSizeQuery = 3091;
-constexpr int kCtlResizeBracket = 3093;
 
 constexpr int kFormOfScreen = 10;  // pi_form_of selector
 
@@ -140,7 +135,7 @@ void pi_form_window_resized(PiForm* form) {
 
     const bool edit = xi_screen_in_edit_mode(screen) != 0;
     bool taken_over = true;
-    if (edit && pi_control_call(kCtlSizeQuery, 0, screen) != 0) {
+    if (edit && pi_control_call(PI_CTL_FORM_SIZE_NOTICE_3091, 0, screen) != 0) {
         PiDisplayAttrs* attrs = pi_attrs_new();
         if (attrs != nullptr) {
             pi_attrs_parse(attrs, xi_screen_attr(screen, kAddinItem), screen);
@@ -160,7 +155,7 @@ void pi_form_window_resized(PiForm* form) {
 
     const int columns = xi_screen_inquire(screen, SC_NCOLM);
     const int rows = xi_screen_inquire(screen, SC_NLINE);
-    pi_control_call(kCtlResizeBracket, 1, screen);
+    pi_control_call(PI_CTL_FORM_SIZE_NOTICE_3093, 1, screen);
     if (taken_over) {
         form->requested_height = static_cast<uint16_t>(std::max<int>(now.height, 0));
         form->requested_width = static_cast<uint16_t>(std::max<int>(now.width, 0));
@@ -180,8 +175,8 @@ void pi_form_window_resized(PiForm* form) {
     form->state &= ~PI_FORM_IN_REDRAW;
     form->pending |= PI_PENDING_SCROLLBARS;
     pi_update_request_add(form, PI_REQ_GEOMETRY);
-    if (edit && taken_over) pi_control_call(kCtlSizeTakenOver, 0, screen);
-    pi_control_call(kCtlResizeBracket, 0, screen);
+    if (edit && taken_over) pi_control_call(PI_CTL_FORM_SIZE_NOTICE_3090, 0, screen);
+    pi_control_call(PI_CTL_FORM_SIZE_NOTICE_3093, 0, screen);
 }
 
 void pi_form_origin_from_window(PiForm* form) {

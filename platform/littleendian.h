@@ -16,6 +16,16 @@ inline uint32_t le_get_u32(const uint8_t* buffer, size_t position) {
            (static_cast<uint32_t>(buffer[position + 2]) << 16) | (static_cast<uint32_t>(buffer[position + 3]) << 24);
 }
 
+inline void le_put_u16(uint8_t* buffer, size_t position, uint32_t value) {
+    buffer[position] = static_cast<uint8_t>(value);
+    buffer[position + 1] = static_cast<uint8_t>(value >> 8);
+}
+
+inline void le_put_u32(uint8_t* buffer, size_t position, uint32_t value) {
+    le_put_u16(buffer, position, value & 0xffff);
+    le_put_u16(buffer, position + 2, value >> 16);
+}
+
 inline void le_append_u16(std::vector<uint8_t>& out, uint32_t value) {
     out.push_back(static_cast<uint8_t>(value));
     out.push_back(static_cast<uint8_t>(value >> 8));

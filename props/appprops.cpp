@@ -10,9 +10,8 @@
 #include <cstring>
 #include <string>
 
-#include "foundation/standins.h"
 #include "pi/pihooks.h"
-#include "interaction/menu_standins.h"
+#include "interaction/mouse.h"
 #include "interaction/zoom.h"
 #include "platform/codepage.h"
 #include "props/attrlist.h"
@@ -67,8 +66,6 @@ constexpr int kBoxStop = SM_MB_OK | SM_MB_ICONSTOP;              // 16
 constexpr int kBoxQuestion = SM_MB_YESNO | SM_MB_ICONQUESTION;   // 36
 constexpr int kAnswerYes = 6;
 
-// Presentation-layer operations of the tooltip style.
-constexpr int kCtlTooltipStyleGet = 519, kCtlTooltipStyleSet = 520;
 
 constexpr char kProviderUrlVariable[] = "SMPROVIDERURL";
 
@@ -249,13 +246,13 @@ int pr_app_url_set(PropRequest* r) {
 
 int pr_app_tooltip_style_get(PropRequest* r) {
     int32_t style = 0;
-    if (pr_control(kCtlTooltipStyleGet, 0, &style) == 0) return PR_E_PROP;
+    if (pr_control(PI_CTL_TOOLTIP_STYLE_GET, 0, &style) == 0) return PR_E_PROP;
     return pr_value_int(r, PR_T_INT, style);
 }
 
 int pr_app_tooltip_style_set(PropRequest* r) {
     int32_t style = r->int_value;
-    return pr_control(kCtlTooltipStyleSet, 0, &style) == 0 ? PR_E_PROP : 0;
+    return pr_control(PI_CTL_TOOLTIP_STYLE_SET, 0, &style) == 0 ? PR_E_PROP : 0;
 }
 
 int pr_app_message_get(PropRequest* r) { return pr_value_str(r, sm_msg_get(r->index)); }

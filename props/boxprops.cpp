@@ -15,6 +15,7 @@
 #include "interaction/grid.h"
 #include "interaction/grid_sync.h"
 #include "interaction/syncgroup.h"
+#include "pi/pihooks.h"
 #include "props/attrlist.h"
 #include "props/corevocab.h"
 #include "props/identityprops.h"
@@ -42,12 +43,9 @@ enum : int {
     P_CONCEAL_TABS = 129, P_NUMBER_OF_CARDS = 405, P_TOPMOST_CARD = 406,
 };
 
-constexpr int kCtlAddin = 3081;
 constexpr int kAddinResized = 4;
 constexpr int kAddinHeight = 13;
 constexpr int kAddinWidth = 14;
-constexpr int kCtlBoxLabel = 3846;
-constexpr int kCtlBoxJustification = 3848;
 constexpr int kPresentationLimit = 252;   // the far corner's limit with a presentation layer
 constexpr int kGridWidthLimit = 250;
 constexpr int kPropItemError = -7;        // PR_E_PROP_ITEM
@@ -62,7 +60,7 @@ void* object_of_kind(const PropRequest* r, int kind) {
 
 void notify_resized(BoxObject* box) {
     PrObjectNotice notice{OBJ_KIND_BOX, box};
-    pr_control(kCtlAddin, kAddinResized, &notice);
+    pr_control(PI_CTL_PROP_CHANGED, kAddinResized, &notice);
 }
 
 }  // namespace
@@ -144,7 +142,7 @@ int pr_box_hidden_set(PropRequest* r) {
 int pr_box_label_set(PropRequest* r) {
     if (const int rc = pr_edit_set(r); rc < 0) return rc;
     scr_box_repaint(box_of(r));
-    pr_control(kCtlBoxLabel, 0, box_of(r));
+    pr_control(PI_CTL_GRAPH_LABEL, 0, box_of(r));
     return 0;
 }
 
@@ -165,7 +163,7 @@ int pr_box_justification_set(PropRequest* r) {
     }
     box->flags = (box->flags & ~(BOX_LABEL_LEFT | BOX_LABEL_RIGHT)) | bits;
     scr_box_repaint(box);
-    pr_control(kCtlBoxJustification, 0, box);
+    pr_control(PI_CTL_GRAPH_JUSTIFICATION, 0, box);
     return 0;
 }
 

@@ -16,6 +16,7 @@
 
 #include "interaction/colours.h"
 #include "interaction/optmenu.h"
+#include "pi/pihooks.h"
 #include "props/attrlist.h"
 #include "props/corevocab.h"
 #include "props/objhdr.h"
@@ -333,8 +334,6 @@ enum : int { P_START_ROW = 100, P_START_COLUMN = 101, P_LENGTH = 104, P_SIZE_TO_
 constexpr int kCodeSizeToContents = 102;
 constexpr int kAddinWidth = 14;
 constexpr int kAddinActivePixmap = 28;
-constexpr int kCtlAddin = 3081;
-constexpr int kCtlLabelText = 3588;
 constexpr int kLabelMax = 255;
 
 bool presentation() { return pr_presentation(); }
@@ -346,7 +345,7 @@ void label_resize(TextArea* label, int length) {
     if (presentation()) {
         addin_attr_set(&label->header, kAddinWidth, 0, nullptr);
         PrObjectNotice notice{OBJ_KIND_LABEL, label};
-        control(kCtlAddin, kAddinWidth, &notice);
+        control(PI_CTL_PROP_CHANGED, kAddinWidth, &notice);
     }
 }
 
@@ -427,7 +426,7 @@ int pr_label_set(PropRequest* r) {
             std::memcpy(label->text, text, static_cast<size_t>(n));
             label->text[label->length] = '\0';
             scr_text_area_repaint(label);
-            control(kCtlLabelText, 0, label);
+            control(PI_CTL_LABEL_TEXT_CHANGED, 0, label);
             return 0;
         }
         default: return PR_E_NO_SET;

@@ -11,7 +11,6 @@
 #include <string_view>
 #include <utility>
 
-#include "foundation/standins.h"
 #include "pi/pichart.h"
 #include "pi/pihooks.h"
 #include "interaction/scrollarray.h"
@@ -19,7 +18,6 @@
 #include "interaction/syncgroup.h"
 #include "props/attrlist.h"
 #include "props/corehandlers.h"
-#include "pi/pichart.h"
 #include "props/corevocab.h"
 #include "props/objcopy.h"
 #include "props/objhdr.h"
@@ -47,8 +45,7 @@ constexpr int kCodePasswordChar = 97;
 constexpr int kCodeNextTab = 4;
 constexpr int kCodePrevTab = 49;
 
-constexpr int kCtlAddin = 3081;
-constexpr int kCtlAddinTooltip = 3138;
+constexpr int kPropTooltip = 3138;  // the notice's property: the tooltip text
 
 constexpr int kPropNextTab = 56;
 constexpr int kPropAltNextTab = 57;
@@ -161,7 +158,7 @@ int pr_size_to_contents_store(int kind, void* object, int on) {
         return 0;
     }
     PrObjectNotice notice{kind, object};
-    pr_control(kCtlAddin, kAddinWhole, &notice);
+    pr_control(PI_CTL_PROP_CHANGED, kAddinWhole, &notice);
     return 0;
 }
 
@@ -193,7 +190,7 @@ int pr_edit_set(PropRequest* r) {
     }
     if (code == kCodeTooltip) {
         PrObjectNotice notice{r->kind, r->object};
-        pr_control(kCtlAddin, kCtlAddinTooltip, &notice);
+        pr_control(PI_CTL_PROP_CHANGED, kPropTooltip, &notice);
     }
     return 0;
 }
@@ -413,7 +410,6 @@ int pr_card_get(PropRequest* r) {
 
 namespace {
 
-constexpr int kCtlTabDeck = 5376;
 constexpr int kTabOpCardMembers = 6;
 constexpr int kTabOpDetached = 7;
 
@@ -443,8 +439,8 @@ int pr_card_set(PropRequest* r) {
         if (old_card == nullptr) return 0;
         tab_widget_detach(object);
         repaint_object(r->kind, r->object);
-        pr_control(kCtlTabDeck, kTabOpCardMembers, old_card->widget);
-        pr_control(kCtlTabDeck, kTabOpDetached, r->object);
+        pr_control(PI_CTL_TAB_CARDS, kTabOpCardMembers, old_card->widget);
+        pr_control(PI_CTL_TAB_CARDS, kTabOpDetached, r->object);
         return 0;
     }
     ObjIdNode* node = pr_id_find(registry_of(r), r->int_value);
@@ -457,7 +453,7 @@ int pr_card_set(PropRequest* r) {
     if (deck == nullptr || obj_encloses(object, deck) == 0) return PR_E_PROP_VAL;
     tab_widget_attach(deck, card_widget, card, object);
     repaint_object(r->kind, r->object);
-    pr_control(kCtlTabDeck, kTabOpCardMembers, card_widget);
+    pr_control(PI_CTL_TAB_CARDS, kTabOpCardMembers, card_widget);
     return 0;
 }
 

@@ -22,6 +22,7 @@
 #include "interaction/scrollarray.h"
 #include "interaction/selgroup.h"
 #include "interaction/shiftfield.h"
+#include "pi/pihooks.h"
 #include "props/attrlist.h"
 #include "props/corevocab.h"
 #include "props/fldfset.h"
@@ -67,11 +68,6 @@ constexpr int kPvRight = 2, kPvUpper = 1, kPvLower = 2;
 constexpr int kPvDateTime = 1, kPvNumeric = 4, kPvDataMask = 2;
 constexpr int kCustomFormat = 10;
 
-constexpr int kCtlValueChanged = 1792;
-constexpr int kCtlJustify = 3339;
-constexpr int kCtlWordWrap = 3329;
-constexpr int kCtlButton = 1801;
-constexpr int kCtlMnemonic = 1804;
 
 FieldRecord* widget_of(PropRequest* r) { return static_cast<FieldRecord*>(r->object); }
 ExtRecord** chain_of(FieldRecord* w) { return &w->header.ext; }
@@ -86,7 +82,7 @@ int control(int operation, int value, void* data) { return pr_control(operation,
 void value_changed(FieldRecord* w, int occurrence) {
     if (w == nullptr || w->elements == nullptr || w->element_count == 0) return;
     FldUpdateNotice notice{&w->elements[0], -1};
-    control(kCtlValueChanged, occurrence, &notice);
+    control(PI_CTL_DISPLAY_RANGE, occurrence, &notice);
 }
 
 const char* text_of(PropRequest* r) { return r->str_value != nullptr ? r->str_value : ""; }
@@ -437,7 +433,7 @@ int justify(FieldRecord* w, bool right) {
         uint8_t& flags = w->scroll->default_flags[2];
         flags = right ? static_cast<uint8_t>(flags | PROT_RTJUST) : static_cast<uint8_t>(flags & ~PROT_RTJUST);
     }
-    control(kCtlJustify, right ? kPvRight : 0, w);
+    control(PI_CTL_ARRAY_JUSTIFY, right ? kPvRight : 0, w);
     for (int k = 1; k <= count; ++k) sm_o_putfield(first_number(w), k, texts[static_cast<size_t>(k - 1)].c_str());
     if (ext_find(w->header.ext, EXT_SHIFT) != nullptr) fld_shift_offset_set(w, &w->elements[0], right ? 255 : 0);
     return 0;
@@ -523,7 +519,7 @@ int pr_word_wrap_set(PropRequest* r) {
         }
     }
     fld_array_clear(w, 1);
-    control(kCtlWordWrap, 1, w);
+    control(PI_CTL_ARRAY_CHANGED, 1, w);
     return 0;
 }
 
@@ -596,7 +592,7 @@ int pr_default_cancel_set(PropRequest* r) {
     if (pr_presentation()) {
         for (int k = 0; k < s->element_count; ++k) {
             ElementRecord* e = s->elements[k];
-            if (e != nullptr && e->field != nullptr && e->field->widget_type == WT_PUSH_BUTTON) control(kCtlButton, 0, e);
+            if (e != nullptr && e->field != nullptr && e->field->widget_type == WT_PUSH_BUTTON) control(PI_CTL_DISPLAY_STATES, 0, e);
         }
     }
     return 0;
@@ -721,7 +717,7 @@ int pr_mnemonic_set(PropRequest* r) {
         rc = edit_put(chain_of(w), kCodeMnemonic, &byte, 1);
     }
     if (rc != 0) return PR_E_MALLOC;
-    control(kCtlMnemonic, 0, &w->elements[0]);
+    control(PI_CTL_DISPLAY_MNEMONIC, 0, &w->elements[0]);
     return 0;
 }
 

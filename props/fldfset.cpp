@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "foundation/alloc.h"
-#include "foundation/standins.h"
 #include "pi/pihooks.h"
 #include "interaction/colours.h"
 #include "interaction/dirty.h"
@@ -43,7 +42,6 @@ constexpr int kBoxedExtra = 4;          // room for the mark of radio buttons an
 constexpr int kAttrFirst = 768;
 constexpr int kAttrLast = 827;
 constexpr int kAttrTextMax = 252;
-constexpr int kCtlAddin = 3081;
 constexpr int kAddinWidth = 14;
 constexpr int kAddinHeight = 13;
 constexpr int kAddinLine = 16;
@@ -65,7 +63,7 @@ void notify(int operation, int value, void* data) {
 
 void notify_addin(FieldRecord* widget, int number) {
     AddinNotice notice{2, widget};
-    notify(kCtlAddin, number, &notice);
+    notify(PI_CTL_PROP_CHANGED, number, &notice);
 }
 
 bool is_scale(const FieldRecord* w) { return w->widget_type == WT_HSCALE || w->widget_type == WT_VSCALE; }

@@ -15,6 +15,7 @@
 #include "interaction/grid.h"
 #include "interaction/selgroup.h"
 #include "interaction/syncgroup.h"
+#include "pi/pihooks.h"
 #include "props/attrlist.h"
 #include "props/corevocab.h"
 #include "props/identityprops.h"
@@ -46,7 +47,6 @@ constexpr int kPropItemError = -7;   // PR_E_PROP_ITEM: an index beyond the memb
 constexpr int kCodeFrame = 17;
 constexpr int kFrameRecordMax = 255;   // length byte, code, style, second byte, title, zero
 constexpr int kStyleMax = 9;
-constexpr int kCtlAddin = 3081;
 constexpr int kAddinWhole = 0;
 constexpr int kListboxTextMode = 3;
 constexpr int kListboxPlain = 2;
@@ -439,7 +439,7 @@ int pr_frame_set(PropRequest* r) {
     if (rc < 0) return rc;
     invalidate(w);
     PrObjectNotice notice{OBJ_KIND_WIDGET, w};
-    pr_control(kCtlAddin, kAddinWhole, &notice);
+    pr_control(PI_CTL_PROP_CHANGED, kAddinWhole, &notice);
     return 0;
 }
 

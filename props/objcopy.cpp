@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "foundation/standins.h"
+#include "screens/bits.h"
 #include "pi/pihooks.h"
 #include "interaction/grid.h"
 #include "interaction/scale.h"

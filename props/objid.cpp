@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "foundation/alloc.h"
-#include "foundation/standins.h"
+#include "screens/bits.h"
 #include "integration/mail.h"
 #include "props/objhdr.h"
 #include "screens/fieldindex.h"

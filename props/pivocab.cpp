@@ -9,6 +9,7 @@
 
 #include "foundation/msgtable.h"
 #include "interaction/menuapi.h"
+#include "pi/pihooks.h"
 #include "props/attrlist.h"
 #include "props/corevocab.h"
 #include "props/objcopy.h"
@@ -124,17 +125,6 @@ constexpr int kActiveXTextMax = 251;    // longest text of an ActiveX property r
 constexpr int kLayoutPresentation = 3;
 constexpr int kScreenSizeMax = 254;  // screen layout mode: laid out in presentation measures
 
-// Presentation-layer operations.
-constexpr int kCtlAddin = 3081;
-constexpr int kCtlTitle = 521;
-constexpr int kCtlWindowPosition = 792;
-constexpr int kCtlWindowState = 793;
-// The toolbar property operations answer the property interface's codes: 0
-// done, PR_E_PROP when the driver has no toolbars, PR_E_MALLOC for no such
-// toolbar, PR_E_ERROR for no such property.
-constexpr int kCtlToolbarGet = 1294, kCtlToolbarSet = 1295;
-constexpr int kCtlTooltipTiming = 1296;
-constexpr int kCtlRowMargin = 3853;
 constexpr int kNoRowMargin = 9999;
 
 // Values.
@@ -202,7 +192,7 @@ const char* tmp_copy(const std::string& text) {
 // Tells the presentation layer that an attribute of the object changed.
 void announce(PropRequest* r, int attribute) {
     PrObjectNotice notice{r->kind, r->object};
-    pr_control(kCtlAddin, attribute, &notice);
+    pr_control(PI_CTL_PROP_CHANGED, attribute, &notice);
 }
 
 int flag(PropRequest* r, int number) { return addin_attr_flag(header_of(r), number); }
@@ -474,43 +464,46 @@ int window_position_get(PropRequest* r) {
         void* screen;
         char* buffer;
     } request{r->object, buffer};
-    pr_control(kCtlWindowPosition, r->property, &request);
+    pr_control(PI_CTL_FORM_POSITION_TEXT, r->property, &request);
     return pr_value_str(r, buffer);
 }
 
-int window_state_get(PropRequest* r) { return pr_value_int(r, PR_T_INT, pr_control(kCtlWindowState, 0, r->object)); }
+int window_state_get(PropRequest* r) { return pr_value_int(r, PR_T_INT, pr_control(PI_CTL_FORM_WINDOW_STATE, 0, r->object)); }
 
 // The application.
+// The toolbar property operations answer the property interface's codes: 0
+// done, PR_E_PROP when the driver has no toolbars, PR_E_MALLOC for no such
+// toolbar, PR_E_ERROR for no such property.
 int toolbar_get(PropRequest* r) {
     if (!pr_presentation()) return PR_E_PROP;
     int32_t value = 0;
-    const int answer = pr_control(kCtlToolbarGet, r->property, &value);
+    const int answer = pr_control(PI_CTL_TOOLBAR_PROP_GET, r->property, &value);
     return answer == 0 ? pr_value_int(r, PR_T_INT, value) : answer;
 }
 
 int toolbar_set(PropRequest* r) {
     if (!pr_presentation()) return PR_E_PROP;
     int32_t value = r->int_value;
-    return pr_control(kCtlToolbarSet, r->property, &value);
+    return pr_control(PI_CTL_TOOLBAR_PROP_SET, r->property, &value);
 }
 
 int title_get(PropRequest* r) {
     const char* text = nullptr;
-    if (pr_control(kCtlTitle, 0, &text) == 0) return PR_E_PROP;
+    if (pr_control(PI_CTL_FRAME_TITLE, 0, &text) == 0) return PR_E_PROP;
     return pr_value_str(r, text);
 }
 
 int title_set(PropRequest* r) {
-    return pr_control(kCtlTitle, 1, const_cast<char*>(r->str_value)) == 0 ? PR_E_PROP : 0;
+    return pr_control(PI_CTL_FRAME_TITLE, 1, const_cast<char*>(r->str_value)) == 0 ? PR_E_PROP : 0;
 }
 
 int row_margin_get(PropRequest* r) {
-    return pr_value_int(r, PR_T_INT, pr_presentation() ? pr_control(kCtlRowMargin, -1, nullptr) : kNoRowMargin);
+    return pr_value_int(r, PR_T_INT, pr_presentation() ? pr_control(PI_CTL_GRID_ROW_MARGIN, -1, nullptr) : kNoRowMargin);
 }
 
 int row_margin_set(PropRequest* r) {
     if (r->int_value < 0) return PR_E_PROP_VAL;
-    pr_control(kCtlRowMargin, r->int_value, nullptr);
+    pr_control(PI_CTL_GRID_ROW_MARGIN, r->int_value, nullptr);
     return 0;
 }
 
@@ -534,12 +527,12 @@ int tooltip_display_set(PropRequest* r) {
 int tooltip_timing_get(PropRequest* r) {
     r->type = PR_T_INT;
     r->int_value = 0;
-    pr_control(kCtlTooltipTiming, 0, r);
+    pr_control(PI_CTL_TOOLTIP_TIMING, 0, r);
     return pr_value_int(r, PR_T_INT, r->int_value);
 }
 
 int tooltip_timing_set(PropRequest* r) {
-    pr_control(kCtlTooltipTiming, 1, r);
+    pr_control(PI_CTL_TOOLTIP_TIMING, 1, r);
     return 0;
 }
 

@@ -17,6 +17,7 @@
 #include "foundation/alloc.h"
 #include "foundation/executive.h"
 #include "interaction/dirty.h"
+#include "pi/pihooks.h"
 #include "props/attrlist.h"
 #include "props/corevocab.h"
 #include "props/objhdr.h"
@@ -42,14 +43,6 @@ enum : int {
 
 constexpr int kPropItemError = -7;   // PR_E_PROP_ITEM
 
-// Control-hook operations about a screen.
-constexpr int kCtlHidden = 779;
-constexpr int kCtlShown = 780;
-constexpr int kCtlTitle = 781;
-constexpr int kCtlFrame = 785;
-constexpr int kCtl3d = 786;
-constexpr int kCtlDialogFixed = 791;
-constexpr int kCtlAddin = 3081;
 constexpr int kAddinResizeable = 138;
 constexpr int kAddinTitleBar = 139;
 
@@ -151,7 +144,7 @@ int with_current(ScreenRecord* s, Fn fn) {
 int pr_screen_title_set(PropRequest* r) {
     if (const int rc = pr_edit_set(r); rc < 0) return rc;
     ScreenRecord* s = screen_of(r);
-    pr_control(kCtlTitle, 0, s);
+    pr_control(PI_CTL_FORM_TITLE_CHANGED, 0, s);
     if (s->view_first_line != VIEWPORT_UNSET) {
         dsp_mark_dirty_span(s, s->view_first_line, s->view_first_column, s->view_last_column - s->view_first_column + 1);
     }
@@ -178,7 +171,7 @@ int pr_screen_border_set(PropRequest* r) {
     } else {
         const uint8_t bit = r->property == P_BORDER ? SCR_BORDER : kSystemMenu;
         s->border_flags = static_cast<uint8_t>(truth(r) ? s->border_flags | bit : s->border_flags & ~bit);
-        pr_control(kCtlFrame, 0, s);
+        pr_control(PI_CTL_FORM_STYLE_CHANGED, 0, s);
     }
     repaint(s);
     return 0;
@@ -186,7 +179,7 @@ int pr_screen_border_set(PropRequest* r) {
 
 int pr_screen_flag_get(PropRequest* r) {
     ScreenRecord* s = screen_of(r);
-    if (r->property == P_DIALOG && pr_set_mode(r) && pr_presentation() && pr_control(kCtlDialogFixed, 0, s) != 0)
+    if (r->property == P_DIALOG && pr_set_mode(r) && pr_presentation() && pr_control(PI_CTL_DIALOG_FLAG_FIXED, 0, s) != 0)
         return PR_E_NO_SET;
     bool inverted = false;
     const uint32_t flag = window_flag(r->property, &inverted);
@@ -201,9 +194,9 @@ int pr_screen_flag_set(PropRequest* r) {
     s->flags = on ? s->flags | flag : s->flags & ~flag;
     if (r->property == P_RESIZEABLE && !truth(r)) edit_put(&s->header.ext, kCodeResizeFunction, nullptr, 0);
     if (r->property == P_TITLE_BAR || r->property == P_RESIZEABLE) {
-        pr_control(kCtlFrame, 0, s);
+        pr_control(PI_CTL_FORM_STYLE_CHANGED, 0, s);
         PrObjectNotice notice{OBJ_KIND_SCREEN, s};
-        pr_control(kCtlAddin, r->property == P_TITLE_BAR ? kAddinTitleBar : kAddinResizeable, &notice);
+        pr_control(PI_CTL_PROP_CHANGED, r->property == P_TITLE_BAR ? kAddinTitleBar : kAddinResizeable, &notice);
     }
     repaint(s);
     return 0;
@@ -328,11 +321,11 @@ int pr_screen_hidden_set(PropRequest* r) {
     if (truth(r)) {
         s->background |= kColourHidden;
         s->flags |= kScreenHidden;
-        pr_control(kCtlHidden, 0, s);
+        pr_control(PI_CTL_FORM_HIDE, 0, s);
     } else {
         s->background &= ~kColourHidden;
         s->flags &= ~kScreenHidden;
-        pr_control(kCtlShown, 0, s);
+        pr_control(PI_CTL_FORM_SHOW, 0, s);
     }
     repaint(s);
     return 0;
@@ -355,7 +348,7 @@ int pr_screen_3d_set(PropRequest* r) {
     const int rc = value == kPvApplication ? edit_put(&s->header.ext, kCode3d, nullptr, 0)
                                            : edit_put(&s->header.ext, kCode3d, &byte, 1);
     if (rc != 0) return PR_E_MALLOC;
-    pr_control(kCtl3d, 0, s);
+    pr_control(PI_CTL_FORM_3D_CHANGED, 0, s);
     return 0;
 }
 

@@ -17,6 +17,7 @@
 #include "interaction/scrollarray.h"
 #include "interaction/shiftfield.h"
 #include "interaction/wordwrap.h"
+#include "pi/pihooks.h"
 #include "props/attrlist.h"
 #include "props/corevocab.h"
 #include "props/fldfset.h"
@@ -57,12 +58,6 @@ constexpr int kAddinActivePixmap = 28;
 constexpr int kAddinArmedPixmap = 36;
 constexpr int kAddinInactivePixmap = 29;
 
-// Control-hook operations.
-constexpr int kCtlAddin = 3081;
-constexpr int kCtlHScrollBar = 3337;
-constexpr int kCtlVScrollBar = 3336;
-constexpr int kCtlColumnHeading = 3340;
-constexpr int kCtlScaleChanged = 1805;
 constexpr int kAddinSubScrolling = 17;
 
 constexpr int kBoxedLess = 4;          // radio buttons and check boxes show a box before the text
@@ -82,7 +77,7 @@ int notify(int operation, int value, void* data) { return pr_control(operation, 
 
 void notify_addin(FieldRecord* w, int sub_code) {
     PrObjectNotice notice{OBJ_KIND_WIDGET, w};
-    notify(kCtlAddin, sub_code, &notice);
+    notify(PI_CTL_PROP_CHANGED, sub_code, &notice);
 }
 
 ShiftRecord* shift_of(const FieldRecord* w) { return pr_shift_of(w); }
@@ -222,7 +217,7 @@ int max_data_length_set(FieldRecord* w, int m) {
         shift = shift_of(w);
         if (lists(w) && shift != nullptr) {
             shift->options |= 0x01;
-            if (!bar_before) notify(kCtlHScrollBar, 1, w);
+            if (!bar_before) notify(PI_CTL_ARRAY_HSCROLL, 1, w);
         }
     } else if (shift != nullptr) {
         if (m < w->length) {
@@ -231,7 +226,7 @@ int max_data_length_set(FieldRecord* w, int m) {
             for (int k = 0; k < w->element_count; ++k) fld_elem_invalidate(&w->elements[k]);
         }
         if (const int rc = fset(w, FD_SHLENG, m); rc < 0) return rc;
-        if (bar_before) notify(kCtlHScrollBar, 0, w);
+        if (bar_before) notify(PI_CTL_ARRAY_HSCROLL, 0, w);
     }
     fld_shift_indicators_update(w);
     return 0;
@@ -344,7 +339,7 @@ int pr_shift_set(PropRequest* r) {
             } else {
                 shift->options &= static_cast<uint8_t>(~0x01);
             }
-            notify(kCtlHScrollBar, value != 0 ? 1 : 0, w);
+            notify(PI_CTL_ARRAY_HSCROLL, value != 0 ? 1 : 0, w);
             fld_shift_indicators_update(w);
             return 0;
         case P_CURRENT_OFFSET:
@@ -417,8 +412,8 @@ int scrolling_set(FieldRecord* w, int on) {
         scrl_array_destroy(a);
     }
     notify_addin(w, kAddinSubScrolling);
-    if (on != 0 && lists(w)) notify(kCtlVScrollBar, 1, w);
-    if (on == 0 && bar_before) notify(kCtlVScrollBar, 0, w);
+    if (on != 0 && lists(w)) notify(PI_CTL_ARRAY_VSCROLL, 1, w);
+    if (on == 0 && bar_before) notify(PI_CTL_ARRAY_VSCROLL, 0, w);
     return 0;
 }
 
@@ -458,7 +453,7 @@ int pr_scroll_set(PropRequest* r) {
             } else {
                 a->flags &= static_cast<uint8_t>(~SCRL_BAR_MODE);
             }
-            notify(kCtlVScrollBar, r->int_value != 0 ? 1 : 0, w);
+            notify(PI_CTL_ARRAY_VSCROLL, r->int_value != 0 ? 1 : 0, w);
             scroll_marks(w);
             return 0;
         case P_CIRCULAR:
@@ -584,7 +579,7 @@ void scale_changed(FieldRecord* w) {
     for (int k = 0; k < w->element_count; ++k) fld_elem_invalidate(&w->elements[k]);
     scale_size_fit(w);
     scale_value_put(&w->elements[0], scale_value(&w->elements[0]));
-    notify(kCtlScaleChanged, 1, &w->elements[0]);
+    notify(PI_CTL_DISPLAY_SETUP, 1, &w->elements[0]);
 }
 
 int limit_store(FieldRecord* w, int code, const std::string& text) {
@@ -697,7 +692,7 @@ int attribute_byte_set(FieldRecord* w, int code, int byte) {
 }
 
 void heading_changed(FieldRecord* w) {
-    notify(kCtlColumnHeading, 0, w);
+    notify(PI_CTL_ARRAY_GRID_REPAINT, 0, w);
     if (GridRecord* grid = gw_field_grid(w); grid != nullptr) gw_layout(grid);
 }
 

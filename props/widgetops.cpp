@@ -10,7 +10,7 @@
 
 #include "foundation/alloc.h"
 #include "foundation/errmsg.h"
-#include "foundation/standins.h"
+#include "screens/bits.h"
 #include "pi/pihooks.h"
 #include "integration/mail.h"
 #include "interaction/colours.h"

@@ -9,7 +9,8 @@
 #include <map>
 #include <string>
 
-#include "foundation/standins.h"
+#include "sm_exec.h"
+#include "screens/bits.h"
 #include "pi/pihooks.h"
 #include "interaction/colours.h"
 #include "props/attrlist.h"

@@ -36,8 +36,6 @@ namespace {
 constexpr const char* kSettingsFile = "dodivapr.ini";
 constexpr const char* kGenericPrinter = "Generic Printer";
 constexpr const char* kCustomPaper = "Custom";
-constexpr int kDriverKindInquiry = 4613;   // 3: Windows printing is available
-constexpr int kBoxesWalk = 3852;           // before printing, for each open window
 constexpr size_t kValueMax = 511;
 constexpr int kMessageAttribute = 7;
 constexpr int kPageWidthDefault = 12240;    // 8.5 in
@@ -274,7 +272,7 @@ void rw_printer_derive(RwPrinterSettings* s) {
 
 bool rw_printer_gui_check() {
     ControlHook control = xi_control_hook();
-    g.gui = rw_gui_hook() != nullptr && control != nullptr && control(kDriverKindInquiry, 0, nullptr) == 3;
+    g.gui = rw_gui_hook() != nullptr && control != nullptr && control(PI_CTL_DRIVER_KIND, 0, nullptr) == 3;
     return g.gui;
 }
 
@@ -422,7 +420,7 @@ extern "C" int sm_rw_view_print(void) {
     if (rw_gui_hook() != nullptr)
         if (ControlHook control = xi_control_hook())
             for (ScreenRecord* s = scr_window_stack().top; s != nullptr; s = s->below)
-                control(kBoxesWalk, 0, s);
+                control(PI_CTL_BOXES_WALK, 0, s);
     const int from = g.range ? g.from : viewer_first_page();
     const int to = g.range ? g.to : viewer_last_page();
     const int result = rw_device_print_metafile(device, reader, from, to);

@@ -24,7 +24,6 @@
 #include "report/rwservice.h"
 #include "report/rwwebdata.h"
 #include "foundation/oshooks.h"
-#include "foundation/startup_standins.h"
 #include "pi/pichart.h"
 #include "screens/scropen.h"
 #include "sm_field.h"

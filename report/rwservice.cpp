@@ -13,7 +13,7 @@
 #include "foundation/executive.h"
 #include "foundation/install.h"
 #include "foundation/osfile.h"
-#include "foundation/standins.h"
+#include "screens/bits.h"
 #include "pi/pihooks.h"
 #include "report/rwerror.h"
 #include "report/rwevent.h"
@@ -49,9 +49,6 @@
 namespace {
 
 constexpr int kMsgMemory = 32769;
-// Presentation control operations around a report window's open.
-constexpr int kPiBeforeAfterOpen = 784;
-constexpr int kPiAfterOpen = 790;
 constexpr int kOpenTellPi = 0x4000;
 // Keys whose mappings the key polling sets to themselves.
 constexpr int kKeyExit = 259;
@@ -346,7 +343,7 @@ int rw_window_open(const char* name, int flags) {
     if ((flags & RW_OPEN_NO_CHANGE_HOOK) != 0) tm_request_hook = nullptr;
     const bool tell_pi = (flags & (RW_OPEN_NO_PI | 0x002)) == 0;
     ControlHook control = xi_control_hook();
-    if (tell_pi && control != nullptr) control(kPiBeforeAfterOpen, 0, nullptr);
+    if (tell_pi && control != nullptr) control(PI_CTL_FORM_NEXT_PLAIN, 0, nullptr);
     int result = -1;
     switch (flags & 0xff) {
         case RW_OPEN_BY_NAME: result = sm_r_window(name, 0, 0); break;
@@ -354,8 +351,8 @@ int rw_window_open(const char* name, int flags) {
         case RW_OPEN_SELECT: result = sm_n_wselect(name) == -1 ? -1 : 0; break;
         default: break;
     }
-    if (tell_pi && control != nullptr) control(kPiBeforeAfterOpen, 0, nullptr);
-    if (result == 0 && (flags & kOpenTellPi) != 0 && control != nullptr) control(kPiAfterOpen, 0, nullptr);
+    if (tell_pi && control != nullptr) control(PI_CTL_FORM_NEXT_PLAIN, 0, nullptr);
+    if (result == 0 && (flags & kOpenTellPi) != 0 && control != nullptr) control(PI_CTL_FORM_GEOMETRY_MARK, 0, nullptr);
     if (result == 0 && (flags & RW_OPEN_NO_HIDE) == 0) hide_and_style(scr_current());
     tm_request_hook = saved_request;
     return result;

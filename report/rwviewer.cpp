@@ -42,8 +42,6 @@
 namespace {
 
 constexpr const char* kViewerScreen = "dodiva";
-constexpr int kViewportGet = 774;    // a window's scrolling geometry
-constexpr int kViewportSet = 775;    // applies it
 constexpr int kPropGuiHeight = 3085;
 constexpr int kPropGuiWidth = 3086;
 constexpr int kAttrPixelFactor = 45; // pixels per GUI unit of the screen's height
@@ -60,7 +58,6 @@ constexpr int kStyleInformation = 64;
 constexpr int kFileBoxSave = 1;
 constexpr int kNameSize = 260;
 constexpr int kPollInterval = 5;
-constexpr int kToolbarDialog = 3110;
 // The run ends with stop code 4 when the viewer is closed during a preview.
 constexpr uint32_t kStopClosed = 0x04010000;
 
@@ -198,7 +195,7 @@ ScreenRecord* gui_viewer_window() {
 bool window_geometry(ScreenRecord* screen) {
     ExecWindowState geometry;
     geometry.screen = screen;
-    if (xi_control_hook()(kViewportGet, 0, &geometry) != 0) return false;
+    if (xi_control_hook()(PI_CTL_VIEWPORT_GET, 0, &geometry) != 0) return false;
     g.client_width = static_cast<int>(geometry.words[2]);
     g.client_height = static_cast<int>(geometry.words[3]);
     g.pixel_offset = static_cast<int>(geometry.words[5]);
@@ -209,9 +206,9 @@ bool window_geometry(ScreenRecord* screen) {
 void window_geometry_apply(ScreenRecord* screen) {
     ExecWindowState geometry;
     geometry.screen = screen;
-    if (xi_control_hook()(kViewportGet, 0, &geometry) != 0) return;
+    if (xi_control_hook()(PI_CTL_VIEWPORT_GET, 0, &geometry) != 0) return;
     geometry.words[5] = g.pixel_offset;
-    xi_control_hook()(kViewportSet, 0, &geometry);
+    xi_control_hook()(PI_CTL_VIEWPORT_SET, 0, &geometry);
 }
 
 void gui_size_set(const char* width, const char* height) {
@@ -717,6 +714,6 @@ extern "C" int sm_rw_view_resize_func(int a, int b, int c, int d) {
 
 extern "C" int toolbar_config(void) {
     // The presentation driver's toolbar dialog; a terminal has no toolbar.
-    if (ControlHook control = xi_control_hook()) control(kToolbarDialog, 0, nullptr);
+    if (ControlHook control = xi_control_hook()) control(PI_CTL_PROP_NOTICE_3110, 0, nullptr);
     return 0;
 }

@@ -44,8 +44,6 @@
 namespace {
 
 constexpr int kRegistryInternal = 2;
-constexpr int kViewportGet = 774;
-constexpr int kDriverKind = 4613;
 constexpr uint32_t kTextAttribute = 1792;   // B_WHITE
 constexpr int kFrameSpace = 20;             // pixels left free around a fitted page
 // Properties set on the page's labels and boxes.
@@ -249,7 +247,7 @@ int placed_run(int x, int y, const char* text, const char* font, int size, int f
         if (area == nullptr) return 0;
         font_apply(area, font, size, flags);
     }
-    if (((flags >> 4) & 3) == 1 && presentation_answers(kDriverKind, 2)) {
+    if (((flags >> 4) & 3) == 1 && presentation_answers(PI_CTL_DRIVER_KIND, 2)) {
         TextRun run{const_cast<char*>(text), const_cast<char*>(font), flags, size};
         const double width = run_width(&run, static_cast<int>(std::strlen(text))) * g.base_x;
         draw_frame(px, py + size * g.base_y + 2, width, 0);
@@ -331,11 +329,11 @@ bool client_size(int* width, int* height) {
     if (control == nullptr || g.screen == nullptr) return false;
     ExecWindowState geometry;
     geometry.screen = g.screen;
-    if (control(kViewportGet, 0, &geometry) != 0) {
+    if (control(PI_CTL_VIEWPORT_GET, 0, &geometry) != 0) {
         sm_flush();
         geometry = ExecWindowState{};
         geometry.screen = g.screen;
-        if (control(kViewportGet, 0, &geometry) != 0) return false;
+        if (control(PI_CTL_VIEWPORT_GET, 0, &geometry) != 0) return false;
     }
     *width = static_cast<int>(geometry.words[2]);
     *height = static_cast<int>(geometry.words[3]);

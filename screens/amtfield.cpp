@@ -39,30 +39,18 @@ void copy_cut(char* out, size_t size, const char* text) {
     out[n] = '\0';
 }
 
-// Resolves an item for one call of an exported variant.
-struct Resolved {
-    ItemRef ref{};
-    ItemRef* item = nullptr;
-    Resolved(const char* name, int field, int element, int occurrence, int mode) {
-        item = fld_ref_resolve(&ref, name, field, element, occurrence, mode);
-    }
-    ~Resolved() { fld_ref_free(&ref, 0); }
-    Resolved(const Resolved&) = delete;
-    Resolved& operator=(const Resolved&) = delete;
-};
-
 int amount_format(const char* name, int field, int element, int occurrence, const char* text) {
-    Resolved r(name, field, element, occurrence, REF_WRITE);
+    ResolvedRef r(name, field, element, occurrence, REF_WRITE);
     return r.item == nullptr ? -1 : fld_ref_amount_format(r.item, text);
 }
 
 char* amount_strip(const char* name, int field, int element, int occurrence, char* text) {
-    Resolved r(name, field, element, occurrence, REF_WHOLE);
+    ResolvedRef r(name, field, element, occurrence, REF_WHOLE);
     return r.item == nullptr ? nullptr : fld_ref_amount_strip(r.item, text);
 }
 
 int put_double(const char* name, int field, int element, int occurrence, double value, const char* format) {
-    Resolved r(name, field, element, occurrence, REF_WRITE);
+    ResolvedRef r(name, field, element, occurrence, REF_WRITE);
     return r.item == nullptr ? -1 : fld_ref_put_double(r.item, value, format);
 }
 

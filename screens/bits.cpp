@@ -4,7 +4,6 @@
 #include <cstdlib>
 
 #include "foundation/errmsg.h"
-#include "foundation/standins.h"
 #include "pi/pihooks.h"
 #include "props/objhdr.h"
 #include "props/propapi.h"

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "foundation/osfile.h"
-#include "foundation/standins.h"
+#include "screens/bits.h"
 #include "foundation/textscan.h"
 #include "foundation/textutil.h"
 #include "screens/appoptions.h"

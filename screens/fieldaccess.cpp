@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "foundation/standins.h"
 #include "interaction/editmask.h"
 #include "interaction/fieldnav.h"
 #include "pi/pihooks.h"
@@ -140,20 +139,8 @@ bool literal_punctuation(uint8_t edit, char c) {
     return literal_edit && std::ispunct(static_cast<unsigned char>(c)) != 0;
 }
 
-// Resolves an item for one call of an exported variant.
-struct Resolved {
-    ItemRef ref{};
-    ItemRef* item = nullptr;
-    Resolved(const char* name, int field, int element, int occurrence, int mode) {
-        item = fld_ref_resolve(&ref, name, field, element, occurrence, mode);
-    }
-    ~Resolved() { fld_ref_free(&ref, 0); }
-    Resolved(const Resolved&) = delete;
-    Resolved& operator=(const Resolved&) = delete;
-};
-
 int put(const char* name, int field, int element, int occurrence, const char* text) {
-    Resolved r(name, field, element, occurrence, REF_WRITE);
+    ResolvedRef r(name, field, element, occurrence, REF_WRITE);
     return r.item == nullptr ? -1 : fld_ref_put(r.item, text);
 }
 
@@ -163,12 +150,12 @@ int put_long(const char* name, int field, int element, int occurrence, long valu
 }
 
 int get(char* buffer, const char* name, int field, int element, int occurrence) {
-    Resolved r(name, field, element, occurrence, REF_READ);
+    ResolvedRef r(name, field, element, occurrence, REF_READ);
     return r.item == nullptr ? -1 : fld_ref_get_text(buffer, r.item);
 }
 
 char* fptr(const char* name, int field, int element, int occurrence) {
-    Resolved r(name, field, element, occurrence, REF_READ);
+    ResolvedRef r(name, field, element, occurrence, REF_READ);
     if (r.item == nullptr) return nullptr;
     char* buffer = fld_tmp_buffer();
     std::memset(buffer, 0, FLD_TMP_BUFFER_SIZE);
@@ -177,13 +164,13 @@ char* fptr(const char* name, int field, int element, int occurrence) {
 }
 
 double dblval(const char* name, int field, int element, int occurrence) {
-    Resolved r(name, field, element, occurrence, REF_READ);
+    ResolvedRef r(name, field, element, occurrence, REF_READ);
     return r.item == nullptr ? 0.0 : fld_ref_dblval(r.item);
 }
 
 int copy_array(const char* target_name, int target_field, const char* source_name, int source_field) {
-    Resolved target(target_name, target_field, 0, 1, REF_WRITE);
-    Resolved source(source_name, source_field, 0, 1, REF_READ);
+    ResolvedRef target(target_name, target_field, 0, 1, REF_WRITE);
+    ResolvedRef source(source_name, source_field, 0, 1, REF_READ);
     if (target.item == nullptr || source.item == nullptr) return -1;
     int target_max = fld_ref_max_occur(target.item);
     int target_used = fld_ref_num_occurs(target.item);

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "foundation/msgtable.h"
-#include "foundation/standins.h"
+#include "screens/bits.h"
 #include "pi/pihooks.h"
 #include "props/objhdr.h"
 #include "props/objid.h"
@@ -21,7 +21,6 @@ namespace {
 
 constexpr int kNullEditMinData = 3;     // shorter records stand for the default null edit
 constexpr int kDriverProtectCode = 21;  // code of a TPROTECT change told with CTL_FIELD_BIT
-constexpr int kCtlFieldBit = 1795;
 constexpr int kFtypeOmit = 1;
 
 bool is_field_kind(const ItemRef* ref) { return ref_kind(ref->kind) <= REF_STORED_OCC; }
@@ -39,17 +38,6 @@ const uint8_t* attr_data(const FieldRecord* field, int code, int* size) {
     return item + 2;
 }
 
-struct Resolved {
-    ItemRef ref{};
-    ItemRef* item = nullptr;
-    Resolved(const char* name, int field, int element, int occurrence, int mode) {
-        item = fld_ref_resolve(&ref, name, field, element, occurrence, mode);
-    }
-    ~Resolved() { fld_ref_free(&ref, 0); }
-    Resolved(const Resolved&) = delete;
-    Resolved& operator=(const Resolved&) = delete;
-};
-
 void notify_bit(ElementRecord* element, int code, int flag) {
     if (ControlHook hook = xi_control_hook(); hook != nullptr) {
         struct {
@@ -57,7 +45,7 @@ void notify_bit(ElementRecord* element, int code, int flag) {
             int zero;
             int flag;
         } record{element, 0, flag};
-        hook(kCtlFieldBit, code, &record);
+        hook(PI_CTL_DISPLAY_STATE, code, &record);
     }
 }
 
@@ -426,37 +414,37 @@ namespace {
 
 int ftype(const char* name, int field, int* places) {
     if (places != nullptr) *places = 0;
-    Resolved r(name, field, 0, 0, REF_WHOLE);
+    ResolvedRef r(name, field, 0, 0, REF_WHOLE);
     return r.item == nullptr ? 0 : fld_ref_ftype(r.item, places);
 }
 int length_of(const char* name, int field) {
-    Resolved r(name, field, 0, 0, REF_WHOLE);
+    ResolvedRef r(name, field, 0, 0, REF_WHOLE);
     return r.item == nullptr ? 0 : r.item->length;
 }
 int is_null(const char* name, int field, int element, int occurrence) {
-    Resolved r(name, field, element, occurrence, REF_READ);
+    ResolvedRef r(name, field, element, occurrence, REF_READ);
     return fld_ref_is_null(r.item);
 }
 int dlength(const char* name, int field, int element, int occurrence) {
-    Resolved r(name, field, element, occurrence, REF_READ);
+    ResolvedRef r(name, field, element, occurrence, REF_READ);
     return r.item == nullptr ? -1 : fld_ref_get_text(nullptr, r.item);
 }
 int is_yes(const char* name, int field, int element, int occurrence) {
-    Resolved r(name, field, element, occurrence, REF_READ);
+    ResolvedRef r(name, field, element, occurrence, REF_READ);
     return fld_ref_is_yes(r.item);
 }
 int is_no(const char* name, int field, int element, int occurrence) {
-    Resolved r(name, field, element, occurrence, REF_READ);
+    ResolvedRef r(name, field, element, occurrence, REF_READ);
     return fld_ref_is_no(r.item);
 }
 int mod_attr(const char* name, int field, int element, int occurrence, int bits, int mask) {
     EntextHold hold;
-    Resolved r(name, field, element, occurrence, REF_READ);
+    ResolvedRef r(name, field, element, occurrence, REF_READ);
     return fld_ref_attr_change(r.item, bits, mask);
 }
 int achg(const char* name, int field, int element, int occurrence, int attribute) {
     EntextHold hold;
-    Resolved r(name, field, element, occurrence, REF_READ);
+    ResolvedRef r(name, field, element, occurrence, REF_READ);
     return fld_ref_occ_attr_change(r.item, attribute, 0xffff);
 }
 

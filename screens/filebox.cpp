@@ -15,7 +15,6 @@
 #include "foundation/msgdisplay.h"
 #include "foundation/msgtable.h"
 #include "foundation/osfile.h"
-#include "foundation/standins.h"
 #include "pi/pihooks.h"
 #include "foundation/textutil.h"
 #include "interaction/checks.h"

@@ -11,7 +11,7 @@
 
 #include "foundation/colorfile.h"
 #include "foundation/errmsg.h"
-#include "foundation/standins.h"
+#include "screens/bits.h"
 #include "pi/pihooks.h"
 #include "interaction/grid.h"
 #include "interaction/menudrv.h"

@@ -263,6 +263,18 @@ void fld_ref_free(ItemRef* ref, int free_self);
 // occurrence wins over an element). Returns ref, or null when nothing matches,
 // the text does not parse, or text is left after the reference.
 ItemRef* fld_ref_resolve(ItemRef* ref, const char* text, int field, int element, int occurrence, int mode);
+// A reference resolved for the length of one call (fld_ref_resolve) and freed
+// when it goes out of scope; item is null when nothing matches.
+struct ResolvedRef {
+    ItemRef ref{};
+    ItemRef* item = nullptr;
+    ResolvedRef(const char* name, int field, int element, int occurrence, int mode) {
+        item = fld_ref_resolve(&ref, name, field, element, occurrence, mode);
+    }
+    ~ResolvedRef() { fld_ref_free(&ref, 0); }
+    ResolvedRef(const ResolvedRef&) = delete;
+    ResolvedRef& operator=(const ResolvedRef&) = delete;
+};
 // fld_ref_resolve with the screen made current for the call (null: the current one).
 ItemRef* fld_ref_resolve_on_screen(ItemRef* ref, ScreenRecord* screen, const char* text, int field,
                                    int element, int occurrence, int mode);

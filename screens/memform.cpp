@@ -13,7 +13,7 @@
 #include "foundation/kvrecord.h"
 #include "foundation/objsearch.h"
 #include "foundation/osfile.h"
-#include "foundation/standins.h"
+#include "screens/bits.h"
 #include "pi/pihooks.h"
 #include "foundation/textutil.h"
 #include "props/objhdr.h"

@@ -9,9 +9,17 @@
 
 #include "foundation/msgdisplay.h"
 #include "foundation/msgtable.h"
-#include "foundation/standins.h"
+#include "screens/bits.h"
 #include "interaction/dispflush.h"
-#include "interaction/inputloop_standins.h"
+#include "interaction/zoom.h"
+#include "interaction/selgroup.h"
+#include "interaction/grid.h"
+#include "screens/tabdeck.h"
+#include "interaction/scrlpos.h"
+#include "interaction/optmenu.h"
+#include "props/occprops.h"
+#include "interaction/mouse.h"
+#include "screens/winselect.h"
 #include "interaction/keyhandler.h"
 #include "interaction/scrollarray.h"
 #include "pi/pihooks.h"
@@ -221,10 +229,6 @@ int box_key_loop(const int* set) {
 
 // ---- The presentation driver's box ----
 
-// Control operations of the driver's box.
-constexpr int kControlBoxOpen = 1536;
-constexpr int kControlBoxClose = 1537;
-constexpr int kControlLineBreaks = 1538;
 // Keys '1' to ';' choose the codes 1 to 11.
 constexpr int kFirstCodeKey = '0' + SM_IDOK;
 constexpr int kLastCodeKey = '0' + SM_IDNOALL;
@@ -281,7 +285,7 @@ int driver_box(ControlHook control, const char* body, const char* title, int opt
     std::vector<bool> line_ends;
     const std::vector<std::string> lines =
         msg_text_lines(*body != '\0' ? body : " ", limit - kTextColumn, &widest, &line_ends);
-    const bool breaks = control(kControlLineBreaks, 0, nullptr) != 0;
+    const bool breaks = control(PI_CTL_MESSAGE_LINE_BREAKS, 0, nullptr) != 0;
     const std::string text = msg_driver_text(lines, line_ends, breaks);
 
     DriverButton labels[MSGBOX_MAX_BUTTONS];
@@ -301,11 +305,11 @@ int driver_box(ControlHook control, const char* body, const char* title, int opt
     }
     const bool busy = msgl_delay_on();
     // A driver that ran the box itself answers the chosen code at once.
-    const int chosen = control(kControlBoxOpen, 0, &request);
+    const int chosen = control(PI_CTL_MSGDLG_OPEN, 0, &request);
     if (chosen != 0) return chosen;
     const int answer = driver_key_loop(set, request);
     if (busy) sm_delay_cursor(kShowBusyNow);
-    control(kControlBoxClose, 0, nullptr);
+    control(PI_CTL_MSGDLG_CLOSE, 0, nullptr);
     return answer;
 }
 
@@ -452,7 +456,7 @@ extern "C" int sm_query_msg(const char* question) {
     }
     if (in_window && driver != nullptr) {
         if (busy) sm_delay_cursor(kShowBusyNow);
-        driver(kControlBoxClose, 0, nullptr);
+        driver(PI_CTL_MSGDLG_CLOSE, 0, nullptr);
         msg_busy = 0;
     } else if (in_window) {
         msg_window_close();

@@ -9,7 +9,7 @@
 
 #include "foundation/install.h"
 #include "foundation/msgdisplay.h"
-#include "foundation/standins.h"
+#include "screens/bits.h"
 #include "pi/pihooks.h"
 #include "foundation/statusbar.h"
 #include "interaction/dirty.h"
@@ -26,9 +26,6 @@
 #include "sm_option.h"
 
 namespace {
-
-// Control operation of the presentation layer: the status line changed.
-constexpr int kControlStatusChanged = 1024;
 
 constexpr int kCells = SCR_IMAGE_CELLS;
 constexpr int kBackgroundMax = 255;
@@ -204,7 +201,7 @@ void msgl_flush_range(int start, int end) {
         // presentation layer takes the changed line for its status bar.
         const InstalledFunction* hook = inst_hook_get(IK_STATUS_LINE);
         const bool shown_by_hook = hook != nullptr && hook->function != nullptr && ufn_as<int (*)()>(hook->function)() != 0;
-        if (!shown_by_hook) driver(kControlStatusChanged, 1, nullptr);
+        if (!shown_by_hook) driver(PI_CTL_STATUS_REFRESH, 1, nullptr);
     }
     if (scr_image_ready()) dsp_mark_dirty_run(scr_status_row(), start, end - start);
     if (MouseHook mouse = inp_mouse_hook()) {

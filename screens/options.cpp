@@ -8,7 +8,6 @@
 
 #include <array>
 
-#include "foundation/standins.h"
 #include "pi/pihooks.h"
 
 namespace {
@@ -25,10 +24,6 @@ constexpr std::array<int, OPT_COUNT> kDefaults = {
     144,   0,   1,     1,     1,   1,   0,     135, 0,   1,    // 80-89
     0,     0,                                                  // 90-91
 };
-
-// Control-hook operations that announce a changed display option.
-constexpr int kNotifyToolbarDisplay = 1292;
-constexpr int kNotifyTooltipDisplay = 1293;
 
 std::array<int, OPT_COUNT> options = kDefaults;
 
@@ -55,8 +50,8 @@ extern "C" int sm_option(int option, int value) {
     if (value == OPTION_READ_ONLY || value == previous) return previous;
     options[option] = value;
     if (ControlHook hook = xi_control_hook(); hook != nullptr) {
-        if (option == TOOLBAR_DISPLAY) hook(kNotifyToolbarDisplay, value, nullptr);
-        else if (option == TOOLTIP_DISPLAY) hook(kNotifyTooltipDisplay, value, nullptr);
+        if (option == TOOLBAR_DISPLAY) hook(PI_CTL_MENU_TOOLBARS_WANTED, value, nullptr);
+        else if (option == TOOLTIP_DISPLAY) hook(PI_CTL_TOOLBAR_TOOLTIPS, value, nullptr);
     }
     return previous;
 }

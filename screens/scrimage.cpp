@@ -10,7 +10,6 @@
 
 #include "foundation/alloc.h"
 #include "foundation/oshooks.h"
-#include "foundation/standins.h"
 #include "pi/pihooks.h"
 #include "foundation/video.h"
 #include "interaction/colours.h"

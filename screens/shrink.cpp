@@ -17,7 +17,7 @@
 #include <map>
 #include <vector>
 
-#include "foundation/standins.h"
+#include "screens/bits.h"
 #include "pi/pihooks.h"
 #include "interaction/exitchain.h"
 #include "interaction/fieldnav.h"
@@ -42,7 +42,6 @@ namespace {
 constexpr uint8_t kExamined = 0x1;
 constexpr uint8_t kInUse = 2;
 constexpr int kLeaveScreen = 5;         // exit processing as when the cursor leaves the screen
-constexpr int kCtlFieldChanged = 3329;  // a widget's elements changed
 
 using Marks = std::array<uint8_t, 256>;
 
@@ -244,7 +243,7 @@ void elements_drop(ScreenRecord* s, FieldRecord* w, int count) {
     std::copy(table.begin(), table.end(), s->elements);
     s->element_count = static_cast<int32_t>(table.size());
     w->element_count = static_cast<uint8_t>(count);
-    if (ControlHook hook = xi_control_hook(); hook != nullptr) hook(kCtlFieldChanged, 1, w);
+    if (ControlHook hook = xi_control_hook(); hook != nullptr) hook(PI_CTL_ARRAY_CHANGED, 1, w);
     if (w->scroll != nullptr) {
         scrl_ring_set_occurrences(w->scroll, count);
         scrl_field_show(&w->elements[0]);

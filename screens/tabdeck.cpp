@@ -22,7 +22,7 @@
 #include "foundation/kvfile.h"
 #include "foundation/kvrecord.h"
 #include "foundation/setup.h"
-#include "foundation/standins.h"
+#include "screens/bits.h"
 #include "pi/pihooks.h"
 #include "interaction/dirty.h"
 #include "interaction/fieldexit.h"

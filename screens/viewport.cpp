@@ -5,7 +5,8 @@
 #include <cstdio>
 
 #include "foundation/install.h"
-#include "foundation/standins.h"
+#include "sm_install.h"
+#include "screens/bits.h"
 #include "pi/pihooks.h"
 #include "foundation/video.h"
 #include "interaction/dirty.h"

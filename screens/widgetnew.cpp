@@ -9,7 +9,7 @@
 #include "foundation/alloc.h"
 #include "foundation/colorfile.h"
 #include "foundation/errmsg.h"
-#include "foundation/standins.h"
+#include "screens/bits.h"
 #include "pi/pihooks.h"
 #include "foundation/textutil.h"
 #include "props/objhdr.h"

@@ -3,7 +3,6 @@
 
 #include <cstdint>
 
-#include "foundation/standins.h"
 #include "pi/pihooks.h"
 #include "screens/itemref.h"
 #include "screens/itemref.h"
@@ -18,7 +17,6 @@
 namespace {
 
 constexpr int kLevels = 21;
-constexpr int kNotifySelection = 789;
 
 struct Level {
     uint32_t selected = 0;
@@ -150,7 +148,7 @@ void enter_top(ScreenRecord* old_current, ScreenRecord* lowest_moved, bool exit_
         tm_request_hook(TM_REQ_SCREEN, K_EXPOSE | K_ENTRY, 0, 0, top->name);
     if (ws().current != nullptr && ws().current->window_id == id && h.field_entry != nullptr)
         h.field_entry(K_EXPOSE | K_OTHER);
-    if (ControlHook control = xi_control_hook()) control(kNotifySelection, 0, nullptr);
+    if (ControlHook control = xi_control_hook()) control(PI_CTL_CARET_REFRESH, 0, nullptr);
     ScreenRecord* now = ws().current;
     if (now != nullptr && now->window_id == id && (now->flags & SCR_LDB_PENDING) != 0 && h.ldb_get != nullptr)
         h.ldb_get(0);

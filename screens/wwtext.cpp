@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "foundation/standins.h"
+#include "screens/bits.h"
 #include "pi/pihooks.h"
 #include "interaction/wordwrap.h"
 #include "props/utf8store.h"

@@ -539,5 +539,5 @@ bool tm_validation_lookup_running();
 // nobody can be asked (tmwalk.cpp).
 int tm_app_in_web();
 
-// ---- Modules not in the tree yet (tm_standins.cpp) -----------------------------------------
+// ---- The runtime's debugger hook (tmcommand.cpp) ------------------------------------------
 

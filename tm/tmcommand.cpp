@@ -15,12 +15,22 @@
 #include <cstring>
 #include <string>
 
-#include "interaction/inputloop_standins.h"
+#include "interaction/zoom.h"
+#include "interaction/selgroup.h"
+#include "interaction/grid.h"
+#include "screens/tabdeck.h"
+#include "interaction/scrlpos.h"
+#include "interaction/optmenu.h"
+#include "props/occprops.h"
+#include "interaction/mouse.h"
+#include "screens/winselect.h"
 #include "screens/screenrec.h"
 #include "sm_ldb.h"
 #include "sm_msg.h"
 #include "tm/tm.h"
 #include "tm/tmstyles.h"
+
+TmDebuggerHook rt_debugger_hook = nullptr;
 
 namespace {
 

@@ -36,7 +36,7 @@
 #include "sm_msg.h"
 #include "sm_option.h"
 #include "screens/itemref.h"
-#include "zel/calc_standins.h"
+#include "zel/zelcall.h"
 
 namespace {
 

@@ -17,7 +17,8 @@
 #include "screens/screenrec.h"
 #include "sm_calc.h"
 #include "zel/calc_engine.h"
-#include "zel/calc_standins.h"
+#include "zel/zelcall.h"
+#include "props/propapi.h"
 #include "zel/calcref.h"
 
 namespace {

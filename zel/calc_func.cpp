@@ -21,7 +21,8 @@
 #include "screens/occur.h"
 #include "sm_msgs.h"
 #include "zel/calc_engine.h"
-#include "zel/calc_standins.h"
+#include "zel/zelcall.h"
+#include "props/propapi.h"
 #include "zel/calcref.h"
 
 namespace {

@@ -21,7 +21,7 @@
 #include "screens/screenrec.h"
 #include "sm_msgs.h"
 #include "zel/calc_engine.h"
-#include "zel/calc_standins.h"
+#include "props/propapi.h"
 #include "zel/zelrec.h"
 #include "zel/zelvars.h"
 

@@ -18,7 +18,9 @@
 #include "sm_msg.h"
 #include "sm_msgs.h"
 #include "zel/calc.h"
-#include "zel/calc_standins.h"
+#include "sm_install.h"
+#include "zel/zelcall.h"
+#include "zel/colon.h"
 #include "zel/calcvalue.h"
 #include "zel/zelrec.h"
 

@@ -22,7 +22,6 @@
 #include "foundation/errmsg.h"
 #include "screens/appoptions.h"
 #include "sm_text.h"
-#include "zel/zel_standins.h"
 #include "zel/zelrec.h"
 
 namespace {

@@ -16,7 +16,8 @@
 #include "foundation/oshooks.h"
 #include "foundation/osfile.h"
 #include "foundation/setup.h"
-#include "foundation/standins.h"
+#include "sm_exec.h"
+#include "screens/bits.h"
 #include "pi/pihooks.h"
 #include "platform/tty_protocol.h"
 #include "interaction/menumgr.h"
@@ -29,7 +30,7 @@
 #include "sm_option.h"
 #include "sm_setup.h"
 #include "zel/colon.h"
-#include "zel/zelfio_standins.h"
+#include "sm_wrap.h"
 
 namespace {
 

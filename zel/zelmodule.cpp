@@ -29,8 +29,9 @@
 #include "sm_window.h"
 #include "sm_zel.h"
 #include "zel/callsite.h"
-#include "zel/zel_standins.h"
+#include "zel/zelcall.h"
 #include "zel/zelcompile.h"
+#include "zel/zelexec.h"
 
 namespace {
 
@@ -1123,8 +1124,7 @@ int zel_modules_public(const char* names) {
     return result;
 }
 
-// Weak until the set-up module's stand-in of the same name is gone, so that
-// both link; then this is the only definition.
+// Makes the named modules public (the exported form of zel_modules_public).
 extern "C" int sm_zelpublic(const char* names) { return zel_modules_public(names); }
 
 extern "C" int sm_zelunload(const char* names) {

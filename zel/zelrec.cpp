@@ -8,7 +8,7 @@
 #include "foundation/alloc.h"
 #include "sm_zel.h"
 #include "zel/calc_compiled.h"
-#include "zel/zel_standins.h"
+#include "zel/zelexec.h"
 #include "zel/zelmodule.h"
 #include "zel/zelnumeric.h"
 #include "zel/zelvars.h"

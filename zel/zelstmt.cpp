@@ -26,14 +26,27 @@
 #include "sm_zel.h"
 #include "zel/calc.h"
 #include "zel/calc_compiled.h"
-#include "zel/calc_standins.h"
+#include "sm_install.h"
 #include "zel/calcvalue.h"
+#include "zel/comhook.h"
 #include "zel/dbhook.h"
 #include "zel/ufncall.h"
-#include "integration/comevents.h"
-#include "zel/zel_standins.h"
+#include "zel/zelexec.h"
+#include "sm_rw.h"
 #include "zel/zelcall.h"
 #include "zel/zelmodule.h"
+
+AppHook app_hook = nullptr;
+
+namespace {
+ZelComArgsHooks g_com_args_hooks;
+}  // namespace
+
+void zel_set_com_args_hooks(ZelComArgsFunction receive, ZelComArgsFunction give_back) {
+    g_com_args_hooks = {receive, give_back};
+}
+
+const ZelComArgsHooks& zel_com_args_hooks() { return g_com_args_hooks; }
 
 namespace {
 
@@ -359,7 +372,7 @@ int h_flush(ZelExecContext*) {
 
 int report_statement(ZelExecContext* context, int which) {
     if (rw_event_hook == nullptr) return ZEL_E_NO_REPORTS;
-    zel_retcode_store(context, rw_event_hook(RW_EVENT_RUN, which, const_cast<char*>(context->cursor)));
+    zel_retcode_store(context, rw_event_hook(RW_EV_RUN, which, const_cast<char*>(context->cursor)));
     return 0;
 }
 int h_rwrun(ZelExecContext* context) { return report_statement(context, 0); }
@@ -397,15 +410,15 @@ const char* arguments_text(const char* text) {
     return text;
 }
 
-int com_arguments(ZelExecContext* context, int (*com)(const char*), int operation) {
+int com_arguments(ZelExecContext* context, ZelComArgsFunction com, int operation) {
     const char* text = arguments_text(context->cursor);
-    if (com(text) == 1) return 0;
+    if (com != nullptr && com(text) == 1) return 0;
     if (app_hook == nullptr) return ZEL_E_NO_HANDLER;
     const int answer = app_hook(operation, 0, const_cast<char*>(text));
     return answer == 1 ? 0 : answer;
 }
-int h_receive_args(ZelExecContext* context) { return com_arguments(context, sm_com_receive_args, kAppReceiveArgs); }
-int h_return_args(ZelExecContext* context) { return com_arguments(context, sm_com_return_args, kAppReturnArgs); }
+int h_receive_args(ZelExecContext* context) { return com_arguments(context, zel_com_args_hooks().receive, kAppReceiveArgs); }
+int h_return_args(ZelExecContext* context) { return com_arguments(context, zel_com_args_hooks().give_back, kAppReturnArgs); }
 
 int h_raise_exception(ZelExecContext* context) {
     if (app_hook == nullptr) return ZEL_E_NO_HANDLER;

@@ -26,6 +26,14 @@ constexpr int ZEL_E_NO_DATABASE = 32912;    // no database interface installed
 constexpr int ZEL_E_NO_HANDLER = 32916;     // no middleware or application hook
 constexpr int ZEL_E_NO_REPORTS = 32928;     // no report writer installed
 
+// The application hook: (operation, integer, pointer), operations 1 receive
+// arguments, 2 return arguments or a service's return, 22 raise an exception,
+// 23 log (with a null text: answers 1 when it takes log output); the window
+// driver tells it of its toolbars and idle time. An answer of 1 means
+// handled; empty means no call.
+using AppHook = int (*)(int operation, int value, void* data);
+extern AppHook app_hook;
+
 // Longest text of call and zel statements.
 constexpr int ZEL_CALL_TEXT_MAX = 2048;
 // Longest text that length measures and query asks.

@@ -26,6 +26,7 @@
 #include <jpeglib.h>
 
 #include "platform/jpeg/jpegerror.h"
+#include "platform/littleendian.h"
 
 namespace {
 
@@ -42,23 +43,20 @@ size_t bitmap_bytes(size_t header, size_t row_bytes, size_t rows) {
 // uncompressed rows) when it does not fit in 32 bits.
 uint32_t image_size_word(size_t bytes) { return bytes <= UINT32_MAX ? static_cast<uint32_t>(bytes) : 0; }
 
-void put_u32(uint8_t* at, uint32_t v) {
-    for (int b = 0; b < 4; ++b) at[b] = static_cast<uint8_t>(v >> (8 * b));
-}
 uint32_t get_u32(const uint8_t* at) {
     return static_cast<uint32_t>(at[0]) | (static_cast<uint32_t>(at[1]) << 8) | (static_cast<uint32_t>(at[2]) << 16) |
            (static_cast<uint32_t>(at[3]) << 24);
 }
 
 void put_header(uint8_t* h, uint32_t width, uint32_t height, int bits, uint32_t image_size, uint32_t colours) {
-    put_u32(h, kHeaderSize);
-    put_u32(h + 4, width);
-    put_u32(h + 8, height);
+    le_put_u32(h, 0, kHeaderSize);
+    le_put_u32(h + 4, 0, width);
+    le_put_u32(h + 8, 0, height);
     h[12] = 1;
     h[14] = static_cast<uint8_t>(bits);
-    put_u32(h + 20, image_size);
-    put_u32(h + 32, colours);
-    put_u32(h + 36, colours);
+    le_put_u32(h + 20, 0, image_size);
+    le_put_u32(h + 32, 0, colours);
+    le_put_u32(h + 36, 0, colours);
 }
 
 // The decoding steps; a libjpeg error leaves through jpeg_fail. *block is the

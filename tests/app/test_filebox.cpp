@@ -15,7 +15,6 @@
 #include "foundation/alloc.h"
 #include "foundation/install.h"
 #include "foundation/oshooks.h"
-#include "foundation/standins.h"
 #include "pi/pihooks.h"
 #include "interaction/keycodes.h"
 #include "screens/memform.h"

@@ -12,7 +12,6 @@
 #include "foundation/executive.h"
 #include "foundation/msgdisplay.h"
 #include "foundation/oshooks.h"
-#include "foundation/standins.h"
 #include "pi/pihooks.h"
 #include "foundation/setup.h"
 #include "foundation/startup.h"

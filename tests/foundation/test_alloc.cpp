@@ -23,7 +23,6 @@ namespace {
 TEST(Alloc, ZeroSizeAndNullAreAccepted) {
     EXPECT_EQ(sm_fmalloc(0), nullptr);
     sm_ffree(nullptr);
-    mem_free(nullptr);
     EXPECT_EQ(sm_strdup(nullptr), nullptr);
     EXPECT_EQ(mem_dup(nullptr, 4), nullptr);
     EXPECT_EQ(mem_alloc_checked(0), nullptr);

@@ -14,7 +14,6 @@
 
 #include "foundation/kvfile.h"
 #include "foundation/kvrecord.h"
-#include "foundation/standins.h"
 #include "pi/pihooks.h"
 #include "interaction/menufile.h"
 #include "interaction/menumgr.h"

@@ -9,8 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "interaction/inputloop.h"
 #include "interaction/keysource.h"
-#include "interaction/menu_standins.h"
+#include "interaction/mouse.h"
 #include "interaction/menuapi.h"
 #include "test_menu_support.h"
 

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "foundation/keyfile.h"
-#include "foundation/standins.h"
 #include "pi/pihooks.h"
 #include "foundation/msgdisplay.h"
 #include "foundation/objsearch.h"

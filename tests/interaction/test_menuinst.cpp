@@ -7,7 +7,7 @@
 
 #include "interaction/menuapi.h"
 #include "interaction/menuinst.h"
-#include "interaction/menu_standins.h"
+#include "interaction/mouse.h"
 #include "test_menu_support.h"
 #include "pi/pihooks.h"
 

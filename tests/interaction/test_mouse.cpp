@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "foundation/keyfile.h"
-#include "foundation/standins.h"
 #include "interaction/inputloop.h"
 #include "interaction/keycodes.h"
 #include "interaction/keysource.h"

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "foundation/keyfile.h"
-#include "foundation/standins.h"
 #include "pi/pihooks.h"
 #include "interaction/inputloop.h"
 #include "interaction/keycodes.h"

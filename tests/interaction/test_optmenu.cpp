@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "foundation/install.h"
-#include "foundation/standins.h"
+#include "screens/bits.h"
 #include "pi/pihooks.h"
 #include "interaction/inputloop.h"
 #include "interaction/optmenu.h"

@@ -7,7 +7,6 @@
 
 #include "foundation/install.h"
 #include "foundation/keyfile.h"
-#include "foundation/standins.h"
 #include "pi/pihooks.h"
 #include "interaction/inputloop.h"
 #include "interaction/keycodes.h"

@@ -28,7 +28,7 @@
 #include "pi/pimouse.h"
 #include "pi/piqueue.h"
 #include "interaction/inputloop.h"
-#include "interaction/menu_standins.h"
+#include "interaction/mouse.h"
 #include "pi/xifield.h"
 #include "pi/xiobjects.h"
 #include "props/corevocab.h"

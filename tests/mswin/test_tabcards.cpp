@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "interaction/menu_standins.h"
+#include "interaction/inputloop.h"
+#include "interaction/mouse.h"
 #include "mswin/mwcontext.h"
 #include "mswin/mwfield.h"
 #include "mswin/mwgraph.h"

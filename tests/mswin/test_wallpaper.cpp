@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "interaction/menu_standins.h"
+#include "interaction/inputloop.h"
 #include "mswin/mwcontext.h"
 #include "pi/piqueue.h"
 #include "sm_keys.h"

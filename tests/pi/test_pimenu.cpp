@@ -12,7 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "interaction/menu_standins.h"
+#include "interaction/inputloop.h"
+#include "interaction/mouse.h"
 #include "interaction/menuinst.h"
 #include "interaction/test_menu_support.h"
 #include "pi/picontrol.h"

@@ -14,7 +14,7 @@
 #include "foundation/msgdisplay.h"
 #include "foundation/startup.h"
 #include "interaction/fieldexit.h"
-#include "interaction/menu_standins.h"
+#include "interaction/mouse.h"
 #include "interaction/scrlpos.h"
 #include "interaction/scrollarray.h"
 #include "interaction/zoom.h"

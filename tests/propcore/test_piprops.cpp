@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "corevocab_fixture.h"
+#include "pi/pihooks.h"
 #include "props/attrlist.h"
 #include "props/objcopy.h"
 #include "props/objhdr.h"
@@ -26,8 +27,6 @@ using ost_test::ScreenBuilder;
 
 namespace {
 
-constexpr int kCtlAddin = 3081;
-
 ScreenObject* header(ObjectId id) { return obj_header(pr_id_object(0, id)); }
 std::string addin(ObjectId id, int number) {
     const char* text = addin_attr_text(obj_header(pr_id_object(0, id)), number);
@@ -38,7 +37,7 @@ int addin_flag(ObjectId id, int number) { return addin_attr_flag(obj_header(pr_i
 // The sub-codes of the 3081 notices recorded.
 std::vector<int> notices(const ControlRecorder& recorder) {
     std::vector<int> out;
-    for (const auto& call : recorder.calls_of(kCtlAddin)) out.push_back(call.value);
+    for (const auto& call : recorder.calls_of(PI_CTL_PROP_CHANGED)) out.push_back(call.value);
     return out;
 }
 

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "foundation/standins.h"
 #include "pi/pihooks.h"
 #include "props/attrlist.h"
 #include "report/rwarea.h"

@@ -4,7 +4,6 @@
 
 #include <vector>
 
-#include "foundation/standins.h"
 #include "pi/pihooks.h"
 #include "screens/bits.h"
 #include "screens/namedvalue.h"

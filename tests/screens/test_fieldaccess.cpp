@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "foundation/standins.h"
 #include "pi/pihooks.h"
 #include "screens/bits.h"
 #include "screens/fieldaccess.h"

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "foundation/standins.h"
+#include "screens/bits.h"
 #include "pi/pihooks.h"
 #include "props/attrlist.h"
 #include "props/objid.h"

@@ -16,7 +16,7 @@
 #include "foundation/library.h"
 #include "foundation/libmember.h"
 #include "foundation/osfile.h"
-#include "foundation/standins.h"
+#include "sm_install.h"
 #include "props/objid.h"
 #include "screens/fieldindex.h"
 #include "screens/scrfile.h"

@@ -4,7 +4,6 @@
 #include <utility>
 #include <vector>
 
-#include "foundation/standins.h"
 #include "pi/pihooks.h"
 #include "screens/options.h"
 #include "sm_option.h"

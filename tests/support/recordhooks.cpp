@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "foundation/standins.h"
 #include "pi/pihooks.h"
 
 namespace ost_test {

@@ -14,7 +14,6 @@
 
 #include "screens/appoptions.h"
 #include "support/objwriter.h"
-#include "zel/zel_standins.h"
 #include "zel/zelcompile.h"
 #include "zel/zelmodule.h"
 #include "zel/zelrec.h"

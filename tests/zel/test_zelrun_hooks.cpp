@@ -15,7 +15,8 @@
 #include "sm_install.h"
 #include "test_zelrun_support.h"
 #include "zel/dbhook.h"
-#include "zel/zel_standins.h"
+#include "sm_rw.h"
+#include "zel/zelstmt.h"
 
 using namespace zel_run_test;
 

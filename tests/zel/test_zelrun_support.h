@@ -20,8 +20,9 @@
 #include "support/screenbuilder.h"
 #include "support/tempdir.h"
 #include "test_zel_support.h"
-#include "zel/zel_standins.h"
+#include "sm_rw.h"
 #include "zel/zelexec.h"
+#include "zel/zelstmt.h"
 #include "zel/zelvars.h"
 
 namespace zel_run_test {
