@@ -11,6 +11,7 @@
 #include "foundation/library.h"
 #include "foundation/libmember.h"
 #include "foundation/msgtable.h"
+#include "interaction/colours.h"
 #include "interaction/wordwrap.h"
 #include "foundation/objsearch.h"
 #include "interaction/selgroup.h"
@@ -574,6 +575,9 @@ int read_end(ScrReadContext* c, const KvRecordHeader*) {
         c->index_pending = 0;
     }
     if (has_field_named(s, "ixo_menu")) s->flags |= SCR_MENU;
+    // The colours, in every display mode: boxes with colours of their own
+    // become containers whose background the objects inside them inherit.
+    clr_screen_refresh(s);
     if (hooks.finish_objects != nullptr) {
         const int result = hooks.finish_objects(s, c->header.version);
         if (result != 0) return result;

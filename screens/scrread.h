@@ -120,8 +120,8 @@ struct ScrReadHooks {
     void (*menu_install)(ScreenRecord* screen, unsigned version) = nullptr;
     // At the end of the screen, before the name index: set up the tab decks.
     void (*tab_decks)(ScreenRecord* screen) = nullptr;
-    // At the end of the screen, after the name index: colours, the fields'
-    // empty values, time-outs, amount edits, scales and controls, add-in
+    // At the end of the screen, after the name index and the colours: the
+    // fields' empty values, time-outs, amount edits, scales and controls, add-in
     // items, old font attributes.
     int (*finish_objects)(ScreenRecord* screen, unsigned version) = nullptr;
     // At the very end, once for each ActiveX widget (type 20) of the screen:

@@ -1,8 +1,9 @@
 // The font and colour file: the record layout, the four tables, family numbers,
 // face order, damaged files and the shipped table.
 #include <gtest/gtest.h>
-#include <cstdio>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -280,7 +281,13 @@ TEST_F(ColourFileTest, DamagedFilesAreRefusedAndTheTablesLeftEmpty) {
 TEST_F(ColourFileTest, ShippedTable) {
     const std::string path = cfg_test::env_dir("OST_BASE_DIR") + "/config/colours.bin";
     ASSERT_EQ(clr_font_file_read(path.c_str()), 0);
-    EXPECT_EQ(clr_named_colours().size(), 9u);  // eight colours and "brown"
+    // The eight colours, and brown as another name of yellow.
+    EXPECT_EQ(clr_named_colours().size(), 9u);
+    const auto brown = std::find_if(clr_named_colours().begin(), clr_named_colours().end(),
+                                    [](const NamedColour& c) { return c.name == "brown"; });
+    ASSERT_NE(brown, clr_named_colours().end());
+    EXPECT_TRUE(brown->has_alias);
+    EXPECT_EQ(brown->alias, "yellow");
     EXPECT_EQ(clr_box_styles().size(), 10u);
     for (int i = 0; i < FONT_FAMILY_FIRST_OTHER; ++i) EXPECT_NE(clr_font_family(i), nullptr) << i;
     EXPECT_EQ(clr_font_family(FONT_FAMILY_POSTSCRIPT)->default_face, "Courier");

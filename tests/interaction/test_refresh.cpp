@@ -22,6 +22,7 @@
 #include "sm_field.h"
 #include "sm_install.h"
 #include "sm_keys.h"
+#include "sm_window.h"
 #include "support/colourtables.h"
 #include "support/recordhooks.h"
 #include "support/screenbuilder.h"
@@ -384,6 +385,64 @@ TEST_F(ColourTest, AFieldInsideAColouredBoxTakesTheBoxsBackground) {
     EXPECT_EQ(s->boxes->attribute & B_COLOR, static_cast<uint32_t>(B_RED));
     EXPECT_EQ(clr_element_attr(scr_element_of(s, 1)) & B_COLOR, static_cast<uint32_t>(B_RED));
     EXPECT_EQ(clr_element_attr(scr_element_of(s, 2)) & B_COLOR, static_cast<uint32_t>(B_BLUE));
+}
+
+// A form read from its screen file and shown on the terminal: a label and a
+// field whose background is inherited take the colour of the innermost box
+// around them that has colours of its own, or the form's; a label outside
+// every box takes the form's.
+TEST_F(ColourTest, AnOpenedFormShowsInheritedBackgroundsOnTheTerminal) {
+    ColourFileContent content;
+    content.colours = {{BLUE, "blue", "", false}, {YELLOW, "yellow", "", false}};
+    colours(content);
+    struct Box {
+        int top, left, bottom, right;
+        uint32_t attribute;
+        const char* colour;  // a named background colour, or ""
+    };
+    struct Case {
+        const char* what;
+        std::vector<Box> boxes;
+        uint32_t want;
+    };
+    const Case cases[] = {
+        {"no box: the form's colour", {}, B_BLUE},
+        {"a box with a colour of its own", {{2, 2, 10, 40, WHITE, "yellow"}}, B_YELLOW},
+        {"a box whose attribute has a background", {{2, 2, 10, 40, B_YELLOW | BLACK, ""}}, B_YELLOW},
+        {"the inner of two coloured boxes",
+         {{1, 1, 12, 50, WHITE, "yellow"}, {3, 3, 8, 30, B_CYAN | BLACK, ""}},
+         B_CYAN},
+        {"an inner box that inherits takes the outer's",
+         {{1, 1, 12, 50, WHITE, "yellow"}, {3, 3, 8, 30, B_INHERITED | WHITE, ""}},
+         B_YELLOW},
+        {"a box listed before its container",
+         {{3, 3, 8, 30, B_INHERITED | WHITE, ""}, {1, 1, 12, 50, B_YELLOW | BLACK, ""}},
+         B_YELLOW},
+    };
+    constexpr uint32_t kBackground = B_COLOR | B_HILIGHT;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScreenBuilder b("coloured", 24, 80);
+        b.background(WHITE).attr_bytes(CLR_CODE_BACKGROUND, colour_item(CLR_TYPE_NAMED, "blue"));
+        for (const Box& box : c.boxes) {
+            b.box(box.top, box.left, box.bottom, box.right, box.attribute).box_flags(BOX_BOX);
+            if (*box.colour != '\0') b.attr_bytes(CLR_CODE_BACKGROUND, colour_item(CLR_TYPE_NAMED, box.colour));
+        }
+        b.label(5, 6, "Name:", B_INHERITED | WHITE)
+            .label(15, 6, "Outside", B_INHERITED | WHITE)
+            .field("name", 5, 12, 8)
+            .attribute(B_INHERITED | UNDERLN | WHITE);
+        const std::vector<uint8_t> image = b.bytes();
+        ASSERT_EQ(sm_d_form(image.data()), 0);
+        ASSERT_EQ(sm_putfield(1, "Smith"), 0);
+        sm_flush();
+        EXPECT_EQ(term_.attribute_at(5, 6) & kBackground, c.want) << "the label";
+        EXPECT_EQ(term_.attribute_at(5, 12) & kBackground, c.want) << "the field";
+        EXPECT_EQ(term_.attribute_at(5, 19) & kBackground, c.want) << "the field's blank end";
+        EXPECT_EQ(term_.attribute_at(5, 12) & (UNDERLN | 0x7u), UNDERLN | WHITE) << "the field keeps its foreground";
+        EXPECT_EQ(term_.attribute_at(15, 6) & kBackground, static_cast<uint32_t>(B_BLUE)) << "outside every box";
+        EXPECT_EQ(sm_close_screen(), 0);
+    }
 }
 
 // ---- Under a presentation layer ----------------------------------------------------------------
