@@ -51,6 +51,12 @@ struct ZelProcedure;
 // Nothing has been changed in the last two cases.
 int zel_numeric_call(ZelProcedure* procedure, const double* numbers, int count, int room, CalcValue* result);
 
+// zel_numeric_call of a program a compiled call site noted (see
+// zel_call_noted_numbers), which stands for the checks of the names it
+// reaches: the rest of the checks, and the run. 1 done with an integer
+// result in *value, 2 with a double one, 0 when the program may not run
+// now, -1 when the run gave up.
+int zel_numeric_run_noted(const ZelNumeric* program, const double* numbers, int count, int room, double* value);
 // The number of calls that zel_numeric_call has done so far (for tests
 // that a call ran numerically).
 unsigned long zel_numeric_runs();
