@@ -31,6 +31,7 @@
 #include "zel/calcvalue.h"
 #include "zel/zelcall.h"
 #include "zel/zelcompile.h"
+#include "zel/zelnumeric.h"
 #include "zel/zelrec.h"
 #include "zel/zelvars.h"
 
@@ -1414,6 +1415,10 @@ bool run_calls(CalcCompiled* c, ZelVariable* const* variables, const char* text,
         const bool noted = site->call.numeric_frame == frame && site->call.numeric_binding == binding;
         if (!noted && zel_var_name_seen(name.c_str(), site->name_hash)) break;
         double numbers[ZEL_FRAME_NUMBERED_MAX];
+        // The same for a noted numeric program's run, written one by one
+        // as the numbers are (a run that reads what was written whole
+        // then takes it at once).
+        double registers[ZEL_NUMERIC_REGISTERS];
         int arguments = 0;
         bool fits = true;
         size_t j = i + 2;
@@ -1440,7 +1445,11 @@ bool run_calls(CalcCompiled* c, ZelVariable* const* variables, const char* text,
             }
             // A whole number goes to the procedure as the number.
             fits = fits && calc_real_is_digits(number);
-            if (fits) numbers[arguments++] = number;
+            if (fits) {
+                // (As the digits read: a negative zero reads as zero.)
+                registers[arguments] = number + 0.0;
+                numbers[arguments++] = number;
+            }
         }
         if (!fits) break;
         // Whole numbers pass as the numbers; an integer result goes to an
@@ -1449,7 +1458,7 @@ bool run_calls(CalcCompiled* c, ZelVariable* const* variables, const char* text,
         CalcValue value{};
         const bool as_double = steps[j].use == kAsDouble;
         double number = 0;
-        const int numeric = noted ? zel_call_noted_numbers(&site->call, numbers, arguments, &number) : 0;
+        const int numeric = noted ? zel_call_noted_numbers(&site->call, registers, arguments, &number) : 0;
         if (numeric == 1 && as_double) {
             held[depth++] = Held{Quick{number, false}, step.position};
             i = j + 1;

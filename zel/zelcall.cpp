@@ -499,7 +499,7 @@ int zel_call_with_numbers(const char* name, const double* numbers, int count, Ca
     return call_numbers_searched(name, numbers, count, result, site);
 }
 
-int zel_call_noted_numbers(const ZelCallSite* site, const double* numbers, int count, double* value) {
+int zel_call_noted_numbers(const ZelCallSite* site, double* registers, int count, double* value) {
     const ZelFrame* caller = zel_current_frame;
     if (site->numeric == nullptr || site->numeric_frame != caller || site->numeric_binding != zel_binding_generation ||
         site->numeric_modules != zel_modules_generation || site->modules != zel_modules_generation ||
@@ -507,7 +507,7 @@ int zel_call_noted_numbers(const ZelCallSite* site, const double* numbers, int c
         count > kFewArguments) {
         return 0;
     }
-    return zel_numeric_run_noted(site->numeric, numbers, count, ZEL_CALL_DEPTH_MAX - call_depth, value);
+    return zel_numeric_run_noted(site->numeric, registers, count, ZEL_CALL_DEPTH_MAX - call_depth, value);
 }
 
 int zel_call_with_values(const char* name, CalcValue* arguments, int count, CalcValue* result, int load_flags,
