@@ -31,6 +31,7 @@
 #include "zel/calcvalue.h"
 #include "zel/zelcall.h"
 #include "zel/zelcompile.h"
+#include "zel/zelnumeric.h"
 #include "zel/zelrec.h"
 #include "zel/zelvars.h"
 
@@ -1404,10 +1405,20 @@ bool run_calls(CalcCompiled* c, ZelVariable* const* variables, const char* text,
         CalcCallSite* site = &c->call_sites[static_cast<size_t>(open.index)];
         const std::string& name = c->refs[static_cast<size_t>(step.index)];
         if (depth == kQuickDepth || inst_unknown_name_hook != nullptr || site->call.installed != inst_lists_generation ||
-            !calc_call_site_takes(site, name.c_str(), occurrence)) {
+            !calc_call_site_holds(site, occurrence)) {
             break;
         }
+        // No Zel variable of the name came while the frame and the
+        // bindings are those the site's numeric program was noted at.
+        const ZelFrame* frame = zel_current_frame;
+        const uint64_t binding = zel_binding_generation;
+        const bool noted = site->call.numeric_frame == frame && site->call.numeric_binding == binding;
+        if (!noted && zel_var_name_seen(name.c_str(), site->name_hash)) break;
         double numbers[ZEL_FRAME_NUMBERED_MAX];
+        // The same for a noted numeric program's run, written one by one
+        // as the numbers are (a run that reads what was written whole
+        // then takes it at once).
+        double registers[ZEL_NUMERIC_REGISTERS];
         int arguments = 0;
         bool fits = true;
         size_t j = i + 2;
@@ -1434,7 +1445,11 @@ bool run_calls(CalcCompiled* c, ZelVariable* const* variables, const char* text,
             }
             // A whole number goes to the procedure as the number.
             fits = fits && calc_real_is_digits(number);
-            if (fits) numbers[arguments++] = number;
+            if (fits) {
+                // (As the digits read: a negative zero reads as zero.)
+                registers[arguments] = number + 0.0;
+                numbers[arguments++] = number;
+            }
         }
         if (!fits) break;
         // Whole numbers pass as the numbers; an integer result goes to an
@@ -1442,7 +1457,28 @@ bool run_calls(CalcCompiled* c, ZelVariable* const* variables, const char* text,
         // holds nothing to free), any other through the call's result.
         CalcValue value{};
         const bool as_double = steps[j].use == kAsDouble;
-        const int failed = zel_call_with_numbers(name.c_str(), numbers, arguments, &value, &site->call);
+        double number = 0;
+        const int numeric = noted ? zel_call_noted_numbers(&site->call, registers, arguments, &number) : 0;
+        if (numeric == 1 && as_double) {
+            held[depth++] = Held{Quick{number, false}, step.position};
+            i = j + 1;
+            continue;
+        }
+        int failed = 0;
+        if (numeric == 1) {
+            calc_value_set_integer(&value, static_cast<int32_t>(number));
+        } else if (numeric == 2) {
+            calc_value_set_double(&value, number);
+        } else {
+            failed = zel_call_with_numbers(name.c_str(), numbers, arguments, &value, &site->call);
+            // A numeric run in the same frame and bindings is noted for the
+            // next call from the site.
+            if (site->call.numeric != nullptr && zel_current_frame == frame && zel_binding_generation == binding) {
+                site->call.numeric_frame = frame;
+                site->call.numeric_binding = binding;
+                site->call.numeric_modules = zel_modules_generation;
+            }
+        }
         if (failed == 0 && as_double && value.type == CALC_INTEGER) {
             held[depth++] = Held{Quick{static_cast<double>(value.v.integer), false}, step.position};
             i = j + 1;

@@ -315,6 +315,8 @@ bool calc_item_exists(const ItemRefParse* record, int occurrence);
 // @-name) in a value expression: the notes hold and no Zel variable of the
 // name can be seen. The compiled run then pushes no reference for the name.
 bool calc_call_site_takes(const CalcCallSite* site, const char* name, int occurrence);
+// calc_call_site_takes without asking for Zel variables of the name.
+bool calc_call_site_holds(const CalcCallSite* site, int occurrence);
 // calc_reduce_call for such a site: the operand below the arguments stands
 // for `name` without being its reference. The procedure is called straight
 // from the site's notes while the installed-function lists hold no function

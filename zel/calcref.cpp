@@ -428,15 +428,13 @@ int calc_scan_at_name(CalcContext* c, int) {
     return -1;
 }
 
-namespace {
-
 // Whether a site's notes hold now for a name: the current screen, its names
 // and the local data blocks are as they were, the context occurrence is the
 // one the name was looked up at (a field of fewer occurrences has an item at
 // some and none at others), the screen's names are found through its index
 // (or it has none) and it has no groups (whose names are read from each
 // group), and Zel's own variables are reached through the hooks asked here.
-bool call_site_holds(const CalcCallSite* site, int occurrence) {
+bool calc_call_site_holds(const CalcCallSite* site, int occurrence) {
     if (!site->noted || site->names != scr_names_generation || site->ldb != ldb_generation() ||
         site->occurrence != occurrence) {
         return false;
@@ -446,8 +444,6 @@ bool call_site_holds(const CalcCallSite* site, int occurrence) {
     if (screen != nullptr && (screen->named_field_count < 0 || screen->group_table_size > 1)) return false;
     return zel_var_hooks_installed();
 }
-
-}  // namespace
 
 bool calc_item_exists(const ItemRefParse* record, int occurrence) {
     ItemRefParse copy = build_copy(record);
@@ -459,7 +455,7 @@ bool calc_item_exists(const ItemRefParse* record, int occurrence) {
 }
 
 bool calc_call_site_takes(const CalcCallSite* site, const char* name, int occurrence) {
-    return call_site_holds(site, occurrence) && !zel_var_name_seen(name, site->name_hash);
+    return calc_call_site_holds(site, occurrence) && !zel_var_name_seen(name, site->name_hash);
 }
 
 // "(" after an operand: an @-function call, a substring or a call.
@@ -480,7 +476,7 @@ int calc_open_paren_at(CalcContext* c, CalcCallSite* site) {
     if (!plain_name) return ROW_SUBSTRING;
     if (check_only(c) || (record->parser_marks & CALC_MARK_EMPTY) != 0) return ROW_CALL;
     if (site == nullptr || record->name[0] == '@') return item_exists(c, record) ? ROW_SUBSTRING : ROW_CALL;
-    if (call_site_holds(site, c->occurrence) && !zel_var_name_seen(record->name, site->name_hash)) return ROW_CALL;
+    if (calc_call_site_holds(site, c->occurrence) && !zel_var_name_seen(record->name, site->name_hash)) return ROW_CALL;
     site->noted = false;
     if (item_exists(c, record)) return ROW_SUBSTRING;
     *site = CalcCallSite{true,      scr_names_generation, ldb_generation(), scr_current(), zel_name_hash(record->name),

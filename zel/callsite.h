@@ -23,6 +23,8 @@
 struct ZelProcedure;
 struct ZelModuleScope;
 struct ZelModule;
+struct ZelNumeric;
+struct ZelFrame;
 
 struct ZelCallSite {
     uint64_t installed = 0;                 // inst_lists_generation when the miss was noted
@@ -38,4 +40,13 @@ struct ZelCallSite {
     ZelModule* attached = nullptr;
     const char* context_name = nullptr;     // (a call in the caller's module takes the caller's)
     size_t name_length = 0;                 // the length of the site's name
+    // The callee's numeric program when the last call with numbers ran it
+    // (null otherwise), and, once a compiled run noted it, the calling frame,
+    // zel_binding_generation and zel_modules_generation then: while these
+    // hold, no Zel variable of the site's name (or of a name the program
+    // calls) has come, and the program is still the procedure's.
+    ZelNumeric* numeric = nullptr;
+    const ZelFrame* numeric_frame = nullptr;
+    uint64_t numeric_binding = 0;
+    uint64_t numeric_modules = 0;
 };

@@ -463,6 +463,7 @@ bool call_direct(ZelCallSite* site, const double* numbers, int count, CalcValue*
     // here from the start, with its calls inside taking the frames too.
     const int numeric = zel_numeric_call(procedure, numbers, count, ZEL_CALL_DEPTH_MAX - call_depth, result);
     if (numeric > 0) {
+        site->numeric = procedure->numeric;
         *status = 0;
         return true;
     }
@@ -493,8 +494,20 @@ bool call_direct(ZelCallSite* site, const double* numbers, int count, CalcValue*
 }  // namespace
 
 int zel_call_with_numbers(const char* name, const double* numbers, int count, CalcValue* result, ZelCallSite* site) {
+    if (site != nullptr) site->numeric = nullptr;
     if (int status = 0; site != nullptr && call_direct(site, numbers, count, result, &status)) return status;
     return call_numbers_searched(name, numbers, count, result, site);
+}
+
+int zel_call_noted_numbers(const ZelCallSite* site, double* registers, int count, double* value) {
+    const ZelFrame* caller = zel_current_frame;
+    if (site->numeric == nullptr || site->numeric_frame != caller || site->numeric_binding != zel_binding_generation ||
+        site->numeric_modules != zel_modules_generation || site->modules != zel_modules_generation ||
+        site->kind != ZEL_FRAME_CALLER || site->caller != caller->procedures || call_depth >= ZEL_CALL_DEPTH_MAX ||
+        count > kFewArguments) {
+        return 0;
+    }
+    return zel_numeric_run_noted(site->numeric, registers, count, ZEL_CALL_DEPTH_MAX - call_depth, value);
 }
 
 int zel_call_with_values(const char* name, CalcValue* arguments, int count, CalcValue* result, int load_flags,

@@ -73,6 +73,14 @@ int zel_call_with_values(const char* name, CalcValue* arguments, int count, Calc
 // calc_double_is_digits holds, given as the numbers; the module search takes
 // no load flags.
 int zel_call_with_numbers(const char* name, const double* numbers, int count, CalcValue* result, ZelCallSite* site);
+// The call from a compiled site whose numeric program is noted (see
+// ZelCallSite::numeric): while the calling frame, the binding and module
+// generations are those noted and the program's own bindings hold, it runs
+// on the numbers alone, in registers as zel_numeric_run_noted takes them. 1
+// with an integer procedure's value in *value, 2 with a double procedure's,
+// 0 when the notes do not hold and -1 when the run gave up (nothing done
+// then but the registers used: zel_call_with_numbers takes the call).
+int zel_call_noted_numbers(const ZelCallSite* site, double* registers, int count, double* value);
 
 // Runs the Zel procedure of an installed-function entry that no list holds,
 // with the two arguments of its kind (see zel/ufncall.h): kind 17 calls the

@@ -87,6 +87,7 @@ constexpr size_t kLiteralsMax = 32;
 // Registers of a program at most.
 constexpr size_t kHeldMax = 8;   // for loops nested, each holding its step
 constexpr size_t kRegistersMax = ZEL_FRAME_DECLARED_MAX + kLiteralsMax + kStackMax + kHeldMax;
+static_assert(kRegistersMax == ZEL_NUMERIC_REGISTERS);
 // While compiled, a register is a parameter's number, kLiteral plus a
 // literal's, kValue plus a place on the expression's stack, or kHeld plus a
 // for loop's nesting; the program's registers are numbered once it is
@@ -876,6 +877,29 @@ int zel_numeric_call(ZelProcedure* procedure, const double* numbers, int count, 
     }
     ++runs_done;
     return 1;
+}
+
+int zel_numeric_run_noted(const ZelNumeric* program, double* registers, int count, int room, double* value) {
+    // ready() without the names' lookups, which the site's notes stand for.
+    const ZelFrame* caller = zel_current_frame;
+    if (pauses > 0 || count != program->parameters || inst_unknown_name_hook != nullptr || !zel_var_hooks_installed() ||
+        !zel_exec_code_arrays_used() || !program->kept || !program->bound || !program->reach_made) {
+        return 0;
+    }
+    const ScreenRecord* screen = scr_current();
+    if (!screen_keeps_answers(screen) ||
+        !(program->world ==
+          world_now(caller->procedures, screen,
+                    calc_context_occurrence(caller->context_field, caller->context_occurrence)))) {
+        return 0;
+    }
+    if ((program->reached_comma && calc_is_decimal_point(',')) ||
+        (program->reached_zero && opt_get(OCTAL_SUPPORT) == 1)) {
+        return 0;
+    }
+    if (!run(program, registers, 1, room, value)) return -1;
+    ++runs_done;
+    return program->double_result ? 2 : 1;
 }
 
 unsigned long zel_numeric_runs() { return runs_done; }

@@ -37,6 +37,8 @@
 // One thread.
 #pragma once
 
+#include <cstddef>
+
 struct CalcValue;
 struct ZelNumeric;
 struct ZelProcedure;
@@ -51,6 +53,16 @@ struct ZelProcedure;
 // Nothing has been changed in the last two cases.
 int zel_numeric_call(ZelProcedure* procedure, const double* numbers, int count, int room, CalcValue* result);
 
+// The registers of a numeric run.
+constexpr size_t ZEL_NUMERIC_REGISTERS = 80;
+// zel_numeric_call of a program a compiled call site noted (see
+// zel_call_noted_numbers), which stands for the checks of the names it
+// reaches: the rest of the checks, and the run. registers: the run's
+// ZEL_NUMERIC_REGISTERS, the count arguments first as the digits read (a
+// negative zero as zero); the run uses them all. 1 done with an integer
+// result in *value, 2 with a double one, 0 when the program may not run
+// now, -1 when the run gave up.
+int zel_numeric_run_noted(const ZelNumeric* program, double* registers, int count, int room, double* value);
 // The number of calls that zel_numeric_call has done so far (for tests
 // that a call ran numerically).
 unsigned long zel_numeric_runs();

@@ -183,4 +183,42 @@ TEST_F(ZelNumberCalls, LoopCountersPassedStraightAgreeWithTheGeneralPath) {
     EXPECT_GE(zel_numeric_runs() - before, 3u);
 }
 
+// A call that runs on numbers from its site's notes, round after round of a
+// loop, stops being a call in the round where a variable of the procedure's
+// name is declared: from there `add2(i, 2)` is a substring of it, as the
+// general path reads it.
+TEST_F(ZelNumberCalls, AVariableOfTheProceduresNameDeclaredInTheLoopEndsTheCalls) {
+    auto loop = [&](bool general) {
+        const std::string e = general ? " :e" : "";
+        publish("global e\n"
+                "string proc loop(k)\n"
+                "  vars i, t, s(250)\n"
+                "  t = 0\n"
+                "  for i = 1 while i <= 6 step 1\n"
+                "  {\n"
+                "    t = t + add2(i, 2)" + e + "\n"
+                "    s = s ## t ## \",\"\n"
+                "    if i == k\n"
+                "    {\n"
+                "      vars add2\n"
+                "      add2 = 987654\n"
+                "    }\n"
+                "  }\n"
+                "  return s\n"
+                "proc add2(a, b)\n"
+                "  return a + b\n",
+                "numshadow");
+        return szel_reported("loop 3");
+    };
+    const unsigned long before = zel_numeric_runs();
+    const std::string compiled = loop(false);
+    EXPECT_GE(zel_numeric_runs() - before, 2u);
+    EXPECT_EQ(compiled, loop(true));
+    const bool saved = zel_exec_code_arrays(false);
+    EXPECT_EQ(compiled, loop(false));
+    zel_exec_code_arrays(saved);
+    // Three calls, then the substrings "65", "54" and "4" of the variable.
+    EXPECT_EQ(compiled, "3,7,12,77,131,135,|") << compiled;
+}
+
 }  // namespace
