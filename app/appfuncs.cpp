@@ -22,12 +22,12 @@
 #include "platform/tty.h"
 #include "props/attrlist.h"
 #include "screens/screenrec.h"
+#include "sm_exec.h"
 #include "sm_field.h"
 #include "sm_keys.h"
-#include "sm_exec.h"
 #include "sm_msg.h"
-#include "sm_zel.h"
 #include "sm_wrap.h"
+#include "sm_zel.h"
 
 namespace {
 

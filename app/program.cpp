@@ -7,8 +7,6 @@
 #include <cstring>
 #include <string>
 
-#include "sm_rw.h"
-#include "sm_tm.h"
 #include "dm_dbi.h"
 #include "foundation/install.h"
 #include "foundation/osfile.h"
@@ -18,13 +16,15 @@
 #include "foundation/video.h"
 #include "pi/pihooks.h"
 #include "platform/profile.h"
-#include "sm_pi.h"
-#include "sm_display.h"
-#include "sm_install.h"
-#include "sm_msg.h"
 #include "platform/tty.h"
 #include "platform/tty_protocol.h"
 #include "screens/resize.h"
+#include "sm_display.h"
+#include "sm_install.h"
+#include "sm_msg.h"
+#include "sm_pi.h"
+#include "sm_rw.h"
+#include "sm_tm.h"
 #include "zel/dbhook.h"
 
 namespace {

@@ -12,9 +12,9 @@
 #include "dbi/fetch.h"
 #include "dbi/interp.h"
 #include "dbi/support.h"
+#include "dm_sql.h"
 #include "foundation/errmsg.h"
 #include "foundation/osfile.h"
-#include "dm_sql.h"
 #include "screens/bits.h"
 #include "sm_alloc.h"
 

@@ -2,9 +2,9 @@
 #include "dbi/drivers.h"
 
 #include <cctype>
-#include <deque>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <initializer_list>
 #include <string>
 

@@ -15,13 +15,13 @@
 #include "dbi/interp.h"
 #include "dbi/status.h"
 #include "dbi/support.h"
+#include "dm_sql.h"
 #include "foundation/errmsg.h"
+#include "foundation/install.h"
 #include "foundation/startup.h"
 #include "foundation/textutil.h"
 #include "screens/bits.h"
-#include "dm_sql.h"
 #include "sm_alloc.h"
-#include "foundation/install.h"
 #include "sm_install.h"
 
 namespace {

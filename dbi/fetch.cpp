@@ -2,9 +2,9 @@
 // fetch.h.
 #include "dbi/fetch.h"
 
+#include <cctype>
 #include <climits>
 #include <cstdio>
-#include <cctype>
 #include <cstring>
 #include <vector>
 
@@ -15,9 +15,9 @@
 #include "dbi/smcodes.h"
 #include "dbi/sqlstmt.h"
 #include "dbi/support.h"
+#include "dm_sql.h"
 #include "foundation/errmsg.h"
 #include "foundation/osfile.h"
-#include "dm_sql.h"
 #include "screens/fieldquery.h"
 #include "sm_alloc.h"
 #include "sm_file.h"

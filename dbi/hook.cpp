@@ -4,8 +4,8 @@
 
 #include "dm_dbi.h"
 #include "foundation/msgtable.h"
-#include "zel/dbhook.h"
 #include "sm_msgs.h"
+#include "zel/dbhook.h"
 
 namespace {
 

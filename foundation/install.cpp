@@ -21,9 +21,9 @@
 
 #include "foundation/errmsg.h"
 #include "foundation/oshooks.h"
-#include "sm_install.h"
 #include "interaction/inputtimer.h"
 #include "interaction/scrollarray.h"
+#include "sm_install.h"
 #include "sm_keys.h"
 
 InstUnknownNameHook inst_unknown_name_hook = nullptr;

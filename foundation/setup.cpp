@@ -34,12 +34,12 @@
 #include "foundation/kvfile.h"
 #include "foundation/kvrecord.h"
 #include "foundation/objsearch.h"
-#include "sm_lib.h"
-#include "sm_zel.h"
-#include "screens/bits.h"
 #include "pi/pihooks.h"
+#include "screens/bits.h"
+#include "sm_lib.h"
 #include "sm_msgs.h"
 #include "sm_option.h"
+#include "sm_zel.h"
 
 namespace {
 

@@ -6,17 +6,16 @@
 
 #include "foundation/kvfile.h"
 #include "foundation/kvrecord.h"
-#include "foundation/library.h"
 #include "foundation/libmember.h"
+#include "foundation/library.h"
 #include "foundation/objsearch.h"
 #include "foundation/setup.h"
 #include "foundation/startup.h"
-#include "sm_rw.h"
+#include "foundation/syslibopen.h"
 #include "integration/axprops.h"
 #include "integration/comclient.h"
 #include "integration/webprops.h"
 #include "integration/xmlfuncs.h"
-#include "foundation/syslibopen.h"
 #include "interaction/menudrv.h"
 #include "interaction/menuinst.h"
 #include "screens/scropen.h"
@@ -26,6 +25,7 @@
 #include "sm_menu.h"
 #include "sm_msg.h"
 #include "sm_msgs.h"
+#include "sm_rw.h"
 #include "sm_setup.h"
 
 namespace {

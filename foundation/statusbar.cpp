@@ -9,9 +9,9 @@
 
 #include "foundation/alloc.h"
 #include "foundation/osfile.h"
-#include "pi/pihooks.h"
 #include "interaction/inputtimer.h"
 #include "interaction/keysource.h"
+#include "pi/pihooks.h"
 #include "screens/bits.h"
 #include "screens/msgline.h"
 #include "screens/scrimage.h"

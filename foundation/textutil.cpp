@@ -8,13 +8,13 @@
 #include <cstring>
 
 #include "foundation/oshooks.h"
-#include "sm_exec.h"
-#include "screens/bits.h"
 #include "screens/amount.h"
+#include "screens/bits.h"
 #include "screens/itemref.h"
+#include "screens/options.h"
+#include "sm_exec.h"
 #include "zel/calc.h"
 #include "zel/calc_engine.h"
-#include "screens/options.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 
 #include "foundation/executive.h"
 #include "foundation/funclist.h"
-#include "pi/pihooks.h"
 #include "foundation/textutil.h"
 #include "interaction/winopen.h"
-#include "screens/scropen.h"
+#include "pi/pihooks.h"
 #include "screens/screenrec.h"
+#include "screens/scropen.h"
 #include "screens/winselect.h"
 #include "sm_exec.h"
 #include "sm_field.h"

@@ -1,9 +1,9 @@
 // Fuzz target: any image as a database file of the built-in engine, opened
 // through the engine's C interface from a temporary directory and only read:
 // the catalog's tables, then every row of each table the catalog names.
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
-#include <cctype>
 #include <cstring>
 #include <string>
 #include <vector>

@@ -9,8 +9,8 @@
 
 #include "foundation/alloc.h"
 #include "foundation/kvfile.h"
-#include "foundation/library.h"
 #include "foundation/libmember.h"
+#include "foundation/library.h"
 #include "foundation/objsearch.h"
 
 namespace fuzz {

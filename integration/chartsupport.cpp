@@ -12,8 +12,8 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
-#include <new>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -32,8 +32,8 @@
 #include "screens/occur.h"
 #include "screens/screenrec.h"
 #include "sm_field.h"
-#include "sm_prop.h"
 #include "sm_msg.h"
+#include "sm_prop.h"
 #include "sm_rw.h"
 #include "sm_window.h"
 

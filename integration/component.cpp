@@ -9,6 +9,7 @@
 #include "foundation/funclist.h"
 #include "foundation/textutil.h"
 #include "integration/comclient.h"
+#include "integration/comevents.h"
 #include "props/corehandlers.h"
 #include "props/objid.h"
 #include "screens/bits.h"
@@ -19,7 +20,6 @@
 #include "zel/calc.h"
 #include "zel/calcvalue.h"
 #include "zel/ufncall.h"
-#include "integration/comevents.h"
 #include "zel/zelcall.h"
 #include "zel/zelexec.h"
 

@@ -10,9 +10,9 @@
 #include "integration/mail.h"
 #include "pi/picontrol.h"
 #include "pi/pihooks.h"
-#include "props/appprops.h"
 #include "platform/dynlib.h"
 #include "platform/mapi/simplemapi.h"
+#include "props/appprops.h"
 #include "props/propapi.h"
 #include "sm_prop.h"
 

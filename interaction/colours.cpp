@@ -8,17 +8,17 @@
 #include <vector>
 
 #include "foundation/colorfile.h"
-#include "screens/bits.h"
-#include "pi/pihooks.h"
 #include "foundation/video.h"
 #include "interaction/dirty.h"
 #include "interaction/refresh.h"
+#include "pi/pihooks.h"
 #include "props/objhdr.h"
+#include "screens/bits.h"
 #include "screens/fieldquery.h"
 #include "screens/options.h"
+#include "screens/screenrec.h"
 #include "screens/scrimage.h"
 #include "screens/scropen.h"
-#include "screens/screenrec.h"
 #include "sm_display.h"
 
 namespace {

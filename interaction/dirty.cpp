@@ -3,16 +3,16 @@
 
 #include <algorithm>
 
-#include "screens/bits.h"
-#include "pi/pihooks.h"
 #include "interaction/colours.h"
 #include "interaction/grid.h"
 #include "interaction/refresh.h"
+#include "pi/pihooks.h"
 #include "props/objhdr.h"
+#include "screens/bits.h"
 #include "screens/indicators.h"
 #include "screens/options.h"
-#include "screens/scrimage.h"
 #include "screens/screenrec.h"
+#include "screens/scrimage.h"
 #include "screens/widgetnew.h"
 #include "sm_option.h"
 

@@ -6,14 +6,14 @@
 #include <cstring>
 
 #include "foundation/alloc.h"
-#include "screens/bits.h"
-#include "pi/pihooks.h"
 #include "interaction/dirty.h"
 #include "interaction/grid_sync.h"
 #include "interaction/scrollarray.h"
+#include "pi/pihooks.h"
 #include "props/attrlist.h"
-#include "props/widgetops.h"
 #include "props/fldfset.h"
+#include "props/widgetops.h"
+#include "screens/bits.h"
 #include "screens/screenrec.h"
 #include "screens/scrimage.h"
 #include "screens/tabdeck.h"

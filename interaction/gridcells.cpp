@@ -11,11 +11,11 @@
 #include <cstring>
 #include <string>
 
+#include "interaction/dirty.h"
+#include "interaction/editmask.h"
 #include "interaction/fieldnav.h"
 #include "interaction/grid.h"
 #include "interaction/grid_sync.h"
-#include "interaction/dirty.h"
-#include "interaction/editmask.h"
 #include "interaction/scrollarray.h"
 #include "pi/pihooks.h"
 #include "props/attrlist.h"

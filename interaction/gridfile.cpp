@@ -35,10 +35,10 @@
 #include "foundation/kvfile.h"
 #include "interaction/grid.h"
 #include "interaction/grid_sync.h"
-#include "screens/scrfile.h"
 #include "screens/screenrec.h"
-#include "screens/scropen.h"
+#include "screens/scrfile.h"
 #include "screens/scrimage.h"
+#include "screens/scropen.h"
 #include "screens/widgetnew.h"
 
 namespace {

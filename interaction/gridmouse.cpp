@@ -18,17 +18,17 @@
 #include <algorithm>
 #include <string>
 
-#include "screens/bits.h"
-#include "pi/pihooks.h"
 #include "interaction/dirty.h"
 #include "interaction/fieldnav.h"
 #include "interaction/grid.h"
 #include "interaction/mouse.h"
 #include "interaction/scrollarray.h"
+#include "pi/pihooks.h"
 #include "props/fldfset.h"
 #include "props/objid.h"
 #include "props/propapi.h"
 #include "props/widgetops.h"
+#include "screens/bits.h"
 #include "screens/screenrec.h"
 #include "screens/scrimage.h"
 #include "screens/tabdeck.h"

@@ -8,11 +8,11 @@
 // gw_group_take_grid_settings, which refits the other members.
 #include "interaction/grid_sync.h"
 
-#include "screens/bits.h"
-#include "pi/pihooks.h"
 #include "interaction/grid.h"
 #include "interaction/scrollarray.h"
 #include "interaction/syncgroup.h"
+#include "pi/pihooks.h"
+#include "screens/bits.h"
 #include "screens/screenrec.h"
 
 namespace {

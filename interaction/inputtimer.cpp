@@ -12,10 +12,10 @@
 
 #include "foundation/install.h"
 #include "foundation/osfile.h"
-#include "interaction/keysource.h"
 #include "interaction/dispflush.h"
-#include "screens/viewport.h"
+#include "interaction/keysource.h"
 #include "screens/screenrec.h"
+#include "screens/viewport.h"
 
 namespace {
 

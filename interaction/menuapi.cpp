@@ -4,8 +4,8 @@
 
 #include "interaction/dirty.h"
 #include "interaction/inputloop.h"
-#include "interaction/mouse.h"
 #include "interaction/menumgr.h"
+#include "interaction/mouse.h"
 #include "screens/itemref.h"
 #include "screens/screenrec.h"
 #include "sm_keys.h"

@@ -9,9 +9,9 @@
 #include "foundation/kvfile.h"
 #include "foundation/kvrecord.h"
 #include "foundation/objsearch.h"
-#include "pi/pihooks.h"
 #include "interaction/menufile.h"
 #include "interaction/menuinst.h"
+#include "pi/pihooks.h"
 #include "screens/screenrec.h"
 #include "screens/scropen.h"
 

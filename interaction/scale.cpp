@@ -8,8 +8,8 @@
 #include <cstring>
 #include <string>
 
-#include "pi/pihooks.h"
 #include "foundation/textutil.h"
+#include "pi/pihooks.h"
 #include "props/attrlist.h"
 #include "props/fldfset.h"
 #include "props/objhdr.h"

@@ -5,20 +5,20 @@
 #include <cctype>
 #include <cstring>
 
-#include "screens/bits.h"
-#include "pi/pihooks.h"
 #include "interaction/scrlpos.h"
 #include "interaction/scrollstore.h"
 #include "interaction/syncgroup.h"
 #include "interaction/wordwrap.h"
+#include "pi/pihooks.h"
 #include "props/attrlist.h"
 #include "props/occprops.h"
+#include "screens/bits.h"
 #include "screens/fieldaccess.h"
 #include "screens/fieldquery.h"
 #include "screens/itemref.h"
+#include "screens/screenrec.h"
 #include "screens/scrimage.h"
 #include "screens/scropen.h"
-#include "screens/screenrec.h"
 #include "screens/widgetnew.h"
 #include "sm_alloc.h"
 #include "sm_date.h"

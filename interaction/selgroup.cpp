@@ -13,12 +13,11 @@
 
 #include "foundation/alloc.h"
 #include "foundation/install.h"
-#include "sm_install.h"
-#include "pi/pihooks.h"
 #include "interaction/dirty.h"
 #include "interaction/dispflush.h"
 #include "interaction/inputloop.h"
 #include "interaction/shiftfield.h"
+#include "pi/pihooks.h"
 #include "screens/bits.h"
 #include "screens/fieldindex.h"
 #include "screens/itemref.h"
@@ -31,6 +30,7 @@
 #include "sm_alloc.h"
 #include "sm_field.h"
 #include "sm_input.h"
+#include "sm_install.h"
 #include "sm_option.h"
 #include "zel/ufncall.h"
 

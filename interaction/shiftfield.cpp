@@ -6,13 +6,12 @@
 #include <string>
 
 #include "foundation/bigendian.h"
-#include "screens/bits.h"
-#include "pi/pihooks.h"
 #include "interaction/editmask.h"
 #include "interaction/fieldnav.h"
 #include "interaction/scrollarray.h"
 #include "interaction/wordwrap.h"
-#include "sm_wrap.h"
+#include "pi/pihooks.h"
+#include "screens/bits.h"
 #include "screens/indicators.h"
 #include "screens/itemref.h"
 #include "screens/screenrec.h"
@@ -20,6 +19,7 @@
 #include "sm_field.h"
 #include "sm_screen.h"
 #include "sm_scroll.h"
+#include "sm_wrap.h"
 
 namespace {
 

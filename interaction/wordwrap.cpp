@@ -7,15 +7,15 @@
 #include <new>
 #include <string>
 
-#include "screens/bits.h"
-#include "pi/pihooks.h"
 #include "interaction/cursormove.h"
 #include "interaction/dirty.h"
 #include "interaction/fieldnav.h"
 #include "interaction/keyhandler.h"
 #include "interaction/keysource.h"
 #include "interaction/scrlpos.h"
+#include "pi/pihooks.h"
 #include "props/attrlist.h"
+#include "screens/bits.h"
 #include "screens/itemref.h"
 #include "screens/occur.h"
 #include "screens/screenrec.h"

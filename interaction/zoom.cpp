@@ -4,16 +4,16 @@
 #include <algorithm>
 #include <vector>
 
-#include "screens/bits.h"
-#include "pi/pihooks.h"
 #include "interaction/fieldnav.h"
 #include "interaction/grid.h"
 #include "interaction/scrlpos.h"
 #include "interaction/scrollarray.h"
 #include "interaction/selgroup.h"
+#include "pi/pihooks.h"
 #include "props/attrlist.h"
 #include "props/objhdr.h"
 #include "props/widgetops.h"
+#include "screens/bits.h"
 #include "screens/indicators.h"
 #include "screens/occur.h"
 #include "screens/options.h"

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/setup.h"
 #include "mswin/mwcontext.h"
 #include "mswin/mwddeclient.h"
 #include "mswin/mwddeserver.h"
@@ -25,7 +26,6 @@
 #include "pi/xifield.h"
 #include "pi/xiscreen.h"
 #include "platform/profile.h"
-#include "foundation/setup.h"
 #include "sm_alloc.h"
 #include "sm_dde.h"
 #include "sm_display.h"

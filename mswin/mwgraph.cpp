@@ -28,9 +28,9 @@
 #include "pi/piform.h"
 #include "pi/pigraph.h"
 #include "pi/xiobjects.h"
+#include "props/objhdr.h"
 #include "screens/screenrec.h"
 #include "screens/tabdeck.h"
-#include "props/objhdr.h"
 
 namespace {
 

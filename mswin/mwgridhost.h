@@ -10,9 +10,9 @@
 
 #include <cstdint>
 
-#include "winsys/win32.h"
 #include "gridtbl32.h"
 #include "mswin/mwwidgetsize.h"
+#include "winsys/win32.h"
 
 struct BoxObject;
 struct ElementRecord;

@@ -12,7 +12,6 @@
 #include <new>
 #include <string>
 
-#include "sm_option.h"
 #include "mswin/mwcaret.h"
 #include "mswin/mwcontext.h"
 #include "mswin/mwcontrol.h"
@@ -30,6 +29,7 @@
 #include "pi/xifield.h"
 #include "screens/screenrec.h"
 #include "screens/tabdeck.h"
+#include "sm_option.h"
 
 namespace {
 

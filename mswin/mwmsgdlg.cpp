@@ -18,9 +18,9 @@
 #include "pi/pimsg.h"
 #include "pi/piqueue.h"
 #include "pi/xiscreen.h"
-#include "screens/screenrec.h"
-#include "screens/options.h"
 #include "props/appprops.h"
+#include "screens/options.h"
+#include "screens/screenrec.h"
 #include "sm_option.h"
 #include "sm_prop.h"
 

@@ -6,9 +6,9 @@
 
 #include "mswin/mwcontext.h"
 #include "pi/piqueue.h"
+#include "platform/littleendian.h"
 #include "sm_msg.h"
 #include "sm_mswin.h"
-#include "platform/littleendian.h"
 
 namespace {
 

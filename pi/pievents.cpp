@@ -16,11 +16,11 @@
 #include <cstring>
 
 #include "foundation/alloc.h"
+#include "interaction/cursormove.h"
 #include "interaction/grid.h"
 #include "interaction/gridmouse.h"
 #include "interaction/keynames.h"
 #include "interaction/scrlpos.h"
-#include "interaction/cursormove.h"
 #include "pi/piarray.h"
 #include "pi/picaret.h"
 #include "pi/pidisplay.h"

@@ -14,8 +14,11 @@
 #include <cstdio>
 #include <new>
 
+#include "interaction/scrollarray.h"
+#include "interaction/syncgroup.h"
 #include "pi/piarray.h"
 #include "pi/piattrs.h"
+#include "pi/picontrol.h"
 #include "pi/pidisplay.h"
 #include "pi/pidriver.h"
 #include "pi/piform.h"
@@ -29,12 +32,9 @@
 #include "props/attrlist.h"
 #include "props/fldfset.h"
 #include "props/objcopy.h"
-#include "interaction/scrollarray.h"
-#include "interaction/syncgroup.h"
-#include "pi/picontrol.h"
+#include "screens/screenrec.h"
 #include "screens/widgetnew.h"
 #include "sm_display.h"
-#include "screens/screenrec.h"
 
 namespace {
 

@@ -17,9 +17,9 @@
 #include "pi/pimouse.h"
 #include "pi/pioptlist.h"
 #include "pi/piqueue.h"
+#include "sm_display.h"
 #include "sm_install.h"
 #include "sm_msg.h"
-#include "sm_display.h"
 #include "sm_option.h"
 #include "sm_pi.h"
 

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "sm_alloc.h"
 #include "pi/piattrs.h"
 #include "pi/picolors.h"
 #include "pi/picontrol.h"
@@ -17,6 +16,7 @@
 #include "props/corevocab.h"
 #include "screens/screenrec.h"
 #include "screens/tabdeck.h"
+#include "sm_alloc.h"
 
 namespace {
 

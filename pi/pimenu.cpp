@@ -21,9 +21,9 @@
 #include <new>
 
 #include "interaction/inputloop.h"
-#include "interaction/mouse.h"
 #include "interaction/menuinst.h"
 #include "interaction/menumgr.h"
+#include "interaction/mouse.h"
 #include "pi/picaret.h"
 #include "pi/pievents.h"
 #include "pi/piform.h"
@@ -36,7 +36,6 @@
 #include "pi/xiscreen.h"
 #include "sm_keys.h"
 #include "sm_menu.h"
-
 
 namespace {
 

@@ -40,13 +40,13 @@
 #include "screens/tabdeck.h"
 #include "screens/widgetnew.h"
 #include "screens/wwtext.h"
+#include "sm_alloc.h"
 #include "sm_checks.h"
 #include "sm_display.h"
 #include "sm_field.h"
 #include "sm_input.h"
 #include "sm_ldb.h"
 #include "sm_screen.h"
-#include "sm_alloc.h"
 
 struct OptionListIter {
     const OptionMenuItems* items;

@@ -10,9 +10,9 @@
 #include <cstring>
 #include <string>
 
-#include "pi/pihooks.h"
 #include "interaction/mouse.h"
 #include "interaction/zoom.h"
+#include "pi/pihooks.h"
 #include "platform/codepage.h"
 #include "props/attrlist.h"
 #include "props/corevocab.h"

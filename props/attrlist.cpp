@@ -16,8 +16,8 @@
 #include "screens/itemref.h"
 #include "screens/ldb.h"
 #include "screens/msgline.h"
-#include "screens/scropen.h"
 #include "screens/screenrec.h"
+#include "screens/scropen.h"
 #include "zel/colon.h"
 
 namespace {

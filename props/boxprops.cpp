@@ -23,10 +23,10 @@
 #include "props/objid.h"
 #include "props/ptrlist.h"
 #include "props/widgetprops.h"
+#include "screens/occur.h"
 #include "screens/screenrec.h"
 #include "screens/tabdeck.h"
 #include "screens/widgetnew.h"
-#include "screens/occur.h"
 #include "sm_field.h"
 #include "sm_input.h"
 

@@ -11,11 +11,11 @@
 #include <string_view>
 #include <utility>
 
-#include "pi/pichart.h"
-#include "pi/pihooks.h"
 #include "interaction/scrollarray.h"
 #include "interaction/selgroup.h"
 #include "interaction/syncgroup.h"
+#include "pi/pichart.h"
+#include "pi/pihooks.h"
 #include "props/attrlist.h"
 #include "props/corehandlers.h"
 #include "props/corevocab.h"
@@ -27,9 +27,9 @@
 #include "screens/bits.h"
 #include "screens/bundle.h"
 #include "screens/fieldindex.h"
+#include "screens/itemref.h"
 #include "screens/occur.h"
 #include "screens/screenrec.h"
-#include "screens/itemref.h"
 #include "screens/tabdeck.h"
 #include "screens/widgetnew.h"
 #include "sm_rw.h"

@@ -14,9 +14,9 @@
 #include "props/fontprops.h"
 #include "props/identityprops.h"
 #include "props/objhdr.h"
-#include "props/utf8store.h"
 #include "props/occprops.h"
 #include "props/screenprops.h"
+#include "props/utf8store.h"
 #include "props/widgetprops.h"
 #include "screens/bits.h"
 

@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "foundation/alloc.h"
-#include "pi/pihooks.h"
 #include "interaction/colours.h"
 #include "interaction/dirty.h"
 #include "interaction/grid.h"
@@ -16,6 +15,7 @@
 #include "interaction/selgroup.h"
 #include "interaction/shiftfield.h"
 #include "interaction/syncgroup.h"
+#include "pi/pihooks.h"
 #include "props/attrlist.h"
 #include "props/objhdr.h"
 #include "props/widgetops.h"
@@ -27,8 +27,8 @@
 #include "screens/itemref.h"
 #include "screens/occur.h"
 #include "screens/screenrec.h"
-#include "screens/tabdeck.h"
 #include "screens/scrimage.h"
+#include "screens/tabdeck.h"
 #include "sm_display.h"
 #include "sm_field.h"
 #include "sm_scroll.h"

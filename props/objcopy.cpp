@@ -4,15 +4,15 @@
 
 #include <algorithm>
 
-#include "screens/bits.h"
-#include "pi/pihooks.h"
 #include "interaction/grid.h"
 #include "interaction/scale.h"
 #include "interaction/selgroup.h"
 #include "interaction/syncgroup.h"
+#include "pi/pihooks.h"
 #include "props/objhdr.h"
 #include "props/objid.h"
 #include "props/widgetops.h"
+#include "screens/bits.h"
 #include "screens/screenrec.h"
 #include "screens/scropen.h"
 #include "screens/tabdeck.h"

@@ -6,9 +6,9 @@
 #include <cstring>
 
 #include "foundation/alloc.h"
-#include "screens/bits.h"
 #include "integration/mail.h"
 #include "props/objhdr.h"
+#include "screens/bits.h"
 #include "screens/fieldindex.h"
 #include "screens/screenrec.h"
 #include "screens/splitter.h"

@@ -8,17 +8,17 @@
 #include "foundation/install.h"
 #include "foundation/kvrecord.h"
 #include "foundation/syslibopen.h"
+#include "pi/pihooks.h"
 #include "props/attrlist.h"
 #include "props/objhdr.h"
-#include "pi/pihooks.h"
 #include "report/rwdialog.h"
 #include "report/rwdriver.h"
 #include "report/rwext.h"
+#include "report/rwform.h"
+#include "report/rwgui.h"
 #include "report/rwmerge.h"
 #include "report/rwobject.h"
 #include "report/rwprinter.h"
-#include "report/rwform.h"
-#include "report/rwgui.h"
 #include "report/rwprops.h"
 #include "report/rwrun.h"
 #include "report/rwviewer.h"
@@ -427,4 +427,3 @@ extern "C" int rw_init(void) {
     rw_printer_settings_init();
     return 0;
 }
-

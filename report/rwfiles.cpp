@@ -10,11 +10,11 @@
 #include "foundation/osfile.h"
 #include "report/rwdevice.h"
 #include "report/rwerror.h"
-#include "report/rwservice.h"
 #include "report/rwrequest.h"
+#include "report/rwservice.h"
+#include "sm_display.h"
 #include "sm_file.h"
 #include "sm_msgbox.h"
-#include "sm_display.h"
 #include "zel/colon.h"
 
 char* rw_temp_create(const char* extension) {

@@ -14,10 +14,10 @@
 #include "report/rwobject.h"
 #include "report/rwservice.h"
 #include "screens/fonts.h"
-#include "screens/scropen.h"
 #include "screens/screenrec.h"
-#include "sm_setup.h"
+#include "screens/scropen.h"
 #include "sm_exec.h"
+#include "sm_setup.h"
 #include "sm_zel.h"
 
 namespace {

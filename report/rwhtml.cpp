@@ -19,10 +19,10 @@
 
 #include "foundation/libscreen.h"
 #include "foundation/osfile.h"
+#include "integration/chartsupport.h"
 #include "report/rwdevice.h"
 #include "report/rwerror.h"
 #include "report/rwfiles.h"
-#include "integration/chartsupport.h"
 #include "report/rwhtmlesc.h"
 #include "report/rwpicture.h"
 #include "sm_alloc.h"

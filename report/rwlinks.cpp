@@ -6,13 +6,13 @@
 #include <cstdlib>
 #include <string>
 
-#include "report/rwwidgetprops.h"
 #include "report/rwarea.h"
 #include "report/rwform.h"
 #include "report/rwobject.h"
 #include "report/rwplace.h"
 #include "report/rwprops.h"
 #include "report/rwservice.h"
+#include "report/rwwidgetprops.h"
 #include "screens/fieldindex.h"
 #include "screens/screenrec.h"
 #include "sm_field.h"

@@ -9,23 +9,23 @@
 #include <map>
 #include <string>
 
-#include "sm_exec.h"
-#include "screens/bits.h"
-#include "pi/pihooks.h"
 #include "interaction/colours.h"
+#include "pi/pihooks.h"
 #include "props/attrlist.h"
 #include "props/objhdr.h"
 #include "props/widgetops.h"
-#include "report/rwwidgetprops.h"
 #include "report/rwerror.h"
 #include "report/rwitems.h"
 #include "report/rwobject.h"
 #include "report/rwplace.h"
 #include "report/rwprops.h"
+#include "report/rwwidgetprops.h"
+#include "screens/bits.h"
 #include "screens/fieldindex.h"
 #include "screens/screenrec.h"
 #include "screens/widgetnew.h"
 #include "screens/winselect.h"
+#include "sm_exec.h"
 #include "zel/zelcall.h"
 
 namespace {

@@ -15,15 +15,15 @@
 #include <vector>
 
 #include "foundation/jpegwrite.h"
-#include "platform/littleendian.h"
 #include "foundation/osfile.h"
 #include "integration/chartsupport.h"
+#include "platform/littleendian.h"
 #include "props/objhdr.h"
-#include "report/rwwidgetprops.h"
 #include "report/rwfiles.h"
 #include "report/rwgui.h"
 #include "report/rwobject.h"
 #include "report/rwservice.h"
+#include "report/rwwidgetprops.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include "props/objhdr.h"
 #include "props/propapi.h"
 #include "report/rwobject.h"
-#include "report/rwviewer.h"
 #include "report/rwplace.h"
+#include "report/rwviewer.h"
 #include "screens/screenrec.h"
 
 namespace {

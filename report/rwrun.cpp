@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "report/rwwidgetprops.h"
+#include "foundation/oshooks.h"
+#include "pi/pichart.h"
 #include "report/rwarea.h"
 #include "report/rwbreak.h"
 #include "report/rwcommand.h"
@@ -23,8 +24,7 @@
 #include "report/rwrequest.h"
 #include "report/rwservice.h"
 #include "report/rwwebdata.h"
-#include "foundation/oshooks.h"
-#include "pi/pichart.h"
+#include "report/rwwidgetprops.h"
 #include "screens/scropen.h"
 #include "sm_field.h"
 #include "sm_rw.h"

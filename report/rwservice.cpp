@@ -3,40 +3,41 @@
 
 #include <cstring>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
-#include <algorithm>
 
 #include "foundation/executive.h"
 #include "foundation/install.h"
 #include "foundation/osfile.h"
-#include "screens/bits.h"
+#include "interaction/inputloop.h"
 #include "pi/pihooks.h"
+#include "props/attrlist.h"
 #include "report/rwerror.h"
 #include "report/rwevent.h"
 #include "report/rwobject.h"
+#include "screens/bits.h"
 #include "screens/bundle.h"
 #include "screens/fieldindex.h"
 #include "screens/itemref.h"
 #include "screens/screenrec.h"
 #include "screens/scropen.h"
 #include "screens/widgetnew.h"
-#include "props/attrlist.h"
 #include "sm_alloc.h"
 #include "sm_bundle.h"
 #include "sm_display.h"
-#include "sm_msg.h"
-#include "sm_msgs.h"
-#include "sm_prop.h"
-#include "sm_screen.h"
 #include "sm_exec.h"
 #include "sm_install.h"
 #include "sm_keys.h"
 #include "sm_keysource.h"
+#include "sm_msg.h"
+#include "sm_msgs.h"
+#include "sm_prop.h"
 #include "sm_rw.h"
+#include "sm_screen.h"
 #include "sm_window.h"
 #include "zel/calcvalue.h"
 #include "zel/colon.h"
@@ -44,7 +45,6 @@
 #include "zel/ufncall.h"
 #include "zel/zelcall.h"
 #include "zel/zelrec.h"
-#include "interaction/inputloop.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <cstring>
 #include <string>
 
-#include "foundation/install.h"
 #include "foundation/executive.h"
+#include "foundation/install.h"
 #include "foundation/osfile.h"
-#include "props/attrlist.h"
 #include "pi/pihooks.h"
+#include "props/attrlist.h"
 #include "report/rwdevice.h"
 #include "report/rwdriver.h"
 #include "report/rwerror.h"
@@ -21,8 +21,8 @@
 #include "report/rwservice.h"
 #include "screens/filebox.h"
 #include "screens/msgline.h"
-#include "screens/scropen.h"
 #include "screens/screenrec.h"
+#include "screens/scropen.h"
 #include "screens/viewport.h"
 #include "sm_alloc.h"
 #include "sm_display.h"

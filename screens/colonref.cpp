@@ -7,10 +7,10 @@
 #include "foundation/textutil.h"
 #include "props/propapi.h"
 #include "screens/itemref.h"
-#include "zel/calc.h"
-#include "zel/calc_engine.h"
 #include "screens/occur.h"
 #include "sm_alloc.h"
+#include "zel/calc.h"
+#include "zel/calc_engine.h"
 
 namespace {
 

@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "foundation/osfile.h"
-#include "screens/bits.h"
 #include "foundation/textscan.h"
 #include "foundation/textutil.h"
 #include "screens/appoptions.h"
+#include "screens/bits.h"
 #include "screens/options.h"
 #include "sm_date.h"
 #include "sm_msgs.h"

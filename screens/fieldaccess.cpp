@@ -18,8 +18,8 @@
 #include "screens/fieldquery.h"
 #include "screens/itemref.h"
 #include "screens/occur.h"
-#include "screens/scrimage.h"
 #include "screens/screenrec.h"
+#include "screens/scrimage.h"
 #include "sm_date.h"
 #include "sm_field.h"
 

@@ -4,11 +4,11 @@
 #include <cstring>
 
 #include "foundation/msgtable.h"
-#include "screens/bits.h"
 #include "pi/pihooks.h"
 #include "props/objhdr.h"
 #include "props/objid.h"
 #include "screens/amount.h"
+#include "screens/bits.h"
 #include "screens/fieldindex.h"
 #include "screens/itemref.h"
 #include "screens/occur.h"

@@ -8,8 +8,8 @@
 #include "interaction/refresh.h"
 #include "props/objhdr.h"
 #include "screens/options.h"
-#include "screens/scrimage.h"
 #include "screens/screenrec.h"
+#include "screens/scrimage.h"
 #include "screens/widgetnew.h"
 #include "sm_display.h"
 

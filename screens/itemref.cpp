@@ -12,13 +12,13 @@
 #include "props/objhdr.h"
 #include "props/objid.h"
 #include "screens/fieldindex.h"
-#include "zel/calc.h"
-#include "zel/calc_engine.h"
 #include "screens/namedvalue.h"
 #include "screens/occur.h"
 #include "screens/screenrec.h"
 #include "screens/symconst.h"
 #include "sm_alloc.h"
+#include "zel/calc.h"
+#include "zel/calc_engine.h"
 
 TmRequestHook tm_request_hook = nullptr;
 

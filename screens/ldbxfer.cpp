@@ -36,8 +36,8 @@
 #include "screens/itemref.h"
 #include "screens/ldb.h"
 #include "screens/occur.h"
-#include "screens/scropen.h"
 #include "screens/screenrec.h"
+#include "screens/scropen.h"
 
 namespace {
 

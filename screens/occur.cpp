@@ -14,9 +14,9 @@
 #include "screens/fieldindex.h"
 #include "screens/fieldquery.h"
 #include "screens/itemref.h"
+#include "screens/namedvalue.h"
 #include "screens/screenrec.h"
 #include "sm_field.h"
-#include "screens/namedvalue.h"
 
 namespace {
 

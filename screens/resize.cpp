@@ -6,8 +6,8 @@
 #include "foundation/video.h"
 #include "interaction/dirty.h"
 #include "screens/resize.h"
-#include "screens/scrimage.h"
 #include "screens/screenrec.h"
+#include "screens/scrimage.h"
 #include "screens/viewport.h"
 #include "sm_display.h"
 

@@ -10,13 +10,14 @@
 
 #include "foundation/alloc.h"
 #include "foundation/oshooks.h"
-#include "pi/pihooks.h"
 #include "foundation/video.h"
 #include "interaction/colours.h"
 #include "interaction/dispflush.h"
 #include "interaction/fieldnav.h"
 #include "interaction/keysource.h"
 #include "interaction/refresh.h"
+#include "pi/pihooks.h"
+#include "platform/tty_protocol.h"
 #include "props/objhdr.h"
 #include "screens/bits.h"
 #include "screens/options.h"
@@ -25,7 +26,6 @@
 #include "screens/tabdeck.h"
 #include "sm_alloc.h"
 #include "sm_display.h"
-#include "platform/tty_protocol.h"
 
 namespace {
 

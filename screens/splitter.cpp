@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/errmsg.h"
 #include "foundation/kvfile.h"
 #include "foundation/kvrecord.h"
-#include "foundation/errmsg.h"
 #include "props/attrlist.h"
 #include "props/corehandlers.h"
 #include "props/corevocab.h"

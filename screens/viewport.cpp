@@ -5,20 +5,20 @@
 #include <cstdio>
 
 #include "foundation/install.h"
-#include "sm_install.h"
-#include "screens/bits.h"
-#include "pi/pihooks.h"
 #include "foundation/video.h"
 #include "interaction/dirty.h"
 #include "interaction/fieldnav.h"
+#include "pi/pihooks.h"
 #include "props/attrlist.h"
 #include "props/objhdr.h"
+#include "screens/bits.h"
 #include "screens/options.h"
-#include "screens/scrimage.h"
 #include "screens/screenrec.h"
+#include "screens/scrimage.h"
 #include "screens/scropen.h"
 #include "sm_display.h"
 #include "sm_input.h"
+#include "sm_install.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 #include "foundation/alloc.h"
 #include "foundation/colorfile.h"
 #include "foundation/errmsg.h"
-#include "screens/bits.h"
-#include "pi/pihooks.h"
 #include "foundation/textutil.h"
+#include "pi/pihooks.h"
 #include "props/objhdr.h"
 #include "props/widgetops.h"
+#include "screens/bits.h"
 #include "screens/fieldindex.h"
 #include "screens/screenrec.h"
 

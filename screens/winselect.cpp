@@ -5,11 +5,10 @@
 
 #include "pi/pihooks.h"
 #include "screens/itemref.h"
-#include "screens/itemref.h"
 #include "screens/options.h"
+#include "screens/screenrec.h"
 #include "screens/scrimage.h"
 #include "screens/scropen.h"
-#include "screens/screenrec.h"
 #include "sm_exec.h"
 #include "sm_input.h"
 #include "sm_option.h"

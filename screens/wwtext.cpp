@@ -3,10 +3,10 @@
 
 #include <cstring>
 
-#include "screens/bits.h"
-#include "pi/pihooks.h"
 #include "interaction/wordwrap.h"
+#include "pi/pihooks.h"
 #include "props/utf8store.h"
+#include "screens/bits.h"
 #include "screens/itemref.h"
 #include "screens/screenrec.h"
 #include "sm_field.h"

@@ -15,16 +15,16 @@
 #include <cstring>
 #include <string>
 
-#include "interaction/zoom.h"
-#include "interaction/selgroup.h"
 #include "interaction/grid.h"
-#include "screens/tabdeck.h"
-#include "interaction/scrlpos.h"
-#include "interaction/optmenu.h"
-#include "props/occprops.h"
 #include "interaction/mouse.h"
-#include "screens/winselect.h"
+#include "interaction/optmenu.h"
+#include "interaction/scrlpos.h"
+#include "interaction/selgroup.h"
+#include "interaction/zoom.h"
+#include "props/occprops.h"
 #include "screens/screenrec.h"
+#include "screens/tabdeck.h"
+#include "screens/winselect.h"
 #include "sm_ldb.h"
 #include "sm_msg.h"
 #include "tm/tm.h"

@@ -23,9 +23,9 @@
 #include <cstring>
 #include <string>
 
+#include "dm_dbi.h"
 #include "sm_msg.h"
 #include "sm_msgs.h"
-#include "dm_dbi.h"
 #include "tm/tm.h"
 
 namespace {

@@ -15,8 +15,8 @@
 #include <string>
 
 #include "dbi/status.h"
-#include "screens/bits.h"
 #include "dm_dbi.h"
+#include "screens/bits.h"
 #include "tm/tm.h"
 #include "zel/calcvalue.h"
 #include "zel/zelcall.h"

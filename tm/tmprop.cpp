@@ -26,8 +26,8 @@
 #include "props/attrlist.h"
 #include "props/objhdr.h"
 #include "screens/fieldindex.h"
-#include "sm_option.h"
 #include "screens/screenrec.h"
+#include "sm_option.h"
 #include "tm/tm.h"
 
 namespace {

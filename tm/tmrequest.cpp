@@ -32,6 +32,7 @@
 
 #include "dbi/colonval.h"
 #include "dbi/dialogs.h"
+#include "dm_gen.h"
 #include "foundation/funclist.h"
 #include "foundation/install.h"
 #include "integration/java/javanatives.h"
@@ -40,9 +41,8 @@
 #include "screens/itemref.h"
 #include "screens/occur.h"
 #include "screens/screenrec.h"
-#include "sm_input.h"
-#include "dm_gen.h"
 #include "sm_field.h"
+#include "sm_input.h"
 #include "sm_install.h"
 #include "tm/tm.h"
 #include "tm/tmstyles.h"

@@ -21,8 +21,8 @@
 #include <string>
 
 #include "dm_dbi.h"
-#include "sm_field.h"
 #include "screens/screenrec.h"
+#include "sm_field.h"
 #include "tm/tmsql.h"
 
 namespace {

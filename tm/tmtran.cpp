@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "dbi/engine.h"
-#include "dm_sql.h"
 #include "dm_dbi.h"
+#include "dm_sql.h"
 #include "foundation/install.h"
 #include "props/objhdr.h"
 #include "screens/screenrec.h"

@@ -17,8 +17,8 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -29,14 +29,14 @@
 #include "props/objhdr.h"
 #include "props/objid.h"
 #include "props/propapi.h"
-#include "sm_field.h"
 #include "screens/bits.h"
 #include "screens/itemref.h"
 #include "screens/screenrec.h"
+#include "sm_field.h"
 #include "tm/tm.h"
-#include "tm/tmstyles.h"
 #include "tm/tmnames.h"
 #include "tm/tmsql.h"
+#include "tm/tmstyles.h"
 
 namespace {
 

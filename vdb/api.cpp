@@ -15,10 +15,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "foundation/filelock.h"
 #include "vdb/bind.h"
 #include "vdb/dbfile.h"
 #include "vdb/engine.h"
-#include "foundation/filelock.h"
 #include "vdb/exec.h"
 #include "vdb/expr.h"
 #include "vdb/front_pool.h"

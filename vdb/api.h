@@ -3,8 +3,8 @@
 // every database, and the system-database handle.
 #pragma once
 
-#include "vdb_api.h"
 #include "vdb/stmt.h"
+#include "vdb_api.h"
 
 // The handle a connection to "@SYSTEM" holds: no database, only CREATE
 // DATABASE and DROP DATABASE run on it.

@@ -15,21 +15,21 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <unordered_map>
 #include <unordered_set>
-#include <cstdlib>
-#include <cstring>
 #include <utility>
 #include <vector>
 
 #include "foundation/filelock.h"
 
-#include "vdb/vdb_services.h"
 #include "vdb/engine.h"
 #include "vdb/journal.h"
 #include "vdb/values.h"
+#include "vdb/vdb_services.h"
 #include "vdb/vdb_types.h"
 
 namespace {

@@ -10,10 +10,10 @@
 
 #include "foundation/filelock.h"
 
-#include "vdb/vdb_services.h"
 #include "vdb/dbfile.h"
 #include "vdb/engine.h"
 #include "vdb/values.h"
+#include "vdb/vdb_services.h"
 #include "vdb/vdb_types.h"
 
 namespace {

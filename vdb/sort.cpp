@@ -7,11 +7,11 @@
 #include <cstring>
 #include <vector>
 
-#include "vdb/vdb_services.h"
 #include "vdb/dbfile.h"
 #include "vdb/engine.h"
 #include "vdb/table.h"
 #include "vdb/values.h"
+#include "vdb/vdb_services.h"
 #include "vdb/vdb_types.h"
 
 namespace {

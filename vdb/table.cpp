@@ -10,12 +10,12 @@
 
 #include <cstring>
 
-#include "vdb/vdb_services.h"
 #include "vdb/dbfile.h"
 #include "vdb/engine.h"
 #include "vdb/journal.h"
 #include "vdb/sort.h"
 #include "vdb/values.h"
+#include "vdb/vdb_services.h"
 
 namespace {
 

@@ -14,13 +14,13 @@
 // stack.
 #include "zel/calc_engine.h"
 
+#include <array>
 #include <cctype>
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <array>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -31,11 +31,11 @@
 #include "foundation/msgtable.h"
 #include "foundation/textutil.h"
 #include "screens/amount.h"
+#include "screens/itemref.h"
 #include "screens/options.h"
 #include "sm_exec.h"
 #include "sm_msg.h"
 #include "sm_option.h"
-#include "screens/itemref.h"
 #include "zel/zelcall.h"
 
 namespace {

@@ -13,11 +13,11 @@
 #include "foundation/install.h"
 #include "screens/amount.h"
 #include "screens/itemref.h"
-#include "zel/calc_engine.h"
 #include "sm_install.h"
-#include "zel/zelcall.h"
+#include "zel/calc_engine.h"
 #include "zel/calcref.h"
 #include "zel/ufncall.h"
+#include "zel/zelcall.h"
 #include "zel/zelrec.h"
 
 namespace {

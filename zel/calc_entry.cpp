@@ -1,15 +1,16 @@
 // The calculator's entry points: the value of an expression, the parse of a
 // reference expression, the check of one, and math edits (assignment lists)
 // with the store of a value into its target.
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cstdio>
-#include <algorithm>
 #include <cstring>
 #include <string>
 
 #include "foundation/alloc.h"
 #include "foundation/textutil.h"
+#include "props/propapi.h"
 #include "screens/datetime.h"
 #include "screens/fieldaccess.h"
 #include "screens/fieldindex.h"
@@ -17,9 +18,8 @@
 #include "screens/screenrec.h"
 #include "sm_calc.h"
 #include "zel/calc_engine.h"
-#include "zel/zelcall.h"
-#include "props/propapi.h"
 #include "zel/calcref.h"
+#include "zel/zelcall.h"
 
 namespace {
 

@@ -17,13 +17,13 @@
 
 #include "foundation/textutil.h"
 #include "props/objid.h"
+#include "props/propapi.h"
 #include "screens/itemref.h"
 #include "screens/occur.h"
 #include "sm_msgs.h"
 #include "zel/calc_engine.h"
-#include "zel/zelcall.h"
-#include "props/propapi.h"
 #include "zel/calcref.h"
+#include "zel/zelcall.h"
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include "foundation/textutil.h"
 #include "props/objhdr.h"
 #include "props/objid.h"
+#include "props/propapi.h"
 #include "screens/datetime.h"
 #include "screens/fieldindex.h"
 #include "screens/itemref.h"
@@ -21,7 +22,6 @@
 #include "screens/screenrec.h"
 #include "sm_msgs.h"
 #include "zel/calc_engine.h"
-#include "props/propapi.h"
 #include "zel/zelrec.h"
 #include "zel/zelvars.h"
 

@@ -15,13 +15,13 @@
 #include "foundation/install.h"
 #include "foundation/osfile.h"
 #include "foundation/textutil.h"
+#include "sm_install.h"
 #include "sm_msg.h"
 #include "sm_msgs.h"
 #include "zel/calc.h"
-#include "sm_install.h"
-#include "zel/zelcall.h"
-#include "zel/colon.h"
 #include "zel/calcvalue.h"
+#include "zel/colon.h"
+#include "zel/zelcall.h"
 #include "zel/zelrec.h"
 
 UfnUnknownFunctionHook ufn_unknown_function_hook = nullptr;

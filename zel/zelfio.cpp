@@ -13,24 +13,24 @@
 #include <string_view>
 #include <vector>
 
-#include "foundation/oshooks.h"
 #include "foundation/osfile.h"
+#include "foundation/oshooks.h"
 #include "foundation/setup.h"
-#include "sm_exec.h"
-#include "screens/bits.h"
+#include "interaction/menumgr.h"
 #include "pi/pihooks.h"
 #include "platform/tty_protocol.h"
-#include "interaction/menumgr.h"
+#include "screens/bits.h"
 #include "screens/fieldindex.h"
 #include "screens/screenrec.h"
 #include "sm_display.h"
+#include "sm_exec.h"
 #include "sm_field.h"
 #include "sm_file.h"
 #include "sm_msgs.h"
 #include "sm_option.h"
 #include "sm_setup.h"
-#include "zel/colon.h"
 #include "sm_wrap.h"
+#include "zel/colon.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 // to the snapshot asked for at that idle, which writes a PNG). Medians.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <fontconfig/fontconfig.h>
 #include <fcntl.h>
+#include <fontconfig/fontconfig.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>

@@ -30,8 +30,8 @@
 #include <string>
 #include <vector>
 
-#include "support/ptyprogram.h"
 #include "shared/samplerun.h"
+#include "support/ptyprogram.h"
 #include "support/vtscreen.h"
 
 namespace {

@@ -2,9 +2,9 @@
 #include "platform/chart/stiraster.h"
 
 #include <gd.h>
-#include <gdfonts.h>
 #include <gdfontl.h>
 #include <gdfontmb.h>
+#include <gdfonts.h>
 #include <gdfontt.h>
 #include <gif_lib.h>
 

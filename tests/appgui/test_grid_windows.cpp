@@ -3,9 +3,8 @@
 // user input played where the runtime waits for input.
 #include <gtest/gtest.h>
 
-
-#include <functional>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 

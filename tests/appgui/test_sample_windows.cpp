@@ -11,8 +11,8 @@
 #include <chrono>
 #include <climits>
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -24,27 +24,27 @@
 #include "foundation/pngimage.h"
 #include "foundation/startup.h"
 #include "foundation/statusbar.h"
+#include "mswin/mwcontext.h"
+#include "mswin/mwform.h"
+#include "mswin/mwgridhost.h"
+#include "mswin/mwmsgline.h"
 #include "pi/piform.h"
+#include "pi/pimouse.h"
 #include "screens/screenrec.h"
 #include "sm_field.h"
 #include "sm_msg.h"
 #include "sm_msgs.h"
 #include "sm_screen.h"
-#include "mswin/mwcontext.h"
-#include "mswin/mwform.h"
-#include "mswin/mwgridhost.h"
-#include "mswin/mwmsgline.h"
-#include "winsys/frame.h"
-#include "pi/pimouse.h"
 #include "support/childrun.h"
 #include "support/mswin_harness.h"
-#include "support/samplewindows.h"
 #include "support/ptyprogram.h"
-#include "support/vtscreen.h"
+#include "support/samplewindows.h"
 #include "support/tempdir.h"
+#include "support/vtscreen.h"
 #include "support/winsys_harness.h"
-#include "xserver.h"
+#include "winsys/frame.h"
 #include "winsys/testing.h"
+#include "xserver.h"
 
 namespace {
 

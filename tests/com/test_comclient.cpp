@@ -5,25 +5,24 @@
 
 #include <string>
 
-#include "com/comreg.h"
 #include "com/comfixture.h"
-#include "integration/comclient.h"
+#include "com/comreg.h"
 #include "foundation/funclist.h"
+#include "integration/comclient.h"
 #include "integration/component.h"
 #include "props/corevocab.h"
 #include "props/objid.h"
 #include "props/propapi.h"
-#include "sm_install.h"
-#include "sm_prop.h"
 #include "screens/filebox.h"
 #include "sm_field.h"
+#include "sm_install.h"
+#include "sm_prop.h"
 #include "sm_window.h"
 #include "sm_wrap.h"
 #include "support/screenbuilder.h"
 #include "support/scriptterm.h"
 #include "zel/dbhook.h"
 #include "zel/test_zelrun_support.h"
-
 
 namespace {
 

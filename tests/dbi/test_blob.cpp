@@ -4,13 +4,13 @@
 #include "dbi/blob.h"
 #include "dbi/drivers.h"
 #include "dbi/smcodes.h"
+#include "dbi_test_support.h"
 #include "foundation/errmsg.h"
 #include "foundation/install.h"
-#include "zel/ufncall.h"
-#include "dbi_test_support.h"
 #include "screens/occur.h"
 #include "sm_wrap.h"
 #include "support/screenbuilder.h"
+#include "zel/ufncall.h"
 
 namespace dbi_test {
 namespace {

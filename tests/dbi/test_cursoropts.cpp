@@ -1,8 +1,8 @@
 // The cursor option statements: what each records in the current cursor, the
 // lookups that fetching makes in those settings, and their errors.
 #include <climits>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>

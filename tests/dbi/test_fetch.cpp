@@ -2,8 +2,8 @@
 // CONTINUE, and statements with two result sets.
 #include "dbi/exchange.h"
 #include "dbi/sqlstmt.h"
-#include "dm_sql.h"
 #include "dbi_test_support.h"
+#include "dm_sql.h"
 #include "screens/datetime.h"
 #include "screens/fieldquery.h"
 #include "support/screenbuilder.h"

@@ -12,8 +12,8 @@
 #include "foundation/kvfile.h"
 #include "foundation/kvrecord.h"
 #include "foundation/lib8.h"
-#include "foundation/library.h"
 #include "foundation/libmember.h"
+#include "foundation/library.h"
 #include "support/tempdir.h"
 
 namespace lib_test {

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "foundation/alloc.h"
-#include "foundation/oshooks.h"
 #include "foundation/osfile.h"
+#include "foundation/oshooks.h"
 #include "foundation/osterm.h"
 #include "sm_file.h"
 #include "support/tempdir.h"

@@ -13,10 +13,10 @@
 
 #include <string>
 
+#include "sm_screen.h"
 #include "stub/mapi_stub.h"
 #include "support/screenbuilder.h"
 #include "support/tempdir.h"
-#include "sm_screen.h"
 
 namespace mail_test {
 

@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "mail_fixture.h"
+#include "props/propapi.h"
 #include "sm_field.h"
 #include "sm_mail.h"
 #include "sm_prop.h"
 #include "sm_wrap.h"
 #include "zel/calc.h"
-#include "props/propapi.h"
 
 namespace mail_test {
 namespace {

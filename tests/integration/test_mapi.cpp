@@ -10,11 +10,10 @@
 #include <vector>
 
 #include "mail_fixture.h"
-#include "support/childrun.h"
 #include "pi/pihooks.h"
 #include "sm_mail.h"
 #include "sm_prop.h"
-
+#include "support/childrun.h"
 
 namespace mail_test {
 namespace {

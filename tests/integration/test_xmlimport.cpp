@@ -13,7 +13,6 @@
 
 #include "foundation/msgdisplay.h"
 #include "integration/xmlfuncs.h"
-#include "zel/calc.h"
 #include "props/objhdr.h"
 #include "screens/screenrec.h"
 #include "sm_field.h"
@@ -23,6 +22,7 @@
 #include "support/childrun.h"
 #include "support/tempdir.h"
 #include "xml_fixture.h"
+#include "zel/calc.h"
 
 namespace xml_test {
 namespace {

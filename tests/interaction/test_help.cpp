@@ -7,17 +7,17 @@
 #include <vector>
 
 #include "foundation/install.h"
+#include "interaction/fieldexit.h"
 #include "interaction/help.h"
+#include "interaction/menumgr.h"
+#include "interaction/mouse.h"
+#include "pi/xiobjects.h"
 #include "props/attrlist.h"
+#include "props/objhdr.h"
 #include "screens/memform.h"
 #include "sm_display.h"
 #include "sm_exec.h"
 #include "sm_menu.h"
-#include "interaction/menumgr.h"
-#include "interaction/mouse.h"
-#include "pi/xiobjects.h"
-#include "interaction/fieldexit.h"
-#include "props/objhdr.h"
 #include "sm_window.h"
 #include "test_input_support.h"
 

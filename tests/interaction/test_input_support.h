@@ -26,8 +26,8 @@
 #include "sm_install.h"
 #include "sm_keys.h"
 #include "sm_msg.h"
-#include "support/scriptterm.h"
 #include "support/screenbuilder.h"
+#include "support/scriptterm.h"
 
 namespace input_test {
 

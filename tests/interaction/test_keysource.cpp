@@ -13,9 +13,9 @@
 #include "interaction/inputtimer.h"
 #include "interaction/keycodes.h"
 #include "interaction/keysource.h"
+#include "sm_field.h"
 #include "sm_install.h"
 #include "sm_keys.h"
-#include "sm_field.h"
 #include "sm_keysource.h"
 #include "support/scriptterm.h"
 

@@ -8,8 +8,8 @@
 #include "interaction/cuakeys.h"
 #include "interaction/letters.h"
 #include "interaction/scrollarray.h"
-#include "screens/occur.h"
 #include "props/attrlist.h"
+#include "screens/occur.h"
 #include "test_input_support.h"
 
 namespace input_test {

@@ -14,9 +14,9 @@
 
 #include "foundation/kvfile.h"
 #include "foundation/kvrecord.h"
-#include "pi/pihooks.h"
 #include "interaction/menufile.h"
 #include "interaction/menumgr.h"
+#include "pi/pihooks.h"
 #include "screens/screenrec.h"
 #include "sm_keys.h"
 #include "support/objwriter.h"

@@ -11,8 +11,8 @@
 
 #include "interaction/inputloop.h"
 #include "interaction/keysource.h"
-#include "interaction/mouse.h"
 #include "interaction/menuapi.h"
+#include "interaction/mouse.h"
 #include "test_menu_support.h"
 
 namespace {

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "foundation/keyfile.h"
-#include "pi/pihooks.h"
 #include "foundation/msgdisplay.h"
 #include "foundation/objsearch.h"
 #include "interaction/inputloop.h"
@@ -17,10 +16,11 @@
 #include "interaction/menudrv.h"
 #include "interaction/menuinst.h"
 #include "interaction/menumgr.h"
+#include "pi/pihooks.h"
 #include "screens/memform.h"
 #include "screens/scropen.h"
-#include "screens/viewport.h"
 #include "screens/test_display_support.h"
+#include "screens/viewport.h"
 #include "sm_display.h"
 #include "sm_install.h"
 #include "sm_menu.h"

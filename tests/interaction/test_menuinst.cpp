@@ -8,8 +8,8 @@
 #include "interaction/menuapi.h"
 #include "interaction/menuinst.h"
 #include "interaction/mouse.h"
-#include "test_menu_support.h"
 #include "pi/pihooks.h"
+#include "test_menu_support.h"
 
 namespace {
 

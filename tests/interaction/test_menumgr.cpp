@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "foundation/alloc.h"
+#include "pi/pihooks.h"
 #include "support/tempdir.h"
 #include "test_menu_support.h"
-#include "pi/pihooks.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "foundation/keyfile.h"
-#include "pi/pihooks.h"
 #include "interaction/inputloop.h"
 #include "interaction/keycodes.h"
 #include "interaction/keysource.h"
 #include "interaction/mouse.h"
+#include "pi/pihooks.h"
 #include "screens/screenrec.h"
 #include "screens/test_display_support.h"
 #include "sm_keys.h"

@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "foundation/install.h"
-#include "screens/bits.h"
-#include "pi/pihooks.h"
 #include "interaction/inputloop.h"
 #include "interaction/optmenu.h"
+#include "pi/pihooks.h"
 #include "props/objid.h"
+#include "screens/bits.h"
 #include "screens/memform.h"
 #include "sm_field.h"
 #include "sm_install.h"

@@ -16,12 +16,12 @@
 #include "interaction/scrollarray.h"
 #include "screens/indicators.h"
 #include "screens/occur.h"
-#include "test_form_support.h"
 #include "sm_field.h"
 #include "sm_input.h"
 #include "sm_install.h"
 #include "sm_keys.h"
 #include "sm_scroll.h"
+#include "test_form_support.h"
 
 namespace {
 

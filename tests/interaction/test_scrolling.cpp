@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/msgtable.h"
 #include "interaction/checks.h"
 #include "interaction/editmask.h"
 #include "interaction/scrlpos.h"
@@ -20,7 +21,6 @@
 #include "screens/widgetnew.h"
 #include "sm_checks.h"
 #include "sm_display.h"
-#include "foundation/msgtable.h"
 #include "sm_msgs.h"
 #include "sm_scroll.h"
 #include "support/recordhooks.h"

@@ -9,8 +9,8 @@
 #include "interaction/selgroup.h"
 #include "screens/bits.h"
 #include "screens/fieldindex.h"
-#include "sm_display.h"
 #include "sm_calc.h"
+#include "sm_display.h"
 #include "test_input_support.h"
 
 namespace input_test {

@@ -8,9 +8,9 @@
 
 #include "interaction/scrlpos.h"
 #include "interaction/scrollarray.h"
+#include "interaction/selgroup.h"
 #include "interaction/syncgroup.h"
 #include "props/attrlist.h"
-#include "interaction/selgroup.h"
 #include "screens/fieldindex.h"
 #include "screens/fieldquery.h"
 #include "screens/screenrec.h"

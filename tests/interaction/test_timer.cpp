@@ -14,8 +14,8 @@
 #include "screens/screenrec.h"
 #include "sm_install.h"
 #include "sm_keysource.h"
-#include "support/scriptterm.h"
 #include "support/screenbuilder.h"
+#include "support/scriptterm.h"
 
 namespace {
 

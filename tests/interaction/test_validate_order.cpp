@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "interaction/fieldexit.h"
-#include "support/recordhooks.h"
-#include "support/tempdir.h"
 #include "sm_window.h"
 #include "sm_zel.h"
+#include "support/recordhooks.h"
+#include "support/tempdir.h"
 #include "test_input_support.h"
 #include "zel/zelexec.h"
 #include "zel/zelmodule.h"

@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "interaction/fieldnav.h"
+#include "interaction/keyhandler.h"
 #include "interaction/scrlpos.h"
 #include "interaction/scrollarray.h"
 #include "interaction/scrollstore.h"
 #include "interaction/wordwrap.h"
-#include "interaction/fieldnav.h"
-#include "interaction/keyhandler.h"
 #include "screens/occur.h"
 #include "screens/scrimage.h"
 #include "sm_scroll.h"

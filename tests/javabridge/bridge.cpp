@@ -23,13 +23,13 @@
 #include "interaction/menuinst.h"
 #include "screens/itemref.h"
 #include "sm_exec.h"
+#include "sm_field.h"
 #include "sm_menu.h"
 #include "sm_screen.h"
-#include "sm_field.h"
 #include "support/screenbuilder.h"
 #include "support/scriptterm.h"
-#include "vdb/vdbsupport.h"
 #include "tm/tm.h"
+#include "vdb/vdbsupport.h"
 
 namespace {
 

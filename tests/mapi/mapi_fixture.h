@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "sm_screen.h"
 #include "support/screenbuilder.h"
 #include "support/tempdir.h"
-#include "sm_screen.h"
 
 namespace mapi_test {
 

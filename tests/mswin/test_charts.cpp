@@ -5,15 +5,15 @@
 
 #include <string>
 
-#include "platform/dynlib.h"
 #include "mswin/mwgraph.h"
 #include "pi/pidriver.h"
 #include "pi/pigraph.h"
 #include "pi/xiobjects.h"
+#include "platform/dynlib.h"
 #include "support/chartlibrary.h"
 #include "support/errprint.h"
-#include "tests/mswin/record/sti32_record.h"
 #include "test_openform.h"
+#include "tests/mswin/record/sti32_record.h"
 
 namespace {
 

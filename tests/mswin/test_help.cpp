@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "mswin/mwdriver.h"
-#include "foundation/setup.h"
 #include "foundation/msgdisplay.h"
+#include "foundation/setup.h"
+#include "mswin/mwdriver.h"
 #include "mswin/mwhelp.h"
+#include "pi/pidriver.h"
 #include "pi/piglobals.h"
 #include "pi/pimsg.h"
-#include "pi/pidriver.h"
 #include "sm_mswin.h"
 #include "sm_pi.h"
 #include "support/errprint.h"

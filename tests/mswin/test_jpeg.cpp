@@ -7,9 +7,9 @@
 
 #include "mswin/mwpicture.h"
 #include "platform/littleendian.h"
+#include "support/jpeg_files.h"
 #include "support/mswin_harness.h"
 #include "support/tempdir.h"
-#include "support/jpeg_files.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "mswin/mwmenu.h"
 #include "mswin/mwdriver.h"
+#include "mswin/mwmenu.h"
 #include "pi/pidriver.h"
 #include "pi/xifield.h"
 #include "screens/msgline.h"

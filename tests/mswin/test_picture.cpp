@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "foundation/libscreen.h"
+#include "foundation/objsearch.h"
 #include "mswin/mwcolors.h"
 #include "mswin/mwgif.h"
 #include "mswin/mwpicture.h"
 #include "pi/piattrs.h"
 #include "platform/littleendian.h"
-#include "foundation/objsearch.h"
-#include "foundation/libscreen.h"
 #include "sm_lib.h"
 #include "support/mswin_harness.h"
 #include "support/newlibrary.h"

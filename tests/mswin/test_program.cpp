@@ -12,8 +12,8 @@
 #include "sm_install.h"
 #include "support/mswin_harness.h"
 #include "support/screenbuilder.h"
-#include "support/tempdir.h"
 #include "support/scriptterm.h"
+#include "support/tempdir.h"
 #include "zel/dbhook.h"
 
 namespace {

@@ -8,22 +8,22 @@
 #include <string>
 
 #include "foundation/setup.h"
-#include "mswin/mwfield.h"
 #include "interaction/grid.h"
+#include "mswin/mwfield.h"
 #include "mswin/mwgridhost.h"
 #include "mswin/mwqap.h"
 #include "pi/pidisplay.h"
-#include "screens/screenrec.h"
-#include "platform/dynlib.h"
-#include "pi/xifield.h"
-#include "sm_field.h"
-#include "sm_prop.h"
-#include "support/tempdir.h"
-#include "tests/mswin/record/assist_record.h"
 #include "pi/pimouse.h"
+#include "pi/xifield.h"
+#include "platform/dynlib.h"
+#include "screens/screenrec.h"
+#include "sm_field.h"
 #include "sm_mswin.h"
+#include "sm_prop.h"
 #include "support/mswin_harness.h"
 #include "support/screenbuilder.h"
+#include "support/tempdir.h"
+#include "tests/mswin/record/assist_record.h"
 
 namespace {
 

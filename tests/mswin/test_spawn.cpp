@@ -11,8 +11,8 @@
 #include "screens/screenrec.h"
 #include "sm_exec.h"
 #include "sm_keys.h"
-#include "support/screenbuilder.h"
 #include "support/mswin_harness.h"
+#include "support/screenbuilder.h"
 #include "support/tempdir.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "dbi/odbc_outerjoin.h"
-#include "sm_alloc.h"
 #include "odbc_test_support.h"
+#include "sm_alloc.h"
 
 namespace {
 

@@ -18,8 +18,8 @@
 #include "screens/bits.h"
 #include "screens/fieldaccess.h"
 #include "screens/fieldquery.h"
-#include "sm_display.h"
 #include "screens/screenrec.h"
+#include "sm_display.h"
 #include "support/pidisplay_fixture.h"
 
 namespace {

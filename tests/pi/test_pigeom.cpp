@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "pi/picontrol.h"
-#include "pi/pihooks.h"
 #include "pi/pigeom.h"
 #include "pi/pigraph.h"
+#include "pi/pihooks.h"
 #include "pi/pilabel.h"
 #include "pi/pisync.h"
 #include "props/attrlist.h"

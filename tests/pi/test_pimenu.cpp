@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "interaction/inputloop.h"
-#include "interaction/mouse.h"
 #include "interaction/menuinst.h"
+#include "interaction/mouse.h"
 #include "interaction/test_menu_support.h"
 #include "pi/picontrol.h"
 #include "pi/pievents.h"

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "pi/picontrol.h"
-#include "pi/pidriver.h"
 #include "pi/pidisplay.h"
+#include "pi/pidriver.h"
 #include "pi/piform.h"
 #include "pi/piglobals.h"
 #include "pi/pimsg.h"
@@ -20,8 +20,8 @@
 #include "pi/xiobjects.h"
 #include "props/corevocab.h"
 #include "props/objhdr.h"
-#include "screens/scrimage.h"
 #include "screens/screenrec.h"
+#include "screens/scrimage.h"
 #include "screens/viewport.h"
 #include "support/fakepidriver.h"
 #include "support/screenbuilder.h"

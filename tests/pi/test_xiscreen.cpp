@@ -9,10 +9,10 @@
 
 #include "foundation/msgdisplay.h"
 #include "pi/xiscreen.h"
+#include "screens/bits.h"
 #include "screens/inquire.h"
 #include "screens/screenrec.h"
 #include "sm_alloc.h"
-#include "screens/bits.h"
 #include "sm_display.h"
 #include "sm_field.h"
 #include "support/screenbuilder.h"

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "guistart.h"
 #include "interaction/refresh.h"
 #include "pi/picolors.h"
 #include "pi/pidisplay.h"
@@ -18,7 +19,6 @@
 #include "support/fakepiinput.h"
 #include "support/fakepiwidgets.h"
 #include "support/screenbuilder.h"
-#include "guistart.h"
 #include "support/scriptterm.h"
 
 namespace {

@@ -8,9 +8,10 @@
 #include <vector>
 
 #include "foundation/msgdisplay.h"
+#include "guistart.h"
 #include "interaction/checks.h"
-#include "pi/piedit.h"
 #include "pi/pidriver.h"
+#include "pi/piedit.h"
 #include "pi/pimouse.h"
 #include "screens/screenrec.h"
 #include "sm_field.h"
@@ -21,7 +22,6 @@
 #include "support/fakepiinput.h"
 #include "support/fakepiwidgets.h"
 #include "support/screenbuilder.h"
-#include "guistart.h"
 #include "support/scriptterm.h"
 
 namespace {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "guistart.h"
 #include "pi/piarray.h"
 #include "pi/pidriver.h"
 #include "pi/xiscreen.h"
@@ -20,7 +21,6 @@
 #include "support/fakepiinput.h"
 #include "support/fakepiwidgets.h"
 #include "support/screenbuilder.h"
-#include "guistart.h"
 #include "support/scriptterm.h"
 
 namespace {

@@ -15,6 +15,7 @@
 #include "foundation/install.h"
 #include "foundation/setup.h"
 #include "foundation/startup.h"
+#include "guistart.h"
 #include "pi/pidisplay.h"
 #include "pi/pidriver.h"
 #include "pi/piform.h"
@@ -31,7 +32,6 @@
 #include "support/fakepimenus.h"
 #include "support/screenbuilder.h"
 #include "support/scriptterm.h"
-#include "guistart.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "guistart.h"
 #include "pi/pidisplay.h"
 #include "pi/piform.h"
 #include "pi/piglobals.h"
@@ -17,7 +18,6 @@
 #include "support/fakepiinput.h"
 #include "support/fakepiwidgets.h"
 #include "support/screenbuilder.h"
-#include "guistart.h"
 #include "support/scriptterm.h"
 
 namespace {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "foundation/startup.h"
+#include "guistart.h"
 #include "pi/pidriver.h"
 #include "pi/pimouse.h"
 #include "support/childrun.h"
@@ -14,7 +15,6 @@
 #include "support/fakepidriver.h"
 #include "support/screenbuilder.h"
 #include "support/scriptterm.h"
-#include "guistart.h"
 
 namespace {
 

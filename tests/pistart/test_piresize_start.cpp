@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "guistart.h"
 #include "pi/picontrol.h"
 #include "pi/piform.h"
 #include "pi/pihooks.h"
@@ -23,7 +24,6 @@
 #include "support/fakepimsg.h"
 #include "support/fakepiwidgets.h"
 #include "support/screenbuilder.h"
-#include "guistart.h"
 #include "support/scriptterm.h"
 
 namespace {

@@ -16,6 +16,7 @@
 #include "foundation/keyfile.h"
 #include "foundation/setup.h"
 #include "foundation/startup.h"
+#include "guistart.h"
 #include "pi/pidriver.h"
 #include "pi/piglobals.h"
 #include "pi/pimouse.h"
@@ -27,7 +28,6 @@
 #include "support/fakepiinput.h"
 #include "support/screenbuilder.h"
 #include "support/scriptterm.h"
-#include "guistart.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "foundation/install.h"
 #include "foundation/setup.h"
 #include "foundation/startup.h"
+#include "guistart.h"
 #include "pi/pidisplay.h"
 #include "pi/pidriver.h"
 #include "pi/piglobals.h"
@@ -22,7 +23,6 @@
 #include "support/fakepiinput.h"
 #include "support/fakepiwidgets.h"
 #include "support/screenbuilder.h"
-#include "guistart.h"
 #include "support/scriptterm.h"
 
 namespace {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "guistart.h"
 #include "pi/piform.h"
 #include "pi/xiscreen.h"
 #include "sm_keys.h"
@@ -18,7 +19,6 @@
 #include "support/fakepiinput.h"
 #include "support/fakepiwidgets.h"
 #include "support/screenbuilder.h"
-#include "guistart.h"
 #include "support/scriptterm.h"
 
 namespace {

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/install.h"
 #include "foundation/keyfile.h"
 #include "foundation/kvfile.h"
 #include "foundation/oshooks.h"
@@ -26,7 +27,6 @@
 #include "platform/tty.h"
 #include "platform/tty_protocol.h"
 #include "sm_install.h"
-#include "foundation/install.h"
 #include "sm_keys.h"
 #include "sm_keysource.h"
 

@@ -6,8 +6,8 @@
 
 #include "corevocab_fixture.h"
 #include "interaction/optmenu.h"
-#include "props/attrlist.h"
 #include "pi/pihooks.h"
+#include "props/attrlist.h"
 #include "screens/fieldindex.h"
 #include "screens/fieldquery.h"
 #include "screens/screenrec.h"

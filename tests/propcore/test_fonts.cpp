@@ -6,13 +6,14 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "corevocab_fixture.h"
 #include "foundation/colorfile.h"
 #include "foundation/test_setup_cfgc.h"
+#include "pi/pihooks.h"
 #include "props/attrlist.h"
 #include "props/corevocab.h"
 #include "props/objhdr.h"
@@ -22,7 +23,6 @@
 #include "sm_prop.h"
 #include "sm_rw.h"
 #include "support/recordhooks.h"
-#include "pi/pihooks.h"
 
 using core_test::CoreScreen;
 using core_test::prop;

@@ -18,8 +18,8 @@
 #include "sm_field.h"
 #include "sm_install.h"
 #include "sm_keys.h"
-#include "sm_prop.h"
 #include "sm_keysource.h"
+#include "sm_prop.h"
 #include "sm_scroll.h"
 #include "support/scriptmouse.h"
 

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "corevocab_fixture.h"
-#include "props/objhdr.h"
 #include "interaction/menudrv.h"
 #include "interaction/menumgr.h"
 #include "props/attrlist.h"
 #include "props/corevocab.h"
+#include "props/objhdr.h"
 #include "props/objid.h"
 #include "props/propapi.h"
 #include "screens/screenrec.h"

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "corevocab_fixture.h"
+#include "props/propapi.h"
 #include "screens/itemref.h"
 #include "screens/splitter.h"
-#include "props/propapi.h"
 #include "sm_prop.h"
 #include "sm_screen.h"
 

@@ -8,11 +8,11 @@
 #include "corevocab_fixture.h"
 #include "interaction/grid.h"
 #include "interaction/wordwrap.h"
+#include "props/objid.h"
+#include "screens/screenrec.h"
 #include "sm_checks.h"
 #include "sm_field.h"
 #include "sm_input.h"
-#include "props/objid.h"
-#include "screens/screenrec.h"
 #include "sm_prop.h"
 #include "support/recordhooks.h"
 

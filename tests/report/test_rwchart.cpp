@@ -28,9 +28,9 @@
 #include "sm_lib.h"
 #include "sm_rw.h"
 #include "support/newlibrary.h"
+#include "support/picture_files.h"
 #include "support/reportbuilder.h"
 #include "support/tempdir.h"
-#include "support/picture_files.h"
 #include "test_rw_support.h"
 
 namespace {

@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "report/rwext.h"
 #include "report/rwevent.h"
+#include "report/rwext.h"
 #include "screens/screenrec.h"
 #include "sm_rw.h"
 #include "support/screenbuilder.h"

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/setup.h"
 #include "pi/pihooks.h"
 #include "props/attrlist.h"
 #include "report/rwarea.h"
@@ -16,10 +17,9 @@
 #include "report/rwplace.h"
 #include "report/rwprops.h"
 #include "report/rwservice.h"
-#include "foundation/setup.h"
 #include "screens/fieldindex.h"
-#include "screens/scropen.h"
 #include "screens/screenrec.h"
+#include "screens/scropen.h"
 #include "sm_prop.h"
 #include "sm_setup.h"
 #include "sm_window.h"

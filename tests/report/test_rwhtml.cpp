@@ -19,11 +19,11 @@
 #include "report/rwmetafile.h"
 #include "report/rwpicread.h"
 #include "report/rwservice.h"
+#include "rw_fixture_report.h"
+#include "rw_output_support.h"
 #include "sm_alloc.h"
 #include "sm_lib.h"
 #include "support/tempdir.h"
-#include "rw_fixture_report.h"
-#include "rw_output_support.h"
 
 namespace {
 

@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "props/attrlist.h"
-#include "report/rwwidgetprops.h"
 #include "report/rwitems.h"
 #include "report/rwmerge.h"
 #include "report/rwpage.h"
 #include "report/rwplace.h"
 #include "report/rwprops.h"
 #include "report/rwservice.h"
+#include "report/rwwidgetprops.h"
 #include "screens/screenrec.h"
 #include "support/screenbuilder.h"
 #include "test_rw_support.h"

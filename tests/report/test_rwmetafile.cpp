@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "foundation/msgdisplay.h"
 #include "report/rwdevice.h"
 #include "report/rwdriver.h"
 #include "report/rwmetafile.h"
 #include "report/rwservice.h"
+#include "rw_output_support.h"
 #include "support/objwriter.h"
 #include "support/tempdir.h"
-#include "rw_output_support.h"
-#include "foundation/msgdisplay.h"
 
 namespace {
 

@@ -20,10 +20,10 @@
 #include "report/rwhtml.h"
 #include "report/rwpdf.h"
 #include "report/rwservice.h"
-#include "support/colourtables.h"
-#include "support/tempdir.h"
 #include "rw_fixture_report.h"
 #include "rw_output_support.h"
+#include "support/colourtables.h"
+#include "support/tempdir.h"
 
 namespace {
 

@@ -19,13 +19,13 @@
 #include "report/rwpicread.h"
 #include "report/rwpicture.h"
 #include "report/rwservice.h"
+#include "rw_output_support.h"
 #include "screens/fieldindex.h"
 #include "screens/screenrec.h"
-#include "support/screenbuilder.h"
-#include "support/tempdir.h"
-#include "rw_output_support.h"
 #include "support/picture_files.h"
 #include "support/png_files.h"
+#include "support/screenbuilder.h"
+#include "support/tempdir.h"
 #include "test_rw_support.h"
 
 namespace {

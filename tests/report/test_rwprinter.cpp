@@ -16,9 +16,9 @@
 #include "interaction/selgroup.h"
 #include "platform/tty_protocol.h"
 #include "report/rwfiles.h"
-#include "sm_input.h"
 #include "report/rwprinter.h"
 #include "rw_viewer_support.h"
+#include "sm_input.h"
 
 namespace {
 

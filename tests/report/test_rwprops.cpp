@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+#include <vector>
+#include "pi/pihooks.h"
 #include "props/attrlist.h"
 #include "props/objid.h"
 #include "props/propapi.h"
@@ -14,8 +16,6 @@
 #include "report/rwplace.h"
 #include "report/rwprops.h"
 #include "report/rwviewer.h"
-#include "pi/pihooks.h"
-#include <vector>
 #include "screens/screenrec.h"
 #include "sm_prop.h"
 #include "support/screenbuilder.h"

@@ -5,29 +5,29 @@
 #include <string>
 #include <vector>
 
+#include "foundation/colorfile.h"
 #include "foundation/msgdisplay.h"
 #include "interaction/inputtimer.h"
 #include "interaction/keycodes.h"
 #include "interaction/keysource.h"
+#include "props/attrlist.h"
 #include "report/rwerror.h"
 #include "report/rwservice.h"
 #include "screens/screenrec.h"
 #include "sm_exec.h"
 #include "sm_install.h"
 #include "sm_keys.h"
+#include "sm_prop.h"
+#include "sm_screen.h"
 #include "sm_window.h"
 #include "sm_zel.h"
+#include "support/colourtables.h"
 #include "support/screenbuilder.h"
 #include "support/scriptterm.h"
 #include "support/tempdir.h"
 #include "test_rw_support.h"
 #include "zel/dbhook.h"
 #include "zel/zelrec.h"
-#include "foundation/colorfile.h"
-#include "props/attrlist.h"
-#include "sm_prop.h"
-#include "sm_screen.h"
-#include "support/colourtables.h"
 
 namespace {
 

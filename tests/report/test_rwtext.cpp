@@ -19,10 +19,10 @@
 #include "report/rwmetafile.h"
 #include "report/rwrequest.h"
 #include "report/rwservice.h"
+#include "rw_output_support.h"
 #include "sm_install.h"
 #include "support/objwriter.h"
 #include "support/tempdir.h"
-#include "rw_output_support.h"
 
 namespace {
 

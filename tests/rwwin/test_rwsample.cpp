@@ -6,17 +6,17 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
-#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "foundation/executive.h"
 #include "foundation/startup.h"
-#include "pi/pihooks.h"
 #include "mswin/mwcontext.h"
+#include "pi/pihooks.h"
 #include "report/rwprops.h"
 #include "screens/screenrec.h"
 #include "sm_field.h"

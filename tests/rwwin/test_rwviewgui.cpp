@@ -8,29 +8,29 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/executive.h"
 #include "mswin/mwcontext.h"
 #include "mswin/mwdriver.h"
 #include "mswin/mwfonts.h"
-#include "pi/piattrs.h"
 #include "mswin/mwlabel.h"
+#include "pi/piattrs.h"
 #include "pi/pidriver.h"
 #include "pi/pigraph.h"
 #include "pi/pihooks.h"
 #include "pi/pilabel.h"
+#include "props/attrlist.h"
 #include "report/rw_fixture_report.h"
 #include "report/rw_output_support.h"
-#include "props/attrlist.h"
 #include "report/rwdevice.h"
 #include "report/rwpage.h"
 #include "screens/screenrec.h"
+#include "sm_picoords.h"
 #include "support/mswin_harness.h"
 #include "support/samplewindows.h"
-#include "sm_picoords.h"
 #include "winsys/testing.h"
 
 namespace {

@@ -8,11 +8,11 @@
 
 #include "interaction/scrollarray.h"
 #include "props/propapi.h"
-#include "screens/screenrec.h"
 #include "screens/bundle.h"
-#include "sm_prop.h"
+#include "screens/screenrec.h"
 #include "sm_bundle.h"
 #include "sm_field.h"
+#include "sm_prop.h"
 #include "sm_screen.h"
 #include "sm_wrap.h"
 #include "support/screenbuilder.h"

@@ -9,8 +9,8 @@
 
 #include "interaction/colours.h"
 #include "interaction/dispflush.h"
-#include "screens/scrimage.h"
 #include "screens/screenrec.h"
+#include "screens/scrimage.h"
 #include "screens/test_display_support.h"
 #include "sm_display.h"
 #include "sm_field.h"

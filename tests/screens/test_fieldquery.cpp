@@ -4,13 +4,13 @@
 
 #include <vector>
 
-#include "screens/bits.h"
 #include "pi/pihooks.h"
 #include "props/attrlist.h"
 #include "props/objid.h"
+#include "screens/bits.h"
 #include "screens/fieldquery.h"
-#include "screens/viewport.h"
 #include "screens/screenrec.h"
+#include "screens/viewport.h"
 #include "sm_field.h"
 #include "support/screenbuilder.h"
 

@@ -9,8 +9,8 @@
 
 #include "interaction/selgroup.h"
 #include "screens/bits.h"
-#include "screens/scrfile.h"
 #include "screens/screenrec.h"
+#include "screens/scrfile.h"
 #include "sm_field.h"
 #include "support/screenbuilder.h"
 

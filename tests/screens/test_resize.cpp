@@ -4,8 +4,8 @@
 
 #include "screens/options.h"
 #include "screens/resize.h"
-#include "screens/scrimage.h"
 #include "screens/screenrec.h"
+#include "screens/scrimage.h"
 #include "screens/test_display_support.h"
 #include "sm_display.h"
 #include "support/screenbuilder.h"

@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <algorithm>
 #include <future>
 #include <iterator>
 #include <memory>
@@ -17,17 +17,17 @@
 
 #include "foundation/kvfile.h"
 #include "foundation/kvrecord.h"
-#include "props/objhdr.h"
-#include "sm_display.h"
-#include "screens/fieldindex.h"
-#include "screens/fieldquery.h"
-#include "screens/scrfile.h"
 #include "interaction/grid.h"
 #include "interaction/scrollarray.h"
 #include "interaction/selgroup.h"
+#include "props/objhdr.h"
+#include "screens/fieldindex.h"
+#include "screens/fieldquery.h"
 #include "screens/screenrec.h"
+#include "screens/scrfile.h"
 #include "screens/scrread.h"
 #include "screens/splitter.h"
+#include "sm_display.h"
 #include "sm_keys.h"
 #include "support/screenbuilder.h"
 #include "support/tempdir.h"

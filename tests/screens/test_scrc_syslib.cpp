@@ -13,8 +13,8 @@
 
 #include "foundation/kvfile.h"
 #include "foundation/lib8.h"
-#include "foundation/library.h"
 #include "foundation/libmember.h"
+#include "foundation/library.h"
 #include "interaction/scrollarray.h"
 #include "interaction/selgroup.h"
 #include "screens/fieldindex.h"

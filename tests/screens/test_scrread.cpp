@@ -10,8 +10,8 @@
 
 #include "foundation/kvfile.h"
 #include "foundation/kvrecord.h"
-#include "screens/scrfile.h"
 #include "screens/screenrec.h"
+#include "screens/scrfile.h"
 #include "screens/scrread.h"
 #include "screens/splitter.h"
 #include "support/objwriter.h"

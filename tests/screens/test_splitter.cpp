@@ -9,14 +9,14 @@
 #include "props/attrlist.h"
 #include "props/objhdr.h"
 #include "props/widgetops.h"
+#include "screens/memform.h"
 #include "screens/screenrec.h"
 #include "screens/scrfile.h"
 #include "screens/splitter.h"
 #include "screens/winselect.h"
-#include "screens/memform.h"
 #include "sm_window.h"
-#include "test_open_support.h"
 #include "support/screenbuilder.h"
+#include "test_open_support.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include "foundation/install.h"
 #include "interaction/dispflush.h"
-#include "screens/scrimage.h"
 #include "screens/screenrec.h"
+#include "screens/scrimage.h"
 #include "screens/test_display_support.h"
 #include "screens/viewport.h"
 #include "sm_display.h"

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "pi/pidisplay.h"
-#include "pi/piedit.h"
 #include "pi/pidriver.h"
+#include "pi/piedit.h"
 #include "pi/xifield.h"
 #include "screens/screenrec.h"
 #include "sm_field.h"

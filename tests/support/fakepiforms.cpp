@@ -1,8 +1,8 @@
 // The fake driver's model of form windows; see fakepiforms.h.
 #include "support/fakepiforms.h"
 
-#include "support/fakepidriver.h"
 #include "pi/piwingeom.h"
+#include "support/fakepidriver.h"
 
 namespace ost_test {
 

@@ -4,8 +4,8 @@
 // settings can be compared after the program ended with those it had before.
 #pragma once
 
-#include <termios.h>
 #include <sys/types.h>
+#include <termios.h>
 
 #include <string>
 #include <vector>

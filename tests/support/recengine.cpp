@@ -7,10 +7,10 @@
 
 #include "dbi/bind.h"
 #include "dbi/blob.h"
-#include "dbi/drivers.h"
 #include "dbi/connection.h"
 #include "dbi/cursor.h"
 #include "dbi/dbtrans.h"
+#include "dbi/drivers.h"
 #include "dbi/events.h"
 #include "dbi/fetch.h"
 #include "dbi/support.h"

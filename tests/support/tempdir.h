@@ -2,10 +2,10 @@
 // the object goes out of scope.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
-#include <cstdint>
 
 namespace ost_test {
 

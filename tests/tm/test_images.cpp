@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "dbi/status.h"
+#include "dm_sql.h"
 #include "foundation/funclist.h"
 #include "foundation/install.h"
-#include "dm_sql.h"
 #include "foundation/msgdisplay.h"
 #include "interaction/inputloop.h"
 #include "interaction/keycodes.h"

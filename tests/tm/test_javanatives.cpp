@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "integration/java/javanatives.h"
-#include "tm_test_support.h"
 #include "sm_tm.h"
+#include "tm_test_support.h"
 
 namespace javanatives_test {
 namespace {

@@ -16,8 +16,8 @@
 #include "sm_menu.h"
 #include "sm_zel.h"
 #include "support/tempdir.h"
-#include "zel/dbhook.h"
 #include "tm_test_support.h"
+#include "zel/dbhook.h"
 
 namespace tm_test {
 namespace {

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "foundation/osfile.h"
 #include "interaction/colours.h"
 #include "interaction/menumgr.h"
-#include "foundation/osfile.h"
 #include "props/corevocab.h"
 #include "props/objid.h"
 #include "props/propapi.h"

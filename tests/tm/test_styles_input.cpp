@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "dm_dbi.h"
-#include "screens/bits.h"
 #include "interaction/test_input_support.h"
+#include "screens/bits.h"
 #include "support/stylefile.h"
 #include "tm_test_support.h"
 

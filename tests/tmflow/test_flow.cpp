@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include <cstdlib>
+#include <unistd.h>
 #include "dbi/engine.h"
 #include "dbi/odbc.h"
 #include "dbi/status.h"
@@ -32,6 +34,7 @@
 #include "foundation/oshooks.h"
 #include "odbc/odbc_test_support.h"
 #include "platform/tty_protocol.h"
+#include "props/appprops.h"
 #include "screens/memform.h"
 #include "screens/screenrec.h"
 #include "sm_exec.h"
@@ -40,16 +43,13 @@
 #include "sm_install.h"
 #include "sm_keys.h"
 #include "sm_option.h"
-#include "sm_tm.h"
-#include "sm_window.h"
 #include "sm_prop.h"
 #include "sm_screen.h"
-#include "props/appprops.h"
-#include <unistd.h>
-#include <cstdlib>
+#include "sm_tm.h"
+#include "sm_window.h"
 #include "support/tempdir.h"
-#include "tm/tm.h"
 #include "tm/dbms_recorder.h"
+#include "tm/tm.h"
 #include "tm/tm_test_support.h"
 
 namespace tm_flow {

@@ -13,9 +13,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <chrono>
 #include <climits>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <set>

@@ -8,9 +8,9 @@
 #include <functional>
 #include <string>
 
+#include "columns_script.h"
 #include "dbi/dbi_test_support.h"
 #include "dbi/drivers.h"
-#include "columns_script.h"
 #include "endtoend_script.h"
 #include "support/screenbuilder.h"
 #include "support/tempdir.h"

@@ -17,8 +17,8 @@
 
 #include "test_api_support.h"
 #include "test_store_support.h"
-#include "vdb/values.h"
 #include "vdb/expr.h"
+#include "vdb/values.h"
 
 namespace {
 

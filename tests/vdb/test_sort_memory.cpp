@@ -4,8 +4,8 @@
 // to the sort file that fails is a full disk, not a wrong order.
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>

@@ -2,16 +2,16 @@
 // drives it; and dropping databases.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
-#include <algorithm>
 
+#include "dbi/bind.h"
 #include "dbi/connection.h"
 #include "dbi/cursor.h"
-#include "dbi/bind.h"
 #include "dbi/dbi_test_support.h"
 #include "dbi/fetch.h"
 #include "dbi/sqlstmt.h"

@@ -2,8 +2,8 @@
 // rectangles, underlines, and the paint log's text runs.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <set>
 #include <vector>

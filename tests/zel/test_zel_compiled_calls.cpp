@@ -12,9 +12,9 @@
 
 #include "foundation/msgtable.h"
 #include "screens/options.h"
-#include "sm_option.h"
 #include "sm_field.h"
 #include "sm_msgs.h"
+#include "sm_option.h"
 #include "sm_window.h"
 #include "support/screenbuilder.h"
 #include "test_zelrun_support.h"

@@ -15,8 +15,8 @@
 #include "support/screenbuilder.h"
 #include "test_zelrun_support.h"
 #include "zel/ufncall.h"
-#include "zel/zelexec.h"
 #include "zel/zelcall.h"
+#include "zel/zelexec.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <unistd.h>
 
 #include "foundation/install.h"
-#include "screens/options.h"
 #include "screens/ldb.h"
+#include "screens/options.h"
 #include "sm_field.h"
 #include "sm_install.h"
 #include "sm_ldb.h"

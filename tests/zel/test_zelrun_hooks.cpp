@@ -13,9 +13,9 @@
 #include "foundation/oshooks.h"
 #include "platform/tty.h"
 #include "sm_install.h"
+#include "sm_rw.h"
 #include "test_zelrun_support.h"
 #include "zel/dbhook.h"
-#include "sm_rw.h"
 #include "zel/zelstmt.h"
 
 using namespace zel_run_test;

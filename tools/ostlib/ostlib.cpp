@@ -20,8 +20,8 @@
 #include "foundation/kvfile.h"
 #include "foundation/lib6.h"
 #include "foundation/lib8.h"
-#include "foundation/library.h"
 #include "foundation/libmember.h"
+#include "foundation/library.h"
 #include "sm_file.h"
 
 namespace {

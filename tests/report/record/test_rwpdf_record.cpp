@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "foundation/osfile.h"
+#include "pdf_record.h"
 #include "platform/dynlib.h"
 #include "platform/pdf/pdfrequest.h"
 #include "report/rw_output_support.h"
@@ -19,7 +20,6 @@
 #include "report/rwpdf.h"
 #include "report/rwservice.h"
 #include "support/tempdir.h"
-#include "pdf_record.h"
 
 namespace {
 

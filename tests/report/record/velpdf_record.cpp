@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "platform/pdf/pdfrequest.h"
 #include "pdf_record.h"
+#include "platform/pdf/pdfrequest.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 // each further one S_FALSE, and each is paired with OleUninitialize.
 #include <cstdlib>
 
-#include "winsys/win32.h"
 #include "ole/ole_internal.h"
+#include "winsys/win32.h"
 
 namespace ws {
 
