@@ -1612,32 +1612,53 @@ TEST(SampleOnADisplay, PgDnAndEscDuringALongReportRunAreAnswered) {
     xdotool(server.display(), "windowfocus --sync " + std::to_string(window));
     const std::vector<uint8_t> form = look();
     ASSERT_EQ(form.size(), row_bytes * static_cast<size_t>(size.cy));
+    // The pictures are polled, never taken after a fixed wait: a loaded machine
+    // only makes the test wait longer. changed_from: the first picture whose
+    // part (above the status line or the status line) differs from before's;
+    // settled: a picture equal above the status line to the one 200 ms before.
+    using Picture = std::vector<uint8_t>;
+    auto changed_from = [&](const Picture& before, Picture (*part)(const Picture&, size_t)) {
+        Picture now;
+        const auto end = std::chrono::steady_clock::now() + kPatience;
+        do {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            now = look();
+        } while (part(now, status_at) == part(before, status_at) && std::chrono::steady_clock::now() < end);
+        return now;
+    };
+    auto settled = [&](Picture picture) {
+        const auto end = std::chrono::steady_clock::now() + kPatience;
+        for (;;) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            Picture again = look();
+            if (above(again) == above(picture) || std::chrono::steady_clock::now() >= end) return again;
+            picture = std::move(again);
+        }
+    };
+    Picture (*const above_part)(const Picture&, size_t) = [](const Picture& p, size_t at) {
+        return Picture(p.begin(), p.begin() + static_cast<ptrdiff_t>(std::min(at, p.size())));
+    };
+    Picture (*const status_part)(const Picture&, size_t) = [](const Picture& p, size_t at) {
+        return p.size() < at ? Picture() : Picture(p.begin() + static_cast<ptrdiff_t>(at), p.end());
+    };
     // Stock, View the report: the viewer comes over the form.
     xdotool(server.display(), "key F10 s v");
-    std::vector<uint8_t> first;
-    const auto end = std::chrono::steady_clock::now() + kPatience;
-    do {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        first = look();
-    } while (above(first) == above(form) && std::chrono::steady_clock::now() < end);
+    const Picture first = settled(changed_from(form, above_part));
     ASSERT_NE(above(first), above(form)) << "no viewer came";
     // While the run goes on, page 1 stays and the status line counts the pages.
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    const std::vector<uint8_t> later = look();
-    EXPECT_EQ(above(later), above(first));
+    const Picture later = changed_from(first, status_part);
     EXPECT_NE(status(later), status(first)) << "the run was over: no page counted";
+    EXPECT_EQ(above(later), above(first));
     // PgDn: the next page.
     xdotool(server.display(), "key Next");
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
-    const std::vector<uint8_t> next = look();
-    EXPECT_NE(above(next), above(later));
+    const Picture next = changed_from(later, above_part);
+    EXPECT_NE(above(next), above(later)) << "PgDn was not answered";
     // Esc: the run stops and the viewer goes; nothing changes after it.
     xdotool(server.display(), "key Escape");
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
-    const std::vector<uint8_t> stopped = look();
+    const Picture stopped = settled(changed_from(next, above_part));
+    EXPECT_NE(above(stopped), above(next));
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
     EXPECT_EQ(look(), stopped);
-    EXPECT_NE(above(stopped), above(next));
     xdotool(server.display(), "key alt+F4");
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     xdotool(server.display(), "key Return");
