@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -629,10 +630,13 @@ struct SampleOnXvfb {
     std::unique_ptr<ost_test::PtyProgram> manager;
     std::unique_ptr<ost_test::PtyProgram> program;
     unsigned long window = 0;
-    // With a window manager: openbox on the server, started first.
-    explicit SampleOnXvfb(bool window_manager = false) {
+    // With a window manager: openbox on the server, started first; prepare,
+    // when given, readies the folder (its database) before the program starts.
+    explicit SampleOnXvfb(bool window_manager = false,
+                          const std::function<void(const ost_test::TempDir&)>& prepare = nullptr) {
         if (!server.ok()) return;
         if (window_manager) start_window_manager();
+        if (prepare) prepare(dir);
         const std::string examples = env_dir("OST_BINARY_DIR") + "/examples";
         program = std::make_unique<ost_test::PtyProgram>(
             std::vector<std::string>{env_dir("OST_BINARY_DIR") + "/app/ostrun32", "-gui", "stock", "-ini",
@@ -1475,18 +1479,14 @@ TEST_F(SampleInWindows, TheWheelScrollsTheListWindow) {
 TEST(SampleOnADisplay, TypingAfterTabReplacesTheCaretBlinksAndUnmappedKeysDoNothing) {
     const std::string examples = env_dir("OST_BINARY_DIR") + "/examples";
     if (!std::filesystem::exists(examples + "/sample.lib")) GTEST_SKIP() << "the sample application is not built";
-    wsd::XServer server;
-    ASSERT_TRUE(server.ok()) << server.error();
-    ost_test::TempDir dir;
-    const std::string shots = dir.path() + "/shots";
-    std::filesystem::create_directory(shots);
-    ost_test::PtyProgram p(
-        {env_dir("OST_BINARY_DIR") + "/app/ostrun32", "-gui", "stock", "-ini", examples + "/sample.ini"},
-        sample_environment(examples, {"DISPLAY=" + server.display(), "WINSYS_SHOTS=" + shots}), dir.path(),
-        ost_test::PtyProgram::Input::kDevNull);
-    const std::string id = xdotool(server.display(), "search --sync --name '^Stock$'");
-    const unsigned long window = std::strtoul(id.c_str(), nullptr, 10);
-    ASSERT_NE(window, 0u) << "no window named Stock" << p.errors();
+    SampleOnXvfb sample;
+    ASSERT_TRUE(sample.server.ok()) << sample.server.error();
+    ASSERT_NE(sample.window, 0u) << "no window named Stock" << sample.program->errors();
+    const wsd::XServer& server = sample.server;
+    const ost_test::TempDir& dir = sample.dir;
+    ost_test::PtyProgram& p = *sample.program;
+    const unsigned long window = sample.window;
+    const std::string shots = dir.path();
     ASSERT_TRUE(wait_for_file(shots + "/screen.png"));
     xdotool(server.display(), "windowfocus --sync " + std::to_string(window));
     auto keys = [&](const std::string& what) { xdotool(server.display(), what); };
@@ -1559,36 +1559,33 @@ TEST(SampleOnADisplay, TypingAfterTabReplacesTheCaretBlinksAndUnmappedKeysDoNoth
 TEST(SampleOnADisplay, PgDnAndEscDuringALongReportRunAreAnswered) {
     const std::string examples = env_dir("OST_BINARY_DIR") + "/examples";
     if (!std::filesystem::exists(examples + "/sample.lib")) GTEST_SKIP() << "the sample application is not built";
-    wsd::XServer server;
-    ASSERT_TRUE(server.ok()) << server.error();
-    ost_test::TempDir dir;
-    // 20,000 items: a report of about 1,800 pages.
     // vdbsql in the folder, its statements from the file or the text.
-    auto vdbsql = [&](const std::string& arguments, const std::string& statement = "") {
-        return output_of("cd '" + dir.path() + "' && " + (statement.empty() ? "" : "echo '" + statement + "' | ") +
+    auto vdbsql = [](const ost_test::TempDir& folder, const std::string& arguments, const std::string& statement = "") {
+        return output_of("cd '" + folder.path() + "' && " + (statement.empty() ? "" : "echo '" + statement + "' | ") +
                          "SMBASE='" + env_dir("OST_BINARY_DIR") + "/base' ASAN_OPTIONS=detect_leaks=0 '" +
                          env_dir("OST_BINARY_DIR") + "/tools/vdbsql' " + arguments);
     };
-    vdbsql("@SYSTEM", "create database stockdb;");
-    {
+    // 20,000 items: a report of about 1,800 pages.
+    std::string count;
+    SampleOnXvfb sample(false, [&](const ost_test::TempDir& folder) {
+        vdbsql(folder, "@SYSTEM", "create database stockdb;");
         std::string fill = "create table stock (item int not null, descr char(30), qty int, primary key (item));\n";
         for (int i = 1; i <= 20000; ++i)
             fill += "insert into stock values (" + std::to_string(i) + ", 'Part " + std::to_string(i) + "', " +
                     std::to_string(i % 97) + ");\n";
         fill += "commit;\n";
-        dir.write("fill.sql", fill);
-    }
-    vdbsql("stockdb fill.sql >/dev/null");
-    ASSERT_EQ(vdbsql("stockdb", "select count(*) from stock;"), "20000\n");
-    const std::string shots = dir.path() + "/shots";
-    std::filesystem::create_directory(shots);
-    ost_test::PtyProgram p(
-        {env_dir("OST_BINARY_DIR") + "/app/ostrun32", "-gui", "stock", "-ini", examples + "/sample.ini"},
-        sample_environment(examples, {"DISPLAY=" + server.display(), "WINSYS_SHOTS=" + shots}), dir.path(),
-        ost_test::PtyProgram::Input::kDevNull);
-    const std::string id = xdotool(server.display(), "search --sync --name '^Stock$'");
-    const unsigned long window = std::strtoul(id.c_str(), nullptr, 10);
-    ASSERT_NE(window, 0u) << "no window named Stock" << p.errors();
+        folder.write("fill.sql", fill);
+        vdbsql(folder, "stockdb fill.sql >/dev/null");
+        count = vdbsql(folder, "stockdb", "select count(*) from stock;");
+    });
+    ASSERT_TRUE(sample.server.ok()) << sample.server.error();
+    ASSERT_EQ(count, "20000\n");
+    ASSERT_NE(sample.window, 0u) << "no window named Stock" << sample.program->errors();
+    const wsd::XServer& server = sample.server;
+    const ost_test::TempDir& dir = sample.dir;
+    ost_test::PtyProgram& p = *sample.program;
+    const unsigned long window = sample.window;
+    const std::string shots = dir.path();
     ASSERT_TRUE(wait_for_file(shots + "/screen.png"));
     const SIZE size = window_size(server.display(), window);
     ASSERT_GT(size.cy, 100);
