@@ -400,25 +400,39 @@ void fit_to_window(int width, int height) {
 
 // ---- Opening the display ahead of the window ----------------------------------------------
 //
-// Loading SDL (and the X, Wayland and sound libraries it brings) and opening
-// the display take as long as the runtime's own start. They are begun on a
-// helper thread when the program makes its first top-level window, while the
-// program goes on building its windows, together with fontconfig's start,
-// which the first text needs. The helper touches nothing of the layer; the
-// window itself is made on the program's thread at the first idle, which
-// waits for the helper's work (std::call_once) or does it itself when the
-// helper has not begun it.
+// Loading SDL (and the X, Wayland and sound libraries it brings) takes about
+// as long as the runtime's own start. It is begun on a helper thread when the
+// program makes its first top-level window, while the program goes on
+// building its windows, together with fontconfig's start, which the first
+// text needs. The helper touches nothing of the layer. SDL's video start,
+// which opens the display, stays on the program's thread at the first idle,
+// after the helper has ended: it may start a D-Bus session by forking the
+// process, and a child forked beside another running thread can stay stuck
+// on a lock that thread held, with the program waiting for it for ever.
 
 struct VideoStart {
+    bool started = false;  // SDL's video was started (successfully or not)
     bool ok = false;
     std::string error;  // why the display could not be opened
 };
 
-const VideoStart& start_video() {
+// Loads SDL once, from whichever thread comes first.
+bool sdl_loaded() {
     static std::once_flag once;
-    static VideoStart result;
-    std::call_once(once, [] {
-        if (!load_sdl()) return;
+    static bool loaded = false;
+    std::call_once(once, [] { loaded = load_sdl(); });
+    return loaded;
+}
+
+VideoStart g_video;
+
+// On the program's thread only, with no helper running.
+const VideoStart& start_video() {
+    VideoStart& result = g_video;
+    if (result.started) return result;
+    result.started = true;
+    [&result] {
+        if (!sdl_loaded()) return;
         // Signals stay the program's, the window surface is copied by the
         // processor, and closing the window is a request the program answers.
         g_sdl.SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -436,21 +450,21 @@ const VideoStart& start_video() {
             return;
         }
         result.ok = true;
-    });
+    }();
     return result;
 }
 
 std::thread* g_helper = nullptr;
 
-// Waits for the helper. At exit, a display it opened that never got its
-// window is closed again.
+// Waits for the helper. At exit, SDL's video started for a window that never
+// came is closed again.
 void join_helper() {
     if (g_helper != nullptr && g_helper->joinable()) g_helper->join();
 }
 
 void end_helper() {
     join_helper();
-    if (!g_display.opened && start_video().ok) g_sdl.Quit();
+    if (!g_display.opened && g_video.ok) g_sdl.Quit();
 }
 
 bool open_display() {
@@ -775,7 +789,7 @@ void display_prepare() {
     try {
         g_helper = new std::thread([] {
             fonts_prepare();
-            start_video();
+            sdl_loaded();
         });
     } catch (const std::system_error&) {
         return;  // no thread: the main thread does it all when it comes to it
