@@ -431,7 +431,7 @@ const VideoStart& start_video() {
     VideoStart& result = g_video;
     if (result.started) return result;
     result.started = true;
-    [&result] {
+    [&] {
         if (!sdl_loaded()) return;
         // Signals stay the program's, the window surface is copied by the
         // processor, and closing the window is a request the program answers.
