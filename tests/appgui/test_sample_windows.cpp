@@ -1650,12 +1650,23 @@ TEST(SampleOnADisplay, PgDnAndEscDuringALongReportRunAreAnswered) {
     xdotool(server.display(), "key Next");
     const Picture next = changed_from(later, above_part);
     EXPECT_NE(above(next), above(later)) << "PgDn was not answered";
-    // Esc: the run stops and the viewer goes; nothing changes after it.
+    // Esc: the run stops and the viewer goes; the status line counts no
+    // more pages after it. (Above it the form's caret blinks, so only the
+    // status line is compared, once it has taken its text after the run.)
     xdotool(server.display(), "key Escape");
     const Picture stopped = settled(changed_from(next, above_part));
     EXPECT_NE(above(stopped), above(next));
+    Picture quiet = stopped;
+    const auto end = std::chrono::steady_clock::now() + kPatience;
+    for (;;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        Picture again = look();
+        const bool same = status(again) == status(quiet);
+        quiet = std::move(again);
+        if (same || std::chrono::steady_clock::now() >= end) break;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
-    EXPECT_EQ(look(), stopped);
+    EXPECT_EQ(status(look()), status(quiet)) << "the run went on after Esc";
     xdotool(server.display(), "key alt+F4");
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     xdotool(server.display(), "key Return");
