@@ -165,7 +165,10 @@ int check_header(FILE* stream) {
 }
 
 // The temporary database: sm_tmpnam reserves its name with an empty file, which
-// becomes the database (created in place, since it exists already).
+// becomes the database (created in place, since it exists already). Only this
+// process uses it, through its open stream, so its name goes at once: a
+// process killed outright (kill -9, the out-of-memory killer) leaves nothing
+// behind. With VDB_DEBUG set the file keeps its name for a look after the run.
 int create_temp_database() {
     const char* name = sm_tmpnam();
     if (name == nullptr) return -1;
@@ -182,6 +185,7 @@ int create_temp_database() {
         free_handle(db);
         return -1;
     }
+    if (std::getenv("VDB_DEBUG") == nullptr) std::remove(db->path);
     vdb_engine.temp_db = db;
     vdb_cache_add_stream(db->stream);
     return 0;
@@ -1482,7 +1486,6 @@ void vdb_engine_end() {
         const bool keep = std::getenv("VDB_DEBUG") != nullptr;
         if (keep && temp->pages != nullptr) write_held(temp);
         vdb_db_close(temp);
-        if (!keep) std::remove(temp->path);
         free_handle(temp);
         vdb_engine.temp_db = nullptr;
     }

@@ -160,6 +160,10 @@ TEST_F(StoreFileTest, CloseOfANullHandleGivesCode21) {
     EXPECT_EQ(vdb_error, VDB_E_BAD_HANDLE);
 }
 
+// The temporary database lives, open, while a database is open. Its file
+// loses its name as soon as it is made, so that a process killed outright
+// leaves nothing in the temporary folder; with VDB_DEBUG set it keeps its
+// name and stays after the run for a look.
 TEST_F(StoreFileTest, TheTemporaryDatabaseLivesWhileADatabaseIsOpen) {
     for (bool debug : {false, true}) {
         SCOPED_TRACE(debug ? "VDB_DEBUG set" : "VDB_DEBUG unset");
@@ -167,7 +171,11 @@ TEST_F(StoreFileTest, TheTemporaryDatabaseLivesWhileADatabaseIsOpen) {
         VdbDatabase* db = fresh(debug ? "db2" : "db1");
         ASSERT_NE(vdb_engine.temp_db, nullptr);
         std::string temp = vdb_engine.temp_db->path;
-        EXPECT_EQ(ost_test::read_file(temp).size(), 3072u);
+        EXPECT_EQ(std::filesystem::exists(temp), debug);
+        struct stat info {};
+        ASSERT_EQ(fstat(fileno(vdb_engine.temp_db->stream), &info), 0);
+        EXPECT_EQ(info.st_size, 3072);
+        EXPECT_EQ(info.st_nlink, debug ? 1u : 0u);
         EXPECT_EQ(vdb_db_close(db), 0);
         EXPECT_EQ(vdb_engine.temp_db, nullptr);
         EXPECT_EQ(std::filesystem::exists(temp), debug);
