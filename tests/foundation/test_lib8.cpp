@@ -18,6 +18,7 @@
 #include "foundation/filelock.h"
 #include "foundation/rtvector.h"
 #include "test_lib_support.h"
+#include "test_os_env.h"
 
 using namespace lib_test;
 using ost_test::TempDir;
@@ -326,6 +327,9 @@ protected:
     }
 
     Bytes pristine;
+    // A killed writer leaves its buffer file of a large member behind: in
+    // the test's folder, which goes with it.
+    ost_test::ScopedEnv temp_folder{"TMP", dir.path().c_str()};
 };
 
 TEST_F(Lib8CrashTest, AKilledWriterLosesNothingCommittedBefore) {
