@@ -1265,17 +1265,19 @@ std::vector<std::string> files_named(const std::string& folder, const std::strin
 }  // namespace
 
 // A signal that ends the running sample (SIGTERM from a user's kill, SIGHUP
-// from a closed terminal window) leaves none of its temporary files (the
-// temporary database and its journals, "Osr..." in the temporary folder).
+// from a closed terminal window) leaves none of its temporary files ("Osr..."
+// in the temporary folder).
 TEST(Ostrun32, SampleEndedByASignalLeavesNoTemporaryFiles) {
     if (!SampleSession::built()) GTEST_SKIP() << "the sample application is not built";
-    // The list keeps its lines in a temporary file, the report viewer the
-    // report's pages (its metafile).
+    // The report viewer keeps the report's pages in a named temporary file
+    // (its metafile). The list's lines are in the engine's temporary
+    // database, whose file has no name from the start.
     const struct {
         const char* what;
         std::string keys;
         const char* shown;
-    } windows[] = {{"the list", kF4, "All stock items"}, {"the report viewer", kViewItem, "Page 1 of 1"}};
+        bool named_file;
+    } windows[] = {{"the list", kF4, "All stock items", false}, {"the report viewer", kViewItem, "Page 1 of 1", true}};
     for (const auto& window : windows)
     for (const int signal_number : {SIGTERM, SIGHUP}) {
         SCOPED_TRACE(std::string(window.what) + ", signal " + std::to_string(signal_number));
@@ -1287,7 +1289,7 @@ TEST(Ostrun32, SampleEndedByASignalLeavesNoTemporaryFiles) {
         ASSERT_TRUE(s.wait_shows("An item number from 1 to 9999")) << s.program().errors();
         ASSERT_TRUE(s.type_until("7" + kTab + "Bolts" + kTab + "120" + kF2, "Saved item 7.")) << screen.text();
         ASSERT_TRUE(s.type_until(window.keys, window.shown)) << screen.text();
-        EXPECT_FALSE(files_named(temp, "Osr").empty()) << "no temporary file to remove";
+        EXPECT_EQ(files_named(temp, "Osr").empty(), !window.named_file);
         s.program().signal(signal_number);
         EXPECT_EQ(s.program().wait_exit(), 128 + signal_number);
         EXPECT_TRUE(s.program().terminal_restored());

@@ -28,7 +28,7 @@ public:
                            const std::string& ini = "sample.ini")
         : examples_(env_dir("OST_BINARY_DIR") + "/examples"),
           program_({env_dir("OST_BINARY_DIR") + "/app/ostrun32", "-ini", examples_ + "/" + ini, "stock"},
-                   environment(examples_, first_path, extra), work, Program::Input::kTerminal, lines, columns),
+                   environment(work, examples_, first_path, extra), work, Program::Input::kTerminal, lines, columns),
           screen_(lines, columns) {}
 
     static bool built() { return std::filesystem::exists(env_dir("OST_BINARY_DIR") + "/examples/sample.lib"); }
@@ -101,10 +101,12 @@ public:
     }
 
 private:
-    static std::vector<std::string> environment(const std::string& examples, const std::string& first_path,
-                                                const std::vector<std::string>& extra) {
+    // Temporary files go into the test's folder, so that a session still
+    // running when the test ends (and is killed) leaves none elsewhere.
+    static std::vector<std::string> environment(const std::string& work, const std::string& examples,
+                                                const std::string& first_path, const std::vector<std::string>& extra) {
         std::vector<std::string> env = {"SMBASE=" + env_dir("OST_BASE_DIR"), "TERM=xterm", "PATH=/usr/bin:/bin",
-                                        "ASAN_OPTIONS=detect_leaks=0"};
+                                        "ASAN_OPTIONS=detect_leaks=0", "TMP=" + work};
         env.push_back("SMFLIBS=" + examples + "/sample.lib");
         env.push_back("SMPATH=" + (first_path.empty() ? examples : first_path + "|" + examples));
         env.push_back("SMINITZEL=sample.zel");
