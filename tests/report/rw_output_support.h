@@ -16,6 +16,7 @@
 #include "report/rwdevice.h"
 #include "report/rwpage.h"
 #include "report/rwservice.h"
+#include "support/scopedenv.h"
 #include "support/tempdir.h"
 
 namespace rw_test {
@@ -124,22 +125,11 @@ private:
 // Temporary files go to the directory named by TMP while the test runs.
 class TempFolder {
 public:
-    TempFolder() {
-        const char* old = std::getenv("TMP");
-        had_ = old != nullptr;
-        if (had_) old_ = old;
-        ::setenv("TMP", dir_.path().c_str(), 1);
-    }
-    ~TempFolder() {
-        if (had_) ::setenv("TMP", old_.c_str(), 1);
-        else ::unsetenv("TMP");
-    }
     const ost_test::TempDir& dir() const { return dir_; }
 
 private:
     ost_test::TempDir dir_;
-    bool had_ = false;
-    std::string old_;
+    ost_test::ScopedEnv tmp_{"TMP", dir_.path()};
 };
 
 }  // namespace rw_test

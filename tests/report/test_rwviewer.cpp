@@ -11,6 +11,7 @@
 #include "report/rwdriver.h"
 #include "rw_viewer_support.h"
 #include "support/objwriter.h"
+#include "support/scopedenv.h"
 
 namespace {
 
@@ -65,7 +66,7 @@ const CellCase kCellCases[] = {
 };
 
 TEST_F(RwViewerTest, TextsBoxesAndChartsStandAtTheirCells) {
-    setenv("TMP", dir_.path().c_str(), 1);
+    const ost_test::ScopedEnv temp_folder("TMP", dir_.path());
     const std::string chart = dir_.write("chart.dat", std::string_view("chart bytes"));
     const std::string file = dir_.file("drawn.rwm");
     {
@@ -112,7 +113,6 @@ TEST_F(RwViewerTest, TextsBoxesAndChartsStandAtTheirCells) {
     EXPECT_EQ(viewer->boxes->bottom, 4);
     EXPECT_EQ(viewer->boxes->right, 46);
     EXPECT_TRUE(temporary_files(dir_.path(), ".v").empty());
-    unsetenv("TMP");
 }
 
 TEST_F(RwViewerTest, SaveAsCopiesTheBytesOfTheOpenFile) {
@@ -131,7 +131,7 @@ TEST_F(RwViewerTest, SaveAsCopiesTheBytesOfTheOpenFile) {
 }
 
 TEST_F(RwViewerTest, SaveAsOfAPreviewFileSwitchesToTheSavedFile) {
-    setenv("TMP", dir_.path().c_str(), 1);
+    const ost_test::ScopedEnv temp_folder("TMP", dir_.path());
     PageSettings page = small_page();
     const RwHandle device = rw_device_open_named("rwmetafile", nullptr, nullptr, 0, &page, nullptr, nullptr);
     ASSERT_NE(device, 0u);
@@ -150,7 +150,6 @@ TEST_F(RwViewerTest, SaveAsOfAPreviewFileSwitchesToTheSavedFile) {
     ASSERT_NE(viewer_reader(), nullptr);
     menu("file_exit");
     EXPECT_FALSE(ost_test::read_file(dir_.file("kept.rwm")).empty());   // closing deletes nothing
-    unsetenv("TMP");
 }
 
 std::vector<int> g_clipboard_ops;

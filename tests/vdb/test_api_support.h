@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "support/scopedenv.h"
 #include "support/tempdir.h"
 #include "vdb/api.h"
 #include "vdb/dbfile.h"
@@ -108,10 +109,6 @@ inline std::vector<int> query_ints(const std::string& path, const char* query) {
 class ApiTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* tmp = std::getenv("TMP");
-        if (tmp != nullptr) saved_tmp_ = tmp;
-        had_tmp_ = tmp != nullptr;
-        setenv("TMP", dir_.path().c_str(), 1);
         path_ = dir_.file("api.db");
         VdbDatabase* system = nullptr;
         ASSERT_EQ(vdb_connect(&system, "@SYSTEM"), 0);
@@ -127,8 +124,6 @@ protected:
         vdb_engine_end();
         vdb_alloc_fault_hook = nullptr;
         EXPECT_EQ(vdb_statement_count(), 0);
-        if (had_tmp_) setenv("TMP", saved_tmp_.c_str(), 1);
-        else unsetenv("TMP");
     }
 
     // A new statement record, freed at the end of the test.
@@ -182,11 +177,11 @@ protected:
     }
 
     ost_test::TempDir dir_;
+    // The engine's temporary files go into the test's folder.
+    ost_test::ScopedEnv tmp_{"TMP", dir_.path()};
     std::string path_;
     VdbDatabase* db_ = nullptr;
     std::vector<VdbStatement*> statements_;
-    bool had_tmp_ = false;
-    std::string saved_tmp_;
 };
 
 using Rows = std::vector<std::string>;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "sm_alloc.h"
+#include "support/scopedenv.h"
 #include "support/tempdir.h"
 #include "vdb/dbfile.h"
 #include "vdb/engine.h"
@@ -27,10 +28,6 @@ namespace vdbtest {
 class StoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* tmp = std::getenv("TMP");
-        had_tmp_ = tmp != nullptr;
-        if (had_tmp_) saved_tmp_ = tmp;
-        setenv("TMP", dir_.path().c_str(), 1);
         vdb_error = 0;
         vdb_warning = 0;
     }
@@ -38,8 +35,6 @@ protected:
         while (vdb_engine.databases != nullptr) vdb_db_close(vdb_engine.databases);
         vdb_engine_end();
         vdb_fault_hook = nullptr;
-        if (had_tmp_) setenv("TMP", saved_tmp_.c_str(), 1);
-        else unsetenv("TMP");
     }
 
     // The directory argument of the database functions: the test's directory
@@ -68,8 +63,8 @@ protected:
     }
 
     ost_test::TempDir dir_;
-    bool had_tmp_ = false;
-    std::string saved_tmp_;
+    // The engine's temporary files go into the test's folder.
+    ost_test::ScopedEnv tmp_{"TMP", dir_.path()};
 };
 
 inline VdbColumn column(const char* name, int type, int length = 0, bool notnull = false) {

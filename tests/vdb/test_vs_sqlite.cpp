@@ -59,6 +59,7 @@
 #include <string>
 #include <vector>
 
+#include "support/scopedenv.h"
 #include "support/tempdir.h"
 #include "vdb/dbfile.h"
 #include "vdb/engine.h"
@@ -690,27 +691,7 @@ uint64_t env_number(const char* name, uint64_t fallback) {
     return std::strtoull(text, nullptr, 10);
 }
 
-// Sets an environment variable for the life of the object.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::string& value) : name_(name) {
-        const char* old = std::getenv(name);
-        had_ = old != nullptr;
-        if (had_) old_ = old;
-        setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv() {
-        if (had_) setenv(name_, old_.c_str(), 1);
-        else unsetenv(name_);
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    const char* name_;
-    bool had_ = false;
-    std::string old_;
-};
+using ost_test::ScopedEnv;
 
 // A temporary directory in memory-backed storage when the machine has it:
 // the engine syncs its files at every commit, which on a disk takes most of
