@@ -56,6 +56,9 @@ struct VdbSortState {
     // are keys and position only).
     int row_length = 0;
     bool carry_rows = false;
+    // The records carry their rows and the keys are read there: a record is
+    // the row's position and the row, without key fields of its own.
+    bool keys_in_row = false;
 };
 
 // Bytes of records a sort keeps in memory before it writes them to a sort

@@ -114,6 +114,14 @@ int finish_group(VdbQuerySpec* q, bool grouped, VdbColumn* target, bool* made) {
 // the order the nested loop gives, since each hash's rows are kept in scan
 // order. An index that would take more than the work memory is not made, and
 // the entry is read whole as before.
+//
+// A block of two entries tied so is read with the index over the smaller
+// one: while the inner entry's rows are indexed the outer entry is read
+// along, a row for each, without delivering anything; when the outer entry
+// ends first, the partial index is dropped, the two entries change places
+// and the former outer entry is indexed. The rows then come in the order of
+// the larger entry's scan (no order is promised without ORDER BY), and the
+// index takes the memory of the smaller side only.
 
 }  // namespace
 
@@ -222,7 +230,10 @@ bool find_join_equality(VdbQueryBlock* b, VdbFromEntry* f, VdbExpr* e, VdbJoinIn
 
 // Reads the entry's copy once and indexes its rows by their key's hash.
 // Leaves the index unusable (state -1) when it would not fit the work memory.
-int build_join_index(VdbFromEntry* f, VdbJoinIndex* index) {
+// With a rival scan (rewound), a row of it is read for each row of the entry;
+// when the rival ends before the entry, the index is left unmade (state 0,
+// no rows) and *rival_smaller set.
+int build_join_index(VdbFromEntry* f, VdbJoinIndex* index, VdbScan* rival = nullptr, bool* rival_smaller = nullptr) {
     index->state = -1;
     const size_t budget = vdb_work_memory();
     if (vdb_scan_rewind(f->scan) != 0) return vdb_error;
@@ -236,6 +247,18 @@ int build_join_index(VdbFromEntry* f, VdbJoinIndex* index) {
             break;
         }
         vdb_error = 0;
+        if (rival != nullptr) {
+            if (vdb_scan_fetch(rival, nullptr, 0) != 0) {
+                if (vdb_error != VDB_E_END_OF_DATA) {
+                    rc = vdb_error;
+                    break;
+                }
+                rows.clear();
+                index->state = 0;
+                *rival_smaller = true;
+                return vdb_error = 0;
+            }
+        }
         VdbValue v;
         if (vdb_eval_value(index->inner_key, &v, 0, nullptr) != 0) {
             rc = vdb_error;
@@ -310,10 +333,52 @@ int fetch_indexed(VdbFromEntry* f) {
 
 bool uses_index(const VdbFromEntry* f) { return f->join != nullptr && f->join->state != -1; }
 
-// Works out which inner entries of a query are read through an index.
-void plan_joins(VdbQuerySpec* q) {
+void forget_join(VdbFromEntry* f) {
+    delete f->join;
+    f->join = nullptr;
+}
+
+// In a block of two entries tied by an equality, indexes the inner entry
+// when it is not the larger of the two, or else makes the two change places
+// (the other is then indexed when first entered). Both scans are left at
+// their start. 0, or the code.
+int index_smaller_side(VdbQuerySpec* q) {
     VdbQueryBlock* b = q->block;
-    if (vdb_has_grouping(b->from.first)) return;
+    VdbFromEntry* outer = b->from.first;
+    VdbFromEntry* inner = outer != nullptr ? outer->next : nullptr;
+    if (b->from.count != 2 || inner == nullptr || outer->join != nullptr || inner->join != nullptr) return 0;
+    if (outer->scan == nullptr || inner->scan == nullptr || outer->scan->key_count > 0 || inner->scan->key_count > 0) {
+        return 0;
+    }
+    auto* index = new (std::nothrow) VdbJoinIndex;
+    if (index == nullptr) return 0;
+    if (!find_join_equality(b, inner, q->where, index)) {
+        delete index;
+        return 0;
+    }
+    inner->join = index;
+    bool outer_smaller = false;
+    int rc = build_join_index(inner, index, outer->scan, &outer_smaller);
+    vdb_entry_mark(inner, 1);
+    if (rc == 0 && vdb_scan_rewind(outer->scan) != 0) rc = vdb_error;
+    if (rc != 0 || !outer_smaller) return rc;
+    forget_join(inner);
+    if (vdb_scan_rewind(inner->scan) != 0) return vdb_error;
+    b->from.first = inner;
+    b->from.last = outer;
+    inner->previous = nullptr;
+    inner->next = outer;
+    outer->previous = inner;
+    outer->next = nullptr;
+    q->join_position = inner;
+    return 0;
+}
+
+// Works out which inner entries of a query are read through an index.
+int plan_joins(VdbQuerySpec* q) {
+    VdbQueryBlock* b = q->block;
+    if (vdb_has_grouping(b->from.first)) return 0;
+    if (index_smaller_side(q) != 0) return vdb_error;
     for (VdbFromEntry* f = b->from.first; f; f = f->next) {
         if (f->previous == nullptr || f->join != nullptr || f->scan == nullptr || f->scan->key_count > 0) continue;
         auto* index = new (std::nothrow) VdbJoinIndex;
@@ -324,11 +389,7 @@ void plan_joins(VdbQuerySpec* q) {
         }
         f->join = index;
     }
-}
-
-void forget_join(VdbFromEntry* f) {
-    delete f->join;
-    f->join = nullptr;
+    return 0;
 }
 
 // Puts an inner entry at the start of its current group (or of its scan).
@@ -1682,7 +1743,7 @@ int vdb_query_open(VdbQuerySpec* q) {
         f->group_start = vdb_pos_save(f->scan);
         if (f->group_start == nullptr) return vdb_error;
     }
-    plan_joins(q);
+    if (plan_joins(q) != 0) return vdb_error;
     free_previous_row(q);
     close_scan(&q->result);
     drop_distinct_rows(q);

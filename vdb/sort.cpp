@@ -364,6 +364,10 @@ void free_memory(VdbSortState& st) {
 // and place (8 bytes) and as much again for the pass that orders them.
 constexpr size_t kSortBytesPerRecord = 2 * sizeof(uint64_t);
 
+// The bytes of records of length n that the sort memory keeps with what
+// ordering them takes.
+size_t records_memory(size_t budget, size_t n) { return budget / (n + kSortBytesPerRecord) * n; }
+
 // Keeps a record in memory when it fits the sort memory with what sorting
 // it there takes (and, once runs go to the sort file, the run that is being
 // gathered has room): 1 kept, 0 not.
@@ -372,8 +376,11 @@ int keep_in_memory(VdbSortState& st, const uint8_t* record, size_t n) {
     const size_t records = st.memory_used / n + 1;
     if (st.memory_used + n + records * kSortBytesPerRecord > st.memory_budget) return 0;
     if (st.memory_used + n > st.memory_size) {
+        // Never more than the records the budget keeps fill: the memory
+        // that orders them comes out of the same budget.
+        const size_t most = records_memory(st.memory_budget, n);
         size_t size = std::max<size_t>(st.memory_size * 2, 4096);
-        size = std::min(size, st.memory_budget);
+        size = std::max(std::min(size, most), st.memory_used + n);
         auto* grown = static_cast<uint8_t*>(take_block(size, &size));
         if (grown == nullptr) return 0;
         if (st.memory_used > 0) std::memcpy(grown, st.memory, st.memory_used);
@@ -394,9 +401,17 @@ size_t record_length(const VdbSortState& st) {
     return static_cast<size_t>(st.key_length) + sizeof(int32_t) + static_cast<size_t>(st.row_length);
 }
 
+// Where a record holds a key's field: the key fields follow one another from
+// the record's start, each the width of its key and its indicator (offset
+// counts those before it), or, when the keys are read in the carried row,
+// the field lies where the row holds it, after the position.
+int key_field(const VdbSortKey& key, int offset, bool keys_in_row) {
+    return keys_in_row ? static_cast<int>(sizeof(int32_t)) + key.offset : offset;
+}
+
 // The number keys a scan's sort begins with (up to two) whose fields lie
-// within a record's key_length bytes of keys, and how many keys it has.
-LeadingKeys leading_keys(const VdbScan* scan, int key_length, int* keys) {
+// within a record's key fields, and how many keys it has.
+LeadingKeys leading_keys(const VdbScan* scan, int key_length, bool keys_in_row, int* keys) {
     LeadingKeys lead;
     *keys = 0;
     int offset = 0;
@@ -409,11 +424,12 @@ LeadingKeys leading_keys(const VdbScan* scan, int key_length, int* keys) {
         for (int t : {VDB_TYPE_SMALLINT, VDB_TYPE_INTEGER, VDB_TYPE_REAL, VDB_TYPE_DOUBLE}) {
             if (key.compare == vdb_compare_for_type(t)) type = t;
         }
-        numbers = numbers && type != 0 && lead.count < 2 && offset + key.width + VDB_INDICATOR_WIDTH <= key_length;
+        numbers = numbers && type != 0 && lead.count < 2 &&
+                  (keys_in_row || offset + key.width + VDB_INDICATOR_WIDTH <= key_length);
         if (numbers) {
             lead.key[lead.count] = key;
             lead.type[lead.count] = type;
-            lead.offset[lead.count] = offset;
+            lead.offset[lead.count] = key_field(key, offset, keys_in_row);
             ++lead.count;
         }
         offset += key.width + VDB_INDICATOR_WIDTH;
@@ -500,7 +516,10 @@ int sort_by_ranks(VdbSortState& st, const LeadingKeys& lead, bool whole, size_t 
         return -1;
     }
     const uint8_t* base = st.memory;
-    for (size_t i = 0; i < count; ++i) ranks[i] = static_cast<uint64_t>(key_rank(key, type, base + i * length)) << 32 | i;
+    const size_t field = static_cast<size_t>(lead.offset[0]);
+    for (size_t i = 0; i < count; ++i) {
+        ranks[i] = static_cast<uint64_t>(key_rank(key, type, base + i * length + field)) << 32 | i;
+    }
     sort_by_high_half(ranks, count);
     if (!whole) {
         struct Coded {
@@ -554,7 +573,7 @@ int sort_in_memory(VdbSortState& st) {
     const size_t length = record_length(st);
     const size_t count = st.memory_used / length;
     int keys = 0;
-    if (const LeadingKeys lead = leading_keys(st.scan, st.key_length, &keys); lead.count > 0) {
+    if (const LeadingKeys lead = leading_keys(st.scan, st.key_length, st.keys_in_row, &keys); lead.count > 0) {
         const bool whole = keys == 1 && (lead.type[0] == VDB_TYPE_SMALLINT || lead.type[0] == VDB_TYPE_INTEGER);
         return sort_by_ranks(st, lead, whole, length, count);
     }
@@ -571,9 +590,11 @@ int sort_in_memory(VdbSortState& st) {
     return 0;
 }
 
-// The merge memory of the sort through files: the sort memory, and never
-// less than the 64 KiB the sort has always had.
-size_t run_memory() { return std::max<size_t>(vdb_sort_memory(), 65536); }
+// The merge memory of the sort through files: what the records took in
+// memory (the merge reads its runs through that block again, without
+// taking more beside it), and never less than the 64 KiB the sort has
+// always had.
+size_t run_memory(size_t n) { return std::max<size_t>(records_memory(vdb_sort_memory(), n), 65536); }
 
 // Makes the sort file. 0, or -1 with code 20 (the records are dropped).
 int open_sort_file(VdbSortState& st) {
@@ -627,9 +648,9 @@ int merge_sort_file(VdbSortState& st) {
     FILE* result = nullptr;
     // Records whose first keys are numbers are merged by their codes first.
     int keys = 0;
-    const LeadingKeys lead = leading_keys(st.scan, st.key_length, &keys);
+    const LeadingKeys lead = leading_keys(st.scan, st.key_length, st.keys_in_row, &keys);
     int rc = merge_sorted_runs(st.stream, other, static_cast<long>(record_length(st)), st.count, st.run_records,
-                               vdb_sort_key_compare, &lead, run_memory(), &result);
+                               vdb_sort_key_compare, &lead, run_memory(record_length(st)), &result);
     if (result == other) {
         std::swap(st.stream, other);
         std::swap(st.name, name);
@@ -648,6 +669,7 @@ int vdb_sortfile_open(bool carry_rows) {
     st.key_length = 0;
     st.row_length = 0;
     st.carry_rows = carry_rows;
+    st.keys_in_row = false;
     st.run_records = 0;
     st.memory_budget = vdb_sort_memory();
     st.in_memory = true;
@@ -667,8 +689,16 @@ int vdb_sortfile_add(const uint8_t* row, int row_length, int32_t position, VdbSc
         st.record = grown;
         st.record_size = need;
     }
+    // A carried row that holds every key's field is the records' keys.
+    bool keys_in_row = st.carry_rows;
+    for (int k = 0; k < scan->key_count && keys_in_row; k++) {
+        const VdbSortKey& key = scan->keys[k];
+        if (key.direction != 0 && (key.offset < 0 || key.offset + key.width + VDB_INDICATOR_WIDTH > row_length)) {
+            keys_in_row = false;
+        }
+    }
     int length = 0;
-    for (int k = 0; k < scan->key_count; k++) {
+    for (int k = 0; k < scan->key_count && !keys_in_row; k++) {
         const VdbSortKey& key = scan->keys[k];
         if (key.direction == 0) continue;
         int n = key.width + VDB_INDICATOR_WIDTH;
@@ -677,6 +707,7 @@ int vdb_sortfile_add(const uint8_t* row, int row_length, int32_t position, VdbSc
         length += n;
     }
     st.key_length = length;
+    st.keys_in_row = keys_in_row;
     st.scan = scan;
     std::memcpy(st.record + length, &position, sizeof position);
     if (st.carry_rows) {
@@ -711,7 +742,7 @@ int vdb_sortfile_sort(VdbScan* scan) {
 
 int vdb_sortfile_next(int32_t* position) {
     VdbSortState& st = vdb_engine.sort;
-    if (st.key_length == 0 || st.record == nullptr) return 0;
+    if ((st.key_length == 0 && !st.keys_in_row) || st.record == nullptr) return 0;
     size_t n = record_length(st);
     if (st.in_memory) {
         if (static_cast<size_t>(st.next + 1) * n > st.memory_used) return 0;
@@ -838,22 +869,23 @@ namespace {
 // caller knows the two equal in them).
 int compare_keys(const uint8_t* ra, const uint8_t* rb, int skip) {
     const VdbScan* scan = vdb_engine.sort.scan;
+    const bool keys_in_row = vdb_engine.sort.keys_in_row;
     int offset = 0;
     for (int k = 0; k < scan->key_count; k++) {
         const VdbSortKey& key = scan->keys[k];
         if (key.direction == 0) continue;
+        const int at = key_field(key, offset, keys_in_row);
+        offset += key.width + VDB_INDICATOR_WIDTH;
         if (skip > 0) {
             --skip;
-            offset += key.width + VDB_INDICATOR_WIDTH;
             continue;
         }
-        bool null_a = vdb_get_i16(ra + offset + key.width) == VDB_IND_NULL;
-        bool null_b = vdb_get_i16(rb + offset + key.width) == VDB_IND_NULL;
+        bool null_a = vdb_get_i16(ra + at + key.width) == VDB_IND_NULL;
+        bool null_b = vdb_get_i16(rb + at + key.width) == VDB_IND_NULL;
         int c = 0;
         if (null_a != null_b) c = null_a ? -1 : 1;
-        else if (!null_a) c = key.compare(ra + offset, rb + offset, key.width);
+        else if (!null_a) c = key.compare(ra + at, rb + at, key.width);
         if (c != 0) return key.direction == VDB_SORT_ASC ? c : -c;
-        offset += key.width + VDB_INDICATOR_WIDTH;
     }
     return 0;
 }

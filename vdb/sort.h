@@ -12,8 +12,10 @@
 //
 // A sort-file record is the row's sort-key fields (for each key with a
 // direction, in sort-position order, the stored value and its i16 indicator)
-// followed by the row's position as a native 4-byte integer. Nulls sort first
-// ascending and last descending.
+// followed by the row's position as a native 4-byte integer. A sort that
+// carries its rows puts the row after the position, and then leaves the key
+// fields out: the keys are read in the row, where they lie laid out alike.
+// Nulls sort first ascending and last descending.
 #pragma once
 
 #include <cstddef>

@@ -1,14 +1,18 @@
-// Equality joins read through an index of the inner table's rows: each case
-// runs a join whose condition holds an equality of an inner and an outer
-// column, and the same join with that equality hidden inside an OR, which is
-// read by the plain nested loop. Both must give the same rows in the same
-// order: duplicates, nulls (never equal), numbers of different types compared
-// in their common type, texts of different widths, further conditions, three
-// tables, and joins inside subqueries. A join whose index would not fit the
-// work memory is read by the nested loop and gives the same rows too.
+// Equality joins read through an index of one table's rows: each case runs a
+// join whose condition holds an equality of an inner and an outer column, and
+// the same join with that equality hidden inside an OR, which is read by the
+// plain nested loop. Both must give the same rows (a join of two tables may
+// come in another order: it indexes the smaller side): duplicates, nulls
+// (never equal), numbers of different types compared in their common type,
+// texts of different widths, further conditions, three tables, and joins
+// inside subqueries. A join of two tables gives the rows a brute-force
+// reference gives whichever side is the smaller. A join whose index would not
+// fit the work memory is read by the nested loop and gives the same rows too.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,6 +53,11 @@ protected:
         for (const char* sql : kSetup) ASSERT_EQ(run(sql), 0) << sql;
     }
 
+    static Rows sorted(Rows rows) {
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    }
+
     static std::string with(const char* sql, const std::string& join) {
         std::string out = sql;
         for (size_t at; (at = out.find("{J}")) != std::string::npos;) out.replace(at, 3, join);
@@ -56,7 +65,7 @@ protected:
     }
 };
 
-TEST_F(JoinIndex, IndexedJoinsGiveTheNestedLoopsRowsInItsOrder) {
+TEST_F(JoinIndex, IndexedJoinsGiveTheNestedLoopsRows) {
     const JoinCase kCases[] = {
         {"integers with duplicates and nulls", "SELECT a.k, a.s, b.d FROM a, b WHERE {J}", "a.k = b.k", 3, 8},
         {"the equality written inner first", "SELECT a.s, b.d FROM a, b WHERE {J}", "b.k = a.k", 2, 8},
@@ -74,14 +83,99 @@ TEST_F(JoinIndex, IndexedJoinsGiveTheNestedLoopsRowsInItsOrder) {
         {"inside an IN subquery", "SELECT k FROM c WHERE w IN (SELECT c2.w FROM b, c c2 WHERE {J})", "b.k = c2.k",
          1, 3},
         {"no row of the inner table matches", "SELECT a.k FROM a, b WHERE {J} AND b.k > 100", "a.k = b.k", 1, 0},
+        {"no row of the outer table is left", "SELECT a.k FROM a, b WHERE {J} AND a.s > 100", "a.k = b.k", 1, 0},
+        {"the smaller table inner", "SELECT b.d, c.w FROM b, c WHERE {J}", "b.k = c.k", 2, 7},
+        {"the smaller table outer", "SELECT b.d, c.w FROM c, b WHERE {J}", "b.k = c.k", 2, 7},
+        {"inside a correlated subquery, the smaller table outer",
+         "SELECT s FROM a WHERE EXISTS (SELECT b.k FROM c, b WHERE {J} AND c.k = a.k)", "b.k = c.k", 1, 3},
     };
     for (const JoinCase& c : kCases) {
         SCOPED_TRACE(c.what);
         Rows indexed = query(with(c.sql, c.join), c.ncols);
         Rows looped = query(with(c.sql, std::string("(") + c.join + " OR 1 = 0)"), c.ncols);
-        EXPECT_EQ(indexed, looped);
+        EXPECT_EQ(sorted(indexed), sorted(looped));
         EXPECT_EQ(indexed.size(), c.want_rows);
     }
+}
+
+// Two tables of different sizes, keys with duplicates and nulls, joined with
+// either one first in FROM: the rows are those a brute-force loop over the
+// inserted values gives, and a statement executed again gives them again.
+TEST_F(JoinIndex, EitherSideSmallerGivesTheReferenceRows) {
+    ASSERT_EQ(run("CREATE TABLE few (k INT, name CHAR(8), x INT)"), 0);
+    ASSERT_EQ(run("CREATE TABLE many (k INT, name CHAR(8), y INT)"), 0);
+    struct Row {
+        std::optional<int> k;
+        std::string name;  // empty: null
+        int value;
+    };
+    std::vector<Row> few, many;
+    for (int i = 0; i < 40; ++i) {
+        few.push_back({i % 9 == 0 ? std::nullopt : std::optional<int>(i % 13), i % 7 == 0 ? "" : "n" + std::to_string(i % 5), i});
+    }
+    for (int i = 0; i < 900; ++i) {
+        many.push_back({i % 11 == 0 ? std::nullopt : std::optional<int>(i % 50), i % 6 == 0 ? "" : "n" + std::to_string(i % 8),
+                        1000 + i});
+    }
+    auto insert = [this](const char* table, const std::vector<Row>& rows) {
+        VdbStatement* st = statement();
+        ASSERT_EQ(vdb_prepare(st, (std::string("INSERT INTO ") + table + " VALUES (:k, :n, :v)").c_str()), 0);
+        for (const Row& r : rows) {
+            std::vector<Host> hosts{r.k ? int_value(*r.k) : null_value(), r.name.empty() ? null_value() : text_value(r.name),
+                                    int_value(r.value)};
+            Array binds(hosts);
+            ASSERT_EQ(vdb_execute(st, &binds.array), 0);
+        }
+        free_statement(st);
+    };
+    insert("few", few);
+    insert("many", many);
+    ASSERT_EQ(vdb_commit(db_), 0);
+
+    Rows by_key, by_name;
+    for (const Row& f : few) {
+        for (const Row& m : many) {
+            if (f.k && m.k && *f.k == *m.k) by_key.push_back(std::to_string(f.value) + "|" + std::to_string(m.value));
+            if (!f.name.empty() && f.name == m.name) {
+                by_name.push_back(std::to_string(f.value) + "|" + std::to_string(m.value));
+            }
+        }
+    }
+    std::sort(by_key.begin(), by_key.end());
+    std::sort(by_name.begin(), by_name.end());
+    ASSERT_FALSE(by_key.empty());
+
+    struct Case {
+        const char* what;
+        const char* sql;
+        const Rows* want;
+    };
+    const Case kCases[] = {
+        {"the smaller table first", "SELECT few.x, many.y FROM few, many WHERE few.k = many.k", &by_key},
+        {"the larger table first", "SELECT few.x, many.y FROM many, few WHERE many.k = few.k", &by_key},
+        {"texts, the smaller table first", "SELECT few.x, many.y FROM few, many WHERE few.name = many.name", &by_name},
+        {"texts, the larger table first", "SELECT few.x, many.y FROM many, few WHERE few.name = many.name", &by_name},
+        {"ordered, the smaller table first", "SELECT few.x, many.y FROM few, many WHERE few.k = many.k ORDER BY 1, 2",
+         &by_key},
+        {"rows made at once, the smaller table first",
+         "SELECT DISTINCT few.x, many.y FROM few, many WHERE few.k = many.k", &by_key},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        VdbStatement* st = statement();
+        ASSERT_EQ(vdb_prepare(st, c.sql), 0);
+        for (int run = 0; run < 2; ++run) {
+            SCOPED_TRACE(run);
+            ASSERT_EQ(vdb_execute(st, nullptr), 0);
+            EXPECT_EQ(sorted(rows(st, 2)), *c.want);
+        }
+        free_statement(st);
+    }
+    // An aggregate over the join counts every pair once.
+    EXPECT_EQ(query("SELECT COUNT(*) FROM few, many WHERE few.k = many.k", 1),
+              Rows{std::to_string(by_key.size())});
+    EXPECT_EQ(query("SELECT COUNT(*) FROM many, few WHERE few.k = many.k", 1),
+              Rows{std::to_string(by_key.size())});
 }
 
 TEST_F(JoinIndex, AnIndexBeyondTheWorkMemoryIsNotMade) {
@@ -96,16 +190,22 @@ TEST_F(JoinIndex, AnIndexBeyondTheWorkMemoryIsNotMade) {
     ASSERT_EQ(vdb_commit(db_), 0);
     const std::string sql = "SELECT c.w, COUNT(*), SUM(big.v) FROM c, big WHERE c.k = big.k GROUP BY c.w";
     const std::string plain = "SELECT c.w, big.v FROM c, big WHERE c.k = big.k";
+    // Three tables: big, the inner entry of c, is the one indexed.
+    const std::string three = "SELECT c.w, big.v FROM c, big, c c2 WHERE c.k = big.k AND c2.w = c.w";
     Rows indexed = query(sql, 3);
     Rows indexed_rows = query(plain, 2);
+    Rows indexed_three = query(three, 2);
     // 6,000 rows need 96,000 bytes of index.
     setenv("VDB_WORK_MEMORY", "65536", 1);
     Rows looped = query(sql, 3);
     Rows looped_rows = query(plain, 2);
+    Rows looped_three = query(three, 2);
     unsetenv("VDB_WORK_MEMORY");
     EXPECT_EQ(indexed, looped);
-    EXPECT_EQ(indexed_rows, looped_rows);
+    EXPECT_EQ(sorted(indexed_rows), sorted(looped_rows));
     EXPECT_EQ(indexed_rows.size(), 4500u);  // c has keys 2, 3, 2 and a null
+    EXPECT_EQ(sorted(indexed_three), sorted(indexed_rows));
+    EXPECT_EQ(sorted(looped_three), sorted(indexed_rows));
 }
 
 // Every query gives its temporary tables' pages back to the temporary

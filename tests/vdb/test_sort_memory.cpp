@@ -43,6 +43,15 @@ protected:
 
 const char* const kOrdered = "SELECT k, v FROM s ORDER BY k DESC";
 
+// The rows' v in the order a comparison of rows gives (stable).
+template <typename Row, typename Before>
+Rows values_in_order(std::vector<Row> rows, Before before) {
+    std::stable_sort(rows.begin(), rows.end(), before);
+    Rows out;
+    for (const Row& r : rows) out.push_back(std::to_string(r.v));
+    return out;
+}
+
 TEST_F(SortMemory, InMemoryAndFileSortsGiveOneOrder) {
     setenv("VDB_SORT_MEMORY", "16777216", 1);
     Rows in_memory = query(kOrdered, 2);
@@ -92,14 +101,7 @@ TEST_F(SortMemory, ALeadingNumberKeyOrdersAsItsValuesCompare) {
         made.push_back(r);
     }
     ASSERT_EQ(vdb_commit(db_), 0);
-    // The rows' v in the order a comparison of rows gives (stable).
-    auto order = [&](auto before) {
-        std::vector<Row> rows = made;
-        std::stable_sort(rows.begin(), rows.end(), before);
-        Rows out;
-        for (const Row& r : rows) out.push_back(std::to_string(r.v));
-        return out;
-    };
+    auto order = [&](auto before) { return values_in_order(made, before); };
     const Rows by_k = order([](const Row& a, const Row& b) { return a.null != b.null ? a.null : !a.null && a.k < b.k; });
     const Rows by_k_down =
         order([](const Row& a, const Row& b) { return a.null != b.null ? b.null : !a.null && a.k > b.k; });
@@ -143,6 +145,53 @@ TEST_F(SortMemory, ALeadingNumberKeyOrdersAsItsValuesCompare) {
         EXPECT_EQ(firsts("SELECT v, k, d FROM u ORDER BY k DESC, d", 3), by_k_down_then_d);
         // Joined with a table of one row, the query groups by sorting.
         EXPECT_EQ(query("SELECT k, COUNT(*) FROM u, one GROUP BY k", 2), groups);
+    }
+}
+
+// Text keys, alone and before or after a number key, are read in the rows the
+// sort carries: in memory and through files the rows come in the order of a
+// stable sort of the values inserted (nulls first ascending), and the same
+// rows grouped by a text come in one group a value.
+TEST_F(SortMemory, TextKeysOrderAsTheirValuesCompare) {
+    ASSERT_EQ(run("CREATE TABLE w (v INT, name CHAR(12), k INT)"), 0);
+    struct Row {
+        int v;
+        std::string name;  // empty: null
+        int k;
+    };
+    std::vector<Row> made;
+    VdbStatement* insert = statement();
+    ASSERT_EQ(vdb_prepare(insert, "INSERT INTO w VALUES (:v, :name, :k)"), 0);
+    for (int i = 0; i < 3000; ++i) {
+        Row r{i, i % 13 == 0 ? "" : "n" + std::to_string((i * 7919) % 173), (i * 31) % 7};
+        std::vector<Host> hosts{int_value(r.v), r.name.empty() ? null_value() : text_value(r.name), int_value(r.k)};
+        Array binds(hosts);
+        ASSERT_EQ(vdb_execute(insert, &binds.array), 0);
+        made.push_back(r);
+    }
+    ASSERT_EQ(vdb_commit(db_), 0);
+    auto order = [&](auto before) { return values_in_order(made, before); };
+    // Nulls sort first: the empty text stands for null and sorts first too.
+    const Rows by_name_down = order([](const Row& a, const Row& b) { return a.name > b.name; });
+    const Rows by_k_then_name = order([](const Row& a, const Row& b) {
+        return a.k != b.k ? a.k < b.k : a.name < b.name;
+    });
+    const Rows by_name_then_k_down = order([](const Row& a, const Row& b) {
+        return a.name != b.name ? a.name < b.name : a.k > b.k;
+    });
+    auto firsts = [&](const std::string& sql) {
+        Rows out;
+        for (const std::string& row : query(sql, 3)) out.push_back(row.substr(0, row.find('|')));
+        return out;
+    };
+    for (const char* memory : {"16777216", "4096"}) {
+        SCOPED_TRACE(memory);
+        setenv("VDB_SORT_MEMORY", memory, 1);
+        EXPECT_EQ(firsts("SELECT v, name, k FROM w ORDER BY name DESC"), by_name_down);
+        EXPECT_EQ(firsts("SELECT v, name, k FROM w ORDER BY k, name"), by_k_then_name);
+        EXPECT_EQ(firsts("SELECT v, name, k FROM w ORDER BY name, k DESC"), by_name_then_k_down);
+        const Rows groups = query("SELECT name, COUNT(*) FROM w GROUP BY name", 2);
+        EXPECT_EQ(groups.size(), 174u);  // 173 names and the null
     }
 }
 
