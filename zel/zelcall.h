@@ -34,6 +34,7 @@
 
 struct CalcValue;
 struct ZelCallSite;
+struct ZelNumeric;
 
 // Limits of the arguments gathered for a call.
 constexpr int ZEL_ARGS_MAX = 20;
@@ -81,6 +82,11 @@ int zel_call_with_numbers(const char* name, const double* numbers, int count, Ca
 // 0 when the notes do not hold and -1 when the run gave up (nothing done
 // then but the registers used: zel_call_with_numbers takes the call).
 int zel_call_noted_numbers(const ZelCallSite* site, double* registers, int count, double* value);
+// The numeric program zel_call_noted_numbers would run now with count
+// arguments, and in *room the nesting of calls allowed below the calling
+// frame (see zel_numeric_run_ready, which runs it); null when the notes do
+// not hold. While nothing but numeric runs follow, it stays so.
+const ZelNumeric* zel_call_noted_program(const ZelCallSite* site, int count, int* room);
 
 // Runs the Zel procedure of an installed-function entry that no list holds,
 // with the two arguments of its kind (see zel/ufncall.h): kind 17 calls the

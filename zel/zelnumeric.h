@@ -63,6 +63,12 @@ constexpr size_t ZEL_NUMERIC_REGISTERS = 80;
 // result in *value, 2 with a double one, 0 when the program may not run
 // now, -1 when the run gave up.
 int zel_numeric_run_noted(const ZelNumeric* program, double* registers, int count, int room, double* value);
+// zel_numeric_run_noted in two parts: whether the noted program may run now
+// with count arguments, and its run once that holds (1, 2 or -1 as above).
+// A caller that runs nothing but numeric runs in between (they change
+// nothing) may run it again and again after one check.
+bool zel_numeric_noted_ready(const ZelNumeric* program, int count);
+int zel_numeric_run_ready(const ZelNumeric* program, double* registers, int room, double* value);
 // The number of calls that zel_numeric_call has done so far (for tests
 // that a call ran numerically).
 unsigned long zel_numeric_runs();
