@@ -77,7 +77,7 @@ int zel_call_with_numbers(const char* name, const double* numbers, int count, Ca
 // The call from a compiled site whose numeric program is noted (see
 // ZelCallSite::numeric): while the calling frame, the binding and module
 // generations are those noted and the program's own bindings hold, it runs
-// on the numbers alone, in registers as zel_numeric_run_noted takes them. 1
+// on the numbers alone, in registers as zel_numeric_run_ready takes them. 1
 // with an integer procedure's value in *value, 2 with a double procedure's,
 // 0 when the notes do not hold and -1 when the run gave up (nothing done
 // then but the registers used: zel_call_with_numbers takes the call).

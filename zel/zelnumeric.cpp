@@ -903,11 +903,6 @@ int zel_numeric_run_ready(const ZelNumeric* program, double* registers, int room
     return program->double_result ? 2 : 1;
 }
 
-int zel_numeric_run_noted(const ZelNumeric* program, double* registers, int count, int room, double* value) {
-    if (!zel_numeric_noted_ready(program, count)) return 0;
-    return zel_numeric_run_ready(program, registers, room, value);
-}
-
 unsigned long zel_numeric_runs() { return runs_done; }
 
 void zel_numeric_free(ZelNumeric* numeric) { delete numeric; }
