@@ -1539,8 +1539,10 @@ private:
     }
 };
 
-long rounds_run(ZelExecContext* context, const ZelOp* ops, size_t head, ZelBlock* loops, ReadyRun* ready,
-                LastRun* last) {
+// (Out of line: its registers and call pairs stay off the stack of code_run,
+// which every nested call of the general way runs through.)
+[[gnu::noinline]] long rounds_run(ZelExecContext* context, const ZelOp* ops, size_t head, ZelBlock* loops,
+                                  ReadyRun* ready, LastRun* last) {
     const ZelOp& top = ops[head];
     const size_t end = static_cast<size_t>(top.tight_end);
     const uint64_t generation = zel_binding_generation;
