@@ -1356,6 +1356,20 @@ struct Run {
     bool done() const { return ok || c->has_calls; }
 };
 
+// Whether the call at a compiled site is taken by the site's notes now, as
+// the general steps would decide it, before its arguments run: the
+// installed-function lists are as noted and the name found no item.
+inline bool call_site_current(const CalcCallSite* site, int occurrence) {
+    return inst_unknown_name_hook == nullptr && site->call.installed == inst_lists_generation &&
+           calc_call_site_holds(site, occurrence);
+}
+
+// Whether a call site noted its numeric program in the current frame and
+// binding generation (no Zel variable of its name came since).
+inline bool call_site_numeric_noted(const CalcCallSite* site) {
+    return site->call.numeric_frame == zel_current_frame && site->call.numeric_binding == zel_binding_generation;
+}
+
 // Runs a program of calls on numbers (see calls_on_numbers) without the
 // calculator's context: the values on a stack of numbers, each call made
 // from its site's notes with its arguments as numbers, its result read as
@@ -1404,15 +1418,12 @@ bool run_calls(CalcCompiled* c, ZelVariable* const* variables, const char* text,
         const Step& open = steps[i + 1];
         CalcCallSite* site = &c->call_sites[static_cast<size_t>(open.index)];
         const std::string& name = c->refs[static_cast<size_t>(step.index)];
-        if (depth == kQuickDepth || inst_unknown_name_hook != nullptr || site->call.installed != inst_lists_generation ||
-            !calc_call_site_holds(site, occurrence)) {
-            break;
-        }
+        if (depth == kQuickDepth || !call_site_current(site, occurrence)) break;
         // No Zel variable of the name came while the frame and the
         // bindings are those the site's numeric program was noted at.
         const ZelFrame* frame = zel_current_frame;
         const uint64_t binding = zel_binding_generation;
-        const bool noted = site->call.numeric_frame == frame && site->call.numeric_binding == binding;
+        const bool noted = call_site_numeric_noted(site);
         if (!noted && zel_var_name_seen(name.c_str(), site->name_hash)) break;
         double numbers[ZEL_FRAME_NUMBERED_MAX];
         // The same for a noted numeric program's run, written one by one
@@ -1956,17 +1967,91 @@ int assign_subscripted(CalcCompiled* c, const char* text, int field, int occurre
 
 }  // namespace
 
-int calc_compiled_assign_calls(CalcCompiled** slot, const char* text, int field, int occurrence, int* error,
-                               int* error_position) {
-    // The test compiled_make ends with, inline: such a text's numbers
-    // before a comma are read so while the comma is no decimal character.
+namespace {
+
+// The compiled assignment of calls on numbers in *slot for text, or null
+// when it is no such assignment now. The test compiled_make ends with,
+// inline: such a text's numbers before a comma are read so while the comma
+// is no decimal character.
+inline CalcCompiled* calls_compiled(CalcCompiled** slot, const char* text) {
     CalcCompiled* c = *slot;
     if (c == nullptr || c->text != text || !c->usable || c->zero_literal || c->builtin_length ||
         (c->comma_after_number && calc_is_decimal_point(','))) {
         c = compiled_for(slot, text, true);
     }
-    if (c == nullptr || !c->calls_on_numbers) return 0;
+    return c != nullptr && c->calls_on_numbers ? c : nullptr;
+}
+
+// Takes apart the operand of a call pair that begins at step i (see
+// CalcCallPair), with the names bound to variables: the step after it, or
+// 0 when it does not fit. occurrence as run_calls takes it.
+size_t pair_operand_take(const CalcCompiled* c, size_t i, ZelVariable* const* variables, int occurrence,
+                         CalcPairOperand* out) {
+    const std::vector<Step>& steps = c->steps;
+    const size_t count = steps.size();
+    if (i >= count || c->numeric_end[i] != 0) return 0;
+    const Step& step = steps[i];
+    if (step.kind == kPushNumber) {
+        out->number = step.number;
+        return i + 1;
+    }
+    if (step.kind == kPushName) {
+        out->variable = variables[step.index];
+        return i + 1;
+    }
+    if (step.kind != kPushRef || i + 1 >= count || steps[i + 1].kind != kOpen) return 0;
+    const CalcCallSite* site = &c->call_sites[static_cast<size_t>(steps[i + 1].index)];
+    if (!call_site_current(site, occurrence) || !call_site_numeric_noted(site)) return 0;
+    size_t j = i + 2;
+    for (; j < count && steps[j].kind != kClose; ++j) {
+        const Step& argument = steps[j];
+        if (c->numeric_end[j] != 0) return 0;
+        if (argument.kind == kReduce && argument.row == ROW_COMMA) continue;
+        if ((argument.kind != kPushNumber && argument.kind != kPushName) || out->count == CALC_PAIR_ARGUMENTS_MAX) return 0;
+        out->arguments[out->count] = argument.kind == kPushName ? variables[argument.index] : nullptr;
+        out->numbers[out->count++] = argument.number;
+    }
+    // The value read by an operator as a number (see run_calls).
+    if (j == count || steps[j].use != kAsDouble) return 0;
+    out->program = zel_call_noted_program(&site->call, out->count, &out->room);
+    return out->program != nullptr ? j + 1 : 0;
+}
+
+}  // namespace
+
+int calc_compiled_assign_calls(CalcCompiled** slot, const char* text, int field, int occurrence, int* error,
+                               int* error_position) {
+    if (calls_compiled(slot, text) == nullptr) return 0;
     return assign_calls(slot, text, field, occurrence, error, error_position);
+}
+
+int calc_call_pair_prepare(CalcCompiled** slot, const char* text, int field, int occurrence, CalcCallPair* pair) {
+    CalcCompiled* c = calls_compiled(slot, text);
+    ZelVariable* variables[kNamesMax];
+    if (c == nullptr || c->target < 0 || calc_nesting() >= CALC_NESTING_MAX || !bind(c, variables)) return 0;
+    const int at = calc_context_occurrence(field, occurrence);
+    *pair = CalcCallPair{};
+    const size_t middle = pair_operand_take(c, 0, variables, at, &pair->left);
+    const size_t last = middle != 0 ? pair_operand_take(c, middle, variables, at, &pair->right) : 0;
+    if (last == 0 || last + 1 != c->steps.size() || c->steps[last].kind != kReduce || c->numeric_end[last] != 0) return 0;
+    pair->row = c->steps[last].row;
+    pair->target = variables[c->target];
+    return 1;
+}
+
+bool calc_pair_call(const CalcPairOperand& call, const double* arguments, double* value) {
+    double registers[ZEL_NUMERIC_REGISTERS];
+    for (int k = 0; k < call.count; ++k) {
+        // A whole number goes to the procedure as the number (a negative
+        // zero as its digits read, zero).
+        if (!calc_real_is_digits(arguments[k])) return false;
+        registers[k] = arguments[k] + 0.0;
+    }
+    // An integer procedure's value goes to the operator as its number, a
+    // double procedure's when it is written as its digits (any other is
+    // field text, which the general steps read).
+    const int numeric = zel_numeric_run_ready(call.program, registers, call.room, value);
+    return numeric == 1 || (numeric == 2 && calc_real_is_digits(*value));
 }
 
 bool calc_compiled_has_calls_on_numbers(const CalcCompiled* compiled) {

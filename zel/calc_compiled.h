@@ -52,6 +52,7 @@
 
 struct CalcCompiled;
 struct CalcValue;
+struct ZelNumeric;
 struct ZelVariable;
 
 // Frees a compiled expression; null is accepted.
@@ -137,6 +138,39 @@ struct CalcQuickRun {
     double right_number = 0;
     ZelVariable* target = nullptr;
 };
+// An assignment of calls on numbers (see calc_compiled_assign_calls) taken
+// apart for a caller that runs it again and again with nothing but numeric
+// runs in between, as CalcQuickRun is: "name = a op b" whose operands are
+// each a number literal, a bound name read as a number, or a call whose
+// value an operator reads as a number and whose site's notes give the
+// callee's numeric program (the value then is that program's), with one to
+// eight arguments that are number literals or bound names passed straight.
+constexpr int CALC_PAIR_ARGUMENTS_MAX = 8;
+struct CalcPairOperand {
+    ZelVariable* variable = nullptr;   // a bound name; null for a literal or a call
+    double number = 0;                 // a literal's number
+    const ZelNumeric* program = nullptr;   // a call's program; null for no call
+    int room = 0;                      // the nesting of calls allowed below the caller
+    int count = 0;                     // a call's arguments, each a variable or (null) the literal beside it
+    ZelVariable* arguments[CALC_PAIR_ARGUMENTS_MAX] = {};
+    double numbers[CALC_PAIR_ARGUMENTS_MAX] = {};
+};
+struct CalcCallPair {
+    int row = 0;   // the operator's row
+    CalcPairOperand left;
+    CalcPairOperand right;
+    ZelVariable* target = nullptr;
+};
+// Takes apart the assignment text in *slot into *pair, in the context of
+// field and occurrence: 1 when it is such an assignment and every call's
+// notes hold now; 0 otherwise (nothing has been done then).
+int calc_call_pair_prepare(CalcCompiled** slot, const char* text, int field, int occurrence, CalcCallPair* pair);
+// The value of the call operand with its arguments' numbers (a variable's
+// only when its text is the number's digits, which the callee reads), as
+// the assignment's operator reads it: true with *value set; false when
+// the general steps are to make the call (nothing has been changed then).
+bool calc_pair_call(const CalcPairOperand& call, const double* arguments, double* value);
+
 // Makes *run ready for the text in *slot (an assignment when assignment is
 // true), compiling it when the slot is empty: 1, or 0 when the text takes the
 // other ways (run->compiled is null then).

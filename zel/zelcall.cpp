@@ -499,15 +499,22 @@ int zel_call_with_numbers(const char* name, const double* numbers, int count, Ca
     return call_numbers_searched(name, numbers, count, result, site);
 }
 
-int zel_call_noted_numbers(const ZelCallSite* site, double* registers, int count, double* value) {
+const ZelNumeric* zel_call_noted_program(const ZelCallSite* site, int count, int* room) {
     const ZelFrame* caller = zel_current_frame;
     if (site->numeric == nullptr || site->numeric_frame != caller || site->numeric_binding != zel_binding_generation ||
         site->numeric_modules != zel_modules_generation || site->modules != zel_modules_generation ||
         site->kind != ZEL_FRAME_CALLER || site->caller != caller->procedures || call_depth >= ZEL_CALL_DEPTH_MAX ||
-        count > kFewArguments) {
-        return 0;
+        count > kFewArguments || !zel_numeric_noted_ready(site->numeric, count)) {
+        return nullptr;
     }
-    return zel_numeric_run_noted(site->numeric, registers, count, ZEL_CALL_DEPTH_MAX - call_depth, value);
+    *room = ZEL_CALL_DEPTH_MAX - call_depth;
+    return site->numeric;
+}
+
+int zel_call_noted_numbers(const ZelCallSite* site, double* registers, int count, double* value) {
+    int room = 0;
+    const ZelNumeric* program = zel_call_noted_program(site, count, &room);
+    return program != nullptr ? zel_numeric_run_ready(program, registers, room, value) : 0;
 }
 
 int zel_call_with_values(const char* name, CalcValue* arguments, int count, CalcValue* result, int load_flags,

@@ -34,6 +34,7 @@
 
 struct CalcValue;
 struct ZelCallSite;
+struct ZelNumeric;
 
 // Limits of the arguments gathered for a call.
 constexpr int ZEL_ARGS_MAX = 20;
@@ -76,11 +77,16 @@ int zel_call_with_numbers(const char* name, const double* numbers, int count, Ca
 // The call from a compiled site whose numeric program is noted (see
 // ZelCallSite::numeric): while the calling frame, the binding and module
 // generations are those noted and the program's own bindings hold, it runs
-// on the numbers alone, in registers as zel_numeric_run_noted takes them. 1
+// on the numbers alone, in registers as zel_numeric_run_ready takes them. 1
 // with an integer procedure's value in *value, 2 with a double procedure's,
 // 0 when the notes do not hold and -1 when the run gave up (nothing done
 // then but the registers used: zel_call_with_numbers takes the call).
 int zel_call_noted_numbers(const ZelCallSite* site, double* registers, int count, double* value);
+// The numeric program zel_call_noted_numbers would run now with count
+// arguments, and in *room the nesting of calls allowed below the calling
+// frame (see zel_numeric_run_ready, which runs it); null when the notes do
+// not hold. While nothing but numeric runs follow, it stays so.
+const ZelNumeric* zel_call_noted_program(const ZelCallSite* site, int count, int* room);
 
 // Runs the Zel procedure of an installed-function entry that no list holds,
 // with the two arguments of its kind (see zel/ufncall.h): kind 17 calls the

@@ -1294,7 +1294,8 @@ bool loop_end(ZelExecContext* context, const ZelOp* ops, size_t pc, ZelBlock* lo
 // it then); kRoundsHead when the head is to run by its statement (its
 // condition could not be done so, or the binding generation moved);
 // kRoundsNone when nothing ran because a body's instruction has no quick run
-// (the head's quick run is ready for the generic loop); -1 when a step failed
+// (the head's quick run is ready for the generic loop), also when rounds with
+// an assignment of calls stopped at the head; -1 when a step failed
 // (reported).
 constexpr long kRoundsHead = -2;
 constexpr long kRoundsNone = -3;
@@ -1311,6 +1312,11 @@ constexpr long kRoundsOn = -4;
 // keep the number as pending digits (a frame's own local of 16 bytes or
 // more, a number written as its digits, no fewer digits than pending ones),
 // and the step only where zel_var_count_up would count pending digits up.
+// An assignment of calls on numbers takes part when it is taken apart into
+// one operator between two operands (calc_call_pair_prepare): a call among
+// them runs its site's noted numeric program on the registers' numbers,
+// as the statement's own run would run it; the notes it was taken apart
+// by hold throughout, since nothing but numeric runs happens in the rounds.
 // Anything else stops the rounds before that instruction, with the
 // variables written, and answers it as rounds_run does (the instruction to
 // go on with); kRoundsOn when they did not start or stopped at the head.
@@ -1321,8 +1327,13 @@ public:
         if (end - head > kOpsMax) return kRoundsOn;
         for (size_t p = head; p < end; ++p) {
             const CalcQuickRun& r = ready[p].run;
-            if (!r.pair) return kRoundsOn;
             Op& op = ops_[p - head];
+            if (r.compiled == nullptr) {
+                // An assignment of calls on numbers (see ReadyRun::calls).
+                if (!call_op(context, ops[p].statement, &op)) return kRoundsOn;
+                continue;
+            }
+            if (!r.pair) return kRoundsOn;
             op.row = r.row;
             op.left = r.left != nullptr ? of(r.left) : kLiteral;
             op.right = r.right != nullptr ? of(r.right) : kLiteral;
@@ -1377,6 +1388,7 @@ private:
     static constexpr int kFew = 8;
     static constexpr int kLiteral = -1;   // an operand that is a literal, or no target
     static constexpr int kNone = -2;      // a variable that does not fit
+    static constexpr int kCall = -3;      // an operand that is a call (see call_op)
     struct Op {
         int row = 0;
         int left = kLiteral;
@@ -1384,8 +1396,18 @@ private:
         double left_number = 0;
         double right_number = 0;
         int target = kLiteral;
+        bool calls = false;   // an operand is a call: its pair (see call_op)
+    };
+    // A call operand: its arguments' registers (kLiteral for the pair's
+    // literal), each a variable passed straight whose text is its number's
+    // digits.
+    struct Call {
+        const CalcPairOperand* operand;
+        int arguments[CALC_PAIR_ARGUMENTS_MAX];
     };
     Op ops_[kOpsMax];
+    CalcCallPair pairs_[kOpsMax];
+    Call calls_[kOpsMax][2];
     ZelVariable* variables_[kFew];
     double numbers_[kFew];
     bool pending_[kFew];   // the variable's text is its number's pending digits (or will be when written)
@@ -1413,9 +1435,70 @@ private:
         return variables_[k]->frame_local && static_cast<size_t>(variables_[k]->size) >= sizeof variables_[k]->number_text;
     }
     bool reduce(const Op& op, CalcQuick* out) const {
+        if (op.calls) return reduce_calls(op, out);
         const double a = op.left >= 0 ? numbers_[op.left] : op.left_number;
         const double b = op.right >= 0 ? numbers_[op.right] : op.right_number;
         return calc_numbers_reduce(op.row, a, b, out);
+    }
+    // The operand of an instruction with calls, as run_calls takes it: the
+    // call made from its arguments' registers.
+    bool operand(int k, const Call& call, double literal, double* out) const {
+        if (k != kCall) {
+            *out = k >= 0 ? numbers_[k] : literal;
+            return true;
+        }
+        const CalcPairOperand& pair = *call.operand;
+        double arguments[CALC_PAIR_ARGUMENTS_MAX];
+        for (int a = 0; a < pair.count; ++a) {
+            const int r = call.arguments[a];
+            arguments[a] = r >= 0 ? numbers_[r] : pair.numbers[a];
+        }
+        return calc_pair_call(pair, arguments, out);
+    }
+    [[gnu::noinline]] bool reduce_calls(const Op& op, CalcQuick* out) const {
+        const size_t at = static_cast<size_t>(&op - ops_);
+        double a = 0;
+        double b = 0;
+        return operand(op.left, calls_[at][0], op.left_number, &a) && operand(op.right, calls_[at][1], op.right_number, &b) &&
+               calc_numbers_reduce(op.row, a, b, out);
+    }
+    // The register of a pair's operand, and its call's arguments' (which
+    // must be passed straight): kNone when it does not fit.
+    int pair_operand(const CalcPairOperand& pair, Call* call, double* literal) {
+        *literal = pair.number;
+        if (pair.program == nullptr) return pair.variable != nullptr ? of(pair.variable) : kLiteral;
+        call->operand = &pair;
+        for (int a = 0; a < pair.count; ++a) {
+            const int k = pair.arguments[a] != nullptr ? of(pair.arguments[a]) : kLiteral;
+            if (k == kNone || (k >= 0 && !straight(k))) return kNone;
+            call->arguments[a] = k;
+        }
+        return kCall;
+    }
+    // An assignment of calls on numbers taken apart (calc_call_pair_prepare)
+    // into op: false when it does not fit. The calls' notes hold while the
+    // rounds run: nothing but numeric runs happen in them.
+    bool call_op(const ZelExecContext* context, ZelStatement* statement, Op* op) {
+        const size_t at = static_cast<size_t>(op - ops_);
+        CalcCallPair& pair = pairs_[at];
+        const ZelFrame* frame = context->frame;
+        if (calc_call_pair_prepare(&statement->compiled, statement_cursor(statement->text), frame->context_field,
+                                   frame->context_occurrence, &pair) == 0) {
+            return false;
+        }
+        op->row = pair.row;
+        op->calls = true;
+        op->left = pair_operand(pair.left, &calls_[at][0], &op->left_number);
+        op->right = pair_operand(pair.right, &calls_[at][1], &op->right_number);
+        op->target = of(pair.target);
+        return op->left != kNone && op->right != kNone && op->target >= 0 && storable(op->target);
+    }
+    // Whether register k's variable passes straight as its number: its text
+    // is the number's digits (or will be when written). It stays so in the
+    // rounds: a store or a count up leaves pending digits.
+    bool straight(int k) {
+        double number = 0;
+        return pending_[k] || zel_var_digits_number(variables_[k], &number);
     }
     // A store as zel_var_put_number keeps it without writing digits.
     bool store(int k, double number) {
@@ -1456,20 +1539,26 @@ private:
     }
 };
 
-long rounds_run(ZelExecContext* context, const ZelOp* ops, size_t head, ZelBlock* loops, ReadyRun* ready,
-                LastRun* last) {
+// (Out of line: its registers and call pairs stay off the stack of code_run,
+// which every nested call of the general way runs through.)
+[[gnu::noinline]] long rounds_run(ZelExecContext* context, const ZelOp* ops, size_t head, ZelBlock* loops,
+                                  ReadyRun* ready, LastRun* last) {
     const ZelOp& top = ops[head];
     const size_t end = static_cast<size_t>(top.tight_end);
     const uint64_t generation = zel_binding_generation;
+    bool calls = false;
     for (size_t p = head; p < end; ++p) {
         ReadyRun& r = ready[p];
         if (r.generation != generation) ready_make(&r, ops[p]);
-        if (r.run.compiled == nullptr) return kRoundsNone;
+        if (r.run.compiled == nullptr && !r.calls) return kRoundsNone;
+        calls = calls || r.run.compiled == nullptr;
     }
     ZelBlock* loop = ops[end].loop >= 0 ? &loops[ops[end].loop] : nullptr;
     if (const long next = RegisterRounds().run(context, ops, head, end, loop, ready, last); next != kRoundsOn) {
         return next;
     }
+    // An assignment of calls runs by its statement (see calls_assign).
+    if (calls) return kRoundsNone;
     for (;;) {
         bool truth = false;
         if (calc_quick_truth(&ready[head].run, &truth) == 0) return kRoundsHead;

@@ -879,24 +879,25 @@ int zel_numeric_call(ZelProcedure* procedure, const double* numbers, int count, 
     return 1;
 }
 
-int zel_numeric_run_noted(const ZelNumeric* program, double* registers, int count, int room, double* value) {
+bool zel_numeric_noted_ready(const ZelNumeric* program, int count) {
     // ready() without the names' lookups, which the site's notes stand for.
     const ZelFrame* caller = zel_current_frame;
     if (pauses > 0 || count != program->parameters || inst_unknown_name_hook != nullptr || !zel_var_hooks_installed() ||
         !zel_exec_code_arrays_used() || !program->kept || !program->bound || !program->reach_made) {
-        return 0;
+        return false;
     }
     const ScreenRecord* screen = scr_current();
     if (!screen_keeps_answers(screen) ||
         !(program->world ==
           world_now(caller->procedures, screen,
                     calc_context_occurrence(caller->context_field, caller->context_occurrence)))) {
-        return 0;
+        return false;
     }
-    if ((program->reached_comma && calc_is_decimal_point(',')) ||
-        (program->reached_zero && opt_get(OCTAL_SUPPORT) == 1)) {
-        return 0;
-    }
+    return !(program->reached_comma && calc_is_decimal_point(',')) &&
+           !(program->reached_zero && opt_get(OCTAL_SUPPORT) == 1);
+}
+
+int zel_numeric_run_ready(const ZelNumeric* program, double* registers, int room, double* value) {
     if (!run(program, registers, 1, room, value)) return -1;
     ++runs_done;
     return program->double_result ? 2 : 1;

@@ -57,12 +57,15 @@ int zel_numeric_call(ZelProcedure* procedure, const double* numbers, int count, 
 constexpr size_t ZEL_NUMERIC_REGISTERS = 80;
 // zel_numeric_call of a program a compiled call site noted (see
 // zel_call_noted_numbers), which stands for the checks of the names it
-// reaches: the rest of the checks, and the run. registers: the run's
-// ZEL_NUMERIC_REGISTERS, the count arguments first as the digits read (a
-// negative zero as zero); the run uses them all. 1 done with an integer
-// result in *value, 2 with a double one, 0 when the program may not run
-// now, -1 when the run gave up.
-int zel_numeric_run_noted(const ZelNumeric* program, double* registers, int count, int room, double* value);
+// reaches, in two parts. zel_numeric_noted_ready: the rest of the checks,
+// whether the program may run now with count arguments; it stays so while
+// nothing but numeric runs follow (they change nothing), so a caller may
+// run it again and again after one check. zel_numeric_run_ready: the run.
+// registers: the run's ZEL_NUMERIC_REGISTERS, the arguments first as the
+// digits read (a negative zero as zero); the run uses them all. 1 done with
+// an integer result in *value, 2 with a double one, -1 when the run gave up.
+bool zel_numeric_noted_ready(const ZelNumeric* program, int count);
+int zel_numeric_run_ready(const ZelNumeric* program, double* registers, int room, double* value);
 // The number of calls that zel_numeric_call has done so far (for tests
 // that a call ran numerically).
 unsigned long zel_numeric_runs();

@@ -18,7 +18,8 @@
 // window's array read and written (inside it, past its end, shadowed by a
 // local of one occurrence), procedures of numbers alone (which calls with
 // whole numbers run on doubles), variables passed straight as arguments
-// (loop counters among them), and the numbers and texts where readings go
+// (loop counters among them, in loops whose body is one assignment of
+// calls), and the numbers and texts where readings go
 // wrong: 2^31, 2^63, 10^15, "9", "-1", "-0", "007", "1e3", " 5", "5 " and "".
 //
 // CI runs a fixed seed for a bounded count. A longer run with a seed of its
@@ -169,6 +170,37 @@ private:
             text += pick(5) == 0 ? text_expression(from, depth - 1) : number_argument(from, depth - 1);
         }
         return text + ")";
+    }
+
+    // An assignment of one operator between two operands, a call among
+    // them whose arguments are variables passed straight (the loop's counter
+    // among them) or numbers: a loop whose body it is alone runs it round
+    // after round on numbers. "p2(" is a substring of the top window's
+    // array at some context occurrences.
+    std::string pair_of_calls(int from, const std::string& counter) {
+        auto argument = [&]() -> std::string {
+            switch (pick(5)) {
+                case 0:
+                case 1: return counter;
+                case 2: return std::to_string(pick(5));
+                default: return straight_name(from);
+            }
+        };
+        auto operand = [&](bool call) -> std::string {
+            if (!call) return pick(2) == 0 ? number_name(from) : number();
+            switch (pick(5)) {
+                case 0:
+                case 1: return "leaf(" + argument() + ")";
+                case 2: return "h1(" + argument() + ", " + argument() + ")";
+                case 3:
+                    if (from < 1) return "p2(" + argument() + ")";
+                    [[fallthrough]];
+                default: return "nm(" + argument() + ", " + argument() + ")";
+            }
+        };
+        const int calls = 1 + pick(3);   // the left operand, the right one or both
+        std::string target = pick(2) == 0 ? "l1" : one_of(kNumberTargets);
+        return target + " = " + operand((calls & 1) != 0) + " " + one_of(kArithmetic) + " " + operand((calls & 2) != 0);
     }
 
     std::string number_name(int from) {
@@ -501,6 +533,8 @@ private:
             case 8: {
                 if (loops >= 2) break;
                 const std::string v = loops == 0 ? "i" : "j";
+                // A body of one assignment of calls, in a loop of steps of one.
+                const bool calls = pick(3) == 0;
                 if (pick(4) == 0) {
                     // Counting over 2^31 or over 10^15.
                     lines->push_back(in + "for " + v +
@@ -510,9 +544,13 @@ private:
                     const int from_value = pick(3) - 1;
                     lines->push_back(in + "for " + v + " = " + std::to_string(from_value) + " while " + v +
                                      " <= " + std::to_string(from_value + 1 + pick(4)) + " step " +
-                                     std::to_string(1 + pick(2)));
+                                     std::to_string(calls ? 1 : 1 + pick(2)));
                 }
-                body(from, level, loops + 1, lines);
+                if (calls) {
+                    lines->push_back(in + "  " + pair_of_calls(from, v));
+                } else {
+                    body(from, level, loops + 1, lines);
+                }
                 return;
             }
             case 9: {

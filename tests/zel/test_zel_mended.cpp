@@ -248,6 +248,8 @@ TEST_F(ZelMended, NameBeforeABracketIsAskedAtEachContextOccurrence) {
         {"a return", "  return g(3, 2)\n"},
         {"a condition", "  if g(3, 2) == 34\n    return 34\n  return 32\n"},
         {"a numeric procedure's call", "  return h(3)\n"},
+        {"a loop of calls",
+         "  vars i, n, t\n  t = 0\n  n = 4\n  for i = 1 while i <= n step 1\n    t = t + g(3, 2)\n  return t / 4\n"},
     };
     for (const Form& form : forms) {
         SCOPED_TRACE(form.what);

@@ -183,6 +183,82 @@ TEST_F(ZelNumberCalls, LoopCountersPassedStraightAgreeWithTheGeneralPath) {
     EXPECT_GE(zel_numeric_runs() - before, 3u);
 }
 
+// A loop whose body is nothing but such assignments runs its rounds on
+// the variables' numbers, each call by its site's noted numeric program: the
+// same values and reports as the general path and the statement loop, where
+// the counter's digits grow, pass 2^31 and 10^15, for a callee that gives
+// up, a double procedure's fractions and zeros, a callee that is not
+// numeric, and a variable passed straight whose text is not its number's
+// digits (j: "007", " 5", "-0").
+TEST_F(ZelNumberCalls, LoopsOfCallsAloneAgreeWithTheGeneralPath) {
+    auto loop = [&](const std::string& body, const std::string& k, const std::string& j, bool general) {
+        const std::string e = general ? " :e" : "";
+        std::string statements;
+        for (size_t at = 0, end = 0; at < body.size(); at = end + 1) {
+            end = body.find(';', at);
+            if (end == std::string::npos) end = body.size();
+            statements += "    " + body.substr(at, end - at) + e + "\n";
+        }
+        publish("global e\n"
+                "string proc loop(k, j)\n"
+                "  vars i, n, t, u\n"
+                "  t = 0\n"
+                "  u = 0\n"
+                "  n = k + 3\n"
+                "  for i = k while i <= n step 1\n"
+                "  {\n" + statements +
+                "  }\n"
+                "  return t ## \"|\" ## u ## \"|\" ## i\n"
+                "proc add3(a, b, c)\n"
+                "  return a + b + c\n"
+                "proc id(v)\n"
+                "  return v\n"
+                "double proc half(v)\n"
+                "  return v / 2\n"
+                "double proc negz(v)\n"
+                "  return (0 - v) * 0\n"
+                "proc fails(v)\n"
+                "  return v / (v - 3)\n"
+                "proc len(v)\n"
+                "  return @length(v)\n",
+                "numrounds");
+        return szel_reported("loop " + k + ", " + j);
+    };
+    const std::vector<std::string> bodies = {
+        "t = t + add3(i, 2, 3)",
+        "t = add3(i, i, 0) - t",
+        "t = half(i) + t",
+        "t = t + fails(i)",
+        "t = t + len(i)",
+        "t = negz(i) + negz(j)",
+        "t = t + id(j);u = u + add3(j, i, -1)",
+        "t = id(t) + add3(i, 2, 3);u = u + id(t)",
+        "t = t + 1;u = u + add3(t, i, 1)",
+    };
+    for (const std::string& body : bodies) {
+        for (const char* k : {"1", "998", "-2", "2147483646", "999999999999998"}) {
+            const bool takes_j = body.find('j') != std::string::npos;
+            for (const char* j : {"5", "\"007\"", "\" 5\"", "\"-0\""}) {
+                if (!takes_j && std::string(j) != "5") continue;
+                SCOPED_TRACE(body + " from " + k + " with j = " + j);
+                const std::string compiled = loop(body, k, j, false);
+                EXPECT_EQ(compiled, loop(body, k, j, true));
+                const bool saved = zel_exec_code_arrays(false);
+                EXPECT_EQ(compiled, loop(body, k, j, false));
+                zel_exec_code_arrays(saved);
+            }
+        }
+    }
+    // What some of them give, and that the calls ran on numbers.
+    const unsigned long before = zel_numeric_runs();
+    EXPECT_EQ(loop("t = t + add3(i, 2, 3)", "998", "5", false), "4018|0|1002|");
+    EXPECT_GE(zel_numeric_runs() - before, 3u);
+    EXPECT_EQ(loop("t = half(i) + t", "1", "5", false), "5|0|5|");
+    EXPECT_EQ(loop("t = t + id(j);u = u + add3(j, i, -1)", "1", "\"007\"", false), "28|34|5|");
+    const std::string failed = loop("t = t + fails(i)", "1", "5", false);
+    EXPECT_NE(failed.find("Division by zero"), std::string::npos) << failed;
+}
+
 // A call that runs on numbers from its site's notes, round after round of a
 // loop, stops being a call in the round where a variable of the procedure's
 // name is declared: from there `add2(i, 2)` is a substring of it, as the
