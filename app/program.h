@@ -16,7 +16,7 @@
 // error says so and the program runs in character mode.
 #pragma once
 
-#include "foundation/startup.h"
+#include "app/startup.h"
 
 RtProgramSteps ost_program_steps();
 

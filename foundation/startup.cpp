@@ -1,6 +1,8 @@
 // The screen-manager start-up and shut-down, sm_leave and sm_return, and the
-// reporting of fatal start-up errors; see startup.h. The program's own
-// sequence (rt_main, rt_init) is in startup_main.cpp.
+// reporting of fatal start-up errors; see startup.h. The libraries above the
+// screen manager join the start-up and shut-down through the steps of
+// starthooks.h; the program's own sequence (rt_main, rt_init) is in
+// app/startup.cpp.
 #include "foundation/startup.h"
 
 #include <algorithm>
@@ -24,14 +26,10 @@
 #include "foundation/oshooks.h"
 #include "foundation/setup.h"
 #include "foundation/slib.h"
+#include "foundation/starthooks.h"
 #include "foundation/statusbar.h"
 #include "foundation/video.h"
 #include "foundation/xcommands.h"
-#include "integration/chartrec.h"
-#include "integration/chartsupport.h"
-#include "integration/comclient.h"
-#include "integration/mail.h"
-#include "integration/tpmon.h"
 #include "interaction/dispflush.h"
 #include "interaction/grid.h"
 #include "interaction/inputloop.h"
@@ -39,7 +37,6 @@
 #include "interaction/menudrv.h"
 #include "interaction/refresh.h"
 #include "interaction/scrollstore.h"
-#include "pi/pichart.h"
 #include "pi/pihooks.h"
 #include "platform/tty_protocol.h"
 #include "props/corevocab.h"
@@ -99,6 +96,7 @@ struct ManagerState {
     StartupExitFn exit_fn = nullptr;   // null: std::exit
     std::vector<void (*)()> end_functions;
     int setup_result = 0;
+    SmStartHooks upper;
 };
 
 ManagerState& st() {
@@ -112,6 +110,11 @@ int device(int operation, int value, void* data = nullptr) {
 
 void tell_terminal_state(int operation) {
     if (st().terminal_state != nullptr) st().terminal_state(operation, 0);
+}
+
+// Runs one of the upper libraries' steps when the program installed it.
+void run_upper(void (*step)()) {
+    if (step != nullptr) step();
 }
 
 int mouse(int operation) {
@@ -291,7 +294,7 @@ void load_video_and_keys() {
 
 void first_time_startup() {
     ManagerState& s = st();
-    chart_close_at_exit_register();
+    run_upper(s.upper.first_start);
     int count = -1;
     if (InstalledFunction* hook = sm_install(IK_STARTUP, nullptr, &count); hook != nullptr && count == 1 &&
                                                                          hook->function != nullptr) {
@@ -372,11 +375,9 @@ int rt_initcrt(const char* path) {
     if (xi_control_hook() == nullptr) mnu_bar_lines_reserve();
     slib_load_builtin();
     calc_table_check(1);
-    chart_props_init();
     pr_core_register();
     pr_pi_register();
-    mail_start();
-    tp_start();
+    run_upper(s.upper.started);
     return 0;
 }
 
@@ -417,7 +418,7 @@ int rt_resetcrt() {
         return 0;
     }
     s.active = false;
-    mail_free();
+    run_upper(s.upper.ending);
     while (scr_current() != nullptr) {
         ScrWindowHooks& hooks = scr_window_hooks();
         if (hooks.app_manager != nullptr) {
@@ -430,7 +431,7 @@ int rt_resetcrt() {
     sm_mnscript_unload(1, nullptr);
     if (os_hooks.middleware != nullptr) os_hooks.middleware(102, nullptr);
     zel_dbi_request(kDbiResetAll, nullptr, 0);
-    com_shutdown();
+    run_upper(s.upper.screens_closed);
     slib_free_all();
     if (inp_mouse_hook() != nullptr) mouse(kMouseStop);
 
@@ -452,7 +453,7 @@ int rt_resetcrt() {
     call_hook_slot(IK_RESET, 0);
     device(TIO_FLUSH, 0);
 
-    if (ChartHook chart = pi_chart_hook()) chart(0, 0, nullptr);
+    run_upper(s.upper.presentation_ending);
     if (ControlHook control = xi_control_hook()) control(PI_CTL_QUIT, 0, nullptr);
     scroll_methods_end();
     return 0;
@@ -470,6 +471,12 @@ int rt_startup_flags() { return st().flags; }
 RtTerminalStateHook rt_terminal_state_hook_set(RtTerminalStateHook hook) {
     RtTerminalStateHook previous = st().terminal_state;
     st().terminal_state = hook;
+    return previous;
+}
+
+SmStartHooks sm_start_hooks_set(const SmStartHooks& hooks) {
+    const SmStartHooks previous = st().upper;
+    st().upper = hooks;
     return previous;
 }
 

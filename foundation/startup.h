@@ -1,98 +1,26 @@
-// Program start-up and shut-down.
+// The screen manager's start-up and shut-down.
 //
-// rt_main is the spine of the runtime program: the presentation set-up, the
-// initialisation that brings every subsystem up in a fixed order (rt_init), the
-// application's function lists, the choice of the start screen, the hand-over
-// to the application executive (sm_xtop) and the shut-down (rt_shutdown) that
-// takes everything down again. The order matters: the terminal-I/O hook before
-// the screen manager, the set-up variables before the libraries, the message
-// files before anything reports an error, the function lists before the
-// executive runs.
+// sm_xinitcrt brings the screen manager up in a fixed order: the terminal-I/O
+// hook before anything is drawn, the set-up variables before the libraries,
+// the message files before anything reports an error, then the video and key
+// files, the installed functions and the core property vocabularies.
+// sm_xresetcrt takes it down again. The libraries above the screen manager
+// take part through the steps the program installs (starthooks.h); the
+// program's own sequence, rt_main, is in app/startup.h.
 //
-// The screen-manager start-up and shut-down (sm_xinitcrt, sm_xresetcrt), the
-// temporary hand-over of the terminal to another program (sm_leave,
-// sm_return) and the reporting of fatal start-up errors live here too.
-//
-// The database interface, the built-in engine and the application's own lists
-// are libraries above the screen manager; the program hands their start-up
-// steps over in an RtProgramSteps record (rt_program_steps_set) before it
-// calls rt_main, so that the screen manager never links against them. An empty
-// step is skipped.
+// The temporary hand-over of the terminal to another program (sm_leave,
+// sm_return), the reporting of fatal start-up errors and the runtime's one
+// exit (startup_exit) live here too.
 //
 // One thread.
 #pragma once
 
 #include "sm_exec.h"
 
-// ---- The program's steps ---------------------------------------------------------------
-
-// One row of the start-up engine table; the table ends with a row whose name
-// is null.
-struct RtEngineRow {
-    const char* name;
-    int (*support)(int op);
-    int flags;
-    const char* args;
-};
-
-struct RtProgramSteps {
-    // Presentation set-up: installs the terminal-I/O hook (and, with a
-    // presentation layer, the control hook); may remove its own arguments.
-    void (*presentation_setup)(int* argc, char*** argv) = nullptr;
-    // First database-interface step (dm_dbi_init).
-    int (*dbi_init)() = nullptr;
-    // The start-up engine table; producing it installs the engines'
-    // transaction models.
-    const RtEngineRow* (*engine_table)() = nullptr;
-    // Registers one engine (dm_init): 0, or a message number.
-    int (*engine_register)(const char* name, int (*support)(int op), int flags, const char* args) = nullptr;
-    // Installs the application's function lists (once).
-    void (*install_app_lists)() = nullptr;
-    // Second database-interface step (dm_dbi_init_2).
-    int (*dbi_init_2)() = nullptr;
-    // The transaction manager's start-up (dm_dbi6_init).
-    int (*tm_init)() = nullptr;
-    // The program's usage line: printed in place of the default start
-    // screen's name when no start screen was named and the default one is
-    // not there (null: the name is printed).
-    const char* usage = nullptr;
-    // The report writer's Windows side (sm_rw_gui_init), run just before the
-    // report writer starts; null: the report writer stays in character mode.
-    int (*report_gui_init)() = nullptr;
-};
-
-// Replaces the program's steps (a copy is kept).
-void rt_program_steps_set(const RtProgramSteps& steps);
-const RtProgramSteps& rt_program_steps();
-
-// ---- Entry points ------------------------------------------------------------------------
-
-// The runtime program: 0 after a normal end, 2 when initialisation failed.
-int rt_main(int argc, char** argv);
-// The initialisation: 0, or 2 when the system library cannot be opened or an
-// engine cannot be registered (shown as a message).
-int rt_init();
-// Everything rt_main does before it opens the start screen: the presentation
-// set-up, rt_init, and then the application's lists, the local data blocks,
-// the database interface's second step and the transaction manager's
-// start-up. rt_init's result.
-int rt_start_up(int* argc, char*** argv);
-// The shut-down that ends every run of rt_main: sm_xresetcrt, then every
-// library closed.
-void rt_shutdown();
-// The start screen rt_main chooses: string option 7 (put back after reading),
-// else the first argument, else "rrs_start_screen". The text lives in one
-// static buffer.
-const char* rt_start_screen(int argc, char** argv);
+// ---- State -------------------------------------------------------------------------------
 
 // 1 while the screen manager is active, else 0.
 int rt_active();
-
-// Name of the runtime's system library and of the built-in start screen.
-constexpr const char* RT_SYSTEM_LIBRARY = "ostrun5.lib";
-constexpr const char* RT_DEFAULT_START_SCREEN = "rrs_start_screen";
-
-// ---- State -------------------------------------------------------------------------------
 
 // Start-up flag: the database interface wants its message section "DM".
 constexpr int RT_FLAG_DM_MESSAGES = 8;

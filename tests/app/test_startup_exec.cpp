@@ -1,4 +1,5 @@
-// The screen-manager start-up and shut-down in order, and the application
+// The screen-manager start-up and shut-down in order (with the program's
+// wiring), the program's choice of start screen, and the application
 // executive's control strings and keys, in one process that starts the screen
 // manager once over a scripted terminal (the runtime's own message, video and
 // key files from the build's base directory).
@@ -9,10 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "app/startup.h"
+#include "app/wiring.h"
 #include "foundation/executive.h"
 #include "foundation/msgdisplay.h"
 #include "foundation/oshooks.h"
 #include "foundation/setup.h"
+#include "foundation/starthooks.h"
 #include "foundation/startup.h"
 #include "pi/pihooks.h"
 #include "platform/tty_protocol.h"
@@ -26,6 +30,7 @@
 #include "sm_keysource.h"
 #include "sm_lib.h"
 #include "sm_option.h"
+#include "sm_setup.h"
 #include "sm_window.h"
 #include "support/recordhooks.h"
 #include "support/screenbuilder.h"
@@ -59,6 +64,23 @@ int reset_hook() {
 }
 void terminal_state(int operation, int) { g_log.add("state " + std::to_string(operation)); }
 
+// The program's wiring, each of its steps logged before it runs.
+SmStartHooks g_wiring;
+void run_logged(const char* name, void (*step)()) {
+    g_log.add(std::string("upper ") + name);
+    if (step != nullptr) step();
+}
+void install_logged_wiring() {
+    ost_wiring_install();
+    SmStartHooks logged;
+    logged.first_start = [] { run_logged("first start", g_wiring.first_start); };
+    logged.started = [] { run_logged("started", g_wiring.started); };
+    logged.ending = [] { run_logged("ending", g_wiring.ending); };
+    logged.screens_closed = [] { run_logged("screens closed", g_wiring.screens_closed); };
+    logged.presentation_ending = [] { run_logged("presentation ending", g_wiring.presentation_ending); };
+    g_wiring = sm_start_hooks_set(logged);
+}
+
 // Starts the screen manager once for the whole program, recording the order.
 class ScreenManagerEnvironment : public ::testing::Environment {
 public:
@@ -77,6 +99,7 @@ public:
         one = 1;
         sm_install(IK_RESET, &reset, &one);
         rt_terminal_state_hook_set(terminal_state);
+        install_logged_wiring();
         sm_xinitcrt("");
         sm_l_open_syslib((std::string(std::getenv("SMBASE")) + "/ostrun5.lib").c_str());
         startup_events = g_log.events();
@@ -144,6 +167,11 @@ TEST(StartupOrder, ScreenManagerStartsInOrder) {
     EXPECT_LT(at(e, "io 0:0"), at(e, "io 7:0"));
     EXPECT_LT(at(e, "io 7:0"), at(e, "state 0"));
     EXPECT_EQ(rt_active(), 1);
+    // The program's wiring: its one-time step before the start-up hook, its
+    // start after the terminal entered screen mode.
+    EXPECT_LT(at(e, "upper first start"), at(e, "startup hook"));
+    EXPECT_LT(at(e, "state 0"), at(e, "upper started"));
+    ASSERT_LT(at(e, "upper started"), e.size());
     // The built-in commands and the prototyped list are installed.
     int count = -1;
     InstalledFunction* list = sm_install(IK_PROTO_FUNCS, nullptr, &count);
@@ -154,6 +182,10 @@ TEST(StartupOrder, ScreenManagerStartsInOrder) {
     EXPECT_TRUE(has("ix_exit"));
     EXPECT_TRUE(has("ix_appclose()"));
     EXPECT_TRUE(has("sm_xform(s)"));
+    // The wiring's start installed the mail objects' and the transaction
+    // monitor's functions.
+    EXPECT_TRUE(has("sm_mail_new(s)"));
+    EXPECT_TRUE(has("sm_xa_begin()"));
 }
 
 TEST(StartupOrder, ShutDownInOrderAndAgain) {
@@ -170,6 +202,12 @@ TEST(StartupOrder, ShutDownInOrderAndAgain) {
     EXPECT_LT(at(e, "reset hook"), at(e, "io 3:0"));
     ASSERT_LT(at(e, "io 3:0"), e.size());
     EXPECT_EQ(rt_active(), 0);
+    // The wiring's steps: the first before the terminal is touched, the last
+    // after the terminal is flushed.
+    EXPECT_LT(at(e, "upper ending"), at(e, "upper screens closed"));
+    EXPECT_LT(at(e, "upper screens closed"), at(e, "io 7:10"));
+    EXPECT_LT(at(e, "io 3:0"), at(e, "upper presentation ending"));
+    ASSERT_LT(at(e, "upper presentation ending"), e.size());
 
     // A second shut-down only tells the terminal to leave screen mode.
     g_log.clear();
@@ -180,6 +218,8 @@ TEST(StartupOrder, ShutDownInOrderAndAgain) {
     g_log.clear();
     sm_xinitcrt("");
     EXPECT_EQ(at(g_log.events(), "startup hook"), g_log.events().size());
+    EXPECT_EQ(at(g_log.events(), "upper first start"), g_log.events().size());
+    EXPECT_LT(at(g_log.events(), "upper started"), g_log.events().size());
     EXPECT_LT(at(g_log.events(), "io 0:0"), g_log.events().size());
     EXPECT_EQ(rt_active(), 1);
 }
@@ -525,4 +565,21 @@ TEST_F(ExecutiveTest, TheTopFormsStateIsSavedAndRestored) {
     exec_stack_save(&again);
     EXPECT_EQ(again.viewport[2], 4);
     EXPECT_EQ(again.field, 0);
+}
+
+TEST(StartScreen, OptionSevenThenTheFirstArgumentThenTheBuiltInName) {
+    char program[] = "ostrun32";
+    char first[] = "orders";
+    char* with_argument[] = {program, first, nullptr};
+    char* without[] = {program, nullptr};
+
+    sm_soption(SO_STARTSCREEN, nullptr);
+    EXPECT_STREQ(rt_start_screen(1, without), RT_DEFAULT_START_SCREEN);
+    EXPECT_STREQ(rt_start_screen(2, with_argument), "orders");
+
+    sm_soption(SO_STARTSCREEN, "welcome");
+    EXPECT_STREQ(rt_start_screen(2, with_argument), "welcome");
+    // The option keeps its value.
+    EXPECT_STREQ(setup_string_option(SO_STARTSCREEN), "welcome");
+    sm_soption(SO_STARTSCREEN, nullptr);
 }

@@ -3,6 +3,7 @@
 // process of its own (it starts and stops the screen manager).
 #include <gtest/gtest.h>
 
+#include "app/wiring.h"
 #include "com/comfixture.h"
 #include "com/comreg.h"
 #include "integration/comclient.h"
@@ -23,6 +24,8 @@ TEST(ComShutdown, ResetCrtDeletesEveryObjectAndRemovesTheHook) {
     ost_test::use_build_runtime_files();
     ost_test::ScriptTerminal term(25, 80);
     term.install();
+    // The program's wiring, which shuts COM down with the screen manager.
+    ost_wiring_install();
     ASSERT_EQ(sm_xinitcrt(""), 0);
     com_registry_clear();
     ASSERT_GT(com_registry_load(OST_COM_REGISTRY), 0);

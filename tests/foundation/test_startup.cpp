@@ -1,4 +1,4 @@
-// Fatal start-up errors, their texts, and the choice of the start screen.
+// Fatal start-up errors and their texts.
 //
 // A fatal error ends the process, so each case runs in a child process
 // (a death test) that starts the screen manager as the program would.
@@ -13,7 +13,6 @@
 #include "foundation/startup.h"
 #include "sm_exec.h"
 #include "sm_msgs.h"
-#include "sm_setup.h"
 #include "support/scriptterm.h"
 #include "support/tempdir.h"
 
@@ -108,21 +107,4 @@ TEST(StartupErrorText, EachCodeHasItsMessageOrFallback) {
     EXPECT_STREQ(startup_error_text(SE_NO_FILE, "x.bin"), "Cannot find file (x.bin)");
     EXPECT_STREQ(startup_file_error_text(16, SE_NO_FILE), "Cannot find file (SMVIDEO)");
     sm_msg_set(32850, nullptr);
-}
-
-TEST(StartScreen, OptionSevenThenTheFirstArgumentThenTheBuiltInName) {
-    char program[] = "ostrun32";
-    char first[] = "orders";
-    char* with_argument[] = {program, first, nullptr};
-    char* without[] = {program, nullptr};
-
-    sm_soption(SO_STARTSCREEN, nullptr);
-    EXPECT_STREQ(rt_start_screen(1, without), RT_DEFAULT_START_SCREEN);
-    EXPECT_STREQ(rt_start_screen(2, with_argument), "orders");
-
-    sm_soption(SO_STARTSCREEN, "welcome");
-    EXPECT_STREQ(rt_start_screen(2, with_argument), "welcome");
-    // The option keeps its value.
-    EXPECT_STREQ(setup_string_option(SO_STARTSCREEN), "welcome");
-    sm_soption(SO_STARTSCREEN, nullptr);
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/program.h"
+#include "app/wiring.h"
 #include "dbi/engine.h"
 #include "dbi/hook.h"
 #include "dbi/support.h"
@@ -100,6 +101,7 @@ extern "C" JNIEXPORT void JNICALL Java_com_ostrivans_jnitest_Bridge_start(JNIEnv
     terminal.install();
     sm_mncrinit6();
     mnu_system_init();
+    ost_wiring_install();
     sm_xinitcrt("");
     if (tm_request_hook == nullptr) tm_request_install(1);
     // A screen whose fields a SELECT fills, with table view "tv" over

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "app/wiring.h"
 #include "foundation/oshooks.h"
 #include "interaction/menudrv.h"
 #include "interaction/menuinst.h"
@@ -32,10 +33,12 @@ void start_screen_manager() {
     started = true;
     ost_test::use_build_runtime_files();
     terminal().install();
-    // As the runtime's start-up: the character-mode menu driver and the menu
-    // manager's window hooks before the screen manager.
+    // As the runtime's start-up: the character-mode menu driver, the menu
+    // manager's window hooks and the program's wiring before the screen
+    // manager.
     sm_mncrinit6();
     mnu_system_init();
+    ost_wiring_install();
     sm_xinitcrt("");
 }
 

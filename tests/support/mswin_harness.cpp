@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-#include "foundation/startup.h"
+#include "app/startup.h"
 #include "integration/comclient.h"
 #include "interaction/inputtimer.h"
 #include "mswin/mwcontext.h"

@@ -1,5 +1,7 @@
 # scrc builds screens with the screen and report builders that the tests
-# share; they use no test framework, so the tool compiles them in.
+# share; they use no test framework, so the tool compiles them in. Report
+# screens are written with the report writer's own records.
+set(tool_libraries report sm)
 target_sources(scrc PRIVATE
   ${CMAKE_SOURCE_DIR}/tests/support/screenbuilder.cpp
   ${CMAKE_SOURCE_DIR}/tests/support/reportbuilder.cpp

@@ -1,16 +1,17 @@
 // The runtime program's sequence: rt_main, rt_init and rt_shutdown; see
-// startup.h. Kept apart from the screen-manager start-up so that programs
-// which use only the screen manager do not take the program's steps along.
+// startup.h.
+#include "app/startup.h"
+
 #include <cstdio>
 #include <string>
 
+#include "app/wiring.h"
 #include "foundation/kvfile.h"
 #include "foundation/kvrecord.h"
 #include "foundation/libmember.h"
 #include "foundation/library.h"
 #include "foundation/objsearch.h"
 #include "foundation/setup.h"
-#include "foundation/startup.h"
 #include "foundation/syslibopen.h"
 #include "integration/axprops.h"
 #include "integration/comclient.h"
@@ -143,6 +144,7 @@ void rt_shutdown() {
 }
 
 int rt_start_up(int* argc, char*** argv) {
+    ost_wiring_install();
     web_props_register();
     if (g_steps.presentation_setup != nullptr) g_steps.presentation_setup(argc, argv);
     const int result = rt_init();
