@@ -572,6 +572,20 @@ int hook_fetch(ItemRef* ref, FieldRecord*, int occurrence) {
     return scrl_occ_fetch(ref);
 }
 
+// An occurrence's bytes where a memory-based store keeps them, as
+// scrl_occ_fetch would fetch them: none (0, data null) beyond the
+// occurrences in use or where the store holds nothing.
+int hook_peek(FieldRecord* field, int occurrence, const char** data) {
+    ScrollArray* array = field->scroll;
+    if (array == nullptr || array->method != sm_mbscroll) return -1;
+    *data = nullptr;
+    if (occurrence < 1 || occurrence > array->occurrences) return 0;
+    const int length = scrl_mb_peek(array->handle, occurrence, data);
+    if (length >= 0) return length;
+    *data = nullptr;
+    return 0;
+}
+
 int hook_blank(ItemRef* ref) { return scrl_item_blank(ref); }
 
 int hook_num_occurs(FieldRecord* field) { return scrl_array_last_used(field->scroll); }
@@ -647,6 +661,7 @@ void scrl_hooks_install() {
     static bool installed = false;
     FldItemHooks& items = fld_item_hooks();
     items.scroll_fetch = hook_fetch;
+    items.scroll_peek = hook_peek;
     items.scroll_store = scrl_store_note;
     items.scroll_blank = hook_blank;
     items.scroll_clear = hook_clear;

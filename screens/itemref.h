@@ -217,6 +217,12 @@ struct FldItemHooks {
     // occurrence into an owned buffer of ref (REF_OWNED) with its attribute and
     // flag bytes: 0, or -1 when the store holds no such occurrence.
     int (*scroll_fetch)(ItemRef* ref, FieldRecord* field, int occurrence) = nullptr;
+    // The bytes of an occurrence where the store keeps them, as scroll_fetch
+    // would give them: their count with *data pointing at them (valid until
+    // the store next changes), 0 with *data null when the store holds no
+    // value there, or -1 when the store's bytes cannot be read in place (a
+    // method of the application's, which is called for every fetch).
+    int (*scroll_peek)(FieldRecord* field, int occurrence, const char** data) = nullptr;
     // Writes ref's value and flag bytes as its occurrence; 0 or -1.
     int (*scroll_store)(ItemRef* ref) = nullptr;
     // Gives an off-screen occurrence without value a buffer of blanks; 0 or -1.
@@ -291,6 +297,15 @@ ItemRef* fld_ref_build_zel(ItemRefParse* parse, ItemRef* ref, int default_occurr
 // the caller builds the general way then). parse->result is not set.
 ItemRef* fld_ref_build_widget(const ItemRefParse* parse, ItemRef* ref, ScreenRecord* screen, FieldRecord* widget,
                               int default_occurrence, int mode);
+// The text of occurrence (1 up) of such a widget, as the build of a read with
+// that subscript and fld_ref_get_text give it, read where it lies: the
+// element's text, or the bytes a memory-based scrolling store keeps, without
+// an item or a copy to trim. Its length, with the text in buffer
+// (REF_VALUE_MAX + 1 bytes); -1 when the read needs the item built (the
+// widget is not the screen's element of its number, the screen takes part in
+// local data blocks, the widget has no such occurrence, word wrap, a store
+// read through its method).
+int fld_widget_text_at(ScreenRecord* screen, FieldRecord* widget, int occurrence, char* buffer);
 // A new heap reference built from a parse with Zel locals searched first; freed
 // with fld_ref_free(ref, 1). Null when nothing matches.
 ItemRef* fld_ref_new(ItemRefParse* parse, int default_occurrence, int mode);

@@ -1805,11 +1805,21 @@ int calc_bound_assign_quick(CalcCompiled* compiled, ZelVariable* const* variable
 
 namespace {
 
-// Stores the text of the lone name of an assignment's value (its one step)
-// into the item record names, as the value's run pushes it and its store
-// stores it; the store reads none of the context but its occurrence and
-// records its error there as the value's context would.
-void store_lone_name(CalcContext* cc, const Step& step, ZelVariable* const* variables, ItemRefParse* record) {
+// The store of store_lone_name for a text that is no number, which is stored
+// as the string it is, without a value or a context: 0, or the error to
+// record at the name; -1 when the text takes the value's steps.
+int store_lone_text(const Step& step, ZelVariable* const* variables, ItemRefParse* record, int occurrence) {
+    const char* text = nullptr;
+    const size_t length = zel_var_text(variables[step.index], &text);
+    if (length > REF_VALUE_MAX) return -1;
+    char copy[REF_VALUE_MAX + 1];
+    std::memcpy(copy, text, length);
+    copy[length] = '\0';
+    return calc_store_text(record, occurrence, copy);
+}
+
+// store_lone_name through the value's steps.
+void store_lone_value(CalcContext* cc, const Step& step, ZelVariable* const* variables, ItemRefParse* record) {
     CalcOperand node{};
     node.position = step.position;
     node.arg_count = 1;
@@ -1821,6 +1831,18 @@ void store_lone_name(CalcContext* cc, const Step& step, ZelVariable* const* vari
         calc_store_value(cc, record, &node, nullptr);
     }
     calc_value_free(&node.value);
+}
+
+// Stores the text of the lone name of an assignment's value (its one step)
+// into the item record names, as the value's run pushes it and its store
+// stores it; the store reads none of the context but its occurrence and
+// records its error there as the value's context would.
+void store_lone_name(CalcContext* cc, const Step& step, ZelVariable* const* variables, ItemRefParse* record) {
+    if (const int failure = store_lone_text(step, variables, record, cc->occurrence); failure >= 0) {
+        if (failure != 0) calc_fail(cc, failure, step.position);
+        return;
+    }
+    store_lone_value(cc, step, variables, record);
 }
 
 // An assignment to a subscripted target, as calc_math_edit runs it: the
@@ -1845,11 +1867,17 @@ int assign_subscripted(CalcCompiled* c, const char* text, int field, int occurre
         if (ItemRefParse* record = calc_subscripted_record(name.data(), name.size(), subscript,
                                                            &c->ref_sites[static_cast<size_t>(ref.index)]);
             record != nullptr) {
-            CalcContext value;
-            calc_context_init(&value, text, field, context, CF_VALUE, CT_TERMINATOR, error_position);
-            store_lone_name(&value, c->steps[0], variables, record);
-            *error = value.error;
-            calc_context_release(&value);
+            // (A context of its own only where the store needs one or fails.)
+            const int failure = store_lone_text(c->steps[0], variables, record, context);
+            *error = 0;
+            if (failure != 0) {
+                CalcContext value;
+                calc_context_init(&value, text, field, context, CF_VALUE, CT_TERMINATOR, error_position);
+                if (failure > 0) calc_fail(&value, failure, c->steps[0].position);
+                else store_lone_value(&value, c->steps[0], variables, record);
+                *error = value.error;
+                calc_context_release(&value);
+            }
             calc_ref_record_free(record);
             --calc_nesting();
             return 1;
@@ -1979,7 +2007,9 @@ int calc_compiled_assign(CalcCompiled** slot, const char* text, int field, int o
     if (const CalcCompiled* c = *slot; c != nullptr && c->calls_on_numbers) {
         return calc_compiled_assign_calls(slot, text, field, occurrence, error, error_position);
     }
-    if (calc_compiled_assign_quick(slot, text) != 0) {
+    // (A statement compiled before with no quick run goes on at once.)
+    if (const CalcCompiled* c = *slot; (c == nullptr || c->numeric || c->concatenation || c->text != text) &&
+                                       calc_compiled_assign_quick(slot, text) != 0) {
         *error = 0;
         return 1;
     }

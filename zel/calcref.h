@@ -123,3 +123,8 @@ int calc_subscripted_text(const char* name, size_t length, int32_t subscript, Ca
 // (format: the number format of a "%" prefix, or null). 0 or the error
 // (recorded at the operand's text).
 int calc_store_value(CalcContext* context, ItemRefParse* target, CalcOperand* value, const char* format);
+// calc_store_value of field text (a name's text, NUL-terminated) in the
+// context occurrence given, without a context: 0, or the error the store
+// records; -1 when the text is empty or reads as a number (whose store takes
+// the value's steps; nothing is stored then).
+int calc_store_text(ItemRefParse* target, int occurrence, const char* text);
