@@ -16,6 +16,7 @@
 #include "props/objid.h"
 #include "props/propapi.h"
 #include "screens/datetime.h"
+#include "screens/fieldaccess.h"
 #include "screens/fieldindex.h"
 #include "screens/itemref.h"
 #include "screens/ldb.h"
@@ -270,6 +271,13 @@ int calc_ref_text(const ItemRefParse* record, int occurrence, char* text, const 
     return length;
 }
 
+bool calc_ref_put_same(const ItemRefParse* record, const char* text) {
+    CalcRefSite* site = record->site;
+    return site != nullptr && (record->subscript_flags & REF_SUB_PRESENT) != 0 && record->subscript >= 1 &&
+           record->substring_start == 0 && site_holds(site, record) && site->widget != nullptr &&
+           fld_widget_put_same(scr_current(), site->widget, record->subscript, text) == 0;
+}
+
 ItemRefParse* calc_subscripted_record(const char* name, size_t length, int32_t subscript, CalcRefSite* site) {
     // (An empty name is no name the compiler takes.)
     ItemRefParse* record = length > 0 ? calc_ref_record_new() : nullptr;
@@ -285,19 +293,43 @@ ItemRefParse* calc_subscripted_record(const char* name, size_t length, int32_t s
     return record;
 }
 
+namespace {
+
+// Whether the note of a compiled place of "name[subscript]" holds and leads
+// to a widget, asked without a record: such a record fits a site whole (a
+// name read to its end, no '@'), and an entry's note as well.
+FieldRecord* subscripted_widget(const char* name, size_t length, int32_t subscript, CalcRefSite* site) {
+    if (site == nullptr || subscript < 1 || length == 0 || length > static_cast<size_t>(REF_PARSE_NAME_MAX) ||
+        name[0] == '@') {
+        return nullptr;
+    }
+    char kept[REF_PARSE_NAME_MAX + 1];
+    std::memcpy(kept, name, length);
+    kept[length] = '\0';
+    return site_holds_for(site, kept, true) ? site->widget : nullptr;
+}
+
+}  // namespace
+
+int calc_subscripted_store_text(const char* name, size_t length, int32_t subscript, CalcRefSite* site,
+                                int occurrence, const char* text) {
+    if (FieldRecord* widget = subscripted_widget(name, length, subscript, site);
+        widget != nullptr && text[0] != '\0' && calc_number_kind(text, nullptr) == CALC_FIELD_TEXT &&
+        fld_widget_put_same(scr_current(), widget, subscript, text) == 0) {
+        return 0;
+    }
+    ItemRefParse* record = calc_subscripted_record(name, length, subscript, site);
+    if (record == nullptr) return -1;
+    const int result = calc_store_text(record, occurrence, text);
+    calc_ref_record_free(record);
+    return result;
+}
+
 int calc_subscripted_text(const char* name, size_t length, int32_t subscript, CalcRefSite* site, int occurrence,
                           char* text) {
-    // A widget's occurrence, read without a record where the note leads to
-    // one: the record of "name[subscript]" fits a site whole (a name read to
-    // its end, no '@'), and an entry's note as well.
-    if (site != nullptr && subscript >= 1 && length > 0 && length <= static_cast<size_t>(REF_PARSE_NAME_MAX) &&
-        name[0] != '@') {
-        char kept[REF_PARSE_NAME_MAX + 1];
-        std::memcpy(kept, name, length);
-        kept[length] = '\0';
-        if (site_holds_for(site, kept, true) && site->widget != nullptr) {
-            if (const int n = fld_widget_text_at(scr_current(), site->widget, subscript, text); n >= 0) return n;
-        }
+    // A widget's occurrence, read without a record where the note leads to one.
+    if (FieldRecord* widget = subscripted_widget(name, length, subscript, site); widget != nullptr) {
+        if (const int n = fld_widget_text_at(scr_current(), widget, subscript, text); n >= 0) return n;
     }
     ItemRefParse* record = calc_subscripted_record(name, length, subscript, site);
     if (record == nullptr) return -1;
