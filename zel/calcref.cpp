@@ -303,10 +303,14 @@ FieldRecord* subscripted_widget(const char* name, size_t length, int32_t subscri
         name[0] == '@') {
         return nullptr;
     }
+    // The name is read (terminated) only when the frame or the bindings moved.
     char kept[REF_PARSE_NAME_MAX + 1];
-    std::memcpy(kept, name, length);
-    kept[length] = '\0';
-    return site_holds_for(site, kept, true) ? site->widget : nullptr;
+    if (site->frame != zel_current_frame || site->binding != zel_binding_generation) {
+        std::memcpy(kept, name, length);
+        kept[length] = '\0';
+        name = kept;
+    }
+    return site_holds_for(site, name, true) ? site->widget : nullptr;
 }
 
 }  // namespace
