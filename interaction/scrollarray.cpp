@@ -310,6 +310,23 @@ int occ_default(ItemRef* item, ScrollArray* array, char* lent) {
 
 int default_item(DefaultItem& item, ScrollArray* array) { return occ_default(&item.ref, array, item.buffer); }
 
+// The control hook is told that occurrence n, which no element shows, was
+// stored (element: the field's element the item was built on).
+void tell_stored(ElementRecord* element, int n) {
+    if (ControlHook hook = xi_control_hook(); hook != nullptr) {
+        FldUpdateNotice notice{element, -1};
+        hook(CTL_FIELD_UPDATE, n, &notice);
+    }
+}
+
+// After a store of occurrence n: the last occurrence in use is n at least.
+void last_used_raise(ScrollArray* array, int n) {
+    if (array != nullptr && n >= array->last_used) {
+        array->flags &= static_cast<uint8_t>(~SCRL_LAST_USED_VALID);
+        array->last_used = n;
+    }
+}
+
 }  // namespace
 
 int scrl_occ_default(ItemRef* item, ScrollArray* array) { return occ_default(item, array, nullptr); }
@@ -354,10 +371,7 @@ int scrl_occ_store(ItemRef* item) {
     if (n < 1 || n > array->maximum) return -1;
     if (n > array->occurrences && (scrl_ring_set_occurrences(array, n) != 0 || n > array->occurrences)) return -1;
     if (array->method == nullptr) return -1;
-    if (ControlHook hook = xi_control_hook(); hook != nullptr && ref_kind(item->kind) == REF_STORED_OCC) {
-        FldUpdateNotice notice{static_cast<ElementRecord*>(item->object), -1};
-        hook(CTL_FIELD_UPDATE, n, &notice);
-    }
+    if (ref_kind(item->kind) == REF_STORED_OCC) tell_stored(static_cast<ElementRecord*>(item->object), n);
     if (array->method == sm_mbscroll)
         return scrl_mb_store(array->handle, n, item->data, item->length, static_cast<int32_t>(item->attribute),
                              state_of(item)) < 0 ? -1 : 0;
@@ -369,11 +383,7 @@ int scrl_occ_store(ItemRef* item) {
 int scrl_store_note(ItemRef* item) {
     if (item == nullptr || (item->kind & REF_PRIVATE)) return 0;
     const int result = scrl_occ_store(item);
-    ScrollArray* array = array_of(item);
-    if (array != nullptr && item->occurrence >= array->last_used) {
-        array->flags &= static_cast<uint8_t>(~SCRL_LAST_USED_VALID);
-        array->last_used = item->occurrence;
-    }
+    last_used_raise(array_of(item), item->occurrence);
     return result;
 }
 
@@ -572,6 +582,34 @@ int hook_fetch(ItemRef* ref, FieldRecord*, int occurrence) {
     return scrl_occ_fetch(ref);
 }
 
+// An occurrence's bytes where a memory-based store keeps them, as
+// scrl_occ_fetch would fetch them: none (0, data null) beyond the
+// occurrences in use or where the store holds nothing.
+int hook_peek(FieldRecord* field, int occurrence, const char** data) {
+    ScrollArray* array = field->scroll;
+    if (array == nullptr || array->method != sm_mbscroll) return -1;
+    *data = nullptr;
+    if (occurrence < 1 || occurrence > array->occurrences) return 0;
+    const int length = scrl_mb_peek(array->handle, occurrence, data);
+    if (length >= 0) return length;
+    *data = nullptr;
+    return 0;
+}
+
+// What scrl_store_note does beyond writing the bytes when a stored
+// occurrence of a memory-based store is stored with the bytes and flag bytes
+// it holds (see scroll_stored_again).
+int hook_stored_again(FieldRecord* field, int occurrence) {
+    ScrollArray* array = field->scroll;
+    if (array == nullptr || array->method != sm_mbscroll || field->elements == nullptr || occurrence < 1 ||
+        occurrence > array->occurrences || occurrence > array->maximum) {
+        return -1;
+    }
+    tell_stored(&field->elements[0], occurrence);
+    last_used_raise(array, occurrence);
+    return 0;
+}
+
 int hook_blank(ItemRef* ref) { return scrl_item_blank(ref); }
 
 int hook_num_occurs(FieldRecord* field) { return scrl_array_last_used(field->scroll); }
@@ -647,6 +685,8 @@ void scrl_hooks_install() {
     static bool installed = false;
     FldItemHooks& items = fld_item_hooks();
     items.scroll_fetch = hook_fetch;
+    items.scroll_peek = hook_peek;
+    items.scroll_stored_again = hook_stored_again;
     items.scroll_store = scrl_store_note;
     items.scroll_blank = hook_blank;
     items.scroll_clear = hook_clear;

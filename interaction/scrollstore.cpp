@@ -209,6 +209,14 @@ int scrl_mb_store(void* handle, int occurrence, const char* data, int length, in
     return store != nullptr ? slot_store(store, occurrence, data, length, attribute, state) : -1;
 }
 
+int scrl_mb_peek(void* handle, int occurrence, const char** data) {
+    auto* store = static_cast<ChunkStore*>(handle);
+    Chunk* chunk = store != nullptr ? chunk_find(store, occurrence) : nullptr;
+    if (chunk == nullptr) return -1;
+    *data = reinterpret_cast<const char*>(slot_of(store, chunk, occurrence) + kSlotHeader);
+    return store->length;
+}
+
 extern "C" int sm_mbscroll(ScrollRequest* r, int operation) {
     if (r == nullptr) return operation == SCRL_OP_END ? 0 : -1;
     auto* store = static_cast<ChunkStore*>(r->handle);

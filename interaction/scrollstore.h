@@ -38,6 +38,10 @@ int scrl_chunk_occurrences(int length);
 // or -1 when the store does not hold the occurrence (nothing written then).
 int scrl_mb_fetch(void* handle, int occurrence, char* data, int length, int32_t* attribute, uint8_t* state);
 int scrl_mb_store(void* handle, int occurrence, const char* data, int length, int32_t attribute, uint8_t state);
+// Where the memory-based store keeps occurrence's bytes: their count (the
+// store's length) with *data pointing at them, valid until the store next
+// changes; -1 when the store does not hold the occurrence.
+int scrl_mb_peek(void* handle, int occurrence, const char** data);
 
 // The call record of the word-wrap text buffer.
 struct WrapBufferCall {

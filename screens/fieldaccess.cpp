@@ -34,10 +34,33 @@ ElementRecord* element_of(const ItemRef* ref) {
     return is_field_kind(ref) ? static_cast<ElementRecord*>(ref->object) : nullptr;
 }
 
+bool is_centred(const FieldRecord* field) {
+    return field != nullptr && (field->widget_type == WT_PUSH_BUTTON || field->widget_type == WT_TOGGLE_BUTTON);
+}
+
 bool is_centred(const ItemRef* ref) {
     const ElementRecord* e = element_of(ref);
-    return e != nullptr && e->field != nullptr &&
-           (e->field->widget_type == WT_PUSH_BUTTON || e->field->widget_type == WT_TOGGLE_BUTTON);
+    return e != nullptr && is_centred(e->field);
+}
+
+// The n bytes of text placed in length bytes of blanks (terminated) as an
+// item's justification places them: centred without their blanks, or at the
+// right, or at the left.
+void place_text(char* formatted, int length, const char* text, int n, bool centred, bool right_justified) {
+    std::memset(formatted, ' ', static_cast<size_t>(length));
+    formatted[length] = '\0';
+    if (centred) {
+        int start = 0;
+        int end = n;
+        while (start < end && text[start] == ' ') ++start;
+        while (end > start && text[end - 1] == ' ') --end;
+        int used = end - start;
+        std::memcpy(formatted + (length - used) / 2, text + start, static_cast<size_t>(used));
+    } else if (right_justified) {
+        std::memcpy(formatted + (length - n), text, static_cast<size_t>(n));
+    } else {
+        std::memcpy(formatted, text, static_cast<size_t>(n));
+    }
 }
 
 void tell_update(ElementRecord* element) {
@@ -216,21 +239,30 @@ int fld_ref_put_text(ItemRef* ref, const char* text, int valid) {
         return PUT_CHANGED;
     }
     char formatted[kWorkSize];
-    std::memset(formatted, ' ', static_cast<size_t>(length));
-    formatted[length] = '\0';
-    if (is_centred(ref)) {
-        int start = 0;
-        int end = n;
-        while (start < end && text[start] == ' ') ++start;
-        while (end > start && text[end - 1] == ' ') --end;
-        int used = end - start;
-        std::memcpy(formatted + (length - used) / 2, text + start, static_cast<size_t>(used));
-    } else if (ref->protect & PROT_RTJUST) {
-        std::memcpy(formatted + (length - n), text, static_cast<size_t>(n));
-    } else {
-        std::memcpy(formatted, text, static_cast<size_t>(n));
-    }
+    place_text(formatted, length, text, n, is_centred(ref), (ref->protect & PROT_RTJUST) != 0);
     return store_value(ref, formatted, valid);
+}
+
+int fld_widget_put_same(ScreenRecord* screen, FieldRecord* widget, int occurrence, const char* text) {
+    FldOccurrencePlace place;
+    if (text == nullptr || text[0] == '\0' || !fld_widget_place(screen, widget, occurrence, &place) || !place.stored ||
+        place.data == nullptr) {
+        return -1;
+    }
+    // The bytes fld_ref_put_text would store, and what store_value does with
+    // bytes the item already holds (an element painted blank is repainted).
+    const ElementRecord* element = place.element;
+    const int length = place.length;
+    char formatted[kWorkSize];
+    place_text(formatted, length, text, static_cast<int>(strnlen(text, static_cast<size_t>(length))),
+               is_centred(element->field), (element->protect & PROT_RTJUST) != 0);
+    if ((element->attribute & kAttrBlank) != 0 || std::memcmp(place.data, formatted, static_cast<size_t>(length)) != 0) {
+        return -1;
+    }
+    const auto stored_again = fld_item_hooks().scroll_stored_again;
+    if (stored_again == nullptr) return -1;
+    xml_utf8_data_clear(element->field);
+    return stored_again(element->field, occurrence) == 0 ? 0 : -1;
 }
 
 int fld_ref_put(ItemRef* ref, const char* text) {

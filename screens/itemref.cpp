@@ -578,6 +578,53 @@ int fld_elem_get_text(char* buffer, const ElementRecord* element) {
                      is_centred(element->field));
 }
 
+bool fld_widget_place(ScreenRecord* screen, FieldRecord* widget, int occurrence, FldOccurrencePlace* place) {
+    if (screen == nullptr || widget == nullptr || widget->elements == nullptr || occurrence < 1) return false;
+    // Where fld_ref_build_widget fills at once, the screen of no block and
+    // with no transfer pending (whose fill may link the item to an entry).
+    ElementRecord* first = &widget->elements[0];
+    const int number = first->field_number;
+    FieldRecord* field = first->field;
+    if (number < 1 || number > screen->element_count || screen->elements == nullptr ||
+        screen->elements[number - 1] != first || field != widget || field->header.owner != screen ||
+        (screen->flags & (SCR_LDB | SCR_LDB_PENDING)) != 0) {
+        return false;
+    }
+    // As fld_ref_fill_from_element finds the occurrence: a shown element's
+    // text, or the store's bytes (whose flag bytes leave the justification
+    // as it is on the first element).
+    *place = FldOccurrencePlace{first, nullptr, fld_value_length(field), false};
+    if (fld_has_scroll_store(field)) {
+        if (occurrence > fld_max_occurrences(field) || (first->input & INPUT_WRAP) != 0) return false;
+        const int index = occurrence - fld_first_shown_occurrence(field);
+        if (index >= 0 && index < field->element_count) {
+            place->element = &field->elements[index];
+            place->data = place->element->text;
+            return true;
+        }
+        const auto peek = fld_item_hooks().scroll_peek;
+        const int stored = peek != nullptr ? peek(field, occurrence, &place->data) : -1;
+        // (A store of another length is padded or cut by the fetch.)
+        place->stored = true;
+        return stored >= 0 && (place->data == nullptr || stored == place->length);
+    }
+    if (occurrence > field->element_count) return false;
+    place->element = &field->elements[occurrence - 1];
+    place->data = place->element->text;
+    return true;
+}
+
+int fld_widget_text_at(ScreenRecord* screen, FieldRecord* widget, int occurrence, char* buffer) {
+    FldOccurrencePlace place;
+    if (!fld_widget_place(screen, widget, occurrence, &place)) return -1;
+    if (place.data == nullptr) {
+        buffer[0] = '\0';
+        return 0;
+    }
+    return trim_copy(buffer, place.data, place.length, (place.element->protect & PROT_RTJUST) != 0,
+                     is_centred(place.element->field));
+}
+
 ItemRef* fld_ref_seek(ItemRef* ref, int occurrence, int mode) {
     if (ref == nullptr || occurrence < 1) return nullptr;
     int kind = ref_kind(ref->kind);

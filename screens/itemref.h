@@ -217,8 +217,19 @@ struct FldItemHooks {
     // occurrence into an owned buffer of ref (REF_OWNED) with its attribute and
     // flag bytes: 0, or -1 when the store holds no such occurrence.
     int (*scroll_fetch)(ItemRef* ref, FieldRecord* field, int occurrence) = nullptr;
+    // The bytes of an occurrence where the store keeps them, as scroll_fetch
+    // would give them: their count with *data pointing at them (valid until
+    // the store next changes), 0 with *data null when the store holds no
+    // value there, or -1 when the store's bytes cannot be read in place (a
+    // method of the application's, which is called for every fetch).
+    int (*scroll_peek)(FieldRecord* field, int occurrence, const char** data) = nullptr;
     // Writes ref's value and flag bytes as its occurrence; 0 or -1.
     int (*scroll_store)(ItemRef* ref) = nullptr;
+    // What scroll_store does for an occurrence no element shows whose store,
+    // read in place (see scroll_peek), holds the bytes and flag bytes that are
+    // stored again, beyond writing them: 0, or -1 when the store cannot tell
+    // (nothing is done then).
+    int (*scroll_stored_again)(FieldRecord* field, int occurrence) = nullptr;
     // Gives an off-screen occurrence without value a buffer of blanks; 0 or -1.
     int (*scroll_blank)(ItemRef* ref) = nullptr;
     // Clears the store (flags: 1 only this array, plus 4); 0, non-zero failure.
@@ -291,6 +302,25 @@ ItemRef* fld_ref_build_zel(ItemRefParse* parse, ItemRef* ref, int default_occurr
 // the caller builds the general way then). parse->result is not set.
 ItemRef* fld_ref_build_widget(const ItemRefParse* parse, ItemRef* ref, ScreenRecord* screen, FieldRecord* widget,
                               int default_occurrence, int mode);
+// Where occurrence (1 up) of such a widget lies for a build with that
+// subscript, found without an item: the element that shows it (its text), or
+// the bytes a memory-based scrolling store keeps (stored set, data null when
+// the store holds no value there), length the item's length. False when
+// only a built item tells (the widget is not the screen's element of its
+// number, the screen takes part in local data blocks, the widget has no such
+// occurrence, word wrap, a store read through its method or of another
+// length).
+struct FldOccurrencePlace {
+    const ElementRecord* element;   // whose flag bytes the item takes (the first one for a stored occurrence)
+    const char* data;               // length bytes, valid until the element or the store changes
+    int length;
+    bool stored;
+};
+bool fld_widget_place(ScreenRecord* screen, FieldRecord* widget, int occurrence, FldOccurrencePlace* place);
+// The text of such an occurrence, as the build of a read and fld_ref_get_text
+// give it, into buffer (REF_VALUE_MAX + 1 bytes): its length; -1 when only a
+// built item tells.
+int fld_widget_text_at(ScreenRecord* screen, FieldRecord* widget, int occurrence, char* buffer);
 // A new heap reference built from a parse with Zel locals searched first; freed
 // with fld_ref_free(ref, 1). Null when nothing matches.
 ItemRef* fld_ref_new(ItemRefParse* parse, int default_occurrence, int mode);

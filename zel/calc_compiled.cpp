@@ -1816,11 +1816,27 @@ int calc_bound_assign_quick(CalcCompiled* compiled, ZelVariable* const* variable
 
 namespace {
 
-// Stores the text of the lone name of an assignment's value (its one step)
-// into the item record names, as the value's run pushes it and its store
-// stores it; the store reads none of the context but its occurrence and
-// records its error there as the value's context would.
-void store_lone_name(CalcContext* cc, const Step& step, ZelVariable* const* variables, ItemRefParse* record) {
+// The text of the name of an assignment's value (its one step) as a string
+// into copy (REF_VALUE_MAX + 1 bytes); false when it is longer.
+bool lone_text(const Step& step, ZelVariable* const* variables, char* copy) {
+    const char* text = nullptr;
+    const size_t length = zel_var_text(variables[step.index], &text);
+    if (length > REF_VALUE_MAX) return false;
+    std::memcpy(copy, text, length);
+    copy[length] = '\0';
+    return true;
+}
+
+// The store of store_lone_name for a text that is no number, which is stored
+// as the string it is, without a value or a context: 0, or the error to
+// record at the name; -1 when the text takes the value's steps.
+int store_lone_text(const Step& step, ZelVariable* const* variables, ItemRefParse* record, int occurrence) {
+    char copy[REF_VALUE_MAX + 1];
+    return lone_text(step, variables, copy) ? calc_store_text(record, occurrence, copy) : -1;
+}
+
+// store_lone_name through the value's steps.
+void store_lone_value(CalcContext* cc, const Step& step, ZelVariable* const* variables, ItemRefParse* record) {
     CalcOperand node{};
     node.position = step.position;
     node.arg_count = 1;
@@ -1832,6 +1848,18 @@ void store_lone_name(CalcContext* cc, const Step& step, ZelVariable* const* vari
         calc_store_value(cc, record, &node, nullptr);
     }
     calc_value_free(&node.value);
+}
+
+// Stores the text of the lone name of an assignment's value (its one step)
+// into the item record names, as the value's run pushes it and its store
+// stores it; the store reads none of the context but its occurrence and
+// records its error there as the value's context would.
+void store_lone_name(CalcContext* cc, const Step& step, ZelVariable* const* variables, ItemRefParse* record) {
+    if (const int failure = store_lone_text(step, variables, record, cc->occurrence); failure >= 0) {
+        if (failure != 0) calc_fail(cc, failure, step.position);
+        return;
+    }
+    store_lone_value(cc, step, variables, record);
 }
 
 // An assignment to a subscripted target, as calc_math_edit runs it: the
@@ -1853,12 +1881,31 @@ int assign_subscripted(CalcCompiled* c, const char* text, int field, int occurre
         // cannot fail but for memory), and v stored into it.
         const Step& ref = c->target_steps[0];
         const std::string& name = c->refs[static_cast<size_t>(ref.index)];
-        if (ItemRefParse* record = calc_subscripted_record(name.data(), name.size(), subscript,
-                                                           &c->ref_sites[static_cast<size_t>(ref.index)]);
+        CalcRefSite* site = &c->ref_sites[static_cast<size_t>(ref.index)];
+        // A text that is no number is stored as the string it is, with a
+        // context of its own only where the store fails.
+        char copy[REF_VALUE_MAX + 1];
+        if (const int failure = lone_text(c->steps[0], variables, copy)
+                                    ? calc_subscripted_store_text(name.data(), name.size(), subscript, site, context,
+                                                                  copy)
+                                    : -1;
+            failure >= 0) {
+            *error = 0;
+            if (failure > 0) {
+                CalcContext value;
+                calc_context_init(&value, text, field, context, CF_VALUE, CT_TERMINATOR, error_position);
+                calc_fail(&value, failure, c->steps[0].position);
+                *error = value.error;
+                calc_context_release(&value);
+            }
+            --calc_nesting();
+            return 1;
+        }
+        if (ItemRefParse* record = calc_subscripted_record(name.data(), name.size(), subscript, site);
             record != nullptr) {
             CalcContext value;
             calc_context_init(&value, text, field, context, CF_VALUE, CT_TERMINATOR, error_position);
-            store_lone_name(&value, c->steps[0], variables, record);
+            store_lone_value(&value, c->steps[0], variables, record);
             *error = value.error;
             calc_context_release(&value);
             calc_ref_record_free(record);
@@ -2064,7 +2111,9 @@ int calc_compiled_assign(CalcCompiled** slot, const char* text, int field, int o
     if (const CalcCompiled* c = *slot; c != nullptr && c->calls_on_numbers) {
         return calc_compiled_assign_calls(slot, text, field, occurrence, error, error_position);
     }
-    if (calc_compiled_assign_quick(slot, text) != 0) {
+    // (A statement compiled before with no quick run goes on at once.)
+    if (const CalcCompiled* c = *slot; (c == nullptr || c->numeric || c->concatenation || c->text != text) &&
+                                       calc_compiled_assign_quick(slot, text) != 0) {
         *error = 0;
         return 1;
     }

@@ -238,6 +238,33 @@ int calc_store_into(ItemRef* item, CalcValue* value, bool empty_text, int substr
     return error;
 }
 
+namespace {
+
+// The store of a prepared value into the item a target names, built in the
+// occurrence given: 0, or the error to record (a property's pending error, or
+// CALC_E_TARGET when the item cannot be built or refuses the value).
+int store_built(ItemRefParse* target, int occurrence, CalcValue* value, bool empty_text, const char* format) {
+    ItemRef item;
+    fld_ref_init(&item);
+    char lent[REF_VALUE_MAX + 1];
+    if (calc_ref_build(target, &item, occurrence, REF_WRITE, lent) == nullptr) {
+        int pending = target->property_id > 0 ? sm_prop_error() : 0;
+        return pending < 0 ? pr_error_msg(pending) : CALC_E_TARGET;
+    }
+    int status = 0;
+    int error = calc_store_into(&item, value, empty_text, target->substring_start, target->substring_length, format,
+                                &status);
+    fld_ref_free(&item, 0);
+    if (error != 0) return error;
+    if (status != 0) {
+        int pending = target->property_id > 0 ? sm_prop_error() : 0;
+        return pending < 0 ? pr_error_msg(pending) : CALC_E_TARGET;
+    }
+    return 0;
+}
+
+}  // namespace
+
 int calc_store_value(CalcContext* c, ItemRefParse* target, CalcOperand* node, const char* format) {
     if (calc_resolve(c, node, CALC_ANY_VALUE) != 0) return c->error;
     CalcValue* value = &node->value;
@@ -245,24 +272,22 @@ int calc_store_value(CalcContext* c, ItemRefParse* target, CalcOperand* node, co
     if (int error = calc_store_prepare(value, target->substring_start != 0); error != 0) {
         return calc_fail(c, error, node->position);
     }
-
-    ItemRef item;
-    fld_ref_init(&item);
-    char lent[REF_VALUE_MAX + 1];
-    if (calc_ref_build(target, &item, c->occurrence, REF_WRITE, lent) == nullptr) {
-        int pending = target->property_id > 0 ? sm_prop_error() : 0;
-        return calc_fail(c, pending < 0 ? pr_error_msg(pending) : CALC_E_TARGET, node->position);
-    }
-    int status = 0;
-    int error = calc_store_into(&item, value, empty_text, target->substring_start, target->substring_length, format,
-                                &status);
-    fld_ref_free(&item, 0);
-    if (error != 0) return calc_fail(c, error, node->position);
-    if (status != 0) {
-        int pending = target->property_id > 0 ? sm_prop_error() : 0;
-        return calc_fail(c, pending < 0 ? pr_error_msg(pending) : CALC_E_TARGET, node->position);
+    if (int error = store_built(target, c->occurrence, value, empty_text, format); error != 0) {
+        return calc_fail(c, error, node->position);
     }
     return 0;
+}
+
+int calc_store_text(ItemRefParse* target, int occurrence, const char* text) {
+    // A value that reads as a number is stored as one.
+    if (text[0] == '\0' || calc_number_kind(text, nullptr) != CALC_FIELD_TEXT) return -1;
+    if (calc_ref_put_same(target, text)) return 0;
+    // The string the preparation makes of it, lent to the store, which only
+    // reads it.
+    CalcValue value{};
+    value.v.text = const_cast<char*>(text);
+    value.type = CALC_STRING;
+    return store_built(target, occurrence, &value, false, nullptr);
 }
 
 // ---- Entry points ------------------------------------------------------------------------

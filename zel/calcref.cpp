@@ -16,6 +16,7 @@
 #include "props/objid.h"
 #include "props/propapi.h"
 #include "screens/datetime.h"
+#include "screens/fieldaccess.h"
 #include "screens/fieldindex.h"
 #include "screens/itemref.h"
 #include "screens/ldb.h"
@@ -143,9 +144,11 @@ bool entry_fits(const ItemRefParse* record) {
     return (record->subscript_flags & (REF_SUB_PRESENT | REF_SUB_ALL)) == REF_SUB_PRESENT;
 }
 
-bool site_holds(CalcRefSite* site, const ItemRefParse* record) {
+// Whether a site's note holds for a record that fits it (see site_fits) and
+// names name, an entry's note only when entry_fits.
+bool site_holds_for(CalcRefSite* site, const char* name, bool entry_fits) {
     // (A variable's note is taken again when the screens' names moved, too.)
-    if (site->names != scr_names_generation || !site_fits(record)) return false;
+    if (site->names != scr_names_generation) return false;
     // A Zel local or module variable comes before every field: it stays the
     // name's while the frame and the bindings are what they were.
     if (site->variable != nullptr) return site->frame == zel_current_frame && site->binding == zel_binding_generation;
@@ -153,12 +156,15 @@ bool site_holds(CalcRefSite* site, const ItemRefParse* record) {
     if (site->widget == nullptr) {
         // The screen's groups are not in its name index: none may have come.
         const ScreenRecord* screen = scr_current();
-        if (site->ldb != ldb_generation() || !entry_fits(record) ||
-            (screen != nullptr && screen->group_table_size > 1)) {
+        if (site->ldb != ldb_generation() || !entry_fits || (screen != nullptr && screen->group_table_size > 1)) {
             return false;
         }
     }
-    return no_variable_of(site, record->name);
+    return no_variable_of(site, name);
+}
+
+bool site_holds(CalcRefSite* site, const ItemRefParse* record) {
+    return site_fits(record) && site_holds_for(site, record->name, entry_fits(record));
 }
 
 // Notes where the name leads now: to the Zel local or module variable of the
@@ -245,6 +251,15 @@ ItemRef* calc_ref_build(const ItemRefParse* record, ItemRef* item, int occurrenc
 }
 
 int calc_ref_text(const ItemRefParse* record, int occurrence, char* text, const unsigned char** amount_edit) {
+    // An occurrence of a widget the place's note leads to is read where its
+    // text lies, when nothing but the text is asked for.
+    if (CalcRefSite* site = record->site; site != nullptr && amount_edit == nullptr &&
+                                          (record->subscript_flags & REF_SUB_PRESENT) != 0 && record->subscript >= 1 &&
+                                          site_holds(site, record) && site->widget != nullptr) {
+        if (const int length = fld_widget_text_at(scr_current(), site->widget, record->subscript, text); length >= 0) {
+            return length;
+        }
+    }
     ItemRef item;
     fld_ref_init(&item);
     // The item's text is trimmed into text: it may be fetched there too.
@@ -254,6 +269,13 @@ int calc_ref_text(const ItemRefParse* record, int occurrence, char* text, const 
     if (amount_edit != nullptr) *amount_edit = calc_item_attribute(&item, CALC_ATTR_AMOUNT_EDIT);
     fld_ref_free(&item, 0);
     return length;
+}
+
+bool calc_ref_put_same(const ItemRefParse* record, const char* text) {
+    CalcRefSite* site = record->site;
+    return site != nullptr && (record->subscript_flags & REF_SUB_PRESENT) != 0 && record->subscript >= 1 &&
+           record->substring_start == 0 && site_holds(site, record) && site->widget != nullptr &&
+           fld_widget_put_same(scr_current(), site->widget, record->subscript, text) == 0;
 }
 
 ItemRefParse* calc_subscripted_record(const char* name, size_t length, int32_t subscript, CalcRefSite* site) {
@@ -271,8 +293,48 @@ ItemRefParse* calc_subscripted_record(const char* name, size_t length, int32_t s
     return record;
 }
 
+namespace {
+
+// Whether the note of a compiled place of "name[subscript]" holds and leads
+// to a widget, asked without a record: such a record fits a site whole (a
+// name read to its end, no '@'), and an entry's note as well.
+FieldRecord* subscripted_widget(const char* name, size_t length, int32_t subscript, CalcRefSite* site) {
+    if (site == nullptr || subscript < 1 || length == 0 || length > static_cast<size_t>(REF_PARSE_NAME_MAX) ||
+        name[0] == '@') {
+        return nullptr;
+    }
+    // The name is read (terminated) only when the frame or the bindings moved.
+    char kept[REF_PARSE_NAME_MAX + 1];
+    if (site->frame != zel_current_frame || site->binding != zel_binding_generation) {
+        std::memcpy(kept, name, length);
+        kept[length] = '\0';
+        name = kept;
+    }
+    return site_holds_for(site, name, true) ? site->widget : nullptr;
+}
+
+}  // namespace
+
+int calc_subscripted_store_text(const char* name, size_t length, int32_t subscript, CalcRefSite* site,
+                                int occurrence, const char* text) {
+    if (FieldRecord* widget = subscripted_widget(name, length, subscript, site);
+        widget != nullptr && text[0] != '\0' && calc_number_kind(text, nullptr) == CALC_FIELD_TEXT &&
+        fld_widget_put_same(scr_current(), widget, subscript, text) == 0) {
+        return 0;
+    }
+    ItemRefParse* record = calc_subscripted_record(name, length, subscript, site);
+    if (record == nullptr) return -1;
+    const int result = calc_store_text(record, occurrence, text);
+    calc_ref_record_free(record);
+    return result;
+}
+
 int calc_subscripted_text(const char* name, size_t length, int32_t subscript, CalcRefSite* site, int occurrence,
                           char* text) {
+    // A widget's occurrence, read without a record where the note leads to one.
+    if (FieldRecord* widget = subscripted_widget(name, length, subscript, site); widget != nullptr) {
+        if (const int n = fld_widget_text_at(scr_current(), widget, subscript, text); n >= 0) return n;
+    }
     ItemRefParse* record = calc_subscripted_record(name, length, subscript, site);
     if (record == nullptr) return -1;
     const int result = calc_ref_text(record, occurrence, text, nullptr);

@@ -110,10 +110,21 @@ ItemRef* calc_ref_build(const ItemRefParse* record, ItemRef* item, int occurrenc
 // (REF_VALUE_MAX + 1 bytes): its length, or -1 when nothing matches. With
 // amount_edit given, the item's amount-edit attribute (or null) goes there.
 int calc_ref_text(const ItemRefParse* record, int occurrence, char* text, const unsigned char** amount_edit);
+// The put of a string (not empty) into the occurrence a subscripted record
+// made at a compiled place names, when the place's note leads to a widget
+// whose store already holds what the put would store there: done as the
+// put does it, without an item (see fld_widget_put_same). False when the
+// store needs the item (nothing done then).
+bool calc_ref_put_same(const ItemRefParse* record, const char* text);
 // A record of "name[subscript]" as a compiled place with the note site makes
 // it, from the record pool (freed with calc_ref_record_free); null when
 // memory fails or the name is empty.
 ItemRefParse* calc_subscripted_record(const char* name, size_t length, int32_t subscript, CalcRefSite* site);
+// calc_store_text into such a record, the record made only when the store
+// needs one: 0, the error, or -1 when the text takes the value's steps or no
+// record can be had (nothing is stored then).
+int calc_subscripted_store_text(const char* name, size_t length, int32_t subscript, CalcRefSite* site,
+                                int occurrence, const char* text);
 // calc_ref_text of such a record: -1 also when no record can be had (the
 // general steps then give the error).
 int calc_subscripted_text(const char* name, size_t length, int32_t subscript, CalcRefSite* site, int occurrence,
@@ -123,3 +134,8 @@ int calc_subscripted_text(const char* name, size_t length, int32_t subscript, Ca
 // (format: the number format of a "%" prefix, or null). 0 or the error
 // (recorded at the operand's text).
 int calc_store_value(CalcContext* context, ItemRefParse* target, CalcOperand* value, const char* format);
+// calc_store_value of field text (a name's text, NUL-terminated) in the
+// context occurrence given, without a context: 0, or the error the store
+// records; -1 when the text is empty or reads as a number (whose store takes
+// the value's steps; nothing is stored then).
+int calc_store_text(ItemRefParse* target, int occurrence, const char* text);

@@ -1,0 +1,203 @@
+// A compiled statement reads `code[k]` and stores a name's text into it
+// where the occurrence lies (the element that shows it, or the bytes of a
+// memory-based scrolling store) when nothing but the text is asked for or
+// the store already holds what is stored. Each case stores one text into one
+// occurrence twice, from Zel and through the field interface (which always
+// builds the item), on the same screen filled the same way, and expects the
+// same texts, flags, occurrences in use and hook calls from both, and every
+// Zel read to give what the field interface reads.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "pi/pihooks.h"
+#include "screens/bits.h"
+#include "screens/fieldaccess.h"
+#include "screens/itemref.h"
+#include "screens/screenrec.h"
+#include "sm_field.h"
+#include "support/screenbuilder.h"
+#include "test_zelrun_support.h"
+
+namespace {
+
+using namespace zel_run_test;
+
+constexpr int kMaximum = 8;   // occurrences of the array; 2 shown, 1 to 5 filled
+
+struct Seen {
+    std::vector<std::string> texts;   // occurrences 1 to kMaximum, read through the field interface
+    std::vector<int> mdt;
+    std::vector<int> valided;
+    int in_use = 0;
+    std::vector<int> control;               // control hook operations during the store
+    std::vector<std::vector<long>> tm;       // transaction requests during the store
+    bool operator==(const Seen&) const = default;
+};
+
+Seen* g_seen = nullptr;
+
+int record_control(int operation, int, void*) {
+    if (g_seen != nullptr) g_seen->control.push_back(operation);
+    return 0;
+}
+
+int record_tm(int request, long a, long b, long c, void*) {
+    if (g_seen != nullptr) g_seen->tm.push_back({request, a, b, c});
+    return 0;
+}
+
+struct PlaceCase {
+    const char* what;
+    std::function<void(ost_test::ScreenBuilder&)> shape;   // the array's justification or kind
+    std::function<void()> prepare;                         // after the array is filled
+    int occurrence;
+    const char* text;
+};
+
+// The subscript is a number held as one (a procedure's argument is text
+// until it is read as a number). put stores twice at one place: the first
+// store notes where the name leads, and the second finds there the text the
+// first left.
+const char kProgram[] =
+    "string proc put(k, v)\n"
+    "  vars i, j\n"
+    "  i = k + 0\n"
+    "  for j = 1 while j <= 2 step 1\n"
+    "    code[i] = v\n"
+    "  return \"ok\"\n"
+    "string proc get(k)\n"
+    "  vars i, s(60)\n"
+    "  i = k + 0\n"
+    "  s = code[i] ## \"|\"\n"
+    "  return s\n";
+
+class ZelOccurrencePlaces : public ZelRunScreen {
+protected:
+    void TearDown() override {
+        tm_request_hook = nullptr;
+        xi_set_control_hook(previous_control_);
+        g_seen = nullptr;
+        if (open_) sm_close_window();
+        ZelRunScreen::TearDown();
+    }
+
+    // Opens the array "code" shaped by the case and fills occurrences 1 to 5
+    // with "c1" to "c5", no MDT set.
+    void open_array(const PlaceCase& c) {
+        ost_test::ScreenBuilder b("places", 8, 60);
+        b.field("code", 1, 1, 12).array(2).scrolling(kMaximum);
+        if (c.shape) c.shape(b);
+        const std::string path = b.write(dir, "places.scr");
+        ASSERT_EQ(sm_r_window(path.c_str(), 2, 2), 0);
+        open_ = true;
+        for (int k = 1; k <= 5; ++k) ASSERT_GE(sm_i_putfield("code", k, ("c" + std::to_string(k)).c_str()), 0);
+        sm_cl_all_mdts();
+        if (c.prepare) c.prepare();
+    }
+
+    // Opens the case's array, stores its text by `store` with the hooks
+    // recording, and reads back what the field interface and Zel give.
+    Seen run(const PlaceCase& c, const std::function<void()>& store) {
+        Seen seen;
+        open_array(c);
+        g_seen = &seen;
+        tm_request_hook = record_tm;
+        previous_control_ = xi_set_control_hook(record_control);
+        store();
+        g_seen = nullptr;
+        tm_request_hook = nullptr;
+        xi_set_control_hook(previous_control_);
+        for (int k = 1; k <= kMaximum; ++k) {
+            char text[64] = "";
+            sm_i_getfield(text, "code", k);
+            seen.texts.push_back(text);
+            EXPECT_EQ(szel("get " + std::to_string(k)), std::string(text) + "|") << "occurrence " << k;
+            seen.mdt.push_back(sm_i_bitop("code", k, BIT_TST, N_MDT));
+            seen.valided.push_back(sm_i_bitop("code", k, BIT_TST, N_VALIDED));
+        }
+        seen.in_use = sm_n_num_occurs("code");
+        sm_close_window();
+        open_ = false;
+        return seen;
+    }
+
+private:
+    ControlHook previous_control_ = nullptr;
+    bool open_ = false;
+};
+
+auto right_justified = [](ost_test::ScreenBuilder& b) { b.protect(PROT_RTJUST); };
+
+const PlaceCase kCases[] = {
+    {"the text a stored occurrence holds, stored again", nullptr, nullptr, 4, "c4"},
+    {"the same, right-justified", right_justified, nullptr, 4, "c4"},
+    {"the same, a push button's centred text", [](ost_test::ScreenBuilder& b) { b.widget(WT_PUSH_BUTTON); },
+     nullptr, 4, "c4"},
+    {"the same with MDT and VALIDED set on it",
+     nullptr,
+     [] {
+         sm_i_bitop("code", 4, BIT_SET, N_MDT);
+         sm_i_bitop("code", 4, BIT_SET, N_VALIDED);
+     },
+     4, "c4"},
+    {"another text", nullptr, nullptr, 4, "d4"},
+    {"the text with a blank before it", nullptr, nullptr, 4, " c4"},
+    {"the text with a blank before it, right-justified", right_justified, nullptr, 4, " c4"},
+    {"an occurrence an element shows", nullptr, nullptr, 2, "c2"},
+    {"the last occurrence in use", nullptr, nullptr, 5, "c5"},
+    {"the first occurrence past the last in use", nullptr, nullptr, 6, "c6"},
+    {"an occurrence past the last in use", nullptr, nullptr, 8, "c8"},
+    {"a cleared occurrence given its text again",
+     nullptr, [] { ASSERT_GE(sm_i_putfield("code", 3, ""), 0); }, 3, "c3"},
+    {"the text of an occurrence stored with the field interface, stored again",
+     nullptr, [] { ASSERT_GE(sm_i_putfield("code", 7, "c7"), 0); }, 7, "c7"},
+};
+
+TEST_F(ZelOccurrencePlaces, AStoreFromZelDoesWhatTheFieldInterfaceDoes) {
+    publish(kProgram, "places");
+    for (const PlaceCase& c : kCases) {
+        SCOPED_TRACE(c.what);
+        const std::string call = "put " + std::to_string(c.occurrence) + ", '" + c.text + "'";
+        const Seen from_zel = run(c, [&] { EXPECT_EQ(szel(call), "ok"); });
+        const Seen from_interface = run(c, [&] {
+            EXPECT_GE(sm_i_putfield("code", c.occurrence, c.text), 0);
+            EXPECT_GE(sm_i_putfield("code", c.occurrence, c.text), 0);
+        });
+        EXPECT_EQ(from_zel.texts, from_interface.texts);
+        EXPECT_EQ(from_zel.mdt, from_interface.mdt);
+        EXPECT_EQ(from_zel.valided, from_interface.valided);
+        EXPECT_EQ(from_zel.in_use, from_interface.in_use);
+        EXPECT_EQ(from_zel.control, from_interface.control);
+        EXPECT_EQ(from_zel.tm, from_interface.tm);
+    }
+}
+
+// A store that finds the text already there still tells the control hook of
+// the stored occurrence, and a changed text is still marked modified.
+TEST_F(ZelOccurrencePlaces, AStoreOfTheSameTextIsStillAStore) {
+    publish(kProgram, "places");
+    const Seen same = run(kCases[0], [] { EXPECT_EQ(szel("put 4, 'c4'"), "ok"); });
+    EXPECT_EQ(same.control, (std::vector<int>{CTL_FIELD_UPDATE, CTL_FIELD_UPDATE}));
+    EXPECT_EQ(same.texts[3], "c4");
+    EXPECT_EQ(same.mdt[3], 0);
+    const Seen changed = run(kCases[0], [] { EXPECT_EQ(szel("put 4, 'd4'"), "ok"); });
+    EXPECT_EQ(changed.texts[3], "d4");
+    EXPECT_EQ(changed.mdt[3], 1);
+    EXPECT_FALSE(changed.tm.empty());
+}
+
+// Texts that change between the reads of one compiled statement are read as
+// they are at each read: the store's bytes are never kept between reads.
+TEST_F(ZelOccurrencePlaces, ReadsFollowTheStore) {
+    publish(kProgram, "places");
+    open_array(kCases[0]);
+    for (const char* text : {"x", "yy", "", "zzz"}) {
+        ASSERT_GE(sm_i_putfield("code", 4, text), 0);
+        EXPECT_EQ(szel("get 4"), std::string(text) + "|");
+    }
+}
+
+}  // namespace
