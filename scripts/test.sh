@@ -71,9 +71,10 @@ mkdir -p "$WINSYS_ARTIFACTS"
 pg_env=$(bash "$here/scripts/pg_test_server.sh" start) || pg_env=""
 eval "$pg_env"
 pg_data=${OST_PG_DATA:-}
-# The timeout leaves room for a two-core machine with other work beside the
-# tests: no one run takes more than about a minute alone.
-(cd "$build" && ctest --output-on-failure -j "$jobs" --timeout 900)
+# No one run takes more than a minute alone on two cores (most well under
+# it); the timeout gives each five times that, room for a two-core machine
+# with other work beside the tests, and stops a run that hangs within it.
+(cd "$build" && ctest --output-on-failure -j "$jobs" --timeout 300)
 
 phase "build Release, GCC"
 # The test programs other than the ODBC tests are left out: the Debug builds

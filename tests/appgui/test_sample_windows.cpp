@@ -621,6 +621,18 @@ bool wait_for_file(const std::string& path) {
     return true;
 }
 
+// Asks until holds() is true or the patience is over, and returns the last
+// answer: the run and the window manager take what is sent to them in real
+// time, and a loaded machine only makes the test wait longer.
+bool eventually(const std::function<bool()>& holds) {
+    const auto end = std::chrono::steady_clock::now() + kPatience;
+    for (;;) {
+        if (holds()) return true;
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
+
 // ostrun32 on the sample as a process on an Xvfb server of the test's own,
 // as scripts/run.sh runs it, with its pictures in dir, and its window found
 // by the frame's title (0 when none came).
@@ -747,24 +759,50 @@ TEST_F(SampleInWindows, OnARealDisplayTheScreenEqualsTheHeadlessSnapshot) {
     xdotool(server.display(), "click 1");
     xdotool(server.display(), "type 7");
     xdotool(server.display(), "key F3");
-    // The keys are taken in real time: the picture is asked for once the
-    // run has had them.
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    p.signal(SIGUSR1);
-    const std::string shot_path = dir.file("shot-0001.png");
-    ASSERT_TRUE(wait_for_file(shot_path));
+    PngImage* reference = png_image_read(headless.c_str());
+    ASSERT_NE(reference, nullptr);
+    // Headless frame coordinates: the caret's place is left out.
+    auto at_caret = [&](LONG column, LONG row) { return PtInRect(&caret_rect, POINT{column, row}) != FALSE; };
+    // The pixels of the form that differ between the run's picture and the
+    // headless one.
+    auto differ_from_reference = [&](const PngImage* shot) {
+        size_t differ = 0;
+        for (LONG row = form_rect.top; row < form_rect.bottom; ++row)
+            for (LONG column = form_rect.left; column < form_rect.right; ++column) {
+                if (at_caret(column, row)) continue;
+                const uint8_t* want = reference->pixels + (static_cast<size_t>(row) * reference->width + static_cast<size_t>(column)) * 3;
+                const uint8_t* got = shot->pixels + (static_cast<size_t>(row + to_display.y) * shot->width +
+                                                     static_cast<size_t>(column + to_display.x)) * 3;
+                if (std::memcmp(want, got, 3) != 0) ++differ;
+            }
+        return differ;
+    };
+    auto form_fits = [&](const PngImage* shot) {
+        return shot->channels == 3 && form_rect.left + to_display.x >= 0 &&
+               static_cast<uint32_t>(form_rect.right + to_display.x) <= shot->width &&
+               static_cast<uint32_t>(form_rect.bottom + to_display.y) <= shot->height &&
+               static_cast<uint32_t>(form_rect.bottom) <= reference->height;
+    };
+    // The keys are taken in real time: pictures are asked for until the form
+    // in one equals the headless form (or the patience is over); the last one
+    // is compared below.
+    PngImage* shot = nullptr;
+    int shots = 0;
+    eventually([&] {
+        png_image_free(shot);
+        char name[32];
+        std::snprintf(name, sizeof name, "shot-%04d.png", ++shots);
+        p.signal(SIGUSR1);
+        shot = wait_for_file(dir.file(name)) ? png_image_read(dir.file(name).c_str()) : nullptr;
+        return shot == nullptr || (form_fits(shot) && differ_from_reference(shot) == 0);
+    });
     const std::string raw = dir.file("screen.rgb");
     output_of("DISPLAY=" + server.display() + " timeout 30 import -window root -depth 8 rgb:'" + raw + "'");
 
-    PngImage* shot = png_image_read(shot_path.c_str());
-    PngImage* reference = png_image_read(headless.c_str());
     const std::vector<uint8_t> screen = ost_test::read_file(raw);
     ASSERT_NE(shot, nullptr);
-    ASSERT_NE(reference, nullptr);
     ASSERT_EQ(screen.size(), static_cast<size_t>(kXScreenWidth) * kXScreenHeight * 3);
     ASSERT_EQ(shot->channels, 3);
-    // Headless frame coordinates: the caret's place is left out.
-    auto at_caret = [&](LONG column, LONG row) { return PtInRect(&caret_rect, POINT{column, row}) != FALSE; };
     size_t differ_screen = 0;
     for (uint32_t row = 0; row < shot->height; ++row)
         for (uint32_t column = 0; column < shot->width; ++column) {
@@ -781,17 +819,9 @@ TEST_F(SampleInWindows, OnARealDisplayTheScreenEqualsTheHeadlessSnapshot) {
     // The form: the same pixels headless and on the display.
     ASSERT_GE(form_rect.left + to_display.x, 0);
     ASSERT_LE(static_cast<uint32_t>(form_rect.right + to_display.x), shot->width);
+    ASSERT_LE(static_cast<uint32_t>(form_rect.bottom + to_display.y), shot->height);
     ASSERT_LE(static_cast<uint32_t>(form_rect.bottom), reference->height);
-    size_t differ_reference = 0;
-    for (LONG row = form_rect.top; row < form_rect.bottom; ++row)
-        for (LONG column = form_rect.left; column < form_rect.right; ++column) {
-            if (at_caret(column, row)) continue;
-            const uint8_t* want = reference->pixels + (static_cast<size_t>(row) * reference->width + static_cast<size_t>(column)) * 3;
-            const uint8_t* got = shot->pixels + (static_cast<size_t>(row + to_display.y) * shot->width +
-                                                 static_cast<size_t>(column + to_display.x)) * 3;
-            if (std::memcmp(want, got, 3) != 0) ++differ_reference;
-        }
-    EXPECT_EQ(differ_reference, 0u);
+    EXPECT_EQ(differ_from_reference(shot), 0u);
     png_image_free(shot);
     png_image_free(reference);
 
@@ -918,19 +948,26 @@ TEST(SampleOnADisplay, TheFrameIsTheWindowAndFollowsTheWindowManager) {
         return output_of("DISPLAY=" + server.display() + " timeout 30 wmctrl -i " + arguments + " 2>&1");
     };
     int shots = 0;
-    // A numbered picture of the run, once it has taken what came before.
-    auto shot = [&](winsys::Image* out) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(700));
-        p.signal(SIGUSR1);
-        char name[32];
-        std::snprintf(name, sizeof name, "shot-%04d.png", ++shots);
-        return wait_for_file(dir.file(name)) && read_picture(dir.file(name), out);
+    // Numbered pictures of the run, asked for until one is as shown() wants
+    // (the run has taken what came before); *out is the last one.
+    auto shot = [&](winsys::Image* out, const std::function<bool(const winsys::Image&)>& shown) {
+        bool read = false;
+        eventually([&] {
+            p.signal(SIGUSR1);
+            char name[32];
+            std::snprintf(name, sizeof name, "shot-%04d.png", ++shots);
+            read = wait_for_file(dir.file(name)) && read_picture(dir.file(name), out);
+            return !read || shown(*out);
+        });
+        return read;
     };
     // The picture fills the window: the menu bar at the top left, no caption
     // of the layer's, nothing unpainted, the frame's corner at the bottom right.
     auto fills = [&](const SIZE& size) {
         winsys::Image picture;
-        ASSERT_TRUE(shot(&picture));
+        ASSERT_TRUE(shot(&picture, [&](const winsys::Image& taken) {
+            return taken.width == size.cx && taken.height == size.cy && winsys_black_block(taken).empty();
+        }));
         EXPECT_EQ(picture.width, size.cx);
         EXPECT_EQ(picture.height, size.cy);
         EXPECT_EQ(winsys_black_block(picture), "");
@@ -952,7 +989,7 @@ TEST(SampleOnADisplay, TheFrameIsTheWindowAndFollowsTheWindowManager) {
     // Maximised by the window manager: larger, painted through; restored:
     // the size it had.
     wm("-r " + w + " -b add,maximized_vert,maximized_horz");
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    eventually([&] { return window_size(server.display(), window).cx != first.cx; });
     const SIZE maximised = window_size(server.display(), window);
     EXPECT_GT(maximised.cx, first.cx);
     EXPECT_GT(maximised.cy, first.cy);
@@ -961,7 +998,7 @@ TEST(SampleOnADisplay, TheFrameIsTheWindowAndFollowsTheWindowManager) {
         fills(maximised);
     }
     wm("-r " + w + " -b remove,maximized_vert,maximized_horz");
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    eventually([&] { return window_size(server.display(), window).cx == first.cx; });
     const SIZE restored = window_size(server.display(), window);
     EXPECT_EQ(restored.cx, first.cx);
     EXPECT_EQ(restored.cy, first.cy);
@@ -970,9 +1007,10 @@ TEST(SampleOnADisplay, TheFrameIsTheWindowAndFollowsTheWindowManager) {
     EXPECT_NE(output_of("DISPLAY=" + server.display() + " xprop -id " + w + " WM_STATE").find("Iconic"),
               std::string::npos);
     wm("-a " + w);
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
-    EXPECT_NE(output_of("DISPLAY=" + server.display() + " xprop -id " + w + " WM_STATE").find("Normal"),
-              std::string::npos);
+    EXPECT_TRUE(eventually([&] {
+        return output_of("DISPLAY=" + server.display() + " xprop -id " + w + " WM_STATE").find("Normal") !=
+               std::string::npos;
+    }));
     {
         SCOPED_TRACE("restored from the icon");
         fills(first);
@@ -982,7 +1020,7 @@ TEST(SampleOnADisplay, TheFrameIsTheWindowAndFollowsTheWindowManager) {
     // the active window.
     wm("-c " + w);
     winsys::Image asked;
-    ASSERT_TRUE(shot(&asked));
+    ASSERT_TRUE(shot(&asked, [](const winsys::Image& taken) { return active_caption(taken).x >= 0; }));
     const POINT box = active_caption(asked);
     ASSERT_GE(box.x, 0) << "no box came";
     EXPECT_GT(box.y, 40);
@@ -995,7 +1033,10 @@ TEST(SampleOnADisplay, TheFrameIsTheWindowAndFollowsTheWindowManager) {
                                       std::to_string(grip.y + 10 * i));
     xdotool(server.display(), "mouseup 1");
     winsys::Image moved;
-    ASSERT_TRUE(shot(&moved));
+    ASSERT_TRUE(shot(&moved, [&](const winsys::Image& taken) {
+        const POINT at = active_caption(taken);
+        return at.x == box.x - 60 && at.y == box.y + 40;
+    }));
     const POINT box_moved = active_caption(moved);
     EXPECT_EQ(box_moved.x, box.x - 60);
     EXPECT_EQ(box_moved.y, box.y + 40);

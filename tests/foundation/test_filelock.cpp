@@ -80,8 +80,11 @@ public:
             close(to_parent_[0]);
             char c;
             if (read(to_child_[0], &c, 1) != 1) _exit(100);
-            ::write(to_parent_[1], "s", 1);
+            // The clock starts before the parent hears "started": whatever the
+            // parent holds until then is waited for within the time measured,
+            // however late a loaded machine lets the child reach its lock.
             const auto start = std::chrono::steady_clock::now();
+            ::write(to_parent_[1], "s", 1);
             int r = body();
             const long waited = static_cast<long>(
                 std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());

@@ -868,7 +868,12 @@ bool content_is_right(const std::string& name, const Bytes& data) {
 }
 
 TEST_F(Lib8Test, AReaderBesideThreeWritersSeesOnlySoundMembers) {
-    KvLibrary* lib = create_lib(path);
+    // The writers' thousands of commits each sync the file, which on a disk
+    // takes half of the run: the library is in memory-backed storage, where
+    // the processes meet in the same file and locks as on a disk.
+    const TempDir memory(TempDir::Storage::memory);
+    const std::string lib_path = memory.file("test.lib");
+    KvLibrary* lib = create_lib(lib_path);
     ASSERT_NE(lib, nullptr);
     ASSERT_EQ(add_member(lib, "steady", content_for("steady", 3)), 0);
     kv_lib_close(lib);
@@ -879,7 +884,7 @@ TEST_F(Lib8Test, AReaderBesideThreeWritersSeesOnlySoundMembers) {
     for (int w = 0; w < 3; ++w) {
         pid_t pid = fork();
         if (pid == 0) {
-            KvLibrary* own = open_lib(path, LIB_OPEN_WRITE);
+            KvLibrary* own = open_lib(lib_path, LIB_OPEN_WRITE);
             int failures = own == nullptr ? 1 : 0;
             for (int round = 0; own != nullptr && !std::filesystem::exists(stop_file); ++round) {
                 const std::string name = "w" + std::to_string(w) + "_" + std::to_string(round % 5);
@@ -895,7 +900,7 @@ TEST_F(Lib8Test, AReaderBesideThreeWritersSeesOnlySoundMembers) {
         }
         writers.push_back(pid);
     }
-    lib = open_lib(path, 0);
+    lib = open_lib(lib_path, 0);
     ASSERT_NE(lib, nullptr);
     int members_read = 0;
     for (int round = 0; round < 200; ++round) {

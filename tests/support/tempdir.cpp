@@ -1,6 +1,8 @@
-// A temporary directory per test: made under TMPDIR with mkdtemp, removed
-// recursively at the end of the test.
+// A temporary directory per test: made under TMPDIR (or /dev/shm when asked)
+// with mkdtemp, removed recursively at the end of the test.
 #include "support/tempdir.h"
+
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -10,8 +12,10 @@
 
 namespace ost_test {
 
-TempDir::TempDir() {
-    std::string base = std::filesystem::temp_directory_path().string();
+TempDir::TempDir(Storage where) {
+    std::string base = where == Storage::memory && access("/dev/shm", W_OK | X_OK) == 0
+                           ? std::string("/dev/shm")
+                           : std::filesystem::temp_directory_path().string();
     std::string pattern = base + "/ost-test-XXXXXX";
     std::vector<char> buf(pattern.begin(), pattern.end());
     buf.push_back('\0');

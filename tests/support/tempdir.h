@@ -11,7 +11,11 @@ namespace ost_test {
 
 class TempDir {
 public:
-    TempDir();
+    // Where the directory is made: under TMPDIR, or in memory-backed storage
+    // (/dev/shm) when the machine has it, for cases that sync their files
+    // many times and do not look at what reaches a disk.
+    enum class Storage { temp, memory };
+    explicit TempDir(Storage where = Storage::temp);
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;

@@ -169,6 +169,13 @@ protected:
 
 constexpr int kTransactions = 300;
 
+// A busy wait no live lock holder outlasts, even on a loaded machine: where a
+// case needs a wait to end in the lock, never in the busy answer. A case that
+// checks a busy answer comes "at once" checks it came in under half of it, so
+// that only a wait for the lock could be that slow.
+constexpr int kPatienceMs = 60000;
+constexpr const char* kPatienceText = "60000";
+
 // One writer: each transaction inserts (p, i) and adds 1 to c.n. Reports, per
 // transaction, 1 when it committed and 0 when a statement was busy (and the
 // transaction was then rolled back); any other failure ends the child with 3.
@@ -224,7 +231,10 @@ TEST_F(ConcurrencyTest, TwoWritersKeepEveryCommittedRowAndIncrement) {
     ASSERT_EQ(run("CREATE TABLE c (n INTEGER)"), 0);
     ASSERT_EQ(run("INSERT INTO c VALUES (0)"), 0);
     close_all();
-    setenv("VDB_BUSY_TIMEOUT", "3000", 1);
+    // A writer waits as long as the other holds the database (a minute is
+    // only a guard against a hang): however slow a loaded machine makes the
+    // other's transaction, the waiter's turn comes.
+    setenv("VDB_BUSY_TIMEOUT", kPatienceText, 1);
     Signal stop_reading;
     pid_t reader = spawn([&] { return think_reader(path_, stop_reading); });
     int pipes[2][2];
@@ -314,6 +324,10 @@ TEST_F(ConcurrencyTest, AReaderNeverWaitsForAWritersOpenTransaction) {
     pid_t pid = spawn_open_writer(path_, changes, changed, go, committed);
     ASSERT_TRUE(changed.wait());
 
+    // The reader may not wait at all (a busy wait of 0 ms): a lock it had to
+    // wait for would answer busy.
+    setenv("VDB_BUSY_TIMEOUT", "0", 1);
+
     // The open finds the writer's journal live: it undoes nothing, rotates
     // nothing and writes nothing; the file holds the last commit only.
     auto journal = file("j1api.db");
@@ -323,19 +337,17 @@ TEST_F(ConcurrencyTest, AReaderNeverWaitsForAWritersOpenTransaction) {
     ASSERT_NE(db_, nullptr);
     EXPECT_EQ(ost_test::read_file(journal), journal_before);
     EXPECT_EQ(ost_test::read_file(path_), file_before);
-    // Queries during the writer's think time answer at once (the busy wait is
-    // 5 s) with the last commit, whole and never a part of the open
-    // transaction.
+    // Queries during the writer's think time answer at once with the last
+    // commit, whole and never a part of the open transaction.
     for (int round = 0; round < 3; ++round) {
-        Timed count = timed_query_int(db_, "SELECT COUNT(*) FROM t");
-        EXPECT_EQ(count.value, 2);
-        EXPECT_LT(count.ms, 2000);
+        EXPECT_EQ(query_int(db_, "SELECT COUNT(*) FROM t"), 2);
         EXPECT_EQ(query("SELECT a FROM t ORDER BY a", 1), (Rows{"1", "2"}));
     }
     EXPECT_EQ(ost_test::read_file(journal), journal_before);
     EXPECT_EQ(ost_test::read_file(path_), file_before);
 
     // After the commit the next query sees all of it.
+    unsetenv("VDB_BUSY_TIMEOUT");
     go.post();
     ASSERT_TRUE(committed.wait());
     EXPECT_EQ(wait_exit(pid), 0);
@@ -403,6 +415,9 @@ TEST_F(ConcurrencyTest, ACommitWaitsForTheStatementsReadingAtThatMoment) {
     }
     ASSERT_EQ(run("DELETE FROM t WHERE a >= " + std::to_string(kRows)), 0);
     close_all();
+    // The writer's commit waits for the cursor however slowly a loaded
+    // machine lets it read.
+    setenv("VDB_BUSY_TIMEOUT", kPatienceText, 1);
 
     Signal ready, commit_now, committing, committed;
     pid_t pid = spawn([&] {
@@ -436,7 +451,7 @@ TEST_F(ConcurrencyTest, ACommitWaitsForTheStatementsReadingAtThatMoment) {
     while ((rc = vdb_fetch(st, &a.columns)) == 0) got.push_back(a.value);
     EXPECT_EQ(rc, VDB_E_END_OF_DATA);
     // The statement ended with its last row: the commit goes through.
-    EXPECT_TRUE(posted_within(committed, 4000));
+    EXPECT_TRUE(posted_within(committed, kPatienceMs));
     EXPECT_EQ(wait_exit(pid), 0);
     std::sort(got.begin(), got.end());
     std::vector<int32_t> want(kRows);
@@ -490,10 +505,10 @@ TEST_F(ConcurrencyTest, StatementsInsideTheWritersTransactionLeaveOthersTheLastC
     for (int a = 1000; a < 1050; ++a) ASSERT_EQ(run("INSERT INTO t VALUES (" + std::to_string(a) + ")"), 0);
     EXPECT_EQ(query_int(db_, "SELECT COUNT(*) FROM t"), 350);
     written.post();
-    ASSERT_TRUE(posted_within(looked, 10000)) << "child: " << stop_child();
+    ASSERT_TRUE(posted_within(looked, kPatienceMs)) << "child: " << stop_child();
     ASSERT_EQ(vdb_commit(db_), 0);
     committed.post();
-    ASSERT_TRUE(posted_within(counted, 10000)) << "child: " << stop_child();
+    ASSERT_TRUE(posted_within(counted, kPatienceMs)) << "child: " << stop_child();
 
     // A cursor opened inside the next transaction, then a rollback.
     ASSERT_EQ(run("DELETE FROM t WHERE a < 100"), 0);
@@ -504,7 +519,7 @@ TEST_F(ConcurrencyTest, StatementsInsideTheWritersTransactionLeaveOthersTheLastC
     ASSERT_EQ(vdb_fetch(st, &a.columns), 0);
     ASSERT_EQ(vdb_rollback(db_), 0);
     rolled_back.post();
-    ASSERT_TRUE(posted_within(waited, 10000)) << "child: " << stop_child();
+    ASSERT_TRUE(posted_within(waited, kPatienceMs)) << "child: " << stop_child();
     while (vdb_fetch(st, &a.columns) == 0) {
     }
     free_statement(st);
@@ -1034,18 +1049,22 @@ TEST_F(ConcurrencyTest, TwoConnectionsOfOneProcessMeetAsTwoProcessesDo) {
     ASSERT_EQ(vdb_commit(db_), 0);
     VdbDatabase* other = connect();
     ASSERT_NE(other, nullptr);
+    // A wait for the lock would last the whole busy wait; "at once" is well
+    // under it.
+    setenv("VDB_BUSY_TIMEOUT", kPatienceText, 1);
+    constexpr long kAtOnce = kPatienceMs / 2;
 
     // db_ writes and leaves its transaction open; the other connection reads
     // the last commit at once.
     ASSERT_EQ(run("INSERT INTO t VALUES (1000)"), 0);
     Timed count = timed_query_int(other, "SELECT COUNT(*) FROM t");
     EXPECT_EQ(count.value, 300);
-    EXPECT_LT(count.ms, 2000);
+    EXPECT_LT(count.ms, kAtOnce);
 
     // A second writer is busy at once; the first one's work is untouched.
     auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(run(other, "INSERT INTO t VALUES (2000)"), VDB_E_BUSY);
-    EXPECT_LT(elapsed_ms(start), 2000);
+    EXPECT_LT(elapsed_ms(start), kAtOnce);
 
     // A cursor of the other connection reads while db_ commits: the commit is
     // busy at once and its transaction stays open; the cursor's rows are the
@@ -1057,7 +1076,7 @@ TEST_F(ConcurrencyTest, TwoConnectionsOfOneProcessMeetAsTwoProcessesDo) {
     ASSERT_EQ(vdb_fetch(st, &a.columns), 0);
     start = std::chrono::steady_clock::now();
     EXPECT_EQ(vdb_commit(db_), VDB_E_BUSY);
-    EXPECT_LT(elapsed_ms(start), 2000);
+    EXPECT_LT(elapsed_ms(start), kAtOnce);
     long rows = 1;
     while (vdb_fetch(st, &a.columns) == 0) {
         EXPECT_LT(a.value, 1000);

@@ -47,15 +47,12 @@
 
 #include <sqlite3.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -693,20 +690,13 @@ uint64_t env_number(const char* name, uint64_t fallback) {
 
 using ost_test::ScopedEnv;
 
-// A temporary directory in memory-backed storage when the machine has it:
-// the engine syncs its files at every commit, which on a disk takes most of
-// the run's time, and durability is not what this test looks at.
-std::unique_ptr<ost_test::TempDir> session_directory() {
-    if (access("/dev/shm", W_OK | X_OK) == 0) {
-        ScopedEnv tmpdir("TMPDIR", "/dev/shm");
-        return std::make_unique<ost_test::TempDir>();
-    }
-    return std::make_unique<ost_test::TempDir>();
-}
+// The sessions' directory is in memory-backed storage when the machine has
+// it: the engine syncs its files at every commit, which on a disk takes most
+// of the run's time, and durability is not what this test looks at.
+constexpr auto kSessionStorage = ost_test::TempDir::Storage::memory;
 
 TEST(VdbVsSqlite, RandomSessionsGiveTheSameResults) {
-    std::unique_ptr<ost_test::TempDir> directory = session_directory();
-    const ost_test::TempDir& dir = *directory;
+    const ost_test::TempDir dir(kSessionStorage);
     ScopedEnv engine_tmp("TMP", dir.path());
     uint64_t seed = env_number("OST_VDB_DIFF_SEED", kDefaultSeed);
     int sessions = static_cast<int>(env_number("OST_VDB_DIFF_SESSIONS", kDefaultSessions));
@@ -723,8 +713,8 @@ TEST(VdbVsSqlite, RandomSessionsGiveTheSameResults) {
 // after a small table: each must give the same code and the same rows (in
 // any order).
 TEST(VdbVsSqlite, ChosenStatementsGiveTheSameResults) {
-    std::unique_ptr<ost_test::TempDir> directory = session_directory();
-    ScopedEnv engine_tmp("TMP", directory->path());
+    const ost_test::TempDir directory(kSessionStorage);
+    ScopedEnv engine_tmp("TMP", directory.path());
     const char* kSetup[] = {
         "CREATE TABLE z (a INT, d DOUBLE)",
         "INSERT INTO z VALUES (1, 0.0)",
@@ -755,7 +745,7 @@ TEST(VdbVsSqlite, ChosenStatementsGiveTheSameResults) {
         {"INT column at most a DOUBLE constant", "SELECT a FROM z WHERE a <= 1.0"},
     };
     {
-        VdbSide vdb(directory->file("chosen.db"));
+        VdbSide vdb(directory.file("chosen.db"));
         SqliteSide sqlite;
         ASSERT_TRUE(vdb.ok() && sqlite.ok());
         for (const char* sql : kSetup) {
