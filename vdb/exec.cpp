@@ -766,13 +766,22 @@ private:
 
 }  // namespace
 
+struct VdbHashedGroups;
+
 // The rows of a grouped or aggregating query, made while it executes and kept
 // for the fetches as the select columns held them: for each row and column
-// the indicator and the bytes of the value buffer.
+// the indicator and the bytes of the value buffer. A query grouped by hashing
+// may keep its last groups instead, each finished into a row when it is
+// fetched, after the rows kept.
 struct VdbMadeRows {
+    VdbMadeRows();
+    ~VdbMadeRows();
+    VdbMadeRows(const VdbMadeRows&) = delete;
+    VdbMadeRows& operator=(const VdbMadeRows&) = delete;
     RecordBlocks rows;
     size_t next = 0;
     int failed = 0;  // the code the making ended with, given after the rows
+    std::unique_ptr<VdbHashedGroups> groups;
 };
 
 namespace {
@@ -1290,10 +1299,62 @@ uint64_t split_rank(const KeyTable& groups, int type) {
     return above == UINT64_MAX ? 0 : above;
 }
 
+}  // namespace
+
+// The groups of a pass of grouping by hashing, in the groups' order, each
+// finished into a row when its turn comes.
+struct VdbHashedGroups {
+    VdbQuerySpec* q;
+    VdbFromEntry* f;
+    std::vector<VdbColumn*> columns;  // the grouping columns, as the keys hold them
+    std::unique_ptr<KeyTable> groups;
+    std::unique_ptr<GroupStates> states;
+    std::vector<uint32_t> order;  // the groups' places in their order
+    size_t next = 0;
+
+    // Finishes the groups from the next one on until one makes a row (HAVING
+    // holds) into target: 0, 6 after the last group, or the code finishing a
+    // group failed with (no group follows it).
+    int next_row(VdbColumn* target) {
+        VdbQueryBlock* b = q->block;
+        const size_t key_size = groups->key_size();
+        vdb_entry_mark(f, 0);
+        int rc = VDB_E_END_OF_DATA;
+        while (rc == VDB_E_END_OF_DATA && next < order.size()) {
+            // The records are read in the groups' order, not as they lie: the
+            // one some groups ahead is asked for early.
+            if (next + kReadAhead < order.size()) __builtin_prefetch(groups->record(order[next + kReadAhead]));
+            // The group's values into the grouping columns' bindings.
+            uint8_t* record = groups->record(order[next++]);
+            size_t at = 0;
+            for (VdbColumn* c : columns) at = put_key_value(record, at, c);
+            states->give(record + key_size);
+            bool row = false;
+            rc = finish_group(q, true, target, &row);
+            int kept = vdb_error;
+            for (VdbAggregate* a = b->aggregates.first; a; a = a->next) vdb_value_release(&a->accumulated);
+            vdb_error = kept;
+            if (rc != 0) next = order.size();
+            else if (!row) rc = VDB_E_END_OF_DATA;
+        }
+        vdb_entry_mark(f, 1);
+        return rc == 0 ? vdb_error = 0 : fail(rc);
+    }
+};
+
+VdbMadeRows::VdbMadeRows() = default;
+VdbMadeRows::~VdbMadeRows() = default;
+
+namespace {
+
 // Groups the rows of the query's one entry (its scan opened unsorted) by
 // hashing and makes the groups' rows into sel.made: 0 (a failure of the
 // making kept for the fetch, as make_rows keeps it), kHashGiveUp when the
-// groups or the rows do not fit (sel.made dropped), or the code.
+// groups or the rows do not fit (sel.made dropped), or the code. With
+// on_fetch, the groups of the last pass are kept in sel.made as they are and
+// each is finished when its row is fetched, so that the groups and the rows
+// they make are not held at once (only for a query that nothing else runs
+// beside: the rows are then the same whenever they are made).
 //
 // When the groups outgrow the sort memory and the first grouping column is a
 // number, the table gives up the upper half of its keys (by their rank in
@@ -1305,7 +1366,7 @@ uint64_t split_rank(const KeyTable& groups, int type) {
 // first pass gives up once it takes more than twice the rows it had taken when
 // its table first filled (at that rate of new groups, more than four passes
 // of half a table each): the query is then grouped by sorting.
-int hash_group_rows(VdbSelect& sel, VdbQuerySpec* q, VdbFromEntry* f) {
+int hash_group_rows(VdbSelect& sel, VdbQuerySpec* q, VdbFromEntry* f, bool on_fetch) {
     VdbQueryBlock* b = q->block;
     const std::vector<VdbColumn*> columns = grouping_columns(f);
     const size_t key_size = key_size_of(columns);
@@ -1327,8 +1388,8 @@ int hash_group_rows(VdbSelect& sel, VdbQuerySpec* q, VdbFromEntry* f) {
             vdb_error = 0;
             return kHashGiveUp;
         }
-        GroupStates states(b);
-        auto groups = std::make_unique<KeyTable>(key_size, states.size());
+        auto states = std::make_unique<GroupStates>(b);
+        auto groups = std::make_unique<KeyTable>(key_size, states->size());
         vdb_entry_mark(f, 0);
         int rc = 0;
         for (;;) {
@@ -1357,8 +1418,8 @@ int hash_group_rows(VdbSelect& sel, VdbQuerySpec* q, VdbFromEntry* f) {
                     break;
                 }
                 if (rows_full == 0) rows_full = rows;
-                auto kept = std::make_unique<KeyTable>(key_size, states.size());
-                const size_t record_size = key_size + states.size();
+                auto kept = std::make_unique<KeyTable>(key_size, states->size());
+                const size_t record_size = key_size + states->size();
                 for (size_t i = 0; i < groups->size() && rc == 0; ++i) {
                     const uint8_t* old = groups->record(i);
                     if (key_rank(old, first_type) >= split) continue;
@@ -1387,15 +1448,16 @@ int hash_group_rows(VdbSelect& sel, VdbQuerySpec* q, VdbFromEntry* f) {
                 }
             } else {
                 record = groups->record(found);
-                states.give(record + key_size);
+                states->give(record + key_size);
             }
             int accumulated = vdb_agg_accumulate_all(b);
-            if (states.take(record + key_size) != 0 && accumulated == 0) accumulated = vdb_error;
+            if (states->take(record + key_size) != 0 && accumulated == 0) accumulated = vdb_error;
             if (accumulated != 0) {
                 rc = accumulated;
                 break;
             }
         }
+        vdb_entry_mark(f, 1);
         groups->drop_index();
         if (rc != 0) {
             // Too many groups, or a failure: the sorted path meets a failure
@@ -1405,47 +1467,37 @@ int hash_group_rows(VdbSelect& sel, VdbQuerySpec* q, VdbFromEntry* f) {
             vdb_error = kept;
             delete sel.made;
             sel.made = nullptr;
-            vdb_entry_mark(f, 1);
             vdb_error = 0;
             return kHashGiveUp;
         }
 
         vdb_error = 0;
-        const std::vector<uint32_t> order = keys_in_order(*groups, columns);
+        std::vector<uint32_t> order = keys_in_order(*groups, columns);
         if (sel.made == nullptr) {
             sel.made = new (std::nothrow) VdbMadeRows;
             if (sel.made == nullptr) return fail(VDB_E_NOMEM);
             set_made_row_size(sel);
         }
         VdbMadeRows* made = sel.made;
-        for (size_t k = 0; k < order.size(); ++k) {
-            // The records are read in the groups' order, not as they lie: the
-            // one some groups ahead is asked for early.
-            if (k + kReadAhead < order.size()) __builtin_prefetch(groups->record(order[k + kReadAhead]));
-            // The group's values into the grouping columns' bindings.
-            uint8_t* record = groups->record(order[k]);
-            size_t at = 0;
-            for (VdbColumn* c : columns) at = put_key_value(record, at, c);
-            states.give(record + key_size);
-            bool row = false;
-            rc = finish_group(q, true, sel.first_columns, &row);
-            int kept = vdb_error;
-            for (VdbAggregate* a = b->aggregates.first; a; a = a->next) vdb_value_release(&a->accumulated);
-            vdb_error = kept;
-            if (rc != 0) {
-                made->failed = rc;
-                break;
-            }
-            if (row && (rc = keep_made_row(sel, work)) != 0) break;
+        auto pass = std::unique_ptr<VdbHashedGroups>(new (std::nothrow) VdbHashedGroups{
+            q, f, columns, std::move(groups), std::move(states), std::move(order)});
+        if (pass == nullptr) return fail(VDB_E_NOMEM);
+        if (on_fetch && high == kNoRank) {
+            made->groups = std::move(pass);
+            return vdb_error = 0;
         }
-        vdb_entry_mark(f, 1);
-        if (rc == kTooManyRows) {
+        int kept = 0;
+        while ((rc = pass->next_row(sel.first_columns)) == 0) {
+            if ((kept = keep_made_row(sel, work)) != 0) break;
+        }
+        if (kept == kTooManyRows) {
             delete sel.made;
             sel.made = nullptr;
             return kHashGiveUp;
         }
-        if (rc != 0 && made->failed == 0) return rc;
-        if (rc != 0 || high == kNoRank) return vdb_error = 0;
+        if (kept != 0) return kept;
+        if (rc != VDB_E_END_OF_DATA) made->failed = rc;
+        if (rc != VDB_E_END_OF_DATA || high == kNoRank) return vdb_error = 0;
         low = high;
         high = kNoRank;
     }
@@ -1552,6 +1604,13 @@ int next_distinct_row(VdbQuerySpec* q, VdbColumn* target) {
 int next_made_row(VdbSelect& sel) {
     VdbMadeRows& made = *sel.made;
     if (made.next >= made.rows.size()) {
+        if (made.groups != nullptr) {
+            // The groups kept are finished now; they go once they end.
+            if (made.groups->next_row(sel.first_columns) == 0) return 0;
+            const int code = vdb_error;
+            made.groups.reset();
+            return fail(code);
+        }
         int code = made.failed != 0 ? made.failed : VDB_E_END_OF_DATA;
         made.failed = 0;
         return fail(code);
@@ -1822,6 +1881,14 @@ bool makes_rows_sorting_nothing(const VdbStatement* st, const VdbQuerySpec* q) {
     return vdb_has_grouping(q->block->from.first) == 0;
 }
 
+// Whether a query is the statement's only one: no subquery runs beside it.
+bool only_query(const VdbStatement* st, const VdbQuerySpec* q) {
+    for (const VdbQueryBlock* b = st->first_block; b; b = b->next) {
+        if (b->qblock != nullptr && b->qblock != q) return false;
+    }
+    return true;
+}
+
 // Whether an ordered query's rows go straight into the sort as they are made,
 // without being stored in the temporary result table first: the engine has
 // one sort at a time, so only when making the rows sorts nothing and the
@@ -1895,7 +1962,7 @@ int vdb_exec_select(VdbStatement* st) {
         }
     } else if (rc == 0 && grouped_here) {
         if (hashed != nullptr) {
-            rc = hash_group_rows(sel, q, hashed);
+            rc = hash_group_rows(sel, q, hashed, only_query(st, q));
             if (rc == kHashGiveUp) {
                 // Grouped by sorting after all, from a sorted scan.
                 vdb_close_result(st);

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/scopedenv.h"
 #include "test_api_support.h"
 #include "test_store_support.h"
 #include "vdb/expr.h"
@@ -789,6 +790,72 @@ TEST_F(ExecTest, GroupsByHashingAnswerAsGroupsBySorting) {
     EXPECT_EQ(run_and_fetch(st, "SELECT g, SUM(v) FROM big GROUP BY g", &got), VDB_E_RANGE);
     EXPECT_EQ(got, Rows{"1|5"});
     free_statement(st);
+}
+
+// The rows of groups made by hashing are those of the table at the
+// execution, however the table changes while they are fetched: in one pass
+// (the groups finished as they are fetched) and in passes over key ranges
+// (the rows of the first passes kept, the last pass's groups finished as
+// fetched). A statement executed again or freed with groups left unfetched
+// starts over or gives them up.
+TEST_F(ExecTest, GroupsMadeByHashingAreTheTableAtTheExecution) {
+    ASSERT_EQ(run("CREATE TABLE one (x INT)"), 0);
+    ASSERT_EQ(run("INSERT INTO one VALUES (1)"), 0);
+    ASSERT_EQ(run("CREATE TABLE s (k INT, v INT)"), 0);
+    std::vector<std::vector<int32_t>> rows;
+    for (int i = 0; i < 6000; ++i) rows.push_back({(i * 7919) % 5000 - 2500, i % 5});
+    insert("s", rows);
+    ASSERT_EQ(vdb_commit(db_), 0);
+    const std::string query = "SELECT k, COUNT(*), SUM(v) FROM {T} GROUP BY k HAVING SUM(v) > 0";
+    Rows expected;
+    VdbStatement* st = statement();
+    ASSERT_EQ(run_and_fetch(st, filled(query, {{"{T}", "s, one"}}), &expected), 0);
+    free_statement(st);
+    ASSERT_GT(expected.size(), 3000u);
+
+    // The first n rows of an executed statement, or all when n is 0.
+    std::vector<Host> hosts;
+    for (int i = 0; i < 3; ++i) hosts.emplace_back(VDB_TYPE_CHAR, 40);
+    Array a(hosts);
+    auto fetch = [&](VdbStatement* from, size_t n, Rows* out) {
+        int rc = 0;
+        while ((n == 0 || out->size() < n) && (rc = vdb_fetch(from, &a.array)) == 0) {
+            out->push_back(std::string(hosts[0].buffer.data()) + "|" + hosts[1].buffer.data() + "|" +
+                           hosts[2].buffer.data());
+        }
+        return rc;
+    };
+    // 4 MiB holds every group; 64 KiB some hundreds of them.
+    for (const char* memory : {"4194304", "65536"}) {
+        SCOPED_TRACE(std::string("sort memory ") + memory);
+        ost_test::ScopedEnv sort_memory("VDB_SORT_MEMORY", memory);
+        st = statement();
+        ASSERT_EQ(vdb_prepare(st, filled(query, {{"{T}", "s"}}).c_str()), 0);
+        ASSERT_EQ(vdb_execute(st, nullptr), 0);
+        Rows got;
+        EXPECT_EQ(fetch(st, 10, &got), 0);
+        // Every row changed, then every row gone, before the rest is fetched.
+        EXPECT_EQ(run("UPDATE s SET v = v + 100, k = 0"), 0);
+        EXPECT_EQ(run("DELETE FROM s"), 0);
+        EXPECT_EQ(fetch(st, 0, &got), VDB_E_END_OF_DATA);
+        EXPECT_EQ(got, expected);
+        EXPECT_EQ(vdb_fetch(st, &a.array), VDB_E_END_OF_DATA);
+        ASSERT_EQ(vdb_rollback(db_), 0);
+
+        // Executed again after a few rows: all the rows from the first.
+        ASSERT_EQ(vdb_execute(st, nullptr), 0);
+        got.clear();
+        EXPECT_EQ(fetch(st, 3, &got), 0);
+        ASSERT_EQ(vdb_execute(st, nullptr), 0);
+        got.clear();
+        EXPECT_EQ(fetch(st, 0, &got), VDB_E_END_OF_DATA);
+        EXPECT_EQ(got, expected);
+        // Freed with its groups unfetched (the leak check sees them go).
+        ASSERT_EQ(vdb_execute(st, nullptr), 0);
+        got.clear();
+        EXPECT_EQ(fetch(st, 1, &got), 0);
+        free_statement(st);
+    }
 }
 
 // An ORDER BY whose statement has subqueries: its rows, made while the
