@@ -21,9 +21,6 @@
 #include "props/objhdr.h"
 #include "props/objid.h"
 
-constexpr uint16_t OBJ_KIND_COM_WRAPPER = 13;
-constexpr uint16_t OBJ_KIND_COM_INSTANCE = 14;
-
 // ---- The driver hook -------------------------------------------------------------------
 
 enum ComDriverOp {

@@ -79,6 +79,37 @@ const ComponentProvider kComProvider = [] {
     return p;
 }();
 
+// The provider's release of an object record whose id is being deleted;
+// PR_E_OBJ_TYPE when no provider serves it.
+int component_object_release(void* record) {
+    const ComponentProvider* provider = provider_at(provider_of_object(record));
+    if (!provider || !provider->release) return PR_E_OBJ_TYPE;
+    return provider->release(record);
+}
+
+int component_system_get(PropRequest* r) { return pr_value_int(r, PR_T_INT, g_current); }
+
+int component_system_set(PropRequest* r) {
+    if (!provider_at(r->int_value)) return PR_E_RANGE;
+    g_current = r->int_value;
+    return 0;
+}
+
+// Hands the object model the deletion of the component objects (through
+// their provider's release) and the application's current_component_system.
+void object_model_register() {
+    ObjKindOps ops;
+    ops.destroy = [](void* record) {
+        component_object_release(record);
+        return 0;
+    };
+    obj_kind_register(OBJ_KIND_COM_WRAPPER, ops);
+    obj_kind_register(OBJ_KIND_COM_INSTANCE, ops);
+    PropServiceHooks& hooks = pr_service_hooks();
+    hooks.component_system_get = component_system_get;
+    hooks.component_system_set = component_system_set;
+}
+
 }  // namespace
 
 std::string component_quote_text(const char* text) {
@@ -92,6 +123,7 @@ std::string component_quote_text(const char* text) {
 
 int component_provider_register(int number, const ComponentProvider* provider) {
     if (number < 1) return number;
+    object_model_register();
     if (static_cast<size_t>(number) > g_providers.size()) g_providers.resize(static_cast<size_t>(number), nullptr);
     g_providers[static_cast<size_t>(number) - 1] = provider;
     return number;
@@ -132,20 +164,6 @@ bool component_handler_run(const std::string& call) {
     const bool ran = zel_call_value_flags(call.c_str(), &result, 1) == 0;
     calc_value_free(&result);
     return ran;
-}
-
-int component_object_release(void* record) {
-    const ComponentProvider* provider = provider_at(provider_of_object(record));
-    if (!provider || !provider->release) return PR_E_OBJ_TYPE;
-    return provider->release(record);
-}
-
-int pr_app_component_system_get(PropRequest* r) { return pr_value_int(r, PR_T_INT, g_current); }
-
-int pr_app_component_system_set(PropRequest* r) {
-    if (!provider_at(r->int_value)) return PR_E_RANGE;
-    g_current = r->int_value;
-    return 0;
 }
 
 extern "C" int sm_obj_create(const char* text) {

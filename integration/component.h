@@ -27,6 +27,10 @@ struct ComponentProvider {
 constexpr int PV_SERVER_COM = 2;
 
 // Stores a provider under its number (the table grows as needed); the number.
+// Registering also hands the object model what it needs of component
+// objects: the deletion of the COM client's object kinds, which goes
+// through their provider's release, and the handlers of the
+// application's current_component_system.
 int component_provider_register(int number, const ComponentProvider* provider);
 // Registers the COM client as provider 2.
 void component_com_provider_register();
@@ -40,14 +44,6 @@ int component_onerror_call(int provider, int code, const char* message);
 // text's name, else the Zel procedure of that name. False when the Zel call
 // failed (the caller then clears its handler).
 bool component_handler_run(const std::string& call);
-// The provider's release of an object record whose id is being deleted;
-// PR_E_OBJ_TYPE when no provider serves it.
-int component_object_release(void* record);
-
-// The get and set handlers of current_component_system.
-int pr_app_component_system_get(PropRequest* request);
-int pr_app_component_system_set(PropRequest* request);
-
 // Installs the component-object functions (list kind 20).
 void component_functions_install();
 

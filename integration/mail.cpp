@@ -618,7 +618,14 @@ void mail_object_delete(MailObject* object) {
 
 void mail_start() {
     if (g_mail.system != nullptr) return;
-    obj_kind_size_set(OBJ_KIND_MAIL, sizeof(MailObject));
+    ObjKindOps ops;
+    ops.size = sizeof(MailObject);
+    ops.destroy = [](void* object) {
+        mail_object_delete(static_cast<MailObject*>(object));
+        return 0;
+    };
+    ops.find_unowned = [](const char* name) -> void* { return mail_object_by_name(name); };
+    obj_kind_register(OBJ_KIND_MAIL, ops);
     g_mail.system = object_new();
     if (g_mail.system == nullptr) return;
     g_mail.system->id = PR_MAIL_SYSTEM;

@@ -74,8 +74,10 @@ int mail_object_find(ObjectId id, const char* name, MailObject** out);
 // Unlinks the object, releases its ids and watches, removes the files of the
 // attachments marked for deletion and frees it.
 void mail_object_delete(MailObject* object);
-// Starts mail: the system object and its fixed id, the vocabulary, the
-// prototyped functions. Later calls while started do nothing.
+// Starts mail: the mail kind's table with the object model (the record's
+// size, its delete, the lookup by name of objects that belong to no screen),
+// the system object and its fixed id, the vocabulary, the prototyped
+// functions. Later calls while started do nothing.
 void mail_start();
 // Ends the transport and frees every mail object, then the system object.
 void mail_free();

@@ -18,6 +18,8 @@
 #include "interaction/inputloop.h"
 #include "interaction/shiftfield.h"
 #include "pi/pihooks.h"
+#include "props/objhdr.h"
+#include "props/widgetops.h"
 #include "screens/bits.h"
 #include "screens/fieldindex.h"
 #include "screens/itemref.h"
@@ -155,7 +157,13 @@ void grp_module_init() {
     static bool registered = false;
     if (!registered) {
         registered = true;
-        obj_kind_size_set(OBJ_KIND_GROUP, sizeof(GroupRecord));
+        ObjKindOps ops;
+        ops.size = sizeof(GroupRecord);
+        ops.destroy = [](void* group) {
+            grp_delete(static_cast<GroupRecord*>(group));
+            return 1;
+        };
+        obj_kind_register(OBJ_KIND_GROUP, ops);
         scr_record_release_add(grp_release_screen);
     }
     FldItemHooks& items = fld_item_hooks();

@@ -34,7 +34,13 @@ void release_screen_groups(ScreenRecord* screen) { sync_groups_free(screen); }
 
 void register_kind() {
     static const bool done = [] {
-        obj_kind_size_set(OBJ_KIND_SYNC_GROUP, sizeof(SyncGroup));
+        ObjKindOps ops;
+        ops.size = sizeof(SyncGroup);
+        ops.destroy = [](void* group) {
+            sync_group_delete(static_cast<SyncGroup*>(group));
+            return 0;
+        };
+        obj_kind_register(OBJ_KIND_SYNC_GROUP, ops);
         scr_record_release_add(release_screen_groups);
         return true;
     }();

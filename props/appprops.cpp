@@ -268,6 +268,16 @@ int pr_app_xml_error_set(PropRequest* r) {
 
 void pr_app_set_xml_import_error(int flag) { app().xml_import_error = flag; }
 
+int pr_app_component_system_get(PropRequest* r) {
+    const PropServiceHooks& hooks = pr_service_hooks();
+    return hooks.component_system_get != nullptr ? hooks.component_system_get(r) : pr_value_int(r, PR_T_INT, 0);
+}
+
+int pr_app_component_system_set(PropRequest* r) {
+    const PropServiceHooks& hooks = pr_service_hooks();
+    return hooks.component_system_set != nullptr ? hooks.component_system_set(r) : PR_E_RANGE;
+}
+
 // ---- The last mouse event ------------------------------------------------------------------
 
 int pr_app_mouse_get(PropRequest* r) {

@@ -2,6 +2,7 @@
 // code set, default control strings, fill character, the state of the run,
 // the end-of-session behaviour, the menu idle timeout, the provider URL,
 // messages by number, the tooltip style, the XML-import error flag, the
+// current component system (through the hooks of props/propapi.h), the
 // place of the last mouse event and the two words of compatibility options
 // (screens/appoptions.h). The rows are the application tables of the core
 // vocabulary (props/corevocab.cpp); the state lives here, one of each for
@@ -33,6 +34,9 @@ int pr_app_message_get(PropRequest* request);
 int pr_app_message_set(PropRequest* request);
 int pr_app_xml_error_get(PropRequest* request);
 int pr_app_xml_error_set(PropRequest* request);
+// current_component_system, served by the component systems' hooks.
+int pr_app_component_system_get(PropRequest* request);
+int pr_app_component_system_set(PropRequest* request);
 // The mouse rows (one getter for the table).
 int pr_app_mouse_get(PropRequest* request);
 // The option rows {id, bit} of the first and the second option word.

@@ -8,7 +8,6 @@
 #include <cstddef>
 #include <initializer_list>
 
-#include "integration/component.h"
 #include "props/appprops.h"
 #include "props/corehandlers.h"
 #include "props/fontprops.h"

@@ -1,5 +1,6 @@
-// Screen objects: extension chains, object records, the walk over a screen's
-// objects and destroy watches.
+// Screen objects: extension chains, object records and the per-kind tables of
+// the kinds other modules own, the walk over a screen's objects and destroy
+// watches.
 #include "props/objhdr.h"
 
 #include <cstdlib>
@@ -174,29 +175,57 @@ void ext_occ_free_all(FieldRecord* widget) {
 
 namespace {
 
-size_t g_kind_sizes[OBJ_KIND_SYNC_GROUP + 1] = {
-    sizeof(ScreenRecord),     // 0 screen
-    0,                        // 1 selection group: registered by its owner
-    sizeof(FieldRecord),      // 2 widget
-    sizeof(TextArea),         // 3 static label
-    sizeof(BoxObject),        // 4 box
-    0,                        // 5 mail object: registered by its owner
-    sizeof(ScreenTableView),  // 6 table view
-    0,                        // 7 unused
-    0,                        // 8 synchronised group: registered by its owner
-};
+// The sizes of the records the object model makes itself; 0 for the kinds
+// whose owners register them.
+size_t own_kind_size(int kind) {
+    switch (kind) {
+    case OBJ_KIND_SCREEN: return sizeof(ScreenRecord);
+    case OBJ_KIND_WIDGET: return sizeof(FieldRecord);
+    case OBJ_KIND_LABEL: return sizeof(TextArea);
+    case OBJ_KIND_BOX: return sizeof(BoxObject);
+    case OBJ_KIND_TABLE_VIEW: return sizeof(ScreenTableView);
+    default: return 0;
+    }
+}
+
+// The registered tables, by kind number.
+ObjKindOps g_kinds[OBJ_KIND_LIMIT];
+
+const ObjKindOps* registered_kind(int kind) {
+    return kind >= 0 && kind < OBJ_KIND_LIMIT ? &g_kinds[kind] : nullptr;
+}
 
 }  // namespace
 
-void obj_kind_size_set(int kind, size_t size) {
-    if (kind != OBJ_KIND_GROUP && kind != OBJ_KIND_MAIL && kind != OBJ_KIND_SYNC_GROUP) return;
-    if (size < sizeof(ScreenObject)) return;
-    g_kind_sizes[kind] = size;
+void obj_kind_register(int kind, const ObjKindOps& ops) {
+    if (kind < 0 || kind >= OBJ_KIND_LIMIT || own_kind_size(kind) != 0) return;
+    if (ops.size != 0 && ops.size < sizeof(ScreenObject)) return;
+    g_kinds[kind] = ops;
+}
+
+int obj_kind_destroy(int kind, void* object) {
+    const ObjKindOps* ops = registered_kind(kind);
+    if (ops == nullptr || ops->destroy == nullptr || object == nullptr) return 0;
+    return ops->destroy(object);
+}
+
+void* obj_find_unowned(const char* name, int* kind) {
+    if (name == nullptr || *name == '\0') return nullptr;
+    for (int k = 0; k < OBJ_KIND_LIMIT; ++k) {
+        if (g_kinds[k].find_unowned == nullptr) continue;
+        if (void* found = g_kinds[k].find_unowned(name); found != nullptr) {
+            if (kind != nullptr) *kind = k;
+            return found;
+        }
+    }
+    return nullptr;
 }
 
 void* obj_new(int kind, ScreenRecord* owner) {
-    if (kind < 0 || kind > OBJ_KIND_SYNC_GROUP || g_kind_sizes[kind] == 0) std::abort();
-    void* record = mem_zalloc(g_kind_sizes[kind]);
+    size_t size = own_kind_size(kind);
+    if (size == 0 && registered_kind(kind) != nullptr) size = registered_kind(kind)->size;
+    if (size == 0) std::abort();
+    void* record = mem_zalloc(size);
     if (record == nullptr) return nullptr;
     ScreenObject* header = obj_header(record);
     header->kind = static_cast<uint16_t>(kind);

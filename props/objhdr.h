@@ -43,6 +43,8 @@ enum ObjectKind : uint16_t {
     OBJ_KIND_REPORT = 9,
     OBJ_KIND_APPLICATION = 10,
     OBJ_KIND_LIST = 12,
+    OBJ_KIND_COM_WRAPPER = 13,   // a component object's wrapper
+    OBJ_KIND_COM_INSTANCE = 14,  // a component object's instance
     OBJ_KIND_SPLITTER = 17,
     OBJ_KIND_PANE = 18,
 };
@@ -153,13 +155,41 @@ void ext_occ_free_all(FieldRecord* widget);
 
 // ---- Object records -------------------------------------------------------------
 
-// Record sizes of the kinds whose records are defined elsewhere (selection
-// groups, mail objects, synchronised groups): their owners register them once.
-void obj_kind_size_set(int kind, size_t size);
+// What the object model needs of a kind whose records another module owns.
+// The object model makes and deletes screens, widgets, static labels, boxes
+// and table views itself, and reaches the report writer's objects and the
+// splitters through their hooks. Every other kind's owner registers one
+// table for it before it makes the kind's first object: selection and
+// synchronised groups (interaction/), mail objects and component objects
+// (integration/). An entry left null is not offered for the kind.
+struct ObjKindOps {
+    // The size of the kind's record; obj_new makes records only of a kind
+    // with a size.
+    size_t size = 0;
+    // Deletes the object and everything it owns: 1 when its screen's
+    // structure must be fixed up afterwards, else 0.
+    int (*destroy)(void* object) = nullptr;
+    // The first object of the kind with that name that belongs to no screen,
+    // or null.
+    void* (*find_unowned)(const char* name) = nullptr;
+};
+// One past the highest kind number.
+constexpr int OBJ_KIND_LIMIT = 32;
+// Keeps a copy of the kind's table, replacing an earlier one. A kind the
+// object model owns itself, or a number out of range, is ignored; so is a
+// size smaller than the common header.
+void obj_kind_register(int kind, const ObjKindOps& ops);
+// Deletes the object through its kind's registered destroy: that answer, or
+// 0 (nothing done) when the kind has none.
+int obj_kind_destroy(int kind, void* object);
+// The first object of that name that belongs to no screen, asking each kind
+// with a find_unowned in kind order; its kind goes to *kind when kind is not
+// null. Null when there is none (or the name is null or empty).
+void* obj_find_unowned(const char* name, int* kind);
 // A zero-filled record of the kind's record type with the header set: kind, no
-// chain, owner the given screen (the record itself for a screen). Kinds 0 to 6
-// and 8 only; another kind, or a kind whose size nobody registered, stops the
-// program. Null when memory is exhausted.
+// chain, owner the given screen (the record itself for a screen). The object
+// model's own kinds and the registered kinds with a size only; another kind
+// stops the program. Null when memory is exhausted.
 void* obj_new(int kind, ScreenRecord* owner);
 // The header of any object record.
 inline ScreenObject* obj_header(void* record) { return static_cast<ScreenObject*>(record); }

@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "foundation/alloc.h"
-#include "integration/mail.h"
 #include "props/objhdr.h"
 #include "screens/bits.h"
 #include "screens/fieldindex.h"
@@ -137,10 +136,9 @@ int default_find_object(ScreenRecord* screen, const char* name, int* kind, void*
         *object = frameset.found;
         return 0;
     }
-    // Last the mail objects, which belong to no screen.
-    if (MailObject* mail = mail_object_by_name(name); mail != nullptr) {
-        *kind = OBJ_KIND_MAIL;
-        *object = mail;
+    // Last the objects that belong to no screen (mail objects).
+    if (void* unowned = obj_find_unowned(name, kind); unowned != nullptr) {
+        *object = unowned;
         return 0;
     }
     return -1;

@@ -3,12 +3,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "integration/comclient.h"
-#include "integration/component.h"
-#include "integration/mail.h"
 #include "interaction/grid.h"
 #include "interaction/scale.h"
-#include "interaction/syncgroup.h"
 #include "pi/pihooks.h"
 #include "props/fldfset.h"
 #include "props/objcopy.h"
@@ -341,9 +337,6 @@ int obj_delete_kind(int kind, void* object) {
     if (object == nullptr) return 0;
     ScrWindowHooks& h = scr_window_hooks();
     switch (kind) {
-    case OBJ_KIND_GROUP:
-        grp_delete(static_cast<GroupRecord*>(object));
-        return 1;
     case OBJ_KIND_WIDGET: {
         auto* w = static_cast<FieldRecord*>(object);
         if (is_tab_card(w)) tab_card_delete(w);
@@ -359,27 +352,18 @@ int obj_delete_kind(int kind, void* object) {
     case OBJ_KIND_TABLE_VIEW:
         tv_delete(static_cast<ScreenTableView*>(object));
         return 0;
-    case OBJ_KIND_SYNC_GROUP:
-        sync_group_delete(static_cast<SyncGroup*>(object));
-        return 0;
     case OBJ_KIND_REPORT:
         if (h.report_event != nullptr) h.report_event(RW_EV_DELETE, 0, object);
-        return 0;
-    case OBJ_KIND_MAIL:
-        mail_object_delete(static_cast<MailObject*>(object));
-        return 0;
-    case OBJ_KIND_COM_WRAPPER:
-    case OBJ_KIND_COM_INSTANCE:
-        // Component objects go through their provider's release.
-        component_object_release(object);
         return 0;
     case OBJ_KIND_SPLITTER:
         // The splitter goes with its panes; the screens they show are closed.
         splitter_hook_call(SPL_OBJ_DELETE, 0, object);
         return 0;
     default:
-        // Panes go only with their splitter.
-        return 0;
+        // Groups, mail and component objects go through the delete their
+        // owners registered. Panes register none: they go only with their
+        // splitter.
+        return obj_kind_destroy(kind, object);
     }
 }
 

@@ -220,6 +220,12 @@ struct PropServiceHooks {
     // handlers of the request; without them the properties are not served.
     int (*chart_get)(PropRequest* request) = nullptr;
     int (*chart_set)(PropRequest* request) = nullptr;
+    // The application's current_component_system (integration subsystem),
+    // installed when the first component system registers: get and set
+    // handlers of the request. Without them no component system is there to
+    // choose: the property reads 0 and every set is out of range.
+    int (*component_system_get)(PropRequest* request) = nullptr;
+    int (*component_system_set)(PropRequest* request) = nullptr;
 };
 PropServiceHooks& pr_service_hooks();
 

@@ -10,7 +10,6 @@
 
 #include "foundation/alloc.h"
 #include "foundation/errmsg.h"
-#include "integration/mail.h"
 #include "interaction/colours.h"
 #include "interaction/dirty.h"
 #include "interaction/grid.h"
@@ -447,7 +446,7 @@ ScreenRecord* scr_set_current(ScreenRecord* screen) {
 
 void* scr_find_object(const char* name, ScreenRecord* screen) {
     if (name == nullptr || *name == '\0') return nullptr;
-    if (screen == nullptr) return mail_object_by_name(name);
+    if (screen == nullptr) return obj_find_unowned(name, nullptr);
     if (FieldRecord* field = scr_field_by_name(name, screen)) return field;
     for (int i = 1; i < screen->group_table_size && screen->groups != nullptr; ++i) {
         void* group = screen->groups[i];
@@ -467,8 +466,8 @@ void* scr_find_object(const char* name, ScreenRecord* screen) {
         rw_event_hook(RW_EV_FIND, 0, &request);
         if (request.result != nullptr) return request.result;
     }
-    // Last the mail objects, which belong to no screen.
-    return mail_object_by_name(name);
+    // Last the objects that belong to no screen (mail objects).
+    return obj_find_unowned(name, nullptr);
 }
 
 int scr_name_used(const char* name, ScreenRecord* screen) { return scr_find_object(name, screen) != nullptr ? 1 : 0; }

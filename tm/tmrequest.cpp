@@ -35,7 +35,6 @@
 #include "dm_gen.h"
 #include "foundation/funclist.h"
 #include "foundation/install.h"
-#include "integration/java/javanatives.h"
 #include "interaction/zoom.h"
 #include "screens/bits.h"
 #include "screens/itemref.h"
@@ -44,6 +43,7 @@
 #include "sm_field.h"
 #include "sm_input.h"
 #include "sm_install.h"
+#include "tm/java/tmnatives.h"
 #include "tm/tm.h"
 #include "tm/tmstyles.h"
 

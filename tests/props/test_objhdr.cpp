@@ -1,12 +1,15 @@
-// Screen objects: extension chains, the walk over a screen's objects, destroy
-// watches and the plain attribute-list operations.
+// Screen objects: extension chains, the tables of the kinds other modules own,
+// the walk over a screen's objects, destroy watches and the plain
+// attribute-list operations.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "foundation/alloc.h"
+#include "props/objcopy.h"
 #include "props/objhdr.h"
+#include "props/widgetops.h"
 #include "screens/screenrec.h"
 #include "support/screenbuilder.h"
 
@@ -242,6 +245,92 @@ TEST(DestroyWatch, ARemovedWatchDoesNotRunAndTheLastRemovalKeepsTheRecord) {
     obj_watch_fire(label);
     EXPECT_TRUE(log.fired.empty());
     EXPECT_EQ(ext_find(label->header.ext, EXT_DESTROY_WATCH), nullptr);
+}
+
+// ---- Kinds registered by their owners ----
+
+namespace {
+
+constexpr int kOwnKind = 20;  // a kind number nothing else uses
+
+struct OwnObject {
+    ScreenObject header;
+    int payload;
+};
+
+struct KindLog {
+    std::vector<void*> destroyed;
+    void* unowned = nullptr;  // what the kind's lookup finds by the name "stray"
+};
+KindLog g_kind_log;
+
+int own_destroy(void* object) {
+    g_kind_log.destroyed.push_back(object);
+    sm_ffree(object);
+    return 1;
+}
+
+void* own_find(const char* name) { return std::string(name) == "stray" ? g_kind_log.unowned : nullptr; }
+
+void* refused_find(const char*) {
+    ADD_FAILURE() << "a refused table was asked";
+    return nullptr;
+}
+
+// Registers kOwnKind for one test and forgets it afterwards.
+class ObjKinds : public ::testing::Test {
+protected:
+    void SetUp() override {
+        g_kind_log = {};
+        ObjKindOps ops;
+        ops.size = sizeof(OwnObject);
+        ops.destroy = own_destroy;
+        ops.find_unowned = own_find;
+        obj_kind_register(kOwnKind, ops);
+    }
+    void TearDown() override { obj_kind_register(kOwnKind, ObjKindOps{}); }
+};
+
+}  // namespace
+
+TEST_F(ObjKinds, ARegisteredKindIsMadeFoundAndDeletedThroughItsTable) {
+    ScreenPtr screen = ScreenBuilder().label(1, 1, "x").build();
+    auto* object = static_cast<OwnObject*>(obj_new(kOwnKind, screen.get()));
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(object->header.kind, kOwnKind);
+    EXPECT_EQ(object->header.owner, screen.get());
+    EXPECT_EQ(object->payload, 0);
+    g_kind_log.unowned = object;
+    int kind = -1;
+    EXPECT_EQ(obj_find_unowned("stray", &kind), object);
+    EXPECT_EQ(kind, kOwnKind);
+    EXPECT_EQ(obj_find_unowned("other", nullptr), nullptr);
+    EXPECT_EQ(obj_find_unowned("", nullptr), nullptr);
+    // The screen layer's lookup by name asks it without a screen and after
+    // a screen's own objects.
+    EXPECT_EQ(scr_find_object("stray", nullptr), object);
+    EXPECT_EQ(scr_find_object("stray", screen.get()), object);
+    // Deleting goes to the kind's delete, whose answer comes back.
+    EXPECT_EQ(obj_delete_kind(kOwnKind, object), 1);
+    EXPECT_EQ(g_kind_log.destroyed, std::vector<void*>{object});
+}
+
+TEST_F(ObjKinds, TablesOfTheModelsOwnKindsOrOfTooSmallRecordsAreRefused) {
+    ObjKindOps refused;
+    refused.find_unowned = refused_find;
+    obj_kind_register(OBJ_KIND_WIDGET, refused);
+    obj_kind_register(OBJ_KIND_SCREEN, refused);
+    obj_kind_register(-1, refused);
+    obj_kind_register(OBJ_KIND_LIMIT, refused);
+    refused.size = sizeof(ScreenObject) - 1;
+    obj_kind_register(kOwnKind, refused);
+    // The earlier table of the kind still answers.
+    int found = 0;
+    g_kind_log.unowned = &found;
+    EXPECT_EQ(obj_find_unowned("stray", nullptr), &found);
+    // A kind without a delete (a splitter's pane) is left alone.
+    EXPECT_EQ(obj_delete_kind(OBJ_KIND_PANE, &found), 0);
+    EXPECT_TRUE(g_kind_log.destroyed.empty());
 }
 
 // ---- Attribute lists ----

@@ -16,8 +16,9 @@
 #include <thread>
 #include <vector>
 
-#include "integration/java/javanatives.h"
+#include "dbi/java/javabridge.h"
 #include "sm_tm.h"
+#include "tm/java/tmnatives.h"
 #include "tm_test_support.h"
 
 namespace javanatives_test {

@@ -1,6 +1,7 @@
-// The native methods of the Java classes com.ostrivans.jni.TMFunctions (the
-// transaction manager) and com.ostrivans.jni.DMFunctions (the database
-// interface).
+// The Java bridge's record and operations, through which the native methods
+// of the Java classes com.ostrivans.jni.DMFunctions (the database interface,
+// dbi/java/dmnatives.cpp) and com.ostrivans.jni.TMFunctions (the transaction
+// manager, tm/java/tmnatives.cpp) are registered.
 //
 // The Java bridge, outside this system, hands over its record: a callback of
 // an operation and up to three arguments, and a lock object. Registration
@@ -30,7 +31,7 @@ struct JavaBridge {
     void* lock;
 };
 
-// Keeps the bridge for the class and registers its natives; the callback's
-// result of operation 1002 (-1 for a null record or callback).
-extern "C" int java_tm_natives_register(const JavaBridge* bridge);
+// Keeps the bridge for com.ostrivans.jni.DMFunctions and registers its
+// natives; the callback's result of operation 1002 (-1 for a null record or
+// callback).
 extern "C" int java_dm_natives_register(const JavaBridge* bridge);
