@@ -14,6 +14,7 @@
 #include "dbi/connection.h"
 #include "dbi/cursor.h"
 #include "dbi/exchange.h"
+#include "dbi/itemread.h"
 #include "dbi/smcodes.h"
 #include "dbi/support.h"
 #include "dm_dbi.h"
@@ -35,7 +36,6 @@ bool g_convert_empty = false;
 constexpr int kTypeHex = 13;
 constexpr int kTypeDate = 18;
 constexpr int kTypeYesNo = 19;
-constexpr int kEditMax = 256;
 
 bool is_name_start(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0 || c == '_'; }
 bool is_name_char(char c) {
@@ -116,16 +116,6 @@ struct Part {
     int occurrence = 1;
 };
 
-std::string item_edit(const ItemRef* ref) {
-    if (ref_kind(ref->kind) > REF_STORED_OCC || ref->object == nullptr) return "";
-    const FieldRecord* field = static_cast<const ElementRecord*>(ref->object)->field;
-    if (field == nullptr) return "";
-    char edit[kEditMax];
-    if (edit_text(field->header.ext, ATTR_SDATETIME, edit, sizeof edit) >= 0) return edit;
-    if (edit_text(field->header.ext, ATTR_UDATETIME, edit, sizeof edit) >= 0) return edit;
-    return "";
-}
-
 // A number goes in without its amount formatting.
 void amount_strip(ItemRef* ref, Part* part) {
     if (part->data_kind == DBI_BIND_TEXT || part->data_kind == kTypeYesNo || part->data_kind == kTypeDate ||
@@ -141,7 +131,7 @@ void amount_strip(ItemRef* ref, Part* part) {
 void item_value(ItemRef* ref, bool one, Part* part) {
     int kind = fld_ref_ftype(ref, nullptr) & DBI_BIND_KIND_MASK;
     part->data_kind = kind != 0 ? kind : DBI_BIND_TEXT;
-    part->edit = item_edit(ref);
+    part->edit = dbi_item_date_edit(ref);
     char text[REF_VALUE_MAX + 1];
     if (one) {
         part->null = fld_ref_is_null(ref) == 1;

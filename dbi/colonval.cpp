@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "dbi/connection.h"
+#include "dbi/itemread.h"
 #include "dbi/smcodes.h"
 #include "dbi/support.h"
 #include "dm_dbi.h"
@@ -32,8 +33,6 @@ constexpr int kTypeYesNo = 19;
 // Bits of EngineRecord::literal_flags.
 constexpr int kLiteralKeepUnset = 0x1;
 constexpr int kLiteralEmptyDateUnset = 0x4;
-
-constexpr int kEditMax = 256;
 
 int g_current_year = 0;
 
@@ -161,17 +160,6 @@ int date_convert(std::string_view text, const char* edit, int op, std::string* o
     return 0;
 }
 
-// The date-time edit of a field item ("" for other items).
-std::string item_date_edit(const ItemRef* ref) {
-    if (ref == nullptr || ref_kind(ref->kind) > REF_STORED_OCC || ref->object == nullptr) return "";
-    const FieldRecord* field = static_cast<const ElementRecord*>(ref->object)->field;
-    if (field == nullptr) return "";
-    char edit[kEditMax];
-    if (edit_text(field->header.ext, ATTR_SDATETIME, edit, sizeof edit) >= 0) return edit;
-    if (edit_text(field->header.ext, ATTR_UDATETIME, edit, sizeof edit) >= 0) return edit;
-    return "";
-}
-
 // True when the item holds its null value; an item of several occurrences
 // without one named only when every occurrence does.
 bool item_is_null(ItemRef* ref, bool one_occurrence) {
@@ -281,7 +269,7 @@ int dbi_colon_value(void* pointer, int type, const char* edit) {
             type = kTypeNull;
         } else {
             type = fld_ref_ftype(ref, nullptr) & kTypeMask;
-            item_edit = item_date_edit(ref);
+            item_edit = dbi_item_date_edit(ref);
             if (type != 2 && type != kTypeYesNo && type != kTypeDate) {
                 // Amount formatting is removed before a number goes in.
                 std::string stripped = found;

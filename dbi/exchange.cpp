@@ -12,6 +12,7 @@
 #include "dbi/blob.h"
 #include "dbi/cursoropts.h"
 #include "dbi/hook.h"
+#include "dbi/itemread.h"
 #include "dbi/support.h"
 #include "dm_dbi.h"
 #include "foundation/errmsg.h"
@@ -36,7 +37,6 @@ constexpr int kTypeHex = 13;
 constexpr int kTypeAmount = 17;
 constexpr int kTypeDate = 18;
 constexpr int kTypeNotMoved = 21;
-constexpr int kEditMax = 256;
 // The date format of a date target without an edit of its own.
 constexpr const char* kDefaultDateEdit = "y%0f";
 
@@ -124,17 +124,6 @@ int put_number(ItemRef* ref, double number, bool integral, const char* format) {
     return put_text(ref, number_text(number, integral));
 }
 
-// The date-time edit of a field target ("" for other items).
-std::string item_date_edit(const ItemRef* ref) {
-    if (ref_kind(ref->kind) > REF_STORED_OCC || ref->object == nullptr) return "";
-    const FieldRecord* field = static_cast<const ElementRecord*>(ref->object)->field;
-    if (field == nullptr) return "";
-    char edit[kEditMax];
-    if (edit_text(field->header.ext, ATTR_SDATETIME, edit, sizeof edit) >= 0) return edit;
-    if (edit_text(field->header.ext, ATTR_UDATETIME, edit, sizeof edit) >= 0) return edit;
-    return "";
-}
-
 // An engine date value as text by the target's edit; false when every part
 // of the date stayed unset (nothing is put).
 bool date_from_engine(const char* value, const ItemRef* ref, std::string* out) {
@@ -160,7 +149,7 @@ bool date_from_engine(const char* value, const ItemRef* ref, std::string* out) {
         work->minute = record.minute;
         work->second = record.second;
     }
-    std::string edit = item_date_edit(ref);
+    std::string edit = dbi_item_date_edit(ref);
     *out = dt_format(edit.empty() ? kDefaultDateEdit : edit.c_str());
     return true;
 }

@@ -238,6 +238,26 @@ void spool_enter_reading(CursorRecord* cursor) {
     cursor->flags |= CUR_SPOOL_READING;
 }
 
+// Asks the engine for the position of its first row; engine->position holds
+// it afterwards, never before the cursor's first row. 0 or the engine's error.
+int engine_scroll_first(EngineRecord* engine, const CursorRecord* cursor) {
+    engine->position = 1;
+    const int result = dbi_support_call(DMOP_SCROLL_FIRST);
+    if (result != 0) return result;
+    if (engine->position < cursor->start_row) engine->position = cursor->start_row;
+    return 0;
+}
+
+// Moves the engine to engine->position, whose row then waits to be fetched.
+// 0 or the engine's error.
+int engine_scroll_to(EngineRecord* engine, CursorRecord* cursor) {
+    const int result = dbi_support_call(DMOP_SCROLL_TO);
+    if (result != 0) return result;
+    cursor->spool_pos = engine->position;
+    cursor->flags = (cursor->flags & ~CUR_NO_MORE_ROWS) | CUR_ROW_WAITING;
+    return 0;
+}
+
 }  // namespace
 
 int dbi_max_rows_per_fetch() {
@@ -548,18 +568,14 @@ int dbi_continue_statement(int code, const char* rest) {
                 spool_step_back(cursor, cursor->page_rows + cursor->rows_left);
                 spool_enter_reading(cursor);
             } else if ((engine->caps & DBI_CAP_SCROLL_UP) != 0 && engine_scroll) {
-                engine->position = 1;
-                result = dbi_support_call(DMOP_SCROLL_FIRST);
+                result = engine_scroll_first(engine, cursor);
                 if (result != 0) return result;
-                if (engine->position < cursor->start_row) engine->position = cursor->start_row;
                 int available = cursor->spool_pos - engine->position;
                 if (available < cursor->page_rows) return DM_NO_MORE_ROWS;
                 int back = cursor->page_rows + cursor->rows_left - 1;
                 if (available >= back) engine->position = cursor->spool_pos - back;
-                result = dbi_support_call(DMOP_SCROLL_TO);
+                result = engine_scroll_to(engine, cursor);
                 if (result != 0) return result;
-                cursor->spool_pos = engine->position;
-                cursor->flags = (cursor->flags & ~CUR_NO_MORE_ROWS) | CUR_ROW_WAITING;
             } else {
                 return DM_BAD_CMD;
             }
@@ -569,14 +585,10 @@ int dbi_continue_statement(int code, const char* rest) {
                 spool_step_back(cursor, cursor->spool_row);
                 spool_enter_reading(cursor);
             } else if ((engine->caps & DBI_CAP_SCROLL_TOP) != 0 && engine_scroll) {
-                engine->position = 1;
-                result = dbi_support_call(DMOP_SCROLL_FIRST);
+                result = engine_scroll_first(engine, cursor);
                 if (result != 0) return result;
-                if (engine->position < cursor->start_row) engine->position = cursor->start_row;
-                result = dbi_support_call(DMOP_SCROLL_TO);
+                result = engine_scroll_to(engine, cursor);
                 if (result != 0) return result;
-                cursor->spool_pos = engine->position;
-                cursor->flags = (cursor->flags & ~CUR_NO_MORE_ROWS) | CUR_ROW_WAITING;
             } else {
                 return DM_BAD_CMD;
             }
@@ -603,16 +615,12 @@ int dbi_continue_statement(int code, const char* rest) {
                 }
                 if (result != DM_NO_MORE_ROWS) return result;
                 cursor->flags |= CUR_END_REACHED;
-                engine->position = 1;
-                result = dbi_support_call(DMOP_SCROLL_FIRST);
+                result = engine_scroll_first(engine, cursor);
                 if (result != 0) return result;
-                if (engine->position < cursor->start_row) engine->position = cursor->start_row;
                 int last_page = cursor->spool_end - cursor->rows_left + 1;
                 if (engine->position < last_page) engine->position = last_page;
-                result = dbi_support_call(DMOP_SCROLL_TO);
+                result = engine_scroll_to(engine, cursor);
                 if (result != 0) return result;
-                cursor->spool_pos = engine->position;
-                cursor->flags = (cursor->flags & ~CUR_NO_MORE_ROWS) | CUR_ROW_WAITING;
             } else {
                 return DM_BAD_CMD;
             }

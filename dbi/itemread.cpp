@@ -8,6 +8,9 @@
 #include "dbi/smcodes.h"
 #include "dm_dbi.h"
 #include "foundation/textutil.h"
+#include "props/objhdr.h"
+#include "screens/fieldquery.h"
+#include "screens/screenrec.h"
 
 namespace {
 
@@ -85,4 +88,14 @@ int dbi_item_ref_read(const char** reader, ItemRef* out) {
     fld_ref_free(parse.result, 1);
     *reader = txt_skip_blanks(p);
     return 0;
+}
+
+std::string dbi_item_date_edit(const ItemRef* ref) {
+    if (ref == nullptr || ref_kind(ref->kind) > REF_STORED_OCC || ref->object == nullptr) return "";
+    const FieldRecord* field = static_cast<const ElementRecord*>(ref->object)->field;
+    if (field == nullptr) return "";
+    char edit[256];
+    if (edit_text(field->header.ext, ATTR_SDATETIME, edit, sizeof edit) >= 0) return edit;
+    if (edit_text(field->header.ext, ATTR_UDATETIME, edit, sizeof edit) >= 0) return edit;
+    return "";
 }

@@ -2,6 +2,8 @@
 // variable references.
 #pragma once
 
+#include <string>
+
 #include "screens/itemref.h"
 
 // Parses an occurrence clause: [+|-] [CURRENT [MAX n] | MAX n | number [MAX n]].
@@ -15,3 +17,7 @@ int dbi_occur_parse(const char* text, int* start, int* count);
 // unreadable text; SM_FNUM (32776) when it resolves to nothing. The caller
 // frees *out with fld_ref_free.
 int dbi_item_ref_read(const char** reader, ItemRef* out);
+
+// The date-time edit of a field item: its system date-time edit, else its
+// user one; "" for a field without either and for other items.
+std::string dbi_item_date_edit(const ItemRef* ref);

@@ -41,15 +41,29 @@ inline void be_put_u32(uint8_t* buffer, size_t position, uint32_t value) {
     be_put_u16(buffer, position + 2, value & 0xffff);
 }
 
-inline void be_append_u16(std::vector<uint8_t>& out, uint32_t value) {
-    out.push_back(static_cast<uint8_t>(value >> 8));
-    out.push_back(static_cast<uint8_t>(value));
+// Appending forms: out is a byte buffer, a std::vector<uint8_t> or a std::string.
+template <typename Bytes>
+inline void be_append_u16(Bytes& out, uint32_t value) {
+    using Byte = typename Bytes::value_type;
+    out.push_back(static_cast<Byte>(static_cast<uint8_t>(value >> 8)));
+    out.push_back(static_cast<Byte>(static_cast<uint8_t>(value)));
+}
+
+template <typename Bytes>
+inline void be_append_u32(Bytes& out, uint32_t value) {
+    be_append_u16(out, value >> 16);
+    be_append_u16(out, value & 0xffff);
+}
+
+inline uint16_t be_get_u16(const uint8_t* buffer, size_t position) {
+    return static_cast<uint16_t>((buffer[position] << 8) | buffer[position + 1]);
+}
+
+inline uint32_t be_get_u32(const uint8_t* buffer, size_t position) {
+    return (static_cast<uint32_t>(buffer[position]) << 24) | (static_cast<uint32_t>(buffer[position + 1]) << 16) |
+           (static_cast<uint32_t>(buffer[position + 2]) << 8) | static_cast<uint32_t>(buffer[position + 3]);
 }
 
 inline int32_t be_get_s32(const uint8_t* buffer, size_t position) {
-    uint32_t v = (static_cast<uint32_t>(buffer[position]) << 24) |
-                 (static_cast<uint32_t>(buffer[position + 1]) << 16) |
-                 (static_cast<uint32_t>(buffer[position + 2]) << 8) |
-                 static_cast<uint32_t>(buffer[position + 3]);
-    return static_cast<int32_t>(v);
+    return static_cast<int32_t>(be_get_u32(buffer, position));
 }

@@ -48,7 +48,7 @@ public:
     }
     unsigned u16() {
         if (!need(2)) return 0;
-        unsigned v = static_cast<unsigned>(data_[pos_] << 8 | data_[pos_ + 1]);
+        unsigned v = be_get_u16(data_, pos_);
         pos_ += 2;
         return v;
     }
@@ -153,7 +153,7 @@ bool read_styles(const std::vector<uint8_t>& body, unsigned count) {
     size_t pos = 0;
     for (unsigned i = 0; i < count; ++i) {
         if (body.size() - pos < kStyleHead) return false;
-        const size_t length = static_cast<size_t>(body[pos] << 8 | body[pos + 1]);
+        const size_t length = be_get_u16(body.data(), pos);
         if (length < kStyleHead + 1 || length > body.size() - pos) return false;
         const uint8_t* entry = body.data() + pos;
         const long name_len = nul_string_length(entry + kStyleHead, length - kStyleHead);

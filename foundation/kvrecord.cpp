@@ -10,13 +10,8 @@
 
 namespace {
 
-unsigned get_u16(const uint8_t* b, int at) { return static_cast<unsigned>(b[at] << 8 | b[at + 1]); }
 
 
-uint32_t get_u32(const uint8_t* b, int at) {
-    return static_cast<uint32_t>(b[at]) << 24 | static_cast<uint32_t>(b[at + 1]) << 16 |
-           static_cast<uint32_t>(b[at + 2]) << 8 | static_cast<uint32_t>(b[at + 3]);
-}
 
 // Reads exactly n bytes; false on a short read or an error.
 int header_size(const KvRecordHeader* header) { return header->short_form ? KV_REC_SHORT_SIZE : KV_REC_LONG_SIZE; }
@@ -38,8 +33,8 @@ int kv_rec_header_read(KvFile* file, KvRecordHeader* header) {
         header->type = b[0];
         header->subtype = b[1];
     }
-    header->count = get_u16(b, 4);
-    const unsigned short_length = get_u16(b, 2);
+    header->count = be_get_u16(b, 4);
+    const unsigned short_length = be_get_u16(b, 2);
     if (short_length != 0) {
         header->short_form = 1;
         header->length = short_length;
@@ -50,7 +45,7 @@ int kv_rec_header_read(KvFile* file, KvRecordHeader* header) {
     }
     if (!kv_file_read_exact(file, b + KV_REC_SHORT_SIZE, KV_REC_LONG_SIZE - KV_REC_SHORT_SIZE)) return -1;
     header->short_form = 0;
-    header->length = static_cast<long>(get_u32(b, 6));
+    header->length = static_cast<long>(be_get_u32(b, 6));
     if (header->length <= KV_REC_LONG_SIZE) kv_file_set_error(file, KV_EIO);
     return 0;
 }
@@ -94,10 +89,10 @@ int kv_file_header_read(KvFile* file, KvFileHeader* file_header) {
     uint8_t b[6] = {};
     const long take = body < 6 ? body : 6;
     if (!kv_file_read_exact(file, b, take)) return -1;
-    file_header->version = get_u16(b, 0);
+    file_header->version = be_get_u16(b, 0);
     file_header->kind = b[2];
     file_header->sub_kind = header.subtype == 1 ? KV_SUBKIND_VARIANT : b[3];
-    file_header->extra = take == 6 ? get_u16(b, 4) : 0;
+    file_header->extra = take == 6 ? be_get_u16(b, 4) : 0;
     const long end = header.position + header.length;
     return kv_file_seek(file, end, 0) == end ? 0 : -1;
 }

@@ -102,8 +102,6 @@ Lib8Library* L(KvLibrary* lib) { return static_cast<Lib8Library*>(lib); }
 
 int64_t round16(int64_t n) { return (n + 15) & ~static_cast<int64_t>(15); }
 
-unsigned get_u16(const uint8_t* b, size_t at) { return static_cast<unsigned>((b[at] << 8) | b[at + 1]); }
-uint32_t get_u32(const uint8_t* b, size_t at) { return static_cast<uint32_t>(be_get_s32(b, at)); }
 // A long record header: type, subtype 0, 0, count 0, length, 0.
 void put_long_header(uint8_t* b, int type, int64_t length) {
     std::memset(b, 0, LIB8_LONG_HEADER);
@@ -746,7 +744,7 @@ int reload(Lib8Library* l) {
     }
     uint8_t trailer_bytes[4];
     if (!read_at(l, int64_t{l->map_offset} + LIB8_LONG_HEADER, trailer_bytes, 4)) return -1;
-    const uint32_t trailer = get_u32(trailer_bytes, 0);
+    const uint32_t trailer = be_get_u32(trailer_bytes, 0);
     if (trailer > LIB8_MAX_OFFSET) {
         lib_error(l, LIB_ERR_FORMAT);
         return -1;
@@ -772,7 +770,7 @@ int reload(Lib8Library* l) {
             sm_ffree(map);
             return -1;
         }
-        for (size_t k = 0; k < count; ++k) values.push_back(get_u32(map, k * static_cast<size_t>(l->map_entry_size)));
+        for (size_t k = 0; k < count; ++k) values.push_back(be_get_u32(map, k * static_cast<size_t>(l->map_entry_size)));
     }
     sm_ffree(map);
     for (unsigned i = 0; i < entries; ++i) {
@@ -843,7 +841,7 @@ int reload(Lib8Library* l) {
     if (!table_resize(l, l->slots, static_cast<unsigned>(slot_count))) return -1;
     uint8_t count_bytes[2];
     if (!read_at(l, int64_t{dir->start} + LIB8_LONG_HEADER, count_bytes, 2)) return -1;
-    const unsigned used = get_u16(count_bytes, 0);
+    const unsigned used = be_get_u16(count_bytes, 0);
     if (used > slot_count) {
         lib_error(l, LIB_ERR_FORMAT);
         return -1;
@@ -859,9 +857,9 @@ int reload(Lib8Library* l) {
             sm_ffree(info);
             return -1;
         }
-        const int name_length = static_cast<int>(get_u16(info, INFO_NAME_LENGTH));
+        const int name_length = static_cast<int>(be_get_u16(info, INFO_NAME_LENGTH));
         if (name_length == 0) continue;
-        const int au = static_cast<int>(get_u16(info, INFO_AU));
+        const int au = static_cast<int>(be_get_u16(info, INFO_AU));
         KvAllocUnit* u = unit_at(l, au);
         if (u == nullptr || u->kind == AU_FREE) {
             // The entry names no unit: it is dropped.
@@ -967,7 +965,7 @@ int reload(Lib8Library* l) {
             if (!read_at(l, int64_t{u->start} + LIB8_LONG_HEADER, prologue, 3)) return -1;
             char name[LIB8_NAME_PREFIX];
             const int prefix = std::min(m->name_length, LIB8_NAME_PREFIX);
-            if (static_cast<int>(get_u16(prologue, 0)) != m->name_length) {
+            if (static_cast<int>(be_get_u16(prologue, 0)) != m->name_length) {
                 lib_error(l, LIB_ERR_FORMAT);
                 return -1;
             }
@@ -1047,9 +1045,9 @@ int lib8_refresh(KvLibrary* lib) {
     if ((counter == l->counter && !l->untrusted) || (in_use && l->counter != 0)) return 0;
     l->counter = counter;
     l->map_offset = be_get_s32(data, 4);
-    l->map_entry_size = static_cast<int>(get_u16(data, 8));
-    l->info_size = static_cast<int>(get_u16(data, 10));
-    l->header_flags = get_u32(data, 12);
+    l->map_entry_size = static_cast<int>(be_get_u16(data, 8));
+    l->info_size = static_cast<int>(be_get_u16(data, 10));
+    l->header_flags = be_get_u32(data, 12);
     l->header_data = static_cast<int32_t>(record + header_size);
     const int64_t first = int64_t{record} + header.length;
     if (first % 16 != 0 || first > LIB8_MAX_OFFSET || l->map_entry_size < LIB8_MAP_ENTRY ||

@@ -23,7 +23,7 @@
 #include "interaction/smservices.h"
 #include "interaction/zoom.h"
 #include "pi/pihooks.h"
-#include "pi/pimsg.h"
+#include "pi/pimsghook.h"
 #include "props/attrlist.h"
 #include "props/fldfset.h"
 #include "props/occprops.h"

@@ -35,6 +35,7 @@
 #include <cstring>
 
 #include "foundation/alloc.h"
+#include "foundation/bigendian.h"
 #include "foundation/kvfile.h"
 #include "foundation/kvrecord.h"
 #include "foundation/objsearch.h"
@@ -148,9 +149,6 @@ MessageBlock* block_of_class(int msg_class) {
 }
 
 
-unsigned decode_u16(const unsigned char* bytes) {
-    return (static_cast<unsigned>(bytes[0]) << 8) | bytes[1];
-}
 
 // ---- Section records --------------------------------------------------------
 
@@ -199,7 +197,7 @@ int section_offsets_read(KvFile* file, const SectionLayout& layout, unsigned* of
     } else {
         unsigned previous = 0;
         for (int i = 0; i < layout.count; ++i) {
-            offsets[i] = decode_u16(raw + 2 * i);
+            offsets[i] = be_get_u16(raw + 2 * i, 0);
             if (offsets[i] < previous || offsets[i] > static_cast<unsigned long>(layout.area_size)) {
                 rc = MSG_E_TEXTS;
                 break;
@@ -272,8 +270,8 @@ const char* on_demand_text(const MessageBlock* block, int index) {
     long want = index + 1 < layout.count ? 4 : 2;
     long at = layout.offsets_at + 2L * index;
     if (kv_file_seek(file, at, 0) != at || !kv_file_read_exact(file, raw, want)) return nullptr;
-    long start = decode_u16(raw);
-    long end = want == 4 ? static_cast<long>(decode_u16(raw + 2)) : layout.area_size;
+    long start = be_get_u16(raw, 0);
+    long end = want == 4 ? static_cast<long>(be_get_u16(raw + 2, 0)) : layout.area_size;
     if (start > end || end > layout.area_size) return nullptr;
     long length = end - start;
     if (length == 0) return nullptr;

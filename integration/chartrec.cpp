@@ -11,6 +11,7 @@
 #include <new>
 
 #include "foundation/alloc.h"
+#include "foundation/bigendian.h"
 #include "foundation/kvfile.h"
 #include "pi/pihooks.h"
 #include "props/corevocab.h"
@@ -121,13 +122,6 @@ bool required(const ChartRow& row) { return (row.flags & CHART_F_REQUIRED) != 0;
 
 // ---- Screen-file bytes ----------------------------------------------------------------
 
-unsigned u16(const uint8_t* p) { return (static_cast<unsigned>(p[0]) << 8) | p[1]; }
-int s16(const uint8_t* p) { return static_cast<int16_t>(u16(p)); }
-
-void put16(std::vector<uint8_t>& out, unsigned value) {
-    out.push_back(static_cast<uint8_t>((value >> 8) & 0xFF));
-    out.push_back(static_cast<uint8_t>(value & 0xFF));
-}
 
 // Stores one entry's payload. False when the entry is damaged.
 bool store_entry(ChartSetting& setting, const ChartRow& row, const uint8_t* payload, size_t size) {
@@ -138,7 +132,7 @@ bool store_entry(ChartSetting& setting, const ChartRow& row, const uint8_t* payl
     }
     if (!is_list(row)) {
         if (size < 2) return false;
-        setting.number = s16(payload);
+        setting.number = be_get_s16(payload, 0);
         return true;
     }
     if (is_text(row)) {
@@ -152,7 +146,7 @@ bool store_entry(ChartSetting& setting, const ChartRow& row, const uint8_t* payl
         return true;
     }
     setting.numbers.clear();
-    for (size_t i = 0; i + 2 <= size; i += 2) setting.numbers.push_back(s16(payload + i));
+    for (size_t i = 0; i + 2 <= size; i += 2) setting.numbers.push_back(be_get_s16(payload + i, 0));
     return true;
 }
 
@@ -161,7 +155,7 @@ bool read_entries(ChartData& data, const uint8_t* bytes, size_t total) {
     size_t at = 2;
     while (at < total) {
         if (total - at < 3) return false;
-        const size_t size = u16(bytes + at);
+        const size_t size = be_get_u16(bytes + at, 0);
         if (size < 3 || size > total - at) return false;
         const ChartRow* row = chart_row(bytes[at + 2]);
         if (row != nullptr && !store_entry(data.at(row->code), *row, bytes + at + 3, size - 3)) return false;
@@ -171,7 +165,7 @@ bool read_entries(ChartData& data, const uint8_t* bytes, size_t total) {
 }
 
 void write_entry(std::vector<uint8_t>& out, int code, const std::vector<uint8_t>& payload) {
-    put16(out, static_cast<unsigned>(payload.size() + 3));
+    be_append_u16(out, static_cast<unsigned>(payload.size() + 3));
     out.push_back(static_cast<uint8_t>(code));
     out.insert(out.end(), payload.begin(), payload.end());
 }
@@ -398,7 +392,7 @@ int part_tail_write(KvFile* file, BoxObject* box) {
 long part_tail_read(ScreenRecord*, BoxObject* box, const uint8_t* bytes, long length) {
     if (chart_record_read(box, bytes, length, 1) != 0) return kNoMemory;
     if (length < 2) return length;
-    const long total = static_cast<long>(u16(bytes));
+    const long total = static_cast<long>(be_get_u16(bytes, 0));
     return total >= 2 && total <= length ? total : length;
 }
 
@@ -488,7 +482,7 @@ int chart_record_read(BoxObject* box, const uint8_t* bytes, long length, int fil
     ChartRecord* record = record_new(box);
     if (record == nullptr) return -1;
     if (bytes == nullptr || length < 2) return 0;
-    const long total = static_cast<long>(u16(bytes));
+    const long total = static_cast<long>(be_get_u16(bytes, 0));
     if (total > length) return 0;
     try {
         ChartData& data = *record->data;
@@ -513,13 +507,13 @@ std::vector<uint8_t> chart_record_write(BoxObject* box) {
             for (const std::string& text : s.texts) append_text(payload, text);
         } else if (is_list(row)) {
             if (s.numbers.empty()) continue;
-            for (const int n : s.numbers) put16(payload, static_cast<unsigned>(n) & 0xFFFF);
+            for (const int n : s.numbers) be_append_u16(payload, static_cast<unsigned>(n) & 0xFFFF);
         } else if (is_text(row)) {
             if (s.text.empty()) continue;
             append_text(payload, s.text);
         } else {
             if (s.number == CHART_UNSET) continue;
-            put16(payload, static_cast<unsigned>(s.number) & 0xFFFF);
+            be_append_u16(payload, static_cast<unsigned>(s.number) & 0xFFFF);
         }
         // An entry longer than its 16-bit length can say is cut to fit.
         if (payload.size() > 0xFFFF - 3) payload.resize(0xFFFF - 3);

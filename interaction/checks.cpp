@@ -19,6 +19,7 @@
 #include "pi/pihooks.h"
 #include "props/objhdr.h"
 #include "screens/amount.h"
+#include "screens/amtfield.h"
 #include "screens/bits.h"
 #include "screens/fieldaccess.h"
 #include "screens/fieldquery.h"
@@ -40,19 +41,6 @@ bool is_digit(int c) { return c >= '0' && c <= '9'; }
 void cursor_to_occurrence(int field_number, int occurrence) {
     if (field_number <= 0) return;
     sm_o_gofield(field_number, occurrence);
-}
-
-// A field's amount edit (attribute CURRED) with its numbered format loaded, in
-// out; false when the field has none.
-bool amount_edit_of(const FieldRecord* field, unsigned char out[AMT_EDIT_SIZE]) {
-    std::memset(out, 0, AMT_EDIT_SIZE);
-    if (field == nullptr) return false;
-    const uint8_t* item = edit_find(field->header.ext, ATTR_CURRED);
-    if (item == nullptr) return false;
-    const size_t data = item[0] > 2 ? static_cast<size_t>(item[0]) - 2 : 0;
-    std::memcpy(out, item + 2, data < AMT_EDIT_SIZE ? data : AMT_EDIT_SIZE);
-    fld_amount_edit_load(out);
-    return true;
 }
 
 // ---- Reading a typed number ----------------------------------------------------------
@@ -317,7 +305,7 @@ int chk_char_validate(int c, int select_flag) {
         break;
     case EDIT_N_NUMERIC: {
         unsigned char amount[AMT_EDIT_SIZE];
-        const bool has_amount = amount_edit_of(field, amount);
+        const bool has_amount = fld_amount_edit_of(field, amount);
         const int decimal = amt_decimal_char(has_amount ? amount : nullptr);
         if (c != '+' && c != '-' && !is_digit(c) && c != decimal) return refuse_char(SM_NUM_ERR);
         if (!text_reads_as_number(text.data(), length, has_amount ? amount : nullptr, decimal)) {
@@ -433,7 +421,7 @@ int chk_range(const char* text, int field_number, int occurrence) {
     }
     if (limits.empty()) return 0;
     unsigned char amount[AMT_EDIT_SIZE];
-    const bool has_amount = amount_edit_of(field, amount);
+    const bool has_amount = fld_amount_edit_of(field, amount);
     const uint8_t edit = element->edit & EDIT_CHAR_MASK;
     auto compare = [&](const std::string& limit) {
         return chk_range_compare(text, limit.c_str(), edit, has_amount ? amount : nullptr);

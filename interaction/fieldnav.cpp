@@ -24,6 +24,7 @@
 #include "interaction/scale.h"
 #include "interaction/scrlpos.h"
 #include "interaction/selgroup.h"
+#include "interaction/shiftfield.h"
 #include "interaction/wordwrap.h"
 #include "interaction/zoom.h"
 #include "pi/pihooks.h"
@@ -598,7 +599,6 @@ extern "C" int sm_off_gofield(int field_number, int offset) {
     if (fixed >= 0) {
         column = fixed;
     } else {
-        const bool shifting = (field->widget_flags & WIDGET_SHIFTING) != 0;
         const int limit = fld_display_length(field);
         // On a line of word-wrapped text the cursor stands on text, a line
         // end or the end of the text, never in the blank part after a break.
@@ -607,21 +607,7 @@ extern "C" int sm_off_gofield(int field_number, int offset) {
         }
         if (offset >= limit) offset = limit - 1;
         if (offset < 0) offset = 0;
-        int shift = fld_shift_offset(field);
-        if (shifting) {
-            auto* record = reinterpret_cast<ShiftRecord*>(ext_find(field->header.ext, EXT_SHIFT));
-            int wanted = shift;
-            if (offset < shift) wanted = offset;
-            if (offset >= shift + field->length) wanted = offset - field->length + 1;
-            if (record != nullptr && wanted != shift) {
-                record->offset = static_cast<uint8_t>(wanted);
-                shift = wanted;
-                if (hook != nullptr) hook(CTL_SHIFT_OFFSET, shift, element);
-                field->indicator_flags |= IND_SHIFT_MARKS;
-                for (int k = 0; k < field->element_count; ++k) fld_elem_invalidate(&field->elements[k]);
-            }
-        }
-        column = offset - shift;
+        column = offset - fld_shift_to_show(field, element, offset);
         const int last = fld_last_input_column(element);
         const int first = fld_first_input_column(element);
         if (column > last) column = last;

@@ -32,6 +32,7 @@
 // without the item gets the default settings.
 #include <vector>
 
+#include "foundation/bigendian.h"
 #include "foundation/kvfile.h"
 #include "interaction/grid.h"
 #include "interaction/grid_sync.h"
@@ -58,18 +59,13 @@ long tail_size(BoxObject* box) {
     return grid != nullptr ? 2 + 2L * grid->column_count : 0;
 }
 
-void put16(std::vector<uint8_t>& out, unsigned value) {
-    out.push_back(static_cast<uint8_t>(value >> 8));
-    out.push_back(static_cast<uint8_t>(value & 0xFF));
-}
-
 int tail_write(KvFile* file, BoxObject* box) {
     const GridRecord* grid = gw_record(box);
     if (grid == nullptr) return 0;
     std::vector<uint8_t> bytes;
-    put16(bytes, static_cast<unsigned>(grid->column_count));
+    be_append_u16(bytes, static_cast<unsigned>(grid->column_count));
     for (int i = 0; i < grid->column_count; ++i)
-        put16(bytes, static_cast<unsigned>(grid->columns[i].field->elements[0].field_number - 1));
+        be_append_u16(bytes, static_cast<unsigned>(grid->columns[i].field->elements[0].field_number - 1));
     const long n = static_cast<long>(bytes.size());
     return kv_file_write(file, bytes.data(), n) == n ? 0 : -1;
 }

@@ -29,6 +29,7 @@
 #include "interaction/scale.h"
 #include "interaction/scrlpos.h"
 #include "interaction/selgroup.h"
+#include "interaction/shiftfield.h"
 #include "interaction/winopen.h"
 #include "interaction/wordwrap.h"
 #include "interaction/zoom.h"
@@ -539,21 +540,7 @@ void inp_show_offset(ElementRecord* element, int offset) {
     const int limit = data_length(element);
     if (offset >= limit) offset = limit - 1;
     if (offset < 0) offset = 0;
-    int shift = fld_shift_offset(field);
-    if ((field->widget_flags & WIDGET_SHIFTING) != 0) {
-        auto* record = reinterpret_cast<ShiftRecord*>(ext_find(field->header.ext, EXT_SHIFT));
-        int wanted = shift;
-        if (offset < shift) wanted = offset;
-        if (offset >= shift + field->length) wanted = offset - field->length + 1;
-        if (record != nullptr && wanted != shift) {
-            record->offset = static_cast<uint8_t>(wanted);
-            shift = wanted;
-            if (ControlHook hook = xi_control_hook(); hook != nullptr) hook(CTL_SHIFT_OFFSET, shift, element);
-            field->indicator_flags |= IND_SHIFT_MARKS;
-            for (int k = 0; k < field->element_count; ++k) fld_elem_invalidate(&field->elements[k]);
-        }
-    }
-    nav_element_at_column(element, offset - shift);
+    nav_element_at_column(element, offset - fld_shift_to_show(field, element, offset));
 }
 
 int inp_text_end(ElementRecord* element, int offset) {

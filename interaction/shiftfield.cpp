@@ -104,6 +104,20 @@ int fld_shift_offset_set(FieldRecord* field, ElementRecord* element, int offset)
     return offset;
 }
 
+int fld_shift_to_show(FieldRecord* field, ElementRecord* element, int offset) {
+    const int shift = fld_shift_offset(field);
+    ShiftRecord* record = (field->widget_flags & WIDGET_SHIFTING) != 0 ? shift_of(field) : nullptr;
+    int wanted = shift;
+    if (offset < shift) wanted = offset;
+    if (offset >= shift + field->length) wanted = offset - field->length + 1;
+    if (record == nullptr || wanted == shift) return shift;
+    record->offset = static_cast<uint8_t>(wanted);
+    if (ControlHook hook = xi_control_hook(); hook != nullptr) hook(CTL_SHIFT_OFFSET, wanted, element);
+    field->indicator_flags |= IND_SHIFT_MARKS;
+    for (int k = 0; k < field->element_count; ++k) fld_elem_invalidate(&field->elements[k]);
+    return wanted;
+}
+
 // ---- Record readers ----------------------------------------------------------------------
 
 int shift_record_read(ScrReadContext* c, const KvRecordHeader* record) {

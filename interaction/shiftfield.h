@@ -44,6 +44,11 @@ constexpr uint8_t SCR_SCROLL_FLAG_IGNORED = 0x04;
 // the elements repainted. The offset now in effect; 0 for a field that does
 // not shift.
 int fld_shift_offset_set(FieldRecord* field, ElementRecord* element, int offset);
+// Moves a shifting field's window just far enough that the character at
+// offset shows; the presentation layer hears of a move and the elements are
+// repainted. The shift offset now in effect (the field's offset, unchanged,
+// for a field that does not shift).
+int fld_shift_to_show(FieldRecord* field, ElementRecord* element, int offset);
 
 // The reader of record type 13; 0, -1 for a damaged record or a read error,
 // -5 without memory (the fields stay as far as they got).

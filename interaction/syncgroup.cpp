@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "foundation/alloc.h"
+#include "foundation/bigendian.h"
 #include "foundation/kvfile.h"
 #include "foundation/kvrecord.h"
 #include "interaction/grid.h"
@@ -150,10 +151,6 @@ JoinState& join_state() {
     static JoinState state;
     return state;
 }
-
-unsigned u16_at(const uint8_t* b, long at) { return static_cast<unsigned>(b[at] << 8 | b[at + 1]); }
-
-int s16_at(const uint8_t* b, long at) { return static_cast<int16_t>(u16_at(b, at)); }
 
 }  // namespace
 
@@ -454,83 +451,44 @@ int sync_join_end(int drop) {
 // ---- Screen files -----------------------------------------------------------------------------
 
 int sync_record_read_old(ScrReadContext* c, const KvRecordHeader* record) {
-    ScreenRecord* s = c->screen;
-    if (s == nullptr) return kBadData;
-    uint8_t* body = nullptr;
-    long length = 0;
-    int result = scr_record_body_read(c->file, record, &body, &length);
-    long at = 0;
-    for (unsigned entry = 0; result == 0 && entry < record->count; ++entry) {
-        if (length - at < 2) {
-            result = kBadData;
-            break;
-        }
-        const unsigned first = u16_at(body, at);
+    return scr_record_entries_read(c, record, [](ScreenRecord* s, uint8_t* body, long length, long& at) {
+        if (length - at < 2) return kBadData;
+        const unsigned first = be_get_u16(body, at);
         at += 2;
         SyncGroup* group = sync_group_new_unique(s);
-        if (group == nullptr) {
-            result = kNoMemory;
-            break;
-        }
-        if (first == 0) continue;
+        if (group == nullptr) return kNoMemory;
+        if (first == 0) return 0;
         int count = -1;  // element count of the first member
         for (unsigned number = first;;) {
             FieldRecord* field = scr_field_of(s, static_cast<int>(number));
-            if (field == nullptr) {
-                result = kBadData;
-                break;
-            }
+            if (field == nullptr) return kBadData;
             if (count < 0) count = field->element_count;
-            if (field->element_count == count && sync_group_add(group, field) != 0) {
-                result = kBadData;
-                break;
-            }
-            if (length - at < 2) {
-                result = kBadData;
-                break;
-            }
-            number = u16_at(body, at);
+            if (field->element_count == count && sync_group_add(group, field) != 0) return kBadData;
+            if (length - at < 2) return kBadData;
+            number = be_get_u16(body, at);
             at += 2;
             if (number == first) break;
         }
-    }
-    sm_ffree(body);
-    return result;
+        return 0;
+    });
 }
 
 int sync_record_read(ScrReadContext* c, const KvRecordHeader* record) {
-    ScreenRecord* s = c->screen;
-    if (s == nullptr) return kBadData;
-    uint8_t* body = nullptr;
-    long length = 0;
-    int result = scr_record_body_read(c->file, record, &body, &length);
-    long at = 0;
-    for (unsigned entry = 0; result == 0 && entry < record->count; ++entry) {
-        if (length - at < 4) {
-            result = kBadData;
-            break;
-        }
-        const long entry_length = u16_at(body, at);
-        const long members = u16_at(body, at + 2);
+    return scr_record_entries_read(c, record, [](ScreenRecord* s, uint8_t* body, long length, long& at) {
+        int result = 0;
+        if (length - at < 4) return kBadData;
+        const long entry_length = be_get_u16(body, at);
+        const long members = be_get_u16(body, at + 2);
         const long numbers_at = at + 4;
-        if (length - numbers_at < 2 * members + 2) {
-            result = kBadData;
-            break;
-        }
-        const long list_length = s16_at(body, numbers_at + 2 * members);
+        if (length - numbers_at < 2 * members + 2) return kBadData;
+        const long list_length = be_get_s16(body, numbers_at + 2 * members);
         const long list_at = numbers_at + 2 * members + 2;
         const long used = 6 + 2 * members + std::max(list_length, 0L);
-        if (entry_length < used || length - at < entry_length) {
-            result = kBadData;
-            break;
-        }
+        if (entry_length < used || length - at < entry_length) return kBadData;
         SyncGroup* group = nullptr;
         if (list_length > 0) {
             const size_t items = edit_list_measure(body + list_at, static_cast<size_t>(list_length));
-            if (items == 0) {
-                result = kBadData;
-                break;
-            }
+            if (items == 0) return kBadData;
             group = sync_group_new(s);
             if (group != nullptr && edit_list_set(&group->header.ext, body + list_at, items) != 0) {
                 sync_group_delete(group);
@@ -539,18 +497,14 @@ int sync_record_read(ScrReadContext* c, const KvRecordHeader* record) {
         } else {
             group = sync_group_new_named(s, scr_unique_name(s, "sync_f"));
         }
-        if (group == nullptr) {
-            result = kNoMemory;
-            break;
-        }
+        if (group == nullptr) return kNoMemory;
         for (long i = 0; result == 0 && i < members; ++i) {
-            FieldRecord* field = scr_field_of(s, static_cast<int>(u16_at(body, numbers_at + 2 * i)));
+            FieldRecord* field = scr_field_of(s, static_cast<int>(be_get_u16(body, numbers_at + 2 * i)));
             if (field == nullptr || sync_group_add(group, field) != 0) result = kBadData;
         }
         at += entry_length;
-    }
-    sm_ffree(body);
-    return result;
+        return result;
+    });
 }
 
 int sync_record_write(ScrWriteContext* c) {

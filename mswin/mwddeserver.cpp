@@ -21,6 +21,7 @@
 #include "mswin/mwddeclient.h"
 #include "pi/pievents.h"
 #include "pi/xiscreen.h"
+#include "platform/littleendian.h"
 #include "screens/bundle.h"
 #include "screens/ldb.h"
 #include "sm_display.h"
@@ -102,11 +103,6 @@ bool item_info(const char* item, int* count, int* length) {
     return true;
 }
 
-void put_word(std::vector<BYTE>& block, size_t at, size_t value) {
-    block[at] = static_cast<BYTE>(value & 0xFF);
-    block[at + 1] = static_cast<BYTE>((value >> 8) & 0xFF);
-}
-
 // One occurrence's text, or false when it cannot be read.
 bool occurrence_text(const char* item, int occurrence, int length, std::string* out) {
     std::vector<char> buffer(static_cast<size_t>(length) + 2, '\0');
@@ -123,11 +119,11 @@ bool occurrence_text(const char* item, int occurrence, int length, std::string* 
 HDDEDATA render_table(HSZ item_handle, int length, int count, const char* item) {
     DdeState* s = mw_dde_state();
     std::vector<BYTE> block(12, 0);
-    put_word(block, 0, 16);
-    put_word(block, 2, 4);
-    put_word(block, 4, static_cast<size_t>(count));
-    put_word(block, 6, 1);
-    put_word(block, 8, 2);
+    le_put_u16(block.data(), 0, 16);
+    le_put_u16(block.data(), 2, 4);
+    le_put_u16(block.data(), 4, static_cast<uint32_t>(count));
+    le_put_u16(block.data(), 6, 1);
+    le_put_u16(block.data(), 8, 2);
     std::string text;
     for (int occurrence = 1; occurrence <= count; ++occurrence) {
         if (!occurrence_text(item, occurrence, length, &text)) {
@@ -140,7 +136,7 @@ HDDEDATA render_table(HSZ item_handle, int length, int count, const char* item) 
     }
     const size_t strings = block.size() - 12;
     if (strings > kMaxRendering || count > static_cast<int>(kMaxRendering)) return nullptr;
-    put_word(block, 10, strings);
+    le_put_u16(block.data(), 10, static_cast<uint32_t>(strings));
     return DdeCreateDataHandle(s->instance, block.data(), static_cast<DWORD>(block.size()), 0, item_handle,
                                s->table_format, 0);
 }

@@ -48,6 +48,7 @@
 #include "mswin/mwwinmap.h"
 #include "pi/pidriver.h"
 #include "pi/piglobals.h"
+#include "platform/littleendian.h"
 #include "platform/profile.h"
 #include "screens/bits.h"
 #include "zel/dbhook.h"
@@ -154,10 +155,7 @@ void register_accelerators(HINSTANCE instance) {
     for (size_t k = 0; k < std::size(kEntries); ++k) {
         uint16_t flags = FVIRTKEY | FCONTROL;
         if (k + 1 == std::size(kEntries)) flags |= kLastEntry;
-        for (uint16_t word : {flags, kEntries[k].key, kEntries[k].command, uint16_t{0}}) {
-            bytes.push_back(static_cast<uint8_t>(word & 0xFF));
-            bytes.push_back(static_cast<uint8_t>(word >> 8));
-        }
+        for (uint16_t word : {flags, kEntries[k].key, kEntries[k].command, uint16_t{0}}) le_append_u16(bytes, word);
     }
     winsys_resource_add(instance, RT_ACCELERATOR, "ostaccel", bytes.data(), bytes.size());
 }

@@ -18,6 +18,7 @@
 #include "pi/pimsg.h"
 #include "pi/piqueue.h"
 #include "pi/xiscreen.h"
+#include "platform/littleendian.h"
 #include "props/appprops.h"
 #include "screens/options.h"
 #include "screens/screenrec.h"
@@ -56,14 +57,8 @@ HICON g_icon = nullptr;
 
 class TemplateWriter {
 public:
-    void word(uint16_t v) {
-        bytes_.push_back(static_cast<uint8_t>(v & 0xFF));
-        bytes_.push_back(static_cast<uint8_t>(v >> 8));
-    }
-    void dword(uint32_t v) {
-        word(static_cast<uint16_t>(v & 0xFFFF));
-        word(static_cast<uint16_t>(v >> 16));
-    }
+    void word(uint16_t v) { le_append_u16(bytes_, v); }
+    void dword(uint32_t v) { le_append_u32(bytes_, v); }
     void text(const char* s) {
         std::vector<char16_t> wide(static_cast<size_t>(wc_to_wide(nullptr, s)) + 1, u'\0');
         wc_to_wide(wide.data(), s);

@@ -1,19 +1,12 @@
 // Chart support as the presentation layer sees it: starting and stopping the
-// chart library, drawing a chart box, telling charts that a field they draw
-// from changed, and the chart hook that chart support installs here while it
-// runs. The chart support itself is part of the integration services
-// (integration/chartsupport.cpp).
+// chart library, drawing a chart box and telling charts that a field they draw
+// from changed. The chart support itself is part of the integration services
+// (integration/chartsupport.cpp); the chart hook it installs while it runs is
+// in pi/pihooks.h.
 #pragma once
 
 struct BoxObject;
 struct FieldRecord;
-
-// The chart hook: operation 0 stops chart support, 1 starts it, 2 tells it of
-// a changed field (the object), 3 writes 1 (running) or 0 into the int the
-// object points to.
-using ChartHook = void (*)(int operation, int value, void* object);
-// The hook chart support installed, or null while it never started.
-ChartHook& pi_chart_hook();
 
 // mode 0 stops, 1 starts, 2 disables chart support for the run; the new
 // state (0 or 1).

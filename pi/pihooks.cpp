@@ -1,4 +1,5 @@
-// The control-hook slot and the terminal-I/O hook setter; see pihooks.h.
+// The control-hook and chart-hook slots and the terminal-I/O hook setter; see
+// pihooks.h.
 #include "pi/pihooks.h"
 
 namespace {
@@ -17,4 +18,9 @@ OsDeviceHook xi_set_terminal_hook(OsDeviceHook hook) {
     OsDeviceHook previous = os_hooks.device;
     os_hooks.device = hook;
     return previous;
+}
+
+ChartHook& pi_chart_hook() {
+    static ChartHook hook = nullptr;
+    return hook;
 }

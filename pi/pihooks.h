@@ -1,12 +1,14 @@
-// The two hooks through which the screen manager reaches the presentation
-// layer.
+// The hooks through which the screen manager reaches the presentation layer,
+// and the chart hook whose slot the layer keeps.
 //
 // The control hook carries the screen manager's control operations to the
 // layer's dispatcher; the terminal-I/O hook takes the place of the
 // terminal: every read, write and flush of the screen manager passes through
 // it (the slot is os_hooks.device). Both are empty until the layer's start-up
 // installs them; an empty control hook means that the screen manager runs in
-// character mode and makes no call.
+// character mode and makes no call. The chart hook is installed by chart
+// support (integration/chartsupport.cpp) while it runs; the screen manager,
+// the presentation layer and the report writer reach charts through it.
 #pragma once
 
 #include "foundation/oshooks.h"
@@ -221,3 +223,10 @@ ControlHook xi_control_hook();
 
 // Installs the terminal-I/O hook and returns the one it replaces.
 OsDeviceHook xi_set_terminal_hook(OsDeviceHook hook);
+
+// The chart hook: operation 0 stops chart support, 1 starts it, 2 tells it of
+// a changed field (the object), 3 writes 1 (running) or 0 into the int the
+// object points to.
+using ChartHook = void (*)(int operation, int value, void* object);
+// The hook chart support installed, or null while it never started.
+ChartHook& pi_chart_hook();

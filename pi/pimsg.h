@@ -21,14 +21,11 @@
 #include <cstdint>
 
 #include "pi/piglobals.h"
+#include "pi/pimsghook.h"
 
 struct PiForm;
 
 // ---- Message dialog -----------------------------------------------------------------------
-
-// The kinds of a request.
-constexpr int32_t PI_MSG_SIMPLE = 0;  // from the message window
-constexpr int32_t PI_MSG_FULL = 1;    // from sm_message_box
 
 // Dialog types (PiMessageDialog::type).
 constexpr int32_t PI_MSG_NONE = 0;
@@ -41,37 +38,7 @@ constexpr int32_t PI_MSG_TYPE_T = 6;     // options beginning with "t"
 constexpr int32_t PI_MSG_LIST = 9;       // options beginning with ")"
 constexpr int32_t PI_MSG_SHOWN = 10;
 
-constexpr int PI_MSG_BUTTONS = 5;
-
-// One button entry of a request: present flag, key character ('0' plus the
-// button code), mnemonic position; the label belongs to the sender.
-struct MsgDisplayButton {
-    int32_t values[3];
-    const char* label;
-};
-
-// One mnemonic entry of a request: the mnemonic character (0 none) and the
-// button code.
-struct MsgDisplayMnemonic {
-    int32_t character;
-    int32_t code;
-};
-
-// The record the screen manager hands with control op 1536. Every text
-// belongs to the sender and lives for the call.
-struct MsgDisplayRequest {
-    int32_t kind;              // PI_MSG_SIMPLE or PI_MSG_FULL
-    int32_t options_char;      // kind 0: the character that picks the type
-    const char* title;
-    const char* text;          // kind 1: word-wrapped, lines separated by line feeds
-    const char* extra_text;    // kind 1: the fourth text, passed on untouched
-    int32_t options;           // kind 1: the message box options word
-    int32_t default_button;    // index 0-4
-    int32_t flag;              // the options word's bit 0x1000 (1 or 0)
-    int32_t icon;              // the options word & 0x70
-    MsgDisplayButton buttons[PI_MSG_BUTTONS];
-    MsgDisplayMnemonic mnemonics[PI_MSG_BUTTONS];
-};
+// The request itself (MsgDisplayRequest) is the hook record of pi/pimsghook.h.
 
 // The dialog type of a simple box from its options character, and of a full
 // dialog from its options word.

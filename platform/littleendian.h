@@ -26,12 +26,16 @@ inline void le_put_u32(uint8_t* buffer, size_t position, uint32_t value) {
     le_put_u16(buffer, position + 2, value >> 16);
 }
 
-inline void le_append_u16(std::vector<uint8_t>& out, uint32_t value) {
-    out.push_back(static_cast<uint8_t>(value));
-    out.push_back(static_cast<uint8_t>(value >> 8));
+// Appending forms: out is a byte buffer, a std::vector<uint8_t> or a std::string.
+template <typename Bytes>
+inline void le_append_u16(Bytes& out, uint32_t value) {
+    using Byte = typename Bytes::value_type;
+    out.push_back(static_cast<Byte>(static_cast<uint8_t>(value)));
+    out.push_back(static_cast<Byte>(static_cast<uint8_t>(value >> 8)));
 }
 
-inline void le_append_u32(std::vector<uint8_t>& out, uint32_t value) {
+template <typename Bytes>
+inline void le_append_u32(Bytes& out, uint32_t value) {
     le_append_u16(out, value & 0xffff);
     le_append_u16(out, value >> 16);
 }

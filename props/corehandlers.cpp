@@ -14,7 +14,6 @@
 #include "interaction/scrollarray.h"
 #include "interaction/selgroup.h"
 #include "interaction/syncgroup.h"
-#include "pi/pichart.h"
 #include "pi/pihooks.h"
 #include "props/attrlist.h"
 #include "props/corehandlers.h"

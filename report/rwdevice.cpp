@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/bigendian.h"
 #include "foundation/kvfile.h"
 #include "foundation/kvrecord.h"
 #include "foundation/objsearch.h"
@@ -263,7 +264,7 @@ public:
     }
     bool integer(int* out) {
         if (pos_ + 2 > data_.size()) return false;
-        *out = be_get_u16(pos_);
+        *out = be_get_u16(data_.data(), pos_);
         pos_ += 2;
         return true;
     }
@@ -276,7 +277,6 @@ public:
     }
 
 private:
-    int be_get_u16(size_t at) const { return data_[at] << 8 | data_[at + 1]; }
     std::vector<uint8_t> data_;
     size_t pos_ = 0;
 };

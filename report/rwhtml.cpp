@@ -20,6 +20,7 @@
 #include "foundation/libscreen.h"
 #include "foundation/osfile.h"
 #include "integration/chartsupport.h"
+#include "platform/littleendian.h"
 #include "report/rwdevice.h"
 #include "report/rwerror.h"
 #include "report/rwfiles.h"
@@ -54,10 +55,8 @@ void put_entry(std::vector<uint8_t>& out, int key, const std::string& text) {
     if (out.size() + 4 + text.size() > kRecordMax) return;
     const auto k = static_cast<uint16_t>(key);
     const auto n = static_cast<uint16_t>(text.size());
-    out.push_back(static_cast<uint8_t>(k));
-    out.push_back(static_cast<uint8_t>(k >> 8));
-    out.push_back(static_cast<uint8_t>(n));
-    out.push_back(static_cast<uint8_t>(n >> 8));
+    le_append_u16(out, k);
+    le_append_u16(out, n);
     out.insert(out.end(), text.begin(), text.end());
 }
 
@@ -83,8 +82,8 @@ WebData* webdata_read(const uint8_t* bytes, size_t size) {
     size_t at = 0;
     while (at < size) {
         if (size - at < 4) return nullptr;
-        const int key = static_cast<int16_t>(bytes[at] | bytes[at + 1] << 8);
-        const size_t n = static_cast<uint16_t>(bytes[at + 2] | bytes[at + 3] << 8);
+        const int key = static_cast<int16_t>(le_get_u16(bytes, at));
+        const size_t n = le_get_u16(bytes, at + 2);
         at += 4;
         if (n > size - at) return nullptr;
         std::string text(reinterpret_cast<const char*>(bytes + at), n);

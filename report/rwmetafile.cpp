@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "foundation/osfile.h"
+#include "platform/littleendian.h"
 #include "report/rwdevice.h"
 #include "report/rwdriver.h"
 #include "report/rwerror.h"
@@ -33,14 +34,11 @@ constexpr int RW_MSG_CREATE = 5;
 class LeBytes {
 public:
     LeBytes& i16(int value) {
-        const auto v = static_cast<uint16_t>(value);
-        data_.push_back(static_cast<uint8_t>(v));
-        data_.push_back(static_cast<uint8_t>(v >> 8));
+        le_append_u16(data_, static_cast<uint32_t>(value));
         return *this;
     }
     LeBytes& i32(int32_t value) {
-        const auto v = static_cast<uint32_t>(value);
-        for (int shift = 0; shift < 32; shift += 8) data_.push_back(static_cast<uint8_t>(v >> shift));
+        le_append_u32(data_, static_cast<uint32_t>(value));
         return *this;
     }
     LeBytes& bytes(const void* p, size_t n) {
@@ -61,17 +59,16 @@ public:
     LeCursor(const uint8_t* data, size_t size) : data_(data), size_(size) {}
     int i16() {
         if (!need(2)) return 0;
-        const auto v = static_cast<int16_t>(data_[pos_] | data_[pos_ + 1] << 8);
+        const auto v = static_cast<int16_t>(le_get_u16(data_, pos_));
         pos_ += 2;
         return v;
     }
     unsigned u16() { return static_cast<uint16_t>(i16()); }
     int32_t i32() {
         if (!need(4)) return 0;
-        uint32_t v = 0;
-        for (int i = 3; i >= 0; --i) v = v << 8 | data_[pos_ + static_cast<size_t>(i)];
+        const auto v = static_cast<int32_t>(le_get_u32(data_, pos_));
         pos_ += 4;
-        return static_cast<int32_t>(v);
+        return v;
     }
     // n bytes as a new terminated text; null (and failure) when they are not there.
     char* text(int n) {

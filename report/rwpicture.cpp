@@ -195,7 +195,7 @@ int picture_to_rgb(RwPicture* picture) {
             }
             const size_t at = static_cast<size_t>(x) * 2;
             if (at + 2 > static_cast<size_t>(picture->bytes_per_row)) break;
-            const int index = from[at] | from[at + 1] << 8;
+            const int index = le_get_u16(from, at);
             if (index < picture->colours) std::memcpy(to + static_cast<size_t>(x) * 3, picture->palette + index * 4, 3);
         }
     }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "foundation/bigendian.h"
 #include "props/attrlist.h"
 #include "props/objhdr.h"
 
@@ -26,11 +27,6 @@ std::string text_at(const uint8_t* item, int length, int* offset) {
     return text;
 }
 
-void put16(std::vector<uint8_t>* out, int value) {
-    out->push_back(static_cast<uint8_t>((value >> 8) & 0xff));
-    out->push_back(static_cast<uint8_t>(value & 0xff));
-}
-
 }  // namespace
 
 RwPlacementEntry rw_placement_read(ScreenObject* object) {
@@ -51,9 +47,9 @@ RwPlacementEntry rw_placement_read(ScreenObject* object) {
 
 int rw_placement_write(ScreenObject* object, const RwPlacementEntry& entry) {
     std::vector<uint8_t> data;
-    put16(&data, entry.placement);
-    put16(&data, entry.value);
-    put16(&data, entry.context);
+    be_append_u16(data, static_cast<uint32_t>(entry.placement));
+    be_append_u16(data, static_cast<uint32_t>(entry.value));
+    be_append_u16(data, static_cast<uint32_t>(entry.context));
     for (const std::string* text : {&entry.source, &entry.initialize_in, &entry.update_in}) {
         data.insert(data.end(), text->begin(), text->end());
         data.push_back(0);

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "foundation/oshooks.h"
-#include "pi/pichart.h"
+#include "pi/pihooks.h"
 #include "report/rwarea.h"
 #include "report/rwbreak.h"
 #include "report/rwcommand.h"

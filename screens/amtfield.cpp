@@ -56,9 +56,10 @@ int put_double(const char* name, int field, int element, int occurrence, double 
 
 }  // namespace
 
-bool fld_ref_amount_edit(const ItemRef* ref, unsigned char* out) {
+bool fld_ref_amount_edit(const ItemRef* ref, unsigned char* out) { return fld_amount_edit_of(field_of(ref), out); }
+
+bool fld_amount_edit_of(const FieldRecord* field, unsigned char* out) {
     std::memset(out, 0, AMT_EDIT_SIZE);
-    const FieldRecord* field = field_of(ref);
     if (field == nullptr) return false;
     const uint8_t* item = edit_find(field->header.ext, ATTR_CURRED);
     if (item == nullptr) return false;

@@ -26,6 +26,8 @@ struct FieldRecord;
 // applied, into out (AMT_EDIT_SIZE bytes, zeroed first). False when the item is
 // no field item or its field has no amount edit.
 bool fld_ref_amount_edit(const ItemRef* ref, unsigned char* out);
+// The same for a field; false for null or a field without an amount edit.
+bool fld_amount_edit_of(const FieldRecord* field, unsigned char* out);
 
 // True when an amount laid out by edit for the item stands at the left.
 bool fld_ref_amount_left(const ItemRef* ref, const unsigned char* edit);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "foundation/alloc.h"
+#include "foundation/bigendian.h"
 #include "foundation/kvfile.h"
 #include "foundation/kvrecord.h"
 #include "foundation/objsearch.h"
@@ -124,15 +125,6 @@ std::vector<std::string> groups_in_range(ScreenRecord* screen, int first, int la
         if (group != nullptr && std::find(names.begin(), names.end(), group) == names.end()) names.emplace_back(group);
     }
     return names;
-}
-
-void put_u16(std::string& out, unsigned value) {
-    out.push_back(static_cast<char>(value >> 8));
-    out.push_back(static_cast<char>(value));
-}
-
-void put_u32(std::string& out, uint32_t value) {
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>(value >> shift));
 }
 
 // Whether fields first..last of the screen are all present.
@@ -498,11 +490,11 @@ extern "C" char* sm_sv_data_range(int first, int last) {
                 int count = access.occ_count(e->field);
                 if (count < 0) count = 0;
                 if (count > 0xFFFF) count = 0xFFFF;
-                put_u16(data, static_cast<unsigned>(count));
+                be_append_u16(data, static_cast<unsigned>(count));
                 for (int k = 1; k <= count; ++k) {
                     uint32_t attribute = 0;
                     const int length = access.occ_get(n, k, value.data(), value.size(), &attribute);
-                    put_u32(data, length < 0 ? 0 : attribute);
+                    be_append_u32(data, length < 0 ? 0 : attribute);
                     if (length > 0) data.append(value.data(), static_cast<size_t>(length));
                     data.push_back('\0');
                 }

@@ -19,7 +19,7 @@
 #include "interaction/selgroup.h"
 #include "interaction/zoom.h"
 #include "pi/pihooks.h"
-#include "pi/pimsg.h"
+#include "pi/pimsghook.h"
 #include "props/attrlist.h"
 #include "props/fldfset.h"
 #include "props/occprops.h"

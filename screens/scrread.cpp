@@ -7,6 +7,7 @@
 #include <string>
 
 #include "foundation/alloc.h"
+#include "foundation/bigendian.h"
 #include "foundation/kvfile.h"
 #include "foundation/libmember.h"
 #include "foundation/library.h"
@@ -40,13 +41,6 @@ constexpr long kAttrLimit = 0xFFFF0000L;
 // Cancel the default.
 constexpr int kMsgReadNewer = 33135;
 constexpr int kAskReadNewerOptions = SM_MB_OKCANCEL | SM_MB_ICONWARNING | SM_MB_DEFBUTTON2;
-
-unsigned u16_at(const uint8_t* b, long at) { return static_cast<unsigned>(b[at] << 8 | b[at + 1]); }
-
-uint32_t u32_at(const uint8_t* b, long at) {
-    return static_cast<uint32_t>(b[at]) << 24 | static_cast<uint32_t>(b[at + 1]) << 16 |
-           static_cast<uint32_t>(b[at + 2]) << 8 | static_cast<uint32_t>(b[at + 3]);
-}
 
 bool read_exact(KvFile* file, void* buffer, long n) {
     auto* bytes = static_cast<uint8_t*>(buffer);
@@ -107,12 +101,12 @@ int read_screen_record(ScrReadContext* c, const KvRecordHeader* record) {
     ScreenRecord tmpl{};
     tmpl.lines = b[0];
     tmpl.columns = b[1];
-    uint32_t style = u16_at(b, 2);
+    uint32_t style = be_get_u16(b, 2);
     const uint32_t shape = style & 0x700;
     style = (style & ~7u) | (shape == 0x700 || shape == 0x600 || shape == 0x300 ? 0u : 7u);
     tmpl.border_style = style;
     tmpl.border_flags = b[4];
-    tmpl.background = static_cast<int32_t>(u16_at(b, 5));
+    tmpl.background = static_cast<int32_t>(be_get_u16(b, 5));
     tmpl.flags = SCR_FROM_FILE;
     const ScrReadHooks& hooks = scr_read_hooks();
     // A report definition is kept from the presentation layer unless the
@@ -123,7 +117,7 @@ int read_screen_record(ScrReadContext* c, const KvRecordHeader* record) {
     if (length == SCR_SCREEN_BODY) {
         // Only the flags a screen file can carry; the others describe the
         // window's state on the stack and are never stored.
-        tmpl.flags |= u32_at(b, 10) & SCR_PERSISTENT_MASK;
+        tmpl.flags |= be_get_u32(b, 10) & SCR_PERSISTENT_MASK;
         tmpl.layout_mode = b[14];
     }
     const ScrOpenOps* ops = c->ops;
@@ -144,8 +138,8 @@ int read_counts(ScrReadContext* c, const KvRecordHeader* record) {
     if (body_length(record) < 4) return kBadData;
     uint8_t b[4];
     if (!read_exact(c->file, b, 4)) return kBadData;
-    unsigned count = u16_at(b, 2);
-    if (count == 0) count = u16_at(b, 0);
+    unsigned count = be_get_u16(b, 2);
+    if (count == 0) count = be_get_u16(b, 0);
     if (count == 0) return 0;
     s->elements = static_cast<ElementRecord**>(mem_zalloc(count * sizeof(ElementRecord*)));
     if (s->elements == nullptr) return kNoMemory;
@@ -201,7 +195,7 @@ int make_widget(ScrReadContext* c, const uint8_t* head, const unsigned* numbers,
     tmpl.field = &model;
     tmpl.line = head[5];
     tmpl.column = head[6];
-    tmpl.display_attribute = u16_at(head, 7);
+    tmpl.display_attribute = be_get_u16(head, 7);
     model.length = head[9];
     model.element_count = head[2];
     tmpl.edit = head[10] & static_cast<uint8_t>(~(EDIT_VALIDED | EDIT_MDT));
@@ -280,7 +274,7 @@ int read_fields(ScrReadContext* c, const KvRecordHeader* record) {
     for (unsigned entry = 0; entry < record->count; ++entry) {
         uint8_t head[SCR_FIELD_HEAD];
         if (remaining < SCR_FIELD_HEAD || !read_exact(c->file, head, SCR_FIELD_HEAD)) return kBadData;
-        const long length = u16_at(head, 0);
+        const long length = be_get_u16(head, 0);
         const unsigned n = head[2];
         if (n == 0 || length < SCR_FIELD_HEAD + 2L * n || length > remaining) return kBadData;
         remaining -= length;
@@ -290,7 +284,7 @@ int read_fields(ScrReadContext* c, const KvRecordHeader* record) {
         uint8_t raw[2 * 255];
         if (!read_exact(c->file, raw, 2L * n)) return kBadData;
         for (unsigned i = 0; i < n; ++i) {
-            numbers[i] = u16_at(raw, 2L * i);
+            numbers[i] = be_get_u16(raw, 2L * i);
             if (numbers[i] < 1 || numbers[i] > static_cast<unsigned>(s->element_count)) return kBadData;
             if (s->elements[numbers[i] - 1] != nullptr) return kBadData;
             for (unsigned j = 0; j < i; ++j) {
@@ -329,7 +323,7 @@ int read_texts(ScrReadContext* c, const KvRecordHeader* record) {
         if (remaining < SCR_TEXT_HEAD + length + 1L || !read_exact(c->file, text, length + 1)) return kBadData;
         remaining -= SCR_TEXT_HEAD + length + 1L;
         text[length] = '\0';
-        const uint32_t attribute = u16_at(head, 4);
+        const uint32_t attribute = be_get_u16(head, 4);
         if (c->header.version < SCR_VERSION_FIELD_ITEM && hooks.old_text_write != nullptr) {
             const int result = hooks.old_text_write(s, head[2], head[3], length, attribute, text);
             if (result != 0) return result;
@@ -348,8 +342,8 @@ int read_text_attributes(ScrReadContext* c, const KvRecordHeader* record) {
         uint8_t head[SCR_TEXT_ATTR_HEAD];
         if (remaining < SCR_TEXT_ATTR_HEAD || !read_exact(c->file, head, SCR_TEXT_ATTR_HEAD)) return kBadData;
         remaining -= SCR_TEXT_ATTR_HEAD;
-        const int position = static_cast<int>(u16_at(head, 2));
-        const long size = u16_at(head, 4);
+        const int position = static_cast<int>(be_get_u16(head, 2));
+        const long size = be_get_u16(head, 4);
         if (size > remaining) return kBadData;
         remaining -= size;
         // Walk forward from the previous entry's text.
@@ -388,48 +382,27 @@ long read_box_tail(ScreenRecord* s, BoxObject* box, uint32_t kind, const uint8_t
 }
 
 int read_boxes(ScrReadContext* c, const KvRecordHeader* record) {
-    ScreenRecord* s = c->screen;
-    if (s == nullptr) return kBadData;
-    uint8_t* body = nullptr;
-    long length = 0;
-    int result = scr_record_body_read(c->file, record, &body, &length);
-    long at = 0;
-    for (unsigned entry = 0; result == 0 && entry < record->count; ++entry) {
-        if (length - at < SCR_BOX_HEAD) {
-            result = kBadData;
-            break;
-        }
+    return scr_record_entries_read(c, record, [c](ScreenRecord* s, uint8_t* body, long length, long& at) {
+        if (length - at < SCR_BOX_HEAD) return kBadData;
         const uint8_t* e = body + at;
-        const long size = u16_at(e, 0);
-        if (size < SCR_BOX_HEAD || size > length - at) {
-            result = kBadData;
-            break;
-        }
+        const long size = be_get_u16(e, 0);
+        if (size < SCR_BOX_HEAD || size > length - at) return kBadData;
         at += size;
-        BoxObject* box = scr_box_new(s, e[3], e[4], e[5], e[6], u16_at(e, 11));
-        if (box == nullptr) {
-            result = kNoMemory;
-            break;
-        }
+        BoxObject* box = scr_box_new(s, e[3], e[4], e[5], e[6], be_get_u16(e, 11));
+        if (box == nullptr) return kNoMemory;
         if (c->last_box != nullptr && c->last_box->next != box) scr_box_move_after(box, c->last_box);
         c->last_box = box;
         const uint8_t* p = e + SCR_BOX_HEAD;
         long rest = size - SCR_BOX_HEAD;
         if (rest > 2) {
             const size_t items = edit_list_measure(p, static_cast<size_t>(rest));
-            if (items == 0) {
-                result = kBadData;
-                break;
-            }
-            if (items > 1 && edit_list_set(&box->header.ext, p, items) != 0) {
-                result = kNoMemory;
-                break;
-            }
+            if (items == 0) return kBadData;
+            if (items > 1 && edit_list_set(&box->header.ext, p, items) != 0) return kNoMemory;
             p += items;
             rest -= static_cast<long>(items);
         }
         if (rest >= 2) {
-            uint32_t flags = u16_at(p, 0);
+            uint32_t flags = be_get_u16(p, 0);
             p += 2;
             rest -= 2;
             if (flags < 256 && (flags & ~BOX_VLINE) == 0 && box->top != box->bottom && box->left != box->right) {
@@ -442,66 +415,41 @@ int read_boxes(ScrReadContext* c, const KvRecordHeader* record) {
         if (rest >= 2) {
             const uint32_t kind = (box->flags & BOX_GRID) != 0 ? BOX_GRID : (box->flags & BOX_TAB_DECK) != 0 ? BOX_TAB_DECK : 0;
             const long used = read_box_tail(s, box, kind, p, rest);
-            if (used < 0) {
-                result = static_cast<int>(used);
-                break;
-            }
+            if (used < 0) return static_cast<int>(used);
             p += used;
             rest -= used;
         }
         if (rest > 0 && (box->flags & BOX_CHART) != 0) {
             const long used = read_box_tail(s, box, BOX_CHART, p, rest);
-            if (used < 0) {
-                result = kBadData;
-                break;
-            }
+            if (used < 0) return kBadData;
         }
-    }
-    sm_ffree(body);
-    return result;
+        return 0;
+    });
 }
 
 // ---- Table views -----------------------------------------------------------------------
 
 int read_table_views(ScrReadContext* c, const KvRecordHeader* record) {
-    ScreenRecord* s = c->screen;
-    if (s == nullptr) return kBadData;
-    uint8_t* body = nullptr;
-    long length = 0;
-    int result = scr_record_body_read(c->file, record, &body, &length);
-    long at = 0;
-    for (unsigned entry = 0; result == 0 && entry < record->count; ++entry) {
-        if (length - at < 4) {
-            result = kBadData;
-            break;
-        }
-        const long members = u16_at(body, at + 2);
+    return scr_record_entries_read(c, record, [](ScreenRecord* s, uint8_t* body, long length, long& at) {
+        int result = 0;
+        if (length - at < 4) return kBadData;
+        const long members = be_get_u16(body, at + 2);
         at += 4;
-        if (length - at < 2 * members) {
-            result = kBadData;
-            break;
-        }
+        if (length - at < 2 * members) return kBadData;
         const long numbers_at = at;
         at += 2 * members;
         const size_t items = edit_list_measure(body + at, static_cast<size_t>(length - at));
-        if (items == 0) {
-            result = kBadData;
-            break;
-        }
+        if (items == 0) return kBadData;
         ScreenTableView* view = tv_new(s);
-        if (view == nullptr) {
-            result = kNoMemory;
-            break;
-        }
+        if (view == nullptr) return kNoMemory;
         for (long i = 0; result == 0 && i < members; ++i) {
-            FieldRecord* field = scr_field_of(s, static_cast<int>(u16_at(body, numbers_at + 2 * i)));
+            FieldRecord* field = scr_field_of(s, static_cast<int>(be_get_u16(body, numbers_at + 2 * i)));
             if (field == nullptr || tv_member_add(view, field) != 0) result = kBadData;
         }
         if (result == 0 && items > 1 && edit_list_set(&view->header.ext, body + at, items) != 0) result = kNoMemory;
         at += static_cast<long>(items);
-    }
-    sm_ffree(body);
-    return result;
+        return result;
+    });
 }
 
 // ---- Screen attributes -------------------------------------------------------------------

@@ -28,6 +28,7 @@
 #include <cstdint>
 
 #include "foundation/kvrecord.h"
+#include "sm_alloc.h"
 
 struct KvFile;
 struct ScreenRecord;
@@ -83,6 +84,23 @@ int scr_record_skip(ScrReadContext* context, const KvRecordHeader* record);
 // block freed by the caller with sm_ffree; *out null for an empty body. 0, -1
 // when the body is not all there or cannot be read, -5 without memory.
 int scr_record_body_read(KvFile* file, const KvRecordHeader* record, uint8_t** out, long* length);
+// Walks the entries of a record: reads its body, then calls
+// read_entry(screen, body, length, at) for each of the record's count entries
+// in order until one answers other than 0. at, the offset of the entry in the
+// body, starts at 0 and each call moves it past its entry. The body is freed
+// afterwards. 0, the first error, or -1 without a screen.
+template <typename ReadEntry>
+int scr_record_entries_read(ScrReadContext* context, const KvRecordHeader* record, ReadEntry read_entry) {
+    ScreenRecord* screen = context->screen;
+    if (screen == nullptr) return -1;
+    uint8_t* body = nullptr;
+    long length = 0;
+    int result = scr_record_body_read(context->file, record, &body, &length);
+    long at = 0;
+    for (unsigned entry = 0; result == 0 && entry < record->count; ++entry) result = read_entry(screen, body, length, at);
+    sm_ffree(body);
+    return result;
+}
 
 // The two hooks of the reader, installed by scr_record_hook_set: selector 0
 // the hook for unrecognised record types, called as (file, record header) and

@@ -1,6 +1,6 @@
 // The line syntax that the tools' text sources share: words separated by
 // blanks, texts in double quotes with the escapes \" \\ \n \t and \xHH, and
-// comments from '#' to the end of the line.
+// comments from '#' to the end of the line; and the reading of a source file.
 #pragma once
 
 #include <cctype>
@@ -8,10 +8,22 @@
 #include <climits>
 #include <cstddef>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 namespace tool_source {
+
+// Reads a whole source file into *text; false when it cannot be read.
+inline bool read_source(const std::string& path, std::string* text) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream content;
+    content << in.rdbuf();
+    *text = content.str();
+    return true;
+}
 
 struct Token {
     std::string text;

@@ -723,6 +723,18 @@ void calc_free_operand(CalcOperand* node) {
     }
 }
 
+int calc_call_finish(CalcContext* context, CalcOperator* entry, CalcOperand* args, CalcOperand* name, int error) {
+    calc_free_operand(args);
+    if (error != 0) {
+        calc_free_operand(name);
+        return calc_fail(context, error, entry->position);
+    }
+    name->flags = 0;
+    name->arg_count = 1;
+    calc_repush_operand(context, name);
+    return 0;
+}
+
 void calc_context_init(CalcContext* context, const char* text, int field, int occurrence, uint16_t flags,
                        uint32_t terminator_mask, int* error_position) {
     // Evaluations before the start-up check (tools, tests) build the map first.

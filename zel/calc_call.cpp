@@ -219,17 +219,7 @@ int calc_reduce_site_call(CalcContext* c, CalcOperator* entry, const char* name,
 int calc_reduce_call(CalcContext* c, CalcOperator* entry) {
     CalcOperand* args = calc_pop_operand(c);
     CalcOperand* name = calc_pop_operand(c);
-    auto finish = [&](int error) {
-        calc_free_operand(args);
-        if (error != 0) {
-            calc_free_operand(name);
-            return calc_fail(c, error, entry->position);
-        }
-        name->flags = 0;
-        name->arg_count = 1;
-        calc_repush_operand(c, name);
-        return 0;
-    };
+    auto finish = [&](int error) { return calc_call_finish(c, entry, args, name, error); };
     if (args == nullptr || name == nullptr || (calc_type(&name->value) & CALC_REFERENCE_TYPES) == 0 ||
         name->value.v.ref == nullptr) {
         return finish(CALC_E_MISMATCH);

@@ -237,6 +237,11 @@ CalcOperand* calc_pop_operand(CalcContext* context);
 void calc_free_operand(CalcOperand* node);
 // Gives back a node to the stack (after a reduce that inspected it).
 void calc_repush_operand(CalcContext* context, CalcOperand* node);
+// Ends the reduce of a call: frees the argument chain; on an error frees the
+// name operand too and records the error at the operator's position; else the
+// name operand, which now holds the call's result, goes back on the stack as
+// one value. Returns the error (0 on success).
+int calc_call_finish(CalcContext* context, CalcOperator* entry, CalcOperand* args, CalcOperand* name, int error);
 
 // The operator on top of the stack, or null.
 inline CalcOperator* calc_top_operator(CalcContext* context) { return context->operators; }

@@ -364,17 +364,7 @@ int calc_resolvers_run(const char* name, ObjectId screen, int id_flags) {
 int calc_reduce_at_call(CalcContext* c, CalcOperator* entry) {
     CalcOperand* args = calc_pop_operand(c);
     CalcOperand* name = calc_pop_operand(c);
-    auto finish = [&](int error) {
-        calc_free_operand(args);
-        if (error != 0) {
-            calc_free_operand(name);
-            return calc_fail(c, error, entry->position);
-        }
-        name->flags = 0;
-        name->arg_count = 1;
-        calc_repush_operand(c, name);
-        return 0;
-    };
+    auto finish = [&](int error) { return calc_call_finish(c, entry, args, name, error); };
     if (args == nullptr || !is_reference(name)) return finish(CALC_E_MISMATCH);
     const CalcFunction* function = calc_function_find(name->value.v.ref->name + 1);
     if (function == nullptr) return finish(CALC_E_REFERENCE);

@@ -378,13 +378,15 @@ int compiled_records(KvFile* file, ProcedureBuilder& builder, int* debug_kind, P
     return 0;
 }
 
-int read_compiled(KvFile* file, const LoadOptions& options, ZelProcedure** procedures, int* debug_kind) {
-    *procedures = nullptr;
-    *debug_kind = ZEL_DEBUG_KIND_NORMAL;
+// Reads a module's procedures one load level down: read fills the builder and
+// collects the includes it meets, which are loaded next. On success the
+// procedures go to *procedures; on a failure they are freed.
+template <typename Read>
+int load_level(const LoadOptions& options, ZelProcedure** procedures, Read read) {
     ++manager.load_depth;
     ProcedureBuilder builder;
     PendingInclude* pending = nullptr;
-    int failed = compiled_records(file, builder, debug_kind, &pending, options);
+    int failed = read(builder, &pending);
     if (failed == 0) {
         failed = includes_process(pending, options);
     } else {
@@ -397,6 +399,14 @@ int read_compiled(KvFile* file, const LoadOptions& options, ZelProcedure** proce
     }
     *procedures = builder.head;
     return 0;
+}
+
+int read_compiled(KvFile* file, const LoadOptions& options, ZelProcedure** procedures, int* debug_kind) {
+    *procedures = nullptr;
+    *debug_kind = ZEL_DEBUG_KIND_NORMAL;
+    return load_level(options, procedures, [&](ProcedureBuilder& builder, PendingInclude** pending) {
+        return compiled_records(file, builder, debug_kind, pending, options);
+    });
 }
 
 // ---- Source text ----------------------------------------------------------------------
@@ -685,22 +695,9 @@ int read_embedded(const uint8_t* records, size_t size, const LoadOptions& option
         SourceRecordLines lines{&list};
         return compile_text(ZelLineReader{source_record_read, &lines}, options, procedures);
     }
-    ++manager.load_depth;
-    ProcedureBuilder builder;
-    PendingInclude* pending = nullptr;
-    int failed = compact_form_read(list, form, builder, &pending, options);
-    if (failed == 0) {
-        failed = includes_process(pending, options);
-    } else {
-        includes_free(pending);
-    }
-    --manager.load_depth;
-    if (failed != 0) {
-        zel_procedures_free(builder.head);
-        return failed;
-    }
-    *procedures = builder.head;
-    return 0;
+    return load_level(options, procedures, [&](ProcedureBuilder& builder, PendingInclude** pending) {
+        return compact_form_read(list, form, builder, pending, options);
+    });
 }
 
 // ---- Loading -----------------------------------------------------------------------------

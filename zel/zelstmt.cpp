@@ -167,6 +167,21 @@ bool is_expression_call(const char* text) {
     return p != text && *p == '(';
 }
 
+// Calls text as a module or procedure call (a module is loaded quietly) and
+// keeps what it returns as the statement's return value. 0 or the call's error.
+int call_text_run(ZelExecContext* context, const char* text) {
+    CalcValue value{};
+    value.type = CALC_STRING | (context->expanded ? CALC_NO_EXPAND : 0);
+    if (zel_call_text(text, &value, ZEL_LOAD_QUIET, 0, 0, 0, 0) != 0) {
+        const int error = calc_type(&value) == CALC_INTEGER ? value.v.integer : ZEL_E_MEMORY;
+        calc_value_free(&value);
+        return error;
+    }
+    zel_retvalue_store(context, &value);
+    calc_value_free(&value);
+    return 0;
+}
+
 int h_call(ZelExecContext* context) {
     const char* text = context->cursor;
     if (*text == '\0') return ZEL_E_EMPTY;
@@ -202,30 +217,13 @@ int h_call(ZelExecContext* context) {
         calc_value_free(&value);
         return 0;
     }
-    value.type = CALC_STRING | (context->expanded ? CALC_NO_EXPAND : 0);
-    if (zel_call_text(text, &value, ZEL_LOAD_QUIET, 0, 0, 0, 0) != 0) {
-        const int error = calc_type(&value) == CALC_INTEGER ? value.v.integer : ZEL_E_MEMORY;
-        calc_value_free(&value);
-        return error;
-    }
-    zel_retvalue_store(context, &value);
-    calc_value_free(&value);
-    return 0;
+    return call_text_run(context, text);
 }
 
 int h_zel(ZelExecContext* context) {
     const char* text = context->cursor;
     if (std::strlen(text) > static_cast<size_t>(ZEL_CALL_TEXT_MAX)) return ZEL_E_TOO_LONG;
-    CalcValue value{};
-    value.type = CALC_STRING | (context->expanded ? CALC_NO_EXPAND : 0);
-    if (zel_call_text(text, &value, ZEL_LOAD_QUIET, 0, 0, 0, 0) != 0) {
-        const int error = calc_type(&value) == CALC_INTEGER ? value.v.integer : ZEL_E_MEMORY;
-        calc_value_free(&value);
-        return error;
-    }
-    zel_retvalue_store(context, &value);
-    calc_value_free(&value);
-    return 0;
+    return call_text_run(context, text);
 }
 
 int h_load(ZelExecContext* context) { return sm_zelload(context->cursor); }

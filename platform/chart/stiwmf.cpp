@@ -17,6 +17,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "platform/littleendian.h"
+
 namespace {
 
 constexpr uint16_t kSetBkMode = 0x0102, kSelectObject = 0x012D, kDeleteObject = 0x01F0;
@@ -115,11 +117,6 @@ private:
     }
 };
 
-void put16(std::string& out, uint16_t value) {
-    out.push_back(static_cast<char>(value & 0xFF));
-    out.push_back(static_cast<char>(value >> 8));
-}
-
 }  // namespace
 
 std::string sti_wmf(const std::vector<StiCall>& chart) {
@@ -131,15 +128,15 @@ std::string sti_wmf(const std::vector<StiCall>& chart) {
     const uint16_t placeable[10] = {0xCDD7, 0x9AC6, 0, 0, 0, kUnits, kUnits, kUnitsPerInch, 0, 0};
     uint16_t checksum = 0;
     for (const uint16_t word : placeable) {
-        put16(out, word);
+        le_append_u16(out, word);
         checksum ^= word;
     }
-    put16(out, checksum);
+    le_append_u16(out, checksum);
     const auto words = static_cast<uint32_t>(9 + painter.records.size());
     const uint16_t header[9] = {1, 9, 0x0300, static_cast<uint16_t>(words & 0xFFFF), static_cast<uint16_t>(words >> 16), 2,
                                 static_cast<uint16_t>(painter.largest & 0xFFFF), static_cast<uint16_t>(painter.largest >> 16),
                                 0};
-    for (const uint16_t word : header) put16(out, word);
-    for (const uint16_t word : painter.records) put16(out, word);
+    for (const uint16_t word : header) le_append_u16(out, word);
+    for (const uint16_t word : painter.records) le_append_u16(out, word);
     return out;
 }

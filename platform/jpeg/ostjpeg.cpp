@@ -43,10 +43,6 @@ size_t bitmap_bytes(size_t header, size_t row_bytes, size_t rows) {
 // uncompressed rows) when it does not fit in 32 bits.
 uint32_t image_size_word(size_t bytes) { return bytes <= UINT32_MAX ? static_cast<uint32_t>(bytes) : 0; }
 
-uint32_t get_u32(const uint8_t* at) {
-    return static_cast<uint32_t>(at[0]) | (static_cast<uint32_t>(at[1]) << 8) | (static_cast<uint32_t>(at[2]) << 16) |
-           (static_cast<uint32_t>(at[3]) << 24);
-}
 
 void put_header(uint8_t* h, uint32_t width, uint32_t height, int bits, uint32_t image_size, uint32_t colours) {
     le_put_u32(h, 0, kHeaderSize);
@@ -131,11 +127,11 @@ __attribute__((visibility("default"))) void* ReduceDIB(void* dib, int colours, i
     HGLOBAL source = GlobalHandle(dib);
     if (source == nullptr || GlobalSize(source) < kHeaderSize) return nullptr;
     const auto* in = static_cast<const uint8_t*>(dib);
-    const int32_t width = static_cast<int32_t>(get_u32(in + 4));
-    const int32_t height = static_cast<int32_t>(get_u32(in + 8));
-    if (get_u32(in) != kHeaderSize || in[14] != 24 || get_u32(in + 16) != 0 || width <= 0 || height <= 0) return nullptr;
+    const int32_t width = static_cast<int32_t>(le_get_u32(in, 4));
+    const int32_t height = static_cast<int32_t>(le_get_u32(in, 8));
+    if (le_get_u32(in, 0) != kHeaderSize || in[14] != 24 || le_get_u32(in, 16) != 0 || width <= 0 || height <= 0) return nullptr;
     const size_t in_row = (static_cast<size_t>(width) * 3 + 3) / 4 * 4;
-    const size_t colours_used = get_u32(in + 32);
+    const size_t colours_used = le_get_u32(in, 32);
     const size_t rows_at = kHeaderSize + colours_used * 4;
     if ((GlobalSize(source) - kHeaderSize) / 4 < colours_used ||
         (GlobalSize(source) - rows_at) / in_row < static_cast<size_t>(height)) {

@@ -77,13 +77,10 @@ inline int take_error(KvLibrary* lib) {
 }
 
 // Stored integers.
-inline uint32_t u32_at(const Bytes& b, size_t at) { return static_cast<uint32_t>(be_get_s32(b.data(), at)); }
-inline unsigned u16_at(const Bytes& b, size_t at) { return static_cast<unsigned>((b[at] << 8) | b[at + 1]); }
-inline void put32_at(Bytes& b, size_t at, uint32_t v) { be_put_s32(b.data(), at, static_cast<int32_t>(v)); }
-inline void put16_at(Bytes& b, size_t at, unsigned v) {
-    b[at] = static_cast<uint8_t>(v >> 8);
-    b[at + 1] = static_cast<uint8_t>(v);
-}
+inline uint32_t u32_at(const Bytes& b, size_t at) { return be_get_u32(b.data(), at); }
+inline unsigned u16_at(const Bytes& b, size_t at) { return be_get_u16(b.data(), at); }
+inline void put32_at(Bytes& b, size_t at, uint32_t v) { be_put_u32(b.data(), at, v); }
+inline void put16_at(Bytes& b, size_t at, unsigned v) { be_put_u16(b.data(), at, v); }
 
 // The stored format, read back: the library header's fields and the map.
 struct StoredLibrary {

@@ -157,11 +157,11 @@ TEST(GifReader, FrameBlockByteForByte) {
     const uint32_t size = 32 + 40 + 16 * 4 + 8;
     std::vector<uint8_t> want = {'e', 'x', 't', 'r', 'a', 0, 0, 0, 1, 0, 0, 0, 3, 0, 0, 0,
                                  1, 0, 0, 0, 2, 0, 0, 0, 44, 1, 0, 0};
-    rw_test::put_u32(want, size);
-    for (uint32_t v : {40u, 3u, 2u}) rw_test::put_u32(want, v);
-    rw_test::put_u16(want, 1);
-    rw_test::put_u16(want, 4);
-    for (uint32_t v : {0u, 8u, 0u, 0u, 16u, 4u}) rw_test::put_u32(want, v);
+    le_append_u32(want, size);
+    for (uint32_t v : {40u, 3u, 2u}) le_append_u32(want, v);
+    le_append_u16(want, 1);
+    le_append_u16(want, 4);
+    for (uint32_t v : {0u, 8u, 0u, 0u, 16u, 4u}) le_append_u32(want, v);
     ASSERT_EQ(d.block.size(), size);
     EXPECT_EQ(std::vector<uint8_t>(d.block.begin(), d.block.begin() + 72), want);
     // Bottom-up: the image's second row first.

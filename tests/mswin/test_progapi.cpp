@@ -14,6 +14,7 @@
 #include "mswin/mwprogapi.h"
 #include "pi/pimouse.h"
 #include "pi/xifield.h"
+#include "platform/littleendian.h"
 #include "props/attrlist.h"
 #include "props/objhdr.h"
 #include "screens/screenrec.h"
@@ -33,22 +34,18 @@ namespace {
 
 // ---- DIB rows ---------------------------------------------------------------------------------
 
-void put32(std::vector<uint8_t>& v, size_t at, uint32_t x) {
-    for (int b = 0; b < 4; ++b) v[at + static_cast<size_t>(b)] = static_cast<uint8_t>(x >> (8 * b));
-}
-
 // A DIB header of width x height at the bit count, then the given table or masks.
 // The colours-used word counts the table's entries (0 at more than 8 bits).
 std::vector<uint8_t> dib_info(int width, int height, int bits, uint32_t compression,
                               const std::vector<uint8_t>& table) {
     std::vector<uint8_t> info(40, 0);
-    put32(info, 0, 40);
-    put32(info, 4, static_cast<uint32_t>(width));
-    put32(info, 8, static_cast<uint32_t>(height));
+    le_put_u32(info.data(), 0, 40);
+    le_put_u32(info.data(), 4, static_cast<uint32_t>(width));
+    le_put_u32(info.data(), 8, static_cast<uint32_t>(height));
     info[12] = 1;
     info[14] = static_cast<uint8_t>(bits);
-    put32(info, 16, compression);
-    if (bits <= 8) put32(info, 32, static_cast<uint32_t>(table.size() / 4));
+    le_put_u32(info.data(), 16, compression);
+    if (bits <= 8) le_put_u32(info.data(), 32, static_cast<uint32_t>(table.size() / 4));
     info.insert(info.end(), table.begin(), table.end());
     return info;
 }
@@ -64,9 +61,9 @@ struct DibCase {
 
 std::vector<uint8_t> masks(uint32_t r, uint32_t g, uint32_t b) {
     std::vector<uint8_t> m(12, 0);
-    put32(m, 0, r);
-    put32(m, 4, g);
-    put32(m, 8, b);
+    le_put_u32(m.data(), 0, r);
+    le_put_u32(m.data(), 4, g);
+    le_put_u32(m.data(), 8, b);
     return m;
 }
 
@@ -120,7 +117,7 @@ TEST(DibRows, OtherBitCountsAndShortDataFail) {
         {"rows cut short", dib_info(4, 4, 24, 0, {}), 47},
         {"colour table cut short", [] {
              std::vector<uint8_t> info = dib_info(1, 1, 8, 0, kTwoColours);
-             put32(info, 32, 0);  // all 256 entries
+             le_put_u32(info.data(), 32, 0);  // all 256 entries
              return info;
          }(),
          rows.size()},

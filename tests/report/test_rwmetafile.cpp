@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "foundation/msgdisplay.h"
+#include "platform/littleendian.h"
 #include "report/rwdevice.h"
 #include "report/rwdriver.h"
 #include "report/rwmetafile.h"
@@ -31,20 +32,17 @@ using rw_test::text_item;
 
 // Little-endian fields of the metafile, for reading golden bytes and making
 // damaged files.
-int32_t le32(const std::vector<uint8_t>& b, size_t at) {
-    return static_cast<int32_t>(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24);
-}
-int le16(const std::vector<uint8_t>& b, size_t at) { return static_cast<int16_t>(b[at] | b[at + 1] << 8); }
+int32_t le32(const std::vector<uint8_t>& b, size_t at) { return static_cast<int32_t>(le_get_u32(b.data(), at)); }
+int le16(const std::vector<uint8_t>& b, size_t at) { return static_cast<int16_t>(le_get_u16(b.data(), at)); }
 
 struct LeWriter {
     std::vector<uint8_t> bytes{0x52, 0x57, 0x06, 0x03};
     LeWriter& i16(int v) {
-        bytes.push_back(static_cast<uint8_t>(v));
-        bytes.push_back(static_cast<uint8_t>(v >> 8));
+        le_append_u16(bytes, static_cast<uint32_t>(v));
         return *this;
     }
     LeWriter& i32(int32_t v) {
-        for (int s = 0; s < 32; s += 8) bytes.push_back(static_cast<uint8_t>(static_cast<uint32_t>(v) >> s));
+        le_append_u32(bytes, static_cast<uint32_t>(v));
         return *this;
     }
     LeWriter& text(const std::string& t) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/bigendian.h"
 #include "foundation/kvfile.h"
 #include "foundation/kvrecord.h"
 #include "screens/screenrec.h"
@@ -60,13 +61,6 @@ const RecordSpan& span_of(const std::vector<RecordSpan>& spans, unsigned type) {
     }
     throw std::runtime_error("no such record");
 }
-
-void put16(Bytes& b, size_t at, unsigned value) {
-    b[at] = static_cast<uint8_t>(value >> 8);
-    b[at + 1] = static_cast<uint8_t>(value);
-}
-
-unsigned get16(const Bytes& b, size_t at) { return static_cast<unsigned>(b[at] << 8 | b[at + 1]); }
 
 }  // namespace
 
@@ -126,7 +120,7 @@ TEST(ScreenReader, DamagedFilesGiveAnError) {
     const std::vector<RecordSpan> spans = ost_test::record_spans(good);
     const RecordSpan fields = span_of(spans, 11);
     const size_t f = fields.offset + fields.header;       // first field entry
-    const size_t f2 = f + get16(good, f);                 // second field entry
+    const size_t f2 = f + be_get_u16(good.data(), f);                 // second field entry
     const RecordSpan counts = span_of(spans, 10);
     const size_t c = counts.offset + counts.header;
     const RecordSpan texts = span_of(spans, 20);
@@ -143,29 +137,29 @@ TEST(ScreenReader, DamagedFilesGiveAnError) {
         int want;
     };
     const Case cases[] = {
-        {"field number 0", [&](Bytes& x) { put16(x, f + 13, 0); }, -1},
-        {"field number past the count", [&](Bytes& x) { put16(x, f + 13, 99); }, -1},
-        {"field number twice", [&](Bytes& x) { put16(x, f2 + 13, 1); }, -1},
-        {"field number twice in one field", [&](Bytes& x) { put16(x, f2 + 15, get16(x, f2 + 13)); }, -1},
+        {"field number 0", [&](Bytes& x) { be_put_u16(x.data(), f + 13, 0); }, -1},
+        {"field number past the count", [&](Bytes& x) { be_put_u16(x.data(), f + 13, 99); }, -1},
+        {"field number twice", [&](Bytes& x) { be_put_u16(x.data(), f2 + 13, 1); }, -1},
+        {"field number twice in one field", [&](Bytes& x) { be_put_u16(x.data(), f2 + 15, be_get_u16(x.data(), f2 + 13)); }, -1},
         {"field without elements", [&](Bytes& x) { x[f + 2] = 0; }, -1},
-        {"entry shorter than its numbers", [&](Bytes& x) { put16(x, f, 13); }, -1},
-        {"entry past the record", [&](Bytes& x) { put16(x, f, 0xFFFF); }, -1},
-        {"more fields than the record holds", [&](Bytes& x) { put16(x, fields.offset + 4, fields.count + 1); }, -1},
-        {"element count above the fields", [&](Bytes& x) { put16(x, c, 5); put16(x, c + 2, 5); }, -1},
+        {"entry shorter than its numbers", [&](Bytes& x) { be_put_u16(x.data(), f, 13); }, -1},
+        {"entry past the record", [&](Bytes& x) { be_put_u16(x.data(), f, 0xFFFF); }, -1},
+        {"more fields than the record holds", [&](Bytes& x) { be_put_u16(x.data(), fields.offset + 4, fields.count + 1); }, -1},
+        {"element count above the fields", [&](Bytes& x) { be_put_u16(x.data(), c, 5); be_put_u16(x.data(), c + 2, 5); }, -1},
         {"no element counts", [&](Bytes& x) { x[counts.offset] = 12; }, -1},
         {"attribute item past the entry", [&](Bytes& x) { x[f + 15 + 10] = 200; }, -1},
         {"display text longer than the record", [&](Bytes& x) { x[texts.offset + texts.header + 6] = 250; }, -1},
-        {"attributes of a missing display text", [&](Bytes& x) { put16(x, attrs.offset + attrs.header + 2, 9); }, -1},
-        {"attributes of display text 0", [&](Bytes& x) { put16(x, attrs.offset + attrs.header + 2, 0); }, -1},
-        {"display-text attributes past the record", [&](Bytes& x) { put16(x, attrs.offset + attrs.header + 4, 999); }, -1},
-        {"box entry shorter than its head", [&](Bytes& x) { put16(x, b, 5); }, -1},
-        {"box entry past the record", [&](Bytes& x) { put16(x, b, 9999); }, -1},
+        {"attributes of a missing display text", [&](Bytes& x) { be_put_u16(x.data(), attrs.offset + attrs.header + 2, 9); }, -1},
+        {"attributes of display text 0", [&](Bytes& x) { be_put_u16(x.data(), attrs.offset + attrs.header + 2, 0); }, -1},
+        {"display-text attributes past the record", [&](Bytes& x) { be_put_u16(x.data(), attrs.offset + attrs.header + 4, 999); }, -1},
+        {"box entry shorter than its head", [&](Bytes& x) { be_put_u16(x.data(), b, 5); }, -1},
+        {"box entry past the record", [&](Bytes& x) { be_put_u16(x.data(), b, 9999); }, -1},
         {"box attributes without end", [&](Bytes& x) { x[b + 13] = 250; }, -1},
-        {"more boxes than the record holds", [&](Bytes& x) { put16(x, boxes.offset + 4, boxes.count + 1); }, -1},
-        {"table-view member past the count", [&](Bytes& x) { put16(x, v + 4, 99); }, -1},
-        {"table view with more members than bytes", [&](Bytes& x) { put16(x, v + 2, 500); }, -1},
-        {"record shorter than its header", [&](Bytes& x) { put16(x, texts.offset + 2, 3); }, -1},
-        {"record past the end of the file", [&](Bytes& x) { put16(x, texts.offset + 2, 0xFFF0); }, -1},
+        {"more boxes than the record holds", [&](Bytes& x) { be_put_u16(x.data(), boxes.offset + 4, boxes.count + 1); }, -1},
+        {"table-view member past the count", [&](Bytes& x) { be_put_u16(x.data(), v + 4, 99); }, -1},
+        {"table view with more members than bytes", [&](Bytes& x) { be_put_u16(x.data(), v + 2, 500); }, -1},
+        {"record shorter than its header", [&](Bytes& x) { be_put_u16(x.data(), texts.offset + 2, 3); }, -1},
+        {"record past the end of the file", [&](Bytes& x) { be_put_u16(x.data(), texts.offset + 2, 0xFFF0); }, -1},
         {"screen attributes without end", [&](Bytes& x) { x[screen_attrs.offset + screen_attrs.header] = 0xFF; }, -6},
     };
     for (const Case& k : cases) {

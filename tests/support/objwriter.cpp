@@ -5,25 +5,10 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "foundation/bigendian.h"
 #include "support/tempdir.h"
 
 namespace ost_test {
-
-namespace {
-
-void put16(std::vector<uint8_t>& out, unsigned value) {
-    out.push_back(static_cast<uint8_t>(value >> 8));
-    out.push_back(static_cast<uint8_t>(value));
-}
-
-void put32(std::vector<uint8_t>& out, uint32_t value) {
-    out.push_back(static_cast<uint8_t>(value >> 24));
-    out.push_back(static_cast<uint8_t>(value >> 16));
-    out.push_back(static_cast<uint8_t>(value >> 8));
-    out.push_back(static_cast<uint8_t>(value));
-}
-
-}  // namespace
 
 // ---- BeBytes ----
 
@@ -33,12 +18,12 @@ BeBytes& BeBytes::u8(unsigned value) {
 }
 
 BeBytes& BeBytes::u16(unsigned value) {
-    put16(data_, value);
+    be_append_u16(data_, value);
     return *this;
 }
 
 BeBytes& BeBytes::u32(uint32_t value) {
-    put32(data_, value);
+    be_append_u32(data_, value);
     return *this;
 }
 
@@ -73,10 +58,10 @@ BeBytes& BeBytes::bytes(const std::vector<uint8_t>& more) {
 
 ObjWriter& ObjWriter::header(unsigned version, unsigned kind, unsigned sub_kind, unsigned extra, bool variant) {
     raw_file_header(12, 0, variant);
-    put16(data_, version);
+    be_append_u16(data_, version);
     data_.push_back(static_cast<uint8_t>(kind));
     data_.push_back(static_cast<uint8_t>(sub_kind));
-    put16(data_, extra);
+    be_append_u16(data_, extra);
     return *this;
 }
 
@@ -97,26 +82,26 @@ ObjWriter& ObjWriter::end() { return raw_short_header(kEndType, 0, kShortHeader,
 ObjWriter& ObjWriter::raw_file_header(unsigned length, unsigned count, bool variant) {
     data_.push_back('K');
     data_.push_back(variant ? 'W' : 'V');
-    put16(data_, length);
-    put16(data_, count);
+    be_append_u16(data_, length);
+    be_append_u16(data_, count);
     return *this;
 }
 
 ObjWriter& ObjWriter::raw_short_header(unsigned type, unsigned subtype, unsigned length, unsigned count) {
     data_.push_back(static_cast<uint8_t>(type));
     data_.push_back(static_cast<uint8_t>(subtype));
-    put16(data_, length);
-    put16(data_, count);
+    be_append_u16(data_, length);
+    be_append_u16(data_, count);
     return *this;
 }
 
 ObjWriter& ObjWriter::raw_long_header(unsigned type, unsigned subtype, unsigned count, uint32_t length) {
     data_.push_back(static_cast<uint8_t>(type));
     data_.push_back(static_cast<uint8_t>(subtype));
-    put16(data_, 0);
-    put16(data_, count);
-    put32(data_, length);
-    put16(data_, 0);
+    be_append_u16(data_, 0);
+    be_append_u16(data_, count);
+    be_append_u32(data_, length);
+    be_append_u16(data_, 0);
     return *this;
 }
 

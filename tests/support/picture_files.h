@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/littleendian.h"
+
 namespace rw_test {
 
 // Colour i of a GIF's global table and of its local table.
@@ -83,16 +85,6 @@ inline std::vector<uint8_t> gif_lzw_data(int min_size, const std::vector<int>& p
     return gif_lzw_codes(min_size, codes);
 }
 
-inline void put_u16(std::vector<uint8_t>& out, int v) {
-    out.push_back(static_cast<uint8_t>(v));
-    out.push_back(static_cast<uint8_t>(v >> 8));
-}
-
-inline void put_u32(std::vector<uint8_t>& out, uint32_t v) {
-    put_u16(out, static_cast<int>(v & 0xffff));
-    put_u16(out, static_cast<int>(v >> 16));
-}
-
 // Sub-blocks of at most 255 bytes and the empty one.
 inline void put_sub_blocks(std::vector<uint8_t>& out, const std::vector<uint8_t>& data) {
     for (size_t at = 0; at < data.size(); at += 255) {
@@ -105,8 +97,8 @@ inline void put_sub_blocks(std::vector<uint8_t>& out, const std::vector<uint8_t>
 
 inline std::vector<uint8_t> gif_bytes(const GifShape& s) {
     std::vector<uint8_t> out{'G', 'I', 'F', '8', '9', 'a'};
-    put_u16(out, s.width);
-    put_u16(out, s.height);
+    le_append_u16(out, s.width);
+    le_append_u16(out, s.height);
     out.push_back(static_cast<uint8_t>(s.global_colours > 0 ? 0x80 | table_bits(s.global_colours) : 0));
     out.push_back(0);
     out.push_back(0);
@@ -115,10 +107,10 @@ inline std::vector<uint8_t> gif_bytes(const GifShape& s) {
     }
     if (s.extension) out.insert(out.end(), {0x21, 0xf9, 4, 1, 0, 0, 0, 0});
     out.push_back(0x2c);
-    put_u16(out, 0);
-    put_u16(out, 0);
-    put_u16(out, s.width);
-    put_u16(out, s.height);
+    le_append_u16(out, 0);
+    le_append_u16(out, 0);
+    le_append_u16(out, s.width);
+    le_append_u16(out, s.height);
     int flags = s.interlaced ? 0x40 : 0;
     if (s.local_colours > 0) flags |= 0x80 | table_bits(s.local_colours);
     out.push_back(static_cast<uint8_t>(flags));
@@ -149,21 +141,21 @@ inline std::vector<uint8_t> bmp_bytes(const BmpShape& s) {
     const int palette_end = 14 + s.header_size + entries * entry_size;
     const int offset = s.data_offset >= 0 ? s.data_offset : palette_end;
     std::vector<uint8_t> out{'B', 'M'};
-    put_u32(out, 0);
-    put_u32(out, 0);
-    put_u32(out, static_cast<uint32_t>(offset));
-    put_u32(out, static_cast<uint32_t>(s.header_size));
+    le_append_u32(out, 0);
+    le_append_u32(out, 0);
+    le_append_u32(out, static_cast<uint32_t>(offset));
+    le_append_u32(out, static_cast<uint32_t>(s.header_size));
     if (s.header_size == 12) {
-        put_u16(out, s.width);
-        put_u16(out, s.height);
-        put_u16(out, 1);
-        put_u16(out, s.bits);
+        le_append_u16(out, s.width);
+        le_append_u16(out, s.height);
+        le_append_u16(out, 1);
+        le_append_u16(out, s.bits);
     } else {
-        put_u32(out, static_cast<uint32_t>(s.width));
-        put_u32(out, static_cast<uint32_t>(s.height));
-        put_u16(out, 1);
-        put_u16(out, s.bits);
-        put_u32(out, static_cast<uint32_t>(s.compression));
+        le_append_u32(out, static_cast<uint32_t>(s.width));
+        le_append_u32(out, static_cast<uint32_t>(s.height));
+        le_append_u16(out, 1);
+        le_append_u16(out, s.bits);
+        le_append_u32(out, static_cast<uint32_t>(s.compression));
         out.resize(14 + static_cast<size_t>(s.header_size), 0);
     }
     for (int i = 0; i < entries; ++i) {
@@ -196,8 +188,8 @@ struct GifFile {
     // is global_colour(i, ...).
     GifFile(int width, int height, int colours) {
         bytes = {'G', 'I', 'F', '8', '9', 'a'};
-        put_u16(bytes, width);
-        put_u16(bytes, height);
+        le_append_u16(bytes, width);
+        le_append_u16(bytes, height);
         bytes.push_back(static_cast<uint8_t>(colours > 0 ? 0x80 | table_bits(colours) : 0));
         bytes.push_back(0);
         bytes.push_back(0);
@@ -208,7 +200,7 @@ struct GifFile {
     // A graphic control extension: delay in hundredths, a transparent index or -1.
     GifFile& control(int delay, int transparent = -1) {
         bytes.insert(bytes.end(), {0x21, 0xf9, 4, static_cast<uint8_t>(transparent >= 0 ? 1 : 0)});
-        put_u16(bytes, delay);
+        le_append_u16(bytes, delay);
         bytes.push_back(static_cast<uint8_t>(transparent >= 0 ? transparent : 0));
         bytes.push_back(0);
         return *this;
@@ -216,7 +208,7 @@ struct GifFile {
     // The looping application extension.
     GifFile& loops(int count) {
         bytes.insert(bytes.end(), {0x21, 0xff, 11, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0', 3, 1});
-        put_u16(bytes, count);
+        le_append_u16(bytes, count);
         bytes.push_back(0);
         return *this;
     }
@@ -238,10 +230,10 @@ struct GifFile {
     // An image descriptor, its local table and its minimum code size.
     void descriptor(int left, int top, int width, int height, int min_size, bool interlaced, int local_colours) {
         bytes.push_back(0x2c);
-        put_u16(bytes, left);
-        put_u16(bytes, top);
-        put_u16(bytes, width);
-        put_u16(bytes, height);
+        le_append_u16(bytes, left);
+        le_append_u16(bytes, top);
+        le_append_u16(bytes, width);
+        le_append_u16(bytes, height);
         int flags = interlaced ? 0x40 : 0;
         if (local_colours > 0) flags |= 0x80 | table_bits(local_colours);
         bytes.push_back(static_cast<uint8_t>(flags));

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/littleendian.h"
 #include "support/winsys_harness.h"
 
 namespace {
@@ -14,29 +15,21 @@ constexpr COLORREF kA = RGB(255, 0, 0), kB = RGB(0, 0, 255);
 // The picture, top row first: A B A / B A B.
 bool is_b(int x, int y) { return (x + y) % 2 == 1; }
 
-void put32(std::vector<uint8_t>& out, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-void put16(std::vector<uint8_t>& out, uint32_t v) {
-    out.push_back(static_cast<uint8_t>(v));
-    out.push_back(static_cast<uint8_t>(v >> 8));
-}
-
 // A packed bitmap (header, masks, colour table, rows) of the picture.
 std::vector<uint8_t> make_dib(int bits, bool top_down, bool masks565, size_t* header_bytes) {
     const int width = 3, height = 2;
     std::vector<uint8_t> out;
-    put32(out, 40);
-    put32(out, width);
-    put32(out, static_cast<uint32_t>(top_down ? -height : height));
-    put16(out, 1);
-    put16(out, static_cast<uint32_t>(bits));
-    put32(out, masks565 ? BI_BITFIELDS : BI_RGB);
-    for (int i = 0; i < 5; ++i) put32(out, 0);
+    le_append_u32(out, 40);
+    le_append_u32(out, width);
+    le_append_u32(out, static_cast<uint32_t>(top_down ? -height : height));
+    le_append_u16(out, 1);
+    le_append_u16(out, static_cast<uint32_t>(bits));
+    le_append_u32(out, masks565 ? BI_BITFIELDS : BI_RGB);
+    for (int i = 0; i < 5; ++i) le_append_u32(out, 0);
     if (masks565) {
-        put32(out, 0xF800);
-        put32(out, 0x07E0);
-        put32(out, 0x001F);
+        le_append_u32(out, 0xF800);
+        le_append_u32(out, 0x07E0);
+        le_append_u32(out, 0x001F);
     }
     if (bits <= 8) {
         const int colours = 1 << bits;

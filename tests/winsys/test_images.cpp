@@ -7,30 +7,23 @@
 #include <string>
 #include <vector>
 
+#include "platform/littleendian.h"
 #include "support/winsys_harness.h"
 
 namespace {
 
 constexpr COLORREF kGreen = RGB(0, 160, 0), kRed = RGB(255, 0, 0), kBlue = RGB(0, 0, 255);
 
-void put32(std::vector<uint8_t>& out, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-void put16(std::vector<uint8_t>& out, uint32_t v) {
-    out.push_back(static_cast<uint8_t>(v));
-    out.push_back(static_cast<uint8_t>(v >> 8));
-}
-
 // An icon image of size x size at 24 bits in one colour, whose mask lets the
 // background show in its top-left quadrant. Rows are stored bottom-up.
 std::vector<uint8_t> icon_image(int size, COLORREF colour) {
     std::vector<uint8_t> out;
-    put32(out, 40);
-    put32(out, static_cast<uint32_t>(size));
-    put32(out, static_cast<uint32_t>(2 * size));
-    put16(out, 1);
-    put16(out, 24);
-    for (int i = 0; i < 6; ++i) put32(out, 0);
+    le_append_u32(out, 40);
+    le_append_u32(out, static_cast<uint32_t>(size));
+    le_append_u32(out, static_cast<uint32_t>(2 * size));
+    le_append_u16(out, 1);
+    le_append_u16(out, 24);
+    for (int i = 0; i < 6; ++i) le_append_u32(out, 0);
     const size_t stride = ((static_cast<size_t>(size) * 24 + 31) / 32) * 4;
     for (int stored = 0; stored < size; ++stored) {
         std::vector<uint8_t> row(stride, 0);
@@ -55,9 +48,9 @@ std::vector<uint8_t> icon_image(int size, COLORREF colour) {
 // The 6-byte directory header of n icons.
 std::vector<uint8_t> directory(int n) {
     std::vector<uint8_t> out;
-    put16(out, 0);
-    put16(out, 1);
-    put16(out, static_cast<uint32_t>(n));
+    le_append_u16(out, 0);
+    le_append_u16(out, 1);
+    le_append_u16(out, static_cast<uint32_t>(n));
     return out;
 }
 
@@ -67,9 +60,9 @@ void entry_head(std::vector<uint8_t>& out, int size, size_t bytes) {
     out.push_back(static_cast<uint8_t>(size));
     out.push_back(0);
     out.push_back(0);
-    put16(out, 1);
-    put16(out, 24);
-    put32(out, static_cast<uint32_t>(bytes));
+    le_append_u16(out, 1);
+    le_append_u16(out, 24);
+    le_append_u32(out, static_cast<uint32_t>(bytes));
 }
 
 // An .ico file of a 16 x 16 blue and a 32 x 32 red image.
@@ -78,9 +71,9 @@ std::vector<uint8_t> ico_file() {
     std::vector<uint8_t> out = directory(2);
     const size_t first = 6 + 2 * 16;
     entry_head(out, 16, small.size());
-    put32(out, static_cast<uint32_t>(first));
+    le_append_u32(out, static_cast<uint32_t>(first));
     entry_head(out, 32, big.size());
-    put32(out, static_cast<uint32_t>(first + small.size()));
+    le_append_u32(out, static_cast<uint32_t>(first + small.size()));
     out.insert(out.end(), small.begin(), small.end());
     out.insert(out.end(), big.begin(), big.end());
     return out;
@@ -100,9 +93,9 @@ protected:
         ASSERT_TRUE(winsys_resource_add(self, RT_ICON, MAKEINTRESOURCE(2), big.data(), big.size()));
         std::vector<uint8_t> group = directory(2);
         entry_head(group, 16, small.size());
-        put16(group, 1);
+        le_append_u16(group, 1);
         entry_head(group, 32, big.size());
-        put16(group, 2);
+        le_append_u16(group, 2);
         ASSERT_TRUE(winsys_resource_add(self, RT_GROUP_ICON, "app", group.data(), group.size()));
     }
     // Draws an icon at its own size on green: the colour of the drawn image
@@ -178,7 +171,7 @@ TEST_F(Images, CreateIconTakesTheMaskAndTheBitmapBits) {
     // image as GetBitmapBits gives it and one 32-bit mask word per row.
     std::vector<uint8_t> xor_bits, and_bits;
     for (int y = 0; y < 32; ++y) {
-        for (int x = 0; x < 32; ++x) put32(xor_bits, 0xFF0000);  // blue, green, red, 0: red
+        for (int x = 0; x < 32; ++x) le_append_u32(xor_bits, 0xFF0000);  // blue, green, red, 0: red
         const uint32_t row = y < 16 ? 0xFFFF0000u : 0;            // left half of the top rows shows through
         for (int i = 3; i >= 0; --i) and_bits.push_back(static_cast<uint8_t>(row >> (8 * i)));
     }
@@ -206,12 +199,12 @@ TEST_F(Images, CreateIconTakesTheMaskAndTheBitmapBits) {
 
 TEST_F(Images, BitmapsLoadThroughLoadImage) {
     std::vector<uint8_t> dib;
-    put32(dib, 40);
-    put32(dib, 2);
-    put32(dib, 1);
-    put16(dib, 1);
-    put16(dib, 24);
-    for (int i = 0; i < 6; ++i) put32(dib, 0);
+    le_append_u32(dib, 40);
+    le_append_u32(dib, 2);
+    le_append_u32(dib, 1);
+    le_append_u16(dib, 1);
+    le_append_u16(dib, 24);
+    for (int i = 0; i < 6; ++i) le_append_u32(dib, 0);
     for (uint8_t b : {0xFF, 0x00, 0x00, 0x00, 0x00, 0xFF, 0x00, 0x00}) dib.push_back(b);  // blue, red, padding
     ASSERT_TRUE(winsys_resource_add(self, RT_BITMAP, "two", dib.data(), dib.size()));
     HBITMAP bitmap = static_cast<HBITMAP>(LoadImageA(self, "two", IMAGE_BITMAP, 0, 0, 0));
@@ -240,7 +233,7 @@ TEST_F(Images, DamagedIconBytesAreRefused) {
     not_icons[2] = 2;
     std::vector<uint8_t> too_many = directory(9);
     entry_head(too_many, 16, good.size());
-    put16(too_many, 1);
+    le_append_u16(too_many, 1);
     std::vector<uint8_t> cut_entry = directory(1);
     cut_entry.push_back(16);
     const std::vector<Case> cases = {
@@ -260,7 +253,7 @@ TEST_F(Images, DamagedIconBytesAreRefused) {
         if (group.empty()) {
             group = directory(1);
             entry_head(group, 16, c.image.size());
-            put16(group, 1);
+            le_append_u16(group, 1);
         }
         ASSERT_TRUE(winsys_resource_add(self, RT_ICON, MAKEINTRESOURCE(1), c.image.data(), c.image.size()));
         ASSERT_TRUE(winsys_resource_add(self, RT_GROUP_ICON, "bad", group.data(), group.size()));

@@ -11,29 +11,19 @@
 // OUTPUT.tmp and renamed into place.
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 
 #include "cfgsource.h"
 #include "foundation/kvfile.h"
 #include "foundation/osfile.h"
+#include "tools/sourceline.h"
 
 namespace {
 
 int usage() {
     std::fprintf(stderr, "usage: cfgc setup|video|keys|colours -o OUTPUT SOURCE\n");
     return 2;
-}
-
-bool read_source(const std::string& path, std::string* text) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream s;
-    s << in.rdbuf();
-    *text = s.str();
-    return true;
 }
 
 // Writes the file through writer into a temporary and renames it into place.
@@ -59,7 +49,7 @@ int compile(const std::string& source, const std::string& output,
             bool (*parse)(const std::string&, const std::string&, Content*, CfgError*),
             int (*writer)(KvFile*, const Content&)) {
     std::string text;
-    if (!read_source(source, &text)) {
+    if (!tool_source::read_source(source, &text)) {
         std::fprintf(stderr, "cfgc: %s: cannot be read\n", source.c_str());
         return 1;
     }

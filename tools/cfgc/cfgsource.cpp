@@ -9,6 +9,7 @@
 #include <set>
 #include <string_view>
 
+#include "foundation/bigendian.h"
 #include "sm_keys.h"
 #include "sm_setup.h"
 
@@ -267,8 +268,7 @@ void append_items(Reader& r, std::vector<uint8_t>* bytes) {
         } else if (r.peek_word("u16")) {
             r.word("u16");
             const long v = r.number("16-bit word", 0, 0xffff);
-            bytes->push_back(static_cast<uint8_t>(v >> 8));
-            bytes->push_back(static_cast<uint8_t>(v));
+            be_append_u16(*bytes, static_cast<uint32_t>(v));
         } else {
             bytes->push_back(static_cast<uint8_t>(r.number("byte", 0, 255)));
         }

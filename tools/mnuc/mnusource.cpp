@@ -8,7 +8,6 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 
 #include "interaction/menufile.h"
@@ -316,12 +315,10 @@ int mnu_source_parse_text(const std::string& path, const std::string& text, Menu
 }
 
 int mnu_source_parse_file(const std::string& path, MenuScript* script, std::vector<std::string>* errors) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    std::string text;
+    if (!tool_source::read_source(path, &text)) {
         errors->push_back(path + ": cannot be read");
         return 1;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return mnu_source_parse_text(path, text.str(), script, errors);
+    return mnu_source_parse_text(path, text, script, errors);
 }

@@ -2,8 +2,9 @@
 #include "msgsource.h"
 
 #include <cctype>
-#include <fstream>
 #include <sstream>
+
+#include "tools/sourceline.h"
 
 namespace {
 
@@ -220,12 +221,10 @@ int msg_source_parse_text(const std::string& path, const std::string& text, MsgS
 }
 
 int msg_source_parse_file(const std::string& path, MsgSource* source, std::vector<std::string>* errors) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    std::string text;
+    if (!tool_source::read_source(path, &text)) {
         errors->push_back(path + ": cannot be read");
         return 1;
     }
-    std::ostringstream content;
-    content << in.rdbuf();
-    return msg_source_parse_text(path, content.str(), source, errors);
+    return msg_source_parse_text(path, text, source, errors);
 }

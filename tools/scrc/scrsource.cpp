@@ -16,7 +16,6 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -1237,14 +1236,12 @@ int scr_source_parse_text(const std::string& path, const std::string& text, ScrS
 }
 
 int scr_source_parse_file(const std::string& path, ScrSource* source, std::vector<std::string>* errors) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    std::string text;
+    if (!tool_source::read_source(path, &text)) {
         errors->push_back(path + ": cannot be read");
         return 1;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return scr_source_parse_text(path, text.str(), source, errors);
+    return scr_source_parse_text(path, text, source, errors);
 }
 
 namespace {

@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "core/world.h"
+#include "platform/littleendian.h"
 
 namespace ws {
 
@@ -250,7 +251,7 @@ HACCEL LoadAcceleratorsA(HINSTANCE instance, LPCSTR name) {
     constexpr unsigned kLastEntry = 0x80;
     std::vector<ACCEL> entries;
     for (DWORD at = 0; at + kEntrySize <= size; at += kEntrySize) {
-        const unsigned flags = bytes[at] | (bytes[at + 1] << 8);
+        const unsigned flags = le_get_u16(bytes, at);
         ACCEL a{};
         a.fVirt = static_cast<BYTE>(flags & 0x7F);
         a.key = static_cast<WORD>(bytes[at + 2] | (bytes[at + 3] << 8));

@@ -19,6 +19,7 @@
 // Every field is read within the bytes given: a template that runs past its
 // end, or a text without its end, is refused.
 #include "dialogs/dialogs.h"
+#include "platform/littleendian.h"
 
 namespace ws {
 
@@ -29,7 +30,7 @@ public:
     TemplateReader(const uint8_t* bytes, size_t size) : p_(bytes), size_(size) {}
     bool word(WORD* out) {
         if (at_ + 2 > size_) return false;
-        *out = static_cast<WORD>(p_[at_] | (p_[at_ + 1] << 8));
+        *out = le_get_u16(p_, at_);
         at_ += 2;
         return true;
     }
@@ -156,8 +157,7 @@ bool dlg_template_read(const uint8_t* bytes, size_t size, ParsedTemplate* out, s
         if (extra > 0) {
             std::vector<uint8_t> data;
             if (extra < 2 || !r.bytes(extra - 2u, &data)) return fail("an item's creation data is cut short");
-            item.data.push_back(static_cast<uint8_t>(extra & 0xFF));
-            item.data.push_back(static_cast<uint8_t>(extra >> 8));
+            le_append_u16(item.data, extra);
             item.data.insert(item.data.end(), data.begin(), data.end());
         }
         out->items.push_back(std::move(item));
@@ -216,15 +216,9 @@ const std::vector<uint8_t>& DlgTemplateWriter::bytes() {
     return bytes_;
 }
 
-void DlgTemplateWriter::word(WORD w) {
-    bytes_.push_back(static_cast<uint8_t>(w & 0xFF));
-    bytes_.push_back(static_cast<uint8_t>(w >> 8));
-}
+void DlgTemplateWriter::word(WORD w) { le_append_u16(bytes_, w); }
 
-void DlgTemplateWriter::dword(DWORD d) {
-    word(static_cast<WORD>(d & 0xFFFF));
-    word(static_cast<WORD>(d >> 16));
-}
+void DlgTemplateWriter::dword(DWORD d) { le_append_u32(bytes_, d); }
 
 void DlgTemplateWriter::text(const std::string& s) {
     if (!s.empty()) {

@@ -172,10 +172,6 @@ unsigned nearest_colour(const std::vector<uint32_t>& colours, uint32_t p) {
     return best;
 }
 
-void put_le(uint8_t* at, uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
 // Encodes pixels (top row first) as the rows of a bitmap's layout, in its
 // own row order.
 void encode_rows(const Dib& dib, const std::vector<uint32_t>& pixels, uint8_t* bits) {
@@ -196,7 +192,7 @@ void encode_rows(const Dib& dib, const std::vector<uint32_t>& pixels, uint8_t* b
                 }
                 case 16: {
                     const uint32_t v = unchannel(r, dib.masks[0]) | unchannel(g, dib.masks[1]) | unchannel(b, dib.masks[2]);
-                    put_le(out + 2 * x, v, 2);
+                    le_put_u16(out, 2 * static_cast<size_t>(x), v);
                     break;
                 }
                 case 24:
@@ -205,8 +201,8 @@ void encode_rows(const Dib& dib, const std::vector<uint32_t>& pixels, uint8_t* b
                     out[3 * x + 2] = static_cast<uint8_t>(r);
                     break;
                 default:
-                    put_le(out + 4 * x, unchannel(r, dib.masks[0]) | unchannel(g, dib.masks[1]) | unchannel(b, dib.masks[2]),
-                           4);
+                    le_put_u32(out, 4 * static_cast<size_t>(x),
+                               unchannel(r, dib.masks[0]) | unchannel(g, dib.masks[1]) | unchannel(b, dib.masks[2]));
                     break;
             }
         }

@@ -71,16 +71,11 @@ MetaRecorder* recorder_of(HDC dc) {
     return d != nullptr ? d->recorder.get() : nullptr;
 }
 
-void put16(std::vector<uint8_t>& out, int v) {
-    out.push_back(static_cast<uint8_t>(v));
-    out.push_back(static_cast<uint8_t>(v >> 8));
-}
-
 void append(MetaRecorder* r, uint16_t function, const std::vector<int>& words) {
     const uint32_t size = kRecordHeadWords + static_cast<uint32_t>(words.size());
     le_append_u32(r->records, size);
-    put16(r->records, function);
-    for (int w : words) put16(r->records, w);
+    le_append_u16(r->records, function);
+    for (int w : words) le_append_u16(r->records, static_cast<uint32_t>(w));
     r->largest = std::max(r->largest, size);
 }
 
@@ -212,13 +207,13 @@ HMETAFILE CloseMetaFile(HDC dc) {
     append(r, kEof, {});
     auto m = std::make_unique<Metafile>();
     std::vector<uint8_t>& b = m->bytes;
-    put16(b, 1);
-    put16(b, kHeaderWords);
-    put16(b, kVersion);
+    le_append_u16(b, 1);
+    le_append_u16(b, kHeaderWords);
+    le_append_u16(b, kVersion);
     le_append_u32(b, static_cast<uint32_t>((kHeaderBytes + r->records.size()) / 2));
-    put16(b, static_cast<int>(r->objects.size()));
+    le_append_u16(b, static_cast<uint32_t>(r->objects.size()));
     le_append_u32(b, r->largest);
-    put16(b, 0);
+    le_append_u16(b, 0);
     b.insert(b.end(), r->records.begin(), r->records.end());
     DeleteDC(dc);
     return gdi_add<HMETAFILE>(std::move(m));

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "core/world.h"
+#include "platform/littleendian.h"
 #include "winsys/shellapi.h"
 
 namespace ws {
@@ -26,13 +27,6 @@ namespace ws {
 namespace {
 
 constexpr size_t kHeader = 20;
-
-void put32(uint8_t* at, uint32_t v) { std::memcpy(at, &v, 4); }
-uint32_t get32(const uint8_t* at) {
-    uint32_t v = 0;
-    std::memcpy(&v, at, 4);
-    return v;
-}
 
 // The names of a drop handle; false for a block that is not one.
 bool read_drop(HDROP drop, std::vector<std::string>* names, POINT* point, bool* outside) {
@@ -42,10 +36,10 @@ bool read_drop(HDROP drop, std::vector<std::string>* names, POINT* point, bool* 
     const uint8_t* bytes = static_cast<const uint8_t*>(GlobalLock(block));
     if (bytes == nullptr) return false;
     bool ok = false;
-    const uint32_t first = get32(bytes);
-    if (first >= kHeader && first < size && get32(bytes + 16) == 0) {
-        if (point != nullptr) *point = {static_cast<LONG>(get32(bytes + 4)), static_cast<LONG>(get32(bytes + 8))};
-        if (outside != nullptr) *outside = get32(bytes + 12) != 0;
+    const uint32_t first = le_get_u32(bytes, 0);
+    if (first >= kHeader && first < size && le_get_u32(bytes, 16) == 0) {
+        if (point != nullptr) *point = {static_cast<LONG>(le_get_u32(bytes, 4)), static_cast<LONG>(le_get_u32(bytes, 8))};
+        if (outside != nullptr) *outside = le_get_u32(bytes, 12) != 0;
         size_t at = first;
         ok = true;
         while (at < size && bytes[at] != 0) {
@@ -83,11 +77,11 @@ bool drop_files_at(POINT screen_point, const std::vector<std::string>& files) {
     ScreenToClient(hwnd, &p);
     RECT client{};
     GetClientRect(hwnd, &client);
-    put32(bytes, static_cast<uint32_t>(kHeader));
-    put32(bytes + 4, static_cast<uint32_t>(p.x));
-    put32(bytes + 8, static_cast<uint32_t>(p.y));
-    put32(bytes + 12, PtInRect(&client, p) ? 0u : 1u);
-    put32(bytes + 16, 0);
+    le_put_u32(bytes, 0, static_cast<uint32_t>(kHeader));
+    le_put_u32(bytes, 4, static_cast<uint32_t>(p.x));
+    le_put_u32(bytes, 8, static_cast<uint32_t>(p.y));
+    le_put_u32(bytes, 12, PtInRect(&client, p) ? 0u : 1u);
+    le_put_u32(bytes, 16, 0);
     size_t at = kHeader;
     for (const std::string& f : files) {
         std::memcpy(bytes + at, f.c_str(), f.size() + 1);
