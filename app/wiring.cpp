@@ -7,7 +7,7 @@
 #include "integration/comclient.h"
 #include "integration/mail.h"
 #include "integration/tpmon.h"
-#include "pi/pichart.h"
+#include "pi/pihooks.h"
 
 namespace {
 
