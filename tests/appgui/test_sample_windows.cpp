@@ -963,10 +963,16 @@ TEST(SampleOnADisplay, TheFrameIsTheWindowAndFollowsTheWindowManager) {
     };
     // The picture fills the window: the menu bar at the top left, no caption
     // of the layer's, nothing unpainted, the frame's corner at the bottom right.
+    // Pictures are asked for until one is all that (a window brought back
+    // from its icon or resized paints a moment later); the last is checked.
     auto fills = [&](const SIZE& size) {
         winsys::Image picture;
         ASSERT_TRUE(shot(&picture, [&](const winsys::Image& taken) {
-            return taken.width == size.cx && taken.height == size.cy && winsys_black_block(taken).empty();
+            return taken.width == size.cx && taken.height == size.cy && winsys_black_block(taken).empty() &&
+                   taken.pixel(2, 2) == GetSysColor(COLOR_MENU) &&
+                   taken.pixel(taken.width / 2, 2) != GetSysColor(COLOR_ACTIVECAPTION) &&
+                   taken.pixel(taken.width / 2, 2) != GetSysColor(COLOR_INACTIVECAPTION) &&
+                   taken.pixel(taken.width - 1, taken.height - 1) != GetSysColor(COLOR_BACKGROUND);
         }));
         EXPECT_EQ(picture.width, size.cx);
         EXPECT_EQ(picture.height, size.cy);
@@ -1019,8 +1025,16 @@ TEST(SampleOnADisplay, TheFrameIsTheWindowAndFollowsTheWindowManager) {
     // The window manager's close: the close question in a box over the frame,
     // the active window.
     wm("-c " + w);
+    // The box's caption is taken where two pictures in a row find it: a
+    // picture taken while the box is being drawn may show another place.
     winsys::Image asked;
-    ASSERT_TRUE(shot(&asked, [](const winsys::Image& taken) { return active_caption(taken).x >= 0; }));
+    POINT seen{-1, -1};
+    ASSERT_TRUE(shot(&asked, [&](const winsys::Image& taken) {
+        const POINT at = active_caption(taken);
+        const bool again = at.x >= 0 && at.x == seen.x && at.y == seen.y;
+        seen = at;
+        return again;
+    }));
     const POINT box = active_caption(asked);
     ASSERT_GE(box.x, 0) << "no box came";
     EXPECT_GT(box.y, 40);
