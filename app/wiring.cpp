@@ -31,6 +31,7 @@ void presentation_ending() {
 }  // namespace
 
 void ost_wiring_install() {
+    chart_support_install();
     SmStartHooks hooks;
     hooks.first_start = first_start;
     hooks.started = started;

@@ -662,6 +662,15 @@ int chart_support_set(int mode) {
 
 int chart_support_state() { return support().state; }
 
+void chart_support_install() {
+    PiChartSupport functions;
+    functions.set = chart_support_set;
+    functions.state = chart_support_state;
+    functions.draw = chart_draw;
+    functions.field_changed = chart_notify_field_change;
+    pi_chart_support_install(functions);
+}
+
 void chart_hook(int operation, int, void* object) {
     switch (operation) {
         case 0: chart_support_set(0); break;

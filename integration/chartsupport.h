@@ -1,12 +1,26 @@
 // Chart support: the chart library loaded and started on demand, charts drawn
 // through it, charts following the fields they draw from, and the chart
-// library closed at process exit. The presentation layer's view of it is
-// pi/pichart.h.
+// library closed at process exit. The presentation layer calls it through
+// the functions chart_support_install gives it (pi/pihooks.h).
 //
 // One thread.
 #pragma once
 
-#include "pi/pichart.h"
+#include "pi/pihooks.h"
+
+// mode 0 stops, 1 starts, 2 disables chart support for the run; the new
+// state (0 or 1).
+int chart_support_set(int mode);
+// 1 while chart support runs, else 0.
+int chart_support_state();
+// Draws a chart box through the chart library: 0 (also for a box without a
+// chart record), or -7 while chart support is not running.
+int chart_draw(BoxObject* box);
+// A field changed (value: its new text, or null): every chart drawing from
+// it is redrawn.
+void chart_notify_field_change(FieldRecord* field, const char* value);
+// Gives the presentation layer the functions above.
+void chart_support_install();
 
 // The chart library's entry point of an ordinal, loading the library by name
 // first (without starting chart support); null when the library cannot be

@@ -9,13 +9,13 @@
 #include "interaction/scrollarray.h"
 #include "pi/piattrs.h"
 #include "pi/picaret.h"
-#include "pi/pichart.h"
 #include "pi/picontrol.h"
 #include "pi/pidisplay.h"
 #include "pi/pidriver.h"
 #include "pi/piform.h"
 #include "pi/pigeom.h"
 #include "pi/pigraph.h"
+#include "pi/pihooks.h"
 #include "pi/pisync.h"
 #include "pi/piwidget.h"
 #include "pi/xifield.h"
@@ -482,7 +482,7 @@ int pi_array_create(PiForm* form, int field_number, int shown) {
     if (array->kind == PI_WK_GRID_COLUMN) array->flags |= PI_ARRAY_GRID_COLUMN;
     if (framed) pi_driver_call(PI_OP_FORM_BATCH, 0, form);
 
-    chart_notify_field_change(field, 0);
+    pi_chart_field_changed(field, 0);
     load_geometry(array);
     drop_attrs(array);
     pi_caret_note_change(PI_CTL_ARRAY_CREATE, field);
@@ -495,7 +495,7 @@ int pi_array_create(PiForm* form, int field_number, int shown) {
 void pi_array_destroy(FieldRecord* field, int argument) {
     PiArray* array = pi_field_array(field);
     if (array == nullptr) return;
-    chart_notify_field_change(field, 0);
+    pi_chart_field_changed(field, 0);
     for (int i = 0; i < array->display_count; ++i)
         if (array->displays[i].element != nullptr) pi_display_destroy_widget(array->displays[i].element, argument);
     if (array->frame_box != nullptr) {

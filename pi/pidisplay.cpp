@@ -8,6 +8,7 @@
 // multi-line texts (kind 2) are merged the same way by character position.
 
 #include "pi/pidisplay.h"
+#include "pi/pihooks.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -19,7 +20,6 @@
 #include "interaction/zoom.h"
 #include "pi/piarray.h"
 #include "pi/picaret.h"
-#include "pi/pichart.h"
 #include "pi/picolors.h"
 #include "pi/picontrol.h"
 #include "pi/pidriver.h"
@@ -587,7 +587,7 @@ const char* pi_elem_text(int selector, void* object, int occurrence) {
 int pi_display_queue_range_at(int occurrence, ElementRecord* element, int first, int last) {
     if (element == nullptr || element->field == nullptr) return kResultNoDisplay;
     FieldRecord* field = element->field;
-    chart_notify_field_change(field, 0);
+    pi_chart_field_changed(field, 0);
 
     // A zoom window's field shows a field of the screen below enlarged: an
     // occurrence that field does not show on screen gets the change too.
@@ -821,7 +821,7 @@ int pi_display_queue_edit(void* record) {
         result = queue_one_edit(display, Edit{PI_EDIT_DELETE, start, end - start});
         if (result == 0 && count > 0) result = queue_one_edit(display, Edit{PI_EDIT_INSERT, start, count});
     }
-    chart_notify_field_change(change->element->field, 0);
+    pi_chart_field_changed(change->element->field, 0);
     return result;
 }
 

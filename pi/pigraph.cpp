@@ -7,12 +7,12 @@
 
 #include "pi/piarray.h"
 #include "pi/piattrs.h"
-#include "pi/pichart.h"
 #include "pi/picolors.h"
 #include "pi/picontrol.h"
 #include "pi/pidisplay.h"
 #include "pi/piflush.h"
 #include "pi/piform.h"
+#include "pi/pihooks.h"
 #include "pi/pisync.h"
 #include "pi/xifield.h"
 #include "pi/xiobjects.h"
@@ -481,7 +481,7 @@ int pi_chart_create(PiGraph* graph) {
     const int result = pi_driver_call(PI_OP_GRAPH_SHOW, graph->type, graph);
     if (result == 0) {
         graph->flags |= PI_GRAPH_REDRAW_DATA;
-        chart_support_set(1);
+        pi_chart_support_set(1);
     }
     return result;
 }
@@ -496,12 +496,12 @@ int pi_chart_redraw(PiGraph* graph) {
 }
 
 int pi_chart_refresh(PiGraph* graph) {
-    if (graph == nullptr || chart_support_state() == 0) return 0;
+    if (graph == nullptr || pi_chart_support_state() == 0) return 0;
     if (pi_graph_is_hidden(graph) != 0) return 1;
     pi_driver_call(PI_OP_CHART_NOTICE, 0, graph);
     const bool redraw = (graph->flags & PI_GRAPH_REDRAW_DATA) != 0;
     // Data is built when marked, or when the driver has nothing to show yet.
-    if (redraw || pi_driver_call(PI_OP_CHART_PRESENT, 0, graph) == 0) chart_draw(graph->box);
+    if (redraw || pi_driver_call(PI_OP_CHART_PRESENT, 0, graph) == 0) pi_chart_draw(graph->box);
     pi_driver_call(PI_OP_CHART_SHOW, redraw ? 1 : 0, graph);
     graph->flags &= ~PI_GRAPH_REDRAW_DATA;
     return 0;

@@ -5,7 +5,7 @@
 // one PiGraph, hung on the box as extension record 4. It keeps the box's
 // geometry in pixels, its border style and type, its colours and the change
 // bits that wait for the driver (op 1542). Charts are graphs of type 5 whose
-// picture comes from the chart layer (pichart.h); grids are graphs of type 4
+// picture comes from chart support (the PiChartSupport of pihooks.h); grids are graphs of type 4
 // whose member columns are fields with arrays of widget kind 15. The second
 // half of this file holds the grid functions the driver's grid glue calls.
 //

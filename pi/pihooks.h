@@ -230,3 +230,30 @@ OsDeviceHook xi_set_terminal_hook(OsDeviceHook hook);
 using ChartHook = void (*)(int operation, int value, void* object);
 // The hook chart support installed, or null while it never started.
 ChartHook& pi_chart_hook();
+
+struct BoxObject;
+struct FieldRecord;
+
+// Chart support as the presentation layer calls it: starting and stopping
+// it, drawing a chart box, telling charts that a field they draw from
+// changed. The chart support of the integration services installs its
+// functions before the screen manager starts (the program's wiring does);
+// until then the presentation layer finds chart support not running.
+struct PiChartSupport {
+    // mode 0 stops, 1 starts, 2 disables chart support for the run; the new
+    // state (0 or 1).
+    int (*set)(int mode) = nullptr;
+    // 1 while chart support runs, else 0.
+    int (*state)() = nullptr;
+    // Draws a chart box: 0, or -7 while chart support is not running.
+    int (*draw)(BoxObject* box) = nullptr;
+    // A field changed (value: its new text, or null).
+    void (*field_changed)(FieldRecord* field, const char* value) = nullptr;
+};
+void pi_chart_support_install(const PiChartSupport& support);
+// The calls through the installed functions: 0 for set and state, -7 for
+// draw and nothing for a changed field while none are installed.
+int pi_chart_support_set(int mode);
+int pi_chart_support_state();
+int pi_chart_draw(BoxObject* box);
+void pi_chart_field_changed(FieldRecord* field, const char* value);

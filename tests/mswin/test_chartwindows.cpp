@@ -51,6 +51,9 @@ protected:
         if (ost_test::chart_library_runs_test_in_child(OST_STI32_LIBRARY, "OST_CHARTWINDOWS_IN_A_CHILD"))
             GTEST_SKIP() << "ran in a child of its own";
         chart_props_init();
+        // The presentation layer's calls of chart support, as the program's
+        // wiring installs them.
+        chart_support_install();
         // The presentation layer's control hook, as its set-up installs it:
         // field changes reach the charts through it.
         previous_control_ = xi_set_control_hook(pi_control_dispatch);
