@@ -16,7 +16,8 @@
 // to beyond the compiled form's bracket depth, recursion, locals declared over
 // globals, module variables and fields of the same name, occurrences of the
 // window's array read and written (inside it, past its end, shadowed by a
-// local of one occurrence), procedures of numbers alone (which calls with
+// local of one occurrence), for loops over the window's field whose body
+// opens a window with a field of that name, procedures of numbers alone (which calls with
 // whole numbers run on doubles), variables passed straight as arguments
 // (loop counters among them, in loops whose body is one assignment of
 // calls), and the numbers and texts where readings go
@@ -34,11 +35,14 @@
 #include <string>
 #include <vector>
 
+#include "foundation/install.h"
 #include "sm_field.h"
+#include "sm_install.h"
 #include "sm_window.h"
 #include "support/screenbuilder.h"
 #include "test_zelrun_support.h"
 #include "zel/calcvalue.h"
+#include "zel/ufncall.h"
 #include "zel/zelcall.h"
 #include "zel/zelexec.h"
 #include "zel/zelnumeric.h"
@@ -532,6 +536,22 @@ private:
             case 7:
             case 8: {
                 if (loops >= 2) break;
+                if (from < 0 && loops == 0 && pick(5) == 0) {
+                    // A for loop over the window's field "fa" whose body
+                    // opens a window with a field "fa" of its own: the loop
+                    // goes on counting the field it started on.
+                    lines->push_back(in + "w1 = 0");
+                    lines->push_back(in + "for fa = " + std::to_string(pick(3)) + " while w1 < " +
+                                     std::to_string(2 + pick(3)) + " step 1");
+                    lines->push_back(in + "{");
+                    lines->push_back(in + "  w1 = w1 + 1");
+                    lines->push_back(in + "  if w1 == " + std::to_string(1 + pick(2)));
+                    lines->push_back(in + "    w0 = open_fa(1)");
+                    if (pick(2) == 0) statement(from, level + 1, loops + 1, lines);
+                    lines->push_back(in + "}");
+                    lines->push_back(in + "gout = gout ## \";[\" ## fa ## \"]\"");
+                    return;
+                }
                 const std::string v = loops == 0 ? "i" : "j";
                 // A body of one assignment of calls, in a loop of steps of one.
                 const bool calls = pick(3) == 0;
@@ -617,6 +637,26 @@ std::string normal_report(std::string shown) {
     return out;
 }
 
+// open_fa(n), an installed function of the programs: opens a window with an
+// empty field "fa" over the others, which the harness closes after the call;
+// 1, or 0 once three are open.
+const ost_test::TempDir* g_open_dir = nullptr;
+int g_opened_windows = 0;
+
+int open_fa_window(int) {
+    if (g_open_dir == nullptr || g_opened_windows >= 3) return 0;
+    ost_test::ScreenBuilder b("diffopen", 4, 40);
+    b.field("fa", 1, 1, 20);
+    const std::string path = b.write(*g_open_dir, "diffopen.scr");
+    if (sm_r_window(path.c_str(), 5, 5) != 0) return 0;
+    ++g_opened_windows;
+    return 1;
+}
+
+void close_opened_windows() {
+    for (; g_opened_windows > 0; --g_opened_windows) sm_close_window();
+}
+
 class ZelDifferential : public ZelRunScreen {
 public:
     // Runs the two modules through the changes of the world, one way; the
@@ -631,6 +671,7 @@ public:
             testing::internal::CaptureStderr();
             const std::string value = field == 0 ? szel("main") : zel_at(field, occurrence);
             const std::string shown = testing::internal::GetCapturedStderr();
+            close_opened_windows();
             out += std::string(when) + ": " + value + "\n" + normal_report(shown);
             if (screen_open_) {
                 out += "fa=" + field_text("fa") + " fs=";
@@ -673,8 +714,19 @@ public:
     }
 
 protected:
+    void SetUp() override {
+        ZelRunScreen::SetUp();
+        g_open_dir = &dir;
+        InstalledFunction entry{"open_fa", ufn_from(open_fa_window), 0, 0, 0, 0};
+        int count = 1;
+        sm_install(IK_PROTO_FUNCS, &entry, &count);
+    }
     void TearDown() override {
+        close_opened_windows();
         close_array_screen();
+        int count = 0;
+        sm_install(IK_PROTO_FUNCS, nullptr, &count);
+        g_open_dir = nullptr;
         ZelRunScreen::TearDown();
     }
 
