@@ -1553,16 +1553,49 @@ TEST(SampleOnADisplay, TypingAfterTabReplacesTheCaretBlinksAndUnmappedKeysDoNoth
     keys("key F2 F5");
     keys("type 7");
     keys("key F3 Tab");
-    // The keys are taken in real time; then four pictures a little over a
-    // blink period apart in all: the caret is on in some and off in others.
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    for (int k = 1; k <= 4; ++k) {
-        p.signal(SIGUSR1);
-        char name[32];
-        std::snprintf(name, sizeof name, "/shot-%04d.png", k);
-        ASSERT_TRUE(wait_for_file(shots + name));
-        std::this_thread::sleep_for(std::chrono::milliseconds(GetCaretBlinkTime() / 2 + 10));
-    }
+    // Four pictures a little over a blink period apart in all, and the place
+    // where they differ (right -1 when they are the same).
+    struct Place {
+        LONG left = INT_MAX, top = INT_MAX, right = -1, bottom = -1;
+    };
+    int taken = 0;
+    auto four_pictures = [&](Place* place) {
+        *place = Place{};
+        std::vector<PngImage*> images;
+        for (int k = 1; k <= 4; ++k) {
+            p.signal(SIGUSR1);
+            char name[32];
+            std::snprintf(name, sizeof name, "/shot-%04d.png", ++taken);
+            if (!wait_for_file(shots + name)) break;
+            images.push_back(png_image_read((shots + name).c_str()));
+            if (images.back() == nullptr) break;
+            if (k < 4) std::this_thread::sleep_for(std::chrono::milliseconds(GetCaretBlinkTime() / 2 + 10));
+        }
+        bool read = images.size() == 4 && images.back() != nullptr;
+        for (size_t k = 1; read && k < images.size(); ++k) {
+            if (images[k]->width != images[0]->width || images[k]->height != images[0]->height) read = false;
+            for (uint32_t row = 0; read && row < images[0]->height; ++row)
+                for (uint32_t column = 0; column < images[0]->width; ++column) {
+                    const size_t at = (static_cast<size_t>(row) * images[0]->width + column) * 3;
+                    if (std::memcmp(images[0]->pixels + at, images[k]->pixels + at, 3) == 0) continue;
+                    place->left = std::min<LONG>(place->left, column);
+                    place->right = std::max<LONG>(place->right, column);
+                    place->top = std::min<LONG>(place->top, row);
+                    place->bottom = std::max<LONG>(place->bottom, row);
+                }
+        }
+        for (PngImage* image : images) png_image_free(image);
+        return read;
+    };
+    // The keys are taken in real time: sets of four pictures are taken until
+    // one differs only in a caret-sized place (the keys all handled, the
+    // caret on in some pictures and off in others); the last set is checked.
+    Place place;
+    bool read = false;
+    eventually([&] {
+        read = four_pictures(&place);
+        return !read || (place.right >= 0 && place.right - place.left <= 3 && place.bottom - place.top <= 30);
+    });
     keys("type 'Hex nuts'");
     keys("key ctrl+F7 ctrl+F10 F10");
     keys("key Escape F2");
@@ -1573,28 +1606,8 @@ TEST(SampleOnADisplay, TypingAfterTabReplacesTheCaretBlinksAndUnmappedKeysDoNoth
     EXPECT_EQ(p.wait_exit(), 0) << p.errors();
 
     // The pictures differ, and only in a caret-sized place.
-    std::vector<PngImage*> images;
-    for (int k = 1; k <= 4; ++k) {
-        char name[32];
-        std::snprintf(name, sizeof name, "/shot-%04d.png", k);
-        images.push_back(png_image_read((shots + name).c_str()));
-        ASSERT_NE(images.back(), nullptr);
-    }
-    LONG left = INT_MAX, top = INT_MAX, right = -1, bottom = -1;
-    for (size_t k = 1; k < images.size(); ++k) {
-        ASSERT_EQ(images[k]->width, images[0]->width);
-        ASSERT_EQ(images[k]->height, images[0]->height);
-        for (uint32_t row = 0; row < images[0]->height; ++row)
-            for (uint32_t column = 0; column < images[0]->width; ++column) {
-                const size_t at = (static_cast<size_t>(row) * images[0]->width + column) * 3;
-                if (std::memcmp(images[0]->pixels + at, images[k]->pixels + at, 3) == 0) continue;
-                left = std::min<LONG>(left, column);
-                right = std::max<LONG>(right, column);
-                top = std::min<LONG>(top, row);
-                bottom = std::max<LONG>(bottom, row);
-            }
-    }
-    for (PngImage* image : images) png_image_free(image);
+    ASSERT_TRUE(read) << "no four pictures of the same size";
+    const LONG left = place.left, top = place.top, right = place.right, bottom = place.bottom;
     ASSERT_GE(right, 0) << "the four pictures are the same: no caret blinks";
     EXPECT_LE(right - left, 3);
     EXPECT_LE(bottom - top, 30);
