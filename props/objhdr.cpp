@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "foundation/alloc.h"
+#include "foundation/rtassert.h"
 #include "props/objid.h"
 #include "screens/screenrec.h"
 
@@ -224,7 +225,7 @@ void* obj_find_unowned(const char* name, int* kind) {
 void* obj_new(int kind, ScreenRecord* owner) {
     size_t size = own_kind_size(kind);
     if (size == 0 && registered_kind(kind) != nullptr) size = registered_kind(kind)->size;
-    if (size == 0) std::abort();
+    if (size == 0) rt_assert_failed("a kind with a record size", "object model");
     void* record = mem_zalloc(size);
     if (record == nullptr) return nullptr;
     ScreenObject* header = obj_header(record);

@@ -110,16 +110,6 @@ void blank_elements(FieldRecord* field, int mask) {
     sort_arrow_hide(field);
 }
 
-// Resolves an item for the occurrence functions (mode 2).
-struct Resolved {
-    ItemRef ref{};
-    ItemRef* item = nullptr;
-    Resolved(const char* name, int field) { item = fld_ref_resolve(&ref, name, field, 0, 0, REF_WHOLE); }
-    ~Resolved() { fld_ref_free(&ref, 0); }
-    Resolved(const Resolved&) = delete;
-    Resolved& operator=(const Resolved&) = delete;
-};
-
 struct HeldOccurrence {
     const ElementRecord* element = nullptr;
     int occurrence = 0;
@@ -344,23 +334,23 @@ int fld_num_occurs_on_screen(ScreenRecord* screen, const char* name) {
 namespace {
 
 int size_of(const char* name, int field) {
-    Resolved r(name, field);
+    ResolvedRef r(name, field, 0, 0, REF_WHOLE);
     return r.item == nullptr ? 0 : fld_ref_size_of_array(r.item);
 }
 int max_occur(const char* name, int field) {
-    Resolved r(name, field);
+    ResolvedRef r(name, field, 0, 0, REF_WHOLE);
     return r.item == nullptr ? 0 : fld_ref_max_occur(r.item);
 }
 int num_occurs(const char* name, int field) {
-    Resolved r(name, field);
+    ResolvedRef r(name, field, 0, 0, REF_WHOLE);
     return r.item == nullptr ? -1 : fld_ref_num_occurs(r.item);
 }
 int clear_array(const char* name, int field, int only) {
-    Resolved r(name, field);
+    ResolvedRef r(name, field, 0, 0, REF_WHOLE);
     return r.item == nullptr ? -1 : fld_ref_clear(r.item, only);
 }
 int ioccur(const char* name, int field, int occurrence, int count) {
-    Resolved r(name, field);
+    ResolvedRef r(name, field, 0, 0, REF_WHOLE);
     if (r.item == nullptr) return -1;
     FieldRecord* widget = field_of(r.item);
     if (widget == nullptr) return -1;
