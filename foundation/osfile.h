@@ -135,6 +135,24 @@ FILE* os_create_new(const char* path);
 // into name, of size bytes), for reading and writing, with the permissions
 // of any new file; null on failure.
 FILE* os_create_beside(const char* path, char* name, size_t size);
+// Makes a file beside another (a journal or spill file beside a database),
+// for reading and writing (appending with `append`), that this call creates
+// itself: never through a link planted at the name, never a file someone
+// else made (O_CREAT | O_EXCL | O_NOFOLLOW). It gets the permissions of the
+// file of `like`, and its owner where the process may give it; without
+// `like` it is private to its owner. Null on failure (errno EEXIST when
+// something is at the name).
+FILE* os_create_like(const char* path, FILE* like, bool append);
+// os_create_like, but a stale file or link at the name (one an ended process
+// left, or one planted there) is removed first and the file made again,
+// once. Something that cannot be removed (a directory) fails the call.
+FILE* os_create_fresh(const char* path, FILE* like, bool append);
+// Opens an existing regular file for reading and writing (appending with
+// `append`), never through a link at its name: null on failure (errno ELOOP
+// for a link, ENOENT when there is nothing).
+FILE* os_open_no_link(const char* path, bool append);
+// 1 when the path's last part is a symbolic link.
+int os_path_is_link(const char* path);
 // Gives the file `from` the further name `to`, which must not exist yet: 0,
 // 1 when `to` exists, -1 on any other failure (errno says why; a file system
 // without links gives EPERM, ENOSYS or EOPNOTSUPP).

@@ -194,6 +194,96 @@ FILE* os_create_beside(const char* path, char* name, size_t size) {
     return stream_of_new(fd, name);
 }
 
+namespace {
+
+// A stream over a descriptor opened for reading and writing; null (the
+// descriptor closed) when none can be had.
+FILE* stream_of(int fd, bool append) {
+    if (fd < 0) return nullptr;
+    FILE* stream = fdopen(fd, append ? "a+b" : "r+b");
+    if (stream == nullptr) {
+        const int err = errno;
+        close(fd);
+        errno = err;
+    }
+    return stream;
+}
+
+}  // namespace
+
+FILE* os_create_like(const char* path, FILE* like, bool append) {
+    if (path == nullptr || *path == '\0') {
+        errno = ENOENT;
+        return nullptr;
+    }
+    struct stat model {};
+    const bool modelled = like != nullptr && fstat(fileno(like), &model) == 0;
+    const mode_t mode = modelled ? (model.st_mode & 0777) : 0600;
+    const int flags = O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | (append ? O_APPEND : 0);
+    int fd = -1;
+    do {
+        fd = open(path, flags, mode);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return nullptr;
+    // The permissions whatever the umask, as the file beside it has them; a
+    // process of the super-user makes it its owner's too, so that the owner's
+    // next process can still write it.
+    bool given = fchmod(fd, mode) == 0;
+    if (given && modelled && geteuid() == 0 && (model.st_uid != 0 || model.st_gid != 0)) {
+        given = fchown(fd, model.st_uid, model.st_gid) == 0;
+    }
+    if (!given) {
+        const int err = errno;
+        close(fd);
+        unlink(path);
+        errno = err;
+        return nullptr;
+    }
+    FILE* stream = stream_of(fd, append);
+    if (stream == nullptr) {
+        const int err = errno;
+        unlink(path);
+        errno = err;
+    }
+    return stream;
+}
+
+FILE* os_create_fresh(const char* path, FILE* like, bool append) {
+    FILE* stream = os_create_like(path, like, append);
+    if (stream != nullptr || errno != EEXIST) return stream;
+    // unlink, not remove: a directory at the name stays, and fails the call.
+    if (unlink(path) != 0 && errno != ENOENT) return nullptr;
+    return os_create_like(path, like, append);
+}
+
+FILE* os_open_no_link(const char* path, bool append) {
+    if (path == nullptr) {
+        errno = ENOENT;
+        return nullptr;
+    }
+    int fd = -1;
+    do {
+        fd = open(path, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (append ? O_APPEND : 0));
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return nullptr;
+    struct stat info {};
+    // Not a FIFO or a device (O_NONBLOCK kept the open of a FIFO from
+    // waiting for a writer); then blocking again, as a file is read.
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        close(fd);
+        errno = EINVAL;
+        return nullptr;
+    }
+    return stream_of(fd, append);
+}
+
+int os_path_is_link(const char* path) {
+    struct stat st;
+    if (path == nullptr || lstat(path, &st) != 0) return 0;
+    return S_ISLNK(st.st_mode) ? 1 : 0;
+}
+
 int os_link_new(const char* from, const char* to) {
     if (link(from, to) == 0) return 0;
     return errno == EEXIST ? 1 : -1;

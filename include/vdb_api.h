@@ -119,6 +119,9 @@ enum {
     VDB_E_BUSY = 50,            /* another process holds the database past the wait */
     VDB_E_DISK_FULL = 51,       /* a write failed: no space left on the device */
     VDB_E_IO = 52,              /* a write, flush or sync of a database file failed */
+    VDB_E_JOURNAL_DAMAGED = 55, /* the journal of an unfinished transaction is damaged: the open is
+                                   refused; the text names the journal and what the user can do */
+    VDB_E_TOO_MANY_TABLES = 56, /* more than 64 tables in one FROM list */
 };
 
 /* Warning codes kept in vdb_warning (same numbering). */
@@ -191,7 +194,8 @@ int vdb_rollback(VdbDatabase* database);
 
 /* The text of an engine code into buffer (at most size - 1 characters and a
  * terminator; nothing for size 0 or less); internal error 41 gets its
- * subcode appended. Returns 0. */
+ * subcode appended, and code 55 the name of the journal that the last
+ * failure with it found damaged. Returns 0. */
 int vdb_error_text(int code, char* buffer, int size);
 
 /* A descriptor array of size zero-filled entries, capacity and count both

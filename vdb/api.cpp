@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "foundation/filelock.h"
 #include "vdb/bind.h"
@@ -468,7 +469,18 @@ int vdb_rollback(VdbDatabase* database) {
 int vdb_error_text(int code, char* buffer, int size) {
     if (buffer == nullptr || size <= 0) return 0;
     buffer[0] = '\0';
-    vdb_str_copy(buffer, sm_msg_get(DM_MSG_OF + 256 + code), size);
+    const char* text = sm_msg_get(DM_MSG_OF + 256 + code);
+    // The damaged journal's name goes where the text has "%s" (put in as
+    // it stands: it is no format).
+    const char* slot = code == VDB_E_JOURNAL_DAMAGED && text != nullptr ? std::strstr(text, "%s") : nullptr;
+    if (slot != nullptr) {
+        std::string named(text, static_cast<size_t>(slot - text));
+        named += vdb_error_file;
+        named += slot + 2;
+        vdb_str_copy(buffer, named.c_str(), size);
+    } else {
+        vdb_str_copy(buffer, text, size);
+    }
     if (code == VDB_E_INTERNAL && vdb_error_subcode != 0) {
         int used = static_cast<int>(std::strlen(buffer));
         if (used < size - 6) std::snprintf(buffer + used, static_cast<size_t>(size - used), " %d", vdb_error_subcode);

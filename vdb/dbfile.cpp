@@ -164,8 +164,9 @@ int check_header(FILE* stream) {
     return 0;
 }
 
-// The temporary database: sm_tmpnam reserves its name with an empty file, which
-// becomes the database (created in place, since it exists already). Only this
+// The temporary database: sm_tmpnam reserves its name with an empty file, in
+// whose place the database is made afresh, private, never through a link
+// planted at the name (os_create_fresh). Only this
 // process uses it, through its open stream, so its name goes at once: a
 // process killed outright (kill -9, the out-of-memory killer) leaves nothing
 // behind. With VDB_DEBUG set the file keeps its name for a look after the run.
@@ -174,7 +175,7 @@ int create_temp_database() {
     if (name == nullptr) return -1;
     VdbDatabase* db = new_handle(name, nullptr);
     if (db == nullptr) return -1;
-    db->stream = sys_fopen(db->path, SYS_FOPEN_WPB);
+    db->stream = os_create_fresh(db->path, nullptr, false);
     db->journal_end = -1;
     // Unbuffered like every database file: its pages are read and written at
     // their positions, past any stream buffer.
@@ -1093,12 +1094,15 @@ int write_collected(VdbDatabase* db) {
     return 0;
 }
 
-// Opens the connection's spill file, empty. 0, or -1 when it cannot be made.
+// Opens the connection's spill file, empty. It sits in the database's folder,
+// where others may write: it is made afresh with the database file's
+// permissions, never through a link planted at its name and never a file
+// another made (a stale one goes first). 0, or -1 when it cannot be made.
 int open_spill(VdbDatabase* db) {
     VdbPrivatePages& pages = *db->pages;
     pages.spill_name = vdb_journal_name(db->path, 's');
     if (pages.spill_name == nullptr) return -1;
-    pages.spill = sys_fopen(pages.spill_name, SYS_FOPEN_WPB);
+    pages.spill = os_create_fresh(pages.spill_name, db->stream, false);
     if (pages.spill != nullptr && os_stream_unbuffered(pages.spill) == 0) return 0;
     if (pages.spill != nullptr) {
         sys_fclose(pages.spill);

@@ -44,6 +44,8 @@
 // name, which only the writing connection reads, and reads them back from
 // there; the spill file goes when the transaction ends, and a process that
 // opens the database alone removes one that a process left when it ended.
+// Like the journal it is made afresh (a stale one removed first) with the
+// database file's permissions, never through a link planted at its name.
 // The database file's format and the journal's rules are the same with or
 // without it: the file holds the last commit until the commit writes it.
 // Only when the spill file cannot be made does such a transaction take the

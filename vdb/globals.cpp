@@ -7,6 +7,7 @@
 int vdb_error = 0;
 int vdb_warning = 0;
 int vdb_error_subcode = 0;
+char vdb_error_file[VDB_ERROR_FILE_SIZE] = "";
 
 VdbEngineState vdb_engine;
 VdbFaultHook vdb_fault_hook = nullptr;

@@ -4,6 +4,7 @@
 #include "vdb/journal.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -12,6 +13,7 @@
 
 #include "vdb/dbfile.h"
 #include "vdb/engine.h"
+#include "vdb/front_pool.h"
 #include "vdb/values.h"
 #include "vdb/vdb_services.h"
 #include "vdb/vdb_types.h"
@@ -275,6 +277,20 @@ long last_sound_record(const JournalView& view, long end, Record* record) {
     return last;
 }
 
+// A journal whose unfinished transaction cannot be read back whole: the
+// open is refused, as nothing tells what of the transaction reached the
+// database file. Code 55 names the journal for the user, whose choice it is
+// (the text says what it is). -2.
+int journal_damaged(const VdbDatabase* db) {
+    vdb_error = VDB_E_JOURNAL_DAMAGED;
+    vdb_error_file[0] = '\0';
+    if (char* name = vdb_journal_name(db->path, '1'); name != nullptr) {
+        vdb_str_copy(vdb_error_file, name, VDB_ERROR_FILE_SIZE);
+        sm_ffree(name);
+    }
+    return -2;
+}
+
 // Undoes a transaction that the journal (open for reading and appending)
 // shows begun but neither committed nor rolled back, and marks it rolled back.
 // Only that transaction's records are read: backwards from the end to its
@@ -308,10 +324,7 @@ int recover(VdbDatabase* db, FILE* journal) {
             uint8_t word[kBackPointer];
             if (view.read(at - kBackPointer, word, sizeof word) != 0) break;
             const long before = vdb_get_i32(word);
-            if (before >= at || read_record(view, before, at, &record) != kRecordOk) {
-                vdb_error = VDB_E_DAMAGED;
-                return -2;
-            }
+            if (before >= at || read_record(view, before, at, &record) != kRecordOk) return journal_damaged(db);
             at = before;
         }
         changes.assign(backwards.rbegin(), backwards.rend());
@@ -336,11 +349,11 @@ int recover(VdbDatabase* db, FILE* journal) {
     }
     if (!open) return 0;
     for (auto it = changes.rbegin(); it != changes.rend(); ++it) {
-        if (read_record(view, *it, sound_end, &record) != kRecordOk) {
-            vdb_error = VDB_E_DAMAGED;
-            return -2;
+        if (read_record(view, *it, sound_end, &record) != kRecordOk) return journal_damaged(db);
+        // A record that names bytes outside their page is damage too.
+        if (undo_record(db, nullptr, 0, &record, true) != 0) {
+            return vdb_error == VDB_E_INTERNAL ? journal_damaged(db) : -2;
         }
-        if (undo_record(db, nullptr, 0, &record, true) != 0) return -2;
     }
     if (vdb_stream_sync(db->stream) != 0) return -2;
     // Mark the transaction rolled back. When the journal cannot be appended to,
@@ -502,10 +515,10 @@ static int setup_alone(VdbDatabase* db, const char* current) {
         std::remove(spill);
         sm_ffree(spill);
     }
-    if (FILE* probe = sys_fopen(current, SYS_FOPEN_RB); probe != nullptr) {
-        sys_fclose(probe);
-        FILE* old = sys_fopen(current, SYS_FOPEN_APB);
-        if (old == nullptr) return -1;
+    // The journal a process left, never read or written through a link.
+    FILE* old = os_open_no_link(current, true);
+    if (old == nullptr && errno != ENOENT) return -1;
+    if (old != nullptr) {
         int rc = recover(db, old);
         sys_fclose(old);
         if (rc != 0) return rc;
@@ -521,7 +534,8 @@ static int setup_alone(VdbDatabase* db, const char* current) {
         sm_ffree(previous);
         if (rc != 0) return -1;
     }
-    FILE* journal = sys_fopen(current, SYS_FOPEN_APB);
+    // The new journal is made afresh, with the database file's permissions.
+    FILE* journal = os_create_fresh(current, db->stream, true);
     if (journal == nullptr) return -1;
     db->journal = journal;
     if (os_stream_unbuffered(journal) != 0 || write_header(journal) != 0) return -1;
@@ -532,7 +546,13 @@ static int setup_alone(VdbDatabase* db, const char* current) {
 // The header of an empty one (made by a process that could not write it) is
 // written under the exclusive lock.
 static int setup_shared(VdbDatabase* db, const char* current) {
-    FILE* journal = sys_fopen(current, SYS_FOPEN_APB);
+    // The journal the first process made; made here when it has gone (by
+    // whichever of two joining processes comes first).
+    FILE* journal = os_open_no_link(current, true);
+    if (journal == nullptr && errno == ENOENT) {
+        journal = os_create_like(current, db->stream, true);
+        if (journal == nullptr && errno == EEXIST) journal = os_open_no_link(current, true);
+    }
     if (journal == nullptr) return -1;
     db->journal = journal;
     if (os_stream_unbuffered(journal) != 0) return -1;
@@ -550,6 +570,14 @@ int vdb_journal_setup(VdbDatabase* db) {
     if (current == nullptr) {
         vdb_error = VDB_E_NOMEM;
         return -2;
+    }
+    // A journal name that holds a symbolic link holds no journal of this
+    // engine, which never makes one and reads and writes a journal only as
+    // the file it made: the journal cannot be opened, and the database opens
+    // read-only, the link's target never read or written.
+    if (os_path_is_link(current)) {
+        sm_ffree(current);
+        return -1;
     }
     // A journal that is not a regular file (a FIFO would block its open for
     // ever) refuses the open: no transaction could be kept or undone.

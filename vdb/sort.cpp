@@ -288,7 +288,8 @@ void remove_file(char* name) {
 FILE* open_temp_file(char** name) {
     char* temp = vdb_temp_name(nullptr, 0);
     *name = temp != nullptr ? sm_strdup(temp) : nullptr;
-    FILE* stream = *name != nullptr ? sys_fopen(*name, SYS_FOPEN_WPB) : nullptr;
+    // Made afresh, private, never through a link at the name.
+    FILE* stream = *name != nullptr ? os_create_fresh(*name, nullptr, false) : nullptr;
     if (stream == nullptr) {
         remove_file(*name);
         *name = nullptr;

@@ -7,6 +7,7 @@
 // half-built tree survives.
 #include "vdb/stmt.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -30,8 +31,23 @@ bool same_name(const char* a, const char* b) {
 VdbExpr* new_node(int kind) {
     if (vdb_error != 0) return nullptr;
     VdbExpr* e = vdb_new<VdbExpr>();
-    if (e) e->kind = kind;
+    if (e) {
+        e->kind = kind;
+        e->height = 1;
+    }
     return e;
+}
+
+int height_of(const VdbExpr* e) { return e ? e->height : 0; }
+
+// Gives a new node its height: `below` levels under it. Past the bound the
+// constructor fails with code 1, and the node goes with the pool.
+VdbExpr* with_height(VdbExpr* e, int below) {
+    if (!e) return nullptr;
+    e->height = below + 1;
+    if (e->height <= VDB_TREE_MAX_HEIGHT) return e;
+    if (vdb_error == 0) vdb_error = VDB_E_NOMEM;
+    return nullptr;
 }
 
 VdbColumnSpec* find_spec(const VdbQueryBlock* b, const char* name, const char* qualifier) {
@@ -641,7 +657,7 @@ VdbExpr* vdb_new_operator(int op, VdbExpr* a, VdbExpr* b, VdbExpr* c) {
     e->operands[0] = a;
     e->operands[1] = b;
     e->operands[2] = c;
-    return e;
+    return with_height(e, std::max({height_of(a), height_of(b), height_of(c)}));
 }
 
 VdbExpr* vdb_new_bind(const char* name) {
@@ -698,13 +714,14 @@ VdbExpr* vdb_new_aggregate(int function, int quantifier, VdbExpr* argument) {
                   function != VDB_FN_MIN;
     vdb_list_append(&st->current_block->aggregates, a);
     e->aggregate = a;
-    return e;
+    return with_height(e, height_of(argument));
 }
 
 VdbExpr* vdb_new_subquery(VdbQuerySpec* qblock) {
     VdbExpr* e = new_node(VDB_NODE_SUBQUERY);
-    if (e) e->subquery = qblock;
-    return e;
+    if (!e) return nullptr;
+    e->subquery = qblock;
+    return with_height(e, (qblock ? qblock->height : 0) + VDB_SUBQUERY_HEIGHT - 1);
 }
 
 VdbExpr* vdb_new_quantified(int op, int all, VdbExpr* left, VdbQuerySpec* qblock) {
@@ -714,7 +731,7 @@ VdbExpr* vdb_new_quantified(int op, int all, VdbExpr* left, VdbQuerySpec* qblock
     e->all = all;
     e->left = left;
     e->subquery = qblock;
-    return e;
+    return with_height(e, std::max(height_of(left), (qblock ? qblock->height : 0) + VDB_SUBQUERY_HEIGHT - 1));
 }
 
 VdbExpr* vdb_new_in_list(VdbExpr* left, VdbExprList* list) {
@@ -722,7 +739,7 @@ VdbExpr* vdb_new_in_list(VdbExpr* left, VdbExprList* list) {
     if (!e) return nullptr;
     e->left = left;
     e->list = list;
-    return e;
+    return with_height(e, height_of(left));
 }
 
 // ---- FROM entries and query blocks ---------------------------------------
@@ -745,6 +762,7 @@ VdbFromEntry* vdb_new_table_ref(const char* table, const char* corrname) {
 
 int vdb_from_append(VdbList<VdbFromEntry>* list, VdbFromEntry* entry) {
     if (vdb_error != 0 || !list || !entry) return vdb_error;
+    if (list->count >= VDB_FROM_MAX_TABLES) return fail(VDB_E_TOO_MANY_TABLES);
     if (has_corrname(*list, entry->corrname)) return fail(VDB_E_DUP_CORRNAME);
     entry->previous = list->last;
     vdb_list_append(list, entry);
@@ -769,6 +787,10 @@ VdbQuerySpec* vdb_new_query_spec(int distinct, VdbExprList* select, VdbTableExpr
         b->from = texpr->from;
         s->where = texpr->where;
         s->having = texpr->having;
+    }
+    s->height = std::max(height_of(s->where), height_of(s->having));
+    if (select) {
+        for (const VdbExpr* e = select->first; e; e = e->next) s->height = std::max(s->height, height_of(e));
     }
     b->qblock = s;
     s->block = b;

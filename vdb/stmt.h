@@ -195,6 +195,7 @@ struct VdbQuerySpec {
     VdbExprList* select;  // null for *
     VdbExpr* where;
     VdbExpr* having;
+    int height;  // of its highest expression tree (VdbExpr::height)
     VdbQueryBlock* block;
     int nselect;
     VdbColumn* select_columns;
@@ -248,7 +249,21 @@ struct VdbExpr {
     int all;                   // VDB_NODE_QUANTIFIED: 1 ALL, 0 ANY, SOME and IN
     VdbExpr* left;             // VDB_NODE_QUANTIFIED, VDB_NODE_IN_LIST
     VdbExprList* list;         // VDB_NODE_IN_LIST
+    int height;                // levels from this node down, subqueries' trees counted in
 };
+
+// Highest expression tree the constructors build: binding and execution walk
+// trees recursively, so that this bound (as the parser's on nesting) keeps
+// any text from exhausting the stack. An operator's node is one level above
+// its highest operand, a subquery VDB_SUBQUERY_HEIGHT above its highest
+// expression (running one takes more frames than an operator). A text past
+// it fails with code 1, as one nested past the parser's bound does.
+enum : int { VDB_TREE_MAX_HEIGHT = 1000, VDB_SUBQUERY_HEIGHT = 8 };
+
+// Most tables one FROM list joins (as SQLite's joins): a join of more answers
+// nothing a user could wait for, and the work of compiling and joining grows
+// with the square of the list. More fail with code 56.
+enum : int { VDB_FROM_MAX_TABLES = 64 };
 
 // A query expression: a query term or a UNION of two.
 struct VdbQueryExpr {

@@ -38,6 +38,9 @@ enum : int {
 // Detail of the engine-wide error state (vdb_api.h); defined in
 // vdb/globals.cpp. The engine is single-threaded.
 extern int vdb_error_subcode;  // detail of code 41; set where 41 is raised, never cleared
+// Detail of code 55: the name of the damaged journal; set where 55 is raised.
+enum : int { VDB_ERROR_FILE_SIZE = 512 };
+extern char vdb_error_file[VDB_ERROR_FILE_SIZE];
 
 // ---------------------------------------------------------------------------
 // Sort directions of a binding.

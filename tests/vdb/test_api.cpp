@@ -407,6 +407,28 @@ TEST_F(ApiTest, EveryCodeReachesTheCaller) {
     EXPECT_EQ(query("SELECT COUNT(*) FROM n", 1), Rows{"1"});
 }
 
+// One FROM list joins at most 64 tables; more fail at once with code 56,
+// whose text says so, however long the list (10,000 tables took minutes),
+// and the session goes on. A subquery has a list of its own.
+TEST_F(ApiTest, AFromListJoinsAtMost64Tables) {
+    ASSERT_EQ(run("CREATE TABLE t (a INT)"), 0);
+    ASSERT_EQ(run("INSERT INTO t VALUES (3)"), 0);
+    auto joined = [](int n) {
+        std::string from = " FROM t t0";
+        for (int i = 1; i < n; ++i) from += ", t t" + std::to_string(i);
+        return from;
+    };
+    EXPECT_EQ(query("SELECT t0.a + t63.a" + joined(64), 1), Rows{"6"});
+    EXPECT_EQ(query("SELECT a FROM t WHERE EXISTS (SELECT t0.a" + joined(64) + ")", 1), Rows{"3"});
+    for (int n : {65, 10000}) {
+        SCOPED_TRACE(n);
+        VdbStatement* st = statement();
+        EXPECT_EQ(vdb_prepare(st, ("SELECT t0.a" + joined(n)).c_str()), VDB_E_TOO_MANY_TABLES);
+        free_statement(st);
+    }
+    EXPECT_EQ(query("SELECT a FROM t", 1), Rows{"3"});
+}
+
 TEST_F(ApiTest, CodesOfHandlesBindsAndFiles) {
     ASSERT_EQ(run("CREATE TABLE t (a INT, b INT)"), 0);
     VdbStatement* st = statement();

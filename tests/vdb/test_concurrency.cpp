@@ -1576,6 +1576,114 @@ TEST_F(ConcurrencyTest, NamedPipesAreRefusedAtOnce) {
     EXPECT_TRUE(std::filesystem::is_fifo(file("j1api.db")));
 }
 
+// ---- Links planted beside a database ------------------------------------------
+//
+// Anyone who can write to the database's folder can plant a symbolic link at
+// the name of a file the engine makes there. The engine never follows one:
+// what it makes there it creates itself, afresh, with the database file's
+// permissions; a journal that is a link is no journal of its, and the
+// database opens read-only. The link's target is never written.
+
+// A file outside the database's folder that a planted link points to.
+struct Victim {
+    explicit Victim(const std::string& path) : path(path) {
+        FILE* f = std::fopen(path.c_str(), "wb");
+        EXPECT_NE(f, nullptr);
+        std::fputs(kText, f);
+        std::fclose(f);
+    }
+    bool untouched() const {
+        const auto bytes = ost_test::read_file(path);
+        return std::string(bytes.begin(), bytes.end()) == kText;
+    }
+    static constexpr const char* kText = "the user's own file\n";
+    std::string path;
+};
+
+// A writer whose transaction outgrows its work memory while another process
+// (this one) holds the database open, so that no open clears the folder: the
+// link at its spill file's name is removed, the spill file made afresh with
+// the database file's permissions, and the transaction commits whole.
+TEST_F(ConcurrencyTest, AWritersSpillFileNeverFollowsALinkPlantedAtItsName) {
+    constexpr long kRows = 16384;
+    ASSERT_EQ(run("CREATE TABLE t (a INTEGER, pad CHAR(40))"), 0);
+    ASSERT_EQ(run("INSERT INTO t VALUES (0, 'committed')"), 0);
+    ASSERT_EQ(vdb_commit(db_), 0);
+    ASSERT_EQ(chmod(path_.c_str(), 0640), 0);
+    const std::string spill = file("jsapi.db");
+    const Victim victim(dir_.file("victim.txt"));
+    ASSERT_EQ(symlink(victim.path.c_str(), spill.c_str()), 0);
+
+    Signal changed, go, committed;
+    auto changes = [](VdbDatabase* db) {
+        umask(0077);
+        if (run_text(db, "INSERT INTO t VALUES (1, 'new')") != 0) return 3;
+        for (long n = 1; n < kRows; n *= 2) {
+            if (run_text(db, "INSERT INTO t SELECT a + " + std::to_string(n) + ", pad FROM t WHERE a > 0") != 0) return 4;
+        }
+        return 0;
+    };
+    setenv("VDB_WORK_MEMORY", "65536", 1);
+    pid_t pid = spawn_open_writer(path_, changes, changed, go, committed);
+    unsetenv("VDB_WORK_MEMORY");
+    ASSERT_TRUE(changed.wait());
+    struct stat info {};
+    ASSERT_EQ(lstat(spill.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+    EXPECT_EQ(info.st_mode & 0777, 0640u);
+    EXPECT_GT(info.st_size, 8 * 65536);
+    EXPECT_TRUE(victim.untouched());
+    go.post();
+    ASSERT_TRUE(committed.wait());
+    EXPECT_EQ(wait_exit(pid), 0);
+    EXPECT_TRUE(victim.untouched());
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(spill)));
+    EXPECT_EQ(query_int(db_, "SELECT COUNT(*) FROM t"), kRows + 1);
+    EXPECT_EQ(query_int(db_, "SELECT MAX(a) FROM t"), kRows);
+}
+
+// A journal that is a link cannot be opened: a process that joins another
+// and one that opens the database alone open it read-only (warning 39),
+// neither reading nor writing the target. Without the link the database
+// opens for writing again, and the journal it makes has the database file's
+// permissions.
+TEST_F(ConcurrencyTest, AJournalThatIsALinkOpensTheDatabaseReadOnly) {
+    ASSERT_EQ(run("CREATE TABLE t (a INTEGER)"), 0);
+    ASSERT_EQ(run("INSERT INTO t VALUES (1)"), 0);
+    ASSERT_EQ(vdb_commit(db_), 0);
+    const std::string journal = file("j1api.db");
+    const Victim victim(dir_.file("victim.txt"));
+    ASSERT_EQ(std::rename(journal.c_str(), file("moved").c_str()), 0);
+    ASSERT_EQ(symlink(victim.path.c_str(), journal.c_str()), 0);
+
+    auto read_only = [&] {
+        VdbDatabase* db = nullptr;
+        if (vdb_connect(&db, path_.c_str()) != 0 || vdb_warning != VDB_W_READ_ONLY) return 3;
+        if (query_int(db, "SELECT COUNT(*) FROM t") != 1) return 4;
+        if (run_text(db, "INSERT INTO t VALUES (2)") != VDB_E_READ_ONLY) return 5;
+        return vdb_disconnect(db) == 0 ? 0 : 6;
+    };
+    pid_t pid = spawn(read_only);
+    EXPECT_EQ(wait_exit(pid), 0);
+    close_all();
+    EXPECT_EQ(read_only(), 0);
+    EXPECT_EQ(vdb_engine.databases, nullptr);
+    EXPECT_TRUE(victim.untouched());
+    EXPECT_TRUE(std::filesystem::is_symlink(journal));
+
+    std::filesystem::remove(journal);
+    ASSERT_EQ(chmod(path_.c_str(), 0660), 0);
+    const mode_t mask = umask(0077);
+    db_ = connect();
+    umask(mask);
+    ASSERT_NE(db_, nullptr);
+    EXPECT_EQ(query_int(db_, "SELECT COUNT(*) FROM t"), 1);
+    struct stat info {};
+    ASSERT_EQ(lstat(journal.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+    EXPECT_EQ(info.st_mode & 0777, 0660u);
+}
+
 }  // namespace
 
 namespace {

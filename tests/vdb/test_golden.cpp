@@ -116,7 +116,9 @@ TEST(Vdbsql, CommandLine) {
         int status;
         std::vector<std::string> shown;  // in the output, in this order
     } const cases[] = {
-        {"--help", "--help", 0, {"usage: vdbsql [-e] DATABASE [FILE]", "-e", "--help"}},
+        {"--help", "--help", 0,
+         {"usage: vdbsql [-e] DATABASE [FILE]", "errors, warnings and notes on standard error", "-e", "--help",
+          "rolled back whole when one of its statements failed"}},
         {"-h", "-h", 0, {"usage: vdbsql"}},
         {"no database", "", 2, {"vdbsql: no database named", "usage: vdbsql"}},
         {"an unknown option", "-x db", 2, {"vdbsql: unknown option -x", "usage: vdbsql"}},
@@ -141,11 +143,11 @@ TEST(Vdbsql, CommandLine) {
 
 // The statements of a file: a ";" at a line's end ends its statement; one
 // row is "(1 row)"; a failed statement makes the exit status 1 while the
-// others still run; an unfinished transaction with a failed statement is
-// rolled back at the end, and a note on standard error (never among the
-// result rows) says so, while one without a failure is committed; a failed
-// statement of the system database opens no transaction, so nothing is
-// rolled back.
+// others still run, and its error goes to standard error, never among the
+// result rows; an unfinished transaction with a failed statement is rolled
+// back at the end, and a note on standard error says so, while one without a
+// failure is committed; a failed statement of the system database opens no
+// transaction, so nothing is rolled back.
 TEST(Vdbsql, StatementsEndingsCountsAndFailures) {
     ASSERT_TRUE(std::filesystem::exists(tool_path())) << "build the vdbsql tool first: " << tool_path();
     ost_test::TempDir dir;
@@ -172,14 +174,14 @@ TEST(Vdbsql, StatementsEndingsCountsAndFailures) {
         {"a select ended by a semicolon", db, "SELECT x FROM a ORDER BY x;\n", 0, "11\n12\n", ""},
         {"a failure in an unfinished transaction", db,
          "INSERT INTO a VALUES (3)\nINSERT INTO a VALUES (NULL)\nSELECT x FROM a ORDER BY x\n", 1,
-         "(1 row)\nerror 45: Null for a NOT NULL column\n3\n11\n12\n", rolled_back},
+         "(1 row)\n3\n11\n12\n", "error 45: Null for a NOT NULL column\n" + rolled_back},
         {"the row of the rolled back transaction is not there", db, "SELECT x FROM a ORDER BY x\n", 0, "11\n12\n", ""},
         {"a failure before a commit", db, "INSERT INTO a VALUES (NULL)\nINSERT INTO a VALUES (4)\nCOMMIT\n", 1,
-         "error 45: Null for a NOT NULL column\n(1 row)\n", ""},
+         "(1 row)\n", "error 45: Null for a NOT NULL column\n"},
         {"the committed row is there", db, "SELECT x FROM a WHERE x < 10\n", 0, "4\n", ""},
-        {"a failed query opens no transaction", db, "SELECT y FROM a\n", 1, "error 8: No such column\n", ""},
-        {"a database that cannot be dropped", "@SYSTEM", "DROP DATABASE '" + dir.file("nosuch.db") + "'\n", 1,
-         "error 20: Cannot open the file\n", ""},
+        {"a failed query opens no transaction", db, "SELECT y FROM a\n", 1, "", "error 8: No such column\n"},
+        {"a database that cannot be dropped", "@SYSTEM", "DROP DATABASE '" + dir.file("nosuch.db") + "'\n", 1, "",
+         "error 20: Cannot open the file\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -237,7 +239,7 @@ TEST(VdbsqlFaults, EveryTransactionReportedCommittedIsThereAfterADeviceFault) {
         const std::string output =
             run(base + "OST_IO_FAULT_AT=" + std::to_string(k) + " OST_IO_FAULT_ERRNO=" + std::to_string(error) +
                     " OST_IO_FAULT_COUNT=" + quote(count) + " " + quote(faulty) + " -e " + quote(db) + " " +
-                    quote(sql) + " 2>/dev/null",
+                    quote(sql) + " 2>&1",
                 &status);
         // The output in blocks, one a statement: its echo, then its lines.
         std::vector<std::vector<std::string>> blocks;
@@ -351,6 +353,98 @@ TEST(Vdbsql, ConvertsBetweenTheCodePageAndUtf8InAUtf8Locale) {
         EXPECT_EQ(WEXITSTATUS(status), 0) << out;
         EXPECT_EQ(out, c.output);
     }
+}
+
+// Chains of operators far longer than any stack could walk (40,000 ORs,
+// 15,000 additions) fail with code 1, as nesting too deep does, and the
+// session goes on with its next statement; chains and nested subqueries just
+// within the bound run to their answers.
+TEST(Vdbsql, LongChainsOfOperatorsFailAndTheSessionGoesOn) {
+    ASSERT_TRUE(std::filesystem::exists(tool_path())) << "build the vdbsql tool first: " << tool_path();
+    ost_test::TempDir dir;
+    const std::string db = dir.file("t.db");
+    const std::string prefix =
+        "TMP=" + quote(dir.path()) + " SMBASE=" + quote(env("OST_BASE_DIR")) + " " + quote(tool_path()) + " ";
+    int status = 0;
+    std::string out =
+        run(prefix + "@SYSTEM " + quote(dir.write("create.sql", "CREATE DATABASE '" + db + "'\n")) + " 2>&1", &status);
+    ASSERT_EQ(status, 0) << out;
+    auto ors = [](int n) {
+        std::string text = "SELECT COUNT(*) FROM t WHERE a = -1";
+        for (int i = 0; i < n; ++i) text += " OR a = " + std::to_string(i % 5);
+        return text + "\n";
+    };
+    auto sum = [](int n) {
+        std::string text = "SELECT a";
+        for (int i = 0; i < n; ++i) text += " + a";
+        return text + " FROM t WHERE a = 1\n";
+    };
+    // Subqueries nested within the bound (each level ten higher).
+    std::string nested = "SELECT COUNT(*) FROM t WHERE a = 2";
+    std::string close;
+    for (int i = 0; i < 90; ++i) {
+        nested += " AND EXISTS (SELECT a FROM t WHERE a = 2";
+        close += ")";
+    }
+    const std::string sql = dir.write("in.sql", "CREATE TABLE t (a INTEGER)\nINSERT INTO t VALUES (1)\n"
+                                                "INSERT INTO t VALUES (2)\nINSERT INTO t VALUES (7)\n" +
+                                                    ors(40000) + sum(15000) + "SELECT COUNT(*) FROM t\n" + ors(997) +
+                                                    sum(998) + nested + close + "\n");
+    const std::string errors = dir.file("errors.txt");
+    out = run(prefix + quote(db) + " " + quote(sql) + " 2>" + quote(errors), &status);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1) << out;
+    EXPECT_EQ(out, "(1 row)\n(1 row)\n(1 row)\n3\n2\n999\n1\n");
+    EXPECT_EQ(read_text(errors), "error 1: Out of memory\nerror 1: Out of memory\n"
+                                 "vdbsql: rolled back: a statement of the unfinished transaction failed\n");
+}
+
+// A journal that an ended process left damaged: the open is refused (the
+// engine does not guess what of the transaction reached the file), with an
+// error that names the journal and says what the user can do; both files
+// stay as they are. Moved away, the database opens as it stands.
+TEST(Vdbsql, ADamagedJournalIsNamedWithWhatToDo) {
+    ASSERT_TRUE(std::filesystem::exists(tool_path())) << "build the vdbsql tool first: " << tool_path();
+    ost_test::TempDir dir;
+    const std::string db = dir.file("t.db");
+    const std::string journal = dir.file("j1t.db");
+    const std::string prefix =
+        "TMP=" + quote(dir.path()) + " SMBASE=" + quote(env("OST_BASE_DIR")) + " " + quote(tool_path()) + " ";
+    int status = 0;
+    std::string out =
+        run(prefix + "@SYSTEM " + quote(dir.write("create.sql", "CREATE DATABASE '" + db + "'\n")) + " 2>&1", &status);
+    ASSERT_EQ(status, 0) << out;
+    out = run(prefix + quote(db) + " " +
+                  quote(dir.write("fill.sql", "CREATE TABLE t (a INTEGER)\nINSERT INTO t VALUES (5)\n")) + " 2>&1",
+              &status);
+    ASSERT_EQ(status, 0) << out;
+    // An unfinished transaction: 'B', 'b', 'c', the back-pointer of 'b'
+    // damaged (it should read 13).
+    const std::vector<uint8_t> damaged = {'V', 'D', 'B', 'J', 0, 1, 0, 1,  'B', 0, 0, 0, 8,
+                                          'b', 0, 0, 0, 99, 'c', 0, 0, 0, 18};
+    FILE* f = std::fopen(journal.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(damaged.data(), 1, damaged.size(), f);
+    std::fclose(f);
+    const std::vector<uint8_t> file_before = ost_test::read_file(db);
+
+    const std::string query = dir.write("query.sql", "SELECT a FROM t\n");
+    out = run(prefix + quote(db) + " " + quote(query) + " 2>&1", &status);
+    EXPECT_EQ(WEXITSTATUS(status), 2) << out;
+    for (const std::string& text :
+         {"vdbsql: cannot open " + db + ": error 55: The journal " + journal + " of an unfinished transaction is damaged",
+          std::string("Keep a copy of the journal, then, with every program using the database ended, remove it to "
+                      "open the database as it stands"),
+          std::string("or restore the database from a backup")}) {
+        EXPECT_NE(out.find(text), std::string::npos) << text << " in " << out;
+    }
+    EXPECT_EQ(ost_test::read_file(journal), damaged);
+    EXPECT_EQ(ost_test::read_file(db), file_before);
+
+    std::filesystem::rename(journal, dir.file("kept-journal"));
+    out = run(prefix + quote(db) + " " + quote(query) + " 2>&1", &status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << out;
+    EXPECT_EQ(out, "5\n");
 }
 
 TEST(Vdbsql, WithoutTheMessageFileErrorsKeepTheirCodes) {

@@ -472,7 +472,9 @@ TEST(VdbParser, RecordIsPreparedAgain) {
 }
 
 // Nesting is bounded: deep texts fail with code 1 instead of exhausting the
-// stack, while long flat lists and chains parse.
+// stack, and so are the trees of chains of operators (a left-deep tree as
+// high as the chain is long) up to 1,000 levels, subqueries counted in;
+// long flat lists parse.
 TEST(VdbParser, DeepNestingIsRefused) {
     auto nested = [](int n) {
         return "SELECT a FROM t WHERE " + std::string(static_cast<size_t>(n), '(') + "a = 1" +
@@ -490,10 +492,26 @@ TEST(VdbParser, DeepNestingIsRefused) {
     subqueries += std::string(2000, ')');
     EXPECT_EQ(Compiled(subqueries).code, VDB_E_NOMEM);
 
-    std::string chain = "SELECT a";
-    for (int i = 0; i < 20000; ++i) chain += " + a";
-    chain += " FROM t";
-    EXPECT_EQ(Compiled(chain).code, 0);
+    auto chain = [](int n, const char* op) {
+        std::string text = "SELECT a FROM t WHERE a = 0";
+        for (int i = 0; i < n; ++i) text += std::string(" ") + op + " a = 0";
+        return text;
+    };
+    // n operators make a tree n + 2 levels high (with the comparison's).
+    EXPECT_EQ(Compiled(chain(VDB_TREE_MAX_HEIGHT - 2, "OR")).code, 0);
+    EXPECT_EQ(Compiled(chain(VDB_TREE_MAX_HEIGHT - 1, "OR")).code, VDB_E_NOMEM);
+    EXPECT_EQ(Compiled(chain(40000, "OR")).code, VDB_E_NOMEM);
+    EXPECT_EQ(Compiled(chain(40000, "AND")).code, VDB_E_NOMEM);
+    std::string sum = "SELECT a";
+    for (int i = 0; i < 15000; ++i) sum += " + a";
+    EXPECT_EQ(Compiled(sum + " FROM t").code, VDB_E_NOMEM);
+    std::string product = "SELECT a";
+    for (int i = 0; i < 15000; ++i) product += " * a";
+    EXPECT_EQ(Compiled(product + " FROM t").code, VDB_E_NOMEM);
+    // A chain inside a subquery counts for the query around it.
+    std::string inner = "SELECT a FROM t WHERE EXISTS (SELECT a FROM t WHERE a = 0";
+    for (int i = 0; i < VDB_TREE_MAX_HEIGHT - VDB_SUBQUERY_HEIGHT - 2; ++i) inner += " OR a = 0";
+    EXPECT_EQ(Compiled(inner + ")").code, VDB_E_NOMEM);
     std::string list = "SELECT a FROM t WHERE a IN (1";
     for (int i = 0; i < 20000; ++i) list += ", 1";
     EXPECT_EQ(Compiled(list + ")").code, 0);

@@ -14,14 +14,18 @@
 // statement of it failed: then it is rolled back, and a note on standard
 // error says so.
 //
-// Output, one line each, in a form that stays the same from run to run:
+// Output, one line each, in a form that stays the same from run to run; on
+// standard output:
 //   > the statement                    with -e
 //   a result row                       values separated by tabs, NULL for null
 //   (1 row), (N rows)                  rows inserted, updated or deleted
+// on standard error, so that the rows stay apart from them (standard output
+// is flushed first, so both in one place keep their order):
 //   error N: text                      the engine code of a failure and its text
 //   warning N: text                    a warning the statement or COMMIT raised
 //                                      (54: the commit was made, but the disk
 //                                      did not confirm that it is stored)
+//   vdbsql: ...                        notes of the tool itself
 // The texts come from the runtime's message file: SMMSGS when set, else
 // msgfile.bin in SMBASE; without it the codes stand alone (a note on standard
 // error says so once).
@@ -205,10 +209,16 @@ std::string shown(const std::string& text) { return g_utf8 ? cp1252_to_utf8(text
 std::string code_line(const char* kind, int code) {
     std::string line = std::string(kind) + " " + std::to_string(code);
     if (!g_texts) return line;
-    char text[256];
+    char text[1024];
     vdb_error_text(code, text, sizeof text);
     if (text[0] != '\0') line += ": " + shown(text);
     return line;
+}
+
+// An error or warning line, on standard error after what standard output holds.
+void note(const std::string& line) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s\n", line.c_str());
 }
 
 class Session {
@@ -228,7 +238,7 @@ public:
         if (char command = transaction_command(w)) {
             int rc = command == 'C' ? vdb_commit(db_) : vdb_rollback(db_);
             if (rc != 0) failed(rc);
-            if (vdb_warning != 0) std::printf("%s\n", code_line("warning", vdb_warning).c_str());
+            if (vdb_warning != 0) note(code_line("warning", vdb_warning));
             // A busy commit keeps the transaction open.
             if (rc != 50) {
                 failed_in_transaction_ = false;
@@ -253,8 +263,7 @@ public:
             failed(rc);
             return;
         }
-        std::fflush(stdout);
-        std::fprintf(stderr, "vdbsql: rolled back: a statement of the unfinished transaction failed\n");
+        note("vdbsql: rolled back: a statement of the unfinished transaction failed");
     }
 
     bool any_failed() const { return any_failed_; }
@@ -275,7 +284,7 @@ private:
             }
         }
         if (rc != 0) failed(rc);
-        if (vdb_warning != 0) std::printf("%s\n", code_line("warning", vdb_warning).c_str());
+        if (vdb_warning != 0) note(code_line("warning", vdb_warning));
         if (st != nullptr) vdb_statement_free(st);
     }
 
@@ -331,7 +340,7 @@ private:
     }
 
     void failed(int rc) {
-        std::printf("%s\n", code_line("error", rc).c_str());
+        note(code_line("error", rc));
         any_failed_ = true;
         failed_in_transaction_ = true;
     }
@@ -348,11 +357,17 @@ constexpr const char* kUsage =
     "usage: vdbsql [-e] DATABASE [FILE]\n"
     "Runs SQL statements, one a line, from FILE or standard input on DATABASE,\n"
     "a database file of the built-in engine (\"@SYSTEM\" for CREATE DATABASE and\n"
-    "DROP DATABASE), and prints result rows, counts and errors.\n"
+    "DROP DATABASE), and prints result rows and counts on standard output,\n"
+    "errors, warnings and notes on standard error.\n"
     "  -e          print each statement before its results\n"
     "  -h, --help  print this text\n"
+    "Statements up to a COMMIT or ROLLBACK line form one transaction. A statement\n"
+    "that fails changes nothing. A transaction still open at the end of the\n"
+    "input is committed, or rolled back whole when one of its statements failed;\n"
+    "a COMMIT line commits what the statements that worked did.\n"
     "Error texts come from the message file: SMMSGS, else SMBASE/msgfile.bin.\n"
-    "Exit status 1 when a statement failed, 2 for a wrong command line.\n";
+    "Exit status 1 when a statement failed, 2 for a wrong command line or a\n"
+    "database that cannot be opened.\n";
 
 // A wrong command line: why, then the usage text, on standard error.
 int usage(const std::string& why) {
@@ -395,7 +410,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "vdbsql: cannot open %s: %s\n", args[0].c_str(), code_line("error", rc).c_str());
         return 2;
     }
-    if (vdb_warning != 0) std::printf("%s\n", code_line("warning", vdb_warning).c_str());
+    if (vdb_warning != 0) note(code_line("warning", vdb_warning));
 
     Session session(db, echo, args.size() == 1 && isatty(STDIN_FILENO) == 1);
     std::string line;
@@ -405,8 +420,8 @@ int main(int argc, char** argv) {
     // Closing commits the open transaction: its failure, or the warning of
     // a commit the disk did not confirm.
     rc = vdb_disconnect(db);
-    if (rc != 0) std::printf("%s\n", code_line("error", rc).c_str());
-    else if (vdb_warning != 0) std::printf("%s\n", code_line("warning", vdb_warning).c_str());
+    if (rc != 0) note(code_line("error", rc));
+    else if (vdb_warning != 0) note(code_line("warning", vdb_warning));
     std::fflush(stdout);
     return rc != 0 || session.any_failed() ? 1 : 0;
 }
