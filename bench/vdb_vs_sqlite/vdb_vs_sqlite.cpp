@@ -878,7 +878,6 @@ Digest read_output(const std::string& path, bool in_order) {
     std::string line;
     while (std::getline(in, line)) {
         if (line.empty() || (line.front() == '(' && line.back() == ')')) continue;
-        if (line.compare(0, 6, "error ") == 0) die("a tool failed: " + line + " (" + path + ")");
         ++d.rows;
         std::stringstream fields(line);
         std::string field;
@@ -889,6 +888,12 @@ Digest read_output(const std::string& path, bool in_order) {
             d.sum += v;
             if (in_order) d.in_order.push_back(v);
         }
+    }
+    // vdbsql reports a failed statement on standard error, kept beside the
+    // output.
+    std::ifstream errors(path + ".err");
+    while (std::getline(errors, line)) {
+        if (line.compare(0, 6, "error ") == 0) die("a tool failed: " + line + " (" + path + ".err)");
     }
     return d;
 }
