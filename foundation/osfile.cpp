@@ -265,28 +265,73 @@ bool sys_read_whole(const char* path, std::vector<uint8_t>* out) {
     return !failed;
 }
 
+namespace {
+
+// The file a path finally names: symbolic links are followed (at most 40 of
+// them), a relative link from the directory that holds it. A path that names
+// no link, or nothing, is its own target.
+std::string link_target(std::string path) {
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+        std::vector<char> buffer(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
+        const ssize_t n = ::readlink(path.c_str(), buffer.data(), buffer.size());
+        if (n <= 0 || static_cast<size_t>(n) >= buffer.size()) break;
+        std::string link(buffer.data(), static_cast<size_t>(n));
+        const size_t slash = path.rfind('/');
+        if (link[0] != '/' && slash != std::string::npos) link = path.substr(0, slash + 1) + link;
+        path = std::move(link);
+    }
+    return path;
+}
+
+// Writes all the bytes to a descriptor; false when one write fails.
+bool write_all(int fd, const void* data, size_t size) {
+    const auto* bytes = static_cast<const char*>(data);
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(fd, bytes + done, size - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// A device or a FIFO takes the bytes as they come. A FIFO without a reader
+// is a failure, not a wait without end.
+int write_to_device(const std::string& target, const void* data, size_t size) {
+    const int fd = ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    const int flags = ::fcntl(fd, F_GETFL);
+    bool ok = flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0 && write_all(fd, data, size);
+    ok = ::close(fd) == 0 && ok;
+    return ok ? 0 : -1;
+}
+
+}  // namespace
+
 int sys_write_file_replace(const char* path, const void* data, size_t size) {
     if (path == nullptr || *path == '\0') return -1;
+    // Through a link the file it names is written; the link stays.
+    const std::string target = link_target(os_native_path(path));
+    struct stat st {};
+    const bool exists = ::stat(target.c_str(), &st) == 0;
+    if (exists && S_ISDIR(st.st_mode)) return -1;
+    if (exists && !S_ISREG(st.st_mode)) return write_to_device(target, data, size);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string temporary = std::string(path) + ".~" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+        const std::string temporary = target + ".~" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
         const int fd = sys_create_exclusive(temporary.c_str());
         if (fd < 0) {
             if (errno == EEXIST) continue;
             return -1;
         }
-        const auto* bytes = static_cast<const char*>(data);
-        size_t done = 0;
-        bool ok = true;
-        while (ok && done < size) {
-            const ssize_t n = ::write(fd, bytes + done, size - done);
-            if (n < 0 && errno == EINTR) continue;
-            ok = n > 0;
-            if (ok) done += static_cast<size_t>(n);
-        }
-        ok = ok && ::fsync(fd) == 0;
+        // The new file keeps the permissions of the file it replaces.
+        bool ok = !exists || ::fchmod(fd, st.st_mode & 07777) == 0;
+        ok = ok && write_all(fd, data, size) && ::fsync(fd) == 0;
         ok = sys_close(fd) == 0 && ok;
-        if (ok && sys_rename(temporary.c_str(), path) == 0) return 0;
-        std::remove(os_native_path(temporary.c_str()).c_str());
+        if (ok && sys_rename(temporary.c_str(), target.c_str()) == 0) return 0;
+        std::remove(temporary.c_str());
         return -1;
     }
     return -1;

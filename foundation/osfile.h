@@ -178,10 +178,12 @@ int sys_create_exclusive(const char* path);
 int sys_close(int fd);
 // Renames a file, replacing an existing target; 0 or -1.
 int sys_rename(const char* old_name, const char* new_name);
-// Replaces the file's content with size bytes: they are written to a new
-// file beside it, created exclusively, which is then renamed over the file,
-// so that a failure or a crash never leaves it half written. 0, or -1 (the
-// file is unchanged).
+// Replaces the content of the file the path names with size bytes: they are
+// written to a new file beside it, created exclusively with the old file's
+// permissions, which is then renamed over the file, so that a failure or a
+// crash never leaves it half written. Through a symbolic link the file the
+// link names is replaced and the link stays; a device or a FIFO takes the
+// bytes as they are written. 0, or -1 (a file is then unchanged).
 int sys_write_file_replace(const char* path, const void* data, size_t size);
 // Reads the whole file (the path may use "$SMBASE") into *out; false (and *out
 // empty) when it cannot be opened or read.

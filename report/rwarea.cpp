@@ -179,6 +179,19 @@ int rw_dobj_query(const DataObject* object, int index, int what, char** text) {
     return valid(object, index) ? rw_item_query(object->items[static_cast<size_t>(index)], what, text) : 0;
 }
 
+namespace {
+
+// The field number of the source widget's element that has the item's
+// element number; 0 when the source has no such element.
+int same_element(const ReportItem& item, const FieldRecord* source) {
+    const auto* element = static_cast<const ElementRecord*>(item.element);
+    const auto* widget = reinterpret_cast<const FieldRecord*>(item.source);
+    const long k = element - widget->elements;
+    return source != nullptr && k < source->element_count ? source->elements[k].field_number : 0;
+}
+
+}  // namespace
+
 int rw_dobj_source_ref(const DataObject* object, int index) {
     if (!valid(object, index)) return 0;
     const ReportItem& item = object->items[static_cast<size_t>(index)];
@@ -189,12 +202,7 @@ int rw_dobj_source_ref(const DataObject* object, int index) {
         const ObjectId id = pr_id_parse(0, entry.source.c_str());
         return id > 0 ? -id : 0;
     }
-    const FieldRecord* field = scr_field_by_name(entry.source.c_str(), object->screen);
-    if (field == nullptr) return 0;
-    const auto* element = static_cast<const ElementRecord*>(item.element);
-    const auto* widget = reinterpret_cast<const FieldRecord*>(item.source);
-    const long k = element - widget->elements;
-    return k < field->element_count ? field->elements[k].field_number : 0;
+    return same_element(item, scr_field_by_name(entry.source.c_str(), object->screen));
 }
 
 int rw_dobj_refresh_field(DataObject* object, int index) {
@@ -202,10 +210,29 @@ int rw_dobj_refresh_field(DataObject* object, int index) {
     if (field <= 0) return 0;
     ScrCurrentScope current(object->screen);
     const int source = rw_dobj_source_ref(object, index);
+    char text[256] = {};
     if (source > 0) {
-        char text[256] = {};
+        // A field of the report screen is validated before its value is taken.
+        sm_fval(source);
         sm_getfield(text, source);
         sm_putfield(field, text);
+    } else if (source < 0) {
+        // A widget of another screen (an included report's page counter
+        // names its running report's counter so): its element of the same
+        // number, read on its own screen.
+        const auto* widget = static_cast<const FieldRecord*>(pr_id_object(0, -source));
+        ScreenRecord* owner = pr_id_owner_screen(0, -source);
+        const ReportItem& item = object->items[static_cast<size_t>(index)];
+        const int number = widget != nullptr && owner != nullptr && widget->header.kind == OBJ_KIND_WIDGET
+                               ? same_element(item, widget)
+                               : 0;
+        if (number > 0) {
+            {
+                ScrCurrentScope on_owner(owner);
+                sm_getfield(text, number);
+            }
+            sm_putfield(field, text);
+        }
     }
     return sm_fval(field);
 }

@@ -34,14 +34,17 @@
 
 namespace {
 
-// Messages of the library-open failures (-1 .. -4, and any other code).
-constexpr int kMsgFileIo = 32874;
-constexpr int kMsgNoFile = 32850;
+// Messages of the library-open failures: -1 a file error, -2 too many
+// libraries, -3 no library, -4 no memory; a library found nowhere, and any
+// other code.
+constexpr int kMsgFileIo = 32874;        // SM_FILEIO
+constexpr int kMsgMaxLib = 32980;        // SM_MAXLIB
+constexpr int kMsgNotALibrary = 32861;   // SM_FL_FLLIB
+constexpr int kMsgMemory = 32769;        // SM_MALLOC
+constexpr int kMsgNoFile = 32850;        // SM_NOFILE
+constexpr int kMsgCannotOpenLibrary = 33103;
 // The system library is in none of the places looked at.
 constexpr int kLibraryMissing = -100;
-constexpr int kMsgCannotOpenLibrary = 33103;
-constexpr int kMsgNotALibrary = 33120;
-constexpr int kMsgMemory = 32769;
 
 // Cell attributes (add-in) of a report screen, and the display attributes
 // set on a report screen when it has been opened.
@@ -66,9 +69,10 @@ int chained(int event, int value, void* data) { return g_chained != nullptr ? g_
 int library_message(int code) {
     switch (code) {
         case -1: return kMsgFileIo;
-        case kLibraryMissing: return kMsgNoFile;
+        case -2: return kMsgMaxLib;
         case -3: return kMsgNotALibrary;
         case -4: return kMsgMemory;
+        case kLibraryMissing: return kMsgNoFile;
         default: return kMsgCannotOpenLibrary;
     }
 }

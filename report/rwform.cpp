@@ -13,7 +13,6 @@
 #include "report/rwmerge.h"
 #include "report/rwobject.h"
 #include "report/rwservice.h"
-#include "screens/fonts.h"
 #include "screens/screenrec.h"
 #include "screens/scropen.h"
 #include "sm_exec.h"
@@ -122,7 +121,7 @@ RwHandle rw_form_open(const char* name, int open_flags, RwHandle parent) {
     {
         const ScreenExtensionKept extension_kept;
         const int saved_flags = rw_open_flags_set(open_flags);
-        opened = rw_window_open(name, open_flags & 0xff);
+        opened = rw_window_open(name, open_flags);
         rw_open_flags_set(saved_flags);
     }
     if (opened != 0) {
@@ -161,9 +160,7 @@ void rw_form_close(RwHandle handle) {
             sm_wdeselect();
         } else {
             if (scr_current() != form->screen) sm_n_wselect(form->name);
-            const uint32_t window_id = form->screen->window_id;
             rw_window_close(form->open_flags);
-            font_desc_free_by_owner(window_id);
             // Closing a screen may have changed the transaction manager's
             // current transaction; a running TM source takes it back.
             rw_tm_reselect();

@@ -591,8 +591,10 @@ void page_index(HtmlWriter* w) {
 }
 
 // Copies the navigation images in use next to the document, from index 6
-// down, leaving files of those names that are there already.
-void copy_images(const HtmlWriter* w) {
+// down, leaving files of those names that are there already. False when one
+// could not be written (the others are still copied).
+bool copy_images(const HtmlWriter* w) {
+    bool ok = true;
     for (int index = RW_WEB_IMAGES - 1; index >= 0; --index) {
         if (!(w->images_used & (1u << index))) continue;
         const std::string target = w->directory + kImages[index].file;
@@ -611,8 +613,9 @@ void copy_images(const HtmlWriter* w) {
         }
         std::remove(temp);
         sm_ffree(temp);
-        if (!bytes.empty()) sys_write_file_replace(target.c_str(), bytes.data(), bytes.size());
+        if (!bytes.empty() && sys_write_file_replace(target.c_str(), bytes.data(), bytes.size()) != 0) ok = false;
     }
+    return ok;
 }
 
 int html_close(void** slot) {
@@ -635,7 +638,8 @@ int html_close(void** slot) {
         put(w, "</BODY>\n");
     }
     if (rw_driver_output_close(&w->own) != 0) w->error = true;
-    if (!w->error) copy_images(w);
+    // A document whose images are missing is not a document written.
+    if (!w->error && !copy_images(w)) w->error = true;
     const int result = w->error ? 1 : 0;
     delete w;
     return result;

@@ -84,7 +84,6 @@ struct PdfWriter {
     PdfRequest request;
     RwDriverOutput own;
     std::FILE* stream = nullptr;
-    std::string replaced_file;   // the output file when it is replaced, else ""
     PdfWriter* parent = nullptr;
     std::vector<FontEntry> fonts;
     std::vector<FontFileEntry> files;
@@ -177,13 +176,6 @@ int pdf_open(RwHandle device, void** slot) {
     call(w, PDF_OP_SET_UP);
     if (rw_driver_output_open(device, &w->own) == 0) rw_driver_output_default(&w->own);
     w->stream = w->own.stream;
-    const char* output = nullptr;
-    rw_device_query(device, RW_DQ_OUTPUT_FILE, &output);
-    if (w->stream != nullptr && w->own.spool_name == nullptr && output != nullptr && *output != '\0' &&
-        rw_device_query(device, RW_DQ_TRUNCATE, nullptr) == 1) {
-        const char* path = sys_expand_base(output);
-        w->replaced_file = path != nullptr ? path : output;
-    }
     if (w->stream == nullptr) {
         call(w, PDF_OP_FREE);
         rw_driver_output_discard(&w->own);
@@ -623,37 +615,22 @@ void document_info(PdfWriter* w) {
     call(w, PDF_OP_DATE);
 }
 
-// The document as the library hands it out piece by piece; false on a
-// library error.
-bool read_document(PdfWriter* w, std::vector<uint8_t>* document) {
+// Writes the document into the output stream from its start, piece by piece
+// as the library hands it out. False on a library error or when the stream
+// does not take a piece whole (a full disk or device).
+bool write_document(PdfWriter* w) {
+    // A stream that cannot seek (a pipe) takes the document where it stands.
+    std::fseek(w->stream, 0, SEEK_SET);
     std::vector<uint8_t> piece(kPieceSize);
     for (;;) {
         w->request.buffer = piece.data();
         w->request.buffer_size = kPieceSize;
         const int result = call(w, PDF_OP_NEXT_PIECE);
         const size_t n = std::min(static_cast<size_t>(std::max(w->request.buffer_size, 0)), piece.size());
-        document->insert(document->end(), piece.begin(), piece.begin() + static_cast<long>(n));
-        if (result == PDF_DOCUMENT_COMPLETE) return true;
+        if (n > 0 && std::fwrite(piece.data(), 1, n, w->stream) != n) return false;
+        if (result == PDF_DOCUMENT_COMPLETE) return std::fflush(w->stream) == 0;
         if (result != 0) return false;
     }
-}
-
-// Writes the document. An output file that is replaced gets it whole through
-// a temporary file beside it, so that neither a failure nor a crash leaves
-// it half written: after a failure it is removed (it was emptied when the
-// document began). Other outputs, a file appended to or a spool file, take
-// it on the stream, and only when it is complete.
-bool write_document(PdfWriter* w) {
-    std::vector<uint8_t> document;
-    const bool complete = read_document(w, &document);
-    if (!w->replaced_file.empty()) {
-        const char* path = w->replaced_file.c_str();
-        if (complete && sys_write_file_replace(path, document.data(), document.size()) == 0) return true;
-        std::remove(path);
-        return false;
-    }
-    if (!complete || std::fseek(w->stream, 0, SEEK_SET) != 0) return false;
-    return document.empty() || std::fwrite(document.data(), 1, document.size(), w->stream) == document.size();
 }
 
 int pdf_close(void** slot) {

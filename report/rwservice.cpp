@@ -22,6 +22,7 @@
 #include "screens/bits.h"
 #include "screens/bundle.h"
 #include "screens/fieldindex.h"
+#include "screens/fonts.h"
 #include "screens/itemref.h"
 #include "screens/screenrec.h"
 #include "screens/scropen.h"
@@ -361,6 +362,9 @@ int rw_window_open(const char* name, int flags) {
 int rw_window_close(int flags) {
     const TmRequestHook saved_request = tm_request_hook;
     if ((flags & RW_OPEN_NO_CHANGE_HOOK) != 0) tm_request_hook = nullptr;
+    // The fonts cached on a report screen's objects belong to its window and
+    // go with it.
+    if (const ScreenRecord* screen = scr_current()) font_desc_free_by_owner(screen->window_id);
     const int result = sm_close_window();
     tm_request_hook = saved_request;
     return result;

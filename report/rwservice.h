@@ -102,9 +102,13 @@ constexpr int RW_OPEN_NO_PI = 0x200;
 constexpr int RW_OPEN_NO_CHANGE_HOOK = 0x400;
 // Opens the report screen as a window by the low byte of flags: 0 by name at
 // line 0, column 0; 1 from the memory image name points to; 2 selects the
-// open window of that name. 0, or non-zero on failure.
+// open window of that name. The higher bits: RW_OPEN_NO_HIDE leaves the
+// window shown, RW_OPEN_NO_PI and RW_OPEN_SELECT keep the presentation layer
+// out, RW_OPEN_NO_CHANGE_HOOK suppresses the change hook. 0, or non-zero on
+// failure.
 int rw_window_open(const char* name, int flags);
-// Closes the current screen; the result of the close.
+// Frees the fonts the current screen's window owns and closes the screen
+// (RW_OPEN_NO_CHANGE_HOOK: without the change hook); the result of the close.
 int rw_window_close(int flags);
 // Links an open screen record on top of the window stack and makes it
 // current; the previous current screen.

@@ -21,6 +21,7 @@
 #include <string>
 
 #include "dm_dbi.h"
+#include "foundation/textutil.h"
 #include "screens/screenrec.h"
 #include "sm_field.h"
 #include "tm/tmsql.h"
@@ -54,9 +55,15 @@ bool starts_nocase(const char* text, const char* prefix) {
 bool equal_nocase(const std::string& a, const char* b) { return gen_equal_nocase(a.c_str(), b); }
 
 // The end of a quoted text that begins at p, or null when it does not end.
+// As everywhere in the runtime, a backslash before an escapable character
+// (a quote, a colon or a backslash) makes it part of the text.
 const char* quoted_end(const char* p) {
-    const char* end = std::strchr(p + 1, *p);
-    return end != nullptr ? end + 1 : nullptr;
+    const char quote = *p;
+    for (const char* q = p + 1; *q != '\0'; ++q) {
+        if (*q == '\\' && txt_is_escapable(static_cast<unsigned char>(q[1]))) ++q;
+        else if (*q == quote) return q + 1;
+    }
+    return nullptr;
 }
 
 // The length of a field name at p: "#" and digits, "*", "@" and a name, or a

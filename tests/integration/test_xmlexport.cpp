@@ -143,6 +143,31 @@ TEST_F(XmlExport, FailedWriteLeavesNoFile) {
     EXPECT_FALSE(std::filesystem::exists(dir.file("missing")));
 }
 
+// The file the caller names is written whatever it is: through a link the
+// link's target (the link stays), and a device takes the document as it
+// comes, so a full one is a failed export and stays the device it was.
+TEST_F(XmlExport, AnExportThroughALinkWritesTheLinksTarget) {
+    use(golden_builder());
+    golden_values();
+    ost_test::TempDir dir;
+    const std::string target = dir.write("target.xml", "old");
+    const std::string link = dir.file("link.xml");
+    std::filesystem::create_symlink(target, link);
+    EXPECT_EQ(sm_xml_export_file(link.c_str()), 0);
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(read_file(target), golden_document());
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 2);
+}
+
+TEST_F(XmlExport, AnExportIntoADeviceLeavesTheDevice) {
+    use(golden_builder());
+    golden_values();
+    EXPECT_EQ(sm_xml_export_file("/dev/full"), -1);
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
+    EXPECT_EQ(sm_xml_export_file("/dev/null"), 0);
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+}
+
 // Pixel positions from the presentation layer: element rectangles (1807) and
 // object rectangles (5121), here given by a stand-in control hook.
 struct Pixels {

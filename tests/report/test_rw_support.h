@@ -8,6 +8,7 @@
 #include "props/pivocab.h"
 #include "report/rwevent.h"
 #include "report/rwobject.h"
+#include "screens/screenrec.h"
 #include "screens/scropen.h"
 #include "sm_lib.h"
 

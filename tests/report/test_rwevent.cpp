@@ -20,6 +20,7 @@
 #include "screens/screenrec.h"
 #include "sm_alloc.h"
 #include "sm_lib.h"
+#include "sm_msgs.h"
 #include "sm_prop.h"
 #include "sm_rw.h"
 #include "sm_screen.h"
@@ -407,6 +408,19 @@ TEST_F(RwErrorTest, StartUpOpensTheLibraryOrSaysItCannot) {
     // Shut-down closes it again.
     EXPECT_EQ(rw_event_callback(RW_EV_SHUTDOWN, 0, nullptr), 0);
     EXPECT_LT(rw_syslib(), 0);
+}
+
+// A file of the library's name that is no library: the open's code -3 is
+// told with its own message, naming the library.
+TEST_F(RwErrorTest, AStartUpLibraryThatIsNoLibraryIsToldSo) {
+    rw_hooks_remove();
+    kv_lib8_register();
+    ost_test::TempDir base;
+    base.write("ostrw5.lib", "this is not a library");
+    EXPECT_EQ(init_with_base(base.path()), 2);
+    EXPECT_EQ(rw_syslib(), -3);
+    ASSERT_FALSE(g_shown.empty());
+    EXPECT_EQ(g_shown.back().text, std::string(sm_msg_get(32861)) + " (ostrw5.lib)");   // SM_FL_FLLIB
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "report/rwprops.h"
 #include "report/rwservice.h"
 #include "screens/fieldindex.h"
+#include "screens/fonts.h"
 #include "screens/screenrec.h"
 #include "screens/scropen.h"
 #include "sm_prop.h"
@@ -175,6 +176,39 @@ TEST_F(RwFormLibraryTest, AFormOfAnOpenScreenIsDeselectedAndKeepsItsOwnTree) {
     rw_form_close(form);
     EXPECT_EQ(scr_current(), main);   // still open
     EXPECT_EQ(top_names(rw_tree_root(main)), (std::vector<std::string>{"r_main"}));
+}
+
+// The open flags reach the window open whole: a form opened with the
+// no-hide flag (as the run-report dialog opens one) stays shown.
+TEST_F(RwFormLibraryTest, AFormOpenedNotToBeHiddenStaysShown) {
+    for (const int flags : {RW_FORM_RUN, RW_FORM_RUN | RW_OPEN_NO_HIDE}) {
+        SCOPED_TRACE(flags);
+        const RwHandle form = rw_form_open("main", flags, 0);
+        ASSERT_NE(form, 0u);
+        ASSERT_EQ(scr_current(), rw_form_screen(form));
+        EXPECT_EQ(sm_prop_get_int(PR_CURSCREEN, 123), (flags & RW_OPEN_NO_HIDE) != 0 ? 0 : 1);   // hidden
+        rw_form_close(form);
+        EXPECT_EQ(window_count(), 0);
+    }
+}
+
+// A report window's fonts, cached on its widgets, go when the window closes,
+// whoever closes it.
+TEST_F(RwFormLibraryTest, ClosingAReportWindowFreesTheFontsItOwns) {
+    ASSERT_EQ(rw_window_open("first", RW_OPEN_BY_NAME), 0);
+    ScreenRecord* screen = scr_current();
+    ASSERT_NE(screen, nullptr);
+    FieldRecord* widget = scr_field_by_name("total", screen);
+    ASSERT_NE(widget, nullptr);
+    const int font = font_rw_widget_font(-1, FontItem{OBJ_KIND_WIDGET, widget});
+    ASSERT_NE(font, 0);
+    font_desc_free(font);   // its user lets go; the window keeps it
+    EXPECT_EQ(font_desc_get(font, FONT_NAME, nullptr, nullptr), 0);
+    const int count = font_desc_count();
+    EXPECT_EQ(rw_window_close(0), 0);
+    EXPECT_EQ(window_count(), 0);
+    EXPECT_EQ(font_desc_get(font, FONT_NAME, nullptr, nullptr), 1);   // unknown now
+    EXPECT_EQ(font_desc_count(), count - 1);
 }
 
 TEST_F(RwFormLibraryTest, ScreensThatCannotBeForms) {

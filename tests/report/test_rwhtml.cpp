@@ -3,6 +3,7 @@
 // report metafile, and the navigation images of the report writer's library.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -140,6 +141,26 @@ TEST_F(RwHtmlTest, FixtureReportGoldenWithItsSideFiles) {
     }
     EXPECT_FALSE(fs::exists(dir_.file("rwwebbck.gif")));   // no back link: not used
     EXPECT_EQ(read_text(own_next), "own");
+}
+
+int refuse_renames(OsIoOperation op, FILE*, size_t) { return op == OsIoOperation::rename ? ENOSPC : 0; }
+
+// The navigation images belong to the document: one that cannot be put next
+// to it makes the output a failure, not a document that seems whole.
+TEST_F(RwHtmlTest, ANavigationImageThatCannotBeWrittenFailsTheOutput) {
+    const std::string file = dir_.file("images.html");
+    const RwHandle device = open(file);
+    ASSERT_NE(device, 0);
+    rw_test::write_fixture_report(device);
+    ASSERT_EQ(rw_error_worst(), 0u);
+    os_io_fault_hook = refuse_renames;
+    rw_device_close(device);
+    os_io_fault_hook = nullptr;
+    EXPECT_EQ(rw_error_worst() & 0xffff, 90u);   // the output cannot be written
+    EXPECT_FALSE(fs::exists(dir_.file("rwwebpgu.gif")));
+    for (const auto& entry : fs::directory_iterator(dir_.path())) {
+        EXPECT_EQ(entry.path().filename().string().find(".~"), std::string::npos) << entry.path();   // no new file left
+    }
 }
 
 TEST_F(RwHtmlTest, EveryNavigationImageIsInTheLibrary) {

@@ -2,6 +2,8 @@
 // with the poppler and qpdf tools, and the driver's font and error cases.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -22,8 +24,12 @@
 #include "report/rwservice.h"
 #include "rw_fixture_report.h"
 #include "rw_output_support.h"
+#include "sm_rw.h"
 #include "support/colourtables.h"
+#include "support/newlibrary.h"
+#include "support/reportbuilder.h"
 #include "support/tempdir.h"
+#include "test_rw_support.h"
 
 namespace {
 
@@ -435,6 +441,69 @@ TEST_F(RwPdfTest, FontFilesThatGiveNoFontAreNamedAtClose) {
         // The library's complaint about the file belongs to the file alone.
         EXPECT_EQ(messages.count("Libharu error"), 0);
     }
+}
+
+// Whole report runs to PDF: the document goes into the output the command
+// names, whatever that is, and an output that does not take it is the run's
+// error.
+class RwPdfRunTest : public rw_test::RwTest {
+protected:
+    void SetUp() override {
+#ifdef OST_VELPDF_LIBRARY
+        int error = 0;
+        if (dynlib_open(OST_VELPDF_LIBRARY, &error) == nullptr) GTEST_SKIP() << "the PDF output library does not load";
+#else
+        GTEST_SKIP() << "the PDF output library is not built";
+#endif
+        RwTest::SetUp();
+        rw_drivers_init();
+        rw_error_reset();
+        const int library = ost_test::open_new_library(dir_.file("reports.lib"));
+        ASSERT_GT(library, 0);
+        ost_test::ReportBuilder b("doc", 4, 40);
+        b.screen().label(0, 0, "A page of text").label(0, 30, "<<b");
+        b.statement(b.detail(b.format(b.report("r")), 5, 0, ""), 0, 20, "b");
+        b.save(library, "doc");
+    }
+    void TearDown() override {
+        rw_error_reset();
+        RwTest::TearDown();
+    }
+    static int run_to(const std::string& output) {
+        return sm_rw_runreport(("doc!r driver=pdf output=" + output + " overwrite").c_str());
+    }
+    static bool is_pdf(const std::string& file) {
+        const std::vector<uint8_t> bytes = ost_test::read_file(file);
+        const std::string text(bytes.begin(), bytes.end());
+        return text.rfind("%PDF-", 0) == 0 && text.find("%%EOF") != std::string::npos;
+    }
+    TempDir dir_;
+};
+
+TEST_F(RwPdfRunTest, AFullDeviceIsTheRunsErrorAndStaysADevice) {
+    struct stat before {};
+    ASSERT_EQ(::stat("/dev/full", &before), 0);
+    ASSERT_TRUE(S_ISCHR(before.st_mode));
+    rw_test::MessageCapture messages;
+    EXPECT_EQ(run_to("/dev/full"), -1);
+    EXPECT_EQ(messages.count("Cannot write the output"), 1) << (messages.shown().empty() ? "" : messages.shown()[0]);
+    struct stat after {};
+    ASSERT_EQ(::stat("/dev/full", &after), 0);
+    EXPECT_TRUE(S_ISCHR(after.st_mode));
+    EXPECT_EQ(after.st_rdev, before.st_rdev);
+}
+
+TEST_F(RwPdfRunTest, AnOutputThroughALinkIsWrittenToTheLinksTarget) {
+    const std::string target = dir_.write("target.pdf", "old");
+    const std::string link = dir_.file("link.pdf");
+    std::filesystem::create_symlink(target, link);
+    EXPECT_EQ(run_to(link), 0) << sm_rw_error_message();
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_TRUE(is_pdf(target));
+    // Nothing else was made beside them.
+    int entries = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) entries += entry.path().extension() == ".pdf";
+    EXPECT_EQ(entries, 2);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -258,6 +259,23 @@ const SaveCase kSaveCases[] = {
      "DRIVER Old\nORIENTATION 0\nDUPLEX 0\nPIPE_OUTPUT 0\nSAVE_SETTINGS_ON_EXIT 0\n"},
     {"off on disk too: untouched", "DRIVER Old\n", 0, "DRIVER Old\n"},
 };
+
+// A settings file kept elsewhere and linked in is rewritten where it lies,
+// with the permissions it had; the link stays.
+TEST_F(RwPrinterTest, TheSettingsFileIsRewrittenThroughItsLinkAndKeepsItsPermissions) {
+    const std::string real = dir_.write("real.ini", std::string_view("DRIVER Generic Printer\n"));
+    ASSERT_EQ(chmod(real.c_str(), 0600), 0);
+    std::filesystem::create_symlink("real.ini", dir_.file("dodivapr.ini"));
+    rw_printer_settings_init();
+    ASSERT_FALSE(rw_printer_settings().file.empty());
+    rw_printer_settings().label = "Office laser";
+    EXPECT_EQ(rw_printer_settings_write(), 0);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir_.file("dodivapr.ini")));
+    EXPECT_EQ(read_text(real).rfind("DRIVER Office laser\n", 0), 0u) << read_text(real);
+    struct stat st {};
+    ASSERT_EQ(stat(real.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
 
 TEST_F(RwPrinterTest, SettingsAreSavedAtShutDown) {
     for (const SaveCase& c : kSaveCases) {

@@ -530,6 +530,36 @@ TEST_F(RwRunTest, TheDeviceTitleIsTheReportScreensTitleElseItsName) {
     }
 }
 
+// A report screen that includes the screen of a report running above it
+// gets that report's page counter as a value source ("pages!pg"): the
+// included header shows the running report's page.
+TEST_F(RwRunTest, AnIncludedPageCounterShowsTheRunningReportsPage) {
+    ReportBuilder pages("pages", 4, 40);
+    pages.screen().label(0, 0, "Page").field("pg", 0, 6, 3).label(0, 30, "<<ph");
+    pages.screen().label(1, 0, "Body").label(1, 30, "<<b");
+    RwObject* format = pages.format(pages.report("r"));
+    rw_cobj_set_string(format, rw_member(4, RW_CLASS_STRING, RW_FORMAT), "40 x 20");
+    pages.statement(format, 0, 20, "ph");
+    RwObject* body = pages.detail(format, 5, 0, "");
+    pages.statement(body, 0, 20, "b");
+    RwObject* call = pages.statement(body, 0, 21, "sub!s");
+    rw_cobj_set_int(call, rw_member(13, RW_CLASS_FLAG, RW_STATEMENT), 1);   // the caller's layout
+    save(pages, "pages", [](ScreenRecord* s) { place(s, "pg", RW_VALUE_PAGE_COUNTER, ""); });
+
+    ReportBuilder sub("sub", 2, 40);
+    sub.screen().label(0, 0, "Sub").label(0, 30, "<<s");
+    sub.inclusion("pages");
+    RwObject* inner = sub.detail(sub.format(sub.report("s")), 5, 0, "");
+    sub.statement(inner, 0, 20, "s");
+    sub.statement(inner, 0, 20, "ph");
+    save(sub, "sub");
+
+    int result = -9;
+    const std::string text = run("pages!r", &result);
+    EXPECT_EQ(result, 0) << sm_rw_error_message();
+    EXPECT_EQ(text, "Page  1\nBody\nSub\nPage  1\n");
+}
+
 // ---- Data sources ------------------------------------------------------------------
 
 // A database hook that records the statements and answers each EXECUTE and

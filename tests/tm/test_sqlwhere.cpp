@@ -123,6 +123,11 @@ TEST_F(SqlWhere, RelationsOfLinks) {
         {"sequential: a quoted literal keeps its quotes", "seq", {"'A' status join", "42 qty join"}, nullptr, 1,
          ord_select + " where ((ord.status = ::l0) and (ord.qty = ::l1))",
          "with cursor C execute using l0 = 'A', l1 = 42", 0, ""},
+        {"sequential: a quoted literal with an escaped quote is one value", "seq", {"'O\\'Brien' note join"}, nullptr,
+         1, ord_select + " where ((ord.note = ::l0))", "with cursor C execute using l0 = 'O\\'Brien'", 0, ""},
+        {"server link: an escaped quote and backslash stay inside the literal", "srv", {"\"a\\\"b\\\\\" status join"},
+         nullptr, 1, both + "customers cust, orders ord where ((ord.status = ::l0))",
+         "with cursor C execute using l0 = \"a\\\"b\\\\\"", 0, ""},
         {"sequential: field references, relative and absolute", "seq",
          {"::cust_id[+1] cust_id join", "::name[3] note join"}, nullptr, 1,
          ord_select + " where ((ord.cust_id = ::l0) and (ord.note = ::l1))",
@@ -240,6 +245,7 @@ TEST_F(SqlWhere, TheVocabularyReadsThePartsOfARelation) {
         set_tm("l1", DM_RELATIONS, "'a b' cust_id join", 0);
         set_tm("l1", DM_RELATIONS, "  ::cust_id[2]   ord_cust   LOOKUP", 1);
         set_tm("l1", DM_RELATIONS, "x y other", 2);
+        set_tm("l1", DM_RELATIONS, "'O\\'Brien' note join", 3);
     });
     ASSERT_EQ(tm_vocabulary_register(), 0);
     const ObjectId l1 = sm_prop_id_widget(PR_CURSCREEN, "l1");
@@ -251,6 +257,7 @@ TEST_F(SqlWhere, TheVocabularyReadsThePartsOfARelation) {
     } const cases[] = {
         {"rel_parent", 1, "'a b'", 0}, {"rel_child", 1, "cust_id", 0}, {"rel_op", 1, nullptr, 1},
         {"rel_parent", 2, "::cust_id[2]", 0}, {"rel_child", 2, "ord_cust", 0}, {"rel_op", 2, nullptr, 2},
+        {"rel_parent", 4, "'O\\'Brien'", 0}, {"rel_child", 4, "note", 0}, {"rel_op", 4, nullptr, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.property) + " " + std::to_string(c.item));
@@ -262,7 +269,7 @@ TEST_F(SqlWhere, TheVocabularyReadsThePartsOfARelation) {
         }
     }
     EXPECT_LT(sm_prop_get_m_int(l1, sm_prop_name_to_id("rel_op"), 3), 0);
-    EXPECT_EQ(sm_prop_get_m_str(l1, sm_prop_name_to_id("rel_parent"), 4), nullptr);
+    EXPECT_EQ(sm_prop_get_m_str(l1, sm_prop_name_to_id("rel_parent"), 5), nullptr);
     std::string text;
     FieldRecord* link = tm_link_find("l1");
     ASSERT_NE(link, nullptr);
@@ -274,7 +281,7 @@ TEST_F(SqlWhere, TheVocabularyReadsThePartsOfARelation) {
     EXPECT_EQ(text, "LOOKUP");
     ASSERT_TRUE(gen_relation_part(link, 2, 2, &text));
     EXPECT_EQ(text, "ord_cust");
-    EXPECT_FALSE(gen_relation_part(link, 4, 0, &text));
+    EXPECT_FALSE(gen_relation_part(link, 5, 0, &text));
 }
 
 // ---- Bind values -----------------------------------------------------------------------------------
