@@ -23,6 +23,7 @@
 #include "dbi/support.h"
 #include "dm_dbi.h"
 #include "foundation/errmsg.h"
+#include "platform/codepage.h"
 #include "sm_alloc.h"
 #include "sm_install.h"
 
@@ -386,7 +387,10 @@ int op_connect() {
                 return DM_BAD_ARGS;
             }
         }
-        std::string input = odb_conn_input_build(datasource, user, password, database, conn_string);
+        // The driver takes the texts in UTF-8.
+        std::string typed = odb_conn_input_build(datasource, user, password, database, conn_string);
+        std::string input = cp1252_to_utf8(typed);
+        std::fill(typed.begin(), typed.end(), '\0');
         // The output buffer: as long as the input could grow, at least 255
         // bytes; its length travels as a 16-bit count.
         size_t out_size = std::max<size_t>(input.size() + 21, 255);
@@ -407,7 +411,16 @@ int op_connect() {
         // The input held the password: it does not stay in memory.
         std::fill(input.begin(), input.end(), '\0');
         output[out_size - 1] = '\0';
-        if (odb_succeeded(rc)) odb_conn_string_absorb(conn, output, out_length);
+        if (odb_succeeded(rc)) {
+            // The options keep the completed texts in the code page; the
+            // connection string stays as the driver wrote it, for a second
+            // connection of a cursor.
+            std::string completed = utf8_to_cp1252(std::string_view(output, strnlen(output, out_size)));
+            // The reported length loses what the conversion took away.
+            const int reported = out_length - static_cast<int>(std::strlen(output) - completed.size());
+            odb_conn_string_absorb(conn, completed.c_str(), reported);
+            std::fill(completed.begin(), completed.end(), '\0');
+        }
         if (rc == SQL_ERROR) {
             sm_ffree(output);
             odb_post_diagnostics(SQL_NULL_HSTMT);
@@ -426,13 +439,17 @@ int op_connect() {
         }
         block->conn_string = output;
     } else {
-        rc = SQLConnect(block->hdbc, reinterpret_cast<SQLCHAR*>(const_cast<char*>(datasource)), SQL_NTS,
-                        reinterpret_cast<SQLCHAR*>(const_cast<char*>(user)), SQL_NTS,
-                        reinterpret_cast<SQLCHAR*>(const_cast<char*>(password)), SQL_NTS);
+        std::string source_utf8 = cp1252_to_utf8(datasource);
+        std::string user_utf8 = cp1252_to_utf8(user);
+        std::string password_utf8 = cp1252_to_utf8(password);
+        rc = SQLConnect(block->hdbc, reinterpret_cast<SQLCHAR*>(source_utf8.data()), SQL_NTS,
+                        reinterpret_cast<SQLCHAR*>(user_utf8.data()), SQL_NTS,
+                        reinterpret_cast<SQLCHAR*>(password_utf8.data()), SQL_NTS);
         odb_rc(rc);
-        std::string text = std::string("DSN=") + datasource + ";UID=" + user + ";PWD=" + password;
+        std::string text = "DSN=" + source_utf8 + ";UID=" + user_utf8 + ";PWD=" + password_utf8;
         block->conn_string = sm_strdup(text.c_str());
         std::fill(text.begin(), text.end(), '\0');
+        std::fill(password_utf8.begin(), password_utf8.end(), '\0');
         if (block->conn_string == nullptr) {
             connect_abandon(block, odb_succeeded(rc));
             return SM_MALLOC;
@@ -645,7 +662,8 @@ int odb_post_diagnostics(SQLHSTMT hstmt) {
             return env->last_rc == SQL_SUCCESS_WITH_INFO || env->last_rc == SQL_NO_DATA ? 0 : -1;
         raw[ODB_MESSAGE_MAX] = '\0';
         state[5] = '\0';
-        std::string masked = odb_mask_secrets(raw);
+        // The driver's text is UTF-8 (a server's message may quote the data).
+        std::string masked = odb_mask_secrets(utf8_to_cp1252(raw).c_str());
         std::snprintf(env->message, sizeof env->message, "%.*s", ODB_MESSAGE_MAX, masked.c_str());
         const char* sqlstate = reinterpret_cast<const char*>(state);
         if (std::strcmp(sqlstate, "IM001") == 0 || std::strcmp(sqlstate, "IM007") == 0 ||

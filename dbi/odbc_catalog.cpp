@@ -8,13 +8,18 @@
 // bind variable per argument after the name ("CATALOG_FUNCTION SQLTABLES
 // :cat, :schema, :table, :type") and gives the values with USING. "USER" as
 // an argument stands for the connection's user name. A function the data
-// source does not offer runs as a statement without a result set.
+// source does not offer runs as a statement without a result set. Text
+// arguments reach the driver in UTF-8, as statement texts do.
+#include <array>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <string>
 
 #include "dbi/interp.h"
 #include "dbi/odbc_private.h"
 #include "dm_dbi.h"
+#include "platform/codepage.h"
 
 namespace {
 
@@ -49,9 +54,6 @@ const DbiKeyword* catalog_keywords() {
     return table;
 }
 
-SQLCHAR* text_arg(const OdbcCursorBlock* block, int k) {
-    return reinterpret_cast<SQLCHAR*>(const_cast<char*>(block->catalog_args[k]));
-}
 SQLUSMALLINT number_arg(const OdbcCursorBlock* block, int k) {
     return block->catalog_args[k] != nullptr ? static_cast<SQLUSMALLINT>(std::strtol(block->catalog_args[k], nullptr, 10))
                                              : 0;
@@ -59,7 +61,14 @@ SQLUSMALLINT number_arg(const OdbcCursorBlock* block, int k) {
 
 SQLRETURN catalog_call(int k, const OdbcCursorBlock* b) {
     SQLHSTMT h = b->hstmt;
-    auto t = [b](int i) { return text_arg(b, i); };
+    // The text arguments in UTF-8; an unset one stays a null pointer.
+    std::array<std::optional<std::string>, ODB_CATALOG_ARGS> texts;
+    for (size_t i = 0; i < texts.size(); ++i)
+        if (b->catalog_args[i] != nullptr) texts[i] = cp1252_to_utf8(b->catalog_args[i]);
+    auto t = [&texts](int i) {
+        auto& text = texts[static_cast<size_t>(i)];
+        return text ? reinterpret_cast<SQLCHAR*>(text->data()) : nullptr;
+    };
     auto n = [b](int i) { return number_arg(b, i); };
     switch (k) {
         case 0: return SQLColumnPrivileges(h, t(0), SQL_NTS, t(1), SQL_NTS, t(2), SQL_NTS, t(3), SQL_NTS);

@@ -72,6 +72,17 @@ constexpr int ODB_STATE_NAMED = 2;
 
 constexpr int ODB_CATALOG_ARGS = 20;
 
+// A result column bound as text. Data sources speak UTF-8 and the runtime
+// keeps its text in code page 1252, so the driver writes the column's rows
+// into a buffer of the engine's, four bytes for every character the
+// interface's buffer holds, and each fetch converts them into that buffer.
+struct OdbcTextColumn {
+    char* bytes;        // rows of elem_len bytes, as the driver wrote them
+    int elem_len;
+    char* target;       // the interface's row buffer
+    int target_len;     // its bytes per row, the terminating zero included
+};
+
 struct OdbcCursorBlock {
     SQLHDBC hdbc;                 // the connection's own, or a second one of this cursor
     SQLHSTMT hstmt;
@@ -84,7 +95,9 @@ struct OdbcCursorBlock {
     int state;                    // ODB_STATE_ bits
     const char* catalog_args[ODB_CATALOG_ARGS];
     SQLLEN** param_len;           // per parameter: its length or indicator, kept until execution
+    char** param_text;            // per parameter: its text in UTF-8 when it differs, kept until execution
     int param_count;
+    OdbcTextColumn* text_columns; // bound_count entries once a column is bound as text
 };
 
 // The fields of the interface's bind record that binding reads and changes:

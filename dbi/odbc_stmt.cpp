@@ -11,6 +11,14 @@
 // type comes from the interface's type and the data source's substitution
 // table. A value the data source cannot convert from text is converted here
 // (integers, floating values, dates and times).
+//
+// Text crosses the driver in UTF-8, the narrow encoding of the drivers of this
+// platform: statement texts and text parameters are converted from the
+// runtime's code page 1252, and text columns are fetched into buffers of the
+// engine's and converted back into the interface's buffers, a character that
+// the code page lacks becoming '?'. (The drivers' wide calls are no way
+// round it: the driver manager hands a wide statement text to a driver
+// without them in ISO 8859-1.)
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -24,6 +32,7 @@
 #include "dbi/support.h"
 #include "dm_dbi.h"
 #include "foundation/errmsg.h"
+#include "platform/codepage.h"
 #include "sm_alloc.h"
 
 namespace {
@@ -109,7 +118,49 @@ void cursor_block_forget(CursorRecord* cursor, OdbcCursorBlock* block) {
     odb_env()->cur_cursor = nullptr;
 }
 
+// True when a text holds a byte that UTF-8 writes otherwise.
+bool has_high_bytes(std::string_view text) {
+    return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
+
+// A newly allocated zero-terminated copy of a text in UTF-8, or null.
+char* utf8_copy(std::string_view text) {
+    const std::string utf8 = cp1252_to_utf8(text);
+    auto* copy = static_cast<char*>(sm_fmalloc(utf8.size() + 1));
+    if (copy != nullptr) std::memcpy(copy, utf8.c_str(), utf8.size() + 1);
+    return copy;
+}
+
+// Converts a UTF-8 value of a driver (length bytes, or up to its terminating
+// zero when the length is unknown) into a row of the interface's buffer of
+// size bytes; returns the length of the converted text.
+SQLLEN text_from_driver(const char* bytes, SQLLEN length, int capacity, char* out, int size) {
+    if (size <= 0) return 0;
+    const size_t available = strnlen(bytes, static_cast<size_t>(std::max(capacity - 1, 0)));
+    const size_t n = length >= 0 ? std::min(static_cast<size_t>(length), available) : available;
+    const std::string text = utf8_to_cp1252(std::string_view(bytes, n));
+    const size_t kept = std::min(text.size(), static_cast<size_t>(size - 1));
+    std::memcpy(out, text.data(), kept);
+    out[kept] = '\0';
+    // A value the driver cut off stays longer than the buffer.
+    if (length >= 0 && static_cast<size_t>(length) > n) return std::max<SQLLEN>(static_cast<SQLLEN>(text.size()), size);
+    return static_cast<SQLLEN>(text.size());
+}
+
+// The bytes a driver needs for a row of text that fills size bytes of the
+// interface's buffer in code page 1252: four for each character (the longest
+// UTF-8 sequence), and the terminating zero.
+int utf8_capacity(int size) { return std::max(size - 1, 0) * 4 + 1; }
+
+void text_columns_free(OdbcCursorBlock* block) {
+    if (block->text_columns == nullptr) return;
+    for (int k = 0; k < block->bound_count; ++k) sm_ffree(block->text_columns[k].bytes);
+    sm_ffree(block->text_columns);
+    block->text_columns = nullptr;
+}
+
 void length_ind_free(OdbcCursorBlock* block) {
+    text_columns_free(block);
     if (block->length_ind == nullptr) return;
     if (block->hstmt != SQL_NULL_HSTMT) SQLFreeStmt(block->hstmt, SQL_UNBIND);
     sm_ffree(block->length_ind);
@@ -120,9 +171,14 @@ void length_ind_free(OdbcCursorBlock* block) {
 
 void params_free(OdbcCursorBlock* block) {
     if (block->param_len == nullptr) return;
-    for (int k = 0; k < block->param_count; ++k) sm_ffree(block->param_len[k]);
+    for (int k = 0; k < block->param_count; ++k) {
+        sm_ffree(block->param_len[k]);
+        sm_ffree(block->param_text[k]);
+    }
     sm_ffree(block->param_len);
+    sm_ffree(block->param_text);
     block->param_len = nullptr;
+    block->param_text = nullptr;
     block->param_count = 0;
 }
 
@@ -133,12 +189,22 @@ SQLLEN* param_cell(OdbcCursorBlock* block, int index) {
     if (index > block->param_count) {
         int count = std::max(index, block->param_count * 2);
         auto* cells = static_cast<SQLLEN**>(sm_fmalloc(sizeof(SQLLEN*) * static_cast<size_t>(count)));
-        if (cells == nullptr) return nullptr;
+        auto* texts = static_cast<char**>(sm_fmalloc(sizeof(char*) * static_cast<size_t>(count)));
+        if (cells == nullptr || texts == nullptr) {
+            sm_ffree(cells);
+            sm_ffree(texts);
+            return nullptr;
+        }
         std::memset(cells, 0, sizeof(SQLLEN*) * static_cast<size_t>(count));
-        if (block->param_len != nullptr)
+        std::memset(texts, 0, sizeof(char*) * static_cast<size_t>(count));
+        if (block->param_len != nullptr) {
             std::memcpy(cells, block->param_len, sizeof(SQLLEN*) * static_cast<size_t>(block->param_count));
+            std::memcpy(texts, block->param_text, sizeof(char*) * static_cast<size_t>(block->param_count));
+        }
         sm_ffree(block->param_len);
+        sm_ffree(block->param_text);
         block->param_len = cells;
+        block->param_text = texts;
         block->param_count = count;
     }
     SQLLEN*& cell = block->param_len[index - 1];
@@ -317,12 +383,28 @@ int bind_parameter(CursorRecord* cursor, OdbcCursorBlock* block, int index, Odbc
         }
         if (indicator != nullptr) *cell = *f.length;
     }
+    // A text goes in UTF-8; the column size stays the number of characters.
+    SQLPOINTER value = *f.value;
+    if (value_type == SQL_C_CHAR && (f.kind & kDbiNull) == 0 && *f.value != nullptr) {
+        size_t sent = std::strlen(*f.value);
+        if (indicator != nullptr) sent = std::min(sent, static_cast<size_t>(std::max(*f.length, 0)));
+        const std::string_view text(*f.value, sent);
+        char*& copy = block->param_text[index - 1];
+        sm_ffree(copy);
+        copy = nullptr;
+        if (has_high_bytes(text)) {
+            copy = utf8_copy(text);
+            if (copy == nullptr) return SM_MALLOC;
+            value = copy;
+            if (indicator != nullptr) *cell = static_cast<SQLLEN>(std::strlen(copy));
+        }
+    }
     SQLULEN size = static_cast<SQLULEN>(std::max(*f.length, 0));
     if (sql_type == SQL_TIMESTAMP && value_type == SQL_C_CHAR && size < 19 && conn->long_date_bind != 0) size = 19;
     SQLRETURN rc = SQLBindParameter(block->hstmt, static_cast<SQLUSMALLINT>(index), SQL_PARAM_INPUT, value_type,
-                                    sql_type, size, scale, *f.value, 0, indicator);
+                                    sql_type, size, scale, value, 0, indicator);
     if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO)
-        rc = SQLSetParam(block->hstmt, static_cast<SQLUSMALLINT>(index), value_type, sql_type, size, 0, *f.value,
+        rc = SQLSetParam(block->hstmt, static_cast<SQLUSMALLINT>(index), value_type, sql_type, size, 0, value,
                          indicator);
     odb_rc(rc);
     return odb_post_diagnostics(block->hstmt);
@@ -407,8 +489,8 @@ int odb_op_prepare() {
             result = odb_catalog_prepare(block, text + kCatalogPrefix.size());
         } else {
             block->catalog_fn = -1;
-            odb_rc(SQLPrepare(block->hstmt, reinterpret_cast<SQLCHAR*>(const_cast<char*>(text != nullptr ? text : "")),
-                              SQL_NTS));
+            std::string statement = cp1252_to_utf8(text != nullptr ? text : "");
+            odb_rc(SQLPrepare(block->hstmt, reinterpret_cast<SQLCHAR*>(statement.data()), SQL_NTS));
             result = odb_post_diagnostics(block->hstmt);
         }
     }
@@ -500,7 +582,8 @@ int odb_op_exec_immediate() {
     // runs: one that returns rows is answered with 11 without being executed,
     // so the default cursor that then runs it runs it the only time.
     SQLHSTMT h = conn->hstmt_immediate;
-    SQLRETURN rc = SQLPrepare(h, reinterpret_cast<SQLCHAR*>(const_cast<char*>(text != nullptr ? text : "")), SQL_NTS);
+    std::string statement = cp1252_to_utf8(text != nullptr ? text : "");
+    SQLRETURN rc = SQLPrepare(h, reinterpret_cast<SQLCHAR*>(statement.data()), SQL_NTS);
     if (!odb_rc(rc)) {
         int result = odb_post_diagnostics(h);
         SQLFreeStmt(h, SQL_CLOSE);
@@ -568,6 +651,11 @@ int odb_op_describe_column() {
     }
     odb_post_diagnostics(block->hstmt);
     name[kNameMax] = '\0';
+    // The name in the code page (never longer than its UTF-8).
+    const std::string converted = utf8_to_cp1252(std::string_view(name, strnlen(name, kNameMax)));
+    std::memset(name, 0, sizeof name);
+    std::memcpy(name, converted.data(), std::min<size_t>(converted.size(), kNameMax));
+    name_length = static_cast<SQLSMALLINT>(converted.size());
     int length = std::clamp<int>(name_length, 1, kNameMax);
     if (block->catalog_fn >= 0)
         for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -662,11 +750,59 @@ int odb_op_bind_column() {
         block->length_ind_columns = columns;
     }
     SQLLEN* lengths = block->length_ind + static_cast<size_t>(index - 1) * static_cast<size_t>(rows);
-    if (odb_rc(SQLBindCol(block->hstmt, static_cast<SQLUSMALLINT>(index), value_type_of(node->type), node->buffer,
-                          node->buf_elem_len, lengths)))
+    const SQLSMALLINT value_type = value_type_of(node->type);
+    char* buffer = node->buffer;
+    SQLLEN buffer_len = node->buf_elem_len;
+    if (value_type == SQL_C_CHAR) {
+        // Text is fetched into the engine's buffer and converted at each fetch.
+        if (block->text_columns == nullptr) {
+            const size_t bytes = sizeof(OdbcTextColumn) * static_cast<size_t>(block->bound_count);
+            block->text_columns = static_cast<OdbcTextColumn*>(sm_fmalloc(bytes));
+            if (block->text_columns == nullptr) return SM_MALLOC;
+            std::memset(block->text_columns, 0, bytes);
+        }
+        OdbcTextColumn& text = block->text_columns[index - 1];
+        sm_ffree(text.bytes);
+        text = {};
+        const int capacity = utf8_capacity(node->buf_elem_len);
+        text.bytes = static_cast<char*>(sm_fmalloc(static_cast<size_t>(capacity) * static_cast<size_t>(rows)));
+        if (text.bytes == nullptr) return SM_MALLOC;
+        std::memset(text.bytes, 0, static_cast<size_t>(capacity) * static_cast<size_t>(rows));
+        text.elem_len = capacity;
+        text.target = node->buffer;
+        text.target_len = node->buf_elem_len;
+        buffer = text.bytes;
+        buffer_len = capacity;
+    }
+    if (odb_rc(SQLBindCol(block->hstmt, static_cast<SQLUSMALLINT>(index), value_type, buffer, buffer_len, lengths)))
         block->bound[index - 1] = 1;
     return odb_post_diagnostics(block->hstmt);
 }
+
+namespace {
+
+// Converts the text columns of the rows just fetched into the interface's
+// buffers; their lengths become those of the converted texts.
+void texts_convert(OdbcCursorBlock* block, int fetched) {
+    if (block->text_columns == nullptr || block->length_ind == nullptr) return;
+    const int rows = std::min(fetched, block->length_ind_rows);
+    for (int k = 0; k < block->bound_count && k < block->length_ind_columns; ++k) {
+        const OdbcTextColumn& text = block->text_columns[k];
+        if (text.bytes == nullptr || block->bound[k] == 0) continue;
+        SQLLEN* lengths = block->length_ind + static_cast<size_t>(k) * static_cast<size_t>(block->length_ind_rows);
+        for (int r = 0; r < rows; ++r) {
+            char* out = text.target + static_cast<size_t>(r) * static_cast<size_t>(text.target_len);
+            if (lengths[r] == SQL_NULL_DATA) {
+                out[0] = '\0';
+                continue;
+            }
+            const char* in = text.bytes + static_cast<size_t>(r) * static_cast<size_t>(text.elem_len);
+            lengths[r] = text_from_driver(in, lengths[r], text.elem_len, out, text.target_len);
+        }
+    }
+}
+
+}  // namespace
 
 int odb_op_fetch() {
     EngineRecord* e = engine();
@@ -702,6 +838,7 @@ int odb_op_fetch() {
     }
     if (!odb_succeeded(rc)) return result != 0 ? result : -1;
     e->row_count = static_cast<int>(std::min<SQLULEN>(fetched, 2147483647));
+    texts_convert(block, e->row_count);
     return result;
 }
 
@@ -717,11 +854,23 @@ int odb_op_column_row() {
     if (node->buf_elem_len > 0 && !bound) {
         if (node->buffer == nullptr) return 0;
         SQLLEN length = 0;
-        odb_rc(SQLGetData(block->hstmt, static_cast<SQLUSMALLINT>(index), value_type_of(node->bind_type), node->buffer,
-                          node->buf_elem_len, &length));
+        const SQLSMALLINT value_type = value_type_of(node->bind_type);
+        if (value_type == SQL_C_CHAR) {
+            // Read in UTF-8 and converted as a bound text column is.
+            std::string bytes(static_cast<size_t>(utf8_capacity(node->buf_elem_len)), '\0');
+            const SQLRETURN rc = SQLGetData(block->hstmt, static_cast<SQLUSMALLINT>(index), SQL_C_CHAR, bytes.data(),
+                                            static_cast<SQLLEN>(bytes.size()), &length);
+            odb_rc(rc);
+            if (length == SQL_NULL_DATA) node->buffer[0] = '\0';
+            else if (odb_succeeded(rc))
+                length = text_from_driver(bytes.data(), length, static_cast<int>(bytes.size()), node->buffer,
+                                          node->buf_elem_len);
+        } else {
+            odb_rc(SQLGetData(block->hstmt, static_cast<SQLUSMALLINT>(index), value_type, node->buffer,
+                              node->buf_elem_len, &length));
+        }
         if (node->indicators != nullptr) node->indicators[0] = length == SQL_NULL_DATA ? -1 : 0;
         if (node->lengths != nullptr) node->lengths[0] = static_cast<int16_t>(std::clamp<SQLLEN>(length, 0, 32767));
-        if (length == SQL_NULL_DATA && value_type_of(node->bind_type) == SQL_C_CHAR) node->buffer[0] = '\0';
         return odb_post_diagnostics(block->hstmt);
     }
     if (!bound || block->length_ind == nullptr || index > block->length_ind_columns) return 0;

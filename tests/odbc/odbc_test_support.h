@@ -145,8 +145,10 @@ protected:
         engine->arg = const_cast<char*>(text.c_str());
         return dbi_support_call(DMOP_PREPARE);
     }
-    // Describes and binds the result columns for rows_per_fetch rows.
-    int describe_and_bind(int rows_per_fetch = 1) {
+    // Describes and binds the result columns for rows_per_fetch rows; a
+    // column given as without_buffer (from 1) gets none, so that the columns
+    // after it are read with SQLGetData.
+    int describe_and_bind(int rows_per_fetch = 1, int without_buffer = 0) {
         cursor.rows_per_fetch = rows_per_fetch;
         int result = dbi_support_call(DMOP_COLUMN_COUNT);
         if (result != 0) return result;
@@ -170,6 +172,7 @@ protected:
             result = dbi_support_call(DMOP_COLUMN_TARGET);
             if (result != 0) return result;
             if ((c.node.type & DBI_TYPE_LONG) != 0) c.node.buf_elem_len = 256;
+            if (i == without_buffer) c.node.buf_elem_len = 0;
             c.buffer.assign(static_cast<size_t>(c.node.buf_elem_len) * static_cast<size_t>(rows_per_fetch), '\0');
             c.indicators.assign(static_cast<size_t>(rows_per_fetch), 0);
             c.node.buffer = c.buffer.data();
@@ -189,6 +192,7 @@ protected:
     std::string cell(size_t c, int r = 0) const {
         const Column& column = columns[c];
         if (column.indicators[static_cast<size_t>(r)] < 0) return "NULL";
+        if (column.buffer.empty()) return "";  // a column without a buffer
         const char* cell = column.buffer.data() + static_cast<size_t>(r) * static_cast<size_t>(column.node.buf_elem_len);
         if ((column.node.bind_type & 0x1f) == 8) {
             double d = 0;

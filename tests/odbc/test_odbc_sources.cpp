@@ -386,6 +386,75 @@ TEST_P(OdbcSource, BindValuesAreSentInTheFormTheDataSourceTakes) {
     drop(name);
 }
 
+// Text in the runtime's code page 1252 reaches the data source in UTF-8, from
+// a statement's literal, a bound parameter and a name, and comes back in the
+// code page, fetched into bound buffers or with SQLGetData; a character the
+// code page lacks comes back as '?' and the fetch succeeds.
+TEST_P(OdbcSource, TextTravelsInUtf8AndComesBackInTheCodePage) {
+    ASSERT_EQ(declare("c"), 0);
+    const std::string name = table("accents");
+    create(name, "k INTEGER, s VARCHAR(30)");
+    const std::string creme = "Cr\xe8me br\xfbl\xe9" "e";  // code page 1252
+    ASSERT_EQ(immediate("INSERT INTO " + name + " VALUES (1, '" + creme + "')"), 0) << value("@dmengerrmsg");
+    cursor_open();
+    ASSERT_EQ(prepare("INSERT INTO " + name + " VALUES (2, ?)"), 0);
+    BindVariable var{};
+    var.value = sm_strdup("\x80uro caf\xe9");
+    var.owns_value = 1;
+    var.value_len = static_cast<int>(std::strlen(var.value)) + 1;
+    var.kind = DBI_BIND_TEXT;
+    engine->index = 1;
+    engine->arg = &var;
+    ASSERT_EQ(dbi_support_call(DMOP_BIND_DESCRIBE), 0);
+    ASSERT_EQ(dbi_support_call(DMOP_BIND), 0) << value("@dmengerrmsg");
+    EXPECT_EQ(dbi_support_call(DMOP_EXECUTE), 0) << value("@dmengerrmsg");
+    cursor_close();
+    if (var.owns_value != 0) sm_ffree(var.value);
+    // Characters the code page lacks, put there by another program.
+    SQLHSTMT raw = SQL_NULL_HSTMT;
+    ASSERT_TRUE(odb_succeeded(SQLAllocStmt(block()->hdbc, &raw)));
+    std::string utf8 = "INSERT INTO " + name + " VALUES (3, '\xe2\x82\xac \xe2\x9c\x93 \xe6\xbc\xa2')";
+    EXPECT_TRUE(odb_succeeded(SQLExecDirect(raw, reinterpret_cast<SQLCHAR*>(utf8.data()), SQL_NTS)));
+    SQLFreeStmt(raw, SQL_DROP);
+    ASSERT_EQ(dm_dbms("COMMIT"), 0);
+
+    // The data source holds UTF-8.
+    const std::string hex = GetParam().postgres ? "upper(encode(convert_to(s, 'UTF8'), 'hex'))" : "hex(s)";
+    EXPECT_EQ(query("SELECT " + hex + " FROM " + name + " WHERE k = 1"),
+              std::vector<std::string>{"4372C3A86D65206272C3BB6CC3A965"});
+    const std::vector<std::string> want = {"1|" + creme, "2|\x80uro caf\xe9", "3|\x80 ? ?"};
+    const std::string select = "SELECT k, s FROM " + name + " ORDER BY k";
+    EXPECT_EQ(query(select), want);
+    for (const int rows_per_fetch : {1, 2}) {
+        SCOPED_TRACE(rows_per_fetch);
+        cursor_open();
+        ASSERT_EQ(prepare(select), 0);
+        ASSERT_EQ(dbi_support_call(DMOP_EXECUTE), 0);
+        ASSERT_EQ(describe_and_bind(rows_per_fetch), 0);
+        EXPECT_EQ(rows(rows_per_fetch), want);
+        cursor_close();
+    }
+    // The text column after a column without a buffer, read with SQLGetData.
+    cursor_open();
+    ASSERT_EQ(prepare(select), 0);
+    ASSERT_EQ(dbi_support_call(DMOP_EXECUTE), 0);
+    ASSERT_EQ(describe_and_bind(1, 1), 0);
+    EXPECT_EQ(rows(), (std::vector<std::string>{"|" + creme, "|\x80uro caf\xe9", "|\x80 ? ?"}));
+    cursor_close();
+
+    // A name in the code page, in a result column and in the server's message.
+    cursor_open();
+    ASSERT_EQ(prepare("SELECT k AS \"num\xe9ro\" FROM " + name), 0);
+    ASSERT_EQ(dbi_support_call(DMOP_EXECUTE), 0);
+    ASSERT_EQ(describe_and_bind(), 0);
+    EXPECT_STREQ(columns[0].node.name, "num\xe9ro");
+    cursor_close();
+    EXPECT_NE(immediate("SELECT nul\xe9 FROM " + name), 0);
+    EXPECT_NE(value("@dmengerrmsg").find("nul\xe9"), std::string::npos) << value("@dmengerrmsg");
+    dm_dbms("ROLLBACK");
+    drop(name);
+}
+
 // The escape forms of date literals and outer joins against the driver:
 // both drivers translate the short form; both read the long form as a
 // comment, which is why the short form is the default.

@@ -40,6 +40,9 @@ const std::string kHome = "\x1bOH";
 const std::string kEsc = "\x1b";
 const std::string kCtrlDel = "\x1b[3;5~";
 const std::string kCtrlX = "\x18";
+// Typed in a UTF-8 terminal; the runtime keeps it in code page 1252.
+const std::string kCreme = "Cr\xc3\xa8me br\xc3\xbbl\xc3\xa9" "e";
+const std::string kCremeInCodePage = "Cr\xe8me br\xfbl\xe9" "e";
 
 // One step of the script: the keys, then what the screen shows when they
 // have been handled (nothing: the program is left to settle).
@@ -48,7 +51,8 @@ struct Step {
     std::string shows;
 };
 
-// The session: items saved, found and listed, the report written; on the
+// The session: items saved (one with accented text), found and listed, the
+// report written; on the
 // orders screen a quantity changed and an order added and saved, an order
 // number that is taken refused by the engine with its message (the text
 // given), the question before changes are discarded, an order deleted, and a
@@ -60,8 +64,12 @@ std::vector<Step> script(const std::string& duplicate_message) {
         {kF5, "Cleared."},
         {"12" + kTab + "Nails" + kTab + "900" + kF2, "Saved item 12."},
         {kF5 + "30" + kTab + "Bar" + kTab + "5" + kF2, "Saved item 30."},
+        {kF5 + "1" + kTab + kCreme + kTab + "3" + kF2, "Saved item 1."},
+        {kF5 + "1" + kF3, "Found item 1."},
+        {"", "Description:  " + kCreme},
         {kF5 + "12" + kF3, "Found item 12."},
-        {kF4, "12  Nails"},
+        {kF4, "1  " + kCreme + "  3"},
+        {"", "12  Nails"},
         {kEsc, "Esc leave"},
         {kF6, "The report is in stockrep.txt."},
         // Customer 1: order 101's quantity becomes 95, order 103 is added.
@@ -190,7 +198,7 @@ protected:
     }
 
     std::vector<std::string> odbc_env() const {
-        return {"ODBCSYSINI=" + odbc_.path(), "ODBCINI=" + odbc_.path() + "/odbc.ini"};
+        return {"ODBCSYSINI=" + odbc_.path(), "ODBCINI=" + odbc_.path() + "/odbc.ini", "LC_ALL=C.UTF-8"};
     }
     // What a query gives on the test's database, one row a line.
     std::string pg_rows(const std::string& sql) const {
@@ -199,7 +207,7 @@ protected:
     // The same on the built-in engine's database in the folder.
     static std::string vdb_rows(const ost_test::TempDir& work, const std::string& sql) {
         const std::string query = work.write("query.sql", sql + "\n");
-        return rows_of(command_output("cd '" + work.path() + "' && SMBASE='" +
+        return rows_of(command_output("cd '" + work.path() + "' && LC_ALL=C.UTF-8 SMBASE='" +
                                       SampleSession::env_dir("OST_BASE_DIR") + "' '" +
                                       SampleSession::env_dir("OST_BINARY_DIR") + "/tools/vdbsql' stockdb '" + query +
                                       "' 2>&1"));
@@ -212,17 +220,17 @@ protected:
 };
 
 // One script of keys on both engines: the same rows in the three tables and
-// the same report file. On PostgreSQL the quantity changed and saved with F2
+// the same report file, accented text in both as typed. On PostgreSQL the quantity changed and saved with F2
 // is read back with psql; the order number that was taken is refused by the
 // server's key, and nothing of that line is stored.
 TEST_F(SampleOnPostgres, TheSameKeysGiveTheSameRowsAndReport) {
     ost_test::TempDir on_pg;
     ost_test::TempDir on_vdb;
     ASSERT_TRUE(run_script(on_pg.path(), "sample-pg.ini", odbc_env(), "duplicate key value violates"));
-    ASSERT_TRUE(run_script(on_vdb.path(), "sample.ini", {}, "Duplicate Key Found in Table View ord"));
+    ASSERT_TRUE(run_script(on_vdb.path(), "sample.ini", {"LC_ALL=C.UTF-8"}, "Duplicate Key Found in Table View ord"));
 
     EXPECT_EQ(pg_rows("SELECT qty FROM orders WHERE order_id = 101"), "95\n");
-    EXPECT_EQ(pg_rows(kTables[0]), "7|Bolts|120\n12|Nails|900\n30|Bar|5\n");
+    EXPECT_EQ(pg_rows(kTables[0]), "1|" + kCreme + "|3\n7|Bolts|120\n12|Nails|900\n30|Bar|5\n");
     EXPECT_EQ(pg_rows(kTables[1]), "1|Ann Lee\n2|Bob Hill\n3|Cy Dorn\n");
     EXPECT_EQ(pg_rows(kTables[2]), "101|1|7|95\n102|1|8|2\n103|1|12|4\n301|3|7|2\n");
     for (const char* sql : kTables) {
@@ -231,6 +239,7 @@ TEST_F(SampleOnPostgres, TheSameKeysGiveTheSameRowsAndReport) {
     }
     const std::string report = read_text(on_pg.path() + "/stockrep.txt");
     EXPECT_NE(report.find("Nails"), std::string::npos) << report;
+    EXPECT_NE(report.find(kCremeInCodePage), std::string::npos) << report;
     EXPECT_EQ(report, read_text(on_vdb.path() + "/stockrep.txt"));
 }
 
