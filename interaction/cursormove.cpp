@@ -65,8 +65,10 @@ void shift_to(ElementRecord* e, ShiftRecord* shift, int offset) {
 }
 
 // Marks for repainting the elements of other fields that overlap the field's.
+// A field whose whole widget is to be repainted (its colours recomputed) is
+// exempt: the repaint of its lines covers the places where it overlaps others.
 void overlaps_mark(ScreenRecord* s, const FieldRecord* field) {
-    if (field == nullptr || (s->flags & SCR_REDRAW) != 0) return;
+    if (field == nullptr || (s->flags & SCR_REDRAW) != 0 || (field->indicator_flags & IND_WHOLE_WIDGET) != 0) return;
     for (int k = 0; k < field->element_count; ++k) {
         const ElementRecord& mine = field->elements[k];
         const int first = mine.column;
@@ -534,6 +536,12 @@ extern "C" int sm_i_gofield(const char* name, int occurrence) {
             auto* e = static_cast<ElementRecord*>(ref.object);
             result = occurrence == 0 ? sm_gofield(e->field_number)
                                      : sm_o_gofield(e->field->elements[0].field_number, ref.occurrence);
+        } else if (kind == REF_GROUP) {
+            // The field and occurrence of the group's item.
+            const auto* group = static_cast<const GroupRecord*>(ref.object);
+            int k = 0;
+            const int number = grp_item_to_field(group->number, ref.occurrence, &k);
+            if (number > 0) result = k == 0 ? sm_gofield(number) : sm_o_gofield(number, k);
         }
     }
     fld_ref_free(&ref, 0);

@@ -406,11 +406,11 @@ int fld_char_shift(int operation, int store) {
                          : fld_run_shift(work.data(), length, offset, length - 1 - offset, 1, skip);
         }
     }
-    // A masked value that no longer fits its mask is never stored: a delete
-    // that moved a letter onto a digit position leaves the field as it was.
-    const bool fits = pairs == nullptr || mask_validate_text(pairs, right, work.data(), length) == 0;
-    if (!fits) result = -1;
-    if (store && length > 0 && fits && (operation == FLD_SHIFT_DELETE || result == 0)) {
+    // A masked value that no longer fits its mask answers -1. A delete is
+    // stored all the same (the user asked for it; the field's validation
+    // reports the value); an insert only when it fits and pushed out a blank.
+    if (pairs != nullptr && mask_validate_text(pairs, right, work.data(), length) != 0) result = -1;
+    if (store && length > 0 && (operation == FLD_SHIFT_DELETE || result == 0)) {
         if (pairs != nullptr) {
             std::vector<char> display(static_cast<size_t>(length) + 1, '\0');
             mask_merge_text(pairs, right, work.data(), length, display.data());

@@ -17,6 +17,7 @@
 #include "interaction/refresh.h"
 #include "interaction/scrollarray.h"
 #include "props/attrlist.h"
+#include "props/widgetprops.h"
 #include "screens/screenrec.h"
 #include "screens/scrimage.h"
 #include "sm_display.h"
@@ -32,6 +33,9 @@ constexpr int kBottomCross = 4;
 constexpr int kLineGlyph = 6;
 constexpr int kSeparatorGlyph = 9;
 constexpr int kTitleBufferSize = 512;
+// Scroll glyphs of a column's sort arrow.
+constexpr int kArrowUpGlyph = 4;
+constexpr int kArrowDownGlyph = 5;
 
 struct GridLine {
     GridRecord* grid;
@@ -111,8 +115,14 @@ void title_row(const GridLine& g) {
         const int c = grid->column_map[p];
         const int offset = grid->offset_map[p];
         const std::string& text = title_of(c);
-        const char ch = offset < static_cast<int>(text.size()) ? text[static_cast<size_t>(offset)] : ' ';
-        draw_row_fill(g.x0, g.x1, x, static_cast<uint8_t>(ch), 1, attribute);
+        uint8_t ch = static_cast<uint8_t>(offset < static_cast<int>(text.size()) ? text[static_cast<size_t>(offset)] : ' ');
+        // A column's sort arrow stands in the last cell of its title.
+        const FieldRecord* field = map_field(grid, c);
+        if (field != nullptr && offset == field->length - 1) {
+            const int arrow = pr_column_sort_arrow(field);
+            if (arrow >= 0) ch = scr_scale_glyph(arrow == 1 ? kArrowUpGlyph : kArrowDownGlyph);
+        }
+        draw_row_fill(g.x0, g.x1, x, ch, 1, attribute);
     }
 }
 
@@ -135,6 +145,8 @@ void data_row(const GridLine& g, int r) {
     int first_shown = 1;
     if (grid->column_count > 0 && grid->columns[0].field->scroll != nullptr)
         first_shown = grid->columns[0].field->scroll->first_shown;
+    // The cells of a striped current row that are not selected show it.
+    const bool striped = grid->stripe_current_row != 0 && first_shown + r == grid->current_row;
     for (int p = 0; p < grid->width; ++p) {
         if (frame_cell(g, p, last, g.plain_attr)) continue;
         const int x = g.inner_left + p;
@@ -156,7 +168,8 @@ void data_row(const GridLine& g, int r) {
         }
         ElementRecord* e = &field->elements[r];
         const uint32_t paint = dsp_element_paint_attr(e);
-        const uint32_t attribute = paint & ~static_cast<uint32_t>(BLANK);
+        uint32_t attribute = paint & ~static_cast<uint32_t>(BLANK);
+        if (striped && (e->protect & PROT_SELECTED) == 0) attribute = dsp_current_form_attr(attribute);
         draw_row_fill(g.x0, g.x1, x, static_cast<uint8_t>(cell_char(field, e, offset, paint)), 1, attribute);
     }
 }

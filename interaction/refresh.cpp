@@ -122,9 +122,7 @@ Rect displayed_rect(const ScreenRecord* s) {
 // ---- Paint attribute --------------------------------------------------------------
 
 uint32_t highlighted(uint32_t a) { return (a | HILIGHT) ^ REVERSE; }
-uint32_t current_form(uint32_t a) {
-    return (a & ~static_cast<uint32_t>(opt_get(GA_CURMASK))) ^ static_cast<uint32_t>(opt_get(GA_CURATT));
-}
+uint32_t current_form(uint32_t a) { return dsp_current_form_attr(a); }
 
 int group_flags(FieldRecord* field) {
     if ((field->widget_flags & WIDGET_IN_GROUP) == 0) return -1;  // no group
@@ -137,6 +135,14 @@ bool disabled_button(ElementRecord* e) {
     if (type != WT_DYNAMIC_LABEL && (type < WT_PUSH_BUTTON || type > WT_CHECK_BOX)) return false;
     return scr_fld_button_state(e, 0, BUTTON_QUERY) == 0;
 }
+
+}  // namespace
+
+uint32_t dsp_current_form_attr(uint32_t a) {
+    return (a & ~static_cast<uint32_t>(opt_get(GA_CURMASK))) ^ static_cast<uint32_t>(opt_get(GA_CURATT));
+}
+
+namespace {
 
 uint32_t compute_paint_attr(ElementRecord* e) {
     FieldRecord* field = e->field;

@@ -46,6 +46,10 @@ void dsp_element_invalidate(ElementRecord* element);
 void dsp_element_attr_set(ElementRecord* element, uint32_t attribute);
 // The attribute the element is painted with; BLANK means invisible.
 uint32_t dsp_element_paint_attr(ElementRecord* element);
+// An attribute in the current form: the bits of option GA_CURMASK cleared,
+// then XOR option GA_CURATT (a push button with the focus, a grid's striped
+// current row).
+uint32_t dsp_current_form_attr(uint32_t attribute);
 // 1 when occurrence k of field n of the current screen counts as empty for
 // painting (types 0 and 9, option IXO5_COMPATIBLE; never on pop-up windows).
 int fld_occ_is_empty(int field_number, int occurrence, int widget_type);

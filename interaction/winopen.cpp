@@ -12,6 +12,7 @@
 #include "interaction/mouse.h"
 #include "interaction/refresh.h"
 #include "pi/pihooks.h"
+#include "screens/msgline.h"
 #include "screens/options.h"
 #include "screens/screenrec.h"
 #include "screens/scrfile.h"
@@ -344,6 +345,11 @@ void ws_step(int key, int mode, int count) {
 void ws_menu_state(int on) {
     ScreenRecord* s = scr_current();
     if (on != 0) {
+        int attr = 0;
+        const char* message = msgl_current(&attr);
+        g_ws.had_message = message != nullptr;
+        g_ws.saved_message = message != nullptr ? message : "";
+        g_ws.saved_message_attr = attr;
         g_ws.saved_emphasis = opt_get(EMPHASIS);
         opt_set_direct(EMPHASIS, 0);
         const bool siblings = s != nullptr && s->below != nullptr;
@@ -361,7 +367,11 @@ void ws_menu_state(int on) {
     opt_set_direct(EMPHASIS, g_ws.saved_emphasis);
     if (g_ws.menu_installed) sm_menu_remove(MNS_OVERRIDE);
     g_ws.menu_installed = false;
+    // The mode's message goes; the message the line showed before comes back.
     sm_d_msg_line("", 7);
+    if (g_ws.had_message) sm_d_msg_line(g_ws.saved_message.c_str(), g_ws.saved_message_attr);
+    g_ws.had_message = false;
+    g_ws.saved_message.clear();
 }
 
 int ws_run(int start_mode, int single_step, const int* pushed) {

@@ -10,6 +10,8 @@
 // (or, for a form, as the base form).
 #pragma once
 
+#include <string>
+
 // Flags of ctl_window_open.
 constexpr int WOPEN_FORM = 0x02;  // open as a form
 
@@ -63,6 +65,9 @@ struct WsState {
     bool active = false;
     int saved_emphasis = 0;
     bool menu_installed = false;   // the window-size menu was installed for sizing
+    bool had_message = false;      // the message line showed a text when sizing began:
+    std::string saved_message;     // that text and its attribute
+    int saved_message_attr = 0;
 };
 
 // The one sizing state (sizing runs once at a time).
@@ -74,9 +79,9 @@ int ws_run(int mode, int single_step, const int* pushed);
 // Applies one movement key (HOME, EMOH, the arrows) count times to the state;
 // other keys ring the bell.
 void ws_step(int key, int mode, int count);
-// Sizing starts (1) or ends (0): option EMPHASIS off and back, the system
-// menu's window-size items, and the window-size menu as the menu bar when no
-// bar is installed.
+// Sizing starts (1) or ends (0): the message line's text saved and shown
+// again, option EMPHASIS off and back, the system menu's window-size items,
+// and the window-size menu as the menu bar when no bar is installed.
 void ws_menu_state(int on);
 // Goes on to the next window and stops there: ws_run with PF5 and EXIT.
 int ws_next_window();

@@ -49,6 +49,8 @@ enum : int {
 // Attribute codes.
 constexpr int kCodeSizeToContents = 102;
 constexpr int kCodeClickFunc = 110;
+constexpr int kCodeArrowShown = 111;    // byte 1: the sort arrow shows
+constexpr int kCodeArrowUp = 112;       // byte 1: the arrow points up
 constexpr int kCodeClickAction = 113;
 constexpr int kCodeSortOrder = 114;
 constexpr int kCodeSortFunc = 115;
@@ -743,6 +745,11 @@ int pr_sort_arrow_set(PropRequest* r) {
     if (const int rc = attribute_byte_set(w, r->row->code, store ? 1 : 0); rc < 0) return rc;
     heading_changed(w);
     return 0;
+}
+
+int pr_column_sort_arrow(const FieldRecord* w) {
+    if (w == nullptr || attribute_byte(w, kCodeArrowShown) != 1) return -1;
+    return attribute_byte(w, kCodeArrowUp) == 1 ? 1 : 0;
 }
 
 int pr_sort_order_get(PropRequest* r) {

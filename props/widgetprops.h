@@ -11,6 +11,8 @@
 
 #include "props/propapi.h"
 
+struct FieldRecord;
+
 // ---- Geometry, arrays, shifting, scrolling ---------------------------------------------------
 int pr_geometry_get(PropRequest* request);
 int pr_geometry_set(PropRequest* request);
@@ -37,6 +39,10 @@ int pr_column_click_func_get(PropRequest* request);
 int pr_sort_arrow_get(PropRequest* request);
 int pr_sort_arrow_set(PropRequest* request);
 int pr_sort_order_get(PropRequest* request);
+// A grid column's sort arrow as its PR_COLUMN_ARROW_HIDDEN and
+// PR_COLUMN_ARROW_DIRECTION properties give it: -1 hidden, 1 pointing up
+// (direction 1), 0 pointing down.
+int pr_column_sort_arrow(const FieldRecord* widget);
 int pr_sort_order_set(PropRequest* request);
 int pr_sort_func_get(PropRequest* request);
 

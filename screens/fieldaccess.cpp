@@ -17,6 +17,7 @@
 #include "screens/bits.h"
 #include "screens/fieldquery.h"
 #include "screens/itemref.h"
+#include "screens/ldb.h"
 #include "screens/occur.h"
 #include "screens/screenrec.h"
 #include "screens/scrimage.h"
@@ -96,6 +97,16 @@ void cursor_to_start_when_emptied(ElementRecord* element, bool was_blank, const 
     screen->flags |= SCR_CURSOR_MOVED;
 }
 
+// True when a reference linked to a local-data-block entry is linked to an
+// entry of a read-only block.
+bool linked_to_read_only_block(const ItemRef* ref) {
+    if ((ref->flags & REF_LDB_LINKED) == 0) return false;
+    const ElementRecord* element = element_of(ref);
+    const FieldRecord* entry = element != nullptr ? ldb_link_of_widget(element->field) : nullptr;
+    const ScreenRecord* block = entry != nullptr ? entry->header.owner : nullptr;
+    return block != nullptr && (block->flags & SCR_READ_ONLY) != 0;
+}
+
 // The store: writes a formatted text of exactly the item length.
 int store_value(ItemRef* ref, const char* text, int valid) {
     int length = ref->length;
@@ -105,9 +116,12 @@ int store_value(ItemRef* ref, const char* text, int valid) {
     }
     const FldItemHooks& hooks = fld_item_hooks();
     uint16_t saved_flags = ref->flags;
+    // A read-only block keeps its value: the screen's own element takes it.
+    if (linked_to_read_only_block(ref)) ref->flags &= static_cast<uint16_t>(~REF_LDB_LINKED);
     bool ldb_store = (ref->flags & REF_LDB_LINKED) != 0 || (ref->kind & REF_LDB) != 0;
     if (ref_kind(ref->kind) == REF_GROUP) {
         int r = hooks.group_select != nullptr ? hooks.group_select(ref, text) : -1;
+        ref->flags = saved_flags;
         return r;
     }
     ElementRecord* element = element_of(ref);
@@ -126,6 +140,7 @@ int store_value(ItemRef* ref, const char* text, int valid) {
         }
     } else if (ldb_store || element == nullptr || !(element->attribute & kAttrBlank)) {
         fld_ref_store(ref, 0);
+        ref->flags = saved_flags;
         return PUT_UNCHANGED;
     }
     int kind = ref_kind(ref->kind);

@@ -282,12 +282,14 @@ void fld_scroll_position_set(FieldRecord* field, ScrollView* view) {
     if (view->thumb == nullptr) return;
     const int elements = field->element_count;
     const int count = view->occurrences;
-    if (elements > 3 && count != elements && count > elements) {
-        *view->thumb = static_cast<uint8_t>(
-            std::min(((elements - 3) * (view->first_shown - 1) + (count - elements) / 2) / (count - elements), 254));
-    } else {
-        *view->thumb = 255;
+    int thumb = 255;
+    if (elements > 3 && count != elements) {
+        // With fewer occurrences than elements the quotient is 0 (or, far
+        // down, negative: no place for the thumb).
+        thumb = ((elements - 3) * (view->first_shown - 1) + (count - elements) / 2) / (count - elements);
+        if (thumb < 0 || thumb > 254) thumb = 255;
     }
+    *view->thumb = static_cast<uint8_t>(thumb);
 }
 
 int scr_cell_is_free(int line, int column) {

@@ -26,12 +26,14 @@
 
 #include "foundation/libmember.h"
 #include "foundation/library.h"
+#include "foundation/libscreen.h"
 #include "foundation/msgdisplay.h"
 #include "foundation/setup.h"
 #include "foundation/textutil.h"
 #include "interaction/selgroup.h"
 #include "interaction/smservices.h"
 #include "props/attrlist.h"
+#include "props/objhdr.h"
 #include "props/objid.h"
 #include "screens/fieldaccess.h"
 #include "screens/fieldindex.h"
@@ -295,9 +297,19 @@ int field_number_in(ScreenRecord* block, const char* field_name) {
 
 // ---- Start-up ------------------------------------------------------------------
 
+// Opens the library, loads each member as an active block and releases the
+// library again, unless it was open before (an application library stays).
 int load_library(const char* name, void*) {
+    const bool open_before = lib_number_by_path(name) > 0;
     const int library = sm_l_open(name);
     if (library < 1) return 0;
+    struct Release {
+        int library;
+        bool keep;
+        ~Release() {
+            if (!keep) sm_l_close(library);
+        }
+    } release{library, open_before};
     KvLibrary* lib = kv_lib_find(library);
     if (lib == nullptr) return 0;
     std::vector<std::string> members;
@@ -448,12 +460,18 @@ GroupRecord* ldb_find_group(const char* name, ScreenRecord** block) {
     return nullptr;
 }
 
-FieldRecord* ldb_entry_by_name(const char* name) {
-    ScreenRecord* block = nullptr;
-    const int number = ldb_find_entry(name, &block);
-    if (number == 0) return nullptr;
-    ElementRecord* element = block->elements[number - 1];
-    return element != nullptr ? element->field : nullptr;
+ScreenObject* ldb_entry_by_name(const char* name) {
+    if (g_lookups_off || name == nullptr) return nullptr;
+    for (ScreenRecord* b = g_head; b != nullptr; b = b->below) {
+        if (!is_active(b)) continue;
+        const int number = scr_fldno_by_name(name, b);
+        if (number >= 1 && number <= b->element_count) {
+            ElementRecord* element = b->elements[number - 1];
+            if (element != nullptr && element->field != nullptr) return &element->field->header;
+        }
+        if (GroupRecord* group = grp_find(name, b)) return &group->header;
+    }
+    return nullptr;
 }
 
 bool ldb_widget_name(const FieldRecord* widget, char* buffer) {
@@ -468,9 +486,11 @@ FieldRecord* ldb_link_of_widget(FieldRecord* widget) {
     widget->ldb_generation = g_generation;
     char name[kNameMax + 1];
     if (!ldb_widget_name(widget, name)) return nullptr;
-    FieldRecord* entry = ldb_entry_by_name(name);
-    widget->ldb_link = reinterpret_cast<LdbEntry*>(entry);
-    return entry;
+    // A name whose entry is a selection group links the field to nothing.
+    ScreenObject* entry = ldb_entry_by_name(name);
+    auto* field = entry != nullptr && entry->kind == OBJ_KIND_WIDGET ? reinterpret_cast<FieldRecord*>(entry) : nullptr;
+    widget->ldb_link = reinterpret_cast<LdbEntry*>(field);
+    return field;
 }
 
 void ldb_link_invalidate(FieldRecord* widget) {
@@ -490,9 +510,11 @@ ItemRef* ldb_ref_for_widget(ItemRef* ref, FieldRecord* widget, int occurrence, i
 
 ItemRef* ldb_ref_by_name(ItemRef* ref, const char* name, int occurrence, int mode) {
     ScreenRecord* block = nullptr;
-    const int number = ldb_find_entry(name, &block);
-    if (number == 0) return nullptr;
-    return ldb_ref_for_entry(ref, block, number, occurrence, mode);
+    if (const int number = ldb_find_entry(name, &block); number != 0)
+        return ldb_ref_for_entry(ref, block, number, occurrence, mode);
+    block = nullptr;
+    if (ldb_find_group(name, &block) == nullptr) return nullptr;
+    return grp_ref_init_on(ref, block, name, occurrence, mode);
 }
 
 ItemRef* ldb_ref_for_entry(ItemRef* ref, ScreenRecord* block, int number, int occurrence, int mode) {

@@ -4,8 +4,7 @@
 //
 // A block is a ScreenRecord kept off the window stack with SCR_LDB set; its
 // below/above links chain the block list (newest first) and its window id is
-// its handle. Entries are the block's named fields. Selection groups take part
-// through the group hooks of FldItemHooks once groups exist.
+// its handle. Entries are the block's named fields and selection groups.
 //
 // The exported functions are in include/sm_ldb.h. One thread.
 #pragma once
@@ -18,6 +17,7 @@ struct ScreenRecord;
 struct FieldRecord;
 struct ItemRef;
 struct GroupRecord;
+struct ScreenObject;
 
 // The first block whose name equals name, or the screen file name built from
 // it; null for a null or empty name.
@@ -36,17 +36,22 @@ int ldb_find_entry(const char* name, ScreenRecord** block);
 // null with *block cleared when absent, the block is inactive or lookups are
 // off.
 GroupRecord* ldb_find_group(const char* name, ScreenRecord** block);
-// The entry of that name in the active blocks in list order (a field widget),
-// or null when absent or lookups are off.
-FieldRecord* ldb_entry_by_name(const char* name);
-// The entry linked to a widget (its name's entry), cached by generation; null
-// when no block is in use or the widget has no name.
+// The entry of that name in the active blocks in list order: in each block
+// its field of that name, else its selection group of that name (the header
+// of a FieldRecord or a GroupRecord, told apart by the kind); null when absent
+// or lookups are off.
+ScreenObject* ldb_entry_by_name(const char* name);
+// The field entry linked to a widget (its name's entry), cached by
+// generation; null when no block is in use, the widget has no name, or the
+// name's entry is a selection group.
 FieldRecord* ldb_link_of_widget(FieldRecord* widget);
 // Forgets a widget's cached link; a widget of a block advances the generation.
 void ldb_link_invalidate(FieldRecord* widget);
 // The item reference of the entry linked to the widget, at the occurrence.
 ItemRef* ldb_ref_for_widget(ItemRef* ref, FieldRecord* widget, int occurrence, int mode);
-// The item reference of the entry of that name in the active blocks, or null.
+// The item reference of the entry of that name in the active blocks: a field
+// entry (ldb_find_entry), else a selection group (ldb_find_group); null when
+// neither exists.
 ItemRef* ldb_ref_by_name(ItemRef* ref, const char* name, int occurrence, int mode);
 // The item reference of field number `number` of the block, as
 // ldb_ref_by_name builds the entry it finds there; null when it has no such

@@ -259,6 +259,11 @@ const char* msgl_current(int* attr_out) {
     return g.has_msgline ? g.msgline.c_str() : nullptr;
 }
 
+const char* msgl_background(int* attr_out) {
+    if (attr_out != nullptr) *attr_out = st().bkstat_attr;
+    return st().bkstat.c_str();
+}
+
 int msgl_enable(int on) {
     const int previous = st().updates;
     st().updates = on;

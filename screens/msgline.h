@@ -78,6 +78,8 @@ int msgl_status_attr();
 void msgl_clear_all();
 // The message-line text (null when none) and its attribute.
 const char* msgl_current(int* attr_out);
+// The background status text (sm_setbkstat) and its attribute.
+const char* msgl_background(int* attr_out);
 // Status-line updating on (1) or off (0); returns the previous setting.
 int msgl_enable(int on);
 // Recomposes the status line from the highest-ranking source.

@@ -4,6 +4,8 @@
 #include <climits>
 #include <cstring>
 
+#include "interaction/cursormove.h"
+#include "interaction/inputloop.h"
 #include "interaction/scrlpos.h"
 #include "interaction/scrollarray.h"
 #include "props/objhdr.h"
@@ -221,7 +223,15 @@ int fld_array_clear(FieldRecord* field, int only_this_array) {
             scrl_field_position_set(screen, field->elements[0].field_number, remembered, -1);
         }
     }
-    if (screen != nullptr && screen->current_element != current) screen->current_element = current;
+    // Scrolling back may have carried the cursor onto another element: it
+    // goes back to the element it was on, and that element stays entered.
+    if (screen != nullptr && screen->current_element != current) {
+        ElementRecord* moved_to = screen->current_element;
+        InpEntered entered = inp_entered(screen);
+        if (moved_to != nullptr && current != nullptr && entered.field == moved_to->field_number)
+            entered.field = current->field_number;
+        nav_current_field_set(screen, current);
+    }
     return 0;
 }
 

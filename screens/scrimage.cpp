@@ -14,10 +14,12 @@
 #include "interaction/colours.h"
 #include "interaction/dispflush.h"
 #include "interaction/fieldnav.h"
+#include "interaction/inputloop.h"
 #include "interaction/keysource.h"
 #include "interaction/refresh.h"
 #include "pi/pihooks.h"
 #include "platform/tty_protocol.h"
+#include "props/attrlist.h"
 #include "props/objhdr.h"
 #include "screens/bits.h"
 #include "screens/options.h"
@@ -102,6 +104,14 @@ bool can_enter(ElementRecord* e) {
     const bool yes = nav_can_enter(e->field_number - 1, 0, 0) == 1;
     ws.current = saved;
     return yes;
+}
+
+// The field is its screen's entered field (the one whose entry ran last).
+bool is_entered_field(const FieldRecord* field) {
+    ScreenRecord* screen = field->header.owner;
+    if (screen == nullptr) return false;
+    const ElementRecord* entered = scr_element_of(screen, inp_entered(screen).field);
+    return entered != nullptr && entered->field == field;
 }
 
 void free_widget_state(ObjEvent* event, void*) {
@@ -634,13 +644,20 @@ void draw_element_text(FieldRecord* field, ElementRecord* e, int x0, int x1) {
             draw_row_text(x0, x1, text_column, text + (e->text != nullptr ? offset : 0), shown, attribute);
             if (shown < width) draw_row_fill(x0, x1, text_column + shown, ' ', width - shown, attribute);
         }
-        if (g_hooks.mnemonic_index != nullptr) {
-            const int index = g_hooks.mnemonic_index(e);
+        // The mnemonic character's cell: a menu item's takes the accelerator
+        // attribute unless it is the entered field; another element's the
+        // accelerator masks when the cursor may stop there.
+        if (e->text != nullptr) {
+            char terminated[SCR_IMAGE_CELLS + 1];
+            const int n = std::min(display_length, SCR_IMAGE_CELLS);
+            std::memcpy(terminated, e->text, static_cast<size_t>(n));
+            terminated[n] = '\0';
+            const int index = edit_mnemonic_index(e, terminated);
             const int x = text_column + index - offset;
             if (index >= 0 && x >= text_column && x < text_column + width && x >= std::max(x0, 0) &&
                 x <= std::min(x1, SCR_IMAGE_CELLS - 1)) {
                 uint32_t& cell = g_image.attrs[static_cast<size_t>(x)];
-                if ((e->input & INPUT_MENU) != 0) {
+                if ((e->input & INPUT_MENU) != 0 && !is_entered_field(field)) {
                     cell |= static_cast<uint32_t>(opt_get(MB_ACCATT));
                 } else if (can_enter(e)) {
                     cell = ((cell & static_cast<uint32_t>(opt_get(AC_KEEPATTRS))) |

@@ -147,8 +147,6 @@ struct DisplayHooks {
     int (*group_record_flags)(GroupRecord* group) = nullptr;
     bool (*group_mark)(ElementRecord* element, GroupMarkView* out) = nullptr;
     void (*group_mark_repaint)(ElementRecord* element) = nullptr;
-    // The index of the mnemonic character within the element's text, or -1.
-    int (*mnemonic_index)(ElementRecord* element) = nullptr;
 };
 DisplayHooks& scr_display_hooks();
 

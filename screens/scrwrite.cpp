@@ -18,6 +18,7 @@
 #include "interaction/selgroup.h"
 #include "interaction/shiftfield.h"
 #include "interaction/syncgroup.h"
+#include "pi/pihooks.h"
 #include "props/attrlist.h"
 #include "props/objhdr.h"
 #include "props/objid.h"
@@ -26,8 +27,10 @@
 #include "screens/itemref.h"
 #include "screens/screenrec.h"
 #include "screens/scrfile.h"
+#include "screens/scropen.h"
 #include "sm_field.h"
 #include "sm_file.h"
+#include "sm_rw.h"
 
 namespace {
 
@@ -514,6 +517,9 @@ int fms_write_edits(KvFile* file, const uint8_t* items) {
 
 int fms_screen_write(ScreenRecord* screen, KvFile* file, int mode) {
     const ScrWriteHooks& hooks = scr_write_hooks();
+    // The presentation layer and the report writer hear that the screen is saved.
+    if (ControlHook control = xi_control_hook(); control != nullptr) control(PI_CTL_SCREEN_SAVING, 0, screen);
+    if (auto report = scr_window_hooks().report_event; report != nullptr) report(RW_EV_SAVING, mode, screen);
     const int before = hooks.before != nullptr ? hooks.before(screen, mode) : 0;
     // The objects' font settings are brought up to date before they are written.
     font_screen_refresh(screen);

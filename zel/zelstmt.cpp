@@ -19,6 +19,7 @@
 #include "screens/bundle.h"
 #include "screens/fieldaccess.h"
 #include "screens/itemref.h"
+#include "screens/msgline.h"
 #include "sm_display.h"
 #include "sm_fio.h"
 #include "sm_install.h"
@@ -313,7 +314,12 @@ void show_status_line(const char* text) {
     sm_d_msg_line(text, kStatusAttribute);
     sm_m_flush();
 }
-void show_background(const char* text) { sm_setbkstat(text, 0); }
+// The background status text keeps the attribute it has (C code may have set it).
+void show_background(const char* text) {
+    int attr = 0;
+    msgl_background(&attr);
+    sm_setbkstat(text, attr);
+}
 
 int h_d_msg(ZelExecContext* context) { return message_statement(context, show_status_line); }
 int h_emsg(ZelExecContext* context) { return message_statement(context, sm_emsg); }

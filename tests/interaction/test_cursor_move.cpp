@@ -173,6 +173,41 @@ TEST_F(CursorTest, GoingToAnObjectById) {
     EXPECT_EQ(nav_obj_gofield(0, id + 1000, 1), -1);
 }
 
+// A group's name with an item number goes to the field and occurrence of that
+// item: c1 is item 1, the two check boxes of c2 items 2 and 3.
+TEST_F(CursorTest, GoingToASelectionGroupsItem) {
+    ScreenBuilder b("terms", 24, 80);
+    b.field("c1", 2, 5, 7).widget(WT_CHECK_BOX).field("c2", 3, 5, 7).array(2).widget(WT_CHECK_BOX);
+    b.field("z", 8, 5, 5).group("terms", 0, {1, 2});
+    push(b);
+    ASSERT_EQ(sm_gofield(4), 0);
+    EXPECT_EQ(sm_i_gofield("terms", 3), 0);
+    EXPECT_EQ(current_field(), 3);
+    EXPECT_EQ(sm_n_gofield("terms"), 0);
+    EXPECT_EQ(current_field(), 1);
+    EXPECT_EQ(sm_i_gofield("terms", 4), -1);
+    EXPECT_EQ(current_field(), 1);
+}
+
+// Going to a field marks the elements it overlaps for repainting, unless the
+// field's whole widget waits for repainting anyway (its colours changed).
+TEST_F(CursorTest, OverlapsAreMarkedUnlessTheWholeFieldIsRepainted) {
+    for (const bool whole : {false, true}) {
+        SCOPED_TRACE(whole ? "whole widget to repaint" : "plain field");
+        ScreenBuilder b("overlap", 24, 80);
+        b.field("a", 2, 5, 10).field("b", 2, 10, 10);
+        ScreenRecord* s = push(b);
+        ElementRecord* other = scr_element_of(s, 2);
+        FieldRecord* field = scr_element_of(s, 1)->field;
+        field->indicator_flags = static_cast<uint16_t>(whole ? field->indicator_flags | IND_WHOLE_WIDGET
+                                                             : field->indicator_flags & ~IND_WHOLE_WIDGET);
+        other->state &= static_cast<uint8_t>(~STATE_REPAINT);
+        ASSERT_EQ(sm_gofield(1), 0);
+        EXPECT_EQ((other->state & STATE_REPAINT) != 0, !whole);
+        stack_.pop();
+    }
+}
+
 TEST_F(CursorTest, HomeWithEveryFieldProtectedLeavesNoCurrentField) {
     ScreenBuilder b("prot", 24, 80);
     b.field("x", 4, 10, 5).protect(PROT_ALL).field("y", 6, 10, 5).protect(PROT_ALL);

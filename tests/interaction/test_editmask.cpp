@@ -14,6 +14,7 @@
 #include "screens/screenrec.h"
 #include "sm_field.h"
 #include "support/screenbuilder.h"
+#include "test_input_support.h"
 
 namespace {
 
@@ -350,7 +351,9 @@ TEST_F(EditMaskFields, DeletesInsideTheField) {
     }
 }
 
-TEST_F(EditMaskFields, RefusesAResultThatDoesNotFitTheMask) {
+// A delete whose result no longer fits the mask is stored and answers -1 (the
+// field's validation reports the value); an insert that would not fit is not.
+TEST_F(EditMaskFields, AResultThatDoesNotFitTheMask) {
     ScreenBuilder b("classes");
     b.field("mixed", 1, 1, 4).edit(kEditMask).attr(MASK_ATTR, compiled("\\9\\X\\X\\X"));
     ScreenRecord* s = stack_.push(b.build());
@@ -358,9 +361,27 @@ TEST_F(EditMaskFields, RefusesAResultThatDoesNotFitTheMask) {
     sm_putfield(1, "1abc");
     nav_current_field_set(s, e);
     fld_cursor_column_set(e->field, 0);
-    // Deleting the digit would move a letter onto the digit position.
+    // Deleting the digit moves a letter onto the digit position.
     EXPECT_EQ(fld_char_delete(), -1);
-    EXPECT_EQ(std::string(e->text, 4), "1abc");
+    EXPECT_EQ(std::string(e->text, 4), "abc ");
+    // Opening a blank at the start would move the letter off its class too.
+    sm_putfield(1, "1ab");
+    EXPECT_EQ(fld_char_insert(1), -1);
+    EXPECT_EQ(std::string(e->text, 4), "1ab ");
+}
+
+// The delete key in a masked field: the value left is stored even when a
+// letter now stands on the digit position.
+class EditMaskKeys : public input_test::InputTest {};
+
+TEST_F(EditMaskKeys, DeleteStoresAValueThatNoLongerFitsTheMask) {
+    ScreenBuilder b("classes", 24, 80);
+    b.field("mixed", 1, 5, 4).edit(kEditMask).attr(MASK_ATTR, compiled("\\9\\X\\X\\X")).field("next", 3, 5, 4);
+    ScreenRecord* s = push(b);
+    ASSERT_EQ(sm_putfield(1, "1abc"), 0);
+    ASSERT_EQ(sm_off_gofield(1, 0), 0);
+    EXPECT_EQ(run({DELE}).key, kEnd);
+    EXPECT_EQ(std::string(scr_element_of(s, 1)->text, 4), "abc ");
 }
 
 TEST(EditMaskRunShift, WalksPastPunctuation) {

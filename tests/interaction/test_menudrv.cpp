@@ -236,16 +236,18 @@ TEST_F(MenuDriverTest, InactiveItemsAreDrawnWithTheInactiveAttributeAndCannotBeC
     // The application bar: "File" enabled. The bar shows while it waits for
     // a key; the end of the typed keys ends it.
     EXPECT_EQ(run_bar(), kEnd);
-    // "Edit", enabled and not the current item, has the items' attribute.
-    const uint32_t enabled = term_.attribute_at(0, 6);
+    // "Edit", enabled and not the current item, has the items' attribute; its
+    // mnemonic E has the menu accelerator attribute added.
+    const uint32_t enabled = term_.attribute_at(0, 7);
     EXPECT_EQ(enabled, static_cast<uint32_t>(opt_get(MB_FLDATT)));
+    EXPECT_EQ(term_.attribute_at(0, 6), enabled | static_cast<uint32_t>(opt_get(MB_ACCATT)));
     EXPECT_EQ(term_.line(0).substr(0, 10), "File  Edit");
 
     // The system-menu key shows the system bar: "File" disabled, not chosen by its letter.
     mnu_sysmenu_key(SFTS);
     EXPECT_EQ(mnu_shown_scope(), MNS_SYSTEM);
     EXPECT_EQ(run_bar(), kEnd);
-    const uint32_t disabled = term_.attribute_at(0, 0);
+    const uint32_t disabled = term_.attribute_at(0, 1);
     EXPECT_NE(enabled, disabled);
     EXPECT_EQ(disabled, ((enabled ^ static_cast<uint32_t>(opt_get(FE_SWATTRS))) &
                          static_cast<uint32_t>(opt_get(FE_KEEPATTRS))) |

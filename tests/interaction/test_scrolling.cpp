@@ -14,6 +14,7 @@
 #include "interaction/syncgroup.h"
 #include "props/fldfset.h"
 #include "props/occprops.h"
+#include "props/widgetops.h"
 #include "screens/bits.h"
 #include "screens/fieldaccess.h"
 #include "screens/fieldquery.h"
@@ -347,6 +348,21 @@ TEST_F(ScrollTest, ClearingAnArrayClearsTheOccurrencesBeyondTheElements) {
     EXPECT_EQ(array_->occurrences, kElements);
     EXPECT_EQ(occurrence(20), "");
     for (int e = 1; e <= kElements; ++e) EXPECT_EQ(element(e), "");
+}
+
+// Clearing scrolls the array back to occurrence 1, which would carry the
+// cursor down to the last element; the cursor goes back to the element it
+// stood on.
+TEST_F(ScrollTest, ClearingAnArrayLeavesTheCursorOnItsElement) {
+    build(100, 30);
+    ASSERT_EQ(sm_ascroll(kList, 20), 20);
+    ScreenRecord* s = scr_current();
+    ASSERT_EQ(sm_getcurno(), kList);
+    EXPECT_EQ(sm_clear_array(kList), 0);
+    EXPECT_EQ(first_shown(), 1);
+    EXPECT_EQ(sm_getcurno(), kList);
+    EXPECT_EQ(s->cursor_line, 2);
+    EXPECT_EQ(s->cursor_column, 5);
 }
 
 TEST_F(ScrollTest, ClearingTheScreenKeepsClearProtectedOccurrences) {

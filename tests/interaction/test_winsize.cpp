@@ -15,6 +15,7 @@
 #include "interaction/winopen.h"
 #include "pi/pihooks.h"
 #include "screens/memform.h"
+#include "screens/msgline.h"
 #include "screens/screenrec.h"
 #include "screens/scropen.h"
 #include "screens/test_display_support.h"
@@ -234,6 +235,30 @@ TEST_F(WinSizeTest, TheMenuStateSwitchesEmphasisOffAndBack) {
     EXPECT_EQ(opt_get(EMPHASIS), 0);
     ws_menu_state(0);
     EXPECT_EQ(opt_get(EMPHASIS), 1);
+}
+
+// The message line shows each mode's message while sizing runs; the message
+// it showed before comes back at the end, and a line that showed none is
+// left without one.
+TEST_F(WinSizeTest, TheMessageLineShowsItsMessageAgainAfterSizing) {
+    for (const char* before : {"Saved text", static_cast<const char*>(nullptr)}) {
+        SCOPED_TRACE(before != nullptr ? before : "no message");
+        sm_d_msg_line(before != nullptr ? before : "", 0x17);
+        keys({XMIT});
+        EXPECT_EQ(sm_winsize(), 0);
+        int attr = 0;
+        const char* after = msgl_current(&attr);
+        if (before == nullptr) {
+            EXPECT_EQ(after, nullptr);
+            continue;
+        }
+        ASSERT_NE(after, nullptr);
+        EXPECT_STREQ(after, before);
+        EXPECT_EQ(attr, 0x17);
+        sm_flush();
+        EXPECT_EQ(term_.line(scr_status_row()).find(before), 0u) << term_.line(scr_status_row());
+    }
+    sm_d_msg_line("", 7);
 }
 
 // The mouse takes the window by its handle: with a button down, the distance

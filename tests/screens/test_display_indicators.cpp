@@ -173,11 +173,19 @@ TEST_F(ScrollIndicatorTest, TheThumbOfAScrollBar) {
     EXPECT_EQ(term_.char_at(3, 13), '|');
     EXPECT_EQ(term_.char_at(5, 13), '#');
     EXPECT_EQ(term_.char_at(11, 13), 'v');
-    // A store no fuller than the array shows no thumb.
+    // A store exactly as full as the array shows no thumb; one that holds
+    // fewer occurrences than the array has elements (a store that could not
+    // grow) has the thumb at the top: ((10 - 3) x 0 + (4 - 10) / 2) / (4 - 10) = 0.
     ASSERT_EQ(scrl_store_resize(array_, 10), 0);
     array_->first_shown = 1;
     fld_scroll_marks_update(field);
     EXPECT_EQ(array_->thumb, 255);
+    array_->occurrences = 4;
+    fld_scroll_marks_update(field);
+    EXPECT_EQ(array_->thumb, 0);
+    sm_flush();
+    EXPECT_EQ(term_.char_at(3, 13), '#');
+    EXPECT_EQ(term_.char_at(4, 13), '|');
 }
 
 TEST_F(ScrollIndicatorTest, AHorizontalArrayLeavesScrollBarMode) {

@@ -13,12 +13,14 @@
 #include "foundation/kvfile.h"
 #include "foundation/lib8.h"
 #include "foundation/library.h"
+#include "foundation/libscreen.h"
 #include "interaction/scrlpos.h"
 #include "interaction/scrollarray.h"
 #include "interaction/scrollstore.h"
 #include "interaction/selgroup.h"
 #include "interaction/wordwrap.h"
 #include "props/attrlist.h"
+#include "props/objhdr.h"
 #include "props/objid.h"
 #include "screens/bits.h"
 #include "screens/datetime.h"
@@ -349,9 +351,15 @@ TEST_F(LdbTest, StartUpLoadsTheLibrariesAndTheNamedScreens) {
     make_library("more.lib", {"blk_c"});
     sm_soption(SO_LDBLIBNAME, "ldb.lib ; nosuch.lib; more.lib");
     sm_soption(SO_LDBNAME, "ldb");
+    const int application_library = sm_l_open("more.lib");  // opened by the application before
+    ASSERT_GT(application_library, 0);
     testing::internal::CaptureStderr();
     EXPECT_EQ(sm_ldb_init(), 0);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");  // no message, not even for nosuch.lib
+    // The walk releases the library it opened; the application's stays open.
+    EXPECT_EQ(lib_number_by_path("ldb.lib"), -1);
+    EXPECT_EQ(lib_number_by_path("more.lib"), application_library);
+    sm_l_close(application_library);
     std::vector<std::string> active;
     for (int h = sm_ldb_get_active(); h > 0; h = sm_ldb_get_next_active(h)) active.emplace_back(sm_ldb_name(h));
     EXPECT_EQ(active.front(), "ldb.scr");  // the named screens are searched first
@@ -491,6 +499,40 @@ TEST_F(LdbTest, GroupsTransferTheirSelections) {
     }
 }
 
+// A block's selection group is an entry found by its name from a screen that
+// has no item of that name: its value is the numbers of the selected items.
+TEST_F(LdbTest, ABlockGroupIsFoundByItsName) {
+    terms_screen("tblock", {1, 3}).write(dir_, "tblock.scr");
+    ScreenRecord* block = ldb_find_by_handle(load_active("tblock"));
+    push_app();
+    char buffer[256];
+    EXPECT_EQ(sm_n_getfield(buffer, "terms"), 1);
+    EXPECT_STREQ(buffer, "1");
+    EXPECT_EQ(sm_i_getfield(buffer, "terms", 2), 1);
+    EXPECT_STREQ(buffer, "3");
+    ASSERT_EQ(sm_i_putfield("terms", 2, "2"), 0);
+    EXPECT_EQ(terms_selected(block), (std::vector<int>{1, 2}));
+}
+
+// The entry of a name in a block that holds a group of that name is the
+// group, even when an older block holds a field of the name: a screen field
+// of the name is then linked to nothing and takes no value from the blocks.
+TEST_F(LdbTest, AGroupEntryHidesAFieldOfAnOlderBlock) {
+    ScreenBuilder("fblock").field("terms", 1, 1, 4).write(dir_, "fblock.scr");
+    load_active("fblock");
+    ASSERT_EQ(sm_n_ldb_putfield("terms", "fblock", "old"), 0);
+    terms_screen("tblock", {1, 3}).write(dir_, "tblock.scr");
+    load_active("tblock");
+    ScreenObject* entry = ldb_entry_by_name("terms");
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->kind, OBJ_KIND_GROUP);
+    StackedScreens stack;
+    ScreenRecord* screen = stack.push(ScreenBuilder("tfield").field("terms", 1, 1, 4).build());
+    EXPECT_EQ(ldb_link_of_widget(widget(screen, "terms")), nullptr);
+    ASSERT_EQ(sm_allget(0), 0);
+    EXPECT_EQ(value("terms"), "");
+}
+
 // Between two word-wrapped fields the whole text goes both ways, however
 // many lines either shows; a shorter text replaces a longer one entirely.
 TEST_F(LdbTest, WordWrappedTextIsCopiedWhole) {
@@ -627,16 +669,33 @@ TEST_F(LdbTest, SingleFieldTransfers) {
     EXPECT_EQ(sm_h_ldb_fld_store(handle, 1), -2);
 }
 
+// A pending screen's fields read and write their block's entries; a put into
+// an entry of a read-only block goes to the screen's own element instead.
 TEST_F(LdbTest, APendingScreenReadsAndWritesTheBlock) {
-    load_active();
-    ASSERT_EQ(sm_n_ldb_putfield("when", "ldb", "12/31/1999"), 0);
-    ScreenRecord* app = push_app();
-    app->flags |= SCR_LDB_PENDING;
-    EXPECT_EQ(value("when"), "1999-12-31");
-    ASSERT_EQ(sm_n_putfield("when", "2001-02-03"), 0);
-    EXPECT_EQ(block_value("when"), "02/03/2001");
-    app->flags &= ~SCR_LDB_PENDING;
-    EXPECT_EQ(value("when"), "");  // the screen's own element was not written
+    const int handle = load_active();
+    const struct {
+        const char* what;
+        bool read_only;
+        const char* block_after;
+        const char* screen_after;
+    } cases[] = {
+        {"writable block", false, "02/03/2001", ""},
+        {"read-only block", true, "12/31/1999", "2001-02-03"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_GE(sm_ldb_h_state_set(handle, LDB_READ_ONLY, 0), 0);
+        ASSERT_EQ(sm_n_ldb_putfield("when", "ldb", "12/31/1999"), 0);
+        ASSERT_GE(sm_ldb_h_state_set(handle, LDB_READ_ONLY, c.read_only ? 1 : 0), 0);
+        StackedScreens stack;
+        ScreenRecord* app = stack.push(app_screen().build());
+        app->flags |= SCR_LDB_PENDING;
+        EXPECT_EQ(value("when"), "1999-12-31");
+        ASSERT_EQ(sm_n_putfield("when", "2001-02-03"), 0);
+        EXPECT_EQ(block_value("when"), c.block_after);
+        app->flags &= ~SCR_LDB_PENDING;
+        EXPECT_EQ(value("when"), c.screen_after);
+    }
 }
 
 // Screens opened and closed: a value typed on the first appears on the second

@@ -5,7 +5,9 @@
 
 #include <dirent.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/kvfile.h"
@@ -13,6 +15,7 @@
 #include "foundation/lib8.h"
 #include "foundation/library.h"
 #include "foundation/libscreen.h"
+#include "pi/pihooks.h"
 #include "props/corevocab.h"
 #include "props/objhdr.h"
 #include "props/objid.h"
@@ -20,14 +23,17 @@
 #include "screens/fieldindex.h"
 #include "screens/screenrec.h"
 #include "screens/scrfile.h"
+#include "screens/scropen.h"
 #include "screens/scrread.h"
 #include "screens/scrwrite.h"
 #include "sm_field.h"
 #include "sm_input.h"
 #include "sm_lib.h"
 #include "sm_prop.h"
+#include "sm_rw.h"
 #include "sm_screen.h"
 #include "support/objwriter.h"
+#include "support/recordhooks.h"
 #include "support/screenbuilder.h"
 #include "support/tempdir.h"
 
@@ -523,6 +529,34 @@ std::vector<std::string> directory_entries(const std::string& path) {
 }
 
 }  // namespace
+
+// Saving tells the presentation layer (the screen) and the report writer (the
+// mode) before anything is written.
+std::vector<std::pair<int, int>> g_report_events;
+int record_report_event(int event, int value, void*) {
+    g_report_events.emplace_back(event, value);
+    return 0;
+}
+
+TEST(ScreenSave, ThePresentationLayerAndTheReportWriterHearOfIt) {
+    TempDir dir;
+    ScreenPtr screen = ScreenBuilder("told").field("a", 1, 1, 4).build();
+    const ObjectId id = pr_id_assign(0, OBJ_KIND_SCREEN, screen.get());
+    g_report_events.clear();
+    ScrWindowHooks& hooks = scr_window_hooks();
+    const auto saved_report = hooks.report_event;
+    hooks.report_event = record_report_event;
+    {
+        ost_test::ControlRecorder recorder;
+        ASSERT_EQ(sm_save_screen(id, dir.file("told.scr").c_str()), 0);
+        const std::vector<ost_test::ControlCall> told = recorder.calls_of(PI_CTL_SCREEN_SAVING);
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(told[0].data, screen.get());
+    }
+    hooks.report_event = saved_report;
+    EXPECT_NE(std::find(g_report_events.begin(), g_report_events.end(), std::make_pair(int{RW_EV_SAVING}, 3)),
+              g_report_events.end());
+}
 
 TEST(ScreenSave, ToADiskFileAndBack) {
     TempDir dir;

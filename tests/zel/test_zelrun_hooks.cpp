@@ -12,6 +12,7 @@
 #include "foundation/install.h"
 #include "foundation/oshooks.h"
 #include "platform/tty.h"
+#include "screens/msgline.h"
 #include "sm_install.h"
 #include "sm_rw.h"
 #include "test_zelrun_support.h"
@@ -245,6 +246,19 @@ TEST_F(ZelHooks, MessagesAndQueries) {
     EXPECT_EQ(sm_zelcall("goes_on"), 5);
     EXPECT_EQ(sm_zelcall("stops"), 0);
     testing::internal::GetCapturedStderr();
+}
+
+// msg setbkstat keeps the attribute that the background status text has.
+TEST_F(ZelHooks, BackgroundStatusKeepsItsAttribute) {
+    sm_setbkstat("from C", 0x0417);
+    publish("proc p\n"
+            "  msg setbkstat \"from Zel\"\n",
+            "m");
+    EXPECT_EQ(sm_zelcall("p"), 0);
+    int attr = 0;
+    EXPECT_STREQ(msgl_background(&attr), "from Zel");
+    EXPECT_EQ(attr, 0x0417);
+    msgl_reset();
 }
 
 int field_function_calls = 0;
