@@ -498,7 +498,18 @@ int pr_drop_down_get(PropRequest* r) {
         }
         default: break;
     }
-    if (!s.present) return PR_E_ERROR;
+    if (!s.present) {
+        // A list that keeps its items in its occurrences has no source to
+        // answer; setting one gives it a source record.
+        if (!set_mode(r)) return PR_E_ERROR;
+        switch (r->property) {
+            case P_SOURCE:
+            case P_SIZE:
+            case P_INIT: return pr_value_int(r, PR_T_INT, 0);
+            case P_SCREEN: return pr_value_str(r, "");
+            default: return PR_E_PROP;
+        }
+    }
     switch (r->property) {
         case P_SOURCE: return pr_value_int(r, PR_T_INT, s.source <= 1 ? 1 : s.source == 2 ? 0 : 2);
         case P_SIZE: return pr_value_int(r, PR_T_INT, s.size);

@@ -199,13 +199,9 @@ extern "C" int sm_rw_browse_dropdown(void) {
         // The report screens of the open libraries, each name once.
         std::vector<std::string> names;
         KvLibIterator* libraries = kv_lib_iter_new();
-        while (KvLibrary* lib = libraries != nullptr ? kv_lib_iter_next(libraries) : nullptr) {
-            KvEntryIterator* entries = kv_lib_entries_new(lib, SCR_KIND_REPORT);
-            while (KvLibMember* m = entries != nullptr ? kv_lib_entries_next(entries) : nullptr)
-                if (m->name != nullptr && std::find(names.begin(), names.end(), m->name) == names.end())
-                    names.emplace_back(m->name);
-            if (entries != nullptr) kv_lib_entries_free(entries);
-        }
+        while (KvLibrary* lib = libraries != nullptr ? kv_lib_iter_next(libraries) : nullptr)
+            for (const std::string& name : rw_library_reports(lib))
+                if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
         if (libraries != nullptr) kv_lib_iter_free(libraries);
         for (const std::string& name : names) sm_prop_set_m_str(list, kPropertyDropDownData, 2 + added++, name.c_str());
         // The first report of the libraries is the one chosen.
@@ -213,7 +209,14 @@ extern "C" int sm_rw_browse_dropdown(void) {
         sm_prop_set_int(list, kPropertyActive, 1);
         return 0;
     }
-    if (const RwHandle form = rw_form_open(file.c_str(), kFormOpenFlags, 0)) {
+    KvLibError error{};
+    if (KvLibrary* lib = kv_lib_open_path(file.c_str(), 0, &error)) {
+        // A library: its report screens, the first one chosen.
+        const std::vector<std::string> names = rw_library_reports(lib);
+        kv_lib_close(lib);
+        for (const std::string& name : names) sm_prop_set_m_str(list, kPropertyDropDownData, 2 + added++, name.c_str());
+        if (!names.empty()) sm_n_putfield("smrwrpt", names.front().c_str());
+    } else if (const RwHandle form = rw_form_open(file.c_str(), kFormOpenFlags, 0)) {
         for (RwObject* r = rw_tree_root(rw_form_screen(form)); r != nullptr; r = r->next) {
             if (r->type != RW_REPORT || r->name == nullptr || *r->name == '\0') continue;
             sm_prop_set_m_str(list, kPropertyDropDownData, 2 + added, r->name);

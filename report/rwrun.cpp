@@ -4,11 +4,15 @@
 #include "report/rwviewer.h"
 #include "screens/filebox.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "foundation/libmember.h"
+#include "foundation/library.h"
 #include "foundation/oshooks.h"
 #include "pi/pihooks.h"
 #include "report/rwarea.h"
@@ -25,6 +29,7 @@
 #include "report/rwservice.h"
 #include "report/rwwebdata.h"
 #include "report/rwwidgetprops.h"
+#include "screens/scrfile.h"
 #include "screens/scropen.h"
 #include "sm_field.h"
 #include "sm_rw.h"
@@ -279,6 +284,37 @@ int rw_args_parse(const char* text, std::vector<std::string>* values) {
     return 0;
 }
 
+std::vector<std::string> rw_library_reports(KvLibrary* lib) {
+    std::vector<std::string> names;
+    KvEntryIterator* entries = lib != nullptr ? kv_lib_entries_new(lib, SCR_KIND_REPORT) : nullptr;
+    while (KvLibMember* m = entries != nullptr ? kv_lib_entries_next(entries) : nullptr)
+        if (m->name != nullptr && std::find(names.begin(), names.end(), m->name) == names.end())
+            names.emplace_back(m->name);
+    if (entries != nullptr) kv_lib_entries_free(entries);
+    return names;
+}
+
+RwLibraryReport::RwLibraryReport(const char* file, const char* report) : file_(file), report_(report) {
+    if (file == nullptr || *file == '\0') return;
+    KvLibError error{};
+    library_ = kv_lib_open_path(file, 0, &error);
+    if (library_ == nullptr) return;
+    if (report != nullptr && *report != '\0') {
+        screen_ = report;
+    } else {
+        const std::vector<std::string> names = rw_library_reports(library_);
+        // A library without report screens: the error names the library.
+        if (names.empty()) return;
+        screen_ = names.front();
+    }
+    file_ = screen_.c_str();
+    report_ = nullptr;
+}
+
+RwLibraryReport::~RwLibraryReport() {
+    if (library_ != nullptr) kv_lib_close(library_);
+}
+
 RwHandle rw_report_open(const char* file, int mode, int select_open, RwHandle parent, RwHandle output) {
     const RwHandle handle = rw_handle_new(RW_H_RUN, sizeof(RwRun));
     RwRun* r = rw_run_get(handle);
@@ -511,11 +547,13 @@ int rw_subreport_run(RwHandle run, const char* text, RwObject* statement) {
     RwHandle selected = 0;
     caller = rw_run_get(run);
     const std::string caller_form = rw_form_name(caller->form) != nullptr ? rw_form_name(caller->form) : "";
+    std::optional<RwLibraryReport> in_library;
     if (worst_severity() == 0) {
         if (request.file_name != nullptr) {
             rw_error_context(RW_SLOT_REPORT_FILE, request.file_name);
-            invocation = rw_report_open(request.file_name, caller->mode, 0, run, output);
-            if (invocation != 0) selected = select_report(invocation, request.report_name, output);
+            in_library.emplace(request.file_name, request.report_name);
+            invocation = rw_report_open(in_library->file(), caller->mode, 0, run, output);
+            if (invocation != 0) selected = select_report(invocation, in_library->report(), output);
             if (RwRun* s = rw_run_get(selected)) s->parent = run;
         } else {
             selected = select_report(run, request.report_name, output);
@@ -556,9 +594,10 @@ int rw_run_local(RwRunRequest* request, int mode, int select_open) {
         rw_args_parse(request->arguments, &values);
         rw_error_context(RW_SLOT_REPORT_FILE, request->file_name);
         RwHandle invocation = 0;
-        if (rw_error_worst() == 0) invocation = rw_report_open(request->file_name, mode, select_open, 0, output);
+        const RwLibraryReport in_library(request->file_name, request->report_name);
+        if (rw_error_worst() == 0) invocation = rw_report_open(in_library.file(), mode, select_open, 0, output);
         if (invocation != 0) {
-            const RwHandle selected = rw_report_select(invocation, request->report_name);
+            const RwHandle selected = rw_report_select(invocation, in_library.report());
             if (selected != 0) {
                 set_warning_level(*request);
                 rw_report_run(selected, values);

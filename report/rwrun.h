@@ -18,6 +18,7 @@
 #include "report/rwhandle.h"
 #include "report/rwpage.h"
 
+struct KvLibrary;
 struct RwObject;
 struct RwRunRequest;
 
@@ -90,6 +91,30 @@ struct RwRemoteRun {
     int async;
 };
 constexpr int RW_MIDDLEWARE_RUN = 121;
+
+// The report screens of a library, each once, in the library's order.
+std::vector<std::string> rw_library_reports(KvLibrary* lib);
+
+// A report of a library file: "library!screen" runs the report screen of
+// that name in the library, "library" alone its first report screen. While
+// the object lives the library stays open, so that the screen is found.
+// A file that is no library leaves the names as they are.
+class RwLibraryReport {
+public:
+    RwLibraryReport(const char* file, const char* report);
+    ~RwLibraryReport();
+    RwLibraryReport(const RwLibraryReport&) = delete;
+    RwLibraryReport& operator=(const RwLibraryReport&) = delete;
+    // The report screen to open and the report in it to run (null: its first).
+    const char* file() const { return file_; }
+    const char* report() const { return report_; }
+
+private:
+    KvLibrary* library_ = nullptr;
+    std::string screen_;
+    const char* file_;
+    const char* report_;
+};
 
 RwHandle rw_report_open(const char* file, int mode, int select_open, RwHandle parent, RwHandle output);
 RwHandle rw_report_select(RwHandle invocation, const char* name);

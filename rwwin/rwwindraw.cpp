@@ -46,6 +46,7 @@ namespace {
 constexpr int kRegistryInternal = 2;
 constexpr uint32_t kTextAttribute = 1792;   // B_WHITE
 constexpr int kFrameSpace = 20;             // pixels left free around a fitted page
+constexpr int kPaperMargin = 2;             // pixels of paper around the page, inside its border
 // Properties set on the page's labels and boxes.
 constexpr int kPropFontName = 25;
 constexpr int kPropPointSize = 26;
@@ -367,16 +368,19 @@ void draw_page(GuiDrawState* state, MetafileReader* reader) {
     }
     g.scale_x = g.base_x * factor;
     g.scale_y = g.base_y * factor;
-    // The paper, then its outline one pixel outside it: the labels, which
-    // the window system paints above the boxes, stay inside the paper and
-    // leave the outline seen.
+    // The paper, its border a margin outside the page, then its outline one
+    // pixel outside that: the labels, which the window system paints above
+    // the boxes with their own background, stay on the page and leave the
+    // border and the outline seen, also at the page's edges.
     const double page_width = width * g.scale_x, page_height = height * g.scale_y;
-    if (BoxObject* paper = draw_frame(g.origin_x, g.origin_y, page_width, page_height)) paper_background(paper);
-    const double left_edge = g.origin_x - 1, top_edge = g.origin_y - 1;
-    draw_frame(left_edge, top_edge, page_width + 2, 0);
-    draw_frame(left_edge, g.origin_y + page_height + 1, page_width + 2, 0);
-    draw_frame(left_edge, top_edge, 0, page_height + 2);
-    draw_frame(g.origin_x + page_width + 1, top_edge, 0, page_height + 2);
+    const double paper_left = g.origin_x - kPaperMargin, paper_top = g.origin_y - kPaperMargin;
+    const double paper_width = page_width + 2 * kPaperMargin, paper_height = page_height + 2 * kPaperMargin;
+    if (BoxObject* paper = draw_frame(paper_left, paper_top, paper_width, paper_height)) paper_background(paper);
+    const double left_edge = paper_left - 1, top_edge = paper_top - 1;
+    draw_frame(left_edge, top_edge, paper_width + 2, 0);
+    draw_frame(left_edge, paper_top + paper_height + 1, paper_width + 2, 0);
+    draw_frame(left_edge, top_edge, 0, paper_height + 2);
+    draw_frame(paper_left + paper_width + 1, top_edge, 0, paper_height + 2);
     g.origin_x += left * g.scale_x;
     g.origin_y += top * g.scale_y;
     rw_text_placer_reset(&state->placer);

@@ -678,7 +678,8 @@ int print_dialog(PrinterRequest* request) {
     pd.nMaxPage = static_cast<WORD>(count);
     int from = request->from > 0 ? request->from : 1;
     if (from > count) from = count;
-    int to = request->to;
+    // A range without its last page runs to the document's last page.
+    int to = request->to > 0 ? request->to : count;
     if (to > count) to = count;
     if (to < from) to = from;
     pd.nFromPage = static_cast<WORD>(from);

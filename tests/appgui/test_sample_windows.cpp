@@ -35,6 +35,7 @@
 #include "sm_field.h"
 #include "sm_msg.h"
 #include "sm_msgs.h"
+#include "sm_prop.h"
 #include "sm_screen.h"
 #include "support/childrun.h"
 #include "support/mswin_harness.h"
@@ -384,8 +385,8 @@ constexpr const char* kSampleScript =
     "key Tab\n"
     "answer_box IDOK\n"
     "snap sample\n"
-    "key F4 alt\n"
-    "key Return\n";
+    "key Escape\n"
+    "answer_box IDYES\n";
 
 TEST(SampleInWindowsProcess, TheScriptInItsTextFormLeavesItsPicturesAndEndsWithZero) {
     const std::string examples = env_dir("OST_BINARY_DIR") + "/examples";
@@ -402,7 +403,9 @@ TEST(SampleInWindowsProcess, TheScriptInItsTextFormLeavesItsPicturesAndEndsWithZ
                                                          "WINSYS_DISPLAY=none"}),
                            work.path(), ost_test::PtyProgram::Input::kDevNull);
     EXPECT_EQ(p.wait_exit(), 0) << p.output() << p.errors();
-    for (const char* name : {"screen.png", "shot-0001.png"}) {
+    // "snap sample" leaves sample.png; Esc asks "Leave without saving the
+    // typed values?", which answer_box IDYES answers.
+    for (const char* name : {"screen.png", "sample.png"}) {
         SCOPED_TRACE(name);
         PngImage* image = png_image_read((shots + "/" + name).c_str());
         ASSERT_NE(image, nullptr);
@@ -410,7 +413,7 @@ TEST(SampleInWindowsProcess, TheScriptInItsTextFormLeavesItsPicturesAndEndsWithZ
         EXPECT_EQ(image->height, 768u);
         png_image_free(image);
     }
-    EXPECT_FALSE(std::filesystem::exists(shots + "/shot-0002.png"));
+    EXPECT_FALSE(std::filesystem::exists(shots + "/shot-0001.png"));
 }
 
 // Values typed and not saved are never lost without the question in windows
@@ -441,8 +444,9 @@ TEST_F(SampleInWindows, EscAfterTheReportAndTheViewersPrintDialogStillAsks) {
     steps.check([&] { after_viewer_closed = current_name(); });
     steps.key(VK_ESCAPE);
     steps.check([&] { after_viewer = look_at_confirmation(); });
-    steps.key(VK_RETURN);
-    steps.key(VK_F4, winsys::kAlt).key(VK_RETURN);
+    // The script answers the runtime's own question as a user does: Yes
+    // leaves.
+    steps.answer_box(IDYES);
     EXPECT_EQ(run(steps), 0);
 
     EXPECT_TRUE(after_report.shown);
@@ -830,6 +834,164 @@ TEST_F(SampleInWindows, OnARealDisplayTheScreenEqualsTheHeadlessSnapshot) {
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     xdotool(server.display(), "key Return");
     EXPECT_EQ(p.wait_exit(), 0) << p.errors();
+}
+
+
+// The places in a picture where each of the empty fields shows anything but
+// its background (the colour most of it has): the bounding box of such
+// pixels per field, empty where the field shows only its background. The
+// rectangles are in the picture's coordinates.
+std::vector<RECT> marks_in_fields(const uint8_t* rgb, size_t width, size_t height, const std::vector<RECT>& fields) {
+    std::vector<RECT> out;
+    for (const RECT& f : fields) {
+        std::map<uint32_t, size_t> counts;
+        auto colour = [&](LONG x, LONG y) {
+            const uint8_t* p = rgb + (static_cast<size_t>(y) * width + static_cast<size_t>(x)) * 3;
+            return static_cast<uint32_t>(p[0]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[2];
+        };
+        const bool inside = f.left >= 0 && f.top >= 0 && static_cast<size_t>(f.right) <= width &&
+                            static_cast<size_t>(f.bottom) <= height && f.right > f.left && f.bottom > f.top;
+        RECT box{INT_MAX, INT_MAX, -1, -1};
+        if (inside) {
+            for (LONG y = f.top; y < f.bottom; ++y)
+                for (LONG x = f.left; x < f.right; ++x) ++counts[colour(x, y)];
+            uint32_t background = 0;
+            size_t most = 0;
+            for (const auto& [c, n] : counts)
+                if (n > most) most = n, background = c;
+            for (LONG y = f.top; y < f.bottom; ++y)
+                for (LONG x = f.left; x < f.right; ++x)
+                    if (colour(x, y) != background) {
+                        box.left = std::min(box.left, x);
+                        box.top = std::min(box.top, y);
+                        box.right = std::max(box.right, x + 1);
+                        box.bottom = std::max(box.bottom, y + 1);
+                    }
+        }
+        out.push_back(box.right < 0 ? RECT{} : box);
+    }
+    return out;
+}
+
+size_t fields_marked(const std::vector<RECT>& marks) {
+    return static_cast<size_t>(std::count_if(marks.begin(), marks.end(), [](const RECT& r) { return !IsRectEmpty(&r); }));
+}
+
+// Three clicks into the three empty fields of the start screen: one caret,
+// in the last field, headless and on a display of the test's own, where the
+// fields left keep no caret of their own. On the display the caret blinks in
+// real time: pictures of the X screen are taken until one shows it.
+TEST_F(SampleInWindows, AfterThreeClicksIntoThreeFieldsOneCaretShows) {
+    // The fields item, descr and qty: the form's fields 1 to 3.
+    std::vector<std::string> paths;
+    for (int number = 1; number <= 3; ++number)
+        paths.push_back(std::string("ostframe/MDIClient/ostform/KAVEXmultitext#") + std::to_string(number));
+    std::vector<POINT> centres;   // in the display's window
+    std::vector<RECT> fields;     // the fields' client areas, in the display's window
+    std::vector<RECT> headless_marks;
+    RECT headless_caret{};
+    bool caret_shown = false;
+    winsys::Script steps;
+    for (const std::string& path : paths) steps.click(path);
+    steps.check([&] {
+        RECT frame{};
+        GetWindowRect(mw_context().frame, &frame);
+        POINT client{0, 0};
+        ClientToScreen(mw_context().frame, &client);
+        const POINT to_display{frame.left - client.x, frame.top - client.y + GetSystemMetrics(SM_CYMENU)};
+        const winsys::Image picture = winsys::snapshot(mw_context().frame);
+        std::vector<uint8_t> rgb;
+        for (uint32_t p : picture.pixels) {
+            rgb.push_back(static_cast<uint8_t>(p >> 16));
+            rgb.push_back(static_cast<uint8_t>(p >> 8));
+            rgb.push_back(static_cast<uint8_t>(p));
+        }
+        std::vector<RECT> in_frame;
+        for (const std::string& path : paths) {
+            HWND widget = winsys::find_path(path);
+            RECT r{};
+            GetClientRect(widget, &r);
+            MapWindowPoints(widget, nullptr, reinterpret_cast<POINT*>(&r), 2);
+            OffsetRect(&r, -frame.left, -frame.top);
+            in_frame.push_back(r);
+            RECT shown = r;
+            OffsetRect(&shown, to_display.x, to_display.y);
+            fields.push_back(shown);
+            centres.push_back(POINT{(shown.left + shown.right) / 2, (shown.top + shown.bottom) / 2});
+        }
+        headless_marks = marks_in_fields(rgb.data(), static_cast<size_t>(picture.width),
+                                         static_cast<size_t>(picture.height), in_frame);
+        const winsys::CaretState caret = winsys::caret();
+        caret_shown = caret.shown && caret.owner == winsys::find_path(paths.back());
+        POINT at = caret.pos;
+        ClientToScreen(caret.owner, &at);
+        headless_caret = RECT{at.x - frame.left, at.y - frame.top, at.x - frame.left + caret.size.cx,
+                              at.y - frame.top + caret.size.cy};
+    });
+    steps.key(VK_F4, winsys::kAlt).key(VK_RETURN);
+    ASSERT_EQ(run(steps), 0);
+    ASSERT_EQ(headless_marks.size(), 3u);
+    EXPECT_TRUE(caret_shown);
+    EXPECT_EQ(fields_marked(headless_marks), 1u);
+    EXPECT_TRUE(IsRectEmpty(&headless_marks[0]));
+    EXPECT_TRUE(IsRectEmpty(&headless_marks[1]));
+    EXPECT_TRUE(EqualRect(&headless_marks[2], &headless_caret))
+        << headless_marks[2].left << "," << headless_marks[2].top << " " << headless_caret.left << ","
+        << headless_caret.top;
+
+    // The display.
+    SampleOnXvfb run;
+    ASSERT_TRUE(run.server.ok()) << run.server.error();
+    wsd::XServer& server = run.server;
+    ost_test::TempDir& dir = run.dir;
+    ost_test::PtyProgram& p = *run.program;
+    const unsigned long window = run.window;
+    ASSERT_NE(window, 0u) << "no window named Stock" << p.errors();
+    const std::string geometry = xdotool(server.display(), "getwindowgeometry " + std::to_string(window));
+    int x = -1, y = -1;
+    const size_t at = geometry.find("Position: ");
+    ASSERT_NE(at, std::string::npos) << geometry;
+    ASSERT_EQ(std::sscanf(geometry.c_str() + at, "Position: %d,%d", &x, &y), 2) << geometry;
+    ASSERT_TRUE(wait_for_file(dir.file("screen.png")));
+    xdotool(server.display(), "windowfocus --sync " + std::to_string(window));
+    for (const POINT& c : centres) {
+        xdotool(server.display(), "mousemove --sync --window " + std::to_string(window) + " " + std::to_string(c.x) +
+                                      " " + std::to_string(c.y));
+        xdotool(server.display(), "click 1");
+    }
+    std::vector<RECT> on_screen;
+    for (RECT r : fields) {
+        OffsetRect(&r, x, y);
+        on_screen.push_back(r);
+    }
+    // Pictures of the X screen until the last field shows the caret, and a
+    // few more: a caret left behind would stay in its field in every one.
+    const std::string raw = dir.file("screen.rgb");
+    std::vector<RECT> marks;
+    int with_caret = 0;
+    eventually([&] {
+        output_of("DISPLAY=" + server.display() + " timeout 30 import -window root -depth 8 rgb:'" + raw + "'");
+        const std::vector<uint8_t> screen = ost_test::read_file(raw);
+        if (screen.size() != static_cast<size_t>(kXScreenWidth) * kXScreenHeight * 3) return false;
+        marks = marks_in_fields(screen.data(), kXScreenWidth, kXScreenHeight, on_screen);
+        if (!IsRectEmpty(&marks[2])) ++with_caret;
+        return with_caret >= 3 && !IsRectEmpty(&marks[2]);
+    });
+    xdotool(server.display(), "key alt+F4");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    xdotool(server.display(), "key Return");
+    EXPECT_EQ(p.wait_exit(), 0) << p.errors();
+    ASSERT_EQ(marks.size(), 3u);
+    EXPECT_FALSE(IsRectEmpty(&marks[2])) << "the caret never showed in the last field";
+    auto text = [](const RECT& r) {
+        return std::to_string(r.left) + "," + std::to_string(r.top) + "-" + std::to_string(r.right) + "," +
+               std::to_string(r.bottom);
+    };
+    EXPECT_EQ(fields_marked(marks), 1u) << text(on_screen[0]) << " " << text(marks[0]) << " / " << text(on_screen[1])
+                                        << " " << text(marks[1]) << " / " << text(on_screen[2]) << " " << text(marks[2]);
+    EXPECT_TRUE(IsRectEmpty(&marks[0])) << "a caret stays in the first field";
+    EXPECT_TRUE(IsRectEmpty(&marks[1])) << "a caret stays in the second field";
+    EXPECT_LE(marks[2].right - marks[2].left, headless_caret.right - headless_caret.left);
 }
 
 
@@ -1336,6 +1498,44 @@ TEST_F(SampleInWindows, KeysCaretAndDialogsWorkAsOnADesktop) {
     EXPECT_EQ(setup_text, "Printer setup");
     EXPECT_TRUE(run_is_default);
     EXPECT_EQ(viewer_status.rfind("Page 1", 0), 0u) << viewer_status;
+}
+
+// "Run a report" with the sample's library chosen in the file box (F4): the
+// list holds the library's report once, chosen, and Enter runs it into the
+// viewer.
+TEST_F(SampleInWindows, RunAReportRunsTheReportOfTheLibraryChosenInTheFileBox) {
+    const std::string library = examples_ + "/sample.lib";
+    std::string file, report;
+    std::vector<std::string> items;
+    std::string viewer, viewer_status;
+    winsys::Script steps;
+    // An item, so that the report has a page.
+    steps.type("7").key(VK_TAB).type("Bolts").key(VK_TAB).type("120").key(VK_F2);
+    steps.key(VK_F10, winsys::kCtrl);
+    steps.menu("Report/Run a report...");
+    steps.key(VK_F4).answer_file(library);
+    steps.check([&] {
+        file = field_value("smrwfile");
+        report = field_value("smrwrpt");
+        const ObjectId list = sm_prop_id("smrwrpt");
+        for (int n = 1; n <= 4; ++n) {
+            const char* item = sm_prop_get_m_str(list, 150, n);
+            if (item != nullptr && *item != '\0') items.emplace_back(item);
+        }
+    });
+    steps.key(VK_RETURN).check([&] {
+        ScreenRecord* s = scr_current();
+        viewer = s != nullptr && s->name != nullptr ? s->name : "";
+        viewer_status = status_text();
+    });
+    steps.key(VK_ESCAPE);
+    steps.key(VK_F4, winsys::kAlt).key(VK_RETURN);
+    EXPECT_EQ(run(steps), 0);
+    EXPECT_EQ(file, library);
+    EXPECT_EQ(items, (std::vector<std::string>{"(main)", "stockrep"}));
+    EXPECT_EQ(report, "stockrep");
+    EXPECT_EQ(viewer, "dodiva");
+    EXPECT_EQ(viewer_status.rfind("Page 1 of ", 0), 0u) << viewer_status;
 }
 
 // The orders screen is a window of its own: Alt with a menu's letter and F10

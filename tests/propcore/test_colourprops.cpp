@@ -216,8 +216,15 @@ TEST_F(ColourProps, DropDownLists) {
     EXPECT_EQ(sm_prop_get_int(menu, prop("drop_down_size")), 6);
     EXPECT_STREQ(sm_prop_get_str(menu, prop("drop_down_screen")), "itemscr");
     EXPECT_EQ(sm_prop_set_int(menu, prop("drop_down_size"), 256), PR_E_RANGE);
-    // A widget that keeps its items in its occurrences has no source.
-    EXPECT_EQ(sm_prop_get_int(widget("red"), prop("drop_down_source")), PR_E_ERROR);
+    // A widget that keeps its items in its occurrences has no source, until
+    // one is set: then its items are its own, apart from its value.
+    const ObjectId red = widget("red");
+    EXPECT_EQ(sm_prop_get_int(red, prop("drop_down_source")), PR_E_ERROR);
+    ASSERT_EQ(sm_prop_set_int(red, prop("drop_down_source"), 1), 0);
+    ASSERT_EQ(sm_prop_set_int(red, prop("drop_down_source"), 0), 0);
+    EXPECT_EQ(sm_prop_get_int(red, prop("drop_down_source")), 0);
+    ASSERT_EQ(sm_prop_set_m_str(red, prop("drop_down_data"), 1, "first"), 0);
+    EXPECT_EQ(edit_count(obj_header(obj_of(red))->ext, ATTR_OPTION_ITEM, -1), 1);
 }
 
 }  // namespace

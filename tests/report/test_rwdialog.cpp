@@ -133,6 +133,48 @@ TEST_F(RwDialogTest, TheDialogRunsTheChosenReportIntoTheViewer) {
     EXPECT_EQ(message_line(), "");
 }
 
+// A library chosen as the report file: the list holds its report screens,
+// the first chosen, and the run opens the library for the screen. The
+// library is not one of the open ones.
+TEST_F(RwDialogTest, ALibraryChosenListsItsReportScreensAndRunsTheChosenOne) {
+    save_sales();
+    ASSERT_EQ(sm_l_close(library_), 0);
+    library_ = 0;
+    const std::string file = dir_.file("reports.lib");
+    ASSERT_EQ(sm_r_window("smrwbin", 2, 2), 0);
+    sm_n_putfield("smrwfile", file.c_str());
+    sm_rw_browse_dropdown();
+    const ObjectId list = sm_prop_id("smrwrpt");
+    std::vector<std::string> items;
+    for (int n = 1; n <= 3; ++n) {
+        const char* item = sm_prop_get_m_str(list, kDropDownData, n);
+        items.push_back(item != nullptr ? item : "");
+    }
+    EXPECT_EQ(items, (std::vector<std::string>{"(main)", "sales", ""}));
+    EXPECT_STREQ(sm_n_fptr("smrwrpt"), "sales");
+    sm_select("sendgrp", 1);   // View
+    EXPECT_EQ(sm_rw_browse_run(""), 0);
+    EXPECT_EQ(rw_browse_choices().file, file);
+    EXPECT_EQ(rw_browse_choices().report, "sales");
+    ASSERT_NE(scr_current(), nullptr);
+    EXPECT_STREQ(scr_current()->name, "dodiva");
+    run_pushed_keys();
+    EXPECT_EQ(message_line(), "Page 1 of 1");
+    EXPECT_TRUE(shows("Sales of the month"));
+    sm_rw_view_menu("file_exit");
+    // The command names the library and its screen; the library alone runs
+    // its first report screen.
+    for (const std::string& command : {"\"" + file + "!sales\" view", "\"" + file + "\" view"}) {
+        SCOPED_TRACE(command);
+        EXPECT_EQ(sm_rw_runreport(command.c_str()), 0);
+        ASSERT_NE(scr_current(), nullptr);
+        EXPECT_STREQ(scr_current()->name, "dodiva");
+        run_pushed_keys();
+        EXPECT_TRUE(shows("Sales of the month"));
+        sm_rw_view_menu("file_exit");
+    }
+}
+
 TEST_F(RwDialogTest, ARunWithViewShowsItsPagesAndClosingTheViewerEndsItQuietly) {
     save_sales();
     // The run shows the viewer as it goes; the viewer stays on top.

@@ -377,6 +377,38 @@ TEST_F(RwPreviewTest, ThePagesFollowWithoutAWaitAndAPageKeyIsAnsweredDuringTheRu
     menu("file_exit");
 }
 
+// End typed while the run goes on asks for the last page, which is the one
+// the run writes last: the viewer follows the pages as they come and ends
+// on the report's last page. A page key typed after it stops the following.
+TEST_F(RwPreviewTest, EndDuringTheRunEndsOnTheLastPage) {
+    struct Case {
+        const char* what;
+        std::vector<int> keys_after_page3;
+        int want_page;
+    };
+    const Case cases[] = {
+        {"End", {EOLN}, 7},
+        {"End, then PgUp", {EOLN, SPGD}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const RwHandle device = open_preview();
+        ASSERT_NE(device, 0u);
+        for (int n = 1; n <= 7; ++n) {
+            const std::string text = "Line " + std::to_string(n);
+            EXPECT_EQ(item(device, text.c_str()), 0);
+            EXPECT_EQ(rw_device_end_page(device), 0);
+            if (n == 3)
+                for (int key : c.keys_after_page3) term_.key(key);
+        }
+        rw_device_close(device);
+        const std::string want = "Page " + std::to_string(c.want_page) + " of 7";
+        EXPECT_EQ(message_line(), want);
+        EXPECT_EQ(text_at(1, 3), "Line " + std::to_string(c.want_page));
+        menu("file_exit");
+    }
+}
+
 TEST_F(RwPreviewTest, ClosingTheViewerStopsTheRun) {
     const RwHandle device = open_preview();
     ASSERT_NE(device, 0u);

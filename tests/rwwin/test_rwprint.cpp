@@ -423,6 +423,36 @@ TEST_F(RwWindowsViewerPrinting, ACancelledDialogChangesNothingAndPrintsNothing) 
     EXPECT_EQ(winsys::printed_documents().size(), printed);
 }
 
+// A range not chosen yet, or without its last page, offers every page.
+TEST_F(RwWindowsViewerPrinting, ARangeWithoutItsLastPageOffersThePagesToTheLast) {
+    struct Case {
+        const char* what;
+        bool range;
+        int from, to;
+        const char* want_from;
+        const char* want_to;
+    };
+    const Case cases[] = {
+        {"nothing chosen yet", false, 0, 0, "1", "3"},
+        {"pages not given", true, -1, -1, "1", "3"},
+        {"from page 2 on", true, 2, 0, "2", "3"},
+        {"pages 2 to 2", true, 2, 2, "2", "2"},
+        {"to page below the from page", true, 3, 2, "3", "3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RwPrinterSettings& s = rw_printer_settings();
+        s.range = c.range;
+        s.from = c.from;
+        s.to = c.to;
+        DialogSeen seen;
+        winsys::play(look_at_dialog(&seen).answer_print(winsys::Cancel{}));
+        EXPECT_EQ(sm_rw_view_printer_dialog("print"), 0);
+        EXPECT_EQ(seen.from, c.want_from);
+        EXPECT_EQ(seen.to, c.want_to);
+    }
+}
+
 TEST_F(RwWindowsViewerPrinting, ChosenPagesArePrintedAfterEveryWindowIsWalked) {
     winsys::play(winsys::Script().answer_print("winsys printer", 2, 3));
     EXPECT_EQ(sm_rw_view_printer_dialog("print"), 0);

@@ -229,8 +229,9 @@ const Rule* rule_at(const std::vector<Rule>& rules, double x, double y, bool acr
 
 // Zoom full, the viewer's start: the page, twice as high as wide, is fitted
 // into the window's client area less 20 pixels by its height and centred
-// across; one cell from the top. Its outline's four rules and its texts sit
-// where that fit puts them, and the texts' font follows the zoom.
+// across; one cell from the top. Its outline's four rules (a little outside
+// the page) and its texts sit where that fit puts them, and the texts' font
+// follows the zoom.
 TEST_F(RwViewerGui, APageTwiceAsHighAsWideIsFittedByHeightAndCentredAcross) {
     Seen full;
     winsys::Script steps;
@@ -255,10 +256,13 @@ TEST_F(RwViewerGui, APageTwiceAsHighAsWideIsFittedByHeightAndCentredAcross) {
         double x, y, end_x, end_y;
         bool across;
     };
-    for (const Want& w : {Want{"top", left, top, left + width, top, true},
-                          Want{"bottom", left, top + height, left + width, top + height, true},
-                          Want{"left", left, top, left, top + height, false},
-                          Want{"right", left + width, top, left + width, top + height, false}}) {
+    // The outline stands off the page by the paper's margin of 2 pixels and
+    // one more, so that texts at the page's edges leave it whole.
+    const double out = 3;
+    for (const Want& w : {Want{"top", left - out, top - out, left + width + out, top - out, true},
+                          Want{"bottom", left - out, top + height + out, left + width + out, top + height + out, true},
+                          Want{"left", left - out, top - out, left - out, top + height + out, false},
+                          Want{"right", left + width + out, top - out, left + width + out, top + height + out, false}}) {
         SCOPED_TRACE(w.side);
         const Rule* r = rule_at(full.rules, w.x, w.y, w.across);
         ASSERT_NE(r, nullptr);
@@ -321,7 +325,8 @@ TEST_F(RwViewerGui, ActualSizeKeepsTheRunsSizeAndScrollsByTheClientHeight) {
 
     ASSERT_EQ(scrolled.size(), 3u);
     const int client = actual.client.height;
-    const int page = static_cast<int>(actual.cell_height + kPageHeight * base_y);  // to the bottom rule
+    // To the bottom rule, which stands 2 pixels of paper below the page.
+    const int page = static_cast<int>(actual.cell_height + kPageHeight * base_y) + 2;
     ASSERT_GT(page, client + 1);  // more than one window of it
     // Down by the client height; then the last step stops at the page's end;
     // past it the next page shows from its top.

@@ -244,6 +244,9 @@ TEST_F(Dialogs, EnterEscapeAndTheDefaultButtonEndTheDialog) {
          [](winsys::Script& s) { s.key(VK_TAB).key(VK_TAB).key(VK_RETURN); }, IDCANCEL},
         {"a click on OK", [](winsys::Script& s) { s.click(kTitlePath + "/#1"); }, IDOK},
         {"the close box", [](winsys::Script& s) { s.close(kTitlePath); }, IDCANCEL},
+        // A program's own template dialog is answered by its buttons' ids.
+        {"answer_box IDOK presses OK", [](winsys::Script& s) { s.answer_box(IDOK); }, IDOK},
+        {"answer_box IDCANCEL presses Cancel", [](winsys::Script& s) { s.answer_box(IDCANCEL); }, IDCANCEL},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -252,6 +255,15 @@ TEST_F(Dialogs, EnterEscapeAndTheDefaultButtonEndTheDialog) {
         c.steps(s);
         EXPECT_EQ(run_modal(standard_template(), s), c.want);
     }
+}
+
+TEST_F(Dialogs, AnAnswerOfATemplateDialogNeedsAButtonOfItsId) {
+    WinsysFailures failures;
+    // The edit (101) is no button: the step fails, and the harness ends the
+    // dialog.
+    run_modal(standard_template(), winsys::Script().answer_box(101));
+    ASSERT_FALSE(failures.texts().empty());
+    EXPECT_NE(failures.texts()[0].find("the dialog has no button 101"), std::string::npos) << failures.texts()[0];
 }
 
 TEST_F(Dialogs, SetDefIdMovesTheDefaultFrameAndEnter) {

@@ -108,6 +108,7 @@ TEST_F(Harness, TheTextFormRefusesWhatItCannotRead) {
     const char* cases[] = {
         "jump 1 2", "type abc", "type \"abc", "key NoSuchKey", "click 1", "click a//b", "wait -5",
         "wait 99999999999", "switch_app sideways", "resize ostform 1", "click 1 2 sideways", "close 10 10",
+        "snap ../away", "snap a/b", "snap .hidden", "snap",
     };
     for (const char* line : cases) {
         SCOPED_TRACE(line);

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "foundation/pngimage.h"
@@ -39,10 +40,12 @@ TEST(Watch, AScriptFileDrivesTheProgramOnTheVirtualClock) {
     EXPECT_NE(out.find("ticks=1000\n"), std::string::npos) << out;
 }
 
-TEST(Watch, ShotsKeepTheLivePictureAndNumberedCopies) {
+// The live picture, and one picture named as each snap step says.
+TEST(Watch, ShotsKeepTheLivePictureAndNamedCopies) {
     ost_test::TempDir world, shots;
-    run_with_script("type \"a\"\nsnap first\nsnap second\nclose ostform\n", world.path(), shots.path());
-    for (const char* name : {"screen.png", "shot-0001.png", "shot-0002.png"}) {
+    run_with_script("type \"a\"\nsnap first\nsnap second.png\nclose ostform\n", world.path(), shots.path());
+    EXPECT_FALSE(std::filesystem::exists(shots.path() + "/shot-0001.png"));
+    for (const char* name : {"screen.png", "first.png", "second.png"}) {
         SCOPED_TRACE(name);
         PngImage* image = png_image_read((shots.path() + "/" + name).c_str());
         ASSERT_NE(image, nullptr);

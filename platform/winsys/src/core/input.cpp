@@ -548,7 +548,7 @@ void forget_window(HWND hwnd) {
         deliver(old, WM_CAPTURECHANGED, 0, 0);
     }
     if (w.focus != nullptr && is_descendant(hwnd, w.focus)) w.focus = nullptr;
-    if (w.caret.owner != nullptr && is_descendant(hwnd, w.caret.owner)) w.caret = {};
+    if (w.caret.owner != nullptr && is_descendant(hwnd, w.caret.owner)) DestroyCaret();
     if (w.away_focus != nullptr && is_descendant(hwnd, w.away_focus)) w.away_focus = nullptr;
     if (w.away_active != nullptr && is_descendant(hwnd, w.away_active)) w.away_active = nullptr;
     if (w.last_click.hwnd != nullptr && is_descendant(hwnd, w.last_click.hwnd)) w.last_click = {};
@@ -823,14 +823,20 @@ int ShowCursor(BOOL show) {
 BOOL CreateCaret(HWND hwnd, HBITMAP, int width, int height) {
     World& w = world();
     if (window_of(hwnd) == nullptr) return FALSE;
-    w.caret = Caret{hwnd, width, height, {0, 0}, 1, now(), false};
+    // What the last picture showed stays known: the old caret's place is
+    // drawn again without it.
+    const Caret drawn = w.caret;
+    w.caret = Caret{hwnd, width, height, {0, 0}, 1, now(), drawn.drawn_on, drawn.drawn_at};
     return TRUE;
 }
 
 BOOL DestroyCaret() {
     World& w = world();
     if (w.caret.owner == nullptr) return FALSE;
-    w.caret = {};
+    Caret none{};
+    none.drawn_on = w.caret.drawn_on;
+    none.drawn_at = w.caret.drawn_at;
+    w.caret = none;
     return TRUE;
 }
 

@@ -492,6 +492,11 @@ bool global_bounds(const void* pointer, size_t* available);
 // whether surfaces were drawn on since the last ask (src/draw/paint.cpp).
 void shots_at_idle(bool drawn);
 void take_shot();
+// The script's snap step: NAME.png in the pictures' folder (".png" added
+// unless given), a numbered picture when the name is empty.
+void take_named_shot(const std::string& name);
+// A name the snap step takes: a plain file name, no folder, not hidden.
+bool shot_name_valid(std::string_view name);
 // Whether a SIGUSR1 asked for a numbered picture that the next idle takes.
 bool shot_asked();
 bool surfaces_changed(bool clear);

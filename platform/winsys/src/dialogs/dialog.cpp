@@ -14,7 +14,10 @@
 // base units GetDialogBaseUnits answers (the average width of the 52 Latin
 // letters, and the character height); one horizontal unit is a quarter of
 // the width, one vertical unit an eighth of the height.
+#include <strings.h>
+
 #include <algorithm>
+#include <string>
 #include <unordered_map>
 
 #include "dialogs/dialogs.h"
@@ -392,6 +395,29 @@ HWND dialog_create(HINSTANCE instance, const uint8_t* bytes, size_t size, HWND o
     return hwnd;
 }
 
+// A modal dialog that registered no answer of its own (a program's own
+// question made from a template) is answered as a user answers it: the
+// button of the step's id is pressed.
+void answer_by_button(HWND hwnd) {
+    for (const RegisteredAnswer& a : g_answers)
+        if (a.dialog == hwnd) return;
+    g_answers.push_back({AnswerKind::box, hwnd, [hwnd](const winsys::Step& step, std::string* why) {
+                             HWND button = GetDlgItem(hwnd, step.answer);
+                             char name[16] = "";
+                             if (button != nullptr) GetClassNameA(button, name, sizeof name);
+                             const bool pressable = button != nullptr && strcasecmp(name, "Button") == 0 &&
+                                                    IsWindowVisible(button) && IsWindowEnabled(button);
+                             if (!pressable && step.answer != IDCANCEL) {
+                                 *why = "the dialog has no button " + std::to_string(step.answer);
+                                 return false;
+                             }
+                             // Without a Cancel button, IDCANCEL is what Esc sends.
+                             SendMessageA(hwnd, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(step.answer), BN_CLICKED),
+                                          reinterpret_cast<LPARAM>(pressable ? button : nullptr));
+                             return true;
+                         }});
+}
+
 size_t template_size(const void* tmpl) {
     size_t available = 0;
     // A template in global memory is read within its block; any other is
@@ -404,6 +430,7 @@ INT_PTR run_modal(HINSTANCE instance, const uint8_t* bytes, size_t size, HWND ow
     HWND top_owner = owner != nullptr ? GetAncestor(owner, GA_ROOT) : nullptr;
     HWND hwnd = dialog_create(instance, bytes, size, top_owner, proc, param, true);
     if (hwnd == nullptr) return -1;
+    answer_by_button(hwnd);
     DialogState* s = dialog_of(hwnd);
     if (s != nullptr && top_owner != nullptr && IsWindowEnabled(top_owner) && !s->ended) {
         EnableWindow(top_owner, FALSE);

@@ -83,15 +83,21 @@ std::vector<RECT> caret_damage() {
     std::vector<RECT> out;
     if (!caret_changed()) return out;
     const Caret& c = world().caret;
-    if (!IsRectEmpty(&c.drawn_at)) out.push_back(c.drawn_at);
+    // Where the last picture showed it, which must be drawn without it.
+    if (c.drawn_on && !IsRectEmpty(&c.drawn_at)) out.push_back(c.drawn_at);
     const RECT now_at = caret_on_screen();
     if (!IsRectEmpty(&now_at)) out.push_back(now_at);
     return out;
 }
 
+// Whether the last picture shows the caret otherwise than it stands now:
+// shown or not, or shown elsewhere (moved, or grown, while it blinked on).
 bool caret_changed() {
+    const Caret& c = world().caret;
     const RECT r = caret_on_screen();
-    return (!IsRectEmpty(&r) && blink_on()) != world().caret.drawn_on;
+    const bool on = !IsRectEmpty(&r) && blink_on();
+    if (on != c.drawn_on) return true;
+    return on && !EqualRect(&r, &c.drawn_at);
 }
 
 }  // namespace ws

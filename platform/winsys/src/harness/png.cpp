@@ -92,6 +92,26 @@ void take_shot() {
     write_shot(name);
 }
 
+void take_named_shot(const std::string& name) {
+    if (name.empty()) {
+        take_shot();
+        return;
+    }
+    if (g_shots_dir.empty()) return;
+    const bool has_extension = name.size() > 4 && name.compare(name.size() - 4, 4, ".png") == 0;
+    write_shot(has_extension ? name : name + ".png");
+}
+
+bool shot_name_valid(std::string_view name) {
+    if (name.empty() || name.size() > 200 || name[0] == '.') return false;
+    for (char c : name) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                           c == '_' || c == '.';
+        if (!plain) return false;
+    }
+    return true;
+}
+
 }  // namespace ws
 
 namespace winsys {

@@ -374,7 +374,7 @@ void run_step(const winsys::Step& s) {
             if (s.check) s.check();
             break;
         case StepKind::snapshot:
-            take_shot();
+            take_named_shot(s.text);
             break;
         case StepKind::answer_box:
         case StepKind::answer_file:

@@ -546,7 +546,7 @@ bool parse_line(std::vector<std::string> tokens, Step* s, std::string* why) {
     }
     if (name == "snap") {
         s->kind = StepKind::snapshot;
-        if (r.left() != 1 || !ws::path_valid(r.peek())) return fail("snap takes a name");
+        if (r.left() != 1 || !ws::shot_name_valid(r.peek())) return fail("snap takes a file name");
         s->text = r.take();
         return true;
     }
