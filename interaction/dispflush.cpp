@@ -97,6 +97,10 @@ void cursor_visibility_sync() {
     if (sent) {
         control(XI_CURSOR_VISIBLE, visible, nullptr);
         control(XI_INSERT_MODE, insert, nullptr);
+    } else if (!shapes && insert != g_cursor.insert) {
+        // Without cursor shapes in the video file the terminal shows no
+        // mode, but a presentation layer still draws its caret by it.
+        control(XI_INSERT_MODE, insert, nullptr);
     }
     g_cursor.visible = visible;
     g_cursor.insert = insert;

@@ -80,6 +80,25 @@ int char_width(FieldDriverRecord* record, HFONT font, char character) {
     return width;
 }
 
+// Makes the text widget's caret in the shape of the mode: a border wide for
+// insert (or over a selection), else as wide as the character under it, as
+// high as a line of the element's font; it stays where the control put it.
+void caret_shape(FieldDriverRecord* record, HWND target, ElementRecord* element, int kind, int occurrence,
+                 int position, bool thin) {
+    HFONT font = mw_field_font(record);
+    TEXTMETRICA metrics{};
+    wc_font_text_metrics(record, font, &metrics);
+    const int width = thin ? GetSystemMetrics(SM_CXBORDER)
+                           : char_width(record, font, char_under_cursor(element, kind, occurrence, position));
+    // A new caret starts at the origin: it keeps the place the control gave its caret.
+    POINT at{};
+    GetCaretPos(&at);
+    mw_caret_create(record->background.brushes[0], record->background.descriptions[0].lbColor, target, width,
+                    metrics.tmHeight);
+    SetCaretPos(at.x, at.y);
+    ShowCaret(target);
+}
+
 // Moves the focus to the target as the kind wants it; false when the focus
 // belongs to a window that is not the program's.
 bool focus_move(HWND target, int kind) {
@@ -181,7 +200,27 @@ int mw_caret_destroy(int keep) {
     return 0;
 }
 
-int mw_caret_mode_set(int) { return 0; }
+int mw_caret_mode_set(int insert) {
+    // The text widget that has the focus and its caret takes the new shape at
+    // once, where its caret stands.
+    HWND focus = GetFocus();
+    FieldDriverRecord* record = mw_field_record_of_window(focus);
+    const int kind = mw_field_kind(record);
+    if (kind != kMultiLine && kind != kSingleLine) return 0;
+    const MultiTextRecord* text = wc_mltext_record(focus);
+    if (text == nullptr || (text->flags & MT_FOCUS) == 0 || (text->flags & MT_CARET_HIDDEN) != 0) return 0;
+    int32_t line = 0;
+    const int position = static_cast<int>(SendMessageA(focus, MT_GET_CARET, 0, reinterpret_cast<LPARAM>(&line)));
+    caret_shape(record, focus, mw_field_element(record), kind, line + 1, position,
+                insert != 0 || has_selection(focus, kind));
+    return 0;
+}
+
+void mw_caret_focus_return(HWND shown) {
+    if (shown == nullptr || !IsWindowVisible(shown)) return;
+    HWND parent = GetParent(shown);
+    if (parent != nullptr && GetFocus() == parent && mw_form_record_of_window(parent) != nullptr) pi_caret_refresh();
+}
 
 int mw_caret_place(int kind, PiCaretPlacement* request) {
     if (request == nullptr || request->display == nullptr) return -1;
@@ -235,6 +274,9 @@ int mw_caret_place(int kind, PiCaretPlacement* request) {
         kind = kSingleLine;
     }
     if (target == nullptr || (record == nullptr && kind != kNotShown)) return -1;
+    // A hidden widget (on a hidden deck, say) takes no focus: the focus stays
+    // where its hiding put it, on the form, until the widget is shown again.
+    if ((GetWindowLongA(target, GWL_STYLE) & WS_VISIBLE) == 0) return -1;
     if (!focus_move(target, kind)) return -1;
 
     const bool insert = (request->flags & PI_PLACE_INSERT) != 0;
@@ -287,22 +329,8 @@ int mw_caret_place(int kind, PiCaretPlacement* request) {
         default: break;
     }
 
-    if (text_kind && wanted && (flags & PI_PLACE_SHOWN) != 0) {
-        HFONT font = mw_field_font(record);
-        TEXTMETRICA metrics{};
-        wc_font_text_metrics(record, font, &metrics);
-        const int width = insert || selected
-                              ? GetSystemMetrics(SM_CXBORDER)
-                              : char_width(record, font, char_under_cursor(element, kind, request->occurrence,
-                                                                          request->position));
-        // A new caret starts at the origin: it keeps the place the control gave its caret.
-        POINT at{};
-        GetCaretPos(&at);
-        mw_caret_create(record->background.brushes[0], record->background.descriptions[0].lbColor, target, width,
-                        metrics.tmHeight);
-        SetCaretPos(at.x, at.y);
-        ShowCaret(target);
-    }
+    if (text_kind && wanted && (flags & PI_PLACE_SHOWN) != 0)
+        caret_shape(record, target, element, kind, request->occurrence, request->position, insert || selected);
     return 0;
 }
 

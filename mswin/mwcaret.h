@@ -19,7 +19,8 @@ struct PiCaretRectRecord;
 int mw_caret_rect(int ignored, PiCaretRectRecord* request);
 // Op 2817: destroys the caret unless keep is non-zero. 0.
 int mw_caret_destroy(int keep);
-// Op 2818: nothing. 0.
+// Op 2818: the caret of the text widget that has the focus takes the insert
+// (non-zero) or overtype shape at once. 0.
 int mw_caret_mode_set(int insert);
 // Op 2819: gives the focus to the widget of kind `kind` that shows the
 // request's element and places the caret at its cursor position. 0, or -1
@@ -36,3 +37,7 @@ HBITMAP mw_caret_bitmap();
 void mw_caret_bitmap_free();
 // True when the window or one of its ancestors belongs to the calling thread.
 bool mw_window_is_own(HWND window);
+// Called after a widget window was shown again: when its parent (the form
+// window) holds the focus, as a hiding left it there, the next caret pass
+// gives the focus back to the current field's widget.
+void mw_caret_focus_return(HWND shown);

@@ -11,6 +11,7 @@
 #include "interaction/optmenu.h"
 #include "mswin/mwaxcontainer.h"
 #include "mswin/mwbutton.h"
+#include "mswin/mwcaret.h"
 #include "mswin/mwcombo.h"
 #include "mswin/mwcontext.h"
 #include "mswin/mwdde.h"
@@ -661,14 +662,20 @@ int wc_field_show(int hidden, PiFieldDisplay* display) {
     FieldDriverRecord* record = mw_field_record(display);
     if (record == nullptr) return kNoRecord;
     if (mw_field_kind(record) == 15) return wc_grid_column_show(record, hidden);
-    if (record->window != nullptr) ShowWindow(record->window, hidden != 0 ? SW_HIDE : SW_SHOW);
+    if (record->window != nullptr) {
+        ShowWindow(record->window, hidden != 0 ? SW_HIDE : SW_SHOW);
+        if (hidden == 0) mw_caret_focus_return(record->window);
+    }
     return 0;
 }
 
 int wc_field_reveal(PiFieldDisplay* display) {
     FieldDriverRecord* record = mw_field_record(display);
     if (record == nullptr || record->window == nullptr) return kNoRecord;
-    if (pi_display_is_hidden(display) == 0) ShowWindow(record->window, SW_SHOW);
+    if (pi_display_is_hidden(display) == 0) {
+        ShowWindow(record->window, SW_SHOW);
+        mw_caret_focus_return(record->window);
+    }
     return 0;
 }
 

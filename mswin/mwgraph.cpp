@@ -12,6 +12,7 @@
 #include <string>
 
 #include "mswin/mw3d.h"
+#include "mswin/mwcaret.h"
 #include "mswin/mwchart.h"
 #include "mswin/mwcolors.h"
 #include "mswin/mwcontext.h"
@@ -527,6 +528,7 @@ int mw_graph_update(int, PiGraph* graph) {
         invalidate(type, node);
         if (pi_graph_change_pending(graph, PI_GRAPH_CHANGE_VISIBILITY) != 0 && node_window(node) != nullptr) {
             ShowWindow(node_window(node), pi_graph_is_hidden(graph) != 0 ? SW_HIDE : SW_SHOW);
+            mw_caret_focus_return(node_window(node));
         }
     }
     // A tab card's members changed: the deck's windows are stacked again.

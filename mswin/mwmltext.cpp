@@ -836,7 +836,7 @@ void erase(MultiTextRecord* r, HDC dc) {
 
 // Whether the control is a widget on a tab card that is not shown.
 bool on_hidden_card(HWND hwnd) {
-    const ElementRecord* element = mw_field_element(mw_field_record_of_window(hwnd));
+    const ElementRecord* element = wc_window_element(hwnd);
     return element != nullptr && element->field != nullptr && tab_widget_is_hidden(&element->field->header) != 0;
 }
 

@@ -28,6 +28,7 @@
 #include "mswin/mwgif.h"
 #include "mswin/mwlabel.h"
 #include "mswin/mwpalette.h"
+#include "mswin/mwwinmap.h"
 #include "pi/piattrs.h"
 #include "pi/pilabel.h"
 #include "platform/dynlib.h"
@@ -461,7 +462,7 @@ void animation_tick(HWND, UINT, UINT_PTR id, DWORD);
 // not shown.
 bool on_hidden_card(HWND window) {
     const ScreenObject* object = nullptr;
-    if (const ElementRecord* e = mw_field_element(mw_field_record_of_window(window)); e != nullptr) {
+    if (const ElementRecord* e = wc_window_element(window); e != nullptr) {
         object = e->field != nullptr ? &e->field->header : nullptr;
     } else if (const MwLabelRecord* l = mw_label_record_of_window(window); l != nullptr && l->label != nullptr) {
         const TextArea* text = pi_label_object(l->label);
@@ -471,9 +472,10 @@ bool on_hidden_card(HWND window) {
 }
 
 // Shows the node's frame: its place and delay, the timer (re)started when
-// the delay changed or none runs, and the window repainted. On a hidden tab
-// card the timer stops instead and nothing is repainted, until the card
-// comes forward.
+// the delay changed or none runs, and the window repainted. On a tab card
+// that is not shown the animation goes on and only the repaint is left out,
+// so the picture is at its running frame whenever its card or its deck
+// comes back.
 void show_frame(PictureAnimation* a) {
     PictureRecord* picture = a->picture;
     const uint8_t* frame = mw_picture_lock(picture, a->window);
@@ -483,16 +485,11 @@ void show_frame(PictureAnimation* a) {
     a->redraw_parent = le_get_u32(frame, MW_FRAME_TRANSPARENT) != 0;
     const int delay = static_cast<int>(le_get_u32(frame, MW_FRAME_DELAY));
     mw_picture_unlock(picture);
-    a->paused = on_hidden_card(a->window);
-    if (a->paused) {
-        if (a->timer_running) KillTimer(a->window, reinterpret_cast<UINT_PTR>(a));
-        a->timer_running = false;
-        return;
-    }
     if (delay != a->delay || !a->timer_running) {
         a->delay = delay;
         a->timer_running = SetTimer(a->window, reinterpret_cast<UINT_PTR>(a), static_cast<UINT>(delay), animation_tick) != 0;
     }
+    if (on_hidden_card(a->window)) return;
     InvalidateRect(a->window, nullptr, FALSE);
     if (a->redraw_parent && a->parent != nullptr) {
         RECT r{};
@@ -555,17 +552,8 @@ void mw_picture_animate(PictureRecord* picture, HWND window) {
     show_frame(a);
 }
 
-void mw_picture_animations_wake() {
-    for (const auto& record : g_cache) {
-        for (const auto& node : record->animations) {
-            if (node->paused) show_frame(node.get());
-        }
-    }
-}
-
 void mw_picture_stop(PictureRecord* picture, HWND window) {
     PictureAnimation* a = animation_of(picture, window);
-    if (a != nullptr) a->paused = false;
     if (a == nullptr || !a->timer_running) return;
     KillTimer(window, reinterpret_cast<UINT_PTR>(a));
     a->timer_running = false;

@@ -56,7 +56,6 @@ struct PictureAnimation {
     PictureRecord* picture = nullptr;
     bool redraw_parent = false;   // the frame is transparent
     HWND parent = nullptr;        // the window repainted around a transparent frame
-    bool paused = false;          // its timer stopped while the window lies on a hidden tab card
 };
 
 // One picture, kept once per name and system-colour key.
@@ -123,11 +122,8 @@ int mw_picture_cache_count();
 // for a still picture); each frame stays for its delay, and after the loop
 // count's repeats (0: for ever) the last frame stays and the timer ends.
 // While the window (a field widget or a label) lies on a tab card that is
-// not shown, its timer stops and it is not repainted.
+// not shown, its frames go on but it is not repainted.
 void mw_picture_animate(PictureRecord* picture, HWND window);
-// Goes on with every animation stopped on a hidden tab card whose window is
-// shown again (the others stay stopped); called when a card comes forward.
-void mw_picture_animations_wake();
 // Stops the window's timer; the frame shown stays.
 void mw_picture_stop(PictureRecord* picture, HWND window);
 // Stops and removes the window's animation.

@@ -14,6 +14,7 @@
 #include "mswin/mwgraph.h"
 #include "mswin/mwgridhost.h"
 #include "mswin/mwinit.h"
+#include "mswin/mwwinmap.h"
 #include "pi/piform.h"
 #include "pi/pigraph.h"
 #include "pi/xifield.h"
@@ -76,7 +77,7 @@ double real_arg(const MwQapCall* call, int n) { return call->arguments[n].value.
 
 // The field a widget window shows (identifier positive), null for another window.
 FieldRecord* widget_field(HWND window) {
-    ElementRecord* element = mw_field_element(mw_field_record_of_window(window));
+    ElementRecord* element = wc_window_element(window);
     return element != nullptr ? element->field : nullptr;
 }
 

@@ -172,9 +172,6 @@ void deck_stack(HWND tab_window, int mode) {
         deck->current = selected_index;
         if (first_member != nullptr) place_behind(tab_window, first_member);
     }
-    // Pictures that stopped while their card was hidden go on on the card
-    // now shown.
-    if (mode != 1) mw_picture_animations_wake();
     InvalidateRect(tab_window, nullptr, TRUE);
 }
 

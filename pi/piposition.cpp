@@ -269,7 +269,10 @@ Positioner::Push Positioner::push_against(const PiLayoutAxis& own, const PiLayou
 }
 
 // The move of coordinate x under the pushes: the whole push at or beyond the
-// limit, a linear share between the point and the limit.
+// limit, a linear share between the point and the limit. The shares are
+// fractions, kept in floating point, so that the caller's rounding (toward
+// the old place, or to the nearest unit) sees them; an integer division here
+// would truncate every share before that rounding.
 double Positioner::shift_at(int64_t x, const Push* pushes, int n) const {
     double moved = 0;
     for (int i = 0; i < n; ++i) {

@@ -21,6 +21,7 @@
 #include "pi/xifield.h"
 #include "pi/xiscreen.h"
 #include "screens/screenrec.h"
+#include "sm_display.h"
 #include "support/tempdir.h"
 #include "test_openform.h"
 
@@ -335,6 +336,45 @@ TEST(DriverCaretProgram, TheFocusAndTheCaretFollowTheCurrentFieldWithTab) {
     EXPECT_EQ(after_back.shown, "12      ");
     EXPECT_NE(first.widget, after_tab.widget);
     EXPECT_EQ(first.widget, after_back.widget);
+    mswin_test_forget();
+}
+
+// The Insert key switches the runtime between overtype and insert, and the
+// caret of the focused text widget changes its shape with it: as wide as the
+// character under it for overtype, a border wide for insert.
+TEST(DriverCaretProgram, TheInsertKeySwitchesTheCaretsShape) {
+    mswin_test_fresh();
+    ost_test::TempDir dir;
+    const std::string ini = dir.write("app.ini", "[Ostrivans Options]\n");
+    const std::vector<uint8_t> image = ScreenBuilder("start", 10, 40).field("item", 1, 10, 8).value(1, "WWWW").bytes();
+    std::vector<winsys::CaretState> seen;
+    std::vector<int> modes;
+    const auto look = [&] {
+        seen.push_back(winsys::caret());
+        modes.push_back(sm_inquire(I_INSMODE));
+    };
+    const ost_test::GuiStartRun run = mswin_run_program(image, {"-ini", ini, "start"},
+                                                        winsys::Script()
+                                                            .key(VK_ESCAPE)  // the notice about the initialisation file
+                                                            .check(look)
+                                                            .key(VK_INSERT)
+                                                            .check(look)
+                                                            .key(VK_INSERT)
+                                                            .check(look)
+                                                            .key(VK_ESCAPE));
+    EXPECT_EQ(run.result, 0);
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_NE(modes[0], modes[1]);
+    EXPECT_EQ(modes[0], modes[2]);
+    const LONG border = GetSystemMetrics(SM_CXBORDER);
+    for (size_t k = 0; k < seen.size(); ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_TRUE(seen[k].shown);
+        if (modes[k] != 0)
+            EXPECT_EQ(seen[k].size.cx, border);
+        else
+            EXPECT_GT(seen[k].size.cx, border);
+    }
     mswin_test_forget();
 }
 

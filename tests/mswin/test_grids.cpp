@@ -725,6 +725,33 @@ TEST_F(DriverGrids, TheWidthSpreadSharesPixelsRoundTheCandidates) {
     EXPECT_EQ(GRIDTBLGetColumnWidth(grid_, 1), before);
 }
 
+// A column may widen up to what its field holds (the shifting length of a
+// field whose column was narrowed), so a grid window narrowed and widened
+// again gives its columns their widths back.
+TEST_F(DriverGrids, ColumnsNarrowedByTheSpreadWidenBackToTheirFieldsData) {
+    open_grid(GridShape{});
+    ASSERT_NE(grid_, nullptr);
+    MwGraphNode* node = wc_grid_node(grid_);
+    const int a = GRIDTBLGetColumnWidth(grid_, 1);
+    const int b = GRIDTBLGetColumnWidth(grid_, 2);
+    // The window ends where the last column ends: no free width.
+    const int free = wc_grid_free_width(grid_, 2);
+    RECT outer{};
+    GetWindowRect(grid_, &outer);
+    SetWindowPos(grid_, nullptr, 0, 0, outer.right - outer.left - free, outer.bottom - outer.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    ASSERT_EQ(wc_grid_free_width(grid_, 2), 0);
+    wc_grid_width_spread(node, -24);
+    const int narrowed_a = GRIDTBLGetColumnWidth(grid_, 1);
+    EXPECT_EQ(narrowed_a + GRIDTBLGetColumnWidth(grid_, 2), a + b - 24);
+    ASSERT_LT(narrowed_a, a);
+    EXPECT_LT(field("a")->length, 6);  // the member shows fewer characters now
+    wc_grid_width_spread(node, 24);
+    EXPECT_EQ(GRIDTBLGetColumnWidth(grid_, 1), a);
+    EXPECT_EQ(GRIDTBLGetColumnWidth(grid_, 2), b);
+    EXPECT_EQ(field("a")->length, 6);
+}
+
 TEST_F(DriverGrids, TheCreationIsAnnouncedThroughTheDriverEntry) {
     static std::vector<std::pair<int, void*>> notes;
     static PiDriverCallback installed = nullptr;

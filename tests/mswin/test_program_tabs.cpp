@@ -9,6 +9,7 @@
 
 #include "mswin/mwcontext.h"
 #include "mswin/mwfield.h"
+#include "mswin/mwform.h"
 #include "mswin/mwgraph.h"
 #include "mswin/mwlabel.h"
 #include "mswin/mwpicture.h"
@@ -17,8 +18,13 @@
 #include "pi/piform.h"
 #include "pi/pigraph.h"
 #include "pi/pimouse.h"
+#include "pi/pisync.h"
+#include "props/objhdr.h"
+#include "props/objid.h"
 #include "screens/screenrec.h"
 #include "screens/tabdeck.h"
+#include "screens/widgetnew.h"
+#include "sm_prop.h"
 #include "sm_screen.h"
 #include "support/mswin_harness.h"
 #include "support/picture_files.h"
@@ -75,6 +81,40 @@ protected:
         for (HWND w = GetWindow(a, GW_HWNDNEXT); w != nullptr; w = GetWindow(w, GW_HWNDNEXT))
             if (w == b) return true;
         return false;
+    }
+
+    void deck_hidden_and_shown(const std::function<void(int)>& set_hidden) {
+        struct Seen {
+            HWND focus = nullptr;
+            HWND form = nullptr;
+            HWND tabs = nullptr;
+            bool deck_visible = false;
+        };
+        std::vector<Seen> seen;
+        auto look = [&] {
+            seen.push_back(Seen{GetFocus(), mw_form_window(pi_form_of(10, scr_current())), tabs(),
+                                tabs() != nullptr && IsWindowVisible(tabs()) != FALSE});
+        };
+        const int result = run_built([&](winsys::Script& s) {
+            look();
+            // The change reaches the windows at the sync before the next read.
+            s.check([&] {
+                 set_hidden(1);
+                 pi_sync_pass();
+             }).wait(100).check(look);
+            s.check([&] {
+                 set_hidden(0);
+                 pi_sync_pass();
+             }).wait(100).check(look);
+        });
+        EXPECT_EQ(result, 0);
+        ASSERT_EQ(seen.size(), 3u);
+        ASSERT_NE(seen[0].focus, nullptr);
+        EXPECT_TRUE(seen[0].focus == seen[0].tabs || GetParent(seen[0].focus) == seen[0].form);
+        EXPECT_FALSE(seen[1].deck_visible);
+        EXPECT_EQ(seen[1].focus, seen[1].form);
+        EXPECT_TRUE(seen[2].deck_visible);
+        EXPECT_EQ(seen[2].focus, seen[0].focus);
     }
 
     ost_test::TempDir dir_;
@@ -167,10 +207,14 @@ BOOL CALLBACK collect_picture_label(HWND window, LPARAM out) {
     return TRUE;
 }
 
-// An animated picture on a card that is not shown keeps its frame with no
-// timer running; when its card comes forward it runs, and when the card goes
-// back it stops again.
-TEST_F(TabsProgram, AnAnimatedPictureRunsOnlyWhileItsCardIsShown) {
+// The object id of the start screen's tab deck.
+ObjectId deck_id(BoxObject* deck) { return pr_id_of(0, OBJ_KIND_BOX, deck); }
+constexpr int kHiddenProperty = 123;
+
+// An animated picture goes on with its frames while its card is not shown
+// and while its whole deck is hidden (only its repaint is left out), and it
+// is still running when the deck is shown again.
+TEST_F(TabsProgram, AnAnimatedPictureRunsOnHiddenCardsAndThroughAHiddenDeck) {
     const std::string gif = dir_.write("spin.gif", rw_test::GifFile(4, 4, 4)
                                                       .control(10)
                                                       .pixels(0, 0, 4, 4, 2, std::vector<int>(16, 1))
@@ -180,64 +224,72 @@ TEST_F(TabsProgram, AnAnimatedPictureRunsOnlyWhileItsCardIsShown) {
     ScreenBuilder b("start", 20, 60);
     b.deck(1, 1, 14, 50).card("c1", "First").card("c2", "Second");
     b.field("one", 4, 4, 10).on_card(1);
-    b.label(6, 4, "Spin").addin(28, gif).on_card(2);
+    b.label(6, 4, "Spin").addin(28, gif).on_card(1);
+    b.label(7, 4, "Also").addin(28, gif).on_card(2);
     struct Seen {
         bool running = false;
-        bool paused = false;
         int frame = -1;
     };
-    std::vector<Seen> seen;
-    HWND label = nullptr;
+    struct Look {
+        Seen shown_card, hidden_card;
+        bool deck_visible = false;
+    };
+    std::vector<Look> seen;
+    std::vector<HWND> labels;
     PictureRecord* picture = nullptr;
-    auto look = [&] {
+    auto state = [&](HWND label) {
         const PictureAnimation* a = label != nullptr ? mw_picture_animation(picture, label) : nullptr;
-        seen.push_back(a != nullptr ? Seen{a->timer_running, a->paused, a->frame} : Seen{});
+        return a != nullptr ? Seen{a->timer_running, a->frame} : Seen{};
     };
-    auto tab = [&](winsys::Script& s, int index) {
-        HWND t = tabs();
-        RECT r{};
-        if (t != nullptr) SendMessageA(t, TCM_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&r));
-        s.click(winsys::Where(t, POINT{r.left + 4, (r.top + r.bottom) / 2}));
+    auto look = [&] {
+        if (labels.size() != 2) return;
+        seen.push_back(Look{state(labels[0]), state(labels[1]), tabs() != nullptr && IsWindowVisible(tabs()) != FALSE});
     };
+    auto hide = [&](int hidden) { return [&, hidden] { sm_prop_set_int(deck_id(deck()), kHiddenProperty, hidden); }; };
     const int result = run_built(b.bytes(), [&](winsys::Script& s) {
-        std::vector<HWND> labels;
         EnumChildWindows(GetWindow(mw_context().mdi_client, GW_CHILD), collect_picture_label,
                          reinterpret_cast<LPARAM>(&labels));
-        if (labels.size() == 1) {
-            label = labels.front();
-            picture = mw_label_record_of_window(label)->picture;
+        if (labels.size() == 2) {
+            // In screen order: "Spin" first.
+            RECT a{}, c{};
+            GetWindowRect(labels[0], &a);
+            GetWindowRect(labels[1], &c);
+            if (a.top > c.top) std::swap(labels[0], labels[1]);
+            picture = mw_label_record_of_window(labels[0])->picture;
         }
         look();
-        s.wait(450).check(look);
-        tab(s, 1);
-        s.check(look).wait(150).check(look).wait(100).check(look);
-        tab(s, 0);
-        s.wait(150).check(look).wait(450).check(look);
+        s.wait(100).check(look);
+        s.check(hide(1)).wait(100).check(look).wait(100).check(look);
+        s.check(hide(0)).wait(100).check(look).wait(100).check(look);
     });
     EXPECT_EQ(result, 0);
-    ASSERT_NE(label, nullptr);
-    ASSERT_EQ(seen.size(), 7u);
-    // Hidden: no timer, the first frame stays.
-    for (int i : {0, 1}) {
+    ASSERT_EQ(labels.size(), 2u);
+    ASSERT_EQ(seen.size(), 6u);
+    const bool deck_visible[] = {true, true, false, false, true, true};
+    for (size_t i = 0; i < seen.size(); ++i) {
         SCOPED_TRACE(i);
-        EXPECT_FALSE(seen[i].running);
-        EXPECT_TRUE(seen[i].paused);
-        EXPECT_EQ(seen[i].frame, 0);
+        EXPECT_EQ(seen[i].deck_visible, deck_visible[i]);
+        EXPECT_TRUE(seen[i].shown_card.running);
+        EXPECT_TRUE(seen[i].hidden_card.running);
     }
-    // Shown: the timer runs and the frames go round.
-    for (int i : {2, 3, 4}) {
+    // Each 100 ms the next frame, on either card, shown or hidden.
+    for (size_t i : {1u, 3u, 5u}) {
         SCOPED_TRACE(i);
-        EXPECT_TRUE(seen[i].running);
-        EXPECT_FALSE(seen[i].paused);
+        EXPECT_NE(seen[i].shown_card.frame, seen[i - 1].shown_card.frame);
+        EXPECT_NE(seen[i].hidden_card.frame, seen[i - 1].hidden_card.frame);
     }
-    EXPECT_NE(seen[3].frame, seen[4].frame);
-    // Hidden again: stopped by its next tick, and the frame stays.
-    for (int i : {5, 6}) {
-        SCOPED_TRACE(i);
-        EXPECT_FALSE(seen[i].running);
-        EXPECT_TRUE(seen[i].paused);
-    }
-    EXPECT_EQ(seen[5].frame, seen[6].frame);
+}
+
+// Hiding the deck that holds the focus leaves the focus on its form window,
+// where Escape still reaches the runtime; showing the deck again gives the
+// focus back to the widget that had it. Through the deck's "hidden"
+// property and through the screen manager's own call alike.
+TEST_F(TabsProgram, HidingTheDeckByItsPropertyMovesTheFocusAndShowingItGivesItBack) {
+    deck_hidden_and_shown([](int hidden) { sm_prop_set_int(deck_id(deck()), kHiddenProperty, hidden); });
+}
+
+TEST_F(TabsProgram, HidingTheDeckByTheScreenManagerMovesTheFocusAndShowingItGivesItBack) {
+    deck_hidden_and_shown([](int hidden) { scr_box_hidden_set(deck(), hidden); });
 }
 
 }  // namespace

@@ -126,6 +126,21 @@ const PositionCase kPositionCases[] = {
       {{0, 100, 100, PI_ANCHOR_CENTRE}, {0, 2, 2}, PI_LAYOUT_HLINE | PI_LAYOUT_SIDE_START, 0, 0},
       {{0, 100, 100, PI_ANCHOR_CENTRE}, {38, 2, 2, PI_ANCHOR_END}, PI_LAYOUT_HLINE | PI_LAYOUT_SIDE_END, 0, 0}},
      {{10, 100, 10, 16}, {0, 2, 0, 40}, {114, 2, 0, 40}, {0, 116, 0, 2}, {0, 116, 38, 2}}, 16},
+    // A line under a centred widget that shrinks by 10: the shrink toward the
+    // start pushes the line's start, 30 work units right of the widget's
+    // centre point on a push of 10 over 40, by 7.5 (a fraction, not the 7 of an
+    // integer division); rounded toward its old place without minimum space,
+    // to the nearest unit (a half away from zero) with one.
+    {"a fractional push of 7.5 on a line's start rounds toward its old place without minimum space", 1, 1, {0, 0},
+     {1, 0},
+     {{{0, 20, 20}, {0, 10, 10}}, {{30, 40, 30, PI_ANCHOR_CENTRE}, {0, 10, 10}}, {{80, 20, 20}, {0, 10, 10}},
+      {{35, 50, 50}, {4, 2, 2}, PI_LAYOUT_HLINE}},
+     {{0, 20, 0, 10}, {30, 30, 0, 10}, {70, 20, 0, 10}, {33, 41, 4, 2}}, -10},
+    {"a fractional push of 7.5 on a line's start rounds to the nearest, a half away from zero, with minimum space", 1,
+     1, {4, 4}, {1, 0},
+     {{{0, 20, 20}, {0, 10, 10}}, {{30, 40, 30, PI_ANCHOR_CENTRE}, {0, 10, 10}}, {{80, 20, 20}, {0, 10, 10}},
+      {{35, 50, 50}, {4, 2, 2}, PI_LAYOUT_HLINE}},
+     {{0, 20, 0, 10}, {30, 30, 0, 10}, {70, 20, 0, 10}, {34, 41, 4, 2}}, -10},
     // Steps 2 and 1: target scale 4, one pixel is 2 work units; a centred
     // widget of 1 pixel at pixel 2 that becomes 2 pixels wide starts at 3.
     {"target scale 4: work position 2 snaps to 0 and 3 to 4", 2, 1, {0, 0}, {0, 0},
@@ -263,3 +278,4 @@ TEST(PiPosition, KeepsApartWhatWasApart) {
 }
 
 }  // namespace
+

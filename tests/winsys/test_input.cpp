@@ -403,6 +403,30 @@ int count(HWND h, UINT message) {
     return n;
 }
 
+TEST_F(Input, HidingAWindowWithTheFocusInsideGivesTheFocusToItsParent) {
+    HWND pane = child("In", {0, 0, 200, 200});
+    HWND field = child("In", {10, 10, 60, 40}, pane);
+    SetFocus(field);
+    winsys::spy_clear();
+    ShowWindow(pane, SW_HIDE);
+    EXPECT_EQ(GetFocus(), frame);
+    EXPECT_EQ(count(field, WM_KILLFOCUS), 1);
+    EXPECT_EQ(count(frame, WM_SETFOCUS), 1);
+    // Keys go on reaching a window with the focus.
+    const std::vector<Seen> seen = keys_only(run(winsys::Script().key(VK_ESCAPE)));
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.front().message, static_cast<UINT>(WM_KEYDOWN));
+    // A window without the focus inside leaves the focus where it is.
+    HWND other = child("In", {300, 0, 350, 50});
+    ShowWindow(other, SW_HIDE);
+    EXPECT_EQ(GetFocus(), frame);
+    // A hidden top-level window keeps no focus.
+    ShowWindow(pane, SW_SHOW);
+    SetFocus(field);
+    ShowWindow(frame, SW_HIDE);
+    EXPECT_EQ(GetFocus(), nullptr);
+}
+
 TEST_F(Input, ActivationAndSwitchingApplications) {
     HWND other = CreateWindowExA(0, "In", "other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 500, 400, 200, 200, nullptr,
                                  nullptr, nullptr, nullptr);

@@ -348,6 +348,18 @@ void send_size_and_move(HWND hwnd) {
     deliver(hwnd, WM_MOVE, 0, MAKELPARAM(static_cast<WORD>(w->client.left), static_cast<WORD>(w->client.top)));
 }
 
+// A window that hides keeps no focus inside it. As a desktop does, the
+// focus goes to the parent of a child window (when that can take it), and
+// nowhere for a top-level window, whose activation moves on.
+void focus_leave_hidden(HWND hwnd) {
+    World& w = world();
+    if (!is_descendant(hwnd, w.focus)) return;
+    const Window* win = window_of(hwnd);
+    const HWND parent = win != nullptr && (win->style & WS_CHILD) ? win->parent : nullptr;
+    if (parent != nullptr && parent != w.desktop && IsWindowVisible(parent)) SetFocus(parent);
+    if (is_descendant(hwnd, w.focus)) SetFocus(nullptr);
+}
+
 }  // namespace ws
 
 using namespace ws;
@@ -386,7 +398,7 @@ BOOL ShowWindow(HWND hwnd, int command) {
             if ((w = window_of(hwnd)) == nullptr) return was_visible;
             set_window_pos(w, nullptr, 0, 0, 0, 0, SWP_HIDEWINDOW | SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
             if (window_of(hwnd) != nullptr) {
-                if (is_descendant(hwnd, world_state.focus)) SetFocus(nullptr);
+                focus_leave_hidden(hwnd);
                 if (world_state.active == hwnd) activate_other(hwnd);
             }
             return was_visible;
