@@ -497,18 +497,47 @@ void msg_window_close() {
 
 namespace {
 
+// The message that waits on the status line, kept so that it can be laid out
+// again when the display changes its width meanwhile.
+struct StatusLineMessage {
+    bool waiting = false;
+    std::string label;
+    bool labelled = false;
+    std::string text;
+    bool names_keys = false;  // the keys that acknowledge are named at its end
+};
+StatusLineMessage g_status_message;
+
+// The columns of the status line that a message may take: the cursor-position
+// display keeps the last ones.
+int status_usable() { return screen_columns() - cpos_columns(); }
+
+// Puts the message (label, text) on the status line, blanking what it does
+// not cover; the column reached, with msgl_put_part's bits.
+int status_line_put(const char* label, bool labelled, const char* text) {
+    const int usable = status_usable();
+    msgl_put_part("", 0, usable, 0, 1);
+    if (labelled) {
+        msgl_put_part(label, 0, usable, opt_get(EMSGATT), 1);
+        return msgl_put_part(text, error_label_width(label) + 1, usable, opt_get(QUIETATT), 1);
+    }
+    return msgl_put_part(text, 0, usable, opt_get(EMSGATT), 1);
+}
+
+// Names the keys that acknowledge at the right end of the status line, when
+// there is room after the text.
+void status_line_name_keys(int reached) {
+    const int usable = status_usable();
+    const std::string keys = ack_keys_named();
+    const int at = usable - 1 - static_cast<int>(keys.size());
+    if (!keys.empty() && at >= (reached & 0xFF) + 2) msgl_put_part(keys.c_str(), at, usable, opt_get(EMSGATT), 1);
+}
+
 // Lays the message out on the status line or in the message window and waits as
 // the directives ask.
 void show_and_wait(const char* label, bool labelled, MsgDirectives& d) {
-    // The cursor-position display keeps the last columns of the status line.
-    const int usable = screen_columns() - cpos_columns();
-    int reached = 0;
-    if (labelled) {
-        msgl_put_part(label, 0, usable, opt_get(EMSGATT), 1);
-        reached = msgl_put_part(d.text, error_label_width(label) + 1, usable, opt_get(QUIETATT), 1);
-    } else {
-        reached = msgl_put_part(d.text, 0, usable, opt_get(EMSGATT), 1);
-    }
+    const int usable = status_usable();
+    int reached = status_line_put(label, labelled, d.text);
     // Under a presentation driver every message waiting for its acknowledgement
     // is the driver's message dialog.
     const bool driver = xi_control_hook() != nullptr;
@@ -522,28 +551,25 @@ void show_and_wait(const char* label, bool labelled, MsgDirectives& d) {
             in_window = true;
             d.ack_mode = 0;
             d.timeout = 0;
-        } else if (labelled) {
-            // The window could not be opened: the status line shows what fits.
-            msgl_put_part(label, 0, usable, opt_get(EMSGATT), 1);
-            msgl_put_part(d.text, error_label_width(label) + 1, usable, opt_get(QUIETATT), 1);
         } else {
-            msgl_put_part(d.text, 0, usable, opt_get(EMSGATT), 1);
+            // The window could not be opened: the status line shows what fits.
+            status_line_put(label, labelled, d.text);
         }
     }
     const bool waits_for_key = !in_window && d.timeout <= 0 && d.ack_mode != kAckUse;
-    if (waits_for_key) {
-        // The status line names the keys that acknowledge, at its right end
-        // when there is room after the text.
-        const std::string keys = ack_keys_named();
-        const int at = usable - 1 - static_cast<int>(keys.size());
-        if (!keys.empty() && at >= (reached & 0xFF) + 2) msgl_put_part(keys.c_str(), at, usable, opt_get(EMSGATT), 1);
+    if (waits_for_key) status_line_name_keys(reached);
+    if (!in_window) {
+        msgl_flush(0, usable);
+        g_status_message = StatusLineMessage{true, label, labelled, d.text, waits_for_key};
     }
-    if (!in_window) msgl_flush(0, usable);
+    struct Done {
+        ~Done() { g_status_message.waiting = false; }
+    } done;
     if (!in_window && d.timeout > 0) {
         sm_flush();
         sm_keyhit(d.timeout);
-        msgl_put_part("", 0, usable, 0, 1);
-        msgl_flush(0, usable);
+        msgl_put_part("", 0, status_usable(), 0, 1);
+        msgl_flush(0, status_usable());
     } else if (!in_window && d.ack_mode == kAckUse) {
         sm_flush();
         int key = sm_getkey();
@@ -555,6 +581,16 @@ void show_and_wait(const char* label, bool labelled, MsgDirectives& d) {
 }
 
 }  // namespace
+
+void msg_status_line_resized() {
+    if (!g_status_message.waiting) return;
+    const StatusLineMessage& m = g_status_message;
+    const int reached = status_line_put(m.label.c_str(), m.labelled, m.text.c_str());
+    if (m.names_keys) status_line_name_keys(reached);
+    msgl_flush(0, status_usable());
+}
+
+bool msg_status_line_waiting() { return g_status_message.waiting; }
 
 int msg_display(const char* text, int labelled, int number) {
     if (text == nullptr && number == -1) return 0;

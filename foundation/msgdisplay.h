@@ -46,6 +46,13 @@ constexpr int MSGW_QUESTION = 3;  // two buttons
 // front when labelled. Returns 0, or the intercept hook's non-zero answer.
 int msg_display(const char* text, int labelled, int number);
 
+// A message waits on the status line (for its key or its time).
+bool msg_status_line_waiting();
+// The display changed its width: a message that waits on the status line is
+// laid out again for the new width, the keys that acknowledge it at the new
+// right end.
+void msg_status_line_resized();
+
 // Process-wide state. msg_no_display is set by nothing in the runtime; the
 // error output is also used while there is no display yet (no screen image).
 extern int msg_busy;

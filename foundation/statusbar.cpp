@@ -166,6 +166,13 @@ int sb_create() {
     return 0;
 }
 
+void sb_display_resized() {
+    // The presentation layer's status bar has a width of its own.
+    if (g_bar == nullptr || xi_control_hook() != nullptr) return;
+    g_bar->width = scr_display_geometry().columns - 1;
+    bar_layout(g_bar);
+}
+
 void sb_destroy() {
     bar_free(g_bar);
     g_bar = nullptr;

@@ -49,6 +49,9 @@ struct StatusBar {
 int sb_create();
 // Deletes every section and frees the bar (and the saved bars).
 void sb_destroy();
+// The character display took a new width: the bar's sections are laid out
+// again across it.
+void sb_display_resized();
 // The current bar, null before sb_create.
 StatusBar* sb_current();
 // The position of the section of a special type, -1 when there is none.

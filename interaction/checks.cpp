@@ -102,32 +102,51 @@ int refuse_char(int msgno) {
     return 0;
 }
 
+// The length of the selection that the presentation layer holds in the
+// current field (its start into *start), else 0. Typing takes the selection
+// out and puts the character where it began (for one character the same as
+// typing over it there).
+int held_selection(ElementRecord* element, int length, int select_flag, int* start) {
+    ControlHook hook = xi_control_hook();
+    if (hook == nullptr || select_flag) return 0;
+    int first = 0;
+    const int selected = hook(CTL_SELECTION_GET, element->field_number, &first);
+    if (selected < 1 || first < 0 || first >= length) return 0;
+    *start = first;
+    return (first + selected < length ? first + selected : length) - first;
+}
+
 // The prospective text of the current field: the element's text (blanks when the
-// contents count as selected), less a selection the presentation layer holds,
+// contents count as selected), less a selection the presentation layer holds
+// (the character then goes in where the selection began: *p moves there),
 // opened at p in insert mode, with c put at p (not for RARR).
-std::string prospective_text(ElementRecord* element, int p, int c, int select_flag) {
+std::string prospective_text(ElementRecord* element, int* at, int c, int select_flag) {
     FieldRecord* field = element->field;
     const int length = fld_display_length(field);
     std::string text(static_cast<size_t>(length), ' ');
     if (!select_flag && element->text != nullptr) text.assign(element->text, static_cast<size_t>(length));
     const bool right = (element->protect & PROT_RTJUST) != 0;
-    if (ControlHook hook = xi_control_hook(); hook != nullptr && !select_flag) {
-        int start = 0;
-        const int selected = hook(CTL_SELECTION_GET, element->field_number, &start);
-        if (selected > 1 && start >= 0 && start < length) {
-            const int end = start + selected < length ? start + selected : length;
-            text.erase(static_cast<size_t>(start), static_cast<size_t>(end - start));
-            if (right) {
-                text.insert(0, static_cast<size_t>(end - start), ' ');
-            } else {
-                text.append(static_cast<size_t>(end - start), ' ');
-            }
+    int p = *at;
+    int start = 0;
+    const int taken = held_selection(element, length, select_flag, &start);
+    if (taken > 0) {
+        text.erase(static_cast<size_t>(start), static_cast<size_t>(taken));
+        if (right) {
+            text.insert(0, static_cast<size_t>(taken), ' ');
+        } else {
+            text.append(static_cast<size_t>(taken), ' ');
         }
     }
     if (c == RARR) {
         return text;
     }
-    if (inp_insert_mode() != 0) {
+    // Typing over a selection inserts where the selection began, where the
+    // deletion leaves the cursor.
+    if (taken > 0) {
+        p = start;
+        *at = p;
+    }
+    if (taken > 0 || inp_insert_mode() != 0) {
         fld_run_shift(text.data(), length, right ? 0 : length - 1, right ? p : length - 1 - p, right ? 1 : -1,
                       mask_has_char_edit(element));
     }
@@ -249,7 +268,7 @@ int chk_char_validate(int c, int select_flag) {
     if (p >= length) p = length - 1;
     const bool right = (element->protect & PROT_RTJUST) != 0;
     // 2. The text as it would be.
-    std::string text = prospective_text(element, p, c, select_flag);
+    std::string text = prospective_text(element, &p, c, select_flag);
     const int edit = element->edit & EDIT_CHAR_MASK;
 
     // 3. A regular-expression mask.

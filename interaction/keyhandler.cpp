@@ -405,8 +405,15 @@ int inp_type_char(KeyEvent* event) {
     if (c.element == nullptr) return KH_REFUSED;
     int ch = event->key & 0xFF;
     bool insert = inp_insert_mode() != 0;
-    // 1. A selection the presentation layer holds goes first.
-    if (xi_control_hook() != nullptr) {
+    // 1. A selection the presentation layer holds goes first. A character the
+    // field refuses changes nothing, the selection included: it is checked
+    // first against the text as the deletion would leave it.
+    if (ControlHook hook = xi_control_hook(); hook != nullptr) {
+        int start = 0;
+        if (hook(CTL_SELECTION_GET, c.element->field_number, &start) > 0 &&
+            chk_char_validate(ch, inp_field_select_on_entry(c.element)) == 0) {
+            return opt_get(CHAR_VAL_OPT) == CHAR_MSG ? KH_HANDLED : KH_REFUSED;
+        }
         const int removed = inp_selection_delete(c.element);
         if (removed == 0) return KH_REFUSED;
         if (removed > 0) insert = true;

@@ -423,10 +423,16 @@ extern "C" int sm_rw_view_print(void) {
                 control(PI_CTL_BOXES_WALK, 0, s);
     const int from = g.range ? g.from : viewer_first_page();
     const int to = g.range ? g.to : viewer_last_page();
+    const std::string file = to_file ? g.output : std::string();
     const int result = rw_device_print_metafile(device, reader, from, to);
     rw_device_close(device);
     const int spooled = to_file ? 0 : rw_printer_finish();
-    return result == 0 && spooled == 0 ? 0 : -1;
+    if (result != 0 || spooled != 0) return -1;
+    // Done: the status line says so until the next key (failures have shown
+    // their own messages).
+    const std::string done = to_file ? "%MuThe report was written to " + file + "." : "%MuThe report was printed.";
+    sm_emsg(done.c_str());
+    return 0;
 }
 
 extern "C" int sm_rw_view_printer_getoutput(void) {

@@ -318,6 +318,30 @@ void msgl_redraw() {
     msgl_refresh();
 }
 
+void msgl_display_resized() {
+    State& g = st();
+    // What stood past a narrower display's width is gone: a display that
+    // grows again shows nothing of it.
+    const int width = line_width();
+    const uint32_t base = default_attr();
+    char* shown = scr_status_text();
+    uint32_t* shown_attrs = scr_status_attrs();
+    for (int c = width; c < kCells; ++c) {
+        g.chars[c] = ' ';
+        g.attrs[c] = base;
+        if (shown != nullptr) shown[c] = ' ';
+        if (shown_attrs != nullptr) shown_attrs[c] = base;
+    }
+    sb_display_resized();
+    // A message that waits is laid out again for the new width; otherwise
+    // the status line shows what it showed, fitted anew.
+    if (msg_status_line_waiting()) {
+        msg_status_line_resized();
+    } else {
+        msgl_redraw();
+    }
+}
+
 void msgl_reset() {
     State& g = st();
     g.msgline.clear();

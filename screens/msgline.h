@@ -86,6 +86,9 @@ int msgl_enable(int on);
 void msgl_refresh();
 // Forgets the source shown last and refreshes, so that the line is rewritten.
 void msgl_redraw();
+// The display took a new size: the status line is laid out again for its
+// width, a message that waits included.
+void msgl_display_resized();
 // The source shown last (for tests and the presentation layer).
 int msgl_last_kind();
 // The busy status (-1 on, 0 off) and whether the busy cursor is shown.

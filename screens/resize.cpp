@@ -5,6 +5,7 @@
 
 #include "foundation/video.h"
 #include "interaction/dirty.h"
+#include "screens/msgline.h"
 #include "screens/resize.h"
 #include "screens/screenrec.h"
 #include "screens/scrimage.h"
@@ -32,6 +33,7 @@ int sm_resize_apply(int lines, int columns) {
 extern "C" int sm_resize(int lines, int columns) {
     if (sm_resize_apply(lines, columns) != 0) return -1;
     for (int line = 0; line < lines; ++line) dsp_line_clean(line);
+    msgl_display_resized();
     sm_rescreen();
     return 0;
 }

@@ -848,6 +848,12 @@ TEST(Ostrun32, SampleReportInTheViewerAndOnThePrinter) {
     EXPECT_EQ(s.row_with("Item  Description").find("  Item  Description"), 3u) << screen.text();
     EXPECT_NE(s.row_with("Gear 101").find("Gear 101"), std::string::npos) << screen.text();
     EXPECT_EQ(s.unreadable("the viewer"), "");
+    // The viewer's File, Print...: its dialog, Enter prints, and the status
+    // line says so until the next key, which acts.
+    ASSERT_TRUE(s.type_until(kF10 + kRight + "\r" + kDown + kDown + "\r", "Generic Printer")) << screen.text();
+    ASSERT_TRUE(s.type_until("\r", "The report was printed.")) << screen.text();
+    ASSERT_TRUE(s.type_until(kPageDown, "Page 2 of 3")) << screen.text();
+    ASSERT_TRUE(s.type_until(kPageUp, "Page 1 of 3")) << screen.text();
     ASSERT_TRUE(s.type_until(kPageDown, "Page 2 of 3")) << screen.text();
     EXPECT_TRUE(s.wait_shows("Gear 112")) << screen.text();
     EXPECT_FALSE(screen.shows("Gear 101")) << screen.text();
@@ -1464,6 +1470,10 @@ TEST(Ostrun32, SampleListSaysWhereItEnds) {
         s.settle();
         if (*c.shown != '\0') {
             EXPECT_TRUE(screen.shows(c.shown)) << screen.text();
+            // The word about the list goes when the list closes.
+            ASSERT_TRUE(s.type_until(kEsc, "Stock items")) << screen.text();
+            EXPECT_TRUE(s.wait_gone(c.shown)) << screen.text();
+            EXPECT_TRUE(s.wait_shows("An item number from 1 to 9999")) << screen.text();
             continue;
         }
         s.type_and_settle(kDown + kDown);
@@ -1560,4 +1570,165 @@ TEST(Ostrun32, SampleQueryThatEmptiesTheFieldsPutsTheCursorAtTheirStart) {
     const int bells = screen.bells();
     ASSERT_TRUE(s.type_until("3", "Customer: 3")) << screen.text();
     EXPECT_EQ(screen.bells(), bells);
+}
+
+// The orders screen's keys are required: after F6 (a new customer) the
+// cursor is on the customer number, F2 refuses an empty customer number
+// ("Entry required") and a line without its order number, and stores nothing
+// numbered 0; typed in, F2 saves and says so. F3 on a customer that does not
+// exist says so too.
+TEST(Ostrun32, SampleOrdersKeysAreRequiredAndNewStartsAtTheCustomer) {
+    if (!SampleSession::built()) GTEST_SKIP() << "the sample application is not built";
+    ost_test::TempDir work;
+    SampleSession s(work.path());
+    const auto& screen = s.screen();
+    ASSERT_TRUE(s.wait_shows("An item number from 1 to 9999")) << s.program().errors();
+    ASSERT_TRUE(s.type_until(kF7, "Customer orders")) << screen.text();
+    // A customer that does not exist; the message goes with the next key,
+    // which acts: another number and F3.
+    ASSERT_TRUE(s.type_until("9" + kF3, "There is no customer 9.")) << screen.text();
+    ASSERT_TRUE(s.type_until("1" + kF3, "Ann Lee")) << screen.text();
+    EXPECT_FALSE(screen.shows("There is no customer")) << screen.text();
+    // Into the grid, then F6: the cursor goes to "Customer:".
+    ASSERT_TRUE(s.type_until(kTab + kTab, "The order's number")) << screen.text();
+    ASSERT_TRUE(s.type_until(kF6, "A customer number")) << screen.text();
+    EXPECT_EQ(s.row_with("Ann Lee"), "") << screen.text();
+    // No customer number: refused, as Tab out of the empty field is.
+    ASSERT_TRUE(s.type_until(kF2, "Entry required")) << screen.text();
+    s.type_and_settle(" ");
+    EXPECT_TRUE(s.wait_shows("A customer number")) << screen.text();
+    // The customer number typed, and an item and a quantity on the first
+    // line without its order number: refused.
+    s.type_and_settle("5" + kTab + "Cy Dunn" + kTab + kTab + "7" + kTab + "3");
+    ASSERT_TRUE(s.type_until(kF2, "Type the order's number first.")) << screen.text();
+    s.type_and_settle(" ");
+    EXPECT_TRUE(s.type_until("501", "The order's number")) << screen.text();
+    ASSERT_TRUE(s.type_until(kF2, "Saved customer 5.")) << screen.text();
+    EXPECT_TRUE(end_from_orders(s));
+    EXPECT_EQ(sample_query(work, "SELECT cust_id, name FROM customers ORDER BY cust_id"),
+              "1\tAnn Lee\n2\tBob Hill\n5\tCy Dunn\n");
+    EXPECT_EQ(sample_query(work, "SELECT order_id, cust_id, item, qty FROM orders WHERE cust_id = 5 OR order_id = 0"),
+              "501\t5\t7\t3\n");
+}
+
+// The sample's text fields take double quotes, percent signs and single
+// quotes as typed, and the database stores them so.
+TEST(Ostrun32, SampleTextFieldsKeepQuotesAndPercentSigns) {
+    if (!SampleSession::built()) GTEST_SKIP() << "the sample application is not built";
+    ost_test::TempDir work;
+    SampleSession s(work.path());
+    const auto& screen = s.screen();
+    ASSERT_TRUE(s.wait_shows("An item number from 1 to 9999")) << s.program().errors();
+    ASSERT_TRUE(s.type_until("7" + kTab + "O'Brien 50% \"it's\"", "O'Brien 50% \"it's\"")) << screen.text();
+    ASSERT_TRUE(s.type_until(kF2, "Saved item 7.")) << screen.text();
+    // The orders screen's customer name too.
+    ASSERT_TRUE(s.type_until(kF7, "Customer orders")) << screen.text();
+    ASSERT_TRUE(s.type_until(kF6, "A customer number")) << screen.text();
+    s.type_and_settle("6" + kTab + "Al's 100%" + kTab + "601");
+    ASSERT_TRUE(s.type_until(kF2, "Saved customer 6.")) << screen.text();
+    EXPECT_TRUE(end_from_orders(s));
+    EXPECT_EQ(sample_query(work, "SELECT descr FROM stock WHERE item = 7"), "O'Brien 50% \"it's\"\n");
+    EXPECT_EQ(sample_query(work, "SELECT name FROM customers WHERE cust_id = 6"), "Al's 100%\n");
+}
+
+// A message waits for its key on the status line while the terminal changes
+// its size: it is laid out again, the keys that acknowledge it at the new
+// right end and nowhere else.
+TEST(Ostrun32, SampleWaitingMessageFollowsAResize) {
+    if (!SampleSession::built()) GTEST_SKIP() << "the sample application is not built";
+    ost_test::TempDir work;
+    SampleSession s(work.path(), "", 24, 80);
+    const auto& screen = s.screen();
+    ASSERT_TRUE(s.wait_shows("An item number from 1 to 9999")) << s.program().errors();
+    ASSERT_TRUE(s.type_until("0" + kTab, "ERROR: Value out of range")) << screen.text();
+    const struct {
+        int lines, columns;
+    } kSizes[] = {{24, 60}, {24, 100}, {24, 80}};
+    for (const auto& size : kSizes) {
+        SCOPED_TRACE(size.columns);
+        s.resize(size.lines, size.columns);
+        std::string status = screen.row(size.lines - 1);
+        EXPECT_EQ(status.rfind("ERROR: Value out of range", 0), 0u) << screen.text();
+        status.erase(status.find_last_not_of(' ') + 1);
+        ASSERT_GE(status.size(), 13u) << screen.text();
+        EXPECT_EQ(status.substr(status.size() - 13), "[Space/Enter]") << screen.text();
+        EXPECT_EQ(status.find("[Space/Enter]"), status.size() - 13) << screen.text();
+        // The keys end one column before the right edge, where they stand at start.
+        EXPECT_EQ(static_cast<int>(status.size()), size.columns - 1) << screen.text();
+    }
+    s.type_and_settle(" ");
+    EXPECT_TRUE(s.wait_gone("[Space/Enter]")) << screen.text();
+    EXPECT_TRUE(s.wait_shows("An item number from 1 to 9999")) << screen.text();
+}
+
+// A character the field's check refuses, typed over the value that Tab
+// selected (here the quantity's): nothing changes, and F2 saves the value.
+TEST(Ostrun32, SampleRefusedCharacterLeavesTheValue) {
+    if (!SampleSession::built()) GTEST_SKIP() << "the sample application is not built";
+    ost_test::TempDir work;
+    SampleSession s(work.path());
+    const auto& screen = s.screen();
+    ASSERT_TRUE(s.wait_shows("An item number from 1 to 9999")) << s.program().errors();
+    ASSERT_TRUE(s.type_until("7" + kTab + "Bolts" + kTab + "120", "120")) << screen.text();
+    ASSERT_TRUE(s.type_until(kShiftTab + kTab, "How many are in stock")) << screen.text();
+    s.settle();
+    const size_t before = s.program().output().size();
+    s.type_and_settle("x");
+    EXPECT_NE(s.program().output().find('\a', before), std::string::npos) << "no bell";
+    EXPECT_EQ(s.row_with("Quantity:"), "  Quantity:     120") << screen.text();
+    ASSERT_TRUE(s.type_until(kF2, "Saved item 7.")) << screen.text();
+    // On the item number a letter leaves the number too: Tab goes on.
+    ASSERT_TRUE(s.type_until(kShiftTab + kShiftTab, "An item number from 1 to 9999")) << screen.text();
+    s.type_and_settle("x" + kTab);
+    EXPECT_FALSE(screen.shows("Entry required")) << screen.text();
+    EXPECT_EQ(s.row_with("Item number:"), "  Item number:  7") << screen.text();
+    EXPECT_TRUE(end_from_stock(s));
+    EXPECT_EQ(sample_query(work, "SELECT item, descr, qty FROM stock"), "7\tBolts\t120\n");
+}
+
+// While a message box waits for its answer, F10 leaves the menu bar shut:
+// the box keeps the keys; once it is answered F10 opens the bar again.
+TEST(Ostrun32, SampleMenuBarStaysShutOverAMessageBox) {
+    if (!SampleSession::built()) GTEST_SKIP() << "the sample application is not built";
+    ost_test::TempDir work;
+    SampleSession s(work.path());
+    const auto& screen = s.screen();
+    ASSERT_TRUE(s.wait_shows("An item number from 1 to 9999")) << s.program().errors();
+    ASSERT_TRUE(s.type_until("7" + kEsc, "Leave without saving the typed values?")) << screen.text();
+    s.type_and_settle(kF10);
+    EXPECT_FALSE(screen.shows("Stock  Leave")) << screen.text();
+    EXPECT_TRUE(screen.shows("Leave without saving the typed values?")) << screen.text();
+    // Enter takes No, the default: the box closes and the start screen stays.
+    s.type_and_settle("\r");
+    ASSERT_TRUE(s.wait_gone("Leave without saving the typed values?")) << screen.text();
+    EXPECT_TRUE(screen.shows("Item number:  7")) << screen.text();
+    EXPECT_TRUE(s.type_until(kF10, "Stock  Leave")) << screen.text();
+    s.type_and_settle(kEsc);
+    EXPECT_TRUE(s.wait_gone("Stock  Leave")) << screen.text();
+    EXPECT_TRUE(end_from_stock(s));
+}
+
+// The report viewer in a small terminal, scrolled down a page, then the
+// terminal grows: the viewer grows with it and shows the whole page.
+TEST(Ostrun32, SampleViewerGrowsWithTheTerminalAfterAScroll) {
+    if (!SampleSession::built()) GTEST_SKIP() << "the sample application is not built";
+    ost_test::TempDir work;
+    SampleSession s(work.path(), "", 12, 60);
+    const auto& screen = s.screen();
+    ASSERT_TRUE(s.wait_shows("An item number from 1 to 9999")) << s.program().errors();
+    std::string fill = "DELETE FROM stock\n";
+    for (int item = 1; item <= 25; ++item)
+        fill += "INSERT INTO stock VALUES (" + std::to_string(item) + ", 'Gear " + std::to_string(100 + item) + "', 1)\n";
+    EXPECT_EQ(database_answer(work.path(), fill).find("error"), std::string::npos);
+    ASSERT_TRUE(s.type_until(kViewItem, "Page 1 of 3")) << screen.text();
+    ASSERT_TRUE(s.type_until(kDown, "Gear 111")) << screen.text();
+    ASSERT_TRUE(s.type_until(kDown, "Page 2 of 3")) << screen.text();
+    EXPECT_FALSE(screen.shows("Gear 120")) << screen.text();
+    s.resize(25, 80);
+    // The whole second page: its title, its last item and its footer.
+    EXPECT_TRUE(s.wait_shows("Gear 122")) << screen.text();
+    EXPECT_TRUE(screen.shows("Stock report")) << screen.text();
+    EXPECT_TRUE(screen.shows("Sample stock list")) << screen.text();
+    ASSERT_TRUE(s.type_until(kEsc, "Stock items")) << screen.text();
+    EXPECT_TRUE(end_from_stock(s));
 }

@@ -1538,6 +1538,29 @@ TEST_F(SampleInWindows, RunAReportRunsTheReportOfTheLibraryChosenInTheFileBox) {
     EXPECT_EQ(viewer_status.rfind("Page 1 of ", 0), 0u) << viewer_status;
 }
 
+// Tab into the quantity selects its value; "x", which its digits-only check
+// refuses, changes nothing and rings the bell: the value stays, and F2 saves
+// it as it was.
+TEST_F(SampleInWindows, ARefusedCharacterLeavesTheSelectedValue) {
+    std::string after_x, saved_status;
+    int beeps_before = 0, beeps_after = 0;
+    winsys::Script steps;
+    steps.type("7").key(VK_TAB).type("Bolts").key(VK_TAB).type("120");
+    steps.key(VK_TAB, winsys::kShift).key(VK_TAB).check([&] { beeps_before = winsys::beeps(); });
+    steps.type("x").check([&] {
+        after_x = field_value("qty");
+        beeps_after = winsys::beeps();
+    });
+    steps.key(VK_F2).check([&] { saved_status = field_value("status"); });
+    steps.key(VK_F4, winsys::kAlt).key(VK_RETURN);
+    EXPECT_EQ(run(steps), 0);
+
+    EXPECT_EQ(after_x, "120");
+    EXPECT_EQ(beeps_after - beeps_before, 1);
+    EXPECT_EQ(saved_status, "Saved item 7.");
+    EXPECT_EQ(stock_rows(work_.path()), "7\tBolts\t120\n");
+}
+
 // The orders screen is a window of its own: Alt with a menu's letter and F10
 // still reach the frame's menu bar from it.
 TEST_F(SampleInWindows, AltAndF10ReachTheFramesMenuBarFromTheOrdersWindow) {

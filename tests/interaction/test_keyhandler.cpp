@@ -10,6 +10,7 @@
 
 #include "interaction/checks.h"
 #include "interaction/editmask.h"
+#include "interaction/inputloop.h"
 #include "interaction/keyhandler.h"
 #include "props/objhdr.h"
 #include "screens/bits.h"
@@ -374,6 +375,50 @@ TEST_F(KeyRulesTest, SelectionHeldByThePresentationLayer) {
     }
     // Without a presentation layer there is nothing to delete.
     EXPECT_EQ(inp_selection_delete(scr_element_of(s, 1)), 0);
+}
+
+// A character typed over a selection that the presentation layer holds: the
+// field's character check decides before anything is deleted, so a refused
+// character leaves the value and the selection as they were (the bell), and
+// an accepted one takes the selection's place.
+TEST_F(KeyRulesTest, RefusedCharacterKeepsTheSelectedText) {
+    ScreenBuilder b("refuse", 24, 80);
+    b.field("qty", 1, 1, 6).edit(EDIT_N_DIGIT).field("name", 2, 1, 6).edit(EDIT_N_ALPHA);
+    ScreenRecord* s = push(b);
+    struct Case {
+        const char* what;
+        int field;
+        const char* text;
+        int start;
+        int length;  // the selection, from start
+        int key;
+        int result;
+        const char* after;
+        bool cleared;  // the selection was taken out
+    };
+    const Case cases[] = {
+        {"a letter over selected digits", 1, "120", 0, 3, 'x', KH_REFUSED, "120   ", false},
+        {"a digit over selected digits", 1, "120", 0, 3, '7', KH_HANDLED, "7     ", true},
+        {"a letter over part of the digits", 1, "12345", 1, 2, 'x', KH_REFUSED, "12345 ", false},
+        {"a digit over part of the digits", 1, "12345", 1, 2, '9', KH_HANDLED, "1945  ", true},
+        {"a digit over selected letters", 2, "abc", 0, 2, '5', KH_REFUSED, "abc   ", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(sm_putfield(c.field, c.text), 0);
+        ASSERT_EQ(sm_off_gofield(c.field, c.start + c.length), 0);
+        ost_test::ControlRecorder recorder;
+        recorder.answer(CTL_SELECTION_GET, c.length);
+        recorder.on_call([&](const ost_test::ControlCall& call) {
+            if (call.operation == CTL_SELECTION_GET) *static_cast<int*>(call.data) = c.start;
+            if (call.operation == CTL_SELECTION_CLEAR) recorder.answer(CTL_SELECTION_GET, -1);
+        });
+        KeyEvent event{c.key, 0, c.key, 0};
+        EXPECT_EQ(inp_type_char(&event), c.result);
+        ElementRecord* e = scr_element_of(s, c.field);
+        EXPECT_EQ(std::string(e->text, static_cast<size_t>(e->field->length)), c.after);
+        EXPECT_EQ(recorder.calls_of(CTL_SELECTION_CLEAR).size(), c.cleared ? 1u : 0u);
+    }
 }
 
 }  // namespace
