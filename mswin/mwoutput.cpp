@@ -59,6 +59,16 @@ void wc_output_buffer_flush() {
     wc_output_show(text);
 }
 
+void wc_output_buffer_at_end() {
+    OutputRecord& o = out();
+    if (o.buffered.empty()) return;
+    const std::string text = std::move(o.buffered);
+    o.buffered.clear();
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    if (text.back() != '\n') std::fputc('\n', stderr);
+    std::fflush(stderr);
+}
+
 void wc_output_show(std::string_view text) {
     DriverContext& c = mw_context();
     if (sm_inquire(I_BSNESS) != 0) {

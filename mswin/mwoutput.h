@@ -2,10 +2,11 @@
 //
 // Text the runtime prints through sm_err_print reaches the driver's output
 // hook, which appends it to the output buffer. The message pump shows the
-// buffer at its next run and shut-down shows what is left: into a scrolling
-// read-only window titled "Output Messages From " and the application name
-// while the screen manager is active, otherwise in a message box (none once
-// the driver quits). The text is shown as it is, never used as a format.
+// buffer at its next run: into a scrolling read-only window titled "Output
+// Messages From " and the application name while the screen manager is
+// active, otherwise in a message box (none once the driver quits).
+// Shut-down writes what is left to standard error. The text is shown as it
+// is, never used as a format.
 #pragma once
 
 #include <string_view>
@@ -17,6 +18,12 @@ void wc_output_buffer_append(std::string_view text);
 // Shows the buffered text as one message and empties the buffer; nothing when
 // it is empty.
 void wc_output_buffer_flush();
+// The driver's shut-down: what the buffer still holds is written to standard
+// error and the buffer emptied. The windows are going away, so no window or
+// message box could show it, and a program that ends before its windows
+// showed anything (a fatal start-up error above all) still tells the user why
+// without waiting for an answer.
+void wc_output_buffer_at_end();
 // Shows one message: into the output window when the screen manager is
 // active, else in a message box unless the driver quits.
 void wc_output_show(std::string_view text);
