@@ -301,7 +301,7 @@ int mw_driver_init(void* data) {
 
 void mw_driver_shutdown() {
     DriverContext& c = mw_context();
-    wc_output_buffer_at_end();
+    wc_output_buffer_flush();
     mw_frame_detach();
     wc_timer_set(0);  // a wait of this run ends with it
     wc_help_reset();

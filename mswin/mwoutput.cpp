@@ -59,13 +59,14 @@ void wc_output_buffer_flush() {
     wc_output_show(text);
 }
 
-void wc_output_buffer_at_end() {
+void wc_output_startup_error(const char* text, const char* name) {
     OutputRecord& o = out();
-    if (o.buffered.empty()) return;
-    const std::string text = std::move(o.buffered);
+    std::string all = std::move(o.buffered);
     o.buffered.clear();
-    std::fwrite(text.data(), 1, text.size(), stderr);
-    if (text.back() != '\n') std::fputc('\n', stderr);
+    if (!all.empty() && all.back() != '\n') all.push_back('\n');
+    all += text != nullptr ? text : name != nullptr ? name : "";
+    all.push_back('\n');
+    std::fwrite(all.data(), 1, all.size(), stderr);
     std::fflush(stderr);
 }
 

@@ -5,8 +5,8 @@
 // buffer at its next run: into a scrolling read-only window titled "Output
 // Messages From " and the application name while the screen manager is
 // active, otherwise in a message box (none once the driver quits).
-// Shut-down writes what is left to standard error. The text is shown as it
-// is, never used as a format.
+// Shut-down shows what is left; a fatal start-up error goes to standard
+// error instead. The text is shown as it is, never used as a format.
 #pragma once
 
 #include <string_view>
@@ -18,12 +18,11 @@ void wc_output_buffer_append(std::string_view text);
 // Shows the buffered text as one message and empties the buffer; nothing when
 // it is empty.
 void wc_output_buffer_flush();
-// The driver's shut-down: what the buffer still holds is written to standard
-// error and the buffer emptied. The windows are going away, so no window or
-// message box could show it, and a program that ends before its windows
-// showed anything (a fatal start-up error above all) still tells the user why
-// without waiting for an answer.
-void wc_output_buffer_at_end();
+// A fatal start-up error: the text (or the name when there is none), after
+// whatever the buffer still holds, goes to standard error and the buffer is
+// emptied. The program ends before its windows could show anything, and it
+// must end without waiting for an answer to a message box.
+void wc_output_startup_error(const char* text, const char* name);
 // Shows one message: into the output window when the screen manager is
 // active, else in a message box unless the driver quits.
 void wc_output_show(std::string_view text);
