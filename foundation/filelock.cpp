@@ -247,7 +247,7 @@ FileLock* fl_open(FILE** stream_out, const char* path, int mode_code, int use_lo
             return nullptr;
         }
     }
-    handle->stream = sys_fopen(full_path, mode_code);
+    handle->stream = sys_fopen_regular(full_path, mode_code);
     sm_ffree(full_path);
     if (handle->stream == nullptr) {
         int saved_errno = errno;

@@ -436,7 +436,9 @@ bool disk_open_stream(KvDiskFile* d, int mode) {
         d->lock = fl_open(&d->stream, d->path, code, (mode & KV_MODE_LOCK_FILES) ? 1 : 0);
         return d->lock != nullptr;
     }
-    d->stream = sys_fopen(d->path, code);
+    // An object file is a plain file: a FIFO or a device at the path would
+    // block the open or never end.
+    d->stream = sys_fopen_regular(d->path, code);
     return d->stream != nullptr;
 }
 

@@ -164,7 +164,7 @@ int kv_temp_object_name(char* buffer, size_t size, int type) {
         }
         // The temporary service reserved the bare name; reserve the extended one
         // the same way and give the bare one back.
-        int fd = sys_create_exclusive(named);
+        int fd = sys_create_private(named);
         const int create_errno = errno;
         std::remove(reserved.c_str());
         if (fd >= 0) {

@@ -214,6 +214,52 @@ FILE* sys_fopen(const char* path, int mode_code) {
     return std::fopen(native, kModes[mode_code]);
 }
 
+FILE* sys_fopen_regular(const char* path, int mode_code) {
+    // The open flags and stream mode of each mode code ("e": not inherited).
+    struct Mode {
+        int flags;
+        const char* stream;
+    };
+    static const Mode kModes[] = {
+        {O_RDONLY, "re"},
+        {O_RDONLY, "rbe"},
+        {O_WRONLY | O_CREAT | O_TRUNC, "we"},
+        {O_WRONLY | O_CREAT | O_TRUNC, "wbe"},
+        {O_WRONLY | O_CREAT | O_APPEND, "ae"},
+        {O_WRONLY | O_CREAT | O_APPEND, "abe"},
+        {O_RDWR, "r+be"},
+        {O_RDWR | O_CREAT | O_TRUNC, "w+be"},
+        {O_RDWR | O_CREAT | O_APPEND, "a+be"},
+    };
+    if (mode_code < 0 || mode_code > 8) return nullptr;
+    const char* native = sys_expand_base(path);
+    if (native == nullptr) return nullptr;
+    const Mode& m = kModes[mode_code];
+    // Without O_NONBLOCK an open of a FIFO waits for its other end; the file
+    // is looked at before it is truncated or used.
+    const int fd = ::open(native, (m.flags & ~O_TRUNC) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = EINVAL;
+        return nullptr;
+    }
+    if (::fcntl(fd, F_SETFL, m.flags & O_APPEND) != 0 || ((m.flags & O_TRUNC) != 0 && ::ftruncate(fd, 0) != 0)) {
+        const int err = errno;
+        ::close(fd);
+        errno = err;
+        return nullptr;
+    }
+    FILE* stream = ::fdopen(fd, m.stream);
+    if (stream == nullptr) {
+        const int err = errno;
+        ::close(fd);
+        errno = err;
+    }
+    return stream;
+}
+
 int sys_fclose(FILE* stream) { return stream == nullptr ? -1 : std::fclose(stream); }
 
 int sys_fseek(FILE* stream, long offset, int whence) {
@@ -248,6 +294,32 @@ int sys_create_exclusive(const char* path) {
     if (path == nullptr || *path == '\0') return -1;
     std::string native = os_native_path(path);
     return ::open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+}
+
+int sys_create_private(const char* path) {
+    if (path == nullptr || *path == '\0') return -1;
+    std::string native = os_native_path(path);
+    const int fd = ::open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    // The umask can only take rights away, but a file made under an odd one
+    // is set to the owner's rights all the same.
+    if (fd >= 0) ::fchmod(fd, 0600);
+    return fd;
+}
+
+FILE* sys_fopen_reserved(const char* path) {
+    if (path == nullptr || *path == '\0') return nullptr;
+    std::string native = os_native_path(path);
+    const int fd = ::open(native.c_str(), O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || ::ftruncate(fd, 0) != 0 ||
+        ::fcntl(fd, F_SETFL, 0) != 0) {
+        ::close(fd);
+        return nullptr;
+    }
+    FILE* stream = ::fdopen(fd, "w");
+    if (stream == nullptr) ::close(fd);
+    return stream;
 }
 
 int sys_close(int fd) { return ::close(fd) == 0 ? 0 : -1; }
@@ -396,6 +468,13 @@ void os_temp_name_register(const char* name) {
     g_temp_used[free_slot] = 0;
     std::memcpy(g_temp_names[free_slot], name, length + 1);
     g_temp_used[free_slot] = 1;
+}
+
+void os_temp_name_keep(const char* name) {
+    if (name == nullptr) return;
+    for (int k = 0; k < kTempSlots; ++k) {
+        if (g_temp_used[k] != 0 && std::strcmp(g_temp_names[k], name) == 0) g_temp_used[k] = 0;
+    }
 }
 
 void os_temp_names_remove() {

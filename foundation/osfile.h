@@ -80,6 +80,11 @@ char* sys_expand_base(const char* path);
 // Opens sys_expand_base(path) with the mode of mode_code (0..8, above); null for
 // another code or on failure. Other processes may read and write the file too.
 FILE* sys_fopen(const char* path, int mode_code);
+// As sys_fopen, for files that must be plain files on disk (object files,
+// libraries, source files read at start-up): something else at the path (a
+// FIFO, a device, a directory) is refused at once, with errno EINVAL, rather
+// than waited on or read without end. Null on failure.
+FILE* sys_fopen_regular(const char* path, int mode_code);
 // The C library's close, seek and tell on a stream from sys_fopen.
 int sys_fclose(FILE* stream);
 int sys_fseek(FILE* stream, long offset, int whence);
@@ -174,6 +179,14 @@ extern OsIoFaultHook os_io_fault_hook;
 char* sys_getcwd_alloc();
 // Creates a file that must not exist yet, write-only; its descriptor, or -1.
 int sys_create_exclusive(const char* path);
+// As sys_create_exclusive, for a file only its owner may read (mode 0600
+// whatever the umask): temporary files in shared folders, such as a print
+// file waiting for the spooler. A link planted at the path is not followed.
+int sys_create_private(const char* path);
+// Opens, for writing from its start, a file that sm_tmpnam reserved (made
+// empty, private and exclusively): never through a link planted at the name,
+// and only when it is still a regular file of this user's. Null on failure.
+FILE* sys_fopen_reserved(const char* path);
 // Closes a descriptor from sys_create_exclusive; 0 or -1.
 int sys_close(int fd);
 // Renames a file, replacing an existing target; 0 or -1.
@@ -265,3 +278,6 @@ void os_temp_names_remove();
 // Adds a temporary file made from a reserved name (the name with an
 // extension) to the files os_temp_names_remove removes.
 void os_temp_name_register(const char* name);
+// Takes a reserved name off the files os_temp_names_remove removes: the file
+// became the user's own (a local print's output, announced by its name).
+void os_temp_name_keep(const char* name);

@@ -34,11 +34,15 @@
 #include "foundation/kvfile.h"
 #include "foundation/kvrecord.h"
 #include "foundation/objsearch.h"
+#include "foundation/osfile.h"
+#include "foundation/startup.h"
 #include "pi/pihooks.h"
 #include "screens/bits.h"
 #include "sm_lib.h"
+#include "sm_msg.h"
 #include "sm_msgs.h"
 #include "sm_option.h"
+#include "sm_window.h"
 #include "sm_zel.h"
 
 namespace {
@@ -818,7 +822,16 @@ extern "C" int sm_load_init_zel(void) {
                 chosen,
                 [](const char* item, void* context) {
                     int r = sm_zelpublic(item);
-                    if (r < 0) *static_cast<int*>(context) = r - 2;
+                    if (r < 0) {
+                        *static_cast<int*>(context) = r - 2;
+                        // A FIFO or a device where a module should be was not
+                        // read at all: the user is told why nothing was loaded.
+                        const char* path = sm_fi_path(item);
+                        if (os_path_is_other_than_file(path != nullptr ? path : item)) {
+                            const std::string name = std::string("SMINITZEL ") + item;
+                            if (const char* text = startup_error_text(SE_BAD_FORMAT, name.c_str())) sm_qui_msg(text);
+                        }
+                    }
                     return 0;
                 },
                 &failure);

@@ -23,6 +23,7 @@
 #include "foundation/libscreen.h"
 #include "foundation/msgtable.h"
 #include "foundation/objsearch.h"
+#include "foundation/osfile.h"
 #include "foundation/oshooks.h"
 #include "foundation/setup.h"
 #include "foundation/slib.h"
@@ -170,7 +171,9 @@ std::string setup_files_tried() {
 [[noreturn]] void library_failed(const char* library, int open_result) {
     const std::string name = std::string("SMFLIBS library ") + library;
     errno = 0;
-    startup_fatal(open_result == -3 ? SE_BAD_FORMAT : SE_NO_LIBRARY, name.c_str());
+    // A FIFO or a device is there but is no library.
+    const bool bad = open_result == -3 || os_path_is_other_than_file(library);
+    startup_fatal(bad ? SE_BAD_FORMAT : SE_NO_LIBRARY, name.c_str());
 }
 
 // Keeps what the library opens print while the set-up runs, so that a failure
@@ -185,7 +188,15 @@ int keep_printed(const char* text, int line_end) {
 
 KvFile* open_or_die(const std::string& name) {
     KvFile* file = kv_disk_open(name.c_str(), 0);
-    if (file == nullptr) startup_fatal(SE_NO_FILE, name.c_str());
+    if (file == nullptr) {
+        // Something that is not a plain file (a FIFO, a device) is refused
+        // unread, as a damaged file.
+        if (os_path_is_other_than_file(name.c_str())) {
+            errno = 0;
+            startup_fatal(SE_BAD_FORMAT, name.c_str());
+        }
+        startup_fatal(SE_NO_FILE, name.c_str());
+    }
     return file;
 }
 
@@ -218,7 +229,7 @@ void load_section(const char* section, int msg_class, KvFile* file, const std::s
 // damaged) a bad file.
 int object_file_error(const char* name) {
     KvFile* file = kv_object_open(name, OBJ_ANY, 0);
-    if (file == nullptr) return SE_NO_FILE;
+    if (file == nullptr) return os_path_is_other_than_file(name) ? SE_BAD_FORMAT : SE_NO_FILE;
     kv_file_close(file, 0);
     return SE_BAD_FORMAT;
 }

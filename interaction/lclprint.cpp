@@ -5,6 +5,7 @@
 #include <string>
 
 #include "foundation/msgtable.h"
+#include "foundation/osfile.h"
 #include "foundation/oshooks.h"
 #include "foundation/setup.h"
 #include "interaction/dirty.h"
@@ -74,7 +75,7 @@ int lclprint_hand_over(const char* file_name) {
 void lclprint_screen() {
     if (!scr_image_ready()) return;
     const char* reserved = sm_tmpnam();
-    std::FILE* out = reserved != nullptr ? std::fopen(reserved, "w") : nullptr;
+    std::FILE* out = reserved != nullptr ? sys_fopen_reserved(reserved) : nullptr;
     if (out == nullptr) {
         sm_femsg(SM_LPRINT_NOFILE, nullptr);
         return;
@@ -106,8 +107,12 @@ void lclprint_screen() {
     std::fputc('\n', out);
     const bool written = std::ferror(out) == 0;
     if (std::fclose(out) != 0 || !written) {
+        std::remove(name.c_str());
         sm_femsg(SM_LPRINT_NOFILE, nullptr);
         return;
     }
+    // The file is the user's now (its name is announced or handed to the
+    // print command): a signal that ends the program leaves it in place.
+    os_temp_name_keep(name.c_str());
     lclprint_hand_over(name.c_str());
 }

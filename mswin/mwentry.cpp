@@ -8,6 +8,7 @@
 
 #include "foundation/install.h"
 #include "foundation/osfile.h"
+#include "foundation/startup.h"
 #include "mswin/mwbutton.h"
 #include "mswin/mwcaret.h"
 #include "mswin/mwchart.h"
@@ -78,6 +79,7 @@ void mw_ini_paths_set(const char* name) {
 
 extern "C" void sm_pi_mw_setup(const char* name) {
     err_print_set_hook(wc_output_text);
+    startup_set_print_hook(wc_output_startup_error);
     if (pi_driver_context() != nullptr) return;
     DriverContext& c = mw_context();
     pi_set_driver_context(&c);

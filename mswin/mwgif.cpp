@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <stdexcept>
 
 #include "foundation/gifdecode.h"
 #include "foundation/osfile.h"
@@ -16,6 +17,31 @@ MwGifResults g_results;
 
 constexpr int kLongestKeptBlock = 20;     // bytes of an extension block the reader keeps
 
+
+// The most pixels an image's data can yield: its codes are at least the
+// minimum code size plus one bits wide, and the n-th code since a clear
+// stands for at most n pixels (each table entry is one longer than an entry
+// made before it), at most 4096 (the table's depth). A frame whose header
+// claims more pixels than this is damaged, whatever memory there is.
+uint64_t most_pixels_of_data(GifCursor in) {
+    int min_code_size = 0;
+    if (!in.byte(&min_code_size) || min_code_size < 2) return 0;
+    uint64_t data_bytes = 0;
+    for (;;) {
+        int n = 0;
+        const uint8_t* bytes = nullptr;
+        if (!in.byte(&n) || n == 0) break;
+        if (!in.take(static_cast<size_t>(n), &bytes)) {
+            data_bytes += in.size - in.at;  // the file ends inside the block
+            break;
+        }
+        data_bytes += static_cast<uint64_t>(n);
+    }
+    constexpr uint64_t kTableDepth = 4096;
+    const uint64_t codes = data_bytes * 8 / static_cast<uint64_t>(min_code_size + 1);
+    if (codes <= kTableDepth) return codes * (codes + 1) / 2;
+    return kTableDepth * (kTableDepth + 1) / 2 + (codes - kTableDepth) * kTableDepth;
+}
 
 struct FrameControl {
     bool transparent = false;
@@ -71,12 +97,15 @@ bool read_extension(GifCursor* in, FrameControl* control, MwGifResults* results)
 }
 
 // Appends one frame block for the image; false when the image fails.
-bool read_image(GifCursor* in, const std::vector<uint8_t>& global, const FrameControl& control,
-                std::vector<uint8_t>* out) {
+bool read_image(GifCursor* in, const GifScreen& screen, const FrameControl& control, std::vector<uint8_t>* out) {
     GifImageHeader image;
     if (!gif_image_header_read(in, &image)) return false;
-    const std::vector<uint8_t>& table = image.local_colours.empty() ? global : image.local_colours;
+    const std::vector<uint8_t>& table = image.local_colours.empty() ? screen.colours : image.local_colours;
     if (table.empty() || image.width == 0 || image.height == 0) return false;
+    // A frame lies on the logical screen, and its data must be able to fill
+    // it: a header that claims more is damaged, and nothing is allocated.
+    if (image.left + image.width > screen.width || image.top + image.height > screen.height) return false;
+    if (static_cast<uint64_t>(image.width) * static_cast<uint64_t>(image.height) > most_pixels_of_data(*in)) return false;
     const int colours = static_cast<int>(table.size() / 3);
     const int bits = colours <= 2 ? 1 : colours <= 16 ? 4 : 8;
     const size_t entries = size_t{1} << bits;
@@ -91,7 +120,9 @@ bool read_image(GifCursor* in, const std::vector<uint8_t>& global, const FrameCo
     try {
         out->resize(at + block_size, 0);
     } catch (const std::bad_alloc&) {
-        return false;  // memory ran out: no picture
+        return false;  // memory ran out: no picture, as for a damaged file
+    } catch (const std::length_error&) {
+        return false;
     }
     uint8_t* f = out->data() + at;
     std::memcpy(f, MW_FRAME_MAGIC, sizeof MW_FRAME_MAGIC);
@@ -160,7 +191,7 @@ std::vector<uint8_t> mw_gif_decode(const uint8_t* data, size_t size, MwGifResult
             }
         }
         if (!image) break;
-        if (!read_image(&in, screen.colours, control, &picture)) return {};
+        if (!read_image(&in, screen, control, &picture)) return {};
         ++frames;
     }
     if (frames == 0) return {};

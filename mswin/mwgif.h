@@ -33,8 +33,10 @@ void mw_gif_results_clear();
 // The frame blocks of a GIF held in memory, with the results in *results; an
 // empty vector when the file is not a GIF, a header, table or extension is cut
 // short, an image has no colour table, a code size outside 2 to 9 or a code
-// refused by the decoder, an image is too large, or no image was decoded.
-// An image whose data the file cuts short keeps the rows decoded before.
+// refused by the decoder, an image reaches beyond the logical screen or
+// claims more pixels than its data could hold (at most 4096 pixels a code),
+// memory runs out, or no image was decoded. An image whose data the file cuts
+// short keeps the rows decoded before.
 std::vector<uint8_t> mw_gif_decode(const uint8_t* data, size_t size, MwGifResults* results);
 
 // The reader-table entry: the file (the path may use "$SMBASE") in a new

@@ -59,6 +59,17 @@ void wc_output_buffer_flush() {
     wc_output_show(text);
 }
 
+void wc_output_startup_error(const char* text, const char* name) {
+    OutputRecord& o = out();
+    std::string all = std::move(o.buffered);
+    o.buffered.clear();
+    if (!all.empty() && all.back() != '\n') all.push_back('\n');
+    all += text != nullptr ? text : name != nullptr ? name : "";
+    all.push_back('\n');
+    std::fwrite(all.data(), 1, all.size(), stderr);
+    std::fflush(stderr);
+}
+
 void wc_output_show(std::string_view text) {
     DriverContext& c = mw_context();
     if (sm_inquire(I_BSNESS) != 0) {

@@ -2,10 +2,11 @@
 //
 // Text the runtime prints through sm_err_print reaches the driver's output
 // hook, which appends it to the output buffer. The message pump shows the
-// buffer at its next run and shut-down shows what is left: into a scrolling
-// read-only window titled "Output Messages From " and the application name
-// while the screen manager is active, otherwise in a message box (none once
-// the driver quits). The text is shown as it is, never used as a format.
+// buffer at its next run: into a scrolling read-only window titled "Output
+// Messages From " and the application name while the screen manager is
+// active, otherwise in a message box (none once the driver quits).
+// Shut-down shows what is left; a fatal start-up error goes to standard
+// error instead. The text is shown as it is, never used as a format.
 #pragma once
 
 #include <string_view>
@@ -17,6 +18,11 @@ void wc_output_buffer_append(std::string_view text);
 // Shows the buffered text as one message and empties the buffer; nothing when
 // it is empty.
 void wc_output_buffer_flush();
+// A fatal start-up error: the text (or the name when there is none), after
+// whatever the buffer still holds, goes to standard error and the buffer is
+// emptied. The program ends before its windows could show anything, and it
+// must end without waiting for an answer to a message box.
+void wc_output_startup_error(const char* text, const char* name);
 // Shows one message: into the output window when the screen manager is
 // active, else in a message box unless the driver quits.
 void wc_output_show(std::string_view text);

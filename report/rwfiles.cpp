@@ -19,13 +19,14 @@
 
 char* rw_temp_create(const char* extension) {
     // The runtime's temporary name is itself reserved by an exclusive
-    // creation; the name with the extension is created exclusively too.
+    // creation; the name with the extension is created exclusively too, and
+    // as privately: a report on its way to the printer is no one else's.
     for (int attempt = 0; attempt < 16; ++attempt) {
         const char* base = sm_tmpnam();
         if (base == nullptr) return nullptr;
         if (extension == nullptr || *extension == '\0') return rw_strndup(base, -1);
         const std::string name = std::string(base) + extension;
-        const int fd = sys_create_exclusive(name.c_str());
+        const int fd = sys_create_private(name.c_str());
         if (fd < 0) continue;
         sys_close(fd);
         // A process ended by a signal removes it as it removes the

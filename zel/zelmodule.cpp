@@ -452,6 +452,7 @@ int compile_text(const ZelLineReader& reader, const LoadOptions& options, ZelPro
 // A line reader over a text stream: one whole line per call, of any length.
 struct StreamLines {
     FILE* stream = nullptr;
+    long left = 0;      // bytes of the file not read yet: its length when opened
     std::string line;
     bool held = false;  // the line was too long for the last request
 };
@@ -460,8 +461,9 @@ int stream_line_read(void* context, char* buffer, int room) {
     auto* lines = static_cast<StreamLines*>(context);
     if (!lines->held) {
         lines->line.clear();
-        int c;
-        while ((c = std::getc(lines->stream)) != EOF) {
+        int c = 0;
+        while (lines->left > 0 && (c = std::getc(lines->stream)) != EOF) {
+            --lines->left;
             lines->line.push_back(static_cast<char>(c));
             if (c == '\n') break;
             if (lines->line.size() > static_cast<size_t>(INT_MAX / 4)) return -2;
@@ -714,9 +716,11 @@ int mm_load(const LoadOptions& options, ZelProcedure** procedures, int* debug_ki
         return failed;
     }
     if (const char* path = sm_fi_path(manager.call_name); path != nullptr) {
-        if (FILE* stream = sys_fopen(path, SYS_FOPEN_R); stream != nullptr) {
+        // A source file is a plain file, read no further than its length.
+        if (FILE* stream = sys_fopen_regular(path, SYS_FOPEN_R); stream != nullptr) {
             StreamLines lines;
             lines.stream = stream;
+            lines.left = os_stream_length(stream);
             const int failed = compile_text(ZelLineReader{stream_line_read, &lines}, options, procedures);
             sys_fclose(stream);
             return failed;

@@ -5,6 +5,8 @@
 // program found it.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -1423,7 +1425,9 @@ TEST(Ostrun32, SampleTransactionMenuOnlyWhereATransactionIsOpen) {
 }
 
 // The key file binds local print (Ctrl-P) and refresh (Ctrl-L): Ctrl-P
-// writes the screen as it shows into a file and says where.
+// writes the screen as it shows into a file only its owner can read and says
+// where. The file is the user's: a signal that ends the program afterwards
+// leaves it in place.
 TEST(Ostrun32, SampleLocalPrintKeyWritesTheScreen) {
     if (!SampleSession::built()) GTEST_SKIP() << "the sample application is not built";
     ost_test::TempDir work;
@@ -1436,8 +1440,30 @@ TEST(Ostrun32, SampleLocalPrintKeyWritesTheScreen) {
     const std::string message = s.row_with("Output written to ");
     const size_t from = message.find(temp);
     const std::string path = message.substr(from, message.find(' ', from) - from);
+    s.program().signal(SIGTERM);
+    EXPECT_EQ(s.program().wait_exit(), 128 + SIGTERM);
+    ASSERT_TRUE(std::filesystem::exists(path)) << path;
+    EXPECT_EQ(std::filesystem::status(path).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     const std::vector<uint8_t> image = ost_test::read_file(path);
     EXPECT_NE(std::string(image.begin(), image.end()).find("  Item number:"), std::string::npos);
+}
+
+// A start-up Zel module that is a FIFO nobody writes to, or a device that
+// never ends, is refused unread: the sample starts at once and says why its
+// procedures are missing.
+TEST(Ostrun32, SampleStartUpModuleThatIsNoFileIsRefusedAtOnce) {
+    if (!SampleSession::built()) GTEST_SKIP() << "the sample application is not built";
+    ost_test::TempDir work;
+    const std::string fifo = work.file("modules");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& module : {fifo, std::string("/dev/zero")}) {
+        SCOPED_TRACE(module);
+        SampleSession s(work.path(), "", kLines, kColumns, {"SMINITZEL=" + module});
+        ASSERT_TRUE(s.wait_shows("Bad file format (SMINITZEL " + module.substr(0, 20))) << s.screen().text();
+        s.program().signal(SIGTERM);
+        EXPECT_EQ(s.program().wait_exit(), 128 + SIGTERM);
+    }
 }
 
 // The list: Down on its last item says "No more data", as PgDn does at the

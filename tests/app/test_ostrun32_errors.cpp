@@ -4,6 +4,8 @@
 // alternate screen or keypad mode left switched on.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <string>
@@ -70,6 +72,12 @@ TEST(Ostrun32Errors, EachBadStartEndsWithItsCause) {
     std::string library_bytes(sample.begin(), sample.end());
     for (size_t i = 0x38; i < 0x3c && i < library_bytes.size(); ++i) library_bytes[i] = '\x7f';
     const std::string damaged_library = dir.write("damaged.lib", library_bytes);
+    // Start-up files that are no plain files: a FIFO nobody writes to, and a
+    // device that never ends.
+    // In windows, an initialisation file of the driver's options.
+    const std::string ini = dir.write("app.ini", "[Ostrivans Options]\nStackedWindowType=Dialog\n");
+    const std::string fifo = dir.file("fifo.bin");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     using Input = ost_test::PtyProgram::Input;
     const BadStart cases[] = {
         {"no SMBASE", {}, {"start"}, Input::kTerminal, {"SMBASE", "/config/smvars.bin"}, 1},
@@ -126,6 +134,42 @@ TEST(Ostrun32Errors, EachBadStartEndsWithItsCause) {
          {"stock"},
          Input::kTerminal,
          {damaged_library, "Bad file format"},
+         1},
+        {"a message file that is damaged, in windows",
+         {"SMBASE=" + base, "SMMSGS=" + damaged},
+         {"-ini", ini, "-gui", "start"},
+         Input::kTerminal,
+         {"Bad file format (" + damaged + ")"},
+         1},
+        {"SMBASE names a folder that does not exist, in windows",
+         {"SMBASE=" + missing},
+         {"-ini", ini, "-gui", "start"},
+         Input::kTerminal,
+         {"SMBASE=" + missing, missing + "/config/smvars.bin", "cannot be read"},
+         1},
+        {"a message file that is a FIFO",
+         {"SMBASE=" + base, "SMMSGS=" + fifo},
+         {"start"},
+         Input::kTerminal,
+         {"Bad file format (" + fifo + ")"},
+         1},
+        {"a key file that is a device",
+         {"SMBASE=" + base, "SMKEY=/dev/zero"},
+         {"start"},
+         Input::kTerminal,
+         {"Bad file format (/dev/zero)"},
+         1},
+        {"a set-up file that is a FIFO",
+         {"SMBASE=" + base, "SMVARS=" + fifo},
+         {"start"},
+         Input::kTerminal,
+         {"SMVARS=" + fifo, "cannot be read"},
+         1},
+        {"a library of SMFLIBS that is a FIFO",
+         {"SMBASE=" + base, "SMFLIBS=" + fifo},
+         {"start"},
+         Input::kTerminal,
+         {"SMFLIBS", fifo, "Bad file format"},
          1},
         {"a start screen that is nowhere",
          {"SMBASE=" + base},

@@ -108,6 +108,31 @@ TEST(SysFiles, CreateExclusiveRefusesAnExistingFile) {
     EXPECT_EQ(ost_test::read_file(path).size(), 1u);
 }
 
+// A private file is the owner's alone whatever the umask, and a link
+// planted at its name is neither followed nor replaced.
+TEST(SysFiles, CreatePrivateIsTheOwnersAndFollowsNoLink) {
+    TempDir dir;
+    for (const mode_t mask : {mode_t{022}, mode_t{0}}) {
+        SCOPED_TRACE(mask);
+        const std::string path = dir.file("private" + std::to_string(mask));
+        const mode_t previous = ::umask(mask);
+        const int fd = sys_create_private(path.c_str());
+        ::umask(previous);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(sys_close(fd), 0);
+        struct stat st;
+        ASSERT_EQ(::stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+    }
+    const std::string target = dir.write("target", "kept");
+    const std::string link = dir.file("planted");
+    ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+    EXPECT_EQ(sys_create_private(link.c_str()), -1);
+    // A reserved name opened for writing: not through a link either.
+    EXPECT_EQ(sys_fopen_reserved(link.c_str()), nullptr);
+    EXPECT_EQ(ost_test::read_file(target).size(), 4u);
+}
+
 TEST(SysFiles, RenameAcceptsBackslashes) {
     TempDir dir;
     dir.write("a", "1");

@@ -218,6 +218,53 @@ TEST(GifReader, CutFilesStayInsideTheirBytes) {
     }
 }
 
+// 76 bytes that claim a logical screen and a frame of 65535 x 65535 pixels
+// of 4 colours (4 bits a pixel: 2 GB of bitmap) over 37 bytes of data.
+std::vector<uint8_t> claimed_giant() {
+    std::vector<uint8_t> b = {'G', 'I', 'F', '8', '9', 'a', 0xff, 0xff, 0xff, 0xff, 0x81, 0, 0};
+    for (int i = 0; i < 4 * 3; ++i) b.push_back(static_cast<uint8_t>(i * 20));
+    b.insert(b.end(), {0x2c, 0, 0, 0, 0, 0xff, 0xff, 0xff, 0xff, 0, 2, 37});
+    b.insert(b.end(), 37, 0);
+    b.insert(b.end(), {0, 0x3b});
+    return b;
+}
+
+TEST(GifReader, AFrameIsBoundedByTheScreenAndByItsData) {
+    ASSERT_EQ(claimed_giant().size(), 76u);
+    // A frame of one colour, coded as tightly as LZW allows: after the clear,
+    // each code one pixel longer than the one before (1 + 2 + ... + 61).
+    std::vector<int> tight = {4, 0};
+    for (int code = 6; code < 66; ++code) tight.push_back(code);
+    tight.push_back(5);
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"76 bytes claiming 65535 x 65535", claimed_giant(), false},
+        {"a frame as tight as its codes allow", GifFile(31, 61, 4).image(0, 0, 31, 61, 2, tight).end(), true},
+        {"the same codes claiming ten times the rows", GifFile(31, 610, 4).image(0, 0, 31, 610, 2, tight).end(),
+         false},
+        {"a frame beyond the screen's right edge", GifFile(4, 4, 2).pixels(1, 0, 4, 1, 2, {0, 1, 0, 1}).end(), false},
+        {"a frame below the screen's bottom", GifFile(4, 4, 2).pixels(0, 3, 4, 2, 2, {0, 1, 0, 1, 0, 1, 0, 1}).end(),
+         false},
+        {"a frame that fills the screen", GifFile(4, 2, 2).pixels(0, 0, 4, 2, 2, {0, 1, 0, 1, 0, 1, 0, 1}).end(), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Decoded d = decode(c.bytes);
+        EXPECT_EQ(d.block.empty(), !c.taken);
+        if (c.taken) {
+            EXPECT_EQ(d.results.frame_count, 1);
+        }
+    }
+    // The tight frame decodes to its one colour throughout.
+    const Decoded d = decode(cases[1].bytes);
+    ASSERT_FALSE(d.block.empty());
+    EXPECT_EQ(pixel(d.block, 0, 30, 60), 0);
+}
+
 TEST(GifReader, OneDecoderTwoRuleSets) {
     struct Case {
         const char* what;

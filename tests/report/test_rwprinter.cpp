@@ -163,6 +163,27 @@ TEST_F(RwPrinterTest, PrintingRunsTheSpoolCommandWithTheOutputFile) {
     EXPECT_FALSE(exists(argv));   // the output file is gone after the run
 }
 
+// The report on its way to the printer is in a temporary file that only its
+// owner can read, whatever the umask.
+TEST_F(RwPrinterTest, TheTemporaryPrintFileIsPrivate) {
+    const std::string script = dir_.file("mode.sh");
+    std::ofstream(script) << "#!/bin/sh\nstat -c '%a %n' \"$1\" > '" << dir_.file("mode") << "'\n";
+    ASSERT_EQ(chmod(script.c_str(), 0755), 0);
+    settings("SPOOL_COMMAND " + script + "\nPIPE_OUTPUT 0\n");
+    const std::string file = dir_.file("one.rwm");
+    write_pages(file, 1);
+    for (const mode_t mask : {mode_t{022}, mode_t{0}}) {
+        SCOPED_TRACE(mask);
+        const mode_t previous = umask(mask);
+        const int result = sm_rw_play_metafile((file + " print").c_str());
+        umask(previous);
+        EXPECT_EQ(result, 0);
+        const std::string mode = read_text(dir_.file("mode"));
+        EXPECT_EQ(mode.substr(0, 4), "600 ") << mode;
+        EXPECT_NE(mode.find(".prn"), std::string::npos) << mode;
+    }
+}
+
 TEST_F(RwPrinterTest, TheSpoolFileStays) {
     settings("SPOOL_FILE " + dir_.file("spool.prn") + "\nSPOOL_COMMAND " + capture_script() + "\nPIPE_OUTPUT 0\n");
     const std::string file = dir_.file("three.rwm");

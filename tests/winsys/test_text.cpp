@@ -237,11 +237,17 @@ TEST_F(Text, GlyphPixelsAreFreeTypesCoverageBlended) {
         bool mono;
         std::string text;
         std::u32string characters;
+        POINT at;   // glyphs that cross an edge are drawn as far as they show
     };
     const Case cases[] = {
-        {"Arial Hi", "Arial", "Liberation Sans", -20, false, "Hi", U"Hi"},
-        {"e acute and the euro sign", "Arial", "Liberation Sans", -20, false, "\xE9\x80", U"\u00E9\u20AC"},
-        {"MS Sans Serif Hi", "MS Sans Serif", "Liberation Sans", -13, true, "Hi", U"Hi"},
+        {"Arial Hi", "Arial", "Liberation Sans", -20, false, "Hi", U"Hi", {5, 5}},
+        {"e acute and the euro sign", "Arial", "Liberation Sans", -20, false, "\xE9\x80", U"\u00E9\u20AC", {5, 5}},
+        {"MS Sans Serif Hi", "MS Sans Serif", "Liberation Sans", -13, true, "Hi", U"Hi", {5, 5}},
+        {"Arial Hi across the top left corner", "Arial", "Liberation Sans", -50, false, "Hi", U"Hi", {-9, -13}},
+        {"Arial Hi across the bottom right corner", "Arial", "Liberation Sans", -50, false, "Hi", U"Hi", {41, 17}},
+        {"MS Sans Serif Hi across the left edge", "MS Sans Serif", "Liberation Sans", -32, true, "Hi", U"Hi", {-5, 3}},
+        {"MS Sans Serif Hi across the bottom edge", "MS Sans Serif", "Liberation Sans", -32, true, "Hi", U"Hi",
+         {20, 21}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -249,13 +255,14 @@ TEST_F(Text, GlyphPixelsAreFreeTypesCoverageBlended) {
         HDC dc = winsys_canvas(w, h, kWhite);
         SelectObject(dc, font(c.face, c.height));
         SetBkMode(dc, TRANSPARENT);
-        ExtTextOutA(dc, 5, 5, 0, nullptr, c.text.data(), static_cast<UINT>(c.text.size()), nullptr);
+        ExtTextOutA(dc, c.at.x, c.at.y, 0, nullptr, c.text.data(), static_cast<UINT>(c.text.size()), nullptr);
         FontRefMetrics m;
         std::vector<int> advances;
         const FontRefRequest request{c.family, false, false, false, -c.height, c.mono};
         ASSERT_TRUE(fontref_read(request, "", &m, &advances));
         std::vector<uint32_t> want(static_cast<size_t>(w) * h, 0xFFFFFF);
-        ASSERT_TRUE(fontref_draw(request, c.characters, 5, 5 + static_cast<int>(m.ascent), 0x000000, &want, w, h));
+        ASSERT_TRUE(fontref_draw(request, c.characters, c.at.x, c.at.y + static_cast<int>(m.ascent), 0x000000, &want, w,
+                                 h));
         int differ = 0;
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
@@ -265,6 +272,54 @@ TEST_F(Text, GlyphPixelsAreFreeTypesCoverageBlended) {
             }
         EXPECT_EQ(differ, 0);
         DeleteDC(dc);
+    }
+}
+
+// A font thousands of pixels high draws only what shows of its glyphs: here
+// the middle of the H's left stem fills a small bitmap and the space between
+// its stems leaves it blank. Where the stem lies comes from the same H drawn
+// at a fourteenth of the size.
+TEST_F(Text, AHugeFontDrawsWhatShowsOfItsGlyphs) {
+    constexpr int kScale = 14, kHuge = 17634, kSide = 64;
+    HDC small = winsys_canvas(1000, 1400, kWhite);
+    HFONT small_font = font("Arial", kHuge / kScale);
+    SelectObject(small, small_font);
+    SetBkMode(small, TRANSPARENT);
+    ExtTextOutA(small, 0, 0, 0, nullptr, "H", 1, nullptr);
+    TEXTMETRICA tm{};
+    ASSERT_TRUE(GetTextMetricsA(small, &tm));
+    // A row between the crossbar and the baseline crosses both stems.
+    const int row = tm.tmAscent * 4 / 5;
+    std::vector<int> edges;   // where the row turns dark and light again
+    bool dark = false;
+    for (int x = 0; x < 1000; ++x) {
+        const bool here = GetPixel(small, x, row) == kBlack;
+        if (here != dark) edges.push_back(x);
+        dark = here;
+    }
+    ASSERT_GE(edges.size(), 4u);
+    DeleteDC(small);
+    DeleteObject(small_font);
+    const POINT stem{(edges[0] + edges[1]) / 2 * kScale, row * kScale};
+    const POINT between{(edges[1] + edges[2]) / 2 * kScale, row * kScale};
+    struct Case {
+        const char* what;
+        POINT centre;
+        COLORREF colour;
+    };
+    const Case cases[] = {{"the left stem", stem, kBlack}, {"between the stems", between, kWhite}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HDC dc = winsys_canvas(kSide, kSide, kWhite);
+        HFONT huge = font("Arial", kHuge);
+        SelectObject(dc, huge);
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, kBlack);
+        const RECT all{0, 0, kSide, kSide};
+        ExtTextOutA(dc, kSide / 2 - c.centre.x, kSide / 2 - c.centre.y, 0, nullptr, "Hi", 2, nullptr);
+        EXPECT_EQ(colours(dc, all), std::set<COLORREF>{c.colour});
+        DeleteDC(dc);
+        DeleteObject(huge);
     }
 }
 

@@ -13,6 +13,8 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
+#include FT_BITMAP_H
+#include FT_OUTLINE_H
 #include <fontconfig/fontconfig.h>
 
 #include <cstdio>
@@ -22,6 +24,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "draw/objects.h"
 #include "font/catalogue.h"
@@ -193,16 +196,35 @@ int walk_tabs(const Realized& r, const TEXTMETRICA& tm, const char* text, int le
 }
 
 
-// Draws one glyph's bitmap with its top-left corner at (left, top): gray
-// coverage c blends the text colour t over the destination d as
-// (t * c + d * (255 - c) + 127) / 255; a monochrome bit puts the text colour.
-void put_glyph(const Target& t, const FT_Bitmap& bm, int left, int top, uint32_t colour, const RECT* clip) {
-    for (unsigned row = 0; row < bm.rows; ++row)
-        for (unsigned col = 0; col < bm.width; ++col) {
+// The part of the device that drawing can reach: the target's surface, its
+// clip region's extent, and the caller's clipping rectangle when given. Text
+// is drawn only there, so that the cost of a glyph follows what can be seen
+// of it and not the font's size.
+RECT visible_area(const Target& t, const RECT* clip) {
+    RECT area{-t.ox, -t.oy, t.width - t.ox, t.height - t.oy};
+    if (t.clip != nullptr) {
+        const pixman_box32_t* b = pixman_region32_extents(const_cast<pixman_region32_t*>(t.clip));
+        const RECT extent{b->x1 - t.ox, b->y1 - t.oy, b->x2 - t.ox, b->y2 - t.oy};
+        if (!IntersectRect(&area, &area, &extent)) return RECT{0, 0, 0, 0};
+    }
+    if (clip != nullptr && !IntersectRect(&area, &area, clip)) return RECT{0, 0, 0, 0};
+    return area;
+}
+
+// Draws one glyph's bitmap with its top-left corner at (left, top), within
+// the visible area: gray coverage c blends the text colour t over the
+// destination d as (t * c + d * (255 - c) + 127) / 255; a monochrome bit puts
+// the text colour.
+void put_glyph(const Target& t, const FT_Bitmap& bm, int left, int top, uint32_t colour, const RECT& visible) {
+    const long first_row = std::max(0L, static_cast<long>(visible.top) - top);
+    const long end_row = std::min(static_cast<long>(bm.rows), static_cast<long>(visible.bottom) - top);
+    const long first_col = std::max(0L, static_cast<long>(visible.left) - left);
+    const long end_col = std::min(static_cast<long>(bm.width), static_cast<long>(visible.right) - left);
+    for (long row = first_row; row < end_row; ++row)
+        for (long col = first_col; col < end_col; ++col) {
             const int x = left + static_cast<int>(col), y = top + static_cast<int>(row);
-            if (clip != nullptr && (x < clip->left || x >= clip->right || y < clip->top || y >= clip->bottom)) continue;
             if (!t.in(x, y)) continue;
-            const uint8_t* line = bm.buffer + static_cast<long>(row) * bm.pitch;
+            const uint8_t* line = bm.buffer + row * bm.pitch;
             unsigned coverage;
             if (bm.pixel_mode == FT_PIXEL_MODE_MONO)
                 coverage = (line[col / 8] >> (7 - col % 8)) & 1 ? 255 : 0;
@@ -217,6 +239,50 @@ void put_glyph(const Target& t, const FT_Bitmap& bm, int left, int top, uint32_t
             }
             t.put(x, y, out);
         }
+}
+
+// Renders the glyph just loaded (unrendered) with its pen at (pen, baseline)
+// and draws what of it lies in the visible area. A glyph wholly visible is
+// rendered as FreeType renders it; one partly visible has only its visible
+// part rendered, pixel for pixel as the whole would be (the outline moves by
+// whole pixels); one out of sight is not rendered at all.
+void draw_glyph(const Target& t, FT_Face face, int pen, int baseline, uint32_t colour, const RECT& visible,
+                FT_Render_Mode mode) {
+    FT_GlyphSlot g = face->glyph;
+    if (g->format != FT_GLYPH_FORMAT_OUTLINE) {
+        if (FT_Render_Glyph(g, mode) == 0) put_glyph(t, g->bitmap, pen + g->bitmap_left, baseline - g->bitmap_top, colour, visible);
+        return;
+    }
+    FT_BBox box;
+    FT_Outline_Get_CBox(&g->outline, &box);
+    // The glyph's pixels, in device coordinates, as a renderer would cover them.
+    const long x0 = static_cast<long>(pen) + (box.xMin >> 6), x1 = static_cast<long>(pen) + ((box.xMax + 63) >> 6);
+    const long y0 = static_cast<long>(baseline) - ((box.yMax + 63) >> 6);
+    const long y1 = static_cast<long>(baseline) - (box.yMin >> 6);
+    const long left = std::max(x0, static_cast<long>(visible.left)), right = std::min(x1, static_cast<long>(visible.right));
+    const long top = std::max(y0, static_cast<long>(visible.top)), bottom = std::min(y1, static_cast<long>(visible.bottom));
+    if (left >= right || top >= bottom) return;
+    if (left == x0 && right == x1 && top == y0 && bottom == y1) {
+        if (FT_Render_Glyph(g, mode) == 0) put_glyph(t, g->bitmap, pen + g->bitmap_left, baseline - g->bitmap_top, colour, visible);
+        return;
+    }
+    // Only the visible part: the outline is moved so that the part's top-left
+    // pixel is the bitmap's first, and the renderer clips to the bitmap.
+    const bool mono = mode == FT_RENDER_MODE_MONO;
+    FT_Bitmap part;
+    FT_Bitmap_Init(&part);
+    part.width = static_cast<unsigned>(right - left);
+    part.rows = static_cast<unsigned>(bottom - top);
+    part.pitch = mono ? static_cast<int>((part.width + 31) / 32 * 4) : static_cast<int>((part.width + 3) / 4 * 4);
+    part.pixel_mode = mono ? FT_PIXEL_MODE_MONO : FT_PIXEL_MODE_GRAY;
+    part.num_grays = mono ? 2 : 256;
+    std::vector<uint8_t> pixels(static_cast<size_t>(part.pitch) * part.rows, 0);
+    part.buffer = pixels.data();
+    const FT_Pos dx = static_cast<FT_Pos>(pen - left) * 64, dy = static_cast<FT_Pos>(bottom - baseline) * 64;
+    FT_Outline_Translate(&g->outline, dx, dy);
+    const FT_Error error = FT_Outline_Get_Bitmap(g->library, &g->outline, &part);
+    FT_Outline_Translate(&g->outline, -dx, -dy);
+    if (error == 0) put_glyph(t, part, static_cast<int>(left), static_cast<int>(top), colour, visible);
 }
 
 // Calls proc for each face of the catalogue (or the named one) of the
@@ -413,7 +479,9 @@ BOOL ExtTextOutA(HDC dc, int x, int y, UINT options, const RECT* rect, LPCSTR te
     else if (align & TA_BOTTOM) baseline = p.y - tm.tmDescent;
     const RECT device_rect = rect != nullptr ? rect_to_dp(d, *rect) : RECT{0, 0, 0, 0};
     const uint32_t back = colour_pixel(d, d->state.back_colour);
+    const RECT surface = visible_area(t, nullptr);
     auto fill_back = [&](RECT area) {
+        if (!IntersectRect(&area, &area, &surface)) return;
         for (int yy = area.top; yy < area.bottom; ++yy)
             for (int xx = area.left; xx < area.right; ++xx) t.put(xx, yy, back);
     };
@@ -425,22 +493,22 @@ BOOL ExtTextOutA(HDC dc, int x, int y, UINT options, const RECT* rect, LPCSTR te
     }
     const uint32_t colour = colour_pixel(d, d->state.text_colour);
     const RECT* clip = (options & ETO_CLIPPED) && rect != nullptr ? &device_rect : nullptr;
+    const RECT visible = visible_area(t, clip);
+    const FT_Render_Mode mode = FT_LOAD_TARGET_MODE(r.load) == FT_RENDER_MODE_MONO ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL;
     int pen = left;
-    for (UINT i = 0; i < count; ++i) {
-        if (FT_Load_Char(r.face, cp1252_to_unicode(static_cast<unsigned char>(text[i])), r.load | FT_LOAD_RENDER) == 0) {
-            const FT_GlyphSlot g = r.face->glyph;
-            put_glyph(t, g->bitmap, pen + g->bitmap_left, baseline - g->bitmap_top, colour, clip);
-        }
+    for (UINT i = 0; i < count && !IsRectEmpty(&visible); ++i) {
+        if (FT_Load_Char(r.face, cp1252_to_unicode(static_cast<unsigned char>(text[i])), r.load) == 0)
+            draw_glyph(t, r.face, pen, baseline, colour, visible, mode);
         pen += advances[i];
     }
     // Underline and strike-out: solid lines of the face's underline thickness.
     const FT_Fixed scale = r.face->size->metrics.y_scale;
     const int thickness = std::max(1, static_cast<int>(round26(FT_MulFix(r.face->underline_thickness, scale))));
     auto bar = [&](int top) {
-        for (int yy = top; yy < top + thickness; ++yy)
-            for (int xx = left; xx < left + width; ++xx)
-                if (clip == nullptr || (xx >= clip->left && xx < clip->right && yy >= clip->top && yy < clip->bottom))
-                    t.put(xx, yy, colour);
+        RECT line{left, top, left + width, top + thickness};
+        if (!IntersectRect(&line, &line, &visible)) return;
+        for (int yy = line.top; yy < line.bottom; ++yy)
+            for (int xx = line.left; xx < line.right; ++xx) t.put(xx, yy, colour);
     };
     if (r.lf.lfUnderline) bar(baseline - static_cast<int>(round26(FT_MulFix(r.face->underline_position, scale))) - thickness / 2);
     if (r.lf.lfStrikeOut) {
