@@ -84,6 +84,7 @@ struct PdfWriter {
     PdfRequest request;
     RwDriverOutput own;
     std::FILE* stream = nullptr;
+    std::string replaced_file;   // the output file when it is a regular file emptied for the report, else ""
     PdfWriter* parent = nullptr;
     std::vector<FontEntry> fonts;
     std::vector<FontFileEntry> files;
@@ -176,6 +177,13 @@ int pdf_open(RwHandle device, void** slot) {
     call(w, PDF_OP_SET_UP);
     if (rw_driver_output_open(device, &w->own) == 0) rw_driver_output_default(&w->own);
     w->stream = w->own.stream;
+    const char* output = nullptr;
+    rw_device_query(device, RW_DQ_OUTPUT_FILE, &output);
+    if (w->stream != nullptr && w->own.spool_name == nullptr && output != nullptr && *output != '\0' &&
+        rw_device_query(device, RW_DQ_TRUNCATE, nullptr) == 1 && os_stream_is_regular(w->stream) == 1) {
+        const char* path = sys_expand_base(output);
+        w->replaced_file = path != nullptr ? path : output;
+    }
     if (w->stream == nullptr) {
         call(w, PDF_OP_FREE);
         rw_driver_output_discard(&w->own);
@@ -615,22 +623,40 @@ void document_info(PdfWriter* w) {
     call(w, PDF_OP_DATE);
 }
 
-// Writes the document into the output stream from its start, piece by piece
-// as the library hands it out. False on a library error or when the stream
-// does not take a piece whole (a full disk or device).
-bool write_document(PdfWriter* w) {
-    // A stream that cannot seek (a pipe) takes the document where it stands.
-    std::fseek(w->stream, 0, SEEK_SET);
+// The document as the library hands it out piece by piece; false on a
+// library error.
+bool read_document(PdfWriter* w, std::vector<uint8_t>* document) {
     std::vector<uint8_t> piece(kPieceSize);
     for (;;) {
         w->request.buffer = piece.data();
         w->request.buffer_size = kPieceSize;
         const int result = call(w, PDF_OP_NEXT_PIECE);
         const size_t n = std::min(static_cast<size_t>(std::max(w->request.buffer_size, 0)), piece.size());
-        if (n > 0 && std::fwrite(piece.data(), 1, n, w->stream) != n) return false;
-        if (result == PDF_DOCUMENT_COMPLETE) return std::fflush(w->stream) == 0;
+        document->insert(document->end(), piece.begin(), piece.begin() + static_cast<long>(n));
+        if (result == PDF_DOCUMENT_COMPLETE) return true;
         if (result != 0) return false;
     }
+}
+
+// Writes the document into the output stream from its start, once the
+// library has handed it out whole. False on a library error or when the
+// stream does not take it whole (a full disk or device). A regular output
+// file emptied for the report holds nothing of a document the library could
+// not finish: it is removed again (through a link, its target stays empty).
+bool write_document(PdfWriter* w) {
+    std::vector<uint8_t> document;
+    if (!read_document(w, &document)) {
+        if (!w->replaced_file.empty()) {
+            os_truncate(w->stream, 0);
+            if (os_path_is_link(w->replaced_file.c_str()) == 0) std::remove(w->replaced_file.c_str());
+        }
+        return false;
+    }
+    // A stream that cannot seek (a pipe) takes the document where it stands.
+    std::fseek(w->stream, 0, SEEK_SET);
+    if (!document.empty() && std::fwrite(document.data(), 1, document.size(), w->stream) != document.size())
+        return false;
+    return std::fflush(w->stream) == 0;
 }
 
 int pdf_close(void** slot) {
