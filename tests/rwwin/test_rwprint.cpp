@@ -467,6 +467,8 @@ TEST_F(RwWindowsViewerPrinting, ChosenPagesArePrintedAfterEveryWindowIsWalked) {
     g_walks = 0;
     pi_set_driver_callback(counting_driver);
     const size_t printed = winsys::printed_documents().size();
+    // The status line says the report was printed until the next key.
+    winsys::play(winsys::Script().key(VK_SPACE));
     EXPECT_EQ(sm_rw_view_print(), 0);
     pi_set_driver_callback(wc_driver_entry);
     EXPECT_EQ(g_walks, windows);
