@@ -1616,6 +1616,40 @@ void keep_picture(const char* name) {
         winsys::save_png(winsys::snapshot(), std::string(dir) + "/" + name);
 }
 
+// The orders' grid is as wide as its columns with the vertical bar beside
+// them: no horizontal bar shows and the last column ("Quantity") ends clear
+// of the vertical bar.
+TEST_F(SampleInWindows, TheOrdersGridHoldsItsColumnsWithoutAHorizontalBar) {
+    bool seen = false;
+    int client_width = -1, columns_width = 0;
+    DWORD style = 0;
+    SCROLLINFO horizontal{};
+    winsys::Script steps;
+    steps.key(VK_F7).type("1").key(VK_F3).check([&] {
+        HWND orders = winsys::find(nullptr, "", "Customers and orders");
+        HWND grid = orders != nullptr ? winsys::find(orders, "GRIDTBL32", MW_GRID_CONTROL_ID) : nullptr;
+        if (grid == nullptr) return;
+        seen = true;
+        RECT client{};
+        GetClientRect(grid, &client);
+        client_width = client.right - client.left;
+        for (int column = 0; column <= GRIDTBLGetColumns(grid); ++column)
+            columns_width += GRIDTBLGetColumnWidth(grid, column);
+        style = static_cast<DWORD>(GetWindowLongA(grid, GWL_STYLE));
+        horizontal.cbSize = sizeof horizontal;
+        horizontal.fMask = SIF_ALL;
+        GetScrollInfo(grid, SB_HORZ, &horizontal);
+        keep_picture("SampleInWindows.orders.png");
+    });
+    steps.key(VK_ESCAPE).key(VK_F4, winsys::kAlt).key(VK_RETURN);
+    EXPECT_EQ(run(steps), 0);
+    ASSERT_TRUE(seen) << winsys::tree();
+    EXPECT_GE(client_width, columns_width);
+    EXPECT_EQ(style & WS_HSCROLL, 0u) << "range " << horizontal.nMin << ".." << horizontal.nMax << " page "
+                                      << horizontal.nPage;
+    EXPECT_EQ(style & WS_VSCROLL, static_cast<DWORD>(WS_VSCROLL));
+}
+
 // The windows a user meets on the way carry their titles: the orders window,
 // the zoom window over the list and the orders' "Discard all changes?" box
 // (whose blank title shows the frame's). Each is also seen in a snapshot.
