@@ -1763,6 +1763,43 @@ TEST_F(SampleInWindows, TheWheelScrollsTheListWindow) {
     EXPECT_EQ(first_back.rfind("1  Item 1", 0), 0u) << first_back;
 }
 
+// A double click on a word of the list window's (protected) lines selects
+// that word, as in any text on a desktop, also on a line the cursor does not
+// enter (the second). The description is one long word under the middle of
+// the line, where the double click goes.
+TEST_F(SampleInWindows, ADoubleClickInTheListSelectsTheWord) {
+    const std::string kWord = "Hex-bolts-M8-zinc-plated";
+    auto list_line = [] {
+        HWND list = winsys::find(nullptr, "ostdlg", "All stock items");
+        return list != nullptr ? winsys::find(list, "KAVEXmultitext", 2) : nullptr;
+    };
+    std::string line;
+    std::pair<int, int> anchor{-1, -1}, caret{-1, -1};
+    winsys::Script steps;
+    steps.type("6").key(VK_TAB).type("Washers").key(VK_F2).key(VK_F5);
+    steps.type("7").key(VK_TAB).type(kWord).key(VK_F2).key(VK_F5).key(VK_F4);
+    steps.double_click("ostdlg/KAVEXmultitext#2").check([&] {
+        HWND widget = list_line();
+        if (widget == nullptr) return;
+        char text[128] = {};
+        GetWindowTextA(widget, text, sizeof text);
+        line = text;
+        int32_t at = 0;
+        anchor.second = static_cast<int>(SendMessageA(widget, 1283, 0, reinterpret_cast<LPARAM>(&at)));
+        anchor.first = at;
+        caret.second = static_cast<int>(SendMessageA(widget, 1284, 0, reinterpret_cast<LPARAM>(&at)));
+        caret.first = at;
+        keep_picture("SampleInWindows.listword.png");
+    });
+    steps.key(VK_ESCAPE);
+    steps.key(VK_F4, winsys::kAlt).key(VK_RETURN);
+    EXPECT_EQ(run(steps), 0);
+    const size_t word = line.find(kWord);
+    ASSERT_NE(word, std::string::npos) << line;
+    EXPECT_EQ(anchor, std::make_pair(0, static_cast<int>(word)));
+    EXPECT_EQ(caret, std::make_pair(0, static_cast<int>(word + kWord.size())));
+}
+
 // The same as a person does it on a real display: xdotool's keys on the
 // test's own Xvfb, the database and the pictures read afterwards.
 TEST(SampleOnADisplay, TypingAfterTabReplacesTheCaretBlinksAndUnmappedKeysDoNothing) {
