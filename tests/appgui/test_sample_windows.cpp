@@ -1639,6 +1639,40 @@ void keep_picture(const char* name) {
         winsys::save_png(winsys::snapshot(), std::string(dir) + "/" + name);
 }
 
+// The orders' grid is as wide as its columns with the vertical bar beside
+// them: no horizontal bar shows and the last column ("Quantity") ends clear
+// of the vertical bar.
+TEST_F(SampleInWindows, TheOrdersGridHoldsItsColumnsWithoutAHorizontalBar) {
+    bool seen = false;
+    int client_width = -1, columns_width = 0;
+    DWORD style = 0;
+    SCROLLINFO horizontal{};
+    winsys::Script steps;
+    steps.key(VK_F7).type("1").key(VK_F3).check([&] {
+        HWND orders = winsys::find(nullptr, "", "Customers and orders");
+        HWND grid = orders != nullptr ? winsys::find(orders, "GRIDTBL32", MW_GRID_CONTROL_ID) : nullptr;
+        if (grid == nullptr) return;
+        seen = true;
+        RECT client{};
+        GetClientRect(grid, &client);
+        client_width = client.right - client.left;
+        for (int column = 0; column <= GRIDTBLGetColumns(grid); ++column)
+            columns_width += GRIDTBLGetColumnWidth(grid, column);
+        style = static_cast<DWORD>(GetWindowLongA(grid, GWL_STYLE));
+        horizontal.cbSize = sizeof horizontal;
+        horizontal.fMask = SIF_ALL;
+        GetScrollInfo(grid, SB_HORZ, &horizontal);
+        keep_picture("SampleInWindows.orders.png");
+    });
+    steps.key(VK_ESCAPE).key(VK_F4, winsys::kAlt).key(VK_RETURN);
+    EXPECT_EQ(run(steps), 0);
+    ASSERT_TRUE(seen) << winsys::tree();
+    EXPECT_GE(client_width, columns_width);
+    EXPECT_EQ(style & WS_HSCROLL, 0u) << "range " << horizontal.nMin << ".." << horizontal.nMax << " page "
+                                      << horizontal.nPage;
+    EXPECT_EQ(style & WS_VSCROLL, static_cast<DWORD>(WS_VSCROLL));
+}
+
 // The windows a user meets on the way carry their titles: the orders window,
 // the zoom window over the list and the orders' "Discard all changes?" box
 // (whose blank title shows the frame's). Each is also seen in a snapshot.
@@ -1750,6 +1784,43 @@ TEST_F(SampleInWindows, TheWheelScrollsTheListWindow) {
     EXPECT_EQ(first_before.rfind("1  Item 1", 0), 0u) << first_before;
     EXPECT_EQ(first_after.rfind("4  Item 4", 0), 0u) << first_after;
     EXPECT_EQ(first_back.rfind("1  Item 1", 0), 0u) << first_back;
+}
+
+// A double click on a word of the list window's (protected) lines selects
+// that word, as in any text on a desktop, also on a line the cursor does not
+// enter (the second). The description is one long word under the middle of
+// the line, where the double click goes.
+TEST_F(SampleInWindows, ADoubleClickInTheListSelectsTheWord) {
+    const std::string kWord = "Hex-bolts-M8-zinc-plated";
+    auto list_line = [] {
+        HWND list = winsys::find(nullptr, "ostdlg", "All stock items");
+        return list != nullptr ? winsys::find(list, "KAVEXmultitext", 2) : nullptr;
+    };
+    std::string line;
+    std::pair<int, int> anchor{-1, -1}, caret{-1, -1};
+    winsys::Script steps;
+    steps.type("6").key(VK_TAB).type("Washers").key(VK_F2).key(VK_F5);
+    steps.type("7").key(VK_TAB).type(kWord).key(VK_F2).key(VK_F5).key(VK_F4);
+    steps.double_click("ostdlg/KAVEXmultitext#2").check([&] {
+        HWND widget = list_line();
+        if (widget == nullptr) return;
+        char text[128] = {};
+        GetWindowTextA(widget, text, sizeof text);
+        line = text;
+        int32_t at = 0;
+        anchor.second = static_cast<int>(SendMessageA(widget, 1283, 0, reinterpret_cast<LPARAM>(&at)));
+        anchor.first = at;
+        caret.second = static_cast<int>(SendMessageA(widget, 1284, 0, reinterpret_cast<LPARAM>(&at)));
+        caret.first = at;
+        keep_picture("SampleInWindows.listword.png");
+    });
+    steps.key(VK_ESCAPE);
+    steps.key(VK_F4, winsys::kAlt).key(VK_RETURN);
+    EXPECT_EQ(run(steps), 0);
+    const size_t word = line.find(kWord);
+    ASSERT_NE(word, std::string::npos) << line;
+    EXPECT_EQ(anchor, std::make_pair(0, static_cast<int>(word)));
+    EXPECT_EQ(caret, std::make_pair(0, static_cast<int>(word + kWord.size())));
 }
 
 // The same as a person does it on a real display: xdotool's keys on the

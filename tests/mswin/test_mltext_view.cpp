@@ -123,6 +123,18 @@ TEST_F(MlTextView, ADoubleClickSelectsTheWordOnItsLine) {
     EXPECT_EQ(caret(w), std::make_pair(0, 11));
 }
 
+// A line the cursor may not enter keeps no focus after the press; the double
+// click still selects the word.
+TEST_F(MlTextView, ADoubleClickSelectsTheWordAlsoWithoutTheFocus) {
+    table = {"hello world foo", "next"};
+    HWND w = make(1, 15, 2);
+    SetFocus(parent);
+    SendMessageA(w, WM_LBUTTONDBLCLK, MK_LBUTTON, at(0, 13, table[0]));
+    EXPECT_EQ(anchor(w), std::make_pair(0, 12));
+    EXPECT_EQ(caret(w), std::make_pair(0, 15));
+    EXPECT_NE(GetFocus(), w);
+}
+
 TEST_F(MlTextView, HeldLeftOfAScrolledLineTheCaretGoesOneColumnRightAndTheMoveIsPostedAgain) {
     const std::string text = "abcdefghijklmnopqrstuvwxyzabcdefghijklmn";
     table = {text};

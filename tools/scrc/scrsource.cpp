@@ -912,6 +912,15 @@ private:
             if (arity(tokens, 0, 0, "row_separators")) g.row_separators = true;
         } else if (keyword == "column_separators") {
             if (arity(tokens, 0, 0, "column_separators")) g.column_separators = true;
+        } else if (keyword == "scroll_bars") {
+            if (!arity(tokens, 1, 1, "scroll_bars both|vertical|horizontal|none")) return;
+            const std::string& bars = tokens[1].text;
+            if (tokens[1].quoted || (bars != "both" && bars != "vertical" && bars != "horizontal" && bars != "none")) {
+                fail("scroll bars are both, vertical, horizontal or none, not \"" + bars + "\"");
+                return;
+            }
+            g.horizontal_scroll_bar = bars == "both" || bars == "horizontal";
+            g.vertical_scroll_bar = bars == "both" || bars == "vertical";
         } else {
             fail("\"" + keyword + "\" is not a statement here");
         }
@@ -1390,6 +1399,8 @@ ost_test::ScreenPtr build_screen(const ScrSource& source, ost_test::ReportBuilde
             settings.row_titles = g.row_titles;
             settings.row_separators = g.row_separators ? 1 : 0;
             settings.column_separators = g.column_separators ? 1 : 0;
+            settings.hscroll_bar = g.horizontal_scroll_bar ? 1 : 0;
+            settings.vscroll_bar = g.vertical_scroll_bar ? 1 : 0;
             b.grid(box.top, box.left, box.bottom, box.right, box.attribute).grid_settings(settings).grid_columns(columns);
         } else {
             b.box(box.top, box.left, box.bottom, box.right, box.attribute);

@@ -209,6 +209,8 @@ struct ScrSourceGrid {
     int row_titles = 0;           // GRID_ROW_...
     bool row_separators = false;
     bool column_separators = false;
+    bool horizontal_scroll_bar = true;   // scroll bars shown for the grid in windows
+    bool vertical_scroll_bar = true;
 };
 
 struct ScrSourceBox {
