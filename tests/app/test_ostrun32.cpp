@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -854,6 +855,8 @@ TEST(Ostrun32, SampleReportInTheViewerAndOnThePrinter) {
     // line says so until the next key, which acts.
     ASSERT_TRUE(s.type_until(kF10 + kRight + "\r" + kDown + kDown + "\r", "Generic Printer")) << screen.text();
     ASSERT_TRUE(s.type_until("\r", "The report was printed.")) << screen.text();
+    const std::vector<uint8_t> viewer_bytes = ost_test::read_file(work.path() + "/printed");
+    const std::string from_viewer(viewer_bytes.begin(), viewer_bytes.end());
     ASSERT_TRUE(s.type_until(kPageDown, "Page 2 of 3")) << screen.text();
     ASSERT_TRUE(s.type_until(kPageUp, "Page 1 of 3")) << screen.text();
     ASSERT_TRUE(s.type_until(kPageDown, "Page 2 of 3")) << screen.text();
@@ -897,6 +900,27 @@ TEST(Ostrun32, SampleReportInTheViewerAndOnThePrinter) {
          at = printed.find("Sample stock list", at + 1))
         ++footers;
     EXPECT_EQ(footers, 3u) << printed;
+    // The viewer's File, Print... printed the same pages: every line in the
+    // same columns as "Print the report" puts it.
+    const auto lines_of = [](const std::string& text) {
+        std::vector<std::string> lines;
+        std::string line;
+        for (char c : text) {
+            if (c == '\n') {
+                lines.push_back(line);
+                line.clear();
+            } else {
+                line += c;
+            }
+        }
+        if (!line.empty()) lines.push_back(line);
+        return lines;
+    };
+    const std::vector<std::string> direct_lines = lines_of(printed);
+    const std::vector<std::string> viewer_lines = lines_of(from_viewer);
+    EXPECT_EQ(viewer_lines.size(), direct_lines.size()) << from_viewer;
+    for (size_t k = 0; k < std::min(viewer_lines.size(), direct_lines.size()); ++k)
+        EXPECT_EQ(viewer_lines[k], direct_lines[k]) << "line " << k + 1;
     const std::vector<uint8_t> argv_bytes = ost_test::read_file(work.path() + "/argv");
     std::string argv(argv_bytes.begin(), argv_bytes.end());
     if (!argv.empty()) argv.pop_back();
