@@ -899,6 +899,21 @@ int play_step(int tag, void* record, void* data) {
     return result;
 }
 
+// A stored margin of exactly the metafile driver's default is that driver's
+// own, not the report's (the file does not tell them apart): the device that
+// prints the page puts its own margin there instead, as it does when the
+// report prints on it directly, so that the text is not moved twice.
+void own_margins(const RwDevice* d, PageSettings* page) {
+    PageSettings own = d->page;
+    own.driver_settings = nullptr;
+    own.web_data = nullptr;
+    rw_page_settings_to_twips(&own, page->char_width > 0 ? page->char_width : RW_DEFAULT_CHAR_WIDTH,
+                              page->line_height > 0 ? page->line_height : RW_DEFAULT_LINE_HEIGHT);
+    for (int32_t PageSettings::*margin : {&PageSettings::left, &PageSettings::right, &PageSettings::top,
+                                          &PageSettings::bottom})
+        if (page->*margin == RW_METAFILE_MARGIN_TWIPS) page->*margin = own.*margin;
+}
+
 }  // namespace
 
 int rw_device_print_metafile(RwHandle handle, MetafileReader* reader, int from, int to) {
@@ -914,6 +929,7 @@ int rw_device_print_metafile(RwHandle handle, MetafileReader* reader, int from, 
         if (const auto* stored = static_cast<const PageSettings*>(metafile_page_data(reader, 100))) {
             p.page = *stored;
             p.page.driver_settings = d->page.driver_settings;
+            own_margins(d, &p.page);
         }
         const int played = metafile_play_page(reader, play_step, &p);
         rw_device_end_page(handle);

@@ -25,7 +25,6 @@ namespace {
 constexpr uint8_t kMagic[4] = {0x52, 0x57, 0x06, 0x03};
 constexpr int kPageLength = 36;
 constexpr int kImageHeader = 10;
-constexpr int kMarginDefault = 250;   // thousandths of an inch
 constexpr int RW_MSG_METAFILE_NAME = 78;
 constexpr int RW_MSG_CREATE = 5;
 
@@ -187,7 +186,7 @@ int writer_open(RwHandle device, void** slot) {
     rw_device_query(device, RW_DQ_PAGE, &page);
     // Marked as the driver's defaults: a page counted in lines keeps all its
     // lines here as on the other drivers.
-    if (page != nullptr) rw_page_default_margins(page, kMarginDefault, RW_UNIT_INCHES);
+    if (page != nullptr) rw_page_default_margins(page, RW_METAFILE_MARGIN, RW_UNIT_INCHES);
     *slot = w;
     if (w->mode == 1) {
         // The viewer shows the preview file while the report writes it, and

@@ -57,6 +57,11 @@ enum RwMetaTag {
     RW_MF_TITLE = 100,
 };
 
+// The margin the "rwmetafile" driver gives every margin left unset, in
+// thousandths of an inch, and stored in twips on its pages (0.25 inch).
+constexpr int RW_METAFILE_MARGIN = 250;
+constexpr int RW_METAFILE_MARGIN_TWIPS = RW_METAFILE_MARGIN * RW_TWIPS_PER_INCH / 1000;
+
 // The "rwmetafile" driver.
 int rw_metafile_driver(RwHandle device, int op, void* arg);
 

@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -854,6 +855,8 @@ TEST(Ostrun32, SampleReportInTheViewerAndOnThePrinter) {
     // line says so until the next key, which acts.
     ASSERT_TRUE(s.type_until(kF10 + kRight + "\r" + kDown + kDown + "\r", "Generic Printer")) << screen.text();
     ASSERT_TRUE(s.type_until("\r", "The report was printed.")) << screen.text();
+    const std::vector<uint8_t> viewer_bytes = ost_test::read_file(work.path() + "/printed");
+    const std::string from_viewer(viewer_bytes.begin(), viewer_bytes.end());
     ASSERT_TRUE(s.type_until(kPageDown, "Page 2 of 3")) << screen.text();
     ASSERT_TRUE(s.type_until(kPageUp, "Page 1 of 3")) << screen.text();
     ASSERT_TRUE(s.type_until(kPageDown, "Page 2 of 3")) << screen.text();
@@ -897,6 +900,27 @@ TEST(Ostrun32, SampleReportInTheViewerAndOnThePrinter) {
          at = printed.find("Sample stock list", at + 1))
         ++footers;
     EXPECT_EQ(footers, 3u) << printed;
+    // The viewer's File, Print... printed the same pages: every line in the
+    // same columns as "Print the report" puts it.
+    const auto lines_of = [](const std::string& text) {
+        std::vector<std::string> lines;
+        std::string line;
+        for (char c : text) {
+            if (c == '\n') {
+                lines.push_back(line);
+                line.clear();
+            } else {
+                line += c;
+            }
+        }
+        if (!line.empty()) lines.push_back(line);
+        return lines;
+    };
+    const std::vector<std::string> direct_lines = lines_of(printed);
+    const std::vector<std::string> viewer_lines = lines_of(from_viewer);
+    EXPECT_EQ(viewer_lines.size(), direct_lines.size()) << from_viewer;
+    for (size_t k = 0; k < std::min(viewer_lines.size(), direct_lines.size()); ++k)
+        EXPECT_EQ(viewer_lines[k], direct_lines[k]) << "line " << k + 1;
     const std::vector<uint8_t> argv_bytes = ost_test::read_file(work.path() + "/argv");
     std::string argv(argv_bytes.begin(), argv_bytes.end());
     if (!argv.empty()) argv.pop_back();
@@ -1635,6 +1659,51 @@ TEST(Ostrun32, SampleOrdersKeysAreRequiredAndNewStartsAtTheCustomer) {
               "1\tAnn Lee\n2\tBob Hill\n5\tCy Dunn\n");
     EXPECT_EQ(sample_query(work, "SELECT order_id, cust_id, item, qty FROM orders WHERE cust_id = 5 OR order_id = 0"),
               "501\t5\t7\t3\n");
+}
+
+// The system menu bar's Transaction, Save (Ctrl-F10, F10) takes the same
+// check as F2 (the hook function of the orders screen's table view): an empty
+// customer number is refused ("Entry required") and nothing numbered 0 is
+// stored.
+TEST(Ostrun32, SampleOrdersMenuSaveChecksTheKeysAsF2Does) {
+    if (!SampleSession::built()) GTEST_SKIP() << "the sample application is not built";
+    ost_test::TempDir work;
+    SampleSession s(work.path());
+    const auto& screen = s.screen();
+    ASSERT_TRUE(s.wait_shows("An item number from 1 to 9999")) << s.program().errors();
+    ASSERT_TRUE(s.type_until(kF7, "Customer orders")) << screen.text();
+    ASSERT_TRUE(s.type_until(kF6, "A customer number")) << screen.text();
+    // Transaction, then down to its Save item and Enter; back to the
+    // sample's bar afterwards.
+    const auto menu_save = [&](const std::string& expected) -> ::testing::AssertionResult {
+        // From the customer number (in the grid Down does not reach the
+        // menu's items).
+        s.type_and_settle(kHome);
+        s.type_and_settle(kCtrlF10);
+        if (!s.type_until(kF10, "Transaction")) return ::testing::AssertionFailure() << "no menu bar";
+        if (!s.type_until(kRight + kRight + kRight, "Commands of the screen's transaction"))
+            return ::testing::AssertionFailure() << "no Transaction menu";
+        if (!s.type_until(kDown, "Continue")) return ::testing::AssertionFailure() << "no menu items";
+        bool on_save = false;
+        for (int k = 0; k < 8 && !on_save; ++k) {
+            s.type_and_settle(kDown);
+            on_save = screen.shows("Write the changes to the database");
+        }
+        if (!on_save) return ::testing::AssertionFailure() << "no Save item\n" << screen.text();
+        const std::string menu = screen.text();
+        const bool shown = s.type_until("\r", expected);
+        const std::string after = screen.text();
+        s.type_and_settle(kCtrlF10);
+        if (!shown) return ::testing::AssertionFailure() << "Save does not show " << expected << "\n" << menu << "\n" << after;
+        return ::testing::AssertionSuccess();
+    };
+    // No customer number (Tab does not leave the empty field): refused.
+    ASSERT_TRUE(menu_save("Entry required")) << screen.text();
+    s.type_and_settle(" ");
+    EXPECT_TRUE(s.wait_shows("A customer number")) << screen.text();
+    EXPECT_TRUE(end_from_orders(s));
+    EXPECT_EQ(sample_query(work, "SELECT cust_id, name FROM customers ORDER BY cust_id"), "1\tAnn Lee\n2\tBob Hill\n");
+    EXPECT_EQ(sample_query(work, "SELECT order_id FROM orders WHERE order_id = 0 OR cust_id = 0"), "");
 }
 
 // The sample's text fields take double quotes, percent signs and single
