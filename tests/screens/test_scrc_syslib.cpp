@@ -263,8 +263,9 @@ TEST(SampleApplication, ItsZelModuleCompiles) {
                                                "stock_connection_probe", "stock_datasource_connect",
                                                "stock_table_probe", "orders_tables_probe",
                                                "sample_quiet(statement, engine, context)",
-                                               "orders_open", "orders_select", "orders_save", "orders_new",
-                                               "orders_leave", "stock_keep", "stock_leave",
+                                               "orders_open", "orders_select", "orders_save",
+                                               "orders_check(event)", "orders_new", "orders_leave", "stock_keep",
+                                               "stock_leave",
                                                "stock_open(screen, mode)", "stock_clear", "stock_save", "stock_store",
                                                "stock_find", "stock_list", "list_close", "list_down",
                                                "stock_view_report", "stock_print_report", "stock_report"}));
