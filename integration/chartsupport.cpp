@@ -32,6 +32,7 @@
 #include "screens/occur.h"
 #include "screens/screenrec.h"
 #include "sm_field.h"
+#include "sm_file.h"
 #include "sm_msg.h"
 #include "sm_prop.h"
 #include "sm_rw.h"
@@ -850,10 +851,28 @@ int chart_export_gif_map(const char* chart_file, const char* image_file, int wid
         result = call_ints(STI32_IMAGE_CONFIGURE_TRANSPARENCY, "ImageConfigureTransparency", {background});
     }
     if (result >= 0) {
-        // The library takes the image file's full name; the working directory stays as it is.
+        // A name in the short form (its first dot followed by three characters
+        // that end it) goes to the library whole; any other is exported from
+        // its own directory under its bare name, the working directory given
+        // back afterwards.
+        const std::string name = image_file != nullptr ? image_file : "";
+        const size_t dot = name.find('.');
+        const bool short_form = dot != std::string::npos && name.size() - dot - 1 == 3;
+        char remembered[261] = "";
+        bool moved = false;
+        std::string bare = name;
+        if (!short_form) {
+            const size_t slash = name.find_last_of('/');
+            if (slash != std::string::npos && sm_getcwd(remembered, sizeof remembered) != nullptr) {
+                const std::string directory = slash == 0 ? "/" : name.substr(0, slash);
+                moved = sm_chdir(directory.c_str()) == 0;
+                if (moved) bare = name.substr(slash + 1);
+            }
+        }
         auto* image_map = reinterpret_cast<Sti32ImageMap>(entry(STI32_EXPORT_GIF_IMAGE_MAP));
-        result = image_map != nullptr ? image_map(1, image_file) : -1;
+        result = image_map != nullptr ? image_map(1, bare.c_str()) : -1;
         chart_warn(result, "ExportGIFImageMap");
+        if (moved && sm_chdir(remembered) != 0) result = -1;
     }
     return result < 0 ? kLibraryFailed : 0;
 }

@@ -236,8 +236,9 @@ int html_kind(FieldRecord* w, int index, int occurrence) {
     if (widget_int(w, 0, kPropActive) == 0) kind = kStatic;
     const GridRecord* grid = gw_field_grid(w);
     const bool in_grid = grid != nullptr;
-    // A grid that keeps the focus out lets none of its fields be edited.
-    if (in_grid && grid->focus_protection != 0 && (kind == kInput || kind == kMultiLine || kind == kListBox))
+    // A grid that keeps the focus out, and its row-title column, cannot be
+    // edited.
+    if (in_grid && gw_column_cannot_focus(w) && (kind == kInput || kind == kMultiLine || kind == kListBox))
         kind = kStatic;
     if (kind == kInput &&
         (widget_int(w, occurrence, kPropFocusProtection) == 1 || widget_int(w, occurrence, kPropInputProtection) == 1))
@@ -246,7 +247,10 @@ int html_kind(FieldRecord* w, int index, int occurrence) {
         if (kind == kMultiLine) {
             kind = kInput;
         } else if (kind == kListBox) {
-            kind = widget_int(w, 0, kPropListboxType) == 3 ? 5 : 4;
+            // A list box of a selection group, or one of type 3, is shown as
+            // a toggle.
+            const bool toggles = (w->widget_flags & WIDGET_IN_GROUP) != 0 || widget_int(w, 0, kPropListboxType) == 3;
+            kind = toggles ? int{WT_TOGGLE_BUTTON} : int{kButton};
         } else if (kind != kInput) {
             kind = kStatic;
         }

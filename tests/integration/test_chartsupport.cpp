@@ -26,6 +26,7 @@
 #include "screens/fieldquery.h"
 #include "screens/screenrec.h"
 #include "sm_field.h"
+#include "sm_file.h"
 #include "sm_msg.h"
 #include "sm_prop.h"
 #include "sm_rw.h"
@@ -777,6 +778,37 @@ TEST_F(ChartDrawing, ImageMapsCoverTheBars) {
     }
     EXPECT_EQ(areas, 4) << map;
     rw_picture_free(picture);
+}
+
+// An image name in the short form (one dot, three characters after it) goes
+// to the library whole; any other name is exported from its own directory by
+// its bare name, and the working directory is given back afterwards.
+TEST_F(ChartDrawing, ALongImageNameIsExportedFromItsDirectory) {
+    const std::string dir = graph_dir();
+    const std::string file = dir_.file("chart.v");
+    const std::string short_gif = dir_.file("short.gif"), long_gif = dir_.file("long.name.gif");
+    isolated([&] {
+        setenv("IPT", dir.c_str(), 1);
+        ost_test::ScreenBuilder b("charts", 24, 80);
+        b.chart(1, 0, 8, 40, chart_bytes({{6, num(2)}, {2, texts({"=10 20", "=30 40"})}}));
+        use(b);
+        chart_export(chart(0), file.c_str(), "zozaroziD");
+        char before[512] = "", after[512] = "";
+        sm_getcwd(before, sizeof before);
+        const int first = chart_export_gif_map(file.c_str(), short_gif.c_str(), 320, 200, 0);
+        const int second = chart_export_gif_map(file.c_str(), long_gif.c_str(), 320, 200, 0);
+        sm_getcwd(after, sizeof after);
+        return std::to_string(first) + " " + std::to_string(second) + " " +
+               (std::string(before) == after ? "same" : "moved");
+    });
+    EXPECT_EQ(seen().substr(0, seen().find('|')), "0 0 same");
+    EXPECT_NE(calls().find("ExportGIFImageMap(1, \"" + short_gif + "\") = 0"), std::string::npos) << calls();
+    EXPECT_NE(calls().find("ExportGIFImageMap(1, \"long.name.gif\") = 0"), std::string::npos) << calls();
+    RwPicture* picture = picture_read_file(long_gif.c_str());
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->width, 320);
+    rw_picture_free(picture);
+    EXPECT_NE(read_file(dir_.file("long.name.map")).find("<MAP"), std::string::npos);
 }
 
 // One area of an image map: its rectangle in pixels, kind ("bar",

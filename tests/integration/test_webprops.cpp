@@ -183,6 +183,22 @@ TEST_F(WebProps, HtmlNames) {
              b.field("col", 2, 2, 6).widget(2).grid(1, 1, 8, 40).grid_settings(settings).grid_columns({1});
          },
          "col", 0, nullptr, PR_E_OBJ_TYPE},
+        {"row-title column of a grid",
+         [](ScreenBuilder& b) {
+             ScreenBuilder::GridSettings settings;
+             settings.row_titles = 2;
+             b.field("col", 2, 2, 6).widget(2).field("c2", 2, 9, 6).widget(2);
+             b.grid(1, 1, 8, 40).grid_settings(settings).grid_columns({1, 2});
+         },
+         "col", 0, nullptr, PR_E_OBJ_TYPE},
+        {"list box column of a grid",
+         [](ScreenBuilder& b) { b.field("col", 2, 2, 6).widget(9).grid(1, 1, 8, 40).grid_columns({1}); }, "col", 2,
+         "spi_2_col", 0},
+        {"list box column of a grid in a selection group",
+         [](ScreenBuilder& b) {
+             b.field("col", 2, 2, 6).widget(9).group("pick", 0, {1}).grid(1, 1, 8, 40).grid_columns({1});
+         },
+         "col", 2, "sgn_pick", 0},
         {"item outside the elements", [](ScreenBuilder& b) { b.field("qty", 1, 1, 6).widget(2).array(3); }, "qty",
          4, nullptr, PR_E_ITEM},
     };
