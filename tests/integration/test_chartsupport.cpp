@@ -796,17 +796,26 @@ TEST_F(ChartDrawing, ALongImageNameIsExportedFromItsDirectory) {
         char before[512] = "", after[512] = "";
         sm_getcwd(before, sizeof before);
         const int first = chart_export_gif_map(file.c_str(), short_gif.c_str(), 320, 200, 0);
-        const int second = chart_export_gif_map(file.c_str(), long_gif.c_str(), 320, 200, 0);
+        // No size without both dimensions; the background made transparent.
+        const int second = chart_export_gif_map(file.c_str(), long_gif.c_str(), 0, 200, 1);
         sm_getcwd(after, sizeof after);
         return std::to_string(first) + " " + std::to_string(second) + " " +
                (std::string(before) == after ? "same" : "moved");
     });
     EXPECT_EQ(seen().substr(0, seen().find('|')), "0 0 same");
-    EXPECT_NE(calls().find("ExportGIFImageMap(1, \"" + short_gif + "\") = 0"), std::string::npos) << calls();
-    EXPECT_NE(calls().find("ExportGIFImageMap(1, \"long.name.gif\") = 0"), std::string::npos) << calls();
+    const std::string all = calls();
+    const std::string want = "Open(\"" + file + "\", 0) = 0\nImageConfigureSize(320, 200) = 0\n" +
+                             "ImageConfigureInterlace(1) = 0\nrChartAppear() = 0\n" +
+                             "ExportGIFImageMap(1, \"" + short_gif + "\") = 0\n" +
+                             "Open(\"" + file + "\", 0) = 0\nImageConfigureInterlace(1) = 0\n" +
+                             "rChartAppear() = 0\nImageConfigureTransparency(18) = 0\n" +
+                             "ExportGIFImageMap(1, \"long.name.gif\") = 0\n";
+    const size_t open = all.find("Open(");
+    ASSERT_NE(open, std::string::npos) << all;
+    EXPECT_EQ(all.substr(open, want.size()), want);
     RwPicture* picture = picture_read_file(long_gif.c_str());
     ASSERT_NE(picture, nullptr);
-    EXPECT_EQ(picture->width, 320);
+    EXPECT_EQ(picture->height, 200);
     rw_picture_free(picture);
     EXPECT_NE(read_file(dir_.file("long.name.map")).find("<MAP"), std::string::npos);
 }
