@@ -322,13 +322,16 @@ void list_unlink(MailObject* m) {
     }
 }
 
-// A new message on the list with its registry-0 id; null when memory fails.
-MailObject* message_new() {
+// A new message on the list with its registry-0 id; null with *error set to
+// PR_E_MALLOC when memory fails, or to the registry's error.
+MailObject* message_new(int* error) {
+    *error = PR_E_MALLOC;
     MailObject* m = object_new();
     if (m == nullptr) return nullptr;
     const ObjectId id = pr_id_assign(0, OBJ_KIND_MAIL, m);
     if (id <= 0) {
         object_destroy(m);
+        if (id < 0) *error = static_cast<int>(id);
         return nullptr;
     }
     m->id = id;
@@ -510,25 +513,29 @@ int field_text(const char* reference, std::string* out) {
             return 0;
         }
     }
+    // The referenced occurrence, or every occurrence: each that holds data
+    // adds its text without trailing blanks and a newline.
     char buffer[REF_VALUE_MAX + 1];
+    const auto add = [&](ItemRef* item) {
+        fld_ref_get_text(buffer, item);
+        fld_ref_free(item, 0);
+        std::string text = buffer;
+        text.erase(text.find_last_not_of(" \t") + 1);
+        if (text.empty()) return;
+        *out += text;
+        *out += '\n';
+    };
     if (one) {
         ItemRef item;
         if (fld_ref_resolve(&item, reference, 0, 0, 0, REF_READ) == nullptr) return PR_E_PROP_VAL;
-        fld_ref_get_text(buffer, &item);
-        fld_ref_free(&item, 0);
-        *out = buffer;
+        add(&item);
         return 0;
     }
     const int last = std::max(sm_n_max_occur(reference), 1);
     for (int k = 1; k <= last; ++k) {
         ItemRef item;
         if (fld_ref_resolve(&item, reference, 0, 0, k, REF_READ) == nullptr) break;
-        const int length = fld_ref_get_text(buffer, &item);
-        fld_ref_free(&item, 0);
-        if (length > 0) {
-            *out += buffer;
-            *out += '\n';
-        }
+        add(&item);
     }
     return 0;
 }
@@ -655,8 +662,9 @@ void mail_free() {
 
 extern "C" int sm_mail_new(const char* name) {
     if (name != nullptr && name[0] != '\0' && !name_acceptable(name, nullptr)) return PR_E_PROP_VAL;
-    MailObject* m = message_new();
-    if (m == nullptr) return PR_E_MALLOC;
+    int error = 0;
+    MailObject* m = message_new(&error);
+    if (m == nullptr) return error;
     if (name != nullptr && name[0] != '\0') {
         single_part_set(m, MAIL_PART_NAME, name);
         m->mask |= MAIL_MASK_NAME;
@@ -665,8 +673,9 @@ extern "C" int sm_mail_new(const char* name) {
 }
 
 extern "C" int sm_mail_message(const char* to, const char* subject, const char* text) {
-    MailObject* m = message_new();
-    if (m == nullptr) return PR_E_MALLOC;
+    int error = 0;
+    MailObject* m = message_new(&error);
+    if (m == nullptr) return error;
     if (to != nullptr && to[0] != '\0') {
         single_part_set(m, MAIL_PART_TO, to);
         m->mask |= MAIL_MASK_TO;

@@ -207,8 +207,11 @@ TEST_F(Mail, TextFromFieldsAndFiles) {
     EXPECT_EQ(str(id, "mail_text"), "Dear Ann\\n");
     EXPECT_EQ(sm_mail_text(id, "lines"), 0);
     EXPECT_EQ(str(id, "mail_text"), "one\\nthree\\n");
+    // One occurrence named: its text and a newline; an empty one leaves no text.
     EXPECT_EQ(sm_n_mail_text("fromfields", "lines[3]"), 0);
-    EXPECT_EQ(str(id, "mail_text"), "three");
+    EXPECT_EQ(str(id, "mail_text"), "three\\n");
+    EXPECT_EQ(sm_n_mail_text("fromfields", "lines[2]"), 0);
+    EXPECT_EQ(str(id, "mail_text"), "");
     EXPECT_EQ(sm_mail_text(id, "memo"), 0);
     EXPECT_EQ(str(id, "mail_text"), "a long text that wraps over lines");
     EXPECT_EQ(sm_mail_text(id, "nosuchfield"), PR_E_PROP_VAL);
