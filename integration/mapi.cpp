@@ -135,7 +135,7 @@ std::string failure_text(const char* function, uint32_t code) {
 void logoff(MapiState* s) {
     if (s->logon_handle == 0) return;
     if (g_library.logoff != nullptr) {
-        if (const uint32_t rc = g_library.logoff(s->logon_handle, s->window, 0, 0); rc != 0) {
+        if (const uint32_t rc = g_library.logoff(s->logon_handle, 0, 0, 0); rc != 0) {
             s->last_rc = static_cast<int>(rc);
             s->where_failed = failure_text("MAPILogoff", rc);
         }
@@ -322,8 +322,8 @@ int mapi_prop_set(PropRequest* r) {
             logon(s);
             return s->logon_handle != 0 ? 0 : PR_E_CONVERT;
         case P_FLAGS:
-            if (r->int_value < 0 || r->int_value > kFlagsMax) return PR_E_PROP_VAL;
             s->where_failed.clear();
+            if (r->int_value < 0 || r->int_value > kFlagsMax) return PR_E_PROP_VAL;
             s->flags = r->int_value;
             break;
         case P_PROFILE:

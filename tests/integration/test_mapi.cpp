@@ -153,7 +153,13 @@ TEST_F(Mapi, LogonFlags) {
         EXPECT_EQ(num(PR_MAIL_SYSTEM, "mail_connected"), 1);
         EXPECT_EQ(mapi().logon_flags, c.logon_flags);
     }
+    // Every set clears the last failure's text first, a refused one too.
+    ASSERT_EQ(set(PR_MAIL_SYSTEM, "mail_profile", "nowhere"), 0);
+    ASSERT_EQ(set(PR_MAIL_SYSTEM, "mail_connected", 1), PR_E_CONVERT);
+    ASSERT_EQ(where(), "MAPILogon, profile=nowhere");
     EXPECT_EQ(set(PR_MAIL_SYSTEM, "mail_flags", 8), PR_E_PROP_VAL);
+    EXPECT_EQ(where(), "");
+    ASSERT_EQ(set(PR_MAIL_SYSTEM, "mail_profile", "work"), 0);
     EXPECT_EQ(set(PR_MAIL_SYSTEM, "mail_flags", -1), PR_E_PROP_VAL);
     EXPECT_EQ(num(PR_MAIL_SYSTEM, "mail_flags"), 5);
     EXPECT_EQ(set(PR_MAIL_SYSTEM, "mail_connected", 0), 0);
@@ -222,8 +228,12 @@ TEST_F(Mapi, ParentWindowFromThePresentationLayer) {
     const ControlHook saved = xi_set_control_hook(frame_hook);
     ASSERT_EQ(set(PR_MAIL_SYSTEM, "mail_connected", 0), 0);
     EXPECT_EQ(sm_mail_message("ann@x.org", "s", ""), 0);
-    xi_set_control_hook(saved);
     EXPECT_EQ(mapi().window, 0x4242u);
+    // The logoff names no window.
+    mapi().logoff_window = 1;
+    ASSERT_EQ(set(PR_MAIL_SYSTEM, "mail_connected", 0), 0);
+    xi_set_control_hook(saved);
+    EXPECT_EQ(mapi().logoff_window, 0u);
 }
 
 constexpr const char* kChildMark = "OST_MAPI_TEST_CHILD";

@@ -41,8 +41,10 @@ extern "C" __attribute__((visibility("default"))) uint32_t MAPILogon(MapiHandle 
     return 0;
 }
 
-extern "C" __attribute__((visibility("default"))) uint32_t MAPILogoff(MapiHandle, MapiHandle, uint32_t, uint32_t) {
+extern "C" __attribute__((visibility("default"))) uint32_t MAPILogoff(MapiHandle, MapiHandle window,
+                                                                      uint32_t, uint32_t) {
     ++g_state.logoffs;
+    g_state.logoff_window = window;
     return 0;
 }
 

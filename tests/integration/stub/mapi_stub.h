@@ -33,6 +33,7 @@ struct MapiStubState {
     std::string logon_profile;
     bool password_given = false;
     unsigned long window = 0;
+    unsigned long logoff_window = 0;
     int sends = 0;
     std::string subject;
     std::string note;       // "<null>" when none
