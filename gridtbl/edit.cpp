@@ -173,14 +173,14 @@ bool grid_end_edit(GridState* g, bool store) {
     return true;
 }
 
-void grid_move_editor(GridState* g) {
+void grid_move_editor(GridState* g, bool repaint) {
     if (g->editor == nullptr || g->ending_edit) return;
     if (!place_editor(g)) {
         grid_end_edit(g, false);
         return;
     }
     const RECT& r = g->place_rect;
-    MoveWindow(g->editor, r.left, r.top, r.right - r.left - 1, r.bottom - r.top - 1, TRUE);
+    MoveWindow(g->editor, r.left, r.top, r.right - r.left - 1, r.bottom - r.top - 1, repaint ? TRUE : FALSE);
 }
 
 LRESULT grid_on_edit_command(GridState* g, WPARAM wparam, LPARAM lparam) {

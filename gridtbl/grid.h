@@ -229,7 +229,7 @@ void grid_clear_selection(GridState* g);
 // Ends in-place editing; false when no editor was open.
 bool grid_end_edit(GridState* g, bool store);
 // Moves the in-place editor to its cell, or ends the edit when the cell left the page.
-void grid_move_editor(GridState* g);
+void grid_move_editor(GridState* g, bool repaint = true);
 LRESULT grid_on_edit_command(GridState* g, WPARAM wparam, LPARAM lparam);
 LRESULT grid_on_ctlcoloredit(GridState* g, WPARAM wparam, LPARAM lparam);
 

@@ -76,6 +76,11 @@ void scroll_step(GridState* g, int x, int y) {
     int dx = g->xoff - x;
     const int dy = g->yoff - y;
     if (dx == 0 && dy == 0) return;
+    // The editor is hidden while the pixels move, so that none of it is
+    // scrolled along; it keeps the focus.
+    constexpr UINT kQuiet = SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE;
+    HWND editor = g->editor != nullptr && IsWindowVisible(g->editor) ? g->editor : nullptr;
+    if (editor != nullptr) SetWindowPos(editor, nullptr, 0, 0, 0, 0, kQuiet | SWP_HIDEWINDOW);
     RECT area = grid_client(g);
     if (dx != 0) {
         const RECT f = grid_cell_rect(g, 0, g->fixed_columns);
@@ -101,7 +106,8 @@ void scroll_step(GridState* g, int x, int y) {
         InvalidateRect(hwnd, &area, FALSE);
     }
     grid_update_scroll_pos(g, true);
-    grid_move_editor(g);
+    grid_move_editor(g, false);
+    if (editor != nullptr && g->editor == editor) SetWindowPos(editor, nullptr, 0, 0, 0, 0, kQuiet | SWP_SHOWWINDOW);
     PostMessage(hwnd, GRIDN_SCROLLED, 0, 0);
 }
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "gridhost.h"
 #include "support/winsys_harness.h"
@@ -310,3 +311,47 @@ TEST_F(GridEdit, NoEditorFromTheHostStartsNoEdit) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the editor saw of its own visibility while the grid scrolled.
+std::vector<std::string> g_editor_seen;
+WNDPROC g_editor_previous = nullptr;
+
+LRESULT CALLBACK watch_editor(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_WINDOWPOSCHANGED) {
+        const auto* pos = reinterpret_cast<const WINDOWPOS*>(lparam);
+        if ((pos->flags & SWP_HIDEWINDOW) != 0) g_editor_seen.push_back("hidden");
+        if ((pos->flags & SWP_SHOWWINDOW) != 0) g_editor_seen.push_back("shown");
+    }
+    return CallWindowProc(g_editor_previous, hwnd, message, wparam, lparam);
+}
+
+}  // namespace
+
+// The editor is hidden while its cell scrolls and shown again at the cell's new
+// place; it keeps the focus and the typed text.
+TEST_F(GridEdit, TheEditorHidesWhileItsCellScrolls) {
+    host.params.rows = 60;
+    make(0);
+    GRIDTBLStartEditRequest(grid, 5, 2, nullptr);
+    ASSERT_EQ(GRIDTBLInEdit(grid), 1);
+    run(winsys::Script().type("ab"));
+    HWND editor = GRIDTBLGetEditHandle(grid);
+    RECT before{};
+    GetWindowRect(editor, &before);
+    g_editor_seen.clear();
+    g_editor_previous =
+        reinterpret_cast<WNDPROC>(SetWindowLongPtr(editor, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&watch_editor)));
+    SendMessage(grid, WM_VSCROLL, SB_LINEDOWN, 0);
+    host.pump();
+    SetWindowLongPtr(editor, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_editor_previous));
+    ASSERT_EQ(GRIDTBLInEdit(grid), 1);
+    EXPECT_EQ(g_editor_seen, (std::vector<std::string>{"hidden", "shown"}));
+    EXPECT_TRUE(IsWindowVisible(editor));
+    EXPECT_EQ(GetFocus(), editor);
+    RECT after{};
+    GetWindowRect(editor, &after);
+    EXPECT_LT(after.top, before.top);
+    EXPECT_EQ(editor_text(), "ab");
+}
