@@ -279,11 +279,11 @@ int GRIDTBLStartEdit(HWND hwnd, int row, int column, const char* text) {
     HFONT font = look != nullptr && look->font != nullptr ? look->font : g->edit_attr->font;
     SendMessage(editor, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
     drop_look_brush();
+    // The grid draws the cell's frame itself: the editor's border goes. The
+    // editor is shown, however the host made it.
     const LONG_PTR style = GetWindowLongPtr(editor, GWL_STYLE);
-    if ((style & WS_BORDER) != 0) {
-        SetWindowLongPtr(editor, GWL_STYLE, style & ~static_cast<LONG_PTR>(WS_BORDER));
-        SetWindowPos(editor, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_FRAMECHANGED | SWP_SHOWWINDOW);
-    }
+    if ((style & WS_BORDER) != 0) SetWindowLongPtr(editor, GWL_STYLE, style & ~static_cast<LONG_PTR>(WS_BORDER));
+    SetWindowPos(editor, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_FRAMECHANGED | SWP_SHOWWINDOW);
     g->editor_proc = reinterpret_cast<WNDPROC>(
         SetWindowLongPtr(editor, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&edit_proc)));
     return 1;

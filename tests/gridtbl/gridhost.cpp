@@ -106,7 +106,7 @@ LRESULT GridHost::callback(void* datum, UINT code, WPARAM wparam, LPARAM lparam)
         host->edit_requests.push_back(*request);
         host->calls.push_back(call);
         if (!host->make_editor) return 0;
-        HWND editor = CreateWindowExA(0, "Edit", "", WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL, request->x,
+        HWND editor = CreateWindowExA(0, "Edit", "", host->editor_style, request->x,
                                       request->y, request->width, request->height, reinterpret_cast<HWND>(wparam),
                                       nullptr, nullptr, nullptr);
         return reinterpret_cast<LRESULT>(editor);

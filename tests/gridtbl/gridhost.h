@@ -61,6 +61,8 @@ public:
     std::set<UINT> swallow;                             // notifications kept from the grid
     bool call_painter = true;                           // 1326 calls the default painter
     bool make_editor = true;                            // 1335 answers an edit control (else none)
+    // The style of the editor it makes.
+    DWORD editor_style = WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL;
     std::vector<GridEditRequest> edit_requests;         // every 1335 request
     // Called with every callback before it is answered.
     std::function<void(UINT code, WPARAM wparam, LPARAM lparam)> observer;

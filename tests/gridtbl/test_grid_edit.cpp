@@ -355,3 +355,14 @@ TEST_F(GridEdit, TheEditorHidesWhileItsCellScrolls) {
     EXPECT_LT(after.top, before.top);
     EXPECT_EQ(editor_text(), "ab");
 }
+
+// An editor the host made hidden and without a border is shown by the grid.
+TEST_F(GridEdit, AnEditorMadeHiddenIsShown) {
+    host.editor_style = WS_CHILD | ES_AUTOHSCROLL;
+    make(0);
+    GRIDTBLStartEditRequest(grid, 2, 2, nullptr);
+    ASSERT_EQ(GRIDTBLInEdit(grid), 1);
+    EXPECT_TRUE(IsWindowVisible(GRIDTBLGetEditHandle(grid)));
+    run(winsys::Script().type("k").key(VK_RETURN));
+    EXPECT_EQ(cell_text(2, 2), "k");
+}
