@@ -456,16 +456,15 @@ void* scr_find_object(const char* name, ScreenRecord* screen) {
     if (BoxObject* box = scr_box_by_name(name, screen)) return box;
     if (TextArea* area = scr_text_area_by_name(name, screen)) return area;
     if (SyncGroup* group = sync_group_find(name, screen)) return group;
-    // The splitters and panes of a frameset.
-    SplitterFindArgs frameset{screen, name, nullptr};
-    splitter_hook_call(SPL_FIND, 0, &frameset);
-    if (frameset.found != nullptr) return frameset.found;
-    // The report writer's objects.
+    // The report writer's objects, then the splitters and panes of a frameset.
     if (rw_event_hook != nullptr) {
         RwFindRequest request{screen, name, nullptr};
         rw_event_hook(RW_EV_FIND, 0, &request);
         if (request.result != nullptr) return request.result;
     }
+    SplitterFindArgs frameset{screen, name, nullptr};
+    splitter_hook_call(SPL_FIND, 0, &frameset);
+    if (frameset.found != nullptr) return frameset.found;
     // Last the objects that belong to no screen (mail objects).
     return obj_find_unowned(name, nullptr);
 }

@@ -17,8 +17,10 @@
 #include "screens/fieldindex.h"
 #include "screens/fieldquery.h"
 #include "screens/screenrec.h"
+#include "screens/splitter.h"
 #include "screens/tableview.h"
 #include "screens/widgetnew.h"
+#include "sm_rw.h"
 #include "support/screenbuilder.h"
 
 using ost_test::ScreenBuilder;
@@ -304,6 +306,41 @@ TEST(ObjectNames, FindingAnObjectByName) {
         }
     }
     EXPECT_EQ(scr_find_object("f", nullptr), nullptr);
+}
+
+// After the screen's own objects the report writer is asked, then the
+// frameset's splitters and panes.
+TEST(ObjectNames, TheReportWriterIsAskedBeforeTheFrameset) {
+    ScreenBuilder b("names", 24, 80);
+    b.field("f", 1, 1, 3);
+    ScreenPtr screen = b.build();
+    static ScreenObject report_object{};
+    static ScreenObject frameset_object{};
+    static std::vector<std::string> asked;
+    asked.clear();
+    const auto saved_rw = rw_event_hook;
+    rw_event_hook = [](int event, int, void* data) -> int {
+        if (event != RW_EV_FIND) return 0;
+        asked.push_back("report");
+        auto* request = static_cast<RwFindRequest*>(data);
+        if (std::string(request->name) == "both") request->result = &report_object;
+        return 0;
+    };
+    const SplitterHook saved_splitter = splitter_hook_set([](int code, int, void* data) -> int {
+        if (code != SPL_FIND) return 0;
+        asked.push_back("frameset");
+        auto* request = static_cast<SplitterFindArgs*>(data);
+        if (std::string(request->name) == "both" || std::string(request->name) == "pane") request->found = &frameset_object;
+        return 0;
+    });
+    EXPECT_EQ(scr_find_object("both", screen.get()), &report_object);
+    EXPECT_EQ(asked, (std::vector<std::string>{"report"}));
+    asked.clear();
+    EXPECT_EQ(scr_find_object("pane", screen.get()), &frameset_object);
+    EXPECT_EQ(asked, (std::vector<std::string>{"report", "frameset"}));
+    EXPECT_EQ(obj_header(scr_find_object("f", screen.get()))->kind, OBJ_KIND_WIDGET);
+    rw_event_hook = saved_rw;
+    splitter_hook_set(saved_splitter);
 }
 
 TEST(ObjectNames, UniqueNames) {
