@@ -635,6 +635,9 @@ int rw_output_push_report(RwHandle stream, RwHandle report) {
     auto* stack = report_stack(o);
     if (report != 0) {
         RwRun* r = run_of(report);
+        // A device that lays reports out in character cells reads the form
+        // in its cell layout.
+        if (r != nullptr && rw_device_query(o->device, RW_DQ_CELL_LAYOUT, nullptr) > 0) rw_form_set_mode(r->form, 1);
         if (r != nullptr && o->report == 0) {
             rw_device_set_title(o->device, form_title(r->form).c_str());
         }

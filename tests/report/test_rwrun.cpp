@@ -1406,3 +1406,44 @@ TEST_F(RwRunTest, AStoredPageCountedInLinesKeepsTheTextDriversLines) {
         EXPECT_LE(page.page.top + line.bottom, page.page.height - page.page.bottom);
     }
 }
+
+namespace {
+
+// The text driver, except that it does not lay reports out in cells.
+int uncelled_text_driver(RwHandle device, int op, void* arg) {
+    if (op == RW_DRV_CELL_LAYOUT) return 0;
+    return rw_text_driver(device, op, arg);
+}
+
+}  // namespace
+
+// A device that lays reports out in character cells (the text driver) has the
+// report form read again in its cell layout, where a field whose graphical
+// place lies inside a layout area's first line without height is dropped; a
+// device that does not keeps the field at its character place.
+TEST_F(RwRunTest, ACellLayoutDeviceReadsTheFormInItsCellLayout) {
+    ASSERT_NE(rw_driver_register("uncelled", uncelled_text_driver), nullptr);
+    ReportBuilder b("celled", 12, 40);
+    const auto addin = [&b](int number, const std::string& text) {
+        std::vector<uint8_t> data{static_cast<uint8_t>(number)};
+        data.insert(data.end(), text.begin(), text.end());
+        data.push_back(0);
+        b.screen().attr_bytes(ED_ADDIN_ATTR, data);
+    };
+    addin(45, "20");   // graphical cell height
+    b.screen().box(5, 0, 5, 39).box_flags(BOX_LAYOUT).attr(EDIT_CODE_NAME, "a");
+    addin(42, "40");
+    b.screen().label(7, 0, "body");
+    b.screen().field("pg", 8, 0, 3);
+    addin(42, "45");
+    addin(40, "10");
+    b.screen().box(10, 0, 10, 39).box_flags(BOX_LAYOUT).attr(EDIT_CODE_NAME, "b");
+    addin(42, "200");
+    b.statement(b.detail(b.format(b.report("r")), 5, 0, ""), 0, 20, "b");
+    save(b, "celled", [](ScreenRecord* s) { place(s, "pg", RW_VALUE_PAGE_COUNTER, ""); });
+    int result = -9;
+    EXPECT_EQ(run("celled!r driver=uncelled", &result), "\nbody\n1\n\n");
+    EXPECT_EQ(result, 0) << sm_rw_error_message();
+    EXPECT_EQ(run("celled!r", &result), "\nbody\n\n\n");
+    EXPECT_EQ(result, 0) << sm_rw_error_message();
+}
