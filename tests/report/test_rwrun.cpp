@@ -19,6 +19,7 @@
 #include "report/rwdriver.h"
 #include "report/rwerror.h"
 #include "report/rwform.h"
+#include "report/rwgui.h"
 #include "report/rwmetafile.h"
 #include "report/rwobject.h"
 #include "report/rwplace.h"
@@ -36,6 +37,7 @@
 #include "sm_wrap.h"
 #include "sm_zel.h"
 #include "support/newlibrary.h"
+#include "support/picture_files.h"
 #include "support/reportbuilder.h"
 #include "support/screenbuilder.h"
 #include "support/tempdir.h"
@@ -1446,4 +1448,53 @@ TEST_F(RwRunTest, ACellLayoutDeviceReadsTheFormInItsCellLayout) {
     EXPECT_EQ(result, 0) << sm_rw_error_message();
     EXPECT_EQ(run("celled!r", &result), "\nbody\n\n\n");
     EXPECT_EQ(result, 0) << sm_rw_error_message();
+}
+
+namespace {
+
+// The text driver answering the second plain-pictures query, as the PDF
+// driver does.
+int plain_pdf_text_driver(RwHandle device, int op, void* arg) {
+    if (op == RW_DRV_PLAIN_PICTURES2) return 1;
+    return rw_text_driver(device, op, arg);
+}
+
+// A Windows side that counts the pictures it is asked to load (and loads
+// none).
+int g_held_loads = 0;
+int counting_gui(int op, int, void*) {
+    if (op == RW_GUI_PICTURE_LOAD) ++g_held_loads;
+    return 0;
+}
+
+}  // namespace
+
+// A driver that asks for plain pictures through either query has the report
+// form opened so that its pictures are read by the report writer's own
+// readers, never loaded by the Windows side.
+TEST_F(RwRunTest, EitherPlainPicturesQueryKeepsPicturesFromTheWindowsSide) {
+    ASSERT_NE(rw_driver_register("plainpdf", plain_pdf_text_driver), nullptr);
+    rw_test::GifShape shape;
+    shape.pixels = {0, 1, 1, 0};
+    const std::string picture = dir_.write("logo.gif", rw_test::gif_bytes(shape));
+    ReportBuilder b("pictured", 4, 40);
+    b.screen().layout_mode(1);
+    b.screen().label(0, 0, "logo").addin(28, picture);
+    b.screen().label(0, 30, "<<b");
+    b.statement(b.detail(b.format(b.report("r")), 5, 0, ""), 0, 20, "b");
+    save(b, "pictured");
+    const RwGuiHook saved = rw_gui_hook_set(counting_gui);
+    const struct {
+        const char* driver;
+        bool asks_windows;
+    } cases[] = {{"text", true}, {"html", false}, {"plainpdf", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.driver);
+        g_held_loads = 0;
+        int result = -9;
+        run(std::string("pictured!r driver=") + c.driver, &result);
+        EXPECT_EQ(result, 0) << sm_rw_error_message();
+        EXPECT_EQ(g_held_loads > 0, c.asks_windows);
+    }
+    rw_gui_hook_set(saved);
 }
