@@ -23,6 +23,7 @@
 #include "report/rwmetafile.h"
 #include "report/rwobject.h"
 #include "report/rwplace.h"
+#include "report/rwprinter.h"
 #include "report/rwprops.h"
 #include "report/rwrun.h"
 #include "rw_output_support.h"
@@ -1497,4 +1498,31 @@ TEST_F(RwRunTest, EitherPlainPicturesQueryKeepsPicturesFromTheWindowsSide) {
         EXPECT_EQ(g_held_loads > 0, c.asks_windows);
     }
     rw_gui_hook_set(saved);
+}
+
+// A subreport asked to print goes to the printer, not into its caller's
+// output.
+TEST_F(RwRunTest, ASubreportWithThePrintSwitchPrints) {
+    ReportBuilder sub("psub", 2, 40);
+    sub.screen().label(0, 0, "Sub").label(0, 30, "<<s");
+    sub.statement(sub.detail(sub.format(sub.report("s")), 5, 0, ""), 0, 20, "s");
+    save(sub, "psub");
+    ReportBuilder b("pmain", 2, 40);
+    b.screen().label(0, 0, "Main").label(0, 30, "<<m");
+    RwObject* body = b.detail(b.format(b.report("r")), 5, 0, "");
+    b.statement(body, 0, 20, "m");
+    b.statement(body, 0, 21, "psub!s print");
+    save(b, "pmain");
+    RwPrinterSettings& printer = rw_printer_settings();
+    const RwPrinterSettings saved = printer;
+    printer.driver = "text";
+    printer.pipe_output = 0;
+    printer.spool_command.clear();
+    printer.spool_file = dir_.file("spool.prn");
+    int result = -9;
+    EXPECT_EQ(run("pmain!r", &result), "Main\n");
+    EXPECT_EQ(result, 0) << sm_rw_error_message();
+    const std::vector<uint8_t> printed = ost_test::read_file(dir_.file("spool.prn"));
+    EXPECT_EQ(std::string(printed.begin(), printed.end()).find("Sub"), 0u);
+    printer = saved;
 }
