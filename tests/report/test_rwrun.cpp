@@ -38,6 +38,7 @@
 #include "sm_wrap.h"
 #include "sm_zel.h"
 #include "support/newlibrary.h"
+#include "support/objwriter.h"
 #include "support/picture_files.h"
 #include "support/reportbuilder.h"
 #include "support/screenbuilder.h"
@@ -1448,6 +1449,14 @@ TEST_F(RwRunTest, ACellLayoutDeviceReadsTheFormInItsCellLayout) {
     EXPECT_EQ(run("celled!r driver=uncelled", &result), "\nbody\n1\n\n");
     EXPECT_EQ(result, 0) << sm_rw_error_message();
     EXPECT_EQ(run("celled!r", &result), "\nbody\n\n\n");
+    EXPECT_EQ(result, 0) << sm_rw_error_message();
+    // A device file can say that the device never lays reports out in cells.
+    ost_test::BeBytes body;
+    body.u8(232).u16(0);
+    ost_test::ObjWriter w;
+    w.header(1537, 14).record(1, 0, 0, body).end();
+    const std::string caps = w.write(dir_, "nocells.cap");
+    EXPECT_EQ(run("celled!r device=" + caps, &result), "\nbody\n1\n\n");
     EXPECT_EQ(result, 0) << sm_rw_error_message();
 }
 
