@@ -459,8 +459,9 @@ RwHandle rw_device_open_named(const char* driver, const char* output_file, const
     const RwHandle handle = rw_handle_new(RW_H_DEVICE, sizeof(RwDevice));
     RwDevice* d = rw_device_get(handle);
     if (d == nullptr) return 0;
+    const bool ok = device_init(d, page);
     if (page != nullptr) page->driver_settings = nullptr;   // moved into the device
-    if (!device_init(d, page)) {
+    if (!ok) {
         device_free(handle, d);
         return 0;
     }

@@ -541,7 +541,8 @@ RwHandle rw_output_open(RwHandle existing, RwRunRequest* request) {
     RwOutput* given = rw_output_get(existing);
     RwHandle device = 0;
     bool printing = false;
-    if (given == nullptr && (request->view == 1 || request->print == 1 || request->printtofile == 1)) {
+    const bool printer = request->view == 1 || request->print == 1 || request->printtofile == 1;
+    if (printer) {
         const int kind = request->printtofile == 1 ? RW_PRINTER_TO_FILE
                          : request->print == 1    ? RW_PRINTER_PRINT
                                                   : RW_PRINTER_VIEW;
@@ -553,7 +554,9 @@ RwHandle rw_output_open(RwHandle existing, RwRunRequest* request) {
     if (device == 0) return 0;
     RwHandle stream = existing;
     RwOutput* o = given;
-    if (o == nullptr || rw_device_query(device, RW_DQ_OWN_OUTPUT, nullptr) == 1) {
+    // A printer device is no child of the stream's device: a stream that
+    // took it over would be left without a device when it closes.
+    if (o == nullptr || printer || rw_device_query(device, RW_DQ_OWN_OUTPUT, nullptr) == 1) {
         stream = rw_handle_new(RW_H_OUTPUT, sizeof(RwOutput));
         o = rw_output_get(stream);
         if (o == nullptr) {
@@ -635,6 +638,9 @@ int rw_output_push_report(RwHandle stream, RwHandle report) {
     auto* stack = report_stack(o);
     if (report != 0) {
         RwRun* r = run_of(report);
+        // A device that lays reports out in character cells reads the form
+        // in its cell layout.
+        if (r != nullptr && rw_device_query(o->device, RW_DQ_CELL_LAYOUT, nullptr) > 0) rw_form_set_mode(r->form, 1);
         if (r != nullptr && o->report == 0) {
             rw_device_set_title(o->device, form_title(r->form).c_str());
         }

@@ -86,9 +86,9 @@ RwOutput* rw_output_get(RwHandle stream);
 
 struct RwRunRequest;
 // Opens a stream for a run request: a new one, or the given stream with one
-// more user and the request's device. 0 when no device opens; the view, print
-// and print-to-file switches ask for the printer device, which this runtime
-// does not have yet, and fail with error 85.
+// more user and the request's device. The view, print and print-to-file
+// switches take the printer device of the printer set-up, always in a stream
+// of its own. 0 when no device opens.
 RwHandle rw_output_open(RwHandle existing, RwRunRequest* request);
 // Makes the report's format the stream's and recomputes the geometry.
 void rw_output_set_format(RwHandle stream, RwHandle report);

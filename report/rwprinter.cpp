@@ -279,10 +279,14 @@ bool rw_printer_gui_check() {
 void rw_printer_settings_init() {
     reset(&g);
     if (rw_printer_gui_check()) default_printer_read();
+    // The default printer's paper stays the custom size: the settings file's
+    // custom size is taken only when the printer gave none.
+    const std::string printer_paper = g.custom_paper;
     if (const char* found = sm_fi_path(kSettingsFile)) {
         g.file = found;
         rw_printer_settings_read(found, &g);
     }
+    if (!printer_paper.empty()) g.custom_paper = printer_paper;
     rw_printer_derive(&g);
     install_functions();
 }
@@ -328,25 +332,27 @@ RwHandle rw_printer_device_open(int kind, RwRunRequest* request) {
     r.printer = nullptr;
     r.spool = nullptr;
     r.device_file = nullptr;
-    const bool spooled = kind == RW_PRINTER_PRINT && g.pipe_output != 0;
+    RwHandle device = 0;
     if (kind == RW_PRINTER_VIEW) {
+        // The metafile of a viewed report is the invocation's output file,
+        // checked as any report output is.
         r.driver = "rwmetafile";
+        r.output_file = g.output.empty() ? nullptr : g.output.c_str();
+        device = rw_device_open(0, &r);
+        if (request != nullptr) request->overwrite = r.overwrite;
     } else {
-        r.driver = g.driver.c_str();
-        if (!g.device_file.empty()) r.device_file = g.device_file.c_str();
         // The printer's own files are replaced without a question: a
-        // temporary or spool file, or a file the user agreed to replace.
-        r.overwrite = 1;
-        r.append = 0;
+        // temporary or spool file, or a file the user agreed to replace. The
+        // printer driver prints even when the device file names another.
+        const bool spooled = kind == RW_PRINTER_PRINT && g.pipe_output != 0;
+        device = rw_device_open_named(g.driver.c_str(), g.output.empty() ? nullptr : g.output.c_str(),
+                                      g.spool_command.empty() ? nullptr : g.spool_command.c_str(), spooled ? 1 : 0,
+                                      &r.page, g.printer_settings,
+                                      g.device_file.empty() ? nullptr : g.device_file.c_str());
+        RwDevice* d = rw_device_get(device);
+        if (d != nullptr && request != nullptr) d->no_status = request->nocancel == 1 ? 1 : 0;
     }
-    if (spooled) r.spool = g.spool_command.c_str();
-    r.output_file = spooled || g.output.empty() ? nullptr : g.output.c_str();
-    if (kind != RW_PRINTER_VIEW) r.printer_settings = g.printer_settings;
-    const RwHandle device = rw_device_open(0, &r);
-    if (request != nullptr) {
-        request->page.driver_settings = r.page.driver_settings;   // moved into the device
-        if (kind == RW_PRINTER_VIEW) request->overwrite = r.overwrite;
-    }
+    if (request != nullptr) request->page.driver_settings = r.page.driver_settings;   // moved into the device
     if (device == 0 && kind == RW_PRINTER_PRINT && !g.output.empty() && g.output != g.spool_file)
         std::remove(g.output.c_str());
     return device;

@@ -141,6 +141,26 @@ TEST_F(RwDeviceTest, AFailedOpenLeavesNoOutputFileBehind) {
     EXPECT_EQ(std::string(got.begin(), got.end()), "kept");
 }
 
+// The driver settings of the page a named device is opened with move into
+// the device: the page gives them up, the device holds them and frees them.
+TEST_F(RwDeviceTest, ANamedDeviceTakesThePagesDriverSettings) {
+    ost_test::TempDir dir;
+    PageSettings page;
+    rw_page_settings_clear(&page);
+    RwDriverSettings* settings = rw_driver_settings_new("text");
+    ASSERT_NE(settings, nullptr);
+    page.driver_settings = settings;
+    const RwHandle device =
+        rw_device_open_named("text", dir.file("out.txt").c_str(), nullptr, 0, &page, nullptr, nullptr);
+    ASSERT_NE(device, 0u);
+    EXPECT_EQ(page.driver_settings, nullptr);
+    PageSettings* held = nullptr;
+    rw_device_query(device, RW_DQ_PAGE, &held);
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(held->driver_settings, settings);
+    rw_device_close(device);
+}
+
 TEST_F(RwDeviceTest, AChildWithoutOutputContinuesTheParentsPage) {
     ost_test::TempDir dir;
     ost_test::ObjWriter caps;

@@ -15,11 +15,14 @@
 
 #include "foundation/oshooks.h"
 #include "interaction/selgroup.h"
+#include "pi/pihooks.h"
 #include "platform/tty_protocol.h"
 #include "report/rwfiles.h"
+#include "report/rwgui.h"
 #include "report/rwprinter.h"
 #include "rw_viewer_support.h"
 #include "sm_input.h"
+#include "support/objwriter.h"
 
 namespace {
 
@@ -307,6 +310,55 @@ TEST_F(RwPrinterTest, SettingsAreSavedAtShutDown) {
         rw_printer_settings_save();
         EXPECT_EQ(read_text(dir_.file("dodivapr.ini")), c.want);
     }
+}
+
+// A device file naming a driver of its own does not change the printer's:
+// the printer driver of the settings prints.
+TEST_F(RwPrinterTest, ThePrinterDriverPrevailsOverTheDeviceFilesDriver) {
+    ost_test::BeBytes body;
+    body.u8(21).u16(4).text("html");
+    ost_test::ObjWriter w;
+    w.header(1537, 14).record(1, 0, 0, body).end();
+    const std::string caps = w.write(dir_, "printer.cap");
+    settings("DEVICEFILE " + caps + "\nSPOOL_FILE " + dir_.file("spool.prn") + "\nSPOOL_COMMAND " + capture_script() +
+             "\nPIPE_OUTPUT 0\n");
+    const std::string file = dir_.file("one.rwm");
+    write_pages(file, 1);
+    EXPECT_EQ(sm_rw_play_metafile((file + " print").c_str()), 0);
+    const std::string printed = read_text(dir_.file("spool.prn"));
+    EXPECT_NE(printed.find("Item 1"), std::string::npos) << printed;
+    EXPECT_EQ(printed.find("<"), std::string::npos) << printed;
+}
+
+// The Windows side's default printer, asked at start-up: its driver name,
+// orientation and paper; release requests answered.
+int default_printer_gui(int op, int, void* data) {
+    if (op != RW_GUI_PRINTER) return 0;
+    auto* request = static_cast<PrinterRequest*>(data);
+    if (request->code != PRQ_DEFAULT) return 1;
+    request->driver = rw_strndup("windows", -1);
+    request->paper = rw_strndup("210 x 297 mm", -1);
+    request->orientation = 1;
+    return 1;
+}
+
+int presentation_kind_3(int operation, int, void*) { return operation == PI_CTL_DRIVER_KIND ? 3 : 0; }
+
+// With Windows printing the default printer's paper is the custom size; the
+// settings file's custom size does not replace it, its other values do.
+TEST_F(RwPrinterTest, TheDefaultPrintersPaperOutranksTheFilesCustomSize) {
+    const RwGuiHook gui = rw_gui_hook_set(default_printer_gui);
+    const ControlHook control = xi_set_control_hook(presentation_kind_3);
+    settings("CUSTOM_PAPER_SIZE 8 x 10 in\nLEFTMARGIN 1 in\nORIENTATION 1\n");
+    const RwPrinterSettings& s = rw_printer_settings();
+    EXPECT_TRUE(s.gui);
+    EXPECT_EQ(s.driver, "windows");
+    EXPECT_EQ(s.paper, "Custom");
+    EXPECT_EQ(s.custom_paper, "210 x 297 mm");
+    EXPECT_EQ(s.left, "1 in");
+    rw_printer_settings_save();
+    xi_set_control_hook(control);
+    rw_gui_hook_set(gui);
 }
 
 }  // namespace

@@ -19,9 +19,11 @@
 #include "report/rwdriver.h"
 #include "report/rwerror.h"
 #include "report/rwform.h"
+#include "report/rwgui.h"
 #include "report/rwmetafile.h"
 #include "report/rwobject.h"
 #include "report/rwplace.h"
+#include "report/rwprinter.h"
 #include "report/rwprops.h"
 #include "report/rwrun.h"
 #include "rw_output_support.h"
@@ -36,6 +38,8 @@
 #include "sm_wrap.h"
 #include "sm_zel.h"
 #include "support/newlibrary.h"
+#include "support/objwriter.h"
+#include "support/picture_files.h"
 #include "support/reportbuilder.h"
 #include "support/screenbuilder.h"
 #include "support/tempdir.h"
@@ -1405,4 +1409,129 @@ TEST_F(RwRunTest, AStoredPageCountedInLinesKeepsTheTextDriversLines) {
         SCOPED_TRACE(line.text);
         EXPECT_LE(page.page.top + line.bottom, page.page.height - page.page.bottom);
     }
+}
+
+namespace {
+
+// The text driver, except that it does not lay reports out in cells.
+int uncelled_text_driver(RwHandle device, int op, void* arg) {
+    if (op == RW_DRV_CELL_LAYOUT) return 0;
+    return rw_text_driver(device, op, arg);
+}
+
+}  // namespace
+
+// A device that lays reports out in character cells (the text driver) has the
+// report form read again in its cell layout, where a field whose graphical
+// place lies inside a layout area's first line without height is dropped; a
+// device that does not keeps the field at its character place.
+TEST_F(RwRunTest, ACellLayoutDeviceReadsTheFormInItsCellLayout) {
+    ASSERT_NE(rw_driver_register("uncelled", uncelled_text_driver), nullptr);
+    ReportBuilder b("celled", 12, 40);
+    const auto addin = [&b](int number, const std::string& text) {
+        std::vector<uint8_t> data{static_cast<uint8_t>(number)};
+        data.insert(data.end(), text.begin(), text.end());
+        data.push_back(0);
+        b.screen().attr_bytes(ED_ADDIN_ATTR, data);
+    };
+    addin(45, "20");   // graphical cell height
+    b.screen().box(5, 0, 5, 39).box_flags(BOX_LAYOUT).attr(EDIT_CODE_NAME, "a");
+    addin(42, "40");
+    b.screen().label(7, 0, "body");
+    b.screen().field("pg", 8, 0, 3);
+    addin(42, "45");
+    addin(40, "10");
+    b.screen().box(10, 0, 10, 39).box_flags(BOX_LAYOUT).attr(EDIT_CODE_NAME, "b");
+    addin(42, "200");
+    b.statement(b.detail(b.format(b.report("r")), 5, 0, ""), 0, 20, "b");
+    save(b, "celled", [](ScreenRecord* s) { place(s, "pg", RW_VALUE_PAGE_COUNTER, ""); });
+    int result = -9;
+    EXPECT_EQ(run("celled!r driver=uncelled", &result), "\nbody\n1\n\n");
+    EXPECT_EQ(result, 0) << sm_rw_error_message();
+    EXPECT_EQ(run("celled!r", &result), "\nbody\n\n\n");
+    EXPECT_EQ(result, 0) << sm_rw_error_message();
+    // A device file can say that the device never lays reports out in cells.
+    ost_test::BeBytes body;
+    body.u8(232).u16(0);
+    ost_test::ObjWriter w;
+    w.header(1537, 14).record(1, 0, 0, body).end();
+    const std::string caps = w.write(dir_, "nocells.cap");
+    EXPECT_EQ(run("celled!r device=" + caps, &result), "\nbody\n1\n\n");
+    EXPECT_EQ(result, 0) << sm_rw_error_message();
+}
+
+namespace {
+
+// The text driver answering the second plain-pictures query, as the PDF
+// driver does.
+int plain_pdf_text_driver(RwHandle device, int op, void* arg) {
+    if (op == RW_DRV_PLAIN_PICTURES2) return 1;
+    return rw_text_driver(device, op, arg);
+}
+
+// A Windows side that counts the pictures it is asked to load (and loads
+// none).
+int g_held_loads = 0;
+int counting_gui(int op, int, void*) {
+    if (op == RW_GUI_PICTURE_LOAD) ++g_held_loads;
+    return 0;
+}
+
+}  // namespace
+
+// A driver that asks for plain pictures through either query has the report
+// form opened so that its pictures are read by the report writer's own
+// readers, never loaded by the Windows side.
+TEST_F(RwRunTest, EitherPlainPicturesQueryKeepsPicturesFromTheWindowsSide) {
+    ASSERT_NE(rw_driver_register("plainpdf", plain_pdf_text_driver), nullptr);
+    rw_test::GifShape shape;
+    shape.pixels = {0, 1, 1, 0};
+    const std::string picture = dir_.write("logo.gif", rw_test::gif_bytes(shape));
+    ReportBuilder b("pictured", 4, 40);
+    b.screen().layout_mode(1);
+    b.screen().label(0, 0, "logo").addin(28, picture);
+    b.screen().label(0, 30, "<<b");
+    b.statement(b.detail(b.format(b.report("r")), 5, 0, ""), 0, 20, "b");
+    save(b, "pictured");
+    const RwGuiHook saved = rw_gui_hook_set(counting_gui);
+    const struct {
+        const char* driver;
+        bool asks_windows;
+    } cases[] = {{"text", true}, {"html", false}, {"plainpdf", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.driver);
+        g_held_loads = 0;
+        int result = -9;
+        run(std::string("pictured!r driver=") + c.driver, &result);
+        EXPECT_EQ(result, 0) << sm_rw_error_message();
+        EXPECT_EQ(g_held_loads > 0, c.asks_windows);
+    }
+    rw_gui_hook_set(saved);
+}
+
+// A subreport asked to print goes to the printer, not into its caller's
+// output.
+TEST_F(RwRunTest, ASubreportWithThePrintSwitchPrints) {
+    ReportBuilder sub("psub", 2, 40);
+    sub.screen().label(0, 0, "Sub").label(0, 30, "<<s");
+    sub.statement(sub.detail(sub.format(sub.report("s")), 5, 0, ""), 0, 20, "s");
+    save(sub, "psub");
+    ReportBuilder b("pmain", 2, 40);
+    b.screen().label(0, 0, "Main").label(0, 30, "<<m");
+    RwObject* body = b.detail(b.format(b.report("r")), 5, 0, "");
+    b.statement(body, 0, 20, "m");
+    b.statement(body, 0, 21, "psub!s print");
+    save(b, "pmain");
+    RwPrinterSettings& printer = rw_printer_settings();
+    const RwPrinterSettings saved = printer;
+    printer.driver = "text";
+    printer.pipe_output = 0;
+    printer.spool_command.clear();
+    printer.spool_file = dir_.file("spool.prn");
+    int result = -9;
+    EXPECT_EQ(run("pmain!r", &result), "Main\n");
+    EXPECT_EQ(result, 0) << sm_rw_error_message();
+    const std::vector<uint8_t> printed = ost_test::read_file(dir_.file("spool.prn"));
+    EXPECT_EQ(std::string(printed.begin(), printed.end()).find("Sub"), 0u);
+    printer = saved;
 }
