@@ -19,6 +19,7 @@
 #include "report/rwhtml.h"
 #include "report/rwservice.h"
 #include "report/rwviewer.h"
+#include "report/rwwidgetprops.h"
 
 namespace {
 
@@ -161,6 +162,12 @@ int writer_open(RwHandle device, void** slot) {
         w->shared = p->shared != nullptr ? p->shared : p;
         *slot = w;
         return 0;
+    } else if (rw_widget_prop_in_web() != 0) {
+        // Deployed to the web there is no viewer for a preview file, and
+        // nothing here takes a metafile over from the web server: an output
+        // file must be named.
+        rw_error_context(RW_SLOT_FILE, "");
+        rw_error(rw_code(1, RW_CTX_NONE, RW_MSG_METAFILE_NAME));
     } else {
         // No name: a preview file of the report writer's own, created under
         // its final name.

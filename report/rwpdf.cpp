@@ -638,25 +638,29 @@ bool read_document(PdfWriter* w, std::vector<uint8_t>* document) {
     }
 }
 
+// A regular output file emptied for the report holds nothing of a document
+// that could not be written whole: it is removed again (through a link, its
+// target stays empty).
+void discard_document(PdfWriter* w) {
+    if (w->replaced_file.empty()) return;
+    std::clearerr(w->stream);
+    os_truncate(w->stream, 0);
+    if (os_path_is_link(w->replaced_file.c_str()) == 0) std::remove(w->replaced_file.c_str());
+}
+
 // Writes the document into the output stream from its start, once the
 // library has handed it out whole. False on a library error or when the
-// stream does not take it whole (a full disk or device). A regular output
-// file emptied for the report holds nothing of a document the library could
-// not finish: it is removed again (through a link, its target stays empty).
+// stream does not take it whole (a full disk or device).
 bool write_document(PdfWriter* w) {
     std::vector<uint8_t> document;
-    if (!read_document(w, &document)) {
-        if (!w->replaced_file.empty()) {
-            os_truncate(w->stream, 0);
-            if (os_path_is_link(w->replaced_file.c_str()) == 0) std::remove(w->replaced_file.c_str());
-        }
-        return false;
-    }
+    bool ok = read_document(w, &document);
     // A stream that cannot seek (a pipe) takes the document where it stands.
-    std::fseek(w->stream, 0, SEEK_SET);
-    if (!document.empty() && std::fwrite(document.data(), 1, document.size(), w->stream) != document.size())
-        return false;
-    return std::fflush(w->stream) == 0;
+    if (ok) std::fseek(w->stream, 0, SEEK_SET);
+    if (ok && !document.empty() && std::fwrite(document.data(), 1, document.size(), w->stream) != document.size())
+        ok = false;
+    if (ok && std::fflush(w->stream) != 0) ok = false;
+    if (!ok) discard_document(w);
+    return ok;
 }
 
 int pdf_close(void** slot) {

@@ -404,11 +404,14 @@ int ps_close(RwHandle device, void** slot) {
             put(w, "0.25 setlinewidth stroke\nshowpage context restore\n%%Trailer\n%%Pages: " +
                        std::to_string(w->pages) + "\n%%EOF\n");
         }
-        if (w->own.stream != nullptr) rw_driver_output_close(&w->own);
+        // The document's end, and the last buffer flushed by the close,
+        // must reach the file as the reset string must.
+        if (w->own.stream != nullptr && rw_driver_output_close(&w->own) != 0) w->failed = true;
         w->stream = nullptr;
     }
+    const bool failed = !reset_written || w->failed;
     writer_free(w);
-    return reset_written ? 0 : 1;
+    return failed ? 1 : 0;
 }
 
 }  // namespace

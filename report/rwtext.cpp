@@ -304,7 +304,7 @@ int text_item(TextWriter* t, const OutputItem* item) {
     if (overshoot > 0 && overshoot >= item->length) return t->failed ? 1 : 0;
     const int skip = std::max(overshoot, 0);
     const int length = item->length - skip;
-    if (!text) {
+    if (item->flags & RW_ITEM_BOX) {
         write_string(t, box_characters(t->device, item, length));
         t->hpos += length * cw;
     } else if (run != nullptr && run->text != nullptr) {

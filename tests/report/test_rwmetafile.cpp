@@ -12,6 +12,8 @@
 
 #include "foundation/msgdisplay.h"
 #include "platform/littleendian.h"
+#include "props/appprops.h"
+#include "props/corevocab.h"
 #include "report/rwdevice.h"
 #include "report/rwdriver.h"
 #include "report/rwmetafile.h"
@@ -290,6 +292,42 @@ TEST_F(RwMetafileTest, ARescanShowsPagesTheWriterAdded) {
     EXPECT_EQ(metafile_rescan(r), 0);
     EXPECT_EQ(metafile_page_info(r, 0), 2);
     metafile_close(r);
+}
+
+// A write that fails (a full device) stops the report: the page that cannot
+// be flushed ends with a failure.
+TEST_F(RwMetafileTest, AFullDeviceFailsThePage) {
+    PageSettings page = letter_page();
+    const RwHandle device = rw_device_open_named("rwmetafile", "/dev/full", nullptr, 0, &page, nullptr, nullptr);
+    ASSERT_NE(device, 0u);
+    emit(device, text_item("Hello", 100, 0, nullptr, 500));
+    RwDevice* d = rw_device_get(device);
+    EXPECT_NE(d->entry(device, RW_DRV_END_PAGE, &d->page), 0);
+    rw_test::MessageCapture messages;
+    rw_device_close(device);
+    EXPECT_TRUE(messages.said("File IO error: '/dev/full'"));
+}
+
+// An application deployed to the web has no viewer to show a preview file:
+// without an output file (and without a parent output) the driver opens
+// nothing and says why, and leaves no temporary file behind.
+TEST_F(RwMetafileTest, InTheWebWithoutAnOutputFileTheOpenFails) {
+    rw_test::MessageCapture messages;
+    const rw_test::TempFolder temporary;
+    pr_core_register();
+    pr_app_web_flag(1);
+    const RwHandle device = rw_device_open_named("rwmetafile", nullptr, nullptr, 0, nullptr, nullptr, nullptr);
+    pr_app_web_flag(0);
+    EXPECT_EQ(device, 0u);
+    EXPECT_TRUE(messages.said("An output file must be specified when using the metafile driver."));
+    EXPECT_TRUE(std::filesystem::is_empty(temporary.dir().path()));
+    // A named output is written in the web as anywhere.
+    TempDir dir;
+    const std::string path = dir.file("web.rwm");
+    pr_app_web_flag(1);
+    write_document(path, 1);
+    pr_app_web_flag(0);
+    expect_golden("one_page.rwm", read_file(path));
 }
 
 // ---- Damaged files --------------------------------------------------------------------

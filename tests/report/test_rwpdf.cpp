@@ -2,9 +2,11 @@
 // with the poppler and qpdf tools, and the driver's font and error cases.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -491,6 +493,25 @@ TEST_F(RwPdfRunTest, AFullDeviceIsTheRunsErrorAndStaysADevice) {
     ASSERT_EQ(::stat("/dev/full", &after), 0);
     EXPECT_TRUE(S_ISCHR(after.st_mode));
     EXPECT_EQ(after.st_rdev, before.st_rdev);
+}
+
+// A disk that fills up while the document is written: the run fails with
+// its message and no half-written document stays behind.
+TEST_F(RwPdfRunTest, ADocumentTheDiskCannotTakeLeavesNoFile) {
+    const std::string file = dir_.file("full.pdf");
+    struct rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    void (*saved_signal)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = saved;
+    limit.rlim_cur = 200;   // files may grow to a little of the document
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    rw_test::MessageCapture messages;
+    const int result = run_to(file);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, saved_signal);
+    EXPECT_EQ(result, -1);
+    EXPECT_EQ(messages.count("Cannot write the output"), 1) << (messages.shown().empty() ? "" : messages.shown()[0]);
+    EXPECT_FALSE(std::filesystem::exists(file));
 }
 
 TEST_F(RwPdfRunTest, AnOutputThroughALinkIsWrittenToTheLinksTarget) {

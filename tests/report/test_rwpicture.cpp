@@ -9,9 +9,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "foundation/libscreen.h"
 #include "foundation/pngimage.h"
 #include "props/attrlist.h"
 #include "report/rwitems.h"
@@ -22,6 +24,8 @@
 #include "rw_output_support.h"
 #include "screens/fieldindex.h"
 #include "screens/screenrec.h"
+#include "sm_lib.h"
+#include "support/newlibrary.h"
 #include "support/picture_files.h"
 #include "support/png_files.h"
 #include "support/screenbuilder.h"
@@ -319,6 +323,68 @@ TEST(PictureReaders, NamesAreTriedWithEachReadersExtension) {
         }
     }
     EXPECT_FALSE(picture_find_and_read(nullptr).has_value());
+}
+
+// Pictures kept in the application's libraries: the name as a member, then
+// the name with a reader's extension as a member, before any file.
+TEST(PictureReaders, LibraryMembersAreFoundBeforeFiles) {
+    ost_test::TempDir dir;
+    const rw_test::TempFolder temporary;
+    GifShape s;
+    s.pixels = {0, 1, 1, 0};
+    const std::string gif = dir.write("source.gif", rw_test::gif_bytes(s));
+    const std::string bmp = dir.write("source.bmp", rw_test::bmp_bytes({3, 2, 1, 40, 0, -1, {1, 0, 1, 0, 0, 1}}));
+    const int library = ost_test::open_new_library(dir.file("pictures.lib"));
+    ASSERT_GT(library, 0);
+    ASSERT_EQ(lib_member_import_file(library, "banner", gif.c_str(), -1), 0);
+    ASSERT_EQ(lib_member_import_file(library, "mark.bmp", bmp.c_str(), -1), 0);
+    struct Case {
+        const char* name;
+        int want_width;   // 0: no picture
+    };
+    const Case cases[] = {{"banner", 2}, {"mark", 3}, {"mark.gif", 3}, {"absent", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto p = picture_find_and_read(c.name);
+        ASSERT_EQ(p.has_value(), c.want_width != 0);
+        if (p) {
+            EXPECT_EQ(header_field(*p, 0), c.want_width);
+        }
+    }
+    sm_l_close(library);
+    // The members' temporary copies are gone.
+    EXPECT_TRUE(std::filesystem::is_empty(temporary.dir().path()));
+}
+
+// A reader of a format of its own: one pixel of the colour its file names
+// after "XYZ".
+std::optional<TextPixmap> xyz_read(const char* file) {
+    const std::vector<uint8_t> bytes = ost_test::read_file(file);
+    if (bytes.size() != 6 || bytes[0] != 'X' || bytes[1] != 'Y' || bytes[2] != 'Z') return std::nullopt;
+    TextPixmap p;
+    p.rgb = true;
+    p.texts.emplace_back("1 1 0 1");
+    p.pixels.assign(bytes.begin() + 3, bytes.end());
+    return p;
+}
+
+// Registered readers take the free slots after the preset ones and are
+// tried with their extension; once the seven slots are used a further
+// reader is not taken. Registered readers stay for the process: they read
+// no file of another format.
+TEST(PictureReaders, RegisteredReadersFillTheFreeSlots) {
+    ost_test::TempDir dir;
+    dir.write("pixel.xyz", std::string_view("XYZ\x10\x20\x30"));
+    EXPECT_FALSE(picture_find_and_read(dir.file("pixel").c_str()).has_value());
+    picture_reader_register(xyz_read, "xyz");
+    const auto p = picture_find_and_read(dir.file("pixel").c_str());
+    ASSERT_TRUE(p.has_value());
+    EXPECT_EQ(p->pixels, (std::vector<uint8_t>{0x10, 0x20, 0x30}));
+    for (const char* extension : {"xy1", "xy2", "xy3", "full"}) picture_reader_register(xyz_read, extension);
+    const PictureReaderSlot* slots = picture_readers();
+    std::vector<std::string> extensions;
+    for (int i = 0; i < RW_PICTURE_READERS; ++i) extensions.emplace_back(slots[i].extension);
+    EXPECT_EQ(extensions, (std::vector<std::string>{"bmp", "gif", "png", "xyz", "xy1", "xy2", "xy3"}));
 }
 
 TEST(PictureConversions, ColourTextsAreScaledToBytes) {

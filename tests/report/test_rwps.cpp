@@ -1,7 +1,9 @@
 // The PostScript driver: the fixture report as a golden file that
 // ghostscript renders page by page, and the cases of the document's form.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "foundation/colorfile.h"
+#include "foundation/libscreen.h"
 #include "foundation/msgdisplay.h"
 #include "foundation/osfile.h"
 #include "props/attrlist.h"
@@ -262,6 +265,60 @@ TEST_F(RwPostScriptTest, AnOutputFileThatCannotBeCreatedFailsTheOpen) {
     rw_test::MessageCapture messages;
     const std::string file = dir_.file("no/such/dir/out.ps");
     EXPECT_EQ(rw_device_open_named("postscript", file.c_str(), nullptr, 0, nullptr, nullptr, nullptr), 0);
+}
+
+// The application's prolog file "rwprolog.ps", a member of its libraries,
+// is copied line for line after the built-in procedures, before the end of
+// the prolog; its temporary copy does not stay.
+TEST_F(RwPostScriptTest, ThePrologFileOfTheLibrariesFollowsTheProcedures) {
+    const rw_test::TempFolder temporary;
+    const int library = ost_test::open_new_library(dir_.file("prolog.lib"));
+    ASSERT_GT(library, 0);
+    std::string prolog = "% the application's prolog\n/myproc { pop } def\n";
+    prolog += std::string(100, 'x') + "\n";   // a line longer than one read
+    const std::string source = dir_.write("rwprolog.ps", std::string_view(prolog));
+    ASSERT_EQ(lib_member_import_file(library, "rwprolog.ps", source.c_str(), -1), 0);
+    const std::string file = dir_.file("prolog.ps");
+    const RwHandle device = open(file);
+    rw_page_settings_to_twips(&rw_device_get(device)->page, 144, 240);
+    emit_text(device, "x", 0, 0);
+    end_band(device, 240);
+    const std::string ps = close_and_read(device, file);
+    sm_l_close(library);
+    EXPECT_NE(ps.find("/readstring { currentfile exch readhexstring pop } bind def\n" + prolog + "%%EndProlog\n"),
+              std::string::npos)
+        << ps.substr(0, ps.find("%%Page:"));
+    EXPECT_TRUE(std::filesystem::is_empty(temporary.dir().path()));
+}
+
+// A disk that fills up while the end of the document is written (the last
+// buffer, flushed when the file is closed) fails the close: the report is
+// the run's error, not a document that seems complete.
+TEST_F(RwPostScriptTest, ADocumentWhoseEndCannotBeWrittenFailsTheClose) {
+    const auto write_one_page = [&](const std::string& file) {
+        const RwHandle device = open(file);
+        rw_page_settings_to_twips(&rw_device_get(device)->page, 144, 240);
+        emit_text(device, "x", 0, 0);
+        end_band(device, 240);
+        return device;
+    };
+    const std::string whole = dir_.file("whole.ps");
+    const std::string ps = close_and_read(write_one_page(whole), whole);
+    ASSERT_NE(ps.find("%%EOF\n"), std::string::npos);
+    const std::string cut = dir_.file("cut.ps");
+    const RwHandle device = write_one_page(cut);
+    // Files may grow to all but the end of the document.
+    struct rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    void (*saved_signal)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = saved;
+    limit.rlim_cur = ps.size() - 4;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    rw_test::MessageCapture messages;
+    rw_device_close(device);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, saved_signal);
+    EXPECT_TRUE(messages.said("Cannot write the output; the report is incomplete."));
 }
 
 // A report run end to end with the "postscript" driver: a graphical report

@@ -430,6 +430,41 @@ void write_full_page(RwHandle device) {
     rw_device_end_page(device);
 }
 
+// Pictures and charts have no characters: they write nothing and take no
+// room from the texts of their line, whatever their payload holds.
+TEST_F(RwTextTest, PicturesAndChartsWriteNothingAndKeepTheTextsInTheirColumns) {
+    TempDir dir;
+    const std::string out = dir.file("pictures.txt");
+    const RwHandle device = rw_device_open_named("text", out.c_str(), nullptr, 0, nullptr, nullptr, nullptr);
+    ASSERT_NE(device, 0u);
+    rw_page_settings_to_twips(&rw_device_get(device)->page, 144, 240);
+    // Payloads whose first word reads as a box kind when taken for a box.
+    auto* picture = static_cast<RwPicturePayload*>(rw_alloc(sizeof(RwPicturePayload)));
+    picture->name = rw_strndup("logo.gif", -1);
+    OutputItem item{};
+    item.flags = RW_ITEM_PICTURE;
+    item.width = 500;
+    item.height = 100;
+    item.length = 5;
+    item.hscale = 144;
+    item.vscale = 240;
+    item.payload = picture;
+    emit(device, item);
+    auto* chart = static_cast<RwGraphPayload*>(rw_alloc(sizeof(RwGraphPayload)));
+    chart->name = nullptr;
+    chart->bytes = 6;   // a box kind 6 would write its corner string
+    item.flags = RW_ITEM_CHART;
+    item.x = 500;
+    item.payload = chart;
+    emit(device, item);
+    emit(device, text_item("def", 1000, 0));
+    end_band(device, 240);
+    rw_device_end_page(device);
+    rw_device_close(device);
+    const std::vector<uint8_t> bytes = read_file(out);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "          def\n");
+}
+
 TEST_F(RwTextTest, AMetafilePlayedIntoTheTextDriverGivesTheSameBytes) {
     struct Case {
         const char* what;
