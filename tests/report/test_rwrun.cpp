@@ -31,6 +31,7 @@
 #include "sm_bundle.h"
 #include "sm_install.h"
 #include "sm_lib.h"
+#include "sm_msg.h"
 #include "sm_prop.h"
 #include "sm_rw.h"
 #include "sm_wrap.h"
@@ -1070,6 +1071,42 @@ TEST_F(RwRunsTest, RemoteRunsGoToTheMiddleware) {
         EXPECT_NE(g_remote.layout, "<null>");
     }
     os_hooks.middleware = saved;
+}
+
+int busy_on(const char*) {
+    sm_delay_cursor(SM_BUSY_CURSOR);
+    return 0;
+}
+int busy_middleware(int, void*) {
+    sm_delay_cursor(SM_BUSY_CURSOR);
+    return 0;
+}
+
+// What a report's calls or the middleware do to the busy indicator is
+// undone when the run ends, local or remote.
+TEST_F(RwRunsTest, ARunPutsTheBusyIndicatorBackAsItWas) {
+    InstalledFunction controls[] = {
+        {"busy_on", reinterpret_cast<sm_ifunc>(reinterpret_cast<void (*)()>(busy_on)), 0, 0, 0, 0},
+    };
+    int count = 1;
+    sm_install(IK_CONTROL_FUNCS, controls, &count);
+    ReportBuilder b("busy", 4, 40);
+    b.screen().label(0, 0, "done").label(0, 30, "<<b");
+    RwObject* body = b.detail(b.format(b.report("r")), 5, 0, "");
+    b.statement(body, 0, 23, "busy_on");
+    b.statement(body, 0, 20, "b");
+    save(b, "busy");
+    sm_delay_cursor(SM_DEFAULT_CURSOR);
+    int result = -9;
+    EXPECT_EQ(run("busy!r", &result), "done\n");
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(sm_delay_cursor(-1), SM_DEFAULT_CURSOR);
+
+    const OsMiddlewareHook saved = os_hooks.middleware;
+    os_hooks.middleware = busy_middleware;
+    EXPECT_EQ(sm_rw_runreport("busy!r remote"), 0);
+    os_hooks.middleware = saved;
+    EXPECT_EQ(sm_delay_cursor(-1), SM_DEFAULT_CURSOR);
 }
 
 // The report writer's debugger notifications: the detail code and the
