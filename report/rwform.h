@@ -20,7 +20,7 @@ struct ReportArea;
 constexpr int RW_FORM_RUN = 0x800;
 constexpr int RW_FORM_FULL_LINES = 0x1000;   // the device answers query 1002
 constexpr int RW_FORM_PICTURES = 0x2000;     // query 1003
-constexpr int RW_FORM_CAPABILITY_8000 = 0x8000;
+constexpr int RW_FORM_PICTURES2 = 0x8000;    // query 1004
 
 struct RwForm {
     int open_flags;

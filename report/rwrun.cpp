@@ -345,6 +345,7 @@ RwHandle rw_report_open(const char* file, int mode, int select_open, RwHandle pa
         int flags = RW_FORM_RUN | (select_open ? RW_OPEN_SELECT : 0);
         if (rw_output_capability(output, RW_DQ_CONTINUOUS)) flags |= RW_FORM_FULL_LINES;
         if (rw_output_capability(output, RW_DQ_PLAIN_PICTURES)) flags |= RW_FORM_PICTURES;
+        if (rw_output_capability(output, RW_DQ_PLAIN_PICTURES2)) flags |= RW_FORM_PICTURES2;
         form = rw_form_open(file, flags, parent);
         r = rw_run_get(handle);
         root = rw_run_get(r->root);
