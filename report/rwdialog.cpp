@@ -16,6 +16,7 @@
 #include "report/rwobject.h"
 #include "report/rwrun.h"
 #include "report/rwviewer.h"
+#include "screens/fonts.h"
 #include "screens/msgline.h"
 #include "screens/screenrec.h"
 #include "screens/scrfile.h"
@@ -44,6 +45,9 @@ constexpr const char* kMain = "(main)";
 constexpr int kMessageAttribute = 7;
 constexpr int kNameSize = 260;
 constexpr int kPropertyActive = 122;
+constexpr int kPropertyHidden = 123;
+// The key whose control string a report screen run with the flag loses.
+constexpr int kTestKey = 0x7fff;
 constexpr int kPropertyDropDownData = 150;
 constexpr int kPropertyDropDownSource = 152;
 constexpr int kFormOpenFlags = 0x100;
@@ -259,9 +263,15 @@ extern "C" int sm_rw_browse_run(const char* text) {
 }
 
 extern "C" int sm_rw_browse_start(int editor) {
+    // With the flag the current screen is the report to run: it is selected
+    // where it stands, out of sight, and its fonts go with the run.
+    uint32_t report_window = 0;
     if (editor != 0) {
         if (ScreenRecord* s = scr_current()) {
+            sm_putxctrl(kTestKey, nullptr, 0);
+            sm_prop_set_int(PR_CURSCREEN, kPropertyHidden, 1);
             if (s->name != nullptr) g.file = s->name;
+            report_window = s->window_id;
         }
     }
     const std::string command = rw_browse_command(&g);
@@ -273,11 +283,21 @@ extern "C" int sm_rw_browse_start(int editor) {
     sm_d_msg_line("Generating report, please wait...", kMessageAttribute);
     const int result = editor != 0 ? rw_run_report_command(RW_MODE_DIALOG, command.c_str(), 1)
                                    : sm_rw_runreport(command.c_str());
+    if (editor != 0) {
+        font_desc_free_by_owner(report_window);
+        // The viewer the run left on top answers its keys here; then the
+        // screen that asked for the run is told to end.
+        const ScreenRecord* s = scr_current();
+        if (zel_run_state(0) <= 0 && s != nullptr && s->name != nullptr && std::strcmp(s->name, "dodiva") == 0)
+            rw_dialog_key_loop();
+        sm_ungetkey(CLAPP);
+    }
     sm_d_msg_line(saved.c_str(), attribute);
     // A viewer left on top by the run found the waiting text when it opened:
     // it shows the message line from before the run when it closes, and its
     // page number again now.
-    if (ScreenRecord* s = scr_current(); s != nullptr && s->name != nullptr && std::strcmp(s->name, "dodiva") == 0) {
+    if (ScreenRecord* s = scr_current();
+        editor == 0 && s != nullptr && s->name != nullptr && std::strcmp(s->name, "dodiva") == 0) {
         viewer_message_after(saved.c_str(), attribute);
         sm_ungetkey(APP3);
     }

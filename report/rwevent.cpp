@@ -291,6 +291,9 @@ void rw_hooks_install() {
     scr_write_hooks().is_report = is_report_screen;
     obj_walk_hooks().report_objects = walk_report_objects;
     kv_object_hooks().report_hook_installed = hook_installed;
+    // A report form merging an included screen asks whether the running
+    // invocations already run a form of that name.
+    rw_form_running_set(rw_run_form_running);
 }
 
 void rw_hooks_remove() {
@@ -424,7 +427,6 @@ extern "C" int rw_init(void) {
     rw_props_register();
     rw_hooks_install();
     rw_functions_install();
-    rw_form_running_set(rw_run_form_running);
     g_chained = nullptr;
     rw_dialog_init();
     viewer_init();

@@ -32,6 +32,7 @@
 #include "screens/scrfile.h"
 #include "screens/scropen.h"
 #include "sm_field.h"
+#include "sm_msg.h"
 #include "sm_rw.h"
 #include "zel/calc.h"
 #include "zel/calcvalue.h"
@@ -44,6 +45,8 @@ constexpr int RW_MSG_PARAMETER = 49;
 constexpr int RW_MSG_CALL_VALUE = 77;
 constexpr int RW_MSG_ARGUMENT = 81;
 constexpr int RW_MSG_REMOTE = 82;
+// The busy indicator's setting that only asks for the current one.
+constexpr int kAskBusy = -1;
 
 
 
@@ -586,6 +589,7 @@ int rw_subreport_run(RwHandle run, const char* text, RwObject* statement) {
 }
 
 int rw_run_local(RwRunRequest* request, int mode, int select_open) {
+    const int busy = sm_delay_cursor(kAskBusy);
     const int charts = chart_library_running();
     rw_error_reset();
     if (request->warnings == -1 && rw_widget_prop_in_web()) request->warnings = 1;
@@ -614,21 +618,25 @@ int rw_run_local(RwRunRequest* request, int mode, int select_open) {
     if (result == 2) rw_error_abnormal();
     rw_error_flush();
     chart_library_restore(charts);
+    sm_delay_cursor(busy);
     return result;
 }
 
 int rw_run_remote(RwRunRequest* request) {
+    const int busy = sm_delay_cursor(kAskBusy);
     rw_error_reset();
     if (os_hooks.middleware == nullptr) {
         // Without middleware there is nobody to run it.
         rw_error(rw_code(1, RW_CTX_NONE, RW_MSG_REMOTE));
         rw_error_flush();
+        sm_delay_cursor(busy);
         return 2;
     }
     RwRemoteRun run{request->service != nullptr && request->service[0] != '\0' ? request->service : "sm_run_report",
                     request->command, request->device_options, request->layout_options, request->async};
     os_hooks.middleware(RW_MIDDLEWARE_RUN, &run);
     rw_error_flush();
+    sm_delay_cursor(busy);
     return 0;
 }
 

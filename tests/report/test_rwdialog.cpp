@@ -13,7 +13,9 @@
 #include "rw_viewer_support.h"
 #include "screens/filebox.h"
 #include "screens/screenrec.h"
+#include "sm_exec.h"
 #include "sm_install.h"
+#include "sm_keys.h"
 #include "sm_lib.h"
 #include "sm_prop.h"
 #include "sm_screen.h"
@@ -252,6 +254,48 @@ TEST_F(RwDialogTest, TheModeWordIsSetWhileAReportRunsAndClearedInTheFileBox) {
     EXPECT_EQ(g_modes[1], 0);
     EXPECT_EQ(g_modes.back(), 1);
     EXPECT_EQ(sm_mode_word, 0);
+}
+
+// Started with the flag, the dialog runs the report screen that is current:
+// it is hidden and loses the control string of key 0x7fff, the viewer the
+// run leaves answers its keys until it is closed, and CLAPP is pushed.
+TEST_F(RwDialogTest, StartedWithTheFlagTheCurrentReportScreenIsRun) {
+    constexpr int kHidden = 123;
+    save_sales();
+    ASSERT_EQ(sm_r_window("sales", 0, 0), 0);
+    ScreenRecord* sales = scr_current();
+    ASSERT_EQ(sm_putxctrl(0x7fff, "^nop", 0), 0);
+    rw_browse_choices() = RwBrowseChoices{};
+    rw_browse_choices().report = "yearly";
+    // Typed after the run: read by the viewer's key loop.
+    term_.key_at(60000, EXIT);
+    EXPECT_EQ(sm_rw_browse_start(1), 0);
+    EXPECT_EQ(rw_browse_choices().file, "sales");
+    EXPECT_EQ(rw_browse_choices().send_mode, 1);
+    EXPECT_EQ(term_.pending_input(), 0u);
+    EXPECT_EQ(scr_window_find_by_name("dodiva", 0), nullptr);
+    ASSERT_EQ(scr_current(), sales);
+    EXPECT_EQ(sm_prop_get_int(PR_CURSCREEN, kHidden), 1);
+    const char* control = sm_getxctrl(0x7fff, 0);
+    EXPECT_TRUE(control == nullptr || *control == '\0');
+    EXPECT_EQ(sm_getkey(), CLAPP);
+}
+
+// The arguments screen shows the saved arguments with their escapes taken
+// off, and saves what it holds with double quotes and backslashes escaped.
+TEST_F(RwDialogTest, ArgumentsAreShownPlainAndSavedEscaped) {
+    rw_browse_choices().arguments = {"say \\\"hi\\\"", "a\\\\b"};
+    const int windows = scr_window_count();
+    ASSERT_EQ(sm_r_window("smrwargs", 2, 2), 0);
+    EXPECT_STREQ(sm_i_fptr("args", 1), "say \"hi\"");
+    EXPECT_STREQ(sm_i_fptr("args", 2), "a\\b");
+    sm_i_putfield("args", 3, "x\"y");
+    EXPECT_EQ(sm_rw_browse_args_save(), 0);
+    EXPECT_EQ(scr_window_count(), windows);
+    EXPECT_EQ(rw_browse_choices().arguments,
+              (std::vector<std::string>{"say \\\"hi\\\"", "a\\\\b", "x\\\"y"}));
+    RwBrowseChoices choices{"sales", "monthly", 0, 2, rw_browse_choices().arguments};
+    EXPECT_EQ(rw_browse_command(&choices), "\"sales!monthly(say \\\"hi\\\",a\\\\b,x\\\"y)\" print");
 }
 
 TEST_F(RwDialogTest, TheShutDownReleasesTheMenusTheChoicesAndTheLibrary) {

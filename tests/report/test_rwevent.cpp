@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 
+#include "foundation/colorfile.h"
 #include "foundation/lib8.h"
 #include "foundation/msgdisplay.h"
 #include "foundation/setup.h"
@@ -17,6 +18,7 @@
 #include "report/rwobject.h"
 #include "report/rwservice.h"
 #include "screens/fieldindex.h"
+#include "screens/fonts.h"
 #include "screens/screenrec.h"
 #include "sm_alloc.h"
 #include "sm_lib.h"
@@ -238,6 +240,27 @@ TEST_F(RwEventTest, CellSizeFollowsAttributes9And10) {
         EXPECT_EQ(rw_screen_ext(s.screen.get())->cell_width, c.want_width);
         EXPECT_EQ(rw_screen_ext(s.screen.get())->cell_height, c.want_height);
     }
+}
+
+// Event 30: a layout area's font takes half the report cell's height in
+// twips as its size (tenths of a point), through the screen manager's font
+// resolution.
+TEST_F(RwEventTest, ALayoutAreasFontIsSizedFromTheCellHeight) {
+    ReportBuilder b("rep");
+    b.screen().box(1, 1, 4, 20).box_flags(BOX_LAYOUT);
+    b.report("r");
+    ScreenPtr screen = b.build();
+    addin_attr_set(&screen->header, 10, 0, "300");
+    rw_event_callback(RW_EV_CELL_SIZE, 0, screen.get());
+    ASSERT_EQ(rw_screen_ext(screen.get())->cell_height, 300);
+    ASSERT_NE(screen->boxes, nullptr);
+    const int font = font_resolve(FontItem{OBJ_KIND_BOX, screen->boxes}, 0, FONT_FAMILY_WINDOWS);
+    ASSERT_NE(font, 0);
+    int tenths = 0;
+    font_desc_get(font, FONT_SIZE, &tenths, nullptr);
+    EXPECT_EQ(tenths, 150);
+    font_desc_free(font);
+    EXPECT_EQ(rw_event_callback(RW_EV_BOX_FONT, 0, nullptr), 0);
 }
 
 // ---- The error channel ----------------------------------------------------------------

@@ -33,6 +33,7 @@
 #include "sm_bundle.h"
 #include "sm_install.h"
 #include "sm_lib.h"
+#include "sm_msg.h"
 #include "sm_prop.h"
 #include "sm_rw.h"
 #include "sm_wrap.h"
@@ -1074,6 +1075,88 @@ TEST_F(RwRunsTest, RemoteRunsGoToTheMiddleware) {
         EXPECT_NE(g_remote.layout, "<null>");
     }
     os_hooks.middleware = saved;
+}
+
+int busy_on(const char*) {
+    sm_delay_cursor(SM_BUSY_CURSOR);
+    return 0;
+}
+int busy_middleware(int, void*) {
+    sm_delay_cursor(SM_BUSY_CURSOR);
+    return 0;
+}
+
+// What a report's calls or the middleware do to the busy indicator is
+// undone when the run ends, local or remote.
+TEST_F(RwRunsTest, ARunPutsTheBusyIndicatorBackAsItWas) {
+    InstalledFunction controls[] = {
+        {"busy_on", reinterpret_cast<sm_ifunc>(reinterpret_cast<void (*)()>(busy_on)), 0, 0, 0, 0},
+    };
+    int count = 1;
+    sm_install(IK_CONTROL_FUNCS, controls, &count);
+    ReportBuilder b("busy", 4, 40);
+    b.screen().label(0, 0, "done").label(0, 30, "<<b");
+    RwObject* body = b.detail(b.format(b.report("r")), 5, 0, "");
+    b.statement(body, 0, 23, "busy_on");
+    b.statement(body, 0, 20, "b");
+    save(b, "busy");
+    sm_delay_cursor(SM_DEFAULT_CURSOR);
+    int result = -9;
+    EXPECT_EQ(run("busy!r", &result), "done\n");
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(sm_delay_cursor(-1), SM_DEFAULT_CURSOR);
+
+    const OsMiddlewareHook saved = os_hooks.middleware;
+    os_hooks.middleware = busy_middleware;
+    EXPECT_EQ(sm_rw_runreport("busy!r remote"), 0);
+    os_hooks.middleware = saved;
+    EXPECT_EQ(sm_delay_cursor(-1), SM_DEFAULT_CURSOR);
+}
+
+// A text driver that answers one capability query.
+int g_capability_query = 0;
+int capable_driver(RwHandle device, int op, void* arg) {
+    if (op == g_capability_query) return 1;
+    return rw_text_driver(device, op, arg);
+}
+// The capability flags the running report's screen was opened with.
+int g_form_flags = 0;
+int note_form_flags(const char*) {
+    g_form_flags = 0;
+    for (int flag : {0x2000, 0x8000}) {
+        if (rw_form_open_flag(scr_current(), flag)) g_form_flags |= flag;
+    }
+    return 0;
+}
+
+// The report screen is opened with the capability flags of the driver: 0x2000
+// for one that asks for plain pictures (query 1003), 0x8000 for one that asks
+// for them through query 1004.
+TEST_F(RwRunsTest, TheReportScreenIsOpenedWithTheDriversCapabilities) {
+    ASSERT_NE(rw_driver_register("capable", capable_driver), nullptr);
+    InstalledFunction controls[] = {
+        {"note_form_flags", reinterpret_cast<sm_ifunc>(reinterpret_cast<void (*)()>(note_form_flags)), 0, 0, 0, 0},
+    };
+    int count = 1;
+    sm_install(IK_CONTROL_FUNCS, controls, &count);
+    ReportBuilder b("flags", 4, 40);
+    b.screen().label(0, 0, "x").label(0, 30, "<<b");
+    RwObject* body = b.detail(b.format(b.report("r")), 5, 0, "");
+    b.statement(body, 0, 23, "note_form_flags");
+    save(b, "flags");
+    struct Case {
+        int query;
+        int want;
+    };
+    for (const Case c : {Case{-1, 0}, Case{RW_DRV_PLAIN_PICTURES, 0x2000}, Case{RW_DRV_PLAIN_PICTURES2, 0x8000}}) {
+        SCOPED_TRACE(c.query);
+        g_capability_query = c.query;
+        g_form_flags = -1;
+        int result = -9;
+        run("flags!r driver=capable", &result);
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(g_form_flags, c.want);
+    }
 }
 
 // The report writer's debugger notifications: the detail code and the

@@ -126,6 +126,24 @@ TEST_F(RwServiceTest, CallsOfInstalledFunctionsAndZelProcedures) {
     EXPECT_EQ(g_tm_text, "SELECT");
 }
 
+// A text that does not expand and a call that cannot be made are each
+// reported, with the text as context where there is one.
+TEST_F(RwServiceTest, ColonExpansionAndCallFailuresAreReported) {
+    char* out = nullptr;
+    EXPECT_EQ(rw_colon_expand(&out, nullptr), 0);
+    EXPECT_EQ(out, nullptr);
+    EXPECT_EQ(rw_colon_expand(&out, "nothing to expand"), 0);
+    EXPECT_EQ(out, nullptr);
+    g_messages.clear();
+    EXPECT_EQ(rw_colon_expand(&out, "total :nosuch"), -1);
+    EXPECT_EQ(out, nullptr);
+    EXPECT_TRUE(last_says("total :nosuch%NMessage: Colon expansion error."));
+    g_messages.clear();
+    EXPECT_EQ(rw_zel_eval("no_such_procedure"), -1);
+    EXPECT_TRUE(last_says("Message: Error occurred in function call."));
+    EXPECT_EQ(rw_zel_eval(""), 0);
+}
+
 std::vector<std::pair<int, std::string>> g_requests;
 int g_sql_answer = 0;
 int recording_hook(int request, void* pointer) {
