@@ -555,6 +555,27 @@ TEST_F(ComClient, ServerSideFunctionsFollowInServer) {
     EXPECT_EQ(sm_receive_args("x"), 0);  // the COM provider's receive
 }
 
+TEST_F(ComClient, AnInterfaceByIdentifierIsWrappedAsItself) {
+    const int calc = create("OstTest.Calc");
+    ASSERT_GT(calc, 0);
+    const int side = sm_com_get_dispatch(calc, "5A1C0C0E-0000-4000-8000-00000000C0DE");
+    ASSERT_GT(side, 0);
+    // The second interface answers its own members, not the object's.
+    EXPECT_EQ(get(side, "Side"), "side");
+    com_error_quiet_set(1);
+    EXPECT_EQ(get(calc, "Side"), "(null)");
+    com_error_quiet_set(0);
+    // Asking again finds the same wrapper.
+    EXPECT_EQ(sm_com_get_dispatch(calc, "{5A1C0C0E-0000-4000-8000-00000000C0DE}"), side);
+    // The object lives on while the application holds its other interface.
+    sm_obj_delete_id(calc);
+    EXPECT_EQ(comserver_live(), 1);
+    EXPECT_EQ(get(side, "Side"), "side");
+    sm_obj_delete_id(side);
+    EXPECT_EQ(comserver_live(), 0);
+    EXPECT_EQ(com_ids(), 0);
+}
+
 TEST_F(ComClient, LifetimeOfWrappersAndObjects) {
     const int id = create("OstTest.Calc");
     ASSERT_GT(id, 0);
