@@ -44,6 +44,17 @@ public:
             AddRef();
             return S_OK;
         }
+        // A hosted control's sink is part of its container, which answers
+        // for it (its site objects among others).
+        if (widget_owned()) {
+            if (ComContainerHook container = com_container_hook()) {
+                ComContainerRequest request;
+                request.iid = &iid;
+                request.out = out;
+                request.owner = connection_->owner;
+                return container(COM_CONTAINER_QUERY, &request);
+            }
+        }
         return E_NOINTERFACE;
     }
     ULONG AddRef() override { return ++refs_; }
@@ -70,6 +81,10 @@ public:
     void detach() { connection_ = nullptr; }
 
 private:
+    bool widget_owned() const {
+        return connection_ && connection_->owner && connection_->owner->header.kind == OBJ_KIND_WIDGET;
+    }
+
     ~ComEventSink() = default;
     ULONG refs_ = 1;
     ComEventConnection* connection_;
@@ -447,7 +462,6 @@ HRESULT event_dispatch(ComEventConnection* c, DISPID id, DISPPARAMS* params, VAR
     around.owner = c->owner;
     if (container) container(COM_CONTAINER_EVENT_BEGIN, &around);
     HRESULT hr = call_handler(c, *h);
-    if (container) container(COM_CONTAINER_EVENT_END, &around);
     if (c->args) {
         const HRESULT back = args_write_back(c);
         if (SUCCEEDED(hr)) hr = back;
@@ -460,6 +474,7 @@ HRESULT event_dispatch(ComEventConnection* c, DISPID id, DISPPARAMS* params, VAR
     c->result = saved_result;
     c->args = saved_args;
     if (!c->delete_pending) {
+        if (container) container(COM_CONTAINER_EVENT_END, &around);
         if (control) control->FreezeEvents(FALSE);
     } else if (c->in_event == 0) {
         connection_delete(c);

@@ -41,6 +41,7 @@ void comserver_control_reset();
 IOleClientSite* comserver_control_site();
 IOleInPlaceFrame* comserver_control_frame();
 HWND comserver_control_window();
+IDispatch* comserver_control_sink();
 HRESULT comserver_control_raise(const char* event);
 void comserver_control_on_click(void (*run)());
 int comserver_live();
@@ -343,6 +344,25 @@ TEST_F(ActiveX, EventsRunWithTheControlsWindowSelected) {
     EXPECT_EQ(xi_window_top(), top);
     ASSERT_EQ(sm_keyhit(0), 1);
     EXPECT_EQ(sm_getkey(), 4143);
+}
+
+TEST_F(ActiveX, TheEventSinkOfAControlAnswersAsItsContainer) {
+    ScreenRecord* s = push(screen_of({}));
+    open(s);
+    IDispatch* sink = comserver_control_sink();
+    ASSERT_NE(sink, nullptr);
+    // Beyond its event interface, the sink of a hosted control lets the
+    // container answer: its client site, among others.
+    IOleClientSite* site = nullptr;
+    ASSERT_EQ(sink->QueryInterface(IID_IOleClientSite, reinterpret_cast<void**>(&site)), S_OK);
+    EXPECT_EQ(site, comserver_control_site());
+    site->Release();
+    IUnknown* unknown = nullptr;
+    ASSERT_EQ(sink->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&unknown)), S_OK);
+    unknown->Release();
+    IUnknown* other = nullptr;
+    EXPECT_EQ(sink->QueryInterface(IID_IPersistStorage, reinterpret_cast<void**>(&other)), E_NOINTERFACE);
+    EXPECT_EQ(other, nullptr);
 }
 
 TEST_F(ActiveX, DestroyingTheWidgetDeactivatesReleasesAndLeavesNoLiveObject) {
