@@ -419,6 +419,24 @@ TEST_F(ActiveX, FocusInstallsTheFilterAndActivatesTheFrame) {
     EXPECT_EQ(mw_msg_callback(), nullptr);
 }
 
+TEST_F(ActiveX, KeysAreOfferedToTheActiveControlOfTheirWindowsSite) {
+    ScreenRecord* s = push(screen_of({}));
+    open(s);
+    HWND own = comserver_control_window();
+    ASSERT_NE(own, nullptr);
+    comserver_control_reset();
+    MSG accelerator{own, WM_KEYDOWN, VK_F9, 0, 0, {0, 0}};
+    EXPECT_EQ(ax_translate_accelerator(&accelerator), S_OK);
+    MSG other{own, WM_KEYDOWN, 'A', 0, 0, {0, 0}};
+    EXPECT_EQ(ax_translate_accelerator(&other), S_FALSE);
+    EXPECT_EQ(log(), "TranslateAccelerator 120\nTranslateAccelerator 65\n");
+    // A window of no site: not handled, and the control is not asked.
+    MSG elsewhere{mw_context().frame, WM_KEYDOWN, VK_F9, 0, 0, {0, 0}};
+    EXPECT_EQ(ax_translate_accelerator(&elsewhere), S_FALSE);
+    EXPECT_EQ(ax_translate_accelerator(nullptr), S_FALSE);
+    EXPECT_EQ(log(), "TranslateAccelerator 120\nTranslateAccelerator 65\n");
+}
+
 TEST_F(ActiveX, AKeyOrClickOnATabProtectedWidgetNeverReachesTheControl) {
     ScreenRecord* s = push(screen_of({}));
     open(s);
