@@ -521,7 +521,7 @@ int args_close(const char* p, const Brackets& b) {
 
 // Stores a slot into the item the next target names; an interface becomes a
 // new object whose id the innermost connection keeps.
-int receive_target(ComEventConnection* c, VARIANT* slot, const char** cursor) {
+int receive_target(VARIANT* slot, const char** cursor) {
     ComArg arg;
     int r = com_arg_parse(cursor, &arg);
     if (r == 0 && arg.item) {
@@ -530,10 +530,9 @@ int receive_target(ComEventConnection* c, VARIANT* slot, const char** cursor) {
             int id = 0;
             if (!slot->punkVal) {
                 fld_ref_put_long(arg.item, 0);
-            } else if (FAILED(com_instance_from_interface(slot->punkVal, &id))) {
+            } else if (FAILED(com_wrap_unknown(slot->punkVal, &id))) {
                 r = kMsgMismatch;
             } else {
-                c->wrapped_ids.push_back(id);
                 fld_ref_put_long(arg.item, id);
             }
         } else {
@@ -562,7 +561,7 @@ int args_transfer(const char* text, ArgsWay way) {
         const bool takes = way == ArgsWay::kReceive ? takes_target(h->params[i]) : takes_value(h->params[i]);
         if (!takes) continue;
         p = txt_skip_blanks(p);
-        const int r = way == ArgsWay::kReceive ? receive_target(c, &args->slots[i], &p)
+        const int r = way == ArgsWay::kReceive ? receive_target(&args->slots[i], &p)
                                                : com_return_value(&p, &args->slots[i]);
         if (r != 0) return r;
         p = txt_skip_blanks(p);
@@ -616,6 +615,12 @@ void com_connection_release(ComEventConnection* connection) {
         return;
     }
     connection_delete(connection);
+}
+
+HRESULT com_wrap_unknown(IUnknown* object, int* id) {
+    const HRESULT hr = com_instance_from_interface(object, id);
+    if (SUCCEEDED(hr) && !g_frames.empty()) g_frames.back()->wrapped_ids.push_back(*id);
+    return hr;
 }
 
 int com_connection_query(ComEventConnection* connection, REFIID iid, void** out) {

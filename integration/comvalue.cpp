@@ -319,9 +319,12 @@ int store_one(VARTYPE vt, const void* data, ItemRef* item) {
     case VT_BOOL: return fld_ref_put_long(item, v.boolVal ? 1 : 0);
     case VT_R4: return fld_ref_put_double(item, v.fltVal, nullptr) < 0 ? kMsgFnum : 0;
     case VT_R8: return fld_ref_put_double(item, v.dblVal, nullptr) < 0 ? kMsgFnum : 0;
-    case VT_DISPATCH: case VT_UNKNOWN:
-        // Objects received back come with the event arguments of COM objects.
-        return fld_ref_put_long(item, 0);
+    case VT_DISPATCH: case VT_UNKNOWN: {
+        // An interface becomes a new object; its id, or 0 when it cannot be taken.
+        int id = 0;
+        if (!v.punkVal || FAILED(com_wrap_unknown(v.punkVal, &id))) id = 0;
+        return fld_ref_put_long(item, id);
+    }
     case VT_BSTR: case VT_USERDEFINED: {
         UINT length = SysStringLen(v.bstrVal);
         const char* text = length ? com_to_narrow(v.bstrVal, static_cast<int>(length)) : "";

@@ -3,6 +3,7 @@
 // them, the COM status and its reporting, component objects and lifetime.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "com/comfixture.h"
@@ -466,6 +467,14 @@ TEST_F(ComClient, FieldsAndArraysPassedByReference) {
     EXPECT_EQ(call("sm_com_call(" + std::to_string(calc) + ", \"Twice\", x)"), "");
     EXPECT_STREQ(comserver_record(), "4003:21");
     EXPECT_STREQ(sm_n_fptr("x"), "42");
+    // An object given back through an out-parameter becomes an object id.
+    EXPECT_EQ(call("sm_com_call(" + std::to_string(calc) + ", \"Spawn\", x)"), "");
+    EXPECT_EQ(comserver_live(), 3);
+    const int spawned = std::atoi(sm_n_fptr("x"));
+    ASSERT_GT(spawned, 0);
+    EXPECT_EQ(get(spawned, "Number"), "0");
+    sm_obj_delete_id(spawned);
+    EXPECT_EQ(comserver_live(), 2);
     // An array field passed to an untyped member: a by-reference array of its
     // occurrences with lower bound 1; the server's changes come back.
     EXPECT_EQ(call("sm_com_call(" + std::to_string(bag) + ", \"Upper\", arr)"), "");
