@@ -199,7 +199,6 @@ struct ComArg {
     CalcValue* value = nullptr;   // null for a missing argument
     ItemRef* item = nullptr;      // the field, array or variable the value names; owned
     bool single = false;          // the reference names one occurrence
-    IUnknown* held = nullptr;     // an interface taken for the call, released with the list
 };
 void com_args_free(std::vector<ComArg>* args);
 
