@@ -365,6 +365,32 @@ TEST_F(ActiveX, TheEventSinkOfAControlAnswersAsItsContainer) {
     EXPECT_EQ(other, nullptr);
 }
 
+std::string g_picture_path;
+int g_picture_in_handler = 0;
+int picture_loading_handler(const char*) {
+    g_picture_in_handler = sm_com_load_picture(g_picture_path.c_str(), 0, 0);
+    return 0;
+}
+
+TEST_F(ActiveX, APictureLoadedInAnEventHandlerGoesWithTheControlsEvents) {
+    ost_test::TempDir dir;
+    g_picture_path = dir.write("pic.bmp", rw_test::bmp_bytes({3, 2, 8, 40, 0, -1, {1, 2, 3, 4, 5, 6}}));
+    InstalledFunction handler[] = {{"onpicture", ifunc_of(picture_loading_handler), 0, 0, 0, 0}};
+    int count = 1;
+    sm_install(IK_CONTROL_FUNCS, handler, &count);
+    ScreenRecord* s = push(screen_of({}));
+    PiForm* form = open(s);
+    ASSERT_EQ(sm_com_set_handler(id_of(s), "Quiet", "onpicture"), 0);
+    g_picture_in_handler = 0;
+    EXPECT_EQ(comserver_control_raise("Quiet"), S_OK);
+    const int picture = g_picture_in_handler;
+    ASSERT_GT(picture, 0);
+    EXPECT_NE(pr_id_find(0, picture), nullptr);
+    close(form);
+    forms_.clear();
+    EXPECT_EQ(pr_id_find(0, picture), nullptr);
+}
+
 TEST_F(ActiveX, DestroyingTheWidgetDeactivatesReleasesAndLeavesNoLiveObject) {
     ScreenRecord* s = push(screen_of({}));
     PiForm* form = open(s);
