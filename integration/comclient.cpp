@@ -246,17 +246,19 @@ int wrap_interface(ComDriverRequest* request) {
     if (!request->text || !com_clsid_parse(request->text, &iid)) return 0;
     void* pointer = nullptr;
     if (FAILED(sm_com_QueryInterface(id, &iid, &pointer)) || !pointer) return 0;
-    auto* unknown = static_cast<IUnknown*>(pointer);
+    // The interface asked for is wrapped as it is (a dispatch interface of
+    // its own), not as the object's default IDispatch.
+    auto* dispatch = static_cast<IDispatch*>(pointer);
     ComObject* first = com_first_wrapper(node->object);
     int wrapped = -1;
     if (first) {
         VARIANT v;
         VariantInit(&v);
-        v.vt = VT_UNKNOWN;
-        v.punkVal = unknown;
+        v.vt = VT_DISPATCH;
+        v.pdispVal = dispatch;
         wrapped = com_wrap_dispatch(reinterpret_cast<ComRecord*>(first->record.owner), &v);
     }
-    unknown->Release();
+    dispatch->Release();
     if (wrapped <= 0) return 0;
     request->number = wrapped;
     return wrapped;

@@ -162,6 +162,9 @@ struct ComInstance {
 // Takes an interface (one more reference) into a new instance with its own
 // wrapper and event connection; its id.
 HRESULT com_instance_from_interface(IUnknown* object, int* id);
+// As com_instance_from_interface; while an event is being handled the id is
+// also remembered by that event's connection, which deletes it when it goes.
+HRESULT com_wrap_unknown(IUnknown* object, int* id);
 // The event connection of the object with that id: an instance's; null for
 // a wrapper or any other object.
 ComEventConnection* com_connection_of_id(int id);
@@ -196,7 +199,6 @@ struct ComArg {
     CalcValue* value = nullptr;   // null for a missing argument
     ItemRef* item = nullptr;      // the field, array or variable the value names; owned
     bool single = false;          // the reference names one occurrence
-    IUnknown* held = nullptr;     // an interface taken for the call, released with the list
 };
 void com_args_free(std::vector<ComArg>* args);
 

@@ -44,6 +44,17 @@ public:
             AddRef();
             return S_OK;
         }
+        // A hosted control's sink is part of its container, which answers
+        // for it (its site objects among others).
+        if (widget_owned()) {
+            if (ComContainerHook container = com_container_hook()) {
+                ComContainerRequest request;
+                request.iid = &iid;
+                request.out = out;
+                request.owner = connection_->owner;
+                return container(COM_CONTAINER_QUERY, &request);
+            }
+        }
         return E_NOINTERFACE;
     }
     ULONG AddRef() override { return ++refs_; }
@@ -70,6 +81,10 @@ public:
     void detach() { connection_ = nullptr; }
 
 private:
+    bool widget_owned() const {
+        return connection_ && connection_->owner && connection_->owner->header.kind == OBJ_KIND_WIDGET;
+    }
+
     ~ComEventSink() = default;
     ULONG refs_ = 1;
     ComEventConnection* connection_;
@@ -447,7 +462,6 @@ HRESULT event_dispatch(ComEventConnection* c, DISPID id, DISPPARAMS* params, VAR
     around.owner = c->owner;
     if (container) container(COM_CONTAINER_EVENT_BEGIN, &around);
     HRESULT hr = call_handler(c, *h);
-    if (container) container(COM_CONTAINER_EVENT_END, &around);
     if (c->args) {
         const HRESULT back = args_write_back(c);
         if (SUCCEEDED(hr)) hr = back;
@@ -460,6 +474,7 @@ HRESULT event_dispatch(ComEventConnection* c, DISPID id, DISPPARAMS* params, VAR
     c->result = saved_result;
     c->args = saved_args;
     if (!c->delete_pending) {
+        if (container) container(COM_CONTAINER_EVENT_END, &around);
         if (control) control->FreezeEvents(FALSE);
     } else if (c->in_event == 0) {
         connection_delete(c);
@@ -506,7 +521,7 @@ int args_close(const char* p, const Brackets& b) {
 
 // Stores a slot into the item the next target names; an interface becomes a
 // new object whose id the innermost connection keeps.
-int receive_target(ComEventConnection* c, VARIANT* slot, const char** cursor) {
+int receive_target(VARIANT* slot, const char** cursor) {
     ComArg arg;
     int r = com_arg_parse(cursor, &arg);
     if (r == 0 && arg.item) {
@@ -515,10 +530,9 @@ int receive_target(ComEventConnection* c, VARIANT* slot, const char** cursor) {
             int id = 0;
             if (!slot->punkVal) {
                 fld_ref_put_long(arg.item, 0);
-            } else if (FAILED(com_instance_from_interface(slot->punkVal, &id))) {
+            } else if (FAILED(com_wrap_unknown(slot->punkVal, &id))) {
                 r = kMsgMismatch;
             } else {
-                c->wrapped_ids.push_back(id);
                 fld_ref_put_long(arg.item, id);
             }
         } else {
@@ -547,7 +561,7 @@ int args_transfer(const char* text, ArgsWay way) {
         const bool takes = way == ArgsWay::kReceive ? takes_target(h->params[i]) : takes_value(h->params[i]);
         if (!takes) continue;
         p = txt_skip_blanks(p);
-        const int r = way == ArgsWay::kReceive ? receive_target(c, &args->slots[i], &p)
+        const int r = way == ArgsWay::kReceive ? receive_target(&args->slots[i], &p)
                                                : com_return_value(&p, &args->slots[i]);
         if (r != 0) return r;
         p = txt_skip_blanks(p);
@@ -601,6 +615,12 @@ void com_connection_release(ComEventConnection* connection) {
         return;
     }
     connection_delete(connection);
+}
+
+HRESULT com_wrap_unknown(IUnknown* object, int* id) {
+    const HRESULT hr = com_instance_from_interface(object, id);
+    if (SUCCEEDED(hr) && !g_frames.empty()) g_frames.back()->wrapped_ids.push_back(*id);
+    return hr;
 }
 
 int com_connection_query(ComEventConnection* connection, REFIID iid, void** out) {

@@ -11,6 +11,7 @@
 #include "foundation/textutil.h"
 #include "integration/comclient.h"
 #include "props/attrlist.h"
+#include "props/objid.h"
 #include "screens/amount.h"
 #include "screens/bits.h"
 #include "screens/fieldaccess.h"
@@ -20,6 +21,7 @@
 #include "sm_amount.h"
 #include "sm_zel.h"
 #include "zel/calc.h"
+#include "zel/calcref.h"
 #include "zel/calcvalue.h"
 
 namespace {
@@ -82,7 +84,7 @@ bool value_text(const CalcValue* v, std::string* out) {
 
 // Writes a value of base type `base` at `where` (a VARIANT's data part or a
 // by-reference block). 0 or a message number.
-int value_store(const CalcValue* v, int base, void* where, ComArg* holder) {
+int value_store(const CalcValue* v, int base, void* where) {
     int64_t i = 0;
     double d = 0;
     switch (base) {
@@ -119,17 +121,21 @@ int value_store(const CalcValue* v, int base, void* where, ComArg* holder) {
         std::memcpy(where, &d, sizeof d);
         return 0;
     case VT_DISPATCH: case VT_UNKNOWN: {
-        if (!value_integer(v, &i)) return kMsgMismatch;
+        // An object value names its object by the calculator's id, which is
+        // turned into the COM client's; other values are read as an id.
+        if (calc_type(v) == CALC_OBJECT_REF) {
+            const ObjectId own = v->v.ref ? v->v.ref->object_id : 0;
+            i = own > 0 ? pr_id_convert(0, CALC_ID_REGISTRY, own) : 0;
+        } else if (!value_integer(v, &i)) {
+            return kMsgMismatch;
+        }
         IDispatch* dispatch = nullptr;
         if (FAILED(sm_com_QueryInterface(static_cast<int>(i), &IID_IDispatch, reinterpret_cast<void**>(&dispatch))) ||
             !dispatch)
             return kMsgMismatch;
+        // The reference belongs to where it is stored (a VARIANT, a
+        // by-reference block or an array element), which releases it once.
         std::memcpy(where, &dispatch, sizeof dispatch);
-        // The argument list keeps the reference and releases it.
-        if (holder) {
-            if (holder->held) holder->held->Release();
-            holder->held = dispatch;
-        }
         return 0;
     }
     case VT_BSTR: case VT_USERDEFINED: {
@@ -149,7 +155,7 @@ int value_store(const CalcValue* v, int base, void* where, ComArg* holder) {
 }
 
 // A VARIANT given its own type by the value, and the value.
-int variant_fill(const CalcValue* v, VARIANT* target, ComArg* holder) {
+int variant_fill(const CalcValue* v, VARIANT* target) {
     VARTYPE own = VT_BSTR;
     switch (calc_type(v)) {
     case CALC_DOUBLE: own = VT_R8; break;
@@ -158,18 +164,14 @@ int variant_fill(const CalcValue* v, VARIANT* target, ComArg* holder) {
     default: own = VT_BSTR; break;
     }
     target->vt = own;
-    int r = value_store(v, own, &target->llVal, holder);
-    // The reference now belongs to the VARIANT, which releases it when cleared.
-    if (r == 0 && own == VT_DISPATCH && holder && holder->held) {
-        holder->held->AddRef();
-    }
+    int r = value_store(v, own, &target->llVal);
     if (r != 0) target->vt = VT_EMPTY;
     return r;
 }
 
 // Value to VARIANT data (data: the VARIANT's data part; for a by-reference
 // type it holds the pointer to the block).
-int value_to_variant(const CalcValue* v, int type, void* data, ComArg* holder) {
+int value_to_variant(const CalcValue* v, int type, void* data) {
     const int base = type & VT_TYPEMASK;
     void* where = data;
     if (type & VT_BYREF) std::memcpy(&where, data, sizeof where);
@@ -182,16 +184,16 @@ int value_to_variant(const CalcValue* v, int type, void* data, ComArg* holder) {
         if (FAILED(SafeArrayRedim(array, &one))) return kMsgMalloc;
         void* elements = nullptr;
         if (FAILED(SafeArrayAccessData(array, &elements))) return kMsgMalloc;
-        int r = base == VT_VARIANT ? variant_fill(v, static_cast<VARIANT*>(elements), holder)
-                                   : value_store(v, base, elements, holder);
+        int r = base == VT_VARIANT ? variant_fill(v, static_cast<VARIANT*>(elements))
+                                   : value_store(v, base, elements);
         SafeArrayUnaccessData(array);
         return r;
     }
     if (base == VT_VARIANT) {
         if (!(type & VT_BYREF)) return kMsgMismatch;
-        return variant_fill(v, static_cast<VARIANT*>(where), holder);
+        return variant_fill(v, static_cast<VARIANT*>(where));
     }
-    return value_store(v, base, where, holder);
+    return value_store(v, base, where);
 }
 
 // The typed form "@name(text)" of a string; the cast type, 0 when the text
@@ -256,7 +258,7 @@ int item_put_text(ItemRef* item, const char* text) {
 int item_to_variant(ComArg* arg, int type, void* data) {
     if (!(type & VT_ARRAY)) {
         int r = item_text_value(arg);
-        return r != 0 ? r : value_to_variant(arg->value, type, data, arg);
+        return r != 0 ? r : value_to_variant(arg->value, type, data);
     }
     const int base = type & VT_TYPEMASK;
     void* where = data;
@@ -282,8 +284,8 @@ int item_to_variant(ComArg* arg, int type, void* data) {
         r = item_text_value(arg);
         if (r != 0) break;
         char* element = elements + static_cast<size_t>(occurrence - 1) * array->cbElements;
-        r = base == VT_VARIANT ? variant_fill(arg->value, reinterpret_cast<VARIANT*>(element), arg)
-                               : value_store(arg->value, base, element, arg);
+        r = base == VT_VARIANT ? variant_fill(arg->value, reinterpret_cast<VARIANT*>(element))
+                               : value_store(arg->value, base, element);
     }
     SafeArrayUnaccessData(array);
     return r;
@@ -319,9 +321,12 @@ int store_one(VARTYPE vt, const void* data, ItemRef* item) {
     case VT_BOOL: return fld_ref_put_long(item, v.boolVal ? 1 : 0);
     case VT_R4: return fld_ref_put_double(item, v.fltVal, nullptr) < 0 ? kMsgFnum : 0;
     case VT_R8: return fld_ref_put_double(item, v.dblVal, nullptr) < 0 ? kMsgFnum : 0;
-    case VT_DISPATCH: case VT_UNKNOWN:
-        // Objects received back come with the event arguments of COM objects.
-        return fld_ref_put_long(item, 0);
+    case VT_DISPATCH: case VT_UNKNOWN: {
+        // An interface becomes a new object; its id, or 0 when it cannot be taken.
+        int id = 0;
+        if (!v.punkVal || FAILED(com_wrap_unknown(v.punkVal, &id))) id = 0;
+        return fld_ref_put_long(item, id);
+    }
     case VT_BSTR: case VT_USERDEFINED: {
         UINT length = SysStringLen(v.bstrVal);
         const char* text = length ? com_to_narrow(v.bstrVal, static_cast<int>(length)) : "";
@@ -348,7 +353,6 @@ void com_args_free(std::vector<ComArg>* args) {
             delete a.value;
         }
         if (a.item) fld_ref_free(a.item, 1);
-        if (a.held) a.held->Release();
     }
     args->clear();
 }
@@ -396,6 +400,12 @@ int com_arg_parse(const char** cursor, ComArg* out) {
     // calling procedure or its module is reached.
     const char* q = p;
     int result = eval_into(&q, value, CALC_REFERENCE | CALC_OBJECT_REF);
+    if (result == 0 && calc_type(value) == CALC_OBJECT_REF && value->v.ref) {
+        // An object (@obj): passed as its interface.
+        out->value = value;
+        *cursor = q;
+        return 0;
+    }
     if (result == 0 && calc_type(value) == CALC_REFERENCE && value->v.ref) {
         ItemRefParse* parse = value->v.ref;
         out->single = (parse->subscript_flags & REF_SUB_PRESENT) != 0;
@@ -439,7 +449,7 @@ int com_arg_eval_convert(const char** cursor, int vt, void* data, std::string* t
         if (vt == VT_LPSTR) {
             if (!value_text(args[0].value, text)) r = kMsgMismatch;
         } else {
-            r = value_store(args[0].value, vt, data, nullptr);
+            r = value_store(args[0].value, vt, data);
         }
     }
     com_args_free(&args);
@@ -504,7 +514,7 @@ HRESULT com_arg_to_variantarg(ComArg* arg, VARIANT* out, const ComParamDesc* par
         }
         const bool receives = !param || !(param->flags & PARAMFLAG_FOUT) || (param->flags & PARAMFLAG_FIN);
         if (SUCCEEDED(hr) && receives) {
-            int r = arg->item ? item_to_variant(arg, type, &out->llVal) : value_to_variant(value, type, &out->llVal, arg);
+            int r = arg->item ? item_to_variant(arg, type, &out->llVal) : value_to_variant(value, type, &out->llVal);
             if (r == kMsgMalloc) hr = E_OUTOFMEMORY;
             else if (r != 0) hr = E_INVALIDARG;
         }
@@ -659,7 +669,7 @@ int com_return_value(const char** cursor, VARIANT* slot) {
             slot->punkVal->Release();
             slot->punkVal = nullptr;
         }
-        if (r == 0) r = value_to_variant(args[0].value, slot->vt, &slot->llVal, nullptr);
+        if (r == 0) r = value_to_variant(args[0].value, slot->vt, &slot->llVal);
     }
     com_args_free(&args);
     return r;

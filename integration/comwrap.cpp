@@ -5,8 +5,10 @@
 #include <cstring>
 
 #include "foundation/textutil.h"
+#include "integration/axprops.h"
 #include "integration/comclient.h"
 #include "integration/comevents.h"
+#include "props/propapi.h"
 #include "sm_prop.h"
 #include "zel/calcvalue.h"
 #include "zel/zelexec.h"
@@ -574,12 +576,27 @@ int com_member_operation(int operation, ComDriverRequest* request) {
     return FAILED(hr) ? -1 : 0;
 }
 
+namespace {
+
+// The ActiveX property id of a member name on a widget ("ax_" and the name),
+// or -1: such a property is read and written through the property interface,
+// which keeps the widget's stored value in step with its live control.
+int widget_ax_property(const ObjIdNode* node, const char* name) {
+    if (node->kind != OBJ_KIND_WIDGET || !name) return -1;
+    return ax_prop_name_to_id(("ax_" + std::string(name)).c_str());
+}
+
+}  // namespace
+
 extern "C" const char* sm_com_get_property(int id, const char* name) {
     com_status_set(0, nullptr);
     ObjIdNode* node = pr_id_find(0, id);
     if (!node) {
         com_status_set(E_INVALIDARG, nullptr);
         return nullptr;
+    }
+    if (const int property = widget_ax_property(node, name); property >= 0) {
+        if (const char* value = pr_get_str(0, id, 0, property, 0)) return value;
     }
     ComDriverHook hook = com_driver_hook_installed();
     if (!hook) {
@@ -602,6 +619,9 @@ extern "C" int sm_com_set_property(int id, const char* name, const char* value) 
     if (!node) {
         com_status_set(E_INVALIDARG, nullptr);
         return -1;
+    }
+    if (const int property = widget_ax_property(node, name); property >= 0) {
+        if (pr_set_str(0, id, 0, property, 0, value ? value : "") == 0) return 0;
     }
     ComDriverHook hook = com_driver_hook_installed();
     if (!hook || !name) {

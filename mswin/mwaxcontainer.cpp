@@ -755,7 +755,7 @@ extern "C" int sm_com_load_picture(const char* name, int width, int height) {
     }
     auto* picture = static_cast<IDispatch*>(made);
     int id = 0;
-    hr = com_instance_from_interface(picture, &id);
+    hr = com_wrap_unknown(picture, &id);
     picture->Release();  // the instance holds its own reference, or none when it failed
     if (FAILED(hr)) {
         com_status_set(hr, nullptr);

@@ -131,6 +131,29 @@ TEST_F(AxProps, RefusedSets) {
     sm_close_window();
 }
 
+TEST_F(AxProps, TheComClientReadsAndWritesTheStoredProperties) {
+    open_screen();
+    const ObjectId ax1 = sm_prop_id("ax1");
+    ASSERT_GT(ax1, 0);
+    ASSERT_EQ(com_driver_hook_installed(), nullptr);
+    // Without COM an "ax_" property of the widget still answers.
+    const char* caption = sm_com_get_property(ax1, "caption");
+    ASSERT_NE(caption, nullptr);
+    EXPECT_STREQ(caption, "Hello there");
+    EXPECT_EQ(sm_com_result(), 0);
+    EXPECT_EQ(sm_com_set_property(ax1, "Caption", "Bye"), 0);
+    EXPECT_EQ(stored(ax1, 1), "Caption=Bye");
+    EXPECT_EQ(sm_com_set_property(ax1, "Enabled", "1"), 0);
+    EXPECT_EQ(stored(ax1, 3), "(bool)Enabled=-1");
+    // A registered name the widget does not store, and an unknown name,
+    // go to the COM client, which is not there.
+    EXPECT_EQ(sm_com_get_property(ax1, "Width"), nullptr);
+    EXPECT_EQ(sm_com_result(), -1);
+    EXPECT_EQ(sm_com_set_property(ax1, "NoSuchName", "x"), -1);
+    EXPECT_EQ(sm_com_result(), -1);
+    sm_close_window();
+}
+
 TEST(AxColours, TextToNumber) {
     struct Case { const char* text; const char* want; };
     const Case cases[] = {

@@ -3,6 +3,7 @@
 // them, the COM status and its reporting, component objects and lifetime.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "com/comfixture.h"
@@ -264,8 +265,17 @@ TEST_F(ComClient, ObjectValuesForProperties) {
         EXPECT_EQ(sm_com_result(), E_INVALIDARG);
     }
     testing::internal::GetCapturedStderr();
+    // An object as a call argument (named by the calculator's own id) goes by
+    // reference, and stays the caller's.
+    const ObjectId b_in_zel = pr_id_convert(1, 0, b);
+    ASSERT_GT(b_in_zel, 0);
+    EXPECT_EQ(call("sm_com_call(" + std::to_string(a) + ", \"Record\", @obj(" + std::to_string(b_in_zel) + "))"), "1");
+    EXPECT_STREQ(comserver_record(), "4009:object");
+    EXPECT_EQ(get(b, "Number"), "0");
+    EXPECT_EQ(comserver_live(), 2);
     sm_obj_delete_id(a);
     sm_obj_delete_id(b);
+    EXPECT_EQ(comserver_live(), 0);
 }
 
 TEST_F(ComClient, ArgumentsAsTheServerReceivesThem) {
@@ -466,6 +476,14 @@ TEST_F(ComClient, FieldsAndArraysPassedByReference) {
     EXPECT_EQ(call("sm_com_call(" + std::to_string(calc) + ", \"Twice\", x)"), "");
     EXPECT_STREQ(comserver_record(), "4003:21");
     EXPECT_STREQ(sm_n_fptr("x"), "42");
+    // An object given back through an out-parameter becomes an object id.
+    EXPECT_EQ(call("sm_com_call(" + std::to_string(calc) + ", \"Spawn\", x)"), "");
+    EXPECT_EQ(comserver_live(), 3);
+    const int spawned = std::atoi(sm_n_fptr("x"));
+    ASSERT_GT(spawned, 0);
+    EXPECT_EQ(get(spawned, "Number"), "0");
+    sm_obj_delete_id(spawned);
+    EXPECT_EQ(comserver_live(), 2);
     // An array field passed to an untyped member: a by-reference array of its
     // occurrences with lower bound 1; the server's changes come back.
     EXPECT_EQ(call("sm_com_call(" + std::to_string(bag) + ", \"Upper\", arr)"), "");
@@ -553,6 +571,27 @@ TEST_F(ComClient, ServerSideFunctionsFollowInServer) {
     EXPECT_EQ(sm_log("text"), -1);
     EXPECT_EQ(sm_raise_exception(1, "text"), -1);
     EXPECT_EQ(sm_receive_args("x"), 0);  // the COM provider's receive
+}
+
+TEST_F(ComClient, AnInterfaceByIdentifierIsWrappedAsItself) {
+    const int calc = create("OstTest.Calc");
+    ASSERT_GT(calc, 0);
+    const int side = sm_com_get_dispatch(calc, "5A1C0C0E-0000-4000-8000-00000000C0DE");
+    ASSERT_GT(side, 0);
+    // The second interface answers its own members, not the object's.
+    EXPECT_EQ(get(side, "Side"), "side");
+    com_error_quiet_set(1);
+    EXPECT_EQ(get(calc, "Side"), "(null)");
+    com_error_quiet_set(0);
+    // Asking again finds the same wrapper.
+    EXPECT_EQ(sm_com_get_dispatch(calc, "{5A1C0C0E-0000-4000-8000-00000000C0DE}"), side);
+    // The object lives on while the application holds its other interface.
+    sm_obj_delete_id(calc);
+    EXPECT_EQ(comserver_live(), 1);
+    EXPECT_EQ(get(side, "Side"), "side");
+    sm_obj_delete_id(side);
+    EXPECT_EQ(comserver_live(), 0);
+    EXPECT_EQ(com_ids(), 0);
 }
 
 TEST_F(ComClient, LifetimeOfWrappersAndObjects) {

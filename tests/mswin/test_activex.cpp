@@ -41,6 +41,7 @@ void comserver_control_reset();
 IOleClientSite* comserver_control_site();
 IOleInPlaceFrame* comserver_control_frame();
 HWND comserver_control_window();
+IDispatch* comserver_control_sink();
 HRESULT comserver_control_raise(const char* event);
 void comserver_control_on_click(void (*run)());
 int comserver_live();
@@ -345,6 +346,51 @@ TEST_F(ActiveX, EventsRunWithTheControlsWindowSelected) {
     EXPECT_EQ(sm_getkey(), 4143);
 }
 
+TEST_F(ActiveX, TheEventSinkOfAControlAnswersAsItsContainer) {
+    ScreenRecord* s = push(screen_of({}));
+    open(s);
+    IDispatch* sink = comserver_control_sink();
+    ASSERT_NE(sink, nullptr);
+    // Beyond its event interface, the sink of a hosted control lets the
+    // container answer: its client site, among others.
+    IOleClientSite* site = nullptr;
+    ASSERT_EQ(sink->QueryInterface(IID_IOleClientSite, reinterpret_cast<void**>(&site)), S_OK);
+    EXPECT_EQ(site, comserver_control_site());
+    site->Release();
+    IUnknown* unknown = nullptr;
+    ASSERT_EQ(sink->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&unknown)), S_OK);
+    unknown->Release();
+    IUnknown* other = nullptr;
+    EXPECT_EQ(sink->QueryInterface(IID_IPersistStorage, reinterpret_cast<void**>(&other)), E_NOINTERFACE);
+    EXPECT_EQ(other, nullptr);
+}
+
+std::string g_picture_path;
+int g_picture_in_handler = 0;
+int picture_loading_handler(const char*) {
+    g_picture_in_handler = sm_com_load_picture(g_picture_path.c_str(), 0, 0);
+    return 0;
+}
+
+TEST_F(ActiveX, APictureLoadedInAnEventHandlerGoesWithTheControlsEvents) {
+    ost_test::TempDir dir;
+    g_picture_path = dir.write("pic.bmp", rw_test::bmp_bytes({3, 2, 8, 40, 0, -1, {1, 2, 3, 4, 5, 6}}));
+    InstalledFunction handler[] = {{"onpicture", ifunc_of(picture_loading_handler), 0, 0, 0, 0}};
+    int count = 1;
+    sm_install(IK_CONTROL_FUNCS, handler, &count);
+    ScreenRecord* s = push(screen_of({}));
+    PiForm* form = open(s);
+    ASSERT_EQ(sm_com_set_handler(id_of(s), "Quiet", "onpicture"), 0);
+    g_picture_in_handler = 0;
+    EXPECT_EQ(comserver_control_raise("Quiet"), S_OK);
+    const int picture = g_picture_in_handler;
+    ASSERT_GT(picture, 0);
+    EXPECT_NE(pr_id_find(0, picture), nullptr);
+    close(form);
+    forms_.clear();
+    EXPECT_EQ(pr_id_find(0, picture), nullptr);
+}
+
 TEST_F(ActiveX, DestroyingTheWidgetDeactivatesReleasesAndLeavesNoLiveObject) {
     ScreenRecord* s = push(screen_of({}));
     PiForm* form = open(s);
@@ -397,6 +443,24 @@ TEST_F(ActiveX, FocusInstallsTheFilterAndActivatesTheFrame) {
     SendMessageA(r->window, WM_KILLFOCUS, 0, 0);
     EXPECT_TRUE(logged("OnFrameWindowActivate 0")) << log();
     EXPECT_EQ(mw_msg_callback(), nullptr);
+}
+
+TEST_F(ActiveX, KeysAreOfferedToTheActiveControlOfTheirWindowsSite) {
+    ScreenRecord* s = push(screen_of({}));
+    open(s);
+    HWND own = comserver_control_window();
+    ASSERT_NE(own, nullptr);
+    comserver_control_reset();
+    MSG accelerator{own, WM_KEYDOWN, VK_F9, 0, 0, {0, 0}};
+    EXPECT_EQ(ax_translate_accelerator(&accelerator), S_OK);
+    MSG other{own, WM_KEYDOWN, 'A', 0, 0, {0, 0}};
+    EXPECT_EQ(ax_translate_accelerator(&other), S_FALSE);
+    EXPECT_EQ(log(), "TranslateAccelerator 120\nTranslateAccelerator 65\n");
+    // A window of no site: not handled, and the control is not asked.
+    MSG elsewhere{mw_context().frame, WM_KEYDOWN, VK_F9, 0, 0, {0, 0}};
+    EXPECT_EQ(ax_translate_accelerator(&elsewhere), S_FALSE);
+    EXPECT_EQ(ax_translate_accelerator(nullptr), S_FALSE);
+    EXPECT_EQ(log(), "TranslateAccelerator 120\nTranslateAccelerator 65\n");
 }
 
 TEST_F(ActiveX, AKeyOrClickOnATabProtectedWidgetNeverReachesTheControl) {
