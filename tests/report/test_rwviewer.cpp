@@ -9,9 +9,9 @@
 #include <filesystem>
 
 #include "report/rwdriver.h"
+#include "rw_viewer_support.h"
 #include "screens/filebox.h"
 #include "sm_prop.h"
-#include "rw_viewer_support.h"
 #include "support/objwriter.h"
 #include "support/scopedenv.h"
 
