@@ -36,6 +36,7 @@
 #include "rwwin/rwwingraph.h"
 #include "screens/fonts.h"
 #include "screens/screenrec.h"
+#include "screens/scropen.h"
 #include "screens/widgetnew.h"
 #include "sm_display.h"
 #include "sm_picoords.h"
@@ -119,7 +120,12 @@ BoxObject* draw_frame(double x, double y, double width, double height, bool char
                        : width > 0 && height > 0 ? "box_template"
                        : width > 0               ? "hline_template"
                                                  : "vline_template";
-    if (sm_r_at_cur("dodivatp") != 0) return nullptr;
+    // The templates screen is the viewer's own: opened and closed without
+    // entry and exit processing.
+    const int internal = scr_open_internal_set(1);
+    const int opened = sm_r_at_cur("dodivatp");
+    scr_open_internal_set(internal);
+    if (opened != 0) return nullptr;
     BoxObject* source = scr_box_by_name(name, scr_current());
     BoxObject* copy = source != nullptr ? scr_box_copy(g.screen, source) : nullptr;
     sm_close_window();

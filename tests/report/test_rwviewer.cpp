@@ -11,6 +11,8 @@
 #include "report/rwdriver.h"
 #include "rw_viewer_support.h"
 #include "screens/filebox.h"
+#include "screens/itemref.h"
+#include "screens/scropen.h"
 #include "sm_prop.h"
 #include "support/objwriter.h"
 #include "support/scopedenv.h"
@@ -115,6 +117,52 @@ TEST_F(RwViewerTest, TextsBoxesAndChartsStandAtTheirCells) {
     EXPECT_EQ(viewer->boxes->bottom, 4);
     EXPECT_EQ(viewer->boxes->right, 46);
     EXPECT_TRUE(temporary_files(dir_.path(), ".v").empty());
+}
+
+// The templates screen the drawing copies its boxes from is opened and
+// closed without entry and exit processing: the application hears of no
+// screen "dodivatp" and the viewer screen is not left for it.
+TEST_F(RwViewerTest, TheTemplatesScreenOpensWithoutEntryAndExit) {
+    const std::string file = dir_.file("framed.rwm");
+    {
+        PageSettings page = small_page();
+        const RwHandle device = rw_device_open_named("rwmetafile", file.c_str(), nullptr, 0, &page, nullptr, nullptr);
+        ASSERT_NE(device, 0u);
+        emit(device, text_item("Framed", 200, 0));
+        OutputItem graph{};
+        graph.flags = RW_ITEM_CHART;
+        graph.x = 4000;
+        graph.width = 400;
+        graph.height = 200;
+        graph.hscale = 144;
+        graph.vscale = 240;
+        auto* payload = static_cast<RwGraphPayload*>(rw_alloc(sizeof(RwGraphPayload)));
+        payload->name = rw_strndup("", -1);
+        graph.payload = payload;
+        emit(device, graph);
+        end_band(device, 240);
+        rw_device_end_page(device);
+        rw_device_close(device);
+    }
+    static std::vector<std::string> screens;
+    screens.clear();
+    const TmRequestHook saved = tm_request_hook;
+    // Notices of the templates screen, and of the viewer screen being
+    // covered or uncovered.
+    tm_request_hook = [](int request, long mode, long, long, void* name) {
+        if (request != TM_REQ_SCREEN || name == nullptr) return 0;
+        const std::string screen = static_cast<const char*>(name);
+        if (screen == "dodivatp" || mode == SCR_EXIT_COVERED || mode == SCR_ENTRY_UNCOVERED)
+            screens.push_back(screen + " " + std::to_string(mode));
+        return 0;
+    };
+    view(file + " view");
+    tm_request_hook = saved;
+    EXPECT_EQ(text_at(1, 3), "Framed");
+    ScreenRecord* viewer = scr_window_find_by_name("dodiva", 0);
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_NE(viewer->boxes, nullptr);   // the chart's frame, copied from the template
+    EXPECT_TRUE(screens.empty()) << screens.front();
 }
 
 TEST_F(RwViewerTest, SaveAsCopiesTheBytesOfTheOpenFile) {
