@@ -338,6 +338,24 @@ TEST_F(ChartRecordTest, DataSetsFollowTheirSources) {
     }
 }
 
+// A null text or -1 set as a list item takes the item out: the items after
+// it move down.
+TEST_F(ChartRecordTest, ANullTextOrMinusOneTakesAListItemOut) {
+    const ObjectId chart = chart_screen(bar_chart_record());
+    ChartData& data = *chart_record_of(chart_box())->data;
+    ASSERT_EQ(sm_prop_set_m_str(chart, prop("legend"), 2, "two"), 0);
+    ASSERT_EQ(data.at(CHART_LEGEND).texts, (std::vector<std::string>{"one", "two"}));
+    EXPECT_EQ(sm_prop_set_m_str(chart, prop("legend"), 1, nullptr), 0);
+    EXPECT_EQ(data.at(CHART_LEGEND).texts, (std::vector<std::string>{"two"}));
+    EXPECT_EQ(data.at(CHART_Y_SOURCE).texts.size(), 2u);   // the data sets stay
+    EXPECT_EQ(sm_prop_set_m_int(chart, prop("bar_style"), 1, -1), 0);
+    EXPECT_EQ(data.at(CHART_BAR_STYLE).numbers, (std::vector<int>{39}));
+    // A null y value source ends its data set, as the empty text does.
+    EXPECT_EQ(sm_prop_set_m_str(chart, prop("y_value_source"), 1, nullptr), 0);
+    EXPECT_EQ(data.at(CHART_Y_SOURCE).texts, (std::vector<std::string>{"qty"}));
+    EXPECT_EQ(data.data_sets(), 1);
+}
+
 TEST_F(ChartRecordTest, DefaultsFillEveryRow) {
     chart_screen(record({entry(6, number(2)), entry(2, Bytes{'a', 0, 'b', 0, 'c', 0})}));
     ChartData data = *chart_record_of(chart_box())->data;
