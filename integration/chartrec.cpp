@@ -685,10 +685,7 @@ int chart_prop_set(PropRequest* request) {
     const auto at = static_cast<size_t>(index);
     ChartSetting& s = data->at(row->code);
     try {
-        if (is_text(*row) && is_list(*row) && request->str_value == nullptr && row->code != CHART_Y_SOURCE) {
-            // A null text takes the item out; the items after it move down.
-            if (at < s.texts.size()) s.texts.erase(s.texts.begin() + index);
-        } else if (is_text(*row)) {
+        if (is_text(*row)) {
             const std::string text = request->str_value != nullptr ? request->str_value : "";
             if (chart_value_check(*row, text, 0, 0) != 0) return PR_E_PROP_VAL;
             if (!is_list(*row)) {

@@ -338,22 +338,15 @@ TEST_F(ChartRecordTest, DataSetsFollowTheirSources) {
     }
 }
 
-// A null text or -1 set as a list item takes the item out: the items after
-// it move down.
-TEST_F(ChartRecordTest, ANullTextOrMinusOneTakesAListItemOut) {
+// -1 set as an item of a number list takes the item out: the items after it
+// move down, and the data sets stay.
+TEST_F(ChartRecordTest, MinusOneTakesANumberListItemOut) {
     const ObjectId chart = chart_screen(bar_chart_record());
     ChartData& data = *chart_record_of(chart_box())->data;
-    ASSERT_EQ(sm_prop_set_m_str(chart, prop("legend"), 2, "two"), 0);
-    ASSERT_EQ(data.at(CHART_LEGEND).texts, (std::vector<std::string>{"one", "two"}));
-    EXPECT_EQ(sm_prop_set_m_str(chart, prop("legend"), 1, nullptr), 0);
-    EXPECT_EQ(data.at(CHART_LEGEND).texts, (std::vector<std::string>{"two"}));
-    EXPECT_EQ(data.at(CHART_Y_SOURCE).texts.size(), 2u);   // the data sets stay
+    ASSERT_EQ(data.at(CHART_BAR_STYLE).numbers, (std::vector<int>{38, 39}));
     EXPECT_EQ(sm_prop_set_m_int(chart, prop("bar_style"), 1, -1), 0);
     EXPECT_EQ(data.at(CHART_BAR_STYLE).numbers, (std::vector<int>{39}));
-    // A null y value source ends its data set, as the empty text does.
-    EXPECT_EQ(sm_prop_set_m_str(chart, prop("y_value_source"), 1, nullptr), 0);
-    EXPECT_EQ(data.at(CHART_Y_SOURCE).texts, (std::vector<std::string>{"qty"}));
-    EXPECT_EQ(data.data_sets(), 1);
+    EXPECT_EQ(data.data_sets(), 2);
 }
 
 TEST_F(ChartRecordTest, DefaultsFillEveryRow) {
