@@ -26,7 +26,7 @@ enum RwGuiOp {
     RW_GUI_PS_GREY = 8,        // RwGuiPsGrey*
     RW_GUI_PICTURE_FREE = 9,   // RwPicture*
     RW_GUI_PRINTER = 10,       // PrinterRequest*
-    RW_GUI_PICTURE_AREA = 11,  // the viewer's picture rectangle (answers 0)
+    RW_GUI_PICTURE_AREA = 11,  // RwGuiPictureArea*: the viewer's picture rectangle (answers 0)
     RW_GUI_DRAW_END = 12,      // the viewer's drawing ended (answers 0)
     RW_GUI_RESOURCES = 13,     // the report editor's resource library
     RW_GUI_PAGE_SETUP = 14,    // whether a page set-up dialog is offered (0: none)
@@ -63,6 +63,16 @@ struct RwGuiBmpWrite {
 // Operation 8: the grey values are appended to the text (std::string*).
 struct RwGuiPsGrey {
     void* stream;
+    RwPicture* picture;
+};
+
+// Operation 11: a picture's rectangle on the viewer's page in pixels, and
+// its picture (null when the item has none).
+struct RwGuiPictureArea {
+    int x;
+    int y;
+    int width;
+    int height;
     RwPicture* picture;
 };
 

@@ -18,6 +18,7 @@
 #include "report/rwmetafile.h"
 #include "report/rwviewer.h"
 #include "screens/screenrec.h"
+#include "screens/scropen.h"
 #include "screens/viewport.h"
 #include "screens/widgetnew.h"
 #include "sm_display.h"
@@ -130,7 +131,13 @@ void draw_frame(const PageCells& page, MetafileItem* record, int tag) {
     const int width = std::min(std::max(item.width / 100, 1), page.columns - column);
     const int height = std::min(std::max(item.height / 100, 1), page.lines + 1 - line);
     if (height < 1) return;
-    if (sm_r_at_cur("dodivatp") != 0) return;
+    // The templates screen is the viewer's own: opened and closed without
+    // entry and exit processing, so that neither the application nor the
+    // viewer screen hears of it.
+    const int internal = scr_open_internal_set(1);
+    const int opened = sm_r_at_cur("dodivatp");
+    scr_open_internal_set(internal);
+    if (opened != 0) return;
     ScreenRecord* templates = scr_current();
     BoxObject* source = scr_box_by_name("box_template", templates);
     BoxObject* copy = source != nullptr ? scr_box_copy(page.screen, source) : nullptr;

@@ -641,8 +641,7 @@ extern "C" int sm_rw_view_update(void) {
     const bool pages = g.current != 0 && g.last >= g.first;
     if (pages) {
         char text[128];
-        std::snprintf(text, sizeof text, "Page %d of %d%s%s", g.current, g.last, g.suffix.empty() ? "" : " ",
-                      g.suffix.c_str());
+        std::snprintf(text, sizeof text, "Page %d of %d%s", g.current, g.last, g.suffix.c_str());
         message(text);
     } else {
         message(g.suffix.empty() ? "Empty File" : g.suffix.c_str());

@@ -36,6 +36,7 @@
 #include "rwwin/rwwingraph.h"
 #include "screens/fonts.h"
 #include "screens/screenrec.h"
+#include "screens/scropen.h"
 #include "screens/widgetnew.h"
 #include "sm_display.h"
 #include "sm_picoords.h"
@@ -119,7 +120,12 @@ BoxObject* draw_frame(double x, double y, double width, double height, bool char
                        : width > 0 && height > 0 ? "box_template"
                        : width > 0               ? "hline_template"
                                                  : "vline_template";
-    if (sm_r_at_cur("dodivatp") != 0) return nullptr;
+    // The templates screen is the viewer's own: opened and closed without
+    // entry and exit processing.
+    const int internal = scr_open_internal_set(1);
+    const int opened = sm_r_at_cur("dodivatp");
+    scr_open_internal_set(internal);
+    if (opened != 0) return nullptr;
     BoxObject* source = scr_box_by_name(name, scr_current());
     BoxObject* copy = source != nullptr ? scr_box_copy(g.screen, source) : nullptr;
     sm_close_window();
@@ -283,10 +289,17 @@ void draw_picture(MetafileItem* record) {
     const auto* picture = static_cast<const RwPicturePayload*>(item.payload);
     const RwRect r = rw_item_rect(&item);
     const double x = r.x * g.scale_x + g.origin_x, y = (record->band + r.y) * g.scale_y + g.origin_y;
+    const double width = r.width * g.scale_x, height = r.height * g.scale_y;
     TextArea* area = label_at(x, y, picture != nullptr && picture->name != nullptr ? picture->name : "");
     if (area == nullptr) return;
-    set_number(area, kPropGuiHeight, r.height * g.scale_y / g.cell_height);
-    set_number(area, kPropGuiWidth, r.width * g.scale_x / g.cell_width);
+    // The GUI hook sees the picture's rectangle first; on 0 (or without a
+    // hook) the label takes the rectangle's size.
+    RwGuiPictureArea rect{static_cast<int>(x), static_cast<int>(y), static_cast<int>(width), static_cast<int>(height),
+                          picture != nullptr ? picture->picture : nullptr};
+    if (rw_gui_call(RW_GUI_PICTURE_AREA, 0, &rect) == 0) {
+        set_number(area, kPropGuiHeight, height / g.cell_height);
+        set_number(area, kPropGuiWidth, width / g.cell_width);
+    }
     if (picture == nullptr || picture->picture == nullptr) return;
     // The label shows the picture from a temporary bitmap file, deleted with
     // the page.

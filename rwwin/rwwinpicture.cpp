@@ -296,7 +296,8 @@ int rw_win_picture_image_read(RwGuiImageStream* request) {
     RwPicture* picture = request->payload->picture;
     if (picture == nullptr || picture->width <= 0 || picture->height <= 0 || picture->bytes_per_row <= 0 ||
         picture->colours < 0 || picture->colours > 256 ||
-        !(picture->bits == 1 || picture->bits == 4 || picture->bits == 8 || picture->bits == 24))
+        !(picture->bits == 1 || picture->bits == 4 || picture->bits == 8 || picture->bits == 16 || picture->bits == 24 ||
+          picture->bits == 32))
         return 1;
     const size_t rows = static_cast<size_t>(picture->height);
     const size_t bytes = static_cast<size_t>(picture->bytes_per_row);

@@ -338,6 +338,17 @@ TEST_F(ChartRecordTest, DataSetsFollowTheirSources) {
     }
 }
 
+// -1 set as an item of a number list takes the item out: the items after it
+// move down, and the data sets stay.
+TEST_F(ChartRecordTest, MinusOneTakesANumberListItemOut) {
+    const ObjectId chart = chart_screen(bar_chart_record());
+    ChartData& data = *chart_record_of(chart_box())->data;
+    ASSERT_EQ(data.at(CHART_BAR_STYLE).numbers, (std::vector<int>{38, 39}));
+    EXPECT_EQ(sm_prop_set_m_int(chart, prop("bar_style"), 1, -1), 0);
+    EXPECT_EQ(data.at(CHART_BAR_STYLE).numbers, (std::vector<int>{39}));
+    EXPECT_EQ(data.data_sets(), 2);
+}
+
 TEST_F(ChartRecordTest, DefaultsFillEveryRow) {
     chart_screen(record({entry(6, number(2)), entry(2, Bytes{'a', 0, 'b', 0, 'c', 0})}));
     ChartData data = *chart_record_of(chart_box())->data;

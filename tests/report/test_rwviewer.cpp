@@ -10,6 +10,10 @@
 
 #include "report/rwdriver.h"
 #include "rw_viewer_support.h"
+#include "screens/filebox.h"
+#include "screens/itemref.h"
+#include "screens/scropen.h"
+#include "sm_prop.h"
 #include "support/objwriter.h"
 #include "support/scopedenv.h"
 
@@ -113,6 +117,52 @@ TEST_F(RwViewerTest, TextsBoxesAndChartsStandAtTheirCells) {
     EXPECT_EQ(viewer->boxes->bottom, 4);
     EXPECT_EQ(viewer->boxes->right, 46);
     EXPECT_TRUE(temporary_files(dir_.path(), ".v").empty());
+}
+
+// The templates screen the drawing copies its boxes from is opened and
+// closed without entry and exit processing: the application hears of no
+// screen "dodivatp" and the viewer screen is not left for it.
+TEST_F(RwViewerTest, TheTemplatesScreenOpensWithoutEntryAndExit) {
+    const std::string file = dir_.file("framed.rwm");
+    {
+        PageSettings page = small_page();
+        const RwHandle device = rw_device_open_named("rwmetafile", file.c_str(), nullptr, 0, &page, nullptr, nullptr);
+        ASSERT_NE(device, 0u);
+        emit(device, text_item("Framed", 200, 0));
+        OutputItem graph{};
+        graph.flags = RW_ITEM_CHART;
+        graph.x = 4000;
+        graph.width = 400;
+        graph.height = 200;
+        graph.hscale = 144;
+        graph.vscale = 240;
+        auto* payload = static_cast<RwGraphPayload*>(rw_alloc(sizeof(RwGraphPayload)));
+        payload->name = rw_strndup("", -1);
+        graph.payload = payload;
+        emit(device, graph);
+        end_band(device, 240);
+        rw_device_end_page(device);
+        rw_device_close(device);
+    }
+    static std::vector<std::string> screens;
+    screens.clear();
+    const TmRequestHook saved = tm_request_hook;
+    // Notices of the templates screen, and of the viewer screen being
+    // covered or uncovered.
+    tm_request_hook = [](int request, long mode, long, long, void* name) {
+        if (request != TM_REQ_SCREEN || name == nullptr) return 0;
+        const std::string screen = static_cast<const char*>(name);
+        if (screen == "dodivatp" || mode == SCR_EXIT_COVERED || mode == SCR_ENTRY_UNCOVERED)
+            screens.push_back(screen + " " + std::to_string(mode));
+        return 0;
+    };
+    view(file + " view");
+    tm_request_hook = saved;
+    EXPECT_EQ(text_at(1, 3), "Framed");
+    ScreenRecord* viewer = scr_window_find_by_name("dodiva", 0);
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_NE(viewer->boxes, nullptr);   // the chart's frame, copied from the template
+    EXPECT_TRUE(screens.empty()) << screens.front();
 }
 
 TEST_F(RwViewerTest, SaveAsCopiesTheBytesOfTheOpenFile) {
@@ -297,6 +347,93 @@ TEST_F(RwViewerTest, AFileThatIsNotAMetafileKeepsTheOpenOne) {
     EXPECT_EQ(metafile_page_info(viewer_reader(), 0), 10);
 }
 
+// The message line, the window's title and the menu items after each update:
+// the page items only where a page lies that way, the scroll, save and print
+// items only with a page, nothing but "Empty File" in an empty viewer.
+constexpr int kPropTitle = 30;
+
+TEST_F(RwViewerTest, TheMessageLineTitleAndMenuFollowThePageShown) {
+    const std::string ten = dir_.file("ten.rwm");
+    write_pages(ten, 10);
+    const std::string one = dir_.file("one.rwm");
+    write_pages(one, 1);
+    struct Case {
+        const char* what;
+        std::string file;   // empty: the empty viewer
+        std::vector<const char*> commands;
+        std::string message;
+        int back, forward, page;
+    };
+    const Case cases[] = {
+        {"the first of ten pages", ten, {}, "Page 1 of 10", 0, 1, 1},
+        {"the second of ten pages", ten, {"view_nextpage"}, "Page 2 of 10", 1, 1, 1},
+        {"the last of ten pages", ten, {"view_lastpage"}, "Page 10 of 10", 1, 0, 1},
+        {"a file of one page", one, {}, "Page 1 of 1", 0, 0, 1},
+        {"the empty viewer", "", {}, "Empty File", 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.file.empty()) {
+            viewer_open_file("", 0);
+            run_pushed_keys();
+        } else {
+            view(c.file + " view");
+        }
+        for (const char* command : c.commands) menu(command);
+        EXPECT_EQ(message_line(), c.message);
+        const char* title = sm_prop_get_str(PR_CURSCREEN, kPropTitle);
+        EXPECT_EQ(std::string(title != nullptr ? title : ""), c.file);
+        auto active = [](const char* menu_name, const char* item) {
+            return sm_n_mnitem_get_int(MNL_APPLIC, "dodivamn", menu_name, item, MNI_ACTIVE);
+        };
+        EXPECT_EQ(active("meta_view", "view_firstpage"), c.back);
+        EXPECT_EQ(active("meta_view", "view_prevpage"), c.back);
+        EXPECT_EQ(active("meta_view", "view_nextpage"), c.forward);
+        EXPECT_EQ(active("meta_view", "view_lastpage"), c.forward);
+        EXPECT_EQ(active("meta_view", "view_gotopage"), c.back | c.forward);
+        // The character drawing shows pages at actual size: they scroll.
+        EXPECT_EQ(active("meta_view", "view_scrollup"), c.page);
+        EXPECT_EQ(active("meta_view", "view_scrolldown"), c.page);
+        EXPECT_EQ(active("meta_file", "file_save"), c.page);
+        EXPECT_EQ(active("meta_file", "file_print"), c.page);
+        menu("file_exit");
+        EXPECT_EQ(scr_window_find_by_name("dodiva", 0), nullptr);
+    }
+}
+
+TEST_F(RwViewerTest, OpenTakesTheChosenFileAndLeavesNoFileTypes) {
+    const std::string file = dir_.file("three.rwm");
+    write_pages(file, 3);
+    viewer_open_file("", 0);
+    run_pushed_keys();
+    EXPECT_EQ(message_line(), "Empty File");
+    term_.type(file.c_str());
+    term_.key(XMIT);
+    menu("file_open");
+    EXPECT_EQ(message_line(), "Page 1 of 3");
+    EXPECT_EQ(text_at(1, 3), "Page 1");
+    size_t length = 1;
+    EXPECT_EQ(fbx_file_types(&length), nullptr);
+    EXPECT_EQ(length, 0u);
+    menu("file_exit");
+}
+
+TEST_F(RwViewerTest, AboutNamesTheViewerAndAnUnknownCommandAnswersMinusOne) {
+    msg_no_display = 1;   // the message box's text goes to the error output
+    static std::string printed;
+    printed.clear();
+    const sm_err_print_hook saved = err_print_set_hook([](const char* text, int) {
+        printed += text;
+        return 0;
+    });
+    EXPECT_EQ(sm_rw_view_menu("view_help_about"), 0);
+    EXPECT_EQ(sm_rw_view_menu("view_nosuch"), -1);
+    EXPECT_EQ(sm_rw_view_menu(nullptr), -1);
+    err_print_set_hook(saved);
+    msg_no_display = 0;
+    EXPECT_NE(printed.find("report viewer"), std::string::npos);
+}
+
 TEST_F(RwViewerTest, LeavingTheViewerGivesBackTheScreenAndTheMessageLine) {
     const std::string file = dir_.file("ten.rwm");
     write_pages(file, 10);
@@ -340,7 +477,7 @@ TEST_F(RwPreviewTest, ThePagesShowWhileTheyAreWritten) {
     EXPECT_EQ(item(device, "First"), 0);
     EXPECT_EQ(rw_device_end_page(device), 0);
     EXPECT_EQ(item(device, "Second"), 0);   // the first page ends in the file
-    EXPECT_EQ(message_line(), "Page 1 of 1 (Running...)");
+    EXPECT_EQ(message_line(), "Page 1 of 1(Running...)");
     EXPECT_EQ(scr_window_find_by_name("dodiva", 0), nullptr);   // set aside while the run goes on
     rw_device_close(device);
     // The run is over: the viewer stays on top with every page.
@@ -365,7 +502,7 @@ TEST_F(RwPreviewTest, ThePagesFollowWithoutAWaitAndAPageKeyIsAnsweredDuringTheRu
         EXPECT_EQ(rw_device_end_page(device), 0);
         if (n == 3) term_.key(SPGU);   // the next page, while page 4 is written
         if (n == 4) {
-            EXPECT_EQ(message_line(), "Page 2 of 3 (Running...)");   // page 4 is still open
+            EXPECT_EQ(message_line(), "Page 2 of 3(Running...)");   // page 4 is still open
         }
     }
     rw_device_close(device);

@@ -898,6 +898,65 @@ namespace {
 // Ops 5 then 6: a held picture's palette and rows written to a stream and
 // read back make a new held picture (flags 3) with the same palette and rows;
 // a missing stream, or one that ends early, answers 1.
+// A 32-bit bitmap held by the Windows side (blue, green, red and an unused
+// byte a pixel) goes through a stream as its rows and comes back as a held
+// picture of its pixels: pure red stays red.
+TEST_F(RwWindows, AThirtyTwoBitHeldPictureComesBackThroughAStream) {
+    ost_test::TempDir dir;
+    const std::string file = dir.file("red32.bmp");
+    {
+        // Two pixels, one row: the file header, the 40-byte header, the bits.
+        std::vector<uint8_t> bmp;
+        auto u16 = [&](uint32_t v) {
+            bmp.push_back(static_cast<uint8_t>(v));
+            bmp.push_back(static_cast<uint8_t>(v >> 8));
+        };
+        auto u32 = [&](uint32_t v) {
+            u16(v & 0xFFFF);
+            u16(v >> 16);
+        };
+        bmp.push_back('B');
+        bmp.push_back('M');
+        u32(14 + 40 + 8);
+        u32(0);
+        u32(14 + 40);
+        for (uint32_t word : {40u, 2u, 1u}) u32(word);
+        u16(1);
+        u16(32);
+        for (uint32_t word : {0u, 8u, 0u, 0u, 0u, 0u}) u32(word);
+        for (int pixel = 0; pixel < 2; ++pixel)
+            for (uint8_t byte : {0, 0, 255, 0}) bmp.push_back(byte);
+        std::FILE* f = std::fopen(file.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(std::fwrite(bmp.data(), 1, bmp.size(), f), bmp.size());
+        std::fclose(f);
+    }
+    RwPicturePayload held = load_held(file);
+    ASSERT_NE(held.picture, nullptr);
+    ASSERT_EQ(held.picture->bits, 32);
+    EXPECT_EQ(held.picture->bytes_per_row, 8);
+    std::FILE* stream = std::tmpfile();
+    ASSERT_NE(stream, nullptr);
+    RwGuiImageStream out{stream, &held};
+    EXPECT_EQ(rw_gui_call(RW_GUI_IMAGE_WRITE, 0, &out), 0);
+    EXPECT_EQ(std::ftell(stream), 8);
+    auto* back = static_cast<RwPicture*>(rw_alloc(sizeof(RwPicture)));
+    *back = RwPicture{8, 1, 2, 0, 32, nullptr, nullptr, 0};
+    RwPicturePayload read{nullptr, back};
+    RwGuiImageStream in{stream, &read};
+    std::rewind(stream);
+    EXPECT_EQ(rw_gui_call(RW_GUI_IMAGE_READ, 0, &in), 0);
+    EXPECT_EQ(back->flags, 3);
+    std::string grey;
+    RwGuiPsGrey request{&grey, back};
+    rw_gui_call(RW_GUI_PS_GREY, 0, &request);
+    EXPECT_EQ(grey, "\n4c4c");
+    std::fclose(stream);
+    rw_picture_free(back);
+    rw_picture_free(held.picture);
+    rw_free(held.name);
+}
+
 TEST_F(RwWindows, AHeldPicturesRowsThroughAStreamMakeTheSamePicture) {
     ost_test::TempDir dir;
     struct Case {

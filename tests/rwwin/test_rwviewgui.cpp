@@ -26,6 +26,7 @@
 #include "report/rw_fixture_report.h"
 #include "report/rw_output_support.h"
 #include "report/rwdevice.h"
+#include "report/rwgui.h"
 #include "report/rwpage.h"
 #include "screens/screenrec.h"
 #include "sm_picoords.h"
@@ -414,11 +415,23 @@ std::vector<std::pair<std::string, bool>> shown_bitmaps() {
 // A picture item becomes a label showing a temporary bitmap of the picture;
 // drawing page 2 deletes the one made for page 1, and closing the viewer
 // deletes the rest.
+// The pictures' rectangles the GUI hook was shown (operation 11), in pixels.
+std::vector<RwGuiPictureArea> g_picture_areas;
+RwGuiHook g_hook_below = nullptr;
+int recording_hook(int op, int arg, void* data) {
+    if (op == RW_GUI_PICTURE_AREA && data != nullptr) g_picture_areas.push_back(*static_cast<RwGuiPictureArea*>(data));
+    return g_hook_below(op, arg, data);
+}
+
 TEST_F(RwViewerGui, APicturesTemporaryBitmapLivesWhileItsPageIsShown) {
     const std::string report = work_.file("pictures.rwm");
     std::vector<std::pair<std::string, bool>> first, second;
+    g_picture_areas.clear();
     winsys::Script steps;
-    steps.check([&] { write_picture_report(report); });
+    steps.check([&] {
+        write_picture_report(report);
+        g_hook_below = rw_gui_hook_set(recording_hook);
+    });
     steps.type("7").key(VK_TAB).type("Bolts").key(VK_TAB).type("120").key(VK_F2);
     steps.menu("Stock/View the report");
     steps.menu("File/Open...").answer_file(report);
@@ -427,7 +440,16 @@ TEST_F(RwViewerGui, APicturesTemporaryBitmapLivesWhileItsPageIsShown) {
     steps.check([&] { second = shown_bitmaps(); });
     close_and_leave(steps);
     EXPECT_EQ(run(steps), 0);
+    if (rw_gui_hook() == recording_hook) rw_gui_hook_set(g_hook_below);
 
+    // One rectangle a page shown, each with its picture and the shape of
+    // its item: 1440 hundredths of 144-twip columns by 720 of 240-twip lines.
+    ASSERT_EQ(g_picture_areas.size(), 2u);
+    for (const RwGuiPictureArea& area : g_picture_areas) {
+        EXPECT_NE(area.picture, nullptr);
+        ASSERT_GT(area.height, 0);
+        EXPECT_NEAR(static_cast<double>(area.width) / area.height, 2073.0 / 1728.0, 0.05);
+    }
     ASSERT_EQ(first.size(), 1u);
     ASSERT_EQ(second.size(), 1u);
     EXPECT_TRUE(first[0].second);
