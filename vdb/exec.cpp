@@ -658,7 +658,22 @@ int deliver_for_condition(VdbFromEntry* f, const VdbExpr* where, VdbScan* scan) 
 int copy_entry(VdbDatabase* db, VdbQuerySpec* q, VdbFromEntry* f) {
     VdbScan* source = vdb_scan_open(db, f->table->name, nullptr, 0);
     if (source == nullptr) return vdb_error;
-    VdbScan* copy = vdb_table_create_temp(f->columns, f->ncols, true);
+    // An unsorted copy holds only the columns the statement reads (the rows
+    // are stored and delivered by the columns' names), so that reading it
+    // again, as a subquery run for each outer row does, reads fewer pages.
+    std::vector<VdbColumn> read;
+    bool sorted = false;
+    for (int i = 0; i < f->ncols; ++i) sorted = sorted || f->columns[i].direction != VDB_SORT_NONE;
+    std::vector<char> taken(static_cast<size_t>(f->ncols), 0);
+    for (const VdbColumnUsage* u = f->usage.first; u && !sorted; u = u->next) {
+        const long at = column_place(f, u->column);
+        if (!u->referenced || at < 0 || taken[static_cast<size_t>(at)] != 0) continue;
+        taken[static_cast<size_t>(at)] = 1;
+        read.push_back(f->columns[at]);
+    }
+    const bool narrow = !sorted && !read.empty() && read.size() < static_cast<size_t>(f->ncols);
+    VdbScan* copy = narrow ? vdb_table_create_temp(read.data(), static_cast<int>(read.size()), true)
+                           : vdb_table_create_temp(f->columns, f->ncols, true);
     if (copy == nullptr) {
         close_scan(&source);
         return vdb_error;

@@ -208,6 +208,28 @@ TEST_F(ApiTest, ManyGroupsGiveTheSameRowsWhateverTheWorkMemory) {
     unsetenv("VDB_SORT_MEMORY");
 }
 
+// Rows fetched one at a time come from copies of the columns the statement
+// reads, as the tables were at the execution: later changes, of the columns
+// read and of the others, are not seen.
+TEST_F(ApiTest, RowsFetchedLaterAreTheColumnsReadAsTheTablesWere) {
+    ASSERT_EQ(run("CREATE TABLE w3 (a INT, b CHAR(30), c INT, d INT, e CHAR(100))"), 0);
+    Rows want;
+    for (int i = 0; i < 300; ++i) {
+        const std::string b = "text" + std::to_string(i);
+        ASSERT_EQ(run("INSERT INTO w3 VALUES (" + std::to_string(i) + ", '" + b + "', " + std::to_string(i * 3) + ", " +
+                      std::to_string(i % 3) + ", 'unread')"),
+                  0);
+        if (i % 3 == 1 && i * 3 > 10) want.push_back(b + "|" + std::to_string(i));
+    }
+    VdbStatement* st = statement();
+    ASSERT_EQ(vdb_prepare(st, "SELECT b, a FROM w3 WHERE d = 1 AND a IN (SELECT a FROM w3 WHERE c > 10)"), 0);
+    ASSERT_EQ(vdb_execute(st, nullptr), 0);
+    ASSERT_EQ(run("UPDATE w3 SET a = a + 1000, b = 'changed', c = 0, e = 'changed'"), 0);
+    ASSERT_EQ(run("INSERT INTO w3 VALUES (7000, 'new', 50, 1, 'new')"), 0);
+    EXPECT_EQ(rows(st, 2), want);
+    free_statement(st);
+}
+
 TEST_F(ApiTest, DescribeGivesNamesTypesAndLengths) {
     ASSERT_EQ(run("CREATE TABLE t (a INT, b CHAR(30), c DOUBLE, d DATETIME)"), 0);
     VdbStatement* st = statement();
