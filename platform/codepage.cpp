@@ -89,9 +89,24 @@ int utf8_decode(std::string_view bytes, uint32_t* code_point) {
     return length;
 }
 
+namespace {
+
+// The length of text's leading run of 7-bit bytes, which both conversions
+// leave as they are.
+size_t ascii_prefix(std::string_view text) {
+    size_t n = 0;
+    while (n < text.size() && static_cast<unsigned char>(text[n]) < 0x80) ++n;
+    return n;
+}
+
+}  // namespace
+
 std::string cp1252_to_utf8(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
+    const size_t plain = ascii_prefix(text);
+    if (plain == text.size()) return std::string(text);
+    std::string out(text.substr(0, plain));
+    text.remove_prefix(plain);
+    out.reserve(plain + text.size() + text.size() / 2);
     for (const char ch : text) {
         const auto byte = static_cast<unsigned char>(ch);
         utf8_append(out, cp1252_undefined(byte) ? '?' : cp1252_to_unicode(byte));
@@ -100,8 +115,11 @@ std::string cp1252_to_utf8(std::string_view text) {
 }
 
 std::string utf8_to_cp1252(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
+    const size_t plain = ascii_prefix(text);
+    if (plain == text.size()) return std::string(text);
+    std::string out(text.substr(0, plain));
+    text.remove_prefix(plain);
+    out.reserve(plain + text.size());
     while (!text.empty()) {
         uint32_t code_point = 0;
         const int length = utf8_decode(text, &code_point);

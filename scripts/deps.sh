@@ -7,7 +7,7 @@ packages=(cmake ninja-build g++ clang ccache pkg-config
           zlib1g-dev libpng-dev libjpeg-dev libxml2-dev libhpdf-dev
           poppler-utils qpdf ghostscript fonts-dejavu-core
           unixodbc unixodbc-dev odbcinst libsqliteodbc postgresql odbc-postgresql
-          libsqlite3-dev libclang-rt-14-dev valgrind
+          libsqlite3-dev sqlite3 libclang-rt-14-dev valgrind
           libpixman-1-dev libfreetype-dev libfontconfig-dev fonts-liberation2 libsdl2-dev
           xvfb xdotool imagemagick libx11-dev openbox wmctrl x11-utils
           default-jdk-headless

@@ -658,7 +658,22 @@ int deliver_for_condition(VdbFromEntry* f, const VdbExpr* where, VdbScan* scan) 
 int copy_entry(VdbDatabase* db, VdbQuerySpec* q, VdbFromEntry* f) {
     VdbScan* source = vdb_scan_open(db, f->table->name, nullptr, 0);
     if (source == nullptr) return vdb_error;
-    VdbScan* copy = vdb_table_create_temp(f->columns, f->ncols, true);
+    // An unsorted copy holds only the columns the statement reads (the rows
+    // are stored and delivered by the columns' names), so that reading it
+    // again, as a subquery run for each outer row does, reads fewer pages.
+    std::vector<VdbColumn> read;
+    bool sorted = false;
+    for (int i = 0; i < f->ncols; ++i) sorted = sorted || f->columns[i].direction != VDB_SORT_NONE;
+    std::vector<char> taken(static_cast<size_t>(f->ncols), 0);
+    for (const VdbColumnUsage* u = f->usage.first; u && !sorted; u = u->next) {
+        const long at = column_place(f, u->column);
+        if (!u->referenced || at < 0 || taken[static_cast<size_t>(at)] != 0) continue;
+        taken[static_cast<size_t>(at)] = 1;
+        read.push_back(f->columns[at]);
+    }
+    const bool narrow = !sorted && !read.empty() && read.size() < static_cast<size_t>(f->ncols);
+    VdbScan* copy = narrow ? vdb_table_create_temp(read.data(), static_cast<int>(read.size()), true)
+                           : vdb_table_create_temp(f->columns, f->ncols, true);
     if (copy == nullptr) {
         close_scan(&source);
         return vdb_error;
@@ -770,9 +785,10 @@ struct VdbHashedGroups;
 
 // The rows of a grouped or aggregating query, made while it executes and kept
 // for the fetches as the select columns held them: for each row and column
-// the indicator and the bytes of the value buffer. A query grouped by hashing
-// may keep its last groups instead, each finished into a row when it is
-// fetched, after the rows kept.
+// the indicator and the bytes of the value buffer. Rows past the memory they
+// may take go on into a temporary table, read after them. A query grouped by
+// hashing may keep its last groups instead, each finished into a row when it
+// is fetched, after the rows kept.
 struct VdbMadeRows {
     VdbMadeRows();
     ~VdbMadeRows();
@@ -780,7 +796,9 @@ struct VdbMadeRows {
     VdbMadeRows& operator=(const VdbMadeRows&) = delete;
     RecordBlocks rows;
     size_t next = 0;
-    int failed = 0;  // the code the making ended with, given after the rows
+    VdbScan* more = nullptr;  // the rows after those in memory, or null
+    bool more_read = false;   // the fetches have started on more
+    int failed = 0;           // the code the making ended with, given after the rows
     std::unique_ptr<VdbHashedGroups> groups;
 };
 
@@ -790,7 +808,10 @@ size_t value_bytes(const VdbColumn& c) {
     return c.value != nullptr ? static_cast<size_t>(c.length < 0 ? 0 : c.length) + 1 : 0;
 }
 
-constexpr int kTooManyRows = -1;
+// Bytes the rows a query makes take in memory before the rest go into a
+// temporary table: a quarter of the sort memory, which the making may take
+// beside them.
+size_t made_rows_budget() { return std::max<size_t>(vdb_sort_memory() / 4, 4096); }
 
 // Sets the size of sel.made's rows from the select columns.
 void set_made_row_size(VdbSelect& sel) {
@@ -799,11 +820,21 @@ void set_made_row_size(VdbSelect& sel) {
     sel.made->rows.set_record_size(size);
 }
 
-// Appends the row the select columns hold to sel.made: 0, kTooManyRows when
-// it would pass the budget, or the code.
+// Appends the row the select columns hold to sel.made, in memory while the
+// rows fit the budget, then into the temporary table: 0, or the code.
 int keep_made_row(VdbSelect& sel, size_t budget) {
-    RecordBlocks& rows = sel.made->rows;
-    if (rows.bytes() + rows.record_size() > budget) return kTooManyRows;
+    VdbMadeRows& made = *sel.made;
+    RecordBlocks& rows = made.rows;
+    if (made.more != nullptr || rows.bytes() + rows.record_size() > budget) {
+        if (made.more == nullptr) {
+            // Kept in the order made: the table is read as it was filled.
+            std::vector<VdbColumn> list(sel.first_columns, sel.first_columns + sel.nfirst);
+            for (VdbColumn& c : list) c.direction = VDB_SORT_NONE;
+            made.more = temp_table(list.data(), sel.nfirst);
+            if (made.more == nullptr) return vdb_error;
+        }
+        return vdb_scan_insert(made.more, sel.first_columns, sel.nfirst) == 0 ? 0 : vdb_error;
+    }
     uint8_t* at = rows.add();
     if (at == nullptr) return fail(VDB_E_NOMEM);
     for (int i = 0; i < sel.nfirst; ++i) {
@@ -819,14 +850,13 @@ int keep_made_row(VdbSelect& sel, size_t budget) {
 }
 
 // Makes every row of the query into sel.made. 0 (a failure of the making is
-// kept for the fetch that meets it), kTooManyRows when the rows would take
-// more than the work memory, or the code.
+// kept for the fetch that meets it), or the code.
 int make_rows(VdbSelect& sel, VdbQuerySpec* q) {
     auto* made = new (std::nothrow) VdbMadeRows;
     if (made == nullptr) return fail(VDB_E_NOMEM);
     sel.made = made;
     set_made_row_size(sel);
-    const size_t budget = vdb_work_memory();
+    const size_t budget = made_rows_budget();
     int rc = 0;
     while ((rc = vdb_query_next(q, sel.first_columns)) == 0) {
         if (rc = keep_made_row(sel, budget); rc != 0) return rc;
@@ -1343,14 +1373,14 @@ struct VdbHashedGroups {
 };
 
 VdbMadeRows::VdbMadeRows() = default;
-VdbMadeRows::~VdbMadeRows() = default;
+VdbMadeRows::~VdbMadeRows() { close_scan(&more); }
 
 namespace {
 
 // Groups the rows of the query's one entry (its scan opened unsorted) by
 // hashing and makes the groups' rows into sel.made: 0 (a failure of the
 // making kept for the fetch, as make_rows keeps it), kHashGiveUp when the
-// groups or the rows do not fit (sel.made dropped), or the code. With
+// groups would take too many passes (sel.made dropped), or the code. With
 // on_fetch, the groups of the last pass are kept in sel.made as they are and
 // each is finished when its row is fetched, so that the groups and the rows
 // they make are not held at once (only for a query that nothing else runs
@@ -1373,7 +1403,6 @@ int hash_group_rows(VdbSelect& sel, VdbQuerySpec* q, VdbFromEntry* f, bool on_fe
     const int first_type = columns.empty() ? 0 : columns[0]->type;
     const bool splits = is_number_type(first_type);
     const size_t budget = vdb_sort_memory();
-    const size_t work = vdb_work_memory();
     constexpr uint64_t kNoRank = uint64_t{1} << 32;
     long rows = 0;        // rows the first pass took
     long rows_full = 0;   // of them, those before its table first filled
@@ -1413,7 +1442,10 @@ int hash_group_rows(VdbSelect& sel, VdbQuerySpec* q, VdbFromEntry* f, bool on_fe
             if (found == KeyTable::npos && groups->bytes_with_one_more() > budget) {
                 // The upper half of the keys goes, for a later pass.
                 const uint64_t split = splits ? split_rank(*groups, first_type) : 0;
-                if (split <= low) {
+                // Every row so far made a group of its own (keys that never
+                // repeat): a pass would make few more groups than it reads
+                // rows, so sorting does the work in one.
+                if (split <= low || (first_pass && groups->size() + 1 >= static_cast<size_t>(rows))) {
                     rc = kHashGiveUp;
                     break;
                 }
@@ -1488,12 +1520,7 @@ int hash_group_rows(VdbSelect& sel, VdbQuerySpec* q, VdbFromEntry* f, bool on_fe
         }
         int kept = 0;
         while ((rc = pass->next_row(sel.first_columns)) == 0) {
-            if ((kept = keep_made_row(sel, work)) != 0) break;
-        }
-        if (kept == kTooManyRows) {
-            delete sel.made;
-            sel.made = nullptr;
-            return kHashGiveUp;
+            if ((kept = keep_made_row(sel, made_rows_budget())) != 0) break;
         }
         if (kept != 0) return kept;
         if (rc != VDB_E_END_OF_DATA) made->failed = rc;
@@ -1604,6 +1631,14 @@ int next_distinct_row(VdbQuerySpec* q, VdbColumn* target) {
 int next_made_row(VdbSelect& sel) {
     VdbMadeRows& made = *sel.made;
     if (made.next >= made.rows.size()) {
+        if (made.more != nullptr) {
+            if (!made.more_read && vdb_scan_rewind(made.more) != 0) return vdb_error;
+            made.more_read = true;
+            if (vdb_scan_fetch(made.more, sel.first_columns, sel.nfirst) == 0) return 0;
+            if (vdb_error != VDB_E_END_OF_DATA) return vdb_error;
+            close_scan(&made.more);
+            vdb_error = 0;
+        }
         if (made.groups != nullptr) {
             // The groups kept are finished now; they go once they end.
             if (made.groups->next_row(sel.first_columns) == 0) return 0;
@@ -1717,23 +1752,13 @@ int change_rows(VdbStatement* st, const char* table, VdbExpr* where, VdbQueryBlo
 
 namespace {
 
-// Whether a FROM entry of a query whose rows are all made at its execution
-// reads its table itself: the outermost entry always, an inner one when no
-// other entry of the statement reads its table (each scan of a table would
-// move the table's one page buffer back and forth).
-bool reads_directly(const VdbStatement* st, const VdbFromEntry* direct, const VdbFromEntry* f) {
-    if (direct == nullptr) return false;
-    if (f == direct) return true;
-    bool same_block = false;
-    for (const VdbFromEntry* g = direct; g != nullptr; g = g->next) same_block = same_block || g == f;
-    if (!same_block) return false;
-    for (const VdbQueryBlock* b = st->first_block; b; b = b->next) {
-        for (const VdbFromEntry* g = b->from.first; g; g = g->next) {
-            if (g != f && g->table == f->table) return false;
-        }
-    }
-    return true;
-}
+// Whether a FROM entry of a statement whose rows are all made at its
+// execution reads its table itself: every entry then does, those of its
+// subqueries too. Nothing can change a table while the statement runs, and
+// scans of one table share its page buffer, each reading its page again
+// (from the page cache) when another moved the buffer: cheaper than a copy
+// of the table, which writes every page and reads it back.
+bool reads_directly(const VdbFromEntry* direct) { return direct != nullptr; }
 
 }  // namespace
 
@@ -1749,7 +1774,7 @@ int vdb_open_scans(VdbStatement* st, const VdbFromEntry* direct) {
         q->join_position = b->from.first;
         q->rows = 0;
         for (VdbFromEntry* f = b->from.first; f; f = f->next) {
-            int rc = reads_directly(st, direct, f) ? open_direct(st->database, q, f) : copy_entry(st->database, q, f);
+            int rc = reads_directly(direct) ? open_direct(st->database, q, f) : copy_entry(st->database, q, f);
             if (rc != 0) return vdb_error;
         }
     }
@@ -1973,15 +1998,6 @@ int vdb_exec_select(VdbStatement* st) {
             }
         }
         if (rc == 0 && hashed == nullptr) rc = make_rows(sel, q);
-        if (rc == kTooManyRows) {
-            // More groups than the work memory holds: they are made one
-            // fetch at a time, from copies of the tables.
-            vdb_close_result(st);
-            vdb_close_scans(st);
-            direct = nullptr;
-            rc = vdb_open_scans(st);
-            if (rc == 0) rc = vdb_query_open(q);
-        }
     }
     if (rc != 0) {
         vdb_error = rc;

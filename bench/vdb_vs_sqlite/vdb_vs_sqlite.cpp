@@ -766,8 +766,9 @@ void readers_beside_a_writer(const std::string& dir) {
 //
 // --cli: every workload is a file of statements run by a new process of
 // vdbsql (the built-in engine's tool) and of sqlite3, as a user runs them,
-// the two taking turns; the table gives the medians of each one's CPU time
-// (user and system) and of its peak memory (max RSS), and their ratios. The
+// under the caller's locale, the two taking turns; the table gives each
+// one's best CPU time (user and system) and median peak memory (max RSS),
+// and their ratios. The
 // tools' outputs are read back and compared: row counts and sums, and for
 // ORDER BY every value in order.
 
@@ -928,28 +929,24 @@ public:
     // Bulk insert, then the queries and changes on what it made.
     void run() {
         bulk_insert();
-        std::string small_vdb = "CREATE TABLE small (k INT, w INT)\n", small_lite = "CREATE TABLE small (k INT, w INT);\nBEGIN;\n";
-        for (long i = 0; i < 1000; ++i) {
-            std::string row = "INSERT INTO small VALUES (" + std::to_string((i * 97) % n_) + ", " + std::to_string(i % 7) + ")";
-            small_vdb += row + "\n";
-            small_lite += row + ";\n";
+        std::string s_vdb = "CREATE TABLE s (k INT, label CHAR(10))\n", s_lite = "CREATE TABLE s (k INT, label CHAR(10));\nBEGIN;\n";
+        for (long k = 0; k < 1000; ++k) {
+            std::string row = "INSERT INTO s VALUES (" + std::to_string(k) + ", 'label" + std::to_string(k) + "')";
+            s_vdb += row + "\n";
+            s_lite += row + ";\n";
         }
-        untimed(small_vdb + "COMMIT\n", small_lite + "COMMIT;\n");
-        query("scan with a filter: COUNT, SUM where grp < 50", "SELECT COUNT(*), SUM(val) FROM t WHERE grp < 50");
-        query("GROUP BY over 1000 groups: COUNT, SUM, MAX", "SELECT g1k, COUNT(*), SUM(grp), MAX(grp) FROM t GROUP BY g1k");
-        query("GROUP BY over 100000 groups: COUNT, SUM, MAX",
-              "SELECT g100k, COUNT(*), SUM(grp), MAX(grp) FROM t GROUP BY g100k");
-        query("ORDER BY val DESC, id, all rows", "SELECT id, val FROM t ORDER BY val DESC, id", true);
-        query("IN (SELECT ...) of 1% of rows, for every row",
-              "SELECT COUNT(*), SUM(val) FROM t WHERE id IN (SELECT id FROM t WHERE grp = 7)");
-        query("NOT IN (SELECT ...) of 1% of rows, for every row",
-              "SELECT COUNT(*), SUM(val) FROM t WHERE id NOT IN (SELECT id FROM t WHERE grp = 7)");
-        query("join 1,000 x " + std::to_string(n_) + " on an unindexed key",
-              "SELECT COUNT(*), SUM(t.val + small.w) FROM small, t WHERE small.k = t.id");
-        change("UPDATE 10% of rows, committed", [](int) { return std::string("UPDATE t SET val = val + 1 WHERE grp < 10"); });
-        change("DELETE 10% of rows, committed", [](int r) {
-            return "DELETE FROM t WHERE grp >= " + std::to_string(10 + 10 * r) + " AND grp < " + std::to_string(20 + 10 * r);
-        });
+        untimed(s_vdb + "COMMIT\n", s_lite + "COMMIT;\n");
+        query("three conditions: COUNT, SUM where grp, val, name",
+              "SELECT COUNT(*), SUM(val) FROM t WHERE grp < 500 AND val > 250 AND name > 'm'");
+        query("GROUP BY id: COUNT, SUM, MAX, a row a group", "SELECT id, COUNT(*), SUM(val), MAX(grp) FROM t GROUP BY id");
+        query("IN (SELECT ... IN (SELECT ...)) nested",
+              "SELECT COUNT(*), SUM(val) FROM t WHERE grp IN (SELECT grp FROM t WHERE id IN (SELECT id FROM t WHERE val < 1.5))");
+        query("join of t with itself on id", "SELECT COUNT(*), SUM(b.val) FROM t a, t b WHERE a.id = b.id");
+        query("correlated COUNT(*) for 100 rows of s",
+              "SELECT k FROM s WHERE k < 100 AND 99 < (SELECT COUNT(*) FROM t WHERE t.grp = s.k)");
+        change("UPDATE 10% of rows, committed", "UPDATE t SET val = val + 1 WHERE grp < 100", false);
+        change("DELETE 10% of rows, committed", "DELETE FROM t WHERE grp >= 900", true);
+        single_commits();
         print();
     }
 
@@ -987,13 +984,10 @@ private:
     // Each run makes both databases afresh and fills t with n rows in one
     // transaction; the last run's table stays.
     void bulk_insert() {
-        std::string vdb = "CREATE TABLE t (id INT, grp INT, val DOUBLE, name CHAR(20), g1k INT, g100k INT)\n";
-        std::string lite = "CREATE TABLE t (id INT, grp INT, val DOUBLE, name CHAR(20), g1k INT, g100k INT);\nBEGIN;\n";
+        std::string vdb = "CREATE TABLE t (id INT, grp INT, val DOUBLE, name CHAR(20))\n";
+        std::string lite = "CREATE TABLE t (id INT, grp INT, val DOUBLE, name CHAR(20));\nBEGIN;\n";
         for (long i = 0; i < n_; ++i) {
-            const long tenths = (i * 7919) % 10007;
-            std::string row = "INSERT INTO t VALUES (" + std::to_string(i) + ", " + std::to_string(i % 100) + ", " +
-                              std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + ", '" + name_of(i, n_) +
-                              "', " + std::to_string((i * 7919) % 1000) + ", " + std::to_string((i * 7919) % 100000) + ")";
+            std::string row = "INSERT INTO t " + row_values(i);
             vdb += row + "\n";
             lite += row + ";\n";
         }
@@ -1003,10 +997,38 @@ private:
         for (int r = 0; r < kCliRuns; ++r) {
             fresh_databases();
             timed(line, vdb, lite, false);
-            // Sums that stay within 32 bits: the built-in engine refuses a wider integer sum.
-            untimed("SELECT COUNT(*), SUM(val), SUM(g1k), MAX(g100k) FROM t\n",
-                    "SELECT COUNT(*), SUM(val), SUM(g1k), MAX(g100k) FROM t;\n");
+            untimed("SELECT COUNT(*), SUM(val), SUM(grp), MAX(id) FROM t\n",
+                    "SELECT COUNT(*), SUM(val), SUM(grp), MAX(id) FROM t;\n");
             check(line.name, false);
+        }
+        lines_.push_back(line);
+    }
+    // "VALUES (...)" of row i of t: id i, grp of 1,000 values, val in 0 to
+    // 999.99, a name whose first letter is spread over the alphabet.
+    std::string row_values(long i) const {
+        const long hundredths = (i * 7919) % 100000;
+        char name[32];
+        std::snprintf(name, sizeof name, "%cname%06ld", static_cast<char>('a' + (i * 11) % 26), (i * 31) % n_);
+        char hundredths_text[8];
+        std::snprintf(hundredths_text, sizeof hundredths_text, "%02ld", hundredths % 100);
+        return "VALUES (" + std::to_string(i) + ", " + std::to_string((i * 37) % 1000) + ", " +
+               std::to_string(hundredths / 100) + "." + hundredths_text + ", '" + name + "')";
+    }
+    // 1,000 one-row INSERTs into t, each committed on its own.
+    void single_commits() {
+        const std::string name = "1,000 single-row INSERT + COMMIT";
+        if (!selected(name)) return;
+        CliLine line{name, {}, {}, {}, {}};
+        for (int r = 0; r < kCliRuns; ++r) {
+            std::string vdb, lite;
+            for (long i = 0; i < 1000; ++i) {
+                std::string row = "INSERT INTO t " + row_values(n_ + r * 1000 + i);
+                vdb += row + "\nCOMMIT\n";
+                lite += row + ";\n";
+            }
+            timed(line, vdb, lite, false);
+            untimed("SELECT COUNT(*), SUM(val), SUM(grp) FROM t\n", "SELECT COUNT(*), SUM(val), SUM(grp) FROM t;\n");
+            check(name, false);
         }
         lines_.push_back(line);
     }
@@ -1026,26 +1048,43 @@ private:
         for (int r = 0; r < kCliRuns; ++r) timed(line, sql + "\n", sql + ";\n", in_order);
         lines_.push_back(line);
     }
-    // A change per run (statement(r) for run r), committed; the table's
-    // count and sums compared after each.
-    void change(const std::string& name, const std::function<std::string(int)>& statement) {
+    // A change, committed, run kCliRuns times; the table's count and sums
+    // compared after each. With restore, each run starts from the databases
+    // as they were before the first (copied aside and back, untimed).
+    void change(const std::string& name, const std::string& statement, bool restore) {
         if (!selected(name)) return;
         CliLine line{name, {}, {}, {}, {}};
+        const auto copy = std::filesystem::copy_options::overwrite_existing;
+        if (restore) {
+            std::filesystem::copy_file(vdb_db_, vdb_db_ + ".saved", copy);
+            std::filesystem::copy_file(lite_db_, lite_db_ + ".saved", copy);
+        }
         for (int r = 0; r < kCliRuns; ++r) {
-            timed(line, statement(r) + "\nCOMMIT\n", statement(r) + ";\n", false);
+            if (restore && r > 0) {
+                std::filesystem::copy_file(vdb_db_ + ".saved", vdb_db_, copy);
+                std::filesystem::copy_file(lite_db_ + ".saved", lite_db_, copy);
+            }
+            timed(line, statement + "\nCOMMIT\n", statement + ";\n", false);
             untimed("SELECT COUNT(*), SUM(val), SUM(grp) FROM t\n", "SELECT COUNT(*), SUM(val), SUM(grp) FROM t;\n");
             check(name, false);
+        }
+        if (restore) {
+            std::filesystem::remove(vdb_db_ + ".saved");
+            std::filesystem::remove(lite_db_ + ".saved");
         }
         lines_.push_back(line);
     }
     void print() const {
-        std::printf("\nN = %ld rows, command-line tools (vdbsql against sqlite3 %s), a fresh process per run; "
-                    "medians of %d runs in turns\n",
-                    n_, sqlite3_libversion(), kCliRuns);
+        const char* ctype = std::getenv("LC_ALL");
+        if (ctype == nullptr || *ctype == '\0') ctype = std::getenv("LC_CTYPE");
+        if (ctype == nullptr || *ctype == '\0') ctype = std::getenv("LANG");
+        std::printf("\nN = %ld rows, command-line tools (vdbsql against sqlite3 %s), a fresh process per run, "
+                    "locale %s; CPU the best and memory the median of %d runs in turns\n",
+                    n_, sqlite3_libversion(), ctype != nullptr && *ctype != '\0' ? ctype : "C", kCliRuns);
         std::printf("%-50s %12s %12s %7s %10s %11s %7s\n", "workload", "vdbsql CPU", "sqlite3 CPU", "ratio",
                     "vdbsql RSS", "sqlite3 RSS", "ratio");
         for (const CliLine& l : lines_) {
-            double vc = median_of(l.vdb_cpu), lc = median_of(l.lite_cpu);
+            double vc = min_of(l.vdb_cpu), lc = min_of(l.lite_cpu);
             double vr = median_of(l.vdb_rss), lr = median_of(l.lite_rss);
             std::printf("%-50s %9.1f ms %9.1f ms %7.2f %7.1f MB %8.1f MB %7.2f\n", l.name.c_str(), vc, lc,
                         lc > 0 ? vc / lc : 0.0, vr, lr, lr > 0 ? vr / lr : 0.0);

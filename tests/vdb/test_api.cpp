@@ -175,8 +175,10 @@ TEST_F(ApiTest, AGroupThatFailsIsReportedByItsFetch) {
     EXPECT_EQ(vdb_fetch(st, &a.array), VDB_E_SUBQUERY_ROWS);
 }
 
-// Groups that take more than the work memory come out the same, and from the
-// tables as they were at the execution.
+// Groups that take more than the work memory, or rows past the memory the
+// made rows may take (a share of the sort memory, the rest kept in a
+// temporary table), come out the same, in order, and from the tables as they
+// were at the execution.
 TEST_F(ApiTest, ManyGroupsGiveTheSameRowsWhateverTheWorkMemory) {
     ASSERT_EQ(run("CREATE TABLE w (name CHAR(200), n INT)"), 0);
     Rows want;
@@ -186,9 +188,14 @@ TEST_F(ApiTest, ManyGroupsGiveTheSameRowsWhateverTheWorkMemory) {
         ASSERT_EQ(run("INSERT INTO w VALUES ('" + name + "', 1)"), 0);
         want.push_back(name + "|" + std::to_string(i + 1));
     }
-    for (const char* memory : {"", "65536"}) {
-        SCOPED_TRACE(memory);
-        setenv("VDB_WORK_MEMORY", memory, 1);
+    const struct {
+        const char* work;
+        const char* sort;
+    } memories[] = {{"", ""}, {"65536", ""}, {"", "4096"}, {"65536", "4096"}};
+    for (const auto& memory : memories) {
+        SCOPED_TRACE(std::string("work ") + memory.work + ", sort " + memory.sort);
+        setenv("VDB_WORK_MEMORY", memory.work, 1);
+        setenv("VDB_SORT_MEMORY", memory.sort, 1);
         VdbStatement* st = statement();
         ASSERT_EQ(vdb_prepare(st, "SELECT name, SUM(n) FROM w GROUP BY name"), 0);
         ASSERT_EQ(vdb_execute(st, nullptr), 0);
@@ -198,6 +205,29 @@ TEST_F(ApiTest, ManyGroupsGiveTheSameRowsWhateverTheWorkMemory) {
         free_statement(st);
     }
     unsetenv("VDB_WORK_MEMORY");
+    unsetenv("VDB_SORT_MEMORY");
+}
+
+// Rows fetched one at a time come from copies of the columns the statement
+// reads, as the tables were at the execution: later changes, of the columns
+// read and of the others, are not seen.
+TEST_F(ApiTest, RowsFetchedLaterAreTheColumnsReadAsTheTablesWere) {
+    ASSERT_EQ(run("CREATE TABLE w3 (a INT, b CHAR(30), c INT, d INT, e CHAR(100))"), 0);
+    Rows want;
+    for (int i = 0; i < 300; ++i) {
+        const std::string b = "text" + std::to_string(i);
+        ASSERT_EQ(run("INSERT INTO w3 VALUES (" + std::to_string(i) + ", '" + b + "', " + std::to_string(i * 3) + ", " +
+                      std::to_string(i % 3) + ", 'unread')"),
+                  0);
+        if (i % 3 == 1 && i * 3 > 10) want.push_back(b + "|" + std::to_string(i));
+    }
+    VdbStatement* st = statement();
+    ASSERT_EQ(vdb_prepare(st, "SELECT b, a FROM w3 WHERE d = 1 AND a IN (SELECT a FROM w3 WHERE c > 10)"), 0);
+    ASSERT_EQ(vdb_execute(st, nullptr), 0);
+    ASSERT_EQ(run("UPDATE w3 SET a = a + 1000, b = 'changed', c = 0, e = 'changed'"), 0);
+    ASSERT_EQ(run("INSERT INTO w3 VALUES (7000, 'new', 50, 1, 'new')"), 0);
+    EXPECT_EQ(rows(st, 2), want);
+    free_statement(st);
 }
 
 TEST_F(ApiTest, DescribeGivesNamesTypesAndLengths) {

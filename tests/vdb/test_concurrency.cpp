@@ -1742,15 +1742,15 @@ TEST_F(ConcurrencyTest, TemporaryTablesPastTheWorkMemoryOnAFullDiskFailWithCode5
         ASSERT_EQ(run("INSERT INTO t SELECT a + " + std::to_string(n) + ", b + " + std::to_string(n % 7) + " FROM t"), 0);
     }
     ASSERT_EQ(vdb_commit(db_), 0);
+    // Rows fetched one at a time: each table is read from a temporary copy.
     const std::string sql =
-        "SELECT COUNT(*), SUM(a) FROM t WHERE a IN (SELECT a FROM t WHERE a < 12000 AND b IN "
+        "SELECT a, b FROM t WHERE a IN (SELECT a FROM t WHERE a < 12000 AND b IN "
         "(SELECT b FROM t WHERE a >= 100 AND a IN (SELECT a FROM t WHERE b < 40)))";
     const auto file_before = ost_test::read_file(path_);
     Rows right;
     ASSERT_EQ(query_code(db_, sql, 2, &right), 0);
     // The same answer taken apart: b of a row is the sum of (bit k of a) * (2^k mod 7).
-    long count = 0;
-    long long sum = 0;
+    Rows expected;
     std::set<int> small_b;
     auto b_of = [](int a) {
         int b = 0;
@@ -1761,12 +1761,10 @@ TEST_F(ConcurrencyTest, TemporaryTablesPastTheWorkMemoryOnAFullDiskFailWithCode5
         if (b_of(a) < 40) small_b.insert(b_of(a));
     }
     for (int a = 0; a < 12000; ++a) {
-        if (small_b.count(b_of(a)) != 0) {
-            ++count;
-            sum += a;
-        }
+        if (small_b.count(b_of(a)) != 0) expected.push_back(std::to_string(a) + "|" + std::to_string(b_of(a)));
     }
-    ASSERT_EQ(right, Rows{std::to_string(count) + "|" + std::to_string(sum)});
+    ASSERT_FALSE(expected.empty());
+    ASSERT_EQ(right, expected);
     g_sort_disk = SortDisk{db_};
     g_sort_disk.full_at = LONG_MAX;
     os_io_fault_hook = sort_disk_hook;
