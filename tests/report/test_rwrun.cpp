@@ -720,6 +720,11 @@ TEST_F(RwSourceTest, NoRowsWarnsAtTheTopLevelOnlyAndWithShowWarnings) {
         run(std::string("src!r ") + c.options, &result);
         EXPECT_EQ(result, 0);
         EXPECT_EQ(messages.count("No rows match DETAIL query"), c.warnings);
+        // The warning names the report object that runs the detail, not the statement.
+        if (c.warnings > 0) {
+            EXPECT_TRUE(messages.said("Format"));
+            EXPECT_FALSE(messages.said("Detail statement:"));
+        }
     }
 }
 
@@ -742,6 +747,70 @@ TEST_F(RwSourceTest, AFunctionReturningNoRowsAtOpenWarnsAndRunsNoRow) {
     EXPECT_EQ(result, 0);
     EXPECT_EQ(g_function_calls, 1);
     EXPECT_TRUE(messages.said("No rows match DETAIL query"));
+}
+
+// A function source whose opening call finds a row and whose next call
+// answers g_function_answer.
+int source_then_answer(const char*) {
+    sm_n_putfield("x", ("fn" + std::to_string(g_function_calls)).c_str());
+    return g_function_calls++ % 2 == 0 ? 0 : g_function_answer;
+}
+
+TEST_F(RwSourceTest, WhatTheNextRowAnswersEndsTheDetailTheReportOrTheRun) {
+    InstalledFunction controls[] = {
+        {"source_seq", reinterpret_cast<sm_ifunc>(reinterpret_cast<void (*)()>(source_then_answer)), 0, 0, 0, 0},
+    };
+    int count = 1;
+    sm_install(IK_CONTROL_FUNCS, controls, &count);
+    struct Case {
+        const char* what;
+        int answer;
+        int result;
+        bool second_detail;  // whether the detail after it still runs
+    };
+    const Case cases[] = {
+        {"no more rows", SM_RW_INPUT_END, 0, true},
+        {"end of report", SM_RW_ENDREPORT, 0, false},
+        {"end of run", SM_RW_ENDRUN, 0, false},
+        {"an error ends the run as failed", SM_RW_INPUT_ERROR, SM_RW_ERROR, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        build(31, "source_seq", nullptr, 0, nullptr, "source_seq");
+        g_function_calls = 0;
+        g_function_answer = c.answer;
+        int result = -9;
+        const std::string out = run("src!r", &result);
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(out.rfind("fn0", 0), 0u) << out;
+        EXPECT_EQ(out.find("fn2") != std::string::npos, c.second_detail) << out;
+    }
+}
+
+TEST_F(RwSourceTest, SourcesThatCannotOpenReportTheirErrorAndFailTheRun) {
+    struct Case {
+        const char* what;
+        int source;
+        const char* text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"a query the database refuses", 15, "SELECT x FROM t", "Bad query."},
+        {"a query without a declared cursor", 15, "SELECT x FROM t", "Bad query."},
+        {"a cursor the database refuses", 16, "c region", "Bad cursor."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        build(c.source, c.text);
+        g_fail_with = -1;
+        rw_test::MessageCapture messages;
+        int result = -9;
+        EXPECT_EQ(run("src!r", &result), "");
+        g_fail_with = 0;
+        EXPECT_EQ(result, SM_RW_ERROR);
+        EXPECT_TRUE(messages.said(c.message));
+        EXPECT_TRUE(messages.said((std::string("Detail statement: ") + c.text).c_str()));
+    }
 }
 
 TEST_F(RwSourceTest, AReceiveSourceReadsItsRowsFromABundle) {
