@@ -65,6 +65,9 @@ protected:
         RwTest::SetUp();
         rw_drivers_init();
         rw_error_reset();
+        // As the report writer's start-up does: a form tells whether a report
+        // of an included screen's name is running.
+        rw_form_running_set(rw_run_form_running);
         library_ = ost_test::open_new_library(dir_.file("reports.lib"));
         ASSERT_GT(library_, 0);
     }
@@ -1415,6 +1418,94 @@ TEST_F(RwRunTest, AnArrayBreaksOnItsWholeWrappedTextElseOnTheOccurrenceNamed) {
         EXPECT_EQ(result, 0);
     }
     g_array_rows = nullptr;
+}
+
+// Rows (a, b) of a function source for the group tests.
+std::vector<std::pair<std::string, std::string>> g_group_rows;
+size_t g_group_next = 0;
+int group_rows(const char*) {
+    if (g_group_next >= g_group_rows.size()) return 3;
+    sm_n_putfield("a", g_group_rows[g_group_next].first.c_str());
+    sm_n_putfield("b", g_group_rows[g_group_next].second.c_str());
+    ++g_group_next;
+    return 0;
+}
+
+TEST_F(RwRunTest, GroupsBreakWithFootersInnermostFirstAndHeadersOutermostFirst) {
+    InstalledFunction controls[] = {
+        {"group_rows", reinterpret_cast<sm_ifunc>(reinterpret_cast<void (*)()>(group_rows)), 0, 0, 0, 0},
+    };
+    int count = 1;
+    sm_install(IK_CONTROL_FUNCS, controls, &count);
+    struct Case {
+        const char* what;
+        bool whole_report_group;  // an outermost group without a break field
+        const char* b_field;
+        std::vector<std::pair<std::string, std::string>> rows;
+        const char* want;
+    };
+    const Case cases[] = {
+        {"a change of the outer group closes the inner one first", false, "b",
+         {{"1", "xx"}, {"1", "yy"}, {"2", "yy"}},
+         "HA\nHB\n1  xx\nFB\nHB\n1  yy\nFB\nFA\nHA\nHB\n2  yy\nFB\nFA\n"},
+        {"a group without a break field heads and ends the whole detail once", true, "b",
+         {{"1", "xx"}, {"1", "yy"}, {"2", "yy"}},
+         "TOP\nHA\nHB\n1  xx\nFB\nHB\n1  yy\nFB\nFA\nHA\nHB\n2  yy\nFB\nFA\nEND\n"},
+        {"a sub-string from the second character compares that one only", false, "b(2,1)",
+         {{"1", "xy"}, {"1", "zy"}, {"1", "zw"}},
+         "HA\nHB\n1  xy\n1  zy\nFB\nHB\n1  zw\nFB\nFA\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_group_rows = c.rows;
+        g_group_next = 0;
+        ReportBuilder b("groups", 8, 40);
+        b.screen().field("a", 0, 0, 2).field("b", 0, 3, 2).label(0, 30, "<<d");
+        const char* names[] = {"HA", "FA", "HB", "FB", "TOP", "END"};
+        for (int k = 0; k < 6; ++k) {
+            std::string marker = std::string("<<") + names[k];
+            b.screen().label(k + 1, 0, names[k]).label(k + 1, 30, marker.c_str());
+        }
+        RwObject* detail = b.detail(b.format(b.report("r")), 4, 31, "group_rows");
+        b.statement(detail, 0, 20, "d");
+        if (c.whole_report_group) {
+            RwObject* whole = b.group(detail, "");
+            b.statement(whole, 1, 20, "TOP");
+            b.statement(whole, 2, 20, "END");
+        }
+        RwObject* outer = b.group(detail, "a");
+        b.statement(outer, 1, 20, "HA");
+        b.statement(outer, 2, 20, "FA");
+        RwObject* inner = b.group(detail, c.b_field);
+        b.statement(inner, 1, 20, "HB");
+        b.statement(inner, 2, 20, "FB");
+        save(b, "groups");
+        int result = -9;
+        EXPECT_EQ(run("groups!r", &result), c.want);
+        EXPECT_EQ(result, 0);
+    }
+}
+
+TEST_F(RwRunTest, AnUnknownBreakFieldStopsTheDetailWithItsError) {
+    InstalledFunction controls[] = {
+        {"group_rows", reinterpret_cast<sm_ifunc>(reinterpret_cast<void (*)()>(group_rows)), 0, 0, 0, 0},
+    };
+    int count = 1;
+    sm_install(IK_CONTROL_FUNCS, controls, &count);
+    g_group_rows = {{"1", "xx"}, {"2", "yy"}};
+    g_group_next = 0;
+    ReportBuilder b("nobreak", 4, 40);
+    b.screen().field("a", 0, 0, 2).field("b", 0, 3, 2).label(0, 30, "<<d");
+    RwObject* detail = b.detail(b.format(b.report("r")), 4, 31, "group_rows");
+    b.statement(detail, 0, 20, "d");
+    b.group(detail, "a");
+    b.group(detail, "nosuchfield");
+    save(b, "nobreak");
+    rw_test::MessageCapture messages;
+    int result = -9;
+    EXPECT_EQ(run("nobreak!r", &result), "");
+    EXPECT_EQ(result, SM_RW_ERROR);
+    EXPECT_TRUE(messages.said("Break field not found."));
 }
 
 }  // namespace
