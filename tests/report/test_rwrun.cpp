@@ -1508,6 +1508,46 @@ TEST_F(RwRunTest, AnUnknownBreakFieldStopsTheDetailWithItsError) {
     EXPECT_TRUE(messages.said("Break field not found."));
 }
 
+TEST_F(RwRunTest, GroupFlagsRepeatHeadersOnNewPagesAndStartGroupsOnNewPages) {
+    InstalledFunction controls[] = {
+        {"group_rows", reinterpret_cast<sm_ifunc>(reinterpret_cast<void (*)()>(group_rows)), 0, 0, 0, 0},
+    };
+    int count = 1;
+    sm_install(IK_CONTROL_FUNCS, controls, &count);
+    struct Case {
+        const char* what;
+        int flag;  // group flag set on the outer group
+        const char* want;
+    };
+    const Case cases[] = {
+        {"no flag", -1, "0:HA\n1:1  r1\n2:1  r2\n3:1  r3\n4:1  r4\n5:1  r5\n-- page 2\n0:1  r6\n1:FA\n2:HA\n3:2  r7\n4:FA\n"},
+        {"a repeating header starts every page of the group", RW_GROUP_REPEATS,
+         "0:HA\n1:1  r1\n2:1  r2\n3:1  r3\n4:1  r4\n5:1  r5\n-- page 2\n0:HA\n1:1  r6\n2:FA\n3:HA\n4:2  r7\n5:FA\n"},
+        {"a new page before every group but the first", RW_GROUP_NEW_PAGE,
+         "0:HA\n1:1  r1\n2:1  r2\n3:1  r3\n4:1  r4\n5:1  r5\n-- page 2\n0:1  r6\n1:FA\n-- page 3\n0:HA\n1:2  r7\n2:FA\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_group_rows = {{"1", "r1"}, {"1", "r2"}, {"1", "r3"}, {"1", "r4"}, {"1", "r5"}, {"1", "r6"}, {"2", "r7"}};
+        g_group_next = 0;
+        ReportBuilder b("flags", 4, 40);
+        b.screen().field("a", 0, 0, 2).field("b", 0, 3, 2).label(0, 30, "<<d");
+        b.screen().label(1, 0, "HA").label(1, 30, "<<HA").label(2, 0, "FA").label(2, 30, "<<FA");
+        RwObject* format = b.format(b.report("r"));
+        rw_cobj_set_string(format, RW_FORMAT_PAPER, "40 x 6");
+        RwObject* detail = b.detail(format, 4, 31, "group_rows");
+        b.statement(detail, 0, 20, "d");
+        RwObject* group = b.group(detail, "a");
+        if (c.flag >= 0) rw_cobj_set_int(group, rw_member(c.flag, RW_CLASS_FLAG, RW_GROUP), 1);
+        b.statement(group, 1, 20, "HA");
+        b.statement(group, 2, 20, "FA");
+        save(b, "flags");
+        int result = -9;
+        EXPECT_EQ(numbered(run("flags!r", &result)), c.want);
+        EXPECT_EQ(result, 0);
+    }
+}
+
 }  // namespace
 
 // The stored page of a report run into a metafile: its text items with the
