@@ -13,8 +13,11 @@
 #include "report/rwprops.h"
 #include "report/rwservice.h"
 #include "report/rwwidgetprops.h"
+#include "screens/amount.h"
+#include "screens/amtfield.h"
 #include "screens/fieldindex.h"
 #include "screens/screenrec.h"
+#include "sm_amount.h"
 #include "sm_field.h"
 
 namespace {
@@ -174,6 +177,17 @@ std::string sum_text(const FieldRecord* widget, double value) {
     return text;
 }
 
+// Writes a sum into an occurrence: through the field's own amount edit when
+// it has one, else as fixed point with the field's precision.
+void put_sum(const FieldRecord* widget, int number, int occurrence, double value) {
+    unsigned char edit[AMT_EDIT_SIZE];
+    if (fld_amount_edit_of(widget, edit)) {
+        sm_o_dtofield(number, occurrence, value, nullptr);
+    } else {
+        sm_o_putfield(number, occurrence, sum_text(widget, value).c_str());
+    }
+}
+
 void total_one(FieldRecord* widget, int initialise) {
     const RwPlacementEntry entry = rw_placement_read(&widget->header);
     const int number = widget->elements[0].field_number;
@@ -193,7 +207,7 @@ void total_one(FieldRecord* widget, int initialise) {
     const int m = std::min(n, most);
     for (int occurrence = 1; occurrence <= m; ++occurrence) {
         const double value = initialise != 0 ? 0 : sm_o_dblval(number, occurrence) + sm_o_dblval(source_number, occurrence);
-        sm_o_putfield(number, occurrence, sum_text(widget, value).c_str());
+        put_sum(widget, number, occurrence, value);
     }
 }
 
@@ -231,6 +245,6 @@ void rw_totals_subtract(RwHandle form, RwObject* object, int field_number, const
         if (widget->elements[0].field_number != field_number || rw_value_kind(widget) != RW_VALUE_SUM) continue;
         ScrCurrentScope current(widget->header.owner);
         const double value = sm_o_dblval(field_number, 1) - std::strtod(text != nullptr ? text : "0", nullptr);
-        sm_o_putfield(field_number, 1, sum_text(widget, value).c_str());
+        put_sum(widget, field_number, 1, value);
     }
 }
