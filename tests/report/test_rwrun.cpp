@@ -1548,6 +1548,22 @@ TEST_F(RwRunTest, GroupFlagsRepeatHeadersOnNewPagesAndStartGroupsOnNewPages) {
     }
 }
 
+TEST_F(RwRunTest, PrintingAnAreaTheFormDoesNotHaveIsTheRunsError) {
+    ReportBuilder b("noarea", 4, 40);
+    b.screen().label(0, 0, "Body").label(0, 30, "<<b");
+    RwObject* body = b.detail(b.format(b.report("r")), 5, 0, "");
+    b.statement(body, 0, 20, "b");
+    b.statement(body, 0, 20, "nosuch");
+    b.statement(body, 0, 20, "b");
+    save(b, "noarea");
+    rw_test::MessageCapture messages;
+    int result = -9;
+    EXPECT_EQ(run("noarea!r", &result), "Body\n");
+    EXPECT_EQ(result, SM_RW_ERROR);
+    EXPECT_TRUE(messages.said("Area not found in report-format screen."));
+    EXPECT_TRUE(messages.said("Print: nosuch"));
+}
+
 }  // namespace
 
 // The stored page of a report run into a metafile: its text items with the
