@@ -1564,6 +1564,41 @@ TEST_F(RwRunTest, PrintingAnAreaTheFormDoesNotHaveIsTheRunsError) {
     EXPECT_TRUE(messages.said("Print: nosuch"));
 }
 
+TEST_F(RwRunTest, ABreakFieldsRepeatedValueIsLeftOutOrShownAtThePageTop) {
+    InstalledFunction controls[] = {
+        {"group_rows", reinterpret_cast<sm_ifunc>(reinterpret_cast<void (*)()>(group_rows)), 0, 0, 0, 0},
+    };
+    int count = 1;
+    sm_install(IK_CONTROL_FUNCS, controls, &count);
+    struct Case {
+        const char* what;
+        int repeat;  // the group's break property
+        const char* want;
+    };
+    const Case cases[] = {
+        {"printed on every row", 0, "0:1  r1\n1:1  r2\n2:1  r3\n-- page 2\n0:1  r4\n1:2  r5\n"},
+        {"left out after the group's first row", 1, "0:1  r1\n1:   r2\n2:   r3\n-- page 2\n0:   r4\n1:2  r5\n"},
+        {"shown again at the top of a page", 2, "0:1  r1\n1:   r2\n2:   r3\n-- page 2\n0:1  r4\n1:2  r5\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_group_rows = {{"1", "r1"}, {"1", "r2"}, {"1", "r3"}, {"1", "r4"}, {"2", "r5"}};
+        g_group_next = 0;
+        ReportBuilder b("repeat", 4, 40);
+        b.screen().field("a", 0, 0, 2).field("b", 0, 3, 2).label(0, 30, "<<d");
+        RwObject* format = b.format(b.report("r"));
+        rw_cobj_set_string(format, RW_FORMAT_PAPER, "40 x 3");
+        RwObject* detail = b.detail(format, 4, 31, "group_rows");
+        b.statement(detail, 0, 20, "d");
+        RwObject* group = b.group(detail, "a");
+        rw_cobj_set_int(group, RW_GROUP_BREAK_PROPERTY, c.repeat);
+        save(b, "repeat");
+        int result = -9;
+        EXPECT_EQ(numbered(run("repeat!r", &result)), c.want);
+        EXPECT_EQ(result, 0);
+    }
+}
+
 }  // namespace
 
 // The stored page of a report run into a metafile: its text items with the
