@@ -13,8 +13,6 @@
 #include "report/rwprops.h"
 #include "report/rwservice.h"
 #include "report/rwwidgetprops.h"
-#include "screens/amount.h"
-#include "screens/amtfield.h"
 #include "screens/fieldindex.h"
 #include "screens/screenrec.h"
 #include "sm_amount.h"
@@ -177,11 +175,10 @@ std::string sum_text(const FieldRecord* widget, double value) {
     return text;
 }
 
-// Writes a sum into an occurrence: through the field's own amount edit when
-// it has one, else as fixed point with the field's precision.
+// Writes a sum into an occurrence: through the field's own data formatting
+// when it has some, else as fixed point with the field's precision.
 void put_sum(const FieldRecord* widget, int number, int occurrence, double value) {
-    unsigned char edit[AMT_EDIT_SIZE];
-    if (fld_amount_edit_of(widget, edit)) {
+    if (rw_widget_prop_has_data_format(widget) != 0) {
         sm_o_dtofield(number, occurrence, value, nullptr);
     } else {
         sm_o_putfield(number, occurrence, sum_text(widget, value).c_str());
