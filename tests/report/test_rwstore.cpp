@@ -438,3 +438,35 @@ TEST(RwObjectTree, RemovingAGroupHandsItsBackLinkToTheNext) {
 }
 
 }  // namespace
+
+namespace {
+
+class RwTreeWriteTest : public rw_test::RwTest {};
+
+TEST_F(RwTreeWriteTest, AFirstTreeMakesTheExtensionAndANullOneRemovesTheRecords) {
+    ost_test::ScreenPtr screen = ost_test::ScreenBuilder("plain", 5, 20).build();
+    ASSERT_EQ(rw_screen_ext(screen.get()), nullptr);
+    RwObject* report = rw_cobj_new(RW_REPORT);
+    rw_cobj_set_name(report, "r");
+    ASSERT_EQ(rw_tree_write(screen.get(), report), 0);
+    RwScreenExt* ext = rw_screen_ext(screen.get());
+    ASSERT_NE(ext, nullptr);
+    EXPECT_EQ(ext->root, report);
+    EXPECT_EQ(report->header.owner, screen.get());
+    EXPECT_EQ(ext->cell_width, 144);
+    EXPECT_EQ(ext->cell_height, 240);
+    EXPECT_NE(edit_find(screen->header.ext, RW_TREE_CODE), nullptr);
+
+    // A new root replaces and frees the old tree.
+    RwObject* other = rw_cobj_new(RW_REPORT);
+    ASSERT_EQ(rw_tree_write(screen.get(), other), 0);
+    EXPECT_EQ(rw_tree_root(screen.get()), other);
+
+    ASSERT_EQ(rw_tree_write(screen.get(), nullptr), 0);
+    EXPECT_EQ(rw_tree_root(screen.get()), nullptr);
+    EXPECT_EQ(edit_find(screen->header.ext, RW_TREE_CODE), nullptr);
+    // Read back: no tree, nothing attached.
+    EXPECT_EQ(rw_tree_read(screen.get()), 1);
+}
+
+}  // namespace
