@@ -1657,3 +1657,49 @@ TEST_F(RwRunTest, AStoredPageCountedInLinesKeepsTheTextDriversLines) {
         EXPECT_LE(page.page.top + line.bottom, page.page.height - page.page.bottom);
     }
 }
+
+// An add-in attribute (number, text) on the last object built.
+void addin_attr(ost_test::ScreenBuilder& b, int number, const std::string& text) {
+    std::vector<uint8_t> data;
+    data.push_back(static_cast<uint8_t>(number));
+    data.insert(data.end(), text.begin(), text.end());
+    data.push_back(0);
+    b.attr_bytes(ED_ADDIN_ATTR, data);
+}
+
+// A graphical area whose layout area closes it two and a half lines down:
+// its three rows share that height, so a driver that is not continuous
+// prints bands of 100, 100 and 50 hundredths of a line, and the next area
+// starts 2.5 lines below the first.
+TEST_F(RwRunTest, AnAreasRowsShareItsHeightOnADriverThatIsNotContinuous) {
+    ReportBuilder b("share", 6, 40);
+    b.screen().layout_mode(1);
+    addin_attr(b.screen(), 44, "10");
+    addin_attr(b.screen(), 45, "20");
+    for (int k = 0; k < 3; ++k) {
+        b.screen().label(k, 0, std::string(1, static_cast<char>('a' + k)));
+        addin_attr(b.screen(), 41, "0");
+        addin_attr(b.screen(), 42, std::to_string(20 * k));
+    }
+    b.screen().box(3, 0, 3, 39).box_flags(BOX_LAYOUT).attr(EDIT_CODE_NAME, "A");
+    addin_attr(b.screen(), 41, "0");
+    addin_attr(b.screen(), 42, "50");
+    RwObject* body = b.detail(b.format(b.report("r")), 5, 0, "");
+    b.statement(body, 0, 20, "A");
+    b.statement(body, 0, 20, "A");
+    save(b, "share");
+    const std::string stored = dir_.file("share.rwm");
+    ASSERT_EQ(sm_rw_runreport(("share!r driver=rwmetafile output=" + stored + " overwrite").c_str()), 0)
+        << sm_rw_error_message();
+    MetafileReader* r = metafile_open(stored.c_str());
+    ASSERT_NE(r, nullptr);
+    StoredPage page;
+    EXPECT_EQ(metafile_play_page(r, keep_stored, &page), 0);
+    metafile_close(r);
+    std::vector<std::pair<std::string, int>> tops;
+    for (const StoredLine& line : page.lines) tops.emplace_back(line.text, line.top - page.lines.front().top);
+    const std::vector<std::pair<std::string, int>> want = {{"a", 0},   {"b", 240}, {"c", 480},
+                                                           {"a", 600}, {"b", 840}, {"c", 1080}};
+    EXPECT_EQ(tops, want);
+}
+
