@@ -198,7 +198,12 @@ int print_headers(RwHandle run, size_t from) {
         GroupState& after = state(g);
         if (r->output_produced) after.flags |= RW_GRP_HEADER_OUTPUT;
         after.flags |= RW_GRP_HEADER_PRINTED;
-        if (!after.has_last) after.has_last = read_value(after, &after.last);
+        // A group without a value (no break field) keeps an empty one, so it
+        // breaks once, not on every row.
+        if (!after.has_last) {
+            if (!read_value(after, &after.last)) after.last.clear();
+            after.has_last = true;
+        }
         if (result != 0) return result;
     }
     return 0;

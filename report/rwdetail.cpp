@@ -270,7 +270,7 @@ RwHandle rw_detail_open(RwHandle run, RwObject* object) {
     if (status == SM_RW_INPUT_END) {
         if (r->parent == 0) {
             rw_error_context(RW_SLOT_DETAIL, d->text);
-            rw_error(rw_code(kWarning, RW_CTX_DETAIL, RW_MSG_NO_ROWS));
+            rw_error(rw_code(kWarning, RW_CTX_OBJECT, RW_MSG_NO_ROWS));
         }
         d->source(d, kClose);
     }

@@ -15,6 +15,7 @@
 #include "report/rwwidgetprops.h"
 #include "screens/fieldindex.h"
 #include "screens/screenrec.h"
+#include "sm_amount.h"
 #include "sm_field.h"
 
 namespace {
@@ -174,6 +175,16 @@ std::string sum_text(const FieldRecord* widget, double value) {
     return text;
 }
 
+// Writes a sum into an occurrence: through the field's own data formatting
+// when it has some, else as fixed point with the field's precision.
+void put_sum(const FieldRecord* widget, int number, int occurrence, double value) {
+    if (rw_widget_prop_has_data_format(widget) != 0) {
+        sm_o_dtofield(number, occurrence, value, nullptr);
+    } else {
+        sm_o_putfield(number, occurrence, sum_text(widget, value).c_str());
+    }
+}
+
 void total_one(FieldRecord* widget, int initialise) {
     const RwPlacementEntry entry = rw_placement_read(&widget->header);
     const int number = widget->elements[0].field_number;
@@ -193,7 +204,7 @@ void total_one(FieldRecord* widget, int initialise) {
     const int m = std::min(n, most);
     for (int occurrence = 1; occurrence <= m; ++occurrence) {
         const double value = initialise != 0 ? 0 : sm_o_dblval(number, occurrence) + sm_o_dblval(source_number, occurrence);
-        sm_o_putfield(number, occurrence, sum_text(widget, value).c_str());
+        put_sum(widget, number, occurrence, value);
     }
 }
 
@@ -231,6 +242,6 @@ void rw_totals_subtract(RwHandle form, RwObject* object, int field_number, const
         if (widget->elements[0].field_number != field_number || rw_value_kind(widget) != RW_VALUE_SUM) continue;
         ScrCurrentScope current(widget->header.owner);
         const double value = sm_o_dblval(field_number, 1) - std::strtod(text != nullptr ? text : "0", nullptr);
-        sm_o_putfield(field_number, 1, sum_text(widget, value).c_str());
+        put_sum(widget, field_number, 1, value);
     }
 }

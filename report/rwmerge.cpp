@@ -96,7 +96,26 @@ int append_records(ScreenRecord* screen, int code, const std::vector<std::string
     return 0;
 }
 
+// The stored-tree records of a screen, or for a screen without them those an
+// older screen keeps as "#" lines of its Zel text.
+std::vector<std::string> trees_of(ScreenRecord* screen, const std::vector<std::string>& zel) {
+    std::vector<std::string> trees = texts_of(screen, RW_TREE_CODE);
+    if (!trees.empty()) return trees;
+    for (const std::string& line : zel) {
+        const size_t start = line.find_first_not_of(' ');
+        if (start == std::string::npos || line[start] != '#') continue;
+        std::string rest = line.substr(start + 1);
+        if (rest.empty() || rest.back() != '\0') rest.push_back('\0');
+        trees.push_back(rest);
+    }
+    return trees;
+}
+
 int merge_screen_records(ScreenRecord* destination, ScreenRecord* source) {
+    // The destination's own trees are taken before its Zel text grows.
+    const bool destination_stored = edit_count(destination->header.ext, RW_TREE_CODE, -1) > 0;
+    const std::vector<std::string> destination_trees =
+        destination_stored ? std::vector<std::string>{} : trees_of(destination, texts_of(destination, ED_ZEL_SOURCE));
     const std::vector<std::string> source_zel = texts_of(source, ED_ZEL_SOURCE);
     if (!source_zel.empty()) {
         if (append_records(destination, ED_ZEL_SOURCE, source_zel) != 0) return -1;
@@ -105,18 +124,8 @@ int merge_screen_records(ScreenRecord* destination, ScreenRecord* source) {
             return -1;
         }
     }
-    std::vector<std::string> trees = texts_of(source, RW_TREE_CODE);
-    if (trees.empty()) {
-        // An older screen keeps its structure as "#" lines of its Zel text.
-        for (const std::string& line : source_zel) {
-            const size_t start = line.find_first_not_of(' ');
-            if (start == std::string::npos || line[start] != '#') continue;
-            std::string rest = line.substr(start + 1);
-            if (rest.empty() || rest.back() != '\0') rest.push_back('\0');
-            trees.push_back(rest);
-        }
-    }
-    return append_records(destination, RW_TREE_CODE, trees);
+    if (append_records(destination, RW_TREE_CODE, destination_trees) != 0) return -1;
+    return append_records(destination, RW_TREE_CODE, trees_of(source, source_zel));
 }
 
 // Builds the destination's screen module again from its merged Zel text. The

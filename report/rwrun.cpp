@@ -113,6 +113,9 @@ void run_detail(RwHandle run, RwObject* object) {
     rw_detail_close(detail);
     r = rw_run_get(run);
     r->detail = 0;
+    // The contexts of the detail's groups go with it, also when the final
+    // footers did not run (a stop code, a break field not found).
+    rw_break_forget(object->list[1]);
     drop_groups(r);
 }
 
@@ -129,6 +132,7 @@ void run_instance(RwHandle run, RwObject* object) {
         }
     }
     clear_worst_if(RW_STOP_END_GROUP, RW_STOP_SKIP);
+    rw_break_forget(object->list[1]);
     drop_groups(rw_run_get(run));
 }
 

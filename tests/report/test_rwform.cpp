@@ -341,6 +341,46 @@ TEST_F(RwFormTest, MergingRebuildsTheDestinationsZelModuleFromBothTexts) {
     stack.current = saved;
 }
 
+// The texts of a screen's stored-tree records.
+std::vector<std::string> tree_records(ScreenRecord* screen) {
+    std::vector<std::string> out;
+    const int count = edit_count(screen->header.ext, RW_TREE_CODE, -1);
+    for (int n = 1; n <= count; ++n) {
+        int length = 0;
+        const uint8_t* data = edit_get_nth(screen->header.ext, RW_TREE_CODE, n, &length);
+        if (data != nullptr) out.emplace_back(reinterpret_cast<const char*>(data));
+    }
+    return out;
+}
+
+TEST_F(RwFormTest, MergingKeepsTheStoredTreesOfBothScreensAndDerivesThemFromHashLines) {
+    struct Case {
+        const char* what;
+        std::vector<const char*> destination_zel, source_zel;
+        bool source_tree;  // the source has a stored-tree record "src"
+        std::vector<std::string> want;
+    };
+    const Case cases[] = {
+        {"the destination's hash lines come before the source's records", {"#dest", "proc p"}, {}, true,
+         {"dest", "src"}},
+        {"the source's hash lines when it has no records", {}, {"  #from source"}, false, {"from source"}},
+        {"a destination of neither kind takes the source's records", {"proc p"}, {}, true, {"src"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScreenPtr destination = ScreenBuilder("dest", 6, 40).build();
+        ScreenPtr source = ScreenBuilder("src", 3, 40).build();
+        for (const char* line : c.destination_zel) add_zel(destination.get(), {line});
+        for (const char* line : c.source_zel) add_zel(source.get(), {line});
+        if (c.source_tree) {
+            ASSERT_EQ(edit_put_at(&source->header.ext, RW_TREE_CODE, -1, 1, "src", 4), 0);
+        }
+        ASSERT_EQ(rw_screen_merge(destination.get(), source.get(), 0), RW_MERGE_OK);
+        EXPECT_EQ(tree_records(destination.get()), c.want);
+        zel_screen_module_open(nullptr);
+    }
+}
+
 TEST_F(RwFormTest, NormalisingAMarkedScreen) {
     ScreenBuilder b("rep", 6, 20);
     b.field("f", 1, 2, 4).label(2, 1, "x").box(3, 1, 4, 5);

@@ -9,11 +9,13 @@
 #include "report/rwplace.h"
 #include "report/rwprops.h"
 #include "screens/fieldindex.h"
+#include "screens/fieldquery.h"
 #include "screens/screenrec.h"
 #include "sm_field.h"
 #include "sm_window.h"
 #include "support/newlibrary.h"
 #include "support/reportbuilder.h"
+#include "support/screenbuilder.h"
 #include "support/tempdir.h"
 #include "test_rw_support.h"
 
@@ -32,7 +34,8 @@ protected:
         ReportBuilder b("sales", 6, 60);
         b.screen().label(1, 40, "<<Body").field("amount", 1, 10, 6).field("name", 1, 20, 6);
         b.screen().label(3, 40, "<<Foot").field("sum", 3, 10, 8).field("names", 3, 20, 6).array(3, 0, 8);
-        b.screen().field("named", 4, 10, 8).field("other", 5, 10, 8);
+        b.screen().field("named", 4, 10, 8).attr_bytes(ATTR_CURRED, ost_test::amount_edit_data());
+        b.screen().field("other", 5, 10, 8);
         RwObject* report = b.report("r");
         RwObject* format = b.format(report);
         rw_cobj_set_name(format, "f");
@@ -135,6 +138,18 @@ TEST_F(RwLinksTest, ObjectsToWidgetsAndTotals) {
     EXPECT_EQ(value("names", 2), "bob");
     rw_totals_update(0, object("g_region"), 1);
     EXPECT_EQ(value("names", 1), "");
+}
+
+TEST_F(RwLinksTest, ASumWithAnAmountEditIsWrittenThroughIt) {
+    rw_totals_update(0, object("f"), 1);
+    EXPECT_EQ(value("named", 1), "    0.00");
+    for (const char* amount : {"1000", "234.5"}) {
+        put("amount", amount);
+        rw_totals_update(0, object("g_city"), 0);
+    }
+    EXPECT_EQ(value("named", 1), "1,234.50");
+    rw_totals_subtract(0, object("f"), field("named")->elements[0].field_number, "34.5");
+    EXPECT_EQ(value("named", 1), "1,200.00");
 }
 
 }  // namespace

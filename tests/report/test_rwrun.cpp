@@ -70,6 +70,9 @@ protected:
         RwTest::SetUp();
         rw_drivers_init();
         rw_error_reset();
+        // As the report writer's start-up does: a form tells whether a report
+        // of an included screen's name is running.
+        rw_form_running_set(rw_run_form_running);
         library_ = ost_test::open_new_library(dir_.file("reports.lib"));
         ASSERT_GT(library_, 0);
     }
@@ -725,6 +728,11 @@ TEST_F(RwSourceTest, NoRowsWarnsAtTheTopLevelOnlyAndWithShowWarnings) {
         run(std::string("src!r ") + c.options, &result);
         EXPECT_EQ(result, 0);
         EXPECT_EQ(messages.count("No rows match DETAIL query"), c.warnings);
+        // The warning names the report object that runs the detail, not the statement.
+        if (c.warnings > 0) {
+            EXPECT_TRUE(messages.said("Format"));
+            EXPECT_FALSE(messages.said("Detail statement:"));
+        }
     }
 }
 
@@ -747,6 +755,70 @@ TEST_F(RwSourceTest, AFunctionReturningNoRowsAtOpenWarnsAndRunsNoRow) {
     EXPECT_EQ(result, 0);
     EXPECT_EQ(g_function_calls, 1);
     EXPECT_TRUE(messages.said("No rows match DETAIL query"));
+}
+
+// A function source whose opening call finds a row and whose next call
+// answers g_function_answer.
+int source_then_answer(const char*) {
+    sm_n_putfield("x", ("fn" + std::to_string(g_function_calls)).c_str());
+    return g_function_calls++ % 2 == 0 ? 0 : g_function_answer;
+}
+
+TEST_F(RwSourceTest, WhatTheNextRowAnswersEndsTheDetailTheReportOrTheRun) {
+    InstalledFunction controls[] = {
+        {"source_seq", reinterpret_cast<sm_ifunc>(reinterpret_cast<void (*)()>(source_then_answer)), 0, 0, 0, 0},
+    };
+    int count = 1;
+    sm_install(IK_CONTROL_FUNCS, controls, &count);
+    struct Case {
+        const char* what;
+        int answer;
+        int result;
+        bool second_detail;  // whether the detail after it still runs
+    };
+    const Case cases[] = {
+        {"no more rows", SM_RW_INPUT_END, 0, true},
+        {"end of report", SM_RW_ENDREPORT, 0, false},
+        {"end of run", SM_RW_ENDRUN, 0, false},
+        {"an error ends the run as failed", SM_RW_INPUT_ERROR, SM_RW_ERROR, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        build(31, "source_seq", nullptr, 0, nullptr, "source_seq");
+        g_function_calls = 0;
+        g_function_answer = c.answer;
+        int result = -9;
+        const std::string out = run("src!r", &result);
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(out.rfind("fn0", 0), 0u) << out;
+        EXPECT_EQ(out.find("fn2") != std::string::npos, c.second_detail) << out;
+    }
+}
+
+TEST_F(RwSourceTest, SourcesThatCannotOpenReportTheirErrorAndFailTheRun) {
+    struct Case {
+        const char* what;
+        int source;
+        const char* text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"a query the database refuses", 15, "SELECT x FROM t", "Bad query."},
+        {"a query without a declared cursor", 15, "SELECT x FROM t", "Bad query."},
+        {"a cursor the database refuses", 16, "c region", "Bad cursor."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        build(c.source, c.text);
+        g_fail_with = -1;
+        rw_test::MessageCapture messages;
+        int result = -9;
+        EXPECT_EQ(run("src!r", &result), "");
+        g_fail_with = 0;
+        EXPECT_EQ(result, SM_RW_ERROR);
+        EXPECT_TRUE(messages.said(c.message));
+        EXPECT_TRUE(messages.said((std::string("Detail statement: ") + c.text).c_str()));
+    }
 }
 
 TEST_F(RwSourceTest, AReceiveSourceReadsItsRowsFromABundle) {
@@ -1435,6 +1507,185 @@ TEST_F(RwRunTest, AnArrayBreaksOnItsWholeWrappedTextElseOnTheOccurrenceNamed) {
     g_array_rows = nullptr;
 }
 
+// Rows (a, b) of a function source for the group tests.
+std::vector<std::pair<std::string, std::string>> g_group_rows;
+size_t g_group_next = 0;
+int group_rows(const char*) {
+    if (g_group_next >= g_group_rows.size()) return 3;
+    sm_n_putfield("a", g_group_rows[g_group_next].first.c_str());
+    sm_n_putfield("b", g_group_rows[g_group_next].second.c_str());
+    ++g_group_next;
+    return 0;
+}
+
+TEST_F(RwRunTest, GroupsBreakWithFootersInnermostFirstAndHeadersOutermostFirst) {
+    InstalledFunction controls[] = {
+        {"group_rows", reinterpret_cast<sm_ifunc>(reinterpret_cast<void (*)()>(group_rows)), 0, 0, 0, 0},
+    };
+    int count = 1;
+    sm_install(IK_CONTROL_FUNCS, controls, &count);
+    struct Case {
+        const char* what;
+        bool whole_report_group;  // an outermost group without a break field
+        const char* b_field;
+        std::vector<std::pair<std::string, std::string>> rows;
+        const char* want;
+    };
+    const Case cases[] = {
+        {"a change of the outer group closes the inner one first", false, "b",
+         {{"1", "xx"}, {"1", "yy"}, {"2", "yy"}},
+         "HA\nHB\n1  xx\nFB\nHB\n1  yy\nFB\nFA\nHA\nHB\n2  yy\nFB\nFA\n"},
+        {"a group without a break field heads and ends the whole detail once", true, "b",
+         {{"1", "xx"}, {"1", "yy"}, {"2", "yy"}},
+         "TOP\nHA\nHB\n1  xx\nFB\nHB\n1  yy\nFB\nFA\nHA\nHB\n2  yy\nFB\nFA\nEND\n"},
+        {"a sub-string from the second character compares that one only", false, "b(2,1)",
+         {{"1", "xy"}, {"1", "zy"}, {"1", "zw"}},
+         "HA\nHB\n1  xy\n1  zy\nFB\nHB\n1  zw\nFB\nFA\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_group_rows = c.rows;
+        g_group_next = 0;
+        ReportBuilder b("groups", 8, 40);
+        b.screen().field("a", 0, 0, 2).field("b", 0, 3, 2).label(0, 30, "<<d");
+        const char* names[] = {"HA", "FA", "HB", "FB", "TOP", "END"};
+        for (int k = 0; k < 6; ++k) {
+            std::string marker = std::string("<<") + names[k];
+            b.screen().label(k + 1, 0, names[k]).label(k + 1, 30, marker.c_str());
+        }
+        RwObject* detail = b.detail(b.format(b.report("r")), 4, 31, "group_rows");
+        b.statement(detail, 0, 20, "d");
+        if (c.whole_report_group) {
+            RwObject* whole = b.group(detail, "");
+            b.statement(whole, 1, 20, "TOP");
+            b.statement(whole, 2, 20, "END");
+        }
+        RwObject* outer = b.group(detail, "a");
+        b.statement(outer, 1, 20, "HA");
+        b.statement(outer, 2, 20, "FA");
+        RwObject* inner = b.group(detail, c.b_field);
+        b.statement(inner, 1, 20, "HB");
+        b.statement(inner, 2, 20, "FB");
+        save(b, "groups");
+        int result = -9;
+        EXPECT_EQ(run("groups!r", &result), c.want);
+        EXPECT_EQ(result, 0);
+    }
+}
+
+TEST_F(RwRunTest, AnUnknownBreakFieldStopsTheDetailWithItsError) {
+    InstalledFunction controls[] = {
+        {"group_rows", reinterpret_cast<sm_ifunc>(reinterpret_cast<void (*)()>(group_rows)), 0, 0, 0, 0},
+    };
+    int count = 1;
+    sm_install(IK_CONTROL_FUNCS, controls, &count);
+    g_group_rows = {{"1", "xx"}, {"2", "yy"}};
+    g_group_next = 0;
+    ReportBuilder b("nobreak", 4, 40);
+    b.screen().field("a", 0, 0, 2).field("b", 0, 3, 2).label(0, 30, "<<d");
+    RwObject* detail = b.detail(b.format(b.report("r")), 4, 31, "group_rows");
+    b.statement(detail, 0, 20, "d");
+    b.group(detail, "a");
+    b.group(detail, "nosuchfield");
+    save(b, "nobreak");
+    rw_test::MessageCapture messages;
+    int result = -9;
+    EXPECT_EQ(run("nobreak!r", &result), "");
+    EXPECT_EQ(result, SM_RW_ERROR);
+    EXPECT_TRUE(messages.said("Break field not found."));
+}
+
+TEST_F(RwRunTest, GroupFlagsRepeatHeadersOnNewPagesAndStartGroupsOnNewPages) {
+    InstalledFunction controls[] = {
+        {"group_rows", reinterpret_cast<sm_ifunc>(reinterpret_cast<void (*)()>(group_rows)), 0, 0, 0, 0},
+    };
+    int count = 1;
+    sm_install(IK_CONTROL_FUNCS, controls, &count);
+    struct Case {
+        const char* what;
+        int flag;  // group flag set on the outer group
+        const char* want;
+    };
+    const Case cases[] = {
+        {"no flag", -1, "0:HA\n1:1  r1\n2:1  r2\n3:1  r3\n4:1  r4\n5:1  r5\n-- page 2\n0:1  r6\n1:FA\n2:HA\n3:2  r7\n4:FA\n"},
+        {"a repeating header starts every page of the group", RW_GROUP_REPEATS,
+         "0:HA\n1:1  r1\n2:1  r2\n3:1  r3\n4:1  r4\n5:1  r5\n-- page 2\n0:HA\n1:1  r6\n2:FA\n3:HA\n4:2  r7\n5:FA\n"},
+        {"a new page before every group but the first", RW_GROUP_NEW_PAGE,
+         "0:HA\n1:1  r1\n2:1  r2\n3:1  r3\n4:1  r4\n5:1  r5\n-- page 2\n0:1  r6\n1:FA\n-- page 3\n0:HA\n1:2  r7\n2:FA\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_group_rows = {{"1", "r1"}, {"1", "r2"}, {"1", "r3"}, {"1", "r4"}, {"1", "r5"}, {"1", "r6"}, {"2", "r7"}};
+        g_group_next = 0;
+        ReportBuilder b("flags", 4, 40);
+        b.screen().field("a", 0, 0, 2).field("b", 0, 3, 2).label(0, 30, "<<d");
+        b.screen().label(1, 0, "HA").label(1, 30, "<<HA").label(2, 0, "FA").label(2, 30, "<<FA");
+        RwObject* format = b.format(b.report("r"));
+        rw_cobj_set_string(format, RW_FORMAT_PAPER, "40 x 6");
+        RwObject* detail = b.detail(format, 4, 31, "group_rows");
+        b.statement(detail, 0, 20, "d");
+        RwObject* group = b.group(detail, "a");
+        if (c.flag >= 0) rw_cobj_set_int(group, rw_member(c.flag, RW_CLASS_FLAG, RW_GROUP), 1);
+        b.statement(group, 1, 20, "HA");
+        b.statement(group, 2, 20, "FA");
+        save(b, "flags");
+        int result = -9;
+        EXPECT_EQ(numbered(run("flags!r", &result)), c.want);
+        EXPECT_EQ(result, 0);
+    }
+}
+
+TEST_F(RwRunTest, PrintingAnAreaTheFormDoesNotHaveIsTheRunsError) {
+    ReportBuilder b("noarea", 4, 40);
+    b.screen().label(0, 0, "Body").label(0, 30, "<<b");
+    RwObject* body = b.detail(b.format(b.report("r")), 5, 0, "");
+    b.statement(body, 0, 20, "b");
+    b.statement(body, 0, 20, "nosuch");
+    b.statement(body, 0, 20, "b");
+    save(b, "noarea");
+    rw_test::MessageCapture messages;
+    int result = -9;
+    EXPECT_EQ(run("noarea!r", &result), "Body\n");
+    EXPECT_EQ(result, SM_RW_ERROR);
+    EXPECT_TRUE(messages.said("Area not found in report-format screen."));
+    EXPECT_TRUE(messages.said("Print: nosuch"));
+}
+
+TEST_F(RwRunTest, ABreakFieldsRepeatedValueIsLeftOutOrShownAtThePageTop) {
+    InstalledFunction controls[] = {
+        {"group_rows", reinterpret_cast<sm_ifunc>(reinterpret_cast<void (*)()>(group_rows)), 0, 0, 0, 0},
+    };
+    int count = 1;
+    sm_install(IK_CONTROL_FUNCS, controls, &count);
+    struct Case {
+        const char* what;
+        int repeat;  // the group's break property
+        const char* want;
+    };
+    const Case cases[] = {
+        {"printed on every row", 0, "0:1  r1\n1:1  r2\n2:1  r3\n-- page 2\n0:1  r4\n1:2  r5\n"},
+        {"left out after the group's first row", 1, "0:1  r1\n1:   r2\n2:   r3\n-- page 2\n0:   r4\n1:2  r5\n"},
+        {"shown again at the top of a page", 2, "0:1  r1\n1:   r2\n2:   r3\n-- page 2\n0:1  r4\n1:2  r5\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_group_rows = {{"1", "r1"}, {"1", "r2"}, {"1", "r3"}, {"1", "r4"}, {"2", "r5"}};
+        g_group_next = 0;
+        ReportBuilder b("repeat", 4, 40);
+        b.screen().field("a", 0, 0, 2).field("b", 0, 3, 2).label(0, 30, "<<d");
+        RwObject* format = b.format(b.report("r"));
+        rw_cobj_set_string(format, RW_FORMAT_PAPER, "40 x 3");
+        RwObject* detail = b.detail(format, 4, 31, "group_rows");
+        b.statement(detail, 0, 20, "d");
+        RwObject* group = b.group(detail, "a");
+        rw_cobj_set_int(group, RW_GROUP_BREAK_PROPERTY, c.repeat);
+        save(b, "repeat");
+        int result = -9;
+        EXPECT_EQ(numbered(run("repeat!r", &result)), c.want);
+        EXPECT_EQ(result, 0);
+    }
+}
+
 }  // namespace
 
 // The stored page of a report run into a metafile: its text items with the
@@ -1618,3 +1869,49 @@ TEST_F(RwRunTest, ASubreportWithThePrintSwitchPrints) {
     EXPECT_EQ(std::string(printed.begin(), printed.end()).find("Sub"), 0u);
     printer = saved;
 }
+
+// An add-in attribute (number, text) on the last object built.
+void addin_attr(ost_test::ScreenBuilder& b, int number, const std::string& text) {
+    std::vector<uint8_t> data;
+    data.push_back(static_cast<uint8_t>(number));
+    data.insert(data.end(), text.begin(), text.end());
+    data.push_back(0);
+    b.attr_bytes(ED_ADDIN_ATTR, data);
+}
+
+// A graphical area whose layout area closes it two and a half lines down:
+// its three rows share that height, so a driver that is not continuous
+// prints bands of 100, 100 and 50 hundredths of a line, and the next area
+// starts 2.5 lines below the first.
+TEST_F(RwRunTest, AnAreasRowsShareItsHeightOnADriverThatIsNotContinuous) {
+    ReportBuilder b("share", 6, 40);
+    b.screen().layout_mode(1);
+    addin_attr(b.screen(), 44, "10");
+    addin_attr(b.screen(), 45, "20");
+    for (int k = 0; k < 3; ++k) {
+        b.screen().label(k, 0, std::string(1, static_cast<char>('a' + k)));
+        addin_attr(b.screen(), 41, "0");
+        addin_attr(b.screen(), 42, std::to_string(20 * k));
+    }
+    b.screen().box(3, 0, 3, 39).box_flags(BOX_LAYOUT).attr(EDIT_CODE_NAME, "A");
+    addin_attr(b.screen(), 41, "0");
+    addin_attr(b.screen(), 42, "50");
+    RwObject* body = b.detail(b.format(b.report("r")), 5, 0, "");
+    b.statement(body, 0, 20, "A");
+    b.statement(body, 0, 20, "A");
+    save(b, "share");
+    const std::string stored = dir_.file("share.rwm");
+    ASSERT_EQ(sm_rw_runreport(("share!r driver=rwmetafile output=" + stored + " overwrite").c_str()), 0)
+        << sm_rw_error_message();
+    MetafileReader* r = metafile_open(stored.c_str());
+    ASSERT_NE(r, nullptr);
+    StoredPage page;
+    EXPECT_EQ(metafile_play_page(r, keep_stored, &page), 0);
+    metafile_close(r);
+    std::vector<std::pair<std::string, int>> tops;
+    for (const StoredLine& line : page.lines) tops.emplace_back(line.text, line.top - page.lines.front().top);
+    const std::vector<std::pair<std::string, int>> want = {{"a", 0},   {"b", 240}, {"c", 480},
+                                                           {"a", 600}, {"b", 840}, {"c", 1080}};
+    EXPECT_EQ(tops, want);
+}
+

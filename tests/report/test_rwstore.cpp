@@ -231,6 +231,11 @@ const ReadCase kReadCases[] = {
     {"a member of a class above 2", cat({rec(1, 0, 0), rec(3, 0, 0), rec(8, 1, 0x0302)}), -1, ""},
     {"a selector without its group", cat({kDetail, rec(6, 2, 0)}), -1, ""},
     {"kind 0 is skipped", cat({rec(0, 0, 0), kDetail}), 0, "3 i4 i0 s- s- s-\n"},
+    {"a parameter outside a report after a detail is an error", cat({kDetail, rec(2, 0, 0, text("p"))}), -1, ""},
+    {"a selector value above 3 is an error", cat({kDetail, rec(4, 0, 0), rec(6, 4, 0)}), -1, ""},
+    {"parameters of the second report are its own",
+     cat({rec(1, 0, 0, text("r1")), rec(2, 0, 0, text("p1")), rec(1, 0, 0, text("r2")), rec(2, 0, 0, text("p2"))}), 0,
+     "1 r1\n  6 p1\n1 r2\n  6 p2\n"},
     {"an empty stream gives no tree", {}, 0, ""},
     {"a statement text with a colon sets flag 17",
      cat({kDetail, rec(7, 20, 0), rec(8, 0, 0x0005, text("a:b"))}), 0,
@@ -263,6 +268,210 @@ TEST_F(RwStoreTest, ADamagedStoredTreeAttachesNothing) {
     ost_test::ScreenPtr screen = sb.build();
     EXPECT_EQ(rw_tree_read(screen.get()), -1);
     EXPECT_EQ(rw_screen_ext(screen.get()), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+struct MemberCase {
+    const char* what;
+    int type;
+    int32_t member;
+    bool string;  // set_string, else set_int
+    int want;
+};
+
+TEST(RwObjectMembers, SettersCheckTypeClassAndIndex) {
+    const MemberCase cases[] = {
+        {"a string of a format", RW_FORMAT, rw_member(4, RW_CLASS_STRING, RW_FORMAT), true, 0},
+        {"a string index past the count", RW_FORMAT, rw_member(5, RW_CLASS_STRING, RW_FORMAT), true, 1},
+        {"a string id of another type", RW_FORMAT, rw_member(0, RW_CLASS_STRING, RW_DETAIL), true, 1},
+        {"an integer id given as a string", RW_DETAIL, rw_member(0, RW_CLASS_INT, RW_DETAIL), true, 1},
+        {"a negative id", RW_DETAIL, static_cast<int32_t>(0x80000003u), true, 1},
+        {"a report has no string members", RW_REPORT, rw_member(0, RW_CLASS_STRING, RW_REPORT), true, 1},
+        {"an integer of a group", RW_GROUP, rw_member(0, RW_CLASS_INT, RW_GROUP), false, 0},
+        {"an integer index past the count", RW_GROUP, rw_member(1, RW_CLASS_INT, RW_GROUP), false, 1},
+        {"a flag bit", RW_GROUP, rw_member(8, RW_CLASS_FLAG, RW_GROUP), false, 0},
+        {"a string id given as an integer", RW_GROUP, rw_member(0, RW_CLASS_STRING, RW_GROUP), false, 1},
+        {"a class above 2", RW_GROUP, rw_member(0, 3, RW_GROUP), false, 1},
+        {"an integer id of another type", RW_GROUP, rw_member(0, RW_CLASS_INT, RW_STATEMENT), false, 1},
+    };
+    for (const MemberCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        RwObject* object = rw_cobj_new(c.type);
+        ASSERT_NE(object, nullptr);
+        EXPECT_EQ(c.string ? rw_cobj_set_string(object, c.member, "x") : rw_cobj_set_int(object, c.member, 7), c.want);
+        if (c.want == 0 && c.string) {
+            EXPECT_STREQ(rw_cobj_get_string(object, c.member), "x");
+        } else if (c.want == 0) {
+            EXPECT_EQ(rw_cobj_get_int(object, c.member), ((c.member >> 8) & 0xff) == RW_CLASS_FLAG ? 1 : 7);
+        }
+        rw_cobj_free(object);
+    }
+    EXPECT_EQ(rw_cobj_set_string(nullptr, RW_DETAIL_TEXT, "x"), 1);
+    EXPECT_EQ(rw_cobj_set_int(nullptr, RW_DETAIL_KIND, 1), 1);
+    EXPECT_EQ(rw_cobj_get_string(nullptr, RW_DETAIL_TEXT), nullptr);
+    EXPECT_EQ(rw_cobj_get_int(nullptr, RW_DETAIL_KIND), 0);
+    EXPECT_EQ(rw_cobj_new(0), nullptr);
+    EXPECT_EQ(rw_cobj_new(7), nullptr);
+}
+
+TEST(RwObjectMembers, FlagsSetAndClearModulo32AndNullTextsStayNull) {
+    RwObject* group = rw_cobj_new(RW_GROUP);
+    ASSERT_EQ(rw_cobj_set_int(group, rw_member(37, RW_CLASS_FLAG, RW_GROUP), 5), 0);
+    EXPECT_EQ(group->flags, 1u << 5);
+    EXPECT_EQ(rw_cobj_get_int(group, rw_member(5, RW_CLASS_FLAG, RW_GROUP)), 1);
+    ASSERT_EQ(rw_cobj_set_int(group, rw_member(5, RW_CLASS_FLAG, RW_GROUP), 0), 0);
+    EXPECT_EQ(group->flags, 0u);
+    ASSERT_EQ(rw_cobj_set_string(group, RW_GROUP_SPACE, "2c"), 0);
+    ASSERT_EQ(rw_cobj_set_string(group, RW_GROUP_SPACE, nullptr), 0);
+    EXPECT_EQ(rw_cobj_get_string(group, RW_GROUP_SPACE), nullptr);
+    EXPECT_EQ(rw_cobj_get_string(group, rw_member(2, RW_CLASS_STRING, RW_GROUP)), nullptr);
+    rw_cobj_free(group);
+}
+
+TEST(RwObjectMembers, CopyMembersWholeOrOne) {
+    RwObject* a = rw_cobj_new(RW_STATEMENT);
+    RwObject* b = rw_cobj_new(RW_STATEMENT);
+    RwObject* g = rw_cobj_new(RW_GROUP);
+    rw_cobj_set_int(a, RW_STMT_KIND, 21);
+    rw_cobj_set_int(a, RW_STMT_KEEP, 1);
+    rw_cobj_set_string(a, RW_STMT_TEXT, "sub");
+    rw_cobj_set_string(a, RW_STMT_INDENT, "2");
+
+    EXPECT_EQ(rw_cobj_copy_members(a, b, RW_STMT_INDENT), 0);
+    EXPECT_STREQ(rw_cobj_get_string(b, RW_STMT_INDENT), "2");
+    EXPECT_EQ(rw_cobj_get_string(b, RW_STMT_TEXT), nullptr);
+    EXPECT_EQ(rw_cobj_copy_members(a, b, RW_STMT_KEEP), 0);
+    EXPECT_EQ(b->flags, a->flags);
+    EXPECT_EQ(rw_cobj_get_int(b, RW_STMT_KIND), 0);
+
+    EXPECT_EQ(rw_cobj_copy_members(a, b, 0), 0);
+    EXPECT_EQ(rw_cobj_get_int(b, RW_STMT_KIND), 21);
+    EXPECT_STREQ(rw_cobj_get_string(b, RW_STMT_TEXT), "sub");
+    EXPECT_NE(rw_cobj_get_string(b, RW_STMT_TEXT), rw_cobj_get_string(a, RW_STMT_TEXT));  // a copy
+
+    EXPECT_EQ(rw_cobj_copy_members(a, a, 0), 0);
+    EXPECT_EQ(rw_cobj_copy_members(a, g, 0), 1);
+    EXPECT_EQ(rw_cobj_copy_members(nullptr, b, 0), 1);
+    EXPECT_EQ(rw_cobj_copy_members(a, nullptr, 0), 1);
+    EXPECT_EQ(rw_cobj_copy_members(a, b, rw_member(3, RW_CLASS_STRING, RW_STATEMENT)), 1);
+    EXPECT_EQ(rw_cobj_copy_members(a, b, rw_member(0, RW_CLASS_STRING, RW_GROUP)), 1);
+    EXPECT_EQ(rw_cobj_copy_members(a, b, rw_member(0, 3, RW_STATEMENT)), 1);
+    rw_cobj_free(a);
+    rw_cobj_free(b);
+    rw_cobj_free(g);
+}
+
+TEST(RwObjectStream, FormatValuesKeepSharedGroupsAndCopyPageLists) {
+    // Format 1 with a page header and a shared group; value 3 keeps the
+    // shared group and copies the page lists, value 2 only keeps the group,
+    // value 0 drops it.
+    const Bytes stream = cat({rec(1, 0, 0), rec(3, 0, 0, text("f1")), rec(8, 0, 0x040002, text("A4")),
+                              rec(6, 0, 0), rec(7, 20, 0, text("ph")), rec(10, 0, 0, text("s")), rec(5, 4, 0),
+                              rec(3, 3, 0, text("f2")), rec(5, 4, 0), rec(3, 2, 0, text("f3")), rec(5, 4, 0),
+                              rec(3, 0, 0, text("f4")), rec(5, 4, 0), rec(2, 0, 0, text("p"))});
+    RwObject* inclusions = nullptr;
+    RwObject* root = nullptr;
+    std::string error;
+    ASSERT_EQ(rw_stream_read(stream.data(), stream.size(), &inclusions, &root, &error), 0) << error;
+    EXPECT_EQ(describe(root),
+              "1\n"
+              "  2 f1 i0 i0 i0 s- s- s- s- sA4\n"
+              "    5 ph i20 i0 i1 s- s- s-\n"
+              "    3 i4 i0 s- s- s-\n"
+              "      4 s i0 s- s-\n"
+              "  2 f2 i0 i0 i0 s- s- s- s- sA4\n"
+              "    5 ph i20 i0 i1 s- s- s-\n"
+              "    3 i4 i0 s- s- s-\n"
+              "      4 s i0 s- s-\n"
+              "  2 f3 i0 i0 i0 s- s- s- s- sA4\n"
+              "    3 i4 i0 s- s- s-\n"
+              "      4 s i0 s- s-\n"
+              "  2 f4 i0 i0 i0 s- s- s- s- sA4\n"
+              "    3 i4 i0 s- s- s-\n"
+              "  6 p\n");
+    rw_tree_free(root);
+}
+
+TEST(RwObjectTree, WalkEntersListsInStoredOrderWithListPhases) {
+    ReportBuilder b("walk");
+    RwObject* report = b.report("r");
+    b.parameter(report, "p");
+    RwObject* format = b.format(report);
+    b.statement(format, 0, 20, "ph");
+    b.statement(format, 1, 20, "pf");
+    RwObject* detail = b.detail(format, 4, 15, "q");
+    b.statement(detail, 0, 20, "a");
+    b.statement(detail, 0, 20, "b");
+    RwObject* group = b.group(detail, "g");
+    b.statement(group, 1, 20, "gh");
+    b.statement(group, 2, 20, "gf");
+    std::string seen;
+    auto visit = [](RwObject* o, int phase, void* datum) {
+        auto* out = static_cast<std::string*>(datum);
+        const char* label = o->type == RW_STATEMENT ? rw_cobj_get_string(o, RW_STMT_TEXT) : o->name;
+        *out += std::to_string(phase) + (label != nullptr ? label : std::to_string(o->type).c_str()) + " ";
+        return 0;
+    };
+    EXPECT_EQ(rw_tree_walk(b.tree(), visit, &seen), 0);
+    EXPECT_EQ(seen, "1r 1p 0p 12 42 1ph 0ph 52 1pf 0pf 13 1a 1b 0b 0a 14 24 1gh 0gh 34 1gf 0gf 04 03 02 0r ");
+    // A non-zero visit stops the walk and is its result.
+    int count = 0;
+    auto stop = [](RwObject*, int, void* datum) { return ++*static_cast<int*>(datum) == 3 ? 9 : 0; };
+    EXPECT_EQ(rw_tree_walk(b.tree(), stop, &count), 9);
+    EXPECT_EQ(count, 3);
+}
+
+TEST(RwObjectTree, RemovingAGroupHandsItsBackLinkToTheNext) {
+    ReportBuilder b("rm");
+    RwObject* detail = b.detail(b.format(b.report("r")), 4, 15, "q");
+    RwObject* outer = b.group(detail, "a");
+    RwObject* inner = b.group(detail, "b");
+    ost_test::ScreenPtr screen = b.build();
+    detail = rw_tree_root(screen.get())->list[0]->list[2];
+    outer = detail->list[1];
+    inner = outer->next;
+    ASSERT_EQ(inner->back, outer);
+    EXPECT_EQ(rw_tree_remove(outer), 0);
+    EXPECT_EQ(detail->list[1], inner);
+    EXPECT_EQ(inner->back, detail);
+    RwObject* stray = rw_cobj_new(RW_GROUP);
+    EXPECT_EQ(rw_tree_remove(stray), -1);
+    rw_cobj_free(stray);
+}
+
+}  // namespace
+
+namespace {
+
+class RwTreeWriteTest : public rw_test::RwTest {};
+
+TEST_F(RwTreeWriteTest, AFirstTreeMakesTheExtensionAndANullOneRemovesTheRecords) {
+    ost_test::ScreenPtr screen = ost_test::ScreenBuilder("plain", 5, 20).build();
+    ASSERT_EQ(rw_screen_ext(screen.get()), nullptr);
+    RwObject* report = rw_cobj_new(RW_REPORT);
+    rw_cobj_set_name(report, "r");
+    ASSERT_EQ(rw_tree_write(screen.get(), report), 0);
+    RwScreenExt* ext = rw_screen_ext(screen.get());
+    ASSERT_NE(ext, nullptr);
+    EXPECT_EQ(ext->root, report);
+    EXPECT_EQ(report->header.owner, screen.get());
+    EXPECT_EQ(ext->cell_width, 144);
+    EXPECT_EQ(ext->cell_height, 240);
+    EXPECT_NE(edit_find(screen->header.ext, RW_TREE_CODE), nullptr);
+
+    // A new root replaces and frees the old tree.
+    RwObject* other = rw_cobj_new(RW_REPORT);
+    ASSERT_EQ(rw_tree_write(screen.get(), other), 0);
+    EXPECT_EQ(rw_tree_root(screen.get()), other);
+
+    ASSERT_EQ(rw_tree_write(screen.get(), nullptr), 0);
+    EXPECT_EQ(rw_tree_root(screen.get()), nullptr);
+    EXPECT_EQ(edit_find(screen->header.ext, RW_TREE_CODE), nullptr);
+    // Read back: no tree, nothing attached.
+    EXPECT_EQ(rw_tree_read(screen.get()), 1);
 }
 
 }  // namespace
