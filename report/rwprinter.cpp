@@ -350,7 +350,7 @@ RwHandle rw_printer_device_open(int kind, RwRunRequest* request) {
                                       &r.page, g.printer_settings,
                                       g.device_file.empty() ? nullptr : g.device_file.c_str());
         RwDevice* d = rw_device_get(device);
-        if (d != nullptr && request != nullptr) d->no_status = request->nocancel == 1 ? 1 : 0;
+        if (d != nullptr && request != nullptr) d->no_status = request->nocancel;
     }
     if (request != nullptr) request->page.driver_settings = r.page.driver_settings;   // moved into the device
     if (device == 0 && kind == RW_PRINTER_PRINT && !g.output.empty() && g.output != g.spool_file)
