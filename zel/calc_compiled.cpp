@@ -126,6 +126,10 @@ struct CalcCompiled {
     const ZelFrame* frame = nullptr;
     uint64_t generation = 0;
     bool bound = false;
+    // A name is bound to a global variable: the binding holds while world
+    // does too (see calc_global_bound).
+    bool globals = false;
+    CalcNamesWorld world;
     std::vector<ZelVariable*> variables;   // per name, its variable while bound
     // The last binding found name k at place k of the frame's declared
     // locals, for every name (see bind_in_place).
@@ -729,7 +733,8 @@ bool places_in_order(const CalcCompiled* c) {
 inline ZelVariable* const* bind_in_place(CalcCompiled* c) {
     const ZelFrame* frame = zel_current_frame;
     if (frame == nullptr || (frame->kind & ZEL_FRAME_OUTSIDE) != 0) return nullptr;
-    if (c->frame != frame || c->generation != zel_binding_generation) {
+    if (c->frame != frame || c->generation != zel_binding_generation ||
+        (c->globals && !calc_names_world_holds(c->world))) {
         const size_t count = c->names.size();
         // A frame's value slots not in its local table yet are all its
         // declared locals, none removed.
@@ -756,6 +761,7 @@ ZelVariable* const* bind_anew(CalcCompiled* c, const ZelFrame* frame) {
     c->frame = frame;
     c->generation = zel_binding_generation;
     c->bound = zel_var_hooks_installed();
+    c->globals = false;
     if (c->bound && bind_declared(c, frame)) {
         c->in_places = places_in_order(c);
         return c->variables.data();
@@ -764,6 +770,16 @@ ZelVariable* const* bind_anew(CalcCompiled* c, const ZelFrame* frame) {
         bool local = false;
         Name& name = c->names[k];
         ZelVariable* variable = c->bound ? zel_var_frame_find(name.name.c_str(), name.hash, &local) : nullptr;
+        // A global, where no field or entry of the name hides it; not in a
+        // text with calls, whose procedures may open a screen in between.
+        if (variable == nullptr && c->bound && !c->has_calls) {
+            CalcNamesWorld world;
+            variable = calc_global_bound(name.name.c_str(), name.hash, &world);
+            if (variable != nullptr) {
+                c->world = world;
+                c->globals = true;
+            }
+        }
         c->variables[k] = variable;
         if (variable == nullptr || (c->has_calls && !local)) c->bound = false;
         name.declared = -1;
@@ -1703,6 +1719,8 @@ inline int quick_prepare(CalcCompiled** slot, const char* text, bool assignment,
     if (variables == nullptr) return 0;
     run->compiled = c;
     run->variables = variables;
+    run->globals = c->globals;
+    run->world = c->world;
     const Step* steps = c->steps.data();
     auto operand = [](const Step& step) { return step.kind == kPushNumber || step.kind == kPushName; };
     if (kept && c->numeric && c->steps.size() == 3 && steps[2].kind == kReduce && operand(steps[0]) && operand(steps[1]) &&
@@ -2050,9 +2068,26 @@ size_t pair_operand_take(const CalcCompiled* c, size_t i, ZelVariable* const* va
     const CalcCallSite* site = &c->call_sites[static_cast<size_t>(steps[i + 1].index)];
     if (!call_site_current(site, occurrence) || !call_site_numeric_noted(site)) return 0;
     size_t j = i + 2;
+    auto plain = [](const Step& step) { return step.kind == kPushNumber || step.kind == kPushName; };
     for (; j < count && steps[j].kind != kClose; ++j) {
         const Step& argument = steps[j];
-        if (c->numeric_end[j] != 0) return 0;
+        if (const size_t end = c->numeric_end[j]; end != 0) {
+            // One operator between two operands, each read as a number (as
+            // run_calls reads such an argument by run_quick).
+            if (end != j + 3 || !plain(argument) || !plain(steps[j + 1]) || steps[j + 2].kind != kReduce ||
+                out->count == CALC_PAIR_ARGUMENTS_MAX) {
+                return 0;
+            }
+            const int a = out->count++;
+            out->arguments[a] = argument.kind == kPushName ? variables[argument.index] : nullptr;
+            out->numbers[a] = argument.number;
+            out->operators[a] = true;
+            out->rows[a] = steps[j + 2].row;
+            out->seconds[a] = steps[j + 1].kind == kPushName ? variables[steps[j + 1].index] : nullptr;
+            out->second_numbers[a] = steps[j + 1].number;
+            j = end - 1;
+            continue;
+        }
         if (argument.kind == kReduce && argument.row == ROW_COMMA) continue;
         if ((argument.kind != kPushNumber && argument.kind != kPushName) || out->count == CALC_PAIR_ARGUMENTS_MAX) return 0;
         out->arguments[out->count] = argument.kind == kPushName ? variables[argument.index] : nullptr;
