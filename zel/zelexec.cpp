@@ -1465,6 +1465,8 @@ private:
     bool stored_[kFew];
     bool counted_[kFew];
     bool whole_[kFew];     // the register's number is whole and below 1e15 in magnitude
+    bool local_[kFew];     // the register's variable is a frame's own local
+    double limits_[kFew];  // a count up to this number or beyond looks at its digits (see count_up)
     bool places_digits_ = false;   // calc_real_is_digits of a whole number
     int count_ = 0;
     int counter_ = kLiteral;
@@ -1489,6 +1491,8 @@ private:
         stored_[count_] = false;
         counted_[count_] = false;
         whole_[count_] = whole_below(number);
+        local_[count_] = variable->frame_local;
+        limits_[count_] = 0;
         return count_++;
     }
     // Whether every number written as its digits fits the variable whole:
@@ -1509,12 +1513,17 @@ private:
     }
     // Notes where an instruction's operands are, once set up.
     void operands_take(Op* op) {
-        if (op->calls) return;
-        op->a = op->left >= 0 ? &numbers_[op->left] : &op->left_number;
-        op->b = op->right >= 0 ? &numbers_[op->right] : &op->right_number;
+        if (!op->calls) {
+            op->a = op->left >= 0 ? &numbers_[op->left] : &op->left_number;
+            op->b = op->right >= 0 ? &numbers_[op->right] : &op->right_number;
+        }
         // A register that holds a whole number keeps one: every store into
-        // it and every count up is of one.
-        auto whole = [this](int k, double literal) { return k >= 0 ? whole_[k] : whole_below(literal); };
+        // it and every count up is of one. A call's value that
+        // calc_pair_call gives is whole too (an integer procedure's, or a
+        // number written as its digits).
+        auto whole = [this](int k, double literal) {
+            return k == kCall || (k >= 0 ? whole_[k] : whole_below(literal));
+        };
         op->whole = (op->row == ROW_ADD || op->row == ROW_SUB || op->row == ROW_MUL) &&
                     whole(op->left, op->left_number) && whole(op->right, op->right_number);
     }
@@ -1601,7 +1610,7 @@ private:
     bool store(int k, double number, bool whole) {
         // calc_real_is_digits.
         if (!places_digits_ || !(whole ? std::fabs(number) < 1e15 : whole_below(number))) return false;
-        if (!variables_[k]->frame_local) {
+        if (!local_[k]) {
             // Only the last store's digits are written: every store before
             // it has no more digits, so that it leaves no bytes the last
             // one does not cover.
@@ -1626,12 +1635,18 @@ private:
         return true;
     }
     // zel_var_count_up on pending digits.
+    // The digits gain one at a power of ten, which it does not count to.
     bool count_up(int k) {
         const double number = numbers_[k];
         if (!pending_[k] || !(number >= 1)) return false;
-        const auto next = static_cast<long long>(number) + 1;
-        if (next % 10 == 0 && zel_var_whole_length(static_cast<double>(next)) != zel_var_whole_length(number)) return false;
-        numbers_[k] = number + 1;
+        const double next = number + 1;
+        if (next >= limits_[k]) {
+            double power = 10;
+            while (power < next) power *= 10;
+            if (next == power) return false;
+            limits_[k] = power;
+        }
+        numbers_[k] = next;
         counted_[k] = true;
         return true;
     }
