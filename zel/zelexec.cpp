@@ -1398,32 +1398,39 @@ public:
     long run(const ZelOp* ops, size_t head, size_t end, LastRun* last) {
         const int counter = counter_;
         const ZelOp& top = ops[head];
+        // Where the statement loop would stand, kept here and handed back
+        // when the rounds stop.
+        LastRun now = *last;
+        auto leave = [&](long next) {
+            *last = now;
+            return stop(next);
+        };
         for (;;) {
             CalcQuick value{};
-            if (!reduce(ops_[0], &value) || !value.is_truth) return stop(kRoundsOn);
+            if (!reduce(ops_[0], &value) || !value.is_truth) return leave(kRoundsOn);
             if (value.number == 0) {
-                *last = ~static_cast<LastRun>(head);
-                return stop(top.target);
+                now = ~static_cast<LastRun>(head);
+                return leave(top.target);
             }
-            *last = static_cast<LastRun>(head);
+            now = static_cast<LastRun>(head);
             for (size_t p = head + 1; p < end;) {
                 const Op& op = ops_[p - head];
-                if (!reduce(op, &value)) return stop(static_cast<long>(p));
+                if (!reduce(op, &value)) return leave(static_cast<long>(p));
                 if (op.target >= 0) {
-                    if (value.is_truth || !store(op.target, value.number, op.whole)) return stop(static_cast<long>(p));
-                    *last = static_cast<LastRun>(p);
+                    if (value.is_truth || !store(op.target, value.number, op.whole)) return leave(static_cast<long>(p));
+                    now = static_cast<LastRun>(p);
                     ++p;
                 } else if (!value.is_truth) {
-                    return stop(static_cast<long>(p));
+                    return leave(static_cast<long>(p));
                 } else if (value.number != 0) {
-                    *last = static_cast<LastRun>(p);
+                    now = static_cast<LastRun>(p);
                     ++p;
                 } else {
-                    *last = ~static_cast<LastRun>(p);
+                    now = ~static_cast<LastRun>(p);
                     p = static_cast<size_t>(ops[p].target);
                 }
             }
-            if (counter >= 0 && !count_up(counter)) return stop(static_cast<long>(end));
+            if (counter >= 0 && !count_up(counter)) return leave(static_cast<long>(end));
         }
     }
 
