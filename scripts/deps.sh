@@ -12,7 +12,7 @@ packages=(cmake ninja-build g++ clang ccache pkg-config
           xvfb xdotool imagemagick libx11-dev openbox wmctrl x11-utils
           default-jdk-headless
           libgmime-3.0-dev libcurl4-openssl-dev python3-aiosmtpd
-          libgd-dev libgif-dev libwmf-bin)
+          libgd-dev libgif-dev libwmf-bin lua5.4)
 # The presentation-measure tests need a locale whose decimal point is a comma
 # (kept apart from the package list so that the stamp stays as it is).
 comma_locale() {

@@ -110,6 +110,9 @@ struct CalcCompiled {
     bool concatenation = false; // strings and names joined by ## (see join_reads)
     // An assignment joining strings, names and subscripted items by ## (see join_reads).
     bool joined_reads = false;
+    // An assignment joining strings, names' texts and parts on numbers
+    // alone by ## (see join_numbers).
+    bool joined_numbers = false;
     // Steps of the built-in "@length" (kLength): they hold while the
     // registered @-functions are those of functions_generation, or while
     // "@length" is still the built-in.
@@ -126,6 +129,10 @@ struct CalcCompiled {
     const ZelFrame* frame = nullptr;
     uint64_t generation = 0;
     bool bound = false;
+    // A name is bound to a global variable: the binding holds while world
+    // does too (see calc_global_bound).
+    bool globals = false;
+    CalcNamesWorld world;
     std::vector<ZelVariable*> variables;   // per name, its variable while bound
     // The last binding found name k at place k of the frame's declared
     // locals, for every name (see bind_in_place).
@@ -537,6 +544,30 @@ bool joined_reads_steps(const CalcCompiled* c) {
     return read && joined && values == 1;
 }
 
+// Whether an assignment's program without calls joins by ## alone strings,
+// names' texts and parts on numbers alone (`"k" ## i ## "=" ## (i * 2)`),
+// a part's number given as the string of its digits: see join_numbers.
+bool joined_numbers_steps(const CalcCompiled* c) {
+    const std::vector<Step>& steps = c->steps;
+    bool numbers = false;
+    bool joined = false;
+    for (size_t i = 0; i < steps.size();) {
+        const Step& step = steps[i];
+        if (const size_t end = c->numeric_end[i]; end != 0) {
+            numbers = true;
+            i = end;
+        } else if (step.kind == kPushString || (step.kind == kPushName && step.use == kAsText)) {
+            ++i;
+        } else if (step.kind == kReduce && step.row == ROW_CONCAT) {
+            joined = true;
+            ++i;
+        } else {
+            return false;
+        }
+    }
+    return numbers && joined;
+}
+
 // Whether a program with calls runs by run_calls: every call is a plain
 // name's (no @-function), its arguments (one to eight) are number literals,
 // bound names or subexpressions on numbers alone, and every other value is a number
@@ -657,6 +688,11 @@ void clear_program(CalcCompiled* c) {
         // The quick runs store into a variable target only.
         c->concatenation = c->usable && c->target_steps.empty() && concatenation_steps(c);
         c->joined_reads = c->usable && joined_reads_steps(c);
+        if (c->usable && !c->has_calls && !c->numeric && !c->concatenation && c->target >= 0 &&
+            c->target_steps.empty()) {
+            mark_numeric_parts(c);
+            c->joined_numbers = joined_numbers_steps(c);
+        }
         // One entry at least: an expression without names is bound as soon
         // as the frame is one, and its bindings are then not null.
         c->variables.assign(std::max<size_t>(c->names.size(), 1), nullptr);
@@ -729,7 +765,8 @@ bool places_in_order(const CalcCompiled* c) {
 inline ZelVariable* const* bind_in_place(CalcCompiled* c) {
     const ZelFrame* frame = zel_current_frame;
     if (frame == nullptr || (frame->kind & ZEL_FRAME_OUTSIDE) != 0) return nullptr;
-    if (c->frame != frame || c->generation != zel_binding_generation) {
+    if (c->frame != frame || c->generation != zel_binding_generation ||
+        (c->globals && !calc_names_world_holds(c->world))) {
         const size_t count = c->names.size();
         // A frame's value slots not in its local table yet are all its
         // declared locals, none removed.
@@ -756,6 +793,7 @@ ZelVariable* const* bind_anew(CalcCompiled* c, const ZelFrame* frame) {
     c->frame = frame;
     c->generation = zel_binding_generation;
     c->bound = zel_var_hooks_installed();
+    c->globals = false;
     if (c->bound && bind_declared(c, frame)) {
         c->in_places = places_in_order(c);
         return c->variables.data();
@@ -764,6 +802,16 @@ ZelVariable* const* bind_anew(CalcCompiled* c, const ZelFrame* frame) {
         bool local = false;
         Name& name = c->names[k];
         ZelVariable* variable = c->bound ? zel_var_frame_find(name.name.c_str(), name.hash, &local) : nullptr;
+        // A global, where no field or entry of the name hides it; not in a
+        // text with calls, whose procedures may open a screen in between.
+        if (variable == nullptr && c->bound && !c->has_calls) {
+            CalcNamesWorld world;
+            variable = calc_global_bound(name.name.c_str(), name.hash, &world);
+            if (variable != nullptr) {
+                c->world = world;
+                c->globals = true;
+            }
+        }
         c->variables[k] = variable;
         if (variable == nullptr || (c->has_calls && !local)) c->bound = false;
         name.declared = -1;
@@ -1008,6 +1056,49 @@ bool join_reads(const CalcCompiled* c, ZelVariable* const* variables, int occurr
             length = static_cast<size_t>(n);
             i += 3;
         } else {
+            continue;
+        }
+        if (length > kConcatenationMax - used) return false;
+        std::memcpy(out + used, text, length);
+        used += length;
+    }
+    out[used] = '\0';
+    return true;
+}
+
+// The string of an assignment's program of joined numbers (see
+// joined_numbers_steps) into out (kConcatenationMax + 1 bytes): the strings
+// and the names' texts as join_reads joins them, and the value of each part
+// on numbers as the string the calculator makes of it when that is the
+// digits of a whole number. False, with nothing changed, when a part does
+// not run on numbers or gives a truth value or a number the formatter
+// writes, or the whole is longer than kConcatenationMax: the general steps
+// then run.
+bool join_numbers(const CalcCompiled* c, ZelVariable* const* variables, char* out) {
+    const std::vector<Step>& steps = c->steps;
+    size_t used = 0;
+    char digits[kWholeDigitsRoom];
+    for (size_t i = 0; i < steps.size();) {
+        const Step& step = steps[i];
+        const char* text = nullptr;
+        size_t length = 0;
+        if (const size_t end = c->numeric_end[i]; end != 0) {
+            Quick value{};
+            if (!run_quick(c, i, end, variables, &value) || value.is_truth) return false;
+            length = calc_whole_digits(value.number, digits);
+            if (length == 0) return false;
+            text = digits;
+            i = end;
+        } else if (step.kind == kPushString) {
+            const std::string& piece = c->strings[static_cast<size_t>(step.index)];
+            text = piece.data();
+            length = piece.size();
+            ++i;
+        } else if (step.kind == kPushName) {
+            length = zel_var_text(variables[step.index], &text);
+            ++i;
+        } else {
+            ++i;
             continue;
         }
         if (length > kConcatenationMax - used) return false;
@@ -1696,13 +1787,16 @@ bool counts_up(const CalcCompiled* c) { return c->counting_up; }
 inline int quick_prepare(CalcCompiled** slot, const char* text, bool assignment, CalcQuickRun* run, bool kept) {
     *run = CalcQuickRun{};
     CalcCompiled* c = compiled_for(slot, text, assignment);
-    if (c == nullptr || !(c->numeric || (assignment && c->concatenation)) || calc_nesting() >= CALC_NESTING_MAX) {
+    if (c == nullptr || !(c->numeric || (assignment && (c->concatenation || c->joined_numbers))) ||
+        calc_nesting() >= CALC_NESTING_MAX) {
         return 0;
     }
     ZelVariable* const* variables = bind_in_place(c);
     if (variables == nullptr) return 0;
     run->compiled = c;
     run->variables = variables;
+    run->globals = c->globals;
+    run->world = c->world;
     const Step* steps = c->steps.data();
     auto operand = [](const Step& step) { return step.kind == kPushNumber || step.kind == kPushName; };
     if (kept && c->numeric && c->steps.size() == 3 && steps[2].kind == kReduce && operand(steps[0]) && operand(steps[1]) &&
@@ -1773,9 +1867,14 @@ inline bool store_number(ZelVariable* target, double number) {
         }
         return store_number(variables[c->target], value.number) ? 1 : 0;
     }
+    char joined[kConcatenationMax + 1];
+    if (c->joined_numbers) {
+        if (!join_numbers(c, variables, joined)) return 0;
+        zel_var_put(variables[c->target], joined);
+        return 1;
+    }
     // A string, stored as it is (an append written where it goes).
     if (append_in_place(c, variables)) return 1;
-    char joined[kConcatenationMax + 1];
     if (join_reads(c, variables, 0, joined)) {
         zel_var_put(variables[c->target], joined);
         return 1;
@@ -1807,7 +1906,10 @@ int calc_compiled_assign_quick(CalcCompiled** slot, const char* text) {
 
 int calc_bound_assign_quick(CalcCompiled* compiled, ZelVariable* const* variables) {
     // What quick_prepare makes of it for one run.
-    if (!(compiled->numeric || compiled->concatenation) || calc_nesting() >= CALC_NESTING_MAX) return 0;
+    if (!(compiled->numeric || compiled->concatenation || compiled->joined_numbers) ||
+        calc_nesting() >= CALC_NESTING_MAX) {
+        return 0;
+    }
     CalcQuickRun run;
     run.compiled = compiled;
     run.variables = variables;
@@ -2050,9 +2152,26 @@ size_t pair_operand_take(const CalcCompiled* c, size_t i, ZelVariable* const* va
     const CalcCallSite* site = &c->call_sites[static_cast<size_t>(steps[i + 1].index)];
     if (!call_site_current(site, occurrence) || !call_site_numeric_noted(site)) return 0;
     size_t j = i + 2;
+    auto plain = [](const Step& step) { return step.kind == kPushNumber || step.kind == kPushName; };
     for (; j < count && steps[j].kind != kClose; ++j) {
         const Step& argument = steps[j];
-        if (c->numeric_end[j] != 0) return 0;
+        if (const size_t end = c->numeric_end[j]; end != 0) {
+            // One operator between two operands, each read as a number (as
+            // run_calls reads such an argument by run_quick).
+            if (end != j + 3 || !plain(argument) || !plain(steps[j + 1]) || steps[j + 2].kind != kReduce ||
+                out->count == CALC_PAIR_ARGUMENTS_MAX) {
+                return 0;
+            }
+            const int a = out->count++;
+            out->arguments[a] = argument.kind == kPushName ? variables[argument.index] : nullptr;
+            out->numbers[a] = argument.number;
+            out->operators[a] = true;
+            out->rows[a] = steps[j + 2].row;
+            out->seconds[a] = steps[j + 1].kind == kPushName ? variables[steps[j + 1].index] : nullptr;
+            out->second_numbers[a] = steps[j + 1].number;
+            j = end - 1;
+            continue;
+        }
         if (argument.kind == kReduce && argument.row == ROW_COMMA) continue;
         if ((argument.kind != kPushNumber && argument.kind != kPushName) || out->count == CALC_PAIR_ARGUMENTS_MAX) return 0;
         out->arguments[out->count] = argument.kind == kPushName ? variables[argument.index] : nullptr;
@@ -2112,7 +2231,8 @@ int calc_compiled_assign(CalcCompiled** slot, const char* text, int field, int o
         return calc_compiled_assign_calls(slot, text, field, occurrence, error, error_position);
     }
     // (A statement compiled before with no quick run goes on at once.)
-    if (const CalcCompiled* c = *slot; (c == nullptr || c->numeric || c->concatenation || c->text != text) &&
+    if (const CalcCompiled* c = *slot;
+        (c == nullptr || c->numeric || c->concatenation || c->joined_numbers || c->text != text) &&
                                        calc_compiled_assign_quick(slot, text) != 0) {
         *error = 0;
         return 1;

@@ -13,6 +13,10 @@
 // table), which a reference by name finds before fields, local data blocks,
 // globals and constants; the binding is checked against the frame and
 // zel_binding_generation on every run and made again when either changed.
+// In a text without calls, a name no such variable has is bound to the
+// global variable of the name when no field, group or block entry of the
+// name hides it; that binding is checked against the screens' names, the
+// current screen and the blocks too (calc_names_world_holds).
 //
 // Names followed by "(" or "[" and @-names stay references as the scanner
 // makes them: whether "name(" is a call, a substring or an @-function call is
@@ -49,6 +53,8 @@
 #pragma once
 
 #include <cstdint>
+
+#include "zel/calcref.h"
 
 struct CalcCompiled;
 struct CalcValue;
@@ -137,6 +143,10 @@ struct CalcQuickRun {
     double left_number = 0;
     double right_number = 0;
     ZelVariable* target = nullptr;
+    // A name is bound to a global variable: the run holds while world does
+    // too (calc_names_world_holds), as well as the frame and the generation.
+    bool globals = false;
+    CalcNamesWorld world;
 };
 // An assignment of calls on numbers (see calc_compiled_assign_calls) taken
 // apart for a caller that runs it again and again with nothing but numeric
@@ -144,7 +154,9 @@ struct CalcQuickRun {
 // each a number literal, a bound name read as a number, or a call whose
 // value an operator reads as a number and whose site's notes give the
 // callee's numeric program (the value then is that program's), with one to
-// eight arguments that are number literals or bound names passed straight.
+// eight arguments that are number literals, bound names passed straight, or
+// one operator between two such operands (`i + 1`, each name read as a
+// number), whose number is passed.
 constexpr int CALC_PAIR_ARGUMENTS_MAX = 8;
 struct CalcPairOperand {
     ZelVariable* variable = nullptr;   // a bound name; null for a literal or a call
@@ -154,6 +166,13 @@ struct CalcPairOperand {
     int count = 0;                     // a call's arguments, each a variable or (null) the literal beside it
     ZelVariable* arguments[CALC_PAIR_ARGUMENTS_MAX] = {};
     double numbers[CALC_PAIR_ARGUMENTS_MAX] = {};
+    // Per argument that is an operator between two operands: the operator's
+    // row, and its second operand, a variable or (null) the literal beside
+    // it (the first is the argument's own above).
+    bool operators[CALC_PAIR_ARGUMENTS_MAX] = {};
+    int rows[CALC_PAIR_ARGUMENTS_MAX] = {};
+    ZelVariable* seconds[CALC_PAIR_ARGUMENTS_MAX] = {};
+    double second_numbers[CALC_PAIR_ARGUMENTS_MAX] = {};
 };
 struct CalcCallPair {
     int row = 0;   // the operator's row

@@ -228,6 +228,39 @@ ItemRef* site_build(const CalcRefSite* site, const ItemRefParse* record, ItemRef
 
 }  // namespace
 
+ZelVariable* calc_global_bound(const char* name, int hash, CalcNamesWorld* world) {
+    if (!zel_var_hooks_installed() || name[0] == '\0' || name[0] == '@' || std::strlen(name) > REF_PARSE_NAME_MAX) {
+        return nullptr;
+    }
+    ZelVariable* global = zel_var_global_find(name, hash);
+    if (global == nullptr) return nullptr;
+    // As site_note: a screen whose names its index cannot tell, or that has
+    // groups, is asked by name every time.
+    ScreenRecord* screen = scr_current();
+    if (screen != nullptr && (screen->named_field_count < 0 || screen->group_table_size > 1 ||
+                              (screen->named_field_count > 0 && screen->name_index == nullptr))) {
+        return nullptr;
+    }
+    // The general lookup must reach the global: no field, group or block
+    // entry of the name comes before it now.
+    ItemRefParse record{};
+    record.name_kind = REF_PARSE_NAME;
+    record.scope = SCOPE_NONE;
+    std::memcpy(record.name, name, std::strlen(name) + 1);
+    ItemRef item;
+    fld_ref_init(&item);
+    const bool found =
+        fld_ref_build_zel(&record, &item, 0, REF_READ) != nullptr && item.kind == REF_VARIABLE && item.object == global;
+    fld_ref_free(&item, 0);
+    if (!found) return nullptr;
+    *world = CalcNamesWorld{scr_names_generation, screen, ldb_generation()};
+    return global;
+}
+
+bool calc_names_world_holds(const CalcNamesWorld& world) {
+    return world.names == scr_names_generation && world.screen == scr_current() && world.ldb == ldb_generation();
+}
+
 ItemRef* calc_ref_build(const ItemRefParse* record, ItemRef* item, int occurrence, int mode, char* lent) {
     CalcRefSite* site = record->site;
     if (site != nullptr && site_holds(site, record)) {

@@ -95,6 +95,27 @@ struct CalcRefSite {
     int name_hash = 0;                   // zel_name_hash of the name
 };
 
+// Where a plain name that no Zel local or module variable has may lead
+// beyond the global variables: the current screen's fields and groups and
+// the active local data blocks' entries, which a reference by name looks at
+// before the globals. A global variable a name was bound to stays the name's
+// while the screens' names (scr_names_generation), the current screen and
+// the blocks (ldb_generation) are what they were: no field or entry of the
+// name can have come in between.
+struct CalcNamesWorld {
+    uint64_t names = 0;
+    const ScreenRecord* screen = nullptr;
+    int32_t ldb = 0;
+};
+// The global variable that a reference by the plain name finds now, when
+// the current screen's name index can tell that no field of the name hides
+// it (the caller has found no Zel local or module variable of the name), with
+// what that depends on into *world; null otherwise.
+ZelVariable* calc_global_bound(const char* name, int hash, CalcNamesWorld* world);
+// Whether a binding made by calc_global_bound with world still holds (the
+// Zel frame and zel_binding_generation the caller checks).
+bool calc_names_world_holds(const CalcNamesWorld& world);
+
 // Builds the item a reference record names into item (made by fld_ref_init),
 // as the calculator builds every item: the general lookup with Zel locals
 // first, on a copy without the substring, in the context's occurrence. A

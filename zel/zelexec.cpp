@@ -1154,7 +1154,18 @@ struct ReadyRun {
     CalcQuickRun run{};
     uint64_t generation = 0;   // 0: not made (the generation starts at 1)
     bool calls = false;        // no quick run: an assignment of calls on numbers (see calls_assign)
+    // A loop's head: how the set-up of its register rounds failed last (see
+    // rounds_run), and the passes that take the quick runs before it is
+    // tried again.
+    uint8_t rounds_failures = 0;
+    long rounds_wait = 0;
 };
+
+// Whether a quick run made ready holds: made in this binding generation,
+// and a global it names still the name's (no field of the name came since).
+inline bool ready_holds(const ReadyRun& r) {
+    return r.generation == zel_binding_generation && (!r.run.globals || calc_names_world_holds(r.run.world));
+}
 
 // Makes instruction op's quick run ready in the binding generation.
 void ready_make(ReadyRun* r, const ZelOp& op) {
@@ -1162,6 +1173,8 @@ void ready_make(ReadyRun* r, const ZelOp& op) {
     calc_quick_prepare(&statement->compiled, statement_cursor(statement->text), op.kind == kOpStatement, &r->run);
     r->calls = op.kind == kOpStatement && calc_compiled_has_calls_on_numbers(statement->compiled);
     r->generation = zel_binding_generation;
+    r->rounds_failures = 0;
+    r->rounds_wait = 0;
 }
 
 // Where the statement loop would stand when a body ends, as the instruction
@@ -1304,13 +1317,19 @@ constexpr long kRoundsNone = -3;
 // quick runs, from the loop's head.
 constexpr long kRoundsOn = -4;
 
+// A register rounds' set-up that failed on the values of the moment waits
+// at most 2^kRoundsFailuresMax - 1 passes before it is tried again.
+constexpr uint8_t kRoundsFailuresMax = 6;
+
 // The rounds of a tight loop whose quick runs are all taken apart (one
 // operator between two operands, see CalcQuickRun::pair), run on the
 // numbers of their variables held in registers: the variables' own records
 // are written when the rounds stop. Every operator computes what the quick
 // run computes; a store goes to a register only where the quick run would
 // keep the number as pending digits (a frame's own local of 16 bytes or
-// more, a number written as its digits, no fewer digits than pending ones),
+// more, a number written as its digits, no fewer digits than pending ones)
+// or would write digits that the last store's cover (any other variable of
+// 16 bytes or more, no fewer digits than the store before),
 // and the step only where zel_var_count_up would count pending digits up.
 // An assignment of calls on numbers takes part when it is taken apart into
 // one operator between two operands (calc_call_pair_prepare): a call among
@@ -1322,70 +1341,102 @@ constexpr long kRoundsOn = -4;
 // go on with); kRoundsOn when they did not start or stopped at the head.
 class RegisterRounds {
 public:
-    long run(ZelExecContext* context, const ZelOp* ops, size_t head, size_t end, ZelBlock* loop, const ReadyRun* ready,
-             LastRun* last) {
-        if (end - head > kOpsMax) return kRoundsOn;
+    // How a set-up failed: on what the binding alone decides (the shape of
+    // the instructions, the variables named), which holds until the quick
+    // runs are made ready again; or on the values and notes of the moment.
+    enum Setup { kReady, kFailsForBinding, kFailsNow };
+
+    // Whether the instructions' shape can be set up at all (asked before
+    // the registers are made).
+    static bool shape_fits(size_t head, size_t end, const ReadyRun* ready) {
+        if (end - head > kOpsMax) return false;
+        for (size_t p = head; p < end; ++p) {
+            if (ready[p].run.compiled != nullptr && !ready[p].run.pair) return false;
+        }
+        return true;
+    }
+
+    // Takes the loop's instructions apart into the registers.
+    Setup setup(const ZelExecContext* context, const ZelOp* ops, size_t head, size_t end, const ZelBlock* loop,
+                const ReadyRun* ready) {
+        if (end - head > kOpsMax) return kFailsForBinding;
         for (size_t p = head; p < end; ++p) {
             const CalcQuickRun& r = ready[p].run;
             Op& op = ops_[p - head];
             if (r.compiled == nullptr) {
                 // An assignment of calls on numbers (see ReadyRun::calls).
-                if (!call_op(context, ops[p].statement, &op)) return kRoundsOn;
+                if (!call_op(context, ops[p].statement, &op)) return failure_;
                 continue;
             }
-            if (!r.pair) return kRoundsOn;
+            if (!r.pair) return kFailsForBinding;
             op.row = r.row;
             op.left = r.left != nullptr ? of(r.left) : kLiteral;
             op.right = r.right != nullptr ? of(r.right) : kLiteral;
             op.left_number = r.left_number;
             op.right_number = r.right_number;
             op.target = ops[p].kind == kOpStatement ? of(r.target) : kLiteral;
-            if (op.left == kNone || op.right == kNone || op.target == kNone) return kRoundsOn;
-            if (op.target >= 0 && !storable(op.target)) return kRoundsOn;
+            if (op.left == kNone || op.right == kNone || op.target == kNone) return failure_;
+            if (op.target >= 0 && !storable(op.target)) return kFailsForBinding;
         }
-        int counter = kLiteral;
+        counter_ = kLiteral;
         if (loop != nullptr) {
             // The step by zel_var_count_up alone (see rounds_run).
             if (loop->step != 1.0 || loop->bound == nullptr || loop->bound_generation != zel_binding_generation ||
                 loop->bound_frame != context->frame) {
-                return kRoundsOn;
+                return kFailsNow;
             }
-            counter = of(loop->bound);
-            if (counter == kNone || !pending_[counter]) return kRoundsOn;
+            counter_ = of(loop->bound);
+            if (counter_ == kNone || !pending_[counter_]) return failure_;
         }
+        // Nothing the rounds run changes the number settings.
+        places_digits_ = calc_real_is_digits(1.0);
+        for (size_t p = 0; p < end - head; ++p) operands_take(&ops_[p]);
+        return kReady;
+    }
+
+    // Runs the rounds once set up.
+    long run(const ZelOp* ops, size_t head, size_t end, LastRun* last) {
+        const int counter = counter_;
         const ZelOp& top = ops[head];
+        // Where the statement loop would stand, kept here and handed back
+        // when the rounds stop.
+        LastRun now = *last;
+        auto leave = [&](long next) {
+            *last = now;
+            return stop(next);
+        };
         for (;;) {
             CalcQuick value{};
-            if (!reduce(ops_[0], &value) || !value.is_truth) return stop(kRoundsOn);
+            if (!reduce(ops_[0], &value) || !value.is_truth) return leave(kRoundsOn);
             if (value.number == 0) {
-                *last = ~static_cast<LastRun>(head);
-                return stop(top.target);
+                now = ~static_cast<LastRun>(head);
+                return leave(top.target);
             }
-            *last = static_cast<LastRun>(head);
+            now = static_cast<LastRun>(head);
             for (size_t p = head + 1; p < end;) {
                 const Op& op = ops_[p - head];
-                if (!reduce(op, &value)) return stop(static_cast<long>(p));
+                if (!reduce(op, &value)) return leave(static_cast<long>(p));
                 if (op.target >= 0) {
-                    if (value.is_truth || !store(op.target, value.number)) return stop(static_cast<long>(p));
-                    *last = static_cast<LastRun>(p);
+                    if (value.is_truth || !store(op.target, value.number, op.whole)) return leave(static_cast<long>(p));
+                    now = static_cast<LastRun>(p);
                     ++p;
                 } else if (!value.is_truth) {
-                    return stop(static_cast<long>(p));
+                    return leave(static_cast<long>(p));
                 } else if (value.number != 0) {
-                    *last = static_cast<LastRun>(p);
+                    now = static_cast<LastRun>(p);
                     ++p;
                 } else {
-                    *last = ~static_cast<LastRun>(p);
+                    now = ~static_cast<LastRun>(p);
                     p = static_cast<size_t>(ops[p].target);
                 }
             }
-            if (counter >= 0 && !count_up(counter)) return stop(static_cast<long>(end));
+            if (counter >= 0 && !count_up(counter)) return leave(static_cast<long>(end));
         }
     }
 
 private:
-    static constexpr size_t kOpsMax = 8;
-    static constexpr int kFew = 8;
+    static constexpr size_t kOpsMax = 16;
+    static constexpr int kFew = 16;
     static constexpr int kLiteral = -1;   // an operand that is a literal, or no target
     static constexpr int kNone = -2;      // a variable that does not fit
     static constexpr int kCall = -3;      // an operand that is a call (see call_op)
@@ -1397,6 +1448,12 @@ private:
         double right_number = 0;
         int target = kLiteral;
         bool calls = false;   // an operand is a call: its pair (see call_op)
+        // Without calls: where each operand's number is (its register or the
+        // literal above), and whether the operator gives a whole number
+        // (+ - * of whole numbers) whatever the registers hold then.
+        const double* a = nullptr;
+        const double* b = nullptr;
+        bool whole = false;
     };
     // A call operand: its arguments' registers (kLiteral for the pair's
     // literal), each a variable passed straight whose text is its number's
@@ -1404,6 +1461,7 @@ private:
     struct Call {
         const CalcPairOperand* operand;
         int arguments[CALC_PAIR_ARGUMENTS_MAX];
+        int seconds[CALC_PAIR_ARGUMENTS_MAX];   // an operator's second operand (see CalcPairOperand)
     };
     Op ops_[kOpsMax];
     CalcCallPair pairs_[kOpsMax];
@@ -1413,7 +1471,14 @@ private:
     bool pending_[kFew];   // the variable's text is its number's pending digits (or will be when written)
     bool stored_[kFew];
     bool counted_[kFew];
+    bool whole_[kFew];     // the register's number is whole and below 1e15 in magnitude
+    bool local_[kFew];     // the register's variable is a frame's own local
+    double limits_[kFew];  // a count up to this number or beyond looks at its digits (see count_up)
+    bool places_digits_ = false;   // calc_real_is_digits of a whole number
     int count_ = 0;
+    int counter_ = kLiteral;
+    // What the set-up answers when a variable does not fit.
+    Setup failure_ = kFailsNow;
 
     // The register of variable, its number read as a quick run reads an
     // operand; kNone when it reads as no number or there is no room.
@@ -1422,23 +1487,52 @@ private:
             if (variables_[k] == variable) return k;
         }
         double number = 0;
-        if (count_ == kFew || !(zel_var_number_kept(variable, &number) || zel_var_number(variable, &number))) return kNone;
+        if (count_ == kFew) {
+            failure_ = kFailsForBinding;
+            return kNone;
+        }
+        if (!(zel_var_number_kept(variable, &number) || zel_var_number(variable, &number))) return kNone;
         variables_[count_] = variable;
         numbers_[count_] = number;
         pending_[count_] = variable->text_pending;
         stored_[count_] = false;
         counted_[count_] = false;
+        whole_[count_] = whole_below(number);
+        local_[count_] = variable->frame_local;
+        limits_[count_] = 0;
         return count_++;
     }
-    // Whether zel_var_put_number keeps every number written as its digits.
+    // Whether every number written as its digits fits the variable whole:
+    // a frame's own local keeps it as pending digits (zel_var_put_number),
+    // any other variable has the digits of the last store written when the
+    // rounds stop.
     bool storable(int k) const {
-        return variables_[k]->frame_local && static_cast<size_t>(variables_[k]->size) >= sizeof variables_[k]->number_text;
+        return static_cast<size_t>(variables_[k]->size) >= sizeof variables_[k]->number_text;
     }
     bool reduce(const Op& op, CalcQuick* out) const {
         if (op.calls) return reduce_calls(op, out);
-        const double a = op.left >= 0 ? numbers_[op.left] : op.left_number;
-        const double b = op.right >= 0 ? numbers_[op.right] : op.right_number;
-        return calc_numbers_reduce(op.row, a, b, out);
+        return calc_numbers_reduce(op.row, *op.a, *op.b, out);
+    }
+    // Whether a number is whole and below 1e15 in magnitude (a store writes
+    // it as digits when the number settings allow, places_digits_).
+    static bool whole_below(double number) {
+        return std::fabs(number) < 1e15 && static_cast<double>(static_cast<long long>(number)) == number;
+    }
+    // Notes where an instruction's operands are, once set up.
+    void operands_take(Op* op) {
+        if (!op->calls) {
+            op->a = op->left >= 0 ? &numbers_[op->left] : &op->left_number;
+            op->b = op->right >= 0 ? &numbers_[op->right] : &op->right_number;
+        }
+        // A register that holds a whole number keeps one: every store into
+        // it and every count up is of one. A call's value that
+        // calc_pair_call gives is whole too (an integer procedure's, or a
+        // number written as its digits).
+        auto whole = [this](int k, double literal) {
+            return k == kCall || (k >= 0 ? whole_[k] : whole_below(literal));
+        };
+        op->whole = (op->row == ROW_ADD || op->row == ROW_SUB || op->row == ROW_MUL) &&
+                    whole(op->left, op->left_number) && whole(op->right, op->right_number);
     }
     // The operand of an instruction with calls, as run_calls takes it: the
     // call made from its arguments' registers.
@@ -1452,6 +1546,17 @@ private:
         for (int a = 0; a < pair.count; ++a) {
             const int r = call.arguments[a];
             arguments[a] = r >= 0 ? numbers_[r] : pair.numbers[a];
+            if (pair.operators[a]) {
+                // Its number, as the quick run of the argument computes it.
+                const int second = call.seconds[a];
+                CalcQuick value{};
+                if (!calc_numbers_reduce(pair.rows[a], arguments[a], second >= 0 ? numbers_[second] : pair.second_numbers[a],
+                                         &value) ||
+                    value.is_truth) {
+                    return false;
+                }
+                arguments[a] = value.number;
+            }
         }
         return calc_pair_call(pair, arguments, out);
     }
@@ -1470,8 +1575,15 @@ private:
         call->operand = &pair;
         for (int a = 0; a < pair.count; ++a) {
             const int k = pair.arguments[a] != nullptr ? of(pair.arguments[a]) : kLiteral;
-            if (k == kNone || (k >= 0 && !straight(k))) return kNone;
+            // An operator's operands are read as numbers; an argument passed
+            // straight must be its number's digits.
+            if (k == kNone || (k >= 0 && !pair.operators[a] && !straight(k))) return kNone;
             call->arguments[a] = k;
+            call->seconds[a] = kLiteral;
+            if (pair.operators[a] && pair.seconds[a] != nullptr) {
+                call->seconds[a] = of(pair.seconds[a]);
+                if (call->seconds[a] == kNone) return kNone;
+            }
         }
         return kCall;
     }
@@ -1501,8 +1613,23 @@ private:
         return pending_[k] || zel_var_digits_number(variables_[k], &number);
     }
     // A store as zel_var_put_number keeps it without writing digits.
-    bool store(int k, double number) {
-        if (!calc_real_is_digits(number)) return false;
+    // whole: the number is known to be whole (see Op::whole).
+    bool store(int k, double number, bool whole) {
+        // calc_real_is_digits.
+        if (!places_digits_ || !(whole ? std::fabs(number) < 1e15 : whole_below(number))) return false;
+        if (!local_[k]) {
+            // Only the last store's digits are written: every store before
+            // it has no more digits, so that it leaves no bytes the last
+            // one does not cover.
+            if (const double before = numbers_[k];
+                stored_[k] && !((number < 0) == (before < 0) && std::fabs(number) >= std::fabs(before)) &&
+                zel_var_whole_length(number) < zel_var_whole_length(before)) {
+                return false;
+            }
+            numbers_[k] = number + 0.0;
+            stored_[k] = true;
+            return true;
+        }
         if (pending_[k]) {
             const double before = numbers_[k];
             const bool no_shorter = (number < 0) == (before < 0) ? std::fabs(number) >= std::fabs(before)
@@ -1515,12 +1642,18 @@ private:
         return true;
     }
     // zel_var_count_up on pending digits.
+    // The digits gain one at a power of ten, which it does not count to.
     bool count_up(int k) {
         const double number = numbers_[k];
         if (!pending_[k] || !(number >= 1)) return false;
-        const auto next = static_cast<long long>(number) + 1;
-        if (next % 10 == 0 && zel_var_whole_length(static_cast<double>(next)) != zel_var_whole_length(number)) return false;
-        numbers_[k] = number + 1;
+        const double next = number + 1;
+        if (next >= limits_[k]) {
+            double power = 10;
+            while (power < next) power *= 10;
+            if (next == power) return false;
+            limits_[k] = power;
+        }
+        numbers_[k] = next;
         counted_[k] = true;
         return true;
     }
@@ -1529,8 +1662,11 @@ private:
     // answers next.
     long stop(long next) {
         for (int k = 0; k < count_; ++k) {
-            if (stored_[k]) {
+            if (stored_[k] && variables_[k]->frame_local) {
                 zel_var_put_number(variables_[k], numbers_[k]);
+            } else if (stored_[k]) {
+                char digits[kWholeDigitsRoom];
+                zel_var_put_digits(variables_[k], digits, calc_whole_digits(numbers_[k], digits), numbers_[k]);
             } else if (counted_[k]) {
                 variables_[k]->number = numbers_[k];
             }
@@ -1549,13 +1685,31 @@ private:
     bool calls = false;
     for (size_t p = head; p < end; ++p) {
         ReadyRun& r = ready[p];
-        if (r.generation != generation) ready_make(&r, ops[p]);
+        if (!ready_holds(r)) ready_make(&r, ops[p]);
         if (r.run.compiled == nullptr && !r.calls) return kRoundsNone;
         calls = calls || r.run.compiled == nullptr;
     }
     ZelBlock* loop = ops[end].loop >= 0 ? &loops[ops[end].loop] : nullptr;
-    if (const long next = RegisterRounds().run(context, ops, head, end, loop, ready, last); next != kRoundsOn) {
-        return next;
+    // A set-up that failed is tried again only after passes that double
+    // with each failure in a row (up to kRoundsWaitMax), or not at all in
+    // this binding generation when the binding decided it.
+    ReadyRun& at_head = ready[head];
+    if (at_head.rounds_wait > 0) {
+        --at_head.rounds_wait;
+    } else if (!RegisterRounds::shape_fits(head, end, ready)) {
+        at_head.rounds_wait = LONG_MAX;
+    } else {
+        RegisterRounds rounds;
+        const RegisterRounds::Setup setup = rounds.setup(context, ops, head, end, loop, ready);
+        if (setup == RegisterRounds::kReady) {
+            at_head.rounds_failures = 0;
+            if (const long next = rounds.run(ops, head, end, last); next != kRoundsOn) return next;
+        } else if (setup == RegisterRounds::kFailsForBinding) {
+            at_head.rounds_wait = LONG_MAX;
+        } else {
+            if (at_head.rounds_failures < kRoundsFailuresMax) ++at_head.rounds_failures;
+            at_head.rounds_wait = (1L << at_head.rounds_failures) - 1;
+        }
     }
     // An assignment of calls runs by its statement (see calls_assign).
     if (calls) return kRoundsNone;
@@ -1829,9 +1983,7 @@ void header_noted(ZelExecContext* context, const ZelCode* code, const ZelOp& op)
             // per binding generation and run without the calculator's
             // context when it can be done that way.
             ReadyRun& r = ready[pc];
-            if (r.generation != zel_binding_generation) {
-                ready_make(&r, op);
-            }
+            if (!ready_holds(r)) ready_make(&r, op);
             if (r.run.compiled != nullptr) {
                 if (op.kind == kOpStatement) {
                     if (calc_quick_assign(&r.run) != 0) {

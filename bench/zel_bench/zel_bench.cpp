@@ -1,11 +1,15 @@
 // The Zel interpreter's speed against Lua 5.4, Python 3 and Tcl on the same
 // programs, in one run.
 //
-// Seven workloads: a recursive fib(25) and fib(30) (procedure calls, each with
+// Ten workloads: a recursive fib(25) and fib(30) (procedure calls, each with
 // an evaluated argument, an if and a return expression); a counted loop of one
 // million additions into a variable; a loop of one million calls of a
 // three-argument procedure with the loop variable passed straight (as users
-// write a call, add3(i, 2, 3)), adding up its values; a loop of one million string appends
+// write a call, add3(i, 2, 3)), adding up its values, and the same with an
+// expression passed (add3(i + 0, 2, 3)); a loop of one million additions
+// into a global variable (gsum = gsum + i); 10,000 calls of a procedure that
+// builds a text in 20 rounds (s = s ## "k" ## i ## "=" ## (i * 2) ## ";")
+// and gives its length; a loop of one million string appends
 // whose text is emptied every 150 characters, so that it stays within a Zel
 // variable's 255 bytes; a loop of one million calls of a built-in string
 // function (the length of a text); and typical application code: ten passes
@@ -32,8 +36,7 @@
 //   profiling); --small runs every work with a tenth of its loop count and
 //   fib(20) and fib(22) (for instruction counts under a profiler); works:
 //   procedure names (fib, add_up, append_loop, length_loop, fields_loop,
-//   call_loop) to
-//   run only those.
+//   call_loop, call_expr_loop, global_loop, builder_loop) to run only those.
 #include <unistd.h>
 
 #include <time.h>
@@ -71,10 +74,17 @@ const Workload kWorkloads[] = {
     {"ten passes over 10,000 occurrences of fields", "fields_loop", 10000, 0, 1000, 0},
     {"one million calls of a procedure, the loop variable passed straight", "call_loop", 1000000, 500005500000.0,
      100000, 5000550000.0},
+    {"one million calls of a procedure, an expression passed", "call_expr_loop", 1000000, 500005500000.0, 100000,
+     5000550000.0},
+    {"one million additions into a global variable", "global_loop", 1000000, 500000500000.0, 100000,
+     5000050000.0},
+    {"10,000 calls of a string builder of 20 rounds", "builder_loop", 10000, 0, 1000, 0},
 };
 
 // The array-and-fields work: passes over the occurrences.
 constexpr int kFieldPasses = 10;
+// The string builder's rounds per call.
+constexpr int kBuilderRounds = 20;
 
 // The text of occurrence i of the array read (the field "name"; the list the
 // other languages read).
@@ -153,6 +163,43 @@ const char kZelModule[] =
     "  {\n"
     "    total = total + add3(i, 2, 3)\n"
     "  }\n"
+    "  return total\n"
+    "\n"
+    "double proc call_expr_loop(count)\n"
+    "  vars i, total\n"
+    "  total = 0\n"
+    "  for i = 1 while i <= count step 1\n"
+    "  {\n"
+    "    total = total + add3(i + 0, 2, 3)\n"
+    "  }\n"
+    "  return total\n"
+    "\n"
+    "double proc global_loop(count)\n"
+    "  vars i\n"
+    "  global gsum\n"
+    "  gsum = 0\n"
+    "  for i = 1 while i <= count step 1\n"
+    "  {\n"
+    "    gsum = gsum + i\n"
+    "  }\n"
+    "  return gsum\n"
+    "\n"
+    "proc build\n"
+    "  vars i, s\n"
+    "  s = \"\"\n"
+    "  for i = 1 while i <= 20 step 1\n"
+    "  {\n"
+    "    s = s ## \"k\" ## i ## \"=\" ## (i * 2) ## \";\"\n"
+    "  }\n"
+    "  return @length(s)\n"
+    "\n"
+    "double proc builder_loop(count)\n"
+    "  vars i, total\n"
+    "  total = 0\n"
+    "  for i = 1 while i <= count step 1\n"
+    "  {\n"
+    "    total = total + build()\n"
+    "  }\n"
     "  return total\n";
 
 const char kLuaScript[] =
@@ -197,8 +244,29 @@ const char kLuaScript[] =
     "  for i = 1, count do total = total + add3(i, 2, 3) end\n"
     "  return total\n"
     "end\n"
+    "local function call_expr_loop(count)\n"
+    "  local total = 0\n"
+    "  for i = 1, count do total = total + add3(i + 0, 2, 3) end\n"
+    "  return total\n"
+    "end\n"
+    "local function global_loop(count)\n"
+    "  gsum = 0\n"
+    "  for i = 1, count do gsum = gsum + i end\n"
+    "  return gsum\n"
+    "end\n"
+    "local function build()\n"
+    "  local s = ''\n"
+    "  for i = 1, 20 do s = s .. 'k' .. i .. '=' .. (i * 2) .. ';' end\n"
+    "  return #s\n"
+    "end\n"
+    "local function builder_loop(count)\n"
+    "  local total = 0\n"
+    "  for i = 1, count do total = total + build() end\n"
+    "  return total\n"
+    "end\n"
     "local works = {fib = fib, add_up = add_up, append_loop = append_loop, length_loop = length_loop,\n"
-    "               fields_loop = fields_loop, call_loop = call_loop}\n"
+    "               fields_loop = fields_loop, call_loop = call_loop, call_expr_loop = call_expr_loop,\n"
+    "               global_loop = global_loop, builder_loop = builder_loop}\n"
     "local work, count = works[arg[1]], tonumber(arg[2])\n"
     "if arg[1] == 'fields_loop' then\n"
     "  names, codes = {}, {}\n"
@@ -246,6 +314,28 @@ const char kPythonScript[] =
     "    total = 0\n"
     "    for i in range(1, count + 1):\n"
     "        total = total + add3(i, 2, 3)\n"
+    "    return total\n"
+    "def call_expr_loop(count):\n"
+    "    total = 0\n"
+    "    for i in range(1, count + 1):\n"
+    "        total = total + add3(i + 0, 2, 3)\n"
+    "    return total\n"
+    "gsum = 0\n"
+    "def global_loop(count):\n"
+    "    global gsum\n"
+    "    gsum = 0\n"
+    "    for i in range(1, count + 1):\n"
+    "        gsum = gsum + i\n"
+    "    return gsum\n"
+    "def build():\n"
+    "    s = ''\n"
+    "    for i in range(1, 21):\n"
+    "        s = s + 'k' + str(i) + '=' + str(i * 2) + ';'\n"
+    "    return len(s)\n"
+    "def builder_loop(count):\n"
+    "    total = 0\n"
+    "    for i in range(1, count + 1):\n"
+    "        total = total + build()\n"
     "    return total\n"
     "work, count = globals()[sys.argv[1]], int(sys.argv[2])\n"
     "if sys.argv[1] == 'fields_loop':\n"
@@ -297,6 +387,27 @@ const char kTclScript[] =
     "  for {set i 1} {$i <= $count} {incr i} {set total [expr {$total + [add3 $i 2 3]}]}\n"
     "  return $total\n"
     "}\n"
+    "proc call_expr_loop {count} {\n"
+    "  set total 0\n"
+    "  for {set i 1} {$i <= $count} {incr i} {set total [expr {$total + [add3 [expr {$i + 0}] 2 3]}]}\n"
+    "  return $total\n"
+    "}\n"
+    "proc global_loop {count} {\n"
+    "  global gsum\n"
+    "  set gsum 0\n"
+    "  for {set i 1} {$i <= $count} {incr i} {set gsum [expr {$gsum + $i}]}\n"
+    "  return $gsum\n"
+    "}\n"
+    "proc build {} {\n"
+    "  set s {}\n"
+    "  for {set i 1} {$i <= 20} {incr i} {append s k $i = [expr {$i * 2}] {;}}\n"
+    "  return [string length $s]\n"
+    "}\n"
+    "proc builder_loop {count} {\n"
+    "  set total 0\n"
+    "  for {set i 1} {$i <= $count} {incr i} {set total [expr {$total + [build]}]}\n"
+    "  return $total\n"
+    "}\n"
     "proc cpu_ms {} {\n"
     "  set f [open /proc/self/sched]\n"
     "  set text [read $f]\n"
@@ -335,8 +446,17 @@ double cpu_ms() {
 
 long count_of(const Workload& w, bool small) { return small ? w.small_count : w.count; }
 
+// What builder_loop gives over count calls: every call builds
+// "k1=2;k2=4;...k20=40;" and adds its length.
+double builder_expected(long count) {
+    size_t length = 0;
+    for (int i = 1; i <= kBuilderRounds; ++i) length += 3 + std::to_string(i).size() + std::to_string(i * 2).size();
+    return static_cast<double>(length) * static_cast<double>(count);
+}
+
 double expected_of(const Workload& w, bool small) {
     if (std::string(w.name) == "fields_loop") return fields_expected(count_of(w, small));
+    if (std::string(w.name) == "builder_loop") return builder_expected(count_of(w, small));
     return small ? w.small_expected : w.expected;
 }
 

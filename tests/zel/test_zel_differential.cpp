@@ -20,7 +20,10 @@
 // opens a window with a field of that name, procedures of numbers alone (which calls with
 // whole numbers run on doubles), variables passed straight as arguments
 // (loop counters among them, in loops whose body is one assignment of
-// calls), and the numbers and texts where readings go
+// calls, their arguments passed straight or operators between such
+// operands), globals added into in loops that open a window with a field of
+// the global's name, loops whose bodies name more than eight variables,
+// and the numbers and texts where readings go
 // wrong: 2^31, 2^63, 10^15, "9", "-1", "-0", "007", "1e3", " 5", "5 " and "".
 //
 // CI runs a fixed seed for a bounded count. A longer run with a seed of its
@@ -182,13 +185,21 @@ private:
     // after round on numbers. "p2(" is a substring of the top window's
     // array at some context occurrences.
     std::string pair_of_calls(int from, const std::string& counter) {
-        auto argument = [&]() -> std::string {
+        auto plain = [&]() -> std::string {
             switch (pick(5)) {
                 case 0:
                 case 1: return counter;
                 case 2: return std::to_string(pick(5));
                 default: return straight_name(from);
             }
+        };
+        // Now and then an operator between two such operands, whose number
+        // is passed.
+        auto argument = [&]() -> std::string {
+            if (pick(3) != 0) return plain();
+            static const char* const kOperators[] = {"+", "-", "*", "/", "<", "=="};
+            const char* op = one_of(kOperators);
+            return plain() + " " + op + " " + (op[0] == '/' && pick(3) == 0 ? "0" : plain());
         };
         auto operand = [&](bool call) -> std::string {
             if (!call) return pick(2) == 0 ? number_name(from) : number();
@@ -463,7 +474,7 @@ private:
 
     void statement(int from, int level, int loops, std::vector<std::string>* lines, bool simple = false) {
         const std::string in = indent(level);
-        const int kind = simple || level > 3 ? pick(4) : pick(11);
+        const int kind = simple || level > 3 ? pick(4) : pick(13);
         switch (kind) {
             case 0:
             case 1: {
@@ -540,13 +551,14 @@ private:
                     // A for loop over the window's field "fa" whose body
                     // opens a window with a field "fa" of its own: the loop
                     // goes on counting the field it started on.
-                    lines->push_back(in + "w1 = 0");
-                    lines->push_back(in + "for fa = " + std::to_string(pick(3)) + " while w1 < " +
+                    // (Counted by w0: a while loop in its body counts by w1.)
+                    lines->push_back(in + "w0 = 0");
+                    lines->push_back(in + "for fa = " + std::to_string(pick(3)) + " while w0 < " +
                                      std::to_string(2 + pick(3)) + " step 1");
                     lines->push_back(in + "{");
-                    lines->push_back(in + "  w1 = w1 + 1");
-                    lines->push_back(in + "  if w1 == " + std::to_string(1 + pick(2)));
-                    lines->push_back(in + "    w0 = open_fa(1)");
+                    lines->push_back(in + "  w0 = w0 + 1");
+                    lines->push_back(in + "  if w0 == " + std::to_string(1 + pick(2)));
+                    lines->push_back(in + "    w1 = open_fa(1)");
                     if (pick(2) == 0) statement(from, level + 1, loops + 1, lines);
                     lines->push_back(in + "}");
                     lines->push_back(in + "gout = gout ## \";[\" ## fa ## \"]\"");
@@ -585,9 +597,75 @@ private:
                 lines->push_back(in + "}");
                 return;
             }
+            case 10:
+                if (loops >= 2) break;
+                global_loop(from, in, loops, lines);
+                return;
+            case 11:
+                if (loops >= 2) break;
+                many_variables_loop(in, loops, lines);
+                return;
             default: break;
         }
         lines->push_back(in + "gout = gout ## \";\" ## " + call(from, 2));
+    }
+
+    // A loop that adds into the global g1 (alone in its body, or beside a
+    // call of open_fa(2), which opens a window with a field "g1" that hides
+    // the global from then on, in the loop's round given).
+    void global_loop(int from, const std::string& in, int loops, std::vector<std::string>* lines) {
+        const std::string v = loops == 0 ? "i" : "j";
+        lines->push_back(in + "g1 = " + (pick(3) == 0 ? one_of(kNumberTexts) : number()));
+        lines->push_back(in + "for " + v + " = " + std::to_string(pick(3)) + " while " + v + " <= " +
+                         std::to_string(2 + pick(4)) + " step 1");
+        if (pick(3) == 0) {
+            lines->push_back(in + "  g1 = g1 " + one_of(kArithmetic) + " " + (pick(2) == 0 ? v : number_name(from)));
+        } else {
+            lines->push_back(in + "{");
+            lines->push_back(in + "  g1 = g1 " + one_of(kArithmetic) + " " + v);
+            lines->push_back(in + "  if " + v + " == " + std::to_string(1 + pick(3)));
+            lines->push_back(in + "    gout = gout ## open_fa(2)");
+            if (pick(2) == 0) lines->push_back(in + "  gout = gout ## \",\" ## g1");
+            lines->push_back(in + "}");
+        }
+        lines->push_back(in + "gout = gout ## \";g\" ## g1");
+    }
+
+    // A loop whose body of assignments of one operator between two operands
+    // (and ifs) names more than eight variables, up to more than the
+    // register rounds take.
+    void many_variables_loop(const std::string& in, int loops, std::vector<std::string>* lines) {
+        const std::string v = loops == 0 ? "i" : "j";
+        const int count = 9 + pick(10);
+        auto name = [&]() { return "v" + std::to_string(1 + pick(count)); };
+        std::string declared = in + "vars v1";
+        for (int k = 2; k <= count; ++k) declared += ", v" + std::to_string(k);
+        lines->push_back(declared);
+        for (int k = 1; k <= count; ++k) {
+            lines->push_back(in + "v" + std::to_string(k) + " = " + (pick(6) == 0 ? one_of(kNumberTexts) : number()));
+        }
+        auto operand = [&]() -> std::string {
+            switch (pick(6)) {
+                case 0: return v;
+                case 1: return std::to_string(pick(10));
+                default: return name();
+            }
+        };
+        lines->push_back(in + "for " + v + " = 1 while " + v + " <= " + std::to_string(1 + pick(5)) + " step 1");
+        lines->push_back(in + "{");
+        const int statements = 3 + pick(14);
+        for (int k = 0; k < statements; ++k) {
+            if (pick(5) == 0) {
+                lines->push_back(in + "  if " + operand() + " " + one_of(kComparisons) + " " + operand());
+                lines->push_back(in + "    " + name() + " = " + operand() + " " + one_of(kArithmetic) + " " + operand());
+            } else {
+                lines->push_back(in + "  " + name() + " = " + operand() + " " + one_of(kArithmetic) + " " + operand());
+            }
+        }
+        lines->push_back(in + "}");
+        std::string shown = in + "gout = gout ## \";v\"";
+        for (int k = 1; k <= count; ++k) shown += " ## \",\" ## v" + std::to_string(k);
+        lines->push_back(shown);
     }
 
     std::mt19937 rng_;
@@ -638,16 +716,17 @@ std::string normal_report(std::string shown) {
 }
 
 // open_fa(n), an installed function of the programs: opens a window with an
-// empty field "fa" over the others, which the harness closes after the call;
-// 1, or 0 once three are open.
+// empty field "fa" (with n 2, "g1", named as a global) over the others, which
+// the harness closes after the call; 1, or 0 once three are open.
 const ost_test::TempDir* g_open_dir = nullptr;
 int g_opened_windows = 0;
 
-int open_fa_window(int) {
+int open_fa_window(int which) {
     if (g_open_dir == nullptr || g_opened_windows >= 3) return 0;
-    ost_test::ScreenBuilder b("diffopen", 4, 40);
-    b.field("fa", 1, 1, 20);
-    const std::string path = b.write(*g_open_dir, "diffopen.scr");
+    const bool global_name = which == 2;
+    ost_test::ScreenBuilder b(global_name ? "diffopeng" : "diffopen", 4, 40);
+    b.field(global_name ? "g1" : "fa", 1, 1, 20);
+    const std::string path = b.write(*g_open_dir, global_name ? "diffopeng.scr" : "diffopen.scr");
     if (sm_r_window(path.c_str(), 5, 5) != 0) return 0;
     ++g_opened_windows;
     return 1;
