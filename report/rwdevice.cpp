@@ -443,10 +443,30 @@ ScreenRecord* status_screen(const RwDevice* d) {
     return nullptr;
 }
 
+bool on_window_stack(const ScreenRecord* screen) {
+    for (const ScreenRecord* s = scr_window_stack().top; s != nullptr; s = s->below) {
+        if (s == screen) return true;
+    }
+    return false;
+}
+
+// Makes the screen that was current before the status window's turn current
+// again when it is still open. The status window lies over the report's
+// screen, but the run keeps working on that screen: its rows are fetched into
+// it, its break fields and values are read from it.
+void status_leave(ScreenRecord* previous) {
+    if (previous != nullptr && on_window_stack(previous)) scr_window_stack().current = previous;
+}
+
 // Closes the device's status window when it is the top window.
 void status_close(RwDevice* d) {
     ScreenRecord* screen = status_screen(d);
-    if (screen != nullptr && screen == scr_window_stack().top) rw_window_close(0);
+    if (screen != nullptr && screen == scr_window_stack().top) {
+        ScreenRecord* previous = scr_window_stack().current;
+        scr_window_stack().current = screen;   // a window is closed as the current one
+        rw_window_close(0);
+        if (previous != screen) status_leave(previous);
+    }
     d->status_window = 0;
 }
 
@@ -760,6 +780,8 @@ int rw_device_font(RwHandle handle, TextRun* run, int family) {
 int rw_device_status(RwHandle handle, const char* label) {
     RwDevice* d = rw_device_get(handle);
     if (d == nullptr || d->no_status || d->status_window == kStatusUnavailable) return 0;
+    WindowStack& stack = scr_window_stack();
+    ScreenRecord* const running = stack.current;   // the report's screen
     ScreenRecord* screen = status_screen(d);
     if (screen == nullptr) {
         // The window is a member of the report writer's library; without
@@ -776,6 +798,7 @@ int rw_device_status(RwHandle handle, const char* label) {
         scr_i_putfield_on(screen, "driver", 1, label != nullptr ? label : "");
         const char* output = given(d->output_file) ? d->output_file : d->spool;
         scr_i_putfield_on(screen, "output", 1, output != nullptr ? output : "");
+        status_leave(running);
     }
     if (d->status_countdown-- > 0) return 0;
     d->status_countdown = rw_poll_frequency();
@@ -788,8 +811,12 @@ int rw_device_status(RwHandle handle, const char* label) {
         const int title = sm_prop_name_to_id("title");
         if (title > 0) sm_prop_set_str(sm_prop_id_screen(kStatusScreen, 0), title, d->title);
     }
+    // The keys act on the status window while they are polled: a key that
+    // closes a window closes it, never the report's screen below.
     const int windows = scr_window_count();
+    stack.current = screen;
     rw_poll_keys(1);
+    status_leave(running);
     if (scr_window_count() >= windows) return 0;
     // The user closed the window: the report ends without a message.
     d->status_window = 0;

@@ -11,11 +11,17 @@
 
 #include "dbi/dbi_test_support.h"
 #include "dm_sql.h"
+#include "foundation/lib8.h"
 #include "foundation/oshooks.h"
+#include "foundation/setup.h"
+#include "interaction/inputtimer.h"
+#include "interaction/keycodes.h"
+#include "interaction/keysource.h"
 #include "props/attrlist.h"
 #include "props/objid.h"
 #include "report/rwbreak.h"
 #include "report/rwdetail.h"
+#include "report/rwdevice.h"
 #include "report/rwdriver.h"
 #include "report/rwerror.h"
 #include "report/rwform.h"
@@ -36,6 +42,7 @@
 #include "sm_msg.h"
 #include "sm_prop.h"
 #include "sm_rw.h"
+#include "sm_window.h"
 #include "sm_wrap.h"
 #include "sm_zel.h"
 #include "support/newlibrary.h"
@@ -43,6 +50,7 @@
 #include "support/picture_files.h"
 #include "support/reportbuilder.h"
 #include "support/screenbuilder.h"
+#include "support/scriptterm.h"
 #include "support/tempdir.h"
 #include "test_rw_support.h"
 #include "vdb/vdbsupport.h"
@@ -1635,6 +1643,114 @@ TEST_F(RwRunTest, GroupFlagsRepeatHeadersOnNewPagesAndStartGroupsOnNewPages) {
     }
 }
 
+// The text driver on a device that shows its status window, noting whether
+// the window was up when each band ended.
+int g_status_bands = 0;
+int g_status_bands_shown = 0;
+int status_text_driver(RwHandle device, int op, void* arg) {
+    if (op == RW_DRV_OPEN) {
+        if (RwDevice* d = rw_device_get(device)) d->no_status = 0;
+    }
+    const int result = rw_text_driver(device, op, arg);
+    if (op == RW_DRV_END_BAND) {
+        ++g_status_bands;
+        if (scr_window_find_by_name("dodivast", 0) != nullptr) ++g_status_bands_shown;
+    }
+    return result;
+}
+
+class RwStatusRunTest : public RwRunTest {
+protected:
+    void SetUp() override {
+        RwRunTest::SetUp();
+        // The status window is a screen of the report writer's library.
+        kv_lib8_register();
+        const char* base = std::getenv("OST_BASE_DIR");
+        ASSERT_NE(base, nullptr);
+        setup_table_reset();
+        setup_preset_set(SP_SMBASE, base);
+        ASSERT_EQ(rw_init(), 0);
+        ASSERT_EQ(key_tables_init(), 0);
+        term_.install();
+        inp_input_reset();
+        rw_driver_register("statustext", status_text_driver);
+        ASSERT_EQ(sm_prop_set_int(PR_APPLICATION, PR_RW_POLL_FREQUENCY, 1), 0);   // polls after every band
+    }
+    void TearDown() override {
+        sm_prop_set_int(PR_APPLICATION, PR_RW_POLL_FREQUENCY, 10);
+        inp_input_reset();
+        term_.uninstall();
+        inp_timers_free();
+        rw_event_callback(RW_EV_SHUTDOWN, 0, nullptr);
+        RwRunTest::TearDown();
+    }
+    ost_test::ScriptTerminal term_;
+};
+
+// The status window goes over the report's screen while the report runs; the
+// rows, the break fields and the run go on as without it.
+TEST_F(RwStatusRunTest, AShownStatusWindowLeavesTheRunToTheEnd) {
+    InstalledFunction controls[] = {
+        {"group_rows", reinterpret_cast<sm_ifunc>(reinterpret_cast<void (*)()>(group_rows)), 0, 0, 0, 0},
+    };
+    int count = 1;
+    sm_install(IK_CONTROL_FUNCS, controls, &count);
+    g_group_rows = {{"1", "r1"}, {"1", "r2"}, {"2", "r3"}, {"2", "r4"}, {"3", "r5"}};
+    g_group_next = 0;
+    ReportBuilder b("status", 4, 40);
+    b.screen().field("a", 0, 0, 2).field("b", 0, 3, 2).label(0, 30, "<<d");
+    b.screen().label(1, 0, "FA").label(1, 30, "<<FA");
+    RwObject* detail = b.detail(b.format(b.report("r")), 4, 31, "group_rows");
+    b.statement(detail, 0, 20, "d");
+    RwObject* group = b.group(detail, "a");
+    b.statement(group, 2, 20, "FA");
+    save(b, "status");
+    const int windows = scr_window_count();
+    g_status_bands = g_status_bands_shown = 0;
+    rw_test::MessageCapture messages;
+    int result = -9;
+    EXPECT_EQ(run("status!r driver=statustext", &result), "1  r1\n1  r2\nFA\n2  r3\n2  r4\nFA\n3  r5\nFA\n");
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(messages.shown().empty());
+    EXPECT_GT(g_status_bands, 1);
+    EXPECT_EQ(g_status_bands_shown, g_status_bands);   // the window was up all along
+    EXPECT_EQ(scr_window_count(), windows);            // and went with the device
+    EXPECT_EQ(scr_window_find_by_name("dodivast", 0), nullptr);
+}
+
+// Closing the status window ends the run there, without a message; the
+// windows under it stay open.
+TEST_F(RwStatusRunTest, ClosingTheStatusWindowEndsTheRunAndClosesNothingElse) {
+    InstalledFunction controls[] = {
+        {"group_rows", reinterpret_cast<sm_ifunc>(reinterpret_cast<void (*)()>(group_rows)), 0, 0, 0, 0},
+    };
+    int count = 1;
+    sm_install(IK_CONTROL_FUNCS, controls, &count);
+    g_group_rows = {{"1", "r1"}, {"1", "r2"}, {"2", "r3"}, {"2", "r4"}, {"3", "r5"}};
+    g_group_next = 0;
+    ReportBuilder b("closed", 4, 40);
+    b.screen().field("a", 0, 0, 2).field("b", 0, 3, 2).label(0, 30, "<<d");
+    RwObject* detail = b.detail(b.format(b.report("r")), 4, 31, "group_rows");
+    b.statement(detail, 0, 20, "d");
+    save(b, "closed");
+    const std::string form = ost_test::ScreenBuilder("base", 10, 40).write(dir_, "base.scr");
+    ASSERT_EQ(sm_r_window(form.c_str(), 0, 0), 0);
+    ScreenRecord* base = scr_current();
+    const int windows = scr_window_count();
+    rw_test::MessageCapture messages;
+    term_.key(EXIT);   // waits for the first poll
+    int result = -9;
+    const std::string text = run("closed!r driver=statustext", &result);
+    EXPECT_EQ(text.find("r2"), std::string::npos) << text;   // ended at the first poll
+    EXPECT_EQ(g_group_next, 1u);
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(messages.shown().empty());
+    EXPECT_EQ(term_.pending_input(), 0u);
+    EXPECT_EQ(scr_window_count(), windows);
+    EXPECT_EQ(scr_current(), base);
+    EXPECT_EQ(scr_window_find_by_name("dodivast", 0), nullptr);
+}
+
 TEST_F(RwRunTest, PrintingAnAreaTheFormDoesNotHaveIsTheRunsError) {
     ReportBuilder b("noarea", 4, 40);
     b.screen().label(0, 0, "Body").label(0, 30, "<<b");
@@ -1914,4 +2030,3 @@ TEST_F(RwRunTest, AnAreasRowsShareItsHeightOnADriverThatIsNotContinuous) {
                                                            {"a", 600}, {"b", 840}, {"c", 1080}};
     EXPECT_EQ(tops, want);
 }
-
