@@ -164,6 +164,9 @@ TEST_F(CalcFields, ExpressionsWithReferencesFunctionsAndCalls) {
         {"d1 < d2", 0, 0, {0, CALC_LOGICAL, 0, nullptr}},
         {"@date(d1) < @date(d2)", 0, 0, {1, CALC_LOGICAL, 1, nullptr}},
         {"@date(d1)", 0, 0, {1, CALC_INTEGER, d1, nullptr}},
+        {"@date(12/31/1999) == @date(d1)", 0, 0, {1, CALC_LOGICAL, 1, nullptr}},
+        {"@date(12/31/1999", 0, 0, {32890, 0, 0, nullptr}},
+        {"@date(13/45/1999)", 0, 0, {32779, 0, 0, nullptr}},
         {"!yes", 0, 0, {0, CALC_LOGICAL, 0, nullptr}},
         {"yes && 1", 0, 0, {1, CALC_LOGICAL, 1, nullptr}},
         // Fields and occurrences.
