@@ -227,6 +227,9 @@ int calc_store_into(ItemRef* item, CalcValue* value, bool empty_text, int substr
         bool as_double = format != nullptr || (amount_edit && !blank_exception) || pr_app_int_get(kPropFmtIsNumeric) != 0;
         if (as_double) {
             *status = fld_ref_put_double(item, value->v.integer, format);
+        } else if (blank_exception) {
+            // A blank that the application takes for no number stays blank.
+            *status = fld_ref_put(item, "");
         } else {
             char digits[24];
             // The digits "%d" writes, without the formatter's cost.

@@ -30,6 +30,8 @@ namespace {
 // Object kinds that @obj accepts.
 constexpr int kObjKindComObject = 13;
 constexpr int kObjKindComponent = 14;
+// The object-id registry of the C interface, whose ids "@id(n)" texts carry.
+constexpr int kCInterfaceRegistry = 0;
 // Property error of a name that is a Zel variable rather than an object.
 constexpr int kErrIsVariable = -3;
 // The argument that @app accepts.
@@ -148,23 +150,29 @@ int fn_length(CalcCall* call) {
     return 0;
 }
 
+// @id and @obj take the id by which the C interface and the "@id(n)" texts
+// name an object, and the reference carries the same object's id in the
+// calculator's registry.
 int fn_id(CalcCall* call) {
     int32_t id = 0;
     if (integer_argument(call, &id) != 0) return call->context->error;
     if (check_only(call->context)) return set_object_result(call, 1, CALC_REFERENCE);
-    if (pr_id_find(CALC_ID_REGISTRY, id) == nullptr) return calc_fail(call->context, CALC_E_OBJECT, nullptr);
-    return set_object_result(call, id, CALC_REFERENCE);
+    const ObjectId own = pr_id_convert(CALC_ID_REGISTRY, kCInterfaceRegistry, id);
+    if (own <= 0) return calc_fail(call->context, CALC_E_OBJECT, nullptr);
+    return set_object_result(call, own, CALC_REFERENCE);
 }
 
 int fn_obj(CalcCall* call) {
     int32_t id = 0;
     if (integer_argument(call, &id) != 0) return call->context->error;
     if (check_only(call->context)) return set_object_result(call, 1, CALC_OBJECT_REF);
-    const ObjIdNode* node = pr_id_find(CALC_ID_REGISTRY, id);
+    const ObjIdNode* node = pr_id_find(kCInterfaceRegistry, id);
     if (node == nullptr || (node->kind != kObjKindComObject && node->kind != kObjKindComponent)) {
         return calc_fail(call->context, CALC_E_OBJECT, nullptr);
     }
-    return set_object_result(call, id, CALC_OBJECT_REF);
+    const ObjectId own = pr_id_convert(CALC_ID_REGISTRY, kCInterfaceRegistry, id);
+    if (own <= 0) return calc_fail(call->context, CALC_E_OBJECT, nullptr);
+    return set_object_result(call, own, CALC_OBJECT_REF);
 }
 
 // The date edit (attribute 45, else 46) and the value of the field a reference

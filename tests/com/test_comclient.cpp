@@ -265,11 +265,9 @@ TEST_F(ComClient, ObjectValuesForProperties) {
         EXPECT_EQ(sm_com_result(), E_INVALIDARG);
     }
     testing::internal::GetCapturedStderr();
-    // An object as a call argument (named by the calculator's own id) goes by
+    // An object as a call argument, named by the id its creation gave, goes by
     // reference, and stays the caller's.
-    const ObjectId b_in_zel = pr_id_convert(1, 0, b);
-    ASSERT_GT(b_in_zel, 0);
-    EXPECT_EQ(call("sm_com_call(" + std::to_string(a) + ", \"Record\", @obj(" + std::to_string(b_in_zel) + "))"), "1");
+    EXPECT_EQ(call("sm_com_call(" + std::to_string(a) + ", \"Record\", @obj(" + std::to_string(b) + "))"), "1");
     EXPECT_STREQ(comserver_record(), "4009:object");
     EXPECT_EQ(get(b, "Number"), "0");
     EXPECT_EQ(comserver_live(), 2);

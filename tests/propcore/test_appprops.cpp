@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "corevocab_fixture.h"
 #include "foundation/executive.h"
@@ -23,6 +24,7 @@
 #include "props/appprops.h"
 #include "screens/memform.h"
 #include "screens/screenrec.h"
+#include "sm_calc.h"
 #include "sm_exec.h"
 #include "sm_field.h"
 #include "sm_input.h"
@@ -421,3 +423,27 @@ TEST_F(CoreScreen, PropertyFunctionsAreCallableFromZel) {
 }
 
 }  // namespace
+
+// The option bit "ixo5_blank_not_numeric": a math edit leaves a blank amount
+// blank instead of storing it as an amount of 0.
+TEST_F(CoreScreen, MathEditsLeaveABlankAmountBlankByTheOptionBit) {
+    // An amount edit: two decimals, "." as the decimal character.
+    std::vector<uint8_t> edit(17, 0);
+    edit[5] = '.';
+    edit[6] = '.';
+    edit[7] = 2;
+    edit[8] = 2;
+    ScreenBuilder b("amounts", 24, 80);
+    b.field("amt", 2, 1, 12).attr_bytes(47, edit).field("blank", 3, 1, 12).attr_bytes(47, edit);
+    ASSERT_NE(use(b), nullptr);
+    const int blank_not_numeric = prop("ixo5_blank_not_numeric");
+
+    EXPECT_EQ(sm_calc(0, 0, "amt = blank"), 0);
+    EXPECT_EQ(field_text("amt"), "        0.00");
+    ASSERT_EQ(sm_prop_set_int(PR_APPLICATION, blank_not_numeric, 1), 0);
+    EXPECT_EQ(sm_calc(0, 0, "amt = blank"), 0);
+    EXPECT_EQ(field_text("amt"), "");
+    EXPECT_EQ(sm_calc(0, 0, "amt = 5"), 0);
+    EXPECT_EQ(field_text("amt"), "        5.00");
+    sm_prop_set_int(PR_APPLICATION, blank_not_numeric, 0);
+}

@@ -4,12 +4,14 @@
 // reference texts, and math edits storing into fields.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "foundation/install.h"
+#include "props/objhdr.h"
 #include "props/objid.h"
 #include "screens/itemref.h"
 #include "screens/namedvalue.h"
@@ -162,6 +164,9 @@ TEST_F(CalcFields, ExpressionsWithReferencesFunctionsAndCalls) {
         {"d1 < d2", 0, 0, {0, CALC_LOGICAL, 0, nullptr}},
         {"@date(d1) < @date(d2)", 0, 0, {1, CALC_LOGICAL, 1, nullptr}},
         {"@date(d1)", 0, 0, {1, CALC_INTEGER, d1, nullptr}},
+        {"@date(12/31/1999) == @date(d1)", 0, 0, {1, CALC_LOGICAL, 1, nullptr}},
+        {"@date(12/31/1999", 0, 0, {32890, 0, 0, nullptr}},
+        {"@date(13/45/1999)", 0, 0, {32779, 0, 0, nullptr}},
         {"!yes", 0, 0, {0, CALC_LOGICAL, 0, nullptr}},
         {"yes && 1", 0, 0, {1, CALC_LOGICAL, 1, nullptr}},
         // Fields and occurrences.
@@ -222,13 +227,73 @@ TEST_F(CalcFields, ExpressionsWithReferencesFunctionsAndCalls) {
     }
 }
 
+// The object id that a reference record of the parse carries.
+ObjectId parsed_object(const std::string& text, int* error) {
+    ItemRefParse parse{};
+    const char* cursor = text.c_str();
+    *error = calc_eval_item_ref(&parse, &cursor, 0, 0, 0, nullptr);
+    return parse.object_id;
+}
+
+// Moves the calculator's id counter past `id`, so that the next id it gives
+// out differs from every id up to `id` of the C interface.
+void advance_calculator_ids(ObjectId id) {
+    ScreenObject spare{OBJ_KIND_LABEL, nullptr, nullptr};
+    for (ObjectId made = 0; made <= id; pr_id_release(CALC_ID_REGISTRY, made)) {
+        made = pr_id_assign(CALC_ID_REGISTRY, OBJ_KIND_LABEL, &spare);
+        ASSERT_GT(made, 0);
+    }
+    obj_release_refs(&spare);
+    ext_chain_free(spare.ext);
+}
+
+// "@id(n)" is how an object id is written as text: n is the C interface's id,
+// and the reference carries the calculator's id of the same object.
 TEST_F(CalcFields, AnObjectIdNamesItsWidget) {
-    ObjectId id = pr_id_widget_name(CALC_ID_REGISTRY, 0, "a");
-    ASSERT_GT(id, 0);
-    std::string text = "@id(" + std::to_string(id) + ")";
+    const ObjectId c_id = pr_id_widget_name(0, 0, "a");
+    ASSERT_GT(c_id, 0);
+    advance_calculator_ids(c_id);
+    const ObjectId zel_id = pr_id_convert(CALC_ID_REGISTRY, 0, c_id);
+    ASSERT_GT(zel_id, c_id);
+    std::string text = "@id(" + std::to_string(c_id) + ")";
     expect_outcome(evaluate(text.c_str()), {0, CALC_STRING, 0, "hello"});
-    text = "@id(" + std::to_string(id + 1000) + ")";
+    int error = -1;
+    EXPECT_EQ(parsed_object(text, &error), zel_id);
+    EXPECT_EQ(error, 0);
+    // An id that only the calculator's own numbering knows names nothing.
+    text = "@id(" + std::to_string(zel_id) + ")";
     EXPECT_EQ(evaluate(text.c_str()).status, 33084);
+    text = "@id(" + std::to_string(zel_id + 1000) + ")";
+    EXPECT_EQ(evaluate(text.c_str()).status, 33084);
+}
+
+// "@obj(n)" takes the id that creating a component object hands out to C and
+// Zel callers; only component objects are accepted.
+TEST_F(CalcFields, AnObjIdNamesAComponentObject) {
+    ScreenObject wrapper{OBJ_KIND_COM_WRAPPER, nullptr, nullptr};
+    ScreenObject instance{OBJ_KIND_COM_INSTANCE, nullptr, nullptr};
+    const ObjectId wrapper_id = pr_id_assign(0, OBJ_KIND_COM_WRAPPER, &wrapper);
+    const ObjectId instance_id = pr_id_assign(0, OBJ_KIND_COM_INSTANCE, &instance);
+    const ObjectId widget_id = pr_id_widget_name(0, 0, "a");
+    ASSERT_GT(wrapper_id, 0);
+    ASSERT_GT(instance_id, 0);
+    advance_calculator_ids(std::max({wrapper_id, instance_id, widget_id}));
+    for (ObjectId c_id : {wrapper_id, instance_id}) {
+        SCOPED_TRACE(c_id);
+        const ObjectId zel_id = pr_id_convert(CALC_ID_REGISTRY, 0, c_id);
+        ASSERT_GT(zel_id, c_id);
+        const std::string text = "@obj(" + std::to_string(c_id) + ")";
+        int error = -1;
+        EXPECT_EQ(parsed_object(text, &error), zel_id);
+        EXPECT_EQ(error, 0);
+        // Its id in the calculator's own numbering is no argument of @obj.
+        EXPECT_EQ(evaluate(("@obj(" + std::to_string(zel_id) + ")").c_str()).status, 33084);
+    }
+    EXPECT_EQ(evaluate(("@obj(" + std::to_string(widget_id) + ")").c_str()).status, 33084);
+    for (ScreenObject* object : {&wrapper, &instance}) {
+        obj_release_refs(object);
+        ext_chain_free(object->ext);
+    }
 }
 
 TEST_F(CalcFields, MathEditsStoreIntoTheirTargets) {
