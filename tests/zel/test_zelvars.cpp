@@ -8,8 +8,8 @@
 
 #include "foundation/install.h"
 #include "screens/itemref.h"
-#include "sm_install.h"
 #include "sm_field.h"
+#include "sm_install.h"
 #include "test_zelrun_support.h"
 #include "zel/zelexec.h"
 #include "zel/zelrec.h"
