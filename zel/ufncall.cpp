@@ -15,6 +15,7 @@
 #include "foundation/install.h"
 #include "foundation/osfile.h"
 #include "foundation/textutil.h"
+#include "interaction/menudrv.h"
 #include "sm_install.h"
 #include "sm_msg.h"
 #include "sm_msgs.h"
@@ -33,6 +34,9 @@ constexpr int kFirstListKind = 15;
 constexpr int kLastListKind = 30;
 constexpr char kZelKeyword[] = "zel";
 constexpr char kNopName[] = "nop";
+// Operations of the character-mode menu driver around a call.
+constexpr int kMenuLeaveBar = 9;
+constexpr int kMenuEnterBar = 10;
 constexpr char kNullArgument[] = "@NULL";
 
 char g_bare_name[INST_NAME_SIGNIFICANT + 1];
@@ -388,6 +392,15 @@ intptr_t ufn_call(int kind, InstalledFunction* entry, intptr_t a, const void* b)
         saved_kind = zel_current_frame->kind;
         zel_current_frame->kind |= ZEL_FRAME_OUTSIDE;
     }
+    // A character-mode menu bar is left while the function runs, so that it
+    // meets the input state of the form, and entered again after it. A
+    // pull-down opened without the bar has no bar to leave or to come back to.
+    const MenuDriverHook menu = mnd_hook_get();
+    bool bar_left = false;
+    if (menu != nullptr && mnd_level() >= 0) {
+        menu(kMenuLeaveBar, 0, nullptr);
+        bar_left = mnd_level() < 0;
+    }
     if (entry->arg_mask != 0 && entry->state == 0 && entry->function != nullptr) {
         int field = 0;
         int occurrence = 0;
@@ -408,6 +421,7 @@ intptr_t ufn_call(int kind, InstalledFunction* entry, intptr_t a, const void* b)
         result = call_by_shape(kind, entry->function, a, b);
         if ((entry->flags & IF_DISCARD_RESULT) != 0) result = 0;
     }
+    if (bar_left) menu(kMenuEnterBar, 0, nullptr);
     if (outside) zel_current_frame->kind = saved_kind;
     sm_ffree(expanded);
     return result;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/install.h"
 #include "foundation/keyfile.h"
 #include "foundation/msgdisplay.h"
 #include "foundation/objsearch.h"
@@ -26,6 +27,7 @@
 #include "sm_menu.h"
 #include "sm_msgs.h"
 #include "sm_option.h"
+#include "zel/ufncall.h"
 
 namespace {
 
@@ -431,6 +433,50 @@ TEST_F(MenuDriverTest, TheBarReservesItsLines) {
     opt_set_direct(MB_LINES_PROT, 1);
     mnu_reset();
     EXPECT_EQ(scr_menu_bar_lines(), 0);
+}
+
+// What an installed control function found when it ran.
+int g_level_seen = -2;
+ScreenRecord* g_screen_seen = nullptr;
+
+int see_menu(const char*) {
+    g_level_seen = mnd_level();
+    g_screen_seen = scr_current();
+    return 5;
+}
+
+// An installed function runs with the bar left and the form current; the bar
+// comes back after it. A pull-down open without the bar stays as it is.
+TEST_F(MenuDriverTest, AnInstalledFunctionRunsWithTheBarLeft) {
+    InstalledFunction entry{"see_menu", ufn_from(see_menu), 0, 0, 0, 0};
+    int count = 1;
+    sm_install(IK_CONTROL_FUNCS, &entry, &count);
+    ScreenRecord* form = scr_current();
+    mnd_driver(10, 0, nullptr);
+    ASSERT_EQ(mnd_level(), 0);
+    ASSERT_NE(scr_current(), form);
+    EXPECT_EQ(ufn_call(IK_CONTROL_FUNCS, ufn_lookup(IK_CONTROL_FUNCS, "see_menu"), 0, "see_menu"), 5);
+    EXPECT_EQ(g_level_seen, -1);
+    EXPECT_EQ(g_screen_seen, form);
+    EXPECT_EQ(mnd_level(), 0);
+    EXPECT_NE(scr_current(), form);
+    mnd_driver(9, 0, nullptr);
+    EXPECT_EQ(scr_current(), form);
+
+    sm_gofield(1);
+    mnu_popup_cell() = {10, 36};
+    EXPECT_EQ(mnd_driver(3, 1, nullptr), nullptr);
+    ASSERT_EQ(mnd_level(), 1);
+    ScreenRecord* popup = scr_current();
+    EXPECT_EQ(ufn_call(IK_CONTROL_FUNCS, ufn_lookup(IK_CONTROL_FUNCS, "see_menu"), 0, "see_menu"), 5);
+    EXPECT_EQ(g_level_seen, 1);
+    EXPECT_EQ(g_screen_seen, popup);
+    EXPECT_EQ(scr_current(), popup);
+    scr_close_top_window(0);
+    mnd_driver(4, -1, nullptr);
+    EXPECT_EQ(scr_current(), form);
+    count = 0;
+    sm_install(IK_CONTROL_FUNCS, nullptr, &count);
 }
 
 }  // namespace

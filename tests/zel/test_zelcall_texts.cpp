@@ -105,4 +105,28 @@ TEST_F(ZelTexts, InstalledFunctionNamesRunZelProcedures) {
     EXPECT_EQ(zel_mm().installed_call, 0);
 }
 
+TEST_F(ZelTexts, GridTabCardAndScreenFunctionsPassTheirKindsArguments) {
+    publish("proc grid_proc\n"
+            "  parms w, r, f\n"
+            "  return w * 100 + r * 10 + f\n"
+            "proc card_proc\n"
+            "  parms x, y\n"
+            "  return x * 10 + y\n"
+            "proc screen_proc\n"
+            "  parms name, flags\n"
+            "  return @length(name) * 1000 + flags\n",
+            "m");
+    // Grid: words 0, 2 and 3 of the record (widget, record, flags).
+    const UfnWord grid[4] = {7, 99, 3, 5};
+    EXPECT_EQ(ufn_call(IK_GRID_FUNCS, ufn_lookup(IK_GRID_FUNCS, "grid_proc"), 0, grid), 735);
+    // Tab card: words 4 and 3 as integers.
+    const UfnWord card[5] = {0x10002, 0, 0, 6, 4};
+    EXPECT_EQ(ufn_call(IK_TAB_CARD_FUNCS, ufn_lookup(IK_TAB_CARD_FUNCS, "card_proc"), 0, card), 46);
+    // Screen: "zel" then the procedure: the screen name, then the flags.
+    EXPECT_EQ(ufn_call(IK_SCREEN_FUNCS, ufn_lookup(IK_SCREEN_FUNCS, "zel screen_proc"), 128, "orders"), 6128);
+    EXPECT_EQ(ufn_call(IK_SCREEN_FUNCS, ufn_lookup(IK_SCREEN_FUNCS, "screen_proc"), 2, ""), 2);
+    EXPECT_EQ(zel_mm().installed_call, 0);
+    EXPECT_EQ(zel_current_frame, nullptr);
+}
+
 }  // namespace

@@ -6,8 +6,10 @@
 #include <cstring>
 #include <string>
 
+#include "foundation/install.h"
 #include "screens/itemref.h"
 #include "sm_field.h"
+#include "sm_install.h"
 #include "test_zelrun_support.h"
 #include "zel/zelexec.h"
 #include "zel/zelrec.h"
@@ -193,6 +195,67 @@ TEST_F(ZelVarStatements, ParmsStoresArgumentsIntoDeclaredAndExistingVariables) {
             "m");
     EXPECT_EQ(szel("p one, two, three, four, five"), "one||two|thr|fou");
     EXPECT_EQ(szel("p just"), "just||||");
+}
+
+TEST_F(ZelVarStatements, ParmsSubstringsDerefAndModuleVariables) {
+    publish("vars counter = 'start'\n"
+            "string proc sub\n"
+            "  vars whole[2](10)\n"
+            "  parms whole[2](3, 2)\n"
+            "  return whole[1] ## '|' ## whole[2]\n"
+            "string proc bad\n"
+            "  parms fresh(3, 2)\n"
+            "  return fresh\n"
+            "string proc again\n"
+            "  vars d = 'old'\n"
+            "  parms deref d\n"
+            "  return d\n"
+            "string proc module_value\n"
+            "  return counter\n",
+            "m");
+    // After an existing variable, "[n]" names the one occurrence the next
+    // argument goes to, and "(start, length)" the part of it.
+    EXPECT_EQ(szel("sub abcdef, xyz"), "|  ab");
+    sm_msg_set(32776, "Bad reference");
+    std::string shown;
+    EXPECT_EQ(call_capturing("bad x", &shown), -1);
+    EXPECT_EQ(count_of(shown, "Bad reference"), 1) << shown;
+    sm_msg_set(32776, nullptr);
+    // parms deref declares anew: the old value goes, the argument comes in.
+    EXPECT_EQ(szel("again"), "");
+    EXPECT_EQ(szel("again new"), "new");
+    // The unnamed procedure's variables live in the module's table.
+    EXPECT_EQ(szel("module_value"), "start");
+}
+
+// What an installed control function saw of the name "secret", and whether
+// the call it came from counted as inside Zel.
+std::string g_secret_seen;
+int g_inside_seen = -1;
+
+int peek_secret(int) {
+    char value[64] = {};
+    if (sm_n_getfield(value, "secret") < 0) std::strcpy(value, "(none)");
+    g_secret_seen = value;
+    g_inside_seen = sm_set_inzel(1);
+    sm_set_inzel(g_inside_seen);
+    return 7;
+}
+
+TEST_F(ZelVarStatements, AnInstalledFunctionDoesNotSeeTheLocalsOfItsCaller) {
+    InstalledFunction entry{"peek(i)", ufn_from(peek_secret), 0, 0, 0, 0};
+    int count = 1;
+    sm_install(IK_CONTROL_FUNCS, &entry, &count);
+    publish("global secret = 'global'\n"
+            "proc p\n"
+            "  vars secret = 'local'\n"
+            "  return peek(1) * 10 + (secret == 'local')\n",
+            "m");
+    EXPECT_EQ(sm_zelcall("p"), 71);
+    EXPECT_EQ(g_secret_seen, "global");
+    EXPECT_EQ(g_inside_seen, 0);
+    count = 0;
+    sm_install(IK_CONTROL_FUNCS, nullptr, &count);
 }
 
 }  // namespace
