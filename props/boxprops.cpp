@@ -441,7 +441,7 @@ int pr_grid_frame_set(PropRequest* r) {
     const GridSaved saved = grid_save(g);
     const int old_rows = g->rows;
     const int old_width = g->width;
-    bool width_changed = false;
+    bool width_changed = false;    // by a scroll bar or separators, else when the width differs
     bool height_changed = false;   // by another property than onscreen_rows
     bool relayout = true;
     int rows = g->rows;
@@ -483,7 +483,7 @@ int pr_grid_frame_set(PropRequest* r) {
         case P_COLUMN_MOVE_RESIZE: *setting_of(g, property) = value; relayout = false; break;
         default: return PR_E_NO_SET;
     }
-    width_changed = width_changed && g->width != old_width;
+    if (property == P_LENGTH || property == P_ONSCREEN_COLUMNS) width_changed = width_changed && g->width != old_width;
     if (width_changed || height_changed) {
         gw_layout(g);
         int line = 0, column = 0;

@@ -185,9 +185,9 @@ int pr_colour_type_set(PropRequest* r) {
     return 0;
 }
 
-// A widget's item reaches the _num row of the same item: one occurrence can
-// be coloured by name, but not given the container's background.
+// A colour name belongs to the whole widget, as its colour edit does: no item.
 int pr_colour_name_get(PropRequest* r) {
+    if (r->kind == OBJ_KIND_WIDGET && r->item != 0) return PR_E_ITEM;
     const int code = r->row->code;
     char* name = fld_tmp_buffer();
     const int type = clr_edit_read(*chain_of(r), code, name);
@@ -289,7 +289,8 @@ int pr_colour_num_set(PropRequest* r) {
     uint32_t bits = 0;
     if (single_bit(mask)) {
         bits = r->int_value != 0 ? mask : 0;
-    } else if ((mask & kContainer) != 0 && (value & kContainer) != 0) {
+    } else if ((value & kContainer) != 0) {
+        // The container's background stands alone, whatever the row.
         bits = kContainer;
     } else {
         bits = value & mask;
@@ -413,13 +414,14 @@ int pr_label_set(PropRequest* r) {
         case P_LABEL: {
             const char* text = r->str_value != nullptr ? r->str_value : "";
             const int wanted = static_cast<int>(std::min<size_t>(std::strlen(text), kLabelMax));
+            // A label sized to its contents takes the text's length; only in
+            // character cells must it stay within the screen's columns.
             if (edit_find(label->header.ext, kCodeSizeToContents) != nullptr) {
-                if (!presentation()) {
-                    if (!label_fits(label, label->line, label->column, std::max(wanted, 1))) return PR_E_BEYOND_SCREEN;
-                    label_resize(label, std::max(wanted, 1));
-                } else {
-                    scr_text_area_repaint(label);
-                }
+                if (!presentation() && !label_fits(label, label->line, label->column, std::max(wanted, 1)))
+                    return PR_E_BEYOND_SCREEN;
+                label_resize(label, std::max(wanted, 1));
+            } else {
+                scr_text_area_repaint(label);
             }
             const int n = std::min(wanted, static_cast<int>(label->length));
             std::memset(label->text, ' ', label->length);

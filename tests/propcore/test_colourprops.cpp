@@ -2,16 +2,21 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "corevocab_fixture.h"
 #include "interaction/optmenu.h"
 #include "pi/pihooks.h"
 #include "props/attrlist.h"
+#include "props/corevocab.h"
+#include "props/objhdr.h"
+#include "props/objid.h"
 #include "screens/fieldindex.h"
 #include "screens/fieldquery.h"
 #include "screens/screenrec.h"
 #include "sm_prop.h"
+#include "support/recordhooks.h"
 
 using core_test::CoreScreen;
 using core_test::prop;
@@ -100,8 +105,16 @@ TEST_F(ColourProps, ContainerBackground) {
     EXPECT_EQ(sm_prop_get_int(red, prop("bg_color_num")), 0x4000);
     EXPECT_STREQ(sm_prop_get_str(red, prop("bg_color_name")), "Container");
     // One occurrence cannot take the container's background.
-    EXPECT_EQ(sm_prop_set_x_str(widget("arr"), 2, prop("bg_color_name"), "Container"), PR_E_PROP);
     EXPECT_EQ(sm_prop_set_x_int(widget("arr"), 2, prop("bg_color_num"), 0x4000), PR_E_PROP);
+    // Colour edits and names belong to the whole widget: no item.
+    EXPECT_EQ(sm_prop_set_x_str(widget("arr"), 2, prop("bg_color_name"), "Blue"), PR_E_ITEM);
+    EXPECT_EQ(sm_prop_get_x_int(widget("arr"), 2, prop("fg_color_name")), PR_E_ITEM);
+    EXPECT_EQ(sm_prop_set_x_int(widget("arr"), 2, prop("fg_color_type"), 1), PR_E_ITEM);
+    // The container bit in any colour number gives the container's background.
+    const ObjectId label = label_id(0);
+    ASSERT_EQ(sm_prop_set_int(label, prop("fg_color_num"), 0x4000 | 4), 0);
+    const TextArea* text = scr_current()->texts;
+    EXPECT_EQ(text->attribute & 0x4087u, 0x4000u);
 }
 
 TEST_F(ColourProps, ReverseOnOneElement) {
@@ -190,6 +203,67 @@ TEST_F(ColourProps, StaticLabels) {
     EXPECT_EQ(sm_prop_set_int(label, prop("start_row"), 25), PR_E_BEYOND_SCREEN);
     ASSERT_EQ(sm_prop_set_int(label, prop("start_row"), 20), 0);
     EXPECT_EQ(sm_prop_get_int(label, prop("start_row")), 20);
+}
+
+// With a presentation layer a label is sized by it: a new length or size to
+// its contents clears the widths it kept and tells it (3081 with the part
+// that changed), and a label sized to its contents grows with its text past
+// the screen's columns.
+TEST_F(ColourProps, StaticLabelsWithAPresentationLayer) {
+    const ObjectId label = label_id(0);
+    ScreenObject* header = obj_header(pr_id_object(0, label));
+    auto* area = static_cast<TextArea*>(pr_id_object(0, label));
+    ost_test::ControlRecorder recorder;
+    // The sub-codes of the 3081 notices about this label.
+    std::vector<int> told;
+    recorder.on_call([&told, area](const ost_test::ControlCall& call) {
+        if (call.operation != PI_CTL_PROP_CHANGED) return;
+        const auto* notice = static_cast<const PrObjectNotice*>(call.data);
+        if (notice->kind == OBJ_KIND_LABEL && notice->object == area) told.push_back(call.value);
+    });
+    auto notices = [&told] { return std::exchange(told, {}); };
+    ASSERT_EQ(sm_prop_set_int(label, prop("start_column"), 70), 0);
+    ASSERT_EQ(sm_prop_set_str(label, prop("label"), "Much longer text"), 0);
+    EXPECT_STREQ(sm_prop_get_str(label, prop("label")), "Much longer text");
+    EXPECT_EQ(area->length, 16);
+    EXPECT_EQ(recorder.calls_of(PI_CTL_LABEL_TEXT_CHANGED).size(), 1u);
+    notices();
+
+    ASSERT_EQ(addin_attr_set(header, 14, 0, "9"), 0);
+    ASSERT_EQ(addin_attr_set(header, 13, 0, "2"), 0);
+    ASSERT_EQ(sm_prop_set_int(label, prop("start_column"), 1), 0);
+    notices();
+    ASSERT_EQ(sm_prop_set_int(label, prop("length"), 4), 0);
+    EXPECT_EQ(addin_attr_text(header, 14), nullptr);
+    EXPECT_STREQ(addin_attr_text(header, 13), "2");
+    EXPECT_EQ(notices(), (std::vector<int>{14}));
+
+    ASSERT_EQ(sm_prop_set_str(label, prop("label"), "AB  "), 0);
+    notices();
+    ASSERT_EQ(sm_prop_set_int(label, prop("size_to_contents"), 1), 0);
+    EXPECT_EQ(area->length, 2);
+    EXPECT_EQ(addin_attr_text(header, 14), nullptr);
+    EXPECT_EQ(addin_attr_text(header, 13), nullptr);
+    EXPECT_EQ(notices(), (std::vector<int>{14, 0}));
+    // Turning it off while both widths are kept sends nothing; with one of
+    // them it tells the presentation layer.
+    ASSERT_EQ(addin_attr_set(header, 14, 0, "9"), 0);
+    ASSERT_EQ(addin_attr_set(header, 13, 0, "2"), 0);
+    ASSERT_EQ(sm_prop_set_int(label, prop("size_to_contents"), 0), 0);
+    EXPECT_EQ(notices(), (std::vector<int>{}));
+    ASSERT_EQ(sm_prop_set_int(label, prop("size_to_contents"), 1), 0);
+    ASSERT_EQ(addin_attr_set(header, 13, 0, "2"), 0);
+    notices();
+    ASSERT_EQ(sm_prop_set_int(label, prop("size_to_contents"), 0), 0);
+    EXPECT_EQ(notices(), (std::vector<int>{0}));
+
+    // A label showing a picture keeps its size.
+    ASSERT_EQ(sm_prop_set_int(label, prop("size_to_contents"), 0), 0);
+    ASSERT_EQ(sm_prop_set_int(label, prop("length"), 6), 0);
+    ASSERT_EQ(addin_attr_set(header, 28, 0, "logo.bmp"), 0);
+    ASSERT_EQ(sm_prop_set_int(label, prop("size_to_contents"), 1), 0);
+    EXPECT_EQ(sm_prop_get_int(label, prop("size_to_contents")), 0);
+    EXPECT_EQ(area->length, 6);
 }
 
 TEST_F(ColourProps, DropDownLists) {

@@ -2,6 +2,7 @@
 // properties of boxes, grid frames and tab decks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -480,6 +481,45 @@ TEST_F(GridFrame, PresentationLayerIsTold) {
     ost_test::ControlRecorder recorder;
     ASSERT_EQ(sm_prop_set_str(box, prop("label"), "Sums"), 0);
     EXPECT_EQ(recorder.operations({3846}).size(), 1u);
+}
+
+// A setting that changes the grid's height or width drops the size the
+// presentation layer kept for it on that side and tells it (3081, sub-code 4).
+TEST_F(GridFrame, SizeChangesDropTheKeptSize) {
+    struct Case {
+        const char* property;
+        bool height;   // else the width
+    };
+    const Case cases[] = {
+        {"hor_scroll_bar", true},
+        {"row_separators", true},
+        {"vert_scroll_bar", false},
+        {"column_separators", false},
+        {"length", false},
+    };
+    ScreenObject* header = &box_rec(grid_)->header;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.property);
+        ASSERT_EQ(addin_attr_set(header, 13, 0, "120"), 0);
+        ASSERT_EQ(addin_attr_set(header, 14, 0, "300"), 0);
+        ost_test::ControlRecorder recorder;
+        std::vector<int> told;
+        recorder.on_call([&told, this](const ost_test::ControlCall& call) {
+            struct Notice {
+                int kind;
+                void* object;
+            };
+            if (call.operation != 3081) return;
+            const auto* notice = static_cast<const Notice*>(call.data);
+            if (notice->kind == OBJ_KIND_BOX && notice->object == box_rec(grid_)) told.push_back(call.value);
+        });
+        const int now = sm_prop_get_int(grid_, prop(c.property));
+        const int value = std::string(c.property) == "length" ? 30 : 1 - now;
+        ASSERT_EQ(sm_prop_set_int(grid_, prop(c.property), value), 0);
+        EXPECT_EQ(addin_attr_text(header, 13) == nullptr, c.height);
+        EXPECT_EQ(addin_attr_text(header, 14) == nullptr, !c.height);
+        EXPECT_EQ(std::count(told.begin(), told.end(), 4), 1);
+    }
 }
 
 TEST_F(GridFrame, SettingBeyondTheScreenIsUndone) {

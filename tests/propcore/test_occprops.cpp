@@ -11,12 +11,14 @@
 #include "corevocab_fixture.h"
 #include "interaction/inputloop.h"
 #include "interaction/keyhandler.h"
+#include "interaction/scrollstore.h"
 #include "props/objhdr.h"
 #include "props/objid.h"
 #include "props/occprops.h"
 #include "screens/screenrec.h"
 #include "screens/scrread.h"
 #include "sm_field.h"
+#include "sm_install.h"
 #include "sm_keys.h"
 #include "sm_prop.h"
 #include "sm_scroll.h"
@@ -100,6 +102,32 @@ TEST_F(OccStore, ItemsAreCheckedAgainstTheArrayMaximum) {
     // Without a scrolling array the bound is the number of elements.
     EXPECT_EQ(sm_prop_set_x_str(list, 4, kControlString, "^f"), 0);
     EXPECT_EQ(sm_prop_set_x_str(list, 5, kControlString, "^f"), PR_E_ITEM);
+}
+
+// A store keeps its values with the array's own scroll method; a widget
+// without one uses the application's default method, else the memory-based
+// store.
+TEST_F(OccStore, TheStoreTakesTheArraysMethodTheDefaultMethodOrTheMemoryStore) {
+    auto* array = static_cast<FieldRecord*>(obj_of(arr()));
+    auto* button = static_cast<FieldRecord*>(obj_of(widget("btn")));
+    ASSERT_EQ(sm_prop_set_x_str(arr(), 2, kXmlAttributes, "two"), 0);
+    ASSERT_EQ(sm_prop_set_x_str(widget("btn"), 2, kControlString, "^go"), 0);
+    ASSERT_NE(array->scroll, nullptr);
+    EXPECT_EQ(pr_occ_find(array, kXmlAttributes)->method, array->scroll->method);
+    EXPECT_EQ(pr_occ_find(button, kControlString)->method, scrl_vector_method);
+
+    static InstalledFunction slot[] = {
+        {"", reinterpret_cast<sm_ifunc>(reinterpret_cast<void (*)()>(&sm_mbscroll)), 0, 0, 0, 0}};
+    int one = 1;
+    sm_install(IK_DEFAULT_SCROLL, slot, &one);
+    ASSERT_EQ(sm_prop_set_x_str(widget("btn"), 3, prop("tooltip"), "three"), 0);
+    int none = 0;
+    sm_install(IK_DEFAULT_SCROLL, nullptr, &none);
+    OccPropStore* store = pr_occ_find(button, kTooltip);
+    ASSERT_NE(store, nullptr);
+    EXPECT_EQ(store->method, &sm_mbscroll);
+    EXPECT_EQ(value(widget("btn"), 3, prop("tooltip")), "three");
+    EXPECT_EQ(value(widget("btn"), 2, kControlString), "^go");
 }
 
 TEST_F(OccStore, TooltipOfAnOccurrenceStartsEmptyAndKeepsTheOthersEmpty) {

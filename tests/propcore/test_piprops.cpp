@@ -17,6 +17,7 @@
 #include "props/pivocab.h"
 #include "props/propapi.h"
 #include "screens/screenrec.h"
+#include "sm_option.h"
 #include "sm_prop.h"
 #include "support/recordhooks.h"
 
@@ -252,6 +253,64 @@ TEST_F(CoreScreen, TrimEndsOfLines) {
     EXPECT_EQ(addin(line, 67), "N");
     EXPECT_EQ(sm_prop_set_int(line, prop("trim_ends"), 7), PR_E_PROP_VAL);
     EXPECT_EQ(sm_prop_get_int(box_id(1), prop("trim_ends")), PR_E_PROP);
+}
+
+}  // namespace
+
+namespace {
+
+// A picture on a button: the presentation layer hears that its size may
+// change before the picture itself; keeping the image's size applies only
+// with a picture, and turning it off drops the image's kept size.
+TEST_F(CoreScreen, PicturesAndWhatDependsOnThem) {
+    const ObjectId ok = widget("ok");
+    EXPECT_EQ(sm_prop_get_int(ok, prop("keep_image_size")), PR_E_PROP);
+    {
+        ControlRecorder recorder;
+        ASSERT_EQ(sm_prop_set_str(ok, prop("active_pixmap"), "logo.bmp"), 0);
+        EXPECT_EQ(notices(recorder), (std::vector<int>{14, 13, 28}));
+    }
+    EXPECT_EQ(sm_prop_get_int(ok, prop("keep_image_size")), 0);
+    ASSERT_EQ(sm_prop_set_int(ok, prop("keep_image_size"), 1), 0);
+    ASSERT_EQ(addin_attr_set(header(ok), 68, 0, "32"), 0);
+    ASSERT_EQ(addin_attr_set(header(ok), 69, 0, "16"), 0);
+    ASSERT_EQ(sm_prop_set_int(ok, prop("keep_image_size"), 0), 0);
+    EXPECT_EQ(addin(ok, 68), "<none>");
+    EXPECT_EQ(addin(ok, 69), "<none>");
+}
+
+TEST_F(CoreScreen, RowsThatApplyByWidgetTypeAndBoxKind) {
+    struct Case {
+        const char* what;
+        ObjectId object;
+        const char* property;
+        int want;   // of setting "1"
+    };
+    const Case cases[] = {
+        {"auto_horiz_resize of a dynamic label", widget("dyn"), "auto_horiz_resize", PR_E_PROP},
+        {"auto_horiz_resize of a list box", widget("list"), "auto_horiz_resize", 0},
+        {"auto_vert_resize of a push button", widget("ok"), "auto_vert_resize", PR_E_PROP},
+        {"gui_end_row of a horizontal line", box_id(0), "gui_end_row", PR_E_ERROR},
+        {"gui_end_column of a horizontal line", box_id(0), "gui_end_column", 0},
+        {"gui_end_row of a box", box_id(1), "gui_end_row", 0},
+        {"gui_start_column of a layout area", box_id(2), "gui_start_column", PR_E_ERROR},
+        {"trim_ends of a box", box_id(1), "trim_ends", PR_E_PROP},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(sm_prop_set_str(c.object, prop(c.property), "1"), c.want);
+    }
+    EXPECT_EQ(addin_flag(widget("list"), 157), 1);
+}
+
+TEST_F(CoreScreen, TooltipDisplayIsTheScreenManagersOption) {
+    const int before = sm_option(TOOLTIP_DISPLAY, OPTION_READ_ONLY);
+    ASSERT_EQ(sm_prop_set_int(PR_APPLICATION, prop("tooltip_display"), 0), 0);
+    EXPECT_EQ(sm_option(TOOLTIP_DISPLAY, OPTION_READ_ONLY), 0);
+    ASSERT_EQ(sm_prop_set_int(PR_APPLICATION, prop("tooltip_display"), 1), 0);
+    EXPECT_EQ(sm_option(TOOLTIP_DISPLAY, OPTION_READ_ONLY), 1);
+    EXPECT_EQ(sm_prop_get_int(PR_APPLICATION, prop("tooltip_display")), 1);
+    sm_option(TOOLTIP_DISPLAY, before);
 }
 
 }  // namespace
