@@ -454,8 +454,8 @@ int fld_set_elements(FieldRecord* w, int n, int internal) {
     s->elements = table;
     s->element_count = total;
     if (together) {
-        for (int k = 1; k <= total; ++k)
-            if (s->elements[k - 1] != nullptr) s->elements[k - 1]->field_number = k;
+        // Numbered in table order; the default and cancel buttons follow their elements.
+        scr_renumber_elements(s);
     } else {
         nav_elements_sort(s);
     }

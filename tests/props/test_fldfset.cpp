@@ -396,3 +396,16 @@ TEST_F(FsetTest, AMovedFieldJoinsTheCardUnderItsNewPlace) {
     ASSERT_EQ(sm_n_fset("out", FD_ASIZE, 3), 0);
     EXPECT_EQ(tab_object_card(&out->header), nullptr);
 }
+
+TEST_F(FsetTest, TheDefaultButtonFollowsItsElementWhenFieldsGrow) {
+    ScreenBuilder b("buttons", 20, 60);
+    b.field("a", 1, 1, 10);
+    b.field("ok", 8, 1, 6).widget(WT_PUSH_BUTTON);
+    ScreenRecord* s = stack_.push(b.build());
+    s->default_button_field = 2;
+    ASSERT_EQ(sm_fset(1, FD_ASIZE, 3), 0);
+    ASSERT_EQ(s->element_count, 4);
+    EXPECT_EQ(s->default_button_field, 4u);
+    ASSERT_EQ(sm_fset(1, FD_ASIZE, 1), 0);
+    EXPECT_EQ(s->default_button_field, 2u);
+}
