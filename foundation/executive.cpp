@@ -1,6 +1,7 @@
 // The application executive; see executive.h.
 #include "foundation/executive.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -443,6 +444,13 @@ const char* exec_ctrl_get_screen(const ScreenRecord* screen, int key) {
 int exec_ctrl_put_screen(ScreenRecord* screen, int key, const char* text) {
     if (screen == nullptr) return -1;
     return exec_ctrl_set(&screen->control_strings, key, nullptr, text);
+}
+
+int exec_ctrl_highest_key(const ScreenRecord* screen) {
+    const CtrlBinding* list = screen != nullptr ? screen->control_strings : ex().defaults;
+    int highest = 0;
+    for (const CtrlBinding* b = list; b != nullptr && b->key != 0; ++b) highest = std::max(highest, b->key);
+    return highest;
 }
 
 const char* exec_ctrl_lookup(int key) {

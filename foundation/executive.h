@@ -65,6 +65,9 @@ const char* exec_ctrl_lookup(int key);
 void exec_ctrl_defaults(const char* value);
 // Frees a list.
 void exec_ctrl_free(CtrlBinding* list);
+// The highest key bound in the screen's list, or in the default list when
+// screen is null; 0 when the list is empty.
+int exec_ctrl_highest_key(const ScreenRecord* screen);
 
 // ---- Running -------------------------------------------------------------------------------
 

@@ -11,13 +11,20 @@
 #include <utility>
 
 #include "foundation/alloc.h"
+#include "foundation/executive.h"
 #include "foundation/msgtable.h"
+#include "interaction/grid.h"
+#include "interaction/selgroup.h"
+#include "interaction/syncgroup.h"
 #include "props/attrlist.h"
 #include "props/objhdr.h"
 #include "props/objid.h"
 #include "props/propapi.h"
+#include "props/ptrlist.h"
 #include "screens/amount.h"
 #include "screens/bits.h"
+#include "screens/screenrec.h"
+#include "screens/tabdeck.h"
 #include "zel/calcvalue.h"
 #include "zel/dbhook.h"
 
@@ -280,6 +287,11 @@ int count_walk(int, void*, void* datum) {
     return 0;
 }
 
+int count_group_item(int, int, void* datum) {
+    ++*static_cast<int*>(datum);
+    return 0;
+}
+
 }  // namespace
 
 // ---- Handler results ---------------------------------------------------------------
@@ -486,6 +498,38 @@ int pr_member_count(int kind, void* object) {
             obj_walk(static_cast<ScreenRecord*>(object), count_walk, &visited);
             return visited - 1;
         }
+        case OBJ_KIND_GROUP: {
+            auto* group = static_cast<GroupRecord*>(object);
+            int items = 0;
+            grp_items_walk_on(group->header.owner, group->number, count_group_item, &items, 0);
+            return items;
+        }
+        case OBJ_KIND_WIDGET: {
+            const auto* widget = static_cast<FieldRecord*>(object);
+            const TabCardExt* card = widget->widget_type == WT_TAB_CARD ? tab_card_ext(widget) : nullptr;
+            if (card == nullptr) return -1;
+            int widgets = 0;
+            for (int k = 0; k < ptrlist_count(&card->members); ++k) {
+                if (static_cast<const ScreenObject*>(ptrlist_get(&card->members, k))->kind == OBJ_KIND_WIDGET) ++widgets;
+            }
+            return widgets;
+        }
+        case OBJ_KIND_BOX: {
+            auto* box = static_cast<BoxObject*>(object);
+            if (const TabDeckExt* deck = tab_deck_ext(box); deck != nullptr) return ptrlist_count(&deck->cards);
+            const GridRecord* grid = gw_record(box);
+            return grid != nullptr ? gw_column_count(grid) : -1;
+        }
+        case OBJ_KIND_TABLE_VIEW: {
+            int length = 0;
+            for (const FieldRecord* member = static_cast<ScreenTableView*>(object)->first_member; member != nullptr;
+                 ++length) {
+                const auto* link = reinterpret_cast<const TableViewMember*>(ext_find(member->header.ext, EXT_TABLE_VIEW));
+                member = link != nullptr ? link->next_member : nullptr;
+            }
+            return length;
+        }
+        case OBJ_KIND_SYNC_GROUP: return sync_group_members(static_cast<SyncGroup*>(object), nullptr, 0);
         case OBJ_KIND_SPLITTER: {
             // Splitters are the driver's records: their geometry comes through
             // their own properties.
@@ -535,6 +579,10 @@ int pr_num_items(int registry, ObjectId object, int item, int property) {
     if (const int answer = ask_item_hooks(kQueryNumDb, kQueryNumMiddleware, kQueryNumApp, &query); answer >= 0) return answer;
     ObjIdNode* node = pr_id_find(registry & PR_ID_REGISTRY_MASK, object);
     if (property == kPropMessage) return kUnlimited;
+    if (property == kPropControlString && node != nullptr && node->kind == OBJ_KIND_SCREEN)
+        return exec_ctrl_highest_key(static_cast<ScreenRecord*>(node->object));
+    if (property == kPropControlString && node != nullptr && node->kind == OBJ_KIND_APPLICATION)
+        return exec_ctrl_highest_key(nullptr);
     if (property == kPropMember) return node != nullptr ? pr_member_count(node->kind, node->object) : -1;
     if (property == kPropComments) {
         return node != nullptr ? edit_last_nonblank(obj_header(node->object)->ext, kCommentCode, -1) : -1;

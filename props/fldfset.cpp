@@ -17,6 +17,7 @@
 #include "interaction/syncgroup.h"
 #include "pi/pihooks.h"
 #include "props/attrlist.h"
+#include "props/objcopy.h"
 #include "props/objhdr.h"
 #include "props/widgetops.h"
 #include "screens/bits.h"
@@ -47,6 +48,9 @@ constexpr int kAddinHeight = 13;
 constexpr int kAddinLine = 16;
 constexpr int kAddinColumn = 15;
 constexpr int kAddinSpacing = 17;
+constexpr int kAddinLinePixels = 42;
+constexpr int kAddinColumnPixels = 41;
+constexpr int kAddinSpacingPixels = 43;
 constexpr uint8_t kStateBits = EDIT_VALIDED | EDIT_MDT;
 constexpr uint8_t kProtectBits = PROT_SELECTED | PROT_OPROTECT | PROT_ALL;
 
@@ -61,7 +65,11 @@ void notify(int operation, int value, void* data) {
     if (ControlHook hook = xi_control_hook(); hook != nullptr) hook(operation, value, data);
 }
 
-void notify_addin(FieldRecord* widget, int number) {
+// Drops the geometry the presentation layer keeps for the widget (add-in
+// attributes number and, when not 0, also) and tells it of the first.
+void drop_addin(FieldRecord* widget, int number, int also = 0) {
+    addin_attr_set(&widget->header, number, 0, nullptr);
+    if (also != 0) addin_attr_set(&widget->header, also, 0, nullptr);
     AddinNotice notice{2, widget};
     notify(PI_CTL_PROP_CHANGED, number, &notice);
 }
@@ -341,6 +349,9 @@ int fld_move(FieldRecord* w, int code, int value, int internal) {
     }
     if (s != nullptr && s->current_element != nullptr && s->current_element->field == w) s->flags |= SCR_CURSOR_MOVED;
     mark_area(w);
+    // The field belongs to the card under its new place; a move of a whole
+    // object (line, then column) settles that once it is done.
+    if (!presentation() && (w->widget_flags & WIDGET_MOVING) == 0) tab_widget_reattach(&w->header, 1);
     return 0;
 }
 
@@ -443,8 +454,8 @@ int fld_set_elements(FieldRecord* w, int n, int internal) {
     s->elements = table;
     s->element_count = total;
     if (together) {
-        for (int k = 1; k <= total; ++k)
-            if (s->elements[k - 1] != nullptr) s->elements[k - 1]->field_number = k;
+        // Numbered in table order; the default and cancel buttons follow their elements.
+        scr_renumber_elements(s);
     } else {
         nav_elements_sort(s);
     }
@@ -487,6 +498,7 @@ int fld_set_elements(FieldRecord* w, int n, int internal) {
         s->current_element = &w->elements[index - 1];
         s->flags |= SCR_CURSOR_MOVED;
     }
+    if (!presentation()) tab_widget_reattach(&w->header, 1);
     return 0;
 }
 
@@ -634,7 +646,7 @@ int apply(ItemRef* ref, FieldRecord* w, int code, int value, int internal) {
             [[fallthrough]];
         case FD_LENG:
             if (value == 0) return -1;
-            if (internal == 0) notify_addin(w, kAddinWidth);
+            if (internal == 0) drop_addin(w, kAddinWidth);
             return fld_set_length(w, value);
         case FD_TASIZE:
             if (w->scroll == nullptr && value < w->element_count && value > 0) {
@@ -644,14 +656,16 @@ int apply(ItemRef* ref, FieldRecord* w, int code, int value, int internal) {
             [[fallthrough]];
         case FD_ASIZE:
             if (value == 0) return -1;
-            if (internal == 0 && (w->widget_type == 3 || w->widget_type == WT_LIST_BOX)) notify_addin(w, kAddinHeight);
+            if (internal == 0 && (w->widget_type == 3 || w->widget_type == WT_LIST_BOX)) drop_addin(w, kAddinHeight);
             return fld_set_elements(w, value, internal);
         case FD_LINE:
         case FD_COLM:
         case FD_HOFF:
         case FD_VOFF: {
             const int result = fld_move(w, code, value, internal);
-            if (internal == 0) notify_addin(w, code == FD_LINE ? kAddinLine : code == FD_COLM ? kAddinColumn : kAddinSpacing);
+            if (internal == 0 && code == FD_LINE) drop_addin(w, kAddinLine, kAddinLinePixels);
+            if (internal == 0 && code == FD_COLM) drop_addin(w, kAddinColumn, kAddinColumnPixels);
+            if (internal == 0 && (code == FD_HOFF || code == FD_VOFF)) drop_addin(w, kAddinSpacing, kAddinSpacingPixels);
             return result;
         }
         default: return -1;

@@ -258,3 +258,50 @@ TEST_F(ScreenProps, ScreenTypeNeedsTheFramesetHook) {
     EXPECT_EQ(sm_prop_set_int(screen_id(), prop("screen_type"), 108), PR_E_NO_SET);
     pr_frameset_hook_set(saved);
 }
+
+TEST_F(CoreScreen, MembersInUseOfEveryKindThatHasMembers) {
+    const int member = prop("member");
+    const ObjectId card1 = widget("card1");
+    struct Case {
+        const char* what;
+        ObjectId id;
+        int members;
+    };
+    const Case cases[] = {
+        {"selection group", group_id("colours"), 2},
+        {"synchronised group", sync_id("rows"), 2},
+        {"table view", view_id("orders"), 2},
+        {"tab deck", box_id(3), 2},
+        {"tab card", card1, 1},
+        {"plain box", box_id(1), -1},
+        {"text widget", widget("qty"), -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_GT(c.id, 0);
+        EXPECT_EQ(pr_num_items(0, c.id, 0, member), c.members);
+    }
+    // A grid box: its columns.
+    ost_test::ScreenBuilder b("grids", 24, 80);
+    b.field("c1", 2, 2, 6).widget(2).array(3).field("c2", 2, 10, 6).widget(2).array(3);
+    b.field("c3", 2, 20, 6).widget(2).array(3);
+    b.grid(1, 1, 8, 40).grid_columns({1, 4, 7});
+    use(b);
+    const ObjectId grid = sm_prop_get_int(widget("c1"), prop("grid"));
+    ASSERT_GT(grid, 0);
+    EXPECT_EQ(pr_num_items(0, grid, 0, member), 3);
+}
+
+TEST_F(CoreScreen, ControlStringsInUseAreTheHighestKeyOfTheTable) {
+    const int control = prop("control_string");
+    EXPECT_EQ(pr_num_items(0, screen_id(), 0, control), 0);
+    ASSERT_EQ(sm_prop_set_m_str(screen_id(), control, 7, "^seven"), 0);
+    ASSERT_EQ(sm_prop_set_m_str(screen_id(), control, 3, "^three"), 0);
+    EXPECT_EQ(pr_num_items(0, screen_id(), 0, control), 7);
+    EXPECT_EQ(pr_num_items(0, PR_APPLICATION, 0, control), 0);
+    ASSERT_EQ(sm_prop_set_m_str(PR_APPLICATION, control, 300, "^far"), 0);
+    ASSERT_EQ(sm_prop_set_m_str(PR_APPLICATION, control, 12, "^near"), 0);
+    EXPECT_EQ(pr_num_items(0, PR_APPLICATION, 0, control), 300);
+    sm_prop_set_m_str(PR_APPLICATION, control, 300, "");
+    sm_prop_set_m_str(PR_APPLICATION, control, 12, "");
+}

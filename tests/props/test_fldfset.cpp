@@ -4,6 +4,7 @@
 // constants.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "screens/bits.h"
 #include "screens/fieldindex.h"
 #include "screens/screenrec.h"
+#include "screens/tabdeck.h"
 #include "sm_display.h"
 #include "sm_field.h"
 #include "sm_screen.h"
@@ -328,3 +330,82 @@ TEST(Scales, AnOlderParameterRecordIsConvertedOnFirstUse) {
 }
 
 }  // namespace
+
+// ---- Presentation geometry and tab cards --------------------------------------------------
+
+struct AddinCase {
+    const char* what;
+    int field_number;
+    int code;
+    int value;
+    std::vector<int> removed;   // add-in attributes the change drops
+};
+
+TEST_F(FsetTest, GeometryChangesDropThePresentationsOwnGeometry) {
+    ScreenBuilder b("addin", 20, 60);
+    b.field("a", 1, 1, 10);
+    b.field("list", 3, 1, 10).array(3).widget(WT_LIST_BOX);
+    stack_.push(b.build());
+    const AddinCase cases[] = {
+        {"length", 1, FD_LENG, 8, {14}},
+        {"line", 1, FD_LINE, 2, {16, 42}},
+        {"column", 1, FD_COLM, 4, {15, 41}},
+        {"spacing", 2, FD_VOFF, 2, {17, 43}},
+        {"elements of a list box", 2, FD_ASIZE, 2, {13}},
+    };
+    const int all[] = {13, 14, 15, 16, 17, 41, 42, 43};
+    for (const AddinCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScreenObject* object = &scr_field_of(scr_current(), c.field_number)->header;
+        for (int number : all) ASSERT_EQ(addin_attr_set(object, number, 0, "7"), 0);
+        ASSERT_EQ(sm_fset(c.field_number, c.code, c.value), 0);
+        for (int number : all) {
+            const bool dropped = std::find(c.removed.begin(), c.removed.end(), number) != c.removed.end();
+            EXPECT_EQ(addin_attr_text(object, number) == nullptr, dropped) << number;
+        }
+    }
+    // The internal form used by property handlers keeps them.
+    FieldRecord* a = scr_field_of(scr_current(), 1);
+    ASSERT_EQ(addin_attr_set(&a->header, 14, 0, "7"), 0);
+    ASSERT_EQ(fld_fset_rec(a, FD_LENG, 6), 0);
+    EXPECT_NE(addin_attr_text(&a->header, 14), nullptr);
+}
+
+TEST_F(FsetTest, AMovedFieldJoinsTheCardUnderItsNewPlace) {
+    ScreenBuilder b("cards", 24, 80);
+    b.field("out", 2, 2, 5);                                      // 1
+    b.deck(10, 10, 20, 70).card("c1", "One").card("c2", "Two");   // 2, 3
+    b.field("in", 12, 12, 5).on_card(2);                          // 4
+    ScreenRecord* s = stack_.push(b.build());
+    FieldRecord* out = scr_field_by_name("out", s);
+    FieldRecord* in = scr_field_by_name("in", s);
+    ASSERT_EQ(tab_object_card(&out->header), nullptr);
+    ASSERT_NE(tab_object_card(&in->header), nullptr);
+    // Into the deck: on its current card.
+    ASSERT_EQ(sm_n_fset("out", FD_LINE, 14), 0);
+    ASSERT_EQ(sm_n_fset("out", FD_COLM, 20), 0);
+    const TabCardExt* card = tab_object_card(&out->header);
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card, tab_object_card(&in->header));
+    // Out of it: no card.
+    ASSERT_EQ(sm_n_fset("in", FD_LINE, 2), 0);
+    EXPECT_EQ(tab_object_card(&in->header), nullptr);
+    // Elements that grow out of the deck take the field off its card too.
+    ASSERT_EQ(sm_n_fset("out", FD_LINE, 19), 0);
+    ASSERT_NE(tab_object_card(&out->header), nullptr);
+    ASSERT_EQ(sm_n_fset("out", FD_ASIZE, 3), 0);
+    EXPECT_EQ(tab_object_card(&out->header), nullptr);
+}
+
+TEST_F(FsetTest, TheDefaultButtonFollowsItsElementWhenFieldsGrow) {
+    ScreenBuilder b("buttons", 20, 60);
+    b.field("a", 1, 1, 10);
+    b.field("ok", 8, 1, 6).widget(WT_PUSH_BUTTON);
+    ScreenRecord* s = stack_.push(b.build());
+    s->default_button_field = 2;
+    ASSERT_EQ(sm_fset(1, FD_ASIZE, 3), 0);
+    ASSERT_EQ(s->element_count, 4);
+    EXPECT_EQ(s->default_button_field, 4u);
+    ASSERT_EQ(sm_fset(1, FD_ASIZE, 1), 0);
+    EXPECT_EQ(s->default_button_field, 2u);
+}
