@@ -24,6 +24,7 @@
 #include "screens/symconst.h"
 #include "screens/tableview.h"
 #include "sm_bundle.h"
+#include "sm_field.h"
 #include "sm_prop.h"
 #include "sm_rw.h"
 #include "support/recordhooks.h"
@@ -333,6 +334,40 @@ TEST_F(CoreScreen, SyncGroupSettings) {
     EXPECT_EQ(sm_prop_set_str(rows, prop("name"), "qty"), PR_E_PROP_VAL);
     EXPECT_EQ(sm_prop_set_str(rows, prop("name"), "lines"), 0);
     EXPECT_STREQ(sm_prop_get_str(rows, prop("name")), "lines");
+}
+
+TEST_F(CoreScreen, SyncGroupCountsItsLongestArray) {
+    const ObjectId rows = sync_id("rows");
+    ASSERT_EQ(sm_i_putfield("col_a", 2, "a"), 0);
+    ASSERT_EQ(sm_i_putfield("col_b", 3, "b"), 0);
+    EXPECT_EQ(sm_prop_get_int(rows, prop("num_occurrences")), 3);
+    EXPECT_EQ(sm_prop_set_int(rows, prop("num_occurrences"), 1), PR_E_NO_SET);
+    ASSERT_EQ(sm_prop_set_int(rows, prop("scroll_increment"), 2), 0);
+    EXPECT_EQ(sm_prop_get_int(rows, prop("scroll_increment")), 2);
+    // A member's own scrolling settings are the group's.
+    EXPECT_EQ(sm_prop_set_int(widget("col_a"), prop("scroll_increment"), 1), PR_E_PROP);
+}
+
+TEST_F(CoreScreen, GroupFlagsAndSelections) {
+    const ObjectId colours = group_id("colours");
+    auto* g = static_cast<GroupRecord*>(obj_of(colours));
+    for (const char* name : {"valided", "mdt"}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(sm_prop_set_int(colours, prop(name), 1), 0);
+        EXPECT_EQ(sm_prop_get_int(colours, prop(name)), 1);
+    }
+    EXPECT_EQ(g->flags & (GP_VALIDATED | GP_MODIFIED), GP_VALIDATED | GP_MODIFIED);
+    ASSERT_EQ(sm_prop_set_int(colours, prop("mdt"), 0), 0);
+    EXPECT_EQ(g->flags & GP_MODIFIED, 0);
+    // The selected items: none of the check boxes yet.
+    EXPECT_EQ(sm_prop_get_int(group_id("sizes"), prop("num_occurrences")), 0);
+    EXPECT_EQ(sm_prop_set_int(group_id("sizes"), prop("num_occurrences"), 1), PR_E_NO_SET);
+}
+
+TEST_F(CoreScreen, AnAttributeTooLongIsOutOfRange) {
+    const ObjectId qty = widget("qty");
+    EXPECT_EQ(sm_prop_set_str(qty, prop("memo1"), std::string(300, 'm').c_str()), PR_E_RANGE);
+    EXPECT_STREQ(sm_prop_get_str(qty, prop("memo1")), "");
 }
 
 // ---- Tab cards and XML tags ---------------------------------------------------------------------------------
