@@ -17,6 +17,7 @@
 #include "corevocab_fixture.h"
 #include "interaction/selgroup.h"
 #include "interaction/syncgroup.h"
+#include "pi/pihooks.h"
 #include "props/attrlist.h"
 #include "props/corevocab.h"
 #include "props/objid.h"
@@ -129,6 +130,9 @@ TEST_F(CoreScreen, IdReadsTheCId) {
     const ObjectId qty = widget("qty");
     EXPECT_EQ(sm_prop_get_int(qty, prop("id")), qty);
     EXPECT_EQ(sm_prop_get_int(group_id("colours"), prop("id")), group_id("colours"));
+    // Zel's ids are its own; the property answers the C interface's.
+    ASSERT_EQ(zel("note = qty->id"), 0);
+    EXPECT_EQ(field_text("note"), std::to_string(qty));
 }
 
 // ---- Attribute rows --------------------------------------------------------------------------------
@@ -224,6 +228,44 @@ TEST_F(CoreScreen, NameSetting) {
     // The name index follows.
     EXPECT_EQ(sm_prop_id_widget(PR_CURSCREEN, "q$ty.new_1"), qty);
     rw_event_hook = saved;
+}
+
+struct ChartCall {
+    int operation;
+    int value;
+    void* object;
+};
+std::vector<ChartCall> g_chart_calls;
+void record_chart(int operation, int value, void* object) { g_chart_calls.push_back({operation, value, object}); }
+
+TEST_F(CoreScreen, ARenamedWidgetIsToldToCharts) {
+    const ObjectId qty = widget("qty");
+    const ChartHook saved = pi_chart_hook();
+    pi_chart_hook() = record_chart;
+    g_chart_calls.clear();
+    ASSERT_EQ(sm_prop_set_str(qty, prop("name"), "amount"), 0);
+    pi_chart_hook() = saved;
+    ASSERT_EQ(g_chart_calls.size(), 1u);
+    EXPECT_EQ(g_chart_calls[0].operation, 2);
+    EXPECT_EQ(g_chart_calls[0].value, 1);
+    EXPECT_EQ(g_chart_calls[0].object, obj_of(qty));
+}
+
+TEST_F(CoreScreen, ANewTooltipIsToldToThePresentationLayer) {
+    ost_test::ControlRecorder recorder;
+    const ObjectId qty = widget("qty");
+    // The notice lives only during the call: its contents are read there.
+    std::vector<PrObjectNotice> notices;
+    recorder.on_call([&](const ost_test::ControlCall& call) {
+        if (call.operation == 3081) notices.push_back(*static_cast<const PrObjectNotice*>(call.data));
+    });
+    ASSERT_EQ(sm_prop_set_str(qty, prop("tooltip"), "How many"), 0);
+    const std::vector<ost_test::ControlCall> calls = recorder.calls_of(3081);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].value, 3138);
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].kind, OBJ_KIND_WIDGET);
+    EXPECT_EQ(notices[0].object, obj_of(qty));
 }
 
 // ---- Tab stops ------------------------------------------------------------------------------------------
