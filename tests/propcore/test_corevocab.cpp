@@ -20,6 +20,7 @@
 #include "pi/pihooks.h"
 #include "props/attrlist.h"
 #include "props/corevocab.h"
+#include "props/objcopy.h"
 #include "props/objid.h"
 #include "screens/screenrec.h"
 #include "screens/symconst.h"
@@ -444,6 +445,15 @@ TEST_F(CoreScreen, CardMembership) {
     std::vector<int> operations;
     for (const ost_test::ControlCall& call : recorder.calls_of(5376)) operations.push_back(call.value);
     EXPECT_EQ(operations, (std::vector<int>{6, 7}));
+    // An attach tells the card's members. (No window geometry: the places on
+    // the character screen decide.)
+    recorder.clear();
+    recorder.answer(XI_OBJ_RECT, -1);
+    ASSERT_EQ(sm_prop_set_int(inner, prop("card"), static_cast<int>(widget("card2"))), 0);
+    const std::vector<ost_test::ControlCall> attach = recorder.calls_of(5376);
+    ASSERT_EQ(attach.size(), 1u);
+    EXPECT_EQ(attach[0].value, 6);
+    EXPECT_EQ(attach[0].data, obj_of(widget("card2")));
 }
 
 TEST_F(CoreScreen, XmlTags) {
