@@ -389,6 +389,7 @@ TEST_F(CoreScreen, SyncGroupCountsItsLongestArray) {
     EXPECT_EQ(sm_prop_get_int(rows, prop("scroll_increment")), 2);
     // A member's own scrolling settings are the group's.
     EXPECT_EQ(sm_prop_set_int(widget("col_a"), prop("scroll_increment"), 1), PR_E_PROP);
+    EXPECT_EQ(sm_prop_set_int(widget("col_a"), prop("array_size"), 2), PR_E_PROP);
 }
 
 TEST_F(CoreScreen, GroupFlagsAndSelections) {

@@ -93,6 +93,10 @@ TEST_F(WidgetGeometry, ItemsOfAScrolledArray) {
     ASSERT_GT(element, 0);
     EXPECT_EQ(sm_prop_get_x_int(element, 2, prop("start_row")), second_line);
     EXPECT_EQ(sm_prop_get_x_int(element, 5, prop("start_row")), PR_E_ITEM);
+    // The last page of 20 occurrences shown four at a time starts at 17.
+    EXPECT_EQ(sm_prop_set_int(arr, prop("first_occurrence"), 18), PR_E_RANGE);
+    EXPECT_EQ(sm_prop_set_int(arr, prop("first_occurrence"), 0), PR_E_RANGE);
+    EXPECT_EQ(sm_prop_set_int(widget("single"), prop("first_occurrence"), 2), PR_E_PROP);
     // Only the position and length take an item.
     EXPECT_EQ(sm_prop_get_x_int(arr, 6, prop("array_size")), PR_E_ITEM);
 }
