@@ -322,6 +322,12 @@ TEST_F(WidgetGeometry, GridColumns) {
         EXPECT_EQ(sm_prop_set_int(c1, prop("sort_order"), s.value), s.want);
         EXPECT_EQ(sm_prop_get_int(c1, prop("sort_order")), s.reads);
     }
+    // A stored order of no known kind is out of range.
+    for (const uint8_t unknown : {0, 5}) {
+        SCOPED_TRACE(unknown);
+        ASSERT_EQ(edit_put(&static_cast<FieldRecord*>(obj_of(c1))->header.ext, 114, &unknown, 1), 0);
+        EXPECT_EQ(sm_prop_get_int(c1, prop("sort_order")), PR_E_RANGE);
+    }
 }
 
 // ---- Geometry of an array that has scrolled ------------------------------------------------
