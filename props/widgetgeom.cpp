@@ -755,8 +755,8 @@ int pr_column_sort_arrow(const FieldRecord* w) {
 int pr_sort_order_get(PropRequest* r) {
     FieldRecord* w = widget_of(r);
     if (pr_widget_wrapped(w)) return PR_E_PROP;
+    if (!has_attribute(w, kCodeSortOrder)) return pr_value_int(r, PR_T_INT, kPvLexicographic);
     switch (attribute_byte(w, kCodeSortOrder)) {
-        case 0:
         case 1: return pr_value_int(r, PR_T_INT, kPvLexicographic);
         case 2: return pr_value_int(r, PR_T_INT, kPvNumeric);
         case 3: return pr_value_int(r, PR_T_INT, kPvDateTime);

@@ -17,13 +17,16 @@
 #include "corevocab_fixture.h"
 #include "interaction/selgroup.h"
 #include "interaction/syncgroup.h"
+#include "pi/pihooks.h"
 #include "props/attrlist.h"
 #include "props/corevocab.h"
+#include "props/objcopy.h"
 #include "props/objid.h"
 #include "screens/screenrec.h"
 #include "screens/symconst.h"
 #include "screens/tableview.h"
 #include "sm_bundle.h"
+#include "sm_field.h"
 #include "sm_prop.h"
 #include "sm_rw.h"
 #include "support/recordhooks.h"
@@ -128,6 +131,9 @@ TEST_F(CoreScreen, IdReadsTheCId) {
     const ObjectId qty = widget("qty");
     EXPECT_EQ(sm_prop_get_int(qty, prop("id")), qty);
     EXPECT_EQ(sm_prop_get_int(group_id("colours"), prop("id")), group_id("colours"));
+    // Zel's ids are its own; the property answers the C interface's.
+    ASSERT_EQ(zel("note = qty->id"), 0);
+    EXPECT_EQ(field_text("note"), std::to_string(qty));
 }
 
 // ---- Attribute rows --------------------------------------------------------------------------------
@@ -223,6 +229,44 @@ TEST_F(CoreScreen, NameSetting) {
     // The name index follows.
     EXPECT_EQ(sm_prop_id_widget(PR_CURSCREEN, "q$ty.new_1"), qty);
     rw_event_hook = saved;
+}
+
+struct ChartCall {
+    int operation;
+    int value;
+    void* object;
+};
+std::vector<ChartCall> g_chart_calls;
+void record_chart(int operation, int value, void* object) { g_chart_calls.push_back({operation, value, object}); }
+
+TEST_F(CoreScreen, ARenamedWidgetIsToldToCharts) {
+    const ObjectId qty = widget("qty");
+    const ChartHook saved = pi_chart_hook();
+    pi_chart_hook() = record_chart;
+    g_chart_calls.clear();
+    ASSERT_EQ(sm_prop_set_str(qty, prop("name"), "amount"), 0);
+    pi_chart_hook() = saved;
+    ASSERT_EQ(g_chart_calls.size(), 1u);
+    EXPECT_EQ(g_chart_calls[0].operation, 2);
+    EXPECT_EQ(g_chart_calls[0].value, 1);
+    EXPECT_EQ(g_chart_calls[0].object, obj_of(qty));
+}
+
+TEST_F(CoreScreen, ANewTooltipIsToldToThePresentationLayer) {
+    ost_test::ControlRecorder recorder;
+    const ObjectId qty = widget("qty");
+    // The notice lives only during the call: its contents are read there.
+    std::vector<PrObjectNotice> notices;
+    recorder.on_call([&](const ost_test::ControlCall& call) {
+        if (call.operation == 3081) notices.push_back(*static_cast<const PrObjectNotice*>(call.data));
+    });
+    ASSERT_EQ(sm_prop_set_str(qty, prop("tooltip"), "How many"), 0);
+    const std::vector<ost_test::ControlCall> calls = recorder.calls_of(3081);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].value, 3138);
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].kind, OBJ_KIND_WIDGET);
+    EXPECT_EQ(notices[0].object, obj_of(qty));
 }
 
 // ---- Tab stops ------------------------------------------------------------------------------------------
@@ -335,6 +379,41 @@ TEST_F(CoreScreen, SyncGroupSettings) {
     EXPECT_STREQ(sm_prop_get_str(rows, prop("name")), "lines");
 }
 
+TEST_F(CoreScreen, SyncGroupCountsItsLongestArray) {
+    const ObjectId rows = sync_id("rows");
+    ASSERT_EQ(sm_i_putfield("col_a", 2, "a"), 0);
+    ASSERT_EQ(sm_i_putfield("col_b", 3, "b"), 0);
+    EXPECT_EQ(sm_prop_get_int(rows, prop("num_occurrences")), 3);
+    EXPECT_EQ(sm_prop_set_int(rows, prop("num_occurrences"), 1), PR_E_NO_SET);
+    ASSERT_EQ(sm_prop_set_int(rows, prop("scroll_increment"), 2), 0);
+    EXPECT_EQ(sm_prop_get_int(rows, prop("scroll_increment")), 2);
+    // A member's own scrolling settings are the group's.
+    EXPECT_EQ(sm_prop_set_int(widget("col_a"), prop("scroll_increment"), 1), PR_E_PROP);
+    EXPECT_EQ(sm_prop_set_int(widget("col_a"), prop("array_size"), 2), PR_E_PROP);
+}
+
+TEST_F(CoreScreen, GroupFlagsAndSelections) {
+    const ObjectId colours = group_id("colours");
+    auto* g = static_cast<GroupRecord*>(obj_of(colours));
+    for (const char* name : {"valided", "mdt"}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(sm_prop_set_int(colours, prop(name), 1), 0);
+        EXPECT_EQ(sm_prop_get_int(colours, prop(name)), 1);
+    }
+    EXPECT_EQ(g->flags & (GP_VALIDATED | GP_MODIFIED), GP_VALIDATED | GP_MODIFIED);
+    ASSERT_EQ(sm_prop_set_int(colours, prop("mdt"), 0), 0);
+    EXPECT_EQ(g->flags & GP_MODIFIED, 0);
+    // The selected items: none of the check boxes yet.
+    EXPECT_EQ(sm_prop_get_int(group_id("sizes"), prop("num_occurrences")), 0);
+    EXPECT_EQ(sm_prop_set_int(group_id("sizes"), prop("num_occurrences"), 1), PR_E_NO_SET);
+}
+
+TEST_F(CoreScreen, AnAttributeTooLongIsOutOfRange) {
+    const ObjectId qty = widget("qty");
+    EXPECT_EQ(sm_prop_set_str(qty, prop("memo1"), std::string(300, 'm').c_str()), PR_E_RANGE);
+    EXPECT_STREQ(sm_prop_get_str(qty, prop("memo1")), "");
+}
+
 // ---- Tab cards and XML tags ---------------------------------------------------------------------------------
 
 TEST_F(CoreScreen, CardMembership) {
@@ -367,6 +446,15 @@ TEST_F(CoreScreen, CardMembership) {
     std::vector<int> operations;
     for (const ost_test::ControlCall& call : recorder.calls_of(5376)) operations.push_back(call.value);
     EXPECT_EQ(operations, (std::vector<int>{6, 7}));
+    // An attach tells the card's members. (No window geometry: the places on
+    // the character screen decide.)
+    recorder.clear();
+    recorder.answer(XI_OBJ_RECT, -1);
+    ASSERT_EQ(sm_prop_set_int(inner, prop("card"), static_cast<int>(widget("card2"))), 0);
+    const std::vector<ost_test::ControlCall> attach = recorder.calls_of(5376);
+    ASSERT_EQ(attach.size(), 1u);
+    EXPECT_EQ(attach[0].value, 6);
+    EXPECT_EQ(attach[0].data, obj_of(widget("card2")));
 }
 
 TEST_F(CoreScreen, XmlTags) {

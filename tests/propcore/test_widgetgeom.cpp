@@ -8,6 +8,7 @@
 #include "corevocab_fixture.h"
 #include "interaction/grid.h"
 #include "interaction/wordwrap.h"
+#include "props/attrlist.h"
 #include "props/objid.h"
 #include "screens/screenrec.h"
 #include "sm_checks.h"
@@ -92,6 +93,10 @@ TEST_F(WidgetGeometry, ItemsOfAScrolledArray) {
     ASSERT_GT(element, 0);
     EXPECT_EQ(sm_prop_get_x_int(element, 2, prop("start_row")), second_line);
     EXPECT_EQ(sm_prop_get_x_int(element, 5, prop("start_row")), PR_E_ITEM);
+    // The last page of 20 occurrences shown four at a time starts at 17.
+    EXPECT_EQ(sm_prop_set_int(arr, prop("first_occurrence"), 18), PR_E_RANGE);
+    EXPECT_EQ(sm_prop_set_int(arr, prop("first_occurrence"), 0), PR_E_RANGE);
+    EXPECT_EQ(sm_prop_set_int(widget("single"), prop("first_occurrence"), 2), PR_E_PROP);
     // Only the position and length take an item.
     EXPECT_EQ(sm_prop_get_x_int(arr, 6, prop("array_size")), PR_E_ITEM);
 }
@@ -317,6 +322,12 @@ TEST_F(WidgetGeometry, GridColumns) {
         EXPECT_EQ(sm_prop_set_int(c1, prop("sort_order"), s.value), s.want);
         EXPECT_EQ(sm_prop_get_int(c1, prop("sort_order")), s.reads);
     }
+    // A stored order of no known kind is out of range.
+    for (const uint8_t unknown : {0, 5}) {
+        SCOPED_TRACE(unknown);
+        ASSERT_EQ(edit_put(&static_cast<FieldRecord*>(obj_of(c1))->header.ext, 114, &unknown, 1), 0);
+        EXPECT_EQ(sm_prop_get_int(c1, prop("sort_order")), PR_E_RANGE);
+    }
 }
 
 // ---- Geometry of an array that has scrolled ------------------------------------------------
@@ -408,6 +419,97 @@ TEST_F(WidgetGeometry, ZelSetsTheMaximum) {
     EXPECT_EQ(sm_prop_get_int(widget("arr"), prop("max_occurrences")), 50);
     ASSERT_EQ(zel("single = arr->max_occurrences + 1"), 0);
     EXPECT_EQ(field_text("single"), "51");
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<int> element_columns(ScreenRecord* s, int first, int count) {
+    std::vector<int> columns;
+    for (int k = 0; k < count; ++k) columns.push_back(scr_element_of(s, first + k)->column);
+    return columns;
+}
+
+TEST_F(WidgetGeometry, ALongerLengthRelaysAHorizontalArray) {
+    // Three elements of 4 two apart at columns 1, 7 and 13 would overlap at
+    // length 10: they stand at a pitch of 10.
+    const ObjectId row = widget("row");
+    EXPECT_EQ(sm_prop_set_int(row, prop("length"), 27), PR_E_RANGE) << "(80 - 1) / 3 at most";
+    ASSERT_EQ(sm_prop_set_int(row, prop("length"), 10), 0);
+    EXPECT_EQ(sm_prop_get_int(row, prop("length")), 10);
+    EXPECT_EQ(element_columns(screen(), 14, 3), (std::vector<int>{1, 11, 21}));
+}
+
+TEST_F(WidgetGeometry, TurningAnArray) {
+    // The horizontal row on line 20 has no room below for three lines two apart.
+    EXPECT_EQ(sm_prop_set_int(widget("row"), prop("horizontal"), 0), PR_E_BEYOND_SCREEN);
+    EXPECT_EQ(sm_prop_get_int(widget("row"), prop("horizontal")), 1);
+    const ObjectId arr = widget("arr");
+    ASSERT_EQ(sm_prop_set_int(arr, prop("horizontal"), 1), 0);
+    EXPECT_EQ(sm_prop_get_int(arr, prop("horizontal")), 1);
+    EXPECT_EQ(sm_prop_get_int(arr, prop("spacing")), 1);
+    EXPECT_EQ(element_columns(screen(), 1, 4), (std::vector<int>{1, 8, 15, 22}));
+}
+
+TEST_F(WidgetGeometry, ScaleGeometry) {
+    // The horizontal scale of length 12 at line 18, column 1.
+    const ObjectId scale = widget("scale");
+    struct Case {
+        const char* property;
+        int value;
+        int want;
+    };
+    const Case cases[] = {
+        {"start_column", 70, PR_E_RANGE}, {"start_column", 69, 0},  {"end_column", 68, PR_E_RANGE},
+        {"end_column", 81, PR_E_RANGE},   {"end_column", 80, 0},    {"start_row", 25, PR_E_RANGE},
+        {"start_row", 24, 0},             {"end_row", 30, PR_E_PROP},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.property) + " " + std::to_string(c.value));
+        EXPECT_EQ(sm_prop_set_int(scale, prop(c.property), c.value), c.want);
+        if (c.want == 0) {
+            EXPECT_EQ(sm_prop_get_int(scale, prop(c.property)), c.value);
+        }
+    }
+}
+
+TEST_F(WidgetGeometry, ChangesThePresentationLayerDraws) {
+    ost_test::ControlRecorder recorder;
+    const ObjectId single = widget("single");
+    ASSERT_EQ(sm_prop_set_int(single, prop("max_data_length"), 20), 0);
+    ASSERT_EQ(sm_prop_set_int(single, prop("current_offset"), 4), 0);
+    const std::vector<ost_test::ControlCall> offsets = recorder.calls_of(1798);
+    ASSERT_EQ(offsets.size(), 1u);
+    EXPECT_EQ(offsets[0].value, 4);
+    ASSERT_EQ(sm_prop_set_int(single, prop("hor_scroll_bar"), 1), 0);
+    ASSERT_EQ(recorder.calls_of(3337).size(), 1u);
+    EXPECT_EQ(recorder.calls_of(3337)[0].value, 1);
+    EXPECT_EQ(sm_prop_get_int(single, prop("hor_scroll_bar")), 1);
+    ASSERT_EQ(sm_prop_set_int(widget("scale"), prop("decimal_places"), 1), 0);
+    ASSERT_EQ(recorder.calls_of(1805).size(), 1u);
+    EXPECT_EQ(recorder.calls_of(1805)[0].value, 1);
+}
+
+TEST_F(WidgetGeometry, SizeToContents) {
+    ost_test::ControlRecorder recorder;
+    const ObjectId radio = widget("radio");
+    auto* header = static_cast<ScreenObject*>(obj_of(radio));
+    ASSERT_EQ(sm_prop_set_int(radio, prop("size_to_contents"), 1), 0);
+    EXPECT_EQ(sm_prop_get_int(radio, prop("size_to_contents")), 1);
+    ASSERT_EQ(recorder.calls_of(3081).size(), 1u);
+    EXPECT_EQ(recorder.calls_of(3081)[0].value, 0);
+    // A new length ends it and drops the width the presentation layer keeps.
+    ASSERT_EQ(addin_attr_set(header, 14, 0, "120"), 0);
+    ASSERT_EQ(sm_prop_set_int(radio, prop("length"), 5), 0);
+    EXPECT_EQ(sm_prop_get_int(radio, prop("size_to_contents")), 0);
+    EXPECT_EQ(addin_attr_text(header, 14), nullptr);
+    ASSERT_EQ(recorder.calls_of(3081).size(), 2u);
+    EXPECT_EQ(recorder.calls_of(3081)[1].value, 14);
+    // A widget showing a picture keeps its size.
+    ASSERT_EQ(addin_attr_set(header, 28, 0, "logo.bmp"), 0);
+    ASSERT_EQ(sm_prop_set_int(radio, prop("size_to_contents"), 1), 0);
+    EXPECT_EQ(sm_prop_get_int(radio, prop("size_to_contents")), 0);
 }
 
 }  // namespace
