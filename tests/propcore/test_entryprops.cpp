@@ -132,9 +132,10 @@ TEST_F(EntryProps, NumericFormats) {
     EXPECT_EQ(sm_prop_get_int(amount, prop("data_formatting")), 4);
     ASSERT_EQ(sm_prop_set_int(amount, prop("numeric_type"), 10), 0);
     EXPECT_EQ(sm_prop_get_int(amount, prop("numeric_type")), 10);
-    EXPECT_EQ(sm_prop_set_str(amount, prop("decimal_symbol"), ","), 0);
-    EXPECT_STREQ(sm_prop_get_str(amount, prop("decimal_symbol")), ",");
-    EXPECT_EQ(sm_prop_set_str(amount, prop("decimal_symbol"), ";"), PR_E_PROP_VAL);
+    // The symbols are character codes, as the rounding character is.
+    EXPECT_EQ(sm_prop_set_int(amount, prop("decimal_symbol"), ','), 0);
+    EXPECT_EQ(sm_prop_get_int(amount, prop("decimal_symbol")), ',');
+    EXPECT_EQ(sm_prop_set_int(amount, prop("decimal_symbol"), ';'), PR_E_PROP_VAL);
     ASSERT_EQ(sm_prop_set_str(amount, prop("currency_symbol"), "EUR"), 0);
     EXPECT_STREQ(sm_prop_get_str(amount, prop("currency_symbol")), "EUR");
     EXPECT_EQ(sm_prop_set_str(amount, prop("currency_symbol"), "EUROS"), 0);
@@ -149,7 +150,7 @@ TEST_F(EntryProps, NumericFormats) {
     // A numbered format keeps its own symbols.
     ASSERT_EQ(sm_prop_set_int(amount, prop("numeric_type"), 2), 0);
     EXPECT_EQ(sm_prop_get_int(amount, prop("numeric_type")), 2);
-    EXPECT_EQ(sm_prop_set_str(amount, prop("decimal_symbol"), ","), PR_E_PROP_VAL);
+    EXPECT_EQ(sm_prop_set_int(amount, prop("decimal_symbol"), ','), PR_E_PROP_VAL);
 }
 
 TEST_F(EntryProps, DateFormats) {
@@ -167,8 +168,12 @@ TEST_F(EntryProps, DateFormats) {
     EXPECT_EQ(sm_prop_get_int(when, prop("date_format")), 3);
     ASSERT_EQ(sm_prop_set_int(when, prop("clock_type"), 0), 0);
     EXPECT_EQ(sm_prop_get_int(when, prop("clock_type")), 0);
+    // The system fills a system-update date: what was typed goes.
+    ASSERT_EQ(sm_n_putfield("when", "typed"), 0);
     ASSERT_EQ(sm_prop_set_int(when, prop("system_update"), 1), 0);
+    EXPECT_STREQ(sm_n_fptr("when"), "");
     EXPECT_EQ(sm_prop_get_int(when, prop("frequency")), 0);
+    EXPECT_EQ(sm_prop_set_int(when, prop("frequency"), -1), PR_E_PROP_VAL);
     ASSERT_EQ(sm_prop_set_int(when, prop("frequency"), 30), 0);
     EXPECT_EQ(sm_prop_get_int(when, prop("frequency")), 30);
     EXPECT_EQ(sm_prop_get_int(when, prop("date_format")), 3);
@@ -190,6 +195,11 @@ TEST_F(EntryProps, WordWrapOnARightJustifiedText) {
     // Word-wrapped texts have no justification, and cannot stop scrolling.
     EXPECT_EQ(sm_prop_get_int(notes, prop("justification")), PR_E_PROP);
     EXPECT_EQ(sm_prop_set_int(notes, prop("scrolling"), 0), PR_E_WW_SCROLLING);
+    // The array made for wrapping goes with it.
+    ASSERT_EQ(sm_prop_set_int(notes, prop("word_wrap"), 0), 0);
+    EXPECT_EQ(field->elements[2].input & INPUT_WRAP, 0);
+    EXPECT_EQ(field->scroll, nullptr);
+    EXPECT_EQ(sm_prop_get_int(notes, prop("scrolling")), 0);
     // Only multi-line texts wrap without the report writer.
     EXPECT_EQ(sm_prop_get_int(widget("when"), prop("word_wrap")), PR_E_PROP);
 }
@@ -226,6 +236,62 @@ TEST_F(EntryProps, HelpScreensAndNullHandling) {
     EXPECT_EQ(sm_prop_get_int(widget("ok"), prop("mnemonic_position")), static_cast<int>(shown.find('K')) + 1);
     EXPECT_STREQ(sm_prop_get_str(widget("ok"), prop("mnemonic_character")), "K");
     EXPECT_EQ(sm_prop_set_str(widget("ok"), prop("mnemonic_character"), "z"), PR_E_PROP_VAL);
+}
+
+TEST_F(EntryProps, CaseFilterPasswordAndScreenNames) {
+    const ObjectId codes = widget("codes");
+    FieldRecord* field = obj_of(codes) != nullptr ? static_cast<FieldRecord*>(obj_of(codes)) : nullptr;
+    ASSERT_NE(field, nullptr);
+    // Item 0 converts every element; other values clear both bits.
+    ASSERT_EQ(sm_prop_set_int(codes, prop("convert_case"), 2), 0);
+    EXPECT_EQ(sm_prop_get_int(codes, prop("convert_case")), 2);
+    EXPECT_NE(field->elements[1].input & INPUT_LOWER, 0);
+    ASSERT_EQ(sm_prop_set_int(codes, prop("convert_case"), 5), 0);
+    EXPECT_EQ(field->elements[1].input & (INPUT_LOWER | INPUT_UPPER), 0);
+    // The filter goes into every element and the array's default.
+    ASSERT_EQ(sm_prop_set_int(codes, prop("keystroke_filter"), 3), 0);
+    EXPECT_EQ(field->elements[1].edit & 0x0F, 3);
+    EXPECT_EQ(field->scroll->default_flags[0] & 0x0F, 3);
+    // One password character; a blank removes it.
+    ASSERT_EQ(sm_prop_set_str(codes, prop("password_char"), "*x"), 0);
+    EXPECT_EQ(record(obj_of(codes), 97), "*");
+    EXPECT_STREQ(sm_prop_get_str(codes, prop("password_char")), "*");
+    ASSERT_EQ(sm_prop_set_str(codes, prop("password_char"), " "), 0);
+    EXPECT_EQ(record(obj_of(codes), 97), "<none>");
+    // A selection screen goes under its plain code until made automatic.
+    ASSERT_EQ(sm_prop_set_str(codes, prop("selection_screen"), "pick"), 0);
+    EXPECT_EQ(record(obj_of(codes), 20), "pick");
+    ASSERT_EQ(sm_prop_set_int(codes, prop("auto_item"), 1), 0);
+    EXPECT_EQ(record(obj_of(codes), 24), "pick");
+    EXPECT_EQ(record(obj_of(codes), 20), "<none>");
+    EXPECT_EQ(sm_prop_set_str(codes, prop("selection_screen"), std::string(253, 'a').c_str()), PR_E_ERROR);
+    ASSERT_EQ(sm_prop_set_str(codes, prop("selection_screen"), ""), 0);
+    EXPECT_EQ(record(obj_of(codes), 24), "<none>");
+    // A menu script that does not load leaves the old name.
+    EXPECT_EQ(sm_prop_set_str(codes, prop("popup_script_file"), "no_such_script"), PR_E_PROP_VAL);
+    EXPECT_STREQ(sm_prop_get_str(codes, prop("popup_script_file")), "");
+}
+
+TEST_F(EntryProps, RangeLimitsAndNullTexts) {
+    const ObjectId acct = widget("acct");
+    ASSERT_EQ(sm_prop_set_str(acct, prop("minimum_value"), "10"), 0);
+    ASSERT_EQ(sm_prop_set_str(acct, prop("maximum_value"), "99"), 0);
+    EXPECT_STREQ(sm_prop_get_str(acct, prop("minimum_value")), "10");
+    EXPECT_STREQ(sm_prop_get_str(acct, prop("maximum_value")), "99");
+    EXPECT_EQ(sm_prop_set_str(acct, prop("maximum_value"), std::string(253, '9').c_str()), PR_E_ERROR);
+    ASSERT_EQ(sm_prop_set_str(acct, prop("minimum_value"), ""), 0);
+    EXPECT_EQ(record(obj_of(acct), 2), "<none>");
+    EXPECT_EQ(record(obj_of(acct), 3), "99");
+    // A value equal to the old null text is cleared when the text changes.
+    ASSERT_EQ(sm_prop_set_int(acct, prop("null_field"), 1), 0);
+    ASSERT_EQ(sm_prop_set_str(acct, prop("null_text"), "none"), 0);
+    ASSERT_EQ(sm_n_putfield("acct", "none"), 0);
+    ASSERT_EQ(sm_prop_set_str(acct, prop("null_text"), "nil"), 0);
+    EXPECT_STREQ(sm_n_fptr("acct"), "nil");   // empty now, so it shows the new text
+    ASSERT_EQ(sm_n_putfield("acct", "12"), 0);
+    ASSERT_EQ(sm_prop_set_str(acct, prop("null_text"), "zip"), 0);
+    EXPECT_STREQ(sm_n_fptr("acct"), "12");
+    EXPECT_EQ(sm_prop_set_str(acct, prop("null_text"), std::string(252, 'n').c_str()), PR_E_ERROR);
 }
 
 // A check digit of modulus 10 set as a property makes the field refuse a
