@@ -294,6 +294,33 @@ TEST_F(EntryProps, RangeLimitsAndNullTexts) {
     EXPECT_EQ(sm_prop_set_str(acct, prop("null_text"), std::string(252, 'n').c_str()), PR_E_ERROR);
 }
 
+TEST_F(CoreScreen, SelectedInItsGroup) {
+    const ObjectId radio1 = widget("radio1"), radio2 = widget("radio2"), chk1 = widget("chk1");
+    struct Step {
+        const char* what;
+        ObjectId widget;
+        int value;
+        int want;
+        int radio1, radio2, chk1;   // selected afterwards
+    };
+    const Step steps[] = {
+        {"a radio button on", radio1, 1, 0, 1, 0, 0},
+        {"the other takes over", radio2, 1, 0, 0, 1, 0},
+        {"exactly one stays selected", radio2, 0, PR_E_PROP_VAL, 0, 1, 0},
+        {"a check box on", chk1, 1, 0, 0, 1, 1},
+        {"and off", chk1, 0, 0, 0, 1, 0},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        EXPECT_EQ(sm_prop_set_int(s.widget, prop("selected"), s.value), s.want);
+        EXPECT_EQ(sm_prop_get_int(radio1, prop("selected")), s.radio1);
+        EXPECT_EQ(sm_prop_get_int(radio2, prop("selected")), s.radio2);
+        EXPECT_EQ(sm_prop_get_int(chk1, prop("selected")), s.chk1);
+    }
+    // A text outside any group cannot be selected.
+    EXPECT_EQ(sm_prop_get_int(widget("qty"), prop("selected")), PR_E_PROP);
+}
+
 // A check digit of modulus 10 set as a property makes the field refuse a
 // number whose last digit does not check, as typed at the keyboard.
 TEST_F(EntryProps, CheckDigitRefusesTypedNumbers) {
