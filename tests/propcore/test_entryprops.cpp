@@ -19,6 +19,7 @@
 #include "sm_keys.h"
 #include "sm_msg.h"
 #include "sm_prop.h"
+#include "support/recordhooks.h"
 
 using core_test::CoreScreen;
 using core_test::prop;
@@ -292,6 +293,40 @@ TEST_F(EntryProps, RangeLimitsAndNullTexts) {
     ASSERT_EQ(sm_prop_set_str(acct, prop("null_text"), "zip"), 0);
     EXPECT_STREQ(sm_n_fptr("acct"), "12");
     EXPECT_EQ(sm_prop_set_str(acct, prop("null_text"), std::string(252, 'n').c_str()), PR_E_ERROR);
+}
+
+// What the presentation layer is told: the operation, how often, and its value.
+TEST_F(EntryProps, PresentationLayerIsTold) {
+    struct Case {
+        const char* what;
+        const char* widget;
+        const char* property;
+        int value;           // an integer value, or
+        const char* text;    // a text value
+        int operation;
+        size_t count;
+        int first_value;
+    };
+    const Case cases[] = {
+        {"a default button: every push button's element", "ok", "default_cancel", 1, nullptr, 1801, 2, 0},
+        {"a mnemonic", "ok", "mnemonic_position", 2, nullptr, 1804, 1, 0},
+        {"a password character: every occurrence", "codes", "password_char", 0, "*", 1792, 3, 1},
+        {"right justification", "when", "justification", 2, nullptr, 3339, 1, 2},
+        {"word wrap", "notes", "word_wrap", 1, nullptr, 3329, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ost_test::ControlRecorder recorder;
+        const ObjectId id = widget(c.widget);
+        if (c.text != nullptr) {
+            ASSERT_EQ(sm_prop_set_str(id, prop(c.property), c.text), 0);
+        } else {
+            ASSERT_EQ(sm_prop_set_int(id, prop(c.property), c.value), 0);
+        }
+        const std::vector<ost_test::ControlCall> calls = recorder.calls_of(c.operation);
+        ASSERT_EQ(calls.size(), c.count);
+        EXPECT_EQ(calls[0].value, c.first_value);
+    }
 }
 
 TEST_F(CoreScreen, SelectedInItsGroup) {
