@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "corevocab_fixture.h"
 #include "foundation/msgdisplay.h"
 #include "interaction/checks.h"
 #include "interaction/editmask.h"
 #include "interaction/keycodes.h"
+#include "interaction/menumgr.h"
 #include "interaction/scrollarray.h"
 #include "props/widgetops.h"
 #include "screens/bits.h"
@@ -326,6 +328,54 @@ TEST_F(EntryProps, PresentationLayerIsTold) {
         const std::vector<ost_test::ControlCall> calls = recorder.calls_of(c.operation);
         ASSERT_EQ(calls.size(), c.count);
         EXPECT_EQ(calls[0].value, c.first_value);
+    }
+}
+
+// What the menu manager was asked while a pop-up script was set: the load
+// and unload requests of field scope, and the element current during each.
+struct ScriptCall {
+    int operation;
+    int scope;
+    std::string name;
+    int current;   // the field number of the screen's current element
+};
+std::vector<ScriptCall> g_script_calls;
+ScreenRecord* g_script_screen = nullptr;
+
+int script_spy(int operation, int argument, void* data) {
+    if (operation != MNU_OP_LOAD && operation != MNU_OP_UNLOAD) return 0;
+    const ElementRecord* e = g_script_screen->current_element;
+    const std::string name = static_cast<const char*>(data);
+    g_script_calls.push_back({operation, argument, name, e != nullptr ? e->field_number : 0});
+    return operation == MNU_OP_LOAD && name == "broken" ? -1 : 0;
+}
+
+TEST_F(EntryProps, PopupScriptLoadsIntoFieldScope) {
+    const ObjectId acct = widget("acct");
+    g_script_calls.clear();
+    g_script_screen = screen();
+    const MenuManagerHook previous = mnu_hook_set(script_spy);
+    ElementRecord* const before = screen()->current_element;
+    ASSERT_EQ(sm_prop_set_str(acct, prop("popup_script_file"), "first"), 0);
+    ASSERT_EQ(sm_prop_set_str(acct, prop("popup_script_file"), "second"), 0);
+    EXPECT_EQ(sm_prop_set_str(acct, prop("popup_script_file"), "broken"), PR_E_PROP_VAL);
+    EXPECT_STREQ(sm_prop_get_str(acct, prop("popup_script_file")), "second");
+    mnu_hook_set(previous);
+    EXPECT_EQ(screen()->current_element, before);
+    const int field = sm_n_fldno("acct");
+    const std::vector<ScriptCall> want = {
+        {MNU_OP_LOAD, MNL_FIELD, "first", field},
+        {MNU_OP_LOAD, MNL_FIELD, "second", field},
+        {MNU_OP_UNLOAD, MNL_FIELD, "first", field},
+        {MNU_OP_LOAD, MNL_FIELD, "broken", field},
+    };
+    ASSERT_EQ(g_script_calls.size(), want.size());
+    for (size_t k = 0; k < want.size(); ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(g_script_calls[k].operation, want[k].operation);
+        EXPECT_EQ(g_script_calls[k].scope, want[k].scope);
+        EXPECT_EQ(g_script_calls[k].name, want[k].name);
+        EXPECT_EQ(g_script_calls[k].current, want[k].current);
     }
 }
 
