@@ -16,6 +16,7 @@
 #include "props/widgetops.h"
 #include "screens/bits.h"
 #include "screens/screenrec.h"
+#include "sm_display.h"
 #include "sm_field.h"
 #include "sm_input.h"
 #include "sm_keys.h"
@@ -377,6 +378,17 @@ TEST_F(EntryProps, PopupScriptLoadsIntoFieldScope) {
         EXPECT_EQ(g_script_calls[k].name, want[k].name);
         EXPECT_EQ(g_script_calls[k].current, want[k].current);
     }
+}
+
+TEST_F(EntryProps, StatusTextShownAtOnce) {
+    ASSERT_EQ(sm_gofield(sm_n_fldno("acct")), 0);
+    ASSERT_EQ(sm_prop_set_str(widget("acct"), prop("status_line_text"), "Account number"), 0);
+    EXPECT_EQ(record(obj_of(widget("acct")), 6), "Account number");
+    sm_flush();
+    ost_test::ScriptTerminal& term = core_test::terminal();
+    bool shown = false;
+    for (int row = 0; row < 25; ++row) shown = shown || term.line(row).find("Account number") != std::string::npos;
+    EXPECT_TRUE(shown);
 }
 
 TEST_F(CoreScreen, SelectedInItsGroup) {
