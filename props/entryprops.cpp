@@ -804,13 +804,7 @@ int pr_numeric_get(PropRequest* r) {
             text[AMT_CURRENCY_MAX] = '\0';
             return pr_value_str(r, text);
         }
-        case P_FILL_CHARACTER:
-        case P_DECIMAL_SYMBOL:
-        case P_THOUSAND_SEP:
-        case P_ROUNDING: {
-            if (r->property == P_ROUNDING || r->property == P_THOUSAND_SEP) {
-                return pr_value_int(r, PR_T_INT, byte);
-            }
+        case P_FILL_CHARACTER: {
             char* text = fld_tmp_buffer();
             text[0] = static_cast<char>(byte);
             text[1] = '\0';
@@ -851,12 +845,10 @@ int pr_numeric_set(PropRequest* r) {
         default: {
             if (!custom) return PR_E_PROP_VAL;
             switch (r->property) {
-                case P_DECIMAL_SYMBOL: {
-                    const char c = text_of(r)[0];
-                    if (c != ',' && c != '.') return PR_E_PROP_VAL;
-                    data[offset] = static_cast<uint8_t>(c);
+                case P_DECIMAL_SYMBOL:
+                    if (value != ',' && value != '.') return PR_E_PROP_VAL;
+                    data[offset] = static_cast<uint8_t>(value);
                     break;
-                }
                 case P_THOUSAND_SEP:
                     if (value != 0 && value != ' ' && value != '\'' && value != ',' && value != '.') return PR_E_PROP_VAL;
                     data[offset] = static_cast<uint8_t>(value);

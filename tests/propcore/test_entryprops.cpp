@@ -4,21 +4,25 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "corevocab_fixture.h"
 #include "foundation/msgdisplay.h"
 #include "interaction/checks.h"
 #include "interaction/editmask.h"
 #include "interaction/keycodes.h"
+#include "interaction/menumgr.h"
 #include "interaction/scrollarray.h"
 #include "props/widgetops.h"
 #include "screens/bits.h"
 #include "screens/screenrec.h"
+#include "sm_display.h"
 #include "sm_field.h"
 #include "sm_input.h"
 #include "sm_keys.h"
 #include "sm_msg.h"
 #include "sm_prop.h"
+#include "support/recordhooks.h"
 
 using core_test::CoreScreen;
 using core_test::prop;
@@ -132,9 +136,10 @@ TEST_F(EntryProps, NumericFormats) {
     EXPECT_EQ(sm_prop_get_int(amount, prop("data_formatting")), 4);
     ASSERT_EQ(sm_prop_set_int(amount, prop("numeric_type"), 10), 0);
     EXPECT_EQ(sm_prop_get_int(amount, prop("numeric_type")), 10);
-    EXPECT_EQ(sm_prop_set_str(amount, prop("decimal_symbol"), ","), 0);
-    EXPECT_STREQ(sm_prop_get_str(amount, prop("decimal_symbol")), ",");
-    EXPECT_EQ(sm_prop_set_str(amount, prop("decimal_symbol"), ";"), PR_E_PROP_VAL);
+    // The symbols are character codes, as the rounding character is.
+    EXPECT_EQ(sm_prop_set_int(amount, prop("decimal_symbol"), ','), 0);
+    EXPECT_EQ(sm_prop_get_int(amount, prop("decimal_symbol")), ',');
+    EXPECT_EQ(sm_prop_set_int(amount, prop("decimal_symbol"), ';'), PR_E_PROP_VAL);
     ASSERT_EQ(sm_prop_set_str(amount, prop("currency_symbol"), "EUR"), 0);
     EXPECT_STREQ(sm_prop_get_str(amount, prop("currency_symbol")), "EUR");
     EXPECT_EQ(sm_prop_set_str(amount, prop("currency_symbol"), "EUROS"), 0);
@@ -149,7 +154,7 @@ TEST_F(EntryProps, NumericFormats) {
     // A numbered format keeps its own symbols.
     ASSERT_EQ(sm_prop_set_int(amount, prop("numeric_type"), 2), 0);
     EXPECT_EQ(sm_prop_get_int(amount, prop("numeric_type")), 2);
-    EXPECT_EQ(sm_prop_set_str(amount, prop("decimal_symbol"), ","), PR_E_PROP_VAL);
+    EXPECT_EQ(sm_prop_set_int(amount, prop("decimal_symbol"), ','), PR_E_PROP_VAL);
 }
 
 TEST_F(EntryProps, DateFormats) {
@@ -167,8 +172,12 @@ TEST_F(EntryProps, DateFormats) {
     EXPECT_EQ(sm_prop_get_int(when, prop("date_format")), 3);
     ASSERT_EQ(sm_prop_set_int(when, prop("clock_type"), 0), 0);
     EXPECT_EQ(sm_prop_get_int(when, prop("clock_type")), 0);
+    // The system fills a system-update date: what was typed goes.
+    ASSERT_EQ(sm_n_putfield("when", "typed"), 0);
     ASSERT_EQ(sm_prop_set_int(when, prop("system_update"), 1), 0);
+    EXPECT_STREQ(sm_n_fptr("when"), "");
     EXPECT_EQ(sm_prop_get_int(when, prop("frequency")), 0);
+    EXPECT_EQ(sm_prop_set_int(when, prop("frequency"), -1), PR_E_PROP_VAL);
     ASSERT_EQ(sm_prop_set_int(when, prop("frequency"), 30), 0);
     EXPECT_EQ(sm_prop_get_int(when, prop("frequency")), 30);
     EXPECT_EQ(sm_prop_get_int(when, prop("date_format")), 3);
@@ -190,6 +199,11 @@ TEST_F(EntryProps, WordWrapOnARightJustifiedText) {
     // Word-wrapped texts have no justification, and cannot stop scrolling.
     EXPECT_EQ(sm_prop_get_int(notes, prop("justification")), PR_E_PROP);
     EXPECT_EQ(sm_prop_set_int(notes, prop("scrolling"), 0), PR_E_WW_SCROLLING);
+    // The array made for wrapping goes with it.
+    ASSERT_EQ(sm_prop_set_int(notes, prop("word_wrap"), 0), 0);
+    EXPECT_EQ(field->elements[2].input & INPUT_WRAP, 0);
+    EXPECT_EQ(field->scroll, nullptr);
+    EXPECT_EQ(sm_prop_get_int(notes, prop("scrolling")), 0);
     // Only multi-line texts wrap without the report writer.
     EXPECT_EQ(sm_prop_get_int(widget("when"), prop("word_wrap")), PR_E_PROP);
 }
@@ -226,6 +240,182 @@ TEST_F(EntryProps, HelpScreensAndNullHandling) {
     EXPECT_EQ(sm_prop_get_int(widget("ok"), prop("mnemonic_position")), static_cast<int>(shown.find('K')) + 1);
     EXPECT_STREQ(sm_prop_get_str(widget("ok"), prop("mnemonic_character")), "K");
     EXPECT_EQ(sm_prop_set_str(widget("ok"), prop("mnemonic_character"), "z"), PR_E_PROP_VAL);
+}
+
+TEST_F(EntryProps, CaseFilterPasswordAndScreenNames) {
+    const ObjectId codes = widget("codes");
+    FieldRecord* field = obj_of(codes) != nullptr ? static_cast<FieldRecord*>(obj_of(codes)) : nullptr;
+    ASSERT_NE(field, nullptr);
+    // Item 0 converts every element; other values clear both bits.
+    ASSERT_EQ(sm_prop_set_int(codes, prop("convert_case"), 2), 0);
+    EXPECT_EQ(sm_prop_get_int(codes, prop("convert_case")), 2);
+    EXPECT_NE(field->elements[1].input & INPUT_LOWER, 0);
+    ASSERT_EQ(sm_prop_set_int(codes, prop("convert_case"), 5), 0);
+    EXPECT_EQ(field->elements[1].input & (INPUT_LOWER | INPUT_UPPER), 0);
+    // The filter goes into every element and the array's default.
+    ASSERT_EQ(sm_prop_set_int(codes, prop("keystroke_filter"), 3), 0);
+    EXPECT_EQ(field->elements[1].edit & 0x0F, 3);
+    EXPECT_EQ(field->scroll->default_flags[0] & 0x0F, 3);
+    // One password character; a blank removes it.
+    ASSERT_EQ(sm_prop_set_str(codes, prop("password_char"), "*x"), 0);
+    EXPECT_EQ(record(obj_of(codes), 97), "*");
+    EXPECT_STREQ(sm_prop_get_str(codes, prop("password_char")), "*");
+    ASSERT_EQ(sm_prop_set_str(codes, prop("password_char"), " "), 0);
+    EXPECT_EQ(record(obj_of(codes), 97), "<none>");
+    // A selection screen goes under its plain code until made automatic.
+    ASSERT_EQ(sm_prop_set_str(codes, prop("selection_screen"), "pick"), 0);
+    EXPECT_EQ(record(obj_of(codes), 20), "pick");
+    ASSERT_EQ(sm_prop_set_int(codes, prop("auto_item"), 1), 0);
+    EXPECT_EQ(record(obj_of(codes), 24), "pick");
+    EXPECT_EQ(record(obj_of(codes), 20), "<none>");
+    EXPECT_EQ(sm_prop_set_str(codes, prop("selection_screen"), std::string(253, 'a').c_str()), PR_E_ERROR);
+    ASSERT_EQ(sm_prop_set_str(codes, prop("selection_screen"), ""), 0);
+    EXPECT_EQ(record(obj_of(codes), 24), "<none>");
+    // A menu script that does not load leaves the old name.
+    EXPECT_EQ(sm_prop_set_str(codes, prop("popup_script_file"), "no_such_script"), PR_E_PROP_VAL);
+    EXPECT_STREQ(sm_prop_get_str(codes, prop("popup_script_file")), "");
+}
+
+TEST_F(EntryProps, RangeLimitsAndNullTexts) {
+    const ObjectId acct = widget("acct");
+    ASSERT_EQ(sm_prop_set_str(acct, prop("minimum_value"), "10"), 0);
+    ASSERT_EQ(sm_prop_set_str(acct, prop("maximum_value"), "99"), 0);
+    EXPECT_STREQ(sm_prop_get_str(acct, prop("minimum_value")), "10");
+    EXPECT_STREQ(sm_prop_get_str(acct, prop("maximum_value")), "99");
+    EXPECT_EQ(sm_prop_set_str(acct, prop("maximum_value"), std::string(253, '9').c_str()), PR_E_ERROR);
+    ASSERT_EQ(sm_prop_set_str(acct, prop("minimum_value"), ""), 0);
+    EXPECT_EQ(record(obj_of(acct), 2), "<none>");
+    EXPECT_EQ(record(obj_of(acct), 3), "99");
+    // A value equal to the old null text is cleared when the text changes.
+    ASSERT_EQ(sm_prop_set_int(acct, prop("null_field"), 1), 0);
+    ASSERT_EQ(sm_prop_set_str(acct, prop("null_text"), "none"), 0);
+    ASSERT_EQ(sm_n_putfield("acct", "none"), 0);
+    ASSERT_EQ(sm_prop_set_str(acct, prop("null_text"), "nil"), 0);
+    EXPECT_STREQ(sm_n_fptr("acct"), "nil");   // empty now, so it shows the new text
+    ASSERT_EQ(sm_n_putfield("acct", "12"), 0);
+    ASSERT_EQ(sm_prop_set_str(acct, prop("null_text"), "zip"), 0);
+    EXPECT_STREQ(sm_n_fptr("acct"), "12");
+    EXPECT_EQ(sm_prop_set_str(acct, prop("null_text"), std::string(252, 'n').c_str()), PR_E_ERROR);
+}
+
+// What the presentation layer is told: the operation, how often, and its value.
+TEST_F(EntryProps, PresentationLayerIsTold) {
+    struct Case {
+        const char* what;
+        const char* widget;
+        const char* property;
+        int value;           // an integer value, or
+        const char* text;    // a text value
+        int operation;
+        size_t count;
+        int first_value;
+    };
+    const Case cases[] = {
+        {"a default button: every push button's element", "ok", "default_cancel", 1, nullptr, 1801, 2, 0},
+        {"a mnemonic", "ok", "mnemonic_position", 2, nullptr, 1804, 1, 0},
+        {"a password character: every occurrence", "codes", "password_char", 0, "*", 1792, 3, 1},
+        {"right justification", "when", "justification", 2, nullptr, 3339, 1, 2},
+        {"word wrap", "notes", "word_wrap", 1, nullptr, 3329, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ost_test::ControlRecorder recorder;
+        const ObjectId id = widget(c.widget);
+        if (c.text != nullptr) {
+            ASSERT_EQ(sm_prop_set_str(id, prop(c.property), c.text), 0);
+        } else {
+            ASSERT_EQ(sm_prop_set_int(id, prop(c.property), c.value), 0);
+        }
+        const std::vector<ost_test::ControlCall> calls = recorder.calls_of(c.operation);
+        ASSERT_EQ(calls.size(), c.count);
+        EXPECT_EQ(calls[0].value, c.first_value);
+    }
+}
+
+// What the menu manager was asked while a pop-up script was set: the load
+// and unload requests of field scope, and the element current during each.
+struct ScriptCall {
+    int operation;
+    int scope;
+    std::string name;
+    int current;   // the field number of the screen's current element
+};
+std::vector<ScriptCall> g_script_calls;
+ScreenRecord* g_script_screen = nullptr;
+
+int script_spy(int operation, int argument, void* data) {
+    if (operation != MNU_OP_LOAD && operation != MNU_OP_UNLOAD) return 0;
+    const ElementRecord* e = g_script_screen->current_element;
+    const std::string name = static_cast<const char*>(data);
+    g_script_calls.push_back({operation, argument, name, e != nullptr ? e->field_number : 0});
+    return operation == MNU_OP_LOAD && name == "broken" ? -1 : 0;
+}
+
+TEST_F(EntryProps, PopupScriptLoadsIntoFieldScope) {
+    const ObjectId acct = widget("acct");
+    g_script_calls.clear();
+    g_script_screen = screen();
+    const MenuManagerHook previous = mnu_hook_set(script_spy);
+    ElementRecord* const before = screen()->current_element;
+    ASSERT_EQ(sm_prop_set_str(acct, prop("popup_script_file"), "first"), 0);
+    ASSERT_EQ(sm_prop_set_str(acct, prop("popup_script_file"), "second"), 0);
+    EXPECT_EQ(sm_prop_set_str(acct, prop("popup_script_file"), "broken"), PR_E_PROP_VAL);
+    EXPECT_STREQ(sm_prop_get_str(acct, prop("popup_script_file")), "second");
+    mnu_hook_set(previous);
+    EXPECT_EQ(screen()->current_element, before);
+    const int field = sm_n_fldno("acct");
+    const std::vector<ScriptCall> want = {
+        {MNU_OP_LOAD, MNL_FIELD, "first", field},
+        {MNU_OP_LOAD, MNL_FIELD, "second", field},
+        {MNU_OP_UNLOAD, MNL_FIELD, "first", field},
+        {MNU_OP_LOAD, MNL_FIELD, "broken", field},
+    };
+    ASSERT_EQ(g_script_calls.size(), want.size());
+    for (size_t k = 0; k < want.size(); ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(g_script_calls[k].operation, want[k].operation);
+        EXPECT_EQ(g_script_calls[k].scope, want[k].scope);
+        EXPECT_EQ(g_script_calls[k].name, want[k].name);
+        EXPECT_EQ(g_script_calls[k].current, want[k].current);
+    }
+}
+
+TEST_F(EntryProps, StatusTextShownAtOnce) {
+    ASSERT_EQ(sm_gofield(sm_n_fldno("acct")), 0);
+    ASSERT_EQ(sm_prop_set_str(widget("acct"), prop("status_line_text"), "Account number"), 0);
+    EXPECT_EQ(record(obj_of(widget("acct")), 6), "Account number");
+    sm_flush();
+    ost_test::ScriptTerminal& term = core_test::terminal();
+    bool shown = false;
+    for (int row = 0; row < 25; ++row) shown = shown || term.line(row).find("Account number") != std::string::npos;
+    EXPECT_TRUE(shown);
+}
+
+TEST_F(CoreScreen, SelectedInItsGroup) {
+    const ObjectId radio1 = widget("radio1"), radio2 = widget("radio2"), chk1 = widget("chk1");
+    struct Step {
+        const char* what;
+        ObjectId widget;
+        int value;
+        int want;
+        int radio1, radio2, chk1;   // selected afterwards
+    };
+    const Step steps[] = {
+        {"a radio button on", radio1, 1, 0, 1, 0, 0},
+        {"the other takes over", radio2, 1, 0, 0, 1, 0},
+        {"exactly one stays selected", radio2, 0, PR_E_PROP_VAL, 0, 1, 0},
+        {"a check box on", chk1, 1, 0, 0, 1, 1},
+        {"and off", chk1, 0, 0, 0, 1, 0},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        EXPECT_EQ(sm_prop_set_int(s.widget, prop("selected"), s.value), s.want);
+        EXPECT_EQ(sm_prop_get_int(radio1, prop("selected")), s.radio1);
+        EXPECT_EQ(sm_prop_get_int(radio2, prop("selected")), s.radio2);
+        EXPECT_EQ(sm_prop_get_int(chk1, prop("selected")), s.chk1);
+    }
+    // A text outside any group cannot be selected.
+    EXPECT_EQ(sm_prop_get_int(widget("qty"), prop("selected")), PR_E_PROP);
 }
 
 // A check digit of modulus 10 set as a property makes the field refuse a

@@ -9,6 +9,7 @@
 #include "corevocab_fixture.h"
 #include "interaction/grid.h"
 #include "interaction/selgroup.h"
+#include "pi/pihooks.h"
 #include "props/attrlist.h"
 #include "props/objhdr.h"
 #include "props/objid.h"
@@ -72,6 +73,30 @@ TEST_F(CoreScreen, GroupLinksChecked) {
     b.field("r1", 2, 1, 8).widget(6).field("r2", 3, 1, 8).widget(6);
     use(b);
     EXPECT_EQ(sm_prop_set_int(widget("r1"), prop("group"), static_cast<int>(colours)), PR_E_BEYOND_SCREEN);
+}
+
+// Charts name fields: a widget's new name is told to the chart hook.
+struct ChartCall {
+    int operation;
+    int value;
+    void* object;
+};
+std::vector<ChartCall> g_chart_calls;
+void chart_spy(int operation, int value, void* object) { g_chart_calls.push_back({operation, value, object}); }
+
+TEST_F(CoreScreen, NewNameIsToldToCharts) {
+    g_chart_calls.clear();
+    const ChartHook previous = pi_chart_hook();
+    pi_chart_hook() = chart_spy;
+    const ObjectId qty = widget("qty");
+    const int set = sm_prop_set_str(qty, prop("name"), "quantity");
+    pi_chart_hook() = previous;
+    ASSERT_EQ(set, 0);
+    EXPECT_EQ(sm_n_fldno("quantity"), 1);
+    ASSERT_EQ(g_chart_calls.size(), 1u);
+    EXPECT_EQ(g_chart_calls[0].operation, 2);
+    EXPECT_EQ(g_chart_calls[0].value, 1);
+    EXPECT_EQ(g_chart_calls[0].object, obj_of(qty));
 }
 
 TEST_F(CoreScreen, HiddenAndInactiveStaysOutsideEditMode) {
