@@ -225,7 +225,7 @@ TEST_F(ZelHooks, MessagesAndQueries) {
     // Without a display a question is answered yes.
     publish("string proc p\n"
             "  vars answer(3), other(3)\n"
-            "  msg emsg \"shown \" ## 1 + 1\n"
+            "  msg emsg \"shown \" ## (1 + 1)\n"
             "  msg d_msg \"status\"\n"
             "  msg query \"Go on?\" answer\n"
             "  msg query \"Again?\" ! other\n"
@@ -240,7 +240,7 @@ TEST_F(ZelHooks, MessagesAndQueries) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(szel("p"), "yn");
     const std::string shown = testing::internal::GetCapturedStderr();
-    EXPECT_NE(shown.find("shown"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("shown 2"), std::string::npos) << shown;
     // A no without a target ends the procedure.
     testing::internal::CaptureStderr();
     EXPECT_EQ(sm_zelcall("goes_on"), 5);
@@ -259,6 +259,31 @@ TEST_F(ZelHooks, BackgroundStatusKeepsItsAttribute) {
     EXPECT_STREQ(msgl_background(&attr), "from Zel");
     EXPECT_EQ(attr, 0x0417);
     msgl_reset();
+}
+
+// A message statement's text is the whole expression: operators and values
+// after a blank belong to it.
+TEST_F(ZelHooks, MessageTextIsTheWholeExpression) {
+    struct Case {
+        const char* statement;
+        const char* shown;
+    } cases[] = {
+        {"msg setbkstat \"a\" ## x", "ab"},
+        {"msg setbkstat \"a\"##x", "ab"},
+        {"msg setbkstat \"n=\" ## (n + 1)", "n=6"},
+        {"msg setbkstat \"n=\" :n", "n=5"},
+        {"msg setbkstat \"plain text\"", "plain text"},
+    };
+    std::string source;
+    for (size_t i = 0; i < std::size(cases); ++i)
+        source += "proc p" + std::to_string(i) + "\n  vars x(3), n\n  x = 'b'\n  n = 5\n  " + cases[i].statement + "\n";
+    publish(source, "m");
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(sm_zelcall(("p" + std::to_string(i)).c_str()), 0) << cases[i].statement;
+        int attr = 0;
+        EXPECT_STREQ(msgl_background(&attr), cases[i].shown) << cases[i].statement;
+        msgl_reset();
+    }
 }
 
 int field_function_calls = 0;
