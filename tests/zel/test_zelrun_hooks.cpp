@@ -294,6 +294,37 @@ int field_function(int field, char* contents, int occurrence, int flags) {
     return field * 1000 + occurrence * 10 + flags;
 }
 
+// The errors of the statements: each ends its procedure with -1 and one
+// report of its message.
+TEST_F(ZelHooks, StatementErrorsAreReported) {
+    struct Case {
+        std::string statement;
+        const char* message;
+    } cases[] = {
+        {"call " + std::string(2049, 'c'), "Arguments too long or too many"},
+        {"zel " + std::string(2049, 'z'), "Arguments too long or too many"},
+        {"sql select 1", "The database interface is not installed"},
+        {"dbms close all", "The database interface is not installed"},
+        {"rwrun sales.rpt", "The report writer is not installed"},
+        {"raise_exception boom", "No handler is installed for the statement"},
+        {"receive_args ARGS a", "No handler is installed for the statement"},
+        {"client_init", "No handler is installed for the statement"},
+        {"retvar n extra", "Unexpected text at the end"},
+        {"retvar 'x'", "Bad field or variable reference"},
+        {"msg emsg \"a\" )", "Unexpected text at the end"},
+    };
+    std::string source;
+    for (size_t i = 0; i < std::size(cases); ++i)
+        source += "proc p" + std::to_string(i) + "\n  vars n\n  " + cases[i].statement + "\n  return 5\n";
+    publish(source, "m");
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].statement.substr(0, 40));
+        std::string shown;
+        EXPECT_EQ(call_capturing("p" + std::to_string(i), &shown), -1);
+        EXPECT_EQ(count_of(shown, cases[i].message), 1) << shown.substr(0, 200);
+    }
+}
+
 TEST_F(ZelHooks, AtchCallsAFieldFunctionWithTheRest) {
     InstalledFunction entry{"ffun", ufn_from(field_function), 0, 0, 0, 0};
     int count = 1;
