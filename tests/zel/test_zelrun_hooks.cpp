@@ -130,6 +130,39 @@ TEST_F(ZelHooks, ApplicationHookStatements) {
     EXPECT_EQ(recorded[2].text, "boom");
 }
 
+// log evaluates its text for the application hook when no middleware hook is
+// installed, or when the application hook takes log texts (its answer 1 to
+// the question without text); otherwise the middleware hook gets the text.
+TEST_F(ZelHooks, LogGoesToTheApplicationHookOrTheMiddleware) {
+    app_hook = recording_app;
+    hook_answer = 0;
+    publish("proc p\n"
+            "  vars x(3) = 'b'\n"
+            "  log \"a\" ## x\n",
+            "m");
+    EXPECT_EQ(sm_zelcall("p"), 0);
+    ASSERT_EQ(recorded.size(), 1u);
+    EXPECT_EQ(recorded[0].code, 23);
+    EXPECT_EQ(recorded[0].text, "ab");
+
+    os_hooks.middleware = recording_middleware;
+    recorded.clear();
+    EXPECT_EQ(sm_zelcall("p"), 0);
+    ASSERT_EQ(recorded.size(), 2u);
+    EXPECT_EQ(recorded[0].code, 23);
+    EXPECT_EQ(recorded[0].text, "(null)");
+    EXPECT_EQ(recorded[1].code, 66);
+    EXPECT_EQ(recorded[1].text, "\"a\" ## x");
+
+    hook_answer = 1;
+    recorded.clear();
+    EXPECT_EQ(sm_zelcall("p"), 0);
+    ASSERT_EQ(recorded.size(), 2u);
+    EXPECT_EQ(recorded[0].text, "(null)");
+    EXPECT_EQ(recorded[1].code, 23);
+    EXPECT_EQ(recorded[1].text, "ab");
+}
+
 TEST_F(ZelHooks, DatabaseStatementsGoThroughTheHook) {
     zel_dbi_hook = recording_database;
     publish("proc p\n"
