@@ -12,6 +12,8 @@
 #include "foundation/install.h"
 #include "foundation/oshooks.h"
 #include "platform/tty.h"
+#include "platform/tty_protocol.h"
+#include "props/appprops.h"
 #include "screens/msgline.h"
 #include "sm_install.h"
 #include "sm_rw.h"
@@ -217,6 +219,34 @@ TEST_F(ZelHooks, CommandValuesAreQuotedAsShellWords) {
     ASSERT_EQ(recorded.size(), 2u);
     EXPECT_EQ(recorded[0].text, "cat 'a b; rm -rf x'");
     EXPECT_EQ(recorded[1].text, "ls -l | wc");
+}
+
+// A device that runs no command and answers every key at once; it notes
+// whether a key was asked for.
+bool key_asked = false;
+int waiting_device(int operation, int, void*) {
+    if (operation == TIO_READ_KEY) key_asked = true;
+    return 0;
+}
+
+// shell waits for a key after its command, system does not; in a web host
+// nobody can press one, so shell does not wait there either.
+TEST_F(ZelHooks, ShellWaitsForAKeyOutsideAWebHost) {
+    os_hooks.device = waiting_device;
+    publish("proc waits\n  shell true\nproc runs\n  system true\n", "m");
+    struct Case {
+        const char* procedure;
+        int in_web;
+        bool asked;
+    } cases[] = {{"waits", 0, true}, {"runs", 0, false}, {"waits", 1, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.procedure) + " in_web " + std::to_string(c.in_web));
+        pr_app_web_flag(c.in_web);
+        key_asked = false;
+        EXPECT_EQ(sm_zelcall(c.procedure), 0);
+        EXPECT_EQ(key_asked, c.asked);
+    }
+    pr_app_web_flag(0);
 }
 
 TEST_F(ZelHooks, SystemRunsTheCommandItNames) {
