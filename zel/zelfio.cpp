@@ -19,6 +19,7 @@
 #include "interaction/menumgr.h"
 #include "pi/pihooks.h"
 #include "platform/tty_protocol.h"
+#include "props/appprops.h"
 #include "screens/bits.h"
 #include "screens/fieldindex.h"
 #include "screens/screenrec.h"
@@ -405,7 +406,8 @@ extern "C" int sm_shell(const char* command, int wait) {
     if (command == nullptr) command = "";
     sm_leave();
     int result = os_command(command);
-    if (wait != 0 && xi_control_hook() == nullptr) wait_for_user();
+    // Nobody can press a key for a presentation layer or a web host.
+    if (wait != 0 && xi_control_hook() == nullptr && pr_app_web_flag(-1) == 0) wait_for_user();
     sm_return();
     sm_rescreen();
     return result;

@@ -94,19 +94,24 @@ bool begins_with(const char* text, const char* word) {
     return txt_strnicmp(text, word, static_cast<int>(n)) == 0;
 }
 
-// The text of a message statement: the value expression at the cursor, which
-// a blank at the top level ends, as a string.
+// The text of a message statement: the whole text is one value expression,
+// as a string. Blanks separate tokens, and two values side by side are joined
+// (as after colon expansion, "Count: " 5), so nothing of the text is dropped.
 int message_text(ZelExecContext* context, std::string* out) {
     CalcValue value{};
     value.type = CALC_STRING;
     const char* start = context->cursor;
     int position = 0;
-    const int result = calc_eval_value(&value, field_of(context), occurrence_of(context), &context->cursor,
-                                       CALC_OPT_BLANK_ENDS, &position);
+    const int result =
+        calc_eval_value(&value, field_of(context), occurrence_of(context), &context->cursor, CALC_OPT_CONCAT, &position);
     if (result != 0 && result != 1) {
         calc_value_free(&value);
         context->error_position = start + position;
         return result;
+    }
+    if (const int error = zel_text_rest_check(context); error != 0) {
+        calc_value_free(&value);
+        return error;
     }
     out->assign((calc_type(&value) & CALC_TEXT_TYPES) != 0 && value.v.text != nullptr ? value.v.text : "");
     calc_value_free(&value);

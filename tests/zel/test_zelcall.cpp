@@ -62,6 +62,17 @@ TEST_F(ZelCall, RuntimeErrorGivesOneReportNamingProcedureAndLine) {
         << shown;
 }
 
+// A statement over 1600 characters is quoted by its first 1580.
+TEST_F(ZelCall, ALongStatementIsQuotedCut) {
+    const std::string long_text(1700, 'a');
+    publish("proc broken\n  return 1 / 0 ## \"" + long_text + "\"\n", "lib");
+    std::string shown;
+    EXPECT_EQ(call_capturing("broken", &shown), -1);
+    // "return 1 / 0 ## \"" takes 17 of the 1580 characters.
+    EXPECT_NE(shown.find(std::string(1580 - 17, 'a')), std::string::npos);
+    EXPECT_EQ(shown.find(std::string(1580 - 16, 'a')), std::string::npos);
+}
+
 TEST_F(ZelCall, RunStateThatIsNotNegativeSilencesReports) {
     publish("proc broken\n  return 1 / 0\n", "lib");
     EXPECT_EQ(zel_run_state(0), -1);

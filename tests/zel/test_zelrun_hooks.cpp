@@ -12,6 +12,8 @@
 #include "foundation/install.h"
 #include "foundation/oshooks.h"
 #include "platform/tty.h"
+#include "platform/tty_protocol.h"
+#include "props/appprops.h"
 #include "screens/msgline.h"
 #include "sm_install.h"
 #include "sm_rw.h"
@@ -130,6 +132,39 @@ TEST_F(ZelHooks, ApplicationHookStatements) {
     EXPECT_EQ(recorded[2].text, "boom");
 }
 
+// log evaluates its text for the application hook when no middleware hook is
+// installed, or when the application hook takes log texts (its answer 1 to
+// the question without text); otherwise the middleware hook gets the text.
+TEST_F(ZelHooks, LogGoesToTheApplicationHookOrTheMiddleware) {
+    app_hook = recording_app;
+    hook_answer = 0;
+    publish("proc p\n"
+            "  vars x(3) = 'b'\n"
+            "  log \"a\" ## x\n",
+            "m");
+    EXPECT_EQ(sm_zelcall("p"), 0);
+    ASSERT_EQ(recorded.size(), 1u);
+    EXPECT_EQ(recorded[0].code, 23);
+    EXPECT_EQ(recorded[0].text, "ab");
+
+    os_hooks.middleware = recording_middleware;
+    recorded.clear();
+    EXPECT_EQ(sm_zelcall("p"), 0);
+    ASSERT_EQ(recorded.size(), 2u);
+    EXPECT_EQ(recorded[0].code, 23);
+    EXPECT_EQ(recorded[0].text, "(null)");
+    EXPECT_EQ(recorded[1].code, 66);
+    EXPECT_EQ(recorded[1].text, "\"a\" ## x");
+
+    hook_answer = 1;
+    recorded.clear();
+    EXPECT_EQ(sm_zelcall("p"), 0);
+    ASSERT_EQ(recorded.size(), 2u);
+    EXPECT_EQ(recorded[0].text, "(null)");
+    EXPECT_EQ(recorded[1].code, 23);
+    EXPECT_EQ(recorded[1].text, "ab");
+}
+
 TEST_F(ZelHooks, DatabaseStatementsGoThroughTheHook) {
     zel_dbi_hook = recording_database;
     publish("proc p\n"
@@ -186,6 +221,34 @@ TEST_F(ZelHooks, CommandValuesAreQuotedAsShellWords) {
     EXPECT_EQ(recorded[1].text, "ls -l | wc");
 }
 
+// A device that runs no command and answers every key at once; it notes
+// whether a key was asked for.
+bool key_asked = false;
+int waiting_device(int operation, int, void*) {
+    if (operation == TIO_READ_KEY) key_asked = true;
+    return 0;
+}
+
+// shell waits for a key after its command, system does not; in a web host
+// nobody can press one, so shell does not wait there either.
+TEST_F(ZelHooks, ShellWaitsForAKeyOutsideAWebHost) {
+    os_hooks.device = waiting_device;
+    publish("proc waits\n  shell true\nproc runs\n  system true\n", "m");
+    struct Case {
+        const char* procedure;
+        int in_web;
+        bool asked;
+    } cases[] = {{"waits", 0, true}, {"runs", 0, false}, {"waits", 1, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.procedure) + " in_web " + std::to_string(c.in_web));
+        pr_app_web_flag(c.in_web);
+        key_asked = false;
+        EXPECT_EQ(sm_zelcall(c.procedure), 0);
+        EXPECT_EQ(key_asked, c.asked);
+    }
+    pr_app_web_flag(0);
+}
+
 TEST_F(ZelHooks, SystemRunsTheCommandItNames) {
     os_hooks.device = tty_hook;
     const std::string made = dir.file("made by zel");
@@ -225,7 +288,7 @@ TEST_F(ZelHooks, MessagesAndQueries) {
     // Without a display a question is answered yes.
     publish("string proc p\n"
             "  vars answer(3), other(3)\n"
-            "  msg emsg \"shown \" ## 1 + 1\n"
+            "  msg emsg \"shown \" ## (1 + 1)\n"
             "  msg d_msg \"status\"\n"
             "  msg query \"Go on?\" answer\n"
             "  msg query \"Again?\" ! other\n"
@@ -240,7 +303,7 @@ TEST_F(ZelHooks, MessagesAndQueries) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(szel("p"), "yn");
     const std::string shown = testing::internal::GetCapturedStderr();
-    EXPECT_NE(shown.find("shown"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("shown 2"), std::string::npos) << shown;
     // A no without a target ends the procedure.
     testing::internal::CaptureStderr();
     EXPECT_EQ(sm_zelcall("goes_on"), 5);
@@ -261,12 +324,68 @@ TEST_F(ZelHooks, BackgroundStatusKeepsItsAttribute) {
     msgl_reset();
 }
 
+// A message statement's text is the whole expression: operators and values
+// after a blank belong to it.
+TEST_F(ZelHooks, MessageTextIsTheWholeExpression) {
+    struct Case {
+        const char* statement;
+        const char* shown;
+    } cases[] = {
+        {"msg setbkstat \"a\" ## x", "ab"},
+        {"msg setbkstat \"a\"##x", "ab"},
+        {"msg setbkstat \"n=\" ## (n + 1)", "n=6"},
+        {"msg setbkstat \"n=\" :n", "n=5"},
+        {"msg setbkstat \"plain text\"", "plain text"},
+    };
+    std::string source;
+    for (size_t i = 0; i < std::size(cases); ++i)
+        source += "proc p" + std::to_string(i) + "\n  vars x(3), n\n  x = 'b'\n  n = 5\n  " + cases[i].statement + "\n";
+    publish(source, "m");
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(sm_zelcall(("p" + std::to_string(i)).c_str()), 0) << cases[i].statement;
+        int attr = 0;
+        EXPECT_STREQ(msgl_background(&attr), cases[i].shown) << cases[i].statement;
+        msgl_reset();
+    }
+}
+
 int field_function_calls = 0;
 std::string field_function_contents;
 int field_function(int field, char* contents, int occurrence, int flags) {
     ++field_function_calls;
     field_function_contents = contents;
     return field * 1000 + occurrence * 10 + flags;
+}
+
+// The errors of the statements: each ends its procedure with -1 and one
+// report of its message.
+TEST_F(ZelHooks, StatementErrorsAreReported) {
+    struct Case {
+        std::string statement;
+        const char* message;
+    } cases[] = {
+        {"call " + std::string(2049, 'c'), "Arguments too long or too many"},
+        {"zel " + std::string(2049, 'z'), "Arguments too long or too many"},
+        {"sql select 1", "The database interface is not installed"},
+        {"dbms close all", "The database interface is not installed"},
+        {"rwrun sales.rpt", "The report writer is not installed"},
+        {"raise_exception boom", "No handler is installed for the statement"},
+        {"receive_args ARGS a", "No handler is installed for the statement"},
+        {"client_init", "No handler is installed for the statement"},
+        {"retvar n extra", "Unexpected text at the end"},
+        {"retvar 'x'", "Bad field or variable reference"},
+        {"msg emsg \"a\" )", "Unexpected text at the end"},
+    };
+    std::string source;
+    for (size_t i = 0; i < std::size(cases); ++i)
+        source += "proc p" + std::to_string(i) + "\n  vars n\n  " + cases[i].statement + "\n  return 5\n";
+    publish(source, "m");
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].statement.substr(0, 40));
+        std::string shown;
+        EXPECT_EQ(call_capturing("p" + std::to_string(i), &shown), -1);
+        EXPECT_EQ(count_of(shown, cases[i].message), 1) << shown.substr(0, 200);
+    }
 }
 
 TEST_F(ZelHooks, AtchCallsAFieldFunctionWithTheRest) {
