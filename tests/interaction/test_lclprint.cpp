@@ -111,6 +111,23 @@ TEST_F(LocalPrintTest, WithoutAUsableCommandTheMessageNamesTheFileWhichStays) {
     }
 }
 
+TEST_F(LocalPrintTest, WhenNoTemporaryFileCanBeMadeNothingIsPrinted) {
+    ost_test::TempDir dir;
+    sm_soption(SO_LPRINT, ("cp %s " + dir.file("printed.txt")).c_str());
+    sm_msg_set(SM_LPRINT_NOFILE, "Cannot open a temporary file for printing");
+    show(ScreenBuilder("form", 3, 20).label(1, 1, "Alone").build(), 0, 0);
+    const char* previous = std::getenv("TMP");
+    const std::string kept = previous != nullptr ? previous : "";
+    ::setenv("TMP", dir.file("no such folder").c_str(), 1);
+    ::testing::internal::CaptureStderr();
+    lclprint_screen();
+    const std::string shown = ::testing::internal::GetCapturedStderr();
+    if (previous != nullptr) ::setenv("TMP", kept.c_str(), 1);
+    else ::unsetenv("TMP");
+    EXPECT_NE(shown.find("Cannot open a temporary file for printing"), std::string::npos) << shown;
+    EXPECT_TRUE(term_.commands().empty());
+}
+
 struct CommandCase {
     const char* what;
     const char* format;
