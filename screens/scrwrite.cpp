@@ -280,9 +280,11 @@ int write_table_views(ScrWriteContext* c) {
         for (FieldRecord* m = view->first_member; m != nullptr; m = next_member(m)) ++n;
         const uint8_t* items = items_of(view);
         const long entry = 4 + 2L * n + static_cast<long>(edit_list_length(items));
-        if (!fits16(f, entry)) return -1;
+        if (!fits16(f, entry + 1)) return -1;
         split_if_long(f, &h, entry);
-        put16(f, static_cast<unsigned>(entry));
+        // The stored length is one more than the entry's bytes, as every
+        // writer of this record has stored it; readers skip the figure.
+        put16(f, static_cast<unsigned>(entry + 1));
         put16(f, static_cast<unsigned>(n));
         for (FieldRecord* m = view->first_member; m != nullptr; m = next_member(m)) {
             put16(f, static_cast<unsigned>(m->elements[0].field_number));

@@ -395,6 +395,22 @@ TEST(SyncRecords, GroupsAndTableViewsRoundTrip) {
     EXPECT_EQ(written(screen.get()), second);
 }
 
+// A table-view entry stores as its length the member numbers' bytes, the
+// attribute list's size with its zero byte, and 5, one more than the bytes
+// that follow it; readers skip the figure, but the files other writers make
+// carry it, and so do ours.
+TEST(SyncRecords, ATableViewEntryCarriesTheWritersLengthFigure) {
+    const Bytes file = ScreenBuilder("tv", 24, 80).field("a", 1, 1, 3).field("b", 2, 1, 3)
+                           .table_view("v", {2, 1}).bytes();
+    const Bytes list = BeBytes().u8(4).u8(ED_NAMED).text0("v").u8(0);
+    EXPECT_EQ(body_of(file, SCR_REC_TABLE_VIEWS),
+              Bytes(BeBytes().u16(2 * 2 + 5 + 5).u16(2).u16(2).u16(1).bytes(list)));
+    ScreenPtr screen;
+    ASSERT_EQ(load(file, &screen), 0);
+    EXPECT_EQ(table_views(screen.get()), (Named{{"v", {2, 1}}}));
+    EXPECT_EQ(written(screen.get()), file);
+}
+
 // Fields: 1-2 "p", 3-4 "q", 5-6 "r", 7-8 "s", 9-10 "t" (two elements each)
 // and 11 "u" (one), none scrolling.
 Bytes pairs_screen() {
