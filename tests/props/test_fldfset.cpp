@@ -21,6 +21,7 @@
 #include "sm_field.h"
 #include "sm_screen.h"
 #include "sm_wrap.h"
+#include "support/recordhooks.h"
 #include "support/screenbuilder.h"
 
 using ost_test::ScreenBuilder;
@@ -308,6 +309,61 @@ TEST(Scales, StoringHoldsTheValueWithinTheLimits) {
     EXPECT_NE(e->edit & EDIT_MDT, 0);
     scale_value_put(e, -5);
     EXPECT_EQ(scale_value(e), 0);
+}
+
+// The presentation layer hears of a stored value before the text changes; the
+// value is then modified and waits for validation again.
+TEST(Scales, StoringTellsThePresentationFirstAndAsksForValidation) {
+    ScreenBuilder b("store", 24, 80);
+    b.field("s", 2, 2, 10).widget(WT_HSCALE);
+    ost_test::ScreenPtr screen = b.build();
+    ElementRecord* e = &scr_field_of(screen.get(), 1)->elements[0];
+    e->edit |= EDIT_VALIDED;
+    std::string text_when_told;
+    ost_test::ControlRecorder recorder;
+    recorder.on_call([&](const ost_test::ControlCall& call) {
+        if (call.operation == 1792) text_when_told.assign(e->text, 2);
+    });
+    std::memcpy(e->text, "7 ", 2);
+    scale_value_put(e, 42);
+    const std::vector<ost_test::ControlCall> calls = recorder.calls_of(1792);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].value, -1);
+    EXPECT_EQ(calls[0].data, e);
+    EXPECT_EQ(text_when_told, "7 ");
+    EXPECT_EQ(std::string(e->text, 3), "42 ");
+    EXPECT_EQ(e->edit & EDIT_VALIDED, 0);
+    EXPECT_NE(e->state & STATE_REPAINT, 0);
+}
+
+// A vertical scale counts its cells from the bottom; one cell of the track is
+// worth (range - 1) / (cells - 4) of the value, the whole range on a track of
+// four cells or fewer, and never less than 1.
+TEST(Scales, VerticalTracksAndTheStepOfACell) {
+    struct Case {
+        const char* what;
+        int type, length, lines;
+        const char* value;
+        int want_thumb, want_step;
+    };
+    const Case cases[] = {
+        {"vertical, 10 lines, the minimum at the bottom", WT_VSCALE, 3, 10, "0", 8, 16},
+        {"vertical, 10 lines, the maximum at the top", WT_VSCALE, 3, 10, "100", 1, 16},
+        {"vertical, 10 lines, the middle", WT_VSCALE, 3, 10, "50", 5, 16},
+        {"horizontal, 4 cells", WT_HSCALE, 4, 0, "50", 1, 100},
+        {"horizontal, 200 cells", WT_HSCALE, 200, 0, "50", 99, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScreenBuilder b("v", 24, 240);
+        b.field("s", 1, 1, c.length).widget(c.type).scale(0, c.lines);
+        ost_test::ScreenPtr screen = b.build();
+        FieldRecord* field = scr_field_of(screen.get(), 1);
+        std::memset(field->elements[0].text, ' ', field->length);
+        std::memcpy(field->elements[0].text, c.value, std::strlen(c.value));
+        EXPECT_EQ(scale_thumb_position(&field->elements[0]), c.want_thumb);
+        EXPECT_EQ(scale_step(field), c.want_step);
+    }
 }
 
 TEST(Scales, AnOlderParameterRecordIsConvertedOnFirstUse) {
