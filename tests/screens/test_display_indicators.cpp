@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "interaction/exitchain.h"
 #include "interaction/scrollarray.h"
 #include "props/objhdr.h"
 #include "screens/indicators.h"
@@ -13,6 +14,7 @@
 #include "screens/scrimage.h"
 #include "screens/test_display_support.h"
 #include "sm_display.h"
+#include "sm_keys.h"
 #include "sm_option.h"
 #include "support/screenbuilder.h"
 
@@ -73,6 +75,24 @@ TEST_F(IndicatorTest, ShiftMarksOfEachCase) {
         EXPECT_EQ(term_.char_at(2, 4), c.left ? '<' : ' ');
         EXPECT_EQ(term_.char_at(2, 15), c.right ? '>' : ' ');
     }
+}
+
+// Shifting by key shows the hidden text's marks at once.
+TEST_F(IndicatorTest, ShiftingByKeyRedrawsTheMarks) {
+    FieldRecord* field = shifting_field(std::string(30, 'x'), 0, false);
+    scr_shift_init_all();
+    fld_shift_indicators_update(field);
+    sm_flush();
+    ASSERT_EQ(term_.char_at(2, 4), ' ');
+    ASSERT_EQ(fld_shift_by_key(&field->elements[0], LSHF), 1);
+    sm_flush();
+    EXPECT_EQ(term_.char_at(2, 4), '<');
+    EXPECT_EQ(term_.char_at(2, 15), '>');
+    reinterpret_cast<ShiftRecord*>(ext_find(field->header.ext, EXT_SHIFT))->offset = 19;
+    ASSERT_EQ(fld_shift_by_key(&field->elements[0], LSHF), 1);
+    sm_flush();
+    EXPECT_EQ(term_.char_at(2, 4), '<');
+    EXPECT_EQ(term_.char_at(2, 15), ' ');
 }
 
 TEST_F(IndicatorTest, MarksGoOnlyIntoFreeCells) {
