@@ -79,6 +79,20 @@ TEST_F(ClickTest, AClickMovesTheCursorToTheClickedCharacter) {
     EXPECT_EQ(cursor(), 3);
 }
 
+// A click on the form under an open submenu closes the submenu and puts the
+// cursor at the clicked character of the form.
+TEST_F(ClickTest, AClickUnderASubmenuClosesItAndMovesTheCursor) {
+    ScreenRecord* sub = show(ScreenBuilder("sub", 3, 12).field("item", 1, 1, 8).build(), 10, 50);
+    sub->flags |= SCR_SUBMENU;
+    ASSERT_EQ(scr_current(), sub);
+    click(4, 13);
+    ASSERT_NE(scr_window_stack().top, sub);
+    forget_last_shown();
+    EXPECT_EQ(scr_current(), form_);
+    EXPECT_EQ(current(), kB);
+    EXPECT_EQ(cursor(), 3);
+}
+
 TEST_F(ClickTest, ThroughTheInputLoopAClickOnATextFieldOnlyMovesTheCursor) {
     // The activation key the release gives is taken by the input loop without
     // ending the input or changing the field; the input runs to the end of

@@ -169,6 +169,11 @@ protected:
         return s;
     }
 
+    // Forgets the window shown last, which the runtime has closed itself.
+    void forget_last_shown() {
+        if (stack_) stack_->forget_last();
+    }
+
     // The text of display lines 0 .. count - 1, one line each.
     std::string screen_text(int count) const {
         std::string text;
