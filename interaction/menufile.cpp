@@ -186,7 +186,9 @@ int read_records(KvFile* file, MenuScript* script) {
     MenuDef* current = nullptr;
     for (;;) {
         KvRecordHeader header{};
-        if (kv_rec_header_read(file, &header) != 0) return MNF_E_TRUNCATED;
+        // The script ends at the end record, or where no further record
+        // header can be read: what was read up to there stays.
+        if (kv_rec_header_read(file, &header) != 0) return MNF_OK;
         if (kv_file_error(file) != 0) return MNF_E_DAMAGED;
         if (header.type == KV_REC_END) return MNF_OK;
         if (header.type == KV_REC_FILE_HEADER) return MNF_E_DAMAGED;

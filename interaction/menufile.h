@@ -91,7 +91,7 @@ enum MenuFileResult : int {
     MNF_OK = 0,
     MNF_E_HEADER = -1,      // no readable file header, or not kind 12
     MNF_E_DAMAGED = -2,     // a record's contents do not hold together
-    MNF_E_TRUNCATED = -3,   // the file ends inside a record or before its end record
+    MNF_E_TRUNCATED = -3,   // the file ends inside the data of a record
     MNF_E_NOMEM = -4,
     MNF_E_WRITE = -5,       // the file refused a write
     MNF_E_UNFIT = -6,       // writer: a string longer than MNF_STRING_MAX, or a

@@ -250,7 +250,6 @@ TEST(MenuFile, DamagedScriptsAreRefused) {
         {"a long record that claims gigabytes",
          ObjWriter().header(1537, OBJ_MENU).raw_long_header(1, 0, 0, 0x7FFFFFF0u).raw(good_menu).bytes(),
          MNF_E_TRUNCATED},
-        {"no end record", ObjWriter().header(1537, OBJ_MENU).record(1, 0, 0, good_menu).bytes(), MNF_E_TRUNCATED},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -258,6 +257,32 @@ TEST(MenuFile, DamagedScriptsAreRefused) {
         EXPECT_EQ(r.result, c.want);
         EXPECT_EQ(r.script->menus, nullptr);
         EXPECT_EQ(r.script->menu_count, 0);
+    }
+}
+
+// A file that ends before its end record, or inside the header of a record,
+// keeps the menus read up to there; the submenus among them are resolved.
+TEST(MenuFile, AFileEndingBeforeItsEndRecordKeepsWhatWasRead) {
+    const auto menus = [](ObjWriter& w) {
+        w.record(1, 0, 0, menu_data(0, {str_entry(1, "top")}));
+        w.record(2, 0, 1, item_data(MI_SUBMENU, -1, 0, 0, {str_entry(1, "down"), str_entry(8, "sub")}));
+        w.record(1, 0, 0, menu_data(0, {str_entry(1, "sub")}));
+    };
+    ObjWriter no_end;
+    no_end.header(1537, OBJ_MENU);
+    menus(no_end);
+    ObjWriter cut_header;
+    cut_header.header(1537, OBJ_MENU);
+    menus(cut_header);
+    cut_header.raw(BeBytes().u8(1).u8(0).u8(0));
+    for (const auto& [what, bytes] : {std::pair<const char*, std::vector<uint8_t>>{"no end record", no_end.bytes()},
+                                      {"three bytes of a record header", cut_header.bytes()}}) {
+        SCOPED_TRACE(what);
+        ReadResult r = read_bytes(bytes);
+        EXPECT_EQ(r.result, MNF_OK);
+        ASSERT_EQ(r.script->menu_count, 2);
+        ASSERT_EQ(r.script->menus->item_count, 1);
+        EXPECT_EQ(r.script->menus->items->submenu, r.script->menus->next);
     }
 }
 
@@ -363,15 +388,24 @@ TEST(MenuFile, WriterRefusesWhatTheFormatCannotHold) {
     }
 }
 
-TEST(MenuFile, EveryCutOfAScriptIsRefused) {
+// A cut inside a record's data refuses the script and keeps nothing; a cut
+// between records or inside a record header keeps the records before it.
+TEST(MenuFile, EveryCutOfAScriptKeepsWholeRecordsOrNothing) {
     ScriptPtr original = full_script();
     const std::vector<uint8_t> bytes = write_bytes(original.get());
+    int kept = 0;
     for (size_t n = 0; n < bytes.size(); ++n) {
         SCOPED_TRACE(n);
         ReadResult r = read_bytes(std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<long>(n)));
-        EXPECT_NE(r.result, MNF_OK);
-        EXPECT_EQ(r.script->menus, nullptr);
+        if (r.result != MNF_OK) {
+            EXPECT_EQ(r.script->menus, nullptr);
+            continue;
+        }
+        ++kept;
+        EXPECT_LE(r.script->menu_count, original->menu_count);
     }
+    EXPECT_GT(kept, 0);
+    EXPECT_EQ(read_bytes(bytes).script->menu_count, original->menu_count);
 }
 
 TEST(MenuFile, ChangedBytesNeverReadOutOfBounds) {
