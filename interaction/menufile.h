@@ -41,8 +41,9 @@
 //
 // The reader trusts nothing: an entry or item that runs past its record, a
 // string without its NUL, items before any menu, an item count that the
-// record does not hold, a record that runs past the file and a file that ends
-// before its end record all reject the whole script.
+// record does not hold and a record that runs past the file all reject the
+// whole script. A file that ends between records, or inside a record header,
+// ends the script there: the menus read before it stay.
 #pragma once
 
 #include <cstdint>
