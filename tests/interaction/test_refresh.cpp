@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,8 @@
 #include "interaction/keysource.h"
 #include "interaction/refresh.h"
 #include "props/objhdr.h"
+#include "screens/indicators.h"
+#include "screens/options.h"
 #include "screens/screenrec.h"
 #include "screens/scrimage.h"
 #include "screens/test_display_support.h"
@@ -99,6 +102,64 @@ TEST_F(RefreshTest, AWholeRepaintMarksTheScreenOnceAndFieldFlagsOnlyClear) {
     EXPECT_EQ(s->flags & (SCR_REDRAW | SCR_REPAINT_ELEMENTS), 0u);
     clean_all();
     EXPECT_EQ(dsp_repaint_pending(0), 0);
+}
+
+// The rectangle an element takes with its decorations: scales, field
+// borders, the list mark of option menus and the indicators of scrolling
+// arrays and shifting fields.
+TEST_F(RefreshTest, ElementBoundsOfEachKindOfField) {
+    struct Case {
+        const char* what;
+        std::function<void(ScreenBuilder&)> make;
+        int indicators;  // the IND_OPTIONS value
+        int element;
+        ElementBounds want;
+    };
+    const auto field = [](ScreenBuilder& b) -> ScreenBuilder& { return b.field("f", 5, 20, 8); };
+    const Case cases[] = {
+        {"a plain field", [&](ScreenBuilder& b) { field(b); }, 0, 0, {5, 5, 20, 27}},
+        {"a horizontal scale of 10", [](ScreenBuilder& b) { b.field("f", 5, 20, 10).widget(WT_HSCALE).scale(0); }, 0,
+         0, {4, 5, 16, 32}},
+        {"a vertical scale of 4 lines",
+         [](ScreenBuilder& b) { b.field("f", 5, 20, 3).widget(WT_VSCALE).scale(0, 4); }, 0, 0, {5, 8, 17, 22}},
+        {"a bordered row of three, the first", [&](ScreenBuilder& b) { field(b).array(3, 0, 12).attr(17, "1"); }, 0,
+         0, {4, 6, 19, 31}},
+        {"a bordered row of three, the middle", [&](ScreenBuilder& b) { field(b).array(3, 0, 12).attr(17, "1"); },
+         0, 1, {4, 6, 28, 43}},
+        {"a bordered row of three, the last", [&](ScreenBuilder& b) { field(b).array(3, 0, 12).attr(17, "1"); }, 0,
+         2, {4, 6, 40, 52}},
+        {"a bordered column of three, the first", [&](ScreenBuilder& b) { field(b).array(3, 2).attr(17, "1"); }, 0,
+         0, {4, 6, 19, 28}},
+        {"a bordered column of three, the last", [&](ScreenBuilder& b) { field(b).array(3, 2).attr(17, "1"); }, 0, 2,
+         {9, 10, 19, 28}},
+        {"an option menu's list mark", [&](ScreenBuilder& b) { field(b).option_menu(); }, 0, 0, {5, 5, 20, 28}},
+        {"scroll marks above the first element",
+         [&](ScreenBuilder& b) { field(b).array(3).scrolling(10); }, IND_SCROLL_BITS, 0, {4, 5, 20, 27}},
+        {"scroll marks below the last element",
+         [&](ScreenBuilder& b) { field(b).array(3).scrolling(10); }, IND_SCROLL_BITS, 2, {7, 8, 20, 27}},
+        {"no scroll marks without the option", [&](ScreenBuilder& b) { field(b).array(3).scrolling(10); }, 0, 0,
+         {5, 5, 20, 27}},
+        {"a scroll bar beside every element",
+         [&](ScreenBuilder& b) { field(b).array(3).scrolling(10, 0, false, SCROLL_BAR_MODE); }, 0, 1,
+         {6, 6, 20, 28}},
+        {"shift marks on both sides", [&](ScreenBuilder& b) { field(b).shift(20, 1); }, IND_SHIFT_BITS, 0,
+         {5, 5, 19, 28}},
+        {"a shift bar below the last element", [&](ScreenBuilder& b) { field(b).shift(20, 1, 1); }, 0, 0,
+         {5, 6, 20, 27}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        opt_set_direct(IND_OPTIONS, c.indicators);
+        ScreenBuilder b("bounds", 20, 80);
+        c.make(b);
+        ost_test::ScreenPtr screen = b.build();
+        const FieldRecord* f = scr_field_of(screen.get(), 1);
+        ASSERT_NE(f, nullptr);
+        ASSERT_LT(c.element, f->element_count);
+        const ElementBounds got = dsp_element_bounds(&f->elements[c.element]);
+        EXPECT_EQ(std::vector<int>({got.first_line, got.last_line, got.first_column, got.last_column}),
+                  std::vector<int>({c.want.first_line, c.want.last_line, c.want.first_column, c.want.last_column}));
+    }
 }
 
 TEST_F(RefreshTest, ARepaintedElementMarksItsCellsAndItsIndicators) {
