@@ -176,9 +176,8 @@ HWND mw_widget_create(int kind, WidgetCreateRequest* request) {
     record->native_proc =
         reinterpret_cast<WNDPROC>(SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(mw_control_proc)));
     if (PiDriverCallback entry = pi_driver_callback()) {
-        MwWidgetNote note{window, record};
-        entry(PI_NOTE_WIDGET_CREATED, 0, &note);
         ElementRecord* element = pi_display_elem(request->display);
+        entry(PI_NOTE_WIDGET_CREATED, static_cast<int>(reinterpret_cast<intptr_t>(window)), element);
         if (element != nullptr && xi_elem_is_active(element) == 0) entry(PI_OP_WIDGET_ENABLE, 0, request->display);
     }
     return window;

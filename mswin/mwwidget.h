@@ -64,12 +64,6 @@ struct MwSliderExt {
     HWND edit = nullptr;
 };
 
-// Notification 49154 (a widget window was made) carries this record.
-struct MwWidgetNote {
-    HWND window;
-    FieldDriverRecord* record;
-};
-
 // ---- The table -----------------------------------------------------------------------------
 
 // The 18 rows; the first is all zero.

@@ -38,6 +38,15 @@ const FixedAnswer kFixedAnswers[] = {
     {"option 10", 1046, 0, -14},     {"option 11", 1047, 0, -14},   {"kind test 4", 1056, 4, 1},
     {"kind test 3", 1056, 3, 0},     {"text extent 5", 3093, 5, 0}, {"tab card 8", 4096, 8, 0},
     {"tab card 9", 4096, 9, 0},
+    // Queries the layer reads as "no": a cleared element option makes it
+    // re-create the widgets, dialog forms keep their scroll offsets at 0, 0
+    // and message texts are joined.
+    {"option query", 1052, 9, 0},    {"dialog forms", 2562, 0, 0},  {"message breaks", 2563, 0, 0},
+    // Notices with no case in this driver.
+    {"dialog close", 2561, 0, 0},    {"service pass", 3085, 0, 0},  {"flush notice", 3096, 0, 0},
+    {"after destroy", 1539, 0, 0},   {"frame box size", 1795, 0, 0}, {"menu title", 2061, 0, 0},
+    {"chart notice", 3586, 0, 0},    {"colours applied", 32769, 0, 0}, {"editor help", 32774, 1, 0},
+    {"control site", 32782, 0, 0},   {"form paint", 49153, 0, 0},   {"shut down", 49157, 0, 0},
 };
 
 TEST_F(DriverEntry, AnswersEachFixedRow) {

@@ -302,6 +302,18 @@ TEST_F(FrameStatusLine, TheStatusLineSettings) {
     EXPECT_EQ(style().text, RGB(1, 2, 3));
 }
 
+// The frame's status window is repainted at once when no form is named; a
+// form's own status line needs nothing of this driver.
+TEST_F(FrameStatusLine, RepaintWithoutAFormPaintsTheFrameStatusWindowAtOnce) {
+    start();
+    InvalidateRect(window_, nullptr, FALSE);
+    int form = 0;  // any form: the driver does not look at it
+    EXPECT_EQ(wc_driver_entry(PI_OP_STATUS_REPAINT, 0, &form), 0);
+    EXPECT_TRUE(GetUpdateRect(window_, nullptr, FALSE));
+    EXPECT_EQ(wc_driver_entry(PI_OP_STATUS_REPAINT, 0, nullptr), 0);
+    EXPECT_FALSE(GetUpdateRect(window_, nullptr, FALSE));
+}
+
 TEST_F(FrameStatusLine, SectionsAfterTheMessageAreaSitAtTheRightEnd) {
     start();
     sections({SBS_TEXT1, SBS_NUM, SBS_CAPS});

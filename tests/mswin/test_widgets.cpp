@@ -3,7 +3,9 @@
 // transparency and brushes, and the subclassed control procedures.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "mswin/mwbutton.h"
@@ -104,16 +106,15 @@ TEST(WidgetTable, MouseButtonsSetOnlyTheFirstOfLeftMiddleRight) {
 
 // ---- Widget windows through the layer ------------------------------------------------------
 
-// The notifications the driver sends through the layer's driver pointer.
-std::vector<int>& notes() {
-    static std::vector<int> seen;
+// The widget notifications the driver sends through the layer's driver
+// pointer: the new window and the element it shows.
+std::vector<std::pair<HWND, const ElementRecord*>>& notes() {
+    static std::vector<std::pair<HWND, const ElementRecord*>> seen;
     return seen;
 }
 int recording_entry(int op, int arg, void* data) {
-    if (op == PI_NOTE_WIDGET_CREATED) {
-        const auto* note = static_cast<const MwWidgetNote*>(data);
-        notes().push_back(note != nullptr && note->window != nullptr && note->record != nullptr ? 1 : 0);
-    }
+    if (op == PI_NOTE_WIDGET_CREATED)
+        notes().emplace_back(reinterpret_cast<HWND>(static_cast<intptr_t>(arg)), static_cast<const ElementRecord*>(data));
     return wc_driver_entry(op, arg, data);
 }
 
@@ -154,7 +155,13 @@ TEST_F(Widgets, ATextFieldBecomesASubclassedWidgetHoldingItsRecord) {
         EXPECT_EQ(GetWindowLongPtrA(w, GWLP_WNDPROC), reinterpret_cast<LONG_PTR>(mw_control_proc));
         EXPECT_NE(record_of(form, n)->native_proc, nullptr);
     }
-    EXPECT_EQ(notes(), (std::vector<int>{1, 1}));
+    ASSERT_EQ(notes().size(), 2u);
+    for (int n : {1, 2}) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(notes()[n - 1].first, widget_of(form, n));
+        ASSERT_NE(notes()[n - 1].second, nullptr);
+        EXPECT_EQ(notes()[n - 1].second->field_number, n);
+    }
 }
 
 TEST_F(Widgets, AWidgetWindowDestroyedOutsideTheDriverIsNoLongerNamedByItsRecord) {

@@ -295,6 +295,27 @@ TEST_F(PiGraphTest, AChartRedrawMarkedTwiceBeforeThePassIsSentOnce) {
     EXPECT_EQ(form_->changed_graphs, nullptr);
 }
 
+// Each change notice of the screen manager marks its own change bit on the
+// box's graph object.
+TEST_F(PiGraphTest, EachChangeNoticeMarksItsOwnBit) {
+    const struct {
+        int op;
+        uint32_t bit;
+    } kNotices[] = {
+        {3845, 2}, {3846, 4}, {3847, 8}, {3848, 32}, {3849, 16}, {3850, 2048}, {3851, 4096},
+    };
+    ScreenBuilder b("boxes", 24, 80);
+    b.box(2, 2, 8, 20).box_flags(BOX_BOX);
+    open(b);
+    PiGraph* graph = make(box());
+    for (const auto& n : kNotices) {
+        SCOPED_TRACE(n.op);
+        graph->pending = 0;
+        EXPECT_EQ(pi_control_dispatch(n.op, 0, box()), 0);
+        EXPECT_EQ(graph->pending, n.bit);
+    }
+}
+
 TEST_F(PiGraphTest, TheUpdatePassSendsEachChangedGraphOnceWithItsBits) {
     ScreenBuilder b("boxes", 24, 80);
     b.box(2, 2, 8, 20).box_flags(BOX_BOX).box(10, 2, 12, 20).box_flags(BOX_BOX);
