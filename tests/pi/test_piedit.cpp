@@ -410,6 +410,29 @@ TEST_F(PiEditTest, SelectWordOnABlankTakesTheWordBeforeIt) {
     EXPECT_EQ(pi_caret_keep_selection(), 1);
 }
 
+TEST_F(PiEditTest, SelectWordTakesTheWordTheCursorIsIn) {
+    struct Case {
+        int cursor;
+        FakeSelection word;
+    };
+    const Case cases[] = {
+        {0, {0, 0, 0, 5}},    // on the first letter of the text
+        {3, {0, 0, 0, 5}},    // inside a word
+        {7, {0, 7, 0, 11}},   // on the first letter of a word after blanks
+        {9, {0, 7, 0, 11}},
+        {11, {0, 7, 0, 11}},  // at the end of the text
+    };
+    show(ScreenBuilder("word").field("f", 2, 2, 20).value(1, "alpha  beta"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cursor);
+        edit.deselect(display(1));
+        ASSERT_EQ(sm_o_off_gofield(1, 0, c.cursor), 0);
+        EXPECT_EQ(pi_edit_selection_key(SLWRD, element(1)), 1);
+        ASSERT_NE(edit.selection(display(1)), nullptr);
+        EXPECT_EQ(*edit.selection(display(1)), c.word);
+    }
+}
+
 TEST_F(PiEditTest, SelectWordOnABlankOfAWrappedFieldRunsFromThatWordToTheCursor) {
     show(ScreenBuilder("wrap").field("memo", 2, 2, 20).array(3).wordwrap());
     WrapBuffer* buffer = ww_buffer_of(field(1));
