@@ -369,6 +369,38 @@ TEST_F(PiEditTest, SelectAllOfAFieldSelectsItsTextAndGoesToItsEnd) {
     EXPECT_EQ(queued(), gofield(screen, 1, 0, 3));
 }
 
+TEST_F(PiEditTest, SelectAllOfARightJustifiedFieldRunsFromItsTextToItsLastPosition) {
+    show(ScreenBuilder("all").field("f", 2, 2, 8).protect(PROT_RTJUST).value(1, "abc"));
+    ASSERT_NE(xi_elem_is_right_justified(element(1)), 0);
+    EXPECT_EQ(pi_edit_select_all(0), 0);
+    ASSERT_NE(edit.selection(display(1)), nullptr);
+    EXPECT_EQ(*edit.selection(display(1)), (FakeSelection{0, 5, 0, 8}));
+    EXPECT_EQ(queued(), gofield(screen, 1, 0, 8));
+}
+
+TEST_F(PiEditTest, SelectAllOfAWordWrappedFieldSelectsItsWholeTextByOffsets) {
+    show(ScreenBuilder("wrap").field("memo", 2, 2, 20).array(3).wordwrap());
+    WrapBuffer* buffer = ww_buffer_of(field(1));
+    const std::string text = "alpha beta";
+    ww_store_call(buffer, WRAP_INSERT, const_cast<char*>(text.data()), static_cast<int>(text.size()), 0);
+    ww_reflow_all(buffer);
+    EXPECT_EQ(pi_edit_select_all(1), 0);  // from the field's second line
+    ASSERT_NE(edit.selection(first_display(1)), nullptr);
+    EXPECT_EQ(*edit.selection(first_display(1)), (FakeSelection{0, 0, 0, 0, 0, 10}));
+    EXPECT_EQ(pi_caret_keep_selection(), 1);
+}
+
+// A multi-line text of a field without word wrap shows its occurrences as
+// lines: the whole field asked for is the text of the element's own line.
+TEST_F(PiEditTest, SelectAllOfALineOfAMultiLineTextSelectsThatLine) {
+    show(ScreenBuilder("lines").field("l", 2, 2, 8).array(3).value(1, "ab").value(2, "cdef"));
+    for (int n = 1; n <= 3; ++n) display(n)->kind = PI_WK_MULTILINE_TEXT;
+    EXPECT_EQ(pi_edit_select_all(1), 0);
+    ASSERT_NE(edit.selection(first_display(1)), nullptr);
+    EXPECT_EQ(*edit.selection(first_display(1)), (FakeSelection{1, 0, 1, 4}));
+    EXPECT_EQ(queued(), gofield(screen, 2, 0, 4));
+}
+
 TEST_F(PiEditTest, SelectAllOfAListRunsToTheLastOccurrenceHoldingData) {
     show(ScreenBuilder("all").field("l", 2, 2, 6).array(4).widget(WT_LIST_BOX).scrolling(10)
              .value(1, "ab").value(2, "cde"));
