@@ -288,6 +288,37 @@ TEST_F(PiMenuTest, ALabelAndAnAcceleratorChangeGoOutInBitOrderForEachMenuAndPopU
     EXPECT_EQ(pi_globals().menu_state->pending, nullptr);
 }
 
+// A new submenu of an item shown in the bar replaces the old one at the
+// item's entry: the old submenu's handles go, the driver is told of the new
+// submenu installation.
+TEST_F(PiMenuTest, ASubmenuChangeCarriesTheInstallationOfTheNewSubmenu) {
+    build_bar();
+    menu("tools", "Tools menu");
+    item("tools", "sort", MI_ACTION_BTTN, "Sort");
+    ASSERT_EQ(sm_menu_install(MNS_APPLIC, MNL_APPLIC, "s", "bar"), MNERR_OK);
+    sync();
+    fake_.clear_log();
+    change_s("bar", "file", MNI_SUBMENU, "tools");
+    sync();
+    const std::vector<FakePiCall> updates = fake_.calls_of(PI_OP_MENU_UPDATE);
+    ASSERT_EQ(updates.size(), 1U);
+    EXPECT_EQ(updates[0].object, pi_item("bar", "file"));
+    EXPECT_EQ(updates[0].values[kProperty], MNI_SUBMENU);
+    EXPECT_EQ(updates[0].values[kPosition], 0);
+    // The record of the item's submenu installation in the bar, which now
+    // shows "tools".
+    void* binding = nullptr;
+    MenuLink* root = mnu_scope_top(MNS_APPLIC)->instance->root;
+    for (MenuItemDef* it = xi_menu_next_item(root, nullptr, &binding); it != nullptr && it != item_def("bar", "file");
+         it = xi_menu_next_item(root, it, &binding)) {
+    }
+    ASSERT_NE(binding, nullptr);
+    EXPECT_EQ(xi_installation_instance(binding)->menu, menu_def("tools"));
+    auto* record = reinterpret_cast<PiMenuInstall*>(xi_ext_find_installation(binding, PI_MENU_EXT_CODE));
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(updates[0].values[kInstall], record->index);
+}
+
 TEST_F(PiMenuTest, ChangesThatShowNothingAreNotQueued) {
     build_bar();
     ASSERT_EQ(sm_menu_install(MNS_APPLIC, MNL_APPLIC, "s", "bar"), MNERR_OK);
