@@ -862,6 +862,9 @@ int item_change(const MenuRequest* request) {
         case MNI_SUBMENU:
             item->submenu = script_submenu(script, item->submenu_name);
             mni_item_rebind(menu, item);
+            // The old submenu's links went with the bindings; a window
+            // system's menu then attaches the new submenu to the item's entry.
+            notify(MNU_CTL_ITEM_PROPERTY, request->property, menu, item);
             break;
         default:
             notify(MNU_CTL_ITEM_PROPERTY, request->property, menu, item);

@@ -557,8 +557,11 @@ bool extend_spot(int key, ElementRecord* element, bool single, int last, Spot& s
         case EXTWL:
         case SLWRD: {
             // Back over blanks (an occurrence boundary counts as one), then
-            // back to the start of the word.
-            for (;;) {
+            // back to the start of the word. Selecting a word skips blanks
+            // only from a blank or the end of the text, so that the cursor
+            // on a word's first letter takes that word.
+            const bool skip_blanks = key == EXTWL || s.position >= length(s.occurrence) || blank_at(s);
+            while (skip_blanks) {
                 if (s.position > 0 && pi_edit_is_blank(char_at({s.occurrence, s.position - 1}), false)) --s.position;
                 else if (s.position == 0 && s.occurrence > low && key == EXTWL) s = {s.occurrence - 1, length(s.occurrence - 1)};
                 else break;

@@ -45,6 +45,27 @@ TEST_F(DriverMenus, TheApplicationBarIsTheFramesBarAndItsItemsHaveTheirCommandId
     EXPECT_GT(pi_inputq_count(), 0);
 }
 
+TEST_F(DriverMenus, AnEntryGivenAnotherSubmenuShowsTheNewOne) {
+    start();
+    menu("bar");
+    menu("file");
+    menu("tools");
+    submenu("bar", "file", "File", "file");
+    item("file", "open", MI_ACTION_BTTN, "Open");
+    item("tools", "sort", MI_ACTION_BTTN, "Sort");
+    install("bar");
+    ASSERT_NE(GetSubMenu(bar(), 0), nullptr);
+    EXPECT_EQ(texts(GetSubMenu(bar(), 0)), std::vector<std::string>{"Open"});
+
+    change_s("bar", "file", MNI_SUBMENU, "tools");
+    sync();
+    EXPECT_EQ(texts(bar()), std::vector<std::string>{"File"});
+    HMENU tools = GetSubMenu(bar(), 0);
+    ASSERT_NE(tools, nullptr);
+    EXPECT_EQ(texts(tools), std::vector<std::string>{"Sort"});
+    EXPECT_EQ(GetMenuItemID(tools, 0), static_cast<UINT>(command_of("tools", "sort")));
+}
+
 TEST_F(DriverMenus, TheWindowOptionsCountAsOneItemForInsertingChangingAndDeleting) {
     start();
     menu("bar");

@@ -4,9 +4,11 @@
 // the busy cursor.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "interaction/keyhandler.h"
 #include "interaction/scrollstore.h"
 #include "interaction/selgroup.h"
 #include "interaction/wordwrap.h"
@@ -23,6 +25,7 @@
 #include "sm_display.h"
 #include "sm_option.h"
 #include "support/fakepicaret.h"
+#include "support/fakepiedit.h"
 #include "support/piarray_fixture.h"
 
 namespace {
@@ -303,6 +306,27 @@ TEST_F(CaretTest, AFullRefreshLetsOnlyCursorNotesThrough) {
     EXPECT_NE(wanted().flags & PI_CARET_REQ_MOVED, 0);
 }
 
+TEST_F(CaretTest, AFormOpenedOrClosedPlacesTheCaretOnlyWhenTheWindowChanged) {
+    open_all();
+    place_at(kLeft, 2);
+    for (int op : {PI_CTL_FORM_OPEN, PI_CTL_FORM_CLOSE}) {
+        SCOPED_TRACE(op);
+        // The caret already stands in the current screen's window.
+        scroll().flags = 0;
+        pi_caret_note_change(op, screen);
+        EXPECT_TRUE(caret_marked());
+        pi_caret_sync();
+        EXPECT_EQ(placements(), 0u);
+        // Placed last in another window: placed here again.
+        caret().owner_window = xi_screen_window_id(screen) + 1;
+        pi_caret_note_change(op, screen);
+        pi_caret_sync();
+        EXPECT_EQ(placements(), 1u);
+        EXPECT_EQ(caret().owner_window, xi_screen_window_id(screen));
+        fake.clear_log();
+    }
+}
+
 // ---- Placement -------------------------------------------------------------------
 
 TEST_F(CaretTest, ThePlacementBlock) {
@@ -369,6 +393,64 @@ TEST_F(CaretTest, WithoutADisplayNothingIsSentButTheCaretIsRecorded) {
     EXPECT_EQ(caret().field, kBelow);
     EXPECT_EQ(caret().line, xi_screen_inquire(screen, SC_CLINE));
     EXPECT_EQ(caret().column, xi_screen_inquire(screen, SC_CCOLM));
+}
+
+TEST_F(CaretTest, AScreenInEditModeGetsNoPlacement) {
+    open_all();
+    place_at(kLeft, 2);
+    screen->flags |= SCR_EDIT_MODE;
+    pi_caret_refresh();
+    pi_caret_sync();
+    screen->flags &= ~SCR_EDIT_MODE;
+    EXPECT_EQ(placements(), 0u);
+    EXPECT_EQ(caret().field, 0);
+}
+
+TEST_F(CaretTest, ACaretComingToAFieldThatSelectsOnEntrySelectsItsText) {
+    ost_test::FakePiEdit edit(fake);
+    ScreenBuilder b("entry", 6, 30);
+    b.field("name", 2, 2, 8).edit(EDIT_CLRINP).value(1, "abc");
+    b.field("other", 4, 2, 8).value(1, "xyz");
+    open(b);
+    make(1);
+    make(2);
+    struct Case {
+        const char* what;
+        int field;
+        bool selects;
+    };
+    const Case cases[] = {
+        {"clears on input", 1, true},
+        {"a plain field", 2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fake.clear_log();
+        pi_caret_set_keep_selection(0);
+        ASSERT_EQ(sm_off_gofield(c.field, 0), 0);
+        inp_select_flag_set();
+        pi_caret_refresh();
+        pi_caret_sync();
+        inp_select_flag_clear();
+        EXPECT_EQ(placements(), 1u);
+        const auto sets = fake.calls_of(PI_OP_SELECTION_SET);
+        if (!c.selects) {
+            EXPECT_TRUE(sets.empty());
+            EXPECT_EQ(pi_caret_keep_selection(), 0);
+            continue;
+        }
+        ASSERT_EQ(sets.size(), 1u);
+        EXPECT_EQ(sets.front().object, display(1));
+        // first occurrence, start, last occurrence, end
+        EXPECT_EQ(std::vector<int64_t>(sets.front().values.begin() + 1, sets.front().values.begin() + 5),
+                  (std::vector<int64_t>{0, 0, 0, 3}));
+        EXPECT_EQ(pi_caret_keep_selection(), 1);
+        // The text is selected before the caret is placed over it.
+        const std::vector<int> ops = fake.ops();
+        const auto set_at = std::find(ops.begin(), ops.end(), PI_OP_SELECTION_SET);
+        const auto placed_at = std::find(ops.begin(), ops.end(), PI_OP_CARET_PLACE);
+        EXPECT_LT(set_at, placed_at);
+    }
 }
 
 // ---- List boxes in windows below ---------------------------------------------------

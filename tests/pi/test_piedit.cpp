@@ -369,6 +369,38 @@ TEST_F(PiEditTest, SelectAllOfAFieldSelectsItsTextAndGoesToItsEnd) {
     EXPECT_EQ(queued(), gofield(screen, 1, 0, 3));
 }
 
+TEST_F(PiEditTest, SelectAllOfARightJustifiedFieldRunsFromItsTextToItsLastPosition) {
+    show(ScreenBuilder("all").field("f", 2, 2, 8).protect(PROT_RTJUST).value(1, "abc"));
+    ASSERT_NE(xi_elem_is_right_justified(element(1)), 0);
+    EXPECT_EQ(pi_edit_select_all(0), 0);
+    ASSERT_NE(edit.selection(display(1)), nullptr);
+    EXPECT_EQ(*edit.selection(display(1)), (FakeSelection{0, 5, 0, 8}));
+    EXPECT_EQ(queued(), gofield(screen, 1, 0, 8));
+}
+
+TEST_F(PiEditTest, SelectAllOfAWordWrappedFieldSelectsItsWholeTextByOffsets) {
+    show(ScreenBuilder("wrap").field("memo", 2, 2, 20).array(3).wordwrap());
+    WrapBuffer* buffer = ww_buffer_of(field(1));
+    const std::string text = "alpha beta";
+    ww_store_call(buffer, WRAP_INSERT, const_cast<char*>(text.data()), static_cast<int>(text.size()), 0);
+    ww_reflow_all(buffer);
+    EXPECT_EQ(pi_edit_select_all(1), 0);  // from the field's second line
+    ASSERT_NE(edit.selection(first_display(1)), nullptr);
+    EXPECT_EQ(*edit.selection(first_display(1)), (FakeSelection{0, 0, 0, 0, 0, 10}));
+    EXPECT_EQ(pi_caret_keep_selection(), 1);
+}
+
+// A multi-line text of a field without word wrap shows its occurrences as
+// lines: the whole field asked for is the text of the element's own line.
+TEST_F(PiEditTest, SelectAllOfALineOfAMultiLineTextSelectsThatLine) {
+    show(ScreenBuilder("lines").field("l", 2, 2, 8).array(3).value(1, "ab").value(2, "cdef"));
+    for (int n = 1; n <= 3; ++n) display(n)->kind = PI_WK_MULTILINE_TEXT;
+    EXPECT_EQ(pi_edit_select_all(1), 0);
+    ASSERT_NE(edit.selection(first_display(1)), nullptr);
+    EXPECT_EQ(*edit.selection(first_display(1)), (FakeSelection{1, 0, 1, 4}));
+    EXPECT_EQ(queued(), gofield(screen, 2, 0, 4));
+}
+
 TEST_F(PiEditTest, SelectAllOfAListRunsToTheLastOccurrenceHoldingData) {
     show(ScreenBuilder("all").field("l", 2, 2, 6).array(4).widget(WT_LIST_BOX).scrolling(10)
              .value(1, "ab").value(2, "cde"));
@@ -408,6 +440,29 @@ TEST_F(PiEditTest, SelectWordOnABlankTakesTheWordBeforeIt) {
     ASSERT_NE(edit.selection(display(1)), nullptr);
     EXPECT_EQ(*edit.selection(display(1)), (FakeSelection{0, 0, 0, 5}));
     EXPECT_EQ(pi_caret_keep_selection(), 1);
+}
+
+TEST_F(PiEditTest, SelectWordTakesTheWordTheCursorIsIn) {
+    struct Case {
+        int cursor;
+        FakeSelection word;
+    };
+    const Case cases[] = {
+        {0, {0, 0, 0, 5}},    // on the first letter of the text
+        {3, {0, 0, 0, 5}},    // inside a word
+        {7, {0, 7, 0, 11}},   // on the first letter of a word after blanks
+        {9, {0, 7, 0, 11}},
+        {11, {0, 7, 0, 11}},  // at the end of the text
+    };
+    show(ScreenBuilder("word").field("f", 2, 2, 20).value(1, "alpha  beta"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cursor);
+        edit.deselect(display(1));
+        ASSERT_EQ(sm_o_off_gofield(1, 0, c.cursor), 0);
+        EXPECT_EQ(pi_edit_selection_key(SLWRD, element(1)), 1);
+        ASSERT_NE(edit.selection(display(1)), nullptr);
+        EXPECT_EQ(*edit.selection(display(1)), c.word);
+    }
 }
 
 TEST_F(PiEditTest, SelectWordOnABlankOfAWrappedFieldRunsFromThatWordToTheCursor) {
@@ -461,6 +516,39 @@ TEST_F(PiEditTest, ExtensionKeysMoveTheEndAtTheCursor) {
         const FakeSelection* s = edit.selection(display(1));
         EXPECT_EQ(std::min(s->start, s->end), c.after.start);
         EXPECT_EQ(std::max(s->start, s->end), c.after.end);
+    }
+}
+
+TEST_F(PiEditTest, ExtensionKeysCrossTheOccurrencesOfAList) {
+    struct Case {
+        int key;
+        int occurrence;  // the cursor, from 1
+        int position;
+        FakeSelection after;
+    };
+    // Occurrences "ab", "cde", "fg"; a page is three occurrences.
+    const Case cases[] = {
+        {EXTD, 1, 1, {0, 1, 1, 1}},
+        {EXTU, 2, 1, {0, 1, 1, 1}},
+        {EXTL, 2, 0, {0, 2, 1, 0}},   // to the end of the occurrence before
+        {EXTR, 1, 2, {0, 2, 1, 0}},   // to the start of the next one
+        {EXTWR, 1, 2, {0, 2, 1, 0}},
+        {EXTLE, 1, 2, {0, 2, 1, 3}},  // at the line end: the end of the next one
+        {EXTLB, 2, 0, {0, 0, 1, 0}},  // at the line start: the one before
+        {EXTFB, 2, 1, {0, 0, 1, 1}},
+        {EXTFE, 1, 1, {0, 1, 2, 2}},
+        {EXTPD, 1, 1, {0, 1, 2, 1}},  // clamped to the last holding data
+        {EXTPU, 3, 1, {0, 1, 2, 1}},
+    };
+    show(ScreenBuilder("list").field("l", 2, 2, 6).array(4).widget(WT_LIST_BOX).scrolling(10)
+             .value(1, "ab").value(2, "cde").value(3, "fg"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.key << " at " << c.occurrence << "," << c.position);
+        edit.deselect(first_display(1));
+        ASSERT_EQ(sm_o_off_gofield(1, c.occurrence, c.position), 0);
+        EXPECT_EQ(pi_edit_selection_key(c.key, xi_screen_cur_elem()), 1);
+        ASSERT_NE(edit.selection(first_display(1)), nullptr);
+        EXPECT_EQ(*edit.selection(first_display(1)), c.after);
     }
 }
 
@@ -549,6 +637,81 @@ TEST_F(PiEditWrapTest, ArrowsStepOneCharacterAndLineKeysGoToTheLineBounds) {
     EXPECT_EQ(pi_edit_wrap_key(EOLN, element(1)), 1);
     EXPECT_EQ(ww_cursor_offset(element(1)), 12);
     EXPECT_EQ(pi_edit_wrap_key(TAB, element(1)), 0);
+}
+
+TEST_F(PiEditWrapTest, ExtensionKeysMoveByTextOffsetsAndVisualLines) {
+    struct Case {
+        int key;
+        int cursor;
+        int wrap_start;
+        int wrap_end;
+    };
+    // Visual lines of six characters: 0-6, 6-12, 12-16.
+    const Case cases[] = {
+        {EXTD, 2, 2, 8},
+        {EXTU, 8, 2, 8},
+        {EXTLE, 2, 2, 6},
+        {EXTLB, 6, 0, 6},  // at the line start: the start of the line before
+        {EXTLE, 6, 6, 12},
+        {EXTFE, 3, 3, 16},
+        {EXTFB, 3, 0, 3},
+        {EXTR, 3, 3, 4},
+        {EXTL, 3, 2, 3},
+    };
+    show_text("abcdefghijklmnop");
+    edit.line_width = 6;
+    edit.text_length = 16;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.key << " at " << c.cursor);
+        edit.deselect(first_display(1));
+        ww_goto_offset(buffer, c.cursor);
+        EXPECT_EQ(pi_edit_selection_key(c.key, element(1)), 1);
+        ASSERT_NE(edit.selection(first_display(1)), nullptr);
+        const FakeSelection* s = edit.selection(first_display(1));
+        EXPECT_EQ(std::min(s->wrap_start, s->wrap_end), c.wrap_start);
+        EXPECT_EQ(std::max(s->wrap_start, s->wrap_end), c.wrap_end);
+        const int moved_to = c.wrap_start == c.cursor ? c.wrap_end : c.wrap_start;
+        EXPECT_EQ(ww_cursor_offset(element(1)), moved_to);
+    }
+}
+
+TEST_F(PiEditWrapTest, PageKeysScrollAndMoveByAPageOfVisualLines) {
+    show_text("abcdefghijklmnopqrstuvwxyz");
+    edit.line_width = 6;
+    edit.text_length = 26;
+    ww_goto_offset(buffer, 1);
+    EXPECT_EQ(pi_edit_wrap_key(SPGU, element(1)), 1);
+    const auto asked = sent(PI_OP_WRAP_LINE_MOVE);
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0].arg, 1);  // the view first
+    EXPECT_EQ(asked[1].arg, 0);  // then the cursor
+    const int page = asked[1].values[0];
+    EXPECT_GT(page, 0);
+    EXPECT_EQ(ww_cursor_offset(element(1)), 1 + page * 6);
+    // A move the driver refuses changes nothing, and the key is taken.
+    edit.refuse_line_move = true;
+    EXPECT_EQ(pi_edit_wrap_key(SPGD, element(1)), 1);
+    EXPECT_EQ(ww_cursor_offset(element(1)), 1 + page * 6);
+}
+
+TEST_F(PiEditWrapTest, ATypedCharacterReplacesTheSelectionUnlessTheFieldIsProtected) {
+    for (bool protect : {false, true}) {
+        SCOPED_TRACE(protect);
+        show_text("abcdefghijklmnop");
+        for (int n = 1; n <= 3; ++n) {
+            if (protect) element(n)->protect |= PROT_EPROTECT;
+            else element(n)->protect &= static_cast<uint8_t>(~PROT_EPROTECT);
+        }
+        edit.select(first_display(1), {0, 0, 0, 0, 2, 5});
+        // The character itself is left to the screen manager.
+        EXPECT_EQ(pi_edit_wrap_key('x', element(1)), 0);
+        EXPECT_EQ(text(), protect ? "abcdefghijklmnop" : "abfghijklmnop");
+        pi_inputq_clear();
+        for (int n = 1; n <= 3; ++n) element(n)->protect &= static_cast<uint8_t>(~PROT_EPROTECT);
+        PiArrayFixture::TearDown();
+        stack.pop();
+        screen = nullptr;
+    }
 }
 
 TEST_F(PiEditWrapTest, DeletingASelectionGivenInTextOffsetsDeletesThatText) {

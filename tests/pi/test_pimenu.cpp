@@ -37,6 +37,7 @@ using ost_test::FakeMenu;
 using ost_test::FakePiCall;
 using ost_test::FakePiDriver;
 using ost_test::FakePiMenus;
+using ost_test::FakeToolbar;
 
 // Values of the decoded menu block (fakepimenus.h).
 enum BlockValue { kPosition, kNonSeparators, kLastSeparator, kSeparatorRun, kProperty, kHandle, kInstall };
@@ -287,6 +288,37 @@ TEST_F(PiMenuTest, ALabelAndAnAcceleratorChangeGoOutInBitOrderForEachMenuAndPopU
     EXPECT_EQ(pi_globals().menu_state->pending, nullptr);
 }
 
+// A new submenu of an item shown in the bar replaces the old one at the
+// item's entry: the old submenu's handles go, the driver is told of the new
+// submenu installation.
+TEST_F(PiMenuTest, ASubmenuChangeCarriesTheInstallationOfTheNewSubmenu) {
+    build_bar();
+    menu("tools", "Tools menu");
+    item("tools", "sort", MI_ACTION_BTTN, "Sort");
+    ASSERT_EQ(sm_menu_install(MNS_APPLIC, MNL_APPLIC, "s", "bar"), MNERR_OK);
+    sync();
+    fake_.clear_log();
+    change_s("bar", "file", MNI_SUBMENU, "tools");
+    sync();
+    const std::vector<FakePiCall> updates = fake_.calls_of(PI_OP_MENU_UPDATE);
+    ASSERT_EQ(updates.size(), 1U);
+    EXPECT_EQ(updates[0].object, pi_item("bar", "file"));
+    EXPECT_EQ(updates[0].values[kProperty], MNI_SUBMENU);
+    EXPECT_EQ(updates[0].values[kPosition], 0);
+    // The record of the item's submenu installation in the bar, which now
+    // shows "tools".
+    void* binding = nullptr;
+    MenuLink* root = mnu_scope_top(MNS_APPLIC)->instance->root;
+    for (MenuItemDef* it = xi_menu_next_item(root, nullptr, &binding); it != nullptr && it != item_def("bar", "file");
+         it = xi_menu_next_item(root, it, &binding)) {
+    }
+    ASSERT_NE(binding, nullptr);
+    EXPECT_EQ(xi_installation_instance(binding)->menu, menu_def("tools"));
+    auto* record = reinterpret_cast<PiMenuInstall*>(xi_ext_find_installation(binding, PI_MENU_EXT_CODE));
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(updates[0].values[kInstall], record->index);
+}
+
 TEST_F(PiMenuTest, ChangesThatShowNothingAreNotQueued) {
     build_bar();
     ASSERT_EQ(sm_menu_install(MNS_APPLIC, MNL_APPLIC, "s", "bar"), MNERR_OK);
@@ -321,6 +353,28 @@ TEST_F(PiMenuTest, TogglingToolbarsTwiceBeforeASyncSendsNothing) {
     ASSERT_EQ(installs.size(), 1U);
     EXPECT_EQ(installs[0].values[0], 0);
     EXPECT_EQ(menus_.toolbar_shown(nullptr), nullptr);
+}
+
+TEST_F(PiMenuTest, TogglingToolbarsReachesTheToolbarOfEveryFormWithItsOwnMenu) {
+    PiForm* form = with_form();
+    menu("own");
+    item("own", "print", MI_ACTION_BTTN, "Print");
+    change_i("own", "print", MNI_DISPLAY_ON, DISPLAY_BOTH);
+    ASSERT_EQ(sm_menu_install(MNS_SCREEN, MNL_APPLIC, "s", "own"), MNERR_OK);
+    sync(form);
+    FakeToolbar* shown = menus_.toolbar_shown(form);
+    ASSERT_NE(shown, nullptr);
+
+    for (int wanted : {0, 1}) {
+        SCOPED_TRACE(wanted);
+        fake_.clear_log();
+        pi_control_dispatch(PI_CTL_MENU_TOOLBARS_WANTED, wanted, nullptr);
+        pi_menu_sync();
+        const std::vector<FakePiCall> installs = fake_.calls_of(PI_OP_TOOLBAR_INSTALL);
+        ASSERT_EQ(installs.size(), 1U);
+        EXPECT_EQ(installs[0].object, form);
+        EXPECT_EQ(menus_.toolbar_shown(form), wanted != 0 ? shown : nullptr);
+    }
 }
 
 TEST_F(PiMenuTest, ToolbarEntriesCarryTheirPlaceAndTheSeparatorsBeforeThem) {
@@ -409,6 +463,59 @@ TEST_F(PiMenuTest, APopUpOfTheSameInstallationKeepsItsHandles) {
     ASSERT_EQ(fake_.calls_of(PI_OP_MENU_POPUP).size(), 1U);
     EXPECT_EQ(fake_.calls_of(PI_OP_MENU_POPUP)[0].arg, 1);
     EXPECT_EQ(FakePiMenus::labels(menus_.popup()), (std::vector<std::string>{"X"}));
+}
+
+TEST_F(PiMenuTest, OverTheZoomFormOnlyScreenFieldAndOverridingMenusPopUpOutsideEditMode) {
+    build_bar();
+    ASSERT_EQ(sm_menu_install(MNS_APPLIC, MNL_APPLIC, "s", "bar"), MNERR_OK);
+    sync();
+    screen_->flags |= SCR_DIALOG;
+    fake_.clear_log();
+    // The application's bar does not pop up over the zoom form ...
+    EXPECT_EQ(pi_menu_popup(), 0);
+    EXPECT_TRUE(fake_.calls_of(PI_OP_MENU_POPUP).empty());
+    EXPECT_EQ(pi_globals().menu_state->popup, nullptr);
+    // ... unless the form is being edited.
+    screen_->flags |= SCR_EDIT_MODE;
+    EXPECT_EQ(pi_menu_popup(), 0);
+    EXPECT_EQ(fake_.calls_of(PI_OP_MENU_POPUP).size(), 1U);
+    screen_->flags &= ~SCR_EDIT_MODE;
+    // A screen's pop-up menu does.
+    menu("pop");
+    item("pop", "x", MI_ACTION_BTTN, "X");
+    ASSERT_EQ(sm_menu_install(MNS_SCRN_POPUP, MNL_APPLIC, "s", "pop"), MNERR_OK);
+    fake_.clear_log();
+    EXPECT_EQ(pi_menu_popup(), 0);
+    ASSERT_EQ(fake_.calls_of(PI_OP_MENU_POPUP).size(), 1U);
+    EXPECT_EQ(FakePiMenus::labels(menus_.popup()), (std::vector<std::string>{"X"}));
+    screen_->flags &= ~SCR_DIALOG;
+}
+
+TEST_F(PiMenuTest, DeletingTheMenuOfTheBarShownDestroysItsHandlesAndForgetsIt) {
+    menu("bar");
+    item("bar", "a", MI_ACTION_BTTN, "A");
+    ASSERT_EQ(sm_menu_install(MNS_APPLIC, MNL_APPLIC, "s", "bar"), MNERR_OK);
+    sync();
+    ASSERT_EQ(pi_menu_popup(), 0);
+    FakeMenu* bar = menus_.bar(nullptr);
+    FakeMenu* popup = menus_.popup();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_NE(popup, nullptr);
+    MenuLink* instance = mnu_scope_top(MNS_APPLIC)->instance->root;
+    ASSERT_NE(xi_ext_find_menu(instance, PI_MENU_EXT_CODE), nullptr);
+    fake_.clear_log();
+    ASSERT_EQ(sm_menu_delete(MNL_APPLIC, "s", "bar"), MNERR_OK);
+    // The bar's menu goes as the menu attached to the frame, the pop-up as a
+    // menu of its own.
+    std::vector<std::pair<int64_t, int>> destroyed;
+    for (const FakePiCall& c : fake_.calls_of(PI_OP_MENU_DESTROY)) destroyed.emplace_back(c.values[kHandle], c.arg);
+    EXPECT_EQ(destroyed, (std::vector<std::pair<int64_t, int>>{{bar->id, 1}, {popup->id, 0}}));
+    EXPECT_EQ(pi_globals().menu_bar->shown, nullptr);
+    // Nothing is sent again at the next sync.
+    fake_.clear_log();
+    sync();
+    EXPECT_TRUE(fake_.calls_of(PI_OP_MENU_DESTROY).empty());
+    EXPECT_TRUE(fake_.calls_of(PI_OP_MENUBAR_INSTALL).empty());
 }
 
 TEST_F(PiMenuTest, RemovingAFormsShownBarShowsTheNextStackedBarThenTheHoldersBar) {
