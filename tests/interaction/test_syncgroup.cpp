@@ -15,6 +15,7 @@
 #include "screens/fieldquery.h"
 #include "screens/screenrec.h"
 #include "sm_field.h"
+#include "support/recordhooks.h"
 #include "support/screenbuilder.h"
 
 using ost_test::ScreenBuilder;
@@ -76,6 +77,30 @@ TEST_F(SyncGroupTest, AddingAnArray) {
     EXPECT_EQ(low->element_count, 3);
     EXPECT_EQ(sync_group_of(low), nullptr);
     EXPECT_EQ(sync_member_numbers(group), (std::vector<int>{1, 6}));
+}
+
+// An array leaving its group is told to the presentation layer with the
+// field; the head passes to the next member, and the last one leaves none.
+TEST_F(SyncGroupTest, LeavingTheGroupIsToldAndTheHeadPasses) {
+    ScreenBuilder b("leave", 24, 80);
+    b.field("a", 2, 5, 6).array(3).field("b", 2, 20, 6).array(3);
+    ScreenRecord* s = push(b);
+    SyncGroup* group = sync_group_new(s);
+    FieldRecord* a = scr_field_of(s, 1);
+    FieldRecord* second = scr_field_of(s, 4);
+    ASSERT_EQ(sync_group_add(group, a), 0);
+    ASSERT_EQ(sync_group_add(group, second), 0);
+    ost_test::ControlRecorder recorder;
+    sync_group_remove(a);
+    const std::vector<ost_test::ControlCall> told = recorder.calls_of(XI_SYNC_LEAVE);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].data, a);
+    EXPECT_EQ(group->head, second->scroll);
+    EXPECT_EQ(sync_group_of(a), nullptr);
+    EXPECT_EQ(a->scroll->ring_next, a->scroll);
+    sync_group_remove(second);
+    EXPECT_EQ(group->head, nullptr);
+    EXPECT_EQ(recorder.calls_of(XI_SYNC_LEAVE).size(), 2u);
 }
 
 TEST_F(SyncGroupTest, ChangingTheSettings) {
