@@ -10,9 +10,9 @@
 
 #include "foundation/msgdisplay.h"
 #include "pi/piattrs.h"
+#include "pi/picontrol.h"
 #include "pi/pidriver.h"
 #include "pi/piform.h"
-#include "pi/picontrol.h"
 #include "pi/piglobals.h"
 #include "pi/pihooks.h"
 #include "pi/pimsghook.h"
