@@ -840,11 +840,11 @@ void box_end_measures(PiForm* form, BoxObject* box, int* x, int y) {
     if (xi_box_type(box) == XI_BOX_LAYOUT) {
         int content_width = 0, content_height = 0;
         size_query(PI_OP_FORM_CONTENT_SIZE, form, &content_width, &content_height);
-        // One cell line across the form's content: its last pixel row is
-        // y + cell height - 1.
+        // A cell line across the form's content, its bottom edge a cell
+        // height below y.
         right = content_width - 1;
         top = y;
-        bottom = y + cell(form, kAxisY) - 1;
+        bottom = y + cell(form, kAxisY);
         *x = 0;
     } else {
         int16_t corners[4] = {0, 0, 0, 0};

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,11 +15,13 @@
 #include "pi/pidriver.h"
 #include "pi/piflush.h"
 #include "pi/piform.h"
+#include "pi/piwidget.h"
 #include "pi/xifield.h"
 #include "screens/bits.h"
 #include "screens/fieldaccess.h"
 #include "screens/fieldquery.h"
 #include "screens/screenrec.h"
+#include "screens/widgetnew.h"
 #include "sm_display.h"
 #include "support/pidisplay_fixture.h"
 
@@ -311,6 +314,78 @@ TEST_F(FlushTest, ElementLevelKindQueuedTwiceIsSentOnce) {
     flush();
     EXPECT_EQ(fake.ops({PI_OP_WIDGET_MNEMONIC, PI_OP_WIDGET_SETUP}),
               (std::vector<int>{PI_OP_WIDGET_MNEMONIC, PI_OP_WIDGET_SETUP}));
+}
+
+// Element-level entries that send their operation only when the element
+// changed since the entry was queued (the default-button state always goes).
+TEST_F(FlushTest, ElementLevelEntriesSendOnlyWhatChanged) {
+    struct Case {
+        const char* what;
+        std::function<void(ElementRecord*)> queue;   // queues the entry
+        std::function<void(ElementRecord*)> change;  // changes the element before the flush
+        std::vector<int> ops;                        // the operations then sent
+        int arg;                                     // the argument of the first of them
+    };
+    auto no_change = [](ElementRecord*) {};
+    auto disable = [](ElementRecord* e) { scr_fld_button_state(e, 0, BUTTON_DISABLE); };
+    const Case cases[] = {
+        {"length as it was", [](ElementRecord* e) { pi_control_dispatch(PI_CTL_ARRAY_LENGTH, 10, e->field); },
+         no_change, {}, 0},
+        {"length changed", [](ElementRecord* e) { pi_control_dispatch(PI_CTL_ARRAY_LENGTH, 8, e->field); },
+         no_change, {PI_OP_WIDGET_MAX_LENGTH}, 10},
+        {"states as they were", [](ElementRecord* e) { pi_control_dispatch(PI_CTL_DISPLAY_STATES, 0, e); }, no_change,
+         {PI_OP_DEFAULT_BUTTON}, 0},
+        {"disabled since", [](ElementRecord* e) { pi_control_dispatch(PI_CTL_DISPLAY_STATES, 0, e); }, disable,
+         {PI_OP_DEFAULT_BUTTON, PI_OP_WIDGET_ENABLE}, 0},
+        {"shown as it was", [](ElementRecord* e) { pi_control_dispatch(PI_CTL_FIELD_VISIBILITY, 0, e->field); },
+         no_change, {}, 0},
+        {"was hidden, shown now",
+         [](ElementRecord* e) { pi_control_dispatch(PI_CTL_FIELD_VISIBILITY, 1, e->field); }, no_change,
+         {PI_OP_WIDGET_HIDE, PI_OP_WIDGET_ENABLE}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        open(ScreenBuilder("states").field("ok", 2, 2, 10).widget(WT_PUSH_BUTTON));
+        make(1);
+        fake.clear_log();
+        c.queue(element(1));
+        c.change(element(1));
+        flush();
+        const std::vector<int> sent = fake.ops({PI_OP_WIDGET_MAX_LENGTH, PI_OP_DEFAULT_BUTTON, PI_OP_WIDGET_ENABLE,
+                                                PI_OP_WIDGET_HIDE});
+        EXPECT_EQ(sent, c.ops);
+        if (!sent.empty()) {
+            EXPECT_EQ(fake.calls_of(sent[0])[0].arg, c.arg);
+        }
+        TearDown();
+        stack.pop();
+        screen = nullptr;
+    }
+}
+
+// A geometry entry resizes the widget only when its size is not the one the
+// element needs now.
+TEST_F(FlushTest, AGeometryEntryResizesOnlyAWidgetOfAnotherSize) {
+    for (const int widget_width : {88, 60}) {
+        SCOPED_TRACE(widget_width);
+        PiFieldDisplay* d = text_field();
+        int16_t width = 0, height = 0;
+        ASSERT_EQ(pi_display_pixel_size(d, &width, &height), 0);
+        ASSERT_EQ(width, 88);
+        fake.handle(PI_OP_WIDGET_SIZE, [&](int, void* data) {
+            auto* r = static_cast<PiSizeRecord*>(data);
+            r->width = static_cast<int16_t>(widget_width);
+            r->height = height;
+            return 0;
+        });
+        ASSERT_EQ(pi_control_dispatch(PI_CTL_ARRAY_GEOMETRY, 0, element(1)->field), 0);
+        fake.clear_log();
+        flush();
+        EXPECT_EQ(fake.calls_of(PI_OP_WIDGET_RESIZE).size(), widget_width == width ? 0u : 1u);
+        TearDown();
+        stack.pop();
+        screen = nullptr;
+    }
 }
 
 TEST_F(FlushTest, FlushReachedAgainFromTheDriverDoesNothing) {

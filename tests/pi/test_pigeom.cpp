@@ -480,7 +480,7 @@ TEST_F(GeomTest, APlacedLayoutAreaSpansTheFormsContentOneLineHigh) {
     EXPECT_EQ(addin_attr(&box->header, 15), "0.00");
     EXPECT_EQ(addin_attr(&box->header, 16), "3.00");
     EXPECT_EQ(addin_attr(&box->header, 38), "50.00") << "the content is 400 pixels wide";
-    EXPECT_EQ(addin_attr(&box->header, 37), "4.00");
+    EXPECT_EQ(addin_attr(&box->header, 37), "4.06") << "48 + 16 + 1 pixels";
 }
 
 }  // namespace

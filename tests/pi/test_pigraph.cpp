@@ -378,6 +378,72 @@ TEST_F(PiGraphTest, ShowingAChartStartsItsDataAndMarksItForARebuild) {
     EXPECT_EQ(pi_graph_show(nullptr), -2);
 }
 
+// Chart support that runs and counts the charts it draws.
+struct RunningCharts {
+    static int& starts() {
+        static int n = 0;
+        return n;
+    }
+    static std::vector<BoxObject*>& drawn() {
+        static std::vector<BoxObject*> boxes;
+        return boxes;
+    }
+    static int set(int mode) {
+        if (mode == 1) ++starts();
+        return 1;
+    }
+    static int state() { return 1; }
+    static int draw(BoxObject* box) {
+        drawn().push_back(box);
+        return 0;
+    }
+};
+
+TEST_F(PiGraphTest, ARunningChartIsRebuiltWhenMarkedOrWhenTheDriverHasNothingToShow) {
+    RunningCharts::starts() = 0;
+    RunningCharts::drawn().clear();
+    PiChartSupport support;
+    support.set = &RunningCharts::set;
+    support.state = &RunningCharts::state;
+    support.draw = &RunningCharts::draw;
+    pi_chart_support_install(support);
+    ScreenBuilder b("boxes", 24, 80);
+    b.box(2, 2, 8, 20).box_flags(BOX_CHART);
+    open(b);
+    PiGraph* graph = make(box());
+    ASSERT_EQ(pi_graph_show(graph), 0);
+    EXPECT_EQ(RunningCharts::starts(), 1);
+
+    struct Case {
+        bool marked;     // the chart's data was marked for a rebuild
+        int present;     // the driver's answer to "is a chart shown"
+        bool rebuilt;    // the chart layer builds the data again
+    };
+    const Case cases[] = {{true, 1, true}, {false, 1, false}, {false, 0, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.marked << c.present);
+        if (c.marked) pi_chart_mark_redraw(graph);
+        else graph->flags &= ~PI_GRAPH_REDRAW_DATA;
+        RunningCharts::drawn().clear();
+        fake_.clear_log();
+        fake_.handle(PI_OP_CHART_PRESENT, [&c](int, void*) { return c.present; });
+        EXPECT_EQ(pi_chart_refresh(graph), 0);
+        EXPECT_EQ(RunningCharts::drawn().size(), c.rebuilt ? 1u : 0u);
+        const auto shows = fake_.calls_of(PI_OP_CHART_SHOW);
+        ASSERT_EQ(shows.size(), 1u);
+        EXPECT_EQ(shows[0].arg, c.marked ? 1 : 0);
+        EXPECT_EQ(fake_.ops({PI_OP_CHART_NOTICE})[0], PI_OP_CHART_NOTICE);
+        EXPECT_EQ(graph->flags & PI_GRAPH_REDRAW_DATA, 0u);
+    }
+
+    // A hidden chart is not drawn.
+    scr_box_hidden_set(box(), 1);
+    fake_.clear_log();
+    EXPECT_EQ(pi_chart_refresh(graph), 1);
+    EXPECT_TRUE(graph_ops().empty());
+    pi_chart_support_install(PiChartSupport{});
+}
+
 // ---- Attribute changes ------------------------------------------------------------------------
 
 TEST_F(PiGraphTest, AHeightChangeOnAGridIsStoredInPixelsAndMarksItsGeometry) {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+#include "interaction/dirty.h"
 #include "interaction/keycodes.h"
 #include "interaction/selgroup.h"
 #include "pi/piarray.h"
@@ -186,6 +187,58 @@ TEST_F(PixelSizeTest, RefusedConversionIsReturned) {
     EXPECT_EQ(pi_display_pixel_size(&array->displays[0], &width, &height), 7);
     EXPECT_EQ(width, 1);
     EXPECT_EQ(height, 1);
+}
+
+// A button that sizes to its contents is measured by the driver; when the
+// driver cannot measure it, its lines and columns are converted as for any
+// element. A scale is as long as its rectangle and as thick as the driver
+// makes it.
+TEST_F(PixelSizeTest, AButtonSizedToItsTextIsMeasuredAndAScaleTakesItsRectangle) {
+    open(ScreenBuilder("size")
+             .field("fit", 2, 2, 6).widget(WT_PUSH_BUTTON).attr(102, "1")
+             .field("across", 4, 20, 12).widget(WT_HSCALE)
+             .field("down", 6, 30, 1).array(5).widget(WT_VSCALE));
+    PiArray* fit = make(1);
+    PiArray* across = make(2);
+    PiArray* down = make(3);
+    int16_t width = 0, height = 0;
+    int measured = 0;
+    fake.handle(PI_OP_TEXT_EXTENT, [&measured](int kind, void* data) {
+        if (measured != 0) return measured;
+        auto* r = static_cast<PiSizeRecord*>(data);
+        EXPECT_EQ(kind, 2);
+        r->width = 41;
+        r->height = 23;
+        return 0;
+    });
+    fake.clear_log();
+    EXPECT_EQ(pi_display_pixel_size(&fit->displays[0], &width, &height), 0);
+    EXPECT_EQ(width, 41);
+    EXPECT_EQ(height, 23);
+    EXPECT_TRUE(fake.ops({PI_OP_WIDGET_PIXEL_SIZE}).empty());
+    measured = -1;
+    EXPECT_EQ(pi_display_pixel_size(&fit->displays[0], &width, &height), 0);
+    EXPECT_EQ(width, 6 * 8 + 8);
+    EXPECT_EQ(height, 1 * 16 + 4);
+
+    // The scale's rectangle on the screen, with room for its marks, is not
+    // its length.
+    const ElementBounds a = dsp_field_bounds(field(2));
+    const ElementBounds d = dsp_field_bounds(field(3));
+    ASSERT_NE(a.last_column - a.first_column + 1, 12);
+    struct Case {
+        PiArray* array;
+        int64_t lines;
+        int64_t columns;
+    };
+    const Case cases[] = {{across, 0, a.last_column - a.first_column + 1}, {down, d.last_line - d.first_line + 1, 0}};
+    for (const Case& c : cases) {
+        fake.clear_log();
+        EXPECT_EQ(pi_display_pixel_size(&c.array->displays[0], &width, &height), 0);
+        const auto sizes = fake.calls_of(PI_OP_WIDGET_PIXEL_SIZE);
+        ASSERT_EQ(sizes.size(), 1u);
+        EXPECT_EQ(sizes[0].values, (std::vector<int64_t>{c.lines, c.columns}));
+    }
 }
 
 TEST_F(PixelSizeTest, ScrollBarsAndItems) {

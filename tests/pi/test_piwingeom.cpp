@@ -10,14 +10,19 @@
 
 #include "foundation/msgdisplay.h"
 #include "pi/piattrs.h"
+#include "pi/picontrol.h"
 #include "pi/pidriver.h"
 #include "pi/piform.h"
 #include "pi/piglobals.h"
+#include "pi/pihooks.h"
+#include "pi/pimsghook.h"
 #include "pi/piwingeom.h"
 #include "pi/xiscreen.h"
 #include "props/attrlist.h"
+#include "screens/dispoptions.h"
 #include "screens/screenrec.h"
 #include "sm_display.h"
+#include "sm_msgbox.h"
 #include "sm_picoords.h"
 #include "sm_rw.h"
 #include "support/fakepidriver.h"
@@ -231,6 +236,100 @@ TEST_F(PiWinGeom, AClosedFormIgnoresTheDriversReports) {
     pi_form_fit_rows(form_, 0, 0, 80);
     EXPECT_TRUE(fake_.calls().empty());
     pi_form_destroy(form_, 0);
+}
+
+// A control hook in front of the layer's own that takes over the size
+// notices of an edit-mode screen (it answers 3091) and records them, and
+// answers message boxes with a chosen button.
+std::vector<std::pair<int, int>> g_notices;
+std::vector<int> g_boxes;  // the option words of the boxes asked
+int g_button = SM_IDYES;
+int notice_hook(int op, int arg, void* data) {
+    if (op == PI_CTL_FORM_SIZE_NOTICE_3090 || op == PI_CTL_FORM_SIZE_NOTICE_3091 ||
+        op == PI_CTL_FORM_SIZE_NOTICE_3093) {
+        g_notices.emplace_back(op, arg);
+        return op == PI_CTL_FORM_SIZE_NOTICE_3091 ? 1 : 0;
+    }
+    if (op == PI_CTL_MSGDLG_OPEN) {
+        g_boxes.push_back(static_cast<MsgDisplayRequest*>(data)->options);
+        return g_button;
+    }
+    return pi_control_dispatch(op, arg, data);
+}
+
+TEST_F(PiWinGeom, AnEditedScreenTakesOverItsNewSizeUnlessItHasItOrKeepsItsInheritance) {
+    open_window();
+    const ControlHook previous = xi_set_control_hook(notice_hook);
+    const uint32_t options = scr_display_options;
+    screen_->flags |= SCR_EDIT_MODE;
+    g_notices.clear();
+    g_boxes.clear();
+    using Notices = std::vector<std::pair<int, int>>;
+
+    // The size the attributes give already: nothing is done.
+    set_addin(screen_, 14, "200p");
+    set_addin(screen_, 13, "96p");
+    forms_.window(form_).content = {320, 160};
+    forms_.resize(form_, 200, 96);
+    EXPECT_EQ(g_notices, (Notices{{3091, 0}}));
+    EXPECT_EQ(xi_screen_inquire(screen_, SC_NCOLM), 40);
+
+    // An inherited size is kept when the user keeps the inheritance: the
+    // screen follows the window but the size is not asked for.
+    scr_display_options |= SCR_DISPLAY_SIZE_INHERITED;
+    g_notices.clear();
+    g_button = SM_IDNO;
+    forms_.resize(form_, 160, 320);
+    EXPECT_EQ(g_boxes, (std::vector<int>{SM_MB_YESNO | SM_MB_ICONQUESTION})) << "one yes/no question";
+    EXPECT_EQ(g_notices, (Notices{{3091, 0}, {3093, 1}, {3093, 0}}));
+    EXPECT_EQ(form_->requested_width, 0);
+    EXPECT_EQ(form_->requested_height, 0);
+    EXPECT_EQ(xi_screen_inquire(screen_, SC_NCOLM), 20);
+    EXPECT_NE(form_->pending & PI_PENDING_LAYOUT, 0u);
+
+    // Removing the inheritance takes the size over.
+    g_notices.clear();
+    g_button = SM_IDYES;
+    forms_.window(form_).content = {160, 320};
+    forms_.resize(form_, 320, 160);
+    EXPECT_EQ(g_notices, (Notices{{3091, 0}, {3093, 1}, {3090, 0}, {3093, 0}}));
+    EXPECT_EQ(form_->requested_width, 320);
+    EXPECT_EQ(form_->requested_height, 160);
+    EXPECT_EQ(xi_screen_inquire(screen_, SC_NCOLM), 40);
+
+    scr_display_options = options;
+    screen_->flags &= ~SCR_EDIT_MODE;
+    xi_set_control_hook(previous);
+}
+
+// A screen laid out in pixels asks for the size its attributes give when the
+// size changed, on a full refresh, or when it has none and is laid out.
+TEST_F(PiWinGeom, APositionedScreenAsksForItsAttributeSize) {
+    xi_screen_mark_positioned(screen_);
+    set_addin(screen_, 14, "30c");
+    set_addin(screen_, 13, "12c");
+    struct Case {
+        int code;
+        bool laid_out;
+        int width;
+        int height;
+    };
+    const Case cases[] = {
+        {-1, false, 0, 0}, {13, false, 0, 12 * 16}, {14, false, 30 * 8, 0}, {0, false, 30 * 8, 12 * 16},
+        {-1, true, 30 * 8, 12 * 16},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        form_->requested_width = 0;
+        form_->requested_height = 0;
+        if (c.laid_out)
+            form_->state |= PI_FORM_LAID_OUT;
+        else
+            form_->state &= ~PI_FORM_LAID_OUT;
+        EXPECT_EQ(fit(c.code), 0);
+        EXPECT_EQ(form_->requested_width, c.width);
+        EXPECT_EQ(form_->requested_height, c.height);
+    }
 }
 
 // ---- Origin, visible range ---------------------------------------------------------------
