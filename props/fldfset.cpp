@@ -9,6 +9,8 @@
 #include "interaction/colours.h"
 #include "interaction/dirty.h"
 #include "interaction/grid.h"
+#include "interaction/inputloop.h"
+#include "interaction/mouse.h"
 #include "interaction/scale.h"
 #include "interaction/scrlpos.h"
 #include "interaction/scrollarray.h"
@@ -376,14 +378,27 @@ int fld_set_elements(FieldRecord* w, int n, int internal) {
     if (first < 1 || first + m - 1 > s->element_count) return -1;
 
     // Where the cursor was: its element index and the occurrence it showed.
+    // The entered field number (the field entry processing ran for) is
+    // dropped while the elements change and follows the cursor afterwards;
+    // one of another widget follows its element through the new numbering.
+    InpEntered entered = inp_entered(s);
+    ElementRecord* entered_elsewhere = nullptr;
+    bool entered_here = false;
     int cursor_index = 0;
     int cursor_occurrence = 0;
     if (s->current_element != nullptr && s->current_element->field == w) {
         cursor_index = static_cast<int>(s->current_element - w->elements) + 1;
         cursor_occurrence = fld_elem_occurrence(s->current_element);
+        entered_here = entered.field != 0;
+        entered.field = 0;
         s->current_element = nullptr;
         s->group_exit_pending = 0;
+    } else if (entered.field >= 1 && entered.field <= s->element_count) {
+        entered_elsewhere = s->elements[entered.field - 1];
+        if (entered_elsewhere != nullptr && entered_elsewhere->field == w) entered_elsewhere = nullptr;
     }
+    // The mouse keeps no pointer into the elements about to be replaced.
+    mouse_forget_widget(w);
     const bool scrolls = w->scroll != nullptr;
     SyncGroup* group = sync_group_of(w);
     if (n < m && !scrolls) grp_trim_selection(w, n);
@@ -460,6 +475,7 @@ int fld_set_elements(FieldRecord* w, int n, int internal) {
         nav_elements_sort(s);
     }
     s->flags |= SCR_REDRAW;
+    if (entered_elsewhere != nullptr) entered.field = entered_elsewhere->field_number;
 
     if (scrolls) {
         if (array_remake(w, n) != 0) return -1;
@@ -497,6 +513,7 @@ int fld_set_elements(FieldRecord* w, int n, int internal) {
         }
         s->current_element = &w->elements[index - 1];
         s->flags |= SCR_CURSOR_MOVED;
+        if (entered_here) entered.field = s->current_element->field_number;
     }
     if (!presentation()) tab_widget_reattach(&w->header, 1);
     return 0;

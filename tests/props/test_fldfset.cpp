@@ -9,10 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "interaction/fieldexit.h"
+#include "interaction/inputloop.h"
+#include "interaction/mouse.h"
 #include "interaction/scale.h"
 #include "interaction/selgroup.h"
 #include "props/attrlist.h"
 #include "props/fldfset.h"
+#include "props/widgetops.h"
 #include "screens/bits.h"
 #include "screens/fieldindex.h"
 #include "screens/screenrec.h"
@@ -329,7 +333,6 @@ TEST(Scales, AnOlderParameterRecordIsConvertedOnFirstUse) {
     EXPECT_EQ(scale_width(field), 7);
 }
 
-}  // namespace
 
 // ---- Presentation geometry and tab cards --------------------------------------------------
 
@@ -409,3 +412,68 @@ TEST_F(FsetTest, TheDefaultButtonFollowsItsElementWhenFieldsGrow) {
     ASSERT_EQ(sm_fset(1, FD_ASIZE, 1), 0);
     EXPECT_EQ(s->default_button_field, 2u);
 }
+
+// An array of three (fields 1-3) and a field after it (4).
+ScreenBuilder cursor_screen() {
+    ScreenBuilder b("cursor", 20, 60);
+    b.field("arr", 2, 1, 6).array(3);
+    b.field("next", 10, 1, 6);
+    return b;
+}
+
+TEST_F(FsetTest, TheEnteredFieldFollowsTheCursorThroughANewElementCount) {
+    struct Case {
+        const char* what;
+        int cursor;  // the field number the cursor is on
+        bool entered;
+        int elements;
+        int want_entered;
+    };
+    const Case cases[] = {
+        {"on the last element of a shrinking array", 3, true, 2, 2},
+        {"on an element a growing array keeps", 2, true, 5, 2},
+        {"on the field after a growing array", 4, true, 5, 6},
+        {"on the field after a shrinking array", 4, true, 1, 2},
+        {"nothing entered yet", 3, false, 2, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScreenRecord* s = stack_.push(cursor_screen().build());
+        ASSERT_EQ(sm_gofield(c.cursor), 0);
+        if (c.entered) {
+            ASSERT_EQ(inp_field_entry(0), 0);
+        }
+        ASSERT_EQ(sm_n_fset("arr", FD_ASIZE, c.elements), 0);
+        EXPECT_EQ(inp_entered(s).field, c.want_entered);
+        if (c.entered) {
+            EXPECT_EQ(inp_entered(s).field, sm_getcurno());
+        }
+        stack_.pop();
+    }
+}
+
+TEST_F(FsetTest, TheMouseForgetsTheElementsOfAFieldWhoseElementsAreRemade) {
+    ScreenRecord* s = stack_.push(cursor_screen().build());
+    FieldRecord* arr = scr_field_of(s, 1);
+    ElementRecord* next = scr_element_of(s, 4);
+    const MouseLastEvent saved_event = mouse_last_event();
+    const MouseClickState saved_click = mouse_click_state();
+
+    mouse_last_event().element = &arr->elements[1];
+    mouse_click_state().element = &arr->elements[2];
+    ASSERT_EQ(sm_n_fset("arr", FD_ASIZE, 5), 0);
+    EXPECT_EQ(mouse_last_event().element, nullptr);
+    EXPECT_EQ(mouse_click_state().element, nullptr);
+
+    // An element of another field stays where the pointer was.
+    mouse_last_event().element = next;
+    mouse_click_state().element = next;
+    ASSERT_EQ(sm_n_fset("arr", FD_ASIZE, 2), 0);
+    EXPECT_EQ(mouse_last_event().element, next);
+    EXPECT_EQ(mouse_click_state().element, next);
+
+    mouse_last_event() = saved_event;
+    mouse_click_state() = saved_click;
+}
+
+}  // namespace
