@@ -262,20 +262,9 @@ int fld_set_shift_length(FieldRecord* w, int n) {
 int fld_set_length(FieldRecord* w, int n) {
     if (is_boxed(w->widget_type)) n += kBoxedExtra;
     if (n < 1 || n > kMaxCount) return -1;
-    if (is_scale(w)) {
-        // A scale's text is as long as the scale is wide.
-        if (n == w->length && !shifts(w)) return 0;
-        notify(CTL_FIELD_LENGTH, 0, w);
-        mark_area(w);
-        if (const ShiftRecord* shift = shift_of(w); shift != nullptr) {
-            const int data_length = shift->length;
-            shift_drop(w);
-            w->length = static_cast<uint8_t>(data_length);
-        }
-        if (fld_realloc_texts(w, n) != 0) return -1;
-        mark_area(w);
-        return 0;
-    }
+    // A scale's length is that of its text (the limits fitted); its track
+    // keeps its cells, and the texts never get shorter than the track.
+    if (is_scale(w)) return fld_set_shift_length(w, std::max<int>(n, w->length));
     if (n == w->length) return 0;
     notify(CTL_FIELD_LENGTH, 0, w);
     mark_area(w);
@@ -305,11 +294,13 @@ int fld_set_length(FieldRecord* w, int n) {
 
 int fld_move(FieldRecord* w, int code, int value, int internal) {
     if (w->widget_type == WT_TAB_CARD) return 0;
+    const ElementRecord& first = w->elements[0];
+    // Already there: nothing moves.
+    if ((code == FD_LINE && value == first.line) || (code == FD_COLM && value == first.column)) return 0;
     ScreenRecord* s = w->header.owner;
     int line_step = 0;
     int column_step = 0;
     spacing_of(w, &line_step, &column_step);
-    const ElementRecord& first = w->elements[0];
     std::vector<int> lines(w->element_count);
     std::vector<int> columns(w->element_count);
     for (int i = 0; i < w->element_count; ++i) {
@@ -572,8 +563,14 @@ int fld_set_scale_end(int code, FieldRecord* w, int value) {
         std::memcpy(params, scale_params(w), SCALE_RECORD_LENGTH);
         params[SCALE_LINES_BYTE] = static_cast<uint8_t>(extent);
         if (edit_put(&w->header.ext, SCALE_ATTR, params + 2, SCALE_RECORD_LENGTH - 2) != 0) return -1;
-    } else if (fld_set_length(w, extent) != 0) {
-        return -1;
+    } else {
+        // The track reaches the end column and the text takes its width.
+        if (const ShiftRecord* shift = shift_of(w); shift != nullptr) {
+            const int data_length = shift->length;
+            shift_drop(w);
+            w->length = static_cast<uint8_t>(data_length);
+        }
+        if (extent != w->length && fld_realloc_texts(w, extent) != 0) return -1;
     }
     mark_area(w);
     return 0;

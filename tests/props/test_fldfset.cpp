@@ -13,6 +13,7 @@
 #include "interaction/inputloop.h"
 #include "interaction/mouse.h"
 #include "interaction/scale.h"
+#include "pi/pihooks.h"
 #include "interaction/selgroup.h"
 #include "props/attrlist.h"
 #include "props/fldfset.h"
@@ -216,6 +217,47 @@ TEST_F(FsetTest, ScaleExtents) {
     EXPECT_EQ(scr_field_by_name("hs", s)->length, 20);
 }
 
+TEST_F(FsetTest, AScalesLengthIsThatOfItsTextAndItsTrackKeepsItsCells) {
+    ScreenRecord* s = push();
+    FieldRecord* hs = scr_field_by_name("hs", s);
+    ASSERT_EQ(sm_n_fset("hs", FD_LENG, 3), 0);
+    EXPECT_EQ(hs->length, 10);
+    scale_value_put(&hs->elements[0], 42);
+    EXPECT_EQ(get(8), "42");
+    // A text longer than the track.
+    ASSERT_EQ(sm_n_fset("hs", FD_LENG, 12), 0);
+    EXPECT_EQ(hs->length, 10);
+    EXPECT_EQ(fld_display_length(hs), 12);
+    EXPECT_EQ(get(8), "42");
+    // An end column sets both.
+    ASSERT_EQ(sm_n_fset("hs", FD_ECOLM, 34), 0);
+    EXPECT_EQ(hs->length, 15);
+    EXPECT_EQ(fld_display_length(hs), 15);
+    EXPECT_EQ(get(8), "42");
+}
+
+int g_moves = 0;
+int count_moves(int operation, int, void*) {
+    if (operation == CTL_FIELD_MOVE) ++g_moves;
+    return 0;
+}
+
+TEST_F(FsetTest, AMoveToWhereTheFieldStandsChangesNothing) {
+    ScreenRecord* s = push();
+    const ElementRecord* e = scr_element_of(s, 1);
+    const int line = e->line;
+    const int column = e->column;
+    g_moves = 0;
+    const ControlHook saved = xi_set_control_hook(count_moves);
+    EXPECT_EQ(sm_fset(1, FD_LINE, line), 0);
+    EXPECT_EQ(sm_fset(1, FD_COLM, column), 0);
+    EXPECT_EQ(g_moves, 0);
+    EXPECT_EQ(sm_fset(1, FD_LINE, line + 1), 0);
+    EXPECT_EQ(g_moves, 1);
+    xi_set_control_hook(saved);
+    EXPECT_EQ(e->line, line + 1);
+}
+
 TEST_F(FsetTest, WidgetTypeKeepsRoomForTheMark) {
     ScreenRecord* s = push();
     ASSERT_EQ(sm_putfield(1, "text"), 0);
@@ -328,9 +370,11 @@ TEST(Scales, AnOlderParameterRecordIsConvertedOnFirstUse) {
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item[0], SCALE_RECORD_LENGTH);
     EXPECT_EQ(item[SCALE_DECIMALS_BYTE], 3);
-    // Its length now fits the limits 0 and 100000 with three decimals.
-    EXPECT_EQ(field->length, scale_width(field));
+    // Its text fits the limits 0 and 100000 with three decimals; the track
+    // keeps its cells.
     EXPECT_EQ(scale_width(field), 7);
+    EXPECT_EQ(field->length, 10);
+    EXPECT_GE(fld_display_length(field), scale_width(field));
 }
 
 
