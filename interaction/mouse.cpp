@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -383,6 +384,18 @@ void driver_forget() {
 MouseLastEvent& mouse_last_event() { return g_event; }
 
 MouseClickState& mouse_click_state() { return g_click; }
+
+void mouse_forget_widget(const FieldRecord* widget) {
+    if (widget == nullptr || widget->elements == nullptr) return;
+    // Compared by address: the pointers may name elements of other widgets
+    // that are no longer there.
+    const std::less<const ElementRecord*> below;
+    auto owned = [widget, &below](const ElementRecord* e) {
+        return e != nullptr && !below(e, widget->elements) && below(e, widget->elements + widget->element_count);
+    };
+    if (owned(g_event.element)) g_event.element = nullptr;
+    if (owned(g_click.element)) g_click.element = nullptr;
+}
 
 MouseKeyLabelLine& mouse_key_label_line() { return g_mouse.labels; }
 

@@ -21,6 +21,7 @@
 
 struct ScreenRecord;
 struct ElementRecord;
+struct FieldRecord;
 struct KeyEvent;
 
 // The driver protocol (operations, capabilities, MouseDriverState) is in
@@ -95,6 +96,9 @@ struct MouseClickState {
     int first_column;
 };
 MouseClickState& mouse_click_state();
+// Forgets the element of the last event and of the click when it is one of
+// the widget's elements, which are about to be freed or replaced.
+void mouse_forget_widget(const FieldRecord* widget);
 
 // ---- Hook and services --------------------------------------------------------------------
 

@@ -704,9 +704,12 @@ struct Edit {
 
 // Merges the edit into the display's kind-2 entries; answers true when it
 // was absorbed. Entries behind the point where it was absorbed or stopped
-// move by its count.
+// move by its whole count: a deletion that takes pending insertions with it
+// sends fewer characters, but the text behind it moves back by all it
+// deleted.
 bool merge_edit(PiUpdateList* list, Edit& d) {
     if (list == nullptr) return false;
+    const int whole = d.n;
     int o = 0;
     bool absorbed = false;
     PiUpdateEntry* stop = nullptr;  // the first entry behind the edit
@@ -752,7 +755,10 @@ bool merge_edit(PiUpdateList* list, Edit& d) {
                 stop = next;
                 break;
             } else if (d.p < q) {
+                // What is left of the insertion starts where the deleted
+                // range ends, at d.p once the text behind it moves back.
                 const int overlap = reach - q;
+                e->first = reach;
                 e->data -= overlap;
                 d.n -= overlap;
                 o += overlap;
@@ -781,7 +787,7 @@ bool merge_edit(PiUpdateList* list, Edit& d) {
         before = e;
         e = next;
     }
-    const int by = d.op == PI_EDIT_INSERT ? d.n : -d.n;
+    const int by = d.op == PI_EDIT_INSERT ? whole : -whole;
     for (PiUpdateEntry* e = stop; e != nullptr; e = e->next)
         if (e->kind == PI_UPD_EDIT) e->first += by;
     reset_last(list);

@@ -9,6 +9,8 @@
 #include "interaction/colours.h"
 #include "interaction/dirty.h"
 #include "interaction/grid.h"
+#include "interaction/inputloop.h"
+#include "interaction/mouse.h"
 #include "interaction/scale.h"
 #include "interaction/scrlpos.h"
 #include "interaction/scrollarray.h"
@@ -260,20 +262,9 @@ int fld_set_shift_length(FieldRecord* w, int n) {
 int fld_set_length(FieldRecord* w, int n) {
     if (is_boxed(w->widget_type)) n += kBoxedExtra;
     if (n < 1 || n > kMaxCount) return -1;
-    if (is_scale(w)) {
-        // A scale's text is as long as the scale is wide.
-        if (n == w->length && !shifts(w)) return 0;
-        notify(CTL_FIELD_LENGTH, 0, w);
-        mark_area(w);
-        if (const ShiftRecord* shift = shift_of(w); shift != nullptr) {
-            const int data_length = shift->length;
-            shift_drop(w);
-            w->length = static_cast<uint8_t>(data_length);
-        }
-        if (fld_realloc_texts(w, n) != 0) return -1;
-        mark_area(w);
-        return 0;
-    }
+    // A scale's length is that of its text (the limits fitted); its track
+    // keeps its cells, and the texts never get shorter than the track.
+    if (is_scale(w)) return fld_set_shift_length(w, std::max<int>(n, w->length));
     if (n == w->length) return 0;
     notify(CTL_FIELD_LENGTH, 0, w);
     mark_area(w);
@@ -303,11 +294,13 @@ int fld_set_length(FieldRecord* w, int n) {
 
 int fld_move(FieldRecord* w, int code, int value, int internal) {
     if (w->widget_type == WT_TAB_CARD) return 0;
+    const ElementRecord& first = w->elements[0];
+    // Already there: nothing moves.
+    if ((code == FD_LINE && value == first.line) || (code == FD_COLM && value == first.column)) return 0;
     ScreenRecord* s = w->header.owner;
     int line_step = 0;
     int column_step = 0;
     spacing_of(w, &line_step, &column_step);
-    const ElementRecord& first = w->elements[0];
     std::vector<int> lines(w->element_count);
     std::vector<int> columns(w->element_count);
     for (int i = 0; i < w->element_count; ++i) {
@@ -376,14 +369,27 @@ int fld_set_elements(FieldRecord* w, int n, int internal) {
     if (first < 1 || first + m - 1 > s->element_count) return -1;
 
     // Where the cursor was: its element index and the occurrence it showed.
+    // The entered field number (the field entry processing ran for) is
+    // dropped while the elements change and follows the cursor afterwards;
+    // one of another widget follows its element through the new numbering.
+    InpEntered entered = inp_entered(s);
+    ElementRecord* entered_elsewhere = nullptr;
+    bool entered_here = false;
     int cursor_index = 0;
     int cursor_occurrence = 0;
     if (s->current_element != nullptr && s->current_element->field == w) {
         cursor_index = static_cast<int>(s->current_element - w->elements) + 1;
         cursor_occurrence = fld_elem_occurrence(s->current_element);
+        entered_here = entered.field != 0;
+        entered.field = 0;
         s->current_element = nullptr;
         s->group_exit_pending = 0;
+    } else if (entered.field >= 1 && entered.field <= s->element_count) {
+        entered_elsewhere = s->elements[entered.field - 1];
+        if (entered_elsewhere != nullptr && entered_elsewhere->field == w) entered_elsewhere = nullptr;
     }
+    // The mouse keeps no pointer into the elements about to be replaced.
+    mouse_forget_widget(w);
     const bool scrolls = w->scroll != nullptr;
     SyncGroup* group = sync_group_of(w);
     if (n < m && !scrolls) grp_trim_selection(w, n);
@@ -460,6 +466,7 @@ int fld_set_elements(FieldRecord* w, int n, int internal) {
         nav_elements_sort(s);
     }
     s->flags |= SCR_REDRAW;
+    if (entered_elsewhere != nullptr) entered.field = entered_elsewhere->field_number;
 
     if (scrolls) {
         if (array_remake(w, n) != 0) return -1;
@@ -497,6 +504,7 @@ int fld_set_elements(FieldRecord* w, int n, int internal) {
         }
         s->current_element = &w->elements[index - 1];
         s->flags |= SCR_CURSOR_MOVED;
+        if (entered_here) entered.field = s->current_element->field_number;
     }
     if (!presentation()) tab_widget_reattach(&w->header, 1);
     return 0;
@@ -555,8 +563,14 @@ int fld_set_scale_end(int code, FieldRecord* w, int value) {
         std::memcpy(params, scale_params(w), SCALE_RECORD_LENGTH);
         params[SCALE_LINES_BYTE] = static_cast<uint8_t>(extent);
         if (edit_put(&w->header.ext, SCALE_ATTR, params + 2, SCALE_RECORD_LENGTH - 2) != 0) return -1;
-    } else if (fld_set_length(w, extent) != 0) {
-        return -1;
+    } else {
+        // The track reaches the end column and the text takes its width.
+        if (const ShiftRecord* shift = shift_of(w); shift != nullptr) {
+            const int data_length = shift->length;
+            shift_drop(w);
+            w->length = static_cast<uint8_t>(data_length);
+        }
+        if (extent != w->length && fld_realloc_texts(w, extent) != 0) return -1;
     }
     mark_area(w);
     return 0;

@@ -157,6 +157,46 @@ TEST_F(ArrayTest, TextLinesWithFlag144) {
     }
 }
 
+TEST_F(ArrayTest, TheDriverReadsTheKeptTextsAndAnchorsByArrayDisplayOrFieldNumber) {
+    open(ScreenBuilder("texts")
+             .field("button", 2, 2, 10)
+             .addin(28, "face.bmp")
+             .addin(29, "pressed.bmp")
+             .addin(12, "buttonmenu")
+             .addin(18, "0.25"));
+    PiArray* array = make(1);
+    ASSERT_NE(array, nullptr);
+    struct Case {
+        const char* what;
+        int selector;
+        void* object;
+        int query;
+        int want_result;
+        const char* want_text;
+    };
+    const Case cases[] = {
+        {"the picture by the array", 1, array, PI_ARRAY_Q_PICTURE, 0, "face.bmp"},
+        {"the armed picture by a display", 2, &array->displays[0], PI_ARRAY_Q_ARMED_PICTURE, 0, "pressed.bmp"},
+        {"the popup menu by the form and field number", 3, &form, PI_ARRAY_Q_POPUP, 0, "buttonmenu"},
+        {"no inactive picture", 1, array, PI_ARRAY_Q_INACTIVE_PICTURE, 0, nullptr},
+        {"the attributes' text once they are freed", 1, array, PI_ARRAY_Q_ATTRS, -2, nullptr},
+        {"a query that names nothing", 1, array, 5, -2, nullptr},
+        {"no array", 1, nullptr, PI_ARRAY_Q_PICTURE, -2, nullptr},
+        {"a field number past the screen's", 3, &form, PI_ARRAY_Q_PICTURE, -2, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const char* text = nullptr;
+        PiArrayAttrQuery query{c.query, &text, c.selector, c.object, c.selector == 3 ? (c.want_result == 0 ? 1 : 9) : 0};
+        EXPECT_EQ(pi_array_attr(&query), c.want_result);
+        EXPECT_STREQ(text, c.want_text);
+    }
+    float anchor = -1;
+    PiArrayAttrQuery horizontal{PI_ARRAY_Q_HORIZ_ANCHOR, &anchor, 1, array, 0};
+    EXPECT_EQ(pi_array_attr(&horizontal), 0);
+    EXPECT_FLOAT_EQ(anchor, 0.25F);
+}
+
 TEST_F(ArrayTest, ForgottenFieldHasNoWidgetsUntilAskedForThemAgain) {
     open(ScreenBuilder("forget").field("name", 2, 2, 10).array(2));
     make(1);

@@ -256,6 +256,44 @@ TEST_F(DisplayListTest, NoticesForAnElementWithoutDisplay) {
     EXPECT_EQ(d->updates, nullptr);
 }
 
+TEST_F(DisplayListTest, ANewLengthDropsPendingTextsAndAScaleTakesItAsGeometry) {
+    open(ScreenBuilder("lengths").field("name", 2, 2, 10).value(1, "hello").field("scale", 4, 2, 10).widget(WT_HSCALE));
+    make(1);
+    make(2);
+    PiFieldDisplay* text = display(1);
+    FldUpdateNotice typed{element(1), 2};
+    ASSERT_EQ(pi_control_dispatch(PI_CTL_DISPLAY_RANGE, 2, &typed), 0);
+    ASSERT_EQ(pending(text), (std::vector<Pending>{{PI_UPD_TEXT, 1, 0}}));
+    EXPECT_EQ(pi_control_dispatch(PI_CTL_ARRAY_LENGTH, 8, field(1)), 0);
+    EXPECT_EQ(pending(text), (std::vector<Pending>{{PI_UPD_LENGTH, 0, 8}}));
+    // A second notice keeps the length the widget had.
+    EXPECT_EQ(pi_control_dispatch(PI_CTL_ARRAY_LENGTH, 9, field(1)), 0);
+    EXPECT_EQ(pending(text), (std::vector<Pending>{{PI_UPD_LENGTH, 0, 8}}));
+
+    EXPECT_EQ(pi_control_dispatch(PI_CTL_ARRAY_LENGTH, 8, field(2)), 0);
+    ASSERT_EQ(pending(display(2)).size(), 1u);
+    EXPECT_EQ(pending(display(2))[0].kind, PI_UPD_GEOMETRY);
+}
+
+TEST_F(DisplayListTest, AnOptionTheDriverCannotApplyInPlaceMakesTheWidgetsAgain) {
+    open(ScreenBuilder("options").field("name", 2, 2, 10));
+    make(1);
+    fake.answer(PI_OP_WIDGET_OPTION_QUERY, 1);
+    EXPECT_EQ(pi_control_dispatch(PI_CTL_ARRAY_VSCROLL, 0, field(1)), 0);
+    EXPECT_EQ(pending(display(1)), (std::vector<Pending>{{PI_UPD_OPTION_10, 0, 0}}));
+    // A pending option takes the new value.
+    EXPECT_EQ(pi_control_dispatch(PI_CTL_ARRAY_VSCROLL, 5, field(1)), 0);
+    EXPECT_EQ(pending(display(1)), (std::vector<Pending>{{PI_UPD_OPTION_10, 0, 5}}));
+
+    // Refused in place: the array goes and the field waits to be made again.
+    fake.answer(PI_OP_WIDGET_OPTION_QUERY, 0);
+    EXPECT_EQ(pi_control_dispatch(PI_CTL_ARRAY_HSCROLL, 0, field(1)), 0);
+    EXPECT_EQ(pi_field_array(field(1)), nullptr);
+    ASSERT_NE(form.pending_arrays, nullptr);
+    EXPECT_EQ(form.pending_arrays->data, field(1));
+    pi_list_clear(&form.pending_arrays);
+}
+
 TEST_F(DisplayListTest, RemovingADisplayDropsItsPendingWork) {
     PiFieldDisplay* d = list_box();
     rows(d, 5, 3);

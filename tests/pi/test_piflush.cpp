@@ -156,6 +156,47 @@ TEST_F(WrappedFlushTest, EditsMergeByPosition) {
     }
 }
 
+TEST_F(WrappedFlushTest, EditsBehindADeletionMoveByAllItDeleted) {
+    // A pending insertion that a deletion takes whole or in part no longer
+    // reaches the widget, but the text behind the deleted range still moves
+    // back by every character deleted.
+    struct Change {
+        int start, end, count;
+    };
+    struct Edit {
+        int position, count, op;
+        bool operator==(const Edit&) const = default;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Change> changes;
+        std::vector<Edit> want;
+    };
+    const Case cases[] = {
+        {"over a whole typed run",
+         {{4, 4, 3}, {12, 12, 1}, {2, 9, 0}},
+         {{2, 4, PI_EDIT_DELETE}, {5, 1, PI_EDIT_INSERT}}},
+        {"over a whole typed run and the start of the next",
+         {{3, 3, 2}, {8, 8, 3}, {1, 9, 0}},
+         {{1, 5, PI_EDIT_DELETE}, {1, 2, PI_EDIT_INSERT}}},
+        {"over the end of a typed run",
+         {{2, 2, 3}, {10, 10, 1}, {4, 7, 0}},
+         {{2, 2, PI_EDIT_INSERT}, {4, 2, PI_EDIT_DELETE}, {7, 1, PI_EDIT_INSERT}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PiFieldDisplay* d = wrapped();
+        for (const Change& ch : c.changes) edit(ch.start, ch.end, ch.count);
+        std::vector<Edit> got;
+        for (const PiUpdateEntry* e = d->updates != nullptr ? d->updates->first : nullptr; e != nullptr; e = e->next)
+            if (e->kind == PI_UPD_EDIT) got.push_back({e->first, static_cast<int>(e->data), e->last});
+        EXPECT_EQ(got, c.want);
+        TearDown();
+        stack.pop();
+        screen = nullptr;
+    }
+}
+
 class ListFlushTest : public FlushTest {
 protected:
     // A list box over 20 occurrences ("row n"), 2 and 9 selected.

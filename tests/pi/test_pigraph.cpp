@@ -682,12 +682,13 @@ TEST_F(PiGraphTest, AColourChangeOnAChartQueuesAChartRedraw) {
     EXPECT_EQ(fake_.ops({PI_OP_GRAPH_APPLY}).size(), 2u);
 }
 
-// A deck with cards "a" (fields 1, current) and "b" (2), a label and a box on
-// card a, and a box on card b.
+// A deck with cards "a" (fields 1, current) and "b" (2), a label, a field and
+// a box on card a, and a box on card b.
 ScreenBuilder deck_screen() {
     ScreenBuilder b("cards", 24, 80);
     b.deck(1, 0, 20, 60).card("a", "A").card("b", "B");
     b.label(5, 4, "On A").on_card(1);
+    b.field("name", 5, 10, 8).on_card(1);
     b.box(6, 4, 8, 20).box_flags(BOX_BOX).on_card(1);
     b.box(6, 30, 8, 50).box_flags(BOX_BOX).on_card(2);
     return b;
@@ -703,6 +704,10 @@ TEST_F(PiGraphTest, AWidgetMadeOnATabCardMakesItsDeckRestack) {
     deck->pending = 0;
     pi_list_clear(&form_->changed_graphs);
     EXPECT_EQ(pi_graph_show(make(box(1))), 0);
+    EXPECT_EQ(deck->pending, PI_GRAPH_CHANGE_RESTACK);
+    deck->pending = 0;
+    pi_list_clear(&form_->changed_graphs);
+    make_columns({"name"});
     EXPECT_EQ(deck->pending, PI_GRAPH_CHANGE_RESTACK);
     pi_form_destroy_labels(form_, 1);
 }

@@ -9,10 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "interaction/fieldexit.h"
+#include "interaction/inputloop.h"
+#include "interaction/mouse.h"
 #include "interaction/scale.h"
 #include "interaction/selgroup.h"
+#include "pi/pihooks.h"
 #include "props/attrlist.h"
 #include "props/fldfset.h"
+#include "props/widgetops.h"
 #include "screens/bits.h"
 #include "screens/fieldindex.h"
 #include "screens/screenrec.h"
@@ -213,6 +218,47 @@ TEST_F(FsetTest, ScaleExtents) {
     EXPECT_EQ(scr_field_by_name("hs", s)->length, 20);
 }
 
+TEST_F(FsetTest, AScalesLengthIsThatOfItsTextAndItsTrackKeepsItsCells) {
+    ScreenRecord* s = push();
+    FieldRecord* hs = scr_field_by_name("hs", s);
+    ASSERT_EQ(sm_n_fset("hs", FD_LENG, 3), 0);
+    EXPECT_EQ(hs->length, 10);
+    scale_value_put(&hs->elements[0], 42);
+    EXPECT_EQ(get(8), "42");
+    // A text longer than the track.
+    ASSERT_EQ(sm_n_fset("hs", FD_LENG, 12), 0);
+    EXPECT_EQ(hs->length, 10);
+    EXPECT_EQ(fld_display_length(hs), 12);
+    EXPECT_EQ(get(8), "42");
+    // An end column sets both.
+    ASSERT_EQ(sm_n_fset("hs", FD_ECOLM, 34), 0);
+    EXPECT_EQ(hs->length, 15);
+    EXPECT_EQ(fld_display_length(hs), 15);
+    EXPECT_EQ(get(8), "42");
+}
+
+int g_moves = 0;
+int count_moves(int operation, int, void*) {
+    if (operation == CTL_FIELD_MOVE) ++g_moves;
+    return 0;
+}
+
+TEST_F(FsetTest, AMoveToWhereTheFieldStandsChangesNothing) {
+    ScreenRecord* s = push();
+    const ElementRecord* e = scr_element_of(s, 1);
+    const int line = e->line;
+    const int column = e->column;
+    g_moves = 0;
+    const ControlHook saved = xi_set_control_hook(count_moves);
+    EXPECT_EQ(sm_fset(1, FD_LINE, line), 0);
+    EXPECT_EQ(sm_fset(1, FD_COLM, column), 0);
+    EXPECT_EQ(g_moves, 0);
+    EXPECT_EQ(sm_fset(1, FD_LINE, line + 1), 0);
+    EXPECT_EQ(g_moves, 1);
+    xi_set_control_hook(saved);
+    EXPECT_EQ(e->line, line + 1);
+}
+
 TEST_F(FsetTest, WidgetTypeKeepsRoomForTheMark) {
     ScreenRecord* s = push();
     ASSERT_EQ(sm_putfield(1, "text"), 0);
@@ -380,12 +426,13 @@ TEST(Scales, AnOlderParameterRecordIsConvertedOnFirstUse) {
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item[0], SCALE_RECORD_LENGTH);
     EXPECT_EQ(item[SCALE_DECIMALS_BYTE], 3);
-    // Its length now fits the limits 0 and 100000 with three decimals.
-    EXPECT_EQ(field->length, scale_width(field));
+    // Its text fits the limits 0 and 100000 with three decimals; the track
+    // keeps its cells.
     EXPECT_EQ(scale_width(field), 7);
+    EXPECT_EQ(field->length, 10);
+    EXPECT_GE(fld_display_length(field), scale_width(field));
 }
 
-}  // namespace
 
 // ---- Presentation geometry and tab cards --------------------------------------------------
 
@@ -465,3 +512,68 @@ TEST_F(FsetTest, TheDefaultButtonFollowsItsElementWhenFieldsGrow) {
     ASSERT_EQ(sm_fset(1, FD_ASIZE, 1), 0);
     EXPECT_EQ(s->default_button_field, 2u);
 }
+
+// An array of three (fields 1-3) and a field after it (4).
+ScreenBuilder cursor_screen() {
+    ScreenBuilder b("cursor", 20, 60);
+    b.field("arr", 2, 1, 6).array(3);
+    b.field("next", 10, 1, 6);
+    return b;
+}
+
+TEST_F(FsetTest, TheEnteredFieldFollowsTheCursorThroughANewElementCount) {
+    struct Case {
+        const char* what;
+        int cursor;  // the field number the cursor is on
+        bool entered;
+        int elements;
+        int want_entered;
+    };
+    const Case cases[] = {
+        {"on the last element of a shrinking array", 3, true, 2, 2},
+        {"on an element a growing array keeps", 2, true, 5, 2},
+        {"on the field after a growing array", 4, true, 5, 6},
+        {"on the field after a shrinking array", 4, true, 1, 2},
+        {"nothing entered yet", 3, false, 2, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScreenRecord* s = stack_.push(cursor_screen().build());
+        ASSERT_EQ(sm_gofield(c.cursor), 0);
+        if (c.entered) {
+            ASSERT_EQ(inp_field_entry(0), 0);
+        }
+        ASSERT_EQ(sm_n_fset("arr", FD_ASIZE, c.elements), 0);
+        EXPECT_EQ(inp_entered(s).field, c.want_entered);
+        if (c.entered) {
+            EXPECT_EQ(inp_entered(s).field, sm_getcurno());
+        }
+        stack_.pop();
+    }
+}
+
+TEST_F(FsetTest, TheMouseForgetsTheElementsOfAFieldWhoseElementsAreRemade) {
+    ScreenRecord* s = stack_.push(cursor_screen().build());
+    FieldRecord* arr = scr_field_of(s, 1);
+    ElementRecord* next = scr_element_of(s, 4);
+    const MouseLastEvent saved_event = mouse_last_event();
+    const MouseClickState saved_click = mouse_click_state();
+
+    mouse_last_event().element = &arr->elements[1];
+    mouse_click_state().element = &arr->elements[2];
+    ASSERT_EQ(sm_n_fset("arr", FD_ASIZE, 5), 0);
+    EXPECT_EQ(mouse_last_event().element, nullptr);
+    EXPECT_EQ(mouse_click_state().element, nullptr);
+
+    // An element of another field stays where the pointer was.
+    mouse_last_event().element = next;
+    mouse_click_state().element = next;
+    ASSERT_EQ(sm_n_fset("arr", FD_ASIZE, 2), 0);
+    EXPECT_EQ(mouse_last_event().element, next);
+    EXPECT_EQ(mouse_click_state().element, next);
+
+    mouse_last_event() = saved_event;
+    mouse_click_state() = saved_click;
+}
+
+}  // namespace
