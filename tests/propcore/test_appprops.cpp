@@ -507,3 +507,20 @@ TEST_F(CoreScreen, ValidationGoesOnAfterACursorMoveByTheOptionBit) {
     count = 0;
     sm_install(IK_FIELD_FUNCS, nullptr, &count);
 }
+
+// The option bit "xmit_no_activate": XMIT on a push button is no press of it
+// but the screen's XMIT.
+TEST_F(CoreScreen, XmitPressesAButtonUnlessTheOptionBitIsSet) {
+    ScreenBuilder b("press", 24, 80);
+    b.field("text", 1, 1, 5).field("go", 3, 1, 6).widget(4).value(1, "Go");
+    use(b);
+    const int no_activate = prop("xmit_no_activate");
+    for (int on : {0, 1}) {
+        SCOPED_TRACE(on);
+        ASSERT_EQ(sm_prop_set_int(PR_APPLICATION, no_activate, on), 0);
+        ASSERT_EQ(sm_gofield(2), 0);
+        core_test::terminal().key(XMIT);
+        EXPECT_EQ(sm_input(IN_AUTO), on != 0 ? static_cast<int>(XMIT) : 'G');
+    }
+    sm_prop_set_int(PR_APPLICATION, no_activate, 0);
+}
