@@ -173,6 +173,7 @@ TEST_F(DriverGrids, TheCreationRecordFollowsTheGridSettings) {
         GridShape shape;
         uint32_t flags;
         uint32_t extended;
+        bool rowsep_in_cell = false;   // the application's ixo70_grid_rowsep_in_cell
     };
     auto shape = [](auto change) {
         GridShape s;
@@ -190,9 +191,15 @@ TEST_F(DriverGrids, TheCreationRecordFollowsTheGridSettings) {
         {"column letters", shape([](GridShape& s) { s.column_titles = 2; }), kBase | 0x00800000 | 0x4000 | 0x8000,
          0},
         {"no scroll bars", shape([](GridShape& s) { s.hscroll_bar = s.vscroll_bar = 0; }), kBase, 0},
+        {"row separators in the cells", shape([](GridShape& s) { s.row_separators = 1; }),
+         kBase | 0x20 | 0x4000 | 0x8000, 1 | 4, true},
+        {"thin lines without separators", GridShape{}, kBase | 0x4000 | 0x8000, 4, true},
     };
+    const int rowsep_in_cell = sm_prop_name_to_id("ixo70_grid_rowsep_in_cell");
+    ASSERT_GT(rowsep_in_cell, 0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        ASSERT_EQ(sm_prop_set_int(PR_APPLICATION, rowsep_in_cell, c.rowsep_in_cell ? 1 : 0), 0);
         PiForm* form = open_grid(c.shape);
         ASSERT_NE(grid_, nullptr);
         EXPECT_EQ(GRIDTBLGetFlags(grid_), c.flags);
@@ -202,6 +209,7 @@ TEST_F(DriverGrids, TheCreationRecordFollowsTheGridSettings) {
         stack_.pop();
         --pushed_;
     }
+    sm_prop_set_int(PR_APPLICATION, rowsep_in_cell, 0);
 }
 
 TEST_F(DriverGrids, MemberColumnsTakeTheirWidthAlignmentAndLimitFromTheFields) {

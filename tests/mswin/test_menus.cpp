@@ -13,6 +13,7 @@
 #include "screens/msgline.h"
 #include "sm_field.h"
 #include "sm_keys.h"
+#include "sm_prop.h"
 #include "test_menu_fixture.h"
 #include "winsys/testing.h"
 
@@ -64,6 +65,42 @@ TEST_F(DriverMenus, AnEntryGivenAnotherSubmenuShowsTheNewOne) {
     ASSERT_NE(tools, nullptr);
     EXPECT_EQ(texts(tools), std::vector<std::string>{"Sort"});
     EXPECT_EQ(GetMenuItemID(tools, 0), static_cast<UINT>(command_of("tools", "sort")));
+}
+
+// Whether an entry of a menu carries MF_HELP (its type, not its state).
+bool help_marked(HMENU menu, UINT position) {
+    MENUITEMINFOA info{};
+    info.cbSize = sizeof info;
+    info.fMask = MIIM_FTYPE;
+    return GetMenuItemInfoA(menu, position, TRUE, &info) && (info.fType & MF_HELP) != 0;
+}
+
+// A help item goes to the right of the bar (MF_HELP) only while the
+// application honours it (its option windows_honor_is_help).
+TEST_F(DriverMenus, AHelpItemIsMarkedOnlyWhenTheApplicationHonoursIt) {
+    const int honour = sm_prop_name_to_id("windows_honor_is_help");
+    ASSERT_GT(honour, 0);
+    start();
+    menu("bar");
+    menu("help");
+    item("bar", "file", MI_ACTION_BTTN, "File");
+    submenu("bar", "help", "Help", "help");
+    item("help", "about", MI_ACTION_BTTN, "About");
+    change_i("bar", "help", MNI_IS_HELP, 1);
+    install("bar");
+    ASSERT_EQ(GetMenuItemCount(bar()), 2);
+    EXPECT_FALSE(help_marked(bar(), 1));
+
+    // The entry is marked again whenever it changes.
+    ASSERT_EQ(sm_prop_set_int(PR_APPLICATION, honour, 1), 0);
+    change_s("bar", "help", MNI_LABEL, "Help!");
+    sync();
+    EXPECT_TRUE(help_marked(bar(), 1));
+    EXPECT_FALSE(help_marked(bar(), 0));
+    ASSERT_EQ(sm_prop_set_int(PR_APPLICATION, honour, 0), 0);
+    change_s("bar", "help", MNI_LABEL, "Help");
+    sync();
+    EXPECT_FALSE(help_marked(bar(), 1));
 }
 
 TEST_F(DriverMenus, TheWindowOptionsCountAsOneItemForInsertingChangingAndDeleting) {

@@ -9,11 +9,13 @@
 #include <vector>
 
 #include "interaction/editmask.h"
+#include "interaction/mouse.h"
 #include "interaction/optmenu.h"
 #include "pi/xifield.h"
 #include "pi/xiscreen.h"
 #include "props/attrlist.h"
 #include "screens/screenrec.h"
+#include "screens/widgetnew.h"
 #include "sm_display.h"
 #include "sm_field.h"
 #include "support/screenbuilder.h"
@@ -178,6 +180,67 @@ TEST(XiField, WidgetKindByTypeFlagAndHiddenMode) {
         EXPECT_EQ(xi_field_widget_kind(field), c.want);
         s->flags &= ~SCR_EDIT_MODE;
     }
+}
+
+// Whether an element can be used: buttons by their protection from typing,
+// option menus and combo boxes by that of occurrence 1, and in context-help
+// mode every button-like widget and combo box whatever its protection.
+TEST(XiField, ActiveElementsByTypeProtectionAndHelpMode) {
+    struct Case {
+        const char* what;
+        int widget_type;
+        uint8_t protect;
+        bool help_mode;
+        int want;
+    };
+    const Case cases[] = {
+        {"push button", WT_PUSH_BUTTON, 0, false, 1},
+        {"push button protected", WT_PUSH_BUTTON, PROT_TPROTECT, false, 0},
+        {"push button protected, help mode", WT_PUSH_BUTTON, PROT_TPROTECT, true, 1},
+        {"check box protected", WT_CHECK_BOX, PROT_TPROTECT, false, 0},
+        {"option menu", WT_OPTION_MENU, 0, false, 1},
+        {"option menu protected", WT_OPTION_MENU, PROT_TPROTECT, false, 0},
+        {"option menu protected, help mode", WT_OPTION_MENU, PROT_TPROTECT, true, 1},
+        {"combo box protected", WT_COMBO_BOX, PROT_TPROTECT, false, 0},
+        {"combo box protected, help mode", WT_COMBO_BOX, PROT_TPROTECT, true, 1},
+        {"text protected", 2, PROT_TPROTECT, false, 1},
+        {"text, help mode", 2, 0, true, 0},
+        {"list box, help mode", WT_LIST_BOX, 0, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StackedScreens stack;
+        ScreenRecord* s = stack.push(
+            ScreenBuilder("active").field("w", 1, 1, 8).widget(c.widget_type).protect(c.protect).build());
+        const int before = mouse_help_set(c.help_mode ? 1 : 0);
+        EXPECT_EQ(xi_elem_is_active(xi_screen_elem(s, 1)), c.want);
+        mouse_help_set(before);
+    }
+}
+
+// A push button that has the cursor is the default button while it has it;
+// otherwise the screen's default-button setting decides.
+TEST(XiField, DefaultButtonFollowsTheCurrentPushButton) {
+    StackedScreens stack;
+    ScreenRecord* s = stack.push(ScreenBuilder("buttons")
+                                     .field("text", 1, 1, 8)
+                                     .field("ok", 3, 1, 6).widget(WT_PUSH_BUTTON)
+                                     .field("cancel", 3, 10, 6).widget(WT_PUSH_BUTTON)
+                                     .build());
+    ElementRecord* text = xi_screen_elem(s, 1);
+    ElementRecord* ok = xi_screen_elem(s, 2);
+    ElementRecord* cancel = xi_screen_elem(s, 3);
+    s->current_element = cancel;
+    EXPECT_EQ(xi_elem_is_default_button(cancel), 0);   // no default-button setting
+    ASSERT_EQ(scr_default_button_set(s, 2, 0), 0);
+    s->current_element = text;
+    EXPECT_EQ(xi_elem_is_default_button(ok), 1);
+    EXPECT_EQ(xi_elem_is_default_button(cancel), 0);
+    s->current_element = cancel;
+    EXPECT_EQ(xi_elem_is_default_button(cancel), 1);
+    EXPECT_EQ(xi_elem_is_default_button(ok), 0);
+    s->current_element = nullptr;
+    EXPECT_EQ(xi_elem_is_default_button(ok), 1);
 }
 
 TEST(XiField, OptionListIteratorWalksTheItemsAndFreesItself) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "foundation/msgdisplay.h"
 #include "pi/xiscreen.h"
@@ -203,6 +204,36 @@ TEST_F(XiScreenStack, WritersChangeOneFieldEach) {
     xi_screen_move_offset(top_, -1, 3);
     EXPECT_EQ(top_->column_offset, 3);
     EXPECT_EQ(top_->line_offset, 5);
+}
+
+// The help topic and the 3-D setting come from the screen's attribute list;
+// a 3-D value other than 0 or 1 neither asks for the default nor for 3-D.
+TEST(XiScreen, HelpTopicAndThreeDFromTheAttributeList) {
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> three_d;   // empty: no attribute 91
+        int is_default;
+        int is_on;
+    };
+    const Case cases[] = {
+        {"absent", {}, 1, 0},
+        {"0", {0}, 1, 0},
+        {"1", {1}, 0, 1},
+        {"2", {2}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScreenBuilder b("attrs");
+        if (!c.three_d.empty()) b.attr_bytes(91, c.three_d);
+        ost_test::ScreenPtr screen = b.build();
+        EXPECT_EQ(xi_screen_3d_default(screen.get()), c.is_default);
+        EXPECT_EQ(xi_screen_3d_on(screen.get()), c.is_on);
+        EXPECT_EQ(xi_screen_attr(screen.get(), 91) != nullptr, !c.three_d.empty());
+        EXPECT_EQ(xi_screen_help_topic(screen.get()), nullptr);
+    }
+    ost_test::ScreenPtr helped = ScreenBuilder("helped").attr(71, "orders.topic").build();
+    ASSERT_NE(xi_screen_help_topic(helped.get()), nullptr);
+    EXPECT_STREQ(xi_screen_help_topic(helped.get()), "orders.topic");
 }
 
 TEST(XiScreen, TextsAreTranslatedThroughTheDisplayTable) {

@@ -31,6 +31,7 @@
 #include "sm_install.h"
 #include "sm_keys.h"
 #include "sm_msgs.h"
+#include "sm_option.h"
 #include "sm_prop.h"
 #include "sm_zel.h"
 #include "support/tempdir.h"
@@ -446,4 +447,80 @@ TEST_F(CoreScreen, MathEditsLeaveABlankAmountBlankByTheOptionBit) {
     EXPECT_EQ(sm_calc(0, 0, "amt = 5"), 0);
     EXPECT_EQ(field_text("amt"), "        5.00");
     sm_prop_set_int(PR_APPLICATION, blank_not_numeric, 0);
+}
+
+// The option bit "ixo5_fmt_is_numeric": a whole number (here a field's text)
+// goes into a field as a number, with the default number of decimals, rather
+// than as its digits.
+TEST_F(CoreScreen, WholeNumbersAreFormattedByTheOptionBit) {
+    ScreenBuilder b("plain", 24, 80);
+    b.field("qty", 2, 1, 10).field("src", 3, 1, 10).value(1, "5");
+    ASSERT_NE(use(b), nullptr);
+    const int places = sm_option(DECIMAL_PLACES, 2);
+    const int fmt_is_numeric = prop("ixo5_fmt_is_numeric");
+    EXPECT_EQ(sm_calc(0, 0, "qty = src"), 0);
+    EXPECT_EQ(field_text("qty"), "5");
+    ASSERT_EQ(sm_prop_set_int(PR_APPLICATION, fmt_is_numeric, 1), 0);
+    EXPECT_EQ(sm_calc(0, 0, "qty = src"), 0);
+    EXPECT_EQ(field_text("qty"), "5.00");
+    sm_prop_set_int(PR_APPLICATION, fmt_is_numeric, 0);
+    sm_option(DECIMAL_PLACES, places);
+}
+
+namespace {
+
+int g_later_checks = 0;
+// A validation function that moves the cursor and finds nothing wrong.
+int moves_cursor(int, char*, int, int) {
+    sm_gofield(3);
+    return 0;
+}
+int later_check(int, char*, int, int) {
+    ++g_later_checks;
+    return 0;
+}
+
+}  // namespace
+
+// The option bit "gofield_continue_val": a validation function that moved the
+// cursor no longer stops the validation of the screen.
+TEST_F(CoreScreen, ValidationGoesOnAfterACursorMoveByTheOptionBit) {
+    static InstalledFunction fields[] = {{"moves_cursor", ifunc_of(moves_cursor), 0, 0, 0, 0},
+                                         {"later_check", ifunc_of(later_check), 0, 0, 0, 0}};
+    int count = 2;
+    sm_install(IK_FIELD_FUNCS, fields, &count);
+    ScreenBuilder b("moving", 24, 80);
+    b.field("first", 1, 1, 5).attr(ATTR_VALIDATION_FUNC, "moves_cursor");
+    b.field("second", 2, 1, 5).attr(ATTR_VALIDATION_FUNC, "later_check");
+    b.field("third", 3, 1, 5);
+    use(b);
+    const int continue_val = prop("gofield_continue_val");
+    for (int on : {0, 1}) {
+        SCOPED_TRACE(on);
+        ASSERT_EQ(sm_prop_set_int(PR_APPLICATION, continue_val, on), 0);
+        sm_gofield(1);
+        g_later_checks = 0;
+        EXPECT_EQ(sm_s_val(), on != 0 ? 0 : -1);
+        EXPECT_EQ(g_later_checks, on);
+    }
+    sm_prop_set_int(PR_APPLICATION, continue_val, 0);
+    count = 0;
+    sm_install(IK_FIELD_FUNCS, nullptr, &count);
+}
+
+// The option bit "xmit_no_activate": XMIT on a push button is no press of it
+// but the screen's XMIT.
+TEST_F(CoreScreen, XmitPressesAButtonUnlessTheOptionBitIsSet) {
+    ScreenBuilder b("press", 24, 80);
+    b.field("text", 1, 1, 5).field("go", 3, 1, 6).widget(4).value(1, "Go");
+    use(b);
+    const int no_activate = prop("xmit_no_activate");
+    for (int on : {0, 1}) {
+        SCOPED_TRACE(on);
+        ASSERT_EQ(sm_prop_set_int(PR_APPLICATION, no_activate, on), 0);
+        ASSERT_EQ(sm_gofield(2), 0);
+        core_test::terminal().key(XMIT);
+        EXPECT_EQ(sm_input(IN_AUTO), on != 0 ? static_cast<int>(XMIT) : 'G');
+    }
+    sm_prop_set_int(PR_APPLICATION, no_activate, 0);
 }

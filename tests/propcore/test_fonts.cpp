@@ -527,4 +527,20 @@ TEST_F(RwFontCache, AReportScreensDescriptorsLiveUntilTheirWindowCloses) {
     EXPECT_NE(second, 0);
 }
 
+// The application's ixo70_disable_rw_font_cache: every request makes a
+// descriptor of its own and the object keeps none.
+TEST_F(RwFontCache, TheApplicationCanTurnTheCacheOff) {
+    const int disable = prop("ixo70_disable_rw_font_cache");
+    ASSERT_EQ(sm_prop_set_int(PR_APPLICATION, disable, 1), 0);
+    FieldRecord* own = field("own");
+    const int first = font_rw_widget_font(-1, FontItem{OBJ_KIND_WIDGET, own});
+    const int second = font_rw_widget_font(-1, FontItem{OBJ_KIND_WIDGET, own});
+    EXPECT_NE(first, 0);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(ext_find(own->header.ext, EXT_SCREEN_LAYER), nullptr);
+    font_desc_free(first);
+    font_desc_free(second);
+    ASSERT_EQ(sm_prop_set_int(PR_APPLICATION, disable, 0), 0);
+}
+
 }  // namespace
