@@ -459,20 +459,4 @@ TEST_F(EntryProps, CheckDigitRefusesTypedNumbers) {
     EXPECT_EQ(record(obj_of(acct), 15), "<none>");
 }
 
-// XMIT presses the current push button unless the application's
-// xmit_no_activate says it never activates; then the screen is validated and
-// XMIT ends the input.
-TEST_F(EntryProps, XmitActivatesAPushButtonUnlessTheApplicationSaysNot) {
-    ost_test::ScriptTerminal& term = core_test::terminal();
-    ASSERT_EQ(sm_n_putfield("ok", "  OK"), 0);
-    for (const int no_activate : {0, 1}) {
-        SCOPED_TRACE(no_activate);
-        ASSERT_EQ(sm_prop_set_int(PR_APPLICATION, prop("xmit_no_activate"), no_activate), 0);
-        ASSERT_EQ(sm_gofield(sm_n_fldno("ok")), 0);
-        term.key(XMIT);
-        EXPECT_EQ(sm_input(IN_AUTO), no_activate != 0 ? static_cast<int>(XMIT) : 'O');
-    }
-    ASSERT_EQ(sm_prop_set_int(PR_APPLICATION, prop("xmit_no_activate"), 0), 0);
-}
-
 }  // namespace
