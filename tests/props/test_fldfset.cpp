@@ -20,6 +20,7 @@
 #include "props/widgetops.h"
 #include "screens/bits.h"
 #include "screens/fieldindex.h"
+#include "screens/fieldquery.h"
 #include "screens/screenrec.h"
 #include "screens/tabdeck.h"
 #include "sm_display.h"
@@ -141,6 +142,26 @@ TEST_F(FsetTest, GrowingAnArrayKeepsItsTexts) {
     EXPECT_EQ(get(10), "one");
     EXPECT_EQ(get(11), "two");
     EXPECT_EQ(get(13), "");
+}
+
+// A blank occurrence of a field with a null text comes back blank after the
+// field's elements are remade, not as the null text the clear leaves.
+TEST_F(FsetTest, ABlankOccurrenceStaysBlankBesideTheNullText) {
+    ScreenBuilder b("nulls", 24, 80);
+    b.field("n", 2, 5, 6).array(3).attr(ATTR_NULLFLD, "n-");
+    ScreenRecord* s = stack_.push(b.build());
+    ASSERT_EQ(sm_o_putfield(1, 1, "abc"), 0);
+    ASSERT_EQ(sm_o_putfield(1, 2, " "), 0);
+    char before[16] = "";
+    ASSERT_GE(sm_o_getfield(before, 1, 2), 0);
+    ASSERT_EQ(sm_n_fset("n", FD_LENG, 8), 0);
+    char after[16] = "";
+    ASSERT_GE(sm_o_getfield(after, 1, 2), 0);
+    EXPECT_STREQ(after, before);
+    EXPECT_EQ(std::string(scr_field_of(s, 1)->elements[1].text, 2), "  ");
+    char first[16] = "";
+    ASSERT_GE(sm_o_getfield(first, 1, 1), 0);
+    EXPECT_STREQ(first, "abc");
 }
 
 TEST_F(FsetTest, TotalLengthMakesAShiftingField) {
