@@ -54,6 +54,7 @@ constexpr int kSpacing = 43;
 constexpr int kPixelBottom = 46;
 constexpr int kPixelRight = 47;
 constexpr int kTrimEnds = 67;   // a line's "trim_ends" text
+constexpr int kKeepImageSize = 159;  // flag: a widget keeps the size of its picture
 constexpr int kAddinItem = 62;  // the add-in attributes of an attribute list
 constexpr int kPixelScreen = 3;  // the screen's layout byte: laid out in pixels
 constexpr uint32_t kRefitMark = 0x80000000u;  // the screen's flags: refit its cells after a layout
@@ -103,6 +104,22 @@ int element_span(PiArray* array) {
     return pi_kind_is_whole_array(first->kind) ? 1 : array->display_count;
 }
 
+// Per axis the source step (pixels of one grid step) and the target step of
+// a run: results in units of source / target pixels.
+struct Steps {
+    int source[2];
+    int target[2];
+};
+
+Steps steps_of(const PiForm* form, int pixel_mode, int run_mode) {
+    Steps s{};
+    s.source[PI_AXIS_X] = pixel_mode != 0 ? grid_w(form) : cell_w(form);
+    s.source[PI_AXIS_Y] = pixel_mode != 0 ? grid_h(form) : cell_h(form);
+    s.target[PI_AXIS_X] = run_mode != 0 ? cell_w(form) : 1;
+    s.target[PI_AXIS_Y] = run_mode != 0 ? cell_h(form) : 1;
+    return s;
+}
+
 bool field_record(PiForm* form, FieldRecord* field, bool pixel_mode, int run_mode, PiLayoutItem* item) {
     PiArray* array = pi_field_array(field);
     PiFieldDisplay* first = display_at(array, 1);
@@ -114,24 +131,35 @@ bool field_record(PiForm* form, FieldRecord* field, bool pixel_mode, int run_mod
     // with the spacing between the elements.
     int16_t width = 1, height = 1;
     if (pi_array_pixel_size(array, &width, &height) != 0) return false;
-    int new_w = across ? span * width + (span - 1) * spacing : width;
-    int new_h = across ? height : span * height + (span - 1) * spacing;
+    const int pixel_w = across ? span * width + (span - 1) * spacing : width;
+    const int pixel_h = across ? height : span * height + (span - 1) * spacing;
+    int new_w = pixel_w;
+    int new_h = pixel_h;
     if (run_mode == 0) {
-        // In cells: the element width in characters, one line each (a
-        // whole-array widget its number of elements).
-        const int length = std::max(xi_field_length(field), 1);
-        const int lines = pi_kind_is_whole_array(first->kind) ? field->element_count : (across ? 1 : span);
-        new_w = (across ? span * length : length) * cell_w(form);
-        new_h = lines * cell_h(form);
+        const Steps st = steps_of(form, pixel_mode ? 1 : 0, 0);
+        if (addin_attr_flag(&field->header, kKeepImageSize) != 0) {
+            // A widget that keeps the size of its picture: its pixels in
+            // whole grid steps, at least one.
+            auto whole_steps = [](int pixels, int step) { return std::max((2 * pixels + step) / (2 * step), 1) * step; };
+            new_w = whole_steps(pixel_w, st.source[PI_AXIS_X]);
+            new_h = whole_steps(pixel_h, st.source[PI_AXIS_Y]);
+        } else {
+            // In cells: the element width in characters, one line each (a
+            // whole-array widget its number of elements).
+            const int length = std::max(xi_field_length(field), 1);
+            const int lines = pi_kind_is_whole_array(first->kind) ? field->element_count : (across ? 1 : span);
+            new_w = (across ? span * length : length) * cell_w(form);
+            new_h = lines * cell_h(form);
+        }
     }
     // Old geometry: the cells the elements take, or the pixels kept in the
-    // array for a screen laid out in pixels.
+    // array and the widgets' sizes for a screen laid out in pixels.
     int x = 0, y = 0, old_w = 0, old_h = 0;
     if (pixel_mode) {
         x = array->x;
         y = array->y;
-        old_w = new_w;
-        old_h = new_h;
+        old_w = pixel_w;
+        old_h = pixel_h;
     } else {
         const ElementRecord& e0 = field->elements[0];
         const ElementRecord& last = field->elements[std::max(span, 1) - 1];
@@ -278,22 +306,6 @@ void graph_records(PiForm* form, BoxObject* box, bool pixel_mode, int run_mode, 
 }
 
 // ---- Steps, margins and spacing -------------------------------------------------------
-
-// Per axis the source step (pixels of one grid step) and the target step of
-// a run: results in units of source / target pixels.
-struct Steps {
-    int source[2];
-    int target[2];
-};
-
-Steps steps_of(const PiForm* form, int pixel_mode, int run_mode) {
-    Steps s{};
-    s.source[PI_AXIS_X] = pixel_mode != 0 ? grid_w(form) : cell_w(form);
-    s.source[PI_AXIS_Y] = pixel_mode != 0 ? grid_h(form) : cell_h(form);
-    s.target[PI_AXIS_X] = run_mode != 0 ? cell_w(form) : 1;
-    s.target[PI_AXIS_Y] = run_mode != 0 ? cell_h(form) : 1;
-    return s;
-}
 
 PiLayoutAxis& axis_of(PiLayoutItem& item, int axis) { return axis == PI_AXIS_X ? item.x : item.y; }
 const PiLayoutAxis& axis_of(const PiLayoutItem& item, int axis) { return axis == PI_AXIS_X ? item.x : item.y; }
