@@ -182,11 +182,12 @@ bool label_record(PiForm* form, TextArea* text, bool pixel_mode, int run_mode, P
     if (label == nullptr) return false;
     int w = 0, h = 0;
     if (!size_query(PI_OP_LABEL_SIZE, label, &w, &h)) return false;
+    // Old geometry of a screen laid out in pixels: the label's pixels.
+    int x = 0, y = 0, old_w = w, old_h = h;
     if (run_mode == 0) {
         w = xi_label_length(text) * cell_w(form);
         h = cell_h(form);
     }
-    int x = 0, y = 0, old_w = w, old_h = h;
     if (pixel_mode) {
         x = label->x;
         y = label->y;
@@ -238,6 +239,10 @@ void graph_records(PiForm* form, BoxObject* box, bool pixel_mode, int run_mode, 
     if (kind == 0) return;
     int border = pi_driver_call(PI_OP_GRAPH_BORDER, 0, graph);
     if (border <= 0) border = 1;
+    int cell_top = 0, cell_left = 0, cell_bottom = 0, cell_right = 0;
+    xi_box_bounds(box, &cell_top, &cell_left, &cell_bottom, &cell_right);
+    const int cells_w = (cell_right - cell_left + 1) * cell_w(form);
+    const int cells_h = (cell_bottom - cell_top + 1) * cell_h(form);
     int x = 0, y = 0, w = 0, h = 0;
     if (pixel_mode) {
         x = graph->x;
@@ -245,17 +250,16 @@ void graph_records(PiForm* form, BoxObject* box, bool pixel_mode, int run_mode, 
         w = graph->end_x - graph->x + 1;
         h = graph->end_y - graph->y + 1;
     } else {
-        int top = 0, left = 0, bottom = 0, right = 0;
-        xi_box_bounds(box, &top, &left, &bottom, &right);
-        x = left * cell_w(form);
-        y = top * cell_h(form);
-        w = (right - left + 1) * cell_w(form);
-        h = (bottom - top + 1) * cell_h(form);
+        x = cell_left * cell_w(form);
+        y = cell_top * cell_h(form);
+        w = cells_w;
+        h = cells_h;
         // A line thinner than a cell runs through the middle of its cells.
         if (kind == PI_LAYOUT_HLINE && border < cell_h(form)) y += (cell_h(form) - border) / 2;
         if (kind == PI_LAYOUT_VLINE && border < cell_w(form)) x += (cell_w(form) - border) / 2;
     }
-    int new_w = w, new_h = h;
+    // The cell pass measures in the cells the object spans.
+    int new_w = run_mode != 0 ? w : cells_w, new_h = run_mode != 0 ? h : cells_h;
     if (run_mode != 0) {
         PiGraphExtents e{graph, 0, 0, 0, 0, 0, 0, 0, 0};
         if (pi_driver_call(PI_OP_GRAPH_RECT, 0, &e) != 0) {
@@ -270,14 +274,18 @@ void graph_records(PiForm* form, BoxObject* box, bool pixel_mode, int run_mode, 
         new_w = e.width;
         new_h = e.height;
     }
+    // A line is its border width thick; the cell pass takes its trimmed
+    // length in cells.
     if (kind == PI_LAYOUT_HLINE) {
         h = new_h = border;
+        const int untrimmed = w;
         trim_line(box, cell_w(form), border, &x, &w);
-        if (run_mode == 0) new_w = w;
+        if (run_mode == 0) new_w = cells_w - (untrimmed - w);
     } else if (kind == PI_LAYOUT_VLINE) {
         w = new_w = border;
+        const int untrimmed = h;
         trim_line(box, cell_h(form), border, &y, &h);
-        if (run_mode == 0) new_h = h;
+        if (run_mode == 0) new_h = cells_h - (untrimmed - h);
     }
     PiLayoutItem item{};
     item.kind = kind;

@@ -301,40 +301,76 @@ TEST_F(LayoutTest, WhatLiesInABoxMovesWithTheBox) {
     EXPECT_EQ(addin_attr(&field(2)->header, 41), std::to_string(in->x));
 }
 
-// The cell pass measures a field in characters, one line high, unless it
-// keeps the size of its picture: then its pixels in whole grid steps. A
-// screen laid out in pixels starts from the pixels its widgets take.
-TEST_F(LayoutTest, TheCellPassMeasuresAFieldInCharactersOrByItsPicture) {
+// The cell pass measures a field or label in characters, one line high,
+// unless the field keeps the size of its picture: then its pixels in whole
+// grid steps; a layout area by the cells it spans. A screen laid out in
+// pixels starts from the pixels its widgets take.
+TEST_F(LayoutTest, TheCellPassMeasuresInCharactersOrByThePicture) {
     struct Case {
         const char* what;
+        enum { kField, kLabel, kArea } object;
         int pixel_mode;
         bool keeps_image;
         int want_old_width;   // pixels
         int want_new_width;   // grid steps
     };
     const Case cases[] = {
-        {"characters", 0, false, 4 * 8, 4},
-        {"a kept picture size", 0, true, 4 * 8, 13},  // 100 / 8 = 12.5, rounded
-        {"a pixel screen starts from its pixels", 1, false, 100, 4},
+        {"characters", Case::kField, 0, false, 4 * 8, 4},
+        {"a kept picture size", Case::kField, 0, true, 4 * 8, 13},  // 100 / 8 = 12.5, rounded
+        {"a pixel screen starts from its pixels", Case::kField, 1, false, 100, 4},
+        {"a label's characters", Case::kLabel, 0, false, 4 * 8, 4},
+        {"a label on a pixel screen starts from its pixels", Case::kLabel, 1, false, 100, 4},
+        {"a layout area's cells", Case::kArea, 0, false, 10 * 8, 10},
+        {"a layout area on a pixel screen starts from its pixels", Case::kArea, 1, false, 100, 10},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ScreenBuilder b("l.scr", 10, 40);
-        b.layout_mode(c.pixel_mode != 0 ? 3 : 0).field("a", 1, 0, 4);
-        // Flag 159, the keep-the-picture-size flag: bit 31 of the flag block.
-        if (c.keeps_image) b.attr_bytes(62, {1, 0, 0, 0, 0x80});
+        b.layout_mode(c.pixel_mode != 0 ? 3 : 0);
+        if (c.object == Case::kLabel) {
+            b.label(1, 0, "Name");
+        } else if (c.object == Case::kArea) {
+            b.box(1, 0, 1, 9);
+        } else {
+            b.field("a", 1, 0, 4);
+            // Flag 159, the keep-the-picture-size flag: bit 31 of the flag block.
+            if (c.keeps_image) b.attr_bytes(62, {1, 0, 0, 0, 0x80});
+        }
         open(b);
-        FakeWidget* w = cell_sized(1);
-        w->width = 100;
-        PiArray* array = pi_field_array(field(1));
-        array->x = 0;
-        array->y = 16;
+        void* object = nullptr;
+        if (c.object == Case::kArea) {
+            box()->flags = (box()->flags & ~(BOX_VLINE | BOX_BOX | BOX_GRID | BOX_CHART | BOX_TAB_DECK)) | BOX_LAYOUT;
+            PiGraph* area = make_graph();
+            ASSERT_NE(area, nullptr);
+            area->x = 0;
+            area->y = 16;
+            area->end_x = 99;
+            area->end_y = 31;
+            object = box();
+        } else if (c.object == Case::kLabel) {
+            PiLabel* label = make_label();
+            ASSERT_NE(label, nullptr);
+            FakeWidget* w = widgets.find(label);
+            ASSERT_NE(w, nullptr);
+            w->width = 100;
+            w->height = 16;
+            label->x = 0;
+            label->y = 16;
+            object = xi_screen_first_label(screen);
+        } else {
+            FakeWidget* w = cell_sized(1);
+            w->width = 100;
+            PiArray* array = pi_field_array(field(1));
+            array->x = 0;
+            array->y = 16;
+            object = field(1);
+        }
         PiLayout layout{};
         pi_layout_init(&form, c.pixel_mode, 0, &layout, nullptr);
         ASSERT_EQ(pi_layout_run(&layout, c.pixel_mode, 0), 0);
         const PiLayoutItem* item = nullptr;
         for (int i = 0; i < layout.item_count; ++i)
-            if (layout.items[i].object == field(1)) item = &layout.items[i];
+            if (layout.items[i].object == object) item = &layout.items[i];
         ASSERT_NE(item, nullptr);
         EXPECT_EQ(item->x.extent, c.want_old_width);
         EXPECT_EQ(item->x.work_extent, c.want_new_width);
