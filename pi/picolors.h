@@ -55,7 +55,7 @@ struct PiColors {
     uint32_t attribute;         // for forms only the bits of PI_FORM_COLOR_MASK
     uint32_t change_count;      // raised by every change the driver must repaint for
     void* source;               // the PiForm or PiGraph whose background shows through
-    uint32_t source_mode;       // the source's flags byte when evaluated
+    uint32_t source_mode;       // the source record's flags byte, its change count above it
     void* source_object;        // the ScreenRecord or BoxObject named for inheritance
 };
 

@@ -371,7 +371,9 @@ int pi_frame_box_bounds(PiFrameBox* frame, int16_t* x, int16_t* y, int16_t* widt
 int pi_field_apply_geometry(FieldRecord* field, int element_number) {
     PiArray* array = pi_field_array(field);
     PiFieldDisplay* display = array_display(array, element_number);
-    if (display == nullptr) return 0;
+    // An element that is not shown, or a member column that its grid
+    // places, has no widget of its own to place.
+    if (!display_shown(display)) return 0;
     PiForm* form = array->form;
     const bool whole = shows_whole_array(array);
     int direction = 0;

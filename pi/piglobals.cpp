@@ -9,6 +9,7 @@
 #include "foundation/keyfile.h"
 #include "interaction/refresh.h"
 #include "interaction/winopen.h"
+#include "pi/picolors.h"
 #include "pi/picontrol.h"
 #include "pi/pigeom.h"
 #include "pi/pihooks.h"
@@ -160,7 +161,8 @@ extern "C" int sm_pi_setup(int* argc, char*** argv) {
     sm_delay_cursor(2);
 
     g.alias_list->table = pi_alias_table_load(PI_ALIAS_FONTS);
-    pi_driver_call(PI_OP_COLOUR_TEXTS, PI_COLOUR_TEXT_COUNT, g.colour_texts);
+    pi_colors_fetch();
+    pi_colors_default();
     pi_driver_call(PI_OP_FONTS_LOAD, 0, nullptr);
     pi_driver_call(PI_OP_DRIVER_OPTIONS, 0, g.driver_options);
 

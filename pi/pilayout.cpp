@@ -54,6 +54,7 @@ constexpr int kSpacing = 43;
 constexpr int kPixelBottom = 46;
 constexpr int kPixelRight = 47;
 constexpr int kTrimEnds = 67;   // a line's "trim_ends" text
+constexpr int kKeepImageSize = 159;  // flag: a widget keeps the size of its picture
 constexpr int kAddinItem = 62;  // the add-in attributes of an attribute list
 constexpr int kPixelScreen = 3;  // the screen's layout byte: laid out in pixels
 constexpr uint32_t kRefitMark = 0x80000000u;  // the screen's flags: refit its cells after a layout
@@ -103,6 +104,22 @@ int element_span(PiArray* array) {
     return pi_kind_is_whole_array(first->kind) ? 1 : array->display_count;
 }
 
+// Per axis the source step (pixels of one grid step) and the target step of
+// a run: results in units of source / target pixels.
+struct Steps {
+    int source[2];
+    int target[2];
+};
+
+Steps steps_of(const PiForm* form, int pixel_mode, int run_mode) {
+    Steps s{};
+    s.source[PI_AXIS_X] = pixel_mode != 0 ? grid_w(form) : cell_w(form);
+    s.source[PI_AXIS_Y] = pixel_mode != 0 ? grid_h(form) : cell_h(form);
+    s.target[PI_AXIS_X] = run_mode != 0 ? cell_w(form) : 1;
+    s.target[PI_AXIS_Y] = run_mode != 0 ? cell_h(form) : 1;
+    return s;
+}
+
 bool field_record(PiForm* form, FieldRecord* field, bool pixel_mode, int run_mode, PiLayoutItem* item) {
     PiArray* array = pi_field_array(field);
     PiFieldDisplay* first = display_at(array, 1);
@@ -114,24 +131,35 @@ bool field_record(PiForm* form, FieldRecord* field, bool pixel_mode, int run_mod
     // with the spacing between the elements.
     int16_t width = 1, height = 1;
     if (pi_array_pixel_size(array, &width, &height) != 0) return false;
-    int new_w = across ? span * width + (span - 1) * spacing : width;
-    int new_h = across ? height : span * height + (span - 1) * spacing;
+    const int pixel_w = across ? span * width + (span - 1) * spacing : width;
+    const int pixel_h = across ? height : span * height + (span - 1) * spacing;
+    int new_w = pixel_w;
+    int new_h = pixel_h;
     if (run_mode == 0) {
-        // In cells: the element width in characters, one line each (a
-        // whole-array widget its number of elements).
-        const int length = std::max(xi_field_length(field), 1);
-        const int lines = pi_kind_is_whole_array(first->kind) ? field->element_count : (across ? 1 : span);
-        new_w = (across ? span * length : length) * cell_w(form);
-        new_h = lines * cell_h(form);
+        const Steps st = steps_of(form, pixel_mode ? 1 : 0, 0);
+        if (addin_attr_flag(&field->header, kKeepImageSize) != 0) {
+            // A widget that keeps the size of its picture: its pixels in
+            // whole grid steps, at least one.
+            auto whole_steps = [](int pixels, int step) { return std::max((2 * pixels + step) / (2 * step), 1) * step; };
+            new_w = whole_steps(pixel_w, st.source[PI_AXIS_X]);
+            new_h = whole_steps(pixel_h, st.source[PI_AXIS_Y]);
+        } else {
+            // In cells: the element width in characters, one line each (a
+            // whole-array widget its number of elements).
+            const int length = std::max(xi_field_length(field), 1);
+            const int lines = pi_kind_is_whole_array(first->kind) ? field->element_count : (across ? 1 : span);
+            new_w = (across ? span * length : length) * cell_w(form);
+            new_h = lines * cell_h(form);
+        }
     }
     // Old geometry: the cells the elements take, or the pixels kept in the
-    // array for a screen laid out in pixels.
+    // array and the widgets' sizes for a screen laid out in pixels.
     int x = 0, y = 0, old_w = 0, old_h = 0;
     if (pixel_mode) {
         x = array->x;
         y = array->y;
-        old_w = new_w;
-        old_h = new_h;
+        old_w = pixel_w;
+        old_h = pixel_h;
     } else {
         const ElementRecord& e0 = field->elements[0];
         const ElementRecord& last = field->elements[std::max(span, 1) - 1];
@@ -154,11 +182,12 @@ bool label_record(PiForm* form, TextArea* text, bool pixel_mode, int run_mode, P
     if (label == nullptr) return false;
     int w = 0, h = 0;
     if (!size_query(PI_OP_LABEL_SIZE, label, &w, &h)) return false;
+    // Old geometry of a screen laid out in pixels: the label's pixels.
+    int x = 0, y = 0, old_w = w, old_h = h;
     if (run_mode == 0) {
         w = xi_label_length(text) * cell_w(form);
         h = cell_h(form);
     }
-    int x = 0, y = 0, old_w = w, old_h = h;
     if (pixel_mode) {
         x = label->x;
         y = label->y;
@@ -210,6 +239,10 @@ void graph_records(PiForm* form, BoxObject* box, bool pixel_mode, int run_mode, 
     if (kind == 0) return;
     int border = pi_driver_call(PI_OP_GRAPH_BORDER, 0, graph);
     if (border <= 0) border = 1;
+    int cell_top = 0, cell_left = 0, cell_bottom = 0, cell_right = 0;
+    xi_box_bounds(box, &cell_top, &cell_left, &cell_bottom, &cell_right);
+    const int cells_w = (cell_right - cell_left + 1) * cell_w(form);
+    const int cells_h = (cell_bottom - cell_top + 1) * cell_h(form);
     int x = 0, y = 0, w = 0, h = 0;
     if (pixel_mode) {
         x = graph->x;
@@ -217,17 +250,16 @@ void graph_records(PiForm* form, BoxObject* box, bool pixel_mode, int run_mode, 
         w = graph->end_x - graph->x + 1;
         h = graph->end_y - graph->y + 1;
     } else {
-        int top = 0, left = 0, bottom = 0, right = 0;
-        xi_box_bounds(box, &top, &left, &bottom, &right);
-        x = left * cell_w(form);
-        y = top * cell_h(form);
-        w = (right - left + 1) * cell_w(form);
-        h = (bottom - top + 1) * cell_h(form);
+        x = cell_left * cell_w(form);
+        y = cell_top * cell_h(form);
+        w = cells_w;
+        h = cells_h;
         // A line thinner than a cell runs through the middle of its cells.
         if (kind == PI_LAYOUT_HLINE && border < cell_h(form)) y += (cell_h(form) - border) / 2;
         if (kind == PI_LAYOUT_VLINE && border < cell_w(form)) x += (cell_w(form) - border) / 2;
     }
-    int new_w = w, new_h = h;
+    // The cell pass measures in the cells the object spans.
+    int new_w = run_mode != 0 ? w : cells_w, new_h = run_mode != 0 ? h : cells_h;
     if (run_mode != 0) {
         PiGraphExtents e{graph, 0, 0, 0, 0, 0, 0, 0, 0};
         if (pi_driver_call(PI_OP_GRAPH_RECT, 0, &e) != 0) {
@@ -242,14 +274,18 @@ void graph_records(PiForm* form, BoxObject* box, bool pixel_mode, int run_mode, 
         new_w = e.width;
         new_h = e.height;
     }
+    // A line is its border width thick; the cell pass takes its trimmed
+    // length in cells.
     if (kind == PI_LAYOUT_HLINE) {
         h = new_h = border;
+        const int untrimmed = w;
         trim_line(box, cell_w(form), border, &x, &w);
-        if (run_mode == 0) new_w = w;
+        if (run_mode == 0) new_w = cells_w - (untrimmed - w);
     } else if (kind == PI_LAYOUT_VLINE) {
         w = new_w = border;
+        const int untrimmed = h;
         trim_line(box, cell_h(form), border, &y, &h);
-        if (run_mode == 0) new_h = h;
+        if (run_mode == 0) new_h = cells_h - (untrimmed - h);
     }
     PiLayoutItem item{};
     item.kind = kind;
@@ -278,22 +314,6 @@ void graph_records(PiForm* form, BoxObject* box, bool pixel_mode, int run_mode, 
 }
 
 // ---- Steps, margins and spacing -------------------------------------------------------
-
-// Per axis the source step (pixels of one grid step) and the target step of
-// a run: results in units of source / target pixels.
-struct Steps {
-    int source[2];
-    int target[2];
-};
-
-Steps steps_of(const PiForm* form, int pixel_mode, int run_mode) {
-    Steps s{};
-    s.source[PI_AXIS_X] = pixel_mode != 0 ? grid_w(form) : cell_w(form);
-    s.source[PI_AXIS_Y] = pixel_mode != 0 ? grid_h(form) : cell_h(form);
-    s.target[PI_AXIS_X] = run_mode != 0 ? cell_w(form) : 1;
-    s.target[PI_AXIS_Y] = run_mode != 0 ? cell_h(form) : 1;
-    return s;
-}
 
 PiLayoutAxis& axis_of(PiLayoutItem& item, int axis) { return axis == PI_AXIS_X ? item.x : item.y; }
 const PiLayoutAxis& axis_of(const PiLayoutItem& item, int axis) { return axis == PI_AXIS_X ? item.x : item.y; }

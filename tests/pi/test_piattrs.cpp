@@ -14,6 +14,7 @@
 #include "pi/pidriver.h"
 #include "pi/piform.h"
 #include "pi/piglobals.h"
+#include "pi/piindex.h"
 #include "screens/screenrec.h"
 #include "sm_field.h"
 #include "support/fakepidriver.h"
@@ -371,6 +372,22 @@ TEST(PiDisplayAttrs, EachSubCodeLandsInItsField) {
     EXPECT_EQ(a->horiz_shrinking, 'F');
     EXPECT_EQ(a->vert_shrinking, 'g');
     expect_measure(a->row_margin, 4, PI_UNIT_PIXELS);
+}
+
+TEST(PiDisplayAttrs, TheFontQueryGoesThroughTheFontAliases) {
+    ost_test::FakePiDriver fake;
+    fake.aliases[PI_ALIAS_FONTS] = {{"Helv", "Arial"}};
+    PiAliasList* list = pi_globals().alias_list;
+    list->table = pi_alias_table_load(PI_ALIAS_FONTS);
+    ASSERT_NE(list->table, nullptr);
+    AttrsPtr aliased = parsed(ListBuilder().text(4, "Helv"));
+    AttrsPtr plain = parsed(ListBuilder().text(4, "Courier"));
+    EXPECT_STREQ(pi_attrs_text(aliased.get(), PI_ATTR_Q_FONT), "Arial");
+    EXPECT_STREQ(aliased->font, "Helv");
+    EXPECT_STREQ(pi_attrs_text(plain.get(), PI_ATTR_Q_FONT), "Courier");
+    pi_alias_table_free(list->table);
+    list->table = nullptr;
+    EXPECT_STREQ(pi_attrs_text(aliased.get(), PI_ATTR_Q_FONT), "Helv");
 }
 
 TEST(PiDisplayAttrs, BorderWords) {

@@ -13,6 +13,7 @@
 #include "pi/pihooks.h"
 #include "pi/pilabel.h"
 #include "pi/pisync.h"
+#include "pi/xifield.h"
 #include "props/attrlist.h"
 #include "props/objcopy.h"
 #include "support/fakepiforms.h"
@@ -112,6 +113,20 @@ TEST_F(GeomTest, SingleElementFieldPlacesOnlyItsElement) {
     int moves = 0;
     for (int op : ops_from(mark)) moves += op == PI_OP_WIDGET_MOVE ? 1 : 0;
     EXPECT_EQ(moves, 1);
+}
+
+TEST_F(GeomTest, AFieldThatIsNotShownIsLeftAsItIs) {
+    open(ScreenBuilder("g.scr", 10, 40).field("secret", 1, 0, 10).hidden(2).addin(15, "2"));
+    PiArray* array = make(1);
+    ASSERT_NE(array, nullptr);
+    ASSERT_EQ(array->kind, PI_WK_NOT_SHOWN);
+    array->x = 40;
+    array->y = 48;
+    const size_t mark = fake.ops().size();
+    EXPECT_EQ(pi_field_apply_geometry(field(1), 1), 0);
+    EXPECT_EQ(ops_from(mark), std::vector<int>{});
+    EXPECT_EQ(addin_attr(&field(1)->header, 41), "(none)");
+    EXPECT_EQ(addin_attr(&field(1)->header, 15), "2");
 }
 
 TEST_F(GeomTest, ArrayElementsFollowEachOtherWithTheSpacing) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "pi/picolors.h"
 #include "pi/picontrol.h"
 #include "pi/pidriver.h"
 #include "pi/piform.h"
@@ -17,6 +18,7 @@
 #include "pi/xifield.h"
 #include "props/attrlist.h"
 #include "screens/screenrec.h"
+#include "sm_display.h"
 #include "support/fakepidriver.h"
 #include "support/fakepiwidgets.h"
 #include "support/screenbuilder.h"
@@ -244,6 +246,30 @@ TEST_F(PiLabelTest, TheSyncPassBringsQueuedChangesOutInTheFormsBracket) {
     EXPECT_EQ(fake_.ops({PI_OP_FORM_BATCH, PI_OP_LABEL_APPLY}),
               (std::vector<int>{PI_OP_FORM_BATCH, PI_OP_LABEL_APPLY, PI_OP_FORM_BATCH}));
     EXPECT_EQ(object->pending, 0);
+}
+
+// The colour passes of a form reach its labels: after a system colour
+// change a label whose colour texts follow the system colours counts a
+// change, so that the driver remakes its brushes; one with fixed texts does
+// not.
+TEST_F(PiLabelTest, TheSystemColourPassReachesTheFormsLabels) {
+    for (int i = 0; i < PI_COLOUR_TEXT_COUNT; ++i)
+        fake_.colour_texts[static_cast<size_t>(i)] = "basic" + std::to_string(i);
+    pi_colors_fetch();
+    ScreenBuilder b("colours", 10, 40);
+    b.label(2, 1, "Total:", YELLOW | B_BLUE);
+    open(b);
+    PiLabel* object = make(label());
+    ASSERT_NE(object, nullptr);
+    ASSERT_GE(pi_label_colors(&object->colors, label(), nullptr, nullptr, nullptr, nullptr), 0);
+    const uint32_t count = object->colors->change_count;
+    fake_.answer(PI_OP_COLOUR_CHECK, 1);  // fixed colour texts
+    EXPECT_EQ(pi_form_colors_recheck(form_), 0);
+    EXPECT_EQ(object->colors->change_count, count);
+    fake_.answer(PI_OP_COLOUR_CHECK, 0);  // texts that follow the system colours
+    EXPECT_EQ(pi_form_colors_recheck(form_), 0);
+    EXPECT_EQ(object->colors->change_count, count + 1);
+    EXPECT_EQ(pi_colors_compare(), &pi_colors_merge_default);
 }
 
 TEST_F(PiLabelTest, ControlOpsLeaveLabelsWithoutObjectOrOfAnotherKindAlone) {

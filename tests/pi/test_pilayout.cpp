@@ -301,6 +301,140 @@ TEST_F(LayoutTest, WhatLiesInABoxMovesWithTheBox) {
     EXPECT_EQ(addin_attr(&field(2)->header, 41), std::to_string(in->x));
 }
 
+// The cell pass measures a field or label in characters, one line high,
+// unless the field keeps the size of its picture: then its pixels in whole
+// grid steps; a layout area by the cells it spans. A screen laid out in
+// pixels starts from the pixels its widgets take.
+TEST_F(LayoutTest, TheCellPassMeasuresInCharactersOrByThePicture) {
+    struct Case {
+        const char* what;
+        enum { kField, kLabel, kArea } object;
+        int pixel_mode;
+        bool keeps_image;
+        int want_old_width;   // pixels
+        int want_new_width;   // grid steps
+    };
+    const Case cases[] = {
+        {"characters", Case::kField, 0, false, 4 * 8, 4},
+        {"a kept picture size", Case::kField, 0, true, 4 * 8, 13},  // 100 / 8 = 12.5, rounded
+        {"a pixel screen starts from its pixels", Case::kField, 1, false, 100, 4},
+        {"a label's characters", Case::kLabel, 0, false, 4 * 8, 4},
+        {"a label on a pixel screen starts from its pixels", Case::kLabel, 1, false, 100, 4},
+        {"a layout area's cells", Case::kArea, 0, false, 10 * 8, 10},
+        {"a layout area on a pixel screen starts from its pixels", Case::kArea, 1, false, 100, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScreenBuilder b("l.scr", 10, 40);
+        b.layout_mode(c.pixel_mode != 0 ? 3 : 0);
+        if (c.object == Case::kLabel) {
+            b.label(1, 0, "Name");
+        } else if (c.object == Case::kArea) {
+            b.box(1, 0, 1, 9);
+        } else {
+            b.field("a", 1, 0, 4);
+            // Flag 159, the keep-the-picture-size flag: bit 31 of the flag block.
+            if (c.keeps_image) b.attr_bytes(62, {1, 0, 0, 0, 0x80});
+        }
+        open(b);
+        void* object = nullptr;
+        if (c.object == Case::kArea) {
+            box()->flags = (box()->flags & ~(BOX_VLINE | BOX_BOX | BOX_GRID | BOX_CHART | BOX_TAB_DECK)) | BOX_LAYOUT;
+            PiGraph* area = make_graph();
+            ASSERT_NE(area, nullptr);
+            area->x = 0;
+            area->y = 16;
+            area->end_x = 99;
+            area->end_y = 31;
+            object = box();
+        } else if (c.object == Case::kLabel) {
+            PiLabel* label = make_label();
+            ASSERT_NE(label, nullptr);
+            FakeWidget* w = widgets.find(label);
+            ASSERT_NE(w, nullptr);
+            w->width = 100;
+            w->height = 16;
+            label->x = 0;
+            label->y = 16;
+            object = xi_screen_first_label(screen);
+        } else {
+            FakeWidget* w = cell_sized(1);
+            w->width = 100;
+            PiArray* array = pi_field_array(field(1));
+            array->x = 0;
+            array->y = 16;
+            object = field(1);
+        }
+        PiLayout layout{};
+        pi_layout_init(&form, c.pixel_mode, 0, &layout, nullptr);
+        ASSERT_EQ(pi_layout_run(&layout, c.pixel_mode, 0), 0);
+        const PiLayoutItem* item = nullptr;
+        for (int i = 0; i < layout.item_count; ++i)
+            if (layout.items[i].object == object) item = &layout.items[i];
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->x.extent, c.want_old_width);
+        EXPECT_EQ(item->x.work_extent, c.want_new_width);
+        pi_layout_free(&layout);
+        TearDown();
+        stack.pop();
+        screen = nullptr;
+        form = PiForm{};
+    }
+}
+
+// A layout area runs across the whole of the form's content, one cell line
+// high; one already in place is left as it is.
+TEST_F(LayoutTest, ALayoutAreaStretchesAcrossTheFormsContent) {
+    open(ScreenBuilder("l.scr", 10, 40).box(3, 2, 3, 20));
+    box()->flags = (box()->flags & ~(BOX_VLINE | BOX_BOX | BOX_GRID | BOX_CHART | BOX_TAB_DECK)) | BOX_LAYOUT;
+    ASSERT_EQ(xi_box_type(box()), XI_BOX_LAYOUT);
+    PiGraph* area = make_graph();
+    ASSERT_NE(area, nullptr);
+    fake.handle(PI_OP_FORM_CONTENT_SIZE, [](int, void* data) {
+        auto* size = static_cast<PiSizeRecord*>(data);
+        size->width = 321;
+        size->height = 200;
+        return 0;
+    });
+    FakeWidget* w = widgets.find(area);
+    ASSERT_NE(w, nullptr);
+    w->x = 16;
+    w->y = 48;
+    w->width = 100;
+    w->height = 16;
+    const int ch = form.cell_height;
+    ASSERT_GT(ch, 0);
+    pi_layout_area_bounds(&form);
+    EXPECT_EQ(w->x, 0);
+    EXPECT_EQ(w->y, 48);
+    EXPECT_EQ(w->width, 320);
+    EXPECT_EQ(w->height, ch);
+    EXPECT_EQ(area->x, 0);
+    EXPECT_EQ(area->y, 48);
+    EXPECT_EQ(area->end_x, 319);
+    EXPECT_EQ(area->end_y, 48 + ch - 1);
+    auto cells = [](double value) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.2f", value);
+        return std::string(text);
+    };
+    ScreenObject* attrs = &box()->header;
+    EXPECT_EQ(addin_attr(attrs, 47), "320");
+    EXPECT_EQ(addin_attr(attrs, 38), cells(320.0 / form.cell_width));
+    EXPECT_EQ(addin_attr(attrs, 41), "0");
+    EXPECT_EQ(addin_attr(attrs, 15), "0.0");
+    EXPECT_EQ(addin_attr(attrs, 46), std::to_string(48 + ch - 1));
+    EXPECT_EQ(addin_attr(attrs, 37), cells(static_cast<double>(48 + ch - 1) / ch));
+    EXPECT_EQ(addin_attr(attrs, 42), "48");
+    EXPECT_EQ(addin_attr(attrs, 16), cells(48.0 / ch));
+
+    const int sets = sent(PI_OP_GRAPH_RECT_SET);
+    addin_attr_set(attrs, 41, 0, "7");
+    pi_layout_area_bounds(&form);
+    EXPECT_EQ(sent(PI_OP_GRAPH_RECT_SET), sets);
+    EXPECT_EQ(addin_attr(attrs, 41), "7");
+}
+
 // Boxes nested in each other are laid out from the inside out, each by the
 // layout of the innermost box holding it; a box reached from a second
 // enclosing box (two boxes overlapping round it) is laid out once, by the

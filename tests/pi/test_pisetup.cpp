@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "foundation/keyfile.h"
+#include "pi/picolors.h"
 #include "pi/picontrol.h"
 #include "pi/piglobals.h"
 #include "pi/pihooks.h"
@@ -161,9 +162,11 @@ TEST_F(PiSetupTest, AFullStartFillsTheRecordAndInstallsTheLayer) {
     fake.editor_help_path = "/books";
     xi_set_control_hook(other_control_hook);
     xi_set_terminal_hook(other_terminal_hook);
+    pi_colors_set_compare(pi_colors_check_source);
     int argc = 0;
     char** argv = nullptr;
     ASSERT_EQ(sm_pi_setup(&argc, &argv), 0);
+    EXPECT_EQ(pi_colors_compare(), &pi_colors_merge_default);
 
     PiGlobals& g = pi_globals();
     // Op 8 asks for 16 texts into the record's own array, op 10 fills the options.
