@@ -29,6 +29,7 @@
 #include "sm_pihelp.h"
 #include "support/fakepidriver.h"
 #include "support/fakepimsg.h"
+#include "support/piarray_fixture.h"
 #include "support/screenbuilder.h"
 
 namespace {
@@ -348,6 +349,25 @@ TEST(PiPositionText, ObjectsGiveTheirPositionAndExtent) {
         EXPECT_STREQ(r.text, c.want);
     }
     EXPECT_EQ(pi_status_position_text(nullptr), -1);
+}
+
+// A field shown through the layer's array gives its onscreen occurrences as
+// its rows, however many of them hold data.
+using PiPositionTextShown = ost_test::PiArrayFixture;
+
+TEST_F(PiPositionTextShown, AShownFieldCountsItsOnscreenOccurrences) {
+    ScreenBuilder b("pos", 20, 60);
+    b.field("f", 4, 5, 8).array(3).scrolling(20).value(1, "one");
+    open(b);
+    ASSERT_NE(make(1), nullptr);
+    PiPositionRequest r{};
+    r.object = field(1);
+    r.x1 = 5;
+    r.x2 = 12;
+    r.y1 = 4;
+    r.y2 = 4;
+    EXPECT_EQ(pi_control_dispatch(PI_CTL_STATUS_POSITION_TEXT, 0, &r), 0);
+    EXPECT_STREQ(r.text, " (5.00,4.00)  3x 3 ");
 }
 
 // ---- Help -------------------------------------------------------------------------------------
