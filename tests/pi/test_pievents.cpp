@@ -342,6 +342,29 @@ TEST_F(PiEventsTest, SelectsASiblingWindowAndAnswersMinusOneInEditMode) {
     }
 }
 
+// A sort asked for in a window of the current sibling group selects that
+// window first; a window outside the group is left alone.
+TEST_F(PiEventsTest, ASortSelectsItsSiblingWindowAndIgnoresOthers) {
+    ScreenRecord* lower = push(ScreenBuilder("lower", 10, 40).field("a", 1, 1, 5));
+    ScreenRecord* upper = push(ScreenBuilder("upper", 5, 20).flags(SCR_SIBLING).field("b", 1, 1, 5));
+    ScreenRecord* apart = push(ScreenBuilder("apart", 5, 20).field("c", 1, 1, 5));
+    ASSERT_EQ(scr_current(), apart);
+    auto post_sort = [](ScreenRecord* s) {
+        const int id = static_cast<int>(s->window_id);
+        return pi_push_words({PI_EV_SORT, (id >> 16) & 0xFFFF, id & 0xFFFF, 1});
+    };
+    ASSERT_EQ(post_sort(lower), 0);
+    EXPECT_EQ(read_and_change(), 0);
+    EXPECT_EQ(scr_current(), apart);
+
+    stack_.pop();
+    ASSERT_EQ(scr_current(), upper);
+    ASSERT_EQ(post_sort(lower), 0);
+    EXPECT_EQ(read_and_change(), 0);
+    EXPECT_EQ(scr_current(), lower);
+    sm_wdeselect();
+}
+
 TEST_F(PiEventsTest, GoesToAFieldOccurrenceUnlessTheExitIsRefused) {
     ScreenBuilder b("form", 20, 40);
     b.field("a", 1, 1, 5).field("b", 3, 1, 8).array(3);
