@@ -447,6 +447,21 @@ TEST_F(PiEventsTest, ABlockFillsOneOccurrencePerLineAndDropsWhatDoesNotFit) {
     EXPECT_FALSE(pi_typed_block_active());
 }
 
+// In a word-wrapped text the block's typing moves on to the text's next
+// element without leaving the block's position.
+TEST_F(PiEventsTest, ABlockTypedIntoAWrappedTextRunsOverItsLines) {
+    ScreenBuilder b("form", 20, 40);
+    b.field("memo", 2, 10, 6).array(3).wordwrap();
+    push(b);
+    ASSERT_EQ(sm_home(), 1);
+    input_.keys({PI_EV_BLOCK_BEGIN, 'x', WNL, 'y', WNL, 'z', PI_EV_BLOCK_END, EXIT});
+    EXPECT_EQ(sm_input(IN_AUTO), EXIT);
+    EXPECT_EQ(value(1), "x");
+    EXPECT_EQ(value(2), "y");
+    EXPECT_EQ(value(3), "z");
+    EXPECT_FALSE(pi_typed_block_active());
+}
+
 TEST_F(PiEventsTest, ALineThatFillsTheFieldLosesItsRest) {
     ScreenBuilder b("form", 20, 40);
     b.field("f", 2, 10, 3).array(3);
