@@ -24,6 +24,7 @@
 #include "screens/scrimage.h"
 #include "screens/scropen.h"
 #include "sm_alloc.h"
+#include "sm_display.h"
 #include "sm_install.h"
 #include "sm_msg.h"
 #include "sm_pihelp.h"
@@ -404,9 +405,14 @@ int pi_status_position_text(void* data) {
         case OBJ_KIND_WIDGET: {
             auto* field = reinterpret_cast<FieldRecord*>(object);
             const int elements = xi_field_num_elems(field);
+            // A field shown through the layer's array counts the occurrences
+            // on screen (the array size its first element reports), not those
+            // holding data.
             int rows = request->y2 - request->y1 + 1;
-            if (xi_ext_find_field(field, PI_FORM_EXT_CODE) != nullptr)
-                rows = xi_elem_num_occurs(xi_field_elem(field, 1));
+            if (xi_ext_find_field(field, PI_FORM_EXT_CODE) != nullptr) {
+                ElementRecord* first = xi_field_elem(field, 1);
+                if (first != nullptr) rows = xi_elem_info(field->header.owner, first->field_number, FD_ASIZE);
+            }
             format_extent(request->text, x, y, rows, elements);
             return 0;
         }

@@ -102,7 +102,8 @@ void viewport_apply(PiForm* form, const PiPendingViewport& viewport) {
 
 // Applies the pending viewport when there is one for the form: it names the
 // form's window, or it names another and the form has a viewport of its own,
-// which then becomes the pending one. True when a viewport was applied.
+// which then becomes the pending one. The pending viewport is used up. True
+// when a viewport was applied.
 bool pending_viewport_apply(PiForm* form) {
     PiPendingViewport& pending = *pi_globals().pending_viewport;
     if (pending.window_id == 0) return false;
@@ -115,6 +116,8 @@ bool pending_viewport_apply(PiForm* form) {
         pending = {window_id, own.x, own.y, own.width, own.height, own.scroll_x, own.scroll_y};
     }
     viewport_apply(form, pending);
+    // Applied once: the form's later geometry follows its screen again.
+    pending = PiPendingViewport{};
     return true;
 }
 

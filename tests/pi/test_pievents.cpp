@@ -19,11 +19,18 @@
 #include "interaction/keysource.h"
 #include "interaction/scrlpos.h"
 #include "interaction/scrollarray.h"
+#include "pi/piarray.h"
+#include "pi/picaret.h"
 #include "pi/picontrol.h"
+#include "pi/pidisplay.h"
 #include "pi/pievents.h"
+#include "pi/piform.h"
 #include "pi/piglobals.h"
 #include "pi/pihooks.h"
 #include "pi/piqueue.h"
+#include "pi/pisync.h"
+#include "pi/xifield.h"
+#include "pi/xiobjects.h"
 #include "platform/tty_protocol.h"
 #include "screens/options.h"
 #include "screens/screenrec.h"
@@ -256,6 +263,68 @@ TEST_F(PiEventsTest, ScrollPacketsForOneFieldScrollOnceToTheLast) {
     EXPECT_EQ(scrl_field_array(1)->first_shown, 10);
 }
 
+// A window under the current one in its sibling group only has its widgets'
+// ring scrolled: the field keeps its scroll position until it is current.
+TEST_F(PiEventsTest, AScrollInASiblingWindowOnlyScrollsItsWidgets) {
+    ScreenBuilder lb("lower", 20, 40);
+    lb.field("rows", 2, 2, 10).array(3).scrolling(20);
+    ScreenRecord* lower = push(lb);
+    push(ScreenBuilder("upper", 5, 20).flags(SCR_SIBLING).field("b", 1, 1, 5));
+    // The lower window's form, with the widgets of its array.
+    PiForm form{};
+    form.header.ext.number = PI_FORM_EXT_CODE;
+    form.screen = lower;
+    form.cell_width = 8;
+    form.cell_height = 16;
+    form.state = PI_FORM_WINDOW;
+    xi_ext_attach_screen(lower, &form.header.ext);
+    FieldRecord* rows = xi_elem_field(xi_screen_field_elem(lower, 1, 0));
+    ASSERT_EQ(pi_array_create(&form, 1, 1), 0);
+    fake_.clear_log();
+    ASSERT_EQ(pi_event_post_scroll(lower, 1, 7, -1), 0);
+    EXPECT_EQ(read_and_change(), 0);
+    pi_array_destroy(rows, 1);
+    pi_list_clear(&form.pending_arrays);
+    pi_form_updates_free(&form);
+    pi_update_requests_drop(&form);
+    xi_ext_detach_screen(lower, &form.header.ext);
+    EXPECT_EQ(scrl_element_array(xi_screen_field_elem(lower, 1, 0))->first_shown, 1);
+    const std::vector<ost_test::FakePiCall> scrolled = fake_.calls_of(PI_OP_WIDGET_SCROLL_TO);
+    ASSERT_EQ(scrolled.size(), 1u);
+    EXPECT_EQ(scrolled[0].arg, 6);
+}
+
+// A key that edits or moves within a field drops a selection kept for the
+// caret; an Alt (with Shift) modifier is looked through, other keys keep it.
+TEST_F(PiEventsTest, EditingKeysDropAKeptSelection) {
+    push(ScreenBuilder("w", 10, 40).field("a", 1, 1, 5));
+    struct Case {
+        const char* what;
+        int key;
+        bool drops;
+    };
+    const Case cases[] = {
+        {"a character", 'a', true},
+        {"backspace", BKSP, true},
+        {"delete", DELE, true},
+        {"begin of line", BOLN, true},
+        {"Alt-a", ALTA, true},
+        {"Alt-Shift-left arrow", LARR | XK_ALT_1 | XK_SHFT_1, true},
+        {"Ctrl-G", 7, false},
+        {"transmit", XMIT, false},
+        {"help", HELP, false},
+        {"PF1", PF1, false},
+        {"Alt-PF1", PF1 | XK_ALT_2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        pi_caret_set_keep_selection(1);
+        EXPECT_EQ(pi_control_dispatch(PI_CTL_KEY_CHANGE, c.key, nullptr), c.key);
+        EXPECT_EQ(pi_caret_keep_selection(), c.drops ? 0 : 1);
+    }
+    pi_caret_set_keep_selection(0);
+}
+
 TEST_F(PiEventsTest, SelectsASiblingWindowAndAnswersMinusOneInEditMode) {
     ScreenRecord* lower = push(ScreenBuilder("lower", 10, 40).field("a", 1, 1, 5));
     ScreenRecord* upper = push(ScreenBuilder("upper", 5, 20).flags(SCR_SIBLING).field("b", 1, 1, 5));
@@ -271,6 +340,29 @@ TEST_F(PiEventsTest, SelectsASiblingWindowAndAnswersMinusOneInEditMode) {
         sm_wdeselect();
         ASSERT_EQ(scr_current(), upper);
     }
+}
+
+// A sort asked for in a window of the current sibling group selects that
+// window first; a window outside the group is left alone.
+TEST_F(PiEventsTest, ASortSelectsItsSiblingWindowAndIgnoresOthers) {
+    ScreenRecord* lower = push(ScreenBuilder("lower", 10, 40).field("a", 1, 1, 5));
+    ScreenRecord* upper = push(ScreenBuilder("upper", 5, 20).flags(SCR_SIBLING).field("b", 1, 1, 5));
+    ScreenRecord* apart = push(ScreenBuilder("apart", 5, 20).field("c", 1, 1, 5));
+    ASSERT_EQ(scr_current(), apart);
+    auto post_sort = [](ScreenRecord* s) {
+        const int id = static_cast<int>(s->window_id);
+        return pi_push_words({PI_EV_SORT, (id >> 16) & 0xFFFF, id & 0xFFFF, 1});
+    };
+    ASSERT_EQ(post_sort(lower), 0);
+    EXPECT_EQ(read_and_change(), 0);
+    EXPECT_EQ(scr_current(), apart);
+
+    stack_.pop();
+    ASSERT_EQ(scr_current(), upper);
+    ASSERT_EQ(post_sort(lower), 0);
+    EXPECT_EQ(read_and_change(), 0);
+    EXPECT_EQ(scr_current(), lower);
+    sm_wdeselect();
 }
 
 TEST_F(PiEventsTest, GoesToAFieldOccurrenceUnlessTheExitIsRefused) {
@@ -348,6 +440,21 @@ TEST_F(PiEventsTest, ABlockFillsOneOccurrencePerLineAndDropsWhatDoesNotFit) {
     ASSERT_EQ(sm_home(), 1);
     input_.keys({PI_EV_BLOCK_BEGIN, 'x', PI_EV_NEXT_OCCURRENCE, 'y', PI_EV_NEXT_OCCURRENCE, 'z',
                  PI_EV_NEXT_OCCURRENCE, 'w', PI_EV_BLOCK_END, EXIT});
+    EXPECT_EQ(sm_input(IN_AUTO), EXIT);
+    EXPECT_EQ(value(1), "x");
+    EXPECT_EQ(value(2), "y");
+    EXPECT_EQ(value(3), "z");
+    EXPECT_FALSE(pi_typed_block_active());
+}
+
+// In a word-wrapped text the block's typing moves on to the text's next
+// element without leaving the block's position.
+TEST_F(PiEventsTest, ABlockTypedIntoAWrappedTextRunsOverItsLines) {
+    ScreenBuilder b("form", 20, 40);
+    b.field("memo", 2, 10, 6).array(3).wordwrap();
+    push(b);
+    ASSERT_EQ(sm_home(), 1);
+    input_.keys({PI_EV_BLOCK_BEGIN, 'x', WNL, 'y', WNL, 'z', PI_EV_BLOCK_END, EXIT});
     EXPECT_EQ(sm_input(IN_AUTO), EXIT);
     EXPECT_EQ(value(1), "x");
     EXPECT_EQ(value(2), "y");

@@ -22,11 +22,14 @@
 #include "screens/msgline.h"
 #include "screens/screenrec.h"
 #include "screens/scrimage.h"
+#include "screens/scropen.h"
 #include "sm_install.h"
+#include "sm_msg.h"
 #include "sm_msgbox.h"
 #include "sm_pihelp.h"
 #include "support/fakepidriver.h"
 #include "support/fakepimsg.h"
+#include "support/piarray_fixture.h"
 #include "support/screenbuilder.h"
 
 namespace {
@@ -348,6 +351,25 @@ TEST(PiPositionText, ObjectsGiveTheirPositionAndExtent) {
     EXPECT_EQ(pi_status_position_text(nullptr), -1);
 }
 
+// A field shown through the layer's array gives its onscreen occurrences as
+// its rows, however many of them hold data.
+using PiPositionTextShown = ost_test::PiArrayFixture;
+
+TEST_F(PiPositionTextShown, AShownFieldCountsItsOnscreenOccurrences) {
+    ScreenBuilder b("pos", 20, 60);
+    b.field("f", 4, 5, 8).array(3).scrolling(20).value(1, "one");
+    open(b);
+    ASSERT_NE(make(1), nullptr);
+    PiPositionRequest r{};
+    r.object = field(1);
+    r.x1 = 5;
+    r.x2 = 12;
+    r.y1 = 4;
+    r.y2 = 4;
+    EXPECT_EQ(pi_control_dispatch(PI_CTL_STATUS_POSITION_TEXT, 0, &r), 0);
+    EXPECT_STREQ(r.text, " (5.00,4.00)  3x 3 ");
+}
+
 // ---- Help -------------------------------------------------------------------------------------
 
 class PiHelpTest : public ::testing::Test {
@@ -416,6 +438,43 @@ TEST_F(PiHelpTest, TheBookDirectoryDropsItsBooksFolderAndExpandsTheBase) {
     }
     pi_help_set_book_dir("");
     EXPECT_EQ(pi_help_book_dir(), nullptr);
+}
+
+// A topic marked with an at sign goes to the application manager first (its
+// help operation, with the topic after the mark), then to the help viewer.
+std::vector<std::string> g_app_manager_calls;
+int record_app_manager(int operation, int, void* data) {
+    g_app_manager_calls.push_back(std::to_string(operation) + " " + static_cast<const char*>(data));
+    return 0;
+}
+
+TEST_F(PiHelpTest, AMarkedTopicIsToldToTheApplicationManager) {
+    g_app_manager_calls.clear();
+    ScrWindowHooks& hooks = scr_window_hooks();
+    const auto previous = hooks.app_manager;
+    hooks.app_manager = record_app_manager;
+    std::string marked = "@guide!Intro";
+    std::string plain = "guide!Intro";
+    EXPECT_EQ(sm_dynatext_help_hook(marked.data()), 0);
+    EXPECT_EQ(sm_dynatext_help_hook(plain.data()), 0);
+    hooks.app_manager = previous;
+    EXPECT_EQ(g_app_manager_calls, (std::vector<std::string>{"12 guide!Intro"}));
+    ASSERT_EQ(msg_.help_opened().size(), 2u);
+    EXPECT_EQ(msg_.help_opened()[0].book, "guide");
+    EXPECT_EQ(msg_.help_opened()[0].topic, "Intro");
+}
+
+// While the editor's help is switched in the busy indicator is held in its
+// mode 4; switching it out puts the earlier mode back.
+TEST_F(PiHelpTest, TheEditorSwitchHoldsTheBusyIndicator) {
+    const int before = sm_delay_cursor(SM_DEFAULT_CURSOR);
+    EXPECT_EQ(pi_help_editor_switch(1), 0);
+    EXPECT_EQ(sm_delay_cursor(-1), 4);
+    EXPECT_EQ(pi_help_editor_switch(0), 0);
+    EXPECT_EQ(sm_delay_cursor(-1), SM_DEFAULT_CURSOR);
+    int none = 0;
+    sm_install(IK_HELP, nullptr, &none);
+    sm_delay_cursor(before);
 }
 
 int earlier_help(char*) { return 1; }

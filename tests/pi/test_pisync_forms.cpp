@@ -319,6 +319,46 @@ TEST_F(SyncFormsTest, StatusRefreshesBeforeASyncGoOutAsOneWrite) {
     pi_status_change_clear(&frame);
 }
 
+// With a status line per form window, a refresh for the form goes to the
+// current form's own change record and comes out as its own status write;
+// a refresh with the frame's flag still goes to the frame.
+TEST_F(SyncFormsTest, APerFormStatusLineIsWrittenToTheCurrentForm) {
+    open_synced();
+    pi_globals().driver_options->flags = PI_DRVOPT_STATUS_PER_FORM;
+    char* cells = scr_status_text();
+    uint32_t* attributes = scr_status_attrs();
+    std::memset(cells, ' ', PI_STATUS_CELLS);
+    for (int i = 0; i < PI_STATUS_CELLS; ++i) attributes[i] = 7;
+    PiStatusChange& frame = pi_globals().update_registry->frame_status;
+    pi_status_change_clear(&frame);
+    std::vector<std::array<int, 3>> writes;  // flag, first, count
+    fake_.handle(PI_OP_STATUS_WRITE, [&](int arg, void* data) {
+        const auto* record = static_cast<PiStatusWriteRecord*>(data);
+        writes.push_back({arg, record->change->first, record->change->count});
+        EXPECT_EQ(record->form, arg == 1 ? form() : nullptr);
+        return 0;
+    });
+
+    std::memcpy(cells + 5, "ab", 2);
+    control(PI_CTL_STATUS_REFRESH, 0);
+    EXPECT_NE(pi_update_request_find(form(), PI_REQ_STATUS), nullptr);
+    EXPECT_EQ(frame.count, 0);
+    pi_sync_pass();
+    EXPECT_EQ(writes, (std::vector<std::array<int, 3>>{{1, 5, 2}}));
+    EXPECT_EQ(form()->status.change.count, 0);
+
+    // The frame's own buffer has not seen the first change yet.
+    writes.clear();
+    cells[20] = 'z';
+    control(PI_CTL_STATUS_REFRESH, 1);
+    pi_sync_pass();
+    EXPECT_EQ(writes, (std::vector<std::array<int, 3>>{{0, 5, 16}}));
+
+    std::memset(cells, ' ', PI_STATUS_CELLS);
+    pi_status_change_clear(&frame);
+    pi_status_change_clear(&form()->status.change);
+}
+
 // A screen that left the window stack before its window was made: the open
 // request tears the form down instead.
 TEST_F(SyncFormsTest, AnOpenRequestForAScreenOffTheStackTearsTheFormDown) {

@@ -323,6 +323,27 @@ TEST_F(GeometryTest, ViewportSetIsAppliedByTheNextGeometryRequest) {
     EXPECT_EQ(pi_control_dispatch(PI_CTL_VIEWPORT_FREE, 0, &state), 0);
 }
 
+// A viewport set is applied once: the form's later geometry requests follow
+// the screen again.
+TEST_F(GeometryTest, AViewportIsAppliedOnlyOnce) {
+    make_form(a_);
+    w_.content_height = 480;
+    ExecWindowState state;
+    state.screen = a_;
+    const intptr_t words[] = {50, 60, 0, 0, 0, -32};
+    std::copy(std::begin(words), std::end(words), state.words);
+    ASSERT_EQ(pi_viewport_set(&state), 0);
+    pi_sync_pass();
+    ASSERT_EQ(w_.scroll_y, 32);
+
+    fake_.clear_log();
+    view(a_, 5, 0, 10, 40);
+    request_geometry(a_);
+    pi_sync_pass();
+    EXPECT_EQ(fake_.ops({PI_OP_FORM_OUTER_SIZE}).size(), 1u);
+    EXPECT_EQ(w_.scroll_y, 5 * kCellHeight);
+}
+
 TEST_F(GeometryTest, AnotherFormsRequestAppliesItsOwnViewport) {
     make_form(a_);
     make_form(b_);
