@@ -85,6 +85,11 @@ struct DriverState {
     LogicalKeyMap map{};
     std::string last_choice;
     bool placing_bar = false;   // the bar window itself takes the reserved lines
+    // The installation whose menus are open (the bar's or the pop-up's):
+    // submenus are those it bound to the items.
+    // (By number: an installation removed meanwhile then binds nothing.)
+    bool bound = false;
+    unsigned sequence = 0;
 };
 
 // Items and menus the driver makes while a menu runs (window-list items, the
@@ -230,6 +235,11 @@ bool shows_type(int type) {
 }
 
 const MenuDef* submenu_of(const MenuItemDef* item) {
+    if (d.bound) {
+        for (const MenuItemBinding* b = item->bindings; b != nullptr; b = b->next) {
+            if (b->sequence == d.sequence && b->submenu != nullptr) return b->submenu->menu;
+        }
+    }
     if (item->submenu != nullptr) return item->submenu;
     if (item->submenu_name == nullptr) return nullptr;
     for (MenuScript* s = mnu_applic_scripts(); s != nullptr; s = s->next) {
@@ -692,6 +702,10 @@ int bar_enter() {
     if (d.bar_window != nullptr) return 0;
     input_save();
     d.level = 0;
+    const int scope = mnu_shown_scope();
+    const InstalledMenu* top = scope >= 0 ? mnu_scope_top(scope) : nullptr;
+    d.bound = top != nullptr && top->instance != nullptr;
+    d.sequence = d.bound ? top->instance->sequence : 0;
     CachedImage* image = cached(0, "menu bar", bar_menu(), MND_STYLE_BAR);
     d.placing_bar = true;
     const int opened = image != nullptr ? sm_d_window(image->image.data(), 0, 0) : -1;
@@ -877,9 +891,14 @@ int bar_run() {
             result = 0;
             break;
         }
+        // A double click on the system item's cells (the bar's first two
+        // columns) closes the application.
         if (key == MDBL && opt_get(MB_SYSTEM) == 0) {
-            result = CLAPP;
-            break;
+            const MouseLastEvent& event = mouse_last_event();
+            if (event.valid && event.line == 0 && (event.column == 0 || event.column == 1)) {
+                result = CLAPP;
+                break;
+            }
         }
         result = key;
         break;
@@ -953,6 +972,8 @@ bool popup_open() {
     if (installed == nullptr || installed->menu == nullptr || d.bar_window != nullptr) return false;
     input_save();
     d.level = 1;
+    d.bound = installed->instance != nullptr;
+    d.sequence = d.bound ? installed->instance->sequence : 0;
     CachedImage* image = cached(1, "pop-up menu", installed->menu, MND_STYLE_BOX);
     const MenuPopupCell cell = mnu_popup_cell();
     if (image == nullptr || sm_d_window(image->image.data(), cell.line, cell.column) != 0) {

@@ -17,6 +17,7 @@
 #include "interaction/menudrv.h"
 #include "interaction/menuinst.h"
 #include "interaction/menumgr.h"
+#include "interaction/mouse.h"
 #include "pi/pihooks.h"
 #include "screens/memform.h"
 #include "screens/scropen.h"
@@ -203,6 +204,32 @@ TEST_F(MenuDriverTest, LeavingTheBarGivesBackTheKeyOrZero) {
     EXPECT_EQ(scr_current()->name, std::string("form"));
 }
 
+// Only a double click on the system item's two cells at the top left closes
+// the application; one elsewhere ends the bar and is given back.
+TEST_F(MenuDriverTest, ADoubleClickClosesTheApplicationOnlyOnTheSystemItem) {
+    struct Case {
+        int system_option;
+        int line;
+        int column;
+        int result;
+    };
+    const Case cases[] = {
+        {0, 0, 0, CLAPP}, {0, 0, 1, CLAPP}, {0, 0, 2, MDBL}, {0, 0, 5, MDBL}, {0, 10, 0, MDBL}, {1, 0, 0, MDBL},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.system_option << " " << c.line << "," << c.column);
+        opt_set_direct(MB_SYSTEM, c.system_option);
+        MouseLastEvent& event = mouse_last_event();
+        event.valid = true;
+        event.line = c.line;
+        event.column = c.column;
+        keys({MDBL});
+        EXPECT_EQ(run_bar(), c.result);
+        EXPECT_EQ(scr_current()->name, std::string("form"));
+    }
+    mouse_last_event() = MouseLastEvent{};
+}
+
 TEST_F(MenuDriverTest, AcceleratorsHandOverTheControlStringOfActiveItems) {
     EXPECT_EQ(mnu_accel_key(PF3), XCTL);
     EXPECT_EQ(mnu_accel_key(PF5), PF5);
@@ -367,6 +394,27 @@ TEST_F(MenuDriverTest, AMissingSubmenuOpensTheNullMenu) {
     EXPECT_EQ(run_bar(), kEnd);  // transmit on the blank item chose nothing
     EXPECT_EQ(term_.line(1).substr(12, 9), "+-------+") << screen_text(6);
     EXPECT_EQ(term_.line(2).substr(12, 9), "|       |") << screen_text(6);
+    EXPECT_EQ(scr_current()->name, std::string("form"));
+}
+
+// A screen's bar may name a submenu of another script of the screen: the
+// pull-down shows the menu that the installation bound to the item.
+TEST_F(MenuDriverTest, APullDownShowsTheSubmenuBoundByTheInstallation) {
+    ASSERT_EQ(mnu_manager(MNU_OP_HOLDER_ATTACH, 0, &scr_current()->header), MNERR_OK);
+    ASSERT_EQ(sm_menu_create(MNL_SCREEN, "own", "screenbar"), 0);
+    ASSERT_EQ(sm_menu_create(MNL_SCREEN, "tools", "tools"), 0);
+    ASSERT_EQ(sm_mnitem_create(MNL_SCREEN, "own", "screenbar", 99, MI_SUBMENU, "tools"), 0);
+    ASSERT_EQ(sm_n_mnitem_change(MNL_SCREEN, "own", "screenbar", "tools", MNI_LABEL, 0, "Tools"), 0);
+    ASSERT_EQ(sm_n_mnitem_change(MNL_SCREEN, "own", "screenbar", "tools", MNI_MNEMONIC, 0, nullptr), 0);
+    ASSERT_EQ(sm_n_mnitem_change(MNL_SCREEN, "own", "screenbar", "tools", MNI_SUBMENU, 0, "tools"), 0);
+    ASSERT_EQ(sm_mnitem_create(MNL_SCREEN, "tools", "tools", 99, MI_ACTION_BTTN, "run"), 0);
+    ASSERT_EQ(sm_n_mnitem_change(MNL_SCREEN, "tools", "tools", "run", MNI_LABEL, 0, "Run"), 0);
+    ASSERT_EQ(sm_n_mnitem_change(MNL_SCREEN, "tools", "tools", "run", MNI_MNEMONIC, 0, nullptr), 0);
+    ASSERT_EQ(sm_n_mnitem_change(MNL_SCREEN, "tools", "tools", "run", MNI_CONTROL, 0, "^run"), 0);
+    ASSERT_EQ(sm_menu_install(MNS_SCREEN, MNL_SCREEN, "own", "screenbar"), 0);
+    keys({'t', 'r'});
+    EXPECT_EQ(run_bar(), XCTL);
+    EXPECT_EQ(mnd_last_choice(), "^run");
     EXPECT_EQ(scr_current()->name, std::string("form"));
 }
 
