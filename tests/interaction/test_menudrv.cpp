@@ -230,6 +230,19 @@ TEST_F(MenuDriverTest, ADoubleClickClosesTheApplicationOnlyOnTheSystemItem) {
     mouse_last_event() = MouseLastEvent{};
 }
 
+// The system-menu key switches bars only while no character menu is open.
+TEST_F(MenuDriverTest, TheSystemMenuKeyWaitsUntilTheMenusAreLeft) {
+    mnd_driver(10, 0, nullptr);  // enter the bar
+    ASSERT_EQ(mnd_level(), 0);
+    mnu_sysmenu_key(SFTS);
+    EXPECT_EQ(mnu_sysmenu_switch(), 0);
+    EXPECT_EQ(mnu_shown_scope(), MNS_APPLIC);
+    mnd_driver(9, 0, nullptr);  // leave it
+    ASSERT_EQ(mnd_level(), -1);
+    mnu_sysmenu_key(SFTS);
+    EXPECT_EQ(mnu_sysmenu_switch(), 1);
+}
+
 TEST_F(MenuDriverTest, AcceleratorsHandOverTheControlStringOfActiveItems) {
     EXPECT_EQ(mnu_accel_key(PF3), XCTL);
     EXPECT_EQ(mnu_accel_key(PF5), PF5);
