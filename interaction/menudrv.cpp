@@ -38,6 +38,7 @@
 #include "screens/winselect.h"
 #include "sm_field.h"
 #include "sm_input.h"
+#include "sm_install.h"
 #include "sm_keys.h"
 #include "sm_menu.h"
 #include "sm_msgs.h"
@@ -64,7 +65,13 @@ struct SavedInput {
     int no_entry_exit;
     int submenu_count;
     int submenu_state;
+    InstalledFunction functions[4];
+    bool function_used[4];
 };
+
+// The installed functions switched off while a character menu runs: the key
+// change and the default field, screen and group functions.
+constexpr int kRestingFunctions[4] = {IK_KEY_CHANGE, IK_DEFAULT_FIELD, IK_DEFAULT_SCREEN, IK_DEFAULT_GROUP};
 
 constexpr int kSavedOptions[5] = {IN_VARROW, IN_HARROW, IN_MNUFOLD, IN_SUBMENU, EXPHIDE_OPTION};
 constexpr int kMenuOptionValues[5] = {4, 6, 6, 1, 0};
@@ -656,6 +663,16 @@ void input_save() {
     key_route_table_install(&d.route);
     key_logical_map_install(&d.map);
     d.saved.no_entry_exit = scr_open_internal_set(1);
+    for (int n = 0; n < 4; ++n) {
+        int count = -1;
+        const InstalledFunction* installed = sm_install(kRestingFunctions[n], nullptr, &count);
+        d.saved.function_used[n] = count > 0 && installed != nullptr;
+        d.saved.functions[n] = d.saved.function_used[n] ? *installed : InstalledFunction{};
+        if (d.saved.function_used[n]) {
+            int none = 0;
+            sm_install(kRestingFunctions[n], nullptr, &none);
+        }
+    }
     // No submenu is open yet, and the input loop does not open the submenu of
     // an item merely because the cursor lands on it: pull-downs open on a key.
     WindowStack& stack = scr_window_stack();
@@ -672,6 +689,11 @@ void input_restore() {
     key_route_table_install(d.saved.route);
     key_logical_map_install(d.saved.map);
     scr_open_internal_set(d.saved.no_entry_exit);
+    for (int n = 0; n < 4; ++n) {
+        if (!d.saved.function_used[n]) continue;
+        int one = 1;
+        sm_install(kRestingFunctions[n], &d.saved.functions[n], &one);
+    }
     scr_window_stack().submenu_count = d.saved.submenu_count;
     scr_submenu_state() = d.saved.submenu_state;
     d.saved_valid = false;

@@ -230,6 +230,30 @@ TEST_F(MenuDriverTest, ADoubleClickClosesTheApplicationOnlyOnTheSystemItem) {
     mouse_last_event() = MouseLastEvent{};
 }
 
+int g_key_changes = 0;
+int counting_key_change(int key) {
+    ++g_key_changes;
+    return key;
+}
+
+// The key-change function sees no key of the menus, and has every key again
+// once they are left.
+TEST_F(MenuDriverTest, TheKeyChangeFunctionRestsWhileTheMenusRun) {
+    g_key_changes = 0;
+    ASSERT_EQ(ufn_install_hook(IK_KEY_CHANGE, ufn_from(counting_key_change)), 0);
+    keys({'f', 's'});
+    EXPECT_EQ(run_bar(), XCTL);
+    EXPECT_EQ(mnd_last_choice(), "^save");
+    EXPECT_EQ(g_key_changes, 0);
+    const InstalledFunction* slot = inst_hook_get(IK_KEY_CHANGE);
+    ASSERT_NE(slot, nullptr);
+    EXPECT_EQ(slot->function, ufn_from(counting_key_change));
+    keys({PF5});
+    EXPECT_EQ(sm_getkey(), PF5);
+    EXPECT_EQ(g_key_changes, 1);
+    ufn_install_hook(IK_KEY_CHANGE, nullptr);
+}
+
 // The system-menu key switches bars only while no character menu is open.
 TEST_F(MenuDriverTest, TheSystemMenuKeyWaitsUntilTheMenusAreLeft) {
     mnd_driver(10, 0, nullptr);  // enter the bar
