@@ -67,6 +67,7 @@ struct SavedInput {
     int submenu_state;
     InstalledFunction functions[4];
     bool function_used[4];
+    int key_filter;
 };
 
 // The installed functions switched off while a character menu runs: the key
@@ -663,6 +664,7 @@ void input_save() {
     key_route_table_install(&d.route);
     key_logical_map_install(&d.map);
     d.saved.no_entry_exit = scr_open_internal_set(1);
+    d.saved.key_filter = sm_keyfilter(0);
     for (int n = 0; n < 4; ++n) {
         int count = -1;
         const InstalledFunction* installed = sm_install(kRestingFunctions[n], nullptr, &count);
@@ -689,6 +691,7 @@ void input_restore() {
     key_route_table_install(d.saved.route);
     key_logical_map_install(d.saved.map);
     scr_open_internal_set(d.saved.no_entry_exit);
+    sm_keyfilter(d.saved.key_filter);
     for (int n = 0; n < 4; ++n) {
         if (!d.saved.function_used[n]) continue;
         int one = 1;

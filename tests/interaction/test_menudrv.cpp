@@ -236,22 +236,36 @@ int counting_key_change(int key) {
     return key;
 }
 
-// The key-change function sees no key of the menus, and has every key again
-// once they are left.
-TEST_F(MenuDriverTest, TheKeyChangeFunctionRestsWhileTheMenusRun) {
+int g_keys_recorded = 0;
+int counting_key_record(int) {
+    ++g_keys_recorded;
+    return 0;
+}
+
+// The key-change function and the key filter see no key of the menus, and
+// have every key again once they are left.
+TEST_F(MenuDriverTest, TheKeyChangeFunctionAndTheKeyFilterRestWhileTheMenusRun) {
     g_key_changes = 0;
+    g_keys_recorded = 0;
     ASSERT_EQ(ufn_install_hook(IK_KEY_CHANGE, ufn_from(counting_key_change)), 0);
+    ASSERT_EQ(ufn_install_hook(IK_KEY_RECORD, ufn_from(counting_key_record)), 0);
+    const int filter = sm_keyfilter(1);
     keys({'f', 's'});
     EXPECT_EQ(run_bar(), XCTL);
     EXPECT_EQ(mnd_last_choice(), "^save");
     EXPECT_EQ(g_key_changes, 0);
+    EXPECT_EQ(g_keys_recorded, 0);
     const InstalledFunction* slot = inst_hook_get(IK_KEY_CHANGE);
     ASSERT_NE(slot, nullptr);
     EXPECT_EQ(slot->function, ufn_from(counting_key_change));
+    EXPECT_EQ(sm_keyfilter(-1), 1);
     keys({PF5});
     EXPECT_EQ(sm_getkey(), PF5);
     EXPECT_EQ(g_key_changes, 1);
+    EXPECT_EQ(g_keys_recorded, 1);
+    sm_keyfilter(filter);
     ufn_install_hook(IK_KEY_CHANGE, nullptr);
+    ufn_install_hook(IK_KEY_RECORD, nullptr);
 }
 
 // The system-menu key switches bars only while no character menu is open.
