@@ -38,6 +38,7 @@
 #include "screens/winselect.h"
 #include "sm_field.h"
 #include "sm_input.h"
+#include "sm_install.h"
 #include "sm_keys.h"
 #include "sm_menu.h"
 #include "sm_msgs.h"
@@ -64,7 +65,14 @@ struct SavedInput {
     int no_entry_exit;
     int submenu_count;
     int submenu_state;
+    InstalledFunction functions[4];
+    bool function_used[4];
+    int key_filter;
 };
+
+// The installed functions switched off while a character menu runs: the key
+// change and the default field, screen and group functions.
+constexpr int kRestingFunctions[4] = {IK_KEY_CHANGE, IK_DEFAULT_FIELD, IK_DEFAULT_SCREEN, IK_DEFAULT_GROUP};
 
 constexpr int kSavedOptions[5] = {IN_VARROW, IN_HARROW, IN_MNUFOLD, IN_SUBMENU, EXPHIDE_OPTION};
 constexpr int kMenuOptionValues[5] = {4, 6, 6, 1, 0};
@@ -85,6 +93,11 @@ struct DriverState {
     LogicalKeyMap map{};
     std::string last_choice;
     bool placing_bar = false;   // the bar window itself takes the reserved lines
+    // The installation whose menus are open (the bar's or the pop-up's):
+    // submenus are those it bound to the items.
+    // (By number: an installation removed meanwhile then binds nothing.)
+    bool bound = false;
+    unsigned sequence = 0;
 };
 
 // Items and menus the driver makes while a menu runs (window-list items, the
@@ -230,6 +243,11 @@ bool shows_type(int type) {
 }
 
 const MenuDef* submenu_of(const MenuItemDef* item) {
+    if (d.bound) {
+        for (const MenuItemBinding* b = item->bindings; b != nullptr; b = b->next) {
+            if (b->sequence == d.sequence && b->submenu != nullptr) return b->submenu->menu;
+        }
+    }
     if (item->submenu != nullptr) return item->submenu;
     if (item->submenu_name == nullptr) return nullptr;
     for (MenuScript* s = mnu_applic_scripts(); s != nullptr; s = s->next) {
@@ -646,6 +664,17 @@ void input_save() {
     key_route_table_install(&d.route);
     key_logical_map_install(&d.map);
     d.saved.no_entry_exit = scr_open_internal_set(1);
+    d.saved.key_filter = sm_keyfilter(0);
+    for (int n = 0; n < 4; ++n) {
+        int count = -1;
+        const InstalledFunction* installed = sm_install(kRestingFunctions[n], nullptr, &count);
+        d.saved.function_used[n] = count > 0 && installed != nullptr;
+        d.saved.functions[n] = d.saved.function_used[n] ? *installed : InstalledFunction{};
+        if (d.saved.function_used[n]) {
+            int none = 0;
+            sm_install(kRestingFunctions[n], nullptr, &none);
+        }
+    }
     // No submenu is open yet, and the input loop does not open the submenu of
     // an item merely because the cursor lands on it: pull-downs open on a key.
     WindowStack& stack = scr_window_stack();
@@ -662,6 +691,12 @@ void input_restore() {
     key_route_table_install(d.saved.route);
     key_logical_map_install(d.saved.map);
     scr_open_internal_set(d.saved.no_entry_exit);
+    sm_keyfilter(d.saved.key_filter);
+    for (int n = 0; n < 4; ++n) {
+        if (!d.saved.function_used[n]) continue;
+        int one = 1;
+        sm_install(kRestingFunctions[n], &d.saved.functions[n], &one);
+    }
     scr_window_stack().submenu_count = d.saved.submenu_count;
     scr_submenu_state() = d.saved.submenu_state;
     d.saved_valid = false;
@@ -692,6 +727,10 @@ int bar_enter() {
     if (d.bar_window != nullptr) return 0;
     input_save();
     d.level = 0;
+    const int scope = mnu_shown_scope();
+    const InstalledMenu* top = scope >= 0 ? mnu_scope_top(scope) : nullptr;
+    d.bound = top != nullptr && top->instance != nullptr;
+    d.sequence = d.bound ? top->instance->sequence : 0;
     CachedImage* image = cached(0, "menu bar", bar_menu(), MND_STYLE_BAR);
     d.placing_bar = true;
     const int opened = image != nullptr ? sm_d_window(image->image.data(), 0, 0) : -1;
@@ -877,9 +916,14 @@ int bar_run() {
             result = 0;
             break;
         }
+        // A double click on the system item's cells (the bar's first two
+        // columns) closes the application.
         if (key == MDBL && opt_get(MB_SYSTEM) == 0) {
-            result = CLAPP;
-            break;
+            const MouseLastEvent& event = mouse_last_event();
+            if (event.valid && event.line == 0 && (event.column == 0 || event.column == 1)) {
+                result = CLAPP;
+                break;
+            }
         }
         result = key;
         break;
@@ -953,6 +997,8 @@ bool popup_open() {
     if (installed == nullptr || installed->menu == nullptr || d.bar_window != nullptr) return false;
     input_save();
     d.level = 1;
+    d.bound = installed->instance != nullptr;
+    d.sequence = d.bound ? installed->instance->sequence : 0;
     CachedImage* image = cached(1, "pop-up menu", installed->menu, MND_STYLE_BOX);
     const MenuPopupCell cell = mnu_popup_cell();
     if (image == nullptr || sm_d_window(image->image.data(), cell.line, cell.column) != 0) {

@@ -9,6 +9,7 @@
 #include "foundation/kvfile.h"
 #include "foundation/kvrecord.h"
 #include "foundation/objsearch.h"
+#include "interaction/menudrv.h"
 #include "interaction/menufile.h"
 #include "interaction/menuinst.h"
 #include "pi/pihooks.h"
@@ -977,8 +978,8 @@ int mnu_manager(int operation, int argument, void* data) {
         case MNU_OP_UNLOAD: return script_unload(argument, static_cast<const char*>(data));
         case MNU_OP_BAR_REFRESH: screen_scope_restore(); return MNERR_OK;
         case MNU_OP_SYSMENU_TOGGLE:
-            // No character-mode menu is ever open while its driver is absent.
-            if (g.sysmenu_switch >= 0 && g.shown_scope <= MNS_SYSTEM) {
+            // Not while a character-mode menu is open: the bar under it stays.
+            if (g.sysmenu_switch >= 0 && mnd_level() < 0 && g.shown_scope <= MNS_SYSTEM) {
                 g.sysmenu_switch = g.sysmenu_switch == 0 ? 1 : 0;
                 bar_refresh();
             }

@@ -16,6 +16,7 @@
 #include "foundation/osfile.h"
 #include "foundation/oshooks.h"
 #include "foundation/setup.h"
+#include "interaction/menudrv.h"
 #include "interaction/menumgr.h"
 #include "pi/pihooks.h"
 #include "platform/tty_protocol.h"
@@ -405,9 +406,14 @@ extern "C" int sm_fio_editor(const char* array) {
 extern "C" int sm_shell(const char* command, int wait) {
     if (command == nullptr) command = "";
     sm_leave();
+    // Nothing may reach the menus while the outside program has the terminal.
+    const MenuManagerHook menu_manager = mnu_hook_set(nullptr);
+    const MenuDriverHook menu_driver = mnd_hook_set(nullptr);
     int result = os_command(command);
     // Nobody can press a key for a presentation layer or a web host.
     if (wait != 0 && xi_control_hook() == nullptr && pr_app_web_flag(-1) == 0) wait_for_user();
+    mnu_hook_set(menu_manager);
+    mnd_hook_set(menu_driver);
     sm_return();
     sm_rescreen();
     return result;

@@ -17,6 +17,7 @@
 #include "interaction/menudrv.h"
 #include "interaction/menuinst.h"
 #include "interaction/menumgr.h"
+#include "interaction/mouse.h"
 #include "pi/pihooks.h"
 #include "screens/memform.h"
 #include "screens/scropen.h"
@@ -203,6 +204,83 @@ TEST_F(MenuDriverTest, LeavingTheBarGivesBackTheKeyOrZero) {
     EXPECT_EQ(scr_current()->name, std::string("form"));
 }
 
+// Only a double click on the system item's two cells at the top left closes
+// the application; one elsewhere ends the bar and is given back.
+TEST_F(MenuDriverTest, ADoubleClickClosesTheApplicationOnlyOnTheSystemItem) {
+    struct Case {
+        int system_option;
+        int line;
+        int column;
+        int result;
+    };
+    const Case cases[] = {
+        {0, 0, 0, CLAPP}, {0, 0, 1, CLAPP}, {0, 0, 2, MDBL}, {0, 0, 5, MDBL}, {0, 10, 0, MDBL}, {1, 0, 0, MDBL},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.system_option << " " << c.line << "," << c.column);
+        opt_set_direct(MB_SYSTEM, c.system_option);
+        MouseLastEvent& event = mouse_last_event();
+        event.valid = true;
+        event.line = c.line;
+        event.column = c.column;
+        keys({MDBL});
+        EXPECT_EQ(run_bar(), c.result);
+        EXPECT_EQ(scr_current()->name, std::string("form"));
+    }
+    mouse_last_event() = MouseLastEvent{};
+}
+
+int g_key_changes = 0;
+int counting_key_change(int key) {
+    ++g_key_changes;
+    return key;
+}
+
+int g_keys_recorded = 0;
+int counting_key_record(int) {
+    ++g_keys_recorded;
+    return 0;
+}
+
+// The key-change function and the key filter see no key of the menus, and
+// have every key again once they are left.
+TEST_F(MenuDriverTest, TheKeyChangeFunctionAndTheKeyFilterRestWhileTheMenusRun) {
+    g_key_changes = 0;
+    g_keys_recorded = 0;
+    ASSERT_EQ(ufn_install_hook(IK_KEY_CHANGE, ufn_from(counting_key_change)), 0);
+    ASSERT_EQ(ufn_install_hook(IK_KEY_RECORD, ufn_from(counting_key_record)), 0);
+    const int filter = sm_keyfilter(1);
+    keys({'f', 's'});
+    EXPECT_EQ(run_bar(), XCTL);
+    EXPECT_EQ(mnd_last_choice(), "^save");
+    EXPECT_EQ(g_key_changes, 0);
+    EXPECT_EQ(g_keys_recorded, 0);
+    const InstalledFunction* slot = inst_hook_get(IK_KEY_CHANGE);
+    ASSERT_NE(slot, nullptr);
+    EXPECT_EQ(slot->function, ufn_from(counting_key_change));
+    EXPECT_EQ(sm_keyfilter(-1), 1);
+    keys({PF5});
+    EXPECT_EQ(sm_getkey(), PF5);
+    EXPECT_EQ(g_key_changes, 1);
+    EXPECT_EQ(g_keys_recorded, 1);
+    sm_keyfilter(filter);
+    ufn_install_hook(IK_KEY_CHANGE, nullptr);
+    ufn_install_hook(IK_KEY_RECORD, nullptr);
+}
+
+// The system-menu key switches bars only while no character menu is open.
+TEST_F(MenuDriverTest, TheSystemMenuKeyWaitsUntilTheMenusAreLeft) {
+    mnd_driver(10, 0, nullptr);  // enter the bar
+    ASSERT_EQ(mnd_level(), 0);
+    mnu_sysmenu_key(SFTS);
+    EXPECT_EQ(mnu_sysmenu_switch(), 0);
+    EXPECT_EQ(mnu_shown_scope(), MNS_APPLIC);
+    mnd_driver(9, 0, nullptr);  // leave it
+    ASSERT_EQ(mnd_level(), -1);
+    mnu_sysmenu_key(SFTS);
+    EXPECT_EQ(mnu_sysmenu_switch(), 1);
+}
+
 TEST_F(MenuDriverTest, AcceleratorsHandOverTheControlStringOfActiveItems) {
     EXPECT_EQ(mnu_accel_key(PF3), XCTL);
     EXPECT_EQ(mnu_accel_key(PF5), PF5);
@@ -367,6 +445,27 @@ TEST_F(MenuDriverTest, AMissingSubmenuOpensTheNullMenu) {
     EXPECT_EQ(run_bar(), kEnd);  // transmit on the blank item chose nothing
     EXPECT_EQ(term_.line(1).substr(12, 9), "+-------+") << screen_text(6);
     EXPECT_EQ(term_.line(2).substr(12, 9), "|       |") << screen_text(6);
+    EXPECT_EQ(scr_current()->name, std::string("form"));
+}
+
+// A screen's bar may name a submenu of another script of the screen: the
+// pull-down shows the menu that the installation bound to the item.
+TEST_F(MenuDriverTest, APullDownShowsTheSubmenuBoundByTheInstallation) {
+    ASSERT_EQ(mnu_manager(MNU_OP_HOLDER_ATTACH, 0, &scr_current()->header), MNERR_OK);
+    ASSERT_EQ(sm_menu_create(MNL_SCREEN, "own", "screenbar"), 0);
+    ASSERT_EQ(sm_menu_create(MNL_SCREEN, "tools", "tools"), 0);
+    ASSERT_EQ(sm_mnitem_create(MNL_SCREEN, "own", "screenbar", 99, MI_SUBMENU, "tools"), 0);
+    ASSERT_EQ(sm_n_mnitem_change(MNL_SCREEN, "own", "screenbar", "tools", MNI_LABEL, 0, "Tools"), 0);
+    ASSERT_EQ(sm_n_mnitem_change(MNL_SCREEN, "own", "screenbar", "tools", MNI_MNEMONIC, 0, nullptr), 0);
+    ASSERT_EQ(sm_n_mnitem_change(MNL_SCREEN, "own", "screenbar", "tools", MNI_SUBMENU, 0, "tools"), 0);
+    ASSERT_EQ(sm_mnitem_create(MNL_SCREEN, "tools", "tools", 99, MI_ACTION_BTTN, "run"), 0);
+    ASSERT_EQ(sm_n_mnitem_change(MNL_SCREEN, "tools", "tools", "run", MNI_LABEL, 0, "Run"), 0);
+    ASSERT_EQ(sm_n_mnitem_change(MNL_SCREEN, "tools", "tools", "run", MNI_MNEMONIC, 0, nullptr), 0);
+    ASSERT_EQ(sm_n_mnitem_change(MNL_SCREEN, "tools", "tools", "run", MNI_CONTROL, 0, "^run"), 0);
+    ASSERT_EQ(sm_menu_install(MNS_SCREEN, MNL_SCREEN, "own", "screenbar"), 0);
+    keys({'t', 'r'});
+    EXPECT_EQ(run_bar(), XCTL);
+    EXPECT_EQ(mnd_last_choice(), "^run");
     EXPECT_EQ(scr_current()->name, std::string("form"));
 }
 

@@ -14,6 +14,8 @@
 #include <unistd.h>
 
 #include "foundation/oshooks.h"
+#include "interaction/menudrv.h"
+#include "interaction/menumgr.h"
 #include "screens/screenrec.h"
 #include "sm_field.h"
 #include "sm_fio.h"
@@ -304,6 +306,38 @@ TEST_F(FilesAndArrays, ShellRunsTheCommandAsItStands) {
     EXPECT_EQ(g_calls[0].command, "ls :lines 'a b'");
     EXPECT_EQ(g_calls[1].command, "make all");
     EXPECT_EQ(scr_current(), current);
+}
+
+// While the outside program runs nothing may reach the menus: both menu hooks
+// are empty then, and back afterwards.
+struct MenuHooksSeen {
+    MenuManagerHook manager;
+    MenuDriverHook driver;
+};
+std::vector<MenuHooksSeen> g_hooks_seen;
+
+int hooks_device(int operation, int, void*) {
+    if (operation == 10) g_hooks_seen.push_back({mnu_hook_get(), mnd_hook_get()});
+    return 0;
+}
+
+int some_manager(int, int, void*) { return 0; }
+void* some_driver(int, int, void*) { return nullptr; }
+
+TEST_F(FilesAndArrays, ShellEmptiesTheMenuHooksWhileTheCommandRuns) {
+    g_hooks_seen.clear();
+    os_hooks.device = hooks_device;
+    const MenuManagerHook old_manager = mnu_hook_set(some_manager);
+    const MenuDriverHook old_driver = mnd_hook_set(some_driver);
+    EXPECT_EQ(sm_shell("true", 0), 0);
+    const MenuManagerHook manager_after = mnu_hook_set(old_manager);
+    const MenuDriverHook driver_after = mnd_hook_set(old_driver);
+    os_hooks.device = nullptr;
+    ASSERT_EQ(g_hooks_seen.size(), 1u);
+    EXPECT_EQ(g_hooks_seen[0].manager, nullptr);
+    EXPECT_EQ(g_hooks_seen[0].driver, nullptr);
+    EXPECT_EQ(manager_after, &some_manager);
+    EXPECT_EQ(driver_after, &some_driver);
 }
 
 }  // namespace
