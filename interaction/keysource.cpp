@@ -23,6 +23,7 @@
 #include "pi/pihooks.h"
 #include "platform/tty_protocol.h"
 #include "screens/bits.h"
+#include "screens/msgline.h"
 #include "screens/screenrec.h"
 #include "screens/viewport.h"
 #include "sm_display.h"
@@ -609,11 +610,43 @@ bool source_read(Source source, int read_operation) {
     return inp_push_key(key) == 0;
 }
 
+// Keys that only edit or move within a field: under a presentation layer the
+// busy cursor is not shown for them.
+bool field_editing_key(int key) {
+    switch (key) {
+        case BKSP:
+        case DELE:
+        case LARR:
+        case RARR:
+        case DARR:
+        case UARR:
+        case INSL:
+        case DELL: return true;
+        default: return false;
+    }
+}
+
+// The busy status gets back its value from before the wait; the display
+// shows at once that the key is being worked on.
+void busy_after_read(int busy_before, int key) {
+    if (msgl_busy_status() == 0) return;
+    msgl_busy_wait_end(busy_before);
+    if (xi_control_hook() == nullptr) {
+        sm_m_flush();
+    } else if (key > 255 && !field_editing_key(key)) {
+        sm_delay_cursor(SM_TEMP_BUSY_CURSOR);
+    }
+}
+
 int read_key(int read_operation) {
+    const int busy_before = msgl_busy_wait_begin();
     while (g_stack.empty()) {
         Source answer = sources_wait(-1);
         if (answer == SRC_NONE) {
-            if (!input_possible()) return -1;
+            if (!input_possible()) {
+                if (msgl_busy_status() != 0) msgl_busy_wait_end(busy_before);
+                return -1;
+            }
             continue;
         }
         source_read(answer, read_operation);
@@ -624,6 +657,7 @@ int read_key(int read_operation) {
     if (key >= 0 && key < 256)
         if (const unsigned char* map = fld_xlate_table(XLATE_KEYS)) key = map[key];
     g_last_key = key;
+    busy_after_read(busy_before, key);
     return key;
 }
 
