@@ -486,6 +486,24 @@ int validate_widget(FieldRecord* widget, int only_element) {
     return 0;
 }
 
+// A grid box: the grid validation of its first column.
+int validate_grid_box(BoxObject* box) {
+    GridRecord* grid = gw_record(box);
+    if (grid == nullptr || grid->column_count <= 0 || grid->columns[0].field == nullptr) return 0;
+    FieldRecord* first = grid->columns[0].field;
+    if (first->element_count <= 0) return 0;
+    return grid_validate(&first->elements[0], K_USER);
+}
+
+// A tab deck: card by card in card order.
+int validate_tab_deck(BoxObject* box) {
+    for (int index = 0;; ++index) {
+        FieldRecord* card = tab_deck_card_widget(box, index);
+        if (card == nullptr) return 0;
+        if (card->element_count > 0 && inp_card_validate(&card->elements[0], K_USER) < 0) return -1;
+    }
+}
+
 }  // namespace
 
 // ---- The argument record ---------------------------------------------------------------
@@ -764,10 +782,11 @@ extern "C" int sm_validate(ObjectId object) {
             auto* widget = static_cast<FieldRecord*>(found);
             return validate_widget(widget, 0);
         }
+        case OBJ_KIND_GROUP: return grp_validate(static_cast<GroupRecord*>(found)->number, K_USER) < 0 ? -1 : 0;
         case OBJ_KIND_BOX: {
             auto* box = static_cast<BoxObject*>(found);
-            if ((box->flags & BOX_GRID) != 0) return 0;
-            if ((box->flags & BOX_TAB_DECK) != 0) return 0;
+            if ((box->flags & BOX_GRID) != 0) return validate_grid_box(box);
+            if ((box->flags & BOX_TAB_DECK) != 0) return validate_tab_deck(box);
             return -2;
         }
         default: return -2;

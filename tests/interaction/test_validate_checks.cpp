@@ -12,6 +12,9 @@
 #include "interaction/checks.h"
 #include "interaction/editmask.h"
 #include "interaction/fieldexit.h"
+#include "interaction/selgroup.h"
+#include "props/objhdr.h"
+#include "props/objid.h"
 #include "screens/bits.h"
 #include "screens/datetime.h"
 #include "screens/fieldquery.h"
@@ -191,6 +194,47 @@ TEST_F(ValidateTest, ScreenValidationStopsAtTheFirstFailure) {
     ASSERT_EQ(sm_putfield(3, "z"), 0);
     EXPECT_EQ(sm_s_val(), 0);
     EXPECT_EQ(sm_n_validate("screen"), 0);
+}
+
+// Objects other than fields validate by their kind: a selection group as a
+// group, a tab deck card by card, a grid through its grid validation (shown
+// with the grid's functions elsewhere).
+TEST_F(ValidateTest, ObjectsValidateByTheirKind) {
+    //   field 1 "a" outside; a deck with cards 2 "c1" and 3 "c2", each holding
+    //   a required field (4 "r1", 5 "r2"); check boxes 6 and 7 in group "grp".
+    ScreenBuilder b("objects", 24, 80);
+    b.field("a", 0, 10, 4);
+    b.deck(1, 2, 8, 40).card("c1", "One").card("c2", "Two");
+    b.field("r1", 3, 10, 4).edit(EDIT_REQD).on_card(2);
+    b.field("r2", 3, 10, 4).edit(EDIT_REQD).on_card(3);
+    b.field("k1", 10, 10, 1).widget(WT_CHECK_BOX).field("k2", 11, 10, 1).widget(WT_CHECK_BOX);
+    b.group("grp", 0, {6, 7});
+    ScreenRecord* s = push(b);
+    ASSERT_EQ(sm_n_fldno("r2"), 5);
+
+    const ObjectId group = pr_id_of(0, OBJ_KIND_GROUP, grp_find("grp", s));
+    ASSERT_GT(group, 0);
+    EXPECT_EQ(sm_validate(group), 0);
+    EXPECT_EQ(sm_n_validate("grp"), 0);
+
+    ObjectId deck = 0;
+    for (BoxObject* box = s->boxes; box != nullptr; box = box->next)
+        if ((box->flags & BOX_TAB_DECK) != 0) deck = pr_id_of(0, OBJ_KIND_BOX, box);
+    ASSERT_GT(deck, 0);
+    ASSERT_EQ(sm_putfield(4, "x"), 0);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(sm_validate(deck), -1) << "the second card's required field is empty";
+    const std::string messages = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(messages, shown(SM_RENTRY));
+    EXPECT_EQ(current_field(), 5);
+    EXPECT_EQ(sm_bitop(4, BIT_TST, N_VALIDED), 1) << "the first card was validated first";
+    ASSERT_EQ(sm_putfield(5, "y"), 0);
+    EXPECT_EQ(sm_validate(deck), 0);
+    EXPECT_EQ(sm_bitop(5, BIT_TST, N_VALIDED), 1);
+
+    // A field's element number selects the occurrence it shows.
+    EXPECT_EQ(sm_n_validate("r2[2]"), -2);
+    EXPECT_EQ(sm_n_validate("r2[1]"), 0);
 }
 
 }  // namespace
