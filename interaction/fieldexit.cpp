@@ -543,6 +543,16 @@ int inp_field_entry(int flags) {
     entered.field = field_number;
     entered.occurrence = occurrence;
 
+    // Arriving on an item of a one-of list chooses it.
+    if (widget->widget_type == WT_LIST_BOX && grp_number_of(e) != 0 &&
+        grp_selection_mode(widget) != GRP_MODE_ANY && grp_is_selected(field_number, occurrence) == 0) {
+        grp_toggle_select(field_number, occurrence);
+        if (element_again(field_number, widget) == nullptr) {
+            if (zoom_left) zoom_resume();
+            return -1;
+        }
+    }
+
     const int context = occurrence_bits(field_number, occurrence) | K_ENTRY | flags;
     if (tm_request_hook != nullptr) tm_request_hook(TM_REQ_FIELD_ENTRY, context, field_number, occurrence, nullptr);
     if (element_again(field_number, widget) == nullptr) {

@@ -246,6 +246,35 @@ TEST_F(LoopTest, TheSystemMenuPushesBackWhatEndsIt) {
     memform_clear();
 }
 
+// Arriving on an item of a one-of list selects it; on a list where any
+// number may be chosen arriving chooses nothing.
+TEST_F(LoopTest, EnteringAnItemOfAOneOfListSelectsIt) {
+    struct ListCase {
+        const char* what;
+        int flags;
+        std::vector<int> want;  // the items selected afterwards
+    };
+    const ListCase cases[] = {
+        {"one of", GP_SINGLE, {2}},
+        {"at most one", GP_SINGLE | GP_ZERO_OR_ONE, {2}},
+        {"any number", 0, {1}},
+    };
+    for (const ListCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScreenBuilder b("list", 24, 80);
+        b.field("a", 1, 2, 4).field("l", 3, 2, 8).array(3).widget(WT_LIST_BOX).selected({1});
+        b.group("pick", c.flags, {2});
+        push(b);
+        ASSERT_EQ(sm_gofield(3), 0);
+        EXPECT_EQ(run({}).key, kEnd);
+        std::vector<int> selected;
+        for (int item = 1; item <= 3; ++item)
+            if (sm_isselected("pick", item) == 1) selected.push_back(item);
+        EXPECT_EQ(selected, c.want);
+        stack_.pop();
+    }
+}
+
 // The state of the system menu's items, taken when its first key is read.
 struct MenuItemSeen {
     int protect = -1;
