@@ -112,8 +112,13 @@ ElementRecord* widget_element_again(const FieldRecord* widget, int occurrence) {
     return first;
 }
 
+// Set while validation goes on after a function moved the cursor: what fails
+// later leaves the cursor where the function put it.
+bool g_cursor_kept = false;
+
 // Puts the cursor on an occurrence of a field (occurrence 0: the element).
 void cursor_to_occurrence(int field_number, int occurrence) {
+    if (g_cursor_kept) return;
     ScreenRecord* s = scr_current();
     if (s == nullptr) return;
     ElementRecord* e = scr_element_of(s, field_number);
@@ -645,10 +650,15 @@ int inp_field_validate(int field_number, int occurrence, int context) {
                                                        word_wrapped(e) ? 1 : occurrence);
     const bool tolerate_moves = pr_app_int_get(kPropGofieldContinueVal) != 0;
     int accumulated = 0;
+    struct CursorKeep {
+        bool previous = g_cursor_kept;
+        ~CursorKeep() { g_cursor_kept = previous; }
+    } keep;
     auto function_step = [&](int r) {
         if (r == 0) return true;
         if (r == 1 && tolerate_moves) {
             accumulated = 1;
+            g_cursor_kept = true;
             return true;
         }
         return false;

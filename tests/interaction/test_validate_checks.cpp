@@ -13,11 +13,14 @@
 #include "interaction/editmask.h"
 #include "interaction/fieldexit.h"
 #include "interaction/selgroup.h"
+#include "props/corevocab.h"
 #include "props/objhdr.h"
 #include "props/objid.h"
 #include "screens/bits.h"
 #include "screens/datetime.h"
 #include "screens/fieldquery.h"
+#include "sm_prop.h"
+#include "sm_screen.h"
 #include "support/screenbuilder.h"
 #include "test_input_support.h"
 
@@ -194,6 +197,45 @@ TEST_F(ValidateTest, ScreenValidationStopsAtTheFirstFailure) {
     ASSERT_EQ(sm_putfield(3, "z"), 0);
     EXPECT_EQ(sm_s_val(), 0);
     EXPECT_EQ(sm_n_validate("screen"), 0);
+}
+
+// A validation function that moved the cursor fails validation, unless the
+// application lets validation go on after such a move; the cursor then stays
+// where the function put it, whatever fails later.
+TEST_F(ValidateTest, AMovedCursorMayLetValidationGoOn) {
+    struct MoveCase {
+        const char* what;
+        int go_on;         // the application property
+        const char* calc;  // a math edit of the field, or null
+        int want;
+        bool want_validated;
+    };
+    const MoveCase cases[] = {
+        {"the move fails validation", 0, nullptr, -1, false},
+        {"validation goes on", 1, nullptr, 0, true},
+        {"a later failure leaves the cursor", 1, "f = 1 / 0", -1, false},
+    };
+    ASSERT_EQ(pr_core_register(), 0);  // the application's properties, as at start-up
+    const int go_on = sm_prop_name_to_id("gofield_continue_val");
+    ASSERT_GT(go_on, 0);
+    for (const MoveCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(sm_prop_set_int(PR_APPLICATION, go_on, c.go_on), 0);
+        ScreenBuilder b("moves", 24, 80);
+        b.field("start", 2, 10, 4).field("f", 4, 10, 6).attr(ATTR_VALIDATION_FUNC, "go_elsewhere");
+        if (c.calc != nullptr) b.attr(ATTR_CALC, c.calc);
+        b.field("end", 6, 10, 4);
+        push(b);
+        ASSERT_EQ(sm_putfield(2, "x"), 0);
+        ASSERT_EQ(sm_gofield(1), 0);
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(sm_fval(2), c.want);
+        ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(current_field(), 3);
+        EXPECT_EQ(sm_bitop(2, BIT_TST, N_VALIDED) == 1, c.want_validated);
+        stack_.pop();
+    }
+    sm_prop_set_int(PR_APPLICATION, go_on, 0);
 }
 
 // Objects other than fields validate by their kind: a selection group as a
