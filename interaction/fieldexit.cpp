@@ -837,6 +837,9 @@ extern "C" int sm_n_validate(const char* name) {
     if (subscript == 0) {
         const int group = grp_number(base.c_str());
         if (group > 0) return grp_validate(group, K_USER) < 0 ? -1 : 0;
+        // Any other name of an object ("#3", "screen!widget", a box).
+        const ObjectId id = sm_prop_id(base.c_str());
+        if (id > 0) return sm_validate(id);
     }
     return -2;
 }

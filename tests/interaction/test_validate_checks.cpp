@@ -274,7 +274,14 @@ TEST_F(ValidateTest, ObjectsValidateByTheirKind) {
     EXPECT_EQ(sm_validate(deck), 0);
     EXPECT_EQ(sm_bitop(5, BIT_TST, N_VALIDED), 1);
 
-    // A field's element number selects the occurrence it shows.
+    // Any name of an object will do; a field's element number selects the
+    // occurrence it shows.
+    ASSERT_EQ(sm_putfield(5, ""), 0);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(sm_n_validate("#5"), -1);
+    ::testing::internal::GetCapturedStderr();
+    ASSERT_EQ(sm_putfield(5, "z"), 0);
+    EXPECT_EQ(sm_n_validate("#5"), 0);
     EXPECT_EQ(sm_n_validate("r2[2]"), -2);
     EXPECT_EQ(sm_n_validate("r2[1]"), 0);
 }
