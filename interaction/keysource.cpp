@@ -21,6 +21,7 @@
 #include "interaction/menumgr.h"
 #include "interaction/mouse.h"
 #include "pi/pihooks.h"
+#include "props/objhdr.h"
 #include "platform/tty_protocol.h"
 #include "screens/bits.h"
 #include "screens/msgline.h"
@@ -540,13 +541,22 @@ bool menus_usable() {
     return screen == nullptr || (screen->flags & (SCR_DIALOG | SCR_EDIT_MODE)) != SCR_DIALOG;
 }
 
+// Whether the menu bar of the screen level is the screen's own.
+bool screen_bar_is_own(ScreenRecord* screen) {
+    const InstalledMenu* bar = mnu_scope_top(MNS_SCREEN);
+    const auto* holder = reinterpret_cast<const MenuHolder*>(ext_find(screen->header.ext, EXT_MENU_HOLDER));
+    return bar != nullptr && holder != nullptr && holder->installed == bar;
+}
+
 // Whether a key read goes through the menus' accelerators and mnemonics: not
-// while a character menu is open, nor on a dialog window outside edit mode.
-// Menus shown by a presentation layer have their accelerators here too.
+// while a character menu is open; on a dialog window outside edit mode only
+// when the screen-level bar is the dialog's own. Menus shown by a
+// presentation layer have their accelerators here too.
 bool accelerators_usable() {
     if (mnd_hook_get() != nullptr && mnd_level() >= 0) return false;
-    const ScreenRecord* screen = scr_current();
-    return screen == nullptr || (screen->flags & (SCR_DIALOG | SCR_EDIT_MODE)) != SCR_DIALOG;
+    ScreenRecord* screen = scr_current();
+    return screen == nullptr || (screen->flags & (SCR_DIALOG | SCR_EDIT_MODE)) != SCR_DIALOG ||
+           screen_bar_is_own(screen);
 }
 
 int menu_driver_run(int operation) {
