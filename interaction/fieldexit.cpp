@@ -112,8 +112,13 @@ ElementRecord* widget_element_again(const FieldRecord* widget, int occurrence) {
     return first;
 }
 
+// Set while validation goes on after a function moved the cursor: what fails
+// later leaves the cursor where the function put it.
+bool g_cursor_kept = false;
+
 // Puts the cursor on an occurrence of a field (occurrence 0: the element).
 void cursor_to_occurrence(int field_number, int occurrence) {
+    if (g_cursor_kept) return;
     ScreenRecord* s = scr_current();
     if (s == nullptr) return;
     ElementRecord* e = scr_element_of(s, field_number);
@@ -486,6 +491,24 @@ int validate_widget(FieldRecord* widget, int only_element) {
     return 0;
 }
 
+// A grid box: the grid validation of its first column.
+int validate_grid_box(BoxObject* box) {
+    GridRecord* grid = gw_record(box);
+    if (grid == nullptr || grid->column_count <= 0 || grid->columns[0].field == nullptr) return 0;
+    FieldRecord* first = grid->columns[0].field;
+    if (first->element_count <= 0) return 0;
+    return grid_validate(&first->elements[0], K_USER);
+}
+
+// A tab deck: card by card in card order.
+int validate_tab_deck(BoxObject* box) {
+    for (int index = 0;; ++index) {
+        FieldRecord* card = tab_deck_card_widget(box, index);
+        if (card == nullptr) return 0;
+        if (card->element_count > 0 && inp_card_validate(&card->elements[0], K_USER) < 0) return -1;
+    }
+}
+
 }  // namespace
 
 // ---- The argument record ---------------------------------------------------------------
@@ -524,6 +547,16 @@ int inp_field_entry(int flags) {
     InpEntered entered = inp_entered(s);
     entered.field = field_number;
     entered.occurrence = occurrence;
+
+    // Arriving on an item of a one-of list chooses it.
+    if (widget->widget_type == WT_LIST_BOX && grp_number_of(e) != 0 &&
+        grp_selection_mode(widget) != GRP_MODE_ANY && grp_is_selected(field_number, occurrence) == 0) {
+        grp_toggle_select(field_number, occurrence);
+        if (element_again(field_number, widget) == nullptr) {
+            if (zoom_left) zoom_resume();
+            return -1;
+        }
+    }
 
     const int context = occurrence_bits(field_number, occurrence) | K_ENTRY | flags;
     if (tm_request_hook != nullptr) tm_request_hook(TM_REQ_FIELD_ENTRY, context, field_number, occurrence, nullptr);
@@ -617,10 +650,15 @@ int inp_field_validate(int field_number, int occurrence, int context) {
                                                        word_wrapped(e) ? 1 : occurrence);
     const bool tolerate_moves = pr_app_int_get(kPropGofieldContinueVal) != 0;
     int accumulated = 0;
+    struct CursorKeep {
+        bool previous = g_cursor_kept;
+        ~CursorKeep() { g_cursor_kept = previous; }
+    } keep;
     auto function_step = [&](int r) {
         if (r == 0) return true;
         if (r == 1 && tolerate_moves) {
             accumulated = 1;
+            g_cursor_kept = true;
             return true;
         }
         return false;
@@ -764,10 +802,11 @@ extern "C" int sm_validate(ObjectId object) {
             auto* widget = static_cast<FieldRecord*>(found);
             return validate_widget(widget, 0);
         }
+        case OBJ_KIND_GROUP: return grp_validate(static_cast<GroupRecord*>(found)->number, K_USER) < 0 ? -1 : 0;
         case OBJ_KIND_BOX: {
             auto* box = static_cast<BoxObject*>(found);
-            if ((box->flags & BOX_GRID) != 0) return 0;
-            if ((box->flags & BOX_TAB_DECK) != 0) return 0;
+            if ((box->flags & BOX_GRID) != 0) return validate_grid_box(box);
+            if ((box->flags & BOX_TAB_DECK) != 0) return validate_tab_deck(box);
             return -2;
         }
         default: return -2;
@@ -798,6 +837,9 @@ extern "C" int sm_n_validate(const char* name) {
     if (subscript == 0) {
         const int group = grp_number(base.c_str());
         if (group > 0) return grp_validate(group, K_USER) < 0 ? -1 : 0;
+        // Any other name of an object ("#3", "screen!widget", a box).
+        const ObjectId id = sm_prop_id(base.c_str());
+        if (id > 0) return sm_validate(id);
     }
     return -2;
 }

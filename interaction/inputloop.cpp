@@ -53,6 +53,8 @@ constexpr int kWidgetLast = 20;
 constexpr uint16_t kListboxSelection = WIDGET_LISTBOX_MODE;
 // A button's key attribute (16-bit big-endian key code).
 constexpr int kAttrButtonKey = ATTR_KEY;
+// The protection byte of a greyed system-menu item: no access at all.
+constexpr uint8_t kGreyedAccess = 255;
 
 // The noted state of the loop.
 struct LoopState {
@@ -670,10 +672,12 @@ int inp_system_menu() {
     auto grey = [&](const char* name) {
         const int n = sm_n_fldno(name);
         ElementRecord* e = n > 0 ? scr_element_of(menu, n) : nullptr;
-        if (e != nullptr) {
-            e->protect |= PROT_EPROTECT | PROT_TPROTECT;
-            fld_elem_invalidate(e);
-        }
+        if (e == nullptr) return;
+        // Every access is closed; chosen all the same, the item ends the menu.
+        e->protect = kGreyedAccess;
+        const uint8_t key[2] = {static_cast<uint8_t>(EXIT >> 8), static_cast<uint8_t>(EXIT & 0xFF)};
+        edit_put(&e->field->header.ext, kAttrButtonKey, key, sizeof key);
+        fld_elem_invalidate(e);
     };
     if (whole_area) grey("offset");
     if (!edit_mode) {
@@ -694,8 +698,9 @@ int inp_system_menu() {
             break;
         }
         if (key == PF4) {
-            inp_push_key(VWPT);
+            // Sizing starts, then takes the offset.
             inp_push_key(PF4);
+            inp_push_key(VWPT);
             break;
         }
         if (key == PF5) {

@@ -22,7 +22,9 @@
 #include "interaction/mouse.h"
 #include "pi/pihooks.h"
 #include "platform/tty_protocol.h"
+#include "props/objhdr.h"
 #include "screens/bits.h"
+#include "screens/msgline.h"
 #include "screens/screenrec.h"
 #include "screens/viewport.h"
 #include "sm_display.h"
@@ -539,13 +541,22 @@ bool menus_usable() {
     return screen == nullptr || (screen->flags & (SCR_DIALOG | SCR_EDIT_MODE)) != SCR_DIALOG;
 }
 
+// Whether the menu bar of the screen level is the screen's own.
+bool screen_bar_is_own(ScreenRecord* screen) {
+    const InstalledMenu* bar = mnu_scope_top(MNS_SCREEN);
+    const auto* holder = reinterpret_cast<const MenuHolder*>(ext_find(screen->header.ext, EXT_MENU_HOLDER));
+    return bar != nullptr && holder != nullptr && holder->installed == bar;
+}
+
 // Whether a key read goes through the menus' accelerators and mnemonics: not
-// while a character menu is open, nor on a dialog window outside edit mode.
-// Menus shown by a presentation layer have their accelerators here too.
+// while a character menu is open; on a dialog window outside edit mode only
+// when the screen-level bar is the dialog's own. Menus shown by a
+// presentation layer have their accelerators here too.
 bool accelerators_usable() {
     if (mnd_hook_get() != nullptr && mnd_level() >= 0) return false;
-    const ScreenRecord* screen = scr_current();
-    return screen == nullptr || (screen->flags & (SCR_DIALOG | SCR_EDIT_MODE)) != SCR_DIALOG;
+    ScreenRecord* screen = scr_current();
+    return screen == nullptr || (screen->flags & (SCR_DIALOG | SCR_EDIT_MODE)) != SCR_DIALOG ||
+           screen_bar_is_own(screen);
 }
 
 int menu_driver_run(int operation) {
@@ -609,11 +620,43 @@ bool source_read(Source source, int read_operation) {
     return inp_push_key(key) == 0;
 }
 
+// Keys that only edit or move within a field: under a presentation layer the
+// busy cursor is not shown for them.
+bool field_editing_key(int key) {
+    switch (key) {
+        case BKSP:
+        case DELE:
+        case LARR:
+        case RARR:
+        case DARR:
+        case UARR:
+        case INSL:
+        case DELL: return true;
+        default: return false;
+    }
+}
+
+// The busy status gets back its value from before the wait; the display
+// shows at once that the key is being worked on.
+void busy_after_read(int busy_before, int key) {
+    if (msgl_busy_status() == 0) return;
+    msgl_busy_wait_end(busy_before);
+    if (xi_control_hook() == nullptr) {
+        sm_m_flush();
+    } else if (key > 255 && !field_editing_key(key)) {
+        sm_delay_cursor(SM_TEMP_BUSY_CURSOR);
+    }
+}
+
 int read_key(int read_operation) {
+    const int busy_before = msgl_busy_wait_begin();
     while (g_stack.empty()) {
         Source answer = sources_wait(-1);
         if (answer == SRC_NONE) {
-            if (!input_possible()) return -1;
+            if (!input_possible()) {
+                if (msgl_busy_status() != 0) msgl_busy_wait_end(busy_before);
+                return -1;
+            }
             continue;
         }
         source_read(answer, read_operation);
@@ -624,6 +667,7 @@ int read_key(int read_operation) {
     if (key >= 0 && key < 256)
         if (const unsigned char* map = fld_xlate_table(XLATE_KEYS)) key = map[key];
     g_last_key = key;
+    busy_after_read(busy_before, key);
     return key;
 }
 

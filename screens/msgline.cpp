@@ -274,6 +274,29 @@ int msgl_last_kind() { return st().last.kind; }
 int msgl_busy_status() { return st().busy_status; }
 bool msgl_delay_on() { return st().delay_on; }
 
+int msgl_busy_wait_begin() {
+    State& g = st();
+    const int before = g.busy_status;
+    bool changed = false;
+    if (g.busy_status != 0) {
+        g.busy_status = 1;
+        changed = true;
+    }
+    // A busy cursor of its own (sm_delay_cursor with 1) stays until it is
+    // switched off; one shown only until the next key goes now.
+    if (g.delay_on && g.delay_cursor != SM_BUSY_CURSOR) {
+        g.delay_on = false;
+        changed = true;
+    }
+    if (changed) msgl_refresh();
+    return before;
+}
+
+void msgl_busy_wait_end(int before) {
+    st().busy_status = before;
+    msgl_refresh();
+}
+
 void msgl_refresh() {
     State& g = st();
     if (g.updates == 0 || msg_busy_on_status_line()) return;

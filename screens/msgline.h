@@ -94,6 +94,14 @@ int msgl_last_kind();
 // The busy status (-1 on, 0 off) and whether the busy cursor is shown.
 int msgl_busy_status();
 bool msgl_delay_on();
+// The key reader's wait: a busy status that is on takes its waiting value 1
+// (the ready message shows) and a busy cursor asked for until the next key is
+// dropped; the status line is recomposed when either was the case. Returns
+// the busy status before.
+int msgl_busy_wait_begin();
+// The busy status gets back the value it had before the wait, and the status
+// line is recomposed.
+void msgl_busy_wait_end(int before);
 // Asks for the bell at the next display flush.
 void msg_bell_request();
 // Forgets all state of the status line (the message line, the background text,

@@ -10,6 +10,8 @@
 #include "interaction/grid.h"
 #include "interaction/selgroup.h"
 #include "props/attrlist.h"
+#include "props/objhdr.h"
+#include "props/objid.h"
 #include "screens/fieldindex.h"
 #include "screens/occur.h"
 #include "support/recordhooks.h"
@@ -204,6 +206,15 @@ TEST_F(GridProcessingTest, ValidatingTheWholeGridStartsAtItsFirstColumn) {
     EXPECT_EQ(grid_validate(scr_element_of(screen_, cell("b", 3)), 3), 0);
     EXPECT_EQ(g_log.events(), std::vector<std::string>({"valid 2 0 0x03"}));
     EXPECT_EQ(value(cell("total")), "42");
+}
+
+TEST_F(GridProcessingTest, ValidatingTheGridBoxValidatesTheGrid) {
+    const ObjectId box = pr_id_of(0, OBJ_KIND_BOX, g_grid->grid);
+    set_attribute(kValidation, "g_fail_stay");
+    EXPECT_EQ(sm_validate(box), -1);
+    EXPECT_EQ(g_log.events(), std::vector<std::string>({"fail 2 1 0x04"}));
+    set_attribute(kValidation, "g_valid");
+    EXPECT_EQ(sm_validate(box), 0);
 }
 
 TEST_F(GridProcessingTest, AFailingMathEditFailsValidation) {

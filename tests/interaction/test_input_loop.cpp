@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/install.h"
 #include "interaction/exitchain.h"
 #include "interaction/fieldexit.h"
 #include "interaction/grid.h"
@@ -217,7 +218,7 @@ TEST_F(LoopTest, TheSystemMenuPushesBackWhatEndsIt) {
         {"EXIT closes it", EXIT, {}},
         {"CLWIN closes the window below", CLWIN, {CLWIN}},
         {"a double click closes the window below", MDBL, {CLWIN}},
-        {"PF4 goes on to sizing", PF4, {PF4, VWPT}},
+        {"PF4 goes on to sizing the offset", PF4, {VWPT, PF4}},
         {"PF5 sizes and transmits", PF5, {VWPT, PF5, XMIT}},
         {"a close request", KEY_CLOSE_REQUEST, {CLWIN, KEY_CLOSE_REQUEST}},
     };
@@ -242,6 +243,82 @@ TEST_F(LoopTest, TheSystemMenuPushesBackWhatEndsIt) {
         EXPECT_EQ(read, c.want);
         inp_input_reset();
     }
+    memform_clear();
+}
+
+// Arriving on an item of a one-of list selects it; on a list where any
+// number may be chosen arriving chooses nothing.
+TEST_F(LoopTest, EnteringAnItemOfAOneOfListSelectsIt) {
+    struct ListCase {
+        const char* what;
+        int flags;
+        std::vector<int> want;  // the items selected afterwards
+    };
+    const ListCase cases[] = {
+        {"one of", GP_SINGLE, {2}},
+        {"at most one", GP_SINGLE | GP_ZERO_OR_ONE, {2}},
+        {"any number", 0, {1}},
+    };
+    for (const ListCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScreenBuilder b("list", 24, 80);
+        b.field("a", 1, 2, 4).field("l", 3, 2, 8).array(3).widget(WT_LIST_BOX).selected({1});
+        b.group("pick", c.flags, {2});
+        push(b);
+        ASSERT_EQ(sm_gofield(3), 0);
+        EXPECT_EQ(run({}).key, kEnd);
+        std::vector<int> selected;
+        for (int item = 1; item <= 3; ++item)
+            if (sm_isselected("pick", item) == 1) selected.push_back(item);
+        EXPECT_EQ(selected, c.want);
+        stack_.pop();
+    }
+}
+
+// The state of the system menu's items, taken when its first key is read.
+struct MenuItemSeen {
+    int protect = -1;
+    int key = 0;  // the item's key attribute, 0 without one
+};
+MenuItemSeen g_items_seen[3];
+const char* const kMenuItems[] = {"offset", "next", "close"};
+
+int look_at_menu_items(int key) {
+    for (int i = 0; i < 3; ++i) {
+        ScreenRecord* s = scr_current();
+        const int n = sm_n_fldno(kMenuItems[i]);
+        ElementRecord* e = s != nullptr && n > 0 ? scr_element_of(s, n) : nullptr;
+        if (e == nullptr) continue;
+        g_items_seen[i].protect = e->protect;
+        const uint8_t* item = edit_find(e->field->header.ext, ATTR_KEY);
+        g_items_seen[i].key = item != nullptr && item[0] >= 4 ? (item[2] << 8) | item[3] : 0;
+    }
+    return key;
+}
+
+// What cannot be done to the window below is greyed out: the item cannot be
+// entered and choosing it only closes the menu.
+TEST_F(LoopTest, TheSystemMenuGreysWhatCannotBeDone) {
+    ScreenBuilder menu("sysmenu", 6, 12);
+    menu.field("move", 1, 1, 8).field("offset", 2, 1, 8).field("next", 3, 1, 8).field("close", 4, 1, 8);
+    const std::vector<uint8_t> image = menu.bytes();
+    ASSERT_EQ(memform_add("sysmenu", image.data(), static_cast<long>(image.size())), 0);
+    ScreenBuilder b("below", 24, 80);
+    b.field("a", 2, 10, 4);
+    push(b);
+    InstalledFunction change{"look", ufn_from(look_at_menu_items), 0, 0, 0, 0};
+    int one = 1;
+    sm_install(IK_KEY_CHANGE, &change, &one);
+    term_.key(EXIT);
+    EXPECT_EQ(inp_system_menu(), 0);
+    empty_slot(IK_KEY_CHANGE);
+    // The window shows its whole area and is no sibling window; it may be closed.
+    EXPECT_EQ(g_items_seen[0].protect, 255);
+    EXPECT_EQ(g_items_seen[0].key, EXIT);
+    EXPECT_EQ(g_items_seen[1].protect, 255);
+    EXPECT_EQ(g_items_seen[1].key, EXIT);
+    EXPECT_EQ(g_items_seen[2].protect, 0);
+    EXPECT_EQ(g_items_seen[2].key, 0);
     memform_clear();
 }
 

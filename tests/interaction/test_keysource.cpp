@@ -13,6 +13,8 @@
 #include "interaction/inputtimer.h"
 #include "interaction/keycodes.h"
 #include "interaction/keysource.h"
+#include "pi/pihooks.h"
+#include "screens/msgline.h"
 #include "sm_field.h"
 #include "sm_install.h"
 #include "sm_keys.h"
@@ -400,3 +402,73 @@ TEST_F(KeySourceTest, OutputIsFlushedBeforeWaiting) {
 }
 
 }  // namespace
+
+namespace busy_test {
+
+// What the status line showed and the busy status while the key-change
+// function ran, that is after the wait and before the key was handed on.
+int g_status_during = 0;
+int g_kind_during = 0;
+int observe_busy(int key) {
+    g_status_during = msgl_busy_status();
+    g_kind_during = msgl_last_kind();
+    return key;
+}
+
+std::vector<int> g_delay_settings;
+int record_control(int operation, int value, void*) {
+    if (operation == XI_DELAY_CURSOR) g_delay_settings.push_back(value);
+    return 0;
+}
+
+}  // namespace busy_test
+
+// While a key is awaited the busy message gives way to the ready message; the
+// busy status comes back with the key.
+TEST_F(KeySourceTest, TheBusyMessageRestsWhileAKeyIsAwaited) {
+    install_slot(IK_KEY_CHANGE, ufn_from(busy_test::observe_busy));
+    sm_setstatus(-1);
+    EXPECT_EQ(msgl_last_kind(), MSGL_BUSY);
+    term_.type("a");
+    EXPECT_EQ(sm_getkey(), 'a');
+    EXPECT_EQ(busy_test::g_status_during, 1);
+    EXPECT_EQ(busy_test::g_kind_during, MSGL_READY);
+    EXPECT_EQ(msgl_busy_status(), -1);
+    EXPECT_EQ(msgl_last_kind(), MSGL_BUSY);
+
+    // A busy cursor asked for until the next key is dropped by the read.
+    sm_setstatus(0);
+    sm_delay_cursor(SM_TEMP_BUSY_CURSOR);
+    EXPECT_TRUE(msgl_delay_on());
+    term_.type("b");
+    EXPECT_EQ(sm_getkey(), 'b');
+    EXPECT_FALSE(msgl_delay_on());
+    EXPECT_EQ(msgl_busy_status(), 0);
+    msgl_reset();
+}
+
+// Under a presentation layer a command key shows the busy cursor at once; the
+// keys that only edit or move within a field do not.
+TEST_F(KeySourceTest, ACommandKeyShowsTheBusyCursorAtOnce) {
+    ControlHook previous = xi_set_control_hook(busy_test::record_control);
+    sm_setstatus(-1);
+    busy_test::g_delay_settings.clear();
+    term_.key(LARR);
+    term_.type("x");
+    term_.key(XMIT);
+    EXPECT_EQ(sm_getkey(), LARR);
+    EXPECT_EQ(sm_getkey(), 'x');
+    EXPECT_TRUE(busy_test::g_delay_settings.empty());
+    EXPECT_EQ(sm_getkey(), XMIT);
+    EXPECT_EQ(busy_test::g_delay_settings, std::vector<int>{SM_TEMP_BUSY_CURSOR});
+    EXPECT_EQ(msgl_busy_status(), -1);
+
+    // Nothing of this while the busy status is off.
+    sm_setstatus(0);
+    busy_test::g_delay_settings.clear();
+    term_.key(XMIT);
+    EXPECT_EQ(sm_getkey(), XMIT);
+    EXPECT_TRUE(busy_test::g_delay_settings.empty());
+    xi_set_control_hook(previous);
+    msgl_reset();
+}

@@ -9,6 +9,10 @@
 #include "interaction/menuinst.h"
 #include "interaction/mouse.h"
 #include "pi/pihooks.h"
+#include "screens/screenrec.h"
+#include "sm_keys.h"
+#include "sm_keysource.h"
+#include "support/scriptterm.h"
 #include "test_menu_support.h"
 
 namespace {
@@ -216,6 +220,39 @@ TEST_F(MenuInstall, AcceleratorsAreFoundThroughTheInstalledTree) {
     ASSERT_EQ(sm_n_mnitem_change(MNL_APPLIC, "s", "file", "open", MNI_ACCEL_ACTIVE, 1, nullptr), MNERR_OK);
     ASSERT_EQ(sm_n_mnitem_change(MNL_APPLIC, "s", "bar", "file", MNI_ACTIVE, 0, nullptr), MNERR_OK);
     EXPECT_EQ(mnu_accel_key(PF4), PF4);
+}
+
+// A key read goes through the accelerators of the menu bar; on a dialog
+// window only when the bar shown at screen level is the dialog's own.
+TEST_F(MenuInstall, ADialogTakesAcceleratorsOnlyFromItsOwnBar) {
+    build_tree();
+    ASSERT_EQ(sm_n_mnitem_change(MNL_APPLIC, "s", "file", "open", MNI_ACCEL, PF4, nullptr), MNERR_OK);
+    ASSERT_EQ(sm_n_mnitem_change(MNL_APPLIC, "s", "file", "open", MNI_CONTROL, 0, "^open"), MNERR_OK);
+    struct Case {
+        const char* what;
+        bool dialog;
+        int scope;  // where the bar is installed
+        int want;
+    };
+    const Case cases[] = {
+        {"a form and the application's bar", false, MNS_APPLIC, XCTL},
+        {"a dialog and the application's bar", true, MNS_APPLIC, PF4},
+        {"a dialog and its own bar", true, MNS_SCREEN, XCTL},
+    };
+    ScreenRecord* s = scr_window_stack().current;
+    ost_test::ScriptTerminal term;
+    term.install();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.dialog) s->flags |= SCR_DIALOG;
+        else s->flags &= ~SCR_DIALOG;
+        ASSERT_EQ(sm_menu_install(c.scope, MNL_APPLIC, "s", "bar"), MNERR_OK);
+        term.key(PF4);
+        EXPECT_EQ(sm_getkey(), c.want);
+        ASSERT_EQ(sm_menu_remove(c.scope), MNERR_OK);
+    }
+    term.uninstall();
+    s->flags &= ~SCR_DIALOG;
 }
 
 TEST_F(MenuInstall, APopUpRequestOpensTheFieldsThenTheScreensThenTheBarsMenu) {

@@ -12,9 +12,15 @@
 #include "interaction/checks.h"
 #include "interaction/editmask.h"
 #include "interaction/fieldexit.h"
+#include "interaction/selgroup.h"
+#include "props/corevocab.h"
+#include "props/objhdr.h"
+#include "props/objid.h"
 #include "screens/bits.h"
 #include "screens/datetime.h"
 #include "screens/fieldquery.h"
+#include "sm_prop.h"
+#include "sm_screen.h"
 #include "support/screenbuilder.h"
 #include "test_input_support.h"
 
@@ -191,6 +197,93 @@ TEST_F(ValidateTest, ScreenValidationStopsAtTheFirstFailure) {
     ASSERT_EQ(sm_putfield(3, "z"), 0);
     EXPECT_EQ(sm_s_val(), 0);
     EXPECT_EQ(sm_n_validate("screen"), 0);
+}
+
+// A validation function that moved the cursor fails validation, unless the
+// application lets validation go on after such a move; the cursor then stays
+// where the function put it, whatever fails later.
+TEST_F(ValidateTest, AMovedCursorMayLetValidationGoOn) {
+    struct MoveCase {
+        const char* what;
+        int go_on;         // the application property
+        const char* calc;  // a math edit of the field, or null
+        int want;
+        bool want_validated;
+    };
+    const MoveCase cases[] = {
+        {"the move fails validation", 0, nullptr, -1, false},
+        {"validation goes on", 1, nullptr, 0, true},
+        {"a later failure leaves the cursor", 1, "f = 1 / 0", -1, false},
+    };
+    ASSERT_EQ(pr_core_register(), 0);  // the application's properties, as at start-up
+    const int go_on = sm_prop_name_to_id("gofield_continue_val");
+    ASSERT_GT(go_on, 0);
+    for (const MoveCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(sm_prop_set_int(PR_APPLICATION, go_on, c.go_on), 0);
+        ScreenBuilder b("moves", 24, 80);
+        b.field("start", 2, 10, 4).field("f", 4, 10, 6).attr(ATTR_VALIDATION_FUNC, "go_elsewhere");
+        if (c.calc != nullptr) b.attr(ATTR_CALC, c.calc);
+        b.field("end", 6, 10, 4);
+        push(b);
+        ASSERT_EQ(sm_putfield(2, "x"), 0);
+        ASSERT_EQ(sm_gofield(1), 0);
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(sm_fval(2), c.want);
+        ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(current_field(), 3);
+        EXPECT_EQ(sm_bitop(2, BIT_TST, N_VALIDED) == 1, c.want_validated);
+        stack_.pop();
+    }
+    sm_prop_set_int(PR_APPLICATION, go_on, 0);
+}
+
+// Objects other than fields validate by their kind: a selection group as a
+// group, a tab deck card by card, a grid through its grid validation (shown
+// with the grid's functions elsewhere).
+TEST_F(ValidateTest, ObjectsValidateByTheirKind) {
+    //   field 1 "a" outside; a deck with cards 2 "c1" and 3 "c2", each holding
+    //   a required field (4 "r1", 5 "r2"); check boxes 6 and 7 in group "grp".
+    ScreenBuilder b("objects", 24, 80);
+    b.field("a", 0, 10, 4);
+    b.deck(1, 2, 8, 40).card("c1", "One").card("c2", "Two");
+    b.field("r1", 3, 10, 4).edit(EDIT_REQD).on_card(2);
+    b.field("r2", 3, 10, 4).edit(EDIT_REQD).on_card(3);
+    b.field("k1", 10, 10, 1).widget(WT_CHECK_BOX).field("k2", 11, 10, 1).widget(WT_CHECK_BOX);
+    b.group("grp", 0, {6, 7});
+    ScreenRecord* s = push(b);
+    ASSERT_EQ(sm_n_fldno("r2"), 5);
+
+    const ObjectId group = pr_id_of(0, OBJ_KIND_GROUP, grp_find("grp", s));
+    ASSERT_GT(group, 0);
+    EXPECT_EQ(sm_validate(group), 0);
+    EXPECT_EQ(sm_n_validate("grp"), 0);
+
+    ObjectId deck = 0;
+    for (BoxObject* box = s->boxes; box != nullptr; box = box->next)
+        if ((box->flags & BOX_TAB_DECK) != 0) deck = pr_id_of(0, OBJ_KIND_BOX, box);
+    ASSERT_GT(deck, 0);
+    ASSERT_EQ(sm_putfield(4, "x"), 0);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(sm_validate(deck), -1) << "the second card's required field is empty";
+    const std::string messages = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(messages, shown(SM_RENTRY));
+    EXPECT_EQ(current_field(), 5);
+    EXPECT_EQ(sm_bitop(4, BIT_TST, N_VALIDED), 1) << "the first card was validated first";
+    ASSERT_EQ(sm_putfield(5, "y"), 0);
+    EXPECT_EQ(sm_validate(deck), 0);
+    EXPECT_EQ(sm_bitop(5, BIT_TST, N_VALIDED), 1);
+
+    // Any name of an object will do; a field's element number selects the
+    // occurrence it shows.
+    ASSERT_EQ(sm_putfield(5, ""), 0);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(sm_n_validate("#5"), -1);
+    ::testing::internal::GetCapturedStderr();
+    ASSERT_EQ(sm_putfield(5, "z"), 0);
+    EXPECT_EQ(sm_n_validate("#5"), 0);
+    EXPECT_EQ(sm_n_validate("r2[2]"), -2);
+    EXPECT_EQ(sm_n_validate("r2[1]"), 0);
 }
 
 }  // namespace
