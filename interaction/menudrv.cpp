@@ -24,6 +24,7 @@
 #include "interaction/winopen.h"
 #include "interaction/zoom.h"
 #include "pi/pihooks.h"
+#include "props/attrlist.h"
 #include "props/occprops.h"
 #include "screens/memform.h"
 #include "screens/msgline.h"
@@ -226,7 +227,12 @@ void window_list_items(std::vector<const MenuItemDef*>& out) {
         made.def.type = MI_ACTION_BTTN;
         made.def.label = made.label.data();
         made.def.control = made.control.data();
-        made.def.mnemonic = -1;
+        // The window's own mnemonic offset (attribute 56), else an offset
+        // past any label: no letter chooses the window.
+        constexpr int kNoWindowMnemonic = 127;
+        int length = 0;
+        const uint8_t* mnemonic = edit_get(s->header.ext, ED_MNEMONIC, &length);
+        made.def.mnemonic = mnemonic != nullptr && length >= 1 ? mnemonic[0] : kNoWindowMnemonic;
         made.def.flags = ITEM_FLAG_ACTIVE;
         out.push_back(&made.def);
     }

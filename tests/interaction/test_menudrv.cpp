@@ -19,6 +19,7 @@
 #include "interaction/menumgr.h"
 #include "interaction/mouse.h"
 #include "pi/pihooks.h"
+#include "props/attrlist.h"
 #include "screens/memform.h"
 #include "screens/scropen.h"
 #include "screens/test_display_support.h"
@@ -484,6 +485,18 @@ TEST_F(MenuDriverTest, AWindowListItemListsTheOpenWindows) {
     EXPECT_EQ(run_bar(), XCTL);
     EXPECT_EQ(mnd_last_choice(), "^wselect 0");
     keys({'e', UARR, UARR, XMIT});
+    EXPECT_EQ(run_bar(), XCTL);
+    EXPECT_EQ(mnd_last_choice(), "^wselect 1");
+}
+
+// A window's mnemonic offset (its attribute 56) chooses it in the window
+// list.
+TEST_F(MenuDriverTest, AWindowsOwnMnemonicChoosesItInTheWindowList) {
+    ASSERT_EQ(sm_mnitem_create(MNL_APPLIC, "app", "edit", 99, MT_WINDOWS_LIST, "windows"), 0);
+    ScreenRecord* popup = show(ScreenBuilder("zpopup", 4, 20).field("x", 1, 1, 8).build(), 12, 10);
+    const uint8_t offset = 0;  // the 'z' of "zpopup"
+    ASSERT_EQ(edit_put(&popup->header.ext, ED_MNEMONIC, &offset, 1), 0);
+    keys({'e', 'z'});
     EXPECT_EQ(run_bar(), XCTL);
     EXPECT_EQ(mnd_last_choice(), "^wselect 1");
 }
