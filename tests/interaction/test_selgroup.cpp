@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "interaction/selgroup.h"
+#include "pi/xifield.h"
 #include "screens/bits.h"
 #include "screens/fieldindex.h"
 #include "sm_calc.h"
@@ -123,6 +124,24 @@ TEST_F(GroupTest, TheGroupValueListsTheSelectedItems) {
     ASSERT_GE(sm_i_putfield("g", 4, "12"), 0);
     EXPECT_EQ(sm_isselected("g", 12), 1);
     EXPECT_EQ(selected("g", 12), (std::vector<int>{1, 5, 9, 12}));
+}
+
+// Whether the presentation layer shows a group's members as a check list or a
+// set of radio buttons is fixed when the fields are made: the list-selection
+// option read then, not its value now.
+TEST_F(GroupTest, ListSelectionIsTheOptionAtTheTimeTheFieldsWereMade) {
+    const int saved = sm_option(LISTBOX_SELECTION, OPTION_READ_ONLY);
+    for (const int made_with : {0, 1}) {
+        SCOPED_TRACE(made_with);
+        sm_option(LISTBOX_SELECTION, made_with);
+        ScreenRecord* s = push(three_groups());
+        ASSERT_NE(s, nullptr);
+        sm_option(LISTBOX_SELECTION, 1 - made_with);
+        EXPECT_EQ(xi_field_in_radio_group(scr_field_of(s, 1)), made_with);
+        EXPECT_EQ(xi_field_in_checklist(scr_field_of(s, 9)), made_with);
+        EXPECT_EQ(xi_field_in_radio_group(scr_field_of(s, 9)), 0);
+    }
+    sm_option(LISTBOX_SELECTION, saved);
 }
 
 TEST_F(GroupTest, TogglingAnExactlyOneItemKeepsItSelected) {
