@@ -589,7 +589,7 @@ TEST_F(GridScrollTest, ScrollingByColumnsNeverHidesTheFrozenOnes) {
         const char* want_map;
     };
     const Step steps[] = {
-        {1, 9, "11111222225555555550"},
+        {1, 9, "11111222224444444445"},
         {1, 18, "11111222225555555550"},
         {1, 18, "11111222225555555550"},
         {0, 9, "11111222224444444445"},
@@ -601,7 +601,7 @@ TEST_F(GridScrollTest, ScrollingByColumnsNeverHidesTheFrozenOnes) {
         SCOPED_TRACE(step.want_offset);
         gw_hscroll(grid_, step.forward);
         EXPECT_EQ(grid_->offset, step.want_offset);
-        EXPECT_EQ(map().substr(0, 10), "1111122222");
+        EXPECT_EQ(map(), step.want_map);
     }
 }
 
