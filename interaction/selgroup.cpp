@@ -474,9 +474,12 @@ int grp_clear(int g) {
 int grp_clear_for_ldb(GroupRecord* group) {
     if (group == nullptr) return -1;
     ScrCurrentScope on(group->header.owner);
-    // Outside a screen clear the clear-protection mask is off, so protected
-    // items are cleared too.
-    return grp_clear(group->number);
+    // A block's group is cleared in full, protected items too, even while the
+    // screen's unprotected fields are being cleared.
+    const int mask = scr_clear_mask_set(0);
+    const int result = grp_clear(group->number);
+    scr_clear_mask_set(mask);
+    return result;
 }
 
 void grp_trim_selection(FieldRecord* field, int n) {
