@@ -398,6 +398,12 @@ int g_clear_mask = 0;
 
 int scr_clear_mask() { return g_clear_mask; }
 
+int scr_clear_mask_set(int mask) {
+    const int previous = g_clear_mask;
+    g_clear_mask = mask;
+    return previous;
+}
+
 int scr_fields_clear(bool with_clear_protected) {
     ScreenRecord* s = scr_current();
     if (s == nullptr) return -1;

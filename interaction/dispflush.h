@@ -84,6 +84,8 @@ int scr_fields_clear(bool with_clear_protected);
 // unprotected fields are cleared (the occurrences of scrolling arrays that it
 // marks are kept), else 0.
 int scr_clear_mask();
+// Puts a clear-protection mask in effect; returns the one it replaces.
+int scr_clear_mask_set(int mask);
 // Sets an element's occurrence to its empty value (field timeouts).
 void fld_element_clear(ScreenRecord* screen, ElementRecord* element);
 

@@ -556,7 +556,8 @@ int gw_grid_resize(GridRecord* grid, int rows, int width) {
         if (grid->column_count > 0) {
             if (gw_sync_rows_set(grid, rows) != 0) return -1;
         } else {
-            grid->rows = rows;
+            gw_grid_box_mark(grid);
+            gw_grid_rows_take(grid, rows);
         }
     }
     gw_grid_box_mark(grid);

@@ -15,6 +15,9 @@ void gw_sync_building(bool on);
 void gw_sync_column_leaves(FieldRecord* field);
 // New rows for a grid with columns, through its group. 0 or -1.
 int gw_sync_rows_set(GridRecord* grid, int rows);
+// The grid takes new rows itself: its box's bottom line follows and the
+// presentation layer hears of a change.
+void gw_grid_rows_take(GridRecord* grid, int rows);
 
 // The presentation control hook with an operation about a field, and
 // operation 3081 with a sub-code about a grid; skipped without the hook.

@@ -33,6 +33,13 @@ bool only_member(const SyncGroup* group, const FieldRecord* field) {
     return group->head == array && array != nullptr && array->ring_next == array;
 }
 
+// While a screen file's grids are read, or while the screen is being opened
+// (its window not yet cleared), a column's group becomes its grid's.
+bool being_built(const GridRecord* grid) {
+    const ScreenRecord* screen = grid->grid->header.owner;
+    return g_building || (screen != nullptr && (screen->flags & SCR_REPAINT_WINDOW) != 0);
+}
+
 }  // namespace
 
 void gw_sync_building(bool on) { g_building = on; }
@@ -41,7 +48,7 @@ int gw_sync_column_joins(GridRecord* grid, FieldRecord* field) {
     SyncGroup* group = gw_grid_sync_group(grid);
     SyncGroup* own = sync_group_of(field);
     if (own != nullptr && own != group) {
-        if (group == nullptr && (gw_grid_matches_group(grid, own) || only_member(own, field) || g_building)) {
+        if (group == nullptr && (gw_grid_matches_group(grid, own) || only_member(own, field) || being_built(grid))) {
             group = own;
             gw_group_take_grid_settings(grid, group);
         } else {
@@ -76,14 +83,18 @@ void gw_grid_take_group_settings(GridRecord* grid, SyncGroup* group) {
         grid->maximum = group->maximum;
         gw_layout(grid);
     }
-    if (group->rows > 0 && grid->rows != group->rows) {
-        grid->rows = group->rows;
+    gw_grid_rows_take(grid, group->rows > 0 ? group->rows : grid->rows);
+    gw_grid_box_mark(grid);
+}
+
+void gw_grid_rows_take(GridRecord* grid, int rows) {
+    if (grid->rows != rows) {
+        grid->rows = rows;
         gw_control_notify_grid(kGridRowsChanged, grid);
     }
     int bottom = 0;
     gw_grid_far_corner(grid, &bottom, nullptr);
     grid->grid->bottom = static_cast<uint8_t>(bottom < 0 ? 0 : bottom > 255 ? 255 : bottom);
-    gw_grid_box_mark(grid);
 }
 
 void gw_group_take_grid_settings(GridRecord* grid, SyncGroup* group) {

@@ -23,7 +23,6 @@
 #include "screens/bits.h"
 #include "screens/fieldindex.h"
 #include "screens/itemref.h"
-#include "screens/options.h"
 #include "screens/screenrec.h"
 #include "screens/scrimage.h"
 #include "screens/scropen.h"
@@ -33,7 +32,6 @@
 #include "sm_field.h"
 #include "sm_input.h"
 #include "sm_install.h"
-#include "sm_option.h"
 #include "zel/ufncall.h"
 
 GrpValidationHook grp_validation_hook = nullptr;
@@ -206,16 +204,19 @@ bool grp_kind_selectable(const FieldRecord* field) { return field != nullptr && 
 
 namespace {
 // Fields made while list boxes select by default (and the older behaviour is
-// not asked for) carry the list-selection mark.
-bool list_selection_on() { return opt_get(LISTBOX_SELECTION) == 1 && opt_get(IXO5_COMPATIBLE) == 0; }
+// not asked for) carry the list-selection mark; a later change of the option
+// leaves the fields made before it as they were.
+bool list_selection_marked(const ElementRecord* element) {
+    return element != nullptr && element->field != nullptr && (element->field->indicator_flags & IND_LIST_SELECTION) != 0;
+}
 }  // namespace
 
 bool grp_field_is_one_of(const ElementRecord* element) {
-    return element != nullptr && list_selection_on() && grp_selection_mode(element->field) == GRP_MODE_EXACTLY_ONE;
+    return list_selection_marked(element) && grp_selection_mode(element->field) == GRP_MODE_EXACTLY_ONE;
 }
 
 bool grp_field_is_checklist(const ElementRecord* element) {
-    return element != nullptr && list_selection_on() && grp_selection_mode(element->field) == GRP_MODE_ANY;
+    return list_selection_marked(element) && grp_selection_mode(element->field) == GRP_MODE_ANY;
 }
 
 int grp_number_of(const ElementRecord* element) {
@@ -473,9 +474,12 @@ int grp_clear(int g) {
 int grp_clear_for_ldb(GroupRecord* group) {
     if (group == nullptr) return -1;
     ScrCurrentScope on(group->header.owner);
-    // Outside a screen clear the clear-protection mask is off, so protected
-    // items are cleared too.
-    return grp_clear(group->number);
+    // A block's group is cleared in full, protected items too, even while the
+    // screen's unprotected fields are being cleared.
+    const int mask = scr_clear_mask_set(0);
+    const int result = grp_clear(group->number);
+    scr_clear_mask_set(mask);
+    return result;
 }
 
 void grp_trim_selection(FieldRecord* field, int n) {

@@ -325,10 +325,7 @@ void transfer_groups(Transfer* t, ScreenRecord* screen, bool store) {
         if (entry == nullptr) continue;
         if (store) {
             if ((block->flags & SCR_READ_ONLY) != 0) continue;
-            {
-                ScrCurrentScope on(block);
-                grp_clear(entry->number);
-            }
+            grp_clear_for_ldb(entry);
             copy_selection(block, entry, group);
             t->found = true;
             continue;

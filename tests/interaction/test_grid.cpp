@@ -12,6 +12,7 @@
 #include "interaction/grid.h"
 #include "interaction/scrollarray.h"
 #include "interaction/syncgroup.h"
+#include "pi/pihooks.h"
 #include "props/attrlist.h"
 #include "props/fldfset.h"
 #include "screens/fieldaccess.h"
@@ -198,6 +199,32 @@ TEST_F(GridTest, AJoiningFieldLeavesAGroupWithOtherMembersAndSettings) {
     EXPECT_EQ(x->scroll->maximum, 999);
 }
 
+// The first column of a grid without columns brings its group along when the
+// group matches the grid or the screen is still being opened (its window not
+// yet cleared); otherwise it leaves that group for a new one.
+TEST_F(GridTest, TheFirstColumnBringsItsGroupWhileTheScreenIsBeingOpened) {
+    for (const bool opening : {false, true}) {
+        SCOPED_TRACE(opening);
+        ScreenBuilder b = grid_screen(settings_of(3, 30), {});
+        b.field("x", 12, 1, 4).array(3).widget(2).scrolling(20);
+        b.field("y", 12, 10, 4).array(3).widget(2).scrolling(20);
+        b.sync_group("pair", {1, 4});
+        ScreenPtr s = b.build();
+        ASSERT_TRUE(s);
+        if (opening) s->flags |= SCR_REPAINT_WINDOW;
+        GridRecord* g = grid_of(s.get());
+        FieldRecord* x = scr_field_of(s.get(), 1);
+        FieldRecord* y = scr_field_of(s.get(), 4);
+        SyncGroup* pair = sync_group_of(x);
+        ASSERT_NE(pair, nullptr);
+        ASSERT_EQ(gw_field_join(g, x, 0), 0);
+        EXPECT_EQ(gw_grid_sync_group(g) == pair, opening);
+        EXPECT_EQ(sync_group_of(y) == gw_grid_sync_group(g), opening);
+        EXPECT_EQ(x->scroll->maximum, 999);
+        EXPECT_EQ(y->scroll->maximum, opening ? 999 : 20);
+    }
+}
+
 TEST_F(GridTest, RowTitleColumnInModeTwo) {
     Settings st = settings_of(3, 30);
     st.row_titles = GRID_ROW_FIRST_COLUMN;
@@ -305,6 +332,44 @@ TEST_F(GridTest, ResizeAndCopyKeepTheSettings) {
     EXPECT_EQ(c->column_separators, 1);
     EXPECT_EQ(c->row_title_width, g->row_title_width);
     EXPECT_EQ(gw_column_count(c), 0);
+}
+
+// The presentation layer hears of new rows (54) and of a new width (55),
+// whether the grid's rows come through its columns' group or, in a grid
+// without columns, are taken by the grid itself.
+std::vector<int> g_grid_changes;
+int record_grid_change(int operation, int value, void*) {
+    if (operation == PI_CTL_PROP_CHANGED) g_grid_changes.push_back(value);
+    return 0;
+}
+
+TEST_F(GridTest, ResizingTellsThePresentationLayerOfNewRowsAndWidth) {
+    struct Case {
+        const char* what;
+        std::vector<int> lengths;
+        int rows;
+        int width;
+        std::vector<int> heard;
+    };
+    const Case cases[] = {
+        {"new rows of a grid with columns", {6, 6}, 5, 20, {54}},
+        {"new rows of a grid without columns", {}, 5, 20, {54}},
+        {"new rows and width of a grid without columns", {}, 4, 12, {54, 55}},
+        {"the same size", {}, 3, 20, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScreenPtr s = grid_screen(settings_of(3, 20), c.lengths).build();
+        GridRecord* g = grid_of(s.get());
+        ASSERT_NE(g, nullptr);
+        g_grid_changes.clear();
+        const ControlHook previous = xi_set_control_hook(record_grid_change);
+        const int result = gw_grid_resize(g, c.rows, c.width);
+        xi_set_control_hook(previous);
+        ASSERT_EQ(result, 0);
+        EXPECT_EQ(g->rows, c.rows);
+        EXPECT_EQ(g_grid_changes, c.heard);
+    }
 }
 
 TEST_F(GridTest, BoxCopiesAndDeletionReachTheGrid) {
@@ -524,7 +589,7 @@ TEST_F(GridScrollTest, ScrollingByColumnsNeverHidesTheFrozenOnes) {
         const char* want_map;
     };
     const Step steps[] = {
-        {1, 9, "11111222225555555550"},
+        {1, 9, "11111222224444444445"},
         {1, 18, "11111222225555555550"},
         {1, 18, "11111222225555555550"},
         {0, 9, "11111222224444444445"},
@@ -536,7 +601,7 @@ TEST_F(GridScrollTest, ScrollingByColumnsNeverHidesTheFrozenOnes) {
         SCOPED_TRACE(step.want_offset);
         gw_hscroll(grid_, step.forward);
         EXPECT_EQ(grid_->offset, step.want_offset);
-        EXPECT_EQ(map().substr(0, 10), "1111122222");
+        EXPECT_EQ(map(), step.want_map);
     }
 }
 

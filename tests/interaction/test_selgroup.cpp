@@ -4,9 +4,11 @@
 // exit and validation.
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "interaction/selgroup.h"
+#include "pi/xifield.h"
 #include "screens/bits.h"
 #include "screens/fieldindex.h"
 #include "sm_calc.h"
@@ -123,6 +125,56 @@ TEST_F(GroupTest, TheGroupValueListsTheSelectedItems) {
     ASSERT_GE(sm_i_putfield("g", 4, "12"), 0);
     EXPECT_EQ(sm_isselected("g", 12), 1);
     EXPECT_EQ(selected("g", 12), (std::vector<int>{1, 5, 9, 12}));
+}
+
+// Whether the presentation layer shows a group's members as a check list or a
+// set of radio buttons is fixed when the fields are made: the list-selection
+// option read then, not its value now.
+TEST_F(GroupTest, ListSelectionIsTheOptionAtTheTimeTheFieldsWereMade) {
+    const int saved = sm_option(LISTBOX_SELECTION, OPTION_READ_ONLY);
+    for (const int made_with : {0, 1}) {
+        SCOPED_TRACE(made_with);
+        sm_option(LISTBOX_SELECTION, made_with);
+        ScreenRecord* s = push(three_groups());
+        ASSERT_NE(s, nullptr);
+        sm_option(LISTBOX_SELECTION, 1 - made_with);
+        EXPECT_EQ(xi_field_in_radio_group(scr_field_of(s, 1)), made_with);
+        EXPECT_EQ(xi_field_in_checklist(scr_field_of(s, 9)), made_with);
+        EXPECT_EQ(xi_field_in_radio_group(scr_field_of(s, 9)), 0);
+    }
+    sm_option(LISTBOX_SELECTION, saved);
+}
+
+// A local data block's group is cleared in full before it takes a screen's
+// selection, protected items too, even while the screen's unprotected fields
+// are being cleared (the clear-protection mask on).
+GroupRecord* g_block_group = nullptr;
+int (*g_group_clear)(GroupRecord*) = nullptr;
+int clear_block_group_too(GroupRecord* group) {
+    if (g_block_group != nullptr) grp_clear_for_ldb(std::exchange(g_block_group, nullptr));
+    return g_group_clear(group);
+}
+
+TEST_F(GroupTest, ABlocksGroupIsClearedInFullWhileAScreenIsCleared) {
+    ScreenBuilder b("block", 24, 80);
+    b.field("b", 2, 2, 8).array(3).widget(WT_CHECK_BOX).selected({1, 2});
+    b.group("b", 0, {1});
+    ost_test::ScreenPtr block = b.build();
+    ASSERT_TRUE(block);
+    FieldRecord* items = scr_field_of(block.get(), 1);
+    ASSERT_EQ(fld_elem_bitop(items, 2, BIT_SET, N_CPROTECT), 0);
+    g_block_group = grp_find("b", block.get());
+    ASSERT_NE(g_block_group, nullptr);
+
+    push(three_groups());
+    FldItemHooks& hooks = fld_item_hooks();
+    g_group_clear = hooks.group_clear;
+    hooks.group_clear = clear_block_group_too;
+    const int cleared = sm_cl_unprot();
+    hooks.group_clear = g_group_clear;
+    ASSERT_EQ(cleared, 0);
+    EXPECT_EQ(g_block_group, nullptr) << "the block's group was cleared";
+    for (int k = 1; k <= 3; ++k) EXPECT_EQ(fld_elem_bitop(items, k, BIT_TST, N_SELECTED), 0) << k;
 }
 
 TEST_F(GroupTest, TogglingAnExactlyOneItemKeepsItSelected) {
