@@ -944,7 +944,13 @@ int inp_key_group(KeyEvent* event) {
         grp_toggle_select(field_number, occurrence);
         if (!validate_current(list_box ? INP_CONTEXT_LIST_SELECT : K_OTHER)) return KH_CONSUMED;
         if (static_cast<int>(scr_current()->current_group) != group) return KH_CONSUMED;
-        const bool stays = group != 0 ? true : (c.element->input & INPUT_NOTAB) != 0;
+        // The cursor stays in a group that does not tab on, and on a field
+        // outside groups that does not tab out.
+        bool stays = (c.element->input & INPUT_NOTAB) != 0;
+        if (group != 0) {
+            const GroupRecord* record = grp_by_number(group);
+            stays = record == nullptr || (record->flags & GP_AUTOTAB) == 0;
+        }
         if (stays) return KH_HANDLED;
         if (is_char_key(key)) event->key = NL;
         return inp_leave_forward(event, 0);
@@ -954,6 +960,11 @@ int inp_key_group(KeyEvent* event) {
         return inp_leave_forward(event, 0);
     case FERA: {
         // 4. Clearing the item's selection.
+        // An exactly-one group never lets its selection go.
+        if (const GroupRecord* record = grp_by_number(grp_number_of(c.element));
+            record != nullptr && (record->flags & (GP_SINGLE | GP_ZERO_OR_ONE)) == GP_SINGLE) {
+            return KH_REFUSED;
+        }
         const int field_number = c.element->field_number;
         const int occurrence = fld_elem_occurrence(c.element);
         if (sm_o_bitop(field_number, occurrence, BIT_TST, N_SELECTED) == 1) {
@@ -1052,13 +1063,16 @@ int inp_key_tabcard(KeyEvent* event) {
     const int direction = key == NCARD || key == RARR ? 1 : -1;
     const int next = tab_deck_next_card(deck, direction, card_key ? 1 : 0);
     FieldRecord* widget = tab_deck_card_widget(deck->box, next);
-    if (widget == nullptr || next == deck->current) return KH_HANDLED;
-    tab_card_select(widget);
-    if (on_card) {
-        sm_gofield(widget->elements[0].field_number);
-        return KH_HANDLED;
+    if (widget == nullptr) return card_key ? KH_REFUSED : KH_NOT_MINE;
+    if (next == deck->current) return KH_REFUSED;
+    // The field being left is validated before its card gives way, so that a
+    // refusal leaves the cursor on a card that still shows.
+    if (opt_get(IN_VALID) != 0) {
+        if (inp_exit_for_key(key, K_OTHER, 1) < 0) return KH_CONSUMED;
+        if (scr_current() != s) return KH_CONSUMED;
     }
-    inp_tab_card_first_field(s, widget);
+    tab_card_select(widget);
+    if (on_card || !inp_tab_card_first_field(s, widget)) sm_gofield(widget->elements[0].field_number);
     return KH_HANDLED;
 }
 

@@ -12,6 +12,7 @@
 #include "interaction/editmask.h"
 #include "interaction/inputloop.h"
 #include "interaction/keyhandler.h"
+#include "interaction/selgroup.h"
 #include "props/objhdr.h"
 #include "screens/bits.h"
 #include "screens/fieldquery.h"
@@ -418,6 +419,68 @@ TEST_F(KeyRulesTest, RefusedCharacterKeepsTheSelectedText) {
         ElementRecord* e = scr_element_of(s, c.field);
         EXPECT_EQ(std::string(e->text, static_cast<size_t>(e->field->length)), c.after);
         EXPECT_EQ(recorder.calls_of(CTL_SELECTION_CLEAR).size(), c.cleared ? 1u : 0u);
+    }
+}
+
+// Keys on the items of a selection group: three radio buttons (fields 1-3) in
+// a group with the given flags, item 1 selected, and a plain field after them.
+class GroupKeyTest : public InputTest {
+protected:
+    void build(int group_flags) {
+        ScreenBuilder b("group keys", 24, 80);
+        b.field("r", 2, 2, 8).array(3).widget(WT_RADIO_BUTTON).selected({1});
+        b.field("after", 6, 2, 5);
+        b.group("g", group_flags, {1});
+        push(b);
+        ASSERT_EQ(sm_gofield(2), 0);
+        ASSERT_EQ(run({}).key, kEnd);
+        ASSERT_EQ(current_field(), 2);
+    }
+    static std::vector<int> selected() {
+        std::vector<int> out;
+        for (int item = 1; item <= 3; ++item)
+            if (sm_isselected("g", item) == 1) out.push_back(item);
+        return out;
+    }
+};
+
+TEST_F(GroupKeyTest, SelectingAnItemStaysUnlessTheGroupTabsOn) {
+    struct Case {
+        const char* what;
+        int flags;
+        int want_field;
+    } const cases[] = {
+        {"a group without auto-tab keeps the cursor on the item", GP_SINGLE, 2},
+        {"an auto-tab group moves on as a new line after the selection", GP_SINGLE | GP_AUTOTAB, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        build(c.flags);
+        EXPECT_EQ(run({' '}).key, kEnd);
+        EXPECT_EQ(selected(), std::vector<int>{2});
+        EXPECT_EQ(current_field(), c.want_field);
+        stack_.pop();
+    }
+}
+
+TEST_F(GroupKeyTest, EraseKeepsTheItemOfAnExactlyOneGroup) {
+    struct Case {
+        const char* what;
+        int flags;
+        std::vector<int> want_selected;
+    } const cases[] = {
+        {"an exactly-one group keeps its selection", GP_SINGLE, {1}},
+        {"an at-most-one group lets it go", GP_SINGLE | GP_ZERO_OR_ONE, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        build(c.flags);
+        ASSERT_EQ(sm_gofield(1), 0);
+        ASSERT_EQ(run({}).key, kEnd);
+        EXPECT_EQ(run({FERA}).key, kEnd);
+        EXPECT_EQ(selected(), c.want_selected);
+        EXPECT_EQ(current_field(), 1);
+        stack_.pop();
     }
 }
 
