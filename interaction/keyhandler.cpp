@@ -281,6 +281,55 @@ SubmenuAction submenu_action(int key, int depth) {
     return table[row][column];
 }
 
+// ---- Arrows on list boxes ------------------------------------------------------------------------
+
+// Selects one occurrence of a list alone, as a plain click does: the others
+// are deselected, each change validated as a list selection. False when a
+// validation failed.
+bool list_select_alone(FieldRecord* field, int occurrence) {
+    const int field_number = field->elements[0].field_number;
+    const int count = fld_occurrence_count(&field->elements[0]);
+    bool ok = true;
+    for (int k = count; k >= 1; --k) {
+        const bool want = k == occurrence;
+        if ((fld_elem_bitop(field, k, BIT_TST, N_SELECTED) == 1) == want) continue;
+        fld_elem_bitop(field, k, want ? BIT_SET : BIT_CLR, N_SELECTED);
+        if (inp_field_validate(field_number, k, INP_CONTEXT_LIST_SELECT) < 0) ok = false;
+    }
+    for (int k = 0; k < field->element_count; ++k) fld_elem_invalidate(&field->elements[k]);
+    field->selection_anchor = occurrence;
+    field->indicator_flags = static_cast<uint16_t>(field->indicator_flags & ~IND_SELECTION_KEPT);
+    return ok;
+}
+
+// DARR and UARR on a list box that is an exactly-one group's member, or that
+// allows several selections (outside add mode): the selection follows the
+// cursor. Other kinds leave the arrows to the next handler.
+int list_arrow_key(const Current& c, int key) {
+    if (c.field->widget_type != WT_LIST_BOX) return KH_NOT_MINE;
+    const int mode = grp_selection_mode(c.field);
+    const bool one_of = mode == GRP_MODE_EXACTLY_ONE;
+    const bool multiple = mode == GRP_MODE_ANY && (c.field->widget_flags & WIDGET_LISTBOX_MODE) != 0 &&
+                          (c.field->widget_flags & WIDGET_IN_GROUP) == 0;
+    if (!one_of && !(multiple && inp_add_mode() == 0)) return KH_NOT_MINE;
+    const int before = fld_elem_occurrence(c.element);
+    nav_vertical_move(key, key_flags(key));
+    const Current now = current();
+    if (now.element == nullptr) return KH_CONSUMED;
+    if (now.element == c.element && fld_elem_occurrence(now.element) == before) return KH_HANDLED;
+    if (inp_entry_exit(0, 0) != 1) return KH_CONSUMED;
+    const Current moved = current();
+    if (moved.element == nullptr || moved.field != c.field) return KH_HANDLED;
+    const int occurrence = fld_elem_occurrence(moved.element);
+    if (one_of) {
+        if (grp_is_selected(moved.element->field_number, occurrence) != 1) {
+            grp_toggle_select(moved.element->field_number, occurrence);
+        }
+        return validate_current(K_ARROW) ? KH_HANDLED : KH_CONSUMED;
+    }
+    return list_select_alone(moved.field, occurrence) ? KH_HANDLED : KH_CONSUMED;
+}
+
 }  // namespace
 
 // ---- The current field ---------------------------------------------------------------------------
@@ -977,6 +1026,9 @@ int inp_key_group(KeyEvent* event) {
     case RARR:
         if (list_box && (c.field->widget_flags & WIDGET_SHIFTING) != 0) return KH_NOT_MINE;
         return inp_leave_forward(event, 0);
+    case DARR:
+    case UARR:
+        return list_arrow_key(c, key);
     default:
         return KH_NOT_MINE;
     }

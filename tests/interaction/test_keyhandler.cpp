@@ -484,5 +484,51 @@ TEST_F(GroupKeyTest, EraseKeepsTheItemOfAnExactlyOneGroup) {
     }
 }
 
+// Arrows on list boxes whose items are selected: a member of an exactly-one
+// group (fields 1-3, "red" selected) and a list that allows several
+// selections (fields 4-6, "one" and "three" selected).
+class ListArrowTest : public InputTest {
+protected:
+    void build() {
+        ScreenBuilder b("lists", 24, 80);
+        b.field("member", 3, 10, 8).array(3).widget(WT_LIST_BOX).selected({1});
+        b.value(1, "red").value(2, "green").value(3, "blue");
+        b.field("multi", 3, 30, 8).array(3).widget(WT_LIST_BOX).listbox_mode(1).selected({1, 3});
+        b.value(1, "one").value(2, "two").value(3, "three");
+        b.group("colour", GP_SINGLE, {1});
+        push(b);
+    }
+    static std::vector<int> selected(int first_field) {
+        std::vector<int> out;
+        for (int k = 0; k < 3; ++k)
+            if (sm_o_bitop(first_field, k + 1, BIT_TST, N_SELECTED) == 1) out.push_back(k + 1);
+        return out;
+    }
+};
+
+TEST_F(ListArrowTest, ArrowsCarryTheSelectionAlong) {
+    struct Case {
+        const char* what;
+        int start;
+        std::vector<int> keys;
+        int want_field;
+        std::vector<int> want_selected;
+    } const cases[] = {
+        {"down in an exactly-one list selects the next item", 1, {DARR}, 2, {2}},
+        {"down and up come back to the first item", 1, {DARR, UARR}, 1, {1}},
+        {"down in a multiple list selects the next item alone", 4, {DARR}, 5, {2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        build();
+        ASSERT_EQ(sm_gofield(c.start), 0);
+        ASSERT_EQ(run({}).key, kEnd);
+        EXPECT_EQ(run(c.keys).key, kEnd);
+        EXPECT_EQ(current_field(), c.want_field);
+        EXPECT_EQ(selected(c.start), c.want_selected);
+        stack_.pop();
+    }
+}
+
 }  // namespace
 }  // namespace input_test
