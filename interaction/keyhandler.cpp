@@ -7,6 +7,7 @@
 // place, so a typed character goes straight to its column.
 #include "interaction/keyhandler.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -283,22 +284,65 @@ SubmenuAction submenu_action(int key, int depth) {
 
 // ---- Arrows on list boxes ------------------------------------------------------------------------
 
+// A list box that allows several selections (and is no group's member).
+bool multiple_list(const FieldRecord* field) {
+    return field->widget_type == WT_LIST_BOX && grp_selection_mode(field) == GRP_MODE_ANY &&
+           (field->widget_flags & WIDGET_LISTBOX_MODE) != 0 && (field->widget_flags & WIDGET_IN_GROUP) == 0;
+}
+
+// Sets or clears one occurrence's selection, validated as a list selection.
+bool list_set(FieldRecord* field, int occurrence, bool want) {
+    if ((fld_elem_bitop(field, occurrence, BIT_TST, N_SELECTED) == 1) == want) return true;
+    fld_elem_bitop(field, occurrence, want ? BIT_SET : BIT_CLR, N_SELECTED);
+    return inp_field_validate(field->elements[0].field_number, occurrence, INP_CONTEXT_LIST_SELECT) >= 0;
+}
+
+void list_repaint(FieldRecord* field) {
+    for (int k = 0; k < field->element_count; ++k) fld_elem_invalidate(&field->elements[k]);
+}
+
+// Toggles one occurrence, as a click with the toggle modifier does; later
+// extensions keep the other selections.
+bool list_toggle(FieldRecord* field, int occurrence) {
+    const bool ok = list_set(field, occurrence, fld_elem_bitop(field, occurrence, BIT_TST, N_SELECTED) != 1);
+    list_repaint(field);
+    field->selection_anchor = occurrence;
+    field->indicator_flags = static_cast<uint16_t>(field->indicator_flags | IND_SELECTION_KEPT);
+    return ok;
+}
+
 // Selects one occurrence of a list alone, as a plain click does: the others
 // are deselected, each change validated as a list selection. False when a
 // validation failed.
 bool list_select_alone(FieldRecord* field, int occurrence) {
-    const int field_number = field->elements[0].field_number;
     const int count = fld_occurrence_count(&field->elements[0]);
     bool ok = true;
     for (int k = count; k >= 1; --k) {
-        const bool want = k == occurrence;
-        if ((fld_elem_bitop(field, k, BIT_TST, N_SELECTED) == 1) == want) continue;
-        fld_elem_bitop(field, k, want ? BIT_SET : BIT_CLR, N_SELECTED);
-        if (inp_field_validate(field_number, k, INP_CONTEXT_LIST_SELECT) < 0) ok = false;
+        if (!list_set(field, k, k == occurrence)) ok = false;
     }
-    for (int k = 0; k < field->element_count; ++k) fld_elem_invalidate(&field->elements[k]);
+    list_repaint(field);
     field->selection_anchor = occurrence;
     field->indicator_flags = static_cast<uint16_t>(field->indicator_flags & ~IND_SELECTION_KEPT);
+    return ok;
+}
+
+// Stretches the selection from the list's anchor to an occurrence, as a click
+// with the extend modifier does: the range takes the anchor's state after a
+// toggle, else it becomes the whole selection.
+bool list_extend(FieldRecord* field, int occurrence) {
+    const int anchor = field->selection_anchor > 0 ? field->selection_anchor : 1;
+    const bool kept = (field->indicator_flags & IND_SELECTION_KEPT) != 0;
+    const bool state = kept ? fld_elem_bitop(field, anchor, BIT_TST, N_SELECTED) == 1 : true;
+    const int low = std::min(anchor, occurrence);
+    const int high = std::max(anchor, occurrence);
+    const int count = fld_occurrence_count(&field->elements[0]);
+    bool ok = true;
+    for (int k = count; k >= 1; --k) {
+        const bool inside = k >= low && k <= high;
+        if (!inside && kept) continue;
+        if (!list_set(field, k, inside ? state : false)) ok = false;
+    }
+    list_repaint(field);
     return ok;
 }
 
@@ -309,9 +353,7 @@ int list_arrow_key(const Current& c, int key) {
     if (c.field->widget_type != WT_LIST_BOX) return KH_NOT_MINE;
     const int mode = grp_selection_mode(c.field);
     const bool one_of = mode == GRP_MODE_EXACTLY_ONE;
-    const bool multiple = mode == GRP_MODE_ANY && (c.field->widget_flags & WIDGET_LISTBOX_MODE) != 0 &&
-                          (c.field->widget_flags & WIDGET_IN_GROUP) == 0;
-    if (!one_of && !(multiple && inp_add_mode() == 0)) return KH_NOT_MINE;
+    if (!one_of && !(multiple_list(c.field) && inp_add_mode() == 0)) return KH_NOT_MINE;
     const int before = fld_elem_occurrence(c.element);
     nav_vertical_move(key, key_flags(key));
     const Current now = current();
@@ -990,8 +1032,22 @@ int inp_key_group(KeyEvent* event) {
         const int field_number = c.element->field_number;
         const int occurrence = fld_elem_occurrence(c.element);
         const int group = static_cast<int>(c.screen->current_group);
-        grp_toggle_select(field_number, occurrence);
-        if (!validate_current(list_box ? INP_CONTEXT_LIST_SELECT : K_OTHER)) return KH_CONSUMED;
+        if (multiple_list(c.field)) {
+            // The selection changes as a click changes it.
+            bool ok;
+            if (key == EXT) {
+                ok = list_extend(c.field, occurrence);
+            } else if (key != ACTIVATE && inp_add_mode() == 0) {
+                ok = list_select_alone(c.field, occurrence);
+            } else {
+                ok = list_toggle(c.field, occurrence);
+            }
+            if (!ok) return KH_CONSUMED;
+            if (scr_current() != c.screen || scr_current()->current_element != c.element) return KH_CONSUMED;
+        } else {
+            grp_toggle_select(field_number, occurrence);
+            if (!validate_current(list_box ? INP_CONTEXT_LIST_SELECT : K_OTHER)) return KH_CONSUMED;
+        }
         if (static_cast<int>(scr_current()->current_group) != group) return KH_CONSUMED;
         // The cursor stays in a group that does not tab on, and on a field
         // outside groups that does not tab out.

@@ -530,5 +530,29 @@ TEST_F(ListArrowTest, ArrowsCarryTheSelectionAlong) {
     }
 }
 
+TEST_F(ListArrowTest, SpaceAndExtendOnAMultipleList) {
+    struct Case {
+        const char* what;
+        int start;
+        std::vector<int> keys;
+        std::vector<int> want_selected;
+    } const cases[] = {
+        {"space selects the item alone", 5, {' '}, {2}},
+        {"space in add mode toggles the item", 5, {ADDM, ' ', ADDM}, {1, 2, 3}},
+        {"space in add mode deselects a selected item", 4, {ADDM, ' ', ADDM}, {3}},
+        {"EXT stretches the selection from the item chosen last", 4, {' ', EXT}, {1, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        build();
+        ASSERT_EQ(sm_gofield(c.start), 0);
+        ASSERT_EQ(run({}).key, kEnd);
+        EXPECT_EQ(run(c.keys).key, kEnd);
+        EXPECT_EQ(selected(4), c.want_selected);
+        if (inp_add_mode() != 0) key_add_mode_toggle();
+        stack_.pop();
+    }
+}
+
 }  // namespace
 }  // namespace input_test
