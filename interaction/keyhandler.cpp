@@ -372,6 +372,18 @@ int list_arrow_key(const Current& c, int key) {
     return list_select_alone(moved.field, occurrence) ? KH_HANDLED : KH_CONSUMED;
 }
 
+// The extending movements on a list that allows several selections: the
+// cursor moves and the selection stretches from the anchor to it.
+int list_extend_key(const Current& c, int key) {
+    if (!multiple_list(c.field)) return KH_NOT_MINE;
+    const int moved = key == EXTD || key == EXTU ? nav_vertical_move(key, key_flags(key)) : nav_list_move(key);
+    if (moved < 0) return KH_REFUSED;
+    if (inp_entry_exit(0, 0) != 1) return KH_CONSUMED;
+    const Current now = current();
+    if (now.element == nullptr || now.field != c.field) return KH_CONSUMED;
+    return list_extend(now.field, fld_elem_occurrence(now.element)) ? KH_HANDLED : KH_CONSUMED;
+}
+
 }  // namespace
 
 // ---- The current field ---------------------------------------------------------------------------
@@ -1085,6 +1097,13 @@ int inp_key_group(KeyEvent* event) {
     case DARR:
     case UARR:
         return list_arrow_key(c, key);
+    case EXTD:
+    case EXTU:
+    case EXTPU:
+    case EXTPD:
+    case EXTFB:
+    case EXTFE:
+        return list_extend_key(c, key);
     default:
         return KH_NOT_MINE;
     }

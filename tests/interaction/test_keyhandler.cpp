@@ -530,7 +530,7 @@ TEST_F(ListArrowTest, ArrowsCarryTheSelectionAlong) {
     }
 }
 
-TEST_F(ListArrowTest, SpaceAndExtendOnAMultipleList) {
+TEST_F(ListArrowTest, SpaceAndTheExtendingKeysOnAMultipleList) {
     struct Case {
         const char* what;
         int start;
@@ -541,6 +541,9 @@ TEST_F(ListArrowTest, SpaceAndExtendOnAMultipleList) {
         {"space in add mode toggles the item", 5, {ADDM, ' ', ADDM}, {1, 2, 3}},
         {"space in add mode deselects a selected item", 4, {ADDM, ' ', ADDM}, {3}},
         {"EXT stretches the selection from the item chosen last", 4, {' ', EXT}, {1, 2}},
+        {"EXTD moves down and stretches the selection", 4, {' ', EXTD}, {1, 2, 3}},
+        {"EXTFB stretches the selection to the first item", 5, {' ', EXTFB}, {1, 2}},
+        {"EXTU on the first item changes nothing", 4, {EXTU}, {1, 3}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
