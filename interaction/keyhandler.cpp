@@ -1198,8 +1198,10 @@ int inp_key_tabcard(KeyEvent* event) {
         if (inp_exit_for_key(key, K_OTHER, 1) < 0) return KH_CONSUMED;
         if (scr_current() != s) return KH_CONSUMED;
     }
+    // The cursor goes to the card's first field that takes it, else onto the
+    // card's tab.
     tab_card_select(widget);
-    if (on_card || !inp_tab_card_first_field(s, widget)) sm_gofield(widget->elements[0].field_number);
+    if (!inp_tab_card_first_field(s, widget)) sm_gofield(widget->elements[0].field_number);
     return KH_HANDLED;
 }
 

@@ -220,11 +220,17 @@ TEST_F(DeckScreenTest, NcardBringsUpTheNextCardAndWrapsWhileTheArrowOnTheLastTab
     EXPECT_EQ(screen_text(kLines), fixture_text("tabdeck_second.txt")) << screen_text(kLines);
     keys({NCARD, NCARD});
     EXPECT_EQ(tab_card_is_current(scr_field_of(s, 1)), 1) << "NCARD on the last card wraps to the first";
-    // On a tab the arrows step through the cards without wrapping.
+    // On a tab the arrows step to the neighbouring card without wrapping, and
+    // the cursor goes to that card's first field.
     ASSERT_EQ(sm_gofield(1), 0);
-    keys({RARR, RARR, RARR});
-    EXPECT_EQ(tab_card_is_current(scr_field_of(s, 3)), 1);
-    EXPECT_EQ(s->current_element->field_number, 3) << "the cursor follows onto the tab";
+    keys({RARR});
+    EXPECT_EQ(tab_card_is_current(scr_field_of(s, 2)), 1);
+    EXPECT_EQ(s->current_element->field_number, 5) << "the cursor goes to the card's first field";
+    keys({NCARD});
+    ASSERT_EQ(tab_card_is_current(scr_field_of(s, 3)), 1);
+    ASSERT_EQ(sm_gofield(3), 0);
+    keys({RARR});
+    EXPECT_EQ(tab_card_is_current(scr_field_of(s, 3)), 1) << "RARR on the last tab does not wrap";
 }
 
 }  // namespace
