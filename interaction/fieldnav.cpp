@@ -299,8 +299,12 @@ int nav_can_enter(int index, int occurrence, int flags) {
     } else {
         occurrence = fld_elem_occurrence(element);
     }
-    // The lines of a word-wrapped text end where the text does.
-    if ((element->input & INPUT_WRAP) != 0 && ww_can_enter(element, occurrence, flags) == 0) return 0;
+    // The lines of a word-wrapped text end where the text does; a key that
+    // takes the text as one stop stops only at its first element.
+    if ((element->input & INPUT_WRAP) != 0) {
+        if ((flags & VF_WWRAP_1FIELD) != 0 && element != &field->elements[0]) return 0;
+        if (ww_can_enter(element, occurrence, flags) == 0) return 0;
+    }
     // 4. Dynamic labels only as buttons, and only with an enterable neighbour.
     if (field->widget_type == WT_DYNAMIC_LABEL) {
         if ((flags & VF_LABEL) == 0) return -1;
@@ -397,6 +401,12 @@ int nav_next_field(int start, int* occurrence_io, int flags, int direction) {
     const int code = dir > 0 ? ATTR_NEXTFLD : ATTR_PREVFLD;
 
     auto finish = [&](Spot target) {
+        // A key that takes a word-wrapped text as one stop lands on its first line.
+        if (const ElementRecord* element = element_at(screen, target.index);
+            (working & VF_WWRAP_1FIELD) != 0 && element != nullptr && (element->input & INPUT_WRAP) != 0 &&
+            field_scrolls(element->field)) {
+            target = {first_index_of(element->field), 1};
+        }
         if (occurrence_io != nullptr) *occurrence_io = target.occurrence;
         mode_follows_target(screen, target.index, target.occurrence);
         return target.index;
@@ -421,6 +431,9 @@ int nav_next_field(int start, int* occurrence_io, int flags, int direction) {
             const bool leaving_groups = (flags & (VF_GROUP | VF_CHANGE)) == (VF_GROUP | VF_CHANGE) &&
                                         (flags & NAV_MENU) == 0;
             if (leaving_groups && element->field->widget_type == WT_LIST_BOX) {
+                origin.index = first_index_of(element->field);
+            }
+            if ((flags & VF_WWRAP_1FIELD) != 0 && (element->input & INPUT_WRAP) != 0) {
                 origin.index = first_index_of(element->field);
             }
             if ((flags & VF_OFFSCREEN) != 0 && occurrence_io != nullptr && *occurrence_io > 0 &&
@@ -589,6 +602,15 @@ extern "C" int sm_off_gofield(int field_number, int offset) {
     ElementRecord* element = screen != nullptr ? scr_element_of(screen, field_number) : nullptr;
     if (element == nullptr || element->field == nullptr) return -1;
     FieldRecord* field = element->field;
+    // On a line of word-wrapped text the cursor stands on text, a line end or
+    // the end of the text, never in the blank part after a break; a line
+    // below the end of the text is no place for it.
+    const bool wrapped_text = (element->input & INPUT_WRAP) != 0 && fixed_cursor_offset(field->widget_type) < 0;
+    int text_column = -1;
+    if (wrapped_text) {
+        text_column = ww_goto_line_offset(element, offset);
+        if (text_column < 0) return -1;
+    }
     ElementRecord* old = screen->current_element;
     nav_current_field_set(screen, element);
     if (old != nullptr) fld_elem_invalidate(old);
@@ -600,11 +622,7 @@ extern "C" int sm_off_gofield(int field_number, int offset) {
         column = fixed;
     } else {
         const int limit = fld_display_length(field);
-        // On a line of word-wrapped text the cursor stands on text, a line
-        // end or the end of the text, never in the blank part after a break.
-        if ((element->input & INPUT_WRAP) != 0) {
-            if (const int text_column = ww_goto_line_offset(element, offset); text_column >= 0) offset = text_column;
-        }
+        if (wrapped_text) offset = text_column;
         if (offset >= limit) offset = limit - 1;
         if (offset < 0) offset = 0;
         column = offset - fld_shift_to_show(field, element, offset);

@@ -7,6 +7,7 @@
 // place, so a typed character goes straight to its column.
 #include "interaction/keyhandler.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -279,6 +280,108 @@ SubmenuAction submenu_action(int key, int depth) {
     default: return SubmenuAction::none;
     }
     return table[row][column];
+}
+
+// ---- Arrows on list boxes ------------------------------------------------------------------------
+
+// A list box that allows several selections (and is no group's member).
+bool multiple_list(const FieldRecord* field) {
+    return field->widget_type == WT_LIST_BOX && grp_selection_mode(field) == GRP_MODE_ANY &&
+           (field->widget_flags & WIDGET_LISTBOX_MODE) != 0 && (field->widget_flags & WIDGET_IN_GROUP) == 0;
+}
+
+// Sets or clears one occurrence's selection, validated as a list selection.
+bool list_set(FieldRecord* field, int occurrence, bool want) {
+    if ((fld_elem_bitop(field, occurrence, BIT_TST, N_SELECTED) == 1) == want) return true;
+    fld_elem_bitop(field, occurrence, want ? BIT_SET : BIT_CLR, N_SELECTED);
+    return inp_field_validate(field->elements[0].field_number, occurrence, INP_CONTEXT_LIST_SELECT) >= 0;
+}
+
+void list_repaint(FieldRecord* field) {
+    for (int k = 0; k < field->element_count; ++k) fld_elem_invalidate(&field->elements[k]);
+}
+
+// Toggles one occurrence, as a click with the toggle modifier does; later
+// extensions keep the other selections.
+bool list_toggle(FieldRecord* field, int occurrence) {
+    const bool ok = list_set(field, occurrence, fld_elem_bitop(field, occurrence, BIT_TST, N_SELECTED) != 1);
+    list_repaint(field);
+    field->selection_anchor = occurrence;
+    field->indicator_flags = static_cast<uint16_t>(field->indicator_flags | IND_SELECTION_KEPT);
+    return ok;
+}
+
+// Selects one occurrence of a list alone, as a plain click does: the others
+// are deselected, each change validated as a list selection. False when a
+// validation failed.
+bool list_select_alone(FieldRecord* field, int occurrence) {
+    const int count = fld_occurrence_count(&field->elements[0]);
+    bool ok = true;
+    for (int k = count; k >= 1; --k) {
+        if (!list_set(field, k, k == occurrence)) ok = false;
+    }
+    list_repaint(field);
+    field->selection_anchor = occurrence;
+    field->indicator_flags = static_cast<uint16_t>(field->indicator_flags & ~IND_SELECTION_KEPT);
+    return ok;
+}
+
+// Stretches the selection from the list's anchor to an occurrence, as a click
+// with the extend modifier does: the range takes the anchor's state after a
+// toggle, else it becomes the whole selection.
+bool list_extend(FieldRecord* field, int occurrence) {
+    const int anchor = field->selection_anchor > 0 ? field->selection_anchor : 1;
+    const bool kept = (field->indicator_flags & IND_SELECTION_KEPT) != 0;
+    const bool state = kept ? fld_elem_bitop(field, anchor, BIT_TST, N_SELECTED) == 1 : true;
+    const int low = std::min(anchor, occurrence);
+    const int high = std::max(anchor, occurrence);
+    const int count = fld_occurrence_count(&field->elements[0]);
+    bool ok = true;
+    for (int k = count; k >= 1; --k) {
+        const bool inside = k >= low && k <= high;
+        if (!inside && kept) continue;
+        if (!list_set(field, k, inside ? state : false)) ok = false;
+    }
+    list_repaint(field);
+    return ok;
+}
+
+// DARR and UARR on a list box that is an exactly-one group's member, or that
+// allows several selections (outside add mode): the selection follows the
+// cursor. Other kinds leave the arrows to the next handler.
+int list_arrow_key(const Current& c, int key) {
+    if (c.field->widget_type != WT_LIST_BOX) return KH_NOT_MINE;
+    const int mode = grp_selection_mode(c.field);
+    const bool one_of = mode == GRP_MODE_EXACTLY_ONE;
+    if (!one_of && !(multiple_list(c.field) && inp_add_mode() == 0)) return KH_NOT_MINE;
+    const int before = fld_elem_occurrence(c.element);
+    nav_vertical_move(key, key_flags(key));
+    const Current now = current();
+    if (now.element == nullptr) return KH_CONSUMED;
+    if (now.element == c.element && fld_elem_occurrence(now.element) == before) return KH_HANDLED;
+    if (inp_entry_exit(0, 0) != 1) return KH_CONSUMED;
+    const Current moved = current();
+    if (moved.element == nullptr || moved.field != c.field) return KH_HANDLED;
+    const int occurrence = fld_elem_occurrence(moved.element);
+    if (one_of) {
+        if (grp_is_selected(moved.element->field_number, occurrence) != 1) {
+            grp_toggle_select(moved.element->field_number, occurrence);
+        }
+        return validate_current(K_ARROW) ? KH_HANDLED : KH_CONSUMED;
+    }
+    return list_select_alone(moved.field, occurrence) ? KH_HANDLED : KH_CONSUMED;
+}
+
+// The extending movements on a list that allows several selections: the
+// cursor moves and the selection stretches from the anchor to it.
+int list_extend_key(const Current& c, int key) {
+    if (!multiple_list(c.field)) return KH_NOT_MINE;
+    const int moved = key == EXTD || key == EXTU ? nav_vertical_move(key, key_flags(key)) : nav_list_move(key);
+    if (moved < 0) return KH_REFUSED;
+    if (inp_entry_exit(0, 0) != 1) return KH_CONSUMED;
+    const Current now = current();
+    if (now.element == nullptr || now.field != c.field) return KH_CONSUMED;
+    return list_extend(now.field, fld_elem_occurrence(now.element)) ? KH_HANDLED : KH_CONSUMED;
 }
 
 }  // namespace
@@ -941,10 +1044,30 @@ int inp_key_group(KeyEvent* event) {
         const int field_number = c.element->field_number;
         const int occurrence = fld_elem_occurrence(c.element);
         const int group = static_cast<int>(c.screen->current_group);
-        grp_toggle_select(field_number, occurrence);
-        if (!validate_current(list_box ? INP_CONTEXT_LIST_SELECT : K_OTHER)) return KH_CONSUMED;
+        if (multiple_list(c.field)) {
+            // The selection changes as a click changes it.
+            bool ok;
+            if (key == EXT) {
+                ok = list_extend(c.field, occurrence);
+            } else if (key != ACTIVATE && inp_add_mode() == 0) {
+                ok = list_select_alone(c.field, occurrence);
+            } else {
+                ok = list_toggle(c.field, occurrence);
+            }
+            if (!ok) return KH_CONSUMED;
+            if (scr_current() != c.screen || scr_current()->current_element != c.element) return KH_CONSUMED;
+        } else {
+            grp_toggle_select(field_number, occurrence);
+            if (!validate_current(list_box ? INP_CONTEXT_LIST_SELECT : K_OTHER)) return KH_CONSUMED;
+        }
         if (static_cast<int>(scr_current()->current_group) != group) return KH_CONSUMED;
-        const bool stays = group != 0 ? true : (c.element->input & INPUT_NOTAB) != 0;
+        // The cursor stays in a group that does not tab on, and on a field
+        // outside groups that does not tab out.
+        bool stays = (c.element->input & INPUT_NOTAB) != 0;
+        if (group != 0) {
+            const GroupRecord* record = grp_by_number(group);
+            stays = record == nullptr || (record->flags & GP_AUTOTAB) == 0;
+        }
         if (stays) return KH_HANDLED;
         if (is_char_key(key)) event->key = NL;
         return inp_leave_forward(event, 0);
@@ -954,6 +1077,11 @@ int inp_key_group(KeyEvent* event) {
         return inp_leave_forward(event, 0);
     case FERA: {
         // 4. Clearing the item's selection.
+        // An exactly-one group never lets its selection go.
+        if (const GroupRecord* record = grp_by_number(grp_number_of(c.element));
+            record != nullptr && (record->flags & (GP_SINGLE | GP_ZERO_OR_ONE)) == GP_SINGLE) {
+            return KH_REFUSED;
+        }
         const int field_number = c.element->field_number;
         const int occurrence = fld_elem_occurrence(c.element);
         if (sm_o_bitop(field_number, occurrence, BIT_TST, N_SELECTED) == 1) {
@@ -966,6 +1094,16 @@ int inp_key_group(KeyEvent* event) {
     case RARR:
         if (list_box && (c.field->widget_flags & WIDGET_SHIFTING) != 0) return KH_NOT_MINE;
         return inp_leave_forward(event, 0);
+    case DARR:
+    case UARR:
+        return list_arrow_key(c, key);
+    case EXTD:
+    case EXTU:
+    case EXTPU:
+    case EXTPD:
+    case EXTFB:
+    case EXTFE:
+        return list_extend_key(c, key);
     default:
         return KH_NOT_MINE;
     }
@@ -1052,13 +1190,18 @@ int inp_key_tabcard(KeyEvent* event) {
     const int direction = key == NCARD || key == RARR ? 1 : -1;
     const int next = tab_deck_next_card(deck, direction, card_key ? 1 : 0);
     FieldRecord* widget = tab_deck_card_widget(deck->box, next);
-    if (widget == nullptr || next == deck->current) return KH_HANDLED;
-    tab_card_select(widget);
-    if (on_card) {
-        sm_gofield(widget->elements[0].field_number);
-        return KH_HANDLED;
+    if (widget == nullptr) return card_key ? KH_REFUSED : KH_NOT_MINE;
+    if (next == deck->current) return KH_REFUSED;
+    // The field being left is validated before its card gives way, so that a
+    // refusal leaves the cursor on a card that still shows.
+    if (opt_get(IN_VALID) != 0) {
+        if (inp_exit_for_key(key, K_OTHER, 1) < 0) return KH_CONSUMED;
+        if (scr_current() != s) return KH_CONSUMED;
     }
-    inp_tab_card_first_field(s, widget);
+    // The cursor goes to the card's first field that takes it, else onto the
+    // card's tab.
+    tab_card_select(widget);
+    if (!inp_tab_card_first_field(s, widget)) sm_gofield(widget->elements[0].field_number);
     return KH_HANDLED;
 }
 

@@ -12,6 +12,7 @@
 #include "interaction/editmask.h"
 #include "interaction/inputloop.h"
 #include "interaction/keyhandler.h"
+#include "interaction/selgroup.h"
 #include "props/objhdr.h"
 #include "screens/bits.h"
 #include "screens/fieldquery.h"
@@ -418,6 +419,141 @@ TEST_F(KeyRulesTest, RefusedCharacterKeepsTheSelectedText) {
         ElementRecord* e = scr_element_of(s, c.field);
         EXPECT_EQ(std::string(e->text, static_cast<size_t>(e->field->length)), c.after);
         EXPECT_EQ(recorder.calls_of(CTL_SELECTION_CLEAR).size(), c.cleared ? 1u : 0u);
+    }
+}
+
+// Keys on the items of a selection group: three radio buttons (fields 1-3) in
+// a group with the given flags, item 1 selected, and a plain field after them.
+class GroupKeyTest : public InputTest {
+protected:
+    void build(int group_flags) {
+        ScreenBuilder b("group keys", 24, 80);
+        b.field("r", 2, 2, 8).array(3).widget(WT_RADIO_BUTTON).selected({1});
+        b.field("after", 6, 2, 5);
+        b.group("g", group_flags, {1});
+        push(b);
+        ASSERT_EQ(sm_gofield(2), 0);
+        ASSERT_EQ(run({}).key, kEnd);
+        ASSERT_EQ(current_field(), 2);
+    }
+    static std::vector<int> selected() {
+        std::vector<int> out;
+        for (int item = 1; item <= 3; ++item)
+            if (sm_isselected("g", item) == 1) out.push_back(item);
+        return out;
+    }
+};
+
+TEST_F(GroupKeyTest, SelectingAnItemStaysUnlessTheGroupTabsOn) {
+    struct Case {
+        const char* what;
+        int flags;
+        int want_field;
+    } const cases[] = {
+        {"a group without auto-tab keeps the cursor on the item", GP_SINGLE, 2},
+        {"an auto-tab group moves on as a new line after the selection", GP_SINGLE | GP_AUTOTAB, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        build(c.flags);
+        EXPECT_EQ(run({' '}).key, kEnd);
+        EXPECT_EQ(selected(), std::vector<int>{2});
+        EXPECT_EQ(current_field(), c.want_field);
+        stack_.pop();
+    }
+}
+
+TEST_F(GroupKeyTest, EraseKeepsTheItemOfAnExactlyOneGroup) {
+    struct Case {
+        const char* what;
+        int flags;
+        std::vector<int> want_selected;
+    } const cases[] = {
+        {"an exactly-one group keeps its selection", GP_SINGLE, {1}},
+        {"an at-most-one group lets it go", GP_SINGLE | GP_ZERO_OR_ONE, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        build(c.flags);
+        ASSERT_EQ(sm_gofield(1), 0);
+        ASSERT_EQ(run({}).key, kEnd);
+        EXPECT_EQ(run({FERA}).key, kEnd);
+        EXPECT_EQ(selected(), c.want_selected);
+        EXPECT_EQ(current_field(), 1);
+        stack_.pop();
+    }
+}
+
+// Arrows on list boxes whose items are selected: a member of an exactly-one
+// group (fields 1-3, "red" selected) and a list that allows several
+// selections (fields 4-6, "one" and "three" selected).
+class ListArrowTest : public InputTest {
+protected:
+    void build() {
+        ScreenBuilder b("lists", 24, 80);
+        b.field("member", 3, 10, 8).array(3).widget(WT_LIST_BOX).selected({1});
+        b.value(1, "red").value(2, "green").value(3, "blue");
+        b.field("multi", 3, 30, 8).array(3).widget(WT_LIST_BOX).listbox_mode(1).selected({1, 3});
+        b.value(1, "one").value(2, "two").value(3, "three");
+        b.group("colour", GP_SINGLE, {1});
+        push(b);
+    }
+    static std::vector<int> selected(int first_field) {
+        std::vector<int> out;
+        for (int k = 0; k < 3; ++k)
+            if (sm_o_bitop(first_field, k + 1, BIT_TST, N_SELECTED) == 1) out.push_back(k + 1);
+        return out;
+    }
+};
+
+TEST_F(ListArrowTest, ArrowsCarryTheSelectionAlong) {
+    struct Case {
+        const char* what;
+        int start;
+        std::vector<int> keys;
+        int want_field;
+        std::vector<int> want_selected;
+    } const cases[] = {
+        {"down in an exactly-one list selects the next item", 1, {DARR}, 2, {2}},
+        {"down and up come back to the first item", 1, {DARR, UARR}, 1, {1}},
+        {"down in a multiple list selects the next item alone", 4, {DARR}, 5, {2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        build();
+        ASSERT_EQ(sm_gofield(c.start), 0);
+        ASSERT_EQ(run({}).key, kEnd);
+        EXPECT_EQ(run(c.keys).key, kEnd);
+        EXPECT_EQ(current_field(), c.want_field);
+        EXPECT_EQ(selected(c.start), c.want_selected);
+        stack_.pop();
+    }
+}
+
+TEST_F(ListArrowTest, SpaceAndTheExtendingKeysOnAMultipleList) {
+    struct Case {
+        const char* what;
+        int start;
+        std::vector<int> keys;
+        std::vector<int> want_selected;
+    } const cases[] = {
+        {"space selects the item alone", 5, {' '}, {2}},
+        {"space in add mode toggles the item", 5, {ADDM, ' ', ADDM}, {1, 2, 3}},
+        {"space in add mode deselects a selected item", 4, {ADDM, ' ', ADDM}, {3}},
+        {"EXT stretches the selection from the item chosen last", 4, {' ', EXT}, {1, 2}},
+        {"EXTD moves down and stretches the selection", 4, {' ', EXTD}, {1, 2, 3}},
+        {"EXTFB stretches the selection to the first item", 5, {' ', EXTFB}, {1, 2}},
+        {"EXTU on the first item changes nothing", 4, {EXTU}, {1, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        build();
+        ASSERT_EQ(sm_gofield(c.start), 0);
+        ASSERT_EQ(run({}).key, kEnd);
+        EXPECT_EQ(run(c.keys).key, kEnd);
+        EXPECT_EQ(selected(4), c.want_selected);
+        if (inp_add_mode() != 0) key_add_mode_toggle();
+        stack_.pop();
     }
 }
 

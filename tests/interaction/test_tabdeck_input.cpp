@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "interaction/fieldexit.h"
+#include "interaction/inputloop.h"
+#include "interaction/keyhandler.h"
 #include "screens/tabdeck.h"
 #include "support/recordhooks.h"
 #include "test_form_support.h"
@@ -130,6 +132,61 @@ TEST_F(CardEventTest, AnEventThatChangesTheCurrentScreenStopsTheWalk) {
     EXPECT_EQ(g_log.events(), (std::vector<std::string>{"exit 3"})) << "the outer card's exit does not run";
 }
 
+class CardKeyTest : public InputTest {
+protected:
+    //   a deck with cards 1 "One" and 2 "Two"; field 3 on card 1 must be
+    //   filled (4 characters), field 4 on card 2.
+    ScreenRecord* two_cards() {
+        ScreenBuilder b("card keys", 24, 80);
+        b.deck(1, 0, 20, 60).card("one", "One").card("two", "Two");
+        b.field("f3", 5, 4, 4).on_card(1).input(INPUT_FILLED).field("f4", 5, 4, 6).on_card(2);
+        ScreenRecord* s = push(b);
+        EXPECT_EQ(sm_gofield(3), 0);
+        run({});
+        return s;
+    }
+};
+
+TEST_F(CardKeyTest, ValidationOfTheFieldLeftGuardsTheNextCard) {
+    struct Case {
+        const char* what;
+        int valid_option;
+        const char* text;
+        int want_result;
+        int want_card;
+        int want_field;
+    } const cases[] = {
+        {"without the validation option the card changes", 0, "ab", KH_HANDLED, 2, 4},
+        {"a field that fails keeps its card and the cursor", 1, "ab", KH_CONSUMED, 1, 3},
+        {"a field that passes lets the card change", 1, "abcd", KH_HANDLED, 2, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        opt_set_direct(IN_VALID, c.valid_option);
+        ScreenRecord* s = two_cards();
+        ASSERT_EQ(sm_putfield(3, c.text), 0);
+        KeyEvent event{NCARD, 0, 0, 0};
+        EXPECT_EQ(inp_key_tabcard(&event), c.want_result);
+        EXPECT_EQ(tab_card_is_current(scr_field_of(s, c.want_card)), 1);
+        EXPECT_EQ(current_field(), c.want_field);
+        stack_.pop();
+    }
+}
+
+TEST_F(CardKeyTest, NoOtherCardToGoToRingsTheBell) {
+    ScreenBuilder b("one card", 24, 80);
+    b.deck(1, 0, 20, 60).card("one", "One");
+    b.field("f2", 5, 4, 4).on_card(1);
+    push(b);
+    ASSERT_EQ(sm_gofield(2), 0);
+    run({});
+    for (int key : {NCARD, PCARD}) {
+        KeyEvent event{key, 0, 0, 0};
+        EXPECT_EQ(inp_key_tabcard(&event), KH_REFUSED);
+        EXPECT_EQ(current_field(), 2);
+    }
+}
+
 }  // namespace
 }  // namespace input_test
 
@@ -163,11 +220,17 @@ TEST_F(DeckScreenTest, NcardBringsUpTheNextCardAndWrapsWhileTheArrowOnTheLastTab
     EXPECT_EQ(screen_text(kLines), fixture_text("tabdeck_second.txt")) << screen_text(kLines);
     keys({NCARD, NCARD});
     EXPECT_EQ(tab_card_is_current(scr_field_of(s, 1)), 1) << "NCARD on the last card wraps to the first";
-    // On a tab the arrows step through the cards without wrapping.
+    // On a tab the arrows step to the neighbouring card without wrapping, and
+    // the cursor goes to that card's first field.
     ASSERT_EQ(sm_gofield(1), 0);
-    keys({RARR, RARR, RARR});
-    EXPECT_EQ(tab_card_is_current(scr_field_of(s, 3)), 1);
-    EXPECT_EQ(s->current_element->field_number, 3) << "the cursor follows onto the tab";
+    keys({RARR});
+    EXPECT_EQ(tab_card_is_current(scr_field_of(s, 2)), 1);
+    EXPECT_EQ(s->current_element->field_number, 5) << "the cursor goes to the card's first field";
+    keys({NCARD});
+    ASSERT_EQ(tab_card_is_current(scr_field_of(s, 3)), 1);
+    ASSERT_EQ(sm_gofield(3), 0);
+    keys({RARR});
+    EXPECT_EQ(tab_card_is_current(scr_field_of(s, 3)), 1) << "RARR on the last tab does not wrap";
 }
 
 }  // namespace

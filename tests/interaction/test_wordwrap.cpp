@@ -487,5 +487,29 @@ TEST_F(WordWrapTest, TheCursorStaysOnTheText) {
     EXPECT_NE(current_field(), kText + 2);
 }
 
+TEST_F(WordWrapTest, TabAndBacktabTreatTheTextAsOneStop) {
+    build(3, 10);
+    set_text("one two three four five six");  // three lines
+    for (int line : {1, 2, 3}) {
+        SCOPED_TRACE(line);
+        ASSERT_EQ(sm_gofield(line), 0);
+        run({});
+        run({TAB});
+        EXPECT_EQ(current_field(), kOther);
+        run({BACK});
+        EXPECT_EQ(current_field(), kText) << "back-tab comes back to the text's first line";
+    }
+}
+
+TEST_F(WordWrapTest, PositioningOnALineBeyondTheTextFails) {
+    build(3, 10);
+    set_text("hello");
+    run({});
+    EXPECT_EQ(sm_off_gofield(kText + 2, 0), -1);
+    EXPECT_EQ(sm_off_gofield(kText, 2), 0);
+    EXPECT_EQ(current_field(), kText);
+    EXPECT_EQ(sm_o_off_gofield(kText, 3, 0), -1);
+}
+
 }  // namespace
 }  // namespace input_test
