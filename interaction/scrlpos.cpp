@@ -647,7 +647,10 @@ int scrl_goto_occurrence_field(ScrollArray* array, int k) {
 int scrl_next_row(ScrollArray* array) {
     if (array == nullptr) return -1;
     const int elements = elements_of(array);
-    const std::vector<ScrollArray*> ring = ring_of(array);
+    // The search runs across the ring from its head, row by row.
+    ScrollArray* head = array->sync_group != nullptr && array->sync_group->head != nullptr ? array->sync_group->head
+                                                                                            : array;
+    const std::vector<ScrollArray*> ring = ring_of(head);
     const int64_t end = static_cast<int64_t>(array->occurrences) + 1;
     for (int64_t k = static_cast<int64_t>(array->first_shown) + elements; k <= end; ++k) {
         for (ScrollArray* a : ring) {

@@ -212,6 +212,21 @@ TEST_F(ScrollTest, NewLineBeyondTheLastRowAddsARow) {
     EXPECT_EQ(scrl_key_scroll(NL), -1);
 }
 
+// NL on the last row of the last array of a ring goes to the next row of the
+// ring's first array, as the next field of a row would be.
+TEST_F(ScrollTest, NewLineBeyondTheLastRowOfARingStartsAtItsFirstArray) {
+    ScreenBuilder b("ring", 24, 80);
+    b.field("a", 2, 5, 6).array(3).scrolling(20).field("b", 2, 15, 6).array(3).scrolling(20);
+    b.sync_group("rows", {1, 4});
+    push(b);
+    for (int k = 1; k <= 3; ++k) ASSERT_EQ(sm_o_putfield(1, k, std::to_string(k).c_str()), 0);
+    ASSERT_EQ(sm_gofield(6), 0);   // b's last element, occurrence 3
+    EXPECT_EQ(scrl_key_scroll(NL), 0);
+    EXPECT_EQ(current_field(), 3);
+    EXPECT_EQ(fld_elem_occurrence(scr_current()->current_element), 4);
+    EXPECT_EQ(scr_field_of(scr_current(), 1)->scroll->first_shown, 2);
+}
+
 TEST_F(ScrollTest, GoingToAnOccurrence) {
     build(100, 100);
     struct Case {
