@@ -397,9 +397,10 @@ int scrl_ring_clear(ScrollArray* array, int options) {
     const bool force = (options & 4) != 0;
     FieldRecord* field = array->field;
     ScrCurrentScope on(field->header.owner);
-    // A word-wrapped field's occurrences are the lines of one text: clearing empties it.
+    // A word-wrapped field's occurrences are the lines of one text: clearing
+    // empties it, unless the clear spares the field's protection.
     if (WrapBuffer* text = ww_buffer_of(field); text != nullptr) {
-        ww_clear(text);
+        if ((array->default_flags[2] & scr_clear_mask()) == 0) ww_clear(text);
         return scrl_field_position_set(nullptr, first_number(array), 1, 0) != 0 ? -1 : 0;
     }
     // Every element of the ring is about to show another occurrence: the
@@ -589,7 +590,9 @@ int scrl_key_scroll(int key) {
         return -2;
     }
     // Exit processing of the field the cursor is in, when entry ran for it.
-    if (in_array && inp_entered(s).field == e->field_number && (e->input & INPUT_WRAP) == 0) {
+    // A word-wrapped field has it only under the compatibility option.
+    if (in_array && inp_entered(s).field == e->field_number &&
+        ((e->input & INPUT_WRAP) == 0 || opt_get(WW_COMPATIBLE) == 1)) {
         const int context = page_key(key) ? K_OTHER : K_ARROW;
         const int validate = opt_get(IN_VALID) != 0 ? 1 : 0;
         const int occurrence = fld_elem_occurrence(e);
@@ -647,7 +650,10 @@ int scrl_goto_occurrence_field(ScrollArray* array, int k) {
 int scrl_next_row(ScrollArray* array) {
     if (array == nullptr) return -1;
     const int elements = elements_of(array);
-    const std::vector<ScrollArray*> ring = ring_of(array);
+    // The search runs across the ring from its head, row by row.
+    ScrollArray* head = array->sync_group != nullptr && array->sync_group->head != nullptr ? array->sync_group->head
+                                                                                            : array;
+    const std::vector<ScrollArray*> ring = ring_of(head);
     const int64_t end = static_cast<int64_t>(array->occurrences) + 1;
     for (int64_t k = static_cast<int64_t>(array->first_shown) + elements; k <= end; ++k) {
         for (ScrollArray* a : ring) {

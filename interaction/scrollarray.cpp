@@ -4,9 +4,11 @@
 
 #include <cctype>
 #include <cstring>
+#include <vector>
 
 #include "interaction/scrlpos.h"
 #include "interaction/scrollstore.h"
+#include "interaction/selgroup.h"
 #include "interaction/syncgroup.h"
 #include "interaction/wordwrap.h"
 #include "pi/pihooks.h"
@@ -110,6 +112,18 @@ ScrollMethod installed_default_method() {
 }
 
 void release_screen_arrays(ScreenRecord* screen) { scrl_screen_arrays_destroy(screen); }
+
+// The selected range of each array's group membership follows the occurrences
+// that moved in it. A selection is read from the elements for the occurrences
+// on screen, so the ring is shown from the stores first.
+struct RangeShift {
+    FieldRecord* field;
+    int moved;
+};
+
+void selected_ranges_shift(const std::vector<RangeShift>& shifts, int p) {
+    for (const RangeShift& shift : shifts) grp_selected_range_shift(shift.field, p, shift.moved);
+}
 
 }  // namespace
 
@@ -416,6 +430,7 @@ int scrl_occ_insert(ScrollArray* array, int p, int n) {
     if (count <= 0) return 0;
     if (array->occurrences < needed && scrl_ring_set_occurrences(array, static_cast<int>(needed)) != 0) return -1;
     int inserted = 0;
+    std::vector<RangeShift> shifts;
     a = array;
     do {
         if (takes_part(a)) {
@@ -430,6 +445,7 @@ int scrl_occ_insert(ScrollArray* array, int p, int n) {
             if (inserted > 0) {
                 if (ControlHook hook = xi_control_hook(); hook != nullptr) hook(CTL_OCCURRENCES_MOVE, inserted, &item.ref);
                 pr_occ_insert_all(a->field, p, static_cast<int>(count));
+                shifts.push_back({a->field, inserted});
             }
             if (a->last_used >= p) {
                 const long long moved = static_cast<long long>(a->last_used) + inserted;
@@ -438,6 +454,10 @@ int scrl_occ_insert(ScrollArray* array, int p, int n) {
         }
         a = a->ring_next;
     } while (a != array);
+    if (!shifts.empty()) {
+        scrl_ring_show(array);
+        selected_ranges_shift(shifts, p);
+    }
     tm_request(TM_REQ_OCCURRENCES_MOVE, inserted, first_field_number(array), p, first);
     tm_request(TM_REQ_OCCURRENCES_MOVE, 0, 0, 0, first);
     return inserted;
@@ -449,6 +469,7 @@ int scrl_occ_delete(ScrollArray* array, int p, int n) {
     const bool whole_ring = tm_request(TM_REQ_ASK, TM_ASK_WHOLE_RING, first_field_number(array), 0, first) != 0;
     int largest = 0;
     int deleted = 0;
+    std::vector<RangeShift> shifts;
     ScrollArray* a = array;
     do {
         const bool takes_part = a == array || whole_ring || (a->default_flags[2] & PROT_CPROTECT) == 0 ||
@@ -473,6 +494,7 @@ int scrl_occ_delete(ScrollArray* array, int p, int n) {
             if (a == array) deleted = d;
             if (d > 0) {
                 if (ControlHook hook = xi_control_hook(); hook != nullptr) hook(CTL_OCCURRENCES_MOVE, -d, &item.ref);
+                shifts.push_back({a->field, -d});
             }
             if (a->last_used >= p + d - 1) {
                 a->last_used -= d;
@@ -489,6 +511,7 @@ int scrl_occ_delete(ScrollArray* array, int p, int n) {
     const int elements = array->field->element_count;
     if (largest < elements) largest = elements;
     scrl_ring_show(array);
+    selected_ranges_shift(shifts, p);
     if (array->first_shown > largest - elements + 1)
         scrl_field_position_set(array->field->header.owner, first_field_number(array), largest - elements + 1, -1);
     if (largest < array->occurrences) {

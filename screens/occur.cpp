@@ -318,7 +318,8 @@ int array_ioccur(FieldRecord* field, int p, int k) {
 
 int fld_array_ioccur(FieldRecord* field, int p, int k) {
     const int moved = array_ioccur(field, p, k);
-    if (moved > 0 && fld_item_hooks().group_occurrences_shift != nullptr)
+    // A scrolling array's store moves the selections of every array of its ring.
+    if (moved > 0 && !fld_has_scroll_store(field) && fld_item_hooks().group_occurrences_shift != nullptr)
         fld_item_hooks().group_occurrences_shift(field, p, k > 0 ? moved : -moved);
     return moved;
 }

@@ -11,6 +11,7 @@
 #include "interaction/editmask.h"
 #include "interaction/scrlpos.h"
 #include "interaction/scrollarray.h"
+#include "interaction/selgroup.h"
 #include "interaction/syncgroup.h"
 #include "props/fldfset.h"
 #include "props/occprops.h"
@@ -211,6 +212,21 @@ TEST_F(ScrollTest, NewLineBeyondTheLastRowAddsARow) {
     EXPECT_EQ(scrl_key_scroll(NL), -1);
 }
 
+// NL on the last row of the last array of a ring goes to the next row of the
+// ring's first array, as the next field of a row would be.
+TEST_F(ScrollTest, NewLineBeyondTheLastRowOfARingStartsAtItsFirstArray) {
+    ScreenBuilder b("ring", 24, 80);
+    b.field("a", 2, 5, 6).array(3).scrolling(20).field("b", 2, 15, 6).array(3).scrolling(20);
+    b.sync_group("rows", {1, 4});
+    push(b);
+    for (int k = 1; k <= 3; ++k) ASSERT_EQ(sm_o_putfield(1, k, std::to_string(k).c_str()), 0);
+    ASSERT_EQ(sm_gofield(6), 0);   // b's last element, occurrence 3
+    EXPECT_EQ(scrl_key_scroll(NL), 0);
+    EXPECT_EQ(current_field(), 3);
+    EXPECT_EQ(fld_elem_occurrence(scr_current()->current_element), 4);
+    EXPECT_EQ(scr_field_of(scr_current(), 1)->scroll->first_shown, 2);
+}
+
 TEST_F(ScrollTest, GoingToAnOccurrence) {
     build(100, 100);
     struct Case {
@@ -322,6 +338,38 @@ TEST_F(ScrollTest, InsertAndDeleteMoveTheStoredValues) {
     EXPECT_EQ(occurrence(30), "occ 30");
     EXPECT_EQ(sm_num_occurs(kList), 30);
     EXPECT_EQ(element(5), "occ 30");
+}
+
+// Occurrences inserted or deleted through one array of a ring move in the
+// others too, and a selection follows its occurrence in each.
+TEST_F(ScrollTest, ASelectionInAnotherArrayOfTheRingFollowsItsOccurrence) {
+    ScreenBuilder b("ring", 24, 80);
+    b.field("a", 2, 5, 6).array(3).scrolling(20);
+    b.field("c", 2, 15, 3).array(3).scrolling(20);
+    b.sync_group("rows", {1, 4});
+    b.group("g", 0, {4});
+    push(b);
+    for (int k = 1; k <= 5; ++k) {
+        ASSERT_EQ(sm_o_putfield(1, k, std::to_string(k).c_str()), 0);
+        ASSERT_EQ(sm_o_putfield(4, k, std::to_string(k).c_str()), 0);
+    }
+    // The group's value lists its selected items.
+    auto first_selected = [] {
+        char buffer[64] = "";
+        sm_i_getfield(buffer, "g", 1);
+        return std::string(buffer);
+    };
+    ASSERT_EQ(sm_select("g", 2), 0);
+    ASSERT_EQ(first_selected(), " 2");
+    EXPECT_EQ(sm_o_ioccur(1, 1, 2), 2);
+    char moved[64] = "";
+    sm_o_getfield(moved, 4, 4);
+    EXPECT_STREQ(moved, "2");
+    EXPECT_EQ(sm_isselected("g", 4), 1);
+    EXPECT_EQ(first_selected(), " 4");
+    EXPECT_EQ(sm_o_doccur(1, 1, 3), 3);
+    EXPECT_EQ(sm_isselected("g", 1), 1);
+    EXPECT_EQ(first_selected(), " 1");
 }
 
 TEST_F(ScrollTest, InsertIntoAFullArrayInsertsNothing) {

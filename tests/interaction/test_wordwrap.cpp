@@ -12,6 +12,7 @@
 #include "interaction/wordwrap.h"
 #include "screens/occur.h"
 #include "screens/scrimage.h"
+#include "sm_display.h"
 #include "sm_scroll.h"
 #include "sm_wrap.h"
 #include "test_input_support.h"
@@ -464,6 +465,45 @@ TEST_F(WordWrapTest, MovingBetweenLinesRunsNoExitOrEntryProcessing) {
     run({TAB});
     EXPECT_EQ(current_field(), kOther);
     EXPECT_FALSE(g_calls.empty());
+}
+
+// Clearing the unprotected fields keeps the text of a clear-protected
+// word-wrapped field and empties the text of one that is not.
+TEST_F(WordWrapTest, ClearingUnprotectedFieldsKeepsAClearProtectedText) {
+    for (uint8_t protect : {uint8_t{0}, PROT_CPROTECT}) {
+        SCOPED_TRACE(protect);
+        build(3, 10, protect);
+        set_text("one two three four five six");
+        run({});
+        ASSERT_EQ(sm_cl_unprot(), 0);
+        EXPECT_EQ(text().empty(), protect == 0) << text();
+        EXPECT_EQ(shown_line(1) == padded(""), protect == 0) << shown_line(1);
+        stack_.pop();
+    }
+}
+
+// A page key scrolls a word-wrapped field without exit processing, unless the
+// compatibility option asks for the exit a plain field gets.
+TEST_F(WordWrapTest, PageKeyRunsTheExitOnlyUnderTheCompatibilityOption) {
+    inp_hooks_install();
+    InstalledFunction logger{"logged", reinterpret_cast<sm_ifunc>(reinterpret_cast<void (*)()>(logged_field_function)),
+                             0, 0, 0, 0};
+    int count = 1;
+    sm_install(IK_DEFAULT_FIELD, &logger, &count);
+    for (int compatible : {0, 1}) {
+        SCOPED_TRACE(compatible);
+        opt_set_direct(WW_COMPATIBLE, compatible);
+        build(3, 20);
+        std::string t;
+        for (int k = 1; k <= 12; ++k) t += "line" + std::to_string(k) + (k < 10 ? "     " : "    ");
+        set_text(t);
+        run({});
+        g_calls.clear();
+        EXPECT_EQ(scrl_key_scroll(SPGU), 0);
+        EXPECT_EQ(buffer_->array->first_shown, 3);
+        EXPECT_EQ(g_calls.empty(), compatible == 0);
+        stack_.pop();
+    }
 }
 
 }  // namespace
