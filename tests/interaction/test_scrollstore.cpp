@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/msgdisplay.h"
 #include "interaction/scrollstore.h"
 
 namespace {
@@ -101,6 +102,23 @@ TEST(ChunkStore, OccurrencesPerChunk) {
         SCOPED_TRACE(c.length);
         EXPECT_EQ(scrl_chunk_occurrences(c.length), c.per);
     }
+}
+
+std::vector<std::string> g_shown;
+int keep_message(const char* text, int /*number*/) {
+    g_shown.emplace_back(text != nullptr ? text : "");
+    return 1;
+}
+
+TEST(ChunkStore, ALengthOfZeroCannotBeInitialised) {
+    g_shown.clear();
+    const MsgInterceptHook saved = msg_set_intercept(keep_message);
+    ScrollRequest r{};
+    r.length = 0;
+    EXPECT_EQ(sm_mbscroll(&r, SCRL_OP_INIT), -1);
+    EXPECT_EQ(r.handle, nullptr);
+    msg_set_intercept(saved);
+    EXPECT_EQ(g_shown, (std::vector<std::string>{"Memory based scrolling method cannot be initialized"}));
 }
 
 TEST(ChunkStore, ResizingToZeroThenFiveGivesTheRequestsValue) {
