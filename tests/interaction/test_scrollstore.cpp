@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/msgdisplay.h"
 #include "interaction/scrollstore.h"
 
 namespace {
@@ -101,6 +102,23 @@ TEST(ChunkStore, OccurrencesPerChunk) {
         SCOPED_TRACE(c.length);
         EXPECT_EQ(scrl_chunk_occurrences(c.length), c.per);
     }
+}
+
+std::vector<std::string> g_shown;
+int keep_message(const char* text, int /*number*/) {
+    g_shown.emplace_back(text != nullptr ? text : "");
+    return 1;
+}
+
+TEST(ChunkStore, ALengthOfZeroCannotBeInitialised) {
+    g_shown.clear();
+    const MsgInterceptHook saved = msg_set_intercept(keep_message);
+    ScrollRequest r{};
+    r.length = 0;
+    EXPECT_EQ(sm_mbscroll(&r, SCRL_OP_INIT), -1);
+    EXPECT_EQ(r.handle, nullptr);
+    msg_set_intercept(saved);
+    EXPECT_EQ(g_shown, (std::vector<std::string>{"Memory based scrolling method cannot be initialized"}));
 }
 
 TEST(ChunkStore, ResizingToZeroThenFiveGivesTheRequestsValue) {
@@ -224,6 +242,36 @@ TEST(StoreRules, DeletingMoreThanTheRestDeletesOnlyThose) {
     }
 }
 
+// The places an insert opens, and those a delete frees at the end, take the
+// request's own value in the chunk store; the vector store keeps its null
+// entries blank after a delete.
+TEST(StoreRules, OpenedPlacesTakeTheRequestsValue) {
+    const struct {
+        ScrollMethod method;
+        const char* after_delete;   // occurrences 1-6 after deleting 2 at 2
+    } cases[] = {{sm_mbscroll, "1 2 3 4 v v "}, {scrl_vector_method, "1 2 3 4     "}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.method == sm_mbscroll ? "chunks" : "vector");
+        Store s(c.method, 2, 100);
+        ASSERT_EQ(s.resize(6), 6);
+        for (int k = 1; k <= 4; ++k) ASSERT_EQ(s.store(k, std::to_string(k)), 0);
+        ASSERT_EQ(s.insert(2, 2, 4, "v"), 2);
+        std::string all;
+        for (int k = 1; k <= 6; ++k) all += s.fetch(k);
+        EXPECT_EQ(all, "1 v v 2 3 4 ");
+        ASSERT_EQ(s.erase(2, 2, 6, "v"), 2);
+        all.clear();
+        for (int k = 1; k <= 6; ++k) all += s.fetch(k);
+        EXPECT_EQ(all, c.after_delete);
+        // Growing stores the request's value in every new occurrence.
+        ASSERT_EQ(s.resize(8, "g", 5), 8);
+        int attribute = 0;
+        EXPECT_EQ(s.fetch(7, &attribute), "g ");
+        EXPECT_EQ(attribute, 5);
+        EXPECT_EQ(s.fetch(8), "g ");
+    }
+}
+
 TEST(StoreRules, UnknownOperationsAnswerOne) {
     for (ScrollMethod method : {sm_mbscroll, scrl_vector_method}) {
         Store s(method, 4, 100);
@@ -305,6 +353,18 @@ TEST(WrapTextBuffer, InsertAndDeleteAcrossSegments) {
     model.erase(100, 2500);
     EXPECT_EQ(b.text(), model);
     EXPECT_EQ(b.length(), static_cast<int>(model.size()));
+}
+
+TEST(WrapTextBuffer, AGapPastTheFirstSegmentIsBlank) {
+    WrapBuffer b(100, 100);   // capacity 10000; the first segment holds 2048
+    EXPECT_EQ(b.write(0, "ab"), 2);
+    EXPECT_EQ(b.write(3000, "z"), 1);
+    EXPECT_EQ(b.length(), 3001);
+    EXPECT_EQ(b.text(), "ab" + std::string(2998, ' ') + "z");
+    // Inserting more than the first segment has room for moves its tail on.
+    const std::string piece(2100, 'x');
+    EXPECT_EQ(b.insert(1, piece), 2100);
+    EXPECT_EQ(b.text(), "a" + piece + "b" + std::string(2998, ' ') + "z");
 }
 
 TEST(WrapTextBuffer, AFullBufferStopsShort) {

@@ -217,6 +217,53 @@ TEST_F(SyncGroupTest, MembersScrollAndInsertAsOne) {
     EXPECT_EQ(occurrence(7, 3), "c3");
 }
 
+// An array joining a group takes the larger occurrence count of the two and
+// scrolls to the first occurrence the group shows.
+TEST_F(SyncGroupTest, AJoiningArrayTakesTheGroupsCountAndPosition) {
+    ScreenBuilder b("line", 24, 80);
+    b.field("a", 2, 5, 6).array(3).scrolling(20).field("b", 2, 20, 6).array(3).scrolling(20)
+        .field("c", 2, 40, 6).array(3).scrolling(20);
+    ScreenRecord* s = push(b);
+    SyncGroup* group = sync_group_new(s);
+    ASSERT_EQ(sync_group_add(group, scr_field_of(s, 1)), 0);
+    for (int k = 1; k <= 8; ++k) ASSERT_EQ(sm_o_putfield(1, k, ("a" + std::to_string(k)).c_str()), 0);
+    ASSERT_EQ(scrl_position_set(1, 5, -1), 0);
+    ASSERT_EQ(sm_o_putfield(4, 1, "b1"), 0);
+    for (int k = 1; k <= 11; ++k) ASSERT_EQ(sm_o_putfield(7, k, ("c" + std::to_string(k)).c_str()), 0);
+
+    ASSERT_EQ(sync_group_add(group, scr_field_of(s, 4)), 0);
+    ScrollArray* second = scr_field_of(s, 4)->scroll;
+    EXPECT_EQ(second->occurrences, 8);
+    EXPECT_EQ(second->first_shown, 5);
+    EXPECT_EQ(std::string(s->elements[3]->text, 6), "      ");   // occurrence 5 of "b"
+
+    // A longer array raises every member's count; it scrolls with them.
+    ASSERT_EQ(sync_group_add(group, scr_field_of(s, 7)), 0);
+    for (int number : {1, 4, 7}) {
+        SCOPED_TRACE(number);
+        EXPECT_EQ(scr_field_of(s, number)->scroll->occurrences, 11);
+        EXPECT_EQ(scr_field_of(s, number)->scroll->first_shown, 5);
+    }
+    EXPECT_EQ(std::string(s->elements[6]->text, 2), "c5");
+    EXPECT_EQ(occurrence(1, 5), "a5");
+}
+
+// A join refuses an array whose circular flag differs from the first one's.
+TEST_F(SyncGroupTest, AJoinRefusesAnotherCircularFlag) {
+    ScreenBuilder b("circ", 24, 80);
+    b.field("a", 2, 5, 6).array(3).scrolling(20, 1, true).field("b", 2, 20, 6).array(3).scrolling(20)
+        .field("c", 2, 40, 6).array(3);
+    ScreenRecord* s = push(b);
+    ASSERT_EQ(sync_join_add(scr_field_of(s, 1)), 0);
+    EXPECT_EQ(sync_join_add(scr_field_of(s, 4)), -2);
+    EXPECT_EQ(sync_join_add(scr_field_of(s, 7)), 0);   // made now: nothing to differ
+    ASSERT_EQ(sync_join_end(0), 0);
+    SyncGroup* group = sync_group_of(scr_field_of(s, 1));
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(sync_member_numbers(group), (std::vector<int>{1, 7}));
+    EXPECT_EQ(sync_group_of(scr_field_of(s, 4)), nullptr);
+}
+
 TEST_F(SyncGroupTest, TheJoinProtocol) {
     // 1-3 "a", 4-6 "b", 7-9 "c", 10-11 "d" (two elements); "b" already in a
     // group with "e" (12-14).
