@@ -23,6 +23,7 @@
 #include "screens/options.h"
 #include "screens/screenrec.h"
 #include "screens/scrimage.h"
+#include "screens/tabdeck.h"
 #include "screens/widgetnew.h"
 #include "sm_display.h"
 #include "sm_install.h"
@@ -157,6 +158,8 @@ uint32_t compute_paint_attr(ElementRecord* e) {
     if (screen == nullptr) return a;
 
     const int type = field->widget_type;
+    // The tab of the card its deck shows stands out from the others.
+    if (type == WT_TAB_CARD && tab_card_is_current(field) == 1) a = current_form(a);
     bool empty = false;
     if ((screen->flags & SCR_EDIT_MODE) == 0) {
         WindowStack& ws = scr_window_stack();

@@ -536,6 +536,8 @@ int zoom_field(int field_number, int occurrence) {
         return open_level_over(chosen, occurrence, mode) > 0 ? 1 : 0;
     }
     if (e->field == nullptr || grp_number_of(e) != 0) return 0;
+    // A presentation layer edits a word-wrapped text in place.
+    if ((e->input & INPUT_WRAP) != 0 && xi_control_hook() != nullptr) return 0;
     if (e->field->scroll == nullptr && !shift_array_make(e->field)) return 0;
     return zoom_open(e->field, occurrence);
 }

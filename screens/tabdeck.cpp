@@ -88,6 +88,7 @@ void mark_tab(TabCardExt* card) {
     ElementRecord* e = tab_card_element(card);
     if (e == nullptr) return;
     fld_elem_invalidate(e);
+    dsp_element_invalidate(e);  // the current card's tab is painted apart
     mark_rect(e->field->header.owner, e->line, e->column, e->line, e->column + e->field->length - 1);
 }
 

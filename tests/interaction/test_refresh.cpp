@@ -20,6 +20,7 @@
 #include "screens/options.h"
 #include "screens/screenrec.h"
 #include "screens/scrimage.h"
+#include "screens/tabdeck.h"
 #include "screens/test_display_support.h"
 #include "sm_display.h"
 #include "sm_field.h"
@@ -324,6 +325,27 @@ TEST_F(RefreshTest, TheCurrentPlainFieldIsHighlightedOnlyWithOption3) {
     e->input |= INPUT_MENU;
     dsp_element_invalidate(e);
     EXPECT_EQ(dsp_element_paint_attr(e), static_cast<uint32_t>(WHITE | HILIGHT | REVERSE));
+}
+
+TEST_F(RefreshTest, TheDecksCurrentCardTakesTheCurrentForm) {
+    ScreenRecord* s = show(ScreenBuilder("f", 12, 40).deck(1, 1, 10, 30).card("a", "One").card("b", "Two").build(), 0, 0);
+    ElementRecord* one = scr_element_of(s, 1);
+    ElementRecord* two = scr_element_of(s, 2);
+    ASSERT_NE(one, nullptr);
+    ASSERT_NE(two, nullptr);
+    ASSERT_EQ(tab_card_is_current(one->field), 1);
+    ASSERT_EQ(tab_card_is_current(two->field), 0);
+    s->current_element = nullptr;
+    sm_option(GA_CURMASK, 0x0007);
+    sm_option(GA_CURATT, YELLOW | UNDERLN);
+    dsp_element_invalidate(one);
+    dsp_element_invalidate(two);
+    const uint32_t plain = dsp_element_paint_attr(two);
+    EXPECT_EQ(dsp_element_paint_attr(one), ((plain & ~0x7u) ^ (YELLOW | UNDERLN)));
+    // Choosing the other card moves the current form with it.
+    ASSERT_EQ(tab_card_select(two->field), 0);
+    EXPECT_EQ(dsp_element_paint_attr(one), plain);
+    EXPECT_EQ(dsp_element_paint_attr(two), ((plain & ~0x7u) ^ (YELLOW | UNDERLN)));
 }
 
 TEST_F(RefreshTest, AnOccurrenceAttributeIsPainted) {

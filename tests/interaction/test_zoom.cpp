@@ -550,3 +550,25 @@ TEST_F(ZoomLevelsTest, TheSecondLevelComesBackAfterInputEndsAndTakesTheEdit) {
 }
 
 }  // namespace
+
+namespace {
+
+// A presentation layer edits a word-wrapped field's text in place; the zoom
+// leaves it alone there.
+TEST_F(ZoomTest, AWordWrappedFieldIsNotZoomedUnderAPresentationLayer) {
+    ScreenBuilder b("form", 25, 80);
+    b.field("plain", 1, 1, 8);
+    b.field("text", 5, 1, 20).array(3).wordwrap(50);
+    ScreenRecord* under = push(b);
+    sm_gofield(2);
+    const ControlHook before = xi_set_control_hook(record_control);
+    EXPECT_EQ(zoom_field(2, 0), 0);
+    xi_set_control_hook(before);
+    EXPECT_EQ(zoom_window(), nullptr);
+    EXPECT_EQ(scr_current(), under);
+    // In character mode the same field is zoomed.
+    EXPECT_EQ(zoom_field(2, 0), 1);
+    EXPECT_NE(zoom_window(), nullptr);
+}
+
+}  // namespace
