@@ -442,6 +442,17 @@ void escape_swallow(int read_operation) {
     sm_bel();
 }
 
+// A mouse key queued again by the click code reads as MOUS while the screen
+// and element it was queued for are still current; otherwise it is dropped
+// (0). Other keys pass.
+int mouse_pending_resolve(int key) {
+    if (key != KEY_MOUSE_PENDING) return key;
+    const ScreenRecord* screen = scr_current();
+    const bool valid =
+        screen != nullptr && screen == g_mouse_screen && screen->current_element == g_mouse_element;
+    return valid ? MOUS : 0;
+}
+
 // The key a source yields, or 0 when it yields none now.
 int source_take(Source source, int read_operation, bool* popped) {
     *popped = false;
@@ -451,14 +462,7 @@ int source_take(Source source, int read_operation, bool* popped) {
         case SRC_PUSHBACK: {
             if (g_stack.empty()) return 0;
             *popped = true;
-            int key = pop_key();
-            if (key == KEY_MOUSE_PENDING) {
-                const ScreenRecord* screen = scr_current();
-                bool valid = screen != nullptr && screen == g_mouse_screen &&
-                             screen->current_element == g_mouse_element;
-                return valid ? MOUS : 0;
-            }
-            return key;
+            return mouse_pending_resolve(pop_key());
         }
         case SRC_PLAYBACK: {
             int key = g_playback_key;
@@ -650,18 +654,22 @@ void busy_after_read(int busy_before, int key) {
 
 int read_key(int read_operation) {
     const int busy_before = msgl_busy_wait_begin();
-    while (g_stack.empty()) {
-        Source answer = sources_wait(-1);
-        if (answer == SRC_NONE) {
-            if (!input_possible()) {
-                if (msgl_busy_status() != 0) msgl_busy_wait_end(busy_before);
-                return -1;
+    int key = KEY_MOUSE_PENDING;
+    while (key == KEY_MOUSE_PENDING) {
+        while (g_stack.empty()) {
+            Source answer = sources_wait(-1);
+            if (answer == SRC_NONE) {
+                if (!input_possible()) {
+                    if (msgl_busy_status() != 0) msgl_busy_wait_end(busy_before);
+                    return -1;
+                }
+                continue;
             }
-            continue;
+            source_read(answer, read_operation);
         }
-        source_read(answer, read_operation);
+        key = pop_key();
+        if (key == KEY_MOUSE_PENDING && mouse_pending_resolve(key) == MOUS) key = MOUS;
     }
-    int key = pop_key();
     // The pop-up request is being served: a new one may be made.
     if (key == POPUP_MENU) inp_state_flags() &= ~INP_POPUP_PENDING;
     if (key >= 0 && key < 256)

@@ -7,9 +7,9 @@
 // the current field's exit processing first; keys it gives are pushed back
 // and read again by the input loop.
 #include <algorithm>
-#include <cstring>
 #include <string>
 
+#include "foundation/msgtable.h"
 #include "interaction/editmask.h"
 #include "interaction/exitchain.h"
 #include "interaction/fieldexit.h"
@@ -144,16 +144,17 @@ bool cursor_to(ElementRecord* e, int offset) {
     return sm_off_gofield(e->field_number, offset) >= 0;
 }
 
-// A yes/no field that is current: the key that types its other value.
+// A yes/no field that is current: the key that types its other value, by the
+// application's yes and no characters.
 int yes_no_toggle(ElementRecord* e) {
-    const char* yes = "yY";
+    const MsgDerived* letters = msg_derived();
     const FieldRecord* f = e->field;
     const int length = f->length;
     if (e->text == nullptr || length <= 0) return 0;
     const bool right = (e->protect & PROT_RTJUST) != 0;
     const char now = e->text[right ? length - 1 : 0];
-    const char typed = std::strchr(yes, now) != nullptr && now != '\0' ? 'n' : yes[0];
-    return static_cast<unsigned char>(typed);
+    const bool yes = now != '\0' && (now == letters->yes || now == letters->yes_upper);
+    return static_cast<unsigned char>(yes ? letters->no : letters->yes);
 }
 
 // A current horizontal or vertical scale: the key for a press at position p of n.
@@ -365,9 +366,11 @@ int field_click() {
         }
         if (!cursor_to(e, offset)) return 0;
         if (selection_list(f) && b1.pressed && s->current_element == e) drag_start(e);
-        if ((e->edit & EDIT_CHAR_MASK) == EDIT_N_YES_NO && (f->widget_flags & WIDGET_IN_GROUP) == 0 &&
-            (s->flags & SCR_MENU_MODE) == 0 && any_press()) {
-            // Delivered again as MOUS once the cursor is there: then it toggles.
+        const bool yes_no = (e->edit & EDIT_CHAR_MASK) == EDIT_N_YES_NO && (f->widget_flags & WIDGET_IN_GROUP) == 0;
+        const bool scale = (f->widget_type == WT_HSCALE || f->widget_type == WT_VSCALE) && !presentation();
+        if ((yes_no || scale) && (s->flags & SCR_MENU_MODE) == 0 && any_press()) {
+            // Delivered again as MOUS once the cursor is there: then it toggles
+            // or steps.
             inp_mouse_key_origin_set(s, e);
             inp_push_key(KEY_MOUSE_PENDING);
         }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/msgtable.h"
 #include "interaction/editmask.h"
 #include "interaction/fieldexit.h"
 #include "interaction/fieldnav.h"
@@ -31,6 +32,7 @@
 #include "sm_field.h"
 #include "sm_input.h"
 #include "sm_install.h"
+#include "sm_msgs.h"
 #include "sm_option.h"
 #include "sm_prop.h"
 #include "sm_screen.h"
@@ -126,6 +128,52 @@ TEST_F(ClickTest, ASecondPressOnAYesNoFieldTypesItsOtherValue) {
     const Local r = click(6, 10);
     EXPECT_EQ(r.result, 2);
     EXPECT_EQ(r.key, 'n');
+}
+
+// The yes and no characters are the application's own: with "ja" and
+// "nein" a press on "j" types "n" and a press on "n" types "j".
+TEST_F(ClickTest, AYesNoFieldTogglesBetweenTheMessagesYesAndNoCharacters) {
+    ASSERT_EQ(sm_msg_set(SM_YES, "ja"), 0);
+    ASSERT_EQ(sm_msg_set(SM_NO, "nein"), 0);
+    ASSERT_EQ(sm_gofield(kYesNo), 0);
+    struct ToggleCase {
+        const char* value;
+        int key;
+    };
+    for (const ToggleCase& c : {ToggleCase{"j", 'n'}, ToggleCase{"J", 'n'}, ToggleCase{"n", 'j'}}) {
+        SCOPED_TRACE(c.value);
+        ASSERT_GE(sm_putfield(kYesNo, c.value), 0);
+        term_.advance(1000);  // not a double click
+        EXPECT_EQ(click(6, 10).key, c.key);
+    }
+    sm_msg_set(SM_YES, nullptr);
+    sm_msg_set(SM_NO, nullptr);
+}
+
+// A press on a scale that is not current makes it current and comes back as
+// MOUS, so that the same press steps the scale.
+TEST_F(ClickTest, APressOnAScaleThatIsNotCurrentComesBackToStepIt) {
+    ElementRecord* scale = form_->elements[kScale - 1];
+    scale_value_put(scale, 50);
+    const uint32_t at = term_.now() + 100;
+    mouse_.event_at(at, 10, 19, 1);
+    mouse_.event_at(at + 10, 10, 19, 0);
+    EXPECT_EQ(sm_input(IN_AUTO), ost_test::ScriptTerminal::kEndOfScript);
+    EXPECT_EQ(current(), kScale);
+    EXPECT_GT(scale_value(scale), 50);
+}
+
+// In the running input loop one press on a yes/no field that is not current
+// makes it current and, read again as MOUS, types its other value; the
+// queued key never reaches the caller.
+TEST_F(ClickTest, ThroughTheInputLoopOnePressOnAYesNoFieldTogglesIt) {
+    const uint32_t at = term_.now() + 100;
+    mouse_.event_at(at, 6, 10, 1);
+    mouse_.event_at(at + 10, 6, 10, 0);
+    EXPECT_EQ(sm_input(IN_AUTO), ost_test::ScriptTerminal::kEndOfScript);
+    char value[16];
+    sm_getfield(value, kYesNo);
+    EXPECT_STREQ(value, "n");
 }
 
 TEST_F(ClickTest, ACurrentScaleStepsAndFollowsThePointer) {
