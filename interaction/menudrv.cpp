@@ -69,6 +69,7 @@ struct SavedInput {
     InstalledFunction functions[4];
     bool function_used[4];
     int key_filter;
+    int status_updates;
     // The screen current when the menu was entered, its flags word and its
     // entered state.
     ScreenRecord* screen;
@@ -687,6 +688,8 @@ void input_save() {
     key_logical_map_install(&d.map);
     d.saved.no_entry_exit = scr_open_internal_set(1);
     d.saved.key_filter = sm_keyfilter(0);
+    // The status line shows the status text of the item under the cursor.
+    d.saved.status_updates = msgl_enable(1);
     for (int n = 0; n < 4; ++n) {
         int count = -1;
         const InstalledFunction* installed = sm_install(kRestingFunctions[n], nullptr, &count);
@@ -746,6 +749,7 @@ void input_restore() {
     key_logical_map_install(d.saved.map);
     scr_open_internal_set(d.saved.no_entry_exit);
     sm_keyfilter(d.saved.key_filter);
+    msgl_enable(d.saved.status_updates);
     for (int n = 0; n < 4; ++n) {
         if (!d.saved.function_used[n]) continue;
         int one = 1;

@@ -22,6 +22,7 @@
 #include "pi/pihooks.h"
 #include "props/attrlist.h"
 #include "screens/memform.h"
+#include "screens/msgline.h"
 #include "screens/scropen.h"
 #include "screens/tabdeck.h"
 #include "screens/test_display_support.h"
@@ -663,6 +664,16 @@ TEST_F(MenuDriverTest, APendingPopUpRequestKeepsTheBarReading) {
     keys({'x'});
     EXPECT_EQ(run_bar(), 0);
     mouse_last_event() = MouseLastEvent{};
+}
+
+// The status line follows the menus' items even where the application had
+// switched its updating off; the application's setting comes back after.
+TEST_F(MenuDriverTest, TheStatusLineIsUpdatedWhileTheMenusRun) {
+    const int before = msgl_enable(0);
+    mnd_driver(10, 0, nullptr);  // enter the bar
+    EXPECT_EQ(msgl_enable(1), 1);
+    mnd_driver(9, 0, nullptr);  // leave it
+    EXPECT_EQ(msgl_enable(before), 0);
 }
 
 }  // namespace
