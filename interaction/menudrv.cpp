@@ -69,6 +69,17 @@ struct SavedInput {
     InstalledFunction functions[4];
     bool function_used[4];
     int key_filter;
+    int status_updates;
+    // The screen current when the menu was entered, its flags word and its
+    // entered state.
+    ScreenRecord* screen;
+    uint32_t screen_flags;
+    int32_t entered_field;
+    int32_t entered_occurrence;
+    int32_t entered_group;
+    GridRecord* entered_grid;
+    int32_t entered_grid_row;
+    TabCardExt* entered_card;
 };
 
 // The installed functions switched off while a character menu runs: the key
@@ -79,6 +90,12 @@ constexpr int kSavedOptions[5] = {IN_VARROW, IN_HARROW, IN_MNUFOLD, IN_SUBMENU, 
 constexpr int kMenuOptionValues[5] = {4, 6, 6, 1, 0};
 
 constexpr int kMaxLevels = 16;
+
+// Bits of the flags word of the screen beneath the menus kept while they run,
+// and the repaint bits set meanwhile that outlive the restore.
+constexpr uint32_t kScreenRepaintFlags = SCR_LAYOUT_CHANGE | SCR_REPAINT_WINDOW | SCR_REPAINT_ELEMENTS | SCR_REDRAW;
+constexpr uint32_t kScreenFlagsKept = SCR_BASE_FORM | SCR_SIBLING | SCR_FROM_FILE | SCR_PERSISTENT_MASK |
+                                      SCR_OPENING | SCR_NO_ENTRY_EXIT | SCR_TAB_DECKS | SCR_NESTED_DECKS | kScreenRepaintFlags;
 
 struct DriverState {
     MenuDriverHook hook = nullptr;
@@ -671,6 +688,8 @@ void input_save() {
     key_logical_map_install(&d.map);
     d.saved.no_entry_exit = scr_open_internal_set(1);
     d.saved.key_filter = sm_keyfilter(0);
+    // The status line shows the status text of the item under the cursor.
+    d.saved.status_updates = msgl_enable(1);
     for (int n = 0; n < 4; ++n) {
         int count = -1;
         const InstalledFunction* installed = sm_install(kRestingFunctions[n], nullptr, &count);
@@ -688,7 +707,39 @@ void input_save() {
     d.saved.submenu_state = scr_submenu_state();
     stack.submenu_count = 0;
     scr_submenu_state() = 1;
+    // The screen beneath the menus is left as if nothing were entered on it,
+    // so the menus' windows open and close without touching its field, group,
+    // grid or card. The flags word is cleared with it, keeping only the bits
+    // the window stack and the display rely on while the screen stays open
+    // (which screen is the base form, how it was opened, its persistent
+    // settings and its pending repaint).
+    d.saved.screen = scr_current();
+    if (ScreenRecord* s = d.saved.screen) {
+        d.saved.screen_flags = s->flags;
+        s->flags &= kScreenFlagsKept;
+        InpEntered e = inp_entered(s);
+        d.saved.entered_field = e.field;
+        d.saved.entered_occurrence = e.occurrence;
+        d.saved.entered_group = e.group;
+        d.saved.entered_grid = e.grid;
+        d.saved.entered_grid_row = e.grid_row;
+        d.saved.entered_card = e.card;
+        e.field = 0;
+        e.occurrence = 0;
+        e.group = 0;
+        e.grid = nullptr;
+        e.grid_row = 0;
+        e.card = nullptr;
+    }
     d.saved_valid = true;
+}
+
+// True when the screen is still open in the window stack.
+bool screen_open(const ScreenRecord* screen) {
+    for (const ScreenRecord* s = scr_window_stack().current; s != nullptr; s = s->below) {
+        if (s == screen) return true;
+    }
+    return false;
 }
 
 void input_restore() {
@@ -698,6 +749,7 @@ void input_restore() {
     key_logical_map_install(d.saved.map);
     scr_open_internal_set(d.saved.no_entry_exit);
     sm_keyfilter(d.saved.key_filter);
+    msgl_enable(d.saved.status_updates);
     for (int n = 0; n < 4; ++n) {
         if (!d.saved.function_used[n]) continue;
         int one = 1;
@@ -705,6 +757,19 @@ void input_restore() {
     }
     scr_window_stack().submenu_count = d.saved.submenu_count;
     scr_submenu_state() = d.saved.submenu_state;
+    // A screen closed meanwhile has nothing to put back. Repaints asked for
+    // while the menus covered the screen stay asked for.
+    if (ScreenRecord* s = d.saved.screen; s != nullptr && screen_open(s)) {
+        s->flags = d.saved.screen_flags | (s->flags & kScreenRepaintFlags);
+        InpEntered e = inp_entered(s);
+        e.field = d.saved.entered_field;
+        e.occurrence = d.saved.entered_occurrence;
+        e.group = d.saved.entered_group;
+        e.grid = d.saved.entered_grid;
+        e.grid_row = d.saved.entered_grid_row;
+        e.card = d.saved.entered_card;
+    }
+    d.saved.screen = nullptr;
     d.saved_valid = false;
 }
 
@@ -879,6 +944,9 @@ void viewport_items_enable() {
     }
 }
 
+// True while a pop-up menu request waits to be served.
+bool popup_pending() { return (inp_state_flags() & INP_POPUP_PENDING) != 0; }
+
 int bar_run() {
     viewport_items_enable();
     if (bar_enter() != 0) return 0;
@@ -901,6 +969,8 @@ int bar_run() {
                 if (done) break;
                 continue;
             }
+            // While a pop-up request waits to be served the bar stays.
+            if (popup_pending()) continue;
             result = 0;
             break;
         }
@@ -919,6 +989,7 @@ int bar_run() {
                 for (int level = 1; level < kMaxLevels; ++level) cache_clear(level);
                 continue;
             }
+            if (popup_pending()) continue;
             result = 0;
             break;
         }
@@ -931,6 +1002,7 @@ int bar_run() {
                 break;
             }
         }
+        if (key == MDBL && popup_pending()) continue;
         result = key;
         break;
     }

@@ -10,6 +10,7 @@
 #include "foundation/keyfile.h"
 #include "foundation/msgdisplay.h"
 #include "foundation/objsearch.h"
+#include "interaction/grid.h"
 #include "interaction/inputloop.h"
 #include "interaction/keycodes.h"
 #include "interaction/keysource.h"
@@ -21,7 +22,9 @@
 #include "pi/pihooks.h"
 #include "props/attrlist.h"
 #include "screens/memform.h"
+#include "screens/msgline.h"
 #include "screens/scropen.h"
+#include "screens/tabdeck.h"
 #include "screens/test_display_support.h"
 #include "screens/viewport.h"
 #include "sm_display.h"
@@ -589,6 +592,88 @@ TEST_F(MenuDriverTest, AnInstalledFunctionRunsWithTheBarLeft) {
     EXPECT_EQ(scr_current(), form);
     count = 0;
     sm_install(IK_CONTROL_FUNCS, nullptr, &count);
+}
+
+}  // namespace
+
+namespace {
+
+// While the bar runs, the screen beneath it has no entered field, group,
+// occurrence, grid, tab card or grid row and no entered mark; all come back
+// when the bar is left.
+TEST_F(MenuDriverTest, TheScreenBeneathTheMenusIsLeftAsIfNothingWereEntered) {
+    ScreenRecord* form = scr_current();
+    GridRecord grid{};
+    TabCardExt card{};
+    InpEntered e = inp_entered(form);
+    e.field = 1;
+    e.occurrence = 3;
+    e.group = 2;
+    e.grid = &grid;
+    e.grid_row = 4;
+    e.card = &card;
+    form->flags |= SCR_ENTERED | SCR_EDIT_MODE;
+    const uint32_t flags = form->flags;
+
+    mnd_driver(10, 0, nullptr);  // enter the bar
+    ASSERT_EQ(mnd_level(), 0);
+    ASSERT_NE(scr_current(), form);
+    EXPECT_EQ(form->flags & (SCR_ENTERED | SCR_EDIT_MODE), 0u);
+    EXPECT_EQ(e.field, 0);
+    EXPECT_EQ(e.occurrence, 0);
+    EXPECT_EQ(e.group, 0);
+    EXPECT_EQ(e.grid, nullptr);
+    EXPECT_EQ(e.grid_row, 0);
+    EXPECT_EQ(e.card, nullptr);
+    EXPECT_NE(form->flags & SCR_BASE_FORM, 0u);  // still the base form of the stack
+
+    mnd_driver(9, 0, nullptr);  // leave it
+    ASSERT_EQ(scr_current(), form);
+    EXPECT_EQ(form->flags & ~(SCR_LAYOUT_CHANGE | SCR_REPAINT_WINDOW | SCR_REPAINT_ELEMENTS | SCR_REDRAW),
+              flags & ~(SCR_LAYOUT_CHANGE | SCR_REPAINT_WINDOW | SCR_REPAINT_ELEMENTS | SCR_REDRAW));
+    EXPECT_EQ(e.field, 1);
+    EXPECT_EQ(e.occurrence, 3);
+    EXPECT_EQ(e.group, 2);
+    EXPECT_EQ(e.grid, &grid);
+    EXPECT_EQ(e.grid_row, 4);
+    EXPECT_EQ(e.card, &card);
+    e.grid = nullptr;
+    e.card = nullptr;
+    e.field = 0;
+    e.group = 0;
+    form->flags &= ~(SCR_ENTERED | SCR_EDIT_MODE);
+}
+
+// While a pop-up request waits, a letter that matches no item, the menu-bar
+// key on the bar and a double click off the system item go unheeded: the bar
+// reads on. A double click on the system item still closes the application.
+TEST_F(MenuDriverTest, APendingPopUpRequestKeepsTheBarReading) {
+    opt_set_direct(MB_SYSTEM, 0);
+    MouseLastEvent& event = mouse_last_event();
+    event.valid = true;
+    event.line = 10;
+    event.column = 5;
+    inp_state_flags() |= INP_POPUP_PENDING;
+    keys({'x', MNBR, MDBL, PF9});
+    EXPECT_EQ(run_bar(), PF9);
+    event.line = 0;
+    event.column = 0;
+    keys({MDBL});
+    EXPECT_EQ(run_bar(), CLAPP);
+    inp_state_flags() &= ~INP_POPUP_PENDING;
+    keys({'x'});
+    EXPECT_EQ(run_bar(), 0);
+    mouse_last_event() = MouseLastEvent{};
+}
+
+// The status line follows the menus' items even where the application had
+// switched its updating off; the application's setting comes back after.
+TEST_F(MenuDriverTest, TheStatusLineIsUpdatedWhileTheMenusRun) {
+    const int before = msgl_enable(0);
+    mnd_driver(10, 0, nullptr);  // enter the bar
+    EXPECT_EQ(msgl_enable(1), 1);
+    mnd_driver(9, 0, nullptr);  // leave it
+    EXPECT_EQ(msgl_enable(before), 0);
 }
 
 }  // namespace
