@@ -197,8 +197,10 @@ int select_by_key(ElementRecord* element, const OptionMenuItems* items, int* ind
     int next = *index;
     const int page = items->rows > 1 ? items->rows - 1 : (items->rows == 1 ? 1 : 10);
     switch (key) {
-        case SPGU: next = std::min(next + page, count); break;
-        case SPGD: next = std::max(next - page, 1); break;
+        // A page from the last item goes round to the first and back from
+        // the first to the last; from anywhere else it stops at the end.
+        case SPGU: next = next >= count ? 1 : std::min(next + page, count); break;
+        case SPGD: next = next == 1 ? count : std::max(next - page, 1); break;
         case DARR: next = next >= count ? 1 : next + 1; break;
         case UARR: next = next <= 1 ? count : next - 1; break;
         default: {

@@ -332,4 +332,34 @@ TEST_F(OptionMenuTest, AWindowSystemShowsTheListAndIsToldTheSelection) {
     EXPECT_STREQ(sm_fptr(1), "Blue");
 }
 
+TEST_F(OptionMenuTest, PagingThroughAShownListStopsAtTheEndsAndWrapsFromThem) {
+    struct Case {
+        const char* what;
+        const char* value;
+        int key;
+        const char* want_value;
+    };
+    // Four items and no row count: a page is ten items.
+    const Case cases[] = {
+        {"SPGU from inside the list stops at the last item", "Green", SPGU, "Grey"},
+        {"SPGD from inside the list stops at the first item", "Blue", SPGD, "Red"},
+        {"SPGU from the last item goes to the first", "Grey", SPGU, "Red"},
+        {"SPGD from the first item goes to the last", "Red", SPGD, "Grey"},
+    };
+    ScreenRecord* form = open("menu", colour_menu());
+    ASSERT_NE(form, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(sm_putfield(1, c.value), 0);
+        ASSERT_EQ(sm_gofield(1), 0);
+        term_.key(c.key);
+        term_.key(EXIT);
+        const ControlHook previous = xi_set_control_hook(driver_hook);
+        KeyEvent event{OPTDN, KEY_PROCESS, OPTDN, 0};
+        EXPECT_EQ(optmnu_key(&event), 1);
+        xi_set_control_hook(previous);
+        EXPECT_STREQ(sm_fptr(1), c.want_value);
+    }
+}
+
 }  // namespace
