@@ -238,9 +238,9 @@ HelpMode help_mode(ScreenRecord* help, bool selection, bool has_caller, ElementR
     for (int n = 1; n <= help->element_count; ++n) {
         ElementRecord* e = help->elements[n - 1];
         if (e == nullptr || e->field == nullptr) continue;
+        if ((e->input & INPUT_MENU) != 0 && fld_elem_get_text(nullptr, e) > 0) return kMenu;
         FieldRecord* w = e->field;
         if (&w->elements[0] != e) continue;  // one look per widget
-        if ((help->flags & SCR_MENU) != 0 && fld_elem_get_text(nullptr, e) > 0) return kMenu;
         if (w->widget_type == WT_LIST_BOX && w->scroll != nullptr) list_store = true;
         if (!is_entry_widget(w->widget_type) || (e->protect & PROT_ALL) != 0) continue;
         ++candidates;

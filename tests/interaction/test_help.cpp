@@ -403,6 +403,27 @@ TEST_F(HelpTest, TheValueFieldTakesTheCallingFieldsShape) {
     EXPECT_EQ(g_value_seen.text, "old");
 }
 
+// A help screen whose menu field holds data is a menu: its field keeps its
+// text and takes none of the calling field's.
+TEST_F(HelpTest, AMenuFieldHoldingDataMakesTheHelpAMenu) {
+    static InstalledFunction fields[] = {{"value_seen", ufn_from(value_seen), 0, 0, 0, 0}};
+    int count = 1;
+    sm_install(IK_FIELD_FUNCS, fields, &count);
+    add("menuhelp", ScreenBuilder("menuhelp", 5, 30)
+                        .border(WHITE)
+                        .field("m", 1, 1, 8)
+                        .input(INPUT_MENU)
+                        .value(1, "Pick")
+                        .attr(ATTR_ENTRY_FUNC, "value_seen"));
+    form({{ED_HELPSCR, "menuhelp"}});
+    sm_n_putfield("item", "old");
+    g_value_seen = {};
+    run({HELP, EXIT});
+    EXPECT_EQ(g_value_seen.text, "Pick");
+    EXPECT_EQ(g_value_seen.length, 8);
+    EXPECT_EQ(value(1), "old");
+}
+
 TEST_F(HelpTest, WhileHelpRunsTheOptionsItemIsOffAndADisplayIsMarked) {
     const MenuManagerHook manager = mnu_hook_set(mnu_manager);
     ASSERT_EQ(sm_menu_create(MNL_APPLIC, "smsysmen", "sm_main_menu"), MNERR_OK);
