@@ -343,12 +343,12 @@ LoopEnd list_loop(int* key_out) {
     }
     LoopEnd end = LoopEnd::kClosed;
     int key = 0;
+    // The list window, or the option field's screen when the window system
+    // shows the list: another screen becoming current closes the list.
+    const uint32_t home = character_mode ? g.list_window : g.option_window;
     for (;;) {
         key = character_mode ? sm_input(IN_AUTO) : sm_getkey();
-        if (character_mode) {
-            ScreenRecord* now = scr_current();
-            if (now == nullptr || now->window_id != g.list_window) key = CLWIN;
-        }
+        if (ScreenRecord* now = scr_current(); now == nullptr || now->window_id != home) key = CLWIN;
         if (key > kLastLogicalKey && key != KEY_OPTION_SELECTED) {
             end = LoopEnd::kKey;  // pushed back for the caller
             break;

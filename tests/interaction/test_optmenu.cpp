@@ -362,4 +362,33 @@ TEST_F(OptionMenuTest, PagingThroughAShownListStopsAtTheEndsAndWrapsFromThem) {
     }
 }
 
+// A key-change function that opens another window when 'o' is read.
+int opening_key(int key) {
+    if (key == 'o') sm_r_window("other", 5, 5);
+    return key;
+}
+
+TEST_F(OptionMenuTest, AnotherScreenBecomingCurrentClosesAShownList) {
+    add_image("other", ScreenBuilder("other", 3, 10).bytes());
+    ScreenRecord* form = open("menu", colour_menu());
+    ASSERT_NE(form, nullptr);
+    ASSERT_EQ(sm_putfield(1, "Red"), 0);
+    ASSERT_EQ(sm_gofield(1), 0);
+    g_driver_log.clear();
+    term_.type("o");
+    term_.key(DARR);
+    term_.key(XMIT);
+    InstalledFunction change{"", ufn_from(opening_key), 0, 0, 0, 0};
+    sm_install(IK_KEY_CHANGE, &change, nullptr);
+    const ControlHook previous = xi_set_control_hook(driver_hook);
+    KeyEvent event{OPTDN, KEY_PROCESS, OPTDN, 0};
+    const int result = optmnu_key(&event);
+    xi_set_control_hook(previous);
+    EXPECT_EQ(result, 1);
+    ASSERT_NE(scr_current(), form);
+    EXPECT_EQ(g_driver_log, (std::vector<std::string>{"1802 1", "1803 1", "1808 0", "1802 0"}));
+    ScrCurrentScope scope(form);
+    EXPECT_STREQ(sm_fptr(1), "Red");
+}
+
 }  // namespace
