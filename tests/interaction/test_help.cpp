@@ -348,6 +348,28 @@ TEST_F(HelpTest, ItemSelectionTransfersTheChosenRowIntoTheCallingScreen) {
     EXPECT_EQ(scr_current()->name, std::string("order"));
 }
 
+// Targets go to the occurrence the item selection was called from.
+TEST_F(HelpTest, TransfersGoToTheCallingOccurrence) {
+    ScreenBuilder b("order", 24, 80);
+    b.field("item", 2, 10, 6).array(3).attr(ED_ITEMSCR, "pick");
+    b.field("customer", 2, 20, 12).array(3);
+    push(b);
+    ASSERT_EQ(sm_o_gofield(1, 2), 0);
+    g_transfer = "code #+0, name customer";
+    run({ITSEL, DARR, XMIT});
+    char text[256] = "";
+    const struct {
+        const char* field;
+        int occurrence;
+        const char* want;
+    } cases[] = {{"item", 2, "B2"}, {"customer", 2, "Bob"}, {"item", 1, ""}, {"customer", 1, ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + "[" + std::to_string(c.occurrence) + "]");
+        sm_i_getfield(text, c.field, c.occurrence);
+        EXPECT_STREQ(text, c.want);
+    }
+}
+
 TEST_F(HelpTest, TheOneFieldOfAHelpScreenGivesItsValueBack) {
     form({{ED_HELPSCR, "valhelp"}});
     sm_n_putfield("item", "old");
