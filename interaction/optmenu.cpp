@@ -269,6 +269,9 @@ int list_window_open(ElementRecord* element, const OptionMenuItems* items, int i
     if (scr_size_set(window, rows + 2, width + 2) < 0) return fail();
     sm_viewport(line, column, rows + 2, width + 2, 0, 0);
     if (fld_fset_rec(list, FD_LENG, width) != 0 || fld_fset_rec(list, FD_ASIZE, rows) != 0) return fail();
+    // Items as long as the option field holds shift into view in a narrower list.
+    if (const int maximum = fld_value_length(field); maximum > width && fld_fset_rec(list, FD_SHLENG, maximum) != 0)
+        return fail();
     const uint32_t attribute = element->display_attribute & ~kListAttributeDropped;
     for (int i = 0; i < list->element_count; ++i) {
         list->elements[i].display_attribute = attribute;

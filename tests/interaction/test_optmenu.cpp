@@ -16,6 +16,8 @@
 #include "pi/pihooks.h"
 #include "props/objid.h"
 #include "screens/bits.h"
+#include "screens/fieldquery.h"
+#include "screens/itemref.h"
 #include "screens/memform.h"
 #include "sm_field.h"
 #include "sm_install.h"
@@ -389,6 +391,33 @@ TEST_F(OptionMenuTest, AnotherScreenBecomingCurrentClosesAShownList) {
     EXPECT_EQ(g_driver_log, (std::vector<std::string>{"1802 1", "1803 1", "1808 0", "1802 0"}));
     ScrCurrentScope scope(form);
     EXPECT_STREQ(sm_fptr(1), "Red");
+}
+
+// The list field's display width and maximum length, taken on PF8.
+int g_list_width = -1;
+int g_list_length = -1;
+int list_shape_key(int key) {
+    if (key != PF8) return key;
+    FieldRecord* list = scr_field_of(scr_current(), 1);
+    g_list_width = list != nullptr ? fld_widget_display_length(list) : -1;
+    g_list_length = list != nullptr ? fld_value_length(list) : -1;
+    return 0;
+}
+
+TEST_F(OptionMenuTest, AListCutByTheDisplayKeepsTheFieldsMaximumLength) {
+    // A field 10 wide holding up to 30 characters at column 60: the list is
+    // cut to 19 columns and shifts through the rest.
+    ScreenBuilder b("wide", 24, 80);
+    b.field("item", 2, 60, 10).shift(30, 1).option_menu(2);
+    b.option_item("A rather long item of thirty c").option_item("Short");
+    ScreenRecord* form = open("wide", b);
+    ASSERT_NE(form, nullptr);
+    ASSERT_EQ(sm_gofield(1), 0);
+    InstalledFunction change{"", ufn_from(list_shape_key), 0, 0, 0, 0};
+    sm_install(IK_KEY_CHANGE, &change, nullptr);
+    run({OPTDN, PF8, EXIT});
+    EXPECT_EQ(g_list_width, 19);
+    EXPECT_EQ(g_list_length, 30);
 }
 
 }  // namespace
