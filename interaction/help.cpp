@@ -9,9 +9,11 @@
 #include "foundation/install.h"
 #include "foundation/msgtable.h"
 #include "interaction/checks.h"
+#include "interaction/inputloop.h"
 #include "interaction/menumgr.h"
 #include "interaction/mouse.h"
 #include "interaction/winopen.h"
+#include "pi/pihooks.h"
 #include "props/attrlist.h"
 #include "props/fldfset.h"
 #include "props/objhdr.h"
@@ -280,6 +282,12 @@ LoopResult help_loop(HelpState& level, HelpMode mode, ScreenRecord* help, Elemen
         int key;
         if (mode == kDisplay) {
             key = sm_getkey();
+            // A window system filters the keys of a displayed help; 0 means
+            // read the next one.
+            if (ControlHook hook = xi_control_hook(); hook != nullptr) {
+                key = hook(CTL_KEY_FILTER, key, nullptr);
+                if (key == 0) continue;
+            }
         } else if (mode == kSelection || mode == kMenu) {
             const int fold = sm_option(IN_MNUFOLD, kMenuFoldInHelp);
             key = sm_input(IN_MENU | IN_FORM_GONE);

@@ -9,8 +9,10 @@
 #include "foundation/install.h"
 #include "interaction/fieldexit.h"
 #include "interaction/help.h"
+#include "interaction/inputloop.h"
 #include "interaction/menumgr.h"
 #include "interaction/mouse.h"
+#include "pi/pihooks.h"
 #include "pi/xiobjects.h"
 #include "props/attrlist.h"
 #include "props/objhdr.h"
@@ -326,6 +328,23 @@ TEST_F(HelpTest, ADisplayedHelpRotatesOnCyclAndEndsOnAClickOnly) {
         mouse_last_event() = MouseLastEvent{};
         stack_.pop();
     }
+}
+
+// A window system that drops the key 'a' from those its filter is offered.
+int dropping_filter(int operation, int value, void*) {
+    if (operation == CTL_KEY_FILTER) return value == 'a' ? 0 : value;
+    return 0;
+}
+
+TEST_F(HelpTest, ADisplayedHelpReadsItsKeysThroughTheWindowSystemsFilter) {
+    term_.type("ab");
+    const ControlHook previous = xi_set_control_hook(dropping_filter);
+    const int result = sm_hlp_by_name("hscreen");
+    xi_set_control_hook(previous);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(opened_names(), "hscreen");
+    // 'a' was dropped, so 'b' ended the help.
+    EXPECT_EQ(sm_getkey(), kEnd);
 }
 
 TEST_F(HelpTest, ASixthNestedHelpIsRefused) {
