@@ -9,9 +9,11 @@
 #include "foundation/install.h"
 #include "foundation/msgtable.h"
 #include "interaction/checks.h"
+#include "interaction/inputloop.h"
 #include "interaction/menumgr.h"
 #include "interaction/mouse.h"
 #include "interaction/winopen.h"
+#include "pi/pihooks.h"
 #include "props/attrlist.h"
 #include "props/fldfset.h"
 #include "props/objhdr.h"
@@ -238,9 +240,9 @@ HelpMode help_mode(ScreenRecord* help, bool selection, bool has_caller, ElementR
     for (int n = 1; n <= help->element_count; ++n) {
         ElementRecord* e = help->elements[n - 1];
         if (e == nullptr || e->field == nullptr) continue;
+        if ((e->input & INPUT_MENU) != 0 && fld_elem_get_text(nullptr, e) > 0) return kMenu;
         FieldRecord* w = e->field;
         if (&w->elements[0] != e) continue;  // one look per widget
-        if ((help->flags & SCR_MENU) != 0 && fld_elem_get_text(nullptr, e) > 0) return kMenu;
         if (w->widget_type == WT_LIST_BOX && w->scroll != nullptr) list_store = true;
         if (!is_entry_widget(w->widget_type) || (e->protect & PROT_ALL) != 0) continue;
         ++candidates;
@@ -280,6 +282,12 @@ LoopResult help_loop(HelpState& level, HelpMode mode, ScreenRecord* help, Elemen
         int key;
         if (mode == kDisplay) {
             key = sm_getkey();
+            // A window system filters the keys of a displayed help; 0 means
+            // read the next one.
+            if (ControlHook hook = xi_control_hook(); hook != nullptr) {
+                key = hook(CTL_KEY_FILTER, key, nullptr);
+                if (key == 0) continue;
+            }
         } else if (mode == kSelection || mode == kMenu) {
             const int fold = sm_option(IN_MNUFOLD, kMenuFoldInHelp);
             key = sm_input(IN_MENU | IN_FORM_GONE);

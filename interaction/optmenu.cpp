@@ -197,8 +197,10 @@ int select_by_key(ElementRecord* element, const OptionMenuItems* items, int* ind
     int next = *index;
     const int page = items->rows > 1 ? items->rows - 1 : (items->rows == 1 ? 1 : 10);
     switch (key) {
-        case SPGU: next = std::min(next + page, count); break;
-        case SPGD: next = std::max(next - page, 1); break;
+        // A page from the last item goes round to the first and back from
+        // the first to the last; from anywhere else it stops at the end.
+        case SPGU: next = next >= count ? 1 : std::min(next + page, count); break;
+        case SPGD: next = next == 1 ? count : std::max(next - page, 1); break;
         case DARR: next = next >= count ? 1 : next + 1; break;
         case UARR: next = next <= 1 ? count : next - 1; break;
         default: {
@@ -267,6 +269,9 @@ int list_window_open(ElementRecord* element, const OptionMenuItems* items, int i
     if (scr_size_set(window, rows + 2, width + 2) < 0) return fail();
     sm_viewport(line, column, rows + 2, width + 2, 0, 0);
     if (fld_fset_rec(list, FD_LENG, width) != 0 || fld_fset_rec(list, FD_ASIZE, rows) != 0) return fail();
+    // Items as long as the option field holds shift into view in a narrower list.
+    if (const int maximum = fld_value_length(field); maximum > width && fld_fset_rec(list, FD_SHLENG, maximum) != 0)
+        return fail();
     const uint32_t attribute = element->display_attribute & ~kListAttributeDropped;
     for (int i = 0; i < list->element_count; ++i) {
         list->elements[i].display_attribute = attribute;
@@ -341,12 +346,12 @@ LoopEnd list_loop(int* key_out) {
     }
     LoopEnd end = LoopEnd::kClosed;
     int key = 0;
+    // The list window, or the option field's screen when the window system
+    // shows the list: another screen becoming current closes the list.
+    const uint32_t home = character_mode ? g.list_window : g.option_window;
     for (;;) {
         key = character_mode ? sm_input(IN_AUTO) : sm_getkey();
-        if (character_mode) {
-            ScreenRecord* now = scr_current();
-            if (now == nullptr || now->window_id != g.list_window) key = CLWIN;
-        }
+        if (ScreenRecord* now = scr_current(); now == nullptr || now->window_id != home) key = CLWIN;
         if (key > kLastLogicalKey && key != KEY_OPTION_SELECTED) {
             end = LoopEnd::kKey;  // pushed back for the caller
             break;

@@ -9,8 +9,10 @@
 #include "foundation/install.h"
 #include "interaction/fieldexit.h"
 #include "interaction/help.h"
+#include "interaction/inputloop.h"
 #include "interaction/menumgr.h"
 #include "interaction/mouse.h"
+#include "pi/pihooks.h"
 #include "pi/xiobjects.h"
 #include "props/attrlist.h"
 #include "props/objhdr.h"
@@ -328,6 +330,23 @@ TEST_F(HelpTest, ADisplayedHelpRotatesOnCyclAndEndsOnAClickOnly) {
     }
 }
 
+// A window system that drops the key 'a' from those its filter is offered.
+int dropping_filter(int operation, int value, void*) {
+    if (operation == CTL_KEY_FILTER) return value == 'a' ? 0 : value;
+    return 0;
+}
+
+TEST_F(HelpTest, ADisplayedHelpReadsItsKeysThroughTheWindowSystemsFilter) {
+    term_.type("ab");
+    const ControlHook previous = xi_set_control_hook(dropping_filter);
+    const int result = sm_hlp_by_name("hscreen");
+    xi_set_control_hook(previous);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(opened_names(), "hscreen");
+    // 'a' was dropped, so 'b' ended the help.
+    EXPECT_EQ(sm_getkey(), kEnd);
+}
+
 TEST_F(HelpTest, ASixthNestedHelpIsRefused) {
     form({{ED_HELPSCR, "nest"}});
     const InputRun r = run({HELP, ' ', ' ', ' ', ' ', ' '});
@@ -346,6 +365,28 @@ TEST_F(HelpTest, ItemSelectionTransfersTheChosenRowIntoTheCallingScreen) {
     EXPECT_EQ(value(1), "B2");
     EXPECT_EQ(value(2), "Bob");
     EXPECT_EQ(scr_current()->name, std::string("order"));
+}
+
+// Targets go to the occurrence the item selection was called from.
+TEST_F(HelpTest, TransfersGoToTheCallingOccurrence) {
+    ScreenBuilder b("order", 24, 80);
+    b.field("item", 2, 10, 6).array(3).attr(ED_ITEMSCR, "pick");
+    b.field("customer", 2, 20, 12).array(3);
+    push(b);
+    ASSERT_EQ(sm_o_gofield(1, 2), 0);
+    g_transfer = "code #+0, name customer";
+    run({ITSEL, DARR, XMIT});
+    char text[256] = "";
+    const struct {
+        const char* field;
+        int occurrence;
+        const char* want;
+    } cases[] = {{"item", 2, "B2"}, {"customer", 2, "Bob"}, {"item", 1, ""}, {"customer", 1, ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + "[" + std::to_string(c.occurrence) + "]");
+        sm_i_getfield(text, c.field, c.occurrence);
+        EXPECT_STREQ(text, c.want);
+    }
 }
 
 TEST_F(HelpTest, TheOneFieldOfAHelpScreenGivesItsValueBack) {
@@ -401,6 +442,27 @@ TEST_F(HelpTest, TheValueFieldTakesTheCallingFieldsShape) {
     EXPECT_EQ(g_value_seen.range_low, "A");
     EXPECT_EQ(g_value_seen.help, "own");  // its own records of other codes stay
     EXPECT_EQ(g_value_seen.text, "old");
+}
+
+// A help screen whose menu field holds data is a menu: its field keeps its
+// text and takes none of the calling field's.
+TEST_F(HelpTest, AMenuFieldHoldingDataMakesTheHelpAMenu) {
+    static InstalledFunction fields[] = {{"value_seen", ufn_from(value_seen), 0, 0, 0, 0}};
+    int count = 1;
+    sm_install(IK_FIELD_FUNCS, fields, &count);
+    add("menuhelp", ScreenBuilder("menuhelp", 5, 30)
+                        .border(WHITE)
+                        .field("m", 1, 1, 8)
+                        .input(INPUT_MENU)
+                        .value(1, "Pick")
+                        .attr(ATTR_ENTRY_FUNC, "value_seen"));
+    form({{ED_HELPSCR, "menuhelp"}});
+    sm_n_putfield("item", "old");
+    g_value_seen = {};
+    run({HELP, EXIT});
+    EXPECT_EQ(g_value_seen.text, "Pick");
+    EXPECT_EQ(g_value_seen.length, 8);
+    EXPECT_EQ(value(1), "old");
 }
 
 TEST_F(HelpTest, WhileHelpRunsTheOptionsItemIsOffAndADisplayIsMarked) {

@@ -16,6 +16,8 @@
 #include "pi/pihooks.h"
 #include "props/objid.h"
 #include "screens/bits.h"
+#include "screens/fieldquery.h"
+#include "screens/itemref.h"
 #include "screens/memform.h"
 #include "sm_field.h"
 #include "sm_install.h"
@@ -330,6 +332,92 @@ TEST_F(OptionMenuTest, AWindowSystemShowsTheListAndIsToldTheSelection) {
     EXPECT_EQ(g_driver_log,
               (std::vector<std::string>{"1802 1", "1803 1", "1803 2", "1803 3", "1808 0", "1802 0"}));
     EXPECT_STREQ(sm_fptr(1), "Blue");
+}
+
+TEST_F(OptionMenuTest, PagingThroughAShownListStopsAtTheEndsAndWrapsFromThem) {
+    struct Case {
+        const char* what;
+        const char* value;
+        int key;
+        const char* want_value;
+    };
+    // Four items and no row count: a page is ten items.
+    const Case cases[] = {
+        {"SPGU from inside the list stops at the last item", "Green", SPGU, "Grey"},
+        {"SPGD from inside the list stops at the first item", "Blue", SPGD, "Red"},
+        {"SPGU from the last item goes to the first", "Grey", SPGU, "Red"},
+        {"SPGD from the first item goes to the last", "Red", SPGD, "Grey"},
+    };
+    ScreenRecord* form = open("menu", colour_menu());
+    ASSERT_NE(form, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(sm_putfield(1, c.value), 0);
+        ASSERT_EQ(sm_gofield(1), 0);
+        term_.key(c.key);
+        term_.key(EXIT);
+        const ControlHook previous = xi_set_control_hook(driver_hook);
+        KeyEvent event{OPTDN, KEY_PROCESS, OPTDN, 0};
+        EXPECT_EQ(optmnu_key(&event), 1);
+        xi_set_control_hook(previous);
+        EXPECT_STREQ(sm_fptr(1), c.want_value);
+    }
+}
+
+// A key-change function that opens another window when 'o' is read.
+int opening_key(int key) {
+    if (key == 'o') sm_r_window("other", 5, 5);
+    return key;
+}
+
+TEST_F(OptionMenuTest, AnotherScreenBecomingCurrentClosesAShownList) {
+    add_image("other", ScreenBuilder("other", 3, 10).bytes());
+    ScreenRecord* form = open("menu", colour_menu());
+    ASSERT_NE(form, nullptr);
+    ASSERT_EQ(sm_putfield(1, "Red"), 0);
+    ASSERT_EQ(sm_gofield(1), 0);
+    g_driver_log.clear();
+    term_.type("o");
+    term_.key(DARR);
+    term_.key(XMIT);
+    InstalledFunction change{"", ufn_from(opening_key), 0, 0, 0, 0};
+    sm_install(IK_KEY_CHANGE, &change, nullptr);
+    const ControlHook previous = xi_set_control_hook(driver_hook);
+    KeyEvent event{OPTDN, KEY_PROCESS, OPTDN, 0};
+    const int result = optmnu_key(&event);
+    xi_set_control_hook(previous);
+    EXPECT_EQ(result, 1);
+    ASSERT_NE(scr_current(), form);
+    EXPECT_EQ(g_driver_log, (std::vector<std::string>{"1802 1", "1803 1", "1808 0", "1802 0"}));
+    ScrCurrentScope scope(form);
+    EXPECT_STREQ(sm_fptr(1), "Red");
+}
+
+// The list field's display width and maximum length, taken on PF8.
+int g_list_width = -1;
+int g_list_length = -1;
+int list_shape_key(int key) {
+    if (key != PF8) return key;
+    FieldRecord* list = scr_field_of(scr_current(), 1);
+    g_list_width = list != nullptr ? fld_widget_display_length(list) : -1;
+    g_list_length = list != nullptr ? fld_value_length(list) : -1;
+    return 0;
+}
+
+TEST_F(OptionMenuTest, AListCutByTheDisplayKeepsTheFieldsMaximumLength) {
+    // A field 10 wide holding up to 30 characters at column 60: the list is
+    // cut to 19 columns and shifts through the rest.
+    ScreenBuilder b("wide", 24, 80);
+    b.field("item", 2, 60, 10).shift(30, 1).option_menu(2);
+    b.option_item("A rather long item of thirty c").option_item("Short");
+    ScreenRecord* form = open("wide", b);
+    ASSERT_NE(form, nullptr);
+    ASSERT_EQ(sm_gofield(1), 0);
+    InstalledFunction change{"", ufn_from(list_shape_key), 0, 0, 0, 0};
+    sm_install(IK_KEY_CHANGE, &change, nullptr);
+    run({OPTDN, PF8, EXIT});
+    EXPECT_EQ(g_list_width, 19);
+    EXPECT_EQ(g_list_length, 30);
 }
 
 }  // namespace
