@@ -8,6 +8,7 @@
 #include "interaction/selgroup.h"
 #include "interaction/zoom.h"
 #include "pi/pihooks.h"
+#include "pi/xiscreen.h"
 #include "props/attrlist.h"
 #include "props/objhdr.h"
 #include "props/widgetops.h"
@@ -397,6 +398,22 @@ std::vector<std::pair<int, void*>> g_control_calls;
 int record_control(int operation, int value, void* data) {
     if (operation == 1794 || operation == 1797) g_control_calls.push_back({operation * 10 + value % 10, data});
     return 0;
+}
+
+// The presentation layer resizing a window other than the zoom window ends
+// the zoom first; resizing the zoom window itself leaves it open.
+TEST_F(ZoomTest, ResizingAnotherWindowThroughThePresentationLayerEndsTheZoom) {
+    ScreenRecord* under = form(100);
+    ASSERT_EQ(zoom_field(2, 0), 1);
+    ScreenRecord* zoom = scr_current();
+    ASSERT_NE(zoom, under);
+    ASSERT_NE(zoom_is_open(), 0);
+    EXPECT_EQ(xi_screen_resize(zoom, zoom->lines, zoom->columns), 0);
+    EXPECT_NE(zoom_is_open(), 0);
+    EXPECT_EQ(xi_screen_resize(under, 24, 80), 0);
+    EXPECT_EQ(zoom_is_open(), 0);
+    EXPECT_EQ(scr_current(), under);
+    EXPECT_EQ(under->lines, 24);
 }
 
 TEST_F(ZoomTest, APresentationLayerHearsOfAnArrayWhoseTopChanged) {
