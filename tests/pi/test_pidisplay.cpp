@@ -1,13 +1,14 @@
 // Field displays: how occurrence insertions and deletions of a list box merge
 // in its update list, what an insertion does to the entries behind it and to
-// changes inside the inserted block, and the holds of control ops 1793 and
-// 1797.
+// changes inside the inserted block, the holds of control ops 1793 and
+// 1797, and what a zoomed list box queues.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "interaction/scrlpos.h"
+#include "interaction/zoom.h"
 #include "pi/piarray.h"
 #include "pi/picontrol.h"
 #include "pi/pidisplay.h"
@@ -17,6 +18,7 @@
 #include "pi/xifield.h"
 #include "screens/fieldaccess.h"
 #include "screens/itemref.h"
+#include "screens/memform.h"
 #include "screens/screenrec.h"
 #include "support/pidisplay_fixture.h"
 
@@ -301,6 +303,79 @@ TEST_F(DisplayListTest, RemovingADisplayDropsItsPendingWork) {
     pi_display_remove(d);
     EXPECT_EQ(form.update_lists, nullptr);
     EXPECT_EQ(d->element, nullptr);
+}
+
+// The list box's tests with the zoom window in the library, so that the list
+// box can be zoomed.
+class ZoomedListTest : public DisplayListTest {
+protected:
+    void SetUp() override {
+        memform_clear();
+        zoom_form_ = ScreenBuilder(ZOOM_FORM_NAME, 3, 10).field("anchor", 1, 2, 1).protect(PROT_ALL).bytes();
+        ASSERT_EQ(memform_add(ZOOM_FORM_NAME, zoom_form_.data(), static_cast<long>(zoom_form_.size())), 0);
+    }
+    void TearDown() override {
+        zoom_end();
+        DisplayListTest::TearDown();
+        memform_clear();
+    }
+    // The zoom window's element showing an occurrence.
+    static ElementRecord* zoom_row(int occurrence) {
+        ScreenRecord* zoom = scr_current();
+        for (int k = 0; k < zoom->element_count; ++k)
+            if (zoom->elements[k]->field->scroll != nullptr && xi_elem_occurrence(zoom->elements[k]) == occurrence)
+                return zoom->elements[k];
+        return nullptr;
+    }
+    std::vector<uint8_t> zoom_form_;
+};
+
+TEST_F(ZoomedListTest, AChangeInTheZoomReachesTheOccurrencesTheListBoxDoesNotShow) {
+    PiFieldDisplay* d = list_box();
+    ScreenRecord* under = screen;
+    ASSERT_EQ(zoom_field(1, 0), 1);
+    ASSERT_NE(scr_current(), under);
+    ASSERT_NE(zoom_row(12), nullptr);
+
+    // Occurrence 12 is on none of the list box's elements: its widget gets
+    // the change, sent whole whatever text the list box held before.
+    FldUpdateNotice off{zoom_row(12), -1};
+    pi_control_dispatch(PI_CTL_DISPLAY_RANGE, 0, &off);
+    ASSERT_EQ(pending(d), (std::vector<Pending>{{PI_UPD_TEXT, 12, 0}}));
+    EXPECT_EQ(d->updates->first->first, 0);
+    EXPECT_EQ(d->updates->first->last, 9);
+    EXPECT_EQ(d->updates->first->forced, 1);
+    EXPECT_EQ(d->updates->first->text, nullptr);
+    // A typed character widens the same entry by its position only.
+    FldUpdateNotice typed{zoom_row(12), 3};
+    pi_control_dispatch(PI_CTL_DISPLAY_RANGE, 3, &typed);
+    EXPECT_EQ(pending(d), (std::vector<Pending>{{PI_UPD_TEXT, 12, 0}}));
+
+    // Occurrence 4 is on an element of the list box, whose own notice brings it.
+    FldUpdateNotice shown{zoom_row(4), -1};
+    pi_control_dispatch(PI_CTL_DISPLAY_RANGE, 0, &shown);
+    EXPECT_EQ(pending(d), (std::vector<Pending>{{PI_UPD_TEXT, 12, 0}}));
+}
+
+TEST_F(ZoomedListTest, AnOccurrenceOfAZoomedListBoxIsSentWhole) {
+    PiFieldDisplay* d = list_box();
+    FldUpdateNotice notice{element(1), -1};
+    // Without a zoom the entry keeps the text the widget shows.
+    ASSERT_EQ(pi_control_dispatch(PI_CTL_DISPLAY_RANGE, 11, &notice), 0);
+    ASSERT_EQ(pending(d), (std::vector<Pending>{{PI_UPD_TEXT, 11, 0}}));
+    EXPECT_EQ(d->updates->first->forced, 0);
+    ASSERT_NE(d->updates->first->text, nullptr);
+    EXPECT_EQ(std::string(d->updates->first->text), "row 11    ");
+
+    // Zoomed, the zoom window holds the values: nothing is saved to compare with.
+    ASSERT_EQ(zoom_field(1, 0), 1);
+    ASSERT_EQ(pi_control_dispatch(PI_CTL_DISPLAY_RANGE, 13, &notice), 0);
+    ASSERT_EQ(pending(d), (std::vector<Pending>{{PI_UPD_TEXT, 11, 0}, {PI_UPD_TEXT, 13, 0}}));
+    const PiUpdateEntry* zoomed = d->updates->first->next;
+    EXPECT_EQ(zoomed->forced, 1);
+    EXPECT_EQ(zoomed->text, nullptr);
+    EXPECT_EQ(zoomed->first, 0);
+    EXPECT_EQ(zoomed->last, 9);
 }
 
 }  // namespace
