@@ -17,6 +17,7 @@
 
 #include "interaction/cursormove.h"
 #include "interaction/editmask.h"
+#include "interaction/grid.h"
 #include "interaction/help.h"
 #include "interaction/inputloop.h"
 #include "interaction/keycodes.h"
@@ -284,6 +285,8 @@ int nav_can_enter(int index, int occurrence, int flags) {
         if (tab_widget_hidden_check(&field->header, (flags & NAV_ENCLOSING_HIDDEN) != 0 ? 1 : 0) != 0) return -1;
         if (field->widget_type == WT_TAB_CARD && tab_card_is_disabled(field) != 0) return -1;
     }
+    // The columns of a hidden grid.
+    if (gw_grid_hidden(field)) return -1;
     if (field->widget_type == WT_TAB_CARD && (flags & VF_CARD) == 0 && tab_card_deck_box(tab_card_ext(field)) != nullptr &&
         tab_card_is_current(field) == 0)
         return -1;
@@ -351,6 +354,8 @@ int nav_can_enter(int index, int occurrence, int flags) {
     } else if ((protect & (PROT_EPROTECT | PROT_TPROTECT)) == (PROT_EPROTECT | PROT_TPROTECT)) {
         return 0;
     }
+    // A grid that takes no cursor, or its row-title column.
+    if (gw_column_cannot_focus(field)) return -1;
     return 1;
 }
 

@@ -7,7 +7,10 @@
 
 #include "interaction/editmask.h"
 #include "interaction/fieldnav.h"
+#include "interaction/grid.h"
+#include "pi/pihooks.h"
 #include "screens/bits.h"
+#include "screens/fieldindex.h"
 #include "sm_checks.h"
 #include "test_input_support.h"
 
@@ -85,6 +88,49 @@ TEST_F(FieldNavTest, TabComesBackToTheOnlyField) {
     ASSERT_EQ(sm_gofield(1), 0);
     EXPECT_EQ(sm_tab(), -1);
     EXPECT_EQ(current_field(), 1);
+}
+
+TEST_F(FieldNavTest, TabPassesOverAGridThatIsHiddenOrRefusesTheCursor) {
+    inp_hooks_install();
+    gw_hooks_install();
+    ScreenBuilder::GridSettings st;
+    st.rows = 3;
+    st.width = 20;
+    st.step = 2;
+    struct Case {
+        const char* what;
+        bool hidden;
+        int focus_protection;
+        const char* want;
+    };
+    const Case cases[] = {
+        {"a shown grid takes the cursor", false, 0, "a"},
+        {"a hidden grid is passed over", true, 0, "total"},
+        {"a focus-protected grid is passed over", false, 1, "total"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        st.focus_protection = c.focus_protection;
+        ScreenBuilder b("grid", 16, 40);
+        b.field("outside", 0, 1, 6)
+            .field("a", 3, 3, 5).array(3).widget(2)
+            .field("b", 3, 9, 5).array(3).widget(2)
+            .field("total", 10, 1, 6)
+            .grid(2, 2, 6, 23)
+            .grid_settings(st)
+            .grid_columns({2, 5});
+        ScreenRecord* s = push(b);
+        GridRecord* grid = gw_record(s->boxes);
+        ASSERT_NE(grid, nullptr);
+        if (c.hidden) grid->grid->flags |= 0x8000;
+        ASSERT_EQ(sm_n_gofield("outside"), 0);
+        EXPECT_EQ(sm_tab(), 0);
+        EXPECT_EQ(s->current_element->field, scr_field_by_name(c.want, s));
+        // Backward from the field after the grid too.
+        ASSERT_EQ(sm_n_gofield("total"), 0);
+        EXPECT_EQ(sm_backtab(), 0);
+        EXPECT_EQ(s->current_element->field, scr_field_by_name(c.want[0] == 'a' ? "b" : "outside", s));
+    }
 }
 
 TEST_F(FieldNavTest, NextAndPreviousFieldAttributes) {
