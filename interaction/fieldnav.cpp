@@ -22,6 +22,7 @@
 #include "interaction/inputloop.h"
 #include "interaction/keycodes.h"
 #include "interaction/optmenu.h"
+#include "interaction/refresh.h"
 #include "interaction/scale.h"
 #include "interaction/scrlpos.h"
 #include "interaction/selgroup.h"
@@ -348,6 +349,12 @@ int nav_can_enter(int index, int occurrence, int flags) {
             return -1;
         }
     }
+    // Empty items of a selection group, or of a list box that selects, are
+    // stops only when the key asks for them.
+    const bool list_items = field->widget_type == WT_LIST_BOX && (field->indicator_flags & IND_LIST_SELECTION) != 0;
+    if ((flags & NAV_EMPTY_MEMBERS) == 0 && (grp_number_of(element) != 0 || list_items) &&
+        fld_occ_is_empty(element->field_number, 0, field->widget_type) == 1)
+        return 0;
     const int protect = protection_of(screen, element, occurrence);
     if ((flags & VF_NOPROT) == 0) {
         if ((protect & PROT_TPROTECT) != 0) return 0;

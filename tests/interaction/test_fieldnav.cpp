@@ -133,6 +133,35 @@ TEST_F(FieldNavTest, TabPassesOverAGridThatIsHiddenOrRefusesTheCursor) {
     }
 }
 
+TEST_F(FieldNavTest, EmptyGroupMembersAreStoppedAtOnlyWhenAsked) {
+    // Emptiness counts where the display shows empty fields as such.
+    opt_set_direct(IXO5_COMPATIBLE, 1);
+    ScreenBuilder b("members", 24, 80);
+    b.field("m1", 2, 5, 5).field("m2", 3, 5, 5).field("m3", 4, 5, 5).field("z", 8, 5, 5).group("g", 0, {1, 2, 3});
+    push(b);
+    ASSERT_EQ(sm_n_putfield("m1", "one"), 0);
+    ASSERT_EQ(sm_n_putfield("m3", "three"), 0);
+    ASSERT_EQ(sm_n_putfield("z", "zed"), 0);
+    struct Case {
+        const char* what;
+        int flags;
+        int direction;
+        int want;
+    };
+    const Case cases[] = {
+        {"an empty member is passed over", 0, NAV_FORWARD, 3},
+        {"and backward", 0, NAV_BACKWARD, 1},
+        {"unless empty members are asked for", NAV_EMPTY_MEMBERS, NAV_FORWARD, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(next(c.direction > 0 ? 1 : 3, c.flags, c.direction) + 1, c.want);
+    }
+    // An empty field outside a group is still a stop.
+    ASSERT_EQ(sm_n_putfield("z", ""), 0);
+    EXPECT_EQ(next(3, 0, NAV_FORWARD) + 1, 4);
+}
+
 TEST_F(FieldNavTest, NextAndPreviousFieldAttributes) {
     // 1 with a next-field reference to 3, which is protected: the search goes
     // on from 3 and finds 4. 2 names a protected field, then 5 as the
