@@ -424,6 +424,44 @@ int nav_next_field(int start, int* occurrence_io, int flags, int direction) {
         return target.index;
     };
 
+    // The start's tab card, for movement that stays on it.
+    const ElementRecord* start_element = element_at(screen, start);
+    const TabCardExt* start_card =
+        start_element != nullptr && start_element->field != nullptr ? tab_widget_card(start_element->field) : nullptr;
+    const bool group_change = (working & (VF_GROUP | VF_CHANGE)) == (VF_GROUP | VF_CHANGE);
+
+    // The candidate test: the element index to end at, or -1 to go on.
+    auto take = [&](Spot candidate) -> int {
+        if (nav_can_enter(candidate.index, candidate.occurrence, working) != 1) return -1;
+        ElementRecord* element = element_at(screen, candidate.index);
+        if ((working & NAV_CARD_ONLY) != 0 &&
+            (element->field->widget_type == WT_TAB_CARD || tab_widget_card(element->field) != start_card))
+            return -1;
+        const GroupMembership* m = grp_membership(element->field);
+        if (m == nullptr || m->group == nullptr || static_cast<int>(screen->current_group) == m->group->number) {
+            return finish(candidate);
+        }
+        // Entering another group: a key that changes groups enters it only at
+        // its first member. The group is current while its members are tried.
+        if (group_change && candidate.index != m->group->first_member) return -1;
+        const uint32_t saved = screen->current_group;
+        screen->current_group = static_cast<uint32_t>(m->group->number);
+        const int inner = (working | VF_OFFSCREEN) & ~VF_CHANGE;
+        int found = -1;
+        if (nav_can_enter(candidate.index, candidate.occurrence, inner) == 1) {
+            found = finish(candidate);
+        } else {
+            int occurrence = candidate.occurrence;
+            const int index = nav_next_field(candidate.index, &occurrence, inner, group_change ? NAV_FORWARD : dir);
+            if (index >= 0) {
+                found = index;
+                if (occurrence_io != nullptr) *occurrence_io = occurrence;
+            }
+        }
+        screen->current_group = saved;
+        return found;
+    };
+
     Spot origin;
     if (start < 0 || start >= count) {
         // Afresh: the first (or last) element is the first candidate.
@@ -434,7 +472,7 @@ int nav_next_field(int start, int* occurrence_io, int flags, int direction) {
             const int shown = index_showing(element->field, occurrence);
             origin = shown >= 0 ? Spot{shown, 0} : Spot{origin.index, occurrence};
         }
-        if (nav_can_enter(origin.index, origin.occurrence, working) == 1) return finish(origin);
+        if (const int found = take(origin); found >= 0) return found;
         if (once) return -1;
     } else {
         origin.index = start;
@@ -442,8 +480,13 @@ int nav_next_field(int start, int* occurrence_io, int flags, int direction) {
         if (element != nullptr && element->field != nullptr) {
             const bool leaving_groups = (flags & (VF_GROUP | VF_CHANGE)) == (VF_GROUP | VF_CHANGE) &&
                                         (flags & NAV_MENU) == 0;
-            if (leaving_groups && element->field->widget_type == WT_LIST_BOX) {
-                origin.index = first_index_of(element->field);
+            if (leaving_groups) {
+                // Groups are left and entered as a whole: from the group's first member.
+                if (const GroupMembership* m = grp_membership(element->field); m != nullptr && m->group != nullptr) {
+                    origin.index = m->group->first_member;
+                } else if (element->field->widget_type == WT_LIST_BOX) {
+                    origin.index = first_index_of(element->field);
+                }
             }
             if ((flags & VF_WWRAP_1FIELD) != 0 && (element->input & INPUT_WRAP) != 0) {
                 origin.index = first_index_of(element->field);
@@ -477,7 +520,7 @@ int nav_next_field(int start, int* occurrence_io, int flags, int direction) {
             }
             if (!have) candidate = neighbour(screen, at, working, dir);
             if (!(candidate == previous)) {
-                if (nav_can_enter(candidate.index, candidate.occurrence, working) == 1) return finish(candidate);
+                if (const int found = take(candidate); found >= 0) return found;
             }
             if (once) return -1;
             previous = candidate;

@@ -162,6 +162,43 @@ TEST_F(FieldNavTest, EmptyGroupMembersAreStoppedAtOnlyWhenAsked) {
     EXPECT_EQ(next(3, 0, NAV_FORWARD) + 1, 4);
 }
 
+TEST_F(FieldNavTest, KeysThatChangeGroupsEnterAGroupAtItsFirstMember) {
+    // a, the check boxes m1 m2 m3 of group g, z alone in group h. Back-tab and
+    // tab leave and enter groups as a whole. Coming from another group, a
+    // group's first member is entered whatever its protection, and when it
+    // cannot take the cursor the group's next member that can does.
+    ASSERT_GE(sm_keyoption(BACK, KEY_GROUP, VF_GROUP | VF_CHANGE), 0);
+    ASSERT_GE(sm_keyoption(TAB, KEY_GROUP, VF_GROUP | VF_CHANGE), 0);
+    struct Case {
+        const char* what;
+        bool first_protected;
+        const char* start;
+        bool forward;
+        const char* want;
+    };
+    const Case cases[] = {
+        {"backward into the group: its first member", false, "z", false, "m1"},
+        {"a protected first member: the group's next one", true, "z", false, "m2"},
+        {"forward out of the group from its last member", false, "m3", true, "z"},
+        {"backward out of the group from its last member", false, "m3", false, "a"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScreenBuilder b("groups", 24, 80);
+        b.field("a", 1, 5, 5)
+            .field("m1", 2, 5, 3).widget(WT_CHECK_BOX).protect(c.first_protected ? PROT_TPROTECT : 0)
+            .field("m2", 3, 5, 3).widget(WT_CHECK_BOX)
+            .field("m3", 4, 5, 3).widget(WT_CHECK_BOX)
+            .field("z", 8, 5, 5)
+            .group("g", 0, {2, 3, 4})
+            .group("h", 0, {5});
+        ScreenRecord* s = push(b);
+        ASSERT_EQ(sm_n_gofield(c.start), 0);
+        EXPECT_EQ(c.forward ? sm_tab() : sm_backtab(), 0);
+        EXPECT_EQ(s->current_element->field, scr_field_by_name(c.want, s));
+    }
+}
+
 TEST_F(FieldNavTest, NextAndPreviousFieldAttributes) {
     // 1 with a next-field reference to 3, which is protected: the search goes
     // on from 3 and finds 4. 2 names a protected field, then 5 as the
