@@ -230,6 +230,18 @@ TEST_F(FieldNavTest, BlankMenuItemsAreEmptyOnlyWhereTheDisplayCountsThemSo) {
     }
 }
 
+TEST_F(FieldNavTest, MovementCanStayOnTheStartingTabCard) {
+    inp_hooks_install();
+    // Cards "one" and "two" of a deck; f3 and f4 on card one; "out" below the deck.
+    ScreenBuilder b("cards", 24, 80);
+    b.deck(1, 0, 10, 60).card("one", "One").card("two", "Two");
+    b.field("f3", 5, 4, 4).on_card(1).field("f4", 7, 4, 4).on_card(1).field("out", 20, 1, 4);
+    ScreenRecord* s = push(b);
+    const int f4 = scr_field_by_name("f4", s)->elements[0].field_number - 1;
+    EXPECT_EQ(next(f4 + 1, 0, NAV_FORWARD), scr_field_by_name("out", s)->elements[0].field_number - 1);
+    EXPECT_EQ(next(f4 + 1, NAV_CARD_ONLY, NAV_FORWARD), scr_field_by_name("f3", s)->elements[0].field_number - 1);
+}
+
 TEST_F(FieldNavTest, NextAndPreviousFieldAttributes) {
     // 1 with a next-field reference to 3, which is protected: the search goes
     // on from 3 and finds 4. 2 names a protected field, then 5 as the
