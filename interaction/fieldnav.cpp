@@ -17,10 +17,12 @@
 
 #include "interaction/cursormove.h"
 #include "interaction/editmask.h"
+#include "interaction/grid.h"
 #include "interaction/help.h"
 #include "interaction/inputloop.h"
 #include "interaction/keycodes.h"
 #include "interaction/optmenu.h"
+#include "interaction/refresh.h"
 #include "interaction/scale.h"
 #include "interaction/scrlpos.h"
 #include "interaction/selgroup.h"
@@ -101,15 +103,6 @@ int index_showing(const FieldRecord* field, int occurrence) {
 }
 
 bool element_is_menu_item(const ElementRecord* element) { return (element->input & INPUT_MENU) != 0; }
-
-bool text_is_blank(const ElementRecord* element) {
-    if (element->text == nullptr) return true;
-    const int length = fld_display_length(element->field);
-    for (int k = 0; k < length; ++k) {
-        if (element->text[k] != ' ' && element->text[k] != '\0') return false;
-    }
-    return true;
-}
 
 int protection_of(ScreenRecord* screen, const ElementRecord* element, int occurrence) {
     return scr_fld_occ_protected(screen, element->field_number, occurrence, PROT_ALL);
@@ -284,6 +277,8 @@ int nav_can_enter(int index, int occurrence, int flags) {
         if (tab_widget_hidden_check(&field->header, (flags & NAV_ENCLOSING_HIDDEN) != 0 ? 1 : 0) != 0) return -1;
         if (field->widget_type == WT_TAB_CARD && tab_card_is_disabled(field) != 0) return -1;
     }
+    // The columns of a hidden grid.
+    if (gw_grid_hidden(field)) return -1;
     if (field->widget_type == WT_TAB_CARD && (flags & VF_CARD) == 0 && tab_card_deck_box(tab_card_ext(field)) != nullptr &&
         tab_card_is_current(field) == 0)
         return -1;
@@ -318,7 +313,7 @@ int nav_can_enter(int index, int occurrence, int flags) {
     // 5. Mode and kind of item.
     const bool menu_item = element_is_menu_item(element);
     const bool in_menu = (flags & NAV_MENU) != 0;
-    const bool empty = text_is_blank(element);
+    const bool empty = fld_occ_is_empty(element->field_number, 0, field->widget_type) == 1;
     const bool blank_attr = (element->display_attribute & BLANK) != 0;
     const bool group_only = (flags & VF_GROUP) != 0 && (flags & VF_CHANGE) == 0;
     const bool group_change = (flags & VF_GROUP) != 0 && (flags & VF_CHANGE) != 0;
@@ -345,12 +340,20 @@ int nav_can_enter(int index, int occurrence, int flags) {
             return -1;
         }
     }
+    // Empty items of a selection group, or of a list box that selects, are
+    // stops only when the key asks for them.
+    const bool list_items = field->widget_type == WT_LIST_BOX && (field->indicator_flags & IND_LIST_SELECTION) != 0;
+    if ((flags & NAV_EMPTY_MEMBERS) == 0 && (grp_number_of(element) != 0 || list_items) &&
+        fld_occ_is_empty(element->field_number, 0, field->widget_type) == 1)
+        return 0;
     const int protect = protection_of(screen, element, occurrence);
     if ((flags & VF_NOPROT) == 0) {
         if ((protect & PROT_TPROTECT) != 0) return 0;
     } else if ((protect & (PROT_EPROTECT | PROT_TPROTECT)) == (PROT_EPROTECT | PROT_TPROTECT)) {
         return 0;
     }
+    // A grid that takes no cursor, or its row-title column.
+    if (gw_column_cannot_focus(field)) return -1;
     return 1;
 }
 
@@ -412,6 +415,44 @@ int nav_next_field(int start, int* occurrence_io, int flags, int direction) {
         return target.index;
     };
 
+    // The start's tab card, for movement that stays on it.
+    const ElementRecord* start_element = element_at(screen, start);
+    const TabCardExt* start_card =
+        start_element != nullptr && start_element->field != nullptr ? tab_widget_card(start_element->field) : nullptr;
+    const bool group_change = (working & (VF_GROUP | VF_CHANGE)) == (VF_GROUP | VF_CHANGE);
+
+    // The candidate test: the element index to end at, or -1 to go on.
+    auto take = [&](Spot candidate) -> int {
+        if (nav_can_enter(candidate.index, candidate.occurrence, working) != 1) return -1;
+        ElementRecord* element = element_at(screen, candidate.index);
+        if ((working & NAV_CARD_ONLY) != 0 &&
+            (element->field->widget_type == WT_TAB_CARD || tab_widget_card(element->field) != start_card))
+            return -1;
+        const GroupMembership* m = grp_membership(element->field);
+        if (m == nullptr || m->group == nullptr || static_cast<int>(screen->current_group) == m->group->number) {
+            return finish(candidate);
+        }
+        // Entering another group: a key that changes groups enters it only at
+        // its first member. The group is current while its members are tried.
+        if (group_change && candidate.index != m->group->first_member) return -1;
+        const uint32_t saved = screen->current_group;
+        screen->current_group = static_cast<uint32_t>(m->group->number);
+        const int inner = (working | VF_OFFSCREEN) & ~VF_CHANGE;
+        int found = -1;
+        if (nav_can_enter(candidate.index, candidate.occurrence, inner) == 1) {
+            found = finish(candidate);
+        } else {
+            int occurrence = candidate.occurrence;
+            const int index = nav_next_field(candidate.index, &occurrence, inner, group_change ? NAV_FORWARD : dir);
+            if (index >= 0) {
+                found = index;
+                if (occurrence_io != nullptr) *occurrence_io = occurrence;
+            }
+        }
+        screen->current_group = saved;
+        return found;
+    };
+
     Spot origin;
     if (start < 0 || start >= count) {
         // Afresh: the first (or last) element is the first candidate.
@@ -422,7 +463,7 @@ int nav_next_field(int start, int* occurrence_io, int flags, int direction) {
             const int shown = index_showing(element->field, occurrence);
             origin = shown >= 0 ? Spot{shown, 0} : Spot{origin.index, occurrence};
         }
-        if (nav_can_enter(origin.index, origin.occurrence, working) == 1) return finish(origin);
+        if (const int found = take(origin); found >= 0) return found;
         if (once) return -1;
     } else {
         origin.index = start;
@@ -430,8 +471,13 @@ int nav_next_field(int start, int* occurrence_io, int flags, int direction) {
         if (element != nullptr && element->field != nullptr) {
             const bool leaving_groups = (flags & (VF_GROUP | VF_CHANGE)) == (VF_GROUP | VF_CHANGE) &&
                                         (flags & NAV_MENU) == 0;
-            if (leaving_groups && element->field->widget_type == WT_LIST_BOX) {
-                origin.index = first_index_of(element->field);
+            if (leaving_groups) {
+                // Groups are left and entered as a whole: from the group's first member.
+                if (const GroupMembership* m = grp_membership(element->field); m != nullptr && m->group != nullptr) {
+                    origin.index = m->group->first_member;
+                } else if (element->field->widget_type == WT_LIST_BOX) {
+                    origin.index = first_index_of(element->field);
+                }
             }
             if ((flags & VF_WWRAP_1FIELD) != 0 && (element->input & INPUT_WRAP) != 0) {
                 origin.index = first_index_of(element->field);
@@ -465,7 +511,7 @@ int nav_next_field(int start, int* occurrence_io, int flags, int direction) {
             }
             if (!have) candidate = neighbour(screen, at, working, dir);
             if (!(candidate == previous)) {
-                if (nav_can_enter(candidate.index, candidate.occurrence, working) == 1) return finish(candidate);
+                if (const int found = take(candidate); found >= 0) return found;
             }
             if (once) return -1;
             previous = candidate;

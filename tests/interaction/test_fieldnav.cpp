@@ -7,8 +7,12 @@
 
 #include "interaction/editmask.h"
 #include "interaction/fieldnav.h"
+#include "interaction/grid.h"
+#include "pi/pihooks.h"
 #include "screens/bits.h"
+#include "screens/fieldindex.h"
 #include "sm_checks.h"
+#include "sm_display.h"
 #include "test_input_support.h"
 
 namespace input_test {
@@ -85,6 +89,157 @@ TEST_F(FieldNavTest, TabComesBackToTheOnlyField) {
     ASSERT_EQ(sm_gofield(1), 0);
     EXPECT_EQ(sm_tab(), -1);
     EXPECT_EQ(current_field(), 1);
+}
+
+TEST_F(FieldNavTest, TabPassesOverAGridThatIsHiddenOrRefusesTheCursor) {
+    inp_hooks_install();
+    gw_hooks_install();
+    ScreenBuilder::GridSettings st;
+    st.rows = 3;
+    st.width = 20;
+    st.step = 2;
+    struct Case {
+        const char* what;
+        bool hidden;
+        int focus_protection;
+        const char* want;
+    };
+    const Case cases[] = {
+        {"a shown grid takes the cursor", false, 0, "a"},
+        {"a hidden grid is passed over", true, 0, "total"},
+        {"a focus-protected grid is passed over", false, 1, "total"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        st.focus_protection = c.focus_protection;
+        ScreenBuilder b("grid", 16, 40);
+        b.field("outside", 0, 1, 6)
+            .field("a", 3, 3, 5).array(3).widget(2)
+            .field("b", 3, 9, 5).array(3).widget(2)
+            .field("total", 10, 1, 6)
+            .grid(2, 2, 6, 23)
+            .grid_settings(st)
+            .grid_columns({2, 5});
+        ScreenRecord* s = push(b);
+        GridRecord* grid = gw_record(s->boxes);
+        ASSERT_NE(grid, nullptr);
+        if (c.hidden) grid->grid->flags |= 0x8000;
+        ASSERT_EQ(sm_n_gofield("outside"), 0);
+        EXPECT_EQ(sm_tab(), 0);
+        EXPECT_EQ(s->current_element->field, scr_field_by_name(c.want, s));
+        // Backward from the field after the grid too.
+        ASSERT_EQ(sm_n_gofield("total"), 0);
+        EXPECT_EQ(sm_backtab(), 0);
+        EXPECT_EQ(s->current_element->field, scr_field_by_name(c.want[0] == 'a' ? "b" : "outside", s));
+    }
+}
+
+TEST_F(FieldNavTest, EmptyGroupMembersAreStoppedAtOnlyWhenAsked) {
+    // Emptiness counts where the display shows empty fields as such.
+    opt_set_direct(IXO5_COMPATIBLE, 1);
+    ScreenBuilder b("members", 24, 80);
+    b.field("m1", 2, 5, 5).field("m2", 3, 5, 5).field("m3", 4, 5, 5).field("z", 8, 5, 5).group("g", 0, {1, 2, 3});
+    push(b);
+    ASSERT_EQ(sm_n_putfield("m1", "one"), 0);
+    ASSERT_EQ(sm_n_putfield("m3", "three"), 0);
+    ASSERT_EQ(sm_n_putfield("z", "zed"), 0);
+    struct Case {
+        const char* what;
+        int flags;
+        int direction;
+        int want;
+    };
+    const Case cases[] = {
+        {"an empty member is passed over", 0, NAV_FORWARD, 3},
+        {"and backward", 0, NAV_BACKWARD, 1},
+        {"unless empty members are asked for", NAV_EMPTY_MEMBERS, NAV_FORWARD, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(next(c.direction > 0 ? 1 : 3, c.flags, c.direction) + 1, c.want);
+    }
+    // An empty field outside a group is still a stop.
+    ASSERT_EQ(sm_n_putfield("z", ""), 0);
+    EXPECT_EQ(next(3, 0, NAV_FORWARD) + 1, 4);
+}
+
+TEST_F(FieldNavTest, KeysThatChangeGroupsEnterAGroupAtItsFirstMember) {
+    // a, the check boxes m1 m2 m3 of group g, z alone in group h. Back-tab and
+    // tab leave and enter groups as a whole. Coming from another group, a
+    // group's first member is entered whatever its protection, and when it
+    // cannot take the cursor the group's next member that can does.
+    ASSERT_GE(sm_keyoption(BACK, KEY_GROUP, VF_GROUP | VF_CHANGE), 0);
+    ASSERT_GE(sm_keyoption(TAB, KEY_GROUP, VF_GROUP | VF_CHANGE), 0);
+    struct Case {
+        const char* what;
+        bool first_protected;
+        const char* start;
+        bool forward;
+        const char* want;
+    };
+    const Case cases[] = {
+        {"backward into the group: its first member", false, "z", false, "m1"},
+        {"a protected first member: the group's next one", true, "z", false, "m2"},
+        {"forward out of the group from its last member", false, "m3", true, "z"},
+        {"backward out of the group from its last member", false, "m3", false, "a"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScreenBuilder b("groups", 24, 80);
+        b.field("a", 1, 5, 5)
+            .field("m1", 2, 5, 3).widget(WT_CHECK_BOX).protect(c.first_protected ? PROT_TPROTECT : 0)
+            .field("m2", 3, 5, 3).widget(WT_CHECK_BOX)
+            .field("m3", 4, 5, 3).widget(WT_CHECK_BOX)
+            .field("z", 8, 5, 5)
+            .group("g", 0, {2, 3, 4})
+            .group("h", 0, {5});
+        ScreenRecord* s = push(b);
+        ASSERT_EQ(sm_n_gofield(c.start), 0);
+        EXPECT_EQ(c.forward ? sm_tab() : sm_backtab(), 0);
+        EXPECT_EQ(s->current_element->field, scr_field_by_name(c.want, s));
+    }
+}
+
+TEST_F(FieldNavTest, BlankMenuItemsAreEmptyOnlyWhereTheDisplayCountsThemSo) {
+    // Open, an item without text, Quit. Where the display shows empty fields
+    // as such, the menu passes over the empty item; otherwise it is an item
+    // like the others. An item painted BLANK is passed over either way.
+    struct Case {
+        const char* what;
+        int compatible;
+        bool painted_blank;
+        int want;
+    };
+    const Case cases[] = {
+        {"empty fields shown as such", 1, false, 3},
+        {"no empty fields", 0, false, 2},
+        {"painted blank", 0, true, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        opt_set_direct(IXO5_COMPATIBLE, c.compatible);
+        ScreenBuilder b("menu", 24, 80);
+        b.field("", 1, 1, 6).input(INPUT_MENU).field("", 2, 1, 6).input(INPUT_MENU).field("", 3, 1, 6).input(INPUT_MENU);
+        ScreenRecord* s = push(b);
+        ASSERT_EQ(sm_putfield(1, "Open"), 0);
+        ASSERT_EQ(sm_putfield(3, "Quit"), 0);
+        if (c.painted_blank) s->elements[1]->display_attribute |= BLANK;
+        ASSERT_EQ(sm_gofield(1), 0);
+        EXPECT_EQ(run({' '}, IN_MENU).key, kEnd);
+        EXPECT_EQ(current_field(), c.want);
+    }
+}
+
+TEST_F(FieldNavTest, MovementCanStayOnTheStartingTabCard) {
+    inp_hooks_install();
+    // Cards "one" and "two" of a deck; f3 and f4 on card one; "out" below the deck.
+    ScreenBuilder b("cards", 24, 80);
+    b.deck(1, 0, 10, 60).card("one", "One").card("two", "Two");
+    b.field("f3", 5, 4, 4).on_card(1).field("f4", 7, 4, 4).on_card(1).field("out", 20, 1, 4);
+    ScreenRecord* s = push(b);
+    const int f4 = scr_field_by_name("f4", s)->elements[0].field_number - 1;
+    EXPECT_EQ(next(f4 + 1, 0, NAV_FORWARD), scr_field_by_name("out", s)->elements[0].field_number - 1);
+    EXPECT_EQ(next(f4 + 1, NAV_CARD_ONLY, NAV_FORWARD), scr_field_by_name("f3", s)->elements[0].field_number - 1);
 }
 
 TEST_F(FieldNavTest, NextAndPreviousFieldAttributes) {
