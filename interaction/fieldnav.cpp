@@ -104,6 +104,15 @@ int index_showing(const FieldRecord* field, int occurrence) {
 
 bool element_is_menu_item(const ElementRecord* element) { return (element->input & INPUT_MENU) != 0; }
 
+bool text_is_blank(const ElementRecord* element) {
+    if (element->text == nullptr) return true;
+    const int length = fld_display_length(element->field);
+    for (int k = 0; k < length; ++k) {
+        if (element->text[k] != ' ' && element->text[k] != '\0') return false;
+    }
+    return true;
+}
+
 int protection_of(ScreenRecord* screen, const ElementRecord* element, int occurrence) {
     return scr_fld_occ_protected(screen, element->field_number, occurrence, PROT_ALL);
 }
@@ -313,7 +322,7 @@ int nav_can_enter(int index, int occurrence, int flags) {
     // 5. Mode and kind of item.
     const bool menu_item = element_is_menu_item(element);
     const bool in_menu = (flags & NAV_MENU) != 0;
-    const bool empty = fld_occ_is_empty(element->field_number, 0, field->widget_type) == 1;
+    const bool empty = text_is_blank(element);
     const bool blank_attr = (element->display_attribute & BLANK) != 0;
     const bool group_only = (flags & VF_GROUP) != 0 && (flags & VF_CHANGE) == 0;
     const bool group_change = (flags & VF_GROUP) != 0 && (flags & VF_CHANGE) != 0;

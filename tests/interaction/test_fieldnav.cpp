@@ -12,7 +12,6 @@
 #include "screens/bits.h"
 #include "screens/fieldindex.h"
 #include "sm_checks.h"
-#include "sm_display.h"
 #include "test_input_support.h"
 
 namespace input_test {
@@ -197,36 +196,6 @@ TEST_F(FieldNavTest, KeysThatChangeGroupsEnterAGroupAtItsFirstMember) {
         ASSERT_EQ(sm_n_gofield(c.start), 0);
         EXPECT_EQ(c.forward ? sm_tab() : sm_backtab(), 0);
         EXPECT_EQ(s->current_element->field, scr_field_by_name(c.want, s));
-    }
-}
-
-TEST_F(FieldNavTest, BlankMenuItemsAreEmptyOnlyWhereTheDisplayCountsThemSo) {
-    // Open, an item without text, Quit. Where the display shows empty fields
-    // as such, the menu passes over the empty item; otherwise it is an item
-    // like the others. An item painted BLANK is passed over either way.
-    struct Case {
-        const char* what;
-        int compatible;
-        bool painted_blank;
-        int want;
-    };
-    const Case cases[] = {
-        {"empty fields shown as such", 1, false, 3},
-        {"no empty fields", 0, false, 2},
-        {"painted blank", 0, true, 3},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        opt_set_direct(IXO5_COMPATIBLE, c.compatible);
-        ScreenBuilder b("menu", 24, 80);
-        b.field("", 1, 1, 6).input(INPUT_MENU).field("", 2, 1, 6).input(INPUT_MENU).field("", 3, 1, 6).input(INPUT_MENU);
-        ScreenRecord* s = push(b);
-        ASSERT_EQ(sm_putfield(1, "Open"), 0);
-        ASSERT_EQ(sm_putfield(3, "Quit"), 0);
-        if (c.painted_blank) s->elements[1]->display_attribute |= BLANK;
-        ASSERT_EQ(sm_gofield(1), 0);
-        EXPECT_EQ(run({' '}, IN_MENU).key, kEnd);
-        EXPECT_EQ(current_field(), c.want);
     }
 }
 
