@@ -47,6 +47,7 @@
 #include "screens/screenrec.h"
 #include "screens/scropen.h"
 #include "screens/tabdeck.h"
+#include "screens/viewport.h"
 #include "screens/winselect.h"
 #include "sm_display.h"
 #include "sm_exec.h"
@@ -384,6 +385,21 @@ int list_extend_key(const Current& c, int key) {
     return list_extend(now.field, fld_elem_occurrence(now.element)) ? KH_HANDLED : KH_CONSUMED;
 }
 
+// Help or item selection on the current element. A value that it put into the
+// field leaves the field forward like TAB (validating), unless the element is
+// NOTAB or the key is also routed back to the caller (the hard help and item
+// selection keys never are).
+int help_then_leave(KeyEvent* event, const ElementRecord* element) {
+    const int key = event->key;
+    const bool put = help_key(key);
+    const int route = key_route_get(key);
+    const bool returned = key != HARD_HELP && key != HARD_ITSEL && route > 0 && (route & KEY_RETURN) != 0;
+    if (!put || (element->input & INPUT_NOTAB) != 0 || returned) return KH_HANDLED;
+    KeyEvent tab = *event;
+    tab.key = TAB;
+    return inp_leave_forward(&tab, 1);
+}
+
 }  // namespace
 
 // ---- The current field ---------------------------------------------------------------------------
@@ -716,6 +732,9 @@ int inp_submenu_open() {
     if (edit_text(item->field->header.ext, ATTR_SUBMENU, window_text, sizeof window_text) <= 0) return 0;
     WindowStack& stack = scr_window_stack();
     const int depth = stack.submenu_count;
+    // The item's screen shows the item first, so that the submenu opens
+    // beside what the user sees.
+    scr_viewport_follow_cursor(opener);
     if (ctl_window_open(window_text, 0) != 0) return 0;
     ScreenRecord* submenu = scr_current();
     if (submenu == nullptr || submenu == opener) return 0;
@@ -893,16 +912,7 @@ int inp_key_text(KeyEvent* event) {
     case ITSEL:
     case HARD_HELP:
     case HARD_ITSEL: {
-        // 3. Help or item selection; a value put into the field leaves it like TAB.
-        const bool put = help_key(key);
-        const int route = key_route_get(key);
-        const bool returned = key != HARD_HELP && key != HARD_ITSEL && route > 0 && (route & KEY_RETURN) != 0;
-        if (put && (c.element->input & INPUT_NOTAB) == 0 && !returned) {
-            KeyEvent tab = *event;
-            tab.key = TAB;
-            return inp_leave_forward(&tab, 1);
-        }
-        return KH_HANDLED;
+        return help_then_leave(event, c.element);
     }
     case TAB:
     case NL:
@@ -1123,8 +1133,7 @@ int inp_key_scale(KeyEvent* event) {
     case FHLP:
     case CSHLP:
     case HARD_HELP:
-        help_key(key);
-        return KH_HANDLED;
+        return help_then_leave(event, c.element);
     case TAB:
     case NL:
         return inp_leave_forward(event, 1);

@@ -19,6 +19,7 @@
 #include "screens/bits.h"
 #include "screens/fieldquery.h"
 #include "screens/itemref.h"
+#include "screens/msgline.h"
 #include "screens/occur.h"
 #include "screens/options.h"
 #include "screens/screenrec.h"
@@ -472,13 +473,13 @@ void dsp_line_refresh(int line) {
     if (last < first) return;
 
     if (line == status) {
-        const InstalledFunction* hook = inst_hook_get(IK_STATUS_LINE);
-        if (hook != nullptr && hook->function != nullptr && ufn_as<int (*)()>(hook->function)() != 0) {
+        const bool hooked = inst_hook_get(IK_STATUS_LINE) != nullptr;
+        if (hooked && msgl_status_hook_call() != 0) {
             dsp_line_clean(line);
             return;
         }
         if (presentation) {
-            if (hook != nullptr && hook->function != nullptr) control(XI_STATUS_PENDING, 0, nullptr);
+            if (hooked) control(XI_STATUS_PENDING, 0, nullptr);
             control(XI_STATUS_REDRAW, 0, nullptr);
             dsp_line_clean(line);
             return;

@@ -24,6 +24,7 @@
 #include "sm_keys.h"
 #include "sm_msgs.h"
 #include "sm_option.h"
+#include "zel/ufncall.h"
 
 namespace {
 
@@ -199,9 +200,7 @@ void msgl_flush_range(int start, int end) {
     if (driver != nullptr) {
         // The application's status-line function shows it, or else the
         // presentation layer takes the changed line for its status bar.
-        const InstalledFunction* hook = inst_hook_get(IK_STATUS_LINE);
-        const bool shown_by_hook = hook != nullptr && hook->function != nullptr && ufn_as<int (*)()>(hook->function)() != 0;
-        if (!shown_by_hook) driver(PI_CTL_STATUS_REFRESH, 1, nullptr);
+        if (msgl_status_hook_call() == 0) driver(PI_CTL_STATUS_REFRESH, 1, nullptr);
     }
     if (scr_image_ready()) dsp_mark_dirty_run(scr_status_row(), start, end - start);
     if (MouseHook mouse = inp_mouse_hook()) {
@@ -295,6 +294,13 @@ int msgl_busy_wait_begin() {
 void msgl_busy_wait_end(int before) {
     st().busy_status = before;
     msgl_refresh();
+}
+
+int msgl_status_hook_call() {
+    const InstalledFunction* hook = inst_hook_get(IK_STATUS_LINE);
+    if (hook == nullptr) return 0;
+    InstalledFunction entry = *hook;  // the call may change the slot meanwhile
+    return static_cast<int>(ufn_call(IK_STATUS_LINE, &entry, 0, nullptr));
 }
 
 void msgl_refresh() {

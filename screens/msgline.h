@@ -84,6 +84,10 @@ const char* msgl_background(int* attr_out);
 int msgl_enable(int on);
 // Recomposes the status line from the highest-ranking source.
 void msgl_refresh();
+// Calls the installed status-line function as every installed function is
+// called, so that a Zel procedure, "nop" or a prototyped entry runs as such.
+// Its answer (non-zero: it showed the status line); 0 when none is installed.
+int msgl_status_hook_call();
 // Forgets the source shown last and refreshes, so that the line is rewritten.
 void msgl_redraw();
 // The display took a new size: the status line is laid out again for its

@@ -397,6 +397,28 @@ TEST_F(HelpTest, TheOneFieldOfAHelpScreenGivesItsValueBack) {
     EXPECT_EQ(current_field(), 2);  // a value put back leaves the field as TAB does
 }
 
+// A scale takes a value from its help as a text field does: the value leaves
+// it forward; a NOTAB scale keeps the cursor.
+TEST_F(HelpTest, AScaleGivenAValueByItsHelpIsLeftForward) {
+    const struct {
+        const char* what;
+        uint8_t input;
+        int want_field;
+    } cases[] = {{"a scale", 0, 2}, {"a NOTAB scale", INPUT_NOTAB, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScreenBuilder b("order", 24, 80);
+        b.field("level", 2, 10, 10).widget(WT_HSCALE).scale(0).attr(ED_HELPSCR, "valhelp");
+        if (c.input != 0) b.input(c.input);
+        b.field("customer", 4, 10, 12);
+        push(b);
+        sm_gofield(1);
+        run({HELP, '7', XMIT});
+        EXPECT_EQ(value(1), "7");
+        EXPECT_EQ(current_field(), c.want_field);
+    }
+}
+
 TEST_F(HelpTest, ClosingTheCallingWindowEndsTheHelpWithResult2) {
     push(ScreenBuilder("base", 24, 80).field("x", 1, 1, 4));
     ASSERT_EQ(sm_r_window("hscreen", 5, 5), 0);  // the calling window

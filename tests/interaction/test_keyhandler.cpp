@@ -16,6 +16,9 @@
 #include "props/objhdr.h"
 #include "screens/bits.h"
 #include "screens/fieldquery.h"
+#include "screens/memform.h"
+#include "screens/scropen.h"
+#include "sm_display.h"
 #include "support/recordhooks.h"
 #include "test_input_support.h"
 
@@ -335,6 +338,29 @@ TEST_F(KeyRulesTest, SubmenuKeysOutsideSubmenus) {
     EXPECT_EQ(inp_submenu_key(UARR), KH_NOT_MINE);
     EXPECT_EQ(inp_submenu_key(DARR), KH_NOT_MINE);
     EXPECT_EQ(scr_current(), s);
+}
+
+// Before a submenu opens, the opening screen scrolls to show the item that
+// opens it, so that the submenu stands beside the item the user sees.
+TEST_F(KeyRulesTest, OpeningASubmenuBringsItsItemIntoView) {
+    const std::vector<uint8_t> sub = ScreenBuilder("sub", 3, 12).border(WHITE).field("one", 0, 0, 8).bytes();
+    memform_clear();
+    ASSERT_EQ(memform_add("sub", sub.data(), static_cast<long>(sub.size())), 0);
+    ScreenBuilder b("long", 60, 40);
+    b.field("top", 1, 1, 6).input(INPUT_MENU);
+    b.field("deep", 40, 1, 6).input(INPUT_MENU).attr(ATTR_SUBMENU, "sub");
+    ScreenRecord* s = push(b);
+    sm_viewport(0, 0, 10, 40, 0, 0);
+    ASSERT_EQ(sm_gofield(2), 0);
+    ASSERT_EQ(s->view_first_line, 0);  // the item is still out of view
+    s->flags |= SCR_MENU_MODE;
+    EXPECT_EQ(inp_submenu_open(), 1);
+    EXPECT_NE(scr_current(), s);
+    EXPECT_LE(s->view_first_line, 40);
+    EXPECT_GT(s->view_first_line + 10, 40);
+    scr_close_top_window(1);
+    EXPECT_EQ(scr_current(), s);
+    memform_clear();
 }
 
 TEST_F(KeyRulesTest, SelectionHeldByThePresentationLayer) {

@@ -27,9 +27,13 @@
 #include "sm_install.h"
 #include "sm_keys.h"
 #include "sm_window.h"
+#include "sm_zel.h"
 #include "support/colourtables.h"
 #include "support/recordhooks.h"
 #include "support/screenbuilder.h"
+#include "support/tempdir.h"
+#include "zel/zelmodule.h"
+#include "zel/zelvars.h"
 
 namespace {
 
@@ -557,6 +561,48 @@ TEST_F(RefreshTest, UnderAPresentationLayerFormLinesAreOnlyMadeClean) {
     EXPECT_EQ(g_status_hook_calls, 1);
     ufn_install_hook(IK_STATUS_LINE, nullptr);
     EXPECT_TRUE(spans_.empty());
+}
+
+// The status-line function is called as any installed function: a Zel
+// procedure runs in its place and its answer counts, "nop" answers 0.
+struct StatusHookCase {
+    const char* what;
+    InstalledFunction entry;
+    std::vector<int> operations;  // of the presentation layer at the status line's refresh
+};
+
+TEST_F(RefreshTest, TheStatusLineFunctionIsCalledAsAnInstalledFunction) {
+    ost_test::TempDir dir;
+    zel_globals_init();
+    const std::string module = dir.write("status",
+                                         "proc status_taken\n"
+                                         "  return 1\n"
+                                         "proc status_left\n"
+                                         "  return 0\n");
+    ASSERT_EQ(sm_zelpublic(module.c_str()), 0);
+    const StatusHookCase cases[] = {
+        {"a Zel procedure that shows the line", {"zel status_taken", nullptr, 0, 0, 0, 0}, {}},
+        {"a not-installed name runs as a procedure", {"status_taken", nullptr, IS_NOT_INSTALLED, 0, 0, 0}, {}},
+        {"a Zel procedure that leaves it", {"zel status_left", nullptr, 0, 0, 0, 0},
+         {XI_STATUS_PENDING, XI_STATUS_REDRAW}},
+        {"nop", {"nop", nullptr, 0, 0, 0, 0}, {XI_STATUS_PENDING, XI_STATUS_REDRAW}},
+    };
+    show(ScreenBuilder("f", 10, 30).build(), 0, 0);
+    ost_test::ControlRecorder recorder;
+    for (const StatusHookCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        InstalledFunction entry = c.entry;
+        sm_install(IK_STATUS_LINE, &entry, nullptr);
+        recorder.clear();
+        dsp_mark_all_dirty();
+        dsp_line_refresh(24);
+        EXPECT_EQ(recorder.operations({XI_STATUS_PENDING, XI_STATUS_REDRAW}), c.operations);
+        EXPECT_EQ(dirty_line(24), "clean");
+    }
+    sm_install(IK_STATUS_LINE, nullptr, nullptr);
+    ZelModuleManager& m = zel_mm();
+    while (m.publics != nullptr) zel_module_discard(m.publics);
+    zel_globals_clear();
 }
 
 // ---- Window clears ---------------------------------------------------------------------------------
