@@ -14,6 +14,7 @@
 #include "interaction/dirty.h"
 #include "interaction/grid.h"
 #include "interaction/inputtimer.h"
+#include "interaction/mouse.h"
 #include "interaction/scrollarray.h"
 #include "interaction/selgroup.h"
 #include "interaction/syncgroup.h"
@@ -305,6 +306,8 @@ void fld_free(FieldRecord* widget) {
     gw_column_drop(widget);
     grp_membership_drop(widget);
     if (rw_event_hook != nullptr) rw_event_hook(RW_EV_FREED, 0, widget);
+    // The last mouse event and click may name its elements.
+    mouse_forget_widget(widget);
     fld_widget_free(widget);
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "interaction/mouse.h"
 #include "interaction/scrollarray.h"
 #include "interaction/selgroup.h"
 #include "interaction/syncgroup.h"
@@ -218,6 +219,27 @@ TEST(WidgetRemove, FixingTheScreenRenumbersAndKeepsPushButtons) {
             EXPECT_EQ(item[2] << 8 | item[3], static_cast<int>(c.default_after));
         }
     }
+}
+
+// A removed widget's elements are no longer where the mouse was: the last
+// event and the click forget them, and keep an element of another field.
+TEST(WidgetRemove, TheMouseForgetsTheElementsOfARemovedWidget) {
+    ScreenPtr screen = ScreenBuilder("two", 24, 80).field("a", 2, 5, 6).array(2).field("b", 5, 5, 6).build();
+    ScreenRecord* s = screen.get();
+    const MouseLastEvent saved_event = mouse_last_event();
+    const MouseClickState saved_click = mouse_click_state();
+    FieldRecord* a = scr_field_of(s, 1);
+    mouse_last_event().element = &a->elements[1];
+    mouse_click_state().element = &a->elements[0];
+    fld_remove(a);
+    EXPECT_EQ(mouse_last_event().element, nullptr);
+    EXPECT_EQ(mouse_click_state().element, nullptr);
+    ElementRecord* b = &scr_field_by_name("b", s)->elements[0];
+    mouse_last_event().element = b;
+    scr_fixup_structure(s);
+    EXPECT_EQ(mouse_last_event().element, b);
+    mouse_last_event() = saved_event;
+    mouse_click_state() = saved_click;
 }
 
 TEST(WidgetRemove, RemovingTheLastWidgetLeavesNoElements) {
