@@ -353,7 +353,7 @@ int nav_can_enter(int index, int occurrence, int flags) {
     // stops only when the key asks for them.
     const bool list_items = field->widget_type == WT_LIST_BOX && (field->indicator_flags & IND_LIST_SELECTION) != 0;
     if ((flags & NAV_EMPTY_MEMBERS) == 0 && (grp_number_of(element) != 0 || list_items) &&
-        fld_occ_is_empty(element->field_number, 0, field->widget_type) == 1)
+        fld_occ_is_empty(element->field_number, occurrence, field->widget_type) == 1)
         return 0;
     const int protect = protection_of(screen, element, occurrence);
     if ((flags & VF_NOPROT) == 0) {

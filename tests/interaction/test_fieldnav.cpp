@@ -162,6 +162,44 @@ TEST_F(FieldNavTest, EmptyGroupMembersAreStoppedAtOnlyWhenAsked) {
     EXPECT_EQ(next(3, 0, NAV_FORWARD) + 1, 4);
 }
 
+TEST_F(FieldNavTest, EmptinessOfAnArrayMemberIsItsOwnOccurrence) {
+    // One array field of three elements makes the group; its second
+    // occurrence alone is empty, so only that element is passed over.
+    opt_set_direct(IXO5_COMPATIBLE, 1);
+    ScreenBuilder b("array members", 24, 80);
+    b.field("m", 2, 5, 5).array(3).field("z", 8, 5, 5).group("g", 0, {1});
+    push(b);
+    ASSERT_EQ(sm_i_putfield("m", 1, "one"), 0);
+    ASSERT_EQ(sm_i_putfield("m", 3, "three"), 0);
+    ASSERT_EQ(sm_n_putfield("z", "zed"), 0);
+    EXPECT_EQ(nav_can_enter(0, 1, 0), 1);
+    EXPECT_EQ(nav_can_enter(0, 2, 0), 0);
+    EXPECT_EQ(nav_can_enter(0, 3, 0), 1);
+    EXPECT_EQ(nav_can_enter(1, 0, 0), 0) << "the second element shows the empty occurrence";
+    EXPECT_EQ(nav_can_enter(1, 0, NAV_EMPTY_MEMBERS), 1);
+    // With the first occurrence empty and the second filled, the second is a stop.
+    ASSERT_EQ(sm_i_putfield("m", 1, ""), 0);
+    ASSERT_EQ(sm_i_putfield("m", 2, "two"), 0);
+    EXPECT_EQ(nav_can_enter(1, 0, 0), 1);
+    EXPECT_EQ(nav_can_enter(0, 1, 0), 0);
+}
+
+TEST_F(FieldNavTest, EmptinessOfAnOffscreenOccurrenceIsItsOwn) {
+    // A scrolling member of two elements and six occurrences: a key that
+    // reaches past what shows asks about the occurrence, not the element
+    // it starts from.
+    opt_set_direct(IXO5_COMPATIBLE, 1);
+    ScreenBuilder b("scrolling member", 24, 80);
+    b.field("m", 2, 5, 5).array(2).scrolling(6).field("z", 8, 5, 5).group("g", 0, {1});
+    push(b);
+    ASSERT_EQ(sm_i_putfield("m", 1, "one"), 0);
+    ASSERT_EQ(sm_i_putfield("m", 4, "four"), 0);
+    EXPECT_EQ(nav_can_enter(0, 4, VF_OFFSCREEN), 1);
+    EXPECT_EQ(nav_can_enter(0, 5, VF_OFFSCREEN), 0) << "the fifth occurrence is empty";
+    ASSERT_EQ(sm_i_putfield("m", 1, ""), 0);
+    EXPECT_EQ(nav_can_enter(0, 4, VF_OFFSCREEN), 1) << "the first occurrence, shown, is empty now";
+}
+
 TEST_F(FieldNavTest, KeysThatChangeGroupsEnterAGroupAtItsFirstMember) {
     // a, the check boxes m1 m2 m3 of group g, z alone in group h. Back-tab and
     // tab leave and enter groups as a whole. Coming from another group, a
