@@ -339,13 +339,25 @@ int nav_can_enter(int index, int occurrence, int flags) {
         }
     }
     // 6. The full test.
-    if ((flags & VF_GROUP) != 0 && screen->current_group != 0) {
+    // Without a current group the current list box stands for one.
+    const FieldRecord* current_list = nullptr;
+    if (screen->current_group == 0 && screen->current_element != nullptr &&
+        screen->current_element->field != nullptr && screen->current_element->field->widget_type == WT_LIST_BOX)
+        current_list = screen->current_element->field;
+    if ((flags & VF_GROUP) != 0 && (screen->current_group != 0 || current_list != nullptr)) {
         const int group = inp_target_of(screen, element).group;
-        const int current = static_cast<int>(screen->current_group);
+        bool same = false;
+        bool grouped = group != 0;
+        if (current_list != nullptr) {
+            same = field == current_list;
+            grouped = grouped || field->widget_type == WT_LIST_BOX;
+        } else {
+            same = group == static_cast<int>(screen->current_group);
+        }
         if ((flags & VF_CHANGE) != 0) {
-            if (group == current) return -1;
-            if (group != 0) return 1;
-        } else if (group != current) {
+            if (same) return -1;
+            if (grouped) return 1;
+        } else if (!same) {
             return -1;
         }
     }

@@ -237,6 +237,28 @@ TEST_F(FieldNavTest, KeysThatChangeGroupsEnterAGroupAtItsFirstMember) {
     }
 }
 
+TEST_F(FieldNavTest, AListBoxIsLeftAsAWholeByKeysThatChangeGroups) {
+    // Without a current selection group the current list box stands for
+    // one: tab and back-tab leave it, not step through its items.
+    ASSERT_GE(sm_keyoption(BACK, KEY_GROUP, VF_GROUP | VF_CHANGE), 0);
+    ASSERT_GE(sm_keyoption(TAB, KEY_GROUP, VF_GROUP | VF_CHANGE), 0);
+    ScreenBuilder b("list", 24, 80);
+    b.field("a", 1, 5, 5).field("lb", 3, 5, 8).array(3).widget(WT_LIST_BOX).field("z", 8, 5, 5);
+    ScreenRecord* s = push(b);
+    for (int i = 1; i <= 3; ++i) ASSERT_EQ(sm_i_putfield("lb", i, "item"), 0);
+    ASSERT_EQ(sm_n_gofield("lb"), 0);
+    EXPECT_EQ(sm_tab(), 0);
+    EXPECT_EQ(s->current_element->field, scr_field_by_name("z", s));
+    ASSERT_EQ(sm_n_gofield("lb"), 0);
+    EXPECT_EQ(sm_backtab(), 0);
+    EXPECT_EQ(s->current_element->field, scr_field_by_name("a", s));
+    // The plain keys still walk the items.
+    ASSERT_GE(sm_keyoption(TAB, KEY_GROUP, 0), 0);
+    ASSERT_EQ(sm_n_gofield("lb"), 0);
+    EXPECT_EQ(sm_tab(), 0);
+    EXPECT_EQ(s->current_element, &scr_field_by_name("lb", s)->elements[1]);
+}
+
 TEST_F(FieldNavTest, MovementCanStayOnTheStartingTabCard) {
     inp_hooks_install();
     // Cards "one" and "two" of a deck; f3 and f4 on card one; "out" below the deck.
