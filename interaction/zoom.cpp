@@ -78,6 +78,12 @@ int full_width(const FieldRecord* field) { return std::max<int>(fld_display_leng
 
 bool shifts(const FieldRecord* field) { return full_width(field) > field->length; }
 
+// Columns a field's selection mark takes beside it (a member of a group drawn
+// with check-box marks); 0 for any other field.
+int indicator_width(const FieldRecord* field) {
+    return field->element_count > 0 ? grp_marker_offset(&field->elements[0]) : 0;
+}
+
 int first_field_number(const FieldRecord* field) {
     return field->elements != nullptr ? field->elements[0].field_number : 0;
 }
@@ -323,7 +329,7 @@ int zoom_mode(FieldRecord* field) {
     int rows = 0;
     int columns = 0;
     usable_size(&rows, &columns);
-    if (field->length >= columns - 4) return mode;
+    if (field->length + indicator_width(field) >= columns - 4) return mode;
     if ((options & ZOOM_OPT_SHIFTING) != 0) mode += ZOOM_MODE_FULL_WIDTH;
     return mode == ZOOM_MODE_NONE ? opt_get(ZM_SH_OPTIONS) : mode;
 }
@@ -337,8 +343,9 @@ bool zoom_layout(FieldRecord* field, int mode, ZoomLayout* layout) {
         layout->short_total = kBorderAllowance;
         layout->full_total = kBorderAllowance;
         for (int i = from; i < from + count; ++i) {
-            layout->short_total += layout->fields[i]->length + 1;
-            layout->full_total += full_width(layout->fields[i]) + 1;
+            const int indicator = indicator_width(layout->fields[i]);
+            layout->short_total += layout->fields[i]->length + indicator + 1;
+            layout->full_total += full_width(layout->fields[i]) + indicator + 1;
         }
     };
     layout->mode = mode;
@@ -465,7 +472,7 @@ int open_level_over(FieldRecord* field, int occurrence, int mode) {
         level.base_fields[i] = below == nullptr ? u : below_column >= 0 ? below->base_fields[below_column] : nullptr;
         if (level.base_fields[i] == nullptr) return fail(-5);
         level.arrays = i + 1;
-        column += length + 1;
+        column += length + indicator_width(u) + 1;
     }
     scr_fixup_structure(window);
     // Each zoom field gets an array of its own that works on the underlying

@@ -254,11 +254,15 @@ struct SideBySideCase {
     int options;
     int lengths[3];  // of the three synchronised arrays
     int arrays;      // arrays the zoom shows
+    bool marked;     // the first array is a member of a group drawn with check-box marks two columns wide
 };
 const SideBySideCase kSideBySide[] = {
-    {"three that fit", ZOOM_OPT_SYNCHRONISED, {10, 12, 14}, 3},
-    {"three too wide for the display", ZOOM_OPT_SYNCHRONISED, {30, 30, 30}, 1},
-    {"without the option", ZOOM_OPT_SYNCHRONISED ^ 0x18, {10, 12, 14}, 1},
+    {"three that fit", ZOOM_OPT_SYNCHRONISED, {10, 12, 14}, 3, false},
+    {"three too wide for the display", ZOOM_OPT_SYNCHRONISED, {30, 30, 30}, 1, false},
+    {"without the option", ZOOM_OPT_SYNCHRONISED ^ 0x18, {10, 12, 14}, 1, false},
+    {"three that fill the display exactly", ZOOM_OPT_SYNCHRONISED, {25, 25, 24}, 3, false},
+    {"three that fit, the first with group marks", ZOOM_OPT_SYNCHRONISED, {10, 12, 14}, 3, true},
+    {"the same with the first array's group marks", ZOOM_OPT_SYNCHRONISED, {25, 25, 24}, 1, true},
 };
 
 TEST_F(ZoomTest, SynchronisedArraysAreShownSideBySideWhenTheyFit) {
@@ -272,6 +276,7 @@ TEST_F(ZoomTest, SynchronisedArraysAreShownSideBySideWhenTheyFit) {
             column += c.lengths[i] + 1;
         }
         b.sync_group("table", {1, 4, 7});
+        if (c.marked) b.group("marked", GP_BOX, {1}).attr_bytes(GP_ATTR_CKBOX, {2});
         ScreenRecord* under = push(b);
         for (int k = 1; k <= 50; ++k) sm_o_putfield(4, k, ("b" + std::to_string(k)).c_str());
         sm_gofield(4);
@@ -279,6 +284,10 @@ TEST_F(ZoomTest, SynchronisedArraysAreShownSideBySideWhenTheyFit) {
         ScreenRecord* zoom = scr_current();
         const int rows = scr_display_lines() - 5;
         EXPECT_EQ(zoom->element_count, rows * c.arrays + 1);
+        if (c.arrays == 3) {
+            // The second array stands after the first, its marks and a blank column.
+            EXPECT_EQ(zoom->elements[1]->column, 2 + c.lengths[0] + (c.marked ? 2 : 0) + 1);
+        }
         // Field numbers run row by row across the arrays; the cursor is on
         // the array ZOOM was pressed on.
         char text[64] = "";
@@ -461,6 +470,21 @@ TEST_F(ZoomTest, AShiftingFieldIsZoomedAtItsFullLength) {
     ASSERT_EQ(zoom_step_back(), 1);
     EXPECT_EQ(scr_current(), under);
     EXPECT_EQ(value(2), "changed in the zoom");
+}
+
+TEST_F(ZoomTest, AShiftingFieldWhoseMarksReachTheEdgeIsNotZoomed) {
+    // 74 columns shown: zoomed; with a two-column selection mark beside it
+    // the field reaches the usable columns less 4 and keeps its mode.
+    for (const bool marked : {false, true}) {
+        SCOPED_TRACE(marked ? "marked" : "plain");
+        ScreenBuilder b("form", 25, 80);
+        b.field("plain", 1, 1, 8);
+        b.field("note", 3, 3, 74).shift(120, 1);
+        if (marked) b.group("marked", GP_BOX, {2}).attr_bytes(GP_ATTR_CKBOX, {2});
+        ScreenRecord* under = push(b);
+        EXPECT_EQ(zoom_mode(under->elements[1]->field) != ZOOM_MODE_NONE, !marked);
+        stack_.pop();
+    }
 }
 
 }  // namespace
