@@ -1,6 +1,7 @@
 // Colon-reference values; see colonref.h.
 #include "screens/colonref.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "foundation/errmsg.h"
@@ -8,6 +9,7 @@
 #include "props/propapi.h"
 #include "screens/itemref.h"
 #include "screens/occur.h"
+#include "screens/wwtext.h"
 #include "sm_alloc.h"
 #include "zel/calc.h"
 #include "zel/calc_engine.h"
@@ -27,6 +29,25 @@ bool reserve(ColonRef* rec, long size) {
     rec->value = buffer;
     rec->capacity = static_cast<uint32_t>(size);
     return true;
+}
+
+// The "+" (form 0) and "=" (form 1) references: the database interface
+// formats the value; its result is returned. Form -1 leaves the value.
+int format_for_database(ColonRef* rec, ItemRefParse* parse, int form) {
+    if (form < 0 || zel_dbi_hook == nullptr) return 0;
+    ColonDbiRequest request{nullptr, 0, 0, rec->value, rec->value_length, parse, form};
+    int result = zel_dbi_hook(ZEL_DBI_COLON_VALUE, &request);
+    if (result == 0 && request.text != nullptr && request.length >= 0) {
+        if (reserve(rec, static_cast<long>(request.length) + 1)) {
+            std::memcpy(rec->value, request.text, static_cast<size_t>(request.length));
+            rec->value[request.length] = '\0';
+            rec->value_length = request.length;
+        } else {
+            result = SM_MALLOC;
+        }
+        if (request.must_free) sm_ffree(request.text);
+    }
+    return result;
 }
 
 }  // namespace
@@ -89,6 +110,20 @@ int fld_colon_ref_value(const char* text, ColonRef* rec) {
 
     int item_length = ref->length;
     bool one = (parse.subscript_flags & REF_SUB_PRESENT) != 0 || parse.property_index != 0;
+    // A word-wrapped field without subscript gives the whole text of its store.
+    if (const int wrapped = one ? -1 : fld_ww_length(ref); wrapped >= 0) {
+        const long room = std::min<long>(static_cast<long>(wrapped) + 1, kRoomLimit);
+        if (!reserve(rec, room)) {
+            fld_ref_free(ref, 1);
+            return SM_MALLOC;
+        }
+        const int read = fld_ww_read(ref, rec->value, static_cast<int>(room), -1);
+        rec->value_length = read > 0 ? read : 0;
+        rec->value[rec->value_length] = '\0';
+        const int result = format_for_database(rec, &parse, form);
+        fld_ref_free(ref, 1);
+        return result;
+    }
     long n = 1;
     long room = item_length + 1;
     if (!one) {
@@ -125,21 +160,7 @@ int fld_colon_ref_value(const char* text, ColonRef* rec) {
     rec->value[used] = '\0';
     rec->value_length = static_cast<int32_t>(used);
 
-    int result = 0;
-    if (form >= 0 && zel_dbi_hook != nullptr) {
-        ColonDbiRequest request{nullptr, 0, 0, rec->value, rec->value_length, &parse, form};
-        result = zel_dbi_hook(ZEL_DBI_COLON_VALUE, &request);
-        if (result == 0 && request.text != nullptr && request.length >= 0) {
-            if (reserve(rec, static_cast<long>(request.length) + 1)) {
-                std::memcpy(rec->value, request.text, static_cast<size_t>(request.length));
-                rec->value[request.length] = '\0';
-                rec->value_length = request.length;
-            } else {
-                result = SM_MALLOC;
-            }
-            if (request.must_free) sm_ffree(request.text);
-        }
-    }
+    const int result = format_for_database(rec, &parse, form);
     fld_ref_free(ref, 1);
     return result;
 }

@@ -9,6 +9,7 @@
 #include "screens/itemref.h"
 #include "sm_alloc.h"
 #include "sm_field.h"
+#include "sm_wrap.h"
 #include "support/screenbuilder.h"
 
 using ost_test::ScreenBuilder;
@@ -109,4 +110,21 @@ TEST_F(ColonRefs, TheDatabaseFormsGoThroughTheHook) {
     EXPECT_EQ(text(), "o'brien");
     zel_dbi_hook = [](int, void*) { return 53250; };
     EXPECT_EQ(value(":=word"), 53250);
+}
+
+TEST(ColonRefWordWrap, AWordWrappedFieldGivesItsWholeText) {
+    // A word broken across the lines of the field comes back whole, not as
+    // its lines joined by blanks.
+    StackedScreens stack;
+    stack.push(ScreenBuilder("wrap").field("note", 1, 1, 5).array(3).wordwrap().build());
+    ASSERT_EQ(sm_n_pwrap("note", "abcdefghijklm"), 13);
+    ColonRef rec{};
+    ASSERT_EQ(fld_colon_ref_value(":note", &rec), 0);
+    EXPECT_EQ(std::string(rec.value, static_cast<size_t>(rec.value_length)), "abcdefghijklm");
+    EXPECT_EQ(rec.value[rec.value_length], '\0');
+    EXPECT_EQ(rec.consumed, 5);
+    // One line of it, by subscript, is that occurrence alone.
+    ASSERT_EQ(fld_colon_ref_value(":note[2]", &rec), 0);
+    EXPECT_EQ(std::string(rec.value, static_cast<size_t>(rec.value_length)), "fghij");
+    sm_ffree(rec.value);
 }
