@@ -3,6 +3,7 @@
 // function call and of grid validation.
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -266,6 +267,85 @@ TEST_F(GridProcessingTest, WithoutFunctionsEverythingAnswersZero) {
     EXPECT_EQ(grid_row_exit(K_OTHER, 0), 0);
     EXPECT_EQ(grid_exit(K_OTHER, 1), 0);
     EXPECT_TRUE(g_log.events().empty());
+}
+
+int g_hook_answer = 0;
+
+void log_debugger(int event, int step, const void*) {
+    if (event == 12) g_log.add("debugger " + std::to_string(step));
+}
+int log_grid_hook(int op, BoxObject*, ElementRecord* element, int row, int) {
+    g_log.add("grid hook " + std::to_string(op) + " " + std::to_string(element != nullptr ? element->field_number : 0) +
+              " " + std::to_string(row));
+    return g_hook_answer;
+}
+int log_change(int request, long flags, long field, long row, void*) {
+    if (request == 8) g_log.add(event("change", static_cast<int>(field), static_cast<int>(row), static_cast<int>(flags)));
+    return 0;
+}
+
+TEST_F(GridProcessingTest, NotificationsComeInTheirOrderAndTheGridHookAnswers) {
+    ScrWindowHooks& hooks = scr_window_hooks();
+    const ScrWindowHooks saved = hooks;
+    hooks.debugger = log_debugger;
+    grid_event_hook() = log_grid_hook;
+    const TmRequestHook saved_change = tm_request_hook;
+    tm_request_hook = log_change;
+    set_attribute(kMathEdit, "total = 2");
+    ASSERT_EQ(sm_gofield(cell("a", 2)), 0);
+    g_log.clear();
+    g_hook_answer = 0;
+    EXPECT_EQ(grid_entry(K_OTHER, 0), 0);
+    EXPECT_EQ(grid_row_entry(K_OTHER, 0), 0);
+    EXPECT_EQ(grid_validate(scr_element_of(screen_, cell("a", 2)), 0), 0);
+    EXPECT_EQ(grid_row_exit(K_OTHER, 0), 0);
+    EXPECT_EQ(grid_exit(K_OTHER, 0), 0);
+    EXPECT_EQ(g_log.events(), std::vector<std::string>({
+                                  "debugger 0",
+                                  "grid hook 8 2 1",
+                                  "entry 2 0 0x85",
+                                  "debugger 2",
+                                  "grid hook 11 " + std::to_string(cell("a", 2)) + " 2",
+                                  "change 2 2 0x85",
+                                  "rentry 2 2 0x85 current 2",
+                                  "debugger 4",
+                                  "grid hook 10 " + std::to_string(cell("a", 2)) + " 2",
+                                  "valid " + std::to_string(cell("a", 2)) + " 2 0x00",
+                                  "debugger 5",
+                                  "debugger 3",
+                                  "rexit 2 2 0x15",
+                                  "grid hook 12 " + std::to_string(cell("a", 2)) + " 2",
+                                  "debugger 1",
+                                  "exit 2 0 0x15",
+                                  "grid hook 9 2 1",
+                              }));
+    // A non-zero answer of the grid hook is the answer of entry; a negative
+    // one fails validation before the grid's function runs.
+    g_log.clear();
+    g_hook_answer = -3;
+    EXPECT_EQ(grid_entry(K_OTHER, 0), -3);
+    EXPECT_EQ(grid_validate(scr_element_of(screen_, cell("a", 2)), 0), -1);
+    EXPECT_EQ(std::count(g_log.events().begin(), g_log.events().end(), "valid " + std::to_string(cell("a", 2)) + " 2 0x00"),
+              0);
+    g_hook_answer = 0;
+    grid_event_hook() = nullptr;
+    tm_request_hook = saved_change;
+    hooks = saved;
+    screen_->current_grid = nullptr;
+}
+
+TEST_F(GridProcessingTest, AGridsZelTextValidatesIt) {
+    // Attribute 40 runs as Zel with the field number, row and flags; a
+    // non-zero return fails validation.
+    set_attribute(kValidation, nullptr);
+    const char* lines[] = {"parms f, r, k", "if r == 2", "  return 1", "return 0"};
+    int n = 0;
+    for (const char* line : lines)
+        ASSERT_EQ(edit_put_at(&g_grid->grid->header.ext, ED_ZEL_SOURCE, -1, ++n, line,
+                              static_cast<int>(std::strlen(line)) + 1),
+                  0);
+    EXPECT_EQ(grid_validate(scr_element_of(screen_, cell("a", 2)), 0), -1);
+    EXPECT_EQ(grid_validate(scr_element_of(screen_, cell("a", 3)), 0), 0);
 }
 
 }  // namespace
