@@ -225,11 +225,6 @@ void sb_section_redraw(int position) {
     int end = 0;
     sb_section_columns(position, &start, &end);
     const char* shown = section_shown(s);
-    if (s.type == SBS_TEXT1 || s.type == SBS_TEXT2 || s.type > SBS_INSERT) {
-        msgl_put_part(shown, start, end + 1, msgl_status_attr(), 0);
-        msgl_flush_range(start, end + 1);
-        return;
-    }
     msgl_put_part(shown, start, end + 1, msgl_status_attr(), 0);
     msgl_flush_range(start, end + 1);
 }
