@@ -77,6 +77,13 @@ int sleep_command(const char* text) {
 
 int appclose_command() { return ix_appclose(nullptr); }
 
+// Clears the background status a dialog command showed and tells the
+// application manager (operation 2, with whether the alternate stack is in use).
+void background_cleared() {
+    sm_setbkstat("", 7);
+    if (auto manager = scr_window_hooks().app_manager; manager != nullptr) manager(2, exec_alternate_stack() ? 1 : 0, nullptr);
+}
+
 // The window test of ix_exit: whether closing the screen ends its form.
 bool window_test(ScreenRecord* s, int group) {
     if ((s->flags & SCR_BASE_FORM) != 0 || s->below == nullptr) return true;
@@ -240,14 +247,17 @@ int ix_system(const char*) {
         if (const char* value = sm_fptr(1)) command = value;
     }
     if (scr_current() == window) sm_close_window();
-    if (key == XMIT && sm_option(MESSAGE_WINDOW, OPTION_READ_ONLY) == 0) {
+    if (key == XMIT) {
+        // The command's output goes to the terminal, not to a message window.
         while (!command.empty() && command.back() == ' ') command.pop_back();
+        const int message_window = sm_option(MESSAGE_WINDOW, 0);
         exec_control_string(("!" + command).c_str());
+        sm_option(MESSAGE_WINDOW, message_window);
     }
     menu_item_activate("sm_options", 1);
     menu_item_activate("sm_transaction", transaction > 0 ? 1 : 0);
     menu_item_activate("sm_database", database > 0 ? 1 : 0);
-    sm_setbkstat("", 7);
+    background_cleared();
     return 0;
 }
 
@@ -255,7 +265,7 @@ int ix_goform(const char*) {
     const bool background = xi_control_hook() == nullptr;
     if (background) sm_setbkstat(sm_msg_get(kMsgBackground), 7);
     if (open_internal(kGoFormScreen) != 0) {
-        if (background) sm_setbkstat("", 7);
+        if (background) background_cleared();
         return -1;
     }
     ScreenRecord* window = scr_current();
@@ -270,7 +280,7 @@ int ix_goform(const char*) {
         group = sm_n_intval("sm_open_group");
     }
     if (scr_current() == window) sm_close_window();
-    if (background) sm_setbkstat("", 7);
+    if (background) background_cleared();
     if (key != XMIT) return -1;
     while (!name.empty() && name.back() == ' ') name.pop_back();
     if (name.empty()) return -1;

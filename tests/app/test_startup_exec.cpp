@@ -18,10 +18,12 @@
 #include "foundation/setup.h"
 #include "foundation/starthooks.h"
 #include "foundation/startup.h"
+#include "foundation/xcommands.h"
 #include "pi/pihooks.h"
 #include "platform/tty_protocol.h"
 #include "screens/memform.h"
 #include "screens/screenrec.h"
+#include "screens/scropen.h"
 #include "sm_display.h"
 #include "sm_exec.h"
 #include "sm_field.h"
@@ -582,4 +584,106 @@ TEST(StartScreen, OptionSevenThenTheFirstArgumentThenTheBuiltInName) {
     // The option keeps its value.
     EXPECT_STREQ(setup_string_option(SO_STARTSCREEN), "welcome");
     sm_soption(SO_STARTSCREEN, nullptr);
+}
+
+namespace {
+
+std::vector<std::string> g_manager_ops;
+int log_manager(int operation, int value, void*) {
+    g_manager_ops.push_back(std::to_string(operation) + " " + std::to_string(value));
+    return 0;
+}
+
+// The application manager hears of each call while the test runs.
+class ExecutiveCommandTest : public ExecutiveTest {
+protected:
+    void SetUp() override {
+        ExecutiveTest::SetUp();
+        saved_ = scr_window_hooks().app_manager;
+        scr_window_hooks().app_manager = log_manager;
+        g_manager_ops.clear();
+    }
+    void TearDown() override {
+        scr_window_hooks().app_manager = saved_;
+        ExecutiveTest::TearDown();
+    }
+    int (*saved_)(int, int, void*) = nullptr;
+};
+
+}  // namespace
+
+TEST_F(ExecutiveCommandTest, ExitFromAWindowClosesTheOtherWindowsOfItsGroup) {
+    // alpha the form; beta and gamma windows of group 3 with delta of group 5
+    // between them. Exit from gamma closes gamma and beta, not delta.
+    exec_control_string("alpha");
+    ScreenRecord* alpha = scr_current();
+    exec_control_string("&beta");
+    scr_current()->window_group = 3;
+    images_.push_back(screen_bytes("delta"));
+    memform_add("delta", images_.back().data(), static_cast<long>(images_.back().size()));
+    exec_control_string("&delta");
+    scr_current()->window_group = 5;
+    exec_control_string("&gamma");
+    scr_current()->window_group = 3;
+    ASSERT_EQ(scr_window_count(), 4);
+    EXPECT_EQ(ix_exit(nullptr), 0);
+    EXPECT_EQ(scr_window_count(), 2);
+    EXPECT_EQ(current_name(), "delta");
+    EXPECT_EQ(scr_window_stack().base, alpha);
+}
+
+TEST_F(ExecutiveCommandTest, MenuToggleFollowsTheWordAfterTheName) {
+    exec_control_string("alpha");
+    struct Case {
+        const char* text;
+        bool menu;
+    };
+    const Case cases[] = {{"ix_mnutogl M", true}, {"ix_mnutogl Off", false}, {"ix_mnutogl menu", true},
+                          {"ix_mnutogl o", false}, {"ix_mnutogl", true}, {"ix_mnutogl x", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(ix_mnutogl(c.text), 0);
+        EXPECT_EQ((scr_current()->flags & SCR_MENU) != 0, c.menu);
+    }
+}
+
+TEST_F(ExecutiveCommandTest, GoToFormOpensTheNamedScreenAsAskedAndTellsTheManager) {
+    exec_control_string("alpha");
+    struct Case {
+        const char* group;
+        int windows;
+    };
+    const Case cases[] = {{"", 1}, {"1", 2}, {"2", 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.group);
+        while (scr_window_count() > 1) sm_close_window();
+        g_manager_ops.clear();
+        g_term->type("gamma");
+        g_term->key(TAB);
+        g_term->type(c.group);
+        g_term->key(XMIT);
+        EXPECT_EQ(ix_goform(nullptr), 0);
+        EXPECT_EQ(current_name(), "gamma");
+        EXPECT_EQ(scr_window_count(), c.windows);
+        EXPECT_EQ(std::count(g_manager_ops.begin(), g_manager_ops.end(), "2 0"), 1);
+    }
+    // Closing the dialog opens nothing.
+    g_term->key(EXIT);
+    EXPECT_EQ(ix_goform(nullptr), -1);
+    EXPECT_EQ(current_name(), "gamma");
+}
+
+TEST_F(ExecutiveCommandTest, TheSystemCommandRunsOutsideScreenModeWhateverTheMessageWindowOption) {
+    exec_control_string("alpha");
+    const int saved = sm_option(MESSAGE_WINDOW, 1);
+    g_term->clear_record();
+    g_term->type("echo hi");
+    g_term->key(XMIT);
+    acknowledge();  // the "press a key" after the command
+    EXPECT_EQ(ix_system(nullptr), 0);
+    ASSERT_EQ(g_term->commands().size(), 1u);
+    EXPECT_EQ(g_term->commands()[0], "echo hi");
+    EXPECT_EQ(sm_option(MESSAGE_WINDOW, saved), 1) << "the option is put back";
+    EXPECT_EQ(current_name(), "alpha");
+    EXPECT_EQ(std::count(g_manager_ops.begin(), g_manager_ops.end(), "2 0"), 1);
 }
