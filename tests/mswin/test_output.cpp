@@ -95,3 +95,29 @@ TEST_F(DriverOutputSmall, AFullWindowLosesItsOldestText) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DriverOutput, BufferedPercentSignsAreShownUnchanged) {
+    wc_output_text("100% of %s done", 1);
+    winsys::play(winsys::Script().answer_box(IDOK).key(VK_SHIFT));
+    while (winsys::steps_left() > 0) wc_driver_entry(PI_OP_PUMP, 1, nullptr);
+    ASSERT_EQ(winsys::message_boxes().size(), 1u);
+    EXPECT_EQ(winsys::message_boxes()[0].text, "100% of %s done\n");
+}
+
+TEST_F(DriverOutput, AClosedWindowIsMadeAgainByTheNextOutput) {
+    wc_output_window_write("one");
+    pump();
+    HWND first = output_window();
+    ASSERT_NE(first, nullptr);
+    SendMessageA(first, WM_CLOSE, 0, 0);
+    EXPECT_FALSE(IsWindow(first));
+    EXPECT_EQ(output_window(), nullptr);
+    wc_output_window_write("two");
+    pump();
+    ASSERT_NE(output_window(), nullptr);
+    EXPECT_EQ(shown(), "two") << "the new window starts empty, its text at the start";
+}
+
+}  // namespace
