@@ -43,11 +43,13 @@
 #include "props/corevocab.h"
 #include "props/pivocab.h"
 #include "screens/fonts.h"
+#include "screens/inquire.h"
 #include "screens/msgline.h"
 #include "screens/screenrec.h"
 #include "screens/scrimage.h"
 #include "screens/scropen.h"
 #include "screens/scrread.h"
+#include "sm_display.h"
 #include "sm_exec.h"
 #include "sm_install.h"
 #include "sm_menu.h"
@@ -103,6 +105,14 @@ struct ManagerState {
 ManagerState& st() {
     static ManagerState state;
     return state;
+}
+
+// The screen manager is active or not; its busy word (inquiry I_BSNESS) says
+// so to the presentation driver, which shows printed text in its output
+// window while it is set and in message boxes otherwise.
+void set_active(ManagerState& s, bool on) {
+    s.active = on;
+    inq_integer(I_BSNESS) = on ? 1 : 0;
 }
 
 int device(int operation, int value, void* data = nullptr) {
@@ -374,7 +384,7 @@ int rt_initcrt(const char* path) {
     msgl_put_full("", kNormalAttribute);
     if (ControlHook control = xi_control_hook()) control(PI_CTL_DISPLAY_FLUSH, 0, nullptr);
 
-    s.active = true;
+    set_active(s, true);
     os_hooks.startup_finished = true;
 
     key_insert_toggle();
@@ -428,7 +438,7 @@ int rt_resetcrt() {
         if (os_hooks.device != nullptr) device(TIO_LEAVE, 0);
         return 0;
     }
-    s.active = false;
+    set_active(s, false);
     run_upper(s.upper.ending);
     while (scr_current() != nullptr) {
         ScrWindowHooks& hooks = scr_window_hooks();
@@ -507,7 +517,7 @@ extern "C" int sm_xresetcrt(void) { return rt_resetcrt(); }
 extern "C" void sm_leave(void) {
     ManagerState& s = st();
     if (xi_control_hook() != nullptr || output_suppressed()) {
-        s.active = false;
+        set_active(s, false);
         return;
     }
     if (inp_mouse_hook() != nullptr) mouse(kMouseLeave);
@@ -522,14 +532,14 @@ extern "C" void sm_leave(void) {
     device(TIO_CONTROL, TIO_C_LEAVE);
     device(TIO_LEAVE, 0);
     device(TIO_FLUSH, 0);
-    s.active = false;
+    set_active(s, false);
     for (ScreenRecord* w = screen; w != nullptr; w = w->below) w->flags &= ~SCR_REPAINT_WINDOW;
 }
 
 extern "C" int sm_return(void) {
     ManagerState& s = st();
     if (xi_control_hook() != nullptr || output_suppressed()) {
-        s.active = true;
+        set_active(s, true);
         return 0;
     }
     device(TIO_ENTER, 0);
@@ -538,7 +548,7 @@ extern "C" int sm_return(void) {
     dsp_terminal_state_forget();
     scr_full_redraw() = true;
     for (ScreenRecord* w = scr_current(); w != nullptr; w = w->below) dsp_window_repaint_mark(w);
-    s.active = true;
+    set_active(s, true);
     return mouse(kMouseReturn);
 }
 
@@ -651,7 +661,7 @@ void startup_fatal(int code, const char* name) {
         device(TIO_LEAVE, 0);
         device(TIO_FLUSH, 0);
     }
-    s.active = false;
+    set_active(s, false);
     startup_exit(2);
 }
 

@@ -208,3 +208,17 @@ TEST_F(DriverChartsOnCards, AChartOnAHiddenCardIsRenderedButNotCopied) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DriverCharts, AFailedDrawingIsWarnedAboutAndTheChartIsStillShown) {
+    record_->draw_answer = -3;
+    ost_test::ErrPrintCapture capture;
+    EXPECT_EQ(op(PI_OP_CHART_SHOW, 1, graph_), 0);
+    EXPECT_EQ(ordinals(), (std::vector<int>{STI32_DEVICE_CONTEXT, STI32_DRAW}));
+    EXPECT_NE(capture.text().find("Warning: chart <Draw> failed: -3\n"), std::string::npos) << capture.text();
+    EXPECT_TRUE(IsWindowVisible(window()));
+    EXPECT_EQ(op(PI_OP_CHART_SHOW, 2, nullptr), -2) << "no graph, no drawing record";
+}
+
+}  // namespace

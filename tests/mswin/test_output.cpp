@@ -7,7 +7,10 @@
 #include "mswin/mwdriver.h"
 #include "mswin/mwoutput.h"
 #include "pi/pidriver.h"
+#include "pi/pimouse.h"
 #include "support/mswin_harness.h"
+#include "support/screenbuilder.h"
+#include "support/tempdir.h"
 
 namespace {
 
@@ -92,6 +95,77 @@ TEST_F(DriverOutputSmall, AFullWindowLosesItsOldestText) {
     EXPECT_LE(text.size(), 100u);
     EXPECT_EQ(text.substr(text.size() - 20), std::string(20, 'b'));
     EXPECT_EQ(text.substr(0, 1), "a");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DriverOutput, BufferedPercentSignsAreShownUnchanged) {
+    wc_output_text("100% of %s done", 1);
+    winsys::play(winsys::Script().answer_box(IDOK).key(VK_SHIFT));
+    while (winsys::steps_left() > 0) wc_driver_entry(PI_OP_PUMP, 1, nullptr);
+    ASSERT_EQ(winsys::message_boxes().size(), 1u);
+    EXPECT_EQ(winsys::message_boxes()[0].text, "100% of %s done\n");
+}
+
+TEST_F(DriverOutput, AClosedWindowIsMadeAgainByTheNextOutput) {
+    wc_output_window_write("one");
+    pump();
+    HWND first = output_window();
+    ASSERT_NE(first, nullptr);
+    SendMessageA(first, WM_CLOSE, 0, 0);
+    EXPECT_FALSE(IsWindow(first));
+    EXPECT_EQ(output_window(), nullptr);
+    wc_output_window_write("two");
+    pump();
+    ASSERT_NE(output_window(), nullptr);
+    EXPECT_EQ(shown(), "two") << "the new window starts empty, its text at the start";
+}
+
+}  // namespace
+
+namespace {
+
+// While the screen manager runs, printed text goes to the output window at
+// the next pump, not to a message box.
+TEST(DriverOutputInAProgram, PrintedTextGoesToTheOutputWindow) {
+    if (pi_mouse_driver(10, nullptr) != -1) GTEST_SKIP() << "the mouse driver \"PI\" claims to wait for input";
+    mswin_test_fresh();
+    std::string seen = "<not checked>";
+    size_t boxes = 99;
+    winsys::Script steps;
+    // The text is printed in one step and looked at after a key: the
+    // program's own pumps come between.
+    steps.check([] { wc_output_text("50% printed", 1); });
+    steps.key(VK_SHIFT);
+    steps.check([&] {
+        HWND window = nullptr;
+        for (HWND w = GetWindow(GetDesktopWindow(), GW_CHILD); w != nullptr; w = GetWindow(w, GW_HWNDNEXT)) {
+            char name[64] = {};
+            GetClassNameA(w, name, sizeof name);
+            if (std::string_view(name) == "Output Messages From ") window = w;
+        }
+        if (window == nullptr) {
+            seen = "<no window>";
+        } else {
+            HWND edit = GetWindow(window, GW_CHILD);
+            seen.assign(static_cast<size_t>(GetWindowTextLengthA(edit)) + 1, '\0');
+            seen.resize(static_cast<size_t>(GetWindowTextA(edit, seen.data(), static_cast<int>(seen.size()))));
+        }
+        boxes = winsys::message_boxes().size();
+        // The window took the activation: it goes, and the keys reach the form again.
+        wc_output_window_destroy();
+        SetActiveWindow(mw_context().frame);
+    });
+    steps.key(VK_ESCAPE);
+    const std::vector<uint8_t> image = ost_test::ScreenBuilder("start", 10, 40).field("name", 2, 2, 12).bytes();
+    ost_test::TempDir dir;
+    const std::string ini = dir.write("o.ini", "[Ostrivans Options]\nFrameTitle=\n");
+    EXPECT_EQ(mswin_run_program(image, {"-ini", ini, "start"}, mswin_when_ready(steps)).result, 0);
+    mswin_test_forget();
+    EXPECT_EQ(seen, "50% printed\r\n");
+    EXPECT_EQ(boxes, 0u);
 }
 
 }  // namespace

@@ -333,3 +333,35 @@ TEST_F(DriverAgentCalls, ColumnZeroIsTheRowTitle) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DriverAgent, ARefusedInitialisationRegistersNothing) {
+    AssistRecord* record = assist();
+    ASSERT_NE(record, nullptr);
+    *record = AssistRecord{};
+    record->init_answer = 0;
+    mswin_test_fresh();
+    ost_test::TempDir dir;
+    ASSERT_EQ(mswin_test_start(dir.write("q.ini", "[Ostrivans Options]\nQAP=yes\n").c_str()), 0);
+    EXPECT_EQ(record->events, std::vector<std::string>{"init 2"});
+    EXPECT_TRUE(record->registrations.empty());
+    mswin_test_forget();
+    record->init_answer = 1;
+}
+
+TEST_F(DriverAgentCalls, SetCellTextPutsTheTextIntoTheCell) {
+    run_with(grid_screen(), [this] {
+        HWND grid = grid_window(form_window_);
+        ASSERT_NE(grid, nullptr);
+        EXPECT_EQ(call("CustomWin", "set_cell_text", grid, {integer(2), integer(1), text("zz")}),
+                  std::vector<std::string>{"int 0"});
+        EXPECT_STREQ(sm_o_fptr(sm_n_fldno("a"), 2), "zz");
+        EXPECT_STREQ(sm_o_fptr(sm_n_fldno("a"), 1), "v1") << "the other rows are left";
+        const std::vector<std::string> shown = call("CustomWin", "get_cell_text", grid, {integer(2), integer(1)});
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(trimmed(shown[0]), "string zz");
+    });
+}
+
+}  // namespace

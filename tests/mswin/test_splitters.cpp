@@ -441,3 +441,20 @@ TEST_F(DriverSplitters, ThePositionRequestGivesTheCornersPanesAndTheirOffsetsInC
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DriverSplitters, APaneNamingAMissingNestedSplitterStaysBlank) {
+    ScreenBuilder b("frames", 20, 60);
+    b.splitter(1, 2).attr(SPL_ATTR_NAME, "top");
+    b.pane(0, 1).content("nowhere", true);
+    ScreenRecord* s = push(b);
+    ASSERT_EQ(splitter_hook_call(SPL_OPEN, 0, s), 0);
+    EXPECT_EQ(splitter_pane_at(splitter_first(s), 0, 1)->content, nullptr);
+    open(s);
+    SmSplitterWnd* sp = splitter_of(s);
+    ASSERT_NE(sp, nullptr);
+    for (int column : {0, 1}) EXPECT_EQ(class_of(sp->GetPane(0, column)), MW_SPLITTER_BLANK_CLASS) << column;
+}
+
+}  // namespace
