@@ -7,6 +7,7 @@
 #include "foundation/kvrecord.h"
 #include "mswin/mwcolors.h"
 #include "mswin/mwcontext.h"
+#include "mswin/mwform.h"
 #include "mswin/mwmouse.h"
 #include "screens/filebox.h"
 #include "sm_alloc.h"
@@ -22,6 +23,7 @@ constexpr int kSecondOption = 0x20;
 constexpr int kReadOnlyBox = 1040;
 constexpr int kFileTypeList = 1136;
 constexpr DWORD kFileBuffer = 256;
+constexpr int kWindowHookOwner = 11;  // the window hook's code for an owner window
 
 struct ModalState {
     HWND focus = nullptr;
@@ -140,6 +142,13 @@ UINT_PTR file_dialog_hook(HWND window, UINT message, WPARAM wparam, LPARAM lpara
     return 0;
 }
 
+// The window that the modal state disables and enables in the frame's place:
+// the frame, unless a program's window hook (code 11) names another.
+HWND owner_window(HWND frame) {
+    if (mw_window_hook != nullptr) mw_window_hook(kWindowHookOwner, 0, &frame);
+    return frame;
+}
+
 }  // namespace
 
 char* mw_text_copy(const std::string& text) {
@@ -155,15 +164,17 @@ HWND mw_modal_state_set(int enter) {
         g_modal.focus = GetFocus();
         g_modal.wait_cursor = wc_wait_cursor_set(0);
         c.flags |= MW_MODAL;
-        if (c.frame != nullptr && IsWindowEnabled(c.frame)) {
-            EnableWindow(c.frame, FALSE);
+        HWND frame = owner_window(c.frame);
+        if (frame != nullptr && IsWindowEnabled(frame)) {
+            EnableWindow(frame, FALSE);
             c.flags |= MW_FRAME_DISABLED;
         }
     } else {
         wc_wait_cursor_set(g_modal.wait_cursor);
         if ((c.flags & MW_FRAME_DISABLED) != 0) {
             c.flags &= ~MW_FRAME_DISABLED;
-            if (c.frame != nullptr) EnableWindow(c.frame, TRUE);
+            HWND frame = owner_window(c.frame);
+            if (frame != nullptr) EnableWindow(frame, TRUE);
         }
         // A press still tracked whose button went up in the dialog ends.
         wc_mouse_release_check();

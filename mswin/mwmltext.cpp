@@ -18,8 +18,10 @@
 #include "mswin/mwfield.h"
 #include "mswin/mwfonts.h"
 #include "mswin/mwform.h"
+#include "mswin/mwgridhost.h"
 #include "mswin/mwmouse.h"
 #include "mswin/mwole.h"
+#include "mswin/mwpalette.h"
 #include "mswin/mwtext.h"
 #include "mswin/mwwinmap.h"
 #include "mswin/mwwrap.h"
@@ -529,11 +531,29 @@ void draw_part(MultiTextRecord* r, HDC dc, int index, int start, int end) {
     }
 }
 
+// The look of the grid's current cell, which a grid-cell editor shows; null
+// for another control or when the grid gives none.
+GridCellLook* grid_cell_look(const MultiTextRecord* r) {
+    if ((r->flags & MT_GRID_EDITOR) == 0) return nullptr;
+    const HWND grid = GetParent(r->window);
+    if (grid == nullptr || wc_grid_node(grid) == nullptr) return nullptr;
+    return wc_grid_cell_look(grid, GRIDTBLGetCurrentRow(grid), GRIDTBLGetCurrentColumn(grid));
+}
+
 void paint(MultiTextRecord* r, HDC dc, const RECT& update) {
     IntersectClipRect(dc, r->text.left, r->text.top, r->text.right, r->text.bottom);
     HGDIOBJ old_font = r->font != nullptr ? SelectObject(dc, r->font) : nullptr;
     const HWND parent = GetParent(r->window);
-    if (parent != nullptr) {
+    if ((r->flags & MT_GRID_EDITOR) != 0) {
+        // The editor shows the grid's look of the cell it edits.
+        if (GridCellLook* look = grid_cell_look(r)) {
+            wc_palette_select(dc);
+            SetTextColor(dc, look->text_colour);
+            SetBkColor(dc, look->back_colour);
+            SetBkMode(dc, OPAQUE);
+            if (look->delete_brush != 0 && look->brush != nullptr) DeleteObject(look->brush);
+        }
+    } else if (parent != nullptr) {
         SendMessageA(parent, WM_CTLCOLOREDIT, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(r->window));
     }
     Span s = selection(r);
@@ -827,6 +847,13 @@ void destroy(HWND hwnd, MultiTextRecord* r) {
 void erase(MultiTextRecord* r, HDC dc) {
     RECT client{};
     GetClientRect(r->window, &client);
+    if ((r->flags & MT_GRID_EDITOR) != 0) {
+        GridCellLook* look = grid_cell_look(r);
+        if (look == nullptr || look->brush == nullptr) return;
+        FillRect(dc, &client, look->brush);
+        if (look->delete_brush != 0) DeleteObject(look->brush);
+        return;
+    }
     const HWND parent = GetParent(r->window);
     HBRUSH brush = nullptr;
     if (parent != nullptr) {

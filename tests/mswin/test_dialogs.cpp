@@ -11,6 +11,7 @@
 #include "mswin/mwcontext.h"
 #include "mswin/mwdialogs.h"
 #include "mswin/mwdriver.h"
+#include "mswin/mwform.h"
 #include "pi/picontrol.h"
 #include "pi/pihooks.h"
 #include "screens/filebox.h"
@@ -249,6 +250,35 @@ TEST_F(DriverDialogs, TheFileBoxBrowsesToAFileAndReturnsIt) {
     EXPECT_EQ(name, "year.lib");
     EXPECT_EQ(std::string(result), work.path() + "/reports/year.lib");
     EXPECT_EQ(winsys::steps_left(), 0u);
+}
+
+// A window hook may name another window to disable in place of the frame
+// while a dialog runs.
+HWND g_owner_instead = nullptr;
+std::vector<int> g_hook_codes;
+int replace_owner(int code, int, void* data) {
+    g_hook_codes.push_back(code);
+    if (code == 11 && g_owner_instead != nullptr) *static_cast<HWND*>(data) = g_owner_instead;
+    return 0;
+}
+
+TEST_F(DriverDialogs, TheModalStateDisablesTheWindowTheHookNamesForTheFrame) {
+    HWND frame = mw_context().frame;
+    HWND other = CreateWindowExA(0, "STATIC", "", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(other, nullptr);
+    g_owner_instead = other;
+    g_hook_codes.clear();
+    mw_window_hook = replace_owner;
+    mw_modal_state_set(1);
+    EXPECT_TRUE(IsWindowEnabled(frame));
+    EXPECT_FALSE(IsWindowEnabled(other));
+    EXPECT_NE(mw_context().flags & MW_MODAL, 0u);
+    mw_modal_state_set(0);
+    mw_window_hook = nullptr;
+    EXPECT_TRUE(IsWindowEnabled(other));
+    EXPECT_EQ(mw_context().flags & MW_MODAL, 0u);
+    EXPECT_EQ(g_hook_codes, (std::vector<int>{11, 11}));
+    DestroyWindow(other);
 }
 
 }  // namespace

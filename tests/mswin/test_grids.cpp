@@ -860,4 +860,57 @@ TEST_F(DriverGrids, ACellShowsItsOccurrencesOrItsMembersTooltipText) {
     sm_option(TOOLTIP_DISPLAY, previous);
 }
 
+// The grid's parent answers its editor's colour question with colours the
+// cell does not have, so that a question asked shows in the paint.
+WNDPROC g_grid_proc = nullptr;
+HBRUSH g_parent_brush = nullptr;
+LRESULT CALLBACK grid_answering_colours(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_CTLCOLOREDIT) {
+        SetTextColor(reinterpret_cast<HDC>(wparam), RGB(1, 2, 3));
+        SetBkColor(reinterpret_cast<HDC>(wparam), RGB(4, 5, 6));
+        return reinterpret_cast<LRESULT>(g_parent_brush);
+    }
+    return CallWindowProcA(g_grid_proc, window, message, wparam, lparam);
+}
+
+TEST_F(DriverGrids, TheCellEditorPaintsAndErasesInTheCurrentCellsLook) {
+    GridShape shape;
+    shape.stripe = 1;
+    open_grid(shape);
+    ASSERT_NE(grid_, nullptr);
+    ASSERT_EQ(sm_gofield(field("a")->elements[0].field_number), 0);
+    ASSERT_EQ(op(PI_OP_GRID_CARET_PASS, 0, scr_current()), 0);
+    HWND editor = GRIDTBLGetEditHandle(grid_);
+    ASSERT_NE(editor, nullptr);
+    ShowWindow(grid_, SW_SHOWNA);
+    ShowWindow(editor, SW_SHOWNA);
+    GridCellLook* look = wc_grid_cell_look(grid_, GRIDTBLGetCurrentRow(grid_), GRIDTBLGetCurrentColumn(grid_));
+    ASSERT_NE(look, nullptr);
+    const GridCellLook want = *look;
+    LOGBRUSH brush{};
+    ASSERT_NE(GetObjectA(want.brush, sizeof brush, &brush), 0);
+    if (look->delete_brush != 0) DeleteObject(look->brush);
+    g_parent_brush = CreateSolidBrush(RGB(4, 5, 6));
+    g_grid_proc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(grid_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(grid_answering_colours)));
+
+    winsys::mark();
+    InvalidateRect(editor, nullptr, TRUE);
+    UpdateWindow(editor);
+    bool drawn = false;
+    for (const auto& call : winsys::paint_log(editor)) {
+        if (call.what != "text" || call.text.find("v1") == std::string::npos) continue;
+        drawn = true;
+        EXPECT_EQ(call.colour, want.text_colour);
+        EXPECT_EQ(call.back_colour, want.back_colour);
+        EXPECT_EQ(call.back_mode, OPAQUE);
+    }
+    EXPECT_TRUE(drawn);
+    EXPECT_EQ(winsys::fill_at(editor, POINT{0, 0}), brush.lbColor);
+
+    SetWindowLongPtrA(grid_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_grid_proc));
+    DeleteObject(g_parent_brush);
+    GRIDTBLEndEdit(grid_, 0);
+}
+
 }  // namespace

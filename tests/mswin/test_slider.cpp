@@ -216,6 +216,83 @@ TEST_F(Slider, SettingsAndFailures) {
     EXPECT_EQ(make(5, 1, 0, true), nullptr);
 }
 
+// Where the children go: the edit field as wide as the text width in "0"s
+// (plus borders and margins), centred over or beside a trackbar that
+// overlaps it by one pixel.
+TEST_F(Slider, LayoutCentresTheEditFieldAndOverlapsTheControlByOnePixel) {
+    struct Case {
+        const char* what;
+        bool horizontal;
+        int height;
+        int want_used;
+    };
+    const Case cases[] = {
+        {"horizontal", true, 20, 20},
+        {"vertical", false, 20, 20},
+        {"taller than the slider", true, 500, 60},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HWND s = make(-1.5f, 100, 2, c.horizontal);  // "100.00": 6 characters
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(SendMessageA(s, MW_SLIDER_LAYOUT, static_cast<WPARAM>(c.height), 0), c.want_used);
+        RECT client{};
+        GetClientRect(s, &client);
+        HDC dc = GetDC(edit(s));
+        HFONT font = reinterpret_cast<HFONT>(SendMessageA(edit(s), WM_GETFONT, 0, 0));
+        HGDIOBJ old = SelectObject(dc, font != nullptr ? font : GetStockObject(SYSTEM_FONT));
+        SIZE zeros{};
+        GetTextExtentPoint32A(dc, "000000", 6, &zeros);
+        SelectObject(dc, old);
+        ReleaseDC(edit(s), dc);
+        RECT format{};
+        SendMessageA(edit(s), EM_GETRECT, 0, reinterpret_cast<LPARAM>(&format));
+        const int width = zeros.cx + 2 * GetSystemMetrics(SM_CXBORDER) + 2 * format.left;
+        auto placed = [s](HWND child) {
+            RECT r{};
+            GetWindowRect(child, &r);
+            MapWindowPoints(nullptr, s, reinterpret_cast<POINT*>(&r), 2);
+            return r;
+        };
+        const RECT e = placed(edit(s));
+        const RECT k = placed(control(s));
+        EXPECT_EQ(e.right - e.left, width);
+        if (c.horizontal) {
+            EXPECT_EQ(e.left, (client.right - width) / 2);
+            EXPECT_EQ(e.top, 0);
+            EXPECT_EQ(e.bottom, c.want_used);
+            EXPECT_EQ(k.top, c.want_used - 1);
+            EXPECT_EQ(k.left, 0);
+            EXPECT_EQ(k.right, client.right);
+        } else {
+            EXPECT_EQ(e.left, 0);
+            EXPECT_EQ(e.top, (client.bottom - c.want_used) / 2);
+            EXPECT_EQ(k.left, width - 1);
+            EXPECT_EQ(k.top, 0);
+            EXPECT_EQ(k.bottom, client.bottom);
+        }
+        DestroyWindow(s);
+    }
+}
+
+// A requested layout keeps the edit field's height, but at least its font's.
+TEST_F(Slider, APendingLayoutGivesTheEditFieldAtLeastItsFontsHeight) {
+    HWND s = make(0, 100, 0, true);
+    ASSERT_NE(s, nullptr);
+    SendMessageA(s, MW_SLIDER_LAYOUT, 2, 0);
+    ASSERT_EQ(SendMessageA(s, MW_SLIDER_EDIT_HEIGHT, 0, 0), 2);
+    SetWindowPos(s, nullptr, 0, 0, 220, 70, SWP_NOMOVE | SWP_NOZORDER);
+    winsys::run_until_idle();
+    HDC dc = GetDC(edit(s));
+    HFONT font = reinterpret_cast<HFONT>(SendMessageA(edit(s), WM_GETFONT, 0, 0));
+    HGDIOBJ old = SelectObject(dc, font != nullptr ? font : GetStockObject(SYSTEM_FONT));
+    TEXTMETRICA tm{};
+    GetTextMetricsA(dc, &tm);
+    SelectObject(dc, old);
+    ReleaseDC(edit(s), dc);
+    EXPECT_EQ(SendMessageA(s, MW_SLIDER_EDIT_HEIGHT, 0, 0), tm.tmHeight);
+}
+
 // ---- The scale widget -----------------------------------------------------------------------
 
 class ScaleWidget : public OpenFormTest {

@@ -289,4 +289,28 @@ TEST_F(DriverWrappedText, TheFirstOccurrenceIsTheFirstThatStartsWithinView) {
     }
 }
 
+// The position callback snaps a single-line text's line 0 onto its own
+// element's text, not onto the element that shows the first occurrence.
+TEST_F(DriverTextWidgets, ASingleLineTextSnapsPositionsOntoItsOwnText) {
+    ScreenRecord* s =
+        push(ScreenBuilder("singles").field("item", 1, 2, 10).array(2).value(1, "a").value(2, "abcdef"));
+    open(s);
+    struct Case {
+        const char* what;
+        int element, column, want;
+    };
+    const Case cases[] = {
+        {"past the second element's text: its end", 2, 9, 6},
+        {"within it: unchanged", 2, 3, 3},
+        {"past the first element's text: its end", 1, 9, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int line = 0, column = c.column;
+        mw_multi_position(display_of(s, c.element), &line, &column);
+        EXPECT_EQ(line, 0);
+        EXPECT_EQ(column, c.want);
+    }
+}
+
 }  // namespace
