@@ -440,3 +440,87 @@ TEST_F(FrameStatusLine, AClickReportsRow255AndTheStatusLineColumnUnderThePointer
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FrameStatusLine, WithoutAMessageAreaEverySectionIsPlacedFromTheLeft) {
+    start();
+    sections({SBS_TEXT1, SBS_NUM});
+    // The message area becomes a text section: [text, text, NUM].
+    StatusBar* bar = sb_current();
+    bar->sections[0].type = SBS_TEXT1;
+    bar->sections[0].width = 10;
+    layout();
+    const std::vector<int> got = edges();
+    ASSERT_EQ(got.size(), 3u);
+    int borders[3] = {};
+    SendMessageA(window_, SB_GETBORDERS, 0, reinterpret_cast<LPARAM>(borders));
+    int x = borders[1];
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(got[static_cast<size_t>(i)], x + wc_statusbar_section_width(window_, i) - 1);
+        x = got[static_cast<size_t>(i)] + borders[2] + 1;
+    }
+}
+
+// Over a status bar the text is drawn by the frame: every part is owner
+// drawn and shows its section of the status line.
+TEST_F(FrameStatusLine, EachPartShowsItsSectionThroughTheFramesOwnerDrawing) {
+    start();
+    sections({SBS_TEXT1});
+    int first = 0, last = 0;
+    ASSERT_EQ(sb_section_columns(1, &first, &last), 0);
+    std::string line = "Ready";
+    line.resize(static_cast<size_t>(first), ' ');
+    line += "abcd";
+    layout();
+    SetWindowTextA(window_, line.c_str());
+    InvalidateRect(window_, nullptr, TRUE);
+    winsys::mark();
+    UpdateWindow(window_);
+    // The message area's section runs up to the text section, blanks included.
+    EXPECT_TRUE(winsys::drew_text(window_, line.substr(0, static_cast<size_t>(first))));
+    EXPECT_TRUE(winsys::drew_text(window_, "abcd"));
+    // A part the bar does not have draws nothing.
+    DRAWITEMSTRUCT item{};
+    item.hDC = GetDC(window_);
+    item.itemID = static_cast<UINT>(SendMessageA(window_, SB_GETPARTS, 0, 0));
+    EXPECT_EQ(wc_statusbar_draw_item(&item), 0);
+    item.itemID = 1;
+    EXPECT_EQ(wc_statusbar_draw_item(&item), 1);
+    ReleaseDC(window_, item.hDC);
+}
+
+// ---- The message line's font and default size ----
+
+TEST_F(MessageLine, AFontIsTakenOnlyWhenItIsOneAndTheSystemFontReadsAsNone) {
+    HFONT font = CreateFontA(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Courier New");
+    SendMessageA(line_, WM_SETFONT, reinterpret_cast<WPARAM>(font), 0);
+    EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageA(line_, WM_GETFONT, 0, 0)), font);
+    HBRUSH brush = CreateSolidBrush(RGB(1, 2, 3));
+    SendMessageA(line_, WM_SETFONT, reinterpret_cast<WPARAM>(brush), 0);
+    EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageA(line_, WM_GETFONT, 0, 0)), font) << "a brush is no font";
+    SendMessageA(line_, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(SYSTEM_FONT)), 0);
+    EXPECT_EQ(SendMessageA(line_, WM_GETFONT, 0, 0), 0);
+    DeleteObject(brush);
+    DeleteObject(font);
+}
+
+TEST_F(MessageLine, TheDefaultSizeIsTheFontsPlusTheShadowsOrTheStylesHeight) {
+    HDC dc = GetDC(line_);
+    HGDIOBJ old = SelectObject(dc, GetStockObject(SYSTEM_FIXED_FONT));
+    TEXTMETRICA tm{};
+    GetTextMetricsA(dc, &tm);
+    SelectObject(dc, old);
+    ReleaseDC(line_, dc);
+    LRESULT size = SendMessageA(line_, MW_ML_DEFAULT_SIZE, 10, 0);
+    EXPECT_EQ(LOWORD(size), 10 * tm.tmMaxCharWidth + 2 * 3);
+    EXPECT_EQ(HIWORD(size), tm.tmHeight + 2 * 3);
+    style_.height = 20;
+    HWND fixed = make_line(3, 400, 30);
+    size = SendMessageA(fixed, MW_ML_DEFAULT_SIZE, 10, 0);
+    EXPECT_EQ(HIWORD(size), 20);
+    DestroyWindow(fixed);
+}
+
+}  // namespace
