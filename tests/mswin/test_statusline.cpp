@@ -28,6 +28,7 @@
 #include "sm_msg.h"
 #include "support/mswin_harness.h"
 #include "support/tempdir.h"
+#include "test_openform.h"
 
 namespace {
 
@@ -521,6 +522,38 @@ TEST_F(MessageLine, TheDefaultSizeIsTheFontsPlusTheShadowsOrTheStylesHeight) {
     size = SendMessageA(fixed, MW_ML_DEFAULT_SIZE, 10, 0);
     EXPECT_EQ(HIWORD(size), 20);
     DestroyWindow(fixed);
+}
+
+}  // namespace
+
+namespace {
+
+using FormStatusLine = OpenFormTest;
+
+// A form's own status text goes to its window's caption; the colour runs
+// still go to the frame's status line.
+TEST_F(FormStatusLine, AFormsStatusTextIsItsCaptionAndTheRunsGoToTheFrames) {
+    PiForm* form = open(push(ost_test::ScreenBuilder("withstatus", 10, 40)));
+    ASSERT_NE(form, nullptr);
+    HWND window = mw_form_window(form);
+    ASSERT_NE(window, nullptr);
+    const uint32_t blue = BLUE | HILIGHT;
+    const int32_t attributes[] = {blue, blue, blue, 7, 7, 7};
+    PiStatusChange change{0, 0, nullptr};
+    change.buffer = static_cast<StatusLineBuffer*>(std::calloc(1, sizeof(StatusLineBuffer)));
+    int count = 0;
+    ASSERT_EQ(pi_statline_store(change.buffer, "Orders", attributes, 6, &count), 0);
+    change.count = count;
+    PiStatusWriteRecord request{form, &change};
+    EXPECT_EQ(wc_driver_entry(PI_OP_STATUS_WRITE, 1, &request), 0);
+    EXPECT_EQ(text_of(window), "Orders");
+    HWND frame_line = mw_context().status_bar;
+    EXPECT_NE(wc_msgline_text(wc_msgline_record(frame_line)), "Orders");
+    ASSERT_EQ(wc_msgline_run_count(frame_line), 2);
+    ColorRun run;
+    ASSERT_TRUE(wc_msgline_run_get(frame_line, 0, &run));
+    EXPECT_EQ(run.text, RGB(0, 0, 255));
+    pi_status_change_clear(&change);
 }
 
 }  // namespace
