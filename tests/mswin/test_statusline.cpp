@@ -557,3 +557,23 @@ TEST_F(FormStatusLine, AFormsStatusTextIsItsCaptionAndTheRunsGoToTheFrames) {
 }
 
 }  // namespace
+
+namespace {
+
+// A fixed height is the status bar object's: the frame lays the status line
+// out that high at its bottom.
+TEST_F(FrameStatusLine, AFixedHeightIsTheHeightTheFrameGivesTheStatusLine) {
+    start("Height=20 p\n");
+    HWND frame = mw_context().frame;
+    MoveWindow(frame, 0, 0, 500, 300, TRUE);
+    winsys::run_until_idle();
+    RECT line{}, client{};
+    GetWindowRect(window_, &line);
+    GetClientRect(frame, &client);
+    POINT bottom{0, client.bottom};
+    ClientToScreen(frame, &bottom);
+    EXPECT_EQ(line.bottom - line.top, 20);
+    EXPECT_EQ(line.bottom, bottom.y);
+}
+
+}  // namespace

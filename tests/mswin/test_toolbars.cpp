@@ -667,3 +667,29 @@ TEST_F(DriverToolbars, AToolbarFloatedAndHiddenByNameComesBackFloatingThere) {
 }
 
 }  // namespace
+
+namespace {
+
+// An item deleted through the menu manager takes its button off the toolbar
+// (op 2053), so that no button is left for an item that is gone.
+TEST_F(DriverToolbars, AnItemDeletedFromItsMenuTakesItsButtonOffTheToolbar) {
+    start();
+    menu("bar");
+    tool("a", MI_ACTION_BTTN, "A");
+    tool("b", MI_ACTION_BTTN, "B");
+    install("bar");
+    refresh();
+    SMPiMwToolBar* t = toolbar();
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(t->GetCount(), 2);
+    const auto b = static_cast<UINT>(command_of("bar", "b"));
+    ASSERT_EQ(sm_n_mnitem_delete(MNL_APPLIC, "s", "bar", "a"), MNERR_OK);
+    sync();
+    refresh();
+    ASSERT_EQ(t->GetCount(), 1);
+    EXPECT_EQ(t->GetItemID(0), b);
+    ASSERT_EQ(t->menu_order.size(), 1u);
+    EXPECT_EQ(t->menu_order[0]->command, b);
+}
+
+}  // namespace
