@@ -15,6 +15,7 @@
 #include "mswin/mwcontext.h"
 #include "mswin/mwdriver.h"
 #include "mswin/mwmsgline.h"
+#include "mswin/mwpalette.h"
 #include "mswin/mwstatusbar.h"
 #include "pi/picolors.h"
 #include "pi/pidriver.h"
@@ -574,6 +575,35 @@ TEST_F(FrameStatusLine, AFixedHeightIsTheHeightTheFrameGivesTheStatusLine) {
     ClientToScreen(frame, &bottom);
     EXPECT_EQ(line.bottom - line.top, 20);
     EXPECT_EQ(line.bottom, bottom.y);
+}
+
+}  // namespace
+
+namespace {
+
+// A display of 15 bits without a palette: the low 3 bits of each primary are lost.
+int no_palette(int) { return 0; }
+UINT no_entries(UINT, UINT, PALETTEENTRY*) { return 0; }
+COLORREF fifteen_bits(COLORREF c) { return c & 0xF8F8F8; }
+constexpr MwPaletteDevice kFifteenBitDisplay = {no_palette, no_entries, fifteen_bits};
+
+// Pure colours: the line is painted in the nearest colour the display shows.
+TEST_F(MessageLine, PureColoursPaintTheNearestColourOfTheDisplay) {
+    mw_palette_device_set(&kFifteenBitDisplay);
+    for (const uint16_t flags : {uint16_t{0}, MW_ML_NEAREST_COLOURS}) {
+        SCOPED_TRACE(flags);
+        HWND line = make_line(3, 400, 30);
+        style_.background = RGB(13, 27, 201);
+        style_.flags = flags;
+        const MessageLineInit init{&style_, nullptr};
+        ASSERT_EQ(SendMessageA(line, MW_ML_INIT, 0, reinterpret_cast<LPARAM>(&init)), 0);
+        InvalidateRect(line, nullptr, TRUE);
+        winsys::mark();
+        UpdateWindow(line);
+        EXPECT_EQ(winsys::fill_at(line, POINT{10, 10}), flags != 0 ? RGB(8, 24, 200) : RGB(13, 27, 201));
+        DestroyWindow(line);
+    }
+    mw_palette_device_set(nullptr);
 }
 
 }  // namespace
