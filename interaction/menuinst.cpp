@@ -297,9 +297,8 @@ void mni_instance_free(MenuInstance* instance) {
     sm_ffree(instance);
 }
 
-void mni_item_unbind(MenuDef* menu, MenuItemDef* item) {
+void mni_item_unbind(MenuDef*, MenuItemDef* item) {
     while (item->bindings != nullptr) binding_free(item->bindings, false);
-    mni_toolbar_leave(menu, item);
 }
 
 void mni_menu_links_drop(MenuDef* menu) {

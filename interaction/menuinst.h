@@ -94,8 +94,9 @@ void mni_instance_free(MenuInstance* instance);
 // The instance a link belongs to, or null when its chain of owners is cut.
 MenuInstance* mni_link_instance(const MenuLink* link);
 
-// Before an item is deleted: its bindings go with their submenu trees, and it
-// leaves every toolbar list of the installations that show its menu.
+// Before an item is deleted: its bindings go with their submenu trees. It
+// leaves the toolbar lists (mni_toolbar_leave) only after the presentation
+// layer was told, which finds its toolbar button by its place in them.
 void mni_item_unbind(MenuDef* menu, MenuItemDef* item);
 // Before a menu is deleted (its items already gone): each of its links is
 // told (1288), detached from its owner and freed; the scope that installed it

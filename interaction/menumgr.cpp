@@ -747,6 +747,7 @@ int menu_get(MenuRequest* request) {
 void item_delete(MenuDef* menu, MenuItemDef* item) {
     mni_item_unbind(menu, item);
     notify(MNU_CTL_ITEMS_LEAVE, MNU_CTL_ITEM_DELETED, menu, item);
+    mni_toolbar_leave(menu, item);
     for (MenuItemDef** p = &menu->items; *p != nullptr; p = &(*p)->next) {
         if (*p == item) {
             *p = item->next;

@@ -495,7 +495,12 @@ void mw_toolbar_item_label_set(SMPiMwToolBar* chain, int index, const char* labe
     ToolbarItem* item = item_locate(chain, index, &t, &button);
     if (item == nullptr || label == nullptr || *label == '\0') return;
     item->label = translated(label);
-    if (t->show_labels && t->buttons_built) buttons_outdated(t);
+    // The descriptor is marked too: op 2055 applies only changed descriptors,
+    // and without the mark the shown label would stay the old one.
+    if (t->show_labels && t->buttons_built) {
+        buttons_outdated(t);
+        if (t->descriptor != nullptr) t->descriptor->changed = 1;
+    }
 }
 
 void mw_toolbar_item_tooltip_set(SMPiMwToolBar* chain, int index, const char* tooltip) {

@@ -14,6 +14,7 @@
 #include "pi/xiscreen.h"
 #include "screens/screenrec.h"
 #include "sm_install.h"
+#include "sm_window.h"
 
 namespace {
 
@@ -92,6 +93,14 @@ void wc_ini_help() {
     c.help_file = mw_profile_string("Ostrivans Help", "HelpFile", "");
     if (c.help_file.empty()) return;
     pi_help_set_book(c.help_file.c_str());
+    // Found on the search path: the hook opens the full path, and the books
+    // lie in its directory.
+    const char* found = sm_fi_path(c.help_file.c_str());
+    if (found == nullptr) return;
+    const std::string full = found;
+    const size_t slash = full.find_last_of("/\\");
+    pi_help_set_book_dir(slash == std::string::npos ? "" : full.substr(0, slash).c_str());
+    c.help_file = full;
 }
 
 void wc_help_reset() {

@@ -16,6 +16,7 @@
 #include "mswin/mwcontext.h"
 #include "mswin/mwform.h"
 #include "mswin/mwframebars.h"
+#include "mswin/mwpalette.h"
 #include "mswin/mwstatusbar.h"
 #include "mswin/mwtext.h"
 #include "sm_msg.h"
@@ -354,8 +355,10 @@ LRESULT initialise(HWND hwnd, const MessageLineInit* init) {
 
 COLORREF wc_msgline_color(HDC dc, COLORREF colour, unsigned flags, int system_colour) {
     if ((flags & MW_ML_SYSTEM_COLOURS) != 0) colour = GetSysColor(system_colour);
-    // The display is true colour: the nearest solid colour is the colour itself.
+    // The nearest solid colour is the one the display shows (the colour
+    // itself on a true-colour display).
     (void)dc;
+    if ((flags & MW_ML_NEAREST_COLOURS) != 0) colour = mw_nearest_color(colour);
     return colour;
 }
 

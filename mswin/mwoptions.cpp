@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "foundation/setup.h"
+#include "mswin/mwcolors.h"
 #include "mswin/mwcontext.h"
 #include "mswin/mwdriver.h"
 #include "mswin/mwinit.h"
@@ -23,10 +24,12 @@
 #include "platform/profile.h"
 #include "sm_msg.h"
 #include "zel/dbhook.h"
+#include "zel/zelstmt.h"
 
 namespace {
 
 constexpr const char* kHelpSection = "Ostrivans Help";
+constexpr int kHookDriverOptions = 6;  // the application hook's operation for the layer's options
 
 bool is_yes(const char* value) { return std::strchr("yYtT", value[0]) != nullptr && value[0] != '\0'; }
 bool is_no(const char* value) { return value[0] == 'n' || value[0] == 'N'; }
@@ -276,17 +279,22 @@ int wc_ini_read_options(PiDriverOptions* options) {
         if (ch == '\\') ch = '/';
     c.editor_help_path = path;
     options->editor_help_path = c.editor_help_path.c_str();
+    if (app_hook != nullptr) app_hook(kHookDriverOptions, 0, options);
     return 0;
 }
 
 int wc_ini_palette_colors(int count, char** slots) {
-    // Without an application palette the colours come from the section for
-    // displays without one.
-    const char* section = "Ostrivans NoPaletteColors";
+    // The section and the defaults follow whether the application palette is in use.
+    const bool palette = wc_palette_in_use() != 0;
+    const char* section = palette ? "Ostrivans PaletteColors" : "Ostrivans NoPaletteColors";
     const int n = count < PI_COLOUR_TEXT_COUNT ? count : PI_COLOUR_TEXT_COUNT;
     for (int k = 0; k < n; ++k) {
         const ColourRow& r = kColourRows[k];
-        slots[k] = keep_copy(g_colour_texts[static_cast<size_t>(k)], mw_profile_string(section, r.key, r.without_palette));
+        const std::string text = mw_profile_string(section, r.key, palette ? r.with_palette : r.without_palette);
+        // Resolved once, so that with a palette the colour has its entry.
+        COLORREF colour = 0;
+        wc_color_resolve(text.c_str(), 0, nullptr, 0, 1, &colour);
+        slots[k] = keep_copy(g_colour_texts[static_cast<size_t>(k)], text.c_str());
     }
     return 0;
 }

@@ -431,3 +431,42 @@ TEST_F(DriverMenus, ThePopUpIsBuiltFromTheCurrentBarAndTrackedAtThePointer) {
 }
 
 }  // namespace
+
+namespace {
+
+using DriverMenusCommands = DriverMenuTest;
+
+// The Window options' commands reach the MDI client as its arrangements.
+TEST_F(DriverMenusCommands, TheWindowOptionsArrangeTileAndCascadeTheChildren) {
+    start();
+    const struct {
+        int command;
+        UINT message;
+    } cases[] = {{100, WM_MDIICONARRANGE}, {101, WM_MDITILE}, {102, WM_MDICASCADE}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        winsys::spy_clear();
+        SendMessageA(frame_, WM_COMMAND, MAKEWPARAM(c.command, 0), 0);
+        bool arranged = false;
+        for (const winsys::SpyEntry& e : winsys::spy(mw_context().mdi_client)) arranged = arranged || e.message == c.message;
+        EXPECT_TRUE(arranged);
+        EXPECT_EQ(wc_menu_command(c.command, 0), 1);
+    }
+}
+
+// Highlighting a pop-up entry runs the entry function of the menu it opens.
+TEST_F(DriverMenusCommands, HighlightingAPopUpEntryRunsItsMenusEntryFunction) {
+    start();
+    menu("bar");
+    menu("file");
+    submenu("bar", "f", "File", "file");
+    item("file", "open", MI_ACTION_BTTN, "Open");
+    ASSERT_EQ(sm_menu_change(MNL_APPLIC, "s", "file", MN_ENTRY_FNC, 0, "^entering"), MNERR_OK);
+    install("bar");
+    pi_inputq_clear();
+    EXPECT_EQ(wc_menu_select(MAKEWPARAM(0, MF_POPUP), bar()), 1);
+    EXPECT_GT(pi_inputq_count(), 0) << "the entry function is posted";
+    pi_inputq_clear();
+}
+
+}  // namespace

@@ -10,15 +10,19 @@
 #include <vector>
 
 #include "foundation/setup.h"
+#include "mswin/mwcontext.h"
 #include "mswin/mwdriver.h"
+#include "mswin/mwhelp.h"
 #include "mswin/mwinit.h"
 #include "mswin/mwoptions.h"
 #include "pi/pidriver.h"
+#include "pi/pimsg.h"
 #include "sm_msg.h"
 #include "sm_pi.h"
 #include "support/mswin_harness.h"
 #include "support/tempdir.h"
 #include "zel/dbhook.h"
+#include "zel/zelstmt.h"
 
 namespace {
 
@@ -287,6 +291,74 @@ TEST(DriverColourTextRuns, TenStartsKeepOneCopyPerSlot) {
         EXPECT_STREQ(slots[15], "255/255/255");
         mswin_test_forget();
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The application hook sees the options once they are filled.
+int g_hook_operation = -1;
+int g_hook_value = -1;
+void* g_hook_data = nullptr;
+int32_t g_hook_threshold = -1;
+int record_app_hook(int operation, int value, void* data) {
+    g_hook_operation = operation;
+    g_hook_value = value;
+    g_hook_data = data;
+    g_hook_threshold = data != nullptr ? static_cast<PiDriverOptions*>(data)->move_threshold : -1;
+    return 0;
+}
+
+TEST_F(DriverOptions, TheApplicationHookIsToldTheFilledOptions) {
+    install("[Ostrivans Options]\nMoveThreshold=7\n");
+    app_hook = record_app_hook;
+    PiDriverOptions o{};
+    EXPECT_EQ(wc_driver_entry(PI_OP_DRIVER_OPTIONS, 0, &o), 0);
+    app_hook = nullptr;
+    EXPECT_EQ(g_hook_operation, 6);
+    EXPECT_EQ(g_hook_value, 0);
+    EXPECT_EQ(g_hook_data, &o);
+    EXPECT_EQ(g_hook_threshold, 7);
+}
+
+TEST_F(DriverOptions, KeepInMdiIsSetByAYesAndNeverCleared) {
+    const struct {
+        const char* value;
+        bool want;
+    } cases[] = {{"Yes", true}, {"true", true}, {"No", false}, {"1", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        mswin_test_forget();
+        install((std::string("[Ostrivans Options]\nKeepInMDI=") + c.value + "\n").c_str());
+        mw_context().flags &= ~MW_KEEP_IN_MDI;
+        wc_ini_frame_options();
+        EXPECT_EQ((mw_context().flags & MW_KEEP_IN_MDI) != 0, c.want);
+        mw_context().flags |= MW_KEEP_IN_MDI;
+        wc_ini_frame_options();
+        EXPECT_NE(mw_context().flags & MW_KEEP_IN_MDI, 0u);
+    }
+}
+
+// HelpFile names the default help book; found on the search path, the full
+// path is the file the help hook opens and its directory the books'.
+TEST_F(DriverOptions, AHelpFileFoundOnThePathIsKeptWithItsFullPath) {
+    dir_.write("app.hlp", "help");
+    install("[Ostrivans Help]\nHelpFile=app.hlp\n");
+    wc_ini_help();
+    ASSERT_NE(pi_help_book(), nullptr);
+    EXPECT_STREQ(pi_help_book(), "app.hlp");
+    EXPECT_EQ(mw_context().help_file, dir_.path() + "/app.hlp");
+    ASSERT_NE(pi_help_book_dir(), nullptr);
+    EXPECT_EQ(std::string(pi_help_book_dir()), dir_.path());
+
+    mswin_test_forget();
+    pi_help_set_book_dir(nullptr);
+    install("[Ostrivans Help]\nHelpFile=gone.hlp\n");
+    wc_ini_help();
+    EXPECT_STREQ(pi_help_book(), "gone.hlp");
+    EXPECT_EQ(mw_context().help_file, "gone.hlp");
+    EXPECT_EQ(pi_help_book_dir(), nullptr);
 }
 
 }  // namespace

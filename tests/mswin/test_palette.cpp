@@ -7,10 +7,12 @@
 
 #include "mswin/mwcolors.h"
 #include "mswin/mwcontext.h"
+#include "mswin/mwdriver.h"
 #include "mswin/mwfonts.h"
 #include "mswin/mwform.h"
 #include "mswin/mwgraph.h"
 #include "mswin/mwpalette.h"
+#include "pi/pidriver.h"
 #include "pi/piglobals.h"
 #include "screens/itemref.h"
 #include "screens/screenrec.h"
@@ -290,6 +292,29 @@ TEST(DriverColourResolve, ResolvesEachKind) {
             EXPECT_EQ(got, c.colour);
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// With a palette the colour texts come from the palette's section and its
+// defaults, and each takes its palette entry.
+TEST_F(DriverPalette, ColourTextsWithAPaletteComeFromItsSectionAndTakeTheirEntries) {
+    ost_test::TempDir dir;
+    const std::string ini =
+        dir.write("app.ini", "[Ostrivans PaletteColors]\nred=9/8/7\n[Ostrivans NoPaletteColors]\nred=1/2/3\n");
+    ASSERT_EQ(mswin_test_start(ini.c_str()), 0);
+    ASSERT_EQ(wc_palette_in_use(), 1);
+    char* slots[PI_COLOUR_TEXT_COUNT] = {};
+    ASSERT_EQ(wc_driver_entry(PI_OP_COLOUR_TEXTS, PI_COLOUR_TEXT_COUNT, slots), 0);
+    EXPECT_STREQ(slots[0], "128/128/128");
+    EXPECT_STREQ(slots[1], "0/0/191");
+    EXPECT_STREQ(slots[4], "9/8/7");
+    EXPECT_STREQ(slots[7], "191/191/191");
+    EXPECT_NE(wc_palette_lookup(0, 0, 191), static_cast<COLORREF>(-1));
+    EXPECT_NE(wc_palette_lookup(9, 8, 7), static_cast<COLORREF>(-1));
+    mswin_test_forget();
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "mswin/mwcontext.h"
 #include "mswin/mwdriver.h"
 #include "mswin/mwmsgline.h"
+#include "mswin/mwpalette.h"
 #include "mswin/mwstatusbar.h"
 #include "pi/picolors.h"
 #include "pi/pidriver.h"
@@ -28,6 +29,7 @@
 #include "sm_msg.h"
 #include "support/mswin_harness.h"
 #include "support/tempdir.h"
+#include "test_openform.h"
 
 namespace {
 
@@ -437,6 +439,171 @@ TEST_F(FrameStatusLine, AClickReportsRow255AndTheStatusLineColumnUnderThePointer
     EXPECT_TRUE(found);
     pi_mouse_driver(1, nullptr);
     pi_inputq_clear();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FrameStatusLine, WithoutAMessageAreaEverySectionIsPlacedFromTheLeft) {
+    start();
+    sections({SBS_TEXT1, SBS_NUM});
+    // The message area becomes a text section: [text, text, NUM].
+    StatusBar* bar = sb_current();
+    bar->sections[0].type = SBS_TEXT1;
+    bar->sections[0].width = 10;
+    layout();
+    const std::vector<int> got = edges();
+    ASSERT_EQ(got.size(), 3u);
+    int borders[3] = {};
+    SendMessageA(window_, SB_GETBORDERS, 0, reinterpret_cast<LPARAM>(borders));
+    int x = borders[1];
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(got[static_cast<size_t>(i)], x + wc_statusbar_section_width(window_, i) - 1);
+        x = got[static_cast<size_t>(i)] + borders[2] + 1;
+    }
+}
+
+// Over a status bar the text is drawn by the frame: every part is owner
+// drawn and shows its section of the status line.
+TEST_F(FrameStatusLine, EachPartShowsItsSectionThroughTheFramesOwnerDrawing) {
+    start();
+    sections({SBS_TEXT1});
+    int first = 0, last = 0;
+    ASSERT_EQ(sb_section_columns(1, &first, &last), 0);
+    std::string line = "Ready";
+    line.resize(static_cast<size_t>(first), ' ');
+    line += "abcd";
+    layout();
+    SetWindowTextA(window_, line.c_str());
+    InvalidateRect(window_, nullptr, TRUE);
+    winsys::mark();
+    UpdateWindow(window_);
+    // The message area's section runs up to the text section, blanks included.
+    EXPECT_TRUE(winsys::drew_text(window_, line.substr(0, static_cast<size_t>(first))));
+    EXPECT_TRUE(winsys::drew_text(window_, "abcd"));
+    // A part the bar does not have draws nothing.
+    DRAWITEMSTRUCT item{};
+    item.hDC = GetDC(window_);
+    item.itemID = static_cast<UINT>(SendMessageA(window_, SB_GETPARTS, 0, 0));
+    EXPECT_EQ(wc_statusbar_draw_item(&item), 0);
+    item.itemID = 1;
+    EXPECT_EQ(wc_statusbar_draw_item(&item), 1);
+    ReleaseDC(window_, item.hDC);
+}
+
+// ---- The message line's font and default size ----
+
+TEST_F(MessageLine, AFontIsTakenOnlyWhenItIsOneAndTheSystemFontReadsAsNone) {
+    HFONT font = CreateFontA(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Courier New");
+    SendMessageA(line_, WM_SETFONT, reinterpret_cast<WPARAM>(font), 0);
+    EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageA(line_, WM_GETFONT, 0, 0)), font);
+    HBRUSH brush = CreateSolidBrush(RGB(1, 2, 3));
+    SendMessageA(line_, WM_SETFONT, reinterpret_cast<WPARAM>(brush), 0);
+    EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageA(line_, WM_GETFONT, 0, 0)), font) << "a brush is no font";
+    SendMessageA(line_, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(SYSTEM_FONT)), 0);
+    EXPECT_EQ(SendMessageA(line_, WM_GETFONT, 0, 0), 0);
+    DeleteObject(brush);
+    DeleteObject(font);
+}
+
+TEST_F(MessageLine, TheDefaultSizeIsTheFontsPlusTheShadowsOrTheStylesHeight) {
+    HDC dc = GetDC(line_);
+    HGDIOBJ old = SelectObject(dc, GetStockObject(SYSTEM_FIXED_FONT));
+    TEXTMETRICA tm{};
+    GetTextMetricsA(dc, &tm);
+    SelectObject(dc, old);
+    ReleaseDC(line_, dc);
+    LRESULT size = SendMessageA(line_, MW_ML_DEFAULT_SIZE, 10, 0);
+    EXPECT_EQ(LOWORD(size), 10 * tm.tmMaxCharWidth + 2 * 3);
+    EXPECT_EQ(HIWORD(size), tm.tmHeight + 2 * 3);
+    style_.height = 20;
+    HWND fixed = make_line(3, 400, 30);
+    size = SendMessageA(fixed, MW_ML_DEFAULT_SIZE, 10, 0);
+    EXPECT_EQ(HIWORD(size), 20);
+    DestroyWindow(fixed);
+}
+
+}  // namespace
+
+namespace {
+
+using FormStatusLine = OpenFormTest;
+
+// A form's own status text goes to its window's caption; the colour runs
+// still go to the frame's status line.
+TEST_F(FormStatusLine, AFormsStatusTextIsItsCaptionAndTheRunsGoToTheFrames) {
+    PiForm* form = open(push(ost_test::ScreenBuilder("withstatus", 10, 40)));
+    ASSERT_NE(form, nullptr);
+    HWND window = mw_form_window(form);
+    ASSERT_NE(window, nullptr);
+    const uint32_t blue = BLUE | HILIGHT;
+    const int32_t attributes[] = {blue, blue, blue, 7, 7, 7};
+    PiStatusChange change{0, 0, nullptr};
+    change.buffer = static_cast<StatusLineBuffer*>(std::calloc(1, sizeof(StatusLineBuffer)));
+    int count = 0;
+    ASSERT_EQ(pi_statline_store(change.buffer, "Orders", attributes, 6, &count), 0);
+    change.count = count;
+    PiStatusWriteRecord request{form, &change};
+    EXPECT_EQ(wc_driver_entry(PI_OP_STATUS_WRITE, 1, &request), 0);
+    EXPECT_EQ(text_of(window), "Orders");
+    HWND frame_line = mw_context().status_bar;
+    EXPECT_NE(wc_msgline_text(wc_msgline_record(frame_line)), "Orders");
+    ASSERT_EQ(wc_msgline_run_count(frame_line), 2);
+    ColorRun run;
+    ASSERT_TRUE(wc_msgline_run_get(frame_line, 0, &run));
+    EXPECT_EQ(run.text, RGB(0, 0, 255));
+    pi_status_change_clear(&change);
+}
+
+}  // namespace
+
+namespace {
+
+// A fixed height is the status bar object's: the frame lays the status line
+// out that high at its bottom.
+TEST_F(FrameStatusLine, AFixedHeightIsTheHeightTheFrameGivesTheStatusLine) {
+    start("Height=20 p\n");
+    HWND frame = mw_context().frame;
+    MoveWindow(frame, 0, 0, 500, 300, TRUE);
+    winsys::run_until_idle();
+    RECT line{}, client{};
+    GetWindowRect(window_, &line);
+    GetClientRect(frame, &client);
+    POINT bottom{0, client.bottom};
+    ClientToScreen(frame, &bottom);
+    EXPECT_EQ(line.bottom - line.top, 20);
+    EXPECT_EQ(line.bottom, bottom.y);
+}
+
+}  // namespace
+
+namespace {
+
+// A display of 15 bits without a palette: the low 3 bits of each primary are lost.
+int no_palette(int) { return 0; }
+UINT no_entries(UINT, UINT, PALETTEENTRY*) { return 0; }
+COLORREF fifteen_bits(COLORREF c) { return c & 0xF8F8F8; }
+constexpr MwPaletteDevice kFifteenBitDisplay = {no_palette, no_entries, fifteen_bits};
+
+// Pure colours: the line is painted in the nearest colour the display shows.
+TEST_F(MessageLine, PureColoursPaintTheNearestColourOfTheDisplay) {
+    mw_palette_device_set(&kFifteenBitDisplay);
+    for (const uint16_t flags : {uint16_t{0}, MW_ML_NEAREST_COLOURS}) {
+        SCOPED_TRACE(flags);
+        HWND line = make_line(3, 400, 30);
+        style_.background = RGB(13, 27, 201);
+        style_.flags = flags;
+        const MessageLineInit init{&style_, nullptr};
+        ASSERT_EQ(SendMessageA(line, MW_ML_INIT, 0, reinterpret_cast<LPARAM>(&init)), 0);
+        InvalidateRect(line, nullptr, TRUE);
+        winsys::mark();
+        UpdateWindow(line);
+        EXPECT_EQ(winsys::fill_at(line, POINT{10, 10}), flags != 0 ? RGB(8, 24, 200) : RGB(13, 27, 201));
+        DestroyWindow(line);
+    }
+    mw_palette_device_set(nullptr);
 }
 
 }  // namespace

@@ -536,3 +536,160 @@ TEST_F(DriverToolbars, ADockedToolbarThatMayFloatDrawsItsGripperBeforeItsButtons
 }
 
 }  // namespace
+
+namespace {
+
+// The colour of the middle of a slot of the toolbar's normal strip.
+COLORREF slot_middle(SMPiMwToolBar* t, int slot) {
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    HGDIOBJ old = SelectObject(memory, t->strips[0]);
+    const COLORREF c = GetPixel(memory, slot * t->image_size.cx + t->image_size.cx / 2, t->image_size.cy / 2);
+    SelectObject(memory, old);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return c & 0xFFFFFF;
+}
+
+TEST_F(DriverToolbars, ItemChangesReachTheirButtonsAndARemovedItemLeavesItsToolbar) {
+    picture("find.bmp");
+    picture("quit.bmp");
+    start();
+    int32_t on = 1;
+    ASSERT_EQ(wc_driver_entry(PI_OP_TOOLBAR_PROP_SET, MW_PR_TOOLBAR_SHOW_LABELS, &on), -18);
+    menu("bar");
+    tool("find", MI_ACTION_BTTN, "Find", "find.bmp");
+    tool("quit", MI_ACTION_BTTN, "Quit");
+    install("bar");
+    refresh();
+    SMPiMwToolBar* t = toolbar();
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(t->GetCount(), 2);
+    EXPECT_EQ(slot_middle(t, 1), 0xFFFFFFu) << "no picture yet: a white slot";
+    const auto quit = static_cast<UINT>(command_of("bar", "quit"));
+
+    // A new button label (op 2054 with its property code), then a tooltip
+    // and a picture through the menu manager: the tooltip is there at once,
+    // the label and the picture once op 2055 builds the buttons again.
+    change_s("bar", "find", MNI_BUTTON_LABEL, "Find");
+    PiMenuBlock label{};
+    label.item = pi_item("bar", "find");
+    label.position = 0;
+    label.property = MNI_BUTTON_LABEL;
+    label.handle = t;
+    ASSERT_EQ(wc_driver_entry(PI_OP_TOOLBAR_UPDATE, 0, &label), 0);
+    change_s("bar", "quit", MNI_TOOL_TIP, "Leaves the program");
+    change_s("bar", "quit", MNI_ACT_PIXMAP, "quit.bmp");
+    sync();
+    NMTTDISPINFOA info{};
+    info.hdr.idFrom = quit;
+    info.hdr.code = TTN_GETDISPINFOA;
+    SendMessageA(frame_, WM_NOTIFY, quit, reinterpret_cast<LPARAM>(&info));
+    ASSERT_NE(info.lpszText, nullptr);
+    EXPECT_STREQ(info.lpszText, "Leaves the program");
+    EXPECT_FALSE(t->buttons_built);
+    refresh();
+    EXPECT_EQ(t->GetButtonText(0), "Find");
+    EXPECT_EQ(t->GetButtonText(1), " ");
+    EXPECT_NE(slot_middle(t, 1), 0xFFFFFFu) << "the new picture is drawn into the button's slot";
+
+    // The first item goes (op 2053 at its place in menu order): its button
+    // and its place in menu order with it.
+    PiMenuBlock removal{};
+    removal.item = pi_item("bar", "find");
+    removal.position = 0;
+    removal.handle = t;
+    ASSERT_EQ(wc_driver_entry(PI_OP_TOOLBAR_REMOVE, 0, &removal), 0);
+    refresh();
+    ASSERT_EQ(t->GetCount(), 1);
+    EXPECT_EQ(t->GetItemID(0), quit);
+    ASSERT_EQ(t->menu_order.size(), 1u);
+    EXPECT_EQ(t->menu_order[0]->command, quit);
+}
+
+// The idle pass lets the frame grey its Edit entries for the current field
+// first (WM_INITMENU), then the toolbar buttons follow the entries.
+TEST_F(DriverToolbars, TheIdlePassGreysAnEditButtonWhoseEntryTheFieldGreys) {
+    start();
+    menu("bar");
+    tool("paste", MT_EDIT_PASTE, nullptr);
+    install("bar");
+    refresh();
+    SMPiMwToolBar* t = toolbar();
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(t->GetItemID(0), 23U);
+    // Without a current field nothing may be pasted; the entry is enabled by
+    // hand, so only WM_INITMENU greys it again.
+    EnableMenuItem(bar(), 23, MF_BYCOMMAND | MF_ENABLED);
+    t->SetButtonStyle(0, t->GetButtonStyle(0) | TBBS_ENABLED);
+    mw_frame_idle();
+    EXPECT_NE(GetMenuState(bar(), 23, MF_BYCOMMAND) & MF_GRAYED, 0U);
+    EXPECT_EQ(t->GetButtonStyle(0) & TBBS_ENABLED, 0U);
+}
+
+}  // namespace
+
+namespace {
+
+// The report writer floats a toolbar and hides it; shown again, it floats
+// where it was put.
+TEST_F(DriverToolbars, AToolbarFloatedAndHiddenByNameComesBackFloatingThere) {
+    start();
+    menu("bar");
+    tool("a", MI_ACTION_BTTN, "A");
+    tool("b", MI_ACTION_BTTN, "B");
+    change_s("bar", "b", MNI_TOOLBAR_NAME, "Report Layout View Create");
+    install("bar");
+    refresh();
+    SMPiMwToolBar* t = mw_toolbar_find("Report Layout View Create");
+    ASSERT_NE(t, nullptr);
+    ASSERT_TRUE(IsWindowVisible(t->m_hWnd));
+    ASSERT_EQ(t->descriptor->changed, 0);
+    // Showing a shown toolbar changes nothing.
+    mw_toolbar_show("Report Layout View Create", 1);
+    EXPECT_EQ(t->descriptor->changed, 0);
+
+    mw_toolbar_float_at("Report Layout View Create", 15, 15);
+    mw_toolbar_show("Report Layout View Create", 0);
+    refresh();
+    EXPECT_FALSE(IsWindowVisible(t->m_hWnd));
+    EXPECT_EQ(t->descriptor->changed, 1) << "a hidden toolbar waits to be shown";
+
+    mw_toolbar_show("Report Layout View Create", 1);
+    refresh();
+    ASSERT_TRUE(IsWindowVisible(t->m_hWnd));
+    ASSERT_TRUE(t->IsFloating());
+    RECT r{};
+    GetWindowRect(GetParent(GetParent(t->m_hWnd)), &r);
+    EXPECT_EQ(r.left, 15);
+    EXPECT_EQ(r.top, 15);
+    EXPECT_EQ(t->descriptor->current_site, MW_SITE_FLOAT) << "read back from the floating dock bar";
+}
+
+}  // namespace
+
+namespace {
+
+// An item deleted through the menu manager takes its button off the toolbar
+// (op 2053), so that no button is left for an item that is gone.
+TEST_F(DriverToolbars, AnItemDeletedFromItsMenuTakesItsButtonOffTheToolbar) {
+    start();
+    menu("bar");
+    tool("a", MI_ACTION_BTTN, "A");
+    tool("b", MI_ACTION_BTTN, "B");
+    install("bar");
+    refresh();
+    SMPiMwToolBar* t = toolbar();
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(t->GetCount(), 2);
+    const auto b = static_cast<UINT>(command_of("bar", "b"));
+    ASSERT_EQ(sm_n_mnitem_delete(MNL_APPLIC, "s", "bar", "a"), MNERR_OK);
+    sync();
+    refresh();
+    ASSERT_EQ(t->GetCount(), 1);
+    EXPECT_EQ(t->GetItemID(0), b);
+    ASSERT_EQ(t->menu_order.size(), 1u);
+    EXPECT_EQ(t->menu_order[0]->command, b);
+}
+
+}  // namespace
