@@ -21,6 +21,7 @@
 #include "mswin/mwgridhost.h"
 #include "mswin/mwpalette.h"
 #include "mswin/mwtab.h"
+#include "mswin/mwtooltip.h"
 #include "mswin/mwwidgetsize.h"
 #include "pi/piarray.h"
 #include "pi/picolors.h"
@@ -285,9 +286,16 @@ void place(MwGraphNode* node, int x, int y, int width, int height, int type) {
 // Tells the presentation layer the node goes, then destroys its window.
 void node_window_destroy(MwGraphNode* node) {
     pi_driver_call(PI_NOTE_NODE_DESTROY, 0, node);
+    // A cell being edited ends first, so that its editor gives its element
+    // back (the edited text already went through the field's own editing).
+    if (node->grid_window != nullptr && IsWindow(node->grid_window) && GRIDTBLGetEditHandle(node->grid_window) != nullptr)
+        GRIDTBLEndEdit(node->grid_window, 0);
     if (node->chart_window != nullptr) mw_chart_destroy(node);
     HWND window = node_window(node);
-    if (window != nullptr && IsWindow(window)) DestroyWindow(window);
+    if (window != nullptr && IsWindow(window)) {
+        wc_tooltip_window_unregister(window);
+        DestroyWindow(window);
+    }
     node->grid_window = nullptr;
     node->tab_window = nullptr;
     node->chart_window = nullptr;
@@ -515,6 +523,11 @@ int mw_graph_update(int, PiGraph* graph) {
         node_colors_free(node);
         graph_colors_read(node);
         invalidate(type, node);
+        if (node->grid_window != nullptr) {
+            GRIDTBLSetOutsideColor(node->grid_window, fill_color(node));
+            const COLORREF lines = wc_palette_color(node->pen.lopnColor);
+            GRIDTBLSetGridColor(node->grid_window, lines, lines);
+        }
     }
     if (pi_graph_change_pending(graph, PI_GRAPH_CHANGE_BORDER) != 0) {
         node->pen.lopnStyle = static_cast<UINT>(pen_style_for(border_style_of(node), drawn_3d(node)));

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "mswin/mwgridproc.h"
 #include "mswin/mwmouse.h"
 #include "pi/piarray.h"
+#include "pi/picolors.h"
 #include "pi/pidisplay.h"
 #include "pi/pidriver.h"
 #include "pi/pievents.h"
@@ -858,6 +860,78 @@ TEST_F(DriverGrids, ACellShowsItsOccurrencesOrItsMembersTooltipText) {
         EXPECT_EQ(winsys::tooltip_text(), c.text);
     }
     sm_option(TOOLTIP_DISPLAY, previous);
+}
+
+// A grid whose node goes while one of its cells is edited ends the editing
+// first: the edited element is a member column again and keeps no window.
+TEST_F(DriverGrids, DestroyingTheGridsNodeEndsTheCellEditing) {
+    open_grid(GridShape{});
+    ASSERT_NE(grid_, nullptr);
+    ASSERT_EQ(sm_gofield(field("a")->elements[1].field_number), 0);
+    ASSERT_EQ(op(PI_OP_GRID_CARET_PASS, 0, scr_current()), 0);
+    HWND editor = GRIDTBLGetEditHandle(grid_);
+    ASSERT_NE(editor, nullptr);
+    PiFieldDisplay* display = pi_elem_display(&field("a")->elements[1]);
+    FieldDriverRecord* record = mw_field_record(display);
+    ASSERT_NE(record, nullptr);
+    ASSERT_EQ(record->window, editor);
+    PiGraph* graph = pi_graph_of(xi_grid_of_member(field("a")));
+    ASSERT_EQ(op(PI_OP_GRAPH_DESTROY, 0, graph), 0);
+    EXPECT_FALSE(IsWindow(grid_));
+    EXPECT_EQ(display->kind, 15);
+    EXPECT_EQ(record->window, nullptr);
+    EXPECT_EQ(mw_graph_node(graph), nullptr);
+    grid_ = nullptr;
+}
+
+// A colour change of the grid box (op 1542 with the colour bit) reaches the
+// grid window: its outside shows the box's own background.
+TEST_F(DriverGrids, TheGridsOwnColourChangeReachesItsOutside) {
+    open_grid(GridShape{});
+    ASSERT_NE(grid_, nullptr);
+    PiGraph* graph = pi_graph_of(xi_grid_of_member(field("a")));
+    ASSERT_NE(graph, nullptr);
+    PiColors* colours = graph->colors;
+    ASSERT_NE(colours, nullptr);
+    std::free(colours->background);
+    colours->background = strdup("10/20/30");
+    colours->background_length = static_cast<int32_t>(std::strlen(colours->background));
+    colours->flags = static_cast<uint8_t>(colours->flags & ~(PI_COLORS_BG_NAMED | PI_COLORS_FROM_FORM | PI_COLORS_FROM_BOX));
+    graph->pending = PI_GRAPH_CHANGE_COLOURS;
+    ASSERT_EQ(op(PI_OP_GRAPH_APPLY, 0, graph), 0);
+    graph->pending = 0;
+    winsys::mark();
+    InvalidateRect(grid_, nullptr, TRUE);
+    UpdateWindow(grid_);
+    int fills = 0;
+    for (const winsys::PaintCall& call : winsys::paint_log(grid_))
+        if (call.what == "fill" && call.colour == RGB(10, 20, 30)) ++fills;
+    EXPECT_GT(fills, 0);
+}
+
+// A text change of a member's occurrence (op 1038, kind 15) reaches the cell
+// editor when it is open on that cell, else the grid repaints the cell.
+TEST_F(DriverGrids, ATextChangeReachesTheOpenEditorOrRepaintsItsCell) {
+    open_grid(GridShape{});
+    ASSERT_NE(grid_, nullptr);
+    ASSERT_EQ(sm_gofield(field("a")->elements[1].field_number), 0);
+    ASSERT_EQ(op(PI_OP_GRID_CARET_PASS, 0, scr_current()), 0);
+    HWND editor = GRIDTBLGetEditHandle(grid_);
+    ASSERT_NE(editor, nullptr);
+    PiFieldDisplay* first = pi_elem_display(&field("a")->elements[0]);
+    PiWidgetText edited{first, "new   ", 0, 5, 2};
+    EXPECT_EQ(op(PI_OP_WIDGET_TEXT, 15, &edited), 0);
+    EXPECT_EQ(trimmed(text_of(editor)), "new");
+    UpdateWindow(grid_);
+    winsys::mark();
+    PiWidgetText other{first, "v3    ", 0, 5, 3};
+    EXPECT_EQ(op(PI_OP_WIDGET_TEXT, 15, &other), 0);
+    EXPECT_EQ(trimmed(text_of(editor)), "new");
+    UpdateWindow(grid_);
+    std::vector<std::string> texts;
+    for (const winsys::PaintCall& call : winsys::paint_log(grid_))
+        if (call.what == "text") texts.push_back(trimmed(call.text));
+    EXPECT_EQ(texts, (std::vector<std::string>{"v3"}));
 }
 
 }  // namespace
