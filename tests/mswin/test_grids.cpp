@@ -934,4 +934,39 @@ TEST_F(DriverGrids, ATextChangeReachesTheOpenEditorOrRepaintsItsCell) {
     EXPECT_EQ(texts, (std::vector<std::string>{"v3"}));
 }
 
+// Op 1542's grid bits: rows follow the onscreen row count (0x40, 0x100)
+// and the fixed columns the frozen columns (0x80, 0x200).
+TEST_F(DriverGrids, TheGridsRowsAndFixedColumnsFollowItsChanges) {
+    GridShape shape;
+    shape.frozen = 1;
+    open_grid(shape);
+    ASSERT_NE(grid_, nullptr);
+    PiGraph* graph = pi_graph_of(xi_grid_of_member(field("a")));
+    ASSERT_NE(graph, nullptr);
+    ASSERT_EQ(GRIDTBLGetRows(grid_), 10);
+    const int height = GRIDTBLGetRowHeight(grid_, 1);
+    auto apply = [&](uint32_t bits) {
+        graph->pending = bits;
+        EXPECT_EQ(op(PI_OP_GRAPH_APPLY, 0, graph), 0);
+        graph->pending = 0;
+    };
+    for (uint32_t bit : {0x40u, 0x100u}) {
+        SCOPED_TRACE(bit);
+        GRIDTBLRemoveRows(grid_, 8, 10);  // fewer than the onscreen rows: filled up again
+        ASSERT_EQ(GRIDTBLGetRows(grid_), 7);
+        apply(bit);
+        EXPECT_EQ(GRIDTBLGetRows(grid_), 10);
+        EXPECT_EQ(GRIDTBLGetRowHeight(grid_, 10), height);
+        GRIDTBLInsertRowsAfter(grid_, 10, 4);  // more than the occurrences: cut back
+        apply(bit);
+        EXPECT_EQ(GRIDTBLGetRows(grid_), 10);
+    }
+    for (uint32_t bit : {0x80u, 0x200u}) {
+        SCOPED_TRACE(bit);
+        GRIDTBLSetFixedColumns(grid_, 3);
+        apply(bit);
+        EXPECT_EQ(GRIDTBLGetFixedColumns(grid_), 2);
+    }
+}
+
 }  // namespace
