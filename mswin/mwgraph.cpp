@@ -644,6 +644,10 @@ int mw_frame_move(int, PiRectRecord* request) {
 
 int mw_graph_colors_get(MwGraphColoursRequest* request) {
     if (request == nullptr) return -2;
+    // Only a box object carries a graph; another object's extension record
+    // of the same code is no graph.
+    const auto* header = static_cast<const ScreenObject*>(request->box);
+    if (header == nullptr || header->kind != OBJ_KIND_BOX) return -14;
     MwGraphNode* node = mw_graph_node(pi_graph_of(static_cast<BoxObject*>(request->box)));
     if (node == nullptr) return -2;
     auto channels = [](COLORREF colour, uint16_t out[3]) {

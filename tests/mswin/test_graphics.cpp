@@ -23,6 +23,7 @@
 #include "pi/pigraph.h"
 #include "pi/piqueue.h"
 #include "pi/xiobjects.h"
+#include "screens/fieldindex.h"
 #include "screens/screenrec.h"
 #include "screens/tabdeck.h"
 #include "support/mswin_harness.h"
@@ -263,6 +264,19 @@ TEST_F(DriverGraphics, ColoursOfABoxAtTheDriverEntry) {
     EXPECT_EQ(request.fill[0], 1 << 8);
     EXPECT_EQ(request.fill[1], 128 << 8);
     EXPECT_EQ(request.fill[2], 65280);
+}
+
+// Only a box object has graph colours: a field handed to op 3840 is refused
+// (-14), never read as a box.
+TEST_F(DriverGraphics, TheColoursOfAnObjectThatIsNoBoxAreRefused) {
+    ASSERT_NE(open(ScreenBuilder("g", 12, 40).field("a", 3, 3, 10).array(3).box(1, 1, 5, 20).box_flags(BOX_BOX)),
+              nullptr);
+    FieldRecord* field = scr_field_by_name("a", screen_);
+    ASSERT_NE(field, nullptr);
+    MwGraphColoursRequest request{field, {1, 2, 3}, {4, 5, 6}};
+    EXPECT_EQ(op(PI_OP_GRAPH_COLOURS, 0, &request), -14);
+    EXPECT_EQ(request.pen[0], 1);
+    EXPECT_EQ(request.fill[2], 6);
 }
 
 TEST_F(DriverGraphics, ABoxOnATabCardIsPaintedWithItsCardNotWithTheForm) {
