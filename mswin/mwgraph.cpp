@@ -586,6 +586,18 @@ int mw_graph_geometry(int, PiGraphExtents* request) {
         ++left;
         ++right;
     }
+    if (type == PI_GRAPH_TAB_DECK && node->tab_window != nullptr) {
+        // A deck's members lie inside its display area: below the tabs and
+        // within the frame the tab control draws.
+        RECT outer{};
+        GetWindowRect(node->tab_window, &outer);
+        RECT display = outer;
+        SendMessageA(node->tab_window, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&display));
+        top = display.top - outer.top;
+        bottom = outer.bottom - display.bottom;
+        left = display.left - outer.left;
+        right = outer.right - display.right;
+    }
     request->inset_top = static_cast<int16_t>(top);
     request->inset_bottom = static_cast<int16_t>(bottom);
     request->inset_left = static_cast<int16_t>(left);

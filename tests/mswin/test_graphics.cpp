@@ -309,4 +309,24 @@ TEST_F(DriverGraphics, ABoxOnATabCardIsPaintedWithItsCardNotWithTheForm) {
     EXPECT_EQ(rectangles(card), 1);     // the card's box
 }
 
+// A tab deck's insets are the margins of its display area in its tab
+// control: the tab row above, the control's frame round the other sides.
+TEST_F(DriverGraphics, ATabDecksInsetsAreTheMarginsOfItsDisplayArea) {
+    ASSERT_NE(open(ScreenBuilder("g", 14, 40).deck(1, 1, 10, 30).card("first", "One")), nullptr);
+    MwGraphNode* deck = node(graph(0));
+    ASSERT_NE(deck, nullptr);
+    ASSERT_NE(deck->tab_window, nullptr);
+    RECT outer{};
+    GetWindowRect(deck->tab_window, &outer);
+    RECT display = outer;
+    SendMessageA(deck->tab_window, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&display));
+    ASSERT_GT(display.top - outer.top, 2);  // the tab row
+    PiGraphExtents extents{graph(0), 0, 0, 0, 0, 0, 0, 0, 0};
+    ASSERT_EQ(op(PI_OP_GRAPH_RECT, 0, &extents), 0);
+    EXPECT_EQ(extents.inset_top, display.top - outer.top);
+    EXPECT_EQ(extents.inset_bottom, outer.bottom - display.bottom);
+    EXPECT_EQ(extents.inset_left, display.left - outer.left);
+    EXPECT_EQ(extents.inset_right, outer.right - display.right);
+}
+
 }  // namespace
