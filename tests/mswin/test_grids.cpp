@@ -969,4 +969,21 @@ TEST_F(DriverGrids, TheGridsRowsAndFixedColumnsFollowItsChanges) {
     }
 }
 
+// Op 1061 for a member column tells the array which rows the grid shows.
+TEST_F(DriverGrids, TheVisibleRowsReachTheMembersArray) {
+    GridShape shape;
+    shape.rows = 4;
+    shape.values = 30;
+    open_grid(shape);
+    ASSERT_NE(grid_, nullptr);
+    GRIDTBLScrollToRow(grid_, 6);
+    ASSERT_EQ(GRIDTBLGetTopRow(grid_), 6);
+    PiFieldDisplay* display = pi_elem_display(&field("b")->elements[0]);
+    ASSERT_NE(display, nullptr);
+    ASSERT_NE(display->array, nullptr);
+    EXPECT_EQ(op(PI_OP_WIDGET_VISIBLE_RANGE, 15, display), 0);
+    EXPECT_EQ(display->array->first_visible, 5);
+    EXPECT_EQ(display->array->visible_count, GRIDTBLGetVisibleRows(grid_));
+}
+
 }  // namespace
