@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gridtbl32.h"
@@ -984,6 +985,42 @@ TEST_F(DriverGrids, TheVisibleRowsReachTheMembersArray) {
     EXPECT_EQ(op(PI_OP_WIDGET_VISIBLE_RANGE, 15, display), 0);
     EXPECT_EQ(display->array->first_visible, 5);
     EXPECT_EQ(display->array->visible_count, GRIDTBLGetVisibleRows(grid_));
+}
+
+// The driver hook decides right-to-left grids: asked about the grid object
+// (1020) it makes the grid right-to-left, and is told of the window made
+// (1018); asked about a field (1021) the column reads right to left; its
+// answer to 1019 is the grid's extra text-output options.
+std::vector<std::pair<int, HWND>> g_hook_calls;
+int right_to_left_hook(int code, HWND window, void*) {
+    g_hook_calls.emplace_back(code, window);
+    switch (code) {
+        case 1019: return 0x20;
+        case 1020:
+        case 1021: return 1;
+        default: return 0;
+    }
+}
+
+TEST_F(DriverGrids, TheDriverHookMakesAGridRightToLeft) {
+    g_hook_calls.clear();
+    mw_context().hook = right_to_left_hook;
+    struct Unhook {
+        ~Unhook() { mw_context().hook = nullptr; }
+    } unhook;
+    open_grid(GridShape{});
+    ASSERT_NE(grid_, nullptr);
+    EXPECT_NE(GRIDTBLGetFlags(grid_) & 0x08000000u, 0u);
+    bool told = false;
+    for (const auto& [code, window] : g_hook_calls) told = told || (code == 1018 && window == grid_);
+    EXPECT_TRUE(told);
+    GridCellAttr attr{};
+    GRIDTBLGetAttr(grid_, 2, 1, &attr);
+    EXPECT_EQ(attr.flags & 0x80000000u, 0x80000000u);
+    MwGraphNode* node = wc_grid_node(grid_);
+    EXPECT_EQ(wc_grid_host_callback(node, GRIDCB_RTLOPTIONS, 0, 0), 0x20);
+    mw_context().hook = nullptr;
+    EXPECT_EQ(wc_grid_host_callback(node, GRIDCB_RTLOPTIONS, 0, 0), 0);
 }
 
 }  // namespace
