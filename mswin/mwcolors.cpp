@@ -7,6 +7,7 @@
 
 #include "interaction/colours.h"
 #include "mswin/mwcontext.h"
+#include "mswin/mwfield.h"
 #include "mswin/mwfonts.h"
 #include "mswin/mwform.h"
 #include "mswin/mwgraph.h"
@@ -14,9 +15,11 @@
 #include "mswin/mwpicture.h"
 #include "pi/piattrs.h"
 #include "pi/picolors.h"
+#include "pi/pidisplay.h"
 #include "pi/piform.h"
 #include "pi/piglobals.h"
 #include "pi/pigraph.h"
+#include "pi/xifield.h"
 #include "screens/screenrec.h"
 
 namespace {
@@ -229,8 +232,20 @@ int wc_help_cursor_set(int enable) {
     DriverContext& c = mw_context();
     c.help_cursor = enable != 0 ? wc_cursor_load(kHelpCursor) : nullptr;
     wc_cursor_show_top();
-    // The widget windows of protected fields are enabled for help with the
-    // form windows that carry them; screens have no such windows yet.
+    // Buttons, option menus and combo boxes that tabbing passes over take
+    // clicks while help is asked for, so that their help can be shown.
+    ScreenRecord* screen = scr_current();
+    if (screen == nullptr || screen->elements == nullptr) return 0;
+    for (int k = 0; k < screen->element_count; ++k) {
+        ElementRecord* element = screen->elements[k];
+        FieldRecord* field = element != nullptr ? element->field : nullptr;
+        if (field == nullptr || (element->protect & PROT_TPROTECT) == 0) continue;
+        const int type = field->widget_type;
+        if (!((type >= WT_PUSH_BUTTON && type <= WT_OPTION_MENU) || type == WT_COMBO_BOX)) continue;
+        if (xi_field_is_hidden(field) != 0) continue;
+        FieldDriverRecord* record = mw_field_record(pi_elem_display(element));
+        if (record != nullptr && record->window != nullptr) EnableWindow(record->window, enable != 0 ? TRUE : FALSE);
+    }
     return 0;
 }
 

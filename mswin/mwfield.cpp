@@ -254,16 +254,6 @@ HFONT mw_field_font(const FieldDriverRecord* record) {
     return mw_object_font_get(MW_OBJECT_ELEMENT, record != nullptr ? record->display : nullptr);
 }
 
-HFONT mw_field_own_font(int kind, void* object) {
-    if (object == nullptr) return nullptr;
-    if (kind == MW_OBJECT_ARRAY) return static_cast<MwArrayRecord*>(object)->font;
-    auto* display = static_cast<PiFieldDisplay*>(object);
-    if (auto* array = static_cast<MwArrayRecord*>(pi_display_array_driver_data(display)); array && array->font)
-        return array->font;
-    const MwFormRecord* form = mw_form_record(pi_form_of(2, display));
-    return form != nullptr ? form->font : nullptr;
-}
-
 // ---- The record (ops 1026, 1027) -----------------------------------------------------------
 
 int wc_field_data_create(PiFieldDisplay* display) {

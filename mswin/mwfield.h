@@ -156,7 +156,3 @@ void mw_form_text_metrics(const MwFormRecord* form, HFONT font, TEXTMETRICA* met
 void wc_field_size_adjust(const FieldDriverRecord* record, int* width, int* height, int direction);
 // The font the driver draws the element with (mw_object_font_get of its display).
 HFONT mw_field_font(const FieldDriverRecord* record);
-// The font of its own of an element (object kind 2, a PiFieldDisplay: its
-// array's font, else its form's) or of an array record (kind 103); null when
-// none, so the driver's default font is taken.
-HFONT mw_field_own_font(int kind, void* object);

@@ -12,9 +12,13 @@
 
 #include "mswin/mwcontext.h"
 #include "mswin/mwfield.h"
+#include "mswin/mwform.h"
 #include "mswin/mwinit.h"
 #include "mswin/mwlabel.h"
+#include "mswin/mwwidgetsize.h"
+#include "pi/pidisplay.h"
 #include "pi/pidriver.h"
+#include "pi/piform.h"
 #include "pi/piindex.h"
 #include "screens/fonts.h"
 
@@ -371,8 +375,54 @@ int wc_font_alias_resolve(int descriptor, bool translate) {
 
 // ---- Look-ups by object --------------------------------------------------------------------
 
+namespace {
+
+// The font an object names itself (a font handle is its own font).
+HFONT own_font(int kind, void* object) {
+    if (object == nullptr) return nullptr;
+    switch (kind) {
+        case MW_OBJECT_FONT:
+            return static_cast<HFONT>(object);
+        case MW_OBJECT_ARRAY:
+            return static_cast<MwArrayRecord*>(object)->font;
+        case MW_OBJECT_ELEMENT: {
+            auto* array = static_cast<MwArrayRecord*>(pi_display_array_driver_data(static_cast<PiFieldDisplay*>(object)));
+            return array != nullptr ? array->font : nullptr;
+        }
+        case MW_OBJECT_LABEL:
+            return static_cast<const MwLabelRecord*>(object)->font;
+        default:
+            return nullptr;
+    }
+}
+
+// The font of the form that holds an object, for objects without their own.
+HFONT form_font(int kind, void* object) {
+    if (object == nullptr) return nullptr;
+    const MwFormRecord* form = nullptr;
+    switch (kind) {
+        case MW_OBJECT_FORM:
+            form = static_cast<const MwFormRecord*>(object);
+            break;
+        case MW_OBJECT_ELEMENT:
+            form = mw_form_record(pi_form_of(2, object));
+            break;
+        case MW_OBJECT_ARRAY:
+            form = mw_form_record(pi_form_of(1, static_cast<MwArrayRecord*>(object)->array));
+            break;
+        case MW_OBJECT_LABEL:
+            form = static_cast<const MwLabelRecord*>(object)->form;
+            break;
+        default:
+            break;
+    }
+    return form != nullptr ? form->font : nullptr;
+}
+
+}  // namespace
+
 HFONT mw_object_font_get(int kind, void* object) {
-    if (kind == MW_OBJECT_FONT && object != nullptr) return static_cast<HFONT>(object);
+    if (HFONT own = own_font(kind, object)) return own;
     DriverContext& c = mw_context();
     if (c.hook != nullptr) {
         struct {
@@ -382,11 +432,7 @@ HFONT mw_object_font_get(int kind, void* object) {
         if (const int answer = c.hook(kHookObjectFont, nullptr, &request); answer != 0)
             return reinterpret_cast<HFONT>(static_cast<intptr_t>(answer));
     }
-    if (kind == MW_OBJECT_ELEMENT || kind == MW_OBJECT_ARRAY)
-        if (HFONT own = mw_field_own_font(kind, object)) return own;
-    if (kind == MW_OBJECT_LABEL && object != nullptr) {
-        if (HFONT own = static_cast<const MwLabelRecord*>(object)->font) return own;
-    }
+    if (HFONT fallback = form_font(kind, object)) return fallback;
     return default_font();
 }
 

@@ -65,13 +65,15 @@ using MwFontEnumProc = int (*)(int descriptor, int index);
 int wc_font_enumerate(int descriptor, MwFontEnumProc callback);
 
 // Object kinds of the font look-ups.
-constexpr int MW_OBJECT_FONT = 102;  // the object is a font handle
 constexpr int MW_OBJECT_ELEMENT = 2;  // the object is an element's PiFieldDisplay
+constexpr int MW_OBJECT_FORM = 100;   // the object is an MwFormRecord
+constexpr int MW_OBJECT_FONT = 102;   // the object is a font handle
 constexpr int MW_OBJECT_ARRAY = 103;  // the object is an MwArrayRecord
-// The font to draw an object of a kind with: a font handle itself, else the
-// driver hook's answer to code 1011, else the object's own font (elements,
-// arrays, label records: MW_OBJECT_LABEL, mwlabel.h), else the driver's
-// default font.
+// (104, MW_OBJECT_LABEL in mwlabel.h: the object is an MwLabelRecord.)
+// The font to draw an object of a kind with: the object's own font (a font
+// handle itself; an element's or array's font; a label's font), else the
+// driver hook's answer to code 1011, else the font of the object's form,
+// else the driver's default font.
 HFONT mw_object_font_get(int kind, void* object);
 // The metrics of an object's font: 0, or -2 when no font is found.
 int mw_font_metrics_of(int kind, void* object, int* average, int* line_height, int* widest);

@@ -21,6 +21,7 @@
 #include "mswin/mwgridhost.h"
 #include "mswin/mwpalette.h"
 #include "mswin/mwtab.h"
+#include "mswin/mwtooltip.h"
 #include "mswin/mwwidgetsize.h"
 #include "pi/piarray.h"
 #include "pi/picolors.h"
@@ -285,9 +286,16 @@ void place(MwGraphNode* node, int x, int y, int width, int height, int type) {
 // Tells the presentation layer the node goes, then destroys its window.
 void node_window_destroy(MwGraphNode* node) {
     pi_driver_call(PI_NOTE_NODE_DESTROY, 0, node);
+    // A cell being edited ends first, so that its editor gives its element
+    // back (the edited text already went through the field's own editing).
+    if (node->grid_window != nullptr && IsWindow(node->grid_window) && GRIDTBLGetEditHandle(node->grid_window) != nullptr)
+        GRIDTBLEndEdit(node->grid_window, 0);
     if (node->chart_window != nullptr) mw_chart_destroy(node);
     HWND window = node_window(node);
-    if (window != nullptr && IsWindow(window)) DestroyWindow(window);
+    if (window != nullptr && IsWindow(window)) {
+        wc_tooltip_window_unregister(window);
+        DestroyWindow(window);
+    }
     node->grid_window = nullptr;
     node->tab_window = nullptr;
     node->chart_window = nullptr;
@@ -515,6 +523,11 @@ int mw_graph_update(int, PiGraph* graph) {
         node_colors_free(node);
         graph_colors_read(node);
         invalidate(type, node);
+        if (node->grid_window != nullptr) {
+            GRIDTBLSetOutsideColor(node->grid_window, fill_color(node));
+            const COLORREF lines = wc_palette_color(node->pen.lopnColor);
+            GRIDTBLSetGridColor(node->grid_window, lines, lines);
+        }
     }
     if (pi_graph_change_pending(graph, PI_GRAPH_CHANGE_BORDER) != 0) {
         node->pen.lopnStyle = static_cast<UINT>(pen_style_for(border_style_of(node), drawn_3d(node)));
@@ -572,6 +585,18 @@ int mw_graph_geometry(int, PiGraphExtents* request) {
         ++bottom;
         ++left;
         ++right;
+    }
+    if (type == PI_GRAPH_TAB_DECK && node->tab_window != nullptr) {
+        // A deck's members lie inside its display area: below the tabs and
+        // within the frame the tab control draws.
+        RECT outer{};
+        GetWindowRect(node->tab_window, &outer);
+        RECT display = outer;
+        SendMessageA(node->tab_window, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&display));
+        top = display.top - outer.top;
+        bottom = outer.bottom - display.bottom;
+        left = display.left - outer.left;
+        right = outer.right - display.right;
     }
     request->inset_top = static_cast<int16_t>(top);
     request->inset_bottom = static_cast<int16_t>(bottom);
@@ -631,6 +656,10 @@ int mw_frame_move(int, PiRectRecord* request) {
 
 int mw_graph_colors_get(MwGraphColoursRequest* request) {
     if (request == nullptr) return -2;
+    // Only a box object carries a graph; another object's extension record
+    // of the same code is no graph.
+    const auto* header = static_cast<const ScreenObject*>(request->box);
+    if (header == nullptr || header->kind != OBJ_KIND_BOX) return -14;
     MwGraphNode* node = mw_graph_node(pi_graph_of(static_cast<BoxObject*>(request->box)));
     if (node == nullptr) return -2;
     auto channels = [](COLORREF colour, uint16_t out[3]) {

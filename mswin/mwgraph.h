@@ -72,7 +72,8 @@ int mw_graph_charts_mark(void* screen);
 int mw_frame_create(int arg, PiFrameBox* frame);
 int mw_frame_destroy(int arg, PiFrameBox* frame);
 int mw_frame_move(int arg, PiRectRecord* request);
-// Op 3840: the colours of a box's node. 0, -2 without one.
+// Op 3840: the colours of a box's node. 0, -2 without one, -14 for an
+// object that is no box.
 int mw_graph_colors_get(MwGraphColoursRequest* request);
 // Draws every node of the form on the given tab card (null: on none).
 void mw_graph_paint_card(MwFormRecord* form, void* card, HDC dc);

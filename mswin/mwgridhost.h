@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "gridtbl32.h"
+#include "mswin/mwfonts.h"
 #include "mswin/mwwidgetsize.h"
 #include "winsys/win32.h"
 
@@ -30,8 +31,6 @@ constexpr int MW_GRID_CONTROL_ID = -3;
 // a change of the grid's width; row separators drawn inside the cells.
 inline constexpr MwCompatBit MW_COMPAT_GRID_MEMBER_AUTO_RESIZE{0, 0x800};
 inline constexpr MwCompatBit MW_COMPAT_IXO70_GRID_ROWSEP_IN_CELL{1, 0x80000};
-// The object kind of a form record in the font look-ups.
-constexpr int MW_OBJECT_FORM = 100;
 
 // Op 1537 for a grid: creates the grid window. 0, -2 without a node or when
 // the window cannot be made.

@@ -60,6 +60,32 @@ TEST(DriverColours, DerivedColours) {
     EXPECT_EQ(mw_color_derive(RGB(200, 10, 10), 3), RGB(0, 0, 0));
 }
 
+// The contrasting colour of a coloured (not grey) colour: the hue turned
+// half round, saturation and lightness moved by steps that each test the
+// given colour's values, not the values already moved.
+struct ContrastCase {
+    const char* what;
+    COLORREF colour;
+    COLORREF want;
+};
+const ContrastCase kContrasts[] = {
+    // L 35, S 36: S gains 64, L gains 64, and both gain 32 more (L + S < 128).
+    {"dark and dull", RGB(40, 30, 30), RGB(66, 195, 195)},
+    // L 227, S 255: only L loses 64.
+    {"light and pure", RGB(255, 200, 200), RGB(71, 255, 255)},
+    // Greys: 255 - L outside 96..160, L + 127 below 128, L - 128 from 128.
+    {"dark grey", RGB(60, 60, 60), RGB(195, 195, 195)},
+    {"grey 100", RGB(100, 100, 100), RGB(227, 227, 227)},
+    {"grey 140", RGB(140, 140, 140), RGB(12, 12, 12)},
+};
+
+TEST(DriverColours, ContrastsOfColoursAndGreys) {
+    for (const ContrastCase& c : kContrasts) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(mw_color_derive(c.colour, 0), c.want);
+    }
+}
+
 TEST(DriverColours, HueWrapsAround) {
     // Hue 270 with 120 added is 390, taken as 30: halfway up the rising ramp.
     EXPECT_EQ(mw_hls_value(0, 60, 390), 30);

@@ -248,4 +248,38 @@ TEST_F(Buttons, SizesWithTheTwoPixelMargin) {
     EXPECT_EQ(height, 8 + 4 + 2);
 }
 
+// Help mode lets the buttons that tabbing passes over take the click that
+// asks for their help: their windows are enabled while it lasts and disabled
+// after; other widgets keep their state.
+TEST_F(Buttons, HelpModeEnablesTheTabProtectedButtonsWhileItLasts) {
+    ScreenBuilder b("help", 12, 60);
+    b.field("tp", 2, 2, 6).widget(WT_PUSH_BUTTON).protect(PROT_TPROTECT).value(1, "TP");
+    b.field("pb", 4, 2, 6).widget(WT_PUSH_BUTTON).value(1, "PB");
+    b.field("cb", 6, 2, 6).widget(WT_CHECK_BOX).protect(PROT_TPROTECT).value(1, "CB");
+    b.field("tx", 8, 2, 6).widget(WT_TEXT).protect(PROT_TPROTECT).value(1, "TX");
+    form_ = open(push(b));
+    ASSERT_NE(form_, nullptr);
+    HWND windows[4] = {};
+    for (int k = 0; k < 4; ++k) {
+        FieldDriverRecord* field = record_of(form_, k + 1);
+        ASSERT_NE(field, nullptr) << k;
+        ASSERT_NE(field->window, nullptr) << k;
+        windows[k] = field->window;
+    }
+    const HWND protected_button = windows[0], button = windows[1], check = windows[2], text = windows[3];
+    EnableWindow(protected_button, FALSE);
+    EnableWindow(check, FALSE);
+    EnableWindow(text, FALSE);
+    EXPECT_EQ(op(PI_OP_HELP_MODE, 1, nullptr), 0);
+    EXPECT_TRUE(IsWindowEnabled(protected_button));
+    EXPECT_TRUE(IsWindowEnabled(check));
+    EXPECT_FALSE(IsWindowEnabled(text));
+    EXPECT_TRUE(IsWindowEnabled(button));
+    EXPECT_EQ(op(PI_OP_HELP_MODE, 0, nullptr), 0);
+    EXPECT_FALSE(IsWindowEnabled(protected_button));
+    EXPECT_FALSE(IsWindowEnabled(check));
+    EXPECT_FALSE(IsWindowEnabled(text));
+    EXPECT_TRUE(IsWindowEnabled(button));
+}
+
 }  // namespace

@@ -207,6 +207,14 @@ TEST_F(DriverChartsOnCards, AChartOnAHiddenCardIsRenderedButNotCopied) {
     EXPECT_NE(winsys::snapshot(window()).pixel(client.right / 2, client.bottom / 2), RGB(255, 0, 0));
 }
 
+// Op 1544 walks the screen's boxes and marks every chart for a redraw of
+// its data.
+TEST_F(DriverCharts, TheScreenWalkMarksEveryChartForRedraw) {
+    graph_->flags &= ~PI_GRAPH_REDRAW_DATA;
+    EXPECT_EQ(op(PI_OP_GRAPH_WALK, 0, screen_), 0);
+    EXPECT_NE(graph_->flags & PI_GRAPH_REDRAW_DATA, 0u);
+}
+
 }  // namespace
 
 namespace {

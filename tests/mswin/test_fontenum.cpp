@@ -10,6 +10,7 @@
 #include "mswin/mwcontext.h"
 #include "mswin/mwdriver.h"
 #include "mswin/mwfonts.h"
+#include "mswin/mwform.h"
 #include "mswin/mwlabel.h"
 #include "pi/pidriver.h"
 #include "screens/fonts.h"
@@ -128,8 +129,8 @@ TEST_F(DriverFontEnum, MetricsFollowTheLayersOwnAnswers) {
 }
 
 TEST_F(DriverFontEnum, ObjectsWithoutFontsTakeTheDefaultFont) {
-    int object = 0;
-    HFONT font = mw_object_font_get(100, &object);
+    MwFormRecord form;  // a form without a font of its own
+    HFONT font = mw_object_font_get(MW_OBJECT_FORM, &form);
     HFONT fallback = mw_context().default_font != nullptr ? mw_context().default_font
                                                           : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
     EXPECT_EQ(font, fallback);

@@ -4,8 +4,11 @@
 #include <cstring>
 #include <string>
 
+#include "mswin/mwcontext.h"
 #include "mswin/mwdriver.h"
 #include "mswin/mwfonts.h"
+#include "mswin/mwform.h"
+#include "mswin/mwlabel.h"
 #include "pi/pidriver.h"
 #include "screens/fonts.h"
 #include "support/mswin_harness.h"
@@ -147,6 +150,55 @@ TEST_F(DriverFonts, DescriptorWithoutFaceTakesThePartsOfItsName) {
     EXPECT_EQ(bold, FONT_STYLE_ON);
     ASSERT_NE(name, nullptr);
     EXPECT_STREQ(name, "Arial-12-bold");
+}
+
+}  // namespace
+
+namespace {
+
+HFONT g_hook_font = nullptr;
+int answer_font(int code, HWND, void*) {
+    return code == 1011 ? static_cast<int>(reinterpret_cast<intptr_t>(g_hook_font)) : 0;
+}
+
+// An object's own font comes first, then the driver hook's, then its form's,
+// then the driver's default font; a form record (kind 100) draws with the
+// form's font.
+TEST_F(DriverFonts, AnObjectsFontIsItsOwnThenTheHooksThenItsForms) {
+    const LOGFONTA form_font = arial(-15);
+    const LOGFONTA own_font = arial(-21);
+    const LOGFONTA hook_font = arial(-27);
+    MwFormRecord form;
+    form.font = mw_font_acquire(form_font);
+    MwLabelRecord label;
+    label.form = &form;
+    HFONT own = mw_font_acquire(own_font);
+    g_hook_font = mw_font_acquire(hook_font);
+    ASSERT_NE(form.font, nullptr);
+    ASSERT_NE(own, nullptr);
+    ASSERT_NE(g_hook_font, nullptr);
+
+    EXPECT_EQ(mw_object_font_get(MW_OBJECT_FORM, &form), form.font);
+    EXPECT_EQ(mw_object_font_get(MW_OBJECT_LABEL, &label), form.font);
+    int form_average = 0, form_line = 0;
+    ASSERT_EQ(mw_font_metrics_of(MW_OBJECT_FORM, &form, &form_average, &form_line, nullptr), 0);
+    int measured_average = 0, measured_line = 0;
+    mw_font_metrics(form.font, &measured_average, &measured_line, nullptr);
+    EXPECT_EQ(form_average, measured_average);
+    EXPECT_EQ(form_line, measured_line);
+
+    mw_context().hook = answer_font;
+    EXPECT_EQ(mw_object_font_get(MW_OBJECT_LABEL, &label), g_hook_font);
+    label.font = own;
+    EXPECT_EQ(mw_object_font_get(MW_OBJECT_LABEL, &label), own);
+    mw_context().hook = nullptr;
+
+    label.font = nullptr;
+    label.form = nullptr;
+    EXPECT_EQ(mw_object_font_get(MW_OBJECT_LABEL, &label), mw_object_font_get(MW_OBJECT_FONT, nullptr));
+    mw_font_release(form_font);
+    mw_font_release(own_font);
+    mw_font_release(hook_font);
 }
 
 }  // namespace

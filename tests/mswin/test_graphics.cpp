@@ -23,6 +23,7 @@
 #include "pi/pigraph.h"
 #include "pi/piqueue.h"
 #include "pi/xiobjects.h"
+#include "screens/fieldindex.h"
 #include "screens/screenrec.h"
 #include "screens/tabdeck.h"
 #include "support/mswin_harness.h"
@@ -265,6 +266,19 @@ TEST_F(DriverGraphics, ColoursOfABoxAtTheDriverEntry) {
     EXPECT_EQ(request.fill[2], 65280);
 }
 
+// Only a box object has graph colours: a field handed to op 3840 is refused
+// (-14), never read as a box.
+TEST_F(DriverGraphics, TheColoursOfAnObjectThatIsNoBoxAreRefused) {
+    ASSERT_NE(open(ScreenBuilder("g", 12, 40).field("a", 3, 3, 10).array(3).box(1, 1, 5, 20).box_flags(BOX_BOX)),
+              nullptr);
+    FieldRecord* field = scr_field_by_name("a", screen_);
+    ASSERT_NE(field, nullptr);
+    MwGraphColoursRequest request{field, {1, 2, 3}, {4, 5, 6}};
+    EXPECT_EQ(op(PI_OP_GRAPH_COLOURS, 0, &request), -14);
+    EXPECT_EQ(request.pen[0], 1);
+    EXPECT_EQ(request.fill[2], 6);
+}
+
 TEST_F(DriverGraphics, ABoxOnATabCardIsPaintedWithItsCardNotWithTheForm) {
     // The deck (box 0) with card field 1, a box on the card (box 1) and one
     // on the form (box 2).
@@ -293,6 +307,26 @@ TEST_F(DriverGraphics, ABoxOnATabCardIsPaintedWithItsCardNotWithTheForm) {
     };
     EXPECT_EQ(rectangles(nullptr), 1);  // the form's own box
     EXPECT_EQ(rectangles(card), 1);     // the card's box
+}
+
+// A tab deck's insets are the margins of its display area in its tab
+// control: the tab row above, the control's frame round the other sides.
+TEST_F(DriverGraphics, ATabDecksInsetsAreTheMarginsOfItsDisplayArea) {
+    ASSERT_NE(open(ScreenBuilder("g", 14, 40).deck(1, 1, 10, 30).card("first", "One")), nullptr);
+    MwGraphNode* deck = node(graph(0));
+    ASSERT_NE(deck, nullptr);
+    ASSERT_NE(deck->tab_window, nullptr);
+    RECT outer{};
+    GetWindowRect(deck->tab_window, &outer);
+    RECT display = outer;
+    SendMessageA(deck->tab_window, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&display));
+    ASSERT_GT(display.top - outer.top, 2);  // the tab row
+    PiGraphExtents extents{graph(0), 0, 0, 0, 0, 0, 0, 0, 0};
+    ASSERT_EQ(op(PI_OP_GRAPH_RECT, 0, &extents), 0);
+    EXPECT_EQ(extents.inset_top, display.top - outer.top);
+    EXPECT_EQ(extents.inset_bottom, outer.bottom - display.bottom);
+    EXPECT_EQ(extents.inset_left, display.left - outer.left);
+    EXPECT_EQ(extents.inset_right, outer.right - display.right);
 }
 
 }  // namespace

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gridtbl32.h"
@@ -23,6 +25,7 @@
 #include "mswin/mwgridproc.h"
 #include "mswin/mwmouse.h"
 #include "pi/piarray.h"
+#include "pi/picolors.h"
 #include "pi/pidisplay.h"
 #include "pi/pidriver.h"
 #include "pi/pievents.h"
@@ -911,6 +914,166 @@ TEST_F(DriverGrids, TheCellEditorPaintsAndErasesInTheCurrentCellsLook) {
     SetWindowLongPtrA(grid_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_grid_proc));
     DeleteObject(g_parent_brush);
     GRIDTBLEndEdit(grid_, 0);
+}
+
+// A grid whose node goes while one of its cells is edited ends the editing
+// first: the edited element is a member column again and keeps no window.
+TEST_F(DriverGrids, DestroyingTheGridsNodeEndsTheCellEditing) {
+    open_grid(GridShape{});
+    ASSERT_NE(grid_, nullptr);
+    ASSERT_EQ(sm_gofield(field("a")->elements[1].field_number), 0);
+    ASSERT_EQ(op(PI_OP_GRID_CARET_PASS, 0, scr_current()), 0);
+    HWND editor = GRIDTBLGetEditHandle(grid_);
+    ASSERT_NE(editor, nullptr);
+    PiFieldDisplay* display = pi_elem_display(&field("a")->elements[1]);
+    FieldDriverRecord* record = mw_field_record(display);
+    ASSERT_NE(record, nullptr);
+    ASSERT_EQ(record->window, editor);
+    PiGraph* graph = pi_graph_of(xi_grid_of_member(field("a")));
+    ASSERT_EQ(op(PI_OP_GRAPH_DESTROY, 0, graph), 0);
+    EXPECT_FALSE(IsWindow(grid_));
+    EXPECT_EQ(display->kind, 15);
+    EXPECT_EQ(record->window, nullptr);
+    EXPECT_EQ(mw_graph_node(graph), nullptr);
+    grid_ = nullptr;
+}
+
+// A colour change of the grid box (op 1542 with the colour bit) reaches the
+// grid window: its outside shows the box's own background.
+TEST_F(DriverGrids, TheGridsOwnColourChangeReachesItsOutside) {
+    open_grid(GridShape{});
+    ASSERT_NE(grid_, nullptr);
+    PiGraph* graph = pi_graph_of(xi_grid_of_member(field("a")));
+    ASSERT_NE(graph, nullptr);
+    PiColors* colours = graph->colors;
+    ASSERT_NE(colours, nullptr);
+    std::free(colours->background);
+    colours->background = strdup("10/20/30");
+    colours->background_length = static_cast<int32_t>(std::strlen(colours->background));
+    colours->flags = static_cast<uint8_t>(colours->flags & ~(PI_COLORS_BG_NAMED | PI_COLORS_FROM_FORM | PI_COLORS_FROM_BOX));
+    graph->pending = PI_GRAPH_CHANGE_COLOURS;
+    ASSERT_EQ(op(PI_OP_GRAPH_APPLY, 0, graph), 0);
+    graph->pending = 0;
+    winsys::mark();
+    InvalidateRect(grid_, nullptr, TRUE);
+    UpdateWindow(grid_);
+    int fills = 0;
+    for (const winsys::PaintCall& call : winsys::paint_log(grid_))
+        if (call.what == "fill" && call.colour == RGB(10, 20, 30)) ++fills;
+    EXPECT_GT(fills, 0);
+}
+
+// A text change of a member's occurrence (op 1038, kind 15) reaches the cell
+// editor when it is open on that cell, else the grid repaints the cell.
+TEST_F(DriverGrids, ATextChangeReachesTheOpenEditorOrRepaintsItsCell) {
+    open_grid(GridShape{});
+    ASSERT_NE(grid_, nullptr);
+    ASSERT_EQ(sm_gofield(field("a")->elements[1].field_number), 0);
+    ASSERT_EQ(op(PI_OP_GRID_CARET_PASS, 0, scr_current()), 0);
+    HWND editor = GRIDTBLGetEditHandle(grid_);
+    ASSERT_NE(editor, nullptr);
+    PiFieldDisplay* first = pi_elem_display(&field("a")->elements[0]);
+    PiWidgetText edited{first, "new   ", 0, 5, 2};
+    EXPECT_EQ(op(PI_OP_WIDGET_TEXT, 15, &edited), 0);
+    EXPECT_EQ(trimmed(text_of(editor)), "new");
+    UpdateWindow(grid_);
+    winsys::mark();
+    PiWidgetText other{first, "v3    ", 0, 5, 3};
+    EXPECT_EQ(op(PI_OP_WIDGET_TEXT, 15, &other), 0);
+    EXPECT_EQ(trimmed(text_of(editor)), "new");
+    UpdateWindow(grid_);
+    std::vector<std::string> texts;
+    for (const winsys::PaintCall& call : winsys::paint_log(grid_))
+        if (call.what == "text") texts.push_back(trimmed(call.text));
+    EXPECT_EQ(texts, (std::vector<std::string>{"v3"}));
+}
+
+// Op 1542's grid bits: rows follow the onscreen row count (0x40, 0x100)
+// and the fixed columns the frozen columns (0x80, 0x200).
+TEST_F(DriverGrids, TheGridsRowsAndFixedColumnsFollowItsChanges) {
+    GridShape shape;
+    shape.frozen = 1;
+    open_grid(shape);
+    ASSERT_NE(grid_, nullptr);
+    PiGraph* graph = pi_graph_of(xi_grid_of_member(field("a")));
+    ASSERT_NE(graph, nullptr);
+    ASSERT_EQ(GRIDTBLGetRows(grid_), 10);
+    const int height = GRIDTBLGetRowHeight(grid_, 1);
+    auto apply = [&](uint32_t bits) {
+        graph->pending = bits;
+        EXPECT_EQ(op(PI_OP_GRAPH_APPLY, 0, graph), 0);
+        graph->pending = 0;
+    };
+    for (uint32_t bit : {0x40u, 0x100u}) {
+        SCOPED_TRACE(bit);
+        GRIDTBLRemoveRows(grid_, 8, 10);  // fewer than the onscreen rows: filled up again
+        ASSERT_EQ(GRIDTBLGetRows(grid_), 7);
+        apply(bit);
+        EXPECT_EQ(GRIDTBLGetRows(grid_), 10);
+        EXPECT_EQ(GRIDTBLGetRowHeight(grid_, 10), height);
+        GRIDTBLInsertRowsAfter(grid_, 10, 4);  // more than the occurrences: cut back
+        apply(bit);
+        EXPECT_EQ(GRIDTBLGetRows(grid_), 10);
+    }
+    for (uint32_t bit : {0x80u, 0x200u}) {
+        SCOPED_TRACE(bit);
+        GRIDTBLSetFixedColumns(grid_, 3);
+        apply(bit);
+        EXPECT_EQ(GRIDTBLGetFixedColumns(grid_), 2);
+    }
+}
+
+// Op 1061 for a member column tells the array which rows the grid shows.
+TEST_F(DriverGrids, TheVisibleRowsReachTheMembersArray) {
+    GridShape shape;
+    shape.rows = 4;
+    shape.values = 30;
+    open_grid(shape);
+    ASSERT_NE(grid_, nullptr);
+    GRIDTBLScrollToRow(grid_, 6);
+    ASSERT_EQ(GRIDTBLGetTopRow(grid_), 6);
+    PiFieldDisplay* display = pi_elem_display(&field("b")->elements[0]);
+    ASSERT_NE(display, nullptr);
+    ASSERT_NE(display->array, nullptr);
+    EXPECT_EQ(op(PI_OP_WIDGET_VISIBLE_RANGE, 15, display), 0);
+    EXPECT_EQ(display->array->first_visible, 5);
+    EXPECT_EQ(display->array->visible_count, GRIDTBLGetVisibleRows(grid_));
+}
+
+// The driver hook decides right-to-left grids: asked about the grid object
+// (1020) it makes the grid right-to-left, and is told of the window made
+// (1018); asked about a field (1021) the column reads right to left; its
+// answer to 1019 is the grid's extra text-output options.
+std::vector<std::pair<int, HWND>> g_hook_calls;
+int right_to_left_hook(int code, HWND window, void*) {
+    g_hook_calls.emplace_back(code, window);
+    switch (code) {
+        case 1019: return 0x20;
+        case 1020:
+        case 1021: return 1;
+        default: return 0;
+    }
+}
+
+TEST_F(DriverGrids, TheDriverHookMakesAGridRightToLeft) {
+    g_hook_calls.clear();
+    mw_context().hook = right_to_left_hook;
+    struct Unhook {
+        ~Unhook() { mw_context().hook = nullptr; }
+    } unhook;
+    open_grid(GridShape{});
+    ASSERT_NE(grid_, nullptr);
+    EXPECT_NE(GRIDTBLGetFlags(grid_) & 0x08000000u, 0u);
+    bool told = false;
+    for (const auto& [code, window] : g_hook_calls) told = told || (code == 1018 && window == grid_);
+    EXPECT_TRUE(told);
+    GridCellAttr attr{};
+    GRIDTBLGetAttr(grid_, 2, 1, &attr);
+    EXPECT_EQ(attr.flags & 0x80000000u, 0x80000000u);
+    MwGraphNode* node = wc_grid_node(grid_);
+    EXPECT_EQ(wc_grid_host_callback(node, GRIDCB_RTLOPTIONS, 0, 0), 0x20);
+    mw_context().hook = nullptr;
+    EXPECT_EQ(wc_grid_host_callback(node, GRIDCB_RTLOPTIONS, 0, 0), 0);
 }
 
 }  // namespace
