@@ -18,6 +18,7 @@
 #include "mswin/mwmenu.h"
 #include "mswin/mwmltext.h"
 #include "mswin/mwmouse.h"
+#include "mswin/mwole.h"
 #include "mswin/mwpalette.h"
 #include "mswin/mwpicture.h"
 #include "mswin/mwservices.h"
@@ -132,9 +133,12 @@ LRESULT mouse_message(WNDPROC saved, MwFormRecord* form, FieldDriverRecord* reco
                       WPARAM wparam, LPARAM lparam) {
     const int kind = mw_field_kind(record);
     if (message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN) {
-        // A left click on a combo box would be offered to the drag start
-        // here; without OLE drag sources it is never consumed.
-        wc_combo_dropdown_close_focused(window);
+        // A press first closes an open drop-down; when none was open, a left
+        // click on a combo box is offered to the drag start, which consumes
+        // it when a drag took place.
+        if (wc_combo_dropdown_close_focused(window) == 0 && message == WM_LBUTTONDOWN && kind == 14 &&
+            wc_drag_start(window, lparam) == 0)
+            return 0;
     }
     const int x = static_cast<int16_t>(LOWORD(lparam));
     const int y = static_cast<int16_t>(HIWORD(lparam));
@@ -263,9 +267,13 @@ LRESULT mw_control_message(WNDPROC saved, MwFormRecord* form, FieldDriverRecord*
                 selection_clear(g_selection_window);
             g_selection_window = nullptr;
             return call_saved(saved, window, message, wparam, lparam);
-        case WM_KILLFOCUS:
-            g_selection_window = selection_not_empty(kind, window) ? window : nullptr;
+        case WM_KILLFOCUS: {
+            // A combo box's edit part loses the focus; the combo box itself
+            // answers for its selection and is the window remembered.
+            HWND owner = kind == 14 && record->window != nullptr ? record->window : window;
+            g_selection_window = selection_not_empty(kind, owner) ? owner : nullptr;
             return call_saved(saved, window, message, wparam, lparam);
+        }
         case WM_PAINT:
             if (kind == 2 && record->control_data != nullptr) {
                 const auto* state = static_cast<const ButtonDrawState*>(record->control_data);
