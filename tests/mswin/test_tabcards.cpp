@@ -275,3 +275,53 @@ TEST_F(DriverTabCards, TheFormsWindowsLieInScreenOrderWithTheFirstLowest) {
 }
 
 }  // namespace
+
+namespace {
+
+// Sub-operations 3 and 1: a card's tab moves to a new index with its text and
+// card; a removed tab leaves the others in order.
+TEST_F(DriverTabCards, ATabMovesWithItsCardAndARemovedTabLeavesTheOthers) {
+    ScreenRecord* s = deck_screen();
+    open(s);
+    HWND tabs = tab_window(s);
+    ASSERT_NE(tabs, nullptr);
+    TabCardExt* first = tab_card_ext(card_widget(s, 0));
+    ASSERT_NE(first, nullptr);
+    ASSERT_EQ(first->visible_index, 0);
+    TabDeckNotice move{2, first};
+    EXPECT_EQ(op(PI_OP_TAB_CARD, 3, &move), 0);
+    ASSERT_EQ(SendMessageA(tabs, TCM_GETITEMCOUNT, 0, 0), 3);
+    EXPECT_EQ(tab_text(tabs, 0), "Second");
+    EXPECT_EQ(tab_text(tabs, 1), "Third");
+    EXPECT_EQ(tab_text(tabs, 2), "First");
+    TCITEMA item{};
+    item.mask = TCIF_PARAM;
+    SendMessageA(tabs, TCM_GETITEMA, 2, reinterpret_cast<LPARAM>(&item));
+    EXPECT_EQ(reinterpret_cast<TabCardExt*>(item.lParam), first);
+
+    TabDeckNotice remove{1, tab_card_ext(card_widget(s, 2))};
+    EXPECT_EQ(op(PI_OP_TAB_CARD, 1, &remove), 0);
+    ASSERT_EQ(SendMessageA(tabs, TCM_GETITEMCOUNT, 0, 0), 2);
+    EXPECT_EQ(tab_text(tabs, 0), "Second");
+    EXPECT_EQ(tab_text(tabs, 1), "First");
+}
+
+// Sub-operation 7: a hidden label is shown and lifted above everything.
+TEST_F(DriverTabCards, ShowOnTopShowsAHiddenLabelAndLiftsItAboveTheControl) {
+    ScreenRecord* s = deck_screen();
+    open(s);
+    HWND tabs = tab_window(s);
+    HWND two = label_window(s, 1);
+    ASSERT_NE(two, nullptr);
+    ShowWindow(two, SW_HIDE);
+    SetWindowPos(two, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    ASSERT_TRUE(above(tabs, two));
+    TextArea* area = xi_label_next(xi_screen_first_label(s));
+    ASSERT_NE(area, nullptr);
+    EXPECT_EQ(op(PI_OP_TAB_CARD, 7, &area->header), 0);
+    EXPECT_NE(GetWindowLongPtrA(two, GWL_STYLE) & WS_VISIBLE, 0);
+    EXPECT_TRUE(above(two, tabs));
+    EXPECT_EQ(GetWindow(two, GW_HWNDPREV), nullptr);  // the top of its siblings
+}
+
+}  // namespace
