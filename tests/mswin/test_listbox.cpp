@@ -223,3 +223,62 @@ TEST_F(ListBoxes, ASingleSelectionListIgnoresAClearedSelectionAndOp1059CountsFro
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ListBoxes, TheFillTrimsTextsAndSelectsSelectedOccurrencesAndAReplacedItemKeepsItsState) {
+    ScreenBuilder b("list", 14, 60);
+    b.field("items", 2, 10, 10).array(5).widget(WT_LIST_BOX);
+    b.value(1, "one   ").value(2, "two").value(3, "three  ").value(4, "four");
+    b.selected({2, 4});
+    PiForm* form = open(push(b));
+    FieldDriverRecord* list = record_of(form, 1);
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(list->window, nullptr);
+    EXPECT_EQ(items(list->window), (std::vector<std::string>{"one", "two", "three", "four", ""}));
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(SendMessageA(list->window, LB_GETSEL, static_cast<WPARAM>(i), 0) > 0, i == 1 || i == 3);
+    }
+    EXPECT_EQ(mw_list_item_set(list, 1, "deux   "), 0);
+    EXPECT_EQ(items(list->window)[1], "deux");
+    EXPECT_GT(SendMessageA(list->window, LB_GETSEL, 1, 0), 0);
+
+    // Op 1059 hands the selection-change word over once, with the items.
+    auto* ext = static_cast<MwListBoxExt*>(list->control_data);
+    ASSERT_NE(ext, nullptr);
+    ext->selection_change = 7;
+    PiListSelection first{list->display, 0, nullptr, 0};
+    ASSERT_EQ(op(PI_OP_LIST_SELECTION, 0, &first), 0);
+    ASSERT_EQ(first.count, 2);
+    EXPECT_EQ(first.occurrences[0], 2);
+    EXPECT_EQ(first.occurrences[1], 4);
+    EXPECT_EQ(first.word, 7);
+    EXPECT_EQ(ext->selection_change, 0);
+    op(PI_OP_LIST_SELECTION, 1, &first);
+    PiListSelection again{list->display, 0, nullptr, 0};
+    ASSERT_EQ(op(PI_OP_LIST_SELECTION, 0, &again), 0);
+    EXPECT_EQ(again.word, 0);
+    op(PI_OP_LIST_SELECTION, 1, &again);
+}
+
+TEST_F(ListBoxes, ASuspensionTakesTheFocusLookAwayAndTheResumptionGivesItBackWithTheCaret) {
+    PiForm* form = list_form(-1);
+    FieldDriverRecord* list = record_of(form, 1);
+    ASSERT_NE(list, nullptr);
+    shown(form, list->window);
+    SetFocus(list->window);
+    SendMessageA(list->window, LB_SETCARETINDEX, 2, 0);
+    winsys::spy_clear();
+    mw_list_redraw(1, list);
+    mw_list_redraw(1, list);
+    EXPECT_EQ(count_of(list->window, WM_KILLFOCUS, 0), 1);
+    SendMessageA(list->window, LB_SETCARETINDEX, 0, 0);
+    mw_list_redraw(0, list);
+    EXPECT_EQ(count_of(list->window, WM_SETFOCUS, 0), 0);
+    mw_list_redraw(0, list);
+    EXPECT_EQ(count_of(list->window, WM_SETFOCUS, 0), 1);
+    EXPECT_EQ(SendMessageA(list->window, LB_GETCARETINDEX, 0, 0), 2);
+}
+
+}  // namespace
