@@ -91,6 +91,12 @@ bool selection_not_empty(int kind, HWND window) {
     }
 }
 
+// The window that answers for a widget's selection: a combo box for its
+// edit part, which holds the focus; the window itself for other kinds.
+HWND selection_owner(int kind, const FieldDriverRecord* record, HWND window) {
+    return kind == 14 && record->window != nullptr ? record->window : window;
+}
+
 // The value a vertical scroll changes: a list box's top index, a multi-line
 // text's first visible occurrence; -1 for other kinds.
 int vertical_value(int kind, FieldDriverRecord* record, HWND window) {
@@ -257,20 +263,20 @@ LRESULT mw_control_message(WNDPROC saved, MwFormRecord* form, FieldDriverRecord*
             wc_tooltip_relay_mouse(window, message, wparam, lparam);
     }
     switch (message) {
-        case WM_SETFOCUS:
+        case WM_SETFOCUS: {
             // The source of a running drag keeps its selection (a move takes
             // the dragged text out of it after the drop) until the next
             // change of focus.
             if (g_selection_window != nullptr && g_selection_window == mw_context().drag_source)
                 return call_saved(saved, window, message, wparam, lparam);
-            if (g_selection_window != nullptr && g_selection_window != window && IsWindow(g_selection_window))
+            const HWND owner = selection_owner(kind, record, window);
+            if (g_selection_window != nullptr && g_selection_window != owner && IsWindow(g_selection_window))
                 selection_clear(g_selection_window);
             g_selection_window = nullptr;
             return call_saved(saved, window, message, wparam, lparam);
+        }
         case WM_KILLFOCUS: {
-            // A combo box's edit part loses the focus; the combo box itself
-            // answers for its selection and is the window remembered.
-            HWND owner = kind == 14 && record->window != nullptr ? record->window : window;
+            const HWND owner = selection_owner(kind, record, window);
             g_selection_window = selection_not_empty(kind, owner) ? owner : nullptr;
             return call_saved(saved, window, message, wparam, lparam);
         }

@@ -225,6 +225,17 @@ TEST_F(WidgetWindows, FocusElsewhereClearsTheSelectionLeftInAComboBoxsEditPart) 
     EXPECT_EQ(mw_selection_window(), nullptr);
     const auto both = static_cast<DWORD>(SendMessageA(combo->window, CB_GETEDITSEL, 0, 0));
     EXPECT_EQ(LOWORD(both), HIWORD(both));
+
+    // The focus leaving for a window of no widget and coming back to the
+    // edit part leaves its selection alone.
+    SetFocus(state->edit);
+    SendMessageA(state->edit, EM_SETSEL, 1, 4);
+    SetFocus(mw_form_window(form));
+    EXPECT_EQ(mw_selection_window(), combo->window);
+    SetFocus(state->edit);
+    const auto kept = static_cast<DWORD>(SendMessageA(combo->window, CB_GETEDITSEL, 0, 0));
+    EXPECT_EQ(LOWORD(kept), 1);
+    EXPECT_EQ(HIWORD(kept), 4);
 }
 
 }  // namespace
