@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "mswin/mwbutton.h"
 #include "mswin/mwcombo.h"
 #include "mswin/mwcontext.h"
 #include "mswin/mwcontrol.h"
@@ -110,7 +111,10 @@ TEST_F(WidgetWindows, ANewWidgetTakesItsElementsActivityAndSelection) {
                                  .widget(WT_CHECK_BOX)
                                  .selected({1})
                                  .field("off", 5, 10, 4)
-                                 .widget(WT_CHECK_BOX)));
+                                 .widget(WT_CHECK_BOX)
+                                 .field("tog", 6, 10, 6)
+                                 .widget(WT_TOGGLE_BUTTON)
+                                 .selected({1})));
     ASSERT_NE(form, nullptr);
     FieldDriverRecord* button = record_of(form, 1);
     ASSERT_NE(button, nullptr);
@@ -124,6 +128,13 @@ TEST_F(WidgetWindows, ANewWidgetTakesItsElementsActivityAndSelection) {
     EXPECT_TRUE(IsWindowEnabled(on->window));
     EXPECT_EQ(SendMessageA(on->window, BM_GETCHECK, 0, 0), BST_CHECKED);
     EXPECT_EQ(SendMessageA(off->window, BM_GETCHECK, 0, 0), BST_UNCHECKED);
+
+    // A toggle button is drawn by the driver: its record keeps the state.
+    FieldDriverRecord* toggle = record_of(form, 4);
+    ASSERT_NE(toggle, nullptr);
+    const auto* state = static_cast<const ButtonDrawState*>(toggle->control_data);
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(state->flags & MW_BUTTON_CHECKED, MW_BUTTON_CHECKED);
 }
 
 TEST_F(WidgetWindows, ADisplayTextShowsItsMnemonicWhenMadeAndWhenRefreshed) {
