@@ -10,6 +10,7 @@
 #include "mswin/mwlistbox.h"
 #include "pi/pidisplay.h"
 #include "pi/pidriver.h"
+#include "pi/pievents.h"
 #include "pi/pioptlist.h"
 #include "screens/screenrec.h"
 #include "sm_option.h"
@@ -279,6 +280,50 @@ TEST_F(ListBoxes, ASuspensionTakesTheFocusLookAwayAndTheResumptionGivesItBackWit
     mw_list_redraw(0, list);
     EXPECT_EQ(count_of(list->window, WM_SETFOCUS, 0), 1);
     EXPECT_EQ(SendMessageA(list->window, LB_GETCARETINDEX, 0, 0), 2);
+}
+
+TEST_F(ListBoxes, AHorizontalBarWidensTheExtentAndItsEndPostsTheOffsetInCharacters) {
+    ScreenBuilder b("list", 14, 60);
+    b.field("items", 2, 10, 10).array(3).widget(WT_LIST_BOX).shift(40, 1, 0x01);
+    b.value(1, "short").value(2, "a much longer item text").value(3, "mid");
+    PiForm* form = open(push(b));
+    FieldDriverRecord* list = record_of(form, 1);
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(list->window, nullptr);
+    EXPECT_EQ(style_of(list->window) & (WS_HSCROLL | LBS_DISABLENOSCROLL), WS_HSCROLL | LBS_DISABLENOSCROLL);
+    TEXTMETRICA tm{};
+    wc_font_text_metrics(list, mw_field_font(list), &tm);
+    const int cw = tm.tmAveCharWidth;
+    ASSERT_GT(cw, 0);
+    const SIZE longest = extent_in(list->window, mw_field_font(list), "a much longer item text");
+    EXPECT_EQ(SendMessageA(list->window, LB_GETHORIZONTALEXTENT, 0, 0), longest.cx + cw);
+    // A longer inserted text widens it; a shorter one does not narrow it.
+    EXPECT_EQ(mw_list_lines_changed(list, 1, 1, "an even much longer item text here"), 0);
+    const SIZE wider = extent_in(list->window, mw_field_font(list), "an even much longer item text here");
+    EXPECT_EQ(SendMessageA(list->window, LB_GETHORIZONTALEXTENT, 0, 0), wider.cx + cw);
+    EXPECT_EQ(mw_list_lines_changed(list, 1, 1, "x"), 0);
+    EXPECT_EQ(SendMessageA(list->window, LB_GETHORIZONTALEXTENT, 0, 0), wider.cx + cw);
+
+    // The end of a bar drag posts one scroll event: the position in
+    // characters, rounded, with the occurrence unchanged.
+    SCROLLINFO info{};
+    info.cbSize = sizeof info;
+    info.fMask = SIF_POS;
+    info.nPos = 3 * cw + cw / 2 + 1;
+    SetScrollInfo(list->window, SB_HORZ, &info, FALSE);
+    const int position = GetScrollPos(list->window, SB_HORZ);
+    ASSERT_GT(position, cw);
+    pi_inputq_clear();
+    SendMessageA(list->window, WM_HSCROLL, SB_ENDSCROLL, 0);
+    int code = 0;
+    ASSERT_EQ(pi_pop_words({&code}), 0);
+    EXPECT_EQ(code, PI_EV_SCROLL);
+    int id_high = 0, id_low = 0, field_number = 0, first_high = 0, first_low = 0, offset = 0;
+    ASSERT_EQ(pi_pop_words({&id_high, &id_low, &field_number, &first_high, &first_low, &offset}), 0);
+    EXPECT_EQ(field_number, 1);
+    EXPECT_EQ((first_high << 16) | first_low, -1);
+    EXPECT_EQ(offset, (cw + 2 * position) / (2 * cw));
+    pi_inputq_clear();
 }
 
 }  // namespace
