@@ -1,6 +1,7 @@
 // Customer-drawn buttons: the attached drawing function paints inside the
 // bevel, pushed in while pressed, and the driver draws no text of its own;
-// op 3079 for kinds without a default look.
+// op 3079 for kinds without a default look and for a display text's
+// inactive picture.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -14,6 +15,8 @@
 #include "pi/xifield.h"
 #include "props/attrlist.h"
 #include "screens/screenrec.h"
+#include "support/picture_files.h"
+#include "support/tempdir.h"
 #include "test_openform.h"
 
 namespace {
@@ -122,6 +125,33 @@ TEST_F(CustomerButtons, TheDrawingFunctionPaintsInsideTheBevelAndTheDriverDrawsN
     FieldDriverRecord* text = record_of(form_, 2);
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(wc_driver_entry(PI_OP_DEFAULT_BUTTON, 1, text->display), -2);
+}
+
+// A display text with a normal and an inactive picture shows the inactive
+// one while its element is inactive (op 3079).
+TEST_F(CustomerButtons, ADisplayTextShowsItsInactivePictureWhileInactive) {
+    ost_test::TempDir dir;
+    const std::string normal = dir.write("normal.bmp", rw_test::bmp_bytes({8, 8, 8, 40, 0, -1, std::vector<int>(64, 3)}));
+    const std::string inactive =
+        dir.write("inactive.bmp", rw_test::bmp_bytes({8, 8, 8, 40, 0, -1, std::vector<int>(64, 5)}));
+    ScreenBuilder b("pictures", 12, 60);
+    b.field("face", 3, 10, 6).widget(WT_DYNAMIC_LABEL).protect(PROT_TPROTECT).addin(28, normal).addin(36, inactive);
+    form_ = open(push(b));
+    FieldDriverRecord* field = record_of(form_, 1);
+    ASSERT_NE(field, nullptr);
+    ASSERT_NE(field->window, nullptr);
+    ASSERT_EQ(mw_field_kind(field), 2);
+    const auto* state = static_cast<const ButtonDrawState*>(field->control_data);
+    ASSERT_NE(state, nullptr);
+    ASSERT_NE(state->pictures[0], nullptr);
+    ASSERT_NE(state->pictures[2], nullptr);
+    EXPECT_EQ(wc_driver_entry(PI_OP_DEFAULT_BUTTON, 0, field->display), 0);
+    EXPECT_EQ(state->shown, state->pictures[2]);
+    ElementRecord* element = pi_display_elem(field->display);
+    ASSERT_NE(element, nullptr);
+    element->protect = static_cast<uint8_t>(element->protect & ~PROT_TPROTECT);
+    EXPECT_EQ(wc_driver_entry(PI_OP_DEFAULT_BUTTON, 0, field->display), 0);
+    EXPECT_EQ(state->shown, state->pictures[0]);
 }
 
 }  // namespace
