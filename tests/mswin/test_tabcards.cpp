@@ -325,3 +325,41 @@ TEST_F(DriverTabCards, ShowOnTopShowsAHiddenLabelAndLiftsItAboveTheControl) {
 }
 
 }  // namespace
+
+namespace {
+
+// A widget on a card that is not shown lets the mouse through to the window
+// below; one on the shown card takes it. A context-menu request on a widget
+// is a right press: it asks for the pop-up menu.
+TEST_F(DriverTabCards, AWidgetOnAHiddenCardIsTransparentToTheMouseAndAContextRequestIsARightPress) {
+    ScreenBuilder b("deck", 20, 60);
+    b.deck(2, 2, 14, 50).card("c1", "First").card("c2", "Second");
+    b.field("one", 5, 5, 8).on_card(1).field("two", 6, 5, 8).on_card(2);
+    ScreenRecord* s = push(b);
+    PiForm* form = open(s);
+    ASSERT_EQ(tab_deck_ext(first_deck(s))->current, 0);  // the first card is shown
+    auto window_of_field = [&](int number) {
+        auto* r = static_cast<FieldDriverRecord*>(pi_display_driver_data(3, form, number));
+        return r != nullptr ? r->window : nullptr;
+    };
+    HWND shown = window_of_field(3);
+    HWND hidden = window_of_field(4);
+    ASSERT_NE(shown, nullptr);
+    ASSERT_NE(hidden, nullptr);
+    EXPECT_EQ(SendMessageA(hidden, WM_NCHITTEST, 0, 0), HTTRANSPARENT);
+    EXPECT_NE(SendMessageA(shown, WM_NCHITTEST, 0, 0), HTTRANSPARENT);
+
+    ShowWindow(mw_form_window(form), SW_SHOW);
+    ShowWindow(shown, SW_SHOWNA);
+    pi_inputq_clear();
+    inp_state_flags() &= ~INP_POPUP_PENDING;
+    POINT at{3, 3};
+    ClientToScreen(shown, &at);
+    SendMessageA(shown, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(shown), MAKELPARAM(at.x, at.y));
+    bool asked = false;
+    while (pi_inputq_count() > 0) asked = asked || pi_inputq_pop() == POPUP_MENU;
+    EXPECT_TRUE(asked);
+    inp_state_flags() &= ~INP_POPUP_PENDING;
+}
+
+}  // namespace
