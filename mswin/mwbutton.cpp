@@ -139,6 +139,7 @@ bool paint_face(HWND form, const DRAWITEMSTRUCT* item, FieldDriverRecord* field,
                 const COLORREF colours[4], bool* picture_shown) {
     HDC dc = item->hDC;
     const int kind = mw_field_kind(field);
+    ShowWindow(item->hwndItem, SW_SHOWNORMAL);
     RECT rect = item->rcItem;
     if (vel420() && (state->flags & MW_BUTTON_DEFAULT) == 0) InflateRect(&rect, 1, 1);
     HPALETTE old_palette = wc_palette_select(dc);

@@ -115,14 +115,6 @@ bool class_is(const char* name, const char* wanted) {
     return std::strlen(name) == n && txt_strnicmp(name, wanted, static_cast<int>(n)) == 0;
 }
 
-BOOL CALLBACK first_edit_child(HWND child, LPARAM data) {
-    char name[5] = {};
-    GetClassNameA(child, name, sizeof name);
-    if (!class_is(name, "Edit")) return TRUE;
-    *reinterpret_cast<HWND*>(data) = child;
-    return FALSE;
-}
-
 }  // namespace
 
 int wc_combo_setup(FieldDriverRecord* field, int first) {
@@ -133,7 +125,7 @@ int wc_combo_setup(FieldDriverRecord* field, int first) {
         *state = ComboState{};
         if ((static_cast<DWORD>(GetWindowLongA(window, GWL_STYLE)) & 0x3) != CBS_DROPDOWNLIST) {
             HWND edit = nullptr;
-            EnumChildWindows(window, first_edit_child, reinterpret_cast<LPARAM>(&edit));
+            EnumChildWindows(window, mw_find_edit_child, reinterpret_cast<LPARAM>(&edit));
             if (edit != nullptr) {
                 state->edit = edit;
                 state->edit_proc = reinterpret_cast<WNDPROC>(

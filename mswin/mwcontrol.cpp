@@ -18,6 +18,7 @@
 #include "mswin/mwmenu.h"
 #include "mswin/mwmltext.h"
 #include "mswin/mwmouse.h"
+#include "mswin/mwole.h"
 #include "mswin/mwpalette.h"
 #include "mswin/mwpicture.h"
 #include "mswin/mwservices.h"
@@ -90,6 +91,12 @@ bool selection_not_empty(int kind, HWND window) {
     }
 }
 
+// The window that answers for a widget's selection: a combo box for its
+// edit part, which holds the focus; the window itself for other kinds.
+HWND selection_owner(int kind, const FieldDriverRecord* record, HWND window) {
+    return kind == 14 && record->window != nullptr ? record->window : window;
+}
+
 // The value a vertical scroll changes: a list box's top index, a multi-line
 // text's first visible occurrence; -1 for other kinds.
 int vertical_value(int kind, FieldDriverRecord* record, HWND window) {
@@ -132,9 +139,12 @@ LRESULT mouse_message(WNDPROC saved, MwFormRecord* form, FieldDriverRecord* reco
                       WPARAM wparam, LPARAM lparam) {
     const int kind = mw_field_kind(record);
     if (message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN) {
-        // A left click on a combo box would be offered to the drag start
-        // here; without OLE drag sources it is never consumed.
-        wc_combo_dropdown_close_focused(window);
+        // A press first closes an open drop-down; when none was open, a left
+        // click on a combo box is offered to the drag start, which consumes
+        // it when a drag took place.
+        if (wc_combo_dropdown_close_focused(window) == 0 && message == WM_LBUTTONDOWN && kind == 14 &&
+            wc_drag_start(window, lparam) == 0)
+            return 0;
     }
     const int x = static_cast<int16_t>(LOWORD(lparam));
     const int y = static_cast<int16_t>(HIWORD(lparam));
@@ -253,19 +263,23 @@ LRESULT mw_control_message(WNDPROC saved, MwFormRecord* form, FieldDriverRecord*
             wc_tooltip_relay_mouse(window, message, wparam, lparam);
     }
     switch (message) {
-        case WM_SETFOCUS:
+        case WM_SETFOCUS: {
             // The source of a running drag keeps its selection (a move takes
             // the dragged text out of it after the drop) until the next
             // change of focus.
             if (g_selection_window != nullptr && g_selection_window == mw_context().drag_source)
                 return call_saved(saved, window, message, wparam, lparam);
-            if (g_selection_window != nullptr && g_selection_window != window && IsWindow(g_selection_window))
+            const HWND owner = selection_owner(kind, record, window);
+            if (g_selection_window != nullptr && g_selection_window != owner && IsWindow(g_selection_window))
                 selection_clear(g_selection_window);
             g_selection_window = nullptr;
             return call_saved(saved, window, message, wparam, lparam);
-        case WM_KILLFOCUS:
-            g_selection_window = selection_not_empty(kind, window) ? window : nullptr;
+        }
+        case WM_KILLFOCUS: {
+            const HWND owner = selection_owner(kind, record, window);
+            g_selection_window = selection_not_empty(kind, owner) ? owner : nullptr;
             return call_saved(saved, window, message, wparam, lparam);
+        }
         case WM_PAINT:
             if (kind == 2 && record->control_data != nullptr) {
                 const auto* state = static_cast<const ButtonDrawState*>(record->control_data);

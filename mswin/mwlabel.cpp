@@ -183,7 +183,7 @@ int mw_label_window_create(PiLabelRequest* request) {
         if (width == 0 || height == 0) {
             label_measure(record, text, &width, &height);
             if (underlined_courier(record)) ++height;
-                }
+        }
     }
     if (record->picture == nullptr && xi_screen_in_edit_mode(label_screen(label)) != 0) style |= WS_BORDER;
     const HWND parent = record->form != nullptr ? record->form->window : nullptr;

@@ -231,7 +231,9 @@ int wc_tooltip_register(void* data) {
                 hook(PI_CTL_GRAPH_CHANGED, 1, deck);
             return 0;
         }
-        if (field->element_count > 1) {
+        // A widget that shows the whole array has one window, the first
+        // element's; otherwise each element has its own.
+        if (field->element_count > 1 && pi_display_is_whole_array(pi_elem_display(&field->elements[0])) == 0) {
             for (int k = field->element_count; k >= 2; --k) {
                 wc_tooltip_window_register(element_window(&field->elements[k - 1]));
                 field->widget_flags = static_cast<uint16_t>(field->widget_flags & ~kWidgetRegistered);

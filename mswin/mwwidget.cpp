@@ -283,7 +283,9 @@ int mw_tab_create(WidgetCreateRequest*, void**, DWORD*, int16_t*) { return 1; }
 int mw_static_set_text(FieldDriverRecord* record, int first) {
     if (record == nullptr || record->window == nullptr) return 0;
     if (first != 0) mw_widget_set_font(record->display, record->window);
-    const char* text = wc_elem_display_text(pi_display_elem(record->display), nullptr, -1);
+    // The element's whole text, with its mnemonic marked as on every later
+    // text change.
+    const char* text = wc_elem_display_text(pi_display_elem(record->display), nullptr, -2);
     SetWindowTextA(record->window, text != nullptr ? text : "");
     return 0;
 }

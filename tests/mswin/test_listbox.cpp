@@ -10,6 +10,7 @@
 #include "mswin/mwlistbox.h"
 #include "pi/pidisplay.h"
 #include "pi/pidriver.h"
+#include "pi/pievents.h"
 #include "pi/pioptlist.h"
 #include "screens/screenrec.h"
 #include "sm_option.h"
@@ -220,6 +221,109 @@ TEST_F(ListBoxes, ASingleSelectionListIgnoresAClearedSelectionAndOp1059CountsFro
     EXPECT_EQ(both.occurrences[0], 1);
     EXPECT_EQ(both.occurrences[1], 5);
     op(PI_OP_LIST_SELECTION, 1, &both);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ListBoxes, TheFillTrimsTextsAndSelectsSelectedOccurrencesAndAReplacedItemKeepsItsState) {
+    ScreenBuilder b("list", 14, 60);
+    b.field("items", 2, 10, 10).array(5).widget(WT_LIST_BOX);
+    b.value(1, "one   ").value(2, "two").value(3, "three  ").value(4, "four");
+    b.selected({2, 4});
+    PiForm* form = open(push(b));
+    FieldDriverRecord* list = record_of(form, 1);
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(list->window, nullptr);
+    EXPECT_EQ(items(list->window), (std::vector<std::string>{"one", "two", "three", "four", ""}));
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(SendMessageA(list->window, LB_GETSEL, static_cast<WPARAM>(i), 0) > 0, i == 1 || i == 3);
+    }
+    EXPECT_EQ(mw_list_item_set(list, 1, "deux   "), 0);
+    EXPECT_EQ(items(list->window)[1], "deux");
+    EXPECT_GT(SendMessageA(list->window, LB_GETSEL, 1, 0), 0);
+
+    // Op 1059 hands the selection-change word over once, with the items.
+    auto* ext = static_cast<MwListBoxExt*>(list->control_data);
+    ASSERT_NE(ext, nullptr);
+    ext->selection_change = 7;
+    PiListSelection first{list->display, 0, nullptr, 0};
+    ASSERT_EQ(op(PI_OP_LIST_SELECTION, 0, &first), 0);
+    ASSERT_EQ(first.count, 2);
+    EXPECT_EQ(first.occurrences[0], 2);
+    EXPECT_EQ(first.occurrences[1], 4);
+    EXPECT_EQ(first.word, 7);
+    EXPECT_EQ(ext->selection_change, 0);
+    op(PI_OP_LIST_SELECTION, 1, &first);
+    PiListSelection again{list->display, 0, nullptr, 0};
+    ASSERT_EQ(op(PI_OP_LIST_SELECTION, 0, &again), 0);
+    EXPECT_EQ(again.word, 0);
+    op(PI_OP_LIST_SELECTION, 1, &again);
+}
+
+TEST_F(ListBoxes, ASuspensionTakesTheFocusLookAwayAndTheResumptionGivesItBackWithTheCaret) {
+    PiForm* form = list_form(-1);
+    FieldDriverRecord* list = record_of(form, 1);
+    ASSERT_NE(list, nullptr);
+    shown(form, list->window);
+    SetFocus(list->window);
+    SendMessageA(list->window, LB_SETCARETINDEX, 2, 0);
+    winsys::spy_clear();
+    mw_list_redraw(1, list);
+    mw_list_redraw(1, list);
+    EXPECT_EQ(count_of(list->window, WM_KILLFOCUS, 0), 1);
+    SendMessageA(list->window, LB_SETCARETINDEX, 0, 0);
+    mw_list_redraw(0, list);
+    EXPECT_EQ(count_of(list->window, WM_SETFOCUS, 0), 0);
+    mw_list_redraw(0, list);
+    EXPECT_EQ(count_of(list->window, WM_SETFOCUS, 0), 1);
+    EXPECT_EQ(SendMessageA(list->window, LB_GETCARETINDEX, 0, 0), 2);
+}
+
+TEST_F(ListBoxes, AHorizontalBarWidensTheExtentAndItsEndPostsTheOffsetInCharacters) {
+    ScreenBuilder b("list", 14, 60);
+    b.field("items", 2, 10, 10).array(3).widget(WT_LIST_BOX).shift(40, 1, 0x01);
+    b.value(1, "short").value(2, "a much longer item text").value(3, "mid");
+    PiForm* form = open(push(b));
+    FieldDriverRecord* list = record_of(form, 1);
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(list->window, nullptr);
+    EXPECT_EQ(style_of(list->window) & (WS_HSCROLL | LBS_DISABLENOSCROLL), WS_HSCROLL | LBS_DISABLENOSCROLL);
+    TEXTMETRICA tm{};
+    wc_font_text_metrics(list, mw_field_font(list), &tm);
+    const int cw = tm.tmAveCharWidth;
+    ASSERT_GT(cw, 0);
+    const SIZE longest = extent_in(list->window, mw_field_font(list), "a much longer item text");
+    EXPECT_EQ(SendMessageA(list->window, LB_GETHORIZONTALEXTENT, 0, 0), longest.cx + cw);
+    // A longer inserted text widens it; a shorter one does not narrow it.
+    EXPECT_EQ(mw_list_lines_changed(list, 1, 1, "an even much longer item text here"), 0);
+    const SIZE wider = extent_in(list->window, mw_field_font(list), "an even much longer item text here");
+    EXPECT_EQ(SendMessageA(list->window, LB_GETHORIZONTALEXTENT, 0, 0), wider.cx + cw);
+    EXPECT_EQ(mw_list_lines_changed(list, 1, 1, "x"), 0);
+    EXPECT_EQ(SendMessageA(list->window, LB_GETHORIZONTALEXTENT, 0, 0), wider.cx + cw);
+
+    // The end of a bar drag posts one scroll event: the position in
+    // characters, rounded, with the occurrence unchanged.
+    SCROLLINFO info{};
+    info.cbSize = sizeof info;
+    info.fMask = SIF_POS;
+    info.nPos = 3 * cw + cw / 2 + 1;
+    SetScrollInfo(list->window, SB_HORZ, &info, FALSE);
+    const int position = GetScrollPos(list->window, SB_HORZ);
+    ASSERT_GT(position, cw);
+    pi_inputq_clear();
+    SendMessageA(list->window, WM_HSCROLL, SB_ENDSCROLL, 0);
+    int code = 0;
+    ASSERT_EQ(pi_pop_words({&code}), 0);
+    EXPECT_EQ(code, PI_EV_SCROLL);
+    int id_high = 0, id_low = 0, field_number = 0, first_high = 0, first_low = 0, offset = 0;
+    ASSERT_EQ(pi_pop_words({&id_high, &id_low, &field_number, &first_high, &first_low, &offset}), 0);
+    EXPECT_EQ(field_number, 1);
+    EXPECT_EQ((first_high << 16) | first_low, -1);
+    EXPECT_EQ(offset, (cw + 2 * position) / (2 * cw));
+    pi_inputq_clear();
 }
 
 }  // namespace

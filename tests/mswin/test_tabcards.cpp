@@ -275,3 +275,91 @@ TEST_F(DriverTabCards, TheFormsWindowsLieInScreenOrderWithTheFirstLowest) {
 }
 
 }  // namespace
+
+namespace {
+
+// Sub-operations 3 and 1: a card's tab moves to a new index with its text and
+// card; a removed tab leaves the others in order.
+TEST_F(DriverTabCards, ATabMovesWithItsCardAndARemovedTabLeavesTheOthers) {
+    ScreenRecord* s = deck_screen();
+    open(s);
+    HWND tabs = tab_window(s);
+    ASSERT_NE(tabs, nullptr);
+    TabCardExt* first = tab_card_ext(card_widget(s, 0));
+    ASSERT_NE(first, nullptr);
+    ASSERT_EQ(first->visible_index, 0);
+    TabDeckNotice move{2, first};
+    EXPECT_EQ(op(PI_OP_TAB_CARD, 3, &move), 0);
+    ASSERT_EQ(SendMessageA(tabs, TCM_GETITEMCOUNT, 0, 0), 3);
+    EXPECT_EQ(tab_text(tabs, 0), "Second");
+    EXPECT_EQ(tab_text(tabs, 1), "Third");
+    EXPECT_EQ(tab_text(tabs, 2), "First");
+    TCITEMA item{};
+    item.mask = TCIF_PARAM;
+    SendMessageA(tabs, TCM_GETITEMA, 2, reinterpret_cast<LPARAM>(&item));
+    EXPECT_EQ(reinterpret_cast<TabCardExt*>(item.lParam), first);
+
+    TabDeckNotice remove{1, tab_card_ext(card_widget(s, 2))};
+    EXPECT_EQ(op(PI_OP_TAB_CARD, 1, &remove), 0);
+    ASSERT_EQ(SendMessageA(tabs, TCM_GETITEMCOUNT, 0, 0), 2);
+    EXPECT_EQ(tab_text(tabs, 0), "Second");
+    EXPECT_EQ(tab_text(tabs, 1), "First");
+}
+
+// Sub-operation 7: a hidden label is shown and lifted above everything.
+TEST_F(DriverTabCards, ShowOnTopShowsAHiddenLabelAndLiftsItAboveTheControl) {
+    ScreenRecord* s = deck_screen();
+    open(s);
+    HWND tabs = tab_window(s);
+    HWND two = label_window(s, 1);
+    ASSERT_NE(two, nullptr);
+    ShowWindow(two, SW_HIDE);
+    SetWindowPos(two, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    ASSERT_TRUE(above(tabs, two));
+    TextArea* area = xi_label_next(xi_screen_first_label(s));
+    ASSERT_NE(area, nullptr);
+    EXPECT_EQ(op(PI_OP_TAB_CARD, 7, &area->header), 0);
+    EXPECT_NE(GetWindowLongPtrA(two, GWL_STYLE) & WS_VISIBLE, 0);
+    EXPECT_TRUE(above(two, tabs));
+    EXPECT_EQ(GetWindow(two, GW_HWNDPREV), nullptr);  // the top of its siblings
+}
+
+}  // namespace
+
+namespace {
+
+// A widget on a card that is not shown lets the mouse through to the window
+// below; one on the shown card takes it. A context-menu request on a widget
+// is a right press: it asks for the pop-up menu.
+TEST_F(DriverTabCards, AWidgetOnAHiddenCardIsTransparentToTheMouseAndAContextRequestIsARightPress) {
+    ScreenBuilder b("deck", 20, 60);
+    b.deck(2, 2, 14, 50).card("c1", "First").card("c2", "Second");
+    b.field("one", 5, 5, 8).on_card(1).field("two", 6, 5, 8).on_card(2);
+    ScreenRecord* s = push(b);
+    PiForm* form = open(s);
+    ASSERT_EQ(tab_deck_ext(first_deck(s))->current, 0);  // the first card is shown
+    auto window_of_field = [&](int number) {
+        auto* r = static_cast<FieldDriverRecord*>(pi_display_driver_data(3, form, number));
+        return r != nullptr ? r->window : nullptr;
+    };
+    HWND shown = window_of_field(3);
+    HWND hidden = window_of_field(4);
+    ASSERT_NE(shown, nullptr);
+    ASSERT_NE(hidden, nullptr);
+    EXPECT_EQ(SendMessageA(hidden, WM_NCHITTEST, 0, 0), HTTRANSPARENT);
+    EXPECT_NE(SendMessageA(shown, WM_NCHITTEST, 0, 0), HTTRANSPARENT);
+
+    ShowWindow(mw_form_window(form), SW_SHOW);
+    ShowWindow(shown, SW_SHOWNA);
+    pi_inputq_clear();
+    inp_state_flags() &= ~INP_POPUP_PENDING;
+    POINT at{3, 3};
+    ClientToScreen(shown, &at);
+    SendMessageA(shown, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(shown), MAKELPARAM(at.x, at.y));
+    bool asked = false;
+    while (pi_inputq_count() > 0) asked = asked || pi_inputq_pop() == POPUP_MENU;
+    EXPECT_TRUE(asked);
+    inp_state_flags() &= ~INP_POPUP_PENDING;
+}
+
+}  // namespace

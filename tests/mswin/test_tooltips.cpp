@@ -232,3 +232,40 @@ TEST_F(DriverTooltips, ALabelMadeWithoutATextGetsItsToolWhenTheTextIsSetLater) {
 }
 
 }  // namespace
+
+namespace {
+
+// A list box or a multi-line text shows the whole array in one window: that
+// window is registered once, not once for each element.
+TEST_F(DriverTooltipRows, AWholeArrayWidgetIsRegisteredOnce) {
+    for (int widget_type : {static_cast<int>(WT_LIST_BOX), 3}) {
+        SCOPED_TRACE(widget_type);
+        ScreenRecord* s = push(ScreenBuilder("rows", 12, 40)
+                                   .field("items", 2, 10, 12)
+                                   .array(4)
+                                   .widget(widget_type)
+                                   .attr(kTooltipCode, "The items"));
+        FieldRecord* field = xi_screen_elem(s, 1)->field;
+        winsys::spy_clear();
+        PiForm* form = open(s);
+        HWND window = widget_of(form, 1);
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(op(PI_OP_TOOLTIPS_REGISTER, 0, field), 0);
+        int adds = 0;
+        for (const winsys::SpyEntry& e : winsys::spy(tip()))
+            if (e.message == TTM_ADDTOOLA) ++adds;
+        EXPECT_EQ(adds, 1);
+    }
+}
+
+// An array of single-line texts has a window per element: each is a tool.
+TEST_F(DriverTooltipRows, EachElementOfAnArrayOfTextsIsATool) {
+    ScreenRecord* s =
+        push(ScreenBuilder("rows", 12, 40).field("items", 2, 10, 12).array(3).attr(kTooltipCode, "The items"));
+    FieldRecord* field = xi_screen_elem(s, 1)->field;
+    open(s);
+    EXPECT_EQ(op(PI_OP_TOOLTIPS_REGISTER, 0, field), 0);
+    EXPECT_EQ(tool_count(), 3);
+}
+
+}  // namespace
