@@ -29,6 +29,8 @@
 #include "pi/xifield.h"
 #include "pi/xiscreen.h"
 #include "props/attrlist.h"
+#include "props/objhdr.h"
+#include "screens/dispoptions.h"
 #include "screens/screenrec.h"
 #include "sm_display.h"
 #include "sm_field.h"
@@ -1085,3 +1087,34 @@ TEST_F(DriverForms, OverItsOwnSurfaceAFormShowsItsCursorAndTheWaitCursorWhileItI
 }
 
 }  // namespace
+
+// An edit-mode screen's permissions record (extension record 6) with the
+// display options' bit 0x2 on: the tiled wallpaper no longer spares the
+// erasing, and it is drawn only when the record allows it (flag 0x4).
+TEST_F(DriverFormWallpaper, WithTheEditPermissionsOptionTheWallpaperIsErasedAroundAndDrawnOnlyWhenAllowed) {
+    struct Permissions {
+        ExtRecord ext;
+        uint32_t flags;
+    };
+    const uint32_t options = scr_display_options;
+    for (const uint32_t allowed : {0u, 0x4u}) {
+        SCOPED_TRACE(allowed);
+        PiForm* form = open_with_wallpaper(true);
+        HWND window = window_of(form);
+        MwFormRecord* record = mw_form_record(form);
+        ASSERT_NE(record->wallpaper, nullptr);
+        const COLORREF background = record->background.descriptions[0].lbColor;
+        auto* perms = reinterpret_cast<Permissions*>(ext_new(EXT_PI_EDIT_PERMS, sizeof(Permissions)));
+        perms->flags = allowed;
+        ext_attach(&pi_form_screen(form)->header.ext, &perms->ext);
+        scr_display_options = options | 0x2;
+        EXPECT_EQ(erased(window), background);
+        InvalidateRect(window, nullptr, TRUE);
+        UpdateWindow(window);
+        const winsys::Image image = winsys::snapshot(window);
+        EXPECT_EQ(image.pixel(0, 0), allowed != 0 ? bmp_colour(3) : background);
+        EXPECT_EQ(image.pixel(1, 0), allowed != 0 ? bmp_colour(5) : background);
+        scr_display_options = options;
+        close(form);
+    }
+}
