@@ -956,4 +956,24 @@ TEST_F(WidgetSizes, TheSizeConversionTakesOffWhatEachKindDrawsBesideItsText) {
     field->display->kind = kind;
 }
 
+// Under the 4.20 sizes an option menu's size is read back two pixels higher
+// than its window (which is made two pixels lower than asked).
+TEST_F(Widgets, UnderTheOldSizesAnOptionMenuIsReadBackTwoPixelsHigher) {
+    for (const bool old_sizes : {false, true}) {
+        SCOPED_TRACE(old_sizes);
+        app_options_set(APP_OPTION_WORD_2, 0x800000, old_sizes);  // PR_VEL420_WIDGET_SIZE
+        PiForm* form = open(push(ScreenBuilder("menu", 12, 60).field("m", 2, 10, 8).option_menu().option_item(
+            "one").option_item("two")));
+        FieldDriverRecord* field = record_of(form, 1);
+        ASSERT_NE(field, nullptr);
+        ASSERT_EQ(mw_field_kind(field), 5);
+        ASSERT_NE(field->window, nullptr);
+        PiSizeRecord size{field->display, 0, 0};
+        EXPECT_EQ(wc_driver_entry(PI_OP_WIDGET_SIZE, 0, &size), 0);
+        EXPECT_EQ(size.width, window_size(field->window).cx);
+        EXPECT_EQ(size.height, window_size(field->window).cy + (old_sizes ? 2 : 0));
+    }
+    app_options_set(APP_OPTION_WORD_2, 0x800000, false);
+}
+
 }  // namespace
