@@ -1088,6 +1088,8 @@ TEST_F(DriverForms, OverItsOwnSurfaceAFormShowsItsCursorAndTheWaitCursorWhileItI
 
 }  // namespace
 
+namespace {
+
 // An edit-mode screen's permissions record (extension record 6) with the
 // display options' bit 0x2 on: the tiled wallpaper no longer spares the
 // erasing, and it is drawn only when the record allows it (flag 0x4).
@@ -1118,3 +1120,38 @@ TEST_F(DriverFormWallpaper, WithTheEditPermissionsOptionTheWallpaperIsErasedArou
         close(form);
     }
 }
+
+// Choosing an option menu's item puts its text into the field; a choice that
+// ends with no item selected puts nothing, and both mark the choice done.
+TEST_F(DriverForms, AnOptionMenuChoicePutsItsTextAndNoSelectionPutsNothing) {
+    ScreenRecord* s =
+        push(ScreenBuilder("menus", 5, 30).field("m", 1, 1, 8).option_menu(2).option_item("one").option_item("two"));
+    PiForm* form = open(s);
+    PiFieldDisplay* display = pi_elem_display(xi_screen_elem(s, 1));
+    FieldDriverRecord* field = mw_field_record(display);
+    ASSERT_NE(field, nullptr);
+    ASSERT_EQ(mw_field_kind(field), 5);
+    ASSERT_EQ(pi_display_items_are_occurrences(display), 0);
+    HWND combo = field->window;
+    ASSERT_NE(combo, nullptr);
+    if (SendMessageA(combo, CB_GETCOUNT, 0, 0) < 2)
+        for (const char* item : {"one", "two"}) SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
+    const WPARAM command = MAKEWPARAM(GetDlgCtrlID(combo), CBN_SELENDOK);
+    for (const int index : {-1, 1}) {
+        SCOPED_TRACE(index);
+        SendMessageA(combo, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+        pi_inputq_clear();
+        // The choice with no item comes first: it is what marks the choice done.
+        if (index == -1) {
+            ASSERT_EQ(pi_optmnu_is_selection_done(display), 0);
+        }
+        SendMessageA(window_of(form), WM_COMMAND, command, reinterpret_cast<LPARAM>(combo));
+        std::vector<int> codes;
+        while (pi_inputq_count() > 0) codes.push_back(pi_inputq_pop());
+        EXPECT_EQ(std::count(codes.begin(), codes.end(), static_cast<int>(PI_EV_PUTFIELD)), index == -1 ? 0 : 1);
+        EXPECT_EQ(pi_optmnu_is_selection_done(display), 1);
+    }
+    pi_inputq_clear();
+}
+
+}  // namespace
