@@ -283,11 +283,18 @@ int display_size(int arg, PiDisplayArea* area) {
     return 0;
 }
 
-// The wallpaper is not drawn (nor does it spare the erasing) for an edit-mode
-// screen whose permissions record is there while the display options say so.
+// While the display options' bit 0x2 is on, a screen with edit-mode
+// permissions (extension record 6) gets its background erased under a tiled
+// wallpaper, and the wallpaper is drawn only when the permissions allow it
+// (their flag 0x4).
+bool wallpaper_not_covering(ScreenRecord* screen) {
+    return (scr_display_options & 0x2) != 0 && pi_screen_edit_perms(screen) >= 0;
+}
+
 bool wallpaper_suppressed(ScreenRecord* screen) {
-    return screen != nullptr && (scr_display_options & 0x2) != 0 &&
-           xi_ext_find_screen(screen, EXT_PI_EDIT_PERMS) != nullptr;
+    if ((scr_display_options & 0x2) == 0) return false;
+    const int64_t perms = pi_screen_edit_perms(screen);
+    return perms >= 0 && (perms & 0x4) == 0;
 }
 
 }  // namespace
@@ -324,7 +331,7 @@ bool mw_form_is_3d(const MwFormRecord* record) { return record != nullptr && (re
 
 bool mw_form_wallpaper_tiled(MwFormRecord* record) {
     return record != nullptr && record->wallpaper != nullptr && (record->flags & MW_FORM_WALLPAPER_CENTRED) == 0 &&
-           !wallpaper_suppressed(screen_of(record->form));
+           !wallpaper_not_covering(screen_of(record->form));
 }
 
 void mw_form_scroll_offsets(const MwFormRecord* record, int* x, int* y) {

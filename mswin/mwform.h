@@ -79,7 +79,8 @@ ScreenRecord* wc_screen_of(int selector, void* value);
 // True when the record's form has the 3-D look.
 bool mw_form_is_3d(const MwFormRecord* record);
 // True when a tiled wallpaper covers the form's client area (no erasing
-// needed): the form has a wallpaper, not centred, that is drawn.
+// needed): the form has a wallpaper, not centred, and no edit-mode
+// permissions set it aside.
 bool mw_form_wallpaper_tiled(MwFormRecord* record);
 // The form-coordinate origin of the client area: children's form positions
 // are their client positions plus these (0, 0 without a record).

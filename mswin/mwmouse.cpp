@@ -12,6 +12,7 @@
 #include "mswin/mwgridproc.h"
 #include "mswin/mwlistbox.h"
 #include "mswin/mwmltext.h"
+#include "mswin/mwtab.h"
 #include "mswin/mwtext.h"
 #include "mswin/mwwinmap.h"
 #include "pi/pidisplay.h"
@@ -157,9 +158,10 @@ void wc_widget_mouse(MwFormRecord* form, FieldDriverRecord* field, HWND window, 
             if (kind == kKindCombo && field != nullptr) wc_combo_button_up(field, window);
             if (!tracking()) return;
             if (g_release_swallowed != 0) {
-                // The double click's release: the press ends unreported.
+                // The double click's release is not reported; the press
+                // stays tracked until the pump finds the button up or the
+                // next press finishes it, so that the layer hears it end.
                 g_release_swallowed = 0;
-                tracking_set(false);
                 return;
             }
             tracking_set(false);
@@ -199,6 +201,8 @@ void wc_widget_mouse(MwFormRecord* form, FieldDriverRecord* field, HWND window, 
         report.display = nullptr;
     }
     if (field != nullptr && !widget_position(field, kind, window, message, keys, &report)) return;
+    // A tab deck's window reports the deck's current card.
+    if (field == nullptr) report.other = wc_tab_current_card(window);
     if (message == WM_RBUTTONDOWN) {
         pi_mouse_popup_click(&report);
         return;
@@ -220,7 +224,6 @@ int wc_form_mouse(HWND window, UINT message, WPARAM keys, int x, int y) {
             if (!tracking()) return 0;
             if (g_release_swallowed != 0) {
                 g_release_swallowed = 0;
-                tracking_set(false);
                 return 0;
             }
             tracking_set(false);

@@ -631,6 +631,13 @@ const char* pi_form_attr(PiForm* form, int query) {
     return pi_attrs_text(form->attrs, query);
 }
 
+int64_t pi_screen_edit_perms(ScreenRecord* screen) {
+    const auto* perms = screen != nullptr
+                            ? reinterpret_cast<const EditPermissions*>(xi_ext_find_screen(screen, EXT_PI_EDIT_PERMS))
+                            : nullptr;
+    return perms != nullptr ? static_cast<int64_t>(perms->flags) : -1;
+}
+
 int pi_form_attr_flag(PiForm* form, int query) { return form != nullptr ? pi_attrs_flag(form->attrs, query) : 0; }
 
 int pi_form_style(PiFormStyle* word, PiForm* form) {

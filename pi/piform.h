@@ -238,6 +238,9 @@ void* pi_screen_driver_data(ScreenRecord* screen);
 // none.
 const char* pi_form_attr(PiForm* form, int query);
 int pi_form_attr_flag(PiForm* form, int query);
+// The flags of the screen's edit-mode permissions (extension record 6; 0x4
+// lets the screen show its icon, cursor and wallpaper); -1 when it has none.
+int64_t pi_screen_edit_perms(ScreenRecord* screen);
 // Fills the window-style word; 0, -2 without a form (the word is then 0).
 int pi_form_style(PiFormStyle* word, PiForm* form);
 // The window title of the form's screen translated for display into buffer

@@ -8,8 +8,10 @@
 
 #include "gridtbl32.h"
 #include "mswin/mwcaret.h"
+#include "mswin/mwcombo.h"
 #include "mswin/mwfield.h"
 #include "mswin/mwlabel.h"
+#include "mswin/mwlistbox.h"
 #include "mswin/mwloop.h"
 #include "mswin/mwmltext.h"
 #include "mswin/mwpalette.h"
@@ -467,6 +469,66 @@ TEST(DriverCaretProgram, InAGridTheCellEditorOfTheCurrentCellHasTheFocus) {
         EXPECT_EQ(seen[k].text, want[k].text);
     }
     mswin_test_forget();
+}
+
+// A combo box's edit part takes the focus and the caret at the column, its
+// text first padded with the field's own characters up to that column.
+TEST_F(DriverCaret, AComboBoxsEditPartIsPaddedUpToTheColumnAndTakesTheCaretThere) {
+    screen_ = push(ScreenBuilder("combo", 10, 40).field("C", 1, 1, 10).combo_box(2).option_item("alpha").option_item(
+        "beta").value(1, "alpha"));
+    form_ = open(screen_);
+    FieldDriverRecord* record = mw_field_record(display(1));
+    ASSERT_NE(record, nullptr);
+    ASSERT_EQ(mw_field_kind(record), 14);
+    const auto* combo = static_cast<const ComboState*>(record->control_data);
+    ASSERT_NE(combo, nullptr);
+    HWND edit = combo->edit;
+    ASSERT_NE(edit, nullptr);
+    SetWindowTextA(edit, "al");
+    SetFocus(nullptr);
+    PiCaretPlacement placement;
+    placement.flags = PI_PLACE_SHOWN;
+    placement.display = display(1);
+    placement.position = 4;
+    EXPECT_EQ(op(PI_OP_CARET_PLACE, 14, &placement), 0);
+    char text[32] = {};
+    GetWindowTextA(edit, text, sizeof text);
+    EXPECT_STREQ(text, "alph");
+    DWORD start = 0, end = 0;
+    SendMessageA(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    EXPECT_EQ(start, 4u);
+    EXPECT_EQ(end, 4u);
+    EXPECT_TRUE(GetFocus() == edit || GetFocus() == record->window);
+    EXPECT_EQ(winsys::caret().owner, edit);
+}
+
+// A list box takes the focus with its caret item at the occurrence, and makes
+// no caret of its own.
+TEST_F(DriverCaret, AListBoxTakesTheOccurrenceAsItsCaretItemWithoutACaret) {
+    screen_ = push(ScreenBuilder("list", 12, 60)
+                       .field("list", 3, 10, 10)
+                       .array(3)
+                       .widget(WT_LIST_BOX)
+                       .value(1, "one")
+                       .value(2, "two")
+                       .value(3, "three"));
+    form_ = open(screen_);
+    FieldDriverRecord* record = mw_field_record(display(1));
+    ASSERT_NE(record, nullptr);
+    ASSERT_EQ(mw_field_kind(record), 3);
+    DestroyCaret();
+    SetFocus(nullptr);
+    PiCaretPlacement placement;
+    placement.flags = PI_PLACE_SHOWN;
+    placement.display = display(1);
+    placement.occurrence = 3;
+    EXPECT_EQ(op(PI_OP_CARET_PLACE, 3, &placement), 0);
+    EXPECT_EQ(GetFocus(), record->window);
+    EXPECT_EQ(SendMessageA(record->window, LB_GETCARETINDEX, 0, 0), 2);
+    const auto* list = static_cast<const MwListBoxExt*>(record->control_data);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->saved_caret, 2);
+    EXPECT_EQ(winsys::caret().owner, nullptr);
 }
 
 }  // namespace

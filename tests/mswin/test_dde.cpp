@@ -479,4 +479,18 @@ TEST_F(DriverDdeLinks, APasteLinkWithATooLongTopicIsRefused) {
     EXPECT_EQ(profile("refused!A"), "");
 }
 
+// Only the widget of a field's first occurrence makes its link: the partner
+// hears one connection for a field of three occurrences.
+TEST_F(DriverDdeLinks, OnlyTheFirstOccurrenceOfAFieldConnectsItsLink) {
+    ScreenRecord* screen = open_screen(ScreenBuilder("restore").field("A", 1, 1, 10).array(3));
+    EXPECT_EQ(value("A", 2), "2");
+    EXPECT_EQ(partner_->connects, 1);
+    for (int n = 1; n <= 3; ++n) {
+        SCOPED_TRACE(n);
+        FieldDriverRecord* record = mw_field_record(pi_elem_display(scr_element_of(screen, n)));
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->dde.conversations != nullptr, n == 1);
+    }
+}
+
 }  // namespace

@@ -29,6 +29,8 @@
 #include "pi/xifield.h"
 #include "pi/xiscreen.h"
 #include "props/attrlist.h"
+#include "props/objhdr.h"
+#include "screens/dispoptions.h"
 #include "screens/screenrec.h"
 #include "sm_display.h"
 #include "sm_field.h"
@@ -1082,6 +1084,74 @@ TEST_F(DriverForms, OverItsOwnSurfaceAFormShowsItsCursorAndTheWaitCursorWhileItI
               1);
     EXPECT_EQ(winsys::cursor_name(), "wait");
     op(PI_OP_WAIT_CURSOR, 0, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// An edit-mode screen's permissions record (extension record 6) with the
+// display options' bit 0x2 on: the tiled wallpaper no longer spares the
+// erasing, and it is drawn only when the record allows it (flag 0x4).
+TEST_F(DriverFormWallpaper, WithTheEditPermissionsOptionTheWallpaperIsErasedAroundAndDrawnOnlyWhenAllowed) {
+    struct Permissions {
+        ExtRecord ext;
+        uint32_t flags;
+    };
+    const uint32_t options = scr_display_options;
+    for (const uint32_t allowed : {0u, 0x4u}) {
+        SCOPED_TRACE(allowed);
+        PiForm* form = open_with_wallpaper(true);
+        HWND window = window_of(form);
+        MwFormRecord* record = mw_form_record(form);
+        ASSERT_NE(record->wallpaper, nullptr);
+        const COLORREF background = record->background.descriptions[0].lbColor;
+        auto* perms = reinterpret_cast<Permissions*>(ext_new(EXT_PI_EDIT_PERMS, sizeof(Permissions)));
+        perms->flags = allowed;
+        ext_attach(&pi_form_screen(form)->header.ext, &perms->ext);
+        scr_display_options = options | 0x2;
+        EXPECT_EQ(erased(window), background);
+        InvalidateRect(window, nullptr, TRUE);
+        UpdateWindow(window);
+        const winsys::Image image = winsys::snapshot(window);
+        EXPECT_EQ(image.pixel(0, 0), allowed != 0 ? bmp_colour(3) : background);
+        EXPECT_EQ(image.pixel(1, 0), allowed != 0 ? bmp_colour(5) : background);
+        scr_display_options = options;
+        close(form);
+    }
+}
+
+// Choosing an option menu's item puts its text into the field; a choice that
+// ends with no item selected puts nothing, and both mark the choice done.
+TEST_F(DriverForms, AnOptionMenuChoicePutsItsTextAndNoSelectionPutsNothing) {
+    ScreenRecord* s =
+        push(ScreenBuilder("menus", 5, 30).field("m", 1, 1, 8).option_menu(2).option_item("one").option_item("two"));
+    PiForm* form = open(s);
+    PiFieldDisplay* display = pi_elem_display(xi_screen_elem(s, 1));
+    FieldDriverRecord* field = mw_field_record(display);
+    ASSERT_NE(field, nullptr);
+    ASSERT_EQ(mw_field_kind(field), 5);
+    ASSERT_EQ(pi_display_items_are_occurrences(display), 0);
+    HWND combo = field->window;
+    ASSERT_NE(combo, nullptr);
+    if (SendMessageA(combo, CB_GETCOUNT, 0, 0) < 2)
+        for (const char* item : {"one", "two"}) SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
+    const WPARAM command = MAKEWPARAM(GetDlgCtrlID(combo), CBN_SELENDOK);
+    for (const int index : {-1, 1}) {
+        SCOPED_TRACE(index);
+        SendMessageA(combo, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+        pi_inputq_clear();
+        // The choice with no item comes first: it is what marks the choice done.
+        if (index == -1) {
+            ASSERT_EQ(pi_optmnu_is_selection_done(display), 0);
+        }
+        SendMessageA(window_of(form), WM_COMMAND, command, reinterpret_cast<LPARAM>(combo));
+        std::vector<int> codes;
+        while (pi_inputq_count() > 0) codes.push_back(pi_inputq_pop());
+        EXPECT_EQ(std::count(codes.begin(), codes.end(), static_cast<int>(PI_EV_PUTFIELD)), index == -1 ? 0 : 1);
+        EXPECT_EQ(pi_optmnu_is_selection_done(display), 1);
+    }
+    pi_inputq_clear();
 }
 
 }  // namespace

@@ -362,4 +362,37 @@ TEST_F(WidgetMouse, AClickPastTheEndOfASingleLineTextPutsTheCaretAtTheTextsEnd) 
     EXPECT_EQ(got.front().column, 4);
 }
 
+// A double click's release is swallowed, but the press it ends is finished
+// before the next one: a click on another field after a double click is a
+// fresh press with that field.
+TEST_F(WidgetMouse, AClickAfterADoubleClickIsAFreshPressOfTheFieldClicked) {
+    PiForm* form = shown(ScreenBuilder("w", 10, 60).field("a", 2, 0, 12).value(1, "abc").field("b", 4, 0, 12).value(
+        1, "def"));
+    FieldDriverRecord* first = record_of(form, 1);
+    FieldDriverRecord* second = record_of(form, 2);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    winsys::Script d;
+    d.double_click(winsys::Where(first->window, POINT{4, 4}));
+    run(d);
+    const std::vector<Packet> doubled = packets();
+    ASSERT_FALSE(doubled.empty());
+    EXPECT_EQ(doubled.back().code, 305);
+    EXPECT_EQ(doubled.back().field, 1);
+    // The pump finds the button up.
+    wc_mouse_release_check();
+    packets();
+    winsys::Script c;
+    c.click(winsys::Where(second->window, POINT{4, 4}));
+    run(c);
+    const std::vector<Packet> got = packets();
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].code, 294);
+    EXPECT_NE(got[0].flags & PI_MOUSE_LEFT, 0);
+    EXPECT_EQ(got[0].field, 2);
+    EXPECT_EQ(got[1].flags & PI_MOUSE_LEFT, 0);
+    EXPECT_EQ(got[1].field, 2);
+    EXPECT_EQ(mw_context().flags & MW_TRACKING, 0u);
+}
+
 }  // namespace

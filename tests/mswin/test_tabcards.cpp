@@ -15,9 +15,12 @@
 #include "mswin/mwtab.h"
 #include "pi/picontrol.h"
 #include "pi/pidisplay.h"
+#include "pi/piglobals.h"
 #include "pi/pigraph.h"
 #include "pi/pihooks.h"
 #include "pi/pilabel.h"
+#include "pi/pimouse.h"
+#include "pi/piqueue.h"
 #include "pi/xifield.h"
 #include "pi/xiscreen.h"
 #include "screens/screenrec.h"
@@ -272,6 +275,26 @@ TEST_F(DriverTabCards, TheFormsWindowsLieInScreenOrderWithTheFirstLowest) {
     EXPECT_EQ(op(PI_OP_FORM_ORDER_WIDGETS, 0, s), 0);
     EXPECT_TRUE(above(label_window(s, 2), label_window(s, 1)));
     EXPECT_TRUE(above(label_window(s, 1), label_window(s, 0)));
+}
+
+// A click on a deck's tab control reports the deck's current card as the
+// object under the pointer, without an element.
+TEST_F(DriverTabCards, AClickOnTheTabsReportsTheCurrentCard) {
+    ScreenRecord* s = deck_screen();
+    open(s);
+    HWND tabs = tab_window(s);
+    ASSERT_NE(tabs, nullptr);
+    ShowWindow(tabs, SW_SHOWNA);
+    ASSERT_EQ(pi_mouse_driver(0, nullptr), 0);
+    RECT second{};
+    SendMessageA(tabs, TCM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&second));
+    ASSERT_TRUE(winsys::run_script(winsys::Script().click(winsys::Where(tabs, POINT{second.left + 3, second.top + 3}))));
+    const PiMouseReport& last = pi_globals().mouse_state->last_report;
+    EXPECT_EQ(last.other, tab_card_ext(card_widget(s, 1)));
+    EXPECT_EQ(last.display, nullptr);
+    EXPECT_EQ(last.left, 0);
+    pi_mouse_driver(1, nullptr);
+    pi_inputq_clear();
 }
 
 }  // namespace

@@ -888,4 +888,92 @@ TEST(WidgetProgram, TheStartScreensTextFieldsAreTextWidgetsThatTakeTypedText) {
     mswin_test_forget();
 }
 
+// A scale asked for with no lines and no characters is one line high and
+// as wide as its element's length; a vertical one gains one and a half
+// scroll-bar widths, a horizontal one one and a half scroll-bar heights.
+TEST_F(WidgetSizes, AScaleOfNoWidthTakesTheElementsLengthAndOneAndAHalfBars) {
+    PiForm* form = open(push(ScreenBuilder("one", 12, 60).field("level", 2, 10, 7)));
+    MwFormRecord* record = mw_form_record(form);
+    FieldDriverRecord* field = record_of(form, 1);
+    ASSERT_NE(field, nullptr);
+    FieldRecord* field_record = scr_element_of(pi_form_screen(form), 1)->field;
+    const int cx = GetSystemMetrics(SM_CXVSCROLL), cy = GetSystemMetrics(SM_CYHSCROLL);
+    struct Case {
+        const char* what;
+        bool horizontal, three_d;
+        SIZE expected;
+    };
+    const Case cases[] = {
+        {"vertical", false, false, {7 * cw_ + 8 + cx + cx / 2, h_ + 8}},
+        {"vertical 3-D", false, true, {7 * cw_ + 10 + cx + cx / 2, h_ + 10}},
+        {"horizontal", true, false, {7 * cw_ + 8, h_ + 8 + cy + cy / 2}},
+    };
+    const uint8_t type = field_record->widget_type;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        field_record->widget_type = c.horizontal ? WT_HSCALE : type;
+        if (c.three_d) record->flags |= MW_FORM_3D;
+        else record->flags &= ~MW_FORM_3D;
+        const SIZE got = pixels(8, field->display, 0, 0);
+        EXPECT_EQ(got.cx, c.expected.cx);
+        EXPECT_EQ(got.cy, c.expected.cy);
+    }
+    field_record->widget_type = type;
+}
+
+// The size conversion by the kind of the field's first element: option
+// menus and combo boxes lose their arrow and margins, owner-drawn buttons two
+// characters; a check box no wider than its mark still fits one character.
+TEST_F(WidgetSizes, TheSizeConversionTakesOffWhatEachKindDrawsBesideItsText) {
+    PiForm* form = open(push(ScreenBuilder("one", 12, 60).field("f", 2, 10, 10).value(1, "Yes")));
+    FieldDriverRecord* field = record_of(form, 1);
+    ASSERT_NE(field, nullptr);
+    const PiObjectRef ref{PI_OBJECT_FIELD, 0, scr_element_of(pi_form_screen(form), 1)->field};
+    const int cx = GetSystemMetrics(SM_CXVSCROLL);
+    const int mark = mw_context().text_metrics != nullptr ? mw_context().text_metrics->check_indent : 0;
+    ASSERT_GT(mark, 0);
+    struct Case {
+        const char* what;
+        int kind;
+        int width;
+        int characters;
+    };
+    const Case cases[] = {
+        {"option menu", 5, 6 * cw_ + 8 + cx, 6},
+        {"combo box", 14, 6 * cw_ + 8 + cx + cw_, 6},
+        {"owner-drawn button", 12, 6 * cw_ + 2 * cw_, 6},
+        {"check box as wide as its mark", 1, mark, 1},
+        {"option menu narrower than a character", 5, 8 + cx + mw_ - 1, 1},
+    };
+    const int kind = field->display->kind;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        field->display->kind = c.kind;
+        PiSizeConvert request{&ref, static_cast<int16_t>(c.width), static_cast<int16_t>(h_), 0, 0};
+        EXPECT_EQ(wc_driver_entry(PI_OP_SIZE_CONVERT, 0, &request), 0);
+        EXPECT_EQ(request.characters, c.characters);
+    }
+    field->display->kind = kind;
+}
+
+// Under the 4.20 sizes an option menu's size is read back two pixels higher
+// than its window (which is made two pixels lower than asked).
+TEST_F(Widgets, UnderTheOldSizesAnOptionMenuIsReadBackTwoPixelsHigher) {
+    for (const bool old_sizes : {false, true}) {
+        SCOPED_TRACE(old_sizes);
+        app_options_set(APP_OPTION_WORD_2, 0x800000, old_sizes);  // PR_VEL420_WIDGET_SIZE
+        PiForm* form = open(push(ScreenBuilder("menu", 12, 60).field("m", 2, 10, 8).option_menu().option_item(
+            "one").option_item("two")));
+        FieldDriverRecord* field = record_of(form, 1);
+        ASSERT_NE(field, nullptr);
+        ASSERT_EQ(mw_field_kind(field), 5);
+        ASSERT_NE(field->window, nullptr);
+        PiSizeRecord size{field->display, 0, 0};
+        EXPECT_EQ(wc_driver_entry(PI_OP_WIDGET_SIZE, 0, &size), 0);
+        EXPECT_EQ(size.width, window_size(field->window).cx);
+        EXPECT_EQ(size.height, window_size(field->window).cy + (old_sizes ? 2 : 0));
+    }
+    app_options_set(APP_OPTION_WORD_2, 0x800000, false);
+}
+
 }  // namespace
