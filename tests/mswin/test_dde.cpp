@@ -480,3 +480,22 @@ TEST_F(DriverDdeLinks, APasteLinkWithATooLongTopicIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// A transaction that failed earlier leaves the instance's last error behind;
+// a later link to the same server and topic must not take it for its own and
+// drop the conversations the other fields' links live on.
+TEST_F(DriverDde, AnEarlierFailedRequestDoesNotBreakTheNextLinkOfTheTopic) {
+    open_screen();
+    ASSERT_EQ(sm_dde_client_connect_hot(s("Partner"), s("Sheet"), s("R1"), s("A")), 1);
+    // The partner has no item "R9": its request fails.
+    EXPECT_EQ(sm_dde_client_connect_cold(s("Partner"), s("Sheet"), s("R9"), s("C")), 1);
+    EXPECT_EQ(sm_dde_client_connect_hot(s("Partner"), s("Sheet"), s("R2"), s("B")), 1);
+    EXPECT_EQ(value("B"), "solo");
+    EXPECT_EQ(partner_->disconnects, 0);
+    partner_->change("R1", "7");
+    EXPECT_EQ(value("A", 1), "7");  // the first link still follows its server
+}
+
+}  // namespace
