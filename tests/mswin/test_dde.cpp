@@ -499,3 +499,24 @@ TEST_F(DriverDde, AnEarlierFailedRequestDoesNotBreakTheNextLinkOfTheTopic) {
 }
 
 }  // namespace
+
+namespace {
+
+// After connecting, a paste link asks every server once more, without
+// waiting: the answer arrives at the next idle and is written into the field
+// while cold data is awaited, which it then no longer is.
+TEST_F(DriverDdeLinks, APasteLinksAsynchronousRequestIsDeliveredAtTheNextIdle) {
+    open_screen(ScreenBuilder("later").field("A", 1, 1, 10).array(3));
+    link_record_on_clipboard(std::string("Partner\0Sheet\0R1\0\0", 18));
+    ASSERT_EQ(sm_dde_client_paste_link_cold(s("A")), 1);
+    EXPECT_EQ(value("A", 1), "1");
+    sm_i_putfield("A", 1, "local");
+    EXPECT_EQ(mw_context().dde_words[MW_DDE_COLD_AWAITED], 1);
+    winsys::run_until_idle();
+    EXPECT_EQ(value("A", 1), "1");
+    EXPECT_EQ(mw_context().dde_words[MW_DDE_COLD_AWAITED], 0);
+    partner_->change("R1", "9");  // a cold link hears no change
+    EXPECT_EQ(value("A", 1), "1");
+}
+
+}  // namespace
