@@ -4,6 +4,8 @@
 // is a DDE instance of the test process.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstring>
 #include <memory>
 #include <string>
@@ -25,6 +27,7 @@
 #include "pi/xifield.h"
 #include "pi/xiscreen.h"
 #include "platform/profile.h"
+#include "screens/ldb.h"
 #include "screens/msgline.h"
 #include "screens/screenrec.h"
 #include "screens/scrimage.h"
@@ -32,6 +35,7 @@
 #include "sm_dde.h"
 #include "sm_display.h"
 #include "sm_field.h"
+#include "sm_ldb.h"
 #include "support/ddepartner.h"
 #include "support/tempdir.h"
 #include "test_openform.h"
@@ -517,6 +521,35 @@ TEST_F(DriverDdeLinks, APasteLinksAsynchronousRequestIsDeliveredAtTheNextIdle) {
     EXPECT_EQ(mw_context().dde_words[MW_DDE_COLD_AWAITED], 0);
     partner_->change("R1", "9");  // a cold link hears no change
     EXPECT_EQ(value("A", 1), "1");
+}
+
+}  // namespace
+
+namespace {
+
+// Text for a field whose name an active local data block also holds, on a
+// screen with a window above it, reaches the block too.
+TEST_F(DriverDde, ReceivedTextUnderAWindowAboveAlsoReachesTheLocalDataBlock) {
+    ost_test::TempDir dir;
+    char here[4096] = {};
+    ASSERT_NE(getcwd(here, sizeof here), nullptr);
+    ASSERT_EQ(chdir(dir.path().c_str()), 0);
+    ScreenBuilder("ddeblock").field("B", 1, 1, 10).write(dir, "ddeblock.scr");
+    ldb_hooks_install();
+    const int handle = sm_ldb_load("ddeblock");
+    ASSERT_GT(handle, 0);
+    ASSERT_EQ(sm_ldb_h_state_set(handle, LDB_ACTIVE, 1), 0);
+    ScreenRecord* lower = open_screen();
+    open_screen(ScreenBuilder("above").field("Z", 1, 1, 5));
+    mw_dde_data_to_field("new", 4, "B", lower);
+    char block_value[64] = {};
+    EXPECT_GE(sm_i_ldb_getfield(block_value, "B", 1, "ddeblock"), 0);
+    EXPECT_STREQ(block_value, "new");
+    sm_fake_wselect(lower);
+    EXPECT_EQ(value("B"), "new");
+    sm_fake_wselect(nullptr);
+    EXPECT_EQ(sm_ldb_h_unload(handle), 0);
+    EXPECT_EQ(chdir(here), 0);
 }
 
 }  // namespace
