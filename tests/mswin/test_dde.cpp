@@ -36,6 +36,7 @@
 #include "sm_display.h"
 #include "sm_field.h"
 #include "sm_ldb.h"
+#include "sm_window.h"
 #include "support/ddepartner.h"
 #include "support/tempdir.h"
 #include "test_openform.h"
@@ -549,6 +550,35 @@ TEST_F(DriverDde, ReceivedTextUnderAWindowAboveAlsoReachesTheLocalDataBlock) {
     EXPECT_EQ(value("B"), "new");
     sm_fake_wselect(nullptr);
     EXPECT_EQ(sm_ldb_h_unload(handle), 0);
+    EXPECT_EQ(chdir(here), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A topic after one ampersand opens the screen as a stacked window, a new one
+// even when the screen is open already.
+TEST_F(DriverDde, AnAmpersandTopicOpensANewStackedWindowOfTheScreen) {
+    ost_test::TempDir dir;
+    char here[4096] = {};
+    ASSERT_NE(getcwd(here, sizeof here), nullptr);
+    ASSERT_EQ(chdir(dir.path().c_str()), 0);
+    ScreenBuilder("shown").field("S", 1, 1, 5).write(dir, "shown.scr");
+    open_screen();
+    auto windows_named = [](const char* name) {
+        int n = 0;
+        for (ScreenRecord* w = xi_window_top(); w != nullptr; w = xi_window_next(w)) {
+            const char* shown = xi_screen_name(w);
+            if (shown != nullptr && std::strstr(shown, name) != nullptr) ++n;
+        }
+        return n;
+    };
+    EXPECT_NE(partner_->connect(application(), "&shown"), nullptr);
+    EXPECT_EQ(windows_named("shown"), 1);
+    EXPECT_NE(partner_->connect(application(), "&shown"), nullptr);
+    EXPECT_EQ(windows_named("shown"), 2);
+    while (windows_named("shown") > 0) sm_close_window();
     EXPECT_EQ(chdir(here), 0);
 }
 
