@@ -583,3 +583,19 @@ TEST_F(DriverDde, AnAmpersandTopicOpensANewStackedWindowOfTheScreen) {
 }
 
 }  // namespace
+
+namespace {
+
+// A request whose topic is on no window of the stack names what is missing
+// and gives no data.
+TEST_F(DriverDde, ARequestForATopicNotOnTheStackIsRefusedWithTheMessage) {
+    open_screen();
+    HSZ topic = wc_dde_hsz("gone");
+    HSZ item = wc_dde_hsz("A");
+    EXPECT_EQ(mw_dde_callback(XTYP_REQUEST, CF_TEXT, nullptr, topic, item, nullptr, 0, 0), nullptr);
+    EXPECT_EQ(shown(), std::vector<std::string>{"Can not find the requested topic on the form stack!"});
+    wc_dde_hsz_free(topic);
+    wc_dde_hsz_free(item);
+}
+
+}  // namespace
