@@ -599,3 +599,23 @@ TEST_F(DriverDde, ARequestForATopicNotOnTheStackIsRefusedWithTheMessage) {
 }
 
 }  // namespace
+
+namespace {
+
+// With two windows of the current screen on the stack, a paste link is made
+// in the lowest only.
+TEST_F(DriverDdeLinks, APasteLinkIsMadeInTheLowestWindowOfTheScreenOnly) {
+    ScreenRecord* lower = open_screen(ScreenBuilder("twice").field("A", 1, 1, 10).array(3));
+    ScreenRecord* upper = open_screen(ScreenBuilder("twice").field("A", 1, 1, 10).array(3));
+    ASSERT_NE(lower, upper);
+    link_record_on_clipboard(std::string("Partner\0Sheet\0R1\0\0", 18));
+    ASSERT_EQ(sm_dde_client_paste_link_hot(s("A")), 1);
+    auto linked = [](ScreenRecord* screen) {
+        FieldDriverRecord* record = mw_field_record(pi_elem_display(scr_element_of(screen, 1)));
+        return record != nullptr && record->dde.conversations != nullptr;
+    };
+    EXPECT_TRUE(linked(lower));
+    EXPECT_FALSE(linked(upper));
+}
+
+}  // namespace
