@@ -619,3 +619,20 @@ TEST_F(DriverDdeLinks, APasteLinkIsMadeInTheLowestWindowOfTheScreenOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+// Closing a form frees its widgets, and each linked field's link goes with
+// its widget: the last one ends the conversations.
+TEST_F(DriverDde, ClosingTheFormRemovesItsFieldsLinks) {
+    open_screen();
+    ASSERT_EQ(sm_dde_client_connect_hot(s("Partner"), s("Sheet"), s("R1"), s("A")), 1);
+    ASSERT_EQ(sm_dde_client_connect_hot(s("Partner"), s("Sheet"), s("R2"), s("B")), 1);
+    ASSERT_EQ(forms_.size(), 1u);
+    close(forms_.back());
+    forms_.pop_back();
+    EXPECT_EQ(mw_dde_state()->link_nodes, nullptr);
+    EXPECT_EQ(partner_->disconnects, 1);
+}
+
+}  // namespace
