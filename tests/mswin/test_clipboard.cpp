@@ -296,3 +296,25 @@ TEST_F(DriverClipboard, AWordWrappedSelectionIsReportedAsOffsetsAndAsLines) {
 }
 
 }  // namespace
+
+namespace {
+
+// Collapsing is asked only where the layer says a selection exists.
+TEST_F(DriverClipboard, ACollapseWithoutTheSelectionFlagLeavesTheSelection) {
+    ScreenRecord* s = push(ScreenBuilder("keep").field("B", 1, 1, 10).value(1, "hello"));
+    open(s);
+    PiEditSelection set;
+    set.display = display_of(s, 1);
+    set.start = 1;
+    set.end = 3;
+    op(PI_OP_SELECTION_SET, 0, &set);
+    set.flags = 0;
+    EXPECT_EQ(op(PI_OP_SELECTION_COLLAPSE, 0, &set), 0);
+    PiEditSelection got;
+    got.display = display_of(s, 1);
+    ASSERT_EQ(op(PI_OP_SELECTION_GET, 0, &got), 1);
+    EXPECT_EQ(got.start, 1);
+    EXPECT_EQ(got.end, 3);
+}
+
+}  // namespace
