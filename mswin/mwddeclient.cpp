@@ -167,6 +167,9 @@ HCONVLIST wc_dde_connect_list(MwDdeLink* link, const char* field_name, ScreenRec
         node_list() = node;
     }
     s->linking = 1;
+    // The error that decides is this connect's own: reading the last error
+    // clears one an earlier transaction (a failed request) left behind.
+    DdeGetLastError(s->instance);
     HCONVLIST list = DdeConnectList(s->instance, application, topic, node->conversations, nullptr);
     const UINT error = DdeGetLastError(s->instance);
     if (list == nullptr || (error != DMLERR_NO_ERROR && error != DMLERR_NO_CONV_ESTABLISHED)) {

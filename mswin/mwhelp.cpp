@@ -81,8 +81,7 @@ extern "C" int sm_mw_winhelp_hook(char* topic) {
     const DWORD_PTR data = contents   ? 0
                            : numbered ? static_cast<DWORD_PTR>(context)
                                       : reinterpret_cast<DWORD_PTR>(topic);
-    g_html_help(GetDesktopWindow(), c.help_file.c_str(), command, data);
-    return 0;
+    return g_html_help(GetDesktopWindow(), c.help_file.c_str(), command, data) != nullptr ? 0 : -1;
 }
 
 void wc_ini_help() {

@@ -38,6 +38,7 @@ constexpr int kPasteLinkFailed = -15;
 constexpr size_t kMaxApplication = 32;  // each name must be shorter
 constexpr size_t kMaxTopic = 64;
 constexpr size_t kMaxItem = 32;
+constexpr DWORD kDdeTimeout = 5000;  // every DDE transaction waits at most this long
 
 WcDropTarget* g_drop_target = nullptr;
 bool g_dragging = false;
@@ -388,6 +389,18 @@ int wc_dde_paste_link(ScreenRecord* screen, const char* field_name, PiEditSelect
     CloseClipboard();
     link.conversations = wc_dde_connect_list(&link, field_name, screen);
     if (link.conversations == nullptr) return kPasteLinkFailed;
+    // Every server is asked once more without waiting (its answer arrives as
+    // a completed transaction) and, for a warm or hot link, advises.
+    if (HSZ item = wc_dde_hsz(names[2].c_str())) {
+        auto* list = static_cast<HCONVLIST>(link.conversations);
+        for (HCONV conv = DdeQueryNextServer(list, nullptr); conv != nullptr; conv = DdeQueryNextServer(list, conv)) {
+            DdeClientTransaction(nullptr, 0, conv, item, CF_TEXT, XTYP_REQUEST, TIMEOUT_ASYNC, nullptr);
+            if (kind != 0)
+                DdeClientTransaction(nullptr, 0, conv, item, CF_TEXT,
+                                     kind == 1 ? XTYP_ADVSTART | XTYPF_NODATA : XTYP_ADVSTART, kDdeTimeout, nullptr);
+        }
+        wc_dde_hsz_free(item);
+    }
     const char* screen_name = xi_screen_name(screen);
     const std::string key = std::string(mw_dde_plain_name(screen_name != nullptr ? screen_name : "")) + "!" + field_name;
     const std::string value = names[0] + "|" + names[1] + "!" + names[2];

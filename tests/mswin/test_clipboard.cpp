@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "interaction/wordwrap.h"
 #include "mswin/mwcontext.h"
 #include "mswin/mwdde.h"
 #include "mswin/mwfield.h"
@@ -264,6 +265,56 @@ TEST_F(DriverClipboard, AComboBoxsEditPartIsSetCollapsedAndSelectedWhole) {
     ASSERT_EQ(op(PI_OP_SELECTION_GET, 0, &got), 1);
     EXPECT_EQ(got.start, 0);
     EXPECT_EQ(got.end, 5);
+}
+
+}  // namespace
+
+namespace {
+
+// In a word-wrapped field the text control reports text offsets: they are
+// kept as the wrap extents and turned into 0-based lines and columns.
+TEST_F(DriverClipboard, AWordWrappedSelectionIsReportedAsOffsetsAndAsLines) {
+    ScreenRecord* s = push(ScreenBuilder("wrapsel").field("memo", 1, 2, 20).array(3).wordwrap());
+    ww_attach_screen(s);
+    open(s);
+    std::string text = "alpha beta gamma delta epsilon";
+    WrapBuffer* buffer = ww_buffer_of(scr_element_of(s, 1)->field);
+    ASSERT_NE(buffer, nullptr);
+    ww_store_call(buffer, WRAP_INSERT, text.data(), static_cast<int>(text.size()), 0);
+    ww_reflow_all(buffer);
+    HWND widget = widget_of(s, 1);
+    ASSERT_NE(widget, nullptr);
+    SendMessageA(widget, MT_SET_ANCHOR, 25, 0);  // made backwards, across the wrap
+    SendMessageA(widget, MT_SET_CARET, 2, 0);
+    PiEditSelection block;
+    block.display = display_of(s, 1);
+    ASSERT_EQ(op(PI_OP_SELECTION_GET, 0, &block), 1);
+    EXPECT_EQ(block.wrap_start, 2);
+    EXPECT_EQ(block.wrap_end, 25);
+    EXPECT_EQ(std::vector<int>({block.first_occurrence, block.start, block.last_occurrence, block.end}),
+              std::vector<int>({0, 2, 1, 8}));
+}
+
+}  // namespace
+
+namespace {
+
+// Collapsing is asked only where the layer says a selection exists.
+TEST_F(DriverClipboard, ACollapseWithoutTheSelectionFlagLeavesTheSelection) {
+    ScreenRecord* s = push(ScreenBuilder("keep").field("B", 1, 1, 10).value(1, "hello"));
+    open(s);
+    PiEditSelection set;
+    set.display = display_of(s, 1);
+    set.start = 1;
+    set.end = 3;
+    op(PI_OP_SELECTION_SET, 0, &set);
+    set.flags = 0;
+    EXPECT_EQ(op(PI_OP_SELECTION_COLLAPSE, 0, &set), 0);
+    PiEditSelection got;
+    got.display = display_of(s, 1);
+    ASSERT_EQ(op(PI_OP_SELECTION_GET, 0, &got), 1);
+    EXPECT_EQ(got.start, 1);
+    EXPECT_EQ(got.end, 3);
 }
 
 }  // namespace

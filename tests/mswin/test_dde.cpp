@@ -4,6 +4,8 @@
 // is a DDE instance of the test process.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstring>
 #include <memory>
 #include <string>
@@ -25,6 +27,7 @@
 #include "pi/xifield.h"
 #include "pi/xiscreen.h"
 #include "platform/profile.h"
+#include "screens/ldb.h"
 #include "screens/msgline.h"
 #include "screens/screenrec.h"
 #include "screens/scrimage.h"
@@ -32,6 +35,8 @@
 #include "sm_dde.h"
 #include "sm_display.h"
 #include "sm_field.h"
+#include "sm_ldb.h"
+#include "sm_window.h"
 #include "support/ddepartner.h"
 #include "support/tempdir.h"
 #include "test_openform.h"
@@ -491,6 +496,157 @@ TEST_F(DriverDdeLinks, OnlyTheFirstOccurrenceOfAFieldConnectsItsLink) {
         ASSERT_NE(record, nullptr);
         EXPECT_EQ(record->dde.conversations != nullptr, n == 1);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A transaction that failed earlier leaves the instance's last error behind;
+// a later link to the same server and topic must not take it for its own and
+// drop the conversations the other fields' links live on.
+TEST_F(DriverDde, AnEarlierFailedRequestDoesNotBreakTheNextLinkOfTheTopic) {
+    open_screen();
+    ASSERT_EQ(sm_dde_client_connect_hot(s("Partner"), s("Sheet"), s("R1"), s("A")), 1);
+    // The partner has no item "R9": its request fails.
+    EXPECT_EQ(sm_dde_client_connect_cold(s("Partner"), s("Sheet"), s("R9"), s("C")), 1);
+    EXPECT_EQ(sm_dde_client_connect_hot(s("Partner"), s("Sheet"), s("R2"), s("B")), 1);
+    EXPECT_EQ(value("B"), "solo");
+    EXPECT_EQ(partner_->disconnects, 0);
+    partner_->change("R1", "7");
+    EXPECT_EQ(value("A", 1), "7");  // the first link still follows its server
+}
+
+}  // namespace
+
+namespace {
+
+// After connecting, a paste link asks every server once more, without
+// waiting: the answer arrives at the next idle and is written into the field
+// while cold data is awaited, which it then no longer is.
+TEST_F(DriverDdeLinks, APasteLinksAsynchronousRequestIsDeliveredAtTheNextIdle) {
+    open_screen(ScreenBuilder("later").field("A", 1, 1, 10).array(3));
+    link_record_on_clipboard(std::string("Partner\0Sheet\0R1\0\0", 18));
+    ASSERT_EQ(sm_dde_client_paste_link_cold(s("A")), 1);
+    EXPECT_EQ(value("A", 1), "1");
+    sm_i_putfield("A", 1, "local");
+    EXPECT_EQ(mw_context().dde_words[MW_DDE_COLD_AWAITED], 1);
+    winsys::run_until_idle();
+    EXPECT_EQ(value("A", 1), "1");
+    EXPECT_EQ(mw_context().dde_words[MW_DDE_COLD_AWAITED], 0);
+    partner_->change("R1", "9");  // a cold link hears no change
+    EXPECT_EQ(value("A", 1), "1");
+}
+
+}  // namespace
+
+namespace {
+
+// Text for a field whose name an active local data block also holds, on a
+// screen with a window above it, reaches the block too.
+TEST_F(DriverDde, ReceivedTextUnderAWindowAboveAlsoReachesTheLocalDataBlock) {
+    ost_test::TempDir dir;
+    char here[4096] = {};
+    ASSERT_NE(getcwd(here, sizeof here), nullptr);
+    ASSERT_EQ(chdir(dir.path().c_str()), 0);
+    ScreenBuilder("ddeblock").field("B", 1, 1, 10).write(dir, "ddeblock.scr");
+    ldb_hooks_install();
+    const int handle = sm_ldb_load("ddeblock");
+    ASSERT_GT(handle, 0);
+    ASSERT_EQ(sm_ldb_h_state_set(handle, LDB_ACTIVE, 1), 0);
+    ScreenRecord* lower = open_screen();
+    open_screen(ScreenBuilder("above").field("Z", 1, 1, 5));
+    mw_dde_data_to_field("new", 4, "B", lower);
+    char block_value[64] = {};
+    EXPECT_GE(sm_i_ldb_getfield(block_value, "B", 1, "ddeblock"), 0);
+    EXPECT_STREQ(block_value, "new");
+    sm_fake_wselect(lower);
+    EXPECT_EQ(value("B"), "new");
+    sm_fake_wselect(nullptr);
+    EXPECT_EQ(sm_ldb_h_unload(handle), 0);
+    EXPECT_EQ(chdir(here), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A topic after one ampersand opens the screen as a stacked window, a new one
+// even when the screen is open already.
+TEST_F(DriverDde, AnAmpersandTopicOpensANewStackedWindowOfTheScreen) {
+    ost_test::TempDir dir;
+    char here[4096] = {};
+    ASSERT_NE(getcwd(here, sizeof here), nullptr);
+    ASSERT_EQ(chdir(dir.path().c_str()), 0);
+    ScreenBuilder("shown").field("S", 1, 1, 5).write(dir, "shown.scr");
+    open_screen();
+    auto windows_named = [](const char* name) {
+        int n = 0;
+        for (ScreenRecord* w = xi_window_top(); w != nullptr; w = xi_window_next(w)) {
+            const char* shown = xi_screen_name(w);
+            if (shown != nullptr && std::strstr(shown, name) != nullptr) ++n;
+        }
+        return n;
+    };
+    EXPECT_NE(partner_->connect(application(), "&shown"), nullptr);
+    EXPECT_EQ(windows_named("shown"), 1);
+    EXPECT_NE(partner_->connect(application(), "&shown"), nullptr);
+    EXPECT_EQ(windows_named("shown"), 2);
+    while (windows_named("shown") > 0) sm_close_window();
+    EXPECT_EQ(chdir(here), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A request whose topic is on no window of the stack names what is missing
+// and gives no data.
+TEST_F(DriverDde, ARequestForATopicNotOnTheStackIsRefusedWithTheMessage) {
+    open_screen();
+    HSZ topic = wc_dde_hsz("gone");
+    HSZ item = wc_dde_hsz("A");
+    EXPECT_EQ(mw_dde_callback(XTYP_REQUEST, CF_TEXT, nullptr, topic, item, nullptr, 0, 0), nullptr);
+    EXPECT_EQ(shown(), std::vector<std::string>{"Can not find the requested topic on the form stack!"});
+    wc_dde_hsz_free(topic);
+    wc_dde_hsz_free(item);
+}
+
+}  // namespace
+
+namespace {
+
+// With two windows of the current screen on the stack, a paste link is made
+// in the lowest only.
+TEST_F(DriverDdeLinks, APasteLinkIsMadeInTheLowestWindowOfTheScreenOnly) {
+    ScreenRecord* lower = open_screen(ScreenBuilder("twice").field("A", 1, 1, 10).array(3));
+    ScreenRecord* upper = open_screen(ScreenBuilder("twice").field("A", 1, 1, 10).array(3));
+    ASSERT_NE(lower, upper);
+    link_record_on_clipboard(std::string("Partner\0Sheet\0R1\0\0", 18));
+    ASSERT_EQ(sm_dde_client_paste_link_hot(s("A")), 1);
+    auto linked = [](ScreenRecord* screen) {
+        FieldDriverRecord* record = mw_field_record(pi_elem_display(scr_element_of(screen, 1)));
+        return record != nullptr && record->dde.conversations != nullptr;
+    };
+    EXPECT_TRUE(linked(lower));
+    EXPECT_FALSE(linked(upper));
+}
+
+}  // namespace
+
+namespace {
+
+// Closing a form frees its widgets, and each linked field's link goes with
+// its widget: the last one ends the conversations.
+TEST_F(DriverDde, ClosingTheFormRemovesItsFieldsLinks) {
+    open_screen();
+    ASSERT_EQ(sm_dde_client_connect_hot(s("Partner"), s("Sheet"), s("R1"), s("A")), 1);
+    ASSERT_EQ(sm_dde_client_connect_hot(s("Partner"), s("Sheet"), s("R2"), s("B")), 1);
+    ASSERT_EQ(forms_.size(), 1u);
+    close(forms_.back());
+    forms_.pop_back();
+    EXPECT_EQ(mw_dde_state()->link_nodes, nullptr);
+    EXPECT_EQ(partner_->disconnects, 1);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "mswin/mwframe.h"
 #include "mswin/mwservices.h"
 #include "pi/pidriver.h"
+#include "pi/piqueue.h"
 #include "support/mswin_harness.h"
 
 namespace {
@@ -15,7 +16,11 @@ protected:
         mswin_test_fresh();
         ASSERT_EQ(mswin_test_start(), 0);
     }
-    void TearDown() override { mswin_test_forget(); }
+    // The keys a test played must not reach the next program run.
+    void TearDown() override {
+        pi_inputq_clear();
+        mswin_test_forget();
+    }
 };
 
 TEST_F(DriverServices, MetricsHoldTheMarginsAndTheCheckIndent) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "mswin/mwcontext.h"
 #include "pi/pidriver.h"
 #include "pi/piglobals.h"
 #include "pi/pimouse.h"
@@ -140,6 +141,18 @@ TEST(DriverSpawnProgram, AControlStringWithACommandRunsItAndTheProgramGoesOn) {
     EXPECT_EQ(bound, 0);
     EXPECT_TRUE(ran);
     EXPECT_TRUE(still_current);
+}
+
+}  // namespace
+
+namespace {
+
+// A press whose release the program took: the driver's mark of a pressed
+// button is cleared when the run ends with the button up.
+TEST_F(DriverSpawn, APressMarkedWhenTheRunEndsWithTheButtonUpIsCleared) {
+    mw_context().flags |= MW_TRACKING;
+    EXPECT_EQ(run("true"), 0);
+    EXPECT_EQ(mw_context().flags & MW_TRACKING, 0u);
 }
 
 }  // namespace

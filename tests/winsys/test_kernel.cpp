@@ -136,7 +136,7 @@ TEST_F(Kernel, TheHelpViewerStandInRecordsItsCalls) {
     using HtmlHelp = HWND (*)(HWND, LPCSTR, UINT, DWORD_PTR);
     auto html_help = reinterpret_cast<HtmlHelp>(GetProcAddress(help, "HtmlHelpA"));
     ASSERT_NE(html_help, nullptr);
-    html_help(nullptr, "app.chm", 15, 7);
+    EXPECT_NE(html_help(nullptr, "app.chm", 15, 7), nullptr);  // the viewer's window
     WinHelpA(nullptr, "app.hlp", 3, 0);
     HWND owner = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(owner, nullptr);
