@@ -25,6 +25,7 @@
 #include "pi/piglobals.h"
 #include "pi/pioptlist.h"
 #include "pi/piqueue.h"
+#include "pi/pisync.h"
 #include "pi/piwidget.h"
 #include "pi/xifield.h"
 #include "pi/xiscreen.h"
@@ -1082,6 +1083,24 @@ TEST_F(DriverForms, OverItsOwnSurfaceAFormShowsItsCursorAndTheWaitCursorWhileItI
               1);
     EXPECT_EQ(winsys::cursor_name(), "wait");
     op(PI_OP_WAIT_CURSOR, 0, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DriverForms, TheWindowStateQueryBringsPendingWorkOutFirst) {
+    ScreenRecord* s = push(ScreenBuilder("pending", 10, 40));
+    PiForm* form = pi_form_new(s);
+    ASSERT_NE(form, nullptr);
+    forms_.push_back(form);
+    ASSERT_EQ(pi_update_request_add(form, PI_REQ_OPEN), 0);
+    ASSERT_EQ(window_of(form), nullptr);
+    // The window the pending work opens is a normal one.
+    EXPECT_EQ(op(PI_OP_FORM_WINDOW_STATE, 0, s), 0);
+    EXPECT_NE(window_of(form), nullptr);
+    ShowWindow(window_of(form), SW_MAXIMIZE);
+    EXPECT_EQ(op(PI_OP_FORM_WINDOW_STATE, 0, s), 2);
 }
 
 }  // namespace
