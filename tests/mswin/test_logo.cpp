@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "mswin/mwcontext.h"
 #include "mswin/mwloop.h"
+#include "support/jpeg_files.h"
 #include "support/mswin_harness.h"
 #include "support/picture_files.h"
 #include "support/tempdir.h"
@@ -49,6 +51,24 @@ TEST(DriverLogo, NoneWithoutAPicture) {
     const std::string ini = dir.write("app.ini", "[Ostrivans Options]\nIntroPixmap=" + dir.file("missing.bmp") + "\n");
     ASSERT_EQ(mswin_test_start(ini.c_str()), 0);
     EXPECT_EQ(mw_context().logo, nullptr);
+    mswin_test_forget();
+}
+
+}  // namespace
+
+namespace {
+
+// The JPEG reader is there before the start-up pictures are read.
+TEST(DriverLogo, AJpegIntroPictureAndWallpaperAreReadAtStart) {
+    mswin_test_fresh();
+    ost_test::TempDir dir;
+    const std::string picture = dir.file("logo.jpg");
+    rw_test::write_jpeg(picture, 16, 8, std::vector<uint8_t>(16 * 8 * 3, 200));
+    const std::string ini = dir.write(
+        "app.ini", "[Ostrivans Options]\nIntroPixmap=" + picture + "\nMDIWallpaperPixmap=" + picture + "\n");
+    ASSERT_EQ(mswin_test_start(ini.c_str()), 0);
+    EXPECT_NE(mw_context().logo, nullptr);
+    EXPECT_NE(mw_context().wallpaper, nullptr);
     mswin_test_forget();
 }
 
