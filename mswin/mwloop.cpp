@@ -22,6 +22,7 @@
 #include "sm_display.h"
 #include "sm_exec.h"
 #include "sm_text.h"
+#include "zel/zelstmt.h"
 
 namespace {
 
@@ -34,6 +35,7 @@ constexpr uint32_t kScreenNoMdiCycle = 0x20000000;
 constexpr uint32_t kScreenSibling = 0x10;
 constexpr int kEditDelete = 22;  // the Edit menu's delete command
 constexpr int kAppManagerEditRequest = 18;
+constexpr int kAppHookMdiKeys = 3;  // asks the application hook whether to keep the MDI system keys
 
 struct Callback {
     MwMessageCallback fn = nullptr;
@@ -143,6 +145,7 @@ void wc_message_step(int wait) {
 }
 
 int wc_ctrl_tab_blocked(const MSG* m) {
+    if (app_hook != nullptr && app_hook(kAppHookMdiKeys, 0, nullptr) != 0) return 1;
     if (m->message != WM_KEYDOWN || m->wParam != VK_TAB || !down(VK_CONTROL) || (m->lParam & kAltContext) != 0)
         return 0;
     if (sm_inquire(I_INXFORM) != 0) return 0;
