@@ -7,6 +7,7 @@
 
 #include "mswin/mw3d.h"
 #include "mswin/mwcolors.h"
+#include "mswin/mwcombo.h"
 #include "mswin/mwcontext.h"
 #include "mswin/mwframebars.h"
 #include "mswin/mwhelp.h"
@@ -125,6 +126,11 @@ LRESULT CALLBACK mw_frame_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lp
                 return 0;
             if (wc_menu_command(LOWORD(wparam), HIWORD(wparam)) != 0) return 0;
             return default_processing(hwnd, message, wparam, lparam);
+        case WM_NCLBUTTONDOWN:
+        case WM_LBUTTONDOWN:
+            // A press outside a focused combo box closes its drop-down list.
+            wc_combo_dropdown_close_focused(nullptr);
+            return default_processing(hwnd, message, wparam, lparam);
         case WM_INITMENU:
             wc_menu_enable_edit_items(reinterpret_cast<HMENU>(wparam));
             return 0;
@@ -218,6 +224,7 @@ LRESULT CALLBACK mw_mdi_client_proc(HWND hwnd, UINT message, WPARAM wparam, LPAR
     DriverContext& c = mw_context();
     if (message == WM_RBUTTONDOWN) {
         mw_mdi_client_rbutton();
+        wc_combo_dropdown_close_focused(nullptr);
         return 0;
     }
     if (c.wallpaper != nullptr) {
