@@ -6,6 +6,8 @@
 #include "foundation/startup.h"
 #include "interaction/keycodes.h"
 #include "interaction/menuinst.h"
+#include "mswin/mwaxcontainer.h"
+#include "mswin/mwaxfilter.h"
 #include "mswin/mwcontext.h"
 #include "mswin/mwframebars.h"
 #include "mswin/mwgridproc.h"
@@ -93,6 +95,17 @@ extern "C" MwMessageCallback sm_mw_install_msg_callback(MwMessageCallback callba
 
 MwMessageCallback mw_msg_callback() { return g_callback.fn; }
 
+void wc_msg_callback_clear(int kind) {
+    constexpr int kActiveX = 20;
+    if (kind == kActiveX) return;
+    if (g_callback.fn == wc_ax_message_filter) {
+        HWND focus = GetFocus();
+        if (FieldDriverRecord* site = focus != nullptr ? ax_site_from_window(focus) : nullptr)
+            ax_enum_child_windows(site);
+    }
+    sm_mw_install_msg_callback(nullptr, 0);
+}
+
 int wc_pump(int wait) {
     wc_output_buffer_flush();
     DriverContext& c = mw_context();
@@ -101,9 +114,10 @@ int wc_pump(int wait) {
     if (wait != 0) {
         if (c.logo != nullptr) DestroyWindow(c.logo);
         if (!PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE)) {
-            mw_frame_idle();
-            // Idle: a press whose button went up unseen ends.
+            // Idle: a press whose button went up unseen ends; the toolbars
+            // bring their items up to date.
             wc_mouse_release_check();
+            mw_frame_idle();
         }
         wc_message_step(wait);
         answer = 1;
