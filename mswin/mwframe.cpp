@@ -9,6 +9,7 @@
 #include "mswin/mwcolors.h"
 #include "mswin/mwcombo.h"
 #include "mswin/mwcontext.h"
+#include "mswin/mwform.h"
 #include "mswin/mwframebars.h"
 #include "mswin/mwhelp.h"
 #include "mswin/mwinit.h"
@@ -211,6 +212,13 @@ void paint_wallpaper(HDC dc, const RECT& client, const RECT& clip) {
     DeleteDC(memory);
 }
 
+// The paint callback of the workspace, once per monitor: the rectangle is
+// the part of the update area on that monitor; data the client rectangle.
+BOOL paint_wallpaper_on(HMONITOR, HDC dc, RECT* clip, LPARAM client) {
+    paint_wallpaper(dc, *reinterpret_cast<const RECT*>(client), *clip);
+    return TRUE;
+}
+
 }  // namespace
 
 void mw_mdi_client_rbutton() {
@@ -237,7 +245,8 @@ LRESULT CALLBACK mw_mdi_client_proc(HWND hwnd, UINT message, WPARAM wparam, LPAR
                 InvalidateRect(hwnd, &update, FALSE);
                 PAINTSTRUCT ps{};
                 HDC dc = BeginPaint(hwnd, &ps);
-                paint_wallpaper(dc, client, ps.rcPaint);
+                ps.hdc = dc;
+                wc_paint_per_monitor(&ps, paint_wallpaper_on, reinterpret_cast<LPARAM>(&client));
                 EndPaint(hwnd, &ps);
                 return 0;
             }

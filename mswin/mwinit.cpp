@@ -89,13 +89,15 @@ int register_window_classes() {
     dialog.hCursor = c.arrow_cursor;
     dialog.lpszClassName = kDialogClass;
     if (RegisterClassA(&dialog) == 0) return -1;
-    if (wc_mltext_register(c.instance) == 0) return -1;
+    // The other classes are registered without checking: a start goes on
+    // without the widgets of a class that could not be registered.
+    wc_mltext_register(c.instance);
     wc_msgline_register(c.instance);
     mw_slider_locale_init();
-    if (mw_slider_register(c.instance) == 0) return -1;
-    if (ax_register_window_class(c.instance) == 0) return -1;
+    mw_slider_register(c.instance);
+    ax_register_window_class(c.instance);
     mw_chart_register_class(c.instance);
-    if (!mw_splitter_class_register()) return -1;
+    mw_splitter_class_register();
     mw_splitter_install();
     return 0;
 }

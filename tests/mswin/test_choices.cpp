@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "interaction/inputloop.h"
 #include "mswin/mwcombo.h"
 #include "mswin/mwcontext.h"
 #include "mswin/mwfield.h"
@@ -13,6 +14,7 @@
 #include "pi/pidisplay.h"
 #include "pi/pidriver.h"
 #include "pi/pioptlist.h"
+#include "pi/piqueue.h"
 #include "screens/screenrec.h"
 #include "sm_field.h"
 #include "test_openform.h"
@@ -271,6 +273,9 @@ TEST_F(Choices, PressesOnTheFrameAndTheWorkspaceCloseTheDropDownOfAFocusedCombo)
         SendMessageA(c.window, c.message, 0, MAKELPARAM(2, 2));
         EXPECT_EQ(SendMessageA(combo->window, CB_GETDROPPEDSTATE, 0, 0), 0);
     }
+    // The right press asked for the pop-up menu; nobody reads it here.
+    pi_inputq_clear();
+    inp_state_flags() &= ~INP_POPUP_PENDING;
 }
 
 }  // namespace

@@ -280,3 +280,18 @@ TEST_F(DriverStart, TheApplicationFontNameGoesThroughTheFontAliases) {
 }
 
 }  // namespace
+
+namespace {
+
+// Only the frame, form and dialog classes are needed for a start.
+TEST_F(DriverStart, AnotherClassRegisteredBeforeDoesNotRefuseTheStart) {
+    WNDCLASSA taken{};
+    taken.lpfnWndProc = DefWindowProcA;
+    taken.hInstance = GetModuleHandleA(nullptr);
+    taken.lpszClassName = "KAVEXmultitext";
+    ASSERT_NE(RegisterClassA(&taken), 0);
+    EXPECT_EQ(start(""), 0);
+    EXPECT_NE(mw_context().frame, nullptr);
+}
+
+}  // namespace
