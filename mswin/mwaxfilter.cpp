@@ -2,6 +2,7 @@
 #include "mswin/mwaxfilter.h"
 
 #include "mswin/mwaxcontainer.h"
+#include "mswin/mwframebars.h"
 #include "sm_exec.h"
 
 namespace {
@@ -63,6 +64,8 @@ int wc_ax_message_filter(MSG* m, long data) {
         default:
             break;
     }
+    // The class library sees the message first; its answer is not used.
+    mw_frame_pretranslate(m);
     // The active control of the window's site takes its own accelerators.
     if (ax_translate_accelerator(m) == S_OK) return 1;
     TranslateMessage(m);

@@ -258,7 +258,7 @@ int mw_caret_place(int kind, PiCaretPlacement* request) {
         return -1;
     }
     // The ActiveX container's message filter serves only its own controls.
-    if (kind != kActiveX) sm_mw_install_msg_callback(nullptr, 0);
+    wc_msg_callback_clear(kind);
     if (kind == kGridMember) {
         if (HWND focus = GetFocus(); focus != nullptr && !mw_window_is_own(focus)) return -1;
         target = wc_grid_member_cell(display, request->occurrence, grid, target, wanted);

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -216,8 +217,13 @@ ScreenRecord* mw_dde_base_window() {
 
 int mw_dde_init() {
     DriverContext& c = mw_context();
-    g_state = std::make_unique<DdeState>();
+    g_state.reset(new (std::nothrow) DdeState());
     c.dde_data = g_state.get();
+    if (!g_state) {
+        // The driver goes on without DDE.
+        sm_emsg("Can not allocate memory for Dde Data!");
+        return 0;
+    }
     DdeState& s = *g_state;
     if (DdeInitializeA(&s.instance, mw_dde_callback, APPCMD_FILTERINITS, 0) != DMLERR_NO_ERROR) {
         s.instance = 0;

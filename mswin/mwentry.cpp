@@ -126,6 +126,38 @@ int wc_frame_title_set(int arg, void* data) {
 
 // ---- The entry ---------------------------------------------------------------------------
 
+namespace {
+
+// Operations whose answer is 0 whatever their handler returned: the layer
+// reads nothing from them, and a refusal of the handler (no driver record,
+// no window) is not an answer of the operation.
+bool answers_zero(int op) {
+    switch (op) {
+        case PI_OP_FORM_DESTROY:
+        case PI_OP_FORM_SHOW:
+        case PI_OP_FORM_HIDE:
+        case PI_OP_FORM_SCROLL_OFFSETS:
+        case PI_OP_FORM_SCROLL:
+        case PI_OP_FORM_DETACH:
+        case PI_OP_WIDGET_DESTROY:
+        case PI_OP_ELEM_RELEASE:
+        case PI_OP_ARRAY_RELEASE:
+        case PI_OP_OCCURRENCES_MOVE:
+        case PI_OP_WIDGET_TEXT:
+        case PI_OP_WIDGET_CHECK:
+        case PI_OP_WIDGET_ITEMS_BRACKET:
+        case PI_OP_WIDGET_REFILL_BRACKET:
+        case PI_OP_WIDGET_COLOURS:
+        case PI_OP_WIDGET_MNEMONIC:
+        case PI_OP_SIZE_CONVERT:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
 int wc_driver_entry(int op, int arg, void* data) {
     switch (static_cast<unsigned>(op)) {
         case PI_OP_INIT:
@@ -217,7 +249,8 @@ int wc_driver_entry(int op, int arg, void* data) {
         case PI_OP_FOLDER_DIALOG:
             return wc_folder_dialog(data);
         case PI_OP_MESSAGE_SHOW:
-            return wc_msgdlg_show(arg, data);
+            wc_msgdlg_show(arg, data);
+            return 0;
         case PI_OP_FORM_CREATE:
         case PI_OP_FORM_DESTROY:
         case PI_OP_FORM_ACTIVATE:
@@ -250,7 +283,7 @@ int wc_driver_entry(int op, int arg, void* data) {
         case PI_OP_CLIENT_ORIGIN: {
             int answer = 0;
             mw_form_op(op, arg, data, &answer);
-            return answer;
+            return answers_zero(op) ? 0 : answer;
         }
         case PI_OP_WIDGET_CREATE:
         case PI_OP_ARRAY_ANNOUNCE:
@@ -259,7 +292,7 @@ int wc_driver_entry(int op, int arg, void* data) {
         case PI_OP_MEASURE_CONVERT: {
             int answer = 0;
             mw_widget_size_op(op, arg, data, &answer);
-            return answer;
+            return answers_zero(op) ? 0 : answer;
         }
         case PI_OP_WIDGET_DESTROY:
         case PI_OP_ELEM_ANNOUNCE:
@@ -289,14 +322,15 @@ int wc_driver_entry(int op, int arg, void* data) {
         case PI_OP_SIZE_CONVERT: {
             int answer = 0;
             mw_field_op(op, arg, data, &answer);
-            return answer;
+            return answers_zero(op) ? 0 : answer;
         }
         case PI_OP_COMBO_DROP:
             return wc_combo_dropdown_show(arg, static_cast<PiFieldDisplay*>(data));
         case PI_OP_COMBO_SELECT:
             return wc_combo_select(arg, static_cast<PiFieldDisplay*>(data));
         case PI_OP_LIST_SELECTION:
-            return mw_list_selection_get(arg, data);
+            mw_list_selection_get(arg, data);
+            return 0;
         case PI_OP_DEFAULT_BUTTON:
             return wc_button_update(arg, static_cast<PiFieldDisplay*>(data));
         case PI_OP_WIDGET_ENABLE:
@@ -306,7 +340,8 @@ int wc_driver_entry(int op, int arg, void* data) {
         case PI_OP_GRAPH_SHOW:
             return mw_graph_show(arg, static_cast<PiGraph*>(data));
         case PI_OP_GRAPH_DESTROY:
-            return mw_graph_destroy(arg, static_cast<PiGraph*>(data));
+            mw_graph_destroy(arg, static_cast<PiGraph*>(data));
+            return 0;
         case PI_OP_GRAPH_BORDER:
             return mw_graph_border_width(arg, static_cast<PiGraph*>(data));
         case PI_OP_GRAPH_RECT_SET:
@@ -316,11 +351,13 @@ int wc_driver_entry(int op, int arg, void* data) {
         case PI_OP_GRAPH_RECT:
             return mw_graph_geometry(arg, static_cast<PiGraphExtents*>(data));
         case PI_OP_GRAPH_WALK:
-            return mw_graph_charts_mark(data);
+            mw_graph_charts_mark(data);
+            return 0;
         case PI_OP_FRAMEBOX_CREATE:
             return mw_frame_create(arg, static_cast<PiFrameBox*>(data));
         case PI_OP_FRAMEBOX_DESTROY:
-            return mw_frame_destroy(arg, static_cast<PiFrameBox*>(data));
+            mw_frame_destroy(arg, static_cast<PiFrameBox*>(data));
+            return 0;
         case PI_OP_FRAMEBOX_RECT_SET:
             return mw_frame_move(arg, static_cast<PiRectRecord*>(data));
         case PI_OP_GRAPH_COLOURS:
@@ -328,11 +365,13 @@ int wc_driver_entry(int op, int arg, void* data) {
         case PI_OP_LABEL_CREATE:
             return mw_label_window_create(static_cast<PiLabelRequest*>(data));
         case PI_OP_LABEL_DESTROY:
-            return mw_label_window_destroy(arg, static_cast<PiLabel*>(data));
+            mw_label_window_destroy(arg, static_cast<PiLabel*>(data));
+            return 0;
         case PI_OP_LABEL_ANNOUNCE:
             return mw_label_record_new(static_cast<PiLabelRequest*>(data));
         case PI_OP_LABEL_RELEASE:
-            return mw_label_record_free(static_cast<PiLabel*>(data));
+            mw_label_record_free(static_cast<PiLabel*>(data));
+            return 0;
         case PI_OP_LABEL_SIZE:
             return mw_label_get_size(static_cast<PiSizeRecord*>(data));
         case PI_OP_LABEL_POSITION:
@@ -350,6 +389,8 @@ int wc_driver_entry(int op, int arg, void* data) {
         case PI_OP_CARET_PLACE:
             return mw_caret_place(arg, static_cast<PiCaretPlacement*>(data));
         case PI_OP_STATUS_WRITE:
+            // -1 (no memory) is passed on: the layer then keeps the change and
+            // writes it again rather than losing it.
             return wc_statusbar_show_text(arg, static_cast<const PiStatusWriteRecord*>(data));
         case PI_OP_STATUS_REPAINT:
             if (data == nullptr && mw_context().status_bar != nullptr) UpdateWindow(mw_context().status_bar);
@@ -364,40 +405,57 @@ int wc_driver_entry(int op, int arg, void* data) {
         case PI_OP_TOOLTIP_DELAY:
             return wc_tooltip_delay(arg, data);
         case PI_OP_TOOLTIPS_REGISTER:
-            return wc_tooltip_register(data);
-        case PI_OP_TAB_CARD:
-            return wc_tab_op(arg, data);
+            wc_tooltip_register(data);
+            return 0;
+        case PI_OP_TAB_CARD: {
+            // Only the hit test (sub-operation 4) answers.
+            const int answer = wc_tab_op(arg, data);
+            return arg == 4 ? answer : 0;
+        }
         case PI_OP_FORM_ORDER_WIDGETS:
-            return wc_form_widgets_zorder(static_cast<ScreenRecord*>(data));
+            wc_form_widgets_zorder(static_cast<ScreenRecord*>(data));
+            return 0;
         case PI_OP_MENU_POPUP:
             return wc_menu_popup(arg, data);
         case PI_OP_TOOLBAR_BUILD:
+            // A toolbar that could not be made (-1) is reported to the menu
+            // installation rather than taken for built.
             return wc_toolbar_build(static_cast<PiMenuBlock*>(data));
         case PI_OP_TOOLBAR_DESTROY:
-            return wc_toolbar_destroy(data != nullptr ? static_cast<PiMenuBlock*>(data)->handle : nullptr);
+            wc_toolbar_destroy(data != nullptr ? static_cast<PiMenuBlock*>(data)->handle : nullptr);
+            return 0;
         case PI_OP_TOOLBAR_INSTALL:
-            return wc_toolbar_show_set(static_cast<PiMenuBarBlock*>(data));
+            wc_toolbar_show_set(static_cast<PiMenuBarBlock*>(data));
+            return 0;
         case PI_OP_TOOLBAR_ADD:
-            return wc_toolbar_add_item(static_cast<PiMenuBlock*>(data));
+            wc_toolbar_add_item(static_cast<PiMenuBlock*>(data));
+            return 0;
         case PI_OP_TOOLBAR_REMOVE:
-            return wc_toolbar_remove_item(static_cast<PiMenuBlock*>(data));
+            wc_toolbar_remove_item(static_cast<PiMenuBlock*>(data));
+            return 0;
         case PI_OP_TOOLBAR_UPDATE:
-            return wc_toolbar_item_changed(static_cast<PiMenuBlock*>(data));
+            wc_toolbar_item_changed(static_cast<PiMenuBlock*>(data));
+            return 0;
         case PI_OP_TOOLBARS_REFRESH:
-            return mw_toolbars_refresh();
+            mw_toolbars_refresh();
+            return 0;
         case PI_OP_MENU_REMOVE_ITEM:
-            return wc_menu_delete_item(static_cast<PiMenuBlock*>(data));
+            wc_menu_delete_item(static_cast<PiMenuBlock*>(data));
+            return 0;
         case PI_OP_MENU_DESTROY:
-            return wc_menu_destroy(arg, data != nullptr ? static_cast<HMENU>(static_cast<PiMenuBlock*>(data)->handle)
-                                                        : nullptr);
+            wc_menu_destroy(arg, data != nullptr ? static_cast<HMENU>(static_cast<PiMenuBlock*>(data)->handle) : nullptr);
+            return 0;
         case PI_OP_MENU_BUILD:
             return wc_menu_insert_item(static_cast<PiMenuBlock*>(data));
         case PI_OP_MENUBAR_INSTALL:
-            return wc_menu_set_bar(static_cast<PiMenuBarBlock*>(data));
+            wc_menu_set_bar(static_cast<PiMenuBarBlock*>(data));
+            return 0;
         case PI_OP_MENU_UPDATE:
-            return wc_menu_item_changed(static_cast<PiMenuBlock*>(data));
+            wc_menu_item_changed(static_cast<PiMenuBlock*>(data));
+            return 0;
         case PI_OP_TOOLBAR_TOOLTIPS:
-            return wc_toolbar_tooltip_option(arg);
+            wc_toolbar_tooltip_option(arg);
+            return 0;
         case PI_OP_TOOLBAR_PROP_GET:
             return mw_toolbar_prop_get("", arg, static_cast<int32_t*>(data));
         case PI_OP_TOOLBAR_PROP_SET:
@@ -427,27 +485,34 @@ int wc_driver_entry(int op, int arg, void* data) {
         case PI_OP_CLIP_READ:
             return wc_ole_clipboard_get_text(static_cast<PiEditSelection*>(data));
         case PI_OP_CLIP_READ_FREE:
-            return wc_edit_text_free(static_cast<PiEditSelection*>(data));
+            wc_edit_text_free(static_cast<PiEditSelection*>(data));
+            return 0;
         case PI_OP_CLIP_WRITE:
             return wc_ole_clipboard_put_text(static_cast<PiEditSelection*>(data));
         case PI_OP_SELECTION_GET:
             return wc_edit_selection_get(static_cast<PiEditSelection*>(data));
         case PI_OP_SELECTION_SET:
-            return wc_edit_selection_set(static_cast<PiEditSelection*>(data));
+            wc_edit_selection_set(static_cast<PiEditSelection*>(data));
+            return 0;
         case PI_OP_SELECTION_COLLAPSE:
-            return wc_edit_selection_collapse(static_cast<PiEditSelection*>(data));
+            wc_edit_selection_collapse(static_cast<PiEditSelection*>(data));
+            return 0;
         case PI_OP_SELECT_ALL:
-            return wc_edit_select_all(static_cast<PiEditSelection*>(data));
+            wc_edit_select_all(static_cast<PiEditSelection*>(data));
+            return 0;
         case PI_OP_DROP_TEXT:
             return wc_drop_text_get(static_cast<PiEditSelection*>(data));
         case PI_OP_DROP_TEXT_FREE:
-            return wc_drop_text_free(static_cast<PiEditSelection*>(data));
-        case PI_OP_SPLITTER_CREATE:
+            wc_drop_text_free(static_cast<PiEditSelection*>(data));
+            return 0;
         case PI_OP_SPLITTER_DESTROY:
-        case PI_OP_SPLITTER_NEW:
         case PI_OP_SPLITTER_DELETE:
-        case PI_OP_SPLITTER_PLACE:
         case PI_OP_SPLITTER_REFRESH:
+            mw_splitter_op(op, arg, data);
+            return 0;
+        case PI_OP_SPLITTER_CREATE:
+        case PI_OP_SPLITTER_NEW:
+        case PI_OP_SPLITTER_PLACE:
         case PI_OP_SPLITTER_STORE:
         case PI_OP_SPLITTER_APPLY:
             return mw_splitter_op(op, arg, data);

@@ -292,6 +292,8 @@ void mw_fonts_init() {
         c.default_font = static_cast<HFONT>(GetStockObject(stock));
         return;
     }
+    // Any other name may be an alias of the font table.
+    name = pi_alias_lookup(name.c_str(), pi_alias_table());
     LOGFONTA font{};
     if (mw_font_parse_name(&font, name.c_str()) != 0) {
         c.default_font = mw_font_acquire(font);

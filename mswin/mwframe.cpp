@@ -7,7 +7,9 @@
 
 #include "mswin/mw3d.h"
 #include "mswin/mwcolors.h"
+#include "mswin/mwcombo.h"
 #include "mswin/mwcontext.h"
+#include "mswin/mwform.h"
 #include "mswin/mwframebars.h"
 #include "mswin/mwhelp.h"
 #include "mswin/mwinit.h"
@@ -125,6 +127,11 @@ LRESULT CALLBACK mw_frame_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lp
                 return 0;
             if (wc_menu_command(LOWORD(wparam), HIWORD(wparam)) != 0) return 0;
             return default_processing(hwnd, message, wparam, lparam);
+        case WM_NCLBUTTONDOWN:
+        case WM_LBUTTONDOWN:
+            // A press outside a focused combo box closes its drop-down list.
+            wc_combo_dropdown_close_focused(nullptr);
+            return default_processing(hwnd, message, wparam, lparam);
         case WM_INITMENU:
             wc_menu_enable_edit_items(reinterpret_cast<HMENU>(wparam));
             return 0;
@@ -205,6 +212,13 @@ void paint_wallpaper(HDC dc, const RECT& client, const RECT& clip) {
     DeleteDC(memory);
 }
 
+// The paint callback of the workspace, once per monitor: the rectangle is
+// the part of the update area on that monitor; data the client rectangle.
+BOOL paint_wallpaper_on(HMONITOR, HDC dc, RECT* clip, LPARAM client) {
+    paint_wallpaper(dc, *reinterpret_cast<const RECT*>(client), *clip);
+    return TRUE;
+}
+
 }  // namespace
 
 void mw_mdi_client_rbutton() {
@@ -218,6 +232,7 @@ LRESULT CALLBACK mw_mdi_client_proc(HWND hwnd, UINT message, WPARAM wparam, LPAR
     DriverContext& c = mw_context();
     if (message == WM_RBUTTONDOWN) {
         mw_mdi_client_rbutton();
+        wc_combo_dropdown_close_focused(nullptr);
         return 0;
     }
     if (c.wallpaper != nullptr) {
@@ -230,7 +245,8 @@ LRESULT CALLBACK mw_mdi_client_proc(HWND hwnd, UINT message, WPARAM wparam, LPAR
                 InvalidateRect(hwnd, &update, FALSE);
                 PAINTSTRUCT ps{};
                 HDC dc = BeginPaint(hwnd, &ps);
-                paint_wallpaper(dc, client, ps.rcPaint);
+                ps.hdc = dc;
+                wc_paint_per_monitor(&ps, paint_wallpaper_on, reinterpret_cast<LPARAM>(&client));
                 EndPaint(hwnd, &ps);
                 return 0;
             }

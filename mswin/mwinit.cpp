@@ -48,6 +48,7 @@
 #include "mswin/mwwinmap.h"
 #include "pi/pidriver.h"
 #include "pi/piglobals.h"
+#include "pi/pimsg.h"
 #include "platform/littleendian.h"
 #include "platform/profile.h"
 #include "screens/bits.h"
@@ -88,13 +89,15 @@ int register_window_classes() {
     dialog.hCursor = c.arrow_cursor;
     dialog.lpszClassName = kDialogClass;
     if (RegisterClassA(&dialog) == 0) return -1;
-    if (wc_mltext_register(c.instance) == 0) return -1;
+    // The other classes are registered without checking: a start goes on
+    // without the widgets of a class that could not be registered.
+    wc_mltext_register(c.instance);
     wc_msgline_register(c.instance);
     mw_slider_locale_init();
-    if (mw_slider_register(c.instance) == 0) return -1;
-    if (ax_register_window_class(c.instance) == 0) return -1;
+    mw_slider_register(c.instance);
+    ax_register_window_class(c.instance);
     mw_chart_register_class(c.instance);
-    if (!mw_splitter_class_register()) return -1;
+    mw_splitter_class_register();
     mw_splitter_install();
     return 0;
 }
@@ -265,6 +268,9 @@ int mw_driver_init(void* data) {
         wc_ini_choose_file(args != nullptr ? args->argc : nullptr,
                            args != nullptr && args->argv != nullptr ? *args->argv : nullptr);
     }
+    // JPEG pictures can be read from here on: the logo and the wallpaper below
+    // may be ones.
+    mw_jpeg_init();
     c.instance = GetModuleHandleA(nullptr);
     c.screen_context = CreateICA("DISPLAY", nullptr, nullptr, nullptr);
     c.resource_instance = c.instance;
@@ -294,7 +300,6 @@ int mw_driver_init(void* data) {
     mw_dde_init();
     wc_ole_init();
     mw_windows_functions_install();
-    mw_jpeg_init();
     if (mw_qap_wanted()) mw_qap_init();
     return 0;
 }
@@ -350,6 +355,8 @@ void mw_driver_shutdown() {
     ax_unregister_window_class(c.instance);
     mw_chart_unregister_class(c.instance);
     if (mw_qap_wanted()) mw_qap_term();
+    // The frame's status-line text goes with the driver that showed it.
+    if (c.pi != nullptr && c.pi->update_registry != nullptr) pi_status_change_clear(&c.pi->update_registry->frame_status);
     mw_splitter_uninstall();
     mw_splitter_class_unregister();
 }

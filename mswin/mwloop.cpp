@@ -6,6 +6,8 @@
 #include "foundation/startup.h"
 #include "interaction/keycodes.h"
 #include "interaction/menuinst.h"
+#include "mswin/mwaxcontainer.h"
+#include "mswin/mwaxfilter.h"
 #include "mswin/mwcontext.h"
 #include "mswin/mwframebars.h"
 #include "mswin/mwgridproc.h"
@@ -22,6 +24,7 @@
 #include "sm_display.h"
 #include "sm_exec.h"
 #include "sm_text.h"
+#include "zel/zelstmt.h"
 
 namespace {
 
@@ -34,6 +37,7 @@ constexpr uint32_t kScreenNoMdiCycle = 0x20000000;
 constexpr uint32_t kScreenSibling = 0x10;
 constexpr int kEditDelete = 22;  // the Edit menu's delete command
 constexpr int kAppManagerEditRequest = 18;
+constexpr int kAppHookMdiKeys = 3;  // asks the application hook whether to keep the MDI system keys
 
 struct Callback {
     MwMessageCallback fn = nullptr;
@@ -91,6 +95,17 @@ extern "C" MwMessageCallback sm_mw_install_msg_callback(MwMessageCallback callba
 
 MwMessageCallback mw_msg_callback() { return g_callback.fn; }
 
+void wc_msg_callback_clear(int kind) {
+    constexpr int kActiveX = 20;
+    if (kind == kActiveX) return;
+    if (g_callback.fn == wc_ax_message_filter) {
+        HWND focus = GetFocus();
+        if (FieldDriverRecord* site = focus != nullptr ? ax_site_from_window(focus) : nullptr)
+            ax_enum_child_windows(site);
+    }
+    sm_mw_install_msg_callback(nullptr, 0);
+}
+
 int wc_pump(int wait) {
     wc_output_buffer_flush();
     DriverContext& c = mw_context();
@@ -99,9 +114,10 @@ int wc_pump(int wait) {
     if (wait != 0) {
         if (c.logo != nullptr) DestroyWindow(c.logo);
         if (!PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE)) {
-            mw_frame_idle();
-            // Idle: a press whose button went up unseen ends.
+            // Idle: a press whose button went up unseen ends; the toolbars
+            // bring their items up to date.
             wc_mouse_release_check();
+            mw_frame_idle();
         }
         wc_message_step(wait);
         answer = 1;
@@ -143,6 +159,7 @@ void wc_message_step(int wait) {
 }
 
 int wc_ctrl_tab_blocked(const MSG* m) {
+    if (app_hook != nullptr && app_hook(kAppHookMdiKeys, 0, nullptr) != 0) return 1;
     if (m->message != WM_KEYDOWN || m->wParam != VK_TAB || !down(VK_CONTROL) || (m->lParam & kAltContext) != 0)
         return 0;
     if (sm_inquire(I_INXFORM) != 0) return 0;

@@ -17,6 +17,11 @@ using MwMessageCallback = int (*)(MSG* message, long data);
 extern "C" MwMessageCallback sm_mw_install_msg_callback(MwMessageCallback callback, long data);
 // The installed message filter, null when none.
 MwMessageCallback mw_msg_callback();
+// The caret moved to a widget of that kind (kind byte of its object): the
+// installed callback is removed unless the widget is an ActiveX one (20).
+// When the callback is the ActiveX filter and an ActiveX site has the focus,
+// the site's child windows are subclassed again first.
+void wc_msg_callback_clear(int kind);
 
 // Op 256: shows the output buffer, then processes messages (waiting for one
 // when wait is non-zero). 1 when any was processed or it waited, else 0.

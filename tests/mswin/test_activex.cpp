@@ -19,6 +19,7 @@
 #include "mswin/mwfield.h"
 #include "mswin/mwloop.h"
 #include "mswin/mwpalette.h"
+#include "mswin/mwwinmap.h"
 #include "pi/pidisplay.h"
 #include "pi/pidriver.h"
 #include "pi/piqueue.h"
@@ -600,6 +601,35 @@ TEST_F(ActiveX, TransformCoordsChangesTheSignOfY) {
     EXPECT_EQ(back.y, 2540);
     EXPECT_EQ(site->TransformCoords(nullptr, &from, 0), E_POINTER);
     site->Release();
+}
+
+}  // namespace
+
+namespace {
+
+// The caret leaving for another widget removes the ActiveX message filter;
+// when an ActiveX site still has the focus, its child windows are subclassed
+// again first. An ActiveX widget's own caret keeps the filter.
+TEST_F(ActiveX, ClearingTheFilterSubclassesTheFocusedSitesChildrenAgain) {
+    ScreenRecord* s = push(screen_of({}));
+    open(s);
+    HWND own = comserver_control_window();
+    ASSERT_NE(own, nullptr);
+    ASSERT_NE(mw_window_prop_get(own, 1), nullptr);
+    // The control put its own procedure back on its window.
+    const LONG_PTR original = reinterpret_cast<LONG_PTR>(mw_window_prop_get(own, 1));
+    mw_window_prop_remove(own, 1);
+    mw_window_prop_remove(own, 0);
+    SetWindowLongPtrA(own, GWLP_WNDPROC, original);
+    SetFocus(own);
+    sm_mw_install_msg_callback(wc_ax_message_filter, 0);
+    wc_msg_callback_clear(20);
+    EXPECT_EQ(mw_msg_callback(), wc_ax_message_filter);
+    EXPECT_EQ(GetWindowLongPtrA(own, GWLP_WNDPROC), original);
+    wc_msg_callback_clear(9);
+    EXPECT_EQ(mw_msg_callback(), nullptr);
+    EXPECT_NE(GetWindowLongPtrA(own, GWLP_WNDPROC), original);
+    EXPECT_EQ(reinterpret_cast<LONG_PTR>(mw_window_prop_get(own, 1)), original);
 }
 
 }  // namespace

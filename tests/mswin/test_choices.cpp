@@ -6,12 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "interaction/inputloop.h"
 #include "mswin/mwcombo.h"
+#include "mswin/mwcontext.h"
 #include "mswin/mwfield.h"
 #include "mswin/mwform.h"
 #include "pi/pidisplay.h"
 #include "pi/pidriver.h"
 #include "pi/pioptlist.h"
+#include "pi/piqueue.h"
 #include "screens/screenrec.h"
 #include "sm_field.h"
 #include "test_openform.h"
@@ -236,6 +239,43 @@ TEST_F(Choices, ItemsPassThroughDisplayTranslationTableOne) {
     ASSERT_NE(menu, nullptr);
     const std::vector<std::string> got = items(menu->window);
     EXPECT_NE(std::find(got.begin(), got.end(), "Abc"), got.end());
+}
+
+}  // namespace
+
+namespace {
+
+// A press on the frame (its caption or its client) or a right press on the
+// MDI client closes the drop-down of a combo box that has the focus.
+TEST_F(Choices, PressesOnTheFrameAndTheWorkspaceCloseTheDropDownOfAFocusedCombo) {
+    PiForm* form = open(push(ScreenBuilder("combo", 12, 60)
+                                 .field("name", 2, 10, 12)
+                                 .combo_box(2)
+                                 .option_item("one")
+                                 .value(1, "one")));
+    FieldDriverRecord* combo = record_of(form, 1);
+    ASSERT_NE(combo, nullptr);
+    auto* state = static_cast<ComboState*>(combo->control_data);
+    const struct {
+        const char* what;
+        HWND window;
+        UINT message;
+    } cases[] = {
+        {"caption press", mw_context().frame, WM_NCLBUTTONDOWN},
+        {"frame press", mw_context().frame, WM_LBUTTONDOWN},
+        {"workspace right press", mw_context().mdi_client, WM_RBUTTONDOWN},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetFocus(state->edit);
+        SendMessageA(combo->window, CB_SHOWDROPDOWN, TRUE, 0);
+        ASSERT_NE(SendMessageA(combo->window, CB_GETDROPPEDSTATE, 0, 0), 0);
+        SendMessageA(c.window, c.message, 0, MAKELPARAM(2, 2));
+        EXPECT_EQ(SendMessageA(combo->window, CB_GETDROPPEDSTATE, 0, 0), 0);
+    }
+    // The right press asked for the pop-up menu; nobody reads it here.
+    pi_inputq_clear();
+    inp_state_flags() &= ~INP_POPUP_PENDING;
 }
 
 }  // namespace

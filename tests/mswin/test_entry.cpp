@@ -146,3 +146,40 @@ TEST_F(DriverEntry, ErrorPrinterWritesThroughTheOutputHook) {
 }
 
 }  // namespace
+
+namespace {
+
+// Rows whose answer is fixed at 0: the handler's own refusal (a record
+// without a driver record or a window) is not passed on.
+TEST(DriverEntryAnswers, FixedZeroRowsIgnoreTheHandlersRefusal) {
+    mswin_test_fresh();
+    const struct {
+        const char* what;
+        int op;
+        int arg;
+    } cases[] = {
+        {"form show", PI_OP_FORM_SHOW, 0},
+        {"form hide", PI_OP_FORM_HIDE, 0},
+        {"scroll offsets", PI_OP_FORM_SCROLL_OFFSETS, 0},
+        {"form scroll", PI_OP_FORM_SCROLL, 0},
+        {"widget destroy", PI_OP_WIDGET_DESTROY, 0},
+        {"element release", PI_OP_ELEM_RELEASE, 0},
+        {"occurrences", PI_OP_OCCURRENCES_MOVE, 1},
+        {"widget text", PI_OP_WIDGET_TEXT, 9},
+        {"widget check", PI_OP_WIDGET_CHECK, 1},
+        {"items bracket", PI_OP_WIDGET_ITEMS_BRACKET, 1},
+        {"widget colours", PI_OP_WIDGET_COLOURS, 0},
+        {"mnemonic", PI_OP_WIDGET_MNEMONIC, 1},
+        {"refill bracket", PI_OP_WIDGET_REFILL_BRACKET, 0},
+        {"splitter destroy", PI_OP_SPLITTER_DESTROY, 0},
+        {"splitter delete", PI_OP_SPLITTER_DELETE, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        alignas(16) unsigned char zeroed[512] = {};
+        EXPECT_EQ(wc_driver_entry(c.op, c.arg, zeroed), 0);
+    }
+    mswin_test_forget();
+}
+
+}  // namespace

@@ -25,6 +25,7 @@
 #include "pi/piglobals.h"
 #include "pi/pioptlist.h"
 #include "pi/piqueue.h"
+#include "pi/pisync.h"
 #include "pi/piwidget.h"
 #include "pi/xifield.h"
 #include "pi/xiscreen.h"
@@ -1152,6 +1153,20 @@ TEST_F(DriverForms, AnOptionMenuChoicePutsItsTextAndNoSelectionPutsNothing) {
         EXPECT_EQ(pi_optmnu_is_selection_done(display), 1);
     }
     pi_inputq_clear();
+}
+
+TEST_F(DriverForms, TheWindowStateQueryBringsPendingWorkOutFirst) {
+    ScreenRecord* s = push(ScreenBuilder("pending", 10, 40));
+    PiForm* form = pi_form_new(s);
+    ASSERT_NE(form, nullptr);
+    forms_.push_back(form);
+    ASSERT_EQ(pi_update_request_add(form, PI_REQ_OPEN), 0);
+    ASSERT_EQ(window_of(form), nullptr);
+    // The window the pending work opens is a normal one.
+    EXPECT_EQ(op(PI_OP_FORM_WINDOW_STATE, 0, s), 0);
+    EXPECT_NE(window_of(form), nullptr);
+    ShowWindow(window_of(form), SW_MAXIMIZE);
+    EXPECT_EQ(op(PI_OP_FORM_WINDOW_STATE, 0, s), 2);
 }
 
 }  // namespace

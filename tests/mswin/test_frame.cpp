@@ -144,3 +144,21 @@ TEST_F(DriverFrame, AQuitPostedToTheFrameEndsTheRunOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DriverFrame, DestroyingTheFrameQuitsItsHelpAndSetsTheQuitFlag) {
+    mw_context().help_file = "stock.hlp";
+    const size_t before = winsys::recorded_calls().size();
+    DestroyWindow(frame_);
+    std::string help;
+    for (size_t k = before; k < winsys::recorded_calls().size(); ++k)
+        if (winsys::recorded_calls()[k].what == "WinHelp") help += winsys::recorded_calls()[k].arguments + ";";
+    EXPECT_EQ(help, "\"stock.hlp\", 2, 0;");
+    EXPECT_NE(mw_context().flags & MW_QUIT, 0u);
+    EXPECT_EQ(mw_context().frame, nullptr);
+    EXPECT_EQ(mw_context().mdi_client, nullptr);
+    mw_context().flags &= ~MW_QUIT;
+}
+
+}  // namespace

@@ -9,6 +9,8 @@
 #include "mswin/mwinit.h"
 #include "pi/pidriver.h"
 #include "pi/piglobals.h"
+#include "pi/piindex.h"
+#include "pi/pimsg.h"
 #include "sm_install.h"
 #include "sm_pi.h"
 #include "support/fakepidriver.h"
@@ -244,6 +246,52 @@ TEST_F(DriverStart, ShutDownGivesBackEveryGdiObject) {
     EXPECT_GT(winsys::gdi_object_count(), live);
     startup_run_end_functions();
     EXPECT_EQ(winsys::gdi_object_count(), live);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DriverStart, ShutDownFreesTheFramesStatusLineBuffer) {
+    ASSERT_EQ(start(""), 0);
+    PiStatusChange& frame_status = pi_globals().update_registry->frame_status;
+    ASSERT_EQ(pi_status_change_refresh(&frame_status), 0);
+    ASSERT_NE(frame_status.buffer, nullptr);
+    startup_run_end_functions();
+    EXPECT_EQ(frame_status.buffer, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DriverStart, TheApplicationFontNameGoesThroughTheFontAliases) {
+    ASSERT_EQ(start("[Ostrivans Fonts]\nApplicationFont=Body\n[Ostrivans FontTable]\nBody=Arial-14\n"), 0);
+    PiAliasList& aliases = *pi_globals().alias_list;
+    AliasTable* kept = aliases.table;
+    aliases.table = pi_alias_table_load(PI_ALIAS_FONTS);
+    ASSERT_NE(aliases.table, nullptr);
+    wc_driver_entry(PI_OP_FONTS_LOAD, 0, nullptr);
+    LOGFONTA font{};
+    ASSERT_NE(GetObjectA(mw_context().default_font, sizeof font, &font), 0);
+    EXPECT_STREQ(font.lfFaceName, "Arial");
+    pi_alias_table_free(aliases.table);
+    aliases.table = kept;
+}
+
+}  // namespace
+
+namespace {
+
+// Only the frame, form and dialog classes are needed for a start.
+TEST_F(DriverStart, AnotherClassRegisteredBeforeDoesNotRefuseTheStart) {
+    WNDCLASSA taken{};
+    taken.lpfnWndProc = DefWindowProcA;
+    taken.hInstance = GetModuleHandleA(nullptr);
+    taken.lpszClassName = "KAVEXmultitext";
+    ASSERT_NE(RegisterClassA(&taken), 0);
+    EXPECT_EQ(start(""), 0);
+    EXPECT_NE(mw_context().frame, nullptr);
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "sm_pi.h"
 #include "support/mswin_harness.h"
 #include "support/winsys_harness.h"
+#include "zel/zelstmt.h"
 
 namespace {
 
@@ -350,6 +351,27 @@ TEST_F(TerminalKeysInWindows, F10OpensTheFramesMenuBar) {
     EXPECT_EQ(keys_of("", VK_F10, 0), std::vector<int>{});
     EXPECT_TRUE(winsys_spy_in_order(frame, {"WM_SYSCOMMAND", "WM_ENTERMENULOOP", "WM_EXITMENULOOP"}))
         << winsys_spy_text(frame);
+}
+
+}  // namespace
+
+namespace {
+
+// The application hook may keep every key from the MDI system keys.
+TEST(DriverCtrlTab, TheApplicationHookCanBlockTheMdiSystemKeys) {
+    const AppHook kept = app_hook;
+    static int asked = 0;
+    MSG m{};
+    m.message = WM_CHAR;
+    m.wParam = 'a';
+    app_hook = nullptr;
+    EXPECT_EQ(wc_ctrl_tab_blocked(&m), 0);
+    app_hook = [](int operation, int, void*) { return operation == 3 ? (++asked, 1) : 0; };
+    EXPECT_EQ(wc_ctrl_tab_blocked(&m), 1);
+    EXPECT_EQ(asked, 1);
+    app_hook = [](int, int, void*) { return 0; };
+    EXPECT_EQ(wc_ctrl_tab_blocked(&m), 0);
+    app_hook = kept;
 }
 
 }  // namespace

@@ -96,3 +96,19 @@ TEST_F(DriverWallpaper, ARightClickOnTheWorkspaceAsksOnceForThePopUpMenu) {
 }
 
 }  // namespace
+
+namespace {
+
+// With two monitors the workspace is painted once per monitor it lies on.
+TEST_F(DriverWallpaper, TiledOnAWorkspaceOfTwoMonitors) {
+    winsys::WorldOptions two;
+    two.monitors.push_back(RECT{1024, 0, 2048, 768});
+    mswin_test_fresh(two);
+    const winsys::Image image = start_and_paint("MDIWallpaperPixmap=" + picture() + "\n");
+    ASSERT_NE(mw_context().flags & MW_MONITORS, 0u);
+    EXPECT_EQ(image.pixel(0, 0), bmp_colour(3));
+    EXPECT_EQ(image.pixel(4, 0), bmp_colour(3));
+    EXPECT_EQ(image.pixel(5, 1), bmp_colour(5));
+}
+
+}  // namespace

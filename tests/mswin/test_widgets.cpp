@@ -622,7 +622,9 @@ TEST_F(Widgets, OperationsOnAnElementWithoutRecordAnswerMinusTwo) {
     PiSizeRecord size{&none, 0, 0};
     EXPECT_EQ(wc_driver_entry(PI_OP_WIDGET_SIZE, 0, &size), -2);
     PiWidgetText change{&none, "x", 0, 0, 1};
-    EXPECT_EQ(wc_driver_entry(PI_OP_WIDGET_TEXT, 9, &change), -2);
+    EXPECT_EQ(wc_field_text_set(9, &change), -2);
+    // The operation itself always answers 0: the layer reads nothing from it.
+    EXPECT_EQ(wc_driver_entry(PI_OP_WIDGET_TEXT, 9, &change), 0);
     EXPECT_EQ(wc_driver_entry(PI_OP_WIDGET_JUSTIFY, 1, &none), -2);
     EXPECT_EQ(wc_driver_entry(PI_OP_WIDGET_SETUP, 0, &none), -2);
 }
