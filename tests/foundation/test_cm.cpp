@@ -549,7 +549,19 @@ TEST_F(CmTest, TheFunctionsOptionsReachTheMessageBox) {
         EXPECT_EQ(g_box.options, c.options);
         EXPECT_EQ(g_box.icon, c.options & SM_MB_ICONMASK);
     }
+    // The history query only reports its message; it is a query (flag 1).
+    g_boxes = 0;
+    rec.answers.clear();
+    rec.messages[CM_OP_HISTORY] = "1.1 1.2 1.3";
+    rec.options = SM_MB_ICONINFORMATION;
+    EXPECT_EQ(cm_history(lib->number, "main"), 0);
+    EXPECT_EQ(g_boxes, 1);
+    EXPECT_EQ(rec.last(CM_OP_HISTORY)->query, 1);
+    EXPECT_EQ(rec.last(CM_OP_HISTORY)->member, "main");
     xi_set_control_hook(saved);
+    // A library without configuration management has no object to ask.
+    ASSERT_EQ(kv_lib_cm_set(lib, nullptr), 0);
+    EXPECT_EQ(cm_history(lib->number, "main"), -1);
 }
 
 }  // namespace
