@@ -272,7 +272,9 @@ int cm_message(int result, int options, const char* message) {
     // buffers the next call fills.
     const std::string text(message, strnlen(message, CM_MESSAGE_MAX - 1));
     const std::string title(g_title, strnlen(g_title, CM_MESSAGE_MAX - 1));
-    sm_message_box(text.c_str(), title.c_str(), options & ~CM_SHOW_ON_SUCCESS, nullptr);
+    // The options go to the box as the function wrote them: 0x40 is also the
+    // information icon.
+    sm_message_box(text.c_str(), title.c_str(), options, nullptr);
     return result != 0 ? 1 : 0;
 }
 

@@ -43,7 +43,8 @@ enum CmOperation : int {
 // Sizes of the buffers handed to the function.
 constexpr size_t CM_MESSAGE_MAX = 256;   // message, title and the two check-in texts
 constexpr size_t CM_STATUS_MAX = 100;    // work buffer of the status query
-// Message-box option that shows a message of a successful call too.
+// Message-box option that shows a message of a successful call too (it is the
+// box's information icon, and reaches the box with the other options).
 constexpr int CM_SHOW_ON_SUCCESS = 0x40;
 
 // The block passed to the function with every call. The function may write a

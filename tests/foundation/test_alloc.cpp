@@ -11,6 +11,7 @@
 #include "foundation/errmsg.h"
 #include "foundation/itable.h"
 #include "foundation/segbuf.h"
+#include "foundation/setup.h"
 #include "foundation/textscan.h"
 #include "sm_msg.h"
 #include "test_msg_support.h"
@@ -394,6 +395,25 @@ TEST(UserName, TakesTheFirstSetVariableCutToEight) {
             EXPECT_LE(std::strlen(system), 8u);
         }
     }
+    user_name_reset();
+}
+
+TEST(UserName, ThePresetSlotComesBeforeTheEnvironment) {
+    ost_test::ScopedEnv smuser("SMUSER", "fromenv");
+    struct Case { const char* what; const char* preset; const char* want; };
+    const Case cases[] = {
+        {"a preset name wins, cut to eight", "presetusername", "presetus"},
+        {"an empty preset falls back", "", "fromenv"},
+        {"no preset falls back", nullptr, "fromenv"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(setup_preset_set(SP_SMUSER, c.preset), 0);
+        user_name_reset();
+        ASSERT_NE(user_name_get(), nullptr);
+        EXPECT_STREQ(user_name_get(), c.want);
+    }
+    setup_preset_set(SP_SMUSER, nullptr);
     user_name_reset();
 }
 

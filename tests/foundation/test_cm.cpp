@@ -21,6 +21,9 @@
 #include "foundation/install.h"
 #include "foundation/msgdisplay.h"
 #include "foundation/oshooks.h"
+#include "pi/pihooks.h"
+#include "pi/pimsghook.h"
+#include "sm_msgbox.h"
 #include "support/objwriter.h"
 #include "test_lib_support.h"
 
@@ -125,8 +128,9 @@ int record_error(const char* text, int) {
 // The stand-in converters: a text is a name line and the member's bytes.
 const char* const kConverters[][2] = {
     {"f2asc",
-     "if [ \"$1\" = -af ]; then { echo \"S: $3\"; cat \"$3\"; } > \"$2\"; "
-     "else name=$(head -n 1 \"$2\" | sed 's/^S: *//'); tail -n +2 \"$2\" > \"$name\"; fi"},
+     "case \"$3\" in *.rpt) tag=R ;; *) tag=S ;; esac; "
+     "if [ \"$1\" = -af ]; then { echo \"$tag: $3\"; cat \"$3\"; } > \"$2\"; "
+     "else name=$(head -n 1 \"$2\" | sed 's/^[SR]: *//'); tail -n +2 \"$2\" > \"$name\"; fi"},
     {"m2asc",
      "if [ \"$1\" = -af ]; then { echo \"FILE: $3\"; cat \"$3\"; } > \"$2\"; "
      "else name=$(head -n 1 \"$2\" | sed 's/^FILE: *//'); tail -n +2 \"$2\" > \"$name\"; fi"},
@@ -271,7 +275,6 @@ TEST_F(CmTest, CheckInExportsConvertsHandsOverAndRemovesTheFile) {
 }
 
 TEST_F(CmTest, EachTypeGoesThroughItsConverter) {
-    manage();
     struct Case {
         const char* member;
         const char* to_member;   // the converter's command at check-out
@@ -282,9 +285,22 @@ TEST_F(CmTest, EachTypeGoesThroughItsConverter) {
     };
     const Bytes edited = object(OBJ_MENU, "menu text");
     const std::string menu_text = "FILE: menu\n" + std::string(edited.begin(), edited.end());
+    const Bytes report = object(OBJ_REPORT, "report text");
+    const std::string report_text = "R: report\n" + std::string(report.begin(), report.end());
+    const Bytes module = object(OBJ_ZEL, "zel text");
+    const std::string module_text(module.begin(), module.end());
+    const Bytes xif = object(17, "xif text");
+    const std::string xif_text(xif.begin(), xif.end());
+    ASSERT_EQ(put_member(lib, "report", object(OBJ_REPORT, "old report")), 0);
+    ASSERT_EQ(put_member(lib, "module", object(OBJ_ZEL, "old module")), 0);
+    ASSERT_EQ(put_member(lib, "xif", object(17, "old xif")), 0);
+    manage();
     const Case cases[] = {
         {"menu", "m2asc -bf '", "m2asc -af '", menu_text, edited, menu_text},
         {"notes", "bin2hex -xf '", "bin2hex -cf '", "hex of notes", bytes_of("hex of notes"), "hex of notes"},
+        {"report", "f2asc -bf '", "f2asc -af '", report_text, report, report_text},
+        {"module", "zel2bin -bfp -ezel '", "zel2bin -afp -easc '", module_text, module, module_text},
+        {"xif", "xif2asc -bf '", "xif2asc -af '", xif_text, xif, xif_text},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.member);
@@ -493,6 +509,59 @@ TEST_F(CmTest, TagLineCopy) {
     EXPECT_EQ(cm_tag_line_copy(dir.file("missing").c_str(), dir.file("o").c_str(), "S:", "k", "r"), -1);
     const std::string in = dir.write("in.txt", std::string_view("x\n"));
     EXPECT_EQ(cm_tag_line_copy(in.c_str(), dir.file("no/such/dir/o").c_str(), "S:", "k", "r"), -1);
+}
+
+// The options the function writes reach the message box as they are: 0x40,
+// which also makes a success's message shown, is the information icon.
+MsgDisplayRequest g_box{};
+int g_boxes = 0;
+int capture_box(int operation, int, void* data) {
+    if (operation != PI_CTL_MSGDLG_OPEN) return 0;
+    g_box = *static_cast<MsgDisplayRequest*>(data);
+    ++g_boxes;
+    return SM_IDOK;  // the driver ran the box itself
+}
+
+TEST_F(CmTest, TheFunctionsOptionsReachTheMessageBox) {
+    manage();
+    struct Case {
+        const char* what;
+        int answer;
+        int options;
+        int want_result;
+    };
+    const Case cases[] = {
+        {"a success shown with the information icon", 0, SM_MB_ICONINFORMATION, 0},
+        {"a success shown with the information icon and two buttons", 0, SM_MB_ICONINFORMATION | SM_MB_OKCANCEL, 0},
+        {"a failure with a warning icon", 1, SM_MB_ICONWARNING, 1},
+    };
+    const ControlHook saved = xi_set_control_hook(capture_box);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_boxes = 0;
+        rec.answers.clear();
+        rec.answers[CM_OP_INFO] = c.answer;
+        rec.messages[CM_OP_INFO] = "Revision 1.4";
+        rec.options = c.options;
+        char buffer[CM_MESSAGE_MAX] = {};
+        EXPECT_EQ(cm_info(lib->number, "main", buffer), c.want_result);
+        ASSERT_EQ(g_boxes, 1);
+        EXPECT_EQ(g_box.options, c.options);
+        EXPECT_EQ(g_box.icon, c.options & SM_MB_ICONMASK);
+    }
+    // The history query only reports its message; it is a query (flag 1).
+    g_boxes = 0;
+    rec.answers.clear();
+    rec.messages[CM_OP_HISTORY] = "1.1 1.2 1.3";
+    rec.options = SM_MB_ICONINFORMATION;
+    EXPECT_EQ(cm_history(lib->number, "main"), 0);
+    EXPECT_EQ(g_boxes, 1);
+    EXPECT_EQ(rec.last(CM_OP_HISTORY)->query, 1);
+    EXPECT_EQ(rec.last(CM_OP_HISTORY)->member, "main");
+    xi_set_control_hook(saved);
+    // A library without configuration management has no object to ask.
+    ASSERT_EQ(kv_lib_cm_set(lib, nullptr), 0);
+    EXPECT_EQ(cm_history(lib->number, "main"), -1);
 }
 
 }  // namespace
