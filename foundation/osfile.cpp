@@ -39,6 +39,9 @@ extern char** environ;
 // the screen manager with them, into such a program.
 [[gnu::weak]] const char* setup_smbase();
 extern "C" [[gnu::weak]] void sm_fqui_msg(int msgno, const char* text);
+// The extension options are behaviour options of the screen manager's option
+// table; a program without that table keeps them here, at their defaults.
+extern "C" [[gnu::weak]] int sm_option(int option, int value);
 
 OsHooks os_hooks;
 
@@ -70,6 +73,7 @@ std::string os_native_path(std::string_view name) {
 
 int fname_ext_option(int option, int value) {
     if (option < 0 || option > 2) return -1;
+    if (sm_option != nullptr) return sm_option(option, value);
     int previous = g_ext_options[option];
     if (value != 0xffff) g_ext_options[option] = value;
     return previous;
@@ -79,9 +83,9 @@ int fname_ext_option(int option, int value) {
 
 char* fname_build(char* buffer, const char* path, const char* dir, const char* ext, int flags) {
     if (path == nullptr) return nullptr;
-    const int ext_rec = g_ext_options[F_EXTREC];
-    const bool front = g_ext_options[F_EXTOPT] == FE_FRONT;
-    const char ext_sep = static_cast<char>(g_ext_options[F_EXTSEP]);
+    const int ext_rec = fname_ext_option(F_EXTREC, 0xffff);
+    const bool front = fname_ext_option(F_EXTOPT, 0xffff) == FE_FRONT;
+    const char ext_sep = static_cast<char>(fname_ext_option(F_EXTSEP, 0xffff));
 
     const bool whole = (flags & FNAME_WHOLE_PATH) != 0;
     flags &= ~FNAME_WHOLE_PATH;

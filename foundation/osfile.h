@@ -42,9 +42,10 @@ constexpr int FE_BACK = 0;   // the extension follows the name, after its last s
 constexpr int FE_FRONT = 1;  // the extension precedes the name, before its first separator
 
 // Reads (value 0xffff) or sets one of the three extension options and returns the
-// previous value; -1 for another option number. Stands in for the behaviour-option
-// table's accessor until that table exists. Defaults: F_EXTREC 0, F_EXTOPT 0,
-// F_EXTSEP 46 (".").
+// previous value; -1 for another option number. The options are those of the
+// behaviour-option table (sm_option) where the program has it; a program built
+// on the foundation's base files alone keeps its own. Defaults: F_EXTREC 0,
+// F_EXTOPT 0, F_EXTSEP 46 (".").
 int fname_ext_option(int option, int value);
 
 // Builds a file name from path, directory and extension under `flags` (above) and

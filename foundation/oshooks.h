@@ -25,7 +25,6 @@ struct OsHooks {
     OsOutputFilterHook output_filter = nullptr;
     OsMiddlewareHook middleware = nullptr;
     OsCharOutputFn char_output = nullptr;
-    bool display_suspended = false;  // screens are being loaded without display
     bool startup_finished = false;   // the screen manager's start-up has completed
 };
 

@@ -2,6 +2,7 @@
 #include "foundation/osterm.h"
 
 #include "foundation/oshooks.h"
+#include "screens/scrimage.h"
 
 namespace {
 constexpr int kWriteChar = 2;
@@ -9,7 +10,8 @@ constexpr int kFlush = 3;
 }  // namespace
 
 void dev_putc(int c) {
-    if (os_hooks.display_suspended) return;
+    // Screens loaded without display (local data blocks) suspend the output.
+    if (scr_display_suspended()) return;
     if (os_hooks.output_filter != nullptr && os_hooks.output_filter(kWriteChar, c, nullptr) == 0) return;
     if (os_hooks.device != nullptr) os_hooks.device(kWriteChar, c, nullptr);
 }

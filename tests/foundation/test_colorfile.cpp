@@ -307,3 +307,34 @@ TEST_F(ColourFileTest, ShippedTable) {
 }
 
 }  // namespace
+
+namespace {
+
+// Reading goes on at each record's start plus its total length: entries need
+// not fill their record, and a record may come with the 12-byte header.
+TEST_F(ColourFileTest, RecordsMayCarryTrailingBytesAndLongHeaders) {
+    const Bytes image = ObjWriter()
+                            .header(0x0502, COLOUR_FILE_KIND)
+                            .record(12, 0, 1, BeBytes().u16(10).u8(2).text0("single").u8(0xee).u8(0xee))
+                            // A map entry whose rest is one byte has no name.
+                            .long_record(11, 0, 2, BeBytes().u8(6).u8(1).u8(0).u16(7).u8(0x41)
+                                                       .u8(8).u8(2).u8(2).u16(9).text0("bl")
+                                                       .u8(0xee))
+                            .record(10, 0, 1, BeBytes().u8(7).u16(4).text0("red").u8(0xee))
+                            .end()
+                            .bytes();
+    ASSERT_EQ(parse(image), 0);
+    ASSERT_EQ(clr_box_styles().size(), 1u);
+    EXPECT_EQ(clr_box_styles()[0].name, "single");
+    ASSERT_EQ(clr_colour_map().size(), 2u);
+    EXPECT_FALSE(clr_colour_map()[0].has_name);
+    EXPECT_EQ(clr_colour_map()[0].value, 7);
+    EXPECT_TRUE(clr_colour_map()[1].has_name);
+    EXPECT_EQ(clr_colour_map()[1].name, "bl");
+    EXPECT_EQ(clr_colour_map()[1].kind, CLR_MAP_KIND_NONE);
+    ASSERT_EQ(clr_named_colours().size(), 1u);
+    EXPECT_EQ(clr_named_colours()[0].name, "red");
+    EXPECT_FALSE(clr_named_colours()[0].has_alias);
+}
+
+}  // namespace

@@ -5,6 +5,7 @@
 
 #include "foundation/alloc.h"
 #include "foundation/osfile.h"
+#include "sm_option.h"
 
 namespace {
 
@@ -119,6 +120,21 @@ TEST_F(FnameTest, OptionAccessorReadsWithFfff) {
     EXPECT_EQ(fname_ext_option(F_EXTSEP, '_'), '.');
     EXPECT_EQ(fname_ext_option(F_EXTSEP, 0xffff), '_');
     EXPECT_EQ(fname_ext_option(3, 1), -1);
+}
+
+// The extension options are behaviour options: what sm_option sets (from Zel,
+// a set-up file or the C interface) is what file names are built with.
+TEST_F(FnameTest, ExtensionOptionsAreTheBehaviourOptions) {
+    EXPECT_EQ(sm_option(F_EXTSEP, '_'), '.');
+    EXPECT_EQ(made({"", "name_scr", nullptr, "bin", 3, ""}), "name_bin");
+    EXPECT_EQ(sm_option(F_EXTOPT, FE_FRONT), FE_BACK);
+    EXPECT_EQ(made({"", "scr_order", nullptr, "bin", 3, ""}), "bin_order");
+    EXPECT_EQ(sm_option(F_EXTREC, 1), 0);
+    EXPECT_EQ(made({"", "scr_order", nullptr, "bin", 2, ""}), "bin_scr_order");
+    // Both accessors see one value.
+    EXPECT_EQ(fname_ext_option(F_EXTREC, 0xffff), 1);
+    fname_ext_option(F_EXTSEP, '.');
+    EXPECT_EQ(sm_option(F_EXTSEP, OPTION_READ_ONLY), '.');
 }
 
 }  // namespace

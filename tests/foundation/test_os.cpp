@@ -18,6 +18,7 @@
 #include "foundation/osfile.h"
 #include "foundation/oshooks.h"
 #include "foundation/osterm.h"
+#include "screens/scrimage.h"
 #include "sm_file.h"
 #include "support/tempdir.h"
 #include "test_os_env.h"
@@ -402,10 +403,16 @@ TEST_F(HookTest, PutsGoesToTheDeviceHook) {
     EXPECT_EQ(g_device_calls[2].op, 3);
 }
 
+// Screens loaded without display (local data blocks) suspend the display
+// output; the character output follows that state.
 TEST_F(HookTest, SuspendedDisplayWritesNothing) {
-    os_hooks.display_suspended = true;
+    scr_display_suspend(true);
     dev_putc('x');
+    dev_puts("yz");
+    scr_display_suspend(false);
     EXPECT_TRUE(g_device_calls.empty());
+    dev_putc('a');
+    EXPECT_EQ(written(), "a");
 }
 
 TEST_F(HookTest, FilterAnsweringZeroConsumesTheCharacter) {
