@@ -306,7 +306,9 @@ extern "C" int sm_wselect(int n) {
 }
 
 extern "C" int sm_n_wselect(const char* name) {
-    ScreenRecord* screen = name != nullptr ? scr_window_find_by_name(name, 0) : nullptr;
+    // Names compare as option FCASE says, ignoring a path and the extension.
+    ScreenRecord* screen = nullptr;
+    if (name == nullptr || fld_screen_find_by_name(name, 0, &screen) < 0) screen = nullptr;
     if (screen == nullptr) {
         scr_wselect_depth(1);
         sel().levels[sel().index] = Level{};

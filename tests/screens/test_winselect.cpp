@@ -8,6 +8,7 @@
 
 #include "foundation/msgdisplay.h"
 #include "foundation/statusbar.h"
+#include "foundation/textutil.h"
 #include "screens/itemref.h"
 #include "screens/memform.h"
 #include "screens/msgline.h"
@@ -136,6 +137,59 @@ TEST_F(WinSelectTest, ATwentySecondNestedSelectionReusesTheFirstLevel) {
     EXPECT_EQ(scr_wselect_depth(0), start);
     // The other levels hold nothing: selecting the top records no selection.
     for (int i = 0; i < 20; ++i) EXPECT_EQ(sm_wdeselect(), -1);
+}
+
+struct NameCase {
+    int fcase;
+    const char* name;
+    int want;
+};
+
+// A window is selected by its screen's name as names compare: exactly under
+// the default FCASE, without regard to case when it is 0; a path and the
+// extension are ignored.
+TEST_F(WinSelectTest, SelectingByNameComparesAsTheOptionSays) {
+    const NameCase cases[] = {
+        {1, "w1", 1}, {1, "W1", -1}, {0, "W1", 1}, {1, "dir/w1.scr", 1}, {1, "w", -1},
+    };
+    for (const NameCase& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.fcase != 0 ? " exact" : " caseless"));
+        while (scr_current() != nullptr) sm_close_screen();
+        opt_set_direct(FCASE, c.fcase);
+        ASSERT_EQ(sm_r_form("form"), 0);
+        ASSERT_EQ(sm_r_window("w1", 2, 2), 0);
+        ASSERT_EQ(sm_r_window("w2", 2, 2), 0);
+        EXPECT_EQ(sm_n_wselect(c.name), c.want);
+        EXPECT_STREQ(scr_current()->name, c.want == 1 ? "w1" : "w2");
+        sm_wdeselect();
+    }
+}
+
+struct WindowRefCase {
+    const char* text;
+    int want;
+    const char* rest;
+};
+
+// Window designations count from the base form, or down from the topmost
+// window with "#-".
+TEST_F(WinSelectTest, WindowDesignationsCountTheOpenWindows) {
+    ASSERT_EQ(sm_r_form("form"), 0);
+    ASSERT_EQ(sm_r_window("w1", 2, 2), 0);
+    ASSERT_EQ(sm_r_window("w2", 2, 2), 0);
+    const WindowRefCase cases[] = {
+        {"#-1 x", 1, " x"}, {"#2", 2, ""}, {"#0,", 0, ","}, {"#-0", 2, ""},
+        {"#-3", -1, nullptr}, {"#+1", -1, nullptr}, {"#2x", -1, nullptr},
+    };
+    for (const WindowRefCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        char buffer[TXT_WINDOW_NAME_MAX + 1] = "stale";
+        const char* cursor = c.text;
+        EXPECT_EQ(txt_parse_window_ref(&cursor, buffer), c.want);
+        if (c.rest == nullptr) continue;
+        EXPECT_STREQ(buffer, "");
+        EXPECT_STREQ(cursor, c.rest);
+    }
 }
 
 }  // namespace
