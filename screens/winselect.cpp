@@ -5,6 +5,7 @@
 
 #include "pi/pihooks.h"
 #include "screens/itemref.h"
+#include "screens/msgline.h"
 #include "screens/options.h"
 #include "screens/screenrec.h"
 #include "screens/scrimage.h"
@@ -139,7 +140,11 @@ void enter_top(ScreenRecord* old_current, ScreenRecord* lowest_moved, bool exit_
     for (ScreenRecord* s = lowest_moved; s != nullptr; s = s->above)
         if (h.window_repaint_mark != nullptr) h.window_repaint_mark(s);
     if (h.menu_restore != nullptr) h.menu_restore();
-    if (h.status_refresh != nullptr) h.status_refresh();
+    // The status line shows the new current screen's status texts.
+    if (h.status_refresh != nullptr)
+        h.status_refresh();
+    else
+        msgl_refresh();
     const uint32_t id = top->window_id;
     if (exit_ran)
         scr_run_entry_exit(K_EXPOSE | K_ENTRY);
@@ -301,7 +306,9 @@ extern "C" int sm_wselect(int n) {
 }
 
 extern "C" int sm_n_wselect(const char* name) {
-    ScreenRecord* screen = name != nullptr ? scr_window_find_by_name(name, 0) : nullptr;
+    // Names compare as option FCASE says, ignoring a path and the extension.
+    ScreenRecord* screen = nullptr;
+    if (name == nullptr || fld_screen_find_by_name(name, 0, &screen) < 0) screen = nullptr;
     if (screen == nullptr) {
         scr_wselect_depth(1);
         sel().levels[sel().index] = Level{};

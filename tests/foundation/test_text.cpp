@@ -40,10 +40,40 @@ TEST(TextClasses, ClassifyTheLowByte) {
     EXPECT_EQ(sm_toupper('a'), 'A');
     EXPECT_EQ(sm_tolower('1'), '1');
     EXPECT_EQ(sm_toupper(0x100 + 'b'), 'B');
-    // In the C locale bytes above 127 are no letters and keep their case.
-    EXPECT_EQ(sm_isalpha(0xC9), 0);
-    EXPECT_EQ(sm_tolower(0xC9), 0xC9);
-    EXPECT_EQ(sm_toupper(-1), 0xFF);
+    EXPECT_EQ(sm_toupper(-1), 0x9F);  // the low byte: y with diaeresis
+}
+
+// Bytes above 127 are classed and cased as the runtime's code page (1252) has
+// them.
+TEST(TextClasses, BytesAbove127FollowTheCodePage) {
+    struct Case {
+        int c;
+        bool alpha, upper, lower;
+        int to_lower, to_upper;
+    };
+    const Case cases[] = {
+        {0xC9, true, true, false, 0xE9, 0xC9},   // E acute
+        {0xE9, true, false, true, 0xE9, 0xC9},   // e acute
+        {0x8A, true, true, false, 0x9A, 0x8A},   // S caron
+        {0x9C, true, false, true, 0x9C, 0x8C},   // oe ligature
+        {0xFF, true, false, true, 0xFF, 0x9F},   // y diaeresis
+        {0xDF, true, false, true, 0xDF, 0xDF},   // sharp s has no capital here
+        {0xB5, true, false, true, 0xB5, 0xB5},   // micro sign
+        {0xD7, false, false, false, 0xD7, 0xD7}, // multiplication sign
+        {0xF7, false, false, false, 0xF7, 0xF7}, // division sign
+        {0xA9, false, false, false, 0xA9, 0xA9}, // copyright sign
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.c);
+        EXPECT_EQ(sm_isalpha(c.c) != 0, c.alpha);
+        EXPECT_EQ(sm_isalnum(c.c) != 0, c.alpha);
+        EXPECT_EQ(sm_isupper(c.c) != 0, c.upper);
+        EXPECT_EQ(sm_islower(c.c) != 0, c.lower);
+        EXPECT_EQ(sm_tolower(c.c), c.to_lower);
+        EXPECT_EQ(sm_toupper(c.c), c.to_upper);
+    }
+    // Names compared without regard to case fold these letters too.
+    EXPECT_EQ(txt_strnicmp("caf\xE9", "CAF\xC9", -1), 0);
 }
 
 int sign_of(int v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }

@@ -553,3 +553,22 @@ TEST_F(WordWrapTest, PositioningOnALineBeyondTheTextFails) {
 
 }  // namespace
 }  // namespace input_test
+
+namespace input_test {
+namespace {
+
+// Putting a text in place of one that was scrolled down shows it from its
+// first line, as clearing the array and writing anew does.
+TEST_F(WordWrapTest, PuttingATextShowsItFromTheFirstLine) {
+    build(3, 10);
+    set_text("one two three four five six seven eight nine ten eleven");
+    ASSERT_GE(sm_ascroll(kText, 4), 0);
+    ASSERT_GT(buffer_->array->first_shown, 1);
+    EXPECT_EQ(sm_pwrap(kText, "short"), 0);
+    EXPECT_EQ(text(), "short");
+    EXPECT_EQ(buffer_->array->first_shown, 1);
+    EXPECT_EQ(shown_line(1), padded("short"));
+}
+
+}  // namespace
+}  // namespace input_test

@@ -1,0 +1,195 @@
+// Window selection seen from outside the stack: the status line follows the
+// selected screen, the screens involved hear of the exposure, and the
+// selection levels wrap around.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "foundation/msgdisplay.h"
+#include "foundation/statusbar.h"
+#include "foundation/textutil.h"
+#include "screens/itemref.h"
+#include "screens/memform.h"
+#include "screens/msgline.h"
+#include "screens/options.h"
+#include "screens/screenrec.h"
+#include "screens/scropen.h"
+#include "screens/winselect.h"
+#include "sm_exec.h"
+#include "sm_input.h"
+#include "sm_option.h"
+#include "sm_window.h"
+#include "support/screenbuilder.h"
+#include "test_display_support.h"
+
+namespace {
+
+using display_test::DisplayTest;
+using ost_test::ScreenBuilder;
+
+constexpr int kStatusRow = 24;
+
+std::vector<std::string> g_events;
+
+int record_tm(int request, long a, long, long, void* pointer) {
+    if (request == TM_REQ_SCREEN)
+        g_events.push_back(std::string((a & K_EXIT) != 0 ? "notice-exit " : "notice-entry ") +
+                           static_cast<const char*>(pointer));
+    return 0;
+}
+
+void record_debugger(int event, int detail, const void* data) {
+    if (event == DBG_EV_SCREEN && (detail == 0 || detail == 1))
+        g_events.push_back(std::string(detail == 1 ? "exit " : "entry ") + static_cast<const char*>(data));
+}
+
+class WinSelectTest : public DisplayTest {
+protected:
+    void SetUp() override {
+        DisplayTest::SetUp();
+        msgl_reset();
+        msg_busy = 0;
+        msg_no_display = 0;
+        ASSERT_EQ(sb_create(), 0);
+        saved_tm_ = tm_request_hook;
+        for (const char* name : {"form", "w1", "w2"}) {
+            ScreenBuilder b(name, 5, 20);
+            b.attr(6, std::string(name) + " help");
+            images_.push_back(b.bytes());
+            memform_add(name, images_.back().data(), static_cast<long>(images_.back().size()));
+        }
+    }
+    void TearDown() override {
+        tm_request_hook = saved_tm_;
+        scr_window_hooks().debugger = nullptr;
+        while (scr_current() != nullptr) sm_close_screen();
+        memform_clear();
+        msgl_reset();
+        g_events.clear();
+        DisplayTest::TearDown();
+    }
+    std::string status() {
+        sm_flush();
+        std::string line = term_.line(kStatusRow);
+        line.erase(line.find_last_not_of(' ') + 1);
+        return line;
+    }
+    TmRequestHook saved_tm_ = nullptr;
+    std::vector<std::vector<uint8_t>> images_;
+};
+
+TEST_F(WinSelectTest, TheStatusLineFollowsTheSelectedScreen) {
+    ASSERT_EQ(sm_r_form("form"), 0);
+    ASSERT_EQ(sm_r_window("w1", 2, 2), 0);
+    msgl_redraw();
+    EXPECT_EQ(status(), "w1 help");
+    ASSERT_EQ(sm_wselect(0), 0);
+    EXPECT_EQ(status(), "form help");
+    ASSERT_EQ(sm_wdeselect(), 0);
+    EXPECT_EQ(status(), "w1 help");
+}
+
+struct ExposureCase {
+    int exphide;
+    std::vector<std::string> heard;
+};
+
+TEST_F(WinSelectTest, TheExposureReachesTheScreensAsTheOptionSays) {
+    const ExposureCase cases[] = {
+        // Only the change notice hears of the exposure.
+        {0, {"notice-exit w1", "notice-entry form", "notice-exit form", "notice-entry w1"}},
+        // The screens' own exit and entry processing run as well (the entry
+        // processing gives the entry notice itself).
+        {1,
+         {"notice-exit w1", "exit w1", "entry form", "notice-entry form", "notice-exit form", "exit form", "entry w1",
+          "notice-entry w1"}},
+    };
+    for (const ExposureCase& c : cases) {
+        SCOPED_TRACE(c.exphide);
+        while (scr_current() != nullptr) sm_close_screen();
+        opt_set_direct(EXPHIDE_OPTION, c.exphide);
+        ASSERT_EQ(sm_r_form("form"), 0);
+        ASSERT_EQ(sm_r_window("w1", 2, 2), 0);
+        g_events.clear();
+        tm_request_hook = record_tm;
+        scr_window_hooks().debugger = record_debugger;
+        ASSERT_EQ(sm_wselect(0), 0);
+        ASSERT_EQ(sm_wdeselect(), 0);
+        tm_request_hook = saved_tm_;
+        scr_window_hooks().debugger = nullptr;
+        EXPECT_EQ(g_events, c.heard);
+    }
+}
+
+TEST_F(WinSelectTest, ATwentySecondNestedSelectionReusesTheFirstLevel) {
+    ASSERT_EQ(sm_r_form("form"), 0);
+    ASSERT_EQ(sm_r_window("w1", 2, 2), 0);
+    const int start = scr_wselect_depth(0);
+    for (int i = 0; i < 21; ++i) ASSERT_EQ(sm_wselect(5), 1);
+    EXPECT_EQ(scr_wselect_depth(0), start);
+    // The 22nd selection lands on the first one's level and overwrites it.
+    ASSERT_EQ(sm_wselect(0), 0);
+    EXPECT_EQ(scr_wselect_depth(0), (start + 1) % 21);
+    EXPECT_STREQ(scr_current()->name, "form");
+    EXPECT_EQ(sm_wdeselect(), 0);
+    EXPECT_STREQ(scr_current()->name, "w1");
+    EXPECT_EQ(scr_wselect_depth(0), start);
+    // The other levels hold nothing: selecting the top records no selection.
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(sm_wdeselect(), -1);
+}
+
+struct NameCase {
+    int fcase;
+    const char* name;
+    int want;
+};
+
+// A window is selected by its screen's name as names compare: exactly under
+// the default FCASE, without regard to case when it is 0; a path and the
+// extension are ignored.
+TEST_F(WinSelectTest, SelectingByNameComparesAsTheOptionSays) {
+    const NameCase cases[] = {
+        {1, "w1", 1}, {1, "W1", -1}, {0, "W1", 1}, {1, "dir/w1.scr", 1}, {1, "w", -1},
+    };
+    for (const NameCase& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.fcase != 0 ? " exact" : " caseless"));
+        while (scr_current() != nullptr) sm_close_screen();
+        opt_set_direct(FCASE, c.fcase);
+        ASSERT_EQ(sm_r_form("form"), 0);
+        ASSERT_EQ(sm_r_window("w1", 2, 2), 0);
+        ASSERT_EQ(sm_r_window("w2", 2, 2), 0);
+        EXPECT_EQ(sm_n_wselect(c.name), c.want);
+        EXPECT_STREQ(scr_current()->name, c.want == 1 ? "w1" : "w2");
+        sm_wdeselect();
+    }
+}
+
+struct WindowRefCase {
+    const char* text;
+    int want;
+    const char* rest;
+};
+
+// Window designations count from the base form, or down from the topmost
+// window with "#-".
+TEST_F(WinSelectTest, WindowDesignationsCountTheOpenWindows) {
+    ASSERT_EQ(sm_r_form("form"), 0);
+    ASSERT_EQ(sm_r_window("w1", 2, 2), 0);
+    ASSERT_EQ(sm_r_window("w2", 2, 2), 0);
+    const WindowRefCase cases[] = {
+        {"#-1 x", 1, " x"}, {"#2", 2, ""}, {"#0,", 0, ","}, {"#-0", 2, ""},
+        {"#-3", -1, nullptr}, {"#+1", -1, nullptr}, {"#2x", -1, nullptr},
+    };
+    for (const WindowRefCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        char buffer[TXT_WINDOW_NAME_MAX + 1] = "stale";
+        const char* cursor = c.text;
+        EXPECT_EQ(txt_parse_window_ref(&cursor, buffer), c.want);
+        if (c.rest == nullptr) continue;
+        EXPECT_STREQ(buffer, "");
+        EXPECT_STREQ(cursor, c.rest);
+    }
+}
+
+}  // namespace
