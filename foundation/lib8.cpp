@@ -404,6 +404,8 @@ KvAllocUnit* alloc_unit(Lib8Library* l, int64_t n, int kind) {
     };
     KvAllocUnit* found = first_fit();
     if (found != nullptr && found->length == size) {
+        // The map holds each unit's kind: it changes with it.
+        l->dirty |= LIB8_MAP_CHANGED;
         found->dirty = true;
         found->kind = kind;
         found->keep = false;
@@ -421,6 +423,7 @@ KvAllocUnit* alloc_unit(Lib8Library* l, int64_t n, int kind) {
         }
         found = first_fit();
         if (found != nullptr && found->length == size) {
+            l->dirty |= LIB8_MAP_CHANGED;
             found->dirty = true;
             found->kind = kind;
             found->keep = false;

@@ -696,6 +696,19 @@ int access_occ_put(int field_number, int occurrence, const char* text, uint32_t 
 
 int access_clear_array(int field_number) { return sm_clear_array(field_number); }
 
+// Whether every other array scrolling with the field's lies after it and at
+// or before field number last (so that its saved values are put back too).
+bool access_sync_within(FieldRecord* field, int last) {
+    ScrollArray* self = field != nullptr ? field->scroll : nullptr;
+    if (self == nullptr) return true;
+    const int own = field->elements[0].field_number;
+    for (ScrollArray* other = self->ring_next; other != nullptr && other != self; other = other->ring_next) {
+        const int number = other->field->elements[0].field_number;
+        if (number <= own || number > last) return false;
+    }
+    return true;
+}
+
 void access_scroll_to(int field_number, int occurrence, int shift) {
     scrl_position_set(field_number, occurrence, shift);
 }
@@ -725,6 +738,7 @@ void scrl_hooks_install() {
     access.occ_put = access_occ_put;
     access.clear_array = access_clear_array;
     access.scroll_to = access_scroll_to;
+    access.sync_within = access_sync_within;
     scr_window_hooks().scroll_array_destroy = window_array_destroy;
     if (!installed) {
         installed = true;

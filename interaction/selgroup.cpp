@@ -28,6 +28,7 @@
 #include "screens/scropen.h"
 #include "screens/scrread.h"
 #include "screens/scrwrite.h"
+#include "screens/widgetnew.h"
 #include "sm_alloc.h"
 #include "sm_field.h"
 #include "sm_input.h"
@@ -146,6 +147,11 @@ void hook_selection_note(FieldRecord* field, int occurrence, int selected) {
     grp_selected_range_update(field, occurrence, selected != 0);
 }
 
+const char* hook_group_name(FieldRecord* field) {
+    const GroupMembership* m = grp_membership(field);
+    return m != nullptr && m->group != nullptr ? grp_name(m->group) : nullptr;
+}
+
 }  // namespace
 
 void grp_module_init() {
@@ -178,6 +184,7 @@ void grp_module_init() {
     display.group_record_flags = hook_record_flags;
     display.group_mark = hook_group_mark;
     display.group_mark_repaint = grp_mark_cell;
+    scr_field_access().group_name = hook_group_name;
 }
 
 // ---- Selection modes ---------------------------------------------------------------------

@@ -21,6 +21,7 @@
 #include "screens/screenrec.h"
 #include "screens/scropen.h"
 #include "screens/widgetnew.h"
+#include "sm_field.h"
 #include "sm_window.h"
 
 namespace {
@@ -382,12 +383,8 @@ int scr_saved_open(const char* name, int line, int column) {
         if (edit_find(field->header.ext, kClearArrayAttribute) != nullptr && access.clear_array != nullptr) {
             access.clear_array(n);
         }
-        const uint8_t bits = EDIT_MDT | EDIT_VALIDED;
-        if (access.clear_edit_bits != nullptr) {
-            access.clear_edit_bits(n, bits);
-        } else {
-            for (int i = 0; i < field->element_count; ++i) field->elements[i].edit &= static_cast<uint8_t>(~bits);
-        }
+        sm_t_bitop(n, BIT_CLR, N_MDT);
+        sm_t_bitop(n, BIT_CLR, N_VALIDED);
     }
     return finished;
 }
@@ -506,8 +503,7 @@ extern "C" char* sm_sv_data_range(int first, int last) {
             }
         }
         for (const std::string& group : groups_in_range(screen, first, last)) {
-            const int length =
-                access.name_get != nullptr ? access.name_get(group.c_str(), value.data(), value.size()) : -1;
+            const int length = sm_n_getfield(value.data(), group.c_str());
             if (length > 0) data.append(value.data(), static_cast<size_t>(length));
             data.push_back('\0');
         }
@@ -582,7 +578,7 @@ extern "C" int sm_rs_data(int first, int last, const char* data) {
     if (!parsed.groups.empty()) {
         const std::vector<std::string> groups = groups_in_range(screen, first, last);
         for (size_t g = 0; g < groups.size() && g < parsed.groups.size(); ++g) {
-            if (access.name_put == nullptr || access.name_put(groups[g].c_str(), parsed.groups[g]) != 0) return -1;
+            if (sm_n_putfield(groups[g].c_str(), parsed.groups[g]) != 0) return -1;
         }
     }
     return 0;

@@ -111,9 +111,6 @@ struct ScrFieldAccess {
     int (*get)(int field_number, char* buffer, size_t size) = nullptr;
     // Puts a value into a field number of the current screen; 0 or -1.
     int (*put)(int field_number, const char* text) = nullptr;
-    // The same by name (group values).
-    int (*name_get)(const char* name, char* buffer, size_t size) = nullptr;
-    int (*name_put)(const char* name, const char* text) = nullptr;
     // The field number of the element covering the cell, or a negative number.
     int (*field_at)(ScreenRecord* screen, int line, int column) = nullptr;
     // Scrolling arrays (fields whose scroll pointer is set): occurrences in
@@ -127,10 +124,8 @@ struct ScrFieldAccess {
     int (*clear_array)(int field_number) = nullptr;
     void (*scroll_to)(int field_number, int occurrence, int shift) = nullptr;
     // True when every other array of the field's synchronised group has a
-    // field number above the field and below last.
+    // field number above the field and not above last.
     bool (*sync_within)(FieldRecord* field, int last) = nullptr;
-    // Clears edit bits in every occurrence of the field.
-    void (*clear_edit_bits)(int field_number, uint8_t bits) = nullptr;
     // The name of the selection group a field belongs to, or null.
     const char* (*group_name)(FieldRecord* field) = nullptr;
     // A protection bit of an occurrence: query (request -1; answers 1 set, 0

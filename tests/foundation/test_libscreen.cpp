@@ -9,11 +9,13 @@
 #include <unistd.h>
 #include <vector>
 
+#include "foundation/lib6.h"
 #include "foundation/libscreen.h"
 #include "foundation/oshooks.h"
 #include "sm_alloc.h"
 #include "sm_lib.h"
 #include "sm_msgs.h"
+#include "support/lib6writer.h"
 #include "support/objwriter.h"
 #include "test_lib_support.h"
 
@@ -242,6 +244,88 @@ TEST_F(LibScreenTest, MembersAreCopiedToAndFromFiles) {
     const int read_only = sm_l_open(path.c_str());
     ASSERT_GT(read_only, 0);
     EXPECT_EQ(lib_member_import_file(read_only, "x", source.c_str(), -1), -3);
+}
+
+}  // namespace
+
+namespace {
+
+// A library of the earlier read-only format opened for writing is used
+// read-only as an older version, with the downgrade warning.
+TEST_F(LibScreenTest, AnOlderFormatOpenedForWritingIsDowngraded) {
+    kv_lib6_register();
+    sm_msg_set(SM_LIB_DOWNGRADE, "Downgraded: the library is %s");
+    sm_msg_set(SM_OLDER, "older");
+    sm_msg_set(SM_UPGRADE, "Upgrade it");
+    const std::string old_path = dir.write("old.lib", ost_test::lib6_indexed({{"a", bytes_of("data")}}, true));
+
+    const int a = sm_l_open_write(old_path.c_str());
+    ASSERT_GT(a, 0);
+    ASSERT_EQ(g_shown.size(), 1u);
+    EXPECT_EQ(g_shown[0].title, "Library open warning");
+    EXPECT_EQ(g_shown[0].text, "Warning for library " + old_path + "%NDowngraded: the library is older  Upgrade it");
+    const int flags = kv_lib_flags(kv_lib_find(a), LIB_FLAGS_GET, 0);
+    EXPECT_EQ(flags & (LIB_USER_VERSION_RO | LIB_USER_OLDER | LIB_USER_WRITABLE),
+              LIB_USER_VERSION_RO | LIB_USER_OLDER);
+    const std::string source = dir.write("source.bin", std::string_view("bytes"));
+    EXPECT_EQ(lib_member_import_file(a, "x", source.c_str(), -1), -2);
+    for (const int number : {SM_LIB_DOWNGRADE, SM_OLDER, SM_UPGRADE}) sm_msg_set(number, nullptr);
+}
+
+int g_cm_accepts = 0;
+std::string g_cm_system;
+int cm_available_fake(const char* system, int) {
+    g_cm_system = system;
+    return g_cm_accepts;
+}
+
+// A writable library under configuration management whose system is not
+// available is made read-only with a warning.
+TEST_F(LibScreenTest, ALibraryWhoseConfigurationManagementFailsIsMadeReadOnly) {
+    sm_msg_set(SM_LIB_BADCM, "no %s here");
+    const LibCmHooks saved = lib_cm_hooks();
+    lib_cm_hooks().available = cm_available_fake;
+    const int a = sm_l_open_write(path.c_str());
+    ASSERT_GT(a, 0);
+    ASSERT_EQ(kv_lib_cm_set(kv_lib_find(a), "tool -x"), 0);
+    ASSERT_EQ(lib_flags_sync(a), 0);
+
+    g_cm_accepts = 1;
+    lib_cm_check_all();
+    EXPECT_EQ(g_cm_system, "tool");
+    EXPECT_TRUE(g_shown.empty());
+    EXPECT_EQ(kv_lib_flags(kv_lib_find(a), LIB_FLAGS_GET, 0) & (LIB_USER_WRITABLE | LIB_USER_CM),
+              LIB_USER_WRITABLE | LIB_USER_CM);
+
+    g_cm_accepts = 0;
+    lib_cm_check_all();
+    ASSERT_EQ(g_shown.size(), 1u);
+    EXPECT_EQ(g_shown[0].title, "Library open warning");
+    EXPECT_EQ(g_shown[0].text, "Warning for library " + path + "%NOpened read-only%Nno tool here");
+    EXPECT_EQ(kv_lib_flags(kv_lib_find(a), LIB_FLAGS_GET, 0) & LIB_USER_WRITABLE, 0);
+
+    // The check is on now: a later open of the library runs it too.
+    sm_l_close(a);
+    g_shown.clear();
+    const int again = sm_l_open_write(path.c_str());
+    ASSERT_GT(again, 0);
+    ASSERT_EQ(g_shown.size(), 1u);
+    EXPECT_EQ(g_shown[0].text, "Warning for library " + path + "%NOpened read-only%Nno tool here");
+    EXPECT_EQ(kv_lib_flags(kv_lib_find(again), LIB_FLAGS_GET, 0) & LIB_USER_WRITABLE, 0);
+
+    // Without an active screen manager the warning goes to the error output.
+    const std::string other = dir.file("other.lib");
+    kv_lib_close(create_lib(other));
+    const int b = sm_l_open_write(other.c_str());
+    ASSERT_GT(b, 0);
+    ASSERT_EQ(kv_lib_cm_set(kv_lib_find(b), "tool"), 0);
+    lib_report_hooks() = LibReportHooks{};
+    testing::internal::CaptureStderr();
+    lib_cm_check_all();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Warning: library " + other + " opened read-only due to CM failure.\n");
+    lib_cm_hooks() = saved;
+    sm_msg_set(SM_LIB_BADCM, nullptr);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "foundation/kvfile.h"
+#include "screens/bits.h"
 #include "sm_field.h"
 #include "support/recordhooks.h"
 #include "support/screenbuilder.h"
@@ -311,4 +312,87 @@ TEST_F(MemFormTest, ArraysAreSavedOccurrenceByOccurrence) {
     EXPECT_STREQ(buffer, "c");
     EXPECT_EQ(attribute, 7u);
     EXPECT_EQ(sm_num_occurs(2), 3);   // what the restore cleared stays cleared
+}
+
+// Restoring part of a screen clears an array before putting its occurrences
+// back only when the arrays that scroll with it are restored too: clearing
+// it clears them as well.
+TEST_F(MemFormTest, AnArrayIsClearedOnlyWithAllItsSynchronisedArraysInTheRange) {
+    const Bytes image = open_test::padded(ScreenBuilder("", 10, 40)
+                                              .field("qty", 1, 1, 4).array(2).scrolling(10)
+                                              .field("note", 5, 1, 6)
+                                              .field("side", 1, 10, 4).array(2).scrolling(10)
+                                              .sync_group("rows", {1, 4})
+                                              .bytes());
+    ASSERT_EQ(sm_d_form(image.data()), 0);
+    for (int k = 1; k <= 3; ++k) {
+        ASSERT_EQ(sm_i_putfield("qty", k, ("q" + std::to_string(k)).c_str()), 0);
+        ASSERT_EQ(sm_i_putfield("side", k, ("s" + std::to_string(k)).c_str()), 0);
+    }
+    char* part = sm_sv_data_range(1, 3);
+    ASSERT_NE(part, nullptr);
+    char* whole = sm_save_data();
+    ASSERT_NE(whole, nullptr);
+
+    ASSERT_EQ(sm_i_putfield("qty", 2, "Q2"), 0);
+    ASSERT_EQ(sm_i_putfield("side", 3, "S3"), 0);
+    EXPECT_EQ(sm_rs_data(1, 3, part), 0);
+    char buffer[16];
+    ASSERT_EQ(sm_i_getfield(buffer, "qty", 2), 2);
+    EXPECT_STREQ(buffer, "q2");
+    ASSERT_EQ(sm_i_getfield(buffer, "side", 3), 2);
+    EXPECT_STREQ(buffer, "S3");   // outside the range: untouched
+    EXPECT_EQ(sm_num_occurs(4), 3);
+
+    // The whole screen: both arrays are cleared and take the saved values.
+    ASSERT_EQ(sm_i_putfield("qty", 6, "extra"), 0);
+    EXPECT_EQ(sm_restore_data(whole), 0);
+    EXPECT_EQ(sm_num_occurs(1), 3);
+    ASSERT_EQ(sm_i_getfield(buffer, "side", 3), 2);
+    EXPECT_STREQ(buffer, "s3");
+}
+
+TEST_F(MemFormTest, GroupValuesFollowTheFields) {
+    ScreenBuilder b("", 10, 40);
+    b.field("name", 1, 1, 6);
+    for (int k = 1; k <= 3; ++k) b.field("c" + std::to_string(k), k + 1, 1, 3).widget(WT_CHECK_BOX);
+    b.group("terms", 0, {2, 3, 4});
+    const Bytes image = open_test::padded(b.bytes());
+    ASSERT_EQ(sm_d_form(image.data()), 0);
+    ASSERT_EQ(sm_n_putfield("name", "ann"), 0);
+    ASSERT_EQ(sm_n_putfield("terms", "1,3"), 0);
+    char before[64];
+    ASSERT_GT(sm_n_getfield(before, "terms"), 0);
+
+    char* data = sm_save_data();
+    ASSERT_NE(data, nullptr);
+    const std::string saved(data, static_cast<size_t>(stored_length(data)));
+    const std::string group_tail = std::string(before) + std::string("\0", 1);
+    ASSERT_GE(saved.size(), group_tail.size());
+    EXPECT_EQ(saved.substr(saved.size() - group_tail.size()), group_tail);
+
+    ASSERT_EQ(sm_n_putfield("terms", "2"), 0);
+    char changed[64];
+    ASSERT_GE(sm_n_getfield(changed, "terms"), 0);
+    ASSERT_STRNE(changed, before);
+    EXPECT_EQ(sm_restore_data(data), 0);
+    char after[64];
+    ASSERT_GT(sm_n_getfield(after, "terms"), 0);
+    EXPECT_STREQ(after, before);
+}
+
+TEST_F(MemFormTest, ReopeningASavedScreenClearsModifiedInEveryOccurrence) {
+    TempDir dir;
+    const std::string path =
+        ScreenBuilder("", 10, 40).field("list", 1, 1, 5).array(2).scrolling(10).write(dir, "rows.scr");
+    char* names[] = {const_cast<char*>(path.c_str())};
+    ASSERT_EQ(sm_svscreen(names, 1), 0);
+    ASSERT_EQ(sm_r_form(path.c_str()), 0);
+    ASSERT_EQ(sm_o_putfield(1, 4, "far"), 0);   // off the screen
+    ASSERT_EQ(sm_o_bitop(1, 4, BIT_TST, N_MDT), 1);
+    ASSERT_EQ(sm_close_window(), 0);
+    ASSERT_EQ(sm_r_form(path.c_str()), 0);
+    EXPECT_EQ(sm_o_bitop(1, 4, BIT_TST, N_MDT), 0);
+    ASSERT_EQ(sm_close_window(), 0);
+    sm_unsvscreen(names, 1);
 }
