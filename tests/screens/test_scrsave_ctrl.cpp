@@ -11,12 +11,14 @@
 #include "foundation/executive.h"
 #include "foundation/kvfile.h"
 #include "foundation/kvrecord.h"
+#include "props/attrlist.h"
 #include "props/objid.h"
 #include "screens/screenrec.h"
 #include "screens/scrfile.h"
 #include "screens/scrread.h"
 #include "screens/scrwrite.h"
 #include "sm_exec.h"
+#include "sm_field.h"
 #include "sm_keys.h"
 #include "sm_screen.h"
 #include "support/screenbuilder.h"
@@ -93,6 +95,36 @@ TEST(ScreenSaveControlStrings, TheScreensBindingsAreWrittenBackAndNothingWithout
     EXPECT_EQ(saved_record(screen.get(), dir), expected);
     EXPECT_EQ(g_records, 1);
     scr_record_hook_set(reader, 1);
+}
+
+// The number of field values a saved file holds.
+long g_values = 0;
+int count_values(ScrReadContext*, const KvRecordHeader* record) {
+    g_values += record->count;
+    return 0;
+}
+
+TEST(ScreenSaveValues, NullOccurrencesAreNotWritten) {
+    TempDir dir;
+    ScreenPtr screen = ScreenBuilder("nulls").field("note", 1, 1, 5).array(2).attr(ED_NULLFLD, "y*").build();
+    {
+        ScrCurrentScope current(screen.get());
+        ASSERT_EQ(sm_o_putfield(1, 1, "*****"), 0);
+        ASSERT_EQ(sm_o_null(1, 1), 1);
+        ASSERT_EQ(sm_o_putfield(2, 1, "abc"), 0);
+        ASSERT_EQ(sm_o_null(2, 1), 0);
+    }
+    const std::string path = dir.file("nulls.scr");
+    ASSERT_EQ(sm_save_screen(pr_id_assign(0, OBJ_KIND_SCREEN, screen.get()), path.c_str()), 0);
+    g_values = 0;
+    const ScrRecordReader previous = scr_record_reader_set(SCR_REC_VALUES, count_values);
+    KvFile* file = kv_disk_open(path.c_str(), 0);
+    ScreenRecord* read = nullptr;
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(scr_file_load(file, &read), 0);
+    ScreenPtr owned(read);
+    scr_record_reader_set(SCR_REC_VALUES, previous);
+    EXPECT_EQ(g_values, 1);
 }
 
 }  // namespace
