@@ -187,7 +187,7 @@ std::string render(const DateTimeWork& w, bool twelve_hour, const std::vector<Fo
         case DT_HOUR:
         case DT_HOUR2: {
             long hour = w.hour < 0 ? 0 : w.hour;
-            if (twelve_hour) hour = hour % 12 == 0 ? 12 : hour % 12;
+            if (twelve_hour && w.hour >= 0) hour = hour % 12 == 0 ? 12 : hour % 12;
             append_number(out, hour, item.token == DT_HOUR2 ? 2 : 0);
             break;
         }

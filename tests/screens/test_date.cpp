@@ -528,3 +528,21 @@ TEST(DateShippedMessages, DefaultFormatsReadBack) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DateTest, UnsetHourAndLoneLetterNames) {
+    // An unset hour prints as 0 on either clock.
+    dt_work_reset();
+    EXPECT_STREQ(dt_format("y%h|%0h"), "0|00");
+    // A month or weekday name needs two letters: one left at the end of the
+    // text stores nothing (and is not read, so only lenient validation takes it).
+    app_flag_set(APP_VEL450_DATE_VALIDATION, true);
+    ASSERT_EQ(dt_parse("n%d %3m", "5 M"), 0);
+    EXPECT_EQ(dt_work()->day, 5);
+    EXPECT_EQ(dt_work()->month, DT_UNSET);
+    ASSERT_EQ(dt_parse("n%d %*d", "5 S"), 0);
+    EXPECT_EQ(dt_work()->weekday, DT_UNSET);
+}
+
+}  // namespace
