@@ -20,6 +20,9 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 using Bitmap = std::array<uint8_t, 32>;
 
+// Room that must be free before a class is compiled.
+constexpr int kClassRoom = 34;
+
 void bitmap_set(Bitmap& bits, int c) { bits[static_cast<size_t>(c >> 3)] |= static_cast<uint8_t>(1u << (c & 7)); }
 bool bitmap_has(const Bitmap& bits, int c) { return (bits[static_cast<size_t>(c >> 3)] & (1u << (c & 7))) != 0; }
 
@@ -105,6 +108,8 @@ private:
     // A class at pattern_[*i] == '['; *i moves past its "]".
     int compile_class(size_t* i) {
         const size_t start = *i;
+        // A class starts only where its largest form would fit.
+        if (used_ + kClassRoom > RX_PROGRAM_MAX) return fail(RX_E_TOO_LONG, start);
         size_t j = start + 1;
         bool negated = false;
         if (pattern_[j] == '^') {

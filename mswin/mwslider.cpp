@@ -160,7 +160,7 @@ void take_text(SliderRecord& r) {
     const char* cursor = start;
     double number = txt_scan_double(&cursor);
     // Nothing that reads as a number counts as blank.
-    const bool blank = cursor == start;
+    const bool blank = std::find_if(start, cursor, [](char c) { return c >= '0' && c <= '9'; }) == cursor;
     if (blank || number < static_cast<double>(r.minimum)) number = static_cast<double>(r.minimum);
     if (number > static_cast<double>(r.maximum)) number = static_cast<double>(r.maximum);
     const long scaled = round_away(number * power_of_ten(r.digits));

@@ -555,27 +555,16 @@ double txt_scan_double(const char** cursor) {
     constexpr size_t kNumberMax = 255;
     const char* p = *cursor;
     std::string number;
-    bool digits = false;
     auto keep = [&number](char c) {
         if (number.size() < kNumberMax) number += c;
     };
     if (*p == '-' || *p == '+') keep(*p++);
-    while (is_digit(*p)) {
-        keep(*p++);
-        digits = true;
-    }
+    while (is_digit(*p)) keep(*p++);
     if (*p == configured_decimal() || *p == locale_decimal() || *p == '.') {
-        const char* after = p + 1;
-        if (digits || is_digit(*after)) {
-            keep(locale_decimal());
-            p = after;
-            while (is_digit(*p)) {
-                keep(*p++);
-                digits = true;
-            }
-        }
+        keep(locale_decimal());
+        ++p;
+        while (is_digit(*p)) keep(*p++);
     }
-    if (!digits) return 0.0;
     while (*p == ' ' || *p == '\t') ++p;
     *cursor = p;
     return std::strtod(number.c_str(), nullptr);

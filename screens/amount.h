@@ -130,7 +130,7 @@ int amt_double_for_field(double value, const char* format, int places, int force
 bool amt_printf_format_ok(const char* format);
 
 // Reads a decimal number at *cursor: an optional sign, digits, a decimal point
-// (configured, locale or '.') and digits. The cursor moves past the number and the
-// blanks after it. The value, or 0 with the cursor unmoved when no digit stands
-// there. At most 255 characters of the number are used.
+// (configured, locale or '.') and digits. The cursor moves past what was read and
+// the blanks after it, also when no digit stood there (the value is then 0). At
+// most 255 characters of the number are used.
 double txt_scan_double(const char** cursor);

@@ -314,3 +314,18 @@ TEST_F(DateKeywords, OutputIsBoundedByItsBuffer) {
 }
 
 }  // namespace
+
+TEST(RxCompile, ClassNeedsRoomForItsWholeBitmapBeforeItStarts) {
+    // A class is refused unless 34 bytes are free where it starts, however few
+    // bytes its members end up taking.
+    Compiled fits = compile(std::string(108, 'a') + "[b]");  // 216 bytes in use
+    ASSERT_EQ(fits.code, RX_OK);
+    EXPECT_EQ(fits.program.size(), static_cast<size_t>(216 + 4 + 1));
+
+    Compiled refused = compile(std::string(109, 'a') + "[b]");  // 218 bytes in use
+    EXPECT_EQ(refused.code, RX_E_TOO_LONG);
+    EXPECT_EQ(refused.error_position, 109);
+
+    // Other items still fill the room to its end.
+    EXPECT_EQ(compile(std::string(109, 'a') + "bc").code, RX_OK);
+}

@@ -442,8 +442,10 @@ struct ScanCase {
 
 const ScanCase kScanCases[] = {
     {"12.5 rest", 12.5, "rest"}, {"+7", 7.0, ""},       {"-3.25", -3.25, ""}, {".5x", 0.5, "x"},
-    {"5.", 5.0, ""},             {"abc", 0.0, "abc"},   {"-", 0.0, "-"},      {" 4", 0.0, " 4"},
+    {"5.", 5.0, ""},             {"abc", 0.0, "abc"},   {"-", 0.0, ""},       {" 4", 0.0, "4"},
     {"1e5", 1.0, "e5"},          {"7\t\t8", 7.0, "8"},
+    // Without digits the sign, the point and the blanks after them are still passed.
+    {"- x", 0.0, "x"},           {". 5", 0.0, "5"},     {"+.", 0.0, ""},
 };
 
 TEST_F(AmountTest, ScansNumbers) {
