@@ -195,6 +195,14 @@ void mw_widget_destroy(FieldDriverRecord* record) {
             HWND window = record->window;
             record->window = nullptr;
             DestroyWindow(window);
+            // While an ancestor is being destroyed the window goes only with
+            // it, after this record: it gets its own procedure back and
+            // forgets the record, so its last messages reach no freed memory.
+            if (IsWindow(window) && mw_window_prop_get(window, 0) == static_cast<HANDLE>(record)) {
+                if (record->native_proc != nullptr)
+                    SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(record->native_proc));
+                mw_window_prop_remove(window, 0);
+            }
         }
     }
     private_free(record);
