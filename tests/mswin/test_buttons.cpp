@@ -41,27 +41,10 @@ protected:
         for (const auto& [code, text] : addins) b.addin(code, text);
         form_ = open(push(b));
         FieldDriverRecord* field = record_of(form_, 1);
-        if (field == nullptr || field->window == nullptr) return field;
-        ShowWindow(mw_form_window(form_), SW_SHOW);
-        ShowWindow(field->window, SW_SHOW);
-        winsys::run_until_idle();
+        if (field != nullptr && field->window != nullptr) show_widget(form_, field->window);
         return field;
     }
-    // Sends WM_DRAWITEM to the form for the button, into the button's own
-    // device context.
-    void draw(FieldDriverRecord* field, UINT action, UINT state) {
-        HDC dc = GetDC(field->window);
-        DRAWITEMSTRUCT item{};
-        item.CtlType = ODT_BUTTON;
-        item.CtlID = static_cast<UINT>(GetDlgCtrlID(field->window));
-        item.itemAction = action;
-        item.itemState = state;
-        item.hwndItem = field->window;
-        item.hDC = dc;
-        GetClientRect(field->window, &item.rcItem);
-        SendMessageA(mw_form_window(form_), WM_DRAWITEM, item.CtlID, reinterpret_cast<LPARAM>(&item));
-        ReleaseDC(field->window, dc);
-    }
+    void draw(FieldDriverRecord* field, UINT action, UINT state) { draw_button(form_, field->window, action, state); }
     static bool logged(HWND w, const char* what) {
         for (const winsys::PaintCall& call : winsys::paint_log(w))
             if (call.what == what) return true;

@@ -60,6 +60,27 @@ protected:
         pi_form_destroy(form, 0);
     }
     static int op(int code, int arg, void* data) { return wc_driver_entry(code, arg, data); }
+    // Shows the form's window and a widget's, and lets the painting run.
+    static void show_widget(PiForm* form, HWND widget) {
+        ShowWindow(mw_form_window(form), SW_SHOW);
+        ShowWindow(widget, SW_SHOW);
+        winsys::run_until_idle();
+    }
+    // Sends WM_DRAWITEM for an owner-drawn button to its form, into the
+    // button's own device context.
+    static void draw_button(PiForm* form, HWND button, UINT action, UINT state) {
+        HDC dc = GetDC(button);
+        DRAWITEMSTRUCT item{};
+        item.CtlType = ODT_BUTTON;
+        item.CtlID = static_cast<UINT>(GetDlgCtrlID(button));
+        item.itemAction = action;
+        item.itemState = state;
+        item.hwndItem = button;
+        item.hDC = dc;
+        GetClientRect(button, &item.rcItem);
+        SendMessageA(mw_form_window(form), WM_DRAWITEM, item.CtlID, reinterpret_cast<LPARAM>(&item));
+        ReleaseDC(button, dc);
+    }
     static std::string class_of(HWND window) {
         char name[64] = {};
         GetClassNameA(window, name, sizeof name);
