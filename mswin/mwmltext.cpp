@@ -162,6 +162,9 @@ void commit(MultiTextRecord* r, int first_line, int offset) {
     if (first_line != r->first_line) {
         notify(r, EN_VSCROLL);
         r->first_line = r->requested_first_line = first_line;
+        // A thumb that moves finds its range set again first, so that a range
+        // left short cannot hold it back.
+        if (vscroll_mode(r) != 0 && GetScrollPos(r->window, SB_VERT) != r->first_line / r->divisor) vertical_refit(r);
         vertical_thumb(r);
     }
     if (offset != r->offset) {

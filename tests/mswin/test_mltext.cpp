@@ -354,3 +354,19 @@ TEST_F(MlTextTest, ASizeMessageWithTheSameSizeKeepsTheView) {
 }
 
 }  // namespace
+
+TEST_F(MlTextTest, AScrollSetsAStaleRangeAgainBeforeMovingTheThumb) {
+    // The bar's range was left short by someone else; the scroll fits it to
+    // the text again so that the thumb can stand at the new first line.
+    const uint32_t vertical_always = 1u << MT_CREATE_VSCROLL_SHIFT;
+    lines(60);
+    HWND w = make(59, 10, 10, vertical_always);
+    SetScrollRange(w, SB_VERT, 0, 5, FALSE);
+    SendMessageA(w, EM_LINESCROLL, 0, 30);
+    EXPECT_EQ(SendMessageA(w, EM_GETFIRSTVISIBLELINE, 0, 0), 30);
+    EXPECT_EQ(GetScrollPos(w, SB_VERT), 30);
+    int minimum = 0;
+    int maximum = 0;
+    GetScrollRange(w, SB_VERT, &minimum, &maximum);
+    EXPECT_EQ(maximum, 59);
+}
