@@ -176,33 +176,12 @@ int read_control_record(const ScrHookRecord* record) {
 }
 
 // Writes the screen's own control strings back as the record they were read
-// from: the count, the keys, then per binding a length byte, the text and its
-// NUL and, when there is one, the label and its NUL. Nothing for a screen
-// without bindings.
+// from.
 int write_control_record(ScrWriteContext* c) {
     const CtrlBinding* list = c->screen->control_strings;
-    const size_t n = list_length(list);
-    if (n == 0) return 0;
-    KvFile* f = c->file;
-    KvRecordHeader h{};
-    h.short_form = 1;
-    h.type = SCR_REC_CONTROL;
-    if (kv_rec_begin(f, &h) != 0) return -1;
-    for (size_t k = 0; k < n; ++k) {
-        kv_file_write_u16(f, static_cast<unsigned>(list[k].key) & 0xFFFFu);
-        kv_rec_count_item(f, &h);
-    }
-    for (size_t k = 0; k < n; ++k) {
-        const char* text = list[k].text != nullptr ? list[k].text : "";
-        const char* label = list[k].label != nullptr && *list[k].label != '\0' ? list[k].label : nullptr;
-        const size_t text_bytes = std::strlen(text) + 1;
-        const size_t label_bytes = label != nullptr ? std::strlen(label) + 1 : 0;
-        if (text_bytes + label_bytes + 1 > 0xFF) return -1;
-        kv_file_putc(f, static_cast<int>(text_bytes + label_bytes + 1));
-        kv_file_write(f, text, static_cast<long>(text_bytes));
-        if (label != nullptr) kv_file_write(f, label, static_cast<long>(label_bytes));
-    }
-    return kv_file_error(f) != 0 ? -1 : kv_rec_end(f, &h);
+    std::vector<ScrControlEntry> entries(list_length(list));
+    for (size_t k = 0; k < entries.size(); ++k) entries[k] = {list[k].key, list[k].text, list[k].label};
+    return fms_write_control_strings(c->file, entries.data(), entries.size());
 }
 
 // ---- The form stack ---------------------------------------------------------------------

@@ -511,6 +511,29 @@ const ScrBoxPart* scr_box_part(uint32_t flag) {
     return index >= 0 ? g_box_parts[index] : nullptr;
 }
 
+int fms_write_control_strings(KvFile* f, const ScrControlEntry* entries, size_t n) {
+    if (n == 0) return 0;
+    KvRecordHeader h{};
+    h.short_form = 1;
+    h.type = SCR_REC_CONTROL;
+    if (kv_rec_begin(f, &h) != 0) return -1;
+    for (size_t k = 0; k < n; ++k) {
+        kv_file_write_u16(f, static_cast<unsigned>(entries[k].key) & 0xFFFFu);
+        kv_rec_count_item(f, &h);
+    }
+    for (size_t k = 0; k < n; ++k) {
+        const char* text = entries[k].text != nullptr ? entries[k].text : "";
+        const char* label = entries[k].label != nullptr && *entries[k].label != '\0' ? entries[k].label : nullptr;
+        const size_t text_bytes = std::strlen(text) + 1;
+        const size_t label_bytes = label != nullptr ? std::strlen(label) + 1 : 0;
+        if (text_bytes + label_bytes + 1 > 0xFF) return -1;
+        kv_file_putc(f, static_cast<int>(text_bytes + label_bytes + 1));
+        kv_file_write(f, text, static_cast<long>(text_bytes));
+        if (label != nullptr) kv_file_write(f, label, static_cast<long>(label_bytes));
+    }
+    return kv_file_error(f) != 0 ? -1 : kv_rec_end(f, &h);
+}
+
 int fms_write_edits(KvFile* file, const uint8_t* items) {
     const long length = static_cast<long>(edit_list_length(items));
     if (items == nullptr) return kv_file_putc(file, 0);

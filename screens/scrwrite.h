@@ -15,6 +15,7 @@
 // it holds an error, so the whole write then fails.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "sm_screen.h"
@@ -82,6 +83,18 @@ int fms_screen_write(ScreenRecord* screen, KvFile* file, int mode);
 // Writes an attribute list whole: the items and the terminator (a lone zero
 // for null). 0 or -1.
 int fms_write_edits(KvFile* file, const uint8_t* items);
+// One key binding of a control-string record (32): its key, its text and its
+// label (null or empty for none).
+struct ScrControlEntry {
+    int key;
+    const char* text;
+    const char* label;
+};
+// Writes the control-string record of n bindings: the count, the 16-bit keys,
+// then per binding a length byte, the text and its NUL and, when there is one,
+// the label and its NUL. Nothing for n 0. 0, or -1 for a binding longer than
+// a length byte holds or a write error.
+int fms_write_control_strings(KvFile* file, const ScrControlEntry* entries, size_t n);
 // Saves the screen of an object id (registry 0) to a file (file_name not
 // null) or a member of an open library. 0, or the message number of the
 // failure: SM_PR_OBJID, SM_PR_OBJ_TYPE, SM_NOFILE, SM_ERRLIB,

@@ -1207,23 +1207,11 @@ const std::vector<ScrSourceControl>* g_controls = nullptr;
 const ScreenRecord* g_controls_screen = nullptr;
 
 int write_control_strings(ScrWriteContext* c) {
-    if (g_controls == nullptr || c->screen != g_controls_screen || g_controls->empty()) return 0;
-    KvFile* f = c->file;
-    KvRecordHeader h{};
-    h.short_form = 1;
-    h.type = SCR_REC_CONTROL;
-    if (kv_rec_begin(f, &h) != 0) return -1;
-    for (const ScrSourceControl& binding : *g_controls) {
-        kv_file_write_u16(f, static_cast<unsigned>(binding.key) & 0xFFFFu);
-        kv_rec_count_item(f, &h);
-    }
-    for (const ScrSourceControl& binding : *g_controls) {
-        const size_t bytes = binding.text.size() + 1 + (binding.label.empty() ? 0 : binding.label.size() + 1);
-        kv_file_putc(f, static_cast<int>(bytes + 1));
-        kv_file_write(f, binding.text.c_str(), static_cast<long>(binding.text.size() + 1));
-        if (!binding.label.empty()) kv_file_write(f, binding.label.c_str(), static_cast<long>(binding.label.size() + 1));
-    }
-    return kv_file_error(f) != 0 ? -1 : kv_rec_end(f, &h);
+    if (g_controls == nullptr || c->screen != g_controls_screen) return 0;
+    std::vector<ScrControlEntry> entries;
+    for (const ScrSourceControl& binding : *g_controls)
+        entries.push_back({binding.key, binding.text.c_str(), binding.label.c_str()});
+    return fms_write_control_strings(c->file, entries.data(), entries.size());
 }
 
 // Frees a detached screen record.
