@@ -182,7 +182,12 @@ int run_card_event(TabDeckExt* deck, int index, int flags, int code, int event) 
     ElementRecord* tab = tab_card_element(card);
     ScrWindowHooks& h = scr_window_hooks();
     if (h.debugger != nullptr) h.debugger(DBG_EV_CARD, event, tab);
-    if (TabMonitorHook monitor = tab_monitor_hook(); monitor != nullptr) monitor(monitor_event(event), card, flags);
+    // The monitor hears of an entry or an expose before the card's function
+    // runs, and of an exit or a hide after it.
+    const bool tell_first = event == TAB_EV_ENTRY || event == TAB_EV_EXPOSE;
+    if (TabMonitorHook monitor = tab_monitor_hook(); monitor != nullptr && tell_first) {
+        monitor(monitor_event(event), card, flags);
+    }
     char name[256];
     if (edit_text(card->widget->header.ext, code, name, sizeof name) > 0) {
         InstalledFunction* found = ufn_lookup(IK_TAB_CARD_FUNCS, name);
@@ -197,6 +202,9 @@ int run_card_event(TabDeckExt* deck, int index, int flags, int code, int event) 
             ufn_call(IK_TAB_CARD_FUNCS, &entry, 0, words);
             inp_field_function_pop();
         }
+    }
+    if (TabMonitorHook monitor = tab_monitor_hook(); monitor != nullptr && !tell_first) {
+        monitor(monitor_event(event), card, flags);
     }
     return watch.changed() ? -1 : 0;
 }
@@ -807,7 +815,11 @@ void tab_deck_layout(BoxObject* box) {
         card->visible_index = now;
     }
     notify(TAB_OP_CHANGED, box);
-    if (s != nullptr) s->flags |= SCR_REPAINT_ELEMENTS;
+    // The tabs moved: the element order and the tab order follow them.
+    if (s != nullptr) {
+        scr_fixup_structure(s);
+        s->flags |= SCR_REPAINT_ELEMENTS;
+    }
     g_layout_running = false;
 }
 

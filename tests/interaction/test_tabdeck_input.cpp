@@ -95,7 +95,7 @@ TEST_F(CardEventTest, MovingToAnotherOuterCardExitsTheInnerAndOuterCardsThenEnte
     EXPECT_EQ(scr_current()->current_tab_card, tab_card_ext(scr_field_of(scr_current(), 2)));
 }
 
-TEST_F(CardEventTest, TheDebuggerAndTheMonitorHearEachCardEventBeforeItsFunction) {
+TEST_F(CardEventTest, TheMonitorHearsOfEntryAndExposeBeforeTheFunctionAndOfExitAndHideAfter) {
     push(nested());
     const ScrWindowHooks saved = scr_window_hooks();
     scr_window_hooks().debugger = [](int event, int detail, const void* data) {
@@ -105,17 +105,27 @@ TEST_F(CardEventTest, TheDebuggerAndTheMonitorHearEachCardEventBeforeItsFunction
     };
     tab_monitor_hook() = [](int event, TabCardExt* card, int flags) {
         g_log.add("monitor " + std::to_string(event) + " " + std::to_string(tab_card_element(card)->field_number) +
-                  ((flags & K_ENTRY) != 0 ? " entry" : ""));
+                  (event == TAB_MONITOR_ENTRY && (flags & K_ENTRY) != 0 ? " entry" : ""));
     };
     ASSERT_EQ(sm_gofield(6), 0);
     run({});
-    scr_window_hooks() = saved;
-    tab_monitor_hook() = nullptr;
     // Expose of the outer card B, then its entry: each told to the debugger
     // (its event code and the card's tab) and the monitor (with the event's
     // flags) before the card's function runs.
     EXPECT_EQ(g_log.events(), (std::vector<std::string>{"debugger 6 2", "monitor 16 2", "expose 2",
                                                         "debugger 4 2", "monitor 15 2 entry", "entry 2"}));
+    // Leaving the card: the monitor hears of its exit and its hide after
+    // the card's function ran.
+    g_log.clear();
+    ASSERT_EQ(sm_gofield(5), 0);
+    run({});
+    scr_window_hooks() = saved;
+    tab_monitor_hook() = nullptr;
+    const std::vector<std::string> events = g_log.events();
+    ASSERT_GE(events.size(), 6u);
+    EXPECT_EQ(std::vector<std::string>(events.begin(), events.begin() + 6),
+              (std::vector<std::string>{"debugger 5 2", "exit 2", "monitor 17 2", "debugger 7 2", "hide 2",
+                                        "monitor 18 2"}));
 }
 
 TEST_F(CardEventTest, AnEventThatChangesTheCurrentScreenStopsTheWalk) {

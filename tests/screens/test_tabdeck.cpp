@@ -10,6 +10,7 @@
 
 #include "props/attrlist.h"
 #include "props/ptrlist.h"
+#include "screens/fieldindex.h"
 #include "screens/screenrec.h"
 #include "screens/tabdeck.h"
 #include "screens/widgetnew.h"
@@ -72,13 +73,17 @@ const DeckCase kDeckCases[] = {
      [] {
          ScreenPtr s = deck_screen(3).build();
          TabDeckExt* d = deck_of(s.get());
-         ASSERT_EQ(tab_card_select(scr_field_of(s.get(), 2)), 0);
+         FieldRecord* current = scr_field_of(s.get(), 2);
+         ASSERT_EQ(tab_card_select(current), 0);
          FieldRecord* moved = scr_field_of(s.get(), 3);
          tab_card_unlink(tab_card_ext(moved));
          ASSERT_EQ(d->current, 1);
          EXPECT_EQ(tab_deck_add_card(d->box, moved, 0), 0);
          EXPECT_EQ(d->current, 2);
-         EXPECT_EQ(tab_deck_card_widget(d->box, d->current), scr_field_of(s.get(), 2));
+         EXPECT_EQ(tab_deck_card_widget(d->box, d->current), current);
+         // The moved card's tab now comes first: the field numbers follow.
+         EXPECT_EQ(scr_field_of(s.get(), 1), moved);
+         EXPECT_EQ(scr_field_of(s.get(), 3), current);
      }},
     {"removing the current card leaves the index on the next card",
      [] {
@@ -287,3 +292,30 @@ TEST(PtrList, InsertsAppendRemoveAndGrowByFive) {
 }
 
 }  // namespace
+
+// ---- Moving a deck ------------------------------------------------------------------------------
+
+TEST(TabDeck, AMovedDeckTakesItsMembersAlongAndTheFieldOrderFollowsItsTabs) {
+    //   the deck at lines 2..10, columns 5..24 with cards 1 and 2; a member
+    //   of card 1 at line 4; a field on no card at line 2, column 30.
+    ScreenBuilder b = deck_screen(2);
+    b.field("member", 4, 8, 5).on_card(1);
+    b.field("outside", 2, 30, 5);
+    ScreenPtr s = b.build();
+    FieldRecord* member = scr_field_by_name("member", s.get());
+    FieldRecord* outside = scr_field_by_name("outside", s.get());
+    ASSERT_EQ(scr_field_of(s.get(), 3), outside) << "in screen order, after the tabs";
+    ASSERT_EQ(scr_field_of(s.get(), 4), member);
+    tab_deck_move(first_deck(s.get()), 1, 30);
+    EXPECT_EQ(first_deck(s.get())->top, 3);
+    EXPECT_EQ(first_deck(s.get())->left, 35);
+    EXPECT_EQ(member->elements[0].line, 5);
+    EXPECT_EQ(member->elements[0].column, 38);
+    EXPECT_EQ(outside->elements[0].line, 2) << "an object on no card stays";
+    // The tabs now lie on line 3, below the outside field: the field numbers
+    // follow the new order.
+    EXPECT_EQ(scr_field_of(s.get(), 1), outside);
+    EXPECT_EQ(scr_element_of(s.get(), 2)->line, 3);
+    EXPECT_EQ(scr_element_of(s.get(), 2)->column, 36);
+    EXPECT_EQ(scr_field_of(s.get(), 4), member);
+}

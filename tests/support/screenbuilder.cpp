@@ -640,6 +640,11 @@ ScreenPtr ScreenBuilder::build() const {
         }
         first_number += f.elements;
     }
+    // As the screen reader does, the decks are laid out once their cards and
+    // members are all in place: a layout puts the element table in screen
+    // order, which would renumber the fields named below.
+    const uint32_t repaint = s->flags & SCR_REPAINT_WINDOW;
+    s->flags |= SCR_REPAINT_WINDOW;
     for (size_t i = 0; i < boxes_.size(); ++i) {
         for (int card : boxes_[i].cards) {
             if (tab_deck_add_card(made_boxes[i], scr_field_of(s, card), -1) < 0) return nullptr;
@@ -653,6 +658,8 @@ ScreenPtr ScreenBuilder::build() const {
                                                         : &made_boxes[static_cast<size_t>(m.index)]->header;
         tab_widget_attach(nullptr, nullptr, card, object);
     }
+    s->flags = (s->flags & ~SCR_REPAINT_WINDOW) | repaint;
+    if ((s->flags & SCR_TAB_DECKS) != 0 && scr_read_hooks().tab_decks != nullptr) scr_read_hooks().tab_decks(s);
     // Joined columns stand at their grid's data origin: the element table is
     // put in screen order, as a designer saves it, so that the cells of one
     // grid row follow each other in column order.
