@@ -107,7 +107,7 @@ int kv_file_putc(KvFile* file, int byte) {
 
 namespace {
 
-// Reads exactly n bytes; false on a short read.
+// Writes exactly n bytes; 0, or -1 on a short write.
 int write_exact(KvFile* file, const uint8_t* bytes, long n) { return kv_file_write(file, bytes, n) == n ? 0 : -1; }
 
 }  // namespace

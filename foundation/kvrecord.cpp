@@ -7,13 +7,11 @@
 
 #include "foundation/bigendian.h"
 #include "foundation/kvfile.h"
+#include "foundation/msgtable.h"
+#include "foundation/oshooks.h"
 
 namespace {
 
-
-
-
-// Reads exactly n bytes; false on a short read or an error.
 int header_size(const KvRecordHeader* header) { return header->short_form ? KV_REC_SHORT_SIZE : KV_REC_LONG_SIZE; }
 
 }  // namespace
@@ -162,6 +160,12 @@ namespace {
 
 bool installed(bool (*probe)()) { return probe != nullptr && probe(); }
 
+// Whether a transaction-processing middleware takes part: its hook, its
+// message hook or its service hook.
+bool middleware_present(const KvObjectHooks& hooks) {
+    return os_hooks.middleware != nullptr || tp_message_hook != nullptr || installed(hooks.service_installed);
+}
+
 }  // namespace
 
 const char* kv_type_extension(int type) {
@@ -185,7 +189,7 @@ int kv_type_accepts(int kind, int requested) {
     if (kind == requested || requested == OBJ_ANY) return 1;
     const auto& hooks = kv_object_hooks();
     const bool report = installed(hooks.report_hook_installed);
-    const bool middleware = installed(hooks.middleware_installed);
+    const bool middleware = middleware_present(hooks);
     const bool splitter = installed(hooks.splitter_installed);
     if (requested == OBJ_SCREEN) {
         switch (kind) {

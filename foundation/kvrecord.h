@@ -144,9 +144,10 @@ struct KvObjectHooks {
     const char* (*screen_extension)() = nullptr;
     // Whether the report writer's event hook is installed.
     bool (*report_hook_installed)() = nullptr;
-    // Whether a transaction-processing middleware hook (the middleware hook or
-    // the service hook) is installed.
-    bool (*middleware_installed)() = nullptr;
+    // Whether the service hook is installed. The middleware hook and the
+    // transaction-processing message hook are foundation slots, looked at
+    // directly; any of the three lets service definitions open as screens.
+    bool (*service_installed)() = nullptr;
     // Whether the split-window hook is installed.
     bool (*splitter_installed)() = nullptr;
 };

@@ -283,6 +283,17 @@ ScrWindowHooks& scr_window_hooks() {
     return h;
 }
 
+namespace {
+
+// Service definitions open as screens while the service hook is set; the
+// object search asks through this probe.
+const bool g_service_probe_set = [] {
+    kv_object_hooks().service_installed = [] { return scr_window_hooks().service != nullptr; };
+    return true;
+}();
+
+}  // namespace
+
 int& scr_submenu_state() {
     if (g_submenu_state < 0) submenu_state_reset();
     return g_submenu_state;

@@ -549,4 +549,36 @@ TEST(KvMemFileDeathTest, DetachOfADiskFileStopsTheProgram) {
     kv_file_close(f, 1);
 }
 
+// Text mode picks the plain stdio modes: "r" reads, "a" adds to the end
+// whatever the position, "w" empties the file.
+TEST(KvDiskFile, TextModeOpensForReadingAppendingOrEmptying) {
+    struct Case {
+        const char* what;
+        int mode;
+        const char* write;
+        const char* want;
+    };
+    const Case cases[] = {
+        {"read", KV_MODE_TEXT, nullptr, "abc"},
+        {"append", KV_MODE_TEXT | KV_MODE_WRITE, "Z", "abcZ"},
+        {"empty", KV_MODE_TEXT | KV_MODE_WRITE | KV_MODE_CREATE, "Z", "Z"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string path = dir.write("t.txt", "abc");
+        KvFile* f = kv_disk_open(path.c_str(), c.mode);
+        ASSERT_NE(f, nullptr);
+        if (c.write == nullptr) {
+            EXPECT_EQ(read_all(f), bytes_of("abc"));
+            EXPECT_EQ(kv_file_write(f, "x", 1), -1);
+        } else {
+            ASSERT_EQ(kv_file_seek(f, 0, 0), 0);
+            EXPECT_EQ(kv_file_write(f, c.write, 1), 1);
+        }
+        kv_file_close(f, 0);
+        EXPECT_EQ(ost_test::read_file(path), bytes_of(c.want));
+    }
+}
+
 }  // namespace

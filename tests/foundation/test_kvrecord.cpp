@@ -397,7 +397,7 @@ protected:
         saved_ = kv_object_hooks();
         auto& h = kv_object_hooks();
         h.report_hook_installed = [] { return HookState::report; };
-        h.middleware_installed = [] { return HookState::middleware; };
+        h.service_installed = [] { return HookState::middleware; };
         h.splitter_installed = [] { return HookState::splitter; };
         h.screen_extension = [] { return HookState::screen_ext; };
         HookState::report = HookState::middleware = HookState::splitter = false;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -338,6 +339,50 @@ TEST_F(LibraryTest, ALibraryLoadsIntoMemory) {
     ASSERT_EQ(put_member(lib, "fresh", bytes_of("fresh")), 0);
     EXPECT_EQ(get_member(lib, "fresh"), bytes_of("fresh"));
     kv_lib_close(lib);
+}
+
+// The description line's tail follows the header's sub byte, the file's mode
+// and the error block.
+TEST_F(LibraryTest, TheDescriptionLineTellsHowTheLibraryIsOpen) {
+    struct Case {
+        const char* what;
+        int create_mode;  // how the library file is made
+        int sub;          // sub byte written over the header's, or -1
+        int open_mode;
+        bool blocked;
+        const char* tail;
+    };
+    const int create = LIB_OPEN_WRITE | LIB_OPEN_CREATE;
+    const Case cases[] = {
+        {"writable", create, -1, LIB_OPEN_WRITE, false, ""},
+        {"marked read only", create, 3, LIB_OPEN_WRITE, false, ", Marked Read Only"},
+        {"marked read only, opened for reading", create, 3, 0, false, ", Marked Read Only"},
+        {"external locks", create | LIB_OPEN_LOCK | LIB_OPEN_EXT_LOCKS, -1, LIB_OPEN_WRITE, false, ", Using Ext. Locks"},
+        {"external locks, read only", create | LIB_OPEN_LOCK | LIB_OPEN_EXT_LOCKS, -1, 0, false,
+         ", Opened Read Only, Using Ext. Locks"},
+        {"error blocked", create, -1, 0, true, ", Opened Read Only, Error Blocked"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::remove(path.c_str());
+        KvLibrary* lib = open_lib(path, c.create_mode);
+        ASSERT_NE(lib, nullptr);
+        kv_lib_close(lib);
+        if (c.sub >= 0) {
+            Bytes image = ost_test::read_file(path);
+            image[9] = static_cast<uint8_t>(c.sub);
+            dir.write("test.lib", image);
+        }
+        lib = open_lib(path, c.open_mode);
+        ASSERT_NE(lib, nullptr);
+        if (c.blocked) lib_error(lib, LIB_ERR_FORMAT);
+        char line[400];
+        char head[8];
+        std::snprintf(head, sizeof head, "%2d", kv_lib_number(lib));
+        EXPECT_EQ(std::string(kv_lib_name(lib, LIB_NAME_DESCRIPTION, line, sizeof line)),
+                  std::string(head) + ": Velmora Ver 7.82 Lib Ver 2.01 - " + path + c.tail);
+        kv_lib_close(lib);
+    }
 }
 
 }  // namespace

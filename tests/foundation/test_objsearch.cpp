@@ -14,7 +14,9 @@
 #include "foundation/alloc.h"
 #include "foundation/kvfile.h"
 #include "foundation/kvrecord.h"
+#include "foundation/msgtable.h"
 #include "foundation/objsearch.h"
+#include "foundation/oshooks.h"
 #include "foundation/oskvcopy.h"
 #include "sm_option.h"
 #include "support/objwriter.h"
@@ -366,6 +368,37 @@ TEST_F(ObjectSearch, LibrariesInMemory) {
     EXPECT_EQ(kv_library_open_memory(not_a_library.data(), static_cast<long>(not_a_library.size())), nullptr);
     kv_search_hooks().library_open_file = nullptr;
     EXPECT_EQ(kv_library_open_memory(image.data(), static_cast<long>(image.size())), nullptr);
+}
+
+// A service definition opens as a screen, and stops counting as a data object,
+// once a transaction-processing middleware hook or its message hook is set.
+TEST_F(ObjectSearch, ServiceDefinitionsFollowTheMiddlewareHooks) {
+    place(CWD, "svc", object(18, 4));
+    const OsMiddlewareHook saved_middleware = os_hooks.middleware;
+    const TpMessageHook saved_tp = tp_message_hook;
+    const OsMiddlewareHook middleware = [](int, void*) { return 0; };
+    const TpMessageHook tp = [](int, int, const char**) { return 0; };
+    struct Case {
+        const char* what;
+        OsMiddlewareHook middleware;
+        TpMessageHook tp;
+        int as_screen;
+        int as_data;
+    };
+    const Case cases[] = {
+        {"no hook", nullptr, nullptr, 0, 4},
+        {"middleware hook", middleware, nullptr, 4, 0},
+        {"message hook", nullptr, tp, 4, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        os_hooks.middleware = c.middleware;
+        tp_message_hook = c.tp;
+        EXPECT_EQ(found(kv_object_open("svc", 0, 0)).first, c.as_screen);
+        EXPECT_EQ(found(kv_object_open("svc", -2, 0)).first, c.as_data);
+    }
+    os_hooks.middleware = saved_middleware;
+    tp_message_hook = saved_tp;
 }
 
 }  // namespace

@@ -891,7 +891,7 @@ TEST_F(OpenTest, TheCurrentFieldBelowIsEnteredAgainWhenTheWindowAboveCloses) {
 }
 
 namespace {
-bool middleware_installed() { return true; }
+int service_hook(int, void*) { return 0; }
 }  // namespace
 
 TEST_F(OpenTest, ServiceScreensOpenOnlyWithAMiddleware) {
@@ -900,10 +900,10 @@ TEST_F(OpenTest, ServiceScreensOpenOnlyWithAMiddleware) {
     // Found, but the reader takes service definitions only with a middleware.
     EXPECT_EQ(scr_service_open("svc", 1), -1);
     EXPECT_EQ(scr_current(), nullptr);
-    kv_object_hooks().middleware_installed = middleware_installed;
+    scr_window_hooks().service = service_hook;
     EXPECT_EQ(scr_service_open("svc", 1), 0);
     EXPECT_NE(scr_current()->flags & SCR_BASE_FORM, 0u);
     EXPECT_EQ(scr_service_open("svc", 0), 0);
     EXPECT_EQ(scr_window_count(), 2);
-    kv_object_hooks().middleware_installed = nullptr;
+    scr_window_hooks().service = nullptr;
 }
