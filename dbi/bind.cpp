@@ -178,8 +178,13 @@ int part_read(const char** cursor, Part* part) {
             return SM_NONAME;
         part->kind = Part::kItem;
         item_value(&ref, true, part);
-        const int kind = only ? DBI_BI_DELETED : DBI_BI_CURRENT;
-        part->text = dbi_colon_bi_value(kind, name.c_str(), 0, static_cast<int>(occurrence));
+        if (only) {
+            part->text = dbi_colon_bi_value(DBI_BI_DELETED, name.c_str(), 0, static_cast<int>(occurrence));
+        } else if (const auto current = dbi_bi_hooks().current_by_name) {
+            // The before image, or the field's value (read above) when the
+            // transaction manager has none for it.
+            if (const char* image = current(name.c_str(), static_cast<int>(occurrence))) part->text = image;
+        }
         // A field with a null edit binds NULL when the before image counts
         // as empty for it.
         NullEdit null_edit{};

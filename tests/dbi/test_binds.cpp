@@ -122,6 +122,9 @@ const UsingCase kUsingCases[] = {
     {"an unterminated quote", "'abc, 1", SM_QUOTE, {}},
     {"a reference to nothing", "nosuchthing, 1", SM_NONAME, {}},
     {"a bad number", "5x, 1", DM_BIND_VAR, {}},
+    {"a before image without one kept: the field's value", "@bi(@price)[1], 1", 0,
+     {"BIND 1 x '12.50'", "BIND 2 y '1'"}},
+    {"a before image needs its occurrence", "@bi(@price), 1", DM_BAD_ARGS, {}},
 };
 
 TEST_F(Binds, UsingListsGiveTheValues) {
