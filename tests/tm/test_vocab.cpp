@@ -1,5 +1,6 @@
 // The TM property vocabulary through the property interface and the C
 // functions, on the customer and order screen.
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -222,6 +223,38 @@ TEST_F(TmVocab, TreeInquiries) {
     ASSERT_STREQ(screen->name, "cust ord");
     screen->window_id = 3;
     EXPECT_STREQ(sm_prop_get_str(PR_CURSCREEN, PR_DEFAULT_TRAN), "3_cust_ord");
+}
+
+// The whole vocabulary: every one of its 95 names resolves to its id.
+TEST_F(TmVocab, EveryNameResolvesToItsId) {
+    const std::pair<const char*, int> names[] = {
+        {"bi_status", 1294}, {"bi_string", 1027}, {"child", 1029}, {"class", 1128}, {"column_length", 1034},
+        {"column_name", 1054}, {"column_precision", 1039}, {"column_scale", 1044}, {"column_type", 1049},
+        {"columns", 1059}, {"conn_pool_size", 1300}, {"continue_function_name", 1230}, {"count_result", 1245},
+        {"count_select", 1246}, {"count_threshold", 1247}, {"count_warning", 1248}, {"default_tran", 1030},
+        {"delete_function_name", 1228}, {"delete_handling", 1213}, {"delete_order", 1061}, {"di_string", 1028},
+        {"distinct", 1065}, {"fetch_directions", 1244}, {"field", 1277}, {"field_below", 1291}, {"function", 1086},
+        {"group_by", 1073}, {"having", 1085}, {"in_delete_where", 1234}, {"in_update_where", 1229},
+        {"insert_expression", 1104}, {"insert_function_name", 1226}, {"insert_handling", 1211},
+        {"insert_order", 1106}, {"join_type", 1121}, {"key_constant", 1282}, {"key_field", 1281},
+        {"max_fetches", 1296}, {"max_rows_per_fetch", 1297}, {"model", 1181}, {"num_children", 1279},
+        {"num_columns", 1060}, {"num_del_images", 1062}, {"num_fields", 1276}, {"num_fields_below", 1290},
+        {"num_key_columns", 1280}, {"num_relations", 1292}, {"num_sorts", 1293}, {"num_sv_fields", 1288},
+        {"num_svs_below", 1283}, {"num_tvs", 1285}, {"num_tvs_below", 1286}, {"parent", 1144}, {"parent_link", 1278},
+        {"primary_key", 1134}, {"primary_key_update", 1249}, {"regenerate_insert_sql", 1221},
+        {"regenerate_update_sql", 1222}, {"rel_child", 1152}, {"rel_op", 1151}, {"rel_parent", 1150},
+        {"relations", 1149}, {"root", 1159}, {"save_function_name", 1231}, {"select_expression", 1164},
+        {"select_force_valid", 1219}, {"select_function_name", 1225}, {"select_handling", 1210},
+        {"select_set_valid", 1169}, {"sort_widgets", 1170}, {"source_occ", 1295}, {"sv", 1275}, {"sv_below", 1284},
+        {"sv_field", 1289}, {"synchronization", 1224}, {"table", 1179}, {"tm_apply_class_changes", 1301},
+        {"tm_clear_fast", 1298}, {"tm_protect_elements", 1299}, {"tv", 1274}, {"tv_below", 1287}, {"type", 1119},
+        {"updatable", 1189}, {"update_expression", 1194}, {"update_function_name", 1227}, {"update_handling", 1212},
+        {"update_order", 1196}, {"use_in_insert", 1094}, {"use_in_select", 1099}, {"use_in_update", 1109},
+        {"use_in_where", 1209}, {"validation_link", 1214}, {"version_column", 1239}, {"where_operator", 1204},
+        {"where_use_if_null", 1089}
+    };
+    EXPECT_EQ(std::size(names), 95u);
+    for (const auto& [name, id] : names) EXPECT_EQ(sm_prop_name_to_id(name), id) << name;
 }
 
 }  // namespace
