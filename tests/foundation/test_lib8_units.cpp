@@ -157,3 +157,42 @@ TEST_F(Lib8UnitTest, ALibraryCreatedWithLockFilesSaysSoInItsHeader) {
 }
 
 }  // namespace
+
+namespace {
+
+struct CmUnitCase {
+    size_t length;        // of the configuration-management string
+    long unit;            // its unit: round16(length + 12)
+};
+
+TEST_F(Lib8UnitTest, TheConfigurationManagementStringsUnitIsCountedAsItsText) {
+    // Texts that fill their unit to the last byte (4, 20) and texts followed by
+    // zero bytes (3, 10, 33): either way the text is the content.
+    const CmUnitCase cases[] = {{3, 16}, {4, 16}, {10, 32}, {20, 32}, {33, 48}};
+    KvLibrary* lib = create_lib(path);
+    ASSERT_NE(lib, nullptr);
+    ASSERT_EQ(put_member(lib, "m", bytes_of("member")), 0);
+    KvLibStats plain{};
+    ASSERT_EQ(kv_lib_stats(lib, &plain), 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.length);
+        std::string text(c.length, 'c');
+        for (size_t i = 0; i < c.length; ++i) text[i] = static_cast<char>('a' + i % 26);
+        ASSERT_EQ(kv_lib_cm_set(lib, text.c_str()), 0);
+        char back[400];
+        EXPECT_STREQ(kv_lib_name(lib, LIB_NAME_CM, back, sizeof back), text.c_str());
+        EXPECT_NE(kv_lib_flags(lib, LIB_FLAGS_STATUS, 0) & LIB_STATUS_CM, 0);
+        KvLibStats s{};
+        ASSERT_EQ(kv_lib_stats(lib, &s), 0);
+        EXPECT_EQ(s.content, plain.content + static_cast<long>(c.length));
+        const StoredLibrary now = stored(path);
+        EXPECT_EQ(now.record_length(now.unit_of_kind(3)), static_cast<uint32_t>(c.unit));
+        EXPECT_EQ(s.content + s.free + s.overhead + s.index_used + s.index_unused, static_cast<long>(now.bytes.size()));
+    }
+    ASSERT_EQ(kv_lib_cm_set(lib, nullptr), 0);
+    EXPECT_EQ(stored(path).unit_of_kind(3), 0u);
+    EXPECT_EQ(kv_lib_flags(lib, LIB_FLAGS_STATUS, 0) & LIB_STATUS_CM, 0);
+    kv_lib_close(lib);
+}
+
+}  // namespace
