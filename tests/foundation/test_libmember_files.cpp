@@ -140,4 +140,32 @@ TEST_F(LibMemberFileTest, SerialsAreTheCommitsThatWroteTheData) {
     EXPECT_EQ(take_error(lib), LIB_ERR_NOENTRY);
 }
 
+// A new member with content: check-in releases it, cancel refuses (NEW) and
+// leaves it reserved.
+void make_new_member(KvLibrary* lib, const char* name) {
+    ASSERT_EQ(kv_lib_checkout(lib, name, 0), 1);
+    KvFile* file = kv_lib_member_open(lib, name, MEMBER_OPEN_WRITE, -1);
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(kv_file_write(file, "content", 7), 7);
+    kv_file_close(file, 0);
+}
+
+TEST_F(LibMemberFileTest, AnOpenBatchIsCheckedInByTheNextAndCancelledByClosing) {
+    make_new_member(lib, "first");
+    ASSERT_EQ(kv_lib_batch_begin(lib, "one"), 0);
+    ASSERT_EQ(kv_lib_checkin(lib, "first"), 0);
+    EXPECT_EQ(kv_lib_status_by_name(lib, "first"), MEMBER_STATUS_MINE);
+    ASSERT_EQ(kv_lib_batch_begin(lib, "two"), 0);  // ends the first by checking in
+    EXPECT_EQ(kv_lib_status_by_name(lib, "first"), MEMBER_STATUS_FREE);
+    make_new_member(lib, "second");
+    ASSERT_EQ(kv_lib_checkin(lib, "second"), 0);
+    kv_lib_close(lib);  // ends the second by cancelling: refused for new content
+    lib = open_lib(path, LIB_OPEN_WRITE);
+    ASSERT_NE(lib, nullptr);
+    kv_lib_user_set(lib, "ann");
+    EXPECT_EQ(kv_lib_status_by_name(lib, "second"), MEMBER_STATUS_MINE);
+    EXPECT_EQ(get_member(lib, "second"), bytes_of("content"));
+    EXPECT_EQ(kv_file_lock(lib->file, LOCK_QUERY), 0);
+}
+
 }  // namespace
