@@ -168,4 +168,26 @@ TEST_F(LibMemberFileTest, AnOpenBatchIsCheckedInByTheNextAndCancelledByClosing) 
     EXPECT_EQ(kv_file_lock(lib->file, LOCK_QUERY), 0);
 }
 
+TEST_F(LibMemberFileTest, AMemberFileIsNamedAfterItsLibraryAndCutAt259) {
+    const std::string long_name(300, 'n');
+    ASSERT_EQ(put_member(lib, "short", bytes_of("s")), 0);
+    ASSERT_EQ(put_member(lib, long_name, bytes_of("l")), 0);
+    char name[400];
+    KvFile* file = kv_lib_member_open(lib, long_name.c_str(), 0, -1);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(std::string(kv_file_name(file, 0, name, sizeof name)), (path + "\\" + long_name).substr(0, 259));
+    kv_file_close(file, 0);
+    // A library in memory is named by its memory file.
+    const Bytes image = ost_test::read_file(path);
+    KvFile* memory = kv_memfile_open_data(image.data(), static_cast<long>(image.size()));
+    ASSERT_NE(memory, nullptr);
+    KvLibrary* in_memory = kv_lib_open_file(memory, nullptr);
+    ASSERT_NE(in_memory, nullptr);
+    file = kv_lib_member_open(in_memory, "short", 0, -1);
+    ASSERT_NE(file, nullptr);
+    EXPECT_STREQ(kv_file_name(file, 0, name, sizeof name), "*MEMORY*\\short");
+    kv_file_close(file, 0);
+    kv_lib_close(in_memory);
+}
+
 }  // namespace
