@@ -721,6 +721,15 @@ KvFile* kv_lib_member_open(KvLibrary* lib, const char* name, int flags, long siz
                 ok = false;
             } else if (write) {
                 ok = apply_request(lib, m, Request::Reserve, 0) == 0;
+                // A check-out through configuration management may have made a
+                // private copy: the writer changes the member it now finds
+                // under the name, never the original the others still read.
+                if (ok) {
+                    m = kv_lib_member_find(lib, name, nullptr);
+                    if (m == nullptr && lib->error.code == LIB_ERR_NONE) lib_error(lib, LIB_ERR_NOENTRY);
+                    if (m != nullptr && (m->flags & MEMBER_OPEN)) lib_error(lib, LIB_ERR_BUSY);
+                    ok = m != nullptr && !(m->flags & MEMBER_OPEN);
+                }
             }
         } else if (lib->error.code != LIB_ERR_NONE) {
             ok = false;
