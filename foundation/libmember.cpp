@@ -230,6 +230,8 @@ bool spill_buffer(KvMemberFile* mf) {
     return true;
 }
 
+int apply_request(KvLibrary* lib, KvLibMember* m, Request request, int force);
+
 int mf_reopen(KvFile* file, int mode) {
     KvMemberFile* mf = mf_of(file);
     if (mf_lib_failed(mf)) return -1;
@@ -242,16 +244,25 @@ int mf_reopen(KvFile* file, int mode) {
             // A pending direct write is committed first.
             if (lib->driver->write_end(mf) != 0) return mf_fail(mf, KV_EIO);
         } else {
-            // Changing a member needs the write lock and its reservation.
+            // Changing a member needs the write lock and its reservation
+            // (through configuration management when the library is under it).
             if (lib_lock(lib, LIB_LOCK_WRITE) != 0) return mf_fail(mf, KV_EIO);
             ++mf->held_locks;
-            int isnew = 0;
-            int status = kv_lib_member_status(lib, mf->member, &isnew);
-            if (status == MEMBER_STATUS_OTHER) lib_error(lib, LIB_ERR_RESERVED);
-            if (status < 0 || status == MEMBER_STATUS_OTHER ||
-                (status == MEMBER_STATUS_FREE &&
-                 lib->driver->reservation_set(lib, mf->member, lib->user_name, lib_time_now()) != 0)) {
+            if (apply_request(lib, mf->member, Request::Reserve, 0) != 0) return mf_fail(mf, KV_EIO);
+            // A check-out may have made a private copy: the file goes on with it.
+            KvLibMember* now = kv_lib_member_find(lib, mf->member->name, nullptr);
+            if (now == nullptr) {
+                if (lib->error.code == LIB_ERR_NONE) lib_error(lib, LIB_ERR_NOENTRY);
                 return mf_fail(mf, KV_EIO);
+            }
+            if (now != mf->member) {
+                if (now->flags & MEMBER_OPEN) {
+                    lib_error(lib, LIB_ERR_BUSY);
+                    return mf_fail(mf, KV_EIO);
+                }
+                mf->member->flags &= ~MEMBER_OPEN;
+                now->flags |= MEMBER_OPEN;
+                mf->member = now;
             }
         }
         mf->mode = mode;
@@ -721,6 +732,15 @@ KvFile* kv_lib_member_open(KvLibrary* lib, const char* name, int flags, long siz
                 ok = false;
             } else if (write) {
                 ok = apply_request(lib, m, Request::Reserve, 0) == 0;
+                // A check-out through configuration management may have made a
+                // private copy: the writer changes the member it now finds
+                // under the name, never the original the others still read.
+                if (ok) {
+                    m = kv_lib_member_find(lib, name, nullptr);
+                    if (m == nullptr && lib->error.code == LIB_ERR_NONE) lib_error(lib, LIB_ERR_NOENTRY);
+                    if (m != nullptr && (m->flags & MEMBER_OPEN)) lib_error(lib, LIB_ERR_BUSY);
+                    ok = m != nullptr && !(m->flags & MEMBER_OPEN);
+                }
             }
         } else if (lib->error.code != LIB_ERR_NONE) {
             ok = false;

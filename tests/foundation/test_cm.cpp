@@ -564,4 +564,44 @@ TEST_F(CmTest, TheFunctionsOptionsReachTheMessageBox) {
     EXPECT_EQ(cm_history(lib->number, "main"), -1);
 }
 
+
+TEST_F(CmTest, WritingAMemberNobodyHoldsWritesTheWritersPrivateCopy) {
+    manage();
+    rec.checkout_text = "S: main\nfrom the tool";
+    KvFile* file = kv_lib_member_open(lib, "main", MEMBER_OPEN_WRITE | MEMBER_OPEN_CREATE, -1);
+    ASSERT_NE(file, nullptr) << error();
+    EXPECT_NE(rec.last(CM_OP_CHECK_OUT), nullptr);
+    ASSERT_EQ(kv_file_write(file, "edited by me", 12), 12);
+    kv_file_close(file, 0);
+    EXPECT_EQ(error(), 0);
+    // The writer reads what it wrote; every other user still the original.
+    EXPECT_EQ(get_member(lib, "main"), bytes_of("edited by me"));
+    EXPECT_EQ(kv_lib_status_by_name(lib, "main"), MEMBER_STATUS_MINE);
+    KvLibrary* other = open_lib(dir.file("app.lib"), 0);
+    ASSERT_NE(other, nullptr);
+    kv_lib_user_set(other, "you");
+    EXPECT_EQ(get_member(other, "main"), screen);
+    kv_lib_close(other);
+}
+
+
+TEST_F(CmTest, AMemberReadThenReopenedForWritingIsCheckedOutFirst) {
+    manage();
+    rec.checkout_text = "S: main\nfrom the tool";
+    KvFile* file = kv_lib_member_open(lib, "main", 0, -1);
+    ASSERT_NE(file, nullptr) << error();
+    ASSERT_EQ(kv_file_reopen(file, MEMBER_MODE_WRITE | MEMBER_MODE_TRUNCATE), 0) << error();
+    EXPECT_NE(rec.last(CM_OP_CHECK_OUT), nullptr);
+    ASSERT_EQ(kv_file_write(file, "edited by me", 12), 12);
+    kv_file_close(file, 0);
+    EXPECT_EQ(error(), 0);
+    EXPECT_EQ(get_member(lib, "main"), bytes_of("edited by me"));
+    EXPECT_EQ(kv_lib_status_by_name(lib, "main"), MEMBER_STATUS_MINE);
+    KvLibrary* other = open_lib(dir.file("app.lib"), 0);
+    ASSERT_NE(other, nullptr);
+    kv_lib_user_set(other, "you");
+    EXPECT_EQ(get_member(other, "main"), screen);
+    kv_lib_close(other);
+}
+
 }  // namespace
