@@ -375,5 +375,30 @@ TEST_F(GroupFunctionTest, AFailingValidationMovesTheCursorToTheFirstMember) {
     EXPECT_EQ(log_, (std::vector<std::string>{"validate g 0", "default g 0"}));
 }
 
+// While a group function runs, the inquiry gives the flag word it was passed.
+int g_inquired_flags = -1;
+int g_passed_flags = -1;
+int inquire_group_flags(const char*, int context) {
+    g_passed_flags = context;
+    g_inquired_flags = sm_inquire(SC_AGRPMDT);
+    return 0;
+}
+
+TEST_F(GroupFunctionTest, TheRunningGroupFunctionsFlagsAreInquired) {
+    static InstalledFunction functions[] = {{"g_probe", as_ifunc(inquire_group_flags), 0, 0, 0, 0}};
+    int count = 1;
+    sm_install(IK_GROUP_FUNCS, functions, &count);
+    ScreenBuilder b("probed", 24, 80);
+    b.field("a", 1, 2, 4);
+    b.field("b", 3, 2, 8).widget(WT_CHECK_BOX).field("c", 4, 2, 8).widget(WT_CHECK_BOX);
+    b.group("g", 0, {2, 3}).attr(GP_ATTR_ENTRY, "g_probe");
+    push(b);
+    ASSERT_EQ(sm_home(), 1);
+    run({TAB});
+    EXPECT_NE(g_passed_flags, -1);
+    EXPECT_NE(g_passed_flags & K_ENTRY, 0);
+    EXPECT_EQ(g_inquired_flags, g_passed_flags);
+}
+
 }  // namespace
 }  // namespace input_test
