@@ -400,5 +400,25 @@ TEST_F(GroupFunctionTest, TheRunningGroupFunctionsFlagsAreInquired) {
     EXPECT_EQ(g_inquired_flags, g_passed_flags);
 }
 
+// Selecting a member through the bit operations marks its group modified and
+// no longer validated, except while the screen is being opened.
+TEST_F(GroupTest, SelectingByBitMarksTheGroupModified) {
+    for (bool opening : {false, true}) {
+        SCOPED_TRACE(opening ? "while opening" : "opened");
+        ScreenRecord* s = push(three_groups());
+        ASSERT_EQ(sm_n_bitop("any", BIT_CLR, N_MDT), 0);
+        ASSERT_EQ(sm_n_bitop("any", BIT_SET, N_VALIDED), 0);
+        ASSERT_EQ(sm_n_bitop("any", BIT_TST, N_VALIDED), 1);
+        ASSERT_EQ(sm_gp_inquire("any", GP_FLAGS) & 0x60, 0x20);
+        if (opening) s->flags |= SCR_OPENING;
+        EXPECT_EQ(sm_o_bitop(9, 2, BIT_SET, N_SELECTED), 0);
+        s->flags &= ~SCR_OPENING;
+        EXPECT_EQ(selected("any", 4), std::vector<int>{2});
+        EXPECT_EQ(sm_n_bitop("any", BIT_TST, N_MDT), opening ? 0 : 1);
+        EXPECT_EQ(sm_n_bitop("any", BIT_TST, N_VALIDED), opening ? 1 : 0);
+        stack_.pop();
+    }
+}
+
 }  // namespace
 }  // namespace input_test
