@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "foundation/errmsg.h"
+#include "interaction/selgroup.h"
 #include "pi/pihooks.h"
 #include "props/objhdr.h"
 #include "props/propapi.h"
@@ -171,6 +172,10 @@ int set_bit(ItemRef* ref, int bit, int target, bool own_protection) {
         if (screen == nullptr || !(screen->flags & SCR_OPENING)) {
             ref->edit |= EDIT_MDT;
             ref->edit &= static_cast<uint8_t>(~EDIT_VALIDED);
+            // The member's selection group is modified and to be validated again.
+            if (const GroupMembership* m = field != nullptr ? grp_membership(field) : nullptr;
+                m != nullptr && m->group != nullptr)
+                m->group->flags = static_cast<uint8_t>((m->group->flags | GP_MODIFIED) & ~GP_VALIDATED);
         }
         return 0;
     }
@@ -219,6 +224,12 @@ int bitop(ItemRef* ref, int operation, int bit, bool occurrence_level) {
         }
     }
     if (set_bit(ref, bit, target, own) < 0) return datum_is_0x10(bit) ? BIT_E_ITEM : BIT_E_REFUSED;
+    if (kind == REF_GROUP) {
+        // A group item's VALIDED and MDT are the group's own flags.
+        auto* group = static_cast<GroupRecord*>(ref->object);
+        constexpr uint8_t kGroupBits = GP_VALIDATED | GP_MODIFIED;
+        group->flags = static_cast<uint8_t>((group->flags & ~kGroupBits) | (ref->edit & kGroupBits));
+    }
     fld_ref_store(ref, 0);
     if (bit == N_SELECTED && element != nullptr && kind != REF_STORED_OCC) fld_elem_invalidate(element);
     if (bit == N_SELECTED && field != nullptr && fld_item_hooks().group_selection_note != nullptr)

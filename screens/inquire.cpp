@@ -3,17 +3,22 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstring>
 #include <vector>
 
 #include "foundation/alloc.h"
+#include "foundation/msgdisplay.h"
 #include "foundation/msgtable.h"
 #include "foundation/setup.h"
 #include "foundation/video.h"
 #include "interaction/colours.h"
 #include "interaction/dirty.h"
+#include "interaction/fieldexit.h"
 #include "interaction/keysource.h"
 #include "interaction/mouse.h"
+#include "interaction/selgroup.h"
+#include "interaction/zoom.h"
 #include "props/objhdr.h"
 #include "screens/bits.h"
 #include "screens/itemref.h"
@@ -46,11 +51,13 @@ struct Globals {
     int scratch = 0;
     char yes[kAnswerLength + 1] = "";
     char no[kAnswerLength + 1] = "";
-    bool answers_set = false;
+    bool answers_set = false;  // sm_pset gave the answers; else they follow the messages
     uint8_t* status_attr_copy = nullptr;  // SP_STATATTR's own buffer
 };
 Globals g;
 
+// Until sm_pset sets them, the answer buffers hold the letters of the yes and
+// no messages, brought up to date at every use.
 void answers_init() {
     if (g.answers_set) return;
     const MsgDerived* d = msg_derived();
@@ -58,7 +65,14 @@ void answers_init() {
     g.yes[1] = d->yes_upper;
     g.no[0] = d->no;
     g.no[1] = d->no_upper;
-    g.answers_set = true;
+}
+
+bool answer_has(const char* buffer, int key) {
+    if (key <= 0 || key > 0xFF) return false;
+    const int lower = std::tolower(key);
+    for (int i = 0; i < kAnswerLength && buffer[i] != '\0'; ++i)
+        if (std::tolower(static_cast<unsigned char>(buffer[i])) == lower) return true;
+    return false;
 }
 
 bool viewport_set(const ScreenRecord* s) { return s->view_first_line != VIEWPORT_UNSET; }
@@ -92,6 +106,9 @@ const char* setup_first_text(int index) { return setup_startup_value(index); }
 // ---- Words ---------------------------------------------------------------------------
 
 int& inq_integer(int code) {
+    // The no-message word is the one that the message display and the message
+    // boxes read.
+    if (code == I_NOMSG) return msg_suppressed;
     if (code >= 0 && code < kSettableCount) return g.settable[static_cast<size_t>(code)];
     switch (code) {
         case I_INHELP: return g.in_help;
@@ -166,12 +183,18 @@ extern "C" int sm_inquire(int code) {
         case I_INHELP:
         case I_BSNESS:
         case I_INERROR:
+            return inq_integer(code);
+        // The field or group function running now, as it was called.
         case SC_AFLDNO:
         case SC_AFLDOCC:
         case SC_AFLDMDT:
-        case SC_AGRPMDT:
+            if (const FieldFunctionRecord* r = inp_field_function_record(); r != nullptr)
+                return code == SC_AFLDNO ? r->field_number : code == SC_AFLDOCC ? r->occurrence : r->context;
             return inq_integer(code);
-        case I_INZOOM: return inq_integer(code) != 0 ? 1 : 0;
+        case SC_AGRPMDT:
+            if (const GroupCallRecord* r = grp_call_current(); r != nullptr) return r->context;
+            return inq_integer(code);
+        case I_INZOOM: return zoom_is_open() || inq_integer(code) != 0 ? 1 : 0;
         default:
             if (code >= SC_VFLINE && code <= SC_ECOLM) return scr_inquire(s, code);
             return -1;
@@ -254,10 +277,12 @@ extern "C" char* sm_pset(int code, const char* text) {
         case P_NO: {
             // The buffer keeps the new answers; the caller gets the old ones.
             char* buffer = code == P_YES ? g.yes : g.no;
+            answers_init();  // the other buffer keeps the letters it has now
             previous = fld_tmp_strcpy(buffer);
             if (text != nullptr) {
                 std::memset(buffer, 0, sizeof g.yes);
                 std::memcpy(buffer, text, strnlen(text, kAnswerLength));
+                g.answers_set = true;
             }
             return previous;
         }
@@ -457,4 +482,14 @@ extern "C" char* sm_mus_form(void) {
 extern "C" double sm_mus_time(void) {
     const MouseLastEvent& m = mouse_last_event();
     return m.valid ? static_cast<double>(m.time) : 0.0;
+}
+
+bool inq_yes_answer(int key) {
+    answers_init();
+    return answer_has(g.yes, key);
+}
+
+bool inq_no_answer(int key) {
+    answers_init();
+    return answer_has(g.no, key);
 }

@@ -43,3 +43,8 @@ int grp_ref_inquire(ItemRef* ref, int code);
 // Copies at most 255 characters of text into the next temporary buffer; null
 // for null.
 char* fld_tmp_strcpy(const char* text);
+// Whether a key is one of the characters of the yes (no) answer buffer of
+// P_YES (P_NO), in either case. Until sm_pset sets a buffer it holds the first
+// letter of the SM_YES (SM_NO) message in both cases.
+bool inq_yes_answer(int key);
+bool inq_no_answer(int key);

@@ -26,6 +26,7 @@
 #include "props/widgetops.h"
 #include "screens/bits.h"
 #include "screens/fieldindex.h"
+#include "screens/inquire.h"
 #include "screens/msgline.h"
 #include "screens/options.h"
 #include "screens/screenrec.h"
@@ -444,13 +445,12 @@ extern "C" int sm_query_msg(const char* question) {
         msgl_flush(0, columns);
         crs_status_position_set(reached & 0xFF);
     }
-    const MsgDerived* derived = msg_derived();
     int answer = 0;
     while (answer == 0) {
         sm_flush();
         const int key = in_window && driver == nullptr ? sm_input(0) : sm_getkey();
-        if (key == derived->yes || key == derived->yes_upper || key == XMIT || key == ABORT) answer = 'y';
-        else if (key == derived->no || key == derived->no_upper || key == EXIT || key == CLWIN || key == KEY_CLOSE_INTERNAL)
+        if (inq_yes_answer(key) || key == XMIT || key == ABORT) answer = 'y';
+        else if (inq_no_answer(key) || key == EXIT || key == CLWIN || key == KEY_CLOSE_INTERNAL)
             answer = 'n';
         else if (key <= 0) answer = 'n';  // the key source ended
     }

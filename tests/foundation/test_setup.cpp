@@ -12,6 +12,7 @@
 #include "foundation/keyfile.h"
 #include "foundation/setup.h"
 #include "foundation/video.h"
+#include "pi/pihooks.h"
 #include "screens/options.h"
 #include "sm_keys.h"
 #include "sm_setup.h"
@@ -602,6 +603,144 @@ TEST_F(SetupTest, InitZelModulesReportsTheLastFailureAndFreesTheValue) {
     EXPECT_LT(sm_load_init_zel(), -2);  // a failure r of sm_zelpublic comes back as r - 2
     EXPECT_EQ(setup_startup_value(SI_ZELMODS), nullptr);
     EXPECT_EQ(sm_load_init_zel(), 0);
+}
+
+// ---- A set-up image in memory ----
+
+// The bytes of a set-up file holding one string option.
+std::vector<uint8_t> image_with(int string_option, const std::string& value) {
+    return ObjWriter()
+        .header(0x0502, SETUP_FILE_KIND)
+        .record(11, 0, 1, BeBytes().u16(string_option).u16(0).text0(value).u8(0))
+        .end()
+        .bytes();
+}
+
+TEST_F(SetupTest, MemoryImageIsReadBeforeTheFiles) {
+    const std::vector<uint8_t> image = image_with(SO_EDITOR, "vi");
+    fake_env()["SMVARS"] = vars_file("vars.bin", "SMVIEWER", "less");
+    EXPECT_EQ(setup_load(image.data(), static_cast<long>(image.size())), 0);
+    EXPECT_EQ(first_text(setup_string_option(SO_EDITOR)), "vi");
+    EXPECT_EQ(first_text(setup_string_option(SO_VIEWER)), "less");
+
+    // The files read after the image replace what it set.
+    setup_table_reset();
+    fake_env()["SMVARS"] = vars_file("vars.bin", "SMEDITOR", "emacs");
+    EXPECT_EQ(setup_load(image.data(), static_cast<long>(image.size())), 0);
+    EXPECT_EQ(first_text(setup_string_option(SO_EDITOR)), "emacs");
+}
+
+// A damaged image turns the override off: the files and the environment only
+// fill what is still empty, and the environment variable SMSETUP is not looked at.
+TEST_F(SetupTest, DamagedMemoryImageKeepsWhatIsSet) {
+    const std::vector<uint8_t> damaged = ObjWriter().header(0x0502, 8).end().bytes();
+    sm_soption(SO_EDITOR, "mine");
+    fake_env()["SMVARS"] = vars_file("vars.bin", "SMEDITOR", "theirs");
+    fake_env()["SMSETUP"] = vars_file("setup.bin", "SMVIEWER", "from-setup");
+    fake_env()["SMLDBNAME"] = "env-ldb";
+    fake_env()["SMPATH"] = "/env";
+    EXPECT_EQ(setup_load(damaged.data(), static_cast<long>(damaged.size())), 0);
+    EXPECT_EQ(first_text(setup_string_option(SO_EDITOR)), "mine");
+    EXPECT_EQ(first_text(setup_string_option(SO_VIEWER)), "<null>");
+    EXPECT_EQ(first_text(setup_string_option(SO_LDBNAME)), "ldb");
+    EXPECT_EQ(first_text(setup_string_option(SO_PATH)), "/env");
+}
+
+// ---- The one-time set-up ----
+
+TEST_F(SetupTest, InitStopsAtABadFirstFileOrAFailedLibrary) {
+    opened().clear();
+    setup_set_library_open(open_recorder);
+    fake_env()["SMVARS"] = dir_.write("v8.bin", ObjWriter().header(0x0802, SETUP_FILE_KIND).end().bytes());
+    fake_env()["SMFLIBS"] = "one.lib";
+    fake_env()["SMEDITOR"] = "()vi";
+    fake_env()["TERM"] = "xterm";
+    EXPECT_EQ(setup_init(), -7);
+    EXPECT_TRUE(opened().empty());
+    EXPECT_EQ(first_text(setup_string_option(SO_EDITOR)), "()vi");  // not selected
+
+    // A missing first file is no failure by itself; a library that cannot be
+    // opened is, and the string options are then left as stored.
+    setup_table_reset();
+    fake_env().erase("SMVARS");
+    fake_env()["SMFLIBS"] = "two.lib";
+    EXPECT_EQ(setup_init(), -3);
+    EXPECT_EQ(opened(), (std::vector<std::string>{"two.lib"}));
+    EXPECT_EQ(first_text(setup_string_option(SO_EDITOR)), "()vi");
+
+    setup_table_reset();
+    fake_env()["SMFLIBS"] = "one.lib";
+    EXPECT_EQ(setup_init(), -1);
+    EXPECT_EQ(first_text(setup_string_option(SO_EDITOR)), "vi");
+}
+
+std::vector<std::pair<int, std::string>>& control_calls() {
+    static std::vector<std::pair<int, std::string>> calls;
+    return calls;
+}
+
+int record_control(int operation, int value, void* data) {
+    control_calls().emplace_back(operation, operation == PI_CTL_UNITS && data != nullptr
+                                                ? std::string(static_cast<const char*>(data))
+                                                : std::to_string(value));
+    return 0;
+}
+
+TEST_F(SetupTest, OpeningTellsThePresentationLayerTheUnits) {
+    struct Case {
+        const char* what;
+        bool hook;
+        const char* units;
+        int want_indicators;
+        std::vector<std::pair<int, std::string>> want_calls;
+    };
+    const Case kCases[] = {
+        {"without a presentation layer", false, "mm", 1, {}},
+        {"with one and SMUNITS", true, "mm", 0, {{PI_CTL_UNITS, "mm"}}},
+        {"with one, SMUNITS unset", true, nullptr, 0, {}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        setup_table_reset();
+        control_calls().clear();
+        opt_set_direct(IND_OPTIONS, 1);
+        if (c.units != nullptr) setup_startup_value_set(SI_UNITS, c.units);
+        ControlHook previous = xi_set_control_hook(c.hook ? record_control : nullptr);
+        EXPECT_EQ(setup_open_libraries(), 0);
+        xi_set_control_hook(previous);
+        EXPECT_EQ(opt_get(IND_OPTIONS), c.want_indicators);
+        EXPECT_EQ(control_calls(), c.want_calls);
+    }
+}
+
+// The offered terminal types are shown 20 to a page after 23 empty lines; once
+// all are shown the plain prompt is asked.
+TEST_F(SetupAskTest, OfferedTypesArePaged) {
+    std::string list;
+    for (int i = 1; i <= 25; ++i) list += (i > 1 ? "|t" : "t") + std::to_string(i);
+    setup_startup_value_set(SI_REM, list.c_str());
+    answer("\n\nt25\n");
+    const std::string value = multitext({"(t25)a"});
+    EXPECT_STREQ(setup_select(value.c_str(), false), "a");
+    std::string page1, page2;
+    for (int i = 1; i <= 20; ++i) page1 += "t" + std::to_string(i) + "\n";
+    for (int i = 21; i <= 25; ++i) page2 += "t" + std::to_string(i) + "\n";
+    const std::string blank(23, '\n');
+    const std::string shown = output();
+    EXPECT_NE(shown.find(blank + page1), std::string::npos) << shown;
+    EXPECT_NE(shown.find(blank + page2), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("t21\n", shown.find(page2) + page2.size()), std::string::npos);
+}
+
+TEST_F(SetupAskDeathTest, EmptyAnswerAfterTheWholeListEndsTheProcess) {
+    const std::string value = multitext({"(xterm)a"});
+    EXPECT_EXIT(
+        {
+            setup_startup_value_set(SI_REM, "vt100|xterm");
+            answer("\n\n");
+            setup_select(value.c_str(), false);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

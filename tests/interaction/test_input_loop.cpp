@@ -322,5 +322,36 @@ TEST_F(LoopTest, TheSystemMenuGreysWhatCannotBeDone) {
     memform_clear();
 }
 
+// While a field function runs, the inquiry gives its field number, occurrence
+// and flag word; none runs afterwards.
+struct FieldCallSeen {
+    int field = -1, occurrence = -1, flags = -1;
+};
+FieldCallSeen g_passed_call, g_inquired_call;
+int inquire_field_call(int field, char*, int occurrence, int flags) {
+    g_passed_call = {field, occurrence, flags};
+    g_inquired_call = {sm_inquire(SC_AFLDNO), sm_inquire(SC_AFLDOCC), sm_inquire(SC_AFLDMDT)};
+    return 0;
+}
+
+TEST_F(LoopTest, TheRunningFieldFunctionIsInquired) {
+    static InstalledFunction functions[] = {
+        {"probe", reinterpret_cast<sm_ifunc>(reinterpret_cast<void (*)()>(inquire_field_call)), 0, 0, 0, 0},
+    };
+    int count = 1;
+    sm_install(IK_FIELD_FUNCS, functions, &count);
+    ScreenBuilder b("probed", 24, 80);
+    b.field("a", 2, 10, 4).field("b", 4, 10, 4).attr(ATTR_ENTRY_FUNC, "probe");
+    push(b);
+    ASSERT_EQ(sm_home(), 1);
+    run({TAB});
+    EXPECT_EQ(g_passed_call.field, 2);
+    EXPECT_EQ(g_passed_call.occurrence, 1);
+    EXPECT_NE(g_passed_call.flags & K_ENTRY, 0);
+    EXPECT_EQ(g_inquired_call.field, g_passed_call.field);
+    EXPECT_EQ(g_inquired_call.occurrence, g_passed_call.occurrence);
+    EXPECT_EQ(g_inquired_call.flags, g_passed_call.flags);
+}
+
 }  // namespace
 }  // namespace input_test

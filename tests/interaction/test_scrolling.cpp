@@ -528,5 +528,90 @@ TEST_F(ScrollTest, ShowingAnOccurrenceTellsThePresentationLayer) {
     }
 }
 
+// ---- Flag bits of a scrolling array's occurrences ----
+
+// At occurrence level an occurrence takes its own copy of the protection; at
+// field level the element's protection changes.
+TEST_F(ScrollTest, AnOccurrenceKeepsItsOwnProtection) {
+    build(100, 50);
+    EXPECT_EQ(sm_o_bitop(kList, 40, BIT_SET, N_CPROTECT), 0);
+    EXPECT_EQ(sm_o_bitop(kList, 40, BIT_TST, N_CPROTECT), 1);
+    EXPECT_EQ(sm_o_bitop(kList, 40, BIT_TST, N_OPROTECT), 1);
+    for (int k : {1, 2, 39, 41, 50}) EXPECT_EQ(sm_o_bitop(kList, k, BIT_TST, N_CPROTECT), 0) << k;
+    EXPECT_EQ(sm_bitop(kList, BIT_SET, N_CPROTECT), 0);
+    EXPECT_NE(scr_element_of(scr_current(), kList)->protect & PROT_CPROTECT, 0);
+    EXPECT_EQ(sm_o_bitop(kList, 40, BIT_CLR, N_CPROTECT), 1);
+    EXPECT_EQ(sm_o_bitop(kList, 40, BIT_TST, N_CPROTECT), 0);
+    EXPECT_EQ(sm_bitop(kList, BIT_TST, N_CPROTECT), 1);
+}
+
+// The every-occurrence forms: MDT from occurrence 1 on; a protection bit also
+// changes the protection that occurrences made later get.
+TEST_F(ScrollTest, EveryOccurrenceOfAScrollingArray) {
+    build(100, 30);
+    ASSERT_EQ(sm_ascroll(kList, 20), 20);
+    EXPECT_EQ(sm_t_bitop(kList, BIT_TST, N_MDT), 1);  // every stored occurrence was put
+    EXPECT_EQ(sm_o_bitop(kList, 7, BIT_CLR, N_MDT), 1);
+    EXPECT_EQ(sm_t_bitop(kList, BIT_TST, N_MDT), 0);
+    EXPECT_EQ(sm_t_bitop(kList, BIT_CLR, N_MDT), 0);
+    for (int k : {1, 7, 20, 30}) EXPECT_EQ(sm_o_bitop(kList, k, BIT_TST, N_MDT), 0) << k;
+
+    EXPECT_EQ(sm_t_bitop(kList, BIT_SET, N_CPROTECT), 0);
+    for (int k : {1, 20, 30}) EXPECT_EQ(sm_o_bitop(kList, k, BIT_TST, N_CPROTECT), 1) << k;
+    ASSERT_EQ(sm_o_putfield(kList, 60, "later"), 0);
+    EXPECT_EQ(sm_o_bitop(kList, 60, BIT_TST, N_CPROTECT), 1);
+}
+
+// The first modified field of the screen looks at the stored occurrences
+// before and after those shown.
+TEST_F(ScrollTest, TheFirstModifiedOccurrenceOfTheScreen) {
+    build(100, 30);
+    ASSERT_EQ(sm_ascroll(kList, 10), 10);
+    const int first = first_shown();
+    ASSERT_GT(first, 3);
+    sm_cl_all_mdts();
+    int occurrence = -1;
+    EXPECT_EQ(sm_tst_all_mdts(&occurrence), 0);
+    ASSERT_EQ(sm_o_bitop(kList, 3, BIT_SET, N_MDT), 0);
+    EXPECT_EQ(sm_tst_all_mdts(&occurrence), kList);
+    EXPECT_EQ(occurrence, 3);
+    sm_cl_all_mdts();
+    ASSERT_EQ(sm_o_bitop(kList, 25, BIT_SET, N_MDT), 0);
+    EXPECT_EQ(sm_tst_all_mdts(&occurrence), kList + kElements - 1);
+    EXPECT_EQ(occurrence, 25);
+    sm_cl_all_mdts();
+    ASSERT_EQ(sm_o_bitop(kList, first + 1, BIT_SET, N_MDT), 0);
+    EXPECT_EQ(sm_tst_all_mdts(&occurrence), kList + 1);
+    EXPECT_EQ(occurrence, first + 1);
+}
+
+// The field inquiries of a scrolling array, by field number and by occurrence.
+TEST_F(ScrollTest, TheInquiriesOfAScrollingArray) {
+    build(100, 30);
+    ASSERT_EQ(sm_ascroll(kList, 10), 10);
+    const int first = first_shown();
+    struct Case {
+        const char* what;
+        int got;
+        int want;
+    };
+    const Case cases[] = {
+        {"FD_FELT by field number", sm_finquire(kList, FD_FELT), first},
+        {"FD_FELT by name", sm_n_finquire("list", FD_FELT), first},
+        {"FD_LUID", sm_finquire(kList, FD_LUID), 30},
+        {"FD_SCINCR", sm_finquire(kList, FD_SCINCR), 4},
+        {"FD_SCFLAG", sm_finquire(kList, FD_SCFLAG), 0},
+        {"FD_LINE of a shown occurrence", sm_o_finquire(kList, first + 1, FD_LINE), 3},
+        {"FD_LINE of an occurrence scrolled off", sm_o_finquire(kList, 25, FD_LINE), -1},
+        {"FD_FELT of the plain field", sm_finquire(kOther, FD_FELT), 1},
+        {"FD_LUID of the plain field", sm_finquire(kOther, FD_LUID), -1},
+        {"FD_SCINCR of the plain field", sm_finquire(kOther, FD_SCINCR), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.got, c.want);
+    }
+}
+
 }  // namespace
 }  // namespace input_test

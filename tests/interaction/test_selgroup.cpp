@@ -375,5 +375,50 @@ TEST_F(GroupFunctionTest, AFailingValidationMovesTheCursorToTheFirstMember) {
     EXPECT_EQ(log_, (std::vector<std::string>{"validate g 0", "default g 0"}));
 }
 
+// While a group function runs, the inquiry gives the flag word it was passed.
+int g_inquired_flags = -1;
+int g_passed_flags = -1;
+int inquire_group_flags(const char*, int context) {
+    g_passed_flags = context;
+    g_inquired_flags = sm_inquire(SC_AGRPMDT);
+    return 0;
+}
+
+TEST_F(GroupFunctionTest, TheRunningGroupFunctionsFlagsAreInquired) {
+    static InstalledFunction functions[] = {{"g_probe", as_ifunc(inquire_group_flags), 0, 0, 0, 0}};
+    int count = 1;
+    sm_install(IK_GROUP_FUNCS, functions, &count);
+    ScreenBuilder b("probed", 24, 80);
+    b.field("a", 1, 2, 4);
+    b.field("b", 3, 2, 8).widget(WT_CHECK_BOX).field("c", 4, 2, 8).widget(WT_CHECK_BOX);
+    b.group("g", 0, {2, 3}).attr(GP_ATTR_ENTRY, "g_probe");
+    push(b);
+    ASSERT_EQ(sm_home(), 1);
+    run({TAB});
+    EXPECT_NE(g_passed_flags, -1);
+    EXPECT_NE(g_passed_flags & K_ENTRY, 0);
+    EXPECT_EQ(g_inquired_flags, g_passed_flags);
+}
+
+// Selecting a member through the bit operations marks its group modified and
+// no longer validated, except while the screen is being opened.
+TEST_F(GroupTest, SelectingByBitMarksTheGroupModified) {
+    for (bool opening : {false, true}) {
+        SCOPED_TRACE(opening ? "while opening" : "opened");
+        ScreenRecord* s = push(three_groups());
+        ASSERT_EQ(sm_n_bitop("any", BIT_CLR, N_MDT), 0);
+        ASSERT_EQ(sm_n_bitop("any", BIT_SET, N_VALIDED), 0);
+        ASSERT_EQ(sm_n_bitop("any", BIT_TST, N_VALIDED), 1);
+        ASSERT_EQ(sm_gp_inquire("any", GP_FLAGS) & 0x60, 0x20);
+        if (opening) s->flags |= SCR_OPENING;
+        EXPECT_EQ(sm_o_bitop(9, 2, BIT_SET, N_SELECTED), 0);
+        s->flags &= ~SCR_OPENING;
+        EXPECT_EQ(selected("any", 4), std::vector<int>{2});
+        EXPECT_EQ(sm_n_bitop("any", BIT_TST, N_MDT), opening ? 0 : 1);
+        EXPECT_EQ(sm_n_bitop("any", BIT_TST, N_VALIDED), opening ? 1 : 0);
+        stack_.pop();
+    }
+}
+
 }  // namespace
 }  // namespace input_test

@@ -612,4 +612,15 @@ TEST_F(ZoomTest, AWordWrappedFieldIsNotZoomedUnderAPresentationLayer) {
     EXPECT_NE(zoom_window(), nullptr);
 }
 
+TEST_F(ZoomTest, TheInquiryReportsAZoomWhileOneIsOpen) {
+    form(100);
+    EXPECT_EQ(sm_inquire(I_INZOOM), 0);
+    run({ZOOM});
+    ASSERT_NE(zoom_window(), nullptr);
+    EXPECT_EQ(sm_inquire(I_INZOOM), 1);
+    zoom_end();
+    EXPECT_EQ(sm_inquire(I_INZOOM), 0);
+}
+
 }  // namespace
+

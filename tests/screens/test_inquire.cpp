@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "foundation/msgdisplay.h"
 #include "interaction/keysource.h"
 #include "interaction/mouse.h"
 #include "screens/inquire.h"
@@ -219,6 +220,29 @@ TEST_F(InquireTest, WithoutAScreenTheScreenCodesAnswerMinusOne) {
     EXPECT_EQ(sm_inquire(SC_NLINE), -1);
     EXPECT_EQ(sm_pinquire(SP_NAME), nullptr);
     EXPECT_EQ(sm_finquire(1, FD_LINE), -1);
+}
+
+int g_intercepted = 0;
+int count_message(const char*, int) {
+    ++g_intercepted;
+    return 1;
+}
+
+// I_NOMSG is the word that drops every message.
+TEST_F(InquireTest, NoMsgSuppressesMessages) {
+    MsgInterceptHook previous = msg_set_intercept(count_message);
+    g_intercepted = 0;
+    EXPECT_EQ(sm_iset(I_NOMSG, 1), 0);
+    EXPECT_EQ(msg_suppressed, 1);
+    sm_emsg("dropped");
+    EXPECT_EQ(g_intercepted, 0);
+    EXPECT_EQ(sm_iset(I_NOMSG, 0), 1);
+    sm_emsg("shown");
+    EXPECT_EQ(g_intercepted, 1);
+    msg_suppressed = 2;  // set by code that opens screens quietly
+    EXPECT_EQ(sm_inquire(I_NOMSG), 2);
+    msg_suppressed = 0;
+    msg_set_intercept(previous);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "screens/msgbox.h"
 #include "screens/msgline.h"
 #include "screens/scrread.h"
+#include "sm_display.h"
 #include "sm_keys.h"
 #include "sm_msgbox.h"
 #include "test_display_support.h"
@@ -116,6 +117,31 @@ TEST_F(MsgBoxTest, AQueryOnTheStatusLineTakesXmitAsYesAndExitAsNo) {
     EXPECT_EQ(sm_query_msg("Go on?"), 'n');
     term_.type_at(term_.now() + 10, "Y");
     EXPECT_EQ(sm_query_msg("Go on?"), 'y');
+}
+
+// The yes and no answers of a query are the characters of the answer buffers
+// that sm_pset fills, in both cases.
+TEST_F(MsgBoxTest, AQueryTakesTheAnswerCharactersSetForIt) {
+    const std::string yes = sm_pinquire(P_YES);
+    const std::string no = sm_pinquire(P_NO);
+    sm_pset(P_YES, "ja");
+    sm_pset(P_NO, "ne");
+    const struct {
+        const char* typed;
+        int answer;
+    } cases[] = {{"a", 'y'}, {"J", 'y'}, {"e", 'n'}, {"N", 'n'}, {"yj", 'y'}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        term_.type_at(term_.now() + 10, c.typed);
+        // A key giving the other answer comes after: a letter that is not
+        // taken lets it answer.
+        term_.key_at(term_.now() + 20, c.answer == 'y' ? EXIT : XMIT);
+        EXPECT_EQ(sm_query_msg("Go on?"), c.answer);
+        EXPECT_EQ(term_.pending_input(), 1u);
+        term_.clear_input();
+    }
+    sm_pset(P_YES, yes.c_str());
+    sm_pset(P_NO, no.c_str());
 }
 
 TEST(MsgBoxLabels, LabelsComeFromTheirMessagesOrTheBuiltInTexts) {
