@@ -76,11 +76,14 @@ TEST_F(EntryProps, EditMasksFollowTheFilter) {
     // each keeps its value between the mask's literals.
     EXPECT_EQ(std::string(screen()->elements[0]->text, 5), "(123)");
     EXPECT_EQ(std::string(screen()->elements[1]->text, 5), "(456)");
-    EXPECT_EQ(occurrence("codes", 3), "(789)");
+    // (Values read without the literals.)
+    EXPECT_EQ(occurrence("codes", 1), "123");
+    EXPECT_EQ(occurrence("codes", 3), "789");
     // A new mask takes the values out of the old one first.
     ASSERT_EQ(sm_prop_set_str(codes, prop("edit_mask"), "\\9\\9\\9-"), 0);
-    EXPECT_EQ(occurrence("codes", 1), "123-");
-    EXPECT_EQ(occurrence("codes", 3), "789-");
+    EXPECT_EQ(std::string(screen()->elements[0]->text, 4), "123-");
+    EXPECT_EQ(occurrence("codes", 1), "123");
+    EXPECT_EQ(occurrence("codes", 3), "789");
     // A mask longer than the field is refused; a bad escape too.
     EXPECT_EQ(sm_prop_set_str(codes, prop("edit_mask"), "\\9\\9\\9\\9\\9\\9\\9\\9\\9"), PR_E_BAD_MASK);
     EXPECT_EQ(sm_prop_set_str(codes, prop("edit_mask"), "\\q"), PR_E_BAD_MASK);
