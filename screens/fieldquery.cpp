@@ -14,6 +14,7 @@
 #include "screens/occur.h"
 #include "screens/options.h"
 #include "screens/screenrec.h"
+#include "screens/tabdeck.h"
 #include "sm_field.h"
 #include "sm_text.h"
 
@@ -316,7 +317,9 @@ int scr_fld_occ_protected(ScreenRecord* screen, int field_number, int occurrence
                 int bits = 0;
                 if (found != nullptr) {
                     bits = (ref.protect & PROT_OPROTECT) ? (ref.state & PROT_ALL) : (ref.protect & PROT_ALL);
-                    if (field->widget_flags & WIDGET_HIDDEN) bits |= PROT_TPROTECT;
+                    // Hidden, or on a card its deck does not show.
+                    if ((field->widget_flags & WIDGET_HIDDEN) || tab_widget_is_hidden(&field->header) != 0)
+                        bits |= PROT_TPROTECT;
                 }
                 fld_ref_free(&ref, 0);
                 return bits & mask;
