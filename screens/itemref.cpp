@@ -11,6 +11,7 @@
 #include "foundation/textutil.h"
 #include "props/objhdr.h"
 #include "props/objid.h"
+#include "props/propapi.h"
 #include "screens/fieldindex.h"
 #include "screens/namedvalue.h"
 #include "screens/occur.h"
@@ -50,7 +51,10 @@ int property_fetch(ItemRef* ref, int index, int mode) {
     const FldItemHooks& hooks = fld_item_hooks();
     if (index > 1) {
         int count = hooks.prop_item_count != nullptr ? hooks.prop_item_count(ref->object_id, ref->property_id) : 1;
-        if (index > count) return PR_E_PROP_ITEM;
+        if (index > count) {
+            pr_last_error_set(PR_E_PROP_ITEM);
+            return PR_E_PROP_ITEM;
+        }
     }
     if (index != 0) ref->flags |= REF_INDEX_GIVEN;
     ref->occurrence = index == 0 ? 1 : index;

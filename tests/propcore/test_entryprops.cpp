@@ -15,6 +15,7 @@
 #include "interaction/scrollarray.h"
 #include "props/widgetops.h"
 #include "screens/bits.h"
+#include "screens/itemref.h"
 #include "screens/screenrec.h"
 #include "sm_display.h"
 #include "sm_field.h"
@@ -460,6 +461,21 @@ TEST_F(EntryProps, CheckDigitRefusesTypedNumbers) {
     msg_no_display = previous;
     ASSERT_EQ(sm_prop_set_int(acct, prop("check_digit"), 0), 0);
     EXPECT_EQ(record(obj_of(acct), 15), "<none>");
+}
+
+}  // namespace
+
+namespace {
+
+// A property reference whose index lies beyond the property's items does not
+// resolve and leaves that error for sm_prop_error.
+TEST_F(EntryProps, AnIndexBeyondThePropertysItemsIsTheLastPropertyError) {
+    char buffer[256];
+    EXPECT_GE(sm_n_getfield(buffer, "acct->name[1]"), 0);
+    EXPECT_EQ(sm_prop_get_int(widget("acct"), 999999), PR_E_PROP);
+    ASSERT_EQ(sm_prop_error(), PR_E_PROP);
+    EXPECT_EQ(sm_n_getfield(buffer, "acct->name[2]"), -1);
+    EXPECT_EQ(sm_prop_error(), PR_E_PROP_ITEM);
 }
 
 }  // namespace
