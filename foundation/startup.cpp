@@ -32,6 +32,7 @@
 #include "foundation/video.h"
 #include "foundation/xcommands.h"
 #include "interaction/dispflush.h"
+#include "interaction/editmask.h"
 #include "interaction/grid.h"
 #include "interaction/inputloop.h"
 #include "interaction/keysource.h"
@@ -349,6 +350,7 @@ void first_time_startup() {
     zel_globals_init();
     zel_screen_hooks_install();
     inp_hooks_install();
+    mask_hooks_install();
     gw_hooks_install();
     font_hooks_install();
     // Library errors and warnings are shown in message boxes while the screen

@@ -207,6 +207,30 @@ int mask_merge(ItemRef* ref) {
     return 0;
 }
 
+namespace {
+
+bool element_data_form(const ElementRecord* element, int length, char* out) {
+    const char* pairs = element != nullptr && element->text != nullptr ? mask_of_element(element) : nullptr;
+    if (pairs == nullptr || length <= 0) return false;
+    mask_strip_text(pairs, right_justified(element), element->text, length, out);
+    return true;
+}
+
+// Every program that holds the masks holds their hooks too.
+[[maybe_unused]] const bool kMaskHooksInstalled = [] {
+    mask_hooks_install();
+    return true;
+}();
+
+}  // namespace
+
+void mask_hooks_install() {
+    FldItemHooks& items = fld_item_hooks();
+    items.mask_strip = mask_strip;
+    items.mask_merge = mask_merge;
+    items.mask_element_text = element_data_form;
+}
+
 int mask_validate(const ItemRef* ref) {
     const ElementRecord* element = nullptr;
     const char* pairs = ref_mask(ref, &element);
@@ -380,14 +404,10 @@ int fld_char_shift(int operation, int store) {
     const int length = ref.length;
     std::vector<char> work(static_cast<size_t>(length) + 1, '\0');
     if (ref.data != nullptr) std::memcpy(work.data(), ref.data, static_cast<size_t>(length));
+    // The value is read in its data form, which the shift works on, and is
+    // stored back into the mask.
     const char* pairs = mask_of_element(element);
     const bool right = right_justified(element);
-    if (pairs != nullptr) {
-        // The text holds the display form; the shift works on the data form.
-        std::vector<char> data(static_cast<size_t>(length) + 1, '\0');
-        mask_strip_text(pairs, right, work.data(), length, data.data());
-        work.swap(data);
-    }
     const int column = fld_cursor_column(field) + fld_shift_offset(field);
     int offset = mask_cursor_to_offset(element, column);
     if (offset < 0) offset = 0;
@@ -410,14 +430,7 @@ int fld_char_shift(int operation, int store) {
     // stored all the same (the user asked for it; the field's validation
     // reports the value); an insert only when it fits and pushed out a blank.
     if (pairs != nullptr && mask_validate_text(pairs, right, work.data(), length) != 0) result = -1;
-    if (store && length > 0 && (operation == FLD_SHIFT_DELETE || result == 0)) {
-        if (pairs != nullptr) {
-            std::vector<char> display(static_cast<size_t>(length) + 1, '\0');
-            mask_merge_text(pairs, right, work.data(), length, display.data());
-            work.swap(display);
-        }
-        fld_ref_put(&ref, work.data());
-    }
+    if (store && length > 0 && (operation == FLD_SHIFT_DELETE || result == 0)) fld_ref_put(&ref, work.data());
     fld_ref_free(&ref, 0);
     return result;
 }

@@ -57,6 +57,11 @@ const char* mask_pairs_of(const FieldRecord* field);
 // mask, else null.
 const char* mask_of_element(const ElementRecord* element);
 
+// Gives the item references of the screen manager (screens/itemref.h) the
+// masks: a masked value is read in its data form and stored in its display
+// form. Done when this module is loaded; calling it again changes nothing.
+void mask_hooks_install();
+
 // ---- Values through an item reference ---------------------------------------------
 // Each applies to references of an element or an on-screen or off-screen
 // occurrence whose character edit is 7 and whose field has a mask, and does

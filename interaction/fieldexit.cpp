@@ -243,12 +243,8 @@ bool value_is_empty(ItemRef* ref, ElementRecord* e) {
         fld_ref_free(&whole, 0);
         return used <= 0;
     }
+    // (A masked value is read in its data form, without the mask's literals.)
     if (ref->data == nullptr) return true;
-    if (const char* pairs = mask_of_element(e); pairs != nullptr) {
-        std::vector<char> data(ref->length + 1u, ' ');
-        mask_strip_text(pairs, (ref->protect & PROT_RTJUST) != 0, ref->data, ref->length, data.data());
-        return fld_text_is_empty(nullptr, data.data(), ref->length, ref->edit, ref->protect) != 0;
-    }
     return fld_text_is_empty(nullptr, ref->data, ref->length, ref->edit, ref->protect) != 0;
 }
 
@@ -291,7 +287,7 @@ int builtin_checks(int field_number, int occurrence, ElementRecord* e) {
             ItemRef data;
             fld_ref_init(&data);
             bool fits = true;
-            if (occurrence_ref(&data, field_number, occ) && mask_strip(&data) == 0) fits = mask_validate(&data) == 0;
+            if (occurrence_ref(&data, field_number, occ)) fits = mask_validate(&data) == 0;
             fld_ref_free(&data, 0);
             if (!fits) result = check_failed(SM_RX1, field_number, occ);
         }

@@ -261,11 +261,11 @@ ItemRef* gw_cell_text(ItemRef* item, const GridRecord* grid, int row, int column
             fld_ref_free(item, 0);
             return nullptr;
         }
-        // The value is stripped to its data form and merged again, on a
+        // The value, read in its data form, is merged into its mask on a
         // private copy so that the element's own text is left as it is.
         const uint8_t kind = item->kind;
         item->kind |= REF_PRIVATE;
-        const int merged = mask_strip(item) == 0 ? mask_merge(item) : -1;
+        const int merged = mask_merge(item);
         item->kind = kind;
         if (merged != 0) {
             fld_ref_free(item, 0);

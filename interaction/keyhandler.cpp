@@ -176,6 +176,8 @@ void store_typed(const Current& c, int position, int ch) {
     const int length = data_length(c.element);
     std::string text(c.element->text, static_cast<size_t>(length));
     text[static_cast<size_t>(position)] = static_cast<char>(ch);
+    // A masked field's value is put in its data form.
+    std::string value;
     if (const char* pairs = mask_of_element(c.element); pairs != nullptr) {
         // Built through the mask: every literal stands at its position.
         const int count = mask_pair_count(pairs);
@@ -184,6 +186,8 @@ void store_typed(const Current& c, int position, int ch) {
             const int at = first + k;
             if (at >= 0 && at < length && (pairs[2 * k] & 1) == 0) text[static_cast<size_t>(at)] = pairs[2 * k + 1];
         }
+        value.assign(static_cast<size_t>(length), ' ');
+        mask_strip_text(pairs, right_justified(c.element), text.data(), length, value.data());
     }
     if (ControlHook hook = xi_control_hook(); hook != nullptr) {
         FldUpdateNotice notice{c.element, position};
@@ -192,7 +196,7 @@ void store_typed(const Current& c, int position, int ch) {
     if (tm_request_hook != nullptr) {
         tm_request_hook(TM_REQ_TYPED, length, c.element->field_number, fld_elem_occurrence(c.element), text.data());
     }
-    sm_putfield(c.element->field_number, text.c_str());
+    sm_putfield(c.element->field_number, value.empty() ? text.c_str() : value.c_str());
 }
 
 // Whether a blank can be opened at the cursor (a test only).
@@ -647,7 +651,10 @@ int inp_selection_delete(ElementRecord* element) {
                 const size_t slot = right ? inputs.size() - n + i : i;
                 result[static_cast<size_t>(inputs[slot])] = kept[i];
             }
-            sm_putfield(element->field_number, result.c_str());
+            // A masked field's value is put in its data form.
+            std::string value = result;
+            if (pairs != nullptr) mask_strip_text(pairs, right, result.data(), length, value.data());
+            sm_putfield(element->field_number, value.c_str());
             int cursor = first;
             if (right) {
                 while (cursor < length - 1 && literal_at(element, cursor)) ++cursor;

@@ -250,7 +250,7 @@ int pr_edit_mask_set(PropRequest* r) {
         ItemRef ref;
         fld_ref_init(&ref);
         std::string value;
-        if (fld_ref_for_widget_occ(&ref, w, k, REF_READ) != nullptr && mask_strip(&ref) == 0 && ref.data != nullptr) {
+        if (fld_ref_for_widget_occ(&ref, w, k, REF_READ) != nullptr && ref.data != nullptr) {
             value.assign(ref.data, strnlen(ref.data, static_cast<size_t>(ref.length)));
         }
         fld_ref_free(&ref, 0);
@@ -265,14 +265,8 @@ int pr_edit_mask_set(PropRequest* r) {
     }
     for (int k = 1; k <= count; ++k) {
         value_changed(w, k);
+        // (The put stores the value in the display form of the new mask.)
         sm_o_putfield(first_number(w), k, values[static_cast<size_t>(k - 1)].c_str());
-        ItemRef ref;
-        fld_ref_init(&ref);
-        if (fld_ref_for_widget_occ(&ref, w, k, REF_WRITE) != nullptr && mask_merge(&ref) == 0 &&
-            (ref.kind & REF_KIND_MASK) == REF_STORED_OCC) {
-            scrl_occ_store(&ref);
-        }
-        fld_ref_free(&ref, 0);
     }
     return 0;
 }

@@ -14,6 +14,8 @@
 #include "screens/occur.h"
 #include "screens/options.h"
 #include "screens/screenrec.h"
+#include "screens/scrimage.h"
+#include "screens/tabdeck.h"
 #include "sm_field.h"
 #include "sm_text.h"
 
@@ -54,6 +56,13 @@ void notify_attr(ElementRecord* element, int code, uint32_t old_attribute, int l
         FldAttrNotice notice{element, old_attribute, level};
         hook(CTL_FIELD_ATTRIBUTE, code, &notice);
     }
+}
+
+// Marks an element whose attribute changed for repainting: the attribute it
+// is painted with is worked out again.
+void repaint_attribute(ElementRecord* element) {
+    element->state &= static_cast<uint8_t>(~STATE_PAINT_VALID);
+    fld_elem_invalidate(element);
 }
 
 // Holds option ENTEXT_OPTION at 1 for the life of the object.
@@ -316,7 +325,9 @@ int scr_fld_occ_protected(ScreenRecord* screen, int field_number, int occurrence
                 int bits = 0;
                 if (found != nullptr) {
                     bits = (ref.protect & PROT_OPROTECT) ? (ref.state & PROT_ALL) : (ref.protect & PROT_ALL);
-                    if (field->widget_flags & WIDGET_HIDDEN) bits |= PROT_TPROTECT;
+                    // Hidden, or on a card its deck does not show.
+                    if ((field->widget_flags & WIDGET_HIDDEN) || tab_widget_is_hidden(&field->header) != 0)
+                        bits |= PROT_TPROTECT;
                 }
                 fld_ref_free(&ref, 0);
                 return bits & mask;
@@ -375,7 +386,7 @@ int fld_ref_attr_change(ItemRef* ref, int bits, int mask) {
     element->attribute = new_attribute;
     element->display_attribute = new_attribute;
     notify_attr(element, 0, old_attribute, 0);
-    fld_elem_invalidate(element);
+    repaint_attribute(element);
     return 0;
 }
 
@@ -392,7 +403,7 @@ int fld_ref_occ_attr_change(ItemRef* ref, int bits, int mask) {
             notify_attr(element, 0, current, 1);
             element->occurrence_attribute = new_attribute;
             ref->attribute = new_attribute;
-            fld_elem_invalidate(element);
+            repaint_attribute(element);
         }
         if (kind == REF_SHOWN_OCC && fld_ref_seek(ref, ref->occurrence, REF_OFFSCREEN) != nullptr &&
             ref_kind(ref->kind) == REF_STORED_OCC) {

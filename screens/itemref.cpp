@@ -11,6 +11,7 @@
 #include "foundation/textutil.h"
 #include "props/objhdr.h"
 #include "props/objid.h"
+#include "props/propapi.h"
 #include "screens/fieldindex.h"
 #include "screens/namedvalue.h"
 #include "screens/occur.h"
@@ -35,6 +36,11 @@ ItemRef* fill_ldb_aware(ItemRef* ref, ElementRecord* element, int occurrence, in
 
 bool is_field_kind(const ItemRef* ref) { return ref_kind(ref->kind) <= REF_STORED_OCC; }
 
+// A field item's value in its data form: an edit mask's literals removed.
+void strip_mask(ItemRef* ref) {
+    if (const auto strip = fld_item_hooks().mask_strip; strip != nullptr && ref->data != nullptr) strip(ref);
+}
+
 ScreenRecord* element_screen(const ElementRecord* element) {
     return element != nullptr && element->field != nullptr ? element->field->header.owner : nullptr;
 }
@@ -45,7 +51,10 @@ int property_fetch(ItemRef* ref, int index, int mode) {
     const FldItemHooks& hooks = fld_item_hooks();
     if (index > 1) {
         int count = hooks.prop_item_count != nullptr ? hooks.prop_item_count(ref->object_id, ref->property_id) : 1;
-        if (index > count) return PR_E_PROP_ITEM;
+        if (index > count) {
+            pr_last_error_set(PR_E_PROP_ITEM);
+            return PR_E_PROP_ITEM;
+        }
     }
     if (index != 0) ref->flags |= REF_INDEX_GIVEN;
     ref->occurrence = index == 0 ? 1 : index;
@@ -307,8 +316,10 @@ ItemRef* fld_ref_fill_from_element(ItemRef* ref, ElementRecord* element, int occ
             ref->protect = flags_from->protect;
             ref->state = flags_from->state;
             ref->attribute = flags_from->occurrence_attribute;
-            if (mode != REF_WHOLE && fld_item_hooks().scroll_fetch(ref, field, occurrence) != 0)
-                ref->flags |= REF_NO_VALUE;
+            if (mode != REF_WHOLE) {
+                if (fld_item_hooks().scroll_fetch(ref, field, occurrence) != 0) ref->flags |= REF_NO_VALUE;
+                else strip_mask(ref);
+            }
             if (ref->screen != nullptr && (ref->screen->flags & SCR_LDB)) ref->kind |= REF_LDB;
             return ref;
         }
@@ -332,6 +343,7 @@ ItemRef* fld_ref_fill_from_element(ItemRef* ref, ElementRecord* element, int occ
     if (ref->flags & REF_OWNED) sm_ffree(ref->data);
     ref->flags &= static_cast<uint16_t>(~(REF_OWNED | REF_LENT));
     ref->data = element->text;
+    if (mode != REF_WHOLE) strip_mask(ref);
     if (ref->screen != nullptr && (ref->screen->flags & SCR_LDB)) ref->kind |= REF_LDB;
     return ref;
 }
@@ -574,8 +586,12 @@ int fld_elem_get_text(char* buffer, const ElementRecord* element) {
         if (buffer != nullptr) buffer[0] = '\0';
         return 0;
     }
-    return trim_copy(buffer, element->text, fld_value_length(element->field), (element->protect & PROT_RTJUST) != 0,
-                     is_centred(element->field));
+    const int length = fld_value_length(element->field);
+    const char* text = element->text;
+    char data_form[REF_VALUE_MAX + 1];
+    if (const auto strip = fld_item_hooks().mask_element_text; strip != nullptr && strip(element, length, data_form))
+        text = data_form;
+    return trim_copy(buffer, text, length, (element->protect & PROT_RTJUST) != 0, is_centred(element->field));
 }
 
 bool fld_widget_place(ScreenRecord* screen, FieldRecord* widget, int occurrence, FldOccurrencePlace* place) {
@@ -676,15 +692,12 @@ ItemRef* fld_ref_seek(ItemRef* ref, int occurrence, int mode) {
     return result;
 }
 
-int fld_ref_store(ItemRef* ref, int notify) {
-    if (ref == nullptr) return -1;
+namespace {
+
+// Writes the value and the flag bytes to the element, and an occurrence of a
+// scrolling array to its store.
+int store_value_bytes(ItemRef* ref, ElementRecord* element, int kind, bool wrap, int notify) {
     const FldItemHooks& hooks = fld_item_hooks();
-    if ((ref->flags & REF_LDB_LINKED) && hooks.ldb_link_store != nullptr && hooks.ldb_link_store(ref) == 0) return 0;
-    int kind = ref_kind(ref->kind);
-    if (kind > REF_STORED_OCC) return 0;
-    auto* element = static_cast<ElementRecord*>(ref->object);
-    if (element == nullptr || element->field == nullptr) return -1;
-    bool wrap = (element->input & INPUT_WRAP) != 0;
     if (kind == REF_ELEMENT || kind == REF_SHOWN_OCC || wrap) {
         if (ref->data != nullptr && ref->data != element->text && element->text != nullptr) {
             int room = fld_display_length(element->field);
@@ -702,6 +715,39 @@ int fld_ref_store(ItemRef* ref, int notify) {
         if (!(ref->kind & REF_PRIVATE) && hooks.scroll_store != nullptr) return hooks.scroll_store(ref);
     }
     return 0;
+}
+
+}  // namespace
+
+int fld_ref_store(ItemRef* ref, int notify) {
+    if (ref == nullptr) return -1;
+    const FldItemHooks& hooks = fld_item_hooks();
+    if ((ref->flags & REF_LDB_LINKED) && hooks.ldb_link_store != nullptr && hooks.ldb_link_store(ref) == 0) return 0;
+    int kind = ref_kind(ref->kind);
+    if (kind > REF_STORED_OCC) return 0;
+    auto* element = static_cast<ElementRecord*>(ref->object);
+    if (element == nullptr || element->field == nullptr) return -1;
+    bool wrap = (element->input & INPUT_WRAP) != 0;
+    // A masked value is stored in its display form: merged into the mask in
+    // a buffer of its own for the length of the store, the reference keeping
+    // its data form. A value that is the element's own text is stored as it
+    // stands.
+    char* data_form = ref->data;
+    const uint16_t data_owned = ref->flags & REF_OWNED;
+    bool merged = false;
+    if (hooks.mask_merge != nullptr && data_form != nullptr && !(ref->kind & REF_PRIVATE) &&
+        (kind == REF_STORED_OCC || data_form != element->text)) {
+        ref->flags &= static_cast<uint16_t>(~REF_OWNED);
+        merged = hooks.mask_merge(ref) == 0 && ref->data != data_form;
+        if (!merged) ref->flags |= data_owned;
+    }
+    const int result = store_value_bytes(ref, element, kind, wrap, notify);
+    if (merged) {
+        sm_ffree(ref->data);
+        ref->data = data_form;
+        ref->flags = static_cast<uint16_t>((ref->flags & ~REF_OWNED) | data_owned);
+    }
+    return result;
 }
 
 ScreenRecord* fld_ref_screen(const ItemRef* ref) {

@@ -240,6 +240,17 @@ struct FldItemHooks {
     int (*scroll_num_occurs)(FieldRecord* field) = nullptr;
     // The protection byte given to occurrences made later.
     uint8_t* (*scroll_default_protect)(FieldRecord* field) = nullptr;
+
+    // Edit masks (character edit 7 on a field that carries a mask): the
+    // value of a field item replaced by its data form, the mask's literals
+    // removed (strip), or by its display form (merge), in a buffer the
+    // reference owns; 0, or -1 when memory runs out; nothing is done for an
+    // item without mask. The data form of length characters of an element's
+    // text into out: true, or false when the element has no mask. Empty:
+    // values are taken as they stand.
+    int (*mask_strip)(ItemRef* ref) = nullptr;
+    int (*mask_merge)(ItemRef* ref) = nullptr;
+    bool (*mask_element_text)(const ElementRecord* element, int length, char* out) = nullptr;
 };
 FldItemHooks& fld_item_hooks();
 

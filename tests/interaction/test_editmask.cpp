@@ -253,10 +253,12 @@ TEST_F(EditMaskFields, FirstAndLastInputColumns) {
 }
 
 TEST_F(EditMaskFields, StripsAndMergesThroughReferences) {
-    sm_putfield(1, "12-3");
+    // A put takes the data form and shows it through the mask; a reference
+    // reads it back in its data form, in a buffer of its own.
+    sm_putfield(1, "123");
+    EXPECT_EQ(text(1), "12-3");
     ItemRef ref;
     ASSERT_NE(fld_ref_for_element(&ref, element(1), 0, REF_READ), nullptr);
-    ASSERT_EQ(mask_strip(&ref), 0);
     EXPECT_NE(ref.flags & REF_OWNED, 0);
     EXPECT_EQ(std::string(ref.data, ref.length), "123 ");
     EXPECT_EQ(mask_validate(&ref), 0);
@@ -310,9 +312,9 @@ TEST_F(EditMaskFields, OpensBlanksInsideTheField) {
         {"full field: nothing falls off", 5, "abcde", 1, -1, "abcde"},
         {"a blank at the end makes room", 5, "abcd", 1, 0, "a bcd"},
         {"at the last column", 5, "abcd", 4, 0, "abcd "},
-        {"masked: the data form moves", 1, "12- ", 0, 0, " 1-2"},
-        {"masked, full", 1, "12-3", 1, -1, "12-3"},
-        {"right-justified: the text moves left", 2, "   1-2", 5, 0, "  12- "},
+        {"masked: the data form moves", 1, "12", 0, 0, " 1-2"},
+        {"masked, full", 1, "123", 1, -1, "12-3"},
+        {"right-justified: the text moves left", 2, "12", 5, 0, "  12- "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -339,8 +341,8 @@ TEST_F(EditMaskFields, DeletesInsideTheField) {
         {"plain field", 5, "abcde", 1, -1, "acde "},
         {"deleting a blank", 5, "a cde", 1, 0, "acde "},
         {"digits only: punctuation keeps its place", 4, "12/34", 0, -1, "23/4 "},
-        {"masked field", 1, "12-3", 0, -1, "23-"},
-        {"right-justified: the text closes up from the left", 2, "  12-3", 3, -1, "   1-3"},
+        {"masked field", 1, "123", 0, -1, "23-"},
+        {"right-justified: the text closes up from the left", 2, "123", 3, -1, "   1-3"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

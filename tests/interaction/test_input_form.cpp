@@ -52,22 +52,22 @@ protected:
 
 TEST_F(FormTest, TypingTabFieldEraseAndXmitStepByStep) {
     const FormStep steps[] = {
-        {"the cursor enters the first field", {}, kEnd, 1, 0, {"", "", "", "   -"}, 0},
-        {"TAB on the empty required field", {TAB}, kEnd, 1, 0, {"", "", "", "   -"}, SM_RENTRY},
-        {"a name", {'A', 'n', 'n'}, kEnd, 1, 3, {"Ann", "", "", "   -"}, 0},
-        {"TAB to the quantity", {TAB}, kEnd, 2, 0, {"Ann", "", "", "   -"}, 0},
-        {"a letter in the digits field", {'7', 'x'}, kEnd, 2, 1, {"Ann", "7", "", "   -"}, SM_DIG_ERR},
-        {"the field is filled out of range", {'0', '0'}, kEnd, 2, 0, {"Ann", "700", "", "   -"}, SM_OUTRANGE},
-        {"field erase from the start", {FERA}, kEnd, 2, 0, {"Ann", "", "", "   -"}, 0},
-        {"a quantity in range", {'4', '2', TAB}, kEnd, 3, 0, {"Ann", "42", "", "   -"}, 0},
-        {"a bad check digit fills the field", {'1', '2', '3', '4'}, kEnd, 3, 0, {"Ann", "42", "1234", "   -"},
+        {"the cursor enters the first field", {}, kEnd, 1, 0, {"", "", "", ""}, 0},
+        {"TAB on the empty required field", {TAB}, kEnd, 1, 0, {"", "", "", ""}, SM_RENTRY},
+        {"a name", {'A', 'n', 'n'}, kEnd, 1, 3, {"Ann", "", "", ""}, 0},
+        {"TAB to the quantity", {TAB}, kEnd, 2, 0, {"Ann", "", "", ""}, 0},
+        {"a letter in the digits field", {'7', 'x'}, kEnd, 2, 1, {"Ann", "7", "", ""}, SM_DIG_ERR},
+        {"the field is filled out of range", {'0', '0'}, kEnd, 2, 0, {"Ann", "700", "", ""}, SM_OUTRANGE},
+        {"field erase from the start", {FERA}, kEnd, 2, 0, {"Ann", "", "", ""}, 0},
+        {"a quantity in range", {'4', '2', TAB}, kEnd, 3, 0, {"Ann", "42", "", ""}, 0},
+        {"a bad check digit fills the field", {'1', '2', '3', '4'}, kEnd, 3, 0, {"Ann", "42", "1234", ""},
          SM_CKDIGIT},
         {"erased and typed with a good check digit", {FERA, '1', '2', '3', '0'}, kEnd, 4, 0,
-         {"Ann", "42", "1230", "   -"}, 0},
-        {"digits of the phone skip the literal", {'5', '5', '5', '1'}, kEnd, 4, 5, {"Ann", "42", "1230", "555-1"}, 0},
-        {"a letter where the mask wants a digit", {'z'}, kEnd, 4, 5, {"Ann", "42", "1230", "555-1"}, SM_DIG_ERR},
-        {"the phone filled leaves it forward", {'2', '3', '4'}, kEnd, 1, 0, {"Ann", "42", "1230", "555-1234"}, 0},
-        {"XMIT validates the screen and comes back", {XMIT}, XMIT, 1, 0, {"Ann", "42", "1230", "555-1234"}, 0},
+         {"Ann", "42", "1230", ""}, 0},
+        {"digits of the phone skip the literal", {'5', '5', '5', '1'}, kEnd, 4, 5, {"Ann", "42", "1230", "5551"}, 0},
+        {"a letter where the mask wants a digit", {'z'}, kEnd, 4, 5, {"Ann", "42", "1230", "5551"}, SM_DIG_ERR},
+        {"the phone filled leaves it forward", {'2', '3', '4'}, kEnd, 1, 0, {"Ann", "42", "1230", "5551234"}, 0},
+        {"XMIT validates the screen and comes back", {XMIT}, XMIT, 1, 0, {"Ann", "42", "1230", "5551234"}, 0},
     };
     for (const FormStep& step : steps) {
         SCOPED_TRACE(step.what);

@@ -76,9 +76,9 @@ const KeyCase kKeyCases[] = {
     {"the last character leaves the field", NEXT, "", 0, chars("abcde"), DIGITS, "abcde", 0},
     {"TAB leaves the field at once", NEXT, "ab", 1, {TAB}, DIGITS, "ab", 0},
     {"digits only takes digits", DIGITS, "", 0, chars("1a2"), DIGITS, "12", 2},
-    {"the mask's literals are passed over", PHONE, "(   )   ", 1, chars("5551"), PHONE, "(555)1", 6},
-    {"BKSP over a literal", PHONE, "(555)1  ", 6, {BKSP}, PHONE, "(555)", 5},
-    {"the mask refuses a letter", PHONE, "(   )   ", 1, chars("5x"), PHONE, "(5  )", 2},
+    {"the mask's literals are passed over", PHONE, "", 1, chars("5551"), PHONE, "5551", 6},
+    {"BKSP over a literal", PHONE, "5551", 6, {BKSP}, PHONE, "555", 5},
+    {"the mask refuses a letter", PHONE, "", 1, chars("5x"), PHONE, "5", 2},
     {"a shifting field shifts to show the cursor", LONG, "", 0, chars("abcdefg"), LONG, "abcdefg", 4, 3},
     {"BOLN shifts back to the start", LONG, "abcdefg", 7, {BOLN}, LONG, "abcdefg", 0, 0},
     {"EOLN goes to the end of the text", LONG, "abcdefg", 0, {EOLN}, LONG, "abcdefg", 4, 3},
@@ -169,9 +169,9 @@ TEST_F(KeyHandlerTest, RefusedCharactersRingOrShowTheirMessage) {
     EXPECT_EQ(run(chars("q")).messages, shown(SM_YN_ERR));
     start_at(ALPHA, "", 0);
     EXPECT_EQ(run(chars("7")).messages, shown(SM_LET_ERR));
-    start_at(PHONE, "(   )   ", 1);
+    start_at(PHONE, "", 1);
     EXPECT_EQ(run(chars("x")).messages, shown(SM_DIG_ERR));
-    EXPECT_EQ(value(PHONE), "(   )");
+    EXPECT_EQ(value(PHONE), "");
 }
 
 TEST_F(KeyHandlerTest, EndCharacterOptionStopsAtAFullNoTabField) {

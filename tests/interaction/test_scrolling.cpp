@@ -522,8 +522,12 @@ TEST_F(ScrollTest, ShowingAnOccurrenceTellsThePresentationLayer) {
         EXPECT_EQ(std::vector<int>(shown_four.end() - static_cast<long>(c.want.size()), shown_four.end()), c.want);
         ASSERT_EQ(sm_ascroll(3, 3), 3);
         ASSERT_EQ(sm_ascroll(3, 1), 1);
-        EXPECT_EQ(value(3), "1-1");
-        EXPECT_EQ(value(4), "2-2");
+        // The elements show the values with the mask's literal; they read
+        // without it.
+        EXPECT_EQ(std::string(scr_element_of(scr_current(), 3)->text, 3), "1-1");
+        EXPECT_EQ(std::string(scr_element_of(scr_current(), 4)->text, 3), "2-2");
+        EXPECT_EQ(value(3), "11");
+        EXPECT_EQ(value(4), "22");
         stack_.pop();
     }
 }
@@ -610,6 +614,34 @@ TEST_F(ScrollTest, TheInquiriesOfAScrollingArray) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(c.got, c.want);
+    }
+}
+
+}  // namespace
+}  // namespace input_test
+
+namespace input_test {
+namespace {
+
+// A masked scrolling array: values are read in their data form and stored in
+// their display form, on screen and in the store alike, so that scrolling an
+// occurrence off and back any number of times leaves it as it was.
+TEST_F(ScrollTest, MaskedOccurrencesSurviveScrollingOffAndBack) {
+    char pairs[64];
+    ASSERT_GT(mask_compile(pairs, "\\9\\9-\\9\\9"), 0);
+    ScreenBuilder b("masked", 24, 80);
+    b.field("code", 2, 5, 5).array(2).scrolling(10).edit(EDIT_N_EDITMASK).attr(MASK_ATTR, pairs);
+    push(b);
+    for (int k = 1; k <= 6; ++k) ASSERT_EQ(sm_o_putfield(1, k, std::to_string(1000 + k).c_str()), 0);
+    ElementRecord* first = scr_element_of(scr_current(), 1);
+    EXPECT_EQ(std::string(first->text, 5), "10-01");
+    for (int round = 1; round <= 3; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        ASSERT_EQ(sm_ascroll(1, 5), 5);
+        ASSERT_EQ(sm_ascroll(1, 1), 1);
+        EXPECT_EQ(std::string(first->text, 5), "10-01");
+        for (int k = 1; k <= 6; ++k) EXPECT_EQ(occurrence(k), std::to_string(1000 + k)) << "occurrence " << k;
+        EXPECT_EQ(value(2), "1002");
     }
 }
 

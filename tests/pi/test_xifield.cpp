@@ -75,10 +75,10 @@ TEST(XiField, DisplayTextOfAScrolledOffOccurrenceIsItsOwnMaskedText) {
                                      .field("amount", 1, 1, 4).array(2).scrolling(10).edit(kEditMask)
                                      .attr(MASK_ATTR, mask)
                                      .build());
-    // The elements on screen hold the display form; the store holds the
-    // data form of the occurrence scrolled off.
-    ASSERT_EQ(sm_o_putfield(1, 1, "12-3"), 0);
-    ASSERT_EQ(sm_o_putfield(1, 2, "45-6"), 0);
+    // A put takes the data form; the elements on screen and the store of the
+    // occurrence scrolled off hold the display form.
+    ASSERT_EQ(sm_o_putfield(1, 1, "123"), 0);
+    ASSERT_EQ(sm_o_putfield(1, 2, "456"), 0);
     ASSERT_EQ(sm_o_putfield(1, 4, "789"), 0);
     ElementRecord* first = scr_element_of(s, 1);
     uint32_t attribute = 0;

@@ -15,6 +15,7 @@
 #include "interaction/scrollarray.h"
 #include "props/widgetops.h"
 #include "screens/bits.h"
+#include "screens/itemref.h"
 #include "screens/screenrec.h"
 #include "sm_display.h"
 #include "sm_field.h"
@@ -76,11 +77,14 @@ TEST_F(EntryProps, EditMasksFollowTheFilter) {
     // each keeps its value between the mask's literals.
     EXPECT_EQ(std::string(screen()->elements[0]->text, 5), "(123)");
     EXPECT_EQ(std::string(screen()->elements[1]->text, 5), "(456)");
-    EXPECT_EQ(occurrence("codes", 3), "(789)");
+    // (Values read without the literals.)
+    EXPECT_EQ(occurrence("codes", 1), "123");
+    EXPECT_EQ(occurrence("codes", 3), "789");
     // A new mask takes the values out of the old one first.
     ASSERT_EQ(sm_prop_set_str(codes, prop("edit_mask"), "\\9\\9\\9-"), 0);
-    EXPECT_EQ(occurrence("codes", 1), "123-");
-    EXPECT_EQ(occurrence("codes", 3), "789-");
+    EXPECT_EQ(std::string(screen()->elements[0]->text, 4), "123-");
+    EXPECT_EQ(occurrence("codes", 1), "123");
+    EXPECT_EQ(occurrence("codes", 3), "789");
     // A mask longer than the field is refused; a bad escape too.
     EXPECT_EQ(sm_prop_set_str(codes, prop("edit_mask"), "\\9\\9\\9\\9\\9\\9\\9\\9\\9"), PR_E_BAD_MASK);
     EXPECT_EQ(sm_prop_set_str(codes, prop("edit_mask"), "\\q"), PR_E_BAD_MASK);
@@ -457,6 +461,21 @@ TEST_F(EntryProps, CheckDigitRefusesTypedNumbers) {
     msg_no_display = previous;
     ASSERT_EQ(sm_prop_set_int(acct, prop("check_digit"), 0), 0);
     EXPECT_EQ(record(obj_of(acct), 15), "<none>");
+}
+
+}  // namespace
+
+namespace {
+
+// A property reference whose index lies beyond the property's items does not
+// resolve and leaves that error for sm_prop_error.
+TEST_F(EntryProps, AnIndexBeyondThePropertysItemsIsTheLastPropertyError) {
+    char buffer[256];
+    EXPECT_GE(sm_n_getfield(buffer, "acct->name[1]"), 0);
+    EXPECT_EQ(sm_prop_get_int(widget("acct"), 999999), PR_E_PROP);
+    ASSERT_EQ(sm_prop_error(), PR_E_PROP);
+    EXPECT_EQ(sm_n_getfield(buffer, "acct->name[2]"), -1);
+    EXPECT_EQ(sm_prop_error(), PR_E_PROP_ITEM);
 }
 
 }  // namespace

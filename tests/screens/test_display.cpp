@@ -314,3 +314,17 @@ TEST_F(DisplayTest, ScreenLinesAndDisplayRowsAroundTheStatusRow) {
 }
 
 }  // namespace
+
+// A field's display attribute, or its occurrence's, changed after it was
+// drawn shows at the next refresh.
+TEST_F(DisplayDrawTest, ChangedAttributesShowAtTheNextRefresh) {
+    open_scene();
+    sm_flush();
+    ASSERT_NE(term_.attribute_at(6, 41), REVERSE | RED);
+    ASSERT_EQ(sm_chg_attr(2, REVERSE | RED), 0);
+    sm_flush();
+    EXPECT_EQ(term_.attribute_at(6, 41), REVERSE | RED);
+    ASSERT_EQ(sm_achg(2, BLINK | GREEN), 0);
+    sm_flush();
+    EXPECT_EQ(term_.attribute_at(6, 41), BLINK | GREEN);
+}

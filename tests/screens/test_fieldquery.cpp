@@ -2,6 +2,7 @@
 // and display attributes.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "pi/pihooks.h"
@@ -10,6 +11,7 @@
 #include "screens/bits.h"
 #include "screens/fieldquery.h"
 #include "screens/screenrec.h"
+#include "screens/tabdeck.h"
 #include "screens/viewport.h"
 #include "sm_field.h"
 #include "support/screenbuilder.h"
@@ -234,3 +236,36 @@ TEST_F(Queries, PresentationBitsAreTheWidgetsAddInFlags) {
     EXPECT_FALSE(fld_has_presentation_bits(plain)) << "another flag";
     EXPECT_FALSE(fld_has_presentation_bits(nullptr));
 }
+
+namespace {
+
+// An occurrence scrolled off a field that lies on a card other than its
+// deck's current one counts as tab-protected; the occurrences it shows, and
+// those of a field on the current card, do not.
+TEST(OccurrenceProtection, OffScreenOccurrencesOnACardNotShownAreTabProtected) {
+    StackedScreens stack;
+    ScreenBuilder b("cards", 24, 80);
+    b.deck(1, 0, 12, 50).card("one", "One").card("two", "Two");
+    b.field("front", 3, 2, 6).array(2).scrolling(10).on_card(1);
+    b.field("back", 3, 2, 6).array(2).scrolling(10).on_card(2);
+    ScreenRecord* s = stack.push(b.build());
+    ASSERT_EQ(tab_card_is_current(scr_field_of(s, 1)), 1);
+    for (int k = 1; k <= 6; ++k) {
+        ASSERT_EQ(sm_o_putfield(3, k, "x"), 0);
+        ASSERT_EQ(sm_o_putfield(5, k, "y"), 0);
+    }
+    struct Case {
+        int field;
+        int occurrence;
+        int want;
+    };
+    const Case cases[] = {
+        {3, 5, 0}, {3, 1, 0}, {5, 5, PROT_TPROTECT}, {5, 0, 0}, {5, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("field " + std::to_string(c.field) + " occurrence " + std::to_string(c.occurrence));
+        EXPECT_EQ(fld_occ_protected(c.field, c.occurrence, PROT_ALL), c.want);
+    }
+}
+
+}  // namespace

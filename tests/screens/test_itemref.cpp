@@ -7,6 +7,8 @@
 #include <string>
 
 #include "foundation/textutil.h"
+#include "interaction/checks.h"
+#include "interaction/editmask.h"
 #include "screens/itemref.h"
 #include "screens/namedvalue.h"
 #include "screens/screenrec.h"
@@ -338,3 +340,49 @@ TEST_F(ItemRefs, TextParsersReadReferences) {
     text = "nosuch";
     EXPECT_NE(fld_ref_parse(&parse, &text, 0, 0, REF_READ), 0);
 }
+
+namespace {
+
+// A field with an edit mask holds its value in the display form, with the
+// mask's literals; items read it in its data form and store what they are
+// given through the mask.
+TEST(MaskedItems, ReadWithoutTheLiteralsAndStoreThroughTheMask) {
+    char phone[64];
+    char code[64];
+    ASSERT_GT(mask_compile(phone, "\\9\\9\\9-\\9\\9\\9\\9"), 0);
+    ASSERT_GT(mask_compile(code, "\\9-\\9"), 0);
+    StackedScreens stack;
+    ScreenRecord* s = stack.push(ScreenBuilder("masks")
+                                     .field("phone", 1, 1, 8).edit(EDIT_N_EDITMASK).attr(MASK_ATTR, phone)
+                                     .field("code", 2, 1, 4).edit(EDIT_N_EDITMASK).attr(MASK_ATTR, code)
+                                     .protect(PROT_RTJUST)
+                                     .build());
+    ElementRecord* shown = scr_element_of(s, 1);
+    ASSERT_EQ(sm_n_putfield("phone", "5551234"), 0);
+    EXPECT_EQ(std::string(shown->text, 8), "555-1234");
+    char buffer[256];
+    EXPECT_EQ(sm_n_getfield(buffer, "phone"), 7);
+    EXPECT_STREQ(buffer, "5551234");
+    EXPECT_EQ(fld_elem_get_text(buffer, shown), 7);
+    EXPECT_STREQ(buffer, "5551234");
+    EXPECT_EQ(sm_n_dlength("phone"), 7);
+
+    // Storing the value read leaves the display as it is.
+    ItemRef ref;
+    ASSERT_NE(fld_ref_resolve(&ref, "phone", 0, 0, 0, REF_WRITE), nullptr);
+    EXPECT_EQ(fld_ref_store(&ref, 0), 0);
+    EXPECT_EQ(std::string(ref.data, 7), "5551234") << "the reference keeps the data form";
+    fld_ref_free(&ref, 0);
+    EXPECT_EQ(std::string(shown->text, 8), "555-1234");
+
+    ASSERT_EQ(sm_n_putfield("phone", ""), 0);
+    EXPECT_EQ(sm_n_getfield(buffer, "phone"), 0);
+
+    // A right-justified mask fills from the right.
+    ASSERT_EQ(sm_n_putfield("code", "12"), 0);
+    EXPECT_EQ(std::string(scr_element_of(s, 2)->text, 4), " 1-2");
+    EXPECT_EQ(sm_n_getfield(buffer, "code"), 2);
+    EXPECT_STREQ(buffer, "12");
+}
+
+}  // namespace
