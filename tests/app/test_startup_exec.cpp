@@ -687,3 +687,44 @@ TEST_F(ExecutiveCommandTest, TheSystemCommandRunsOutsideScreenModeWhateverTheMes
     EXPECT_EQ(current_name(), "alpha");
     EXPECT_EQ(std::count(g_manager_ops.begin(), g_manager_ops.end(), "2 0"), 1);
 }
+
+namespace {
+
+int quiet_control(int, int, void*) { return 0; }
+
+}  // namespace
+
+// Leaving screen mode clears the display and hands the terminal back; coming
+// back redraws everything that was shown, though nothing changed meanwhile.
+TEST_F(ExecutiveTest, ReturningToScreenModeRedrawsTheWholeDisplay) {
+    exec_control_string("alpha");
+    sm_n_putfield("fld", "hello");
+    sm_flush();
+    ASSERT_NE(g_term->screen().find("hello"), std::string::npos);
+
+    sm_leave();
+    EXPECT_EQ(rt_active(), 0);
+    EXPECT_FALSE(g_term->in_screen_mode());
+    EXPECT_EQ(g_term->screen().find("hello"), std::string::npos);
+
+    g_log.clear();
+    sm_return();
+    EXPECT_EQ(rt_active(), 1);
+    EXPECT_TRUE(g_term->in_screen_mode());
+    EXPECT_LT(at(g_log.events(), "io 0:0"), at(g_log.events(), "io 7:0"));
+    sm_flush();
+    EXPECT_NE(g_term->screen().find("hello"), std::string::npos) << g_term->screen();
+}
+
+// Under the presentation layer the terminal is not touched: leaving and
+// coming back only say whether the screen manager is active.
+TEST_F(ExecutiveTest, UnderThePresentationLayerLeavingOnlyChangesTheActiveState) {
+    const ControlHook previous = xi_set_control_hook(quiet_control);
+    g_log.clear();
+    sm_leave();
+    EXPECT_EQ(rt_active(), 0);
+    EXPECT_EQ(sm_return(), 0);
+    EXPECT_EQ(rt_active(), 1);
+    xi_set_control_hook(previous);
+    EXPECT_EQ(g_log.events(), std::vector<std::string>{});
+}
