@@ -14,6 +14,7 @@
 #include "foundation/setup.h"
 #include "foundation/textutil.h"
 #include "foundation/xcommands.h"
+#include "interaction/help.h"
 #include "interaction/winopen.h"
 #include "pi/pihooks.h"
 #include "screens/fieldindex.h"
@@ -425,9 +426,12 @@ int nested_loop(const char* text) {
     ExecState& e = ex();
     const int saved_base = e.base_level;
     e.base_level = exec_screen_level(scr_current()) + 1;
-    const std::string copy(text);
-    exec_control_string(copy.c_str());
-    exec_main_loop();
+    {
+        const HelpNestingSaved help_saved;
+        const std::string copy(text);
+        exec_control_string(copy.c_str());
+        exec_main_loop();
+    }
     e.base_level = saved_base;
     return 0;
 }
