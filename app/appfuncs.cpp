@@ -3,6 +3,7 @@
 
 #include <sql.h>
 #include <sqlext.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
@@ -197,17 +198,41 @@ char* int_to_ascii(int value) {
     return buffer;
 }
 
+namespace {
+
+// Makes one directory of mkdirs' path; an existing one is no error, nor (for
+// a prefix of the path) one that may not be made. Else the message and false.
+bool make_directory(const std::string& path, bool prefix) {
+    if (::mkdir(path.c_str(), 0777) == 0 || errno == EEXIST) return true;
+    if (prefix && (errno == EACCES || errno == EPERM)) return true;
+    const std::string text =
+        "Error " + std::to_string(errno) + " creating directory: " + path + ". Please call support for help.";
+    sm_femsg(0, text.c_str());
+    return false;
+}
+
+}  // namespace
+
 int mkdirs(const char* path) {
     if (path == nullptr || *path == '\0') return -1;
-    std::error_code error;
-    std::filesystem::create_directories(path, error);
-    if (error) {
-        const std::string text = "Error " + std::to_string(error.value()) + " creating directory: " + path +
-                                 ". Please call support for help.";
-        sm_femsg(0, text.c_str());
-        return -1;
+    const std::string whole(path);
+    const size_t first_slash = whole.find('/');
+    if (first_slash == std::string::npos) return make_directory(whole, false) ? 0 : -1;
+    // Where the prefixes start: after a drive's ":" (and the "/" after it);
+    // after the server of a "//server/..." path; else after the first
+    // component, which is taken as existing (the root for a path that
+    // begins with "/").
+    size_t start = first_slash + 1;
+    if (const size_t colon = whole.find(':'); colon != std::string::npos) {
+        start = colon + 1;
+        while (start < whole.size() && whole[start] == '/') ++start;
+    } else if (whole.compare(0, 2, "//") == 0) {
+        const size_t server_end = whole.find('/', 2);
+        start = server_end == std::string::npos ? whole.size() : server_end + 1;
     }
-    return 0;
+    for (size_t slash = whole.find('/', start); slash != std::string::npos; slash = whole.find('/', slash + 1))
+        if (slash > 0 && !make_directory(whole.substr(0, slash), true)) return -1;
+    return make_directory(whole, false) ? 0 : -1;
 }
 
 int rpt_CreateProcess(const char* command_line, const char* wait_mode, const char* show_mode) {
@@ -241,7 +266,11 @@ int xlate_memofield(const char* field, const char* search, const char* replaceme
     if (field == nullptr || search == nullptr || *search == '\0' || replacement == nullptr) return 0;
     // A replacement that holds the search text would be found again forever.
     if (std::strstr(replacement, search) != nullptr) return -1;
-    std::vector<char> buffer(65536);
+    // The whole text, however long: what is not read would be lost when the
+    // field is written back.
+    const int length = sm_n_ww_length(field);
+    if (length < 0) return -1;
+    std::vector<char> buffer(static_cast<size_t>(length) + 1);
     sm_n_ww_read(field, buffer.data(), static_cast<int>(buffer.size()), 0);
     std::string text(buffer.data());
     const size_t limit = 4 * text.size() + 1;

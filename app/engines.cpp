@@ -19,10 +19,12 @@ const InstalledFunction kModels[] = {
 
 }  // namespace
 
+// ODBC first: the first engine registered is the current one after start-up
+// unless the initialisation file's "default" key names another.
 const RtEngineRow* ost_engine_table() {
     static const RtEngineRow kEngines[] = {
-        {VDB_ENGINE_NAME, vdb_support, 0, nullptr},
         {ODB_ENGINE_NAME, odb_support, 0, nullptr},
+        {VDB_ENGINE_NAME, vdb_support, 0, nullptr},
         {nullptr, nullptr, 0, nullptr},
     };
     // Taken out first, so that asking for the table again installs them once.

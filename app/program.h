@@ -20,8 +20,8 @@
 
 RtProgramSteps ost_program_steps();
 
-// The start-up engine table (the built-in engine "vdb"); producing it
-// installs the engines' transaction models.
+// The start-up engine table ("odbc", then the built-in engine "vdb");
+// producing it installs the engines' transaction models.
 const RtEngineRow* ost_engine_table();
 
 // The application's function lists, installed once.

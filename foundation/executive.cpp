@@ -14,6 +14,7 @@
 #include "foundation/setup.h"
 #include "foundation/textutil.h"
 #include "foundation/xcommands.h"
+#include "interaction/help.h"
 #include "interaction/winopen.h"
 #include "pi/pihooks.h"
 #include "screens/fieldindex.h"
@@ -71,6 +72,19 @@ ExecState& ex() {
 std::vector<FormEntry>& stack() { return ex().stacks[ex().selected]; }
 
 bool no_form_change() { return sm_inquire(I_INXFORM) != 0; }
+
+// Operations of the application-manager hook that the executive tells.
+constexpr int kManagerKey = 1;          // a key read: non-zero when it took it
+constexpr int kManagerBackground = 2;   // with whether the alternate stack is in use
+constexpr int kManagerEnds = 3;         // non-zero: the application ends
+constexpr int kManagerStart = 7;
+
+// Tells the application-manager hook an operation; 0 when none is installed.
+int tell_manager(int operation, int value) {
+    auto manager = scr_window_hooks().app_manager;
+    return manager != nullptr ? manager(operation, value, nullptr) : 0;
+}
+bool manager_installed() { return scr_window_hooks().app_manager != nullptr; }
 
 bool refuse_in_no_form_change() {
     if (!no_form_change()) return false;
@@ -412,9 +426,12 @@ int nested_loop(const char* text) {
     ExecState& e = ex();
     const int saved_base = e.base_level;
     e.base_level = exec_screen_level(scr_current()) + 1;
-    const std::string copy(text);
-    exec_control_string(copy.c_str());
-    exec_main_loop();
+    {
+        const HelpNestingSaved help_saved;
+        const std::string copy(text);
+        exec_control_string(copy.c_str());
+        exec_main_loop();
+    }
     e.base_level = saved_base;
     return 0;
 }
@@ -708,6 +725,12 @@ int exec_main_loop() {
             const int previous = sm_option(IN_SUBMENU, 1);
             key = sm_input(0);
             sm_option(IN_SUBMENU, previous);
+            // An application manager that takes the key handles it; it may
+            // end the application then.
+            if (manager_installed() && tell_manager(kManagerKey, key) != 0) {
+                if (tell_manager(kManagerEnds, 0) != 0 && !exec_alternate_stack()) e.pending_key = EXEC_KEY_END;
+                continue;
+            }
             if (key != CLAPP && key != EXIT && key != CLWIN && exec_key_menu(key, previous) != 0) continue;
         }
         if (key == ABORT || key == EXEC_KEY_END) break;
@@ -756,6 +779,7 @@ int exec_screen_hook(int operation, void* data) {
             return 0;
         case EXEC_HOOK_KEY: {
             const int key = data != nullptr ? *static_cast<int*>(data) : 0;
+            if (manager_installed() && tell_manager(kManagerKey, key) != 0) return 0;
             const char* bound = exec_ctrl_lookup(key);
             if (bound == nullptr) return -1;
             return nested_loop(std::string(bound).c_str());
@@ -790,13 +814,26 @@ void exec_screen_hook_install() {
 extern "C" int sm_xtop(const char* screen) {
     ExecState& e = ex();
     e.selected = 0;
-    sm_mnscript_load(1, "smoptmen");
-    if (xi_control_hook() != nullptr) sm_n_mnitem_delete(1, "smoptmen", "sm_options_menu", "sm_opt_sys");
-    if (rw_event_hook != nullptr) rw_event_hook(1, 0, nullptr);
-    sm_menu_install(2, 1, "smsysmen", "sm_main_menu");
+    bool open_form = true;
+    if (manager_installed()) {
+        // The application manager sets the application up in place of the
+        // options and system menus; when it ends the application at once no
+        // form is opened and SPF5 comes as the first key.
+        tell_manager(kManagerBackground, exec_alternate_stack() ? 1 : 0);
+        tell_manager(kManagerStart, 0);
+        if (tell_manager(kManagerEnds, 0) != 0) {
+            sm_ungetkey(SPF5);
+            open_form = false;
+        }
+    } else {
+        sm_mnscript_load(1, "smoptmen");
+        if (xi_control_hook() != nullptr) sm_n_mnitem_delete(1, "smoptmen", "sm_options_menu", "sm_opt_sys");
+        if (rw_event_hook != nullptr) rw_event_hook(1, 0, nullptr);
+        sm_menu_install(2, 1, "smsysmen", "sm_main_menu");
+    }
     // A start screen that does not open leaves nothing to run: its failure
     // is the result.
-    if (screen != nullptr && *screen != '\0')
+    if (open_form && screen != nullptr && *screen != '\0')
         if (const int opened = sm_xform(screen); opened != 0) return opened;
     return exec_main_loop();
 }

@@ -22,6 +22,7 @@
 #include "foundation/errmsg.h"
 #include "foundation/oshooks.h"
 #include "interaction/inputtimer.h"
+#include "interaction/keysource.h"
 #include "interaction/scrollarray.h"
 #include "sm_install.h"
 #include "sm_keys.h"
@@ -182,9 +183,11 @@ void list_changed(int kind, FunctionList& list) {
         }
     } else if (is_timer_kind(kind)) {
         inp_timer_list_update(list_array(list), count, kind);
+    } else if (kind == IK_MOUSE_DRIVERS) {
+        // The mouse support, once started, chooses its driver again (operation
+        // 0 starts it anew); before it starts there is no hook to tell.
+        if (MouseHook mouse = inp_mouse_hook()) mouse(0, nullptr);
     }
-    // A change of the mouse drivers (kind 24) re-selects the driver through the
-    // mouse hook; no mouse hook exists in character mode until one is started.
 }
 
 InstalledFunction* install_list(int kind, const InstalledFunction* records, int* count) {

@@ -568,7 +568,7 @@ constexpr ErrorRow kErrors[] = {
     {32851, "section '%2.2s' not found"},
     {32850, nullptr},
     {32853, nullptr},
-    {32852, "Bad file format (%s)"},  // the shape of the message with its file name
+    {32852, "%s: Bad file format"},
     {32769, "Insufficient memory"},
     {32843, "%s: File version number not current"},
     {0, "Neither PI nor character initialization was performed in xmain/iymain"},

@@ -597,13 +597,14 @@ namespace {
 
 constexpr unsigned char kInt = IF_PROTOTYPED;
 constexpr unsigned char kText = IF_PROTOTYPED | IF_RETURNS_TEXT;
+constexpr unsigned char kDiscarded = IF_PROTOTYPED | IF_DISCARD_RESULT;
 
 const InstalledFunction kComFunctions[] = {
     {"sm_c_com_obj_create(s)", ifunc_of(sm_c_com_obj_create), 0, kInt, 0, 0},
     {"sm_com_obj_create", ifunc_of(sm_com_obj_create), 0, kInt, 0, 0},
     {"sm_com_delete_id(i)", ifunc_of(sm_com_delete_id), 0, kInt, 0, 0},
     {"sm_com_obj_destroy(i,i)", ifunc_of(sm_com_obj_destroy), 0, kInt, 0, 0},
-    {"sm_com_onerror(s)", ifunc_of(sm_com_onerror), 0, kText, 0, 0},
+    {"sm_com_onerror(s)", ifunc_of(sm_com_onerror), 0, kDiscarded, 0, 0},
     {"sm_com_result()", ifunc_of(sm_com_result), 0, kInt, 0, 0},
     {"sm_com_result_msg()", ifunc_of(sm_com_result_msg), 0, kText, 0, 0},
     {"sm_ax_result()", ifunc_of(sm_ax_result), 0, kInt, 0, 0},

@@ -418,6 +418,29 @@ void close_above(ScreenRecord* caller) {
 
 int help_level() { return static_cast<int>(g_levels.size()); }
 
+struct HelpNestingSaved::Saved {
+    std::vector<HelpState> levels;
+    bool options_disabled = false;
+};
+
+HelpNestingSaved::HelpNestingSaved() : saved_(std::make_unique<Saved>()) {
+    if (!g_levels.empty() &&
+        sm_n_mnitem_get_int(MNL_APPLIC, kSystemScript, kSystemMainMenu, kOptionsItem, MNI_ACTIVE) > 0) {
+        sm_n_mnitem_change(MNL_APPLIC, kSystemScript, kSystemMainMenu, kOptionsItem, MNI_ACTIVE, 0, nullptr);
+        saved_->options_disabled = true;
+    }
+    // The vector's buffer moves with it: the open levels' records stay where
+    // their help_open calls hold them.
+    saved_->levels = std::move(g_levels);
+    g_levels.clear();
+}
+
+HelpNestingSaved::~HelpNestingSaved() {
+    g_levels = std::move(saved_->levels);
+    if (saved_->options_disabled)
+        sm_n_mnitem_change(MNL_APPLIC, kSystemScript, kSystemMainMenu, kOptionsItem, MNI_ACTIVE, 1, nullptr);
+}
+
 int help_open(const char* screen_name, bool item_selection, ElementRecord* calling) {
     if (g_levels.size() >= static_cast<size_t>(HELP_LEVELS_MAX)) {
         sm_fquiet_err(SM_HELP_NESTED, nullptr);

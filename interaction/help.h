@@ -27,6 +27,8 @@
 // One thread.
 #pragma once
 
+#include <memory>
+
 constexpr int HELP_LEVELS_MAX = 5;
 constexpr int HELP_ATTR_TOPIC = 71;      // the external help topic of a field or screen
 constexpr int SM_HELP_NONE = 32797;      // no help or selection screen for the request
@@ -54,3 +56,18 @@ int help_open(const char* screen_name, bool item_selection, struct ElementRecord
 
 // The number of help levels open now.
 int help_level();
+
+// Sets the help nesting state aside for a nested executive loop and puts it
+// back when it ends: inside the loop help nests from the first level again,
+// and while help levels were open the system menu's options item is off.
+class HelpNestingSaved {
+public:
+    HelpNestingSaved();
+    ~HelpNestingSaved();
+    HelpNestingSaved(const HelpNestingSaved&) = delete;
+    HelpNestingSaved& operator=(const HelpNestingSaved&) = delete;
+
+private:
+    struct Saved;
+    std::unique_ptr<Saved> saved_;
+};

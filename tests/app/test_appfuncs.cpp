@@ -174,6 +174,29 @@ TEST(AppFunctions, MkdirsMakesTheMissingDirectories) {
     EXPECT_NE(shown.find("creating directory: " + file), std::string::npos) << shown;
 }
 
+// A relative path's first directory is taken as there: below it every
+// directory is made, but a missing first one is not, and the path fails.
+TEST(AppFunctions, MkdirsTakesARelativePathsFirstDirectoryAsThere) {
+    TempDir dir;
+    const std::filesystem::path saved = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    const int saved_no_display = msg_no_display;
+    msg_no_display = 1;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(mkdirs("a/b/c"), -1);
+    const std::string shown = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(std::filesystem::exists(dir.path() + "/a"));
+    EXPECT_NE(shown.find("creating directory: a/b."), std::string::npos) << shown;
+
+    std::filesystem::create_directory(dir.path() + "/a");
+    EXPECT_EQ(mkdirs("a/b/c"), 0);
+    EXPECT_TRUE(std::filesystem::is_directory(dir.path() + "/a/b/c"));
+    EXPECT_EQ(mkdirs("single"), 0);
+    EXPECT_TRUE(std::filesystem::is_directory(dir.path() + "/single"));
+    msg_no_display = saved_no_display;
+    std::filesystem::current_path(saved);
+}
+
 // The sub-directories, and the plain files that are not hidden, go into the
 // array's occurrences in name order, each as the directory text and its name.
 TEST(AppFunctions, FolderAndFileListsFillTheArray) {
@@ -257,6 +280,24 @@ TEST(AppFunctions, XlateMemofieldReplacesInAWordWrappedText) {
     sm_n_ww_read("memo", buffer, sizeof buffer, 0);
     EXPECT_STREQ(buffer, "the ox and the other ox") << "nothing of the longer old text is left";
     EXPECT_EQ(xlate_memofield("memo", "ox", "box of ox"), -1) << "a replacement holding the search text";
+}
+
+// A text longer than any fixed buffer is replaced in whole: nothing after the
+// first 64 kilobytes is lost.
+TEST(AppFunctions, XlateMemofieldKeepsALongTextWhole) {
+    StackedScreens stack;
+    stack.push(ScreenBuilder("form", 10, 120).field("memo", 1, 1, 100).array(3).wordwrap(800).build());
+    std::string text;
+    while (text.size() < 70000) text += "word cat ";
+    text += "end";
+    ASSERT_EQ(sm_n_ww_write("memo", text.c_str(), 0), static_cast<int>(text.size()));
+    EXPECT_EQ(xlate_memofield("memo", "cat", "ox"), 0);
+    std::string want = text;
+    for (size_t at = want.find("cat"); at != std::string::npos; at = want.find("cat", at)) want.replace(at, 3, "ox");
+    std::vector<char> buffer(text.size() + 1);
+    sm_n_ww_read("memo", buffer.data(), static_cast<int>(buffer.size()), 0);
+    EXPECT_EQ(std::string(buffer.data()).size(), want.size());
+    EXPECT_EQ(std::string(buffer.data()).substr(want.size() - 10), want.substr(want.size() - 10));
 }
 
 }  // namespace

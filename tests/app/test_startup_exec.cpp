@@ -687,3 +687,117 @@ TEST_F(ExecutiveCommandTest, TheSystemCommandRunsOutsideScreenModeWhateverTheMes
     EXPECT_EQ(current_name(), "alpha");
     EXPECT_EQ(std::count(g_manager_ops.begin(), g_manager_ops.end(), "2 0"), 1);
 }
+
+namespace {
+
+int quiet_control(int, int, void*) { return 0; }
+
+}  // namespace
+
+// Leaving screen mode clears the display and hands the terminal back; coming
+// back redraws everything that was shown, though nothing changed meanwhile.
+TEST_F(ExecutiveTest, ReturningToScreenModeRedrawsTheWholeDisplay) {
+    exec_control_string("alpha");
+    sm_n_putfield("fld", "hello");
+    sm_flush();
+    ASSERT_NE(g_term->screen().find("hello"), std::string::npos);
+
+    sm_leave();
+    EXPECT_EQ(rt_active(), 0);
+    EXPECT_FALSE(g_term->in_screen_mode());
+    EXPECT_EQ(g_term->screen().find("hello"), std::string::npos);
+
+    g_log.clear();
+    sm_return();
+    EXPECT_EQ(rt_active(), 1);
+    EXPECT_TRUE(g_term->in_screen_mode());
+    EXPECT_LT(at(g_log.events(), "io 0:0"), at(g_log.events(), "io 7:0"));
+    sm_flush();
+    EXPECT_NE(g_term->screen().find("hello"), std::string::npos) << g_term->screen();
+}
+
+// Under the presentation layer the terminal is not touched: leaving and
+// coming back only say whether the screen manager is active.
+TEST_F(ExecutiveTest, UnderThePresentationLayerLeavingOnlyChangesTheActiveState) {
+    const ControlHook previous = xi_set_control_hook(quiet_control);
+    g_log.clear();
+    sm_leave();
+    EXPECT_EQ(rt_active(), 0);
+    EXPECT_EQ(sm_return(), 0);
+    EXPECT_EQ(rt_active(), 1);
+    xi_set_control_hook(previous);
+    EXPECT_EQ(g_log.events(), std::vector<std::string>{});
+}
+
+namespace {
+
+// An application manager that takes PF1 (operation 1) and answers operation
+// 3 as asked; every call is logged as "operation value".
+std::vector<std::string> g_taking_ops;
+int g_manager_ends = 0;
+int taking_manager(int operation, int value, void*) {
+    g_taking_ops.push_back(std::to_string(operation) + " " + std::to_string(value));
+    if (operation == 1) return value == PF1 ? 1 : 0;
+    if (operation == 3) return g_manager_ends;
+    return 0;
+}
+
+class ApplicationManagerTest : public ExecutiveTest {
+protected:
+    void SetUp() override {
+        ExecutiveTest::SetUp();
+        saved_ = scr_window_hooks().app_manager;
+        scr_window_hooks().app_manager = taking_manager;
+        g_taking_ops.clear();
+        g_manager_ends = 0;
+    }
+    void TearDown() override {
+        scr_window_hooks().app_manager = saved_;
+        g_term->clear_input();
+        ExecutiveTest::TearDown();
+    }
+    static bool told(const std::string& call) {
+        return std::find(g_taking_ops.begin(), g_taking_ops.end(), call) != g_taking_ops.end();
+    }
+    int (*saved_)(int, int, void*) = nullptr;
+};
+
+}  // namespace
+
+// A key the manager takes runs no control string, in the main loop and in a
+// nested loop; when the manager then says the application ends, the loop
+// ends.
+TEST_F(ApplicationManagerTest, AKeyTheManagerTakesRunsNoControlString) {
+    exec_control_string("alpha");
+    ASSERT_EQ(sm_putxctrl(PF1, "&beta", 1), 0);
+    ASSERT_EQ(sm_putxctrl(PF2, "&gamma", 1), 0);
+
+    int key = PF1;
+    EXPECT_EQ(exec_screen_hook(EXEC_HOOK_KEY, &key), 0);
+    EXPECT_EQ(current_name(), "alpha");
+    EXPECT_TRUE(told("1 " + std::to_string(PF1)));
+
+    g_manager_ends = 1;
+    g_term->key(PF2);
+    g_term->key(PF1);
+    g_term->key(ABORT);  // ends the loop should the manager's answer not
+    EXPECT_EQ(exec_main_loop(), 0);
+    // PF2 ran its control string; PF1 went to the manager, which ended the
+    // application before ABORT was read.
+    EXPECT_EQ(current_name(), "gamma");
+    EXPECT_TRUE(told("3 0"));
+    EXPECT_EQ(g_term->pending_input(), 1u);
+}
+
+// With an application manager, sm_xtop tells it the start (operations 2, 7,
+// 3) in place of installing the menus; when it answers 3, SPF5 is the first
+// key and no form opens.
+TEST_F(ApplicationManagerTest, TopTellsTheManagerAndOpensNoFormWhenItEnds) {
+    g_manager_ends = 1;
+    EXPECT_EQ(sm_xtop("alpha"), 0);
+    EXPECT_EQ(scr_current(), nullptr);
+    ASSERT_GE(g_taking_ops.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(g_taking_ops.begin(), g_taking_ops.begin() + 3),
+              (std::vector<std::string>{"2 0", "7 0", "3 0"}));
+    EXPECT_EQ(sm_getkey(), SPF5);
+}

@@ -88,7 +88,7 @@ TEST(StartupErrorText, EachCodeHasItsMessageOrFallback) {
         {SE_NO_SECTION, "SMXY", "section 'SM' not found"},
         {SE_NO_FILE, "x.bin", nullptr},
         {SE_NO_MEMORY, "SMPATH", "Insufficient memory"},
-        {SE_BAD_FORMAT, "m.bin", "Bad file format (m.bin)"},
+        {SE_BAD_FORMAT, "m.bin", "m.bin: Bad file format"},
         {SE_VERSION, "f.bin", "f.bin: File version number not current"},
         {SE_NO_LIBRARY, "a.lib", "a.lib: Cannot find library"},
         {0, "x", nullptr},

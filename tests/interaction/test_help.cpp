@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/executive.h"
 #include "foundation/install.h"
 #include "interaction/fieldexit.h"
 #include "interaction/help.h"
@@ -529,3 +530,46 @@ TEST(HelpTransfer, BracketsMustBalanceAndWordsStayShort) {
 }
 
 }  // namespace
+
+namespace {
+
+// The help levels a control string saw when it ran in a nested executive
+// loop from a help screen's entry, and the levels the entry saw afterwards.
+std::vector<int> g_levels_seen;
+
+int probe_levels(const char*) {
+    g_levels_seen.push_back(help_level());
+    return 0;
+}
+
+int running_entry(const char* name, int mode) {
+    help_entry(name, mode);
+    if (!opening(mode)) return 0;
+    exec_screen_hook(EXEC_HOOK_RUN, const_cast<char*>("^probe_levels"));
+    g_levels_seen.push_back(help_level());
+    return 0;
+}
+
+}  // namespace
+
+// A control string run in a nested executive loop from inside help starts
+// with no help levels open, so help inside it nests from the first level;
+// the levels are back when the loop ends.
+TEST_F(HelpTest, ANestedExecutiveLoopSetsTheHelpLevelsAside) {
+    static InstalledFunction entry[] = {{"running_entry", ufn_from(running_entry), 0, 0, 0, 0}};
+    int one = 1;
+    sm_install(IK_SCREEN_FUNCS, entry, &one);
+    static InstalledFunction probe[] = {{"probe_levels", ufn_from(probe_levels), 0, 0, 0, 0}};
+    one = 1;
+    sm_install(IK_CONTROL_FUNCS, probe, &one);
+    add("runner", ScreenBuilder("runner", 5, 30).border(WHITE).attr(kScreenEntry, "running_entry").label(1, 1, "Run"));
+    g_levels_seen.clear();
+    form({{ED_HELPSCR, "runner"}});
+    run({HELP, ' ', EXIT});
+    ASSERT_EQ(g_opened.size(), 1u);
+    EXPECT_EQ(g_opened[0].level, 1);
+    EXPECT_EQ(g_levels_seen, (std::vector<int>{0, 1}));
+    EXPECT_EQ(help_level(), 0);
+    inst_list_remove(IK_CONTROL_FUNCS, probe, 1);
+    inst_list_remove(IK_SCREEN_FUNCS, entry, 1);
+}

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/install.h"
 #include "foundation/keyfile.h"
 #include "interaction/inputloop.h"
 #include "interaction/keycodes.h"
@@ -14,6 +15,7 @@
 #include "screens/screenrec.h"
 #include "screens/test_display_support.h"
 #include "sm_display.h"
+#include "sm_install.h"
 #include "sm_keys.h"
 #include "sm_option.h"
 #include "support/scriptmouse.h"
@@ -238,6 +240,42 @@ TEST_F(MouseTest, TheSoftwarePointerChangesItsCellsLook) {
     EXPECT_EQ(term_.char_at(2, 5), '@');
     plain.uninstall();
     sm_option(MOUS_CRSR_CHAR, 0);
+}
+
+// ---- Changes of the driver list ------------------------------------------------------------
+
+std::vector<int> g_second_ops;
+int second_driver(int operation, void*) {
+    g_second_ops.push_back(operation);
+    return operation == MDRV_CAPABILITIES ? 0x1 : 0;
+}
+
+// While the mouse support runs, a change of the driver list makes it choose
+// its driver again: the one it ran ends when it leaves the list, and the one
+// the list offers later starts.
+TEST_F(MouseTest, AChangedDriverListChoosesTheDriverAgain) {
+    ASSERT_EQ(mouse_.install(), 0);
+    // The scripted driver leaves the list, which ends it; then another
+    // driver is installed.
+    const size_t before = mouse_.operations().size();
+    InstalledFunction scripted{"", ufn_from(&ScriptMouse::driver), 0, 1, 0, 0};
+    ASSERT_EQ(inst_list_remove(IK_MOUSE_DRIVERS, &scripted, 1), 1);
+    EXPECT_FALSE(mouse_driver_active());
+    g_second_ops.clear();
+    InstalledFunction second{"", ufn_from(second_driver), 0, 1, 0, 0};
+    int one = 1;
+    sm_install(IK_MOUSE_DRIVERS, &second, &one);
+
+    const std::vector<int> scripted_after(mouse_.operations().begin() + static_cast<long>(before),
+                                          mouse_.operations().end());
+    EXPECT_EQ(scripted_after, std::vector<int>{MDRV_END});
+    ASSERT_FALSE(g_second_ops.empty());
+    EXPECT_EQ(g_second_ops.front(), MDRV_START);
+    EXPECT_TRUE(mouse_driver_active());
+
+    mouse_hook(MDRV_END, nullptr);
+    inp_mouse_hook_set(nullptr);
+    inst_list_remove(IK_MOUSE_DRIVERS, &second, 1);
 }
 
 }  // namespace
