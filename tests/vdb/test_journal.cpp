@@ -429,4 +429,39 @@ TEST_F(JournalTest, ACutRecordEndsTheJournal) {
     EXPECT_EQ(vdb_error, 0);
 }
 
+// A statement rolled back ends with its 'r', pointing at itself, after the
+// records it undid; the statement's own code stays. A writable handle that has
+// lost its journal refuses every marker with code 40.
+TEST_F(JournalTest, AStatementRollbackEndsWithItsMarkerAndMarkersNeedAJournal) {
+    VdbDatabase* db = with_table();
+    ASSERT_EQ(insert_values(db, "t", "a", {1}), 0);
+    ASSERT_EQ(vdb_stmt_begin(db), 0);
+    ASSERT_EQ(insert_values(db, "t", "a", {2}), 0);
+    ASSERT_EQ(vdb_journal_flush(db), 0);
+    const size_t undone = journal().size();
+    vdb_error = VDB_E_NULL_NOT_NULL;
+    ASSERT_EQ(vdb_stmt_rollback(db), 0);
+    EXPECT_EQ(vdb_error, VDB_E_NULL_NOT_NULL);
+    ASSERT_EQ(vdb_journal_flush(db), 0);
+    const Bytes j = journal();
+    ASSERT_EQ(j.size(), undone + 5);
+    EXPECT_EQ(j[undone], 'r');
+    EXPECT_EQ(vdb_get_i32(&j[undone + 1]), static_cast<int32_t>(undone));
+    EXPECT_EQ(column_values(db, "t", "a"), Values{1});
+
+    FILE* kept = db->journal;
+    db->journal = nullptr;
+    int (*const markers[])(VdbDatabase*) = {vdb_stmt_begin, vdb_stmt_commit, vdb_stmt_rollback,
+                                            vdb_tx_begin, vdb_tx_commit, vdb_tx_rollback};
+    for (auto marker : markers) {
+        vdb_error = 0;
+        EXPECT_EQ(marker(db), -1);
+        EXPECT_EQ(vdb_error, VDB_E_NO_JOURNAL);
+    }
+    db->journal = kept;
+    EXPECT_EQ(journal(), j);
+    ASSERT_EQ(vdb_tx_commit(db), 0);
+    expect_after_reopen(db, Values{1});
+}
+
 }  // namespace

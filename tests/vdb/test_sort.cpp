@@ -226,4 +226,77 @@ TEST_F(SortTest, NullsSortFirstAscendingAndLastDescending) {
     }
 }
 
+// Temporary names: copied into a caller's buffer when it is given and the name
+// fits (never past the buffer), else kept in the engine's one copy, which the
+// next request replaces.
+TEST_F(SortTest, TemporaryNamesGoIntoTheBufferOrTheEngineCopy) {
+    char buffer[80];
+    ASSERT_EQ(vdb_temp_name(buffer, sizeof buffer), buffer);
+    EXPECT_EQ(std::string(buffer).rfind(dir_.path() + "/", 0), 0u) << buffer;
+
+    char* first = vdb_temp_name(nullptr, 0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first, vdb_engine.temp_name);
+    const std::string first_name = first;
+    char* second = vdb_temp_name(nullptr, 0);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second, vdb_engine.temp_name);
+    EXPECT_NE(first_name, second);
+    EXPECT_NE(std::string(buffer), second);
+
+    // A folder whose names do not fit an 80-character buffer.
+    const std::string deep = path(std::string(90, 'd'));
+    ASSERT_TRUE(std::filesystem::create_directory(deep));
+    ost_test::ScopedEnv tmp("TMP", deep);
+    EXPECT_EQ(vdb_temp_name(buffer, sizeof buffer), nullptr);
+    char* long_name = vdb_temp_name(nullptr, 0);
+    ASSERT_NE(long_name, nullptr);
+    EXPECT_GT(std::strlen(long_name), sizeof buffer);
+}
+
+// Where no temporary file can be made, a sort of a file fails with code 20
+// and leaves the file as it was, and a sorted scan that outgrows its memory
+// fails with code 20 when its sort file cannot be made.
+TEST_F(SortTest, WithoutATemporaryFileTheSortFailsWithCode20) {
+    const std::vector<int32_t> keys = {5, 3, 9, 1, 7};
+    FILE* f = file_of_records(keys);
+    const auto before = records_of(f);
+    {
+        ost_test::ScopedEnv tmp("TMP", path("no such folder"));
+        vdb_error = 0;
+        EXPECT_EQ(vdb_sort_stream(f, kRecord, static_cast<long>(keys.size()), by_key), -1);
+        EXPECT_EQ(vdb_error, VDB_E_OPEN_FILE);
+    }
+    EXPECT_EQ(records_of(f), before);
+    std::fclose(f);
+
+    setenv("VDB_SORT_MEMORY", "4096", 1);
+    VdbColumn cols[] = {column("v", VDB_TYPE_INTEGER)};
+    cols[0].direction = 1;
+    int32_t v = 0;
+    cols[0].value = &v;
+    VdbScan* s = vdb_table_create_temp(cols, 1);
+    ASSERT_NE(s, nullptr) << vdb_error;
+    for (int i = 0; i < 2000; i++) {
+        v = (i * 7919) % 2000;
+        ASSERT_EQ(vdb_scan_insert(s, cols, 1), 0) << vdb_error;
+    }
+    {
+        ost_test::ScopedEnv tmp("TMP", path("no such folder"));
+        vdb_error = 0;
+        EXPECT_EQ(vdb_scan_rewind(s), -1);
+        EXPECT_EQ(vdb_error, VDB_E_OPEN_FILE);
+    }
+    unsetenv("VDB_SORT_MEMORY");
+    // With a folder again the same scan sorts.
+    ASSERT_EQ(vdb_scan_rewind(s), 0) << vdb_error;
+    int rows = 0;
+    while (vdb_scan_fetch(s, cols, 1) == 0) {
+        ASSERT_EQ(v, rows);
+        rows++;
+    }
+    EXPECT_EQ(rows, 2000);
+    vdb_scan_close(s);
+}
+
 }  // namespace
