@@ -13,6 +13,7 @@
 #include "dbi/itemread.h"
 #include "dbi/smcodes.h"
 #include "dbi_test_support.h"
+#include "sm_wrap.h"
 #include "support/screenbuilder.h"
 #include "support/tempdir.h"
 
@@ -279,6 +280,22 @@ TEST_F(CursorOptions, ListsGoWithTheirCursor) {
         SCOPED_TRACE(code);
         EXPECT_EQ(run(code, ""), DM_NO_CURSOR);
     }
+}
+
+
+TEST_F(CursorOptions, AColumnNameIsWrappedOverAWordWrappedField) {
+    ost_test::StackedScreens screens;
+    screens.push(ost_test::ScreenBuilder("names", 24, 80).field("notes", 1, 1, 8).array(3).wordwrap().build());
+    ASSERT_EQ(run(DBI_STMT_COLUMN_NAMES, "notes"), 0);
+    rec.serve({{{"total of all sales"}}, {}});
+    rec.record()->cursor = cursor;
+    ASSERT_EQ(dbi_support_call(DMOP_EXECUTE), 0);
+    ASSERT_EQ(dbi_column_names_store(cursor), 0);
+    char text[64] = "";
+    ASSERT_GT(sm_n_ww_read("notes", text, sizeof text, 0), 0);
+    EXPECT_STREQ(text, "total of all sales");
+    EXPECT_EQ(value("notes", 1), "total of");
+    EXPECT_EQ(value("notes", 3), "sales");
 }
 
 }  // namespace
