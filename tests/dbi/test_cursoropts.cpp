@@ -298,4 +298,20 @@ TEST_F(CursorOptions, AColumnNameIsWrappedOverAWordWrappedField) {
     EXPECT_EQ(value("notes", 3), "sales");
 }
 
+TEST_F(CursorOptions, ACursorNamedAfterAPrefixIsRefused) {
+    // The prefix already chose the cursor: naming one again is a keyword error,
+    // while TO after a prefix works on the prefix's cursor.
+    ASSERT_EQ(dm_dbms("DECLARE CURSOR c2 FOR SELECT a FROM t"), 0);
+    shown_by([] { dm_dbms("WITH ENGINE rec CATQUERY c2"); });
+    EXPECT_EQ(retcode(), DM_KEYWORD);
+    shown_by([] { dm_dbms("WITH CURSOR c2 REDIRECT default_cursor"); });
+    EXPECT_EQ(retcode(), DM_KEYWORD);
+    ASSERT_EQ(dm_dbms(("WITH CURSOR c2 REDIRECT TO " + dir.file("c2.txt") + " TEE").c_str()), 0);
+    CursorRecord* named = dbi_cursor_find("c2");
+    ASSERT_NE(named, nullptr);
+    EXPECT_NE(named->out_file, nullptr);
+    EXPECT_EQ(named->out_flags, 3);
+    EXPECT_EQ(cursor->out_file, nullptr);
+}
+
 }  // namespace
