@@ -13,6 +13,7 @@
 #include "dbi/itemread.h"
 #include "dbi/smcodes.h"
 #include "dbi_test_support.h"
+#include "screens/fieldquery.h"
 #include "sm_wrap.h"
 #include "support/screenbuilder.h"
 #include "support/tempdir.h"
@@ -283,21 +284,6 @@ TEST_F(CursorOptions, ListsGoWithTheirCursor) {
 }
 
 
-TEST_F(CursorOptions, AColumnNameIsWrappedOverAWordWrappedField) {
-    ost_test::StackedScreens screens;
-    screens.push(ost_test::ScreenBuilder("names", 24, 80).field("notes", 1, 1, 8).array(3).wordwrap().build());
-    ASSERT_EQ(run(DBI_STMT_COLUMN_NAMES, "notes"), 0);
-    rec.serve({{{"total of all sales"}}, {}});
-    rec.record()->cursor = cursor;
-    ASSERT_EQ(dbi_support_call(DMOP_EXECUTE), 0);
-    ASSERT_EQ(dbi_column_names_store(cursor), 0);
-    char text[64] = "";
-    ASSERT_GT(sm_n_ww_read("notes", text, sizeof text, 0), 0);
-    EXPECT_STREQ(text, "total of all sales");
-    EXPECT_EQ(value("notes", 1), "total of");
-    EXPECT_EQ(value("notes", 3), "sales");
-}
-
 TEST_F(CursorOptions, ACursorNamedAfterAPrefixIsRefused) {
     // The prefix already chose the cursor: naming one again is a keyword error,
     // while TO after a prefix works on the prefix's cursor.
@@ -312,6 +298,28 @@ TEST_F(CursorOptions, ACursorNamedAfterAPrefixIsRefused) {
     EXPECT_NE(named->out_file, nullptr);
     EXPECT_EQ(named->out_flags, 3);
     EXPECT_EQ(cursor->out_file, nullptr);
+}
+
+TEST_F(CursorOptions, AColumnNameIsWrappedOverAWordWrappedField) {
+    // With or without a null edit, the name goes in as one text over the lines.
+    for (const char* null_edit : {"", "n?"}) {
+        SCOPED_TRACE(null_edit);
+        ost_test::StackedScreens screens;
+        ost_test::ScreenBuilder builder("names", 24, 80);
+        builder.field("notes", 1, 1, 8).array(3).wordwrap();
+        if (null_edit[0] != '\0') builder.attr(ATTR_NULLFLD, null_edit);
+        screens.push(builder.build());
+        ASSERT_EQ(run(DBI_STMT_COLUMN_NAMES, "notes"), 0);
+        rec.serve({{{"total of all sales"}}, {}});
+        rec.record()->cursor = cursor;
+        ASSERT_EQ(dbi_support_call(DMOP_EXECUTE), 0);
+        ASSERT_EQ(dbi_column_names_store(cursor), 0);
+        char text[64] = "";
+        ASSERT_GT(sm_n_ww_read("notes", text, sizeof text, 0), 0);
+        EXPECT_STREQ(text, "total of all sales");
+        EXPECT_EQ(value("notes", 1), "total of");
+        EXPECT_EQ(value("notes", 3), "sales");
+    }
 }
 
 }  // namespace
