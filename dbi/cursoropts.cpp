@@ -8,6 +8,7 @@
 #include <map>
 
 #include "dbi/connection.h"
+#include "dbi/exchange.h"
 #include "dbi/interp.h"
 #include "dbi/itemread.h"
 #include "dbi/smcodes.h"
@@ -467,7 +468,8 @@ int dbi_column_names_store(CursorRecord* cursor) {
         name[length] = '\0';
         ItemRef ref;
         if (fld_ref_resolve(&ref, options->column_names[i].c_str(), 0, 0, 0, REF_WRITE) == nullptr) continue;
-        result = fld_ref_put(&ref, name);
+        // A word-wrapped field takes the name as one text over its lines.
+        result = dbi_item_is_wrapped(&ref) ? dbi_item_put_wrapped(&ref, name) : fld_ref_put(&ref, name);
         fld_ref_free(&ref, 0);
         if (result < 0) return SM_NONAME;
     }

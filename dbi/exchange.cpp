@@ -25,6 +25,7 @@
 #include "screens/itemref.h"
 #include "screens/occur.h"
 #include "screens/screenrec.h"
+#include "screens/wwtext.h"
 #include "sm_alloc.h"
 #include "sm_field.h"
 #include "sm_input.h"
@@ -630,4 +631,10 @@ int dbi_hex_decode(unsigned char* out, int out_size, const char* text) {
     for (; k + 1 < digits && n < out_size; k += 2)
         out[n++] = static_cast<unsigned char>(dbi_hex_value(text[k]) << 4 | dbi_hex_value(text[k + 1]));
     return n;
+}
+
+bool dbi_item_is_wrapped(ItemRef* item) { return item != nullptr && fld_ww_length(item) >= 0; }
+
+int dbi_item_put_wrapped(ItemRef* item, const char* text) {
+    return fld_ref_pwrap(item, text != nullptr ? text : "");
 }

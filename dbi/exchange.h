@@ -50,3 +50,11 @@ void dbi_hex_encode(char* out, int out_size, const unsigned char* bytes, int n);
 int dbi_hex_decode(unsigned char* out, int out_size, const char* text);
 // 0-15 for a hexadecimal digit, 0 for any other character.
 int dbi_hex_value(char c);
+
+// Word-wrapped items.
+// True when the item is a word-wrapped field.
+bool dbi_item_is_wrapped(ItemRef* item);
+// Puts a text into a word-wrapped item as a whole, wrapped over its lines from
+// the reference's occurrence (the field is cleared first when that is 0 or 1).
+// The number of characters written.
+int dbi_item_put_wrapped(ItemRef* item, const char* text);

@@ -729,6 +729,24 @@ std::string sql_statement_text(const char* text) {
     return given.substr(0, prefix) + "SQL " + given.substr(prefix);
 }
 
+// The text after the prefix passes the statement-modification step; a text
+// it gives instead replaces the statement after the prefix. Then the rest is
+// interpreted.
+int statement_modify_and_exec(const char* text) {
+    const char* rest = text + g_prefix_length;
+    EngineRecord* engine = dbi_engine_current();
+    const char* cursor = engine->cursor != nullptr ? engine->cursor->name : "";
+    const char* modified = rest;
+    int owned = 0;
+    int result = dbi_stmt_modify(engine->name != nullptr ? engine->name : "", cursor, rest, &modified, &owned);
+    if (result != 0) return result;
+    if (modified == nullptr || modified == rest) return dbi_statement_exec(rest);
+    std::string replaced = std::string(text, static_cast<size_t>(g_prefix_length)) + modified;
+    if (owned != 0) sm_ffree(const_cast<char*>(modified));
+    dbi_stmt_text_set(replaced.c_str());
+    return dbi_statement_exec(replaced.c_str() + g_prefix_length);
+}
+
 // Runs one statement whose text is recorded: prefix, reset, interpretation,
 // posting, and the engine before the prefix current again.
 int statement_run(const char* text) {
@@ -746,7 +764,7 @@ int statement_run(const char* text) {
         posted = dbi_statement_done(result);
     } else {
         dbi_engine_status_reset();
-        result = dbi_statement_exec(text + g_prefix_length);
+        result = statement_modify_and_exec(text);
         posted = dbi_statement_done(result);
     }
     // The engine current before this statement is current again (a bare

@@ -303,6 +303,15 @@ int dbi_sql_run(int code, const char* text) {
     if (!one_step || result == DBI_EXEC_USE_CURSOR) {
         result = dbi_cursor_declare("", body);
         if (result == 0) result = dbi_cursor_execute(nullptr);
+        // The default cursor keeps no statement once it has run: the engine
+        // holds what it prepared, and the rows are already in their targets.
+        // (A procedure run while rows were moved may have closed the
+        // connection, so it is looked up again.)
+        for (ConnectionRecord* open = engine->conn_list; open != nullptr; open = open->next) {
+            if (open != conn || open->default_cursor == nullptr) continue;
+            sm_ffree(open->default_cursor->statement);
+            open->default_cursor->statement = nullptr;
+        }
     }
     return result == DM_END_OF_PROC ? 0 : result;
 }

@@ -13,6 +13,8 @@
 #include "dbi/itemread.h"
 #include "dbi/smcodes.h"
 #include "dbi_test_support.h"
+#include "screens/fieldquery.h"
+#include "sm_wrap.h"
 #include "support/screenbuilder.h"
 #include "support/tempdir.h"
 
@@ -278,6 +280,45 @@ TEST_F(CursorOptions, ListsGoWithTheirCursor) {
     for (int code : {DBI_STMT_ALIAS, DBI_STMT_SET, DBI_STMT_START, DBI_STMT_OCCUR, DBI_STMT_CATQUERY, DBI_STMT_TYPE}) {
         SCOPED_TRACE(code);
         EXPECT_EQ(run(code, ""), DM_NO_CURSOR);
+    }
+}
+
+
+TEST_F(CursorOptions, ACursorNamedAfterAPrefixIsRefused) {
+    // The prefix already chose the cursor: naming one again is a keyword error,
+    // while TO after a prefix works on the prefix's cursor.
+    ASSERT_EQ(dm_dbms("DECLARE CURSOR c2 FOR SELECT a FROM t"), 0);
+    shown_by([] { dm_dbms("WITH ENGINE rec CATQUERY c2"); });
+    EXPECT_EQ(retcode(), DM_KEYWORD);
+    shown_by([] { dm_dbms("WITH CURSOR c2 REDIRECT default_cursor"); });
+    EXPECT_EQ(retcode(), DM_KEYWORD);
+    ASSERT_EQ(dm_dbms(("WITH CURSOR c2 REDIRECT TO " + dir.file("c2.txt") + " TEE").c_str()), 0);
+    CursorRecord* named = dbi_cursor_find("c2");
+    ASSERT_NE(named, nullptr);
+    EXPECT_NE(named->out_file, nullptr);
+    EXPECT_EQ(named->out_flags, 3);
+    EXPECT_EQ(cursor->out_file, nullptr);
+}
+
+TEST_F(CursorOptions, AColumnNameIsWrappedOverAWordWrappedField) {
+    // With or without a null edit, the name goes in as one text over the lines.
+    for (const char* null_edit : {"", "n?"}) {
+        SCOPED_TRACE(null_edit);
+        ost_test::StackedScreens screens;
+        ost_test::ScreenBuilder builder("names", 24, 80);
+        builder.field("notes", 1, 1, 8).array(3).wordwrap();
+        if (null_edit[0] != '\0') builder.attr(ATTR_NULLFLD, null_edit);
+        screens.push(builder.build());
+        ASSERT_EQ(run(DBI_STMT_COLUMN_NAMES, "notes"), 0);
+        rec.serve({{{"total of all sales"}}, {}});
+        rec.record()->cursor = cursor;
+        ASSERT_EQ(dbi_support_call(DMOP_EXECUTE), 0);
+        ASSERT_EQ(dbi_column_names_store(cursor), 0);
+        char text[64] = "";
+        ASSERT_GT(sm_n_ww_read("notes", text, sizeof text, 0), 0);
+        EXPECT_STREQ(text, "total of all sales");
+        EXPECT_EQ(value("notes", 1), "total of");
+        EXPECT_EQ(value("notes", 3), "sales");
     }
 }
 

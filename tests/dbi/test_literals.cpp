@@ -3,6 +3,7 @@
 #include <string>
 
 #include "dbi/colonval.h"
+#include "dbi/smcodes.h"
 #include "dbi_test_support.h"
 #include "dm_sql.h"
 #include "screens/datetime.h"
@@ -152,6 +153,125 @@ TEST_F(Literals, DatesGoToTheEngineWithUnsetPartsFilled) {
     engine.clear_log();
     shown_by([] { dm_dbms("SQL SELECT a FROM t WHERE b = :+full"); });
     EXPECT_TRUE(engine.log_of(DMOP_PREPARE).empty()) << "a date that is no date is refused";
+}
+
+
+TEST_F(Literals, TheEnginesSettingsShapeEmptyNullAndAmountLiterals) {
+    RecEngine engine("rec");
+    ASSERT_EQ(engine.register_engine(), 0);
+    ASSERT_EQ(dm_dbms("DECLARE CONNECTION c1"), 0);
+    struct Case {
+        const char* what;
+        std::function<void(EngineRecord&)> setting;
+        const char* text;
+        int type;
+        const char* want;
+    };
+    const Case cases[] = {
+        {"an empty string", [](EngineRecord&) {}, "", 2, "''"},
+        {"an empty string where empty is null", [](EngineRecord& e) { e.conn->flags |= CONN_EMPTY_AS_BLANK; }, "", 2,
+         "' '"},
+        {"the engine's empty literal", [](EngineRecord& e) { e.empty_literal = "EMPTY"; }, "", 19, "EMPTY"},
+        {"the blank wins over the empty literal",
+         [](EngineRecord& e) {
+             e.empty_literal = "EMPTY";
+             e.conn->flags |= CONN_EMPTY_AS_BLANK;
+         },
+         "", 2, "' '"},
+        {"an amount with a bind prefix", [](EngineRecord& e) { e.bind_prefix = '$'; }, "12.50", 17, "$12.50"},
+        {"an empty amount", [](EngineRecord& e) { e.bind_prefix = '$'; }, "", 17, "nil"},
+        {"a number without the prefix", [](EngineRecord& e) { e.bind_prefix = '$'; }, "12.50", 8, "12.50"},
+        {"an empty number", [](EngineRecord&) {}, "", 3, "nil"},
+        {"the null literal", [](EngineRecord&) {}, "x", 18 | 0x20, "nil"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EngineRecord* e = engine.record();
+        const int flags = e->conn->flags;
+        e->null_text = "nil";
+        c.setting(*e);
+        char buffer[32] = "";
+        int length = sizeof buffer;
+        EXPECT_EQ(dm_expand("", c.text, c.type, buffer, &length, nullptr), 0);
+        EXPECT_STREQ(buffer, c.want);
+        e->conn->flags = flags;
+        e->empty_literal = nullptr;
+        e->bind_prefix = '\0';
+        e->null_text = nullptr;
+    }
+}
+
+TEST_F(Literals, UnsetDatePartsAreFilledUnlessTheEngineKeepsThem) {
+    RecEngine engine("rec");
+    ASSERT_EQ(engine.register_engine(), 0);
+    RecAnswer literal;
+    literal.effect = [](EngineRecord& e) {
+        const auto* d = static_cast<const DateTimeWork*>(e.arg);
+        std::snprintf(e.data, 64, "%d-%d-%d %d:%d:%d", d->year, d->month, d->day, d->hour, d->minute, d->second);
+    };
+    engine.answer(DMOP_DATE_LITERAL, literal);
+    RecAnswer year;
+    year.effect = [](EngineRecord& e) {
+        e.index = 1;
+        e.len = 2001;
+    };
+    engine.answer(DMOP_CURRENT_YEAR, year);
+    struct Case {
+        const char* what;
+        int flags;
+        const char* edit;
+        const char* text;
+        const char* want;
+    };
+    const Case cases[] = {
+        {"a time alone gets the first of January", 0, "n%0h:%0M", "7:05", "101-0-1 7:5:0"},
+        {"a time alone keeps its date unset", 0x1, "n%0h:%0M", "7:05", "-2000--2--2 7:5:0"},
+        {"a date alone gets midnight", 0, "n%m/%d/%4y", "3/4/2020", "120-2-4 0:0:0"},
+        {"a date alone keeps its time unset", 0x1, "n%m/%d/%4y", "3/4/2020", "120-2-4 -2:-2:-2"},
+        {"a date without a year gets the current one", 0x1, "n%m/%d", "3/4", "101-2-4 -2:-2:-2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        engine.record()->literal_flags = c.flags;
+        char buffer[64] = "";
+        int length = sizeof buffer;
+        ASSERT_EQ(dm_expand("rec", c.text, 18, buffer, &length, c.edit), 0);
+        EXPECT_STREQ(buffer, c.want);
+    }
+    // A blank date goes in between quotes without the engine.
+    engine.clear_log();
+    char buffer[16] = "";
+    int length = sizeof buffer;
+    ASSERT_EQ(dm_expand("rec", "  ", 18, buffer, &length, "n%m/%d/%4y"), 0);
+    EXPECT_STREQ(buffer, "'  '");
+    EXPECT_TRUE(engine.log_of(DMOP_DATE_LITERAL).empty());
+    EXPECT_EQ(dm_expand("rec", "13/40/2020", 18, buffer, &length, "n%m/%d/%4y"), -3);
+}
+
+TEST_F(Literals, AnEmptyDateBindsAsAnAllUnsetDateOnlyWhenTheEngineAsks) {
+    stack.push(ost_test::ScreenBuilder("day", 3, 20).field("day", 1, 1, 10).attr(ATTR_UDATETIME, "n%m/%d/%4y").build());
+    RecEngine engine("rec");
+    engine.on_init = [](EngineRecord& e) { e.max_cursors = 10; };
+    ASSERT_EQ(engine.register_engine(), 0);
+    ASSERT_EQ(dm_dbms("DECLARE CONNECTION c1"), 0);
+    std::vector<std::string> seen;
+    RecAnswer to_engine;
+    to_engine.effect = [&seen](EngineRecord& e) {
+        const auto* d = static_cast<const DateTimeWork*>(e.arg);
+        seen.push_back(std::to_string(d->year) + " " + std::to_string(d->month) + " " + std::to_string(d->day) + " " +
+                       std::to_string(d->hour));
+        std::snprintf(e.data, 16, "D");
+        e.len = 1;
+    };
+    engine.answer(DMOP_DATE_TO_ENGINE, to_engine);
+    ASSERT_EQ(dm_dbms_noexp("DECLARE CURSOR k FOR UPDATE t SET a = :x"), 0);
+    sm_i_putfield("day", 1, "");
+    shown_by([] { dm_dbms_noexp("EXECUTE k USING day"); });
+    EXPECT_EQ(retcode(), SM_INVDATE);
+    EXPECT_TRUE(seen.empty());
+    engine.record()->literal_flags = 0x4;
+    ASSERT_EQ(dm_dbms_noexp("EXECUTE k USING day"), 0);
+    EXPECT_EQ(seen, (std::vector<std::string>{"-2000 -2 -2 -2"}));
 }
 
 }  // namespace

@@ -233,3 +233,35 @@ TEST_F(Status, TheErrorBoxOfAnEngineErrorWithAndWithoutSqlstate) {
 }
 
 }  // namespace
+
+TEST_F(Status, StartUpRegistersTheFixedVariablesWithTheirLengthsAndInitialValues) {
+    struct Fixed {
+        const char* name;
+        int length;
+        const char* initial;
+    };
+    const Fixed fixed[] = {
+        {"@dmtmp", 1, ""},           {"@dmengreturn", 11, "0"},   {"@dmretcode", 11, "0"},
+        {"@dmretmsg", 255, ""},      {"@dmrowcount", 11, "0"},    {"@dmserial", 11, "0"},
+        {"@dmwarncode", 11, "0"},    {"@dmwarnmsg", 255, ""},     {"@sm_tm_initialized", 1, "0"},
+        {"@tm_occ", 10, "0"},        {"@tm_occ_type", 1, "0"},    {"@tm_pocc", 1, "0"},
+        {"@tm_save_cursor", 31, ""}, {"@tm_sel_cursor", 31, ""},
+    };
+    for (const Fixed& f : fixed) {
+        SCOPED_TRACE(f.name);
+        ItemRef ref;
+        fld_ref_init(&ref);
+        ASSERT_NE(fld_named_value_ref(&ref, f.name, 1), nullptr);
+        EXPECT_EQ(ref.length, f.length);
+        EXPECT_EQ(sm_n_max_occur(f.name), 1);
+        EXPECT_EQ(value(f.name), f.initial);
+    }
+    // Engine-sized variables exist only once an engine asked for them.
+    EXPECT_EQ(value("@dmengerrmsg"), "<none>");
+
+    // The registry's clearing call (a null buffer) empties the variable.
+    ASSERT_EQ(dbi_status_set_int(DBI_ST_TM_OCC, 1, 9), 0);
+    ASSERT_EQ(fld_named_value_remove("@tm_occ"), 0);
+    EXPECT_EQ(dbi_status_count(DBI_ST_TM_OCC), 0);
+    EXPECT_STREQ(dbi_status_get_text(DBI_ST_TM_OCC, 1), "");
+}
