@@ -625,6 +625,10 @@ void fields_finish(ScreenRecord* s) {
 int read_end(ScrReadContext* c, const KvRecordHeader*) {
     ScreenRecord* s = c->screen;
     if (s == nullptr) return kBadData;
+    // The file is done with: closed before the screen's own processing runs,
+    // which may open the same member or library again.
+    kv_file_close(c->file, 0);
+    c->file = nullptr;
     // Every field number up to the element count must name an element: the
     // rest of the runtime indexes the table without checking for holes.
     for (int slot = 0; slot < s->element_count; ++slot) {
@@ -725,9 +729,8 @@ int read_records(ScrReadContext* c) {
         } else {
             result = dispatch_unrecognised(c, &record);
         }
-        if (result != 0) return result;
+        if (result != 0 || type == SCR_REC_END) return result;
         if (kv_file_error(c->file) != 0) return kBadData;
-        if (type == SCR_REC_END) return 0;
         if (type != SCR_REC_SCREEN_ATTRS) {
             const long next = record.position + record.length;
             if (kv_file_seek(c->file, next, 0) != next) return kBadData;
@@ -830,7 +833,7 @@ int scr_file_parse(KvFile* file, int line, int column, const ScrOpenOps* ops, co
     }
 
     result = read_records(&c);
-    kv_file_close(file, 0);
+    if (c.file != nullptr) kv_file_close(c.file, 0);
     if (result != 0) {
         // The open operations report the failure also when it came before
         // the screen was made.

@@ -8,10 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "foundation/install.h"
+#include "foundation/lib8.h"
+#include "foundation/library.h"
 #include "interaction/inputtimer.h"
 #include "interaction/menumgr.h"
 #include "interaction/scale.h"
 #include "props/attrlist.h"
+#include "props/objid.h"
 #include "screens/amount.h"
 #include "screens/bits.h"
 #include "screens/fieldquery.h"
@@ -22,6 +26,7 @@
 #include "sm_msgs.h"
 #include "support/objwriter.h"
 #include "support/screenbuilder.h"
+#include "support/tempdir.h"
 #include "test_open_support.h"
 
 using ost_test::BeBytes;
@@ -191,4 +196,36 @@ TEST_F(ReadOpenTest, OldTextsAreWrittenIntoTheScreenImage) {
     ASSERT_NE(s->texts, nullptr);
     EXPECT_STREQ(s->texts->text, "Label");
     EXPECT_EQ(s->texts->next, nullptr);
+}
+
+// The screen file is closed before the screen's entry processing runs: an
+// entry function may open the same library member again.
+namespace {
+int g_inner_open = 99;
+int open_itself_once(const char*, int) {
+    if (g_inner_open != 99) return 0;
+    g_inner_open = 98;  // the inner screen's entry opens nothing more
+    g_inner_open = sm_r_window("again", 1, 1);
+    return 0;
+}
+}  // namespace
+
+TEST_F(ReadOpenTest, TheEntryFunctionMayOpenTheSameMemberAgain) {
+    ost_test::TempDir dir;
+    const std::string path = dir.file("app.lib");
+    kv_lib8_register();
+    KvLibError error{};
+    KvLibrary* created = kv_lib_open_path(path.c_str(), LIB_OPEN_WRITE | LIB_OPEN_CREATE, &error);
+    ASSERT_NE(created, nullptr);
+    kv_lib_close(created);
+    const int library = sm_l_open_write(path.c_str());
+    ost_test::ScreenPtr screen = ScreenBuilder("again", 6, 30).attr(37, "open_itself").field("a", 1, 1, 5).build();
+    ASSERT_EQ(sm_l_save_screen(pr_id_assign(0, OBJ_KIND_SCREEN, screen.get()), library, "again"), 0);
+    static InstalledFunction functions[] = {{"open_itself", ufn_from(open_itself_once), 0, 0, 0, 0}};
+    int count = 1;
+    sm_install(IK_SCREEN_FUNCS, functions, &count);
+    g_inner_open = 99;
+    ASSERT_EQ(sm_r_form("again"), 0);
+    EXPECT_EQ(g_inner_open, 0);
+    EXPECT_EQ(scr_window_count(), 2);
 }
