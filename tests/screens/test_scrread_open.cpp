@@ -11,6 +11,7 @@
 #include "foundation/install.h"
 #include "foundation/lib8.h"
 #include "foundation/library.h"
+#include "interaction/inputloop.h"
 #include "interaction/inputtimer.h"
 #include "interaction/menumgr.h"
 #include "interaction/scale.h"
@@ -228,4 +229,15 @@ TEST_F(ReadOpenTest, TheEntryFunctionMayOpenTheSameMemberAgain) {
     ASSERT_EQ(sm_r_form("again"), 0);
     EXPECT_EQ(g_inner_open, 0);
     EXPECT_EQ(scr_window_count(), 2);
+}
+
+TEST_F(ReadOpenTest, ClosingAWindowEndsItsFieldTimeouts) {
+    inp_hooks_install();
+    ASSERT_EQ(open_form(ScreenBuilder("f", 10, 40).field("a", 1, 1, 5)), 0);
+    image_ = open_test::padded(ScreenBuilder("w", 4, 20).field("b", 1, 1, 5).attr(57, "2").bytes());
+    ASSERT_EQ(sm_d_window(image_.data(), 2, 2), 0);
+    EXPECT_EQ(inp_timers_chunk(-1), 20);
+    ASSERT_EQ(sm_close_window(), 0);
+    EXPECT_EQ(scr_window_count(), 1);
+    EXPECT_EQ(inp_timers_chunk(-1), -1);
 }
