@@ -10,6 +10,7 @@
 #include "interaction/fieldexit.h"
 #include "interaction/fieldnav.h"
 #include "interaction/grid.h"
+#include "interaction/inputtimer.h"
 #include "interaction/keycodes.h"
 #include "interaction/keynames.h"
 #include "interaction/keysource.h"
@@ -642,6 +643,10 @@ void inp_hooks_install() {
     h.field_exit_to = window_field_exit;
     h.field_entry = window_field_entry;
     h.home = sm_home;
+    // A closed window's field time-outs go with it; opening and closing
+    // windows recompose the status line.
+    h.field_timers_clear = [](uint32_t window_id) { inp_field_timeout_clear(static_cast<int>(window_id), 0); };
+    h.status_refresh = msgl_refresh;
     optmnu_hooks_install();
 }
 

@@ -2,6 +2,8 @@
 // readers of this module and the reader table. The layout is in scrfile.h.
 #include "screens/scrread.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <string>
@@ -14,6 +16,9 @@
 #include "foundation/msgtable.h"
 #include "foundation/objsearch.h"
 #include "interaction/colours.h"
+#include "interaction/inputtimer.h"
+#include "interaction/menumgr.h"
+#include "interaction/scale.h"
 #include "interaction/selgroup.h"
 #include "interaction/shiftfield.h"
 #include "interaction/syncgroup.h"
@@ -21,11 +26,16 @@
 #include "props/objhdr.h"
 #include "props/occprops.h"
 #include "props/propapi.h"
+#include "screens/amount.h"
 #include "screens/fieldindex.h"
 #include "screens/fonts.h"
+#include "screens/indicators.h"
 #include "screens/screenrec.h"
 #include "screens/scrfile.h"
 #include "screens/tabdeck.h"
+#include "screens/widgetnew.h"
+#include "sm_field.h"
+#include "sm_menu.h"
 #include "sm_msg.h"
 #include "sm_msgbox.h"
 
@@ -41,6 +51,22 @@ constexpr long kAttrLimit = 0xFFFF0000L;
 // Cancel the default.
 constexpr int kMsgReadNewer = 33135;
 constexpr int kAskReadNewerOptions = SM_MB_OKCANCEL | SM_MB_ICONWARNING | SM_MB_DEFBUTTON2;
+// The screen's first menu: its script (48 before the menu name existed) and
+// its menu name, and the messages of a script that cannot be loaded and of a
+// menu that cannot be installed.
+constexpr int kAttrMenuScript = 18;
+constexpr int kAttrMenuName = 25;
+constexpr int kAttrOldMenuScript = 48;
+constexpr int kMsgMenuScriptLoad = 32829;
+constexpr int kMsgMenuInstall = 32830;
+// Field attributes looked at when the screen is complete: the ones that give
+// an empty field a value of its own (edit mask, system date-time, null edit),
+// the time-out in seconds.
+constexpr int kAttrEditMask = 12;
+constexpr int kAttrSystemDateTime = 45;
+constexpr int kAttrNullEdit = 52;
+constexpr int kAttrTimeout = 57;
+constexpr int kAttrAmountEdit = 47;
 
 bool read_exact(KvFile* file, void* buffer, long n) {
     auto* bytes = static_cast<uint8_t*>(buffer);
@@ -314,7 +340,6 @@ int read_texts(ScrReadContext* c, const KvRecordHeader* record) {
     ScreenRecord* s = c->screen;
     if (s == nullptr) return kBadData;
     long remaining = body_length(record);
-    const ScrReadHooks& hooks = scr_read_hooks();
     for (unsigned entry = 0; entry < record->count; ++entry) {
         uint8_t head[SCR_TEXT_HEAD];
         if (remaining < SCR_TEXT_HEAD || !read_exact(c->file, head, SCR_TEXT_HEAD)) return kBadData;
@@ -324,9 +349,12 @@ int read_texts(ScrReadContext* c, const KvRecordHeader* record) {
         remaining -= SCR_TEXT_HEAD + length + 1L;
         text[length] = '\0';
         const uint32_t attribute = be_get_u16(head, 4);
-        if (c->header.version < SCR_VERSION_FIELD_ITEM && hooks.old_text_write != nullptr) {
-            const int result = hooks.old_text_write(s, head[2], head[3], length, attribute, text);
-            if (result != 0) return result;
+        if (c->header.version < SCR_VERSION_FIELD_ITEM) {
+            // Older files keep their texts in the screen image: written over
+            // the fields that cover them, display texts elsewhere.
+            ScrCurrentScope scope(s);
+            const int result = scr_text_write(head[2], head[3], length, attribute, text);
+            if (result != 0) return result == -1 ? kBadData : result;
         } else if (scr_text_area_new(s, head[2], head[3], length, attribute, text) == nullptr) {
             return kNoMemory;
         }
@@ -454,6 +482,46 @@ int read_table_views(ScrReadContext* c, const KvRecordHeader* record) {
 
 // ---- Screen attributes -------------------------------------------------------------------
 
+// The screen is opened on the window stack (not read by itself for the tools).
+bool screen_on_stack(const ScrReadContext* c) { return c->ops != nullptr && c->ops->open != nullptr; }
+
+void menu_message(int number, const char* fill, bool in_parentheses) {
+    std::string text = sm_msg_get(number);
+    if (in_parentheses) {
+        text = text + " (" + fill + ")";
+    } else {
+        text = msg_fill(text.c_str(), fill);
+    }
+    sm_fqui_msg(number, text.c_str());
+}
+
+// Installs the menu that the screen's attributes name as its menu bar: the
+// script loaded at the screen, then the menu installed from any location;
+// once more without the script when that fails. Failures are shown and the
+// screen opens all the same. Nothing without a menu manager or without menu
+// attributes.
+void first_menu_install(ScreenRecord* s, unsigned version) {
+    MenuManagerHook manager = mnu_hook_get();
+    if (manager == nullptr) return;
+    char script[256] = "";
+    char menu[256] = "";
+    const bool named = version >= SCR_VERSION_MENU_NAME;
+    const bool has_script = edit_text(s->header.ext, named ? kAttrMenuScript : kAttrOldMenuScript, script, sizeof script) > 0;
+    const bool has_menu = named && edit_text(s->header.ext, kAttrMenuName, menu, sizeof menu) > 0;
+    if (!has_script && !has_menu) return;
+    if (manager(MNU_OP_HOLDER_ATTACH, 0, &s->header) != MNERR_OK) return;
+    const char* script_name = has_script ? script : nullptr;
+    const char* menu_name = has_menu ? menu : nullptr;
+    if (script_name != nullptr && sm_mnscript_load(MNL_SCREEN, script_name) != MNERR_OK) {
+        menu_message(kMsgMenuScriptLoad, script_name, true);
+        script_name = nullptr;
+        if (menu_name == nullptr) return;
+    }
+    int error = sm_menu_install(MNS_SCREEN, MNL_ANY, script_name, menu_name);
+    if (error != MNERR_OK && script_name != nullptr) error = sm_menu_install(MNS_SCREEN, MNL_ANY, nullptr, menu_name);
+    if (error != MNERR_OK) menu_message(kMsgMenuInstall, menu_name != nullptr ? menu_name : "first menu", false);
+}
+
 int read_screen_attributes(ScrReadContext* c, const KvRecordHeader* record) {
     ScreenRecord* s = c->screen;
     if (s == nullptr) return kVariant;
@@ -487,8 +555,7 @@ int read_screen_attributes(ScrReadContext* c, const KvRecordHeader* record) {
     if (result != 0) return result;
     const long end = start + static_cast<long>(measured);
     if (kv_file_seek(c->file, end, 0) != end) return kVariant;
-    const ScrReadHooks& hooks = scr_read_hooks();
-    if ((s->flags & SCR_NO_ENTRY_EXIT) == 0 && hooks.menu_install != nullptr) hooks.menu_install(s, c->header.version);
+    if ((s->flags & SCR_NO_ENTRY_EXIT) == 0 && screen_on_stack(c)) first_menu_install(s, c->header.version);
     return 0;
 }
 
@@ -506,9 +573,62 @@ int read_control_strings(ScrReadContext* c, const KvRecordHeader* record) {
 
 bool has_field_named(const ScreenRecord* s, const char* name) { return scr_field_by_name(name, s) != nullptr; }
 
+bool element_empty(const ElementRecord* e) {
+    const int length = fld_display_length(e->field);
+    for (int i = 0; i < length; ++i) {
+        if (e->text[i] != ' ' && e->text[i] != '\0') return false;
+    }
+    return true;
+}
+
+// Loads a numbered amount edit into the field's attribute in place, so that
+// every reader of the attribute sees its places, decimal character and
+// currency.
+void amount_edit_load(FieldRecord* field) {
+    auto* item = const_cast<uint8_t*>(edit_find(field->header.ext, kAttrAmountEdit));
+    if (item == nullptr || item[0] <= 2) return;
+    const size_t size = std::min<size_t>(item[0] - 2u, AMT_EDIT_SIZE);
+    unsigned char edit[AMT_EDIT_SIZE] = {};
+    std::memcpy(edit, item + 2, size);
+    fld_amount_edit_load(edit);
+    std::memcpy(item + 2, edit, size);
+}
+
+// The fields of an opened screen once it is complete: empty fields that have
+// a value of their own when empty get it, time-outs start, numbered amount
+// edits are loaded and scales take the width of their limits. The screen is
+// the current one.
+void fields_finish(ScreenRecord* s) {
+    const uint32_t window = s->window_id;
+    for (int number = 1; number <= s->element_count; ++number) {
+        ElementRecord* first = s->elements[number - 1];
+        FieldRecord* field = first->field;
+        if (first != &field->elements[0]) continue;
+        ExtRecord* ext = field->header.ext;
+        if (edit_find(ext, kAttrNullEdit) != nullptr || edit_find(ext, kAttrEditMask) != nullptr ||
+            edit_find(ext, kAttrSystemDateTime) != nullptr) {
+            for (int i = 0; i < field->element_count; ++i) {
+                if (element_empty(&field->elements[i])) sm_putfield(field->elements[i].field_number, "");
+            }
+            if (scr_current() != s) return;  // a put's hook closed the screen
+        }
+        char timeout[32] = "";
+        if (edit_text(ext, kAttrTimeout, timeout, sizeof timeout) > 0) {
+            const int seconds = std::atoi(timeout);
+            if (seconds > 0) inp_field_timeout_set(static_cast<int>(window), number, seconds);
+        }
+        amount_edit_load(field);
+        if (field->widget_type == WT_HSCALE || field->widget_type == WT_VSCALE) scale_size_fit(field);
+    }
+}
+
 int read_end(ScrReadContext* c, const KvRecordHeader*) {
     ScreenRecord* s = c->screen;
     if (s == nullptr) return kBadData;
+    // The file is done with: closed before the screen's own processing runs,
+    // which may open the same member or library again.
+    kv_file_close(c->file, 0);
+    c->file = nullptr;
     // Every field number up to the element count must name an element: the
     // rest of the runtime indexes the table without checking for holes.
     for (int slot = 0; slot < s->element_count; ++slot) {
@@ -526,10 +646,7 @@ int read_end(ScrReadContext* c, const KvRecordHeader*) {
     // The colours, in every display mode: boxes with colours of their own
     // become containers whose background the objects inside them inherit.
     clr_screen_refresh(s);
-    if (hooks.finish_objects != nullptr) {
-        const int result = hooks.finish_objects(s, c->header.version);
-        if (result != 0) return result;
-    }
+    if (screen_on_stack(c)) fields_finish(s);
     if (c->header.version < SCR_VERSION_FONTS) font_old_screen_convert_all(s);
     if (hooks.activex_widget != nullptr) {
         const FieldRecord* previous = nullptr;
@@ -586,20 +703,22 @@ void install_builtin_readers() {
 
 // The record loop; the file stands after the header.
 int read_records(ScrReadContext* c) {
-    const ScrReadHooks& hooks = scr_read_hooks();
     for (;;) {
         KvRecordHeader record;
         if (kv_rec_header_read(c->file, &record) != 0 || kv_file_error(c->file) != 0) return kBadData;
         if (record.type == KV_REC_FILE_HEADER) return kBadData;
         const int type = record.type;
         ScreenRecord* s = c->screen;
-        if (s != nullptr && type >= SCR_REC_TEXTS && c->header.version < SCR_VERSION_FIELD_ITEM &&
-            hooks.old_wrap_arrays != nullptr) {
-            hooks.old_wrap_arrays(s);
-        }
+        // Older files give word-wrapped fields their arrays before the
+        // records that may fill them.
+        if (s != nullptr && type >= SCR_REC_TEXTS && c->header.version < SCR_VERSION_FIELD_ITEM) ww_attach_screen(s);
         if (s != nullptr && type > SCR_REC_TEXTS && type != SCR_REC_TEXT_ATTRS && c->index_pending) {
             scr_name_index_build(s);
-            if (hooks.indicators != nullptr) hooks.indicators(s);
+            // The fields are all in: where their shift and scroll indicators may go.
+            if (screen_on_stack(c)) {
+                ScrCurrentScope scope(s);
+                scr_shift_init_all();
+            }
             c->index_pending = 0;
         }
         int result;
@@ -610,9 +729,8 @@ int read_records(ScrReadContext* c) {
         } else {
             result = dispatch_unrecognised(c, &record);
         }
-        if (result != 0) return result;
+        if (result != 0 || type == SCR_REC_END) return result;
         if (kv_file_error(c->file) != 0) return kBadData;
-        if (type == SCR_REC_END) return 0;
         if (type != SCR_REC_SCREEN_ATTRS) {
             const long next = record.position + record.length;
             if (kv_file_seek(c->file, next, 0) != next) return kBadData;
@@ -715,14 +833,14 @@ int scr_file_parse(KvFile* file, int line, int column, const ScrOpenOps* ops, co
     }
 
     result = read_records(&c);
-    kv_file_close(file, 0);
+    if (c.file != nullptr) kv_file_close(c.file, 0);
     if (result != 0) {
-        if (c.screen != nullptr) {
-            if (ops != nullptr && ops->abandon != nullptr) {
-                result = ops->abandon(&c, result);
-            } else {
-                scr_record_free(c.screen);
-            }
+        // The open operations report the failure also when it came before
+        // the screen was made.
+        if (ops != nullptr && ops->abandon != nullptr) {
+            result = ops->abandon(&c, result);
+        } else if (c.screen != nullptr) {
+            scr_record_free(c.screen);
         }
         return result;
     }

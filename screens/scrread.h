@@ -122,26 +122,11 @@ ScrScreenHook scr_screen_hook();
 
 // Steps of reading that belong to other modules. Each entry may stay null.
 struct ScrReadHooks {
-    // Files before version 1536, before each record of type 20 or above: give
-    // word-wrapped fields (input bit 0x40) without a scrolling array one.
-    void (*old_wrap_arrays)(ScreenRecord* screen) = nullptr;
-    // After the fields have been read: compute their shift and scroll indicators.
-    void (*indicators)(ScreenRecord* screen) = nullptr;
-    // Files before version 1536: a display text written into the screen image
-    // (over fields where it covers them). Null: it becomes a display text.
-    int (*old_text_write)(ScreenRecord* screen, int line, int column, int length, uint32_t attribute,
-                          const char* text) = nullptr;
     // After the screen record of a frameset (kind 19): the splitter layout; 0
     // or an error code.
     int (*splitter_screen)(ScrReadContext* context) = nullptr;
-    // After the screen attributes: install the screen's first menu.
-    void (*menu_install)(ScreenRecord* screen, unsigned version) = nullptr;
     // At the end of the screen, before the name index: set up the tab decks.
     void (*tab_decks)(ScreenRecord* screen) = nullptr;
-    // At the end of the screen, after the name index and the colours: the
-    // fields' empty values, time-outs, amount edits, scales and controls, add-in
-    // items, old font attributes.
-    int (*finish_objects)(ScreenRecord* screen, unsigned version) = nullptr;
     // At the very end, once for each ActiveX widget (type 20) of the screen:
     // the per-widget set-up of its control's stored properties.
     void (*activex_widget)(FieldRecord* widget) = nullptr;
