@@ -16,6 +16,8 @@
 #include "screens/bits.h"
 #include "screens/fieldindex.h"
 #include "screens/screenrec.h"
+#include "sm_field.h"
+#include "sm_rw.h"
 
 namespace {
 
@@ -38,9 +40,10 @@ bool on_hidden_card(void* object) {
     return hooks.on_hidden_card != nullptr && hooks.on_hidden_card(obj_header(object));
 }
 
+// The object hook (the report writer's event hook, when it is installed)
+// hears of every display text and box that goes away.
 void object_deleted(void* object) {
-    ScrWidgetHooks& hooks = scr_widget_hooks();
-    if (hooks.object_event != nullptr) hooks.object_event(OBJ_EV_DELETED, 0, object);
+    if (rw_event_hook != nullptr) rw_event_hook(OBJ_EV_DELETED, 0, object);
 }
 
 void font_sync(void* object) {
@@ -674,7 +677,9 @@ int scr_text_write(int line, int column, int width, uint32_t attribute, const ch
                 if (start + n > display) n = display - start;
                 if (n <= 0) break;
                 value.replace(static_cast<size_t>(start), static_cast<size_t>(n), buffer, at, static_cast<size_t>(n));
-                scr_fld_put(field_number, value.c_str());
+                // Through the field interface, as any changed value: modified
+                // mark, transaction manager and presentation layer are told.
+                sm_putfield(field_number, value.c_str());
             } else {
                 if ((element->state & STATE_FROZEN_COPY) != 0) frozen_copies_drop(screen, element);
                 const std::string frozen(element->text + offset, static_cast<size_t>(n));

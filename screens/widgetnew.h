@@ -79,8 +79,6 @@ struct ScrWidgetHooks {
     void (*mark_span)(ScreenRecord* screen, int line, int column, int width) = nullptr;
     // True when the object lies on a hidden tab card.
     bool (*on_hidden_card)(ScreenObject* object) = nullptr;
-    // The object hook: (OBJ_EV_DELETED, 0, object).
-    void (*object_event)(int event, int value, void* object) = nullptr;
     // Brings an object's font up to date; marks the objects that took their
     // font from a deleted layout area.
     void (*font_sync)(void* object) = nullptr;
