@@ -93,6 +93,8 @@ struct ScrWidgetHooks {
     int (*grid_resize)(BoxObject* box, int top, int left, int bottom, int right) = nullptr;  // 0 or -1
     void (*grid_delete)(BoxObject* box) = nullptr;   // exits, column fields detached, data freed
     void (*grid_layout)(FieldRecord* column) = nullptr;
+    // The screen column at which a grid column element's cell starts.
+    int (*grid_cell_start)(const ElementRecord* element) = nullptr;
     void (*deck_layout)(BoxObject* deck) = nullptr;
     void (*deck_reattach)(BoxObject* deck) = nullptr;
     void (*deck_delete)(BoxObject* deck) = nullptr;  // card widgets removed, card list freed
