@@ -128,9 +128,6 @@ struct ScrFieldAccess {
     bool (*sync_within)(FieldRecord* field, int last) = nullptr;
     // The name of the selection group a field belongs to, or null.
     const char* (*group_name)(FieldRecord* field) = nullptr;
-    // A protection bit of an occurrence: query (request -1; answers 1 set, 0
-    // clear), set (1) or clear (0); negative on error.
-    int (*tprotect)(int field_number, int occurrence, int request) = nullptr;
 };
 ScrFieldAccess& scr_field_access();
 

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "props/objhdr.h"
+#include "screens/bits.h"
 #include "screens/fieldaccess.h"
+#include "sm_field.h"
 #include "sm_rw.h"
 #include "support/recordhooks.h"
 #include "support/screenbuilder.h"
@@ -379,6 +381,22 @@ TEST_F(WidgetTest, EnablingAndDisablingButtonLikeWidgets) {
 }
 
 // ---- Hidden modes and sizes --------------------------------------------------------------------------
+
+// Buttons of a scrolling array are enabled and disabled by occurrence, also
+// those that are not shown.
+TEST_F(WidgetTest, DisablingAButtonOccurrenceThatIsNotShown) {
+    StackedScreens stack;
+    ScreenRecord* s = stack.push(
+        ScreenBuilder("", 10, 40).field("ok", 2, 2, 6).widget(WT_PUSH_BUTTON).array(2).scrolling(10).build());
+    for (int k = 1; k <= 6; ++k) ASSERT_EQ(sm_i_putfield("ok", k, "b"), 0);
+    EXPECT_EQ(scr_fld_enable_set(s, 1, 5, 0), 0);
+    EXPECT_EQ(scr_fld_is_disabled(s, 1, 5), 1);
+    EXPECT_EQ(sm_i_bitop("ok", 5, BIT_TST, N_TPROTECT), 1);
+    EXPECT_EQ(scr_fld_is_disabled(s, 1, 4), 0);
+    EXPECT_EQ(scr_fld_is_disabled(s, 1, 1), 0);
+    EXPECT_EQ(scr_fld_enable_set(s, 1, 5, 1), 0);
+    EXPECT_EQ(scr_fld_is_disabled(s, 1, 5), 0);
+}
 
 TEST_F(WidgetTest, HiddenModesOfWidgetsAndBoxes) {
     StackedScreens stack;
