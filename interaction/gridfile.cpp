@@ -142,6 +142,7 @@ void gw_hooks_install() {
     widgets.grid_resize = hook_resize;
     widgets.grid_delete = hook_delete;
     widgets.grid_layout = hook_layout;
+    widgets.grid_cell_start = [](const ElementRecord* element) { return gw_cell_column_to_screen(element, 0); };
     ScrWindowHooks& windows = scr_window_hooks();
     windows.grid_entry = window_grid_entry;
     windows.grid_row_entry = window_grid_row_entry;

@@ -719,10 +719,5 @@ int pr_frameset_set(PropRequest* r) { return g_frameset_hook != nullptr ? g_fram
 
 // ---- The application ------------------------------------------------------------------------------
 
-int pr_max_bundles_get(PropRequest* r) { return pr_value_int(r, PR_T_INT, bnd_keep_limit(0)); }
-
-int pr_max_bundles_set(PropRequest* r) {
-    if (r->int_value <= 0) return PR_E_RANGE;
-    bnd_keep_limit(r->int_value);
-    return 0;
-}
+int pr_max_bundles_get(PropRequest* r) { return bnd_prop_max_bundles_get(r); }
+int pr_max_bundles_set(PropRequest* r) { return bnd_prop_max_bundles_set(r); }

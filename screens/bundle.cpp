@@ -517,13 +517,15 @@ int send(Statement* s) {
         }
     }
     // A new bundle is built apart and linked in at the end; an appended one
-    // grows in place.
+    // grows in place. A new bundle replaces any of its name at once, so that a
+    // send that fails leaves no stale data of that name to be received.
     std::list<Bundle> building;
     Bundle* bundle;
     if (append) {
         bundle = find_bundle(name.c_str());
         if (bundle == nullptr) return s->fail(SM_SEND_INVALID_BUNDLE, name_at);
     } else {
+        if (auto it = find(name.c_str()); it != g_bundles.end()) g_bundles.erase(it);
         building.emplace_back();
         bundle = &building.back();
         bundle->name = name;
@@ -539,7 +541,6 @@ int send(Statement* s) {
         return error;
     }
     if (!append) {
-        if (auto it = find(name.c_str()); it != g_bundles.end()) g_bundles.erase(it);
         g_bundles.splice(g_bundles.begin(), building);
         apply_keep_limit();
     }
@@ -786,7 +787,9 @@ int sm_append_bundle_data(const char* name, int item, const char* text) {
     BundleItem* entry = find_item(find_bundle(name), item);
     if (entry == nullptr) return -1;
     try {
-        return entry->append(text != nullptr ? text : "") ? 0 : -1;
+        if (entry->append(text != nullptr ? text : "")) return 0;
+        g_error = SM_MALLOC;  // the item would pass its size limit
+        return -1;
     } catch (const std::bad_alloc&) {
         g_error = SM_MALLOC;
         return -1;

@@ -147,10 +147,16 @@ int holding_data(const ItemRef* ref) {
     return count < 0 ? 0 : count;
 }
 
-// The occurrences of an item a transfer goes over: every one it can hold when
-// it has a character edit or a null edit, else those holding data.
+// The occurrences of an item a transfer goes over: when it has a character
+// edit or a null edit, every one it has (a scrolling array's occurrences in
+// use, else the field's elements; not the array's maximum, which would grow
+// the array to its full size), else those holding data.
 int transfer_count(const ItemRef* ref) {
-    if ((ref->edit & EDIT_CHAR_MASK) != 0 || has_null_edit(ref)) return fld_ref_max_occur(ref);
+    if ((ref->edit & EDIT_CHAR_MASK) != 0 || has_null_edit(ref)) {
+        const FieldRecord* field = field_of(ref);
+        if (field == nullptr) return fld_ref_max_occur(ref);
+        return fld_has_scroll_store(field) ? scrl_occurrence_count(field->scroll) : field->element_count;
+    }
     return holding_data(ref);
 }
 

@@ -204,10 +204,16 @@ ElementRecord* fld_widget_new(const ElementRecord* tmpl, int line_step, int colu
         }
     }
     const int display = fld_display_length(widget);
+    // A grid column's elements all stand at the grid's origin: the new
+    // widget starts where the template's cell is shown instead.
+    int first_column = tmpl->column;
+    if ((model->widget_flags & WIDGET_GRID_COLUMN) != 0 && scr_widget_hooks().grid_cell_start != nullptr) {
+        first_column = scr_widget_hooks().grid_cell_start(tmpl);
+    }
     for (int i = 0; ok && i < n; ++i) {
         ElementRecord& e = elements[i];
         e.line = static_cast<uint8_t>(tmpl->line + i * line_step);
-        e.column = static_cast<uint8_t>(tmpl->column + i * column_step);
+        e.column = static_cast<uint8_t>(first_column + i * column_step);
         e.attribute = tmpl->display_attribute;
         e.display_attribute = tmpl->display_attribute;
         e.edit = tmpl->edit;

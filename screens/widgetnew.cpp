@@ -16,6 +16,8 @@
 #include "screens/bits.h"
 #include "screens/fieldindex.h"
 #include "screens/screenrec.h"
+#include "sm_field.h"
+#include "sm_rw.h"
 
 namespace {
 
@@ -38,9 +40,10 @@ bool on_hidden_card(void* object) {
     return hooks.on_hidden_card != nullptr && hooks.on_hidden_card(obj_header(object));
 }
 
+// The object hook (the report writer's event hook, when it is installed)
+// hears of every display text and box that goes away.
 void object_deleted(void* object) {
-    ScrWidgetHooks& hooks = scr_widget_hooks();
-    if (hooks.object_event != nullptr) hooks.object_event(OBJ_EV_DELETED, 0, object);
+    if (rw_event_hook != nullptr) rw_event_hook(OBJ_EV_DELETED, 0, object);
 }
 
 void font_sync(void* object) {
@@ -674,7 +677,9 @@ int scr_text_write(int line, int column, int width, uint32_t attribute, const ch
                 if (start + n > display) n = display - start;
                 if (n <= 0) break;
                 value.replace(static_cast<size_t>(start), static_cast<size_t>(n), buffer, at, static_cast<size_t>(n));
-                scr_fld_put(field_number, value.c_str());
+                // Through the field interface, as any changed value: modified
+                // mark, transaction manager and presentation layer are told.
+                sm_putfield(field_number, value.c_str());
             } else {
                 if ((element->state & STATE_FROZEN_COPY) != 0) frozen_copies_drop(screen, element);
                 const std::string frozen(element->text + offset, static_cast<size_t>(n));
@@ -739,47 +744,22 @@ int scr_fld_button_state(ElementRecord* element, int occurrence, int request) {
     if (element == nullptr || !button_like(element->field->widget_type)) return -1;
     ScreenRecord* screen = element->field->header.owner;
     if (screen == nullptr) return -1;
-    WindowStack& stack = scr_window_stack();
-    ScreenRecord* saved = stack.current;
-    stack.current = screen;
-    const int number = element->field_number;
+    ScrCurrentScope on(screen);
+    // The bit is kept per occurrence, shown or not: the occurrence functions
+    // reach those scrolled out of view too.
+    const int number = element->field->elements[0].field_number;
     const int occ = occurrence > 0 ? occurrence : element_occurrence(element);
-    ScrFieldAccess& access = scr_field_access();
-    int result;
     if (request < 0) {
-        int set;
-        if (access.tprotect != nullptr) {
-            set = access.tprotect(number, occ, BUTTON_QUERY);
-        } else {
-            ElementRecord* shown = element_showing(screen, number, occ);
-            set = shown == nullptr ? -1 : (shown->protect & PROT_TPROTECT) != 0 ? 1 : 0;
-        }
-        result = set < 0 ? set : set == 1 ? 0 : 1;
-    } else {
-        ElementRecord* shown = element_showing(screen, number, occ);
-        if (shown != nullptr) {
-            if (has_driver()) notify(XI_BUTTON_REPAINT, 0, shown);
-            shown->state |= STATE_REPAINT;
-            screen->flags |= SCR_REPAINT_ELEMENTS;
-        }
-        if (access.tprotect != nullptr) {
-            result = access.tprotect(number, occ, request);
-            if (result > 0) result = 0;
-        } else if (shown == nullptr) {
-            result = -1;
-        } else {
-            if (request == BUTTON_DISABLE) {
-                shown->protect |= PROT_TPROTECT;
-            } else {
-                shown->protect &= static_cast<uint8_t>(~PROT_TPROTECT);
-            }
-            result = 0;
-        }
+        const int set = sm_o_bitop(number, occ, BIT_TST, N_TPROTECT);
+        return set < 0 ? set : set != 0 ? 0 : 1;
     }
-    // The screen may have been closed meanwhile only by the access functions;
-    // the saved one is put back unless it is gone.
-    stack.current = saved;
-    return result;
+    if (ElementRecord* shown = element_showing(screen, number, occ); shown != nullptr) {
+        if (has_driver()) notify(XI_BUTTON_REPAINT, 0, shown);
+        shown->state |= STATE_REPAINT;
+        screen->flags |= SCR_REPAINT_ELEMENTS;
+    }
+    const int result = sm_o_bitop(number, occ, request == BUTTON_DISABLE ? BIT_SET : BIT_CLR, N_TPROTECT);
+    return result < 0 ? result : 0;
 }
 
 int scr_fld_enable_set(ScreenRecord* screen, int field_number, int occurrence, int enable) {

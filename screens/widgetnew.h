@@ -79,8 +79,6 @@ struct ScrWidgetHooks {
     void (*mark_span)(ScreenRecord* screen, int line, int column, int width) = nullptr;
     // True when the object lies on a hidden tab card.
     bool (*on_hidden_card)(ScreenObject* object) = nullptr;
-    // The object hook: (OBJ_EV_DELETED, 0, object).
-    void (*object_event)(int event, int value, void* object) = nullptr;
     // Brings an object's font up to date; marks the objects that took their
     // font from a deleted layout area.
     void (*font_sync)(void* object) = nullptr;
@@ -95,6 +93,8 @@ struct ScrWidgetHooks {
     int (*grid_resize)(BoxObject* box, int top, int left, int bottom, int right) = nullptr;  // 0 or -1
     void (*grid_delete)(BoxObject* box) = nullptr;   // exits, column fields detached, data freed
     void (*grid_layout)(FieldRecord* column) = nullptr;
+    // The screen column at which a grid column element's cell starts.
+    int (*grid_cell_start)(const ElementRecord* element) = nullptr;
     void (*deck_layout)(BoxObject* deck) = nullptr;
     void (*deck_reattach)(BoxObject* deck) = nullptr;
     void (*deck_delete)(BoxObject* deck) = nullptr;  // card widgets removed, card list freed
@@ -128,9 +128,6 @@ struct ScrFieldAccess {
     bool (*sync_within)(FieldRecord* field, int last) = nullptr;
     // The name of the selection group a field belongs to, or null.
     const char* (*group_name)(FieldRecord* field) = nullptr;
-    // A protection bit of an occurrence: query (request -1; answers 1 set, 0
-    // clear), set (1) or clear (0); negative on error.
-    int (*tprotect)(int field_number, int occurrence, int request) = nullptr;
 };
 ScrFieldAccess& scr_field_access();
 

@@ -512,4 +512,23 @@ TEST_F(WidgetGeometry, SizeToContents) {
     EXPECT_EQ(sm_prop_get_int(radio, prop("size_to_contents")), 0);
 }
 
+// A grid column copied onto another screen stands where its template's cells
+// are shown, not at the grid's origin, where every column of the grid starts.
+TEST_F(WidgetGeometry, AGridColumnCopiedElsewhereStartsAtItsCell) {
+    ScreenRecord* s = use(scrolled_screen());
+    const ObjectId c2 = widget("c2");
+    const ElementRecord* cell = &static_cast<FieldRecord*>(obj_of(c2))->elements[0];
+    const int origin = cell->column;
+    const int shown = gw_cell_column_to_screen(cell, 0);
+    ASSERT_NE(shown, origin);
+    ASSERT_EQ(static_cast<FieldRecord*>(obj_of(widget("c1")))->elements[0].column, origin);
+    ASSERT_NE(s, nullptr);
+    use(ScreenBuilder("plain", 24, 80).field("x", 20, 1, 4));
+    const ObjectId copy = sm_obj_copy_id(screen_id(), c2);
+    ASSERT_GT(copy, 0);
+    const FieldRecord* field = static_cast<FieldRecord*>(obj_of(copy));
+    EXPECT_EQ(field->elements[0].column, shown);
+    EXPECT_EQ(field->elements[0].line, cell->line);
+}
+
 }  // namespace

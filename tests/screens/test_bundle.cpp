@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/errmsg.h"
 #include "interaction/scrollarray.h"
 #include "props/propapi.h"
 #include "screens/bundle.h"
@@ -349,6 +350,62 @@ TEST_F(Bundles, TokenStreamRoundTrip) {
     EXPECT_EQ(bnd_tokens_put("1", 0), 0);     // of one occurrence
     EXPECT_EQ(bnd_tokens_put("2", 0), 0);     // of two bytes
     EXPECT_EQ(bnd_tokens_put("toolong", 0), -1);
+}
+
+// A subscript range sends the occurrences from its start to its end, but not
+// beyond those holding data; a target's range receives up to its end and
+// leaves the target's occurrences after it alone.
+TEST_F(Bundles, SubscriptRangesLimitWhatTravels) {
+    put("qty", {"1", "2", "3", "4"});
+    ASSERT_EQ(sm_send("bundle 'r' data qty[2..5], qty[3], qty"), 0);
+    struct Case {
+        int item;
+        std::vector<std::string> want;
+    };
+    const Case cases[] = {
+        {1, {"2", "3", "4"}},
+        {2, {"3"}},
+        {3, {"1", "2", "3", "4"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        std::vector<std::string> got;
+        for (int k = 1; k <= sm_get_bundle_occur_count("r", c.item); ++k) got.emplace_back(sm_get_bundle_data("r", c.item, k));
+        EXPECT_EQ(got, c.want);
+    }
+    put("list", {"a", "b", "c", "d", "e"});
+    ASSERT_EQ(sm_receive("bundle 'r' item 3 data list[2..3]"), 0);
+    EXPECT_EQ(values("list", 5), (std::vector<std::string>{"a", "1", "2", "d", "e"}));
+}
+
+// A send that fails leaves no bundle of its name behind: not the one it was
+// building, and not an older bundle of that name, whose data the failed send
+// was to replace.
+TEST_F(Bundles, AFailedSendLeavesNoStaleBundle) {
+    ASSERT_EQ(sm_send("bundle 'x' data 'old'"), 0);
+    ASSERT_EQ(sm_send("bundle 'y' data 'other'"), 0);
+    EXPECT_EQ(sm_send("bundle 'x' data 'new', nosuch[2]"), -1);
+    EXPECT_EQ(bnd_last_error(), SM_FNUM);
+    EXPECT_EQ(sm_is_bundle("x"), 0);
+    EXPECT_EQ(sm_is_bundle("y"), 1);
+    put("custno", {"kept"});
+    ASSERT_EQ(sm_receive("bundle 'x' data custno"), 0);
+    EXPECT_EQ(values("custno", 1), (std::vector<std::string>{"kept"}));
+}
+
+// An item holds at most 8,388,607 bytes of occurrence text (each occurrence
+// with its ending zero); an occurrence that would pass it is refused as out of
+// memory and the item stays as it was.
+TEST_F(Bundles, AnItemHoldsAtMostItsLimit) {
+    ASSERT_EQ(sm_create_bundle("big"), 0);
+    ASSERT_EQ(sm_append_bundle_item("big"), 0);
+    const std::string large(static_cast<size_t>(BND_ITEM_BYTES_MAX) - 3, 'x');
+    ASSERT_EQ(sm_append_bundle_data("big", 1, large.c_str()), 0);
+    EXPECT_EQ(sm_append_bundle_data("big", 1, "ab"), -1);
+    EXPECT_EQ(bnd_last_error(), SM_MALLOC);
+    EXPECT_EQ(sm_append_bundle_data("big", 1, "a"), 0);
+    EXPECT_EQ(sm_get_bundle_occur_count("big", 1), 2);
+    EXPECT_STREQ(sm_get_bundle_data("big", 1, 2), "a");
 }
 
 }  // namespace

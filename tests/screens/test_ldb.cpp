@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <climits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/kvfile.h"
@@ -728,6 +729,86 @@ TEST_F(LdbTest, OpeningAndClosingScreensMoveTheValues) {
     EXPECT_STREQ(scr_current()->name, first.c_str());
     EXPECT_EQ(value("custno"), "K200");
     EXPECT_EQ(block_value("custno"), "K200");
+}
+
+// With the keep-modified switch, an unmodified occurrence keeps its value
+// only when it holds a character that counts for its character edit: a
+// digits-only field holding letters takes the block's value.
+TEST_F(LdbTest, KeepModifiedLooksForSignificantCharacters) {
+    ScreenBuilder("kblock").field("digits", 1, 1, 4).edit(EDIT_N_DIGIT).field("letters", 2, 1, 4).edit(EDIT_N_ALPHA)
+        .field("plain", 3, 1, 4).write(dir_, "kblock.scr");
+    load_active("kblock");
+    for (const char* name : {"digits", "letters", "plain"}) ASSERT_EQ(sm_n_ldb_putfield(name, "kblock", "new"), 0);
+    struct Case {
+        const char* name;
+        const char* before;  // the screen's unmodified value
+        const char* want;
+    };
+    const Case cases[] = {
+        {"digits", "ab", "new"},
+        {"digits", "a1", "a1"},
+        {"letters", "12", "new"},
+        {"letters", "1x", "1x"},
+        {"plain", "-", "-"},
+        {"plain", "", "new"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " holding '" + c.before + "'");
+        StackedScreens stack;
+        stack.push(ScreenBuilder("kapp")
+                       .field("digits", 1, 1, 4).edit(EDIT_N_DIGIT)
+                       .field("letters", 2, 1, 4).edit(EDIT_N_ALPHA)
+                       .field("plain", 3, 1, 4)
+                       .build());
+        ASSERT_EQ(sm_n_putfield(c.name, c.before), 0);
+        ASSERT_GE(sm_n_bitop(c.name, BIT_CLR, N_MDT), 0);
+        ASSERT_EQ(value(c.name), c.before);
+        ASSERT_EQ(sm_allget(1), 0);
+        EXPECT_EQ(value(c.name), c.want);
+    }
+}
+
+// A scrolling array with a character edit transfers the occurrences it has,
+// not every one it could hold: a fetch from a block array of the same kind
+// leaves the screen array as many occurrences as the two sides hold.
+TEST_F(LdbTest, ScrollingArraysWithAnEditTransferTheirOccurrences) {
+    ScreenBuilder("cblock").field("code", 1, 1, 4).array(3).scrolling(20).edit(EDIT_N_DIGIT).write(dir_, "cblock.scr");
+    load_active("cblock");
+    ASSERT_EQ(sm_i_ldb_putfield("code", 1, "cblock", "1"), 0);
+    ASSERT_EQ(sm_i_ldb_putfield("code", 2, "cblock", "2"), 0);
+    StackedScreens stack;
+    ScreenRecord* screen =
+        stack.push(ScreenBuilder("capp").field("code", 2, 1, 4).array(3).scrolling(20).edit(EDIT_N_DIGIT).build());
+    for (int k = 1; k <= 5; ++k) ASSERT_EQ(sm_i_putfield("code", k, "9"), 0);
+    ASSERT_EQ(sm_allget(0), 0);
+    EXPECT_EQ(value("code", 1), "1");
+    EXPECT_EQ(value("code", 2), "2");
+    EXPECT_EQ(value("code", 3), "");
+    ScrollArray* array = widget(screen, "code")->scroll;
+    ASSERT_NE(array, nullptr);
+    EXPECT_LT(scrl_occurrence_count(array), 20);
+}
+
+// The debugger hears of every fetch (2, 0) and store (2, 9) that finds blocks
+// in use; a fetch without blocks still ends the screen's pending state.
+std::vector<std::pair<int, int>> g_debugger_events;
+void record_debugger(int event, int detail, const void*) { g_debugger_events.emplace_back(event, detail); }
+
+TEST_F(LdbTest, TheDebuggerHearsOfFetchesAndStores) {
+    StackedScreens stack;
+    ScreenRecord* screen = stack.push(app_screen().build());
+    scr_window_hooks().debugger = record_debugger;
+    g_debugger_events.clear();
+    screen->flags |= SCR_LDB_PENDING;
+    EXPECT_EQ(sm_allget(0), 0);
+    EXPECT_EQ(screen->flags & SCR_LDB_PENDING, 0u);
+    EXPECT_EQ(sm_lstore(), 0);
+    EXPECT_TRUE(g_debugger_events.empty());
+    load_active();
+    EXPECT_EQ(sm_allget(0), 0);
+    EXPECT_EQ(sm_lstore(), 0);
+    scr_window_hooks().debugger = nullptr;
+    EXPECT_EQ(g_debugger_events, (std::vector<std::pair<int, int>>{{2, 0}, {2, 9}}));
 }
 
 }  // namespace

@@ -8,6 +8,10 @@
 #include <vector>
 
 #include "props/objhdr.h"
+#include "screens/bits.h"
+#include "screens/fieldaccess.h"
+#include "sm_field.h"
+#include "sm_rw.h"
 #include "support/recordhooks.h"
 #include "support/screenbuilder.h"
 #include "test_open_support.h"
@@ -40,8 +44,9 @@ std::vector<BoxObject*> boxes(ScreenRecord* s) {
 }
 
 std::vector<void*> deleted_objects;
-void record_object_event(int event, int, void* object) {
+int record_object_event(int event, int, void* object) {
     if (event == OBJ_EV_DELETED) deleted_objects.push_back(object);
+    return 0;
 }
 
 }  // namespace
@@ -72,9 +77,10 @@ TEST_F(WidgetTest, DisplayTextsAreMadeInOrderAndToldToThePresentationLayer) {
     EXPECT_EQ(recorder.operations(), (std::vector<int>{XI_TEXT_MOVED, XI_TEXT_RESIZED, XI_TEXT_RESIZED}));
 
     recorder.clear();
-    scr_widget_hooks().object_event = record_object_event;
+    rw_event_hook = record_object_event;
     deleted_objects.clear();
     EXPECT_EQ(scr_text_area_delete_at(s, 5, 1), 0);
+    rw_event_hook = nullptr;
     EXPECT_EQ(deleted_objects, (std::vector<void*>{a}));
     EXPECT_EQ(scr_text_area_delete_at(s, 5, 1), -1);
     EXPECT_EQ(recorder.operations(), (std::vector<int>{XI_TEXT_DELETED}));
@@ -218,9 +224,10 @@ TEST_F(WidgetTest, BoxStylesAndDeletion) {
     EXPECT_EQ(scr_box_style_number(nullptr), BOX_STYLE_DEFAULT);
 
     ControlRecorder recorder;
-    scr_widget_hooks().object_event = record_object_event;
+    rw_event_hook = record_object_event;
     deleted_objects.clear();
     scr_box_delete(box);
+    rw_event_hook = nullptr;
     EXPECT_EQ(s->boxes, nullptr);
     EXPECT_EQ(deleted_objects, (std::vector<void*>{box}));
     EXPECT_EQ(recorder.operations(), (std::vector<int>{XI_BOX_DELETED}));
@@ -237,7 +244,10 @@ TEST_F(WidgetTest, WritingAcrossBlankCellsAndAField) {
     EXPECT_EQ(s->texts->column, 10);
     EXPECT_EQ(text_of(s->texts), "012345");
     EXPECT_EQ(element_text(s, 1), "6789");
-    EXPECT_EQ(recorder.operations(), (std::vector<int>{XI_TEXT_CREATED}));
+    // The field's part goes in as a put of the field: marked modified, and
+    // the presentation layer hears of the new value.
+    EXPECT_NE(s->elements[0]->edit & EDIT_MDT, 0);
+    EXPECT_EQ(recorder.operations(), (std::vector<int>{XI_TEXT_CREATED, CTL_FIELD_UPDATE}));
 }
 
 TEST_F(WidgetTest, WritingOverADisplayTextChangesItInPlace) {
@@ -371,6 +381,22 @@ TEST_F(WidgetTest, EnablingAndDisablingButtonLikeWidgets) {
 }
 
 // ---- Hidden modes and sizes --------------------------------------------------------------------------
+
+// Buttons of a scrolling array are enabled and disabled by occurrence, also
+// those that are not shown.
+TEST_F(WidgetTest, DisablingAButtonOccurrenceThatIsNotShown) {
+    StackedScreens stack;
+    ScreenRecord* s = stack.push(
+        ScreenBuilder("", 10, 40).field("ok", 2, 2, 6).widget(WT_PUSH_BUTTON).array(2).scrolling(10).build());
+    for (int k = 1; k <= 6; ++k) ASSERT_EQ(sm_i_putfield("ok", k, "b"), 0);
+    EXPECT_EQ(scr_fld_enable_set(s, 1, 5, 0), 0);
+    EXPECT_EQ(scr_fld_is_disabled(s, 1, 5), 1);
+    EXPECT_EQ(sm_i_bitop("ok", 5, BIT_TST, N_TPROTECT), 1);
+    EXPECT_EQ(scr_fld_is_disabled(s, 1, 4), 0);
+    EXPECT_EQ(scr_fld_is_disabled(s, 1, 1), 0);
+    EXPECT_EQ(scr_fld_enable_set(s, 1, 5, 1), 0);
+    EXPECT_EQ(scr_fld_is_disabled(s, 1, 5), 0);
+}
 
 TEST_F(WidgetTest, HiddenModesOfWidgetsAndBoxes) {
     StackedScreens stack;
