@@ -14,6 +14,7 @@
 #include "foundation/statusbar.h"
 #include "interaction/keycodes.h"
 #include "interaction/keyhandler.h"
+#include "props/appprops.h"
 #include "props/objhdr.h"
 #include "screens/fieldindex.h"
 #include "screens/memform.h"
@@ -433,6 +434,22 @@ TEST_F(MsgWindowTest, TheErrorDisplayHookTakesTheMessageFirst) {
     msg_no_display = 0;
     ufn_install_hook(IK_ERROR_DISPLAY, nullptr);
     sm_msg_set(32900, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// An application run for the web shows even a short message in the window.
+TEST_F(MsgWindowTest, UnderTheWebFlagEveryMessageGoesToTheWindow) {
+    keys({' '});
+    pr_app_web_flag(1);
+    sm_emsg("%Mdshort");
+    pr_app_web_flag(0);
+    ASSERT_TRUE(g_snap.taken);
+    EXPECT_EQ(g_snap.name, "ixmessage");
+    EXPECT_EQ(g_snap.message, std::vector<std::string>{"short"});
+    EXPECT_EQ(scr_current(), nullptr);
 }
 
 }  // namespace
