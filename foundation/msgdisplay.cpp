@@ -142,8 +142,8 @@ bool help_window_open() {
 }
 
 // Waits for the acknowledgement key or Enter (or ABORT and the close code; in
-// a window also EXIT and CLWIN; on the status line also a mouse press). Keys come through the screen's input loop in
-// a window of the screen manager, else (the status line, a presentation
+// a window also EXIT and CLWIN; on the status line also a mouse press). Keys
+// come through the screen's input loop in a window of the screen manager, else (the status line, a presentation
 // driver's dialog) from the key source. Other keys ring the bell, except that
 // the first wrong key on the status line opens the help window when ER_SP_WIND
 // asks for it; the wait then goes on inside that window.
