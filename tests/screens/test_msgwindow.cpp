@@ -453,3 +453,20 @@ TEST_F(MsgWindowTest, UnderTheWebFlagEveryMessageGoesToTheWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+// Without a presentation driver a box on a wide display takes lines as wide
+// as the display allows, not the 78 columns of a driver's box.
+TEST_F(MsgWindowTest, OnAWideDisplayABoxLineReachesTwoColumnsFromTheEdge) {
+    display_test::load_video(display_test::test_video(25, 120));
+    scr_image_buffers_alloc();
+    const std::string text = std::string(40, 'a') + " " + std::string(40, 'b') + " " + std::string(30, 'c');
+    keys({XMIT});
+    EXPECT_EQ(sm_message_box(text.c_str(), "", SM_MB_OK, nullptr), SM_IDOK);
+    ASSERT_TRUE(g_snap.taken);
+    EXPECT_EQ(g_snap.message, std::vector<std::string>{text});
+    EXPECT_EQ(g_snap.columns, static_cast<int>(text.size()) + 4);
+}
+
+}  // namespace
