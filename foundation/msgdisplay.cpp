@@ -24,6 +24,7 @@
 #include "interaction/zoom.h"
 #include "pi/pihooks.h"
 #include "pi/pimsghook.h"
+#include "props/appprops.h"
 #include "props/attrlist.h"
 #include "props/fldfset.h"
 #include "props/occprops.h"
@@ -124,6 +125,16 @@ std::string ack_keys_named() {
     return "[" + ack + (enter.empty() ? "" : "/" + enter) + "]";
 }
 
+// True when the last mouse event holds a button down: a press, as against a
+// move of the pointer.
+bool mouse_button_down() {
+    const MouseLastEvent& event = mouse_last_event();
+    if (!event.valid) return false;
+    for (const MouseButtonState& button : event.buttons)
+        if (button.held || button.pressed) return true;
+    return false;
+}
+
 bool help_window_open() {
     std::string text = sm_msg_get(SM_SP2);
     if (const std::string keys = ack_keys_named(); !keys.empty()) text += " " + keys;
@@ -131,8 +142,8 @@ bool help_window_open() {
 }
 
 // Waits for the acknowledgement key or Enter (or ABORT and the close code; in
-// a window also EXIT and CLWIN). Keys come through the screen's input loop in
-// a window of the screen manager, else (the status line, a presentation
+// a window also EXIT and CLWIN; on the status line also a mouse press). Keys
+// come through the screen's input loop in a window of the screen manager, else (the status line, a presentation
 // driver's dialog) from the key source. Other keys ring the bell, except that
 // the first wrong key on the status line opens the help window when ER_SP_WIND
 // asks for it; the wait then goes on inside that window.
@@ -147,7 +158,12 @@ void wait_for_acknowledgement(bool in_window, bool screen_window) {
         if (key == ack || key == XMIT || key == ABORT || key == KEY_CLOSE_INTERNAL) break;
         if (in_window && (key == EXIT || key == CLWIN)) break;
         if (key <= 0) break;  // the key source has ended
-        if (key == MOUS) continue;
+        if (key == MOUS) {
+            // A press acknowledges a message on the status line; in a window
+            // the buttons answer for themselves.
+            if (!in_window && mouse_button_down()) break;
+            continue;
+        }
         if (!in_window && !help_offered && opt_get(ER_SP_WIND) == kHelpWindowOn && xi_control_hook() == nullptr) {
             help_offered = true;
             if (help_window_open()) {
@@ -539,10 +555,12 @@ void show_and_wait(const char* label, bool labelled, MsgDirectives& d) {
     const int usable = status_usable();
     int reached = status_line_put(label, labelled, d.text);
     // Under a presentation driver every message waiting for its acknowledgement
-    // is the driver's message dialog.
+    // is the driver's message dialog; an application run for the web shows
+    // every message in a window.
     const bool driver = xi_control_hook() != nullptr;
     const bool needs_window = d.window || (reached & MSGL_TEXT_LEFT) != 0 || (reached & 0xFF) >= usable ||
-                              opt_get(MESSAGE_WINDOW) != 0 || (driver && d.timeout <= 0 && d.ack_mode != kAckUse);
+                              opt_get(MESSAGE_WINDOW) != 0 || (driver && d.timeout <= 0 && d.ack_mode != kAckUse) ||
+                              pr_app_web_flag(-1) == 1;
     bool in_window = false;
     if (needs_window) {
         const int row = d.position_set ? d.row : screen_lines();
@@ -573,7 +591,8 @@ void show_and_wait(const char* label, bool labelled, MsgDirectives& d) {
     } else if (!in_window && d.ack_mode == kAckUse) {
         sm_flush();
         int key = sm_getkey();
-        while (key == MOUS) key = sm_getkey();  // mouse moves do not count as the next key
+        // Moving the pointer does not count as the next key; a press does.
+        while (key == MOUS && !mouse_button_down()) key = sm_getkey();
         if (key > 0) sm_ungetkey(key);
     } else {
         wait_for_acknowledgement(in_window, in_window && !driver);

@@ -537,10 +537,11 @@ extern "C" const char* sm_msgfind(int number) {
     }
     for (const MessageBlock* b = g_chain; b != nullptr; b = b->next) {
         if (b->class_base > number) continue;
-        // The first block not above the number is the only candidate; a number
-        // of a class that is not loaded lies beyond its 4096 numbers.
+        // The first block not above the number is the only candidate: a number
+        // of a class that is not loaded is taken as an index of the class below
+        // it, which holds it only when its section has that many messages.
         int index = number - b->class_base;
-        if (index >= b->count || index >= kClassSize) return nullptr;
+        if (index >= b->count) return nullptr;
         text = b->on_disk ? on_demand_text(b, index) : b->table[index];
         return text != nullptr && text[0] != '\0' ? text : nullptr;
     }

@@ -380,7 +380,9 @@ extern "C" int sm_message_box(const char* text, const char* title, int options, 
         }
         return default_code;
     }
-    const int limit = std::min(scr_display_geometry().columns - 2, kWrapMax);
+    // The box of the library screen may take the display's width; only a
+    // driver's box keeps to 78 columns.
+    const int limit = scr_display_geometry().columns - 2;
     int widest = 0;
     const std::vector<std::string> lines = msg_text_lines(*body != '\0' ? body : " ", limit - kTextColumn, &widest);
 

@@ -199,8 +199,10 @@ void msgl_flush_range(int start, int end) {
     std::copy(g.attrs + start, g.attrs + end, shown_attrs + start);
     if (driver != nullptr) {
         // The application's status-line function shows it, or else the
-        // presentation layer takes the changed line for its status bar.
-        if (msgl_status_hook_call() == 0) driver(PI_CTL_STATUS_REFRESH, 1, nullptr);
+        // presentation layer takes the changed line: for the frame's status
+        // bar when it changed beyond the current form (a message line of
+        // another screen, the background text), else for the form's own.
+        if (msgl_status_hook_call() == 0) driver(PI_CTL_STATUS_REFRESH, g.changed ? 1 : 0, nullptr);
     }
     if (scr_image_ready()) dsp_mark_dirty_run(scr_status_row(), start, end - start);
     if (MouseHook mouse = inp_mouse_hook()) {
@@ -339,6 +341,16 @@ void msgl_refresh() {
         return;
     }
     g.changed = true;
+    // A field's status text that gives way to the background text under a
+    // presentation driver is cleared first, so that no form keeps it.
+    if (driver && g.last.kind == MSGL_FIELD_STATUS && s != nullptr && s->current_element != nullptr &&
+        !field_status(s, &text)) {
+        g.status_attr = opt_get(STEXTATT);
+        int first = 0;
+        int last = 0;
+        if (message_area(&first, &last)) sm_msg(0, last - first + 1, "");
+        g.changed = true;
+    }
     show(g.bkstat, g.bkstat_attr, {MSGL_BACKGROUND, g.bkstat_serial, 0});
 }
 

@@ -86,14 +86,19 @@ TEST_F(MsgTableTest, NumberOfAnUnloadedClassAboveALoadedOneIsNotFound) {
     EXPECT_STREQ(sm_msg_get(36864), "<9-0>");
     EXPECT_EQ(sm_msgfind(-1), nullptr);
 
-    // A section longer than a class answers only the numbers of its own class.
+    // A section longer than a class answers by its own count: number 36864
+    // is index 4096 of class 8 while class 9 is not loaded, and class 9's own
+    // text once it is.
     std::vector<std::string> many(4097, "t");
     many[4095] = "last of class 8";
     many[4096] = "beyond the class";
     path = msg_file({{"SM", many}}).write(dir, "many.bin");
     ASSERT_EQ(load_file("SM", 8, MSG_FILENAME, path), 0);
     EXPECT_EQ(msg_text(kClass8 + 4095), "last of class 8");
-    EXPECT_EQ(sm_msgfind(36864), nullptr);
+    EXPECT_EQ(msg_text(36864), "beyond the class");
+    EXPECT_EQ(sm_msgfind(36865), nullptr);
+    ASSERT_EQ(load_file("SM", 9, MSG_FILENAME, path), 0);
+    EXPECT_EQ(msg_text(36864), "t");
 }
 
 TEST_F(MsgTableTest, NoReplaceKeepsTheFirstTexts) {

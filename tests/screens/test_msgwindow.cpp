@@ -14,6 +14,7 @@
 #include "foundation/statusbar.h"
 #include "interaction/keycodes.h"
 #include "interaction/keyhandler.h"
+#include "props/appprops.h"
 #include "props/objhdr.h"
 #include "screens/fieldindex.h"
 #include "screens/memform.h"
@@ -433,6 +434,39 @@ TEST_F(MsgWindowTest, TheErrorDisplayHookTakesTheMessageFirst) {
     msg_no_display = 0;
     ufn_install_hook(IK_ERROR_DISPLAY, nullptr);
     sm_msg_set(32900, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// An application run for the web shows even a short message in the window.
+TEST_F(MsgWindowTest, UnderTheWebFlagEveryMessageGoesToTheWindow) {
+    keys({' '});
+    pr_app_web_flag(1);
+    sm_emsg("%Mdshort");
+    pr_app_web_flag(0);
+    ASSERT_TRUE(g_snap.taken);
+    EXPECT_EQ(g_snap.name, "ixmessage");
+    EXPECT_EQ(g_snap.message, std::vector<std::string>{"short"});
+    EXPECT_EQ(scr_current(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// Without a presentation driver a box on a wide display takes lines as wide
+// as the display allows, not the 78 columns of a driver's box.
+TEST_F(MsgWindowTest, OnAWideDisplayABoxLineReachesTwoColumnsFromTheEdge) {
+    display_test::load_video(display_test::test_video(25, 120));
+    scr_image_buffers_alloc();
+    const std::string text = std::string(40, 'a') + " " + std::string(40, 'b') + " " + std::string(30, 'c');
+    keys({XMIT});
+    EXPECT_EQ(sm_message_box(text.c_str(), "", SM_MB_OK, nullptr), SM_IDOK);
+    ASSERT_TRUE(g_snap.taken);
+    EXPECT_EQ(g_snap.message, std::vector<std::string>{text});
+    EXPECT_EQ(g_snap.columns, static_cast<int>(text.size()) + 4);
 }
 
 }  // namespace
