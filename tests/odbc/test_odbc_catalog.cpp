@@ -1,0 +1,216 @@
+// The ODBC engine's recognition of a data source's DBMS, and its catalog
+// functions run through declared cursors on the SQLite driver.
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+#include "dm_sql.h"
+#include "odbc_test_support.h"
+#include "sm_alloc.h"
+
+namespace {
+
+using odbc_test::config;
+using odbc_test::OdbcTest;
+
+struct DbmsCase {
+    const char* name;
+    bool empty_as_blank;
+    int force_date_convert;
+    int force_char_binding;
+    int informix;
+    int long_date_bind;
+    int count_decimal_digits;
+    int active_statements;  // starts at 3
+    int no_null_bind_parameter;
+    int bind_set_scale;
+    uint32_t convert_char;  // starts with every bit set
+};
+constexpr uint32_t kAll = 0xFFFFFFFFu;
+const DbmsCase kDbmsCases[] = {
+    {"Oracle8", true, 1, 1, 0, 0, 0, 3, 0, 0, kAll},
+    {"Oracle", true, 1, 1, 0, 0, 0, 3, 0, 0, kAll},
+    // The names are compared with regard to case.
+    {"ORACLE", false, 0, 0, 0, 0, 0, 3, 0, 0, kAll},
+    {"Informix Dynamic Server", false, 0, 1, 1, 0, 0, 3, 0, 0, kAll},
+    {"Microsoft SQL Server", false, 0, 0, 0, 1, 1, 0, 0, 0, kAll},
+    {"Microsoft SQL", false, 0, 0, 0, 0, 0, 3, 0, 0, kAll},
+    {"ACCESS", false, 0, 0, 0, 0, 0, 3, 1, 0, kAll},
+    {"Access", false, 0, 0, 0, 0, 0, 3, 0, 0, kAll},
+    {"DB2/LINUXX8664", false, 0, 0, 0, 0, 0, 3, 0, 1, kAll & ~static_cast<uint32_t>(SQL_CVT_DOUBLE)},
+    {"SQLite", false, 0, 0, 0, 0, 0, 3, 0, 0, kAll},
+};
+
+TEST(OdbcDbms, TheDbmsNameSwitchesOnItsWorkarounds) {
+    for (const DbmsCase& c : kDbmsCases) {
+        SCOPED_TRACE(c.name);
+        ConnectionRecord conn{};
+        OdbcConnBlock block{};
+        block.active_statements = 3;
+        block.convert_char = kAll;
+        odb_dbms_recognise(&conn, &block, c.name);
+        EXPECT_EQ((conn.flags & CONN_EMPTY_AS_BLANK) != 0, c.empty_as_blank);
+        EXPECT_EQ(block.force_date_convert, c.force_date_convert);
+        EXPECT_EQ(block.force_char_binding, c.force_char_binding);
+        EXPECT_EQ(block.informix, c.informix);
+        EXPECT_EQ(block.long_date_bind, c.long_date_bind);
+        EXPECT_EQ(block.count_decimal_digits, c.count_decimal_digits);
+        EXPECT_EQ(block.active_statements, c.active_statements);
+        EXPECT_EQ(block.no_null_bind_parameter, c.no_null_bind_parameter);
+        EXPECT_EQ(block.bind_set_scale, c.bind_set_scale);
+        EXPECT_EQ(block.convert_char, c.convert_char);
+    }
+}
+
+class OdbcCatalog : public OdbcTest {
+protected:
+    void SetUp() override {
+        if (config().sqlite_driver.empty()) GTEST_SKIP() << "the SQLite ODBC driver (libsqliteodbc) is not installed";
+        OdbcTest::SetUp();
+        suffix = std::to_string(getpid());
+        ASSERT_EQ(dm_dbms("DECLARE CONNECTION c WITH DATASOURCE=ostsqlite"), 0);
+        ASSERT_EQ(fld_named_value_register("@found", 64, 4, 0, nullptr, nullptr), 0);
+    }
+    void TearDown() override {
+        for (const std::string& name : tables) {
+            immediate("DROP TABLE " + name);
+            dm_dbms("COMMIT");
+        }
+        OdbcTest::TearDown();
+    }
+    OdbcConnBlock* block() const { return static_cast<OdbcConnBlock*>(dbi_conn_find("c")->engine_block); }
+    // A fresh table of the statements given, committed; its name.
+    std::string create(const char* stem, const std::vector<std::string>& statements) {
+        std::string name = stem + suffix;
+        tables.push_back(name);
+        immediate("DROP TABLE " + name);
+        dm_dbms("ROLLBACK");
+        for (std::string text : statements) {
+            for (size_t at = text.find('%'); at != std::string::npos; at = text.find('%')) text.replace(at, 1, name);
+            EXPECT_EQ(immediate(text), 0) << text;
+        }
+        EXPECT_EQ(dm_dbms("COMMIT"), 0);
+        return name;
+    }
+    // The values fetched into @found, joined by "|".
+    static std::string found() {
+        std::string out;
+        for (int n = 1; n <= 4 && !value("@found", n).empty(); ++n) out += (n > 1 ? "|" : "") + value("@found", n);
+        return out;
+    }
+
+    std::string suffix;
+    std::vector<std::string> tables;
+};
+
+// The unique and accuracy arguments are numbers: "0" asks for the unique
+// indexes only, "1" for all of them.
+TEST_F(OdbcCatalog, StatisticsTakesItsNumberArgumentsFromTheirTexts) {
+    const std::string name =
+        create("stat", {"CREATE TABLE % (a INTEGER, b INTEGER)", "CREATE UNIQUE INDEX %_u ON % (a)",
+                        "CREATE INDEX %_n ON % (b)"});
+    ASSERT_EQ(dm_dbms_noexp("DECLARE CURSOR st FOR CATALOG_FUNCTION SQLSTATISTICS :c, :s, :t, :u, :a"), 0)
+        << value("@dmengerrmsg");
+    ASSERT_EQ(dm_dbms("WITH CURSOR st ALIAS index_name @found"), 0);
+    ASSERT_EQ(dm_dbms(("EXECUTE st USING '', '', '" + name + "', '0', '1'").c_str()), 0) << value("@dmengerrmsg");
+    EXPECT_EQ(found(), name + "_u");
+    ASSERT_EQ(dm_dbms(("EXECUTE st USING '', '', '" + name + "', '1', '1'").c_str()), 0) << value("@dmengerrmsg");
+    std::string all = found();
+    EXPECT_NE(all.find(name + "_u"), std::string::npos) << all;
+    EXPECT_NE(all.find(name + "_n"), std::string::npos) << all;
+    EXPECT_EQ(dm_dbms("CLOSE CURSOR st"), 0);
+}
+
+// "user" stands for the connection's user name; an empty argument is no
+// pattern at all.
+TEST_F(OdbcCatalog, TheArgumentUserIsTheConnectionsUserName) {
+    const std::string name = create("usr", {"CREATE TABLE % (k INTEGER)"});
+    OdbcConnBlock* b = block();
+    ASSERT_NE(b, nullptr);
+    sm_ffree(b->user_name);
+    b->user_name = sm_strdup(name.c_str());
+    ASSERT_EQ(dm_dbms_noexp("DECLARE CURSOR t FOR CATALOG_FUNCTION SQLTABLES :c, :s, :t, :k"), 0);
+    ASSERT_EQ(dm_dbms("WITH CURSOR t ALIAS table_name @found"), 0);
+    ASSERT_EQ(dm_dbms("EXECUTE t USING '', '', 'user', ''"), 0) << value("@dmengerrmsg");
+    EXPECT_EQ(found(), name);
+    ASSERT_EQ(dm_dbms("EXECUTE t USING '', '', 'User', 'TABLE'"), 0) << value("@dmengerrmsg");
+    EXPECT_EQ(found(), name);
+    EXPECT_EQ(dm_dbms("CLOSE CURSOR t"), 0);
+}
+
+// A function the data source does not offer runs without a result set.
+TEST_F(OdbcCatalog, AFunctionTheDriverLacksLeavesNoResultSet) {
+    const std::string name = create("fk", {"CREATE TABLE % (k INTEGER PRIMARY KEY)"});
+    OdbcConnBlock* b = block();
+    ASSERT_NE(b, nullptr);
+    const int foreign_keys = odb_catalog_lookup("SQLFOREIGNKEYS");
+    ASSERT_GE(foreign_keys, 0);
+    b->catalog_supported[foreign_keys] = 0;
+    ASSERT_EQ(dm_dbms_noexp("DECLARE CURSOR f FOR CATALOG_FUNCTION SQLFOREIGNKEYS :a, :b, :c, :d, :e, :f"), 0);
+    ASSERT_EQ(dm_dbms("WITH CURSOR f ALIAS pktable_name @found"), 0);
+    ASSERT_EQ(dm_dbms(("EXECUTE f USING '', '', '" + name + "', '', '', ''").c_str()), 0) << value("@dmengerrmsg");
+    EXPECT_EQ(found(), "");
+    CursorRecord* cursor = dbi_cursor_find("f");
+    ASSERT_NE(cursor, nullptr);
+    EXPECT_EQ(cursor->flags & CUR_SELECT_ACTIVE, 0);
+    EXPECT_EQ(dm_dbms("CLOSE CURSOR f"), 0);
+}
+
+struct RefusedCase {
+    const char* what;
+    const char* declare;
+    const char* execute;  // null: the declaration is refused
+    int code;
+};
+const RefusedCase kRefusedCases[] = {
+    {"three values for SQLTables' four", "DECLARE CURSOR r FOR CATALOG_FUNCTION SQLTABLES :a, :b, :c",
+     "EXECUTE r USING '', '', 'x'", DM_BIND_COUNT},
+    {"an unknown function", "DECLARE CURSOR r FOR CATALOG_FUNCTION SQLNOSUCH", nullptr, DM_NOTSUPPORTED},
+    {"an unknown function with arguments", "DECLARE CURSOR r FOR catalog_function sqlnosuch :a", nullptr,
+     DM_NOTSUPPORTED},
+};
+
+TEST_F(OdbcCatalog, WrongFunctionsAndArgumentCountsAreRefused) {
+    for (const RefusedCase& c : kRefusedCases) {
+        SCOPED_TRACE(c.what);
+        shown_by([&c] {
+            int declared = dm_dbms_noexp(c.declare);
+            if (c.execute == nullptr) {
+                EXPECT_NE(declared, 0);
+                EXPECT_EQ(retcode(), c.code);
+                EXPECT_EQ(dm_is_cursor("r"), 0);
+            } else {
+                ASSERT_EQ(declared, 0);
+                EXPECT_NE(dm_dbms(c.execute), 0);
+                EXPECT_EQ(retcode(), c.code);
+                EXPECT_EQ(dm_dbms("CLOSE CURSOR r"), 0);
+            }
+        });
+    }
+}
+
+// Date-time and binary values are no catalog arguments; an argument past the
+// function's count is refused.
+TEST_F(OdbcCatalog, ArgumentsOfTheWrongKindOrPlaceAreRefused) {
+    cursor_open();
+    ASSERT_EQ(prepare("CATALOG_FUNCTION SQLPRIMARYKEYS"), 0);
+    auto* b = static_cast<OdbcCursorBlock*>(cursor.engine_block);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(odb_catalog_bind(b, 1, "2024-01-01", 18), DM_BIND_VAR);
+    EXPECT_EQ(odb_catalog_bind(b, 1, "ab", 20), DM_BIND_VAR);
+    EXPECT_EQ(odb_catalog_bind(b, 4, "x", DBI_TYPE_TEXT), DM_BIND_COUNT);
+    EXPECT_EQ(odb_catalog_bind(b, 3, "x", DBI_TYPE_TEXT), 0);
+    EXPECT_STREQ(b->catalog_args[2], "x");
+    EXPECT_EQ(odb_catalog_bind(b, 3, "", DBI_TYPE_TEXT), 0);
+    EXPECT_EQ(b->catalog_args[2], nullptr);
+}
+
+// The engine's transaction statements that a data source does not need
+// succeed and do nothing.
+TEST_F(OdbcCatalog, BeginSaveAndPrepareCommitSucceed) {
+    for (const char* statement : {"BEGIN", "SAVE s1", "PREPARE_COMMIT", "COMMIT", "ROLLBACK"})
+        EXPECT_EQ(dm_dbms(statement), 0) << statement << ": " << value("@dmengerrmsg");
+}
+
+}  // namespace
