@@ -1,5 +1,6 @@
-// The ODBC engine's recognition of a data source's DBMS, and its catalog
-// functions run through declared cursors on the SQLite driver.
+// The ODBC engine's recognition of a data source's DBMS, and, on the SQLite
+// driver, its catalog functions run through declared cursors, its autocommit
+// and the switches of an open connection.
 #include <unistd.h>
 
 #include <cstring>
@@ -211,6 +212,66 @@ TEST_F(OdbcCatalog, ArgumentsOfTheWrongKindOrPlaceAreRefused) {
 TEST_F(OdbcCatalog, BeginSaveAndPrepareCommitSucceed) {
     for (const char* statement : {"BEGIN", "SAVE s1", "PREPARE_COMMIT", "COMMIT", "ROLLBACK"})
         EXPECT_EQ(dm_dbms(statement), 0) << statement << ": " << value("@dmengerrmsg");
+}
+
+// AUTOCOMMIT reaches the data source: an insert made with it on survives a
+// disconnect that rolls back, one made with it off does not.
+TEST_F(OdbcCatalog, AutocommitIsSetOnTheDataSource) {
+    const std::string name = create("auto", {"CREATE TABLE % (k INTEGER)"});
+    ASSERT_EQ(dm_dbms("CLOSE CONNECTION c"), 0);
+    for (const char* mode : {"ON", "OFF"}) {
+        SCOPED_TRACE(mode);
+        ASSERT_EQ(dm_dbms("DECLARE CONNECTION r WITH DATASOURCE=ostsqlite, DISCONNECT_BEHAVIOR=ALWAYS_ROLLBACK"), 0);
+        ASSERT_EQ(dm_dbms((std::string("AUTOCOMMIT ") + mode).c_str()), 0) << value("@dmengerrmsg");
+        auto* b = static_cast<OdbcConnBlock*>(dbi_conn_find("r")->engine_block);
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(b->autocommit, std::strcmp(mode, "ON") == 0 ? 1 : 0);
+        ASSERT_EQ(immediate("INSERT INTO " + name + " VALUES (1)"), 0);
+        ASSERT_EQ(dm_dbms("CLOSE CONNECTION r"), 0);
+    }
+    ASSERT_EQ(dm_dbms("DECLARE CONNECTION c WITH DATASOURCE=ostsqlite"), 0);
+    EXPECT_EQ(query("SELECT COUNT(*) FROM " + name), std::vector<std::string>{"1"});
+}
+
+// Each switch of an open connection is set and read back by its name, in
+// any case.
+TEST_F(OdbcCatalog, AnOpenConnectionsSwitchesAreSetAndRead) {
+    OdbcConnBlock* b = block();
+    ASSERT_NE(b, nullptr);
+    struct Switch {
+        const char* name;
+        int* field;
+    };
+    const Switch switches[] = {
+        {"force_date_convert", &b->force_date_convert},   {"LONG_DATE_BIND", &b->long_date_bind},
+        {"force_char_binding", &b->force_char_binding},   {"Count_Decimal_Digits", &b->count_decimal_digits},
+        {"no_null_bind_parameter", &b->no_null_bind_parameter}, {"bind_set_scale", &b->bind_set_scale},
+    };
+    for (const Switch& s : switches) {
+        SCOPED_TRACE(s.name);
+        ASSERT_EQ(dm_set_connection_option("c", s.name, 7), 0);
+        EXPECT_EQ(*s.field, 7);
+        EXPECT_EQ(dm_get_connection_option("c", s.name), 7);
+        ASSERT_EQ(dm_set_connection_option("c", s.name, 0), 0);
+        EXPECT_EQ(dm_get_connection_option("c", s.name), 0);
+    }
+    ConnectionRecord* conn = dbi_conn_find("c");
+    ASSERT_EQ(dm_set_connection_option("c", "oracle_empty_string", 1), 0);
+    EXPECT_NE(conn->flags & CONN_EMPTY_AS_BLANK, 0);
+    ASSERT_EQ(dm_set_connection_option("c", "oracle_empty_string", 0), 0);
+    EXPECT_EQ(conn->flags & CONN_EMPTY_AS_BLANK, 0);
+    EXPECT_EQ(dm_get_connection_option("c", "no_such_switch"), DM_ABORTED);
+
+    // The block fetch of the current connection is a driver option.
+    ASSERT_EQ(dm_set_driver_option(ODB_ENGINE_NAME, "extended_fetch", 5), 0);
+    EXPECT_EQ(b->extended_fetch, 1);
+    EXPECT_EQ(dm_get_driver_option(ODB_ENGINE_NAME, "extended_fetch"), 1);
+    ASSERT_EQ(dm_set_driver_option(ODB_ENGINE_NAME, "extended_fetch", 0), 0);
+    EXPECT_EQ(dm_get_driver_option(ODB_ENGINE_NAME, "extended_fetch"), 0);
+    ASSERT_EQ(dm_set_driver_option(ODB_ENGINE_NAME, "force_date_convert", 1), 0);
+    EXPECT_EQ(dm_get_driver_option(ODB_ENGINE_NAME, "force_date_convert"), 1);
+    ASSERT_EQ(dm_set_driver_option(ODB_ENGINE_NAME, "new_date_binding", 1), 0);
+    EXPECT_EQ(dm_get_driver_option(ODB_ENGINE_NAME, "new_date_binding"), 1);
 }
 
 }  // namespace
