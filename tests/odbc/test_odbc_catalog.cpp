@@ -1,6 +1,6 @@
 // The ODBC engine's recognition of a data source's DBMS, and, on the SQLite
-// driver, its catalog functions run through declared cursors, its autocommit
-// and the switches of an open connection.
+// driver, its catalog functions, its autocommit, the switches of an open
+// connection, its native handles and what it tells the interface at start.
 #include <unistd.h>
 
 #include <cstring>
@@ -272,6 +272,90 @@ TEST_F(OdbcCatalog, AnOpenConnectionsSwitchesAreSetAndRead) {
     EXPECT_EQ(dm_get_driver_option(ODB_ENGINE_NAME, "force_date_convert"), 1);
     ASSERT_EQ(dm_set_driver_option(ODB_ENGINE_NAME, "new_date_binding", 1), 0);
     EXPECT_EQ(dm_get_driver_option(ODB_ENGINE_NAME, "new_date_binding"), 1);
+}
+
+// The native handles an application asks for are the ones the engine works
+// with: the driver answers on them.
+TEST_F(OdbcCatalog, NativeHandlesReachTheDriver) {
+    SQLHDBC hdbc = SQL_NULL_HDBC;
+    ASSERT_EQ(dm_get_db_conn_handle("c", &hdbc, static_cast<int>(sizeof hdbc)), 0);
+    ASSERT_EQ(hdbc, block()->hdbc);
+    char dbms[64] = "";
+    ASSERT_TRUE(SQL_SUCCEEDED(SQLGetInfo(hdbc, SQL_DBMS_NAME, dbms, sizeof dbms, nullptr)));
+    EXPECT_STREQ(dbms, "SQLite");
+
+    ASSERT_EQ(dm_dbms("DECLARE CURSOR q FOR SELECT 41 + 1"), 0) << value("@dmengerrmsg");
+    ASSERT_EQ(dm_dbms("EXECUTE q"), 0) << value("@dmengerrmsg");
+    SQLHSTMT hstmt = SQL_NULL_HSTMT;
+    ASSERT_EQ(dm_get_db_cursor_handle("q", &hstmt, static_cast<int>(sizeof hstmt)), 0);
+    ASSERT_NE(hstmt, nullptr);
+    SQLSMALLINT columns = 0;
+    ASSERT_TRUE(SQL_SUCCEEDED(SQLNumResultCols(hstmt, &columns)));
+    EXPECT_EQ(columns, 1);
+    EXPECT_EQ(dm_dbms("CLOSE CURSOR q"), 0);
+}
+
+// What the engine tells the interface about itself when it starts.
+TEST_F(OdbcCatalog, TheEngineDescribesItself) {
+    EXPECT_EQ(engine->max_cursors, 32767);
+    EXPECT_EQ(engine->quote_char, '\'');
+    EXPECT_STREQ(engine->quote_chars, "'");
+    EXPECT_EQ(engine->literal_flags, 1);
+    EXPECT_EQ(engine->case_mode, 0);
+    EXPECT_EQ(engine->message_slots, 20);
+    EXPECT_EQ(engine->warnstate_slots, 20);
+    ASSERT_EQ(engine->conn_keyword_count, 4);
+    const char* const keywords[] = {"COMPLETION", "CONN_STRING", "DATASOURCE", "DISCONNECT_BEHAVIOR"};
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_STREQ(engine->conn_keywords[k].keyword, keywords[k]);
+        EXPECT_EQ(engine->conn_keywords[k].code, k);
+    }
+    // The connect dialog offers the data source, then the connection string.
+    const int order[] = {2, 1, -1, -1};
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(engine->conn_keyword_order[k], order[k]) << k;
+    // A connection keeps the case of names when the data source does.
+    EXPECT_NE(dbi_conn_find("c")->case_mode, 0);
+}
+
+// A catalog result's column names are lower-cased, and the columns of a
+// table come one row per fetch, whatever the rows per fetch; other catalog
+// results come in blocks.
+TEST_F(OdbcCatalog, ColumnsComeOneRowPerFetch) {
+    const std::string name = create("cols", {"CREATE TABLE % (a INTEGER, b INTEGER, c INTEGER)"});
+    // The SQLite driver refuses to be asked for binding by column, so the
+    // engine would fetch row by row; it fetches blocks when told to.
+    ASSERT_EQ(dm_set_driver_option(ODB_ENGINE_NAME, "extended_fetch", 1), 0);
+    struct Case {
+        const char* function;
+        int arg_count;
+        int arg;  // the one argument given, from 1
+        std::string value;
+        int rows;
+        size_t column;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"SQLCOLUMNS", 4, 3, name, 1, 3, "column_name"},
+        {"SQLGETTYPEINFO", 1, 1, "0", 5, 0, "type_name"},  // every type
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.function);
+        cursor_open();
+        ASSERT_EQ(prepare(std::string("CATALOG_FUNCTION ") + c.function), 0);
+        auto* b = static_cast<OdbcCursorBlock*>(cursor.engine_block);
+        ASSERT_NE(b, nullptr);
+        ASSERT_EQ(odb_catalog_bind(b, c.arg, c.value.c_str(), DBI_TYPE_TEXT), 0);
+        cursor.bind_count = c.arg_count;
+        ASSERT_EQ(dbi_support_call(DMOP_EXECUTE), 0) << value("@dmengerrmsg");
+        ASSERT_EQ(describe_and_bind(5), 0);
+        ASSERT_GT(columns.size(), c.column);
+        EXPECT_STREQ(columns[c.column].node.name, c.name);
+        engine->cursor = &cursor;
+        engine->index = 5;
+        ASSERT_EQ(dbi_support_call(DMOP_FETCH), 0);
+        EXPECT_EQ(engine->row_count, c.rows);
+        cursor_close();
+    }
 }
 
 }  // namespace
