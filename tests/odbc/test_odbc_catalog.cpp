@@ -9,6 +9,7 @@
 #include "dm_sql.h"
 #include "odbc_test_support.h"
 #include "sm_alloc.h"
+#include "zel/ufncall.h"
 
 namespace {
 
@@ -315,6 +316,11 @@ TEST_F(OdbcCatalog, TheEngineDescribesItself) {
     for (int k = 0; k < 4; ++k) EXPECT_EQ(engine->conn_keyword_order[k], order[k]) << k;
     // A connection keeps the case of names when the data source does.
     EXPECT_NE(dbi_conn_find("c")->case_mode, 0);
+    // Zel and the engine's transaction model reach the cursor question by name.
+    InstalledFunction* entry = ufn_lookup(IK_PROTO_FUNCS, "dm_odb_preserves_cursor");
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->state, 0);
+    EXPECT_EQ(entry->function, reinterpret_cast<sm_ifunc>(dm_odb_preserves_cursor));
 }
 
 // A catalog result's column names are lower-cased, and the columns of a
@@ -355,6 +361,40 @@ TEST_F(OdbcCatalog, ColumnsComeOneRowPerFetch) {
         ASSERT_EQ(dbi_support_call(DMOP_FETCH), 0);
         EXPECT_EQ(engine->row_count, c.rows);
         cursor_close();
+    }
+}
+
+// The operations the engine has no work for succeed and leave every result
+// as the interface set it; the outer-join fragment requests get an empty
+// text of their own (the interface builds the fragments from the tables).
+TEST_F(OdbcCatalog, OperationsWithoutWorkSucceedAndLeaveTheResults) {
+    std::vector<int> idle = {4, 5, 11, 12, 13, 14, 16, 17, 18, 19, 20, 21, 25, 28, 47, 97, 98, 101, 102, 103, 150};
+    for (int op = 36; op <= 42; ++op) idle.push_back(op);
+    idle.push_back(44);
+    idle.push_back(45);
+    for (int op = 48; op <= 84; ++op) idle.push_back(op);
+    char sentinel[] = "untouched";
+    for (int op : idle) {
+        SCOPED_TRACE(op);
+        engine->len = 77;
+        engine->index = 78;
+        engine->type = 79;
+        engine->data = sentinel;
+        EXPECT_EQ(odb_support(op), 0);
+        EXPECT_EQ(engine->len, 77);
+        EXPECT_EQ(engine->index, 78);
+        EXPECT_EQ(engine->type, 79);
+        EXPECT_EQ(engine->data, sentinel);
+    }
+    for (int op = DMOP_OJ_1; op <= DMOP_OJ_8; ++op) {
+        SCOPED_TRACE(op);
+        engine->data = sentinel;
+        EXPECT_EQ(odb_support(op), 0);
+        ASSERT_NE(engine->data, nullptr);
+        EXPECT_NE(engine->data, sentinel);
+        EXPECT_STREQ(engine->data, "");
+        sm_ffree(engine->data);
+        engine->data = nullptr;
     }
 }
 
