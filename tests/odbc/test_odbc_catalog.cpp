@@ -398,4 +398,39 @@ TEST_F(OdbcCatalog, OperationsWithoutWorkSucceedAndLeaveTheResults) {
     }
 }
 
+// What a connection learns of its driver when it opens is what the driver
+// says when asked.
+TEST_F(OdbcCatalog, AConnectionKeepsWhatItsDriverSays) {
+    OdbcConnBlock* b = block();
+    ASSERT_NE(b, nullptr);
+    ConnectionRecord* conn = dbi_conn_find("c");
+    auto small = [b](SQLUSMALLINT what) {
+        SQLUSMALLINT answer = 0;
+        EXPECT_TRUE(SQL_SUCCEEDED(SQLGetInfo(b->hdbc, what, &answer, sizeof answer, nullptr))) << what;
+        return static_cast<int>(answer);
+    };
+    auto wide = [b](SQLUSMALLINT what) {
+        SQLUINTEGER answer = 0;
+        EXPECT_TRUE(SQL_SUCCEEDED(SQLGetInfo(b->hdbc, what, &answer, sizeof answer, nullptr))) << what;
+        return answer;
+    };
+    EXPECT_EQ(b->api_conformance, small(SQL_ODBC_API_CONFORMANCE));
+    ASSERT_NE(b->api_conformance, 0);
+    EXPECT_EQ(conn->table_name_max, small(SQL_MAX_TABLE_NAME_LEN));
+    EXPECT_EQ(b->convert_char, wide(SQL_CONVERT_CHAR));
+    EXPECT_EQ(b->active_statements, small(SQL_ACTIVE_STATEMENTS));
+    EXPECT_EQ(b->sql_conformance, small(SQL_ODBC_SQL_CONFORMANCE));
+    EXPECT_EQ(conn->case_mode, small(SQL_IDENTIFIER_CASE) == SQL_IC_SENSITIVE ? 1 : 2);
+    const SQLUINTEGER joins = wide(SQL_OJ_CAPABILITIES);
+    EXPECT_EQ((conn->flags & CONN_LEFT_JOIN) != 0, (joins & SQL_OJ_LEFT) != 0);
+    EXPECT_EQ((conn->flags & CONN_RIGHT_JOIN) != 0, (joins & SQL_OJ_RIGHT) != 0);
+    EXPECT_EQ((conn->flags & CONN_FULL_JOIN) != 0, (joins & SQL_OJ_FULL) != 0);
+    for (int k = 0; k < ODB_CATALOG_FUNCTIONS; ++k) {
+        SQLUSMALLINT offered = 0;
+        ASSERT_TRUE(SQL_SUCCEEDED(
+            SQLGetFunctions(b->hdbc, static_cast<SQLUSMALLINT>(odb_catalog_function_id(k)), &offered)));
+        EXPECT_EQ(b->catalog_supported[k], offered) << k;
+    }
+}
+
 }  // namespace
