@@ -174,8 +174,9 @@ void types_load(OdbcConnBlock* block) {
     odb_type_map_build(block->types, count, block->type_map);
 }
 
-// The DBMS workarounds, by the beginning of the DBMS's name.
-void dbms_recognise(ConnectionRecord* conn, OdbcConnBlock* block, const char* name) {
+}  // namespace
+
+void odb_dbms_recognise(ConnectionRecord* conn, OdbcConnBlock* block, const char* name) {
     auto starts = [name](const char* prefix) { return std::strncmp(name, prefix, std::strlen(prefix)) == 0; };
     if (starts("Oracle")) {
         conn->flags |= CONN_EMPTY_AS_BLANK;
@@ -197,6 +198,8 @@ void dbms_recognise(ConnectionRecord* conn, OdbcConnBlock* block, const char* na
         block->convert_char &= ~static_cast<uint32_t>(SQL_CVT_DOUBLE);
     }
 }
+
+namespace {
 
 // Examines the driver of a connection just opened (steps 1 to 12 of a
 // connect). 0, -1 after a posted failure, SM_MALLOC.
@@ -269,7 +272,7 @@ int driver_examine(ConnectionRecord* conn, OdbcConnBlock* block) {
     }
 
     if (info_step(info_text(block->hdbc, SQL_DBMS_NAME, text, sizeof text)) != 0) return -1;
-    dbms_recognise(conn, block, text);
+    odb_dbms_recognise(conn, block, text);
     return 0;
 }
 

@@ -132,6 +132,10 @@ int odb_post_diagnostics(SQLHSTMT hstmt);
 // The connection's block, or null.
 OdbcConnBlock* odb_conn_block();
 
+// Switches on the workarounds a DBMS needs, by the beginning of its name
+// (SQL_DBMS_NAME, compared with regard to case; more than one may apply).
+void odb_dbms_recognise(ConnectionRecord* conn, OdbcConnBlock* block, const char* name);
+
 // Disconnects and frees a connection block (its handle when set).
 void odb_conn_block_free(OdbcConnBlock* block);
 
