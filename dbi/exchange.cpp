@@ -258,6 +258,8 @@ int move_value(DbiColumnNode* c, int r, ItemRef* ref) {
         return put_text(ref, date);
     }
     std::string text(value, strnlen(value, static_cast<size_t>(c->elem_len)));
+    // A word-wrapped target takes the text as one text over its lines.
+    if (dbi_item_is_wrapped(ref)) return dbi_item_put_wrapped(ref, text.c_str()) < 0 ? -1 : 0;
     int target_type = fld_ref_ftype(ref, nullptr) & kTypeMask;
     if (target_type == kTypeAmount) return fld_ref_amount_format(ref, text.c_str()) == -1 ? -1 : 0;
     return put_text(ref, text);
@@ -426,6 +428,13 @@ int dbi_targets_resolve(DbiColumnNode* columns) {
             c->target.flags &= static_cast<uint16_t>(~REF_OWNED);
             fld_ref_free(&ref, 0);
             c->target_len = c->target.length > 0 ? c->target.length : REF_VALUE_MAX;
+            // A word-wrapped item takes one text over all its lines: a row's
+            // value may fill them all, and a page is that one row.
+            if (limit != INT_MAX && dbi_item_is_wrapped(&c->target)) {
+                const long whole = static_cast<long>(c->target_len) * limit;
+                c->target_len = whole > INT_MAX ? INT_MAX : static_cast<int>(whole);
+                limit = 1;
+            }
         }
         any = true;
         if (limit < smallest) smallest = limit;

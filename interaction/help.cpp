@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -71,7 +72,9 @@ struct HelpState {
     bool options_enabled = false;         // the system menu's options item was enabled
 };
 
-std::vector<HelpState> g_levels;
+// A deque: a help opened from inside another adds a level while the outer
+// one's loop still holds its own; that level must stay where it is.
+std::deque<HelpState> g_levels;
 
 // ---- Attributes -----------------------------------------------------------------------
 
@@ -419,7 +422,7 @@ void close_above(ScreenRecord* caller) {
 int help_level() { return static_cast<int>(g_levels.size()); }
 
 struct HelpNestingSaved::Saved {
-    std::vector<HelpState> levels;
+    std::deque<HelpState> levels;
     bool options_disabled = false;
 };
 

@@ -6,6 +6,7 @@
 #include "dm_sql.h"
 #include "screens/datetime.h"
 #include "screens/fieldquery.h"
+#include "sm_wrap.h"
 #include "support/screenbuilder.h"
 
 namespace dbi_test {
@@ -364,6 +365,24 @@ TEST_F(FetchTest, SuppressedRepeatsLeaveTheSecondOfTwoEqualValuesEmpty) {
     ASSERT_EQ(dm_dbms("EXECUTE k"), 0);
     EXPECT_EQ(value("@city", 1) + "|" + value("@city", 2) + "|" + value("@city", 3), "Oslo||Bergen");
     EXPECT_EQ(value("@name", 1) + "|" + value("@name", 2) + "|" + value("@name", 3), "a|a|b");
+}
+
+// A word-wrapped field takes a fetched text as one text over its lines.
+TEST_F(FetchTest, AWordWrappedFieldTakesTheWholeText) {
+    ost_test::StackedScreens stack;
+    ost_test::ScreenBuilder b("memo", 10, 40);
+    b.field("notes", 1, 1, 8).array(3).wordwrap();
+    stack.push(b.build());
+    RecResultSet set;
+    set.columns = {{"notes", 2, 30, 30}};
+    set.rows = {{"total of all sales"}};
+    rec.serve(set);
+    ASSERT_EQ(dm_dbms("SQL SELECT notes FROM t"), 0);
+    char text[64] = "";
+    ASSERT_GT(sm_n_ww_read("notes", text, sizeof text, 0), 0);
+    EXPECT_STREQ(text, "total of all sales");
+    EXPECT_EQ(field_text("notes", 1), "total of");
+    EXPECT_EQ(field_text("notes", 3), "sales");
 }
 
 }  // namespace

@@ -573,3 +573,17 @@ TEST_F(HelpTest, ANestedExecutiveLoopSetsTheHelpLevelsAside) {
     inst_list_remove(IK_CONTROL_FUNCS, probe, 1);
     inst_list_remove(IK_SCREEN_FUNCS, entry, 1);
 }
+
+// HELP pressed on a displayed help opens that help's own help above it; the
+// outer help goes on after the inner one closed and ends as usual.
+TEST_F(HelpTest, HelpOnADisplayedHelpNestsAndBothClose) {
+    add("helphelp",
+        ScreenBuilder("helphelp", 5, 30).border(WHITE).attr(kScreenEntry, "help_entry").attr(ED_HELPSCR, "hscreen").label(1, 1, "Outer"));
+    form({{ED_HELPSCR, "helphelp"}});
+    run({HELP, HELP, ' ', ' '});
+    EXPECT_EQ(opened_names(), "helphelp,hscreen");
+    ASSERT_EQ(g_opened.size(), 2u);
+    EXPECT_EQ(g_opened[1].level, 2);
+    EXPECT_EQ(help_level(), 0);
+    EXPECT_EQ(scr_current()->name, std::string("order"));
+}

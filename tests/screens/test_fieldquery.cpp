@@ -14,6 +14,7 @@
 #include "screens/tabdeck.h"
 #include "screens/viewport.h"
 #include "sm_field.h"
+#include "sm_screen.h"
 #include "support/screenbuilder.h"
 
 using ost_test::ScreenBuilder;
@@ -250,9 +251,13 @@ TEST(OccurrenceProtection, OffScreenOccurrencesOnACardNotShownAreTabProtected) {
     b.field("back", 3, 2, 6).array(2).scrolling(10).on_card(2);
     ScreenRecord* s = stack.push(b.build());
     ASSERT_EQ(tab_card_is_current(scr_field_of(s, 1)), 1);
+    // The two arrays lie over each other, so their elements alternate in
+    // screen order: their field numbers come from their names.
+    const int front = sm_n_fldno("front");
+    const int back = sm_n_fldno("back");
     for (int k = 1; k <= 6; ++k) {
-        ASSERT_EQ(sm_o_putfield(3, k, "x"), 0);
-        ASSERT_EQ(sm_o_putfield(5, k, "y"), 0);
+        ASSERT_EQ(sm_o_putfield(front, k, "x"), 0);
+        ASSERT_EQ(sm_o_putfield(back, k, "y"), 0);
     }
     struct Case {
         int field;
@@ -260,7 +265,7 @@ TEST(OccurrenceProtection, OffScreenOccurrencesOnACardNotShownAreTabProtected) {
         int want;
     };
     const Case cases[] = {
-        {3, 5, 0}, {3, 1, 0}, {5, 5, PROT_TPROTECT}, {5, 0, 0}, {5, 1, 0},
+        {front, 5, 0}, {front, 1, 0}, {back, 5, PROT_TPROTECT}, {back, 0, 0}, {back, 1, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("field " + std::to_string(c.field) + " occurrence " + std::to_string(c.occurrence));
