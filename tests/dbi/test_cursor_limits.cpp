@@ -1,0 +1,206 @@
+// Cursor numbers and the cursor limit, the fetch limits, occurrence clauses,
+// declaring the default cursor again, and the execution modes of a statement
+// with two result sets.
+#include <climits>
+#include <string>
+
+#include "dbi/cursor.h"
+#include "dbi/itemread.h"
+#include "dbi_test_support.h"
+#include "dm_sql.h"
+
+namespace dbi_test {
+namespace {
+
+using ost_test::RecResultSet;
+
+class CursorLimits : public DbiTest {
+protected:
+    void start(int max_cursors, int caps = 0) {
+        max_cursors_ = max_cursors;
+        caps_ = caps;
+        rec.on_init = [this](EngineRecord& e) {
+            e.caps = caps_;
+            e.max_cursors = max_cursors_;
+        };
+        ASSERT_EQ(rec.register_engine(), 0);
+        ASSERT_EQ(dm_dbms("DECLARE CONNECTION c1"), 0);
+        rec.clear_log();
+    }
+    static int number_of(const std::string& name) {
+        CursorRecord* cursor = dbi_cursor_find(name.c_str());
+        return cursor != nullptr ? cursor->number : -99;
+    }
+    static int declare(const std::string& name) { return dm_dbms(("DECLARE CURSOR " + name).c_str()); }
+    int max_cursors_ = 0;
+    int caps_ = 0;
+    RecEngine rec{"rec"};
+};
+
+TEST_F(CursorLimits, NumbersPastTheRangeAreSharedAndNotRecorded) {
+    start(32767);
+    ASSERT_EQ(declare("default_cursor"), 0);
+    EXPECT_EQ(rec.record()->conn->default_cursor->number, 0);
+    for (int k = 1; k <= 256; ++k) {
+        ASSERT_EQ(declare("k" + std::to_string(k)), 0);
+        ASSERT_EQ(number_of("k" + std::to_string(k)), k);
+    }
+    // Every number of the range and 0 are held: the next one past the range
+    // is handed out to each further cursor.
+    ASSERT_EQ(declare("past1"), 0);
+    ASSERT_EQ(declare("past2"), 0);
+    EXPECT_EQ(number_of("past1"), 257);
+    EXPECT_EQ(number_of("past2"), 257);
+    // Closing a cursor of the shared number frees no number.
+    ASSERT_EQ(dm_dbms("CLOSE CURSOR past1"), 0);
+    ASSERT_EQ(declare("past3"), 0);
+    EXPECT_EQ(number_of("past3"), 257);
+    // Number 0 goes to a named cursor once the default cursor gives it back,
+    // and a closed cursor's number is taken again.
+    ASSERT_EQ(dm_dbms("CLOSE CURSOR"), 0);
+    ASSERT_EQ(declare("zero"), 0);
+    EXPECT_EQ(number_of("zero"), 0);
+    ASSERT_EQ(dm_dbms("CLOSE CURSOR k5"), 0);
+    ASSERT_EQ(declare("again"), 0);
+    EXPECT_EQ(number_of("again"), 5);
+    // The default cursor then finds no free number and is named after 257.
+    ASSERT_EQ(declare("default_cursor"), 0);
+    EXPECT_EQ(rec.record()->conn->default_cursor->number, 257);
+    EXPECT_STREQ(rec.record()->conn->default_cursor->name, "default_cursor257");
+}
+
+TEST_F(CursorLimits, TheDefaultCursorHasAPlaceOfItsOwnWithinTheLimit) {
+    start(3);
+    for (const char* name : {"a", "b", "c"}) ASSERT_EQ(declare(name), 0);
+    EXPECT_EQ(number_of("c"), 3);
+    ASSERT_EQ(declare("default_cursor"), 0);
+    EXPECT_EQ(rec.record()->conn->default_cursor->number, 0);
+    shown_by([this] { declare("d"); });
+    EXPECT_EQ(retcode(), DM_MANY_CURSORS);
+    EXPECT_EQ(dm_is_cursor("d"), 0);
+    ASSERT_EQ(dm_dbms("CLOSE CURSOR b"), 0);
+    ASSERT_EQ(declare("d"), 0);
+    EXPECT_EQ(number_of("d"), 2);
+}
+
+// The fetch limits are process-wide; each test leaves them at their defaults.
+struct FetchLimitsRestore {
+    ~FetchLimitsRestore() {
+        dm_set_max_rows_per_fetch(1000);
+        dm_set_max_fetches(1000);
+    }
+};
+
+TEST_F(CursorLimits, RowsPerFetchNeverExceedTheFetchLimit) {
+    FetchLimitsRestore restore;
+    start(10, DBI_CAP_MULTI_ROW_FETCH);
+    EXPECT_EQ(dm_set_max_rows_per_fetch(0), 1000) << "the default on first use";
+    EXPECT_EQ(dm_set_max_rows_per_fetch(5000), 1000);
+    EXPECT_EQ(dm_set_max_fetches(3000), 3000);
+    EXPECT_EQ(dm_set_max_fetches(-1), 3000);
+    // A binary buffer of 1500 occurrences takes more rows than one fetch.
+    ASSERT_EQ(dm_dbms("BINARY pic[1500](4)"), 0);
+    RecResultSet set;
+    set.columns = {{"pic", 20, 4, 8}};
+    set.rows = {{"ab"}, {"cd"}};
+    rec.serve(set);
+    ASSERT_EQ(dm_dbms("SQL SELECT pic FROM t"), 0);
+    EXPECT_EQ(dm_bin_get_dlength("pic", 2), 2);
+    ASSERT_FALSE(rec.log_of(DMOP_FETCH).empty());
+    EXPECT_EQ(rec.log_of(DMOP_FETCH).front(), "FETCH 1000");
+
+    EXPECT_EQ(dm_set_max_rows_per_fetch(20), 20);
+    rec.serve(set);
+    rec.clear_log();
+    ASSERT_EQ(dm_dbms("SQL SELECT pic FROM t"), 0);
+    ASSERT_FALSE(rec.log_of(DMOP_FETCH).empty());
+    EXPECT_EQ(rec.log_of(DMOP_FETCH).front(), "FETCH 20");
+}
+
+TEST(OccurrenceClause, StartAndCountOrError) {
+    struct Case {
+        const char* text;
+        int result;
+        int start;
+        int count;
+    };
+    const Case cases[] = {
+        {"3", 0, 3, INT_MAX},
+        {"-2 MAX 5", 0, -2, 5},
+        {"+4 max 2", 0, 4, 2},
+        {"CURRENT", 0, -1, INT_MAX},
+        {"current MAX 7", 0, -1, 7},
+        {"MAX 5", 0, -1, 5},
+        {"2.9 MAX 3", 0, 2, 3},
+        {"", 0, 1, INT_MAX},
+        {"-", 0, -1, INT_MAX},
+        {"MAX 0", DM_BAD_ARGS, 0, 0},
+        {"3 MAX -1", DM_BAD_ARGS, 0, 0},
+        {"3 LIMIT 5", DM_KEYWORD, 0, 0},
+        {"CURRENT LIMIT 5", DM_KEYWORD, 0, 0},
+        {"3 MAX", DM_KEYWORD, 0, 0},
+        {"MAX", DM_KEYWORD, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        int start = 0;
+        int count = 0;
+        EXPECT_EQ(dbi_occur_parse(c.text, &start, &count), c.result);
+        if (c.result != 0) continue;
+        EXPECT_EQ(start, c.start);
+        EXPECT_EQ(count, c.count);
+    }
+}
+
+TEST_F(CursorLimits, DeclaringTheDefaultCursorAgainResetsIt) {
+    start(10);
+    ASSERT_EQ(dm_dbms("EXEC UPDATE t SET a = 1"), 0);
+    CursorRecord* first = rec.record()->conn->default_cursor;
+    ASSERT_EQ(dm_dbms("EXEC UPDATE t SET a = 2"), 0);
+    EXPECT_EQ(rec.record()->conn->default_cursor, first);
+    EXPECT_EQ(rec.log(), (Lines{"PREPARE UPDATE t SET a = 1", "EXECUTE", "CURSOR_RESET", "PREPARE UPDATE t SET a = 2",
+                                "EXECUTE"}));
+}
+
+TEST_F(CursorLimits, ExecutionModesDecideWhetherTheSecondResultSetIsRead) {
+    start(10, DBI_CAP_MULTI_ROW_FETCH | DBI_CAP_REDESCRIBE);
+    ASSERT_EQ(fld_named_value_register("@a", 10, 2, 0, nullptr, nullptr), 0);
+    ASSERT_EQ(fld_named_value_register("@b", 10, 2, 0, nullptr, nullptr), 0);
+    struct Case {
+        const char* mode;
+        int first_rows;  // rows of the first set, whose page holds two
+        bool second_read;
+    };
+    const Case cases[] = {
+        {"STOP_AT_FETCH", 1, true}, {"EXECUTE_ALL", 1, true},  {"SINGLE_STEP", 1, false},
+        {"STOP_AT_FETCH", 3, false}, {"EXECUTE_ALL", 3, true}, {"SINGLE_STEP", 3, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.mode) + " with " + std::to_string(c.first_rows) + " rows");
+        shown_by([] { dm_dbms("CLOSE CURSOR p"); });
+        for (int k = 1; k <= 2; ++k) {
+            sm_i_putfield("@a", k, "");
+            sm_i_putfield("@b", k, "");
+        }
+        RecResultSet first;
+        first.columns = {{"@a", 2, 10, 10}};
+        for (int k = 1; k <= c.first_rows; ++k) first.rows.push_back({"a" + std::to_string(k)});
+        RecResultSet second;
+        second.columns = {{"@b", 2, 10, 10}};
+        second.rows = {{"b1"}};
+        rec.serve(first);
+        rec.serve(second);
+        ASSERT_EQ(dm_dbms("DECLARE CURSOR p FOR EXEC two_sets"), 0);
+        ASSERT_EQ(dm_dbms((std::string("WITH CURSOR p SET ") + c.mode).c_str()), 0);
+        rec.clear_log();
+        dm_dbms("EXECUTE p");
+        EXPECT_EQ(value("@a", 1), "a1");
+        EXPECT_EQ(value("@b", 1), c.second_read ? "b1" : "");
+        EXPECT_EQ(rec.log_of(DMOP_EXECUTE).size(), c.second_read ? 2u : 1u);
+        // A set the execution did not reach is not served to the next case.
+        if (!c.second_read) dm_dbms("EXECUTE p");
+    }
+}
+
+}  // namespace
+}  // namespace dbi_test
