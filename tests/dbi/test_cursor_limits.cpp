@@ -1,13 +1,19 @@
 // Cursor numbers and the cursor limit, the fetch limits, occurrence clauses,
 // declaring the default cursor again, and the execution modes of a statement
 // with two result sets.
+#include <unistd.h>
+
 #include <climits>
+#include <cstdio>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "dbi/cursor.h"
 #include "dbi/itemread.h"
 #include "dbi_test_support.h"
 #include "dm_sql.h"
+#include "support/tempdir.h"
 
 namespace dbi_test {
 namespace {
@@ -200,6 +206,41 @@ TEST_F(CursorLimits, ExecutionModesDecideWhetherTheSecondResultSetIsRead) {
         // A set the execution did not reach is not served to the next case.
         if (!c.second_read) dm_dbms("EXECUTE p");
     }
+}
+
+TEST_F(CursorLimits, TheSpoolFileHoldsOneRecordPerRowAndGoesWithStore) {
+    start(10, DBI_CAP_MULTI_ROW_FETCH);
+    ost_test::TempDir dir;
+    const std::string path = dir.file("rows.spl");
+    ASSERT_EQ(fld_named_value_register("@id", 10, 2, 0, nullptr, nullptr), 0);
+    ASSERT_EQ(fld_named_value_register("@qty", 10, 2, 0, nullptr, nullptr), 0);
+    RecResultSet set;
+    set.columns = {{"@id", 3, 4, 10}, {"@qty", 5 | 0x20, 2, 6}};
+    set.rows = {{"1", "7"}, {"258", std::nullopt}};
+    rec.serve(set);
+    ASSERT_EQ(dm_dbms("DECLARE CURSOR c FOR SELECT id, qty FROM t"), 0);
+    ASSERT_EQ(dm_dbms(("WITH CURSOR c STORE FILE " + path).c_str()), 0);
+    ASSERT_EQ(dm_dbms("EXECUTE c"), 0);
+    EXPECT_EQ(value("@id", 2) + "/" + value("@qty", 2), "258/");
+    // Per column: a 4-byte length, a 2-byte indicator and the value bytes;
+    // then the record's length (native byte order).
+    const std::vector<uint8_t> want = {
+        4, 0, 0, 0, 0, 0, 1, 0, 0, 0,  2, 0, 0, 0, 0,    0,    7, 0, 22, 0, 0, 0,
+        4, 0, 0, 0, 0, 0, 2, 1, 0, 0,  2, 0, 0, 0, 0xFF, 0xFF, 0, 0, 22, 0, 0, 0,
+    };
+    std::fflush(dbi_cursor_find("c")->spool);
+    EXPECT_EQ(ost_test::read_file(path), want);
+    // STORE alone drops the spool file and deletes it.
+    ASSERT_EQ(dm_dbms("WITH CURSOR c STORE"), 0);
+    EXPECT_NE(::access(path.c_str(), F_OK), 0);
+    EXPECT_EQ(dbi_cursor_find("c")->spool, nullptr);
+    // FILE without a path spools to a temporary file, deleted with the cursor.
+    ASSERT_EQ(dm_dbms("WITH CURSOR c STORE FILE"), 0);
+    ASSERT_NE(dbi_cursor_find("c")->spool_name, nullptr);
+    const std::string temporary = dbi_cursor_find("c")->spool_name;
+    EXPECT_EQ(::access(temporary.c_str(), F_OK), 0);
+    ASSERT_EQ(dm_dbms("CLOSE CURSOR c"), 0);
+    EXPECT_NE(::access(temporary.c_str(), F_OK), 0);
 }
 
 }  // namespace
