@@ -1,11 +1,11 @@
 // Cursor numbers and the cursor limit, the fetch limits, occurrence clauses,
-// declaring the default cursor again, and the execution modes of a statement
-// with two result sets.
+// declaring the default cursor again, the execution modes of a statement with
+// two result sets, and the spool file.
 #include <unistd.h>
 
 #include <climits>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
