@@ -18,6 +18,7 @@
 namespace dbi_test {
 namespace {
 
+using ost_test::RecAnswer;
 using ost_test::RecResultSet;
 
 class CursorLimits : public DbiTest {
@@ -241,6 +242,61 @@ TEST_F(CursorLimits, TheSpoolFileHoldsOneRecordPerRowAndGoesWithStore) {
     EXPECT_EQ(::access(temporary.c_str(), F_OK), 0);
     ASSERT_EQ(dm_dbms("CLOSE CURSOR c"), 0);
     EXPECT_NE(::access(temporary.c_str(), F_OK), 0);
+}
+
+// An engine's statement-prefix word is taken off the statement and its bits
+// go to the cursor; 0x2000 empties the return targets before their values.
+TEST_F(CursorLimits, StatementPrefixWordsSetCursorBits) {
+    static const DbiKeyword words[] = {{"FRESH", 0x2000}, {"KEEP", 0x4000}};
+    rec.on_init = [](EngineRecord& e) {
+        e.max_cursors = 10;
+        e.stmt_prefix_words = words;
+        e.stmt_prefix_word_count = 2;
+    };
+    ASSERT_EQ(rec.register_engine(), 0);
+    ASSERT_EQ(dm_dbms("DECLARE CONNECTION c1"), 0);
+    ASSERT_EQ(fld_named_value_register("@ret", 10, 3, 0, nullptr, nullptr), 0);
+    static int32_t returned = 42;
+    struct Case {
+        const char* statement;
+        const char* prepared;
+        int bits;
+        const char* third;  // occurrence 3 of @ret afterwards
+    };
+    const Case cases[] = {
+        {"fresh RPC myproc 1", "myproc 1", 0x2000 | CUR_PROCEDURE, ""},
+        {"KEEP select a from t", "select a from t", 0x4000 | CUR_SELECT_ACTIVE, "z"},
+        {"RPC myproc 2", "myproc 2", CUR_PROCEDURE, "z"},
+        {"FRESHER myproc 3", "FRESHER myproc 3", 0, "z"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.statement);
+        sm_i_putfield("@ret", 1, "x");
+        sm_i_putfield("@ret", 2, "y");
+        sm_i_putfield("@ret", 3, "z");
+        rec.clear_log();
+        shown_by([] { dm_dbms("CLOSE CURSOR p"); });
+        ASSERT_EQ(dm_dbms((std::string("DECLARE CURSOR p FOR ") + c.statement).c_str()), 0);
+        EXPECT_EQ(rec.log_of(DMOP_PREPARE), (Lines{std::string("PREPARE ") + c.prepared}));
+        EXPECT_EQ(dbi_cursor_find("p")->flags & (0x6000 | CUR_PROCEDURE | CUR_SELECT_ACTIVE), c.bits);
+        RecAnswer count;
+        count.effect = [](EngineRecord& e) { e.index = 1; };
+        rec.answer_once(DMOP_RETURN_COUNT, count);
+        RecAnswer describe;
+        describe.effect = [](EngineRecord& e) {
+            std::snprintf(e.data, 32, "%s", "@ret");
+            e.len = 4;
+            e.type = 3;
+            e.width = 11;
+            e.index = 4;
+            e.arg = &returned;
+            e.position = 4;
+        };
+        rec.answer_once(DMOP_DESCRIBE_RETURN, describe);
+        dm_dbms("EXECUTE p");
+        EXPECT_EQ(value("@ret", 1), "42");
+        EXPECT_EQ(value("@ret", 3), c.third);
+    }
 }
 
 }  // namespace
