@@ -299,5 +299,36 @@ TEST_F(CursorLimits, StatementPrefixWordsSetCursorBits) {
     }
 }
 
+// The engine ends a procedure's results with DM_END_OF_PROC: success, or no
+// more rows when it also marks the result as read; only a plain success is
+// followed by the autocommit step.
+TEST_F(CursorLimits, TheEndOfAProcedureAndTheAutocommitStep) {
+    start(10);
+    struct Case {
+        const char* what;
+        int execute;         // the engine's answer to EXECUTE
+        bool marks_no_rows;  // the engine sets the no-more-rows flag
+        long retcode;
+        bool autocommit_step;
+    };
+    const Case cases[] = {
+        {"success", 0, false, 0, true},
+        {"end of the procedure", DM_END_OF_PROC, false, 0, false},
+        {"end with no more rows", DM_END_OF_PROC, true, DM_NO_MORE_ROWS, false},
+    };
+    rec.record()->autocommit = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(dm_dbms("DECLARE CURSOR p FOR RPC myproc"), 0);
+        RecAnswer execute = RecAnswer::code(c.execute);
+        if (c.marks_no_rows) execute.effect = [](EngineRecord& e) { e.cursor->flags |= CUR_NO_MORE_ROWS; };
+        rec.answer_once(DMOP_EXECUTE, execute);
+        rec.clear_log();
+        shown_by([] { dm_dbms("EXECUTE p"); });
+        EXPECT_EQ(retcode(), c.retcode);
+        EXPECT_EQ(rec.log_of(DMOP_AUTOCOMMIT_STEP).size(), c.autocommit_step ? 1u : 0u);
+    }
+}
+
 }  // namespace
 }  // namespace dbi_test
