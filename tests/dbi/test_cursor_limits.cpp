@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "dbi/cursor.h"
+#include "dbi/fetch.h"
 #include "dbi/itemread.h"
 #include "dbi_test_support.h"
 #include "dm_sql.h"
@@ -327,6 +328,56 @@ TEST_F(CursorLimits, TheEndOfAProcedureAndTheAutocommitStep) {
         shown_by([] { dm_dbms("EXECUTE p"); });
         EXPECT_EQ(retcode(), c.retcode);
         EXPECT_EQ(rec.log_of(DMOP_AUTOCOMMIT_STEP).size(), c.autocommit_step ? 1u : 0u);
+    }
+}
+
+TEST_F(CursorLimits, ANameOfLengthZeroEndsTheColumnList) {
+    start(10);
+    RecAnswer count;
+    count.effect = [](EngineRecord& e) { e.index = 3; };
+    rec.answer(DMOP_COLUMN_COUNT, count);
+    RecAnswer first;
+    first.effect = [](EngineRecord& e) {
+        std::snprintf(e.data, 32, "%s", "Amount");
+        e.len = 6;
+        e.type = 3;
+        e.width = 11;
+        e.index = 4;
+    };
+    rec.answer_once(DMOP_DESCRIBE_COLUMN, first);
+    RecAnswer end;
+    end.effect = [](EngineRecord& e) { e.len = 0; };
+    rec.answer_once(DMOP_DESCRIBE_COLUMN, end);
+    ASSERT_EQ(dm_dbms("DECLARE CURSOR k FOR SELECT amount, b, c FROM t"), 0);
+    dm_dbms("EXECUTE k");
+    EXPECT_EQ(rec.log_of(DMOP_DESCRIBE_COLUMN).size(), 2u);
+    const DbiColumnNode* column = dbi_cursor_find("k")->columns;
+    ASSERT_NE(column, nullptr);
+    EXPECT_STREQ(column->name, "Amount");
+    EXPECT_EQ(column->data_len, 4);
+    EXPECT_EQ(column->width, 11);
+    EXPECT_EQ(column->next, nullptr);
+}
+
+// Described names take the case of the cursor's connection, which an engine
+// may decide per connection (as the ODBC engine does from the data source).
+TEST_F(CursorLimits, DescribedNamesTakeTheConnectionsCase) {
+    start(10);
+    RecResultSet set;
+    set.columns = {{"Amount", 3, 4, 11}};
+    const struct {
+        int case_mode;
+        const char* name;
+    } cases[] = {{0, "Amount"}, {1, "Amount"}, {2, "amount"}, {3, "AMOUNT"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.case_mode);
+        rec.record()->case_mode = 1;
+        rec.record()->conn->case_mode = c.case_mode;
+        rec.serve(set);
+        ASSERT_EQ(dm_dbms("DECLARE CURSOR k FOR SELECT amount FROM t"), 0);
+        dm_dbms("EXECUTE k");
+        ASSERT_NE(dbi_cursor_find("k")->columns, nullptr);
+        EXPECT_STREQ(dbi_cursor_find("k")->columns->name, c.name);
     }
 }
 
