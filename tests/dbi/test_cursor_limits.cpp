@@ -144,6 +144,7 @@ TEST(OccurrenceClause, StartAndCountOrError) {
         {"-", 0, -1, INT_MAX},
         {"MAX 0", DM_BAD_ARGS, 0, 0},
         {"3 MAX -1", DM_BAD_ARGS, 0, 0},
+        {"MAX -5", DM_BAD_ARGS, 0, 0},
         {"3 LIMIT 5", DM_KEYWORD, 0, 0},
         {"CURRENT LIMIT 5", DM_KEYWORD, 0, 0},
         {"3 MAX", DM_KEYWORD, 0, 0},
