@@ -123,6 +123,13 @@ TEST_F(CursorLimits, RowsPerFetchNeverExceedTheFetchLimit) {
     ASSERT_EQ(dm_dbms("SQL SELECT pic FROM t"), 0);
     ASSERT_FALSE(rec.log_of(DMOP_FETCH).empty());
     EXPECT_EQ(rec.log_of(DMOP_FETCH).front(), "FETCH 20");
+
+    // An engine that fetches one row at a time is asked for one.
+    rec.record()->caps &= ~DBI_CAP_MULTI_ROW_FETCH;
+    rec.serve(set);
+    rec.clear_log();
+    ASSERT_EQ(dm_dbms("SQL SELECT pic FROM t"), 0);
+    EXPECT_EQ(rec.log_of(DMOP_FETCH), (Lines{"FETCH 1", "FETCH 1", "FETCH 1"}));
 }
 
 TEST(OccurrenceClause, StartAndCountOrError) {
@@ -380,6 +387,35 @@ TEST_F(CursorLimits, DescribedNamesTakeTheConnectionsCase) {
         ASSERT_NE(dbi_cursor_find("k")->columns, nullptr);
         EXPECT_STREQ(dbi_cursor_find("k")->columns->name, c.name);
     }
+}
+
+// An engine with a cumulative row count reports every row fetched since the
+// execution; the rows of one fetch are the difference.
+TEST_F(CursorLimits, ACumulativeRowCountCountsRowsSinceExecution) {
+    start(10, DBI_CAP_MULTI_ROW_FETCH | DBI_CAP_CUMULATIVE_COUNT);
+    ASSERT_EQ(fld_named_value_register("@id", 10, 4, 0, nullptr, nullptr), 0);
+    RecAnswer count;
+    count.effect = [](EngineRecord& e) { e.index = 1; };
+    rec.answer(DMOP_COLUMN_COUNT, count);
+    RecAnswer describe;
+    describe.effect = [](EngineRecord& e) {
+        std::snprintf(e.data, 32, "%s", "@id");
+        e.len = e.index == 1 ? 3 : 0;
+        e.type = 3;
+        e.width = 11;
+        e.index = 4;
+    };
+    rec.answer(DMOP_DESCRIBE_COLUMN, describe);
+    for (int total : {2, 3, 3}) {
+        RecAnswer fetch;
+        fetch.row_count = total;
+        rec.answer_once(DMOP_FETCH, fetch);
+    }
+    ASSERT_EQ(dm_dbms("DECLARE CURSOR k FOR SELECT id FROM t"), 0);
+    ASSERT_EQ(dm_dbms("EXECUTE k"), 0);
+    // Two rows, then one, then none: the page asks for what it still holds.
+    EXPECT_EQ(rec.log_of(DMOP_FETCH), (Lines{"FETCH 4", "FETCH 2", "FETCH 1"}));
+    EXPECT_EQ(dbi_cursor_find("k")->page_rows, 3);
 }
 
 }  // namespace
