@@ -97,9 +97,10 @@ int dbi_cursor_declare(const char* name, const char* text) {
     dbi_bind_list_free(cursor->binds);
     cursor->binds = nullptr;
     // A new statement has a result of its own: the columns described for the
-    // previous one must not survive it. Without this the default cursor, which
-    // is not reset between statements, would fetch a new select into the old
-    // column names and types on an engine that does not describe again.
+    // previous one must not survive it, even on a cursor that was not reset
+    // (a default cursor whose connection is not open), or a new select would
+    // be fetched into the old column names and types on an engine that does
+    // not describe again.
     dbi_columns_free(cursor->columns);
     cursor->columns = nullptr;
     // A statement declared anew has no result sets of an earlier execution
