@@ -349,9 +349,11 @@ int dbi_cursor_describe(CursorRecord* cursor) {
         size_t len = strnlen(described_name, static_cast<size_t>(name_length));
         std::memcpy(node->name, described_name, len);
         node->name[len] = '\0';
+        // The connection's case mode: an engine may decide it per connection.
+        const int case_mode = cursor->conn != nullptr ? cursor->conn->case_mode : engine->case_mode;
         for (char* p = node->name; *p != '\0'; ++p) {
-            if (engine->case_mode == 3) *p = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
-            if (engine->case_mode == 2) *p = static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
+            if (case_mode == 3) *p = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
+            if (case_mode == 2) *p = static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
         }
         *tail = node;
         tail = &node->next;

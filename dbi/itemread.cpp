@@ -50,9 +50,9 @@ int dbi_occur_parse(const char* text, int* start, int* count) {
         } else if (word == 1) {
             *start = -1;
             p = txt_skip_blanks(p);
-            if (std::isdigit(static_cast<unsigned char>(*p)) == 0) return DM_KEYWORD;
+            if (std::isdigit(static_cast<unsigned char>(*p)) == 0 && *p != '-' && *p != '+') return DM_KEYWORD;
             long n = txt_strtol(&p, 10);
-            *count = n > INT_MAX ? INT_MAX : static_cast<int>(n);
+            *count = n > INT_MAX ? INT_MAX : n < INT_MIN ? INT_MIN : static_cast<int>(n);
         } else if (std::isdigit(static_cast<unsigned char>(*p)) != 0) {
             long n = txt_strtol(&p, 10);
             if (n > INT_MAX) n = INT_MAX;

@@ -65,12 +65,17 @@ int dbi_cursor_declare(const char* name, const char* text) {
     EngineRecord* before = dbi_engine_current();
     ConnectionRecord* before_conn = before != nullptr ? before->conn : nullptr;
     bool real_name = name != nullptr && name[0] != '\0' && !dbi_name_equal(name, DBI_DEFAULT_CURSOR_NAME);
-    CursorRecord* cursor = real_name ? dbi_cursor_find(name) : nullptr;
-    if (cursor != nullptr) {
+    CursorRecord* cursor = dbi_cursor_find(name);
+    if (cursor != nullptr && real_name) {
         // A cursor of another engine or connection is left as it is.
         if (before == nullptr || cursor->conn != before_conn || cursor->conn->engine != before ||
             dbi_cursor_make_current(name) == nullptr)
             return DM_BAD_ARGS;
+        int result = dbi_cursor_reset(cursor);
+        if (result != 0) return result;
+    } else if (cursor != nullptr && dbi_cursor_make_current(name) != nullptr) {
+        // The statement connection's default cursor takes the new statement
+        // as a named cursor does: the engine lets go of the old one first.
         int result = dbi_cursor_reset(cursor);
         if (result != 0) return result;
     } else {
@@ -92,9 +97,10 @@ int dbi_cursor_declare(const char* name, const char* text) {
     dbi_bind_list_free(cursor->binds);
     cursor->binds = nullptr;
     // A new statement has a result of its own: the columns described for the
-    // previous one must not survive it. Without this the default cursor, which
-    // is not reset between statements, would fetch a new select into the old
-    // column names and types on an engine that does not describe again.
+    // previous one must not survive it, even on a cursor that was not reset
+    // (a default cursor whose connection is not open), or a new select would
+    // be fetched into the old column names and types on an engine that does
+    // not describe again.
     dbi_columns_free(cursor->columns);
     cursor->columns = nullptr;
     // A statement declared anew has no result sets of an earlier execution
