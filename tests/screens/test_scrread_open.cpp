@@ -233,6 +233,7 @@ TEST_F(ReadOpenTest, TheEntryFunctionMayOpenTheSameMemberAgain) {
 
 TEST_F(ReadOpenTest, ClosingAWindowEndsItsFieldTimeouts) {
     inp_hooks_install();
+    inp_timers_free();  // timers an earlier test of this program left running
     ASSERT_EQ(open_form(ScreenBuilder("f", 10, 40).field("a", 1, 1, 5)), 0);
     image_ = open_test::padded(ScreenBuilder("w", 4, 20).field("b", 1, 1, 5).attr(57, "2").bytes());
     ASSERT_EQ(sm_d_window(image_.data(), 2, 2), 0);
