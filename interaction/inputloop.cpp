@@ -647,6 +647,8 @@ void inp_hooks_install() {
     // windows recompose the status line.
     h.field_timers_clear = [](uint32_t window_id) { inp_field_timeout_clear(static_cast<int>(window_id), 0); };
     h.status_refresh = msgl_refresh;
+    // A closed window is no longer where a pop-up request or a click applies.
+    h.popup_target_forget = mouse_forget_window;
     optmnu_hooks_install();
 }
 
