@@ -642,6 +642,9 @@ void inp_hooks_install() {
     ScrWindowHooks& h = scr_window_hooks();
     h.field_exit_to = window_field_exit;
     h.field_entry = window_field_entry;
+    // The field below a closed window enters its selection group again
+    // before the field itself.
+    h.group_validate = grp_entry;
     h.home = sm_home;
     // A closed window's field time-outs go with it; opening and closing
     // windows recompose the status line.

@@ -125,5 +125,24 @@ TEST_F(WindowCloseTest, APopUpPlaceOnAClosedWindowIsForgotten) {
     EXPECT_STREQ(sm_mus_form(), "");
 }
 
+// The field below a closed window is entered again with its group first, in
+// the window's context; the input loop then does not enter the group again.
+TEST_F(WindowCloseTest, TheGroupOfTheFieldBelowIsEnteredAgain) {
+    ASSERT_EQ(sm_r_form(form(nullptr).c_str()), 0);
+    run({TAB});
+    ASSERT_EQ(current_field(), 2);
+    ASSERT_EQ(g_log.back(), note("field", 2, K_ENTRY));
+    ASSERT_EQ(sm_r_window(window().c_str(), 8, 8), 0);
+    g_log.clear();
+
+    ASSERT_EQ(sm_close_window(), 0);
+    ASSERT_EQ(g_log.size(), 2u);
+    EXPECT_EQ(g_log[0], note("group", 0, INP_WINDOW_ABOVE | K_ENTRY));
+    EXPECT_EQ(g_log[1].substr(0, 8), "field 2 ");
+    g_log.clear();
+    run({});
+    EXPECT_EQ(g_log, std::vector<std::string>{});
+}
+
 }  // namespace
 }  // namespace input_test
