@@ -645,6 +645,7 @@ void inp_hooks_install() {
     // The field below a closed window enters its selection group again
     // before the field itself.
     h.group_validate = grp_entry;
+    h.input_state = [] { return inp_state_flags(); };
     h.home = sm_home;
     // A closed window's field time-outs go with it; opening and closing
     // windows recompose the status line.

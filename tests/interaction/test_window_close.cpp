@@ -79,7 +79,7 @@ protected:
         while (scr_current() != nullptr) {
             if (scr_close_top(1) != 0 && scr_current() != nullptr) scr_free(nullptr);
         }
-        inp_state_flags() &= ~(INP_POPUP_PENDING | 0x1);
+        inp_state_flags() &= ~(INP_POPUP_PENDING | INP_ENTRY_OPENING);
         mnu_reset();
         mnu_hook_set(nullptr);
         xi_set_control_hook(nullptr);
@@ -142,6 +142,23 @@ TEST_F(WindowCloseTest, TheGroupOfTheFieldBelowIsEnteredAgain) {
     g_log.clear();
     run({});
     EXPECT_EQ(g_log, std::vector<std::string>{});
+}
+
+// With INP_ENTRY_OPENING in the input-state flags, a screen entered again when the
+// window above it closes is marked as being opened while its functions run,
+// and the mark is taken off afterwards.
+TEST_F(WindowCloseTest, TheInputStateMarksAScreenEnteredAgain) {
+    opt_set_direct(EXPHIDE_OPTION, 1);
+    for (int state : {0, 1}) {
+        SCOPED_TRACE(state);
+        inp_state_flags() = (inp_state_flags() & ~INP_ENTRY_OPENING) | (state != 0 ? INP_ENTRY_OPENING : 0);
+        ASSERT_EQ(sm_r_form(form().c_str()), 0);
+        ASSERT_EQ(sm_r_window(window().c_str(), 8, 8), 0);
+        g_log.clear();
+        ASSERT_EQ(sm_close_window(), 0);
+        EXPECT_EQ(g_log.front(), note("screen", SCR_ENTRY_UNCOVERED, state));
+        EXPECT_EQ(scr_current()->flags & SCR_OPENING, 0u);
+    }
 }
 
 }  // namespace
