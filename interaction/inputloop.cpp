@@ -646,6 +646,8 @@ void inp_hooks_install() {
     // before the field itself.
     h.group_validate = grp_entry;
     h.input_state = [] { return inp_state_flags(); };
+    // A window being freed leaves its current field first.
+    h.current_field_leave = [](ScreenRecord* screen) { nav_current_field_set(screen, nullptr); };
     h.home = sm_home;
     // A closed window's field time-outs go with it; opening and closing
     // windows recompose the status line.

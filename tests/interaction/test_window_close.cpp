@@ -161,5 +161,26 @@ TEST_F(WindowCloseTest, TheInputStateMarksAScreenEnteredAgain) {
     }
 }
 
+// A window's current field is left when the window is freed: the
+// presentation layer is told to drop the field's selection.
+std::vector<int> g_cleared;
+int control_recorder(int operation, int value, void*) {
+    if (operation == CTL_SELECTION_CLEAR) g_cleared.push_back(value);
+    return 0;
+}
+
+TEST_F(WindowCloseTest, TheFreedWindowsFieldIsLeft) {
+    ASSERT_EQ(sm_r_form(form().c_str()), 0);
+    ASSERT_EQ(sm_r_window(window().c_str(), 8, 8), 0);
+    run({});
+    ASSERT_EQ(current_field(), 1);
+    ASSERT_NE(inp_select_flag(), 0);
+    g_cleared.clear();
+    xi_set_control_hook(control_recorder);
+    ASSERT_EQ(sm_close_window(), 0);
+    xi_set_control_hook(nullptr);
+    EXPECT_EQ(g_cleared, std::vector<int>{1});
+}
+
 }  // namespace
 }  // namespace input_test
