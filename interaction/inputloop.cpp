@@ -642,11 +642,19 @@ void inp_hooks_install() {
     ScrWindowHooks& h = scr_window_hooks();
     h.field_exit_to = window_field_exit;
     h.field_entry = window_field_entry;
+    // The field below a closed window enters its selection group again
+    // before the field itself.
+    h.group_validate = grp_entry;
+    h.input_state = [] { return inp_state_flags(); };
+    // A window being freed leaves its current field first.
+    h.current_field_leave = [](ScreenRecord* screen) { nav_current_field_set(screen, nullptr); };
     h.home = sm_home;
     // A closed window's field time-outs go with it; opening and closing
     // windows recompose the status line.
     h.field_timers_clear = [](uint32_t window_id) { inp_field_timeout_clear(static_cast<int>(window_id), 0); };
     h.status_refresh = msgl_refresh;
+    // A closed window is no longer where a pop-up request or a click applies.
+    h.popup_target_forget = mouse_forget_window;
     optmnu_hooks_install();
 }
 

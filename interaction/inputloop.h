@@ -150,10 +150,13 @@ int inp_system_menu();
 bool inp_system_menu_active();
 
 // The input-state flag word, which the menu functions and the mouse support
-// set for the input loop. Bit INP_POPUP_PENDING marks a pop-up menu request
-// that the input loop has not served yet; bit INP_CLICK_AT_CELL: a click on an
-// empty clear-on-input field that is not current puts the cursor at the
-// clicked cell, not at the field's start.
+// set for the input loop. Bit INP_ENTRY_OPENING: a screen's entry processing
+// marks the screen as being opened (SCR_OPENING) while it runs, so that a
+// screen entered again is treated as one being opened. Bit INP_POPUP_PENDING
+// marks a pop-up menu request that the input loop has not served yet; bit
+// INP_CLICK_AT_CELL: a click on an empty clear-on-input field that is not
+// current puts the cursor at the clicked cell, not at the field's start.
+constexpr int INP_ENTRY_OPENING = 0x1;
 constexpr int INP_POPUP_PENDING = 0x4000;
 constexpr int INP_CLICK_AT_CELL = 0x10000;
 int& inp_state_flags();

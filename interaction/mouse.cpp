@@ -397,6 +397,18 @@ void mouse_forget_widget(const FieldRecord* widget) {
     if (owned(g_click.element)) g_click.element = nullptr;
 }
 
+void mouse_forget_window(ScreenRecord* window) {
+    if (window == nullptr) return;
+    if (g_event.window == window) {
+        g_event.window = nullptr;
+        g_event.element = nullptr;
+    }
+    if (g_click.window == window) {
+        g_click.window = nullptr;
+        g_click.element = nullptr;
+    }
+}
+
 MouseKeyLabelLine& mouse_key_label_line() { return g_mouse.labels; }
 
 bool mouse_driver_active() { return usable(); }

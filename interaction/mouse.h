@@ -99,6 +99,9 @@ MouseClickState& mouse_click_state();
 // Forgets the element of the last event and of the click when it is one of
 // the widget's elements, which are about to be freed or replaced.
 void mouse_forget_widget(const FieldRecord* widget);
+// Forgets the window and element of the last event (where a pop-up request
+// applies) and of the click when they are on the window, which is closing.
+void mouse_forget_window(ScreenRecord* window);
 
 // ---- Hook and services --------------------------------------------------------------------
 

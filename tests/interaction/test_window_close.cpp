@@ -1,0 +1,203 @@
+// What closing a window leaves behind and what it does to the screen below:
+// the pop-up place recorded on the closed window, the group of the field
+// entered again below, the opening mark of a screen entered again, the field
+// left on the freed window, and the property error an open reports.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "interaction/fieldexit.h"
+#include "interaction/keyhandler.h"
+#include "interaction/menumgr.h"
+#include "interaction/mouse.h"
+#include "interaction/selgroup.h"
+#include "pi/pihooks.h"
+#include "screens/splitter.h"
+#include "sm_display.h"
+#include "sm_menu.h"
+#include "sm_prop.h"
+#include "sm_window.h"
+#include "support/tempdir.h"
+#include "test_input_support.h"
+
+namespace input_test {
+namespace {
+
+constexpr int kScreenEntry = 37;
+
+std::vector<std::string> g_log;
+
+std::string note(const char* what, int number, int context) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%s %d 0x%x", what, number, context);
+    return text;
+}
+
+template <typename F>
+sm_ifunc as_ifunc(F* f) {
+    return reinterpret_cast<sm_ifunc>(reinterpret_cast<void (*)()>(f));
+}
+
+int group_entry(const char*, int context) {
+    g_log.push_back(note("group", 0, context));
+    return 0;
+}
+int field_entry(int field, char*, int, int context) {
+    g_log.push_back(note("field", field, context));
+    return 0;
+}
+// Notes the mode and whether the screen is marked as being opened.
+int screen_entry(const char*, int mode) {
+    ScreenRecord* s = scr_current();
+    g_log.push_back(note("screen", mode, s != nullptr && (s->flags & SCR_OPENING) != 0 ? 1 : 0));
+    return 0;
+}
+// A property request on an object that does not exist.
+int failing_property(const char*, int) {
+    sm_prop_get_int(0x7ffffff0, 1);
+    return 0;
+}
+
+class WindowCloseTest : public InputTest {
+protected:
+    void SetUp() override {
+        InputTest::SetUp();
+        inp_hooks_install();
+        g_log.clear();
+        static InstalledFunction groups[] = {{"group_entry", as_ifunc(group_entry), 0, 0, 0, 0}};
+        int count = 1;
+        sm_install(IK_GROUP_FUNCS, groups, &count);
+        static InstalledFunction fields[] = {{"field_entry", as_ifunc(field_entry), 0, 0, 0, 0}};
+        count = 1;
+        sm_install(IK_FIELD_FUNCS, fields, &count);
+        static InstalledFunction screens[] = {{"screen_entry", as_ifunc(screen_entry), 0, 0, 0, 0},
+                                              {"failing_property", as_ifunc(failing_property), 0, 0, 0, 0}};
+        count = 2;
+        sm_install(IK_SCREEN_FUNCS, screens, &count);
+    }
+    void TearDown() override {
+        while (scr_current() != nullptr) {
+            if (scr_close_top(1) != 0 && scr_current() != nullptr) scr_free(nullptr);
+        }
+        inp_state_flags() &= ~(INP_POPUP_PENDING | INP_ENTRY_OPENING);
+        mnu_reset();
+        mnu_hook_set(nullptr);
+        xi_set_control_hook(nullptr);
+        splitter_screen_uninstall();
+        int none = 0;
+        sm_install(IK_GROUP_FUNCS, nullptr, &none);
+        InputTest::TearDown();
+        scr_window_hooks() = ScrWindowHooks{};
+    }
+    std::string form(const char* entry = "screen_entry") const {
+        ScreenBuilder b("form", 20, 60);
+        if (entry != nullptr) b.attr(kScreenEntry, entry);
+        b.field("a", 1, 2, 4);
+        b.field("b", 3, 2, 8).widget(WT_CHECK_BOX).attr(ATTR_ENTRY_FUNC, "field_entry");
+        b.field("c", 4, 2, 8).widget(WT_CHECK_BOX);
+        b.group("g", 0, {2, 3}).attr(GP_ATTR_ENTRY, "group_entry");
+        return b.write(dir_, "form.scr");
+    }
+    std::string window(const char* entry = nullptr) const {
+        ScreenBuilder b("window", 5, 20);
+        if (entry != nullptr) b.attr(kScreenEntry, entry);
+        b.field("w", 1, 1, 6);
+        return b.write(dir_, "window.scr");
+    }
+    ost_test::TempDir dir_;
+};
+
+// A pop-up asked for on a window that then closes points at nothing: the
+// window and its field are forgotten, not left dangling.
+TEST_F(WindowCloseTest, APopUpPlaceOnAClosedWindowIsForgotten) {
+    mnu_hook_set(mnu_manager);
+    ASSERT_EQ(sm_r_form(form().c_str()), 0);
+    ASSERT_EQ(sm_r_window(window().c_str(), 2, 2), 0);
+    ScreenRecord* w = scr_current();
+    ASSERT_EQ(sm_home(), 1);
+    ASSERT_EQ(sm_popup_at_cur(), 0);
+    ASSERT_EQ(mouse_last_event().window, w);
+    ASSERT_NE(mouse_last_event().element, nullptr);
+
+    EXPECT_EQ(sm_close_window(), 0);
+    EXPECT_EQ(mouse_last_event().window, nullptr);
+    EXPECT_EQ(mouse_last_event().element, nullptr);
+    EXPECT_STREQ(sm_mus_form(), "");
+}
+
+// The field below a closed window is entered again with its group first, in
+// the window's context; the input loop then does not enter the group again.
+TEST_F(WindowCloseTest, TheGroupOfTheFieldBelowIsEnteredAgain) {
+    ASSERT_EQ(sm_r_form(form(nullptr).c_str()), 0);
+    run({TAB});
+    ASSERT_EQ(current_field(), 2);
+    ASSERT_EQ(g_log.back(), note("field", 2, K_ENTRY));
+    ASSERT_EQ(sm_r_window(window().c_str(), 8, 8), 0);
+    g_log.clear();
+
+    ASSERT_EQ(sm_close_window(), 0);
+    ASSERT_EQ(g_log.size(), 2u);
+    EXPECT_EQ(g_log[0], note("group", 0, INP_WINDOW_ABOVE | K_ENTRY));
+    EXPECT_EQ(g_log[1].substr(0, 8), "field 2 ");
+    g_log.clear();
+    run({});
+    EXPECT_EQ(g_log, std::vector<std::string>{});
+}
+
+// With INP_ENTRY_OPENING in the input-state flags, a screen entered again when the
+// window above it closes is marked as being opened while its functions run,
+// and the mark is taken off afterwards.
+TEST_F(WindowCloseTest, TheInputStateMarksAScreenEnteredAgain) {
+    opt_set_direct(EXPHIDE_OPTION, 1);
+    for (int state : {0, 1}) {
+        SCOPED_TRACE(state);
+        inp_state_flags() = (inp_state_flags() & ~INP_ENTRY_OPENING) | (state != 0 ? INP_ENTRY_OPENING : 0);
+        ASSERT_EQ(sm_r_form(form().c_str()), 0);
+        ASSERT_EQ(sm_r_window(window().c_str(), 8, 8), 0);
+        g_log.clear();
+        ASSERT_EQ(sm_close_window(), 0);
+        EXPECT_EQ(g_log.front(), note("screen", SCR_ENTRY_UNCOVERED, state));
+        EXPECT_EQ(scr_current()->flags & SCR_OPENING, 0u);
+    }
+}
+
+// A window's current field is left when the window is freed: the
+// presentation layer is told to drop the field's selection.
+std::vector<int> g_cleared;
+int control_recorder(int operation, int value, void*) {
+    if (operation == CTL_SELECTION_CLEAR) g_cleared.push_back(value);
+    return 0;
+}
+
+TEST_F(WindowCloseTest, TheFreedWindowsFieldIsLeft) {
+    ASSERT_EQ(sm_r_form(form().c_str()), 0);
+    ASSERT_EQ(sm_r_window(window().c_str(), 8, 8), 0);
+    run({});
+    ASSERT_EQ(current_field(), 1);
+    ASSERT_NE(inp_select_flag(), 0);
+    g_cleared.clear();
+    xi_set_control_hook(control_recorder);
+    ASSERT_EQ(sm_close_window(), 0);
+    xi_set_control_hook(nullptr);
+    EXPECT_EQ(g_cleared, std::vector<int>{1});
+}
+
+// With the splitter present, an open answers the property error its entry
+// processing left pending, and the error is reset; the reader takes the
+// failed finish as a failed open, and the window is closed again.
+TEST_F(WindowCloseTest, AnOpenReportsThePendingPropertyError) {
+    splitter_screen_install();
+    ASSERT_EQ(sm_r_form(form().c_str()), 0);
+    EXPECT_EQ(sm_r_window(window().c_str(), 8, 8), 0);
+    EXPECT_EQ(sm_close_window(), 0);
+    ::testing::internal::CaptureStderr();
+    const int opened = sm_r_window(window("failing_property").c_str(), 8, 8);
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(opened, -3);
+    EXPECT_EQ(sm_prop_error(), 0);
+    ASSERT_NE(scr_current(), nullptr);
+    EXPECT_EQ(scr_current()->name, form());
+}
+
+}  // namespace
+}  // namespace input_test
