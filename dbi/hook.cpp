@@ -4,6 +4,8 @@
 
 #include "dm_dbi.h"
 #include "foundation/msgtable.h"
+#include "screens/screenrec.h"
+#include "screens/scrwrite.h"
 #include "sm_msgs.h"
 #include "zel/dbhook.h"
 
@@ -19,12 +21,32 @@ int view_forwarder(int request, void* record) {
     return g_hook != nullptr ? g_hook(request, 0, record) : 0;
 }
 
+// Saving a screen: the hook hears request 11 with 1 before the records are
+// written and again afterwards with the answer it gave, the screen current
+// both times.
+constexpr int kScreenSaving = 11;
+
+int before_screen_save(ScreenRecord* screen, int) {
+    if (g_hook == nullptr) return 0;
+    ScrCurrentScope on(screen);
+    return g_hook(kScreenSaving, 1, nullptr);
+}
+
+void after_screen_save(ScreenRecord* screen, int answer) {
+    if (g_hook == nullptr) return;
+    ScrCurrentScope on(screen);
+    g_hook(kScreenSaving, answer, nullptr);
+}
+
 }  // namespace
 
 int dbi_set_stub_hook(DbiRequestHook hook) {
     if (hook == nullptr) return 0;
     g_hook = hook;
     zel_dbi_hook = view_forwarder;
+    ScrWriteHooks& save = scr_write_hooks();
+    save.before = before_screen_save;
+    save.after = after_screen_save;
     return 0;
 }
 
@@ -33,6 +55,9 @@ DbiRequestHook dbi_stub_hook() { return g_hook; }
 void dbi_stub_hook_clear() {
     g_hook = nullptr;
     if (zel_dbi_hook == view_forwarder) zel_dbi_hook = nullptr;
+    ScrWriteHooks& save = scr_write_hooks();
+    if (save.before == before_screen_save) save.before = nullptr;
+    if (save.after == after_screen_save) save.after = nullptr;
 }
 
 void dbi_tm_request_set(DbiTmRequest function) { g_tm_request = function; }

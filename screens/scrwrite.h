@@ -64,10 +64,9 @@ ScrPartWriter scr_write_part_set(int part, ScrPartWriter writer);
 
 // Steps of saving that belong to other modules. Each entry may stay null.
 struct ScrWriteHooks {
-    // Before the records: tell the presentation layer and the report writer,
-    // apply the add-in items (layout mode 1), write the font settings, let the
-    // database interface and the scrolling arrays bring the fields back to
-    // their first occurrences. The answer is handed to after.
+    // The database interface hears that the screen is about to be saved
+    // (with the screen current), and again after its records with the answer
+    // it gave then.
     int (*before)(ScreenRecord* screen, int mode) = nullptr;
     void (*after)(ScreenRecord* screen, int before_answer) = nullptr;
     // Whether the report writer takes the screen for a report object (kind 13).
