@@ -550,8 +550,10 @@ void status_line_name_keys(int reached) {
 }
 
 // Lays the message out on the status line or in the message window and waits as
-// the directives ask.
-void show_and_wait(const char* label, bool labelled, MsgDirectives& d) {
+// the directives ask. While a message waits in its window the status line
+// follows its sources again (updates) when the busy state is to stay in view
+// (restore_status).
+void show_and_wait(const char* label, bool labelled, MsgDirectives& d, bool restore_status, int updates) {
     const int usable = status_usable();
     int reached = status_line_put(label, labelled, d.text);
     // Under a presentation driver every message waiting for its acknowledgement
@@ -567,6 +569,7 @@ void show_and_wait(const char* label, bool labelled, MsgDirectives& d) {
         const int col = d.position_set ? d.col : 0;
         if (msg_window_show(label, d.text, row, col, MSGW_MESSAGE, d.kind) >= 0) {
             in_window = true;
+            if (restore_status) msgl_enable(updates);
             d.ack_mode = 0;
             d.timeout = 0;
         } else {
@@ -638,7 +641,8 @@ int msg_display(const char* text, int labelled, int number) {
         // Keys typed ahead are kept: they act once the message is
         // acknowledged (an acknowledgement typed among them included).
     }
-    const bool restore_status = msgl_delay_on();
+    // The busy message or the busy cursor is on.
+    const bool restore_status = msgl_busy_status() < 0 || msgl_delay_on();
     const int updates = msgl_enable(0);
     const char* label = labelled ? msg_error_label() : "";
     if (labelled && d.kind[0] == '\0') std::strcpy(d.kind, "e");
@@ -657,7 +661,7 @@ int msg_display(const char* text, int labelled, int number) {
     if (!handled && no_display) {
         msg_print_wrapped(label, d.text);
     } else if (!handled) {
-        show_and_wait(label, labelled != 0, d);
+        show_and_wait(label, labelled != 0, d, restore_status, updates);
         if (ControlHook control = xi_control_hook()) {
             if (restore_status) sm_delay_cursor(kShowBusyNow);
             control(PI_CTL_MSGDLG_CLOSE, 0, nullptr);

@@ -9,6 +9,7 @@
 
 #include "foundation/msgdisplay.h"
 #include "foundation/msgtable.h"
+#include "interaction/dirty.h"
 #include "interaction/dispflush.h"
 #include "interaction/grid.h"
 #include "interaction/keyhandler.h"
@@ -17,6 +18,7 @@
 #include "interaction/scrlpos.h"
 #include "interaction/scrollarray.h"
 #include "interaction/selgroup.h"
+#include "interaction/smservices.h"
 #include "interaction/zoom.h"
 #include "pi/pihooks.h"
 #include "pi/pimsghook.h"
@@ -86,6 +88,8 @@ struct SavedKeys {
 SavedKeys g_saved_keys;
 
 constexpr int kWrapMax = 78;
+// The screen cursor line that stands for the status line.
+constexpr uint8_t kStatusCursorLine = 255;
 constexpr int kTextColumn = 3;
 constexpr size_t kCaptionMax = 254;
 constexpr size_t kTitleMax = 255;
@@ -387,7 +391,7 @@ extern "C" int sm_message_box(const char* text, const char* title, int options, 
     const std::vector<std::string> lines = msg_text_lines(*body != '\0' ? body : " ", limit - kTextColumn, &widest);
 
     const int internal = scr_open_internal_set(1);
-    zoom_resume();
+    const int resumed = zoom_resume();
     const int opened = sm_r_window("ixmsgbox", 0, 0);
     scr_open_internal_set(internal);
     msgbox_keys_save();
@@ -413,7 +417,8 @@ extern "C" int sm_message_box(const char* text, const char* title, int options, 
 
     const int answer = box_key_loop(set);
     box_close();
-    zoom_leave_if_moved();
+    // A zoom taken up for the box goes back to where the cursor was.
+    if (resumed == 1) zoom_leave_if_moved();
     return answer;
 }
 
@@ -443,9 +448,29 @@ extern "C" int sm_query_msg(const char* question) {
             saved_mouse = sm_keyoption(MOUS, KEY_ROUTING, KEY_PROCESS);
         }
     }
+    // On the status line the cursor waits just after the question, or is
+    // hidden when the question leaves no room for it; the screen's own cursor and
+    // its visibility are put back afterwards.
+    ScreenRecord* screen = scr_current();
+    uint8_t saved_line = 0;
+    uint8_t saved_column = 0;
+    uint32_t saved_cursor_off = 0;
     if (!in_window) {
         msgl_flush(0, columns);
-        crs_status_position_set(reached & 0xFF);
+        const int after = reached & 0xFF;
+        if (screen != nullptr) {
+            crs_screen_cursor_update(screen);
+            saved_line = screen->cursor_line;
+            saved_column = screen->cursor_column;
+            saved_cursor_off = screen->flags & SCR_CURSOR_OFF;
+            // The cursor-position display keeps the last columns of the line.
+            if (after < columns - cpos_columns()) {
+                crs_status_position_set(after);
+                screen->cursor_line = kStatusCursorLine;
+            } else {
+                screen->flags |= SCR_CURSOR_OFF;
+            }
+        }
     }
     int answer = 0;
     while (answer == 0) {
@@ -463,6 +488,12 @@ extern "C" int sm_query_msg(const char* question) {
     } else if (in_window) {
         msg_window_close();
         msg_busy = 0;
+    }
+    if (!in_window && screen != nullptr && scr_current() == screen) {
+        screen->cursor_line = saved_line;
+        screen->cursor_column = saved_column;
+        screen->flags = (screen->flags & ~SCR_CURSOR_OFF) | saved_cursor_off;
+        crs_status_position_set(0);
     }
     if (saved_mouse >= 0) sm_keyoption(MOUS, KEY_ROUTING, saved_mouse);
     msgl_enable(updates);

@@ -10,6 +10,7 @@
 #include "foundation/install.h"
 #include "foundation/msgdisplay.h"
 #include "foundation/statusbar.h"
+#include "foundation/video.h"
 #include "interaction/dirty.h"
 #include "interaction/dispflush.h"
 #include "interaction/keysource.h"
@@ -88,6 +89,17 @@ bool message_area(int* first, int* last) {
     return sb_section_columns(sb_section_of_type(SBS_MSGLINE), first, last) == 0;
 }
 
+// The status-line attribute word of the video file; a file without one has
+// the built-in word.
+constexpr uint32_t kBuiltinStatusAttrWord = 0x8787;
+constexpr uint32_t kAttrTakesColumnBit = 0x8;
+// Bits a text off the status line may always set.
+constexpr uint32_t kExtraTextAttrs = 8 | 32;
+uint32_t status_attr_word() {
+    if (video_entry_empty(VID_STATUS_ATTR)) return kBuiltinStatusAttrWord;
+    return static_cast<uint32_t>(video_entry_byte(VID_STATUS_ATTR, 0) << 8 | video_entry_byte(VID_STATUS_ATTR, 1));
+}
+
 uint32_t default_attr() { return (static_cast<uint32_t>(opt_get(SMSGBKATT)) & kBackMask) | 7; }
 
 const char* strip_bells(const char* text) {
@@ -142,13 +154,31 @@ int msgl_compose(const char* text, int start, int end, int attr, int on_status_l
     if (text != nullptr) text = strip_bells(text);
     const int from = std::clamp(start, 0, kCells);
     const int to = std::clamp(end, from, kCells);
-    uint32_t current = attr != 0 ? static_cast<uint32_t>(attr) : base;
-    if (on_status_line) status_click_region(from, MOUS, from, to);
-    int flags = on_status_line ? LAYOUT_STATUS : LAYOUT_ESCAPES;
+    // On the status line the video file's status-line attribute word says
+    // which attributes "%A" may set there (bit 3: an attribute change takes a
+    // column); elsewhere the attributes the display has, plus 8 and 32.
+    uint32_t current;
+    uint32_t first;
+    uint32_t mask;
+    int flags;
+    if (on_status_line) {
+        status_click_region(from, MOUS, from, to);
+        const uint32_t word = status_attr_word();
+        mask = word & ~kAttrTakesColumnBit;
+        first = base;
+        current = attr != 0 ? static_cast<uint32_t>(attr) : base;
+        flags = LAYOUT_STATUS | ((word & kAttrTakesColumnBit) != 0 ? LAYOUT_ATTR_TAKES_COLUMN : 0);
+    } else {
+        const VideoDerived* v = video_derived();
+        mask = (v->loaded ? v->normal_attr | v->second_attr : 0xFFFFu) | kExtraTextAttrs;
+        first = current = static_cast<uint32_t>(attr) & mask;
+        flags = LAYOUT_ESCAPES | (v->loaded && (v->normal_flags & 1) != 0 ? LAYOUT_ATTR_TAKES_COLUMN : 0);
+    }
     flags |= LAYOUT_NEWLINE_ENDS | LAYOUT_RETURN_ENDS | LAYOUT_TABS;
     if (text != nullptr) {
         g.layout_text = text;
-        g.layout = txt_layout_begin(g.layout_text.c_str(), flags, current, 0xFFFFFFFF);
+        g.layout = txt_layout_begin(g.layout_text.c_str(), flags, current, mask);
+        g.layout.base_attribute = first;
     } else if (g.layout.text == nullptr) {
         return start;
     }

@@ -119,6 +119,35 @@ TEST_F(MsgBoxTest, AQueryOnTheStatusLineTakesXmitAsYesAndExitAsNo) {
     EXPECT_EQ(sm_query_msg("Go on?"), 'y');
 }
 
+// While a query waits on the status line the cursor stands just after the
+// question there, or is hidden when the question leaves no room; afterwards the
+// screen's cursor and its visibility are as they were.
+TEST_F(MsgBoxTest, AQueryOnTheStatusLinePutsTheCursorThereAndBackAfter) {
+    ScreenRecord* s = show(ScreenBuilder("form", 10, 40).field("a", 3, 5, 8).build(), 0, 0);
+    s->cursor_line = 3;
+    s->cursor_column = 7;
+    term_.key_at(term_.now() + 10, XMIT);
+    EXPECT_EQ(sm_query_msg("Go on?"), 'y');
+    EXPECT_EQ(term_.cursor().row, scr_status_row());
+    EXPECT_EQ(term_.cursor().column, 6);
+    EXPECT_EQ(s->cursor_line, 3);
+    EXPECT_EQ(s->cursor_column, 7);
+    sm_flush();
+    EXPECT_EQ(term_.cursor().row, 3);
+    EXPECT_EQ(term_.cursor().column, 7);
+
+    // The cursor-position display takes the last 7 columns: a question that
+    // reaches them leaves no room for the cursor.
+    sm_c_vis(1);
+    clear_record();
+    term_.key_at(term_.now() + 10, EXIT);
+    EXPECT_EQ(sm_query_msg(std::string(75, 'q').c_str()), 'n');
+    sm_c_vis(0);
+    EXPECT_GE(controls_of(TIO_C_CURSOR_OFF), 1);
+    EXPECT_EQ(s->flags & SCR_CURSOR_OFF, 0u);
+    EXPECT_EQ(s->cursor_line, 3);
+}
+
 // The yes and no answers of a query are the characters of the answer buffers
 // that sm_pset fills, in both cases.
 TEST_F(MsgBoxTest, AQueryTakesTheAnswerCharactersSetForIt) {

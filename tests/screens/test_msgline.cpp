@@ -3,6 +3,7 @@
 // character-cell display with the scripted terminal.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "foundation/msgdisplay.h"
 #include "foundation/msgtable.h"
 #include "foundation/statusbar.h"
+#include "foundation/video.h"
 #include "interaction/inputtimer.h"
 #include "interaction/keysource.h"
 #include "props/objhdr.h"
@@ -322,6 +324,39 @@ std::vector<std::pair<int, int>> pairs(const std::vector<StatusClickRegion>& reg
 }
 
 }  // namespace
+
+// "%A" sets on the status line only what the video file's status-line
+// attribute word allows (the built-in word 0x8787 when the file has none), and
+// takes a column there when the word's bit 3 is set; elsewhere a text keeps to
+// the attributes the display has (0xBFFF for the test video) and 8 and 32.
+TEST_F(MsgLineTest, TextsAreComposedWithTheAttributesTheirLineAllows) {
+    static const char kTakesColumn[] = "\x87\x8f";
+    const struct {
+        const char* what;
+        const char* status_word;  // null: the file has none
+        int on_status_line;
+        int attr;
+        const char* text;
+        const char* shown;
+        uint32_t last;  // the attribute of the last character
+    } cases[] = {
+        {"status line, built-in word", nullptr, 1, 7, "ab%A0096cd", "abcd", 0x86},
+        {"status line, change takes a column", kTakesColumn, 1, 7, "ab%A0096cd", "ab cd", 0x86},
+        {"elsewhere, unsupported bits dropped", nullptr, 0, 0x4007, "abcd", "abcd", 0x0007},
+        {"elsewhere, 8 and 32 kept", nullptr, 0, 7, "ab%A402Ecd", "abcd", 0x002E},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        video_entry_set(VID_STATUS_ATTR, c.status_word != nullptr ? c.status_word : "");
+        msgl_compose("", 0, 20, 0, 1);
+        msgl_compose(c.text, 0, 20, c.attr, c.on_status_line);
+        msgl_flush_range(0, 20);
+        const std::string shown(scr_status_text(), std::strlen(c.shown));
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(scr_status_attrs()[std::strlen(c.shown) - 1], c.last);
+    }
+    video_entry_set(VID_STATUS_ATTR, "");
+}
 
 // With a mouse hook, text composed on the status line is a click region of
 // MOUS; a region set by hand replaces those starting in its range; the hook

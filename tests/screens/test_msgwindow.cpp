@@ -293,6 +293,44 @@ TEST_F(MsgWindowTest, AWindowOfMwindowStaysOpenForItsCaller) {
     EXPECT_EQ(scr_current(), nullptr);
 }
 
+// While a message waits in its window, the status line follows its sources
+// again when the busy message or the busy cursor was on, so that the busy
+// state stays in view; otherwise it keeps still until the message is
+// acknowledged.
+TEST_F(MsgWindowTest, TheStatusLineFollowsItsSourcesInTheWindowOnlyWhenBusy) {
+    static int kind_in_wait = -1;
+    const struct {
+        const char* what;
+        int status;
+        int cursor;
+        bool follows;
+    } cases[] = {
+        {"busy message", -1, SM_DEFAULT_CURSOR, true},
+        {"busy cursor", 0, SM_BUSY_CURSOR, true},
+        {"neither", 0, SM_DEFAULT_CURSOR, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        msgl_reset();
+        sm_setstatus(c.status);
+        sm_delay_cursor(c.cursor);
+        kind_in_wait = -1;
+        ufn_install_hook(IK_KEY_CHANGE, ufn_from(+[](int key) {
+                             if (kind_in_wait < 0) {
+                                 sm_d_msg_line("set while waiting", 0);
+                                 kind_in_wait = msgl_last_kind();
+                             }
+                             return key;
+                         }));
+        keys({' '});
+        sm_emsg((std::string(50, 'x') + " " + std::string(50, 'y')).c_str());
+        EXPECT_EQ(kind_in_wait == MSGL_MESSAGE_LINE, c.follows);
+        sm_d_msg_line("", 0);
+        sm_delay_cursor(SM_DEFAULT_CURSOR);
+        sm_setstatus(0);
+    }
+}
+
 // ---- Acknowledgement and the help window ------------------------------------------------------
 
 TEST_F(MsgWindowTest, TheFirstWrongKeyOpensTheHelpWindow) {
