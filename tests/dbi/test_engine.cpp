@@ -246,6 +246,88 @@ TEST_F(Engines, AFailedOperationBecomesItsDefaultMessage) {
     EXPECT_EQ(dbi_support_call(DMOP_BEGIN), 0);
 }
 
+TEST_F(Engines, AStatementSeesTheDefaultMessageOfTheFailedOperation) {
+    struct Case {
+        int op;
+        int caps;
+        const char* statement;
+        int want;
+    };
+    const Case cases[] = {
+        {DMOP_FETCH, 0, "SQL SELECT id FROM t", DM_FETCH},
+        {DMOP_PREPARE, 0, "SQL SELECT id FROM t", DM_PARSE_ERROR},
+        {DMOP_COLUMN_TARGET, 0, "SQL SELECT id FROM t", DM_DESC_COL},
+        {DMOP_EXEC_IMMEDIATE, DBI_CAP_ONE_STEP_SQL, "SQL UPDATE t SET id = 1", DM_ABORTED},
+    };
+    ASSERT_EQ(fld_named_value_register("@id", 40, 2, 0, nullptr, nullptr), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.op);
+        RecEngine engine("failing");
+        int caps = c.caps;
+        engine.on_init = [caps](EngineRecord& e) {
+            e.caps = caps;
+            e.max_cursors = 10;
+        };
+        ASSERT_EQ(engine.register_engine(), 0);
+        ASSERT_EQ(dm_dbms("DECLARE CONNECTION c1"), 0);
+        ost_test::RecResultSet set;
+        set.columns = {{"@id", 3, 4, 10}};
+        set.rows = {{"7"}};
+        engine.serve(set);
+        engine.answer(c.op, RecAnswer::code(-1));
+        shown_by([&c] { dm_dbms(c.statement); });
+        EXPECT_EQ(retcode(), c.want);
+        EXPECT_FALSE(engine.log_of(c.op).empty()) << "the operation was issued";
+        EXPECT_EQ(dm_reset("failing"), 0);
+    }
+}
+
+TEST_F(Engines, OptionalOperationsAnsweredWithZeroSucceedWithoutEffect) {
+    RecEngine engine("plain");
+    engine.on_init = [](EngineRecord& e) { e.max_cursors = 10; };
+    ASSERT_EQ(engine.register_engine(), 0);
+    ASSERT_EQ(dm_dbms("DECLARE CONNECTION c1"), 0);
+    ASSERT_EQ(dm_dbms("DECLARE CURSOR k FOR SELECT a FROM t"), 0);
+    const char* statements[] = {"BEGIN", "SAVE", "COMMIT", "ROLLBACK", "CANCEL", "BLOB_INFO x", "BLOB_WRITE x"};
+    for (const char* statement : statements) {
+        SCOPED_TRACE(statement);
+        std::string shown = shown_by([statement] { EXPECT_EQ(dm_dbms(statement), 0); });
+        EXPECT_EQ(retcode(), 0);
+        EXPECT_EQ(shown, "");
+    }
+}
+
+TEST_F(Engines, DateOperationsClearTheEngineStatusFirstAndObjectCallsHandBackData) {
+    RecEngine engine("dates");
+    ASSERT_EQ(engine.register_engine(), 0);
+    EngineRecord* e = engine.record();
+    for (int op : {DMOP_DATE_LITERAL, DMOP_DATE_TO_ENGINE, DMOP_DATE_FROM_ENGINE}) {
+        SCOPED_TRACE(op);
+        e->err_code = 99;
+        e->row_count = 5;
+        EXPECT_EQ(dbi_support_call(op), 0);
+        bool cleared = op != DMOP_DATE_FROM_ENGINE;
+        EXPECT_EQ(e->err_code, cleared ? 0 : 99);
+        EXPECT_EQ(e->row_count, cleared ? 0 : 5);
+        EXPECT_EQ(e->err_code2, cleared ? -1 : e->err_code2);
+    }
+
+    static char fragment[] = "a LEFT JOIN b";
+    int object = 0;
+    engine.answer(DMOP_OJ_1, [] {
+        RecAnswer a;
+        a.effect = [](EngineRecord& r) { r.data = fragment; };
+        return a;
+    }());
+    char* out = nullptr;
+    EXPECT_EQ(dbi_support_call_obj(DMOP_OJ_1, &object, &out), 0);
+    EXPECT_EQ(e->arg, &object);
+    EXPECT_EQ(out, fragment);
+    engine.answer(DMOP_OJ_1, RecAnswer::code(-1));
+    EXPECT_EQ(dbi_support_call_obj(DMOP_OJ_1, &object, &out), DM_ABORTED);
+    EXPECT_EQ(out, nullptr);
+}
+
 TEST_F(Engines, StatementSupportBitsAreKeptPerEngine) {
     EXPECT_NE(dbi_stmt_supported(DBI_STMT_COMMIT), 0);  // no engine: everything
     RecEngine engine("picky");
