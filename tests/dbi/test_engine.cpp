@@ -219,6 +219,14 @@ TEST_F(Engines, ArgumentSplittingStopsAtTwentyArgumentsAndAtTheAreaSize) {
     std::string word(400, 'x');
     std::string big = word + " " + word + " " + word;
     EXPECT_EQ(dbi_engine_args_split(big.c_str()), 2);
+
+    // Lengths plus one terminator each may reach 1024 exactly, not pass it.
+    std::string fits = std::string(511, 'a') + " " + std::string(511, 'b');
+    EXPECT_EQ(dbi_engine_args_split(fits.c_str()), 2);
+    EXPECT_EQ(std::strlen(engine.record()->argv[1]), 511u);
+    std::string over = std::string(512, 'a') + " " + std::string(511, 'b') + " c";
+    EXPECT_EQ(dbi_engine_args_split(over.c_str()), 1);
+    EXPECT_EQ(engine.record()->argv[1], nullptr);
 }
 
 TEST_F(Engines, AFailedOperationBecomesItsDefaultMessage) {
