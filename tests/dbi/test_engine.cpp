@@ -336,6 +336,18 @@ TEST_F(Engines, DateOperationsClearTheEngineStatusFirstAndObjectCallsHandBackDat
     EXPECT_EQ(out, nullptr);
 }
 
+TEST_F(Engines, EachSupportCallPostsItsErrorsFromTheFirstOccurrence) {
+    RecEngine engine("posting");
+    ASSERT_EQ(engine.register_engine(), 0);
+    ASSERT_EQ(dm_dbms("DECLARE CONNECTION c1"), 0);
+    engine.answer_once(DMOP_PREPARE, RecAnswer::error(0, 5, "noted"));
+    engine.answer_once(DMOP_EXECUTE, RecAnswer::error(-1, 7, "failed"));
+    shown_by([] { dm_dbms("SQL UPDATE t SET a = 1"); });
+    EXPECT_EQ(retcode(), DM_ABORTED);
+    EXPECT_EQ(value("@dmengerrcode", 1), "7");
+    EXPECT_EQ(value("@dmengerrcode", 2), "0");
+}
+
 TEST_F(Engines, StatementSupportBitsAreKeptPerEngine) {
     EXPECT_NE(dbi_stmt_supported(DBI_STMT_COMMIT), 0);  // no engine: everything
     RecEngine engine("picky");
