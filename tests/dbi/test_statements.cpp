@@ -1,6 +1,7 @@
 // The statement interpreter: statements and the operations they give, the
 // WITH prefix, refused statements, DBMS transactions, and the interpreter's
 // database hook.
+#include "dbi/cursor.h"
 #include "dbi/dbtrans.h"
 #include "dbi/interp.h"
 #include "dbi/stmttext.h"
@@ -90,6 +91,13 @@ const StatementCase kStatementCases[] = {
     {"close alone", {}, "CLOSE", {}, DM_BAD_CMD},
     {"declare a cursor without a name", {"DECLARE CONNECTION c1"}, "DECLARE CURSOR", {}, DM_NO_NAME},
     {"declare without a kind", {}, "DECLARE thing", {}, DM_BAD_CMD},
+    {"execute after an engine prefix", {"DECLARE CONNECTION c1", "DECLARE CURSOR k FOR SELECT 1"},
+     "WITH ENGINE rec EXECUTE k", {}, DM_KEYWORD},
+    {"execute after a connection prefix", {"DECLARE CONNECTION c1", "DECLARE CURSOR k FOR SELECT 1"},
+     "WITH CONNECTION c1 EXECUTE", {}, DM_KEYWORD},
+    {"execute without a cursor name", {"DECLARE CONNECTION c1"}, "EXECUTE", {}, DM_NO_CURSOR},
+    {"execute with a word other than USING", {"DECLARE CONNECTION c1", "DECLARE CURSOR k FOR SELECT 1"},
+     "EXECUTE k WITH 1", {}, DM_KEYWORD},
     {"declare a cursor", {"DECLARE CONNECTION c1"}, "DECLARE CURSOR c FOR SELECT 1", {"PREPARE SELECT 1"}, 0},
     {"a select through SQL runs on the default cursor", {"DECLARE CONNECTION c1"}, "SQL SELECT 1",
      {"PREPARE SELECT 1", "EXECUTE", "COLUMN_COUNT", "DESCRIBE_COLUMN"}, 0},
@@ -129,6 +137,28 @@ TEST_F(Statements, EachStatementGivesItsOperationsAndStatus) {
         EXPECT_EQ(value("@dmretmsg"), c.want_retcode == 0 ? "" : sm_msg_get(c.want_retcode));
         // Nothing took the error, so the box was shown.
         EXPECT_EQ(shown.find("Error executing statement") != std::string::npos, c.want_retcode != 0) << shown;
+        dbi_reset_all();
+    }
+}
+
+TEST_F(Statements, TheCursorNameMayComeBeforeOrAfterTheWordCursor) {
+    for (const char* declare : {"DECLARE k CURSOR FOR SELECT 1", "DECLARE CURSOR k FOR SELECT 1"}) {
+        SCOPED_TRACE(declare);
+        RecEngine engine("rec");
+        engine.on_init = [](EngineRecord& e) { e.max_cursors = 32767; };
+        ASSERT_EQ(engine.register_engine(), 0);
+        ASSERT_EQ(dm_dbms("DECLARE CONNECTION c1"), 0);
+        engine.clear_log();
+        ASSERT_EQ(dm_dbms(declare), 0);
+        CursorRecord* cursor = dbi_cursor_find("k");
+        ASSERT_NE(cursor, nullptr);
+        EXPECT_STREQ(cursor->name, "k");
+        EXPECT_EQ(engine.log(), Lines{"PREPARE SELECT 1"});
+        // The same cursor answers to its name afterwards.
+        EXPECT_EQ(dm_dbms("WITH CURSOR k EXECUTE"), 0);
+        EXPECT_EQ(dbi_cursor_find("k"), cursor);
+        EXPECT_EQ(dm_dbms("CLOSE CURSOR k"), 0);
+        EXPECT_EQ(dbi_cursor_find("k"), nullptr);
         dbi_reset_all();
     }
 }
