@@ -163,6 +163,28 @@ TEST_F(Statements, TheCursorNameMayComeBeforeOrAfterTheWordCursor) {
     }
 }
 
+TEST_F(Statements, BlobReadExecutesTheCurrentSelectMarkedForBlobReading) {
+    RecEngine engine("rec");
+    engine.on_init = [](EngineRecord& e) { e.max_cursors = 32767; };
+    ASSERT_EQ(engine.register_engine(), 0);
+    ASSERT_EQ(dm_dbms("DECLARE CONNECTION c1"), 0);
+    ASSERT_EQ(dm_dbms("DECLARE CURSOR k FOR SELECT 1"), 0);
+    ASSERT_EQ(dm_dbms("DECLARE CURSOR u FOR DELETE FROM t"), 0);
+    // A cursor without a select in progress is refused.
+    shown_by([] { dm_dbms("WITH CURSOR u BLOB_READ"); });
+    EXPECT_EQ(retcode(), DM_BAD_CMD);
+    CursorRecord* cursor = dbi_cursor_find("k");
+    ASSERT_NE(cursor, nullptr);
+    cursor->flags |= CUR_MORE_RESULTS;
+    engine.clear_log();
+    EXPECT_EQ(dm_dbms("WITH CURSOR k BLOB_READ"), 0);
+    EXPECT_EQ(retcode(), 0);
+    EXPECT_NE(cursor->mode_flags & CUR_MODE_BLOB_READ, 0);
+    EXPECT_EQ(cursor->flags & CUR_MORE_RESULTS, 0);
+    ASSERT_FALSE(engine.log().empty());
+    EXPECT_EQ(engine.log().front(), "EXECUTE");
+}
+
 TEST_F(Statements, AStatementTheEngineRefusesGivesNotSupportedBeforeItsArgumentsAreRead) {
     RecEngine engine("picky");
     engine.on_init = [](EngineRecord&) {
