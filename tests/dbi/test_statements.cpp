@@ -392,6 +392,22 @@ TEST_F(Statements, AutocommitGoesToTheEngineOnlyWhenItSwitchesItItself) {
     EXPECT_EQ(switching.log(), (Lines{"AUTOCOMMIT_ON", "AUTOCOMMIT_OFF"}));
 }
 
+TEST_F(Statements, AutocommitIsRefusedWhileASelectIsInProgress) {
+    RecEngine engine("kept");
+    engine.on_init = [](EngineRecord& e) { e.max_cursors = 32767; };
+    ASSERT_EQ(engine.register_engine(), 0);
+    ASSERT_EQ(dm_dbms("DECLARE CONNECTION c1"), 0);
+    ASSERT_EQ(dm_dbms("AUTOCOMMIT OFF"), 0);
+    ASSERT_EQ(dm_dbms("DECLARE CURSOR k FOR SELECT 1"), 0);
+    shown_by([] { dm_dbms("AUTOCOMMIT ON"); });
+    EXPECT_EQ(retcode(), DM_BAD_CMD);
+    EXPECT_EQ(engine.record()->autocommit, 0);
+    // Cancelling the select ends it; the switch is taken again.
+    ASSERT_EQ(dm_dbms("CANCEL k"), 0);
+    EXPECT_EQ(dm_dbms("AUTOCOMMIT ON"), 0);
+    EXPECT_EQ(engine.record()->autocommit, 1);
+}
+
 TEST_F(Statements, TheDatabaseHookRunsThePrefixThenTheStatement) {
     RecEngine odbc("odbc");
     RecEngine vdb("vdb");
