@@ -653,6 +653,15 @@ int statement_act(int code, const char* name, const char* rest) {
             if (result == 0) result = dbi_cursor_execute(nullptr);
             return result == DM_END_OF_PROC ? 0 : result;
         }
+        case DBI_STMT_BLOB_READ: {
+            CursorRecord* cursor = dbi_engine_current()->cursor;
+            if (cursor == nullptr) return DM_NO_CURSOR;
+            if ((cursor->flags & CUR_SELECT_ACTIVE) == 0) return DM_BAD_CMD;
+            cursor->mode_flags |= CUR_MODE_BLOB_READ;
+            cursor->flags &= ~CUR_MORE_RESULTS;
+            int result = dbi_cursor_execute(rest);
+            return result == DM_END_OF_PROC ? 0 : result;
+        }
         case DBI_STMT_NEXT: {
             const char* p = rest;
             CursorRecord* cursor = dbi_engine_current()->cursor;
@@ -667,7 +676,7 @@ int statement_act(int code, const char* name, const char* rest) {
             return dbi_cursor_execute(nullptr);
         }
         default:
-            // The cursor option statements; BLOB reads are not taken yet.
+            // The cursor option statements.
             return dbi_cursor_option_statement(code, rest);
     }
 }

@@ -1,6 +1,7 @@
 // Connections, their options, the pool, connection options and native
 // handles.
 #include <cstring>
+#include <string>
 
 #include "dbi/cursor.h"
 #include "dbi_test_support.h"
@@ -38,6 +39,7 @@ TEST_F(Connections, ADeclarationWithoutANameMakesTheDefaultConnection) {
     ASSERT_NE(e->default_conn, nullptr);
     EXPECT_STREQ(e->default_conn->name, "default_conn");
     EXPECT_STREQ(e->default_conn->database, "sales");
+    EXPECT_EQ(e->default_conn->timeout, -1);
     EXPECT_EQ(e->default_conn->flags & (CONN_OPEN | CONN_SERVER_SET | CONN_DATABASE_SET), 0x7);
     EXPECT_NE(e->default_conn->default_cursor, nullptr);
     EXPECT_EQ(e->open_count, 1);
@@ -312,6 +314,139 @@ TEST_F(Connections, ClosingAConnectionClosesItsCursorsAndTellsTheTransactionMana
     EXPECT_EQ(e->cursor, nullptr);
     EXPECT_EQ(requests, (std::vector<int>{9, 10}));
     tm_request_hook = saved;
+}
+
+TEST_F(Connections, AnUnnamedDeclarationBecomesTheDefaultConnectionAfterNamedOnes) {
+    RecEngine engine("vdb");
+    engine.on_init = builtin_like;
+    ASSERT_EQ(engine.register_engine(), 0);
+    ASSERT_EQ(dm_dbms("DECLARE CONNECTION c1"), 0);
+    ASSERT_EQ(dm_dbms("DECLARE CONNECTION c2"), 0);
+    EngineRecord* e = engine.record();
+    EXPECT_STREQ(e->default_conn->name, "c1");  // the only connection when declared
+    ASSERT_EQ(dm_dbms("DECLARE CONNECTION WITH DATABASE=sales"), 0);
+    EXPECT_STREQ(e->default_conn->name, "default_conn");
+    EXPECT_STREQ(e->conn->name, "default_conn");
+    EXPECT_EQ(e->conn_count, 3);
+}
+
+TEST_F(Connections, ASecondOpenConnectionNeedsTheEnginesCapability) {
+    // Several connections may be declared, but only one may be open.
+    RecEngine engine("one_open");
+    engine.on_init = [](EngineRecord& e) { e.caps = DBI_CAP_MULTI_DECLARE; };
+    ASSERT_EQ(engine.register_engine(), 0);
+    ASSERT_EQ(dm_dbms("DECLARE CONNECTION c1"), 0);
+    engine.clear_log();
+    shown_by([] { EXPECT_EQ(dm_dbms("DECLARE CONNECTION c2"), -1); });
+    EXPECT_EQ(retcode(), DM_ALREADY_ON);
+    EXPECT_TRUE(engine.log_of(DMOP_CONNECT).empty());
+    EXPECT_EQ(dm_is_connection("c2"), 0);
+    EXPECT_STREQ(engine.record()->conn->name, "c1");
+    EXPECT_STREQ(engine.record()->default_conn->name, "c1");
+    EXPECT_EQ(engine.record()->open_count, 1);
+    EXPECT_EQ(engine.record()->conn_count, 1);
+}
+
+TEST_F(Connections, SecureWithANoAnswerOrAnEmptyValueSetsNothing) {
+    struct Case {
+        const char* options;
+        bool secure;
+    };
+    const Case cases[] = {
+        {"WITH SECURE=n", false}, {"WITH SECURE=''", false}, {"WITH SECURE=y", true},
+        {"FOR SECURE", true},      {"FOR SECURE n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options);
+        RecEngine engine("odbc");
+        engine.on_init = odbc_like;
+        ASSERT_EQ(engine.register_engine(), 0);
+        ASSERT_EQ(dm_dbms((std::string("DECLARE CONNECTION c1 ") + c.options).c_str()), 0);
+        EXPECT_EQ((engine.record()->conn->flags & CONN_SECURE) != 0, c.secure);
+        dbi_reset_all();
+    }
+}
+
+TEST_F(Connections, ThePoolComparesTheEnginesOwnKeywordsToo) {
+    RecEngine engine("odbc");
+    engine.on_init = odbc_like;
+    ASSERT_EQ(engine.register_engine(), 0);
+    dm_set_conn_pool_size(4);
+    ASSERT_EQ(dm_dbms("DECLARE CONNECTION a WITH DATASOURCE=sales, USER=u"), 0);
+    ASSERT_EQ(dm_dbms("CLOSE CONNECTION a"), 0);
+    EXPECT_EQ(dbi_conn_pooled_count(), 1);
+
+    struct Case {
+        const char* options;
+        bool reused;
+    };
+    const Case cases[] = {
+        {"DATASOURCE=archive, USER=u", false},
+        {"USER=u", false},
+        {"DATASOURCE=sales", false},
+        {"DATASOURCE=sales, USER=u, PASSWORD=p", false},
+        {"USER=u, DATASOURCE=sales", true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options);
+        engine.clear_log();
+        std::string name = "b" + std::to_string(n++);
+        ASSERT_EQ(dm_dbms(("DECLARE CONNECTION " + name + " WITH " + c.options).c_str()), 0);
+        EXPECT_EQ(engine.log_of(DMOP_CONNECT).empty(), c.reused);
+        EXPECT_EQ(dbi_conn_pooled_count(), c.reused ? 0 : 1);
+        ConnectionRecord* b = engine.record()->conn;
+        EXPECT_STREQ(b->name, name.c_str());
+        EXPECT_EQ(b->flags & CONN_POOLED, 0);
+        EXPECT_EQ(engine.record()->cursor, b->default_cursor);
+    }
+}
+
+TEST_F(Connections, ShrinkingThePoolDisconnectsTheOldestPooledFirst) {
+    RecEngine engine("vdb");
+    engine.on_init = builtin_like;
+    ASSERT_EQ(engine.register_engine(), 0);
+    dm_set_conn_pool_size(3);
+    for (const char* name : {"a", "b", "c", "d"})
+        ASSERT_EQ(dm_dbms(("DECLARE CONNECTION " + std::string(name)).c_str()), 0);
+    for (const char* name : {"a", "b", "c"})
+        ASSERT_EQ(dm_dbms(("CLOSE CONNECTION " + std::string(name)).c_str()), 0);
+    engine.clear_log();
+    EXPECT_EQ(dm_set_conn_pool_size(1), 1);
+    EXPECT_EQ(engine.log(), (Lines{"DISCONNECT 0x00000000_a", "DISCONNECT 0x00000001_b"}));
+    EXPECT_EQ(dbi_conn_pooled_count(), 1);
+    EXPECT_EQ(dm_is_connection("d"), 1);
+    EXPECT_EQ(engine.record()->open_count, 2);
+}
+
+TEST_F(Connections, WithoutAPoolClosingDisconnects) {
+    RecEngine engine("vdb");
+    engine.on_init = builtin_like;
+    ASSERT_EQ(engine.register_engine(), 0);
+    ASSERT_EQ(dm_dbms("DECLARE CONNECTION a WITH DATABASE=sales"), 0);
+    engine.clear_log();
+    ASSERT_EQ(dm_dbms("CLOSE CONNECTION a"), 0);
+    EXPECT_EQ(engine.log(), Lines{"DISCONNECT a"});
+    EXPECT_EQ(dbi_conn_pooled_count(), 0);
+    EXPECT_EQ(engine.record()->conn_list, nullptr);
+    EXPECT_EQ(engine.record()->open_count, 0);
+}
+
+TEST_F(Connections, CloseConnectionRefusals) {
+    RecEngine engine("vdb");
+    ASSERT_EQ(engine.register_engine(), 0);
+    ASSERT_EQ(dm_dbms("DECLARE CONNECTION c1"), 0);
+    shown_by([] { EXPECT_EQ(dm_dbms("CLOSE CONNECTION c9"), -1); });
+    EXPECT_EQ(retcode(), DM_BAD_ARGS);
+    ASSERT_EQ(dm_dbms("DECLARE TRANSACTION t1"), 0);
+    engine.clear_log();
+    shown_by([] { EXPECT_EQ(dm_dbms("CLOSE CONNECTION c1"), -1); });
+    EXPECT_EQ(retcode(), DM_TRAN_PEND);
+    shown_by([] { EXPECT_EQ(dm_dbms("CLOSE CONNECTION"), -1); });
+    EXPECT_EQ(retcode(), DM_TRAN_PEND);
+    EXPECT_TRUE(engine.log_of(DMOP_DISCONNECT).empty());
+    EXPECT_EQ(dm_is_connection("c1"), 1);
+    EXPECT_NE(engine.record()->conn->flags & CONN_OPEN, 0);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The statement interpreter: statements and the operations they give, the
 // WITH prefix, refused statements, DBMS transactions, and the interpreter's
 // database hook.
+#include "dbi/cursor.h"
 #include "dbi/dbtrans.h"
 #include "dbi/interp.h"
 #include "dbi/stmttext.h"
@@ -66,6 +67,14 @@ const StatementCase kStatementCases[] = {
     {"flush an unknown cursor", {"DECLARE CONNECTION c1"}, "FLUSH nocursor", {}, DM_NO_CURSOR},
     {"set buffer", {"DECLARE CONNECTION c1"}, "SET_BUFFER 20", {"SET_BUFFER 20"}, 0},
     {"set buffer negative", {"DECLARE CONNECTION c1"}, "SET_BUFFER -1", {}, DM_BAD_ARGS},
+    {"set buffer naming a cursor after an engine prefix", {"DECLARE CONNECTION c1"},
+     "WITH ENGINE rec SET_BUFFER 5 default_cursor", {}, DM_BAD_ARGS},
+    {"set buffer naming an unknown cursor", {"DECLARE CONNECTION c1"}, "SET_BUFFER 5 nocursor", {}, DM_BAD_ARGS},
+    {"set buffer after a cursor prefix ignores the name", {"DECLARE CONNECTION c1", "DECLARE CURSOR k"},
+     "WITH CURSOR k SET_BUFFER 5 nocursor", {"SET_BUFFER 5"}, 0},
+    {"next naming a cursor after an engine prefix", {"DECLARE CONNECTION c1", "DECLARE CURSOR k FOR SELECT 1"},
+     "WITH ENGINE rec NEXT k", {}, DM_KEYWORD},
+    {"next on an unknown cursor", {"DECLARE CONNECTION c1"}, "NEXT nocursor", {}, DM_NO_CURSOR},
     {"buffer default", {"DECLARE CONNECTION c1"}, "BUFFER_DEFAULT 5", {}, 0},
     {"browse", {"DECLARE CONNECTION c1"}, "BROWSE emp", {"BROWSE emp"}, 0},
     {"blob info", {"DECLARE CONNECTION c1"}, "BLOB_INFO b1", {"BLOB_INFO b1"}, 0},
@@ -90,6 +99,13 @@ const StatementCase kStatementCases[] = {
     {"close alone", {}, "CLOSE", {}, DM_BAD_CMD},
     {"declare a cursor without a name", {"DECLARE CONNECTION c1"}, "DECLARE CURSOR", {}, DM_NO_NAME},
     {"declare without a kind", {}, "DECLARE thing", {}, DM_BAD_CMD},
+    {"execute after an engine prefix", {"DECLARE CONNECTION c1", "DECLARE CURSOR k FOR SELECT 1"},
+     "WITH ENGINE rec EXECUTE k", {}, DM_KEYWORD},
+    {"execute after a connection prefix", {"DECLARE CONNECTION c1", "DECLARE CURSOR k FOR SELECT 1"},
+     "WITH CONNECTION c1 EXECUTE", {}, DM_KEYWORD},
+    {"execute without a cursor name", {"DECLARE CONNECTION c1"}, "EXECUTE", {}, DM_NO_CURSOR},
+    {"execute with a word other than USING", {"DECLARE CONNECTION c1", "DECLARE CURSOR k FOR SELECT 1"},
+     "EXECUTE k WITH 1", {}, DM_KEYWORD},
     {"declare a cursor", {"DECLARE CONNECTION c1"}, "DECLARE CURSOR c FOR SELECT 1", {"PREPARE SELECT 1"}, 0},
     {"a select through SQL runs on the default cursor", {"DECLARE CONNECTION c1"}, "SQL SELECT 1",
      {"PREPARE SELECT 1", "EXECUTE", "COLUMN_COUNT", "DESCRIBE_COLUMN"}, 0},
@@ -131,6 +147,50 @@ TEST_F(Statements, EachStatementGivesItsOperationsAndStatus) {
         EXPECT_EQ(shown.find("Error executing statement") != std::string::npos, c.want_retcode != 0) << shown;
         dbi_reset_all();
     }
+}
+
+TEST_F(Statements, TheCursorNameMayComeBeforeOrAfterTheWordCursor) {
+    for (const char* declare : {"DECLARE k CURSOR FOR SELECT 1", "DECLARE CURSOR k FOR SELECT 1"}) {
+        SCOPED_TRACE(declare);
+        RecEngine engine("rec");
+        engine.on_init = [](EngineRecord& e) { e.max_cursors = 32767; };
+        ASSERT_EQ(engine.register_engine(), 0);
+        ASSERT_EQ(dm_dbms("DECLARE CONNECTION c1"), 0);
+        engine.clear_log();
+        ASSERT_EQ(dm_dbms(declare), 0);
+        CursorRecord* cursor = dbi_cursor_find("k");
+        ASSERT_NE(cursor, nullptr);
+        EXPECT_STREQ(cursor->name, "k");
+        EXPECT_EQ(engine.log(), Lines{"PREPARE SELECT 1"});
+        // The same cursor answers to its name afterwards.
+        EXPECT_EQ(dm_dbms("WITH CURSOR k EXECUTE"), 0);
+        EXPECT_EQ(dbi_cursor_find("k"), cursor);
+        EXPECT_EQ(dm_dbms("CLOSE CURSOR k"), 0);
+        EXPECT_EQ(dbi_cursor_find("k"), nullptr);
+        dbi_reset_all();
+    }
+}
+
+TEST_F(Statements, BlobReadExecutesTheCurrentSelectMarkedForBlobReading) {
+    RecEngine engine("rec");
+    engine.on_init = [](EngineRecord& e) { e.max_cursors = 32767; };
+    ASSERT_EQ(engine.register_engine(), 0);
+    ASSERT_EQ(dm_dbms("DECLARE CONNECTION c1"), 0);
+    ASSERT_EQ(dm_dbms("DECLARE CURSOR k FOR SELECT 1"), 0);
+    ASSERT_EQ(dm_dbms("DECLARE CURSOR u FOR DELETE FROM t"), 0);
+    // A cursor without a select in progress is refused.
+    shown_by([] { dm_dbms("WITH CURSOR u BLOB_READ"); });
+    EXPECT_EQ(retcode(), DM_BAD_CMD);
+    CursorRecord* cursor = dbi_cursor_find("k");
+    ASSERT_NE(cursor, nullptr);
+    cursor->flags |= CUR_MORE_RESULTS;
+    engine.clear_log();
+    EXPECT_EQ(dm_dbms("WITH CURSOR k BLOB_READ"), 0);
+    EXPECT_EQ(retcode(), 0);
+    EXPECT_NE(cursor->mode_flags & CUR_MODE_BLOB_READ, 0);
+    EXPECT_EQ(cursor->flags & CUR_MORE_RESULTS, 0);
+    ASSERT_FALSE(engine.log().empty());
+    EXPECT_EQ(engine.log().front(), "EXECUTE");
 }
 
 TEST_F(Statements, AStatementTheEngineRefusesGivesNotSupportedBeforeItsArgumentsAreRead) {
@@ -338,6 +398,22 @@ TEST_F(Statements, AutocommitGoesToTheEngineOnlyWhenItSwitchesItItself) {
     EXPECT_EQ(dm_dbms("WITH ENGINE switching AUTOCOMMIT ON"), 0);
     EXPECT_EQ(dm_dbms("WITH ENGINE switching AUTOCOMMIT OFF"), 0);
     EXPECT_EQ(switching.log(), (Lines{"AUTOCOMMIT_ON", "AUTOCOMMIT_OFF"}));
+}
+
+TEST_F(Statements, AutocommitIsRefusedWhileASelectIsInProgress) {
+    RecEngine engine("kept");
+    engine.on_init = [](EngineRecord& e) { e.max_cursors = 32767; };
+    ASSERT_EQ(engine.register_engine(), 0);
+    ASSERT_EQ(dm_dbms("DECLARE CONNECTION c1"), 0);
+    ASSERT_EQ(dm_dbms("AUTOCOMMIT OFF"), 0);
+    ASSERT_EQ(dm_dbms("DECLARE CURSOR k FOR SELECT 1"), 0);
+    shown_by([] { dm_dbms("AUTOCOMMIT ON"); });
+    EXPECT_EQ(retcode(), DM_BAD_CMD);
+    EXPECT_EQ(engine.record()->autocommit, 0);
+    // Cancelling the select ends it; the switch is taken again.
+    ASSERT_EQ(dm_dbms("CANCEL k"), 0);
+    EXPECT_EQ(dm_dbms("AUTOCOMMIT ON"), 0);
+    EXPECT_EQ(engine.record()->autocommit, 1);
 }
 
 TEST_F(Statements, TheDatabaseHookRunsThePrefixThenTheStatement) {
