@@ -578,11 +578,10 @@ int scr_open_finish(int ldb_flag) {
     }
     report_event(RW_EV_SCREEN_OPENED, 0, s);
     s->flags &= ~(SCR_LDB_PENDING | SCR_OPENING);
-    if (h.splitter != nullptr) {
-        const int error = h.property_error != nullptr ? h.property_error() : 0;
-        if (error != 0) return error;
-        return h.splitter(SPL_OP_OPENING, 1, s);
-    }
+    // A property request that failed in the entry processing is the entry
+    // function's business: it does not make the window fail to open (the
+    // report viewer's screens ask for properties that may not be there).
+    if (h.splitter != nullptr) return h.splitter(SPL_OP_OPENING, 1, s);
     return 0;
 }
 

@@ -127,9 +127,6 @@ struct ScrWindowHooks {
     // Compiles and runs the screen's Zel module from its attribute item (code
     // 40, the whole item), or releases the module (null item).
     void (*zel_module)(ScreenRecord* screen, const uint8_t* item) = nullptr;
-    // The pending property error, returned by the open when the splitter is
-    // installed (0 none).
-    int (*property_error)() = nullptr;
 
     // Form interaction.
     int (*zoom_resume)() = nullptr;

@@ -804,25 +804,12 @@ int splitter_hook_screen(int code, int argument, void* object) {
     }
 }
 
-namespace {
-
-// The property error the open left pending, read and reset: with the
-// splitter present, an open answers it in place of the splitter's answer.
-int pending_property_error() {
-    const int error = pr_last_error();
-    pr_last_error_set(0);
-    return error;
-}
-
-}  // namespace
-
 void splitter_screen_install() {
     if (g_hook == nullptr) g_hook = splitter_hook_screen;
     // The slots are set on every call: a test may have emptied the screen
     // manager's hooks since.
     g_installed = true;
     scr_window_hooks().splitter = window_hook;
-    scr_window_hooks().property_error = pending_property_error;
     scr_read_hooks().splitter_screen = screen_announced;
     scr_record_reader_set(SCR_REC_SPLITTER, record_reader);
     scr_write_part_set(SCR_WP_SPLITTER, part_writer);
@@ -837,7 +824,6 @@ void splitter_screen_uninstall() {
     g_installed = false;
     g_hook = nullptr;
     scr_window_hooks().splitter = nullptr;
-    scr_window_hooks().property_error = nullptr;
     scr_read_hooks().splitter_screen = nullptr;
     scr_record_reader_set(SCR_REC_SPLITTER, scr_record_skip);
     scr_write_part_set(SCR_WP_SPLITTER, nullptr);

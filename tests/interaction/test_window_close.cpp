@@ -182,21 +182,16 @@ TEST_F(WindowCloseTest, TheFreedWindowsFieldIsLeft) {
     EXPECT_EQ(g_cleared, std::vector<int>{1});
 }
 
-// With the splitter present, an open answers the property error its entry
-// processing left pending, and the error is reset; the reader takes the
-// failed finish as a failed open, and the window is closed again.
-TEST_F(WindowCloseTest, AnOpenReportsThePendingPropertyError) {
+// A property request that failed in a window's entry processing does not make
+// the window fail to open, also with the splitter present; the error stays
+// for the application to read.
+TEST_F(WindowCloseTest, AFailedPropertyRequestInTheEntryDoesNotFailTheOpen) {
     splitter_screen_install();
     ASSERT_EQ(sm_r_form(form().c_str()), 0);
-    EXPECT_EQ(sm_r_window(window().c_str(), 8, 8), 0);
-    EXPECT_EQ(sm_close_window(), 0);
-    ::testing::internal::CaptureStderr();
-    const int opened = sm_r_window(window("failing_property").c_str(), 8, 8);
-    ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(opened, -3);
-    EXPECT_EQ(sm_prop_error(), 0);
+    EXPECT_EQ(sm_r_window(window("failing_property").c_str(), 8, 8), 0);
+    EXPECT_NE(sm_prop_error(), 0);
     ASSERT_NE(scr_current(), nullptr);
-    EXPECT_EQ(scr_current()->name, form());
+    EXPECT_NE(scr_current()->name, form());
 }
 
 }  // namespace

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "foundation/install.h"
-#include "interaction/selgroup.h"
 #include "interaction/inputloop.h"
 #include "interaction/keycodes.h"
+#include "interaction/selgroup.h"
 #include "pi/pihooks.h"
 #include "screens/filebox.h"
 #include "screens/memform.h"
