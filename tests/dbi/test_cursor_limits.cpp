@@ -83,7 +83,7 @@ TEST_F(CursorLimits, TheDefaultCursorHasAPlaceOfItsOwnWithinTheLimit) {
     EXPECT_EQ(number_of("c"), 3);
     ASSERT_EQ(declare("default_cursor"), 0);
     EXPECT_EQ(rec.record()->conn->default_cursor->number, 0);
-    shown_by([this] { declare("d"); });
+    shown_by([] { declare("d"); });
     EXPECT_EQ(retcode(), DM_MANY_CURSORS);
     EXPECT_EQ(dm_is_cursor("d"), 0);
     ASSERT_EQ(dm_dbms("CLOSE CURSOR b"), 0);
