@@ -17,6 +17,8 @@
 namespace {
 
 constexpr uint8_t kSignature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
+// The most bytes deflate can give for one byte of its stream.
+constexpr uint64_t kDeflateMostPerByte = 1032;
 
 png_voidp png_alloc(png_structp, png_alloc_size_t size) { return mem_zalloc(size); }
 void png_release(png_structp, png_voidp block) { sm_ffree(block); }
@@ -26,6 +28,7 @@ void png_release(png_structp, png_voidp block) { sm_ffree(block); }
 // setjmp and longjmp is read afterwards.
 struct PngRead {
     std::FILE* file = nullptr;
+    uint64_t file_size = 0;
     png_structp png = nullptr;
     png_infop info = nullptr;
     PngImage* image = nullptr;
@@ -49,6 +52,9 @@ void png_read_cleanup(PngRead* r, bool keep_image) {
 bool png_read_body(PngRead* r) {
     if (setjmp(png_jmpbuf(r->png)) != 0) return false;
     png_init_io(r->png, r->file);
+    // No chunk libpng inflates (texts, profiles) is larger than the file's
+    // bytes can give.
+    png_set_chunk_malloc_max(r->png, static_cast<png_alloc_size_t>(r->file_size * kDeflateMostPerByte + 4096));
     png_set_sig_bytes(r->png, sizeof kSignature);
     r->image = static_cast<PngImage*>(mem_zalloc(sizeof(PngImage)));
     r->info = png_create_info_struct(r->png);
@@ -59,6 +65,14 @@ bool png_read_body(PngRead* r) {
     int depth = 0;
     int colour = 0;
     png_get_IHDR(r->png, r->info, &width, &height, &depth, &colour, nullptr, nullptr, nullptr);
+    // The rows are inflated from the file's own bytes, and deflate gives at
+    // most 1032 bytes for one: a header that claims more rows than that (each
+    // with its filter byte, and room for an interlaced image's passes) is
+    // damaged, and its rows are never allocated.
+    const uint64_t raw_row = png_get_rowbytes(r->png, r->info);
+    if (static_cast<uint64_t>(height) * (raw_row + 1) > r->file_size * kDeflateMostPerByte + 8 * uint64_t{height}) {
+        png_error(r->png, "Image larger than its file can hold.");
+    }
     if (depth == 16) png_set_strip_16(r->png);
     if (colour == PNG_COLOR_TYPE_PALETTE || depth < 8 || png_get_valid(r->png, r->info, PNG_INFO_tRNS) != 0) {
         png_set_expand(r->png);
@@ -91,15 +105,38 @@ bool png_read_body(PngRead* r) {
     return true;
 }
 
+// Whether every chunk's length stays within the file (from after the
+// signature to the end chunk or the file's end): libpng allocates a chunk's
+// claimed length before reading it, and only warns about one that is too long.
+bool chunks_fit(std::FILE* file, uint64_t file_size) {
+    uint64_t at = sizeof kSignature;
+    while (at + 12 <= file_size) {
+        uint8_t header[8];
+        if (std::fseek(file, static_cast<long>(at), SEEK_SET) != 0 || std::fread(header, 1, sizeof header, file) != sizeof header) {
+            return false;
+        }
+        const uint64_t length = (uint64_t{header[0]} << 24) | (uint64_t{header[1]} << 16) | (uint64_t{header[2]} << 8) | header[3];
+        if (length > file_size - at - 12) return false;
+        if (std::memcmp(header + 4, "IEND", 4) == 0) break;
+        at += 12 + length;
+    }
+    return std::fseek(file, sizeof kSignature, SEEK_SET) == 0;
+}
+
 }  // namespace
 
 PngImage* png_image_read(const char* path) {
     PngRead r;
     r.file = sys_fopen(path, SYS_FOPEN_RB);
     if (r.file == nullptr) return nullptr;
+    if (std::fseek(r.file, 0, SEEK_END) == 0) {
+        const long end = std::ftell(r.file);
+        r.file_size = end > 0 ? static_cast<uint64_t>(end) : 0;
+    }
+    std::rewind(r.file);
     uint8_t signature[sizeof kSignature] = {};
     if (std::fread(signature, 1, sizeof signature, r.file) != sizeof signature ||
-        std::memcmp(signature, kSignature, sizeof kSignature) != 0) {
+        std::memcmp(signature, kSignature, sizeof kSignature) != 0 || !chunks_fit(r.file, r.file_size)) {
         png_read_cleanup(&r, false);
         return nullptr;
     }

@@ -14,10 +14,13 @@
 //
 // libjpeg's errors return through setjmp to the call that met them, which
 // answers null: no error ends the process, and nothing is printed.
+#include <algorithm>
+#include <climits>
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 // The layer's header comes first: libjpeg defines TRUE and FALSE only when
 // they are not macros already, and the layer's are constants.
@@ -55,9 +58,15 @@ void put_header(uint8_t* h, uint32_t width, uint32_t height, int bits, uint32_t 
     le_put_u32(h + 36, 0, colours);
 }
 
-// The decoding steps; a libjpeg error leaves through jpeg_fail. *block is the
-// bitmap's block once made, so that the caller frees it after an error.
-void decode(jpeg_decompress_struct* info, HGLOBAL* block) {
+// The decoding steps; a libjpeg error leaves through jpeg_fail. The rows are
+// gathered as they are decoded and stop at the first warning (a file cut
+// short or damaged, whose rest libjpeg would fill with grey), so that a header
+// claiming a large picture over a few bytes allocates no more than the rows
+// its bytes gave. *block is the bitmap's block once made; the rows' runs and
+// the block belong to the caller, which frees them after an error (a libjpeg
+// error jumps past this function's locals).
+void decode(jpeg_decompress_struct* info, const JpegError& error, std::vector<std::vector<uint8_t>>* runs,
+            HGLOBAL* block) {
     jpeg_read_header(info, TRUE);
     info->out_color_space = JCS_RGB;
     jpeg_start_decompress(info);
@@ -68,15 +77,14 @@ void decode(jpeg_decompress_struct* info, HGLOBAL* block) {
     const size_t row_bytes = (static_cast<size_t>(width) * 3 + 3) / 4 * 4;
     const size_t bytes = bitmap_bytes(kHeaderSize, row_bytes, height);
     if (bytes == 0) return;
-    *block = GlobalAlloc(GHND, bytes);
-    if (*block == nullptr) return;
-    auto* dib = static_cast<uint8_t*>(GlobalLock(*block));
-    put_header(dib, width, height, 24, image_size_word(bytes - kHeaderSize), 0);
+    // Rows in runs of a few at a time, top row first.
+    constexpr size_t kRunRows = 64;
     JSAMPARRAY row = (*info->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(info), JPOOL_IMAGE, width * 3, 1);
     while (info->output_scanline < height) {
         const uint32_t y = info->output_scanline;
-        if (jpeg_read_scanlines(info, row, 1) != 1) break;
-        uint8_t* out = dib + kHeaderSize + static_cast<size_t>(height - 1 - y) * row_bytes;
+        if (jpeg_read_scanlines(info, row, 1) != 1 || error.manager.num_warnings > 0) return;
+        if (y % kRunRows == 0) runs->emplace_back(std::min<size_t>(kRunRows, height - y) * row_bytes);
+        uint8_t* out = runs->back().data() + (y % kRunRows) * row_bytes;
         for (uint32_t x = 0; x < width; ++x) {
             out[x * 3] = row[0][x * 3 + 2];
             out[x * 3 + 1] = row[0][x * 3 + 1];
@@ -84,7 +92,29 @@ void decode(jpeg_decompress_struct* info, HGLOBAL* block) {
         }
     }
     jpeg_finish_decompress(info);
+    *block = GlobalAlloc(GHND, bytes);
+    if (*block == nullptr) return;
+    auto* dib = static_cast<uint8_t*>(GlobalLock(*block));
+    put_header(dib, width, height, 24, image_size_word(bytes - kHeaderSize), 0);
+    // The bitmap's rows go bottom-up.
+    for (uint32_t y = 0; y < height; ++y) {
+        std::memcpy(dib + kHeaderSize + static_cast<size_t>(height - 1 - y) * row_bytes,
+                    (*runs)[y / kRunRows].data() + (y % kRunRows) * row_bytes, row_bytes);
+    }
     GlobalUnlock(*block);
+}
+
+// The most memory libjpeg may take for a file of that many bytes: a picture
+// coded in several scans is held whole as its coefficients (128 bytes a block
+// of 8 x 8), and each block costs the file at least a bit; the rest is the
+// row buffers of a picture up to 65535 wide.
+long memory_for(long file_size) {
+    constexpr long kRowBuffers = 64L << 20;
+    constexpr long kCoefficientBytesPerFileByte = 8 * 128;
+    if (file_size <= 0) return kRowBuffers;
+    return file_size > (LONG_MAX - kRowBuffers) / kCoefficientBytesPerFileByte
+               ? LONG_MAX
+               : kRowBuffers + file_size * kCoefficientBytesPerFileByte;
 }
 
 }  // namespace
@@ -95,28 +125,28 @@ __attribute__((visibility("default"))) void* ReadFileIntoDIB(const char* path) {
     if (path == nullptr) return nullptr;
     std::FILE* file = std::fopen(path, "rb");
     if (file == nullptr) return nullptr;
+    long file_size = 0;
+    if (std::fseek(file, 0, SEEK_END) == 0) file_size = std::ftell(file);
+    std::rewind(file);
     jpeg_decompress_struct info{};
     JpegError error{};
     info.err = jpeg_error_returning(&error);
     HGLOBAL block = nullptr;
     HGLOBAL* volatile made = &block;
+    std::vector<std::vector<uint8_t>> rows;
+    std::vector<std::vector<uint8_t>>* volatile runs = &rows;
     bool ok = false;
     if (setjmp(error.jump) == 0) {
         jpeg_create_decompress(&info);
+        info.mem->max_memory_to_use = memory_for(file_size);
         jpeg_stdio_src(&info, file);
-        decode(&info, made);
+        decode(&info, error, runs, made);
         ok = *made != nullptr;
     }
     jpeg_destroy_decompress(&info);
     std::fclose(file);
     if (!ok) {
         if (*made != nullptr) GlobalFree(*made);
-        return nullptr;
-    }
-    // A truncated file decodes as far as it goes; libjpeg warns, and the
-    // warning counts as a failure: a picture with a grey tail is no picture.
-    if (error.manager.num_warnings > 0) {
-        GlobalFree(block);
         return nullptr;
     }
     return GlobalLock(block);

@@ -4,6 +4,8 @@
 // path may begin with "$SMBASE".
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/resource.h>
+#include <zlib.h>
 
 #include <cstdio>
 #include <optional>
@@ -135,6 +137,70 @@ TEST(PngImage, ADamagedFileGivesNoImageAndTheBaseIsExpanded) {
     EXPECT_EQ(std::vector<uint8_t>(image->pixels, image->pixels + 6), (std::vector<uint8_t>{1, 2, 3, 4, 5, 6}));
     png_image_free(image);
     png_image_free(static_cast<PngImage*>(nullptr));
+}
+
+// Appends a chunk of that type and data, with its checksum.
+void put_chunk(std::vector<uint8_t>* file, const char* type, const std::vector<uint8_t>& data) {
+    auto put32 = [file](uint32_t v) {
+        for (int shift = 24; shift >= 0; shift -= 8) file->push_back(static_cast<uint8_t>(v >> shift));
+    };
+    put32(static_cast<uint32_t>(data.size()));
+    const size_t at = file->size();
+    file->insert(file->end(), type, type + 4);
+    file->insert(file->end(), data.begin(), data.end());
+    put32(static_cast<uint32_t>(crc32(0, file->data() + at, static_cast<uInt>(file->size() - at))));
+}
+
+// A non-interlaced 8-bit PNG of that size and colour type whose image data
+// is the given rows, deflated.
+std::vector<uint8_t> png_bytes(uint32_t width, uint32_t height, uint8_t colour_type, const std::vector<uint8_t>& raw) {
+    std::vector<uint8_t> file = {137, 80, 78, 71, 13, 10, 26, 10};
+    std::vector<uint8_t> ihdr;
+    for (uint32_t v : {width, height}) {
+        for (int shift = 24; shift >= 0; shift -= 8) ihdr.push_back(static_cast<uint8_t>(v >> shift));
+    }
+    ihdr.insert(ihdr.end(), {8, colour_type, 0, 0, 0});
+    put_chunk(&file, "IHDR", ihdr);
+    uLongf packed_size = compressBound(static_cast<uLong>(raw.size()));
+    std::vector<uint8_t> packed(packed_size);
+    EXPECT_EQ(compress2(packed.data(), &packed_size, raw.data(), static_cast<uLong>(raw.size()), 9), Z_OK);
+    packed.resize(packed_size);
+    put_chunk(&file, "IDAT", packed);
+    put_chunk(&file, "IEND", {});
+    return file;
+}
+
+long peak_kib() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+TEST(PngImage, AHeaderClaimingMoreThanItsFileCanHoldAllocatesNoRows) {
+    TempDir dir;
+    // 20000 x 20000 red, green, blue and alpha (1.6 GB of rows) over a few
+    // bytes of image data.
+    const std::vector<uint8_t> claimed = png_bytes(20000, 20000, PNG_COLOR_TYPE_RGB_ALPHA, std::vector<uint8_t>(64));
+    ASSERT_LT(claimed.size(), 200u);
+    // A flat grey picture of 2000 x 2000 deflates about a thousand to one,
+    // near the most deflate gives: it is read whole.
+    const std::vector<uint8_t> flat = png_bytes(2000, 2000, PNG_COLOR_TYPE_GRAY, std::vector<uint8_t>(2000 * 2001));
+    for (const auto& [name, bytes] : {std::pair{"claimed.png", &claimed}, std::pair{"flat.png", &flat}}) {
+        std::FILE* out = std::fopen(dir.file(name).c_str(), "wb");
+        ASSERT_NE(out, nullptr);
+        std::fwrite(bytes->data(), 1, bytes->size(), out);
+        std::fclose(out);
+    }
+    const long before = peak_kib();
+    EXPECT_EQ(png_image_read(dir.file("claimed.png").c_str()), nullptr);
+    EXPECT_LT(peak_kib() - before, 256 * 1024) << "the claimed rows were allocated";
+
+    PngImage* image = png_image_read(dir.file("flat.png").c_str());
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->width, 2000u);
+    EXPECT_EQ(image->height, 2000u);
+    EXPECT_EQ(image->pixels[3 * 2000 * 2000 - 1], 0);
+    png_image_free(image);
 }
 
 }  // namespace

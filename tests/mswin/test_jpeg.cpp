@@ -1,5 +1,6 @@
 // JPEG pictures through the ostjpeg library the driver loads at start-up.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <cstdlib>
 #include <string>
@@ -99,6 +100,30 @@ TEST_F(DriverJpeg, DamagedFilesGiveNoPictureAndTheProcessGoesOn) {
         const std::string path = dir.write("bad.jpg", c.bytes);
         EXPECT_EQ(mw_picture_load(path.c_str(), 0), nullptr);
     }
+}
+
+long peak_kib() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+TEST_F(DriverJpeg, AHeaderClaimingMoreThanItsDataHoldsAllocatesNoPicture) {
+    rw_test::write_jpeg(dir.file("small.jpg"), 16, 16, gradient(16, 16));
+    std::vector<uint8_t> bytes = ost_test::read_file(dir.file("small.jpg"));
+    // The frame header (after the marker FF C0 and its length and precision)
+    // made to claim 20000 x 20000 (1.2 GB of rows) over the 16 x 16 picture's data.
+    size_t at = 0;
+    while (at + 9 < bytes.size() && !(bytes[at] == 0xFF && bytes[at + 1] == 0xC0)) ++at;
+    ASSERT_LT(at + 9, bytes.size());
+    for (size_t k : {at + 5, at + 7}) {
+        bytes[k] = 20000 >> 8;
+        bytes[k + 1] = 20000 & 0xFF;
+    }
+    const std::string path = dir.write("claimed.jpg", bytes);
+    const long before = peak_kib();
+    EXPECT_EQ(mw_picture_load(path.c_str(), 0), nullptr);
+    EXPECT_LT(peak_kib() - before, 256 * 1024) << "the claimed picture was allocated";
 }
 
 }  // namespace
