@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "dbi/interp.h"
 #include "dbi_test_support.h"
@@ -166,6 +167,45 @@ TEST_F(EngineStartup, HookRequestsWithoutACurrentEnginePostNoDatabase) {
         SCOPED_TRACE(request);
         EXPECT_EQ(hook(request, 0, nullptr), 0);
     }
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> g_debugged;
+
+int debug_record(int operation, int what, const char* text) {
+    g_debugged.push_back(std::to_string(operation) + ":" + std::to_string(what) + ":" + (text != nullptr ? text : ""));
+    return 0;
+}
+
+TEST_F(EngineStartup, TheDebuggerHearsEachHookStatementAndItsError) {
+    g_debugged.clear();
+    dbi_debug_hook_set(debug_record);
+    engine_->answer_once(DMOP_COMMIT, RecAnswer::code(DM_NO_MORE_ROWS));
+    DbiRequestHook hook = dbi_stub_hook();
+    char with[] = "WITH CONNECTION c1 COMMIT";
+    char bad[] = "FROB x";
+    std::string shown = shown_by([&] {
+        EXPECT_EQ(hook(DBI_REQ_WITH, 0, with), DBI_WITH_UNCHANGED);
+        hook(DBI_REQ_DBMS, 0, with);
+        hook(DBI_REQ_DBMS, 0, bad);
+    });
+    dbi_debug_hook_set(nullptr);
+    const std::string no_more_rows = sm_msg_get(DM_NO_MORE_ROWS);
+    const std::string bad_command = sm_msg_get(DM_BAD_CMD);
+    ASSERT_FALSE(no_more_rows.empty());
+    EXPECT_EQ(g_debugged, (Lines{
+                              "10:1:WITH CONNECTION c1 COMMIT",
+                              "10:3:WITH CONNECTION c1 COMMIT",
+                              "10:1:WITH CONNECTION c1 COMMIT",
+                              "10:4:" + no_more_rows,
+                              "10:3:WITH CONNECTION c1 COMMIT",
+                              "10:1:FROB x",
+                              "10:2:" + bad_command,
+                              "10:3:FROB x",
+                          }));
 }
 
 }  // namespace
