@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "dbi/cursor.h"
+#include "dbi/fetch.h"
 #include "dbi/interp.h"
 #include "dbi_test_support.h"
 #include "dm_sql.h"
@@ -157,7 +159,7 @@ TEST_F(EngineStartup, HookRequestsWithoutACurrentEnginePostNoDatabase) {
     ASSERT_EQ(dm_reset(nullptr), 0);
     DbiRequestHook hook = dbi_stub_hook();
     char text[] = "COMMIT";
-    for (int request : {DBI_REQ_DBMS, DBI_REQ_SQL, DBI_REQ_WITH}) {
+    for (int request : {DBI_REQ_DBMS, DBI_REQ_SQL, DBI_REQ_EXPAND, DBI_REQ_WITH}) {
         SCOPED_TRACE(request);
         shown_by([&] { EXPECT_EQ(hook(request, 0, text), DM_NODATABASE); });
         EXPECT_EQ(retcode(), DM_NODATABASE);
@@ -206,6 +208,41 @@ TEST_F(EngineStartup, TheDebuggerHearsEachHookStatementAndItsError) {
                               "10:2:" + bad_command,
                               "10:3:FROB x",
                           }));
+}
+
+}  // namespace
+
+namespace {
+
+class CaseFlags : public DbiTest {};
+
+// The case flags given at registration decide the case of fetched column
+// names over the engine's own choice; flags 0 keep that choice.
+TEST_F(CaseFlags, RegistrationCaseFlagsDecideTheCaseOfFetchedNames) {
+    const struct {
+        int flags;
+        const char* name;
+    } cases[] = {{0, "AMOUNT"}, {2, "amount"}, {1, "Amount"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.flags);
+        RecEngine engine("cased");
+        engine.on_init = [](EngineRecord& e) {
+            e.case_mode = 3;
+            e.max_cursors = 10;
+        };
+        ASSERT_EQ(engine.register_engine(c.flags), 0);
+        ASSERT_EQ(dm_dbms("DECLARE CONNECTION c1"), 0);
+        ost_test::RecResultSet set;
+        set.columns = {{"Amount", 3, 4, 11}};
+        engine.serve(set);
+        ASSERT_EQ(dm_dbms("DECLARE CURSOR k FOR SELECT amount FROM t"), 0);
+        dm_dbms("EXECUTE k");
+        CursorRecord* cursor = dbi_cursor_find("k");
+        ASSERT_NE(cursor, nullptr);
+        ASSERT_NE(cursor->columns, nullptr);
+        EXPECT_STREQ(cursor->columns->name, c.name);
+        EXPECT_EQ(dm_reset("cased"), 0);
+    }
 }
 
 }  // namespace
