@@ -246,3 +246,57 @@ TEST_F(CaseFlags, RegistrationCaseFlagsDecideTheCaseOfFetchedNames) {
 }
 
 }  // namespace
+
+namespace {
+
+class RecordDefaults : public DbiTest {};
+
+// What an engine finds in its record when its initialisation runs: engine
+// libraries keep every default they do not set.
+TEST_F(RecordDefaults, AnEngineStartsFromTheRecordsDefaults) {
+    RecEngine engine("fresh");
+    EngineRecord seen{};
+    std::vector<uint8_t> support;
+    engine.on_init = [&](EngineRecord& e) {
+        seen = e;
+        support.assign(e.stmt_support, e.stmt_support + sizeof e.stmt_support);
+    };
+    ASSERT_EQ(engine.register_engine(0, "a b"), 0);
+    EXPECT_STREQ(seen.name, "fresh");
+    EXPECT_EQ(seen.support, engine.routine());
+    EXPECT_EQ(seen.argc, 2);
+    EXPECT_EQ(seen.arg, nullptr);
+    EXPECT_EQ(seen.errcode_slots, 10);
+    EXPECT_EQ(seen.message_slots, 10);
+    EXPECT_EQ(seen.errstate_slots, 1);
+    EXPECT_EQ(seen.warnstate_slots, 1);
+    EXPECT_EQ(seen.err_code, 0);
+    EXPECT_EQ(seen.err_code2, -1);
+    EXPECT_STREQ(seen.err_msg, "");
+    EXPECT_STREQ(seen.warn_msg, "");
+    EXPECT_STREQ(seen.err_sqlstate, "00000");
+    EXPECT_STREQ(seen.warn_sqlstate, "00000");
+    EXPECT_EQ(seen.caps, 0);
+    EXPECT_EQ(seen.literal_flags, 0);
+    EXPECT_EQ(seen.quote_char, '\'');
+    EXPECT_STREQ(seen.quote_chars, "'\"");
+    EXPECT_STREQ(seen.null_text, "NULL");
+    EXPECT_STREQ(seen.is_null_text, " is NULL ");
+    EXPECT_STREQ(seen.eq_text, " = ");
+    EXPECT_EQ(seen.bind_marker, ':');
+    EXPECT_EQ(seen.named_binds, 1);
+    EXPECT_EQ(seen.bind_prefix, 0);
+    EXPECT_EQ(seen.max_cursors, 0);
+    EXPECT_EQ(seen.case_mode, 1);
+    EXPECT_EQ(seen.init_flags, 0);
+    EXPECT_EQ(seen.blob_size, 0);
+    EXPECT_EQ(seen.empty_literal, nullptr);
+    EXPECT_EQ(seen.short_name, nullptr);
+    EXPECT_EQ(seen.global_block_size, 0);
+    EXPECT_EQ(seen.global_block, nullptr);
+    EXPECT_EQ(seen.bind_name_max, 0);
+    EXPECT_EQ(support, std::vector<uint8_t>(16, 0xFF));
+    EXPECT_STREQ(dbi_engine_model_name("fresh"), "");
+}
+
+}  // namespace
