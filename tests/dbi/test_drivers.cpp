@@ -362,19 +362,21 @@ TEST_F(DriverLibraries, LoaderMessagesNameWhatFailed) {
     const std::string missing = dir.file("missing.dll");
     struct Case {
         const char* what;
-        std::string driver;
+        std::string section;
         std::string expected;
     } const cases[] = {
-        {"library not found", missing, "Cannot load the library " + missing + "%NLoadLibrary = "},
-        {"entry not found", "libc.so.6", "Function _dm_dll_set_globals not found in libc.so.6%NGetProcAddress = "},
+        {"bad case word", "case=sideways\ndriver=" + driver_path(), "[dbms bad]: bad value of case"},
+        {"library not found", "driver=" + missing, "Cannot load the library " + missing + "%NLoadLibrary = "},
+        {"entry not found", "driver=libc.so.6",
+         "Function _dm_dll_set_globals not found in libc.so.6%NGetProcAddress = "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        use_ini("[dbms bad]\ndriver=" + c.driver + "\n");
+        use_ini("[dbms bad]\n" + c.section + "\n");
         std::string shown = shown_by([] { EXPECT_EQ(dbi_driver_lib_load("bad"), -1); });
         // The error box breaks the line at "%N" and wraps long lines.
         std::string expected = c.expected;
-        expected.replace(expected.find("%N"), 2, " ");
+        if (size_t at = expected.find("%N"); at != std::string::npos) expected.replace(at, 2, " ");
         EXPECT_NE(words(shown).find(expected), std::string::npos) << shown;
         EXPECT_EQ(dbi_engine_find("bad"), nullptr);
     }
@@ -382,12 +384,15 @@ TEST_F(DriverLibraries, LoaderMessagesNameWhatFailed) {
 
 // An engine that dm_init refuses (here: a second name for a library whose
 // support routine is registered already) is reported with the engine's
-// message; the library stays usable by the engine that has it.
+// message; the library stays usable by the engine that has it. A failure ends
+// only its own name: the names after it are still loaded. A default engine
+// that failed to load is reported and the current engine stays.
 TEST_F(DriverLibraries, RefusedRegistrationIsReportedWithTheEngineMessage) {
     ASSERT_EQ(dm_init("first", first_engine_support, 0, nullptr), 0);
-    use_ini("[databases]\ninstalled=vdbx vdby\n[dbms vdbx]\ndriver=" + driver_path() + "\n[dbms vdby]\ndriver=" +
-            driver_path() + "\n");
+    use_ini("[databases]\ninstalled=gone\tvdbx  vdby\ndefault=vdby\n[dbms gone]\ndriver=" + dir.file("gone.dll") +
+            "\n[dbms vdbx]\ndriver=" + driver_path() + "\n[dbms vdby]\ndriver=" + driver_path() + "\n");
     std::string shown = shown_by([] { dbi_engine_libs_load(); });
+    EXPECT_NE(words(shown).find(std::string(sm_msg_get(DM_NODATABASE)) + ": vdby"), std::string::npos) << shown;
     EXPECT_NE(dbi_engine_find("vdbx"), nullptr);
     EXPECT_EQ(dbi_engine_find("vdby"), nullptr);
     EXPECT_NE(words(shown).find(std::string(sm_msg_get(DM_INIT_ERROR)) + " " + sm_msg_get(DM_ALREADY_INIT)),
