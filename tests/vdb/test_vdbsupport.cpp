@@ -442,3 +442,43 @@ TEST_F(DropDatabase, RemovesTheDatabaseAndItsJournalsOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+// A statement name already taken (names are unique across the engine,
+// without regard to case) fails the operation with code 3 and leaves no
+// statement behind; the name is free again once its holder goes.
+TEST_F(VdbSupport, AStatementNameAlreadyTakenFailsWithoutAStatement) {
+    open_database();
+    // A cursor that holds the name immediate statements take.
+    CursorRecord holder{};
+    holder.conn = engine->conn;
+    std::snprintf(holder.name, sizeof holder.name, "_DM_IMMEDIATE");
+    engine->cursor = &holder;
+    ASSERT_EQ(prepare("SELECT i FROM t"), 0);
+    engine->cursor = nullptr;
+    shown_by([&] { EXPECT_NE(immediate("INSERT INTO t (i) VALUES (1)"), 0); });
+    EXPECT_EQ(engine->err_code, VDB_E_DUP_STATEMENT);
+    EXPECT_EQ(engine->row_count, 0);
+
+    // A second cursor whose name differs from the holder's only in case.
+    CursorRecord twin{};
+    twin.conn = engine->conn;
+    std::snprintf(twin.name, sizeof twin.name, "_dm_immediate");
+    engine->cursor = &twin;
+    shown_by([&] { EXPECT_EQ(prepare("SELECT c FROM t"), DM_PARSE_ERROR); });
+    EXPECT_EQ(engine->err_code, VDB_E_DUP_STATEMENT);
+    EXPECT_EQ(twin.engine_block, nullptr);
+
+    engine->cursor = &holder;
+    ASSERT_EQ(dbi_support_call(DMOP_CURSOR_CLOSE), 0);
+    engine->cursor = nullptr;
+    EXPECT_EQ(immediate("INSERT INTO t (i) VALUES (1)"), 0);
+    EXPECT_EQ(engine->row_count, 1);
+    engine->cursor = &twin;
+    EXPECT_EQ(prepare("SELECT c FROM t"), 0);
+    EXPECT_EQ(dbi_support_call(DMOP_CURSOR_CLOSE), 0);
+    engine->cursor = nullptr;
+}
+
+}  // namespace
