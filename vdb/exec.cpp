@@ -124,8 +124,9 @@ int finish_group(VdbQuerySpec* q, bool grouped, VdbColumn* target, bool* made) {
 // smaller side only. That is done only where the order of the rows cannot be
 // seen: the rows of a SELECT or of the query of an INSERT come in the order
 // of the FROM entries as written, and so do the values a sum of reals adds
-// (or a MIN or MAX meets among equal values of different bytes); elsewhere
-// the inner entry is indexed whatever its size.
+// (or a MIN or MAX meets among equal values of different bytes); there the
+// inner entry is indexed, whichever is the smaller, when its index fits the
+// work memory.
 
 }  // namespace
 
