@@ -83,4 +83,19 @@ TEST_F(JoinOrder, ASumOfRealsOverAJoinAddsInTheJoinsOrder) {
     free_statement(st);
 }
 
+// Each inner table restarts for every row of the tables before it, and its
+// rows come in its own order.
+TEST_F(JoinOrder, ThreeTablesNestInTheOrderWritten) {
+    for (const char* sql : {"CREATE TABLE v (z INT, o CHAR(4))", "INSERT INTO v VALUES (1, 'v1')",
+                            "INSERT INTO v VALUES (2, 'v2')", "INSERT INTO v VALUES (1, 'v3')"}) {
+        ASSERT_EQ(run(sql), 0) << sql;
+    }
+    EXPECT_EQ(query("SELECT n, m, o FROM t, u, v WHERE t.x = u.y AND v.z = u.y", 3),
+              (Rows{"t1|u2|v1", "t1|u2|v3", "t1|u3|v1", "t1|u3|v3", "t1|u5|v1", "t1|u5|v3", "t1|u6|v1", "t1|u6|v3",
+                    "t2|u1|v2"}));
+    EXPECT_EQ(query("SELECT n, m, o FROM v, t, u WHERE t.x = u.y AND v.z = u.y", 3),
+              (Rows{"t1|u2|v1", "t1|u3|v1", "t1|u5|v1", "t1|u6|v1", "t2|u1|v2", "t1|u2|v3", "t1|u3|v3", "t1|u5|v3",
+                    "t1|u6|v3"}));
+}
+
 }  // namespace
