@@ -125,6 +125,9 @@ struct DriverServiceTable {
 // The number of service slots after the header.
 constexpr int DBI_DRIVER_SLOTS = 66;
 constexpr int DBI_MODEL_SLOTS = 64;
+static_assert(sizeof(DriverServiceTable) ==
+                  offsetof(DriverServiceTable, stmt_support_set) + DBI_DRIVER_SLOTS * sizeof(void (*)()),
+              "the driver table is the header and one pointer per slot");
 
 // The transaction-model library's table: the header words and 64 slots that
 // the transaction manager's start-up copies in from its template

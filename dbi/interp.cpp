@@ -1059,8 +1059,8 @@ int dbi_request_callback(int request, int, void* pointer) {
                 posted = dbi_statement_done(result);
             } else {
                 dbi_engine_status_reset();
-                const char* rest = text + g_prefix_length;
-                result = request == DBI_REQ_DBMS ? dbi_statement_exec(rest) : dbi_sql_run(DBI_STMT_SQL, rest);
+                result = request == DBI_REQ_DBMS ? statement_modify_and_exec(text)
+                                                 : dbi_sql_run(DBI_STMT_SQL, text + g_prefix_length);
                 posted = dbi_statement_done(result);
             }
             dbi_prefix_end();

@@ -115,13 +115,18 @@ int finish_group(VdbQuerySpec* q, bool grouped, VdbColumn* target, bool* made) {
 // order. An index that would take more than the work memory is not made, and
 // the entry is read whole as before.
 //
-// A block of two entries tied so is read with the index over the smaller
-// one: while the inner entry's rows are indexed the outer entry is read
-// along, a row for each, without delivering anything; when the outer entry
-// ends first, the partial index is dropped, the two entries change places
-// and the former outer entry is indexed. The rows then come in the order of
-// the larger entry's scan (no order is promised without ORDER BY), and the
-// index takes the memory of the smaller side only.
+// A block of two entries tied so may be read with the index over the
+// smaller one: while the inner entry's rows are indexed the outer entry is
+// read along, a row for each, without delivering anything; when the outer
+// entry ends first, the partial index is dropped, the two entries change
+// places and the former outer entry is indexed. The rows then come in the
+// order of the larger entry's scan, and the index takes the memory of the
+// smaller side only. That is done only where the order of the rows cannot be
+// seen: the rows of a SELECT or of the query of an INSERT come in the order
+// of the FROM entries as written, and so do the values a sum of reals adds
+// (or a MIN or MAX meets among equal values of different bytes); there the
+// inner entry is indexed, whichever is the smaller, when its index fits the
+// work memory.
 
 }  // namespace
 
@@ -374,11 +379,44 @@ int index_smaller_side(VdbQuerySpec* q) {
     return 0;
 }
 
+// Whether an aggregate gives the same value whatever the order of its rows:
+// a count, or any aggregate of integers (their sums are kept exact).
+bool aggregate_ignores_order(const VdbAggregate* a) {
+    if (a->function == VDB_FN_COUNT || a->argument == nullptr) return true;
+    VdbValue v;
+    if (vdb_eval_value(a->argument, &v, 1, nullptr) != 0) {
+        vdb_error = 0;
+        return false;
+    }
+    return v.type == VDB_TYPE_SMALLINT || v.type == VDB_TYPE_INTEGER;
+}
+
+// Whether the order in which a query makes its rows can be seen: in the rows
+// themselves when they are the rows of the statement's SELECT (unless it is
+// DISTINCT or ordered, which sort them) or the rows its INSERT stores, and
+// in the aggregates of its block that depend on the order of their values.
+// A subquery's rows are only tested or taken as one value.
+bool row_order_seen(const VdbQuerySpec* q) {
+    for (const VdbAggregate* a = q->block->aggregates.first; a; a = a->next) {
+        if (!aggregate_ignores_order(a)) return true;
+    }
+    if (q->distinct) return false;
+    const VdbStatement* st = vdb_current_statement;
+    if (st == nullptr || st->tree == nullptr) return true;
+    if (st->tree->kind == VDB_STMT_SELECT) {
+        const VdbSelect& sel = st->tree->u.select;
+        const bool first_term = sel.query != nullptr && sel.query->kind == VDB_QUERY_TERM && sel.query->qblock == q;
+        return first_term && sel.sort == nullptr;
+    }
+    if (st->tree->kind == VDB_STMT_INSERT) return st->tree->u.insert.query == q;
+    return false;
+}
+
 // Works out which inner entries of a query are read through an index.
 int plan_joins(VdbQuerySpec* q) {
     VdbQueryBlock* b = q->block;
     if (vdb_has_grouping(b->from.first)) return 0;
-    if (index_smaller_side(q) != 0) return vdb_error;
+    if (!row_order_seen(q) && index_smaller_side(q) != 0) return vdb_error;
     for (VdbFromEntry* f = b->from.first; f; f = f->next) {
         if (f->previous == nullptr || f->join != nullptr || f->scan == nullptr || f->scan->key_count > 0) continue;
         auto* index = new (std::nothrow) VdbJoinIndex;

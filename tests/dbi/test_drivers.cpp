@@ -17,6 +17,7 @@
 #include "screens/colonref.h"
 #include "screens/options.h"
 #include "sm_alloc.h"
+#include "sm_display.h"
 #include "support/tempdir.h"
 #include "vdb_api.h"
 #include "zel/dbhook.h"
@@ -337,6 +338,103 @@ TEST_F(ProbeDriver, SlotTenHandsOverTheRuntimeSettings) {
         SCOPED_TRACE(option);
         EXPECT_EQ(copy[option], option == IN_VARROW ? 3 : opt_get(option));
     }
+}
+
+
+// The text shown, its lines joined and its blanks run together.
+std::string words(const std::string& shown) {
+    std::string out;
+    for (char c : shown) {
+        const bool blank = c == ' ' || c == '\n' || c == '\t';
+        if (!blank) {
+            out += c;
+        } else if (!out.empty() && out.back() != ' ') {
+            out += ' ';
+        }
+    }
+    return out;
+}
+
+// The messages of the loader keep their forms: the message text with the
+// expanded path, or the entry as stored (with its leading underscore) and the
+// library, then a line break and the system's account of the failure.
+TEST_F(DriverLibraries, LoaderMessagesNameWhatFailed) {
+    const std::string missing = dir.file("missing.dll");
+    struct Case {
+        const char* what;
+        std::string section;
+        std::string expected;
+    } const cases[] = {
+        {"bad case word", "case=sideways\ndriver=" + driver_path(), "[dbms bad]: bad value of case"},
+        {"library not found", "driver=" + missing, "Cannot load the library " + missing + "%NLoadLibrary = "},
+        {"entry not found", "driver=libc.so.6",
+         "Function _dm_dll_set_globals not found in libc.so.6%NGetProcAddress = "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        use_ini("[dbms bad]\n" + c.section + "\n");
+        std::string shown = shown_by([] { EXPECT_EQ(dbi_driver_lib_load("bad"), -1); });
+        // The error box breaks the line at "%N" and wraps long lines.
+        std::string expected = c.expected;
+        if (size_t at = expected.find("%N"); at != std::string::npos) expected.replace(at, 2, " ");
+        EXPECT_NE(words(shown).find(expected), std::string::npos) << shown;
+        EXPECT_EQ(dbi_engine_find("bad"), nullptr);
+    }
+}
+
+// An engine that dm_init refuses (here: a second name for a library whose
+// support routine is registered already) is reported with the engine's
+// message; the library stays usable by the engine that has it. A failure ends
+// only its own name: the names after it are still loaded. A default engine
+// that failed to load is reported and the current engine stays.
+TEST_F(DriverLibraries, RefusedRegistrationIsReportedWithTheEngineMessage) {
+    ASSERT_EQ(dm_init("first", first_engine_support, 0, nullptr), 0);
+    use_ini("[databases]\ninstalled=gone\tvdbx  vdby\ndefault=vdby\n[dbms gone]\ndriver=" + dir.file("gone.dll") +
+            "\n[dbms vdbx]\ndriver=" + driver_path() + "\n[dbms vdby]\ndriver=" + driver_path() + "\n");
+    std::string shown = shown_by([] { dbi_engine_libs_load(); });
+    EXPECT_NE(words(shown).find(std::string(sm_msg_get(DM_NODATABASE)) + ": vdby"), std::string::npos) << shown;
+    EXPECT_NE(dbi_engine_find("vdbx"), nullptr);
+    EXPECT_EQ(dbi_engine_find("vdby"), nullptr);
+    EXPECT_NE(words(shown).find(std::string(sm_msg_get(DM_INIT_ERROR)) + " " + sm_msg_get(DM_ALREADY_INIT)),
+              std::string::npos)
+        << shown;
+    EXPECT_STREQ(dbi_engine_current()->name, "first");
+    ASSERT_EQ(dm_dbms("WITH ENGINE vdbx"), 0);
+    EXPECT_EQ(dm_dbms("DECLARE CONNECTION sys WITH DATABASE='@SYSTEM'"), 0);
+    EXPECT_EQ(dm_dbms("CLOSE CONNECTION sys"), 0);
+}
+
+// The fixed answers of the driver service table, which separately built
+// libraries rely on: its header, the two halves of the scratch buffer and
+// their sizes, the constant services, and the current engine for no name.
+TEST_F(DriverLibraries, ServiceTableFixedAnswers) {
+    ASSERT_EQ(dm_init("first", first_engine_support, 0, "one two"), 0);
+    const DriverServiceTable* table = dbi_driver_services();
+    EXPECT_EQ(table->size, 276);
+    EXPECT_EQ(table->version, 7);
+    EXPECT_EQ(table->magic, 82);
+    char* area = table->scratch_area();
+    ASSERT_NE(area, nullptr);
+    EXPECT_EQ(table->scratch_area_alt(), area);
+    EXPECT_EQ(table->scratch_buffer(), area + 1024);
+    EXPECT_EQ(table->scratch_buffer_size(), 1024);
+    EXPECT_EQ(table->scratch_area_alt_size(), 1024);
+    // The engine's argument texts are in the first half.
+    EngineRecord* engine = table->engine_find("first");
+    ASSERT_NE(engine, nullptr);
+    ASSERT_EQ(engine->argc, 2);
+    EXPECT_TRUE(engine->argv[0] >= area && engine->argv[0] < area + 1024);
+    EXPECT_STREQ(engine->argv[1], "two");
+    EXPECT_EQ(table->engine_find(nullptr), dbi_engine_current());
+    EXPECT_EQ(table->engine_find(""), dbi_engine_current());
+    EXPECT_EQ(table->engine_find("nowhere"), nullptr);
+    EXPECT_EQ(table->service_true(0), 1);
+    EXPECT_EQ(table->service_false(), 0);
+    EXPECT_EQ(std::string(table->yes_chars()).substr(0, 3), std::string(sm_pinquire(P_YES)).substr(0, 3));
+    EXPECT_EQ(std::string(table->no_chars()).substr(0, 3), std::string(sm_pinquire(P_NO)).substr(0, 3));
+    char text[] = "MiXeD";
+    EXPECT_STREQ(table->text_lower(text), "mixed");
+    EXPECT_EQ(table->text_lower(nullptr), nullptr);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "dbi/drivers.h"
 #include "dbi/hook.h"
 #include "dm_gen.h"
+#include "foundation/install.h"
 #include "interaction/menumgr.h"
 #include "screens/bits.h"
 #include "sm_field.h"
@@ -18,6 +19,7 @@
 #include "support/tempdir.h"
 #include "tm_test_support.h"
 #include "zel/dbhook.h"
+#include "zel/ufncall.h"
 
 namespace tm_test {
 namespace {
@@ -253,6 +255,32 @@ TEST_F(TmCurrentOcc, AWordWrappedFieldSetsOne) {
     ord->current_occ = 4;
     EXPECT_EQ(dm_set_ptocc(tm_fldno("note", nullptr), nullptr, 3, K_ENTRY), 0);
     EXPECT_EQ(ord->current_occ, 1);
+}
+
+// The model library's dm_dll1 is installed as a prototyped function with one
+// integer argument under the engine's model name; a model library whose
+// engine is not registered is reported and installs nothing.
+TEST_F(TmTest, AModelLibraryIsInstalledOnlyForARegisteredEngine) {
+    ost_test::TempDir dir;
+    const std::string ini = dir.write("test.ini", std::string("[databases]\ninstalled=trx\n[dbms trx]\ndriver=") +
+                                                      OST_TM_DRIVER + "\nmodel=" + OST_TM_MODEL +
+                                                      "\n[dbms ghost]\nmodel=" + OST_TM_MODEL + "\n");
+    dbi_set_ini_name(ini.c_str());
+    dbi_engine_libs_load();
+    EXPECT_EQ(dbi_model_lib_load("ghost"), -1);
+    dbi_set_ini_name(nullptr);
+    EXPECT_TRUE(shown_starts_with(sm_msg_get(DM_NODATABASE))) << ::testing::PrintToString(shown());
+    EXPECT_EQ(ufn_lookup(IK_PROTO_FUNCS, "dm_ghost1")->state, IS_NOT_INSTALLED);
+
+    const InstalledFunction* model = ufn_lookup(IK_PROTO_FUNCS, "dm_trx1");
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(model->state, 0);
+    EXPECT_EQ(model->flags, IF_PROTOTYPED);
+    EXPECT_EQ(model->arg_mask, inst_arg_mask("dm_trx1(i)"));  // one integer argument
+    void* library = dlopen(OST_TM_MODEL, RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(library, nullptr);
+    EXPECT_EQ(reinterpret_cast<void*>(model->function), dlsym(library, "dm_dll1"));
+    dlclose(library);
 }
 
 }  // namespace

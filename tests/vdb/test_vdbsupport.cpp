@@ -15,6 +15,7 @@
 #include "dbi/dbi_test_support.h"
 #include "dbi/fetch.h"
 #include "dbi/sqlstmt.h"
+#include "foundation/objsearch.h"
 #include "sm_field.h"
 #include "support/screenbuilder.h"
 #include "support/tempdir.h"
@@ -439,6 +440,76 @@ TEST_F(DropDatabase, RemovesTheDatabaseAndItsJournalsOnly) {
     EXPECT_FALSE(std::filesystem::exists(j0));
     EXPECT_FALSE(std::filesystem::exists(j1));
     EXPECT_EQ(run(system, "DROP DATABASE '" + path + "'"), VDB_E_OPEN_FILE);
+}
+
+}  // namespace
+
+namespace {
+
+// A statement name already taken (names are unique across the engine,
+// without regard to case) fails the operation with code 3 and leaves no
+// statement behind; the name is free again once its holder goes.
+TEST_F(VdbSupport, AStatementNameAlreadyTakenFailsWithoutAStatement) {
+    open_database();
+    // A cursor that holds the name immediate statements take.
+    CursorRecord holder{};
+    holder.conn = engine->conn;
+    std::snprintf(holder.name, sizeof holder.name, "_DM_IMMEDIATE");
+    engine->cursor = &holder;
+    ASSERT_EQ(prepare("SELECT i FROM t"), 0);
+    engine->cursor = nullptr;
+    shown_by([&] { EXPECT_NE(immediate("INSERT INTO t (i) VALUES (1)"), 0); });
+    EXPECT_EQ(engine->err_code, VDB_E_DUP_STATEMENT);
+    EXPECT_EQ(engine->row_count, 0);
+
+    // A second cursor whose name differs from the holder's only in case.
+    CursorRecord twin{};
+    twin.conn = engine->conn;
+    std::snprintf(twin.name, sizeof twin.name, "_dm_immediate");
+    engine->cursor = &twin;
+    shown_by([&] { EXPECT_EQ(prepare("SELECT c FROM t"), DM_PARSE_ERROR); });
+    EXPECT_EQ(engine->err_code, VDB_E_DUP_STATEMENT);
+    EXPECT_EQ(twin.engine_block, nullptr);
+
+    engine->cursor = &holder;
+    ASSERT_EQ(dbi_support_call(DMOP_CURSOR_CLOSE), 0);
+    engine->cursor = nullptr;
+    EXPECT_EQ(immediate("INSERT INTO t (i) VALUES (1)"), 0);
+    EXPECT_EQ(engine->row_count, 1);
+    engine->cursor = &twin;
+    EXPECT_EQ(prepare("SELECT c FROM t"), 0);
+    EXPECT_EQ(dbi_support_call(DMOP_CURSOR_CLOSE), 0);
+    engine->cursor = nullptr;
+}
+
+
+// A database named without a directory is looked for on the runtime's
+// search path, and opened by the full name found there; a name found
+// nowhere is opened as the empty name, which fails.
+TEST_F(VdbSupport, ADatabaseNameIsLookedForOnTheSearchPath) {
+    const std::filesystem::path folder = std::filesystem::path(dir.path()) / "data";
+    std::filesystem::create_directory(folder);
+    const std::string path = (folder / "found.db").string();
+    ASSERT_EQ(dm_dbms("DECLARE CONNECTION sys WITH DATABASE='@SYSTEM'"), 0);
+    ASSERT_EQ(immediate("CREATE DATABASE '" + path + "'"), 0);
+    ASSERT_EQ(dm_dbms("CLOSE CONNECTION sys"), 0);
+
+    shown_by([] { EXPECT_NE(dm_dbms("DECLARE CONNECTION lost WITH DATABASE='found.db'"), 0); });
+    EXPECT_EQ(retcode(), DM_LOGON_DENIED);
+
+    static std::string search;
+    search = "/nonexistent|" + folder.string();
+    const auto saved = kv_search_hooks().init_search_path;
+    kv_search_hooks().init_search_path = [] { return search.c_str(); };
+    const int found = dm_dbms("DECLARE CONNECTION found WITH DATABASE='found.db'");
+    kv_search_hooks().init_search_path = saved;
+    ASSERT_EQ(found, 0);
+    EXPECT_EQ(immediate("CREATE TABLE t (i INTEGER)"), 0);
+    EXPECT_EQ(dm_dbms("CLOSE CONNECTION found"), 0);
+    // The table went into the file found on the path.
+    ASSERT_EQ(dm_dbms(("DECLARE CONNECTION again WITH DATABASE='" + path + "'").c_str()), 0);
+    EXPECT_EQ(immediate("INSERT INTO t (i) VALUES (1)"), 0);
+    EXPECT_EQ(dm_dbms("CLOSE CONNECTION again"), 0);
 }
 
 }  // namespace
