@@ -392,4 +392,33 @@ TEST_F(StoreFileTest, AFileThatMayOnlyBeReadOpensReadOnly) {
     EXPECT_EQ(ost_test::read_file(path("db")), before);
 }
 
+// Chains freed one after another queue on the free-page list in that order:
+// every page of the chain freed first is taken before any of the next.
+TEST_F(StoreFileTest, ChainsFreedEarlierAreTakenFirst) {
+    VdbDatabase* db = fresh();
+    VdbColumn cols[] = {column("a", VDB_TYPE_INTEGER), column("pad", VDB_TYPE_CHAR, 400)};
+    std::vector<int32_t> chains[2];
+    const char* names[] = {"first", "second"};
+    for (int t = 0; t < 2; t++) {
+        ASSERT_EQ(vdb_create_table(db, names[t], cols, 2, nullptr), 0);
+        // Two rows a page: three rows make a two-page chain.
+        ASSERT_EQ(vdbtest::insert_values(db, names[t], "a", vdbtest::range(0, 3)), 0);
+    }
+    ASSERT_EQ(vdb_tx_commit(db), 0);
+    Bytes file = ost_test::read_file(path("db"));
+    for (int t = 0; t < 2; t++) {
+        for (int32_t page = vdb_table_open(db, names[t])->first_page; page != 0; page = vdb_get_i32(&file[page])) {
+            chains[t].push_back(page);
+        }
+        ASSERT_EQ(chains[t].size(), 2u);
+    }
+    const auto end = static_cast<int32_t>(file.size());
+    ASSERT_EQ(vdb_tx_begin(db), 0);
+    ASSERT_EQ(vdb_table_drop(db, "first"), 0);
+    ASSERT_EQ(vdb_table_drop(db, "second"), 0);
+    std::vector<int32_t> taken;
+    for (int i = 0; i < 5; i++) taken.push_back(vdb_page_alloc(db));
+    EXPECT_EQ(taken, (std::vector<int32_t>{chains[0][0], chains[0][1], chains[1][0], chains[1][1], end}));
+}
+
 }  // namespace
