@@ -115,7 +115,11 @@ int write_initial_image(FILE* stream) {
     return os_flush(stream) == 0 ? 0 : vdb_io_failed(stream);
 }
 
-// dir + name in a new block; null with code 1.
+// dir + name in a new block, as the file system names it: "$SMBASE"
+// expanded and backslashes turned into slashes, as sys_fopen does, so that
+// the engine's other file calls (creating the file, its journals, looking at
+// it, removing it) reach the file that sys_fopen opens, and two spellings of
+// one name are one open database. Null with code 1.
 char* build_path(const char* name, const char* dir) {
     if (name == nullptr) name = "";
     if (dir == nullptr) dir = "";
@@ -128,7 +132,17 @@ char* build_path(const char* name, const char* dir) {
     }
     std::memcpy(path, dir, dn);
     std::memcpy(path + dn, name, nn + 1);
-    return path;
+    if (*path == '\0') return path;
+    const char* native = sys_expand_base(path);
+    if (native != nullptr && std::strcmp(native, path) == 0) return path;
+    char* copy = native != nullptr ? static_cast<char*>(sm_fmalloc(std::strlen(native) + 1)) : nullptr;
+    sm_ffree(path);
+    if (copy == nullptr) {
+        vdb_error = VDB_E_NOMEM;
+        return nullptr;
+    }
+    std::memcpy(copy, native, std::strlen(native) + 1);
+    return copy;
 }
 
 VdbDatabase* new_handle(const char* name, const char* dir) {

@@ -8,6 +8,7 @@
 //
 //   sm_fmalloc, sm_ffree, sm_strdup                 allocation        "sm_alloc.h"
 //   sys_fopen, sys_fclose, sys_fseek, sys_ftell      files             "foundation/osfile.h"
+//   sys_expand_base                                  file names        "foundation/osfile.h"
 //   sm_tmpnam                                        temporary names   "sm_file.h"
 //   sm_tolower                                       case folding      "sm_text.h"
 //   sm_msg_get                                       engine code texts "sm_msgs.h"

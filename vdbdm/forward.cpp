@@ -3,6 +3,8 @@
 // of the kept service table with its arguments unchanged, returning the slot's
 // result unchanged. The runtime calls the library only after it accepted a
 // table, so the table is always there when these run.
+#include <cstring>
+
 #include "dbi/events.h"
 #include "foundation/osfile.h"
 #include "sm_alloc.h"
@@ -28,6 +30,23 @@ int sys_fclose(FILE* stream) { return table().file_close(stream); }             
 FILE* sys_fopen(const char* path, int mode_code) { return table().file_open(path, mode_code); }  // slot 28
 int sys_fseek(FILE* stream, long offset, int whence) { return table().file_seek(stream, offset, whence); }  // slot 29
 long sys_ftell(FILE* stream) { return table().file_tell(stream); }                      // slot 30
+
+// The table has no slot that tells the base directory: here a file name only
+// has its backslashes turned into slashes, and "$SMBASE" stays for the
+// file-open slot to expand. The result lives in one buffer that every call
+// reuses; null for a null or empty path or when memory runs out.
+char* sys_expand_base(const char* path) {
+    static char* buffer = nullptr;
+    if (path == nullptr || *path == '\0') return nullptr;
+    if (path == buffer) return buffer;
+    const size_t n = std::strlen(path) + 1;
+    auto* grown = static_cast<char*>(sm_fmalloc(n));
+    if (grown == nullptr) return nullptr;
+    for (size_t i = 0; i < n; ++i) grown[i] = path[i] == '\\' ? '/' : path[i];
+    sm_ffree(buffer);
+    buffer = grown;
+    return buffer;
+}
 
 extern "C" {
 

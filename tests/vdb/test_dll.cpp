@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -184,6 +185,31 @@ TEST_F(DriverLibraryRuntime, AnswersExactlyAsTheLinkedInEngine) {
     EXPECT_NE(std::find(g_linked_calls.begin(), g_linked_calls.end(), Call{DMOP_EXEC_IMMEDIATE, 0, 0, 1}),
               g_linked_calls.end());
     EXPECT_EQ(g_library_calls, g_linked_calls);
+}
+
+// Inside the library a database name's backslashes separate folders as well:
+// CREATE and DROP DATABASE reach the file the name leads to.
+TEST_F(DriverLibraryRuntime, DatabaseNamesWithBackslashesLeadToTheirFile) {
+    const DriverLibrary& library = driver_library();
+    ASSERT_NE(library.set_globals, nullptr);
+    ASSERT_EQ(library.set_globals(dbi_driver_services()), 0);
+    ASSERT_EQ(dm_init("library", library_routine, 0, nullptr), 0);
+    dbi_engine_set_current(dbi_engine_find("library"));
+    const std::string name = dir.path() + "\\lib.db";
+    const std::string file = dir.file("lib.db");
+    int created = -1;
+    int dropped = -1;
+    bool made = false;
+    shown_by([&] {
+        dm_dbms("WITH ENGINE library DECLARE CONNECTION s WITH DATABASE='@SYSTEM'");
+        created = immediate("CREATE DATABASE '" + name + "'");
+        made = std::filesystem::exists(file);
+        dropped = immediate("DROP DATABASE '" + name + "'");
+    });
+    EXPECT_EQ(created, 0);
+    EXPECT_TRUE(made);
+    EXPECT_EQ(dropped, 0);
+    EXPECT_FALSE(std::filesystem::exists(file));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Database files and the catalog: the initial image, opening, closing and
 // dropping databases, page capacities, the free-page list, and damaged files.
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -327,6 +328,97 @@ TEST_F(StoreFileTest, ALongRowGetsAPageOfItsOwn) {
         pages++;
     }
     EXPECT_EQ(pages, 3);
+}
+
+// Without a temporary database the engine cannot start: the open fails with
+// code 33 and leaves nothing of the engine behind; once the temporary
+// database can be made, the same open succeeds.
+TEST_F(StoreFileTest, AnOpenWithoutATemporaryDatabaseFailsWithCode33) {
+    ASSERT_EQ(vdb_db_create("db", dir().c_str()), 0);
+    {
+        ost_test::ScopedEnv no_tmp("TMP", dir_.file("no/such/dir"));
+        EXPECT_EQ(vdb_db_open("db", dir().c_str()), nullptr);
+        EXPECT_EQ(vdb_error, VDB_E_TEMP_DATABASE);
+        EXPECT_EQ(vdb_engine.databases, nullptr);
+        EXPECT_EQ(vdb_engine.temp_db, nullptr);
+        EXPECT_EQ(vdb_engine.default_buffer, nullptr);
+        EXPECT_EQ(vdb_engine.row_scratch, nullptr);
+    }
+    VdbDatabase* db = vdb_db_open("db", dir().c_str());
+    ASSERT_NE(db, nullptr) << vdb_error;
+    EXPECT_NE(vdb_engine.temp_db, nullptr);
+    EXPECT_EQ(vdb_db_close(db), 0);
+}
+
+// A database file the process may only read opens read-only: warning 39,
+// no code, rows readable, none writable, the file unchanged. (The super-user
+// may write any file, so the open runs in a child without its rights.)
+TEST_F(StoreFileTest, AFileThatMayOnlyBeReadOpensReadOnly) {
+    VdbDatabase* made = fresh();
+    VdbColumn cols[] = {column("a", VDB_TYPE_INTEGER)};
+    ASSERT_EQ(vdb_create_table(made, "t", cols, 1, nullptr), 0);
+    ASSERT_EQ(vdbtest::insert_values(made, "t", "a", {4, 5}), 0);
+    finish(made);
+    ASSERT_EQ(chmod(path("db").c_str(), 0444), 0);
+    ASSERT_EQ(chmod(dir_.path().c_str(), 0777), 0);
+    const Bytes before = ost_test::read_file(path("db"));
+
+    // 0 when every check holds, else the number of the first that failed.
+    auto body = [&]() -> int {
+        VdbDatabase* db = vdb_db_open("db", dir().c_str());
+        if (db == nullptr) return 1;
+        if (vdb_warning != VDB_W_READ_ONLY || vdb_error != 0) return 2;
+        if (db->readonly != 1 || db->journal != nullptr) return 3;
+        if (vdbtest::column_values(db, "t", "a") != std::vector<int32_t>{4, 5}) return 4;
+        if (vdbtest::insert_values(db, "t", "a", {6}) == 0 || vdb_error != VDB_E_READ_ONLY) return 5;
+        if (vdb_db_close(db) != 0) return 6;
+        return 0;
+    };
+    int result = -1;
+    if (geteuid() != 0) {
+        result = body();
+    } else {
+        std::fflush(nullptr);
+        pid_t pid = fork();
+        if (pid == 0) {
+            vdb_engine = VdbEngineState{};
+            _exit(setuid(65534) == 0 ? body() : 100);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        result = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(ost_test::read_file(path("db")), before);
+}
+
+// Chains freed one after another queue on the free-page list in that order:
+// every page of the chain freed first is taken before any of the next.
+TEST_F(StoreFileTest, ChainsFreedEarlierAreTakenFirst) {
+    VdbDatabase* db = fresh();
+    VdbColumn cols[] = {column("a", VDB_TYPE_INTEGER), column("pad", VDB_TYPE_CHAR, 400)};
+    std::vector<int32_t> chains[2];
+    const char* names[] = {"first", "second"};
+    for (int t = 0; t < 2; t++) {
+        ASSERT_EQ(vdb_create_table(db, names[t], cols, 2, nullptr), 0);
+        // Two rows a page: three rows make a two-page chain.
+        ASSERT_EQ(vdbtest::insert_values(db, names[t], "a", vdbtest::range(0, 3)), 0);
+    }
+    ASSERT_EQ(vdb_tx_commit(db), 0);
+    Bytes file = ost_test::read_file(path("db"));
+    for (int t = 0; t < 2; t++) {
+        for (int32_t page = vdb_table_open(db, names[t])->first_page; page != 0; page = vdb_get_i32(&file[page])) {
+            chains[t].push_back(page);
+        }
+        ASSERT_EQ(chains[t].size(), 2u);
+    }
+    const auto end = static_cast<int32_t>(file.size());
+    ASSERT_EQ(vdb_tx_begin(db), 0);
+    ASSERT_EQ(vdb_table_drop(db, "first"), 0);
+    ASSERT_EQ(vdb_table_drop(db, "second"), 0);
+    std::vector<int32_t> taken;
+    for (int i = 0; i < 5; i++) taken.push_back(vdb_page_alloc(db));
+    EXPECT_EQ(taken, (std::vector<int32_t>{chains[0][0], chains[0][1], chains[1][0], chains[1][1], end}));
 }
 
 }  // namespace
