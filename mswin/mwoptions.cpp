@@ -203,13 +203,17 @@ void wc_ini_choose_file(int* argc, char** argv) {
         bool removed = false;
         for (int k = 1; k < *argc && argv[k] != nullptr; ++k) {
             const char* a = argv[k];
-            const bool is_switch = (a[0] == '-' || a[0] == '/') && std::strncmp(a + 1, "ini", 3) == 0;
+            // "-ini" and longer words of it are the switch. Here "/" begins an
+            // absolute path, so of the "/" forms only "/ini" itself is the
+            // switch, and a path may follow it as the file.
+            const bool is_switch =
+                (a[0] == '-' && std::strncmp(a + 1, "ini", 3) == 0) || (a[0] == '/' && std::strcmp(a + 1, "ini") == 0);
             if (!is_switch) {
                 argv[kept++] = argv[k];
                 continue;
             }
             removed = true;
-            if (k + 1 < *argc && argv[k + 1] != nullptr && argv[k + 1][0] != '-' && argv[k + 1][0] != '/') {
+            if (k + 1 < *argc && argv[k + 1] != nullptr && argv[k + 1][0] != '-') {
                 candidate = argv[k + 1];
                 ++k;
             }

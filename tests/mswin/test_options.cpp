@@ -83,6 +83,11 @@ TEST_F(DriverOptions, ChoosesTheFileFromTheCommandLine) {
         {"/INI is no switch", {"/INI", "name"}, true, "ostrun32.ini", "ostrun32", {"/INI", "name"}},
         {"-inifile b.ini", {"-inifile", "b.ini", "s"}, true, "b.ini", "b", {"s"}},
         {"a file not found", {"-ini", "gone.ini"}, true, "ostr5w32.ini", "ostr5w32", {}},
+        // "/" begins an absolute path: a screen named by one stays, and one
+        // after the switch is its file.
+        {"an absolute path beginning /ini", {"/initial/start.scr"}, true, "ostrun32.ini", "ostrun32", {"/initial/start.scr"}},
+        {"-ini and an absolute path", {"-ini", "B_DIR/b.ini", "s"}, true, "B_DIR/b.ini", "b", {"s"}},
+        {"/ini and an absolute path", {"/ini", "B_DIR/b.ini"}, true, "B_DIR/b.ini", "b", {}},
     };
     for (const ChoiceCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -90,16 +95,21 @@ TEST_F(DriverOptions, ChoosesTheFileFromTheCommandLine) {
         dbi_set_ini_name(nullptr);
         ::unlink("ostrun32.ini");
         if (c.present_ostrun32) dir_.write("ostrun32.ini", "[Ostrivans Options]\n");
+        // B_DIR stands for the test's directory (an absolute path).
+        auto placed = [this](std::string text) {
+            if (text.rfind("B_DIR", 0) == 0) text.replace(0, 5, dir_.path());
+            return text;
+        };
         std::vector<std::string> store = {"/usr/bin/ostrun32"};
-        store.insert(store.end(), c.args.begin(), c.args.end());
+        for (const std::string& a : c.args) store.push_back(placed(a));
         std::vector<char*> argv;
         for (std::string& s : store) argv.push_back(s.data());
         argv.push_back(nullptr);
         int argc = static_cast<int>(store.size());
         wc_ini_choose_file(&argc, argv.data());
-        EXPECT_EQ(mw_context().ini_file, c.want_file);
+        EXPECT_EQ(mw_context().ini_file, placed(c.want_file));
         EXPECT_EQ(mw_context().application_name, c.want_application);
-        EXPECT_STREQ(dbi_ini_name(), c.want_file);
+        EXPECT_EQ(dbi_ini_name(), placed(c.want_file));
         std::vector<std::string> left;
         for (int k = 1; k < argc; ++k) left.emplace_back(argv[static_cast<size_t>(k)]);
         EXPECT_EQ(left, c.want_left);
