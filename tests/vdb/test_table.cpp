@@ -1,6 +1,9 @@
 // Tables, rows and scans: creating and dropping tables, inserting, updating and
 // deleting rows, scans in file and sorted order, keys, temporary tables and
 // saved positions.
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstring>
 
 #include "test_store_support.h"
@@ -422,6 +425,180 @@ TEST_F(TableTest, SavedPositionsReturnAScanToItsRow) {
     EXPECT_EQ(vdb_pos_drop(at_three), 0);
     EXPECT_EQ(vdb_pos_at(nullptr), 0);
     vdb_scan_close(s);  // frees the rest
+}
+
+// Scans of one table share its page buffer: a change through one scan while
+// another has moved the buffer to another page reaches the row all the same,
+// and each scan goes on from where it stood.
+TEST_F(TableTest, ScansOfOneTableChangeRowsWhileTheOtherMovesTheBuffer) {
+    make("t", 500 - 1 - 6 - 2);  // two rows a page
+    ASSERT_EQ(insert_values(db, "t", "a", range(0, 6)), 0);
+    int32_t a = 0, b = 0;
+    VdbColumn la[] = {bind("a", VDB_TYPE_INTEGER, &a)};
+    VdbColumn lb[] = {bind("a", VDB_TYPE_INTEGER, &b)};
+    VdbScan* first = vdb_scan_open(db, "t", la, 1);
+    VdbScan* second = vdb_scan_open(db, "t", lb, 1);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    ASSERT_EQ(vdb_scan_fetch(first, la, 1), 0);  // row 0, first page
+    Values seen;
+    while (vdb_scan_fetch(second, lb, 1) == 0) seen.push_back(b);
+    EXPECT_EQ(seen, range(0, 6));  // the buffer now holds the last page
+    a = 100;
+    ASSERT_EQ(vdb_scan_update(first, la, 1), 0);
+    ASSERT_EQ(vdb_scan_rewind(second), 0);
+    ASSERT_EQ(vdb_scan_fetch(second, lb, 1), 0);
+    ASSERT_EQ(vdb_scan_fetch(second, lb, 1), 0);
+    ASSERT_EQ(vdb_scan_fetch(second, lb, 1), 0);  // row 2, second page
+    ASSERT_EQ(vdb_scan_delete(second), 0);
+    seen.clear();
+    while (vdb_scan_fetch(first, la, 1) == 0) seen.push_back(a);
+    EXPECT_EQ(seen, (Values{1, 3, 4, 5}));
+    vdb_scan_close(second);
+    vdb_scan_close(first);
+    EXPECT_EQ(column_values(db, "t", "a"), (Values{100, 1, 3, 4, 5}));
+    finish(db);
+    db = reopen();
+    EXPECT_EQ(column_values(db, "t", "a"), (Values{100, 1, 3, 4, 5}));
+}
+
+// A table of a database opened read-only carries the read-only bit, and its
+// rows can be read but not changed.
+TEST_F(TableTest, RowsOfAReadOnlyDatabaseCannotBeChanged) {
+    make("t");
+    ASSERT_EQ(insert_values(db, "t", "a", {1, 2}), 0);
+    finish(db);
+    std::remove(path("j1db").c_str());
+    ASSERT_EQ(symlink((dir_.path() + "/no/such/dir/j").c_str(), path("j1db").c_str()), 0);
+    db = vdb_db_open("db", dir().c_str());
+    ASSERT_NE(db, nullptr);
+    ASSERT_EQ(db->readonly, 1);
+    VdbTableDesc* t = vdb_table_open(db, "t");
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->ttype, VDB_TTYPE_USER | VDB_TTYPE_READONLY);
+    int32_t a = 0;
+    VdbColumn list[] = {bind("a", VDB_TYPE_INTEGER, &a)};
+    VdbScan* s = vdb_scan_open(db, "t", list, 1);
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(vdb_scan_fetch(s, list, 1), 0);
+    a = 9;
+    EXPECT_EQ(vdb_scan_insert(s, list, 1), -1);
+    EXPECT_EQ(vdb_error, VDB_E_READ_ONLY);
+    EXPECT_EQ(vdb_scan_update(s, list, 1), -1);
+    EXPECT_EQ(vdb_error, VDB_E_READ_ONLY);
+    EXPECT_EQ(vdb_scan_delete(s), -1);
+    EXPECT_EQ(vdb_error, VDB_E_READ_ONLY);
+    vdb_scan_close(s);
+    EXPECT_EQ(vdb_table_drop(db, "t"), -1);
+    EXPECT_EQ(vdb_error, VDB_E_READ_ONLY);
+    EXPECT_EQ(column_values(db, "t", "a"), (Values{1, 2}));
+}
+
+// A key of a kind the catalog has no row for ends the key list with code 41:
+// the keys before it are written, those after it are not.
+TEST_F(TableTest, AKeyOfAnotherKindEndsTheKeyList) {
+    VdbNameItem id{nullptr, "id"};
+    VdbNameList names{1, &id, &id};
+    VdbConstraint unique{VDB_CONSTRAINT_UNIQUE, nullptr, &names};
+    VdbConstraint check{VDB_CONSTRAINT_CHECK, &unique, nullptr};
+    VdbConstraint primary{VDB_CONSTRAINT_PRIMARY, &check, &names};
+    VdbConstraintList constraints{3, &primary, &unique};
+    VdbColumn cols[] = {column("id", VDB_TYPE_INTEGER, 0, true)};
+    EXPECT_EQ(vdb_create_table(db, "t", cols, 1, &constraints), -1);
+    EXPECT_EQ(vdb_error, VDB_E_INTERNAL);
+    EXPECT_EQ(column_values(db, "syskeys", "keyno"), Values{1});
+    EXPECT_EQ(column_values(db, "syskeycols", "keyno"), Values{1});
+    EXPECT_EQ(vdb_table_in_use("syskeys"), 0);  // the key scans are closed
+}
+
+// A new table's columns take the syscols slots a dropped table freed, and
+// those that find no free slot go after the last row.
+TEST_F(TableTest, ColumnsTakeFreedSlotsThenAppend) {
+    VdbColumn two[] = {column("x", VDB_TYPE_INTEGER), column("y", VDB_TYPE_INTEGER)};
+    ASSERT_EQ(vdb_create_table(db, "gone", two, 2, nullptr), 0);
+    make("kept");
+    ASSERT_EQ(vdb_table_drop(db, "gone"), 0);
+    VdbColumn three[] = {column("p", VDB_TYPE_INTEGER), column("q", VDB_TYPE_INTEGER),
+                         column("r", VDB_TYPE_INTEGER)};
+    ASSERT_EQ(vdb_create_table(db, "new", three, 3, nullptr), 0);
+    finish(db);
+    Bytes f = file();
+    // The catalog's 22 columns fill the syscols page at 1024 (13) and the
+    // first 9 slots of the next one; the user tables' columns follow.
+    const char* expected[][2] = {{"new", "p"}, {"new", "q"}, {"kept", "a"}, {"new", "r"}};
+    for (int i = 0; i < 4; i++) {
+        SCOPED_TRACE(i);
+        const uint8_t* slot = &f[2048 + 6 + 77 * (9 + i)];
+        EXPECT_EQ(slot[0], 0);
+        EXPECT_STREQ(reinterpret_cast<const char*>(slot + 1), expected[i][0]);
+        EXPECT_STREQ(reinterpret_cast<const char*>(slot + 35), expected[i][1]);
+    }
+    EXPECT_EQ(vdb_get_i16(&f[2048 + 4]), 13);
+    EXPECT_EQ(vdb_get_i32(&f[2048]), 0);
+    db = reopen();
+    VdbColumn out[3] = {};
+    int count = 0;
+    ASSERT_EQ(vdb_table_describe(db, "new", out, 3, &count), 0);
+    ASSERT_EQ(count, 3);
+    EXPECT_STREQ(out[2].name, "r");
+}
+
+// A new table's catalog rows as the file holds them: its systabs row (ttype
+// 1, column count, no first page yet) and one syscols row per column with its
+// type (plus 1024 when NOT NULL) and stored width; a later open reads the
+// columns back from there.
+TEST_F(TableTest, CatalogRowsOfANewTable) {
+    VdbColumn cols[] = {column("s", VDB_TYPE_SMALLINT), column("i", VDB_TYPE_INTEGER, 0, true),
+                        column("r", VDB_TYPE_REAL),     column("d", VDB_TYPE_DOUBLE),
+                        column("w", VDB_TYPE_DATETIME), column("c", VDB_TYPE_CHAR, 17)};
+    ASSERT_EQ(vdb_create_table(db, "all", cols, 6, nullptr), 0);
+    finish(db);
+    Bytes f = file();
+    const uint8_t* table = &f[64 + 6 + 49 * 5];
+    EXPECT_EQ(table[0], 0);
+    EXPECT_STREQ(reinterpret_cast<const char*>(table + 1), "all");
+    EXPECT_EQ(vdb_get_i16(table + 35), 1);
+    EXPECT_EQ(vdb_get_i16(table + 39), 6);
+    EXPECT_EQ(vdb_get_i32(table + 43), 0);
+    const int ctypes[] = {101, 102 + 1024, 103, 104, 105, 106};
+    const int widths[] = {2, 4, 10, 10, 7, 17};
+    // The columns' rows in chain order: the last 4 slots of the page at 2048
+    // (after 9 of the catalog's columns), then a new page.
+    std::vector<const uint8_t*> rows;
+    for (int32_t page = 1024; page != 0; page = vdb_get_i32(&f[static_cast<size_t>(page)])) {
+        for (int k = 0; k < vdb_get_i16(&f[static_cast<size_t>(page) + 4]); k++) {
+            const uint8_t* row = &f[static_cast<size_t>(page) + 6 + 77 * static_cast<size_t>(k)];
+            if (std::strcmp(reinterpret_cast<const char*>(row + 1), "all") == 0) rows.push_back(row);
+        }
+    }
+    ASSERT_EQ(rows.size(), 6u);
+    EXPECT_EQ(rows[0], &f[2048 + 6 + 77 * 9]);
+    int32_t third = vdb_get_i32(&f[2048]);
+    ASSERT_GT(third, 2048);
+    EXPECT_EQ(rows[4], &f[static_cast<size_t>(third) + 6]);
+    EXPECT_EQ(vdb_get_i16(&f[2048 + 4]), 13);
+    EXPECT_EQ(vdb_get_i16(&f[static_cast<size_t>(third) + 4]), 2);
+    for (int k = 0; k < 6; k++) {
+        SCOPED_TRACE(k);
+        const uint8_t* row = rows[static_cast<size_t>(k)];
+        EXPECT_EQ(row[0], 0);
+        EXPECT_STREQ(reinterpret_cast<const char*>(row + 35), cols[k].name);
+        EXPECT_EQ(vdb_get_i16(row + 69), ctypes[k]);
+        EXPECT_EQ(vdb_get_i16(row + 73), widths[k]);
+    }
+    db = reopen();
+    VdbTableDesc* t = vdb_table_open(db, "all");
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(t->ncols, 6);
+    EXPECT_EQ(t->ttype, VDB_TTYPE_USER);
+    for (int k = 0; k < 6; k++) {
+        SCOPED_TRACE(k);
+        EXPECT_STREQ(t->columns[k].name, cols[k].name);
+        EXPECT_EQ(t->columns[k].type, cols[k].type);
+        EXPECT_EQ(t->columns[k].length, widths[k]);
+        EXPECT_EQ(t->columns[k].notnull, k == 1 ? 1 : 0);
+    }
+    EXPECT_EQ(vdb_row_length(t), 1 + 2 + 4 + 10 + 10 + 7 + 17 + 6 * 2);
 }
 
 }  // namespace
