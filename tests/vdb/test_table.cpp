@@ -3,6 +3,7 @@
 // saved positions.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -599,6 +600,113 @@ TEST_F(TableTest, CatalogRowsOfANewTable) {
         EXPECT_EQ(t->columns[k].notnull, k == 1 ? 1 : 0);
     }
     EXPECT_EQ(vdb_row_length(t), 1 + 2 + 4 + 10 + 10 + 7 + 17 + 6 * 2);
+}
+
+// Random changes through scans of every kind, checked against a list of the
+// live values after each: inserts, updates and deletes through unsorted and
+// sorted scans, statement and transaction rollbacks, commits, reopening, and
+// dropping and making the table again. Values are unique, so the sorted
+// order names one row for each place.
+TEST_F(TableTest, RandomChangesKeepEveryLiveRow) {
+    struct Model {
+        Values live, committed, at_statement;
+    } model;
+    const char* kTable = "t";
+    auto make_table = [&](int pad) {
+        VdbColumn cols[] = {column("a", VDB_TYPE_INTEGER), column("pad", VDB_TYPE_CHAR, pad)};
+        ASSERT_EQ(vdb_create_table(db, kTable, cols, 2, nullptr), 0) << vdb_error;
+    };
+    const int pads[] = {1, 60, 491, 1009};  // rows of 10, 69, 500 and 1018 bytes
+    int pad_choice = 0;
+    make_table(pads[pad_choice]);
+    ASSERT_EQ(vdb_tx_commit(db), 0);
+    ASSERT_EQ(vdb_tx_begin(db), 0);
+    uint32_t seed = 12345;
+    auto next = [&seed](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % n;
+    };
+    int32_t counter = 0;
+    bool in_statement = false;
+    int32_t a = 0;
+    VdbColumn list[] = {bind("a", VDB_TYPE_INTEGER, &a)};
+    for (int step = 0; step < 1500; step++) {
+        SCOPED_TRACE(step);
+        uint32_t op = next(20);
+        size_t n = model.live.size();
+        if (op < 6) {  // insert a few rows
+            VdbScan* s = vdb_scan_open(db, kTable, nullptr, 0);
+            ASSERT_NE(s, nullptr) << vdb_error;
+            for (uint32_t k = next(5) + 1; k > 0; k--) {
+                a = ++counter;
+                ASSERT_EQ(vdb_scan_insert(s, list, 1), 0) << vdb_error;
+                model.live.push_back(a);
+            }
+            vdb_scan_close(s);
+        } else if (op < 12 && n > 0) {  // change one row, found in file or in sorted order
+            bool sorted = next(2) == 0;
+            bool remove = next(3) == 0;
+            size_t place = next(static_cast<uint32_t>(n));
+            VdbColumn keyed[] = {bind("a", VDB_TYPE_INTEGER, &a)};
+            keyed[0].direction = sorted ? (next(2) == 0 ? 1 : -1) : 0;
+            VdbScan* s = vdb_scan_open(db, kTable, keyed, 1);
+            ASSERT_NE(s, nullptr) << vdb_error;
+            for (size_t k = 0; k <= place; k++) ASSERT_EQ(vdb_scan_fetch(s, keyed, 1), 0) << vdb_error;
+            Values order = model.live;
+            if (sorted) {
+                std::sort(order.begin(), order.end());
+                if (keyed[0].direction < 0) std::reverse(order.begin(), order.end());
+            }
+            ASSERT_EQ(a, order[place]);
+            auto at = std::find(model.live.begin(), model.live.end(), a);
+            if (remove) {
+                ASSERT_EQ(vdb_scan_delete(s), 0) << vdb_error;
+                model.live.erase(at);
+            } else {
+                a = ++counter;
+                ASSERT_EQ(vdb_scan_update(s, keyed, 1), 0) << vdb_error;
+                *at = a;
+            }
+            vdb_scan_close(s);
+        } else if (op == 12) {
+            if (!in_statement) {
+                ASSERT_EQ(vdb_stmt_begin(db), 0);
+                model.at_statement = model.live;
+            } else if (next(2) == 0) {
+                ASSERT_EQ(vdb_stmt_rollback(db), 0);
+                model.live = model.at_statement;
+            } else {
+                ASSERT_EQ(vdb_stmt_commit(db), 0);
+            }
+            in_statement = !in_statement;
+        } else if (op == 13 && !in_statement) {
+            ASSERT_EQ(vdb_tx_commit(db), 0);
+            ASSERT_EQ(vdb_tx_begin(db), 0);
+            model.committed = model.live;
+        } else if (op == 14 && !in_statement) {
+            ASSERT_EQ(vdb_tx_rollback(db), 0);
+            ASSERT_EQ(vdb_tx_begin(db), 0);
+            model.live = model.committed;
+        } else if (op == 15 && !in_statement) {
+            finish(db);
+            db = reopen();
+            ASSERT_NE(db, nullptr);
+            model.committed = model.live;
+        } else if (op == 16 && !in_statement && next(4) == 0) {
+            ASSERT_EQ(vdb_table_drop(db, kTable), 0) << vdb_error;
+            pad_choice = (pad_choice + 1) % 4;
+            make_table(pads[pad_choice]);
+            ASSERT_EQ(vdb_tx_commit(db), 0);
+            ASSERT_EQ(vdb_tx_begin(db), 0);
+            model.live.clear();
+            model.committed.clear();
+        }
+        ASSERT_EQ(column_values(db, kTable, "a"), model.live) << "op " << op;
+        ASSERT_EQ(vdb_error, 0);
+    }
+    finish(db);
+    db = reopen();
+    EXPECT_EQ(column_values(db, kTable, "a"), model.live);
 }
 
 }  // namespace
