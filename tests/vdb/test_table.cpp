@@ -709,4 +709,26 @@ TEST_F(TableTest, RandomChangesKeepEveryLiveRow) {
     EXPECT_EQ(column_values(db, kTable, "a"), model.live);
 }
 
+// The counter that names temporary tables runs on past the largest int for
+// as long as the engine runs, and wraps to "@0" only past 2^32 - 1.
+TEST_F(TableTest, TemporaryTableNumbersRunPastTheLargestInt) {
+    VdbColumn cols[] = {column("a", VDB_TYPE_INTEGER)};
+    vdb_engine.temp_table_counter = 2147483647;
+    std::vector<std::string> names;
+    for (int i = 0; i < 2; i++) {
+        VdbScan* s = vdb_table_create_temp(cols, 1);
+        ASSERT_NE(s, nullptr) << vdb_error;
+        names.emplace_back(s->table->name);
+        vdb_scan_close(s);
+    }
+    vdb_engine.temp_table_counter = 4294967295u;
+    for (int i = 0; i < 2; i++) {
+        VdbScan* s = vdb_table_create_temp(cols, 1);
+        ASSERT_NE(s, nullptr) << vdb_error;
+        names.emplace_back(s->table->name);
+        vdb_scan_close(s);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"@2147483647", "@2147483648", "@4294967295", "@0"}));
+}
+
 }  // namespace
