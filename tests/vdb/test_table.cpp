@@ -731,4 +731,39 @@ TEST_F(TableTest, TemporaryTableNumbersRunPastTheLargestInt) {
     EXPECT_EQ(names, (std::vector<std::string>{"@2147483647", "@2147483648", "@4294967295", "@0"}));
 }
 
+// Closing a database closes the scans still open on its tables and forgets
+// its descriptors; scans and descriptors of another database stay.
+TEST_F(TableTest, ClosingADatabaseClosesItsScans) {
+    make("t");
+    VdbDatabase* other = fresh("other");
+    ASSERT_NE(other, nullptr);
+    VdbColumn cols[] = {column("a", VDB_TYPE_INTEGER)};
+    ASSERT_EQ(vdb_create_table(other, "u", cols, 1, nullptr), 0);
+    ASSERT_EQ(insert_values(other, "u", "a", {7}), 0);
+    int32_t a = 0;
+    VdbColumn list[] = {bind("a", VDB_TYPE_INTEGER, &a)};
+    VdbScan* kept = vdb_scan_open(other, "u", list, 1);
+    ASSERT_NE(kept, nullptr);
+    VdbScan* writer = vdb_scan_open(db, "t", list, 1);
+    ASSERT_NE(writer, nullptr);
+    for (a = 1; a <= 3; a++) ASSERT_EQ(vdb_scan_insert(writer, list, 1), 0);
+    list[0].direction = 1;
+    ASSERT_NE(vdb_scan_open(db, "t", list, 1), nullptr);  // sorted, left open too
+    list[0].direction = 0;
+    ASSERT_EQ(vdb_tx_commit(db), 0);
+    ASSERT_EQ(vdb_db_close(db), 0);
+    int open_scans = 0;
+    for (VdbScan* s = vdb_engine.scans; s != nullptr; s = s->next) {
+        EXPECT_EQ(s, kept);
+        open_scans++;
+    }
+    EXPECT_EQ(open_scans, 1);
+    for (VdbTableDesc* t = vdb_engine.descriptors; t != nullptr; t = t->next) EXPECT_NE(t->db, db);
+    ASSERT_EQ(vdb_scan_fetch(kept, list, 1), 0);
+    EXPECT_EQ(a, 7);
+    vdb_scan_close(kept);
+    db = reopen();
+    EXPECT_EQ(column_values(db, "t", "a"), (Values{1, 2, 3}));
+}
+
 }  // namespace
