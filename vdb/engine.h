@@ -73,7 +73,7 @@ struct VdbEngineState {
     VdbPageBuffer* default_buffer = nullptr;
     uint8_t* row_scratch = nullptr;       // 1024 bytes
     VdbDatabase* databases = nullptr;     // open databases, newest first
-    int temp_table_counter = 0;           // names temporary tables "@0", "@1", ...
+    uint32_t temp_table_counter = 0;      // names temporary tables "@0", "@1", ...
     VdbTableDesc* descriptors = nullptr;  // descriptor cache, most recent first
     VdbScan* scans = nullptr;             // open scans, most recent first
     char* temp_name = nullptr;            // engine-owned copy of the last temporary name

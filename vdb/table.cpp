@@ -1081,7 +1081,7 @@ VdbScan* vdb_table_create_temp(VdbColumn* columns, int ncols, bool carry_rows) {
         return nullptr;
     }
     char name[VDB_NAME_SIZE];
-    std::snprintf(name, sizeof name, "@%d", vdb_engine.temp_table_counter++);
+    std::snprintf(name, sizeof name, "@%u", static_cast<unsigned>(vdb_engine.temp_table_counter++));
     if (vdb_table_create(temp, name, columns, ncols, VDB_TTYPE_TEMP) != 0) return nullptr;
     return vdb_scan_open(temp, name, columns, ncols, carry_rows);
 }

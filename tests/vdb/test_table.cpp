@@ -1,6 +1,10 @@
 // Tables, rows and scans: creating and dropping tables, inserting, updating and
 // deleting rows, scans in file and sorted order, keys, temporary tables and
 // saved positions.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "test_store_support.h"
@@ -422,6 +426,344 @@ TEST_F(TableTest, SavedPositionsReturnAScanToItsRow) {
     EXPECT_EQ(vdb_pos_drop(at_three), 0);
     EXPECT_EQ(vdb_pos_at(nullptr), 0);
     vdb_scan_close(s);  // frees the rest
+}
+
+// Scans of one table share its page buffer: a change through one scan while
+// another has moved the buffer to another page reaches the row all the same,
+// and each scan goes on from where it stood.
+TEST_F(TableTest, ScansOfOneTableChangeRowsWhileTheOtherMovesTheBuffer) {
+    make("t", 500 - 1 - 6 - 2);  // two rows a page
+    ASSERT_EQ(insert_values(db, "t", "a", range(0, 6)), 0);
+    int32_t a = 0, b = 0;
+    VdbColumn la[] = {bind("a", VDB_TYPE_INTEGER, &a)};
+    VdbColumn lb[] = {bind("a", VDB_TYPE_INTEGER, &b)};
+    VdbScan* first = vdb_scan_open(db, "t", la, 1);
+    VdbScan* second = vdb_scan_open(db, "t", lb, 1);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    ASSERT_EQ(vdb_scan_fetch(first, la, 1), 0);  // row 0, first page
+    Values seen;
+    while (vdb_scan_fetch(second, lb, 1) == 0) seen.push_back(b);
+    EXPECT_EQ(seen, range(0, 6));  // the buffer now holds the last page
+    a = 100;
+    ASSERT_EQ(vdb_scan_update(first, la, 1), 0);
+    ASSERT_EQ(vdb_scan_rewind(second), 0);
+    ASSERT_EQ(vdb_scan_fetch(second, lb, 1), 0);
+    ASSERT_EQ(vdb_scan_fetch(second, lb, 1), 0);
+    ASSERT_EQ(vdb_scan_fetch(second, lb, 1), 0);  // row 2, second page
+    ASSERT_EQ(vdb_scan_delete(second), 0);
+    seen.clear();
+    while (vdb_scan_fetch(first, la, 1) == 0) seen.push_back(a);
+    EXPECT_EQ(seen, (Values{1, 3, 4, 5}));
+    vdb_scan_close(second);
+    vdb_scan_close(first);
+    EXPECT_EQ(column_values(db, "t", "a"), (Values{100, 1, 3, 4, 5}));
+    finish(db);
+    db = reopen();
+    EXPECT_EQ(column_values(db, "t", "a"), (Values{100, 1, 3, 4, 5}));
+}
+
+// A table of a database opened read-only carries the read-only bit, and its
+// rows can be read but not changed.
+TEST_F(TableTest, RowsOfAReadOnlyDatabaseCannotBeChanged) {
+    make("t");
+    ASSERT_EQ(insert_values(db, "t", "a", {1, 2}), 0);
+    finish(db);
+    std::remove(path("j1db").c_str());
+    ASSERT_EQ(symlink((dir_.path() + "/no/such/dir/j").c_str(), path("j1db").c_str()), 0);
+    db = vdb_db_open("db", dir().c_str());
+    ASSERT_NE(db, nullptr);
+    ASSERT_EQ(db->readonly, 1);
+    VdbTableDesc* t = vdb_table_open(db, "t");
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->ttype, VDB_TTYPE_USER | VDB_TTYPE_READONLY);
+    int32_t a = 0;
+    VdbColumn list[] = {bind("a", VDB_TYPE_INTEGER, &a)};
+    VdbScan* s = vdb_scan_open(db, "t", list, 1);
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(vdb_scan_fetch(s, list, 1), 0);
+    a = 9;
+    EXPECT_EQ(vdb_scan_insert(s, list, 1), -1);
+    EXPECT_EQ(vdb_error, VDB_E_READ_ONLY);
+    EXPECT_EQ(vdb_scan_update(s, list, 1), -1);
+    EXPECT_EQ(vdb_error, VDB_E_READ_ONLY);
+    EXPECT_EQ(vdb_scan_delete(s), -1);
+    EXPECT_EQ(vdb_error, VDB_E_READ_ONLY);
+    vdb_scan_close(s);
+    EXPECT_EQ(vdb_table_drop(db, "t"), -1);
+    EXPECT_EQ(vdb_error, VDB_E_READ_ONLY);
+    EXPECT_EQ(column_values(db, "t", "a"), (Values{1, 2}));
+}
+
+// A key of a kind the catalog has no row for ends the key list with code 41:
+// the keys before it are written, those after it are not.
+TEST_F(TableTest, AKeyOfAnotherKindEndsTheKeyList) {
+    VdbNameItem id{nullptr, "id"};
+    VdbNameList names{1, &id, &id};
+    VdbConstraint unique{VDB_CONSTRAINT_UNIQUE, nullptr, &names};
+    VdbConstraint check{VDB_CONSTRAINT_CHECK, &unique, nullptr};
+    VdbConstraint primary{VDB_CONSTRAINT_PRIMARY, &check, &names};
+    VdbConstraintList constraints{3, &primary, &unique};
+    VdbColumn cols[] = {column("id", VDB_TYPE_INTEGER, 0, true)};
+    EXPECT_EQ(vdb_create_table(db, "t", cols, 1, &constraints), -1);
+    EXPECT_EQ(vdb_error, VDB_E_INTERNAL);
+    EXPECT_EQ(column_values(db, "syskeys", "keyno"), Values{1});
+    EXPECT_EQ(column_values(db, "syskeycols", "keyno"), Values{1});
+    EXPECT_EQ(vdb_table_in_use("syskeys"), 0);  // the key scans are closed
+}
+
+// A new table's columns take the syscols slots a dropped table freed, and
+// those that find no free slot go after the last row.
+TEST_F(TableTest, ColumnsTakeFreedSlotsThenAppend) {
+    VdbColumn two[] = {column("x", VDB_TYPE_INTEGER), column("y", VDB_TYPE_INTEGER)};
+    ASSERT_EQ(vdb_create_table(db, "gone", two, 2, nullptr), 0);
+    make("kept");
+    ASSERT_EQ(vdb_table_drop(db, "gone"), 0);
+    VdbColumn three[] = {column("p", VDB_TYPE_INTEGER), column("q", VDB_TYPE_INTEGER),
+                         column("r", VDB_TYPE_INTEGER)};
+    ASSERT_EQ(vdb_create_table(db, "new", three, 3, nullptr), 0);
+    finish(db);
+    Bytes f = file();
+    // The catalog's 22 columns fill the syscols page at 1024 (13) and the
+    // first 9 slots of the next one; the user tables' columns follow.
+    const char* expected[][2] = {{"new", "p"}, {"new", "q"}, {"kept", "a"}, {"new", "r"}};
+    for (int i = 0; i < 4; i++) {
+        SCOPED_TRACE(i);
+        const uint8_t* slot = &f[2048 + 6 + 77 * (9 + i)];
+        EXPECT_EQ(slot[0], 0);
+        EXPECT_STREQ(reinterpret_cast<const char*>(slot + 1), expected[i][0]);
+        EXPECT_STREQ(reinterpret_cast<const char*>(slot + 35), expected[i][1]);
+    }
+    EXPECT_EQ(vdb_get_i16(&f[2048 + 4]), 13);
+    EXPECT_EQ(vdb_get_i32(&f[2048]), 0);
+    db = reopen();
+    VdbColumn out[3] = {};
+    int count = 0;
+    ASSERT_EQ(vdb_table_describe(db, "new", out, 3, &count), 0);
+    ASSERT_EQ(count, 3);
+    EXPECT_STREQ(out[2].name, "r");
+}
+
+// A new table's catalog rows as the file holds them: its systabs row (ttype
+// 1, column count, no first page yet) and one syscols row per column with its
+// type (plus 1024 when NOT NULL) and stored width; a later open reads the
+// columns back from there.
+TEST_F(TableTest, CatalogRowsOfANewTable) {
+    VdbColumn cols[] = {column("s", VDB_TYPE_SMALLINT), column("i", VDB_TYPE_INTEGER, 0, true),
+                        column("r", VDB_TYPE_REAL),     column("d", VDB_TYPE_DOUBLE),
+                        column("w", VDB_TYPE_DATETIME), column("c", VDB_TYPE_CHAR, 17)};
+    ASSERT_EQ(vdb_create_table(db, "all", cols, 6, nullptr), 0);
+    finish(db);
+    Bytes f = file();
+    const uint8_t* table = &f[64 + 6 + 49 * 5];
+    EXPECT_EQ(table[0], 0);
+    EXPECT_STREQ(reinterpret_cast<const char*>(table + 1), "all");
+    EXPECT_EQ(vdb_get_i16(table + 35), 1);
+    EXPECT_EQ(vdb_get_i16(table + 39), 6);
+    EXPECT_EQ(vdb_get_i32(table + 43), 0);
+    const int ctypes[] = {101, 102 + 1024, 103, 104, 105, 106};
+    const int widths[] = {2, 4, 10, 10, 7, 17};
+    // The columns' rows in chain order: the last 4 slots of the page at 2048
+    // (after 9 of the catalog's columns), then a new page.
+    std::vector<const uint8_t*> rows;
+    for (int32_t page = 1024; page != 0; page = vdb_get_i32(&f[static_cast<size_t>(page)])) {
+        for (int k = 0; k < vdb_get_i16(&f[static_cast<size_t>(page) + 4]); k++) {
+            const uint8_t* row = &f[static_cast<size_t>(page) + 6 + 77 * static_cast<size_t>(k)];
+            if (std::strcmp(reinterpret_cast<const char*>(row + 1), "all") == 0) rows.push_back(row);
+        }
+    }
+    ASSERT_EQ(rows.size(), 6u);
+    EXPECT_EQ(rows[0], &f[2048 + 6 + 77 * 9]);
+    int32_t third = vdb_get_i32(&f[2048]);
+    ASSERT_GT(third, 2048);
+    EXPECT_EQ(rows[4], &f[static_cast<size_t>(third) + 6]);
+    EXPECT_EQ(vdb_get_i16(&f[2048 + 4]), 13);
+    EXPECT_EQ(vdb_get_i16(&f[static_cast<size_t>(third) + 4]), 2);
+    for (int k = 0; k < 6; k++) {
+        SCOPED_TRACE(k);
+        const uint8_t* row = rows[static_cast<size_t>(k)];
+        EXPECT_EQ(row[0], 0);
+        EXPECT_STREQ(reinterpret_cast<const char*>(row + 35), cols[k].name);
+        EXPECT_EQ(vdb_get_i16(row + 69), ctypes[k]);
+        EXPECT_EQ(vdb_get_i16(row + 73), widths[k]);
+    }
+    db = reopen();
+    VdbTableDesc* t = vdb_table_open(db, "all");
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(t->ncols, 6);
+    EXPECT_EQ(t->ttype, VDB_TTYPE_USER);
+    for (int k = 0; k < 6; k++) {
+        SCOPED_TRACE(k);
+        EXPECT_STREQ(t->columns[k].name, cols[k].name);
+        EXPECT_EQ(t->columns[k].type, cols[k].type);
+        EXPECT_EQ(t->columns[k].length, widths[k]);
+        EXPECT_EQ(t->columns[k].notnull, k == 1 ? 1 : 0);
+    }
+    EXPECT_EQ(vdb_row_length(t), 1 + 2 + 4 + 10 + 10 + 7 + 17 + 6 * 2);
+}
+
+// Random changes through scans of every kind, checked against a list of the
+// live values after each: inserts, updates and deletes through unsorted and
+// sorted scans, statement and transaction rollbacks, commits, reopening, and
+// dropping and making the table again. Values are unique, so the sorted
+// order names one row for each place.
+TEST_F(TableTest, RandomChangesKeepEveryLiveRow) {
+    struct Model {
+        Values live, committed, at_statement;
+    } model;
+    const char* kTable = "t";
+    auto make_table = [&](int pad) {
+        VdbColumn cols[] = {column("a", VDB_TYPE_INTEGER), column("pad", VDB_TYPE_CHAR, pad)};
+        ASSERT_EQ(vdb_create_table(db, kTable, cols, 2, nullptr), 0) << vdb_error;
+    };
+    const int pads[] = {1, 60, 491, 1009};  // rows of 10, 69, 500 and 1018 bytes
+    int pad_choice = 0;
+    make_table(pads[pad_choice]);
+    ASSERT_EQ(vdb_tx_commit(db), 0);
+    ASSERT_EQ(vdb_tx_begin(db), 0);
+    uint32_t seed = 12345;
+    auto next = [&seed](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % n;
+    };
+    int32_t counter = 0;
+    bool in_statement = false;
+    int32_t a = 0;
+    VdbColumn list[] = {bind("a", VDB_TYPE_INTEGER, &a)};
+    for (int step = 0; step < 1500; step++) {
+        SCOPED_TRACE(step);
+        uint32_t op = next(20);
+        size_t n = model.live.size();
+        if (op < 6) {  // insert a few rows
+            VdbScan* s = vdb_scan_open(db, kTable, nullptr, 0);
+            ASSERT_NE(s, nullptr) << vdb_error;
+            for (uint32_t k = next(5) + 1; k > 0; k--) {
+                a = ++counter;
+                ASSERT_EQ(vdb_scan_insert(s, list, 1), 0) << vdb_error;
+                model.live.push_back(a);
+            }
+            vdb_scan_close(s);
+        } else if (op < 12 && n > 0) {  // change one row, found in file or in sorted order
+            bool sorted = next(2) == 0;
+            bool remove = next(3) == 0;
+            size_t place = next(static_cast<uint32_t>(n));
+            VdbColumn keyed[] = {bind("a", VDB_TYPE_INTEGER, &a)};
+            keyed[0].direction = sorted ? (next(2) == 0 ? 1 : -1) : 0;
+            VdbScan* s = vdb_scan_open(db, kTable, keyed, 1);
+            ASSERT_NE(s, nullptr) << vdb_error;
+            for (size_t k = 0; k <= place; k++) ASSERT_EQ(vdb_scan_fetch(s, keyed, 1), 0) << vdb_error;
+            Values order = model.live;
+            if (sorted) {
+                std::sort(order.begin(), order.end());
+                if (keyed[0].direction < 0) std::reverse(order.begin(), order.end());
+            }
+            ASSERT_EQ(a, order[place]);
+            auto at = std::find(model.live.begin(), model.live.end(), a);
+            if (remove) {
+                ASSERT_EQ(vdb_scan_delete(s), 0) << vdb_error;
+                model.live.erase(at);
+            } else {
+                a = ++counter;
+                ASSERT_EQ(vdb_scan_update(s, keyed, 1), 0) << vdb_error;
+                *at = a;
+            }
+            vdb_scan_close(s);
+        } else if (op == 12) {
+            if (!in_statement) {
+                ASSERT_EQ(vdb_stmt_begin(db), 0);
+                model.at_statement = model.live;
+            } else if (next(2) == 0) {
+                ASSERT_EQ(vdb_stmt_rollback(db), 0);
+                model.live = model.at_statement;
+            } else {
+                ASSERT_EQ(vdb_stmt_commit(db), 0);
+            }
+            in_statement = !in_statement;
+        } else if (op == 13 && !in_statement) {
+            ASSERT_EQ(vdb_tx_commit(db), 0);
+            ASSERT_EQ(vdb_tx_begin(db), 0);
+            model.committed = model.live;
+        } else if (op == 14 && !in_statement) {
+            ASSERT_EQ(vdb_tx_rollback(db), 0);
+            ASSERT_EQ(vdb_tx_begin(db), 0);
+            model.live = model.committed;
+        } else if (op == 15 && !in_statement) {
+            finish(db);
+            db = reopen();
+            ASSERT_NE(db, nullptr);
+            model.committed = model.live;
+        } else if (op == 16 && !in_statement && next(4) == 0) {
+            ASSERT_EQ(vdb_table_drop(db, kTable), 0) << vdb_error;
+            pad_choice = (pad_choice + 1) % 4;
+            make_table(pads[pad_choice]);
+            ASSERT_EQ(vdb_tx_commit(db), 0);
+            ASSERT_EQ(vdb_tx_begin(db), 0);
+            model.live.clear();
+            model.committed.clear();
+        }
+        ASSERT_EQ(column_values(db, kTable, "a"), model.live) << "op " << op;
+        ASSERT_EQ(vdb_error, 0);
+    }
+    finish(db);
+    db = reopen();
+    EXPECT_EQ(column_values(db, kTable, "a"), model.live);
+}
+
+// The counter that names temporary tables runs on past the largest int for
+// as long as the engine runs, and wraps to "@0" only past 2^32 - 1.
+TEST_F(TableTest, TemporaryTableNumbersRunPastTheLargestInt) {
+    VdbColumn cols[] = {column("a", VDB_TYPE_INTEGER)};
+    vdb_engine.temp_table_counter = 2147483647;
+    std::vector<std::string> names;
+    for (int i = 0; i < 2; i++) {
+        VdbScan* s = vdb_table_create_temp(cols, 1);
+        ASSERT_NE(s, nullptr) << vdb_error;
+        names.emplace_back(s->table->name);
+        vdb_scan_close(s);
+    }
+    vdb_engine.temp_table_counter = 4294967295u;
+    for (int i = 0; i < 2; i++) {
+        VdbScan* s = vdb_table_create_temp(cols, 1);
+        ASSERT_NE(s, nullptr) << vdb_error;
+        names.emplace_back(s->table->name);
+        vdb_scan_close(s);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"@2147483647", "@2147483648", "@4294967295", "@0"}));
+}
+
+// Closing a database closes the scans still open on its tables and forgets
+// its descriptors; scans and descriptors of another database stay.
+TEST_F(TableTest, ClosingADatabaseClosesItsScans) {
+    make("t");
+    VdbDatabase* other = fresh("other");
+    ASSERT_NE(other, nullptr);
+    VdbColumn cols[] = {column("a", VDB_TYPE_INTEGER)};
+    ASSERT_EQ(vdb_create_table(other, "u", cols, 1, nullptr), 0);
+    ASSERT_EQ(insert_values(other, "u", "a", {7}), 0);
+    int32_t a = 0;
+    VdbColumn list[] = {bind("a", VDB_TYPE_INTEGER, &a)};
+    VdbScan* kept = vdb_scan_open(other, "u", list, 1);
+    ASSERT_NE(kept, nullptr);
+    VdbScan* writer = vdb_scan_open(db, "t", list, 1);
+    ASSERT_NE(writer, nullptr);
+    for (a = 1; a <= 3; a++) ASSERT_EQ(vdb_scan_insert(writer, list, 1), 0);
+    list[0].direction = 1;
+    ASSERT_NE(vdb_scan_open(db, "t", list, 1), nullptr);  // sorted, left open too
+    list[0].direction = 0;
+    ASSERT_EQ(vdb_tx_commit(db), 0);
+    ASSERT_EQ(vdb_db_close(db), 0);
+    int open_scans = 0;
+    for (VdbScan* s = vdb_engine.scans; s != nullptr; s = s->next) {
+        EXPECT_EQ(s, kept);
+        open_scans++;
+    }
+    EXPECT_EQ(open_scans, 1);
+    for (VdbTableDesc* t = vdb_engine.descriptors; t != nullptr; t = t->next) EXPECT_NE(t->db, db);
+    ASSERT_EQ(vdb_scan_fetch(kept, list, 1), 0);
+    EXPECT_EQ(a, 7);
+    vdb_scan_close(kept);
+    db = reopen();
+    EXPECT_EQ(column_values(db, "t", "a"), (Values{1, 2, 3}));
 }
 
 }  // namespace
