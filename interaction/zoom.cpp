@@ -412,7 +412,10 @@ int open_level_over(FieldRecord* field, int occurrence, int mode) {
                            : 0;
     const int occurrences_before = array->occurrences;
 
+    // An open ends the zoom, or takes it up when the open runs no entry and
+    // exit processing.
     scr_window_hooks().zoom_end = zoom_end;
+    scr_window_hooks().zoom_resume = zoom_resume;
     const int internal = scr_open_internal_set(1);
     const int opened = sm_r_at_cur(ZOOM_FORM_NAME);
     scr_open_internal_set(internal);
