@@ -234,7 +234,15 @@ void msgl_flush_range(int start, int end) {
         // another screen, the background text), else for the form's own.
         if (msgl_status_hook_call() == 0) driver(PI_CTL_STATUS_REFRESH, g.changed ? 1 : 0, nullptr);
     }
-    if (scr_image_ready()) dsp_mark_dirty_run(scr_status_row(), start, end - start);
+    // Where an attribute change takes a column of the line, a part repainted
+    // alone could lose the attribute the cells before it set: the whole line
+    // is repainted.
+    if (scr_image_ready()) {
+        if (driver == nullptr && (status_attr_word() & kAttrTakesColumnBit) != 0)
+            dsp_mark_dirty_run(scr_status_row(), 0, line_width());
+        else
+            dsp_mark_dirty_run(scr_status_row(), start, end - start);
+    }
     if (MouseHook mouse = inp_mouse_hook()) {
         StatusClickRegions regions{static_cast<int>(g.clicks.size()), g.clicks.data()};
         mouse(MSGL_MOUSE_CLICK_REGIONS, &regions);
