@@ -17,6 +17,7 @@
 #include "pi/pihooks.h"
 #include "props/objhdr.h"
 #include "screens/bits.h"
+#include "screens/inquire.h"
 #include "screens/options.h"
 #include "screens/screenrec.h"
 #include "screens/scrimage.h"
@@ -170,9 +171,10 @@ int msgl_compose(const char* text, int start, int end, int attr, int on_status_l
         flags = LAYOUT_STATUS | ((word & kAttrTakesColumnBit) != 0 ? LAYOUT_ATTR_TAKES_COLUMN : 0);
     } else {
         const VideoDerived* v = video_derived();
-        mask = (v->loaded ? v->normal_attr | v->second_attr : 0xFFFFu) | kExtraTextAttrs;
+        const uint32_t words = static_cast<uint32_t>(inq_integer(I_LMASK) | inq_integer(I_AMASK)) & 0xFFFF;
+        mask = (v->loaded ? words : 0xFFFFu) | kExtraTextAttrs;
         first = current = static_cast<uint32_t>(attr) & mask;
-        flags = LAYOUT_ESCAPES | (v->loaded && (v->normal_flags & 1) != 0 ? LAYOUT_ATTR_TAKES_COLUMN : 0);
+        flags = LAYOUT_ESCAPES | (v->loaded && (inq_integer(I_LFLAGS) & 1) != 0 ? LAYOUT_ATTR_TAKES_COLUMN : 0);
     }
     flags |= LAYOUT_NEWLINE_ENDS | LAYOUT_RETURN_ENDS | LAYOUT_TABS;
     if (text != nullptr) {

@@ -8,7 +8,9 @@
 #include "screens/memform.h"
 #include "screens/msgline.h"
 #include "screens/scropen.h"
+#include "sm_display.h"
 #include "sm_field.h"
+#include "sm_keysource.h"
 #include "sm_msgbox.h"
 #include "sm_window.h"
 #include "test_form_support.h"
@@ -105,6 +107,21 @@ TEST_F(ZoomResumeTest, AMessageBoxLeavesTheZoomOnlyWhenItTookItUp) {
         zoom_end();
         ASSERT_EQ(scr_current(), form_);
     }
+}
+
+// The touch word: set when windows open or close, cleared when the key
+// reader starts waiting for a key and by zooming.
+TEST_F(ZoomResumeTest, TheTouchWordFollowsWindowsKeysAndTheZoom) {
+    sm_iset(I_TOUCH, 0);
+    ASSERT_EQ(sm_r_window("popup", 8, 20), 0);
+    EXPECT_EQ(sm_inquire(I_TOUCH), 1) << "a window opened";
+    term_.key(XMIT);
+    EXPECT_EQ(sm_getkey(), XMIT);
+    EXPECT_EQ(sm_inquire(I_TOUCH), 0) << "the key reader waited";
+    ASSERT_EQ(sm_close_window(), 0);
+    EXPECT_EQ(sm_inquire(I_TOUCH), 1) << "a window closed";
+    ASSERT_EQ(zoom_field(2, 0), 1);
+    EXPECT_EQ(sm_inquire(I_TOUCH), 0) << "the zoom opened";
 }
 
 }  // namespace
