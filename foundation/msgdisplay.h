@@ -53,8 +53,9 @@ bool msg_status_line_waiting();
 // right end.
 void msg_status_line_resized();
 
-// Process-wide state. msg_no_display is set by nothing in the runtime; the
-// error output is also used while there is no display yet (no screen image).
+// Process-wide state. msg_no_display is the inquiry word I_NODISP, set only
+// through sm_iset; the error output is also used while there is no display
+// yet (no screen image).
 extern int msg_busy;
 extern int msg_suppressed;
 extern int msg_no_display;

@@ -17,6 +17,8 @@
 #include "foundation/objsearch.h"
 #include "interaction/keycodes.h"
 #include "interaction/refresh.h"
+#include "screens/inquire.h"
+#include "sm_display.h"
 #include "sm_option.h"
 #include "sm_setup.h"
 
@@ -179,6 +181,15 @@ int rebuild_key_tables() {
 
 int read_image(KvFile* file, void*) { return video_file_read(file); }
 
+// The attribute words and their companion bytes become the inquiry words that
+// the display masks its attributes with; an application may change them.
+void attribute_words_load() {
+    inq_integer(I_LMASK) = static_cast<int>(g_derived.normal_attr);
+    inq_integer(I_AMASK) = static_cast<int>(g_derived.second_attr);
+    inq_integer(I_LFLAGS) = static_cast<int>(g_derived.normal_flags);
+    inq_integer(I_AFLAGS) = static_cast<int>(g_derived.second_flags);
+}
+
 }  // namespace
 
 const char* video_entry_name(int number) {
@@ -299,6 +310,7 @@ int video_file_read(KvFile* file) {
     derive(table, derived);
     g_video = std::move(table);
     g_derived = derived;
+    attribute_words_load();
     if (rebuild_key_tables() != 0) return kNoMemory;
     dsp_charset_init();
     return 0;
@@ -332,6 +344,7 @@ int video_builtin_params() {
     g_derived.usable_lines = kBuiltinSize;
     g_derived.columns = kBuiltinSize;
     g_derived.normal_attr = 0x8787;
+    attribute_words_load();
     return rebuild_key_tables();
 }
 

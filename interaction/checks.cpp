@@ -563,9 +563,8 @@ int chk_table_lookup(int field_number, int occurrence, const char* text, const c
     std::snprintf(contents, sizeof contents, "%s", text != nullptr ? text : "");
     FieldFunctionRecord record{field_number, contents, occurrence, K_USER, nullptr};
     inp_field_function_push(&record);
-    // The look-up screen is never shown: display updates and window clears
-    // wait until it is closed again.
-    const int display_held = sm_iset(I_NODISP, 1);
+    // The look-up screen is never shown: window clears wait until it is
+    // closed again.
     dsp_window_clears_hold(true);
     bool found = false;
     if (screen_name != nullptr && *screen_name != '\0' && sm_r_window(screen_name, 0, 0) == 0) {
@@ -574,7 +573,6 @@ int chk_table_lookup(int field_number, int occurrence, const char* text, const c
         if (caller != nullptr) caller->flags = (caller->flags & ~SCR_FROM_FILE) | kept_flag;
     }
     dsp_window_clears_hold(false);
-    sm_iset(I_NODISP, display_held);
     crs_forget();
     inp_field_function_pop();
     if (found) return 0;

@@ -24,6 +24,7 @@
 #include "platform/tty_protocol.h"
 #include "props/objhdr.h"
 #include "screens/bits.h"
+#include "screens/inquire.h"
 #include "screens/msgline.h"
 #include "screens/screenrec.h"
 #include "screens/viewport.h"
@@ -657,6 +658,8 @@ int read_key(int read_operation) {
     int key = KEY_MOUSE_PENDING;
     while (key == KEY_MOUSE_PENDING) {
         while (g_stack.empty()) {
+            // The key reader waits: what touched the windows has been seen.
+            inq_integer(I_TOUCH) = 0;
             Source answer = sources_wait(-1);
             if (answer == SRC_NONE) {
                 if (!input_possible()) {

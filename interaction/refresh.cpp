@@ -18,6 +18,7 @@
 #include "props/objhdr.h"
 #include "screens/bits.h"
 #include "screens/fieldquery.h"
+#include "screens/inquire.h"
 #include "screens/itemref.h"
 #include "screens/msgline.h"
 #include "screens/occur.h"
@@ -82,7 +83,7 @@ int control(int operation, int value, void* data) {
 
 uint32_t capability_words() {
     const VideoDerived* v = video_derived();
-    return v->loaded ? (v->normal_attr | v->second_attr) : 0xFFFF;
+    return v->loaded ? static_cast<uint32_t>(inq_integer(I_LMASK) | inq_integer(I_AMASK)) & 0xFFFF : 0xFFFF;
 }
 
 // The k-th (from 0) NUL-ended string of a video entry, or null when absent or empty.

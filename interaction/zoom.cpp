@@ -15,11 +15,13 @@
 #include "props/widgetops.h"
 #include "screens/bits.h"
 #include "screens/indicators.h"
+#include "screens/inquire.h"
 #include "screens/occur.h"
 #include "screens/options.h"
 #include "screens/screenrec.h"
 #include "screens/scropen.h"
 #include "screens/viewport.h"
+#include "sm_display.h"
 #include "sm_field.h"
 #include "sm_msg.h"
 #include "sm_window.h"
@@ -412,7 +414,10 @@ int open_level_over(FieldRecord* field, int occurrence, int mode) {
                            : 0;
     const int occurrences_before = array->occurrences;
 
+    // An open ends the zoom, or takes it up when the open runs no entry and
+    // exit processing.
     scr_window_hooks().zoom_end = zoom_end;
+    scr_window_hooks().zoom_resume = zoom_resume;
     const int internal = scr_open_internal_set(1);
     const int opened = sm_r_at_cur(ZOOM_FORM_NAME);
     scr_open_internal_set(internal);
@@ -506,6 +511,8 @@ int open_level_over(FieldRecord* field, int occurrence, int mode) {
     store_to_zoom(g_levels.size() - 1);
     scr_set_current(window);
     cursor_to(level.zoom_fields[level.column], occurrence, offset);
+    // The zoom's own window is no change of the windows the application made.
+    inq_integer(I_TOUCH) = 0;
     return 1;
 }
 

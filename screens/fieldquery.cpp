@@ -217,7 +217,7 @@ int fld_ref_is_null(const ItemRef* ref) {
     if (wrapped && ref->occurrence != 1) return 0;
     NullEdit null_edit{};
     if (field == nullptr || !fld_widget_null_edit(field, &null_edit)) return 0;
-    if (wrapped && field->element_count > 1) {
+    if (wrapped) {
         ItemRef whole{};
         int used = fld_ref_for_widget_occ(&whole, const_cast<FieldRecord*>(field), 1, REF_WHOLE) != nullptr
                        ? fld_ref_num_occurs(&whole)

@@ -109,6 +109,9 @@ int& inq_integer(int code) {
     // The no-message word is the one that the message display and the message
     // boxes read.
     if (code == I_NOMSG) return msg_suppressed;
+    // The no-display word is the one that message display, queries and the
+    // message line read: messages then go to the error output.
+    if (code == I_NODISP) return msg_no_display;
     if (code >= 0 && code < kSettableCount) return g.settable[static_cast<size_t>(code)];
     switch (code) {
         case I_INHELP: return g.in_help;

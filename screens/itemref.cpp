@@ -709,7 +709,10 @@ int store_value_bytes(ItemRef* ref, ElementRecord* element, int kind, bool wrap,
         flags_target->protect = ref->protect;
         flags_target->state = ref->state;
     }
-    if (kind == REF_SHOWN_OCC || kind == REF_STORED_OCC) {
+    // A line of a word-wrapped text goes into the text only with notice of
+    // the change: a store without notice writes its flag bytes, which the
+    // first element keeps for every line.
+    if ((kind == REF_SHOWN_OCC || kind == REF_STORED_OCC) && (!wrap || notify)) {
         if (notify && tm_request_hook != nullptr)
             tm_request_hook(TM_REQ_VALUE_CHANGE, ref->length, element->field_number, ref->occurrence, element);
         if (!(ref->kind & REF_PRIVATE) && hooks.scroll_store != nullptr) return hooks.scroll_store(ref);

@@ -17,6 +17,7 @@
 #include "pi/pihooks.h"
 #include "props/objhdr.h"
 #include "screens/bits.h"
+#include "screens/inquire.h"
 #include "screens/options.h"
 #include "screens/screenrec.h"
 #include "screens/scrimage.h"
@@ -170,9 +171,10 @@ int msgl_compose(const char* text, int start, int end, int attr, int on_status_l
         flags = LAYOUT_STATUS | ((word & kAttrTakesColumnBit) != 0 ? LAYOUT_ATTR_TAKES_COLUMN : 0);
     } else {
         const VideoDerived* v = video_derived();
-        mask = (v->loaded ? v->normal_attr | v->second_attr : 0xFFFFu) | kExtraTextAttrs;
+        const uint32_t words = static_cast<uint32_t>(inq_integer(I_LMASK) | inq_integer(I_AMASK)) & 0xFFFF;
+        mask = (v->loaded ? words : 0xFFFFu) | kExtraTextAttrs;
         first = current = static_cast<uint32_t>(attr) & mask;
-        flags = LAYOUT_ESCAPES | (v->loaded && (v->normal_flags & 1) != 0 ? LAYOUT_ATTR_TAKES_COLUMN : 0);
+        flags = LAYOUT_ESCAPES | (v->loaded && (inq_integer(I_LFLAGS) & 1) != 0 ? LAYOUT_ATTR_TAKES_COLUMN : 0);
     }
     flags |= LAYOUT_NEWLINE_ENDS | LAYOUT_RETURN_ENDS | LAYOUT_TABS;
     if (text != nullptr) {
@@ -234,7 +236,15 @@ void msgl_flush_range(int start, int end) {
         // another screen, the background text), else for the form's own.
         if (msgl_status_hook_call() == 0) driver(PI_CTL_STATUS_REFRESH, g.changed ? 1 : 0, nullptr);
     }
-    if (scr_image_ready()) dsp_mark_dirty_run(scr_status_row(), start, end - start);
+    // Where an attribute change takes a column of the line, a part repainted
+    // alone could lose the attribute the cells before it set: the whole line
+    // is repainted.
+    if (scr_image_ready()) {
+        if (driver == nullptr && (status_attr_word() & kAttrTakesColumnBit) != 0)
+            dsp_mark_dirty_run(scr_status_row(), 0, line_width());
+        else
+            dsp_mark_dirty_run(scr_status_row(), start, end - start);
+    }
     if (MouseHook mouse = inp_mouse_hook()) {
         StatusClickRegions regions{static_cast<int>(g.clicks.size()), g.clicks.data()};
         mouse(MSGL_MOUSE_CLICK_REGIONS, &regions);

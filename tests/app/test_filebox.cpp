@@ -16,6 +16,7 @@
 #include "foundation/install.h"
 #include "foundation/oshooks.h"
 #include "interaction/keycodes.h"
+#include "interaction/selgroup.h"
 #include "pi/pihooks.h"
 #include "platform/tty_protocol.h"
 #include "screens/filebox.h"
@@ -352,6 +353,106 @@ TEST_F(FileBox, TheDriverDialogGetsTheRequest) {
     EXPECT_EQ(g_driver_calls[1].start, here + "/sub");
     EXPECT_EQ(g_driver_calls[2].start, "/given");
     EXPECT_EQ(fbx_directory_for("*.txt"), here + "/sub");
+}
+
+}  // namespace
+
+namespace {
+
+// A directory the box cannot change to, and one whose shown name no longer
+// opens for listing (longer than the "directory" field), are reported with
+// their names; the box still opens and EXIT ends it.
+TEST_F(FileBox, DirectoriesThatCannotBeEnteredOrReadAreReported) {
+    std::string deep = here;
+    while (deep.size() <= 50 || std::filesystem::is_directory(deep.substr(0, 50))) {
+        deep += "/a-directory-whose-name-runs-past-the-field";
+        std::filesystem::create_directory(deep);
+    }
+    const struct {
+        std::string directory;
+        std::string said;
+    } cases[] = {
+        {here + "/nosuch", "Cannot change to directory " + here + "/nosuch"},
+        {deep, "Cannot read directory " + deep.substr(0, 50)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.directory);
+        g_messages.clear();
+        key(EXIT);
+        std::string name;
+        EXPECT_EQ(box(&name, "*", c.directory.c_str()), 0) << g_last_screen;
+        EXPECT_TRUE(said(c.said)) << testing::PrintToString(g_messages);
+        EXPECT_FALSE(g_ran_out);
+        EXPECT_EQ(cwd(), here);
+    }
+}
+
+// Option bit 2: accepting on a file-list entry leaves the file-name field as
+// it was, so the pattern stays there and nothing is chosen.
+TEST_F(FileBox, OptionTwoLeavesTheFileNameFieldAlone) {
+    const struct {
+        int options;
+        int want;
+        const char* name;
+    } cases[] = {
+        {0, 1, "a.txt"},
+        {SM_FB_NO_COPY, 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options);
+        keys({TAB, TAB, TAB, XMIT, EXIT});
+        std::string name;
+        EXPECT_EQ(box(&name, "*", nullptr, c.options), c.want) << g_last_screen;
+        EXPECT_EQ(name, c.name);
+        EXPECT_FALSE(g_ran_out) << g_last_screen;
+        while (sm_keyhit(0) > 0) sm_getkey();
+    }
+}
+
+// PF10 stands for the mouse on the second check box.
+int key_hook_second_box(int key) {
+    if (key == PF10) {
+        sm_n_gofield("status2");
+        return 0;
+    }
+    return key_hook(key);
+}
+
+// With the exclusion flag the group of the first check box takes exactly one
+// selection: ticking the second unticks the first.
+TEST_F(FileBox, ExclusiveCheckBoxesTakeOneSelection) {
+    // A box screen whose two check boxes form one group.
+    ost_test::ScreenBuilder b("ixfilebx", 16, 66);
+    b.field("wild", 1, 13, 40).attr(7, "fbx_wild");
+    b.field("directory", 2, 13, 40).attr(7, "fbx_directory");
+    b.field("dirlist", 4, 1, 30).array(3).scrolling(200).protect(PROT_EPROTECT | PROT_CPROTECT);   // 3-5
+    b.field("filelist", 8, 1, 30).array(3).scrolling(200).protect(PROT_EPROTECT | PROT_CPROTECT);  // 6-8
+    b.field("status1", 12, 1, 20).widget(WT_CHECK_BOX);                                      // 9
+    b.field("status2", 12, 34, 20).widget(WT_CHECK_BOX);                                     // 10
+    b.group("dirlistgrp", GP_SINGLE, {3});
+    b.group("filelistgrp", GP_SINGLE | GP_ZERO_OR_ONE, {6});
+    b.group("statusgrp", 0, {9, 10});
+    const std::vector<uint8_t> image = b.bytes();
+    ASSERT_EQ(memform_add("ixfilebx", image.data(), static_cast<long>(image.size())), 0);
+    hook_install(IK_KEY_CHANGE, ufn_from(key_hook_second_box));
+    fbx_set_option_labels("&First", "&Second");
+    for (int exclusive : {0, 1}) {
+        SCOPED_TRACE(exclusive);
+        fbx_set_options_exclusive(exclusive);
+        int flag = -1;
+        fbx_options_exclusive(&flag);
+        EXPECT_EQ(flag, exclusive);
+        type("a.txt");
+        keys({PF9, ' ', PF10, ' ', XMIT});
+        std::string name;
+        const int want = exclusive != 0 ? 1 | SM_FB_CHECK2 : 1 | SM_FB_CHECK1 | SM_FB_CHECK2;
+        EXPECT_EQ(box(&name, "*", nullptr, SM_FB_CHECK1 | SM_FB_CHECK2), want) << g_last_screen;
+        EXPECT_EQ(name, "a.txt");
+        EXPECT_FALSE(g_ran_out) << g_last_screen;
+    }
+    fbx_set_options_exclusive(0);
+    fbx_set_option_labels(nullptr, nullptr);
+    memform_clear();
 }
 
 }  // namespace

@@ -623,3 +623,31 @@ TEST_F(RefreshTest, AWindowMarkedForClearingIsClearedThenDrawn) {
 }
 
 }  // namespace
+
+namespace {
+
+// The attribute words of the video file are the inquiry words I_LMASK and
+// I_AMASK, their companion bytes I_LFLAGS and I_AFLAGS; the masks decide
+// which attributes are sent to the terminal.
+TEST_F(RefreshTest, TheVideoAttributeWordsAreInquiryWordsThatMaskTheOutput) {
+    VideoFileContent video = display_test::test_video();
+    video.entries[VID_ATTRIBUTES][8] = 0x02;
+    video.entries[VID_COLOURS][8] = 0x04;
+    display_test::load_video(video);
+    EXPECT_EQ(sm_inquire(I_LMASK), 0x38f8);
+    EXPECT_EQ(sm_inquire(I_AMASK), 0x8707);
+    EXPECT_EQ(sm_inquire(I_LFLAGS), 0x02);
+    EXPECT_EQ(sm_inquire(I_AFLAGS), 0x04);
+    // Without UNDERLN in the mask no underline is sent.
+    const int mask = sm_iset(I_LMASK, 0x38f8 & ~UNDERLN);
+    attributes_.clear();
+    dsp_attr_put(UNDERLN | RED | B_BLUE);
+    ASSERT_EQ(attributes_.size(), 1u);
+    EXPECT_EQ(strings_of(attributes_[0]), (std::vector<std::string>{"\x1b[31m", "\x1b[44m"}));
+    sm_iset(I_LMASK, mask);
+    dsp_attr_put(UNDERLN | RED | B_BLUE);
+    ASSERT_EQ(attributes_.size(), 2u);
+    EXPECT_EQ(strings_of(attributes_[1]), (std::vector<std::string>{"\x1b[4m", "\x1b[31m", "\x1b[44m"}));
+}
+
+}  // namespace

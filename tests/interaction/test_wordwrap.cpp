@@ -10,6 +10,7 @@
 #include "interaction/scrollarray.h"
 #include "interaction/scrollstore.h"
 #include "interaction/wordwrap.h"
+#include "screens/fieldquery.h"
 #include "screens/occur.h"
 #include "screens/scrimage.h"
 #include "sm_display.h"
@@ -568,6 +569,60 @@ TEST_F(WordWrapTest, PuttingATextShowsItFromTheFirstLine) {
     EXPECT_EQ(text(), "short");
     EXPECT_EQ(buffer_->array->first_shown, 1);
     EXPECT_EQ(shown_line(1), padded("short"));
+}
+
+}  // namespace
+}  // namespace input_test
+
+namespace input_test {
+namespace {
+
+// A line of a word-wrapped text is written into the text only when its
+// store notifies the change; a store without notice writes the element and
+// its flag bytes alone.
+TEST_F(WordWrapTest, ALineIsWrittenIntoTheTextOnlyWhenTheStoreNotifies) {
+    build(3, 10);
+    set_text("hello world");
+    ItemRef ref;
+    fld_ref_init(&ref);
+    ASSERT_NE(fld_ref_for_fldno(&ref, scr_current(), kText, 0, 2, REF_WRITE), nullptr);
+    ASSERT_NE(ref.data, nullptr);
+    std::memcpy(ref.data, "there", 5);
+    ref.edit |= EDIT_VALIDED;
+    EXPECT_EQ(fld_ref_store(&ref, 0), 0);
+    EXPECT_EQ(text(), "hello world");
+    EXPECT_NE(scr_field_of(scr_current(), kText)->elements[0].edit & EDIT_VALIDED, 0) << "the flags go to line 1";
+    EXPECT_EQ(fld_ref_store(&ref, 1), 0);
+    EXPECT_EQ(text(), "hello there");
+    fld_ref_free(&ref, 0);
+}
+
+// A word-wrapped field with a null edit holds its null value only while the
+// text has no line after the first, whether it shows one line or several.
+TEST_F(WordWrapTest, AWrappedTextIsNullOnlyWithoutASecondLine) {
+    struct Case {
+        int elements;
+        const char* text;
+        int want;
+    };
+    const Case cases[] = {
+        {1, "", 1},
+        {1, "\nxyz", 0},
+        {1, "abc", 0},
+        {3, "", 1},
+        {3, "\nxyz", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.elements) + " '" + c.text + "'");
+        ScreenBuilder b("memo", 24, 80);
+        b.field("memo", 2, 5, kLength).array(c.elements).wordwrap(6).attr(ATTR_NULLFLD, "n");
+        ScreenRecord* s = push(b);
+        buffer_ = ww_buffer_of(scr_field_of(s, 1));
+        ASSERT_NE(buffer_, nullptr);
+        set_text(c.text);
+        EXPECT_EQ(sm_n_null("memo"), c.want);
+        EXPECT_EQ(sm_o_null(1, 2), 0) << "only the first line can be null";
+    }
 }
 
 }  // namespace

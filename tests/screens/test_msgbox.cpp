@@ -181,3 +181,28 @@ TEST(MsgBoxLabels, LabelsComeFromTheirMessagesOrTheBuiltInTexts) {
 }
 
 }  // namespace
+
+namespace {
+
+// The display-suppression word of sm_iset is the one that message display and
+// queries read: while it is set a box answers its default without showing
+// itself and the message line stays as it is.
+TEST_F(MsgBoxTest, TheNoDisplayWordSuppressesBoxesAndTheMessageLine) {
+    EXPECT_EQ(sm_iset(I_NODISP, 1), 0);
+    EXPECT_EQ(sm_inquire(I_NODISP), 1);
+    EXPECT_EQ(msg_no_display, 1);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(sm_message_box("Save the changes?", "Title", SM_MB_YESNO | SM_MB_DEFBUTTON2, nullptr), SM_IDNO);
+    EXPECT_EQ(sm_query_msg("Go on?"), 'y');
+    sm_d_msg_line("hidden", 0);
+    const std::string printed = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(printed.find("Save the changes?"), std::string::npos) << printed;
+    EXPECT_EQ(term_.pending_input(), 0u);
+    EXPECT_EQ(scr_current(), nullptr) << "no box was opened";
+    sm_flush();
+    EXPECT_EQ(term_.line(24).find("hidden"), std::string::npos);
+    EXPECT_EQ(sm_iset(I_NODISP, 0), 1);
+    EXPECT_EQ(msg_no_display, 0);
+}
+
+}  // namespace

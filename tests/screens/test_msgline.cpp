@@ -12,6 +12,7 @@
 #include "foundation/msgtable.h"
 #include "foundation/statusbar.h"
 #include "foundation/video.h"
+#include "interaction/dirty.h"
 #include "interaction/inputtimer.h"
 #include "interaction/keysource.h"
 #include "props/objhdr.h"
@@ -375,4 +376,30 @@ TEST_F(MsgLineTest, ClickRegionsGoToTheMouseHook) {
     EXPECT_EQ(g_region_calls, 1);
     const std::vector<std::pair<int, int>> want = {{0, MOUS}, {22, PF2}};
     EXPECT_EQ(pairs(g_regions), want);
+}
+
+// Where an attribute change takes a column of the status line, a change of a
+// part of the line repaints the whole line; elsewhere only the part changed.
+TEST_F(MsgLineTest, AStatusLineWhoseAttributesTakeAColumnIsRepaintedWhole) {
+    const int width = scr_display_geometry().columns;
+    const struct {
+        const char* what;
+        const char* status_word;  // null: the file has none
+        int first, last;          // the columns marked for repainting
+    } cases[] = {
+        {"built-in word", nullptr, 10, 11},
+        {"an attribute change takes a column", "\x87\x8f", 0, width - 1},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        video_entry_set(VID_STATUS_ATTR, c.status_word != nullptr ? c.status_word : "");
+        const int row = scr_status_row();
+        dsp_line_clean(row);
+        msgl_compose(++n % 2 != 0 ? "xy" : "yx", 10, 12, 0, 1);
+        msgl_flush_range(10, 12);
+        EXPECT_EQ(scr_dirty_first()[row], c.first);
+        EXPECT_EQ(scr_dirty_last()[row], c.last);
+    }
+    video_entry_set(VID_STATUS_ATTR, "");
 }
