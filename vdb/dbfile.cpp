@@ -1138,7 +1138,7 @@ int open_spill(VdbDatabase* db) {
 }
 
 // The private pages reach the work memory's limit: every block held in
-// memory moves to its place in the spill file (a new block to the end), in
+// memory but the header's moves to its place in the spill file (a new block to the end), in
 // block order, runs of adjacent places in one write, and leaves memory. A
 // spill file that cannot be made turns the transaction to a spill into the
 // database file. 0, or -1 (51, 52: the blocks not written stay in memory,
@@ -1155,6 +1155,9 @@ int move_out(VdbDatabase* db) {
     std::vector<std::pair<long, long>> order;  // place, block
     order.reserve(pages.blocks.size());
     for (const auto& entry : pages.blocks) {
+        // The header's block stays in memory: every page taken reads the
+        // free list's head there.
+        if (entry.first == 0) continue;
         if (const long place = pages.place_of(entry.first); place >= 0) order.emplace_back(place, entry.first);
         else fresh.push_back(entry.first);
     }
