@@ -10,6 +10,7 @@
 // rather than a page that was never written.
 #include "vdb/dbfile.h"
 
+#include <sys/mman.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -233,8 +234,80 @@ struct CacheFrame {
 // A write transaction's private copy of a block lives in a frame's memory too,
 // so that a cached block the transaction changes moves into its copy as it
 // stands, without an allocation or a copy of its bytes.
+// Frames come from regions of memory kept for them, and a frame let go goes
+// back on a list for the next one (the regions stay until the process ends:
+// the memory of the most frames ever held at once). The first region is
+// small; the next ones are 2 MiB each, aligned for the system to back them
+// with a large page where it can: a large transaction or scan then takes a
+// fault of its memory every 2 MiB, not every 4 KiB, which in a virtual
+// machine cost more than the rest of reading and changing the pages.
+class FrameArena {
+public:
+    // A frame's memory, or null when memory runs out.
+    CacheFrame* take() {
+        if (free_ != nullptr) {
+            Free* f = free_;
+            free_ = f->next;
+            return reinterpret_cast<CacheFrame*>(f);
+        }
+        if (left_ < sizeof(CacheFrame) && !grow()) return nullptr;
+        auto* f = reinterpret_cast<CacheFrame*>(next_);
+        next_ += sizeof(CacheFrame);
+        left_ -= sizeof(CacheFrame);
+        return f;
+    }
+    void give(CacheFrame* f) {
+        if (f == nullptr) return;
+        auto* n = reinterpret_cast<Free*>(f);
+        n->next = free_;
+        free_ = n;
+    }
+
+private:
+    struct Free {
+        Free* next;
+    };
+    static constexpr size_t kFirst = 512 * 1024;
+    static constexpr size_t kLarge = 2 * 1024 * 1024;
+
+    bool grow() {
+        const bool first = !grown_;
+        // Twice the size asked for, so that an aligned region lies inside;
+        // the rest goes back.
+        const size_t size = first ? kFirst : 2 * kLarge;
+        void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED) return false;
+        auto* at = static_cast<uint8_t*>(p);
+        size_t length = size;
+        if (!first) {
+            const auto address = reinterpret_cast<uintptr_t>(at);
+            const uintptr_t aligned = (address + kLarge - 1) & ~static_cast<uintptr_t>(kLarge - 1);
+            const size_t head = aligned - address;
+            if (head > 0) munmap(at, head);
+            if (kLarge - head > 0) munmap(reinterpret_cast<uint8_t*>(aligned) + kLarge, kLarge - head);
+            at = reinterpret_cast<uint8_t*>(aligned);
+            length = kLarge;
+#ifdef MADV_HUGEPAGE
+            madvise(at, length, MADV_HUGEPAGE);
+#endif
+        }
+        // (What the last region had left is less than a frame.)
+        next_ = at;
+        left_ = length;
+        grown_ = true;
+        return true;
+    }
+
+    Free* free_ = nullptr;
+    uint8_t* next_ = nullptr;
+    size_t left_ = 0;
+    bool grown_ = false;
+};
+
+FrameArena g_frames;
+
 struct FrameFree {
-    void operator()(CacheFrame* f) const { std::free(f); }
+    void operator()(CacheFrame* f) const { g_frames.give(f); }
 };
 using BlockCopy = std::unique_ptr<CacheFrame, FrameFree>;
 
@@ -359,9 +432,9 @@ CacheFrame* take_frame(PageCache& c) {
         unlink_frame(c, f);
         c.frames.erase(f);
         if (c.frames.size() < room) return f;
-        std::free(f);
+        g_frames.give(f);
     }
-    return static_cast<CacheFrame*>(std::malloc(sizeof(CacheFrame)));
+    return g_frames.take();
 }
 
 // Blocks read at once when a block is not cached: chains are mostly laid out
@@ -634,7 +707,7 @@ int private_write(VdbDatabase* db, long position, const void* bytes, size_t n) {
             // the cached copy (the file's bytes) becomes it.
             copy.reset(cache_take(db->stream, block));
             const bool from_file = copy != nullptr && pages.place_of(block) < 0;
-            if (copy == nullptr) copy.reset(static_cast<CacheFrame*>(std::malloc(sizeof(CacheFrame))));
+            if (copy == nullptr) copy.reset(g_frames.take());
             if (copy == nullptr || (!whole && !from_file && read_outside_block(db, block, copy->bytes) != 0)) {
                 pages.blocks.erase(block);
                 if (vdb_error == 0) vdb_error = VDB_E_NOMEM;
@@ -1560,7 +1633,7 @@ void vdb_cache_forget(FILE* stream, bool keep_stream) {
         if (f->stream == stream) {
             unlink_frame(c, f);
             c.frames.erase(f);
-            std::free(f);
+            g_frames.give(f);
         }
         f = newer;
     }
