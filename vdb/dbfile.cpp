@@ -236,11 +236,11 @@ struct CacheFrame {
 // stands, without an allocation or a copy of its bytes.
 // Frames come from regions of memory kept for them, and a frame let go goes
 // back on a list for the next one (the regions stay until the process ends:
-// the memory of the most frames ever held at once). The first region is
-// small; the next ones are 2 MiB each, aligned for the system to back them
-// with a large page where it can: a large transaction or scan then takes a
-// fault of its memory every 2 MiB, not every 4 KiB, which in a virtual
-// machine cost more than the rest of reading and changing the pages.
+// the memory of the most frames ever held at once). A region's memory is
+// made present when it is mapped, with one call: a large transaction or scan
+// would otherwise take a fault for every 4 KiB of its frames, which in a
+// virtual machine cost more than the rest of reading and changing the pages.
+// The first region is small, for the few frames of a short piece of work.
 class FrameArena {
 public:
     // A frame's memory, or null when memory runs out.
@@ -267,33 +267,16 @@ private:
     struct Free {
         Free* next;
     };
-    static constexpr size_t kFirst = 512 * 1024;
-    static constexpr size_t kLarge = 2 * 1024 * 1024;
+    static constexpr size_t kFirst = 64 * 1024;
+    static constexpr size_t kRegion = 256 * 1024;
 
+    // (What the last region had left is less than a frame.)
     bool grow() {
-        const bool first = !grown_;
-        // Twice the size asked for, so that an aligned region lies inside;
-        // the rest goes back.
-        const size_t size = first ? kFirst : 2 * kLarge;
-        void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        const size_t size = grown_ ? kRegion : kFirst;
+        void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
         if (p == MAP_FAILED) return false;
-        auto* at = static_cast<uint8_t*>(p);
-        size_t length = size;
-        if (!first) {
-            const auto address = reinterpret_cast<uintptr_t>(at);
-            const uintptr_t aligned = (address + kLarge - 1) & ~static_cast<uintptr_t>(kLarge - 1);
-            const size_t head = aligned - address;
-            if (head > 0) munmap(at, head);
-            if (kLarge - head > 0) munmap(reinterpret_cast<uint8_t*>(aligned) + kLarge, kLarge - head);
-            at = reinterpret_cast<uint8_t*>(aligned);
-            length = kLarge;
-#ifdef MADV_HUGEPAGE
-            madvise(at, length, MADV_HUGEPAGE);
-#endif
-        }
-        // (What the last region had left is less than a frame.)
-        next_ = at;
-        left_ = length;
+        next_ = static_cast<uint8_t*>(p);
+        left_ = size;
         grown_ = true;
         return true;
     }
