@@ -10,6 +10,7 @@
 // rather than a page that was never written.
 #include "vdb/dbfile.h"
 
+#include <sys/mman.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -230,6 +231,69 @@ struct CacheFrame {
     uint8_t bytes[VDB_PAGE_SIZE];
 };
 
+// A write transaction's private copy of a block lives in a frame's memory too,
+// so that a cached block the transaction changes moves into its copy as it
+// stands, without an allocation or a copy of its bytes.
+// Frames come from regions of memory kept for them, and a frame let go goes
+// back on a list for the next one (the regions stay until the process ends:
+// the memory of the most frames ever held at once). A region's memory is
+// made present when it is mapped, with one call: a large transaction or scan
+// would otherwise take a fault for every 4 KiB of its frames, which in a
+// virtual machine cost more than the rest of reading and changing the pages.
+// The first region is small, for the few frames of a short piece of work.
+class FrameArena {
+public:
+    // A frame's memory, or null when memory runs out.
+    CacheFrame* take() {
+        if (free_ != nullptr) {
+            Free* f = free_;
+            free_ = f->next;
+            return reinterpret_cast<CacheFrame*>(f);
+        }
+        if (left_ < sizeof(CacheFrame) && !grow()) return nullptr;
+        auto* f = reinterpret_cast<CacheFrame*>(next_);
+        next_ += sizeof(CacheFrame);
+        left_ -= sizeof(CacheFrame);
+        return f;
+    }
+    void give(CacheFrame* f) {
+        if (f == nullptr) return;
+        auto* n = reinterpret_cast<Free*>(f);
+        n->next = free_;
+        free_ = n;
+    }
+
+private:
+    struct Free {
+        Free* next;
+    };
+    static constexpr size_t kFirst = 64 * 1024;
+    static constexpr size_t kRegion = 256 * 1024;
+
+    // (What the last region had left is less than a frame.)
+    bool grow() {
+        const size_t size = grown_ ? kRegion : kFirst;
+        void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+        if (p == MAP_FAILED) return false;
+        next_ = static_cast<uint8_t*>(p);
+        left_ = size;
+        grown_ = true;
+        return true;
+    }
+
+    Free* free_ = nullptr;
+    uint8_t* next_ = nullptr;
+    size_t left_ = 0;
+    bool grown_ = false;
+};
+
+FrameArena g_frames;
+
+struct FrameFree {
+    void operator()(CacheFrame* f) const { g_frames.give(f); }
+};
+using BlockCopy = std::unique_ptr<CacheFrame, FrameFree>;
+
 // The frames by file and block: open addressing with linear probing over
 // twice as many slots as the cache has frames, so it never fills.
 class FrameTable {
@@ -351,9 +415,9 @@ CacheFrame* take_frame(PageCache& c) {
         unlink_frame(c, f);
         c.frames.erase(f);
         if (c.frames.size() < room) return f;
-        std::free(f);
+        g_frames.give(f);
     }
-    return static_cast<CacheFrame*>(std::malloc(sizeof(CacheFrame)));
+    return g_frames.take();
 }
 
 // Blocks read at once when a block is not cached: chains are mostly laid out
@@ -402,14 +466,14 @@ CacheFrame* load_frame(FILE* stream, long block) {
     return wanted;
 }
 
-// Drops a block's cached copy, if there is one.
-void cache_drop(FILE* stream, long block) {
+// Takes a block's cached copy out of the cache and hands it over, or null.
+CacheFrame* cache_take(FILE* stream, long block) {
     PageCache& c = page_cache();
     CacheFrame* f = c.frames.empty() ? nullptr : find_frame(stream, block);
-    if (f == nullptr) return;
+    if (f == nullptr) return nullptr;
     unlink_frame(c, f);
     c.frames.erase(f);
-    std::free(f);
+    return f;
 }
 
 // Brings the cached copies of the blocks a write covers up to date.
@@ -480,7 +544,7 @@ int busy() {
 }  // namespace
 
 struct VdbPrivatePages {
-    std::unordered_map<long, std::unique_ptr<uint8_t[]>> blocks;  // by block position
+    std::unordered_map<long, BlockCopy> blocks;  // by block position
     // Per page of the file (by block / VDB_PAGE_SIZE), 1 when it was
     // allocated meanwhile.
     std::vector<bool> allocated;
@@ -618,24 +682,25 @@ int private_write(VdbDatabase* db, long position, const void* bytes, size_t n) {
     const auto* in = static_cast<const uint8_t*>(bytes);
     const long last = position + static_cast<long>(n);
     for (long block = position - position % VDB_PAGE_SIZE; block < last; block += VDB_PAGE_SIZE) {
-        std::unique_ptr<uint8_t[]>& copy = pages.blocks[block];
+        BlockCopy& copy = pages.blocks[block];
         if (copy == nullptr) {
-            copy.reset(new (std::nothrow) uint8_t[VDB_PAGE_SIZE]);
             // A write of the whole block needs nothing of the file.
             const bool whole = position <= block && last >= block + VDB_PAGE_SIZE;
-            if (copy == nullptr || (!whole && read_outside_block(db, block, copy.get()) != 0)) {
+            // The private copy answers every read of the block from now on:
+            // the cached copy (the file's bytes) becomes it.
+            copy.reset(cache_take(db->stream, block));
+            const bool from_file = copy != nullptr && pages.place_of(block) < 0;
+            if (copy == nullptr) copy.reset(g_frames.take());
+            if (copy == nullptr || (!whole && !from_file && read_outside_block(db, block, copy->bytes) != 0)) {
                 pages.blocks.erase(block);
                 if (vdb_error == 0) vdb_error = VDB_E_NOMEM;
                 return -1;
             }
-            // The private copy answers every read of the block from now on:
-            // the cached one would only take memory beside it.
-            cache_drop(db->stream, block);
             ++g_private_blocks;
         }
         const long from = std::max(block, position);
         const long to = std::min(block + VDB_PAGE_SIZE, last);
-        std::memcpy(copy.get() + (from - block), in + (from - position), static_cast<size_t>(to - from));
+        std::memcpy(copy->bytes + (from - block), in + (from - position), static_cast<size_t>(to - from));
     }
     pages.end = std::max(pages.end, last);
     if (db != vdb_engine.temp_db && pages.blocks.size() >= pages.spill_at) {
@@ -659,7 +724,7 @@ int private_read(VdbDatabase* db, long position, void* bytes, size_t n) {
         const long to = std::min(block + VDB_PAGE_SIZE, last);
         auto found = db->pages->blocks.find(block);
         if (found != db->pages->blocks.end()) {
-            std::memcpy(out + (from - position), found->second.get() + (from - block), static_cast<size_t>(to - from));
+            std::memcpy(out + (from - position), found->second->bytes + (from - block), static_cast<size_t>(to - from));
         } else if (const long place = db->pages->place_of(block); place >= 0) {
             const auto length = static_cast<size_t>(to - from);
             if (os_pread(db->pages->spill, place + (from - block), out + (from - position), length) !=
@@ -703,12 +768,12 @@ int write_held(VdbDatabase* db) {
     for (long block : order) {
         auto found = pages.blocks.find(block);
         const long n = std::min<long>(VDB_PAGE_SIZE, pages.end - block);
-        if (n > 0 && os_pwrite(db->stream, block, found->second.get(), static_cast<size_t>(n)) != 0) {
+        if (n > 0 && os_pwrite(db->stream, block, found->second->bytes, static_cast<size_t>(n)) != 0) {
             return vdb_io_failed(db->stream);
         }
         // A read ahead of a block beside it may have cached the block as the
         // file had it before.
-        cache_patch(db->stream, block, found->second.get(), static_cast<size_t>(std::max<long>(n, 0)));
+        cache_patch(db->stream, block, found->second->bytes, static_cast<size_t>(std::max<long>(n, 0)));
         pages.blocks.erase(found);
         --g_private_blocks;
     }
@@ -752,7 +817,7 @@ int write_shared_state(VdbDatabase* db, const SharedState& state) {
         auto found = db->pages->blocks.find(0);
         const long place = db->pages->place_of(0);
         if (found != db->pages->blocks.end()) {
-            std::memcpy(found->second.get() + VDB_HEADER_CHANGES, bytes, sizeof bytes);
+            std::memcpy(found->second->bytes + VDB_HEADER_CHANGES, bytes, sizeof bytes);
         } else if (place >= 0 && os_pwrite(db->pages->spill, place + VDB_HEADER_CHANGES, bytes, sizeof bytes) != 0) {
             return spill_failed(db);
         }
@@ -930,7 +995,7 @@ long held_link(VdbDatabase* db, long block) {
     VdbPrivatePages& pages = *db->pages;
     uint8_t word[4];
     if (auto found = pages.blocks.find(block); found != pages.blocks.end()) {
-        std::memcpy(word, found->second.get(), sizeof word);
+        std::memcpy(word, found->second->bytes, sizeof word);
     } else if (os_pread(pages.spill, pages.place_of(block), word, sizeof word) != static_cast<long>(sizeof word)) {
         return -1;
     }
@@ -1029,7 +1094,7 @@ int write_pages(VdbDatabase* db, bool runs) {
             if (n <= 0) break;
             if (auto found = pages.blocks.find(block); found != pages.blocks.end()) {
                 if (read_moved(db, run, &moved) != 0) rc = -1;
-                std::memcpy(run + bytes, found->second.get(), static_cast<size_t>(n));
+                std::memcpy(run + bytes, found->second->bytes, static_cast<size_t>(n));
             } else {
                 // Blocks that lie one after another in the spill file too
                 // are read with one call.
@@ -1129,7 +1194,7 @@ int open_spill(VdbDatabase* db) {
 }
 
 // The private pages reach the work memory's limit: every block held in
-// memory moves to its place in the spill file (a new block to the end), in
+// memory but the header's moves to its place in the spill file (a new block to the end), in
 // block order, runs of adjacent places in one write, and leaves memory. A
 // spill file that cannot be made turns the transaction to a spill into the
 // database file. 0, or -1 (51, 52: the blocks not written stay in memory,
@@ -1146,6 +1211,9 @@ int move_out(VdbDatabase* db) {
     std::vector<std::pair<long, long>> order;  // place, block
     order.reserve(pages.blocks.size());
     for (const auto& entry : pages.blocks) {
+        // The header's block stays in memory: every page taken reads the
+        // free list's head there.
+        if (entry.first == 0) continue;
         if (const long place = pages.place_of(entry.first); place >= 0) order.emplace_back(place, entry.first);
         else fresh.push_back(entry.first);
     }
@@ -1160,7 +1228,7 @@ int move_out(VdbDatabase* db) {
         size_t count = 0;
         while (i + count < order.size() && static_cast<long>(count) < kWriteRun &&
                order[i + count].first == first + static_cast<long>(count) * VDB_PAGE_SIZE) {
-            std::memcpy(run + count * VDB_PAGE_SIZE, pages.blocks[order[i + count].second].get(), VDB_PAGE_SIZE);
+            std::memcpy(run + count * VDB_PAGE_SIZE, pages.blocks[order[i + count].second]->bytes, VDB_PAGE_SIZE);
             ++count;
         }
         if (os_pwrite(pages.spill, first, run, count * VDB_PAGE_SIZE) != 0) return spill_failed(db);
@@ -1548,7 +1616,7 @@ void vdb_cache_forget(FILE* stream, bool keep_stream) {
         if (f->stream == stream) {
             unlink_frame(c, f);
             c.frames.erase(f);
-            std::free(f);
+            g_frames.give(f);
         }
         f = newer;
     }
@@ -1709,7 +1777,7 @@ int vdb_db_publish(VdbDatabase* db) {
     // The journal is on disk before the readers are kept out.
     if (vdb_journal_flush(db) != 0 || vdb_stream_sync(db->journal) != 0) return -1;
     if (exclusive_enter(db, true) != 0) return -1;
-    return write_private(db, false);
+    return write_private(db, true);
 }
 
 int vdb_db_published(VdbDatabase* db) {

@@ -72,10 +72,10 @@ bool is_operator_char(int c) {
 
 int fold(int c) { return sm_tolower(c) & 0xff; }
 
-// Compares a word of the text with a keyword without regard to case.
-int compare_word(const char* word, size_t length, const char* keyword) {
+// Compares a word folded to lower case with a keyword.
+int compare_word(const unsigned char* word, size_t length, const char* keyword) {
     for (size_t i = 0;; ++i) {
-        int a = i < length ? fold(static_cast<unsigned char>(word[i])) : 0;
+        int a = i < length ? word[i] : 0;
         int b = static_cast<unsigned char>(keyword[i]);
         if (a != b || b == 0) {
             if (i == length && b == 0) return 0;
@@ -421,10 +421,24 @@ int vdb_scan_literal_size(const char* text) {
 }
 
 int vdb_keyword_find(const char* word, size_t length) {
+    // The word folded once, not at each step of the search; a word longer
+    // than every keyword is none.
+    constexpr size_t kLongest = [] {
+        size_t longest = 0;
+        for (const KeywordEntry& k : kKeywords) {
+            size_t n = 0;
+            while (k.word[n] != '\0') ++n;
+            longest = n > longest ? n : longest;
+        }
+        return longest;
+    }();
+    if (length > kLongest) return VDB_KW_NONE;
+    unsigned char folded[kLongest];
+    for (size_t i = 0; i < length; ++i) folded[i] = static_cast<unsigned char>(fold(static_cast<unsigned char>(word[i])));
     size_t lo = 0, hi = sizeof kKeywords / sizeof kKeywords[0];
     while (lo < hi) {
         size_t mid = (lo + hi) / 2;
-        int r = compare_word(word, length, kKeywords[mid].word);
+        int r = compare_word(folded, length, kKeywords[mid].word);
         if (r == 0) return kKeywords[mid].code;
         if (r < 0) hi = mid;
         else lo = mid + 1;

@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "integration/chartrec.h"
@@ -40,6 +41,16 @@ constexpr uint32_t kBlackOnWhite = 0x8700;
 // (chart units, y upwards).
 constexpr double kBarX[] = {257, 530, 803};
 double height_of(double value) { return 120 + value / 40 * 740; }
+// The driver's output window of this program (frame title "Chart tabs").
+constexpr const char* kOutputClass = "Output Messages From ";
+constexpr const char* kOutputTitle = "Output Messages From Chart tabs";
+constexpr const char* kOutputPath = "\"Output Messages From Chart tabs\"";
+
+std::string text_of(HWND window) {
+    std::string text(static_cast<size_t>(GetWindowTextLengthA(window)) + 1, '\0');
+    text.resize(static_cast<size_t>(GetWindowTextA(window, text.data(), static_cast<int>(text.size()))));
+    return text;
+}
 
 class ChartTabsProgram : public ::testing::Test {
 protected:
@@ -139,18 +150,21 @@ TEST_F(ChartTabsProgram, ARunWithoutGraphFilesLeavesChartsToStartInTheNextRun) {
     const std::string ipt = graph_files;
     unsetenv("IPT");
     int first_state = -1;
-    std::string warning;
-    EXPECT_EQ(mswin_run_built(image(), {"-ini", ini_, "start"},
-                              [&](winsys::Script& s) {
-                                  first_state = chart_support_state();
-                                  // The start's warning waits in a message box.
-                                  HWND box = winsys::find(nullptr, "#32770", 0);
-                                  char text[128] = {};
-                                  if (box != nullptr) GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
-                                  warning = text;
-                                  s.answer_box(IDOK);
-                              }),
-              0);
+    std::string warning = "<no output window>";
+    size_t boxes = 99;
+    const auto first_run = [&](winsys::Script& s) {
+        s.check([&] {
+            first_state = chart_support_state();
+            // The start screen's warning, printed while the program runs,
+            // waits in the output window, not in a message box.
+            if (HWND window = winsys::find(nullptr, kOutputClass, std::string_view(kOutputTitle)))
+                warning = text_of(GetWindow(window, GW_CHILD));
+            boxes = winsys::message_boxes().size();
+        });
+        // The user closes it: the keys reach the form again.
+        s.close(winsys::Where(kOutputPath));
+    };
+    EXPECT_EQ(mswin_run_built(image(), {"-ini", ini_, "start"}, first_run), 0);
     setenv("IPT", ipt.c_str(), 1);
     int second_state = -1;
     COLORREF bar = CLR_INVALID;
@@ -164,7 +178,8 @@ TEST_F(ChartTabsProgram, ARunWithoutGraphFilesLeavesChartsToStartInTheNextRun) {
                               }),
               0);
     EXPECT_EQ(first_state, 0);
-    EXPECT_EQ(warning, "sm_ChartWarning: missing graph files in $SMPATH\n");
+    EXPECT_EQ(warning, "sm_ChartWarning: missing graph files in $SMPATH\r\n");
+    EXPECT_EQ(boxes, 0u);
     EXPECT_EQ(second_state, 1);
     EXPECT_EQ(bar, kBar);
 }

@@ -127,20 +127,21 @@ TEST_F(JournalTest, EachOpenKeepsThePreviousJournal) {
 
 // The writes of a transaction to its two files: the journal's records are
 // written together (the first statement begin, the page write-backs and the commit
-// take them), and a database write never comes while records are held.
+// take them), and a database write never comes while records are held. (A
+// commit writes adjacent pages with one call: the pages are counted.)
 struct WriteLog {
     VdbDatabase* db = nullptr;
     int journal_writes = 0;
-    int database_writes = 0;
+    int database_pages = 0;
     int database_writes_while_held = 0;
 };
 WriteLog g_writes;
 
-int log_write(OsIoOperation op, FILE* stream, size_t) {
+int log_write(OsIoOperation op, FILE* stream, size_t n) {
     if (op != OsIoOperation::write || g_writes.db == nullptr) return 0;
     if (stream == g_writes.db->journal) ++g_writes.journal_writes;
     if (stream == g_writes.db->stream) {
-        ++g_writes.database_writes;
+        g_writes.database_pages += static_cast<int>((n + VDB_PAGE_SIZE - 1) / VDB_PAGE_SIZE);
         if (g_writes.db->held_length > 0) ++g_writes.database_writes_while_held;
     }
     return 0;
@@ -162,9 +163,9 @@ TEST_F(JournalTest, RecordsAreWrittenTogetherAndBeforeTheDatabaseFile) {
     os_io_fault_hook = nullptr;
     // 60 rows make about 130 records; they went in a few writes, each before
     // the page writes that needed them.
-    EXPECT_GT(g_writes.database_writes, 6);
+    EXPECT_GT(g_writes.database_pages, 6);
     EXPECT_EQ(g_writes.database_writes_while_held, 0);
-    EXPECT_LE(g_writes.journal_writes, g_writes.database_writes + 3);
+    EXPECT_LE(g_writes.journal_writes, g_writes.database_pages + 3);
     EXPECT_EQ(db->held_length, 0);
     EXPECT_EQ(column_values(db, "t", "a"), range(0, 61));
     // The journal is whole: a new open finds the transaction committed.

@@ -400,6 +400,11 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+    // The output goes through stdio alone: standard input reads in blocks of
+    // its own, and a line read flushes nothing (a typed statement's output is
+    // flushed as it ends).
+    std::ios::sync_with_stdio(false);
+    std::cin.tie(nullptr);
     std::istream& in = args.size() == 2 ? static_cast<std::istream&>(file) : std::cin;
 
     g_texts = messages_load();
