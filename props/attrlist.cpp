@@ -10,7 +10,6 @@
 #include "foundation/errmsg.h"
 #include "foundation/kvfile.h"
 #include "foundation/msgtable.h"
-#include "props/objhdr.h"
 #include "screens/bits.h"
 #include "screens/fieldindex.h"
 #include "screens/fieldquery.h"
@@ -596,11 +595,6 @@ int addin_attr_set_decimal(ScreenObject* object, int number, int value, const ch
 
 int addin_attr_set(ScreenObject* object, int number, int value, const char* text) {
     return addin_attr_set_decimal(object, number, value, text, msg_derived()->locale_decimal);
-}
-
-void addin_reset_screen(ScreenRecord* screen) {
-    constexpr uint8_t kAddinLayout = 1;
-    if (screen != nullptr && screen->layout_mode == kAddinLayout) obj_walk(screen, addin_reset_cb, nullptr);
 }
 
 int addin_reset_cb(int kind, void* object, void*) {

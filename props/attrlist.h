@@ -233,7 +233,3 @@ int addin_attr_set_decimal(ScreenObject* object, int number, int value, const ch
 // Object-walk callback that clears the add-in geometry attributes of the
 // object's kind; always 0.
 int addin_reset_cb(int kind, void* object, void* datum);
-// A screen laid out in the add-in form (layout mode 1) has the add-in
-// geometry of every object cleared, so that the presentation layer lays it
-// out again: after it is read and before it is saved. Other screens are left.
-void addin_reset_screen(ScreenRecord* screen);

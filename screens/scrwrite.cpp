@@ -545,7 +545,6 @@ int fms_screen_write(ScreenRecord* screen, KvFile* file, int mode) {
     // The presentation layer and the report writer hear that the screen is saved.
     if (ControlHook control = xi_control_hook(); control != nullptr) control(PI_CTL_SCREEN_SAVING, 0, screen);
     if (auto report = scr_window_hooks().report_event; report != nullptr) report(RW_EV_SAVING, mode, screen);
-    addin_reset_screen(screen);
     // The objects' font settings are brought up to date before they are written.
     font_screen_refresh(screen);
     const int before = hooks.before != nullptr ? hooks.before(screen, mode) : 0;
