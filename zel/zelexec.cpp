@@ -1391,6 +1391,7 @@ public:
         // Nothing the rounds run changes the number settings.
         places_digits_ = calc_real_is_digits(1.0);
         for (size_t p = 0; p < end - head; ++p) operands_take(&ops_[p]);
+        counted_head_take(end - head);
         return kReady;
     }
 
@@ -1406,29 +1407,18 @@ public:
             return stop(next);
         };
         for (;;) {
-            CalcQuick value{};
-            if (!reduce(ops_[0], &value) || !value.is_truth) return leave(kRoundsOn);
-            if (value.number == 0) {
-                now = ~static_cast<LastRun>(head);
-                return leave(top.target);
-            }
-            now = static_cast<LastRun>(head);
-            for (size_t p = head + 1; p < end;) {
-                const Op& op = ops_[p - head];
-                if (!reduce(op, &value)) return leave(static_cast<long>(p));
-                if (op.target >= 0) {
-                    if (value.is_truth || !store(op.target, value.number, op.whole)) return leave(static_cast<long>(p));
-                    now = static_cast<LastRun>(p);
-                    ++p;
-                } else if (!value.is_truth) {
-                    return leave(static_cast<long>(p));
-                } else if (value.number != 0) {
-                    now = static_cast<LastRun>(p);
-                    ++p;
-                } else {
-                    now = ~static_cast<LastRun>(p);
-                    p = static_cast<size_t>(ops[p].target);
+            long next = 0;
+            if (counted_row_ != 0) {
+                if (!counted_rounds(ops, head, end, &now, &next)) return leave(next);
+            } else {
+                CalcQuick value{};
+                if (!reduce(ops_[0], &value) || !value.is_truth) return leave(kRoundsOn);
+                if (value.number == 0) {
+                    now = ~static_cast<LastRun>(head);
+                    return leave(top.target);
                 }
+                now = static_cast<LastRun>(head);
+                if (!body(ops, head, end, &now, &next)) return leave(next);
             }
             if (counter >= 0 && !count_up(counter)) return leave(static_cast<long>(end));
         }
@@ -1477,8 +1467,186 @@ private:
     bool places_digits_ = false;   // calc_real_is_digits of a whole number
     int count_ = 0;
     int counter_ = kLiteral;
+    // The head as a comparison of the counter with bound_ (see
+    // counted_head_take), 0 when it is none.
+    int counted_row_ = 0;
+    const double* bound_ = nullptr;
+    // Where the head holds: the counter below, above or equal to bound_.
+    bool head_below_ = false;
+    bool head_above_ = false;
+    bool head_equal_ = false;
+    // A body of one assignment's operator (see single_rounds), 0 when none.
+    int single_row_ = 0;
     // What the set-up answers when a variable does not fit.
     Setup failure_ = kFailsNow;
+
+    // The body of one round, from the instruction after the head: false
+    // when it stopped at an instruction (next), with now where the
+    // statement loop would stand.
+    [[gnu::always_inline]] bool body(const ZelOp* ops, size_t head, size_t end, LastRun* now, long* next) {
+        for (size_t p = head + 1; p < end;) {
+            const Op& op = ops_[p - head];
+            CalcQuick value{};
+            if (!reduce(op, &value)) {
+                *next = static_cast<long>(p);
+                return false;
+            }
+            if (op.target >= 0) {
+                if (value.is_truth || !store(op.target, value.number, op.whole)) {
+                    *next = static_cast<long>(p);
+                    return false;
+                }
+                *now = static_cast<LastRun>(p);
+                ++p;
+            } else if (!value.is_truth) {
+                *next = static_cast<long>(p);
+                return false;
+            } else if (value.number != 0) {
+                *now = static_cast<LastRun>(p);
+                ++p;
+            } else {
+                *now = ~static_cast<LastRun>(p);
+                p = static_cast<size_t>(ops[p].target);
+            }
+        }
+        return true;
+    }
+    // Whether the head's comparison of the counter holds, decided as
+    // calc_numbers_reduce decides it from the sign of the difference (a
+    // difference that is no number counts as equal).
+    bool counted_head_holds(double number, double bound) const {
+        const double difference = number - bound;
+        return difference < 0 ? head_below_ : difference > 0 ? head_above_ : head_equal_;
+    }
+    // Rounds of a loop whose head compares the counter with a number no
+    // round changes (counted_head_take): the head and the count up (as
+    // count_up does it, short of a limit) without the registers' general
+    // checks. True when a round's body ran through and its count up is left
+    // to count_up; false when the rounds stop (next).
+    bool counted_rounds(const ZelOp* ops, size_t head, size_t end, LastRun* now, long* next) {
+        switch (single_row_) {
+            case ROW_ADD: return single_rounds<ROW_ADD>(ops, head, end, now, next);
+            case ROW_SUB: return single_rounds<ROW_SUB>(ops, head, end, now, next);
+            case ROW_MUL: return single_rounds<ROW_MUL>(ops, head, end, now, next);
+            default: break;
+        }
+        const int k = counter_;
+        const double bound = *bound_;
+        const double limit = limits_[k];
+        for (;;) {
+            const double number = numbers_[k];
+            if (!counted_head_holds(number, bound)) {
+                *now = ~static_cast<LastRun>(head);
+                *next = ops[head].target;
+                return false;
+            }
+            *now = static_cast<LastRun>(head);
+            if (!body(ops, head, end, now, next)) return false;
+            // The body stores nothing into the counter: number stands.
+            const double step = number + 1;
+            if (!(number >= 1 && step < limit)) return true;
+            numbers_[k] = step;
+            counted_[k] = true;
+        }
+    }
+    // The counted rounds of a body of one assignment of whole numbers by
+    // + - * (kRow) into a frame's own local (single_take), the counter's and
+    // the local's numbers held in registers: a store as store() keeps it
+    // when it needs no digit lengths (a whole number below 1e15, of the
+    // last one's sign and no smaller); a round that needs more runs its body
+    // by body().
+    template <int kRow>
+    bool single_rounds(const ZelOp* ops, size_t head, size_t end, LastRun* now, long* next) {
+        const int k = counter_;
+        const int t = ops_[1].target;
+        const double bound = *bound_;
+        const double limit = limits_[k];
+        const int left = ops_[1].left;
+        const int right = ops_[1].right;
+        const double left_fixed = *ops_[1].a;
+        const double right_fixed = *ops_[1].b;
+        double number = numbers_[k];
+        double total = numbers_[t];
+        bool pending = pending_[t];
+        bool stored = stored_[t];
+        bool counted = counted_[k];
+        auto put_back = [&] {
+            numbers_[k] = number;
+            counted_[k] = counted;
+            numbers_[t] = total;
+            pending_[t] = pending;
+            stored_[t] = stored;
+        };
+        for (;;) {
+            if (!counted_head_holds(number, bound)) {
+                put_back();
+                *now = ~static_cast<LastRun>(head);
+                *next = ops[head].target;
+                return false;
+            }
+            const double a = left == t ? total : left == k ? number : left_fixed;
+            const double b = right == t ? total : right == k ? number : right_fixed;
+            const double value = kRow == ROW_ADD ? a + b : kRow == ROW_SUB ? a - b : a * b;
+            if (!(std::fabs(value) < 1e15) ||
+                (pending && !((value < 0) == (total < 0) && std::fabs(value) >= std::fabs(total)))) {
+                put_back();
+                *now = static_cast<LastRun>(head);
+                if (!body(ops, head, end, now, next)) return false;
+                return true;
+            }
+            total = value + 0.0;
+            pending = true;
+            stored = true;
+            const double step = number + 1;
+            if (!(number >= 1 && step < limit)) {
+                put_back();
+                *now = static_cast<LastRun>(head + 1);
+                return true;
+            }
+            number = step;
+            counted = true;
+        }
+    }
+    // Whether the head compares the counter with a literal or a register
+    // that no round stores into: notes the comparison as the counter's
+    // (counted_row_, bound_). A difference's sign turns with its operands
+    // exactly, so that b op c is c op' b.
+    void counted_head_take(size_t ops_count) {
+        counted_row_ = 0;
+        const Op& top = ops_[0];
+        if (counter_ < 0 || top.calls) return;
+        int row = top.row == ROW_EQ2 ? ROW_EQ : top.row;
+        if (row != ROW_EQ && row != ROW_NE && row != ROW_LE && row != ROW_LT && row != ROW_GE && row != ROW_GT) return;
+        int other = 0;
+        const double* bound = nullptr;
+        if (top.left == counter_) {
+            other = top.right;
+            bound = top.b;
+        } else if (top.right == counter_) {
+            other = top.left;
+            bound = top.a;
+            row = row == ROW_LE ? ROW_GE : row == ROW_GE ? ROW_LE : row == ROW_LT ? ROW_GT : row == ROW_GT ? ROW_LT : row;
+        } else {
+            return;
+        }
+        if (other == counter_) return;
+        for (size_t p = 1; p < ops_count; ++p) {
+            if (ops_[p].target == counter_ || (other >= 0 && ops_[p].target == other)) return;
+        }
+        counted_row_ = row;
+        bound_ = bound;
+        head_below_ = row == ROW_NE || row == ROW_LE || row == ROW_LT;
+        head_above_ = row == ROW_NE || row == ROW_GE || row == ROW_GT;
+        head_equal_ = row == ROW_EQ || row == ROW_LE || row == ROW_GE;
+        // A body of one assignment (see single_rounds).
+        single_row_ = 0;
+        const Op& only = ops_[1];
+        if (ops_count == 2 && only.target >= 0 && only.target != counter_ && !only.calls && only.whole &&
+            local_[only.target] && places_digits_ &&
+            (only.row == ROW_ADD || only.row == ROW_SUB || only.row == ROW_MUL)) {
+            single_row_ = only.row;
+        }
+    }
 
     // The register of variable, its number read as a quick run reads an
     // operand; kNone when it reads as no number or there is no room.
@@ -1510,7 +1678,14 @@ private:
         return static_cast<size_t>(variables_[k]->size) >= sizeof variables_[k]->number_text;
     }
     bool reduce(const Op& op, CalcQuick* out) const {
-        if (op.calls) return reduce_calls(op, out);
+        if (op.calls) [[unlikely]] {
+            // (Its own value, so that out's address stays unknown to the
+            // rounds: their values stay in registers.)
+            CalcQuick value{};
+            const bool done = reduce_calls(op, &value);
+            *out = value;
+            return done;
+        }
         return calc_numbers_reduce(op.row, *op.a, *op.b, out);
     }
     // Whether a number is whole and below 1e15 in magnitude (a store writes

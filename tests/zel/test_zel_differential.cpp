@@ -23,6 +23,9 @@
 // calls, their arguments passed straight or operators between such
 // operands), globals added into in loops that open a window with a field of
 // the global's name, loops whose bodies name more than eight variables,
+// loops counted against a bound on either side whose body is one
+// assignment into a number that changes sign, loses digits or grows past
+// 10^15,
 // and the numbers and texts where readings go
 // wrong: 2^31, 2^63, 10^15, "9", "-1", "-0", "007", "1e3", " 5", "5 " and "".
 //
@@ -474,7 +477,7 @@ private:
 
     void statement(int from, int level, int loops, std::vector<std::string>* lines, bool simple = false) {
         const std::string in = indent(level);
-        const int kind = simple || level > 3 ? pick(4) : pick(13);
+        const int kind = simple || level > 3 ? pick(4) : pick(14);
         switch (kind) {
             case 0:
             case 1: {
@@ -605,6 +608,10 @@ private:
                 if (loops >= 2) break;
                 many_variables_loop(in, loops, lines);
                 return;
+            case 12:
+                if (loops >= 2) break;
+                counted_loop(in, loops, lines);
+                return;
             default: break;
         }
         lines->push_back(in + "gout = gout ## \";\" ## " + call(from, 2));
@@ -629,6 +636,76 @@ private:
             lines->push_back(in + "}");
         }
         lines->push_back(in + "gout = gout ## \";g\" ## g1");
+    }
+
+    // A for loop of steps of one whose head compares the counter with a
+    // literal or the local c0, written on either side and by every
+    // comparison that ends, over a power of ten or 10^15 now and then;
+    // its body one assignment of + - * into a number that may change its
+    // sign, lose digits or grow past 10^15 (or beside it a second
+    // assignment or an if); the number's bytes past its text looked at now
+    // and then.
+    void counted_loop(const std::string& in, int loops, std::vector<std::string>* lines) {
+        const std::string v = loops == 0 ? "i" : "j";
+        static const char* const kStarts[] = {"-1", "0", "1", "2", "7", "9", "98", "999999999999998"};
+        const std::string start = one_of(kStarts);
+        const std::string bound = pick(3) == 0 ? "c0" : start + " + " + std::to_string(pick(5));
+        static const char* const kTargets[] = {"l1", "l1", "l1", "c1", "m1", "g1"};
+        const std::string target = one_of(kTargets);
+        // (Its own locals: the loops around it count by w0 and w1.)
+        lines->push_back(in + "vars c0, c1");
+        lines->push_back(in + "c0 = " + start + " + " + std::to_string(pick(5)));
+        if (target != "l1" || pick(2) == 0) {
+            lines->push_back(in + target + " = " + (pick(4) == 0 ? one_of(kNumberTexts) : number()));
+        }
+        std::string head;
+        switch (pick(6)) {
+            case 0: head = v + " <= " + bound; break;
+            case 1: head = v + " < " + bound; break;
+            case 2: head = pick(2) == 0 ? v + " == " + start : start + " == " + v; break;
+            case 3: head = pick(2) == 0 ? v + " != " + bound : bound + " != " + v; break;
+            case 4: head = bound + (pick(2) == 0 ? " >= " : " > ") + v; break;
+            default:   // no round
+                switch (pick(3)) {
+                    case 0: head = v + " > " + bound; break;
+                    case 1: head = bound + " < " + v; break;
+                    default: head = v + " >= " + start + " + " + std::to_string(1 + pick(3)); break;
+                }
+                break;
+        }
+        lines->push_back(in + "for " + v + " = " + start + " while " + head + " step 1");
+        static const char* const kOperands[] = {"7", "-3", "0", "10", "999999999999999", "c0"};
+        auto operand = [&]() -> std::string {
+            switch (pick(4)) {
+                case 0: return target;
+                case 1: return v;
+                default: return one_of(kOperands);
+            }
+        };
+        const std::string assignment =
+            target + " = " + (pick(2) == 0 ? target : operand()) + " " + one_of(kArithmetic) + " " + operand();
+        switch (pick(4)) {
+            case 0:
+                lines->push_back(in + "{");
+                lines->push_back(in + "  " + assignment);
+                lines->push_back(in + "  c1 = c1 + " + operand());
+                lines->push_back(in + "}");
+                break;
+            case 1:
+                lines->push_back(in + "{");
+                lines->push_back(in + "  " + assignment);
+                lines->push_back(in + "  if " + operand() + " " + one_of(kComparisons) + " " + operand());
+                lines->push_back(in + "    " + target + " = " + operand() + " - " + operand());
+                lines->push_back(in + "}");
+                break;
+            default: lines->push_back(in + "  " + assignment); break;
+        }
+        if ((target == "l1" || target == "c1") && pick(2) == 0) {
+            // A substring store past the end of its text: the bytes between
+            // show the longest digits the loop left pending.
+            lines->push_back(in + target + "(" + std::to_string(2 + pick(6)) + ",1) = \"x\"");
+        }
+        lines->push_back(in + "gout = gout ## \";c\" ## " + target + " ## \",\" ## " + v + " ## \",\" ## c1");
     }
 
     // A loop whose body of assignments of one operator between two operands
