@@ -23,6 +23,7 @@
 #include "screens/memform.h"
 #include "screens/screenrec.h"
 #include "sm_alloc.h"
+#include "sm_display.h"
 #include "sm_field.h"
 #include "sm_filebox.h"
 #include "sm_input.h"
@@ -453,6 +454,39 @@ TEST_F(FileBox, ExclusiveCheckBoxesTakeOneSelection) {
     fbx_set_options_exclusive(0);
     fbx_set_option_labels(nullptr, nullptr);
     memform_clear();
+}
+
+// PF8 selects the second file in the file list's group and runs the box's
+// group function on it, noting where the cursor went.
+std::string g_group_field;
+int g_group_occurrence = 0;
+int key_hook_group_function(int key) {
+    if (key != PF8) return key_hook(key);
+    EXPECT_EQ(sm_select("filelistgrp", 2), 0);
+    const InstalledFunction* record = inst_list_search(IK_GROUP_FUNCS, "fbx_file_grp");
+    EXPECT_TRUE(record != nullptr && record->function != nullptr);
+    if (record == nullptr || record->function == nullptr) return 0;
+    EXPECT_EQ(ufn_as<int (*)(const char*, int)>(record->function)("filelistgrp", 0), 1);
+    const ScreenRecord* screen = scr_current();
+    if (screen != nullptr && screen->current_element != nullptr) {
+        const char* name = sm_name(screen->current_element->field_number);
+        g_group_field = name != nullptr ? name : "";
+    }
+    g_group_occurrence = sm_occur_no();
+    return 0;
+}
+
+// The group function of the box moves the cursor to the group's selected item.
+TEST_F(FileBox, TheGroupFunctionGoesToTheSelectedFile) {
+    hook_install(IK_KEY_CHANGE, ufn_from(key_hook_group_function));
+    g_group_field.clear();
+    g_group_occurrence = 0;
+    keys({PF8, EXIT});
+    std::string name;
+    box(&name);
+    EXPECT_EQ(g_group_field, "filelist") << g_last_screen;
+    EXPECT_EQ(g_group_occurrence, 2) << g_last_screen;
+    EXPECT_FALSE(g_ran_out);
 }
 
 }  // namespace
