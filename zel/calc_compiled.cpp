@@ -2205,21 +2205,6 @@ int calc_call_pair_prepare(CalcCompiled** slot, const char* text, int field, int
     return 1;
 }
 
-bool calc_pair_call(const CalcPairOperand& call, const double* arguments, double* value) {
-    double registers[ZEL_NUMERIC_REGISTERS];
-    for (int k = 0; k < call.count; ++k) {
-        // A whole number goes to the procedure as the number (a negative
-        // zero as its digits read, zero).
-        if (!calc_real_is_digits(arguments[k])) return false;
-        registers[k] = arguments[k] + 0.0;
-    }
-    // An integer procedure's value goes to the operator as its number, a
-    // double procedure's when it is written as its digits (any other is
-    // field text, which the general steps read).
-    const int numeric = zel_numeric_run_ready(call.program, registers, call.room, value);
-    return numeric == 1 || (numeric == 2 && calc_real_is_digits(*value));
-}
-
 bool calc_compiled_has_calls_on_numbers(const CalcCompiled* compiled) {
     return compiled != nullptr && compiled->calls_on_numbers;
 }

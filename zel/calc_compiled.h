@@ -184,11 +184,6 @@ struct CalcCallPair {
 // field and occurrence: 1 when it is such an assignment and every call's
 // notes hold now; 0 otherwise (nothing has been done then).
 int calc_call_pair_prepare(CalcCompiled** slot, const char* text, int field, int occurrence, CalcCallPair* pair);
-// The value of the call operand with its arguments' numbers (a variable's
-// only when its text is the number's digits, which the callee reads), as
-// the assignment's operator reads it: true with *value set; false when
-// the general steps are to make the call (nothing has been changed then).
-bool calc_pair_call(const CalcPairOperand& call, const double* arguments, double* value);
 
 // Makes *run ready for the text in *slot (an assignment when assignment is
 // true), compiling it when the slot is empty: 1, or 0 when the text takes the

@@ -31,10 +31,12 @@
 #include "zel/calc_compiled.h"
 #include "zel/calc_quick.h"
 #include "zel/calcref.h"
+#include "zel/calcvalue.h"
 #include "zel/colon.h"
 #include "zel/dbhook.h"
 #include "zel/zelcompile.h"
 #include "zel/zelmodule.h"
+#include "zel/zelnumeric.h"
 #include "zel/zelstmt.h"
 #include "zel/zelvars.h"
 
@@ -1701,7 +1703,7 @@ private:
         }
         // A register that holds a whole number keeps one: every store into
         // it and every count up is of one. A call's value that
-        // calc_pair_call gives is whole too (an integer procedure's, or a
+        // operand gives is whole too (an integer procedure's, or a
         // number written as its digits).
         auto whole = [this](int k, double literal) {
             return k == kCall || (k >= 0 ? whole_[k] : whole_below(literal));
@@ -1711,29 +1713,46 @@ private:
     }
     // The operand of an instruction with calls, as run_calls takes it: the
     // call made from its arguments' registers.
-    bool operand(int k, const Call& call, double literal, double* out) const {
+    [[gnu::always_inline]] bool operand(int k, const Call& call, double literal, double* out) const {
         if (k != kCall) {
             *out = k >= 0 ? numbers_[k] : literal;
             return true;
         }
+        return call_value(call, out);
+    }
+    // The value of a call operand: its program run on its arguments'
+    // numbers; false when the general steps are to make the call.
+    [[gnu::always_inline]] bool call_value(const Call& call, double* out) const {
+        // The numeric run's registers, the arguments' numbers first, written
+        // here rather than copied on the way (the call is the rounds' work).
         const CalcPairOperand& pair = *call.operand;
-        double arguments[CALC_PAIR_ARGUMENTS_MAX];
+        double registers[ZEL_NUMERIC_REGISTERS];
         for (int a = 0; a < pair.count; ++a) {
             const int r = call.arguments[a];
-            arguments[a] = r >= 0 ? numbers_[r] : pair.numbers[a];
+            double number = r >= 0 ? numbers_[r] : pair.numbers[a];
             if (pair.operators[a]) {
                 // Its number, as the quick run of the argument computes it.
                 const int second = call.seconds[a];
                 CalcQuick value{};
-                if (!calc_numbers_reduce(pair.rows[a], arguments[a], second >= 0 ? numbers_[second] : pair.second_numbers[a],
+                if (!calc_numbers_reduce(pair.rows[a], number, second >= 0 ? numbers_[second] : pair.second_numbers[a],
                                          &value) ||
                     value.is_truth) {
                     return false;
                 }
-                arguments[a] = value.number;
+                number = value.number;
             }
+            // A whole number goes to the procedure as the number (a negative
+            // zero as its digits read, zero); any other makes the general
+            // steps make the call. (calc_real_is_digits: the number settings
+            // stay as the set-up found them while the rounds run.)
+            if (!(places_digits_ && whole_below(number))) return false;
+            registers[a] = number + 0.0;
         }
-        return calc_pair_call(pair, arguments, out);
+        // An integer procedure's value goes to the operator as its number, a
+        // double procedure's when it is written as its digits (any other is
+        // field text, which the general steps read).
+        const int numeric = zel_numeric_run_ready(pair.program, registers, pair.room, out);
+        return numeric == 1 || (numeric == 2 && places_digits_ && whole_below(*out));
     }
     [[gnu::noinline]] bool reduce_calls(const Op& op, CalcQuick* out) const {
         const size_t at = static_cast<size_t>(&op - ops_);
