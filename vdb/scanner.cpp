@@ -433,9 +433,27 @@ int vdb_keyword_find(const char* word, size_t length) {
         return longest;
     }();
     if (length > kLongest) return VDB_KW_NONE;
+    // Where the keywords of each first letter start in the sorted table: the
+    // search looks only among those of the word's first letter.
+    struct LetterRanges {
+        unsigned char start[27];
+    };
+    constexpr LetterRanges kRanges = [] {
+        LetterRanges r{};
+        constexpr size_t count = sizeof kKeywords / sizeof kKeywords[0];
+        static_assert(count < 256);
+        size_t k = 0;
+        for (int letter = 0; letter <= 26; ++letter) {
+            while (k < count && kKeywords[k].word[0] - 'a' < letter) ++k;
+            r.start[letter] = static_cast<unsigned char>(k);
+        }
+        return r;
+    }();
+    if (length == 0) return VDB_KW_NONE;
     unsigned char folded[kLongest];
     for (size_t i = 0; i < length; ++i) folded[i] = static_cast<unsigned char>(fold(static_cast<unsigned char>(word[i])));
-    size_t lo = 0, hi = sizeof kKeywords / sizeof kKeywords[0];
+    if (folded[0] < 'a' || folded[0] > 'z') return VDB_KW_NONE;
+    size_t lo = kRanges.start[folded[0] - 'a'], hi = kRanges.start[folded[0] - 'a' + 1];
     while (lo < hi) {
         size_t mid = (lo + hi) / 2;
         int r = compare_word(folded, length, kKeywords[mid].word);
