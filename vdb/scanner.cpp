@@ -167,7 +167,28 @@ int32_t read_integer(const char* digits, size_t n) {
     return static_cast<int32_t>(v);
 }
 
+// A real of at most 15 digits without an exponent is the digits as an
+// integer, exact in a double, divided by an exact power of ten: the one
+// correctly rounded division gives the value strtod gives, without its cost.
 double read_real(const char* s, size_t n) {
+    static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                              1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    uint64_t digits = 0;
+    size_t count = 0, decimals = 0;
+    bool point = false, simple = true;
+    for (size_t i = 0; i < n && simple; ++i) {
+        const char c = s[i];
+        if (c == '.' && !point) {
+            point = true;
+        } else if (is_digit(c) && count < 15) {
+            digits = digits * 10 + static_cast<uint64_t>(c - '0');
+            ++count;
+            if (point) ++decimals;
+        } else {
+            simple = false;
+        }
+    }
+    if (simple) return static_cast<double>(digits) / kPowersOfTen[decimals];
     char buf[VDB_TOKEN_MAX + 1];
     std::memcpy(buf, s, n);
     buf[n] = '\0';
