@@ -28,6 +28,7 @@
 #include "foundation/filelock.h"
 
 #include "vdb/engine.h"
+#include "vdb/front_pool.h"
 #include "vdb/journal.h"
 #include "vdb/values.h"
 #include "vdb/vdb_services.h"
@@ -1579,6 +1580,7 @@ void vdb_engine_end() {
     sm_ffree(vdb_engine.default_buffer);
     sm_ffree(vdb_engine.temp_name);
     sm_ffree(vdb_engine.sort.record);
+    vdb_pool_release_kept();
     if (vdb_upper_hooks.engine_end != nullptr) vdb_upper_hooks.engine_end();
     vdb_engine.row_scratch = nullptr;
     vdb_engine.default_buffer = nullptr;

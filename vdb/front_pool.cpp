@@ -3,8 +3,12 @@
 // A block is one sm_fmalloc allocation: the header, then the bytes handed out.
 // Freeing one block looks it up in the pools of the stack before touching its
 // header, so a pointer the pools did not hand out is refused without reading
-// memory in front of it.
+// memory in front of it. Small blocks given back are kept, a few of each size,
+// for the next allocations: a run of statements builds and drops a tree each,
+// and would otherwise take every node from the allocator and give it back.
 #include "vdb/front_pool.h"
+
+#include <sanitizer/asan_interface.h>
 
 #include <cstdint>
 #include <cstring>
@@ -19,6 +23,7 @@ constexpr int32_t kCheckWord = 1234567;
 
 struct alignas(std::max_align_t) BlockHeader {
     int32_t check;
+    uint32_t size_class;  // a small block's size in grains, header included; 0 for a large one
     VdbPoolBlock* next;
     VdbPoolBlock** link;  // the pointer that points at this block
 };
@@ -39,6 +44,58 @@ VdbPool* g_slots[VDB_POOL_LEVELS] = {&g_base_pool};
 int g_level = 0;
 
 void* payload(VdbPoolBlock* b) { return reinterpret_cast<char*>(b) + sizeof(BlockHeader); }
+
+// Kept blocks: for each size class (in grains of 16 bytes, up to 512 bytes
+// with the header) a stack of at most kKeptPerClass blocks, chained through
+// their headers. Under AddressSanitizer a kept block's payload is poisoned,
+// so that a use after it was given back is still caught; the header stays
+// readable, which lets the leak checker follow the chain.
+constexpr size_t kGrain = 16;
+constexpr size_t kClasses = 32;
+constexpr int kKeptPerClass = 32;
+struct KeptBlocks {
+    VdbPoolBlock* first;
+    int count;
+};
+KeptBlocks g_kept[kClasses + 1];
+
+// A block of at least total bytes, or null when memory is exhausted.
+VdbPoolBlock* take_block(size_t total) {
+    const size_t grains = total / kGrain + (total % kGrain != 0 ? 1 : 0);
+    if (grains > kClasses) {
+        auto* b = static_cast<VdbPoolBlock*>(sm_fmalloc(total));
+        if (b) b->header.size_class = 0;
+        return b;
+    }
+    KeptBlocks& kept = g_kept[grains];
+    VdbPoolBlock* b = kept.first;
+    if (b) {
+        ASAN_UNPOISON_MEMORY_REGION(payload(b), grains * kGrain - sizeof(BlockHeader));
+        kept.first = b->header.next;
+        --kept.count;
+    } else {
+        b = static_cast<VdbPoolBlock*>(sm_fmalloc(grains * kGrain));
+        if (!b) return nullptr;
+    }
+    b->header.size_class = static_cast<uint32_t>(grains);
+    return b;
+}
+
+// Gives a block unlinked from its pool back: kept when its class has room.
+void give_block(VdbPoolBlock* b) {
+    b->header.check = 0;
+    const size_t grains = b->header.size_class;
+    if (grains == 0 || grains > kClasses || g_kept[grains].count >= kKeptPerClass) {
+        sm_ffree(b);
+        return;
+    }
+    KeptBlocks& kept = g_kept[grains];
+    b->header.next = kept.first;
+    b->header.link = nullptr;
+    kept.first = b;
+    ++kept.count;
+    ASAN_POISON_MEMORY_REGION(payload(b), grains * kGrain - sizeof(BlockHeader));
+}
 
 void unlink(VdbPoolBlock* b) {
     *b->header.link = b->header.next;
@@ -76,7 +133,7 @@ void* vdb_mem_alloc(size_t n) {
         return nullptr;
     }
     bool refused = vdb_alloc_fault_hook && vdb_alloc_fault_hook(n);
-    auto* b = refused ? nullptr : static_cast<VdbPoolBlock*>(sm_fmalloc(sizeof(BlockHeader) + n));
+    VdbPoolBlock* b = refused ? nullptr : take_block(sizeof(BlockHeader) + n);
     if (!b) {
         vdb_error = VDB_E_NOMEM;
         return nullptr;
@@ -105,8 +162,7 @@ int vdb_mem_free(void* p) {
         return -1;
     }
     unlink(b);
-    b->header.check = 0;
-    sm_ffree(b);
+    give_block(b);
     return 0;
 }
 
@@ -115,11 +171,21 @@ void vdb_pool_free_all(VdbPool* pool) {
     VdbPoolBlock* b = pool->first;
     while (b) {
         VdbPoolBlock* next = b->header.next;
-        b->header.check = 0;
-        sm_ffree(b);
+        give_block(b);
         b = next;
     }
     pool->first = nullptr;
+}
+
+void vdb_pool_release_kept() {
+    for (KeptBlocks& kept : g_kept) {
+        while (VdbPoolBlock* b = kept.first) {
+            ASAN_UNPOISON_MEMORY_REGION(payload(b), b->header.size_class * kGrain - sizeof(BlockHeader));
+            kept.first = b->header.next;
+            sm_ffree(b);
+        }
+        kept.count = 0;
+    }
 }
 
 void vdb_str_copy(char* dst, const char* src, int size) {

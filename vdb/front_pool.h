@@ -54,6 +54,9 @@ extern VdbAllocFaultHook vdb_alloc_fault_hook;
 int vdb_mem_free(void* p);
 // Gives back every block of a pool and leaves it empty.
 void vdb_pool_free_all(VdbPool* pool);
+// Blocks given back are kept, a few of each small size, for the next
+// allocations; this hands the kept ones to the allocator (at the engine's end).
+void vdb_pool_release_kept();
 
 // Copies at most size - 1 characters and always terminates; a null source
 // gives the empty text; a null destination or a size below 1 does nothing.

@@ -16,6 +16,7 @@
 #include "vdb/parser.h"
 
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "vdb/front_pool.h"
@@ -26,13 +27,46 @@ namespace {
 
 constexpr size_t kNoMatch = static_cast<size_t>(-1);
 
+// The parser's vectors, kept from one statement to the next so that a run of
+// statements does not allocate and free them anew each time. A parser takes
+// them over when it starts (a nested one finds them gone and starts empty)
+// and gives them back when it ends, unless they grew past kSpareLimit tokens.
+struct ParserVectors {
+    std::vector<VdbToken> toks;
+    std::vector<size_t> match;
+    std::vector<size_t> open;
+};
+constexpr size_t kSpareLimit = 4096;
+// Never destroyed, so that a statement parsed during the program's exit
+// still finds it.
+ParserVectors& spare() {
+    static auto* vectors = new ParserVectors;
+    return *vectors;
+}
+
 class Parser {
 public:
+    Parser()
+        : toks_(std::move(spare().toks)), match_(std::move(spare().match)), open_(std::move(spare().open)) {
+        toks_.clear();
+        match_.clear();
+        open_.clear();
+    }
+    ~Parser() {
+        if (toks_.capacity() > kSpareLimit || match_.capacity() > kSpareLimit || open_.capacity() > kSpareLimit) return;
+        spare().toks = std::move(toks_);
+        spare().match = std::move(match_);
+        spare().open = std::move(open_);
+    }
+    Parser(const Parser&) = delete;
+    Parser& operator=(const Parser&) = delete;
+
     int run();
 
 private:
     std::vector<VdbToken> toks_;
     std::vector<size_t> match_;  // for each "(" the index of its ")", else kNoMatch
+    std::vector<size_t> open_;   // the "(" not yet paired while reading
     size_t pos_ = 0;
     bool failed_ = false;
     int depth_ = 0;
@@ -152,14 +186,13 @@ void Parser::read_tokens() {
         }
     }
     match_.assign(toks_.size(), kNoMatch);
-    std::vector<size_t> open;
     for (size_t i = 0; i < toks_.size(); ++i) {
         if (toks_[i].kind != VdbTokenKind::punct) continue;
         if (toks_[i].ch == '(') {
-            open.push_back(i);
-        } else if (toks_[i].ch == ')' && !open.empty()) {
-            match_[open.back()] = i;
-            open.pop_back();
+            open_.push_back(i);
+        } else if (toks_[i].ch == ')' && !open_.empty()) {
+            match_[open_.back()] = i;
+            open_.pop_back();
         }
     }
 }

@@ -167,7 +167,28 @@ int32_t read_integer(const char* digits, size_t n) {
     return static_cast<int32_t>(v);
 }
 
+// A real of at most 15 digits without an exponent is the digits as an
+// integer, exact in a double, divided by an exact power of ten: the one
+// correctly rounded division gives the value strtod gives, without its cost.
 double read_real(const char* s, size_t n) {
+    static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                              1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    uint64_t digits = 0;
+    size_t count = 0, decimals = 0;
+    bool point = false, simple = true;
+    for (size_t i = 0; i < n && simple; ++i) {
+        const char c = s[i];
+        if (c == '.' && !point) {
+            point = true;
+        } else if (is_digit(c) && count < 15) {
+            digits = digits * 10 + static_cast<uint64_t>(c - '0');
+            ++count;
+            if (point) ++decimals;
+        } else {
+            simple = false;
+        }
+    }
+    if (simple) return static_cast<double>(digits) / kPowersOfTen[decimals];
     char buf[VDB_TOKEN_MAX + 1];
     std::memcpy(buf, s, n);
     buf[n] = '\0';
@@ -433,9 +454,27 @@ int vdb_keyword_find(const char* word, size_t length) {
         return longest;
     }();
     if (length > kLongest) return VDB_KW_NONE;
+    // Where the keywords of each first letter start in the sorted table: the
+    // search looks only among those of the word's first letter.
+    struct LetterRanges {
+        unsigned char start[27];
+    };
+    constexpr LetterRanges kRanges = [] {
+        LetterRanges r{};
+        constexpr size_t count = sizeof kKeywords / sizeof kKeywords[0];
+        static_assert(count < 256);
+        size_t k = 0;
+        for (int letter = 0; letter <= 26; ++letter) {
+            while (k < count && kKeywords[k].word[0] - 'a' < letter) ++k;
+            r.start[letter] = static_cast<unsigned char>(k);
+        }
+        return r;
+    }();
+    if (length == 0) return VDB_KW_NONE;
     unsigned char folded[kLongest];
     for (size_t i = 0; i < length; ++i) folded[i] = static_cast<unsigned char>(fold(static_cast<unsigned char>(word[i])));
-    size_t lo = 0, hi = sizeof kKeywords / sizeof kKeywords[0];
+    if (folded[0] < 'a' || folded[0] > 'z') return VDB_KW_NONE;
+    size_t lo = kRanges.start[folded[0] - 'a'], hi = kRanges.start[folded[0] - 'a' + 1];
     while (lo < hi) {
         size_t mid = (lo + hi) / 2;
         int r = compare_word(folded, length, kKeywords[mid].word);

@@ -2,6 +2,7 @@
 // the token buffer limit and the sizing of the literal buffer.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -215,6 +216,30 @@ TEST(VdbScanner, EndRepeatsAndResetStartsOver) {
     EXPECT_STREQ(t.text, "b");
     vdb_scan_reset(nullptr, nullptr, 0);
     EXPECT_EQ(vdb_scan_next().kind, VdbTokenKind::end);
+    vdb_pool_pop();
+    vdb_pool_free_all(&pool);
+}
+
+// Every real is the double the C library's strtod reads from its text, to
+// the last bit: short ones, ones of 15 and 16 digits, long fractions,
+// exponents, values that do not round-trip through a short decimal.
+TEST(VdbScanner, RealsAreTheValuesStrtodReads) {
+    const char* const kTexts[] = {
+        "0.0",       "0.00",      ".5",        "79.19",     "999.99",        "0.1",
+        "0.3",       "2.675",     "1.005",     "9007199254740.993",          "123456789012345.6",
+        "123456789012.345",       "999999999999999.9",      ".000000000000001",
+        "0.0000000000000000000001234",        "3.14159265358979323846",     "1e10",
+        "1.5E-3",    "2e+308",    "4.9e-324",  "12345678901234567890.5",      "00000000000000001.5",
+    };
+    VdbPool pool{};
+    vdb_pool_push(&pool);
+    for (const char* text : kTexts) {
+        vdb_scan_reset(text, nullptr, 0);
+        VdbToken t = vdb_scan_next();
+        ASSERT_EQ(t.kind, VdbTokenKind::real) << text;
+        const double expected = std::strtod(text, nullptr);
+        EXPECT_EQ(std::memcmp(&t.real, &expected, sizeof expected), 0) << text << ": " << t.real << " against " << expected;
+    }
     vdb_pool_pop();
     vdb_pool_free_all(&pool);
 }

@@ -72,6 +72,7 @@ std::string upper(std::string s) {
 // kind needs, so a long INSERT is not copied or upper-cased as a whole.
 std::vector<std::string> leading_words(const std::string& line, size_t most) {
     std::vector<std::string> out;
+    out.reserve(most);  // one allocation, not one for each word
     std::string word;
     for (char c : line) {
         if (std::isspace(static_cast<unsigned char>(c)) || c == ';') {
