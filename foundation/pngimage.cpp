@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "foundation/alloc.h"
+#include "foundation/bigendian.h"
 #include "foundation/osfile.h"
 
 namespace {
@@ -112,10 +113,11 @@ bool chunks_fit(std::FILE* file, uint64_t file_size) {
     uint64_t at = sizeof kSignature;
     while (at + 12 <= file_size) {
         uint8_t header[8];
-        if (std::fseek(file, static_cast<long>(at), SEEK_SET) != 0 || std::fread(header, 1, sizeof header, file) != sizeof header) {
+        if (std::fseek(file, static_cast<long>(at), SEEK_SET) != 0 ||
+            std::fread(header, 1, sizeof header, file) != sizeof header) {
             return false;
         }
-        const uint64_t length = (uint64_t{header[0]} << 24) | (uint64_t{header[1]} << 16) | (uint64_t{header[2]} << 8) | header[3];
+        const uint64_t length = be_get_u32(header, 0);
         if (length > file_size - at - 12) return false;
         if (std::memcmp(header + 4, "IEND", 4) == 0) break;
         at += 12 + length;

@@ -92,6 +92,7 @@ void decode(jpeg_decompress_struct* info, const JpegError& error, std::vector<st
         }
     }
     jpeg_finish_decompress(info);
+    if (error.manager.num_warnings > 0) return;
     *block = GlobalAlloc(GHND, bytes);
     if (*block == nullptr) return;
     auto* dib = static_cast<uint8_t*>(GlobalLock(*block));

@@ -85,7 +85,8 @@ TEST_F(DriverOptions, ChoosesTheFileFromTheCommandLine) {
         {"a file not found", {"-ini", "gone.ini"}, true, "ostr5w32.ini", "ostr5w32", {}},
         // "/" begins an absolute path: a screen named by one stays, and one
         // after the switch is its file.
-        {"an absolute path beginning /ini", {"/initial/start.scr"}, true, "ostrun32.ini", "ostrun32", {"/initial/start.scr"}},
+        {"an absolute path beginning /ini", {"/initial/start.scr"}, true, "ostrun32.ini", "ostrun32",
+         {"/initial/start.scr"}},
         {"-ini and an absolute path", {"-ini", "B_DIR/b.ini", "s"}, true, "B_DIR/b.ini", "b", {"s"}},
         {"/ini and an absolute path", {"/ini", "B_DIR/b.ini"}, true, "B_DIR/b.ini", "b", {}},
     };
