@@ -759,8 +759,12 @@ int eval_comparison(VdbExpr* e, int prefilter) {
 // converting them to their common type (INTEGER when all are integers, else
 // DOUBLE, which holds every SMALLINT, INTEGER and REAL exactly); anything it
 // cannot tell (a bind value that is null or not a number) leaves the row to
-// the condition. A condition that is nothing but such comparisons, all true,
-// takes the row without being evaluated again.
+// the condition. Character columns compared with character columns, bind
+// values or constants are judged the same way: a stored field's text is its
+// bytes up to the first zero byte (as many as the column holds when there is
+// none), which is the text a delivered value holds, compared byte by byte as
+// strcmp compares the values. A condition that is nothing but such
+// comparisons, all true, takes the row without being evaluated again.
 
 struct StoredOperand {
     int offset;             // the field's offset in the stored row; -1 for *value
@@ -775,6 +779,7 @@ struct StoredTerm {
     int op;
     int nops;
     StoredOperand operands[3];
+    bool text;  // character operands: the term is judged by stored_text_comparison
 };
 
 constexpr int kStoredTerms = 8;
@@ -861,11 +866,54 @@ void to_common_number_type(VdbValue* n, int count) {
     }
 }
 
+// Compares two texts as strcmp compares them, each ending at its first zero
+// byte or after its limit of bytes: -1, 0 or 1.
+inline int limited_text_compare(const uint8_t* a, size_t na, const uint8_t* b, size_t nb) {
+    for (size_t i = 0;; ++i) {
+        const unsigned x = i < na ? a[i] : 0u;
+        const unsigned y = i < nb ? b[i] : 0u;
+        if (x != y) return x < y ? -1 : 1;
+        if (x == 0) return 0;
+    }
+}
+
+// The truth of a comparison or BETWEEN of character operands (the term's
+// text flag), as compare_as_they_are gives it for their values; -1 when a
+// bind value is not a text, which leaves the row to the condition.
+inline int stored_text_comparison(const StoredTerm& term, const uint8_t* row) {
+    const uint8_t* text[3];
+    size_t limit[3];
+    for (int i = 0; i < term.nops; ++i) {
+        const StoredOperand& o = term.operands[i];
+        if (o.offset >= 0) {
+            const uint8_t* field = row + o.offset;
+            if (vdb_get_i16(field + o.length) == -1) return VDB_UNKNOWN;
+            text[i] = field;
+            limit[i] = static_cast<size_t>(o.length);
+        } else {
+            if (o.value->type != VDB_TYPE_CHAR || o.value->u.text == nullptr) return -1;
+            text[i] = reinterpret_cast<const uint8_t*>(o.value->u.text);
+            limit[i] = SIZE_MAX;
+        }
+    }
+    const int low = limited_text_compare(text[0], limit[0], text[1], limit[1]);
+    if (term.nops == 2) return apply_comparison(term.op, low);
+    const int high = limited_text_compare(text[0], limit[0], text[2], limit[2]);
+    return low != -1 && high != 1 ? VDB_TRUE : VDB_FALSE;
+}
+
 int judge_stored_row(const void* data, const uint8_t* row) {
     const auto* test = static_cast<const StoredRowTest*>(data);
     bool unknown = false;
     for (int k = 0; k < test->count; ++k) {
         const StoredTerm& term = test->terms[k];
+        if (term.text) {
+            const int truth = stored_text_comparison(term, row);
+            if (truth == -1) return VDB_ROW_UNTOLD;
+            if (truth == VDB_FALSE) return VDB_ROW_REFUSED;
+            if (truth == VDB_UNKNOWN) unknown = true;
+            continue;
+        }
         int truth = stored_integer_comparison(term, row);
         if (truth == -1) truth = stored_real_comparison(term, row);
         if (truth != -1) {
@@ -903,8 +951,9 @@ int judge_stored_row(const void* data, const uint8_t* row) {
     return unknown ? VDB_ROW_REFUSED : VDB_ROW_TAKEN;
 }
 
-// An operand of a stored comparison: a number column of entry f (read from
-// the scan's table) or a bind value or constant. False for anything else.
+// An operand of a stored comparison: a number or character column of entry f
+// (read from the scan's table) or a bind value or constant. False for
+// anything else.
 bool stored_operand(const VdbExpr* e, VdbFromEntry* f, const VdbTableDesc* t, StoredOperand* out) {
     if (e == nullptr) return false;
     *out = StoredOperand{-1, 0, 0, nullptr, false, 0};
@@ -926,7 +975,10 @@ bool stored_operand(const VdbExpr* e, VdbFromEntry* f, const VdbTableDesc* t, St
         for (int i = 0; i < t->ncols; ++i) {
             const VdbColumn& column = t->columns[i];
             if (vdb_find_binding(column.name, f->columns, f->ncols, i) == u->column) {
-                if (!is_number(column.type) || column.type != u->column->type) return false;
+                // A character column's value holds the whole field only when
+                // its buffer is as long.
+                const bool text = column.type == VDB_TYPE_CHAR && column.length == u->column->length;
+                if ((!is_number(column.type) && !text) || column.type != u->column->type) return false;
                 *out = StoredOperand{offset, column.type, column.length, nullptr, false, 0};
                 return true;
             }
@@ -951,9 +1003,21 @@ bool add_stored_terms(const VdbExpr* e, VdbFromEntry* f, const VdbTableDesc* t, 
                                              e->op == VDB_OP_GT || e->op == VDB_OP_LE || e->op == VDB_OP_GE);
     const bool between = e->nops == 3 && e->op == VDB_OP_BETWEEN;
     if ((!comparison && !between) || test->count == kStoredTerms) return false;
-    StoredTerm term{e->op, e->nops, {}};
+    StoredTerm term{e->op, e->nops, {}, false};
+    int fields = 0, texts = 0;
     for (int i = 0; i < e->nops; ++i) {
-        if (!stored_operand(e->operands[i], f, t, &term.operands[i])) return false;
+        StoredOperand& o = term.operands[i];
+        if (!stored_operand(e->operands[i], f, t, &o)) return false;
+        if (o.offset >= 0) ++fields;
+        if (o.offset >= 0 ? o.type == VDB_TYPE_CHAR : o.value->type == VDB_TYPE_CHAR) ++texts;
+    }
+    // A term of texts (one field at least), or of numbers with no character
+    // field: a text compared with a number goes to the condition.
+    term.text = texts == e->nops && fields > 0;
+    if (!term.text) {
+        for (int i = 0; i < e->nops; ++i) {
+            if (term.operands[i].offset >= 0 && term.operands[i].type == VDB_TYPE_CHAR) return false;
+        }
     }
     test->terms[test->count++] = term;
     return true;

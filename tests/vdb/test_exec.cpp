@@ -508,6 +508,59 @@ TEST_F(ExecTest, RowsPassedOverByTheirStoredBytesAreThoseTheConditionRefuses) {
     free_statement(st);
 }
 
+// Comparisons of character columns with texts (constants, bind values, the
+// other column), judged on the stored rows, take the rows the evaluator
+// takes when the same condition cannot be judged so (under an OR): values
+// that fill their column without a terminating zero, empty and null ones,
+// bytes above 127, the column on either side, BETWEEN, a text compared with
+// a number, and conjuncts of numbers before and after.
+TEST_F(ExecTest, ComparisonsOfStoredTextsTakeTheRowsTheEvaluatorTakes) {
+    const char* kSetup[] = {
+        "CREATE TABLE w (a CHAR(4), b CHAR(4), k INT)",
+        "INSERT INTO w VALUES ('abcde', 'abc', 1)",
+        "INSERT INTO w VALUES ('abc', 'abcd', 2)",
+        "INSERT INTO w VALUES ('', 'a', 3)",
+        "INSERT INTO w VALUES (NULL, 'b', 4)",
+        "INSERT INTO w VALUES ('\xe9t\xe9', 'z', 5)",
+        "INSERT INTO w VALUES ('ab', NULL, 6)",
+        "INSERT INTO w VALUES ('zzzz', 'zzzz', 7)",
+        "INSERT INTO w VALUES ('m', 'm', 8)",
+    };
+    for (const char* sql : kSetup) ASSERT_EQ(run(sql), 0) << sql;
+    const char* kConditions[] = {
+        "a > 'abc'", "a = 'abcd'", "a = 'abcde'", "a < 'abcde'", "a >= ''", "a <= ''", "a <> 'ab'",
+        "'m' < a", "'abcd' = a", "a BETWEEN 'ab' AND 'abcd'", "a BETWEEN 'z' AND 'a'", "a > 'z'",
+        "a < '\xe9'", "a > '\x7f'", "a < b", "a = b", "b BETWEEN a AND 'zzzz'", "a > 1", "k > 'a'",
+        "a > 'a' AND k > 2", "k > 2 AND a < 'zzzzz' AND b > 'a'", "a >= 'm' AND k < 8 AND b <> 'zzzz'",
+    };
+    for (const char* condition : kConditions) {
+        SCOPED_TRACE(condition);
+        for (const char* query : {"SELECT k FROM w WHERE {c}", "SELECT COUNT(*), SUM(k) FROM w WHERE {c}"}) {
+            Rows plain_rows, evaluated_rows;
+            VdbStatement* st = statement();
+            const int plain_rc = run_and_fetch(st, filled(query, {{"{c}", condition}}), &plain_rows);
+            free_statement(st);
+            st = statement();
+            const int evaluated_rc =
+                run_and_fetch(st, filled(query, {{"{c}", std::string("(") + condition + ") OR 1 = 0"}}), &evaluated_rows);
+            free_statement(st);
+            EXPECT_EQ(plain_rc, evaluated_rc);
+            EXPECT_EQ(plain_rows, evaluated_rows);
+        }
+    }
+    // Bind values: texts, a null, and an integer.
+    const Host kBinds[][2] = {{text_value("ab"), text_value("zzzz")},
+                              {text_value(""), text_value("abcd")},
+                              {text_value("abc"), null_value()},
+                              {int_value(1), text_value("m")}};
+    expect_same_with_binds("SELECT k FROM w WHERE a > :lo AND b <= :hi",
+                           "SELECT k FROM w WHERE (a > :lo AND b <= :hi) OR 1 = 0", kBinds);
+    // Answers pinned: a stored 'abcd' fills its column, and equals 'abcd' only.
+    EXPECT_EQ(query("SELECT k FROM w WHERE a = 'abcd'", 1), (Rows{{"1"}}));
+    EXPECT_EQ(query("SELECT k FROM w WHERE a > 'abc' AND a < 'abcda'", 1), (Rows{{"1"}}));
+    EXPECT_EQ(query("SELECT k FROM w WHERE a > 'zzzz'", 1), (Rows{{"5"}}));
+}
+
 // A number column compared with a constant of another number type (a DOUBLE
 // or FLOAT column with an integer, an integer column with a real), which is
 // judged on the stored rows, takes the rows the same comparison takes
