@@ -2124,14 +2124,44 @@ void vdb_page_reserve_end(VdbDatabase* db) {
     errno = kept_errno;
 }
 
-// The last page of a chain, or 0 with code 18 when the chain is damaged.
-static int32_t chain_end(FILE* stream, int32_t first) {
+// Pages read with one call while a chain is walked to its end.
+constexpr long kChainRun = 32;
+
+int32_t vdb_chain_last(FILE* stream, int32_t first) {
+    if (first < VDB_PAGE_SIZE || !is_link(first)) {
+        vdb_error = VDB_E_DAMAGED;
+        return 0;
+    }
     VdbChainGuard guard;
     if (vdb_chain_guard_init(&guard, stream) != 0) return 0;
+    // Blocks a transaction changed (or the temporary database holds) are read
+    // where they are kept; every other link word is the file's, read in runs
+    // of blocks that stay outside the page cache: a walk over a long table
+    // would otherwise fill the cache with pages only their first four bytes
+    // were wanted of.
+    VdbDatabase* db = private_of(stream);
+    if (db == nullptr) db = held_of(stream);
+    const VdbPrivatePages* pages = db != nullptr ? db->pages : nullptr;
+    static uint8_t run[kChainRun * VDB_PAGE_SIZE];
+    long run_first = -1, run_end = -1;  // the blocks the run holds: [run_first, run_end)
     uint8_t word[4];
     for (int32_t page = first;;) {
-        if (vdb_pread(stream, page, word, sizeof word) != 0) return 0;
-        int32_t link = vdb_get_i32(word);
+        const bool kept = pages != nullptr && (pages->blocks.count(page) != 0 || pages->place_of(page) >= 0);
+        if (kept) {
+            if (vdb_pread(stream, page, word, sizeof word) != 0) return 0;
+        } else {
+            if (page < run_first || page + static_cast<long>(sizeof word) > run_end) {
+                const long got = os_pread(stream, page, run, sizeof run);
+                if (got < static_cast<long>(sizeof word)) {
+                    vdb_error = VDB_E_DAMAGED;
+                    return 0;
+                }
+                run_first = page;
+                run_end = page + got;
+            }
+            std::memcpy(word, run + (page - run_first), sizeof word);
+        }
+        const int32_t link = vdb_get_i32(word);
         if (link == 0) return page;
         if (!is_link(link) || vdb_chain_guard_step(&guard) != 0) {
             vdb_error = VDB_E_DAMAGED;
@@ -2176,7 +2206,7 @@ int vdb_free_list_append(VdbDatabase* db, int32_t first) {
     if (vdb_pwrite(stream, link_position, word, sizeof word) != 0) return -1;
     if (temp) {
         int kept = vdb_error;
-        db->free_tail = chain_end(stream, first);
+        db->free_tail = vdb_chain_last(stream, first);
         vdb_error = kept;
     }
     return 0;

@@ -407,6 +407,11 @@ struct VdbChainGuard {
     long limit;
     long steps;
 };
+// The last page of the chain that starts at first, as this connection sees
+// it (its transaction's changed pages included); 0 with code 18 when the chain
+// is damaged (a link that names no page, a loop, a page past the file's end).
+// Reads link words only, without keeping the pages in the page cache.
+int32_t vdb_chain_last(FILE* stream, int32_t first);
 // A guard for the stream's length (asked for once the chain is longer than a
 // page). 0.
 int vdb_chain_guard_init(VdbChainGuard* guard, FILE* stream);

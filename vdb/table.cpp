@@ -336,22 +336,8 @@ int append_row(VdbScan* s, const uint8_t* row, int length) {
         return 0;
     }
     if (t->append == 0) {
-        VdbChainGuard guard;
-        if (vdb_chain_guard_init(&guard, stream) != 0) return -1;
-        int32_t page = t->first_page;
-        uint8_t word[4];
-        for (;;) {
-            if (page < VDB_PAGE_SIZE || !vdb_is_page_position(page) ||
-                vdb_pread(stream, page, word, sizeof word) != 0) {
-                vdb_error = VDB_E_DAMAGED;
-                return -1;
-            }
-            int32_t link = vdb_get_i32(word);
-            if (link == 0) break;
-            if (vdb_chain_guard_step(&guard) != 0) return -1;
-            page = link;
-        }
-        if (vdb_page_read(stream, page, b) != 0) return -1;
+        const int32_t page = vdb_chain_last(stream, t->first_page);
+        if (page == 0 || vdb_page_read(stream, page, b) != 0) return -1;
         int rows = vdb_page_row_count(b, length);
         if (rows < 0) return -1;
         t->append = page + VDB_PAGE_HEADER + rows * length;

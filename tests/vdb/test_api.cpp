@@ -304,6 +304,48 @@ TEST_F(ApiTest, CommitKeepsAndRollbackUndoes) {
     EXPECT_EQ(query("SELECT a FROM t", 1), (Rows{"1", "3"}));
 }
 
+// The first insert of a connection finds the end of its table's chain by
+// following the links: here a chain of 100 pages whose second half lies before
+// its first in the file (it took the pages two dropped tables freed), read by
+// a fresh connection, and then by one whose transaction changed every page
+// of the table first (more pages than the work memory holds, so most of them
+// went to the spill file). Each new row goes after all the others, and
+// everything is there after reopening.
+TEST_F(ApiTest, AnInsertAfterReopeningAppendsAtTheEndOfAChainOutOfFileOrder) {
+    ASSERT_EQ(run("CREATE TABLE u (k INT, pad CHAR(200))"), 0);
+    ASSERT_EQ(run("CREATE TABLE v (k INT, pad CHAR(200))"), 0);
+    for (int i = 0; i < 200; ++i) {
+        ASSERT_EQ(run("INSERT INTO " + std::string(i % 2 == 0 ? "u" : "v") + " VALUES (" + std::to_string(i) + ", 'x')"), 0);
+    }
+    ASSERT_EQ(vdb_commit(db_), 0);
+    ASSERT_EQ(run("DROP TABLE u"), 0);
+    ASSERT_EQ(run("DROP TABLE v"), 0);
+    ASSERT_EQ(run("CREATE TABLE y (k INT, pad CHAR(200))"), 0);
+    for (int i = 0; i < 400; ++i) ASSERT_EQ(run("INSERT INTO y VALUES (" + std::to_string(i) + ", 'row')"), 0);
+    ASSERT_EQ(vdb_commit(db_), 0);
+    auto reopen = [&] {
+        ASSERT_EQ(vdb_disconnect(db_), 0);
+        ASSERT_EQ(vdb_connect(&db_, path_.c_str()), 0);
+    };
+    ASSERT_NO_FATAL_FAILURE(reopen());
+    ASSERT_EQ(run("INSERT INTO y VALUES (400, 'last')"), 0);
+    ASSERT_EQ(vdb_commit(db_), 0);
+    ASSERT_NO_FATAL_FAILURE(reopen());
+    Rows want;
+    for (int i = 0; i <= 400; ++i) want.push_back(std::to_string(i));
+    EXPECT_EQ(query("SELECT k FROM y", 1), want);
+
+    ost_test::ScopedEnv small("VDB_WORK_MEMORY", "65536");
+    ASSERT_NO_FATAL_FAILURE(reopen());
+    ASSERT_EQ(run("UPDATE y SET k = k + 1000"), 0);
+    ASSERT_EQ(run("INSERT INTO y VALUES (2000, 'after')"), 0);
+    ASSERT_EQ(vdb_commit(db_), 0);
+    ASSERT_NO_FATAL_FAILURE(reopen());
+    for (std::string& k : want) k = std::to_string(std::stoi(k) + 1000);
+    want.push_back("2000");
+    EXPECT_EQ(query("SELECT k FROM y", 1), want);
+}
+
 TEST_F(ApiTest, SystemDatabaseCreatesAndDropsDatabasesOnly) {
     VdbDatabase* system = nullptr;
     ASSERT_EQ(vdb_connect(&system, "@system"), 0);
