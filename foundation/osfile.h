@@ -123,6 +123,10 @@ int os_reserve(FILE* stream, long position, size_t n);
 int os_flush(FILE* stream);
 // Flushes the stream and commits its file to disk.
 int os_sync(FILE* stream);
+// The same for the file's contents and what reading them back needs (its
+// length, where its blocks are), leaving out times the system keeps: a file
+// rewritten in place costs one write to the disk instead of two.
+int os_sync_data(FILE* stream);
 // Flushes the stream and sets its file's length.
 int os_truncate(FILE* stream, long length);
 // Renames a file, replacing an existing target; 0 or -1.

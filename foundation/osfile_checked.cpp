@@ -114,6 +114,12 @@ int os_sync(FILE* stream) {
     return fsync(fileno(stream)) == 0 ? 0 : -1;
 }
 
+int os_sync_data(FILE* stream) {
+    if (os_flush(stream) != 0) return -1;
+    if (int err = injected(OsIoOperation::sync, stream, 0); err != 0) return fail_with(err);
+    return fdatasync(fileno(stream)) == 0 ? 0 : -1;
+}
+
 int os_truncate(FILE* stream, long length) {
     if (stream == nullptr || length < 0) return fail_with(EINVAL);
     if (std::fflush(stream) != 0) return -1;

@@ -1132,7 +1132,7 @@ int write_pages(VdbDatabase* db, bool runs) {
 // pages (write_pages, in runs when set). From here on the transaction writes
 // the file directly. 0, or -1 (51, 52; the transaction is marked failed).
 int write_private(VdbDatabase* db, bool runs) {
-    if (vdb_journal_flush(db) != 0 || vdb_stream_sync(db->journal) != 0) return -1;
+    if (vdb_journal_sync(db) != 0) return -1;
     db->spilled = 1;
     SharedState state;
     if (read_shared_state(db, &state) != 0) return -1;
@@ -1445,7 +1445,7 @@ int vdb_db_close(VdbDatabase* db) {
     // connection to undo.
     if (db->tx_open && vdb_db_private(db) && db->pages != nullptr) {
         const int kept = vdb_error;
-        if (vdb_journal_flush(db) == 0 && vdb_stream_sync(db->journal) == 0 && exclusive_enter(db, true) == 0) {
+        if (vdb_journal_sync(db) == 0 && exclusive_enter(db, true) == 0) {
             write_private(db, false);
         }
         vdb_error = kept;
@@ -1599,7 +1599,7 @@ long vdb_file_length(FILE* stream) {
 
 int vdb_stream_sync(FILE* stream) {
     if (stream == nullptr) return 0;
-    return os_sync(stream) == 0 ? 0 : vdb_io_failed(stream);
+    return os_sync_data(stream) == 0 ? 0 : vdb_io_failed(stream);
 }
 
 int vdb_cache_pages() {
@@ -1629,7 +1629,7 @@ void vdb_cache_forget(FILE* stream, bool keep_stream) {
 int vdb_db_sync(VdbDatabase* db) {
     int rc = vdb_upper_write_back(db);
     vdb_page_reserve_end(db);
-    if (vdb_journal_flush(db) != 0 || vdb_stream_sync(db->journal) != 0) rc = -1;
+    if (vdb_journal_sync(db) != 0) rc = -1;
     if (vdb_stream_sync(db->stream) != 0) rc = -1;
     if (db->io_error != 0) {
         vdb_error = db->io_error;
@@ -1777,7 +1777,7 @@ int vdb_db_publish(VdbDatabase* db) {
     if (db->collecting) return vdb_db_write_collected(db);
     if (!vdb_db_private(db) || db->pages == nullptr) return 0;
     // The journal is on disk before the readers are kept out.
-    if (vdb_journal_flush(db) != 0 || vdb_stream_sync(db->journal) != 0) return -1;
+    if (vdb_journal_sync(db) != 0) return -1;
     if (exclusive_enter(db, true) != 0) return -1;
     return write_private(db, true);
 }

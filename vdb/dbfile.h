@@ -174,6 +174,8 @@ struct VdbDatabase {
     uint8_t* held;        // made on first use
     long held_length;
     int undoing;          // 1 while an undo writes before-images
+    int journal_unsynced; // 1 when this process wrote or cut the journal
+                          // since its last sync of it
     // Pages set aside for the spilled transaction (which keeps every other
     // process out): the next one to hand out and the end of the room; both 0
     // when none are. Room past the end of the file not handed out is cut off

@@ -162,11 +162,15 @@ long journal_append(VdbDatabase* db, const uint8_t* record, size_t n) {
     long* end = known_end(db);
     if (end == nullptr || n + kBackPointer > kMaxRecord) {
         if (vdb_journal_flush(db) != 0) return -1;
+        db->journal_unsynced = 1;
         return append_record(db->journal, end, record, n);
     }
     if (db->held == nullptr) {
         db->held = static_cast<uint8_t*>(sm_fmalloc(kHeldCapacity));
-        if (db->held == nullptr) return append_record(db->journal, end, record, n);
+        if (db->held == nullptr) {
+            db->journal_unsynced = 1;
+            return append_record(db->journal, end, record, n);
+        }
     }
     const long size = static_cast<long>(n + kBackPointer);
     if (db->held_length + size > kHeldCapacity && vdb_journal_flush(db) != 0) return -1;
@@ -187,12 +191,6 @@ long journal_append(VdbDatabase* db, const uint8_t* record, size_t n) {
 long journal_marker(VdbDatabase* db, int type) {
     uint8_t record[1] = {static_cast<uint8_t>(type)};
     return journal_append(db, record, sizeof record);
-}
-
-// Writes the held records and commits the journal to disk. 0, or -1.
-int sync_journal(VdbDatabase* db) {
-    if (vdb_journal_flush(db) != 0) return -1;
-    return vdb_stream_sync(db->journal);
 }
 
 // The journal's header, written into an empty journal. 0 or -1.
@@ -440,7 +438,7 @@ int rollback_transaction(VdbDatabase* db) {
     if (rc == 0 && db->io_error == 0) {
         // Without its 'R' (a full disk) the transaction stays unfinished in
         // the journal, and the next lock undoes it once more: the same images.
-        if (journal_marker(db, VDB_REC_TX_ROLLBACK) >= 0 && sync_journal(db) == 0 &&
+        if (journal_marker(db, VDB_REC_TX_ROLLBACK) >= 0 && vdb_journal_sync(db) == 0 &&
             vdb_db_published(db) == 0) {
             vdb_journal_cut_back(db);
         }
@@ -625,6 +623,7 @@ int vdb_journal_setup(VdbDatabase* db) {
     db->tx_start = 0;
     db->stmt_start = 0;
     db->tx_open = 0;
+    db->journal_unsynced = 1;
     return 0;
 }
 
@@ -648,6 +647,7 @@ int vdb_journal_recover(VdbDatabase* db) {
     if (db->journal == nullptr) return 0;
     int rc = recover(db, db->journal);
     db->journal_end = -1;
+    db->journal_unsynced = 1;
     return rc == 0 ? 0 : -1;
 }
 
@@ -655,6 +655,7 @@ int vdb_journal_flush(VdbDatabase* db) {
     if (db == nullptr || db->held_length == 0) return 0;
     FILE* journal = db->journal;
     const long start = db->journal_end - db->held_length;
+    db->journal_unsynced = 1;
     if (os_write(journal, db->held, static_cast<size_t>(db->held_length)) != 0 || os_flush(journal) != 0) {
         // The records stay held for the undo; the journal ends with a whole record.
         vdb_io_failed(journal);
@@ -666,11 +667,20 @@ int vdb_journal_flush(VdbDatabase* db) {
     return 0;
 }
 
+int vdb_journal_sync(VdbDatabase* db) {
+    if (vdb_journal_flush(db) != 0) return -1;
+    if (!db->journal_unsynced) return 0;
+    if (vdb_stream_sync(db->journal) != 0) return -1;
+    db->journal_unsynced = 0;
+    return 0;
+}
+
 int vdb_journal_cut_back(VdbDatabase* db) {
     if (db == nullptr || db->journal == nullptr) return 0;
     vdb_journal_forget_held(db);
     const long length = os_stream_length(db->journal);
     if (length <= VDB_JOURNAL_HEADER) return 0;
+    db->journal_unsynced = 1;
     if (os_truncate(db->journal, VDB_JOURNAL_HEADER) == 0) {
         db->journal_end = known_end(db) != nullptr ? VDB_JOURNAL_HEADER : -1;
         return 0;
@@ -817,7 +827,7 @@ int vdb_tx_commit(VdbDatabase* db) {
     // The marker is in the file: the transaction is committed for every
     // process. A sync that fails now undoes nothing and the commit stands;
     // it is reported as a warning, never as a change that was not made.
-    const bool confirmed = vdb_stream_sync(db->journal) == 0;
+    const bool confirmed = vdb_journal_sync(db) == 0;
     vdb_fault_point("commit.marked");
     // Readers may come in again; the journal holds no transaction now.
     if (vdb_db_published(db) == 0) vdb_journal_cut_back(db);

@@ -91,6 +91,10 @@ int vdb_journal_recover(VdbDatabase* db);
 // off again, the records stay held for the undo, and the transaction is
 // marked failed.
 int vdb_journal_flush(VdbDatabase* db);
+// Writes the held records and puts the journal on the disk: the sync is left
+// out when this process has written nothing into it since its last sync. 0,
+// or -1 with code 51 or 52.
+int vdb_journal_sync(VdbDatabase* db);
 // Cuts the journal back to its header: no transaction is in it (after a
 // commit or rollback, or one an ended process left that never reached the
 // file). Where it cannot be cut, an 'R' record ends what it holds. 0 or -1.

@@ -1033,6 +1033,77 @@ TEST_F(ConcurrencyTest, ASessionThatOnlyReadsSyncsNothing) {
     EXPECT_GT(g_syncs, 0);
 }
 
+// The writes, syncs and truncations of one database's file ('D') and its
+// journal ('J'), in order.
+struct FileCall {
+    char file;
+    OsIoOperation op;
+};
+std::vector<FileCall> g_file_calls;
+VdbDatabase* g_recorded = nullptr;
+int record_file_call(OsIoOperation op, FILE* stream, size_t) {
+    if (g_recorded == nullptr || op == OsIoOperation::flush) return 0;
+    if (stream == g_recorded->stream) g_file_calls.push_back({'D', op});
+    else if (stream == g_recorded->journal) g_file_calls.push_back({'J', op});
+    return 0;
+}
+
+// A commit reaches the disk in order: the journal's records are synced
+// before the first write into the database file, every write into the file
+// is synced before the record that commits it is written, and that record is
+// synced before the commit returns. One row's commit syncs the journal twice
+// and the database once, no more.
+TEST_F(ConcurrencyTest, ACommitSyncsEachFileOnceForEachStepOfItsOrder) {
+    ASSERT_EQ(run("CREATE TABLE r (p INTEGER, q CHAR(20))"), 0);
+    ASSERT_EQ(run("INSERT INTO r VALUES (1, 'one')"), 0);
+    close_all();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        db_ = connect();
+        g_file_calls.clear();
+        g_recorded = db_;
+        os_io_fault_hook = record_file_call;
+        ASSERT_EQ(run("INSERT INTO r VALUES (2, 'two')"), 0);
+        ASSERT_EQ(vdb_commit(db_), 0);
+        os_io_fault_hook = nullptr;
+        g_recorded = nullptr;
+        const std::vector<FileCall> calls = g_file_calls;
+        // Whether a sync of file comes after position from and before to.
+        auto synced_between = [&](char file, size_t from, size_t to) {
+            for (size_t i = from + 1; i < to; ++i) {
+                if (calls[i].file == file && calls[i].op == OsIoOperation::sync) return true;
+            }
+            return false;
+        };
+        size_t first_d = calls.size(), commit_record = calls.size();
+        int journal_syncs = 0, file_syncs = 0;
+        for (size_t i = 0; i < calls.size(); ++i) {
+            const FileCall& c = calls[i];
+            if (c.file == 'D' && c.op == OsIoOperation::write && first_d == calls.size()) first_d = i;
+            if (c.file == 'J' && c.op == OsIoOperation::write) commit_record = i;
+            if (c.op == OsIoOperation::sync) ++(c.file == 'J' ? journal_syncs : file_syncs);
+        }
+        ASSERT_LT(first_d, calls.size());
+        ASSERT_LT(first_d, commit_record);
+        for (size_t i = 0; i < commit_record; ++i) {
+            if (calls[i].op != OsIoOperation::write) continue;
+            if (calls[i].file == 'J' && i < first_d) {
+                EXPECT_TRUE(synced_between('J', i, first_d)) << i;
+            }
+            if (calls[i].file == 'D') {
+                EXPECT_TRUE(synced_between('D', i, commit_record)) << i;
+            }
+        }
+        EXPECT_TRUE(synced_between('J', commit_record, calls.size()));
+        EXPECT_EQ(journal_syncs, 2);
+        EXPECT_EQ(file_syncs, 1);
+        ASSERT_EQ(vdb_disconnect(db_), 0);
+        db_ = nullptr;
+    }
+    db_ = connect();
+    EXPECT_EQ(query("SELECT p, q FROM r ORDER BY p", 2), (Rows{"1|one", "2|two", "2|two"}));
+}
+
 }  // namespace
 
 namespace {
