@@ -365,6 +365,11 @@ struct PageCache {
     bool sized = false;
     FILE* last_stream = nullptr;  // the block last read from a file
     long last_block = -1;
+    // The read-ahead window: the run of blocks a scan read last once the
+    // frames were full, null stream when none.
+    FILE* window_stream = nullptr;
+    long window_first = 0;
+    long window_count = 0;
 };
 
 PageCache& page_cache() {
@@ -425,22 +430,52 @@ CacheFrame* take_frame(PageCache& c) {
 // in file order, so a scan finds its next pages read already.
 constexpr long kReadAhead = 16;
 
-// The frame of a block, read from the file when it is not cached (with the
-// blocks after it that are not cached either, in the same read); null when
-// the file does not hold the whole block (its end) or memory runs out.
-CacheFrame* load_frame(FILE* stream, long block) {
+// A scan that goes on reading in file order once the frames are full would
+// only pass its blocks through them, each pushing out a block the cache may
+// still be asked for: its runs go into one buffer instead, the read-ahead
+// window, which answers the reads of its blocks until the next run takes its
+// place (and changes as the file does, as the frames do). A table that fits
+// the cache is still read into frames, for the scans that read it again.
+constexpr long kWindowBlocks = 32;
+uint8_t g_window[kWindowBlocks * VDB_PAGE_SIZE];
+
+// The window's copy of a block, or null.
+uint8_t* window_block(const PageCache& c, FILE* stream, long block) {
+    if (stream != c.window_stream || block < c.window_first || block >= c.window_first + c.window_count * VDB_PAGE_SIZE) {
+        return nullptr;
+    }
+    return g_window + (block - c.window_first);
+}
+
+// The bytes of a block, from a frame or the window, or read from the file
+// when it is not cached (with the blocks after it that are not cached either,
+// in the same read); null when the file does not hold the whole block (its
+// end) or memory runs out. They stay valid until the next call.
+const uint8_t* load_block(FILE* stream, long block) {
     PageCache& c = page_cache();
+    if (const uint8_t* bytes = window_block(c, stream, block); bytes != nullptr) return bytes;
     if (CacheFrame* f = find_frame(stream, block); f != nullptr) {
         if (f != c.newest) {
             unlink_frame(c, f);
             link_newest(c, f);
         }
-        return f;
+        return f->bytes;
     }
     // Only a block that follows the last one read from the file starts a
     // read ahead: pages read in another order (rows of a sorted scan) are
     // read one at a time.
     const bool sequential = stream == c.last_stream && block == c.last_block + VDB_PAGE_SIZE;
+    if (sequential && c.frames.size() >= frames_room(c)) {
+        c.window_stream = nullptr;
+        const long got = os_pread(stream, block, g_window, sizeof g_window);
+        if (got < VDB_PAGE_SIZE) return nullptr;
+        c.window_stream = stream;
+        c.window_first = block;
+        c.window_count = got / VDB_PAGE_SIZE;
+        c.last_stream = stream;
+        c.last_block = block + (c.window_count - 1) * VDB_PAGE_SIZE;
+        return g_window;
+    }
     long count = 1;
     while (sequential && count < kReadAhead && static_cast<size_t>(count) < frames_room(c) &&
            find_frame(stream, block + count * VDB_PAGE_SIZE) == nullptr) {
@@ -456,7 +491,7 @@ CacheFrame* load_frame(FILE* stream, long block) {
     CacheFrame* wanted = nullptr;
     for (long i = count - 1; i >= 0; --i) {
         CacheFrame* f = take_frame(c);
-        if (f == nullptr) return wanted;
+        if (f == nullptr) return nullptr;
         f->stream = stream;
         f->block = block + i * VDB_PAGE_SIZE;
         std::memcpy(f->bytes, bytes + i * VDB_PAGE_SIZE, VDB_PAGE_SIZE);
@@ -464,12 +499,27 @@ CacheFrame* load_frame(FILE* stream, long block) {
         link_newest(c, f);
         if (i == 0) wanted = f;
     }
-    return wanted;
+    return wanted != nullptr ? wanted->bytes : nullptr;
 }
 
-// Takes a block's cached copy out of the cache and hands it over, or null.
+// Takes a block's cached copy out of the cache and hands it over (a frame of
+// its own made from the window's copy), or null.
 CacheFrame* cache_take(FILE* stream, long block) {
     PageCache& c = page_cache();
+    if (const uint8_t* bytes = window_block(c, stream, block); bytes != nullptr) {
+        CacheFrame* copy = g_frames.take();
+        if (copy == nullptr) return nullptr;
+        copy->stream = stream;
+        copy->block = block;
+        std::memcpy(copy->bytes, bytes, VDB_PAGE_SIZE);
+        // A frame of the block would be the same bytes: it goes too.
+        if (CacheFrame* f = c.frames.empty() ? nullptr : find_frame(stream, block); f != nullptr) {
+            unlink_frame(c, f);
+            c.frames.erase(f);
+            g_frames.give(f);
+        }
+        return copy;
+    }
     CacheFrame* f = c.frames.empty() ? nullptr : find_frame(stream, block);
     if (f == nullptr) return nullptr;
     unlink_frame(c, f);
@@ -480,14 +530,20 @@ CacheFrame* cache_take(FILE* stream, long block) {
 // Brings the cached copies of the blocks a write covers up to date.
 void cache_patch(FILE* stream, long position, const void* bytes, size_t n) {
     PageCache& c = page_cache();
-    if (c.frames.empty() || !is_cached_stream(stream)) return;
     const auto* in = static_cast<const uint8_t*>(bytes);
-    for (long block = position - position % VDB_PAGE_SIZE; block < position + static_cast<long>(n);
-         block += VDB_PAGE_SIZE) {
+    const long end = position + static_cast<long>(n);
+    if (stream == c.window_stream) {
+        const long window_end = c.window_first + c.window_count * VDB_PAGE_SIZE;
+        const long from = std::max(c.window_first, position);
+        const long to = std::min(window_end, end);
+        if (from < to) std::memcpy(g_window + (from - c.window_first), in + (from - position), static_cast<size_t>(to - from));
+    }
+    if (c.frames.empty() || !is_cached_stream(stream)) return;
+    for (long block = position - position % VDB_PAGE_SIZE; block < end; block += VDB_PAGE_SIZE) {
         CacheFrame* f = find_frame(stream, block);
         if (f == nullptr) continue;
         long from = std::max(block, position);
-        long to = std::min(block + VDB_PAGE_SIZE, position + static_cast<long>(n));
+        long to = std::min(block + VDB_PAGE_SIZE, end);
         std::memcpy(f->bytes + (from - block), in + (from - position), static_cast<size_t>(to - from));
     }
 }
@@ -1623,6 +1679,7 @@ void vdb_cache_forget(FILE* stream, bool keep_stream) {
         f = newer;
     }
     if (c.last_stream == stream) c.last_stream = nullptr;
+    if (c.window_stream == stream) c.window_stream = nullptr;
     if (!keep_stream) c.streams.erase(std::remove(c.streams.begin(), c.streams.end(), stream), c.streams.end());
 }
 
@@ -1852,8 +1909,8 @@ int file_pread(FILE* stream, long position, void* bytes, size_t n) {
     }
     const long block = position - position % VDB_PAGE_SIZE;
     if (n > 0 && position + static_cast<long>(n) <= block + VDB_PAGE_SIZE && is_cached_stream(stream)) {
-        if (CacheFrame* f = load_frame(stream, block); f != nullptr) {
-            std::memcpy(bytes, f->bytes + (position - block), n);
+        if (const uint8_t* cached = load_block(stream, block); cached != nullptr) {
+            std::memcpy(bytes, cached + (position - block), n);
             return 0;
         }
     }

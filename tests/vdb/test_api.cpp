@@ -346,6 +346,45 @@ TEST_F(ApiTest, AnInsertAfterReopeningAppendsAtTheEndOfAChainOutOfFileOrder) {
     EXPECT_EQ(query("SELECT k FROM y", 1), want);
 }
 
+// A table of more pages than the page cache holds: its scans go on past the
+// full cache (the later pages through the read-ahead window), and every scan
+// sees the rows as the transaction and then the file have them, through an
+// UPDATE of the table's later pages, a ROLLBACK, a COMMIT, an insert on the
+// last page the commit wrote, and a reopening.
+TEST_F(ApiTest, ScansOfATableLargerThanThePageCacheSeeEveryChange) {
+    ASSERT_EQ(run("CREATE TABLE big (k INT, pad CHAR(1000))"), 0);
+    ASSERT_EQ(run("INSERT INTO big VALUES (0, 'page')"), 0);
+    long rows = 1;
+    while (rows < vdb_cache_pages() + 1000) {
+        ASSERT_EQ(run("INSERT INTO big SELECT k + " + std::to_string(rows) + ", pad FROM big"), 0);
+        rows *= 2;
+    }
+    ASSERT_EQ(vdb_commit(db_), 0);
+    ASSERT_EQ(vdb_disconnect(db_), 0);
+    ASSERT_EQ(vdb_connect(&db_, path_.c_str()), 0);
+    const long all = rows * (rows - 1) / 2;
+    const long changed = rows - rows / 2 - 100;  // rows with k >= rows / 2 + 100
+    auto sum = [&] { return query("SELECT COUNT(*), SUM(k) FROM big", 2); };
+    auto want = [&](long total) { return Rows{std::to_string(rows) + "|" + std::to_string(total)}; };
+    EXPECT_EQ(sum(), want(all));
+    const std::string update = "UPDATE big SET k = k + 1 WHERE k >= " + std::to_string(rows / 2 + 100);
+    ASSERT_EQ(run(update), 0);
+    EXPECT_EQ(sum(), want(all + changed));
+    ASSERT_EQ(vdb_rollback(db_), 0);
+    EXPECT_EQ(sum(), want(all));
+    ASSERT_EQ(run(update), 0);
+    ASSERT_EQ(vdb_commit(db_), 0);
+    // The next insert reads the last page as the commit left it.
+    ASSERT_EQ(run("INSERT INTO big VALUES (-1, 'after')"), 0);
+    ASSERT_EQ(vdb_commit(db_), 0);
+    ++rows;
+    EXPECT_EQ(sum(), want(all + changed - 1));
+    EXPECT_EQ(sum(), want(all + changed - 1));
+    ASSERT_EQ(vdb_disconnect(db_), 0);
+    ASSERT_EQ(vdb_connect(&db_, path_.c_str()), 0);
+    EXPECT_EQ(sum(), want(all + changed - 1));
+}
+
 TEST_F(ApiTest, SystemDatabaseCreatesAndDropsDatabasesOnly) {
     VdbDatabase* system = nullptr;
     ASSERT_EQ(vdb_connect(&system, "@system"), 0);
