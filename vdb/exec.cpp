@@ -915,6 +915,9 @@ int copy_entry(VdbDatabase* db, VdbQuerySpec* q, VdbFromEntry* f) {
     }
     forget_join(f);
     f->scan = copy;
+    // A subquery reads its copy again for each row of its enclosing query:
+    // the copy's rows are tested as stored against that row's columns too.
+    if (q->block->enclosing != nullptr) vdb_scan_test_stored_rows(copy, q->where, f, true);
     return deliver_referenced(f, copy);
 }
 
@@ -928,7 +931,7 @@ int open_direct(VdbDatabase* db, const VdbQuerySpec* q, VdbFromEntry* f) {
     forget_join(f);
     f->scan = scan;
     f->fresh = 1;
-    vdb_scan_test_stored_rows(scan, q->where, f);
+    vdb_scan_test_stored_rows(scan, q->where, f, q->block->enclosing != nullptr);
     return deliver_referenced(f, scan);
 }
 
