@@ -207,6 +207,11 @@ struct VdbJoinIndex {
         int32_t ahead_position = 0;
         VdbScanPlace ahead_after{};
         int step = 0;             // 0 no rows for the current outer row, 1 the first to read, 2 the rest
+        // The key's field in the stored rows (offset -1: none found), read
+        // there from rows that are only passed over.
+        int key_offset = -1;
+        int key_type = 0;
+        int key_length = 0;
     } merge;
 };
 
@@ -346,6 +351,46 @@ bool integer_key(VdbExpr* key, int32_t* out) {
 
 bool integer_type(int t) { return t == VDB_TYPE_SMALLINT || t == VDB_TYPE_INTEGER; }
 
+// Finds the stored field of an entry's integer key column in its scan's
+// rows.
+void find_key_field(VdbFromEntry* f, VdbJoinIndex::Merge* m, const VdbExpr* key) {
+    const VdbTableDesc* t = f->scan->table;
+    const VdbColumn* binding = key->column->usage->column;
+    int offset = 1;
+    for (int i = 0; i < t->ncols; ++i) {
+        const VdbColumn& column = t->columns[i];
+        if (vdb_find_binding(column.name, f->columns, f->ncols, i) == binding) {
+            if (!integer_type(column.type) || column.type != binding->type) return;
+            m->key_offset = offset;
+            m->key_type = column.type;
+            m->key_length = column.length;
+            return;
+        }
+        offset += column.length + VDB_INDICATOR_WIDTH;
+    }
+}
+
+// The next row of a merged entry's scan with its key: 0 with *has_key false
+// for a null key, 1 at the end, or -1 with the code. With a stored key
+// field the row is not delivered.
+int fetch_key(VdbFromEntry* f, bool deliver, bool* has_key, int32_t* key) {
+    const VdbJoinIndex::Merge& m = f->join->merge;
+    const bool stored = !deliver && m.key_offset >= 0;
+    if (vdb_scan_fetch(f->scan, stored ? nullptr : f->columns, stored ? 0 : f->ncols) != 0) {
+        if (vdb_error != VDB_E_END_OF_DATA) return -1;
+        vdb_error = 0;
+        return 1;
+    }
+    if (!stored) {
+        *has_key = integer_key(f->join->inner_key, key);
+        return 0;
+    }
+    const uint8_t* field = f->scan->holder->bytes + m.key_offset;
+    *has_key = vdb_get_i16(field + m.key_length) != -1;
+    if (*has_key) *key = m.key_type == VDB_TYPE_INTEGER ? vdb_get_i32(field) : vdb_get_i16(field);
+    return 0;
+}
+
 // Reads the entry's rows once to see whether their integer keys never go
 // down; when they do not, the entry is merged (state 2, its scan rewound).
 // A key that goes down stops the reading, leaving the state as it was.
@@ -357,21 +402,22 @@ int try_merge(VdbFromEntry* f, VdbJoinIndex* index) {
     }
     if (vdb_scan_rewind(f->scan) != 0) return vdb_error;
     vdb_entry_mark(f, 0);
+    index->merge = VdbJoinIndex::Merge{};
+    find_key_field(f, &index->merge, index->inner_key);
     bool seen = false;
     int32_t last = 0;
     for (;;) {
-        if (vdb_scan_fetch(f->scan, f->columns, f->ncols) != 0) {
-            if (vdb_error != VDB_E_END_OF_DATA) return vdb_error;
-            break;
-        }
+        bool has_key = false;
         int32_t key = 0;
-        if (!integer_key(index->inner_key, &key)) continue;
+        const int rc = fetch_key(f, false, &has_key, &key);
+        if (rc < 0) return vdb_error;
+        if (rc > 0) break;
+        if (!has_key) continue;
         if (seen && key < last) return vdb_error = 0;
         seen = true;
         last = key;
     }
     if (vdb_scan_rewind(f->scan) != 0) return vdb_error;
-    index->merge = VdbJoinIndex::Merge{};
     index->state = 2;
     return vdb_error = 0;
 }
@@ -381,12 +427,14 @@ int try_merge(VdbFromEntry* f, VdbJoinIndex* index) {
 int read_ahead(VdbFromEntry* f) {
     VdbJoinIndex::Merge& m = f->join->merge;
     for (;;) {
-        if (vdb_scan_fetch(f->scan, f->columns, f->ncols) != 0) {
-            if (vdb_error != VDB_E_END_OF_DATA) return vdb_error;
+        bool has_key = false;
+        const int rc = fetch_key(f, false, &has_key, &m.ahead_key);
+        if (rc < 0) return vdb_error;
+        if (rc > 0) {
             m.at_end = m.ahead_known = true;
-            return vdb_error = 0;
+            return 0;
         }
-        if (!integer_key(f->join->inner_key, &m.ahead_key)) continue;
+        if (!has_key) continue;
         m.ahead_position = f->scan->holder->position;
         m.ahead_after = vdb_scan_place(f->scan);
         m.ahead_known = true;
@@ -449,13 +497,15 @@ int fetch_merged(VdbFromEntry* f) {
         return 0;
     }
     while (m.step == 2) {
-        if (vdb_scan_fetch(f->scan, f->columns, f->ncols) != 0) {
-            if (vdb_error != VDB_E_END_OF_DATA) return -1;
+        bool has_key = false;
+        int32_t key = 0;
+        const int rc = fetch_key(f, true, &has_key, &key);
+        if (rc < 0) return -1;
+        if (rc > 0) {
             m.at_end = m.ahead_known = true;
             break;
         }
-        int32_t key = 0;
-        if (!integer_key(f->join->inner_key, &key)) continue;
+        if (!has_key) continue;
         if (key == m.run_key) return 0;
         m.ahead_key = key;
         m.ahead_position = f->scan->holder->position;
