@@ -127,6 +127,16 @@ int finish_group(VdbQuerySpec* q, bool grouped, VdbColumn* target, bool* made) {
 // (or a MIN or MAX meets among equal values of different bytes); there the
 // inner entry is indexed, whichever is the smaller, when its index fits the
 // work memory.
+//
+// An inner entry whose integer key never goes down in the order its scan
+// reads (rows stored in key order, as numbered rows often are) needs no
+// index: one reading checks that order, and the entry is then read along
+// with the outer rows while their keys do not go down either, as a merge of
+// two ordered lists. The rows of one key are read again from their first
+// for each outer row of that key, in scan order, so the rows come as the
+// nested loop gives them. An outer key lower than the one before ends the
+// merge: the entry is indexed by hash then, and read so from that outer row
+// on.
 
 }  // namespace
 
@@ -134,7 +144,7 @@ struct VdbJoinIndex {
     VdbExpr* inner_key = nullptr;  // the entry's column
     VdbExpr* outer_key = nullptr;  // the column of an entry before it
     int type = 0;                  // the type the two are compared in
-    int state = 0;                 // 0 not built, 1 built, -1 not usable
+    int state = 0;                 // 0 not built, 1 built, 2 merged, -1 not usable
     uint32_t mask = 0;             // buckets - 1
     std::vector<uint32_t> starts;  // bucket b's rows: rows[starts[b]] to rows[starts[b + 1]]
     struct Row {
@@ -181,6 +191,28 @@ struct VdbJoinIndex {
     uint32_t probe = 0;            // the current outer row's hash
     size_t next = 0;               // its candidates still to read
     size_t end = 0;
+    // The merge (state 2). The run is the rows of the key the outer rows
+    // last met; the row ahead is the first row after the run whose key is
+    // not null, read when ahead_known.
+    struct Merge {
+        bool outer_seen = false;
+        int32_t outer_last = 0;   // the key of the outer row before
+        bool run = false;         // the run holds the rows of run_key
+        int32_t run_key = 0;
+        int32_t run_first = 0;    // the position of its first row
+        VdbScanPlace run_after_first{};
+        bool ahead_known = false;
+        bool at_end = false;      // the scan ended after the run: no row ahead
+        int32_t ahead_key = 0;
+        int32_t ahead_position = 0;
+        VdbScanPlace ahead_after{};
+        int step = 0;             // 0 no rows for the current outer row, 1 the first to read, 2 the rest
+        // The key's field in the stored rows (offset -1: none found), read
+        // there from rows that are only passed over.
+        int key_offset = -1;
+        int key_type = 0;
+        int key_length = 0;
+    } merge;
 };
 
 namespace {
@@ -305,10 +337,199 @@ int build_join_index(VdbFromEntry* f, VdbJoinIndex* index, VdbScan* rival = null
     return 0;
 }
 
+// An integer key of a row: false when it is null or not an integer.
+bool integer_key(VdbExpr* key, int32_t* out) {
+    VdbValue v;
+    if (vdb_eval_value(key, &v, 0, nullptr) != 0) {
+        vdb_error = 0;
+        return false;
+    }
+    if (v.type != VDB_TYPE_SMALLINT && v.type != VDB_TYPE_INTEGER) return false;
+    *out = v.u.i;
+    return true;
+}
+
+bool integer_type(int t) { return t == VDB_TYPE_SMALLINT || t == VDB_TYPE_INTEGER; }
+
+// Finds the stored field of an entry's integer key column in its scan's
+// rows.
+void find_key_field(VdbFromEntry* f, VdbJoinIndex::Merge* m, const VdbExpr* key) {
+    const VdbTableDesc* t = f->scan->table;
+    const VdbColumn* binding = key->column->usage->column;
+    int offset = 1;
+    for (int i = 0; i < t->ncols; ++i) {
+        const VdbColumn& column = t->columns[i];
+        if (vdb_find_binding(column.name, f->columns, f->ncols, i) == binding) {
+            if (!integer_type(column.type) || column.type != binding->type) return;
+            m->key_offset = offset;
+            m->key_type = column.type;
+            m->key_length = column.length;
+            return;
+        }
+        offset += column.length + VDB_INDICATOR_WIDTH;
+    }
+}
+
+// The next row of a merged entry's scan with its key: 0 with *has_key false
+// for a null key, 1 at the end, or -1 with the code. With a stored key
+// field the row is not delivered.
+int fetch_key(VdbFromEntry* f, bool deliver, bool* has_key, int32_t* key) {
+    const VdbJoinIndex::Merge& m = f->join->merge;
+    const bool stored = !deliver && m.key_offset >= 0;
+    if (vdb_scan_fetch(f->scan, stored ? nullptr : f->columns, stored ? 0 : f->ncols) != 0) {
+        if (vdb_error != VDB_E_END_OF_DATA) return -1;
+        vdb_error = 0;
+        return 1;
+    }
+    if (!stored) {
+        *has_key = integer_key(f->join->inner_key, key);
+        return 0;
+    }
+    const uint8_t* field = f->scan->holder->bytes + m.key_offset;
+    *has_key = vdb_get_i16(field + m.key_length) != -1;
+    if (*has_key) *key = m.key_type == VDB_TYPE_INTEGER ? vdb_get_i32(field) : vdb_get_i16(field);
+    return 0;
+}
+
+// Reads the entry's rows once to see whether their integer keys never go
+// down; when they do not, the entry is merged (state 2, its scan rewound).
+// A key that goes down stops the reading, leaving the state as it was.
+// 0, or the code.
+int try_merge(VdbFromEntry* f, VdbJoinIndex* index) {
+    if (!integer_type(index->inner_key->column->usage->column->type) ||
+        !integer_type(index->outer_key->column->usage->column->type)) {
+        return 0;
+    }
+    if (vdb_scan_rewind(f->scan) != 0) return vdb_error;
+    vdb_entry_mark(f, 0);
+    index->merge = VdbJoinIndex::Merge{};
+    find_key_field(f, &index->merge, index->inner_key);
+    bool seen = false;
+    int32_t last = 0;
+    for (;;) {
+        bool has_key = false;
+        int32_t key = 0;
+        const int rc = fetch_key(f, false, &has_key, &key);
+        if (rc < 0) return vdb_error;
+        if (rc > 0) break;
+        if (!has_key) continue;
+        if (seen && key < last) return vdb_error = 0;
+        seen = true;
+        last = key;
+    }
+    if (vdb_scan_rewind(f->scan) != 0) return vdb_error;
+    index->state = 2;
+    return vdb_error = 0;
+}
+
+// Reads the row ahead: the next row of the merged entry's scan whose key is
+// not null. 0, or the code.
+int read_ahead(VdbFromEntry* f) {
+    VdbJoinIndex::Merge& m = f->join->merge;
+    for (;;) {
+        bool has_key = false;
+        const int rc = fetch_key(f, false, &has_key, &m.ahead_key);
+        if (rc < 0) return vdb_error;
+        if (rc > 0) {
+            m.at_end = m.ahead_known = true;
+            return 0;
+        }
+        if (!has_key) continue;
+        m.ahead_position = f->scan->holder->position;
+        m.ahead_after = vdb_scan_place(f->scan);
+        m.ahead_known = true;
+        return 0;
+    }
+}
+
+// Puts a merged entry at the first of its rows of the current outer row's
+// key: the run of that key, found by reading on from the row ahead. Sets
+// *gone_down when the outer key is lower than the one before. 0, or the code.
+int enter_merged(VdbFromEntry* f, bool* gone_down) {
+    VdbJoinIndex::Merge& m = f->join->merge;
+    m.step = 0;
+    int32_t key = 0;
+    if (!integer_key(f->join->outer_key, &key)) return 0;
+    if (m.outer_seen && key < m.outer_last) {
+        *gone_down = true;
+        return 0;
+    }
+    m.outer_seen = true;
+    m.outer_last = key;
+    // The entry's columns take the rows read on (marked without value at
+    // the end of the outer row before).
+    vdb_entry_mark(f, 0);
+    if (m.run && key == m.run_key) {
+        m.step = 1;
+        return 0;
+    }
+    // The rows of the run not read yet lead to the row ahead.
+    while (!m.ahead_known) {
+        if (read_ahead(f) != 0) return vdb_error;
+        if (m.run && !m.at_end && m.ahead_key == m.run_key) m.ahead_known = false;
+    }
+    if (!m.at_end && m.ahead_key < key) {
+        vdb_scan_go_to(f->scan, m.ahead_after);
+        do {
+            m.ahead_known = false;
+            if (read_ahead(f) != 0) return vdb_error;
+        } while (!m.at_end && m.ahead_key < key);
+    }
+    m.run = false;
+    if (m.at_end || m.ahead_key != key) return 0;
+    m.run = true;
+    m.run_key = key;
+    m.run_first = m.ahead_position;
+    m.run_after_first = m.ahead_after;
+    m.ahead_known = false;
+    m.step = 1;
+    return 0;
+}
+
+// The next row of a merged entry for the current outer row: 0, or -1 with
+// code 6 at the end of the run or another code.
+int fetch_merged(VdbFromEntry* f) {
+    VdbJoinIndex::Merge& m = f->join->merge;
+    if (m.step == 1) {
+        m.step = 2;
+        if (vdb_scan_fetch_at(f->scan, m.run_first, f->columns, f->ncols) != 0) return -1;
+        vdb_scan_go_to(f->scan, m.run_after_first);
+        return 0;
+    }
+    while (m.step == 2) {
+        bool has_key = false;
+        int32_t key = 0;
+        const int rc = fetch_key(f, true, &has_key, &key);
+        if (rc < 0) return -1;
+        if (rc > 0) {
+            m.at_end = m.ahead_known = true;
+            break;
+        }
+        if (!has_key) continue;
+        if (key == m.run_key) return 0;
+        m.ahead_key = key;
+        m.ahead_position = f->scan->holder->position;
+        m.ahead_after = vdb_scan_place(f->scan);
+        m.ahead_known = true;
+        m.at_end = false;
+        break;
+    }
+    m.step = 0;
+    vdb_error = VDB_E_END_OF_DATA;
+    return -1;
+}
+
 // Puts an indexed entry at the first of the rows the current outer row can
 // meet. 0, or the code.
 int enter_indexed(VdbFromEntry* f) {
     VdbJoinIndex* index = f->join;
+    if (index->state == 0 && try_merge(f, index) != 0) return vdb_error;
+    if (index->state == 2) {
+        bool gone_down = false;
+        if (enter_merged(f, &gone_down) != 0) return vdb_error;
+        if (!gone_down) return 0;
+        index->state = 0;
+    }
     if (index->state == 0 && build_join_index(f, index) != 0) return vdb_error;
     if (index->state != 1) return 0;
     index->next = index->end = 0;
@@ -327,6 +548,7 @@ int enter_indexed(VdbFromEntry* f) {
 // code 6 at the end or another code.
 int fetch_indexed(VdbFromEntry* f) {
     VdbJoinIndex* index = f->join;
+    if (index->state == 2) return fetch_merged(f);
     while (index->next < index->end) {
         const VdbJoinIndex::Row& r = index->rows[index->next++];
         if (r.hash != index->probe) continue;
@@ -743,6 +965,9 @@ int copy_entry(VdbDatabase* db, VdbQuerySpec* q, VdbFromEntry* f) {
     }
     forget_join(f);
     f->scan = copy;
+    // A subquery reads its copy again for each row of its enclosing query:
+    // the copy's rows are tested as stored against that row's columns too.
+    if (q->block->enclosing != nullptr) vdb_scan_test_stored_rows(copy, q->where, f, true);
     return deliver_referenced(f, copy);
 }
 
@@ -756,7 +981,7 @@ int open_direct(VdbDatabase* db, const VdbQuerySpec* q, VdbFromEntry* f) {
     forget_join(f);
     f->scan = scan;
     f->fresh = 1;
-    vdb_scan_test_stored_rows(scan, q->where, f);
+    vdb_scan_test_stored_rows(scan, q->where, f, q->block->enclosing != nullptr);
     return deliver_referenced(f, scan);
 }
 
@@ -922,8 +1147,6 @@ bool hash_group_type(int t) {
     return t == VDB_TYPE_SMALLINT || t == VDB_TYPE_INTEGER || t == VDB_TYPE_REAL || t == VDB_TYPE_DOUBLE ||
            t == VDB_TYPE_CHAR;
 }
-
-bool integer_type(int t) { return t == VDB_TYPE_SMALLINT || t == VDB_TYPE_INTEGER; }
 
 bool kept_per_group(int function) {
     return function == VDB_FN_COUNT_STAR || function == VDB_FN_COUNT || function == VDB_FN_SUM ||

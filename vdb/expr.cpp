@@ -765,14 +765,19 @@ int eval_comparison(VdbExpr* e, int prefilter) {
 // none), which is the text a delivered value holds, compared byte by byte as
 // strcmp compares the values. A condition that is nothing but such
 // comparisons, all true, takes the row without being evaluated again.
+// A scan read again for each row of an enclosing query (a subquery's) may
+// also compare with a number column of that query, whose value is taken
+// afresh for each stored row.
 
 struct StoredOperand {
     int offset;             // the field's offset in the stored row; -1 for *value
     int type;               // the field's type
     int length;             // the field's stored width (its indicator follows)
-    const VdbValue* value;  // a bind value or constant
+    const VdbValue* value;  // a bind value or constant, or held
     bool constant;          // *value is a constant: it cannot change during the scan
     double real;            // a number constant as a DOUBLE, converted once
+    VdbExpr* outer;         // a column of an enclosing query, its value in held; else null
+    VdbValue held;
 };
 
 struct StoredTerm {
@@ -787,6 +792,7 @@ constexpr int kStoredTerms = 8;
 struct StoredRowTest {
     int count;
     bool whole;  // the terms are the whole condition: an unknown one refuses the row
+    bool outer;  // an operand is a column of an enclosing query
     StoredTerm terms[kStoredTerms];
 };
 
@@ -902,8 +908,36 @@ inline int stored_text_comparison(const StoredTerm& term, const uint8_t* row) {
     return low != -1 && high != 1 ? VDB_TRUE : VDB_FALSE;
 }
 
+// The value of a column of an enclosing query, as vdb_eval_value gives it,
+// for a number column; another type only by its type code.
+inline void outer_column_value(const VdbColumnUsage* u, VdbValue* out) {
+    const VdbColumn* c = u->grouping && u->saved.value != nullptr ? &u->saved : u->column;
+    if (c == &u->saved || !u->novalue) {
+        if (c->indicator == -1 || c->value == nullptr) {
+            out->type = VDB_TYPE_NULL;
+            return;
+        }
+        out->type = c->type;
+        out->length = c->length;
+        if (c->type == VDB_TYPE_DOUBLE) std::memcpy(&out->u, c->value, 8);
+        else if (is_number(c->type)) std::memcpy(&out->u, c->value, 4);
+        return;
+    }
+    out->type = VDB_TYPE_NOVALUE;
+}
+
 int judge_stored_row(const void* data, const uint8_t* row) {
     const auto* test = static_cast<const StoredRowTest*>(data);
+    if (test->outer) {
+        // The test's own data (allocated for it): the enclosing query's
+        // columns as they are now.
+        auto* changing = const_cast<StoredRowTest*>(test);
+        for (int k = 0; k < test->count; ++k) {
+            for (StoredOperand& o : changing->terms[k].operands) {
+                if (o.outer != nullptr) outer_column_value(o.outer->column->usage, &o.held);
+            }
+        }
+    }
     bool unknown = false;
     for (int k = 0; k < test->count; ++k) {
         const StoredTerm& term = test->terms[k];
@@ -954,9 +988,9 @@ int judge_stored_row(const void* data, const uint8_t* row) {
 // An operand of a stored comparison: a number or character column of entry f
 // (read from the scan's table) or a bind value or constant. False for
 // anything else.
-bool stored_operand(const VdbExpr* e, VdbFromEntry* f, const VdbTableDesc* t, StoredOperand* out) {
+bool stored_operand(const VdbExpr* e, VdbFromEntry* f, const VdbTableDesc* t, bool outer, StoredOperand* out) {
     if (e == nullptr) return false;
-    *out = StoredOperand{-1, 0, 0, nullptr, false, 0};
+    *out = StoredOperand{-1, 0, 0, nullptr, false, 0, nullptr, VdbValue{}};
     switch (e->kind) {
     case VDB_NODE_BIND:
         if (e->bind == nullptr) return false;
@@ -969,6 +1003,10 @@ bool stored_operand(const VdbExpr* e, VdbFromEntry* f, const VdbTableDesc* t, St
         return true;
     case VDB_NODE_COLUMN: {
         const VdbColumnUsage* u = e->column != nullptr ? e->column->usage : nullptr;
+        if (outer && u != nullptr && u->column != nullptr && !e->column->same_block) {
+            out->outer = const_cast<VdbExpr*>(e);
+            return true;
+        }
         // A column of another entry matches none of f's below.
         if (u == nullptr || u->grouping || u->column == nullptr || u->column->value == nullptr) return false;
         int offset = 1;
@@ -979,7 +1017,7 @@ bool stored_operand(const VdbExpr* e, VdbFromEntry* f, const VdbTableDesc* t, St
                 // its buffer is as long.
                 const bool text = column.type == VDB_TYPE_CHAR && column.length == u->column->length;
                 if ((!is_number(column.type) && !text) || column.type != u->column->type) return false;
-                *out = StoredOperand{offset, column.type, column.length, nullptr, false, 0};
+                *out = StoredOperand{offset, column.type, column.length, nullptr, false, 0, nullptr, VdbValue{}};
                 return true;
             }
             offset += column.length + VDB_INDICATOR_WIDTH;
@@ -994,10 +1032,11 @@ bool stored_operand(const VdbExpr* e, VdbFromEntry* f, const VdbTableDesc* t, St
 // Adds the comparisons the condition begins with to the test, in the order
 // it takes them; false once a conjunct of another kind (or one too many) is
 // met.
-bool add_stored_terms(const VdbExpr* e, VdbFromEntry* f, const VdbTableDesc* t, StoredRowTest* test) {
+bool add_stored_terms(const VdbExpr* e, VdbFromEntry* f, const VdbTableDesc* t, bool outer, StoredRowTest* test) {
     if (e == nullptr || e->kind != VDB_NODE_OPERATOR) return false;
     if (e->op == VDB_OP_AND && e->nops == 2) {
-        return add_stored_terms(e->operands[0], f, t, test) && add_stored_terms(e->operands[1], f, t, test);
+        return add_stored_terms(e->operands[0], f, t, outer, test) &&
+               add_stored_terms(e->operands[1], f, t, outer, test);
     }
     const bool comparison = e->nops == 2 && (e->op == VDB_OP_EQ || e->op == VDB_OP_NE || e->op == VDB_OP_LT ||
                                              e->op == VDB_OP_GT || e->op == VDB_OP_LE || e->op == VDB_OP_GE);
@@ -1007,9 +1046,11 @@ bool add_stored_terms(const VdbExpr* e, VdbFromEntry* f, const VdbTableDesc* t, 
     int fields = 0, texts = 0;
     for (int i = 0; i < e->nops; ++i) {
         StoredOperand& o = term.operands[i];
-        if (!stored_operand(e->operands[i], f, t, &o)) return false;
+        if (!stored_operand(e->operands[i], f, t, outer, &o)) return false;
         if (o.offset >= 0) ++fields;
-        if (o.offset >= 0 ? o.type == VDB_TYPE_CHAR : o.value->type == VDB_TYPE_CHAR) ++texts;
+        // A column of an enclosing query is taken as a number (its value is
+        // read for each row, a text leaving the row to the condition).
+        if (o.offset >= 0 ? o.type == VDB_TYPE_CHAR : o.outer == nullptr && o.value->type == VDB_TYPE_CHAR) ++texts;
     }
     // A term of texts (one field at least), or of numbers with no character
     // field: a text compared with a number goes to the condition.
@@ -1025,14 +1066,21 @@ bool add_stored_terms(const VdbExpr* e, VdbFromEntry* f, const VdbTableDesc* t, 
 
 }  // namespace
 
-void vdb_scan_test_stored_rows(VdbScan* scan, const VdbExpr* where, VdbFromEntry* f) {
+void vdb_scan_test_stored_rows(VdbScan* scan, const VdbExpr* where, VdbFromEntry* f, bool outer) {
     if (scan == nullptr || scan->table == nullptr || where == nullptr || f == nullptr) return;
     StoredRowTest test{};
-    test.whole = add_stored_terms(where, f, scan->table, &test);
+    test.whole = add_stored_terms(where, f, scan->table, outer, &test);
     if (test.count == 0) return;
     auto* data = static_cast<StoredRowTest*>(sm_fmalloc(sizeof(StoredRowTest)));
     if (data == nullptr) return;
     *data = test;
+    for (int k = 0; k < data->count; ++k) {
+        for (StoredOperand& o : data->terms[k].operands) {
+            if (o.outer == nullptr) continue;
+            o.value = &o.held;
+            data->outer = true;
+        }
+    }
     vdb_scan_set_row_test(scan, judge_stored_row, data);
 }
 

@@ -159,6 +159,9 @@ bool vdb_subquery_outer_columns(VdbQuerySpec* q, std::vector<VdbColumnSpec*>* ou
 // the condition is nothing but such comparisons, unknown. A row the test
 // lets through is still for the condition to judge, unless the condition is
 // nothing but such comparisons (vdb_scan_row_taken tells). Nothing when the
-// condition begins otherwise (or memory runs out).
+// condition begins otherwise (or memory runs out). With outer, a comparison
+// may take the other side from a column of an enclosing query, read as each
+// row is tested: only for a scan whose rows are read for the enclosing row
+// they are tested for (not for a copy kept for later rows).
 struct VdbScan;
-void vdb_scan_test_stored_rows(VdbScan* scan, const VdbExpr* where, VdbFromEntry* f);
+void vdb_scan_test_stored_rows(VdbScan* scan, const VdbExpr* where, VdbFromEntry* f, bool outer = false);

@@ -1398,6 +1398,13 @@ int vdb_scan_fetch_at(VdbScan* s, int32_t position, VdbColumn* list, int count) 
 }
 
 
+void vdb_scan_go_to(VdbScan* s, const VdbScanPlace& place) {
+    s->current_page = place.page;
+    s->slot = place.slot;
+    s->page_count = place.page_count;
+    if (s->guard.stream != nullptr) vdb_chain_guard_init(&s->guard, s->guard.stream);
+}
+
 int vdb_scan_insert(VdbScan* s, VdbColumn* list, int count) { return insert_row(s, list, count, false); }
 
 int vdb_scan_deliver_only(VdbScan* s, VdbColumn* list, int count, const std::vector<char>& wanted) {

@@ -202,6 +202,17 @@ int vdb_scan_fetch(VdbScan* scan, VdbColumn* list, int count);
 // delivered into the list, as vdb_scan_fetch does; where the scan stands in
 // its sequence is left alone. 0, or -1 with code 18 when no live row is there.
 int vdb_scan_fetch_at(VdbScan* scan, int32_t position, VdbColumn* list, int count);
+// Where an unsorted scan stands in its sequence: copied out and put back,
+// without the current row, so that a scan can go back to read a stretch of
+// its rows again. Putting it back starts the scan's loop check afresh, as
+// restoring a saved position does.
+struct VdbScanPlace {
+    int32_t page;
+    int slot;
+    int page_count;
+};
+inline VdbScanPlace vdb_scan_place(const VdbScan* s) { return VdbScanPlace{s->current_page, s->slot, s->page_count}; }
+void vdb_scan_go_to(VdbScan* s, const VdbScanPlace& place);
 int vdb_scan_insert(VdbScan* scan, VdbColumn* list, int count);
 // Appends the current row of source to target as it is stored: the two
 // tables' rows are laid out alike (vdb_same_row_layout). 0, or -1 with code
