@@ -791,11 +791,56 @@ void close_entries(VdbStatement* st) {
     }
 }
 
+// Regions of memory for records, made present when they were mapped, kept
+// when they are given back (up to kSpareBytes) for the next records: a
+// process that runs statement after statement then finds their pages ready.
+struct RecordRegion {
+    uint8_t* base;
+    size_t size;
+};
+constexpr size_t kSpareBytes = 4 << 20;
+std::vector<RecordRegion> g_spare_regions;
+size_t g_spare_bytes = 0;
+
+// A region of at least want bytes (size bytes when one is mapped), or null.
+RecordRegion take_region(size_t want, size_t size) {
+    for (size_t i = 0; i < g_spare_regions.size(); ++i) {
+        if (g_spare_regions[i].size < want) continue;
+        const RecordRegion r = g_spare_regions[i];
+        g_spare_regions.erase(g_spare_regions.begin() + static_cast<std::ptrdiff_t>(i));
+        g_spare_bytes -= r.size;
+        return r;
+    }
+    return {static_cast<uint8_t*>(vdb_present_alloc(size)), size};
+}
+
+void give_region(const RecordRegion& r) {
+    if (g_spare_bytes + r.size <= kSpareBytes) {
+        try {
+            g_spare_regions.push_back(r);
+            g_spare_bytes += r.size;
+            return;
+        } catch (const std::bad_alloc&) {
+        }
+    }
+    vdb_present_free(r.base, r.size);
+}
+
 // Records of one size in blocks of about 16 KiB, so that they grow without
 // being moved (nothing is copied as they grow) and take little more memory
-// than they fill.
+// than they fill. The blocks are cut from regions made present when they are
+// mapped (one block's first, then twice the last one's size up to 512 KiB),
+// or kept from records given up before: records are added to be filled, and
+// a fault for each page first touched would cost more.
 class RecordBlocks {
 public:
+    RecordBlocks() = default;
+    RecordBlocks(const RecordBlocks&) = delete;
+    RecordBlocks& operator=(const RecordBlocks&) = delete;
+    ~RecordBlocks() {
+        for (const Region& r : regions_) give_region(r);
+        for (uint8_t* block : own_) delete[] block;
+    }
     // The size of a record; set before the first is added.
     void set_record_size(size_t size) {
         record_size_ = std::max<size_t>(size, 1);
@@ -807,13 +852,15 @@ public:
     // The bytes the records fill.
     size_t bytes() const { return count_ * record_size_; }
     uint8_t* at(size_t i) const {
-        return blocks_[i >> shift_].get() + (i & ((size_t{1} << shift_) - 1)) * record_size_;
+        return blocks_[i >> shift_] + (i & ((size_t{1} << shift_) - 1)) * record_size_;
     }
     // A new record at the end, its bytes zero; null when out of memory.
     uint8_t* add() {
         if ((count_ >> shift_) == blocks_.size()) {
+            uint8_t* block = new_block();
+            if (block == nullptr) return nullptr;
             try {
-                blocks_.emplace_back(new uint8_t[record_size_ << shift_]);
+                blocks_.push_back(block);
             } catch (const std::bad_alloc&) {
                 return nullptr;
             }
@@ -824,8 +871,48 @@ public:
     }
 
 private:
+    using Region = RecordRegion;
     static constexpr size_t kBlockBytes = 16384;
-    std::vector<std::unique_ptr<uint8_t[]>> blocks_;
+    static constexpr size_t kLargestRegion = 512 * 1024;
+
+    // A block for 2^shift_ records; null when out of memory.
+    uint8_t* new_block() {
+        const size_t n = record_size_ << shift_;
+        if (left_ < n) {
+            const size_t size = std::max(n, regions_.empty() ? n : std::min(2 * regions_.back().size, kLargestRegion));
+            const Region region = take_region(n, size);
+            if (region.base == nullptr) {
+                // Without a region, a block of its own from the heap.
+                uint8_t* block = new (std::nothrow) uint8_t[n];
+                if (block == nullptr) return nullptr;
+                try {
+                    own_.push_back(block);
+                } catch (const std::bad_alloc&) {
+                    delete[] block;
+                    return nullptr;
+                }
+                return block;
+            }
+            try {
+                regions_.push_back(region);
+            } catch (const std::bad_alloc&) {
+                give_region(region);
+                return nullptr;
+            }
+            next_ = region.base;
+            left_ = region.size;
+        }
+        uint8_t* block = next_;
+        next_ += n;
+        left_ -= n;
+        return block;
+    }
+
+    std::vector<uint8_t*> blocks_;
+    std::vector<Region> regions_;
+    std::vector<uint8_t*> own_;  // blocks from the heap
+    uint8_t* next_ = nullptr;    // the current region's room left
+    size_t left_ = 0;
     size_t record_size_ = 1;
     size_t shift_ = 0;  // a block holds 2^shift_ records
     size_t count_ = 0;
