@@ -290,6 +290,20 @@ private:
 
 FrameArena g_frames;
 
+}  // namespace
+
+void* vdb_present_alloc(size_t size) {
+    if (size == 0) return nullptr;
+    void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    return p == MAP_FAILED ? nullptr : p;
+}
+
+void vdb_present_free(void* block, size_t size) {
+    if (block != nullptr) munmap(block, size);
+}
+
+namespace {
+
 struct FrameFree {
     void operator()(CacheFrame* f) const { g_frames.give(f); }
 };

@@ -357,6 +357,13 @@ int vdb_io_failed(FILE* stream);
 // The length of a stream's file from the system; -1 on failure.
 long vdb_file_length(FILE* stream);
 
+// Memory made present when it is mapped, with one call: size bytes, zero,
+// or null. Memory that will be filled anyway is cheaper had so than a fault
+// for every page first touched (in a virtual machine a fault costs more than
+// filling its page). Given back with vdb_present_free and the same size.
+void* vdb_present_alloc(size_t size);
+void vdb_present_free(void* block, size_t size);
+
 // Flushes a stream and commits its file to disk. 0, or -1.
 int vdb_stream_sync(FILE* stream);
 

@@ -59,6 +59,12 @@ struct VdbSortState {
     // The records carry their rows and the keys are read there: a record is
     // the row's position and the row, without key fields of its own.
     bool keys_in_row = false;
+    // The sorted records are read once, in their order (a carried sort's):
+    // the last merge of the sort file's runs is made as they are read.
+    bool sequential = false;
+    // After the sort through files, the width of the sorted runs the file
+    // holds (all the records when one).
+    long run_width = 0;
 };
 
 // Bytes of records a sort keeps in memory before it writes them to a sort

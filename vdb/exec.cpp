@@ -79,11 +79,25 @@ int finish_group(VdbQuerySpec* q, bool grouped, VdbColumn* target, bool* made) {
     *made = false;
     VdbQueryBlock* b = q->block;
     if (vdb_agg_finish_all(b) != 0) return vdb_error;
-    std::vector<int> flags;
+    // The columns' flags as they were, kept on the stack for the usual few
+    // columns (a query of many groups finishes a group for each).
+    constexpr size_t kKeptHere = 32;
+    int here[kKeptHere];
+    std::vector<int> more;
+    int* flags = here;
     if (grouped) {
+        size_t n = 0;
+        for (VdbFromEntry* f = b->from.first; f; f = f->next) {
+            for (VdbColumnUsage* u = f->usage.first; u; u = u->next) ++n;
+        }
+        if (n > kKeptHere) {
+            more.resize(n);
+            flags = more.data();
+        }
+        size_t k = 0;
         for (VdbFromEntry* f = b->from.first; f; f = f->next) {
             for (VdbColumnUsage* u = f->usage.first; u; u = u->next) {
-                flags.push_back(u->novalue);
+                flags[k++] = u->novalue;
                 if (!u->grouping) u->novalue = 1;
             }
         }
@@ -1002,11 +1016,56 @@ void close_entries(VdbStatement* st) {
     }
 }
 
+// Regions of memory for records, made present when they were mapped, kept
+// when they are given back (up to kSpareBytes) for the next records: a
+// process that runs statement after statement then finds their pages ready.
+struct RecordRegion {
+    uint8_t* base;
+    size_t size;
+};
+constexpr size_t kSpareBytes = 4 << 20;
+std::vector<RecordRegion> g_spare_regions;
+size_t g_spare_bytes = 0;
+
+// A region of at least want bytes (size bytes when one is mapped), or null.
+RecordRegion take_region(size_t want, size_t size) {
+    for (size_t i = 0; i < g_spare_regions.size(); ++i) {
+        if (g_spare_regions[i].size < want) continue;
+        const RecordRegion r = g_spare_regions[i];
+        g_spare_regions.erase(g_spare_regions.begin() + static_cast<std::ptrdiff_t>(i));
+        g_spare_bytes -= r.size;
+        return r;
+    }
+    return {static_cast<uint8_t*>(vdb_present_alloc(size)), size};
+}
+
+void give_region(const RecordRegion& r) {
+    if (g_spare_bytes + r.size <= kSpareBytes) {
+        try {
+            g_spare_regions.push_back(r);
+            g_spare_bytes += r.size;
+            return;
+        } catch (const std::bad_alloc&) {
+        }
+    }
+    vdb_present_free(r.base, r.size);
+}
+
 // Records of one size in blocks of about 16 KiB, so that they grow without
 // being moved (nothing is copied as they grow) and take little more memory
-// than they fill.
+// than they fill. The blocks are cut from regions made present when they are
+// mapped (one block's first, then twice the last one's size up to 512 KiB),
+// or kept from records given up before: records are added to be filled, and
+// a fault for each page first touched would cost more.
 class RecordBlocks {
 public:
+    RecordBlocks() = default;
+    RecordBlocks(const RecordBlocks&) = delete;
+    RecordBlocks& operator=(const RecordBlocks&) = delete;
+    ~RecordBlocks() {
+        for (const Region& r : regions_) give_region(r);
+        for (uint8_t* block : own_) delete[] block;
+    }
     // The size of a record; set before the first is added.
     void set_record_size(size_t size) {
         record_size_ = std::max<size_t>(size, 1);
@@ -1018,13 +1077,15 @@ public:
     // The bytes the records fill.
     size_t bytes() const { return count_ * record_size_; }
     uint8_t* at(size_t i) const {
-        return blocks_[i >> shift_].get() + (i & ((size_t{1} << shift_) - 1)) * record_size_;
+        return blocks_[i >> shift_] + (i & ((size_t{1} << shift_) - 1)) * record_size_;
     }
     // A new record at the end, its bytes zero; null when out of memory.
     uint8_t* add() {
         if ((count_ >> shift_) == blocks_.size()) {
+            uint8_t* block = new_block();
+            if (block == nullptr) return nullptr;
             try {
-                blocks_.emplace_back(new uint8_t[record_size_ << shift_]);
+                blocks_.push_back(block);
             } catch (const std::bad_alloc&) {
                 return nullptr;
             }
@@ -1035,8 +1096,48 @@ public:
     }
 
 private:
+    using Region = RecordRegion;
     static constexpr size_t kBlockBytes = 16384;
-    std::vector<std::unique_ptr<uint8_t[]>> blocks_;
+    static constexpr size_t kLargestRegion = 512 * 1024;
+
+    // A block for 2^shift_ records; null when out of memory.
+    uint8_t* new_block() {
+        const size_t n = record_size_ << shift_;
+        if (left_ < n) {
+            const size_t size = std::max(n, regions_.empty() ? n : std::min(2 * regions_.back().size, kLargestRegion));
+            const Region region = take_region(n, size);
+            if (region.base == nullptr) {
+                // Without a region, a block of its own from the heap.
+                uint8_t* block = new (std::nothrow) uint8_t[n];
+                if (block == nullptr) return nullptr;
+                try {
+                    own_.push_back(block);
+                } catch (const std::bad_alloc&) {
+                    delete[] block;
+                    return nullptr;
+                }
+                return block;
+            }
+            try {
+                regions_.push_back(region);
+            } catch (const std::bad_alloc&) {
+                give_region(region);
+                return nullptr;
+            }
+            next_ = region.base;
+            left_ = region.size;
+        }
+        uint8_t* block = next_;
+        next_ += n;
+        left_ -= n;
+        return block;
+    }
+
+    std::vector<uint8_t*> blocks_;
+    std::vector<Region> regions_;
+    std::vector<uint8_t*> own_;  // blocks from the heap
+    uint8_t* next_ = nullptr;    // the current region's room left
+    size_t left_ = 0;
     size_t record_size_ = 1;
     size_t shift_ = 0;  // a block holds 2^shift_ records
     size_t count_ = 0;
@@ -1045,13 +1146,15 @@ private:
 }  // namespace
 
 struct VdbHashedGroups;
+struct VdbSortedGroups;
 
 // The rows of a grouped or aggregating query, made while it executes and kept
 // for the fetches as the select columns held them: for each row and column
 // the indicator and the bytes of the value buffer. Rows past the memory they
 // may take go on into a temporary table, read after them. A query grouped by
 // hashing may keep its last groups instead, each finished into a row when it
-// is fetched, after the rows kept.
+// is fetched, after the rows kept; one grouped by sorting its rows keeps the
+// sorted rows, each group finished when its row is fetched.
 struct VdbMadeRows {
     VdbMadeRows();
     ~VdbMadeRows();
@@ -1063,6 +1166,7 @@ struct VdbMadeRows {
     bool more_read = false;   // the fetches have started on more
     int failed = 0;           // the code the making ended with, given after the rows
     std::unique_ptr<VdbHashedGroups> groups;
+    std::unique_ptr<VdbSortedGroups> sorted_groups;
 };
 
 namespace {
@@ -1142,6 +1246,10 @@ int make_rows(VdbSelect& sel, VdbQuerySpec* q) {
 // query is grouped by sorting instead.
 
 constexpr int kHashGiveUp = -2;
+// Too many groups for hashing: the rows are grouped by sorting them.
+constexpr int kSortInstead = -3;
+// Keys that repeat: the rows are grouped by hashing them.
+constexpr int kHashInstead = -4;
 
 bool hash_group_type(int t) {
     return t == VDB_TYPE_SMALLINT || t == VDB_TYPE_INTEGER || t == VDB_TYPE_REAL || t == VDB_TYPE_DOUBLE ||
@@ -1196,10 +1304,16 @@ bool same_key(const uint8_t* x, const uint8_t* y, size_t n) {
 // each for a record of the caller's: the records in blocks, found through an
 // index of open addressing with linear probing, at most half full. An index
 // entry holds a key's place + 1 in its low 24 bits and 8 bits of its hash
-// above them, so that a probe reads a record only when those bits match.
+// above them, so that a probe reads a record only when those bits match. The
+// index grows in place (its block reallocated and filled again from the
+// records), so that its pages are given once; once the keys are all in, its
+// block can be taken to order them (keys_in_order).
 class KeyTable {
 public:
     KeyTable(size_t key_size, size_t extra) : key_size_(key_size) { records_.set_record_size(key_size + extra); }
+    ~KeyTable() { std::free(slots_); }
+    KeyTable(const KeyTable&) = delete;
+    KeyTable& operator=(const KeyTable&) = delete;
     size_t size() const { return records_.size(); }
     uint8_t* record(size_t i) const { return records_.at(i); }
     size_t key_size() const { return key_size_; }
@@ -1208,8 +1322,8 @@ public:
     // take.
     static constexpr size_t npos = SIZE_MAX;
     size_t find(const uint8_t* key, uint64_t hash, size_t* slot) const {
-        if (slots_.empty()) return npos;
-        const size_t mask = slots_.size() - 1;
+        if (nslots_ == 0) return npos;
+        const size_t mask = nslots_ - 1;
         const uint32_t tag = tag_of(hash);
         for (size_t i = hash & mask;; i = (i + 1) & mask) {
             const uint32_t entry = slots_[i];
@@ -1236,22 +1350,21 @@ public:
     uint8_t* add(const uint8_t* key, uint64_t hash, size_t slot) {
         const size_t count = records_.size();
         if (count + 1 >= kPlaceMask) return nullptr;
-        if (const size_t wanted = grown_slots(count + 1); wanted != slots_.size()) {
-            try {
-                std::vector<uint32_t> grown(wanted, 0);
-                const size_t mask = wanted - 1;
-                for (size_t k = 0; k < count; ++k) {
-                    const uint64_t h = key_hash(records_.at(k), key_size_);
-                    size_t i = h & mask;
-                    while (grown[i] != 0) i = (i + 1) & mask;
-                    grown[i] = static_cast<uint32_t>(k + 1) | tag_of(h);
-                }
-                slots_.swap(grown);
-            } catch (const std::bad_alloc&) {
-                return nullptr;
+        if (const size_t wanted = grown_slots(count + 1); wanted != nslots_) {
+            auto* grown = static_cast<uint32_t*>(std::realloc(slots_, wanted * sizeof(uint32_t)));
+            if (grown == nullptr) return nullptr;
+            slots_ = grown;
+            nslots_ = wanted;
+            std::memset(slots_, 0, wanted * sizeof(uint32_t));
+            const size_t mask = wanted - 1;
+            for (size_t k = 0; k < count; ++k) {
+                const uint64_t h = key_hash(records_.at(k), key_size_);
+                size_t i = h & mask;
+                while (slots_[i] != 0) i = (i + 1) & mask;
+                slots_[i] = static_cast<uint32_t>(k + 1) | tag_of(h);
             }
-            slot = hash & (slots_.size() - 1);
-            while (slots_[slot] != 0) slot = (slot + 1) & (slots_.size() - 1);
+            slot = hash & mask;
+            while (slots_[slot] != 0) slot = (slot + 1) & mask;
         }
         uint8_t* record = records_.add();
         if (record == nullptr) return nullptr;
@@ -1261,7 +1374,21 @@ public:
     }
 
     // Frees the index; the records stay.
-    void drop_index() { std::vector<uint32_t>().swap(slots_); }
+    void drop_index() {
+        std::free(slots_);
+        slots_ = nullptr;
+        nslots_ = 0;
+    }
+
+    // Hands the index's block (from malloc) and its size in bytes to the
+    // caller, who frees it; the records stay. Null when there is none.
+    void* take_index(size_t* bytes) {
+        void* block = slots_;
+        *bytes = nslots_ * sizeof(uint32_t);
+        slots_ = nullptr;
+        nslots_ = 0;
+        return block;
+    }
 
 private:
     static constexpr uint32_t kPlaceMask = (uint32_t{1} << 24) - 1;
@@ -1269,14 +1396,49 @@ private:
 
     // The index entries for count keys.
     size_t grown_slots(size_t count) const {
-        size_t n = slots_.empty() ? 64 : slots_.size();
+        size_t n = nslots_ == 0 ? 64 : nslots_;
         while (count * 2 > n) n *= 2;
         return n;
     }
 
     size_t key_size_;
     RecordBlocks records_;
-    std::vector<uint32_t> slots_;  // a key's place + 1; 0 for none
+    uint32_t* slots_ = nullptr;  // a key's place + 1; 0 for none
+    size_t nslots_ = 0;
+};
+
+// The places of a table's records in an order, in a block from malloc.
+class KeyOrder {
+public:
+    KeyOrder() = default;
+    KeyOrder(void* block, size_t count) : block_(static_cast<uint8_t*>(block)), count_(count) {}
+    ~KeyOrder() { std::free(block_); }
+    KeyOrder(KeyOrder&& other) noexcept : block_(other.block_), count_(other.count_) {
+        other.block_ = nullptr;
+        other.count_ = 0;
+    }
+    KeyOrder& operator=(KeyOrder&& other) noexcept {
+        if (this != &other) {
+            std::free(block_);
+            block_ = other.block_;
+            count_ = other.count_;
+            other.block_ = nullptr;
+            other.count_ = 0;
+        }
+        return *this;
+    }
+    KeyOrder(const KeyOrder&) = delete;
+    KeyOrder& operator=(const KeyOrder&) = delete;
+    size_t size() const { return count_; }
+    uint32_t operator[](size_t i) const {
+        uint32_t place = 0;
+        std::memcpy(&place, block_ + i * sizeof place, sizeof place);
+        return place;
+    }
+
+private:
+    uint8_t* block_ = nullptr;
+    size_t count_ = 0;
 };
 
 // The grouping columns of the entry, in the order of their sort keys.
@@ -1413,12 +1575,25 @@ uint32_t key_rank(const uint8_t* key, int type) {
 constexpr size_t kReadAhead = 8;
 
 // The places of a table's keys in key_before's order (the keys are all
-// different; a table holds fewer than 2^24).
-std::vector<uint32_t> keys_in_order(const KeyTable& keys, const std::vector<VdbColumn*>& columns) {
+// different; a table holds fewer than 2^24), ordered in the table's index
+// block, whose pages are already given (it is taken from the table: at most
+// half full, it holds 8 bytes a key). Sets *failed when memory runs out.
+KeyOrder keys_in_order(KeyTable& keys, const std::vector<VdbColumn*>& columns, bool* failed) {
+    *failed = false;
     const size_t count = keys.size();
     const int type = columns.empty() ? 0 : columns[0]->type;
-    std::vector<uint64_t> ranked(count);
-    std::vector<uint32_t> order(count);
+    size_t bytes = 0;
+    void* block = keys.take_index(&bytes);
+    if (bytes < std::max<size_t>(count, 1) * sizeof(uint64_t)) {
+        std::free(block);
+        block = std::malloc(std::max<size_t>(count, 1) * sizeof(uint64_t));
+        if (block == nullptr) {
+            *failed = true;
+            return KeyOrder();
+        }
+    }
+    auto* ranked = static_cast<uint64_t*>(block);
+    constexpr uint64_t kPlaces = (uint64_t{1} << 24) - 1;
     if (columns.size() == 1 && integer_type(type)) {
         // One integer: the whole key in 33 bits (a null below every value)
         // above the place's 24, sorted as numbers.
@@ -1431,17 +1606,25 @@ std::vector<uint32_t> keys_in_order(const KeyTable& keys, const std::vector<VdbC
             const uint64_t rank = indicator == -1 ? 0 : static_cast<uint64_t>(static_cast<int64_t>(value) + 2147483649LL);
             ranked[i] = rank << 24 | i;
         }
-        std::sort(ranked.begin(), ranked.end());
-        for (size_t i = 0; i < count; ++i) order[i] = static_cast<uint32_t>(ranked[i] & ((uint64_t{1} << 24) - 1));
-        return order;
+        std::sort(ranked, ranked + count);
+    } else {
+        for (size_t i = 0; i < count; ++i) ranked[i] = static_cast<uint64_t>(key_rank(keys.record(i), type)) << 32 | i;
+        std::sort(ranked, ranked + count, [&](uint64_t a, uint64_t b) {
+            if ((a >> 32) != (b >> 32)) return a < b;
+            return key_before(keys.record(static_cast<uint32_t>(a)), keys.record(static_cast<uint32_t>(b)), columns);
+        });
     }
-    for (size_t i = 0; i < count; ++i) ranked[i] = static_cast<uint64_t>(key_rank(keys.record(i), type)) << 32 | i;
-    std::sort(ranked.begin(), ranked.end(), [&](uint64_t a, uint64_t b) {
-        if ((a >> 32) != (b >> 32)) return a < b;
-        return key_before(keys.record(static_cast<uint32_t>(a)), keys.record(static_cast<uint32_t>(b)), columns);
-    });
-    for (size_t i = 0; i < count; ++i) order[i] = static_cast<uint32_t>(ranked[i]);
-    return order;
+    // The places packed at the block's start, each written no further on
+    // than the rank it comes from.
+    const uint64_t mask = columns.size() == 1 && integer_type(type) ? kPlaces : UINT32_MAX;
+    auto* at = static_cast<uint8_t*>(block);
+    for (size_t i = 0; i < count; ++i) {
+        uint64_t rank = 0;
+        std::memcpy(&rank, at + i * sizeof rank, sizeof rank);
+        const auto place = static_cast<uint32_t>(rank & mask);
+        std::memcpy(at + i * sizeof place, &place, sizeof place);
+    }
+    return KeyOrder(block, count);
 }
 
 // A group's aggregates, each in a few bytes after its key: a count (4 bytes)
@@ -1600,7 +1783,7 @@ struct VdbHashedGroups {
     std::vector<VdbColumn*> columns;  // the grouping columns, as the keys hold them
     std::unique_ptr<KeyTable> groups;
     std::unique_ptr<GroupStates> states;
-    std::vector<uint32_t> order;  // the groups' places in their order
+    KeyOrder order;  // the groups' places in their order
     size_t next = 0;
 
     // Finishes the groups from the next one on until one makes a row (HAVING
@@ -1633,15 +1816,255 @@ struct VdbHashedGroups {
     }
 };
 
+namespace {
+
+// The values grouping columns hold as they are (each one's indicator and
+// value bytes), and back.
+void save_values(std::string* out, const std::vector<VdbColumn*>& columns) {
+    out->clear();
+    for (const VdbColumn* c : columns) {
+        out->append(reinterpret_cast<const char*>(&c->indicator), sizeof c->indicator);
+        if (size_t n = value_bytes(*c); n > 0) out->append(static_cast<const char*>(c->value), n);
+    }
+}
+
+void restore_values(const std::string& in, const std::vector<VdbColumn*>& columns) {
+    const char* at = in.data();
+    for (VdbColumn* c : columns) {
+        std::memcpy(&c->indicator, at, sizeof c->indicator);
+        at += sizeof c->indicator;
+        if (size_t n = value_bytes(*c); n > 0) {
+            std::memcpy(c->value, at, n);
+            at += n;
+        }
+    }
+}
+
+void release_aggregates(VdbQueryBlock* b) {
+    int kept = vdb_error;
+    for (VdbAggregate* a = b->aggregates.first; a; a = a->next) vdb_value_release(&a->accumulated);
+    vdb_error = kept;
+}
+
+}  // namespace
+
+// ---- Grouping by sorting the rows read ---------------------------------------------
+//
+// Groups that outgrow the sort memory with keys that hardly repeat are made
+// by sorting the rows instead: the rows the condition takes go, with the
+// columns the query reads, into a sort by the grouping columns that carries
+// them (a temporary table's, whose rows are never stored), and each group is
+// finished once the sorted rows pass its end. The sort keeps rows of equal
+// keys in the order read, and a group's key is the bytes hashing keys it by,
+// so the rows, their order and the place of a failure are those of grouping
+// by a sorted scan. The sorted rows are read once, in order: the sort's last
+// merge is made as they are read, and no group is held beside them.
+struct VdbSortedGroups {
+    VdbQuerySpec* q = nullptr;
+    VdbFromEntry* f = nullptr;
+    std::vector<VdbColumn*> columns;  // the grouping columns, as the keys hold them
+    VdbScan* rows = nullptr;          // the sorted rows
+    std::string key;                  // the key of the group being made
+    std::string next_key;             // that of the row read past its end
+    std::string next_values;          // that row's grouping values as read
+    bool waiting = false;             // that row is in the entry's columns
+    bool ended = false;               // no row is left to read
+
+    VdbSortedGroups() = default;
+    VdbSortedGroups(const VdbSortedGroups&) = delete;
+    VdbSortedGroups& operator=(const VdbSortedGroups&) = delete;
+    ~VdbSortedGroups() { close_scan(&rows); }
+
+    // Reads the next row into the entry's columns: 1, 0 at the end (ended
+    // set), or -1 with the code.
+    int read_row() {
+        if (vdb_scan_fetch(rows, f->columns, f->ncols) == 0) {
+            vdb_error = 0;
+            return 1;
+        }
+        ended = true;
+        if (vdb_error != VDB_E_END_OF_DATA) return -1;
+        vdb_error = 0;
+        return 0;
+    }
+
+    // Makes groups from the next one on until one makes a row (HAVING holds)
+    // into target: 0, 6 after the last group, or the code a group failed
+    // with (no group follows it).
+    int next_row(VdbColumn* target) {
+        VdbQueryBlock* b = q->block;
+        vdb_error = 0;
+        vdb_entry_mark(f, 0);
+        int rc = VDB_E_END_OF_DATA;
+        while (rc == VDB_E_END_OF_DATA && (waiting || !ended)) {
+            // The group's first row, read past the group before or now.
+            if (waiting) {
+                key.swap(next_key);
+                restore_values(next_values, columns);
+                waiting = false;
+            } else if (int got = read_row(); got <= 0) {
+                rc = got == 0 ? VDB_E_END_OF_DATA : vdb_error;
+                break;
+            } else {
+                make_key(&key, columns);
+            }
+            rc = vdb_agg_reset_all(b) != 0 ? vdb_error : vdb_agg_accumulate_all(b);
+            // Its other rows, up to one of another key.
+            while (rc == 0) {
+                if (int got = read_row(); got <= 0) {
+                    if (got < 0) rc = vdb_error;
+                    break;
+                }
+                make_key(&next_key, columns);
+                if (next_key != key) {
+                    save_values(&next_values, columns);
+                    waiting = true;
+                    break;
+                }
+                rc = vdb_agg_accumulate_all(b);
+            }
+            if (rc == 0) {
+                // The group's values (as its first row had them, a zero
+                // made positive) into the grouping columns.
+                size_t at = 0;
+                for (VdbColumn* c : columns) at = put_key_value(key_bytes(key), at, c);
+                bool row = false;
+                rc = finish_group(q, true, target, &row);
+                if (rc == 0 && !row) rc = VDB_E_END_OF_DATA;
+            }
+            release_aggregates(b);
+            if (rc != 0 && rc != VDB_E_END_OF_DATA) {
+                ended = true;
+                waiting = false;
+            }
+        }
+        vdb_entry_mark(f, 1);
+        return rc == 0 ? vdb_error = 0 : fail(rc);
+    }
+};
+
 VdbMadeRows::VdbMadeRows() = default;
 VdbMadeRows::~VdbMadeRows() { close_scan(&more); }
 
 namespace {
 
+// Groups the rows of the query's one entry (its scan opened unsorted, read
+// from its start) by sorting them, as above, and makes the groups' rows into
+// a new sel.made, or, with on_fetch, keeps the sorted rows there for the
+// fetches: 0 (a failure of the making kept for the fetch), kHashGiveUp when
+// reading or sorting the rows failed (the sorted scan meets a failure where
+// its order puts it), or the code. With a sample, the keys of the first
+// sample rows taken are watched as they go into the sort: one that repeats
+// gives the sort up (kHashInstead), to group the rows by hashing.
+int sort_group_rows(VdbSelect& sel, VdbQuerySpec* q, VdbFromEntry* f, bool on_fetch, size_t sample) {
+    auto made = std::unique_ptr<VdbSortedGroups>(new (std::nothrow) VdbSortedGroups);
+    if (made == nullptr) return fail(VDB_E_NOMEM);
+    made->q = q;
+    made->f = f;
+    made->columns = grouping_columns(f);
+    // The sort's rows: the grouping columns, its keys in their order, then
+    // the other columns the query reads.
+    std::vector<VdbColumn> list;
+    std::vector<char> taken(static_cast<size_t>(f->ncols), 0);
+    for (VdbColumn* c : made->columns) {
+        list.push_back(*c);
+        if (const long at = column_place(f, c); at >= 0) taken[static_cast<size_t>(at)] = 1;
+    }
+    for (const VdbColumnUsage* u = f->usage.first; u; u = u->next) {
+        const long at = column_place(f, u->column);
+        if (!u->referenced || at < 0 || taken[static_cast<size_t>(at)] != 0) continue;
+        taken[static_cast<size_t>(at)] = 1;
+        list.push_back(f->columns[at]);
+        list.back().direction = VDB_SORT_NONE;
+    }
+    for (size_t i = 0; i < list.size(); ++i) list[i].sortpos = static_cast<int>(i);
+    int rc = vdb_scan_rewind(f->scan) != 0 ? vdb_error : 0;
+    if (rc == 0) {
+        made->rows = temp_table(list.data(), static_cast<int>(list.size()));
+        if (made->rows == nullptr || vdb_scan_sort_begin(made->rows, true) != 0) rc = vdb_error;
+    }
+    // The keys met while they are watched.
+    const size_t key_size = key_size_of(made->columns);
+    std::unique_ptr<KeyTable> seen = sample > 0 ? std::make_unique<KeyTable>(key_size, 0) : nullptr;
+    std::string key;
+    if (rc == 0) {
+        vdb_entry_mark(f, 0);
+        for (;;) {
+            int truth = 0;
+            if (int got = fetch_and_test(f->scan, f, q->where, 0, &truth); got <= 0) {
+                rc = got == 0 ? 0 : vdb_error;
+                break;
+            }
+            if (truth != VDB_TRUE) continue;
+            if (seen != nullptr) {
+                make_key(&key, made->columns);
+                const uint64_t hash = key_hash(key_bytes(key), key_size);
+                size_t slot = 0;
+                if (seen->find(key_bytes(key), hash, &slot) != KeyTable::npos) {
+                    rc = kHashInstead;
+                    break;
+                }
+                if (seen->add(key_bytes(key), hash, slot) == nullptr) {
+                    rc = fail(VDB_E_NOMEM);
+                    break;
+                }
+                if (seen->size() >= sample) seen.reset();
+            }
+            if (vdb_scan_sort_add(made->rows, f->columns, f->ncols) != 0) {
+                rc = vdb_error;
+                break;
+            }
+        }
+        vdb_entry_mark(f, 1);
+        seen.reset();
+        if (rc != 0) vdb_scan_sort_abandon(made->rows);
+        else if (vdb_scan_sort_end(made->rows) != 0) rc = vdb_error;
+    }
+    if (rc != 0) {
+        made.reset();
+        vdb_error = 0;
+        return rc == kHashInstead ? kHashInstead : kHashGiveUp;
+    }
+    vdb_error = 0;
+    sel.made = new (std::nothrow) VdbMadeRows;
+    if (sel.made == nullptr) return fail(VDB_E_NOMEM);
+    set_made_row_size(sel);
+    if (on_fetch) {
+        sel.made->sorted_groups = std::move(made);
+        return vdb_error = 0;
+    }
+    int kept = 0;
+    while ((rc = made->next_row(sel.first_columns)) == 0) {
+        if ((kept = keep_made_row(sel, made_rows_budget())) != 0) return kept;
+    }
+    if (rc != VDB_E_END_OF_DATA) sel.made->failed = rc;
+    return vdb_error = 0;
+}
+
+// The rows whose keys sort_group_rows watches, for a table that may hold
+// more than twice the rows whose groups the sort memory holds in a table of
+// groups (their records and two index entries each; the table's rows are
+// counted by the pages its file holds): a quarter of those groups. Keys
+// that do not repeat among them are taken for keys that hardly ever repeat.
+// 0 for a smaller table: its rows are hashed first (a table of groups is
+// cheaper to fill than a sort) and sorted only when the groups outgrow it.
+size_t unrepeated_sample(VdbQuerySpec* q, VdbFromEntry* f) {
+    const size_t group = key_size_of(grouping_columns(f)) + GroupStates(q->block).size() + 2 * sizeof(uint32_t);
+    const size_t groups = vdb_sort_memory() / group;
+    if (f->scan == nullptr) return 0;
+    const long length = vdb_file_length(f->scan->stream);
+    const int row = vdb_row_length(f->scan->table);
+    vdb_error = 0;
+    if (length < 0 || row <= 0) return 0;
+    const size_t rows = static_cast<size_t>(length / VDB_PAGE_SIZE) * static_cast<size_t>((VDB_PAGE_SIZE - VDB_PAGE_HEADER) / row);
+    return rows > 2 * groups ? std::max<size_t>(groups / 4, 16) : 0;
+}
+
 // Groups the rows of the query's one entry (its scan opened unsorted) by
 // hashing and makes the groups' rows into sel.made: 0 (a failure of the
-// making kept for the fetch, as make_rows keeps it), kHashGiveUp when the
-// groups would take too many passes (sel.made dropped), or the code. With
+// making kept for the fetch, as make_rows keeps it), kHashGiveUp when a row
+// failed (sel.made dropped: the sorted scan meets the failure in its place),
+// or the code. With
 // on_fetch, the groups of the last pass are kept in sel.made as they are and
 // each is finished when its row is fetched, so that the groups and the rows
 // they make are not held at once (only for a query that nothing else runs
@@ -1656,8 +2079,10 @@ namespace {
 // would give them. Keys that all share one rank cannot be split, and the
 // first pass gives up once it takes more than twice the rows it had taken when
 // its table first filled (at that rate of new groups, more than four passes
-// of half a table each): the query is then grouped by sorting.
-int hash_group_rows(VdbSelect& sel, VdbQuerySpec* q, VdbFromEntry* f, bool on_fetch) {
+// of half a table each): the rows are then grouped by sorting them
+// (sort_group_rows) when may_sort (no other query of the statement sorts
+// while they are read), else by a sorted scan.
+int hash_group_rows(VdbSelect& sel, VdbQuerySpec* q, VdbFromEntry* f, bool on_fetch, bool may_sort) {
     VdbQueryBlock* b = q->block;
     const std::vector<VdbColumn*> columns = grouping_columns(f);
     const size_t key_size = key_size_of(columns);
@@ -1690,7 +2115,7 @@ int hash_group_rows(VdbSelect& sel, VdbQuerySpec* q, VdbFromEntry* f, bool on_fe
             }
             if (truth != VDB_TRUE) continue;
             if (++rows > 2 * rows_full && rows_full != 0 && first_pass) {
-                rc = kHashGiveUp;
+                rc = kSortInstead;
                 break;
             }
             make_key(&key, columns);
@@ -1707,7 +2132,7 @@ int hash_group_rows(VdbSelect& sel, VdbQuerySpec* q, VdbFromEntry* f, bool on_fe
                 // repeat): a pass would make few more groups than it reads
                 // rows, so sorting does the work in one.
                 if (split <= low || (first_pass && groups->size() + 1 >= static_cast<size_t>(rows))) {
-                    rc = kHashGiveUp;
+                    rc = kSortInstead;
                     break;
                 }
                 if (rows_full == 0) rows_full = rows;
@@ -1751,21 +2176,23 @@ int hash_group_rows(VdbSelect& sel, VdbQuerySpec* q, VdbFromEntry* f, bool on_fe
             }
         }
         vdb_entry_mark(f, 1);
-        groups->drop_index();
         if (rc != 0) {
-            // Too many groups, or a failure: the sorted path meets a failure
+            // Too many groups: the rows are sorted, the groups and rows made
+            // so far given up first. A failure: the sorted scan meets it
             // where its order puts it, after the groups before it.
-            int kept = vdb_error;
-            for (VdbAggregate* a = b->aggregates.first; a; a = a->next) vdb_value_release(&a->accumulated);
-            vdb_error = kept;
+            release_aggregates(b);
+            groups.reset();
+            states.reset();
             delete sel.made;
             sel.made = nullptr;
             vdb_error = 0;
-            return kHashGiveUp;
+            return rc == kSortInstead && may_sort ? sort_group_rows(sel, q, f, on_fetch, 0) : kHashGiveUp;
         }
 
         vdb_error = 0;
-        std::vector<uint32_t> order = keys_in_order(*groups, columns);
+        bool failed = false;
+        KeyOrder order = keys_in_order(*groups, columns, &failed);
+        if (failed) return fail(VDB_E_NOMEM);
         if (sel.made == nullptr) {
             sel.made = new (std::nothrow) VdbMadeRows;
             if (sel.made == nullptr) return fail(VDB_E_NOMEM);
@@ -1805,10 +2232,10 @@ int hash_group_rows(VdbSelect& sel, VdbQuerySpec* q, VdbFromEntry* f, bool on_fe
 }  // namespace
 
 struct VdbDistinctRows {
-    VdbDistinctRows(std::unique_ptr<KeyTable> kept, std::vector<uint32_t> in_order)
+    VdbDistinctRows(std::unique_ptr<KeyTable> kept, KeyOrder in_order)
         : rows(std::move(kept)), order(std::move(in_order)) {}
     std::unique_ptr<KeyTable> rows;
-    std::vector<uint32_t> order;  // the rows' places in the order they are delivered
+    KeyOrder order;  // the rows' places in the order they are delivered
     size_t next = 0;
 };
 
@@ -1868,8 +2295,9 @@ int hash_distinct_rows(VdbQuerySpec* q, std::unique_ptr<KeyTable>* kept) {
         }
     }
     if (rc != VDB_E_END_OF_DATA) return rc;
-    rows->drop_index();
-    std::vector<uint32_t> order = keys_in_order(*rows, columns);
+    bool failed = false;
+    KeyOrder order = keys_in_order(*rows, columns, &failed);
+    if (failed) return fail(VDB_E_NOMEM);
     auto* made = new (std::nothrow) VdbDistinctRows(std::move(rows), std::move(order));
     if (made == nullptr) return fail(VDB_E_NOMEM);
     q->distinct_rows = made;
@@ -1905,6 +2333,13 @@ int next_made_row(VdbSelect& sel) {
             if (made.groups->next_row(sel.first_columns) == 0) return 0;
             const int code = vdb_error;
             made.groups.reset();
+            return fail(code);
+        }
+        if (made.sorted_groups != nullptr) {
+            // So are the groups of the sorted rows.
+            if (made.sorted_groups->next_row(sel.first_columns) == 0) return 0;
+            const int code = vdb_error;
+            made.sorted_groups.reset();
             return fail(code);
         }
         int code = made.failed != 0 ? made.failed : VDB_E_END_OF_DATA;
@@ -2152,6 +2587,17 @@ int vdb_query_next(VdbQuerySpec* q, VdbColumn* target) {
 
 namespace {
 
+// Whether no other query of the statement sorts while a query's rows are
+// made: none of them is grouped or DISTINCT (the engine has one sort at a
+// time).
+bool others_sort_nothing(const VdbStatement* st, const VdbQuerySpec* q) {
+    for (const VdbQueryBlock* b = st->first_block; b; b = b->next) {
+        if (b->qblock == nullptr || b == q->block) continue;
+        if (b->qblock->distinct || vdb_has_grouping(b->from.first) != 0) return false;
+    }
+    return true;
+}
+
 // Whether making a query's rows sorts nothing: the query is not grouped,
 // and no subquery of the statement (which runs while the rows are made) is
 // grouped or DISTINCT. Only those sort: a grouped block reads its tables
@@ -2160,11 +2606,7 @@ namespace {
 // the other blocks read their tables, and copies of them made when the
 // statement opened, unsorted.
 bool makes_rows_sorting_nothing(const VdbStatement* st, const VdbQuerySpec* q) {
-    for (const VdbQueryBlock* b = st->first_block; b; b = b->next) {
-        if (b->qblock == nullptr || b == q->block) continue;
-        if (b->qblock->distinct || vdb_has_grouping(b->from.first) != 0) return false;
-    }
-    return vdb_has_grouping(q->block->from.first) == 0;
+    return others_sort_nothing(st, q) && vdb_has_grouping(q->block->from.first) == 0;
 }
 
 // Whether a query is the statement's only one: no subquery runs beside it.
@@ -2248,7 +2690,16 @@ int vdb_exec_select(VdbStatement* st) {
         }
     } else if (rc == 0 && grouped_here) {
         if (hashed != nullptr) {
-            rc = hash_group_rows(sel, q, hashed, only_query(st, q));
+            // The rows of a large table are sorted from the start, unless
+            // one of the first keys repeats: they are hashed then, from the
+            // start again.
+            const bool on_fetch = only_query(st, q);
+            const bool may_sort = others_sort_nothing(st, q);
+            const size_t sample = may_sort ? unrepeated_sample(q, hashed) : 0;
+            rc = sample > 0 ? sort_group_rows(sel, q, hashed, on_fetch, sample) : kHashInstead;
+            if (rc == kHashInstead) {
+                rc = vdb_scan_rewind(hashed->scan) != 0 ? kHashGiveUp : hash_group_rows(sel, q, hashed, on_fetch, may_sort);
+            }
             if (rc == kHashGiveUp) {
                 // Grouped by sorting after all, from a sorted scan.
                 vdb_close_result(st);

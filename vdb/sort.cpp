@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "vdb/dbfile.h"
@@ -18,9 +19,9 @@ namespace {
 
 constexpr size_t kCopyChunk = 8192;
 
-// Compares two sort-file records by the sort's keys after the first skip
-// (see below).
-int compare_keys(const uint8_t* ra, const uint8_t* rb, int skip);
+// Compares two sort-file records by the keys of a scan's sort after the
+// first skip (see below).
+int compare_keys(const VdbScan* scan, bool keys_in_row, const uint8_t* ra, const uint8_t* rb, int skip);
 
 // The number keys a sort begins with, up to two, each with a 64-bit code
 // (see key_code): records of unequal codes are in the codes' order, and those
@@ -88,7 +89,11 @@ struct ExternalSort {
     long run;        // records sorted in memory at once
     uint8_t* buffer; // run * length bytes
     int (*compare)(const void*, const void*);
-    const LeadingKeys* lead = nullptr;  // with count > 0, the records are the sort file's
+    // With lead, the records are a sort file's, ordered by the keys of scan
+    // (their fields in the carried row when keys_in_row).
+    const LeadingKeys* lead = nullptr;
+    const VdbScan* scan = nullptr;
+    bool keys_in_row = false;
 };
 
 // Writes records (length bytes) at the stream's position; -1 with code 51 or 52.
@@ -109,13 +114,66 @@ constexpr long kOutBytes = 65536;
 long fan_in(const ExternalSort& sort) { return std::max(2L, std::min(kMaxFanIn, sort.run / kMinWindow)); }
 
 // Merges the sorted runs of width records that start at lo, lo + width, ...
-// (the last one ending at end) from x into y. Records that compare equal come
-// out in the order of their runs, so the merge keeps the order of equal
+// (the last one ending at end) of a file, record by record. Each run is read
+// through its own window of the sort's buffer. Records that compare equal
+// come out in the order of their runs, so the merge keeps the order of equal
 // records.
-int merge_runs(const ExternalSort& sort, FILE* x, FILE* y, long lo, long width, long end) {
-    const long length = sort.length;
-    const long runs = (end - lo + width - 1) / width;
-    const long window = sort.run / runs;
+class RunMerge {
+public:
+    // Reads the first records of every run. 0, or -1 (a read failed).
+    int start(const ExternalSort& sort, FILE* x, long lo, long width, long end) {
+        sort_ = sort;
+        x_ = x;
+        const long runs = (end - lo + width - 1) / width;
+        window_ = sort.run / runs;
+        coded_ = sort.lead != nullptr ? sort.lead->count : 0;
+        run_.resize(static_cast<size_t>(runs));
+        top_.assign(static_cast<size_t>(runs), nullptr);
+        code_.assign(static_cast<size_t>(runs) * 2, 0);
+        heap_.clear();
+        for (long r = 0; r < runs; ++r) {
+            const long first = lo + r * width;
+            run_[static_cast<size_t>(r)] = {sort.buffer + r * window_ * sort.length, first, 0, first,
+                                            std::min(end, first + width)};
+        }
+        for (long r = 0; r < runs; ++r) {
+            const Run& w = run_[static_cast<size_t>(r)];
+            if (w.next >= w.last) continue;
+            if (!take_head(r)) return -1;
+            heap_.push_back(r);
+        }
+        std::make_heap(heap_.begin(), heap_.end(), After{this});
+        taken_ = -1;
+        return 0;
+    }
+
+    // The next record in order, valid until the next call; null at the end
+    // (*failed false) or when a read failed (*failed true).
+    const uint8_t* next(bool* failed) {
+        *failed = false;
+        if (taken_ >= 0) {
+            // The run of the record given last moves on only now: its window
+            // held that record.
+            const long r = taken_;
+            taken_ = -1;
+            Run& w = run_[static_cast<size_t>(r)];
+            if (++w.next < w.last) {
+                if (!take_head(r)) {
+                    *failed = true;
+                    return nullptr;
+                }
+                heap_.push_back(r);
+                std::push_heap(heap_.begin(), heap_.end(), After{this});
+            }
+        }
+        if (heap_.empty()) return nullptr;
+        std::pop_heap(heap_.begin(), heap_.end(), After{this});
+        taken_ = heap_.back();
+        heap_.pop_back();
+        return top_[static_cast<size_t>(taken_)];
+    }
+
+private:
     struct Run {
         uint8_t* base;
         long first;  // the record in the window's first slot
@@ -123,73 +181,74 @@ int merge_runs(const ExternalSort& sort, FILE* x, FILE* y, long lo, long width, 
         long next;   // the run's next record
         long last;   // one past its last record
     };
-    std::vector<Run> run(static_cast<size_t>(runs));
-    for (long r = 0; r < runs; ++r) {
-        long first = lo + r * width;
-        run[static_cast<size_t>(r)] = {sort.buffer + r * window * length, first, 0, first, std::min(end, first + width)};
+    // The heap's order: the run whose record comes later is below. The
+    // records' leading codes, where the sort has them, decide unless they
+    // are equal (the keys after them decide then); the earlier run first
+    // among equals.
+    struct After {
+        const RunMerge* m;
+        bool operator()(long a, long b) const { return m->after(a, b); }
+    };
+    bool after(long a, long b) const {
+        const auto i = static_cast<size_t>(a) * 2, j = static_cast<size_t>(b) * 2;
+        if (code_[i] != code_[j]) return code_[i] > code_[j];
+        if (code_[i + 1] != code_[j + 1]) return code_[i + 1] > code_[j + 1];
+        const auto* x = top_[static_cast<size_t>(a)];
+        const auto* y = top_[static_cast<size_t>(b)];
+        int c = sort_.scan != nullptr ? compare_keys(sort_.scan, sort_.keys_in_row, x, y, coded_) : sort_.compare(x, y);
+        return c > 0 || (c == 0 && a > b);
     }
-    auto head = [&](Run& w) -> const uint8_t* {
+    // The run's next record, read into its window when it lies past it.
+    const uint8_t* head(Run& w) {
         if (w.next >= w.first + w.count) {
-            long n = std::min(window, w.last - w.next);
-            if (read_records(x, w.next, n, length, w.base) != 0) return nullptr;
+            long n = std::min(window_, w.last - w.next);
+            if (read_records(x_, w.next, n, sort_.length, w.base) != 0) return nullptr;
             w.first = w.next;
             w.count = n;
         }
-        return w.base + (w.next - w.first) * length;
-    };
-    // A heap of the runs by their next records, the earlier run first among
-    // equals. The records' leading codes, where the sort has them, decide
-    // unless they are equal (the keys after them decide then).
-    std::vector<long> heap;
-    std::vector<const uint8_t*> top(static_cast<size_t>(runs));
-    const int coded = sort.lead != nullptr ? sort.lead->count : 0;
-    std::vector<uint64_t> code(static_cast<size_t>(runs) * 2, 0);
-    auto before = [&](long a, long b) {
-        const auto i = static_cast<size_t>(a) * 2, j = static_cast<size_t>(b) * 2;
-        if (code[i] != code[j]) return code[i] > code[j];
-        if (code[i + 1] != code[j + 1]) return code[i + 1] > code[j + 1];
-        const auto* x = top[static_cast<size_t>(a)];
-        const auto* y = top[static_cast<size_t>(b)];
-        int c = coded > 0 ? compare_keys(x, y, coded) : sort.compare(x, y);
-        return c > 0 || (c == 0 && a > b);
-    };
-    auto take_head = [&](long r) {
-        const auto i = static_cast<size_t>(r);
-        if ((top[i] = head(run[i])) == nullptr) return false;
-        for (int k = 0; k < coded; ++k) code[i * 2 + static_cast<size_t>(k)] = leading_code(*sort.lead, k, top[i]);
-        return true;
-    };
-    for (long r = 0; r < runs; ++r) {
-        Run& w = run[static_cast<size_t>(r)];
-        if (w.next >= w.last) continue;
-        if (!take_head(r)) return -1;
-        heap.push_back(r);
+        return w.base + (w.next - w.first) * sort_.length;
     }
-    std::make_heap(heap.begin(), heap.end(), before);
-    if (sys_fseek(y, lo * length, SEEK_SET) != 0) {
+    bool take_head(long r) {
+        const auto i = static_cast<size_t>(r);
+        if ((top_[i] = head(run_[i])) == nullptr) return false;
+        for (int k = 0; k < coded_; ++k) code_[i * 2 + static_cast<size_t>(k)] = leading_code(*sort_.lead, k, top_[i]);
+        return true;
+    }
+
+    ExternalSort sort_{};
+    FILE* x_ = nullptr;
+    long window_ = 0;
+    int coded_ = 0;
+    std::vector<Run> run_;
+    std::vector<long> heap_;
+    std::vector<const uint8_t*> top_;
+    std::vector<uint64_t> code_;
+    long taken_ = -1;  // the run of the record given last
+};
+
+// Merges the sorted runs of width records that start at lo, lo + width, ...
+// (the last one ending at end) from x into y.
+int merge_runs(const ExternalSort& sort, FILE* x, FILE* y, long lo, long width, long end) {
+    RunMerge merge;
+    if (merge.start(sort, x, lo, width, end) != 0) return -1;
+    if (sys_fseek(y, lo * sort.length, SEEK_SET) != 0) {
         vdb_error = VDB_E_DAMAGED;
         return -1;
     }
     // The merged records go out through a buffer of some 64 KiB.
-    std::vector<uint8_t> out(static_cast<size_t>(std::max(1L, kOutBytes / length) * length));
+    const size_t length = static_cast<size_t>(sort.length);
+    std::vector<uint8_t> out(static_cast<size_t>(std::max(1L, kOutBytes / sort.length)) * length);
     size_t used = 0;
-    while (!heap.empty()) {
-        std::pop_heap(heap.begin(), heap.end(), before);
-        long r = heap.back();
-        Run& w = run[static_cast<size_t>(r)];
+    bool failed = false;
+    for (const uint8_t* record; (record = merge.next(&failed)) != nullptr;) {
         if (used == out.size()) {
             if (write_record(y, out.data(), static_cast<long>(used)) != 0) return -1;
             used = 0;
         }
-        std::memcpy(out.data() + used, top[static_cast<size_t>(r)], static_cast<size_t>(length));
-        used += static_cast<size_t>(length);
-        if (++w.next >= w.last) {
-            heap.pop_back();
-            continue;
-        }
-        if (!take_head(r)) return -1;
-        std::push_heap(heap.begin(), heap.end(), before);
+        std::memcpy(out.data() + used, record, length);
+        used += length;
     }
+    if (failed) return -1;
     return used > 0 ? write_record(y, out.data(), static_cast<long>(used)) : 0;
 }
 
@@ -220,34 +279,41 @@ int sort_runs(const ExternalSort& sort, FILE* a, FILE* b, long count) {
     return 0;
 }
 
-// Merges the sorted runs of width records that a holds (count records in
-// all), many at a time between a and b, until one run is left; *result is
-// the file that holds it. The merge buffer takes at most run_memory bytes.
-int merge_sorted_runs(FILE* a, FILE* b, long length, long count, long width,
-                      int (*compare)(const void*, const void*), const LeadingKeys* lead, size_t run_memory,
+// The records a merge of records of length bytes reads through its windows
+// at once, in run_memory bytes (at least two).
+long merge_records(long length, size_t run_memory) {
+    return std::max(2L, static_cast<long>(run_memory / static_cast<size_t>(length)));
+}
+
+// Merges the sorted runs of *width records that a holds (count records in
+// all), many at a time between a and b, until at most leave runs are left
+// (one at the least); *result is the file that holds them and *width their
+// width. The sort gives the records' length and order; the merge buffer
+// takes at most run_memory bytes.
+int merge_sorted_runs(FILE* a, FILE* b, long count, long* width, ExternalSort sort, size_t run_memory, long leave,
                       FILE** result) {
     *result = a;
-    if (width >= count) return 0;
-    long run = std::max(2L, static_cast<long>(run_memory / static_cast<size_t>(length)));
+    sort.run = merge_records(sort.length, run_memory);
+    const long fan = fan_in(sort);
+    auto runs_left = [&](long w) { return (count + w - 1) / w; };
+    if (*width >= count || runs_left(*width) <= std::max(1L, leave)) return 0;
     size_t buffer_size = 0;
-    auto* buffer = static_cast<uint8_t*>(take_block(static_cast<size_t>(run * length), &buffer_size));
-    if (buffer == nullptr) {
+    sort.buffer = static_cast<uint8_t*>(take_block(static_cast<size_t>(sort.run * sort.length), &buffer_size));
+    if (sort.buffer == nullptr) {
         vdb_error = VDB_E_NOMEM;
         return -1;
     }
-    ExternalSort sort{length, run, buffer, compare, lead};
-    const long fan = fan_in(sort);
     FILE* from = a;
     FILE* to = b;
     int rc = 0;
-    for (; rc == 0 && width < count; width *= fan) {
-        for (long lo = 0; rc == 0 && lo < count; lo += width * fan) {
-            rc = merge_runs(sort, from, to, lo, width, std::min(count, lo + width * fan));
+    for (; rc == 0 && runs_left(*width) > std::max(1L, leave); *width *= fan) {
+        for (long lo = 0; rc == 0 && lo < count; lo += *width * fan) {
+            rc = merge_runs(sort, from, to, lo, *width, std::min(count, lo + *width * fan));
         }
         if (rc == 0 && os_flush(to) != 0) rc = vdb_io_failed(to);
         std::swap(from, to);
     }
-    give_block(buffer, buffer_size);
+    give_block(sort.buffer, buffer_size);
     *result = from;
     return rc;
 }
@@ -369,6 +435,9 @@ constexpr size_t kSortBytesPerRecord = 2 * sizeof(uint64_t);
 // ordering them takes.
 size_t records_memory(size_t budget, size_t n) { return budget / (n + kSortBytesPerRecord) * n; }
 
+// The record memory of a sort grows by doubling up to this size.
+constexpr size_t kDoubledUpTo = 64 * 1024;
+
 // Keeps a record in memory when it fits the sort memory with what sorting
 // it there takes (and, once runs go to the sort file, the run that is being
 // gathered has room): 1 kept, 0 not.
@@ -378,11 +447,21 @@ int keep_in_memory(VdbSortState& st, const uint8_t* record, size_t n) {
     if (st.memory_used + n + records * kSortBytesPerRecord > st.memory_budget) return 0;
     if (st.memory_used + n > st.memory_size) {
         // Never more than the records the budget keeps fill: the memory
-        // that orders them comes out of the same budget.
+        // that orders them comes out of the same budget. Past the first
+        // blocks the memory takes that whole size at once: the system gives
+        // it a page at a time as the records come, where growing by halves
+        // would have each block's pages given (and, in a virtual machine,
+        // paid for) again and the old block held beside the new one.
         const size_t most = records_memory(st.memory_budget, n);
         size_t size = std::max<size_t>(st.memory_size * 2, 4096);
         size = std::max(std::min(size, most), st.memory_used + n);
-        auto* grown = static_cast<uint8_t*>(take_block(size, &size));
+        uint8_t* grown = nullptr;
+        if (size > kDoubledUpTo && size < most) {
+            size_t whole = 0;
+            grown = static_cast<uint8_t*>(take_block(most, &whole));
+            if (grown != nullptr) size = whole;
+        }
+        if (grown == nullptr) grown = static_cast<uint8_t*>(take_block(size, &size));
         if (grown == nullptr) return 0;
         if (st.memory_used > 0) std::memcpy(grown, st.memory, st.memory_used);
         // The smaller block is freed, not kept: kept, the blocks the memory
@@ -544,10 +623,12 @@ int sort_by_ranks(VdbSortState& st, const LeadingKeys& lead, bool whole, size_t 
                     group.push_back(c);
                 }
                 const int coded = lead.count;
-                std::stable_sort(group.begin(), group.end(), [base, length, coded](const Coded& a, const Coded& b) {
+                const VdbScan* scan = st.scan;
+                const bool in_row = st.keys_in_row;
+                std::stable_sort(group.begin(), group.end(), [=](const Coded& a, const Coded& b) {
                     if (a.code[0] != b.code[0]) return a.code[0] < b.code[0];
                     if (a.code[1] != b.code[1]) return a.code[1] < b.code[1];
-                    return compare_keys(base + static_cast<uint32_t>(a.rank) * length,
+                    return compare_keys(scan, in_row, base + static_cast<uint32_t>(a.rank) * length,
                                         base + static_cast<uint32_t>(b.rank) * length, coded) < 0;
                 });
                 for (size_t k = i; k < j; ++k) ranks[k] = group[k - i].rank;
@@ -597,6 +678,12 @@ int sort_in_memory(VdbSortState& st) {
 // always had.
 size_t run_memory(size_t n) { return std::max<size_t>(records_memory(vdb_sort_memory(), n), 65536); }
 
+// The runs the merge of records of length bytes takes at once.
+long read_fan(long length) {
+    ExternalSort sort{length, merge_records(length, run_memory(static_cast<size_t>(length))), nullptr, nullptr};
+    return fan_in(sort);
+}
+
 // Makes the sort file. 0, or -1 with code 20 (the records are dropped).
 int open_sort_file(VdbSortState& st) {
     st.stream = open_temp_file(&st.name);
@@ -642,7 +729,12 @@ int write_run(VdbSortState& st) {
 // the sort file. 0, or -1.
 int merge_sort_file(VdbSortState& st) {
     if (os_flush(st.stream) != 0) return vdb_io_failed(st.stream);
-    if (st.run_records >= st.count) return 0;
+    st.run_width = st.run_records;
+    const long length = static_cast<long>(record_length(st));
+    // Records read once in their order are merged the last time as they are
+    // read: the runs are left for that merge.
+    const long leave = st.sequential ? read_fan(length) : 1;
+    if ((st.count + st.run_width - 1) / st.run_width <= leave) return 0;
     char* name = nullptr;
     FILE* other = open_temp_file(&name);
     if (other == nullptr) return -1;
@@ -650,8 +742,9 @@ int merge_sort_file(VdbSortState& st) {
     // Records whose first keys are numbers are merged by their codes first.
     int keys = 0;
     const LeadingKeys lead = leading_keys(st.scan, st.key_length, st.keys_in_row, &keys);
-    int rc = merge_sorted_runs(st.stream, other, static_cast<long>(record_length(st)), st.count, st.run_records,
-                               vdb_sort_key_compare, &lead, run_memory(record_length(st)), &result);
+    const ExternalSort sort{length, 0, nullptr, vdb_sort_key_compare, &lead, st.scan, st.keys_in_row};
+    int rc = merge_sorted_runs(st.stream, other, st.count, &st.run_width, sort, run_memory(record_length(st)), leave,
+                               &result);
     if (result == other) {
         std::swap(st.stream, other);
         std::swap(st.name, name);
@@ -663,9 +756,11 @@ int merge_sort_file(VdbSortState& st) {
 
 }  // namespace
 
-int vdb_sortfile_open(bool carry_rows) {
+int vdb_sortfile_open(bool carry_rows, bool sequential) {
     VdbSortState& st = vdb_engine.sort;
     if (st.stream != nullptr || st.in_memory) vdb_sortfile_close();
+    st.sequential = carry_rows && sequential;
+    st.run_width = 0;
     st.count = 0;
     st.key_length = 0;
     st.row_length = 0;
@@ -774,6 +869,14 @@ struct VdbSortedRows {
     size_t order_size = 0;
     FILE* stream = nullptr;      // or the sorted sort file
     char* name = nullptr;
+    // Or that file's sorted runs, merged as the records are read in their
+    // order (next the index of the next one), through a block of its own.
+    RunMerge* merge = nullptr;
+    uint8_t* merge_buffer = nullptr;
+    size_t merge_buffer_size = 0;
+    LeadingKeys lead;
+    long next = 0;
+    bool merge_failed = false;
     long count = 0;
     size_t length = 0;           // bytes of a record
     size_t row_offset = 0;       // of the position in a record; the row follows it
@@ -787,6 +890,24 @@ namespace {
 
 // Bytes of sort-file records read at once.
 constexpr size_t kWindowBytes = 65536;
+
+// Starts the merge of the sort file's runs that rows are read through. 0, or
+// -1 with the code.
+int start_merge(const VdbSortState& st, VdbSortedRows* rows) {
+    const long length = static_cast<long>(rows->length);
+    int keys = 0;
+    rows->lead = leading_keys(st.scan, st.key_length, st.keys_in_row, &keys);
+    ExternalSort sort{length, merge_records(length, run_memory(rows->length)), nullptr, vdb_sort_key_compare,
+                      &rows->lead, st.scan, st.keys_in_row};
+    sort.buffer = static_cast<uint8_t*>(take_block(static_cast<size_t>(sort.run * length), &rows->merge_buffer_size));
+    rows->merge_buffer = sort.buffer;
+    rows->merge = sort.buffer != nullptr ? new (std::nothrow) RunMerge : nullptr;
+    if (rows->merge == nullptr) {
+        vdb_error = VDB_E_NOMEM;
+        return -1;
+    }
+    return rows->merge->start(sort, rows->stream, 0, st.run_width, st.count);
+}
 
 }  // namespace
 
@@ -815,6 +936,13 @@ VdbSortedRows* vdb_sortfile_take() {
         rows->name = st.name;
         st.stream = nullptr;
         st.name = nullptr;
+        if (st.sequential && st.run_width < st.count && start_merge(st, rows) != 0) {
+            const int code = vdb_error;
+            vdb_sorted_free(rows);
+            vdb_sortfile_close();
+            vdb_error = code;
+            return nullptr;
+        }
     }
     vdb_sortfile_close();
     return rows;
@@ -828,7 +956,22 @@ const uint8_t* vdb_sorted_row(VdbSortedRows* rows, long index, int32_t* position
         return nullptr;
     }
     const uint8_t* record = nullptr;
-    if (rows->memory != nullptr) {
+    if (rows->merge != nullptr) {
+        // Only in order, each once.
+        if (rows->merge_failed || index != rows->next) {
+            if (!rows->merge_failed) vdb_error = VDB_E_INTERNAL;
+            return nullptr;
+        }
+        bool failed = false;
+        record = rows->merge->next(&failed);
+        if (record == nullptr) {
+            // A read failed (its code is set), or the runs held fewer records.
+            rows->merge_failed = true;
+            if (!failed) vdb_error = VDB_E_DAMAGED;
+            return nullptr;
+        }
+        ++rows->next;
+    } else if (rows->memory != nullptr) {
         record = rows->memory + static_cast<size_t>(rows->order[index]) * rows->length;
     } else {
         if (index < rows->window_first || index >= rows->window_first + rows->window_count) {
@@ -856,6 +999,8 @@ const uint8_t* vdb_sorted_row(VdbSortedRows* rows, long index, int32_t* position
 
 void vdb_sorted_free(VdbSortedRows* rows) {
     if (rows == nullptr) return;
+    delete rows->merge;
+    give_block(rows->merge_buffer, rows->merge_buffer_size);
     give_block(rows->memory, rows->memory_size);
     give_block(rows->order, rows->order_size);
     sm_ffree(rows->window);
@@ -866,11 +1011,9 @@ void vdb_sorted_free(VdbSortedRows* rows) {
 
 namespace {
 
-// Compares two records by the sort's keys, the first skip left out (the
-// caller knows the two equal in them).
-int compare_keys(const uint8_t* ra, const uint8_t* rb, int skip) {
-    const VdbScan* scan = vdb_engine.sort.scan;
-    const bool keys_in_row = vdb_engine.sort.keys_in_row;
+// Compares two records by the keys of a scan's sort, the first skip left out
+// (the caller knows the two equal in them).
+int compare_keys(const VdbScan* scan, bool keys_in_row, const uint8_t* ra, const uint8_t* rb, int skip) {
     int offset = 0;
     for (int k = 0; k < scan->key_count; k++) {
         const VdbSortKey& key = scan->keys[k];
@@ -894,7 +1037,8 @@ int compare_keys(const uint8_t* ra, const uint8_t* rb, int skip) {
 }  // namespace
 
 int vdb_sort_key_compare(const void* a, const void* b) {
-    return compare_keys(static_cast<const uint8_t*>(a), static_cast<const uint8_t*>(b), 0);
+    const VdbSortState& st = vdb_engine.sort;
+    return compare_keys(st.scan, st.keys_in_row, static_cast<const uint8_t*>(a), static_cast<const uint8_t*>(b), 0);
 }
 
 // ---- Saved positions ----------------------------------------------------------------

@@ -6,9 +6,10 @@
 // even number, at least 2) are sorted in memory with qsort, then merged up to
 // 32 at a time (fewer when N is small: each run is read through a window of at
 // least 8 of the N records) between the file and a temporary copy of it, one
-// pass after another, until one run is left. Memory never grows with the number
-// of records. Records that compare equal keep their order (the earlier run's
-// first).
+// pass after another, until one run is left (or, for records read once in their
+// order, until one merge takes the runs left: that merge is made as they are
+// read). Memory never grows with the number of records. Records that compare
+// equal keep their order (the earlier run's first).
 //
 // A sort-file record is the row's sort-key fields (for each key with a
 // direction, in sort-position order, the stored value and its i16 indicator)
@@ -38,8 +39,10 @@ int vdb_sort_stream(FILE* stream, int record_length, long count,
 
 // The sort file of the engine (one at a time). A sort opened with carry_rows
 // keeps each row's bytes in its record after the position, so that its rows
-// can be read back in order without going to the table (vdb_sortfile_take).
-int vdb_sortfile_open(bool carry_rows = false);            // 0, or -1 (20)
+// can be read back in order without going to the table (vdb_sortfile_take);
+// with sequential too, they are read once, in their order, and the sort
+// through files leaves its last merge to be made as they are read.
+int vdb_sortfile_open(bool carry_rows = false, bool sequential = false);  // 0, or -1 (20)
 int vdb_sortfile_add(const uint8_t* row, int row_length, int32_t position, VdbScan* scan);
 int vdb_sortfile_sort(VdbScan* scan);                      // 0, or -1
 int vdb_sortfile_next(int32_t* position);                  // 1 with a position, 0 at the end
@@ -52,8 +55,10 @@ struct VdbSortedRows;
 // closed. Null with code 1 when memory runs out (the sort is closed then too).
 VdbSortedRows* vdb_sortfile_take();
 long vdb_sorted_count(const VdbSortedRows* rows);
-// The row of the record at index (0 to count - 1) and its position. Null with
-// code 18 when the sort file cannot be read there.
+// The row of the record at index (0 to count - 1) and its position, valid
+// until the next call. Null with code 18 when the sort file cannot be read
+// there. Records of a sequential sort are read in order, each once: another
+// index gives null with code 41.
 const uint8_t* vdb_sorted_row(VdbSortedRows* rows, long index, int32_t* position);
 void vdb_sorted_free(VdbSortedRows* rows);
 // Frees the blocks sorts keep for the next sort (at the engine's end).

@@ -1448,13 +1448,13 @@ void vdb_scan_set_row_test(VdbScan* s, VdbRowTestFn test, void* data) {
     if (test == nullptr) sm_ffree(data);
 }
 
-int vdb_scan_sort_begin(VdbScan* s) {
+int vdb_scan_sort_begin(VdbScan* s, bool sequential) {
     if (s == nullptr || s->stream == nullptr || !s->carry_rows || s->key_count == 0 || s->table->first_page != 0) {
         vdb_error = VDB_E_INTERNAL;
         return -1;
     }
     free_sorted_rows(s);
-    return vdb_sortfile_open(true);
+    return vdb_sortfile_open(true, sequential);
 }
 
 int vdb_scan_sort_add(VdbScan* s, VdbColumn* list, int count) {

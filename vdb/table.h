@@ -248,8 +248,10 @@ inline bool vdb_scan_row_taken(const VdbScan* s) { return s != nullptr && s->row
 // in order, as after an insert of each and a rewind (rows that sort equal
 // keep the order they came in). A failure of an add or the end leaves the
 // rows to be abandoned. 0, or -1 with the code (1, 18, 20, 29, 45; 41 for a
-// scan that is not such a scan).
-int vdb_scan_sort_begin(VdbScan* s);
+// scan that is not such a scan). With sequential, the scan fetches the rows
+// once, in order, never rewound or put back to a saved position: the sort
+// makes its last merge as they are fetched.
+int vdb_scan_sort_begin(VdbScan* s, bool sequential = false);
 int vdb_scan_sort_add(VdbScan* s, VdbColumn* list, int count);
 int vdb_scan_sort_end(VdbScan* s);
 void vdb_scan_sort_abandon(VdbScan* s);

@@ -911,6 +911,82 @@ TEST_F(ExecTest, GroupsMadeByHashingAreTheTableAtTheExecution) {
     }
 }
 
+// Keys that do not repeat in the first rows of a table larger than the
+// groups the sort memory holds are grouped by sorting the rows (they go
+// into the sort from the start), and the groups are made as the sorted rows
+// are read: in a few runs merged as they are read, and in more runs than one
+// merge takes. Later rows repeat keys and hold nulls, in and out of the
+// grouping column; the answer is pinned, whether the groups are finished as
+// they are fetched (the statement's only query), made at the execution (a
+// subquery beside them), or made by a sorted scan (a subquery that groups,
+// so nothing else may sort while the rows are read), and when the memory
+// holds every group (hashed).
+TEST_F(ExecTest, KeysThatDoNotRepeatAreGroupedBySortingTheRows) {
+    const char* kSetup[] = {"CREATE TABLE one (x INT)", "INSERT INTO one VALUES (1)", "CREATE TABLE u (k INT, v INT, w INT)",
+                            "CREATE TABLE vs (a INT)"};
+    for (const char* sql : kSetup) ASSERT_EQ(run(sql), 0) << sql;
+    // 4,000 rows of keys of their own (in no order), then 2,000 rows each
+    // a null key (every third) or the key of an earlier row.
+    std::vector<std::vector<int32_t>> rows;
+    for (int i = 0; i < 6000; ++i) {
+        const int32_t k = i < 4000 ? (i * 7919) % 4000 * 2 - 3000 : i % 3 == 0 ? INT_MIN : (i * 31) % 4000 * 2 - 3000;
+        rows.push_back({k, i % 17 - 8, i % 5 == 0 ? INT_MIN : (i * 13) % 101});
+    }
+    insert("u", rows);
+    std::vector<std::vector<int32_t>> values;
+    for (int v = -8; v <= 8; ++v) values.push_back({v});
+    insert("vs", values);
+    ASSERT_EQ(vdb_commit(db_), 0);
+
+    // The groups in key order, nulls first, each added up in the rows' order.
+    struct Group {
+        long count = 0, count_w = 0, sum_v = 0;
+        int32_t max_w = INT_MIN, min_v = INT_MAX;
+    };
+    std::map<int64_t, Group> groups;  // a null key as INT64_MIN
+    for (const auto& row : rows) {
+        Group& g = groups[row[0] == INT_MIN ? INT64_MIN : row[0]];
+        ++g.count;
+        g.sum_v += row[1];
+        g.min_v = std::min(g.min_v, row[1]);
+        if (row[2] != INT_MIN) {
+            ++g.count_w;
+            g.max_w = std::max(g.max_w, row[2]);
+        }
+    }
+    Rows expected;
+    for (const auto& [k, g] : groups) {
+        expected.push_back((k == INT64_MIN ? std::string("NULL") : std::to_string(k)) + "|" + std::to_string(g.count) +
+                           "|" + std::to_string(g.count_w) + "|" + std::to_string(g.sum_v) + "|" +
+                           std::to_string(g.min_v) + "|" + (g.count_w > 0 ? std::to_string(g.max_w) : "NULL"));
+    }
+    ASSERT_EQ(expected.size(), 4001u);
+
+    const std::string select = "SELECT k, COUNT(*), COUNT(w), SUM(v), MIN(v), MAX(w) FROM u";
+    struct Form {
+        const char* what;
+        std::string sql;
+    };
+    const Form kForms[] = {
+        {"finished as fetched", select + " GROUP BY k"},
+        {"made at the execution", select + " GROUP BY k HAVING COUNT(*) >= (SELECT MIN(x) FROM one)"},
+        {"made by a sorted scan", select + " WHERE v IN (SELECT a FROM vs GROUP BY a) GROUP BY k"},
+    };
+    // 512 KiB holds every group; 64 KiB some 1,500 sorted rows a run; 4 KiB
+    // fewer than 100 a run.
+    for (const char* memory : {"524288", "65536", "4096"}) {
+        ost_test::ScopedEnv sort_memory("VDB_SORT_MEMORY", memory);
+        for (const Form& c : kForms) {
+            SCOPED_TRACE(std::string(c.what) + ", sort memory " + memory);
+            VdbStatement* st = statement();
+            Rows got;
+            EXPECT_EQ(run_and_fetch(st, c.sql, &got), 0);
+            EXPECT_EQ(got, expected);
+            free_statement(st);
+        }
+    }
+}
+
 // An ORDER BY whose statement has subqueries: its rows, made while the
 // subqueries run, come in the order of the same query's rows unordered,
 // sorted stably by the keys (nulls first ascending, last descending, ties in
