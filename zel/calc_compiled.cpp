@@ -71,6 +71,17 @@ struct Step {
     const char* position;  // where the operand or operator stands in the text; kClose: after the ")"
 };
 
+// A part of an assignment of joined numbers (see join_numbers): a string, a
+// name's text, or the steps from begin to end, which run on numbers alone.
+struct JoinPiece {
+    enum Kind : uint8_t { kString, kName, kNumbers } kind;
+    const char* text;   // kString: the string, length bytes
+    size_t length;
+    int index;          // kName: into names
+    size_t begin;       // kNumbers: the steps
+    size_t end;
+};
+
 struct Name {
     std::string name;
     int hash;
@@ -111,8 +122,9 @@ struct CalcCompiled {
     // An assignment joining strings, names and subscripted items by ## (see join_reads).
     bool joined_reads = false;
     // An assignment joining strings, names' texts and parts on numbers
-    // alone by ## (see join_numbers).
+    // alone by ## (see join_numbers), and its pieces in order.
     bool joined_numbers = false;
+    std::vector<JoinPiece> pieces;
     // Steps of the built-in "@length" (kLength): they hold while the
     // registered @-functions are those of functions_generation, or while
     // "@length" is still the built-in.
@@ -544,6 +556,28 @@ bool joined_reads_steps(const CalcCompiled* c) {
     return read && joined && values == 1;
 }
 
+// The pieces of an assignment of joined numbers (see joined_numbers_steps),
+// in the order its steps push them.
+void join_pieces_take(CalcCompiled* c) {
+    const std::vector<Step>& steps = c->steps;
+    c->pieces.clear();
+    for (size_t i = 0; i < steps.size();) {
+        const Step& step = steps[i];
+        if (const size_t end = c->numeric_end[i]; end != 0) {
+            c->pieces.push_back(JoinPiece{JoinPiece::kNumbers, nullptr, 0, 0, i, end});
+            i = end;
+            continue;
+        }
+        if (step.kind == kPushString) {
+            const std::string& piece = c->strings[static_cast<size_t>(step.index)];
+            c->pieces.push_back(JoinPiece{JoinPiece::kString, piece.data(), piece.size(), 0, 0, 0});
+        } else if (step.kind == kPushName) {
+            c->pieces.push_back(JoinPiece{JoinPiece::kName, nullptr, 0, step.index, 0, 0});
+        }
+        ++i;
+    }
+}
+
 // Whether an assignment's program without calls joins by ## alone strings,
 // names' texts and parts on numbers alone (`"k" ## i ## "=" ## (i * 2)`),
 // a part's number given as the string of its digits: see join_numbers.
@@ -630,6 +664,7 @@ void clear_program(CalcCompiled* c) {
     c->strings.clear();
     c->refs.clear();
     c->call_sites.clear();
+    c->pieces.clear();
     c->target = -1;
     c->has_calls = false;
     c->builtin_length = false;
@@ -692,6 +727,7 @@ void clear_program(CalcCompiled* c) {
             c->target_steps.empty()) {
             mark_numeric_parts(c);
             c->joined_numbers = joined_numbers_steps(c);
+            if (c->joined_numbers) join_pieces_take(c);
         }
         // One entry at least: an expression without names is bound as soon
         // as the frame is one, and its bindings are then not null.
@@ -1074,38 +1110,68 @@ bool join_reads(const CalcCompiled* c, ZelVariable* const* variables, int occurr
 // not run on numbers or gives a truth value or a number the formatter
 // writes, or the whole is longer than kConcatenationMax: the general steps
 // then run.
-bool join_numbers(const CalcCompiled* c, ZelVariable* const* variables, char* out) {
-    const std::vector<Step>& steps = c->steps;
+// Copies length bytes; a few of them one by one (most pieces of a join are
+// a character or a number's digits), without a call.
+inline void join_copy(char* to, const char* from, size_t length) {
+    if (length <= 8) {
+        for (size_t k = 0; k < length; ++k) to[k] = from[k];
+    } else {
+        std::memcpy(to, from, length);
+    }
+}
+
+// From piece begin on (see JoinPiece), into out, as long as the whole stays
+// within limit bytes: its length into *joined.
+bool join_numbers_from(const CalcCompiled* c, ZelVariable* const* variables, size_t begin, size_t limit, char* out,
+                       size_t* joined) {
+    const JoinPiece* pieces = c->pieces.data();
+    const size_t count = c->pieces.size();
     size_t used = 0;
     char digits[kWholeDigitsRoom];
-    for (size_t i = 0; i < steps.size();) {
-        const Step& step = steps[i];
-        const char* text = nullptr;
-        size_t length = 0;
-        if (const size_t end = c->numeric_end[i]; end != 0) {
+    for (size_t p = begin; p < count; ++p) {
+        const JoinPiece& piece = pieces[p];
+        const char* text = piece.text;
+        size_t length = piece.length;
+        if (piece.kind == JoinPiece::kNumbers) {
             Quick value{};
-            if (!run_quick(c, i, end, variables, &value) || value.is_truth) return false;
+            if (!run_quick(c, piece.begin, piece.end, variables, &value) || value.is_truth) return false;
             length = calc_whole_digits(value.number, digits);
             if (length == 0) return false;
             text = digits;
-            i = end;
-        } else if (step.kind == kPushString) {
-            const std::string& piece = c->strings[static_cast<size_t>(step.index)];
-            text = piece.data();
-            length = piece.size();
-            ++i;
-        } else if (step.kind == kPushName) {
-            length = zel_var_text(variables[step.index], &text);
-            ++i;
-        } else {
-            ++i;
-            continue;
+        } else if (piece.kind == JoinPiece::kName) {
+            length = zel_var_text(variables[piece.index], &text);
         }
-        if (length > kConcatenationMax - used) return false;
-        std::memcpy(out + used, text, length);
+        if (length > limit - used) return false;
+        join_copy(out + used, text, length);
         used += length;
     }
     out[used] = '\0';
+    *joined = used;
+    return true;
+}
+
+bool join_numbers(const CalcCompiled* c, ZelVariable* const* variables, char* out) {
+    size_t joined = 0;
+    return join_numbers_from(c, variables, 0, kConcatenationMax, out, &joined);
+}
+
+// An assignment of joined numbers (see join_numbers) whose first operand is
+// the target itself (s = s ## "k" ## i): the rest is joined first (reading
+// the target as it stands, as the whole join reads it) and then written
+// after the target's text where it stands, which leaves the bytes that
+// storing the whole would leave. False when the program is no such append
+// or join_numbers would answer false (nothing is changed then).
+bool append_numbers_in_place(const CalcCompiled* c, ZelVariable* const* variables) {
+    const std::vector<JoinPiece>& pieces = c->pieces;
+    if (pieces.size() < 2 || pieces[0].kind != JoinPiece::kName || pieces[0].index != c->target) return false;
+    ZelVariable* target = variables[c->target];
+    const char* text = nullptr;
+    const size_t start = zel_var_text(target, &text);
+    if (start > kConcatenationMax) return false;
+    char rest[kConcatenationMax + 1];
+    size_t length = 0;
+    if (!join_numbers_from(c, variables, 1, kConcatenationMax - start, rest, &length)) return false;
+    zel_var_put_at(target, start, rest, length);
     return true;
 }
 
@@ -1798,13 +1864,17 @@ inline int quick_prepare(CalcCompiled** slot, const char* text, bool assignment,
     run->globals = c->globals;
     run->world = c->world;
     const Step* steps = c->steps.data();
-    auto operand = [](const Step& step) { return step.kind == kPushNumber || step.kind == kPushName; };
+    auto operand = [](const Step& step) {
+        return step.kind == kPushNumber || step.kind == kPushName || step.kind == kLength;
+    };
     if (kept && c->numeric && c->steps.size() == 3 && steps[2].kind == kReduce && operand(steps[0]) && operand(steps[1]) &&
         !(assignment && counts_up(c))) {
         run->pair = true;
         run->row = steps[2].row;
-        run->left = steps[0].kind == kPushName ? variables[steps[0].index] : nullptr;
-        run->right = steps[1].kind == kPushName ? variables[steps[1].index] : nullptr;
+        run->left = steps[0].kind != kPushNumber ? variables[steps[0].index] : nullptr;
+        run->right = steps[1].kind != kPushNumber ? variables[steps[1].index] : nullptr;
+        run->left_length = steps[0].kind == kLength;
+        run->right_length = steps[1].kind == kLength;
         run->left_number = steps[0].number;
         run->right_number = steps[1].number;
         run->target = assignment ? variables[c->target] : nullptr;
@@ -1812,12 +1882,23 @@ inline int quick_prepare(CalcCompiled** slot, const char* text, bool assignment,
     return 1;
 }
 
+// An operand of a run taken apart: as pair_operand, or the length of its
+// variable's text (the built-in's, as quick_value gives it).
+inline bool pair_side(ZelVariable* variable, bool length, double literal, double* out) {
+    if (length) {
+        const char* text = nullptr;
+        *out = static_cast<double>(zel_var_text(variable, &text));
+        return true;
+    }
+    return pair_operand(variable, literal, out);
+}
+
 // The value of a run taken apart, as run_quick computes it.
 inline bool pair_value(const CalcQuickRun* run, Quick* out) {
     double a = 0;
     double b = 0;
-    return pair_operand(run->left, run->left_number, &a) && pair_operand(run->right, run->right_number, &b) &&
-           numbers_reduce(run->row, a, b, out);
+    return pair_side(run->left, run->left_length, run->left_number, &a) &&
+           pair_side(run->right, run->right_length, run->right_number, &b) && numbers_reduce(run->row, a, b, out);
 }
 
 inline int quick_truth(const CalcQuickRun* run, bool* truth) {
@@ -1869,6 +1950,7 @@ inline bool store_number(ZelVariable* target, double number) {
     }
     char joined[kConcatenationMax + 1];
     if (c->joined_numbers) {
+        if (append_numbers_in_place(c, variables)) return 1;
         if (!join_numbers(c, variables, joined)) return 0;
         zel_var_put(variables[c->target], joined);
         return 1;

@@ -132,14 +132,17 @@ struct CalcQuickRun {
     CalcCompiled* compiled = nullptr;
     ZelVariable* const* variables = nullptr;
     // A program of one operator between two operands, each a name read as
-    // a number or a number literal (`i <= count`, `total = total + i`),
+    // a number, the built-in's length of a name's text or a number literal
+    // (`i <= count`, `total = total + i`, `total = total + @length(s)`),
     // taken apart when pair is set: the operator's row, each operand's
-    // variable (null for a literal, whose number is beside it) and an
-    // assignment's target.
+    // variable (null for a literal, whose number is beside it), whether it
+    // is read as its text's length, and an assignment's target.
     bool pair = false;
     int row = 0;
     ZelVariable* left = nullptr;
     ZelVariable* right = nullptr;
+    bool left_length = false;
+    bool right_length = false;
     double left_number = 0;
     double right_number = 0;
     ZelVariable* target = nullptr;

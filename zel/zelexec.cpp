@@ -1161,6 +1161,9 @@ struct ReadyRun {
     // tried again.
     uint8_t rounds_failures = 0;
     long rounds_wait = 0;
+    // A loop's head: an instruction of its body had neither a quick run nor
+    // calls when its rounds were last tried (see rounds_run).
+    bool rounds_none = false;
 };
 
 // Whether a quick run made ready holds: made in this binding generation,
@@ -1177,6 +1180,7 @@ void ready_make(ReadyRun* r, const ZelOp& op) {
     r->generation = zel_binding_generation;
     r->rounds_failures = 0;
     r->rounds_wait = 0;
+    r->rounds_none = false;
 }
 
 // Where the statement loop would stand when a body ends, as the instruction
@@ -1372,10 +1376,11 @@ public:
             }
             if (!r.pair) return kFailsForBinding;
             op.row = r.row;
-            op.left = r.left != nullptr ? of(r.left) : kLiteral;
-            op.right = r.right != nullptr ? of(r.right) : kLiteral;
             op.left_number = r.left_number;
             op.right_number = r.right_number;
+            op.left = r.left_length ? length_of(r.left, &op.left_number) : r.left != nullptr ? of(r.left) : kLiteral;
+            op.right = r.right_length ? length_of(r.right, &op.right_number) : r.right != nullptr ? of(r.right) : kLiteral;
+            if (op.left == kNone || op.right == kNone) return kFailsForBinding;
             op.target = ops[p].kind == kOpStatement ? of(r.target) : kLiteral;
             if (op.left == kNone || op.right == kNone || op.target == kNone) return failure_;
             if (op.target >= 0 && !storable(op.target)) return kFailsForBinding;
@@ -1389,6 +1394,12 @@ public:
             }
             counter_ = of(loop->bound);
             if (counter_ == kNone || !pending_[counter_]) return failure_;
+        }
+        // A length read is a literal: no round may change the text it is of.
+        for (int n = 0; n < lengths_count_; ++n) {
+            for (int k = 0; k < count_; ++k) {
+                if (variables_[k] == lengths_[n] && (stores_into(k, end - head) || k == counter_)) return kFailsForBinding;
+            }
         }
         // Nothing the rounds run changes the number settings.
         places_digits_ = calc_real_is_digits(1.0);
@@ -1481,6 +1492,9 @@ private:
     int single_row_ = 0;
     // What the set-up answers when a variable does not fit.
     Setup failure_ = kFailsNow;
+    // The variables whose texts' lengths are operands (see length_of).
+    ZelVariable* lengths_[2 * kOpsMax];
+    int lengths_count_ = 0;
 
     // The body of one round, from the instruction after the head: false
     // when it stopped at an instruction (next), with now where the
@@ -1650,6 +1664,22 @@ private:
         }
     }
 
+    // An operand that is the built-in's length of variable's text: a literal
+    // (kLiteral, its number into *number) of the text's length now, which
+    // holds while no round stores into the variable (see setup).
+    int length_of(ZelVariable* variable, double* number) {
+        const char* text = nullptr;
+        *number = static_cast<double>(zel_var_text(variable, &text));
+        lengths_[lengths_count_++] = variable;
+        return kLiteral;
+    }
+    // Whether an instruction of the rounds stores into register k.
+    bool stores_into(int k, size_t ops_count) const {
+        for (size_t p = 0; p < ops_count; ++p) {
+            if (ops_[p].target == k) return true;
+        }
+        return false;
+    }
     // The register of variable, its number read as a quick run reads an
     // operand; kNone when it reads as no number or there is no room.
     int of(ZelVariable* variable) {
@@ -1876,11 +1906,17 @@ private:
     const ZelOp& top = ops[head];
     const size_t end = static_cast<size_t>(top.tight_end);
     const uint64_t generation = zel_binding_generation;
+    // A body whose instruction had no quick run is not looked at again
+    // while the head's quick run holds.
+    if (ready[head].rounds_none && ready_holds(ready[head])) return kRoundsNone;
     bool calls = false;
     for (size_t p = head; p < end; ++p) {
         ReadyRun& r = ready[p];
         if (!ready_holds(r)) ready_make(&r, ops[p]);
-        if (r.run.compiled == nullptr && !r.calls) return kRoundsNone;
+        if (r.run.compiled == nullptr && !r.calls) {
+            ready[head].rounds_none = true;
+            return kRoundsNone;
+        }
         calls = calls || r.run.compiled == nullptr;
     }
     ZelBlock* loop = ops[end].loop >= 0 ? &loops[ops[end].loop] : nullptr;
@@ -2134,6 +2170,28 @@ void header_noted(ZelExecContext* context, const ZelCode* code, const ZelOp& op)
     return ran;
 }
 
+// An assignment without colons that has no quick run, run as op_run runs
+// it through its handler (its compiled form, else the calculator's math
+// edit), with what op_run sets for a statement without colons, but without
+// the handler's dispatch. *ended is set when the procedure ended there.
+[[gnu::noinline]] void math_assign(ZelExecContext* context, ZelStatement* statement, bool* ended) {
+    ZelFrame* frame = context->frame;
+    const char* cursor = statement_cursor(statement->text);
+    plain_statement_enter(context, statement, cursor);
+    int error = 0;
+    int position = 0;
+    if (calc_compiled_assign(&statement->compiled, cursor, frame->context_field, frame->context_occurrence, &error,
+                             &position) == 0) {
+        error = calc_math_edit(frame->context_field, frame->context_occurrence, cursor, &position);
+    }
+    if (error != 0) {
+        context->error_position = cursor + position;
+        fail(context, error);
+    }
+    context->text = nullptr;
+    *ended = frame->statement == nullptr;
+}
+
 // Runs the code array of the frame's procedure (see zel_exec_statements),
 // one with loops (code_run_straight runs the others, and only they have
 // direct instructions). Kept out of line: the statement loop beside it would
@@ -2200,6 +2258,15 @@ void header_noted(ZelExecContext* context, const ZelCode* code, const ZelOp& op)
                     }
                 }
             } else if (bool ended = false; r.calls && calls_assign(context, op.statement, &ended)) {
+                if (ended) break;
+                last = static_cast<LastRun>(pc);
+                ++pc;
+                continue;
+            } else if (op.kind == kOpStatement && !r.calls) {
+                // An assignment of another kind (items read or stored, texts
+                // joined), straight to its compiled form.
+                bool ended = false;
+                math_assign(context, op.statement, &ended);
                 if (ended) break;
                 last = static_cast<LastRun>(pc);
                 ++pc;

@@ -22,7 +22,10 @@
 // (loop counters among them, in loops whose body is one assignment of
 // calls, their arguments passed straight or operators between such
 // operands), globals added into in loops that open a window with a field of
-// the global's name, loops whose bodies name more than eight variables,
+// the global's name, loops that add up lengths of texts, numbers and
+// fields, loops that join occurrences of the window's array, texts and
+// numbers and store the text into the array or append numbers onto a text,
+// loops whose bodies name more than eight variables,
 // loops counted against a bound on either side whose body is one
 // assignment into a number that changes sign, loses digits or grows past
 // 10^15,
@@ -477,7 +480,7 @@ private:
 
     void statement(int from, int level, int loops, std::vector<std::string>* lines, bool simple = false) {
         const std::string in = indent(level);
-        const int kind = simple || level > 3 ? pick(4) : pick(14);
+        const int kind = simple || level > 3 ? pick(4) : pick(16);
         switch (kind) {
             case 0:
             case 1: {
@@ -612,6 +615,14 @@ private:
                 if (loops >= 2) break;
                 counted_loop(in, loops, lines);
                 return;
+            case 13:
+                if (loops >= 2) break;
+                length_loop(in, loops, lines);
+                return;
+            case 14:
+                if (loops >= 2) break;
+                joining_loop(in, loops, lines);
+                return;
             default: break;
         }
         lines->push_back(in + "gout = gout ## \";\" ## " + call(from, 2));
@@ -706,6 +717,68 @@ private:
             lines->push_back(in + target + "(" + std::to_string(2 + pick(6)) + ",1) = \"x\"");
         }
         lines->push_back(in + "gout = gout ## \";c\" ## " + target + " ## \",\" ## " + v + " ## \",\" ## c1");
+    }
+
+    // A for loop of steps of one that adds up the lengths of a text, a
+    // number, the counter, the total itself or a field: alone in its body,
+    // or beside an assignment that changes the text or the number, or a call
+    // of open_fa(2) whose field "g1" hides the global from then on.
+    void length_loop(const std::string& in, int loops, std::vector<std::string>* lines) {
+        const std::string v = loops == 0 ? "i" : "j";
+        static const char* const kMeasured[] = {"l2", "l2", "g2", "g1", "m1", "fa", "l1", "i", "j"};
+        const std::string measured = one_of(kMeasured);
+        const std::string total = pick(3) == 0 ? "m2" : "l1";
+        lines->push_back(in + total + " = " + (pick(4) == 0 ? one_of(kNumberTexts) : number()));
+        lines->push_back(in + "for " + v + " = " + std::to_string(pick(3)) + " while " + v + " <= " +
+                         std::to_string(2 + pick(12)) + " step 1");
+        const std::string adding = total + " = " + (pick(4) == 0 ? "@length(" + measured + ") + " + total
+                                                                 : total + " + @length(" + measured + ")");
+        switch (pick(4)) {
+            case 0:
+                lines->push_back(in + "{");
+                lines->push_back(in + "  " + adding);
+                lines->push_back(in + "  " + (measured[0] == 'l' || measured[0] == 'g' ? measured : std::string("l2")) +
+                                 " = " + (pick(2) == 0 ? "l2 ## \"x\"" : "g1 + 7"));
+                lines->push_back(in + "}");
+                break;
+            case 1:
+                lines->push_back(in + "{");
+                lines->push_back(in + "  " + adding);
+                lines->push_back(in + "  if " + v + " == " + std::to_string(1 + pick(3)));
+                lines->push_back(in + "    gout = gout ## open_fa(2)");
+                lines->push_back(in + "}");
+                break;
+            default: lines->push_back(in + "  " + adding); break;
+        }
+        lines->push_back(in + "gout = gout ## \";n\" ## " + total + " ## \",\" ## " + measured);
+    }
+
+    // A for loop of steps of one that joins an occurrence of the window's
+    // array, texts and numbers into a text, adds up its length and stores it
+    // into an occurrence again (past the array's end now and then), or
+    // appends numbers onto the text; a call of open_fa(2) in its body now
+    // and then opens a window over the array's.
+    void joining_loop(const std::string& in, int loops, std::vector<std::string>* lines) {
+        const std::string v = loops == 0 ? "i" : "j";
+        const std::string text = pick(3) == 0 ? "g2" : "l2";
+        lines->push_back(in + "for " + v + " = " + std::to_string(pick(3)) + " while " + v + " <= " +
+                         std::to_string(2 + pick(6)) + " step 1");
+        lines->push_back(in + "{");
+        if (pick(3) == 0) {
+            lines->push_back(in + "  " + text + " = " + text + " ## \"k\" ## " + v + " ## \"=\" ## (" + v + " * " +
+                             std::to_string(pick(4)) + ") ## \";\"");
+        } else {
+            lines->push_back(in + "  " + text + " = fs[" + (pick(4) == 0 ? one_of(kSubscripts) : v) + "] ## \"-\" ## " +
+                             v);
+        }
+        lines->push_back(in + "  l1 = l1 + @length(" + text + ")");
+        if (pick(3) != 0) lines->push_back(in + "  fs[" + v + (pick(3) == 0 ? " + 1" : "") + "] = " + text);
+        if (pick(4) == 0) {
+            lines->push_back(in + "  if " + v + " == " + std::to_string(1 + pick(3)));
+            lines->push_back(in + "    gout = gout ## open_fa(" + std::to_string(1 + pick(2)) + ")");
+        }
+        lines->push_back(in + "}");
+        lines->push_back(in + "gout = gout ## \";f\" ## l1 ## \",\" ## " + text);
     }
 
     // A loop whose body of assignments of one operator between two operands

@@ -190,6 +190,47 @@ const LoopCase kLoops[] = {
      "      t = t + 100\n"
      "    t = t + 1\n"
      "  }\n"},
+    {"items of an array read, joined and stored, past its end at last",
+     "  vars arr(12)[6]\n"
+     "  arr[2] = \"b\"\n"
+     "  for i = 1 while i <= 8{C} step 1\n"
+     "  {\n"
+     "    s = arr[i] ## \"-\" ## i\n"
+     "    t = t + @length(s)\n"
+     "    arr[i] = s ## s\n"
+     "    arr[i - 1] = s\n"
+     "  }\n"},
+    {"lengths of a text no round changes",
+     "  s = \"hello\"\n"
+     "  for i = 1 while i <= 30{C} step 1\n"
+     "    t = t + @length(s)\n"},
+    {"lengths of the counter and of a number the body changes",
+     "  k = 5\n"
+     "  n = 0\n"
+     "  for i = 1 while i <= 25{C} step 1\n"
+     "  {\n"
+     "    k = k + 1\n"
+     "    t = t + @length(k)\n"
+     "    n = n + @length(i)\n"
+     "  }\n"},
+    {"a length of the total itself",
+     "  t = 5\n"
+     "  for i = 1 while i <= 30{C} step 1\n"
+     "    t = t + @length(t)\n"},
+    {"a length compared in the head, of a text the body appends to",
+     "  while @length(s) < 12{C}\n"
+     "  {\n"
+     "    s = s ## k\n"
+     "    k = k + 3\n"
+     "  }\n"},
+    {"numbers appended onto a text with blanks at its end, cut to its size",
+     "  s = \"ab  \"\n"
+     "  for i = 1 while i <= 40{C} step 1\n"
+     "    s = s ## \"k\" ## i ## \"=\" ## (i * 2) ## \";\"\n"},
+    {"a text appended onto itself with numbers",
+     "  s = \"a\"\n"
+     "  for i = 1 while i <= 9{C} step 1\n"
+     "    s = s ## i ## s ## (i - 5)\n"},
 };
 
 // The procedure of a case, with its while condition as written or expanded.
@@ -255,6 +296,16 @@ const LoopValueCase kLoopValues[] = {
     {"a condition whose name stops being a number", "0||5||0|4x|"},
     {"a total that loses digits and goes below zero", "-330||15||0||"},
     {"a while loop on a total, a count down beside it", "1036||||-84||"},
+    {"lengths of a text no round changes", "150|hello|31||0||"},
+    {"lengths of the counter and of a number the body changes", "46||26||30|41|"},
+    {"a length of the total itself", "60||31||0||"},
+    {"numbers appended onto a text with blanks at its end, cut to its size",
+     "0|abk1=2;k2=4;k3=6;k4=8;k5=10;k6=12;k7=14;k8=16;k9=18;k10=20;k11=22;k12=24;k13=26;k14=28;k15=30;k16=32;k17=34;"
+     "k18=36;k19=38;k20=40;k21=42;k22=44;k23=46;k24=48;k25=50;k26=52;k27=54;k28=56;k29=58;k30=60;k|41||0||"},
+    {"a length compared in the head, of a text the body appends to", "0|036912151821|||24||"},
+    {"a text appended onto itself with numbers",
+     "0|a1a-42a1a-4-33a1a-42a1a-4-3-24a1a-42a1a-4-33a1a-42a1a-4-3-2-15a1a-42a1a-4-33a1a-42a1a-4-3-24a1a-42a1a-4-33a1a-"
+     "42a1a-4-3-2-106a1a-42a1a-4-33a1a-42a1a-4-3-24a1a-42a1a-4-33a1a-42a1a-4-3-2-15a1a-42a1a-4-3|10||0||"},
 };
 
 TEST_F(ZelLoops, LoopsGiveTheirValues) {
