@@ -12,6 +12,8 @@
 
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -989,6 +991,8 @@ int reader_enter(VdbDatabase* db) {
 
 // Blocks written into the file with one call at most.
 constexpr long kWriteRun = 64;
+// Unchanged pages a run of a commit's writes bridges at most.
+constexpr long kRunGap = 4;
 
 // The link word of a block the transaction holds (in memory or in the spill
 // file); -1 when it cannot be read.
@@ -1021,22 +1025,44 @@ std::vector<long> links_first(VdbDatabase* db, const std::vector<long>& blocks) 
     return out;
 }
 
-// Bytes of a run of writes still to be read from the spill file: where they
-// go in the run, where they are in the spill file, how many.
+// The parts of a run of writes still to be read from the spill file: the
+// pages of the run whose places there follow each other, read with one call.
 struct MovedRun {
-    size_t at = 0;
     long place = 0;
     size_t length = 0;
+    int count = 0;
+    iovec parts[kWriteRun];
 };
 
 // Reads the bytes of the spill file a run still needs, if any, and empties
 // the note. 0, or -1 (51, 52).
-int read_moved(VdbDatabase* db, uint8_t* run, MovedRun* moved) {
-    if (moved->length == 0) return 0;
-    const long got = os_pread(db->pages->spill, moved->place, run + moved->at, moved->length);
-    const bool whole = got == static_cast<long>(moved->length);
+int read_moved(VdbDatabase* db, MovedRun* moved) {
+    if (moved->count == 0) return 0;
+    const int fd = fileno(db->pages->spill);
+    iovec* part = moved->parts;
+    int left = moved->count;
+    off_t at = moved->place;
+    moved->count = 0;
     moved->length = 0;
-    return whole ? 0 : spill_failed(db);
+    while (left > 0) {
+        const ssize_t got = preadv(fd, part, left, at);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return spill_failed(db);
+        at += got;
+        // Past the parts read whole; the rest of a part read in part.
+        for (size_t done = static_cast<size_t>(got); done > 0;) {
+            if (done >= part->iov_len) {
+                done -= part->iov_len;
+                ++part;
+                --left;
+            } else {
+                part->iov_base = static_cast<uint8_t*>(part->iov_base) + done;
+                part->iov_len -= done;
+                done = 0;
+            }
+        }
+    }
+    return 0;
 }
 
 // Writes the pages held in memory (or in the spill file) into the file, which
@@ -1049,7 +1075,9 @@ int read_moved(VdbDatabase* db, uint8_t* run, MovedRun* moved) {
 // the pages allocated inside the file since the pages were last written go,
 // each after the one its link names; then those past the old end, then the
 // others, each group in file order. With runs set, a run of adjacent blocks
-// goes in one write (a commit writes each page with a call of its own).
+// goes in one write, and a run of the others bridges a few unchanged pages
+// between two changed ones, written again as the file has them (a close
+// that leaves its transaction open writes each page with a call of its own).
 // 0, or -1 (51, 52; the transaction is marked failed).
 int write_pages(VdbDatabase* db, bool runs) {
     const long most = runs ? kWriteRun : 1;
@@ -1081,44 +1109,67 @@ int write_pages(VdbDatabase* db, bool runs) {
     for (long block : past) order.emplace_back(1, block);
     for (long block : others) order.emplace_back(2, block);
     static uint8_t run[kWriteRun * VDB_PAGE_SIZE];
-    MovedRun moved;
+    static MovedRun moved;
     int rc = 0;
     for (size_t i = 0; i < order.size() && rc == 0;) {
+        const int group = order[i].first;
         const long first = order[i].second;
+        // The run: the pages of order[i, i + count), span bytes from first.
         size_t count = 0;
-        size_t bytes = 0;
-        while (i + count < order.size() && static_cast<long>(count) < most &&
-               order[i + count].first == order[i].first &&
-               order[i + count].second == first + static_cast<long>(count) * VDB_PAGE_SIZE) {
+        long span = 0;
+        bool gaps = false;
+        while (i + count < order.size() && order[i + count].first == group) {
             const long block = order[i + count].second;
+            if (block - first >= most * VDB_PAGE_SIZE) break;
+            if (count > 0 && block != first + span) {
+                // Unchanged pages between two changed ones of the file
+                // (not new, not taken from the free list) go into the run
+                // as the file has them: a write of the same bytes changes
+                // nothing whenever it stops, and one call writes them all.
+                if (group != 2 || !runs || block - (first + span) > kRunGap * VDB_PAGE_SIZE) break;
+                bool unchanged = true;
+                for (long g = first + span; g < block && unchanged; g += VDB_PAGE_SIZE) {
+                    unchanged = pages.blocks.count(g) == 0 && pages.place_of(g) < 0;
+                }
+                if (!unchanged) break;
+                gaps = true;
+            }
             const long n = std::min<long>(VDB_PAGE_SIZE, pages.end - block);
             if (n <= 0) break;
-            if (auto found = pages.blocks.find(block); found != pages.blocks.end()) {
-                if (read_moved(db, run, &moved) != 0) rc = -1;
-                std::memcpy(run + bytes, found->second->bytes, static_cast<size_t>(n));
-            } else {
-                // Blocks that lie one after another in the spill file too
-                // are read with one call.
-                const long place = pages.place_of(block);
-                if (moved.length > 0 && (moved.at + moved.length != bytes || moved.place + static_cast<long>(moved.length) != place) &&
-                    read_moved(db, run, &moved) != 0) {
-                    rc = -1;
-                }
-                if (moved.length == 0) moved = MovedRun{bytes, place, 0};
-                moved.length += static_cast<size_t>(n);
-            }
-            if (rc != 0) break;
-            bytes += static_cast<size_t>(n);
+            span = block - first + n;
             ++count;
             if (n < VDB_PAGE_SIZE) break;
         }
-        if (rc == 0 && read_moved(db, run, &moved) != 0) rc = -1;
-        if (rc != 0) break;
         if (count == 0) {  // a block wholly past the end written: nothing to write
             ++i;
             continue;
         }
-        if (vdb_pwrite(db->stream, first, run, bytes) != 0) rc = -1;
+        if (gaps && os_pread(db->stream, first, run, static_cast<size_t>(span)) != span) {
+            rc = vdb_io_failed(db->stream);
+            break;
+        }
+        for (size_t k = 0; k < count && rc == 0; ++k) {
+            const long block = order[i + k].second;
+            const auto n = static_cast<size_t>(std::min<long>(VDB_PAGE_SIZE, pages.end - block));
+            uint8_t* to = run + (block - first);
+            if (auto found = pages.blocks.find(block); found != pages.blocks.end()) {
+                std::memcpy(to, found->second->bytes, n);
+                continue;
+            }
+            // Pages that lie one after another in the spill file are read
+            // with one call, wherever they go in the run.
+            const long place = pages.place_of(block);
+            if (moved.count > 0 && moved.place + static_cast<long>(moved.length) != place && read_moved(db, &moved) != 0) {
+                rc = -1;
+                break;
+            }
+            if (moved.count == 0) moved.place = place;
+            moved.parts[moved.count++] = iovec{to, n};
+            moved.length += n;
+        }
+        if (rc == 0 && read_moved(db, &moved) != 0) rc = -1;
+        if (rc != 0) break;
+        if (vdb_pwrite(db->stream, first, run, static_cast<size_t>(span)) != 0) rc = -1;
         for (size_t k = 0; k < count && rc == 0; ++k) vdb_fault_point("page.published");
         i += count;
     }
