@@ -448,25 +448,35 @@ CacheFrame* load_frame(FILE* stream, long block) {
            find_frame(stream, block + count * VDB_PAGE_SIZE) == nullptr) {
         ++count;
     }
-    static uint8_t bytes[kReadAhead * VDB_PAGE_SIZE];
-    long got = os_pread(stream, block, bytes, static_cast<size_t>(count * VDB_PAGE_SIZE));
-    if (got < VDB_PAGE_SIZE) return nullptr;
-    count = got / VDB_PAGE_SIZE;
+    // The blocks are read straight into their frames.
+    CacheFrame* frames[kReadAhead];
+    iovec parts[kReadAhead];
+    long taken = 0;
+    for (; taken < count; ++taken) {
+        frames[taken] = take_frame(c);
+        if (frames[taken] == nullptr) break;
+        parts[taken] = iovec{frames[taken]->bytes, VDB_PAGE_SIZE};
+    }
+    long got = -1;
+    if (taken > 0) {
+        do {
+            got = preadv(fileno(stream), parts, static_cast<int>(taken), block);
+        } while (got < 0 && errno == EINTR);
+    }
+    count = std::max<long>(got, 0) / VDB_PAGE_SIZE;
+    for (long i = count; i < taken; ++i) g_frames.give(frames[i]);
+    if (count == 0) return nullptr;
     c.last_stream = stream;
     c.last_block = block + (count - 1) * VDB_PAGE_SIZE;
     // The later blocks first, so that the block asked for is the newest.
-    CacheFrame* wanted = nullptr;
     for (long i = count - 1; i >= 0; --i) {
-        CacheFrame* f = take_frame(c);
-        if (f == nullptr) return wanted;
+        CacheFrame* f = frames[i];
         f->stream = stream;
         f->block = block + i * VDB_PAGE_SIZE;
-        std::memcpy(f->bytes, bytes + i * VDB_PAGE_SIZE, VDB_PAGE_SIZE);
         c.frames.insert(f);
         link_newest(c, f);
-        if (i == 0) wanted = f;
     }
-    return wanted;
+    return frames[0];
 }
 
 // Takes a block's cached copy out of the cache and hands it over, or null.
@@ -552,6 +562,7 @@ struct VdbPrivatePages {
     // allocated meanwhile.
     std::vector<bool> allocated;
     long end = 0;          // the file's length with the blocks written past it
+    bool end_known = false;  // the file's length was known when they began
     size_t spill_at = 0;   // number of blocks at which a spill (or, while a
                            // spilled transaction collects, a write-out) is
                            // tried next
@@ -679,6 +690,7 @@ int private_write(VdbDatabase* db, long position, const void* bytes, size_t n) {
             return -1;
         }
         db->pages->end = os_stream_length(db->stream);
+        db->pages->end_known = db->pages->end >= 0;
         db->pages->spill_at = spill_limit();
     }
     VdbPrivatePages& pages = *db->pages;
@@ -1117,10 +1129,12 @@ int write_pages(VdbDatabase* db, bool runs) {
         // The run: the pages of order[i, i + count), span bytes from first.
         size_t count = 0;
         long span = 0;
-        bool gaps = false;
+        long gap_from = 0;  // the first and the last unchanged page bridged
+        long gap_to = 0;    // (their offsets in the run: from, past the end)
         while (i + count < order.size() && order[i + count].first == group) {
             const long block = order[i + count].second;
-            if (block - first >= most * VDB_PAGE_SIZE) break;
+            const long n = std::min<long>(VDB_PAGE_SIZE, pages.end - block);
+            if (block - first >= most * VDB_PAGE_SIZE || n <= 0) break;
             if (count > 0 && block != first + span) {
                 // Unchanged pages between two changed ones of the file
                 // (not new, not taken from the free list) go into the run
@@ -1132,10 +1146,9 @@ int write_pages(VdbDatabase* db, bool runs) {
                     unchanged = pages.blocks.count(g) == 0 && pages.place_of(g) < 0;
                 }
                 if (!unchanged) break;
-                gaps = true;
+                if (gap_to == 0) gap_from = span;
+                gap_to = block - first;
             }
-            const long n = std::min<long>(VDB_PAGE_SIZE, pages.end - block);
-            if (n <= 0) break;
             span = block - first + n;
             ++count;
             if (n < VDB_PAGE_SIZE) break;
@@ -1144,7 +1157,8 @@ int write_pages(VdbDatabase* db, bool runs) {
             ++i;
             continue;
         }
-        if (gaps && os_pread(db->stream, first, run, static_cast<size_t>(span)) != span) {
+        if (gap_to > 0 && os_pread(db->stream, first + gap_from, run + gap_from, static_cast<size_t>(gap_to - gap_from)) !=
+                              gap_to - gap_from) {
             rc = vdb_io_failed(db->stream);
             break;
         }
@@ -1274,16 +1288,16 @@ int move_out(VdbDatabase* db) {
         order.emplace_back(pages.spill_end + static_cast<long>(k) * VDB_PAGE_SIZE, fresh[k]);
     }
     std::sort(order.begin(), order.end());
-    static uint8_t run[kWriteRun * VDB_PAGE_SIZE];
+    iovec parts[kWriteRun];
     for (size_t i = 0; i < order.size();) {
         const long first = order[i].first;
         size_t count = 0;
         while (i + count < order.size() && static_cast<long>(count) < kWriteRun &&
                order[i + count].first == first + static_cast<long>(count) * VDB_PAGE_SIZE) {
-            std::memcpy(run + count * VDB_PAGE_SIZE, pages.blocks[order[i + count].second]->bytes, VDB_PAGE_SIZE);
+            parts[count] = iovec{pages.blocks[order[i + count].second]->bytes, VDB_PAGE_SIZE};
             ++count;
         }
-        if (os_pwrite(pages.spill, first, run, count * VDB_PAGE_SIZE) != 0) return spill_failed(db);
+        if (os_pwritev(pages.spill, first, parts, static_cast<int>(count)) != 0) return spill_failed(db);
         vdb_fault_point("spill.moved");
         for (size_t k = 0; k < count; ++k) {
             const auto [place, block] = order[i + k];
@@ -1641,9 +1655,13 @@ void vdb_engine_end() {
 }
 
 long vdb_file_length(FILE* stream) {
-    const long length = os_stream_length(stream);
     VdbDatabase* db = private_of(stream);
     if (db == nullptr) db = held_of(stream);
+    // While the pages are held in memory (and not collected after a spill
+    // into the file, which sets room aside in the file), nothing writes the
+    // file: its length is the one they began with, which their end covers.
+    if (db != nullptr && db->pages != nullptr && db->pages->end_known && !db->collecting) return db->pages->end;
+    const long length = os_stream_length(stream);
     if (db != nullptr && db->pages != nullptr && length >= 0) return std::max(length, db->pages->end);
     return length;
 }
