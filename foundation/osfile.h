@@ -21,8 +21,6 @@
 
 #include "sm_file.h"
 
-struct iovec;
-
 // ---- File names -------------------------------------------------------------
 
 // A name as the system wants it: backslashes become slashes.
@@ -111,8 +109,6 @@ int os_write(FILE* stream, const void* bytes, size_t n);
 // leaving the stream's position alone; a short write is a failure. Not for a
 // stream opened for appending (the system would append the bytes).
 int os_pwrite(FILE* stream, long position, const void* bytes, size_t n);
-// The same for the bytes of count parts, one after another from position.
-int os_pwritev(FILE* stream, long position, const iovec* parts, int count);
 // Reads n bytes at a file position of a stream opened without a buffer,
 // leaving the stream's position alone: the number of bytes read (fewer at the
 // end of the file), or -1.

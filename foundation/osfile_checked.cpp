@@ -4,7 +4,6 @@
 // compile it as it is.
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -63,33 +62,6 @@ int os_pwrite(FILE* stream, long position, const void* bytes, size_t n) {
     if (os_io_fault_hook != nullptr && std::fseek(stream, position, SEEK_SET) != 0) return -1;
     if (int err = injected(OsIoOperation::write, stream, n); err != 0) return fail_with(err);
     return pwrite_all(fileno(stream), position, bytes, n);
-}
-
-int os_pwritev(FILE* stream, long position, const iovec* parts, int count) {
-    if (stream == nullptr || position < 0 || count < 0) return fail_with(stream == nullptr ? EBADF : EINVAL);
-    size_t n = 0;
-    for (int i = 0; i < count; ++i) n += parts[i].iov_len;
-    if (n == 0) return 0;
-    if (os_io_fault_hook != nullptr && std::fseek(stream, position, SEEK_SET) != 0) return -1;
-    if (int err = injected(OsIoOperation::write, stream, n); err != 0) return fail_with(err);
-    ssize_t done = 0;
-    do {
-        done = pwritev(fileno(stream), parts, count, static_cast<off_t>(position));
-    } while (done < 0 && errno == EINTR);
-    if (done < 0) return -1;
-    // What a short write left goes part by part.
-    auto skip = static_cast<size_t>(done);
-    for (int i = 0; i < count; ++i) {
-        const size_t length = parts[i].iov_len;
-        if (skip < length &&
-            pwrite_all(fileno(stream), position + static_cast<long>(skip),
-                       static_cast<const char*>(parts[i].iov_base) + skip, length - skip) != 0) {
-            return -1;
-        }
-        position += static_cast<long>(length);
-        skip -= std::min(skip, length);
-    }
-    return 0;
 }
 
 int os_reserve(FILE* stream, long position, size_t n) {

@@ -448,35 +448,25 @@ CacheFrame* load_frame(FILE* stream, long block) {
            find_frame(stream, block + count * VDB_PAGE_SIZE) == nullptr) {
         ++count;
     }
-    // The blocks are read straight into their frames.
-    CacheFrame* frames[kReadAhead];
-    iovec parts[kReadAhead];
-    long taken = 0;
-    for (; taken < count; ++taken) {
-        frames[taken] = take_frame(c);
-        if (frames[taken] == nullptr) break;
-        parts[taken] = iovec{frames[taken]->bytes, VDB_PAGE_SIZE};
-    }
-    long got = -1;
-    if (taken > 0) {
-        do {
-            got = preadv(fileno(stream), parts, static_cast<int>(taken), block);
-        } while (got < 0 && errno == EINTR);
-    }
-    count = std::max<long>(got, 0) / VDB_PAGE_SIZE;
-    for (long i = count; i < taken; ++i) g_frames.give(frames[i]);
-    if (count == 0) return nullptr;
+    static uint8_t bytes[kReadAhead * VDB_PAGE_SIZE];
+    long got = os_pread(stream, block, bytes, static_cast<size_t>(count * VDB_PAGE_SIZE));
+    if (got < VDB_PAGE_SIZE) return nullptr;
+    count = got / VDB_PAGE_SIZE;
     c.last_stream = stream;
     c.last_block = block + (count - 1) * VDB_PAGE_SIZE;
     // The later blocks first, so that the block asked for is the newest.
+    CacheFrame* wanted = nullptr;
     for (long i = count - 1; i >= 0; --i) {
-        CacheFrame* f = frames[i];
+        CacheFrame* f = take_frame(c);
+        if (f == nullptr) return wanted;
         f->stream = stream;
         f->block = block + i * VDB_PAGE_SIZE;
+        std::memcpy(f->bytes, bytes + i * VDB_PAGE_SIZE, VDB_PAGE_SIZE);
         c.frames.insert(f);
         link_newest(c, f);
+        if (i == 0) wanted = f;
     }
-    return frames[0];
+    return wanted;
 }
 
 // Takes a block's cached copy out of the cache and hands it over, or null.
@@ -1288,16 +1278,16 @@ int move_out(VdbDatabase* db) {
         order.emplace_back(pages.spill_end + static_cast<long>(k) * VDB_PAGE_SIZE, fresh[k]);
     }
     std::sort(order.begin(), order.end());
-    iovec parts[kWriteRun];
+    static uint8_t run[kWriteRun * VDB_PAGE_SIZE];
     for (size_t i = 0; i < order.size();) {
         const long first = order[i].first;
         size_t count = 0;
         while (i + count < order.size() && static_cast<long>(count) < kWriteRun &&
                order[i + count].first == first + static_cast<long>(count) * VDB_PAGE_SIZE) {
-            parts[count] = iovec{pages.blocks[order[i + count].second]->bytes, VDB_PAGE_SIZE};
+            std::memcpy(run + count * VDB_PAGE_SIZE, pages.blocks[order[i + count].second]->bytes, VDB_PAGE_SIZE);
             ++count;
         }
-        if (os_pwritev(pages.spill, first, parts, static_cast<int>(count)) != 0) return spill_failed(db);
+        if (os_pwrite(pages.spill, first, run, count * VDB_PAGE_SIZE) != 0) return spill_failed(db);
         vdb_fault_point("spill.moved");
         for (size_t k = 0; k < count; ++k) {
             const auto [place, block] = order[i + k];

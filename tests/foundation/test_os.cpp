@@ -3,11 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -97,34 +95,6 @@ TEST(SysFiles, FlushKeepsThePositionAndChsizeSetsTheLength) {
     EXPECT_EQ(sys_chsize(f, 3), 0);
     EXPECT_EQ(ost_test::read_file(path).size(), 3u);
     EXPECT_EQ(sys_chsize(f, -1), -1);
-    sys_fclose(f);
-}
-
-// Parts written with one call land one after another from the position,
-// over the bytes there and past the end; a write the hook fails (a full
-// disk) reports its errno and writes nothing.
-int g_pwritev_hook_err = 0;
-int fail_writes(OsIoOperation op, FILE*, size_t) { return op == OsIoOperation::write ? g_pwritev_hook_err : 0; }
-
-TEST(SysFiles, PwritevWritesItsPartsInTurnAndReportsAFullDisk) {
-    TempDir dir;
-    std::string path = dir.file("f");
-    FILE* f = sys_fopen(path.c_str(), SYS_FOPEN_WPB);
-    ASSERT_NE(f, nullptr);
-    ASSERT_EQ(setvbuf(f, nullptr, _IONBF, 0), 0);
-    ASSERT_EQ(os_pwrite(f, 0, "0123456789", 10), 0);
-    char a[] = "ab", b[] = "", c[] = "cdefghij";
-    iovec parts[] = {{a, 2}, {b, 0}, {c, 8}};
-    EXPECT_EQ(os_pwritev(f, 6, parts, 3), 0);
-    EXPECT_EQ(ost_test::read_file(path), (std::vector<uint8_t>{'0', '1', '2', '3', '4', '5', 'a', 'b', 'c', 'd', 'e',
-                                                                'f', 'g', 'h', 'i', 'j'}));
-    g_pwritev_hook_err = ENOSPC;
-    os_io_fault_hook = fail_writes;
-    errno = 0;
-    EXPECT_EQ(os_pwritev(f, 16, parts, 3), -1);
-    EXPECT_EQ(errno, ENOSPC);
-    os_io_fault_hook = nullptr;
-    EXPECT_EQ(ost_test::read_file(path).size(), 16u);
     sys_fclose(f);
 }
 
