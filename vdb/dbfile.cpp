@@ -657,14 +657,18 @@ int read_outside_block(VdbDatabase* db, long block, uint8_t* out) {
     return read_file_block(db->stream, block, out);
 }
 
-// Blocks the private pages hold in memory before they move to the spill file:
-// VDB_WORK_MEMORY when it is set, else 2 MiB (less than the other work's
-// default: a transaction's pages live to its end, so a large one would
-// otherwise hold 16 MiB for its whole length).
-constexpr long long kPrivatePagesDefault = 2LL << 20;
-size_t spill_limit() {
-    const auto bytes =
-        static_cast<size_t>(vdb_env_number("VDB_WORK_MEMORY", kPrivatePagesDefault, 65536, 1LL << 40));
+// Blocks the private pages hold in memory before they move to the spill file
+// (or, for the temporary database, into its file): VDB_WORK_MEMORY when it is
+// set, else 1 MiB for a write transaction and 2 MiB for the temporary
+// database (less than the other work's default: a transaction's pages live
+// to its end, so a large one would otherwise hold 16 MiB for its whole
+// length; a write transaction's pages are mostly written once, and beside
+// them the page cache keeps the pages it reads).
+constexpr long long kPrivatePagesDefault = 1LL << 20;
+constexpr long long kHeldPagesDefault = 2LL << 20;
+size_t spill_limit(const VdbDatabase* db) {
+    const long long fallback = db == vdb_engine.temp_db ? kHeldPagesDefault : kPrivatePagesDefault;
+    const auto bytes = static_cast<size_t>(vdb_env_number("VDB_WORK_MEMORY", fallback, 65536, 1LL << 40));
     return std::max<size_t>(bytes / VDB_PAGE_SIZE, 16);
 }
 
@@ -681,7 +685,7 @@ int private_write(VdbDatabase* db, long position, const void* bytes, size_t n) {
         }
         db->pages->end = os_stream_length(db->stream);
         db->pages->end_known = db->pages->end >= 0;
-        db->pages->spill_at = spill_limit();
+        db->pages->spill_at = spill_limit(db);
     }
     VdbPrivatePages& pages = *db->pages;
     const auto* in = static_cast<const uint8_t*>(bytes);
@@ -1202,7 +1206,7 @@ int write_private(VdbDatabase* db, bool runs) {
 // stay in memory, and the next try comes after another eighth of the limit.
 // Once they are written it collects its changed pages in memory again.
 int spill(VdbDatabase* db) {
-    db->pages->spill_at = db->pages->blocks.size() + std::max<size_t>(spill_limit() / 8, 16);
+    db->pages->spill_at = db->pages->blocks.size() + std::max<size_t>(spill_limit(db) / 8, 16);
     const int kept = vdb_error;
     if (exclusive_enter(db, false) != 0) {
         vdb_error = kept;
