@@ -12,6 +12,8 @@
 
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -620,6 +622,7 @@ struct VdbPrivatePages {
     // allocated meanwhile.
     std::vector<bool> allocated;
     long end = 0;          // the file's length with the blocks written past it
+    bool end_known = false;  // the file's length was known when they began
     size_t spill_at = 0;   // number of blocks at which a spill (or, while a
                            // spilled transaction collects, a write-out) is
                            // tried next
@@ -724,14 +727,18 @@ int read_outside_block(VdbDatabase* db, long block, uint8_t* out) {
     return read_file_block(db->stream, block, out);
 }
 
-// Blocks the private pages hold in memory before they move to the spill file:
-// VDB_WORK_MEMORY when it is set, else 2 MiB (less than the other work's
-// default: a transaction's pages live to its end, so a large one would
-// otherwise hold 16 MiB for its whole length).
-constexpr long long kPrivatePagesDefault = 2LL << 20;
-size_t spill_limit() {
-    const auto bytes =
-        static_cast<size_t>(vdb_env_number("VDB_WORK_MEMORY", kPrivatePagesDefault, 65536, 1LL << 40));
+// Blocks the private pages hold in memory before they move to the spill file
+// (or, for the temporary database, into its file): VDB_WORK_MEMORY when it is
+// set, else 1 MiB for a write transaction and 2 MiB for the temporary
+// database (less than the other work's default: a transaction's pages live
+// to its end, so a large one would otherwise hold 16 MiB for its whole
+// length; a write transaction's pages are mostly written once, and beside
+// them the page cache keeps the pages it reads).
+constexpr long long kPrivatePagesDefault = 1LL << 20;
+constexpr long long kHeldPagesDefault = 2LL << 20;
+size_t spill_limit(const VdbDatabase* db) {
+    const long long fallback = db == vdb_engine.temp_db ? kHeldPagesDefault : kPrivatePagesDefault;
+    const auto bytes = static_cast<size_t>(vdb_env_number("VDB_WORK_MEMORY", fallback, 65536, 1LL << 40));
     return std::max<size_t>(bytes / VDB_PAGE_SIZE, 16);
 }
 
@@ -747,7 +754,8 @@ int private_write(VdbDatabase* db, long position, const void* bytes, size_t n) {
             return -1;
         }
         db->pages->end = os_stream_length(db->stream);
-        db->pages->spill_at = spill_limit();
+        db->pages->end_known = db->pages->end >= 0;
+        db->pages->spill_at = spill_limit(db);
     }
     VdbPrivatePages& pages = *db->pages;
     const auto* in = static_cast<const uint8_t*>(bytes);
@@ -1059,6 +1067,8 @@ int reader_enter(VdbDatabase* db) {
 
 // Blocks written into the file with one call at most.
 constexpr long kWriteRun = 64;
+// Unchanged pages a run of a commit's writes bridges at most.
+constexpr long kRunGap = 4;
 
 // The link word of a block the transaction holds (in memory or in the spill
 // file); -1 when it cannot be read.
@@ -1091,22 +1101,44 @@ std::vector<long> links_first(VdbDatabase* db, const std::vector<long>& blocks) 
     return out;
 }
 
-// Bytes of a run of writes still to be read from the spill file: where they
-// go in the run, where they are in the spill file, how many.
+// The parts of a run of writes still to be read from the spill file: the
+// pages of the run whose places there follow each other, read with one call.
 struct MovedRun {
-    size_t at = 0;
     long place = 0;
     size_t length = 0;
+    int count = 0;
+    iovec parts[kWriteRun];
 };
 
 // Reads the bytes of the spill file a run still needs, if any, and empties
 // the note. 0, or -1 (51, 52).
-int read_moved(VdbDatabase* db, uint8_t* run, MovedRun* moved) {
-    if (moved->length == 0) return 0;
-    const long got = os_pread(db->pages->spill, moved->place, run + moved->at, moved->length);
-    const bool whole = got == static_cast<long>(moved->length);
+int read_moved(VdbDatabase* db, MovedRun* moved) {
+    if (moved->count == 0) return 0;
+    const int fd = fileno(db->pages->spill);
+    iovec* part = moved->parts;
+    int left = moved->count;
+    off_t at = moved->place;
+    moved->count = 0;
     moved->length = 0;
-    return whole ? 0 : spill_failed(db);
+    while (left > 0) {
+        const ssize_t got = preadv(fd, part, left, at);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return spill_failed(db);
+        at += got;
+        // Past the parts read whole; the rest of a part read in part.
+        for (size_t done = static_cast<size_t>(got); done > 0;) {
+            if (done >= part->iov_len) {
+                done -= part->iov_len;
+                ++part;
+                --left;
+            } else {
+                part->iov_base = static_cast<uint8_t*>(part->iov_base) + done;
+                part->iov_len -= done;
+                done = 0;
+            }
+        }
+    }
+    return 0;
 }
 
 // Writes the pages held in memory (or in the spill file) into the file, which
@@ -1119,7 +1151,9 @@ int read_moved(VdbDatabase* db, uint8_t* run, MovedRun* moved) {
 // the pages allocated inside the file since the pages were last written go,
 // each after the one its link names; then those past the old end, then the
 // others, each group in file order. With runs set, a run of adjacent blocks
-// goes in one write (a commit writes each page with a call of its own).
+// goes in one write, and a run of the others bridges a few unchanged pages
+// between two changed ones, written again as the file has them (a close
+// that leaves its transaction open writes each page with a call of its own).
 // 0, or -1 (51, 52; the transaction is marked failed).
 int write_pages(VdbDatabase* db, bool runs) {
     const long most = runs ? kWriteRun : 1;
@@ -1151,44 +1185,69 @@ int write_pages(VdbDatabase* db, bool runs) {
     for (long block : past) order.emplace_back(1, block);
     for (long block : others) order.emplace_back(2, block);
     static uint8_t run[kWriteRun * VDB_PAGE_SIZE];
-    MovedRun moved;
+    static MovedRun moved;
     int rc = 0;
     for (size_t i = 0; i < order.size() && rc == 0;) {
+        const int group = order[i].first;
         const long first = order[i].second;
+        // The run: the pages of order[i, i + count), span bytes from first.
         size_t count = 0;
-        size_t bytes = 0;
-        while (i + count < order.size() && static_cast<long>(count) < most &&
-               order[i + count].first == order[i].first &&
-               order[i + count].second == first + static_cast<long>(count) * VDB_PAGE_SIZE) {
+        long span = 0;
+        long gap_from = 0;  // the first and the last unchanged page bridged
+        long gap_to = 0;    // (their offsets in the run: from, past the end)
+        while (i + count < order.size() && order[i + count].first == group) {
             const long block = order[i + count].second;
             const long n = std::min<long>(VDB_PAGE_SIZE, pages.end - block);
-            if (n <= 0) break;
-            if (auto found = pages.blocks.find(block); found != pages.blocks.end()) {
-                if (read_moved(db, run, &moved) != 0) rc = -1;
-                std::memcpy(run + bytes, found->second->bytes, static_cast<size_t>(n));
-            } else {
-                // Blocks that lie one after another in the spill file too
-                // are read with one call.
-                const long place = pages.place_of(block);
-                if (moved.length > 0 && (moved.at + moved.length != bytes || moved.place + static_cast<long>(moved.length) != place) &&
-                    read_moved(db, run, &moved) != 0) {
-                    rc = -1;
+            if (block - first >= most * VDB_PAGE_SIZE || n <= 0) break;
+            if (count > 0 && block != first + span) {
+                // Unchanged pages between two changed ones of the file
+                // (not new, not taken from the free list) go into the run
+                // as the file has them: a write of the same bytes changes
+                // nothing whenever it stops, and one call writes them all.
+                if (group != 2 || !runs || block - (first + span) > kRunGap * VDB_PAGE_SIZE) break;
+                bool unchanged = true;
+                for (long g = first + span; g < block && unchanged; g += VDB_PAGE_SIZE) {
+                    unchanged = pages.blocks.count(g) == 0 && pages.place_of(g) < 0;
                 }
-                if (moved.length == 0) moved = MovedRun{bytes, place, 0};
-                moved.length += static_cast<size_t>(n);
+                if (!unchanged) break;
+                if (gap_to == 0) gap_from = span;
+                gap_to = block - first;
             }
-            if (rc != 0) break;
-            bytes += static_cast<size_t>(n);
+            span = block - first + n;
             ++count;
             if (n < VDB_PAGE_SIZE) break;
         }
-        if (rc == 0 && read_moved(db, run, &moved) != 0) rc = -1;
-        if (rc != 0) break;
         if (count == 0) {  // a block wholly past the end written: nothing to write
             ++i;
             continue;
         }
-        if (vdb_pwrite(db->stream, first, run, bytes) != 0) rc = -1;
+        if (gap_to > 0 && os_pread(db->stream, first + gap_from, run + gap_from, static_cast<size_t>(gap_to - gap_from)) !=
+                              gap_to - gap_from) {
+            rc = vdb_io_failed(db->stream);
+            break;
+        }
+        for (size_t k = 0; k < count && rc == 0; ++k) {
+            const long block = order[i + k].second;
+            const auto n = static_cast<size_t>(std::min<long>(VDB_PAGE_SIZE, pages.end - block));
+            uint8_t* to = run + (block - first);
+            if (auto found = pages.blocks.find(block); found != pages.blocks.end()) {
+                std::memcpy(to, found->second->bytes, n);
+                continue;
+            }
+            // Pages that lie one after another in the spill file are read
+            // with one call, wherever they go in the run.
+            const long place = pages.place_of(block);
+            if (moved.count > 0 && moved.place + static_cast<long>(moved.length) != place && read_moved(db, &moved) != 0) {
+                rc = -1;
+                break;
+            }
+            if (moved.count == 0) moved.place = place;
+            moved.parts[moved.count++] = iovec{to, n};
+            moved.length += n;
+        }
+        if (rc == 0 && read_moved(db, &moved) != 0) rc = -1;
+        if (rc != 0) break;
+        if (vdb_pwrite(db->stream, first, run, static_cast<size_t>(span)) != 0) rc = -1;
         for (size_t k = 0; k < count && rc == 0; ++k) vdb_fault_point("page.published");
         i += count;
     }
@@ -1217,7 +1276,7 @@ int write_private(VdbDatabase* db, bool runs) {
 // stay in memory, and the next try comes after another eighth of the limit.
 // Once they are written it collects its changed pages in memory again.
 int spill(VdbDatabase* db) {
-    db->pages->spill_at = db->pages->blocks.size() + std::max<size_t>(spill_limit() / 8, 16);
+    db->pages->spill_at = db->pages->blocks.size() + std::max<size_t>(spill_limit(db) / 8, 16);
     const int kept = vdb_error;
     if (exclusive_enter(db, false) != 0) {
         vdb_error = kept;
@@ -1660,9 +1719,13 @@ void vdb_engine_end() {
 }
 
 long vdb_file_length(FILE* stream) {
-    const long length = os_stream_length(stream);
     VdbDatabase* db = private_of(stream);
     if (db == nullptr) db = held_of(stream);
+    // While the pages are held in memory (and not collected after a spill
+    // into the file, which sets room aside in the file), nothing writes the
+    // file: its length is the one they began with, which their end covers.
+    if (db != nullptr && db->pages != nullptr && db->pages->end_known && !db->collecting) return db->pages->end;
+    const long length = os_stream_length(stream);
     if (db != nullptr && db->pages != nullptr && length >= 0) return std::max(length, db->pages->end);
     return length;
 }

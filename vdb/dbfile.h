@@ -39,7 +39,7 @@
 // holds the last commit until the transaction commits. Only the commit needs
 // the file to itself: it waits for the statements that read at that moment,
 // writes its pages and lets the readers in again. A transaction whose pages
-// outgrow VDB_WORK_MEMORY (2 MiB when it is not set) moves them out of
+// outgrow VDB_WORK_MEMORY (1 MiB when it is not set) moves them out of
 // memory into its spill file beside the database, "js" and the database's
 // name, which only the writing connection reads, and reads them back from
 // there; the spill file goes when the transaction ends, and a process that

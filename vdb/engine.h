@@ -91,7 +91,7 @@ extern VdbEngineState vdb_engine;
 // Bytes of memory one sort or one join index of a statement may take before
 // the work goes to files (a sort) or is done without it (a join):
 // VDB_WORK_MEMORY (at least 65536), else 16 MiB. (A write transaction's
-// changed pages stay in memory up to the same setting, else 2 MiB.)
+// changed pages stay in memory up to the same setting, else 1 MiB.)
 size_t vdb_work_memory();
 
 // Fault injection for tests of what a killed process leaves behind: when set,

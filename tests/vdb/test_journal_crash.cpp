@@ -377,4 +377,111 @@ TEST_F(CrashTest, AKilledTransactionSpilledIntoTheFileLeavesNoStaleRowsAndASound
     killed_past_the_work_memory(false);
 }
 
+// ---- Changes scattered over a table's pages, past the work memory -----------
+
+constexpr int kScatterPages = 400;  // nine rows a page
+
+// 1 for the pages of t (by their place in its chain) whose rows the scattered
+// update changes: runs of one to three pages apart by one to three unchanged
+// ones, and a longer stretch of unchanged pages in the middle.
+bool scattered(int page) {
+    if (page >= 200 && page < 215) return false;
+    const int k = page % 11;
+    return k == 0 || k == 1 || k == 2 || k == 4 || k == 8;
+}
+
+Values scattered_state() {
+    Values out;
+    for (int32_t v : range(0, 9 * kScatterPages)) out.push_back(scattered(v / 9) ? v + kUpdateOffset : v);
+    return out;
+}
+
+// The killed work: one transaction updates the rows of the scattered pages,
+// past a work memory of 64 pages (its pages go to the spill file, or into
+// the database file when g_refuse_spill is set), and commits. 0 when it ran
+// to the end.
+int scatter_child(const std::string& dir) {
+    setenv("VDB_WORK_MEMORY", "65536", 1);
+    VdbDatabase* db = vdb_db_open("db", dir.c_str());
+    if (db == nullptr || vdb_tx_begin(db) != 0 || vdb_stmt_begin(db) != 0) return 40;
+    if (g_refuse_spill) vdbtest::refuse_spill_file(db->path);
+    int32_t a = 0;
+    VdbColumn list[] = {bind("a", VDB_TYPE_INTEGER, &a)};
+    VdbScan* s = vdb_scan_open(db, "t", list, 1);
+    if (s == nullptr) return 41;
+    while (vdb_scan_fetch(s, list, 1) == 0) {
+        if (!scattered(a / 9)) continue;
+        a += kUpdateOffset;
+        if (vdb_scan_update(s, list, 1) != 0) return 42;
+    }
+    vdb_scan_close(s);
+    if (vdb_stmt_commit(db) != 0 || vdb_tx_commit(db) != 0) return 43;
+    return vdb_db_close(db) == 0 ? 0 : 44;
+}
+
+// The commit of such a transaction writes the changed pages together with
+// the unchanged ones between them, as the file holds them. Run to its end,
+// every row reads as the update left it; killed in the middle of writing
+// the pages, the next open finds the committed rows (or, killed after the
+// commit marker, the updated ones), with or without a spill file.
+TEST_F(CrashTest, AKilledCommitOfScatteredChangesLeavesTheRowsBetweenThemIntact) {
+    VdbColumn cols[] = {column("a", VDB_TYPE_INTEGER), column("pad", VDB_TYPE_CHAR, 93)};
+    const Values committed = range(0, 9 * kScatterPages);
+    auto make = [&] {
+        for (const char* name : {"db", "j0db", "j1db"}) std::remove(path(name).c_str());
+        std::filesystem::remove_all(path("jsdb"));
+        VdbDatabase* db = fresh();
+        ASSERT_NE(db, nullptr);
+        ASSERT_EQ(vdb_create_table(db, "t", cols, 2, nullptr), 0);
+        ASSERT_EQ(insert_values(db, "t", "a", committed), 0);
+        finish(db);
+    };
+    for (bool spill_file : {true, false}) {
+        SCOPED_TRACE(spill_file ? "with a spill file" : "spilled into the file");
+        g_refuse_spill = !spill_file;
+        make();
+        g_passed.clear();
+        vdb_fault_hook = count_hook;
+        ASSERT_EQ(scatter_child(dir()), 0);
+        vdb_fault_hook = nullptr;
+        unsetenv("VDB_WORK_MEMORY");
+        const auto passed = [](const char* point) {
+            return static_cast<int>(std::count(g_passed.begin(), g_passed.end(), std::string(point)));
+        };
+        const int published = passed("page.published");
+        ASSERT_GT(published, 100);
+        if (spill_file) {
+            EXPECT_GE(passed("spill.moved"), 2);
+        }
+        VdbDatabase* check = reopen();
+        ASSERT_NE(check, nullptr);
+        EXPECT_EQ(column_values(check, "t", "a"), scattered_state());
+        finish(check);
+
+        const KillCase cases[] = {
+            {"the first pages written", "page.published", 1, false},
+            {"half the pages written", "page.published", published / 2, false},
+            {"most pages written", "page.published", published * 9 / 10, false},
+            {"the pages on disk, the commit marker not", "commit.synced", 1, false},
+            {"just after the commit marker", "commit.marked", 1, true},
+        };
+        for (const KillCase& c : cases) {
+            SCOPED_TRACE(c.what);
+            make();
+            ASSERT_NO_FATAL_FAILURE(run_killed(c, [](const std::string& dir) {
+                vdb_fault_hook = kill_hook;
+                return scatter_child(dir);
+            }));
+            VdbDatabase* db = reopen();
+            ASSERT_NE(db, nullptr);
+            EXPECT_EQ(column_values(db, "t", "a"), c.committed ? scattered_state() : committed);
+            EXPECT_EQ(vdb_error, 0);
+            finish(db);
+            expect_sound_catalog();
+            if (HasFailure()) return;
+        }
+    }
+    g_refuse_spill = false;
+}
+
 }  // namespace
