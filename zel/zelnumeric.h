@@ -108,11 +108,12 @@ bool zel_numeric_straight(const ZelNumeric* program, ZelNumericStraight* out);
 // otherwise.
 inline bool zel_numeric_delivered(bool double_result, double number, double* out) {
     if (!double_result) {
-        // (Within that range the number is whole when its conversion is.)
+        // (Within that range the number is whole when its conversion is,
+        // and the conversion is the integer's value, a negative zero 0.)
         if (!(std::fabs(number) <= 2147483647.01)) return false;
         const double whole = static_cast<double>(static_cast<int64_t>(number));
         if (whole != number) return false;
-        number = static_cast<double>(static_cast<int32_t>(whole));
+        number = whole;
     }
     *out = number;
     return true;
