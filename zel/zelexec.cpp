@@ -1465,10 +1465,18 @@ private:
         const CalcPairOperand* operand;
         int arguments[CALC_PAIR_ARGUMENTS_MAX];
         int seconds[CALC_PAIR_ARGUMENTS_MAX];   // an operator's second operand (see CalcPairOperand)
+        // The program as operators one after the other (zel_numeric_straight),
+        // run here with its registers when straight is set.
+        bool straight;
+        ZelNumericStraight program;
     };
     Op ops_[kOpsMax];
     CalcCallPair pairs_[kOpsMax];
-    Call calls_[kOpsMax][2];
+    // (Mutable: a straight program's registers are written by each call.)
+    mutable Call calls_[kOpsMax][2];
+    // Calls run here from their straight programs (counted as numeric runs
+    // when the rounds stop).
+    mutable unsigned long runs_ = 0;
     ZelVariable* variables_[kFew];
     double numbers_[kFew];
     bool pending_[kFew];   // the variable's text is its number's pending digits (or will be when written)
@@ -1488,8 +1496,10 @@ private:
     bool head_below_ = false;
     bool head_above_ = false;
     bool head_equal_ = false;
-    // A body of one assignment's operator (see single_rounds), 0 when none.
+    // A body of one assignment's operator (see single_rounds), 0 when none;
+    // whether one of its operands is a call.
     int single_row_ = 0;
+    bool single_calls_ = false;
     // What the set-up answers when a variable does not fit.
     Setup failure_ = kFailsNow;
     // The variables whose texts' lengths are operands (see length_of).
@@ -1540,10 +1550,18 @@ private:
     // checks. True when a round's body ran through and its count up is left
     // to count_up; false when the rounds stop (next).
     bool counted_rounds(const ZelOp* ops, size_t head, size_t end, LastRun* now, long* next) {
+        if (single_calls_) {
+            switch (single_row_) {
+                case ROW_ADD: return single_rounds<ROW_ADD, true>(ops, head, end, now, next);
+                case ROW_SUB: return single_rounds<ROW_SUB, true>(ops, head, end, now, next);
+                case ROW_MUL: return single_rounds<ROW_MUL, true>(ops, head, end, now, next);
+                default: break;
+            }
+        }
         switch (single_row_) {
-            case ROW_ADD: return single_rounds<ROW_ADD>(ops, head, end, now, next);
-            case ROW_SUB: return single_rounds<ROW_SUB>(ops, head, end, now, next);
-            case ROW_MUL: return single_rounds<ROW_MUL>(ops, head, end, now, next);
+            case ROW_ADD: return single_rounds<ROW_ADD, false>(ops, head, end, now, next);
+            case ROW_SUB: return single_rounds<ROW_SUB, false>(ops, head, end, now, next);
+            case ROW_MUL: return single_rounds<ROW_MUL, false>(ops, head, end, now, next);
             default: break;
         }
         const int k = counter_;
@@ -1570,17 +1588,21 @@ private:
     // the local's numbers held in registers: a store as store() keeps it
     // when it needs no digit lengths (a whole number below 1e15, of the
     // last one's sign and no smaller); a round that needs more runs its body
-    // by body().
-    template <int kRow>
+    // by body(). With kCalls, an operand is a call (call_value) whose
+    // arguments read the registers: the counter's and the local's numbers
+    // are written into them on each round; a round whose call gives no
+    // number stops before the assignment, as body() stops.
+    template <int kRow, bool kCalls>
     bool single_rounds(const ZelOp* ops, size_t head, size_t end, LastRun* now, long* next) {
         const int k = counter_;
-        const int t = ops_[1].target;
+        const Op& only = ops_[1];
+        const int t = only.target;
         const double bound = *bound_;
         const double limit = limits_[k];
-        const int left = ops_[1].left;
-        const int right = ops_[1].right;
-        const double left_fixed = *ops_[1].a;
-        const double right_fixed = *ops_[1].b;
+        const int left = only.left;
+        const int right = only.right;
+        const double left_fixed = kCalls ? (left >= 0 ? 0.0 : only.left_number) : *only.a;
+        const double right_fixed = kCalls ? (right >= 0 ? 0.0 : only.right_number) : *only.b;
         double number = numbers_[k];
         double total = numbers_[t];
         bool pending = pending_[t];
@@ -1600,13 +1622,35 @@ private:
                 *next = ops[head].target;
                 return false;
             }
-            const double a = left == t ? total : left == k ? number : left_fixed;
-            const double b = right == t ? total : right == k ? number : right_fixed;
+            double a = 0;
+            double b = 0;
+            if constexpr (kCalls) {
+                numbers_[k] = number;
+                numbers_[t] = total;
+                if (!operand(left, calls_[1][0], left_fixed, &a) || !operand(right, calls_[1][1], right_fixed, &b)) {
+                    put_back();
+                    *now = static_cast<LastRun>(head);
+                    *next = static_cast<long>(head + 1);
+                    return false;
+                }
+            } else {
+                a = left == t ? total : left == k ? number : left_fixed;
+                b = right == t ? total : right == k ? number : right_fixed;
+            }
             const double value = kRow == ROW_ADD ? a + b : kRow == ROW_SUB ? a - b : a * b;
             if (!(std::fabs(value) < 1e15) ||
                 (pending && !((value < 0) == (total < 0) && std::fabs(value) >= std::fabs(total)))) {
                 put_back();
                 *now = static_cast<LastRun>(head);
+                if constexpr (kCalls) {
+                    // The calls have run: the store as body() makes it.
+                    if (!store(t, value, true)) {
+                        *next = static_cast<long>(head + 1);
+                        return false;
+                    }
+                    *now = static_cast<LastRun>(head + 1);
+                    return true;
+                }
                 if (!body(ops, head, end, now, next)) return false;
                 return true;
             }
@@ -1656,11 +1700,12 @@ private:
         head_equal_ = row == ROW_EQ || row == ROW_LE || row == ROW_GE;
         // A body of one assignment (see single_rounds).
         single_row_ = 0;
+        single_calls_ = false;
         const Op& only = ops_[1];
-        if (ops_count == 2 && only.target >= 0 && only.target != counter_ && !only.calls && only.whole &&
-            local_[only.target] && places_digits_ &&
-            (only.row == ROW_ADD || only.row == ROW_SUB || only.row == ROW_MUL)) {
+        if (ops_count == 2 && only.target >= 0 && only.target != counter_ && only.whole && local_[only.target] &&
+            places_digits_ && (only.row == ROW_ADD || only.row == ROW_SUB || only.row == ROW_MUL)) {
             single_row_ = only.row;
+            single_calls_ = only.calls;
         }
     }
 
@@ -1743,7 +1788,7 @@ private:
     }
     // The operand of an instruction with calls, as run_calls takes it: the
     // call made from its arguments' registers.
-    [[gnu::always_inline]] bool operand(int k, const Call& call, double literal, double* out) const {
+    [[gnu::always_inline]] bool operand(int k, Call& call, double literal, double* out) const {
         if (k != kCall) {
             *out = k >= 0 ? numbers_[k] : literal;
             return true;
@@ -1752,11 +1797,12 @@ private:
     }
     // The value of a call operand: its program run on its arguments'
     // numbers; false when the general steps are to make the call.
-    [[gnu::always_inline]] bool call_value(const Call& call, double* out) const {
+    [[gnu::always_inline]] bool call_value(Call& call, double* out) const {
         // The numeric run's registers, the arguments' numbers first, written
         // here rather than copied on the way (the call is the rounds' work).
         const CalcPairOperand& pair = *call.operand;
-        double registers[ZEL_NUMERIC_REGISTERS];
+        double general[ZEL_NUMERIC_REGISTERS];
+        double* registers = call.straight ? call.program.registers : general;
         for (int a = 0; a < pair.count; ++a) {
             const int r = call.arguments[a];
             double number = r >= 0 ? numbers_[r] : pair.numbers[a];
@@ -1781,7 +1827,13 @@ private:
         // An integer procedure's value goes to the operator as its number, a
         // double procedure's when it is written as its digits (any other is
         // field text, which the general steps read).
-        const int numeric = zel_numeric_run_ready(pair.program, registers, pair.room, out);
+        int numeric = 0;
+        if (call.straight) {
+            numeric = zel_numeric_straight_run(&call.program, out);
+            if (numeric > 0) ++runs_;
+        } else {
+            numeric = zel_numeric_run_ready(pair.program, registers, pair.room, out);
+        }
         return numeric == 1 || (numeric == 2 && places_digits_ && whole_below(*out));
     }
     [[gnu::noinline]] bool reduce_calls(const Op& op, CalcQuick* out) const {
@@ -1797,6 +1849,7 @@ private:
         *literal = pair.number;
         if (pair.program == nullptr) return pair.variable != nullptr ? of(pair.variable) : kLiteral;
         call->operand = &pair;
+        call->straight = zel_numeric_straight(pair.program, &call->program);
         for (int a = 0; a < pair.count; ++a) {
             const int k = pair.arguments[a] != nullptr ? of(pair.arguments[a]) : kLiteral;
             // An operator's operands are read as numbers; an argument passed
@@ -1885,6 +1938,8 @@ private:
     // zel_var_put_number keeps it, a count up's as zel_var_count_up does;
     // answers next.
     long stop(long next) {
+        zel_numeric_runs_add(runs_);
+        runs_ = 0;
         for (int k = 0; k < count_; ++k) {
             if (stored_[k] && variables_[k]->frame_local) {
                 zel_var_put_number(variables_[k], numbers_[k]);

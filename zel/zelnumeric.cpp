@@ -739,17 +739,9 @@ bool ready(ZelNumeric* program, const ZelFrame* caller) {
 
 // ---- The run ---------------------------------------------------------------------------------
 
-// The value a procedure's return delivers of number into its result kind:
-// an integer's when it is whole and in the integers' range (as a number
-// delivered to an integer result is made one), any double's. False when
-// the general way would convert it otherwise.
+// The value a procedure's return delivers of number into its result kind.
 inline bool delivered(const ZelNumeric* program, double number, double* out) {
-    if (!program->double_result) {
-        if (!(std::fabs(number) <= 2147483647.01) || number != std::trunc(number)) return false;
-        number = static_cast<double>(static_cast<int32_t>(number));
-    }
-    *out = number;
-    return true;
+    return zel_numeric_delivered(program->double_result, number, out);
 }
 
 // Runs program with its registers (the parameters filled) at nesting level
@@ -904,6 +896,53 @@ int zel_numeric_run_ready(const ZelNumeric* program, double* registers, int room
 }
 
 unsigned long zel_numeric_runs() { return runs_done; }
+
+void zel_numeric_runs_add(unsigned long runs) { runs_done += runs; }
+
+bool zel_numeric_straight(const ZelNumeric* program, ZelNumericStraight* out) {
+    const int parameters = program->parameters;
+    const int literals = static_cast<int>(program->literals.size());
+    if (!program->callees.empty() || parameters + literals > ZEL_NUMERIC_STRAIGHT_REGISTERS) return false;
+    out->parameters = parameters;
+    out->double_result = program->double_result;
+    out->count = 0;
+    for (int k = 0; k < parameters; ++k) out->registers[k] = 0;
+    for (int k = 0; k < literals; ++k) out->registers[parameters + k] = program->literals[static_cast<size_t>(k)];
+    auto fits = [](int r) { return r >= 0 && r < ZEL_NUMERIC_STRAIGHT_REGISTERS; };
+    for (const Instruction& in : program->code) {
+        switch (in.code) {
+            case kReturn:
+                if (!fits(in.a)) return false;
+                out->result = in.a;
+                return true;
+            case kReturnZero: out->result = -1; return true;
+            case kAdd:
+            case kSub:
+            case kMul:
+            case kDiv:
+            case kEq:
+            case kEq2:
+            case kNe:
+            case kLt:
+            case kLe:
+            case kGt:
+            case kGe: {
+                // A value goes after the literals, which stay for the next run.
+                if (out->count == ZEL_NUMERIC_STRAIGHT_OPS || !fits(in.a) || !fits(in.b) || !fits(in.c) ||
+                    in.c < parameters + literals) {
+                    return false;
+                }
+                static constexpr int kRows[] = {ROW_ADD, ROW_SUB, ROW_MUL, ROW_DIV, ROW_EQ, ROW_EQ2,
+                                                ROW_NE,  ROW_LT,  ROW_LE,  ROW_GT,  ROW_GE};
+                out->ops[out->count++] = ZelNumericStraight::Op{kRows[in.code - kAdd], static_cast<uint8_t>(in.a),
+                                                                static_cast<uint8_t>(in.b), static_cast<uint8_t>(in.c)};
+                break;
+            }
+            default: return false;
+        }
+    }
+    return false;
+}
 
 void zel_numeric_free(ZelNumeric* numeric) { delete numeric; }
 

@@ -37,7 +37,11 @@
 // One thread.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
+#include <cstdint>
+
+#include "zel/calc_quick.h"
 
 struct CalcValue;
 struct ZelNumeric;
@@ -69,6 +73,67 @@ int zel_numeric_run_ready(const ZelNumeric* program, double* registers, int room
 // The number of calls that zel_numeric_call has done so far (for tests
 // that a call ran numerically).
 unsigned long zel_numeric_runs();
+// Counts runs that a caller did itself from a program's straight form
+// (zel_numeric_straight_run).
+void zel_numeric_runs_add(unsigned long runs);
+
+// A program that is operators on two numbers each (+ - * / and the
+// comparisons), one after the other, then its return: as a caller runs it
+// itself, without the run's dispatch (a loop's rounds that call it again and
+// again). registers: the parameters, then the literals (filled), then the
+// operators' values.
+constexpr int ZEL_NUMERIC_STRAIGHT_OPS = 8;
+constexpr int ZEL_NUMERIC_STRAIGHT_REGISTERS = 16;
+struct ZelNumericStraight {
+    struct Op {
+        int row;   // the calculator's operator row
+        uint8_t a;
+        uint8_t b;
+        uint8_t c;
+    };
+    int parameters = 0;
+    int count = 0;
+    Op ops[ZEL_NUMERIC_STRAIGHT_OPS];
+    int result = -1;   // the register returned; -1 for a return of zero
+    bool double_result = false;
+    double registers[ZEL_NUMERIC_STRAIGHT_REGISTERS];
+};
+// Takes program apart into *out when it is such a program: false when not.
+bool zel_numeric_straight(const ZelNumeric* program, ZelNumericStraight* out);
+
+// The value a procedure's return delivers of number into its result kind
+// (an integer procedure's or a double one's): an integer's when it is whole
+// and in the integers' range (as a number delivered to an integer result is
+// made one), any double's. False when the general way would convert it
+// otherwise.
+inline bool zel_numeric_delivered(bool double_result, double number, double* out) {
+    if (!double_result) {
+        // (Within that range the number is whole when its conversion is,
+        // and the conversion is the integer's value, a negative zero 0.)
+        if (!(std::fabs(number) <= 2147483647.01)) return false;
+        const double whole = static_cast<double>(static_cast<int64_t>(number));
+        if (whole != number) return false;
+        number = whole;
+    }
+    *out = number;
+    return true;
+}
+
+// Runs a straight program on s->registers, whose parameters the caller has
+// filled as zel_numeric_run_ready takes them: as zel_numeric_run_ready
+// answers (1 an integer result, 2 a double one, -1 when the run gave up),
+// without counting the run.
+inline int zel_numeric_straight_run(ZelNumericStraight* s, double* value) {
+    double* r = s->registers;
+    for (int k = 0; k < s->count; ++k) {
+        const ZelNumericStraight::Op& op = s->ops[k];
+        CalcQuick out{};
+        if (!calc_numbers_reduce(op.row, r[op.a], r[op.b], &out)) return -1;
+        r[op.c] = out.number;
+    }
+    if (!zel_numeric_delivered(s->double_result, s->result >= 0 ? r[s->result] : 0.0, value)) return -1;
+    return s->double_result ? 2 : 1;
+}
 
 // Frees a numeric program; null is accepted.
 void zel_numeric_free(ZelNumeric* numeric);

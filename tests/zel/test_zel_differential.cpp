@@ -132,6 +132,7 @@ public:
         }
         header_only_procedure(&lines);
         numeric_procedures(&lines);
+        straight_procedure(&lines);
         lines.push_back("proc leaf(x)");
         lines.push_back("  return x + 1");
         lines.push_back("proc rec(n)");
@@ -209,13 +210,14 @@ private:
         };
         auto operand = [&](bool call) -> std::string {
             if (!call) return pick(2) == 0 ? number_name(from) : number();
-            switch (pick(5)) {
+            switch (pick(6)) {
                 case 0:
                 case 1: return "leaf(" + argument() + ")";
                 case 2: return "h1(" + argument() + ", " + argument() + ")";
                 case 3:
                     if (from < 1) return "p2(" + argument() + ")";
                     [[fallthrough]];
+                case 4: return "st(" + argument() + ", " + argument() + ")";
                 default: return "nm(" + argument() + ", " + argument() + ")";
             }
         };
@@ -392,6 +394,29 @@ private:
                     one_of(kComparisons) + " " + numeric_expression(parameters, 1);
         }
         return text;
+    }
+
+    // A procedure of one return of operators on its parameters and
+    // numbers (of every size, the edges of the integers' range and of
+    // fifteen digits among them): st(a, b), another each time the module
+    // is loaded.
+    void straight_procedure(std::vector<std::string>* lines) {
+        lines->push_back(std::string(pick(2) == 0 ? "double proc" : "proc") + " st(a, b)");
+        auto operand = [&]() -> std::string {
+            switch (pick(5)) {
+                case 0: return number();
+                case 1: return std::to_string(pick(12));
+                case 2: return "b";
+                default: return "a";
+            }
+        };
+        static const char* const kOperators[] = {"+", "-", "*", "/", "+", "*", "<"};
+        std::string text = operand();
+        for (int k = pick(4); k > 0; --k) {
+            const char* op = one_of(kOperators);
+            text = (pick(3) == 0 ? "(" + text + ")" : text) + " " + op + " " + (op[0] == '/' && pick(3) == 0 ? "b" : operand());
+        }
+        lines->push_back("  return " + text);
     }
 
     // The rest of a loop's braced body over b in nm: a changed, the loop

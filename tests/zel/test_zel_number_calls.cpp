@@ -220,7 +220,15 @@ TEST_F(ZelNumberCalls, LoopsOfCallsAloneAgreeWithTheGeneralPath) {
                 "proc fails(v)\n"
                 "  return v / (v - 3)\n"
                 "proc len(v)\n"
-                "  return @length(v)\n",
+                "  return @length(v)\n"
+                "proc lit(v)\n"
+                "  return v * 3 - 7\n"
+                "proc big(v)\n"
+                "  return v * 1000000\n"
+                "double proc tri(v)\n"
+                "  return v * 300000000000\n"
+                "proc cmp(a, b)\n"
+                "  return a * (a < b) - b\n",
                 "numrounds");
         return szel_reported("loop " + k + ", " + j);
     };
@@ -234,6 +242,11 @@ TEST_F(ZelNumberCalls, LoopsOfCallsAloneAgreeWithTheGeneralPath) {
         "t = t + id(j);u = u + add3(j, i, -1)",
         "t = id(t) + add3(i, 2, 3);u = u + id(t)",
         "t = t + 1;u = u + add3(t, i, 1)",
+        "t = lit(i) - t",
+        "u = lit(i) * i",
+        "t = t + big(i)",
+        "t = t + tri(i)",
+        "t = t - cmp(i, 2)",
     };
     for (const std::string& body : bodies) {
         for (const char* k : {"1", "998", "-2", "2147483646", "999999999999998"}) {
@@ -257,6 +270,67 @@ TEST_F(ZelNumberCalls, LoopsOfCallsAloneAgreeWithTheGeneralPath) {
     EXPECT_EQ(loop("t = t + id(j);u = u + add3(j, i, -1)", "1", "\"007\"", false), "28|34|5|");
     const std::string failed = loop("t = t + fails(i)", "1", "5", false);
     EXPECT_NE(failed.find("Division by zero"), std::string::npos) << failed;
+    EXPECT_EQ(loop("t = lit(i) - t", "1", "5", false), "6|0|5|");
+    EXPECT_EQ(loop("t = t + big(i)", "998", "5", false), "3998000000|0|1002|");
+    // 2.99e14 + 2.997e14 + 3e14 + 3.003e14 passes 10^15 in the last round.
+    EXPECT_EQ(loop("t = t + tri(i)", "998", "5", false), "1199400000000000|0|1002|");
+}
+
+// A loop of calls runs each callee as its module stands: the module loaded
+// again with another body under the same name gives the new body's values
+// and errors (a division by zero, an integer's range passed, a fraction),
+// as the general path does, whichever body came before.
+TEST_F(ZelNumberCalls, ACalleeLoadedAgainRunsItsNewBody) {
+    const std::vector<std::string> bodies = {
+        "a + b + c", "a * b - c", "a / (b - 2)", "a * 1000000000 + c", "(a - b) * (a - c)", "7", "a / 4",
+    };
+    auto source = [](const std::string& body, bool double_result, bool general) {
+        const std::string e = general ? " :e" : "";
+        return std::string("global e\n"
+                           "string proc loop(k)\n"
+                           "  vars i, n, t\n"
+                           "  t = 0\n"
+                           "  n = k + 11\n"
+                           "  for i = k while i <= n step 1\n"
+                           "  {\n"
+                           "    t = t + fc(i + 0, 2, 3)") +
+               e +
+               "\n"
+               "  }\n"
+               "  return t ## \"|\" ## i\n" +
+               (double_result ? "double proc fc(a, b, c)\n" : "proc fc(a, b, c)\n") + "  return " + body + "\n";
+    };
+    // Each body after the one before, the module unloaded and loaded again
+    // between them; the loop called twice with each, its rounds long enough
+    // for the call's site to be noted and the rounds to run in registers.
+    auto runs = [&](bool double_result, bool general) {
+        std::string out;
+        std::string path;
+        for (const std::string& body : bodies) {
+            if (!path.empty()) {
+                EXPECT_EQ(sm_zelunload(path.c_str()), 0);
+            }
+            path = publish(source(body, double_result, general), "numreload");
+            for (const char* k : {"1", "2147483646"}) {
+                out += body + " from " + k + ": " + szel_reported(std::string("loop ") + k) + "\n";
+            }
+        }
+        EXPECT_EQ(sm_zelunload(path.c_str()), 0);
+        return out;
+    };
+    for (const bool double_result : {false, true}) {
+        SCOPED_TRACE(double_result ? "double proc" : "proc");
+        const unsigned long before = zel_numeric_runs();
+        const std::string compiled = runs(double_result, false);
+        EXPECT_GE(zel_numeric_runs() - before, 10u) << compiled;
+        EXPECT_EQ(compiled, runs(double_result, true));
+        const bool saved = zel_exec_code_arrays(false);
+        EXPECT_EQ(compiled, runs(double_result, false));
+        zel_exec_code_arrays(saved);
+        // The second body's values, then the third's error where b - 2 is 0.
+        EXPECT_NE(compiled.find("a * b - c from 1: 120|13|"), std::string::npos) << compiled;
+        EXPECT_NE(compiled.find("Division by zero"), std::string::npos) << compiled;
+    }
 }
 
 // A call that runs on numbers from its site's notes, round after round of a
