@@ -48,6 +48,7 @@ enum StepKind : uint8_t {
     kClose,        // ")" of such a bracket: its reduce action
     kOpenSubscript,   // "[" after a reference
     kCloseSubscript,  // its "]": the subscript's reduce action
+    kEmptyArgs,    // ")" right after a call's "(": the empty operand an empty argument list stands for
 };
 
 // How a name's text is pushed. The calculator converts field text that an
@@ -357,7 +358,9 @@ bool compile_expression(CalcCompiled* c, const char* p, bool builtins, const cha
                     continue;   // an operand is expected inside
                 }
                 const bool call = *after == '(';
-                if (call && *skip(after + 1) == ')') return false;   // no empty argument lists
+                // An empty argument list only for a call of a name (not of an @-function).
+                const char* empty = call ? skip(after + 1) : nullptr;
+                if (empty != nullptr && *empty == ')' && ch == '@') return false;
                 std::string argument;
                 const char* past = nullptr;
                 if (call && builtins && at_calls == 0 && text == "@length" &&
@@ -388,6 +391,12 @@ bool compile_expression(CalcCompiled* c, const char* p, bool builtins, const cha
                     pending.push_back(Pending{ch == '@' ? kAtCall : kCall, after});
                     if (ch == '@') ++at_calls;
                     p = after + 1;
+                    if (*empty == ')') {
+                        // The operand the scanner pushes for "()"; the ")" then closes the call.
+                        c->steps.push_back(Step{kEmptyArgs, kAsText, 0, 0, 0, empty});
+                        p = empty;
+                        operand_expected = false;
+                    }
                     continue;   // an operand is expected inside
                 }
             } else {
@@ -603,7 +612,7 @@ bool joined_numbers_steps(const CalcCompiled* c) {
 }
 
 // Whether a program with calls runs by run_calls: every call is a plain
-// name's (no @-function), its arguments (one to eight) are number literals,
+// name's (no @-function), its arguments (none to eight) are number literals,
 // bound names or subexpressions on numbers alone, and every other value is a number
 // literal, a name read as a double or such a subexpression, joined by
 // arithmetic, comparisons and && ||. Whether the values fit is checked
@@ -630,13 +639,13 @@ bool calls_on_numbers(const CalcCompiled* c) {
                 } else if (steps[j].kind == kPushNumber || steps[j].kind == kPushName) {
                     ++j;
                     ++arguments;
-                } else if (steps[j].kind == kReduce && steps[j].row == ROW_COMMA) {
+                } else if ((steps[j].kind == kReduce && steps[j].row == ROW_COMMA) || steps[j].kind == kEmptyArgs) {
                     ++j;
                 } else {
                     return false;
                 }
             }
-            if (j == count || arguments == 0 || arguments > ZEL_FRAME_NUMBERED_MAX) return false;
+            if (j == count || arguments > ZEL_FRAME_NUMBERED_MAX) return false;
             i = j + 1;
         } else {
             return false;
@@ -1344,6 +1353,11 @@ bool run(const CalcCompiled* c, ZelVariable* const* variables, CalcContext* cc, 
                 }
                 break;
             }
+            case kEmptyArgs:
+                // As the scanner's operand for an empty argument list.
+                node->flags |= OPND_EMPTY;
+                node->arg_count = 0;
+                break;
             case kPushRef: {
                 const std::string& name = c->refs[static_cast<size_t>(step.index)];
                 if (int32_t occurrence = 0; subscripted_by_name(program, i, variables, &occurrence)) {
@@ -1608,7 +1622,7 @@ bool run_calls(CalcCompiled* c, ZelVariable* const* variables, const char* text,
                 fits = zel_var_digits_number(variables[steps[j].index], &number);
                 ++j;
             } else {
-                ++j;   // the comma between two arguments
+                ++j;   // the comma between two arguments, or an empty argument list
                 continue;
             }
             // A whole number goes to the procedure as the number.

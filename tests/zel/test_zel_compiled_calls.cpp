@@ -31,6 +31,14 @@ public:
     void open_field_screen(const char* name, const std::string& value) {
         ZelRunScreen::open_field_screen(name, value, 40);
     }
+    // Unloads the module "calls", writes it anew with source and makes it
+    // public again.
+    void republish(const std::string& source) {
+        EXPECT_EQ(sm_zelunload(dir.file("calls").c_str()), 0);
+        publish(source, "calls");
+    }
+    // Runs a call for what it does.
+    static void call(const std::string& text) { szel(text); }
 
 protected:
     void TearDown() override {
@@ -74,9 +82,28 @@ struct Step {
 
 struct ChangeCase {
     const char* what;
-    const char* program;
+    std::string program;
     std::vector<Step> steps;
 };
+
+// A module whose sum_up adds up three calls without arguments of give (its
+// statements given) in a loop; make_global makes a global variable "give".
+std::string sum_up_program(const std::string& give) {
+    return "string proc sum_up\n"
+           "  vars i, total\n"
+           "  total = 0\n"
+           "  for i = 1 while i <= 3 step 1\n"
+           "  {\n"
+           "    total = total + give()\n"
+           "  }\n"
+           "  return total ## \"\"\n"
+           "proc give\n" +
+           give +
+           "proc make_global\n"
+           "  global give\n"
+           "  give = \"12345\"\n"
+           "  return 0\n";
+}
 
 const std::vector<ChangeCase>& change_cases() {
     static const std::vector<ChangeCase> cases = {
@@ -128,6 +155,23 @@ const std::vector<ChangeCase>& change_cases() {
           {[](ZelCompiledCalls* t) { t->open_field_screen("callee", "abcdefghijklmnopqrstuvwxyz"); }, "ask",
            "uvwxyz", ""},
           {[](ZelCompiledCalls* t) { t->close_screen(); }, "ask", "21!", ""}}},
+        {"a call without arguments in a loop: its name made a field, its callee rewritten, failing, then a global",
+         sum_up_program("  vars k\n  k = 7\n  return k\n"),
+         {{nullptr, "sum_up", "21", ""},
+          {nullptr, "sum_up", "21", ""},
+          {[](ZelCompiledCalls* t) { t->open_field_screen("give", "abcdefghijklmnopqrstuvwxyz"); }, "sum_up", "(null)",
+           "give <<< ()"},
+          {[](ZelCompiledCalls* t) { t->close_screen(); }, "sum_up", "21", ""},
+          {[](ZelCompiledCalls* t) { t->republish(sum_up_program("  vars k\n  k = 2\n  return k * 5\n")); }, "sum_up",
+           "30", ""},
+          // The second call fails: the procedure gives -1 for it and goes on.
+          {[](ZelCompiledCalls* t) {
+               t->republish(sum_up_program("  global calls\n  calls = calls + 1\n  if calls == 2\n"
+                                           "    return nowhere + 1\n  return calls\n"));
+           },
+           "sum_up", "3", ""},
+          {[](ZelCompiledCalls* t) { t->republish(sum_up_program("  return 4\n")); }, "sum_up", "12", ""},
+          {[](ZelCompiledCalls* t) { t->call("make_global"); }, "sum_up", "(null)", "give <<< ()"}}},
     };
     return cases;
 }
@@ -161,7 +205,9 @@ TEST_F(ZelCompiledCalls, CompiledCallsAgreeWithTheGeneralPath) {
         "@length(a) == @length(b)", "@length(a) < b", "@length(a) ## b",             "b ## @length(a)",
         "@length(a) + a",     "id(a) ## @length(b)",  "@length(a) + id(b)",          "id(2, 3)",
         "two(1,2) ## a",      "two(a, 3)",            "two(12, 7) + 1",              "id(21)",
-        "2 + 3",              "id(7) * 2",            "\"x\" ## id(4)",
+        "2 + 3",              "id(7) * 2",            "\"x\" ## id(4)",       "none() + 1",
+        "none() * none() - a", "none() ## b",         "id() ## a",                   "a() ## b",
+        "two(none(), a)",
     };
     const char* const values[] = {"", "0", "7", " 4", "abc  ", "2.5", "1e+06", "hello world"};
     const Setting settings[] = {
@@ -174,6 +220,7 @@ TEST_F(ZelCompiledCalls, CompiledCallsAgreeWithTheGeneralPath) {
         const std::string head = assigned ? "vars x\n  x = " : "return ";
         const std::string tail = assigned ? "\n  return x ## \"\"\n" : "\n";
         std::string program = "string proc id(v)\n  return v\n"
+                              "proc none\n  vars n\n  n = 6\n  return n\n"
                               "string proc two(v, w)\n  return v ## \"/\" ## w\n";
         for (size_t k = 0; k < std::size(expressions); ++k) {
             const std::string n = std::to_string(k);
