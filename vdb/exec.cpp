@@ -1346,16 +1346,23 @@ public:
     }
 
     // Adds a key not in the table at the index entry find gave; its record
-    // after the key zero. The new record, or null when out of memory.
+    // after the key zero. The new record, or null when out of memory (the
+    // table is then to be given up).
     uint8_t* add(const uint8_t* key, uint64_t hash, size_t slot) {
         const size_t count = records_.size();
         if (count + 1 >= kPlaceMask) return nullptr;
         if (const size_t wanted = grown_slots(count + 1); wanted != nslots_) {
-            auto* grown = static_cast<uint32_t*>(std::realloc(slots_, wanted * sizeof(uint32_t)));
+            // The entries are made again from the records, in a block that
+            // comes zero from calloc (nothing copied, fresh pages not
+            // written twice), the old one freed first. Without memory the
+            // table has no index left: the caller gives it up.
+            std::free(slots_);
+            slots_ = nullptr;
+            nslots_ = 0;
+            auto* grown = static_cast<uint32_t*>(std::calloc(wanted, sizeof(uint32_t)));
             if (grown == nullptr) return nullptr;
             slots_ = grown;
             nslots_ = wanted;
-            std::memset(slots_, 0, wanted * sizeof(uint32_t));
             const size_t mask = wanted - 1;
             for (size_t k = 0; k < count; ++k) {
                 const uint64_t h = key_hash(records_.at(k), key_size_);
@@ -1606,7 +1613,9 @@ KeyOrder keys_in_order(KeyTable& keys, const std::vector<VdbColumn*>& columns, b
             const uint64_t rank = indicator == -1 ? 0 : static_cast<uint64_t>(static_cast<int64_t>(value) + 2147483649LL);
             ranked[i] = rank << 24 | i;
         }
-        std::sort(ranked, ranked + count);
+        // Rows read in key order (a table filled in that order) made their
+        // groups in it.
+        if (!std::is_sorted(ranked, ranked + count)) std::sort(ranked, ranked + count);
     } else {
         for (size_t i = 0; i < count; ++i) ranked[i] = static_cast<uint64_t>(key_rank(keys.record(i), type)) << 32 | i;
         std::sort(ranked, ranked + count, [&](uint64_t a, uint64_t b) {
