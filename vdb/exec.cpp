@@ -1654,6 +1654,7 @@ public:
             form.place = at;
             if (a->function != VDB_FN_COUNT_STAR && a->function != VDB_FN_COUNT) {
                 form.width = value_width(b, a);
+                for (int t = 0; t < kTypes; ++t) form.fits[t] = needs(a, t + 100) <= form.width;
                 at += 1 + form.width;
             }
             if (a->function == VDB_FN_COUNT_STAR || a->function == VDB_FN_COUNT || a->function == VDB_FN_AVG) {
@@ -1719,7 +1720,8 @@ private:
 
     struct Form {
         size_t place = 0;   // after the key
-        size_t width = 0;   // the value's bytes after its type's
+        size_t width = 0;   // the value's bytes after its type's: 4 or 8
+        bool fits[kTypes] = {};  // per type, whether its values fit in them
         int lengths[kTypes] = {-1, -1, -1, -1, -1, -1, -1, -1, -1};  // kept per type, -1 until seen
     };
 
@@ -1750,14 +1752,14 @@ private:
 
     int put_value(uint8_t* at, VdbAggregate* a, Form& form) {
         VdbValue& v = a->accumulated;
-        const size_t need = needs(a, v.type);
-        if (need <= form.width && v.length >= 0) {
+        if (v.type >= 100 && v.type < 100 + kTypes && form.fits[v.type - 100] && v.length >= 0) {
             int& length = form.lengths[v.type - 100];
             if (length == -1) length = v.length;
             if (length == v.length) {
                 at[0] = static_cast<uint8_t>(v.type - 100);
                 if (sums(a) && integer_type(v.type)) std::memcpy(at + 1, &a->exact_sum, sizeof a->exact_sum);
-                else if (need > 0) std::memcpy(at + 1, &v.u, need);
+                else if (form.width == 8) std::memcpy(at + 1, &v.u, 8);
+                else std::memcpy(at + 1, &v.u, 4);
                 return 0;
             }
         }
@@ -1796,8 +1798,10 @@ private:
         if (sums(a) && integer_type(v.type)) {
             std::memcpy(&a->exact_sum, at + 1, sizeof a->exact_sum);
             v.u.i = static_cast<int32_t>(a->exact_sum);
-        } else if (const size_t need = needs(a, v.type); need > 0 && need <= sizeof v.u) {
-            std::memcpy(&v.u, at + 1, need);
+        } else if (form.width == 8) {
+            std::memcpy(&v.u, at + 1, 8);
+        } else {
+            std::memcpy(&v.u, at + 1, 4);
         }
     }
 
