@@ -1401,10 +1401,12 @@ private:
     static constexpr uint32_t kPlaceMask = (uint32_t{1} << 24) - 1;
     static uint32_t tag_of(uint64_t hash) { return static_cast<uint32_t>(hash >> 56) << 24; }
 
-    // The index entries for count keys.
+    // The index entries for count keys: at most half of them used, growing
+    // fourfold, so that the keys are placed again fewer times (each placing
+    // a write at random into a block that outgrows the caches).
     size_t grown_slots(size_t count) const {
         size_t n = nslots_ == 0 ? 64 : nslots_;
-        while (count * 2 > n) n *= 2;
+        while (count * 2 > n) n *= 4;
         return n;
     }
 
