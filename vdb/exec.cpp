@@ -1346,16 +1346,23 @@ public:
     }
 
     // Adds a key not in the table at the index entry find gave; its record
-    // after the key zero. The new record, or null when out of memory.
+    // after the key zero. The new record, or null when out of memory (the
+    // table is then to be given up).
     uint8_t* add(const uint8_t* key, uint64_t hash, size_t slot) {
         const size_t count = records_.size();
         if (count + 1 >= kPlaceMask) return nullptr;
         if (const size_t wanted = grown_slots(count + 1); wanted != nslots_) {
-            auto* grown = static_cast<uint32_t*>(std::realloc(slots_, wanted * sizeof(uint32_t)));
+            // The entries are made again from the records, in a block that
+            // comes zero from calloc (nothing copied, fresh pages not
+            // written twice), the old one freed first. Without memory the
+            // table has no index left: the caller gives it up.
+            std::free(slots_);
+            slots_ = nullptr;
+            nslots_ = 0;
+            auto* grown = static_cast<uint32_t*>(std::calloc(wanted, sizeof(uint32_t)));
             if (grown == nullptr) return nullptr;
             slots_ = grown;
             nslots_ = wanted;
-            std::memset(slots_, 0, wanted * sizeof(uint32_t));
             const size_t mask = wanted - 1;
             for (size_t k = 0; k < count; ++k) {
                 const uint64_t h = key_hash(records_.at(k), key_size_);
@@ -1394,10 +1401,12 @@ private:
     static constexpr uint32_t kPlaceMask = (uint32_t{1} << 24) - 1;
     static uint32_t tag_of(uint64_t hash) { return static_cast<uint32_t>(hash >> 56) << 24; }
 
-    // The index entries for count keys.
+    // The index entries for count keys: at most half of them used, growing
+    // fourfold, so that the keys are placed again fewer times (each placing
+    // a write at random into a block that outgrows the caches).
     size_t grown_slots(size_t count) const {
         size_t n = nslots_ == 0 ? 64 : nslots_;
-        while (count * 2 > n) n *= 2;
+        while (count * 2 > n) n *= 4;
         return n;
     }
 
@@ -1606,7 +1615,9 @@ KeyOrder keys_in_order(KeyTable& keys, const std::vector<VdbColumn*>& columns, b
             const uint64_t rank = indicator == -1 ? 0 : static_cast<uint64_t>(static_cast<int64_t>(value) + 2147483649LL);
             ranked[i] = rank << 24 | i;
         }
-        std::sort(ranked, ranked + count);
+        // Rows read in key order (a table filled in that order) made their
+        // groups in it.
+        if (!std::is_sorted(ranked, ranked + count)) std::sort(ranked, ranked + count);
     } else {
         for (size_t i = 0; i < count; ++i) ranked[i] = static_cast<uint64_t>(key_rank(keys.record(i), type)) << 32 | i;
         std::sort(ranked, ranked + count, [&](uint64_t a, uint64_t b) {
@@ -1628,21 +1639,30 @@ KeyOrder keys_in_order(KeyTable& keys, const std::vector<VdbColumn*>& columns, b
 }
 
 // A group's aggregates, each in a few bytes after its key: a count (4 bytes)
-// for COUNT; the value (10 bytes: type, length, the value's 8 bytes) for SUM,
-// MIN and MAX; both for AVG. An integer SUM or AVG keeps its exact 64-bit sum
-// in the value's 8 bytes (the value itself is only its type until the group
-// is finished). A text or date-time value is kept aside, its 8 bytes its
-// place there.
+// for COUNT; the value for SUM, MIN and MAX; both for AVG. A value is a byte
+// for its type and as many bytes as the aggregate's values need: 4 for MIN,
+// MAX, SUM and AVG of an integer or single real column (an integer SUM or AVG
+// keeps its exact 64-bit sum, 8 bytes), 8 otherwise. A value's length is
+// kept once per aggregate and type (the first seen), so the record holds
+// only the type. A value that does not fit (a text, a date-time, a length
+// other than the kept one, more bytes than there are) is kept aside, its
+// place in the value's bytes.
 class GroupStates {
 public:
     explicit GroupStates(VdbQueryBlock* b) : block_(b) {
         size_t at = 0;
         for (const VdbAggregate* a = b->aggregates.first; a; a = a->next) {
-            places_.push_back(at);
-            if (a->function != VDB_FN_COUNT_STAR && a->function != VDB_FN_COUNT) at += kValueBytes;
+            Form form;
+            form.place = at;
+            if (a->function != VDB_FN_COUNT_STAR && a->function != VDB_FN_COUNT) {
+                form.width = value_width(b, a);
+                for (int t = 0; t < kTypes; ++t) form.fits[t] = needs(a, t + 100) <= form.width;
+                at += 1 + form.width;
+            }
             if (a->function == VDB_FN_COUNT_STAR || a->function == VDB_FN_COUNT || a->function == VDB_FN_AVG) {
                 at += sizeof(int32_t);
             }
+            forms_.push_back(form);
         }
         size_ = at;
     }
@@ -1661,10 +1681,11 @@ public:
     int take(uint8_t* record) {
         size_t i = 0;
         for (VdbAggregate* a = block_->aggregates.first; a; a = a->next, ++i) {
-            uint8_t* at = record + places_[i];
+            Form& form = forms_[i];
+            uint8_t* at = record + form.place;
             if (a->function != VDB_FN_COUNT_STAR && a->function != VDB_FN_COUNT) {
-                if (put_value(at, a) != 0) return vdb_error;
-                at += kValueBytes;
+                if (put_value(at, a, form) != 0) return vdb_error;
+                at += 1 + form.width;
             }
             if (a->function == VDB_FN_COUNT_STAR || a->function == VDB_FN_COUNT || a->function == VDB_FN_AVG) {
                 std::memcpy(at, &a->count, sizeof a->count);
@@ -1678,7 +1699,8 @@ public:
     void give(uint8_t* record) {
         size_t i = 0;
         for (VdbAggregate* a = block_->aggregates.first; a; a = a->next, ++i) {
-            const uint8_t* at = record + places_[i];
+            const Form& form = forms_[i];
+            const uint8_t* at = record + form.place;
             a->count = 0;
             a->exact_sum = 0;
             if (a->function == VDB_FN_COUNT_STAR || a->function == VDB_FN_COUNT) {
@@ -1689,70 +1711,106 @@ public:
                 a->accumulated.u.i = a->function == VDB_FN_COUNT ? a->count : 0;
                 continue;
             }
-            get_value(at, a);
-            if (a->function == VDB_FN_AVG) std::memcpy(&a->count, at + kValueBytes, sizeof a->count);
+            get_value(at, a, form);
+            if (a->function == VDB_FN_AVG) std::memcpy(&a->count, at + 1 + form.width, sizeof a->count);
         }
     }
 
 private:
-    static constexpr size_t kValueBytes = 10;
     static constexpr uint8_t kAside = 0xff;
+    static constexpr int kTypes = VDB_TYPE_NOVALUE - 100 + 1;
+
+    struct Form {
+        size_t place = 0;   // after the key
+        size_t width = 0;   // the value's bytes after its type's: 4 or 8
+        bool fits[kTypes] = {};  // per type, whether its values fit in them
+        int lengths[kTypes] = {-1, -1, -1, -1, -1, -1, -1, -1, -1};  // kept per type, -1 until seen
+    };
 
     static bool sums(const VdbAggregate* a) { return a->function == VDB_FN_SUM || a->function == VDB_FN_AVG; }
 
-    int put_value(uint8_t* at, VdbAggregate* a) {
+    // The value bytes an aggregate's record keeps: 4 when its argument is a
+    // column of 4-byte values it does not sum exactly, else 8.
+    static size_t value_width(VdbQueryBlock* b, const VdbAggregate* a) {
+        if (column_entry(b, a->argument) == nullptr) return 8;
+        const int type = a->argument->column->usage->column->type;
+        if (type == VDB_TYPE_REAL) return 4;
+        if (integer_type(type)) return sums(a) ? 8 : 4;
+        return 8;
+    }
+
+    // The bytes a value of the type needs in a record.
+    static size_t needs(const VdbAggregate* a, int type) {
+        switch (type) {
+        case VDB_TYPE_SMALLINT:
+        case VDB_TYPE_INTEGER: return sums(a) ? sizeof(int64_t) : sizeof(int32_t);
+        case VDB_TYPE_REAL: return sizeof(float);
+        case VDB_TYPE_DOUBLE: return sizeof(double);
+        case VDB_TYPE_NULL:
+        case VDB_TYPE_NOVALUE: return 0;
+        default: return SIZE_MAX;
+        }
+    }
+
+    int put_value(uint8_t* at, VdbAggregate* a, Form& form) {
         VdbValue& v = a->accumulated;
-        if (v.type >= VDB_TYPE_SMALLINT && v.type <= VDB_TYPE_NOVALUE && v.type != VDB_TYPE_CHAR &&
-            v.type != VDB_TYPE_DATETIME && v.length >= 0 && v.length <= UINT8_MAX) {
-            at[0] = static_cast<uint8_t>(v.type - 100);
-            at[1] = static_cast<uint8_t>(v.length);
-            if (sums(a) && integer_type(v.type)) std::memcpy(at + 2, &a->exact_sum, sizeof a->exact_sum);
-            else std::memcpy(at + 2, &v.u, sizeof v.u);
-            return 0;
+        if (v.type >= 100 && v.type < 100 + kTypes && form.fits[v.type - 100] && v.length >= 0) {
+            int& length = form.lengths[v.type - 100];
+            if (length == -1) length = v.length;
+            if (length == v.length) {
+                at[0] = static_cast<uint8_t>(v.type - 100);
+                if (sums(a) && integer_type(v.type)) std::memcpy(at + 1, &a->exact_sum, sizeof a->exact_sum);
+                else if (form.width == 8) std::memcpy(at + 1, &v.u, 8);
+                else std::memcpy(at + 1, &v.u, 4);
+                return 0;
+            }
         }
         // Kept aside, in the place the group had there if it had one.
-        uint64_t place = 0;
+        uint32_t place = 0;
         if (at[0] == kAside) {
-            std::memcpy(&place, at + 2, sizeof place);
+            std::memcpy(&place, at + 1, sizeof place);
             aside_[place] = v;
         } else {
+            if (aside_.size() >= UINT32_MAX) return fail(VDB_E_NOMEM);
             try {
                 aside_.push_back(v);
             } catch (const std::bad_alloc&) {
                 return fail(VDB_E_NOMEM);
             }
-            place = aside_.size() - 1;
+            place = static_cast<uint32_t>(aside_.size() - 1);
         }
         at[0] = kAside;
-        std::memcpy(at + 2, &place, sizeof place);
+        std::memcpy(at + 1, &place, sizeof place);
         vdb_value_set_novalue(&v);
         return 0;
     }
 
-    void get_value(const uint8_t* at, VdbAggregate* a) {
+    void get_value(const uint8_t* at, VdbAggregate* a, const Form& form) {
         VdbValue& v = a->accumulated;
         v = VdbValue{};
         if (at[0] == kAside) {
-            uint64_t place = 0;
-            std::memcpy(&place, at + 2, sizeof place);
+            uint32_t place = 0;
+            std::memcpy(&place, at + 1, sizeof place);
             v = aside_[place];
             vdb_value_set_novalue(&aside_[place]);
             return;
         }
         v.type = at[0] + 100;
-        v.length = at[1];
+        v.length = form.lengths[at[0]];
         if (sums(a) && integer_type(v.type)) {
-            std::memcpy(&a->exact_sum, at + 2, sizeof a->exact_sum);
+            std::memcpy(&a->exact_sum, at + 1, sizeof a->exact_sum);
             v.u.i = static_cast<int32_t>(a->exact_sum);
+        } else if (form.width == 8) {
+            std::memcpy(&v.u, at + 1, 8);
         } else {
-            std::memcpy(&v.u, at + 2, sizeof v.u);
+            std::memcpy(&v.u, at + 1, 4);
         }
     }
 
     VdbQueryBlock* block_;
-    std::vector<size_t> places_;  // per aggregate, its place after the key
+    std::vector<Form> forms_;  // per aggregate
     size_t size_ = 0;
-    std::vector<VdbValue> aside_;  // texts and date-times, owned
+    std::vector<VdbValue> aside_;  // values that do not fit, owned
 };
 
 // The rank (key_rank) below which a full table keeps its groups when it must

@@ -755,6 +755,22 @@ TEST_F(ExecTest, GroupsByHashingAnswerAsGroupsBySorting) {
     };
     for (const char* sql : kSetup) ASSERT_EQ(run(sql), 0) << sql;
     ASSERT_NO_FATAL_FAILURE(make_near_table());
+    // kinds: a column of every type, 7 groups of many rows, nulls scattered
+    // in each column; group 5's FLOAT column and group 6's INT column always
+    // null; group 4's INT sum past the INT range.
+    ASSERT_EQ(run("CREATE TABLE kinds (k INT, i INT, r FLOAT, d DOUBLE, w DATETIME, c CHAR(6))"), 0);
+    for (int n = 0; n < 420; ++n) {
+        const int k = (n * 3) % 7;
+        auto or_null = [&](bool null, const std::string& v) { return null ? std::string("NULL") : v; };
+        const std::string sql =
+            "INSERT INTO kinds VALUES (" + std::to_string(k) + ", " +
+            or_null(n % 4 == 0 || k == 6, std::to_string(k == 4 ? 2000000000 - n : (n * 7919) % 20001 - 10000)) + ", " +
+            or_null(n % 6 == 0 || k == 5, std::to_string((n % 17) - 8) + ".25") + ", " +
+            or_null(n % 7 == 1, std::to_string((n * 31) % 1000 - 500) + ".5") + ", " +
+            or_null(n % 3 == 0, "'2021/02/" + std::to_string(n % 28 + 1) + " 10:00:00'") + ", " +
+            or_null(n % 8 == 0, "'c" + std::to_string((n * 11) % 97) + "'") + ")";
+        ASSERT_EQ(run(sql), 0) << sql;
+    }
     std::vector<std::vector<int32_t>> many;
     // many: 2,000 groups of four or eight rows, in runs of four; spread:
     // 5,000 rows, each a group of its own; scattered: 5,000 rows in no order
@@ -815,6 +831,21 @@ TEST_F(ExecTest, GroupsByHashingAnswerAsGroupsBySorting) {
          "SELECT d, i, COUNT(*), MAX(d) FROM near{T_SUFFIX} GROUP BY d, i"},
         {"102 text groups, their texts and date-times kept per group",
          "SELECT t, MIN(w), MAX(w), MAX(t), MIN(d), AVG(d) FROM near{T_SUFFIX} GROUP BY t"},
+        {"every aggregate of every column type, nulls among the values",
+         "SELECT k, COUNT(*), COUNT(i), SUM(i), AVG(i), MIN(i), MAX(i), "
+         "COUNT(r), SUM(r), AVG(r), MIN(r), MAX(r), COUNT(d), SUM(d), AVG(d), MIN(d), MAX(d), "
+         "COUNT(w), MIN(w), MAX(w), COUNT(c), MIN(c), MAX(c) FROM kinds{T_SUFFIX} WHERE k <> 4 GROUP BY k"},
+        {"an INT sum past the INT range in a middle group",
+         "SELECT k, MAX(i), SUM(i), MIN(i) FROM kinds{T_SUFFIX} GROUP BY k"},
+        {"an INT average of a sum past the INT range", "SELECT k, AVG(i), COUNT(i) FROM kinds{T_SUFFIX} GROUP BY k"},
+        {"aggregates of expressions of every number type",
+         "SELECT k, SUM(i * 2), MAX(r + 1), MIN(i - 0.5), AVG(d * 2), MAX(i + d), MIN(r * i) FROM kinds{T_SUFFIX} "
+         "WHERE k <> 4 GROUP BY k"},
+        {"groups whose values WHERE leaves all null",
+         "SELECT k, COUNT(*), COUNT(i), SUM(i), AVG(i), MIN(i), MAX(r), SUM(r), MIN(d), SUM(d), MAX(w), MIN(c) "
+         "FROM kinds{T_SUFFIX} WHERE i IS NULL GROUP BY k"},
+        {"a grouping column of every type",
+         "SELECT r, w, COUNT(*), SUM(i), MAX(d) FROM kinds{T_SUFFIX} WHERE k <> 4 GROUP BY r, w"},
     };
     for (const QueryCase& c : kCases) {
         SCOPED_TRACE(c.what);
