@@ -1393,7 +1393,7 @@ public:
                 return kFailsNow;
             }
             counter_ = of(loop->bound);
-            if (counter_ == kNone || !pending_[counter_]) return failure_;
+            if (counter_ == kNone || !(pending_[counter_] || counter_pend(counter_))) return failure_;
         }
         // A length read is a literal: no round may change the text it is of.
         for (int n = 0; n < lengths_count_; ++n) {
@@ -1882,6 +1882,22 @@ private:
         op->target = of(pair.target);
         return op->left != kNone && op->right != kNone && op->target >= 0 && storable(op->target);
     }
+    // Makes the counter's text (register k) pending digits again where it is
+    // already its number's digits, as a store of that number leaves it: a
+    // reader of the text (a call's argument passed by the general steps)
+    // wrote the digits, and the step counts them up in place since. The
+    // bytes stay as they are; the digits written again when the text is next
+    // read are the same.
+    bool counter_pend(int k) {
+        ZelVariable* variable = variables_[k];
+        double number = 0;
+        if (!variable->frame_local || !zel_var_digits_number(variable, &number) || number != numbers_[k] ||
+            !(number >= 1) || !zel_var_put_number(variable, number)) {
+            return false;
+        }
+        pending_[k] = true;
+        return true;
+    }
     // Whether register k's variable passes straight as its number: its text
     // is the number's digits (or will be when written). It stays so in the
     // rounds: a store or a count up leaves pending digits.
@@ -1954,6 +1970,9 @@ private:
     }
 };
 
+// The register rounds started (see zel_exec_register_rounds).
+unsigned long register_rounds_entered = 0;
+
 // (Out of line: its registers and call pairs stay off the stack of code_run,
 // which every nested call of the general way runs through.)
 [[gnu::noinline]] long rounds_run(ZelExecContext* context, const ZelOp* ops, size_t head, ZelBlock* loops,
@@ -1988,6 +2007,7 @@ private:
         const RegisterRounds::Setup setup = rounds.setup(context, ops, head, end, loop, ready);
         if (setup == RegisterRounds::kReady) {
             at_head.rounds_failures = 0;
+            ++register_rounds_entered;
             if (const long next = rounds.run(ops, head, end, last); next != kRoundsOn) return next;
         } else if (setup == RegisterRounds::kFailsForBinding) {
             at_head.rounds_wait = LONG_MAX;
@@ -2495,6 +2515,8 @@ bool zel_exec_code_arrays(bool use) {
 }
 
 bool zel_exec_code_arrays_used() { return use_code_arrays; }
+
+unsigned long zel_exec_register_rounds() { return register_rounds_entered; }
 
 ZelExecContext* zel_exec_current() {
     return current_context != nullptr && current_context->frame == zel_current_frame ? current_context : nullptr;

@@ -154,6 +154,10 @@ void zel_blocks_close();
 bool zel_exec_code_arrays(bool use);
 // Whether procedures run from their code arrays now (see zel_exec_code_arrays).
 bool zel_exec_code_arrays_used();
+// How many times a loop's rounds have started on their variables' numbers
+// held in registers, since the process started (the tests ask it to see
+// which way a loop ran).
+unsigned long zel_exec_register_rounds();
 
 // Reads (0) or sets (non-zero) the run state and returns the previous value.
 // Initially -1. While it is not negative no error reports are shown.

@@ -276,6 +276,57 @@ TEST_F(ZelNumberCalls, LoopsOfCallsAloneAgreeWithTheGeneralPath) {
     EXPECT_EQ(loop("t = t + tri(i)", "998", "5", false), "1199400000000000|0|1002|");
 }
 
+// A short loop that passes its counter straight to a call runs its rounds
+// in registers from its first pass on, each time the procedure is called,
+// with the values the general path and the statement loop give: from
+// counters whose digits stay, grow (9 to 10, 99 to 100) and go negative.
+TEST_F(ZelNumberCalls, ShortLoopsPassingTheirCounterStraightRunInRegisters) {
+    auto loop = [&](const std::string& body, const std::string& k, bool general) {
+        publish("global e\n"
+                "string proc passes(k)\n"
+                "  vars p, s(250)\n"
+                "  for p = 1 while p <= 4 step 1\n"
+                "  {\n"
+                "    s = s ## loop(k) ## \";\"\n"
+                "  }\n"
+                "  return s\n"
+                "string proc loop(k)\n"
+                "  vars i, n, t\n"
+                "  t = 0\n"
+                "  n = k + 11\n"
+                "  for i = k while i <= n step 1\n"
+                "  {\n"
+                "    " + body + (general ? " :e" : "") + "\n"
+                "  }\n"
+                "  return t ## \"|\" ## i\n"
+                "proc add3(a, b, c)\n"
+                "  return a + b + c\n"
+                "proc id(v)\n"
+                "  return v\n",
+                "numshort");
+        return szel_reported("passes " + k);
+    };
+    const std::vector<std::string> bodies = {"t = t + add3(i, 2, 3)", "t = add3(i, i, 0) - t", "t = t + id(i)"};
+    for (const std::string& body : bodies) {
+        for (const char* k : {"1", "11", "95", "-3", "\"007\""}) {
+            SCOPED_TRACE(body + " from " + k);
+            const unsigned long before = zel_exec_register_rounds();
+            const std::string compiled = loop(body, k, false);
+            const unsigned long entered = zel_exec_register_rounds() - before;
+            EXPECT_EQ(compiled, loop(body, k, true));
+            const bool saved = zel_exec_code_arrays(false);
+            EXPECT_EQ(compiled, loop(body, k, false));
+            zel_exec_code_arrays(saved);
+            // Each call's loop enters the rounds, the first call's too
+            // (whose first rounds note the call's site by the general steps).
+            if (std::string(k) == "11") {
+                EXPECT_GE(entered, 4u) << compiled;
+            }
+        }
+    }
+    EXPECT_EQ(loop("t = t + add3(i, 2, 3)", "1", false), "138|13;138|13;138|13;138|13;|");
+}
+
 // A loop of calls runs each callee as its module stands: the module loaded
 // again with another body under the same name gives the new body's values
 // and errors (a division by zero, an integer's range passed, a fraction),
