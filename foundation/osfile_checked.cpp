@@ -134,8 +134,20 @@ int os_rename(const char* from, const char* to) {
 }
 
 long os_stream_length(FILE* stream) {
+    if (stream == nullptr) return -1;
+#ifdef STATX_SIZE
+    // Only the size is asked for. Asking for the change times as well (as
+    // fstat does) makes file systems with fine-grained timestamps stamp the
+    // file's next write to the nanosecond, and then every later sync of the
+    // data writes the file's inode again: an engine that asks a file's length
+    // between its writes would pay a second disk write at each commit.
+    struct statx sx;
+    if (statx(fileno(stream), "", AT_EMPTY_PATH, STATX_SIZE, &sx) == 0 && (sx.stx_mask & STATX_SIZE) != 0) {
+        return static_cast<long>(sx.stx_size);
+    }
+#endif
     struct stat st;
-    if (stream == nullptr || fstat(fileno(stream), &st) != 0) return -1;
+    if (fstat(fileno(stream), &st) != 0) return -1;
     return static_cast<long>(st.st_size);
 }
 

@@ -484,6 +484,24 @@ int end_doomed(VdbDatabase* db) {
     return code;
 }
 
+// Marks the transaction committed, its pages being on disk. The journal is
+// cut back to its header, as every commit leaves it: a journal without a
+// transaction in it has nothing to undo, and the cut reaches the disk with
+// one write of the file's length, where a commit record appended and synced
+// costs a block of the journal as well. A journal that cannot be cut gets
+// the commit record instead. 0 when the mark is on disk, 1 when it is in the
+// file but its sync failed, -1 when neither could be made (code set).
+int mark_committed(VdbDatabase* db) {
+    if (db->held_length == 0 && os_truncate(db->journal, VDB_JOURNAL_HEADER) == 0) {
+        db->journal_end = known_end(db) != nullptr ? VDB_JOURNAL_HEADER : -1;
+        db->journal_unsynced = 1;
+    } else {
+        db->journal_end = -1;
+        if (journal_marker(db, VDB_REC_TX_COMMIT) < 0 || vdb_journal_flush(db) != 0) return -1;
+    }
+    return vdb_journal_sync(db) == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 char* vdb_journal_name(const char* path, char digit) {
@@ -821,16 +839,15 @@ int vdb_tx_commit(VdbDatabase* db) {
     // The changes reach the disk before the marker that commits them.
     if (vdb_db_sync(db) != 0) return fail_commit(db, is_io_code(vdb_error) ? vdb_error : VDB_E_IO);
     vdb_fault_point("commit.synced");
-    if (journal_marker(db, VDB_REC_TX_COMMIT) < 0 || vdb_journal_flush(db) != 0) {
-        return fail_commit(db, vdb_error);
-    }
-    // The marker is in the file: the transaction is committed for every
-    // process. A sync that fails now undoes nothing and the commit stands;
-    // it is reported as a warning, never as a change that was not made.
-    const bool confirmed = vdb_journal_sync(db) == 0;
+    const int marked = mark_committed(db);
+    if (marked < 0) return fail_commit(db, vdb_error);
+    // The mark is in the file: the transaction is committed for every
+    // process. A sync that failed undoes nothing and the commit stands; it
+    // is reported as a warning, never as a change that was not made.
+    const bool confirmed = marked == 0;
     vdb_fault_point("commit.marked");
-    // Readers may come in again; the journal holds no transaction now.
-    if (vdb_db_published(db) == 0) vdb_journal_cut_back(db);
+    // Readers may come in again.
+    vdb_db_published(db);
     end_transaction(db);
     vdb_error = 0;
     if (!confirmed) vdb_warning = VDB_W_NOT_CONFIRMED;

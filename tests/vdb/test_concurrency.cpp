@@ -1050,9 +1050,9 @@ int record_file_call(OsIoOperation op, FILE* stream, size_t) {
 
 // A commit reaches the disk in order: the journal's records are synced
 // before the first write into the database file, every write into the file
-// is synced before the record that commits it is written, and that record is
-// synced before the commit returns. One row's commit syncs the journal twice
-// and the database once, no more.
+// is synced before the journal is marked committed (cut back to its header),
+// and that mark is synced before the commit returns. One row's commit syncs
+// the journal twice and the database once, no more.
 TEST_F(ConcurrencyTest, ACommitSyncsEachFileOnceForEachStepOfItsOrder) {
     ASSERT_EQ(run("CREATE TABLE r (p INTEGER, q CHAR(20))"), 0);
     ASSERT_EQ(run("INSERT INTO r VALUES (1, 'one')"), 0);
@@ -1080,11 +1080,12 @@ TEST_F(ConcurrencyTest, ACommitSyncsEachFileOnceForEachStepOfItsOrder) {
         for (size_t i = 0; i < calls.size(); ++i) {
             const FileCall& c = calls[i];
             if (c.file == 'D' && c.op == OsIoOperation::write && first_d == calls.size()) first_d = i;
-            if (c.file == 'J' && c.op == OsIoOperation::write) commit_record = i;
+            if (c.file == 'J' && (c.op == OsIoOperation::write || c.op == OsIoOperation::truncate)) commit_record = i;
             if (c.op == OsIoOperation::sync) ++(c.file == 'J' ? journal_syncs : file_syncs);
         }
         ASSERT_LT(first_d, calls.size());
         ASSERT_LT(first_d, commit_record);
+        EXPECT_EQ(calls[commit_record].op, OsIoOperation::truncate);
         for (size_t i = 0; i < commit_record; ++i) {
             if (calls[i].op != OsIoOperation::write) continue;
             if (calls[i].file == 'J' && i < first_d) {

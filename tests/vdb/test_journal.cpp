@@ -1,5 +1,6 @@
 // The journal: its name and bytes, rotation, statement and transaction undo,
 // and the undo at open of a transaction left unfinished.
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 
@@ -170,6 +171,42 @@ TEST_F(JournalTest, RecordsAreWrittenTogetherAndBeforeTheDatabaseFile) {
     EXPECT_EQ(column_values(db, "t", "a"), range(0, 61));
     // The journal is whole: a new open finds the transaction committed.
     expect_after_reopen(db, range(0, 61));
+}
+
+// A commit marks its transaction by cutting the journal back to the header.
+// A journal that cannot be cut ends with a commit record instead, the commit
+// succeeds, and the next commit cuts it back again; an open finds both
+// transactions committed.
+VdbDatabase* g_uncut = nullptr;
+int refuse_journal_cut(OsIoOperation op, FILE* stream, size_t) {
+    return op == OsIoOperation::truncate && g_uncut != nullptr && stream == g_uncut->journal ? EIO : 0;
+}
+
+TEST_F(JournalTest, ACommitCutsTheJournalBackOrEndsItWithACommitRecord) {
+    VdbDatabase* db = with_table();
+    ASSERT_EQ(vdb_stmt_begin(db), 0);
+    ASSERT_EQ(insert_values(db, "t", "a", {1}), 0) << vdb_error;
+    ASSERT_EQ(vdb_stmt_commit(db), 0);
+    g_uncut = db;
+    os_io_fault_hook = refuse_journal_cut;
+    EXPECT_EQ(vdb_tx_commit(db), 0) << vdb_error;
+    os_io_fault_hook = nullptr;
+    g_uncut = nullptr;
+    EXPECT_EQ(vdb_warning, 0);
+    Bytes kept = journal();
+    ASSERT_GT(kept.size(), 13u);
+    const size_t last = kept.size() - 5;
+    EXPECT_EQ(kept[last], 'C');
+    EXPECT_EQ(vdb_get_i32(&kept[last + 1]), static_cast<int32_t>(last));
+    EXPECT_EQ(kept[8], 'B');
+
+    ASSERT_EQ(vdb_tx_begin(db), 0);
+    ASSERT_EQ(vdb_stmt_begin(db), 0);
+    ASSERT_EQ(insert_values(db, "t", "a", {2}), 0) << vdb_error;
+    ASSERT_EQ(vdb_stmt_commit(db), 0);
+    ASSERT_EQ(vdb_tx_commit(db), 0);
+    EXPECT_EQ(journal(), (Bytes{'V', 'D', 'B', 'J', 0x00, 0x01, 0x00, 0x01}));
+    expect_after_reopen(db, {1, 2});
 }
 
 // A statement rolled back while some of its records are still held: the held
