@@ -99,6 +99,9 @@ bool fl_is_conflict(int err);
 // another description, -1 refused by the system (errno says why; EINVAL,
 // ENOLCK or EOPNOTSUPP: the file system offers no such locks).
 int fl_range_try(FILE* stream, long start, long length, int level);
+// Whether a request for the level would be granted now, without taking the
+// range: 0 yes, 1 another description holds it, -1 refused by the system.
+int fl_range_test(FILE* stream, long start, long length, int level);
 // The same, retried while another description holds the range, for at most
 // wait_ms milliseconds: 0, 1 when the time ran out, -1 as above.
 int fl_range_lock(FILE* stream, long start, long length, int level, int wait_ms);

@@ -48,6 +48,18 @@ int fl_range_try(FILE* stream, long start, long length, int level) {
     return fl_is_conflict(errno) ? 1 : -1;
 }
 
+int fl_range_test(FILE* stream, long start, long length, int level) {
+    struct flock request;
+    std::memset(&request, 0, sizeof request);
+    request.l_type = level == FLO_WRITE ? F_WRLCK : F_RDLCK;
+    request.l_whence = SEEK_SET;
+    request.l_start = start;
+    request.l_len = length;
+    request.l_pid = 0;  // required for OFD locks
+    if (fcntl(fileno(stream), F_OFD_GETLK, &request) != 0) return -1;
+    return request.l_type == F_UNLCK ? 0 : 1;
+}
+
 int fl_range_wait(FILE* stream, long start, long length, int level, int wait_ms, int longest_pause_ms) {
     // Short pauses first, so that a lock let go between two transactions of
     // another process is taken soon; longer ones later.

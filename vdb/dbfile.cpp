@@ -987,12 +987,14 @@ int undo_ended_writer(VdbDatabase* db) {
     if (rc == 0 && state.write_mark != 0) {
         if (vdb_journal_unfinished(db) && vdb_journal_recover(db) != 0) rc = -1;
         if (rc == 0 && vdb_stream_sync(db->stream) != 0) rc = -1;
+        // The mark is cleared last: a writer that finds it cleared without
+        // the shared lock (writer_look) finds the file and the journal done.
+        if (rc == 0) vdb_journal_cut_back(db);
         if (rc == 0) {
             state.write_mark = 0;
             state.changes = next_change(state.changes);
             rc = write_shared_state(db, state);
         }
-        if (rc == 0) vdb_journal_cut_back(db);
     }
     drop_cached(db);
     db->change_seen = rc == 0 ? state.changes : -1;
@@ -1023,10 +1025,7 @@ int wait_writer_turn(VdbDatabase* db) {
     if (rc == 0) {
         // Had at once: when others wait, this connection went last time (or
         // came later); it gives way once.
-        if (fl_range_try(db->stream, VDB_LOCK_WAITING, 1, FLO_WRITE) == 0) {
-            let_go(db, VDB_LOCK_WAITING);
-            return 0;
-        }
+        if (fl_range_test(db->stream, VDB_LOCK_WAITING, 1, FLO_WRITE) == 0) return 0;
         let_go(db, VDB_LOCK_WRITER);
         fl_pause(kGiveWayMs);
     } else if (rc < 0) {
@@ -1044,12 +1043,21 @@ int wait_writer_turn(VdbDatabase* db) {
 // 18, 51 or 52 and no lock held.
 int reader_enter(VdbDatabase* db) {
     if (held_here(db, Held::exclusive)) return busy();
-    if (wait_lock(db, VDB_LOCK_PENDING, FLO_READ) != 0) return -1;
-    int rc = wait_lock(db, VDB_LOCK_SHARED, FLO_READ);
-    const int code = vdb_error;
-    let_go(db, VDB_LOCK_PENDING);
-    vdb_error = code;
-    if (rc != 0) return -1;
+    // The shared lock at once when no commit waits for the file (none holds
+    // PENDING); else it goes again and the reader waits behind that commit.
+    int rc = fl_range_try(db->stream, VDB_LOCK_SHARED, 1, FLO_READ);
+    if (rc == 0 && fl_range_test(db->stream, VDB_LOCK_PENDING, 1, FLO_READ) != 0) {
+        let_go(db, VDB_LOCK_SHARED);
+        rc = 1;
+    }
+    if (rc != 0) {
+        if (wait_lock(db, VDB_LOCK_PENDING, FLO_READ) != 0) return -1;
+        rc = wait_lock(db, VDB_LOCK_SHARED, FLO_READ);
+        const int code = vdb_error;
+        let_go(db, VDB_LOCK_PENDING);
+        vdb_error = code;
+        if (rc != 0) return -1;
+    }
     db->lock_level = FLO_READ;
     SharedState state;
     if (read_shared_state(db, &state) != 0) {
@@ -1058,6 +1066,28 @@ int reader_enter(VdbDatabase* db) {
         return -1;
     }
     if (state.write_mark != 0) return undo_ended_writer(db);
+    if (state.changes != db->change_seen) {
+        drop_cached(db);
+        db->change_seen = state.changes;
+    }
+    return 0;
+}
+
+// The holder of the writer lock looks at the header words without the
+// shared lock: while it holds the writer lock no other process writes the
+// file or the journal, save one undoing what an ended writer left, which
+// clears the write mark after all its other writes. A mark still set is met
+// as a reader meets it (waiting for that undo, or doing it); a changed
+// counter drops the caches. 0, or -1 with the code.
+int writer_look(VdbDatabase* db) {
+    SharedState state;
+    if (read_shared_state(db, &state) != 0) return -1;
+    if (state.write_mark != 0) {
+        if (reader_enter(db) != 0) return -1;
+        fl_range_try(db->stream, VDB_LOCK_SHARED, 1, FLO_NONE);
+        db->lock_level = FLO_NONE;
+        return 0;
+    }
     if (state.changes != db->change_seen) {
         drop_cached(db);
         db->change_seen = state.changes;
@@ -1831,15 +1861,9 @@ int vdb_db_lock(VdbDatabase* db, int level) {
     if (rc != 0) return -1;
     set_writer(db, 1);
     db->journal_end = -1;
-    // The file as the last commit left it: a reader's look at the header
-    // words (undoing what an ended process left, dropping stale caches).
-    if (db->lock_level == FLO_NONE) {
-        rc = reader_enter(db);
-        if (rc == 0) {
-            fl_range_try(db->stream, VDB_LOCK_SHARED, 1, FLO_NONE);
-            db->lock_level = FLO_NONE;
-        }
-    }
+    // The file as the last commit left it: a look at the header words
+    // (undoing what an ended process left, dropping stale caches).
+    if (db->lock_level == FLO_NONE) rc = writer_look(db);
     // A journal left unfinished now is that of a writer that ended before its
     // commit wrote anything into the file: nothing to undo, only cut back.
     if (rc == 0 && vdb_journal_unfinished(db) && vdb_journal_cut_back(db) != 0) rc = -1;
@@ -1868,6 +1892,19 @@ void vdb_db_unlock(VdbDatabase* db, int level) {
     vdb_page_reserve_end(db);
     if (vdb_journal_flush(db) != 0) vdb_journal_forget_held(db);
     free_private(db);
+    if (db->lock_level == FLO_WRITE && db->reads == 0) {
+        // After a commit nothing is read: the shared, writer and pending
+        // locks (three bytes side by side) go with one request.
+        static_assert(VDB_LOCK_WRITER == VDB_LOCK_SHARED + 1 && VDB_LOCK_PENDING == VDB_LOCK_SHARED + 2);
+        db->lock_level = FLO_NONE;
+        fl_range_try(db->stream, VDB_LOCK_SHARED, 3, FLO_NONE);
+        db->spilled = 0;
+        db->collecting = 0;
+        set_writer(db, 0);
+        db->journal_end = -1;
+        vdb_error = kept;
+        return;
+    }
     exclusive_leave(db);
     // Statements of this connection that began reading under the writer lock
     // and go on reading (a cursor open across a rollback) hold the shared

@@ -649,6 +649,8 @@ int vdb_journal_unfinished(VdbDatabase* db) {
     FILE* journal = db->journal;
     if (journal == nullptr) return 0;
     long end = os_stream_length(journal);
+    // The holder of the writer lock appends next, at the end just asked.
+    if (long* known = known_end(db); known != nullptr && db->held_length == 0 && end >= 0) *known = end;
     if (end <= VDB_JOURNAL_HEADER) return 0;
     uint8_t word[kBackPointer];
     uint8_t type = 0;

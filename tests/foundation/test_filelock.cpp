@@ -213,6 +213,29 @@ TEST_F(FileLockTest, TwoHandlesOfOneProcessConflict) {
     fl_close(a);
 }
 
+// A test of a byte range answers as a request would and takes nothing: the
+// range stays free for the other description, and the asker's own locks
+// never stand in its way.
+TEST_F(FileLockTest, ATestOfARangeAnswersAsARequestWithoutTakingIt) {
+    const std::string path = dir.write("r.db", "x");
+    FILE* a = std::fopen(path.c_str(), "r+b");
+    FILE* b = std::fopen(path.c_str(), "r+b");
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(fl_range_test(a, 100, 1, FLO_WRITE), 0);
+    EXPECT_EQ(fl_range_try(b, 100, 1, FLO_WRITE), 0);  // the test took nothing
+    EXPECT_EQ(fl_range_test(a, 100, 1, FLO_READ), 1);
+    EXPECT_EQ(fl_range_test(a, 101, 1, FLO_WRITE), 0);
+    EXPECT_EQ(fl_range_test(b, 100, 1, FLO_WRITE), 0);  // its own lock
+    ASSERT_EQ(fl_range_try(b, 100, 1, FLO_READ), 0);
+    EXPECT_EQ(fl_range_test(a, 100, 1, FLO_READ), 0);
+    EXPECT_EQ(fl_range_test(a, 100, 1, FLO_WRITE), 1);
+    EXPECT_EQ(fl_range_test(a, 99, 3, FLO_WRITE), 1);
+    std::fclose(b);
+    EXPECT_EQ(fl_range_test(a, 100, 1, FLO_WRITE), 0);
+    std::fclose(a);
+}
+
 TEST_F(FileLockTest, ReadersUpgradingAtOnceBothGetThrough) {
     patient();
     FileLock* mine = open_handle(0);

@@ -461,6 +461,59 @@ TEST_F(ConcurrencyTest, ACommitWaitsForTheStatementsReadingAtThatMoment) {
     EXPECT_EQ(query_int(db_, "SELECT COUNT(*) FROM t"), kRows + 1);
 }
 
+// A commit waiting for the statements reading at that moment goes before
+// the readers that come after it: a query of another process begun while
+// the commit waits answers only after the commit, with its row.
+TEST_F(ConcurrencyTest, AQueryBegunWhileACommitWaitsReadsThatCommit) {
+    ASSERT_EQ(run("CREATE TABLE t (a INTEGER, pad CHAR(40))"), 0);
+    ASSERT_EQ(run("INSERT INTO t VALUES (0, 'x')"), 0);
+    for (int n = 1; n < 256; n *= 2) {
+        ASSERT_EQ(run("INSERT INTO t SELECT a + " + std::to_string(n) + ", pad FROM t"), 0);
+    }
+    close_all();
+    setenv("VDB_BUSY_TIMEOUT", kPatienceText, 1);
+
+    Signal ready, commit_now, committing, committed, answered;
+    pid_t writer = spawn([&] {
+        VdbDatabase* db = nullptr;
+        if (vdb_connect(&db, path_.c_str()) != 0) return 2;
+        if (run_text(db, "INSERT INTO t VALUES (-1, 'new')") != 0) return 3;
+        ready.post();
+        if (!commit_now.wait()) return 4;
+        committing.post();
+        if (vdb_commit(db) != 0) return 5;
+        committed.post();
+        return vdb_disconnect(db) == 0 ? 0 : 6;
+    });
+    ASSERT_TRUE(ready.wait());
+    db_ = connect();
+    VdbStatement* st = statement();
+    ASSERT_EQ(vdb_prepare(st, "SELECT a FROM t"), 0);
+    ASSERT_EQ(vdb_execute(st, nullptr), 0);
+    IntColumn a;
+    ASSERT_EQ(vdb_fetch(st, &a.columns), 0);
+    commit_now.post();
+    ASSERT_TRUE(committing.wait());
+    ASSERT_FALSE(posted_within(committed, 300));
+    pid_t reader = spawn([&] {
+        VdbDatabase* db = nullptr;
+        if (vdb_connect(&db, path_.c_str()) != 0) return 2;
+        const long count = query_int(db, "SELECT COUNT(*) FROM t");
+        answered.post();
+        vdb_disconnect(db);
+        return count == 257 ? 0 : 10;
+    });
+    EXPECT_FALSE(posted_within(answered, 500));
+    int rc = 0;
+    while ((rc = vdb_fetch(st, &a.columns)) == 0) {
+    }
+    EXPECT_EQ(rc, VDB_E_END_OF_DATA);
+    EXPECT_TRUE(posted_within(committed, kPatienceMs));
+    EXPECT_TRUE(posted_within(answered, kPatienceMs));
+    EXPECT_EQ(wait_exit(writer), 0);
+    EXPECT_EQ(wait_exit(reader), 0);
+}
+
 // The statements of a connection inside its own write transaction read
 // without the shared lock (nothing else can change the file while it holds
 // the writer lock). Another process still reads the last commit at once and
