@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/filelock.h"
 #include "foundation/osfile.h"
 #include "test_api_support.h"
 #include "test_store_support.h"
@@ -473,28 +474,28 @@ TEST_F(ConcurrencyTest, AQueryBegunWhileACommitWaitsReadsThatCommit) {
     close_all();
     setenv("VDB_BUSY_TIMEOUT", kPatienceText, 1);
 
-    Signal ready, commit_now, committing, committed, answered;
-    pid_t writer = spawn([&] {
-        VdbDatabase* db = nullptr;
-        if (vdb_connect(&db, path_.c_str()) != 0) return 2;
-        if (run_text(db, "INSERT INTO t VALUES (-1, 'new')") != 0) return 3;
-        ready.post();
-        if (!commit_now.wait()) return 4;
-        committing.post();
-        if (vdb_commit(db) != 0) return 5;
-        committed.post();
-        return vdb_disconnect(db) == 0 ? 0 : 6;
-    });
-    ASSERT_TRUE(ready.wait());
+    Signal changed, go, committed, answered;
+    pid_t writer = spawn_open_writer(
+        path_, [](VdbDatabase* db) { return run_text(db, "INSERT INTO t VALUES (-1, 'new')") == 0 ? 0 : 3; },
+        changed, go, committed);
+    ASSERT_TRUE(changed.wait());
     db_ = connect();
     VdbStatement* st = statement();
     ASSERT_EQ(vdb_prepare(st, "SELECT a FROM t"), 0);
     ASSERT_EQ(vdb_execute(st, nullptr), 0);
     IntColumn a;
     ASSERT_EQ(vdb_fetch(st, &a.columns), 0);
-    commit_now.post();
-    ASSERT_TRUE(committing.wait());
-    ASSERT_FALSE(posted_within(committed, 300));
+    // The commit takes PENDING and waits for the cursor.
+    go.post();
+    FILE* file = std::fopen(path_.c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+    const auto start = std::chrono::steady_clock::now();
+    while (fl_range_test(file, VDB_LOCK_PENDING, 1, FLO_READ) != 1 &&
+           std::chrono::steady_clock::now() - start < std::chrono::milliseconds(kPatienceMs)) {
+        fl_pause(1);
+    }
+    std::fclose(file);
+    ASSERT_FALSE(posted_within(committed, 0));
     pid_t reader = spawn([&] {
         VdbDatabase* db = nullptr;
         if (vdb_connect(&db, path_.c_str()) != 0) return 2;
