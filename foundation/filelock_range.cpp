@@ -13,7 +13,7 @@
 
 namespace {
 
-int range_request(FILE* stream, long start, long length, short type) {
+struct flock range_of(long start, long length, short type) {
     struct flock request;
     std::memset(&request, 0, sizeof request);
     request.l_type = type;
@@ -21,6 +21,11 @@ int range_request(FILE* stream, long start, long length, short type) {
     request.l_start = start;
     request.l_len = length;
     request.l_pid = 0;  // required for OFD locks
+    return request;
+}
+
+int range_request(FILE* stream, long start, long length, short type) {
+    struct flock request = range_of(start, length, type);
     return fcntl(fileno(stream), F_OFD_SETLK, &request);
 }
 
@@ -49,13 +54,7 @@ int fl_range_try(FILE* stream, long start, long length, int level) {
 }
 
 int fl_range_test(FILE* stream, long start, long length, int level) {
-    struct flock request;
-    std::memset(&request, 0, sizeof request);
-    request.l_type = level == FLO_WRITE ? F_WRLCK : F_RDLCK;
-    request.l_whence = SEEK_SET;
-    request.l_start = start;
-    request.l_len = length;
-    request.l_pid = 0;  // required for OFD locks
+    struct flock request = range_of(start, length, level == FLO_WRITE ? F_WRLCK : F_RDLCK);
     if (fcntl(fileno(stream), F_OFD_GETLK, &request) != 0) return -1;
     return request.l_type == F_UNLCK ? 0 : 1;
 }

@@ -1898,30 +1898,26 @@ void vdb_db_unlock(VdbDatabase* db, int level) {
         static_assert(VDB_LOCK_WRITER == VDB_LOCK_SHARED + 1 && VDB_LOCK_PENDING == VDB_LOCK_SHARED + 2);
         db->lock_level = FLO_NONE;
         fl_range_try(db->stream, VDB_LOCK_SHARED, 3, FLO_NONE);
-        db->spilled = 0;
-        db->collecting = 0;
-        set_writer(db, 0);
-        db->journal_end = -1;
-        vdb_error = kept;
-        return;
-    }
-    exclusive_leave(db);
-    // Statements of this connection that began reading under the writer lock
-    // and go on reading (a cursor open across a rollback) hold the shared
-    // lock from now on, taken before the writer lock goes, so that no commit
-    // of another connection changes the file under them. Nothing but a writer
-    // holds the shared lock exclusively, so the request is granted at once.
-    if (db->reads > 0 && db->lock_level == FLO_NONE) {
-        const int code = vdb_error;
-        if (fl_range_try(db->stream, VDB_LOCK_SHARED, 1, FLO_READ) == 0 ||
-            wait_lock(db, VDB_LOCK_SHARED, FLO_READ) == 0) {
-            db->lock_level = FLO_READ;
+    } else {
+        exclusive_leave(db);
+        // Statements of this connection that began reading under the writer
+        // lock and go on reading (a cursor open across a rollback) hold the
+        // shared lock from now on, taken before the writer lock goes, so that
+        // no commit of another connection changes the file under them.
+        // Nothing but a writer holds the shared lock exclusively, so the
+        // request is granted at once.
+        if (db->reads > 0 && db->lock_level == FLO_NONE) {
+            const int code = vdb_error;
+            if (fl_range_try(db->stream, VDB_LOCK_SHARED, 1, FLO_READ) == 0 ||
+                wait_lock(db, VDB_LOCK_SHARED, FLO_READ) == 0) {
+                db->lock_level = FLO_READ;
+            }
+            vdb_error = code;
         }
-        vdb_error = code;
+        let_go(db, VDB_LOCK_WRITER);
     }
     db->spilled = 0;
     db->collecting = 0;
-    let_go(db, VDB_LOCK_WRITER);
     set_writer(db, 0);
     db->journal_end = -1;
     vdb_error = kept;
