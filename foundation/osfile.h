@@ -163,6 +163,14 @@ FILE* os_create_fresh(const char* path, FILE* like, bool append);
 FILE* os_open_no_link(const char* path, bool append);
 // 1 when the path's last part is a symbolic link.
 int os_path_is_link(const char* path);
+// 1 when no one may write the file of `stream` who may not write the file of
+// `like` (as their owners and permission bits have it): its owner is the
+// user of this process or may write like's file, and it lets its group and
+// all others write only where like's file lets them (its group only when it
+// is like's group). 0 otherwise, or when either cannot be examined. A file
+// beside another that only the other's writers made and can change is
+// trusted as far as the other is: a journal beside its database.
+int os_stream_writers_within(FILE* stream, FILE* like);
 // Gives the file `from` the further name `to`, which must not exist yet: 0,
 // 1 when `to` exists, -1 on any other failure (errno says why; a file system
 // without links gives EPERM, ENOSYS or EOPNOTSUPP).

@@ -3,6 +3,8 @@
 // the rest of the runtime so that the built-in engine's driver library can
 // compile it as it is.
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +12,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "foundation/osfile.h"
 
@@ -300,6 +303,52 @@ int os_path_is_link(const char* path) {
     struct stat st;
     if (path == nullptr || lstat(path, &st) != 0) return 0;
     return S_ISLNK(st.st_mode) ? 1 : 0;
+}
+
+namespace {
+
+// Whether the user may write the file as its permission bits have it: its
+// owner and the super-user always may (the owner can give itself the right),
+// a member of its group when the group may, anyone when all others may.
+bool user_may_write(uid_t user, const struct stat& file) {
+    if (user == 0 || user == file.st_uid || (file.st_mode & S_IWOTH) != 0) return true;
+    if ((file.st_mode & S_IWGRP) == 0) return false;
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    std::vector<char> scratch(16384);
+    if (getpwuid_r(user, &entry, scratch.data(), scratch.size(), &found) != 0 || found == nullptr) return false;
+    if (entry.pw_gid == file.st_gid) return true;
+    std::vector<gid_t> groups(64);
+    int count = static_cast<int>(groups.size());
+    if (getgrouplist(entry.pw_name, entry.pw_gid, groups.data(), &count) < 0) {
+        if (count <= static_cast<int>(groups.size()) || count > 65536) return false;
+        groups.resize(static_cast<size_t>(count));
+        if (getgrouplist(entry.pw_name, entry.pw_gid, groups.data(), &count) < 0) return false;
+    }
+    groups.resize(static_cast<size_t>(std::max(count, 0)));
+    return std::find(groups.begin(), groups.end(), file.st_gid) != groups.end();
+}
+
+}  // namespace
+
+int os_stream_writers_within(FILE* stream, FILE* like) {
+    struct stat file {};
+    struct stat model {};
+    if (stream == nullptr || like == nullptr || fstat(fileno(stream), &file) != 0 ||
+        fstat(fileno(like), &model) != 0) {
+        return 0;
+    }
+    // Its owner: the user of this process (who opened `like` for writing),
+    // or one whom like's permissions let write it.
+    if (file.st_uid != geteuid() && !user_may_write(file.st_uid, model)) return 0;
+    // Everyone else it lets write: only those `like` lets write too.
+    const bool model_others = (model.st_mode & S_IWOTH) != 0;
+    if ((file.st_mode & S_IWOTH) != 0 && !model_others) return 0;
+    if ((file.st_mode & S_IWGRP) != 0 && !model_others &&
+        !(file.st_gid == model.st_gid && (model.st_mode & S_IWGRP) != 0)) {
+        return 0;
+    }
+    return 1;
 }
 
 int os_link_new(const char* from, const char* to) {

@@ -122,6 +122,11 @@ enum {
     VDB_E_JOURNAL_DAMAGED = 55, /* the journal of an unfinished transaction is damaged: the open is
                                    refused; the text names the journal and what the user can do */
     VDB_E_TOO_MANY_TABLES = 56, /* more than 64 tables in one FROM list */
+    VDB_E_JOURNAL_NOT_TRUSTED = 57, /* the journal beside the database was made, or may be written, by a
+                                       user who may not write the database: it is not used and the open is
+                                       refused; the text names the journal and what the user can do */
+    VDB_E_TOO_DEEP = 58,        /* a statement nests deeper than 1,000 levels (parentheses, operators,
+                                   subqueries) */
 };
 
 /* Warning codes kept in vdb_warning (same numbering). */
@@ -129,7 +134,8 @@ enum {
     VDB_W_NOT_A_NUMBER = 16,    /* a text that is not a number was converted to a number */
     VDB_W_READ_ONLY = 39,       /* the database was opened read-only */
     VDB_W_NO_LOCKS = 53,        /* the file system offers no locks: other processes are not kept out */
-    VDB_W_NOT_CONFIRMED = 54,   /* committed, but the disk did not confirm the journal's commit record */
+    VDB_W_NOT_CONFIRMED = 54,   /* kept for its number: no longer raised (a commit whose sync fails
+                                   is rolled back and fails with code 52) */
 };
 
 /* The engine-wide error state: the code of the last failure (0 none, 6 end
@@ -184,8 +190,9 @@ int vdb_statement_free(VdbStatement* statement);
  * failed). vdb_rollback undoes it instead. Both do nothing for the
  * system-database handle. A commit that fails rolls the transaction back
  * and returns the code, except a busy one (code 50), which keeps the
- * transaction open to be committed again or rolled back; a commit that is
- * made but not confirmed on the disk returns 0 with warning 54. After a
+ * transaction open to be committed again or rolled back. A commit returns 0
+ * only when every sync it needed succeeded: one whose sync failed is rolled
+ * back and returns code 52 (51 for a full disk). After a
  * statement of the transaction failed to write (code 51 or 52) the
  * transaction is rolled back whole: later statements are refused with that
  * code and the commit returns it. */
@@ -194,8 +201,8 @@ int vdb_rollback(VdbDatabase* database);
 
 /* The text of an engine code into buffer (at most size - 1 characters and a
  * terminator; nothing for size 0 or less); internal error 41 gets its
- * subcode appended, and code 55 the name of the journal that the last
- * failure with it found damaged. Returns 0. */
+ * subcode appended, and codes 55 and 57 the name of the journal that the
+ * last failure with them found damaged or not to be trusted. Returns 0. */
 int vdb_error_text(int code, char* buffer, int size);
 
 /* A descriptor array of size zero-filled entries, capacity and count both

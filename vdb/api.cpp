@@ -470,9 +470,10 @@ int vdb_error_text(int code, char* buffer, int size) {
     if (buffer == nullptr || size <= 0) return 0;
     buffer[0] = '\0';
     const char* text = sm_msg_get(DM_MSG_OF + 256 + code);
-    // The damaged journal's name goes where the text has "%s" (put in as
-    // it stands: it is no format).
-    const char* slot = code == VDB_E_JOURNAL_DAMAGED && text != nullptr ? std::strstr(text, "%s") : nullptr;
+    // The journal's name goes where the text has "%s" (put in as it stands:
+    // it is no format).
+    const bool names_journal = code == VDB_E_JOURNAL_DAMAGED || code == VDB_E_JOURNAL_NOT_TRUSTED;
+    const char* slot = names_journal && text != nullptr ? std::strstr(text, "%s") : nullptr;
     if (slot != nullptr) {
         std::string named(text, static_cast<size_t>(slot - text));
         named += vdb_error_file;

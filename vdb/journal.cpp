@@ -211,8 +211,10 @@ int apply(VdbDatabase* db, VdbPageBuffer* const* buffers, int nbuffers, int32_t 
           const uint8_t* bytes, int length, bool in_file) {
     if (length <= 0) return 0;
     int32_t page = vdb_page_of(position);
-    if (position < VDB_SYSTABS_FIRST + VDB_PAGE_HEADER ||
-        position + length > page + vdb_page_length(page)) {
+    // The bytes must lie inside one page past its header. Compared as
+    // distances within the page, so that no position read from the journal
+    // (up to 0x7fffffff) can overflow the sum.
+    if (position < VDB_SYSTABS_FIRST + VDB_PAGE_HEADER || length > vdb_page_length(page) - (position - page)) {
         vdb_error = VDB_E_INTERNAL;
         return -1;
     }
@@ -226,7 +228,7 @@ int apply(VdbDatabase* db, VdbPageBuffer* const* buffers, int nbuffers, int32_t 
     }
     if (!in_file) return 0;
     long end = vdb_file_length(db->stream);
-    if (end >= 0 && position + length <= end) {
+    if (end >= 0 && static_cast<long>(position) + length <= end) {
         return vdb_pwrite(db->stream, position, bytes, static_cast<size_t>(length));
     }
     return 0;
@@ -279,14 +281,27 @@ long last_sound_record(const JournalView& view, long end, Record* record) {
 // open is refused, as nothing tells what of the transaction reached the
 // database file. Code 55 names the journal for the user, whose choice it is
 // (the text says what it is). -2.
-int journal_damaged(const VdbDatabase* db) {
-    vdb_error = VDB_E_JOURNAL_DAMAGED;
+int journal_refused(const VdbDatabase* db, int code) {
+    vdb_error = code;
     vdb_error_file[0] = '\0';
     if (char* name = vdb_journal_name(db->path, '1'); name != nullptr) {
         vdb_str_copy(vdb_error_file, name, VDB_ERROR_FILE_SIZE);
         sm_ffree(name);
     }
     return -2;
+}
+
+int journal_damaged(const VdbDatabase* db) { return journal_refused(db, VDB_E_JOURNAL_DAMAGED); }
+
+// A journal is used, its transaction undone into the database, only when no
+// one made it or may change it who may not write the database file itself:
+// the undo writes whatever bytes the journal holds anywhere in a page, and a
+// file at the journal's name in a folder that others may write (a sticky
+// /tmp) may be anyone's. Any other journal refuses the open with code 57,
+// whose text names the journal and what the user can do; it stays as it is.
+// 0 when trusted, else -2.
+int journal_trusted(const VdbDatabase* db, FILE* journal) {
+    return os_stream_writers_within(journal, db->stream) ? 0 : journal_refused(db, VDB_E_JOURNAL_NOT_TRUSTED);
 }
 
 // Undoes a transaction that the journal (open for reading and appending)
@@ -309,8 +324,10 @@ int recover(VdbDatabase* db, FILE* journal) {
     std::vector<long> changes;  // row records of the open transaction, oldest first
     bool open = false;
     long at = last_sound_record(view, end, &record);
+    if (at >= 0 && (record.type == VDB_REC_TX_COMMIT || record.type == VDB_REC_TX_ROLLBACK)) return 0;
+    // Something to undo: only from a journal that the database's writers alone made.
+    if (journal_trusted(db, journal) != 0) return -2;
     if (at >= 0) {
-        if (record.type == VDB_REC_TX_COMMIT || record.type == VDB_REC_TX_ROLLBACK) return 0;
         open = true;
         std::vector<long> backwards;
         while (at >= VDB_JOURNAL_HEADER && record.type != VDB_REC_TX_BEGIN &&
@@ -436,10 +453,13 @@ int rollback_transaction(VdbDatabase* db) {
     db->io_error = 0;
     if (rc == 0 && vdb_upper_write_back(db) != 0) rc = -1;
     if (rc == 0 && db->io_error == 0) {
-        // Without its 'R' (a full disk) the transaction stays unfinished in
-        // the journal, and the next lock undoes it once more: the same images.
-        if (journal_marker(db, VDB_REC_TX_ROLLBACK) >= 0 && vdb_journal_sync(db) == 0 &&
-            vdb_db_published(db) == 0) {
+        // The undone pages are on the disk before the 'R' that says so: the
+        // transaction's own pages may be there already (a commit whose last
+        // sync failed). Without its 'R' (a full disk, a failed sync) the
+        // transaction stays unfinished in the journal, and the next lock
+        // undoes it once more: the same images.
+        if (vdb_stream_sync(db->stream) == 0 && journal_marker(db, VDB_REC_TX_ROLLBACK) >= 0 &&
+            vdb_journal_sync(db) == 0 && vdb_db_published(db) == 0) {
             vdb_journal_cut_back(db);
         }
     }
@@ -484,22 +504,32 @@ int end_doomed(VdbDatabase* db) {
     return code;
 }
 
-// Marks the transaction committed, its pages being on disk. The journal is
-// cut back to its header, as every commit leaves it: a journal without a
-// transaction in it has nothing to undo, and the cut reaches the disk with
-// one write of the file's length, where a commit record appended and synced
-// costs a block of the journal as well. A journal that cannot be cut gets
-// the commit record instead. 0 when the mark is on disk, 1 when it is in the
-// file but its sync failed, -1 when neither could be made (code set).
+// Marks the transaction committed, its pages being on disk: a commit record
+// appended and put on the disk. Only a sync that succeeded tells that the
+// record is stored (after a failed one the system may drop what it had not
+// written), so until then the transaction's records must stay whole to undo
+// it: a record that could not be written or synced is cut off again. Once
+// the record is stored the journal is cut back to its header, as every commit
+// leaves it; the cut needs no sync, as a journal that ends with a commit
+// record has nothing to undo either. 0 when the record is on disk, -1 with
+// the code otherwise.
 int mark_committed(VdbDatabase* db) {
-    if (db->held_length == 0 && os_truncate(db->journal, VDB_JOURNAL_HEADER) == 0) {
+    const long start = journal_marker(db, VDB_REC_TX_COMMIT);
+    if (start < 0 || vdb_journal_flush(db) != 0) return -1;
+    if (vdb_journal_sync(db) != 0) {
+        const int code = vdb_error;
+        os_truncate(db->journal, start);
+        db->journal_end = -1;
+        vdb_error = code;
+        return -1;
+    }
+    if (os_truncate(db->journal, VDB_JOURNAL_HEADER) == 0) {
         db->journal_end = known_end(db) != nullptr ? VDB_JOURNAL_HEADER : -1;
         db->journal_unsynced = 1;
     } else {
         db->journal_end = -1;
-        if (journal_marker(db, VDB_REC_TX_COMMIT) < 0 || vdb_journal_flush(db) != 0) return -1;
     }
-    return vdb_journal_sync(db) == 0 ? 0 : 1;
+    return 0;
 }
 
 }  // namespace
@@ -571,6 +601,8 @@ static int setup_shared(VdbDatabase* db, const char* current) {
     }
     if (journal == nullptr) return -1;
     db->journal = journal;
+    // This process's records go into it and its undo reads them back.
+    if (journal_trusted(db, journal) != 0) return -2;
     if (os_stream_unbuffered(journal) != 0) return -1;
     if (os_stream_length(journal) == 0) {
         if (vdb_db_lock(db, FLO_WRITE) != 0) return vdb_error == VDB_E_BUSY ? -2 : -1;
@@ -841,18 +873,16 @@ int vdb_tx_commit(VdbDatabase* db) {
     // The changes reach the disk before the marker that commits them.
     if (vdb_db_sync(db) != 0) return fail_commit(db, is_io_code(vdb_error) ? vdb_error : VDB_E_IO);
     vdb_fault_point("commit.synced");
-    const int marked = mark_committed(db);
-    if (marked < 0) return fail_commit(db, vdb_error);
-    // The mark is in the file: the transaction is committed for every
-    // process. A sync that failed undoes nothing and the commit stands; it
-    // is reported as a warning, never as a change that was not made.
-    const bool confirmed = marked == 0;
+    // The commit record on the disk commits the transaction for every
+    // process. A commit is reported made only when every sync it needed
+    // succeeded: one that did not is undone with the journal's records and
+    // fails.
+    if (mark_committed(db) != 0) return fail_commit(db, is_io_code(vdb_error) ? vdb_error : VDB_E_IO);
     vdb_fault_point("commit.marked");
     // Readers may come in again.
     vdb_db_published(db);
     end_transaction(db);
     vdb_error = 0;
-    if (!confirmed) vdb_warning = VDB_W_NOT_CONFIRMED;
     return 0;
 }
 

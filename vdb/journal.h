@@ -38,7 +38,9 @@
 // with the journal's before-images and marks it rolled back. Opening a
 // database with no other process there keeps the previous journal as "j0"
 // (after that undo) and starts a new "j1"; a process that joins others never
-// touches the journal's past.
+// touches the journal's past. A journal is undone, or joined, only when no one
+// made it or may write it who may not write the database file: any other
+// refuses the open with code 57 and stays as it is.
 #pragma once
 
 #include <cstdint>
@@ -74,8 +76,8 @@ char* vdb_journal_name(const char* path, char digit);
 // else joins the current "j1". Warning 53 when the file system offers no
 // locks. 0; -1 when the journal cannot be opened or written (the database then
 // opens read-only); -2 with the code set when the open must fail (out of
-// memory, busy past the wait, or an unfinished transaction that cannot be
-// undone).
+// memory, busy past the wait, an unfinished transaction that cannot be
+// undone (55), or a journal not to be trusted (57)).
 int vdb_journal_setup(VdbDatabase* db);
 
 // 1 when the journal's last record leaves a transaction open (or is cut
@@ -133,8 +135,9 @@ int vdb_stmt_rollback(VdbDatabase* db);
 int vdb_tx_begin(VdbDatabase* db);
 // Writes back every dirty page buffer, commits journal and database file to
 // disk, writes 'C' and commits the journal again: once it returns 0 the
-// transaction survives the process. A transaction without changes writes
-// nothing. A failure before 'C' is in the journal rolls the transaction back.
+// transaction survives the process and the machine. A transaction without
+// changes writes nothing. A failure before 'C' is on the disk (a write or a
+// sync that failed) rolls the transaction back and returns -1 with the code.
 int vdb_tx_commit(VdbDatabase* db);
 int vdb_tx_rollback(VdbDatabase* db);
 

@@ -124,7 +124,7 @@ private:
         ~Depth() { --p_.depth_; }
         bool too_deep() {
             if (p_.depth_ <= VDB_PARSE_MAX_DEPTH) return false;
-            if (vdb_error == 0) vdb_error = VDB_E_NOMEM;
+            if (vdb_error == 0) vdb_error = VDB_E_TOO_DEEP;
             p_.fail();
             return true;
         }

@@ -39,8 +39,9 @@ struct VdbStatement;
 // Parses the scanner's current text into the current statement's tree.
 // Clears vdb_error and opens the statement's top query block first. Returns
 // 0 when the text was one complete statement and every action succeeded, 1
-// otherwise; vdb_error then holds the action's code, or 1 when memory (or the
-// nesting the parser allows) ran out, or stays 0 for a plain syntax error.
+// otherwise; vdb_error then holds the action's code, 1 when memory ran out,
+// 58 when the text nests deeper than the parser allows, or stays 0 for a
+// plain syntax error.
 int vdb_parse();
 
 // Compiles a statement text into the statement record's tree: the record

@@ -10,7 +10,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <set>
+#include <string>
+#include <unordered_set>
 #include <vector>
+
+#include "vdb/table.h"
 
 namespace {
 
@@ -41,12 +46,13 @@ VdbExpr* new_node(int kind) {
 int height_of(const VdbExpr* e) { return e ? e->height : 0; }
 
 // Gives a new node its height: `below` levels under it. Past the bound the
-// constructor fails with code 1, and the node goes with the pool.
+// constructor fails with code 58 (nested too deeply), and the node goes with
+// the pool.
 VdbExpr* with_height(VdbExpr* e, int below) {
     if (!e) return nullptr;
     e->height = below + 1;
     if (e->height <= VDB_TREE_MAX_HEIGHT) return e;
-    if (vdb_error == 0) vdb_error = VDB_E_NOMEM;
+    if (vdb_error == 0) vdb_error = VDB_E_TOO_DEEP;
     return nullptr;
 }
 
@@ -124,12 +130,16 @@ const VdbColumnDef* find_def(const VdbTableElements* e, const char* name, int* i
     return nullptr;
 }
 
+// Whether a name list holds a name twice (as same_name compares them); each
+// name looked up once.
 bool has_duplicate(const VdbNameList* list) {
     if (!list) return false;
+    std::unordered_set<std::string> seen;
     for (const VdbNameItem* a = list->first; a; a = a->next) {
-        for (const VdbNameItem* b = a->next; b; b = b->next) {
-            if (same_name(a->name, b->name)) return true;
-        }
+        char folded[VDB_NAME_SIZE];
+        vdb_str_copy(folded, a->name, VDB_NAME_SIZE);
+        vdb_str_fold(folded);
+        if (!seen.emplace(folded).second) return true;
     }
     return false;
 }
@@ -204,11 +214,11 @@ int check_create_table(VdbStatement* st, const char* table, const VdbTableElemen
         }
     }
 
-    for (size_t i = 0; i < unique_bits.size(); ++i) {
-        if (primaries > 0 && unique_bits[i] == primary_bits) return fail(VDB_E_DUP_UNIQUE);
-        for (size_t j = i + 1; j < unique_bits.size(); ++j) {
-            if (unique_bits[i] == unique_bits[j]) return fail(VDB_E_DUP_UNIQUE);
-        }
+    // Each key's set of columns looked up once among those before it.
+    std::set<std::vector<uint8_t>> keys;
+    if (primaries > 0) keys.insert(primary_bits);
+    for (const std::vector<uint8_t>& bits : unique_bits) {
+        if (!keys.insert(bits).second) return fail(VDB_E_DUP_UNIQUE);
     }
     return 0;
 }
@@ -922,19 +932,23 @@ int vdb_new_drop_table(const char* name) {
 int vdb_new_create_table(const char* name, VdbTableElements* elements) {
     VdbStatement* st = current();
     if (!st || vdb_error != 0 || !elements) return vdb_error;
-    if (check_create_table(st, name, elements) != 0) return vdb_error;
 
     int n = elements->columns.count;
     VdbColumn* columns = n > 0 ? vdb_new<VdbColumn>(n) : nullptr;
     if (n > 0 && !columns) return vdb_error;
     int i = 0;
-    VdbColumnDef* next = nullptr;
-    for (VdbColumnDef* d = elements->columns.first; d; d = next, ++i) {
-        next = d->next;
+    for (const VdbColumnDef* d = elements->columns.first; d; d = d->next, ++i) {
         vdb_str_copy(columns[i].name, d->name, VDB_NAME_SIZE);
         columns[i].type = d->type;
         columns[i].length = d->length;
         columns[i].notnull = static_cast<int16_t>(d->notnull);
+    }
+    // The table's own limits first: past them the list of columns is short,
+    // and the checks of the keys, which look columns up by name, stay cheap.
+    if (vdb_columns_check(columns, n) != 0 || check_create_table(st, name, elements) != 0) return vdb_error;
+    VdbColumnDef* next = nullptr;
+    for (VdbColumnDef* d = elements->columns.first; d; d = next) {
+        next = d->next;
         vdb_mem_free(d);
     }
     elements->columns = {};

@@ -257,7 +257,7 @@ struct VdbExpr {
 // any text from exhausting the stack. An operator's node is one level above
 // its highest operand, a subquery VDB_SUBQUERY_HEIGHT above its highest
 // expression (running one takes more frames than an operator). A text past
-// it fails with code 1, as one nested past the parser's bound does.
+// it fails with code 58, as one nested past the parser's bound does.
 enum : int { VDB_TREE_MAX_HEIGHT = 1000, VDB_SUBQUERY_HEIGHT = 8 };
 
 // Most tables one FROM list joins (as SQLite's joins): a join of more answers

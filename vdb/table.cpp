@@ -9,6 +9,8 @@
 #include "vdb/table.h"
 
 #include <cstring>
+#include <string_view>
+#include <unordered_set>
 
 #include "vdb/dbfile.h"
 #include "vdb/engine.h"
@@ -939,27 +941,13 @@ int vdb_table_describe(VdbDatabase* db, const char* name, VdbColumn* list, int c
     return 0;
 }
 
-int vdb_table_create(VdbDatabase* db, const char* name, VdbColumn* columns, int ncols, int ttype) {
-    if (db == nullptr || db->stream == nullptr || name == nullptr) {
-        vdb_error = VDB_E_BAD_HANDLE;
-        return -1;
-    }
-    if (db->readonly) {
-        vdb_error = VDB_E_READ_ONLY;
-        return -1;
-    }
+int vdb_columns_check(const VdbColumn* columns, int ncols) {
     if (ncols <= 0 || columns == nullptr) {
         vdb_error = VDB_E_BAD_COLUMN_TYPE;
         return -1;
     }
-    for (int i = 0; i < ncols; i++) {
-        for (int j = i + 1; j < ncols; j++) {
-            if (std::strncmp(columns[i].name, columns[j].name, VDB_NAME_SIZE) == 0) {
-                vdb_error = VDB_E_DUP_COLUMN;
-                return -1;
-            }
-        }
-    }
+    // The row's length first: it bounds the number of columns (every column
+    // takes at least 3 bytes), so nothing after it grows with a long list.
     int sum = 0;
     for (int i = 0; i < ncols; i++) {
         int width = vdb_stored_width(columns[i].type, columns[i].length);
@@ -975,6 +963,29 @@ int vdb_table_create(VdbDatabase* db, const char* name, VdbColumn* columns, int 
         }
         sum += width + VDB_INDICATOR_WIDTH;
     }
+    // Names compared byte for byte, each looked up once.
+    std::unordered_set<std::string_view> names;
+    names.reserve(static_cast<size_t>(ncols));
+    for (int i = 0; i < ncols; i++) {
+        const char* name = columns[i].name;
+        if (!names.emplace(name, strnlen(name, VDB_NAME_SIZE)).second) {
+            vdb_error = VDB_E_DUP_COLUMN;
+            return -1;
+        }
+    }
+    return 0;
+}
+
+int vdb_table_create(VdbDatabase* db, const char* name, VdbColumn* columns, int ncols, int ttype) {
+    if (db == nullptr || db->stream == nullptr || name == nullptr) {
+        vdb_error = VDB_E_BAD_HANDLE;
+        return -1;
+    }
+    if (db->readonly) {
+        vdb_error = VDB_E_READ_ONLY;
+        return -1;
+    }
+    if (vdb_columns_check(columns, ncols) != 0) return -1;
 
     VdbTableDesc* systabs = catalog_table(db, "systabs");
     if (systabs == nullptr) return -1;

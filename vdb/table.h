@@ -141,8 +141,14 @@ int vdb_table_column_count(VdbDatabase* db, const char* name);
 // -1 when the table is unknown.
 int vdb_table_describe(VdbDatabase* db, const char* name, VdbColumn* list, int capacity, int* count);
 
+// Checks the columns of a new table, in this order: at least one, each of a
+// known type (26), the row no longer than a page takes (36), no name twice
+// (32). Time linear in the number of columns. 0, or -1 with the code.
+int vdb_columns_check(const VdbColumn* columns, int ncols);
+
 // Creates a table of the columns of a list (their types and, for characters,
-// lengths). 0, or -1 with code 21, 22, 26, 32, 36, 39 (read-only database) or 18.
+// lengths), checked with vdb_columns_check. 0, or -1 with code 21, 22, 26,
+// 32, 36, 39 (read-only database) or 18.
 int vdb_table_create(VdbDatabase* db, const char* name, VdbColumn* columns, int ncols, int ttype);
 // CREATE TABLE: the table (ttype 1) and its key definitions in syskeys,
 // syskeycols and sysrkeycols. Ends with the database committed to disk.

@@ -38,7 +38,8 @@ enum : int {
 // Detail of the engine-wide error state (vdb_api.h); defined in
 // vdb/globals.cpp. The engine is single-threaded.
 extern int vdb_error_subcode;  // detail of code 41; set where 41 is raised, never cleared
-// Detail of code 55: the name of the damaged journal; set where 55 is raised.
+// Detail of codes 55 and 57: the name of the journal found damaged or not to
+// be trusted; set where they are raised.
 enum : int { VDB_ERROR_FILE_SIZE = 512 };
 extern char vdb_error_file[VDB_ERROR_FILE_SIZE];
 

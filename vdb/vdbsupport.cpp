@@ -415,7 +415,7 @@ extern "C" int vdb_support(int op) {
     case DMOP_EXEC_IMMEDIATE: return op_exec_immediate();
     // A commit or rollback the engine refuses is a failed operation, posted
     // as a failed statement is; a busy commit (50) keeps the transaction
-    // open, and a commit the disk did not confirm posts warning 54.
+    // open.
     case DMOP_COMMIT:
         if (g_conn == nullptr) return 0;
         g_status = vdb_commit(g_conn->database);

@@ -540,6 +540,77 @@ TEST_F(ApiTest, AFromListJoinsAtMost64Tables) {
     EXPECT_EQ(query("SELECT a FROM t", 1), Rows{"3"});
 }
 
+// CREATE TABLE checks the row's length before it compares the columns'
+// names, so a list of any length is refused at once (the names of 100,000
+// columns compared pair by pair did not finish in 20 s): a list too long for
+// a row gives code 36 even when it names a column twice. Within the limit a
+// name given twice (in any case) is code 32, and so is a key naming a column
+// twice; a key's columns given twice as a key is code 44.
+TEST_F(ApiTest, CreateTableChecksTheRowLengthBeforeTheNames) {
+    auto columns = [](int n, const char* type, const char* first_name) {
+        std::string text = "CREATE TABLE w (" + std::string(first_name) + " " + type;
+        for (int i = 1; i < n; ++i) text += ", c" + std::to_string(i) + " " + type;
+        return text;
+    };
+    // A key's column list: c0, c1, c2, then c1 again and again.
+    auto key_of = [](int n) {
+        std::string names = "(c0, c1, c2";
+        for (int i = 3; i < n; ++i) names += ", c1";
+        return names + ")";
+    };
+    struct Case {
+        const char* what;
+        std::string text;
+        int code;
+    } const cases[] = {
+        {"100,000 columns, two named alike", columns(100000, "INTEGER", "c1") + ")", VDB_E_ROW_TOO_LONG},
+        {"100,000 columns, each a key", columns(100000, "INTEGER NOT NULL UNIQUE", "c0") + ")", VDB_E_ROW_TOO_LONG},
+        {"the longest row, two named alike", columns(339, "CHAR(1)", "C1") + ")", VDB_E_DUP_COLUMN},
+        {"a foreign key of 50,000 names, one column twice",
+         columns(3, "INTEGER NOT NULL", "c0") + ", FOREIGN KEY " + key_of(50000) + " REFERENCES w " + key_of(50000) +
+             ")",
+         VDB_E_DUP_COLUMN},
+        {"the same key twice", columns(3, "INTEGER NOT NULL", "c0") + ", UNIQUE (c1, c2), UNIQUE (c2, c1))",
+         VDB_E_DUP_UNIQUE},
+        {"the longest row", columns(339, "CHAR(1)", "c0") + ")", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        VdbStatement* st = statement();
+        int rc = vdb_prepare(st, c.text.c_str());
+        if (rc == 0) rc = vdb_execute(st, nullptr);
+        EXPECT_EQ(rc, c.code);
+        free_statement(st);
+    }
+    EXPECT_EQ(query("SELECT COUNT(*) FROM w", 1), Rows{"0"});
+}
+
+// A statement nested deeper than 1,000 levels (a chain of operators, nested
+// parentheses or subqueries) is refused with code 58, not as memory running
+// out (its text: Vdbsql.LongChainsOfOperatorsFailAndTheSessionGoesOn); the
+// session goes on.
+TEST_F(ApiTest, AStatementNestedTooDeeplyGetsItsOwnCode) {
+    ASSERT_EQ(run("CREATE TABLE t (a INTEGER)"), 0);
+    ASSERT_EQ(run("INSERT INTO t VALUES (1)"), 0);
+    auto chain = [](int n) {
+        std::string text = "SELECT COUNT(*) FROM t WHERE a = 0";
+        for (int i = 0; i < n; ++i) text += " OR a = " + std::to_string(i % 3);
+        return text;
+    };
+    std::string subqueries = "SELECT a FROM t";
+    for (int i = 0; i < 2000; ++i) subqueries += " WHERE EXISTS (SELECT a FROM t";
+    subqueries += std::string(2000, ')');
+    const std::string parentheses =
+        "SELECT a FROM t WHERE " + std::string(20000, '(') + "a = 1" + std::string(20000, ')');
+    for (const std::string& text : {chain(1001), chain(40000), subqueries, parentheses}) {
+        SCOPED_TRACE(text.substr(0, 60));
+        VdbStatement* st = statement();
+        EXPECT_EQ(vdb_prepare(st, text.c_str()), VDB_E_TOO_DEEP);
+        free_statement(st);
+    }
+    EXPECT_EQ(query(chain(997), 1), Rows{"1"});
+}
+
 TEST_F(ApiTest, CodesOfHandlesBindsAndFiles) {
     ASSERT_EQ(run("CREATE TABLE t (a INT, b INT)"), 0);
     VdbStatement* st = statement();

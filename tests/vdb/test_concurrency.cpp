@@ -808,16 +808,15 @@ TEST_F(FullDiskTest, AFailedWriteAtEachPointLeavesTheLastCommit) {
             restore_failing_at(k, full);
             vdb_warning = 0;
             int rc = failing_transaction();
-            // A failure before the commit mark is in the journal is reported
+            // A failure before the commit mark is on the disk is reported
             // as a full disk, the change not made; after it the commit stands
-            // (a sync of the mark that failed is a warning; the tidying after
-            // it, clearing the write mark and cutting the journal back, may
-            // fail without harm).
+            // (the tidying after it, clearing the write mark and cutting the
+            // journal back, may fail without harm).
             if (g_disk.failures > 0 && rc != 0) {
                 EXPECT_EQ(rc, VDB_E_DISK_FULL);
             }
             if (rc == 0) {
-                EXPECT_TRUE(vdb_warning == 0 || vdb_warning == VDB_W_NOT_CONFIRMED) << vdb_warning;
+                EXPECT_EQ(vdb_warning, 0);
             }
             // The application ends the failed transaction.
             if (rc != 0) {
@@ -1104,9 +1103,10 @@ int record_file_call(OsIoOperation op, FILE* stream, size_t) {
 
 // A commit reaches the disk in order: the journal's records are synced
 // before the first write into the database file, every write into the file
-// is synced before the journal is marked committed (cut back to its header),
-// and that mark is synced before the commit returns. One row's commit syncs
-// the journal twice and the database once, no more.
+// is synced before the journal's commit record is written, and that record
+// is synced before the commit returns; only then is the journal cut back to
+// its header. One row's commit syncs the journal twice and the database
+// once, no more.
 TEST_F(ConcurrencyTest, ACommitSyncsEachFileOnceForEachStepOfItsOrder) {
     ASSERT_EQ(run("CREATE TABLE r (p INTEGER, q CHAR(20))"), 0);
     ASSERT_EQ(run("INSERT INTO r VALUES (1, 'one')"), 0);
@@ -1134,12 +1134,11 @@ TEST_F(ConcurrencyTest, ACommitSyncsEachFileOnceForEachStepOfItsOrder) {
         for (size_t i = 0; i < calls.size(); ++i) {
             const FileCall& c = calls[i];
             if (c.file == 'D' && c.op == OsIoOperation::write && first_d == calls.size()) first_d = i;
-            if (c.file == 'J' && (c.op == OsIoOperation::write || c.op == OsIoOperation::truncate)) commit_record = i;
+            if (c.file == 'J' && c.op == OsIoOperation::write) commit_record = i;
             if (c.op == OsIoOperation::sync) ++(c.file == 'J' ? journal_syncs : file_syncs);
         }
         ASSERT_LT(first_d, calls.size());
         ASSERT_LT(first_d, commit_record);
-        EXPECT_EQ(calls[commit_record].op, OsIoOperation::truncate);
         for (size_t i = 0; i < commit_record; ++i) {
             if (calls[i].op != OsIoOperation::write) continue;
             if (calls[i].file == 'J' && i < first_d) {
@@ -1149,7 +1148,12 @@ TEST_F(ConcurrencyTest, ACommitSyncsEachFileOnceForEachStepOfItsOrder) {
                 EXPECT_TRUE(synced_between('D', i, commit_record)) << i;
             }
         }
-        EXPECT_TRUE(synced_between('J', commit_record, calls.size()));
+        size_t cut = calls.size();
+        for (size_t i = commit_record; i < calls.size(); ++i) {
+            if (calls[i].file == 'J' && calls[i].op == OsIoOperation::truncate) cut = i;
+        }
+        ASSERT_LT(cut, calls.size());
+        EXPECT_TRUE(synced_between('J', commit_record, cut));
         EXPECT_EQ(journal_syncs, 2);
         EXPECT_EQ(file_syncs, 1);
         ASSERT_EQ(vdb_disconnect(db_), 0);
@@ -1557,13 +1561,14 @@ int transient_hook(OsIoOperation op, FILE* stream, size_t) {
 // rest without faults: exactly the transactions that reported an error are
 // missing, every other row is there with its values, in the same run and
 // after reopening; a COMMIT that succeeded made its row, one that reported
-// the change not made did not.
+// the change not made did not. A failed sync is never a commit made with a
+// warning.
 TEST_F(ConcurrencyTest, ATransientErrorCostsOnlyTheTransactionItFailed) {
     ASSERT_EQ(run("CREATE TABLE t (id INTEGER, name CHAR(300))"), 0);
     close_all();
     keep_closed();
     // Runs the 20 transactions; the ids whose transaction reported success.
-    auto twenty = [&](std::vector<int>* warned) {
+    auto twenty = [&]() {
         Rows kept;
         for (int id = 0; id < 20; ++id) {
             vdb_warning = 0;
@@ -1575,7 +1580,9 @@ TEST_F(ConcurrencyTest, ATransientErrorCostsOnlyTheTransactionItFailed) {
             } else {
                 EXPECT_TRUE(rc == VDB_E_IO || rc == VDB_E_DISK_FULL) << "id " << id << ": " << rc;
             }
-            if (rc == 0 && vdb_warning == VDB_W_NOT_CONFIRMED && warned != nullptr) warned->push_back(id);
+            if (rc == 0) {
+                EXPECT_EQ(vdb_warning, 0) << "id " << id;
+            }
         }
         return kept;
     };
@@ -1587,22 +1594,24 @@ TEST_F(ConcurrencyTest, ATransientErrorCostsOnlyTheTransactionItFailed) {
         restore_kept();
         g_transient = Transient{db_, syncs_only};
         os_io_fault_hook = transient_hook;
-        ASSERT_EQ(twenty(nullptr).size(), 20u);
+        ASSERT_EQ(twenty().size(), 20u);
         os_io_fault_hook = nullptr;
         const long points = g_transient.calls;
         ASSERT_GT(points, 40);
         ASSERT_EQ(vdb_disconnect(db_), 0);
-        bool warned_once = false;
         for (long k = 1; k <= points; ++k) {
             SCOPED_TRACE(std::string(syncs_only ? "sync " : "write, flush or sync ") + std::to_string(k) +
                          " of " + std::to_string(points) + (error == EIO ? " fails" : " finds the disk full"));
             restore_kept();
             g_transient = Transient{db_, syncs_only, 0, k, 0, error};
             os_io_fault_hook = transient_hook;
-            std::vector<int> warned;
-            Rows kept = twenty(&warned);
+            Rows kept = twenty();
             os_io_fault_hook = nullptr;
-            warned_once = warned_once || !warned.empty();
+            // Every sync is one that a commit needs: the failed one cost its
+            // transaction, and only that one.
+            if (syncs_only) {
+                EXPECT_EQ(kept.size(), 19u);
+            }
             EXPECT_EQ(query("SELECT id, name FROM t ORDER BY id", 2), kept);
             ASSERT_EQ(vdb_disconnect(db_), 0);
             db_ = connect();
@@ -1610,10 +1619,6 @@ TEST_F(ConcurrencyTest, ATransientErrorCostsOnlyTheTransactionItFailed) {
             ASSERT_EQ(vdb_disconnect(db_), 0);
             db_ = nullptr;
             if (HasFailure()) return;
-        }
-        // Some sync failed after a commit mark: that commit stood, with the warning.
-        if (syncs_only) {
-            EXPECT_TRUE(warned_once);
         }
     }
 }

@@ -198,9 +198,10 @@ TEST_F(ZelFaults, ACommitWhoseSyncFailsReportsTheEnginesCode) {
     EXPECT_EQ(stored_ids(), std::vector<int>({8}));
 }
 
-// A commit made whose last sync fails: it stands, and the engine's warning 54
-// is posted.
-TEST_F(ZelFaults, ACommitTheDiskDidNotConfirmPostsWarning54) {
+// A commit whose last sync (the one that puts its commit record on the disk)
+// fails is not made: it is a failed statement with the engine's code 52, no
+// warning is posted, and the row is not stored.
+TEST_F(ZelFaults, ACommitWhoseLastSyncFailsIsNotMade) {
     restore();
     ASSERT_EQ(call("open_database"), 0);
     // A dry run counts the syncs of a commit; the last one confirms it.
@@ -212,13 +213,14 @@ TEST_F(ZelFaults, ACommitTheDiskDidNotConfirmPostsWarning54) {
     ASSERT_GT(syncs, 1);
     ASSERT_EQ(put_row(2), 0);
     g_device = Device{true, 0, syncs, EIO};
-    EXPECT_EQ(call("commit_work"), 0);
+    EXPECT_NE(call("commit_work"), 0);
     os_io_fault_hook = nullptr;
     EXPECT_EQ(g_device.failures, 1);
-    EXPECT_EQ(e2e::e2e_value("@dmretcode"), "0");
-    EXPECT_EQ(e2e::e2e_value("@dmengwarncode[1]"), std::to_string(VDB_W_NOT_CONFIRMED));
+    EXPECT_EQ(e2e::e2e_value("@dmretcode"), std::to_string(DM_COMMIT));
+    EXPECT_EQ(e2e::e2e_value("@dmengerrcode[1]"), std::to_string(VDB_E_IO));
+    EXPECT_NE(e2e::e2e_value("@dmengwarncode[1]"), std::to_string(VDB_W_NOT_CONFIRMED));
     ASSERT_EQ(call("close_database"), 0);
-    EXPECT_EQ(stored_ids(), std::vector<int>({1, 2}));
+    EXPECT_EQ(stored_ids(), std::vector<int>({1}));
 }
 
 // A commit while another connection reads the file is busy (50): the

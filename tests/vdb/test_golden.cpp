@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include "support/tempdir.h"
@@ -198,8 +199,8 @@ TEST(Vdbsql, StatementsEndingsCountsAndFailures) {
 // or rename of a workload of four transactions of three INSERTs and a
 // COMMIT each (the open included; every sync and a spread of the other
 // calls), with a device error and a full disk: every transaction whose COMMIT reported no error is there after
-// reopening, and no row of one whose COMMIT reported an error is. A COMMIT
-// whose confirming sync failed says so with warning 54.
+// reopening, and no row of one whose COMMIT reported an error is; no COMMIT
+// is reported made with a warning that the disk did not confirm it.
 TEST(VdbsqlFaults, EveryTransactionReportedCommittedIsThereAfterADeviceFault) {
     const std::string faulty = env("OST_BINARY_DIR") + "/vdbsql_faults";
     ASSERT_TRUE(std::filesystem::exists(faulty)) << "build vdbsql_faults first: " << faulty;
@@ -313,7 +314,7 @@ TEST(VdbsqlFaults, EveryTransactionReportedCommittedIsThereAfterADeviceFault) {
             if (::testing::Test::HasFailure()) return;
         }
     }
-    EXPECT_TRUE(warned) << "no COMMIT warned that the disk did not confirm it";
+    EXPECT_FALSE(warned) << "a COMMIT was reported made that the disk did not confirm";
 }
 
 // The database keeps code page 1252, as the runtime does. In a UTF-8 locale
@@ -356,9 +357,9 @@ TEST(Vdbsql, ConvertsBetweenTheCodePageAndUtf8InAUtf8Locale) {
 }
 
 // Chains of operators far longer than any stack could walk (40,000 ORs,
-// 15,000 additions) fail with code 1, as nesting too deep does, and the
-// session goes on with its next statement; chains and nested subqueries just
-// within the bound run to their answers.
+// 15,000 additions) fail with code 58, whose text says the statement is
+// nested too deeply, and the session goes on with its next statement; chains
+// and nested subqueries just within the bound run to their answers.
 TEST(Vdbsql, LongChainsOfOperatorsFailAndTheSessionGoesOn) {
     ASSERT_TRUE(std::filesystem::exists(tool_path())) << "build the vdbsql tool first: " << tool_path();
     ost_test::TempDir dir;
@@ -395,8 +396,10 @@ TEST(Vdbsql, LongChainsOfOperatorsFailAndTheSessionGoesOn) {
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1) << out;
     EXPECT_EQ(out, "(1 row)\n(1 row)\n(1 row)\n3\n2\n999\n1\n");
-    EXPECT_EQ(read_text(errors), "error 1: Out of memory\nerror 1: Out of memory\n"
-                                 "vdbsql: rolled back: a statement of the unfinished transaction failed\n");
+    const std::string deep =
+        "error 58: The statement is nested too deeply: at most 1,000 levels of parentheses, operators and "
+        "subqueries\n";
+    EXPECT_EQ(read_text(errors), deep + deep + "vdbsql: rolled back: a statement of the unfinished transaction failed\n");
 }
 
 // A journal that an ended process left damaged: the open is refused (the
@@ -442,6 +445,54 @@ TEST(Vdbsql, ADamagedJournalIsNamedWithWhatToDo) {
     EXPECT_EQ(ost_test::read_file(db), file_before);
 
     std::filesystem::rename(journal, dir.file("kept-journal"));
+    out = run(prefix + quote(db) + " " + quote(query) + " 2>&1", &status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << out;
+    EXPECT_EQ(out, "5\n");
+}
+
+// A journal of an unfinished transaction that others may write (as a file
+// planted in a shared folder may be) is not undone: the open is refused with
+// an error that names the journal and says what the user can do, and both
+// files stay as they are. Writable by its owner alone, the same journal is
+// the database's own.
+TEST(Vdbsql, AJournalOthersMayWriteIsNamedWithWhatToDo) {
+    ASSERT_TRUE(std::filesystem::exists(tool_path())) << "build the vdbsql tool first: " << tool_path();
+    ost_test::TempDir dir;
+    const std::string db = dir.file("t.db");
+    const std::string journal = dir.file("j1t.db");
+    const std::string prefix =
+        "TMP=" + quote(dir.path()) + " SMBASE=" + quote(env("OST_BASE_DIR")) + " " + quote(tool_path()) + " ";
+    int status = 0;
+    std::string out =
+        run(prefix + "@SYSTEM " + quote(dir.write("create.sql", "CREATE DATABASE '" + db + "'\n")) + " 2>&1", &status);
+    ASSERT_EQ(status, 0) << out;
+    out = run(prefix + quote(db) + " " +
+                  quote(dir.write("fill.sql", "CREATE TABLE t (a INTEGER)\nINSERT INTO t VALUES (5)\n")) + " 2>&1",
+              &status);
+    ASSERT_EQ(status, 0) << out;
+    ASSERT_EQ(chmod(db.c_str(), 0644), 0);
+    // An unfinished transaction: 'B', 'b', 'c'.
+    const std::vector<uint8_t> unfinished = {'V', 'D', 'B', 'J', 0, 1, 0, 1,  'B', 0, 0, 0, 8,
+                                             'b', 0, 0, 0, 13, 'c', 0, 0, 0, 18};
+    dir.write("j1t.db", unfinished);
+    ASSERT_EQ(chmod(journal.c_str(), 0666), 0);
+    const std::vector<uint8_t> file_before = ost_test::read_file(db);
+
+    const std::string query = dir.write("query.sql", "SELECT a FROM t\n");
+    out = run(prefix + quote(db) + " " + quote(query) + " 2>&1", &status);
+    EXPECT_EQ(WEXITSTATUS(status), 2) << out;
+    for (const std::string& text :
+         {"vdbsql: cannot open " + db + ": error 57: The journal " + journal +
+              " was made by a user who may not write the database, or users who may not write the database may "
+              "write it",
+          std::string("Check where the journal came from"),
+          std::string("remove it to open the database as it stands")}) {
+        EXPECT_NE(out.find(text), std::string::npos) << text << " in " << out;
+    }
+    EXPECT_EQ(ost_test::read_file(journal), unfinished);
+    EXPECT_EQ(ost_test::read_file(db), file_before);
+
+    ASSERT_EQ(chmod(journal.c_str(), 0600), 0);
     out = run(prefix + quote(db) + " " + quote(query) + " 2>&1", &status);
     EXPECT_EQ(WEXITSTATUS(status), 0) << out;
     EXPECT_EQ(out, "5\n");

@@ -173,10 +173,10 @@ TEST_F(JournalTest, RecordsAreWrittenTogetherAndBeforeTheDatabaseFile) {
     expect_after_reopen(db, range(0, 61));
 }
 
-// A commit marks its transaction by cutting the journal back to the header.
-// A journal that cannot be cut ends with a commit record instead, the commit
-// succeeds, and the next commit cuts it back again; an open finds both
-// transactions committed.
+// A commit marks its transaction with a commit record on the disk, then cuts
+// the journal back to the header. A journal that cannot be cut ends with
+// the commit record, the commit succeeds, and the next commit cuts it back
+// again; an open finds both transactions committed.
 VdbDatabase* g_uncut = nullptr;
 int refuse_journal_cut(OsIoOperation op, FILE* stream, size_t) {
     return op == OsIoOperation::truncate && g_uncut != nullptr && stream == g_uncut->journal ? EIO : 0;

@@ -471,7 +471,7 @@ TEST(VdbParser, RecordIsPreparedAgain) {
     EXPECT_EQ(st.pool.first, nullptr);
 }
 
-// Nesting is bounded: deep texts fail with code 1 instead of exhausting the
+// Nesting is bounded: deep texts fail with code 58 instead of exhausting the
 // stack, and so are the trees of chains of operators (a left-deep tree as
 // high as the chain is long) up to 1,000 levels, subqueries counted in;
 // long flat lists parse.
@@ -481,16 +481,16 @@ TEST(VdbParser, DeepNestingIsRefused) {
                std::string(static_cast<size_t>(n), ')');
     };
     EXPECT_EQ(Compiled(nested(200)).code, 0);
-    EXPECT_EQ(Compiled(nested(20000)).code, VDB_E_NOMEM);
+    EXPECT_EQ(Compiled(nested(20000)).code, VDB_E_TOO_DEEP);
     std::string nots;
     for (int i = 0; i < 20000; ++i) nots += "NOT ";
-    EXPECT_EQ(Compiled("SELECT a FROM t WHERE " + nots + "a = 1").code, VDB_E_NOMEM);
+    EXPECT_EQ(Compiled("SELECT a FROM t WHERE " + nots + "a = 1").code, VDB_E_TOO_DEEP);
     std::string values = "SELECT " + std::string(20000, '(') + "a" + std::string(20000, ')') + " FROM t";
-    EXPECT_EQ(Compiled(values).code, VDB_E_NOMEM);
+    EXPECT_EQ(Compiled(values).code, VDB_E_TOO_DEEP);
     std::string subqueries = "SELECT a FROM t";
     for (int i = 0; i < 2000; ++i) subqueries += " WHERE EXISTS (SELECT a FROM t";
     subqueries += std::string(2000, ')');
-    EXPECT_EQ(Compiled(subqueries).code, VDB_E_NOMEM);
+    EXPECT_EQ(Compiled(subqueries).code, VDB_E_TOO_DEEP);
 
     auto chain = [](int n, const char* op) {
         std::string text = "SELECT a FROM t WHERE a = 0";
@@ -499,19 +499,19 @@ TEST(VdbParser, DeepNestingIsRefused) {
     };
     // n operators make a tree n + 2 levels high (with the comparison's).
     EXPECT_EQ(Compiled(chain(VDB_TREE_MAX_HEIGHT - 2, "OR")).code, 0);
-    EXPECT_EQ(Compiled(chain(VDB_TREE_MAX_HEIGHT - 1, "OR")).code, VDB_E_NOMEM);
-    EXPECT_EQ(Compiled(chain(40000, "OR")).code, VDB_E_NOMEM);
-    EXPECT_EQ(Compiled(chain(40000, "AND")).code, VDB_E_NOMEM);
+    EXPECT_EQ(Compiled(chain(VDB_TREE_MAX_HEIGHT - 1, "OR")).code, VDB_E_TOO_DEEP);
+    EXPECT_EQ(Compiled(chain(40000, "OR")).code, VDB_E_TOO_DEEP);
+    EXPECT_EQ(Compiled(chain(40000, "AND")).code, VDB_E_TOO_DEEP);
     std::string sum = "SELECT a";
     for (int i = 0; i < 15000; ++i) sum += " + a";
-    EXPECT_EQ(Compiled(sum + " FROM t").code, VDB_E_NOMEM);
+    EXPECT_EQ(Compiled(sum + " FROM t").code, VDB_E_TOO_DEEP);
     std::string product = "SELECT a";
     for (int i = 0; i < 15000; ++i) product += " * a";
-    EXPECT_EQ(Compiled(product + " FROM t").code, VDB_E_NOMEM);
+    EXPECT_EQ(Compiled(product + " FROM t").code, VDB_E_TOO_DEEP);
     // A chain inside a subquery counts for the query around it.
     std::string inner = "SELECT a FROM t WHERE EXISTS (SELECT a FROM t WHERE a = 0";
     for (int i = 0; i < VDB_TREE_MAX_HEIGHT - VDB_SUBQUERY_HEIGHT - 2; ++i) inner += " OR a = 0";
-    EXPECT_EQ(Compiled(inner + ")").code, VDB_E_NOMEM);
+    EXPECT_EQ(Compiled(inner + ")").code, VDB_E_TOO_DEEP);
     std::string list = "SELECT a FROM t WHERE a IN (1";
     for (int i = 0; i < 20000; ++i) list += ", 1";
     EXPECT_EQ(Compiled(list + ")").code, 0);

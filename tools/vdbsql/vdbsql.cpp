@@ -23,8 +23,6 @@
 // is flushed first, so both in one place keep their order):
 //   error N: text                      the engine code of a failure and its text
 //   warning N: text                    a warning the statement or COMMIT raised
-//                                      (54: the commit was made, but the disk
-//                                      did not confirm that it is stored)
 //   vdbsql: ...                        notes of the tool itself
 // The texts come from the runtime's message file: SMMSGS when set, else
 // msgfile.bin in SMBASE; without it the codes stand alone (a note on standard
@@ -423,8 +421,8 @@ int main(int argc, char** argv) {
     while (std::getline(in, line)) session.line(g_utf8 ? utf8_to_cp1252(line) : line);
     session.end();
 
-    // Closing commits the open transaction: its failure, or the warning of
-    // a commit the disk did not confirm.
+    // Closing commits the open transaction: its failure, or a warning the
+    // close raised.
     rc = vdb_disconnect(db);
     if (rc != 0) note(code_line("error", rc));
     else if (vdb_warning != 0) note(code_line("warning", vdb_warning));
