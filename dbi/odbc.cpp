@@ -32,9 +32,10 @@ EngineRecord* odb_engine = nullptr;
 
 namespace {
 
-// The short escape form by default: the SQLite driver reads the long form
-// as a comment.
-int g_long_escape = 0;
+// The long escape form by default, the form of the ODBC standard; the driver
+// option "long_escape_seq" 0 gives the short form to drivers that read the
+// long one as a comment (those of SQLite and PostgreSQL do).
+int g_long_escape = 1;
 OdbcEnvBlock g_init_block;  // the global block while DMOP_INIT runs
 
 // Connection keywords, sorted; the code is the index into keyword_values.

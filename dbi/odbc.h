@@ -74,8 +74,8 @@ int odb_conn_string_absorb(ConnectionRecord* conn, const char* text, int reporte
 // asterisks (a diagnostic that echoes a connection string).
 std::string odb_mask_secrets(const char* text);
 
-// The escape form of date-time literals and outer joins: 1 long, 0 short
-// (the default; driver option "long_escape_seq").
+// The escape form of date-time literals and outer joins: 1 long (the
+// default), 0 short (driver option "long_escape_seq").
 int odb_long_escape();
 
 // Formats the date-time record (seconds, minutes, hours, day, month from 0,

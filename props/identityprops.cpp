@@ -290,7 +290,14 @@ int pr_widget_sync_set(PropRequest* r) {
     auto* group = static_cast<SyncGroup*>(object_of_kind(r, OBJ_KIND_SYNC_GROUP));
     if (group == nullptr) return PR_E_OBJID;
     if (group->header.owner != w->header.owner) return PR_E_BEYOND_SCREEN;
-    return sync_group_add(group, w) == 0 ? 0 : PR_E_PROP;
+    // The kinds a group refuses and a field of another screen are turned
+    // away above, so a refusal here is the group's shape (the array cannot
+    // show its rows) and anything else is a failed allocation.
+    switch (sync_group_add(group, w)) {
+        case 0: return 0;
+        case -2: return PR_E_PROP;
+        default: return PR_E_MALLOC;
+    }
 }
 
 // ---- Tab cards --------------------------------------------------------------------------------------

@@ -612,7 +612,7 @@ int pr_scale_range_set(PropRequest* r) {
     const char* text = r->str_value != nullptr ? r->str_value : "";
     const int code = r->property == P_MINIMUM_VALUE ? SCALE_ATTR_RANGEL : SCALE_ATTR_RANGEH;
     std::string stored = text;
-    if (text[0] != ':' && text[0] != '\0') {
+    if (text[0] != ':') {
         if (!scale_limit_ok(text, decimals)) return PR_E_PROP_VAL;
         stored = scale_limit_format(text, decimals);
         const int value = scale_parse_fixed(stored.c_str(), decimals);

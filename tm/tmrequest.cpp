@@ -171,6 +171,7 @@ const InstalledFunction kFunctions[] = {
     {"sm_i_get_tv_bi_data(s,i,s)", ifunc_of(sm_i_get_tv_bi_data), 0, IF_PROTOTYPED | IF_RETURNS_TEXT, 0, 0},
     {"sm_o_get_tv_bi_data(i,i,s)", ifunc_of(sm_o_get_tv_bi_data), 0, IF_PROTOTYPED | IF_RETURNS_TEXT, 0, 0},
     {"sm_tm_set_save_backward(i)", ifunc_of(sm_tm_set_save_backward), 0, IF_PROTOTYPED, 0, 0},
+    {"sm_tm_old_bi_context(i)", ifunc_of(sm_tm_old_bi_context), 0, IF_PROTOTYPED, 0, 0},
     // Export and import through the file "export.dat".
     {"sm_tm_export_data_fp()", ifunc_of(sm_tm_export_data_fp), 0, IF_PROTOTYPED, 0, 0},
     {"sm_tm_export_screen_data_fp()", ifunc_of(sm_tm_export_screen_data_fp), 0, IF_PROTOTYPED, 0, 0},

@@ -107,10 +107,14 @@ protected:
         ASSERT_EQ(dm_init(ODB_ENGINE_NAME, odb_support, 0, nullptr), 0);
         engine = dbi_engine_find(ODB_ENGINE_NAME);
         ASSERT_NE(engine, nullptr);
-        // The escape form is process-wide: each test starts with the default,
-        // the short one.
+        // The escape form is process-wide: the form the process started with
+        // is kept for the test of the default, then each test starts with the
+        // short form, the one the test drivers read.
+        if (initial_long_escape < 0) initial_long_escape = dm_get_driver_option(ODB_ENGINE_NAME, "long_escape_seq");
         ASSERT_EQ(dm_set_driver_option(ODB_ENGINE_NAME, "long_escape_seq", 0), 0);
     }
+    // The escape form before any test changed it; -1 until the first set-up.
+    static inline int initial_long_escape = -1;
     void TearDown() override {
         cursor_close();
         dbi_test::DbiTest::TearDown();

@@ -457,7 +457,7 @@ TEST_P(OdbcSource, TextTravelsInUtf8AndComesBackInTheCodePage) {
 
 // The escape forms of date literals and outer joins against the driver:
 // both drivers translate the short form; both read the long form as a
-// comment, which is why the short form is the default.
+// comment, which is why an application on them sets the short form.
 TEST_P(OdbcSource, EscapeFormsOfDatesAndOuterJoins) {
     ASSERT_EQ(declare("c"), 0);
     const std::string a = table("oja");

@@ -304,6 +304,12 @@ TEST_F(OdbcTexts, InitialisationFillsTheEngineRecord) {
     EXPECT_NE(odb_henv, nullptr);
 }
 
+// A process starts with the long escape form; a driver that reads only the
+// short one is what the option is for.
+TEST_F(OdbcTexts, TheLongEscapeFormIsTheDefault) {
+    EXPECT_EQ(initial_long_escape, 1);
+}
+
 TEST_F(OdbcTexts, OptionsItDoesNotKnowOrCannotTakeAreRefused) {
     EXPECT_EQ(dm_get_driver_option(ODB_ENGINE_NAME, "long_escape_seq"), 0);
     EXPECT_EQ(dm_set_driver_option(ODB_ENGINE_NAME, "long_escape_seq", 2), DM_ABORTED);

@@ -246,6 +246,18 @@ TEST_F(CoreScreen, InactiveOccurrenceIsSkipped) {
     EXPECT_EQ(sm_getcurno(), 2);
 }
 
+// A group whose rows a widget cannot show (it stands on the screen's last
+// line) refuses it, and the widget stays out of the group.
+TEST_F(CoreScreen, SyncGroupRefusesAWidgetThatCannotShowItsRows) {
+    ScreenBuilder b("short", 24, 80);
+    b.field("a", 1, 1, 5).array(3).field("b", 1, 10, 5).array(3).field("last", 24, 1, 5);
+    b.sync_group("rows", {1, 4});
+    ASSERT_NE(use(b), nullptr);
+    EXPECT_EQ(sm_prop_set_int(widget("last"), prop("sync_group"), sync_id("rows")), PR_E_PROP);
+    EXPECT_EQ(sm_prop_get_int(widget("last"), prop("sync_group")), 0);
+    EXPECT_EQ(sm_prop_get_int(widget("a"), prop("sync_group")), sync_id("rows"));
+}
+
 TEST_F(CoreScreen, MembershipAndListRows) {
     const ObjectId qty = widget("qty"), note = widget("note"), list = widget("list");
     const ObjectId orders = view_id("orders"), rows = sync_id("rows");

@@ -702,9 +702,26 @@ TEST_F(TmImages, UninstallingWithdrawsTheOfferedFunctions) {
             if (inst_name_compare(list[i].name, name) == 0) ++found;
         return found;
     };
-    const char* const offered[] = {"sm_bi_compare",       "sm_bi_getval",        "sm_i_get_bi_data",
-                                   "sm_o_get_bi_data",    "sm_i_get_tv_bi_data", "sm_o_get_tv_bi_data",
-                                   "sm_tm_set_save_backward"};
+    // The before-image functions, the two switches of the walks and the
+    // file forms of export and import (the stream forms take a caller's
+    // function and are called from C only).
+    const char* const offered[] = {"sm_bi_compare",
+                                   "sm_bi_getval",
+                                   "sm_i_get_bi_data",
+                                   "sm_o_get_bi_data",
+                                   "sm_i_get_tv_bi_data",
+                                   "sm_o_get_tv_bi_data",
+                                   "sm_tm_set_save_backward",
+                                   "sm_tm_old_bi_context",
+                                   "sm_tm_export_data_fp",
+                                   "sm_tm_export_screen_data_fp",
+                                   "sm_tm_export_tv_data_fp",
+                                   "sm_tm_export_sv_data_fp",
+                                   "sm_tm_import_data_fp",
+                                   "sm_tm_import_screen_data_fp",
+                                   "sm_tm_import_tv_data_fp",
+                                   "sm_tm_import_sv_data_fp",
+                                   "sm_tm_ap_exported"};
     tm_request_install(0);
     for (const char* name : offered) EXPECT_EQ(listed(name), 0) << name;
     EXPECT_EQ(listed("tm_test_other"), 1);
