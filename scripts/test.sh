@@ -7,8 +7,9 @@
 #    and the ODBC tests, whose run under valgrind's memcheck sees faults in the
 #    driver manager's and drivers' handles that the sanitizers cannot);
 #  - Debug with Clang, the sanitizers and the fuzzer's instrumentation (the
-#    whole tree, tests included), whose fuzz targets then run for a total time
-#    of about five minutes (scripts/fuzz.sh).
+#    libraries, the programs, the tools and the fuzz targets; the test
+#    programs and the benchmarks are the GCC builds' to compile), whose fuzz
+#    targets then run for a total time of about five minutes (scripts/fuzz.sh).
 # The builds share one ccache. The time each phase took is printed as it ends
 # and once more at the end.
 # Usage: bash scripts/test.sh [build-dir]   (the other builds go beside it)
@@ -92,8 +93,10 @@ phase "valgrind of the ODBC tests"
   ./test_odbc --gtest_brief=1)
 
 phase "build Debug, Clang, fuzzer"
+# The test programs, about half of what the tree compiles, are left out: the
+# GCC builds compile them, and the fuzz targets need only the libraries.
 CC=clang CXX=clang++ cmake -S "$here" -B "$build-fuzz" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DOST_FUZZ=ON \
-  -DOST_SANITIZE=ON -DOST_BENCH=ON -DOST_WERROR=ON
+  -DOST_SANITIZE=ON -DOST_TESTS=OFF -DOST_BENCH=OFF -DOST_WERROR=ON
 cmake --build "$build-fuzz" -j "$jobs"
 
 phase "fuzzing"
