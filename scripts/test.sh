@@ -78,8 +78,8 @@ pg_data=${OST_PG_DATA:-}
 (cd "$build" && ctest --output-on-failure -j "$jobs" --timeout 300)
 
 phase "build Release, GCC"
-# The test programs other than the ODBC tests are left out: the Debug builds
-# compile them.
+# The test programs other than the ODBC tests are left out: the GCC Debug
+# build compiles them.
 cmake -S "$here" -B "$build-release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DOST_BENCH=ON -DOST_WERROR=ON \
   -DOST_TEST_PROGRAMS=odbc
 cmake --build "$build-release" -j "$jobs"
@@ -93,8 +93,9 @@ phase "valgrind of the ODBC tests"
   ./test_odbc --gtest_brief=1)
 
 phase "build Debug, Clang, fuzzer"
-# The test programs, about half of what the tree compiles, are left out: the
-# GCC builds compile them, and the fuzz targets need only the libraries.
+# The test programs and the benchmarks, more than half of what the tree
+# compiles, are left out: the GCC builds compile them, and the fuzz targets
+# need only the libraries.
 CC=clang CXX=clang++ cmake -S "$here" -B "$build-fuzz" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DOST_FUZZ=ON \
   -DOST_SANITIZE=ON -DOST_TESTS=OFF -DOST_BENCH=OFF -DOST_WERROR=ON
 cmake --build "$build-fuzz" -j "$jobs"
