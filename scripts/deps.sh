@@ -2,7 +2,7 @@
 # Installs the Debian packages that building, running and testing need.
 # Runs once per machine: a stamp file records the package list installed.
 set -euo pipefail
-packages=(cmake ninja-build g++ clang ccache pkg-config
+packages=(cmake ninja-build g++ clang lld ccache pkg-config
           libgtest-dev libgmock-dev libbenchmark-dev
           zlib1g-dev libpng-dev libjpeg-dev libxml2-dev libhpdf-dev
           poppler-utils qpdf ghostscript fonts-dejavu-core

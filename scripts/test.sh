@@ -7,8 +7,9 @@
 #    and the ODBC tests, whose run under valgrind's memcheck sees faults in the
 #    driver manager's and drivers' handles that the sanitizers cannot);
 #  - Debug with Clang, the sanitizers and the fuzzer's instrumentation (the
-#    whole tree, tests included), whose fuzz targets then run for a total time
-#    of about five minutes (scripts/fuzz.sh).
+#    libraries, the programs, the tools and the fuzz targets; the test
+#    programs and the benchmarks are the GCC builds' to compile), whose fuzz
+#    targets then run for a total time of about five minutes (scripts/fuzz.sh).
 # The builds share one ccache. The time each phase took is printed as it ends
 # and once more at the end.
 # Usage: bash scripts/test.sh [build-dir]   (the other builds go beside it)
@@ -77,8 +78,8 @@ pg_data=${OST_PG_DATA:-}
 (cd "$build" && ctest --output-on-failure -j "$jobs" --timeout 300)
 
 phase "build Release, GCC"
-# The test programs other than the ODBC tests are left out: the Debug builds
-# compile them.
+# The test programs other than the ODBC tests are left out: the GCC Debug
+# build compiles them.
 cmake -S "$here" -B "$build-release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DOST_BENCH=ON -DOST_WERROR=ON \
   -DOST_TEST_PROGRAMS=odbc
 cmake --build "$build-release" -j "$jobs"
@@ -92,8 +93,11 @@ phase "valgrind of the ODBC tests"
   ./test_odbc --gtest_brief=1)
 
 phase "build Debug, Clang, fuzzer"
+# The test programs and the benchmarks, more than half of what the tree
+# compiles, are left out: the GCC builds compile them, and the fuzz targets
+# need only the libraries.
 CC=clang CXX=clang++ cmake -S "$here" -B "$build-fuzz" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DOST_FUZZ=ON \
-  -DOST_SANITIZE=ON -DOST_BENCH=ON -DOST_WERROR=ON
+  -DOST_SANITIZE=ON -DOST_TESTS=OFF -DOST_BENCH=OFF -DOST_WERROR=ON
 cmake --build "$build-fuzz" -j "$jobs"
 
 phase "fuzzing"
