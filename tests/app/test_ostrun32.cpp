@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -1008,6 +1009,97 @@ std::string database_answer(const std::string& folder, const std::string& statem
 }
 
 }  // namespace
+
+// The stock report of an empty stock table is one page that says so under
+// the report's headings, with a total of 0 and the page footer: the file F6
+// writes, and the page the viewer shows (not an empty file).
+TEST(Ostrun32, SampleReportOfNoItemsIsAPageThatSaysSo) {
+    if (!SampleSession::built()) GTEST_SKIP() << "the sample application is not built";
+    ost_test::TempDir work;
+    SampleSession s(work.path());
+    const auto& screen = s.screen();
+    ASSERT_TRUE(s.wait_shows("An item number from 1 to 9999")) << s.program().errors();
+    ASSERT_TRUE(s.type_until(kF6, "The report is in stockrep.txt.")) << screen.text();
+    const std::vector<uint8_t> report = ost_test::read_file(work.path() + "/stockrep.txt");
+    const std::string golden = env_dir("OST_SOURCE_DIR") + "/tests/fixtures/app/stockrep-empty.txt";
+    const std::vector<uint8_t> want = ost_test::read_file(golden);
+    EXPECT_EQ(std::string(report.begin(), report.end()), std::string(want.begin(), want.end())) << golden;
+    ASSERT_TRUE(s.type_until(kViewItem, "Page 1 of 1")) << screen.text();
+    EXPECT_TRUE(s.wait_shows("There are no stock items.")) << screen.text();
+    EXPECT_TRUE(screen.shows("Sample stock list")) << screen.text();
+    EXPECT_FALSE(screen.shows("Empty File")) << screen.text();
+    ASSERT_TRUE(s.type_until(kEsc, "Stock items")) << screen.text();
+    EXPECT_TRUE(end_from_stock(s));
+}
+
+namespace {
+
+// What is wrong with the pages of a stock report, or "": a page without an
+// item's line (only its headings and footer), or a letter's footer with no
+// line of its items before it on its page.
+std::string page_faults(const std::string& report) {
+    std::string faults;
+    size_t start = 0;
+    for (int page = 1; start <= report.size(); ++page) {
+        size_t end = report.find('\f', start);
+        if (end == std::string::npos) end = report.size();
+        const std::string text = report.substr(start, end - start);
+        bool items = false;
+        size_t at = 0;
+        while (at < text.size()) {
+            size_t eol = text.find('\n', at);
+            if (eol == std::string::npos) eol = text.size();
+            const std::string line = text.substr(at, eol - at);
+            const size_t first = line.find_first_not_of(' ');
+            if (first != std::string::npos && std::isdigit(static_cast<unsigned char>(line[first]))) items = true;
+            if (line.find("Items under") != std::string::npos && !items)
+                faults += "page " + std::to_string(page) + ": \"" + line + "\" before any item\n";
+            at = eol + 1;
+        }
+        if (!items) faults += "page " + std::to_string(page) + " holds no item\n";
+        start = end + 1;
+    }
+    return faults;
+}
+
+}  // namespace
+
+// However the items fall, every page of the stock report holds items, and a
+// letter's footer stays on the page of its last item: four items of four
+// letters, whose last footer meets the foot of the first page, and five pages
+// of letters of 3 to 5 items.
+TEST(Ostrun32, SampleReportKeepsEachFooterWithItsItems) {
+    if (!SampleSession::built()) GTEST_SKIP() << "the sample application is not built";
+    struct Case {
+        const char* what;
+        std::vector<int> per_letter;   // items of the letters A, B, ...
+        int pages;
+    };
+    const Case cases[] = {
+        {"one item under each of four letters", {1, 1, 1, 1}, 2},
+        {"3, 4 and 5 items under eight letters", {3, 4, 5, 3, 4, 5, 3, 4}, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ost_test::TempDir work;
+        SampleSession s(work.path());
+        const auto& screen = s.screen();
+        ASSERT_TRUE(s.wait_shows("An item number from 1 to 9999")) << s.program().errors();
+        std::string fill;
+        int item = 1;
+        for (size_t letter = 0; letter < c.per_letter.size(); ++letter)
+            for (int k = 0; k < c.per_letter[letter]; ++k, ++item)
+                fill += "INSERT INTO stock VALUES (" + std::to_string(item) + ", '" + std::string(1, char('A' + letter)) +
+                        "part " + std::to_string(k) + "', " + std::to_string(item) + ")\n";
+        EXPECT_EQ(database_answer(work.path(), fill).find("error"), std::string::npos);
+        ASSERT_TRUE(s.type_until(kF6, "The report is in stockrep.txt.")) << screen.text();
+        const std::vector<uint8_t> bytes = ost_test::read_file(work.path() + "/stockrep.txt");
+        const std::string report(bytes.begin(), bytes.end());
+        EXPECT_EQ(page_faults(report), "") << report;
+        EXPECT_EQ(std::count(report.begin(), report.end(), '\f') + 1, c.pages) << report;
+        EXPECT_TRUE(end_from_stock(s));
+    }
+}
 
 // In a UTF-8 terminal, text outside ASCII typed into a field is kept in the
 // runtime's code page (1252), one byte and one cell a character: the screen

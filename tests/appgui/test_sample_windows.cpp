@@ -1738,8 +1738,9 @@ TEST_F(SampleInWindows, HomeAndEndTurnTheViewersPages) {
     EXPECT_EQ(at_home, "Page 1 of 2");
 }
 
-// The report on an empty stock table: the viewer says so and carries the
-// report's title, not the title of the window below it.
+// The report on an empty stock table: the viewer shows its one page, which
+// says so, and carries the report's title, not the title of the window below
+// it.
 TEST_F(SampleInWindows, TheViewerOfAnEmptyReportCarriesTheReportsTitle) {
     bool titled = false, below_titled = false;
     std::string status;
@@ -1755,7 +1756,7 @@ TEST_F(SampleInWindows, TheViewerOfAnEmptyReportCarriesTheReportsTitle) {
     EXPECT_EQ(run(steps), 0);
     EXPECT_TRUE(titled);
     EXPECT_TRUE(below_titled);
-    EXPECT_EQ(status, "Empty File");
+    EXPECT_EQ(status, "Page 1 of 1");
 }
 
 // The list window: its lines are a scrolling array of one-line fields; the
