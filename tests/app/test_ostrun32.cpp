@@ -1064,6 +1064,47 @@ std::string page_faults(const std::string& report) {
 
 }  // namespace
 
+// Run a report (the system menu bar's Report): a path longer than the file
+// field is kept whole (the field shifts); "Print to a file" asks for the
+// output file's name and writes the report there instead of viewing it.
+TEST(Ostrun32, SampleRunAReportTakesALongPathAndPrintsToAFile) {
+    if (!SampleSession::built()) GTEST_SKIP() << "the sample application is not built";
+    ost_test::TempDir work;
+    const std::string folder = work.path() + "/a-folder-whose-long-name-makes-the-path-long";
+    std::filesystem::create_directory(folder);
+    const std::string library = folder + "/sample.lib";
+    std::filesystem::copy_file(env_dir("OST_BINARY_DIR") + "/examples/sample.lib", library);
+    ASSERT_GT(library.size(), 58u);
+    SampleSession s(work.path());
+    const auto& screen = s.screen();
+    ASSERT_TRUE(s.wait_shows("An item number from 1 to 9999")) << s.program().errors();
+    ASSERT_TRUE(s.type_until(kHome + "7" + kTab + "Bolts" + kTab + "120" + kF2, "Saved item 7.")) << screen.text();
+    ASSERT_TRUE(s.type_until(kCtrlF10 + kF10, "Report")) << screen.text();
+    const std::string bar = s.row_with("Report");
+    std::string to_report = kRight;
+    for (const char* item : {"Options", "Database", "Transaction", "Window"})
+        if (bar.find(item) != std::string::npos) to_report += kRight;
+    ASSERT_TRUE(s.type_until(to_report + "\r", "Run a report")) << screen.text();
+    ASSERT_TRUE(s.type_until("\r", "Send to")) << screen.text();
+    s.settle();
+    // The path, typed, shown from its end as the field shifts.
+    ASSERT_TRUE(s.type_until(library, "makes-the-path-long/sample.lib")) << screen.text();
+    s.type_and_settle(kTab);
+    // The send buttons: View, Print, Print to a file; Space chooses.
+    s.type_and_settle(kTab + kTab + kTab + kTab + " ");
+    EXPECT_TRUE(screen.shows("(x) Print to a file")) << screen.text();
+    ASSERT_TRUE(s.type_until("\r", "Print to file")) << screen.text();
+    const std::string output = work.path() + "/printed-report.txt";
+    ASSERT_TRUE(s.type_until(output + "\r", "Stock items")) << screen.text();
+    s.settle();
+    EXPECT_FALSE(screen.shows("Screen not found")) << screen.text();
+    EXPECT_FALSE(screen.shows("Page 1 of")) << screen.text();
+    const std::vector<uint8_t> printed = ost_test::read_file(output);
+    const std::string text(printed.begin(), printed.end());
+    EXPECT_NE(text.find("Bolts"), std::string::npos) << text;
+    EXPECT_TRUE(end_from_stock(s));
+}
+
 // However the items fall, every page of the stock report holds items, and a
 // letter's footer stays on the page of its last item: four items of four
 // letters, whose last footer meets the foot of the first page, and five pages
