@@ -1105,6 +1105,63 @@ TEST(Ostrun32, SampleRunAReportTakesALongPathAndPrintsToAFile) {
     EXPECT_TRUE(end_from_stock(s));
 }
 
+// The viewer's print dialog refuses a page range outside the report or
+// backwards, with a message, and stays open on the page to mend; a range of
+// the report's pages prints.
+TEST(Ostrun32, SampleViewerPrintRefusesARangeOutsideTheReport) {
+    if (!SampleSession::built()) GTEST_SKIP() << "the sample application is not built";
+    ost_test::TempDir work;
+    // The printer output is copied into the file "printed" of the work folder.
+    const std::string settings = work.path() + "/settings";
+    std::filesystem::create_directory(settings);
+    {
+        std::FILE* f = std::fopen((settings + "/dodivapr.ini").c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fprintf(f, "SPOOL_COMMAND %s/printed\nPIPE_OUTPUT 1\n", work.path().c_str());
+        std::fclose(f);
+    }
+    SampleSession s(work.path(), settings);
+    const auto& screen = s.screen();
+    ASSERT_TRUE(s.wait_shows("An item number from 1 to 9999")) << s.program().errors();
+    std::string fill;
+    for (int item = 1; item <= 25; ++item)
+        fill += "INSERT INTO stock VALUES (" + std::to_string(item) + ", 'Gear " + std::to_string(100 + item) + "', 1)\n";
+    EXPECT_EQ(database_answer(work.path(), fill).find("error"), std::string::npos);
+    ASSERT_TRUE(s.type_until(kViewItem, "Page 1 of 3")) << screen.text();
+    // File, Print...: Printer, All pages, Pages from (Space chooses it), then
+    // the first and the last page.
+    const std::string print_dialog = kF10 + kRight + "\r" + kDown + kDown + "\r";
+    const struct {
+        const char* from;
+        const char* to;
+        const char* said;
+    } refused[] = {
+        {"12", "3", "The pages are numbered from 1 to 3."},
+        {"3", "2", "The first page comes after the last page."},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(std::string(r.from) + " to " + r.to);
+        ASSERT_TRUE(s.type_until(print_dialog, "Generic Printer")) << screen.text();
+        s.type_and_settle(kTab + kTab + " " + kTab + r.from + kTab + r.to);
+        ASSERT_TRUE(s.type_until("\r", r.said)) << screen.text();
+        s.type_and_settle(" ");
+        EXPECT_TRUE(screen.shows("Pages from")) << screen.text();   // the dialog stays
+        EXPECT_FALSE(screen.shows("The report was printed.")) << screen.text();
+        ASSERT_TRUE(s.type_until(kEsc, "Page 1 of 3")) << screen.text();
+        EXPECT_TRUE(s.wait_gone("Pages from")) << screen.text();
+    }
+    ASSERT_TRUE(s.type_until(print_dialog, "Generic Printer")) << screen.text();
+    s.type_and_settle(kTab + kTab + " " + kTab + "2" + kTab + "3");
+    ASSERT_TRUE(s.type_until("\r", "The report was printed.")) << screen.text();
+    const std::vector<uint8_t> bytes = ost_test::read_file(work.path() + "/printed");
+    const std::string printed(bytes.begin(), bytes.end());
+    EXPECT_EQ(printed.find("Gear 101"), std::string::npos) << printed;   // pages 2 and 3 only
+    EXPECT_NE(printed.find("Gear 112"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("Gear 125"), std::string::npos) << printed;
+    ASSERT_TRUE(s.type_until(kEsc, "Stock items")) << screen.text();
+    EXPECT_TRUE(end_from_stock(s));
+}
+
 // However the items fall, every page of the stock report holds items, and a
 // letter's footer stays on the page of its last item: four items of four
 // letters, whose last footer meets the foot of the first page, and five pages
