@@ -101,6 +101,14 @@ void install_functions() {
     sm_install(IK_SCREEN_FUNCS, kScreen, &count);
 }
 
+// The send mode the dialog's buttons show: the item of "sendgrp" that is
+// selected (1 view, 2 print, 3 print to a file); view when none is.
+int send_mode_shown() {
+    for (int mode : {kSendView, kSendPrint, kSendToFile})
+        if (sm_isselected("sendgrp", mode) == 1) return mode;
+    return kSendView;
+}
+
 }  // namespace
 
 RwBrowseChoices& rw_browse_choices() { return g; }
@@ -251,8 +259,7 @@ extern "C" int sm_rw_browse_filebox(const char* filter, const char* title) {
 extern "C" int sm_rw_browse_run(const char* text) {
     (void)text;
     g.no_warnings = sm_isselected("nowarnings", 1) == 1 ? 1 : 0;
-    const int mode = sm_n_gval("sendgrp");
-    g.send_mode = mode > 0 ? mode : kSendView;
+    g.send_mode = send_mode_shown();
     g.file = field_text("smrwfile");
     g.report = field_text("smrwrpt");
     // A report chosen from a list made for another file, or for the
@@ -326,10 +333,12 @@ extern "C" int sm_rw_brwbin_entry(const char* screen, int flags) {
     if ((flags & K_EXPOSE) != 0) return 0;
     if (g.no_warnings) sm_select("nowarnings", 1);
     else sm_deselect("nowarnings", 1);
-    if (g.send_mode > 0) sm_select("sendgrp", g.send_mode);
+    // A dialog not used yet sends to the viewer, as its command does: its
+    // buttons show that, and "Printer setup" follows the mode shown.
+    sm_select("sendgrp", g.send_mode > 0 ? g.send_mode : kSendView);
     sm_n_putfield("smrwfile", g.file.c_str());
     sm_rw_browse_dropdown();
     if (!g.report.empty()) sm_n_putfield("smrwrpt", g.report.c_str());
-    sm_prop_set_int(sm_prop_id("printer_setup"), kPropertyActive, g.send_mode != kSendView ? 1 : 0);
+    sm_prop_set_int(sm_prop_id("printer_setup"), kPropertyActive, send_mode_shown() != kSendView ? 1 : 0);
     return 0;
 }

@@ -461,13 +461,38 @@ extern "C" int sm_rw_view_printer_entry(const char* screen, int flags) {
     return 0;
 }
 
+namespace {
+
+// A page range of the viewer's document: its pages, the first not after the
+// last. Another range is refused with a message and the cursor goes to the
+// page to mend; false then.
+bool range_accepted(int from, int to) {
+    MetafileReader* reader = viewer_reader();
+    const int count = reader != nullptr ? metafile_page_info(reader, 0) : 0;
+    const bool from_in = from >= 1 && from <= count;
+    const bool to_in = to >= 1 && to <= count;
+    if (from_in && to_in && from <= to) return true;
+    const std::string why = !from_in || !to_in
+                                ? "The pages are numbered from 1 to " + std::to_string(count) + "."
+                                : "The first page comes after the last page.";
+    sm_n_gofield(from_in && !to_in ? "topage" : "frompage");
+    sm_emsg(why.c_str());
+    return false;
+}
+
+}  // namespace
+
 extern "C" int sm_rw_view_printer_ok(void) {
+    const bool range = sm_isselected("range", 2) == 1;
+    const int from = sm_n_intval("frompage");
+    const int to = sm_n_intval("topage");
+    if (range && !range_accepted(from, to)) return 0;
     g.label = field_text("driver");
     rw_printer_derive(&g);
-    g.from = sm_n_intval("frompage");
-    g.to = sm_n_intval("topage");
+    g.from = from;
+    g.to = to;
     g.to_file = sm_isselected("printtofile", 1) == 1;
-    g.range = sm_isselected("range", 2) == 1;
+    g.range = range;
     sm_ungetkey(APP2);
     sm_ungetkey(CLWIN);
     return 0;

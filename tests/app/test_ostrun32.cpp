@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -1008,6 +1009,195 @@ std::string database_answer(const std::string& folder, const std::string& statem
 }
 
 }  // namespace
+
+// The stock report of an empty stock table is one page that says so under
+// the report's headings, with a total of 0 and the page footer: the file F6
+// writes, and the page the viewer shows (not an empty file).
+TEST(Ostrun32, SampleReportOfNoItemsIsAPageThatSaysSo) {
+    if (!SampleSession::built()) GTEST_SKIP() << "the sample application is not built";
+    ost_test::TempDir work;
+    SampleSession s(work.path());
+    const auto& screen = s.screen();
+    ASSERT_TRUE(s.wait_shows("An item number from 1 to 9999")) << s.program().errors();
+    ASSERT_TRUE(s.type_until(kF6, "The report is in stockrep.txt.")) << screen.text();
+    const std::vector<uint8_t> report = ost_test::read_file(work.path() + "/stockrep.txt");
+    const std::string golden = env_dir("OST_SOURCE_DIR") + "/tests/fixtures/app/stockrep-empty.txt";
+    const std::vector<uint8_t> want = ost_test::read_file(golden);
+    EXPECT_EQ(std::string(report.begin(), report.end()), std::string(want.begin(), want.end())) << golden;
+    ASSERT_TRUE(s.type_until(kViewItem, "Page 1 of 1")) << screen.text();
+    EXPECT_TRUE(s.wait_shows("There are no stock items.")) << screen.text();
+    EXPECT_TRUE(screen.shows("Sample stock list")) << screen.text();
+    EXPECT_FALSE(screen.shows("Empty File")) << screen.text();
+    ASSERT_TRUE(s.type_until(kEsc, "Stock items")) << screen.text();
+    EXPECT_TRUE(end_from_stock(s));
+}
+
+namespace {
+
+// What is wrong with the pages of a stock report, or "": a page without an
+// item's line (only its headings and footer), or a letter's footer with no
+// line of its items before it on its page.
+std::string page_faults(const std::string& report) {
+    std::string faults;
+    size_t start = 0;
+    for (int page = 1; start <= report.size(); ++page) {
+        size_t end = report.find('\f', start);
+        if (end == std::string::npos) end = report.size();
+        const std::string text = report.substr(start, end - start);
+        bool items = false;
+        size_t at = 0;
+        while (at < text.size()) {
+            size_t eol = text.find('\n', at);
+            if (eol == std::string::npos) eol = text.size();
+            const std::string line = text.substr(at, eol - at);
+            const size_t first = line.find_first_not_of(' ');
+            if (first != std::string::npos && std::isdigit(static_cast<unsigned char>(line[first]))) items = true;
+            if (line.find("Items under") != std::string::npos && !items)
+                faults += "page " + std::to_string(page) + ": \"" + line + "\" before any item\n";
+            at = eol + 1;
+        }
+        if (!items) faults += "page " + std::to_string(page) + " holds no item\n";
+        start = end + 1;
+    }
+    return faults;
+}
+
+}  // namespace
+
+// Run a report (the system menu bar's Report): a path longer than the file
+// field is kept whole (the field shifts); "Print to a file" asks for the
+// output file's name and writes the report there instead of viewing it.
+TEST(Ostrun32, SampleRunAReportTakesALongPathAndPrintsToAFile) {
+    if (!SampleSession::built()) GTEST_SKIP() << "the sample application is not built";
+    ost_test::TempDir work;
+    const std::string folder = work.path() + "/a-folder-whose-long-name-makes-the-path-long";
+    std::filesystem::create_directory(folder);
+    const std::string library = folder + "/sample.lib";
+    std::filesystem::copy_file(env_dir("OST_BINARY_DIR") + "/examples/sample.lib", library);
+    ASSERT_GT(library.size(), 58u);
+    SampleSession s(work.path());
+    const auto& screen = s.screen();
+    ASSERT_TRUE(s.wait_shows("An item number from 1 to 9999")) << s.program().errors();
+    ASSERT_TRUE(s.type_until(kHome + "7" + kTab + "Bolts" + kTab + "120" + kF2, "Saved item 7.")) << screen.text();
+    ASSERT_TRUE(s.type_until(kCtrlF10 + kF10, "Report")) << screen.text();
+    const std::string bar = s.row_with("Report");
+    std::string to_report = kRight;
+    for (const char* item : {"Options", "Database", "Transaction", "Window"})
+        if (bar.find(item) != std::string::npos) to_report += kRight;
+    ASSERT_TRUE(s.type_until(to_report + "\r", "Run a report")) << screen.text();
+    ASSERT_TRUE(s.type_until("\r", "Send to")) << screen.text();
+    s.settle();
+    // The path, typed, shown from its end as the field shifts.
+    ASSERT_TRUE(s.type_until(library, "makes-the-path-long/sample.lib")) << screen.text();
+    s.type_and_settle(kTab);
+    // The send buttons: View, Print, Print to a file; Space chooses.
+    s.type_and_settle(kTab + kTab + kTab + kTab + " ");
+    EXPECT_TRUE(screen.shows("(x) Print to a file")) << screen.text();
+    ASSERT_TRUE(s.type_until("\r", "Print to file")) << screen.text();
+    const std::string output = work.path() + "/printed-report.txt";
+    ASSERT_TRUE(s.type_until(output + "\r", "Stock items")) << screen.text();
+    s.settle();
+    EXPECT_FALSE(screen.shows("Screen not found")) << screen.text();
+    EXPECT_FALSE(screen.shows("Page 1 of")) << screen.text();
+    const std::vector<uint8_t> printed = ost_test::read_file(output);
+    const std::string text(printed.begin(), printed.end());
+    EXPECT_NE(text.find("Bolts"), std::string::npos) << text;
+    EXPECT_TRUE(end_from_stock(s));
+}
+
+// The viewer's print dialog refuses a page range outside the report or
+// backwards, with a message, and stays open on the page to mend; a range of
+// the report's pages prints.
+TEST(Ostrun32, SampleViewerPrintRefusesARangeOutsideTheReport) {
+    if (!SampleSession::built()) GTEST_SKIP() << "the sample application is not built";
+    ost_test::TempDir work;
+    // The printer output is copied into the file "printed" of the work folder.
+    const std::string settings = work.path() + "/settings";
+    std::filesystem::create_directory(settings);
+    {
+        std::FILE* f = std::fopen((settings + "/dodivapr.ini").c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fprintf(f, "SPOOL_COMMAND %s/printed\nPIPE_OUTPUT 1\n", work.path().c_str());
+        std::fclose(f);
+    }
+    SampleSession s(work.path(), settings);
+    const auto& screen = s.screen();
+    ASSERT_TRUE(s.wait_shows("An item number from 1 to 9999")) << s.program().errors();
+    std::string fill;
+    for (int item = 1; item <= 25; ++item)
+        fill += "INSERT INTO stock VALUES (" + std::to_string(item) + ", 'Gear " + std::to_string(100 + item) + "', 1)\n";
+    EXPECT_EQ(database_answer(work.path(), fill).find("error"), std::string::npos);
+    ASSERT_TRUE(s.type_until(kViewItem, "Page 1 of 3")) << screen.text();
+    // File, Print...: Printer, All pages, Pages from (Space chooses it), then
+    // the first and the last page.
+    const std::string print_dialog = kF10 + kRight + "\r" + kDown + kDown + "\r";
+    const struct {
+        const char* from;
+        const char* to;
+        const char* said;
+    } refused[] = {
+        {"12", "3", "The pages are numbered from 1 to 3."},
+        {"3", "2", "The first page comes after the last page."},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(std::string(r.from) + " to " + r.to);
+        ASSERT_TRUE(s.type_until(print_dialog, "Generic Printer")) << screen.text();
+        s.type_and_settle(kTab + kTab + " " + kTab + r.from + kTab + r.to);
+        ASSERT_TRUE(s.type_until("\r", r.said)) << screen.text();
+        s.type_and_settle(" ");
+        EXPECT_TRUE(screen.shows("Pages from")) << screen.text();   // the dialog stays
+        EXPECT_FALSE(screen.shows("The report was printed.")) << screen.text();
+        ASSERT_TRUE(s.type_until(kEsc, "Page 1 of 3")) << screen.text();
+        EXPECT_TRUE(s.wait_gone("Pages from")) << screen.text();
+    }
+    ASSERT_TRUE(s.type_until(print_dialog, "Generic Printer")) << screen.text();
+    s.type_and_settle(kTab + kTab + " " + kTab + "2" + kTab + "3");
+    ASSERT_TRUE(s.type_until("\r", "The report was printed.")) << screen.text();
+    const std::vector<uint8_t> bytes = ost_test::read_file(work.path() + "/printed");
+    const std::string printed(bytes.begin(), bytes.end());
+    EXPECT_EQ(printed.find("Gear 101"), std::string::npos) << printed;   // pages 2 and 3 only
+    EXPECT_NE(printed.find("Gear 112"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("Gear 125"), std::string::npos) << printed;
+    ASSERT_TRUE(s.type_until(kEsc, "Stock items")) << screen.text();
+    EXPECT_TRUE(end_from_stock(s));
+}
+
+// However the items fall, every page of the stock report holds items, and a
+// letter's footer stays on the page of its last item: four items of four
+// letters, whose last footer meets the foot of the first page, and five pages
+// of letters of 3 to 5 items.
+TEST(Ostrun32, SampleReportKeepsEachFooterWithItsItems) {
+    if (!SampleSession::built()) GTEST_SKIP() << "the sample application is not built";
+    struct Case {
+        const char* what;
+        std::vector<int> per_letter;   // items of the letters A, B, ...
+        int pages;
+    };
+    const Case cases[] = {
+        {"one item under each of four letters", {1, 1, 1, 1}, 2},
+        {"3, 4 and 5 items under eight letters", {3, 4, 5, 3, 4, 5, 3, 4}, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ost_test::TempDir work;
+        SampleSession s(work.path());
+        const auto& screen = s.screen();
+        ASSERT_TRUE(s.wait_shows("An item number from 1 to 9999")) << s.program().errors();
+        std::string fill;
+        int item = 1;
+        for (size_t letter = 0; letter < c.per_letter.size(); ++letter)
+            for (int k = 0; k < c.per_letter[letter]; ++k, ++item)
+                fill += "INSERT INTO stock VALUES (" + std::to_string(item) + ", '" + std::string(1, char('A' + letter)) +
+                        "part " + std::to_string(k) + "', " + std::to_string(item) + ")\n";
+        EXPECT_EQ(database_answer(work.path(), fill).find("error"), std::string::npos);
+        ASSERT_TRUE(s.type_until(kF6, "The report is in stockrep.txt.")) << screen.text();
+        const std::vector<uint8_t> bytes = ost_test::read_file(work.path() + "/stockrep.txt");
+        const std::string report(bytes.begin(), bytes.end());
+        EXPECT_EQ(page_faults(report), "") << report;
+        EXPECT_EQ(std::count(report.begin(), report.end(), '\f') + 1, c.pages) << report;
+        EXPECT_TRUE(end_from_stock(s));
+    }
+}
 
 // In a UTF-8 terminal, text outside ASCII typed into a field is kept in the
 // runtime's code page (1252), one byte and one cell a character: the screen

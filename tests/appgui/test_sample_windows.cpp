@@ -25,6 +25,7 @@
 #include "foundation/pngimage.h"
 #include "foundation/startup.h"
 #include "foundation/statusbar.h"
+#include "interaction/selgroup.h"
 #include "mswin/mwcontext.h"
 #include "mswin/mwform.h"
 #include "mswin/mwgridhost.h"
@@ -1538,6 +1539,46 @@ TEST_F(SampleInWindows, RunAReportRunsTheReportOfTheLibraryChosenInTheFileBox) {
     EXPECT_EQ(viewer_status.rfind("Page 1 of ", 0), 0u) << viewer_status;
 }
 
+// "Run a report" with "Print to a file" clicked: Run asks for the output
+// file's name (Enter accepts it) and prints the report into that file, with
+// no viewer.
+TEST_F(SampleInWindows, RunAReportPrintsToTheFileItAsksFor) {
+    const std::string library = examples_ + "/sample.lib";
+    const std::string output = work_.path() + "/stock-report";
+    bool to_file = false;
+    std::string asked, after;
+    winsys::Script steps;
+    steps.type("7").key(VK_TAB).type("Bolts").key(VK_TAB).type("120").key(VK_F2);
+    steps.key(VK_F10, winsys::kCtrl);
+    steps.menu("Report/Run a report...");
+    steps.key(VK_F4).answer_file(library);
+    // A click on "Print to a file" (the dialog's sixth field) chooses it.
+    steps.click(std::string("ostdlg\"Run a report\"/button#6")).check([&] {
+        to_file = sm_isselected("sendgrp", 3) == 1;
+    });
+    steps.key(VK_RETURN).check([&] {
+        ScreenRecord* s = scr_current();
+        asked = s != nullptr && s->name != nullptr ? s->name : "";
+    });
+    steps.type(output).key(VK_RETURN).check([&] {
+        ScreenRecord* s = scr_current();
+        after = s != nullptr && s->name != nullptr ? s->name : "";
+    });
+    steps.key(VK_F4, winsys::kAlt).key(VK_RETURN);
+    EXPECT_EQ(run(steps), 0);
+    EXPECT_TRUE(to_file);
+    EXPECT_EQ(asked, "dodivafn");
+    EXPECT_NE(after, "dodiva");
+    // The printer's document went to that file: the report's pages.
+    std::string outputs;
+    size_t pages = 0;
+    for (const winsys::PrintedDocument& d : winsys::printed_documents()) {
+        outputs += d.output + " ";
+        if (d.output == output) pages = d.pages.size();
+    }
+    EXPECT_EQ(pages, 1u) << outputs;
+}
+
 // Tab into the quantity selects its value; "x", which its digits-only check
 // refuses, changes nothing and rings the bell: the value stays, and F2 saves
 // it as it was.
@@ -1738,8 +1779,9 @@ TEST_F(SampleInWindows, HomeAndEndTurnTheViewersPages) {
     EXPECT_EQ(at_home, "Page 1 of 2");
 }
 
-// The report on an empty stock table: the viewer says so and carries the
-// report's title, not the title of the window below it.
+// The report on an empty stock table: the viewer shows its one page, which
+// says so, and carries the report's title, not the title of the window below
+// it.
 TEST_F(SampleInWindows, TheViewerOfAnEmptyReportCarriesTheReportsTitle) {
     bool titled = false, below_titled = false;
     std::string status;
@@ -1755,7 +1797,7 @@ TEST_F(SampleInWindows, TheViewerOfAnEmptyReportCarriesTheReportsTitle) {
     EXPECT_EQ(run(steps), 0);
     EXPECT_TRUE(titled);
     EXPECT_TRUE(below_titled);
-    EXPECT_EQ(status, "Empty File");
+    EXPECT_EQ(status, "Page 1 of 1");
 }
 
 // The list window: its lines are a scrolling array of one-line fields; the

@@ -416,6 +416,48 @@ TEST_F(PrintDialog, ADevModeAndPageRangeGivenComeBack) {
     release(pd);
 }
 
+// A page range outside the document's pages or backwards is refused with a
+// message box, and the dialog stays open; a range within them is taken.
+TEST_F(PrintDialog, ARangeOutsideThePagesOrBackwardsIsRefused) {
+    struct Case {
+        const char* what;
+        int from, to;
+        const char* said;   // the message, or null when the range is taken
+    };
+    const Case cases[] = {
+        {"past the last page", 12, 3, "does not lie within the page range"},
+        {"the last page past the end", 2, 9, "does not lie within the page range"},
+        {"backwards", 3, 2, "first page comes after the last page"},
+        {"within the pages", 2, 3, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PRINTDLGA pd = record(PD_RETURNDC);
+        pd.nMinPage = 1;
+        pd.nMaxPage = 8;
+        pd.nFromPage = 1;
+        pd.nToPage = 8;
+        winsys::Script s;
+        s.answer_print("winsys printer", c.from, c.to);
+        // Refused: OK on the message, then the dialog is cancelled.
+        if (c.said != nullptr) s.answer_box(IDOK).answer_print(winsys::cancel);
+        winsys::play(s);
+        const size_t boxes_before = winsys::message_boxes().size();
+        EXPECT_EQ(PrintDlgA(&pd), c.said == nullptr ? TRUE : FALSE);
+        const auto& boxes = winsys::message_boxes();
+        if (c.said != nullptr) {
+            ASSERT_EQ(boxes.size(), boxes_before + 1);
+            EXPECT_NE(boxes.back().text.find(c.said), std::string::npos) << boxes.back().text;
+        } else {
+            EXPECT_EQ(boxes.size(), boxes_before);
+            EXPECT_EQ(pd.nFromPage, 2);
+            EXPECT_EQ(pd.nToPage, 3);
+        }
+        EXPECT_EQ(winsys::steps_left(), 0u);
+        release(pd);
+    }
+}
+
 TEST_F(PrintDialog, DefaultAndStructureFailuresAreReported) {
     PRINTDLGA pd = record(PD_RETURNDEFAULT);
     pd.lStructSize = 66;

@@ -328,6 +328,29 @@ TEST_F(Controls, ButtonsTakeTheParentsBrushAndDrawBoxesAtTheCheckBoxSize) {
     }
 }
 
+// A check box or radio button without a text of its own (its label is a
+// separate static) still shows the focus: a dotted frame round its box.
+TEST_F(Controls, AButtonWithoutTextShowsTheFocusRoundItsBox) {
+    int id = 40;
+    for (DWORD style : {DWORD(BS_CHECKBOX), DWORD(BS_RADIOBUTTON)}) {
+        SCOPED_TRACE(style);
+        HWND b = make("Button", "", style | WS_TABSTOP, ++id, {10, 10, 40, 40});
+        HWND other = make("Button", "Other", BS_PUSHBUTTON | WS_TABSTOP, ++id, {60, 10, 140, 40});
+        SetFocus(other);
+        repaint(b);
+        const winsys::Image before = winsys::snapshot(b);
+        SetFocus(b);
+        repaint(b);
+        const winsys::Image after = winsys::snapshot(b);
+        ASSERT_EQ(before.pixels.size(), after.pixels.size());
+        int changed = 0;
+        for (size_t k = 0; k < before.pixels.size(); ++k) changed += before.pixels[k] != after.pixels[k] ? 1 : 0;
+        EXPECT_GT(changed, 8);
+        DestroyWindow(other);
+        DestroyWindow(b);
+    }
+}
+
 // ---- Static texts --------------------------------------------------------------------------
 
 TEST_F(Controls, StaticTextsArePlacedAsTheirStylesSay) {

@@ -1068,6 +1068,15 @@ private:
             }
             f.scrolls = true;
             f.maximum = value;
+        } else if (keyword == "shift") {
+            // A value longer than the field: the field shows a part of it and
+            // shifts sideways as the cursor moves.
+            if (!arity(tokens, 1, 2, "shift LENGTH [INCREMENT]")) return;
+            int increment = 1;
+            if (!number(tokens[1], f.length, kByteMax, "shift length", &value)) return;
+            if (tokens.size() == 3 && !number(tokens[2], 1, kByteMax, "shift increment", &increment)) return;
+            f.shift_length = value;
+            f.shift_increment = increment;
         } else if (keyword == "step") {
             if (!arity(tokens, 1, 1, "step N") || !number(tokens[1], 1, kByteMax, "step", &value)) return;
             f.scrolls = true;
@@ -1360,6 +1369,7 @@ ost_test::ScreenPtr build_screen(const ScrSource& source, ost_test::ReportBuilde
         const int widget = f.widget == WT_TEXT && grid_columns.count(f.name) != 0 ? kGridTextWidget : f.widget;
         b.widget(widget).hidden(f.hidden).attribute(f.attribute);
         if (f.scrolls) b.scrolling(f.maximum, f.step, f.circular);
+        if (f.shift_length > 0) b.shift(f.shift_length, f.shift_increment);
         if (!f.value.empty()) b.value(1, f.value);
         for (const ScrSourceItem& item : f.items) b.attr_bytes(item.code, item.data);
     }

@@ -43,6 +43,8 @@
 //     circular                  scrolling past either end continues at the
 //                               other; step and circular also make the field
 //                               a scrolling array, of unlimited maximum
+//     shift 255 8               a value of up to 255 characters in a shorter
+//                               field, which shifts sideways by 8 (default 1)
 //     widget push_button        text, dynamic_label, push_button, toggle_button,
 //                               radio_button, check_box, option_menu, list_box,
 //                               combo_box
@@ -182,6 +184,8 @@ struct ScrSourceField {
     int maximum = 0;              // its maximum occurrences, 0 unlimited
     int step = 0;                 // its page step, 0 the default
     bool circular = false;
+    int shift_length = 0;         // a shifting field: the whole value's length, 0 none
+    int shift_increment = 0;      // characters it shifts by
     std::vector<ScrSourceItem> items;
     std::string value;            // the first occurrence's text when the screen opens
     // Report settings: whether the source gives any, the value kind, the

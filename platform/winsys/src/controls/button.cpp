@@ -154,6 +154,13 @@ void paint(HWND hwnd, HDC dc, UINT action) {
             const int h = calc.bottom - calc.top;
             RECT focus{calc.left - 1, (client.bottom - h) / 2 - 1, calc.right + 1, (client.bottom - h) / 2 + h + 1};
             DrawFocusRect(dc, &focus);
+        } else if (s->focus) {
+            // A box without a text of its own (its label stands beside it):
+            // the mark goes round the box, so that the focus still shows.
+            RECT focus = box;
+            InflateRect(&focus, 2, 2);
+            IntersectRect(&focus, &focus, &client);
+            DrawFocusRect(dc, &focus);
         }
     }
     RestoreDC(dc, saved);

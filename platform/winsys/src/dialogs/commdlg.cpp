@@ -559,17 +559,35 @@ INT_PTR print_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
                     flags = (flags & ~PD_PRINTTOFILE) | (IsDlgButtonChecked(hwnd, chx1) == 1 ? PD_PRINTTOFILE : 0);
                 }
                 if (LOWORD(wparam) == IDOK && choice != nullptr && GetDlgItem(hwnd, rad3) != nullptr) {
-                    // The range chosen, kept within the pages offered.
+                    // The range chosen: pages of the document, the first
+                    // not after the last. Another range is refused with a
+                    // message, and the dialog stays open on the page to mend.
                     PRINTDLGA* pd = choice->pd;
                     const bool pages = IsDlgButtonChecked(hwnd, rad3) == 1;
-                    pd->Flags = (pd->Flags & ~PD_PAGENUMS) | (pages ? PD_PAGENUMS : 0);
                     if (pages) {
-                        auto clamp = [pd](UINT page) {
-                            return static_cast<WORD>(std::clamp<UINT>(page, pd->nMinPage, std::max(pd->nMinPage, pd->nMaxPage)));
-                        };
-                        pd->nFromPage = clamp(GetDlgItemInt(hwnd, edt2, nullptr, FALSE));
-                        pd->nToPage = std::max(pd->nFromPage, clamp(GetDlgItemInt(hwnd, edt3, nullptr, FALSE)));
+                        const UINT low = pd->nMinPage;
+                        const UINT high = std::max(pd->nMinPage, pd->nMaxPage);
+                        BOOL from_ok = FALSE, to_ok = FALSE;
+                        const UINT from = GetDlgItemInt(hwnd, edt2, &from_ok, FALSE);
+                        const UINT to = GetDlgItemInt(hwnd, edt3, &to_ok, FALSE);
+                        const bool from_in = from_ok && from >= low && from <= high;
+                        const bool to_in = to_ok && to >= low && to <= high;
+                        if (!from_in || !to_in || from > to) {
+                            const std::string why =
+                                !from_in || !to_in
+                                    ? "This value does not lie within the page range.\nType a number from " +
+                                          std::to_string(low) + " to " + std::to_string(high) + "."
+                                    : "The first page comes after the last page.\nType a first page no higher than the last.";
+                            MessageBoxA(hwnd, why.c_str(), "Print", MB_OK | MB_ICONEXCLAMATION);
+                            HWND wrong = GetDlgItem(hwnd, from_in && !to_in ? edt3 : edt2);
+                            SetFocus(wrong);
+                            SendMessageA(wrong, EM_SETSEL, 0, -1);
+                            return TRUE;
+                        }
+                        pd->nFromPage = static_cast<WORD>(from);
+                        pd->nToPage = static_cast<WORD>(to);
                     }
+                    pd->Flags = (pd->Flags & ~PD_PAGENUMS) | (pages ? PD_PAGENUMS : 0);
                 }
                 EndDialog(hwnd, LOWORD(wparam));
                 return TRUE;
