@@ -261,6 +261,10 @@ std::string expanded(const char* text) {
 // The operating-system command of a "!" control string, expanded with the
 // quoting of the system statement.
 void run_command(const char* text) {
+    // The command is what follows the '!'; a "!:cmd" is then the application's
+    // whole command, as it stands.
+    while (*text == ' ' || *text == '\t') ++text;
+    if (*text == '!') ++text;
     char* out = nullptr;
     int error_position = 0;
     if (zel_expand_command(&out, text, 0, 0, ZEL_COLONS_UNKNOWN, 0, &error_position) != 0) {
@@ -268,8 +272,6 @@ void run_command(const char* text) {
         return;
     }
     const char* command = out != nullptr ? out : text;
-    while (*command == ' ' || *command == '\t') ++command;
-    if (*command == '!') ++command;
     sm_shell(command, 1);
     sm_ffree(out);
 }

@@ -439,6 +439,24 @@ int open_library_item(const char* item, void* context) {
 
 const SetupTable* setup_table_get() { return &g_table; }
 
+int setup_word(int which) {
+    switch (which) {
+        case SETUP_WORD_EMPTY_FIELD: return g_table.empty_field_word;
+        case SETUP_WORD_EDIT_MODE: return g_table.edit_mode_word;
+        default: return 0;
+    }
+}
+
+int setup_word_set(int which, int value) {
+    int* word = which == SETUP_WORD_EMPTY_FIELD ? &g_table.empty_field_word
+                : which == SETUP_WORD_EDIT_MODE ? &g_table.edit_mode_word
+                                                : nullptr;
+    if (word == nullptr) return 0;
+    const int previous = *word;
+    *word = value;
+    return previous;
+}
+
 const char* setup_string_option_name(int index) {
     return index >= 0 && index < SETUP_STRING_OPTIONS ? kStringOptionNames[index] : nullptr;
 }

@@ -27,6 +27,7 @@
 #include "screens/occur.h"
 #include "screens/options.h"
 #include "screens/screenrec.h"
+#include "screens/tabdeck.h"
 #include "sm_display.h"
 #include "sm_input.h"
 #include "sm_keys.h"
@@ -240,7 +241,10 @@ bool item_value_equals(const char* value, int value_length, const char* text, in
     return static_cast<int>(std::strlen(text)) == n && std::memcmp(value, text, static_cast<size_t>(n)) == 0;
 }
 
-bool widget_hidden(const FieldRecord* field) { return (field->widget_flags & WIDGET_HIDDEN_MASK) != 0; }
+// Hidden widgets and widgets on a card that is not showing are never found.
+bool widget_hidden(const FieldRecord* field) {
+    return (field->widget_flags & WIDGET_HIDDEN_MASK) != 0 || tab_widget_is_hidden(&field->header) != 0;
+}
 
 }  // namespace
 

@@ -40,6 +40,7 @@
 #include "screens/occur.h"
 #include "screens/options.h"
 #include "screens/screenrec.h"
+#include "screens/scropen.h"
 #include "screens/tabdeck.h"
 #include "screens/winselect.h"
 #include "sm_field.h"
@@ -362,6 +363,15 @@ void mark_validated(int field_number, int occurrence) {
     fld_ref_free(&ref, 0);
 }
 
+// ---- Hooks --------------------------------------------------------------------------------
+
+InpFieldEventHook g_field_event_hook = nullptr;
+
+// Tells the debugger hook, when one is installed, of a field event.
+void debugger_field(int step, const void* data) {
+    if (auto hook = scr_window_hooks().debugger; hook != nullptr) hook(DBG_EV_FIELD, step, data);
+}
+
 // ---- Exit functions ------------------------------------------------------------------------
 
 int run_exit_functions(int context) {
@@ -375,8 +385,14 @@ int run_exit_functions(int context) {
     ElementRecord* e = scr_element_of(s, field_number);
     if (e == nullptr) return -1;
     const FieldRecord* widget = e->field;
+    debugger_field(DBG_FIELD_EXIT, e);
     const int call_context = occurrence_bits(field_number, occurrence) | K_EXIT | context;
 
+    if (g_field_event_hook != nullptr) {
+        const int answer = g_field_event_hook(FEV_FIELD_EXIT, e, call_context);
+        if (element_again(field_number, widget) == nullptr) return -1;
+        if (answer != 0) return answer;
+    }
     int result = run_attribute_function(widget, ATTR_EXIT_FUNC, field_number, occurrence, call_context);
     if (element_again(field_number, widget) == nullptr) return -1;
     int second = run_default_function(field_number, occurrence, call_context);
@@ -554,16 +570,22 @@ int inp_field_entry(int flags) {
         }
     }
 
+    debugger_field(DBG_FIELD_ENTRY, e);
     const int context = occurrence_bits(field_number, occurrence) | K_ENTRY | flags;
     if (tm_request_hook != nullptr) tm_request_hook(TM_REQ_FIELD_ENTRY, context, field_number, occurrence, nullptr);
-    if (element_again(field_number, widget) == nullptr) {
+    ElementRecord* entered_element = element_again(field_number, widget);
+    if (entered_element == nullptr) {
         if (zoom_left) zoom_resume();
         return -1;
     }
 
-    int result = run_default_function(field_number, occurrence, context);
-    if (result == 0 && element_again(field_number, widget) != nullptr)
-        result = run_attribute_function(widget, ATTR_ENTRY_FUNC, field_number, occurrence, context);
+    // The field-event hook answers for the functions when it answers at all.
+    int result = g_field_event_hook != nullptr ? g_field_event_hook(FEV_FIELD_ENTRY, entered_element, context) : 0;
+    if (result == 0 && element_again(field_number, widget) != nullptr) {
+        result = run_default_function(field_number, occurrence, context);
+        if (result == 0 && element_again(field_number, widget) != nullptr)
+            result = run_attribute_function(widget, ATTR_ENTRY_FUNC, field_number, occurrence, context);
+    }
 
     if (result >= 0) {
         if (ScreenRecord* now = scr_current(); now != nullptr) {
@@ -638,6 +660,7 @@ int inp_field_validate(int field_number, int occurrence, int context) {
     if (occurrence == 0) occurrence = fld_elem_occurrence(e);
     if ((scr_fld_occ_protected(s, field_number, occurrence, PROT_VPROTECT) & PROT_VPROTECT) != 0) return 0;
     if (grid_row_pending(e)) return 0;
+    debugger_field(DBG_FIELD_VALIDATE, e);
 
     if (text_like(widget) && builtin_checks(field_number, occurrence, e) != 0) return -1;
     if (!still_current(window) || element_again(field_number, widget) == nullptr) return -1;
@@ -659,6 +682,16 @@ int inp_field_validate(int field_number, int occurrence, int context) {
         }
         return false;
     };
+    if (g_field_event_hook != nullptr) {
+        ItemRef ref;
+        fld_ref_init(&ref);
+        int answer = 0;
+        if (fld_ref_for_fldno(&ref, s, field_number, 0, occurrence, REF_READ) != nullptr)
+            answer = g_field_event_hook(FEV_FIELD_VALIDATE, &ref, call_context);
+        fld_ref_free(&ref, 0);
+        if (!function_step(answer)) return -1;
+        if (!still_current(window) || element_again(field_number, widget) == nullptr) return -1;
+    }
     if (!function_step(run_attribute_function(widget, ATTR_VALIDATION_FUNC, field_number, occurrence, call_context)))
         return -1;
     if (element_again(field_number, widget) == nullptr) return -1;
@@ -682,6 +715,7 @@ int inp_field_validate(int field_number, int occurrence, int context) {
 
     char calc[kTextSize];
     if (has_attributes(widget) && attr_text(widget, ATTR_CALC, calc, sizeof calc)) {
+        debugger_field(DBG_FIELD_MATH, &field_number);
         int error_position = 0;
         int message = calc_math_edit(field_number, occurrence, calc, &error_position);
         if (message != 0) {
@@ -847,3 +881,11 @@ bool inp_button_unvalidated(const FieldRecord* widget) {
 }
 
 bool inp_buttons_validated() { return pr_app_int_get(kPropValidatePushbuttons) != 0; }
+
+InpFieldEventHook inp_field_event_hook_set(InpFieldEventHook hook) {
+    InpFieldEventHook previous = g_field_event_hook;
+    g_field_event_hook = hook;
+    return previous;
+}
+
+InpFieldEventHook inp_field_event_hook() { return g_field_event_hook; }

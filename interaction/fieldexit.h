@@ -48,6 +48,36 @@ constexpr int SM_RENTRY = 32790;     // a required field is empty
 constexpr int SM_MUSTFILL = 32791;   // the field must be filled
 constexpr int SM_AFOVRFLW = 32792;   // the amount does not fit the field
 
+// The field-event hook: a function an application or a debugger installs to
+// be told of field and group events before their functions run, with the
+// event, its object and the context (K_ bits). A non-zero answer stands for
+// the functions' result (entry and exit: the functions are not run; a
+// button's key: the key becomes 0). Events and objects:
+//   2 field entry (ElementRecord*)     3 field exit (ElementRecord*)
+//   4 validation (ItemRef* of the occurrence)
+//   5 group entry, 6 group exit, 7 group validation (GroupRecord*)
+//   13 a push button's key is about to be computed (ElementRecord*; the
+//      context holds the occurrence)
+using InpFieldEventHook = int (*)(int event, void* object, int context);
+constexpr int FEV_FIELD_ENTRY = 2;
+constexpr int FEV_FIELD_EXIT = 3;
+constexpr int FEV_FIELD_VALIDATE = 4;
+constexpr int FEV_GROUP_ENTRY = 5;
+constexpr int FEV_GROUP_EXIT = 6;
+constexpr int FEV_GROUP_VALIDATE = 7;
+constexpr int FEV_BUTTON_KEY = 13;
+// Installs the hook (null removes it); returns the one installed before.
+InpFieldEventHook inp_field_event_hook_set(InpFieldEventHook hook);
+InpFieldEventHook inp_field_event_hook();
+
+// Events of field processing told to the debugger hook (scr_window_hooks),
+// as (DBG_EV_FIELD, step, element; for the math edit the field number's address).
+constexpr int DBG_EV_FIELD = 7;
+constexpr int DBG_FIELD_ENTRY = 0;
+constexpr int DBG_FIELD_EXIT = 1;
+constexpr int DBG_FIELD_VALIDATE = 2;
+constexpr int DBG_FIELD_MATH = 3;
+
 // Transaction-manager requests of field processing.
 constexpr int TM_REQ_FIELD_VALIDATE = 6;
 constexpr int TM_REQ_FIELD_ENTRY = 8;

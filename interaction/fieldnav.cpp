@@ -15,6 +15,7 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "foundation/setup.h"
 #include "interaction/cursormove.h"
 #include "interaction/editmask.h"
 #include "interaction/grid.h"
@@ -103,15 +104,6 @@ int index_showing(const FieldRecord* field, int occurrence) {
 }
 
 bool element_is_menu_item(const ElementRecord* element) { return (element->input & INPUT_MENU) != 0; }
-
-bool text_is_blank(const ElementRecord* element) {
-    if (element->text == nullptr) return true;
-    const int length = fld_display_length(element->field);
-    for (int k = 0; k < length; ++k) {
-        if (element->text[k] != ' ' && element->text[k] != '\0') return false;
-    }
-    return true;
-}
 
 int protection_of(ScreenRecord* screen, const ElementRecord* element, int occurrence) {
     return scr_fld_occ_protected(screen, element->field_number, occurrence, PROT_ALL);
@@ -319,10 +311,14 @@ int nav_can_enter(int index, int occurrence, int flags) {
         if (next.index == self) return -1;
         return nav_can_enter(next.index, next.occurrence, rest) == 1 ? 1 : -1;
     }
-    // 5. Mode and kind of item.
+    // 5. Emptiness as the display counts it; an empty list box is never a
+    // stop while the empty-field set-up flag is on.
+    const bool empty_flag = (setup_word(SETUP_WORD_EMPTY_FIELD) & SETUP_EMPTY_FIELDS) != 0;
+    const bool empty = fld_occ_is_empty(element->field_number, occurrence, field->widget_type) == 1;
+    if (empty && empty_flag && field->widget_type == WT_LIST_BOX) return 0;
+    // Mode and kind of item.
     const bool menu_item = element_is_menu_item(element);
     const bool in_menu = (flags & NAV_MENU) != 0;
-    const bool empty = text_is_blank(element);
     const bool blank_attr = (element->display_attribute & BLANK) != 0;
     const bool group_only = (flags & VF_GROUP) != 0 && (flags & VF_CHANGE) == 0;
     const bool group_change = (flags & VF_GROUP) != 0 && (flags & VF_CHANGE) != 0;
@@ -362,10 +358,10 @@ int nav_can_enter(int index, int occurrence, int flags) {
         }
     }
     // Empty items of a selection group, or of a list box that selects, are
-    // stops only when the key asks for them.
+    // stops only when the key asks for them and the empty-field set-up flag
+    // is off.
     const bool list_items = field->widget_type == WT_LIST_BOX && (field->indicator_flags & IND_LIST_SELECTION) != 0;
-    if ((flags & NAV_EMPTY_MEMBERS) == 0 && (grp_number_of(element) != 0 || list_items) &&
-        fld_occ_is_empty(element->field_number, occurrence, field->widget_type) == 1)
+    if (empty && ((flags & NAV_EMPTY_MEMBERS) == 0 || empty_flag) && (grp_number_of(element) != 0 || list_items))
         return 0;
     const int protect = protection_of(screen, element, occurrence);
     if ((flags & VF_NOPROT) == 0) {
@@ -577,7 +573,10 @@ int nav_field_at_position(ScreenRecord* screen, int row, int column) {
     }
     for (int k = insertion - 1; k >= 0 && screen->elements[k]->line == row; --k) {
         const ElementRecord* e = screen->elements[k];
-        if ((e->field->widget_flags & WIDGET_HIDDEN_MASK) != 0) continue;
+        // A card that is not showing may cover the same cells as the one
+        // that is: its fields are not there.
+        if ((e->field->widget_flags & WIDGET_HIDDEN_MASK) != 0 || tab_widget_is_hidden(&e->field->header) != 0)
+            continue;
         if (covers(e)) return e->field_number;
     }
     return ~insertion;

@@ -16,6 +16,7 @@
 #include "interaction/keysource.h"
 #include "interaction/mouse.h"
 #include "interaction/optmenu.h"
+#include "interaction/refresh.h"
 #include "interaction/scrlpos.h"
 #include "interaction/selgroup.h"
 #include "interaction/winopen.h"
@@ -584,6 +585,11 @@ int inp_button_press(KeyEvent* event, int field_number, int occurrence) {
     s = scr_current();
     e = s != nullptr ? scr_element_of(s, field_number) : nullptr;
     if (e == nullptr || e->field != widget) return KH_CONSUMED;
+    // The field-event hook may take the press: the key is then 0.
+    if (InpFieldEventHook hook = inp_field_event_hook(); hook != nullptr && hook(FEV_BUTTON_KEY, e, occurrence) != 0) {
+        event->key = 0;
+        return KH_RETURN;
+    }
     if (const char* control = pr_occ_control_string(e, occurrence); control != nullptr && control[0] != '\0') {
         ctl_string_run(control);
         event->key = XCTL;
@@ -690,6 +696,7 @@ int inp_system_menu() {
         e->protect = kGreyedAccess;
         const uint8_t key[2] = {static_cast<uint8_t>(EXIT >> 8), static_cast<uint8_t>(EXIT & 0xFF)};
         edit_put(&e->field->header.ext, kAttrButtonKey, key, sizeof key);
+        e->display_attribute = dsp_disabled_attr(e->display_attribute);
         fld_elem_invalidate(e);
     };
     if (whole_area) grey("offset");

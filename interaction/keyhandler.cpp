@@ -731,6 +731,10 @@ int inp_submenu_key(int key) {
     return KH_HANDLED;
 }
 
+namespace {
+InpSubmenuHook g_submenu_hook = nullptr;
+}  // namespace
+
 int inp_submenu_open() {
     ScreenRecord* opener = scr_current();
     if (opener == nullptr || opener->current_element == nullptr) return 0;
@@ -760,7 +764,14 @@ int inp_submenu_open() {
     ++stack.submenu_count;
     scr_submenu_state() = 1;
     submenu->flags |= SCR_MENU_MODE | SCR_SUBMENU;
+    if (g_submenu_hook != nullptr) g_submenu_hook(0);
     return 1;
+}
+
+InpSubmenuHook inp_submenu_hook_set(InpSubmenuHook hook) {
+    InpSubmenuHook previous = g_submenu_hook;
+    g_submenu_hook = hook;
+    return previous;
 }
 
 // ---- Handlers ------------------------------------------------------------------------------------

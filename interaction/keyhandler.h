@@ -87,6 +87,10 @@ int inp_submenu_key(int key);
 // Opens the current item's submenu from its ED_SUBMENU text. 1 when one opened,
 // else 0.
 int inp_submenu_open();
+// The submenu hook: told (with 0) each time a submenu window has been opened
+// from a menu item. Installs it (null removes it); returns the one before.
+using InpSubmenuHook = int (*)(int operation);
+InpSubmenuHook inp_submenu_hook_set(InpSubmenuHook hook);
 
 // ---- The select-on-entry flag --------------------------------------------------------
 // Set by field entry, cleared by the first editing key; clearing it repaints the

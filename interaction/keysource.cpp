@@ -27,12 +27,16 @@
 #include "screens/inquire.h"
 #include "screens/msgline.h"
 #include "screens/screenrec.h"
+#include "screens/scropen.h"
 #include "screens/viewport.h"
 #include "sm_display.h"
 #include "sm_install.h"
 #include "sm_keys.h"
 
 namespace {
+
+// The debugger hook's event for the DBUG key, with the push-back depth.
+constexpr int kDebuggerKey = -3;
 
 // What a poll of the sources answers: the source that has a key.
 enum Source : int {
@@ -526,7 +530,10 @@ bool immediate_key(int key) {
         case REFR:
             sm_rescreen();
             break;
-        case DBUG:  // no debugger hook is ever installed
+        case DBUG:
+            // The debugger, when one is installed, takes over here.
+            if (auto hook = scr_window_hooks().debugger; hook != nullptr)
+                hook(kDebuggerKey, static_cast<int>(g_stack.size()), nullptr);
             break;
         case ADDM:
             key_add_mode_toggle();
@@ -607,6 +614,12 @@ bool source_read(Source source, int read_operation) {
     if ((source == SRC_PLAYBACK || source == SRC_RAW) && g_mouse != nullptr) {
         g_mouse(MOUSE_TRANSLATE, &key);
         if (key == 0) return false;
+        // A pop-up request still waiting when a processed mouse key comes is
+        // served after that key, in character mode: the pop-up key is put
+        // under it on the stack.
+        if (key == MOUS && processed(MOUS) && (inp_state_flags() & INP_POPUP_PENDING) != 0 &&
+            xi_control_hook() == nullptr)
+            inp_push_key(POPUP_MENU);
     }
     const int read = key;
     key = menu_steps(key);

@@ -18,7 +18,9 @@
 #include "interaction/menuinst.h"
 #include "interaction/menumgr.h"
 #include "interaction/mouse.h"
+#include "interaction/dirty.h"
 #include "interaction/optmenu.h"
+#include "interaction/refresh.h"
 #include "interaction/scrlpos.h"
 #include "interaction/selgroup.h"
 #include "interaction/winopen.h"
@@ -103,8 +105,13 @@ struct DriverState {
     int result = 0;
     std::vector<std::unique_ptr<CachedImage>> cache[kMaxLevels];
     CachedImage* shown[kMaxLevels] = {};   // the image last handed out at each level
-    ScreenRecord* bar_window = nullptr;
+    ScreenRecord* bar_window = nullptr;   // the bar's window while the bar is entered
     CachedImage* bar = nullptr;
+    // The bar's window at rest: kept out of the window stack, below the base
+    // form (the stack's menu_bar_window), where the display draws it on the
+    // lines reserved for it.
+    ScreenRecord* resting = nullptr;
+    bool bar_stale = false;   // the shown bar changed while the bar was entered
     bool saved_valid = false;
     SavedInput saved{};
     KeyRouteTable route{};
@@ -146,10 +153,6 @@ int display_columns() {
     return columns > 0 ? columns : 80;
 }
 
-uint32_t inactive_attribute(uint32_t attribute) {
-    return ((attribute ^ static_cast<uint32_t>(opt_get(FE_SWATTRS))) & static_cast<uint32_t>(opt_get(FE_KEEPATTRS))) |
-           static_cast<uint32_t>(opt_get(FE_SETATTRS));
-}
 
 constexpr char kIndicator = 'X';
 constexpr const char* kSubmenuMark = "-->";
@@ -563,7 +566,7 @@ std::vector<uint8_t> mnd_image_build(const MenuDef* menu, int style) {
             fields.u16(0);
             fields.u8(static_cast<unsigned>(s.line));
             fields.u8(static_cast<unsigned>(s.column));
-            fields.u16(s.active || separator ? field_attr : inactive_attribute(field_attr));
+            fields.u16(s.active || separator ? field_attr : dsp_disabled_attr(field_attr));
             fields.u8(static_cast<unsigned>(s.width));
             fields.u8(0);
             fields.u8(separator ? 0 : 1);
@@ -794,8 +797,110 @@ void cursor_to_first(const CachedImage& image) {
     }
 }
 
+// Takes the bar's window, the top of the window stack, out of the stack and
+// keeps it at rest below the base form; the screen below it becomes current.
+void bar_rest(ScreenRecord* bar) {
+    WindowStack& ws = scr_window_stack();
+    ScreenRecord* below = bar->below;
+    if (below != nullptr) below->above = nullptr;
+    if (ws.top == bar) ws.top = below;
+    if (ws.base == bar) ws.base = nullptr;
+    if (ws.current == bar) ws.current = below != nullptr ? below : ws.top;
+    bar->below = nullptr;
+    bar->above = ws.base;
+    bar->flags &= ~SCR_MENU_MODE;
+    ws.menu_bar_window = bar;
+    d.resting = bar;
+    // The windows that covered the bar's lines while it was on top show
+    // again, and the bar under them.
+    dsp_mark_all_dirty();
+}
+
+// Puts the resting bar window back on top of the window stack (current), so
+// that it can be closed like any window; false when there is none.
+bool bar_unrest() {
+    ScreenRecord* bar = d.resting;
+    if (bar == nullptr) return false;
+    WindowStack& ws = scr_window_stack();
+    d.resting = nullptr;
+    if (ws.menu_bar_window == bar) ws.menu_bar_window = nullptr;
+    bar->above = nullptr;
+    bar->below = ws.top;
+    if (ws.top != nullptr) ws.top->above = bar;
+    else ws.base = bar;
+    ws.top = bar;
+    ws.current = bar;
+    return true;
+}
+
+// Closes the resting bar window, without entry or exit processing anywhere.
+void bar_close_resting() {
+    if (d.resting == nullptr) return;
+    ScreenRecord* current = scr_current();
+    // Closing a window moves the emphasis to the window below; the bar at rest
+    // never had it to give.
+    const uint32_t emphasis = current != nullptr ? current->flags & SCR_EMPHASIS : 0;
+    const int internal = scr_open_internal_set(1);
+    if (bar_unrest()) scr_close_top_window(0);
+    scr_open_internal_set(internal);
+    if (current != nullptr && screen_open(current)) {
+        scr_window_stack().current = current;
+        current->flags = (current->flags & ~SCR_EMPHASIS) | emphasis;
+    }
+    dsp_mark_all_dirty();
+}
+
+// Opens the bar's window from an image at the top line, as the menus open
+// their windows: without entry or exit processing, the bar taking the lines
+// reserved for it. Fills its items. 0, or -1 when it cannot be opened.
+int bar_window_open(CachedImage* image) {
+    d.placing_bar = true;
+    const int opened = image != nullptr ? sm_d_window(image->image.data(), 0, 0) : -1;
+    d.placing_bar = false;
+    if (opened != 0) return -1;
+    ScreenRecord* bar = scr_current();
+    bar->flags |= SCR_MENU_MODE;
+    for (size_t n = 0; n < image->items.size(); ++n) sm_putfield(static_cast<int>(n + 1), image->items[n].text.c_str());
+    return 0;
+}
+
+// Operation 3 with 0: the bar shown changed. Its window is built again from
+// the shown scope's installed menu and kept at rest at the top line; with no
+// menu to show the bar window goes. While the bar is entered the change is
+// shown when the bar is left.
+void bar_show() {
+    cache_clear(0);
+    if (InstalledMenu* top = mnu_shown_scope() >= 0 ? mnu_scope_top(mnu_shown_scope()) : nullptr)
+        top->flags &= ~INSTALLED_CHANGED;
+    if (d.bar_window != nullptr || d.level > 0) {
+        d.bar_stale = true;
+        return;
+    }
+    d.bar_stale = false;
+    bar_close_resting();
+    const MenuDef* menu = bar_menu();
+    if (menu == nullptr) return;
+    const int level = d.level;
+    input_save();
+    d.level = 0;
+    ScreenRecord* current = scr_current();
+    CachedImage* image = cached(0, "menu bar", menu, MND_STYLE_BAR);
+    if (bar_window_open(image) == 0) {
+        ScreenRecord* bar = scr_current();
+        bar_rest(bar);
+        if (current != nullptr && screen_open(current)) scr_window_stack().current = current;
+    }
+    input_restore();
+    // The window holds its own copy of the image; the items made for it go.
+    cache_clear(0);
+    made_clear();
+    d.level = level;
+}
+
 int bar_enter() {
     if (d.bar_window != nullptr) return 0;
+    // The resting window is built afresh for the installation shown now.
+    bar_close_resting();
     input_save();
     d.level = 0;
     const int scope = mnu_shown_scope();
@@ -803,18 +908,14 @@ int bar_enter() {
     d.bound = top != nullptr && top->instance != nullptr;
     d.sequence = d.bound ? top->instance->sequence : 0;
     CachedImage* image = cached(0, "menu bar", bar_menu(), MND_STYLE_BAR);
-    d.placing_bar = true;
-    const int opened = image != nullptr ? sm_d_window(image->image.data(), 0, 0) : -1;
-    d.placing_bar = false;
-    if (opened != 0) {
+    if (bar_window_open(image) != 0) {
         input_restore();
         d.level = -1;
         return -1;
     }
     d.bar = image;
     d.bar_window = scr_current();
-    d.bar_window->flags |= SCR_MENU_MODE;
-    for (size_t n = 0; n < image->items.size(); ++n) sm_putfield(static_cast<int>(n + 1), image->items[n].text.c_str());
+    scr_window_stack().menu_bar_window = d.bar_window;
     cursor_to_first(*image);
     return 0;
 }
@@ -830,7 +931,14 @@ void bar_leave() {
     if (d.bar_window == nullptr) return;
     sm_submenu_close();
     window_close_to(d.bar_window);
-    if (scr_current() == d.bar_window) scr_close_top_window(0);
+    // The bar stays on its line at rest, its cursor on the first item.
+    ScreenRecord* bar = d.bar_window;
+    if (scr_current() == bar) {
+        if (bar->element_count > 0) sm_gofield(1);
+        bar_rest(bar);
+    } else if (scr_window_stack().menu_bar_window == bar) {
+        scr_window_stack().menu_bar_window = nullptr;
+    }
     d.bar_window = nullptr;
     d.bar = nullptr;
     // The images may show items the driver made (window lists, the more
@@ -844,6 +952,7 @@ void bar_leave() {
     // would have put the field's status text back: the status line is
     // composed again for the screen below.
     msgl_refresh();
+    if (d.bar_stale) bar_show();
 }
 
 // The level of the menu shown in the current window: 0 on the bar, else the
@@ -1118,6 +1227,7 @@ int popup_run() {
     made_clear();
     input_restore();
     d.level = -1;
+    if (d.bar_stale) bar_show();
     return result;
 }
 
@@ -1131,16 +1241,17 @@ void* mnd_driver(int operation, int argument, void* data) {
     case 2: return const_cast<void*>(image_for_name(static_cast<const char*>(data)));
     case 3:
         if (argument == 0) {
-            cache_clear(0);
-            if (InstalledMenu* top = mnu_shown_scope() >= 0 ? mnu_scope_top(mnu_shown_scope()) : nullptr) {
-                top->flags &= ~INSTALLED_CHANGED;
-            }
+            bar_show();
         } else if (argument == 1) {
             popup_open();
         }
         return nullptr;
     case 4:
-        if (argument == 0 && d.bar_window != nullptr) bar_leave();
+        if (argument == 0 && (d.bar_window != nullptr || d.resting != nullptr)) {
+            bar_leave();
+            d.bar_stale = false;
+            bar_close_resting();
+        }
         if (argument < 0 && d.saved_valid) {
             // Leaving a menu opened by operation 3 with 1.
             input_restore();
@@ -1173,7 +1284,7 @@ namespace {
 bool char_menu_active() { return d.level >= 0; }
 const void* char_menu_image(const char* name) { return image_for_name(name); }
 bool menu_bar_shown() { return d.hook != nullptr && !d.placing_bar && bar_menu() != nullptr; }
-const ScreenRecord* menu_bar_window() { return d.bar_window; }
+const ScreenRecord* menu_bar_window() { return d.bar_window != nullptr ? d.bar_window : d.resting; }
 }  // namespace
 
 extern "C" int sm_mncrinit6(void) {

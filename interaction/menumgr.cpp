@@ -966,6 +966,8 @@ void mnu_reset() {
     g.sysmenu_saved = 0;
     g.sequence = 0;
     g.popup_cell = MenuPopupCell{};
+    // No bar is shown any more: the character-mode driver lets its window go.
+    if (MenuDriverHook driver = mnd_hook_get()) driver(3, 0, nullptr);
 }
 
 int mnu_manager(int operation, int argument, void* data) {

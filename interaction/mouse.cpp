@@ -284,13 +284,13 @@ int soft_key_at(int column) {
     return SFT0 + slot_key * 0x100;
 }
 
-// The key of the hot-list region at a column of the status line.
+// The key of the hot-list region at a column of the status line: the first
+// entry, in the list's order, that starts at or before the column.
 int hot_key_at(int column) {
     if (!any_button_active()) return MOUS;
-    int key = MOUS;
     for (const StatusClickRegion& r : g_mouse.hot)
-        if (r.column <= column) key = r.key;
-    return key;
+        if (r.column <= column) return r.key;
+    return MOUS;
 }
 
 bool is_window_of_bar_chain(const ScreenRecord* window) {

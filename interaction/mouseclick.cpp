@@ -500,6 +500,21 @@ void focus_click(ScreenRecord* window) {
     c.window = nullptr;
 }
 
+// Widget types whose double click is handed on: dynamic labels and the kinds
+// 2, 3 and 13, list boxes, combo boxes and ActiveX fields.
+bool acts_on_double_click(uint8_t widget_type) {
+    switch (widget_type) {
+        case WT_DYNAMIC_LABEL:
+        case 2:
+        case 3:
+        case WT_LIST_BOX:
+        case WT_COMBO_BOX:
+        case 13:
+        case WT_ACTIVEX: return true;
+        default: return false;
+    }
+}
+
 int double_click(KeyEvent* event) {
     const MouseLastEvent& ev = mouse_last_event();
     ElementRecord* e = ev.element;
@@ -517,6 +532,9 @@ int double_click(KeyEvent* event) {
             sm_off_gofield(e->field_number, std::max(ev.window_column - e->column, 0) + fld_shift_offset(e->field));
     }
     mouse_reset_after_double_click();
+    // On other fields (plain text, buttons, scales) a double click does no
+    // more than its clicks did.
+    if (!acts_on_double_click(e->field->widget_type)) return 1;
     // No double-click hook is installed by the runtime: the field's
     // double-click control string, if any, goes to the control-string hook.
     int length = 0;

@@ -7,6 +7,7 @@
 
 #include "foundation/install.h"
 #include "foundation/oshooks.h"
+#include "foundation/setup.h"
 #include "foundation/video.h"
 #include "interaction/colours.h"
 #include "interaction/dirty.h"
@@ -197,8 +198,7 @@ uint32_t compute_paint_attr(ElementRecord* e) {
             a = (a & ~static_cast<uint32_t>(opt_get(GA_SELMASK))) ^ static_cast<uint32_t>(opt_get(GA_SELATT));
     }
     if (disabled_button(e)) {
-        a = ((a ^ static_cast<uint32_t>(opt_get(FE_SWATTRS))) & static_cast<uint32_t>(opt_get(FE_KEEPATTRS))) |
-            static_cast<uint32_t>(opt_get(FE_SETATTRS));
+        a = dsp_disabled_attr(a);
     }
     return a;
 }
@@ -314,6 +314,14 @@ void compose_window(ScreenRecord* s, int y, int x0, int x1) {
         const int a1 = std::min(x1, r.right);
         if (a0 <= a1) {
             draw_row_fill(a0, a1, a0, ' ', a1 - a0 + 1, static_cast<uint32_t>(s->background) & 0xFFFF);
+            // A screen being edited shows its grid: a dot in every second
+            // column from its column origin (not on component screens).
+            if ((s->flags & SCR_EDIT_MODE) != 0 && (setup_word(SETUP_WORD_EDIT_MODE) & SETUP_EDIT_DOTS) != 0 &&
+                ext_find(s->header.ext, EXT_COMPONENT) == nullptr) {
+                uint8_t* text = scr_image_text();
+                for (int x = a0; x <= a1; ++x)
+                    if ((x - s->column_offset) % 2 == 1) text[x] = '.';
+            }
             const bool bordered = (s->border_flags & SCR_BORDER) != 0;
             int i0 = a0;
             int i1 = a1;
@@ -415,9 +423,14 @@ uint32_t dsp_element_paint_attr(ElementRecord* element) {
     return attribute;
 }
 
+uint32_t dsp_disabled_attr(uint32_t attribute) {
+    return ((attribute ^ static_cast<uint32_t>(opt_get(FE_SWATTRS))) & static_cast<uint32_t>(opt_get(FE_KEEPATTRS))) |
+           static_cast<uint32_t>(opt_get(FE_SETATTRS));
+}
+
 int fld_occ_is_empty(int field_number, int occurrence, int widget_type) {
     if (widget_type != WT_TEXT && widget_type != WT_LIST_BOX) return 0;
-    if (opt_get(IXO5_COMPATIBLE) != 1) return 0;
+    if (opt_get(IXO5_COMPATIBLE) != 1 && (setup_word(SETUP_WORD_EMPTY_FIELD) & SETUP_EMPTY_FIELDS) == 0) return 0;
     ScreenRecord* screen = scr_current();
     if (screen == nullptr || (screen->flags & kPopupWindow) != 0) return 0;
     ItemRef ref;

@@ -50,6 +50,10 @@ uint32_t dsp_element_paint_attr(ElementRecord* element);
 // then XOR option GA_CURATT (a push button with the focus, a grid's striped
 // current row).
 uint32_t dsp_current_form_attr(uint32_t attribute);
+// An attribute greyed by the screen's greying masks: XOR option FE_SWATTRS,
+// AND option FE_KEEPATTRS, OR option FE_SETATTRS (disabled buttons, inactive
+// menu items, greyed system-menu items).
+uint32_t dsp_disabled_attr(uint32_t attribute);
 // 1 when occurrence k of field n of the current screen counts as empty for
 // painting (types 0 and 9, option IXO5_COMPATIBLE; never on pop-up windows).
 int fld_occ_is_empty(int field_number, int occurrence, int widget_type);

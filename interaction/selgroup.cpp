@@ -15,6 +15,7 @@
 #include "foundation/install.h"
 #include "interaction/dirty.h"
 #include "interaction/dispflush.h"
+#include "interaction/fieldexit.h"
 #include "interaction/inputloop.h"
 #include "interaction/shiftfield.h"
 #include "pi/pihooks.h"
@@ -35,17 +36,12 @@
 #include "sm_install.h"
 #include "zel/ufncall.h"
 
-GrpValidationHook grp_validation_hook = nullptr;
-
 namespace {
 
 constexpr int kDebuggerGroup = 8;
 constexpr int kDebugEntry = 0;
 constexpr int kDebugExit = 1;
 constexpr int kDebugValidate = 2;
-constexpr int kHookEntry = 5;
-constexpr int kHookExit = 6;
-constexpr int kHookValidate = 7;
 
 GroupCallRecord* g_calls = nullptr;
 
@@ -719,8 +715,8 @@ int grp_validate(int g, int context) {
     if (group == nullptr) return 0;
     debugger(kDebugValidate, group);
     int result = 0;
-    if (grp_validation_hook != nullptr) {
-        result = grp_validation_hook(kHookValidate, group, context);
+    if (InpFieldEventHook hook = inp_field_event_hook(); hook != nullptr) {
+        result = hook(FEV_GROUP_VALIDATE, group, context);
         if (result < 0) return -1;
     }
     if (result == 0) {
@@ -745,7 +741,9 @@ int grp_entry(int context) {
     if (group == nullptr) return 0;
     if ((s->flags & SCR_EDIT_MODE) == 0) {
         debugger(kDebugEntry, group);
-        if (grp_validation_hook != nullptr && grp_validation_hook(kHookEntry, group, context | K_ENTRY) < 0) return -1;
+        if (InpFieldEventHook hook = inp_field_event_hook();
+            hook != nullptr && hook(FEV_GROUP_ENTRY, group, context | K_ENTRY) < 0)
+            return -1;
         auto ended = [s](int r) { return r == -1 || scr_current() != s; };
         int r = grp_call_function(nullptr, group, context | K_ENTRY);
         if (r == 1) r = -1;
@@ -775,7 +773,7 @@ int grp_exit(int context) {
     if (!name.empty()) result |= grp_call_function(name.c_str(), group, context | K_EXIT);
     if (scr_current() == s) result |= grp_call_function(nullptr, group, context | K_EXIT);
     if (result < 0) result = -1;
-    if (grp_validation_hook != nullptr) result |= grp_validation_hook(kHookExit, group, context);
+    if (InpFieldEventHook hook = inp_field_event_hook(); hook != nullptr) result |= hook(FEV_GROUP_EXIT, group, context);
     return result;
 }
 

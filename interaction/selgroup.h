@@ -211,9 +211,8 @@ int grp_exit(int context);
 int grp_entry_user();
 int grp_exit_user();
 int grp_call_function(const char* name, GroupRecord* group, int context);
-// The validation hook (event, group, context); nothing sets it.
-using GrpValidationHook = int (*)(int event, GroupRecord* group, int context);
-extern GrpValidationHook grp_validation_hook;
+// Group entry, exit and validation tell the field-event hook (fieldexit.h)
+// first, with the group as its object.
 
 // Registers the group hooks of the field layer, the display and the screen
 // reader and writer; called at start-up and by every entry point, each call

@@ -113,12 +113,127 @@ bool Expansion::is_whole_text(size_t at, size_t length) const {
     return true;
 }
 
-void Expansion::quote_spans() {
-    std::sort(spans_.begin(), spans_.end(), [](const Span& a, const Span& b) { return a.start > b.start; });
-    for (const Span& span : spans_) {
-        std::string quoted = zel_shell_quote(std::string_view(work_).substr(span.start, span.end - span.start));
-        work_.replace(span.start, span.end - span.start, quoted);
+// Where an inserted value stands in the command, as the shell reads it.
+enum class ShellPlace { Outside, Single, Double, Substitution, Backquote };
+
+struct ShellFrame {
+    ShellPlace place;
+    int parens = 0;  // open '(' inside a "$(" substitution
+};
+
+// The value quoted for the place it stands in, so that the shell hands the
+// command exactly the value's text and nothing in it is read as shell syntax.
+// after_dollar: the value follows a '$' of the command, which must not take the
+// value's first character into a parameter, substitution or quoting form.
+std::string shell_quote_at(std::string_view value, const std::vector<ShellFrame>& frames, bool after_dollar) {
+    std::string quoted;
+    switch (frames.back().place) {
+        case ShellPlace::Single:
+            // Inside '...': only a single quote ends it.
+            for (char c : value) {
+                if (c == '\'') quoted += "'\\''";
+                else quoted.push_back(c);
+            }
+            break;
+        case ShellPlace::Double:
+            // Inside "...": $, `, " and \ are read by the shell; a backslash
+            // makes each of them plain. After a '$' an empty "" ends the
+            // parameter form first ("$""(x)" is "$(x)" as text).
+            if (after_dollar && !value.empty()) quoted += "\"\"";
+            for (char c : value) {
+                if (c == '$' || c == '`' || c == '"' || c == '\\') quoted.push_back('\\');
+                quoted.push_back(c);
+            }
+            break;
+        default:
+            // Outside quotes: one word in single quotes. After a '$' the
+            // first character is written with a backslash (a newline cannot
+            // be, and stays inside the quotes).
+            if (after_dollar && !value.empty() && value[0] != '\n') {
+                quoted.push_back('\\');
+                quoted.push_back(value[0]);
+                value.remove_prefix(1);
+            }
+            quoted += zel_shell_quote(value);
+            break;
     }
+    // Inside `...` the shell first takes a backslash away before $, ` and \;
+    // each enclosing backquote level adds one.
+    for (auto frame = frames.rbegin(); frame != frames.rend(); ++frame) {
+        if (frame->place != ShellPlace::Backquote) continue;
+        std::string escaped;
+        for (char c : quoted) {
+            if (c == '$' || c == '`' || c == '\\') escaped.push_back('\\');
+            escaped.push_back(c);
+        }
+        quoted = std::move(escaped);
+    }
+    return quoted;
+}
+
+void Expansion::quote_spans() {
+    std::sort(spans_.begin(), spans_.end(), [](const Span& a, const Span& b) { return a.start < b.start; });
+    // Reads the command as the shell does, left to right, passing over the
+    // values, and notes the place each value stands in.
+    std::vector<std::string> quoted;
+    quoted.reserve(spans_.size());
+    std::vector<ShellFrame> frames{ShellFrame{ShellPlace::Outside}};
+    size_t next = 0;
+    size_t k = 0;
+    bool escaped_dollar = false;  // the last '$' read was written with a backslash
+    while (next < spans_.size()) {
+        if (k >= spans_[next].start || k >= work_.size()) {
+            const Span& span = spans_[next];
+            bool after_dollar = k > 0 && work_[k - 1] == '$' && !escaped_dollar &&
+                                frames.back().place != ShellPlace::Single;
+            if (next > 0 && spans_[next - 1].end == k) after_dollar = false;
+            quoted.push_back(shell_quote_at(std::string_view(work_).substr(span.start, span.end - span.start),
+                                            frames, after_dollar));
+            k = std::max(k, span.end);
+            ++next;
+            continue;
+        }
+        const char c = work_[k];
+        const ShellPlace place = frames.back().place;
+        escaped_dollar = false;
+        if (place == ShellPlace::Single) {
+            if (c == '\'') frames.pop_back();
+            ++k;
+            continue;
+        }
+        if (c == '\\') {
+            // The next character is plain (unless a value starts there).
+            if (k + 1 < work_.size() && k + 1 != spans_[next].start) {
+                escaped_dollar = work_[k + 1] == '$';
+                k += 2;
+            } else {
+                ++k;
+            }
+            continue;
+        }
+        if (c == '$' && k + 1 < work_.size() && work_[k + 1] == '(' && k + 1 != spans_[next].start) {
+            frames.push_back(ShellFrame{ShellPlace::Substitution});
+            k += 2;
+            continue;
+        }
+        if (c == '`') {
+            if (place == ShellPlace::Backquote) frames.pop_back();
+            else frames.push_back(ShellFrame{ShellPlace::Backquote});
+        } else if (place == ShellPlace::Double) {
+            if (c == '"') frames.pop_back();
+        } else if (c == '\'') {
+            frames.push_back(ShellFrame{ShellPlace::Single});
+        } else if (c == '"') {
+            frames.push_back(ShellFrame{ShellPlace::Double});
+        } else if (place == ShellPlace::Substitution && c == '(') {
+            ++frames.back().parens;
+        } else if (place == ShellPlace::Substitution && c == ')') {
+            if (frames.back().parens == 0) frames.pop_back();
+            else --frames.back().parens;
+        }
+        ++k;
+    }
+    for (size_t i = spans_.size(); i-- > 0;) work_.replace(spans_[i].start, spans_[i].end - spans_[i].start, quoted[i]);
     spans_.clear();
 }
 

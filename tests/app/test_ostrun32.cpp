@@ -375,7 +375,7 @@ TEST(Ostrun32, SampleSessionIsReadableAndDoesWhatItsKeysSay) {
     }
 
     // F10 opens the menu bar; the arrows move in it, Esc closes it.
-    ASSERT_TRUE(s.type_until(kF10, "Stock  Leave")) << screen.text();
+    ASSERT_TRUE(s.type_until(kF10, "System menu")) << screen.text();
     EXPECT_EQ(s.unreadable("menu bar opened"), "");
     // The bar starts on its system item; each arrow shows its item's status text.
     EXPECT_TRUE(s.type_until(kRight, "Work on the stock items")) << screen.text();
@@ -385,8 +385,10 @@ TEST(Ostrun32, SampleSessionIsReadableAndDoesWhatItsKeysSay) {
     EXPECT_EQ(s.unreadable("menu opened"), "");
     s.type_and_settle(kEsc);
     EXPECT_TRUE(s.type_until(kEsc, "Stock items"));
-    EXPECT_TRUE(s.wait_gone("Stock  Leave")) << screen.text();
     EXPECT_TRUE(s.wait_gone("List all items")) << screen.text();
+    // Left, the bar rests on its line and the status line is the field's again.
+    EXPECT_TRUE(s.wait_gone("Work on the stock items")) << screen.text();
+    EXPECT_EQ(screen.row(0).rfind("==  Stock  Leave", 0), 0u) << screen.text();
 
     // Shift-F10 opens the pop-up menu at the cursor; Esc closes it.
     ASSERT_TRUE(s.type_until(kShiftF10, "Stock  -->")) << screen.text();
@@ -1284,10 +1286,10 @@ TEST(Ostrun32, SampleEscAsksBeforeTypedChangesAreLost) {
     s.program().type("\r");
     ASSERT_TRUE(s.wait_gone("Leave without saving")) << screen.text();
     EXPECT_TRUE(screen.shows("Item number:  7")) << screen.text();
-    // F10 Esc Esc: the bar closes, then the screen's Esc asks.
-    ASSERT_TRUE(s.type_until(kF10, "Stock  Leave")) << screen.text();
+    // F10 Esc Esc: the bar is left, then the screen's Esc asks.
+    ASSERT_TRUE(s.type_until(kF10, "System menu")) << screen.text();
     s.type_and_settle(kEsc);
-    EXPECT_FALSE(screen.shows("Stock  Leave")) << screen.text();
+    EXPECT_FALSE(screen.shows("System menu")) << screen.text();
     EXPECT_FALSE(screen.shows("Leave without saving")) << screen.text();
     ASSERT_TRUE(s.type_until(kEsc, "Leave without saving the typed values?")) << screen.text();
     // Yes leaves.
@@ -1348,20 +1350,18 @@ TEST(Ostrun32, SampleMenuBarFollowsAResizeAndGivesBackTheStatusLine) {
     ASSERT_TRUE(s.wait_shows("An item number from 1 to 9999")) << s.program().errors();
     ASSERT_TRUE(s.type_until(kF10, "System menu")) << screen.text();
     s.type_and_settle(kEsc);
-    EXPECT_FALSE(screen.shows("Stock  Leave")) << screen.text();
     EXPECT_FALSE(screen.shows("System menu")) << screen.text();
     EXPECT_TRUE(screen.shows("An item number from 1 to 9999")) << screen.text();
 
     for (const auto& [lines, columns] : {std::pair{30, 100}, std::pair{kLines, kColumns}}) {
         SCOPED_TRACE(lines);
-        ASSERT_TRUE(s.type_until(kF10, "Stock  Leave")) << screen.text();
+        ASSERT_TRUE(s.type_until(kF10, "System menu")) << screen.text();
         s.resize(lines, columns);
         EXPECT_EQ(screen.row(0).rfind("==  Stock  Leave", 0), 0u) << screen.text();
         EXPECT_EQ(s.row_with("Stock items").find("Stock  Leave"), std::string::npos) << screen.text();
         s.type_and_settle(kRight);
         EXPECT_FALSE(screen.shows("View the report")) << screen.text();
         s.type_and_settle(kEsc);
-        EXPECT_FALSE(screen.shows("Stock  Leave")) << screen.text();
         EXPECT_TRUE(screen.shows("An item number from 1 to 9999")) << screen.text();
     }
     EXPECT_TRUE(end_from_stock(s));
@@ -1627,8 +1627,8 @@ TEST(Ostrun32, SampleTransactionMenuOnlyWhereATransactionIsOpen) {
     s.type_and_settle(kCtrlF10);
     s.type_and_settle(open_menu);
     EXPECT_FALSE(screen.shows("Continue")) << screen.text();
-    s.type_and_settle(kEsc);  // the bar closes: no menu was pulled down
-    ASSERT_TRUE(s.wait_gone("Transaction")) << screen.text();
+    s.type_and_settle(kEsc);  // the bar is left: no menu was pulled down
+    ASSERT_TRUE(s.wait_shows("An item number from 1 to 9999")) << screen.text();
     ASSERT_TRUE(s.type_until(kF7, "Customer orders")) << screen.text();
     EXPECT_TRUE(s.type_until(open_menu, "Continue")) << screen.text();
     s.type_and_settle(kEsc + kEsc);
@@ -1981,15 +1981,15 @@ TEST(Ostrun32, SampleMenuBarStaysShutOverAMessageBox) {
     ASSERT_TRUE(s.wait_shows("An item number from 1 to 9999")) << s.program().errors();
     ASSERT_TRUE(s.type_until("7" + kEsc, "Leave without saving the typed values?")) << screen.text();
     s.type_and_settle(kF10);
-    EXPECT_FALSE(screen.shows("Stock  Leave")) << screen.text();
+    EXPECT_FALSE(screen.shows("System menu")) << screen.text();
     EXPECT_TRUE(screen.shows("Leave without saving the typed values?")) << screen.text();
     // Enter takes No, the default: the box closes and the start screen stays.
     s.type_and_settle("\r");
     ASSERT_TRUE(s.wait_gone("Leave without saving the typed values?")) << screen.text();
     EXPECT_TRUE(screen.shows("Item number:  7")) << screen.text();
-    EXPECT_TRUE(s.type_until(kF10, "Stock  Leave")) << screen.text();
+    EXPECT_TRUE(s.type_until(kF10, "System menu")) << screen.text();
     s.type_and_settle(kEsc);
-    EXPECT_TRUE(s.wait_gone("Stock  Leave")) << screen.text();
+    EXPECT_TRUE(s.wait_gone("System menu")) << screen.text();
     EXPECT_TRUE(end_from_stock(s));
 }
 

@@ -380,6 +380,36 @@ TEST_F(ItemSearchTest, SkipsHiddenAndTabProtectedItems) {
     EXPECT_EQ(current_field(), 8);
 }
 
+// Widgets on a card that is not showing are not found, by item search nor by
+// item selection; those on the showing card are.
+TEST_F(ItemSearchTest, SkipsItemsOnHiddenTabCards) {
+    ScreenBuilder b("cards", 24, 80);
+    b.deck(1, 0, 20, 60).card("c1", "One").card("c2", "Two");
+    b.field("shown", 3, 2, 8).on_card(1).field("hidden", 3, 2, 8).on_card(2).field("free", 22, 1, 8);
+    push(b);
+    ASSERT_EQ(sm_n_putfield("shown", "red"), 0);
+    ASSERT_EQ(sm_n_putfield("hidden", "blue"), 0);
+    ASSERT_EQ(sm_n_putfield("free", "green"), 0);
+    const int shown = sm_n_fldno("shown"), free = sm_n_fldno("free");
+    struct Case {
+        const char* what;
+        const char* text;
+        int field;
+    };
+    const Case cases[] = {
+        {"on the showing card", "red", shown},
+        {"on a card not showing", "blue", 0},
+        {"on no card", "green", free},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int occurrence = -1;
+        EXPECT_EQ(chk_item_search(c.text, &occurrence, 8), c.field);
+        ASSERT_EQ(sm_gofield(free), 0);
+        EXPECT_EQ(chk_item_select(c.text, 8), c.field);
+    }
+}
+
 class LookupTest : public InputTest {
 protected:
     void SetUp() override {

@@ -5,12 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "foundation/setup.h"
 #include "interaction/editmask.h"
 #include "interaction/fieldnav.h"
 #include "interaction/grid.h"
 #include "pi/pihooks.h"
 #include "screens/bits.h"
 #include "screens/fieldindex.h"
+#include "screens/tabdeck.h"
 #include "sm_checks.h"
 #include "test_input_support.h"
 
@@ -160,6 +162,42 @@ TEST_F(FieldNavTest, EmptyGroupMembersAreStoppedAtOnlyWhenAsked) {
     // An empty field outside a group is still a stop.
     ASSERT_EQ(sm_n_putfield("z", ""), 0);
     EXPECT_EQ(next(3, 0, NAV_FORWARD) + 1, 4);
+}
+
+// The empty-field set-up flag makes empty members count as empty without the
+// compatibility option, and keeps the cursor off them even for keys that may
+// stop at empty members; an empty list box is then no stop at all. Without
+// either, an empty member is a stop like any field.
+TEST_F(FieldNavTest, TheEmptyFieldSetUpFlagKeepsTheCursorOffEmptyMembers) {
+    ScreenBuilder b("members", 24, 80);
+    b.field("m1", 2, 5, 5).field("m2", 3, 5, 5).field("m3", 4, 5, 5).field("z", 8, 5, 5).group("g", 0, {1, 2, 3});
+    b.field("list", 10, 5, 5).widget(WT_LIST_BOX).field("y", 12, 5, 5);
+    push(b);
+    ASSERT_EQ(sm_n_putfield("m1", "one"), 0);
+    ASSERT_EQ(sm_n_putfield("m3", "three"), 0);
+    ASSERT_EQ(sm_n_putfield("z", "zed"), 0);
+    ASSERT_EQ(sm_n_putfield("y", "why"), 0);
+    struct Case {
+        const char* what;
+        int word;
+        int flags;
+        int from;
+        int want;
+    };
+    const Case cases[] = {
+        {"neither flag nor option: the empty member is a stop", 0, 0, 1, 2},
+        {"the flag: the empty member is passed over", SETUP_EMPTY_FIELDS, 0, 1, 3},
+        {"the flag wins over a key that may stop at empty members", SETUP_EMPTY_FIELDS, NAV_EMPTY_MEMBERS, 1, 3},
+        {"without the flag such a key stops there", 0, NAV_EMPTY_MEMBERS, 1, 2},
+        {"the flag: an empty list box is passed over", SETUP_EMPTY_FIELDS, 0, 4, 6},
+        {"without it the empty list box is a stop", 0, 0, 4, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int previous = setup_word_set(SETUP_WORD_EMPTY_FIELD, c.word);
+        EXPECT_EQ(next(c.from, c.flags, NAV_FORWARD) + 1, c.want);
+        setup_word_set(SETUP_WORD_EMPTY_FIELD, previous);
+    }
 }
 
 TEST_F(FieldNavTest, EmptinessOfAnArrayMemberIsItsOwnOccurrence) {
@@ -339,6 +377,30 @@ TEST_F(FieldNavTest, FieldAtPosition) {
     EXPECT_EQ(nav_field_at_position(s, 1, 23), 2);
     ASSERT_EQ(sm_gofield(3), 0);
     EXPECT_EQ(nav_field_at_position(s, 1, 23), 3);
+}
+
+// Two cards of a deck hold fields on the same cells: the cell belongs to the
+// field of the card that shows, whichever card's field comes later in order.
+TEST_F(FieldNavTest, FieldAtPositionPassesOverCardsNotShowing) {
+    struct Case {
+        const char* what;
+        int card;  // the card that shows
+        const char* want;
+    };
+    const Case cases[] = {
+        {"the first card shows", 1, "one"},
+        {"the second card shows", 2, "two"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScreenBuilder b("cards", 24, 80);
+        b.deck(1, 0, 20, 60).card("c1", "One").card("c2", "Two");
+        b.field("one", 4, 5, 8).on_card(1).field("two", 4, 5, 8).on_card(2).field("z", 22, 1, 5);
+        ScreenRecord* s = push(b);
+        ASSERT_GE(tab_card_select(scr_field_by_name(c.card == 1 ? "c1" : "c2", s)), 0);
+        ASSERT_EQ(sm_n_gofield("z"), 0);
+        EXPECT_EQ(nav_field_at_position(s, 4, 7), sm_n_fldno(c.want));
+    }
 }
 
 TEST_F(FieldNavTest, NewLine) {

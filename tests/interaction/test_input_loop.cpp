@@ -16,6 +16,7 @@
 #include "interaction/zoom.h"
 #include "props/occprops.h"
 #include "screens/memform.h"
+#include "screens/scropen.h"
 #include "screens/tabdeck.h"
 #include "screens/winselect.h"
 #include "support/recordhooks.h"
@@ -279,6 +280,7 @@ TEST_F(LoopTest, EnteringAnItemOfAOneOfListSelectsIt) {
 struct MenuItemSeen {
     int protect = -1;
     int key = 0;  // the item's key attribute, 0 without one
+    uint32_t attribute = 0;
 };
 MenuItemSeen g_items_seen[3];
 const char* const kMenuItems[] = {"offset", "next", "close"};
@@ -290,6 +292,7 @@ int look_at_menu_items(int key) {
         ElementRecord* e = s != nullptr && n > 0 ? scr_element_of(s, n) : nullptr;
         if (e == nullptr) continue;
         g_items_seen[i].protect = e->protect;
+        g_items_seen[i].attribute = e->display_attribute;
         const uint8_t* item = edit_find(e->field->header.ext, ATTR_KEY);
         g_items_seen[i].key = item != nullptr && item[0] >= 4 ? (item[2] << 8) | item[3] : 0;
     }
@@ -300,7 +303,13 @@ int look_at_menu_items(int key) {
 // entered and choosing it only closes the menu.
 TEST_F(LoopTest, TheSystemMenuGreysWhatCannotBeDone) {
     ScreenBuilder menu("sysmenu", 6, 12);
-    menu.field("move", 1, 1, 8).field("offset", 2, 1, 8).field("next", 3, 1, 8).field("close", 4, 1, 8);
+    const uint32_t plain = WHITE | B_BLUE | UNDERLN;
+    menu.field("move", 1, 1, 8).field("offset", 2, 1, 8).attribute(plain);
+    menu.field("next", 3, 1, 8).attribute(plain).field("close", 4, 1, 8).attribute(plain);
+    // The screen's greying masks: switch, keep, set.
+    opt_set_direct(FE_SWATTRS, UNDERLN | HILIGHT);
+    opt_set_direct(FE_KEEPATTRS, 0xF8FF);
+    opt_set_direct(FE_SETATTRS, B_RED);
     const std::vector<uint8_t> image = menu.bytes();
     ASSERT_EQ(memform_add("sysmenu", image.data(), static_cast<long>(image.size())), 0);
     ScreenBuilder b("below", 24, 80);
@@ -319,6 +328,12 @@ TEST_F(LoopTest, TheSystemMenuGreysWhatCannotBeDone) {
     EXPECT_EQ(g_items_seen[1].key, EXIT);
     EXPECT_EQ(g_items_seen[2].protect, 0);
     EXPECT_EQ(g_items_seen[2].key, 0);
+    // The greyed items' colours went through the masks; the others kept theirs.
+    const uint32_t greyed = WHITE | HILIGHT | B_RED;
+    EXPECT_EQ(g_items_seen[0].attribute, greyed);
+    EXPECT_EQ(g_items_seen[1].attribute, greyed);
+    EXPECT_EQ(g_items_seen[2].attribute, plain);
+    for (int option : {FE_SWATTRS, FE_KEEPATTRS, FE_SETATTRS}) opt_set_direct(option, opt_default(option));
     memform_clear();
 }
 
@@ -351,6 +366,82 @@ TEST_F(LoopTest, TheRunningFieldFunctionIsInquired) {
     EXPECT_EQ(g_inquired_call.field, g_passed_call.field);
     EXPECT_EQ(g_inquired_call.occurrence, g_passed_call.occurrence);
     EXPECT_EQ(g_inquired_call.flags, g_passed_call.flags);
+}
+
+// The field-event hook hears entry, exit and validation before the field's
+// functions and answers for them; the debugger hook hears the same steps.
+std::vector<std::string> g_field_events;
+int g_refused_event = 0;
+int field_number_of(int event, void* object) {
+    if (event == FEV_FIELD_VALIDATE) {
+        const auto* e = static_cast<const ElementRecord*>(static_cast<const ItemRef*>(object)->object);
+        return e != nullptr ? e->field_number : -1;
+    }
+    return static_cast<ElementRecord*>(object)->field_number;
+}
+int record_field_event(int event, void* object, int) {
+    g_field_events.push_back("hook " + std::to_string(event) + " " + std::to_string(field_number_of(event, object)));
+    return event == g_refused_event ? -1 : 0;
+}
+void record_field_debugger(int event, int detail, const void* data) {
+    if (event != DBG_EV_FIELD || detail == DBG_FIELD_MATH) return;
+    const auto* e = static_cast<const ElementRecord*>(data);
+    g_field_events.push_back("debugger " + std::to_string(detail) + " " + std::to_string(e->field_number));
+}
+int record_default_function(int field, char*, int, int flags) {
+    g_field_events.push_back(std::string((flags & K_ENTRY) != 0 ? "entry" : (flags & K_EXIT) != 0 ? "exit" : "valid") +
+                             " function " + std::to_string(field));
+    return 0;
+}
+
+TEST_F(LoopTest, TheFieldEventHookHearsFieldStepsBeforeTheirFunctions) {
+    struct Case {
+        const char* what;
+        int refused;
+        std::vector<std::string> want;
+        int field_after;
+    };
+    // Every run starts with the entry of the first field.
+    const Case cases[] = {
+        {"answering nothing",
+         0,
+         {"debugger 0 1", "hook 2 1", "entry function 1", "debugger 2 1", "hook 4 1", "valid function 1",
+          "debugger 1 1", "hook 3 1", "exit function 1", "debugger 0 2", "hook 2 2", "entry function 2"},
+         2},
+        {"refusing the validation: the cursor stays",
+         FEV_FIELD_VALIDATE,
+         {"debugger 0 1", "hook 2 1", "entry function 1", "debugger 2 1", "hook 4 1"},
+         1},
+        {"refusing the exit: no exit function, the field is entered again",
+         FEV_FIELD_EXIT,
+         {"debugger 0 1", "hook 2 1", "entry function 1", "debugger 2 1", "hook 4 1", "valid function 1",
+          "debugger 1 1", "hook 3 1", "debugger 0 1", "hook 2 1", "entry function 1"},
+         1},
+    };
+    InstalledFunction function{"dflt", reinterpret_cast<sm_ifunc>(reinterpret_cast<void (*)()>(record_default_function)),
+                               0, 0, 0, 0};
+    int one = 1;
+    sm_install(IK_DEFAULT_FIELD, &function, &one);
+    InpFieldEventHook previous = inp_field_event_hook_set(record_field_event);
+    scr_window_hooks().debugger = record_field_debugger;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScreenBuilder b("events", 24, 80);
+        b.field("a", 2, 10, 4).field("b", 4, 10, 4);
+        push(b);
+        ASSERT_EQ(sm_home(), 1);
+        g_field_events.clear();
+        g_refused_event = c.refused;
+        run({TAB});
+        EXPECT_EQ(g_field_events, c.want);
+        if (c.field_after > 0) {
+            EXPECT_EQ(current_field(), c.field_after);
+        }
+    }
+    g_refused_event = 0;
+    scr_window_hooks().debugger = nullptr;
+    inp_field_event_hook_set(previous);
+    empty_slot(IK_DEFAULT_FIELD);
 }
 
 }  // namespace

@@ -363,6 +363,40 @@ TEST_F(KeyRulesTest, OpeningASubmenuBringsItsItemIntoView) {
     memform_clear();
 }
 
+// The submenu hook hears each submenu window opened from an item, after the
+// window is current; an item without a submenu opens none and tells nothing.
+int g_submenus_opened = 0;
+ScreenRecord* g_submenu_seen = nullptr;
+int count_submenu(int operation) {
+    if (operation == 0) ++g_submenus_opened;
+    g_submenu_seen = scr_current();
+    return 0;
+}
+
+TEST_F(KeyRulesTest, TheSubmenuHookHearsEachSubmenuOpened) {
+    const std::vector<uint8_t> sub = ScreenBuilder("sub", 3, 12).border(WHITE).field("one", 0, 0, 8).bytes();
+    memform_clear();
+    ASSERT_EQ(memform_add("sub", sub.data(), static_cast<long>(sub.size())), 0);
+    ScreenBuilder b("menu", 24, 40);
+    b.field("plain", 1, 1, 6).input(INPUT_MENU);
+    b.field("opens", 2, 1, 6).input(INPUT_MENU).attr(ATTR_SUBMENU, "sub");
+    ScreenRecord* s = push(b);
+    s->flags |= SCR_MENU_MODE;
+    InpSubmenuHook previous = inp_submenu_hook_set(count_submenu);
+    g_submenus_opened = 0;
+    ASSERT_EQ(sm_gofield(1), 0);
+    EXPECT_EQ(inp_submenu_open(), 0);
+    EXPECT_EQ(g_submenus_opened, 0);
+    ASSERT_EQ(sm_gofield(2), 0);
+    EXPECT_EQ(inp_submenu_open(), 1);
+    EXPECT_EQ(g_submenus_opened, 1);
+    EXPECT_NE(g_submenu_seen, s);
+    EXPECT_EQ(g_submenu_seen, scr_current());
+    scr_close_top_window(1);
+    inp_submenu_hook_set(previous);
+    memform_clear();
+}
+
 TEST_F(KeyRulesTest, SelectionHeldByThePresentationLayer) {
     ScreenBuilder b("selection", 24, 80);
     b.field("plain", 1, 1, 6).field("digits", 2, 1, 5).edit(EDIT_N_DIGIT).field("right", 3, 1, 6).protect(PROT_RTJUST);

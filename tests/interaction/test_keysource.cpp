@@ -15,6 +15,7 @@
 #include "interaction/keysource.h"
 #include "pi/pihooks.h"
 #include "screens/msgline.h"
+#include "screens/scropen.h"
 #include "sm_field.h"
 #include "sm_install.h"
 #include "sm_keys.h"
@@ -280,6 +281,53 @@ TEST_F(KeySourceTest, InsertKeyTogglesAtOnceAndReachesTheCallerOnlyWithTheReturn
     term_.key(INS);
     EXPECT_EQ(sm_getkey(), INS);
     EXPECT_EQ(inp_insert_mode(), 0);
+}
+
+// The debugger key reaches the installed debugger hook with the depth of the
+// push-back stack; its routing decides whether the caller sees it too.
+struct DebuggerCall {
+    int event;
+    int detail;
+};
+std::vector<DebuggerCall> g_debugger_calls;
+void record_debugger(int event, int detail, const void*) { g_debugger_calls.push_back({event, detail}); }
+
+TEST_F(KeySourceTest, TheDebuggerKeyReachesTheDebuggerHook) {
+    struct Case {
+        const char* what;
+        int route;
+        int pushed;  // keys on the push-back stack when it is read
+        bool returned;
+    };
+    const Case cases[] = {
+        {"processed", KEY_PROCESS, 0, false},
+        {"processed and returned", KEY_PROCESS | KEY_RETURN, 0, true},
+        {"returned only: the hook is not told", KEY_RETURN, 0, true},
+    };
+    const int route = key_route_get(DBUG);
+    scr_window_hooks().debugger = record_debugger;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_debugger_calls.clear();
+        sm_keyoption(DBUG, KEY_ROUTING, c.route);
+        term_.key(DBUG);
+        term_.type("z");
+        EXPECT_EQ(sm_getkey(), c.returned ? int{DBUG} : int{'z'});
+        if (c.returned) {
+            EXPECT_EQ(sm_getkey(), 'z');
+        }
+        const bool told = (c.route & KEY_PROCESS) != 0;
+        int debugger_keys = 0;
+        for (const DebuggerCall& call : g_debugger_calls) {
+            if (call.event != -3) continue;
+            ++debugger_keys;
+            EXPECT_EQ(call.detail, c.pushed);
+        }
+        EXPECT_EQ(debugger_keys, told ? 1 : 0);
+        inp_input_reset();
+    }
+    scr_window_hooks().debugger = nullptr;
+    sm_keyoption(DBUG, KEY_ROUTING, route);
 }
 
 TEST_F(KeySourceTest, AddModeKeyToggles) {

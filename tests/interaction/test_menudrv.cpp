@@ -3,6 +3,7 @@
 // choosing items by arrows, by a mnemonic letter and by an accelerator, and
 // items shown enabled or disabled.
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -125,6 +126,44 @@ TEST_F(MenuDriverTest, BarAndPullDownMatchTheGoldenScreen) {
     // The screen as it was shown while the pull-down waited for a key.
     EXPECT_EQ(screen_text(25), display_test::fixture_text("../menus/bar_with_pulldown.txt"));
     EXPECT_EQ(mnd_level(), -1);
+}
+
+// An installed bar stays on the top line while nothing runs it: after it was
+// installed, after it ran and was left, and with another bar installed over
+// it; removing the bars empties the line. The form keeps the screen's stack
+// and stays current.
+TEST_F(MenuDriverTest, AnInstalledBarStaysOnTheTopLineAtRest) {
+    ScreenRecord* form = scr_current();
+    // The form was placed before the bar came: placed again, it leaves the
+    // line the bar takes.
+    scr_viewport_set(form, 0, 0, 0, 0, 0, 0);
+    ASSERT_EQ(form->line_offset, 1);
+    ASSERT_EQ(sm_menu_create(MNL_APPLIC, "app", "other"), 0);
+    add_item("other", "help", MI_ACTION_BTTN, "Help", 0, "^help", 0);
+    struct Case {
+        const char* what;
+        std::function<void()> step;
+        const char* top_line;  // its start
+    };
+    const Case cases[] = {
+        {"installed", [] {}, "File  Edit"},
+        {"run and left", [this] { keys({EXIT}); run_bar(); }, "File  Edit"},
+        {"a pull-down opened and left", [this] { keys({'f', EXIT, EXIT}); run_bar(); }, "File  Edit"},
+        {"another bar installed", [] { sm_menu_install(MNS_SCREEN, MNL_APPLIC, "app", "other"); }, "Help "},
+        {"that bar removed", [] { sm_menu_remove(MNS_SCREEN); }, "File  Edit"},
+        {"every bar removed", [] { sm_menu_remove(MNS_APPLIC); }, "    "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.step();
+        sm_flush();
+        EXPECT_EQ(term_.line(0).substr(0, std::string(c.top_line).size()), c.top_line);
+        EXPECT_EQ(scr_current(), form);
+        EXPECT_EQ(scr_window_stack().top, form);
+        EXPECT_EQ(mnd_level(), -1);
+    }
+    // The form shows below the bar's line.
+    EXPECT_EQ(term_.line(11).substr(30, 5), "Name:");
 }
 
 // Each way of choosing gives XCTL with the item's control string handed over.

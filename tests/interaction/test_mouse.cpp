@@ -2,6 +2,7 @@
 // the translation of mouse events into keys, and help mode.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -98,20 +99,49 @@ TEST_F(MouseTest, TheLastEventHoldsCellButtonsAndWindow) {
     EXPECT_EQ(sm_ms_inquire(MOUSE_BUTTONS), 0x4);
 }
 
-TEST_F(MouseTest, AClickOnTheStatusLineGivesTheHotListKey) {
+// The status line's hot list is searched in its own order: the first entry that
+// starts at or before the click's column gives the key.
+TEST_F(MouseTest, AClickOnTheStatusLineGivesTheFirstHotListEntryThatStartsBeforeIt) {
     ASSERT_EQ(mouse_.install(), 0);
-    const StatusClickRegion regions[] = {{0, MOUS}, {10, HELP}, {30, XMIT}};
+    const StatusClickRegion regions[] = {{30, XMIT}, {10, HELP}, {0, MOUS}};
     const StatusClickRegions list{3, regions};
     mouse_hook(MOUSE_OP_HOT_LIST, const_cast<StatusClickRegions*>(&list));
     const int status = scr_display_geometry().lines;
     ASSERT_EQ(status, 23);
-    mouse_.event_at(0, status, 12, 1);
-    mouse_.event_at(10, status, 12, 0);
-    mouse_.event_at(20, status, 31, 1);
-    mouse_.event_at(30, status, 5, 0);
-    EXPECT_EQ(translated(), HELP);
-    EXPECT_EQ(translated(), MOUS);  // a release presses nothing
-    EXPECT_EQ(translated(), XMIT);
+    struct Case {
+        const char* what;
+        int column;
+        int press;
+        int want;
+    };
+    const Case cases[] = {
+        {"between the second and the first start", 12, 1, HELP},
+        {"a release presses nothing", 12, 0, MOUS},
+        {"at the first entry's start", 30, 1, XMIT},
+        {"past every start", 70, 1, XMIT},
+        {"before the second start", 5, 1, MOUS},
+    };
+    int time = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.press) {
+            // Button 1 goes up first, so that the case's event presses it.
+            mouse_.event_at(time, status, c.column, 0);
+            time += 1000;
+            (void)translated();
+        }
+        mouse_.event_at(time, status, c.column, c.press);
+        time += 1000;
+        EXPECT_EQ(translated(), c.want);
+    }
+    // In the other order the entry at column 0 comes first and matches every
+    // column.
+    const StatusClickRegion rising[] = {{0, MOUS}, {10, HELP}, {30, XMIT}};
+    const StatusClickRegions rising_list{3, rising};
+    mouse_hook(MOUSE_OP_HOT_LIST, const_cast<StatusClickRegions*>(&rising_list));
+    mouse_.event_at(time, status, 31, 0);
+    (void)translated();
+    mouse_.event_at(time + 1000, status, 31, 1);
     EXPECT_EQ(translated(), MOUS);
 }
 
@@ -139,6 +169,59 @@ TEST_F(MouseTest, MouseKeysComeThroughTheKeySources) {
     EXPECT_EQ(sm_getkey(), MOUS);
     EXPECT_EQ(sm_getkey(), MDBL);
     EXPECT_EQ(sm_getkey(), XMIT);
+}
+
+int quiet_control(int, int, void*) { return 0; }
+
+// A mouse key that the loop processes while a pop-up request waits is followed
+// by the pop-up key, in character mode only.
+TEST_F(MouseTest, AMouseKeyWhileAPopUpRequestWaitsIsFollowedByThePopUpKey) {
+    ASSERT_EQ(mouse_.install(), 0);
+    struct Case {
+        const char* what;
+        bool pending;
+        int route;
+        bool presentation;
+        bool popup;
+    };
+    const Case cases[] = {
+        {"a request waits", true, KEY_PROCESS, false, true},
+        {"no request", false, KEY_PROCESS, false, false},
+        {"the mouse key is not processed", true, KEY_RETURN, false, false},
+        {"a presentation layer serves requests itself", true, KEY_PROCESS, true, false},
+    };
+    const int route = key_route_get(MOUS);
+    uint32_t at = 100;
+    int column = 10;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        inp_input_reset();
+        if (c.pending) inp_state_flags() |= INP_POPUP_PENDING;
+        sm_keyoption(MOUS, KEY_ROUTING, c.route);
+        if (c.presentation) xi_set_control_hook(quiet_control);
+        mouse_.event_at(at, 3, column, 1);
+        mouse_.event_at(at + 1000, 3, column, 0);
+        term_.key_at(at + 2000, XMIT);
+        at += 3000;
+        column += 5;
+        // The keys read up to the typed one.
+        std::vector<int> keys;
+        for (int n = 0; n < 6; ++n) {
+            keys.push_back(sm_getkey());
+            if (keys.back() == XMIT) break;
+        }
+        // The pop-up key comes right after a mouse key, once.
+        const auto popup = std::find(keys.begin(), keys.end(), POPUP_MENU);
+        EXPECT_EQ(popup != keys.end(), c.popup);
+        if (popup != keys.end()) {
+            EXPECT_TRUE(popup != keys.begin() && *(popup - 1) == MOUS);
+        }
+        EXPECT_EQ(std::count(keys.begin(), keys.end(), POPUP_MENU), c.popup ? 1 : 0);
+        EXPECT_EQ(keys.back(), XMIT);
+        xi_set_control_hook(nullptr);
+        inp_state_flags() &= ~INP_POPUP_PENDING;
+        sm_keyoption(MOUS, KEY_ROUTING, route);
+    }
 }
 
 TEST_F(MouseTest, ATerminalDriverAnnouncesEventsInTheInput) {

@@ -255,19 +255,53 @@ int record_screen_hook(int operation, void* data) {
     return 0;
 }
 
-TEST_F(ClickTest, ADoubleClickHandsTheFieldsControlStringToTheHook) {
+// A double click hands the field's double-click control string over only for
+// the widget types that act on one; on a plain text field or a button the
+// double click is only the clicks it was made of.
+TEST_F(ClickTest, ADoubleClickHandsTheControlStringOverOnlyForWidgetsThatTakeIt) {
+    struct Case {
+        const char* what;
+        uint8_t widget_type;
+        bool handed;
+    };
+    const Case cases[] = {
+        {"text field", WT_TEXT, false},       {"dynamic label", WT_DYNAMIC_LABEL, true},
+        {"type 2", 2, true},                  {"type 3", 3, true},
+        {"push button", WT_PUSH_BUTTON, false}, {"check box", WT_CHECK_BOX, false},
+        {"list box", WT_LIST_BOX, true},      {"combo box", WT_COMBO_BOX, true},
+        {"type 13", 13, true},                {"ActiveX", WT_ACTIVEX, true},
+    };
     ScrAnyHook previous = scr_record_hook_set(reinterpret_cast<ScrAnyHook>(&record_screen_hook), 1);
-    const uint32_t at = term_.now();
-    mouse_.event_at(at, 2, 11, 1);
-    mouse_.event_at(at + 30, 2, 11, 0);
-    mouse_.event_at(at + 60, 2, 11, 1);
-    local();
-    local();
-    const Local r = local();
-    EXPECT_EQ(r.result, 2);
-    EXPECT_EQ(r.key, 4101);
-    EXPECT_EQ(g_hook_operation, 6);
-    EXPECT_EQ(g_hook_text, "^dblclick");
+    FieldRecord* a = scr_field_of(form_, kA);
+    ASSERT_NE(a, nullptr);
+    const uint8_t kept = a->widget_type;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        a->widget_type = c.widget_type;
+        g_hook_operation = 0;
+        g_hook_text.clear();
+        term_.advance(1000);
+        const uint32_t at = term_.now();
+        mouse_.event_at(at, 2, 11, 1);
+        mouse_.event_at(at + 30, 2, 11, 0);
+        mouse_.event_at(at + 60, 2, 11, 1);
+        local();
+        local();
+        g_hook_operation = 0;
+        const Local r = local();
+        if (c.handed) {
+            EXPECT_EQ(r.result, 2);
+            EXPECT_EQ(r.key, 4101);
+            EXPECT_EQ(g_hook_operation, 6);
+            EXPECT_EQ(g_hook_text, "^dblclick");
+        } else {
+            EXPECT_NE(r.key, 4101);
+            EXPECT_EQ(g_hook_operation, 0);
+        }
+        mouse_.event_at(at + 90, 2, 11, 0);
+        local();
+    }
+    a->widget_type = kept;
     scr_record_hook_set(previous, 1);
 }
 

@@ -10,6 +10,7 @@
 
 #include "foundation/colorfile.h"
 #include "foundation/install.h"
+#include "foundation/setup.h"
 #include "interaction/colours.h"
 #include "interaction/dirty.h"
 #include "interaction/dispflush.h"
@@ -90,6 +91,34 @@ TEST_F(RefreshTest, SpansOfABorderedWindowKeepToItsVisiblePart) {
     clean_all();
     dsp_mark_dirty_span(s, 8, 0, 5);       // a row below the visible part marks nothing
     for (int line = 0; line < 25; ++line) EXPECT_EQ(dirty_line(line), "clean") << line;
+}
+
+// A screen in edit mode shows a dot in every second background column, counted
+// from its column origin, while the edit-mode dot flag is set; outside edit
+// mode, or without the flag, its background stays blank.
+TEST_F(RefreshTest, EditModeShowsDotsOnTheBackgroundWhenTheSetUpSaysSo) {
+    struct Case {
+        const char* what;
+        bool edit_mode;
+        int word;
+        const char* want;  // display columns 10 .. 17 of line 3
+    };
+    const Case cases[] = {
+        {"edit mode with the dot flag", true, SETUP_EDIT_DOTS, " . . . ."},
+        {"edit mode without it", true, 0, "        "},
+        {"the flag outside edit mode", false, SETUP_EDIT_DOTS, "        "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int previous = setup_word_set(SETUP_WORD_EDIT_MODE, c.word);
+        ScreenRecord* s = show(ScreenBuilder("w", 6, 30).build(), 1, 10);
+        if (c.edit_mode) s->flags |= SCR_EDIT_MODE;
+        dsp_mark_all_dirty();
+        sm_flush();
+        EXPECT_EQ(term_.line(3).substr(10, 8), c.want);
+        s->flags &= ~SCR_EDIT_MODE;
+        setup_word_set(SETUP_WORD_EDIT_MODE, previous);
+    }
 }
 
 TEST_F(RefreshTest, AWholeRepaintMarksTheScreenOnceAndFieldFlagsOnlyClear) {

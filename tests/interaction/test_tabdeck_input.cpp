@@ -99,7 +99,8 @@ TEST_F(CardEventTest, TheMonitorHearsOfEntryAndExposeBeforeTheFunctionAndOfExitA
     push(nested());
     const ScrWindowHooks saved = scr_window_hooks();
     scr_window_hooks().debugger = [](int event, int detail, const void* data) {
-        if (event != DBG_EV_CARD) return;
+        // Field steps (details 0 to 3) are told under the same event.
+        if (event != DBG_EV_CARD || detail < 4) return;
         g_log.add("debugger " + std::to_string(detail) + " " +
                   std::to_string(static_cast<const ElementRecord*>(data)->field_number));
     };

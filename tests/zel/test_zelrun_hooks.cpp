@@ -4,7 +4,10 @@
 // and the string, message and return-code statements.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -269,6 +272,52 @@ TEST_F(ZelHooks, SystemRunsTheCommandItNames) {
     std::stringstream text;
     text << in.rdbuf();
     EXPECT_EQ(text.str(), "hi\n");
+}
+
+// A value put into a command reaches the program exactly as it is, wherever it
+// stands in the command: outside quotes, inside the command's own single or
+// double quotes, or inside a command substitution; nothing in the value is read
+// as shell syntax.
+TEST_F(ZelHooks, CommandValuesArriveExactlyWhereverTheyStand) {
+    os_hooks.device = tty_hook;
+    ost_test::StackedScreens stack;
+    stack.push(ost_test::ScreenBuilder("cmd", 24, 80).field("v", 1, 1, 40).build());
+    const std::string out = dir.file("out.txt");
+    struct Place {
+        const char* what;
+        const char* command;  // the value printed between "<" and ">"
+    };
+    const Place places[] = {
+        {"outside quotes", "printf '<%s>' x:v"},
+        {"in single quotes", "printf '<%s>' 'x:v'"},
+        {"in double quotes", "printf '<%s>' \"x:v\""},
+        {"in $( ) in double quotes", "printf '<%s>' \"$(printf '%s' \"x:v\")\""},
+        {"in backquotes", "printf '<%s>' \"`printf '%s' 'x:v'`\""},
+        {"after a $ in double quotes", "printf '<%s>' \"$:v\""},
+        {"after a $ outside quotes", "printf '<%s>' $:v"},
+    };
+    const char* values[] = {
+        "two  words", "it's", "say \"hi\"", "$HOME", "`echo no`", "$(echo no)", "a\\b", "a\\\\b",
+        "end\\", "semi; echo no", "*", "{x}", "'' \"\"",
+    };
+    std::string module;
+    for (size_t k = 0; k < std::size(places); ++k)
+        module += "proc p" + std::to_string(k) + "\n  system " + places[k].command + " > " + out + "\n";
+    publish(module, "m");
+    for (size_t k = 0; k < std::size(places); ++k) {
+        const Place& place = places[k];
+        for (const char* value : values) {
+            SCOPED_TRACE(std::string(place.what) + ": " + value);
+            ASSERT_EQ(sm_n_putfield("v", value), 0);
+            std::remove(out.c_str());
+            EXPECT_EQ(sm_zelcall(("p" + std::to_string(k)).c_str()), 0);
+            std::ifstream in(out);
+            std::stringstream text;
+            text << in.rdbuf();
+            const bool dollar = std::strstr(place.command, "$:v") != nullptr;
+            EXPECT_EQ(text.str(), std::string("<") + (dollar ? "$" : "x") + value + ">");
+        }
+    }
 }
 
 TEST_F(ZelHooks, CatAndLength) {
