@@ -22,7 +22,6 @@
 #include "screens/scrfile.h"
 #include "screens/scropen.h"
 #include "screens/scrread.h"
-#include "screens/scrwrite.h"
 #include "screens/winselect.h"
 #include "sm_display.h"
 #include "sm_exec.h"
@@ -187,15 +186,6 @@ int read_control_record(const ScrHookRecord* record) {
         at += length;
     }
     return 0;
-}
-
-// Writes the screen's own control strings back as the record they were read
-// from.
-int write_control_record(ScrWriteContext* c) {
-    const CtrlBinding* list = c->screen->control_strings;
-    std::vector<ScrControlEntry> entries(list_length(list));
-    for (size_t k = 0; k < entries.size(); ++k) entries[k] = {list[k].key, list[k].text, list[k].label};
-    return fms_write_control_strings(c->file, entries.data(), entries.size());
 }
 
 // ---- The form stack ---------------------------------------------------------------------
@@ -670,9 +660,20 @@ extern "C" int sm_xclose(void) {
 
 // ---- Running -------------------------------------------------------------------------------
 
-void exec_control_string(const char* text) {
-    if (text == nullptr) return;
-    std::string current(text, strnlen(text, EXEC_CTRL_TEXT_MAX));
+namespace {
+
+// Tells the debugger hook, when one is installed.
+void tell_debugger(int event, int detail, const void* data) {
+    if (auto hook = scr_window_hooks().debugger; hook != nullptr) hook(event, detail, data);
+}
+
+// Tells the add-on event hook, when one is installed, that the control
+// string bound to the key is about to run on the current screen.
+void tell_addon_key(ScreenRecord* screen, int key) {
+    if (auto hook = scr_window_hooks().addon_event; hook != nullptr) hook(ADDON_EV_KEY, screen, key);
+}
+
+void run_control_string(std::string current) {
     for (int chain = 0; chain < 64; ++chain) {
         const char* p = current.c_str();
         while (*p == ' ' || *p == '\t') ++p;
@@ -698,6 +699,16 @@ void exec_control_string(const char* text) {
     }
 }
 
+}  // namespace
+
+void exec_control_string(const char* text) {
+    if (text == nullptr) return;
+    const std::string copy(text, strnlen(text, EXEC_CTRL_TEXT_MAX));
+    tell_debugger(DBG_EV_CONTROL, 0, copy.c_str());
+    run_control_string(copy);
+    tell_debugger(DBG_EV_CONTROL, 1, nullptr);
+}
+
 int exec_main_loop() {
     ExecState& e = ex();
     for (;;) {
@@ -710,6 +721,7 @@ int exec_main_loop() {
                 if (s->name != nullptr) exec_stack_push(s->name);
                 e.last_level = level;
             }
+            tell_addon_key(s, AUTO);
             if (const char* entry = exec_ctrl_get_screen(s, AUTO)) {
                 const std::string copy(entry);
                 run_in_group(copy.c_str());
@@ -751,8 +763,9 @@ int exec_main_loop() {
                 run_in_group(std::string(bound).c_str());
             else
                 ix_exit(nullptr);
-        } else if (const char* bound = exec_ctrl_lookup(key)) {
-            run_in_group(std::string(bound).c_str());
+        } else {
+            tell_addon_key(scr_current(), key);
+            if (const char* bound = exec_ctrl_lookup(key)) run_in_group(std::string(bound).c_str());
         }
         // The only form closed and nothing is left to run: the application ends.
         if (scr_current() == nullptr && e.pending_key == 0 && e.base_level < 0) break;
@@ -810,20 +823,21 @@ int exec_screen_hook(int operation, void* data) {
 
 void exec_screen_hook_install() {
     scr_record_hook_set(reinterpret_cast<ScrAnyHook>(exec_screen_hook), 1);
-    scr_write_part_set(SCR_WP_CONTROL, write_control_record);
 }
 
 extern "C" int sm_xtop(const char* screen) {
     ExecState& e = ex();
     e.selected = 0;
     bool open_form = true;
+    int ends = 0;
     if (manager_installed()) {
         // The application manager sets the application up in place of the
         // options and system menus; when it ends the application at once no
         // form is opened and SPF5 comes as the first key.
         tell_manager(kManagerBackground, exec_alternate_stack() ? 1 : 0);
         tell_manager(kManagerStart, 0);
-        if (tell_manager(kManagerEnds, 0) != 0) {
+        ends = tell_manager(kManagerEnds, 0);
+        if (ends != 0) {
             sm_ungetkey(SPF5);
             open_form = false;
         }
@@ -833,6 +847,7 @@ extern "C" int sm_xtop(const char* screen) {
         if (rw_event_hook != nullptr) rw_event_hook(1, 0, nullptr);
         sm_menu_install(2, 1, "smsysmen", "sm_main_menu");
     }
+    tell_debugger(DBG_EV_START, ends, screen != nullptr ? screen : "");
     // A start screen that does not open leaves nothing to run: its failure
     // is the result.
     if (open_form && screen != nullptr && *screen != '\0')

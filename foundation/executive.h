@@ -76,8 +76,8 @@ void exec_control_string(const char* text);
 // The main loop: 0 when it ends.
 int exec_main_loop();
 // The executive's hook into the screen code (installed by
-// exec_screen_hook_install through the screen-file record hook, with the
-// writer that saves a screen's own control strings back).
+// exec_screen_hook_install through the screen-file record hook; the screen
+// writer saves a screen's own control strings back itself).
 int exec_screen_hook(int operation, void* data);
 void exec_screen_hook_install();
 

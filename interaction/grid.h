@@ -303,10 +303,10 @@ int grid_row_entry(int flags, int unused);
 int grid_exit(int flags, int validate);
 int grid_row_exit(int flags, int unused);
 
-// The grid hook that an add-on may install: (op, grid, element, row, flags);
-// op 8 entry, 9 exit, 10 validation, 11 row entry, 12 row exit.
-using GridEventHook = int (*)(int op, BoxObject* grid, ElementRecord* element, int row, int flags);
-GridEventHook& grid_event_hook();
+// Operations of the add-on event hook (scr_window_hooks().addon_event) for
+// the grid steps, called with (op, BoxObject* grid, ElementRecord* element,
+// int row, int flags): 8 entry, 9 exit, 10 validation, 11 row entry, 12 row
+// exit.
 constexpr int GRID_EV_ENTRY = 8;
 constexpr int GRID_EV_EXIT = 9;
 constexpr int GRID_EV_VALIDATE = 10;

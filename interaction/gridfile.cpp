@@ -41,6 +41,7 @@
 #include "screens/scrimage.h"
 #include "screens/scropen.h"
 #include "screens/widgetnew.h"
+#include "sm_input.h"
 
 namespace {
 
@@ -104,10 +105,20 @@ int hook_resize(BoxObject* box, int top, int left, int bottom, int right) {
     return gw_grid_resize(grid, rows, right - left - 1);
 }
 
-// The box goes: every column field leaves it (looked up through the
+// The box goes. When it is its screen's current grid, its row exit and grid
+// exit run first, with that screen current for the call, and the screen lets
+// go of it. Then every column field leaves it (looked up through the
 // memberships, the grid's own arrays may already be released).
 void hook_delete(BoxObject* box) {
     ScreenRecord* screen = box->header.owner;
+    GridRecord* grid = gw_record(box);
+    if (screen != nullptr && grid != nullptr && screen->current_grid == grid) {
+        ScrCurrentScope current(screen);
+        grid_row_exit(K_OTHER, 0);
+        grid_exit(K_OTHER, 0);
+        screen->current_grid = nullptr;
+        screen->grid_row = 0;
+    }
     if (screen != nullptr && screen->elements != nullptr) {
         for (int n = 1; n <= screen->element_count; ++n) {
             FieldRecord* field = scr_field_of(screen, n);

@@ -5,7 +5,8 @@
 // list holds runs as a Zel procedure. Each step tells, in this order and each
 // only when installed: the debugger hook (event 12 with the step: 0 entry, 1
 // exit, 2 row entry, 3 row exit, 4 validation, 5 math edit), the grid hook
-// (GridEventHook) and, before a row-entry function, the change hook.
+// (the add-on event hook with its grid operations) and, before a row-entry
+// function, the change hook.
 #include <cstring>
 
 #include "interaction/fieldexit.h"
@@ -37,7 +38,6 @@ constexpr int kWholeGrid = 3;
 constexpr size_t kNameSize = 256;
 
 GridFnArgs* g_args = nullptr;
-GridEventHook g_event_hook = nullptr;
 
 // What the debugger hook receives with a grid event.
 struct GridDebugEvent {
@@ -53,7 +53,8 @@ void debug_note(GridRecord* grid, int step, int row) {
 }
 
 int event_note(int op, GridRecord* grid, ElementRecord* element, int row, int flags) {
-    return g_event_hook != nullptr ? g_event_hook(op, grid->grid, element, row, flags) : 0;
+    auto hook = scr_window_hooks().addon_event;
+    return hook != nullptr ? hook(op, grid->grid, element, row, flags) : 0;
 }
 
 ElementRecord* first_element(const GridRecord* grid) {
@@ -88,7 +89,6 @@ bool same_cell(const CellNote& a, const CellNote& b) {
 
 }  // namespace
 
-GridEventHook& grid_event_hook() { return g_event_hook; }
 const GridFnArgs* grid_fn_args() { return g_args; }
 
 GridRecord* grid_of_element(const ElementRecord* element) {

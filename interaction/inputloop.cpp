@@ -650,7 +650,7 @@ void inp_hooks_install() {
     h.field_entry = window_field_entry;
     // The field below a closed window enters its selection group again
     // before the field itself.
-    h.group_validate = grp_entry;
+    h.group_entry = grp_entry;
     h.input_state = [] { return inp_state_flags(); };
     // A window being freed leaves its current field first.
     h.current_field_leave = [](ScreenRecord* screen) { nav_current_field_set(screen, nullptr); };

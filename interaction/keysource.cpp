@@ -771,6 +771,11 @@ void key_insert_toggle() {
 }
 
 int inp_insert_mode() { return g_insert_mode; }
+
+int& key_message_mode() {
+    static int mode = KEY_MSG_MODE_NONE;
+    return mode;
+}
 int inp_display_insert_state() { return g_display_insert; }
 
 int key_add_mode_toggle() {

@@ -87,3 +87,11 @@ int inp_display_insert_state();
 // Add mode (I_ADDMODE): flips it and returns the new value.
 int key_add_mode_toggle();
 int inp_add_mode();
+
+// The message-mode word: what kind of message waits for its answer. A
+// message box sets it to KEY_MSG_MODE_BOX and a query to KEY_MSG_MODE_QUERY
+// while they read keys, and both put back the value they found.
+constexpr int KEY_MSG_MODE_NONE = 0;
+constexpr int KEY_MSG_MODE_QUERY = 2;
+constexpr int KEY_MSG_MODE_BOX = 20;
+int& key_message_mode();

@@ -21,6 +21,7 @@
 #include "screens/screenrec.h"
 #include "screens/scropen.h"
 #include "screens/viewport.h"
+#include "screens/winselect.h"
 #include "sm_display.h"
 #include "sm_field.h"
 #include "sm_msg.h"
@@ -418,6 +419,7 @@ int open_level_over(FieldRecord* field, int occurrence, int mode) {
     // exit processing.
     scr_window_hooks().zoom_end = zoom_end;
     scr_window_hooks().zoom_resume = zoom_resume;
+    scr_window_hooks().zoom_relink = zoom_relink;
     const int internal = scr_open_internal_set(1);
     const int opened = sm_r_at_cur(ZOOM_FORM_NAME);
     scr_open_internal_set(internal);
@@ -623,6 +625,17 @@ int zoom_step_back() {
     }
     cursor_to(target, occurrence, offset);
     return 1;
+}
+
+void zoom_relink() {
+    // A level closing its own window is taken off the levels afterwards.
+    if (g_closing) return;
+    for (const ZoomLevel& level : g_levels) {
+        ScreenRecord* window = level.window;
+        if (window == nullptr || level.under == nullptr || window->below == level.under) continue;
+        scr_window_unlink_run(window, window);
+        scr_window_link_run_above(window, window, level.under);
+    }
 }
 
 void zoom_end() {

@@ -96,6 +96,9 @@ int zoom_leave_if_moved();
 // and the cursor goes to the matching place of the level below, or of the
 // underlying screen. 1 when a level closed, else 0.
 int zoom_step_back();
+// After a window closed: every zoom window that no longer lies directly above
+// the screen it zooms is linked there again, lowest level first.
+void zoom_relink();
 // Closes every zoom level and restores the zoomed arrays' occurrence counts;
 // without a zoom only clears SCR_ACTIVE_ZOOM of the current screen.
 void zoom_end();

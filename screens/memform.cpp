@@ -563,7 +563,7 @@ extern "C" int sm_rs_data(int first, int last, const char* data) {
         ElementRecord* e = screen->elements[n - 1];
         const size_t index = static_cast<size_t>(n - first);
         if (!has_array(e->field)) {
-            if (scr_fld_put(n, parsed.plain[index]) != 0) return -1;
+            if (sm_putfield(n, parsed.plain[index]) != 0) return -1;
             continue;
         }
         if (!is_first_element(e)) continue;

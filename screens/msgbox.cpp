@@ -13,6 +13,7 @@
 #include "interaction/dispflush.h"
 #include "interaction/grid.h"
 #include "interaction/keyhandler.h"
+#include "interaction/keysource.h"
 #include "interaction/mouse.h"
 #include "interaction/optmenu.h"
 #include "interaction/scrlpos.h"
@@ -258,6 +259,19 @@ DriverButton driver_button(int code) {
     return b;
 }
 
+// Sets the key layer's message-mode word for the time a box or a query is
+// up, and puts the value it found back on every way out.
+class MessageModeScope {
+public:
+    explicit MessageModeScope(int mode) : saved_(key_message_mode()) { key_message_mode() = mode; }
+    ~MessageModeScope() { key_message_mode() = saved_; }
+    MessageModeScope(const MessageModeScope&) = delete;
+    MessageModeScope& operator=(const MessageModeScope&) = delete;
+
+private:
+    int saved_;
+};
+
 int fold(int key) { return key >= 0 && key < 256 ? std::tolower(key) : key; }
 
 // Reads raw keys while the driver's box is shown until one chooses a button.
@@ -367,6 +381,7 @@ extern "C" int sm_message_box(const char* text, const char* title, int options, 
     const int default_index = msgbox_default_index(options);
     const int default_code = set[default_index];
     if (msg_suppressed != 0) return default_code;
+    const MessageModeScope mode(KEY_MSG_MODE_BOX);
 
     const char* body = text != nullptr ? text : "";
     if (body[0] == '%' && body[1] == 'B') {
@@ -435,6 +450,7 @@ extern "C" int sm_query_msg(const char* question) {
     const int columns = scr_display_geometry().columns;
     ControlHook driver = xi_control_hook();
     const bool busy = msgl_delay_on();
+    const MessageModeScope mode(KEY_MSG_MODE_QUERY);
     const int updates = msgl_enable(0);
     int reached = msgl_put_part(d.text, 0, columns, opt_get(EMSGATT), 1);
     bool in_window = false;

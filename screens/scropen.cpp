@@ -242,7 +242,7 @@ void field_reenter(ScreenRecord* s) {
     ScrWindowHooks& h = hooks();
     int refused = h.tab_card_expose != nullptr ? h.tab_card_expose(e) : 0;
     if (refused == 0 && grid && h.grid_entry != nullptr && current_if(id)) refused = h.grid_entry(e, INP_WINDOW_ABOVE);
-    if (refused == 0 && h.group_validate != nullptr && current_if(id)) refused = h.group_validate(INP_WINDOW_ABOVE);
+    if (refused == 0 && h.group_entry != nullptr && current_if(id)) refused = h.group_entry(INP_WINDOW_ABOVE);
     if (refused == 0 && grid && h.grid_row_entry != nullptr && current_if(id)) {
         refused = h.grid_row_entry(e, INP_WINDOW_ABOVE);
     }

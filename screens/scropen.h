@@ -84,6 +84,9 @@ constexpr int SVC_OP_SCREEN_FREED = 13;
 constexpr int APP_OP_WINDOW_TITLE = 5;
 constexpr int APP_OP_OPEN = 6;
 constexpr int DBG_EV_SCREEN = 1;             // debugger: (1, 0 entry / 1 exit, name), (1, 3, screen) freed
+constexpr int DBG_EV_START = -1;             // debugger: (-1, 0 or the manager's answer, start screen name)
+constexpr int DBG_EV_CONTROL = 3;            // debugger: (3, 0, control string) before, (3, 1, null) after
+constexpr int ADDON_EV_KEY = 19;             // add-on hook: a key's control string is about to run
 constexpr int SCREEN_HOOK_ENTERED = 1;       // screen hook of the reader: the screen is being entered
 constexpr int SCREEN_HOOK_RELEASE = 5;       // screen hook of the reader: release the control strings
 
@@ -118,6 +121,12 @@ struct ScrWindowHooks {
     int (*service)(int operation, void* data) = nullptr;
     // Application-manager hook: APP_OP_OPEN (ScrOpenArgs), APP_OP_WINDOW_TITLE (ScrTitleQuery).
     int (*app_manager)(int operation, int value, void* data) = nullptr;
+    // Add-on event hook, which an add-on may install: (operation, object,
+    // then the operation's values). The grid steps pass (ADDON_EV_GRID_...,
+    // BoxObject* grid, ElementRecord* element, int row, int flags); the
+    // executive (ADDON_EV_KEY, ScreenRecord* current screen, int key) before
+    // it runs the control string bound to a key.
+    int (*addon_event)(int operation, void* object, ...) = nullptr;
     // Screen-function hook: operation 0 before the default entry function, 1
     // after the default exit function.
     int (*screen_function)(int operation, int mode, const char* name) = nullptr;
@@ -137,7 +146,7 @@ struct ScrWindowHooks {
     int (*tab_card_expose)(ElementRecord* element) = nullptr;
     int (*grid_entry)(ElementRecord* element, int reason) = nullptr;
     int (*grid_row_entry)(ElementRecord* element, int reason) = nullptr;
-    int (*group_validate)(int reason) = nullptr;
+    int (*group_entry)(int reason) = nullptr;    // the current field's group; non-zero refuses
     int (*field_entry)(int reason) = nullptr;
     int (*input_state)() = nullptr;           // the input-state flags (bit 0x1)
     bool (*char_menu_active)() = nullptr;     // a character-mode menu is active

@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <vector>
 
 #include "foundation/alloc.h"
+#include "foundation/executive.h"
 #include "foundation/kvfile.h"
 #include "foundation/kvrecord.h"
 #include "foundation/libmember.h"
@@ -393,6 +395,14 @@ int write_screen_attributes(ScrWriteContext* c) {
     return kv_rec_end(f, &h);
 }
 
+// The screen's own control strings, as the record they are read from.
+int write_control_strings(ScrWriteContext* c) {
+    std::vector<ScrControlEntry> entries;
+    for (const CtrlBinding* b = c->screen->control_strings; b != nullptr && b->key != 0; ++b)
+        entries.push_back({b->key, b->text, b->label});
+    return fms_write_control_strings(c->file, entries.data(), entries.size());
+}
+
 int write_kept_records(ScrWriteContext* c) {
     const auto* kept = reinterpret_cast<const KeptRecords*>(ext_find(c->screen->header.ext, EXT_KEPT_RECORDS));
     if (kept == nullptr || kept->length == 0) return 0;
@@ -414,7 +424,7 @@ ScrPartWriter g_parts[SCR_WP_COUNT] = {
     pr_occ_write_records,     // SCR_WP_OCC_PROPS
     grp_selections_write,     // SCR_WP_SELECTIONS
     write_screen_attributes,  // SCR_WP_SCREEN_ATTRS
-    nullptr,                  // SCR_WP_CONTROL
+    write_control_strings,    // SCR_WP_CONTROL
     nullptr,                  // SCR_WP_TAB_MEMBERS
     nullptr,                  // SCR_WP_SERVICE
     nullptr,                  // SCR_WP_SPLITTER

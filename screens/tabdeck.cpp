@@ -33,6 +33,7 @@
 #include "props/objid.h"
 #include "props/widgetops.h"
 #include "screens/bits.h"
+#include "screens/filebox.h"
 #include "screens/itemref.h"
 #include "screens/screenrec.h"
 #include "screens/scrfile.h"
@@ -759,7 +760,8 @@ void tab_deck_layout(BoxObject* box) {
     if (deck == nullptr || g_layout_running) return;
     g_layout_running = true;
     ScreenRecord* s = box->header.owner;
-    const bool edit = edit_mode(s);
+    // A screen editor's global edit mode counts as the screen's own.
+    const bool edit = edit_mode(s) || (sm_mode_word & SM_MODE_EDIT_MASK) == SM_MODE_EDIT;
     const int n = deck->cards.count;
     if (n == 0) {
         deck->current = -1;

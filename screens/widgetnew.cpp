@@ -286,23 +286,6 @@ int scr_fld_get(int field_number, char* buffer, size_t size) {
     return n;
 }
 
-int scr_fld_put(int field_number, const char* text) {
-    ScrFieldAccess& access = scr_field_access();
-    if (access.put != nullptr) return access.put(field_number, text);
-    ScreenRecord* screen = scr_current();
-    ElementRecord* e = scr_element_of(screen, field_number);
-    if (e == nullptr || text == nullptr) return -1;
-    const int length = fld_display_length(e->field);
-    int n = static_cast<int>(strnlen(text, static_cast<size_t>(length)));
-    std::memset(e->text, ' ', static_cast<size_t>(length));
-    const int at = (e->protect & PROT_RTJUST) != 0 ? length - n : 0;
-    std::memcpy(e->text + at, text, static_cast<size_t>(n));
-    if ((screen->flags & SCR_OPENING) == 0) e->edit |= EDIT_MDT;
-    e->state |= STATE_REPAINT;
-    screen->flags |= SCR_REPAINT_ELEMENTS;
-    return 0;
-}
-
 int scr_fld_at(ScreenRecord* screen, int line, int column) {
     ScrFieldAccess& access = scr_field_access();
     if (access.field_at != nullptr) return access.field_at(screen, line, column);
@@ -589,10 +572,11 @@ int scr_box_resize(BoxObject* box, int lines, int columns) {
 void scr_box_delete(BoxObject* box) {
     if (box == nullptr) return;
     ScrWidgetHooks& hooks = scr_widget_hooks();
-    // The cards go before the references are released, which drops the card list.
+    // The cards go, and a current grid's exits run, before the references are
+    // released, which drops the card list and the grid's columns.
     if ((box->flags & BOX_TAB_DECK) != 0 && hooks.deck_delete != nullptr) hooks.deck_delete(box);
-    obj_release_refs(box);
     if ((box->flags & BOX_GRID) != 0 && hooks.grid_delete != nullptr) hooks.grid_delete(box);
+    obj_release_refs(box);
     if ((box->flags & BOX_CHART) != 0 && hooks.chart_free != nullptr) hooks.chart_free(box);
     scr_box_unlink(box);
     notify(XI_BOX_DELETED, 0, box);

@@ -109,8 +109,6 @@ struct ScrFieldAccess {
     // The value of a field number of the current screen into buffer (size
     // bytes); its length or -1.
     int (*get)(int field_number, char* buffer, size_t size) = nullptr;
-    // Puts a value into a field number of the current screen; 0 or -1.
-    int (*put)(int field_number, const char* text) = nullptr;
     // The field number of the element covering the cell, or a negative number.
     int (*field_at)(ScreenRecord* screen, int line, int column) = nullptr;
     // Scrolling arrays (fields whose scroll pointer is set): occurrences in
@@ -135,10 +133,6 @@ ScrFieldAccess& scr_field_access();
 // else the element's text without trailing blanks (leading ones too when it
 // is right-justified). Its length, or -1.
 int scr_fld_get(int field_number, char* buffer, size_t size);
-// Puts a value: the field access's put, else the text is written into the
-// element, justified and blank-filled, marking it modified (MDT) unless the
-// screen is being opened. 0 or -1.
-int scr_fld_put(int field_number, const char* text);
 // The field number of the element covering the cell, or -1.
 int scr_fld_at(ScreenRecord* screen, int line, int column);
 

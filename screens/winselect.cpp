@@ -4,12 +4,14 @@
 #include <cstdint>
 
 #include "pi/pihooks.h"
+#include "screens/inquire.h"
 #include "screens/itemref.h"
 #include "screens/msgline.h"
 #include "screens/options.h"
 #include "screens/screenrec.h"
 #include "screens/scrimage.h"
 #include "screens/scropen.h"
+#include "sm_display.h"
 #include "sm_exec.h"
 #include "sm_input.h"
 #include "sm_option.h"
@@ -29,7 +31,6 @@ struct Level {
 struct SelectionState {
     Level levels[kLevels];
     int index = 0;
-    bool raise = false;
 };
 
 SelectionState& sel() {
@@ -38,6 +39,11 @@ SelectionState& sel() {
 }
 
 WindowStack& ws() { return scr_window_stack(); }
+
+// The window-raise flag: the no-selection word (I_NOWSEL), which the splitter
+// sets while it raises the windows of its panes. Selection then only relinks
+// the stack and marks the windows for repainting.
+bool raising() { return inq_integer(I_NOWSEL) != 0; }
 
 ScreenRecord* by_id(uint32_t id) {
     if (id == 0) return nullptr;
@@ -77,8 +83,9 @@ void set_base(ScreenRecord* base) {
     if (ws().menu_bar_window != nullptr) ws().menu_bar_window->above = base;
 }
 
-// Takes the run first..last (first the lowest) out of the stack.
-void unlink_run(ScreenRecord* first, ScreenRecord* last) {
+}  // namespace
+
+void scr_window_unlink_run(ScreenRecord* first, ScreenRecord* last) {
     ScreenRecord* below = first->below;
     ScreenRecord* above = last->above;
     if (below != nullptr)
@@ -93,8 +100,7 @@ void unlink_run(ScreenRecord* first, ScreenRecord* last) {
     last->above = nullptr;
 }
 
-// Links the run first..last directly above `after` (null: at the bottom).
-void link_run_above(ScreenRecord* first, ScreenRecord* last, ScreenRecord* after) {
+void scr_window_link_run_above(ScreenRecord* first, ScreenRecord* last, ScreenRecord* after) {
     ScreenRecord* above = after != nullptr ? after->above : ws().base;
     first->below = after;
     last->above = above;
@@ -108,8 +114,10 @@ void link_run_above(ScreenRecord* first, ScreenRecord* last, ScreenRecord* after
         set_base(first);
 }
 
+namespace {
+
 void link_run_below(ScreenRecord* first, ScreenRecord* last, ScreenRecord* before) {
-    link_run_above(first, last, before->below);
+    scr_window_link_run_above(first, last, before->below);
 }
 
 // Exit steps before the top changes; true when the screen's exit processing ran.
@@ -136,7 +144,7 @@ void enter_top(ScreenRecord* old_current, ScreenRecord* lowest_moved, bool exit_
     if (h.emphasis_move != nullptr) h.emphasis_move(top, old_current);
     top->flags |= SCR_LDB_PENDING;
     scr_full_redraw() = true;
-    if (sel().raise) return;
+    if (raising()) return;
     for (ScreenRecord* s = lowest_moved; s != nullptr; s = s->above)
         if (h.window_repaint_mark != nullptr) h.window_repaint_mark(s);
     if (h.menu_restore != nullptr) h.menu_restore();
@@ -150,8 +158,12 @@ void enter_top(ScreenRecord* old_current, ScreenRecord* lowest_moved, bool exit_
         scr_run_entry_exit(K_EXPOSE | K_ENTRY);
     else if (tm_request_hook != nullptr)
         tm_request_hook(TM_REQ_SCREEN, K_EXPOSE | K_ENTRY, 0, 0, top->name);
-    if (ws().current != nullptr && ws().current->window_id == id && h.field_entry != nullptr)
-        h.field_entry(K_EXPOSE | K_OTHER);
+    // The current field's selection group is entered again before the field;
+    // a refusal keeps the field from being entered.
+    auto still_current = [id] { return ws().current != nullptr && ws().current->window_id == id; };
+    int refused = 0;
+    if (still_current() && h.group_entry != nullptr) refused = h.group_entry(K_EXPOSE | K_OTHER);
+    if (refused == 0 && still_current() && h.field_entry != nullptr) h.field_entry(K_EXPOSE | K_OTHER);
     if (ControlHook control = xi_control_hook()) control(PI_CTL_CARET_REFRESH, 0, nullptr);
     ScreenRecord* now = ws().current;
     if (now != nullptr && now->window_id == id && (now->flags & SCR_LDB_PENDING) != 0 && h.ldb_get != nullptr)
@@ -166,7 +178,7 @@ int select_window(int n, int mode) {
     if (w == nullptr || w == ws().top) return count() - 1;
 
     ScreenRecord* old_current = ws().current;
-    const bool exit_ran = !sel().raise && leave_current(w == old_current);
+    const bool exit_ran = !raising() && leave_current(w == old_current);
     // The exit processing may have closed windows.
     if (ws().top == nullptr || number_of(w) != n || w == ws().top) return count() - 1;
 
@@ -180,8 +192,8 @@ int select_window(int n, int mode) {
 
     ScreenRecord* lowest_moved = nullptr;
     if (top_of_group != ws().top) {
-        unlink_run(bottom, top_of_group);
-        link_run_above(bottom, top_of_group, ws().top);
+        scr_window_unlink_run(bottom, top_of_group);
+        scr_window_link_run_above(bottom, top_of_group, ws().top);
         bottom->flags &= ~SCR_SIBLING;
         lowest_moved = bottom;
     }
@@ -191,15 +203,15 @@ int select_window(int n, int mode) {
                 w->flags |= SCR_SIBLING;
                 w->above->flags &= ~SCR_SIBLING;
             }
-            unlink_run(w, w);
-            link_run_above(w, w, ws().top);
+            scr_window_unlink_run(w, w);
+            scr_window_link_run_above(w, w, ws().top);
             if (lowest_moved == nullptr) lowest_moved = w;
         } else {
             ScreenRecord* new_bottom = w->above;
             bottom->flags |= SCR_SIBLING;
             new_bottom->flags &= ~SCR_SIBLING;
-            unlink_run(bottom, w);
-            link_run_above(bottom, w, ws().top);
+            scr_window_unlink_run(bottom, w);
+            scr_window_link_run_above(bottom, w, ws().top);
             if (lowest_moved == nullptr) lowest_moved = bottom;
         }
     }
@@ -212,7 +224,7 @@ int deselect_window() {
     if (ws().current == nullptr || level.restore_below == 0) return -1;
     ScreenRecord* old_current = ws().current;
     const bool had_new_flag = (old_current->flags & SCR_FROM_FILE) != 0;
-    const bool exit_ran = !sel().raise && leave_current(false);
+    const bool exit_ran = !raising() && leave_current(false);
     if (ws().top == nullptr) return -1;
 
     ScreenRecord* above_group = nullptr;
@@ -244,13 +256,13 @@ int deselect_window() {
                 restore->flags |= SCR_SIBLING;
                 top->flags &= ~SCR_SIBLING;
             }
-            unlink_run(top, top);
+            scr_window_unlink_run(top, top);
             link_run_below(top, top, restore);
             lowest_moved = restore;
         }
     } else if (restore != bottom) {
         ScreenRecord* run_top = ws().top;
-        unlink_run(restore, run_top);
+        scr_window_unlink_run(restore, run_top);
         restore->flags &= ~SCR_SIBLING;
         bottom->flags |= SCR_SIBLING;
         link_run_below(restore, run_top, bottom);
@@ -260,13 +272,13 @@ int deselect_window() {
         ScreenRecord* group_hi = ws().top;
         ScreenRecord* group_lo = group_bottom(group_hi);
         if (group_lo != above_group && group_hi != above_group) {
-            unlink_run(group_lo, group_hi);
+            scr_window_unlink_run(group_lo, group_hi);
             link_run_below(group_lo, group_hi, above_group);
             lowest_moved = group_lo;
         }
     }
     enter_top(old_current, lowest_moved != nullptr ? lowest_moved : ws().top, exit_ran);
-    if (!sel().raise && !had_new_flag && ws().current != nullptr) ws().current->flags |= SCR_FROM_FILE;
+    if (!raising() && !had_new_flag && ws().current != nullptr) ws().current->flags |= SCR_FROM_FILE;
     return 0;
 }
 
@@ -277,12 +289,6 @@ int scr_wselect_depth(int delta) {
     if (delta > 0) s.index = (s.index + 1) % kLevels;
     if (delta < 0) s.index = (s.index + kLevels - 1) % kLevels;
     return s.index;
-}
-
-bool scr_window_raise_set(bool on) {
-    const bool previous = sel().raise;
-    sel().raise = on;
-    return previous;
 }
 
 int scr_wselect_level(int n) { return select_window(n, 0); }

@@ -8,6 +8,10 @@
 // window directly below it; a group moves as a unit. Each level records, by
 // window id (never reused), the selected window, the window to restore it
 // below, the window that was above its group and the topmost window before.
+// While the no-selection word I_NOWSEL (sm_iset) is non-zero, selection and
+// deselection only relink the stack and mark the windows for repainting; the
+// splitter raises the windows of its panes that way.
+//
 // The exported functions are declared in sm_exec.h.
 //
 // One thread.
@@ -24,10 +28,14 @@ int scr_wdeselect_level();
 // Moves the level index up (+1) or down (-1) with wrap-around, or only reads
 // it (0); returns the index.
 int scr_wselect_depth(int delta);
-// While set, selection only relinks the stack and marks windows for repainting
-// (the splitter window raises its panes this way). Returns the previous value.
-bool scr_window_raise_set(bool on);
 
 // Brings a window below the current one up to be current, for good (no
 // deselection follows): 0, or -1.
 int scr_window_select(ScreenRecord* window);
+
+// Takes the run of windows first..last (first the lowest) out of the stack;
+// the base and the top follow.
+void scr_window_unlink_run(ScreenRecord* first, ScreenRecord* last);
+// Links an unlinked run first..last directly above `after` (null: at the
+// bottom, as the new base).
+void scr_window_link_run_above(ScreenRecord* first, ScreenRecord* last, ScreenRecord* after);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -443,6 +444,63 @@ TEST_F(ExecutiveTest, TopStartsAtItsScreenAndReturnsWhenTheLoopEnds) {
 
     EXPECT_EQ(sm_xtop(nullptr), 0);
     EXPECT_EQ(scr_current(), nullptr);
+}
+
+// What the debugger hook and the add-on event hook hear of the executive:
+// the start screen, each control string before and after it runs, and each
+// key (AUTO for a newly opened screen) before its control string runs.
+std::vector<std::string> g_heard;
+std::string key_text(int key) { return key == AUTO ? "AUTO" : key == PF3 ? "PF3" : key == PF2 ? "PF2" : std::to_string(key); }
+void hear_debugger(int event, int detail, const void* data) {
+    if (event != DBG_EV_START && event != DBG_EV_CONTROL) return;
+    g_heard.push_back("debugger " + std::to_string(event) + " " + std::to_string(detail) + " " +
+                      (data != nullptr ? static_cast<const char*>(data) : "-"));
+}
+int hear_addon(int operation, void* object, ...) {
+    std::va_list values;
+    va_start(values, object);
+    const int key = va_arg(values, int);
+    va_end(values);
+    auto* screen = static_cast<ScreenRecord*>(object);
+    g_heard.push_back("addon " + std::to_string(operation) + " " + (screen != nullptr ? screen->name : "-") + " " +
+                      key_text(key));
+    return 0;
+}
+
+TEST_F(ExecutiveTest, TheDebuggerAndTheAddOnHookHearTheExecutive) {
+    struct Case {
+        const char* what;
+        void (*run)();
+        std::vector<std::string> heard;
+    };
+    const Case cases[] = {
+        {"a control string",
+         [] { exec_control_string("alpha"); },
+         {"debugger 3 0 alpha", "debugger 3 1 -"}},
+        {"the main loop from its start screen: PF3 is unbound, PF2 opens beta",
+         [] {
+             ASSERT_EQ(sm_putxctrl(PF2, "beta", 1), 0);
+             g_term->key(PF3);
+             g_term->key(PF2);
+             g_term->key(ABORT);
+             EXPECT_EQ(sm_xtop("alpha"), 0);
+         },
+         {"debugger -1 0 alpha", "addon 19 alpha AUTO", "addon 19 alpha PF3", "debugger 3 0 beta", "debugger 3 1 -",
+          "addon 19 beta AUTO"}},
+    };
+    ScrWindowHooks& hooks = scr_window_hooks();
+    const ScrWindowHooks saved = hooks;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        while (scr_current() != nullptr) sm_close_screen();
+        sm_isabort(ABT_OFF);
+        g_heard.clear();
+        hooks.debugger = hear_debugger;
+        hooks.addon_event = hear_addon;
+        c.run();
+        hooks = saved;
+        EXPECT_EQ(g_heard, c.heard);
+    }
 }
 
 TEST_F(ExecutiveTest, WindowsAndSiblingWindows) {

@@ -2,6 +2,7 @@
 // logged by installed grid functions (kind 29), and the answers of the grid
 // function call and of grid validation.
 #include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -15,6 +16,7 @@
 #include "props/objid.h"
 #include "screens/fieldindex.h"
 #include "screens/occur.h"
+#include "sm_prop.h"
 #include "support/recordhooks.h"
 #include "test_input_support.h"
 
@@ -85,9 +87,14 @@ protected:
         };
         int count = static_cast<int>(sizeof functions / sizeof functions[0]);
         sm_install(IK_GRID_FUNCS, functions, &count);
-        // "outside" the grid; the grid's columns "a" and "b", three rows;
-        // "total" outside. As declared the fields are numbered 1, 2-4, 5-7
-        // and 8; the built screen numbers them in screen order.
+        screen_ = push(grid_builder());
+        g_grid = gw_record(screen_->boxes);
+        ASSERT_NE(g_grid, nullptr);
+    }
+    // "outside" the grid; the grid's columns "a" and "b", three rows;
+    // "total" outside. As declared the fields are numbered 1, 2-4, 5-7
+    // and 8; the built screen numbers them in screen order.
+    static ScreenBuilder grid_builder() {
         ScreenBuilder::GridSettings st;
         st.rows = 3;
         st.width = 20;
@@ -105,9 +112,7 @@ protected:
             .attr(kRowEntry, "g_rentry")
             .attr(kRowExit, "g_rexit")
             .attr(kValidation, "g_valid");
-        screen_ = push(b);
-        g_grid = gw_record(screen_->boxes);
-        ASSERT_NE(g_grid, nullptr);
+        return b;
     }
     void TearDown() override {
         int none = 0;
@@ -269,12 +274,50 @@ TEST_F(GridProcessingTest, WithoutFunctionsEverythingAnswersZero) {
     EXPECT_TRUE(g_log.events().empty());
 }
 
+TEST_F(GridProcessingTest, DeletingTheGridTheCursorIsInRunsItsExits) {
+    // Deleting the grid box runs the row exit and the grid exit when the
+    // cursor is in that grid, and the screen lets go of the grid: leaving
+    // the cells afterwards runs no grid exit on the freed grid.
+    struct Case {
+        const char* what;
+        std::vector<int> keys;  // from "outside"
+        std::vector<std::string> want;
+    };
+    const Case cases[] = {
+        {"cursor in the grid, row 2", {TAB, TAB, TAB}, {"rexit 2 2 0x15", "exit 2 0 0x15"}},
+        {"cursor outside the grid", {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        screen_ = push(grid_builder());
+        g_grid = gw_record(screen_->boxes);
+        ASSERT_NE(g_grid, nullptr);
+        ASSERT_EQ(sm_gofield(cell("outside")), 0);
+        run(c.keys);
+        g_log.clear();
+        ASSERT_EQ(sm_obj_delete_id(pr_id_of(0, OBJ_KIND_BOX, g_grid->grid)), 0);
+        g_grid = nullptr;
+        EXPECT_EQ(g_log.events(), c.want);
+        EXPECT_EQ(screen_->current_grid, nullptr);
+        EXPECT_EQ(screen_->grid_row, 0);
+        g_log.clear();
+        run({TAB, TAB});
+        EXPECT_TRUE(g_log.events().empty());
+    }
+}
+
 int g_hook_answer = 0;
 
 void log_debugger(int event, int step, const void*) {
     if (event == 12) g_log.add("debugger " + std::to_string(step));
 }
-int log_grid_hook(int op, BoxObject*, ElementRecord* element, int row, int) {
+// The add-on hook's grid steps: (op, grid box, element, row, flags).
+int log_grid_hook(int op, void* grid, ...) {
+    std::va_list values;
+    va_start(values, grid);
+    auto* element = va_arg(values, ElementRecord*);
+    const int row = va_arg(values, int);
+    va_end(values);
     g_log.add("grid hook " + std::to_string(op) + " " + std::to_string(element != nullptr ? element->field_number : 0) +
               " " + std::to_string(row));
     return g_hook_answer;
@@ -288,7 +331,7 @@ TEST_F(GridProcessingTest, NotificationsComeInTheirOrderAndTheGridHookAnswers) {
     ScrWindowHooks& hooks = scr_window_hooks();
     const ScrWindowHooks saved = hooks;
     hooks.debugger = log_debugger;
-    grid_event_hook() = log_grid_hook;
+    hooks.addon_event = log_grid_hook;
     const TmRequestHook saved_change = tm_request_hook;
     tm_request_hook = log_change;
     set_attribute(kMathEdit, "total = 2");
@@ -328,7 +371,6 @@ TEST_F(GridProcessingTest, NotificationsComeInTheirOrderAndTheGridHookAnswers) {
     EXPECT_EQ(std::count(g_log.events().begin(), g_log.events().end(), "valid " + std::to_string(cell("a", 2)) + " 2 0x00"),
               0);
     g_hook_answer = 0;
-    grid_event_hook() = nullptr;
     tm_request_hook = saved_change;
     hooks = saved;
     screen_->current_grid = nullptr;

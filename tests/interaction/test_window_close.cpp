@@ -14,6 +14,7 @@
 #include "pi/pihooks.h"
 #include "screens/splitter.h"
 #include "sm_display.h"
+#include "sm_exec.h"
 #include "sm_menu.h"
 #include "sm_prop.h"
 #include "sm_window.h"
@@ -142,6 +143,39 @@ TEST_F(WindowCloseTest, TheGroupOfTheFieldBelowIsEnteredAgain) {
     g_log.clear();
     run({});
     EXPECT_EQ(g_log, std::vector<std::string>{});
+}
+
+// A screen that comes back to the top by selection or deselection enters the
+// selection group of its current field again, then the field, both with the
+// exposure as the reason.
+TEST_F(WindowCloseTest, SelectionEntersTheGroupOfTheFieldAgain) {
+    struct Case {
+        const char* what;
+        int (*move)();
+    };
+    const Case cases[] = {
+        {"the form below is selected", [] { return sm_wselect(0); }},
+        {"the window comes back on deselection", [] { return sm_wdeselect(); }},
+    };
+    // The same screen as form and as a window above it, each in field 2,
+    // which belongs to the group.
+    ASSERT_EQ(sm_r_form(form(nullptr).c_str()), 0);
+    run({TAB});
+    ASSERT_EQ(sm_r_window(form(nullptr).c_str(), 2, 2), 0);
+    run({TAB});
+    ASSERT_EQ(current_field(), 2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_log.clear();
+        ASSERT_EQ(c.move(), 0);
+        ASSERT_EQ(g_log.size(), 2u);
+        EXPECT_EQ(g_log[0], note("group", 0, K_EXPOSE | K_OTHER | K_ENTRY));
+        EXPECT_EQ(g_log[1].substr(0, 8), "field 2 ");
+        // The input loop finds the group entered already.
+        g_log.clear();
+        run({});
+        EXPECT_EQ(g_log, std::vector<std::string>{});
+    }
 }
 
 // With INP_ENTRY_OPENING in the input-state flags, a screen entered again when the

@@ -9,6 +9,7 @@
 #include "screens/msgline.h"
 #include "screens/scropen.h"
 #include "sm_display.h"
+#include "sm_exec.h"
 #include "sm_field.h"
 #include "sm_keysource.h"
 #include "sm_msgbox.h"
@@ -73,6 +74,26 @@ TEST_F(ZoomResumeTest, AWindowOpenedWithoutEntryAndExitProcessingTakesTheZoomUp)
     ASSERT_EQ(sm_close_window(), 0);
     EXPECT_EQ(scr_current(), zoom) << "the zoom window is current again";
     EXPECT_EQ(sm_occur_no(), 3);
+}
+
+// A raise that keeps the zoom (the splitter's, under the no-selection word)
+// can leave the zoom window below the form it zooms; the next window that
+// closes puts the zoom window back directly above its form.
+TEST_F(ZoomResumeTest, AClosedWindowPutsTheZoomWindowBackAboveItsForm) {
+    leave_the_zoom();
+    ScreenRecord* zoom = zoom_window();
+    const int previous = sm_iset(I_NOWSEL, 1);
+    ASSERT_EQ(sm_wselect(0), 0);
+    sm_iset(I_NOWSEL, previous);
+    ASSERT_EQ(form_->below, zoom) << "the raise put the form above the zoom window";
+    const int internal = scr_open_internal_set(1);
+    ASSERT_EQ(sm_r_window("popup", 8, 20), 0);
+    ASSERT_EQ(sm_close_window(), 0);
+    scr_open_internal_set(internal);
+    EXPECT_EQ(zoom->below, form_);
+    EXPECT_EQ(form_->above, zoom);
+    EXPECT_EQ(scr_window_stack().top, zoom);
+    EXPECT_EQ(scr_window_stack().base, form_);
 }
 
 TEST_F(ZoomResumeTest, AnOrdinaryOpenEndsTheZoom) {

@@ -208,6 +208,34 @@ TEST_F(ScrollIndicatorTest, TheThumbOfAScrollBar) {
     EXPECT_EQ(term_.char_at(4, 13), '|');
 }
 
+// The thumb of a 10-element array in scroll-bar mode, by the size its store
+// is given and which occurrence it shows first:
+// ((elements - 3) x (first - 1) + (count - elements) / 2) / (count - elements),
+// no thumb (255) when the count equals the elements. A store is never smaller
+// than the array: asked for 5, it holds 10.
+TEST_F(ScrollIndicatorTest, TheThumbPositionOfEachCase) {
+    struct Case {
+        const char* what;
+        int occurrences, first_shown, thumb;
+    };
+    const Case cases[] = {
+        {"40 from 11", 40, 11, 2},
+        {"40 from 31, the end", 40, 31, 7},
+        {"as many as elements", 10, 1, 255},
+        {"5 asked, 10 held", 5, 1, 255},
+    };
+    FieldRecord* field = array_at(2, 10);
+    array_->flags = SCROLL_BAR_MODE;
+    scr_shift_init_all();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(scrl_store_resize(array_, c.occurrences), 0);
+        array_->first_shown = c.first_shown;
+        fld_scroll_marks_update(field);
+        EXPECT_EQ(array_->thumb, c.thumb);
+    }
+}
+
 TEST_F(ScrollIndicatorTest, AHorizontalArrayLeavesScrollBarMode) {
     ScreenRecord* s = show(ScreenBuilder("f", 20, 60).field("a", 3, 5, 8).array(3, 0, 10).build(), 0, 0);
     field_ = scr_field_of(s, 1);

@@ -9,6 +9,7 @@
 
 #include "foundation/kvfile.h"
 #include "screens/bits.h"
+#include "screens/fieldaccess.h"
 #include "sm_field.h"
 #include "support/recordhooks.h"
 #include "support/screenbuilder.h"
@@ -209,16 +210,16 @@ TEST_F(MemFormTest, LoadingAScreenKeepsItWithoutShowingIt) {
 TEST_F(MemFormTest, SavedDataHoldsEachFieldsTextAndPutsItBack) {
     const Bytes image = open_test::padded(small_screen(3));
     ASSERT_EQ(sm_d_form(image.data()), 0);
-    ASSERT_EQ(scr_fld_put(1, "one"), 0);
-    ASSERT_EQ(scr_fld_put(3, "three"), 0);
+    ASSERT_EQ(sm_putfield(1, "one"), 0);
+    ASSERT_EQ(sm_putfield(3, "three"), 0);
     char* data = sm_save_data();
     ASSERT_NE(data, nullptr);
     const std::string expected("one\0\0three\0", 11);
     EXPECT_EQ(stored_length(data), 11);
     EXPECT_EQ(std::string(data, 11), expected);
 
-    scr_fld_put(1, "x");
-    scr_fld_put(2, "y");
+    sm_putfield(1, "x");
+    sm_putfield(2, "y");
     EXPECT_EQ(sm_restore_data(data), 0);
     EXPECT_EQ(field_value(1), "one");
     EXPECT_EQ(field_value(2), "");
@@ -227,11 +228,48 @@ TEST_F(MemFormTest, SavedDataHoldsEachFieldsTextAndPutsItBack) {
     char* part = sm_sv_data_range(2, 3);
     ASSERT_NE(part, nullptr);
     EXPECT_EQ(std::string(part, static_cast<size_t>(stored_length(part))), std::string("\0three\0", 7));
-    scr_fld_put(3, "z");
+    sm_putfield(3, "z");
     EXPECT_EQ(sm_rs_data(2, 3, part), 0);
     EXPECT_EQ(field_value(3), "three");
     EXPECT_EQ(sm_rs_data(1, 3, part), -1);  // saved from other fields
     EXPECT_EQ(sm_restore_data(nullptr), 0);
+}
+
+// Restoring saved data puts each value through the field interface, which
+// tells the presentation layer of every field whose value it puts.
+TEST_F(MemFormTest, RestoringSavedDataTellsOfEachPutValue) {
+    struct Case {
+        const char* what;
+        int first, last;
+        std::vector<int> told;
+    };
+    const Case cases[] = {
+        {"the whole screen", 1, 3, {1, 2, 3}},
+        {"fields 2 to 3", 2, 3, {2, 3}},
+    };
+    const Bytes image = open_test::padded(small_screen(3));
+    ASSERT_EQ(sm_d_form(image.data()), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(sm_putfield(1, "one"), 0);
+        ASSERT_EQ(sm_putfield(3, "three"), 0);
+        char* data = sm_sv_data_range(c.first, c.last);
+        ASSERT_NE(data, nullptr);
+        for (int n = 1; n <= 3; ++n) ASSERT_EQ(sm_putfield(n, "x"), 0);
+        std::vector<int> told;
+        {
+            ControlRecorder recorder;
+            recorder.on_call([&told](const ost_test::ControlCall& call) {
+                if (call.operation != CTL_FIELD_UPDATE) return;
+                // Each field once, however many notices its put sends.
+                const int n = static_cast<FldUpdateNotice*>(call.data)->element->field_number;
+                if (told.empty() || told.back() != n) told.push_back(n);
+            });
+            EXPECT_EQ(sm_rs_data(c.first, c.last, data), 0);
+        }
+        EXPECT_EQ(told, c.told);
+        EXPECT_EQ(field_value(3), "three");
+    }
 }
 
 TEST_F(MemFormTest, BadRangesAreRefused) {
@@ -252,13 +290,13 @@ TEST_F(MemFormTest, DataSavedFromABiggerScreenChangeNothing) {
     const Bytes bigger = open_test::padded(small_screen(3));
     const Bytes smaller = open_test::padded(small_screen(2));
     ASSERT_EQ(sm_d_form(bigger.data()), 0);
-    scr_fld_put(1, "a");
-    scr_fld_put(2, "b");
-    scr_fld_put(3, "c");
+    sm_putfield(1, "a");
+    sm_putfield(2, "b");
+    sm_putfield(3, "c");
     char* data = sm_save_data();
     ASSERT_EQ(sm_d_form(smaller.data()), 0);
-    scr_fld_put(1, "keep1");
-    scr_fld_put(2, "keep2");
+    sm_putfield(1, "keep1");
+    sm_putfield(2, "keep2");
     EXPECT_EQ(sm_restore_data(data), -1);
     EXPECT_EQ(field_value(1), "keep1");
     EXPECT_EQ(field_value(2), "keep2");
@@ -269,7 +307,7 @@ TEST_F(MemFormTest, TheEleventhSaveFreesTheFirst) {
     ASSERT_EQ(sm_d_form(image.data()), 0);
     std::vector<char*> saved;
     for (int i = 0; i < 11; ++i) {
-        scr_fld_put(1, std::to_string(i).c_str());
+        sm_putfield(1, std::to_string(i).c_str());
         saved.push_back(sm_save_data());
         ASSERT_NE(saved.back(), nullptr);
     }
@@ -291,7 +329,7 @@ TEST_F(MemFormTest, ArraysAreSavedOccurrenceByOccurrence) {
     ScrFieldAccess& access = scr_field_access();
     ASSERT_EQ(sm_o_putfield(2, 1, "ab"), 0);
     ASSERT_EQ(access.occ_put(2, 3, "c", 7), 0);   // an occurrence off the screen, with its attribute
-    scr_fld_put(1, "p");
+    sm_putfield(1, "p");
 
     char* data = sm_save_data();
     ASSERT_NE(data, nullptr);

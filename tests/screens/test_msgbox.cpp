@@ -6,12 +6,15 @@
 #include <vector>
 
 #include "foundation/msgdisplay.h"
+#include "foundation/install.h"
 #include "interaction/keycodes.h"
+#include "interaction/keysource.h"
 #include "screens/memform.h"
 #include "screens/msgbox.h"
 #include "screens/msgline.h"
 #include "screens/scrread.h"
 #include "sm_display.h"
+#include "sm_install.h"
 #include "sm_keys.h"
 #include "sm_msgbox.h"
 #include "test_display_support.h"
@@ -108,6 +111,39 @@ TEST_F(MsgBoxTest, WithoutADisplayTheDefaultIsPrintedAndAnswered) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(sm_query_msg("Really?"), 'y');
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Really?\n\n        -> YES\n\n");
+}
+
+// While a box or a query reads its keys, the key layer's message-mode word
+// says which one waits (20 a box, 2 a query); afterwards it is as it was.
+std::vector<int> g_modes_seen;
+int note_message_mode(int key) {
+    g_modes_seen.push_back(key_message_mode());
+    return key;
+}
+
+TEST_F(MsgBoxTest, TheMessageModeWordSaysWhatWaitsForItsAnswer) {
+    struct Case {
+        const char* what;
+        int (*ask)();
+        int mode;
+    };
+    const Case cases[] = {
+        {"a message box", [] { return sm_message_box("Saved.", "Title", SM_MB_OK, nullptr); }, KEY_MSG_MODE_BOX},
+        {"a query", [] { return sm_query_msg("Go on?"); }, KEY_MSG_MODE_QUERY},
+    };
+    InstalledFunction change{"", ufn_from(note_message_mode), 0, 0, 0, 0};
+    sm_install(IK_KEY_CHANGE, &change, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_modes_seen.clear();
+        term_.key_at(term_.now() + 10, XMIT);
+        c.ask();
+        ASSERT_FALSE(g_modes_seen.empty());
+        EXPECT_EQ(g_modes_seen.back(), c.mode);
+        EXPECT_EQ(key_message_mode(), KEY_MSG_MODE_NONE);
+    }
+    int none = 0;
+    sm_install(IK_KEY_CHANGE, nullptr, &none);
 }
 
 TEST_F(MsgBoxTest, AQueryOnTheStatusLineTakesXmitAsYesAndExitAsNo) {

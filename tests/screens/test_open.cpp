@@ -875,7 +875,7 @@ TEST_F(OpenTest, TheCurrentFieldBelowIsEnteredAgainWhenTheWindowAboveCloses) {
     ASSERT_EQ(sm_d_window(image.data(), 1, 1), 0);
     ScrWindowHooks& h = scr_window_hooks();
     h.tab_card_expose = log_tab_card;
-    h.group_validate = log_group;
+    h.group_entry = log_group;
     h.field_entry = log_field_entry;
     g_log.clear();
     ASSERT_EQ(sm_close_window(), 0);
@@ -883,7 +883,7 @@ TEST_F(OpenTest, TheCurrentFieldBelowIsEnteredAgainWhenTheWindowAboveCloses) {
 
     // A refusing step stops the ones after it.
     ASSERT_EQ(sm_d_window(image.data(), 1, 1), 0);
-    h.group_validate = refusing_group;
+    h.group_entry = refusing_group;
     g_log.clear();
     ASSERT_EQ(sm_close_window(), 0);
     EXPECT_EQ(g_log.events(), (std::vector<std::string>{"tab card", "group 261"}));

@@ -64,9 +64,10 @@ Bytes saved_record(ScreenRecord* screen, TempDir& dir) {
     return g_record;
 }
 
+// The save entry writes the bindings by itself: nothing of the executive
+// needs to be installed for them.
 TEST(ScreenSaveControlStrings, TheScreensBindingsAreWrittenBackAndNothingWithoutThem) {
     const ScrAnyHook reader = scr_record_hook_set(nullptr, 1);
-    exec_screen_hook_install();
     TempDir dir;
     ScreenPtr screen = ScreenBuilder("ctrl").field("a", 1, 1, 4).build();
 

@@ -11,6 +11,7 @@
 #include "props/attrlist.h"
 #include "props/ptrlist.h"
 #include "screens/fieldindex.h"
+#include "screens/filebox.h"
 #include "screens/screenrec.h"
 #include "screens/tabdeck.h"
 #include "screens/widgetnew.h"
@@ -144,6 +145,34 @@ TEST(TabDeck, ConcealingTheTabsRemovesEachVisibleTabWithTheRunningCorrection) {
     tab_deck_layout(d->box);
     EXPECT_EQ(recorder.calls_of(XI_TAB_DECK).size(), 4u);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(static_cast<TabCardExt*>(ptrlist_get(&d->cards, i))->visible_index, i);
+}
+
+// A screen editor's global edit mode (the mode word's bits under 0x28 equal
+// to 8) counts as the screen's own edit mode at layout: a hidden card's tab
+// then takes its place on the top line.
+TEST(TabDeck, TheGlobalEditModeShowsHiddenCardsAtLayout) {
+    struct Case {
+        const char* what;
+        int mode_word;
+        int third_tab;  // column of the third tab from the deck's left column
+    };
+    const Case cases[] = {
+        {"no edit mode: the hidden second card takes no room", 0, 10},
+        {"edit mode 8", 0x8, 19},
+        {"edit mode with a report running", 0x9, 19},
+        {"0x28 is not edit mode", 0x28, 10},
+    };
+    const int saved = sm_mode_word;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScreenPtr s = deck_screen(3).build();
+        scr_field_of(s.get(), 2)->widget_flags |= WIDGET_HIDDEN;
+        sm_mode_word = c.mode_word;
+        tab_deck_layout(first_deck(s.get()));
+        sm_mode_word = saved;
+        EXPECT_EQ(tab_card_element(static_cast<TabCardExt*>(ptrlist_get(&deck_of(s.get())->cards, 2)))->column - 5,
+                  c.third_tab);
+    }
 }
 
 // ---- Hidden checks -------------------------------------------------------------------------------

@@ -16,6 +16,7 @@
 #include "screens/screenrec.h"
 #include "screens/scropen.h"
 #include "screens/winselect.h"
+#include "sm_display.h"
 #include "sm_exec.h"
 #include "sm_input.h"
 #include "sm_option.h"
@@ -116,6 +117,41 @@ TEST_F(WinSelectTest, TheExposureReachesTheScreensAsTheOptionSays) {
         scr_window_hooks().debugger = record_debugger;
         ASSERT_EQ(sm_wselect(0), 0);
         ASSERT_EQ(sm_wdeselect(), 0);
+        tm_request_hook = saved_tm_;
+        scr_window_hooks().debugger = nullptr;
+        EXPECT_EQ(g_events, c.heard);
+    }
+}
+
+// While the no-selection word (I_NOWSEL, which the splitter sets while it
+// raises its panes' windows) is set, selection and deselection only relink
+// the stack: no screen hears of the exposure.
+TEST_F(WinSelectTest, TheNoSelectionWordOnlyRelinksTheStack) {
+    struct Case {
+        int nowsel;
+        std::vector<std::string> heard;
+    };
+    const Case cases[] = {
+        {0,
+         {"notice-exit w1", "exit w1", "entry form", "notice-entry form", "notice-exit form", "exit form", "entry w1",
+          "notice-entry w1"}},
+        {1, {}},
+    };
+    opt_set_direct(EXPHIDE_OPTION, 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.nowsel);
+        while (scr_current() != nullptr) sm_close_screen();
+        ASSERT_EQ(sm_r_form("form"), 0);
+        ASSERT_EQ(sm_r_window("w1", 2, 2), 0);
+        g_events.clear();
+        tm_request_hook = record_tm;
+        scr_window_hooks().debugger = record_debugger;
+        const int previous = sm_iset(I_NOWSEL, c.nowsel);
+        ASSERT_EQ(sm_wselect(0), 0);
+        EXPECT_STREQ(scr_current()->name, "form");
+        ASSERT_EQ(sm_wdeselect(), 0);
+        EXPECT_STREQ(scr_current()->name, "w1");
+        sm_iset(I_NOWSEL, previous);
         tm_request_hook = saved_tm_;
         scr_window_hooks().debugger = nullptr;
         EXPECT_EQ(g_events, c.heard);
