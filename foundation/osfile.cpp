@@ -27,6 +27,7 @@
 #include "foundation/oshooks.h"
 #include "foundation/setup.h"
 #include "foundation/textutil.h"
+#include "platform/regfile.h"
 #include "platform/spawn.h"
 
 extern char** environ;
@@ -239,22 +240,8 @@ FILE* sys_fopen_regular(const char* path, int mode_code) {
     const char* native = sys_expand_base(path);
     if (native == nullptr) return nullptr;
     const Mode& m = kModes[mode_code];
-    // Without O_NONBLOCK an open of a FIFO waits for its other end; the file
-    // is looked at before it is truncated or used.
-    const int fd = ::open(native, (m.flags & ~O_TRUNC) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    const int fd = regfile_open(native, m.flags, nullptr);
     if (fd < 0) return nullptr;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        errno = EINVAL;
-        return nullptr;
-    }
-    if (::fcntl(fd, F_SETFL, m.flags & O_APPEND) != 0 || ((m.flags & O_TRUNC) != 0 && ::ftruncate(fd, 0) != 0)) {
-        const int err = errno;
-        ::close(fd);
-        errno = err;
-        return nullptr;
-    }
     FILE* stream = ::fdopen(fd, m.stream);
     if (stream == nullptr) {
         const int err = errno;
@@ -330,15 +317,8 @@ int sys_close(int fd) { return ::close(fd) == 0 ? 0 : -1; }
 
 bool sys_read_whole(const char* path, std::vector<uint8_t>* out) {
     out->clear();
-    FILE* f = sys_fopen(path, SYS_FOPEN_RB);
-    if (f == nullptr) return false;
-    uint8_t chunk[8192];
-    size_t n = 0;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) out->insert(out->end(), chunk, chunk + n);
-    const bool failed = std::ferror(f) != 0;
-    std::fclose(f);
-    if (failed) out->clear();
-    return !failed;
+    const char* native = sys_expand_base(path);
+    return native != nullptr && regfile_read(native, out);
 }
 
 namespace {

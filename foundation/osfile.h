@@ -211,8 +211,9 @@ int sys_rename(const char* old_name, const char* new_name);
 // link names is replaced and the link stays; a device or a FIFO takes the
 // bytes as they are written. 0, or -1 (a file is then unchanged).
 int sys_write_file_replace(const char* path, const void* data, size_t size);
-// Reads the whole file (the path may use "$SMBASE") into *out; false (and *out
-// empty) when it cannot be opened or read.
+// Reads the whole file (the path may use "$SMBASE") into *out, no further than
+// the length it had when opened; false (and *out empty) when it cannot be
+// opened or read, or is not a regular file (errno EINVAL).
 bool sys_read_whole(const char* path, std::vector<uint8_t>* out);
 
 // Puts a copy of "name=value" into the environment; -1 for a null or empty text,

@@ -106,21 +106,27 @@ bool png_read_body(PngRead* r) {
     return true;
 }
 
-// Whether every chunk's length stays within the file (from after the
-// signature to the end chunk or the file's end): libpng allocates a chunk's
-// claimed length before reading it, and only warns about one that is too long.
+// Whether every chunk lies whole within the file, from after the signature to
+// the end chunk: its length, type and checksum, and the data its length
+// claims. libpng allocates a chunk's claimed length before reading it (for a
+// text chunk even past the cap it is given, which it only warns about), so a
+// chunk that claims more than the file holds is refused here, before libpng
+// sees it. That holds for a chunk whose header is the file's last bytes too:
+// a file that ends inside a chunk's first twelve bytes has no room for any
+// data, whatever the length says.
 bool chunks_fit(std::FILE* file, uint64_t file_size) {
+    constexpr uint64_t kChunkFrame = 12;  // length, type, checksum
     uint64_t at = sizeof kSignature;
-    while (at + 12 <= file_size) {
+    while (at < file_size) {
         uint8_t header[8];
-        if (std::fseek(file, static_cast<long>(at), SEEK_SET) != 0 ||
+        if (file_size - at < kChunkFrame || std::fseek(file, static_cast<long>(at), SEEK_SET) != 0 ||
             std::fread(header, 1, sizeof header, file) != sizeof header) {
             return false;
         }
         const uint64_t length = be_get_u32(header, 0);
-        if (length > file_size - at - 12) return false;
+        if (length > file_size - at - kChunkFrame) return false;
         if (std::memcmp(header + 4, "IEND", 4) == 0) break;
-        at += 12 + length;
+        at += kChunkFrame + length;
     }
     return std::fseek(file, sizeof kSignature, SEEK_SET) == 0;
 }

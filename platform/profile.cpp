@@ -4,13 +4,14 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string_view>
 #include <vector>
+
+#include "platform/regfile.h"
 
 namespace {
 
@@ -59,17 +60,28 @@ void classify(Line& line) {
     line.value = value;
 }
 
-// The lines of a file; empty when it cannot be read.
-std::vector<Line> read_lines(const std::string& path) {
+// The lines of a file; empty when it cannot be read. A path that names
+// something other than a regular file (a FIFO, a device) reads as empty,
+// with *refused set when given: its open would wait for a writer, or its
+// reading would never end.
+std::vector<Line> read_lines(const std::string& path, bool* refused = nullptr) {
     std::vector<Line> lines;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return lines;
-    std::string text;
-    while (std::getline(in, text)) {
-        if (!text.empty() && text.back() == '\r') text.pop_back();
+    std::vector<uint8_t> bytes;
+    if (refused != nullptr) *refused = false;
+    if (!regfile_read(path.c_str(), &bytes)) {
+        if (refused != nullptr) *refused = errno == EINVAL;
+        return lines;
+    }
+    const std::string_view all(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    size_t at = 0;
+    while (at < all.size()) {
+        size_t end = all.find('\n', at);
+        if (end == std::string_view::npos) end = all.size();
+        std::string_view text = all.substr(at, end - at);
+        if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
         lines.push_back(Line{});
-        lines.back().text = std::move(text);
-        text.clear();
+        lines.back().text = std::string(text);
+        at = end + 1;
     }
     // Views point into each line's own string: classify once the vector no
     // longer moves its elements.
@@ -219,7 +231,11 @@ int profile_write_string(const char* section, const char* key, const char* value
     std::string path = profile_path(file, base_dir);
     if (!file_exists(path) && is_bare_name(file) && base_dir != nullptr && base_dir[0] != '\0')
         path = std::string(base_dir) + "/" + file;
-    std::vector<Line> lines = read_lines(path);
+    // Something other than a regular file at the name is neither read nor
+    // replaced.
+    bool refused = false;
+    std::vector<Line> lines = read_lines(path, &refused);
+    if (refused) return 0;
 
     std::vector<std::string> out;
     out.reserve(lines.size() + 2);

@@ -32,7 +32,8 @@ std::string profile_path(const char* file, const char* base_dir);
 //   with both terminators, and size - 2 is returned; otherwise the number of
 //   characters copied without the final terminator.
 // Nothing is written for a null buffer or a size below 1 (result 0). A missing
-// file reads as an empty one.
+// file reads as an empty one, and so does something that is not a regular
+// file (a FIFO, a device): it is never waited on or read without end.
 int profile_get_string(const char* section, const char* key, const char* default_value,
                        char* buffer, int size, const char* file, const char* base_dir);
 
@@ -47,6 +48,7 @@ int profile_get_int(const char* section, const char* key, int default_value,
 // section at the file's end, when missing; a new file is created where the
 // name leads, or in the base directory for a bare name found nowhere when one
 // is given). A null value removes the key; a null key removes the section.
-// Returns 1 on success, 0 on failure (null section or file, unwritable file).
+// Returns 1 on success, 0 on failure (null section or file, unwritable file,
+// something other than a regular file at the name, which stays as it is).
 int profile_write_string(const char* section, const char* key, const char* value,
                          const char* file, const char* base_dir);

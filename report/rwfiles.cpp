@@ -17,25 +17,50 @@
 #include "sm_msgbox.h"
 #include "zel/colon.h"
 
-char* rw_temp_create(const char* extension) {
-    // The runtime's temporary name is itself reserved by an exclusive
-    // creation; the name with the extension is created exclusively too, and
-    // as privately: a report on its way to the printer is no one else's.
+std::FILE* rw_temp_open(const char* extension, char** name) {
+    *name = nullptr;
+    const bool extended = extension != nullptr && *extension != '\0';
     for (int attempt = 0; attempt < 16; ++attempt) {
         const char* base = sm_tmpnam();
         if (base == nullptr) return nullptr;
-        if (extension == nullptr || *extension == '\0') return rw_strndup(base, -1);
-        const std::string name = std::string(base) + extension;
-        const int fd = sys_create_private(name.c_str());
-        if (fd < 0) continue;
-        sys_close(fd);
-        // A process ended by a signal removes it as it removes the
-        // runtime's own temporary files.
-        os_temp_name_register(name.c_str());
-        std::remove(base);   // the name with the extension is the one kept
-        return rw_strndup(name.c_str(), -1);
+        const std::string path = extended ? std::string(base) + extension : std::string(base);
+        // The runtime reserved its name by making a file there and closing
+        // it: what is at the name now may have been put there since, by
+        // whoever else may write the temporary folder. It is removed, never
+        // written through, and the file made again here.
+        if (!extended) std::remove(base);
+        std::FILE* stream = os_create_like(path.c_str(), nullptr, false);
+        if (stream == nullptr) {
+            if (extended) std::remove(base);
+            continue;
+        }
+        if (extended) {
+            // A process ended by a signal removes it as it removes the
+            // runtime's own temporary files; the name with the extension is
+            // the one kept.
+            os_temp_name_register(path.c_str());
+            std::remove(base);
+        }
+        *name = rw_strndup(path.c_str(), -1);
+        if (*name == nullptr) {
+            std::fclose(stream);
+            std::remove(path.c_str());
+            return nullptr;
+        }
+        return stream;
     }
     return nullptr;
+}
+
+char* rw_temp_create(const char* extension) {
+    char* name = nullptr;
+    std::FILE* stream = rw_temp_open(extension, &name);
+    if (stream != nullptr && std::fclose(stream) != 0) {
+        std::remove(name);
+        rw_free(name);
+        return nullptr;
+    }
+    return name;
 }
 
 namespace {
@@ -57,14 +82,8 @@ std::FILE* rw_spool_open(const char* destination, char** temp_name) {
         return nullptr;
     }
     rw_free(*temp_name);
-    *temp_name = rw_temp_create("");
-    std::FILE* stream = *temp_name != nullptr ? sys_fopen(*temp_name, SYS_FOPEN_WB) : nullptr;
-    if (stream == nullptr) {
-        if (*temp_name != nullptr) std::remove(*temp_name);
-        rw_free(*temp_name);
-        *temp_name = nullptr;
-        file_error(RW_MSG_CREATE, destination);
-    }
+    std::FILE* stream = rw_temp_open("", temp_name);
+    if (stream == nullptr) file_error(RW_MSG_CREATE, destination);
     return stream;
 }
 

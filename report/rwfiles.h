@@ -3,13 +3,19 @@
 // One thread.
 #pragma once
 
-// A new empty temporary file whose name ends in extension (".rwm"), created
-// exclusively so that no other process can hold the name; the name as a new
-// block of the report writer's allocator, or null.
-char* rw_temp_create(const char* extension);
-
 #include <cstdio>
 #include <string>
+
+// A new temporary file, open for writing: the runtime's temporary name with
+// the extension (".rwm"; none for an empty one), made by this call, private
+// to its owner and exclusively, never through a link planted at the name.
+// The stream, with the name in *name as a new block of the report writer's
+// allocator; null (and *name null) on failure. Every temporary file of the
+// report writer is made here.
+std::FILE* rw_temp_open(const char* extension, char** name);
+// rw_temp_open's file closed again, empty, for a writer that opens it by its
+// name; the name, or null.
+char* rw_temp_create(const char* extension);
 
 #include "report/rwhandle.h"
 

@@ -172,8 +172,7 @@ int writer_open(RwHandle device, void** slot) {
         // No name: a preview file of the report writer's own, created under
         // its final name.
         w->mode = 1;
-        w->temp_name = rw_temp_create(".rwm");
-        if (w->temp_name != nullptr) w->stream = sys_fopen(w->temp_name, SYS_FOPEN_WB);
+        w->stream = rw_temp_open(".rwm", &w->temp_name);
         if (w->stream == nullptr) {
             rw_error_context(RW_SLOT_FILE, "");
             rw_error(rw_code(1, RW_CTX_NONE, RW_MSG_METAFILE_NAME));
@@ -645,8 +644,8 @@ bool read_graph(MetafileReader* r, long count, char** name) {
     const long here = std::ftell(r->stream);
     if (count < 0 || count > r->size - here) return false;
     if (count == 0) return true;
-    char* temp = rw_temp_create(".v");
-    std::FILE* out = temp != nullptr ? sys_fopen(temp, SYS_FOPEN_WB) : nullptr;
+    char* temp = nullptr;
+    std::FILE* out = rw_temp_open(".v", &temp);
     std::vector<uint8_t> piece(8192);
     long left = count;
     bool ok = true;

@@ -807,7 +807,9 @@ extern "C" char* sm_fi_path(const char* name) {
 
 extern "C" FILE* sm_fi_open(const char* name) {
     const char* path = sm_fi_path(name);
-    return path != nullptr ? sys_fopen(path, SYS_FOPEN_RB) : nullptr;
+    // A screen file is a plain file: a FIFO or a device at the path would
+    // hold the open or never end.
+    return path != nullptr ? sys_fopen_regular(path, SYS_FOPEN_RB) : nullptr;
 }
 
 int fname_strip_cwd(char* name) {

@@ -58,7 +58,7 @@ for target in "${targets[@]}"; do
   corpus=$build/corpus/$name
   mkdir -p "$corpus"
   # Inputs may grow to the size of the largest seed (a library, a database).
-  args=(-max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -print_final_stats=1
+  args=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1
         -artifact_prefix="$build/artifacts/$name-")
   if [ -f "$here/fuzz/$name.dict" ]; then
     args+=(-dict="$here/fuzz/$name.dict")

@@ -128,20 +128,12 @@ int tm_style_file_parse(const uint8_t* bytes, size_t size) {
 }
 
 int tm_style_file_read(const char* path) {
-    std::FILE* file = path != nullptr ? sys_fopen(path, SYS_FOPEN_RB) : nullptr;
-    if (file == nullptr) return -1;
     std::vector<uint8_t> bytes;
-    int result = 0;
     try {
-        uint8_t chunk[4096];
-        size_t got = 0;
-        while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.insert(bytes.end(), chunk, chunk + got);
-        if (std::ferror(file) != 0) result = -1;
+        if (path == nullptr || !sys_read_whole(path, &bytes)) return -1;
     } catch (const std::bad_alloc&) {
-        result = kMalloc;
+        return kMalloc;
     }
-    std::fclose(file);
-    if (result != 0) return result;
     return tm_style_file_parse(bytes.data(), bytes.size());
 }
 

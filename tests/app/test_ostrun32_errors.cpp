@@ -171,6 +171,21 @@ TEST(Ostrun32Errors, EachBadStartEndsWithItsCause) {
          Input::kTerminal,
          {"SMFLIBS", fifo, "Bad file format"},
          1},
+        // The initialisation file is read before the start screen is
+        // looked for: one that is no plain file reads as empty, and the
+        // start goes on to the screen that is nowhere.
+        {"an initialisation file that is a FIFO",
+         {"SMBASE=" + base},
+         {"-ini", fifo, "nosuchscreen"},
+         Input::kTerminal,
+         {"Screen not found", "nosuchscreen"},
+         1},
+        {"an initialisation file that is a device",
+         {"SMBASE=" + base},
+         {"-ini", "/dev/zero", "nosuchscreen"},
+         Input::kTerminal,
+         {"Screen not found", "nosuchscreen"},
+         1},
         {"a start screen that is nowhere",
          {"SMBASE=" + base},
          {"nosuchscreen"},

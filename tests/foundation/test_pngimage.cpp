@@ -203,4 +203,47 @@ TEST(PngImage, AHeaderClaimingMoreThanItsFileCanHoldAllocatesNoRows) {
     png_image_free(image);
 }
 
+// A chunk that claims more than the file holds is refused before anything is
+// read for it: libpng would allocate the claimed length of a text chunk (1.8
+// GB here; the cap it is given only makes it warn) before finding the file
+// too short.
+TEST(PngImage, AChunkClaimingMoreThanItsFileHoldsIsRefusedUnallocated) {
+    TempDir dir;
+    const std::vector<uint8_t> picture = png_bytes(8, 1, PNG_COLOR_TYPE_GRAY, std::vector<uint8_t>(9));
+    // The signature and the header chunk, then the claiming chunk.
+    const std::vector<uint8_t> head(picture.begin(), picture.begin() + 33);
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> tail;
+    };
+    const Case cases[] = {
+        {"the chunk's header is the file's last bytes", {0x6c, 0x00, 0x00, 0x00, 't', 'E', 'X', 't'}},
+        {"the header and a few bytes of text", {0x6c, 0x00, 0x00, 0x00, 't', 'E', 'X', 't', 'C', 'o', 'm'}},
+        {"the header and room for its checksum", {0x6c, 0x00, 0x00, 0x00, 't', 'E', 'X', 't', 'C', 'o', 'm', 0, 0, 0}},
+        {"a length cut short", {0x6c, 0x00}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> bytes = head;
+        bytes.insert(bytes.end(), c.tail.begin(), c.tail.end());
+        std::FILE* out = std::fopen(dir.file("text.png").c_str(), "wb");
+        ASSERT_NE(out, nullptr);
+        std::fwrite(bytes.data(), 1, bytes.size(), out);
+        std::fclose(out);
+        const long before = peak_kib();
+        EXPECT_EQ(png_image_read(dir.file("text.png").c_str()), nullptr);
+        EXPECT_LT(peak_kib() - before, 256 * 1024) << "the claimed chunk was allocated";
+    }
+    // The whole picture is read.
+    std::FILE* out = std::fopen(dir.file("whole.png").c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    std::fwrite(picture.data(), 1, picture.size(), out);
+    std::fclose(out);
+    PngImage* image = png_image_read(dir.file("whole.png").c_str());
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->width, 8u);
+    png_image_free(image);
+}
+
+
 }  // namespace

@@ -2,6 +2,7 @@
 #include "platform/profile.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
@@ -138,6 +139,26 @@ TEST(Profile, MissingFileGivesDefaults) {
     EXPECT_EQ(profile_get_string(nullptr, nullptr, "", buffer, sizeof buffer, path.c_str(), nullptr), 0);
     EXPECT_EQ(profile_get_string("s", "k", "dflt", buffer, sizeof buffer, "", nullptr), 4);
     EXPECT_EQ(profile_get_string("s", "k", "dflt", buffer, sizeof buffer, nullptr, nullptr), 4);
+}
+
+// Something other than a regular file at the name (a FIFO nobody writes to,
+// a device that never ends, a folder) reads as a missing file, at once, and
+// a write leaves it as it is.
+TEST(Profile, WhatIsNoRegularFileReadsAsMissingAndIsNotReplaced) {
+    TempDir dir;
+    const std::string fifo = dir.file("fifo.ini");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {fifo, std::string("/dev/zero"), dir.path()}) {
+        SCOPED_TRACE(path);
+        char buffer[16];
+        EXPECT_EQ(profile_get_string("s", "k", "dflt", buffer, sizeof buffer, path.c_str(), nullptr), 4);
+        EXPECT_STREQ(buffer, "dflt");
+        EXPECT_EQ(profile_get_int("s", "k", 7, path.c_str(), nullptr), 7);
+    }
+    EXPECT_EQ(profile_write_string("s", "k", "v", fifo.c_str(), nullptr), 0);
+    struct stat st {};
+    ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 // Runs a function with the current directory changed to dir.

@@ -1,6 +1,8 @@
 // The text driver and device capability files: golden files of a two-page
 // document, the output filter, and the capability entries.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -215,6 +217,51 @@ TEST_F(RwTextTest, ASpoolDestinationReceivesTheOutputAtClose) {
     const std::vector<uint8_t> got = read_file(destination);
     EXPECT_EQ(std::string(got.begin(), got.end()), "Spooled\n");
     EXPECT_TRUE(files_in(temp.dir().path()).empty());   // removed after the copy
+}
+
+}  // namespace
+
+// Someone else who may write the temporary folder, acting between the
+// runtime's reservation of a temporary name and the report writer's use of
+// it: while a target is set, the file the system has just made at a new
+// temporary name is swapped for a link to the target.
+namespace {
+std::string g_link_planted_to;
+}  // namespace
+
+extern "C" int mkostemp(char* name_template, int flags) {
+    using Real = int (*)(char*, int);
+    static const auto real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "mkostemp"));
+    const int fd = real(name_template, flags);
+    if (fd >= 0 && !g_link_planted_to.empty()) {
+        ::unlink(name_template);
+        if (::symlink(g_link_planted_to.c_str(), name_template) != 0) ADD_FAILURE() << "plant a link";
+    }
+    return fd;
+}
+
+namespace {
+
+// The spool file is made by the report writer itself: a link planted at the
+// runtime's temporary name is removed, never written through, and the file
+// it names (one of the user's) keeps its contents.
+TEST_F(RwTextTest, ASpoolFileIsNeverWrittenThroughALinkPlantedAtItsName) {
+    TempDir dir;
+    TempFolder temp;
+    const std::string kept = dir.write("kept.txt", std::string_view("the user's own"));
+    const std::string destination = dir.file("printer.port");
+    g_link_planted_to = kept;
+    const RwHandle device = rw_device_open_named("text", nullptr, destination.c_str(), 1, nullptr, nullptr, nullptr);
+    g_link_planted_to.clear();
+    ASSERT_NE(device, 0u);
+    emit(device, text_item("Spooled", 0, 0));
+    end_band(device, 240);
+    rw_device_close(device);
+    const std::vector<uint8_t> left = read_file(kept);
+    EXPECT_EQ(std::string(left.begin(), left.end()), "the user's own");
+    const std::vector<uint8_t> got = read_file(destination);
+    EXPECT_EQ(std::string(got.begin(), got.end()), "Spooled\n");
+    EXPECT_TRUE(files_in(temp.dir().path()).empty());
 }
 
 TEST_F(RwTextTest, TemporaryFilesAreCreatedUnderTheirFinalNames) {

@@ -1,6 +1,7 @@
 // Device-independent bitmaps: one two-colour picture stored at every depth and
 // row order gives the same pixels; damaged and unknown ones are refused.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <cstring>
 #include <functional>
@@ -114,6 +115,78 @@ TEST_F(Dibs, EveryDepthAndRowOrderGivesTheSamePixels) {
         DeleteDC(stretched);
         DeleteDC(doubled);
     });
+}
+
+// SetDIBitsToDevice and SetDIBits given some of the scan lines change only
+// the rows those lines stand for: the first stored line is the bottom row of
+// a bottom-up picture and the top row of a top-down one.
+TEST_F(Dibs, OnlyTheScanLinesGivenAreDrawn) {
+    constexpr COLORREF kFill = RGB(0, 255, 0);
+    for_each_stored_picture([](int, const std::vector<uint8_t>& dib, size_t header) {
+        const auto* info = reinterpret_cast<const BITMAPINFO*>(dib.data());
+        const bool top_down = static_cast<int32_t>(info->bmiHeader.biHeight) < 0;
+        const int given = top_down ? 0 : 1;  // the row the first stored line draws
+        HDC direct = winsys_canvas(3, 2, kFill);
+        EXPECT_EQ(SetDIBitsToDevice(direct, 0, 0, 3, 2, 0, 0, 0, 1, dib.data() + header, info, DIB_RGB_COLORS), 1);
+        HBITMAP bitmap = CreateCompatibleBitmap(direct, 3, 2);
+        HDC set = CreateCompatibleDC(nullptr);
+        SelectObject(set, bitmap);
+        const RECT all{0, 0, 3, 2};
+        HBRUSH fill = CreateSolidBrush(kFill);
+        FillRect(set, &all, fill);
+        EXPECT_EQ(SetDIBits(nullptr, bitmap, 0, 1, dib.data() + header, info, DIB_RGB_COLORS), 1);
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 3; ++x) {
+                const COLORREF want = y != given ? kFill : is_b(x, y) ? kB : kA;
+                EXPECT_EQ(GetPixel(direct, x, y), want) << x << "," << y;
+                EXPECT_EQ(GetPixel(set, x, y), want) << x << "," << y;
+            }
+        DeleteDC(direct);
+        DeleteDC(set);
+        DeleteObject(bitmap);
+        DeleteObject(fill);
+    });
+}
+
+long peak_kib() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// A bitmap declaring 768 x 65280 pixels with 8 rows of bits, drawn 8 scan
+// lines at a time: the memory taken follows the 8 rows, not the 200 MB of
+// pixels the header declares.
+TEST_F(Dibs, DrawingSomeScanLinesTakesMemoryForThoseOnly) {
+    std::vector<uint8_t> bytes;
+    le_append_u32(bytes, 40);
+    le_append_u32(bytes, 768);
+    le_append_u32(bytes, 65280);
+    le_append_u16(bytes, 1);
+    le_append_u16(bytes, 1);
+    for (int i = 0; i < 6; ++i) le_append_u32(bytes, 0);
+    le_append_u32(bytes, 0x000000);  // colour 0 black, colour 1 white
+    le_append_u32(bytes, 0xFFFFFF);
+    const size_t header = bytes.size();
+    bytes.resize(header + 8 * 96, 0xFF);  // 8 rows of 768 white pixels
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+    auto* p = static_cast<uint8_t*>(GlobalLock(block));
+    std::memcpy(p, bytes.data(), bytes.size());
+    HDC dc = winsys_canvas(8, 8);
+    const long before = peak_kib();
+    // The 8 lines are the picture's bottom rows: drawn from there.
+    EXPECT_EQ(SetDIBitsToDevice(dc, 0, 0, 8, 8, 0, 0, 0, 8, p + header, reinterpret_cast<const BITMAPINFO*>(p),
+                                DIB_RGB_COLORS),
+              8);
+    EXPECT_LT(peak_kib() - before, 64 * 1024) << "the declared rows were allocated";
+    EXPECT_EQ(GetPixel(dc, 7, 7), RGB(255, 255, 255));
+    // All the declared rows are more than the block holds.
+    EXPECT_EQ(StretchDIBits(dc, 0, 0, 8, 8, 0, 0, 8, 8, p + header, reinterpret_cast<const BITMAPINFO*>(p),
+                            DIB_RGB_COLORS, SRCCOPY),
+              0);
+    GlobalUnlock(block);
+    GlobalFree(block);
+    DeleteDC(dc);
 }
 
 TEST_F(Dibs, GetDIBitsGivesBottomUpRowsPaddedToFourBytes) {

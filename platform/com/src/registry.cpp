@@ -1,4 +1,7 @@
 // The in-memory HKEY_CLASSES_ROOT (see com/comreg.h).
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <map>
@@ -6,6 +9,7 @@
 
 #include "com/comreg.h"
 #include "platform/profile.h"
+#include "platform/regfile.h"
 
 namespace {
 
@@ -54,9 +58,11 @@ std::vector<std::string> profile_names(const char* section, const char* file) {
 
 int com_registry_load(const char* path) {
     if (!path || !*path) return -1;
-    std::FILE* probe = std::fopen(path, "r");
-    if (!probe) return -1;
-    std::fclose(probe);
+    // A file that is there and a regular file: a FIFO at the name would hold
+    // the open, and the profile reader takes it as empty anyway.
+    const int probe = regfile_open(path, O_RDONLY, nullptr);
+    if (probe < 0) return -1;
+    ::close(probe);
     int count = 0;
     for (const std::string& section : profile_names(nullptr, path)) {
         make_key(section);

@@ -102,16 +102,20 @@ uint8_t channel(uint32_t value, uint32_t mask) {
     return static_cast<uint8_t>((v * 255 + max / 2) / max);
 }
 
-// Decodes rows [first, first + count) in the bitmap's own row order into
-// pixels (top row first); bits holds those rows.
+// Decodes rows [first, first + count) in the bitmap's own row order, which
+// bits holds, into pixels: a band of count rows, its top row first, that is
+// the picture's rows from *band_top on. Only the rows given take memory,
+// whatever height the header declares.
 bool decode_rows(const Dib& dib, const uint8_t* bits, size_t available, int first, int count,
-                 std::vector<uint32_t>* pixels) {
-    if (bits == nullptr || first < 0 || count < 0 || first + count > dib.height) return false;
+                 std::vector<uint32_t>* pixels, int* band_top = nullptr) {
+    if (bits == nullptr || first < 0 || count < 0 || first > dib.height - count) return false;
     if (available != kUnbounded && available / dib.stride < static_cast<size_t>(count)) return false;
-    pixels->assign(static_cast<size_t>(dib.width) * static_cast<size_t>(dib.height), 0);
+    const int top = dib.top_down ? first : dib.height - first - count;
+    if (band_top != nullptr) *band_top = top;
+    pixels->assign(static_cast<size_t>(dib.width) * static_cast<size_t>(count), 0);
     for (int r = 0; r < count; ++r) {
         const int stored = first + r;
-        const int row = dib.top_down ? stored : dib.height - 1 - stored;
+        const int row = (dib.top_down ? stored : dib.height - 1 - stored) - top;
         const uint8_t* in = bits + static_cast<size_t>(r) * dib.stride;
         uint32_t* out = pixels->data() + static_cast<size_t>(row) * static_cast<size_t>(dib.width);
         for (int x = 0; x < dib.width; ++x) {
@@ -214,12 +218,13 @@ size_t bounds_of(const void* p) {
     return global_bounds(p, &available) ? available : kUnbounded;
 }
 
-// Reads a whole bitmap given as a header and separate bits.
+// Reads the rows [first, first + count) of a bitmap given as a header and
+// separate bits, as decode_rows gives them.
 bool read_dib(const BITMAPINFO* info, const void* bits, UINT usage, int first, int count, Dib* dib,
-              std::vector<uint32_t>* pixels) {
+              std::vector<uint32_t>* pixels, int* band_top) {
     const auto* header = reinterpret_cast<const uint8_t*>(info);
     if (!read_header(header, bounds_of(header), usage, dib)) return false;
-    return decode_rows(*dib, static_cast<const uint8_t*>(bits), bounds_of(bits), first, count, pixels);
+    return decode_rows(*dib, static_cast<const uint8_t*>(bits), bounds_of(bits), first, count, pixels, band_top);
 }
 
 Target pixels_target(std::vector<uint32_t>& pixels, int width, int height) {
@@ -348,14 +353,17 @@ int SetDIBitsToDevice(HDC dc, int x, int y, DWORD width, DWORD height, int sx, i
     if (!dc_target(dc, &d) || info == nullptr) return 0;
     const auto* header = reinterpret_cast<const uint8_t*>(info);
     if (!read_header(header, bounds_of(header), usage, &dib)) return 0;
+    // Only the scan lines given are drawn: the source is their band, and the
+    // parts of the rectangle outside it are left as they were.
+    int band_top = 0;
     if (!decode_rows(dib, static_cast<const uint8_t*>(bits), bounds_of(bits), static_cast<int>(start),
-                     static_cast<int>(lines), &pixels))
+                     static_cast<int>(lines), &pixels, &band_top))
         return 0;
     const int w = static_cast<int>(width), h = static_cast<int>(height);
     const int top = dib.top_down ? sy : dib.height - sy - h;
-    Target s = pixels_target(pixels, dib.width, dib.height);
+    Target s = pixels_target(pixels, dib.width, static_cast<int>(lines));
     const POINT at = lp_to_dp(d.dc, {x, y});
-    blit_target(d, at.x, at.y, w, h, s, sx, top, w, h, 0xCC);
+    blit_target(d, at.x, at.y, w, h, s, sx, top - band_top, w, h, 0xCC);
     return static_cast<int>(lines);
 }
 
@@ -364,11 +372,17 @@ int SetDIBits(HDC, HBITMAP bitmap, UINT start, UINT lines, const void* bits, con
     Dib dib;
     std::vector<uint32_t> pixels;
     if (b == nullptr || info == nullptr) return 0;
-    if (!read_dib(info, bits, usage, static_cast<int>(start), static_cast<int>(lines), &dib, &pixels)) return 0;
+    int band_top = 0;
+    if (!read_dib(info, bits, usage, static_cast<int>(start), static_cast<int>(lines), &dib, &pixels, &band_top))
+        return 0;
     section_pull(b);
-    for (int y = 0; y < std::min(b->height, dib.height); ++y)
+    // The scan lines given replace the bitmap's rows they stand for; the
+    // other rows keep what they hold.
+    const int band_end = std::min(b->height, band_top + static_cast<int>(lines));
+    for (int y = band_top; y < band_end; ++y)
         for (int x = 0; x < std::min(b->width, dib.width); ++x) {
-            const uint32_t p = pixels[static_cast<size_t>(y) * static_cast<size_t>(dib.width) + static_cast<size_t>(x)];
+            const size_t from = static_cast<size_t>(y - band_top) * static_cast<size_t>(dib.width) + static_cast<size_t>(x);
+            const uint32_t p = pixels[from];
             b->pixels[static_cast<size_t>(y) * static_cast<size_t>(b->width) + static_cast<size_t>(x)] = b->mono ? to_mono(p) : p;
         }
     section_push(bitmap);

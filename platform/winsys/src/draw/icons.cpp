@@ -6,11 +6,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
+#include <vector>
 
 #include "draw/objects.h"
 #include "platform/littleendian.h"
+#include "platform/regfile.h"
 
 namespace ws {
 
@@ -185,9 +185,8 @@ HICON icon_from_resource(HINSTANCE instance, LPCSTR name, int width, int height)
 }
 
 HICON icon_from_file(const char* path, int width, int height) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return nullptr;
-    const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> file;
+    if (!regfile_read(path, &file)) return nullptr;
     const int entry = pick_entry(file.data(), file.size(), 16, width, height);
     if (entry < 0) return nullptr;
     const uint8_t* e = file.data() + 6 + static_cast<size_t>(entry) * 16;

@@ -20,10 +20,11 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
+#include <string>
+#include <vector>
 
 #include "core/world.h"
+#include "platform/regfile.h"
 
 namespace ws {
 
@@ -183,14 +184,13 @@ void prepare_outside_input() {
     if (!scripted && display_wanted()) return;
     w.real_input_checked = true;
     if (scripted) {
-        std::ifstream in(file, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
+        std::vector<uint8_t> bytes;
+        const bool read = regfile_read(file, &bytes);
         winsys::Script script;
         std::string error;
-        if (!in) {
+        if (!read) {
             report_failure(std::string("cannot read the script ") + file);
-        } else if (!winsys::parse_script(text.str(), &script, &error)) {
+        } else if (!winsys::parse_script(std::string(bytes.begin(), bytes.end()), &script, &error)) {
             report_failure(std::string(file) + ", " + error);
         } else {
             winsys::play(script);
