@@ -319,7 +319,7 @@ int vdb_db_lock(VdbDatabase* db, int level);
 // Ends what vdb_db_lock began: FLO_READ lets the shared lock go with the
 // connection's last read; FLO_WRITE lets the writer lock go unless a
 // transaction is open (after a commit or rollback: the exclusive lock too; a
-// statement of the connection still reading takes the shared lock first).
+// read of the connection still going on takes the shared lock first).
 void vdb_db_unlock(VdbDatabase* db, int level);
 
 // 1 while the connection's transaction keeps its changed pages to itself.
