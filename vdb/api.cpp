@@ -142,7 +142,8 @@ int create_or_drop_table(VdbStatement* st) {
 
 // The lock a statement needs on its database while it executes: a query
 // reads (its rows are copied out before the call returns, so that its
-// fetches need no lock), a row change writes. CREATE and DROP TABLE commit first and lock in their bracket.
+// fetches need no lock), a row change writes. CREATE and DROP TABLE commit
+// first and lock in their bracket.
 int lock_level_for(int kind) {
     switch (kind) {
     case VDB_STMT_SELECT: return FLO_READ;

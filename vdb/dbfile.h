@@ -87,9 +87,9 @@
 //                     and waits in turn, so that writers committing back to
 //                     back take turns and none is starved.
 // Lock order, so that no two connections wait for each other: WRITER, then
-// PENDING, then SHARED. A connection that holds SHARED and asks for WRITER, or asks for anything another connection of its own
-// process holds, does not wait (it would wait for itself): the database is
-// busy at once. Every other wait retries with a growing pause (at most 32 ms)
+// PENDING, then SHARED. A connection that holds SHARED and asks for WRITER,
+// or asks for anything another connection of its own process holds, does not
+// wait (it would wait for itself): the database is busy at once. Every other wait retries with a growing pause (at most 32 ms)
 // and gives up after VDB_BUSY_TIMEOUT milliseconds (default 5000) with code
 // 50; a commit that times out keeps its transaction open.
 //
