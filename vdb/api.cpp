@@ -112,22 +112,10 @@ void release_binds(VdbStatement* st) {
     vdb_error = kept;
 }
 
-// A SELECT whose rows are fetched from its tables keeps reading them, under
-// the database's shared lock, until its last row or its close: it sees one
-// commit from its execution to its end.
-void end_reading(VdbStatement* st) {
-    if (st->reading == nullptr) return;
-    int kept = vdb_error;
-    vdb_db_unlock(st->reading, FLO_READ);
-    st->reading = nullptr;
-    vdb_error = kept;
-}
-
 // Closes everything an execution left open on the statement.
 void close_execution(VdbStatement* st) {
     vdb_close_scans(st);
     vdb_close_result(st);
-    end_reading(st);
 }
 
 int create_or_drop_table(VdbStatement* st) {
@@ -153,8 +141,9 @@ int create_or_drop_table(VdbStatement* st) {
 }
 
 // The lock a statement needs on its database while it executes: a query
-// reads (its rows are copied out before the call returns), a row change
-// writes. CREATE and DROP TABLE commit first and lock in their bracket.
+// reads (its rows are copied out before the call returns, so that its
+// fetches need no lock), a row change writes. CREATE and DROP TABLE commit
+// first and lock in their bracket.
 int lock_level_for(int kind) {
     switch (kind) {
     case VDB_STMT_SELECT: return FLO_READ;
@@ -360,15 +349,23 @@ int vdb_execute(VdbStatement* statement, VdbHostArray* binds) {
     // A transaction that a failed write rolled back runs nothing more until
     // it is committed or rolled back.
     if (is_open(st->database) && st->database->doomed != 0) return fail(st->database->doomed);
-    Locked locked(is_open(st->database) ? st->database : nullptr, lock_level_for(st->tree->kind));
+    VdbDatabase* db = is_open(st->database) ? st->database : nullptr;
+    const int level = lock_level_for(st->tree->kind);
+    const bool first_change = db != nullptr && level == FLO_WRITE && !db->tx_open;
+    Locked locked(db, level);
     if (locked.rc() != 0) return vdb_error;
-    int rc = run(st);
-    // A query whose rows come from its tables as they are fetched goes on
-    // reading them; one whose rows were made here (sorted, grouped) does not.
-    if (rc == 0 && st->tree->kind == VDB_STMT_SELECT && is_open(st->database) &&
-        st->tree->u.select.made == nullptr && st->tree->u.select.result == nullptr &&
-        vdb_db_lock(st->database, FLO_READ) == 0) {
-        st->reading = st->database;
+    // A query's rows are all in its temporary tables (or made) when run
+    // returns: the shared lock goes with this call, and the fetches, however
+    // long the application keeps the cursor open, keep no other process waiting.
+    const int rc = run(st);
+    // A row change that failed as the first of its transaction was undone:
+    // the transaction holds no change, and it ends with the statement, so
+    // that the writer lock the statement took does not keep every other
+    // writer waiting until the application rolls back. (A transaction that
+    // a failed write doomed has ended already; it keeps its code.)
+    if (rc != 0 && rc != VDB_E_END_OF_DATA && first_change && db->tx_open && db->doomed == 0) {
+        vdb_tx_rollback(db);
+        vdb_error = rc;
     }
     return rc;
 }
@@ -405,10 +402,7 @@ int vdb_fetch(VdbStatement* statement, VdbHostArray* columns) {
     if (statement == nullptr || !is_statement(statement)) return fail(VDB_E_BAD_HANDLE);
     VdbStatement* st = statement;
     Working working(st);
-    if (vdb_exec_fetch(st) != 0) {
-        end_reading(st);
-        return vdb_error;
-    }
+    if (vdb_exec_fetch(st) != 0) return vdb_error;
     if (columns == nullptr || columns->entries == nullptr) return vdb_error;
     const VdbSelect& sel = st->tree->u.select;
     const int n = std::min({static_cast<int>(columns->count), static_cast<int>(columns->capacity), sel.nfirst});

@@ -1900,12 +1900,13 @@ void vdb_db_unlock(VdbDatabase* db, int level) {
         fl_range_try(db->stream, VDB_LOCK_SHARED, 3, FLO_NONE);
     } else {
         exclusive_leave(db);
-        // Statements of this connection that began reading under the writer
-        // lock and go on reading (a cursor open across a rollback) hold the
-        // shared lock from now on, taken before the writer lock goes, so that
-        // no commit of another connection changes the file under them.
-        // Nothing but a writer holds the shared lock exclusively, so the
-        // request is granted at once.
+        // A read of this connection that began under the writer lock and
+        // goes on (none does between the calls of the interface: a query's
+        // rows are copied out before its execution returns) holds the shared
+        // lock from now on, taken before the writer lock goes, so that no
+        // commit of another connection changes the file under it. Nothing
+        // but a writer holds the shared lock exclusively, so the request is
+        // granted at once.
         if (db->reads > 0 && db->lock_level == FLO_NONE) {
             const int code = vdb_error;
             if (fl_range_try(db->stream, VDB_LOCK_SHARED, 1, FLO_READ) == 0 ||

@@ -71,12 +71,13 @@
 //                     for the file and writes it; a reader takes it shared
 //                     for a moment before its shared VDB_LOCK_SHARED, so a
 //                     stream of new readers cannot starve a commit.
-//   VDB_LOCK_SHARED   shared by a connection while one of its statements
-//                     reads the file (from its execution to its last row or
-//                     its close), except while it holds VDB_LOCK_WRITER:
-//                     then nobody else can change the file, and its
-//                     statements read without it (a statement still reading
-//                     when the writer lock goes takes it first);
+//   VDB_LOCK_SHARED   shared by a connection while one of its calls reads
+//                     the file (a query's execution, which copies the rows
+//                     it can deliver into temporary tables before it
+//                     returns, so that its fetches, however long its cursor
+//                     stays open, hold nothing), except while it holds
+//                     VDB_LOCK_WRITER: then nobody else can change the
+//                     file, and its statements read without it;
 //                     exclusive while a commit, a spilling transaction or a
 //                     recovery writes the file.
 //   VDB_LOCK_WAITING  shared by every connection waiting for WRITER. A
@@ -86,10 +87,9 @@
 //                     and waits in turn, so that writers committing back to
 //                     back take turns and none is starved.
 // Lock order, so that no two connections wait for each other: WRITER, then
-// PENDING, then SHARED. A connection that holds SHARED for an open statement
-// and asks for WRITER, or asks for anything another connection of its own
-// process holds, does not wait (it would wait for itself): the database is
-// busy at once. Every other wait retries with a growing pause (at most 32 ms)
+// PENDING, then SHARED. A connection that holds SHARED and asks for WRITER,
+// or asks for anything another connection of its own process holds, does not
+// wait (it would wait for itself): the database is busy at once. Every other wait retries with a growing pause (at most 32 ms)
 // and gives up after VDB_BUSY_TIMEOUT milliseconds (default 5000) with code
 // 50; a commit that times out keeps its transaction open.
 //
@@ -319,7 +319,7 @@ int vdb_db_lock(VdbDatabase* db, int level);
 // Ends what vdb_db_lock began: FLO_READ lets the shared lock go with the
 // connection's last read; FLO_WRITE lets the writer lock go unless a
 // transaction is open (after a commit or rollback: the exclusive lock too; a
-// statement of the connection still reading takes the shared lock first).
+// read of the connection still going on takes the shared lock first).
 void vdb_db_unlock(VdbDatabase* db, int level);
 
 // 1 while the connection's transaction keeps its changed pages to itself.

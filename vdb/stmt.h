@@ -393,8 +393,6 @@ struct VdbStatement {
     VdbPool pool;
     VdbStatementNode* tree;
     VdbDatabase* database;
-    VdbDatabase* reading;  // the database a SELECT reads while its rows are
-                           // fetched (holding its shared lock), else null
 };
 
 // ---------------------------------------------------------------------------

@@ -111,16 +111,7 @@ std::string quantity_on(const std::string& row) {
 // What the SQL query prints when it is run on the sample's database in the
 // work folder (one row a line, columns separated by tabs).
 std::string sample_query(const ost_test::TempDir& work, const std::string& sql) {
-    const std::string query = work.path() + "/query.sql";
-    std::FILE* out = std::fopen(query.c_str(), "wb");
-    if (out == nullptr) return "cannot write " + query;
-    std::fputs((sql + "\n").c_str(), out);
-    std::fclose(out);
-    const std::string command = "cd '" + work.path() + "' && SMBASE='" + env_dir("OST_BASE_DIR") + "' '" +
-                                env_dir("OST_BINARY_DIR") + "/tools/vdbsql' stockdb query.sql > result.txt 2>&1";
-    if (std::system(command.c_str()) != 0) return "vdbsql failed";
-    const std::vector<uint8_t> rows = ost_test::read_file(work.path() + "/result.txt");
-    return std::string(rows.begin(), rows.end());
+    return SampleSession::database_answer(work.path(), sql);
 }
 }  // namespace
 
@@ -720,7 +711,7 @@ TEST(Ostrun32, SampleOrdersScrollToEveryOrderOfTheCustomer) {
         // Orders 103 to 114 join Ann Lee's 101 and 102: 14 orders.
         std::string rows;
         for (int k = 3; k <= 14; ++k)
-            rows += "INSERT INTO orders VALUES (" + std::to_string(100 + k) + ", 1, " + std::to_string(k) + ", 4)\n";
+            rows += "INSERT INTO orders VALUES (" + std::to_string(100 + k) + ", 1, " + std::to_string(k) + ", 4, 1)\n";
         std::string added;
         for (int k = 3; k <= 14; ++k) added += "(1 row)\n";
         ASSERT_EQ(sample_query(work, rows), added);
@@ -992,25 +983,6 @@ TEST(Ostrun32, SampleFollowsResizesAndRedrawsOnCtrlL) {
     EXPECT_EQ(screen.text(), saved);
 }
 
-namespace {
-
-// What the sample's database holds for a query, through the engine's
-// command-line tool run in the session's folder.
-std::string database_answer(const std::string& folder, const std::string& statement) {
-    const std::string query = folder + "/query.sql";
-    std::FILE* out = std::fopen(query.c_str(), "wb");
-    if (out == nullptr) return "(no query file)";
-    std::fputs((statement + "\n").c_str(), out);
-    std::fclose(out);
-    // In the C locale the tool prints the database's code-page bytes as they are.
-    const std::string command = "cd '" + folder + "' && LC_ALL=C SMBASE='" + env_dir("OST_BASE_DIR") + "' '" +
-                                env_dir("OST_BINARY_DIR") + "/tools/vdbsql' stockdb query.sql > result.txt 2>&1";
-    if (std::system(command.c_str()) != 0) return "(vdbsql failed)";
-    const std::vector<uint8_t> rows = ost_test::read_file(folder + "/result.txt");
-    return std::string(rows.begin(), rows.end());
-}
-
-}  // namespace
 
 // The stock report of an empty stock table is one page that says so under
 // the report's headings, with a total of 0 and the page footer: the file F6
@@ -1128,7 +1100,7 @@ TEST(Ostrun32, SampleViewerPrintRefusesARangeOutsideTheReport) {
     std::string fill;
     for (int item = 1; item <= 25; ++item)
         fill += "INSERT INTO stock VALUES (" + std::to_string(item) + ", 'Gear " + std::to_string(100 + item) + "', 1)\n";
-    EXPECT_EQ(database_answer(work.path(), fill).find("error"), std::string::npos);
+    EXPECT_EQ(SampleSession::database_answer(work.path(), fill).find("error"), std::string::npos);
     ASSERT_TRUE(s.type_until(kViewItem, "Page 1 of 3")) << screen.text();
     // File, Print...: Printer, All pages, Pages from (Space chooses it), then
     // the first and the last page.
@@ -1191,7 +1163,7 @@ TEST(Ostrun32, SampleReportKeepsEachFooterWithItsItems) {
             for (int k = 0; k < c.per_letter[letter]; ++k, ++item)
                 fill += "INSERT INTO stock VALUES (" + std::to_string(item) + ", '" + std::string(1, char('A' + letter)) +
                         "part " + std::to_string(k) + "', " + std::to_string(item) + ")\n";
-        EXPECT_EQ(database_answer(work.path(), fill).find("error"), std::string::npos);
+        EXPECT_EQ(SampleSession::database_answer(work.path(), fill).find("error"), std::string::npos);
         ASSERT_TRUE(s.type_until(kF6, "The report is in stockrep.txt.")) << screen.text();
         const std::vector<uint8_t> bytes = ost_test::read_file(work.path() + "/stockrep.txt");
         const std::string report(bytes.begin(), bytes.end());
@@ -1250,7 +1222,7 @@ TEST(Ostrun32, SampleKeepsUtf8TextInItsCodePage) {
     EXPECT_TRUE(s.type_until(kEsc + kF6, "The report is in stockrep.txt.")) << screen.text();
 
     const std::string in_code_page = "\xc4pfel Cr\xe8me \x80" "5";
-    EXPECT_EQ(database_answer(work.path(), "SELECT descr FROM stock WHERE item = 7"), in_code_page + "\n");
+    EXPECT_EQ(SampleSession::database_answer(work.path(), "SELECT descr FROM stock WHERE item = 7"), in_code_page + "\n");
     const std::vector<uint8_t> report = ost_test::read_file(work.path() + "/stockrep.txt");
     EXPECT_NE(std::string(report.begin(), report.end()).find(in_code_page), std::string::npos);
 }
@@ -1296,7 +1268,7 @@ TEST(Ostrun32, SampleEscAsksBeforeTypedChangesAreLost) {
     s.program().type(kTab + "\r");
     EXPECT_EQ(s.program().wait_exit(), 0) << s.program().errors();
     EXPECT_TRUE(s.program().terminal_restored());
-    EXPECT_EQ(database_answer(work.path(), "SELECT name FROM customers WHERE cust_id = 1"), "Ann Lee\n");
+    EXPECT_EQ(SampleSession::database_answer(work.path(), "SELECT name FROM customers WHERE cust_id = 1"), "Ann Lee\n");
 }
 
 // Values typed and not saved are never lost without the question, whatever
@@ -1575,7 +1547,7 @@ TEST(Ostrun32, SampleReportPdfHasTheTextReportsPagesAndCharacters) {
     }
     std::string inserted;
     for (int item = 1; item <= 15; ++item) inserted += "(1 row)\n";
-    EXPECT_EQ(database_answer(work.path(), fill), inserted);
+    EXPECT_EQ(SampleSession::database_answer(work.path(), fill), inserted);
     ASSERT_TRUE(s.type_until(kF6, "The report is in stockrep.txt.")) << screen.text();
     const std::vector<uint8_t> text_report = ost_test::read_file(work.path() + "/stockrep.txt");
     const std::string text(text_report.begin(), text_report.end());
@@ -1704,7 +1676,7 @@ TEST(Ostrun32, SampleListSaysWhereItEnds) {
         std::string fill = "DELETE FROM stock\n";
         for (int item = 1; item <= c.items; ++item)
             fill += "INSERT INTO stock VALUES (" + std::to_string(item) + ", 'Part " + std::to_string(item) + "', 1)\n";
-        EXPECT_EQ(database_answer(work.path(), fill).find("error"), std::string::npos);
+        EXPECT_EQ(SampleSession::database_answer(work.path(), fill).find("error"), std::string::npos);
         ASSERT_TRUE(s.type_until(kF4, "All stock items")) << screen.text();
         ASSERT_TRUE(s.wait_shows("3  Part 3  1")) << screen.text();
         s.settle();
@@ -2004,7 +1976,7 @@ TEST(Ostrun32, SampleViewerGrowsWithTheTerminalAfterAScroll) {
     std::string fill = "DELETE FROM stock\n";
     for (int item = 1; item <= 25; ++item)
         fill += "INSERT INTO stock VALUES (" + std::to_string(item) + ", 'Gear " + std::to_string(100 + item) + "', 1)\n";
-    EXPECT_EQ(database_answer(work.path(), fill).find("error"), std::string::npos);
+    EXPECT_EQ(SampleSession::database_answer(work.path(), fill).find("error"), std::string::npos);
     ASSERT_TRUE(s.type_until(kViewItem, "Page 1 of 3")) << screen.text();
     ASSERT_TRUE(s.type_until(kDown, "Gear 111")) << screen.text();
     ASSERT_TRUE(s.type_until(kDown, "Page 2 of 3")) << screen.text();

@@ -166,8 +166,8 @@ std::string rows_of(const std::string& tab_separated) {
 }
 
 const char* const kTables[] = {"SELECT item, descr, qty FROM stock ORDER BY item",
-                               "SELECT cust_id, name FROM customers ORDER BY cust_id",
-                               "SELECT order_id, cust_id, item, qty FROM orders ORDER BY order_id"};
+                               "SELECT cust_id, name, version FROM customers ORDER BY cust_id",
+                               "SELECT order_id, cust_id, item, qty, version FROM orders ORDER BY order_id"};
 
 // The PostgreSQL test server, a database of the test's own on it, and the
 // ODBC data source "stockdb" of the sample for that database.
@@ -231,8 +231,8 @@ TEST_F(SampleOnPostgres, TheSameKeysGiveTheSameRowsAndReport) {
 
     EXPECT_EQ(pg_rows("SELECT qty FROM orders WHERE order_id = 101"), "95\n");
     EXPECT_EQ(pg_rows(kTables[0]), "1|" + kCreme + "|3\n7|Bolts|120\n12|Nails|900\n30|Bar|5\n");
-    EXPECT_EQ(pg_rows(kTables[1]), "1|Ann Lee\n2|Bob Hill\n3|Cy Dorn\n");
-    EXPECT_EQ(pg_rows(kTables[2]), "101|1|7|95\n102|1|8|2\n103|1|12|4\n301|3|7|2\n");
+    EXPECT_EQ(pg_rows(kTables[1]), "1|Ann Lee|1\n2|Bob Hill|1\n3|Cy Dorn|1\n");
+    EXPECT_EQ(pg_rows(kTables[2]), "101|1|7|95|2\n102|1|8|2|1\n103|1|12|4|1\n301|3|7|2|1\n");
     for (const char* sql : kTables) {
         SCOPED_TRACE(sql);
         EXPECT_EQ(pg_rows(sql), vdb_rows(on_vdb, sql));
@@ -241,6 +241,27 @@ TEST_F(SampleOnPostgres, TheSameKeysGiveTheSameRowsAndReport) {
     EXPECT_NE(report.find("Nails"), std::string::npos) << report;
     EXPECT_NE(report.find(kCremeInCodePage), std::string::npos) << report;
     EXPECT_EQ(report, read_text(on_vdb.path() + "/stockrep.txt"));
+}
+
+// Two users change customer 2's name on PostgreSQL: the first save goes
+// through, the second is refused with the sample's message, and the server
+// holds the first user's change.
+TEST_F(SampleOnPostgres, TheSecondOfTwoChangesOfOneCustomerIsRefused) {
+    ost_test::TempDir work;
+    SampleSession a(work.path(), "", 25, 80, odbc_env(), "sample-pg.ini");
+    ASSERT_TRUE(a.wait_shows("An item number from 1 to 9999")) << a.program().errors();
+    SampleSession b(work.path(), "", 25, 80, odbc_env(), "sample-pg.ini");
+    ASSERT_TRUE(b.wait_shows("An item number from 1 to 9999")) << b.program().errors();
+    for (SampleSession* s : {&a, &b}) {
+        ASSERT_TRUE(s->type_until(kF7, "Customer orders")) << s->screen().text();
+        ASSERT_TRUE(s->type_until("2" + kF3, "Bob Hill")) << s->screen().text();
+    }
+    a.type_and_settle(kTab + "A");
+    b.type_and_settle(kTab + "B");
+    ASSERT_TRUE(a.type_until(kF2, "Saved customer 2.")) << a.screen().text();
+    ASSERT_TRUE(b.type_until(kF2, "Customer 2 was changed by another user since you fetched it; fetch it again."))
+        << b.screen().text();
+    EXPECT_EQ(pg_rows("SELECT name, version FROM customers WHERE cust_id = 2"), "ABob Hill|2\n");
 }
 
 }  // namespace

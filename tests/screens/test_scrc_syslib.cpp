@@ -260,11 +260,13 @@ TEST(SampleApplication, ItsZelModuleCompiles) {
     }
     zel_procedures_free(procedures);
     EXPECT_EQ(names, (std::vector<std::string>{"stock_connect", "sample_tables_check", "orders_tables_make",
-                                               "stock_connection_probe", "stock_datasource_connect",
-                                               "stock_table_probe", "orders_tables_probe",
+                                               "orders_versions_add", "stock_connection_probe",
+                                               "stock_datasource_connect", "stock_table_probe",
+                                               "orders_tables_probe", "orders_versions_probe",
                                                "sample_quiet(statement, engine, context)",
                                                "orders_open", "orders_select", "orders_save",
-                                               "orders_check(event)", "orders_new", "orders_leave", "stock_keep",
+                                               "orders_check(event)", "order_lines_check(event)",
+                                               "orders_row_check(what)", "orders_stale_say", "orders_new", "orders_leave", "stock_keep",
                                                "stock_leave",
                                                "stock_open(screen, mode)", "stock_clear", "stock_save", "stock_store",
                                                "stock_find", "stock_list", "list_close", "list_down",

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "support/ptyprogram.h"
+#include "support/tempdir.h"
 #include "support/vtscreen.h"
 
 namespace ost_test {
@@ -36,6 +38,23 @@ public:
     static std::string env_dir(const char* name) {
         const char* value = std::getenv(name);
         return value != nullptr ? value : ".";
+    }
+
+    // What the SQL statements print when vdbsql runs them on the sample's
+    // database in the folder (one row a line, columns separated by tabs; in
+    // the C locale the database's code-page bytes as they are); a text in
+    // parentheses when the tool cannot run.
+    static std::string database_answer(const std::string& folder, const std::string& statements) {
+        const std::string query = folder + "/query.sql";
+        std::FILE* out = std::fopen(query.c_str(), "wb");
+        if (out == nullptr) return "(no query file)";
+        std::fputs((statements + "\n").c_str(), out);
+        std::fclose(out);
+        const std::string command = "cd '" + folder + "' && LC_ALL=C SMBASE='" + env_dir("OST_BASE_DIR") + "' '" +
+                                    env_dir("OST_BINARY_DIR") + "/tools/vdbsql' stockdb query.sql > result.txt 2>&1";
+        if (std::system(command.c_str()) != 0) return "(vdbsql failed)";
+        const std::vector<uint8_t> rows = read_file(folder + "/result.txt");
+        return std::string(rows.begin(), rows.end());
     }
 
     Program& program() { return program_; }

@@ -402,69 +402,165 @@ TEST_F(ConcurrencyTest, AReaderNeverWaitsForAWriterPastItsWorkMemory) {
     EXPECT_FALSE(std::filesystem::exists(file("jsapi.db")));
 }
 
-// A cursor that is still fetching when another writer commits: the commit
-// waits for the cursor's statement to end, and the cursor's rows are all of
-// the commit before (none of the writer's, none missing). The next query sees
-// the writer's commit.
-TEST_F(ConcurrencyTest, ACommitWaitsForTheStatementsReadingAtThatMoment) {
-    constexpr int kRows = 3000;  // many pages
+// Whether any connection holds a lock that keeps a writer or a commit
+// waiting (SHARED, WRITER, PENDING or WAITING): 1 when one does, 0 when they
+// are free; -1 when the file cannot be asked. The OPEN lock every connection
+// holds keeps nobody waiting.
+int any_waiting_lock_held(const std::string& path) {
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return -1;
+    static_assert(VDB_LOCK_WAITING == VDB_LOCK_SHARED + 3);
+    const int held = fl_range_test(file, VDB_LOCK_SHARED, 4, FLO_WRITE);
+    std::fclose(file);
+    return held;
+}
+
+// Query shapes whose cursors are opened and half fetched while another
+// process commits: plain, filtered, joined, with a subquery, ordered,
+// DISTINCT, grouped. Each one's rows are those of the commit before.
+struct CursorCase {
+    const char* what;
+    const char* query;  // one integer column
+    int first, end;     // it delivers the values first to end - 1
+};
+constexpr int kCursorRows = 3000;  // many pages
+const CursorCase kCursorCases[] = {
+    {"one table", "SELECT a FROM t", 0, kCursorRows},
+    {"a condition", "SELECT a FROM t WHERE a >= 1000", 1000, kCursorRows},
+    {"a join", "SELECT t.a FROM t, u WHERE t.a = u.b", 0, 100},
+    {"a subquery", "SELECT a FROM t WHERE a IN (SELECT b FROM u)", 0, 100},
+    {"an order", "SELECT a FROM t ORDER BY a DESC", 0, kCursorRows},
+    {"DISTINCT", "SELECT DISTINCT a FROM t", 0, kCursorRows},
+    {"grouped", "SELECT a FROM t GROUP BY a", 0, kCursorRows},
+};
+
+// A cursor executed and half fetched holds nothing: another process's commit
+// goes through at once (it does not wait for the cursor), and the cursor's
+// rows are still all of the commit before it (none of the writer's, none
+// missing), for its rows were copied out when it executed. The next query
+// sees the writer's commit. A busy wait shorter than the test's own wait
+// for the commit would make a waiting commit fail, not pass.
+TEST_F(ConcurrencyTest, ACommitDoesNotWaitForACursorHalfFetched) {
     ASSERT_EQ(run("CREATE TABLE t (a INTEGER, pad CHAR(40))"), 0);
+    ASSERT_EQ(run("CREATE TABLE u (b INTEGER)"), 0);
     ASSERT_EQ(run("INSERT INTO t VALUES (0, 'x')"), 0);
-    // Doubling up to kRows and beyond, then the surplus removed.
-    for (int n = 1; n < kRows; n *= 2) {
+    // Doubling up to kCursorRows and beyond, then the surplus removed.
+    for (int n = 1; n < kCursorRows; n *= 2) {
         ASSERT_EQ(run("INSERT INTO t SELECT a + " + std::to_string(n) + ", pad FROM t"), 0);
     }
-    ASSERT_EQ(run("DELETE FROM t WHERE a >= " + std::to_string(kRows)), 0);
+    ASSERT_EQ(run("DELETE FROM t WHERE a >= " + std::to_string(kCursorRows)), 0);
+    ASSERT_EQ(run("INSERT INTO u SELECT a FROM t WHERE a < 100"), 0);
     close_all();
-    // The writer's commit waits for the cursor however slowly a loaded
-    // machine lets it read.
-    setenv("VDB_BUSY_TIMEOUT", kPatienceText, 1);
+    keep_closed();
+    setenv("VDB_BUSY_TIMEOUT", "2000", 1);
+    for (const CursorCase& c : kCursorCases) {
+        SCOPED_TRACE(c.what);
+        restore_kept();
+        VdbStatement* st = statement();
+        ASSERT_EQ(vdb_prepare(st, c.query), 0);
+        ASSERT_EQ(vdb_execute(st, nullptr), 0);
+        IntColumn a;
+        std::vector<int32_t> got;
+        for (int i = 0; i < (c.end - c.first) / 2; ++i) {
+            ASSERT_EQ(vdb_fetch(st, &a.columns), 0);
+            got.push_back(a.value);
+        }
+        EXPECT_EQ(any_waiting_lock_held(path_), 0);
+        // The writer changes every row and commits while the cursor is open.
+        pid_t pid = spawn([&] {
+            VdbDatabase* db = nullptr;
+            if (vdb_connect(&db, path_.c_str()) != 0) return 2;
+            if (run_text(db, "UPDATE t SET a = a + 100000") != 0) return 3;
+            if (run_text(db, "INSERT INTO t VALUES (-1, 'new')") != 0) return 4;
+            if (vdb_commit(db) != 0) return 6;
+            return vdb_disconnect(db) == 0 ? 0 : 7;
+        });
+        EXPECT_EQ(wait_exit(pid), 0);
+        int rc = 0;
+        while ((rc = vdb_fetch(st, &a.columns)) == 0) got.push_back(a.value);
+        EXPECT_EQ(rc, VDB_E_END_OF_DATA);
+        free_statement(st);
+        std::sort(got.begin(), got.end());
+        std::vector<int32_t> want;
+        for (int v = c.first; v < c.end; ++v) want.push_back(v);
+        EXPECT_EQ(got, want);
+        EXPECT_EQ(query_int(db_, "SELECT COUNT(*) FROM t WHERE a >= 100000"), kCursorRows);
+        EXPECT_EQ(query_int(db_, "SELECT COUNT(*) FROM t"), kCursorRows + 1);
+        ASSERT_EQ(vdb_disconnect(db_), 0);
+        db_ = nullptr;
+    }
+}
 
-    Signal ready, commit_now, committing, committed;
-    pid_t pid = spawn([&] {
-        VdbDatabase* db = nullptr;
-        if (vdb_connect(&db, path_.c_str()) != 0) return 2;
-        if (run_text(db, "UPDATE t SET a = a + 100000") != 0) return 3;
-        if (run_text(db, "INSERT INTO t VALUES (-1, 'new')") != 0) return 4;
-        ready.post();
-        if (!commit_now.wait()) return 5;
-        committing.post();
-        if (vdb_commit(db) != 0) return 6;
-        committed.post();
-        return vdb_disconnect(db) == 0 ? 0 : 7;
-    });
-    ASSERT_TRUE(ready.wait());
-    db_ = connect();
+// No lock outlives the statement or transaction that took it: after each
+// step below the connection holds nothing that keeps a writer or a commit
+// of another process waiting (another process's locks, where a step needs
+// them, have gone by then).
+TEST_F(ConcurrencyTest, NoLockOutlivesItsStatementOrTransaction) {
+    ASSERT_EQ(run("CREATE TABLE t (a INTEGER NOT NULL, PRIMARY KEY (a))"), 0);
+    for (int a = 0; a < 300; ++a) ASSERT_EQ(run("INSERT INTO t VALUES (" + std::to_string(a) + ")"), 0);
+    ASSERT_EQ(vdb_commit(db_), 0);
+    setenv("VDB_BUSY_TIMEOUT", "200", 1);
+    IntColumn a;
+
+    // A query executed, half fetched and left open.
     VdbStatement* st = statement();
     ASSERT_EQ(vdb_prepare(st, "SELECT a FROM t"), 0);
     ASSERT_EQ(vdb_execute(st, nullptr), 0);
-    IntColumn a;
-    std::vector<int32_t> got;
-    for (int i = 0; i < kRows / 2; ++i) {
-        ASSERT_EQ(vdb_fetch(st, &a.columns), 0);
-        got.push_back(a.value);
-    }
-    // The writer commits now; its commit waits while the cursor reads.
-    commit_now.post();
-    ASSERT_TRUE(committing.wait());
-    EXPECT_FALSE(posted_within(committed, 500));
-    int rc = 0;
-    while ((rc = vdb_fetch(st, &a.columns)) == 0) got.push_back(a.value);
-    EXPECT_EQ(rc, VDB_E_END_OF_DATA);
-    // The statement ended with its last row: the commit goes through.
-    EXPECT_TRUE(posted_within(committed, kPatienceMs));
+    ASSERT_EQ(vdb_fetch(st, &a.columns), 0);
+    EXPECT_EQ(any_waiting_lock_held(path_), 0) << "an open cursor";
+
+    // A failed row change as the first statement of a transaction (a row of
+    // two values for a table of one column): it ends with its statement.
+    EXPECT_EQ(run("INSERT INTO t VALUES (5, 5)"), VDB_E_INSERT_COUNT);
+    EXPECT_EQ(any_waiting_lock_held(path_), 0) << "a failed statement";
+
+    // A failed row change after one that stands: the transaction goes on
+    // (its writer lock with it) until its rollback.
+    ASSERT_EQ(run("INSERT INTO t VALUES (1000)"), 0);
+    EXPECT_EQ(run("INSERT INTO t VALUES (6, 6)"), VDB_E_INSERT_COUNT);
+    EXPECT_EQ(any_waiting_lock_held(path_), 1) << "an open transaction";
+    ASSERT_EQ(vdb_rollback(db_), 0);
+    EXPECT_EQ(any_waiting_lock_held(path_), 0) << "a rollback";
+    EXPECT_EQ(query_int(db_, "SELECT COUNT(*) FROM t"), 300);
+
+    // A row change that is busy (another process's transaction is open):
+    // once that process has ended, nothing is held.
+    Signal changed, go, committed;
+    pid_t pid = spawn_open_writer(
+        path_, [](VdbDatabase* db) { return run_text(db, "INSERT INTO t VALUES (2000)") == 0 ? 0 : 3; }, changed, go,
+        committed);
+    ASSERT_TRUE(changed.wait());
+    EXPECT_EQ(run("INSERT INTO t VALUES (3000)"), VDB_E_BUSY);
+    go.post();
     EXPECT_EQ(wait_exit(pid), 0);
-    std::sort(got.begin(), got.end());
-    std::vector<int32_t> want(kRows);
-    for (int i = 0; i < kRows; ++i) want[static_cast<size_t>(i)] = i;
-    EXPECT_EQ(got, want);
-    EXPECT_EQ(query_int(db_, "SELECT COUNT(*) FROM t WHERE a >= 100000"), kRows);
-    EXPECT_EQ(query_int(db_, "SELECT COUNT(*) FROM t"), kRows + 1);
+    EXPECT_EQ(any_waiting_lock_held(path_), 0) << "a busy statement";
+
+    // A commit that is busy (a reader of another process is in the middle
+    // of a query the whole wait) keeps its transaction for the application
+    // to commit again or roll back; after the rollback nothing is held.
+    ASSERT_EQ(run("INSERT INTO t VALUES (4000)"), 0);
+    FILE* reading = std::fopen(path_.c_str(), "rb");
+    ASSERT_NE(reading, nullptr);
+    ASSERT_EQ(fl_range_try(reading, VDB_LOCK_SHARED, 1, FLO_READ), 0);
+    EXPECT_EQ(vdb_commit(db_), VDB_E_BUSY);
+    ASSERT_EQ(fl_range_try(reading, VDB_LOCK_SHARED, 1, FLO_NONE), 0);
+    std::fclose(reading);
+    EXPECT_EQ(any_waiting_lock_held(path_), 1) << "a busy commit";
+    ASSERT_EQ(vdb_rollback(db_), 0);
+    EXPECT_EQ(any_waiting_lock_held(path_), 0) << "a rollback after a busy commit";
+    EXPECT_EQ(query_int(db_, "SELECT COUNT(*) FROM t WHERE a >= 1000"), 1);
+
+    // The cursor of the start still delivers the rows it was executed on.
+    long rows = 1;
+    while (vdb_fetch(st, &a.columns) == 0) ++rows;
+    EXPECT_EQ(rows, 300);
 }
 
 // A commit waiting for the statements reading at that moment goes before
 // the readers that come after it: a query of another process begun while
-// the commit waits answers only after the commit, with its row.
+// the commit waits answers only after the commit, with its row. The reader
+// of the moment, a query in the middle of its execution, is stood for by the
+// shared lock held on a descriptor of its own.
 TEST_F(ConcurrencyTest, AQueryBegunWhileACommitWaitsReadsThatCommit) {
     ASSERT_EQ(run("CREATE TABLE t (a INTEGER, pad CHAR(40))"), 0);
     ASSERT_EQ(run("INSERT INTO t VALUES (0, 'x')"), 0);
@@ -479,13 +575,10 @@ TEST_F(ConcurrencyTest, AQueryBegunWhileACommitWaitsReadsThatCommit) {
         path_, [](VdbDatabase* db) { return run_text(db, "INSERT INTO t VALUES (-1, 'new')") == 0 ? 0 : 3; },
         changed, go, committed);
     ASSERT_TRUE(changed.wait());
-    db_ = connect();
-    VdbStatement* st = statement();
-    ASSERT_EQ(vdb_prepare(st, "SELECT a FROM t"), 0);
-    ASSERT_EQ(vdb_execute(st, nullptr), 0);
-    IntColumn a;
-    ASSERT_EQ(vdb_fetch(st, &a.columns), 0);
-    // The commit takes PENDING and waits for the cursor.
+    FILE* reading = std::fopen(path_.c_str(), "rb");
+    ASSERT_NE(reading, nullptr);
+    ASSERT_EQ(fl_range_try(reading, VDB_LOCK_SHARED, 1, FLO_READ), 0);
+    // The commit takes PENDING and waits for the reader.
     go.post();
     FILE* file = std::fopen(path_.c_str(), "rb");
     ASSERT_NE(file, nullptr);
@@ -505,10 +598,10 @@ TEST_F(ConcurrencyTest, AQueryBegunWhileACommitWaitsReadsThatCommit) {
         return count == 257 ? 0 : 10;
     });
     EXPECT_FALSE(posted_within(answered, 500));
-    int rc = 0;
-    while ((rc = vdb_fetch(st, &a.columns)) == 0) {
-    }
-    EXPECT_EQ(rc, VDB_E_END_OF_DATA);
+    // The reader's statement ends (the lock goes from the description that
+    // the reader child shares too).
+    ASSERT_EQ(fl_range_try(reading, VDB_LOCK_SHARED, 1, FLO_NONE), 0);
+    std::fclose(reading);
     EXPECT_TRUE(posted_within(committed, kPatienceMs));
     EXPECT_TRUE(posted_within(answered, kPatienceMs));
     EXPECT_EQ(wait_exit(writer), 0);
@@ -519,13 +612,14 @@ TEST_F(ConcurrencyTest, AQueryBegunWhileACommitWaitsReadsThatCommit) {
 // without the shared lock (nothing else can change the file while it holds
 // the writer lock). Another process still reads the last commit at once and
 // cannot write; after the commit it sees every row. A cursor opened inside
-// the transaction and still fetching when the transaction rolls back keeps
-// another process's commit waiting until the cursor ends.
+// the transaction and still fetching when the transaction rolls back holds
+// nothing: another process commits at once, and the cursor's rows are those
+// it saw when it executed.
 TEST_F(ConcurrencyTest, StatementsInsideTheWritersTransactionLeaveOthersTheLastCommit) {
     ASSERT_EQ(run("CREATE TABLE t (a INTEGER)"), 0);
     for (int a = 0; a < 300; ++a) ASSERT_EQ(run("INSERT INTO t VALUES (" + std::to_string(a) + ")"), 0);
     close_all();
-    Signal written, looked, committed, counted, rolled_back, waited, ended;
+    Signal written, looked, committed, counted, rolled_back, waited;
     pid_t pid = spawn([&] {
         setenv("VDB_BUSY_TIMEOUT", "200", 1);
         VdbDatabase* db = nullptr;
@@ -540,12 +634,10 @@ TEST_F(ConcurrencyTest, StatementsInsideTheWritersTransactionLeaveOthersTheLastC
         if (query_int(db, "SELECT SUM(a) FROM t WHERE a >= 1000") != 50 * 1000 + 49 * 50 / 2) return 9;
         counted.post();
         if (!rolled_back.wait()) return 10;
-        // The writer lock is free, the file is not: the parent's cursor reads.
+        // The parent's cursor is still open: it keeps nobody waiting.
         if (run_text(db, "INSERT INTO t VALUES (5000)") != 0) return 11;
-        if (vdb_commit(db) != VDB_E_BUSY) return 12;
+        if (vdb_commit(db) != 0) return 12;
         waited.post();
-        if (!ended.wait()) return 13;
-        if (vdb_commit(db) != 0) return 14;
         return vdb_disconnect(db) == 0 ? 0 : 15;
     });
     // The child's exit code when it has ended (else it is stopped).
@@ -574,10 +666,14 @@ TEST_F(ConcurrencyTest, StatementsInsideTheWritersTransactionLeaveOthersTheLastC
     ASSERT_EQ(vdb_rollback(db_), 0);
     rolled_back.post();
     ASSERT_TRUE(posted_within(waited, kPatienceMs)) << "child: " << stop_child();
+    long rows = 1;
     while (vdb_fetch(st, &a.columns) == 0) {
+        EXPECT_GE(a.value, 100);
+        EXPECT_NE(a.value, 5000);
+        ++rows;
     }
+    EXPECT_EQ(rows, 250);
     free_statement(st);
-    ended.post();
     EXPECT_EQ(wait_exit(pid), 0);
     EXPECT_EQ(query_int(db_, "SELECT COUNT(*) FROM t"), 351);
     EXPECT_EQ(query_int(db_, "SELECT COUNT(*) FROM t WHERE a < 100"), 100);
@@ -1170,9 +1266,10 @@ namespace {
 // ---- Two connections of one process ---------------------------------------------
 
 // Two connections of one process meet as two processes do: a reader does not
-// wait for the other connection's open transaction, and what would make a
-// connection wait for its own process (a commit while the other connection's
-// statement reads, a second writer) is busy at once instead of after the wait.
+// wait for the other connection's open transaction, a cursor of one that is
+// still open keeps the other's commit waiting no more than another
+// process's would, and what would make a connection wait for its own process
+// (a second writer) is busy at once instead of after the wait.
 TEST_F(ConcurrencyTest, TwoConnectionsOfOneProcessMeetAsTwoProcessesDo) {
     ASSERT_EQ(run("CREATE TABLE t (a INTEGER)"), 0);
     for (int a = 0; a < 300; ++a) ASSERT_EQ(run("INSERT INTO t VALUES (" + std::to_string(a) + ")"), 0);
@@ -1196,16 +1293,16 @@ TEST_F(ConcurrencyTest, TwoConnectionsOfOneProcessMeetAsTwoProcessesDo) {
     EXPECT_EQ(run(other, "INSERT INTO t VALUES (2000)"), VDB_E_BUSY);
     EXPECT_LT(elapsed_ms(start), kAtOnce);
 
-    // A cursor of the other connection reads while db_ commits: the commit is
-    // busy at once and its transaction stays open; the cursor's rows are the
-    // last commit's.
+    // A cursor of the other connection is open while db_ commits: the
+    // commit goes through at once; the cursor's rows are still the last
+    // commit's, and the other connection's next query sees the new one.
     VdbStatement* st = statement(other);
     ASSERT_EQ(vdb_prepare(st, "SELECT a FROM t"), 0);
     ASSERT_EQ(vdb_execute(st, nullptr), 0);
     IntColumn a;
     ASSERT_EQ(vdb_fetch(st, &a.columns), 0);
     start = std::chrono::steady_clock::now();
-    EXPECT_EQ(vdb_commit(db_), VDB_E_BUSY);
+    EXPECT_EQ(vdb_commit(db_), 0);
     EXPECT_LT(elapsed_ms(start), kAtOnce);
     long rows = 1;
     while (vdb_fetch(st, &a.columns) == 0) {
@@ -1213,9 +1310,6 @@ TEST_F(ConcurrencyTest, TwoConnectionsOfOneProcessMeetAsTwoProcessesDo) {
         ++rows;
     }
     EXPECT_EQ(rows, 300);
-    // The statement has ended: the commit goes through, and the other
-    // connection sees it.
-    EXPECT_EQ(vdb_commit(db_), 0);
     EXPECT_EQ(query_int(other, "SELECT COUNT(*) FROM t"), 301);
 
     // Writers of the two connections in turn, each transaction committed

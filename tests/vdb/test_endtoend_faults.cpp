@@ -7,13 +7,16 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "dbi/dbi_test_support.h"
 #include "endtoend_script.h"
+#include "foundation/filelock.h"
 #include "foundation/osfile.h"
+#include "support/scopedenv.h"
 #include "support/screenbuilder.h"
 #include "support/tempdir.h"
 #include "test_api_support.h"
@@ -223,23 +226,22 @@ TEST_F(ZelFaults, ACommitWhoseLastSyncFailsIsNotMade) {
     EXPECT_EQ(stored_ids(), std::vector<int>({1}));
 }
 
-// A commit while another connection reads the file is busy (50): the
-// transaction stays open and commits once the reader is done.
+// A commit while another process reads the file the whole busy wait (a
+// query in the middle of its execution, stood for by the shared lock held on
+// a descriptor of its own) is busy (50): the transaction stays open and
+// commits once the reader is done.
 TEST_F(ZelFaults, ABusyCommitKeepsTheTransactionForTheNextCommit) {
     restore();
+    ost_test::ScopedEnv patience("VDB_BUSY_TIMEOUT", "200");
     ASSERT_EQ(call("open_database"), 0);
     ASSERT_EQ(put_row(5), 0);
-    VdbDatabase* other = nullptr;
-    ASSERT_EQ(vdb_connect(&other, path.c_str()), 0);
-    VdbStatement* reading = nullptr;
-    ASSERT_EQ(vdb_statement_new(other, &reading, ""), 0);
-    ASSERT_EQ(vdb_prepare(reading, "SELECT id FROM t"), 0);
-    ASSERT_EQ(vdb_execute(reading, nullptr), 0);
+    std::FILE* reading = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(reading, nullptr);
+    ASSERT_EQ(fl_range_try(reading, VDB_LOCK_SHARED, 1, FLO_READ), 0);
     EXPECT_NE(call("commit_work"), 0);
     EXPECT_EQ(e2e::e2e_value("@dmretcode"), std::to_string(DM_COMMIT));
     EXPECT_EQ(e2e::e2e_value("@dmengerrcode[1]"), std::to_string(VDB_E_BUSY));
-    ASSERT_EQ(vdb_statement_free(reading), 0);
-    ASSERT_EQ(vdb_disconnect(other), 0);
+    std::fclose(reading);
     EXPECT_EQ(call("commit_work"), 0);
     EXPECT_EQ(e2e::e2e_value("@dmretcode"), "0");
     ASSERT_EQ(call("roll_back"), 0);
