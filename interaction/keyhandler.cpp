@@ -527,6 +527,9 @@ int inp_type_char(KeyEvent* event) {
     const Current c = current();
     if (c.element == nullptr) return KH_REFUSED;
     int ch = event->key & 0xFF;
+    // A control character that no key stands for is no text: it rings the
+    // bell and leaves the value, a selection included, as it was.
+    if (ch < 0x20 || ch == 0x7F) return KH_REFUSED;
     bool insert = inp_insert_mode() != 0;
     // 1. A selection the presentation layer holds goes first. A character the
     // field refuses changes nothing, the selection included: it is checked
