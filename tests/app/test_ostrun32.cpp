@@ -1827,3 +1827,145 @@ TEST(Ostrun32, SampleViewerGrowsWithTheTerminalAfterAScroll) {
     ASSERT_TRUE(s.type_until(kEsc, "Stock items")) << screen.text();
     EXPECT_TRUE(end_from_stock(s));
 }
+
+namespace {
+// The bells the program rang in its output since the byte at from.
+int bells_since(SampleSession& s, size_t from) {
+    const std::string& out = s.program().output();
+    return static_cast<int>(std::count(out.begin() + static_cast<std::ptrdiff_t>(std::min(from, out.size())), out.end(), '\a'));
+}
+}  // namespace
+
+// Control keys that no key of the terminal stands for are no text: each rings
+// the bell and stores nothing. A description read from the database that
+// holds control bytes shows them as "?", on the start screen and in the list,
+// never as the line glyphs those bytes draw in a border.
+TEST(Ostrun32, SampleControlKeysRingTheBellAndStoreNothing) {
+    if (!SampleSession::built()) GTEST_SKIP() << "the sample application is not built";
+    ost_test::TempDir work;
+    SampleSession s(work.path());
+    const auto& screen = s.screen();
+    ASSERT_TRUE(s.wait_shows("An item number from 1 to 9999")) << s.program().errors();
+    ASSERT_TRUE(s.type_until("60" + kTab, "What the item is")) << screen.text();
+    s.settle();
+    const size_t before = s.program().output().size();
+    s.type_and_settle("\x03\x01X\x04");  // Ctrl-C, Ctrl-A, X, Ctrl-D
+    EXPECT_EQ(bells_since(s, before), 3);
+    EXPECT_EQ(s.row_with("Description:"), "  Description:  X") << screen.text();
+    ASSERT_TRUE(s.type_until(kF2, "Saved item 60.")) << screen.text();
+
+    // Control bytes put in by another program.
+    EXPECT_EQ(database_answer(work.path(), "INSERT INTO stock VALUES (61, 'A\x03" "B\x01', 5)").find("error"),
+              std::string::npos);
+    // Back-tab goes to the description's start, again to the item number.
+    ASSERT_TRUE(s.type_until(kShiftTab + kShiftTab + "61" + kF3, "Found item 61.")) << screen.text();
+    EXPECT_EQ(s.row_with("Description:"), "  Description:  A?B?") << screen.text();
+    ASSERT_TRUE(s.type_until(kF4, "All stock items")) << screen.text();
+    EXPECT_TRUE(s.wait_shows("A?B?")) << screen.text();
+    EXPECT_TRUE(s.type_until(kEsc, "Found item 61.")) << screen.text();
+    EXPECT_TRUE(s.wait_gone("All stock items")) << screen.text();
+    EXPECT_TRUE(end_from_stock(s));
+    EXPECT_EQ(database_answer(work.path(), "SELECT item, descr FROM stock WHERE item = 60"), "60\tX\n");
+}
+
+// Tab into a field that holds a value, then typing: the first character
+// replaces the value, as typing over the value Tab selects does in windows.
+// Ctrl-U, which the key line names, empties the field.
+TEST(Ostrun32, SampleTypingAfterTabReplacesTheValue) {
+    if (!SampleSession::built()) GTEST_SKIP() << "the sample application is not built";
+    ost_test::TempDir work;
+    SampleSession s(work.path());
+    const auto& screen = s.screen();
+    ASSERT_TRUE(s.wait_shows("An item number from 1 to 9999")) << s.program().errors();
+    EXPECT_TRUE(screen.shows("Ctrl-U empty a field")) << screen.text();
+    ASSERT_TRUE(s.type_until("7" + kTab + "Bolts" + kTab + "120", "120")) << screen.text();
+    // Tab from the quantity goes round to it again.
+    ASSERT_TRUE(s.type_until(kTab + kTab, "What the item is")) << screen.text();
+    ASSERT_TRUE(s.type_until(kTab, "How many are in stock")) << screen.text();
+    s.type_and_settle("150");
+    EXPECT_EQ(s.row_with("Quantity:"), "  Quantity:     150") << screen.text();
+    EXPECT_FALSE(screen.shows("out of range")) << screen.text();
+    // Typing after the cursor moved inside the value adds to it (insert mode).
+    s.type_and_settle(kLeft + "9");
+    EXPECT_EQ(s.row_with("Quantity:"), "  Quantity:     1590") << screen.text();
+    // Back-tab goes to the quantity's start, again to the description.
+    ASSERT_TRUE(s.type_until(kShiftTab + kShiftTab, "What the item is")) << screen.text();
+    s.type_and_settle("\x15");  // Ctrl-U
+    EXPECT_EQ(s.row_with("Description:"), "  Description:") << screen.text();
+    s.type_and_settle("Nuts");
+    ASSERT_TRUE(s.type_until(kF2, "Saved item 7.")) << screen.text();
+    EXPECT_TRUE(end_from_stock(s));
+    EXPECT_EQ(database_answer(work.path(), "SELECT item, descr, qty FROM stock"), "7\tNuts\t1590\n");
+}
+
+// F8 deletes the item whose number is typed, after asking; No, the default,
+// keeps it. A number that no item has is said so.
+TEST(Ostrun32, SampleF8DeletesTheItemAfterAsking) {
+    if (!SampleSession::built()) GTEST_SKIP() << "the sample application is not built";
+    ost_test::TempDir work;
+    SampleSession s(work.path());
+    const auto& screen = s.screen();
+    const std::string kF8 = "\x1b[19~";
+    ASSERT_TRUE(s.wait_shows("An item number from 1 to 9999")) << s.program().errors();
+    EXPECT_TRUE(screen.shows("F8 delete")) << screen.text();
+    ASSERT_TRUE(s.type_until("7" + kTab + "Bolts" + kTab + "120" + kF2, "Saved item 7.")) << screen.text();
+    ASSERT_TRUE(s.type_until(kF8, "Delete item 7?")) << screen.text();
+    s.type_and_settle("\r");
+    EXPECT_TRUE(s.wait_gone("Delete item 7?")) << screen.text();
+    EXPECT_EQ(database_answer(work.path(), "SELECT item FROM stock"), "7\n");
+    ASSERT_TRUE(s.type_until(kF8, "Delete item 7?")) << screen.text();
+    s.type_and_settle(kTab);
+    ASSERT_TRUE(s.type_until("\r", "Deleted item 7.")) << screen.text();
+    EXPECT_EQ(s.row_with("Item number:"), "  Item number:") << screen.text();
+    EXPECT_EQ(database_answer(work.path(), "SELECT item FROM stock"), "");
+    ASSERT_TRUE(s.type_until("7" + kF8, "There is no item 7.")) << screen.text();
+    EXPECT_FALSE(screen.shows("Delete item")) << screen.text();
+    s.type_and_settle(kF5);
+    EXPECT_TRUE(end_from_stock(s));
+}
+
+// Ctrl-X on the orders screen with a changed name asks what Esc asks:
+// Cancel, the default, stays with the change; OK ends the application
+// without saving it.
+TEST(Ostrun32, SampleOrdersCloseApplicationAsksToDiscardChanges) {
+    if (!SampleSession::built()) GTEST_SKIP() << "the sample application is not built";
+    ost_test::TempDir work;
+    SampleSession s(work.path());
+    const auto& screen = s.screen();
+    ASSERT_TRUE(orders_of_customer_1(s));
+    s.type_and_settle(kTab + "Zed");
+    ASSERT_TRUE(s.type_until(kCloseApplication, "Discard all changes?")) << screen.text();
+    EXPECT_FALSE(screen.shows("Exit the application?")) << screen.text();
+    s.type_and_settle("\r");
+    EXPECT_TRUE(s.wait_gone("Discard all changes?")) << screen.text();
+    EXPECT_TRUE(screen.shows("Zed")) << screen.text();
+    ASSERT_TRUE(s.type_until(kCloseApplication, "Discard all changes?")) << screen.text();
+    s.type_and_settle(kTab);
+    s.program().type("\r");
+    EXPECT_EQ(s.program().wait_exit(), 0) << screen.text() << s.program().errors();
+    EXPECT_EQ(database_answer(work.path(), "SELECT name FROM customers WHERE cust_id = 1"), "Ann Lee\n");
+}
+
+// F7 closes what the orders screen shows: the screen is emptied and the
+// status line says so; a second F7 says that nothing is open.
+TEST(Ostrun32, SampleOrdersF7ClosesWhatIsOnTheScreen) {
+    if (!SampleSession::built()) GTEST_SKIP() << "the sample application is not built";
+    ost_test::TempDir work;
+    SampleSession s(work.path());
+    const auto& screen = s.screen();
+    ASSERT_TRUE(s.wait_shows("An item number from 1 to 9999")) << s.program().errors();
+    ASSERT_TRUE(s.type_until(kF7, "Customer orders")) << screen.text();
+    s.type_and_settle("2");
+    ASSERT_TRUE(s.type_until(kF3, "Bob Hill")) << screen.text();
+    EXPECT_TRUE(s.wait_shows("201")) << screen.text();
+    ASSERT_TRUE(s.type_until(kF7, "Closed customer 2.")) << screen.text();
+    EXPECT_FALSE(screen.shows("Bob Hill")) << screen.text();
+    EXPECT_FALSE(screen.shows("201")) << screen.text();
+    ASSERT_TRUE(s.type_until(kF7, "There is nothing to close")) << screen.text();
+    // The screen works on: the next customer is selected without a question.
+    s.type_and_settle(" ");
+    s.type_and_settle("1");
+    EXPECT_TRUE(s.type_until(kF3, "Ann Lee")) << screen.text();
+    EXPECT_FALSE(screen.shows("Discard all changes?")) << screen.text();
+    EXPECT_TRUE(end_from_orders(s));
+}
