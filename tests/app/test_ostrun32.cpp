@@ -640,13 +640,15 @@ TEST(Ostrun32, SampleOrdersScreenRunsTheTransactionCommands) {
     EXPECT_EQ(s.unreadable("selected"), "");
     s.type_and_settle(kCtrlF10);  // back to the sample's bar
 
-    // The customer's name changed (typed in front of it) and saved with F2.
+    // The customer's name changed (Tab enters it, typing replaces it) and
+    // saved with F2.
     s.type_and_settle(kTab + "Zed");
-    EXPECT_TRUE(s.wait_shows("ZedAnn Lee")) << screen.text();
+    EXPECT_TRUE(s.wait_shows("Name: Zed")) << screen.text();
+    EXPECT_FALSE(screen.shows("Ann Lee")) << screen.text();
     s.type_and_settle(kF2);
 
     // VIEW, then the Transaction menu shows Save inactive.
-    ASSERT_TRUE(s.type_until(kF4, "ZedAnn Lee")) << screen.text();
+    ASSERT_TRUE(s.type_until(kF4, "Name: Zed")) << screen.text();
     s.type_and_settle(kCtrlF10);
     ASSERT_TRUE(s.type_until(kF10, "Transaction")) << screen.text();
     ASSERT_TRUE(s.type_until(kRight + kRight + kRight, "Commands of the screen's transaction")) << screen.text();
@@ -668,7 +670,7 @@ TEST(Ostrun32, SampleOrdersScreenRunsTheTransactionCommands) {
     EXPECT_TRUE(s.program().terminal_restored());
 
     // The change is in the database.
-    EXPECT_EQ(sample_query(work, "SELECT name FROM customers WHERE cust_id = 1"), "ZedAnn Lee\n");
+    EXPECT_EQ(sample_query(work, "SELECT name FROM customers WHERE cust_id = 1"), "Zed\n");
 }
 
 // Tab on the orders screen moves along an order's line, from its number to
@@ -687,9 +689,10 @@ TEST(Ostrun32, SampleOrdersTabMovesAlongTheLine) {
         s.type_and_settle(kTab);
         EXPECT_TRUE(s.wait_shows(status)) << screen.text();
     }
-    // Back on the quantity of order 101: a digit typed goes there.
+    // Back on the quantity of order 101: a digit typed goes there, in place
+    // of the quantity.
     s.type_and_settle(kShiftTab + "3");
-    EXPECT_EQ(quantity_on(s.row_with("101")), "35") << screen.text();
+    EXPECT_EQ(quantity_on(s.row_with("101")), "3") << screen.text();
 }
 
 // A customer with more orders than the orders screen's 8 lines: the arrow
@@ -728,12 +731,12 @@ TEST(Ostrun32, SampleOrdersScrollToEveryOrderOfTheCustomer) {
         EXPECT_NE(s.row_with("114"), "") << screen.text();
         EXPECT_EQ(s.row_with("HELP:"), "") << screen.text();
         if (c.on_last) {
-            // The last order's quantity, changed and saved.
+            // The last order's quantity, replaced and saved.
             s.type_and_settle(kTab + kTab + "9");
             s.type_and_settle(kF2);
         }
         EXPECT_TRUE(end_from_orders(s));
-        EXPECT_EQ(sample_query(work, "SELECT qty FROM orders WHERE order_id = 114"), c.on_last ? "94\n" : "4\n");
+        EXPECT_EQ(sample_query(work, "SELECT qty FROM orders WHERE order_id = 114"), c.on_last ? "9\n" : "4\n");
     }
 }
 
@@ -764,7 +767,7 @@ TEST(Ostrun32, SampleOrdersZoomWindowEditIsSavedAndAskedAbout) {
         const char* stored;  // order 101's quantity afterwards
     };
     const Case cases[] = {
-        {"F2 saves it", true, "95\n"},
+        {"F2 saves it", true, "9\n"},
         {"F7 asks before it discards it", false, "5\n"},
     };
     const std::string kF7 = "\x1b[18~";
@@ -780,13 +783,13 @@ TEST(Ostrun32, SampleOrdersZoomWindowEditIsSavedAndAskedAbout) {
         s.type_and_settle(kCtrlZ);
         s.type_and_settle(kTab + kTab + "9");
         s.type_and_settle("\r");
-        ASSERT_EQ(quantity_on(s.row_with("101")), "95") << screen.text();
+        ASSERT_EQ(quantity_on(s.row_with("101")), "9") << screen.text();
         if (c.save) {
             s.type_and_settle(kF2);
         } else {
             ASSERT_TRUE(s.type_until(kF7, "Discard all changes?")) << screen.text();
             ASSERT_TRUE(s.type_until("\r", "F2 save")) << screen.text();
-            EXPECT_EQ(quantity_on(s.row_with("101")), "95") << screen.text();
+            EXPECT_EQ(quantity_on(s.row_with("101")), "9") << screen.text();
         }
         if (c.save) {
             EXPECT_TRUE(end_from_orders(s));
@@ -1079,11 +1082,11 @@ TEST(Ostrun32, SampleEscAsksBeforeTypedChangesAreLost) {
 
     ASSERT_TRUE(s.type_until(kF7, "Customer orders")) << screen.text();
     ASSERT_TRUE(s.type_until("1" + kF3, "Ann Lee")) << screen.text();
-    ASSERT_TRUE(s.type_until(kTab + "Zed", "ZedAnn Lee")) << screen.text();
+    ASSERT_TRUE(s.type_until(kTab + "Zed", "Name: Zed")) << screen.text();
     ASSERT_TRUE(s.type_until(kEsc, "Discard all changes?")) << screen.text();
     s.program().type("\r");
     ASSERT_TRUE(s.wait_gone("Discard all changes?")) << screen.text();
-    EXPECT_TRUE(screen.shows("ZedAnn Lee")) << screen.text();
+    EXPECT_TRUE(screen.shows("Name: Zed")) << screen.text();
     ASSERT_TRUE(s.type_until(kEsc, "Discard all changes?")) << screen.text();
     ASSERT_TRUE(s.type_until(kTab + "\r", "Stock items")) << screen.text();
     EXPECT_TRUE(s.wait_gone("Customer orders")) << screen.text();
@@ -1222,9 +1225,11 @@ TEST(Ostrun32, SampleMessagesNameTheirKeyAndKeepTypedAheadKeys) {
     EXPECT_FALSE(screen.shows("acknowledgement key")) << screen.text();  // no help window: Enter was right
     s.type_and_settle(kF5);
 
+    // The refused 0 stays selected: the 5 typed ahead after the message's
+    // key replaces it.
     ASSERT_TRUE(s.type_until(kHome + "0" + kTab + " 5" + kTab + "Pens", "What the item is")) << screen.text();
     s.settle();
-    EXPECT_EQ(s.row_with("Item number:"), "  Item number:  50") << screen.text();
+    EXPECT_EQ(s.row_with("Item number:"), "  Item number:  5") << screen.text();
     EXPECT_EQ(s.row_with("Description:"), "  Description:  Pens") << screen.text();
 }
 
