@@ -272,7 +272,7 @@ TEST_F(SampleInWindows, TheSampleRunsInWindowsFromItsStartScreenToAltF4) {
     EXPECT_EQ(start.form_title, start.screen_title);
     EXPECT_EQ(start.labels, (std::vector<std::string>{"Stock items", "Item number:", "Description:", "Quantity:",
                                                       "F2 save  F3 find  F4 list  F5 clear  F6 report  F7 orders  F10 menu",
-                                                      "Esc leave"}))
+                                                      "F8 delete  Ctrl-U empty a field (Ctrl+Del in windows)  Esc leave"}))
         << start.tree;
     ASSERT_GT(start.cell_width, 0);
     for (const RECT& r : start.label_rects) EXPECT_EQ(r.left, 2 * start.cell_width) << start.tree;
@@ -501,16 +501,18 @@ struct UserKey {
 };
 
 // The keys: typing into empty fields, Tab and Shift+Tab, F5 (the menu's
-// Clear, by its accelerator in both), Home in the first field (the
+// Clear, by its accelerator in both), Home in the empty first field (the
 // terminal's Home goes to the first field, the window driver's to the
-// field's start: in the first field both are its start), End in the empty
+// field's start: in the first field both are its start; over a value they
+// differ, for the terminal's enters the field again and typing then replaces
+// the value, the window driver's stays and typing inserts), End in the empty
 // last field (the last field in the terminal, the field's end in windows:
 // the same place there), F2 (save), F3 (find), F6 (the report into its file).
 // Where the cursor lands when Tab enters a field that holds text differs on
 // purpose: windows selects the text, as a desktop's edit control does.
 const std::vector<UserKey> kUserKeys = {
     {"9", 0, "9"},         {"\t", VK_TAB, ""},         {"Nuts", 0, "Nuts"},      {"\x1b[15~", VK_F5, ""},
-    {"7", 0, "7"},         {"\x1bOH", VK_HOME, ""},    {"1", 0, "1"},            {"\t", VK_TAB, ""},
+    {"\x1bOH", VK_HOME, ""}, {"17", 0, "17"},           {"\t", VK_TAB, ""},
     {"Bolts", 0, "Bolts"}, {"\t", VK_TAB, ""},         {"\x1b[F", VK_END, ""},  {"120", 0, "120"},
     {"\x1bOQ", VK_F2, ""}, {"\x1b[Z", VK_TAB, "shift"}, {"\x1b[Z", VK_TAB, "shift"}, {"\x1bOR", VK_F3, ""},
     {"\x1b[17~", VK_F6, ""},
