@@ -527,6 +527,11 @@ int inp_type_char(KeyEvent* event) {
     const Current c = current();
     if (c.element == nullptr) return KH_REFUSED;
     int ch = event->key & 0xFF;
+    // A control character that no key stands for is no text: it rings the
+    // bell and leaves the value, a selection included, as it was. A
+    // word-wrapped text takes the tab and the line end that its keys type.
+    const bool wrapped = (c.element->input & INPUT_WRAP) != 0;
+    if ((ch < 0x20 || ch == 0x7F) && !(wrapped && (ch == '\t' || ch == '\n'))) return KH_REFUSED;
     bool insert = inp_insert_mode() != 0;
     // 1. A selection the presentation layer holds goes first. A character the
     // field refuses changes nothing, the selection included: it is checked

@@ -35,6 +35,7 @@
 #include "screens/fieldquery.h"
 #include "screens/inquire.h"
 #include "screens/itemref.h"
+#include "screens/scrimage.h"
 #include "screens/occur.h"
 #include "screens/screenrec.h"
 #include "screens/tabdeck.h"
@@ -116,14 +117,24 @@ ElementRecord* element_showing(ElementRecord* element, int occurrence) {
     return &element->field->elements[shown - 1];
 }
 
-// Copies length characters into a temporary buffer, translated through
-// display table 1 when it is set; hidden text (BLANK) shows the widget's echo
-// character over the positions holding text, and loses BLANK unless the echo
-// character is a blank.
+// Whether the first length bytes of a value hold a control character, which
+// shows otherwise (scr_value_shown_char).
+bool has_control_char(const char* text, int length) {
+    if (text == nullptr) return false;
+    for (int i = 0; i < length && text[i] != '\0'; ++i)
+        if (scr_value_shown_char(text[i]) != text[i]) return true;
+    return false;
+}
+
+// Copies length characters into a temporary buffer, control characters as
+// scr_value_shown_char shows them, translated through display table 1 when it
+// is set; hidden text (BLANK) shows the widget's echo character over the
+// positions holding text, and loses BLANK unless the echo character is a blank.
 const char* display_copy(const ElementRecord* element, const char* text, int length, uint32_t* attribute) {
     const unsigned char* table = fld_xlate_table(XLATE_DISPLAY);
     auto shown = [table](int c) {
-        return static_cast<char>(table != nullptr ? table[static_cast<unsigned char>(c)] : c);
+        const char byte = scr_value_shown_char(static_cast<char>(c));
+        return static_cast<char>(table != nullptr ? table[static_cast<unsigned char>(byte)] : byte);
     };
     char* out = fld_tmp_buffer();
     if (length > FLD_TMP_BUFFER_SIZE - 1) length = FLD_TMP_BUFFER_SIZE - 1;
@@ -502,7 +513,7 @@ const char* xi_elem_display_text(uint32_t* attribute, int mode, void* object, in
         }
     }
     if (attr == 0) attr = clr_element_attr(element);
-    if ((attr & BLANK) != 0 || fld_xlate_table(XLATE_DISPLAY) != nullptr)
+    if ((attr & BLANK) != 0 || fld_xlate_table(XLATE_DISPLAY) != nullptr || has_control_char(text, length))
         text = display_copy(element, text, std::min(length, fld_display_length(element->field)), &attr);
     if (attribute != nullptr) *attribute = attr;
     return text;

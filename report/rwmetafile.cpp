@@ -223,12 +223,15 @@ int writer_close(void** slot, const char* title) {
     return result;
 }
 
-std::vector<uint8_t> page_bytes(const PageSettings* g) {
+// The page record's fields. Returned as the builder itself, not as a copy of
+// its bytes: a vector copied out of it here and freed in the caller makes
+// GCC 12 at -O2 warn of a free of a non-heap pointer (a false alarm).
+LeBytes page_bytes(const PageSettings* g) {
     LeBytes b;
     b.i32(0).i16(g->unit_flags).i16((g->orientation & 3) | (g->duplex + 2) << 2);
     b.i32(g->width).i32(g->height).i32(g->left).i32(g->right).i32(g->top).i32(g->bottom);
     b.i16(g->char_width).i16(g->line_height);
-    return b.data();
+    return b;
 }
 
 // The web data record that follows a page or item record, when it has any.
@@ -252,7 +255,7 @@ int writer_begin_page(RwHandle device, const PageSettings* g) {
     head.i16(RW_MF_PAGE).i16(kPageLength);
     if (!write_bytes(w, head.data())) return 1;
     w->page_pos = std::ftell(w->stream);
-    if (!write_bytes(w, page_bytes(g))) return 1;
+    if (!write_bytes(w, page_bytes(g).data())) return 1;
     return write_web_data(w, g->web_data) ? 0 : 1;
 }
 

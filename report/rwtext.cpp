@@ -19,6 +19,7 @@
 #include "report/rwfiles.h"
 #include "report/rwfont.h"
 #include "report/rwservice.h"
+#include "screens/scrimage.h"
 
 namespace {
 
@@ -311,7 +312,11 @@ int text_item(TextWriter* t, const OutputItem* item) {
         write_string(t, font_escapes_compose(fonts, run));
         const int available = static_cast<int>(std::strlen(run->text));
         const int n = std::max(0, std::min(length, available - skip));
-        if (n > 0) write_text(t, run->text + skip, static_cast<size_t>(n));
+        // A control character in a value is no text: it is written as the
+        // screens show it, never as the printer control it would be.
+        std::string shown(run->text + skip, static_cast<size_t>(n));
+        for (char& c : shown) c = scr_value_shown_char(c);
+        if (n > 0) write_text(t, shown.data(), shown.size());
         t->hpos += n * cw;
     }
     return t->failed ? 1 : 0;

@@ -302,6 +302,11 @@ uint8_t scr_indicator_glyph(int which) {
     return table_byte(VID_INDICATOR_GLYPHS, 8, static_cast<size_t>(clamp(which, 0, 7)), kDefaultIndicators);
 }
 
+char scr_value_shown_char(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte == 0x7F ? SCR_CONTROL_SHOWN : c;
+}
+
 uint8_t scr_scroll_mark_glyph(int which) {
     return table_byte(VID_SCROLL_MARKS, 6, static_cast<size_t>(clamp(which, 0, 5)), kDefaultScrollMarks);
 }
@@ -640,8 +645,11 @@ void draw_element_text(FieldRecord* field, ElementRecord* e, int x0, int x1) {
             draw_row_fill(x0, x1, text_column, ' ', width, attribute);
             if (to >= from) draw_row_fill(x0, x1, text_column + from, echo, std::min(to - from + 1, width - from), attribute);
         } else {
-            const int shown = std::min(width, available);
-            draw_row_text(x0, x1, text_column, text + (e->text != nullptr ? offset : 0), shown, attribute);
+            const int shown = std::min({width, available, SCR_IMAGE_CELLS});
+            char value[SCR_IMAGE_CELLS];
+            const char* from = text + (e->text != nullptr ? offset : 0);
+            for (int i = 0; i < shown; ++i) value[i] = scr_value_shown_char(from[i]);
+            draw_row_text(x0, x1, text_column, value, shown, attribute);
             if (shown < width) draw_row_fill(x0, x1, text_column + shown, ' ', width - shown, attribute);
         }
         // The mnemonic character's cell: a menu item's takes the accelerator

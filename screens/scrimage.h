@@ -225,6 +225,11 @@ uint8_t scr_scale_glyph(int which);
 uint8_t scr_indicator_glyph(int which);
 uint8_t scr_scroll_mark_glyph(int which);
 enum ScrollMarkGlyph { SM_UP, SM_DOWN, SM_LEFT, SM_RIGHT, SM_THUMB, SM_BOTH_WAYS };
+// The character that a byte of a field's value shows as: a control character
+// (below 32, or 127) is no text and shows as SCR_CONTROL_SHOWN, never as the
+// line glyph or the terminal control it would be; every other byte as it is.
+constexpr char SCR_CONTROL_SHOWN = '?';
+char scr_value_shown_char(char c);
 
 // ---- Per-widget display state --------------------------------------------------------
 

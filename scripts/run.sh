@@ -31,14 +31,34 @@ if [ "$postgres" = 1 ]; then
     # short.
     OST_PG_DATA=""
     odbc_dir=""
+    tty_saved=""
+    # What is typed while the server starts neither shows nor reaches the
+    # sample: the terminal leaves echo off meanwhile, and the keys are dropped.
+    tty_quiet() {
+        if [ -t 0 ]; then
+            tty_saved=$(stty -g)
+            stty -echo -icanon
+        fi
+    }
+    tty_restore() {
+        if [ -n "$tty_saved" ]; then
+            while IFS= read -r -s -t 0.05 -n 1 _; do :; done
+            stty "$tty_saved"
+            tty_saved=""
+        fi
+    }
     pg_clean_up() {
         trap '' HUP INT TERM
+        tty_restore || true
         if [ -n "$OST_PG_DATA" ]; then bash "$here/scripts/pg_test_server.sh" stop "$OST_PG_DATA" || true; fi
         if [ -n "$odbc_dir" ]; then rm -rf "$odbc_dir"; fi
     }
     trap pg_clean_up EXIT
     trap '' HUP INT TERM
+    echo "run.sh: starting a PostgreSQL server for the sample; this takes a few seconds..."
+    tty_quiet
     pg_env=$(bash "$here/scripts/pg_test_server.sh" start)
+    tty_restore
     if [ -z "$pg_env" ]; then
         echo "run.sh: --postgres needs PostgreSQL (scripts/deps.sh installs it)" >&2
         exit 1

@@ -634,13 +634,15 @@ TEST(Ostrun32, SampleOrdersScreenRunsTheTransactionCommands) {
     EXPECT_EQ(s.unreadable("selected"), "");
     s.type_and_settle(kCtrlF10);  // back to the sample's bar
 
-    // The customer's name changed (typed in front of it) and saved with F2.
+    // The customer's name changed (Tab enters it, typing replaces it) and
+    // saved with F2.
     s.type_and_settle(kTab + "Zed");
-    EXPECT_TRUE(s.wait_shows("ZedAnn Lee")) << screen.text();
+    EXPECT_TRUE(s.wait_shows("Name: Zed")) << screen.text();
+    EXPECT_FALSE(screen.shows("Ann Lee")) << screen.text();
     s.type_and_settle(kF2);
 
     // VIEW, then the Transaction menu shows Save inactive.
-    ASSERT_TRUE(s.type_until(kF4, "ZedAnn Lee")) << screen.text();
+    ASSERT_TRUE(s.type_until(kF4, "Name: Zed")) << screen.text();
     s.type_and_settle(kCtrlF10);
     ASSERT_TRUE(s.type_until(kF10, "Transaction")) << screen.text();
     ASSERT_TRUE(s.type_until(kRight + kRight + kRight, "Commands of the screen's transaction")) << screen.text();
@@ -662,7 +664,7 @@ TEST(Ostrun32, SampleOrdersScreenRunsTheTransactionCommands) {
     EXPECT_TRUE(s.program().terminal_restored());
 
     // The change is in the database.
-    EXPECT_EQ(sample_query(work, "SELECT name FROM customers WHERE cust_id = 1"), "ZedAnn Lee\n");
+    EXPECT_EQ(sample_query(work, "SELECT name FROM customers WHERE cust_id = 1"), "Zed\n");
 }
 
 // Tab on the orders screen moves along an order's line, from its number to
@@ -681,9 +683,10 @@ TEST(Ostrun32, SampleOrdersTabMovesAlongTheLine) {
         s.type_and_settle(kTab);
         EXPECT_TRUE(s.wait_shows(status)) << screen.text();
     }
-    // Back on the quantity of order 101: a digit typed goes there.
+    // Back on the quantity of order 101: a digit typed goes there, in place
+    // of the quantity.
     s.type_and_settle(kShiftTab + "3");
-    EXPECT_EQ(quantity_on(s.row_with("101")), "35") << screen.text();
+    EXPECT_EQ(quantity_on(s.row_with("101")), "3") << screen.text();
 }
 
 // A customer with more orders than the orders screen's 8 lines: the arrow
@@ -722,12 +725,12 @@ TEST(Ostrun32, SampleOrdersScrollToEveryOrderOfTheCustomer) {
         EXPECT_NE(s.row_with("114"), "") << screen.text();
         EXPECT_EQ(s.row_with("HELP:"), "") << screen.text();
         if (c.on_last) {
-            // The last order's quantity, changed and saved.
+            // The last order's quantity, replaced and saved.
             s.type_and_settle(kTab + kTab + "9");
             s.type_and_settle(kF2);
         }
         EXPECT_TRUE(end_from_orders(s));
-        EXPECT_EQ(sample_query(work, "SELECT qty FROM orders WHERE order_id = 114"), c.on_last ? "94\n" : "4\n");
+        EXPECT_EQ(sample_query(work, "SELECT qty FROM orders WHERE order_id = 114"), c.on_last ? "9\n" : "4\n");
     }
 }
 
@@ -758,7 +761,7 @@ TEST(Ostrun32, SampleOrdersZoomWindowEditIsSavedAndAskedAbout) {
         const char* stored;  // order 101's quantity afterwards
     };
     const Case cases[] = {
-        {"F2 saves it", true, "95\n"},
+        {"F2 saves it", true, "9\n"},
         {"F7 asks before it discards it", false, "5\n"},
     };
     const std::string kF7 = "\x1b[18~";
@@ -774,13 +777,13 @@ TEST(Ostrun32, SampleOrdersZoomWindowEditIsSavedAndAskedAbout) {
         s.type_and_settle(kCtrlZ);
         s.type_and_settle(kTab + kTab + "9");
         s.type_and_settle("\r");
-        ASSERT_EQ(quantity_on(s.row_with("101")), "95") << screen.text();
+        ASSERT_EQ(quantity_on(s.row_with("101")), "9") << screen.text();
         if (c.save) {
             s.type_and_settle(kF2);
         } else {
             ASSERT_TRUE(s.type_until(kF7, "Discard all changes?")) << screen.text();
             ASSERT_TRUE(s.type_until("\r", "F2 save")) << screen.text();
-            EXPECT_EQ(quantity_on(s.row_with("101")), "95") << screen.text();
+            EXPECT_EQ(quantity_on(s.row_with("101")), "9") << screen.text();
         }
         if (c.save) {
             EXPECT_TRUE(end_from_orders(s));
@@ -1243,11 +1246,11 @@ TEST(Ostrun32, SampleEscAsksBeforeTypedChangesAreLost) {
 
     ASSERT_TRUE(s.type_until(kF7, "Customer orders")) << screen.text();
     ASSERT_TRUE(s.type_until("1" + kF3, "Ann Lee")) << screen.text();
-    ASSERT_TRUE(s.type_until(kTab + "Zed", "ZedAnn Lee")) << screen.text();
+    ASSERT_TRUE(s.type_until(kTab + "Zed", "Name: Zed")) << screen.text();
     ASSERT_TRUE(s.type_until(kEsc, "Discard all changes?")) << screen.text();
     s.program().type("\r");
     ASSERT_TRUE(s.wait_gone("Discard all changes?")) << screen.text();
-    EXPECT_TRUE(screen.shows("ZedAnn Lee")) << screen.text();
+    EXPECT_TRUE(screen.shows("Name: Zed")) << screen.text();
     ASSERT_TRUE(s.type_until(kEsc, "Discard all changes?")) << screen.text();
     ASSERT_TRUE(s.type_until(kTab + "\r", "Stock items")) << screen.text();
     EXPECT_TRUE(s.wait_gone("Customer orders")) << screen.text();
@@ -1384,9 +1387,11 @@ TEST(Ostrun32, SampleMessagesNameTheirKeyAndKeepTypedAheadKeys) {
     EXPECT_FALSE(screen.shows("acknowledgement key")) << screen.text();  // no help window: Enter was right
     s.type_and_settle(kF5);
 
+    // The refused 0 stays selected: the 5 typed ahead after the message's
+    // key replaces it.
     ASSERT_TRUE(s.type_until(kHome + "0" + kTab + " 5" + kTab + "Pens", "What the item is")) << screen.text();
     s.settle();
-    EXPECT_EQ(s.row_with("Item number:"), "  Item number:  50") << screen.text();
+    EXPECT_EQ(s.row_with("Item number:"), "  Item number:  5") << screen.text();
     EXPECT_EQ(s.row_with("Description:"), "  Description:  Pens") << screen.text();
 }
 
@@ -1988,4 +1993,146 @@ TEST(Ostrun32, SampleViewerGrowsWithTheTerminalAfterAScroll) {
     EXPECT_TRUE(screen.shows("Sample stock list")) << screen.text();
     ASSERT_TRUE(s.type_until(kEsc, "Stock items")) << screen.text();
     EXPECT_TRUE(end_from_stock(s));
+}
+
+namespace {
+// The bells the program rang in its output since the byte at from.
+int bells_since(SampleSession& s, size_t from) {
+    const std::string& out = s.program().output();
+    return static_cast<int>(std::count(out.begin() + static_cast<std::ptrdiff_t>(std::min(from, out.size())), out.end(), '\a'));
+}
+}  // namespace
+
+// Control keys that no key of the terminal stands for are no text: each rings
+// the bell and stores nothing. A description read from the database that
+// holds control bytes shows them as "?", on the start screen and in the list,
+// never as the line glyphs those bytes draw in a border.
+TEST(Ostrun32, SampleControlKeysRingTheBellAndStoreNothing) {
+    if (!SampleSession::built()) GTEST_SKIP() << "the sample application is not built";
+    ost_test::TempDir work;
+    SampleSession s(work.path());
+    const auto& screen = s.screen();
+    ASSERT_TRUE(s.wait_shows("An item number from 1 to 9999")) << s.program().errors();
+    ASSERT_TRUE(s.type_until("60" + kTab, "What the item is")) << screen.text();
+    s.settle();
+    const size_t before = s.program().output().size();
+    s.type_and_settle("\x03\x01X\x04");  // Ctrl-C, Ctrl-A, X, Ctrl-D
+    EXPECT_EQ(bells_since(s, before), 3);
+    EXPECT_EQ(s.row_with("Description:"), "  Description:  X") << screen.text();
+    ASSERT_TRUE(s.type_until(kF2, "Saved item 60.")) << screen.text();
+
+    // Control bytes put in by another program.
+    EXPECT_EQ(database_answer(work.path(), "INSERT INTO stock VALUES (61, 'A\x03" "B\x01', 5)").find("error"),
+              std::string::npos);
+    // Back-tab goes to the description's start, again to the item number.
+    ASSERT_TRUE(s.type_until(kShiftTab + kShiftTab + "61" + kF3, "Found item 61.")) << screen.text();
+    EXPECT_EQ(s.row_with("Description:"), "  Description:  A?B?") << screen.text();
+    ASSERT_TRUE(s.type_until(kF4, "All stock items")) << screen.text();
+    EXPECT_TRUE(s.wait_shows("A?B?")) << screen.text();
+    EXPECT_TRUE(s.type_until(kEsc, "Found item 61.")) << screen.text();
+    EXPECT_TRUE(s.wait_gone("All stock items")) << screen.text();
+    EXPECT_TRUE(end_from_stock(s));
+    EXPECT_EQ(database_answer(work.path(), "SELECT item, descr FROM stock WHERE item = 60"), "60\tX\n");
+}
+
+// Tab into a field that holds a value, then typing: the first character
+// replaces the value, as typing over the value Tab selects does in windows.
+// Ctrl-U, which the key line names, empties the field.
+TEST(Ostrun32, SampleTypingAfterTabReplacesTheValue) {
+    if (!SampleSession::built()) GTEST_SKIP() << "the sample application is not built";
+    ost_test::TempDir work;
+    SampleSession s(work.path());
+    const auto& screen = s.screen();
+    ASSERT_TRUE(s.wait_shows("An item number from 1 to 9999")) << s.program().errors();
+    EXPECT_TRUE(screen.shows("Ctrl-U empty a field")) << screen.text();
+    ASSERT_TRUE(s.type_until("7" + kTab + "Bolts" + kTab + "120", "120")) << screen.text();
+    // Tab from the quantity goes round to it again.
+    ASSERT_TRUE(s.type_until(kTab + kTab, "What the item is")) << screen.text();
+    ASSERT_TRUE(s.type_until(kTab, "How many are in stock")) << screen.text();
+    s.type_and_settle("150");
+    EXPECT_EQ(s.row_with("Quantity:"), "  Quantity:     150") << screen.text();
+    EXPECT_FALSE(screen.shows("out of range")) << screen.text();
+    // Typing after the cursor moved inside the value adds to it (insert mode).
+    s.type_and_settle(kLeft + "9");
+    EXPECT_EQ(s.row_with("Quantity:"), "  Quantity:     1590") << screen.text();
+    // Back-tab goes to the quantity's start, again to the description.
+    ASSERT_TRUE(s.type_until(kShiftTab + kShiftTab, "What the item is")) << screen.text();
+    s.type_and_settle("\x15");  // Ctrl-U
+    EXPECT_EQ(s.row_with("Description:"), "  Description:") << screen.text();
+    s.type_and_settle("Nuts");
+    ASSERT_TRUE(s.type_until(kF2, "Saved item 7.")) << screen.text();
+    EXPECT_TRUE(end_from_stock(s));
+    EXPECT_EQ(database_answer(work.path(), "SELECT item, descr, qty FROM stock"), "7\tNuts\t1590\n");
+}
+
+// F8 deletes the item whose number is typed, after asking; No, the default,
+// keeps it. A number that no item has is said so.
+TEST(Ostrun32, SampleF8DeletesTheItemAfterAsking) {
+    if (!SampleSession::built()) GTEST_SKIP() << "the sample application is not built";
+    ost_test::TempDir work;
+    SampleSession s(work.path());
+    const auto& screen = s.screen();
+    const std::string kF8 = "\x1b[19~";
+    ASSERT_TRUE(s.wait_shows("An item number from 1 to 9999")) << s.program().errors();
+    EXPECT_TRUE(screen.shows("F8 delete")) << screen.text();
+    ASSERT_TRUE(s.type_until("7" + kTab + "Bolts" + kTab + "120" + kF2, "Saved item 7.")) << screen.text();
+    ASSERT_TRUE(s.type_until(kF8, "Delete item 7?")) << screen.text();
+    s.type_and_settle("\r");
+    EXPECT_TRUE(s.wait_gone("Delete item 7?")) << screen.text();
+    EXPECT_EQ(database_answer(work.path(), "SELECT item FROM stock"), "7\n");
+    ASSERT_TRUE(s.type_until(kF8, "Delete item 7?")) << screen.text();
+    s.type_and_settle(kTab);
+    ASSERT_TRUE(s.type_until("\r", "Deleted item 7.")) << screen.text();
+    EXPECT_EQ(s.row_with("Item number:"), "  Item number:") << screen.text();
+    EXPECT_EQ(database_answer(work.path(), "SELECT item FROM stock"), "");
+    ASSERT_TRUE(s.type_until("7" + kF8, "There is no item 7.")) << screen.text();
+    EXPECT_FALSE(screen.shows("Delete item")) << screen.text();
+    s.type_and_settle(kF5);
+    EXPECT_TRUE(end_from_stock(s));
+}
+
+// Ctrl-X on the orders screen with a changed name asks what Esc asks:
+// Cancel, the default, stays with the change; OK ends the application
+// without saving it.
+TEST(Ostrun32, SampleOrdersCloseApplicationAsksToDiscardChanges) {
+    if (!SampleSession::built()) GTEST_SKIP() << "the sample application is not built";
+    ost_test::TempDir work;
+    SampleSession s(work.path());
+    const auto& screen = s.screen();
+    ASSERT_TRUE(orders_of_customer_1(s));
+    s.type_and_settle(kTab + "Zed");
+    ASSERT_TRUE(s.type_until(kCloseApplication, "Discard all changes?")) << screen.text();
+    EXPECT_FALSE(screen.shows("Exit the application?")) << screen.text();
+    s.type_and_settle("\r");
+    EXPECT_TRUE(s.wait_gone("Discard all changes?")) << screen.text();
+    EXPECT_TRUE(screen.shows("Zed")) << screen.text();
+    ASSERT_TRUE(s.type_until(kCloseApplication, "Discard all changes?")) << screen.text();
+    s.type_and_settle(kTab);
+    s.program().type("\r");
+    EXPECT_EQ(s.program().wait_exit(), 0) << screen.text() << s.program().errors();
+    EXPECT_EQ(database_answer(work.path(), "SELECT name FROM customers WHERE cust_id = 1"), "Ann Lee\n");
+}
+
+// F7 closes what the orders screen shows: the screen is emptied and the
+// status line says so; a second F7 says that nothing is open.
+TEST(Ostrun32, SampleOrdersF7ClosesWhatIsOnTheScreen) {
+    if (!SampleSession::built()) GTEST_SKIP() << "the sample application is not built";
+    ost_test::TempDir work;
+    SampleSession s(work.path());
+    const auto& screen = s.screen();
+    ASSERT_TRUE(s.wait_shows("An item number from 1 to 9999")) << s.program().errors();
+    ASSERT_TRUE(s.type_until(kF7, "Customer orders")) << screen.text();
+    s.type_and_settle("2");
+    ASSERT_TRUE(s.type_until(kF3, "Bob Hill")) << screen.text();
+    EXPECT_TRUE(s.wait_shows("201")) << screen.text();
+    ASSERT_TRUE(s.type_until(kF7, "Closed customer 2.")) << screen.text();
+    EXPECT_FALSE(screen.shows("Bob Hill")) << screen.text();
+    EXPECT_FALSE(screen.shows("201")) << screen.text();
+    ASSERT_TRUE(s.type_until(kF7, "There is nothing to close")) << screen.text();
+    // The screen works on: the next customer is selected without a question.
+    s.type_and_settle(" ");
+    s.type_and_settle("1");
+    EXPECT_TRUE(s.type_until(kF3, "Ann Lee")) << screen.text();
+    EXPECT_FALSE(screen.shows("Discard all changes?")) << screen.text();
+    EXPECT_TRUE(end_from_orders(s));
 }

@@ -273,7 +273,7 @@ TEST_F(SampleInWindows, TheSampleRunsInWindowsFromItsStartScreenToAltF4) {
     EXPECT_EQ(start.form_title, start.screen_title);
     EXPECT_EQ(start.labels, (std::vector<std::string>{"Stock items", "Item number:", "Description:", "Quantity:",
                                                       "F2 save  F3 find  F4 list  F5 clear  F6 report  F7 orders  F10 menu",
-                                                      "Esc leave"}))
+                                                      "F8 delete  Ctrl-U empty a field (Ctrl+Del in windows)  Esc leave"}))
         << start.tree;
     ASSERT_GT(start.cell_width, 0);
     for (const RECT& r : start.label_rects) EXPECT_EQ(r.left, 2 * start.cell_width) << start.tree;
@@ -502,22 +502,24 @@ struct UserKey {
 };
 
 // The keys: typing into empty fields, Tab and Shift+Tab, F5 (the menu's
-// Clear, by its accelerator in both), Home in the first field (the
+// Clear, by its accelerator in both), Home in the empty first field (the
 // terminal's Home goes to the first field, the window driver's to the
-// field's start: in the first field both are its start), End in the empty
+// field's start: in the first field both are its start; over a value they
+// differ, for the terminal's enters the field again and typing then replaces
+// the value, the window driver's stays and typing inserts), End in the empty
 // last field (the last field in the terminal, the field's end in windows:
 // the same place there), F2 (save), F3 (find), F6 (the report into its file).
 // Where the cursor lands when Tab enters a field that holds text differs on
 // purpose: windows selects the text, as a desktop's edit control does.
 const std::vector<UserKey> kUserKeys = {
     {"9", 0, "9"},         {"\t", VK_TAB, ""},         {"Nuts", 0, "Nuts"},      {"\x1b[15~", VK_F5, ""},
-    {"7", 0, "7"},         {"\x1bOH", VK_HOME, ""},    {"1", 0, "1"},            {"\t", VK_TAB, ""},
+    {"\x1bOH", VK_HOME, ""}, {"17", 0, "17"},           {"\t", VK_TAB, ""},
     {"Bolts", 0, "Bolts"}, {"\t", VK_TAB, ""},         {"\x1b[F", VK_END, ""},  {"120", 0, "120"},
     {"\x1bOQ", VK_F2, ""}, {"\x1b[Z", VK_TAB, "shift"}, {"\x1b[Z", VK_TAB, "shift"}, {"\x1bOR", VK_F3, ""},
     {"\x1b[17~", VK_F6, ""},
 };
 
-RunResult run_in_the_terminal(const std::string& folder) {
+RunResult run_in_the_terminal(const std::string& folder, const std::vector<UserKey>& keys = kUserKeys) {
     RunResult r;
     const std::string examples = env_dir("OST_BINARY_DIR") + "/examples";
     ost_test::PtyProgram p({env_dir("OST_BINARY_DIR") + "/app/ostrun32", "stock", "-ini", examples + "/sample.ini"},
@@ -534,7 +536,7 @@ RunResult run_in_the_terminal(const std::string& folder) {
         fed = p.output().size();
     };
     if (!p.wait_for("An item number from 1 to 9999")) return r;
-    for (const UserKey& k : kUserKeys) {
+    for (const UserKey& k : keys) {
         p.type(k.terminal);
         settle();
     }
@@ -577,6 +579,88 @@ TEST_F(SampleInWindows, OneUsersKeysDoTheSameInTheTerminalAndInWindows) {
     EXPECT_EQ(in_windows.rows, in_terminal.rows);
     EXPECT_NE(in_terminal.report.find("Bolts"), std::string::npos) << in_terminal.report;
     EXPECT_EQ(in_windows.report, in_terminal.report);
+}
+
+// Tab into a value, then typing: the first character replaces it in both
+// modes (windows selects the value; the terminal's fields start over when
+// typing begins at their start), and the same keys save the same rows.
+TEST_F(SampleInWindows, TypingAfterTabGivesTheSameValueInTheTerminalAndInWindows) {
+    const std::vector<UserKey> keys = {
+        {"7", 0, "7"},       {"\t", VK_TAB, ""},         {"Bolts", 0, "Bolts"}, {"\t", VK_TAB, ""},
+        {"120", 0, "120"},   {"\t", VK_TAB, ""},         {"\t", VK_TAB, ""},    {"\t", VK_TAB, ""},
+        {"150", 0, "150"},   {"\x1bOQ", VK_F2, ""},
+    };
+    winsys::Script steps;
+    for (const UserKey& k : keys) {
+        if (k.vk == 0) steps.type(k.text);
+        else steps.key(k.vk, k.text == "shift" ? winsys::kShift : 0);
+    }
+    RunResult in_windows;
+    steps.check([&] { in_windows.status = field_value("status"); });
+    steps.key(VK_F4, winsys::kAlt).key(VK_RETURN);
+    EXPECT_EQ(run(steps), 0);
+    in_windows.rows = stock_rows(work_.path());
+
+    ost_test::TempDir terminal_work;
+    const RunResult in_terminal = run_in_the_terminal(terminal_work.path(), keys);
+    EXPECT_EQ(in_windows.status, "Saved item 7.");
+    EXPECT_EQ(in_terminal.status, in_windows.status);
+    EXPECT_EQ(in_windows.rows, "7\tBolts\t150\n");
+    EXPECT_EQ(in_terminal.rows, in_windows.rows);
+}
+
+// Ctrl+B and Ctrl+D in a text field are no text: each rings the bell and
+// stores nothing.
+TEST_F(SampleInWindows, ControlKeysRingTheBellAndStoreNothing) {
+    std::string typed;
+    int beeps_before = 0, beeps_after = 0;
+    std::string saved_status;
+    winsys::Script steps;
+    steps.type("60").key(VK_TAB).check([&] { beeps_before = winsys::beeps(); });
+    steps.key('B', winsys::kCtrl).type("X").key('D', winsys::kCtrl).check([&] {
+        typed = field_value("descr");
+        beeps_after = winsys::beeps();
+    });
+    steps.key(VK_F2).check([&] { saved_status = field_value("status"); });
+    steps.key(VK_F4, winsys::kAlt).key(VK_RETURN);
+    EXPECT_EQ(run(steps), 0);
+    EXPECT_EQ(typed, "X");
+    EXPECT_EQ(beeps_after - beeps_before, 2);
+    EXPECT_EQ(saved_status, "Saved item 60.");
+    EXPECT_EQ(stock_rows(work_.path()), "60\tX\t0\n");
+}
+
+void keep_picture(const char* name);
+
+// With a changed customer name on the orders screen, every way out of the
+// application asks what Esc asks, "Discard all changes?": the frame's close
+// box and Alt+F4. Cancel, the default, stays with the change; OK ends the
+// run and the change is not saved.
+TEST_F(SampleInWindows, ClosingTheApplicationOverAChangedCustomerAsksToDiscard) {
+    auto box_text = [] {
+        HWND box = winsys::find(nullptr, "#32770", 0);
+        char text[256] = {};
+        if (box != nullptr && IsWindowVisible(box)) GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
+        return std::string(text);
+    };
+    std::string on_close, on_alt_f4, name_after_cancel;
+    winsys::Script steps;
+    steps.key(VK_F7).type("1").key(VK_F3).key(VK_TAB).type("Zed");
+    steps.close("ostframe").check([&] { on_close = box_text(); });
+    steps.check([] { keep_picture("SampleInWindows.close-discard.png"); });
+    steps.key(VK_RETURN).check([&] {
+        char name[64] = "";
+        sm_n_getfield(name, "name");
+        name_after_cancel = name;
+        name_after_cancel.erase(name_after_cancel.find_last_not_of(' ') + 1);
+    });
+    steps.key(VK_F4, winsys::kAlt).check([&] { on_alt_f4 = box_text(); });
+    steps.key(VK_TAB).key(VK_RETURN);
+    EXPECT_EQ(run(steps), 0);
+    EXPECT_EQ(on_close, "Discard all changes?");
+    EXPECT_EQ(on_alt_f4, "Discard all changes?");
+    EXPECT_EQ(name_after_cancel, "Zed");
+    EXPECT_EQ(query_rows(work_.path(), "SELECT name FROM customers WHERE cust_id = 1"), "Ann Lee\n");
 }
 
 // A headless run whose input ends before the program does (no script and no

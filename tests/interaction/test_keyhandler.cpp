@@ -440,11 +440,12 @@ TEST_F(KeyRulesTest, SelectionHeldByThePresentationLayer) {
 
 // A character typed over a selection that the presentation layer holds: the
 // field's character check decides before anything is deleted, so a refused
-// character leaves the value and the selection as they were (the bell), and
-// an accepted one takes the selection's place.
+// character (a control character among them) leaves the value and the
+// selection as they were (the bell), and an accepted one takes the
+// selection's place.
 TEST_F(KeyRulesTest, RefusedCharacterKeepsTheSelectedText) {
     ScreenBuilder b("refuse", 24, 80);
-    b.field("qty", 1, 1, 6).edit(EDIT_N_DIGIT).field("name", 2, 1, 6).edit(EDIT_N_ALPHA);
+    b.field("qty", 1, 1, 6).edit(EDIT_N_DIGIT).field("name", 2, 1, 6).edit(EDIT_N_ALPHA).field("note", 3, 1, 6);
     ScreenRecord* s = push(b);
     struct Case {
         const char* what;
@@ -463,6 +464,9 @@ TEST_F(KeyRulesTest, RefusedCharacterKeepsTheSelectedText) {
         {"a letter over part of the digits", 1, "12345", 1, 2, 'x', KH_REFUSED, "12345 ", false},
         {"a digit over part of the digits", 1, "12345", 1, 2, '9', KH_HANDLED, "1945  ", true},
         {"a digit over selected letters", 2, "abc", 0, 2, '5', KH_REFUSED, "abc   ", false},
+        {"Ctrl-C over selected text", 3, "abc", 0, 3, 0x03, KH_REFUSED, "abc   ", false},
+        {"a delete character over part of the text", 3, "abc", 1, 1, 0x7F, KH_REFUSED, "abc   ", false},
+        {"a letter over selected text", 3, "abc", 0, 3, 'X', KH_HANDLED, "X     ", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -75,7 +75,7 @@ std::vector<Step> script(const std::string& duplicate_message) {
         // Customer 1: order 101's quantity becomes 95, order 103 is added.
         {kF7, "Customer orders"},
         {"1" + kF3, "Ann Lee"},
-        {kTab + kTab + kTab + kTab + "9", "95"},
+        {kTab + kTab + kTab + kTab + "95", "95"},
         {kTab + kTab + kTab + kTab + "103" + kTab + "12" + kTab + "4", ""},
         {kF2, ""},
         // Order 101 again: the engine refuses it; the message is acknowledged.

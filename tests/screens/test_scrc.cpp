@@ -399,12 +399,14 @@ const PropertyCase kPropertyCases[] = {
     {"check", 0, 0, 0, WT_CHECK_BOX, 0},
     {"radio", 0, 0, 0, WT_RADIO_BUTTON, 0},
     {"combo", 0, 0, 0, WT_COMBO_BOX, 0},
+    {"replaced", EDIT_N_DIGIT | EDIT_CLRINP, 0, 0, WT_TEXT, 0},
 };
 
 TEST(ScreenCompiler, EachFieldPropertySetsItsBits) {
     TempDir dir;
     const ToolRun run = run_scrc(dir,
                                  "screen 14 40\n"
+                                 "field replaced 12 0 5\n  edit digits\n  clear_on_input\n"
                                  "field plain 0 0 5\n"
                                  "field yesno 1 0 5\n  edit yesno\n"
                                  "field numeric 2 0 5\n  edit numeric\n"

@@ -1026,6 +1026,8 @@ private:
         int value = 0;
         if (keyword == "required") {
             if (arity(tokens, 0, 0, "required")) f.edit |= EDIT_REQD;
+        } else if (keyword == "clear_on_input") {
+            if (arity(tokens, 0, 0, "clear_on_input")) f.edit |= EDIT_CLRINP;
         } else if (keyword == "edit") {
             if (!arity(tokens, 1, 1, "edit all|digits|yesno|alpha|numeric|alphanum")) return;
             if (tokens[1].quoted || !look_up(kEdits, tokens[1].text, &value)) {

@@ -29,6 +29,8 @@
 //
 //   field customer 1 12 20    a field: name ("-" for none), row, column, length
 //     required                  it must not be left empty
+//     clear_on_input            the first character typed at the field's start
+//                               after entering it replaces the whole value
 //     edit digits               character edit: all, digits, yesno, alpha,
 //                               numeric, alphanum
 //     range 1 999               lowest and highest value
