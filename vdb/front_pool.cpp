@@ -1,9 +1,12 @@
 // The engine's memory pools and string functions (see front_pool.h).
 //
 // A block is one sm_fmalloc allocation: the header, then the bytes handed out.
-// Freeing one block looks it up in the pools of the stack before touching its
-// header, so a pointer the pools did not hand out is refused without reading
-// memory in front of it. Small blocks given back are kept, a few of each size,
+// Every live block is in an index of addresses (a hash set), and its header
+// names its pool. Freeing one block looks its address up in the index before
+// touching its header, so a pointer the pools did not hand out is refused
+// without reading memory in front of it; the header then says whether its pool
+// is on the stack. Both steps take constant time, whatever the number of
+// blocks: a query that frees one text value per row stays linear. Small blocks given back are kept, a few of each size,
 // for the next allocations: a run of statements builds and drops a tree each,
 // and would otherwise take every node from the allocator and give it back.
 #include "vdb/front_pool.h"
@@ -26,6 +29,7 @@ struct alignas(std::max_align_t) BlockHeader {
     uint32_t size_class;  // a small block's size in grains, header included; 0 for a large one
     VdbPoolBlock* next;
     VdbPoolBlock** link;  // the pointer that points at this block
+    VdbPool* pool;        // the pool the block is in
 };
 
 }  // namespace
@@ -102,9 +106,82 @@ void unlink(VdbPoolBlock* b) {
     if (b->header.next) b->header.next->header.link = b->header.link;
 }
 
-bool pool_holds(const VdbPool* pool, const VdbPoolBlock* b) {
-    for (const VdbPoolBlock* p = pool->first; p; p = p->header.next) {
-        if (p == b) return true;
+// The index of live blocks: open addressing with linear probing over a table
+// whose size is a power of two, kept at most half full. A slot holds a block
+// address or null. Growing it can run out of memory; the allocation asking for
+// it then fails as any other would.
+struct BlockIndex {
+    VdbPoolBlock** slots;
+    size_t mask;   // table size - 1; 0 with no table
+    size_t count;  // live blocks
+};
+BlockIndex g_index{};
+
+size_t index_home(const VdbPoolBlock* b, size_t mask) {
+    // Blocks are aligned, so the low bits carry nothing; the multiplication
+    // spreads the others over the whole word.
+    auto h = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(b)) >> 4;
+    h *= 0x9e3779b97f4a7c15ULL;
+    return static_cast<size_t>(h >> 32) & mask;
+}
+
+// The slot holding b, or the empty slot that ends its probe.
+size_t index_slot(const VdbPoolBlock* b) {
+    size_t i = index_home(b, g_index.mask);
+    while (g_index.slots[i] && g_index.slots[i] != b) i = (i + 1) & g_index.mask;
+    return i;
+}
+
+bool index_holds(const VdbPoolBlock* b) {
+    return g_index.count > 0 && g_index.slots[index_slot(b)] == b;
+}
+
+// Room for one more block; false when memory is exhausted.
+bool index_reserve() {
+    const size_t size = g_index.slots ? g_index.mask + 1 : 0;
+    if (2 * (g_index.count + 1) <= size) return true;
+    const size_t grown = size ? 2 * size : 64;
+    if (grown > SIZE_MAX / sizeof(VdbPoolBlock*)) return false;
+    auto** slots = static_cast<VdbPoolBlock**>(sm_fmalloc(grown * sizeof(VdbPoolBlock*)));
+    if (!slots) return false;
+    std::memset(slots, 0, grown * sizeof(VdbPoolBlock*));
+    VdbPoolBlock** old = g_index.slots;
+    g_index.slots = slots;
+    g_index.mask = grown - 1;
+    for (size_t i = 0; i < size; ++i) {
+        if (old[i]) g_index.slots[index_slot(old[i])] = old[i];
+    }
+    if (old) sm_ffree(old);
+    return true;
+}
+
+// Adds b after index_reserve made room.
+void index_add(VdbPoolBlock* b) {
+    g_index.slots[index_slot(b)] = b;
+    ++g_index.count;
+}
+
+// Removes b, which is in the index. The blocks after its slot in the same run
+// move back where their probe would stop at the gap.
+void index_remove(const VdbPoolBlock* b) {
+    size_t gap = index_slot(b);
+    g_index.slots[gap] = nullptr;
+    --g_index.count;
+    for (size_t i = (gap + 1) & g_index.mask; g_index.slots[i]; i = (i + 1) & g_index.mask) {
+        const size_t home = index_home(g_index.slots[i], g_index.mask);
+        // The entry stays when its home lies cyclically in (gap, i].
+        const bool stays = gap < i ? (home > gap && home <= i) : (home > gap || home <= i);
+        if (stays) continue;
+        g_index.slots[gap] = g_index.slots[i];
+        g_index.slots[i] = nullptr;
+        gap = i;
+    }
+}
+
+// Whether a pool is in a slot of the stack, level 0 to the current one.
+bool pool_on_stack(const VdbPool* pool) {
+    for (int level = g_level; level >= 0; --level) {
+        if (g_slots[level] == pool) return true;
     }
     return false;
 }
@@ -133,7 +210,7 @@ void* vdb_mem_alloc(size_t n) {
         return nullptr;
     }
     bool refused = vdb_alloc_fault_hook && vdb_alloc_fault_hook(n);
-    VdbPoolBlock* b = refused ? nullptr : take_block(sizeof(BlockHeader) + n);
+    VdbPoolBlock* b = refused || !index_reserve() ? nullptr : take_block(sizeof(BlockHeader) + n);
     if (!b) {
         vdb_error = VDB_E_NOMEM;
         return nullptr;
@@ -142,6 +219,8 @@ void* vdb_mem_alloc(size_t n) {
     b->header.check = kCheckWord;
     b->header.next = pool->first;
     b->header.link = &pool->first;
+    b->header.pool = pool;
+    index_add(b);
     if (pool->first) pool->first->header.link = &b->header.next;
     pool->first = b;
     void* p = payload(b);
@@ -152,15 +231,12 @@ void* vdb_mem_alloc(size_t n) {
 int vdb_mem_free(void* p) {
     if (!p) return 0;
     auto* b = reinterpret_cast<VdbPoolBlock*>(static_cast<char*>(p) - sizeof(BlockHeader));
-    bool found = false;
-    for (int level = g_level; level >= 0 && !found; --level) {
-        found = g_slots[level] && pool_holds(g_slots[level], b);
-    }
-    if (!found || b->header.check != kCheckWord) {
+    if (!index_holds(b) || b->header.check != kCheckWord || !pool_on_stack(b->header.pool)) {
         vdb_error = VDB_E_INTERNAL;
         vdb_error_subcode = VDB_SUB_FOREIGN_BLOCK;
         return -1;
     }
+    index_remove(b);
     unlink(b);
     give_block(b);
     return 0;
@@ -171,6 +247,7 @@ void vdb_pool_free_all(VdbPool* pool) {
     VdbPoolBlock* b = pool->first;
     while (b) {
         VdbPoolBlock* next = b->header.next;
+        index_remove(b);
         give_block(b);
         b = next;
     }
@@ -185,6 +262,12 @@ void vdb_pool_release_kept() {
             sm_ffree(b);
         }
         kept.count = 0;
+    }
+    // With no live block left the index goes too; the next allocation makes
+    // a new one.
+    if (g_index.count == 0 && g_index.slots) {
+        sm_ffree(g_index.slots);
+        g_index = BlockIndex{};
     }
 }
 

@@ -95,6 +95,65 @@ TEST(VdbPools, BlocksAreZeroFilledAndAForeignPointerIsRefused) {
     vdb_pool_pop();
 }
 
+TEST(VdbPools, ManyBlocksFreedInAnyOrderAndOnlyFromPoolsOnTheStack) {
+    PoolLevels restore;
+    VdbPool outer{}, inner{}, off{};
+    // A block of a pool that is no longer on the stack is refused.
+    vdb_pool_push(&off);
+    void* stray = vdb_mem_alloc(24);
+    ASSERT_NE(stray, nullptr);
+    vdb_pool_pop();
+
+    vdb_pool_push(&outer);
+    std::vector<void*> blocks;
+    for (int i = 0; i < 3000; ++i) {
+        if (i == 1500) vdb_pool_push(&inner);
+        // Small sizes that are kept and large ones that are not.
+        void* p = vdb_mem_alloc(static_cast<size_t>(i % 7 == 0 ? 700 : 1 + i % 40));
+        ASSERT_NE(p, nullptr) << i;
+        std::memset(p, i & 0xff, 1);
+        blocks.push_back(p);
+    }
+    vdb_error = 0;
+    vdb_error_subcode = 0;
+    EXPECT_EQ(vdb_mem_free(stray), -1);
+    EXPECT_EQ(vdb_error_subcode, VDB_SUB_FOREIGN_BLOCK);
+    vdb_error = 0;
+    vdb_error_subcode = 0;
+
+    // Every other block in a scattered order, with new blocks taken between:
+    // the first free of each works and a second one is refused; the blocks
+    // not freed are still intact and go back after.
+    std::vector<bool> freed(blocks.size(), false);
+    for (size_t k = 0; k < blocks.size(); ++k) {
+        const size_t i = (k * 1237) % blocks.size();
+        if (i % 2 != 0) continue;
+        ASSERT_EQ(vdb_mem_free(blocks[i]), 0) << i;
+        ASSERT_EQ(vdb_mem_free(blocks[i]), -1) << i;
+        freed[i] = true;
+        if (k % 5 == 0) {
+            ASSERT_NE(vdb_mem_alloc(16), nullptr);
+        }
+    }
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        if (freed[i]) continue;
+        EXPECT_EQ(*static_cast<unsigned char*>(blocks[i]), i & 0xff) << i;
+        EXPECT_EQ(vdb_mem_free(blocks[i]), 0) << i;
+    }
+    vdb_error = 0;
+    vdb_error_subcode = 0;
+    vdb_pool_free_all(&inner);
+    vdb_pool_free_all(&outer);
+    EXPECT_EQ(inner.first, nullptr);
+    EXPECT_EQ(outer.first, nullptr);
+    vdb_pool_pop();
+    vdb_pool_pop();
+    vdb_pool_push(&off);
+    EXPECT_EQ(vdb_mem_free(stray), 0);
+    EXPECT_EQ(off.first, nullptr);
+    vdb_pool_pop();
+}
+
 TEST(VdbStrings, CopyCompareAndFold) {
     char buffer[6] = {'x', 'x', 'x', 'x', 'x', 'x'};
     vdb_str_copy(buffer, "abcdefgh", 6);

@@ -363,6 +363,77 @@ TEST_F(ExecTest, DistinctAggregatesOverManyValuesInAnyOrder) {
     EXPECT_EQ(query("SELECT two.k, COUNT(DISTINCT t.v) FROM t, two GROUP BY two.k", 2), (Rows{"1|50", "2|50"}));
 }
 
+TEST_F(ExecTest, DistinctCountsAndInSubqueriesOverThousandsOfTextsAndNumbers) {
+    // Every text value compared is copied and given back: thousands of them
+    // at once, with repeats and nulls, on both sides of IN and in the set of
+    // a distinct count.
+    ASSERT_EQ(run("CREATE TABLE t (id INT, v INT, name CHAR(20))"), 0);
+    ASSERT_EQ(run("CREATE TABLE e (id INT, v INT, name CHAR(20))"), 0);
+    constexpr int kRows = 2400;
+    std::vector<std::pair<int, std::string>> rows;  // v (INT_MIN for null), name ("" for null)
+    {
+        VdbStatement* st = statement();
+        ASSERT_EQ(vdb_prepare(st, "INSERT INTO t VALUES (:a, :b, :c)"), 0);
+        for (int id = 0; id < kRows; ++id) {
+            const int v = id % 11 == 0 ? INT_MIN : (id * 5) % 700;
+            const std::string name = id % 13 == 0 ? "" : "name" + std::to_string((id * 7) % 1500);
+            rows.emplace_back(v, name);
+            std::vector<Host> hosts{int_value(id), v == INT_MIN ? null_value() : int_value(v),
+                                    name.empty() ? null_value() : text_value(name)};
+            Array binds(hosts);
+            ASSERT_EQ(vdb_execute(st, &binds.array), 0) << id;
+        }
+        free_statement(st);
+    }
+    // The expected answers, worked out here: the distinct non-null values of
+    // the rows below a bound, and the rows whose value is among them.
+    auto distinct_below = [&](int bound, bool text) {
+        std::set<std::string> out;
+        for (int id = 0; id < std::min(bound, kRows); ++id) {
+            const auto& [v, name] = rows[static_cast<size_t>(id)];
+            if (text && !name.empty()) out.insert(name);
+            if (!text && v != INT_MIN) out.insert(std::to_string(v));
+        }
+        return out;
+    };
+    auto count_in = [&](int bound, bool text) {
+        const std::set<std::string> set = distinct_below(bound, text);
+        int n = 0;
+        for (const auto& [v, name] : rows) {
+            const std::string key = text ? name : (v == INT_MIN ? "" : std::to_string(v));
+            n += !key.empty() && set.count(key) ? 1 : 0;
+        }
+        return std::to_string(n);
+    };
+    const struct {
+        const char* what;
+        std::string sql;
+        std::string want;
+    } kCases[] = {
+        {"distinct texts, nulls left out", "SELECT COUNT(DISTINCT name) FROM t",
+         std::to_string(distinct_below(kRows, true).size())},
+        {"distinct numbers, nulls left out", "SELECT COUNT(DISTINCT v) FROM t",
+         std::to_string(distinct_below(kRows, false).size())},
+        {"distinct texts of no rows", "SELECT COUNT(DISTINCT name) FROM e", "0"},
+        {"distinct texts of no matching rows", "SELECT COUNT(DISTINCT name) FROM t WHERE id < 0", "0"},
+        {"texts IN a subquery with repeats and nulls",
+         "SELECT COUNT(*) FROM t WHERE name IN (SELECT name FROM t WHERE id < 900)", count_in(900, true)},
+        {"numbers IN a subquery with repeats and nulls",
+         "SELECT COUNT(*) FROM t WHERE v IN (SELECT v FROM t WHERE id < 300)", count_in(300, false)},
+        {"texts IN every row", "SELECT COUNT(*) FROM t WHERE name IN (SELECT name FROM t)", count_in(kRows, true)},
+        {"texts IN an empty subquery", "SELECT COUNT(*) FROM t WHERE name IN (SELECT name FROM t WHERE id < 0)",
+         "0"},
+        {"texts IN an empty table", "SELECT COUNT(*) FROM t WHERE name IN (SELECT name FROM e)", "0"},
+        {"an empty table's texts IN a subquery", "SELECT COUNT(*) FROM e WHERE name IN (SELECT name FROM t)", "0"},
+        {"texts NOT IN an empty subquery, nulls too",
+         "SELECT COUNT(*) FROM t WHERE name NOT IN (SELECT name FROM e)", std::to_string(kRows)},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(query(c.sql, 1), Rows{c.want});
+    }
+}
+
 TEST_F(ExecTest, CorrelatedUpdateTestsEachTargetRowAgain) {
     ASSERT_EQ(run("CREATE TABLE t (a INT, x INT)"), 0);
     ASSERT_EQ(run("CREATE TABLE u (a INT)"), 0);
