@@ -200,21 +200,7 @@ int mw_caret_destroy(int keep) {
     return 0;
 }
 
-int mw_caret_mode_set(int insert) {
-    // The text widget that has the focus and its caret takes the new shape at
-    // once, where its caret stands.
-    HWND focus = GetFocus();
-    FieldDriverRecord* record = mw_field_record_of_window(focus);
-    const int kind = mw_field_kind(record);
-    if (kind != kMultiLine && kind != kSingleLine) return 0;
-    const MultiTextRecord* text = wc_mltext_record(focus);
-    if (text == nullptr || (text->flags & MT_FOCUS) == 0 || (text->flags & MT_CARET_HIDDEN) != 0) return 0;
-    int32_t line = 0;
-    const int position = static_cast<int>(SendMessageA(focus, MT_GET_CARET, 0, reinterpret_cast<LPARAM>(&line)));
-    caret_shape(record, focus, mw_field_element(record), kind, line + 1, position,
-                insert != 0 || has_selection(focus, kind));
-    return 0;
-}
+int wc_caret_window_check(HWND window, int kind) { return window != nullptr && kind == kCombo ? 1 : 0; }
 
 void mw_caret_focus_return(HWND shown) {
     if (shown == nullptr || !IsWindowVisible(shown)) return;

@@ -19,9 +19,11 @@ struct PiCaretRectRecord;
 int mw_caret_rect(int ignored, PiCaretRectRecord* request);
 // Op 2817: destroys the caret unless keep is non-zero. 0.
 int mw_caret_destroy(int keep);
-// Op 2818: the caret of the text widget that has the focus takes the insert
-// (non-zero) or overtype shape at once. 0.
-int mw_caret_mode_set(int insert);
+// Whether placing the caret (op 2819) brings the window's text to the column
+// itself, so that a horizontal reveal (op 1042) has nothing to do: the edit
+// part of a combo box (kind 14) is scrolled to the caret's column there.
+// Non-zero for such a window.
+int wc_caret_window_check(HWND window, int kind);
 // Op 2819: gives the focus to the widget of kind `kind` that shows the
 // request's element and places the caret at its cursor position. 0, or -1
 // when the focus cannot be placed (also on a screen open for editing).

@@ -385,7 +385,9 @@ int wc_driver_entry(int op, int arg, void* data) {
         case PI_OP_CARET_VISIBLE:
             return mw_caret_destroy(arg);
         case PI_OP_CARET_SHAPE:
-            return mw_caret_mode_set(arg);
+            // The caret takes the insert or overtype shape when it is placed
+            // again (op 2819); the change of mode alone leaves it as it is.
+            return 0;
         case PI_OP_CARET_PLACE:
             return mw_caret_place(arg, static_cast<PiCaretPlacement*>(data));
         case PI_OP_STATUS_WRITE:

@@ -594,6 +594,7 @@ int wc_field_column_show(int offset, PiFieldDisplay* display) {
     FieldDriverRecord* record = mw_field_record(display);
     if (record == nullptr || record->window == nullptr) return kNoRecord;
     const int kind = mw_field_kind(record);
+    if (wc_caret_window_check(record->window, kind) != 0) return 0;
     if (kind == 3) return list_hscroll_to(offset, record);
     if (kind != 4 && kind != 9) return kNotThisKind;
     if (word_wrapped(record)) return kNotThisKind;

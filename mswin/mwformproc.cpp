@@ -463,13 +463,11 @@ LRESULT CALLBACK mw_form_dialog_proc(HWND window, UINT message, WPARAM wparam, L
                 case SC_SIZE:
                 case SC_MINIMIZE:
                 case SC_MAXIMIZE:
-                case SC_MOUSEMENU: return 0;
+                case SC_MOUSEMENU:
                 case SC_KEYMENU:
-                    // Alt, and Alt with a menu's letter, reach the frame's
-                    // menu bar from a screen in a window of its own.
-                    if (HWND frame = mw_context().frame;
-                        frame != nullptr && frame != window && (mw_context().flags & MW_MODAL) == 0)
-                        return SendMessageA(frame, WM_SYSCOMMAND, wparam, lparam);
+                    // A dialog window has no menu of its own to open and
+                    // does not reach the frame's: Alt and a letter come back
+                    // as WM_MENUCHAR below.
                     return 0;
                 default: break;
             }

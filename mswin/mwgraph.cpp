@@ -458,7 +458,6 @@ int mw_graph_create(int, PiGraph* graph) {
     graph_colors_read(node);
     graph_font_read(node);
     pi_object_set_driver_data(graph, node);
-    if (pi_graph_type(graph) == PI_GRAPH_TAB_DECK) wc_tab_create(pi_graph_object(graph));
     return 0;
 }
 
@@ -471,8 +470,9 @@ int mw_graph_show(int type, PiGraph* graph) {
         case PI_GRAPH_CHART:
             return mw_chart_create(graph);
         case PI_GRAPH_TAB_DECK:
+            // The deck's tab control is made when the deck is first shown.
             pi_graph_mark_changed(pi_graph_object(graph), static_cast<int>(PI_GRAPH_CHANGE_RESTACK));
-            return 0;
+            return node->tab_window != nullptr ? 0 : wc_tab_create(pi_graph_object(graph));
         default:
             invalidate(type, node);
             return 0;
@@ -540,6 +540,9 @@ int mw_graph_update(int, PiGraph* graph) {
     if (any) {
         invalidate(type, node);
         if (pi_graph_change_pending(graph, PI_GRAPH_CHANGE_VISIBILITY) != 0 && node_window(node) != nullptr) {
+            // A deck shown or hidden: the screen's decks and their cards'
+            // members are laid out again first.
+            if (type == PI_GRAPH_TAB_DECK) wc_form_widgets_zorder(pi_form_screen(pi_graph_form(graph)));
             ShowWindow(node_window(node), pi_graph_is_hidden(graph) != 0 ? SW_HIDE : SW_SHOW);
             mw_caret_focus_return(node_window(node));
         }

@@ -231,14 +231,6 @@ int mw_key_down(LPARAM lparam, int v) {
     if (down(VK_CONTROL)) m |= kCtrl;
     if ((lparam & kAltContext) != 0) m |= kAlt;
     bool queue = false;
-    if (v == VK_F10 && m == 0) {
-        // F10 alone activates the frame's menu bar, as on every desktop
-        // (with a modifier it is a key of the key table), from a screen in a
-        // dialog window too; not while a message or common dialog waits.
-        const DriverContext& c = mw_context();
-        if (c.frame != nullptr && (c.flags & MW_MODAL) == 0) SendMessageA(c.frame, WM_SYSCOMMAND, SC_KEYMENU, 0);
-        return 1;
-    }
     if (v == VK_SHIFT || v == VK_CONTROL || v == VK_MENU) {
         queue = false;
     } else if (v == VK_CAPITAL || v == VK_NUMLOCK || v == VK_SCROLL) {

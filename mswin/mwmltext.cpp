@@ -466,9 +466,9 @@ LRESULT mouse(MultiTextRecord* r, UINT message, WPARAM wparam, LPARAM lparam) {
     } else if (message == WM_MOUSEMOVE) {
         if (GetCapture() != r->window) return 0;
     }
-    // A double click selects a word also where the press did not bring the
-    // focus (a line the cursor may not enter, as in a protected list).
-    if (!press && !double_click && GetFocus() != r->window) return 0;
+    // Only the press works without the focus: a double click where the press
+    // did not bring the focus (a line the cursor may not enter) selects nothing.
+    if (!press && GetFocus() != r->window) return 0;
     const Hit hit = hit_test(r, GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam));
     int line = hit.line, column = hit.column;
     bool moved = false;

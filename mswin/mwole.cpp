@@ -22,6 +22,7 @@
 #include "mswin/mwfield.h"
 #include "mswin/mwinit.h"
 #include "mswin/mwmltext.h"
+#include "mswin/mwtext.h"
 #include "pi/pidisplay.h"
 #include "pi/piedit.h"
 #include "pi/piform.h"
@@ -38,6 +39,7 @@ constexpr int kPasteLinkFailed = -15;
 constexpr size_t kMaxApplication = 32;  // each name must be shorter
 constexpr size_t kMaxTopic = 64;
 constexpr size_t kMaxItem = 32;
+constexpr int kComboKind = 14;  // the widget kind of a combo box
 constexpr DWORD kDdeTimeout = 5000;  // every DDE transaction waits at most this long
 
 WcDropTarget* g_drop_target = nullptr;
@@ -270,6 +272,12 @@ HRESULT WcDropSource::GiveFeedback(DWORD) { return DRAGDROP_S_USEDEFAULTCURSORS;
 int wc_drag_start(HWND window, LPARAM position) {
     if (g_dragging) return 1;
     FieldDriverRecord* record = mw_field_record_of_window(window);
+    // A combo box's edit part has no record of its own: the combo box's
+    // (its parent's) stands for it.
+    if (record == nullptr) {
+        FieldDriverRecord* combo = mw_field_record_of_window(GetParent(window));
+        if (combo != nullptr && mw_field_kind(combo) == kComboKind) record = combo;
+    }
     if (record == nullptr || record->display == nullptr) return 1;
     PiEditSelection block;
     block.display = record->display;
@@ -285,15 +293,24 @@ int wc_drag_start(HWND window, LPARAM position) {
         start = block.first_occurrence * length + block.start;
         end = block.last_occurrence * length + block.end;
     }
-    // Only the driver's own text control measures here; a combo box's edit
-    // part is the window layer's control, which starts no drag.
-    if (mw_field_kind(record) == 14) return 1;
-    const int under = wc_mltext_char_from_point(window, position);
-    if (under < start || under >= end) return 1;
     const int size = static_cast<int>(SendMessageA(window, WM_GETTEXTLENGTH, 0, 0));
     std::vector<char> whole(static_cast<size_t>(size) + 1, '\0');
     SendMessageA(window, WM_GETTEXT, static_cast<WPARAM>(whole.size()), reinterpret_cast<LPARAM>(whole.data()));
     const std::string all(whole.data());
+    // The character under the press: the driver's text control answers it;
+    // a combo box's edit part is measured through its text in the element's
+    // font.
+    int under = 0;
+    if (mw_field_kind(record) == kComboKind) {
+        HDC dc = GetDC(window);
+        HGDIOBJ old_font = SelectObject(dc, mw_field_font(record));
+        under = wc_text_char_at(dc, GET_X_LPARAM(position), all.c_str(), static_cast<int>(all.size()), 0) + 1;
+        SelectObject(dc, old_font);
+        ReleaseDC(window, dc);
+    } else {
+        under = wc_mltext_char_from_point(window, position);
+    }
+    if (under < start || under >= end) return 1;
     std::string selected = part_of(all, start, end);
     selected.push_back('\0');
     HGLOBAL memory = global_copy(selected);

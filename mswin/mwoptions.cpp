@@ -167,8 +167,7 @@ std::vector<PiKeySequenceEntry> make_default_keys() {
     // keys work alike in both: Shift F10 opens the pop-up menu of the field,
     // Ctrl F10 switches between the application's and the system menu bar,
     // the Help key asks for help, Ctrl Ins is the insert-line key and Ctrl J
-    // a new line. (F10 alone never reaches the table: it opens the frame's
-    // menu bar.)
+    // a new line. F10 alone is the application key PF10 of the loop above.
     t.push_back(row({0, 121, 3}, kPopupMenuKey, "ShF10"));
     t.push_back(row({0, 121, 5}, 291, "Ctrl F10"));
     t.push_back(row({0, 47, 1}, 261, "Help"));

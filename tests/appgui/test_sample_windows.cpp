@@ -1521,7 +1521,7 @@ TEST_F(SampleInWindows, KeysCaretAndDialogsWorkAsOnADesktop) {
         status_after_ctrl_f7 = field_value("status");
         dialog_after_ctrl_f7 = winsys::find(nullptr, "#32770", 0) != nullptr;
     });
-    // Ctrl+F10 switches to the system menu bar; F10 opens the frame's bar.
+    // Ctrl+F10 switches to the system menu bar; Alt opens the frame's bar.
     steps.key(VK_F10, winsys::kCtrl).check([&] {
         HMENU bar = GetMenu(mw_context().frame);
         for (int i = 0; i < GetMenuItemCount(bar); ++i) {
@@ -1531,7 +1531,7 @@ TEST_F(SampleInWindows, KeysCaretAndDialogsWorkAsOnADesktop) {
         }
         winsys::spy_clear();
     });
-    steps.key(VK_F10).check([&] { menu_opened = entered_menu_loop(mw_context().frame); });
+    steps.key(VK_MENU).check([&] { menu_opened = entered_menu_loop(mw_context().frame); });
     steps.key(VK_ESCAPE);
     // "Run a report" lists the sample's report; Enter presses "Run".
     steps.menu("Report/Run a report...").check([&] {
@@ -1686,28 +1686,38 @@ TEST_F(SampleInWindows, ARefusedCharacterLeavesTheSelectedValue) {
     EXPECT_EQ(stock_rows(work_.path()), "7\tBolts\t120\n");
 }
 
-// The orders screen is a window of its own: Alt with a menu's letter and F10
-// still reach the frame's menu bar from it.
-TEST_F(SampleInWindows, AltAndF10ReachTheFramesMenuBarFromTheOrdersWindow) {
-    bool orders_open = false, by_alt = false, by_f10 = false;
+// The orders screen is a sibling window, a window of the frame: Alt with a
+// menu's letter, and Alt alone, reach the frame's menu bar from it. F10 is
+// the application key PF10 there, which the orders screen does not use.
+TEST_F(SampleInWindows, AltReachesTheFramesMenuBarFromTheOrdersWindow) {
+    bool orders_open = false, orders_in_frame = false, by_alt_letter = false, by_alt = false, by_f10 = true;
     winsys::Script steps;
     steps.key(VK_F7).check([&] {
-        orders_open = winsys::find(nullptr, "", "Customers and orders") != nullptr;
+        HWND orders = winsys::find(nullptr, "", "Customers and orders");
+        orders_open = orders != nullptr;
+        orders_in_frame = orders != nullptr && GetParent(orders) == mw_context().mdi_client;
         winsys::spy_clear();
     });
     steps.key('S', winsys::kAlt).check([&] {
-        by_alt = entered_menu_loop(mw_context().frame);
+        by_alt_letter = entered_menu_loop(mw_context().frame);
         winsys::spy_clear();
     });
     steps.key(VK_ESCAPE).key(VK_ESCAPE);
-    steps.key(VK_F10).check([&] { by_f10 = entered_menu_loop(mw_context().frame); });
+    steps.check([] { winsys::spy_clear(); });
+    steps.key(VK_MENU).check([&] {
+        by_alt = entered_menu_loop(mw_context().frame);
+        winsys::spy_clear();
+    });
     steps.key(VK_ESCAPE);
+    steps.key(VK_F10).check([&] { by_f10 = entered_menu_loop(mw_context().frame); });
     steps.key(VK_ESCAPE);
     steps.key(VK_F4, winsys::kAlt).key(VK_RETURN);
     EXPECT_EQ(run(steps), 0);
     EXPECT_TRUE(orders_open);
+    EXPECT_TRUE(orders_in_frame);
+    EXPECT_TRUE(by_alt_letter);
     EXPECT_TRUE(by_alt);
-    EXPECT_TRUE(by_f10);
+    EXPECT_FALSE(by_f10);
 }
 
 // The orders screen's lines are a grid of the grid library, its columns the
@@ -1912,11 +1922,12 @@ TEST_F(SampleInWindows, TheWheelScrollsTheListWindow) {
     EXPECT_EQ(first_back.rfind("1  Item 1", 0), 0u) << first_back;
 }
 
-// A double click on a word of the list window's (protected) lines selects
-// that word, as in any text on a desktop, also on a line the cursor does not
-// enter (the second). The description is one long word under the middle of
-// the line, where the double click goes.
-TEST_F(SampleInWindows, ADoubleClickInTheListSelectsTheWord) {
+// A double click on a word of the list window's (protected) lines, on a line
+// the cursor does not enter (the second): the line has not got the focus, so
+// the double click selects nothing; the press only placed the caret. The
+// description is one long word under the middle of the line, where the
+// double click goes.
+TEST_F(SampleInWindows, ADoubleClickOnAListLineWithoutTheFocusSelectsNothing) {
     const std::string kWord = "Hex-bolts-M8-zinc-plated";
     auto list_line = [] {
         HWND list = winsys::find(nullptr, "ostdlg", "All stock items");
@@ -1945,8 +1956,9 @@ TEST_F(SampleInWindows, ADoubleClickInTheListSelectsTheWord) {
     EXPECT_EQ(run(steps), 0);
     const size_t word = line.find(kWord);
     ASSERT_NE(word, std::string::npos) << line;
-    EXPECT_EQ(anchor, std::make_pair(0, static_cast<int>(word)));
-    EXPECT_EQ(caret, std::make_pair(0, static_cast<int>(word + kWord.size())));
+    EXPECT_EQ(anchor, caret);
+    EXPECT_GE(caret.second, static_cast<int>(word));
+    EXPECT_LE(caret.second, static_cast<int>(word + kWord.size()));
 }
 
 // The same as a person does it on a real display: xdotool's keys on the
@@ -2017,7 +2029,7 @@ TEST(SampleOnADisplay, TypingAfterTabReplacesTheCaretBlinksAndUnmappedKeysDoNoth
         return !read || (place.right >= 0 && place.right - place.left <= 3 && place.bottom - place.top <= 30);
     });
     keys("type 'Hex nuts'");
-    keys("key ctrl+F7 ctrl+F10 F10");
+    keys("key ctrl+F7 ctrl+F10 F10 alt");
     keys("key Escape F2");
     std::this_thread::sleep_for(std::chrono::seconds(1));
     keys("key alt+F4");
@@ -2033,7 +2045,7 @@ TEST(SampleOnADisplay, TypingAfterTabReplacesTheCaretBlinksAndUnmappedKeysDoNoth
     EXPECT_LE(bottom - top, 30);
 
     // The typed description replaced the found one and was saved after
-    // Ctrl+F7, Ctrl+F10 and F10: none of them ended the program.
+    // Ctrl+F7, Ctrl+F10, F10 and Alt: none of them ended the program.
     const std::string rows = output_of("cd '" + dir.path() + "' && echo 'select item, descr, qty from stock;' | "
                                        "ASAN_OPTIONS=detect_leaks=0 '" + env_dir("OST_BINARY_DIR") +
                                        "/tools/vdbsql' stockdb 2>/dev/null");
@@ -2127,7 +2139,7 @@ TEST(SampleOnADisplay, PgDnAndEscDuringALongReportRunAreAnswered) {
         return p.size() < at ? Picture() : Picture(p.begin() + static_cast<ptrdiff_t>(at), p.end());
     };
     // Stock, View the report: the viewer comes over the form.
-    xdotool(server.display(), "key F10 s v");
+    xdotool(server.display(), "key alt+s v");
     const Picture first = settled(changed_from(form, above_part));
     ASSERT_NE(above(first), above(form)) << "no viewer came";
     // While the run goes on, page 1 stays and the status line counts the pages.

@@ -227,6 +227,24 @@ TEST_F(DriverCaret, Op2817KeepsTheCaretWithANonZeroInteger) {
     EXPECT_EQ(winsys::caret().owner, nullptr);
 }
 
+// A change between insert and overtype leaves the caret as it stands; the
+// caret takes the mode's shape when it is placed again.
+TEST_F(DriverCaret, TheModesShapeComesWithThePlacementNotWithOp2818) {
+    open_item();
+    ASSERT_EQ(place(PI_PLACE_SHOWN | PI_PLACE_SHAPE_PENDING, 0), 0);
+    const SIZE overtype = winsys::caret().size;
+    EXPECT_EQ(op(PI_OP_CARET_SHAPE, 1, nullptr), 0);
+    EXPECT_EQ(winsys::caret().owner, widget_);
+    EXPECT_EQ(winsys::caret().size.cx, overtype.cx);
+    EXPECT_EQ(winsys::caret().size.cy, overtype.cy);
+    ASSERT_EQ(place(PI_PLACE_SHOWN | PI_PLACE_INSERT | PI_PLACE_SHAPE_PENDING, 0), 0);
+    const SIZE insert = winsys::caret().size;
+    EXPECT_EQ(insert.cx, GetSystemMetrics(SM_CXBORDER));
+    EXPECT_LT(insert.cx, overtype.cx);
+    EXPECT_EQ(op(PI_OP_CARET_SHAPE, 0, nullptr), 0);
+    EXPECT_EQ(winsys::caret().size.cx, insert.cx);
+}
+
 TEST_F(DriverCaret, TheCaretRectangleIsInFormCoordinates) {
     open_item();
     ASSERT_EQ(place(PI_PLACE_SHOWN | PI_PLACE_INSERT, 2), 0);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "interaction/wordwrap.h"
+#include "mswin/mwcombo.h"
 #include "mswin/mwcontext.h"
 #include "mswin/mwdde.h"
 #include "mswin/mwfield.h"
@@ -239,6 +240,53 @@ TEST_F(DriverClipboard, ASelectionInAnotherOccurrenceIsNotTheAskingElements) {
 }  // namespace
 
 namespace {
+
+// A press on the selected text of a combo box's edit part starts a drag: the
+// edit part stands for the combo box's field. Released where it was pressed,
+// the drag turns into the click it was (replayed on the edit part); a press
+// beside the selection is an ordinary click.
+TEST_F(DriverClipboard, APressOnAComboBoxsSelectedTextStartsADrag) {
+    struct PressCase {
+        const char* what;
+        int select_from, select_to;
+        bool dragged;
+    };
+    const PressCase cases[] = {
+        {"on the selection", 0, 5, true},
+        {"beside the selection", 4, 5, false},
+    };
+    for (const PressCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScreenRecord* s = push(
+            ScreenBuilder("combo").field("C", 1, 1, 10).combo_box(2).option_item("alpha").option_item("beta"));
+        PiForm* form = open(s);
+        FieldDriverRecord* record = mw_field_record(display_of(s, 1));
+        ASSERT_NE(record, nullptr);
+        ASSERT_EQ(mw_field_kind(record), 14);
+        const auto* combo = static_cast<const ComboState*>(record->control_data);
+        ASSERT_NE(combo, nullptr);
+        HWND edit = combo->edit;
+        ASSERT_NE(edit, nullptr);
+        ShowWindow(mw_form_window(form), SW_SHOW);
+        ShowWindow(record->window, SW_SHOW);
+        winsys::run_until_idle();
+        SetWindowTextA(record->window, "alpha");
+        PiEditSelection set;
+        set.display = display_of(s, 1);
+        set.start = c.select_from;
+        set.end = c.select_to;
+        op(PI_OP_SELECTION_SET, 0, &set);
+        winsys::spy_clear();
+        const POINT on_l{9, 5};  // over the second character
+        winsys::run_script(winsys::Script().press(winsys::Where(edit, on_l)).release(winsys::Where(edit, on_l)));
+        int presses = 0;
+        for (const winsys::SpyEntry& e : winsys::spy(edit))
+            if (e.message == WM_LBUTTONDOWN) ++presses;
+        EXPECT_EQ(presses, c.dragged ? 2 : 1);
+        close(form);
+        forms_.pop_back();
+    }
+}
 
 TEST_F(DriverClipboard, AComboBoxsEditPartIsSetCollapsedAndSelectedWhole) {
     ScreenRecord* s = push(ScreenBuilder("combo").field("C", 1, 1, 10).combo_box(2).option_item("alpha").option_item(

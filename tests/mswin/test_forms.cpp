@@ -543,7 +543,7 @@ TEST_F(DriverForms, ClosingFromTheSystemMenuActsOnlyForTheCurrentForm) {
     EXPECT_TRUE(IsWindow(window_of(current)));
 }
 
-TEST_F(DriverForms, ADialogFormIgnoresSizingPassesTheMenuKeyToTheFrameAndTakesAltLetters) {
+TEST_F(DriverForms, ADialogFormIgnoresSizingAndTheMenuCommandsAndTakesAltLetters) {
     open("below");
     ScreenRecord* s = push(ScreenBuilder("dialog", 5, 20));
     xi_screen_dialog_set(s, 1);
@@ -552,18 +552,20 @@ TEST_F(DriverForms, ADialogFormIgnoresSizingPassesTheMenuKeyToTheFrameAndTakesAl
     ShowWindow(window, SW_SHOW);
     RECT before{};
     GetWindowRect(window, &before);
-    for (WPARAM command : {SC_SIZE, SC_MINIMIZE, SC_MAXIMIZE, SC_MOUSEMENU, SC_MAXIMIZE + 2}) {
+    // Neither the keyboard's nor the mouse's menu command opens a menu: not
+    // the window's own, and not the frame's menu bar either.
+    const WPARAM commands[] = {SC_SIZE,      SC_MINIMIZE, SC_MAXIMIZE,    SC_MOUSEMENU,
+                               SC_KEYMENU,   SC_MAXIMIZE + 2, SC_KEYMENU + 3};
+    for (WPARAM command : commands) {
         SCOPED_TRACE(command);
-        EXPECT_EQ(SendMessageA(window, WM_SYSCOMMAND, command, 0), 0);
+        winsys::spy_clear();
+        EXPECT_EQ(SendMessageA(window, WM_SYSCOMMAND, command, 'q'), 0);
         EXPECT_FALSE(IsIconic(window));
         EXPECT_FALSE(IsZoomed(window));
+        EXPECT_FALSE(winsys_spy_in_order(mw_context().frame, {"WM_SYSCOMMAND"}))
+            << winsys_spy_text(mw_context().frame);
+        EXPECT_FALSE(winsys_spy_in_order(window, {"WM_ENTERMENULOOP"})) << winsys_spy_text(window);
     }
-    // The menu key (Alt, or Alt with a letter) goes on to the frame's menu
-    // bar; a letter that no item has leaves its loop at once.
-    winsys::spy_clear();
-    SendMessageA(window, WM_SYSCOMMAND, SC_KEYMENU, 'q');
-    EXPECT_TRUE(winsys_spy_in_order(mw_context().frame, {"WM_SYSCOMMAND"})) << winsys_spy_text(mw_context().frame);
-    EXPECT_FALSE(IsIconic(window));
     pi_inputq_clear();
     EXPECT_EQ(SendMessageA(window, WM_MENUCHAR, 'x', 0), 0x10000);
     EXPECT_EQ(pi_inputq_count(), 1);

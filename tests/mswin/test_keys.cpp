@@ -65,6 +65,8 @@ const KeyCase kKeys[] = {
     {"Ctrl+Space", VK_SPACE, winsys::kCtrl, {0, 32, 5}},
     {"Shift+Space", VK_SPACE, winsys::kShift, {32}},
     {"F1", VK_F1, 0, {0, 0x70, 1}},
+    {"F10", VK_F10, 0, {0, 0x79, 1}},
+    {"Alt+F10", VK_F10, winsys::kAlt, {0, 0x79, 9}},
     {"Alt+X", 'X', winsys::kAlt, {0x5803}},
     {"Shift", VK_SHIFT, 0, {}},
     {"Control", VK_CONTROL, 0, {}},
@@ -158,7 +160,8 @@ const TerminalKeyCase kTerminalKeys[] = {
      "the driver's accelerator: the Edit menu's Cut, as on a desktop; Alt+F4 closes the application"},
     {"", "Help", VK_HELP, 0},
     {"", "Ctrl-Z", 'Z', kCtrl},
-    {"", "F10", VK_F10, 0, InWindows::kNone, "", 0, "the frame's menu bar opens, as on a desktop"},
+    {"", "F10", VK_F10, 0, InWindows::kOther, "F10", PF10,
+     "the application key PF10; the application's keys may open its menus with it"},
     {"", "Shift-F10", VK_F10, kShift},
     {"", "Ctrl-F10", VK_F10, kCtrl},
     {"", "F1", VK_F1, 0, InWindows::kOther, "F1", HELP, "help, as on a desktop"},
@@ -283,15 +286,12 @@ protected:
     }
     // The logical keys a key pressed in windows gives, with only the set of
     // that name switched on beside the main one.
-    // F10 alone opens the frame's menu bar, whose loop then waits for its
-    // keys: Esc closes it.
     std::vector<int> keys_of(const char* set, int vk, unsigned mods) {
         for (const char* name : {"wordwrap", "optionmenu"}) key_label_set_enable(name, std::string(set) == name ? 1 : 0);
         g_read.clear();
         pi_inputq_clear();
         winsys::Script script;
         script.key(vk, mods);
-        if (vk == VK_F10 && mods == 0) script.key(VK_ESCAPE);
         winsys::play(script);
         while (winsys::steps_left() > 0) wc_driver_entry(PI_OP_PUMP, 1, nullptr);
         wc_driver_entry(PI_OP_PUMP, 0, nullptr);
@@ -345,12 +345,11 @@ TEST_F(TerminalKeysInWindows, AKeyWithoutAMappingGivesNothing) {
     }
 }
 
-TEST_F(TerminalKeysInWindows, F10OpensTheFramesMenuBar) {
+TEST_F(TerminalKeysInWindows, F10IsTheApplicationsKeyAndOpensNoMenu) {
     const HWND frame = mw_context().frame;
     winsys::spy_clear();
-    EXPECT_EQ(keys_of("", VK_F10, 0), std::vector<int>{});
-    EXPECT_TRUE(winsys_spy_in_order(frame, {"WM_SYSCOMMAND", "WM_ENTERMENULOOP", "WM_EXITMENULOOP"}))
-        << winsys_spy_text(frame);
+    EXPECT_EQ(keys_of("", VK_F10, 0), std::vector<int>{PF10});
+    EXPECT_FALSE(winsys_spy_in_order(frame, {"WM_ENTERMENULOOP"})) << winsys_spy_text(frame);
 }
 
 }  // namespace

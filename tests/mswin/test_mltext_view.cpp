@@ -124,14 +124,17 @@ TEST_F(MlTextView, ADoubleClickSelectsTheWordOnItsLine) {
 }
 
 // A line the cursor may not enter keeps no focus after the press; the double
-// click still selects the word.
-TEST_F(MlTextView, ADoubleClickSelectsTheWordAlsoWithoutTheFocus) {
+// click, like a move or a release, then changes nothing.
+TEST_F(MlTextView, ADoubleClickWithoutTheFocusSelectsNothing) {
     table = {"hello world foo", "next"};
     HWND w = make(1, 15, 2);
+    SetFocus(w);
+    SendMessageA(w, 1281, 1, 0);
+    SendMessageA(w, 1282, 4, 0);
     SetFocus(parent);
     SendMessageA(w, WM_LBUTTONDBLCLK, MK_LBUTTON, at(0, 13, table[0]));
-    EXPECT_EQ(anchor(w), std::make_pair(0, 12));
-    EXPECT_EQ(caret(w), std::make_pair(0, 15));
+    EXPECT_EQ(anchor(w), std::make_pair(0, 1));
+    EXPECT_EQ(caret(w), std::make_pair(0, 4));
     EXPECT_NE(GetFocus(), w);
 }
 

@@ -127,6 +127,44 @@ TEST_F(DriverTabCards, SelectingACardLiftsItsMembersAboveTheControlAndTheOthersB
     for (const winsys::SpyEntry& e : winsys::spy(two)) EXPECT_NE(e.message, WM_WINDOWPOSCHANGING);
 }
 
+// Making the deck's graphic object makes no window; showing it makes the tab
+// control with a tab per card and has the deck restacked.
+TEST_F(DriverTabCards, TheTabControlIsMadeWhenTheDeckIsShownNotWhenItIsMade) {
+    ScreenRecord* s = deck_screen();
+    open(s);
+    PiGraph* graph = pi_graph_of(first_deck(s));
+    ASSERT_NE(tab_window(s), nullptr);
+    EXPECT_EQ(op(PI_OP_GRAPH_DESTROY, 0, graph), 0);
+    ASSERT_EQ(mw_graph_node(graph), nullptr);
+    EXPECT_EQ(op(PI_OP_GRAPH_CREATE, PI_GRAPH_TAB_DECK, graph), 0);
+    ASSERT_NE(mw_graph_node(graph), nullptr);
+    EXPECT_EQ(tab_window(s), nullptr);
+    EXPECT_EQ(op(PI_OP_GRAPH_SHOW, PI_GRAPH_TAB_DECK, graph), 0);
+    HWND tabs = tab_window(s);
+    ASSERT_NE(tabs, nullptr);
+    EXPECT_EQ(SendMessageA(tabs, TCM_GETITEMCOUNT, 0, 0), 3);
+    EXPECT_NE(pi_graph_change_pending(graph, PI_GRAPH_CHANGE_RESTACK), 0);
+}
+
+// Showing or hiding a deck lays the screen's decks out first: the current
+// card's members come above the tab control again.
+TEST_F(DriverTabCards, ShowingOrHidingADeckLaysOutTheScreensDecksFirst) {
+    ScreenRecord* s = deck_screen();
+    open(s);
+    PiGraph* graph = pi_graph_of(first_deck(s));
+    HWND tabs = tab_window(s);
+    HWND one = label_window(s, 0);
+    ASSERT_NE(tabs, nullptr);
+    ASSERT_NE(one, nullptr);
+    ASSERT_TRUE(above(one, tabs));
+    SetWindowPos(tabs, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    ASSERT_TRUE(above(tabs, one));
+    pi_graph_mark_changed(first_deck(s), static_cast<int>(PI_GRAPH_CHANGE_VISIBILITY));
+    EXPECT_EQ(op(PI_OP_GRAPH_APPLY, 0, graph), 0);
+    EXPECT_TRUE(above(one, tabs));
+    EXPECT_TRUE(IsWindowVisible(tabs) || !IsWindowVisible(mw_form_window(pi_graph_form(graph))));
+}
+
 TEST_F(DriverTabCards, AHitTestBelowOrLeftOfTheTabsAnswersTheTabOfThatColumn) {
     ScreenRecord* s = deck_screen();
     open(s);

@@ -562,6 +562,42 @@ TEST_F(Widgets, RevealingAColumnWhileTheLeftButtonIsHeldDoesNothing) {
     EXPECT_EQ(caret(), 12);  // without the button the offset is brought into view
 }
 
+// The horizontal reveal by widget kind: a text control brings the offset into
+// view; a combo box's edit part is brought to the column where its caret is
+// placed, so the reveal answers 0 without touching it; an option menu has no
+// text to reveal.
+TEST_F(Widgets, RevealingAColumnAnswersByWidgetKind) {
+    struct RevealCase {
+        const char* what;
+        ScreenBuilder screen;
+        int kind;
+        int want;
+    };
+    RevealCase cases[] = {
+        {"single-line text", ScreenBuilder("one", 10, 40).field("item", 2, 10, 4).shift(20, 1), 9, 0},
+        {"combo box",
+         ScreenBuilder("one", 10, 40).field("C", 2, 10, 10).combo_box(2).option_item("alpha").option_item("beta"), 14,
+         0},
+        {"option menu",
+         ScreenBuilder("one", 10, 40).field("O", 2, 10, 10).option_menu(2).option_item("alpha").option_item("beta"),
+         5, -14},
+    };
+    for (RevealCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        PiForm* form = open(push(c.screen));
+        FieldDriverRecord* record = record_of(form, 1);
+        ASSERT_NE(record, nullptr);
+        ASSERT_EQ(mw_field_kind(record), c.kind);
+        winsys::spy_clear();
+        EXPECT_EQ(wc_driver_entry(PI_OP_WIDGET_HSCROLL, 2, record->display), c.want);
+        if (c.kind == 14) {
+            EXPECT_TRUE(winsys::spy(record->window).empty());
+        }
+        close(form);
+        forms_.pop_back();
+    }
+}
+
 TEST_F(Widgets, InsertedOccurrencesReachAMultiLineText) {
     PiForm* form = open(push(ScreenBuilder("one", 10, 40).field("notes", 2, 10, 8).widget(3).array(3).scrolling(20)));
     FieldDriverRecord* field = record_of(form, 1);
