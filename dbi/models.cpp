@@ -13,18 +13,14 @@
 // dm_odb1 changes only the mode set after a save.
 #include "dbi/models.h"
 
-#include <cstring>
 #include <string>
-#include <utility>
 
 #include "dbi/odbc.h"
 #include "dbi/status.h"
 #include "dm_dbi.h"
 #include "dm_gen.h"
 #include "dm_sql.h"
-#include "sm_display.h"
 #include "sm_msg.h"
-#include "sm_msgs.h"
 #include "sm_tm.h"
 
 namespace {
@@ -98,63 +94,26 @@ int dup_run() {
     return TM_FAILURE;
 }
 
-// The TM property of a link that names its join type, and the message of an
-// outer join the connection cannot make.
-constexpr int kJoinTypeProperty = 97;
+// The message of a statement with an outer join on a connection that makes
+// none (the built-in engine's).
 constexpr int kMsgOuterJoinUnsupported = 53425;
 
-// A request refused here for an outer join: its failure note is answered
-// here, so that the one message already shown is the only one.
-bool g_outer_join_refused = false;
-
-// The link of the current screen that asks for an outer join, with the join
-// type, or an empty name.
-std::pair<std::string, std::string> outer_join_link() {
-    const int fields = sm_inquire(I_NUMFLDS);
-    for (int n = 1; n <= fields; ++n) {
-        const char* name = sm_name(n);
-        if (name == nullptr || *name == '\0') continue;
-        const char* join = sm_n_tm_prop_get(name, kJoinTypeProperty);
-        if (join == nullptr || *join == '\0' || std::strcmp(join, "inner") == 0 || std::strcmp(join, "0") == 0)
-            continue;
-        return {name, join};
-    }
-    return {};
-}
-
-// The engine has no outer join: the transaction of a screen whose link asks
-// for one says so when it starts, naming the link, and every command that
-// would read through the link is refused with that message, before a
-// statement the engine could not read is made. The result for the event.
-int outer_join_check(int event) {
-    // The events come for each table view: the root's is the first.
-    const char* view = sm_tm_pinquire(TM_TV_NAME);
-    const std::string view_name = view != nullptr ? view : "";
-    const char* root = sm_tm_pinquire(TM_ROOT_NAME);
-    if (root == nullptr || view_name != root) return TM_PROCEED;
-    const auto [link, join] = outer_join_link();
-    if (link.empty()) return TM_PROCEED;
-    const char* text = sm_msg_get(kMsgOuterJoinUnsupported);
-    const std::string message = std::string(text != nullptr ? text : "") + " (the link " + link + " asks for a " +
-                                join + " outer join)";
-    sm_qui_msg(message.c_str());
-    if (event == TM_START) return TM_PROCEED;
-    g_outer_join_refused = true;
-    return TM_FAILURE;
+// A SELECT through a link that asks for an outer join fails in the DBI, as its
+// statement is declared, before the engine gets it: the DBI has shown why. The
+// failure note is answered here, so that message is the only one the user
+// sees: the note is answered here and the message counts as shown, as the
+// duplicate check's does. Any other failure goes on to the common model.
+int failure_note() {
+    if (dbi_status_get_int(DBI_ST_RETCODE, 1) != kMsgOuterJoinUnsupported) return TM_PROCEED;
+    sm_tm_iset(TM_EMSG_USED, 1);
+    return TM_OK;
 }
 
 }  // namespace
 
 extern "C" int dm_vdb1(int event) {
     switch (event) {
-        case TM_START:
-        case TM_SELECT:
-        case TM_VIEW:
-            return outer_join_check(event);
-        case TM_NOTE_FAILURE:
-            if (!g_outer_join_refused) return TM_PROCEED;
-            g_outer_join_refused = false;
-            return TM_OK;
+        case TM_NOTE_FAILURE: return failure_note();
         case TM_INSERT_EXEC:
             dup_queue();
             return TM_PROCEED;

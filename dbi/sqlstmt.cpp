@@ -46,12 +46,6 @@ void first_word_remove(char* text) {
     std::memmove(text, p, std::strlen(p) + 1);
 }
 
-bool engine_has_outer_joins(const EngineRecord* engine) {
-    for (const void* table : engine->outer_join_tables)
-        if (table != nullptr) return true;
-    return false;
-}
-
 void counters_clear(CursorRecord* cursor) {
     cursor->first_occ = 0;
     cursor->rows_left = 0;
@@ -89,9 +83,11 @@ int dbi_cursor_declare(const char* name, const char* text) {
     char* copy = sm_strdup(text);
     if (copy == nullptr) return SM_MALLOC;
     // Outer-join clauses become the engine's own syntax before the bind
-    // variables are read. An engine without outer-join tables gets the text
-    // as written. The copy is the cursor's statement even when that fails.
-    int rewritten = engine_has_outer_joins(engine) ? dbi_outer_join_rewrite(&copy) : 0;
+    // variables are read; on a connection that makes no outer join (the
+    // built-in engine's) a clause is refused here, before the engine gets a
+    // statement it cannot read. The copy is the cursor's statement even when
+    // that fails.
+    int rewritten = dbi_outer_join_rewrite(&copy);
     sm_ffree(cursor->statement);
     cursor->statement = copy;
     dbi_bind_list_free(cursor->binds);

@@ -110,7 +110,8 @@ ReadResult read_record(const JournalView& journal, long start, long end, Record*
     return kRecordOk;
 }
 
-constexpr uint8_t kJournalHeader[VDB_JOURNAL_HEADER] = {'V', 'D', 'B', 'J', 0, 1, 0, 1};
+// The journal at rest: the header, then the 'B' at offset 8 (its back-pointer 8).
+constexpr uint8_t kJournalRest[VDB_JOURNAL_REST] = {'V', 'D', 'B', 'J', 0, 1, 0, 1, VDB_REC_TX_BEGIN, 0, 0, 0, 8};
 constexpr size_t kMaxRecord = 7 + 2 * kMaxImage + kBackPointer;
 
 // Appends a record (type byte and body) with its back-pointer in one write and
@@ -193,9 +194,9 @@ long journal_marker(VdbDatabase* db, int type) {
     return journal_append(db, record, sizeof record);
 }
 
-// The journal's header, written into an empty journal. 0 or -1.
-int write_header(FILE* journal) {
-    if (os_write(journal, kJournalHeader, sizeof kJournalHeader) != 0 || os_flush(journal) != 0) {
+// The journal at rest, written into an empty journal. 0 or -1.
+int write_rest(FILE* journal) {
+    if (os_write(journal, kJournalRest, sizeof kJournalRest) != 0 || os_flush(journal) != 0) {
         vdb_io_failed(journal);
         os_truncate(journal, 0);
         return -1;
@@ -324,7 +325,11 @@ int recover(VdbDatabase* db, FILE* journal) {
     std::vector<long> changes;  // row records of the open transaction, oldest first
     bool open = false;
     long at = last_sound_record(view, end, &record);
-    if (at >= 0 && (record.type == VDB_REC_TX_COMMIT || record.type == VDB_REC_TX_ROLLBACK)) return 0;
+    // Ended, or begun with nothing after its 'B' (the journal at rest).
+    if (at >= 0 && (record.type == VDB_REC_TX_COMMIT || record.type == VDB_REC_TX_ROLLBACK ||
+                    record.type == VDB_REC_TX_BEGIN)) {
+        return 0;
+    }
     // Something to undo: only from a journal that the database's writers alone made.
     if (journal_trusted(db, journal) != 0) return -2;
     if (at >= 0) {
@@ -391,9 +396,27 @@ int append_change(VdbDatabase* db, const uint8_t* record, size_t n) {
     return journal_append(db, record, n) < 0 ? -1 : 0;
 }
 
-// Takes the exclusive lock and writes the transaction's 'B' record before its
-// first change; nothing when the transaction has begun already. 0, or -1 with
-// code 50 (busy), 51 or 52.
+// The start of the 'B' record that ends the journal (the journal at rest, or
+// a 'B' a process wrote and ended without a change after it), else -1. Under
+// the exclusive lock, with nothing held.
+long resting_begin(VdbDatabase* db) {
+    if (db->held_length != 0) return -1;
+    long* known = known_end(db);
+    const long end = known != nullptr && *known >= 0 ? *known : os_stream_length(db->journal);
+    if (end < VDB_JOURNAL_REST) return -1;
+    if (known != nullptr) *known = end;
+    uint8_t last[1 + kBackPointer];
+    const int kept = vdb_error;
+    const bool read = vdb_pread(db->journal, end - static_cast<long>(sizeof last), last, sizeof last) == 0;
+    vdb_error = kept;
+    const long start = end - static_cast<long>(sizeof last);
+    return read && last[0] == VDB_REC_TX_BEGIN && vdb_get_i32(last + 1) == start ? start : -1;
+}
+
+// Takes the exclusive lock and begins the transaction before its first
+// change: with the 'B' the journal rests with, else with a new one. Nothing
+// when the transaction has begun already. 0, or -1 with code 50 (busy), 51
+// or 52.
 int begin_changes(VdbDatabase* db) {
     if (db->tx_open) return 0;
     // A transaction that a failed write rolled back makes nothing more.
@@ -403,7 +426,8 @@ int begin_changes(VdbDatabase* db) {
     }
     if (vdb_db_lock(db, FLO_WRITE) != 0) return -1;
     db->io_error = 0;
-    long start = journal_marker(db, VDB_REC_TX_BEGIN);
+    long start = resting_begin(db);
+    if (start < 0) start = journal_marker(db, VDB_REC_TX_BEGIN);
     if (start < 0) {
         int code = vdb_error;
         db->io_error = 0;
@@ -414,6 +438,35 @@ int begin_changes(VdbDatabase* db) {
     db->tx_start = start;
     db->stmt_start = start;
     db->tx_open = 1;
+    return 0;
+}
+
+// Cuts the journal back to its rest: to the header and the 'B' at offset 8
+// when that is the record there, else to the header, and a 'B' is appended.
+// 0, or -1 when the journal could not be cut (it stays as it was). A 'B'
+// that cannot be appended leaves the header alone, which has nothing to undo
+// either: the next transaction writes its own.
+int cut_to_rest(VdbDatabase* db) {
+    FILE* journal = db->journal;
+    const long length = os_stream_length(journal);
+    if (length < VDB_JOURNAL_HEADER) return 0;
+    const int kept = vdb_error;
+    uint8_t first[VDB_JOURNAL_REST];
+    const bool begins = length >= VDB_JOURNAL_REST && vdb_pread(journal, 0, first, sizeof first) == 0 &&
+                        std::memcmp(first + VDB_JOURNAL_HEADER, kJournalRest + VDB_JOURNAL_HEADER,
+                                    VDB_JOURNAL_REST - VDB_JOURNAL_HEADER) == 0;
+    vdb_error = kept;
+    db->journal_end = -1;
+    if (begins && length == VDB_JOURNAL_REST) return 0;
+    db->journal_unsynced = 1;
+    if (os_truncate(journal, begins ? VDB_JOURNAL_REST : VDB_JOURNAL_HEADER) != 0) {
+        vdb_error = kept;
+        return -1;
+    }
+    if (!begins) {
+        append_marker(journal, nullptr, VDB_REC_TX_BEGIN);
+        vdb_error = kept;
+    }
     return 0;
 }
 
@@ -509,7 +562,7 @@ int end_doomed(VdbDatabase* db) {
 // record is stored (after a failed one the system may drop what it had not
 // written), so until then the transaction's records must stay whole to undo
 // it: a record that could not be written or synced is cut off again. Once
-// the record is stored the journal is cut back to its header, as every commit
+// the record is stored the journal is cut back to its rest, as every commit
 // leaves it; the cut needs no sync, as a journal that ends with a commit
 // record has nothing to undo either. 0 when the record is on disk, -1 with
 // the code otherwise.
@@ -523,12 +576,7 @@ int mark_committed(VdbDatabase* db) {
         vdb_error = code;
         return -1;
     }
-    if (os_truncate(db->journal, VDB_JOURNAL_HEADER) == 0) {
-        db->journal_end = known_end(db) != nullptr ? VDB_JOURNAL_HEADER : -1;
-        db->journal_unsynced = 1;
-    } else {
-        db->journal_end = -1;
-    }
+    cut_to_rest(db);
     return 0;
 }
 
@@ -584,13 +632,13 @@ static int setup_alone(VdbDatabase* db, const char* current) {
     FILE* journal = os_create_fresh(current, db->stream, true);
     if (journal == nullptr) return -1;
     db->journal = journal;
-    if (os_stream_unbuffered(journal) != 0 || write_header(journal) != 0) return -1;
+    if (os_stream_unbuffered(journal) != 0 || write_rest(journal) != 0) return -1;
     return 0;
 }
 
 // The journal set-up of a process that joins others: the shared "j1" as it is.
-// The header of an empty one (made by a process that could not write it) is
-// written under the exclusive lock.
+// An empty one (made by a process that could not write it) is set at rest
+// under the exclusive lock.
 static int setup_shared(VdbDatabase* db, const char* current) {
     // The journal the first process made; made here when it has gone (by
     // whichever of two joining processes comes first).
@@ -606,7 +654,7 @@ static int setup_shared(VdbDatabase* db, const char* current) {
     if (os_stream_unbuffered(journal) != 0) return -1;
     if (os_stream_length(journal) == 0) {
         if (vdb_db_lock(db, FLO_WRITE) != 0) return vdb_error == VDB_E_BUSY ? -2 : -1;
-        int rc = os_stream_length(journal) == 0 ? write_header(journal) : 0;
+        int rc = os_stream_length(journal) == 0 ? write_rest(journal) : 0;
         vdb_db_unlock(db, FLO_WRITE);
         if (rc != 0) return -1;
     }
@@ -692,7 +740,7 @@ int vdb_journal_unfinished(VdbDatabase* db) {
     }
     long last = vdb_get_i32(word);
     if (last != end - 1 - kBackPointer || vdb_pread(journal, last, &type, 1) != 0) return 1;
-    return type == VDB_REC_TX_COMMIT || type == VDB_REC_TX_ROLLBACK ? 0 : 1;
+    return type == VDB_REC_TX_COMMIT || type == VDB_REC_TX_ROLLBACK || type == VDB_REC_TX_BEGIN ? 0 : 1;
 }
 
 int vdb_journal_recover(VdbDatabase* db) {
@@ -730,15 +778,8 @@ int vdb_journal_sync(VdbDatabase* db) {
 int vdb_journal_cut_back(VdbDatabase* db) {
     if (db == nullptr || db->journal == nullptr) return 0;
     vdb_journal_forget_held(db);
-    const long length = os_stream_length(db->journal);
-    if (length <= VDB_JOURNAL_HEADER) return 0;
-    db->journal_unsynced = 1;
-    if (os_truncate(db->journal, VDB_JOURNAL_HEADER) == 0) {
-        db->journal_end = known_end(db) != nullptr ? VDB_JOURNAL_HEADER : -1;
-        return 0;
-    }
+    if (cut_to_rest(db) == 0) return 0;
     // A journal that cannot be cut still ends its transaction.
-    db->journal_end = -1;
     return append_marker(db->journal, nullptr, VDB_REC_TX_ROLLBACK) >= 0 ? 0 : -1;
 }
 

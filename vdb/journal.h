@@ -31,13 +31,16 @@
 // The journal of path P is P with "j1" put in front of its base name (after the
 // last "/" or "\"): "/data/stock" has "/data/j1stock". Every process that has
 // the database open appends to the same "j1", and only under the database's
-// exclusive transaction lock (vdb/dbfile.h): a transaction's 'B' is written
-// with its first change, and its records run unbroken to its 'C' or 'R'. A
-// journal whose last record is not 'C' or 'R' therefore shows a transaction
+// exclusive transaction lock (vdb/dbfile.h): at rest the journal is its
+// header and one 'B' record at offset 8, the begin of the next transaction,
+// which its first change takes up (a journal that ends otherwise gets a new
+// 'B' then), and a transaction's records run unbroken to its 'C' or 'R'.
+// Every commit and rollback cuts the journal back to that rest. A journal
+// whose last record is neither 'B', 'C' nor 'R' therefore shows a transaction
 // whose process ended: the next process to hold the exclusive lock undoes it
 // with the journal's before-images and marks it rolled back. Opening a
 // database with no other process there keeps the previous journal as "j0"
-// (after that undo) and starts a new "j1"; a process that joins others never
+// (after that undo) and starts a new "j1" at rest; a process that joins others never
 // touches the journal's past. A journal is undone, or joined, only when no one
 // made it or may write it who may not write the database file: any other
 // refuses the open with code 57 and stays as it is.
@@ -48,6 +51,9 @@
 struct VdbDatabase;
 
 constexpr int VDB_JOURNAL_HEADER = 8;
+// The journal at rest (after its set-up, every commit and every rollback):
+// the header and the 'B' record at offset 8 that begins the next transaction.
+constexpr int VDB_JOURNAL_REST = VDB_JOURNAL_HEADER + 5;
 
 // Record types.
 enum : int {
@@ -80,8 +86,8 @@ char* vdb_journal_name(const char* path, char digit);
 // undone (55), or a journal not to be trusted (57)).
 int vdb_journal_setup(VdbDatabase* db);
 
-// 1 when the journal's last record leaves a transaction open (or is cut
-// short). Only meaningful under a lock: a live transaction's owner holds the
+// 1 when the journal's last record leaves a transaction open with something
+// after its 'B' (or is cut short). Only meaningful under a lock: a live transaction's owner holds the
 // exclusive lock from its 'B' to its 'C' or 'R'.
 int vdb_journal_unfinished(VdbDatabase* db);
 // Undoes the unfinished transaction of the open journal and marks it rolled
@@ -97,9 +103,10 @@ int vdb_journal_flush(VdbDatabase* db);
 // out when this process has written nothing into it since its last sync. 0,
 // or -1 with code 51 or 52.
 int vdb_journal_sync(VdbDatabase* db);
-// Cuts the journal back to its header: no transaction is in it (after a
-// commit or rollback, or one an ended process left that never reached the
-// file). Where it cannot be cut, an 'R' record ends what it holds. 0 or -1.
+// Cuts the journal back to its rest (VDB_JOURNAL_REST): no transaction's
+// records are in it (after a commit or rollback, or one an ended process left
+// that never reached the file). Where it cannot be cut, an 'R' record ends
+// what it holds. 0 or -1.
 int vdb_journal_cut_back(VdbDatabase* db);
 // Lets the held records go unwritten (their changes are undone and never
 // reached the file).
@@ -118,8 +125,8 @@ int vdb_journal_free(VdbDatabase* db, int32_t link_position, int32_t first_page)
 // Statement and transaction markers. A read-only handle gives 0 and writes
 // nothing; a writable handle without a journal gives code 40. 0, or -1. The
 // first change of a transaction (statement begin, or a record written without
-// one) takes the exclusive lock, waiting a bounded time (code 50), and writes
-// 'B'; commit and rollback end the transaction and let the lock go. After a
+// one) takes the exclusive lock, waiting a bounded time (code 50), and takes
+// up the journal's resting 'B' or writes one; commit and rollback end the transaction and let the lock go. After a
 // failed write (code 51 or 52) the statement and the transaction can only be
 // rolled back: statement commit and rollback and transaction commit then roll
 // the whole transaction back and report the write's code. A transaction so
@@ -131,7 +138,8 @@ int vdb_stmt_commit(VdbDatabase* db);
 // Undoes back to the statement begin, then writes 'r'; vdb_error keeps the
 // statement's own code unless the undo sets one.
 int vdb_stmt_rollback(VdbDatabase* db);
-// Begins a transaction; its 'B' waits for its first change.
+// Begins a transaction: the 'B' the journal rests with, else one written
+// with its first change.
 int vdb_tx_begin(VdbDatabase* db);
 // Writes back every dirty page buffer, commits journal and database file to
 // disk, writes 'C' and commits the journal again: once it returns 0 the

@@ -1735,8 +1735,9 @@ TEST(Ostrun32, SampleConnectDialogOffersTheCurrentEngineAndItsDatabases) {
 }
 
 // A link that asks for an outer join on the built-in engine, which has none:
-// the screen's transaction says so once when the screen opens, naming the
-// link and the reason, and no second message in other terms follows.
+// the screen opens as any other, and a SELECT through the link is refused
+// before the engine gets a statement it cannot read, with one message that
+// says why; no second message in other terms follows, and the screen stays.
 TEST(Ostrun32, SampleOuterJoinLinkIsRefusedWithOneMessage) {
     if (!SampleSession::built()) GTEST_SKIP() << "the sample application is not built";
     ost_test::TempDir work;
@@ -1749,6 +1750,14 @@ TEST(Ostrun32, SampleOuterJoinLinkIsRefusedWithOneMessage) {
     const size_t at = text.find(from);
     ASSERT_NE(at, std::string::npos);
     text.replace(at, from.size(), "  tm type srv\n  tm join_type left\n");
+    // A server view's members show one row each: the orders become single
+    // fields, outside a grid.
+    for (const std::string line : {"  occurrences 8\n", "  maximum 1000\n"})
+        for (size_t p = text.find(line); p != std::string::npos; p = text.find(line)) text.erase(p, line.size());
+    const size_t grid = text.find("grid lines");
+    const size_t link = text.find("link l1");
+    ASSERT_TRUE(grid != std::string::npos && link != std::string::npos && grid < link);
+    text.erase(grid, link - grid);
     std::FILE* out = std::fopen((work.path() + "/orders.txt").c_str(), "wb");
     ASSERT_NE(out, nullptr);
     std::fwrite(text.data(), 1, text.size(), out);
@@ -1760,10 +1769,13 @@ TEST(Ostrun32, SampleOuterJoinLinkIsRefusedWithOneMessage) {
     SampleSession s(work.path(), "", kLines, kColumns, {"SMFLIBS=" + library});
     const auto& screen = s.screen();
     ASSERT_TRUE(s.wait_shows("An item number from 1 to 9999")) << s.program().errors();
-    ASSERT_TRUE(s.type_until(kF7, "does not support outer joins")) << screen.text();
+    ASSERT_TRUE(s.type_until(kF7, "Customer orders")) << screen.text();
     s.settle();
-    EXPECT_TRUE(screen.shows("(the link l1 asks for a")) << screen.text();
-    EXPECT_TRUE(screen.shows("left outer join)")) << screen.text();
+    EXPECT_FALSE(screen.shows("outer join")) << screen.text();
+    ASSERT_TRUE(s.type_until("1" + kF3, "does not support outer joins")) << screen.text();
+    s.settle();
+    EXPECT_FALSE(screen.shows("@dmretcode")) << screen.text();
+    EXPECT_FALSE(screen.shows("Ann Lee")) << screen.text();
     s.type_and_settle(" ");
     EXPECT_FALSE(screen.shows("outer join")) << screen.text();
     EXPECT_FALSE(screen.shows("model")) << screen.text();

@@ -18,7 +18,7 @@ const OuterJoinTable kLeftTable = {"{oj", "left outer join", "on ", "}", " = ", 
 
 class CursorJoinTest : public DbiTest {
 protected:
-    void start(bool with_tables) {
+    void start(bool with_tables, bool left_joins = true) {
         rec.on_init = [with_tables](EngineRecord& e) {
             e.max_cursors = 10;
             if (with_tables)
@@ -27,8 +27,8 @@ protected:
         // The engine tells the interface, as it connects, which joins the
         // connection expresses.
         RecAnswer connect;
-        connect.effect = [](EngineRecord& e) {
-            if (e.conn != nullptr) e.conn->flags |= CONN_LEFT_JOIN;
+        connect.effect = [left_joins](EngineRecord& e) {
+            if (e.conn != nullptr && left_joins) e.conn->flags |= CONN_LEFT_JOIN;
         };
         rec.answer(DMOP_CONNECT, connect);
         ASSERT_EQ(rec.register_engine(), 0);
@@ -40,19 +40,22 @@ protected:
 struct JoinCase {
     const char* what;
     bool engine_has_tables;
+    bool connection_left_joins;
     const char* statement;
     int want_result;
     const char* want_prepared;  // null: nothing is prepared
     int want_binds;
 };
 const JoinCase kJoinCases[] = {
-    {"clause rewritten, then the bind variable read", true,
+    {"clause rewritten, then the bind variable read", true, true,
      "SELECT x FROM :{outerjoin a p LEFT OUTER JOIN b q ON p.k = q.k} WHERE p.m = :m", 0,
      "SELECT x FROM {oj a p left outer join b q on p.k = q.k} WHERE p.m = :m", 1},
-    {"an engine without outer-join tables gets the text as written", false,
-     "SELECT x FROM :{outerjoin a LEFT OUTER JOIN b ON a.k = b.k} WHERE a.m = :m", 0,
-     "SELECT x FROM :{outerjoin a LEFT OUTER JOIN b ON a.k = b.k} WHERE a.m = :m", 1},
-    {"an unclosed clause is not prepared", true, "SELECT x FROM :{outerjoin a LEFT OUTER JOIN b ON a.k = b.k",
+    {"a connection without outer joins refuses the clause, nothing prepared", false, false,
+     "SELECT x FROM :{outerjoin a LEFT OUTER JOIN b ON a.k = b.k} WHERE a.m = :m", DBI_MSG_OUTER_JOIN_UNSUPPORTED,
+     nullptr, 0},
+    {"a connection without outer joins takes a statement without a clause", false, false,
+     "SELECT x FROM a WHERE a.m = ':{outerjoin'", 0, "SELECT x FROM a WHERE a.m = ':{outerjoin'", 0},
+    {"an unclosed clause is not prepared", true, true, "SELECT x FROM :{outerjoin a LEFT OUTER JOIN b ON a.k = b.k",
      DBI_MSG_OUTER_JOIN_SYNTAX, nullptr, 0},
 };
 
@@ -61,7 +64,7 @@ TEST_F(CursorJoinTest, DeclarationRewritesOuterJoinsBeforeReadingBindVariables) 
         SCOPED_TRACE(c.what);
         TearDown();
         SetUp();
-        start(c.engine_has_tables);
+        start(c.engine_has_tables, c.connection_left_joins);
         rec.clear_log();
         const std::string declare = std::string("DECLARE CURSOR j FOR ") + c.statement;
         shown_by([&declare] { dm_dbms_noexp(declare.c_str()); });

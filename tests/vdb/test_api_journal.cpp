@@ -3,7 +3,8 @@
 // database made or may change is never undone into it (a file at the
 // journal's name in a folder others may write can be anyone's); a record
 // naming the very top of the file is damage, refused without overflowing;
-// and a commit is reported made only when every sync it needed succeeded.
+// the journal at rest, between transactions, is its header and one 'B'
+// record; and a commit is reported made only when every sync it needed succeeded.
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
@@ -15,6 +16,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -363,6 +365,59 @@ TEST_F(JournalFoundTest, ACommitIsMadeOnlyWhenEverySyncSucceeded) {
         EXPECT_EQ(query_ints(path, "SELECT id FROM acct ORDER BY id"), (std::vector<int>{1, 3}));
         if (HasFailure()) return;
     }
+}
+
+// Between transactions the journal is its header and the 'B' at offset 8
+// that begins the next one: after the open, every commit and rollback and
+// the close. A change takes that 'B' up (its statement's 'b' follows it),
+// and a second connection joins the journal as it is. The resting 'B' has
+// nothing to undo: the next open keeps the journal as "j0" as it stands,
+// with no 'R' after it, and finds the rows as committed.
+TEST_F(JournalFoundTest, TheJournalRestsWithItsHeaderAndABeginRecord) {
+    const std::string path = dir_.file("rest.db");
+    make_account_database(path);
+    JournalImage rest;
+    rest.marker('B');
+    JournalImage changing = rest;
+    changing.marker('b');
+    VdbDatabase* db = nullptr;
+    VdbDatabase* other = nullptr;
+    struct Step {
+        const char* what;
+        std::function<int()> act;
+        const Bytes& want;
+        bool whole;  // else the journal begins with want
+    };
+    const Step steps[] = {
+        {"open", [&] { return vdb_connect(&db, path.c_str()); }, rest.bytes, true},
+        {"an insert", [&] { return run_text(db, "INSERT INTO acct VALUES (2, 5)"); }, changing.bytes, false},
+        {"its commit", [&] { return vdb_commit(db); }, rest.bytes, true},
+        {"an update", [&] { return run_text(db, "UPDATE acct SET balance = 7"); }, changing.bytes, false},
+        {"its rollback", [&] { return vdb_rollback(db); }, rest.bytes, true},
+        {"a commit without a change", [&] { return vdb_commit(db); }, rest.bytes, true},
+        {"a second connection", [&] { return vdb_connect(&other, path.c_str()); }, rest.bytes, true},
+        {"its delete", [&] { return run_text(other, "DELETE FROM acct WHERE id = 1"); }, changing.bytes, false},
+        {"its rollback", [&] { return vdb_rollback(other); }, rest.bytes, true},
+        {"its close", [&] { return vdb_disconnect(other); }, rest.bytes, true},
+        {"a change left to the close", [&] { return run_text(db, "INSERT INTO acct VALUES (3, 9)"); },
+         changing.bytes, false},
+        {"the close", [&] { return vdb_disconnect(db); }, rest.bytes, true},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        ASSERT_EQ(step.act(), 0) << vdb_error;
+        const Bytes journal = ost_test::read_file(journal_of(path));
+        if (step.whole) {
+            EXPECT_EQ(journal, step.want);
+        } else {
+            ASSERT_GE(journal.size(), step.want.size());
+            EXPECT_EQ(Bytes(journal.begin(), journal.begin() + static_cast<long>(step.want.size())), step.want);
+        }
+    }
+    EXPECT_EQ(query_ints(path, "SELECT id FROM acct ORDER BY id"), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(query_ints(path, "SELECT balance, id FROM acct ORDER BY id"), (std::vector<int>{100, 5, 9}));
+    const std::filesystem::path j0 = std::filesystem::path(path).parent_path() / "j0rest.db";
+    EXPECT_EQ(ost_test::read_file(j0.string()), rest.bytes);
 }
 
 }  // namespace

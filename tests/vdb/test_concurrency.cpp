@@ -1466,7 +1466,7 @@ TEST_F(ConcurrencyTest, TheJournalStaysWithinOneTransactionWhileProcessesShareTh
     }
     for (int p = 0; p < 2; ++p) ASSERT_TRUE(finished[p].wait());
     // Both still have it open: the journal holds no transaction.
-    EXPECT_EQ(ost_test::read_file(journal).size(), static_cast<size_t>(VDB_JOURNAL_HEADER));
+    EXPECT_EQ(ost_test::read_file(journal).size(), static_cast<size_t>(VDB_JOURNAL_REST));
     // One transaction's records: 'B', 'b', the row, the page's count, 'c'
     // (and at most a new page's 'A', its link and 'M' of the table's end):
     // well under 300 bytes.
@@ -1515,7 +1515,7 @@ TEST_F(ConcurrencyTest, OpeningNeverWalksAFinishedJournal) {
     const long cpu_ms = (after.tv_sec - before.tv_sec) * 1000 + (after.tv_nsec - before.tv_nsec) / 1000000;
     EXPECT_LT(cpu_ms, 100);
     EXPECT_EQ(ost_test::read_file(file("j0api.db")), bytes);
-    EXPECT_EQ(ost_test::read_file(journal).size(), static_cast<size_t>(VDB_JOURNAL_HEADER));
+    EXPECT_EQ(ost_test::read_file(journal).size(), static_cast<size_t>(VDB_JOURNAL_REST));
 }
 
 }  // namespace

@@ -69,7 +69,8 @@ TEST(JournalName, GoesInFrontOfTheBaseName) {
 }
 
 // One session inserting one row into a table that has no page yet, every byte
-// of the journal it writes; its commit cuts the journal back to the header.
+// of the journal it writes; its commit cuts the journal back to the header and
+// the 'B' at offset 8 that the next transaction takes up.
 TEST_F(JournalTest, RecordsAndBackPointersOfASmallSession) {
     VdbDatabase* db = with_table();
     finish(db);
@@ -82,7 +83,7 @@ TEST_F(JournalTest, RecordsAndBackPointersOfASmallSession) {
     ASSERT_EQ(vdb_journal_flush(db), 0);
     const Bytes written = journal();
     ASSERT_EQ(vdb_tx_commit(db), 0);
-    EXPECT_EQ(journal(), (Bytes{'V', 'D', 'B', 'J', 0x00, 0x01, 0x00, 0x01}));
+    EXPECT_EQ(journal(), (Bytes{'V', 'D', 'B', 'J', 0x00, 0x01, 0x00, 0x01, 'B', 0, 0, 0, 8}));
     ASSERT_EQ(vdb_db_close(db), 0);
     const Bytes expected = {
         'V', 'D', 'B', 'J', 0x00, 0x01, 0x00, 0x01,
@@ -105,8 +106,8 @@ TEST_F(JournalTest, RecordsAndBackPointersOfASmallSession) {
               (Bytes{0, 0, 0, 0, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x05, 0x00, 0x00}));
 }
 
-// A transaction that changes nothing writes nothing: its 'B' waits for the
-// first change, which takes the writer lock.
+// A transaction that changes nothing writes nothing: its first change takes
+// the writer lock and the 'B' the journal rests with.
 TEST_F(JournalTest, EachOpenKeepsThePreviousJournal) {
     VdbDatabase* db = fresh();
     ASSERT_EQ(vdb_stmt_begin(db), 0);
@@ -123,7 +124,7 @@ TEST_F(JournalTest, EachOpenKeepsThePreviousJournal) {
     Bytes rolled_back = first;
     rolled_back.insert(rolled_back.end(), {'R', 0, 0, 0, 23});
     EXPECT_EQ(journal("j0db"), rolled_back);
-    EXPECT_EQ(journal(), (Bytes{'V', 'D', 'B', 'J', 0, 1, 0, 1}));
+    EXPECT_EQ(journal(), (Bytes{'V', 'D', 'B', 'J', 0, 1, 0, 1, 'B', 0, 0, 0, 8}));
 }
 
 // The writes of a transaction to its two files: the journal's records are
@@ -174,7 +175,7 @@ TEST_F(JournalTest, RecordsAreWrittenTogetherAndBeforeTheDatabaseFile) {
 }
 
 // A commit marks its transaction with a commit record on the disk, then cuts
-// the journal back to the header. A journal that cannot be cut ends with
+// the journal back to its rest. A journal that cannot be cut ends with
 // the commit record, the commit succeeds, and the next commit cuts it back
 // again; an open finds both transactions committed.
 VdbDatabase* g_uncut = nullptr;
@@ -205,7 +206,7 @@ TEST_F(JournalTest, ACommitCutsTheJournalBackOrEndsItWithACommitRecord) {
     ASSERT_EQ(insert_values(db, "t", "a", {2}), 0) << vdb_error;
     ASSERT_EQ(vdb_stmt_commit(db), 0);
     ASSERT_EQ(vdb_tx_commit(db), 0);
-    EXPECT_EQ(journal(), (Bytes{'V', 'D', 'B', 'J', 0x00, 0x01, 0x00, 0x01}));
+    EXPECT_EQ(journal(), (Bytes{'V', 'D', 'B', 'J', 0x00, 0x01, 0x00, 0x01, 'B', 0, 0, 0, 8}));
     expect_after_reopen(db, {1, 2});
 }
 
@@ -438,7 +439,7 @@ TEST_F(JournalTest, OpeningUndoesAnUnfinishedTransaction) {
     size_t r = unfinished.size();
     EXPECT_EQ(kept[r], 'R');
     EXPECT_EQ(vdb_get_i32(&kept[r + 1]), static_cast<int32_t>(r));
-    EXPECT_EQ(journal().size(), 8u);
+    EXPECT_EQ(journal().size(), static_cast<size_t>(VDB_JOURNAL_REST));
     ASSERT_EQ(vdb_db_close(db), 0);
 
     // The next open finds the transaction marked and changes nothing.
