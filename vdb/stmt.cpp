@@ -215,10 +215,13 @@ int check_create_table(VdbStatement* st, const char* table, const VdbTableElemen
     }
 
     // Each key's set of columns looked up once among those before it.
-    std::set<std::vector<uint8_t>> keys;
-    if (primaries > 0) keys.insert(primary_bits);
+    // (Kept as texts of the bit bytes: GCC 12 at -O3 misreads the ordering
+    // of byte vectors as an over-long memcmp.)
+    std::set<std::string> keys;
+    auto key_of = [](const std::vector<uint8_t>& bits) { return std::string(bits.begin(), bits.end()); };
+    if (primaries > 0) keys.insert(key_of(primary_bits));
     for (const std::vector<uint8_t>& bits : unique_bits) {
-        if (!keys.insert(bits).second) return fail(VDB_E_DUP_UNIQUE);
+        if (!keys.insert(key_of(bits)).second) return fail(VDB_E_DUP_UNIQUE);
     }
     return 0;
 }

@@ -2034,7 +2034,7 @@ TEST(Ostrun32, SampleControlKeysRingTheBellAndStoreNothing) {
     ASSERT_TRUE(s.type_until(kF2, "Saved item 60.")) << screen.text();
 
     // Control bytes put in by another program.
-    EXPECT_EQ(database_answer(work.path(), "INSERT INTO stock VALUES (61, 'A\x03" "B\x01', 5)").find("error"),
+    EXPECT_EQ(SampleSession::database_answer(work.path(), "INSERT INTO stock VALUES (61, 'A\x03" "B\x01', 5)").find("error"),
               std::string::npos);
     // Back-tab goes to the description's start, again to the item number.
     ASSERT_TRUE(s.type_until(kShiftTab + kShiftTab + "61" + kF3, "Found item 61.")) << screen.text();
@@ -2044,7 +2044,7 @@ TEST(Ostrun32, SampleControlKeysRingTheBellAndStoreNothing) {
     EXPECT_TRUE(s.type_until(kEsc, "Found item 61.")) << screen.text();
     EXPECT_TRUE(s.wait_gone("All stock items")) << screen.text();
     EXPECT_TRUE(end_from_stock(s));
-    EXPECT_EQ(database_answer(work.path(), "SELECT item, descr FROM stock WHERE item = 60"), "60\tX\n");
+    EXPECT_EQ(SampleSession::database_answer(work.path(), "SELECT item, descr FROM stock WHERE item = 60"), "60\tX\n");
 }
 
 // Tab into a field that holds a value, then typing: the first character
@@ -2074,7 +2074,7 @@ TEST(Ostrun32, SampleTypingAfterTabReplacesTheValue) {
     s.type_and_settle("Nuts");
     ASSERT_TRUE(s.type_until(kF2, "Saved item 7.")) << screen.text();
     EXPECT_TRUE(end_from_stock(s));
-    EXPECT_EQ(database_answer(work.path(), "SELECT item, descr, qty FROM stock"), "7\tNuts\t1590\n");
+    EXPECT_EQ(SampleSession::database_answer(work.path(), "SELECT item, descr, qty FROM stock"), "7\tNuts\t1590\n");
 }
 
 // F8 deletes the item whose number is typed, after asking; No, the default,
@@ -2091,12 +2091,12 @@ TEST(Ostrun32, SampleF8DeletesTheItemAfterAsking) {
     ASSERT_TRUE(s.type_until(kF8, "Delete item 7?")) << screen.text();
     s.type_and_settle("\r");
     EXPECT_TRUE(s.wait_gone("Delete item 7?")) << screen.text();
-    EXPECT_EQ(database_answer(work.path(), "SELECT item FROM stock"), "7\n");
+    EXPECT_EQ(SampleSession::database_answer(work.path(), "SELECT item FROM stock"), "7\n");
     ASSERT_TRUE(s.type_until(kF8, "Delete item 7?")) << screen.text();
     s.type_and_settle(kTab);
     ASSERT_TRUE(s.type_until("\r", "Deleted item 7.")) << screen.text();
     EXPECT_EQ(s.row_with("Item number:"), "  Item number:") << screen.text();
-    EXPECT_EQ(database_answer(work.path(), "SELECT item FROM stock"), "");
+    EXPECT_EQ(SampleSession::database_answer(work.path(), "SELECT item FROM stock"), "");
     ASSERT_TRUE(s.type_until("7" + kF8, "There is no item 7.")) << screen.text();
     EXPECT_FALSE(screen.shows("Delete item")) << screen.text();
     s.type_and_settle(kF5);
@@ -2122,7 +2122,7 @@ TEST(Ostrun32, SampleOrdersCloseApplicationAsksToDiscardChanges) {
     s.type_and_settle(kTab);
     s.program().type("\r");
     EXPECT_EQ(s.program().wait_exit(), 0) << screen.text() << s.program().errors();
-    EXPECT_EQ(database_answer(work.path(), "SELECT name FROM customers WHERE cust_id = 1"), "Ann Lee\n");
+    EXPECT_EQ(SampleSession::database_answer(work.path(), "SELECT name FROM customers WHERE cust_id = 1"), "Ann Lee\n");
 }
 
 // F7 closes what the orders screen shows: the screen is emptied and the
