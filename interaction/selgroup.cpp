@@ -427,22 +427,47 @@ int grp_toggle_select(int field_number, int occurrence) {
 int grp_list_selection_apply(ElementRecord* element, int count, const int* list) {
     if (element == nullptr || element->field == nullptr || (count > 0 && list == nullptr)) return 0;
     FieldRecord* field = element->field;
-    ScrCurrentScope on(field->header.owner);
+    ScreenRecord* screen = field->header.owner;
+    ScrCurrentScope on(screen);
+    const int field_number = element->field_number;
+    const uint32_t window = screen->window_id;
     const GroupMembership* m = grp_membership(field);
     const int occurrences = m != nullptr ? m->items : fld_max_occurrences(field);
+    const int mode = grp_selection_mode(field);
+    const bool one_of = mode == GRP_MODE_AT_MOST_ONE || mode == GRP_MODE_EXACTLY_ONE;
     auto listed = [&](int k) { return std::find(list, list + std::max(count, 0), k) != list + std::max(count, 0); };
+    // The validation functions may close the screen or change its fields.
+    auto still_there = [&] {
+        const ScreenRecord* now = scr_current();
+        if (now == nullptr || now->window_id != window) return false;
+        const ElementRecord* e = scr_element_of(now, field_number);
+        return e != nullptr && e->field == field;
+    };
     bool all = true;
     // Selections first: in a one-of group the new choice replaces the old one.
     for (const bool want : {true, false}) {
         for (int k = 1; k <= occurrences; ++k) {
             if (listed(k) != want) continue;
-            const int state = grp_is_selected(element->field_number, k);
+            const int state = grp_is_selected(field_number, k);
             if (state < 0) return 0;
-            if ((state == 1) != want) grp_toggle_select(element->field_number, k);
+            if ((state == 1) == want) continue;
+            const ItemPosition before = want && one_of ? first_selected_of(screen, field) : ItemPosition{};
+            grp_toggle_select(field_number, k);
+            if ((grp_is_selected(field_number, k) == 1) != want) continue;  // the group's rules kept it
+            if (inp_field_validate(field_number, k, INP_CONTEXT_LIST_SELECT) >= 0) {
+                if (!still_there()) return 0;
+                continue;
+            }
+            if (!still_there()) return 0;
+            // Refused: the change is taken back (a one-of group's earlier
+            // choice is selected again).
+            all = false;
+            if (before.field_number != 0) grp_toggle_select(before.field_number, before.occurrence);
+            else grp_toggle_select(field_number, k);
         }
     }
-    for (int k = 1; k <= occurrences; ++k)
-        if ((grp_is_selected(element->field_number, k) == 1) != listed(k)) all = false;
+    for (int k = 1; all && k <= occurrences; ++k)
+        if ((grp_is_selected(field_number, k) == 1) != listed(k)) all = false;
     return all ? 1 : 0;
 }
 

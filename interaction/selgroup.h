@@ -162,8 +162,10 @@ int grp_items_walk(int group, GrpItemFn fn, void* data, int flags);
 int grp_items_walk_on(ScreenRecord* screen, int group, GrpItemFn fn, void* data, int flags);
 // A list widget's selection (count occurrences from 1) applied to the
 // element's field on its own screen: exactly the listed occurrences end up
-// selected, each change made as a toggle (so a group's rules apply). 1 when
-// every occurrence ends as asked, else 0.
+// selected, each change made as a toggle (so a group's rules apply) and then
+// validated as a list selection; a change its validation refuses is taken
+// back. 1 when every occurrence ends as asked, else 0 (also when the
+// validation closed the screen or changed the field).
 int grp_list_selection_apply(ElementRecord* element, int count, const int* list);
 // Field number - 1 of the first selected item and *occurrence; -1 none.
 int grp_first_selected(const GroupRecord* group, int* occurrence);

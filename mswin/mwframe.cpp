@@ -21,10 +21,12 @@
 #include "pi/picaret.h"
 #include "pi/pidriver.h"
 #include "pi/piform.h"
+#include "pi/pievents.h"
 #include "pi/piglobals.h"
 #include "pi/pimenu.h"
 #include "pi/piqueue.h"
 #include "props/appprops.h"
+#include "screens/appoptions.h"
 #include "screens/screenrec.h"
 #include "sm_display.h"
 #include "sm_exec.h"
@@ -104,6 +106,10 @@ LRESULT CALLBACK mw_frame_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lp
                 pi_caret_refresh();
                 for (int key : {VK_CAPITAL, VK_NUMLOCK, VK_SCROLL}) wc_statusbar_key_state(key);
             }
+            // The application asked to hear when it gains or loses the focus:
+            // entry or exit processing of the current screen follows.
+            if ((app_options(APP_OPTION_WORD_1) & APP_OPT1_HOOK_APP_FOCUS_CHANGE) != 0)
+                pi_event_post_activate(wparam != 0 ? 1 : 0);
             return default_processing(hwnd, message, wparam, lparam);
         case WM_SETCURSOR:
             if (wc_cursor_override() != 0) return 1;

@@ -8,6 +8,9 @@
 
 #include "foundation/alloc.h"
 #include "foundation/rtassert.h"
+#include "interaction/scrollarray.h"
+#include "interaction/selgroup.h"
+#include "interaction/syncgroup.h"
 #include "props/objid.h"
 #include "screens/screenrec.h"
 
@@ -267,6 +270,41 @@ BoxObject* next_box(BoxObject* box) {
     return box;
 }
 
+// The selection groups in group-number order, then the synchronised groups in
+// list order, that have no members: a group with members is visited just
+// before its first member instead.
+int walk_empty_groups(ScreenRecord* screen, ObjWalkFn fn, void* datum) {
+    for (int number = 1; screen->groups != nullptr && number < screen->group_table_size; ++number) {
+        GroupRecord* group = screen->groups[number];
+        if (group == nullptr || group->member_count > 0) continue;
+        const int result = fn(OBJ_KIND_GROUP, group, datum);
+        if (result != 0) return result;
+    }
+    for (SyncGroup* group = sync_group_first(screen); group != nullptr; group = group->next) {
+        if (group->head != nullptr) continue;
+        const int result = fn(OBJ_KIND_SYNC_GROUP, group, datum);
+        if (result != 0) return result;
+    }
+    return 0;
+}
+
+// What goes just before a widget: its selection group when the widget is the
+// group's first member, then its synchronised group when the widget's array
+// is the group's first member array.
+int walk_widget_groups(FieldRecord* widget, ObjWalkFn fn, void* datum) {
+    const GroupMembership* member = grp_membership(widget);
+    if (member != nullptr && member->group != nullptr && widget->elements != nullptr &&
+        member->group->first_member == widget->elements->field_number - 1) {
+        const int result = fn(OBJ_KIND_GROUP, member->group, datum);
+        if (result != 0) return result;
+    }
+    const ScrollArray* array = widget->scroll;
+    if (array != nullptr && array->sync_group != nullptr && array->sync_group->head == array) {
+        return fn(OBJ_KIND_SYNC_GROUP, array->sync_group, datum);
+    }
+    return 0;
+}
+
 }  // namespace
 
 int obj_walk(ScreenRecord* screen, ObjWalkFn fn, void* datum) {
@@ -274,10 +312,8 @@ int obj_walk(ScreenRecord* screen, ObjWalkFn fn, void* datum) {
     const ObjWalkHooks& hooks = obj_walk_hooks();
     int result = fn(OBJ_KIND_SCREEN, screen, datum);
     if (result != 0) return result;
-    if (hooks.empty_groups != nullptr) {
-        result = hooks.empty_groups(screen, fn, datum);
-        if (result != 0) return result;
-    }
+    result = walk_empty_groups(screen, fn, datum);
+    if (result != 0) return result;
     int slot = next_widget_slot(screen, 0);
     TextArea* label = next_label(screen->texts);
     BoxObject* box = next_box(screen->boxes);
@@ -288,10 +324,8 @@ int obj_walk(ScreenRecord* screen, ObjWalkFn fn, void* datum) {
         const uint32_t bp = box != nullptr ? position_of(box->top, box->left) : kExhausted;
         if (e != nullptr && wp <= lp && wp <= bp) {
             FieldRecord* widget = e->field;
-            if (hooks.before_widget != nullptr) {
-                result = hooks.before_widget(widget, fn, datum);
-                if (result != 0) return result;
-            }
+            result = walk_widget_groups(widget, fn, datum);
+            if (result != 0) return result;
             result = fn(OBJ_KIND_WIDGET, widget, datum);
             slot = next_widget_slot(screen, slot + 1);
         } else if (label != nullptr && lp <= bp) {

@@ -200,12 +200,6 @@ using ObjWalkFn = int (*)(int kind, void* object, void* datum);
 
 // The parts of the walk that belong to other modules. Each entry may stay null.
 struct ObjWalkHooks {
-    // Visits the selection groups without members and the synchronised groups
-    // without member arrays, in that order; the first non-zero callback result.
-    int (*empty_groups)(ScreenRecord* screen, ObjWalkFn fn, void* datum) = nullptr;
-    // Visits what goes just before a widget: its selection group when it is the
-    // group's first member, then its synchronised group likewise.
-    int (*before_widget)(FieldRecord* widget, ObjWalkFn fn, void* datum) = nullptr;
     // The report writer's objects (kind 9) and the splitters and panes of a
     // frameset (kinds 17 and 18); each answers the walk's result.
     int (*report_objects)(ScreenRecord* screen, ObjWalkFn fn, void* datum) = nullptr;
@@ -215,9 +209,11 @@ struct ObjWalkHooks {
 };
 ObjWalkHooks& obj_walk_hooks();
 
-// Calls fn for the screen, its objects in screen order (widgets, labels and
-// boxes merged by position, ties widget before label before box), then its
-// table views; stops at and returns the first non-zero result, else 0.
+// Calls fn for the screen, its selection groups and synchronised groups
+// without members, its objects in screen order (widgets, labels and boxes
+// merged by position, ties widget before label before box; a group with
+// members just before its first member widget), then its table views; stops
+// at and returns the first non-zero result, else 0.
 int obj_walk(ScreenRecord* screen, ObjWalkFn fn, void* datum);
 // fn(4, box, datum) for each box of the screen's list in order; the first
 // non-zero result or 0.

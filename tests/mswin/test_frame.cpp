@@ -57,6 +57,22 @@ TEST_F(DriverFrame, CloseQueuesTheCloseKeyAndTheFrameStays) {
     EXPECT_EQ(drain(), std::vector<int>{258});
 }
 
+TEST_F(DriverFrame, TheApplicationsActivationIsPostedOnlyWhenAsked) {
+    constexpr int kHookAppFocusChange = 542;
+    constexpr int kActivateEvent = 4145;
+    ASSERT_EQ(sm_prop_get_int(PR_APPLICATION, kHookAppFocusChange), 0);
+    SendMessageA(frame_, WM_ACTIVATEAPP, TRUE, 0);
+    SendMessageA(frame_, WM_ACTIVATEAPP, FALSE, 0);
+    EXPECT_EQ(drain(), std::vector<int>{}) << "not asked: nothing posted";
+
+    ASSERT_EQ(sm_prop_set_int(PR_APPLICATION, kHookAppFocusChange, 1), 0);
+    SendMessageA(frame_, WM_ACTIVATEAPP, TRUE, 0);
+    SendMessageA(frame_, WM_ACTIVATEAPP, FALSE, 0);
+    sm_prop_set_int(PR_APPLICATION, kHookAppFocusChange, 0);
+    // Each event is its code followed by the flag: 1 activated, 0 deactivated.
+    EXPECT_EQ(drain(), (std::vector<int>{kActivateEvent, 1, kActivateEvent, 0}));
+}
+
 TEST_F(DriverFrame, MenuCharacterOfALetterQueuesItsAltKey) {
     EXPECT_EQ(SendMessageA(frame_, WM_MENUCHAR, 'x', 0), 0x10000);
     EXPECT_EQ(drain(), std::vector<int>{0x5803});

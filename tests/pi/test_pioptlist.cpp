@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "interaction/fieldexit.h"
 #include "interaction/optmenu.h"
 #include "interaction/selgroup.h"
 #include "pi/piarray.h"
@@ -23,6 +24,7 @@
 #include "screens/fieldaccess.h"
 #include "screens/memform.h"
 #include "screens/screenrec.h"
+#include "sm_install.h"
 #include "sm_keys.h"
 #include "sm_updselect.h"
 #include "support/fakepioptlist.h"
@@ -361,6 +363,39 @@ TEST_F(PlaceTest, LabelMovesToTheCell) {
     EXPECT_EQ(pi_object_place_at_pixels(&ref, 10 * 8, 7 * 16), 0);
     EXPECT_EQ(label->column, 10);
     EXPECT_EQ(label->line, 7);
+}
+
+// A validation function that refuses occurrence 3 of any field.
+int refuse_third(int, char*, int occurrence, int) { return occurrence == 3 ? 1 : 0; }
+
+TEST_F(ListSelectionTest, ACheckListTakesBackARefusedChangeAndUnchecksItInTheWidget) {
+    static InstalledFunction functions[] = {
+        {"refuse_third", reinterpret_cast<sm_ifunc>(reinterpret_cast<void (*)()>(refuse_third)), 0, 0, 0, 0},
+    };
+    int count = 1;
+    sm_install(IK_FIELD_FUNCS, functions, &count);
+    ScreenBuilder b("lists");
+    b.field("colour", 2, 2, 8).array(3).widget(WT_LIST_BOX).attr(ATTR_VALIDATION_FUNC, "refuse_third");
+    b.value(1, "red").value(2, "green").value(3, "blue");
+    b.group("g", 0, {1});  // any number selected
+    open(b);
+    make(1);
+    PiFieldDisplay* display = pi_elem_display(element(1));
+    std::vector<std::pair<int, int>> checks;  // (occurrence, state)
+    fake.handle(PI_OP_WIDGET_CHECK, [&checks](int state, void* data) {
+        checks.emplace_back(static_cast<PiWidgetCheck*>(data)->occurrence, state);
+        return 0;
+    });
+    widgets.selection = {2, 3};
+    widgets.selection_word = 0x5A17;
+    run_select_event(screen, 1);
+    int none = 0;
+    sm_install(IK_FIELD_FUNCS, nullptr, &none);
+    ASSERT_NE(display, nullptr);
+    EXPECT_EQ(fld_elem_bitop(field(1), 2, BIT_TST, N_SELECTED), 1) << "the accepted change stays";
+    EXPECT_EQ(fld_elem_bitop(field(1), 3, BIT_TST, N_SELECTED), 0) << "the refused change is taken back";
+    EXPECT_EQ(field(1)->list_word, 0) << "a refused selection keeps no word";
+    EXPECT_EQ(checks, (std::vector<std::pair<int, int>>{{3, 0}})) << "only the refused occurrence is unchecked";
 }
 
 }  // namespace

@@ -250,6 +250,47 @@ TEST_F(ObjCopyTest, ListsHandOutTheChildrenInWalkOrderAndEndThemselves) {
     EXPECT_EQ(sm_list_objects_count(ended), PR_E_OBJID);
 }
 
+TEST_F(ObjCopyTest, AScreensListHasItsGroupsWhereTheyBelong) {
+    // A group with members comes just before its first member widget (a
+    // selection group before a synchronised group); groups without members
+    // come right after the screen, selection groups first.
+    struct Case {
+        const char* what;
+        ScreenBuilder screen;
+        std::vector<std::string> want;
+    };
+    auto fields = [](int count) {
+        ScreenBuilder b("groups", 24, 80);
+        const char* names[] = {"a", "b", "c"};
+        for (int i = 0; i < count; ++i) b.field(names[i], 2 + 2 * i, 0, 4);
+        return b;
+    };
+    const Case cases[] = {
+        {"two fields in a group", fields(2).group("g", GP_SINGLE, {1, 2}), {"1:g", "2:a", "2:b"}},
+        {"a group of the second field only", fields(2).group("g", 0, {2}), {"2:a", "1:g", "2:b"}},
+        {"a synchronised group of the last two", fields(3).sync_group("s", {2, 3}), {"2:a", "8:s", "2:b", "2:c"}},
+        {"one field in both kinds of group", fields(2).group("g", 0, {1}).sync_group("s", {1, 2}),
+         {"1:g", "8:s", "2:a", "2:b"}},
+        {"groups without members", fields(1).sync_group("s", {}).group("g", 0, {}), {"1:g", "8:s", "2:a"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScreenRecord* s = push(c.screen);
+        std::vector<std::string> got;
+        const ObjectId list = sm_list_objects_start(id_of(s));
+        ASSERT_GT(list, 0);
+        EXPECT_EQ(sm_list_objects_count(list), static_cast<int>(c.want.size()));
+        for (ObjectId id = sm_list_objects_next(list); id > 0; id = sm_list_objects_next(list)) {
+            void* child = pr_id_object(0, id);
+            char name[32] = "";
+            edit_text(obj_header(child)->ext, EDIT_CODE_NAME, name, sizeof name);
+            got.push_back(std::to_string(obj_header(child)->kind) + ":" + name);
+        }
+        EXPECT_EQ(got, c.want);
+        pop_all();
+    }
+}
+
 TEST_F(ObjCopyTest, TheChildrenOfEachKindOfParent) {
     //   a deck with cards k1 and k2, field f3 on card k1 and an inner deck on
     //   card k2 with card k4 holding field f5; a table view of v6 and v7; a
