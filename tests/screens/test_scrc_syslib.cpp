@@ -214,7 +214,7 @@ TEST(SampleApplication, ItsLibraryHoldsBothScreensWithTheirFields) {
         EXPECT_NE(scr_field_by_name(name, stock.get()), nullptr) << name;
     }
     const ElementRecord& item = scr_field_by_name("item", stock.get())->elements[0];
-    EXPECT_EQ(item.edit, EDIT_REQD | EDIT_N_DIGIT);
+    EXPECT_EQ(item.edit, EDIT_REQD | EDIT_CLRINP | EDIT_N_DIGIT);
     ScreenPtr list = lib.screen("stocklist");
     ASSERT_NE(list, nullptr);
     // The list: one scrolling array of 8 lines.
@@ -259,18 +259,44 @@ TEST(SampleApplication, ItsZelModuleCompiles) {
         if (p->header != nullptr) names.emplace_back(p->header);
     }
     zel_procedures_free(procedures);
-    EXPECT_EQ(names, (std::vector<std::string>{"stock_connect", "sample_tables_check", "orders_tables_make",
-                                               "orders_versions_add", "stock_connection_probe",
-                                               "stock_datasource_connect", "stock_table_probe",
-                                               "orders_tables_probe", "orders_versions_probe",
-                                               "sample_quiet(statement, engine, context)",
-                                               "orders_open", "orders_select", "orders_save",
-                                               "orders_check(event)", "order_lines_check(event)",
-                                               "orders_row_check(what)", "orders_stale_say", "orders_new", "orders_leave", "stock_keep",
-                                               "stock_leave",
-                                               "stock_open(screen, mode)", "stock_clear", "stock_save", "stock_store",
-                                               "stock_find", "stock_list", "list_close", "list_down",
-                                               "stock_view_report", "stock_print_report", "stock_report"}));
+    EXPECT_EQ(names, (std::vector<std::string>{
+                          "stock_connect",
+                          "sample_tables_check",
+                          "orders_tables_make",
+                          "orders_versions_add",
+                          "stock_connection_probe",
+                          "stock_datasource_connect",
+                          "stock_table_probe",
+                          "orders_tables_probe",
+                          "orders_versions_probe",
+                          "sample_quiet(statement, engine, context)",
+                          "orders_open",
+                          "orders_select",
+                          "orders_save",
+                          "orders_check(event)",
+                          "order_lines_check(event)",
+                          "orders_row_check(what)",
+                          "orders_stale_say",
+                          "orders_new",
+                          "orders_close",
+                          "orders_leave",
+                          "orders_quit",
+                          "stock_keep",
+                          "stock_leave",
+                          "stock_open(screen, mode)",
+                          "stock_clear",
+                          "stock_save",
+                          "stock_store",
+                          "stock_find",
+                          "stock_delete",
+                          "stock_remove",
+                          "stock_list",
+                          "list_close",
+                          "list_down",
+                          "stock_report_empty",
+                          "stock_view_report",
+                          "stock_print_report",
+                          "stock_report"}));
 }
 
 }  // namespace
