@@ -4,6 +4,7 @@
 // statement that reaches dm_dbms is recorded in order, and the rows are
 // checked in the database after each command.
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,14 +16,17 @@
 #include "dbms_recorder.h"
 #include "dm_gen.h"
 #include "dm_sql.h"
+#include "foundation/filelock.h"
 #include "odbc/odbc_test_support.h"
 #include "props/objid.h"
 #include "sm_field.h"
 #include "sm_prop.h"
 #include "sm_tmmodel.h"
+#include "support/scopedenv.h"
 #include "support/tempdir.h"
 #include "tm/tmsql.h"
 #include "tm_test_support.h"
+#include "vdb/dbfile.h"
 #include "vdb/vdbsupport.h"
 #include "vdb_api.h"
 
@@ -203,22 +207,20 @@ TEST_F(TmModel, ADuplicateKeyFailsTheSaveAndRollsItBack) {
     EXPECT_EQ(db_rows("SELECT qty FROM orders WHERE order_id = 13"), 1);
 }
 
-// A commit the engine refuses (busy: another connection of the database
-// reads it) fails the save: the transaction manager rolls the change back,
-// and the row keeps its value.
+// A commit the engine refuses (busy: another process reads the database the
+// whole busy wait, a query in the middle of its execution, stood for by the
+// shared lock held on a descriptor of its own) fails the save: the
+// transaction manager rolls the change back, and the row keeps its value.
 TEST_F(TmModel, ACommitTheEngineRefusesFailsTheSaveAndRollsItBack) {
     open_screen();
     select_customer();
     sm_i_putfield("qty", 2, "7");
-    VdbDatabase* other = nullptr;
-    ASSERT_EQ(vdb_connect(&other, dir_.file("shop.db").c_str()), 0);
-    VdbStatement* reading = nullptr;
-    ASSERT_EQ(vdb_statement_new(other, &reading, ""), 0);
-    ASSERT_EQ(vdb_prepare(reading, "SELECT order_id FROM orders"), 0);
-    ASSERT_EQ(vdb_execute(reading, nullptr), 0);
+    ost_test::ScopedEnv patience("VDB_BUSY_TIMEOUT", "200");
+    std::FILE* reading = std::fopen(dir_.file("shop.db").c_str(), "rb");
+    ASSERT_NE(reading, nullptr);
+    ASSERT_EQ(fl_range_try(reading, VDB_LOCK_SHARED, 1, FLO_READ), 0);
     EXPECT_NE(sm_tm_command("SAVE"), 0);
-    ASSERT_EQ(vdb_statement_free(reading), 0);
-    ASSERT_EQ(vdb_disconnect(other), 0);
+    std::fclose(reading);
     const auto commit = std::find(statements().begin(), statements().end(), "commit");
     ASSERT_NE(commit, statements().end()) << ::testing::PrintToString(statements());
     EXPECT_NE(std::find(commit, statements().end(), "rollback"), statements().end())
