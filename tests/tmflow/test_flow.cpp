@@ -174,6 +174,10 @@ public:
     void create_database() {
         if (GetParam().odbc) {
             ASSERT_EQ(dm_dbms("WITH ENGINE odbc"), 0);
+            // The SQLite driver reads the long escape form (the engine's
+            // default) as a comment: outer joins and date literals go to it
+            // in the short form.
+            ASSERT_EQ(dm_set_driver_option(ODB_ENGINE_NAME, "long_escape_seq", 0), 0);
             const std::string connect =
                 "DECLARE CONNECTION shop WITH CONN_STRING='Driver=OstSQLite;Database=" + dir_.file("shop.db") + "'";
             ASSERT_EQ(dm_dbms(connect.c_str()), 0);
