@@ -112,6 +112,10 @@ struct DriverState {
     // lines reserved for it.
     ScreenRecord* resting = nullptr;
     bool bar_stale = false;   // the shown bar changed while the bar was entered
+    // The resting bar window is being closed: closing a window tells the menu
+    // manager, whose redisplay request must not open another bar meanwhile
+    // (the caller of the close decides what the bar shows next).
+    bool closing_resting = false;
     bool saved_valid = false;
     SavedInput saved{};
     KeyRouteTable route{};
@@ -841,7 +845,9 @@ void bar_close_resting() {
     // never had it to give.
     const uint32_t emphasis = current != nullptr ? current->flags & SCR_EMPHASIS : 0;
     const int internal = scr_open_internal_set(1);
+    d.closing_resting = true;
     if (bar_unrest()) scr_close_top_window(0);
+    d.closing_resting = false;
     scr_open_internal_set(internal);
     if (current != nullptr && screen_open(current)) {
         scr_window_stack().current = current;
@@ -869,6 +875,7 @@ int bar_window_open(CachedImage* image) {
 // menu to show the bar window goes. While the bar is entered the change is
 // shown when the bar is left.
 void bar_show() {
+    if (d.closing_resting) return;
     cache_clear(0);
     if (InstalledMenu* top = mnu_shown_scope() >= 0 ? mnu_scope_top(mnu_shown_scope()) : nullptr)
         top->flags &= ~INSTALLED_CHANGED;

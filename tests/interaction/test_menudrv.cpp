@@ -166,6 +166,36 @@ TEST_F(MenuDriverTest, AnInstalledBarStaysOnTheTopLineAtRest) {
     EXPECT_EQ(term_.line(11).substr(30, 5), "Name:");
 }
 
+// With the menu manager's window hooks of the runtime's start-up, closing a
+// window asks for the bar again: running the form's own bar closes the
+// resting window first, and that request must not build a second one beside
+// the window the bar runs in (which the sanitizer's leak check would find
+// lost). Leaving the bar rests exactly one window on the top line.
+TEST_F(MenuDriverTest, RunningTheFormsOwnBarKeepsOneBarWindow) {
+    const ScrWindowHooks saved = scr_window_hooks();
+    mnu_system_init();
+    ASSERT_EQ(sm_menu_create(MNL_APPLIC, "app", "other"), 0);
+    add_item("other", "help", MI_ACTION_BTTN, "Help", 0, "^help", 0);
+    ASSERT_EQ(sm_menu_install(MNS_SCREEN, MNL_APPLIC, "app", "other"), 0);
+    // Placed again, the form leaves the line the bar takes.
+    ScreenRecord* form = scr_current();
+    scr_viewport_set(form, 0, 0, 0, 0, 0, 0);
+    for (int run = 0; run < 2; ++run) {
+        keys({EXIT});
+        run_bar();
+        sm_flush();
+        EXPECT_EQ(term_.line(0).substr(0, 5), "Help ");
+        EXPECT_EQ(scr_current(), form);
+        EXPECT_EQ(scr_window_stack().top, form);
+        EXPECT_EQ(form->below, nullptr);
+    }
+    sm_menu_remove(MNS_SCREEN);
+    sm_menu_remove(MNS_APPLIC);
+    sm_flush();
+    EXPECT_EQ(term_.line(0).substr(0, 4), "    ");
+    scr_window_hooks() = saved;
+}
+
 // Each way of choosing gives XCTL with the item's control string handed over.
 struct ChoiceCase {
     const char* what;

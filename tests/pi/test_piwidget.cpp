@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+#include "foundation/setup.h"
 #include "interaction/dirty.h"
 #include "interaction/keycodes.h"
 #include "interaction/selgroup.h"
@@ -72,8 +73,13 @@ TEST_F(WidgetKindTest, KindOfEachElement) {
          PI_WK_SINGLE_LINE_TEXT},
         {"menu field", [](ScreenBuilder& b) { b.field("f", 2, 2, 8).input(INPUT_MENU).value(1, "Go"); },
          PI_WK_PUSH_BUTTON, PI_WK_PUSH_BUTTON},
-        {"menu field the cursor cannot enter (no text)",
-         [](ScreenBuilder& b) { b.field("f", 2, 2, 8).input(INPUT_MENU); },
+        // Blank text is a value unless empty fields are looked for (the
+        // compatibility option or the empty-field set-up flag): the cursor
+        // may enter the item.
+        {"menu field without text", [](ScreenBuilder& b) { b.field("f", 2, 2, 8).input(INPUT_MENU); },
+         PI_WK_PUSH_BUTTON, PI_WK_PUSH_BUTTON},
+        {"menu field the cursor cannot enter (not displayed)",
+         [](ScreenBuilder& b) { b.field("f", 2, 2, 8).input(INPUT_MENU).attribute(0x08).value(1, "Go"); },
          PI_WK_NOT_SHOWN, PI_WK_DYNAMIC_LABEL},
         {"group member with attribute 55, one of",
          [](ScreenBuilder& b) {
@@ -115,6 +121,27 @@ TEST_F(WidgetKindTest, KindOfEachElement) {
             screen = nullptr;
         }
     }
+}
+
+// Once empty fields are looked for, a menu field without text is empty and
+// the cursor cannot enter it: it gets no widget (a dynamic label in edit mode).
+TEST_F(WidgetKindTest, AMenuFieldWithoutTextIsNotShownWhileEmptyFieldsCount) {
+    const int previous = setup_word_set(SETUP_WORD_EMPTY_FIELD, SETUP_EMPTY_FIELDS);
+    for (const bool edit_mode : {false, true}) {
+        SCOPED_TRACE(edit_mode ? "in edit mode" : "out of edit mode");
+        ScreenBuilder b("kinds");
+        b.field("f", 2, 2, 8).input(INPUT_MENU);
+        b.field("other", 10, 2, 8);
+        open(b);
+        if (edit_mode) screen->flags |= SCR_EDIT_MODE;
+        PiArray* array = make(1);
+        ASSERT_NE(array, nullptr);
+        EXPECT_EQ(array->displays[0].kind, edit_mode ? PI_WK_DYNAMIC_LABEL : PI_WK_NOT_SHOWN);
+        TearDown();
+        stack.pop();
+        screen = nullptr;
+    }
+    setup_word_set(SETUP_WORD_EMPTY_FIELD, previous);
 }
 
 // Whether a field takes the focus follows the movement options the TAB key
