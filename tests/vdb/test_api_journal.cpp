@@ -73,24 +73,7 @@ std::string journal_of(const std::string& db) {
 }
 
 // The number of rows a query gives on a connection.
-int count_rows(VdbDatabase* db, const char* query) {
-    VdbStatement* st = nullptr;
-    EXPECT_EQ(vdb_statement_new(db, &st, ""), 0);
-    EXPECT_EQ(vdb_prepare(st, query), 0);
-    EXPECT_EQ(vdb_execute(st, nullptr), 0);
-    int32_t value = 0;
-    int16_t indicator = 0;
-    VdbHostValue column{};
-    column.type = VDB_TYPE_INTEGER;
-    column.length = 4;
-    column.data = &value;
-    column.indicator = &indicator;
-    VdbHostArray array{1, 1, &column};
-    int rows = 0;
-    while (vdb_fetch(st, &array) == 0) ++rows;
-    vdb_statement_free(st);
-    return rows;
-}
+int count_rows(VdbDatabase* db, const char* query) { return static_cast<int>(vdbapitest::query_ints_on(db, query).size()); }
 
 void write_bytes(const std::string& path, const Bytes& bytes, mode_t mode) {
     FILE* out = std::fopen(path.c_str(), "wb");

@@ -81,13 +81,9 @@ inline int run_text(VdbDatabase* db, const std::string& text) {
     return rc;
 }
 
-// The integers of a query's first column, read through a connection of
-// its own on the database at path (closed again).
-inline std::vector<int> query_ints(const std::string& path, const char* query) {
+// The integers of a query's first column, read on the connection.
+inline std::vector<int> query_ints_on(VdbDatabase* db, const char* query) {
     std::vector<int> values;
-    VdbDatabase* db = nullptr;
-    EXPECT_EQ(vdb_connect(&db, path.c_str()), 0);
-    if (db == nullptr) return values;
     VdbStatement* st = nullptr;
     EXPECT_EQ(vdb_statement_new(db, &st, ""), 0);
     EXPECT_EQ(vdb_prepare(st, query), 0) << query;
@@ -102,6 +98,16 @@ inline std::vector<int> query_ints(const std::string& path, const char* query) {
     VdbHostArray array{1, 1, &column};
     while (vdb_fetch(st, &array) == 0) values.push_back(value);
     vdb_statement_free(st);
+    return values;
+}
+
+// The integers of a query's first column, read through a connection of
+// its own on the database at path (closed again).
+inline std::vector<int> query_ints(const std::string& path, const char* query) {
+    VdbDatabase* db = nullptr;
+    EXPECT_EQ(vdb_connect(&db, path.c_str()), 0);
+    if (db == nullptr) return {};
+    std::vector<int> values = query_ints_on(db, query);
     EXPECT_EQ(vdb_disconnect(db), 0);
     return values;
 }
