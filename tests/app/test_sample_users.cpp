@@ -67,14 +67,15 @@ std::unique_ptr<SampleSession> user(const ost_test::TempDir& work, const std::st
 
 // Two users take turns to save twenty stock items each (b items 1 to 20, c
 // items 21 to 40), then b changes order 201's quantity (1 becomes 91) and c
-// adds order 202 to the same customer, 2, each with the orders screen.
+// adds order 202 to the same customer, 2, each with the orders screen. A
+// value that Tab enters is replaced by what is typed.
 void two_users_save(SampleSession& b, SampleSession& c) {
     for (int k = 1; k <= 20; ++k) {
         ASSERT_TRUE(save_item(b, k));
         ASSERT_TRUE(save_item(c, 20 + k));
     }
     ASSERT_TRUE(orders_of(b, 2, "Bob Hill"));
-    b.type_and_settle(kTab + kTab + kTab + kTab + "9");
+    b.type_and_settle(kTab + kTab + kTab + kTab + "91");
     ASSERT_TRUE(b.type_until(kF2, "Saved customer 2.")) << b.screen().text();
     ASSERT_TRUE(b.type_until(kEsc, "Stock items")) << b.screen().text();
     ASSERT_TRUE(orders_of(c, 2, "Bob Hill"));
@@ -123,7 +124,7 @@ TEST(Ostrun32Users, AnOpenScreenKeepsNobodyWaiting) {
             a->type_and_settle(kTab + "Zed");
             ASSERT_TRUE(a->type_until(kF2, "Saved customer 1.")) << a->screen().text();
             EXPECT_EQ(SampleSession::database_answer(work.path(), "SELECT name FROM customers WHERE cust_id = 1"),
-                      "ZedAnn Lee\n");
+                      "Zed\n");
         } else {
             ASSERT_TRUE(a->type_until(kEsc, "Stock items")) << a->screen().text();
             ASSERT_TRUE(save_item(*a, 51));
@@ -174,7 +175,7 @@ TEST(Ostrun32Users, AFailedSaveLeavesNoLock) {
         // wait for nothing.
         ASSERT_TRUE(save_item(*b, 1));
         ASSERT_TRUE(orders_of(*b, 2, "Bob Hill"));
-        b->type_and_settle(kTab + kTab + kTab + kTab + "9");
+        b->type_and_settle(kTab + kTab + kTab + kTab + "91");
         ASSERT_TRUE(b->type_until(kF2, "Saved customer 2.")) << b->screen().text();
         // A closes the error box, acknowledges what follows and saves again.
         ASSERT_TRUE(a->type_until("\r", t.after)) << a->screen().text();
@@ -184,7 +185,7 @@ TEST(Ostrun32Users, AFailedSaveLeavesNoLock) {
         EXPECT_EQ(SampleSession::database_answer(work.path(), "SELECT qty FROM orders WHERE order_id = 201"), "91\n");
         if (t.on_orders) {
             EXPECT_EQ(SampleSession::database_answer(work.path(), "SELECT name FROM customers WHERE cust_id = 1"),
-                      "ZedAnn Lee\n");
+                      "Zed\n");
         }
     }
 }
@@ -205,12 +206,12 @@ TEST(Ostrun32Users, TheSecondOfTwoChangesOfOneRowIsRefused) {
         const char* held_then;      // what the database holds after it
     };
     const Case cases[] = {
-        {"the customer's name", kTab + "A", kTab + "B",
+        {"the customer's name", kTab + "Al", kTab + "Bo",
          "Customer 2 was changed by another user since you fetched it; fetch it again.",
-         "SELECT name, version FROM customers WHERE cust_id = 2", "ABob Hill\t2\n", "A", "AABob Hill\t3\n"},
+         "SELECT name, version FROM customers WHERE cust_id = 2", "Al\t2\n", "x", "Alx\t3\n"},
         {"an order line", kTab + kTab + kTab + kTab + "5", kTab + kTab + kTab + kTab + "6",
          "Order 201 was changed by another user since you fetched it; fetch it again.",
-         "SELECT qty, version FROM orders WHERE order_id = 201", "51\t2\n", "5", "551\t3\n"},
+         "SELECT qty, version FROM orders WHERE order_id = 201", "5\t2\n", "5", "55\t3\n"},
     };
     for (const Case& t : cases) {
         SCOPED_TRACE(t.what);

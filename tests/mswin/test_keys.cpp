@@ -109,16 +109,17 @@ TEST_F(DriverKeys, AltSpaceOpensTheFramesSystemMenu) {
 // window driver gives it. Most are the terminal's own. A few keys the
 // driver's own key table gives another key (its row is named, and the test
 // checks that the row says so); a few the window system takes itself, and
-// nothing reaches the application as a key.
-enum class InWindows { kSame, kOther, kNone };
+// nothing reaches the application as a key; a control key the driver's table
+// has no row for arrives as its bare control character, which no field takes.
+enum class InWindows { kSame, kOther, kNone, kCharacter };
 struct TerminalKeyCase {
     const char* set;    // the key set: "" the main one
     const char* label;  // the terminal key file's label
     int vk;
     unsigned mods;
     InWindows how = InWindows::kSame;
-    const char* driver_row = "";  // kOther: the label of the driver's row giving the key
-    int other = 0;                // kOther: that row's key
+    const char* driver_row = "";  // kOther: the driver's row giving the key; kCharacter: a row it has not
+    int other = 0;                // kOther: that row's key; kCharacter: the character
     const char* why = "";
 };
 using winsys::kAlt;
@@ -158,6 +159,8 @@ const TerminalKeyCase kTerminalKeys[] = {
      "erases the field; Shift+Ctrl+Del deletes the line"},
     {"", "Ctrl-X", 'X', kCtrl, InWindows::kNone, "", 0,
      "the driver's accelerator: the Edit menu's Cut, as on a desktop; Alt+F4 closes the application"},
+    {"", "Ctrl-U", 'U', kCtrl, InWindows::kCharacter, "Ctrl U", 0x15,
+     "the field-erase key of the terminal; in windows Ctrl Del (above) erases the field"},
     {"", "Help", VK_HELP, 0},
     {"", "Ctrl-Z", 'Z', kCtrl},
     {"", "F10", VK_F10, 0, InWindows::kOther, "F10", PF10,
@@ -331,6 +334,10 @@ TEST_F(TerminalKeysInWindows, EveryKeyOfTheTerminalsKeyFileGivesItsKeyOrNone) {
             want = {c.other};
             EXPECT_EQ(driver_rows[c.driver_row], c.other) << "the driver's row " << c.driver_row;
             EXPECT_NE(c.other, it->second) << "the row is alike in both";
+        }
+        if (c.how == InWindows::kCharacter) {
+            want = {c.other};
+            EXPECT_EQ(driver_rows.count(c.driver_row), 0u) << "the driver's table has a row " << c.driver_row;
         }
         EXPECT_EQ(keys_of(c.set, c.vk, c.mods), want);
     }

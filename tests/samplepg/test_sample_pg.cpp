@@ -256,12 +256,13 @@ TEST_F(SampleOnPostgres, TheSecondOfTwoChangesOfOneCustomerIsRefused) {
         ASSERT_TRUE(s->type_until(kF7, "Customer orders")) << s->screen().text();
         ASSERT_TRUE(s->type_until("2" + kF3, "Bob Hill")) << s->screen().text();
     }
-    a.type_and_settle(kTab + "A");
-    b.type_and_settle(kTab + "B");
+    // Tab enters the name; what is typed replaces it.
+    a.type_and_settle(kTab + "Al");
+    b.type_and_settle(kTab + "Bo");
     ASSERT_TRUE(a.type_until(kF2, "Saved customer 2.")) << a.screen().text();
     ASSERT_TRUE(b.type_until(kF2, "Customer 2 was changed by another user since you fetched it; fetch it again."))
         << b.screen().text();
-    EXPECT_EQ(pg_rows("SELECT name, version FROM customers WHERE cust_id = 2"), "ABob Hill|2\n");
+    EXPECT_EQ(pg_rows("SELECT name, version FROM customers WHERE cust_id = 2"), "Al|2\n");
 }
 
 }  // namespace
