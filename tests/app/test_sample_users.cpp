@@ -114,10 +114,13 @@ TEST(Ostrun32Users, AnOpenScreenKeepsNobodyWaiting) {
             ASSERT_TRUE(save_item(*a, 50));
             ASSERT_TRUE(a->type_until(kViewItem, "Page 1 of 1")) << a->screen().text();
         }
+        // B and C start one after the other: what they must never wait for
+        // is A, and two start-ups that meet with no wait at all would refuse
+        // one of them.
         auto b = user(work, kNeverWait);
+        ASSERT_TRUE(b->wait_shows("An item number from 1 to 9999")) << b->program().errors() << b->screen().text();
         auto c = user(work, kNeverWait);
-        ASSERT_TRUE(b->wait_shows("An item number from 1 to 9999")) << b->program().errors();
-        ASSERT_TRUE(c->wait_shows("An item number from 1 to 9999")) << c->program().errors();
+        ASSERT_TRUE(c->wait_shows("An item number from 1 to 9999")) << c->program().errors() << c->screen().text();
         two_users_save(*b, *c);
         if (where == Where::orders) {
             // A's own change of the customer it shows.
