@@ -456,9 +456,15 @@ int do_images(int event, int order, int depth) {
         switch (event) {
             case TM_SELECT:
             case TM_COPY_FOR_UPDATE: {
+                // Validating a view that hangs on a server link fetches its
+                // rows again from the parent's occurrence on: the images of
+                // the rows before it stay, so that those rows still count as
+                // fetched ones when they change.
                 int start = 1;
-                if (g_command.validate_on_server_link && view->name == g_command.named_tv) start = tm_get_int(TM_PARENT_OCC);
-                result = sm_bi_initialize();
+                if (g_command.validate_on_server_link && view->name == g_command.named_tv)
+                    start = tm_get_int(TM_PARENT_OCC);
+                else
+                    result = sm_bi_initialize();
                 if (result == 0) result = fetched_images(view, start, event == TM_SELECT ? rows : view->occ_count);
                 break;
             }

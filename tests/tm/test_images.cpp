@@ -619,6 +619,41 @@ TEST_F(TmImages, SaveDeliversDeletesUpdatesAndInsertsOfTheChangedRows) {
     EXPECT_EQ(sm_tm_inquire(TM_SAVE_COUNT), 4);
 }
 
+// SELECT of a view named with VALIDATE_TV, where the view hangs on a server
+// link, fetches its rows again from the parent's occurrence on: the before
+// images of the other rows stay, so a later change of one of them is an
+// update, not a new row that SAVE would insert a second time. Through a
+// sequential link the view's images start afresh.
+TEST_F(TmImages, ValidatingAViewOnAServerLinkKeepsTheImagesOfTheOtherRows) {
+    struct ValidateCase {
+        const char* link;
+        const char* ranges;  // ord's image ranges after the validating SELECT
+        int row2;            // sm_bi_compare of row 2 after its quantity changes
+    };
+    const ValidateCase cases[] = {
+        {"srv", "1-3", 1},
+        {"seq", "1-1", 2},
+    };
+    for (const ValidateCase& c : cases) {
+        SCOPED_TRACE(c.link);
+        OrderScreen options;
+        options.link_type = c.link;
+        select_rows(3, options);
+        ASSERT_EQ(ranges_of(ord), "1-3");
+        model.on(TM_SELECT, TmModelReply().with_rows(1).with_effect([](const ost_test::TmModelCall&) {
+                     sm_i_putfield("qty", 1, "1");
+                 }),
+                 "ord");
+        ASSERT_EQ(sm_tm_command("SELECT ord VALIDATE_TV"), 0);
+        EXPECT_EQ(ranges_of(ord), c.ranges);
+        sm_i_putfield("qty", 2, "9");
+        EXPECT_EQ(compare_ord(2), c.row2);
+        tm_reset_all();
+        tm_command_reset();
+        screens.pop();
+    }
+}
+
 TEST_F(TmImages, CloseAsksOnlyWhenSomethingChanged) {
     struct CloseCase {
         const char* what;
