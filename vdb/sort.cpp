@@ -769,7 +769,10 @@ int vdb_sortfile_open(bool carry_rows, bool sequential) {
     st.run_records = 0;
     st.memory_budget = vdb_sort_memory();
     st.in_memory = true;
-    return 0;
+    // The sort file is made at the open, whether or not the records come to
+    // need it: a sort that cannot have its file fails here, before any
+    // record, not once its records outgrow the memory.
+    return open_sort_file(st);
 }
 
 int vdb_sortfile_add(const uint8_t* row, int row_length, int32_t position, VdbScan* scan) {

@@ -108,6 +108,25 @@ TEST_F(ApiTest, FetchPastTheEndKeepsGivingEndOfData) {
     }
 }
 
+// A query that sorts makes its sort file when it starts sorting: where no
+// temporary file can be made, even a sort of three rows fails with code 20,
+// and sorts again once a folder is there.
+TEST_F(ApiTest, ASortWithoutATemporaryFolderFailsWithCode20) {
+    for (const char* setup : {"CREATE TABLE t (a INT)", "INSERT INTO t VALUES (2)", "INSERT INTO t VALUES (3)",
+                              "INSERT INTO t VALUES (1)"}) {
+        ASSERT_EQ(run(setup), 0) << setup;
+    }
+    VdbStatement* st = statement();
+    ASSERT_EQ(vdb_prepare(st, "SELECT a FROM t ORDER BY a DESC"), 0);
+    {
+        ost_test::ScopedEnv tmp("TMP", dir_.file("no such folder"));
+        EXPECT_EQ(vdb_execute(st, nullptr), VDB_E_OPEN_FILE);
+    }
+    ASSERT_EQ(vdb_execute(st, nullptr), 0);
+    EXPECT_EQ(rows(st, 1), (Rows{"3", "2", "1"}));
+    free_statement(st);
+}
+
 // A query's rows are those of the tables as they were when it executed, and
 // an executed query keeps no table from being changed or dropped, whichever
 // way its rows are made.

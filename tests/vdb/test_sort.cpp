@@ -255,8 +255,8 @@ TEST_F(SortTest, TemporaryNamesGoIntoTheBufferOrTheEngineCopy) {
 }
 
 // Where no temporary file can be made, a sort of a file fails with code 20
-// and leaves the file as it was, and a sorted scan that outgrows its memory
-// fails with code 20 when its sort file cannot be made.
+// and leaves the file as it was, and a sorted scan fails with code 20 when
+// its sort file cannot be made, whether its rows outgrow the memory or not.
 TEST_F(SortTest, WithoutATemporaryFileTheSortFailsWithCode20) {
     const std::vector<int32_t> keys = {5, 3, 9, 1, 7};
     FILE* f = file_of_records(keys);
@@ -270,11 +270,25 @@ TEST_F(SortTest, WithoutATemporaryFileTheSortFailsWithCode20) {
     EXPECT_EQ(records_of(f), before);
     std::fclose(f);
 
-    setenv("VDB_SORT_MEMORY", "4096", 1);
     VdbColumn cols[] = {column("v", VDB_TYPE_INTEGER)};
     cols[0].direction = 1;
     int32_t v = 0;
     cols[0].value = &v;
+    {
+        VdbScan* few = vdb_table_create_temp(cols, 1);
+        ASSERT_NE(few, nullptr) << vdb_error;
+        for (int32_t k : {3, 1, 2}) {
+            v = k;
+            ASSERT_EQ(vdb_scan_insert(few, cols, 1), 0) << vdb_error;
+        }
+        ost_test::ScopedEnv tmp("TMP", path("no such folder"));
+        vdb_error = 0;
+        EXPECT_EQ(vdb_scan_rewind(few), -1);
+        EXPECT_EQ(vdb_error, VDB_E_OPEN_FILE);
+        vdb_scan_close(few);
+    }
+
+    setenv("VDB_SORT_MEMORY", "4096", 1);
     VdbScan* s = vdb_table_create_temp(cols, 1);
     ASSERT_NE(s, nullptr) << vdb_error;
     for (int i = 0; i < 2000; i++) {
