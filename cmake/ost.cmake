@@ -134,6 +134,16 @@ function(ost_test_program folder)
     OST_BINARY_DIR_DEFAULT="${CMAKE_BINARY_DIR}"
     OST_BASE_DIR_DEFAULT="${CMAKE_BINARY_DIR}/base")
   add_dependencies(${target} ost_data)
+  if(OST_UNITY_TESTS)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE BATCH
+                          UNITY_BUILD_BATCH_SIZE ${OST_UNITY_BATCH})
+    # A test's fixture classes live in its file's unnamed namespace; in a
+    # batch GCC takes the file for a header and would warn of each.
+    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+    # The environment file defines the program's main-wide set-up once.
+    set_source_files_properties(${CMAKE_SOURCE_DIR}/tests/support/test_env.cpp TARGET_DIRECTORY ${target}
+                                PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endif()
   set(lock)
   if(folder STREQUAL "odbc")
     # The ODBC tests share one PostgreSQL database and its tables by name, so

@@ -38,6 +38,7 @@
 #include "support/scriptterm.h"
 #include "support/tempdir.h"
 
+namespace filebox_test {
 namespace {
 
 using ost_test::ScriptTerminal;
@@ -357,7 +358,9 @@ TEST_F(FileBox, TheDriverDialogGetsTheRequest) {
 }
 
 }  // namespace
+}  // namespace filebox_test
 
+namespace filebox_test {
 namespace {
 
 // A directory the box cannot change to, and one whose shown name no longer
@@ -490,3 +493,4 @@ TEST_F(FileBox, TheGroupFunctionGoesToTheSelectedFile) {
 }
 
 }  // namespace
+}  // namespace filebox_test

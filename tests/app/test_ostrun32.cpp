@@ -24,14 +24,14 @@
 
 namespace {
 
-std::string env_dir(const char* name) {
+std::string run_env_dir(const char* name) {
     const char* value = std::getenv(name);
     return value != nullptr ? value : ".";
 }
 
 using Program = ost_test::PtyProgram;
 
-std::string program_path() { return env_dir("OST_BINARY_DIR") + "/app/ostrun32"; }
+std::string program_path() { return run_env_dir("OST_BINARY_DIR") + "/app/ostrun32"; }
 
 std::vector<std::string> base_env(const std::string& base) {
     return {"SMBASE=" + base, "TERM=xterm", "PATH=/usr/bin:/bin", "ASAN_OPTIONS=detect_leaks=0"};
@@ -40,8 +40,8 @@ std::vector<std::string> base_env(const std::string& base) {
 // Keys as an xterm sends them.
 const std::string kTab = "\t";
 const std::string kShiftTab = "\x1b[Z";
-const std::string kF2 = "\x1bOQ";
-const std::string kF3 = "\x1bOR";
+const std::string kKeyF2 = "\x1bOQ";
+const std::string kKeyF3 = "\x1bOR";
 const std::string kF4 = "\x1bOS";
 const std::string kF5 = "\x1b[15~";
 const std::string kF6 = "\x1b[17~";
@@ -56,7 +56,7 @@ const std::string kUp = "\x1bOA";
 const std::string kPageUp = "\x1b[5~";
 const std::string kPageDown = "\x1b[6~";
 const std::string kHome = "\x1bOH";
-const std::string kEsc = "\x1b";
+const std::string kKeyEsc = "\x1b";
 const std::string kCloseApplication = "\x18";  // Ctrl-X
 const std::string kF7 = "\x1b[18~";
 const std::string kCtrlF10 = "\x1b[21;5~";
@@ -76,7 +76,7 @@ using ost_test::SampleSession;
     if (!s.wait_shows("An item number from 1 to 9999")) return ::testing::AssertionFailure() << s.program().errors();
     if (!s.type_until(kF7, "Customer orders")) return ::testing::AssertionFailure() << s.screen().text();
     s.type_and_settle("1");
-    if (!s.type_until(kF3, "Ann Lee")) return ::testing::AssertionFailure() << s.screen().text();
+    if (!s.type_until(kKeyF3, "Ann Lee")) return ::testing::AssertionFailure() << s.screen().text();
     return ::testing::AssertionSuccess();
 }
 
@@ -104,7 +104,7 @@ std::string quantity_on(const std::string& row) {
 // From the orders screen with nothing left to save: Esc back to the start
 // screen, then the program ended from there.
 ::testing::AssertionResult end_from_orders(SampleSession& s) {
-    if (!s.type_until(kEsc, "Stock items")) return ::testing::AssertionFailure() << s.screen().text();
+    if (!s.type_until(kKeyEsc, "Stock items")) return ::testing::AssertionFailure() << s.screen().text();
     return end_from_stock(s);
 }
 
@@ -116,10 +116,10 @@ std::string sample_query(const ost_test::TempDir& work, const std::string& sql) 
 }  // namespace
 
 TEST(Ostrun32, RunsTheSampleApplication) {
-    const std::string examples = env_dir("OST_BINARY_DIR") + "/examples";
+    const std::string examples = run_env_dir("OST_BINARY_DIR") + "/examples";
     if (!std::filesystem::exists(examples + "/sample.lib")) GTEST_SKIP() << "the sample application is not built";
     ost_test::TempDir work;
-    std::vector<std::string> env = base_env(env_dir("OST_BASE_DIR"));
+    std::vector<std::string> env = base_env(run_env_dir("OST_BASE_DIR"));
     env.push_back("SMFLIBS=" + examples + "/sample.lib");
     env.push_back("SMPATH=" + examples);
     env.push_back("SMINITZEL=sample.zel");
@@ -140,7 +140,7 @@ TEST(Ostrun32, RunsTheSampleApplication) {
     EXPECT_TRUE(p.wait_for("All stock items")) << p.output();
     // Esc closes the window; the close-application key asks first, and Enter
     // takes the default answer "yes": the program ends.
-    p.type(kEsc);
+    p.type(kKeyEsc);
     p.mark();
     p.type(kCloseApplication);
     EXPECT_TRUE(p.wait_for("Exit the application?")) << p.output();
@@ -177,7 +177,7 @@ TEST(Ostrun32, AClickOnAFieldMovesTheCursorThere) {
             EXPECT_EQ(s.program().wait_exit(), 128 + SIGTERM);
         } else {
             // The typed values are not saved: Esc asks, Yes leaves.
-            EXPECT_TRUE(s.type_until(kEsc, "Leave without saving the typed values?")) << screen.text();
+            EXPECT_TRUE(s.type_until(kKeyEsc, "Leave without saving the typed values?")) << screen.text();
             s.program().type(kTab + "\r");
             EXPECT_EQ(s.program().wait_exit(), 0);
         }
@@ -189,16 +189,16 @@ TEST(Ostrun32, AClickOnAFieldMovesTheCursorThere) {
 
 // Esc on the only form closes it, and with it the application.
 TEST(Ostrun32, EscOnTheStartScreenEndsTheApplication) {
-    const std::string examples = env_dir("OST_BINARY_DIR") + "/examples";
+    const std::string examples = run_env_dir("OST_BINARY_DIR") + "/examples";
     if (!std::filesystem::exists(examples + "/sample.lib")) GTEST_SKIP() << "the sample application is not built";
     ost_test::TempDir work;
-    std::vector<std::string> env = base_env(env_dir("OST_BASE_DIR"));
+    std::vector<std::string> env = base_env(run_env_dir("OST_BASE_DIR"));
     env.push_back("SMFLIBS=" + examples + "/sample.lib");
     env.push_back("SMPATH=" + examples);
     env.push_back("SMINITZEL=sample.zel");
     Program p({program_path(), "-ini", examples + "/sample.ini", "stock"}, env, work.path());
     ASSERT_TRUE(p.wait_for("Stock items")) << p.output() << p.errors();
-    p.type(kEsc);
+    p.type(kKeyEsc);
     EXPECT_EQ(p.wait_exit(), 0) << p.output() << p.errors();
     EXPECT_TRUE(p.terminal_restored());
     // The cursor takes the terminal's default shape again, after the last
@@ -219,9 +219,9 @@ TEST(Ostrun32, EscOnTheStartScreenEndsTheApplication) {
 // looked for by itself.
 TEST(Ostrun32, NoStartScreenPrintsTheUsageLine) {
     if (!SampleSession::built()) GTEST_SKIP() << "the sample application is not built";
-    const std::string examples = env_dir("OST_BINARY_DIR") + "/examples";
+    const std::string examples = run_env_dir("OST_BINARY_DIR") + "/examples";
     ost_test::TempDir work;
-    std::vector<std::string> env = base_env(env_dir("OST_BASE_DIR"));
+    std::vector<std::string> env = base_env(run_env_dir("OST_BASE_DIR"));
     env.push_back("SMPATH=" + examples);
     Program p({program_path(), "-ini", examples + "/sample.ini"}, env, work.path());
     EXPECT_EQ(p.wait_exit(), 2) << p.output();
@@ -245,7 +245,7 @@ TEST(Ostrun32, StartUpErrorsEndWithCodeTwo) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::vector<std::string> env = base_env(env_dir("OST_BASE_DIR"));
+        std::vector<std::string> env = base_env(run_env_dir("OST_BASE_DIR"));
         env.push_back(std::string(c.variable) + "=" + dir.file(c.file));
         Program p({program_path(), "start"}, env, dir.path());
         EXPECT_EQ(p.wait_exit(), 2) << p.output();
@@ -257,7 +257,7 @@ TEST(Ostrun32, StartUpErrorsEndWithCodeTwo) {
 TEST(Ostrun32, AMissingSystemLibraryIsShownThenTheProgramEnds) {
     // A base directory with everything but the system library.
     ost_test::TempDir base;
-    const std::string real = env_dir("OST_BASE_DIR");
+    const std::string real = run_env_dir("OST_BASE_DIR");
     for (const char* entry : {"config", "msgfile.bin"})
         std::filesystem::create_symlink(real + "/" + entry, base.file(entry));
     Program p({program_path(), "start"}, base_env(base.path()), base.path());
@@ -269,10 +269,10 @@ TEST(Ostrun32, AMissingSystemLibraryIsShownThenTheProgramEnds) {
 
 // Without the report writer's system library the program says so and runs on.
 TEST(Ostrun32, AMissingReportLibraryIsShownAndTheProgramRunsOn) {
-    const std::string examples = env_dir("OST_BINARY_DIR") + "/examples";
+    const std::string examples = run_env_dir("OST_BINARY_DIR") + "/examples";
     if (!std::filesystem::exists(examples + "/sample.lib")) GTEST_SKIP() << "the sample application is not built";
     ost_test::TempDir base;
-    const std::string real = env_dir("OST_BASE_DIR");
+    const std::string real = run_env_dir("OST_BASE_DIR");
     for (const char* entry : {"config", "msgfile.bin", "menus", "ostrun5.lib"})
         std::filesystem::create_symlink(real + "/" + entry, base.file(entry));
     ost_test::TempDir work;
@@ -285,7 +285,7 @@ TEST(Ostrun32, AMissingReportLibraryIsShownAndTheProgramRunsOn) {
     ASSERT_TRUE(p.wait_for("Cannot find file (ostrw5.lib)")) << p.output() << p.errors();
     p.type(" ");  // acknowledges the message
     ASSERT_TRUE(p.wait_for("Stock items")) << p.output() << p.errors();
-    p.type(kEsc);
+    p.type(kKeyEsc);
     EXPECT_EQ(p.wait_exit(), 0) << p.output() << p.errors();
     EXPECT_TRUE(p.terminal_restored());
 }
@@ -340,7 +340,7 @@ TEST(Ostrun32, SampleSessionIsReadableAndDoesWhatItsKeysSay) {
     // Typed values, and F2 stores them.
     EXPECT_TRUE(s.type_until("7" + kTab + "Bolts" + kTab + "120", "120")) << screen.text();
     EXPECT_EQ(s.unreadable("typed values"), "");
-    EXPECT_TRUE(s.type_until(kF2, "Saved item 7.")) << screen.text();
+    EXPECT_TRUE(s.type_until(kKeyF2, "Saved item 7.")) << screen.text();
 
     // F4 lists the item.
     ASSERT_TRUE(s.type_until(kF4, "All stock items")) << screen.text();
@@ -349,7 +349,7 @@ TEST(Ostrun32, SampleSessionIsReadableAndDoesWhatItsKeysSay) {
     EXPECT_NE(listed.find("7"), std::string::npos) << screen.text();
     EXPECT_NE(listed.find("120"), std::string::npos) << screen.text();
     EXPECT_EQ(s.unreadable("list window"), "");
-    EXPECT_TRUE(s.type_until(kEsc, "Saved item 7.")) << screen.text();
+    EXPECT_TRUE(s.type_until(kKeyEsc, "Saved item 7.")) << screen.text();
     EXPECT_TRUE(s.wait_gone("All stock items")) << screen.text();
     s.settle();
 
@@ -374,8 +374,8 @@ TEST(Ostrun32, SampleSessionIsReadableAndDoesWhatItsKeysSay) {
     EXPECT_TRUE(s.type_until(kLeft, "Work on the stock items")) << screen.text();
     EXPECT_TRUE(s.type_until(kDown, "List all items")) << screen.text();
     EXPECT_EQ(s.unreadable("menu opened"), "");
-    s.type_and_settle(kEsc);
-    EXPECT_TRUE(s.type_until(kEsc, "Stock items"));
+    s.type_and_settle(kKeyEsc);
+    EXPECT_TRUE(s.type_until(kKeyEsc, "Stock items"));
     EXPECT_TRUE(s.wait_gone("List all items")) << screen.text();
     // Left, the bar rests on its line and the status line is the field's again.
     EXPECT_TRUE(s.wait_gone("Work on the stock items")) << screen.text();
@@ -384,7 +384,7 @@ TEST(Ostrun32, SampleSessionIsReadableAndDoesWhatItsKeysSay) {
     // Shift-F10 opens the pop-up menu at the cursor; Esc closes it.
     ASSERT_TRUE(s.type_until(kShiftF10, "Stock  -->")) << screen.text();
     EXPECT_EQ(s.unreadable("pop-up menu"), "");
-    s.type_and_settle(kEsc);
+    s.type_and_settle(kKeyEsc);
     EXPECT_TRUE(s.wait_gone("Stock  -->")) << screen.text();
 
     // F5, the accelerator of the menu item "Clear", runs it.
@@ -405,13 +405,13 @@ TEST(Ostrun32, SampleSessionIsReadableAndDoesWhatItsKeysSay) {
     EXPECT_TRUE(s.type_until(kF5, "Cleared.")) << screen.text();
     EXPECT_TRUE(s.type_until(kHome + "7" + kTab + "Bolts" + kTab + "999990", "out of range")) << screen.text();
     EXPECT_TRUE(s.type_until(" ", "How many are in stock")) << screen.text();
-    EXPECT_TRUE(s.type_until(kF2, "out of range")) << screen.text();
+    EXPECT_TRUE(s.type_until(kKeyF2, "out of range")) << screen.text();
     EXPECT_FALSE(screen.shows("Saved item")) << screen.text();
     EXPECT_TRUE(s.type_until(" ", "How many are in stock")) << screen.text();
     ASSERT_TRUE(s.type_until(kF4, "All stock items")) << screen.text();
     EXPECT_TRUE(s.wait_shows("120"));
     EXPECT_FALSE(screen.shows("999990") && s.row_with("999990").find("Bolts") != std::string::npos) << screen.text();
-    EXPECT_TRUE(s.type_until(kEsc, "Stock items"));
+    EXPECT_TRUE(s.type_until(kKeyEsc, "Stock items"));
     EXPECT_TRUE(s.wait_gone("All stock items")) << screen.text();
     s.settle();
 
@@ -445,11 +445,11 @@ TEST(Ostrun32, SampleFindAndListShowTheRightColumnsInAnyOrder) {
     SampleSession s(work.path());
     const auto& screen = s.screen();
     ASSERT_TRUE(s.wait_shows("An item number from 1 to 9999")) << s.program().errors();
-    ASSERT_TRUE(s.type_until("7" + kTab + "Bolts" + kTab + "120" + kF2, "Saved item 7.")) << screen.text();
+    ASSERT_TRUE(s.type_until("7" + kTab + "Bolts" + kTab + "120" + kKeyF2, "Saved item 7.")) << screen.text();
     auto find = [&](const char* what) {
         SCOPED_TRACE(what);
         EXPECT_TRUE(s.type_until(kF5, "Cleared.")) << screen.text();
-        EXPECT_TRUE(s.type_until(kHome + "7" + kF3, "Found item 7.")) << screen.text();
+        EXPECT_TRUE(s.type_until(kHome + "7" + kKeyF3, "Found item 7.")) << screen.text();
         EXPECT_EQ(s.row_with("Item number:"), "  Item number:  7");
         EXPECT_EQ(s.row_with("Description:"), "  Description:  Bolts");
         EXPECT_EQ(s.row_with("Quantity:"), "  Quantity:     120");
@@ -459,7 +459,7 @@ TEST(Ostrun32, SampleFindAndListShowTheRightColumnsInAnyOrder) {
         ASSERT_TRUE(s.type_until(kF4, "All stock items")) << screen.text();
         EXPECT_TRUE(s.wait_shows("Bolts"));
         EXPECT_NE(s.row_with("Bolts").find("7  Bolts  120"), std::string::npos) << screen.text();
-        EXPECT_TRUE(s.type_until(kEsc, "Stock items"));
+        EXPECT_TRUE(s.type_until(kKeyEsc, "Stock items"));
         EXPECT_TRUE(s.wait_gone("All stock items"));
         s.settle();
     };
@@ -483,7 +483,7 @@ TEST(Ostrun32, SampleListScrollsThroughEveryItem) {
     for (int n = 1; n <= kItems; ++n) {
         ASSERT_TRUE(s.type_until(kF5, "Cleared.")) << screen.text();
         const std::string saved = "Saved item " + std::to_string(n) + ".";
-        ASSERT_TRUE(s.type_until(kHome + std::to_string(n) + kTab + described(n) + kTab + std::to_string(n * 10) + kF2,
+        ASSERT_TRUE(s.type_until(kHome + std::to_string(n) + kTab + described(n) + kTab + std::to_string(n * 10) + kKeyF2,
                                  saved))
             << screen.text();
     }
@@ -525,7 +525,7 @@ TEST(Ostrun32, SampleListScrollsThroughEveryItem) {
     for (int k = 0; k < 8; ++k) s.type_and_settle(kUp);
     EXPECT_TRUE(s.wait_shows("Part 1 ")) << screen.text();
     EXPECT_FALSE(screen.shows("Part 9 ")) << screen.text();
-    EXPECT_TRUE(s.type_until(kEsc, "Stock items"));
+    EXPECT_TRUE(s.type_until(kKeyEsc, "Stock items"));
     EXPECT_TRUE(s.wait_gone("All stock items")) << screen.text();
 }
 
@@ -550,7 +550,7 @@ TEST(Ostrun32, SampleReportKeyWritesTheStockReport) {
     };
     for (const auto& i : items) {
         ASSERT_TRUE(s.type_until(kF5, "Cleared.")) << screen.text();
-        ASSERT_TRUE(s.type_until(kHome + i.item + kTab + i.descr + kTab + i.qty + kF2,
+        ASSERT_TRUE(s.type_until(kHome + i.item + kTab + i.descr + kTab + i.qty + kKeyF2,
                                  std::string("Saved item ") + i.item + "."))
             << screen.text();
     }
@@ -558,7 +558,7 @@ TEST(Ostrun32, SampleReportKeyWritesTheStockReport) {
     EXPECT_EQ(s.row_with("Description:"), "  Description:  Washers");
     EXPECT_EQ(s.unreadable("after the report"), "");
     const std::vector<uint8_t> report = ost_test::read_file(work.path() + "/stockrep.txt");
-    const std::string golden = env_dir("OST_SOURCE_DIR") + "/tests/fixtures/app/stockrep.txt";
+    const std::string golden = run_env_dir("OST_SOURCE_DIR") + "/tests/fixtures/app/stockrep.txt";
     const std::vector<uint8_t> want = ost_test::read_file(golden);
     EXPECT_EQ(std::string(report.begin(), report.end()), std::string(want.begin(), want.end())) << golden;
 }
@@ -569,7 +569,7 @@ namespace {
 // report procedure runs the report with other options; the folder's path, or
 // an empty text when the module could not be written.
 std::string sample_zel_with_report(const std::string& work, const std::string& options) {
-    const std::vector<uint8_t> zel = ost_test::read_file(env_dir("OST_BINARY_DIR") + "/examples/sample.zel");
+    const std::vector<uint8_t> zel = ost_test::read_file(run_env_dir("OST_BINARY_DIR") + "/examples/sample.zel");
     std::string text(zel.begin(), zel.end());
     const std::string from = "driver=text output=stockrep.txt";
     const size_t at = text.find(from);
@@ -590,7 +590,7 @@ std::string sample_zel_with_report(const std::string& work, const std::string& o
 // sample's report procedure, changed to the PDF driver, writes a PDF file.
 TEST(Ostrun32, AReportRunsToThePdfDriver) {
     if (!SampleSession::built()) GTEST_SKIP() << "the sample application is not built";
-    if (!std::filesystem::exists(env_dir("OST_BINARY_DIR") + "/lib/libVelPDF32.so"))
+    if (!std::filesystem::exists(run_env_dir("OST_BINARY_DIR") + "/lib/libVelPDF32.so"))
         GTEST_SKIP() << "the PDF output library is not built";
     ost_test::TempDir work;
     const std::string zel_dir = sample_zel_with_report(work.path(), "driver=pdf output=stockrep.pdf");
@@ -599,7 +599,7 @@ TEST(Ostrun32, AReportRunsToThePdfDriver) {
     SampleSession s(work.path(), zel_dir);
     const auto& screen = s.screen();
     ASSERT_TRUE(s.wait_shows("An item number from 1 to 9999")) << s.program().errors();
-    ASSERT_TRUE(s.type_until(kHome + std::string("12") + kTab + "Nails" + kTab + "900" + kF2, "Saved item 12."))
+    ASSERT_TRUE(s.type_until(kHome + std::string("12") + kTab + "Nails" + kTab + "900" + kKeyF2, "Saved item 12."))
         << screen.text();
     ASSERT_TRUE(s.type_until(kF6, "The report is in stockrep.txt.")) << screen.text();
     const std::vector<uint8_t> pdf = ost_test::read_file(work.path() + "/stockrep.pdf");
@@ -639,7 +639,7 @@ TEST(Ostrun32, SampleOrdersScreenRunsTheTransactionCommands) {
     s.type_and_settle(kTab + "Zed");
     EXPECT_TRUE(s.wait_shows("Name: Zed")) << screen.text();
     EXPECT_FALSE(screen.shows("Ann Lee")) << screen.text();
-    s.type_and_settle(kF2);
+    s.type_and_settle(kKeyF2);
 
     // VIEW, then the Transaction menu shows Save inactive.
     ASSERT_TRUE(s.type_until(kF4, "Name: Zed")) << screen.text();
@@ -655,8 +655,8 @@ TEST(Ostrun32, SampleOrdersScreenRunsTheTransactionCommands) {
     ASSERT_NE(clear, nullptr);
     EXPECT_TRUE(save->fg != clear->fg || save->bg != clear->bg || save->bold != clear->bold)
         << "Save looks active:\n" << screen.text();
-    s.type_and_settle(kEsc);
-    s.type_and_settle(kEsc);
+    s.type_and_settle(kKeyEsc);
+    s.type_and_settle(kKeyEsc);
     s.type_and_settle(kCtrlF10);
 
     // Esc closes the orders window, Ctrl-X and Enter end the program.
@@ -727,7 +727,7 @@ TEST(Ostrun32, SampleOrdersScrollToEveryOrderOfTheCustomer) {
         if (c.on_last) {
             // The last order's quantity, replaced and saved.
             s.type_and_settle(kTab + kTab + "9");
-            s.type_and_settle(kF2);
+            s.type_and_settle(kKeyF2);
         }
         EXPECT_TRUE(end_from_orders(s));
         EXPECT_EQ(sample_query(work, "SELECT qty FROM orders WHERE order_id = 114"), c.on_last ? "9\n" : "4\n");
@@ -743,7 +743,7 @@ TEST(Ostrun32, SampleOrderWithOnlyItsNumberIsStoredWithNulls) {
     ASSERT_TRUE(orders_of_customer_1(s));
     // The third order line, below orders 101 and 102.
     s.type_and_settle(kTab + kTab + kDown + kDown + "9");
-    s.type_and_settle(kF2);
+    s.type_and_settle(kKeyF2);
     EXPECT_TRUE(end_from_orders(s));
     EXPECT_EQ(sample_query(work, "SELECT order_id, cust_id FROM orders WHERE item IS NULL AND qty IS NULL"),
               "9\t1\n");
@@ -779,7 +779,7 @@ TEST(Ostrun32, SampleOrdersZoomWindowEditIsSavedAndAskedAbout) {
         s.type_and_settle("\r");
         ASSERT_EQ(quantity_on(s.row_with("101")), "9") << screen.text();
         if (c.save) {
-            s.type_and_settle(kF2);
+            s.type_and_settle(kKeyF2);
         } else {
             ASSERT_TRUE(s.type_until(kF7, "Discard all changes?")) << screen.text();
             ASSERT_TRUE(s.type_until("\r", "F2 save")) << screen.text();
@@ -789,7 +789,7 @@ TEST(Ostrun32, SampleOrdersZoomWindowEditIsSavedAndAskedAbout) {
             EXPECT_TRUE(end_from_orders(s));
         } else {
             // Esc asks again; OK discards the change and closes the window.
-            ASSERT_TRUE(s.type_until(kEsc, "Discard all changes?")) << screen.text();
+            ASSERT_TRUE(s.type_until(kKeyEsc, "Discard all changes?")) << screen.text();
             ASSERT_TRUE(s.type_until(kTab + "\r", "Stock items")) << screen.text();
             EXPECT_TRUE(end_from_stock(s));
         }
@@ -830,7 +830,7 @@ TEST(Ostrun32, SampleReportInTheViewerAndOnThePrinter) {
     auto described = [](int n) { return "Gear " + std::to_string(100 + n); };
     for (int n = 1; n <= kItems; ++n) {
         ASSERT_TRUE(s.type_until(kF5, "Cleared.")) << screen.text();
-        ASSERT_TRUE(s.type_until(kHome + std::to_string(n) + kTab + described(n) + kTab + std::to_string(n) + kF2,
+        ASSERT_TRUE(s.type_until(kHome + std::to_string(n) + kTab + described(n) + kTab + std::to_string(n) + kKeyF2,
                                  "Saved item " + std::to_string(n) + "."))
             << screen.text();
     }
@@ -862,7 +862,7 @@ TEST(Ostrun32, SampleReportInTheViewerAndOnThePrinter) {
     ASSERT_TRUE(s.type_until("\x1bOF", "Page 3 of 3")) << screen.text();   // End
     EXPECT_TRUE(s.wait_shows("Gear 125")) << screen.text();
     EXPECT_TRUE(s.wait_shows("Sample stock list")) << screen.text();
-    ASSERT_TRUE(s.type_until(kEsc, "Stock items")) << screen.text();
+    ASSERT_TRUE(s.type_until(kKeyEsc, "Stock items")) << screen.text();
     EXPECT_TRUE(s.wait_gone("Page 3 of 3")) << screen.text();
     for (const auto& entry : std::filesystem::directory_iterator(work.path()))
         EXPECT_NE(entry.path().extension(), ".rwm") << entry.path();
@@ -880,7 +880,7 @@ TEST(Ostrun32, SampleReportInTheViewerAndOnThePrinter) {
     ASSERT_TRUE(s.type_until("\r", "Send to")) << screen.text();
     ASSERT_TRUE(s.type_until(std::string("stockrep") + "\r", "Page 1 of 3")) << screen.text();
     EXPECT_TRUE(s.wait_shows("Stock report")) << screen.text();
-    ASSERT_TRUE(s.type_until(kEsc, "Stock items")) << screen.text();
+    ASSERT_TRUE(s.type_until(kKeyEsc, "Stock items")) << screen.text();
 
     // Stock menu, "Print the report": the script gets one file, holding the
     // title, every item line and the page footers; the file is gone after.
@@ -977,7 +977,7 @@ TEST(Ostrun32, SampleFollowsResizesAndRedrawsOnCtrlL) {
     s.settle();
     EXPECT_EQ(screen.text(), before);
 
-    EXPECT_TRUE(s.type_until(kF2, "Saved item 7.")) << screen.text();
+    EXPECT_TRUE(s.type_until(kKeyF2, "Saved item 7.")) << screen.text();
     s.settle();
     const std::string saved = screen.text();
     s.scribble("\x1b[3;5Hscribbled over\x1b[20;1Hmore\x1b[1;1H\x1b[K");
@@ -998,14 +998,14 @@ TEST(Ostrun32, SampleReportOfNoItemsIsAPageThatSaysSo) {
     ASSERT_TRUE(s.wait_shows("An item number from 1 to 9999")) << s.program().errors();
     ASSERT_TRUE(s.type_until(kF6, "The report is in stockrep.txt.")) << screen.text();
     const std::vector<uint8_t> report = ost_test::read_file(work.path() + "/stockrep.txt");
-    const std::string golden = env_dir("OST_SOURCE_DIR") + "/tests/fixtures/app/stockrep-empty.txt";
+    const std::string golden = run_env_dir("OST_SOURCE_DIR") + "/tests/fixtures/app/stockrep-empty.txt";
     const std::vector<uint8_t> want = ost_test::read_file(golden);
     EXPECT_EQ(std::string(report.begin(), report.end()), std::string(want.begin(), want.end())) << golden;
     ASSERT_TRUE(s.type_until(kViewItem, "Page 1 of 1")) << screen.text();
     EXPECT_TRUE(s.wait_shows("There are no stock items.")) << screen.text();
     EXPECT_TRUE(screen.shows("Sample stock list")) << screen.text();
     EXPECT_FALSE(screen.shows("Empty File")) << screen.text();
-    ASSERT_TRUE(s.type_until(kEsc, "Stock items")) << screen.text();
+    ASSERT_TRUE(s.type_until(kKeyEsc, "Stock items")) << screen.text();
     EXPECT_TRUE(end_from_stock(s));
 }
 
@@ -1050,12 +1050,12 @@ TEST(Ostrun32, SampleRunAReportTakesALongPathAndPrintsToAFile) {
     const std::string folder = work.path() + "/a-folder-whose-long-name-makes-the-path-long";
     std::filesystem::create_directory(folder);
     const std::string library = folder + "/sample.lib";
-    std::filesystem::copy_file(env_dir("OST_BINARY_DIR") + "/examples/sample.lib", library);
+    std::filesystem::copy_file(run_env_dir("OST_BINARY_DIR") + "/examples/sample.lib", library);
     ASSERT_GT(library.size(), 58u);
     SampleSession s(work.path());
     const auto& screen = s.screen();
     ASSERT_TRUE(s.wait_shows("An item number from 1 to 9999")) << s.program().errors();
-    ASSERT_TRUE(s.type_until(kHome + "7" + kTab + "Bolts" + kTab + "120" + kF2, "Saved item 7.")) << screen.text();
+    ASSERT_TRUE(s.type_until(kHome + "7" + kTab + "Bolts" + kTab + "120" + kKeyF2, "Saved item 7.")) << screen.text();
     ASSERT_TRUE(s.type_until(kCtrlF10 + kF10, "Report")) << screen.text();
     const std::string bar = s.row_with("Report");
     std::string to_report = kRight;
@@ -1124,7 +1124,7 @@ TEST(Ostrun32, SampleViewerPrintRefusesARangeOutsideTheReport) {
         s.type_and_settle(" ");
         EXPECT_TRUE(screen.shows("Pages from")) << screen.text();   // the dialog stays
         EXPECT_FALSE(screen.shows("The report was printed.")) << screen.text();
-        ASSERT_TRUE(s.type_until(kEsc, "Page 1 of 3")) << screen.text();
+        ASSERT_TRUE(s.type_until(kKeyEsc, "Page 1 of 3")) << screen.text();
         EXPECT_TRUE(s.wait_gone("Pages from")) << screen.text();
     }
     ASSERT_TRUE(s.type_until(print_dialog, "Generic Printer")) << screen.text();
@@ -1135,7 +1135,7 @@ TEST(Ostrun32, SampleViewerPrintRefusesARangeOutsideTheReport) {
     EXPECT_EQ(printed.find("Gear 101"), std::string::npos) << printed;   // pages 2 and 3 only
     EXPECT_NE(printed.find("Gear 112"), std::string::npos) << printed;
     EXPECT_NE(printed.find("Gear 125"), std::string::npos) << printed;
-    ASSERT_TRUE(s.type_until(kEsc, "Stock items")) << screen.text();
+    ASSERT_TRUE(s.type_until(kKeyEsc, "Stock items")) << screen.text();
     EXPECT_TRUE(end_from_stock(s));
 }
 
@@ -1188,7 +1188,7 @@ TEST(Ostrun32, SampleKeepsUtf8TextInItsCodePage) {
     const auto& screen = s.screen();
     ASSERT_TRUE(s.wait_shows("An item number from 1 to 9999")) << s.program().errors();
     const std::string typed = "\xc3\x84pfel Cr\xc3\xa8me \xe2\x82\xac" "5";  // Äpfel Crème €5
-    ASSERT_TRUE(s.type_until("7" + kTab + typed + kTab + "5" + kF2, "Saved item 7.")) << screen.text();
+    ASSERT_TRUE(s.type_until("7" + kTab + typed + kTab + "5" + kKeyF2, "Saved item 7.")) << screen.text();
     const std::string field_row = s.row_with("Description:");
     EXPECT_EQ(field_row, "  Description:  " + typed);
     // Fourteen characters in fourteen cells from column 16.
@@ -1222,7 +1222,7 @@ TEST(Ostrun32, SampleKeepsUtf8TextInItsCodePage) {
         EXPECT_EQ(screen.cell(r, left).ch, 'x');
         EXPECT_EQ(screen.cell(r, right).ch, 'x');
     }
-    EXPECT_TRUE(s.type_until(kEsc + kF6, "The report is in stockrep.txt.")) << screen.text();
+    EXPECT_TRUE(s.type_until(kKeyEsc + kF6, "The report is in stockrep.txt.")) << screen.text();
 
     const std::string in_code_page = "\xc4pfel Cr\xe8me \x80" "5";
     EXPECT_EQ(SampleSession::database_answer(work.path(), "SELECT descr FROM stock WHERE item = 7"), in_code_page + "\n");
@@ -1245,28 +1245,28 @@ TEST(Ostrun32, SampleEscAsksBeforeTypedChangesAreLost) {
     ASSERT_TRUE(s.wait_shows("An item number from 1 to 9999")) << s.program().errors();
 
     ASSERT_TRUE(s.type_until(kF7, "Customer orders")) << screen.text();
-    ASSERT_TRUE(s.type_until("1" + kF3, "Ann Lee")) << screen.text();
+    ASSERT_TRUE(s.type_until("1" + kKeyF3, "Ann Lee")) << screen.text();
     ASSERT_TRUE(s.type_until(kTab + "Zed", "Name: Zed")) << screen.text();
-    ASSERT_TRUE(s.type_until(kEsc, "Discard all changes?")) << screen.text();
+    ASSERT_TRUE(s.type_until(kKeyEsc, "Discard all changes?")) << screen.text();
     s.program().type("\r");
     ASSERT_TRUE(s.wait_gone("Discard all changes?")) << screen.text();
     EXPECT_TRUE(screen.shows("Name: Zed")) << screen.text();
-    ASSERT_TRUE(s.type_until(kEsc, "Discard all changes?")) << screen.text();
+    ASSERT_TRUE(s.type_until(kKeyEsc, "Discard all changes?")) << screen.text();
     ASSERT_TRUE(s.type_until(kTab + "\r", "Stock items")) << screen.text();
     EXPECT_TRUE(s.wait_gone("Customer orders")) << screen.text();
 
     // A typed item number: Esc asks, No stays with the value.
     ASSERT_TRUE(s.type_until("7", "Item number:  7")) << screen.text();
-    ASSERT_TRUE(s.type_until(kEsc, "Leave without saving the typed values?")) << screen.text();
+    ASSERT_TRUE(s.type_until(kKeyEsc, "Leave without saving the typed values?")) << screen.text();
     s.program().type("\r");
     ASSERT_TRUE(s.wait_gone("Leave without saving")) << screen.text();
     EXPECT_TRUE(screen.shows("Item number:  7")) << screen.text();
     // F10 Esc Esc: the bar is left, then the screen's Esc asks.
     ASSERT_TRUE(s.type_until(kF10, "System menu")) << screen.text();
-    s.type_and_settle(kEsc);
+    s.type_and_settle(kKeyEsc);
     EXPECT_FALSE(screen.shows("System menu")) << screen.text();
     EXPECT_FALSE(screen.shows("Leave without saving")) << screen.text();
-    ASSERT_TRUE(s.type_until(kEsc, "Leave without saving the typed values?")) << screen.text();
+    ASSERT_TRUE(s.type_until(kKeyEsc, "Leave without saving the typed values?")) << screen.text();
     // Yes leaves.
     s.program().type(kTab + "\r");
     EXPECT_EQ(s.program().wait_exit(), 0) << s.program().errors();
@@ -1285,10 +1285,10 @@ TEST(Ostrun32, SampleEscAsksAfterReportsListsAndTheViewer) {
         std::vector<std::pair<std::string, std::string>> steps;   // keys, then what the screen shows
     } cases[] = {
         {"F6", {{kF6, "The report is in stockrep.txt."}}},
-        {"the list", {{kF4, "All stock items"}, {kEsc, "Stock items"}}},
-        {"the viewer", {{kViewItem, "Page 1 of 1"}, {kEsc, "Stock items"}}},
+        {"the list", {{kF4, "All stock items"}, {kKeyEsc, "Stock items"}}},
+        {"the viewer", {{kViewItem, "Page 1 of 1"}, {kKeyEsc, "Stock items"}}},
         {"the viewer's Print dialog",
-         {{kViewItem, "Page 1 of 1"}, {kF2, "Enter prints, Esc cancels."}, {kEsc, "Page 1 of 1"}, {kEsc, "Stock items"}}},
+         {{kViewItem, "Page 1 of 1"}, {kKeyF2, "Enter prints, Esc cancels."}, {kKeyEsc, "Page 1 of 1"}, {kKeyEsc, "Stock items"}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1296,7 +1296,7 @@ TEST(Ostrun32, SampleEscAsksAfterReportsListsAndTheViewer) {
         SampleSession s(work.path());
         const auto& screen = s.screen();
         ASSERT_TRUE(s.wait_shows("An item number from 1 to 9999")) << s.program().errors();
-        ASSERT_TRUE(s.type_until("7" + kTab + "Bolts" + kTab + "120" + kF2, "Saved item 7.")) << screen.text();
+        ASSERT_TRUE(s.type_until("7" + kTab + "Bolts" + kTab + "120" + kKeyF2, "Saved item 7.")) << screen.text();
         ASSERT_TRUE(s.type_until(kF5, "Cleared.")) << screen.text();
         ASSERT_TRUE(s.type_until("8" + kTab + "Nuts", "Description:  Nuts")) << screen.text();
         for (const auto& [keys, shown] : c.steps) {
@@ -1304,11 +1304,11 @@ TEST(Ostrun32, SampleEscAsksAfterReportsListsAndTheViewer) {
             s.settle();
         }
         EXPECT_TRUE(s.wait_gone("Enter prints, Esc cancels.")) << screen.text();
-        ASSERT_TRUE(s.type_until(kEsc, "Leave without saving the typed values?")) << screen.text();
+        ASSERT_TRUE(s.type_until(kKeyEsc, "Leave without saving the typed values?")) << screen.text();
         s.program().type("\r");   // No, the default: the values stay
         ASSERT_TRUE(s.wait_gone("Leave without saving")) << screen.text();
         EXPECT_EQ(s.row_with("Description:"), "  Description:  Nuts") << screen.text();
-        ASSERT_TRUE(s.type_until(kEsc, "Leave without saving the typed values?")) << screen.text();
+        ASSERT_TRUE(s.type_until(kKeyEsc, "Leave without saving the typed values?")) << screen.text();
         s.program().type(kTab + "\r");
         EXPECT_EQ(s.program().wait_exit(), 0) << s.program().errors();
     }
@@ -1324,7 +1324,7 @@ TEST(Ostrun32, SampleMenuBarFollowsAResizeAndGivesBackTheStatusLine) {
     const auto& screen = s.screen();
     ASSERT_TRUE(s.wait_shows("An item number from 1 to 9999")) << s.program().errors();
     ASSERT_TRUE(s.type_until(kF10, "System menu")) << screen.text();
-    s.type_and_settle(kEsc);
+    s.type_and_settle(kKeyEsc);
     EXPECT_FALSE(screen.shows("System menu")) << screen.text();
     EXPECT_TRUE(screen.shows("An item number from 1 to 9999")) << screen.text();
 
@@ -1336,7 +1336,7 @@ TEST(Ostrun32, SampleMenuBarFollowsAResizeAndGivesBackTheStatusLine) {
         EXPECT_EQ(s.row_with("Stock items").find("Stock  Leave"), std::string::npos) << screen.text();
         s.type_and_settle(kRight);
         EXPECT_FALSE(screen.shows("View the report")) << screen.text();
-        s.type_and_settle(kEsc);
+        s.type_and_settle(kKeyEsc);
         EXPECT_TRUE(screen.shows("An item number from 1 to 9999")) << screen.text();
     }
     EXPECT_TRUE(end_from_stock(s));
@@ -1351,17 +1351,17 @@ TEST(Ostrun32, SampleConnectsAgainAfterDisconnect) {
     SampleSession s(work.path());
     const auto& screen = s.screen();
     ASSERT_TRUE(s.wait_shows("An item number from 1 to 9999")) << s.program().errors();
-    ASSERT_TRUE(s.type_until("7" + kTab + "Bolts" + kTab + "120" + kF2, "Saved item 7.")) << screen.text();
+    ASSERT_TRUE(s.type_until("7" + kTab + "Bolts" + kTab + "120" + kKeyF2, "Saved item 7.")) << screen.text();
     ASSERT_TRUE(s.type_until(kCtrlF10 + kF10, "Database")) << screen.text();
     ASSERT_TRUE(s.type_until(kRight + kRight + "\r", "Disconnect...")) << screen.text();
     s.type_and_settle(kDown + "\r");
     EXPECT_FALSE(screen.shows("Disconnect...")) << screen.text();
     s.type_and_settle(kCtrlF10);   // the sample's bar again
-    ASSERT_TRUE(s.type_until(kF5 + "7" + kF3, "Found item 7.")) << screen.text();
+    ASSERT_TRUE(s.type_until(kF5 + "7" + kKeyF3, "Found item 7.")) << screen.text();
     EXPECT_FALSE(screen.shows("No such connection")) << screen.text();
     EXPECT_EQ(s.row_with("Description:"), "  Description:  Bolts") << screen.text();
     ASSERT_TRUE(s.type_until(kF4, "7  Bolts  120")) << screen.text();
-    ASSERT_TRUE(s.type_until(kEsc + kF6, "The report is in stockrep.txt.")) << screen.text();
+    ASSERT_TRUE(s.type_until(kKeyEsc + kF6, "The report is in stockrep.txt.")) << screen.text();
     EXPECT_TRUE(end_from_stock(s));
 }
 
@@ -1486,7 +1486,7 @@ TEST(Ostrun32, SampleEndedByASignalLeavesNoTemporaryFiles) {
         SampleSession s(work.path(), "", kLines, kColumns, {"TMP=" + temp});
         const auto& screen = s.screen();
         ASSERT_TRUE(s.wait_shows("An item number from 1 to 9999")) << s.program().errors();
-        ASSERT_TRUE(s.type_until("7" + kTab + "Bolts" + kTab + "120" + kF2, "Saved item 7.")) << screen.text();
+        ASSERT_TRUE(s.type_until("7" + kTab + "Bolts" + kTab + "120" + kKeyF2, "Saved item 7.")) << screen.text();
         ASSERT_TRUE(s.type_until(window.keys, window.shown)) << screen.text();
         EXPECT_EQ(files_named(temp, "Osr").empty(), !window.named_file);
         s.program().signal(signal_number);
@@ -1534,7 +1534,7 @@ std::string items_by_page(const std::string& text) {
 // page's characters as they were typed ("Äpfel Crème €5").
 TEST(Ostrun32, SampleReportPdfHasTheTextReportsPagesAndCharacters) {
     if (!SampleSession::built()) GTEST_SKIP() << "the sample application is not built";
-    if (!std::filesystem::exists(env_dir("OST_BINARY_DIR") + "/lib/libVelPDF32.so"))
+    if (!std::filesystem::exists(run_env_dir("OST_BINARY_DIR") + "/lib/libVelPDF32.so"))
         GTEST_SKIP() << "the PDF output library is not built";
     if (std::system("pdftotext -v > /dev/null 2>&1") != 0) GTEST_SKIP() << "pdftotext is not installed";
     ost_test::TempDir work;
@@ -1604,12 +1604,12 @@ TEST(Ostrun32, SampleTransactionMenuOnlyWhereATransactionIsOpen) {
     s.type_and_settle(kCtrlF10);
     s.type_and_settle(open_menu);
     EXPECT_FALSE(screen.shows("Continue")) << screen.text();
-    s.type_and_settle(kEsc);  // the bar is left: no menu was pulled down
+    s.type_and_settle(kKeyEsc);  // the bar is left: no menu was pulled down
     ASSERT_TRUE(s.wait_shows("An item number from 1 to 9999")) << screen.text();
     ASSERT_TRUE(s.type_until(kF7, "Customer orders")) << screen.text();
     EXPECT_TRUE(s.type_until(open_menu, "Continue")) << screen.text();
-    s.type_and_settle(kEsc + kEsc);
-    s.type_and_settle(kEsc);
+    s.type_and_settle(kKeyEsc + kKeyEsc);
+    s.type_and_settle(kKeyEsc);
     ASSERT_TRUE(s.wait_gone("Customer orders")) << screen.text();
     s.type_and_settle(open_menu);
     EXPECT_FALSE(screen.shows("Continue")) << screen.text();
@@ -1688,7 +1688,7 @@ TEST(Ostrun32, SampleListSaysWhereItEnds) {
         if (*c.shown != '\0') {
             EXPECT_TRUE(screen.shows(c.shown)) << screen.text();
             // The word about the list goes when the list closes.
-            ASSERT_TRUE(s.type_until(kEsc, "Stock items")) << screen.text();
+            ASSERT_TRUE(s.type_until(kKeyEsc, "Stock items")) << screen.text();
             EXPECT_TRUE(s.wait_gone(c.shown)) << screen.text();
             EXPECT_TRUE(s.wait_shows("An item number from 1 to 9999")) << screen.text();
             continue;
@@ -1700,7 +1700,7 @@ TEST(Ostrun32, SampleListSaysWhereItEnds) {
         s.type_and_settle(" ");
         EXPECT_FALSE(screen.shows("No more data")) << screen.text();
         EXPECT_EQ(s.row_with("1  Part 1  1"), list);
-        ASSERT_TRUE(s.type_until(kEsc, "Stock items")) << screen.text();
+        ASSERT_TRUE(s.type_until(kKeyEsc, "Stock items")) << screen.text();
         ASSERT_TRUE(s.wait_gone("All stock items")) << screen.text();
         EXPECT_TRUE(s.type_until(kDown, "What the item is")) << screen.text();
     }
@@ -1741,10 +1741,10 @@ TEST(Ostrun32, SampleConnectDialogOffersTheCurrentEngineAndItsDatabases) {
 TEST(Ostrun32, SampleOuterJoinLinkIsRefusedWithOneMessage) {
     if (!SampleSession::built()) GTEST_SKIP() << "the sample application is not built";
     ost_test::TempDir work;
-    const std::string tools = env_dir("OST_BINARY_DIR") + "/tools";
+    const std::string tools = run_env_dir("OST_BINARY_DIR") + "/tools";
     const std::string library = work.path() + "/oj.lib";
-    std::filesystem::copy_file(env_dir("OST_BINARY_DIR") + "/examples/sample.lib", library);
-    const std::vector<uint8_t> source = ost_test::read_file(env_dir("OST_SOURCE_DIR") + "/examples/orders.txt");
+    std::filesystem::copy_file(run_env_dir("OST_BINARY_DIR") + "/examples/sample.lib", library);
+    const std::vector<uint8_t> source = ost_test::read_file(run_env_dir("OST_SOURCE_DIR") + "/examples/orders.txt");
     std::string text(source.begin(), source.end());
     const std::string from = "  tm type seq\n";
     const size_t at = text.find(from);
@@ -1772,7 +1772,7 @@ TEST(Ostrun32, SampleOuterJoinLinkIsRefusedWithOneMessage) {
     ASSERT_TRUE(s.type_until(kF7, "Customer orders")) << screen.text();
     s.settle();
     EXPECT_FALSE(screen.shows("outer join")) << screen.text();
-    ASSERT_TRUE(s.type_until("1" + kF3, "does not support outer joins")) << screen.text();
+    ASSERT_TRUE(s.type_until("1" + kKeyF3, "does not support outer joins")) << screen.text();
     s.settle();
     EXPECT_FALSE(screen.shows("@dmretcode")) << screen.text();
     EXPECT_FALSE(screen.shows("Ann Lee")) << screen.text();
@@ -1794,7 +1794,7 @@ TEST(Ostrun32, SampleQueryThatEmptiesTheFieldsPutsTheCursorAtTheirStart) {
     ASSERT_TRUE(s.wait_shows("An item number from 1 to 9999")) << s.program().errors();
     ASSERT_TRUE(s.type_until(kF7, "Customer orders")) << screen.text();
     ASSERT_TRUE(s.type_until("9", "Customer: 9")) << screen.text();
-    s.type_and_settle(kF3);
+    s.type_and_settle(kKeyF3);
     EXPECT_NE(s.row_with("Customer:").find("Customer:           Name:"), std::string::npos) << screen.text();
     const int bells = screen.bells();
     ASSERT_TRUE(s.type_until("3", "Customer: 3")) << screen.text();
@@ -1815,24 +1815,24 @@ TEST(Ostrun32, SampleOrdersKeysAreRequiredAndNewStartsAtTheCustomer) {
     ASSERT_TRUE(s.type_until(kF7, "Customer orders")) << screen.text();
     // A customer that does not exist; the message goes with the next key,
     // which acts: another number and F3.
-    ASSERT_TRUE(s.type_until("9" + kF3, "There is no customer 9.")) << screen.text();
-    ASSERT_TRUE(s.type_until("1" + kF3, "Ann Lee")) << screen.text();
+    ASSERT_TRUE(s.type_until("9" + kKeyF3, "There is no customer 9.")) << screen.text();
+    ASSERT_TRUE(s.type_until("1" + kKeyF3, "Ann Lee")) << screen.text();
     EXPECT_FALSE(screen.shows("There is no customer")) << screen.text();
     // Into the grid, then F6: the cursor goes to "Customer:".
     ASSERT_TRUE(s.type_until(kTab + kTab, "The order's number")) << screen.text();
     ASSERT_TRUE(s.type_until(kF6, "A customer number")) << screen.text();
     EXPECT_EQ(s.row_with("Ann Lee"), "") << screen.text();
     // No customer number: refused, as Tab out of the empty field is.
-    ASSERT_TRUE(s.type_until(kF2, "Entry required")) << screen.text();
+    ASSERT_TRUE(s.type_until(kKeyF2, "Entry required")) << screen.text();
     s.type_and_settle(" ");
     EXPECT_TRUE(s.wait_shows("A customer number")) << screen.text();
     // The customer number typed, and an item and a quantity on the first
     // line without its order number: refused.
     s.type_and_settle("5" + kTab + "Cy Dunn" + kTab + kTab + "7" + kTab + "3");
-    ASSERT_TRUE(s.type_until(kF2, "Type the order's number first.")) << screen.text();
+    ASSERT_TRUE(s.type_until(kKeyF2, "Type the order's number first.")) << screen.text();
     s.type_and_settle(" ");
     EXPECT_TRUE(s.type_until("501", "The order's number")) << screen.text();
-    ASSERT_TRUE(s.type_until(kF2, "Saved customer 5.")) << screen.text();
+    ASSERT_TRUE(s.type_until(kKeyF2, "Saved customer 5.")) << screen.text();
     EXPECT_TRUE(end_from_orders(s));
     EXPECT_EQ(sample_query(work, "SELECT cust_id, name FROM customers ORDER BY cust_id"),
               "1\tAnn Lee\n2\tBob Hill\n5\tCy Dunn\n");
@@ -1894,12 +1894,12 @@ TEST(Ostrun32, SampleTextFieldsKeepQuotesAndPercentSigns) {
     const auto& screen = s.screen();
     ASSERT_TRUE(s.wait_shows("An item number from 1 to 9999")) << s.program().errors();
     ASSERT_TRUE(s.type_until("7" + kTab + "O'Brien 50% \"it's\"", "O'Brien 50% \"it's\"")) << screen.text();
-    ASSERT_TRUE(s.type_until(kF2, "Saved item 7.")) << screen.text();
+    ASSERT_TRUE(s.type_until(kKeyF2, "Saved item 7.")) << screen.text();
     // The orders screen's customer name too.
     ASSERT_TRUE(s.type_until(kF7, "Customer orders")) << screen.text();
     ASSERT_TRUE(s.type_until(kF6, "A customer number")) << screen.text();
     s.type_and_settle("6" + kTab + "Al's 100%" + kTab + "601");
-    ASSERT_TRUE(s.type_until(kF2, "Saved customer 6.")) << screen.text();
+    ASSERT_TRUE(s.type_until(kKeyF2, "Saved customer 6.")) << screen.text();
     EXPECT_TRUE(end_from_orders(s));
     EXPECT_EQ(sample_query(work, "SELECT descr FROM stock WHERE item = 7"), "O'Brien 50% \"it's\"\n");
     EXPECT_EQ(sample_query(work, "SELECT name FROM customers WHERE cust_id = 6"), "Al's 100%\n");
@@ -1950,7 +1950,7 @@ TEST(Ostrun32, SampleRefusedCharacterLeavesTheValue) {
     s.type_and_settle("x");
     EXPECT_NE(s.program().output().find('\a', before), std::string::npos) << "no bell";
     EXPECT_EQ(s.row_with("Quantity:"), "  Quantity:     120") << screen.text();
-    ASSERT_TRUE(s.type_until(kF2, "Saved item 7.")) << screen.text();
+    ASSERT_TRUE(s.type_until(kKeyF2, "Saved item 7.")) << screen.text();
     // On the item number a letter leaves the number too: Tab goes on.
     ASSERT_TRUE(s.type_until(kShiftTab + kShiftTab, "An item number from 1 to 9999")) << screen.text();
     s.type_and_settle("x" + kTab);
@@ -1968,7 +1968,7 @@ TEST(Ostrun32, SampleMenuBarStaysShutOverAMessageBox) {
     SampleSession s(work.path());
     const auto& screen = s.screen();
     ASSERT_TRUE(s.wait_shows("An item number from 1 to 9999")) << s.program().errors();
-    ASSERT_TRUE(s.type_until("7" + kEsc, "Leave without saving the typed values?")) << screen.text();
+    ASSERT_TRUE(s.type_until("7" + kKeyEsc, "Leave without saving the typed values?")) << screen.text();
     s.type_and_settle(kF10);
     EXPECT_FALSE(screen.shows("System menu")) << screen.text();
     EXPECT_TRUE(screen.shows("Leave without saving the typed values?")) << screen.text();
@@ -1977,7 +1977,7 @@ TEST(Ostrun32, SampleMenuBarStaysShutOverAMessageBox) {
     ASSERT_TRUE(s.wait_gone("Leave without saving the typed values?")) << screen.text();
     EXPECT_TRUE(screen.shows("Item number:  7")) << screen.text();
     EXPECT_TRUE(s.type_until(kF10, "System menu")) << screen.text();
-    s.type_and_settle(kEsc);
+    s.type_and_settle(kKeyEsc);
     EXPECT_TRUE(s.wait_gone("System menu")) << screen.text();
     EXPECT_TRUE(end_from_stock(s));
 }
@@ -2003,7 +2003,7 @@ TEST(Ostrun32, SampleViewerGrowsWithTheTerminalAfterAScroll) {
     EXPECT_TRUE(s.wait_shows("Gear 122")) << screen.text();
     EXPECT_TRUE(screen.shows("Stock report")) << screen.text();
     EXPECT_TRUE(screen.shows("Sample stock list")) << screen.text();
-    ASSERT_TRUE(s.type_until(kEsc, "Stock items")) << screen.text();
+    ASSERT_TRUE(s.type_until(kKeyEsc, "Stock items")) << screen.text();
     EXPECT_TRUE(end_from_stock(s));
 }
 
@@ -2031,17 +2031,17 @@ TEST(Ostrun32, SampleControlKeysRingTheBellAndStoreNothing) {
     s.type_and_settle("\x03\x01X\x04");  // Ctrl-C, Ctrl-A, X, Ctrl-D
     EXPECT_EQ(bells_since(s, before), 3);
     EXPECT_EQ(s.row_with("Description:"), "  Description:  X") << screen.text();
-    ASSERT_TRUE(s.type_until(kF2, "Saved item 60.")) << screen.text();
+    ASSERT_TRUE(s.type_until(kKeyF2, "Saved item 60.")) << screen.text();
 
     // Control bytes put in by another program.
     EXPECT_EQ(SampleSession::database_answer(work.path(), "INSERT INTO stock VALUES (61, 'A\x03" "B\x01', 5)").find("error"),
               std::string::npos);
     // Back-tab goes to the description's start, again to the item number.
-    ASSERT_TRUE(s.type_until(kShiftTab + kShiftTab + "61" + kF3, "Found item 61.")) << screen.text();
+    ASSERT_TRUE(s.type_until(kShiftTab + kShiftTab + "61" + kKeyF3, "Found item 61.")) << screen.text();
     EXPECT_EQ(s.row_with("Description:"), "  Description:  A?B?") << screen.text();
     ASSERT_TRUE(s.type_until(kF4, "All stock items")) << screen.text();
     EXPECT_TRUE(s.wait_shows("A?B?")) << screen.text();
-    EXPECT_TRUE(s.type_until(kEsc, "Found item 61.")) << screen.text();
+    EXPECT_TRUE(s.type_until(kKeyEsc, "Found item 61.")) << screen.text();
     EXPECT_TRUE(s.wait_gone("All stock items")) << screen.text();
     EXPECT_TRUE(end_from_stock(s));
     EXPECT_EQ(SampleSession::database_answer(work.path(), "SELECT item, descr FROM stock WHERE item = 60"), "60\tX\n");
@@ -2072,7 +2072,7 @@ TEST(Ostrun32, SampleTypingAfterTabReplacesTheValue) {
     s.type_and_settle("\x15");  // Ctrl-U
     EXPECT_EQ(s.row_with("Description:"), "  Description:") << screen.text();
     s.type_and_settle("Nuts");
-    ASSERT_TRUE(s.type_until(kF2, "Saved item 7.")) << screen.text();
+    ASSERT_TRUE(s.type_until(kKeyF2, "Saved item 7.")) << screen.text();
     EXPECT_TRUE(end_from_stock(s));
     EXPECT_EQ(SampleSession::database_answer(work.path(), "SELECT item, descr, qty FROM stock"), "7\tNuts\t1590\n");
 }
@@ -2087,7 +2087,7 @@ TEST(Ostrun32, SampleF8DeletesTheItemAfterAsking) {
     const std::string kF8 = "\x1b[19~";
     ASSERT_TRUE(s.wait_shows("An item number from 1 to 9999")) << s.program().errors();
     EXPECT_TRUE(screen.shows("F8 delete")) << screen.text();
-    ASSERT_TRUE(s.type_until("7" + kTab + "Bolts" + kTab + "120" + kF2, "Saved item 7.")) << screen.text();
+    ASSERT_TRUE(s.type_until("7" + kTab + "Bolts" + kTab + "120" + kKeyF2, "Saved item 7.")) << screen.text();
     ASSERT_TRUE(s.type_until(kF8, "Delete item 7?")) << screen.text();
     s.type_and_settle("\r");
     EXPECT_TRUE(s.wait_gone("Delete item 7?")) << screen.text();
@@ -2135,7 +2135,7 @@ TEST(Ostrun32, SampleOrdersF7ClosesWhatIsOnTheScreen) {
     ASSERT_TRUE(s.wait_shows("An item number from 1 to 9999")) << s.program().errors();
     ASSERT_TRUE(s.type_until(kF7, "Customer orders")) << screen.text();
     s.type_and_settle("2");
-    ASSERT_TRUE(s.type_until(kF3, "Bob Hill")) << screen.text();
+    ASSERT_TRUE(s.type_until(kKeyF3, "Bob Hill")) << screen.text();
     EXPECT_TRUE(s.wait_shows("201")) << screen.text();
     ASSERT_TRUE(s.type_until(kF7, "Closed customer 2.")) << screen.text();
     EXPECT_FALSE(screen.shows("Bob Hill")) << screen.text();
@@ -2144,7 +2144,7 @@ TEST(Ostrun32, SampleOrdersF7ClosesWhatIsOnTheScreen) {
     // The screen works on: the next customer is selected without a question.
     s.type_and_settle(" ");
     s.type_and_settle("1");
-    EXPECT_TRUE(s.type_until(kF3, "Ann Lee")) << screen.text();
+    EXPECT_TRUE(s.type_until(kKeyF3, "Ann Lee")) << screen.text();
     EXPECT_FALSE(screen.shows("Discard all changes?")) << screen.text();
     EXPECT_TRUE(end_from_orders(s));
 }

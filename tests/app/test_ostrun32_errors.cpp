@@ -16,12 +16,12 @@
 
 namespace {
 
-std::string env_dir(const char* name) {
+std::string errors_env_dir(const char* name) {
     const char* value = std::getenv(name);
     return value != nullptr ? value : ".";
 }
 
-std::string program_path() { return env_dir("OST_BINARY_DIR") + "/app/ostrun32"; }
+std::string errors_program_path() { return errors_env_dir("OST_BINARY_DIR") + "/app/ostrun32"; }
 
 // The xterm strings that switch a mode on and off, as the shipped video file
 // for xterm sends them.
@@ -60,7 +60,7 @@ struct BadStart {
 
 TEST(Ostrun32Errors, EachBadStartEndsWithItsCause) {
     ost_test::TempDir dir;
-    const std::string base = env_dir("OST_BASE_DIR");
+    const std::string base = errors_env_dir("OST_BASE_DIR");
     const std::string missing = dir.file("nowhere");
     const std::string no_library = dir.file("nolib.lib");
     const std::string garbage = dir.write("garbage.lib", "this is not a library file, only text\n");
@@ -68,7 +68,7 @@ TEST(Ostrun32Errors, EachBadStartEndsWithItsCause) {
     const std::string empty = dir.write("empty.bin", "");
     // The sample's library with the position of its first member's record
     // pointing past the file's end.
-    const std::vector<uint8_t> sample = ost_test::read_file(env_dir("OST_BINARY_DIR") + "/examples/sample.lib");
+    const std::vector<uint8_t> sample = ost_test::read_file(errors_env_dir("OST_BINARY_DIR") + "/examples/sample.lib");
     std::string library_bytes(sample.begin(), sample.end());
     for (size_t i = 0x38; i < 0x3c && i < library_bytes.size(); ++i) library_bytes[i] = '\x7f';
     const std::string damaged_library = dir.write("damaged.lib", library_bytes);
@@ -205,7 +205,7 @@ TEST(Ostrun32Errors, EachBadStartEndsWithItsCause) {
         SCOPED_TRACE(c.what);
         std::vector<std::string> env = {"TERM=xterm", "PATH=/usr/bin:/bin", "ASAN_OPTIONS=detect_leaks=0"};
         env.insert(env.end(), c.env.begin(), c.env.end());
-        std::vector<std::string> args = {program_path()};
+        std::vector<std::string> args = {errors_program_path()};
         args.insert(args.end(), c.args.begin(), c.args.end());
         ost_test::PtyProgram p(args, env, dir.path(), c.input);
 

@@ -20,7 +20,7 @@
 
 namespace {
 
-std::string env_dir(const char* name) {
+std::string pistart_env_dir(const char* name) {
     const char* value = std::getenv(name);
     return value != nullptr ? value : ".";
 }
@@ -46,7 +46,7 @@ const ChoiceCase kChoiceCases[] = {
 };
 
 TEST(Ostrun32Presentation, TheCommandLineOrTheFileChoosesCharacterModeOrWindows) {
-    const std::string examples = env_dir("OST_BINARY_DIR") + "/examples";
+    const std::string examples = pistart_env_dir("OST_BINARY_DIR") + "/examples";
     if (!std::filesystem::exists(examples + "/sample.lib")) GTEST_SKIP() << "the sample application is not built";
     std::stringstream sample;
     sample << std::ifstream(examples + "/sample.ini").rdbuf();
@@ -62,10 +62,10 @@ TEST(Ostrun32Presentation, TheCommandLineOrTheFileChoosesCharacterModeOrWindows)
         // In windows the script closes the frame and answers the question
         // with Enter (its default button, Yes).
         const std::string script = work.write("close.txt", "close ostframe\nkey Return\n");
-        std::vector<std::string> args = {env_dir("OST_BINARY_DIR") + "/app/ostrun32", "-ini", ini_path};
+        std::vector<std::string> args = {pistart_env_dir("OST_BINARY_DIR") + "/app/ostrun32", "-ini", ini_path};
         args.insert(args.end(), c.options.begin(), c.options.end());
         args.push_back("stock");
-        const std::vector<std::string> env = {"SMBASE=" + env_dir("OST_BASE_DIR"), "TERM=xterm", "PATH=/usr/bin:/bin",
+        const std::vector<std::string> env = {"SMBASE=" + pistart_env_dir("OST_BASE_DIR"), "TERM=xterm", "PATH=/usr/bin:/bin",
                                               "ASAN_OPTIONS=detect_leaks=0", "SMFLIBS=" + examples + "/sample.lib",
                                               "SMPATH=" + examples, "SMINITZEL=sample.zel", "WINSYS_SCRIPT=" + script};
         ost_test::PtyProgram p(args, env, work.path());

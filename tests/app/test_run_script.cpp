@@ -16,7 +16,7 @@
 
 namespace {
 
-std::string env_dir(const char* name) {
+std::string script_env_dir(const char* name) {
     const char* value = std::getenv(name);
     return value != nullptr ? value : ".";
 }
@@ -36,7 +36,7 @@ TEST(RunScript, PostgresStartSaysWhatHappensAndKeepsTypedKeysAway) {
     ost_test::TempDir tree;
     const std::string root = tree.path();
     std::filesystem::create_directories(root + "/scripts");
-    std::filesystem::copy_file(env_dir("OST_SOURCE_DIR") + "/scripts/run.sh", root + "/scripts/run.sh");
+    std::filesystem::copy_file(script_env_dir("OST_SOURCE_DIR") + "/scripts/run.sh", root + "/scripts/run.sh");
     write_script(root + "/scripts/deps.sh", "exit 0\n");
     write_script(root + "/scripts/pg_odbc_source.sh", "exit 0\n");
     // The server starts when the test lets it (the file "go"), so the keys

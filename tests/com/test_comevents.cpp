@@ -43,7 +43,7 @@ int control_handler(const char* text) {
     return 0;
 }
 
-int server_kind_two(int operation, PropRequest*) { return operation == 24 ? 2 : 0; }
+int events_server_kind_two(int operation, PropRequest*) { return operation == 24 ? 2 : 0; }
 
 class ComEvents : public com_test::ComRuntime {
 protected:
@@ -230,7 +230,7 @@ TEST_F(ComEvents, ReceivingAndReturningOutcomes) {
 
 TEST_F(ComEvents, ServerSideReceiveReachesTheCurrentEvent) {
     open_fields();
-    pr_service_hooks().server = server_kind_two;
+    pr_service_hooks().server = events_server_kind_two;
     const int id = events_object();
     ASSERT_EQ(sm_com_set_handler(id, "Greet", "onevt"), 0);
     int got = -99;

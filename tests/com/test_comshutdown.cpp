@@ -15,7 +15,7 @@
 
 namespace {
 
-int count_com_ids(int kind, ObjIdNode*, void* datum) {
+int shutdown_count_com_ids(int kind, ObjIdNode*, void* datum) {
     if (kind == OBJ_KIND_COM_WRAPPER || kind == OBJ_KIND_COM_INSTANCE) ++*static_cast<int*>(datum);
     return 0;
 }
@@ -37,7 +37,7 @@ TEST(ComShutdown, ResetCrtDeletesEveryObjectAndRemovesTheHook) {
 
     sm_xresetcrt();
     int ids = 0;
-    pr_id_walk(0, count_com_ids, &ids);
+    pr_id_walk(0, shutdown_count_com_ids, &ids);
     EXPECT_EQ(ids, 0);
     EXPECT_EQ(comserver_live(), 0);
     EXPECT_EQ(com_driver_hook_installed(), nullptr);

@@ -15,11 +15,11 @@
 
 namespace {
 
-std::vector<std::string> g_calls;
+std::vector<std::string> g_save_calls;
 const ScreenRecord* g_saved = nullptr;
 
 int recording(int request, int argument, void*) {
-    g_calls.push_back(std::to_string(request) + " " + std::to_string(argument) +
+    g_save_calls.push_back(std::to_string(request) + " " + std::to_string(argument) +
                       (scr_current() == g_saved ? " current" : " not current"));
     return request == 11 ? 7 : 0;
 }
@@ -27,7 +27,7 @@ int recording(int request, int argument, void*) {
 TEST(ScreenSaving, TheDatabaseInterfaceHearsBeforeAndAfterWithItsAnswer) {
     ost_test::ScreenPtr screen = ost_test::ScreenBuilder("saved", 6, 30).field("a", 1, 1, 5).build();
     g_saved = screen.get();
-    g_calls.clear();
+    g_save_calls.clear();
     const DbiRequestHook previous = dbi_stub_hook();
     dbi_set_stub_hook(recording);
     ost_test::TempDir dir;
@@ -35,7 +35,7 @@ TEST(ScreenSaving, TheDatabaseInterfaceHearsBeforeAndAfterWithItsAnswer) {
     dbi_stub_hook_clear();
     if (previous != nullptr) dbi_set_stub_hook(previous);
     EXPECT_EQ(result, 0);
-    EXPECT_EQ(g_calls, (std::vector<std::string>{"11 1 current", "11 7 current"}));
+    EXPECT_EQ(g_save_calls, (std::vector<std::string>{"11 1 current", "11 7 current"}));
     EXPECT_NE(scr_current(), g_saved) << "the screen that was current before is current again";
 }
 

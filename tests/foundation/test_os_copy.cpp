@@ -22,7 +22,7 @@ using Bytes = std::vector<uint8_t>;
 
 Bytes bytes_of(std::string_view s) { return Bytes(s.begin(), s.end()); }
 
-bool exists(const std::string& path) {
+bool path_exists(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0;
 }
@@ -161,9 +161,9 @@ TEST(SmFileCopy, RefusesBadModesMissingSourcesAndItself) {
     std::string to = dir.file("b");
     EXPECT_EQ(sm_file_copy(from.c_str(), to.c_str(), "x"), -1);
     EXPECT_EQ(sm_file_copy(from.c_str(), to.c_str(), ""), -1);
-    EXPECT_FALSE(exists(to));
+    EXPECT_FALSE(path_exists(to));
     EXPECT_EQ(sm_file_copy(dir.file("missing").c_str(), to.c_str(), "b"), -1);
-    EXPECT_FALSE(exists(to));
+    EXPECT_FALSE(path_exists(to));
     // Onto itself (also by another spelling): refused, the content stays.
     EXPECT_EQ(sm_file_copy(from.c_str(), from.c_str(), "b"), -1);
     std::string other = dir.path() + "\\.\\a";
@@ -176,7 +176,7 @@ TEST(SmFileMove, RenamesOnDisk) {
     std::string from = dir.write("a", "data");
     std::string to = dir.write("b", "old");
     EXPECT_EQ(sm_file_move(from.c_str(), to.c_str(), "b"), 0);
-    EXPECT_FALSE(exists(from));
+    EXPECT_FALSE(path_exists(from));
     EXPECT_EQ(ost_test::read_file(to), bytes_of("data"));
     EXPECT_EQ(sm_file_move(from.c_str(), to.c_str(), "b"), -1);
     EXPECT_EQ(ost_test::read_file(to), bytes_of("data"));
@@ -252,7 +252,7 @@ TEST_F(MiddlewareTest, MembersGoThroughTheHook) {
     // The hook's failure is the result, and no target is made.
     std::string none = dir.file("none");
     EXPECT_EQ(sm_file_copy("app.lib!missing", none.c_str(), "b"), -1);
-    EXPECT_FALSE(exists(none));
+    EXPECT_FALSE(path_exists(none));
     EXPECT_EQ(sm_file_remove("app.lib!nothing"), -1);
 }
 

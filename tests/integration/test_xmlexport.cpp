@@ -25,7 +25,7 @@ namespace {
 
 using ost_test::ScreenBuilder;
 
-std::string read_file(const std::string& path) {
+std::string read_export_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
@@ -41,7 +41,7 @@ TEST_F(XmlExport, GoldenDocument) {
     ost_test::TempDir dir;
     const std::string path = dir.file("golden.xml");
     EXPECT_EQ(sm_xml_export_file(path.c_str()), 0);
-    EXPECT_EQ(read_file(path), golden_document());
+    EXPECT_EQ(read_export_file(path), golden_document());
 }
 
 }  // namespace
@@ -123,7 +123,7 @@ TEST_F(XmlExport, NamedAndCurrentScreenForms) {
     ost_test::TempDir dir;
     const std::string path = dir.file("named.xml");
     EXPECT_EQ(sm_n_xml_export_file(path.c_str(), "@screen('golden')"), 0);
-    EXPECT_EQ(read_file(path), golden_document());
+    EXPECT_EQ(read_export_file(path), golden_document());
     EXPECT_EQ(sm_n_xml_export_file(path.c_str(), "no such screen"), -4);
 }
 
@@ -155,7 +155,7 @@ TEST_F(XmlExport, AnExportThroughALinkWritesTheLinksTarget) {
     std::filesystem::create_symlink(target, link);
     EXPECT_EQ(sm_xml_export_file(link.c_str()), 0);
     EXPECT_TRUE(std::filesystem::is_symlink(link));
-    EXPECT_EQ(read_file(target), golden_document());
+    EXPECT_EQ(read_export_file(target), golden_document());
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 2);
 }
 

@@ -13,32 +13,32 @@ namespace xml_test {
 
 namespace {
 
-constexpr int kCodeXmlTag = 122;
-constexpr int kCodeXmlAttributes = 123;
-constexpr int kCodeXmlPrefix = 124;
-constexpr int kCodeXmlPostfix = 125;
+constexpr int kFixtureXmlTag = 122;
+constexpr int kFixtureXmlAttributes = 123;
+constexpr int kFixtureXmlPrefix = 124;
+constexpr int kFixtureXmlPostfix = 125;
 
 }  // namespace
 
 ost_test::ScreenBuilder golden_builder() {
     ost_test::ScreenBuilder b("golden", 24, 80);
-    b.attr(kCodeXmlTag, "doc").attr(kCodeXmlAttributes, "id=\"7\" note=\"say \\\"hi\\\"\"");
-    b.box(1, 0, 4, 40).box_flags(BOX_BOX).attr(kCodeXmlTag, "address");
-    b.field("street", 2, 2, 12).widget(2).attr(kCodeXmlTag, "street");
-    b.field("city", 3, 2, 12).widget(2).attr(kCodeXmlTag, "city");
-    b.field("pp", 5, 50, 6).widget(2).attr(kCodeXmlPrefix, "<!-- pp -->").attr(kCodeXmlTag, "pp");
-    b.attr(kCodeXmlPostfix, "<!-- end pp -->");
-    b.field("items", 6, 2, 5).widget(2).array(3).scrolling(10).attr(kCodeXmlTag, "item");
-    b.deck(15, 0, 22, 60).attr(kCodeXmlTag, "deck").card("one", "One").attr(kCodeXmlTag, "first");
-    b.card("two", "Two").attr(kCodeXmlTag, "second");
-    b.field("c1", 17, 2, 5).widget(2).on_card(7).attr(kCodeXmlTag, "c1");
-    b.field("c2", 18, 2, 5).widget(2).on_card(8).attr(kCodeXmlTag, "c2");
+    b.attr(kFixtureXmlTag, "doc").attr(kFixtureXmlAttributes, "id=\"7\" note=\"say \\\"hi\\\"\"");
+    b.box(1, 0, 4, 40).box_flags(BOX_BOX).attr(kFixtureXmlTag, "address");
+    b.field("street", 2, 2, 12).widget(2).attr(kFixtureXmlTag, "street");
+    b.field("city", 3, 2, 12).widget(2).attr(kFixtureXmlTag, "city");
+    b.field("pp", 5, 50, 6).widget(2).attr(kFixtureXmlPrefix, "<!-- pp -->").attr(kFixtureXmlTag, "pp");
+    b.attr(kFixtureXmlPostfix, "<!-- end pp -->");
+    b.field("items", 6, 2, 5).widget(2).array(3).scrolling(10).attr(kFixtureXmlTag, "item");
+    b.deck(15, 0, 22, 60).attr(kFixtureXmlTag, "deck").card("one", "One").attr(kFixtureXmlTag, "first");
+    b.card("two", "Two").attr(kFixtureXmlTag, "second");
+    b.field("c1", 17, 2, 5).widget(2).on_card(7).attr(kFixtureXmlTag, "c1");
+    b.field("c2", 18, 2, 5).widget(2).on_card(8).attr(kFixtureXmlTag, "c2");
     // The grid's columns come last: joining them renumbers the fields after them.
-    b.field("a", 11, 2, 5).widget(2).attr(kCodeXmlTag, "a");
-    b.field("b", 11, 10, 5).widget(2).attr(kCodeXmlTag, "b");
+    b.field("a", 11, 2, 5).widget(2).attr(kFixtureXmlTag, "a");
+    b.field("b", 11, 10, 5).widget(2).attr(kFixtureXmlTag, "b");
     ost_test::ScreenBuilder::GridSettings grid;
     grid.rows = 2;
-    b.grid(10, 0, 13, 40).grid_settings(grid).grid_columns({11, 12}).attr(kCodeXmlTag, "rows");
+    b.grid(10, 0, 13, 40).grid_settings(grid).grid_columns({11, 12}).attr(kFixtureXmlTag, "rows");
     return b;
 }
 

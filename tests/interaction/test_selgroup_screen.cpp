@@ -15,7 +15,7 @@ namespace {
 
 using ost_test::ScreenBuilder;
 
-constexpr int kLines = 7;
+constexpr int kGroupLines = 7;
 
 class GroupScreenTest : public display_test::FormTest {
 protected:
@@ -41,11 +41,11 @@ protected:
 };
 
 TEST_F(GroupScreenTest, MarksShowTheSelection) {
-    EXPECT_EQ(screen_text(kLines), display_test::fixture_text("group_marks.txt")) << screen_text(kLines);
+    EXPECT_EQ(screen_text(kGroupLines), display_test::fixture_text("group_marks.txt")) << screen_text(kGroupLines);
     ASSERT_EQ(sm_deselect("pick", 1), 1);
     ASSERT_EQ(sm_select("pick", 2), 0);
     sm_flush();
-    EXPECT_EQ(screen_text(kLines), display_test::fixture_text("group_marks_changed.txt")) << screen_text(kLines);
+    EXPECT_EQ(screen_text(kGroupLines), display_test::fixture_text("group_marks_changed.txt")) << screen_text(kGroupLines);
 }
 
 TEST_F(GroupScreenTest, MarksComeBackAfterTheHookTablesWerePutBack) {
@@ -61,7 +61,7 @@ TEST_F(GroupScreenTest, MarksComeBackAfterTheHookTablesWerePutBack) {
     ASSERT_EQ(sm_deselect("pick", 1), 1);
     ASSERT_EQ(sm_select("pick", 2), 0);
     sm_flush();
-    EXPECT_EQ(screen_text(kLines), display_test::fixture_text("group_marks_changed.txt")) << screen_text(kLines);
+    EXPECT_EQ(screen_text(kGroupLines), display_test::fixture_text("group_marks_changed.txt")) << screen_text(kGroupLines);
 }
 
 }  // namespace

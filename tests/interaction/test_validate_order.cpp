@@ -29,7 +29,7 @@ namespace {
 constexpr int kScreenEntry = 37;
 constexpr int kScreenExit = 7;
 
-ost_test::EventLog g_log;
+ost_test::EventLog g_order_log;
 
 std::string event(const char* what, int field, int context) {
     char text[64];
@@ -38,27 +38,27 @@ std::string event(const char* what, int field, int context) {
 }
 
 int f_entry(int field, char*, int, int context) {
-    g_log.add(event("entry", field, context));
+    g_order_log.add(event("entry", field, context));
     return 0;
 }
 int f_exit(int field, char*, int, int context) {
-    g_log.add(event("exit", field, context));
+    g_order_log.add(event("exit", field, context));
     return 0;
 }
 int f_valid(int field, char*, int, int context) {
-    g_log.add(event("valid", field, context));
+    g_order_log.add(event("valid", field, context));
     return 0;
 }
 int f_default(int field, char*, int, int context) {
-    g_log.add(event("default", field, context));
+    g_order_log.add(event("default", field, context));
     return 0;
 }
 int zel_note(char* text) {
-    g_log.add(text);
+    g_order_log.add(text);
     return 0;
 }
 int screen_function(const char*, int mode) {
-    g_log.add("screen " + std::to_string(mode));
+    g_order_log.add("screen " + std::to_string(mode));
     return 0;
 }
 
@@ -67,7 +67,7 @@ protected:
     void SetUp() override {
         InputTest::SetUp();
         inp_hooks_install();
-        g_log.clear();
+        g_order_log.clear();
         static InstalledFunction fields[] = {
             {"f_entry", reinterpret_cast<sm_ifunc>(reinterpret_cast<void (*)()>(f_entry)), 0, 0, 0, 0},
             {"f_exit", reinterpret_cast<sm_ifunc>(reinterpret_cast<void (*)()>(f_exit)), 0, 0, 0, 0},
@@ -114,12 +114,12 @@ TEST_F(OrderTest, FieldAndScreenFunctionsRunInTheirOrder) {
             .attr(ATTR_VALIDATION_FUNC, "f_valid");
     }
     ASSERT_EQ(sm_r_form(b.write(dir_, "order.scr").c_str()), 0);
-    EXPECT_EQ(g_log.events(), (std::vector<std::string>{"screen 128"}));
-    g_log.clear();
+    EXPECT_EQ(g_order_log.events(), (std::vector<std::string>{"screen 128"}));
+    g_order_log.clear();
 
     const InputRun r = run({'x', TAB, XMIT});
     EXPECT_EQ(r.key, XMIT);
-    EXPECT_EQ(g_log.events(), (std::vector<std::string>{
+    EXPECT_EQ(g_order_log.events(), (std::vector<std::string>{
                                   "default 1 0x80", "entry 1 0x80",    // the cursor enters field 1
                                   "valid 1 0x40", "default 1 0x40",    // TAB validates it (modified)
                                   "exit 1 0x70", "default 1 0x70",     // and leaves it (validated, modified)
@@ -127,10 +127,10 @@ TEST_F(OrderTest, FieldAndScreenFunctionsRunInTheirOrder) {
                                   "valid 1 0x63", "default 1 0x63",    // XMIT validates the screen
                                   "valid 2 0x03", "default 2 0x03",
                               }));
-    g_log.clear();
+    g_order_log.clear();
 
     EXPECT_EQ(sm_close_window(), 0);
-    EXPECT_EQ(g_log.events(), (std::vector<std::string>{"exit 2 0x35", "default 2 0x35", "screen 16"}));
+    EXPECT_EQ(g_order_log.events(), (std::vector<std::string>{"exit 2 0x35", "default 2 0x35", "screen 16"}));
 }
 
 // A validation function that no list holds runs as a Zel procedure with the
@@ -148,16 +148,16 @@ TEST_F(OrderTest, AZelValidationProcedureRunsInItsPlace) {
     b.field("a", 2, 10, 6).attr(ATTR_VALIDATION_FUNC, "zel_valid").field("b", 4, 10, 6);
     push(b);
     ASSERT_EQ(sm_home(), 1);
-    g_log.clear();
+    g_order_log.clear();
 
     EXPECT_EQ(run({'n', 'o', TAB}).key, kEnd);
     EXPECT_EQ(current_field(), 1);
-    EXPECT_EQ(g_log.events(), (std::vector<std::string>{"default 1 0x80", "zel_valid 1 no 64"}));
-    g_log.clear();
+    EXPECT_EQ(g_order_log.events(), (std::vector<std::string>{"default 1 0x80", "zel_valid 1 no 64"}));
+    g_order_log.clear();
 
     EXPECT_EQ(run({BKSP, 'k', TAB}).key, kEnd);
     EXPECT_EQ(current_field(), 2);
-    EXPECT_EQ(g_log.events(), (std::vector<std::string>{"zel_valid 1 nk 64", "default 1 0x40", "default 1 0x70",
+    EXPECT_EQ(g_order_log.events(), (std::vector<std::string>{"zel_valid 1 nk 64", "default 1 0x40", "default 1 0x70",
                                                         "default 2 0x80"}));
 }
 
@@ -172,7 +172,7 @@ TEST_F(OrderTest, AValidatedOccurrenceSkipsTheChecksButNotTheFunctions) {
     const InputRun r = run({XMIT});
     EXPECT_EQ(r.key, XMIT);
     EXPECT_TRUE(r.messages.empty());
-    EXPECT_EQ(g_log.events(), (std::vector<std::string>{"default 1 0xa0", "default 1 0x23"}));
+    EXPECT_EQ(g_order_log.events(), (std::vector<std::string>{"default 1 0xa0", "default 1 0x23"}));
 }
 
 }  // namespace

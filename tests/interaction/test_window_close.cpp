@@ -24,9 +24,9 @@
 namespace input_test {
 namespace {
 
-constexpr int kScreenEntry = 37;
+constexpr int kCloseScreenEntry = 37;
 
-std::vector<std::string> g_log;
+std::vector<std::string> g_close_log;
 
 std::string note(const char* what, int number, int context) {
     char text[64];
@@ -40,17 +40,17 @@ sm_ifunc as_ifunc(F* f) {
 }
 
 int group_entry(const char*, int context) {
-    g_log.push_back(note("group", 0, context));
+    g_close_log.push_back(note("group", 0, context));
     return 0;
 }
 int field_entry(int field, char*, int, int context) {
-    g_log.push_back(note("field", field, context));
+    g_close_log.push_back(note("field", field, context));
     return 0;
 }
 // Notes the mode and whether the screen is marked as being opened.
 int screen_entry(const char*, int mode) {
     ScreenRecord* s = scr_current();
-    g_log.push_back(note("screen", mode, s != nullptr && (s->flags & SCR_OPENING) != 0 ? 1 : 0));
+    g_close_log.push_back(note("screen", mode, s != nullptr && (s->flags & SCR_OPENING) != 0 ? 1 : 0));
     return 0;
 }
 // A property request on an object that does not exist.
@@ -64,7 +64,7 @@ protected:
     void SetUp() override {
         InputTest::SetUp();
         inp_hooks_install();
-        g_log.clear();
+        g_close_log.clear();
         static InstalledFunction groups[] = {{"group_entry", as_ifunc(group_entry), 0, 0, 0, 0}};
         int count = 1;
         sm_install(IK_GROUP_FUNCS, groups, &count);
@@ -92,7 +92,7 @@ protected:
     }
     std::string form(const char* entry = "screen_entry") const {
         ScreenBuilder b("form", 20, 60);
-        if (entry != nullptr) b.attr(kScreenEntry, entry);
+        if (entry != nullptr) b.attr(kCloseScreenEntry, entry);
         b.field("a", 1, 2, 4);
         b.field("b", 3, 2, 8).widget(WT_CHECK_BOX).attr(ATTR_ENTRY_FUNC, "field_entry");
         b.field("c", 4, 2, 8).widget(WT_CHECK_BOX);
@@ -101,7 +101,7 @@ protected:
     }
     std::string window(const char* entry = nullptr) const {
         ScreenBuilder b("window", 5, 20);
-        if (entry != nullptr) b.attr(kScreenEntry, entry);
+        if (entry != nullptr) b.attr(kCloseScreenEntry, entry);
         b.field("w", 1, 1, 6);
         return b.write(dir_, "window.scr");
     }
@@ -132,17 +132,17 @@ TEST_F(WindowCloseTest, TheGroupOfTheFieldBelowIsEnteredAgain) {
     ASSERT_EQ(sm_r_form(form(nullptr).c_str()), 0);
     run({TAB});
     ASSERT_EQ(current_field(), 2);
-    ASSERT_EQ(g_log.back(), note("field", 2, K_ENTRY));
+    ASSERT_EQ(g_close_log.back(), note("field", 2, K_ENTRY));
     ASSERT_EQ(sm_r_window(window().c_str(), 8, 8), 0);
-    g_log.clear();
+    g_close_log.clear();
 
     ASSERT_EQ(sm_close_window(), 0);
-    ASSERT_EQ(g_log.size(), 2u);
-    EXPECT_EQ(g_log[0], note("group", 0, INP_WINDOW_ABOVE | K_ENTRY));
-    EXPECT_EQ(g_log[1].substr(0, 8), "field 2 ");
-    g_log.clear();
+    ASSERT_EQ(g_close_log.size(), 2u);
+    EXPECT_EQ(g_close_log[0], note("group", 0, INP_WINDOW_ABOVE | K_ENTRY));
+    EXPECT_EQ(g_close_log[1].substr(0, 8), "field 2 ");
+    g_close_log.clear();
     run({});
-    EXPECT_EQ(g_log, std::vector<std::string>{});
+    EXPECT_EQ(g_close_log, std::vector<std::string>{});
 }
 
 // A screen that comes back to the top by selection or deselection enters the
@@ -166,15 +166,15 @@ TEST_F(WindowCloseTest, SelectionEntersTheGroupOfTheFieldAgain) {
     ASSERT_EQ(current_field(), 2);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        g_log.clear();
+        g_close_log.clear();
         ASSERT_EQ(c.move(), 0);
-        ASSERT_EQ(g_log.size(), 2u);
-        EXPECT_EQ(g_log[0], note("group", 0, K_EXPOSE | K_OTHER | K_ENTRY));
-        EXPECT_EQ(g_log[1].substr(0, 8), "field 2 ");
+        ASSERT_EQ(g_close_log.size(), 2u);
+        EXPECT_EQ(g_close_log[0], note("group", 0, K_EXPOSE | K_OTHER | K_ENTRY));
+        EXPECT_EQ(g_close_log[1].substr(0, 8), "field 2 ");
         // The input loop finds the group entered already.
-        g_log.clear();
+        g_close_log.clear();
         run({});
-        EXPECT_EQ(g_log, std::vector<std::string>{});
+        EXPECT_EQ(g_close_log, std::vector<std::string>{});
     }
 }
 
@@ -188,9 +188,9 @@ TEST_F(WindowCloseTest, TheInputStateMarksAScreenEnteredAgain) {
         inp_state_flags() = (inp_state_flags() & ~INP_ENTRY_OPENING) | (state != 0 ? INP_ENTRY_OPENING : 0);
         ASSERT_EQ(sm_r_form(form().c_str()), 0);
         ASSERT_EQ(sm_r_window(window().c_str(), 8, 8), 0);
-        g_log.clear();
+        g_close_log.clear();
         ASSERT_EQ(sm_close_window(), 0);
-        EXPECT_EQ(g_log.front(), note("screen", SCR_ENTRY_UNCOVERED, state));
+        EXPECT_EQ(g_close_log.front(), note("screen", SCR_ENTRY_UNCOVERED, state));
         EXPECT_EQ(scr_current()->flags & SCR_OPENING, 0u);
     }
 }

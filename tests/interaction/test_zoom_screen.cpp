@@ -13,7 +13,7 @@ namespace {
 
 using ost_test::ScreenBuilder;
 
-constexpr int kLines = 16;  // display lines compared
+constexpr int kZoomLines = 16;  // display lines compared
 
 class ZoomScreenTest : public display_test::FormTest {
 protected:
@@ -38,7 +38,7 @@ protected:
 
 TEST_F(ZoomScreenTest, TheZoomWindowShowsEveryOccurrence) {
     keys({ZOOM});
-    EXPECT_EQ(screen_text(kLines), display_test::fixture_text("zoom_open.txt")) << screen_text(kLines);
+    EXPECT_EQ(screen_text(kZoomLines), display_test::fixture_text("zoom_open.txt")) << screen_text(kZoomLines);
 }
 
 }  // namespace

@@ -49,7 +49,7 @@ protected:
     void open_row() { open(ScreenBuilder("grow.scr", 10, 60).field("a", 1, 0, 12).field("b", 1, 13, 37)); }
 };
 
-struct SpreadCase {
+struct FormSpreadCase {
     const char* what;
     bool a_grows, b_grows;
     int a_minimum, b_minimum;  // 0: the default (one cell)
@@ -58,7 +58,7 @@ struct SpreadCase {
     int want_a, want_b;
 };
 
-const SpreadCase kSpreadCases[] = {
+const FormSpreadCase kFormSpreadCases[] = {
     {"two growing widgets of widths 100 and 300 share a change of 40 as 10 and 30", true, true, 0, 0, false, 444, 110,
      330},
     {"a widget that does not grow keeps its width and the other takes the change", true, false, 0, 0, false, 444, 140,
@@ -70,7 +70,7 @@ const SpreadCase kSpreadCases[] = {
 };
 
 TEST_F(GrowFormTest, SpreadsAWindowResizeOverTheGrowingWidgets) {
-    for (const SpreadCase& c : kSpreadCases) {
+    for (const FormSpreadCase& c : kFormSpreadCases) {
         SCOPED_TRACE(c.what);
         open_row();
         PiArray* a = sized(1, 100, 20, c.a_grows);

@@ -26,7 +26,7 @@ using ost_test::ScreenBuilder;
 using ost_test::StackedScreens;
 
 constexpr int kCellWidth = 8;
-constexpr int kCellHeight = 16;
+constexpr int kGeometryCellHeight = 16;
 constexpr int kFrame = 10;  // outer size less client size, each axis
 
 // What the fake driver knows of the one form window of a test.
@@ -116,7 +116,7 @@ protected:
         form->screen = screen;
         form->state = state;
         form->cell_width = kCellWidth;
-        form->cell_height = kCellHeight;
+        form->cell_height = kGeometryCellHeight;
         form->requested_x = -32768;
         form->requested_y = -32768;
         xi_ext_attach_screen(screen, &form->header.ext);
@@ -215,7 +215,7 @@ TEST_F(GeometryTest, ANewWindowOverADisplayAreaWithoutBoundsIsNotCut) {
     request_geometry(a_);
     a->state |= PI_FORM_WINDOW;
     pi_sync_pass();
-    EXPECT_EQ(values_of(PI_OP_FORM_CLIENT_SIZE_SET), (std::vector<int64_t>{40 * kCellWidth, 10 * kCellHeight}));
+    EXPECT_EQ(values_of(PI_OP_FORM_CLIENT_SIZE_SET), (std::vector<int64_t>{40 * kCellWidth, 10 * kGeometryCellHeight}));
 }
 
 TEST_F(GeometryTest, ScrollsToTheFirstVisibleCellOnAWholeCell) {
@@ -225,7 +225,7 @@ TEST_F(GeometryTest, ScrollsToTheFirstVisibleCellOnAWholeCell) {
     view(a_, 4, 5, 10, 40);
     request_geometry(a_);
     pi_sync_pass();
-    EXPECT_EQ(values_of(PI_OP_FORM_SCROLL), (std::vector<int64_t>{5 * kCellWidth, 4 * kCellHeight}));
+    EXPECT_EQ(values_of(PI_OP_FORM_SCROLL), (std::vector<int64_t>{5 * kCellWidth, 4 * kGeometryCellHeight}));
 
     // Unchanged offsets are not sent again.
     fake_.clear_log();
@@ -341,7 +341,7 @@ TEST_F(GeometryTest, AViewportIsAppliedOnlyOnce) {
     request_geometry(a_);
     pi_sync_pass();
     EXPECT_EQ(fake_.ops({PI_OP_FORM_OUTER_SIZE}).size(), 1u);
-    EXPECT_EQ(w_.scroll_y, 5 * kCellHeight);
+    EXPECT_EQ(w_.scroll_y, 5 * kGeometryCellHeight);
 }
 
 TEST_F(GeometryTest, AnotherFormsRequestAppliesItsOwnViewport) {
@@ -430,8 +430,8 @@ TEST_F(GeometryTest, KeepsTheCursorCellInView) {
     EXPECT_EQ(values_of(PI_OP_FORM_SCROLL), (std::vector<int64_t>{0, 336 - 160}));
     EXPECT_EQ(pi_globals().update_registry->field_scroll.flags, 0);
     // The screen's visible rows follow the window.
-    EXPECT_EQ(a_->view_first_line, 176 / kCellHeight);
-    EXPECT_EQ(a_->view_last_line, 176 / kCellHeight + 9);
+    EXPECT_EQ(a_->view_first_line, 176 / kGeometryCellHeight);
+    EXPECT_EQ(a_->view_last_line, 176 / kGeometryCellHeight + 9);
 }
 
 }  // namespace

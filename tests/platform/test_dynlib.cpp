@@ -14,7 +14,7 @@ struct CandidateCase {
     std::vector<std::string> want;
 };
 
-const CandidateCase kCases[] = {
+const CandidateCase kCandidateCases[] = {
     {"a plain dll name", "velpdf32.dll", {"libvelpdf32.so", "velpdf32.so"}},
     {"no extension", "odbc32", {"libodbc32.so", "odbc32.so"}},
     {"a directory with backslashes", "C:\\lib\\x.dll", {"C:/lib/libx.so", "C:/lib/x.so"}},
@@ -25,7 +25,7 @@ const CandidateCase kCases[] = {
 };
 
 TEST(DynlibCandidates, NamesTriedInOrder) {
-    for (const CandidateCase& c : kCases) {
+    for (const CandidateCase& c : kCandidateCases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(dynlib_candidates(c.name), c.want);
     }

@@ -76,16 +76,16 @@ TEST_F(CoreScreen, GroupLinksChecked) {
 }
 
 // Charts name fields: a widget's new name is told to the chart hook.
-struct ChartCall {
+struct IdentityChartCall {
     int operation;
     int value;
     void* object;
 };
-std::vector<ChartCall> g_chart_calls;
-void chart_spy(int operation, int value, void* object) { g_chart_calls.push_back({operation, value, object}); }
+std::vector<IdentityChartCall> g_identity_chart_calls;
+void chart_spy(int operation, int value, void* object) { g_identity_chart_calls.push_back({operation, value, object}); }
 
 TEST_F(CoreScreen, NewNameIsToldToCharts) {
-    g_chart_calls.clear();
+    g_identity_chart_calls.clear();
     const ChartHook previous = pi_chart_hook();
     pi_chart_hook() = chart_spy;
     const ObjectId qty = widget("qty");
@@ -93,10 +93,10 @@ TEST_F(CoreScreen, NewNameIsToldToCharts) {
     pi_chart_hook() = previous;
     ASSERT_EQ(set, 0);
     EXPECT_EQ(sm_n_fldno("quantity"), 1);
-    ASSERT_EQ(g_chart_calls.size(), 1u);
-    EXPECT_EQ(g_chart_calls[0].operation, 2);
-    EXPECT_EQ(g_chart_calls[0].value, 1);
-    EXPECT_EQ(g_chart_calls[0].object, obj_of(qty));
+    ASSERT_EQ(g_identity_chart_calls.size(), 1u);
+    EXPECT_EQ(g_identity_chart_calls[0].operation, 2);
+    EXPECT_EQ(g_identity_chart_calls[0].value, 1);
+    EXPECT_EQ(g_identity_chart_calls[0].object, obj_of(qty));
 }
 
 TEST_F(CoreScreen, HiddenAndInactiveStaysOutsideEditMode) {

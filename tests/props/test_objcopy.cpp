@@ -26,7 +26,7 @@ namespace {
 
 using ost_test::ScreenBuilder;
 
-ObjectId id_of(void* object) { return pr_id_of_record(0, object); }
+ObjectId copy_id_of(void* object) { return pr_id_of_record(0, object); }
 
 BoxObject* nth_box(ScreenRecord* s, int n) {
     BoxObject* b = s->boxes;
@@ -69,22 +69,22 @@ const CopyCase kCopyCases[] = {
     {"a 3-line box into a box of 2 lines: too big",
      [](ObjCopyTest& t) {
          ScreenRecord* s = t.push(box_screen());
-         EXPECT_EQ(sm_obj_copy_id(id_of(nth_box(s, 1)), id_of(nth_box(s, 2))), PR_E_TOO_BIG);
+         EXPECT_EQ(sm_obj_copy_id(copy_id_of(nth_box(s, 1)), copy_id_of(nth_box(s, 2))), PR_E_TOO_BIG);
      }},
     {"a field left of the box starts at its left column, one past it ends one column before its right",
      [](ObjCopyTest& t) {
          ScreenRecord* s = t.push(box_screen());
-         const ObjectId box = id_of(nth_box(s, 0));
+         const ObjectId box = copy_id_of(nth_box(s, 0));
          // A copy renumbers the fields by position: the sources are taken first.
          FieldRecord* sources[] = {scr_field_of(s, 1), scr_field_of(s, 2), scr_field_of(s, 3)};
-         auto* left = static_cast<FieldRecord*>(pr_id_object(0, sm_obj_copy_id(box, id_of(sources[0]))));
+         auto* left = static_cast<FieldRecord*>(pr_id_object(0, sm_obj_copy_id(box, copy_id_of(sources[0]))));
          ASSERT_NE(left, nullptr);
          EXPECT_EQ(left->elements[0].column, 10);
          EXPECT_EQ(left->elements[0].line, 6);
-         auto* right = static_cast<FieldRecord*>(pr_id_object(0, sm_obj_copy_id(box, id_of(sources[1]))));
+         auto* right = static_cast<FieldRecord*>(pr_id_object(0, sm_obj_copy_id(box, copy_id_of(sources[1]))));
          ASSERT_NE(right, nullptr);
          EXPECT_EQ(right->elements[0].column + right->length - 1, 39);
-         auto* inside = static_cast<FieldRecord*>(pr_id_object(0, sm_obj_copy_id(box, id_of(sources[2]))));
+         auto* inside = static_cast<FieldRecord*>(pr_id_object(0, sm_obj_copy_id(box, copy_id_of(sources[2]))));
          ASSERT_NE(inside, nullptr);
          EXPECT_EQ(inside->elements[0].column, 20);
          EXPECT_EQ(s->element_count, 6) << "the copies are fields of the screen";
@@ -95,14 +95,14 @@ const CopyCase kCopyCases[] = {
          GroupRecord* several = grp_new(s);
          ASSERT_NE(several, nullptr);
          several->flags = 0;
-         EXPECT_EQ(sm_obj_copy_id(id_of(scr_field_of(s, 1)), id_of(several)), PR_E_OBJID);
+         EXPECT_EQ(sm_obj_copy_id(copy_id_of(scr_field_of(s, 1)), copy_id_of(several)), PR_E_OBJID);
          grp_free(several);
      }},
     {"a field onto a push button: no such pair",
      [](ObjCopyTest& t) {
          ScreenRecord* s = t.push(ScreenBuilder("p", 24, 80).field("b", 2, 2, 4).widget(WT_PUSH_BUTTON).field("f", 4, 2, 4));
-         EXPECT_EQ(sm_obj_copy_id(id_of(scr_field_of(s, 1)), id_of(scr_field_of(s, 2))), PR_E_OBJ_TYPE);
-         EXPECT_EQ(sm_obj_copy_id(id_of(scr_field_of(s, 1)), 99999), PR_E_OBJID);
+         EXPECT_EQ(sm_obj_copy_id(copy_id_of(scr_field_of(s, 1)), copy_id_of(scr_field_of(s, 2))), PR_E_OBJ_TYPE);
+         EXPECT_EQ(sm_obj_copy_id(copy_id_of(scr_field_of(s, 1)), 99999), PR_E_OBJID);
      }},
     {"a tab card onto a tab deck becomes its last card",
      [](ObjCopyTest& t) {
@@ -110,7 +110,7 @@ const CopyCase kCopyCases[] = {
          b.deck(1, 0, 10, 40).card("one", "One").card("two", "Two");
          ScreenRecord* s = t.push(b);
          BoxObject* deck = nth_box(s, 0);
-         const ObjectId copy = sm_obj_copy_id(id_of(deck), id_of(scr_field_of(s, 1)));
+         const ObjectId copy = sm_obj_copy_id(copy_id_of(deck), copy_id_of(scr_field_of(s, 1)));
          ASSERT_GT(copy, 0);
          EXPECT_EQ(ptrlist_count(&tab_deck_ext(deck)->cards), 3);
          EXPECT_EQ(tab_deck_card_widget(deck, 2), pr_id_object(0, copy));
@@ -123,7 +123,7 @@ const CopyCase kCopyCases[] = {
          ScreenRecord* s = t.push(b);
          BoxObject* box = nth_box(s, 0);
          // The columns became arrays of the grid's rows: the loose field is the last.
-         const ObjectId copy = sm_obj_copy_id(id_of(box), id_of(scr_field_of(s, s->element_count)));
+         const ObjectId copy = sm_obj_copy_id(copy_id_of(box), copy_id_of(scr_field_of(s, s->element_count)));
          ASSERT_GT(copy, 0);
          GridRecord* grid = gw_record(box);
          ASSERT_EQ(gw_column_count(grid), 2);
@@ -132,10 +132,10 @@ const CopyCase kCopyCases[] = {
     {"deleting a screen is refused; deleting a field renumbers the screen's fields",
      [](ObjCopyTest& t) {
          ScreenRecord* s = t.push(ScreenBuilder("del", 24, 80).field("a", 1, 0, 4).field("b", 2, 0, 4).field("c", 3, 0, 4));
-         EXPECT_EQ(sm_obj_delete_id(id_of(s)), PR_E_OBJ_TYPE);
+         EXPECT_EQ(sm_obj_delete_id(copy_id_of(s)), PR_E_OBJ_TYPE);
          EXPECT_EQ(sm_obj_delete_id(99999), PR_E_OBJ_TYPE);
          FieldRecord* c = scr_field_of(s, 3);
-         EXPECT_EQ(sm_obj_delete_id(id_of(scr_field_of(s, 2))), 0);
+         EXPECT_EQ(sm_obj_delete_id(copy_id_of(scr_field_of(s, 2))), 0);
          EXPECT_EQ(s->element_count, 2);
          EXPECT_EQ(scr_field_of(s, 2), c);
          EXPECT_EQ(c->elements[0].field_number, 2);
@@ -143,9 +143,9 @@ const CopyCase kCopyCases[] = {
     {"deleting a box and a display text",
      [](ObjCopyTest& t) {
          ScreenRecord* s = t.push(ScreenBuilder("del", 24, 80).label(1, 0, "Text").box(3, 0, 6, 10));
-         EXPECT_EQ(sm_obj_delete_id(id_of(s->boxes)), 0);
+         EXPECT_EQ(sm_obj_delete_id(copy_id_of(s->boxes)), 0);
          EXPECT_EQ(s->boxes, nullptr);
-         EXPECT_EQ(sm_obj_delete_id(id_of(s->texts)), 0);
+         EXPECT_EQ(sm_obj_delete_id(copy_id_of(s->texts)), 0);
          EXPECT_EQ(s->texts, nullptr);
      }},
     {"deleting a tab deck takes its cards off the screen and renumbers the fields",
@@ -154,7 +154,7 @@ const CopyCase kCopyCases[] = {
          b.deck(1, 0, 10, 40).card("one", "One").card("two", "Two").field("after", 12, 0, 4);
          ScreenRecord* s = t.push(b);
          FieldRecord* after = scr_field_of(s, 3);
-         EXPECT_EQ(sm_obj_delete_id(id_of(s->boxes)), 0);
+         EXPECT_EQ(sm_obj_delete_id(copy_id_of(s->boxes)), 0);
          EXPECT_EQ(s->boxes, nullptr);
          EXPECT_EQ(s->element_count, 1);
          EXPECT_EQ(scr_field_of(s, 1), after);
@@ -222,7 +222,7 @@ TEST_F(ObjCopyTest, MovingACopyThatCannotMoveIsRefusedInsteadOfEndingTheProcess)
         r->gui_right = report ? 50 : 900;
         r->gui_bottom = report ? 50 : 900;
     });
-    EXPECT_EQ(sm_obj_copy_id(id_of(s->boxes), id_of(&report_object)), PR_E_OBJ_TYPE);
+    EXPECT_EQ(sm_obj_copy_id(copy_id_of(s->boxes), copy_id_of(&report_object)), PR_E_OBJ_TYPE);
     EXPECT_EQ(events, (std::vector<int>{14, 15})) << "the copy was made, then deleted again";
     scr_window_hooks() = saved;
     pr_id_release_all(&report_object);
@@ -233,19 +233,19 @@ TEST_F(ObjCopyTest, MovingACopyThatCannotMoveIsRefusedInsteadOfEndingTheProcess)
 
 TEST_F(ObjCopyTest, ListsHandOutTheChildrenInWalkOrderAndEndThemselves) {
     ScreenRecord* s = push(ScreenBuilder("list", 24, 80).field("a", 1, 0, 4).box(2, 0, 5, 20).field("b", 7, 0, 4));
-    const ObjectId list = sm_list_objects_start(id_of(s));
+    const ObjectId list = sm_list_objects_start(copy_id_of(s));
     ASSERT_GT(list, 0);
     EXPECT_EQ(sm_list_objects_count(list), 3);
-    EXPECT_EQ(sm_list_objects_next(list), id_of(scr_field_of(s, 1)));
-    EXPECT_EQ(sm_list_objects_next(list), id_of(s->boxes));
+    EXPECT_EQ(sm_list_objects_next(list), copy_id_of(scr_field_of(s, 1)));
+    EXPECT_EQ(sm_list_objects_next(list), copy_id_of(s->boxes));
     EXPECT_EQ(sm_list_objects_count(list), 1);
-    EXPECT_EQ(sm_list_objects_next(list), id_of(scr_field_of(s, 2)));
+    EXPECT_EQ(sm_list_objects_next(list), copy_id_of(scr_field_of(s, 2)));
     EXPECT_EQ(sm_list_objects_next(list), -1);
     EXPECT_EQ(sm_list_objects_count(list), PR_E_OBJID) << "the list ended itself";
     EXPECT_EQ(sm_list_objects_next(list), PR_E_OBJID);
     EXPECT_EQ(sm_list_objects_end(list), 0);
     EXPECT_EQ(sm_list_objects_start(99999), PR_E_OBJID);
-    const ObjectId ended = sm_list_objects_start(id_of(s));
+    const ObjectId ended = sm_list_objects_start(copy_id_of(s));
     EXPECT_EQ(sm_list_objects_end(ended), 0);
     EXPECT_EQ(sm_list_objects_count(ended), PR_E_OBJID);
 }
@@ -277,7 +277,7 @@ TEST_F(ObjCopyTest, AScreensListHasItsGroupsWhereTheyBelong) {
         SCOPED_TRACE(c.what);
         ScreenRecord* s = push(c.screen);
         std::vector<std::string> got;
-        const ObjectId list = sm_list_objects_start(id_of(s));
+        const ObjectId list = sm_list_objects_start(copy_id_of(s));
         ASSERT_GT(list, 0);
         EXPECT_EQ(sm_list_objects_count(list), static_cast<int>(c.want.size()));
         for (ObjectId id = sm_list_objects_next(list); id > 0; id = sm_list_objects_next(list)) {
@@ -312,7 +312,7 @@ TEST_F(ObjCopyTest, TheChildrenOfEachKindOfParent) {
     auto field = [s](const char* name) { return scr_field_by_name(name, s); };
     auto children = [&](void* parent) {
         std::vector<std::string> names;
-        const ObjectId list = sm_list_objects_start(id_of(parent));
+        const ObjectId list = sm_list_objects_start(copy_id_of(parent));
         for (ObjectId id = sm_list_objects_next(list); id > 0; id = sm_list_objects_next(list)) {
             void* child = pr_id_object(0, id);
             char name[32] = "";
@@ -350,7 +350,7 @@ TEST_F(ObjCopyTest, TheChildrenOfEachKindOfParent) {
         EXPECT_EQ(children(c.parent), c.want);
     }
     GroupRecord* empty = grp_new(s);
-    const ObjectId list = sm_list_objects_start(id_of(empty));
+    const ObjectId list = sm_list_objects_start(copy_id_of(empty));
     EXPECT_EQ(sm_list_objects_next(list), -1) << "a group without members";
     grp_free(empty);
 }

@@ -20,7 +20,7 @@ struct HandleCase {
     std::vector<HandleStep> steps;
 };
 
-const HandleCase kCases[] = {
+const HandleCase kHandleCases[] = {
     {"the first run handle is 3 << 24 and comes back after a free",
      {{'n', 3, 0, h(3, 0), 1}, {'f', 3, h(3, 0), 0, 0}, {'n', 3, 0, h(3, 0), 1}, {'f', 3, h(3, 0), 0, 0}}},
     {"a free slot in the middle is reused first",
@@ -40,7 +40,7 @@ const HandleCase kCases[] = {
 };
 
 TEST(RwHandle, Cases) {
-    for (const HandleCase& c : kCases) {
+    for (const HandleCase& c : kHandleCases) {
         SCOPED_TRACE(c.what);
         for (size_t k = 0; k < c.steps.size(); ++k) {
             SCOPED_TRACE(k);

@@ -40,14 +40,14 @@ using rw_test::emit_text;
 using rw_test::end_band;
 using rw_test::text_item;
 
-long long fixed_clock() { return 1236261999; }   // 2009-03-05 14:06:39 UTC
+long long ps_fixed_clock() { return 1236261999; }   // 2009-03-05 14:06:39 UTC
 
 class RwPostScriptTest : public ::testing::Test {
 protected:
     void SetUp() override {
         rw_drivers_init();
         rw_error_reset();
-        saved_clock_ = sys_clock_set(fixed_clock);
+        saved_clock_ = sys_clock_set(ps_fixed_clock);
         const char* tz = std::getenv("TZ");
         had_tz_ = tz != nullptr;
         if (had_tz_) saved_tz_ = tz;

@@ -196,7 +196,7 @@ int sizeless_driver(RwHandle device, int op, void* arg) {
     return result;
 }
 
-struct PageCase {
+struct RunPageCase {
     const char* what;
     PageReport report;
     std::string options;
@@ -219,7 +219,7 @@ TEST_F(RwRunTest, PaginationCases) {
     ASSERT_NE(rw_driver_register("sizeless", sizeless_driver), nullptr);
     std::string continuous = "12:H\n";
     for (int k = 1; k <= 14; ++k) continuous += std::to_string(12 + k) + ":B\n";
-    const PageCase cases[] = {
+    const RunPageCase cases[] = {
         {"no size from device or report: 15840 twips of 240-twip lines",
          {rows, "", {"ph"}, {"pf"}, {"b"}}, "driver=sizeless",
          "0:H\n1:B\n65:F\n"},
@@ -264,7 +264,7 @@ TEST_F(RwRunTest, PaginationCases) {
          "0:B\n1:B\n5:F\n"},
     };
     int n = 0;
-    for (const PageCase& c : cases) {
+    for (const RunPageCase& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string member = "p" + std::to_string(n++);
         ReportBuilder b(member, 60, 40);

@@ -43,7 +43,7 @@ Bytes cat(std::initializer_list<Bytes> parts) {
 }
 
 // A description of a tree, one line per object with its depth.
-void describe(const RwObject* list, int depth, std::string* out) {
+void describe_stored(const RwObject* list, int depth, std::string* out) {
     for (const RwObject* o = list; o != nullptr; o = o->next) {
         *out += std::string(static_cast<size_t>(depth) * 2, ' ') + std::to_string(o->type);
         if (o->name != nullptr) *out += std::string(" ") + o->name;
@@ -61,13 +61,13 @@ void describe(const RwObject* list, int depth, std::string* out) {
         }
         *out += "\n";
         for (const RwObject* child : o->list) {
-            if (child != nullptr && child != o->back) describe(child, depth + 1, out);
+            if (child != nullptr && child != o->back) describe_stored(child, depth + 1, out);
         }
     }
 }
-std::string describe(const RwObject* list) {
+std::string describe_stored(const RwObject* list) {
     std::string out;
-    describe(list, 0, &out);
+    describe_stored(list, 0, &out);
     return out;
 }
 
@@ -164,8 +164,8 @@ TEST_F(RwStoreTest, WriteAndReadBackGiveTheSameTree) {
     rw_tree_free(ext->inclusions);
     ext->root = ext->inclusions = nullptr;
     ASSERT_EQ(rw_tree_read(screen.get()), 0);
-    EXPECT_EQ(describe(rw_tree_root(screen.get())), describe(b.tree()));
-    EXPECT_EQ(describe(rw_screen_ext(screen.get())->inclusions), describe(b.inclusions()));
+    EXPECT_EQ(describe_stored(rw_tree_root(screen.get())), describe_stored(b.tree()));
+    EXPECT_EQ(describe_stored(rw_screen_ext(screen.get())->inclusions), describe_stored(b.inclusions()));
 }
 
 TEST_F(RwStoreTest, AReportScreenIsStoredAsKind13AndOpenedByName) {
@@ -190,7 +190,7 @@ TEST_F(RwStoreTest, AReportScreenIsStoredAsKind13AndOpenedByName) {
     ASSERT_EQ(sm_r_window("sales", 0, 0), 0);
     ScreenRecord* opened = scr_current();
     ASSERT_NE(opened, nullptr);
-    EXPECT_EQ(describe(rw_tree_root(opened)), describe(b.tree()));
+    EXPECT_EQ(describe_stored(rw_tree_root(opened)), describe_stored(b.tree()));
     EXPECT_EQ(rw_event_callback(RW_EV_IS_REPORT, 0, opened), 1);
     // Phase 0 of the open computed the cell size and marked the screen.
     EXPECT_EQ(rw_screen_ext(opened)->cell_width, 144);
@@ -205,7 +205,7 @@ struct ReadCase {
     const char* what;
     Bytes stream;
     int want;              // rw_stream_read
-    const char* tree;      // describe() of the root when read
+    const char* tree;      // describe_stored() of the root when read
 };
 
 const Bytes kDetail = rec(5, 4, 0);
@@ -253,7 +253,7 @@ TEST_F(RwStoreTest, ReaderCases) {
             EXPECT_EQ(root, nullptr);
             EXPECT_FALSE(error.empty());
         }
-        EXPECT_EQ(describe(root), c.tree);
+        EXPECT_EQ(describe_stored(root), c.tree);
         rw_tree_free(root);
         rw_tree_free(inclusions);
     }
@@ -376,7 +376,7 @@ TEST(RwObjectStream, FormatValuesKeepSharedGroupsAndCopyPageLists) {
     RwObject* root = nullptr;
     std::string error;
     ASSERT_EQ(rw_stream_read(stream.data(), stream.size(), &inclusions, &root, &error), 0) << error;
-    EXPECT_EQ(describe(root),
+    EXPECT_EQ(describe_stored(root),
               "1\n"
               "  2 f1 i0 i0 i0 s- s- s- s- sA4\n"
               "    5 ph i20 i0 i1 s- s- s-\n"

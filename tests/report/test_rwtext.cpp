@@ -39,9 +39,9 @@ using rw_test::expect_golden;
 using rw_test::TempFolder;
 using rw_test::text_item;
 
-std::vector<std::string> g_messages;
-int capture(const char* text, int) {
-    g_messages.push_back(text != nullptr ? text : "");
+std::vector<std::string> g_text_messages;
+int capture_text_message(const char* text, int) {
+    g_text_messages.push_back(text != nullptr ? text : "");
     return 1;
 }
 
@@ -49,8 +49,8 @@ class RwTextTest : public ::testing::Test {
 protected:
     void SetUp() override {
         rw_drivers_init();
-        g_messages.clear();
-        saved_ = msg_set_intercept(capture);
+        g_text_messages.clear();
+        saved_ = msg_set_intercept(capture_text_message);
         rw_error_reset();
     }
     void TearDown() override {
@@ -60,7 +60,7 @@ protected:
         sm_install(IK_CONTROL_FUNCS, nullptr, &none);
     }
     static bool said(const char* text) {
-        for (const std::string& m : g_messages) {
+        for (const std::string& m : g_text_messages) {
             if (m.find(text) != std::string::npos) return true;
         }
         return false;
@@ -301,7 +301,7 @@ TEST_F(RwTextTest, CapabilityFiles) {
     };
     for (const CapCase& c : cases) {
         SCOPED_TRACE(c.what);
-        g_messages.clear();
+        g_text_messages.clear();
         TempDir dir;
         const std::string caps = c.caps.write(dir, "device.cap", c.version);
         const RwHandle device =
@@ -366,7 +366,7 @@ TEST_F(RwTextTest, CapabilityEntries) {
     }
     {
         SCOPED_TRACE("a missing file gives message 4");
-        g_messages.clear();
+        g_text_messages.clear();
         EXPECT_EQ(rw_device_open_named("rwmetafile", dir.file("out.rwm").c_str(), nullptr, 0, nullptr, nullptr,
                                        dir.file("missing").c_str()),
                   0u);

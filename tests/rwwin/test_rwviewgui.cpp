@@ -40,7 +40,7 @@ using rw_test::emit;
 using rw_test::end_band;
 using rw_test::text_item;
 
-constexpr int kViewportGet = 774;  // a window's client size and scroll offset
+constexpr int kGuiViewportGet = 774;  // a window's client size and scroll offset
 constexpr int kUnderlined = 0x10;  // a run's style bits 4-5: underline on
 
 // The stored report: two pages of 4 by 8 inches with half-inch margins.
@@ -86,7 +86,7 @@ Client client_of(ScreenRecord* screen) {
     ExecWindowState geometry;
     geometry.screen = screen;
     Client c;
-    if (xi_control_hook()(kViewportGet, 0, &geometry) == 0) {
+    if (xi_control_hook()(kGuiViewportGet, 0, &geometry) == 0) {
         c.width = static_cast<int>(geometry.words[2]);
         c.height = static_cast<int>(geometry.words[3]);
         c.offset = static_cast<int>(geometry.words[5]);

@@ -44,7 +44,7 @@ constexpr int kCharType = 11;  // FTYPE type 2 with precision 3
 constexpr int kScale = 12;     // horizontal scale with 3 decimals
 constexpr int kTypedMoney = 13;  // FTYPE precision 1 and a dollar edit of 2 places
 
-struct EditSpec {
+struct AmountEditSpec {
     bool left = false;
     char fill = 0;
     int numbered = 0;
@@ -53,7 +53,7 @@ struct EditSpec {
     const char* currency = "$";
 };
 
-std::vector<uint8_t> amount_edit(const EditSpec& s) {
+std::vector<uint8_t> amount_edit(const AmountEditSpec& s) {
     std::vector<uint8_t> edit(AMT_EDIT_SIZE, 0);
     edit[AMT_NUMBERED] = static_cast<uint8_t>(s.numbered);
     edit[AMT_FILL] = static_cast<uint8_t>(s.fill);
@@ -144,14 +144,14 @@ const Variant kVariants[] = {
      [](double v) { return sm_i_dtofield("money", 2, v, nullptr); }},
 };
 
-const std::string kDollars = padded("$1,234.50", 12, true);
+const std::string kAmountDollars = padded("$1,234.50", 12, true);
 
 TEST_F(AmountFieldTest, EveryVariantFormatsTheSameOccurrence) {
     for (const Variant& v : kVariants) {
         SCOPED_TRACE(v.what);
         for (int n = 2; n <= 4; ++n) ASSERT_EQ(sm_putfield(n, ""), 0);
         EXPECT_EQ(v.amt_format("1234.5"), 0);
-        EXPECT_EQ(raw(3), kDollars);
+        EXPECT_EQ(raw(3), kAmountDollars);
         EXPECT_EQ(raw(2), std::string(12, ' '));
         EXPECT_EQ(raw(4), std::string(12, ' '));
     }
@@ -162,7 +162,7 @@ TEST_F(AmountFieldTest, EveryVariantPutsTheDoubleIntoTheSameOccurrence) {
         SCOPED_TRACE(v.what);
         for (int n = 2; n <= 4; ++n) ASSERT_EQ(sm_putfield(n, ""), 0);
         EXPECT_EQ(v.dtofield(1234.5), 0);
-        EXPECT_EQ(raw(3), kDollars);
+        EXPECT_EQ(raw(3), kAmountDollars);
         EXPECT_EQ(raw(2), std::string(12, ' '));
         EXPECT_EQ(raw(4), std::string(12, ' '));
     }
@@ -301,7 +301,7 @@ TEST_F(AmountFieldTest, FormattingInABufferForAnItem) {
 
 // ---- Doubles ----------------------------------------------------------------------------
 
-struct DoubleCase {
+struct AmountDoubleCase {
     const char* what;
     int field;
     double value;
@@ -311,7 +311,7 @@ struct DoubleCase {
     std::string want_raw;
 };
 
-const DoubleCase kDoubles[] = {
+const AmountDoubleCase kDoubles[] = {
     {"general form, variable places", kPlain, 2.5, nullptr, -1, 0, padded("2.5", 24)},
     {"a whole number", kPlain, 3.0, nullptr, -1, 0, padded("3", 24)},
     {"a large value written out", kPlain, 1e20, nullptr, -1, 0, padded("100000000000000000000", 24)},
@@ -332,7 +332,7 @@ const DoubleCase kDoubles[] = {
 };
 
 TEST_F(AmountFieldTest, DoublesArePutWithThePlacesRule) {
-    for (const DoubleCase& c : kDoubles) {
+    for (const AmountDoubleCase& c : kDoubles) {
         SCOPED_TRACE(c.what);
         opt_set_direct(DECIMAL_PLACES, c.option_places < 0 ? opt_default(DECIMAL_PLACES) : c.option_places);
         ASSERT_EQ(sm_putfield(c.field, "x"), 0);

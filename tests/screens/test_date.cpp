@@ -63,13 +63,13 @@ void set_thursday() {
     *dt_work() = {9, 7, 14, 5, 2, 109, 4, 63, 0};
 }
 
-struct FormatCase {
+struct DateFormatCase {
     const char* what;
     const char* edit;
     const char* text;
 };
 
-const FormatCase kFormatCases[] = {
+const DateFormatCase kDateFormatCases[] = {
     {"4y", "n%4y", "2009"},
     {"2y", "n%2y", "09"},
     {"m", "n%m", "3"},
@@ -101,7 +101,7 @@ const FormatCase kFormatCases[] = {
 };
 
 TEST_F(DateTest, FormatsEveryToken) {
-    for (const FormatCase& c : kFormatCases) {
+    for (const DateFormatCase& c : kDateFormatCases) {
         SCOPED_TRACE(c.what);
         set_thursday();
         EXPECT_STREQ(dt_format(c.edit), c.text);

@@ -26,7 +26,7 @@ constexpr const char* kTime = "n%0h:%0M";
 
 // 1 start; 2 when (user date); 3 stamp (system date); 4-6 dates, an array of
 // three user dates; 7 clock (user time).
-ScreenBuilder form() {
+ScreenBuilder datefield_form() {
     ScreenBuilder b("dates");
     b.field("start", 1, 1, 4)
         .field("when", 2, 1, 10).attr(ATTR_UDATETIME, kDate)
@@ -90,7 +90,7 @@ TEST_F(DateFieldValidate, RefusesOrRewritesTheEntry) {
     for (const ValidateCase& c : kCases) {
         SCOPED_TRACE(c.what);
         StackedScreens stack;
-        stack.push(form().build());
+        stack.push(datefield_form().build());
         ASSERT_EQ(sm_gofield(1), 0);
 
         ::testing::internal::CaptureStderr();
@@ -107,7 +107,7 @@ TEST_F(DateFieldValidate, RefusesOrRewritesTheEntry) {
 
 TEST_F(DateFieldValidate, AnAcceptedEntryIsMarkedModified) {
     StackedScreens stack;
-    stack.push(form().build());
+    stack.push(datefield_form().build());
     EXPECT_EQ(dt_field_validate("7/4/1976", 2, 0, kDate), 0);
     EXPECT_EQ(value(2), "07/04/1976");
     EXPECT_EQ(sm_bitop(2, BIT_TST, N_MDT), 1);

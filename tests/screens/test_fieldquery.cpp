@@ -23,7 +23,7 @@ using ost_test::StackedScreens;
 namespace {
 
 std::vector<int>* operations = nullptr;
-int record_control(int operation, int, void*) {
+int query_record_control(int operation, int, void*) {
     if (operations != nullptr) operations->push_back(operation);
     return 0;
 }
@@ -56,7 +56,7 @@ protected:
                                   .field("hidden", 14, 1, 4).hidden(1)
                                   .build());
         operations = &seen_;
-        previous_ = xi_set_control_hook(record_control);
+        previous_ = xi_set_control_hook(query_record_control);
     }
     void TearDown() override {
         xi_set_control_hook(previous_);

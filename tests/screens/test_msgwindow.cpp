@@ -32,7 +32,7 @@ namespace {
 using display_test::DisplayTest;
 using ost_test::ScreenBuilder;
 
-constexpr int kStatusRow = 24;
+constexpr int kMsgStatusRow = 24;
 
 // What the display showed when the first key was read.
 struct Snapshot {
@@ -143,7 +143,7 @@ protected:
     }
     std::string status() {
         sm_flush();
-        std::string line = term_.line(kStatusRow);
+        std::string line = term_.line(kMsgStatusRow);
         line.erase(line.find_last_not_of(' ') + 1);
         return line;
     }
@@ -428,7 +428,7 @@ TEST_F(MsgWindowTest, ADialogKindIsNotShown) {
     sm_emsg("%Teplain");
     ASSERT_TRUE(g_snap.taken);
     EXPECT_EQ(g_snap.name, "");  // on the status line, no window
-    EXPECT_EQ(g_snap.rows[kStatusRow].rfind("plain", 0), 0u) << g_snap.rows[kStatusRow];
+    EXPECT_EQ(g_snap.rows[kMsgStatusRow].rfind("plain", 0), 0u) << g_snap.rows[kMsgStatusRow];
 }
 
 // ---- The error-display hook ---------------------------------------------------------------------

@@ -47,7 +47,7 @@ using Bytes = std::vector<uint8_t>;
 
 namespace {
 
-const auto load = &ost_test::screen_load;
+const auto load_screen = &ost_test::screen_load;
 const auto written = &ost_test::screen_file_bytes;
 
 std::vector<unsigned> types_of(const Bytes& bytes) {
@@ -197,7 +197,7 @@ TEST(ScreenFile, AScreenReadsBackEqualAndWritesAgainByteForByte) {
     ScreenPtr built = builder.build();
     const Bytes first = builder.bytes();
     ScreenPtr read;
-    ASSERT_EQ(load(first, &read), 0);
+    ASSERT_EQ(load_screen(first, &read), 0);
     expect_same_screen(built.get(), read.get());
     EXPECT_EQ(written(read.get()), first);
 
@@ -265,7 +265,7 @@ TEST(ScreenFile, ManyFieldsSplitIntoRecordsElevenAndFourteen) {
     EXPECT_EQ(first_word, in_11);
 
     ScreenPtr read;
-    ASSERT_EQ(load(bytes, &read), 0);
+    ASSERT_EQ(load_screen(bytes, &read), 0);
     ASSERT_EQ(read->element_count, 4000);
     for (int n : {1, 2520, 2521, 4000}) {
         const ElementRecord* e = scr_element_of(read.get(), n);
@@ -333,7 +333,7 @@ TEST(ScreenFileVersions, BeforeVersion1536FieldsHaveNoItemAndOldRightJustificati
         .record(20, 0, 1, BeBytes().u16(13).u8(4).u8(2).u16(0x0007).u8(5).text0("Hello"))
         .end();
     ScreenPtr screen;
-    ASSERT_EQ(load(w.bytes(), &screen), 0);
+    ASSERT_EQ(load_screen(w.bytes(), &screen), 0);
     const ElementRecord* amount = scr_element_of(screen.get(), 1);
     EXPECT_EQ(amount->edit, EDIT_N_DIGIT);
     EXPECT_EQ(amount->protect & PROT_RTJUST, PROT_RTJUST);
@@ -362,7 +362,7 @@ TEST(ScreenFileVersions, Version1536HasThreeBytesAfterEachFieldsAttributes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ScreenPtr screen;
-        ASSERT_EQ(load(one_field_file(1536, field_entry({1}, 1, 1, 4, 0, 0, 0, c.attrs)), &screen), 0);
+        ASSERT_EQ(load_screen(one_field_file(1536, field_entry({1}, 1, 1, 4, 0, 0, 0, c.attrs)), &screen), 0);
         EXPECT_EQ(list_bytes(scr_field_of(screen.get(), 1)->header.ext), c.want_list);
     }
 }
@@ -391,7 +391,7 @@ TEST(ScreenFileVersions, FieldItemsOfEveryLength) {
         SCOPED_TRACE(c.what);
         const Bytes attrs = concat({name_item("f"), c.item, {0}});
         ScreenPtr screen;
-        ASSERT_EQ(load(one_field_file(1700, field_entry({1}, 1, 1, 4, 0, 0, 0, attrs)), &screen), 0);
+        ASSERT_EQ(load_screen(one_field_file(1700, field_entry({1}, 1, 1, 4, 0, 0, 0, attrs)), &screen), 0);
         const FieldRecord* widget = scr_field_of(screen.get(), 1);
         EXPECT_EQ(widget->elements[0].state & STATE_FILE_MASK, c.state);
         EXPECT_EQ(widget->widget_flags & WIDGET_HIDDEN_MASK, c.hidden);
@@ -408,7 +408,7 @@ TEST(ScreenFileVersions, FieldItemsOfEveryLength) {
 TEST(ScreenFileVersions, AWidgetLosesTheMenuBit) {
     const Bytes attrs = {9, 5, 0, 0, 0, 0, 0, 0, WT_PUSH_BUTTON, 0};
     ScreenPtr screen;
-    ASSERT_EQ(load(one_field_file(1874, field_entry({1}, 1, 1, 4, 0, INPUT_MENU | INPUT_UPPER, PROT_TPROTECT | PROT_EPROTECT, attrs)),
+    ASSERT_EQ(load_screen(one_field_file(1874, field_entry({1}, 1, 1, 4, 0, INPUT_MENU | INPUT_UPPER, PROT_TPROTECT | PROT_EPROTECT, attrs)),
                    &screen),
               0);
     const ElementRecord* e = scr_element_of(screen.get(), 1);
@@ -439,7 +439,7 @@ TEST(ScreenFileVersions, TheScreenRecordsFlagsAndBorderStyle) {
         ObjWriter w;
         w.header(1874, 0).record(1, 0, 0, screen_body(10, 40, c.body, c.stored_flags, c.style, 3)).end();
         ScreenPtr screen;
-        ASSERT_EQ(load(w.bytes(), &screen), 0);
+        ASSERT_EQ(load_screen(w.bytes(), &screen), 0);
         EXPECT_EQ(screen->flags, c.want_flags);
         EXPECT_EQ(screen->border_style, c.want_style);
         EXPECT_EQ(screen->layout_mode, c.want_layout);
@@ -452,11 +452,11 @@ TEST(ScreenFileVersions, AReportDefinitionIsMarkedWhenTheReportWriterIsThere) {
     ObjWriter w;
     w.header(1874, SCR_KIND_REPORT).record(1, 0, 0, screen_body(10, 40, 25)).end();
     ScreenPtr screen;
-    EXPECT_EQ(load(w.bytes(), &screen), 0);
+    EXPECT_EQ(load_screen(w.bytes(), &screen), 0);
     kv_object_hooks() = saved;
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(screen->flags, SCR_FROM_FILE | SCR_REPORT_NO_PI);
-    EXPECT_EQ(load(w.bytes(), &screen), -1);  // without the report writer
+    EXPECT_EQ(load_screen(w.bytes(), &screen), -1);  // without the report writer
 }
 
 namespace {
@@ -482,7 +482,7 @@ TEST(ScreenFileVersions, PerOccurrencePropertiesAreReadFromVersion1862) {
         w.header(version, 0).record(1, 0, 0, screen_body(10, 40)).record(28, 0, 1, BeBytes().u16(5).zeros(4)).end();
         g_records_seen = 0;
         ScreenPtr screen;
-        EXPECT_EQ(load(w.bytes(), &screen), 0);
+        EXPECT_EQ(load_screen(w.bytes(), &screen), 0);
         EXPECT_EQ(g_records_seen, version == 1862 ? 1 : 0) << version;
     }
     scr_record_reader_set(SCR_REC_OCC_PROPS, saved);
@@ -496,9 +496,9 @@ TEST(ScreenFileVersions, UnknownRecordsGoToTheHookOrAreSkipped) {
         .end();
     ScreenPtr screen;
     g_unknown_types.clear();
-    EXPECT_EQ(load(w.bytes(), &screen), 0);
+    EXPECT_EQ(load_screen(w.bytes(), &screen), 0);
     const ScrAnyHook saved = scr_record_hook_set(reinterpret_cast<ScrAnyHook>(note_unknown), 0);
-    EXPECT_EQ(load(w.bytes(), &screen), 0);
+    EXPECT_EQ(load_screen(w.bytes(), &screen), 0);
     scr_record_hook_set(saved, 0);
     EXPECT_EQ(g_unknown_types, (std::vector<int>{77, 32}));
     EXPECT_EQ(scr_record_hook_set(nullptr, 5), nullptr);
@@ -637,7 +637,7 @@ int report_kept_from_presentation() {
     ObjWriter w;
     w.header(1874, SCR_KIND_REPORT).record(1, 0, 0, screen_body(10, 40, 25)).end();
     ScreenPtr screen;
-    const int loaded = load(w.bytes(), &screen);
+    const int loaded = load_screen(w.bytes(), &screen);
     kv_object_hooks() = saved;
     if (loaded != 0 || screen == nullptr) return -1;
     return (screen->flags & SCR_REPORT_NO_PI) != 0 ? 1 : 0;

@@ -9,9 +9,9 @@
 namespace tm_test {
 namespace {
 
-Lines g_listed;
-int listing(int operation, const char* text) {
-    if (operation == 2) g_listed.push_back(text != nullptr ? text : "");
+Lines g_listing_listed;
+int listing_hook(int operation, const char* text) {
+    if (operation == 2) g_listing_listed.push_back(text != nullptr ? text : "");
     return 0;
 }
 
@@ -19,7 +19,7 @@ class SqlListing : public SqlGenTest {
 protected:
     void SetUp() override {
         SqlGenTest::SetUp();
-        g_listed.clear();
+        g_listing_listed.clear();
     }
     void TearDown() override {
         tm_listing_callback = nullptr;
@@ -40,7 +40,7 @@ TEST_F(SqlListing, StatementsAreWrappedForReading) {
     set_tm("name", 140, "upper(cust.name) || ' ' || lower(cust.name)");
     set_tm("qty", DM_INWHERE, "Y");
     set_tm("qty", 180, "%like%");
-    tm_listing_callback = listing;
+    tm_listing_callback = listing_hook;
     DbmsRecorder dbms;
     make_current("cust", 0, 1);
     ASSERT_EQ(dm_gen_sql_info(DM_GEN_SELECT, ":@tm_sel_cursor"), 0);
@@ -59,8 +59,8 @@ TEST_F(SqlListing, StatementsAreWrappedForReading) {
         "     'a very long quoted literal that is never broken', w0 = \\\n"
         "     cust_id[:@tm_occ], w1 = '%' ## qty[:@tm_occ] ## '%'",
     };
-    EXPECT_EQ(g_listed, golden);
-    for (const std::string& statement : g_listed) {
+    EXPECT_EQ(g_listing_listed, golden);
+    for (const std::string& statement : g_listing_listed) {
         size_t start = 0;
         while (start <= statement.size()) {
             const size_t end = statement.find('\n', start);
@@ -77,14 +77,14 @@ TEST_F(SqlListing, StatementsAreWrappedForReading) {
 TEST_F(SqlListing, SaveStatementsUseTheOccurrenceVariable) {
     open();
     build_column_lists();
-    tm_listing_callback = listing;
+    tm_listing_callback = listing_hook;
     DbmsRecorder dbms;
     make_current("ord", 1, 1);
     ASSERT_EQ(dm_exec_sql(DM_GEN_DECLARE_UPDATE, ":@tm_save_cursor"), 0);
     ASSERT_EQ(dm_exec_sql(DM_GEN_EXEC_UPDATE, ":@tm_save_cursor"), 0);
     ASSERT_EQ(dm_exec_sql(DM_GEN_DECLARE_INSERT, ":@tm_save_cursor"), 0);
     ASSERT_EQ(dm_exec_sql(DM_GEN_EXEC_INSERT, ":@tm_save_cursor"), 0);
-    EXPECT_EQ(g_listed,
+    EXPECT_EQ(g_listing_listed,
               (Lines{"declare :@tm_save_cursor cursor for update orders set qty = ::s_qty\\\n"
                      "      where order_id = ::w_order_id",
                      "with cursor :@tm_save_cursor execute using s_qty = qty[:@tm_occ], \\\n"

@@ -101,7 +101,7 @@ struct Column {
     Kind kind;
 };
 
-struct Table {
+struct VsTable {
     std::string name;
     std::vector<Column> columns;
 };
@@ -458,7 +458,7 @@ public:
             return false;
         }
         make_tables();
-        for (const Table& t : tables_) {
+        for (const VsTable& t : tables_) {
             if (!same("CREATE TABLE " + t.name + " (" + column_list(t) + ")", Compare::code)) return false;
             int rows = rng_.percent(15) ? 0 : rng_.between(1, 6);
             for (int i = 0; i < rows; ++i) {
@@ -471,7 +471,7 @@ public:
                 if (!same(select(), Compare::rows)) return false;
                 continue;
             }
-            const Table& t = rng_.pick(tables_);
+            const VsTable& t = rng_.pick(tables_);
             std::string sql = kind < 82 ? update(t) : kind < 92 ? remove(t) : insert(t);
             if (!same(sql, Compare::changed) || !same("SELECT * FROM " + t.name, Compare::rows)) return false;
         }
@@ -482,7 +482,7 @@ private:
     void make_tables() {
         int ntables = rng_.between(2, 4);
         for (int i = 0; i < ntables; ++i) {
-            Table t{std::string("t").append(std::to_string(i)), {}};
+            VsTable t{std::string("t").append(std::to_string(i)), {}};
             int ncols = rng_.between(1, 3);
             static const char* const kNames[] = {"a", "b", "c"};
             for (int j = 0; j < ncols; ++j) {
@@ -493,7 +493,7 @@ private:
         }
     }
 
-    static std::string column_list(const Table& t) {
+    static std::string column_list(const VsTable& t) {
         std::string out;
         for (const Column& c : t.columns) {
             if (!out.empty()) out += ", ";
@@ -502,7 +502,7 @@ private:
         return out;
     }
 
-    std::string insert(const Table& t) {
+    std::string insert(const VsTable& t) {
         std::string values;
         for (const Column& c : t.columns) {
             if (!values.empty()) values += ", ";
@@ -512,7 +512,7 @@ private:
     }
 
     // The columns of a single table, unqualified (UPDATE and DELETE).
-    static std::vector<Ref> own_columns(const Table& t) {
+    static std::vector<Ref> own_columns(const VsTable& t) {
         std::vector<Ref> refs;
         for (const Column& c : t.columns) refs.push_back({c.name, c.kind});
         return refs;
@@ -521,7 +521,7 @@ private:
     // UPDATE of one or two columns. The new values move by small steps and
     // never multiply, so integers stay far from the 32-bit limits and reals
     // stay exact.
-    std::string update(const Table& t) {
+    std::string update(const VsTable& t) {
         std::vector<Ref> refs = own_columns(t);
         Generator g(rng_, refs);
         std::vector<Column> targets = t.columns;
@@ -552,7 +552,7 @@ private:
         return sql;
     }
 
-    std::string remove(const Table& t) {
+    std::string remove(const VsTable& t) {
         std::vector<Ref> refs = own_columns(t);
         Generator g(rng_, refs);
         std::string sql = "DELETE FROM " + t.name;
@@ -565,7 +565,7 @@ private:
         std::vector<Ref> refs;
         std::string from;
         for (int i = 0; i < nfrom; ++i) {
-            const Table& t = rng_.pick(tables_);
+            const VsTable& t = rng_.pick(tables_);
             std::string corr = std::string("q").append(std::to_string(i));
             if (!from.empty()) from += ", ";
             from += t.name + " " + corr;
@@ -678,7 +678,7 @@ private:
     SqliteSide sqlite_;
     uint64_t seed_;
     int number_;
-    std::vector<Table> tables_;
+    std::vector<VsTable> tables_;
     std::string script_;
 };
 

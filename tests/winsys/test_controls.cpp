@@ -27,7 +27,7 @@ HBRUSH g_brush = nullptr;           // answered to every WM_CTLCOLOR* when set
 COLORREF g_text_colour = CLR_INVALID;
 bool g_check_on_click = false;      // answers BN_CLICKED with BM_SETCHECK
 
-LRESULT CALLBACK parent_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+LRESULT CALLBACK controls_parent_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     switch (message) {
         case WM_COMMAND:
             g_notices.push_back({LOWORD(wparam), HIWORD(wparam)});
@@ -66,7 +66,7 @@ protected:
         g_text_colour = CLR_INVALID;
         g_check_on_click = false;
         WNDCLASSA wc{};
-        wc.lpfnWndProc = parent_proc;
+        wc.lpfnWndProc = controls_parent_proc;
         wc.lpszClassName = "CtlParent";
         wc.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
         ASSERT_NE(RegisterClassA(&wc), 0);

@@ -137,7 +137,7 @@ INT_PTR CALLBACK test_dialog_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM
     }
 }
 
-LRESULT CALLBACK owner_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+LRESULT CALLBACK dialogs_owner_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     return DefWindowProcA(hwnd, message, wparam, lparam);
 }
 
@@ -163,7 +163,7 @@ protected:
         g_log = DialogLog{};
         g_tab_keeper_keys.clear();
         WNDCLASSA wc{};
-        wc.lpfnWndProc = owner_proc;
+        wc.lpfnWndProc = dialogs_owner_proc;
         wc.lpszClassName = "DlgOwner";
         ASSERT_NE(RegisterClassA(&wc), 0);
         wc.lpfnWndProc = tab_keeper_proc;

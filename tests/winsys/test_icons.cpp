@@ -5,7 +5,7 @@
 
 namespace {
 
-LRESULT CALLBACK plain_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+LRESULT CALLBACK icons_plain_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     return DefWindowProcA(hwnd, message, wparam, lparam);
 }
 
@@ -30,7 +30,7 @@ protected:
 
 TEST_F(Icons, WindowIconsAreKeptAndTheReplacedOneAnswered) {
     WNDCLASSA wc{};
-    wc.lpfnWndProc = plain_proc;
+    wc.lpfnWndProc = icons_plain_proc;
     wc.lpszClassName = "I";
     ASSERT_NE(RegisterClassA(&wc), 0);
     HWND hwnd = CreateWindowExA(0, "I", "", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
@@ -115,7 +115,7 @@ TEST_F(Icons, EdgesAndDisabledImages) {
 
     // An image with one dark pixel, drawn disabled into a window.
     WNDCLASSA wc{};
-    wc.lpfnWndProc = plain_proc;
+    wc.lpfnWndProc = icons_plain_proc;
     wc.lpszClassName = "D";
     ASSERT_NE(RegisterClassA(&wc), 0);
     HWND hwnd = CreateWindowExA(0, "D", "", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);

@@ -9,6 +9,7 @@
 
 #include "support/winsys_harness.h"
 
+namespace menus_test {
 namespace {
 
 constexpr UINT kOpen = 101, kSave = 102, kClose = 103, kUndo = 201, kAbout = 301;
@@ -638,7 +639,9 @@ TEST_F(Menus, TimersRunWhileTheMenuIsOpenAndCanCloseIt) {
 }
 
 }  // namespace
+}  // namespace menus_test
 
+namespace menus_test {
 namespace {
 
 // Alt pressed and released while Ctrl is held (AltGr is both) does not
@@ -652,3 +655,4 @@ TEST_F(Menus, AltWithCtrlHeldLeavesTheBarAlone) {
 }
 
 }  // namespace
+}  // namespace menus_test

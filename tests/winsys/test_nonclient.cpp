@@ -21,7 +21,7 @@ constexpr POINT kMinimise{352, 113};
 constexpr POINT kSystem{110, 110};
 constexpr POINT kCaption{250, 110};
 
-LRESULT CALLBACK plain_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+LRESULT CALLBACK nonclient_plain_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     if (message == WM_PAINT) {
         PAINTSTRUCT ps{};
         BeginPaint(hwnd, &ps);
@@ -36,7 +36,7 @@ protected:
     void SetUp() override {
         winsys_test_reset();
         WNDCLASSA wc{};
-        wc.lpfnWndProc = plain_proc;
+        wc.lpfnWndProc = nonclient_plain_proc;
         wc.lpszClassName = "Plain";
         wc.hbrBackground = GetSysColorBrush(COLOR_WINDOW);
         ASSERT_NE(RegisterClassA(&wc), 0);

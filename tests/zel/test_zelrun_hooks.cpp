@@ -39,7 +39,7 @@ int recording_middleware(int code, void* text) {
     recorded.push_back({code, text != nullptr ? static_cast<const char*>(text) : "(null)"});
     return hook_answer;
 }
-int recording_device(int operation, int, void* data) {
+int recording_run_device(int operation, int, void* data) {
     if (operation == 10) recorded.push_back({operation, static_cast<const char*>(data)});
     return hook_answer;
 }
@@ -207,7 +207,7 @@ TEST_F(ZelHooks, ReportStatementsGoToTheReportWriter) {
 }
 
 TEST_F(ZelHooks, CommandValuesAreQuotedAsShellWords) {
-    os_hooks.device = recording_device;
+    os_hooks.device = recording_run_device;
     hook_answer = 3;
     publish("proc p\n"
             "  vars rc, file(60), cmd(60)\n"
