@@ -117,10 +117,14 @@ ScreenRecord* rw_screen_push(ScreenRecord* screen);
 // unlinked screen, null when there is none.
 ScreenRecord* rw_screen_pop();
 
-// Polls keys while a report is produced: 0 at once when no key waits;
-// otherwise runs the control strings of the keys read (keys 256 and EXIT
-// close the top window) until a key without one, which is returned, or until
-// no key waits and no window the keys opened is still open (0). It never
-// waits for a key that is not there: the interval in tenths of a second only
-// ends a read that waiting input did not finish.
+// Polls keys while a report is produced: 0 at once when no key waits.
+// Otherwise, with the editor flag cleared and EXIT and 256 standing for
+// themselves, it reads keys and runs their control strings (keys 256 and EXIT
+// without one close the top window) until a key without a control string,
+// which is returned, or until the window count falls below its start. In
+// place of the application's timers a timer of the interval (tenths of a
+// second, 1 when not positive) pushes back APP20, which ends the poll, once
+// the interval passes with no window opened by the keys still open, no menu
+// active and no key within a further tenth. Everything is put back before it
+// returns the last key read.
 int rw_poll_keys(int interval);

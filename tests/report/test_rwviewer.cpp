@@ -490,9 +490,10 @@ TEST_F(RwPreviewTest, ThePagesShowWhileTheyAreWritten) {
     EXPECT_EQ(viewer_reader(), nullptr);
 }
 
-// The run never waits for keys: no page costs time on the clock, and a page
-// key typed while the run goes on turns the viewer's page at once.
-TEST_F(RwPreviewTest, ThePagesFollowWithoutAWaitAndAPageKeyIsAnsweredDuringTheRun) {
+// After every page the viewer answers keys for the poll's interval (half a
+// second on the clock), and a page key typed while the run goes on turns the
+// viewer's page.
+TEST_F(RwPreviewTest, EachPageWaitsThePollsIntervalAndAPageKeyIsAnsweredDuringTheRun) {
     const RwHandle device = open_preview();
     ASSERT_NE(device, 0u);
     const uint32_t started = term_.now();
@@ -506,7 +507,7 @@ TEST_F(RwPreviewTest, ThePagesFollowWithoutAWaitAndAPageKeyIsAnsweredDuringTheRu
         }
     }
     rw_device_close(device);
-    EXPECT_EQ(term_.now(), started);
+    EXPECT_GE(term_.now() - started, 7 * 500u);
     EXPECT_EQ(message_line(), "Page 2 of 7");
     EXPECT_EQ(text_at(1, 3), "Line 2");
     menu("view_lastpage");
