@@ -357,10 +357,12 @@ int rw_window_open(const char* name, int flags) {
     }
     if (tell_pi && control != nullptr) control(PI_CTL_FORM_NEXT_PLAIN, 0, nullptr);
     if (result == 0 && (flags & kOpenTellPi) != 0 && control != nullptr) control(PI_CTL_FORM_GEOMETRY_MARK, 0, nullptr);
-    if (result == 0 && (flags & RW_OPEN_NO_HIDE) == 0) hide_and_style(scr_current());
+    if (result == 0 && (flags & RW_OPEN_NO_HIDE) == 0 && !rw_in_editor()) hide_and_style(scr_current());
     tm_request_hook = saved_request;
     return result;
 }
+
+bool rw_in_editor() { return sm_inquire(I_INXFORM) != 0; }
 
 int rw_window_close(int flags) {
     const TmRequestHook saved_request = tm_request_hook;

@@ -104,9 +104,12 @@ constexpr int RW_OPEN_NO_CHANGE_HOOK = 0x400;
 // line 0, column 0; 1 from the memory image name points to; 2 selects the
 // open window of that name. The higher bits: RW_OPEN_NO_HIDE leaves the
 // window shown, RW_OPEN_NO_PI and RW_OPEN_SELECT keep the presentation layer
-// out, RW_OPEN_NO_CHANGE_HOOK suppresses the change hook. 0, or non-zero on
-// failure.
+// out, RW_OPEN_NO_CHANGE_HOOK suppresses the change hook. In the editor state
+// the window is left as the editor shows it. 0, or non-zero on failure.
 int rw_window_open(const char* name, int flags);
+// Whether the screen manager is in its editor state: its settable integer
+// I_INXFORM, set while a screen editor works on the screens.
+bool rw_in_editor();
 // Frees the fonts the current screen's window owns and closes the screen
 // (RW_OPEN_NO_CHANGE_HOOK: without the change hook); the result of the close.
 int rw_window_close(int flags);

@@ -242,6 +242,12 @@ TEST_F(RwServiceTest, AReportWindowIsHiddenAndItsBoxesTakeTheirStyles) {
     ASSERT_EQ(rw_window_open(path.c_str(), RW_OPEN_BY_NAME | RW_OPEN_NO_HIDE), 0);
     EXPECT_EQ(sm_prop_get_int(PR_CURSCREEN, 123), 0);
     rw_window_close(0);
+    // In the editor state the screen stays as the editor shows it.
+    const int editor = sm_iset(I_INXFORM, 1);
+    ASSERT_EQ(rw_window_open(path.c_str(), RW_OPEN_BY_NAME), 0);
+    EXPECT_EQ(sm_prop_get_int(PR_CURSCREEN, 123), 0);
+    rw_window_close(0);
+    sm_iset(I_INXFORM, editor);
     clr_font_tables_free();
 }
 
