@@ -309,6 +309,7 @@ void rw_printer_settings_save() {
 }
 
 RwHandle rw_printer_device_open(int kind, RwRunRequest* request) {
+    std::FILE* print_file = nullptr;
     if (kind == RW_PRINTER_TO_FILE) {
         g.output.clear();
         run_dialog("dodivafn");
@@ -316,9 +317,12 @@ RwHandle rw_printer_device_open(int kind, RwRunRequest* request) {
     } else if (kind == RW_PRINTER_PRINT) {
         g.output.clear();
         if (g.pipe_output == 0 && !windows_side_prints()) {
+            char* temp = nullptr;
             if (!g.spool_file.empty()) {
                 g.output = g.spool_file;
-            } else if (char* temp = rw_temp_create(".prn")) {
+            } else if ((print_file = rw_temp_open(".prn", &temp)) != nullptr) {
+                // The print file stays open for the driver: made here, it is
+                // never opened again by its name in the temporary folder.
                 g.output = temp;
                 rw_free(temp);
             }
@@ -348,7 +352,7 @@ RwHandle rw_printer_device_open(int kind, RwRunRequest* request) {
         device = rw_device_open_named(g.driver.c_str(), g.output.empty() ? nullptr : g.output.c_str(),
                                       g.spool_command.empty() ? nullptr : g.spool_command.c_str(), spooled ? 1 : 0,
                                       &r.page, g.printer_settings,
-                                      g.device_file.empty() ? nullptr : g.device_file.c_str());
+                                      g.device_file.empty() ? nullptr : g.device_file.c_str(), print_file);
         RwDevice* d = rw_device_get(device);
         if (d != nullptr && request != nullptr) d->no_status = request->nocancel;
     }

@@ -187,6 +187,41 @@ TEST_F(RwPrinterTest, TheTemporaryPrintFileIsPrivate) {
     }
 }
 
+// Someone who may write the temporary folder, acting after the print file
+// is made and before the printer driver writes it: while a target is set,
+// the file at the output name is swapped for a link to the target.
+std::string g_print_swap_target;
+int swapping_printer_driver(RwHandle device, int op, void* arg) {
+    const char* output = nullptr;
+    rw_device_query(device, RW_DQ_OUTPUT_FILE, &output);
+    if (op == RW_DRV_OPEN && !g_print_swap_target.empty() && output != nullptr) {
+        ::unlink(output);
+        if (::symlink(g_print_swap_target.c_str(), output) != 0) ADD_FAILURE() << "plant a link";
+    }
+    return rw_text_driver(device, op, arg);
+}
+
+// The print file is made by the report writer and written through the
+// stream it was made with: a link planted at its name is never written
+// through, and the file it names (one of the user's) keeps its contents.
+TEST_F(RwPrinterTest, ThePrintFileIsNeverWrittenThroughALinkPlantedAtItsName) {
+    const std::string kept = dir_.write("kept.txt", std::string_view("the user's own"));
+    settings("SPOOL_COMMAND " + capture_script() + "\nPIPE_OUTPUT 0\n");
+    ASSERT_EQ(rw_printer_settings().driver, "text");
+    ASSERT_NE(rw_driver_register("text", swapping_printer_driver), nullptr);
+    const std::string file = dir_.file("three.rwm");
+    write_pages(file, 3);
+    g_print_swap_target = kept;
+    sm_rw_play_metafile((file + " print").c_str());
+    g_print_swap_target.clear();
+    EXPECT_EQ(read_text(kept), "the user's own");
+    std::string argv = read_text(dir_.file("argv"));
+    ASSERT_FALSE(argv.empty());
+    argv.pop_back();
+    EXPECT_NE(argv.find(".prn"), std::string::npos) << argv;
+    EXPECT_FALSE(exists(argv));   // the name is cleared after the run
+}
+
 TEST_F(RwPrinterTest, TheSpoolFileStays) {
     settings("SPOOL_FILE " + dir_.file("spool.prn") + "\nSPOOL_COMMAND " + capture_script() + "\nPIPE_OUTPUT 0\n");
     const std::string file = dir_.file("three.rwm");

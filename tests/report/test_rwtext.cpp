@@ -420,6 +420,101 @@ int run_with_shell(int operation, int, void* data) {
     return operation == 10 ? std::system(static_cast<const char*>(data)) : 0;
 }
 
+// Someone who may write the output's folder, acting after the device has
+// checked the output file and before its driver writes: while a target is
+// set, what is at the output name is swapped for a link to the target.
+std::string g_swap_target;
+int swapping_text_driver(RwHandle device, int op, void* arg) {
+    const char* output = nullptr;
+    rw_device_query(device, RW_DQ_OUTPUT_FILE, &output);
+    if (op == RW_DRV_OPEN && !g_swap_target.empty() && output != nullptr) {
+        ::unlink(output);
+        if (::symlink(g_swap_target.c_str(), output) != 0) ADD_FAILURE() << "plant a link";
+    }
+    return rw_text_driver(device, op, arg);
+}
+
+// A user-named output file is opened once, by the device's check, and the
+// driver writes that stream: a link planted at the name after the check is
+// never written through, and a link that names nothing is never followed to
+// make a file elsewhere (message 5). The user's own file keeps its contents.
+TEST_F(RwTextTest, AnOutputFileIsNeverWrittenThroughALinkPlantedAtItsName) {
+    ASSERT_NE(rw_driver_register("swapping", swapping_text_driver), nullptr);
+    struct Case {
+        const char* what;
+        bool dangling;        // a link to a file that does not exist is at the output name
+        bool swap;            // a link to the user's file is planted between the check and the driver
+        bool existing;        // an older output is at the name (overwrite)
+        bool named;           // the device is opened by name (print to file), without the check
+        bool opens;
+    };
+    const Case cases[] = {
+        {"a link planted after the check of a new file", false, true, false, false, true},
+        {"a link planted after the check of an existing file", false, true, true, false, true},
+        {"a link that names nothing", true, false, false, false, false},
+        {"a link that names nothing, device opened by name", true, false, false, true, false},
+        {"a plain new file", false, false, false, false, true},
+        {"a plain existing file", false, false, true, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        g_messages.clear();
+        rw_error_reset();
+        const std::string kept = dir.write("kept.txt", std::string_view("the user's own"));
+        const std::string elsewhere = dir.file("elsewhere.txt");
+        const std::string out = dir.file("out.txt");
+        if (c.dangling) {
+            ASSERT_EQ(::symlink(elsewhere.c_str(), out.c_str()), 0);
+        }
+        if (c.existing) dir.write("out.txt", std::string_view("old output"));
+        g_swap_target = c.swap ? kept : "";
+        RwHandle device = 0;
+        if (c.named) {
+            device = rw_device_open_named("text", out.c_str(), nullptr, 0, nullptr, nullptr, nullptr);
+        } else {
+            RwRunRequest request{};
+            rw_page_settings_clear(&request.page);
+            request.driver = "swapping";
+            request.output_file = out.c_str();
+            request.overwrite = c.existing ? 1 : 0;
+            device = rw_device_open(0, &request);
+        }
+        g_swap_target.clear();
+        EXPECT_EQ(device != 0, c.opens);
+        if (device != 0) {
+            emit(device, text_item("Written", 0, 0));
+            end_band(device, 240);
+            rw_device_close(device);
+        } else {
+            EXPECT_TRUE(said("Cannot create file for output."));
+        }
+        const std::vector<uint8_t> left = read_file(kept);
+        EXPECT_EQ(std::string(left.begin(), left.end()), "the user's own");
+        EXPECT_FALSE(std::filesystem::exists(elsewhere));
+        if (c.opens && !c.swap) {
+            const std::vector<uint8_t> got = read_file(out);
+            EXPECT_EQ(std::string(got.begin(), got.end()).substr(0, 7), "Written");
+        }
+    }
+}
+
+// The copy into a spool destination makes a missing destination itself: a
+// link there that names nothing is not followed.
+TEST_F(RwTextTest, ASpoolCopyMakesNoFileThroughALinkThatNamesNothing) {
+    TempDir dir;
+    const std::string source = dir.write("spooled.txt", std::string_view("spooled"));
+    const std::string elsewhere = dir.file("elsewhere");
+    const std::string port = dir.file("port");
+    ASSERT_EQ(::symlink(elsewhere.c_str(), port.c_str()), 0);
+    EXPECT_EQ(rw_copy_file(port.c_str(), source.c_str()), 1);
+    EXPECT_FALSE(std::filesystem::exists(elsewhere));
+    const std::string plain = dir.file("plain");
+    EXPECT_EQ(rw_copy_file(plain.c_str(), source.c_str()), 0);
+    const std::vector<uint8_t> got = read_file(plain);
+    EXPECT_EQ(std::string(got.begin(), got.end()), "spooled");
+}
+
 TEST_F(RwTextTest, SpoolSendRunsTheCommandWithTheFileNameAsOneWord) {
     TempDir dir;
     const std::string copy = dir.file("copied.txt");
