@@ -28,6 +28,7 @@
 #include "sm_install.h"
 #include "sm_keys.h"
 #include "sm_keysource.h"
+#include "sm_screen.h"
 #include "sm_msg.h"
 #include "sm_window.h"
 
@@ -513,7 +514,7 @@ extern "C" int sm_rw_view_printer_setup_entry(const char* screen, int flags) {
     if (!g.spool_command.empty()) put("spoolcmd", g.spool_command);
     select_item("usepipe", 1, g.pipe_output != 0);
     select_item("saveonexit", 1, g.save_on_exit != 0);
-    sm_validate(0);
+    sm_validate(PR_CURSCREEN);
     return 0;
 }
 
@@ -554,7 +555,7 @@ extern "C" int sm_rw_view_page_setup_entry(const char* screen, int flags) {
 }
 
 extern "C" int sm_rw_view_page_setup_ok(void) {
-    if (sm_validate(0) != 0) return -2;
+    if (sm_validate(PR_CURSCREEN) != 0) return -2;
     g.paper = field_text("paper_sizes");
     g.custom_paper = g.paper == kCustomPaper ? field_text("custom_size") : "";
     g.left = field_text("lm");
