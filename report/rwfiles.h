@@ -44,8 +44,9 @@ struct RwDriverOutput {
 // replaced when query 9 says so and appended to otherwise: the stream the
 // device already holds for it when it has one, else opened here
 // (sys_fopen_output; error 5 naming the file when it cannot be opened),
-// else a spool file for its printer (query 102). 1 when the device names either (out->stream stays null when
-// it could not be opened), 0 when it names neither.
+// else a spool file for its printer (query 102). 1 when the device names
+// either (out->stream stays null when it could not be opened), 0 when it
+// names neither.
 int rw_driver_output_open(RwHandle device, RwDriverOutput* out);
 // A spool file for the default printer; out->stream null on failure.
 void rw_driver_output_default(RwDriverOutput* out);
@@ -63,11 +64,11 @@ struct RwRunRequest;
 // write, 0 the open must fail (after the warning "Output canceled." or
 // message 5). *created (when given) tells whether the file is there only
 // because of this check: made empty, or removed for the user's overwrite.
-// The file is opened here, once (a missing one made exclusively, never
-// through a link that names nothing, which is message 5): with stream given,
-// the open file (emptied unless the append switch is 1) is handed over in
-// *stream for the device's driver, which never opens the name again; else it
-// is closed again.
+// A missing file is made exclusively, never through a link that names
+// nothing (that is message 5). With stream given, the file is opened here
+// in every case that may write it (emptied unless the append switch is 1)
+// and handed over in *stream for the device's driver, which never opens the
+// name again; without, a file made here is closed again.
 int rw_output_file_check(const char* file, RwRunRequest* request, bool* created = nullptr,
                          std::FILE** stream = nullptr);
 // 1 when the file may be written: empty name, no such file, or the answer
