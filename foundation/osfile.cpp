@@ -313,6 +313,38 @@ FILE* sys_fopen_reserved(const char* path) {
     return stream;
 }
 
+FILE* sys_fopen_output(const char* path, bool replace, bool* created) {
+    if (created != nullptr) *created = false;
+    const char* expanded = sys_expand_base(path);
+    if (expanded == nullptr) return nullptr;
+    const std::string native = expanded;
+    const int common = O_WRONLY | O_NOCTTY | O_CLOEXEC;
+    bool made = false;
+    int fd = -1;
+    do {
+        fd = ::open(native.c_str(), common | (replace ? O_TRUNC : O_APPEND));
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0 && errno == ENOENT) {
+        // Nothing there: made here, exclusively, which follows no link (a
+        // link planted at the name that names nothing fails the open).
+        do {
+            fd = ::open(native.c_str(), common | O_CREAT | O_EXCL | O_NOFOLLOW | (replace ? 0 : O_APPEND), 0666);
+        } while (fd < 0 && errno == EINTR);
+        made = fd >= 0;
+    }
+    if (fd < 0) return nullptr;
+    FILE* stream = ::fdopen(fd, replace ? "w" : "a");
+    if (stream == nullptr) {
+        const int err = errno;
+        ::close(fd);
+        if (made) ::unlink(native.c_str());
+        errno = err;
+        return nullptr;
+    }
+    if (created != nullptr) *created = made;
+    return stream;
+}
+
 int sys_close(int fd) { return ::close(fd) == 0 ? 0 : -1; }
 
 bool sys_read_whole(const char* path, std::vector<uint8_t>* out) {

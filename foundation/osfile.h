@@ -200,6 +200,16 @@ int sys_create_private(const char* path);
 // empty, private and exclusively): never through a link planted at the name,
 // and only when it is still a regular file of this user's. Null on failure.
 FILE* sys_fopen_reserved(const char* path);
+// Opens for writing a file that a user named for output (a report's output
+// file, a print file, a spool destination): what is at the name (a file, a
+// device such as a printer port, or a link the user made to one) is opened
+// as it is, emptied when `replace`, else appended to; when nothing is there,
+// the file is made by this call, exclusively, with the permissions of any new
+// file, and *created (when given) is set: a link that names nothing is never
+// followed to make a file elsewhere. The caller writes the stream and never
+// opens the name again. Null on failure (errno EEXIST for a link that names
+// nothing, or when something appeared at the name meanwhile).
+FILE* sys_fopen_output(const char* path, bool replace, bool* created);
 // Closes a descriptor from sys_create_exclusive; 0 or -1.
 int sys_close(int fd);
 // Renames a file, replacing an existing target; 0 or -1.
