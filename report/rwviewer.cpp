@@ -249,12 +249,7 @@ void viewport_apply() {
             gui_size_set(width, height);
         }
         const int* v = g.viewport;
-        // In a terminal the viewer takes the whole display, whatever size it
-        // has now: a scroll keeps the size open (-1), so that the viewer grows
-        // and shrinks with the terminal.
-        const bool terminal = rw_gui_hook() == nullptr || xi_control_hook() == nullptr;
-        sm_viewport(v[VP_LINE], v[VP_COLUMN], terminal ? -1 : v[VP_LINES], terminal ? -1 : v[VP_COLUMNS],
-                    v[VP_ORIGIN_LINE], v[VP_ORIGIN_COLUMN]);
+        sm_viewport(v[VP_LINE], v[VP_COLUMN], v[VP_LINES], v[VP_COLUMNS], v[VP_ORIGIN_LINE], v[VP_ORIGIN_COLUMN]);
         if (window != nullptr && g.pixel_scrolling) window_geometry_apply(window);
         return;
     }
