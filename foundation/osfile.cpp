@@ -287,6 +287,19 @@ int sys_create_exclusive(const char* path) {
     return ::open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
 }
 
+FILE* sys_fopen_exclusive(const char* path) {
+    const int fd = sys_create_exclusive(path);
+    if (fd < 0) return nullptr;
+    FILE* stream = ::fdopen(fd, "wb");
+    if (stream == nullptr) {
+        const int error = errno;
+        ::close(fd);
+        ::unlink(os_native_path(path).c_str());
+        errno = error;
+    }
+    return stream;
+}
+
 int sys_create_private(const char* path) {
     if (path == nullptr || *path == '\0') return -1;
     std::string native = os_native_path(path);

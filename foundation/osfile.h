@@ -192,6 +192,11 @@ extern OsIoFaultHook os_io_fault_hook;
 char* sys_getcwd_alloc();
 // Creates a file that must not exist yet, write-only; its descriptor, or -1.
 int sys_create_exclusive(const char* path);
+// As sys_create_exclusive, as a binary stream for writing: the file is made
+// by this call and written through what it opened, never reopened by its
+// name, so that a link put at the name later is never written through.
+// Null on failure (errno EEXIST when something is at the name already).
+FILE* sys_fopen_exclusive(const char* path);
 // As sys_create_exclusive, for a file only its owner may read (mode 0600
 // whatever the umask): temporary files in shared folders, such as a print
 // file waiting for the spooler. A link planted at the path is not followed.

@@ -518,13 +518,13 @@ std::string picture_file(HtmlWriter* w, const RwPicturePayload* payload) {
     const std::string key = payload->name != nullptr ? payload->name : "";
     if (auto found = w->pictures->find(key); found != w->pictures->end()) return found->second;
     if (payload->picture == nullptr) return {};
-    const std::string path = html_temp_create("jpg", w->directory);
-    if (path.empty()) return {};
-    bool written = false;
-    if (std::FILE* out = sys_fopen(path.c_str(), SYS_FOPEN_WB)) {
-        written = picture_write_jpeg(payload->picture, out) == 0;
-        written = std::fclose(out) == 0 && written;
-    }
+    // Written through the stream that made the file: nothing at the name is
+    // opened again.
+    std::string path;
+    std::FILE* out = html_temp_open("jpg", w->directory, &path);
+    if (out == nullptr) return {};
+    bool written = picture_write_jpeg(payload->picture, out) == 0;
+    written = std::fclose(out) == 0 && written;
     if (!written) {
         std::remove(path.c_str());
         return {};
