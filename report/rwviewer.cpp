@@ -115,8 +115,6 @@ struct Viewer {
     int shown = -1;
     int zoom = RW_ZOOM_ACTUAL;
     std::string suffix;
-    bool running = false;       // a preview's run is still writing pages
-    bool follow_last = false;   // End was typed during the run: the last page written is shown
     ScreenRecord* aside = nullptr;
     void* draw_state = nullptr;
     bool drawing = false;
@@ -161,8 +159,6 @@ void file_close() {
     g.last = 0;
     g.current = 0;
     g.shown = -1;
-    g.running = false;
-    g.follow_last = false;
 }
 
 bool file_open(const char* name) {
@@ -372,8 +368,6 @@ void turn_page(int command) {
         case CMD_LAST: target = g.last; break;
         default: target = sm_n_intval("viewpage"); break;
     }
-    // The last page of a report still running is the one it writes last.
-    g.follow_last = command == CMD_LAST && g.running;
     if (target != g.current) {
         if (target > g.last) target = g.last;
         if (target < g.first) target = g.first;
@@ -587,7 +581,6 @@ int viewer_preview_step(int step) {
     if (g.reader == nullptr) return 1;
     g.closed = 0;
     if (step == 1) {
-        g.running = true;
         if (metafile_page_info(g.reader, 0) > 1) {
             bring_forward();
             rw_poll_keys(kPollInterval);
@@ -603,9 +596,6 @@ int viewer_preview_step(int step) {
     const int busy = sm_delay_cursor(SM_DEFAULT_CURSOR);
     metafile_rescan(g.reader);
     g.last = metafile_page_info(g.reader, 0);
-    g.running = step == 2;
-    if (g.follow_last) g.current = g.last;
-    if (!g.running) g.follow_last = false;
     g.suffix = step == 2 ? "(Running...)" : "";
     bring_forward();
     sm_ungetkey(APP3);

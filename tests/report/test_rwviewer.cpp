@@ -514,17 +514,17 @@ TEST_F(RwPreviewTest, ThePagesFollowWithoutAWaitAndAPageKeyIsAnsweredDuringTheRu
     menu("file_exit");
 }
 
-// End typed while the run goes on asks for the last page, which is the one
-// the run writes last: the viewer follows the pages as they come and ends
-// on the report's last page. A page key typed after it stops the following.
-TEST_F(RwPreviewTest, EndDuringTheRunEndsOnTheLastPage) {
+// End typed while the run goes on shows the last page written so far, which
+// stays on show while the run writes more; End after the run shows the
+// report's last page.
+TEST_F(RwPreviewTest, EndDuringTheRunShowsTheLastPageWrittenSoFar) {
     struct Case {
         const char* what;
         std::vector<int> keys_after_page3;
         int want_page;
     };
     const Case cases[] = {
-        {"End", {EOLN}, 7},
+        {"End", {EOLN}, 3},
         {"End, then PgUp", {EOLN, SPGD}, 2},
     };
     for (const Case& c : cases) {
@@ -542,6 +542,8 @@ TEST_F(RwPreviewTest, EndDuringTheRunEndsOnTheLastPage) {
         const std::string want = "Page " + std::to_string(c.want_page) + " of 7";
         EXPECT_EQ(message_line(), want);
         EXPECT_EQ(text_at(1, 3), "Line " + std::to_string(c.want_page));
+        menu("view_lastpage");
+        EXPECT_EQ(message_line(), "Page 7 of 7");
         menu("file_exit");
     }
 }
