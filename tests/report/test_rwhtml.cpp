@@ -1,6 +1,11 @@
 // The HTML driver: the fixture report as a golden document with its side
 // files, the cases of the document's form, web data carried through a
-// report metafile, and the navigation images of the report writer's library.
+// report metafile, the navigation images of the report writer's library, and
+// a picture's side file that a link planted at its name cannot reach.
+//
+// The test stands in for open itself (below); a fortified build's inline
+// wrapper of open would clash with it.
+#undef _FORTIFY_SOURCE
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
