@@ -202,6 +202,27 @@ TEST_F(RwHtmlTest, ANavigationImageThatCannotBeWrittenFailsTheOutput) {
     }
 }
 
+// The navigation images are put next to the document as new files: a link at
+// an image's name, to a file of the user's or to nothing yet, is never written
+// through; the images at free names are written.
+TEST_F(RwHtmlTest, ANavigationImageIsNeverWrittenThroughALinkAtItsName) {
+    const std::string kept = dir_.write("kept.txt", std::string_view("the user's own"));
+    fs::create_directory(dir_.file("elsewhere"));
+    const std::string made = dir_.file("elsewhere/made.gif");
+    ASSERT_EQ(::symlink(made.c_str(), dir_.file("rwwebpui.gif").c_str()), 0);
+    ASSERT_EQ(::symlink(kept.c_str(), dir_.file("rwwebpgd.gif").c_str()), 0);
+    const std::string file = dir_.file("links.html");
+    const RwHandle device = open(file);
+    ASSERT_NE(device, 0);
+    rw_test::write_fixture_report(device);
+    rw_device_close(device);
+    EXPECT_EQ(rw_error_worst(), 0u);
+    EXPECT_FALSE(fs::exists(made));
+    EXPECT_EQ(read_text(kept), "the user's own");
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir_.file("rwwebind.gif"))));
+    EXPECT_EQ(read_text(dir_.file("rwwebind.gif")).substr(0, 3), "GIF");
+}
+
 TEST_F(RwHtmlTest, EveryNavigationImageIsInTheLibrary) {
     for (int index = 0; index < RW_WEB_IMAGES; ++index) {
         SCOPED_TRACE(html_image_file(index));
