@@ -77,6 +77,10 @@ constexpr int SYS_FOPEN_APB = 8;  // "a+b"
 // buffer is returned unchanged). Null for a null or empty path or when memory
 // runs out.
 char* sys_expand_base(const char* path);
+// 1 when both names (each through sys_expand_base) are one existing file,
+// whatever names or links lead to it; else 0. A file copied onto itself
+// would be emptied before it is read.
+int sys_same_file(const char* a, const char* b);
 
 // Opens sys_expand_base(path) with the mode of mode_code (0..8, above); null for
 // another code or on failure. Other processes may read and write the file too.

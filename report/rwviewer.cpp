@@ -413,7 +413,9 @@ void save_dialog() {
     if (target == nullptr) return;
     const std::string saved = target;
     sm_ffree(target);
-    if (saved == g.file || rw_confirm_overwrite(saved.c_str()) == 0) return;
+    // The open file itself (under any of its names) is never copied onto
+    // itself: the copy would empty it before reading it.
+    if (sys_same_file(saved.c_str(), g.file.c_str()) != 0 || rw_confirm_overwrite(saved.c_str()) == 0) return;
     if (rw_copy_file(saved.c_str(), g.file.c_str()) != 0) {
         message("The file could not be saved");
         return;

@@ -180,6 +180,26 @@ TEST_F(RwViewerTest, SaveAsCopiesTheBytesOfTheOpenFile) {
     EXPECT_EQ(message_line(), "File saved");
 }
 
+// Save as onto the open file itself, named as the user types it, is no
+// copy: the file keeps its bytes and no overwrite question is asked.
+TEST_F(RwViewerTest, SaveAsOntoTheOpenFileItselfKeepsItsBytes) {
+    const std::string file = dir_.file("ten.rwm");
+    write_pages(file, 10);
+    const std::vector<uint8_t> before = ost_test::read_file(file);
+    char* cwd = getcwd(nullptr, 0);
+    ASSERT_EQ(chdir(dir_.path().c_str()), 0);
+    view(file + " view");
+    term_.type("ten");
+    term_.key(XMIT);   // the file name
+    term_.key(XMIT);   // Yes, were the overwrite question asked
+    menu("file_save");
+    ASSERT_EQ(chdir(cwd), 0);
+    std::free(cwd);
+    EXPECT_EQ(ost_test::read_file(file), before);
+    EXPECT_NE(message_line(), "File saved");
+    EXPECT_EQ(term_.pending_input(), 1u);
+}
+
 TEST_F(RwViewerTest, SaveAsOfAPreviewFileSwitchesToTheSavedFile) {
     const ost_test::ScopedEnv temp_folder("TMP", dir_.path());
     PageSettings page = small_page();
