@@ -200,6 +200,25 @@ TEST_F(RwViewerTest, SaveAsOntoTheOpenFileItselfKeepsItsBytes) {
     EXPECT_EQ(term_.pending_input(), 1u);
 }
 
+// A copy that cannot be written (here a folder holds the name) is not
+// reported as saved.
+TEST_F(RwViewerTest, SaveAsThatCannotWriteTheCopySaysSo) {
+    const std::string file = dir_.file("ten.rwm");
+    write_pages(file, 10);
+    std::filesystem::create_directory(dir_.file("copy.rwm"));
+    char* cwd = getcwd(nullptr, 0);
+    ASSERT_EQ(chdir(dir_.path().c_str()), 0);
+    view(file + " view");
+    term_.type("copy");
+    term_.key(XMIT);   // the file name
+    term_.key(XMIT);   // Yes to the overwrite question
+    menu("file_save");
+    ASSERT_EQ(chdir(cwd), 0);
+    std::free(cwd);
+    EXPECT_EQ(term_.pending_input(), 0u);
+    EXPECT_EQ(message_line(), "The file could not be saved");
+}
+
 TEST_F(RwViewerTest, SaveAsOfAPreviewFileSwitchesToTheSavedFile) {
     const ost_test::ScopedEnv temp_folder("TMP", dir_.path());
     PageSettings page = small_page();
