@@ -245,6 +245,11 @@ TEST_F(WebProps, HookAnswersItemCountsAndKeepsPixelsInStep) {
     g_watched_label = screen_->texts;
     ASSERT_EQ(sm_prop_set_int(qty, prop("start_row"), 3), 0);
     EXPECT_STREQ(addin_attr_text(obj_header(pr_id_object(0, qty)), 42), "32");
+    // A new length sets the pixel width and drops the size-to-contents mark.
+    ASSERT_EQ(addin_attr_set(obj_header(pr_id_object(0, qty)), 75, 0, "1"), 0);
+    ASSERT_EQ(sm_prop_set_int(qty, prop("length"), 5), 0);
+    EXPECT_STREQ(addin_attr_text(obj_header(pr_id_object(0, qty)), 39), "40");
+    EXPECT_EQ(addin_attr_text(obj_header(pr_id_object(0, qty)), 75), nullptr);
     const ObjectId box = box_of_kind(BOX_BOX);
     ASSERT_EQ(sm_prop_set_int(box, prop("end_column"), 10), 0);
     EXPECT_STREQ(addin_attr_text(obj_header(pr_id_object(0, box)), 47), "79");
@@ -252,11 +257,12 @@ TEST_F(WebProps, HookAnswersItemCountsAndKeepsPixelsInStep) {
     EXPECT_STREQ(addin_attr_text(obj_header(pr_id_object(0, label())), 42), "288");
     pr_service_hooks().app_property = g_web_hook;
     g_watched_label = nullptr;
-    ASSERT_EQ(g_seen.size(), 3u);
+    ASSERT_EQ(g_seen.size(), 4u);
     EXPECT_EQ(g_seen[0].event, 30);
-    EXPECT_EQ(g_seen[1].property, prop("end_column"));
+    EXPECT_EQ(g_seen[1].property, prop("length"));
+    EXPECT_EQ(g_seen[2].property, prop("end_column"));
     // The label's event came before it moved from line 20 (index 20).
-    EXPECT_EQ(g_seen[2].line_then, 20);
+    EXPECT_EQ(g_seen[3].line_then, 20);
     // Other properties answer -1; other operations go to the hook before.
     EXPECT_EQ(web_prop_hook(25, prop("name"), nullptr), -1);
     EXPECT_EQ(web_prop_hook(31, prop("name"), nullptr), -1);

@@ -171,7 +171,9 @@ TEST_F(ActiveX, PropertiesReadDuringLoadAreNotSetAgainTheOthersAreInBagOrder) {
     EXPECT_GT(enabled, color) << log();
     EXPECT_LT(index_of("Load"), color);
     EXPECT_EQ(log().find("put Caption"), std::string::npos) << log();
-    // What the control wrote about itself is not stored.
+    // What the control wrote about itself is not stored, so not set back.
+    EXPECT_EQ(log().find("put _ExtentX"), std::string::npos) << log();
+    EXPECT_EQ(log().find("put _Version"), std::string::npos) << log();
     EXPECT_EQ(edit_count(widget(s)->header.ext, '>', 74), 5);
 }
 
@@ -248,6 +250,36 @@ TEST_F(ActiveX, LivePropertiesGoToTheControlFirst) {
     EXPECT_STREQ(reinterpret_cast<const char*>(stored), "(int)Fixed=1");
     // A get answers the control's value (7), not the stored one.
     EXPECT_EQ(sm_prop_get_int(id, fixed), 7);
+}
+
+// With COM up, an ActiveX property goes to the widget's control: a widget
+// whose control could not be made (its class is not registered) fails the
+// get, unless the caller takes the stored value then, and stores no set.
+TEST_F(ActiveX, PropertiesOfAWidgetWithoutItsControlFail) {
+    ax_props_install();
+    ost_test::ScreenBuilder b("axscreen", 24, 80);
+    b.field("ctl", 2, 2, 20).widget(20).addin(72, "5A1C0CFF-0000-4000-8000-00000000C0DE");
+    b.addin(74, "Caption=Stored").addin(74, "(int)Count=3");
+    ScreenRecord* s = push(b);
+    ax_widget_props_register(widget(s));
+    open(s);
+    ASSERT_EQ(control(s) != nullptr ? control(s)->ole_object : nullptr, nullptr);
+    const ObjectId id = id_of(s);
+    const int caption = sm_prop_name_to_id("ax_Caption");
+    const int count = sm_prop_name_to_id("ax_Count");
+    EXPECT_EQ(sm_prop_get_str(id, caption), nullptr);
+    EXPECT_EQ(sm_prop_error(), PR_E_PROP_VAL);
+    EXPECT_EQ(sm_com_result(), E_NOINTERFACE);
+    EXPECT_EQ(pr_get_str(0x100, id, 0, caption, 0) != nullptr ? std::string(pr_get_str(0x100, id, 0, caption, 0)) : "(null)",
+              "Stored");
+    EXPECT_EQ(sm_prop_set_int(id, count, 9), PR_E_PROP_VAL);
+    int length = 0;
+    const uint8_t* stored = edit_find_nth(widget(s)->header.ext, '>', 74, 2, &length);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_STREQ(reinterpret_cast<const char*>(stored), "(int)Count=3");
+    // The COM client's own calls fail the same way.
+    EXPECT_EQ(sm_com_get_property(id, "Caption"), nullptr);
+    EXPECT_EQ(sm_com_result(), E_NOINTERFACE);
 }
 
 TEST_F(ActiveX, TheComClientReachesTheControlByTheWidgetsId) {
