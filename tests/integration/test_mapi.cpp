@@ -169,6 +169,21 @@ TEST_F(Mapi, LogonFlags) {
     EXPECT_EQ(set(PR_MAIL_SYSTEM, "mail_mapi_where_failed", "x"), PR_E_NO_SET);
 }
 
+// A logoff the library refuses still ends the logon, and tells why.
+TEST_F(Mapi, RefusedLogoffEndsTheLogonAndTellsWhy) {
+    ASSERT_EQ(set(PR_MAIL_SYSTEM, "mail_profile", "work"), 0);
+    ASSERT_EQ(set(PR_MAIL_SYSTEM, "mail_connected", 1), 0);
+    mapi().logoff_answer = 2;
+    EXPECT_EQ(set(PR_MAIL_SYSTEM, "mail_connected", 0), 0);
+    mapi().logoff_answer = 0;
+    EXPECT_EQ(num(PR_MAIL_SYSTEM, "mail_connected"), 0);
+    EXPECT_EQ(rc(), 2);
+    EXPECT_EQ(where(), "MAPILogoff failed returning value MAPI_E_FAILURE");
+    const int logons = mapi().logons;
+    ASSERT_EQ(sm_mail_message("ann@x.org", "s", ""), 0);
+    EXPECT_EQ(mapi().logons, logons + 1);
+}
+
 TEST_F(Mapi, ProfileChangeLogsOffAndOnAgain) {
     ASSERT_EQ(sm_mail_message("ann@x.org", "one", ""), 0);
     EXPECT_EQ(mapi().logons, 1);
