@@ -609,6 +609,47 @@ TEST_F(ActiveX, AmbientPropertiesAnswerAsTheTable) {
     ambient->Release();
 }
 
+// The ambient colours are the ones the form gives the widget's window (red
+// on white here), and the ambient font is the widget's font as a font object:
+// 8.25 points is its character height less the internal leading at 96 dots
+// per inch.
+TEST_F(ActiveX, AmbientColoursAndFontFollowTheWidget) {
+    ost_test::ScreenBuilder b = screen_of({});
+    b.attribute(0x0704);
+    ScreenRecord* s = push(b);
+    open(s);
+    AxControl* c = control(s);
+    ASSERT_NE(c, nullptr);
+    void* made = nullptr;
+    ASSERT_EQ(c->QueryInterface(IID_IDispatch, &made), S_OK);
+    auto* ambient = static_cast<IDispatch*>(made);
+    DISPPARAMS none{};
+    const auto get = [&](IDispatch* from, DISPID id, VARIANT* v) {
+        VariantInit(v);
+        return from->Invoke(id, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, v, nullptr, nullptr);
+    };
+    VARIANT v;
+    ASSERT_EQ(get(ambient, DISPID_AMBIENT_BACKCOLOR, &v), S_OK);
+    EXPECT_EQ(v.vt, VT_I4);
+    EXPECT_EQ(static_cast<COLORREF>(v.lVal), RGB(192, 192, 192));
+    ASSERT_EQ(get(ambient, DISPID_AMBIENT_FORECOLOR, &v), S_OK);
+    EXPECT_EQ(static_cast<COLORREF>(v.lVal), RGB(128, 0, 0));
+    ASSERT_EQ(get(ambient, DISPID_AMBIENT_FONT, &v), S_OK);
+    ASSERT_EQ(v.vt, VT_DISPATCH);
+    ASSERT_NE(v.pdispVal, nullptr);
+    IDispatch* font = v.pdispVal;
+    VARIANT value;
+    ASSERT_EQ(get(font, DISPID_FONT_NAME, &value), S_OK);
+    ASSERT_EQ(value.vt, VT_BSTR);
+    EXPECT_STREQ(com_to_narrow(value.bstrVal, 0), "MS Sans Serif");
+    VariantClear(&value);
+    ASSERT_EQ(get(font, DISPID_FONT_SIZE, &value), S_OK);
+    ASSERT_EQ(value.vt, VT_CY);
+    EXPECT_EQ(value.cyVal.int64, 82500);
+    VariantClear(&v);
+    ambient->Release();
+}
+
 TEST_F(ActiveX, TransformCoordsChangesTheSignOfY) {
     ScreenRecord* s = push(screen_of({}));
     open(s);
