@@ -511,6 +511,45 @@ TEST_F(ActiveX, AKeyOrClickOnATabProtectedWidgetNeverReachesTheControl) {
     EXPECT_TRUE(logged("key 65")) << log();
 }
 
+// A site window without its control paints its own background (the brush
+// the form gives edit controls); with a control it leaves that to the
+// default.
+TEST_F(ActiveX, ASiteWithoutItsControlErasesItsOwnBackground) {
+    ost_test::ScreenBuilder b("axscreen", 24, 80);
+    b.field("ctl", 2, 2, 20).widget(20).addin(72, "5A1C0CFF-0000-4000-8000-00000000C0DE");
+    const struct {
+        const char* what;
+        ost_test::ScreenBuilder builder;
+        LRESULT want;
+    } cases[] = {{"no control", b, 1}, {"a control", screen_of({}), 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScreenRecord* s = push(c.builder);
+        open(s);
+        HWND window = record(s)->window;
+        HDC dc = GetDC(window);
+        EXPECT_EQ(SendMessageA(window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0), c.want);
+        ReleaseDC(window, dc);
+    }
+}
+
+// The control of a widget on a tab card that is not shown lets the mouse
+// through and never sees a key.
+TEST_F(ActiveX, AControlOnAHiddenCardIsTransparent) {
+    ost_test::ScreenBuilder b("axscreen", 24, 80);
+    b.deck(1, 0, 20, 70).card("one", "One").card("two", "Two");
+    b.field("ctl", 5, 2, 20).widget(20).addin(72, kControlClsid).on_card(2);
+    open(push(b));
+    HWND own = comserver_control_window();
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(SendMessageA(own, WM_NCHITTEST, 0, 0), HTTRANSPARENT);
+    comserver_control_reset();
+    EXPECT_EQ(SendMessageA(own, WM_MOUSEMOVE, 0, 0), 0);
+    SendMessageA(own, WM_KEYDOWN, 'A', 0);
+    SendMessageA(own, WM_LBUTTONDOWN, 0, 0);
+    EXPECT_EQ(log(), "");
+}
+
 TEST_F(ActiveX, TheColourOperationTellsTheControlItsBackThenForeColour) {
     ScreenRecord* s = push(screen_of({}));
     open(s);
