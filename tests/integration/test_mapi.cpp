@@ -207,15 +207,19 @@ TEST_F(Mapi, UnknownProfileRefusesTheSend) {
     EXPECT_EQ(set(PR_MAIL_SYSTEM, "mail_connected", 1), PR_E_CONVERT);
 }
 
-TEST_F(Mapi, PasswordIsWriteOnlyAndNeverInTexts) {
-    ASSERT_EQ(set(PR_MAIL_SYSTEM, "mail_password", "s3cret-pw"), 0);
+// The password reads back as it was set and goes to the library at logon; no
+// failure text of the transport holds it. An empty text sets none.
+TEST_F(Mapi, PasswordReadsBackAndStaysOutOfFailureTexts) {
     EXPECT_EQ(str(PR_MAIL_SYSTEM, "mail_password"), "");
+    ASSERT_EQ(set(PR_MAIL_SYSTEM, "mail_password", "s3cret-pw"), 0);
+    EXPECT_EQ(str(PR_MAIL_SYSTEM, "mail_password"), "s3cret-pw");
     ASSERT_EQ(set(PR_MAIL_SYSTEM, "mail_profile", "nowhere"), 0);
     EXPECT_EQ(sm_mail_message("ann@x.org", "s", ""), PR_E_CONVERT);
     // The library was given the password; no text of the transport holds it.
     EXPECT_TRUE(mapi().password_given);
     EXPECT_EQ(where().find("s3cret"), std::string::npos);
     ASSERT_EQ(set(PR_MAIL_SYSTEM, "mail_password", ""), 0);
+    EXPECT_EQ(str(PR_MAIL_SYSTEM, "mail_password"), "");
     ASSERT_EQ(set(PR_MAIL_SYSTEM, "mail_profile", "work"), 0);
     ASSERT_EQ(set(PR_MAIL_SYSTEM, "mail_connected", 1), 0);
     EXPECT_FALSE(mapi().password_given);
