@@ -295,3 +295,52 @@ TEST_F(WebProps, PanesAndSplittersOfAFrameset) {
 
 }  // namespace
 }  // namespace xml_test
+
+namespace xml_test {
+namespace {
+
+// Rows set through the property interface keep the pixel height (add-in 40)
+// in step: onscreen_rows of a multi-line text or a list box, at the owner's
+// cell height. array_size serves the other arrays and writes no pixel
+// height; multi-line texts and list boxes have no array_size of their own.
+struct RowsCase {
+    const char* widget;
+    const char* property;
+    int value;
+    int result;
+    const char* height;   // add-in 40 afterwards, null for none
+};
+
+const RowsCase kRowsCases[] = {
+    {"memo", "onscreen_rows", 4, 0, "64"},
+    {"list", "onscreen_rows", 2, 0, "32"},
+    {"list", "onscreen_rows", 0, 0, "16"},   // 0 is taken as 1
+    {"qty", "array_size", 4, 0, nullptr},
+    {"memo", "array_size", 4, PR_E_PROP, nullptr},
+    {"list", "array_size", 4, PR_E_PROP, nullptr},
+};
+
+TEST_F(WebProps, RowsKeepThePixelHeightOfListsInStep) {
+    for (const RowsCase& c : kRowsCases) {
+        SCOPED_TRACE(std::string(c.widget) + " " + c.property + " " + std::to_string(c.value));
+        ScreenBuilder b("rows", 24, 80);
+        b.field("memo", 2, 1, 20).widget(3).array(3);
+        b.field("list", 8, 1, 20).widget(9).array(3);
+        b.field("qty", 14, 1, 6).widget(2).array(3);
+        use(b);
+        ASSERT_EQ(addin_attr_set(&screen_->header, 44, 0, "8"), 0);
+        ASSERT_EQ(addin_attr_set(&screen_->header, 45, 0, "16"), 0);
+        const ObjectId id = widget(c.widget);
+        EXPECT_EQ(sm_prop_set_int(id, prop(c.property), c.value), c.result);
+        const char* height = addin_attr_text(obj_header(pr_id_object(0, id)), 40);
+        if (c.height == nullptr) {
+            EXPECT_EQ(height, nullptr);
+        } else {
+            ASSERT_NE(height, nullptr);
+            EXPECT_STREQ(height, c.height);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace xml_test
