@@ -371,6 +371,58 @@ TEST_F(ComClient, ZelErrorHandlerAndOneThatFails) {
     sm_obj_delete_id(id);
 }
 
+// A status text too long for the handler's call text is cut before a
+// character that would not fit with its backslash: the call keeps its closing
+// quote, so a handler whose arguments are parsed from the call text still
+// gets them. The COM handler's call text is an integer and two quoted texts,
+// the component handler's two integers and a quoted text.
+std::vector<std::string> g_parsed_calls;
+int record_com_arguments(int code, const char* hex, const char* text) {
+    g_parsed_calls.push_back(std::to_string(code) + "|" + (hex ? hex : "") + "|" + (text ? text : ""));
+    return 0;
+}
+int record_component_arguments(int provider, int code, const char* text) {
+    g_parsed_calls.push_back(std::to_string(provider) + "|" + std::to_string(code) + "|" + (text ? text : ""));
+    return 0;
+}
+
+TEST_F(ComClient, LongStatusTextIsCutBetweenQuotedCharacters) {
+    InstalledFunction handlers[] = {
+        {"on_com_long(i,s,s)", ifunc_of(record_com_arguments), 0, 0, 0, 0},
+        {"on_obj_long(i,i,s)", ifunc_of(record_component_arguments), 0, 0, 0, 0},
+    };
+    int count = 2;
+    sm_install(IK_CONTROL_FUNCS, handlers, &count);
+    const int id = create("OstTest.Bag");
+    ASSERT_GT(id, 0);
+    struct Case {
+        const char* what;
+        bool component;   // through sm_obj_onerror, else sm_com_onerror
+        size_t before;    // characters before the quote that no longer fits
+        const char* arguments;
+    };
+    // The call texts "on_com_long -2147467259 `0x80004005` `" and
+    // "on_obj_long 2 -2147467259 `" leave 472 and 483 bytes for the quoted text.
+    const Case cases[] = {
+        {"COM handler", false, 471, "-2147467259|0x80004005|"},
+        {"component handler", true, 482, "2|-2147467259|"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.component) sm_obj_onerror("on_obj_long");
+        else sm_com_onerror("on_com_long");
+        g_parsed_calls.clear();
+        const std::string text = std::string(c.before, 'a') + "'tail";
+        const std::string fail = "sm_com_call(" + std::to_string(id) + ", \"FailWith\", \"" + text + "\")";
+        EXPECT_EQ(sm_com_call(fail.c_str()), nullptr);
+        ASSERT_EQ(g_parsed_calls.size(), 1u);
+        EXPECT_EQ(g_parsed_calls[0], c.arguments + std::string(c.before, 'a'));
+        if (c.component) sm_obj_onerror(nullptr);
+        else sm_com_onerror(nullptr);
+    }
+    sm_obj_delete_id(id);
+}
+
 TEST_F(ComClient, QuietFailuresAreRecordedNotReported) {
     const int id = create("OstTest.Calc");
     ASSERT_GT(id, 0);
