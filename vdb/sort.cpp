@@ -3,6 +3,7 @@
 #include "vdb/sort.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -682,12 +683,14 @@ int leading_text_field(const VdbSortState& st, const VdbSortKey** first) {
 void text_prefix_codes(const VdbSortKey& key, const uint8_t* field, uint64_t codes[2]) {
     uint8_t bytes[16] = {};
     if (vdb_get_i16(field + key.width) != VDB_IND_NULL) {
-        const int n = std::min(key.width, 16);
-        for (int i = 0; i < n && field[i] != 0; ++i) bytes[i] = field[i];
+        const auto n = static_cast<size_t>(std::clamp(key.width, 0, 16));
+        const void* end = std::memchr(field, 0, n);
+        std::memcpy(bytes, field, end != nullptr ? static_cast<size_t>(static_cast<const uint8_t*>(end) - field) : n);
     }
     for (int half = 0; half < 2; ++half) {
         uint64_t code = 0;
-        for (int i = 0; i < 8; ++i) code = code << 8 | bytes[half * 8 + i];
+        std::memcpy(&code, bytes + half * 8, sizeof code);
+        if constexpr (std::endian::native == std::endian::little) code = __builtin_bswap64(code);
         codes[half] = key.direction == VDB_SORT_ASC ? code : ~code;
     }
 }
