@@ -187,20 +187,6 @@ struct VdbJoinIndex {
         const Row& operator[](size_t i) const { return data_[i]; }
         // Drops the rows, keeping the memory for more.
         void empty_out() { size_ = 0; }
-        // Orders the rows by bucket (hash & mask), keeping their order within
-        // a bucket, through a second block as large (the buckets' rows start
-        // where starts says): false when memory runs out.
-        bool order_by_bucket(uint32_t mask, const std::vector<uint32_t>& starts) {
-            if (size_ == 0) return true;
-            auto* out = static_cast<Row*>(std::malloc(size_ * sizeof(Row)));
-            if (out == nullptr) return false;
-            std::vector<uint32_t> next(starts.begin(), starts.end() - 1);
-            for (size_t i = 0; i < size_; ++i) out[next[data_[i].hash & mask]++] = data_[i];
-            std::free(data_);
-            data_ = out;
-            capacity_ = size_;
-            return true;
-        }
         void clear() {
             std::free(data_);
             data_ = nullptr;
@@ -511,14 +497,16 @@ int build_join_index(VdbFromEntry* f, VdbJoinIndex* index, VdbScan* rival = null
     while (buckets < rows.size() / 8 && buckets < (1u << 30)) buckets <<= 1;
     index->mask = buckets - 1;
     const uint32_t mask = index->mask;
+    // Sorted by bucket, and within a bucket by position: the scan's order.
+    // (In place: a counting pass through a second block was faster, but
+    // doubled the memory of a large index.)
+    std::sort(rows.begin(), rows.end(), [mask](const VdbJoinIndex::Row& x, const VdbJoinIndex::Row& y) {
+        uint32_t bx = x.hash & mask, by = y.hash & mask;
+        return bx != by ? bx < by : x.position < y.position;
+    });
     index->starts.assign(static_cast<size_t>(buckets) + 1, 0);
     for (const VdbJoinIndex::Row& r : rows) ++index->starts[(r.hash & mask) + 1];
     for (uint32_t i = 0; i < buckets; ++i) index->starts[i + 1] += index->starts[i];
-    // Ordered by bucket, and within a bucket in the order read: the scan's.
-    if (!rows.order_by_bucket(mask, index->starts)) {
-        rows.clear();
-        return vdb_error = VDB_E_NOMEM;
-    }
     index->state = 1;
     return 0;
 }

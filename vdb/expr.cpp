@@ -1360,12 +1360,13 @@ uint32_t value_hash(const VdbValue* v) {
     }
 }
 
-// Room for n bytes in an arena, aligned for any value: null with code 1
-// when memory runs out. Chunks are 64 KiB, or as large as one request.
-void* arena_take(VdbArena* arena, size_t n) {
+// Room for n bytes in an arena, aligned for any value when aligned (texts
+// need none): null with code 1 when memory runs out. Chunks are 64 KiB, or
+// as large as one request.
+void* arena_take(VdbArena* arena, size_t n, bool aligned = true) {
     constexpr size_t kChunk = 65536;
     constexpr size_t kHead = sizeof(void*);
-    n = (n + 7) & ~size_t{7};
+    if (aligned) arena->used = (arena->used + 7) & ~size_t{7};
     if (arena->last == nullptr || arena->used + n > arena->size) {
         const size_t size = std::max(kChunk, kHead + n);
         void* chunk = vdb_mem_alloc(size);
@@ -1400,7 +1401,7 @@ int arena_copy_value(VdbArena* arena, VdbValue* target, const VdbValue* source) 
     if (source->type == VDB_TYPE_CHAR) {
         const char* text = source->u.text != nullptr ? source->u.text : "";
         const size_t n = std::strlen(text) + 1;
-        auto* copy = static_cast<char*>(arena_take(arena, n));
+        auto* copy = static_cast<char*>(arena_take(arena, n, false));
         if (copy == nullptr) return -1;
         std::memcpy(copy, text, n);
         target->u.text = copy;
