@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <iterator>
@@ -19,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/osfile.h"
 #include "test_api_support.h"
 #include "vdb/dbfile.h"
 #include "vdb/engine.h"
@@ -281,6 +283,45 @@ TEST_F(JoinIndex, AnIndexBeyondTheWorkMemoryIsBuiltInAFile) {
     }
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()), std::filesystem::directory_iterator()),
               static_cast<long>(files_before));
+}
+
+// Fails every write to a file that is neither a database, its journal nor
+// the temporary database: the join index's file.
+int index_file_full(OsIoOperation op, FILE* stream, size_t) {
+    if (op != OsIoOperation::write) return 0;
+    for (VdbDatabase* db = vdb_engine.databases; db != nullptr; db = db->next) {
+        if (stream == db->stream || stream == db->journal) return 0;
+    }
+    if (vdb_engine.temp_db != nullptr && stream == vdb_engine.temp_db->stream) return 0;
+    return ENOSPC;
+}
+
+// A join whose index file cannot be written fails with the full disk's
+// code, never with fewer rows; with space again the statement gives them all.
+TEST_F(JoinIndex, AFailedWriteOfTheIndexFileIsAFullDisk) {
+    ASSERT_EQ(run("CREATE TABLE big (k INT, v INT)"), 0);
+    VdbStatement* insert = statement();
+    ASSERT_EQ(vdb_prepare(insert, "INSERT INTO big VALUES (:k, :v)"), 0);
+    for (int i = 0; i < 6000; ++i) {
+        std::vector<Host> hosts{int_value(i % 4), int_value(i)};
+        Array binds(hosts);
+        ASSERT_EQ(vdb_execute(insert, &binds.array), 0);
+    }
+    ASSERT_EQ(vdb_commit(db_), 0);
+    ost_test::ScopedEnv small("VDB_WORK_MEMORY", "65536");
+    VdbStatement* st = statement();
+    ASSERT_EQ(vdb_prepare(st, "SELECT c.w, big.v FROM c, big WHERE c.k = big.k"), 0);
+    os_io_fault_hook = index_file_full;
+    int rc = vdb_execute(st, nullptr);
+    if (rc == 0) {
+        std::vector<Host> hosts{Host(VDB_TYPE_CHAR, 40), Host(VDB_TYPE_CHAR, 40)};
+        Array a(hosts);
+        rc = vdb_fetch(st, &a.array);
+    }
+    os_io_fault_hook = nullptr;
+    EXPECT_EQ(rc, VDB_E_DISK_FULL);
+    ASSERT_EQ(vdb_execute(st, nullptr), 0);
+    EXPECT_EQ(rows(st, 2).size(), 4500u);  // c has keys 2, 3, 2 and a null
 }
 
 // Every query gives its temporary tables' pages back to the temporary
