@@ -287,6 +287,32 @@ int sys_create_exclusive(const char* path) {
     return ::open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
 }
 
+int sys_same_file(const char* a, const char* b) {
+    if (a == nullptr || b == nullptr) return 0;
+    const char* expanded = sys_expand_base(a);
+    if (expanded == nullptr) return 0;
+    const std::string first(expanded);   // the next expansion reuses the buffer
+    expanded = sys_expand_base(b);
+    if (expanded == nullptr) return 0;
+    const std::string second(expanded);
+    struct stat sa {}, sb {};
+    if (::stat(first.c_str(), &sa) != 0 || ::stat(second.c_str(), &sb) != 0) return 0;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino ? 1 : 0;
+}
+
+FILE* sys_fopen_exclusive(const char* path) {
+    const int fd = sys_create_exclusive(path);
+    if (fd < 0) return nullptr;
+    FILE* stream = ::fdopen(fd, "wb");
+    if (stream == nullptr) {
+        const int error = errno;
+        ::close(fd);
+        ::unlink(os_native_path(path).c_str());
+        errno = error;
+    }
+    return stream;
+}
+
 int sys_create_private(const char* path) {
     if (path == nullptr || *path == '\0') return -1;
     std::string native = os_native_path(path);
@@ -310,6 +336,38 @@ FILE* sys_fopen_reserved(const char* path) {
     }
     FILE* stream = ::fdopen(fd, "w");
     if (stream == nullptr) ::close(fd);
+    return stream;
+}
+
+FILE* sys_fopen_output(const char* path, bool replace, bool* created) {
+    if (created != nullptr) *created = false;
+    const char* expanded = sys_expand_base(path);
+    if (expanded == nullptr) return nullptr;
+    const std::string native = expanded;
+    const int common = O_WRONLY | O_NOCTTY | O_CLOEXEC;
+    bool made = false;
+    int fd = -1;
+    do {
+        fd = ::open(native.c_str(), common | (replace ? O_TRUNC : O_APPEND));
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0 && errno == ENOENT) {
+        // Nothing there: made here, exclusively, which follows no link (a
+        // link planted at the name that names nothing fails the open).
+        do {
+            fd = ::open(native.c_str(), common | O_CREAT | O_EXCL | O_NOFOLLOW | (replace ? 0 : O_APPEND), 0666);
+        } while (fd < 0 && errno == EINTR);
+        made = fd >= 0;
+    }
+    if (fd < 0) return nullptr;
+    FILE* stream = ::fdopen(fd, replace ? "w" : "a");
+    if (stream == nullptr) {
+        const int err = errno;
+        ::close(fd);
+        if (made) ::unlink(native.c_str());
+        errno = err;
+        return nullptr;
+    }
+    if (created != nullptr) *created = made;
     return stream;
 }
 

@@ -77,6 +77,10 @@ constexpr int SYS_FOPEN_APB = 8;  // "a+b"
 // buffer is returned unchanged). Null for a null or empty path or when memory
 // runs out.
 char* sys_expand_base(const char* path);
+// 1 when both names (each through sys_expand_base) are one existing file,
+// whatever names or links lead to it; else 0. A file copied onto itself
+// would be emptied before it is read.
+int sys_same_file(const char* a, const char* b);
 
 // Opens sys_expand_base(path) with the mode of mode_code (0..8, above); null for
 // another code or on failure. Other processes may read and write the file too.
@@ -192,6 +196,11 @@ extern OsIoFaultHook os_io_fault_hook;
 char* sys_getcwd_alloc();
 // Creates a file that must not exist yet, write-only; its descriptor, or -1.
 int sys_create_exclusive(const char* path);
+// As sys_create_exclusive, as a binary stream for writing: the file is made
+// by this call and written through what it opened, never reopened by its
+// name, so that a link put at the name later is never written through.
+// Null on failure (errno EEXIST when something is at the name already).
+FILE* sys_fopen_exclusive(const char* path);
 // As sys_create_exclusive, for a file only its owner may read (mode 0600
 // whatever the umask): temporary files in shared folders, such as a print
 // file waiting for the spooler. A link planted at the path is not followed.
@@ -200,6 +209,16 @@ int sys_create_private(const char* path);
 // empty, private and exclusively): never through a link planted at the name,
 // and only when it is still a regular file of this user's. Null on failure.
 FILE* sys_fopen_reserved(const char* path);
+// Opens for writing a file that a user named for output (a report's output
+// file, a print file, a spool destination): what is at the name (a file, a
+// device such as a printer port, or a link the user made to one) is opened
+// as it is, emptied when `replace`, else appended to; when nothing is there,
+// the file is made by this call, exclusively, with the permissions of any new
+// file, and *created (when given) is set: a link that names nothing is never
+// followed to make a file elsewhere. The caller writes the stream and never
+// opens the name again. Null on failure (errno EEXIST for a link that names
+// nothing, or when something appeared at the name meanwhile).
+FILE* sys_fopen_output(const char* path, bool replace, bool* created);
 // Closes a descriptor from sys_create_exclusive; 0 or -1.
 int sys_close(int fd);
 // Renames a file, replacing an existing target; 0 or -1.

@@ -47,14 +47,7 @@ int open_for_copy(const char* name, int mode, KvFile** file) {
 // onto itself would empty it before it is read.
 bool same_disk_file(const char* a, const char* b) {
     if (is_member_name(a) || is_member_name(b)) return false;
-    const char* ea = sys_expand_base(a);
-    if (ea == nullptr) return false;
-    std::string first(ea);
-    const char* eb = sys_expand_base(b);
-    if (eb == nullptr) return false;
-    struct stat sa {}, sb {};
-    if (::stat(first.c_str(), &sa) != 0 || ::stat(eb, &sb) != 0) return false;
-    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    return sys_same_file(a, b) != 0;
 }
 
 }  // namespace

@@ -169,11 +169,11 @@ int request_begin(PropRequest* r, FieldRecord** widget, const std::string** name
 // A get that may fall back on the stored value when the live control fails.
 constexpr uint32_t kStoredOnFailure = 0x100;
 
-// The widget's node in the request's registry when the widget hosts a live
-// control (its wrapper chain is not empty) and the COM hook is there; else
-// null, and the stored values alone are used.
+// The widget's node in the request's registry when the COM hook is there:
+// the widget's control then answers (and a widget whose control could not be
+// made fails). Without the hook null, and the stored values alone are used.
 ObjIdNode* live_widget_node(PropRequest* r, FieldRecord* widget) {
-    if (com_driver_hook_installed() == nullptr || com_first_wrapper(widget) == nullptr) return nullptr;
+    if (com_driver_hook_installed() == nullptr) return nullptr;
     const int registry = static_cast<int>(r->flags & PR_F_REGISTRY);
     return pr_id_find(registry, pr_id_assign(registry, OBJ_KIND_WIDGET, widget));
 }

@@ -281,10 +281,8 @@ void call_error_handler(HRESULT hr, const char* text) {
     std::string call = head;
     // The status text is quoted as the component error handler's is, so that a
     // backquote in it cannot end the argument.
-    std::string quoted = text ? component_quote_text(text) : std::string();
-    size_t room = kStatusTextSize - 2 > call.size() ? kStatusTextSize - 2 - call.size() : 0;
-    if (quoted.size() > room) quoted.resize(room);
-    call += quoted + "`";
+    const size_t room = kStatusTextSize - 2 > call.size() ? kStatusTextSize - 2 - call.size() : 0;
+    call += component_quote_text(text, room) + "`";
     if (!component_handler_run(call)) {
         g_status.has_handler = false;
         g_status.handler.clear();

@@ -110,8 +110,10 @@ void com_error_text(HRESULT hr, char* buffer);
 // DISP_E_EXCEPTION; records the status and frees the EXCEPINFO's texts.
 void com_excepinfo_report(HRESULT hr, EXCEPINFO* excepinfo);
 // The status text with a backslash before each double quote, single quote,
-// colon, backslash and backquote.
-std::string component_quote_text(const char* text);
+// colon, backslash and backquote, at most room bytes long: a character that
+// does not fit with its backslash is left out with it, so that the cut never
+// leaves a lone backslash to take the closing quote of the argument.
+std::string component_quote_text(const char* text, size_t room = std::string::npos);
 
 // ---- Objects ---------------------------------------------------------------------------------
 

@@ -112,10 +112,12 @@ void object_model_register() {
 
 }  // namespace
 
-std::string component_quote_text(const char* text) {
+std::string component_quote_text(const char* text, size_t room) {
     std::string out;
     for (const char* p = text ? text : ""; *p; ++p) {
-        if (*p == '"' || *p == '\'' || *p == ':' || *p == '\\' || *p == '`') out.push_back('\\');
+        const bool escaped = *p == '"' || *p == '\'' || *p == ':' || *p == '\\' || *p == '`';
+        if (out.size() + (escaped ? 2 : 1) > room) break;
+        if (escaped) out.push_back('\\');
         out.push_back(*p);
     }
     return out;
@@ -143,10 +145,8 @@ int component_onerror_call(int provider, int code, const char* message) {
     char head[kHandlerTextSize];
     std::snprintf(head, sizeof head, "%s %d %d `", g_handler.c_str(), provider, code);
     std::string call = head;
-    std::string quoted = component_quote_text(message);
-    size_t room = kHandlerTextSize - 2 > call.size() ? kHandlerTextSize - 2 - call.size() : 0;
-    if (quoted.size() > room) quoted.resize(room);
-    call += quoted + "`";
+    const size_t room = kHandlerTextSize - 2 > call.size() ? kHandlerTextSize - 2 - call.size() : 0;
+    call += component_quote_text(message, room) + "`";
     if (!component_handler_run(call)) {
         g_has_handler = false;
         g_handler.clear();

@@ -301,8 +301,10 @@ int mapi_prop_get(PropRequest* r) {
     switch (r->property) {
         case P_CONNECTED: return pr_value_int(r, PR_T_BOOL, s->logon_handle != 0 ? 1 : 0);
         case P_PROFILE: return pr_value_str(r, s->profile.c_str());
-        // Write-only: the password never leaves the transport.
-        case P_PASSWORD: return pr_value_str(r, "");
+        case P_PASSWORD: {
+            const char* password = s->password.get();
+            return pr_value_str(r, password != nullptr ? password : "");
+        }
         case P_FLAGS: return pr_value_int(r, PR_T_INT, s->flags);
         case P_MAPI_RC: return pr_value_int(r, PR_T_INT, s->last_rc);
         default: return pr_value_str(r, s->where_failed.c_str());

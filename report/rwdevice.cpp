@@ -64,6 +64,7 @@ bool device_init(RwDevice* d, const PageSettings* page) {
 
 // Frees everything a device holds and its handle.
 void device_free(RwHandle handle, RwDevice* d) {
+    if (d->output_stream != nullptr) std::fclose(d->output_stream);
     for (int set = 0; set < 2; ++set) {
         for (char* text : d->box[set]) rw_free(text);
     }
@@ -470,15 +471,27 @@ void status_close(RwDevice* d) {
     d->status_window = 0;
 }
 
+// A driver that did not take the open output file writes its output itself.
+void release_unused_output(RwDevice* d) {
+    if (d->output_stream == nullptr) return;
+    std::fclose(d->output_stream);
+    d->output_stream = nullptr;
+}
+
 }  // namespace
 
 RwDevice* rw_device_get(RwHandle device) { return static_cast<RwDevice*>(rw_handle_get(RW_H_DEVICE, device)); }
 
 RwHandle rw_device_open_named(const char* driver, const char* output_file, const char* spool, int use_spool,
-                              PageSettings* page, void* printer_settings, const char* device_file) {
+                              PageSettings* page, void* printer_settings, const char* device_file,
+                              std::FILE* output_stream) {
     const RwHandle handle = rw_handle_new(RW_H_DEVICE, sizeof(RwDevice));
     RwDevice* d = rw_device_get(handle);
-    if (d == nullptr) return 0;
+    if (d == nullptr) {
+        if (output_stream != nullptr) std::fclose(output_stream);
+        return 0;
+    }
+    d->output_stream = output_stream;
     const bool ok = device_init(d, page);
     if (page != nullptr) page->driver_settings = nullptr;   // moved into the device
     if (!ok) {
@@ -506,6 +519,7 @@ RwHandle rw_device_open_named(const char* driver, const char* output_file, const
         device_free(handle, d);
         return 0;
     }
+    release_unused_output(d);
     return handle;
 }
 
@@ -560,15 +574,22 @@ RwHandle rw_device_open(RwHandle parent, RwRunRequest* request) {
         take_page_state(d, p);
         d->no_status = p->no_status;
     }
+    // The check opens the output file, which the driver then writes: it is
+    // never opened again by its name, where something may have been put
+    // since.
     bool created = false;
-    if (open && given(d->output_file)) open = rw_output_file_check(d->output_file, request, &created) == 1;
+    if (open && given(d->output_file))
+        open = rw_output_file_check(d->output_file, request, &created, &d->output_stream) == 1;
     if (open) open = call(d, handle, RW_DRV_OPEN, &d->driver_data) == 0;
     if (!open) {
         // A device that could not open leaves no output file of its own behind.
+        if (d->output_stream != nullptr) std::fclose(d->output_stream);
+        d->output_stream = nullptr;
         if (created) std::remove(sys_expand_base(d->output_file));
         device_free(handle, d);
         return 0;
     }
+    release_unused_output(d);
     return handle;
 }
 

@@ -13,6 +13,8 @@
 
 #include <string>
 
+#include <cstdio>
+
 #include "report/rwdriver.h"
 #include "report/rwhandle.h"
 #include "report/rwpage.h"
@@ -27,6 +29,10 @@ struct RwDevice {
     int position;           // vertical position (twips) in the printable area
     int truncate;           // 1: the output file is created anew
     const char* output_file;  // borrowed from the opener; may be null
+    // The output file, opened by the device (its check) or by the opener for
+    // the driver to write into, so that it is never opened again by its name;
+    // the driver takes it (rw_driver_output_open), else it is closed unused.
+    std::FILE* output_stream;
     int page_end_pending;
     int page_count;
     int page_begun;
@@ -103,10 +109,14 @@ RwDevice* rw_device_get(RwHandle device);
 // A device without parent or run request: the driver (looked up by name),
 // the page settings (their settings object moves into the device; null for
 // none set), printer settings, and the output file (borrowed) or, with
-// use_spool, a copy of the spool command. The handle, or 0 when the driver
-// cannot open (nothing stays allocated).
+// use_spool, a copy of the spool command. output_stream, when given, is the
+// output file already open (a temporary file the caller made): the device
+// owns it from this call on, also when the open fails, and the driver writes
+// into it. The handle, or 0 when the driver cannot open (nothing stays
+// allocated).
 RwHandle rw_device_open_named(const char* driver, const char* output_file, const char* spool, int use_spool,
-                              PageSettings* page, void* printer_settings, const char* device_file);
+                              PageSettings* page, void* printer_settings, const char* device_file,
+                              std::FILE* output_stream = nullptr);
 // Releases one user; at the last the driver closes and everything is freed.
 // The parent device.
 RwHandle rw_device_close(RwHandle device);

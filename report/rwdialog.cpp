@@ -15,6 +15,7 @@
 #include "report/rwform.h"
 #include "report/rwobject.h"
 #include "report/rwrun.h"
+#include "report/rwservice.h"
 #include "report/rwviewer.h"
 #include "screens/fonts.h"
 #include "screens/msgline.h"
@@ -51,6 +52,9 @@ constexpr int kTestKey = 0x7fff;
 constexpr int kPropertyDropDownData = 150;
 constexpr int kPropertyDropDownSource = 152;
 constexpr int kFormOpenFlags = 0x100;
+// The editor's own steps of the dialog: on entry (0) and in place of the run (1).
+constexpr const char* kEditorEntry = "^sm_rw_editor_hook 0";
+constexpr const char* kEditorRun = "^sm_rw_editor_hook 1";
 constexpr int kSendView = 1;
 constexpr int kSendPrint = 2;
 constexpr int kSendToFile = 3;
@@ -228,7 +232,9 @@ extern "C" int sm_rw_browse_dropdown(void) {
         kv_lib_close(lib);
         for (const std::string& name : names) sm_prop_set_m_str(list, kPropertyDropDownData, 2 + added++, name.c_str());
         if (!names.empty()) sm_n_putfield("smrwrpt", names.front().c_str());
-    } else if (const RwHandle form = rw_form_open(file.c_str(), kFormOpenFlags, 0)) {
+    } else if (const RwHandle form = rw_form_open(
+                   file.c_str(), kFormOpenFlags | (rw_in_editor() ? RW_OPEN_SELECT : RW_OPEN_BY_NAME), 0)) {
+        // In the editor the report screen is the one the editor has open.
         for (RwObject* r = rw_tree_root(rw_form_screen(form)); r != nullptr; r = r->next) {
             if (r->type != RW_REPORT || r->name == nullptr || *r->name == '\0') continue;
             sm_prop_set_m_str(list, kPropertyDropDownData, 2 + added, r->name);
@@ -266,6 +272,11 @@ extern "C" int sm_rw_browse_run(const char* text) {
     // libraries, is none of the typed file's: its first report runs.
     if (g.file != g_list_file) g.report = kMain;
     sm_close_window();
+    // In the editor the editor runs the report screen it has open.
+    if (rw_in_editor()) {
+        exec_control_string(kEditorRun);
+        return 0;
+    }
     return sm_rw_browse_start(0);
 }
 
@@ -331,12 +342,15 @@ extern "C" int sm_rw_browse_args_save(void) {
 extern "C" int sm_rw_brwbin_entry(const char* screen, int flags) {
     (void)screen;
     if ((flags & K_EXPOSE) != 0) return 0;
+    // In the editor the editor fills in the report screen it has open.
+    const bool editor = rw_in_editor();
+    if (editor) exec_control_string(kEditorEntry);
     if (g.no_warnings) sm_select("nowarnings", 1);
     else sm_deselect("nowarnings", 1);
     // A dialog not used yet sends to the viewer, as its command does: its
     // buttons show that, and "Printer setup" follows the mode shown.
     sm_select("sendgrp", g.send_mode > 0 ? g.send_mode : kSendView);
-    sm_n_putfield("smrwfile", g.file.c_str());
+    if (!editor) sm_n_putfield("smrwfile", g.file.c_str());
     sm_rw_browse_dropdown();
     if (!g.report.empty()) sm_n_putfield("smrwrpt", g.report.c_str());
     sm_prop_set_int(sm_prop_id("printer_setup"), kPropertyActive, send_mode_shown() != kSendView ? 1 : 0);

@@ -98,7 +98,7 @@ void rw_spool_close(const char* destination, char** temp_name) {
 int rw_copy_file(const char* destination, const char* source) {
     std::FILE* in = sys_fopen(source, SYS_FOPEN_RB);
     if (in == nullptr) return 0;
-    std::FILE* out = sys_fopen(destination, SYS_FOPEN_W);
+    std::FILE* out = sys_fopen_output(destination, true, nullptr);
     if (out == nullptr) {
         std::fclose(in);
         return 1;
@@ -137,29 +137,49 @@ int rw_confirm_overwrite(const char* file) {
     return sm_message_box(question, nullptr, SM_MB_YESNO | SM_MB_ICONWARNING, nullptr) == SM_IDYES ? 1 : 0;
 }
 
-int rw_output_file_check(const char* file, RwRunRequest* request, bool* created) {
+namespace {
+
+// Opens the output file for the check: handed over in *stream when the
+// caller takes it, else closed again. 1, or 0 after message 5.
+int output_open(const char* file, bool replace, bool* made, std::FILE** stream) {
+    std::FILE* f = sys_fopen_output(file, replace, made);
+    if (f == nullptr) {
+        file_error(RW_MSG_CREATE, file);
+        return 0;
+    }
+    if (stream != nullptr) {
+        *stream = f;
+    } else {
+        std::fclose(f);
+    }
+    return 1;
+}
+
+}  // namespace
+
+int rw_output_file_check(const char* file, RwRunRequest* request, bool* created, std::FILE** stream) {
     if (created != nullptr) *created = false;
+    if (stream != nullptr) *stream = nullptr;
+    // An existing file is replaced unless the output is appended to it.
+    const bool replace = request->append != 1;
+    bool made = false;
     if (file_exists(file)) {
-        if (request->overwrite == 1 || request->append == 1 || request->closepage == 1) return 1;
+        if (request->overwrite == 1 || request->append == 1 || request->closepage == 1)
+            return stream != nullptr ? output_open(file, replace, &made, stream) : 1;
         if (rw_confirm_overwrite(file)) {
             request->overwrite = 1;
             std::remove(file);
             sm_flush();
             if (created != nullptr) *created = true;
-            return 1;
+            return stream != nullptr ? output_open(file, replace, &made, stream) : 1;
         }
         rw_error_context(RW_SLOT_FILE, file);
         rw_error(rw_code(kWarning, RW_CTX_FILE, RW_MSG_CANCELED));
         sm_flush();
         return 0;
     }
-    std::FILE* f = sys_fopen(file, SYS_FOPEN_W);
-    if (f == nullptr) {
-        file_error(RW_MSG_CREATE, file);
-        return 0;
-    }
-    std::fclose(f);
-    if (created != nullptr) *created = true;
+    if (output_open(file, replace, &made, stream) == 0) return 0;
+    if (created != nullptr) *created = made;
     return 1;
 }
 
@@ -185,8 +205,14 @@ int rw_driver_output_open(RwHandle device, RwDriverOutput* out) {
     rw_device_query(device, RW_DQ_OUTPUT_FILE, &output);
     rw_device_query(device, RW_DQ_SPOOL, &spool);
     if (output != nullptr && *output != '\0') {
+        RwDevice* d = rw_device_get(device);
+        if (d != nullptr && d->output_stream != nullptr) {
+            out->stream = d->output_stream;
+            d->output_stream = nullptr;
+            return 1;
+        }
         const bool replace = rw_device_query(device, RW_DQ_TRUNCATE, nullptr) == 1;
-        out->stream = sys_fopen(output, replace ? SYS_FOPEN_W : SYS_FOPEN_A);
+        out->stream = sys_fopen_output(output, replace, nullptr);
         if (out->stream == nullptr) file_error(RW_MSG_CREATE, output);
         return 1;
     }

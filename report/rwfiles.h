@@ -26,8 +26,9 @@ std::FILE* rw_spool_open(const char* destination, char** temp_name);
 // frees its name.
 void rw_spool_close(const char* destination, char** temp_name);
 // Copies source into destination: 0 done (also when the source cannot be
-// read), 1 when the destination cannot be opened, a write falls short or
-// the close fails.
+// read), 1 when the destination cannot be opened (a missing one is made
+// exclusively, never through a link that names nothing), a write falls
+// short or the close fails.
 int rw_copy_file(const char* destination, const char* source);
 // The path under which the file search (library members, files, the search
 // path) finds a name; empty when nothing is found.
@@ -40,10 +41,12 @@ struct RwDriverOutput {
     const char* spool = nullptr;  // its destination (the device's)
 };
 // Opens the output the device names: its output file (query 103), as text,
-// replaced when query 9 says so and appended to otherwise (error 5 naming
-// the file when it cannot be created), else a spool file for its printer
-// (query 102). 1 when the device names either (out->stream stays null when
-// it could not be opened), 0 when it names neither.
+// replaced when query 9 says so and appended to otherwise: the stream the
+// device already holds for it when it has one, else opened here
+// (sys_fopen_output; error 5 naming the file when it cannot be opened),
+// else a spool file for its printer (query 102). 1 when the device names
+// either (out->stream stays null when it could not be opened), 0 when it
+// names neither.
 int rw_driver_output_open(RwHandle device, RwDriverOutput* out);
 // A spool file for the default printer; out->stream null on failure.
 void rw_driver_output_default(RwDriverOutput* out);
@@ -61,7 +64,13 @@ struct RwRunRequest;
 // write, 0 the open must fail (after the warning "Output canceled." or
 // message 5). *created (when given) tells whether the file is there only
 // because of this check: made empty, or removed for the user's overwrite.
-int rw_output_file_check(const char* file, RwRunRequest* request, bool* created = nullptr);
+// A missing file is made exclusively, never through a link that names
+// nothing (that is message 5). With stream given, the file is opened here
+// in every case that may write it (emptied unless the append switch is 1)
+// and handed over in *stream for the device's driver, which never opens the
+// name again; without, a file made here is closed again.
+int rw_output_file_check(const char* file, RwRunRequest* request, bool* created = nullptr,
+                         std::FILE** stream = nullptr);
 // 1 when the file may be written: empty name, no such file, or the answer
 // Yes to "Overwrite existing file '%s' ?"; else 0.
 int rw_confirm_overwrite(const char* file);

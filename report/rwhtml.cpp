@@ -518,13 +518,13 @@ std::string picture_file(HtmlWriter* w, const RwPicturePayload* payload) {
     const std::string key = payload->name != nullptr ? payload->name : "";
     if (auto found = w->pictures->find(key); found != w->pictures->end()) return found->second;
     if (payload->picture == nullptr) return {};
-    const std::string path = html_temp_create("jpg", w->directory);
-    if (path.empty()) return {};
-    bool written = false;
-    if (std::FILE* out = sys_fopen(path.c_str(), SYS_FOPEN_WB)) {
-        written = picture_write_jpeg(payload->picture, out) == 0;
-        written = std::fclose(out) == 0 && written;
-    }
+    // Written through the stream that made the file: nothing at the name is
+    // opened again.
+    std::string path;
+    std::FILE* out = html_temp_open("jpg", w->directory, &path);
+    if (out == nullptr) return {};
+    bool written = picture_write_jpeg(payload->picture, out) == 0;
+    written = std::fclose(out) == 0 && written;
     if (!written) {
         std::remove(path.c_str());
         return {};
@@ -590,6 +590,20 @@ void page_index(HtmlWriter* w) {
     put(w, text);
 }
 
+// Writes a navigation image as a new file beside its name, made by this
+// call, then renamed to the name: a link put at the name meanwhile is
+// replaced, never written through. False on failure (nothing is left).
+bool image_file_write(const std::string& target, const std::vector<uint8_t>& bytes) {
+    std::vector<char> aside(target.size() + 16);
+    std::FILE* out = os_create_beside(target.c_str(), aside.data(), aside.size());
+    if (out == nullptr) return false;
+    bool ok = os_write(out, bytes.data(), bytes.size()) == 0;
+    ok = std::fclose(out) == 0 && ok;
+    ok = ok && os_rename(aside.data(), target.c_str()) == 0;
+    if (!ok) std::remove(aside.data());
+    return ok;
+}
+
 // Copies the navigation images in use next to the document, from index 6
 // down, leaving files of those names that are there already. False when one
 // could not be written (the others are still copied).
@@ -602,6 +616,9 @@ bool copy_images(const HtmlWriter* w) {
             std::fclose(existing);
             continue;
         }
+        // A link at the name, even one to nothing, is left alone: the image
+        // is never written through it.
+        if (os_path_is_link(target.c_str())) continue;
         char* temp = lib_member_extract_binary(kImages[index].file);
         if (temp == nullptr) continue;
         std::vector<uint8_t> bytes;
@@ -613,7 +630,7 @@ bool copy_images(const HtmlWriter* w) {
         }
         std::remove(temp);
         sm_ffree(temp);
-        if (!bytes.empty() && sys_write_file_replace(target.c_str(), bytes.data(), bytes.size()) != 0) ok = false;
+        if (!bytes.empty() && !image_file_write(target, bytes)) ok = false;
     }
     return ok;
 }

@@ -1,7 +1,9 @@
 // HTML escaping and temporary names; see rwhtmlesc.h.
 #include "report/rwhtmlesc.h"
 
+#include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "foundation/osfile.h"
 
@@ -43,17 +45,27 @@ std::string html_temp_name(const char* extension) {
            (extension != nullptr ? extension : "");
 }
 
-std::string html_temp_create(const char* extension, const std::string& directory) {
+std::FILE* html_temp_open(const char* extension, const std::string& directory, std::string* name) {
+    name->clear();
     // The names are predictable: a name another user made first is passed over
     // rather than written through.
     for (int attempt = 0; attempt < 1000; ++attempt) {
-        std::string name = directory + html_temp_name(extension);
-        const int fd = sys_create_exclusive(name.c_str());
-        if (fd >= 0) {
-            sys_close(fd);
-            return name;
+        std::string candidate = directory + html_temp_name(extension);
+        if (std::FILE* stream = sys_fopen_exclusive(candidate.c_str())) {
+            *name = std::move(candidate);
+            return stream;
         }
     }
-    return {};
+    return nullptr;
 }
 
+std::string html_temp_create(const char* extension, const std::string& directory) {
+    std::string name;
+    std::FILE* stream = html_temp_open(extension, directory, &name);
+    if (stream == nullptr) return {};
+    if (std::fclose(stream) != 0) {
+        std::remove(name.c_str());
+        return {};
+    }
+    return name;
+}

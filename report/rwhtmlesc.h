@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 #include <string>
 
 // The HTML form of one character: "&nbsp;" for a blank when blank is set
@@ -26,3 +27,8 @@ std::string html_temp_name(const char* extension);
 // the directory included (the empty file stays, reserving the name; names
 // already taken are passed over); "" when none could be created.
 std::string html_temp_create(const char* extension, const std::string& directory = {});
+// As html_temp_create, with the new file open for writing (binary): the
+// stream, with the name (the directory included) in *name; null (and *name
+// empty) when none could be created. The file is written through this
+// stream, never reopened by its name.
+std::FILE* html_temp_open(const char* extension, const std::string& directory, std::string* name);

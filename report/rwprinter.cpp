@@ -28,6 +28,7 @@
 #include "sm_install.h"
 #include "sm_keys.h"
 #include "sm_keysource.h"
+#include "sm_screen.h"
 #include "sm_msg.h"
 #include "sm_window.h"
 
@@ -309,6 +310,7 @@ void rw_printer_settings_save() {
 }
 
 RwHandle rw_printer_device_open(int kind, RwRunRequest* request) {
+    std::FILE* print_file = nullptr;
     if (kind == RW_PRINTER_TO_FILE) {
         g.output.clear();
         run_dialog("dodivafn");
@@ -316,9 +318,12 @@ RwHandle rw_printer_device_open(int kind, RwRunRequest* request) {
     } else if (kind == RW_PRINTER_PRINT) {
         g.output.clear();
         if (g.pipe_output == 0 && !windows_side_prints()) {
+            char* temp = nullptr;
             if (!g.spool_file.empty()) {
                 g.output = g.spool_file;
-            } else if (char* temp = rw_temp_create(".prn")) {
+            } else if ((print_file = rw_temp_open(".prn", &temp)) != nullptr) {
+                // The print file stays open for the driver: made here, it is
+                // never opened again by its name in the temporary folder.
                 g.output = temp;
                 rw_free(temp);
             }
@@ -348,7 +353,7 @@ RwHandle rw_printer_device_open(int kind, RwRunRequest* request) {
         device = rw_device_open_named(g.driver.c_str(), g.output.empty() ? nullptr : g.output.c_str(),
                                       g.spool_command.empty() ? nullptr : g.spool_command.c_str(), spooled ? 1 : 0,
                                       &r.page, g.printer_settings,
-                                      g.device_file.empty() ? nullptr : g.device_file.c_str());
+                                      g.device_file.empty() ? nullptr : g.device_file.c_str(), print_file);
         RwDevice* d = rw_device_get(device);
         if (d != nullptr && request != nullptr) d->no_status = request->nocancel;
     }
@@ -509,7 +514,7 @@ extern "C" int sm_rw_view_printer_setup_entry(const char* screen, int flags) {
     if (!g.spool_command.empty()) put("spoolcmd", g.spool_command);
     select_item("usepipe", 1, g.pipe_output != 0);
     select_item("saveonexit", 1, g.save_on_exit != 0);
-    sm_validate(0);
+    sm_validate(PR_CURSCREEN);
     return 0;
 }
 
@@ -550,7 +555,7 @@ extern "C" int sm_rw_view_page_setup_entry(const char* screen, int flags) {
 }
 
 extern "C" int sm_rw_view_page_setup_ok(void) {
-    if (sm_validate(0) != 0) return -2;
+    if (sm_validate(PR_CURSCREEN) != 0) return -2;
     g.paper = field_text("paper_sizes");
     g.custom_paper = g.paper == kCustomPaper ? field_text("custom_size") : "";
     g.left = field_text("lm");

@@ -357,10 +357,12 @@ int rw_window_open(const char* name, int flags) {
     }
     if (tell_pi && control != nullptr) control(PI_CTL_FORM_NEXT_PLAIN, 0, nullptr);
     if (result == 0 && (flags & kOpenTellPi) != 0 && control != nullptr) control(PI_CTL_FORM_GEOMETRY_MARK, 0, nullptr);
-    if (result == 0 && (flags & RW_OPEN_NO_HIDE) == 0) hide_and_style(scr_current());
+    if (result == 0 && (flags & RW_OPEN_NO_HIDE) == 0 && !rw_in_editor()) hide_and_style(scr_current());
     tm_request_hook = saved_request;
     return result;
 }
+
+bool rw_in_editor() { return sm_inquire(I_INXFORM) != 0; }
 
 int rw_window_close(int flags) {
     const TmRequestHook saved_request = tm_request_hook;
@@ -400,14 +402,16 @@ ScreenRecord* rw_screen_pop() {
 
 namespace {
 
-// The poll's timer: after the interval without a key it pushes back APP20,
-// which ends the poll, unless a window was opened meanwhile, the system menu
-// runs or a key arrives within a tenth of a second. The poll itself ends as
-// soon as no key waits, so the timer only ends a read that waiting input did
-// not finish (the start of a key sequence that never completes).
-int g_poll_windows = 0;
+// The poll's timer: once the interval has passed it pushes back APP20,
+// which ends the poll, unless a window the keys opened is still open, a menu
+// of the menu manager is active or a key arrives within a tenth of a second;
+// then the poll goes on and the timer fires again after the next interval.
+//
+// g_poll_window_open is the window-open flag: noted before every key read,
+// true while a window above those of the poll's start is open.
+bool g_poll_window_open = false;
 int poll_timer(int) {
-    if (scr_window_count() > g_poll_windows || inp_system_menu_active() || sm_keyhit(1) != 0) return 0;
+    if (g_poll_window_open || inp_system_menu_active() || sm_keyhit(1) != 0) return 0;
     sm_ungetkey(APP20);
     return -1;
 }
@@ -417,10 +421,13 @@ int poll_timer(int) {
 int rw_poll_keys(int interval) {
     if (xi_control_hook() == nullptr) sm_flush();
     if (sm_keyhit(0) == 0) return 0;
+    // The keys act as at run time: the editor flag is off and the two
+    // closing keys stand for themselves.
+    const int saved_editor = sm_iset(I_INXFORM, 0);
     const int saved_exit = sm_keyoption(kKeyExit, kKeyMapping, kKeyExit);
     const int saved_close = sm_keyoption(kKeyCloseWindow, kKeyMapping, kKeyCloseWindow);
     const int start = scr_window_count();
-    const int saved_windows = std::exchange(g_poll_windows, start);
+    const bool saved_window_open = std::exchange(g_poll_window_open, false);
     std::vector<InstalledFunction> saved_timers = inst_list_take(IK_KEY_TIMERS);
     const InstalledFunction timer{"t", ufn_from(poll_timer), 0, 0,
                                   static_cast<unsigned char>(interval > 0 ? std::min(interval, 255) : 1), 0};
@@ -428,12 +435,7 @@ int rw_poll_keys(int interval) {
     sm_install(IK_KEY_TIMERS, &timer, &one);
     int key = 0;
     while (scr_window_count() >= start) {
-        // The keys that wait are answered; once none waits, and no window
-        // opened meanwhile is still open, the report goes on at once.
-        if (scr_window_count() == start && !inp_system_menu_active() && sm_keyhit(0) == 0) {
-            key = 0;
-            break;
-        }
+        g_poll_window_open = scr_window_count() > start;
         key = sm_getkey();
         // As in the screen manager's key loop, the presentation layer turns
         // its events into keys: a menu choice becomes XCTL with its control
@@ -450,9 +452,11 @@ int rw_poll_keys(int interval) {
             break;
         }
     }
+    // The poll's timer goes; the application's list is back.
     inst_list_restore(IK_KEY_TIMERS, std::move(saved_timers));
-    g_poll_windows = saved_windows;
+    g_poll_window_open = saved_window_open;
     sm_keyoption(kKeyExit, kKeyMapping, saved_exit);
     sm_keyoption(kKeyCloseWindow, kKeyMapping, saved_close);
+    sm_iset(I_INXFORM, saved_editor);
     return key;
 }

@@ -104,9 +104,12 @@ constexpr int RW_OPEN_NO_CHANGE_HOOK = 0x400;
 // line 0, column 0; 1 from the memory image name points to; 2 selects the
 // open window of that name. The higher bits: RW_OPEN_NO_HIDE leaves the
 // window shown, RW_OPEN_NO_PI and RW_OPEN_SELECT keep the presentation layer
-// out, RW_OPEN_NO_CHANGE_HOOK suppresses the change hook. 0, or non-zero on
-// failure.
+// out, RW_OPEN_NO_CHANGE_HOOK suppresses the change hook. In the editor state
+// the window is left as the editor shows it. 0, or non-zero on failure.
 int rw_window_open(const char* name, int flags);
+// Whether the screen manager is in its editor state: its settable integer
+// I_INXFORM, set while a screen editor works on the screens.
+bool rw_in_editor();
 // Frees the fonts the current screen's window owns and closes the screen
 // (RW_OPEN_NO_CHANGE_HOOK: without the change hook); the result of the close.
 int rw_window_close(int flags);
@@ -117,10 +120,14 @@ ScreenRecord* rw_screen_push(ScreenRecord* screen);
 // unlinked screen, null when there is none.
 ScreenRecord* rw_screen_pop();
 
-// Polls keys while a report is produced: 0 at once when no key waits;
-// otherwise runs the control strings of the keys read (keys 256 and EXIT
-// close the top window) until a key without one, which is returned, or until
-// no key waits and no window the keys opened is still open (0). It never
-// waits for a key that is not there: the interval in tenths of a second only
-// ends a read that waiting input did not finish.
+// Polls keys while a report is produced: 0 at once when no key waits.
+// Otherwise, with the editor flag cleared and EXIT and 256 standing for
+// themselves, it reads keys and runs their control strings (keys 256 and EXIT
+// without one close the top window) until a key without a control string,
+// which is returned, or until the window count falls below its start. In
+// place of the application's timers a timer of the interval (tenths of a
+// second, 1 when not positive) pushes back APP20, which ends the poll, once
+// the interval passes with no window opened by the keys still open, no menu
+// active and no key within a further tenth. Everything is put back before it
+// returns the last key read.
 int rw_poll_keys(int interval);

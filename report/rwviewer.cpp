@@ -115,8 +115,6 @@ struct Viewer {
     int shown = -1;
     int zoom = RW_ZOOM_ACTUAL;
     std::string suffix;
-    bool running = false;       // a preview's run is still writing pages
-    bool follow_last = false;   // End was typed during the run: the last page written is shown
     ScreenRecord* aside = nullptr;
     void* draw_state = nullptr;
     bool drawing = false;
@@ -161,8 +159,6 @@ void file_close() {
     g.last = 0;
     g.current = 0;
     g.shown = -1;
-    g.running = false;
-    g.follow_last = false;
 }
 
 bool file_open(const char* name) {
@@ -249,12 +245,7 @@ void viewport_apply() {
             gui_size_set(width, height);
         }
         const int* v = g.viewport;
-        // In a terminal the viewer takes the whole display, whatever size it
-        // has now: a scroll keeps the size open (-1), so that the viewer grows
-        // and shrinks with the terminal.
-        const bool terminal = rw_gui_hook() == nullptr || xi_control_hook() == nullptr;
-        sm_viewport(v[VP_LINE], v[VP_COLUMN], terminal ? -1 : v[VP_LINES], terminal ? -1 : v[VP_COLUMNS],
-                    v[VP_ORIGIN_LINE], v[VP_ORIGIN_COLUMN]);
+        sm_viewport(v[VP_LINE], v[VP_COLUMN], v[VP_LINES], v[VP_COLUMNS], v[VP_ORIGIN_LINE], v[VP_ORIGIN_COLUMN]);
         if (window != nullptr && g.pixel_scrolling) window_geometry_apply(window);
         return;
     }
@@ -377,8 +368,6 @@ void turn_page(int command) {
         case CMD_LAST: target = g.last; break;
         default: target = sm_n_intval("viewpage"); break;
     }
-    // The last page of a report still running is the one it writes last.
-    g.follow_last = command == CMD_LAST && g.running;
     if (target != g.current) {
         if (target > g.last) target = g.last;
         if (target < g.first) target = g.first;
@@ -424,7 +413,9 @@ void save_dialog() {
     if (target == nullptr) return;
     const std::string saved = target;
     sm_ffree(target);
-    if (saved == g.file || rw_confirm_overwrite(saved.c_str()) == 0) return;
+    // The open file itself (under any of its names) is never copied onto
+    // itself: the copy would empty it before reading it.
+    if (sys_same_file(saved.c_str(), g.file.c_str()) != 0 || rw_confirm_overwrite(saved.c_str()) == 0) return;
     if (rw_copy_file(saved.c_str(), g.file.c_str()) != 0) {
         message("The file could not be saved");
         return;
@@ -592,7 +583,6 @@ int viewer_preview_step(int step) {
     if (g.reader == nullptr) return 1;
     g.closed = 0;
     if (step == 1) {
-        g.running = true;
         if (metafile_page_info(g.reader, 0) > 1) {
             bring_forward();
             rw_poll_keys(kPollInterval);
@@ -608,9 +598,6 @@ int viewer_preview_step(int step) {
     const int busy = sm_delay_cursor(SM_DEFAULT_CURSOR);
     metafile_rescan(g.reader);
     g.last = metafile_page_info(g.reader, 0);
-    g.running = step == 2;
-    if (g.follow_last) g.current = g.last;
-    if (!g.running) g.follow_last = false;
     g.suffix = step == 2 ? "(Running...)" : "";
     bring_forward();
     sm_ungetkey(APP3);

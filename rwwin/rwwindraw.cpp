@@ -13,8 +13,6 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <string_view>
-#include <utility>
 #include <vector>
 
 #include "foundation/colorfile.h"
@@ -81,7 +79,6 @@ struct GuiDraw {
     double scale_x = 96 / 1440.0, scale_y = 96 / 1440.0;
     double cell_width = 8, cell_height = 16;
     double origin_x = 0, origin_y = 0;
-    int char_width = 144;   // twips of a column of the page's report
     int mode = RW_DRAW_ZOOM_FULL;
     ScreenRecord* screen = nullptr;
     GuiDrawState* state = nullptr;
@@ -218,42 +215,13 @@ int run_width(const TextRun* run, int length) {
     return extent.width;
 }
 
-// The parts of a run's text that runs of two or more blanks keep apart, each
-// with the column it begins at; the whole text as one part when there are
-// none.
-std::vector<std::pair<size_t, std::string>> column_parts(std::string_view text) {
-    std::vector<std::pair<size_t, std::string>> parts;
-    size_t i = 0;
-    while (i < text.size()) {
-        size_t blanks = i;
-        while (blanks < text.size() && text[blanks] == ' ') ++blanks;
-        if (blanks - i >= 2 || blanks == text.size()) i = blanks;
-        if (i >= text.size()) break;
-        size_t end = text.find("  ", i + 1);
-        if (end == std::string_view::npos) end = text.size();
-        parts.emplace_back(i, std::string(text.substr(i, end - i)));
-        i = end;
-    }
-    if (parts.empty()) parts.emplace_back(0, std::string(text));
-    return parts;
-}
-
-// A placed run: its labels, and a rule below it when it is underlined and the
-// presentation layer draws underlines apart (it answers 2 to 4613). A run
-// without a font of its own is in the report's character columns, which its
-// blanks keep: where two or more blanks part its words, each part has a label
-// at its own column, so that the parts stay in their columns when the zoomed
-// font's whole-pixel advance is not the zoomed column's width.
+// A placed run: its label, and a rule below it when it is underlined and the
+// presentation layer draws underlines apart (it answers 2 to 4613).
 int placed_run(int x, int y, const char* text, const char* font, int size, int flags, void*) {
     const double px = x * g.base_x + g.origin_x, py = y * g.base_y + g.origin_y;
-    const bool in_columns = font == nullptr || *font == '\0';
-    const auto parts = in_columns ? column_parts(text) : std::vector<std::pair<size_t, std::string>>{{0, text}};
-    const double column = g.char_width * g.scale_x;
-    for (const auto& [offset, part] : parts) {
-        TextArea* area = label_at(px + offset * column, py, part.c_str());
-        if (area == nullptr) return 0;
-        font_apply(area, font, size, flags);
-    }
+    TextArea* area = label_at(px, py, text);
+    if (area == nullptr) return 0;
+    font_apply(area, font, size, flags);
     if (((flags >> 4) & 3) == 1 && presentation_answers(PI_CTL_DRIVER_KIND, 2)) {
         TextRun run{const_cast<char*>(text), const_cast<char*>(font), flags, size};
         const double width = run_width(&run, static_cast<int>(std::strlen(text))) * g.base_x;
@@ -363,7 +331,6 @@ void draw_page(GuiDrawState* state, MetafileReader* reader) {
     while (g.screen->boxes != nullptr) scr_box_delete(g.screen->boxes);
     const int width = metafile_page_info(reader, 3), height = metafile_page_info(reader, 4);
     const int left = metafile_page_info(reader, 5), top = metafile_page_info(reader, 6);
-    g.char_width = metafile_page_info(reader, 7);
     if (width <= 0 || height <= 0) return;
     g.origin_x = g.cell_width;
     g.origin_y = g.cell_height;

@@ -9,12 +9,15 @@
 
 #include "mswin/mwdriver.h"
 #include "mswin/mwfonts.h"
+#include "mswin/mwtoolbar.h"
 #include "pi/piglobals.h"
 #include "report/rwdriver.h"
 #include "report/rwgui.h"
 #include "report/rwservice.h"
 #include "report/rwviewer.h"
 #include "screens/fonts.h"
+#include "sm_install.h"
+#include "sm_menu.h"
 #include "sm_rw.h"
 #include "winsys/testing.h"
 
@@ -74,6 +77,33 @@ int printer_request(PrinterRequest* request) {
     return row->entry(0, op, request);
 }
 
+// The report editor's menus and toolbars made ready: the creating menu's
+// items of types 3 and 4 show on the menu and the toolbar, the new-report items
+// take their places among the editor's menu items, and the editor's two
+// creating toolbars float, hidden until the editor shows them.
+void editor_menus() {
+    for (int number = 0;; ++number) {
+        const int type = sm_mnitem_get_int(MNL_APPLIC, "rweditmn", "sm_rw_create_menu", number, MNI_TYPE);
+        if (type < 0) break;
+        if (type == 3 || type == 4)
+            sm_mnitem_change(MNL_APPLIC, "rweditmn", "sm_rw_create_menu", number, MNI_DISPLAY_ON, 0x8000, nullptr);
+    }
+    const struct {
+        const char* script;
+        const char* menu;
+        const char* item;
+        int order;
+    } orders[] = {{"semain", "sm_se_new_menu", "sm_se_new_sep1", 20},
+                  {"semain", "sm_se_new_menu", "new_report", 21},
+                  {"rwedmenu", "smrwedit", "plink", 22},
+                  {"rwedmenu", "smrwedit", "preview_report", 23}};
+    for (const auto& o : orders) sm_n_mnitem_change(MNL_APPLIC, o.script, o.menu, o.item, MNI_ORDER, o.order, nullptr);
+    mw_toolbar_float_at("Report Layout View Create", 15, 15);
+    mw_toolbar_show("Report Layout View Create", 0);
+    mw_toolbar_float_at("Report Structure View Create", 30, 30);
+    mw_toolbar_show("Report Structure View Create", 0);
+}
+
 }  // namespace
 
 int rw_win_gui_hook(int op, int arg, void* data) {
@@ -91,6 +121,8 @@ int rw_win_gui_hook(int op, int arg, void* data) {
         rw_driver_register("default", rw_windows_driver);
         rw_driver_register("clipboard", rw_clipboard_driver);
         return 0;
+    case RW_GUI_RESOURCES: sm_slib_load("rwres32.dll"); return 0;
+    case RW_GUI_EDITOR_MENUS: editor_menus(); return 0;
     case RW_GUI_PICTURE_LOAD: rw_win_picture_load(static_cast<RwGuiPictureLoad*>(data)); return 0;
     case RW_GUI_BMP_WRITE: return rw_win_picture_bmp(static_cast<RwGuiBmpWrite*>(data));
     case RW_GUI_PS_GREY: rw_win_picture_grey(static_cast<RwGuiPsGrey*>(data)); return 1;

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/osfile.h"
 #include "vdb/dbfile.h"
 #include "vdb/engine.h"
 #include "vdb/expr.h"
@@ -126,8 +127,14 @@ int finish_group(VdbQuerySpec* q, bool grouped, VdbColumn* target, bool* made) {
 // still evaluated on every row read, so the index only skips rows on which
 // the equality is false or unknown (a null never matches); the rows come in
 // the order the nested loop gives, since each hash's rows are kept in scan
-// order. An index that would take more than the work memory is not made, and
-// the entry is read whole as before.
+// order. An index that would take more than the work memory is built in a
+// temporary file instead: its entries (hash, position) are written there as
+// the rows are read, sorted there by bucket and position with the external
+// sort, and only the buckets' starts stay in memory (at most a quarter of the
+// work memory: the buckets grow longer instead). An outer row reads its
+// bucket's entries from the file, so a join stays one reading of each side
+// and a read of the matching entries whatever its size, and its rows come in
+// the same order as from an index in memory.
 //
 // A block of two entries tied so may be read with the index over the
 // smaller one: while the inner entry's rows are indexed the outer entry is
@@ -178,6 +185,8 @@ struct VdbJoinIndex {
         Row* begin() { return data_; }
         Row* end() { return data_ + size_; }
         const Row& operator[](size_t i) const { return data_[i]; }
+        // Drops the rows, keeping the memory for more.
+        void empty_out() { size_ = 0; }
         void clear() {
             std::free(data_);
             data_ = nullptr;
@@ -202,6 +211,22 @@ struct VdbJoinIndex {
         size_t capacity_ = 0;
     };
     Rows rows;
+    // An index built in a file (see above): its entries, 8 bytes each (the
+    // hash, then the position, native order), sorted by bucket and
+    // position; a window of them read at a time.
+    struct Spill {
+        FILE* stream = nullptr;
+        char* name = nullptr;
+        size_t count = 0;          // entries written
+        std::vector<Row> window;   // entries window_first to window_first + window.size() - 1
+        size_t window_first = 0;
+    } spill;
+    ~VdbJoinIndex() { drop_spill(); }
+    void drop_spill() {
+        if (spill.stream != nullptr) sys_fclose(spill.stream);
+        vdb_temp_file_remove(spill.name);
+        spill = Spill{};
+    }
     uint32_t probe = 0;            // the current outer row's hash
     size_t next = 0;               // its candidates still to read
     size_t end = 0;
@@ -279,13 +304,140 @@ bool find_join_equality(VdbQueryBlock* b, VdbFromEntry* f, VdbExpr* e, VdbJoinIn
     return false;
 }
 
-// Reads the entry's copy once and indexes its rows by their key's hash.
-// Leaves the index unusable (state -1) when it would not fit the work memory.
+// ---- A join index in a file ----
+//
+// Its entries are 8 bytes in the file, the hash then the position, each a
+// native 4-byte integer (the file lives only as long as the index).
+constexpr size_t kSpillEntry = 8;
+// Entries read from the file at a time.
+constexpr size_t kSpillWindow = 512;
+
+void spill_entry_put(uint8_t* at, const VdbJoinIndex::Row& r) {
+    std::memcpy(at, &r.hash, 4);
+    std::memcpy(at + 4, &r.position, 4);
+}
+
+VdbJoinIndex::Row spill_entry_get(const uint8_t* at) {
+    VdbJoinIndex::Row r{};
+    std::memcpy(&r.hash, at, 4);
+    std::memcpy(&r.position, at + 4, 4);
+    return r;
+}
+
+// A failed read or write of an index's file: its code.
+int io_failed(FILE* stream) {
+    vdb_io_failed(stream);
+    return vdb_error;
+}
+
+// The bucket mask the external sort of an index's file orders by: its
+// compare function takes nothing else, and the engine runs one statement
+// at a time.
+uint32_t g_spill_mask = 0;
+
+// Orders two entries by bucket, then by position: the scan's order.
+int spill_entry_compare(const void* a, const void* b) {
+    const VdbJoinIndex::Row x = spill_entry_get(static_cast<const uint8_t*>(a));
+    const VdbJoinIndex::Row y = spill_entry_get(static_cast<const uint8_t*>(b));
+    const uint32_t bx = x.hash & g_spill_mask, by = y.hash & g_spill_mask;
+    if (bx != by) return bx < by ? -1 : 1;
+    return x.position < y.position ? -1 : (x.position > y.position ? 1 : 0);
+}
+
+// Appends the entries gathered in memory to the index's file (made on the
+// first call) and empties the memory for more. 0, or the code.
+int spill_rows(VdbJoinIndex* index) {
+    VdbJoinIndex::Spill& sp = index->spill;
+    if (sp.stream == nullptr) {
+        sp.stream = vdb_temp_file_open(&sp.name);
+        if (sp.stream == nullptr) return vdb_error;
+    }
+    uint8_t buffer[kSpillEntry * 512];
+    size_t n = 0;
+    for (const VdbJoinIndex::Row& r : index->rows) {
+        spill_entry_put(buffer + n * kSpillEntry, r);
+        if (++n == 512) {
+            if (os_write(sp.stream, buffer, n * kSpillEntry) != 0) return io_failed(sp.stream);
+            n = 0;
+        }
+    }
+    if (n > 0 && os_write(sp.stream, buffer, n * kSpillEntry) != 0) return io_failed(sp.stream);
+    sp.count += index->rows.size();
+    index->rows.empty_out();
+    return 0;
+}
+
+// Ends an index in a file: sorts its entries there and counts the
+// buckets' starts, which are all it keeps in memory. 0, or the code.
+int finish_spill(VdbJoinIndex* index, size_t budget) {
+    if (spill_rows(index) != 0) return vdb_error;
+    index->rows.clear();
+    VdbJoinIndex::Spill& sp = index->spill;
+    // About eight entries a bucket, as in memory, while the starts take at
+    // most a quarter of the work memory.
+    const size_t most_buckets = budget / 4 / sizeof(uint32_t);
+    uint32_t buckets = 1;
+    while (buckets < sp.count / 8 && buckets < (1u << 30) && static_cast<size_t>(buckets) * 2 + 1 <= most_buckets) {
+        buckets <<= 1;
+    }
+    index->mask = buckets - 1;
+    g_spill_mask = index->mask;
+    if (os_flush(sp.stream) != 0) return io_failed(sp.stream);
+    if (vdb_sort_stream(sp.stream, static_cast<int>(kSpillEntry), static_cast<long>(sp.count), spill_entry_compare,
+                        budget / 2) != 0) {
+        return vdb_error != 0 ? vdb_error : fail(VDB_E_DAMAGED);
+    }
+    index->starts.assign(static_cast<size_t>(buckets) + 1, 0);
+    std::vector<uint8_t> bytes(kSpillEntry * kSpillWindow * 16);
+    for (size_t at = 0; at < sp.count;) {
+        const size_t n = std::min(bytes.size() / kSpillEntry, sp.count - at);
+        const long got = os_pread(sp.stream, static_cast<long>(at * kSpillEntry), bytes.data(), n * kSpillEntry);
+        if (got != static_cast<long>(n * kSpillEntry)) return got < 0 ? io_failed(sp.stream) : fail(VDB_E_DAMAGED);
+        for (size_t i = 0; i < n; ++i) {
+            ++index->starts[(spill_entry_get(bytes.data() + i * kSpillEntry).hash & index->mask) + 1];
+        }
+        at += n;
+    }
+    for (uint32_t i = 0; i < buckets; ++i) index->starts[i + 1] += index->starts[i];
+    sp.window.clear();
+    sp.window_first = 0;
+    index->state = 1;
+    return 0;
+}
+
+// Entry i of an index (in memory or in its file), valid until the next
+// call; null with the code when the file cannot be read there.
+const VdbJoinIndex::Row* index_row(VdbJoinIndex* index, size_t i) {
+    VdbJoinIndex::Spill& sp = index->spill;
+    if (sp.stream == nullptr) return &index->rows[i];
+    if (i < sp.window_first || i >= sp.window_first + sp.window.size()) {
+        const size_t n = std::min(kSpillWindow, sp.count - std::min(i, sp.count));
+        if (n == 0) {
+            fail(VDB_E_DAMAGED);
+            return nullptr;
+        }
+        uint8_t bytes[kSpillEntry * kSpillWindow];
+        const long got = os_pread(sp.stream, static_cast<long>(i * kSpillEntry), bytes, n * kSpillEntry);
+        if (got != static_cast<long>(n * kSpillEntry)) {
+            if (got < 0) io_failed(sp.stream);
+            else fail(VDB_E_DAMAGED);
+            return nullptr;
+        }
+        sp.window.resize(n);
+        for (size_t k = 0; k < n; ++k) sp.window[k] = spill_entry_get(bytes + k * kSpillEntry);
+        sp.window_first = i;
+    }
+    return &sp.window[i - sp.window_first];
+}
+
+// Reads the entry's copy once and indexes its rows by their key's hash: in
+// memory, or in a file when the index would not fit the work memory.
 // With a rival scan (rewound), a row of it is read for each row of the entry;
 // when the rival ends before the entry, the index is left unmade (state 0,
 // no rows) and *rival_smaller set.
 int build_join_index(VdbFromEntry* f, VdbJoinIndex* index, VdbScan* rival = nullptr, bool* rival_smaller = nullptr) {
     index->state = -1;
+    index->drop_spill();
     const size_t budget = vdb_work_memory();
     if (vdb_scan_rewind(f->scan) != 0) return vdb_error;
     vdb_entry_mark(f, 0);
@@ -305,6 +457,7 @@ int build_join_index(VdbFromEntry* f, VdbJoinIndex* index, VdbScan* rival = null
                     break;
                 }
                 rows.clear();
+                index->drop_spill();
                 index->state = 0;
                 *rival_smaller = true;
                 return vdb_error = 0;
@@ -317,21 +470,26 @@ int build_join_index(VdbFromEntry* f, VdbJoinIndex* index, VdbScan* rival = null
         }
         uint32_t hash = 0;
         if (vdb_value_hash_as(&v, index->type, &hash) == 0) continue;  // never equal to anything
-        if ((rows.size() + 1) * sizeof(VdbJoinIndex::Row) * 2 > budget) {
-            rows.clear();
-            vdb_error = 0;
-            return 0;
+        // Entries past half the work memory (the sort in memory takes as
+        // much again) go to the index's file.
+        if ((rows.size() + 1) * sizeof(VdbJoinIndex::Row) * 2 > budget && spill_rows(index) != 0) {
+            rc = vdb_error;
+            break;
         }
         if (!rows.push({hash, f->scan->holder->position})) {
             rc = VDB_E_NOMEM;
             break;
         }
     }
+    if (rc == 0 && index->spill.stream != nullptr) rc = finish_spill(index, budget);
     vdb_error = rc;
     if (rc != 0) {
         rows.clear();
+        index->drop_spill();
+        index->state = -1;
         return rc;
     }
+    if (index->spill.stream != nullptr) return 0;
     // About eight rows a bucket, a cache line of them: a bucket's rows are
     // told apart by their hashes, and the bucket starts take half a byte a
     // row.
@@ -340,6 +498,8 @@ int build_join_index(VdbFromEntry* f, VdbJoinIndex* index, VdbScan* rival = null
     index->mask = buckets - 1;
     const uint32_t mask = index->mask;
     // Sorted by bucket, and within a bucket by position: the scan's order.
+    // (In place: a counting pass through a second block was faster, but
+    // doubled the memory of a large index.)
     std::sort(rows.begin(), rows.end(), [mask](const VdbJoinIndex::Row& x, const VdbJoinIndex::Row& y) {
         uint32_t bx = x.hash & mask, by = y.hash & mask;
         return bx != by ? bx < by : x.position < y.position;
@@ -564,9 +724,10 @@ int fetch_indexed(VdbFromEntry* f) {
     VdbJoinIndex* index = f->join;
     if (index->state == 2) return fetch_merged(f);
     while (index->next < index->end) {
-        const VdbJoinIndex::Row& r = index->rows[index->next++];
-        if (r.hash != index->probe) continue;
-        return vdb_scan_fetch_at(f->scan, r.position, f->columns, f->ncols);
+        const VdbJoinIndex::Row* r = index_row(index, index->next++);
+        if (r == nullptr) return -1;
+        if (r->hash != index->probe) continue;
+        return vdb_scan_fetch_at(f->scan, r->position, f->columns, f->ncols);
     }
     vdb_error = VDB_E_END_OF_DATA;
     return -1;

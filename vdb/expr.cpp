@@ -437,6 +437,8 @@ bool memo_key(VdbSubqueryMemo* memo, std::string* key) {
     return true;
 }
 
+int arena_copy_value(VdbArena* arena, VdbValue* target, const VdbValue* source);
+
 // Appends a copy of a value to a subquery's kept values. Returns vdb_error.
 int keep_value(VdbQuerySpec* q, const VdbValue* v) {
     if (q->kept_count == q->kept_capacity) {
@@ -454,7 +456,12 @@ int keep_value(VdbQuerySpec* q, const VdbValue* v) {
     }
     VdbValue* slot = &q->kept[q->kept_count];
     vdb_value_set_null(slot);
-    if (vdb_value_copy(slot, v) != 0) return vdb_error;
+    // The copy's text or date-time record goes into the subquery's arena:
+    // a block of its own for each took several times the value's bytes.
+    if (arena_copy_value(&q->kept_arena, slot, v) != 0) {
+        vdb_value_set_null(slot);
+        return vdb_error = VDB_E_NOMEM;
+    }
     ++q->kept_count;
     return vdb_error;
 }
@@ -763,7 +770,8 @@ int eval_comparison(VdbExpr* e, int prefilter) {
 // values or constants are judged the same way: a stored field's text is its
 // bytes up to the first zero byte (as many as the column holds when there is
 // none), which is the text a delivered value holds, compared byte by byte as
-// strcmp compares the values. A condition that is nothing but such
+// strcmp compares the values, or matched where it lies by a LIKE whose
+// pattern is a bind value or constant. A condition that is nothing but such
 // comparisons, all true, takes the row without being evaluated again.
 // A scan read again for each row of an enclosing query (a subquery's) may
 // also compare with a number column of that query, whose value is taken
@@ -883,10 +891,31 @@ inline int limited_text_compare(const uint8_t* a, size_t na, const uint8_t* b, s
     }
 }
 
+// The truth of a LIKE of a stored character field, as compare_as_they_are
+// gives it for the field's value: the field's text is matched where it lies.
+// -1 when the pattern or escape is not a text, which leaves the row to the
+// condition.
+inline int stored_like(const StoredTerm& term, const uint8_t* row) {
+    const StoredOperand& o = term.operands[0];
+    const VdbValue* pattern = term.operands[1].value;
+    const VdbValue* escape = term.operands[2].value;
+    if (pattern->type != VDB_TYPE_CHAR || pattern->u.text == nullptr || escape->type != VDB_TYPE_CHAR ||
+        escape->u.text == nullptr) {
+        return -1;
+    }
+    const uint8_t* field = row + o.offset;
+    if (vdb_get_i16(field + o.length) == -1) return VDB_UNKNOWN;
+    const auto* text = reinterpret_cast<const char*>(field);
+    const int esc = static_cast<unsigned char>(escape->u.text[0]);
+    return vdb_like_match_n(text, strnlen(text, static_cast<size_t>(o.length)), pattern->u.text, esc) ? VDB_TRUE
+                                                                                                      : VDB_FALSE;
+}
+
 // The truth of a comparison or BETWEEN of character operands (the term's
 // text flag), as compare_as_they_are gives it for their values; -1 when a
 // bind value is not a text, which leaves the row to the condition.
 inline int stored_text_comparison(const StoredTerm& term, const uint8_t* row) {
+    if (term.op == VDB_OP_LIKE) return stored_like(term, row);
     const uint8_t* text[3];
     size_t limit[3];
     for (int i = 0; i < term.nops; ++i) {
@@ -1041,8 +1070,24 @@ bool add_stored_terms(const VdbExpr* e, VdbFromEntry* f, const VdbTableDesc* t, 
     const bool comparison = e->nops == 2 && (e->op == VDB_OP_EQ || e->op == VDB_OP_NE || e->op == VDB_OP_LT ||
                                              e->op == VDB_OP_GT || e->op == VDB_OP_LE || e->op == VDB_OP_GE);
     const bool between = e->nops == 3 && e->op == VDB_OP_BETWEEN;
-    if ((!comparison && !between) || test->count == kStoredTerms) return false;
+    const bool like = e->nops == 3 && e->op == VDB_OP_LIKE;
+    if ((!comparison && !between && !like) || test->count == kStoredTerms) return false;
     StoredTerm term{e->op, e->nops, {}, false};
+    if (like) {
+        // A character field matched with a pattern and escape that are bind
+        // values or constants.
+        for (int i = 0; i < 3; ++i) {
+            if (!stored_operand(e->operands[i], f, t, false, &term.operands[i])) return false;
+        }
+        const StoredOperand& field = term.operands[0];
+        if (field.offset < 0 || field.type != VDB_TYPE_CHAR || term.operands[1].offset >= 0 ||
+            term.operands[2].offset >= 0) {
+            return false;
+        }
+        term.text = true;
+        test->terms[test->count++] = term;
+        return true;
+    }
     int fields = 0, texts = 0;
     for (int i = 0; i < e->nops; ++i) {
         StoredOperand& o = term.operands[i];
@@ -1129,8 +1174,8 @@ int eval_in_list(VdbExpr* e) {
     return result;
 }
 
-int value_set_add(VdbValueSet* set, const VdbValue* v);
-VdbValue* value_set_slot(VdbValueSet* set, const VdbValue* v);
+int value_set_borrow(VdbValueSet* set, VdbValue* values, int first, int end);
+uint32_t* value_set_slot(const VdbValueSet* set, const VdbValue* v);
 void value_set_clear(VdbValueSet* set);
 
 // The types whose values are equal exactly when their hashes' slots hold
@@ -1161,19 +1206,17 @@ int build_in_index(VdbQuerySpec* q, SubqueryRows& rows) {
         if (!hashable_type(k.type) || (type != 0 && k.type != type)) return q->in_state;
         type = k.type;
     }
-    bool before = true;
-    for (int i = 0; i < q->kept_count; ++i) {
-        const VdbValue& k = q->kept[i];
-        if (vdb_value_is_null(&k)) {
-            before = false;
-            continue;
-        }
-        if (value_set_add(before ? &q->in_before_null : &q->in_after_null, &k) < 0) {
-            vdb_error = kept;
-            value_set_clear(&q->in_before_null);
-            value_set_clear(&q->in_after_null);
-            return q->in_state;
-        }
+    // The sets hold places in the kept values, which stay as they are
+    // while the sets are used.
+    int first_null = 0;
+    while (first_null < q->kept_count && !vdb_value_is_null(&q->kept[first_null])) ++first_null;
+    const bool before = first_null == q->kept_count;
+    if (value_set_borrow(&q->in_before_null, q->kept, 0, first_null) != 0 ||
+        value_set_borrow(&q->in_after_null, q->kept, first_null, q->kept_count) != 0) {
+        vdb_error = kept;
+        value_set_clear(&q->in_before_null);
+        value_set_clear(&q->in_after_null);
+        return q->in_state;
     }
     q->in_type = type;
     q->in_has_null = before ? 0 : 1;
@@ -1182,7 +1225,7 @@ int build_in_index(VdbQuerySpec* q, SubqueryRows& rows) {
 }
 
 bool set_holds(VdbValueSet* set, const VdbValue* v) {
-    return set->count > 0 && value_set_slot(set, v)->type != 0;
+    return set->count > 0 && *value_set_slot(set, v) != 0;
 }
 
 // = ANY and <> ALL answered from the hashed values, as the row-by-row
@@ -1317,25 +1360,84 @@ uint32_t value_hash(const VdbValue* v) {
     }
 }
 
+// Room for n bytes in an arena, aligned for any value when aligned (texts
+// need none): null with code 1 when memory runs out. Chunks are 64 KiB, or
+// as large as one request.
+void* arena_take(VdbArena* arena, size_t n, bool aligned = true) {
+    constexpr size_t kChunk = 65536;
+    constexpr size_t kHead = sizeof(void*);
+    if (aligned) arena->used = (arena->used + 7) & ~size_t{7};
+    if (arena->last == nullptr || arena->used + n > arena->size) {
+        const size_t size = std::max(kChunk, kHead + n);
+        void* chunk = vdb_mem_alloc(size);
+        if (chunk == nullptr) return nullptr;
+        std::memcpy(chunk, &arena->last, sizeof arena->last);
+        arena->last = chunk;
+        arena->used = kHead;
+        arena->size = size;
+    }
+    void* at = static_cast<char*>(arena->last) + arena->used;
+    arena->used += n;
+    return at;
+}
+
+// Frees an arena's chunks and empties it.
+void arena_free(VdbArena* arena) {
+    int kept = vdb_error;
+    for (void* chunk = arena->last; chunk != nullptr;) {
+        void* before = nullptr;
+        std::memcpy(&before, chunk, sizeof before);
+        vdb_mem_free(chunk);
+        chunk = before;
+    }
+    vdb_error = kept;
+    *arena = VdbArena{};
+}
+
+// A copy of a value whose text or date-time record is copied into the
+// arena. 0, or -1 with code 1.
+int arena_copy_value(VdbArena* arena, VdbValue* target, const VdbValue* source) {
+    *target = *source;
+    if (source->type == VDB_TYPE_CHAR) {
+        const char* text = source->u.text != nullptr ? source->u.text : "";
+        const size_t n = std::strlen(text) + 1;
+        auto* copy = static_cast<char*>(arena_take(arena, n, false));
+        if (copy == nullptr) return -1;
+        std::memcpy(copy, text, n);
+        target->u.text = copy;
+    } else if (source->type == VDB_TYPE_DATETIME) {
+        auto* record = static_cast<VdbDateTime*>(arena_take(arena, sizeof(VdbDateTime)));
+        if (record == nullptr) return -1;
+        *record = source->u.tm != nullptr ? *source->u.tm : VdbDateTime{};
+        target->u.tm = record;
+    }
+    return 0;
+}
+
 // The slot of a value in the set: the one holding an equal value, or the free
 // slot where it belongs. The set has a free slot.
-VdbValue* value_set_slot(VdbValueSet* set, const VdbValue* v) {
+uint32_t* value_set_slot(const VdbValueSet* set, const VdbValue* v) {
     uint32_t mask = static_cast<uint32_t>(set->capacity) - 1;
     for (uint32_t i = value_hash(v) & mask;; i = (i + 1) & mask) {
-        VdbValue* slot = &set->slots[i];
-        if (slot->type == 0) return slot;
-        if (slot->type == v->type && vdb_value_compare(slot, v) == 0) return slot;
+        uint32_t* slot = &set->slots[i];
+        if (*slot == 0) return slot;
+        const VdbValue* held = &set->values[*slot - 1];
+        if (held->type == v->type && vdb_value_compare(held, v) == 0) return slot;
     }
 }
 
-// Doubles the set's room (16 slots at first). 0, or -1 with code 1.
-int value_set_grow(VdbValueSet* set) {
-    int capacity = set->capacity == 0 ? kFirstSetCapacity : set->capacity * 2;
-    auto* slots = static_cast<VdbValue*>(vdb_mem_alloc(sizeof(VdbValue) * static_cast<size_t>(capacity)));
+// Doubles the set's slots (16 at first) when one more value would fill more
+// than half of them. 0, or -1 with code 1.
+int value_set_make_room(VdbValueSet* set) {
+    if ((static_cast<int64_t>(set->count) + 1) * 2 <= set->capacity) return 0;
+    const int capacity = set->capacity == 0 ? kFirstSetCapacity : set->capacity * 2;
+    auto* slots = static_cast<uint32_t*>(vdb_mem_alloc(sizeof(uint32_t) * static_cast<size_t>(capacity)));
     if (slots == nullptr) return -1;
-    VdbValueSet grown{slots, capacity, set->count};
+    VdbValueSet grown = *set;
+    grown.slots = slots;
+    grown.capacity = capacity;
     for (int i = 0; i < set->capacity; ++i) {
-        if (set->slots[i].type != 0) *value_set_slot(&grown, &set->slots[i]) = set->slots[i];
+        if (set->slots[i] != 0) *value_set_slot(&grown, &set->values[set->slots[i] - 1]) = set->slots[i];
     }
     if (set->slots != nullptr) {
         int kept = vdb_error;
@@ -1349,27 +1451,51 @@ int value_set_grow(VdbValueSet* set) {
 // Adds a copy of a non-null value: 1 when it is new to the set, 0 when an
 // equal value is there already, -1 when memory runs out (code 1).
 int value_set_add(VdbValueSet* set, const VdbValue* v) {
-    if ((set->count + 1) * 2 > set->capacity && value_set_grow(set) != 0) return -1;
-    VdbValue* slot = value_set_slot(set, v);
-    if (slot->type != 0) return 0;
-    if (vdb_value_copy(slot, v) != 0) {
-        *slot = VdbValue{};
-        return -1;
+    if (value_set_make_room(set) != 0) return -1;
+    uint32_t* slot = value_set_slot(set, v);
+    if (*slot != 0) return 0;
+    if (set->count == set->values_capacity) {
+        const int capacity = set->values_capacity == 0 ? kFirstSetCapacity : set->values_capacity * 2;
+        auto* values = static_cast<VdbValue*>(vdb_mem_alloc(sizeof(VdbValue) * static_cast<size_t>(capacity)));
+        if (values == nullptr) return -1;
+        if (set->count > 0) std::memcpy(values, set->values, sizeof(VdbValue) * static_cast<size_t>(set->count));
+        if (set->values != nullptr) {
+            int kept = vdb_error;
+            vdb_mem_free(set->values);
+            vdb_error = kept;
+        }
+        set->values = values;
+        set->values_capacity = capacity;
     }
-    ++set->count;
+    if (arena_copy_value(&set->arena, &set->values[set->count], v) != 0) return -1;
+    *slot = static_cast<uint32_t>(++set->count);
     return 1;
 }
 
-// Frees the values of the set and its slots, and empties it.
+// Adds the non-null values first to end - 1 of an array the set borrows
+// (every value added to the set comes from it). 0, or -1 when memory runs
+// out (code 1).
+int value_set_borrow(VdbValueSet* set, VdbValue* values, int first, int end) {
+    set->values = values;
+    set->borrowed = 1;
+    for (int i = first; i < end; ++i) {
+        if (vdb_value_is_null(&values[i])) continue;
+        if (value_set_make_room(set) != 0) return -1;
+        uint32_t* slot = value_set_slot(set, &values[i]);
+        if (*slot != 0) continue;
+        *slot = static_cast<uint32_t>(i + 1);
+        ++set->count;
+    }
+    return 0;
+}
+
+// Frees the set's slots and its own values, and empties it.
 void value_set_clear(VdbValueSet* set) {
-    for (int i = 0; i < set->capacity; ++i) {
-        if (set->slots[i].type != 0) vdb_value_release(&set->slots[i]);
-    }
-    if (set->slots != nullptr) {
-        int kept = vdb_error;
-        vdb_mem_free(set->slots);
-        vdb_error = kept;
-    }
+    int kept = vdb_error;
+    if (set->slots != nullptr) vdb_mem_free(set->slots);
+    if (set->values != nullptr && set->borrowed == 0) vdb_mem_free(set->values);
+    vdb_error = kept;
+    arena_free(&set->arena);
     *set = VdbValueSet{};
 }
 
@@ -1463,46 +1589,62 @@ int vdb_value_copy(VdbValue* target, const VdbValue* source) {
     return vdb_error;
 }
 
-bool vdb_like_match(const char* text, const char* pattern, int escape) {
-    // The pattern as a list of items: -1 any run (%), -2 any one character (_),
-    // -3 an escape at the pattern's end (matches nothing), else a literal byte.
-    std::vector<int> items;
-    for (const char* p = pattern; *p; ++p) {
-        unsigned char ch = static_cast<unsigned char>(*p);
-        if (ch == '%') items.push_back(-1);
-        else if (ch == '_') items.push_back(-2);
-        else if (escape != 0 && ch == escape) {
-            if (p[1] == '\0') {
-                items.push_back(-3);
-            } else {
-                ++p;
-                items.push_back(static_cast<unsigned char>(*p));
-            }
-        } else {
-            items.push_back(ch);
-        }
+namespace {
+
+// The pattern item at p, which is not its end: -1 any run (%), -2 any one
+// character (_), -3 an escape at the pattern's end (matches nothing), else
+// a literal byte; *next is where the item after it starts.
+inline int like_item(const char* p, int escape, const char** next) {
+    const auto ch = static_cast<unsigned char>(*p);
+    *next = p + 1;
+    if (ch == '%') return -1;
+    if (ch == '_') return -2;
+    if (escape != 0 && ch == escape) {
+        if (p[1] == '\0') return -3;
+        *next = p + 2;
+        return static_cast<unsigned char>(p[1]);
     }
+    return ch;
+}
+
+}  // namespace
+
+bool vdb_like_match_n(const char* text, size_t n, const char* pattern, int escape) {
     // Greedy matching with one resumption point at the last %: the first %
-    // that leads to a match is found without trying every split.
-    size_t n = std::strlen(text), m = items.size();
-    size_t t = 0, p = 0;
-    size_t star = SIZE_MAX, mark = 0;
+    // that leads to a match is found without trying every split. The
+    // pattern is read as it is, item by item, without a copy.
+    const char* p = pattern;
+    const char* star = nullptr;  // the item after the last % met
+    size_t t = 0, mark = 0;
     while (t < n) {
-        if (p < m && (items[p] == -2 || items[p] == static_cast<unsigned char>(text[t]))) {
-            ++p;
-            ++t;
-        } else if (p < m && items[p] == -1) {
-            star = p++;
-            mark = t;
-        } else if (star != SIZE_MAX) {
-            p = star + 1;
-            t = ++mark;
-        } else {
-            return false;
+        if (*p != '\0') {
+            const char* next = nullptr;
+            const int item = like_item(p, escape, &next);
+            if (item == -2 || item == static_cast<unsigned char>(text[t])) {
+                p = next;
+                ++t;
+                continue;
+            }
+            if (item == -1) {
+                star = p = next;
+                mark = t;
+                continue;
+            }
         }
+        if (star == nullptr) return false;
+        p = star;
+        t = ++mark;
     }
-    while (p < m && items[p] == -1) ++p;
-    return p == m;
+    while (*p != '\0') {
+        const char* next = nullptr;
+        if (like_item(p, escape, &next) != -1) return false;
+        p = next;
+    }
+    return true;
+}
+
+bool vdb_like_match(const char* text, const char* pattern, int escape) {
+    return vdb_like_match_n(text, std::strlen(text), pattern, escape);
 }
 
 bool vdb_binding_is_zero(const VdbColumn* c) {
@@ -1847,7 +1989,7 @@ int vdb_next_group(VdbQuerySpec* query) {
 void vdb_subquery_forget(VdbQuerySpec* query) {
     delete query->memo;
     query->memo = nullptr;
-    for (int i = 0; i < query->kept_count; ++i) vdb_value_release(&query->kept[i]);
+    arena_free(&query->kept_arena);
     if (query->kept != nullptr) {
         int kept = vdb_error;
         vdb_mem_free(query->kept);

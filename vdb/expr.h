@@ -96,6 +96,9 @@ void vdb_value_release(VdbValue* value);
 // Case-sensitive. Takes time proportional to the product of the lengths at
 // most, whatever the pattern.
 bool vdb_like_match(const char* text, const char* pattern, int escape);
+// The same for the n bytes at text (a stored field, which need not end in a
+// zero byte).
+bool vdb_like_match_n(const char* text, size_t n, const char* pattern, int escape);
 
 // 1 when two column bindings hold the same value: the same indicator, length
 // and presence of a buffer, and equal texts (type 106), real or double zeros

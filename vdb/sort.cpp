@@ -3,6 +3,8 @@
 #include "vdb/sort.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -94,7 +96,15 @@ struct ExternalSort {
     const LeadingKeys* lead = nullptr;
     const VdbScan* scan = nullptr;
     bool keys_in_row = false;
+    // Without number keys in lead, a first key that is a text: where a
+    // record holds its field (-1: none), and the key.
+    int text_field = -1;
+    VdbSortKey text_key{};
 };
+
+// The first 16 bytes of a text field as two numbers in the key's order (see
+// text_prefix_codes below).
+void text_prefix_codes(const VdbSortKey& key, const uint8_t* field, uint64_t codes[2]);
 
 // Writes records (length bytes) at the stream's position; -1 with code 51 or 52.
 int write_record(FILE* stream, const uint8_t* record, long length) {
@@ -127,6 +137,9 @@ public:
         const long runs = (end - lo + width - 1) / width;
         window_ = sort.run / runs;
         coded_ = sort.lead != nullptr ? sort.lead->count : 0;
+        // A text's codes order records of unequal prefixes only: equal codes
+        // leave every key to the comparison.
+        text_ = coded_ == 0 && sort.text_field >= 0;
         run_.resize(static_cast<size_t>(runs));
         top_.assign(static_cast<size_t>(runs), nullptr);
         code_.assign(static_cast<size_t>(runs) * 2, 0);
@@ -212,6 +225,7 @@ private:
         const auto i = static_cast<size_t>(r);
         if ((top_[i] = head(run_[i])) == nullptr) return false;
         for (int k = 0; k < coded_; ++k) code_[i * 2 + static_cast<size_t>(k)] = leading_code(*sort_.lead, k, top_[i]);
+        if (text_) text_prefix_codes(sort_.text_key, top_[i] + sort_.text_field, &code_[i * 2]);
         return true;
     }
 
@@ -219,6 +233,7 @@ private:
     FILE* x_ = nullptr;
     long window_ = 0;
     int coded_ = 0;
+    bool text_ = false;
     std::vector<Run> run_;
     std::vector<long> heap_;
     std::vector<const uint8_t*> top_;
@@ -343,28 +358,26 @@ int sort_from(FILE* a, FILE* b, long length, long count, int (*compare)(const vo
     return rc;
 }
 
-void remove_file(char* name) {
+}  // namespace
+
+void vdb_temp_file_remove(char* name) {
     if (name == nullptr) return;
     std::remove(name);
     sm_ffree(name);
 }
 
-// A new temporary file, open for reading and writing, and its name (an own
-// copy, for remove_file). Null with code 20 when it cannot be made.
-FILE* open_temp_file(char** name) {
+FILE* vdb_temp_file_open(char** name) {
     char* temp = vdb_temp_name(nullptr, 0);
     *name = temp != nullptr ? sm_strdup(temp) : nullptr;
     // Made afresh, private, never through a link at the name.
     FILE* stream = *name != nullptr ? os_create_fresh(*name, nullptr, false) : nullptr;
     if (stream == nullptr) {
-        remove_file(*name);
+        vdb_temp_file_remove(*name);
         *name = nullptr;
         vdb_error = VDB_E_OPEN_FILE;
     }
     return stream;
 }
-
-}  // namespace
 
 char* vdb_temp_name(char* buffer, size_t size) {
     char* name = sm_tmpnam();
@@ -389,7 +402,7 @@ int vdb_sort_stream(FILE* stream, int record_length, long count,
                     int (*compare)(const void*, const void*), size_t run_memory) {
     if (count < 2 || record_length <= 0) return 0;
     char* name = nullptr;
-    FILE* copy = open_temp_file(&name);
+    FILE* copy = vdb_temp_file_open(&name);
     if (copy == nullptr) return -1;
     static uint8_t chunk[kCopyChunk];
     sys_fseek(stream, 0, SEEK_SET);
@@ -403,7 +416,7 @@ int vdb_sort_stream(FILE* stream, int record_length, long count,
     sys_fseek(copy, 0, SEEK_SET);
     if (rc == 0) rc = sort_from(copy, stream, record_length, count, compare, run_memory);
     sys_fclose(copy);
-    remove_file(name);
+    vdb_temp_file_remove(name);
     sys_fseek(stream, 0, SEEK_SET);
     return rc;
 }
@@ -648,6 +661,90 @@ int sort_by_ranks(VdbSortState& st, const LeadingKeys& lead, bool whole, size_t 
     return 0;
 }
 
+// Where a record holds the field of the sort's first key when it is a text
+// that lies within the record's key fields; -1 otherwise.
+int leading_text_field(const VdbSortState& st, const VdbSortKey** first) {
+    for (int k = 0; st.scan != nullptr && k < st.scan->key_count; ++k) {
+        const VdbSortKey& key = st.scan->keys[k];
+        if (key.direction == 0) continue;
+        if (key.compare != vdb_compare_for_type(VDB_TYPE_CHAR)) return -1;
+        if (!st.keys_in_row && key.width + VDB_INDICATOR_WIDTH > st.key_length) return -1;
+        *first = &key;
+        return key_field(key, 0, st.keys_in_row);
+    }
+    return -1;
+}
+
+// The codes hold the text's bytes up to its first zero byte (at most the
+// field's width), 0 to 7 and 8 to 15, read big-endian, the rest zeros; all
+// reversed when descending. Two texts of unequal prefixes compare as their
+// prefixes do (bytes as unsigned, the shorter text first), so the codes
+// order them; equal codes say nothing (a null's codes are the empty text's).
+void text_prefix_codes(const VdbSortKey& key, const uint8_t* field, uint64_t codes[2]) {
+    uint8_t bytes[16] = {};
+    if (vdb_get_i16(field + key.width) != VDB_IND_NULL) {
+        const auto n = static_cast<size_t>(std::clamp(key.width, 0, 16));
+        const void* end = std::memchr(field, 0, n);
+        std::memcpy(bytes, field, end != nullptr ? static_cast<size_t>(static_cast<const uint8_t*>(end) - field) : n);
+    }
+    for (int half = 0; half < 2; ++half) {
+        uint64_t code = 0;
+        std::memcpy(&code, bytes + half * 8, sizeof code);
+        if constexpr (std::endian::native == std::endian::little) code = __builtin_bswap64(code);
+        codes[half] = key.direction == VDB_SORT_ASC ? code : ~code;
+    }
+}
+
+// Sorts records whose first key is a text: each record's first 12 bytes of
+// it as codes, and its place, ordered by the codes and, where those are
+// equal, by the keys in full and then by place (so equal records keep their
+// order); the places are then packed into st.order, in the same block. A
+// comparison of records that differ within their first 12 bytes reads no
+// record. 0, or -1 with code 1.
+int sort_by_text_prefix(VdbSortState& st, const VdbSortKey& key, int field, size_t length, size_t count) {
+    struct Prefixed {
+        uint64_t code;
+        uint32_t more;  // the top half of the second code
+        uint32_t place;
+    };
+    static_assert(sizeof(Prefixed) == kSortBytesPerRecord);
+    auto* items = static_cast<Prefixed*>(take_block(std::max<size_t>(count, 1) * sizeof(Prefixed), &st.order_size));
+    if (items == nullptr) {
+        vdb_error = VDB_E_NOMEM;
+        return -1;
+    }
+    const uint8_t* base = st.memory;
+    for (size_t i = 0; i < count; ++i) {
+        uint64_t codes[2];
+        text_prefix_codes(key, base + i * length + field, codes);
+        items[i] = Prefixed{codes[0], static_cast<uint32_t>(codes[1] >> 32), static_cast<uint32_t>(i)};
+    }
+    const VdbScan* scan = st.scan;
+    const bool in_row = st.keys_in_row;
+    std::sort(items, items + count, [=](const Prefixed& a, const Prefixed& b) {
+        if (a.code != b.code) return a.code < b.code;
+        if (a.more != b.more) return a.more < b.more;
+        const int c = compare_keys(scan, in_row, base + size_t{a.place} * length, base + size_t{b.place} * length, 0);
+        return c != 0 ? c < 0 : a.place < b.place;
+    });
+    // Each place is written no further on than the item it comes from.
+    auto* bytes = reinterpret_cast<unsigned char*>(items);
+    for (size_t i = 0; i < count; ++i) {
+        uint32_t place = 0;
+        std::memcpy(&place, bytes + i * sizeof(Prefixed) + offsetof(Prefixed, place), sizeof place);
+        std::memcpy(bytes + i * sizeof place, &place, sizeof place);
+    }
+    st.order = static_cast<uint32_t*>(static_cast<void*>(items));
+    return 0;
+}
+
+// Gives a merge of the sort's records the codes of a leading text key.
+void set_text_lead(const VdbSortState& st, ExternalSort* sort) {
+    const VdbSortKey* first = nullptr;
+    sort->text_field = leading_text_field(st, &first);
+    if (sort->text_field >= 0) sort->text_key = *first;
+}
+
 // Sorts the records kept in memory into st.order (they stay where they are);
 // records that compare equal keep their order, as they do in the sort
 // through files. 0, or -1 with code 1.
@@ -658,6 +755,10 @@ int sort_in_memory(VdbSortState& st) {
     if (const LeadingKeys lead = leading_keys(st.scan, st.key_length, st.keys_in_row, &keys); lead.count > 0) {
         const bool whole = keys == 1 && (lead.type[0] == VDB_TYPE_SMALLINT || lead.type[0] == VDB_TYPE_INTEGER);
         return sort_by_ranks(st, lead, whole, length, count);
+    }
+    const VdbSortKey* first = nullptr;
+    if (const int field = leading_text_field(st, &first); field >= 0) {
+        return sort_by_text_prefix(st, *first, field, length, count);
     }
     st.order = static_cast<uint32_t*>(take_block(std::max<size_t>(count, 1) * sizeof(uint32_t), &st.order_size));
     if (st.order == nullptr) {
@@ -686,7 +787,7 @@ long read_fan(long length) {
 
 // Makes the sort file. 0, or -1 with code 20 (the records are dropped).
 int open_sort_file(VdbSortState& st) {
-    st.stream = open_temp_file(&st.name);
+    st.stream = vdb_temp_file_open(&st.name);
     if (st.stream != nullptr) return 0;
     free_memory(st);
     return -1;
@@ -736,13 +837,14 @@ int merge_sort_file(VdbSortState& st) {
     const long leave = st.sequential ? read_fan(length) : 1;
     if ((st.count + st.run_width - 1) / st.run_width <= leave) return 0;
     char* name = nullptr;
-    FILE* other = open_temp_file(&name);
+    FILE* other = vdb_temp_file_open(&name);
     if (other == nullptr) return -1;
     FILE* result = nullptr;
     // Records whose first keys are numbers are merged by their codes first.
     int keys = 0;
     const LeadingKeys lead = leading_keys(st.scan, st.key_length, st.keys_in_row, &keys);
-    const ExternalSort sort{length, 0, nullptr, vdb_sort_key_compare, &lead, st.scan, st.keys_in_row};
+    ExternalSort sort{length, 0, nullptr, vdb_sort_key_compare, &lead, st.scan, st.keys_in_row};
+    set_text_lead(st, &sort);
     int rc = merge_sorted_runs(st.stream, other, st.count, &st.run_width, sort, run_memory(record_length(st)), leave,
                                &result);
     if (result == other) {
@@ -750,7 +852,7 @@ int merge_sort_file(VdbSortState& st) {
         std::swap(st.name, name);
     }
     sys_fclose(other);
-    remove_file(name);
+    vdb_temp_file_remove(name);
     return rc;
 }
 
@@ -860,7 +962,7 @@ void vdb_sortfile_close() {
     VdbSortState& st = vdb_engine.sort;
     if (st.stream != nullptr) sys_fclose(st.stream);
     st.stream = nullptr;
-    remove_file(st.name);
+    vdb_temp_file_remove(st.name);
     st.name = nullptr;
     free_memory(st);
 }
@@ -902,6 +1004,7 @@ int start_merge(const VdbSortState& st, VdbSortedRows* rows) {
     rows->lead = leading_keys(st.scan, st.key_length, st.keys_in_row, &keys);
     ExternalSort sort{length, merge_records(length, run_memory(rows->length)), nullptr, vdb_sort_key_compare,
                       &rows->lead, st.scan, st.keys_in_row};
+    set_text_lead(st, &sort);
     sort.buffer = static_cast<uint8_t*>(take_block(static_cast<size_t>(sort.run * length), &rows->merge_buffer_size));
     rows->merge_buffer = sort.buffer;
     rows->merge = sort.buffer != nullptr ? new (std::nothrow) RunMerge : nullptr;
@@ -1008,7 +1111,7 @@ void vdb_sorted_free(VdbSortedRows* rows) {
     give_block(rows->order, rows->order_size);
     sm_ffree(rows->window);
     if (rows->stream != nullptr) sys_fclose(rows->stream);
-    remove_file(rows->name);
+    vdb_temp_file_remove(rows->name);
     sm_ffree(rows);
 }
 

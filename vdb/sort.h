@@ -30,6 +30,13 @@ struct VdbScan;
 // name can be had, it does not fit the buffer, or memory runs out.
 char* vdb_temp_name(char* buffer, size_t size);
 
+// A new temporary file, open for reading and writing, and its name in *name
+// (the caller's copy, given back to vdb_temp_file_remove once the file is
+// closed). Null with code 20 when it cannot be made.
+FILE* vdb_temp_file_open(char** name);
+// Removes a file vdb_temp_file_open made and frees its name; nothing for null.
+void vdb_temp_file_remove(char* name);
+
 // Sorts the count records of length record_length in the stream in place by
 // compare, in runs of at most run_memory bytes. Nothing happens for fewer than
 // 2 records or when there is no memory for two. 0, or -1 with code 20 (no

@@ -26,6 +26,7 @@
 // operator table.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -159,12 +160,30 @@ struct VdbColumnSpec {
     int grouping;                   // named in GROUP BY
 };
 
-// The distinct values a DISTINCT aggregate has taken in its current group: a
-// hash table with open addressing of value copies, in the statement's pool.
+// Bytes copied for values that live as long as their owner (the texts and
+// date-time records of a value set's or a subquery's kept values): chunks
+// of the statement's pool, each beginning with a pointer to the one made
+// before it, freed together.
+struct VdbArena {
+    void* last;   // the newest chunk, null when none
+    size_t used;  // bytes of it in use
+    size_t size;  // its bytes
+};
+
+// A set of distinct non-null values (the values a DISTINCT aggregate has
+// taken in its current group, or a subquery's kept values for IN): a hash
+// table with open addressing whose slots hold places in an array of
+// values, in the statement's pool. The values are the set's own copies (their
+// texts and date-time records in its arena) or, when borrowed, an array of
+// its owner's that the set never frees.
 struct VdbValueSet {
-    VdbValue* slots;  // capacity entries; a free slot has type 0
-    int capacity;     // 0 or a power of two
-    int count;
+    uint32_t* slots;   // capacity entries: 0 free, else the value's place + 1
+    int capacity;      // 0 or a power of two
+    int count;         // values the slots hold
+    VdbValue* values;
+    int values_capacity;
+    int borrowed;
+    VdbArena arena;
 };
 
 // One aggregate call of a block.
@@ -219,6 +238,7 @@ struct VdbQuerySpec {
     int kept_capacity;
     int kept_end;       // 0 while rows may follow, else the code that ended them
     VdbValue* kept;
+    VdbArena kept_arena;  // the kept values' texts and date-time records
     // The kept values hashed for = ANY and <> ALL (IN and NOT IN), once they
     // are all read and share one type: in_state 0 until tried, 1 built, -1
     // not usable. before_null holds the values ahead of the first null,

@@ -11,7 +11,7 @@
 // instead (see "The command-line tools" below).
 // --only runs just the workloads whose names contain one of the TEXTs (the
 // table is still filled, once, when the bulk insert is not among them).
-// SIZE is a row count of the main table (100 to 2000000; default: 10000 and
+// SIZE is a row count of the main table (100 to 5000000; default: 10000 and
 // 100000, the sizes run one after another); DIR the directory for the
 // database files (default: a fresh one under /tmp, removed at the end).
 // SQLite runs twice over: at its defaults (synchronous=FULL, automatic
@@ -464,7 +464,7 @@ void fill(Engines& e, const std::string& table, long count, const std::function<
 }
 
 // What a change left in the main table.
-Work table_digest(Engines& e) { return query_work(e, "SELECT COUNT(*), SUM(val), SUM(grp) FROM t"); }
+Work table_digest(Engines& e) { return query_work(e, "SELECT COUNT(*), SUM(val), SUM(grp * 1.0) FROM t"); }
 
 void run_size(long n, const std::string& dir) {
     const std::string tag = std::to_string(n);
@@ -936,6 +936,10 @@ public:
             s_lite += row + ";\n";
         }
         untimed(s_vdb + "COMMIT\n", s_lite + "COMMIT;\n");
+        // h holds the ids of half of t's rows (a table cannot be read by a
+        // subquery of a DELETE from it in the built-in engine).
+        untimed("CREATE TABLE h (id INT)\nINSERT INTO h SELECT id FROM t WHERE grp < 500\nCOMMIT\n",
+                "CREATE TABLE h (id INT);\nINSERT INTO h SELECT id FROM t WHERE grp < 500;\n");
         query("three conditions: COUNT, SUM where grp, val, name",
               "SELECT COUNT(*), SUM(val) FROM t WHERE grp < 500 AND val > 250 AND name > 'm'");
         query("GROUP BY id: COUNT, SUM, MAX, a row a group", "SELECT id, COUNT(*), SUM(val), MAX(grp) FROM t GROUP BY id");
@@ -944,8 +948,17 @@ public:
         query("join of t with itself on id", "SELECT COUNT(*), SUM(b.val) FROM t a, t b WHERE a.id = b.id");
         query("correlated COUNT(*) for 100 rows of s",
               "SELECT k FROM s WHERE k < 100 AND 99 < (SELECT COUNT(*) FROM t WHERE t.grp = s.k)");
+        query("join of s to t on a number", "SELECT COUNT(*), SUM(t.val) FROM s, t WHERE s.k = t.grp");
+        query("ORDER BY name (text), every row", "SELECT name, id FROM t ORDER BY name", true);
+        query("name LIKE '%123%'", "SELECT COUNT(*), SUM(val) FROM t WHERE name LIKE '%123%'");
+        query("name LIKE 'kname1%'", "SELECT COUNT(*), SUM(val) FROM t WHERE name LIKE 'kname1%'");
+        query("COUNT(DISTINCT name)", "SELECT COUNT(DISTINCT name) FROM t");
+        query("name IN (SELECT name ...), texts",
+              "SELECT COUNT(*), SUM(val) FROM t WHERE name IN (SELECT name FROM t WHERE grp < 100)");
         change("UPDATE 10% of rows, committed", "UPDATE t SET val = val + 1 WHERE grp < 100", false);
         change("DELETE 10% of rows, committed", "DELETE FROM t WHERE grp >= 900", true);
+        change("DELETE half WHERE id IN (SELECT id FROM h), committed",
+               "DELETE FROM t WHERE id IN (SELECT id FROM h)", true);
         single_commits();
         print();
     }
@@ -997,8 +1010,10 @@ private:
         for (int r = 0; r < kCliRuns; ++r) {
             fresh_databases();
             timed(line, vdb, lite, false);
-            untimed("SELECT COUNT(*), SUM(val), SUM(grp), MAX(id) FROM t\n",
-                    "SELECT COUNT(*), SUM(val), SUM(grp), MAX(id) FROM t;\n");
+            // grp is summed as a DOUBLE: past about 4M rows its sum leaves
+            // the INTEGER range the engine's sums of integers keep to.
+            untimed("SELECT COUNT(*), SUM(val), SUM(grp * 1.0), MAX(id) FROM t\n",
+                    "SELECT COUNT(*), SUM(val), SUM(grp * 1.0), MAX(id) FROM t;\n");
             check(line.name, false);
         }
         lines_.push_back(line);
@@ -1027,7 +1042,7 @@ private:
                 lite += row + ";\n";
             }
             timed(line, vdb, lite, false);
-            untimed("SELECT COUNT(*), SUM(val), SUM(grp) FROM t\n", "SELECT COUNT(*), SUM(val), SUM(grp) FROM t;\n");
+            untimed("SELECT COUNT(*), SUM(val), SUM(grp * 1.0) FROM t\n", "SELECT COUNT(*), SUM(val), SUM(grp * 1.0) FROM t;\n");
             check(name, false);
         }
         lines_.push_back(line);
@@ -1065,7 +1080,7 @@ private:
                 std::filesystem::copy_file(lite_db_ + ".saved", lite_db_, copy);
             }
             timed(line, statement + "\nCOMMIT\n", statement + ";\n", false);
-            untimed("SELECT COUNT(*), SUM(val), SUM(grp) FROM t\n", "SELECT COUNT(*), SUM(val), SUM(grp) FROM t;\n");
+            untimed("SELECT COUNT(*), SUM(val), SUM(grp * 1.0) FROM t\n", "SELECT COUNT(*), SUM(val), SUM(grp * 1.0) FROM t;\n");
             check(name, false);
         }
         if (restore) {
@@ -1115,7 +1130,7 @@ void print_table(long n) {
 
 constexpr const char* kUsage =
     "usage: vdb_vs_sqlite [--only TEXT]... [--cpu] [--cli [--vdbsql PATH] [--sqlite3 PATH]] "
-    "[SIZE (100 to 2000000)...] [DIR]\n";
+    "[SIZE (100 to 5000000)...] [DIR]\n";
 
 int main(int argc, char** argv) {
     std::vector<long> sizes;
@@ -1160,7 +1175,7 @@ int main(int argc, char** argv) {
         char* end = nullptr;
         long n = std::strtol(argv[i], &end, 10);
         if (end != argv[i] && *end == '\0') {
-            if (n < 100 || n > 2000000) {
+            if (n < 100 || n > 5000000) {
                 std::fprintf(stderr, "%s", kUsage);
                 return 2;
             }

@@ -23,6 +23,7 @@
 
 #include "platform/chart/stidc.h"
 #include "platform/chart/stidraw.h"
+#include "platform/chart/stifile.h"
 #include "platform/chart/stieps.h"
 #include "platform/chart/stiwmf.h"
 #ifdef STI32_RASTER
@@ -208,16 +209,8 @@ bool parse(const std::vector<uint8_t>& bytes, std::vector<Call>* out) {
 
 // ---- Operations ---------------------------------------------------------------------------
 
-// Writes bytes to a file through a temporary beside it; false on failure.
-bool write_whole(const std::string& path, const std::string& bytes) {
-    const std::string temporary = path + ".tmp";
-    std::FILE* out = std::fopen(temporary.c_str(), "wb");
-    bool ok = out != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-    if (out != nullptr) ok = std::fclose(out) == 0 && ok;
-    ok = ok && std::rename(temporary.c_str(), path.c_str()) == 0;
-    if (!ok) std::remove(temporary.c_str());
-    return ok;
-}
+// Writes bytes to a file through a new file made beside it; false on failure.
+bool write_whole(const std::string& path, const std::string& bytes) { return sti_file_write_whole(path, bytes); }
 
 int op_begin() {
     g_begun = graph_files_present();

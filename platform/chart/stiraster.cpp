@@ -7,12 +7,14 @@
 #include <gdfonts.h>
 #include <gdfontt.h>
 #include <gif_lib.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
 #include <memory>
 
 #include "platform/chart/sti32.h"
+#include "platform/chart/stifile.h"
 
 namespace {
 
@@ -125,9 +127,15 @@ bool sti_raster_gif(const std::vector<StiCall>& chart, const StiRasterOptions& o
                           static_cast<GifByteType>(gdImageBlue(image.get(), k))};
     }
     // Written aside and renamed into place, so that no half-written image is left.
-    const std::string temporary = path + ".tmp";
+    std::string temporary;
+    const int fd = sti_file_aside(path, &temporary);
+    if (fd < 0) {
+        GifFreeMapObject(map);
+        return false;
+    }
     int error = 0;
-    GifFileType* gif = EGifOpenFileName(temporary.c_str(), false, &error);
+    GifFileType* gif = EGifOpenFileHandle(fd, &error);   // closed with the GIF
+    if (gif == nullptr) ::close(fd);
     bool ok = gif != nullptr;
     if (ok) {
         EGifSetGifVersion(gif, transparent >= 0);
@@ -157,9 +165,7 @@ bool sti_raster_gif(const std::vector<StiCall>& chart, const StiRasterOptions& o
     }
     if (gif != nullptr && EGifCloseFile(gif, &error) != GIF_OK) ok = false;
     GifFreeMapObject(map);
-    ok = ok && std::rename(temporary.c_str(), path.c_str()) == 0;
-    if (!ok) std::remove(temporary.c_str());
-    return ok;
+    return sti_file_place(temporary, path, ok);
 }
 
 bool sti_raster_png(const std::vector<StiCall>& chart, const StiRasterOptions& options, const std::string& path) {
@@ -167,13 +173,11 @@ bool sti_raster_png(const std::vector<StiCall>& chart, const StiRasterOptions& o
     Image image = draw(chart, options, nullptr, &transparent);
     if (!image) return false;
     if (transparent >= 0) gdImageColorTransparent(image.get(), transparent);
-    const std::string temporary = path + ".tmp";
-    std::FILE* out = std::fopen(temporary.c_str(), "wb");
+    std::string temporary;
+    std::FILE* out = sti_file_aside_stream(path, &temporary);
     if (out == nullptr) return false;
     gdImagePng(image.get(), out);
     bool ok = std::ferror(out) == 0;
     ok = std::fclose(out) == 0 && ok;
-    ok = ok && std::rename(temporary.c_str(), path.c_str()) == 0;
-    if (!ok) std::remove(temporary.c_str());
-    return ok;
+    return sti_file_place(temporary, path, ok);
 }

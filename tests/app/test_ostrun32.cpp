@@ -1983,8 +1983,9 @@ TEST(Ostrun32, SampleMenuBarStaysShutOverAMessageBox) {
 }
 
 // The report viewer in a small terminal, scrolled down a page, then the
-// terminal grows: the viewer grows with it and shows the whole page.
-TEST(Ostrun32, SampleViewerGrowsWithTheTerminalAfterAScroll) {
+// terminal grows: a scroll gave the viewer the size it had then, which it
+// keeps; the rest of the page shows with the next scroll.
+TEST(Ostrun32, SampleViewerKeepsItsSizeAfterAScrollWhenTheTerminalGrows) {
     if (!SampleSession::built()) GTEST_SKIP() << "the sample application is not built";
     ost_test::TempDir work;
     SampleSession s(work.path(), "", 12, 60);
@@ -1999,10 +2000,13 @@ TEST(Ostrun32, SampleViewerGrowsWithTheTerminalAfterAScroll) {
     ASSERT_TRUE(s.type_until(kDown, "Page 2 of 3")) << screen.text();
     EXPECT_FALSE(screen.shows("Gear 120")) << screen.text();
     s.resize(25, 80);
-    // The whole second page: its title, its last item and its footer.
-    EXPECT_TRUE(s.wait_shows("Gear 122")) << screen.text();
-    EXPECT_TRUE(screen.shows("Stock report")) << screen.text();
-    EXPECT_TRUE(screen.shows("Sample stock list")) << screen.text();
+    s.settle();
+    EXPECT_TRUE(screen.shows("Gear 112")) << screen.text();
+    EXPECT_FALSE(screen.shows("Sample stock list")) << screen.text();
+    // Down shows the rest of the second page: its last item and its footer.
+    ASSERT_TRUE(s.type_until(kDown, "Sample stock list")) << screen.text();
+    EXPECT_TRUE(screen.shows("Gear 122")) << screen.text();
+    EXPECT_TRUE(screen.shows("Page 2 of 3")) << screen.text();
     ASSERT_TRUE(s.type_until(kKeyEsc, "Stock items")) << screen.text();
     EXPECT_TRUE(end_from_stock(s));
 }

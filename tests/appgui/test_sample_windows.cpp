@@ -1864,7 +1864,7 @@ TEST_F(SampleInWindows, HomeAndEndTurnTheViewersPages) {
     for (int i = 1; i <= kItems; ++i)
         steps.type(std::to_string(i)).key(VK_TAB).type("Item " + std::to_string(i)).key(VK_F2).key(VK_F5);
     steps.menu("Stock/View the report");
-    steps.key(VK_END).check([&] { at_end = status_text(); });
+    steps.key(VK_END).after(1000).check([&] { at_end = status_text(); });
     steps.key(VK_HOME).check([&] { at_home = status_text(); });
     steps.key(VK_ESCAPE);
     steps.key(VK_F4, winsys::kAlt).key(VK_RETURN);

@@ -371,6 +371,58 @@ TEST_F(ComClient, ZelErrorHandlerAndOneThatFails) {
     sm_obj_delete_id(id);
 }
 
+// A status text too long for the handler's call text is cut before a
+// character that would not fit with its backslash: the call keeps its closing
+// quote, so a handler whose arguments are parsed from the call text still
+// gets them. The COM handler's call text is an integer and two quoted texts,
+// the component handler's two integers and a quoted text.
+std::vector<std::string> g_parsed_calls;
+int record_com_arguments(int code, const char* hex, const char* text) {
+    g_parsed_calls.push_back(std::to_string(code) + "|" + (hex ? hex : "") + "|" + (text ? text : ""));
+    return 0;
+}
+int record_component_arguments(int provider, int code, const char* text) {
+    g_parsed_calls.push_back(std::to_string(provider) + "|" + std::to_string(code) + "|" + (text ? text : ""));
+    return 0;
+}
+
+TEST_F(ComClient, LongStatusTextIsCutBetweenQuotedCharacters) {
+    InstalledFunction handlers[] = {
+        {"on_com_long(i,s,s)", ifunc_of(record_com_arguments), 0, 0, 0, 0},
+        {"on_obj_long(i,i,s)", ifunc_of(record_component_arguments), 0, 0, 0, 0},
+    };
+    int count = 2;
+    sm_install(IK_CONTROL_FUNCS, handlers, &count);
+    const int id = create("OstTest.Bag");
+    ASSERT_GT(id, 0);
+    struct Case {
+        const char* what;
+        bool component;   // through sm_obj_onerror, else sm_com_onerror
+        size_t before;    // characters before the quote that no longer fits
+        const char* arguments;
+    };
+    // The call texts "on_com_long -2147467259 `0x80004005` `" and
+    // "on_obj_long 2 -2147467259 `" leave 472 and 483 bytes for the quoted text.
+    const Case cases[] = {
+        {"COM handler", false, 471, "-2147467259|0x80004005|"},
+        {"component handler", true, 482, "2|-2147467259|"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.component) sm_obj_onerror("on_obj_long");
+        else sm_com_onerror("on_com_long");
+        g_parsed_calls.clear();
+        const std::string text = std::string(c.before, 'a') + "'tail";
+        const std::string fail = "sm_com_call(" + std::to_string(id) + ", \"FailWith\", \"" + text + "\")";
+        EXPECT_EQ(sm_com_call(fail.c_str()), nullptr);
+        ASSERT_EQ(g_parsed_calls.size(), 1u);
+        EXPECT_EQ(g_parsed_calls[0], c.arguments + std::string(c.before, 'a'));
+        if (c.component) sm_obj_onerror(nullptr);
+        else sm_com_onerror(nullptr);
+    }
+    sm_obj_delete_id(id);
+}
+
 TEST_F(ComClient, QuietFailuresAreRecordedNotReported) {
     const int id = create("OstTest.Calc");
     ASSERT_GT(id, 0);
@@ -408,6 +460,12 @@ TEST_F(ComClient, ComponentObjectsThroughTheProvider) {
     EXPECT_EQ(sm_obj_create("OstTest.Calc"), -1);
     std::string shown = testing::internal::GetCapturedStderr();
     EXPECT_NE(shown.find("No current component provider"), std::string::npos) << shown;
+    // Server objects need a current provider too.
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(sm_obj_create_server("OstTest.Calc"), -1);
+    shown = testing::internal::GetCapturedStderr();
+    EXPECT_NE(shown.find("No current component provider"), std::string::npos) << shown;
+    EXPECT_EQ(comserver_live(), 0);
     // A COM object's calls go to COM whatever provider is current (none yet).
     const int early = create("OstTest.Bag");
     ASSERT_GT(early, 0);
@@ -536,6 +594,65 @@ TEST_F(ComClient, FromAZelProcedure) {
     EXPECT_EQ(shown, "");
     EXPECT_STREQ(comserver_record(), "2:3 5:3 3:40000");
     EXPECT_EQ(com_ids(), 0);
+}
+
+// The other names of the property and call functions in the prototyped list.
+TEST_F(ComClient, OtherNamesFromAZelProcedure) {
+    publish(
+        "string proc other_names\n"
+        "  vars id, r\n"
+        "  id = sm_com_obj_create(\"OstTest.Bag\")\n"
+        "  call sm_com_set_prop(id, \"Untyped\", \"one\")\n"
+        "  r = sm_com_get_prop(id, \"Untyped\")\n"
+        "  call sm_ax_set_prop(id, \"Untyped\", \"two\")\n"
+        "  r = r ## \"|\" ## sm_ax_get_prop(id, \"Untyped\")\n"
+        "  r = r ## \"|\" ## sm_com_call_method(id, \"Record\", 5)\n"
+        "  r = r ## \"|\" ## sm_ax_call_method(id, \"Record(6, 7)\")\n"
+        "  r = r ## \"|\" ## sm_ax_result()\n"
+        "  call sm_com_delete_id(id)\n"
+        "  return r\n");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(szel("other_names"), "one|two|1|2|0");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_STREQ(comserver_record(), "2:6 2:7");
+    EXPECT_EQ(com_ids(), 0);
+}
+
+// Member texts that cannot be read, ids that name no object and interfaces
+// asked of them: each records its status.
+TEST_F(ComClient, UnreadableMembersAndUnknownIds) {
+    const int id = create("OstTest.Bag");
+    ASSERT_GT(id, 0);
+    com_error_quiet_set(1);
+    struct Case {
+        const char* what;
+        int object;
+        std::string member;
+        HRESULT status;
+    };
+    const Case cases[] = {
+        {"a blank and more text after the name", id, "Untyped x", STG_E_INVALIDPARAMETER},
+        {"a name of 300 characters", id, std::string(300, 'a'), STG_E_INVALIDPARAMETER},
+        {"a name the object does not know", id, "Untyped$", DISP_E_MEMBERNOTFOUND},
+        {"an id that is not registered", 99999, "Untyped", E_INVALIDARG},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(sm_com_get_property(c.object, c.member.c_str()), nullptr);
+        EXPECT_EQ(sm_com_result(), c.status);
+        EXPECT_EQ(sm_com_set_property(c.object, c.member.c_str(), "x"), -1);
+        EXPECT_EQ(sm_com_result(), c.status);
+    }
+    void* out = reinterpret_cast<void*>(1);
+    EXPECT_EQ(sm_com_QueryInterface(99999, &IID_IDispatch, &out), E_NOINTERFACE);
+    EXPECT_EQ(out, nullptr);
+    EXPECT_EQ(sm_com_QueryInterface(PR_APPLICATION, &IID_IDispatch, &out), E_NOINTERFACE);
+    EXPECT_EQ(sm_com_result(), E_NOINTERFACE);
+    ASSERT_EQ(sm_com_QueryInterface(id, &IID_IDispatch, &out), S_OK);
+    EXPECT_EQ(sm_com_result(), S_OK);
+    static_cast<IUnknown*>(out)->Release();
+    com_error_quiet_set(0);
+    sm_obj_delete_id(id);
 }
 
 // Zel variables given to a by-reference parameter, a procedure's own and one

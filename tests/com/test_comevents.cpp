@@ -213,6 +213,8 @@ TEST_F(ComEvents, ReceivingAndReturningOutcomes) {
         {"a brace left open", "Greet", "{f1", true, 32859},
         {"a brace never opened", "Greet", "f1}", true, 32860},
         {"a parenthesis left open", "Greet", "(f1", true, 32890},
+        {"a parenthesis never opened", "Greet", "f1)", true, 32865},
+        {"text after the list", "Greet", "(f1) f1", true, 32872},
         {"a date out-parameter refuses a text", "When", "\"soon\"", false, 32894},
         {"an out-parameter takes no target", "When", "f1", true, 32872},
     };

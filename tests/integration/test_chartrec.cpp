@@ -233,6 +233,13 @@ TEST_F(ChartRecordTest, PropertyReadsFollowTheChartType) {
     const Bytes no_legend = record({entry(6, number(2)), entry(43, number(90)), entry(41, text("Key"))});
     const Bytes located = record({entry(6, number(2)), entry(43, number(87))});
     const Bytes bar_lines = record({entry(6, number(2)), entry(2, Bytes{'a', 0, 'b', 0}), entry(14, Bytes{0, 38, 0, 39})});
+    const Bytes pie_labels = record({entry(6, number(1)), entry(2, text("=1 2")), entry(19, text("=a|b"))});
+    const Bytes high_low =
+        record({entry(6, number(4)), entry(2, Bytes{'a', 0, 'b', 0, 'c', 0, 'd', 0, 'e', 0})});
+    const Bytes positioned = record({entry(6, number(2)), entry(43, number(88))});
+    const Bytes placed_by_default = record({entry(6, number(2))});
+    const Bytes xy = record({entry(6, number(3)), entry(2, Bytes{'a', 0})});
+    const Bytes pie_3d = record({entry(6, number(1)), entry(8, number(20))});
     const PropCase cases[] = {
         {"chart type reads its external value", bar, "chart_type", 0, 11},
         {"pie diameter on a bar chart", bar, "pie_diameter", 0, PR_E_PROP},
@@ -254,6 +261,25 @@ TEST_F(ChartRecordTest, PropertyReadsFollowTheChartType) {
         {"x axis location defaults to Zero", bar, "x_axis_location", 0, 102},
         {"y1 axis location defaults to Edge", bar, "y1_axis_location", 0, 100},
         {"second data colour defaults to Blue", bar_lines, "data_basic_color", 2, 1},
+        {"title text size without a title", bar_lines, "title_text_size", 0, PR_E_PROP},
+        {"subtitle text size without a subtitle", bar, "subtitle_text_size", 0, PR_E_PROP},
+        {"segment label location without a label source", pie, "seg_label_location", 0, PR_E_PROP},
+        {"segment label location with a label source", pie_labels, "seg_label_location", 0, 11},
+        {"a second source on a pie", pie, "y_value_source", 2, -7},
+        {"a legend text on a pie", pie, "legend", 1, PR_E_PROP},
+        {"bar style of the first data set of a high-low chart", high_low, "bar_style", 1, PR_E_PROP},
+        {"bar style of the fifth data set of a high-low chart", high_low, "bar_style", 5, 11},
+        {"legend in data space with placement Position", positioned, "legend_in_data_space", 0, PR_E_PROP},
+        {"legend x location with placement Position", positioned, "legend_x_location", 0, PR_E_PROP},
+        {"legend x anchor with placement Position", positioned, "legend_x_anchor", 0, 1},
+        {"legend x anchor with placement Default", placed_by_default, "legend_x_anchor", 0, PR_E_PROP},
+        {"legend border width with placement Default", placed_by_default, "legend_border_width", 0, 0},
+        {"XY style on a bar chart", bar, "xy_style", 1, PR_E_PROP},
+        {"XY style on an XY chart", xy, "xy_style", 1, 41},
+        {"bar style on an XY chart", xy, "bar_style", 1, PR_E_PROP},
+        {"data value location on an XY chart", xy, "data_value_location", 1, PR_E_PROP},
+        {"horizontal rotation of a 3-D pie", pie_3d, "horiz_rotation", 0, PR_E_PROP},
+        {"a negative item of a list", bar, "bar_style", -1, -7},
         {"a box without a chart record", {}, "chart_type", 0, PR_E_OBJ_TYPE},
     };
     for (const PropCase& c : cases) {

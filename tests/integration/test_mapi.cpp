@@ -169,6 +169,21 @@ TEST_F(Mapi, LogonFlags) {
     EXPECT_EQ(set(PR_MAIL_SYSTEM, "mail_mapi_where_failed", "x"), PR_E_NO_SET);
 }
 
+// A logoff the library refuses still ends the logon, and tells why.
+TEST_F(Mapi, RefusedLogoffEndsTheLogonAndTellsWhy) {
+    ASSERT_EQ(set(PR_MAIL_SYSTEM, "mail_profile", "work"), 0);
+    ASSERT_EQ(set(PR_MAIL_SYSTEM, "mail_connected", 1), 0);
+    mapi().logoff_answer = 2;
+    EXPECT_EQ(set(PR_MAIL_SYSTEM, "mail_connected", 0), 0);
+    mapi().logoff_answer = 0;
+    EXPECT_EQ(num(PR_MAIL_SYSTEM, "mail_connected"), 0);
+    EXPECT_EQ(rc(), 2);
+    EXPECT_EQ(where(), "MAPILogoff failed returning value MAPI_E_FAILURE");
+    const int logons = mapi().logons;
+    ASSERT_EQ(sm_mail_message("ann@x.org", "s", ""), 0);
+    EXPECT_EQ(mapi().logons, logons + 1);
+}
+
 TEST_F(Mapi, ProfileChangeLogsOffAndOnAgain) {
     ASSERT_EQ(sm_mail_message("ann@x.org", "one", ""), 0);
     EXPECT_EQ(mapi().logons, 1);
@@ -192,15 +207,19 @@ TEST_F(Mapi, UnknownProfileRefusesTheSend) {
     EXPECT_EQ(set(PR_MAIL_SYSTEM, "mail_connected", 1), PR_E_CONVERT);
 }
 
-TEST_F(Mapi, PasswordIsWriteOnlyAndNeverInTexts) {
-    ASSERT_EQ(set(PR_MAIL_SYSTEM, "mail_password", "s3cret-pw"), 0);
+// The password reads back as it was set and goes to the library at logon; no
+// failure text of the transport holds it. An empty text sets none.
+TEST_F(Mapi, PasswordReadsBackAndStaysOutOfFailureTexts) {
     EXPECT_EQ(str(PR_MAIL_SYSTEM, "mail_password"), "");
+    ASSERT_EQ(set(PR_MAIL_SYSTEM, "mail_password", "s3cret-pw"), 0);
+    EXPECT_EQ(str(PR_MAIL_SYSTEM, "mail_password"), "s3cret-pw");
     ASSERT_EQ(set(PR_MAIL_SYSTEM, "mail_profile", "nowhere"), 0);
     EXPECT_EQ(sm_mail_message("ann@x.org", "s", ""), PR_E_CONVERT);
     // The library was given the password; no text of the transport holds it.
     EXPECT_TRUE(mapi().password_given);
     EXPECT_EQ(where().find("s3cret"), std::string::npos);
     ASSERT_EQ(set(PR_MAIL_SYSTEM, "mail_password", ""), 0);
+    EXPECT_EQ(str(PR_MAIL_SYSTEM, "mail_password"), "");
     ASSERT_EQ(set(PR_MAIL_SYSTEM, "mail_profile", "work"), 0);
     ASSERT_EQ(set(PR_MAIL_SYSTEM, "mail_connected", 1), 0);
     EXPECT_FALSE(mapi().password_given);

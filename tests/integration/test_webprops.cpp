@@ -245,6 +245,11 @@ TEST_F(WebProps, HookAnswersItemCountsAndKeepsPixelsInStep) {
     g_watched_label = screen_->texts;
     ASSERT_EQ(sm_prop_set_int(qty, prop("start_row"), 3), 0);
     EXPECT_STREQ(addin_attr_text(obj_header(pr_id_object(0, qty)), 42), "32");
+    // A new length sets the pixel width and drops the size-to-contents mark.
+    ASSERT_EQ(addin_attr_set(obj_header(pr_id_object(0, qty)), 75, 0, "1"), 0);
+    ASSERT_EQ(sm_prop_set_int(qty, prop("length"), 5), 0);
+    EXPECT_STREQ(addin_attr_text(obj_header(pr_id_object(0, qty)), 39), "40");
+    EXPECT_EQ(addin_attr_text(obj_header(pr_id_object(0, qty)), 75), nullptr);
     const ObjectId box = box_of_kind(BOX_BOX);
     ASSERT_EQ(sm_prop_set_int(box, prop("end_column"), 10), 0);
     EXPECT_STREQ(addin_attr_text(obj_header(pr_id_object(0, box)), 47), "79");
@@ -252,11 +257,12 @@ TEST_F(WebProps, HookAnswersItemCountsAndKeepsPixelsInStep) {
     EXPECT_STREQ(addin_attr_text(obj_header(pr_id_object(0, label())), 42), "288");
     pr_service_hooks().app_property = g_web_hook;
     g_watched_label = nullptr;
-    ASSERT_EQ(g_seen.size(), 3u);
+    ASSERT_EQ(g_seen.size(), 4u);
     EXPECT_EQ(g_seen[0].event, 30);
-    EXPECT_EQ(g_seen[1].property, prop("end_column"));
+    EXPECT_EQ(g_seen[1].property, prop("length"));
+    EXPECT_EQ(g_seen[2].property, prop("end_column"));
     // The label's event came before it moved from line 20 (index 20).
-    EXPECT_EQ(g_seen[2].line_then, 20);
+    EXPECT_EQ(g_seen[3].line_then, 20);
     // Other properties answer -1; other operations go to the hook before.
     EXPECT_EQ(web_prop_hook(25, prop("name"), nullptr), -1);
     EXPECT_EQ(web_prop_hook(31, prop("name"), nullptr), -1);
@@ -285,6 +291,55 @@ TEST_F(WebProps, PanesAndSplittersOfAFrameset) {
     EXPECT_EQ(sm_prop_error(), PR_E_PROP_ITEM);
     ASSERT_EQ(sm_prop_set_m_str(top, prop("frame_row_height"), 2, "40%"), 0);
     EXPECT_STREQ(sm_prop_get_m_str(top, prop("frame_row_height"), 2), "40%");
+}
+
+}  // namespace
+}  // namespace xml_test
+
+namespace xml_test {
+namespace {
+
+// Rows set through the property interface keep the pixel height (add-in 40)
+// in step: onscreen_rows of a multi-line text or a list box, at the owner's
+// cell height. array_size serves the other arrays and writes no pixel
+// height; multi-line texts and list boxes have no array_size of their own.
+struct RowsCase {
+    const char* widget;
+    const char* property;
+    int value;
+    int result;
+    const char* height;   // add-in 40 afterwards, null for none
+};
+
+const RowsCase kRowsCases[] = {
+    {"memo", "onscreen_rows", 4, 0, "64"},
+    {"list", "onscreen_rows", 2, 0, "32"},
+    {"list", "onscreen_rows", 0, 0, "16"},   // 0 is taken as 1
+    {"qty", "array_size", 4, 0, nullptr},
+    {"memo", "array_size", 4, PR_E_PROP, nullptr},
+    {"list", "array_size", 4, PR_E_PROP, nullptr},
+};
+
+TEST_F(WebProps, RowsKeepThePixelHeightOfListsInStep) {
+    for (const RowsCase& c : kRowsCases) {
+        SCOPED_TRACE(std::string(c.widget) + " " + c.property + " " + std::to_string(c.value));
+        ScreenBuilder b("rows", 24, 80);
+        b.field("memo", 2, 1, 20).widget(3).array(3);
+        b.field("list", 8, 1, 20).widget(9).array(3);
+        b.field("qty", 14, 1, 6).widget(2).array(3);
+        use(b);
+        ASSERT_EQ(addin_attr_set(&screen_->header, 44, 0, "8"), 0);
+        ASSERT_EQ(addin_attr_set(&screen_->header, 45, 0, "16"), 0);
+        const ObjectId id = widget(c.widget);
+        EXPECT_EQ(sm_prop_set_int(id, prop(c.property), c.value), c.result);
+        const char* height = addin_attr_text(obj_header(pr_id_object(0, id)), 40);
+        if (c.height == nullptr) {
+            EXPECT_EQ(height, nullptr);
+        } else {
+            ASSERT_NE(height, nullptr);
+            EXPECT_STREQ(height, c.height);
+        }
+    }
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "sm_field.h"
 #include "sm_prop.h"
 #include "sm_rw.h"
+#include "sm_wrap.h"
 #include "sm_xml.h"
 #include "support/tempdir.h"
 #include "xml_fixture.h"
@@ -110,6 +111,80 @@ TEST_F(XmlExport, ResultsOfEachKindOfScreen) {
         EXPECT_EQ(sm_obj_xml_export_file(path.c_str(), id), c.want_status);
         EXPECT_EQ(std::filesystem::exists(path), c.want_text != nullptr);
         rw_event_hook = saved_hook;
+        stack_.pop();
+    }
+}
+
+// Which widgets take part, a word-wrapped field, a grid whose members carry
+// no tag, boxes with only a prefix and boxes inside boxes, and attributes of
+// one occurrence.
+struct ShapeCase {
+    const char* what;
+    std::function<void(ScreenBuilder&)> build;
+    std::function<void()> values;
+    std::string want;
+};
+
+const std::string kDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+
+TEST_F(XmlExport, ObjectsTakePartByKindAndNestInTheirBoxes) {
+    const ShapeCase cases[] = {
+        {"a push button with a tag is left out",
+         [](ScreenBuilder& b) {
+             b.field("ok", 2, 2, 5).widget(4).attr(kCodeXmlTag, "ok");
+             b.field("f", 3, 2, 5).widget(2).attr(kCodeXmlTag, "f");
+         },
+         [] { sm_n_putfield("f", "v"); }, kDeclaration + "<r>\n <f>v</f>\n</r>\n"},
+        {"dynamic label, list box, combo box and multiline text take part",
+         [](ScreenBuilder& b) {
+             b.field("d", 2, 2, 5).widget(1).attr(kCodeXmlTag, "d");
+             b.field("l", 3, 2, 5).widget(9).attr(kCodeXmlTag, "l");
+             b.field("c", 4, 2, 5).widget(12).attr(kCodeXmlTag, "c");
+             b.field("m", 5, 2, 5).widget(3).attr(kCodeXmlTag, "m");
+         },
+         [] { sm_n_putfield("d", "1"), sm_n_putfield("l", "2"), sm_n_putfield("c", "3"), sm_n_putfield("m", "4"); },
+         kDeclaration + "<r>\n <d>1</d>\n <l>2</l>\n <c>3</c>\n <m>4</m>\n</r>\n"},
+        {"a word-wrapped field is written whole",
+         [](ScreenBuilder& b) { b.field("w", 2, 2, 10).widget(3).array(2).wordwrap().attr(kCodeXmlTag, "w"); },
+         [] { sm_n_pwrap("w", "one two three four"); }, kDeclaration + "<r>\n <w>one two three four</w>\n</r>\n"},
+        {"a grid whose members carry no tag writes their lines once",
+         [](ScreenBuilder& b) {
+             b.field("a", 11, 2, 5).widget(2).attr(kCodeXmlPrefix, "<!-- a -->").attr(kCodeXmlPostfix, "<!-- /a -->");
+             b.grid(10, 0, 13, 40).grid_columns({1}).attr(kCodeXmlTag, "g");
+         },
+         [] { sm_i_putfield("a", 1, "x"), sm_i_putfield("a", 2, "y"); },
+         kDeclaration + "<r>\n <g>\n  <!-- a -->\n  <!-- /a -->\n </g>\n</r>\n"},
+        {"a box with a prefix and no tag",
+         [](ScreenBuilder& b) {
+             b.box(1, 0, 4, 40).box_flags(BOX_BOX).attr(kCodeXmlPrefix, "<!-- box -->");
+             b.field("f", 2, 2, 5).widget(2).attr(kCodeXmlTag, "f");
+         },
+         [] { sm_n_putfield("f", "v"); }, kDeclaration + "<r>\n <!-- box -->\n  <f>v</f>\n</r>\n"},
+        {"a field belongs to the innermost box around it",
+         [](ScreenBuilder& b) {
+             b.box(1, 0, 8, 60).box_flags(BOX_BOX).attr(kCodeXmlTag, "outer");
+             b.box(2, 1, 5, 50).box_flags(BOX_BOX).attr(kCodeXmlTag, "inner");
+             b.field("f", 3, 2, 5).widget(2).attr(kCodeXmlTag, "f");
+             b.field("g", 7, 2, 5).widget(2).attr(kCodeXmlTag, "g");
+         },
+         [] { sm_n_putfield("f", "1"), sm_n_putfield("g", "2"); },
+         kDeclaration + "<r>\n <outer>\n  <inner>\n   <f>1</f>\n  </inner>\n  <g>2</g>\n </outer>\n</r>\n"},
+        {"attributes of the second occurrence",
+         [](ScreenBuilder& b) { b.field("q", 2, 2, 5).widget(2).array(2).attr(kCodeXmlTag, "q"); },
+         [] {
+             sm_i_putfield("q", 1, "1"), sm_i_putfield("q", 2, "2");
+             sm_prop_set_x_str(sm_prop_id_widget(PR_CURSCREEN, "q"), 2, prop("xml_attributes"), "n=\"a<b\"");
+         },
+         kDeclaration + "<r>\n <q>1</q>\n <q n=\"a&lt;b\">2</q>\n</r>\n"},
+    };
+    for (const ShapeCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScreenBuilder b("r", 24, 80);
+        b.attr(kCodeXmlTag, "r");
+        c.build(b);
+        use(b);
+        c.values();
+        EXPECT_EQ(exported(), c.want);
         stack_.pop();
     }
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "integration/xmlfuncs.h"
 #include "props/objhdr.h"
 #include "screens/screenrec.h"
+#include "sm_display.h"
 #include "sm_field.h"
 #include "sm_prop.h"
 #include "sm_wrap.h"
@@ -286,6 +288,21 @@ TEST_F(XmlCodeSet, Utf8DataProperty) {
     // The store goes with the next put; not with the import's own puts.
     ASSERT_EQ(sm_i_putfield("list", 1, "x"), 0);
     EXPECT_EQ(sm_n_num_occurs("list->utf8_data"), 0);
+    // Clearing the array, or inserting or deleting occurrences, takes it too.
+    const std::pair<const char*, std::function<void()>> changes[] = {
+        {"clearing the array", [] { sm_n_clear_array("list"); }},
+        {"clearing the array alone", [] { sm_n_1clear_array("list"); }},
+        {"clearing the unprotected fields", [] { sm_cl_unprot(); }},
+        {"deleting an occurrence", [] { sm_i_doccur("list", 1, 1); }},
+        {"inserting an occurrence", [] { sm_i_ioccur("list", 1, 1); }},
+    };
+    for (const auto& [what, change] : changes) {
+        SCOPED_TRACE(what);
+        ASSERT_EQ(sm_xml_import("<t><list>a</list><list>b</list></t>"), 0);
+        ASSERT_EQ(sm_n_num_occurs("list->utf8_data"), 2);
+        change();
+        EXPECT_EQ(sm_n_num_occurs("list->utf8_data"), 0);
+    }
     ASSERT_EQ(sm_xml_import("<t><list>a</list><list>b</list></t>"), 0);
     EXPECT_EQ(sm_n_num_occurs("list->utf8_data"), 2);
     EXPECT_EQ(std::string(sm_prop_get_x_str(list, 2, utf8)), "b");

@@ -171,7 +171,9 @@ TEST_F(ActiveX, PropertiesReadDuringLoadAreNotSetAgainTheOthersAreInBagOrder) {
     EXPECT_GT(enabled, color) << log();
     EXPECT_LT(index_of("Load"), color);
     EXPECT_EQ(log().find("put Caption"), std::string::npos) << log();
-    // What the control wrote about itself is not stored.
+    // What the control wrote about itself is not stored, so not set back.
+    EXPECT_EQ(log().find("put _ExtentX"), std::string::npos) << log();
+    EXPECT_EQ(log().find("put _Version"), std::string::npos) << log();
     EXPECT_EQ(edit_count(widget(s)->header.ext, '>', 74), 5);
 }
 
@@ -248,6 +250,36 @@ TEST_F(ActiveX, LivePropertiesGoToTheControlFirst) {
     EXPECT_STREQ(reinterpret_cast<const char*>(stored), "(int)Fixed=1");
     // A get answers the control's value (7), not the stored one.
     EXPECT_EQ(sm_prop_get_int(id, fixed), 7);
+}
+
+// With COM up, an ActiveX property goes to the widget's control: a widget
+// whose control could not be made (its class is not registered) fails the
+// get, unless the caller takes the stored value then, and stores no set.
+TEST_F(ActiveX, PropertiesOfAWidgetWithoutItsControlFail) {
+    ax_props_install();
+    ost_test::ScreenBuilder b("axscreen", 24, 80);
+    b.field("ctl", 2, 2, 20).widget(20).addin(72, "5A1C0CFF-0000-4000-8000-00000000C0DE");
+    b.addin(74, "Caption=Stored").addin(74, "(int)Count=3");
+    ScreenRecord* s = push(b);
+    ax_widget_props_register(widget(s));
+    open(s);
+    ASSERT_EQ(control(s) != nullptr ? control(s)->ole_object : nullptr, nullptr);
+    const ObjectId id = id_of(s);
+    const int caption = sm_prop_name_to_id("ax_Caption");
+    const int count = sm_prop_name_to_id("ax_Count");
+    EXPECT_EQ(sm_prop_get_str(id, caption), nullptr);
+    EXPECT_EQ(sm_prop_error(), PR_E_PROP_VAL);
+    EXPECT_EQ(sm_com_result(), E_NOINTERFACE);
+    EXPECT_EQ(pr_get_str(0x100, id, 0, caption, 0) != nullptr ? std::string(pr_get_str(0x100, id, 0, caption, 0)) : "(null)",
+              "Stored");
+    EXPECT_EQ(sm_prop_set_int(id, count, 9), PR_E_PROP_VAL);
+    int length = 0;
+    const uint8_t* stored = edit_find_nth(widget(s)->header.ext, '>', 74, 2, &length);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_STREQ(reinterpret_cast<const char*>(stored), "(int)Count=3");
+    // The COM client's own calls fail the same way.
+    EXPECT_EQ(sm_com_get_property(id, "Caption"), nullptr);
+    EXPECT_EQ(sm_com_result(), E_NOINTERFACE);
 }
 
 TEST_F(ActiveX, TheComClientReachesTheControlByTheWidgetsId) {
@@ -479,6 +511,45 @@ TEST_F(ActiveX, AKeyOrClickOnATabProtectedWidgetNeverReachesTheControl) {
     EXPECT_TRUE(logged("key 65")) << log();
 }
 
+// A site window without its control paints its own background (the brush
+// the form gives edit controls); with a control it leaves that to the
+// default.
+TEST_F(ActiveX, ASiteWithoutItsControlErasesItsOwnBackground) {
+    ost_test::ScreenBuilder b("axscreen", 24, 80);
+    b.field("ctl", 2, 2, 20).widget(20).addin(72, "5A1C0CFF-0000-4000-8000-00000000C0DE");
+    const struct {
+        const char* what;
+        ost_test::ScreenBuilder builder;
+        LRESULT want;
+    } cases[] = {{"no control", b, 1}, {"a control", screen_of({}), 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScreenRecord* s = push(c.builder);
+        open(s);
+        HWND window = record(s)->window;
+        HDC dc = GetDC(window);
+        EXPECT_EQ(SendMessageA(window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0), c.want);
+        ReleaseDC(window, dc);
+    }
+}
+
+// The control of a widget on a tab card that is not shown lets the mouse
+// through and never sees a key.
+TEST_F(ActiveX, AControlOnAHiddenCardIsTransparent) {
+    ost_test::ScreenBuilder b("axscreen", 24, 80);
+    b.deck(1, 0, 20, 70).card("one", "One").card("two", "Two");
+    b.field("ctl", 5, 2, 20).widget(20).addin(72, kControlClsid).on_card(2);
+    open(push(b));
+    HWND own = comserver_control_window();
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(SendMessageA(own, WM_NCHITTEST, 0, 0), HTTRANSPARENT);
+    comserver_control_reset();
+    EXPECT_EQ(SendMessageA(own, WM_MOUSEMOVE, 0, 0), 0);
+    SendMessageA(own, WM_KEYDOWN, 'A', 0);
+    SendMessageA(own, WM_LBUTTONDOWN, 0, 0);
+    EXPECT_EQ(log(), "");
+}
+
 TEST_F(ActiveX, TheColourOperationTellsTheControlItsBackThenForeColour) {
     ScreenRecord* s = push(screen_of({}));
     open(s);
@@ -574,6 +645,47 @@ TEST_F(ActiveX, AmbientPropertiesAnswerAsTheTable) {
                                   nullptr),
                   DISP_E_MEMBERNOTFOUND);
     }
+    ambient->Release();
+}
+
+// The ambient colours are the ones the form gives the widget's window (red
+// on white here), and the ambient font is the widget's font as a font object:
+// 8.25 points is its character height less the internal leading at 96 dots
+// per inch.
+TEST_F(ActiveX, AmbientColoursAndFontFollowTheWidget) {
+    ost_test::ScreenBuilder b = screen_of({});
+    b.attribute(0x0704);
+    ScreenRecord* s = push(b);
+    open(s);
+    AxControl* c = control(s);
+    ASSERT_NE(c, nullptr);
+    void* made = nullptr;
+    ASSERT_EQ(c->QueryInterface(IID_IDispatch, &made), S_OK);
+    auto* ambient = static_cast<IDispatch*>(made);
+    DISPPARAMS none{};
+    const auto get = [&](IDispatch* from, DISPID id, VARIANT* v) {
+        VariantInit(v);
+        return from->Invoke(id, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, v, nullptr, nullptr);
+    };
+    VARIANT v;
+    ASSERT_EQ(get(ambient, DISPID_AMBIENT_BACKCOLOR, &v), S_OK);
+    EXPECT_EQ(v.vt, VT_I4);
+    EXPECT_EQ(static_cast<COLORREF>(v.lVal), RGB(192, 192, 192));
+    ASSERT_EQ(get(ambient, DISPID_AMBIENT_FORECOLOR, &v), S_OK);
+    EXPECT_EQ(static_cast<COLORREF>(v.lVal), RGB(128, 0, 0));
+    ASSERT_EQ(get(ambient, DISPID_AMBIENT_FONT, &v), S_OK);
+    ASSERT_EQ(v.vt, VT_DISPATCH);
+    ASSERT_NE(v.pdispVal, nullptr);
+    IDispatch* font = v.pdispVal;
+    VARIANT value;
+    ASSERT_EQ(get(font, DISPID_FONT_NAME, &value), S_OK);
+    ASSERT_EQ(value.vt, VT_BSTR);
+    EXPECT_STREQ(com_to_narrow(value.bstrVal, 0), "MS Sans Serif");
+    VariantClear(&value);
+    ASSERT_EQ(get(font, DISPID_FONT_SIZE, &value), S_OK);
+    ASSERT_EQ(value.vt, VT_CY);
+    EXPECT_EQ(value.cyVal.int64, 82500);
+    VariantClear(&v);
     ambient->Release();
 }
 

@@ -9,14 +9,18 @@
 // in a child process; the child exits with 1 when a check failed.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "integration/chartrec.h"
+#include "integration/chartsupport.h"
 #include "platform/dynlib.h"
 #include "props/objid.h"
 #include "report/rwdriver.h"
@@ -169,6 +173,83 @@ TEST_F(RwChartRunTest, AReportWithAChartRunsToHtml) {
         EXPECT_GT(width, 0);
         rw_picture_free(picture);
     });
+}
+
+// The chart's GIF beside an HTML document, and its image map, are written
+// by the chart library into new files of names nobody can know in advance,
+// then put in place: links that someone with a hand in the output's
+// directory planted at names beside them are never written through, and the
+// file they name (one of the user's) keeps its contents.
+TEST_F(RwChartRunTest, AChartsGifIsNeverWrittenThroughALinkPlantedBesideIt) {
+    const std::string kept = dir_.write("kept.txt", std::string_view("the user's own"));
+    run_report(
+        "html", "html",
+        [&](const std::string& out) {
+            const std::string html = read_text(out);
+            const size_t tag = html.find("<IMG SRC=\"rwh");
+            ASSERT_NE(tag, std::string::npos) << html;
+            const size_t name_end = html.find('"', tag + 10);
+            const std::string directory = out.substr(0, out.find_last_of('/') + 1);
+            EXPECT_EQ(read_text(directory + html.substr(tag + 10, name_end - tag - 10)).substr(0, 6), "GIF87a");
+            EXPECT_EQ(read_text(kept), "the user's own");
+        },
+        [&](ost_test::ReportBuilder&) {
+            // The side files' names are the process id and a counter.
+            std::filesystem::create_directory(dir_.file("out"));
+            for (int n = 1; n <= 8; ++n) {
+                for (const char* beside : {".gif.tmp", ".map.tmp"}) {
+                    const std::string name =
+                        dir_.file("out/rwhTMP" + std::to_string(::getpid()) + "-" + std::to_string(n) + beside);
+                    if (::symlink(kept.c_str(), name.c_str()) != 0) ADD_FAILURE() << "plant " << name;
+                }
+            }
+        });
+}
+
+// Every file the chart library writes for the report writer (the chart in
+// its own format, its EPS, its GIF) is made beside its target under a name
+// nobody can know in advance: a link planted at a name next to the target is
+// never written through.
+// The child of the test below: 0 when every check held.
+int chart_files_child() {
+    int error = 0;
+    if (dynlib_open(OST_STI32_LIBRARY, &error) == nullptr) return 2;
+    TempDir dir;
+    std::filesystem::create_directory(dir.file("graph"));
+    if (std::FILE* grafcap = std::fopen(dir.file("graph/grafcap").c_str(), "w")) std::fclose(grafcap);
+    setenv("IPT", dir.file("graph").c_str(), 1);
+    const std::string kept = dir.write("kept.txt", std::string_view("the user's own"));
+    // A chart file of the library's own format: no operation.
+    const std::string chart = dir.write("empty.v", std::string_view("STI32CHT\0\1\0\0\0\0", 14));
+    struct Case {
+        const char* what;
+        const char* output;
+        std::function<int(const std::string&)> write;
+    };
+    const Case cases[] = {
+        {"the chart's EPS", "chart.eps",
+         [&](const std::string& out) { return chart_file_render(chart.c_str(), "zozaroziD", out.c_str(), "eps"); }},
+        {"the chart's GIF", "chart.gif",
+         [&](const std::string& out) { return chart_file_to_gif(chart.c_str(), out.c_str(), 40, 60, 0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string out = dir.file(c.output);
+        if (::symlink(kept.c_str(), (out + ".tmp").c_str()) != 0) ADD_FAILURE() << "plant a link";
+        EXPECT_EQ(c.write(out), 0);
+        EXPECT_FALSE(read_text(out).empty());
+        EXPECT_EQ(read_text(kept), "the user's own");
+    }
+    return ::testing::Test::HasFailure() ? 1 : 0;
+}
+
+// Every file the chart library writes for the report writer (here the
+// chart's EPS and its GIF) is made beside its target under a name nobody can
+// know in advance: a link planted at a name next to the target is never
+// written through. Chart support once started stays so for the process, so
+// the checks run in a child.
+TEST(RwChartFiles, NoLinkPlantedBesideAChartFileIsWrittenThrough) {
+    EXPECT_EXIT(std::exit(chart_files_child()), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(RwChartRunTest, AReportWithAChartRunsToPdf) {

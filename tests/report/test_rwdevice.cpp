@@ -20,6 +20,7 @@
 #include "report/rwerror.h"
 #include "report/rwline.h"
 #include "report/rwmetafile.h"
+#include "report/rwoutput.h"
 #include "report/rwprops.h"
 #include "report/rwrequest.h"
 #include "report/rwservice.h"
@@ -280,6 +281,29 @@ TEST_F(RwDeviceTest, HandlesThatNameNoDevice) {
     EXPECT_EQ(rw_device_query(0, RW_DQ_BUFFER_SIZE, nullptr), -1);
     EXPECT_EQ(rw_device_end_page(0), 1);
     EXPECT_EQ(rw_device_close(0), 0u);
+}
+
+// A handle that names no stream: success with nothing done, except that
+// beginning or ending an area and closing an area's line fail.
+TEST_F(RwDeviceTest, HandlesThatNameNoStream) {
+    OutputItem* item = rw_item_new();
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(rw_output_add_item(0, item), 0);
+    EXPECT_EQ(rw_output_line(0, nullptr, 240), 0);
+    EXPECT_EQ(rw_output_skip(0, 100), 0);
+    EXPECT_EQ(rw_output_advance_lines(0, 100), 0);
+    EXPECT_EQ(rw_output_advance(0, 240), 0);
+    EXPECT_EQ(rw_output_space(0, 2, 1), 0);
+    EXPECT_EQ(rw_output_new_page(0, 0), 0);
+    EXPECT_EQ(rw_output_keep(0, 1), 0);
+    EXPECT_EQ(rw_output_no_keep(0, 1), 0);
+    EXPECT_EQ(rw_output_push_report(0, 0), 0);
+    EXPECT_EQ(rw_output_need(0, 100), 0);
+    EXPECT_EQ(rw_output_begin_area(0, nullptr, 0), 1);
+    EXPECT_EQ(rw_output_end_area(0, nullptr, 0), 1);
+    EXPECT_EQ(rw_output_area_line(0, nullptr, 100), 1);
+    EXPECT_EQ(rw_output_to_twips(0, "1 in", 1), 0);
+    EXPECT_EQ(rw_output_capability(0, RW_DQ_CONTINUOUS), 0);
 }
 
 // ---- Lines --------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include "rw_viewer_support.h"
 #include "screens/filebox.h"
 #include "screens/screenrec.h"
+#include "sm_display.h"
 #include "sm_exec.h"
 #include "sm_install.h"
 #include "sm_keys.h"
@@ -296,6 +297,108 @@ TEST_F(RwDialogTest, ArgumentsAreShownPlainAndSavedEscaped) {
               (std::vector<std::string>{"say \\\"hi\\\"", "a\\\\b", "x\\\"y"}));
     RwBrowseChoices choices{"sales", "monthly", 0, 2, rw_browse_choices().arguments};
     EXPECT_EQ(rw_browse_command(&choices), "\"sales!monthly(say \\\"hi\\\",a\\\\b,x\\\"y)\" print");
+}
+
+std::vector<std::string> g_editor_hook_texts;
+int editor_hook(const char* text) {
+    g_editor_hook_texts.push_back(text != nullptr ? text : "");
+    return 0;
+}
+
+// In the screen manager's editor state the dialog's entry and its run are
+// the editor's: the entry tells the control function "sm_rw_editor_hook"
+// (0) and leaves the file field to it, and the run tells it (1) in place of
+// running the report. Outside the editor the hook is not called.
+TEST_F(RwDialogTest, InTheEditorTheEntryAndTheRunGoToTheEditorHook) {
+    save_sales();
+    InstalledFunction hook{"sm_rw_editor_hook", reinterpret_cast<sm_ifunc>(reinterpret_cast<void (*)()>(editor_hook)),
+                           0, 0, 0, 0};
+    int count = 1;
+    sm_install(IK_CONTROL_FUNCS, &hook, &count);
+    struct Case {
+        const char* what;
+        int editor;
+        std::vector<std::string> entry_calls;
+        const char* file_shown;
+    };
+    const Case cases[] = {
+        {"outside the editor", 0, {}, "sales"},
+        {"in the editor", 1, {"sm_rw_editor_hook 0"}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_editor_hook_texts.clear();
+        rw_browse_choices() = RwBrowseChoices{"sales", "yearly", 1, 2, {}};
+        const int editor = sm_iset(I_INXFORM, c.editor);
+        const int windows = scr_window_count();
+        ASSERT_EQ(sm_r_window("smrwbin", 2, 2), 0);
+        EXPECT_EQ(g_editor_hook_texts, c.entry_calls);
+        EXPECT_STREQ(sm_n_fptr("smrwfile"), c.file_shown);
+        EXPECT_EQ(sm_isselected("nowarnings", 1), 1);
+        EXPECT_EQ(sm_isselected("sendgrp", 2), 1);
+        if (c.editor != 0) {
+            // The run saves the choices, closes the dialog and hands over.
+            g_editor_hook_texts.clear();
+            sm_n_putfield("smrwfile", "sales");
+            sm_rw_browse_dropdown();
+            sm_n_putfield("smrwrpt", "monthly");
+            sm_deselect("nowarnings", 1);
+            sm_select("sendgrp", 3);
+            sm_rw_browse_run("");
+            EXPECT_EQ(g_editor_hook_texts, (std::vector<std::string>{"sm_rw_editor_hook 1"}));
+            EXPECT_EQ(rw_browse_choices().file, "sales");
+            EXPECT_EQ(rw_browse_choices().report, "monthly");
+            EXPECT_EQ(rw_browse_choices().no_warnings, 0);
+            EXPECT_EQ(rw_browse_choices().send_mode, 3);
+            EXPECT_EQ(scr_window_count(), windows);
+            EXPECT_EQ(scr_window_find_by_name("smrwbin", 0), nullptr);
+        } else {
+            sm_close_window();
+        }
+        sm_iset(I_INXFORM, editor);
+    }
+    count = 0;
+    sm_install(IK_CONTROL_FUNCS, nullptr, &count);
+}
+
+// In the editor the report list is made from the report screen the editor
+// has open, as it stands, not from the copy in the library.
+TEST_F(RwDialogTest, InTheEditorTheReportListComesFromTheOpenScreen) {
+    save_sales();
+    ASSERT_EQ(sm_r_window("sales", 0, 0), 0);
+    ScreenRecord* sales = scr_current();
+    RwObject* first = rw_tree_root(sales);
+    ASSERT_NE(first, nullptr);
+    rw_cobj_set_name(first, "draft");   // changed in the editor, not saved
+    struct Case {
+        const char* what;
+        int editor;
+        std::vector<std::string> items;
+    };
+    const Case cases[] = {
+        {"in the editor: the open screen", 1, {"(main)", "draft", "yearly"}},
+        {"outside the editor: the library's screen", 0, {"(main)", "monthly", "yearly"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int editor = sm_iset(I_INXFORM, c.editor);
+        const int windows = scr_window_count();
+        ASSERT_EQ(sm_r_window("smrwbin", 2, 2), 0);
+        sm_n_putfield("smrwfile", "sales");
+        sm_rw_browse_dropdown();
+        const ObjectId list = sm_prop_id("smrwrpt");
+        std::vector<std::string> items;
+        for (int n = 1; n <= 3; ++n) {
+            const char* item = sm_prop_get_m_str(list, kDropDownData, n);
+            items.push_back(item != nullptr ? item : "");
+        }
+        EXPECT_EQ(items, c.items);
+        EXPECT_STREQ(scr_current()->name, "smrwbin");
+        sm_close_window();
+        EXPECT_EQ(scr_window_count(), windows);
+        EXPECT_EQ(scr_current(), sales);
+        sm_iset(I_INXFORM, editor);
+    }
 }
 
 TEST_F(RwDialogTest, TheShutDownReleasesTheMenusTheChoicesAndTheLibrary) {

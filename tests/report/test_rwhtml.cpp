@@ -1,13 +1,25 @@
 // The HTML driver: the fixture report as a golden document with its side
 // files, the cases of the document's form, web data carried through a
-// report metafile, and the navigation images of the report writer's library.
+// report metafile, the navigation images of the report writer's library, and
+// a picture's side file that a link planted at its name cannot reach.
+//
+// The test stands in for open itself (below); a fortified build's inline
+// wrapper of open would clash with it.
+#undef _FORTIFY_SOURCE
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <cstdarg>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "foundation/lib8.h"
@@ -25,6 +37,33 @@
 #include "sm_alloc.h"
 #include "sm_lib.h"
 #include "support/tempdir.h"
+
+// Stands for another user of the output's directory: while a target is set,
+// a JPEG side file that has just been made exclusively is swapped for a link
+// to the target, as someone watching the directory could do.
+namespace {
+std::string g_side_link_to;
+}  // namespace
+
+extern "C" int open(const char* path, int flags, ...) {
+    using Real = int (*)(const char*, int, ...);
+    static const auto real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "open"));
+    mode_t mode = 0;
+    if ((flags & O_CREAT) != 0) {
+        va_list args;
+        va_start(args, flags);
+        mode = static_cast<mode_t>(va_arg(args, int));
+        va_end(args);
+    }
+    const int fd = real(path, flags, mode);
+    const size_t length = std::strlen(path);
+    if (fd >= 0 && (flags & O_EXCL) != 0 && !g_side_link_to.empty() && std::strstr(path, "rwhTMP") != nullptr &&
+        length > 4 && std::strcmp(path + length - 4, ".jpg") == 0) {
+        ::unlink(path);
+        if (::symlink(g_side_link_to.c_str(), path) != 0) ADD_FAILURE() << "plant a link";
+    }
+    return fd;
+}
 
 namespace {
 
@@ -161,6 +200,27 @@ TEST_F(RwHtmlTest, ANavigationImageThatCannotBeWrittenFailsTheOutput) {
     for (const auto& entry : fs::directory_iterator(dir_.path())) {
         EXPECT_EQ(entry.path().filename().string().find(".~"), std::string::npos) << entry.path();   // no new file left
     }
+}
+
+// The navigation images are put next to the document as new files: a link at
+// an image's name, to a file of the user's or to nothing yet, is never written
+// through; the images at free names are written.
+TEST_F(RwHtmlTest, ANavigationImageIsNeverWrittenThroughALinkAtItsName) {
+    const std::string kept = dir_.write("kept.txt", std::string_view("the user's own"));
+    fs::create_directory(dir_.file("elsewhere"));
+    const std::string made = dir_.file("elsewhere/made.gif");
+    ASSERT_EQ(::symlink(made.c_str(), dir_.file("rwwebpui.gif").c_str()), 0);
+    ASSERT_EQ(::symlink(kept.c_str(), dir_.file("rwwebpgd.gif").c_str()), 0);
+    const std::string file = dir_.file("links.html");
+    const RwHandle device = open(file);
+    ASSERT_NE(device, 0);
+    rw_test::write_fixture_report(device);
+    rw_device_close(device);
+    EXPECT_EQ(rw_error_worst(), 0u);
+    EXPECT_FALSE(fs::exists(made));
+    EXPECT_EQ(read_text(kept), "the user's own");
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir_.file("rwwebind.gif"))));
+    EXPECT_EQ(read_text(dir_.file("rwwebind.gif")).substr(0, 3), "GIF");
 }
 
 TEST_F(RwHtmlTest, EveryNavigationImageIsInTheLibrary) {
@@ -382,6 +442,24 @@ TEST_F(RwHtmlTest, WebDataThroughAMetafile) {
         at = found + w.size();
     }
     EXPECT_EQ(html.find("BORDER=0>", html.find("<IMG SRC=\"rwhTMP")), std::string::npos);
+}
+
+// A picture's JPEG side file is written through what made it: a link that
+// someone with a hand in the output's directory puts at its name right after
+// it was made is never written through, and the file the link names (one of
+// the user's) keeps its contents.
+TEST_F(RwHtmlTest, APictureSideFileIsNeverWrittenThroughALinkPlantedAtItsName) {
+    const std::string kept = dir_.write("kept.txt", std::string_view("the user's own"));
+    const std::string file = dir_.file("side.html");
+    const RwHandle device = open(file);
+    ASSERT_NE(device, 0);
+    g_side_link_to = kept;
+    emit(device, rw_test::picture_item("logo.gif", rw_test::fixture_picture(), 1000, 400, 200));
+    g_side_link_to.clear();
+    end_band(device, 240);
+    const std::string html = close_and_read(device, file);
+    EXPECT_NE(html.find("<IMG SRC=\"rwhTMP"), std::string::npos) << html;
+    EXPECT_EQ(read_text(kept), "the user's own");
 }
 
 TEST(RwHtmlAttributes, AnAttributeNamedInTheTextIsNotAddedAgain) {

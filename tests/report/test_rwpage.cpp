@@ -85,6 +85,52 @@ TEST(RwPage, NonPositiveValuesSurviveEveryUnit) {
     EXPECT_EQ(rw_units_to_twips(1000, 0, 144), 1000);
 }
 
+// An item's rectangle in twips: hundredths scaled by its cell width and line
+// height; only the offset of its y inside the band counts.
+TEST(RwPage, ItemRectangles) {
+    struct Case {
+        const char* what;
+        int x, y, width, height, hscale, vscale;
+        RwRect want;
+    };
+    const Case cases[] = {
+        {"one cell in the band's first line", 100, 0, 100, 100, 144, 240, {144, 0, 144, 240}},
+        {"a y of 250 starts half a line into the band", 0, 250, 300, 50, 144, 240, {0, 120, 432, 120}},
+        {"cells of another size", 150, 33, 250, 100, 200, 300, {300, 99, 500, 300}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OutputItem item{};
+        item.x = c.x;
+        item.y = c.y;
+        item.width = c.width;
+        item.height = c.height;
+        item.hscale = c.hscale;
+        item.vscale = c.vscale;
+        const RwRect r = rw_item_rect(&item);
+        EXPECT_EQ(r.x, c.want.x);
+        EXPECT_EQ(r.y, c.want.y);
+        EXPECT_EQ(r.width, c.want.width);
+        EXPECT_EQ(r.height, c.want.height);
+    }
+}
+
+struct UnitCase {
+    const char* text;
+    int want;
+};
+
+TEST(RwPage, UnitsAfterANumber) {
+    const UnitCase cases[] = {
+        {"", 1}, {"   ", 1}, {" in", 2}, {"IN", 2}, {"inches", 2}, {" mm", 3}, {"Mm", 3},
+        {"c", 1}, {" C", 1}, {"c ", -1}, {"cm", -1}, {"pt", -1},
+    };
+    for (const UnitCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(rw_unit_parse(c.text), c.want);
+    }
+}
+
 // ---- Boxes ------------------------------------------------------------------------
 
 struct Segment {

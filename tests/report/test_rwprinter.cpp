@@ -187,6 +187,41 @@ TEST_F(RwPrinterTest, TheTemporaryPrintFileIsPrivate) {
     }
 }
 
+// Someone who may write the temporary folder, acting after the print file
+// is made and before the printer driver writes it: while a target is set,
+// the file at the output name is swapped for a link to the target.
+std::string g_print_swap_target;
+int swapping_printer_driver(RwHandle device, int op, void* arg) {
+    const char* output = nullptr;
+    rw_device_query(device, RW_DQ_OUTPUT_FILE, &output);
+    if (op == RW_DRV_OPEN && !g_print_swap_target.empty() && output != nullptr) {
+        ::unlink(output);
+        if (::symlink(g_print_swap_target.c_str(), output) != 0) ADD_FAILURE() << "plant a link";
+    }
+    return rw_text_driver(device, op, arg);
+}
+
+// The print file is made by the report writer and written through the
+// stream it was made with: a link planted at its name is never written
+// through, and the file it names (one of the user's) keeps its contents.
+TEST_F(RwPrinterTest, ThePrintFileIsNeverWrittenThroughALinkPlantedAtItsName) {
+    const std::string kept = dir_.write("kept.txt", std::string_view("the user's own"));
+    settings("SPOOL_COMMAND " + capture_script() + "\nPIPE_OUTPUT 0\n");
+    ASSERT_EQ(rw_printer_settings().driver, "text");
+    ASSERT_NE(rw_driver_register("text", swapping_printer_driver), nullptr);
+    const std::string file = dir_.file("three.rwm");
+    write_pages(file, 3);
+    g_print_swap_target = kept;
+    sm_rw_play_metafile((file + " print").c_str());
+    g_print_swap_target.clear();
+    EXPECT_EQ(read_text(kept), "the user's own");
+    std::string argv = read_text(dir_.file("argv"));
+    ASSERT_FALSE(argv.empty());
+    argv.pop_back();
+    EXPECT_NE(argv.find(".prn"), std::string::npos) << argv;
+    EXPECT_FALSE(exists(argv));   // the name is cleared after the run
+}
+
 TEST_F(RwPrinterTest, TheSpoolFileStays) {
     settings("SPOOL_FILE " + dir_.file("spool.prn") + "\nSPOOL_COMMAND " + capture_script() + "\nPIPE_OUTPUT 0\n");
     const std::string file = dir_.file("three.rwm");
@@ -256,6 +291,44 @@ TEST_F(RwPrinterTest, TheSetUpSwitchesPipeOutputOffUntilItIsSelected) {
     sm_select("usepipe", 1);
     sm_rw_view_printer_setup_ok();
     EXPECT_EQ(rw_printer_settings().pipe_output, 1);
+}
+
+// The character-mode page set-up shows the settings (orientation 2 for
+// landscape, duplex 1, 2, 3 as items 2, 3, 4) and takes them back: a custom
+// size only with the paper size "Custom", the page settings parsed again.
+TEST_F(RwPrinterTest, ThePageSetUpShowsAndTakesThePageSettings) {
+    settings("PAPER_SIZE Custom\nCUSTOM_PAPER_SIZE 8 x 10 in\nORIENTATION 1\nDUPLEX 3\nLEFTMARGIN 1 in\n");
+    ASSERT_EQ(sm_r_window("dodivapl", 2, 2), 0);
+    EXPECT_STREQ(sm_n_fptr("paper_sizes"), "Custom");
+    EXPECT_STREQ(sm_n_fptr("custom_size"), "8 x 10 in");
+    EXPECT_STREQ(sm_n_fptr("lm"), "1 in");
+    EXPECT_EQ(sm_isselected("GOrient", 2), 1);
+    EXPECT_EQ(sm_isselected("GDuplex", 4), 1);
+    sm_select("GOrient", 1);
+    sm_select("GDuplex", 3);
+    sm_n_putfield("tm", "0.5 in");
+    sm_n_putfield("custom_size", "6 x 9 in");
+    EXPECT_EQ(sm_rw_view_page_setup_ok(), 0);
+    sm_close_window();
+    const RwPrinterSettings& s = rw_printer_settings();
+    EXPECT_EQ(s.orientation, 0);
+    EXPECT_EQ(s.duplex, 2);
+    EXPECT_EQ(s.page.duplex, 2);
+    EXPECT_EQ(s.custom_paper, "6 x 9 in");
+    EXPECT_EQ(s.top, "0.5 in");
+    const int unit_w = (s.page.unit_flags >> RW_UNITS_WIDTH) & 3;
+    EXPECT_EQ(rw_units_to_twips(s.page.width, unit_w, 144), 6 * 1440);
+    const int unit_t = (s.page.unit_flags >> RW_UNITS_TOP) & 3;
+    EXPECT_EQ(rw_units_to_twips(s.page.top, unit_t, 240), 720);
+    // A paper size of its own leaves no custom size.
+    ASSERT_EQ(sm_r_window("dodivapl", 2, 2), 0);
+    sm_n_putfield("paper_sizes", "8.5 x 11 in");
+    EXPECT_EQ(sm_rw_view_page_setup_ok(), 0);
+    sm_close_window();
+    EXPECT_EQ(rw_printer_settings().custom_paper, "");
+    EXPECT_EQ(rw_units_to_twips(rw_printer_settings().page.height,
+                                (rw_printer_settings().page.unit_flags >> RW_UNITS_HEIGHT) & 3, 240),
+              15840);
 }
 
 TEST_F(RwPrinterTest, AToPageBelowTheFromPageIsRaisedWhenThePrintDialogOpens) {

@@ -277,6 +277,69 @@ TEST_F(RwRunTest, PaginationCases) {
     }
 }
 
+// What a Print or Subreport statement asks of the stream: the indent and
+// justification of its lines, a subreport's reserved lines (a limit on its
+// output, and the height it takes in a page footer).
+struct StatementCase {
+    const char* what;
+    const char* indent;        // the Print statement's indent text, "" for none
+    int justification;         // of the Print statement
+    const char* reserve;       // a Subreport statement's reserve-lines text; "" prints no subreport
+    bool footer_subreport;     // the subreport is a page-footer statement after the footer area
+    std::string want;
+};
+
+TEST_F(RwRunTest, StatementsIndentJustifyAndReserveLines) {
+    ASSERT_NE(rw_driver_register("sizeless", sizeless_driver), nullptr);
+    const StatementCase cases[] = {
+        {"an indent of 4 columns moves the line right by 4", "4", 0, "", false, "0:H\n1:      B\n"},
+        {"justification 2 starts the line at the indent", "4", 2, "", false, "0:H\n1:    B\n"},
+        {"justification 3 ends the line at the right edge", "", 3, "", false, "0:H\n1:" + std::string(39, ' ') + "B\n"},
+        {"a subreport limited to 2 reserved lines prints 2 of its 5", "", 0, "2", false,
+         "0:H\n1:  B\n2:S\n3:S\n"},
+        {"a page footer's subreport takes its reserved lines in the footer height, and prints in them", "", 0, "3",
+         true, "0:H\n1:  B\n8:F\n9:S\n10:S\n11:S\n"},
+    };
+    int n = 0;
+    for (const StatementCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string member = "st" + std::to_string(n++);
+        ReportBuilder b(member, 60, 40);
+        b.screen().label(0, 0, "H");
+        b.screen().box(1, 0, 1, 39).box_flags(BOX_LAYOUT).attr(EDIT_CODE_NAME, "ph");
+        b.screen().label(2, 2, "B");
+        b.screen().box(3, 0, 3, 39).box_flags(BOX_LAYOUT).attr(EDIT_CODE_NAME, "b");
+        b.screen().label(4, 0, "S");
+        b.screen().box(5, 0, 5, 39).box_flags(BOX_LAYOUT).attr(EDIT_CODE_NAME, "s");
+        b.screen().label(6, 0, "F");
+        b.screen().box(7, 0, 7, 39).box_flags(BOX_LAYOUT).attr(EDIT_CODE_NAME, "pf");
+        RwObject* format = b.format(b.report("r"));
+        rw_cobj_set_string(format, rw_member(4, RW_CLASS_STRING, RW_FORMAT), "40 x 12");
+        b.statement(format, 0, 20, "ph");
+        RwObject* instance = b.detail(format, 5, 0, "");
+        RwObject* print = b.statement(instance, 0, 20, "b");
+        if (*c.indent != '\0') rw_cobj_set_string(print, rw_member(1, RW_CLASS_STRING, RW_STATEMENT), c.indent);
+        if (c.justification != 0) rw_cobj_set_int(print, rw_member(1, RW_CLASS_INT, RW_STATEMENT), c.justification);
+        if (*c.reserve != '\0') {
+            if (c.footer_subreport) {
+                b.statement(format, 1, 20, "pf");
+                RwObject* sub = b.statement(format, 1, 21, "r2");
+                rw_cobj_set_string(sub, rw_member(2, RW_CLASS_STRING, RW_STATEMENT), c.reserve);
+            } else {
+                RwObject* sub = b.statement(instance, 0, 21, "r2");
+                rw_cobj_set_string(sub, rw_member(2, RW_CLASS_STRING, RW_STATEMENT), c.reserve);
+            }
+            RwObject* body = b.detail(b.format(b.report("r2")), 5, 0, "");
+            for (int k = 0; k < 5; ++k) b.statement(body, 0, 20, "s");
+        }
+        save(b, member.c_str());
+        int result = -9;
+        const std::string text = run(member + "!r driver=sizeless", &result);
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(numbered(text), c.want);
+    }
+}
+
 // A run that cannot put its output where it goes ends with the run's error
 // and a message, however little it wrote.
 TEST_F(RwRunTest, OutputThatCannotBeWrittenIsTheRunsError) {

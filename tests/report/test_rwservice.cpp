@@ -1,8 +1,10 @@
 // The report writer's runtime services.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/colorfile.h"
@@ -14,6 +16,7 @@
 #include "report/rwerror.h"
 #include "report/rwservice.h"
 #include "screens/screenrec.h"
+#include "sm_display.h"
 #include "sm_exec.h"
 #include "sm_install.h"
 #include "sm_keys.h"
@@ -239,6 +242,12 @@ TEST_F(RwServiceTest, AReportWindowIsHiddenAndItsBoxesTakeTheirStyles) {
     ASSERT_EQ(rw_window_open(path.c_str(), RW_OPEN_BY_NAME | RW_OPEN_NO_HIDE), 0);
     EXPECT_EQ(sm_prop_get_int(PR_CURSCREEN, 123), 0);
     rw_window_close(0);
+    // In the editor state the screen stays as the editor shows it.
+    const int editor = sm_iset(I_INXFORM, 1);
+    ASSERT_EQ(rw_window_open(path.c_str(), RW_OPEN_BY_NAME), 0);
+    EXPECT_EQ(sm_prop_get_int(PR_CURSCREEN, 123), 0);
+    rw_window_close(0);
+    sm_iset(I_INXFORM, editor);
     clr_font_tables_free();
 }
 
@@ -312,34 +321,100 @@ int app_timer(int) {
     return 0;
 }
 
-// The keys that wait are answered and the poll ends at once: it never waits
-// out its interval for a key that is not there.
-TEST_F(RwPollTest, AfterTheWaitingKeysThePollEndsAtOnceAndEverythingIsPutBack) {
+// What a key's control string sees while the poll runs: the editor flag and
+// the two logical keys' mappings.
+struct PollSeen {
+    int editor = -1;
+    int exit_mapping = -1;
+    int close_mapping = -1;
+    int calls = 0;
+};
+PollSeen g_seen;
+int read_mapping(int key) {
+    const int mapping = sm_keyoption(key, KEY_XLATE, 0);
+    sm_keyoption(key, KEY_XLATE, mapping);
+    return mapping;
+}
+int poll_probe(const char*) {
+    ++g_seen.calls;
+    g_seen.editor = sm_inquire(I_INXFORM);
+    g_seen.exit_mapping = read_mapping(EXIT);
+    g_seen.close_mapping = read_mapping(CLWIN);
+    return 0;
+}
+
+// Keys that arrive while the poll runs (milliseconds after it starts on the
+// terminal's clock), the interval in tenths, the key the poll returns and the
+// least and most clock time it takes.
+struct PollCase {
+    const char* what;
+    std::vector<std::pair<uint32_t, int>> keys;
+    int interval;
+    int want_key;
+    uint32_t least_ms;
+    uint32_t most_ms;
+};
+const PollCase kPollCases[] = {
+    {"a key's control string runs, then the poll waits out its interval and APP20 ends it",
+     {{0, PF1}}, 5, APP20, 500, 700},
+    {"an interval that is not positive is one tenth", {{0, PF1}}, 0, APP20, 100, 300},
+    {"a key without a control string within the interval ends the poll", {{0, PF1}, {300, PF3}}, 5, PF3, 300, 400},
+    {"a key within a tenth after the interval keeps the poll going", {{0, PF1}, {550, PF3}}, 5, PF3, 550, 650},
+    {"a window opened by a key holds the poll until EXIT closes it", {{0, PF2}, {2000, EXIT}}, 5, APP20, 2500, 2800},
+    {"CLWIN closes the window as EXIT does", {{0, PF2}, {1000, CLWIN}}, 3, APP20, 1300, 1500},
+};
+
+// While a key waits the poll answers the keys until its interval passes
+// without one: the timer it puts in place of the application's pushes back
+// APP20, which ends the poll. The editor flag is cleared and EXIT and CLWIN
+// stand for themselves meanwhile; all of it is put back afterwards.
+TEST_F(RwPollTest, TheKeysAreAnsweredUntilTheIntervalPassesAndEverythingIsPutBack) {
     rw_test::RwTest::close_all();
     ost_test::TempDir dir;
     const std::string base = ost_test::ScreenBuilder("base", 10, 40).write(dir, "base.scr");
+    const std::string win = ost_test::ScreenBuilder("pop", 3, 10).write(dir, "pop.scr");
     ASSERT_EQ(sm_r_window(base.c_str(), 0, 0), 0);
-    InstalledFunction own{"own_timer", reinterpret_cast<sm_ifunc>(reinterpret_cast<void (*)()>(app_timer)), 0, 0, 50, 0};
+    InstalledFunction own{"own_timer", reinterpret_cast<sm_ifunc>(reinterpret_cast<void (*)()>(app_timer)), 0, 0, 1, 0};
     int count = 1;
     sm_install(IK_KEY_TIMERS, &own, &count);
-    const int exit_mapping = sm_keyoption(EXIT, KEY_XLATE, PF2);
-    const int close_mapping = sm_keyoption(CLWIN, KEY_XLATE, PF4);
-    // A key with a control string that does nothing, then no key at all.
-    ASSERT_EQ(sm_putxctrl(PF1, "^nop", 1), 0);
-    term_.key(PF1);
-    const uint32_t started = term_.now();
-    EXPECT_EQ(rw_poll_keys(5), 0);
-    EXPECT_LT(term_.now() - started, 100u);   // the clock read no wait for a key
-    EXPECT_EQ(term_.pending_input(), 0u);
-    // The application's timer list and the two mappings are back.
-    count = -1;
-    const InstalledFunction* timers = sm_install(IK_KEY_TIMERS, nullptr, &count);
-    ASSERT_EQ(count, 1);
-    EXPECT_STREQ(timers[0].name, "own_timer");
-    EXPECT_EQ(g_app_timer_calls, 0);   // set aside while the poll ran
-    EXPECT_EQ(sm_keyoption(EXIT, KEY_XLATE, exit_mapping), PF2);
-    EXPECT_EQ(sm_keyoption(CLWIN, KEY_XLATE, close_mapping), PF4);
+    InstalledFunction probe{"poll_probe", reinterpret_cast<sm_ifunc>(reinterpret_cast<void (*)()>(poll_probe)), 0, 0, 0, 0};
+    count = 1;
+    sm_install(IK_CONTROL_FUNCS, &probe, &count);
+    ASSERT_EQ(sm_putxctrl(PF1, "^poll_probe", 1), 0);
+    ASSERT_EQ(sm_putxctrl(PF2, ("&" + win).c_str(), 1), 0);
+    for (const PollCase& c : kPollCases) {
+        SCOPED_TRACE(c.what);
+        g_seen = PollSeen{};
+        g_app_timer_calls = 0;
+        const int exit_mapping = sm_keyoption(EXIT, KEY_XLATE, PF2);
+        const int close_mapping = sm_keyoption(CLWIN, KEY_XLATE, PF4);
+        const int editor = sm_iset(I_INXFORM, 1);
+        const uint32_t started = term_.now();
+        for (const auto& [at, key] : c.keys) term_.key_at(started + at, key);
+        EXPECT_EQ(rw_poll_keys(c.interval), c.want_key);
+        EXPECT_GE(term_.now() - started, c.least_ms);
+        EXPECT_LE(term_.now() - started, c.most_ms);
+        EXPECT_EQ(term_.pending_input(), 0u);
+        EXPECT_EQ(scr_window_count(), 1);
+        if (c.keys.front().second == PF1) {
+            EXPECT_EQ(g_seen.calls, 1);
+            EXPECT_EQ(g_seen.editor, 0);
+            EXPECT_EQ(g_seen.exit_mapping, EXIT);
+            EXPECT_EQ(g_seen.close_mapping, CLWIN);
+        }
+        // The editor flag, the application's timer list and the two mappings are back.
+        EXPECT_EQ(sm_iset(I_INXFORM, editor), 1);
+        count = -1;
+        const InstalledFunction* timers = sm_install(IK_KEY_TIMERS, nullptr, &count);
+        ASSERT_EQ(count, 1);
+        EXPECT_STREQ(timers[0].name, "own_timer");
+        EXPECT_EQ(g_app_timer_calls, 0);   // set aside while the poll ran
+        EXPECT_EQ(sm_keyoption(EXIT, KEY_XLATE, exit_mapping), PF2);
+        EXPECT_EQ(sm_keyoption(CLWIN, KEY_XLATE, close_mapping), PF4);
+        inp_input_reset();
+    }
     sm_putxctrl(PF1, nullptr, 1);
+    sm_putxctrl(PF2, nullptr, 1);
     count = 0;
     sm_install(IK_KEY_TIMERS, nullptr, &count);
 }

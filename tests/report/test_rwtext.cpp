@@ -314,6 +314,116 @@ TEST_F(RwTextTest, CapabilityFiles) {
     }
 }
 
+// Each capability entry through the device query that answers it; queries
+// of values no entry sets give the device's defaults.
+struct EntryCase {
+    const char* what;
+    Capabilities caps;
+    int query;
+    int want;              // the result of an integer query; ignored for a text query
+    const char* text;      // a text query's answer, null for an integer query
+};
+
+TEST_F(RwTextTest, CapabilityEntriesAnswerTheirQueries) {
+    const EntryCase cases[] = {
+        {"tag 1 init string", Capabilities().text(1, "<I>"), RW_DQ_INIT, 0, "<I>"},
+        {"its length", Capabilities().text(1, "<I>"), RW_DQ_INIT_LENGTH, 3, nullptr},
+        {"tag 2 reset string", Capabilities().text(2, "<RS>"), RW_DQ_RESET, 0, "<RS>"},
+        {"its length", Capabilities().text(2, "<RS>"), RW_DQ_RESET_LENGTH, 4, nullptr},
+        {"tag 3 spool", Capabilities().text(3, "lp -d x"), RW_DQ_SPOOL, 0, "lp -d x"},
+        {"tag 10 procedure", Capabilities().text(10, "outproc"), RW_DQ_PROCEDURE, 0, "outproc"},
+        {"no procedure", Capabilities(), RW_DQ_PROCEDURE, 0, nullptr},
+        {"tag 20 font name", Capabilities().text(20, "Mono"), RW_DQ_FONT_NAME, 0, "Mono"},
+        {"the default font name", Capabilities(), RW_DQ_FONT_NAME, 0, "Courier New"},
+        {"tag 25 printer", Capabilities().text(25, "lp0"), RW_DQ_PRINTER, 0, "lp0"},
+        {"tag 26 landscape", Capabilities().number(26, 9), RW_DQ_ORIENTATION, 1, nullptr},
+        {"tag 27 portrait after 26", Capabilities().number(26, 0).number(27, 9), RW_DQ_ORIENTATION, 0, nullptr},
+        {"tag 106 first extra string", Capabilities().text(106, "e1"), RW_DQ_EXTRA1, 0, "e1"},
+        {"its length", Capabilities().text(106, "e1"), RW_DQ_EXTRA1_LENGTH, 2, nullptr},
+        {"tag 107 second extra string", Capabilities().text(107, "ex2"), RW_DQ_EXTRA2, 0, "ex2"},
+        {"its length", Capabilities().text(107, "ex2"), RW_DQ_EXTRA2_LENGTH, 3, nullptr},
+        {"tag 200 first box string of the first set", Capabilities().text(200, "+"), RW_DQ_BOX_FIRST, 0, "+"},
+        {"tag 205 last of the first set", Capabilities().text(205, "=="), RW_DQ_BOX_FIRST + 5, 0, "=="},
+        {"its length", Capabilities().text(205, "=="), RW_DQ_BOX_LENGTH_FIRST + 5, 2, nullptr},
+        {"tag 206 first of the second set", Capabilities().text(206, "#"), RW_DQ_BOX_FIRST + 6, 0, "#"},
+        {"tag 211 last of the second set", Capabilities().text(211, "~~~"), RW_DQ_BOX_FIRST + 11, 0, "~~~"},
+        {"its length", Capabilities().text(211, "~~~"), RW_DQ_BOX_LENGTH_FIRST + 11, 3, nullptr},
+        {"default box strings: a bar", Capabilities(), RW_DQ_BOX_FIRST, 0, "|"},
+        {"default box strings: the sixth a dash", Capabilities(), RW_DQ_BOX_FIRST + 5, 0, "-"},
+        {"default box strings of the second set", Capabilities(), RW_DQ_BOX_FIRST + 11, 0, "-"},
+        {"default box lengths 1", Capabilities(), RW_DQ_BOX_LENGTH_FIRST + 7, 1, nullptr},
+        {"tag 232 turns cell layout off", Capabilities().number(232, 0), RW_DQ_CELL_LAYOUT, 0, nullptr},
+        {"the text driver lays reports out in cells", Capabilities(), RW_DQ_CELL_LAYOUT, 1, nullptr},
+        {"the text driver is continuous", Capabilities(), RW_DQ_CONTINUOUS, 1, nullptr},
+        {"a device without the append switch replaces its file", Capabilities(), RW_DQ_TRUNCATE, 1, nullptr},
+        {"duplex not set", Capabilities(), RW_DQ_DUPLEX, -1, nullptr},
+        {"its own output, one user", Capabilities(), RW_DQ_OWN_OUTPUT, 1, nullptr},
+        {"a buffer of 256 bytes at least", Capabilities(), RW_DQ_BUFFER_SIZE, 256, nullptr},
+        {"an unknown query", Capabilities(), 77, 0, nullptr},
+    };
+    for (const EntryCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string caps = c.caps.write(dir, "entry.cap");
+        const std::string out = dir.file("out.txt");
+        // Through a run request, so that a spool destination of the file
+        // stays beside the output file; the metafile driver calls no
+        // procedure.
+        RwRunRequest request{};
+        rw_page_settings_clear(&request.page);
+        request.driver = c.query == RW_DQ_CELL_LAYOUT || c.query == RW_DQ_CONTINUOUS ? "text" : "rwmetafile";
+        request.output_file = out.c_str();
+        request.device_file = caps.c_str();
+        const RwHandle device = rw_device_open(0, &request);
+        ASSERT_NE(device, 0u);
+        if (c.query == RW_DQ_PROCEDURE && c.text == nullptr) {
+            const char* got = "unset";
+            EXPECT_EQ(rw_device_query(device, c.query, &got), 0);
+            EXPECT_EQ(got, nullptr);
+        } else if (c.text != nullptr) {
+            const char* got = nullptr;
+            EXPECT_EQ(rw_device_query(device, c.query, &got), 0);
+            EXPECT_STREQ(got, c.text);
+        } else {
+            EXPECT_EQ(rw_device_query(device, c.query, nullptr), c.want);
+        }
+        rw_device_close(device);
+    }
+}
+
+// The entries that give page lengths, in their units, and the text
+// driver's settings.
+TEST_F(RwTextTest, CapabilityEntriesOfThePage) {
+    TempDir dir;
+    const std::string caps =
+        Capabilities().number(4, 66).number(5, 80).number(7, 2).number(6, 3).number(8, 0).number(23, 200).write(dir, "page.cap");
+    const RwHandle device =
+        rw_device_open_named("text", dir.file("out.txt").c_str(), nullptr, 0, nullptr, nullptr, caps.c_str());
+    ASSERT_NE(device, 0u);
+    PageSettings* page = nullptr;
+    ASSERT_EQ(rw_device_query(device, RW_DQ_PAGE, &page), 0);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->line_height, 200);
+    PageSettings converted = *page;
+    converted.driver_settings = nullptr;
+    rw_page_settings_to_twips(&converted, 144, 240);
+    EXPECT_EQ(converted.height, 66 * 240);
+    EXPECT_EQ(converted.width, 80 * 144);
+    EXPECT_EQ(converted.left, 2 * 144);
+    const auto* settings = static_cast<const RwDriverSettings*>(page->driver_settings);
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(settings->feed_lines, 3);
+    EXPECT_EQ(settings->full_lines, 1);
+    rw_device_close(device);
+    const std::string off = Capabilities().number(8, 0).number(9, 0).write(dir, "off.cap");
+    const RwHandle second =
+        rw_device_open_named("text", dir.file("out2.txt").c_str(), nullptr, 0, nullptr, nullptr, off.c_str());
+    ASSERT_NE(second, 0u);
+    rw_device_query(second, RW_DQ_PAGE, &page);
+    EXPECT_EQ(static_cast<const RwDriverSettings*>(page->driver_settings)->full_lines, 0);
+    rw_device_close(second);
+}
+
 TEST_F(RwTextTest, CapabilityEntries) {
     TempDir dir;
     const auto open = [&](const Capabilities& caps) {
@@ -418,6 +528,101 @@ TEST_F(RwTextTest, AConfirmedReplacementSetsOverwriteAndRemovesTheFile) {
 
 int run_with_shell(int operation, int, void* data) {
     return operation == 10 ? std::system(static_cast<const char*>(data)) : 0;
+}
+
+// Someone who may write the output's folder, acting after the device has
+// checked the output file and before its driver writes: while a target is
+// set, what is at the output name is swapped for a link to the target.
+std::string g_swap_target;
+int swapping_text_driver(RwHandle device, int op, void* arg) {
+    const char* output = nullptr;
+    rw_device_query(device, RW_DQ_OUTPUT_FILE, &output);
+    if (op == RW_DRV_OPEN && !g_swap_target.empty() && output != nullptr) {
+        ::unlink(output);
+        if (::symlink(g_swap_target.c_str(), output) != 0) ADD_FAILURE() << "plant a link";
+    }
+    return rw_text_driver(device, op, arg);
+}
+
+// A user-named output file is opened once, by the device's check, and the
+// driver writes that stream: a link planted at the name after the check is
+// never written through, and a link that names nothing is never followed to
+// make a file elsewhere (message 5). The user's own file keeps its contents.
+TEST_F(RwTextTest, AnOutputFileIsNeverWrittenThroughALinkPlantedAtItsName) {
+    ASSERT_NE(rw_driver_register("swapping", swapping_text_driver), nullptr);
+    struct Case {
+        const char* what;
+        bool dangling;        // a link to a file that does not exist is at the output name
+        bool swap;            // a link to the user's file is planted between the check and the driver
+        bool existing;        // an older output is at the name (overwrite)
+        bool named;           // the device is opened by name (print to file), without the check
+        bool opens;
+    };
+    const Case cases[] = {
+        {"a link planted after the check of a new file", false, true, false, false, true},
+        {"a link planted after the check of an existing file", false, true, true, false, true},
+        {"a link that names nothing", true, false, false, false, false},
+        {"a link that names nothing, device opened by name", true, false, false, true, false},
+        {"a plain new file", false, false, false, false, true},
+        {"a plain existing file", false, false, true, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        g_messages.clear();
+        rw_error_reset();
+        const std::string kept = dir.write("kept.txt", std::string_view("the user's own"));
+        const std::string elsewhere = dir.file("elsewhere.txt");
+        const std::string out = dir.file("out.txt");
+        if (c.dangling) {
+            ASSERT_EQ(::symlink(elsewhere.c_str(), out.c_str()), 0);
+        }
+        if (c.existing) dir.write("out.txt", std::string_view("old output"));
+        g_swap_target = c.swap ? kept : "";
+        RwHandle device = 0;
+        if (c.named) {
+            device = rw_device_open_named("text", out.c_str(), nullptr, 0, nullptr, nullptr, nullptr);
+        } else {
+            RwRunRequest request{};
+            rw_page_settings_clear(&request.page);
+            request.driver = "swapping";
+            request.output_file = out.c_str();
+            request.overwrite = c.existing ? 1 : 0;
+            device = rw_device_open(0, &request);
+        }
+        g_swap_target.clear();
+        EXPECT_EQ(device != 0, c.opens);
+        if (device != 0) {
+            emit(device, text_item("Written", 0, 0));
+            end_band(device, 240);
+            rw_device_close(device);
+        } else {
+            EXPECT_TRUE(said("Cannot create file for output."));
+        }
+        const std::vector<uint8_t> left = read_file(kept);
+        EXPECT_EQ(std::string(left.begin(), left.end()), "the user's own");
+        EXPECT_FALSE(std::filesystem::exists(elsewhere));
+        if (c.opens && !c.swap) {
+            const std::vector<uint8_t> got = read_file(out);
+            EXPECT_EQ(std::string(got.begin(), got.end()).substr(0, 7), "Written");
+        }
+    }
+}
+
+// The copy into a spool destination makes a missing destination itself: a
+// link there that names nothing is not followed.
+TEST_F(RwTextTest, ASpoolCopyMakesNoFileThroughALinkThatNamesNothing) {
+    TempDir dir;
+    const std::string source = dir.write("spooled.txt", std::string_view("spooled"));
+    const std::string elsewhere = dir.file("elsewhere");
+    const std::string port = dir.file("port");
+    ASSERT_EQ(::symlink(elsewhere.c_str(), port.c_str()), 0);
+    EXPECT_EQ(rw_copy_file(port.c_str(), source.c_str()), 1);
+    EXPECT_FALSE(std::filesystem::exists(elsewhere));
+    const std::string plain = dir.file("plain");
+    EXPECT_EQ(rw_copy_file(plain.c_str(), source.c_str()), 0);
+    const std::vector<uint8_t> got = read_file(plain);
+    EXPECT_EQ(std::string(got.begin(), got.end()), "spooled");
 }
 
 TEST_F(RwTextTest, SpoolSendRunsTheCommandWithTheFileNameAsOneWord) {

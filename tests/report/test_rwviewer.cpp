@@ -180,6 +180,45 @@ TEST_F(RwViewerTest, SaveAsCopiesTheBytesOfTheOpenFile) {
     EXPECT_EQ(message_line(), "File saved");
 }
 
+// Save as onto the open file itself, named as the user types it, is no
+// copy: the file keeps its bytes and no overwrite question is asked.
+TEST_F(RwViewerTest, SaveAsOntoTheOpenFileItselfKeepsItsBytes) {
+    const std::string file = dir_.file("ten.rwm");
+    write_pages(file, 10);
+    const std::vector<uint8_t> before = ost_test::read_file(file);
+    char* cwd = getcwd(nullptr, 0);
+    ASSERT_EQ(chdir(dir_.path().c_str()), 0);
+    view(file + " view");
+    term_.type("ten");
+    term_.key(XMIT);   // the file name
+    term_.key(XMIT);   // Yes, were the overwrite question asked
+    menu("file_save");
+    ASSERT_EQ(chdir(cwd), 0);
+    std::free(cwd);
+    EXPECT_EQ(ost_test::read_file(file), before);
+    EXPECT_NE(message_line(), "File saved");
+    EXPECT_EQ(term_.pending_input(), 1u);
+}
+
+// A copy that cannot be written (here a folder holds the name) is not
+// reported as saved.
+TEST_F(RwViewerTest, SaveAsThatCannotWriteTheCopySaysSo) {
+    const std::string file = dir_.file("ten.rwm");
+    write_pages(file, 10);
+    std::filesystem::create_directory(dir_.file("copy.rwm"));
+    char* cwd = getcwd(nullptr, 0);
+    ASSERT_EQ(chdir(dir_.path().c_str()), 0);
+    view(file + " view");
+    term_.type("copy");
+    term_.key(XMIT);   // the file name
+    term_.key(XMIT);   // Yes to the overwrite question
+    menu("file_save");
+    ASSERT_EQ(chdir(cwd), 0);
+    std::free(cwd);
+    EXPECT_EQ(term_.pending_input(), 0u);
+    EXPECT_EQ(message_line(), "The file could not be saved");
+}
+
 TEST_F(RwViewerTest, SaveAsOfAPreviewFileSwitchesToTheSavedFile) {
     const ost_test::ScopedEnv temp_folder("TMP", dir_.path());
     PageSettings page = small_page();
@@ -490,9 +529,10 @@ TEST_F(RwPreviewTest, ThePagesShowWhileTheyAreWritten) {
     EXPECT_EQ(viewer_reader(), nullptr);
 }
 
-// The run never waits for keys: no page costs time on the clock, and a page
-// key typed while the run goes on turns the viewer's page at once.
-TEST_F(RwPreviewTest, ThePagesFollowWithoutAWaitAndAPageKeyIsAnsweredDuringTheRun) {
+// After every page the viewer answers keys for the poll's interval (half a
+// second on the clock), and a page key typed while the run goes on turns the
+// viewer's page.
+TEST_F(RwPreviewTest, EachPageWaitsThePollsIntervalAndAPageKeyIsAnsweredDuringTheRun) {
     const RwHandle device = open_preview();
     ASSERT_NE(device, 0u);
     const uint32_t started = term_.now();
@@ -506,7 +546,7 @@ TEST_F(RwPreviewTest, ThePagesFollowWithoutAWaitAndAPageKeyIsAnsweredDuringTheRu
         }
     }
     rw_device_close(device);
-    EXPECT_EQ(term_.now(), started);
+    EXPECT_GE(term_.now() - started, 7 * 500u);
     EXPECT_EQ(message_line(), "Page 2 of 7");
     EXPECT_EQ(text_at(1, 3), "Line 2");
     menu("view_lastpage");
@@ -514,17 +554,17 @@ TEST_F(RwPreviewTest, ThePagesFollowWithoutAWaitAndAPageKeyIsAnsweredDuringTheRu
     menu("file_exit");
 }
 
-// End typed while the run goes on asks for the last page, which is the one
-// the run writes last: the viewer follows the pages as they come and ends
-// on the report's last page. A page key typed after it stops the following.
-TEST_F(RwPreviewTest, EndDuringTheRunEndsOnTheLastPage) {
+// End typed while the run goes on shows the last page written so far, which
+// stays on show while the run writes more; End after the run shows the
+// report's last page.
+TEST_F(RwPreviewTest, EndDuringTheRunShowsTheLastPageWrittenSoFar) {
     struct Case {
         const char* what;
         std::vector<int> keys_after_page3;
         int want_page;
     };
     const Case cases[] = {
-        {"End", {EOLN}, 7},
+        {"End", {EOLN}, 3},
         {"End, then PgUp", {EOLN, SPGD}, 2},
     };
     for (const Case& c : cases) {
@@ -542,6 +582,8 @@ TEST_F(RwPreviewTest, EndDuringTheRunEndsOnTheLastPage) {
         const std::string want = "Page " + std::to_string(c.want_page) + " of 7";
         EXPECT_EQ(message_line(), want);
         EXPECT_EQ(text_at(1, 3), "Line " + std::to_string(c.want_page));
+        menu("view_lastpage");
+        EXPECT_EQ(message_line(), "Page 7 of 7");
         menu("file_exit");
     }
 }

@@ -13,9 +13,11 @@
 
 #include "foundation/colorfile.h"
 #include "interaction/keysource.h"
+#include "interaction/menumgr.h"
 #include "mswin/mwcontext.h"
 #include "mswin/mwdriver.h"
 #include "mswin/mwfonts.h"
+#include "mswin/mwtoolbar.h"
 #include "pi/picontrol.h"
 #include "pi/pidriver.h"
 #include "pi/piglobals.h"
@@ -40,7 +42,9 @@
 #include "screens/fieldindex.h"
 #include "screens/fonts.h"
 #include "screens/screenrec.h"
+#include "sm_install.h"
 #include "sm_keys.h"
+#include "sm_menu.h"
 #include "sm_rw.h"
 #include "support/mswin_harness.h"
 #include "support/reportbuilder.h"
@@ -159,6 +163,63 @@ TEST_F(RwWindows, TheGuiHookTable) {
     EXPECT_EQ(rw_driver_lookup("default")->entry, rw_windows_driver);
     ASSERT_NE(rw_driver_lookup("clipboard"), nullptr);
     EXPECT_EQ(rw_driver_lookup("clipboard")->entry, rw_clipboard_driver);
+}
+
+// Ops 13 and 16 serve the report editor: 13 loads its resource library
+// (none here: the load fails and says so); 16 shows the creating menu's
+// action and toggle items on the menu and the toolbar, puts the new-report
+// items in their places and floats the two creating toolbars, hidden.
+TEST_F(RwWindows, TheEditorsResourceLibraryMenusAndToolbars) {
+    EXPECT_EQ(rw_gui_call(RW_GUI_RESOURCES, 0, nullptr), 0);
+    EXPECT_NE(sm_slib_error(), 0);
+
+    const MenuManagerHook previous = mnu_hook_set(mnu_manager);
+    ASSERT_EQ(sm_menu_create(MNL_APPLIC, "rweditmn", "sm_rw_create_menu"), 0);
+    const int types[] = {MI_ACTION_BTTN, MI_SEPARATOR, MI_TOGGLE_BTTN, MI_SUBMENU};
+    for (int type : types) {
+        const std::string name = "item" + std::to_string(type);
+        ASSERT_EQ(sm_mnitem_create(MNL_APPLIC, "rweditmn", "sm_rw_create_menu", 99, type, name.c_str()), 0);
+    }
+    ASSERT_EQ(sm_menu_create(MNL_APPLIC, "semain", "sm_se_new_menu"), 0);
+    for (const char* item : {"sm_se_new_sep1", "new_report", "other"})
+        ASSERT_EQ(sm_n_mnitem_create(MNL_APPLIC, "semain", "sm_se_new_menu", nullptr, MI_ACTION_BTTN, item), 0);
+    ASSERT_EQ(sm_menu_create(MNL_APPLIC, "rwedmenu", "smrwedit"), 0);
+    for (const char* item : {"plink", "preview_report"})
+        ASSERT_EQ(sm_n_mnitem_create(MNL_APPLIC, "rwedmenu", "smrwedit", nullptr, MI_ACTION_BTTN, item), 0);
+
+    EXPECT_EQ(rw_gui_call(RW_GUI_EDITOR_MENUS, 0, nullptr), 0);
+
+    for (int number = 0; number < 4; ++number) {
+        SCOPED_TRACE(number);
+        const int type = types[number];
+        const int want = type == MI_ACTION_BTTN || type == MI_TOGGLE_BTTN ? DISPLAY_BOTH : DISPLAY_MENU;
+        EXPECT_EQ(sm_mnitem_get_int(MNL_APPLIC, "rweditmn", "sm_rw_create_menu", number, MNI_DISPLAY_ON), want);
+    }
+    const struct {
+        const char* script;
+        const char* menu;
+        const char* item;
+        int order;
+    } orders[] = {{"semain", "sm_se_new_menu", "sm_se_new_sep1", 20}, {"semain", "sm_se_new_menu", "new_report", 21},
+                  {"semain", "sm_se_new_menu", "other", 100},        {"rwedmenu", "smrwedit", "plink", 22},
+                  {"rwedmenu", "smrwedit", "preview_report", 23}};
+    for (const auto& o : orders)
+        EXPECT_EQ(sm_n_mnitem_get_int(MNL_APPLIC, o.script, o.menu, o.item, MNI_ORDER), o.order) << o.item;
+    const struct {
+        const char* name;
+        int at;
+    } toolbars[] = {{"Report Layout View Create", 15}, {"Report Structure View Create", 30}};
+    for (const auto& t : toolbars) {
+        SCOPED_TRACE(t.name);
+        const ToolbarDescriptor* d = mw_toolbar_desc_find(t.name);
+        ASSERT_NE(d, nullptr);
+        EXPECT_NE(d->current_site & MW_SITE_FLOAT, 0);
+        EXPECT_NE(d->options & MW_TOOLBAR_HIDDEN, 0);
+        EXPECT_EQ(d->rect.left, t.at);
+        EXPECT_EQ(d->rect.top, t.at);
+    }
+    for (const char* script : {"rweditmn", "semain", "rwedmenu"}) sm_mnscript_unload(MNL_APPLIC, script);
+    mnu_hook_set(previous);
 }
 
 TEST_F(RwWindows, TextExtentInTwipsAndEightTenthsForAFontOfNoSize) {

@@ -140,7 +140,7 @@ TEST_F(RwSamplePrinting, TheViewersPrintGoesThroughThePrintDialogToTheSpoolComma
     winsys::Script steps;
     steps.type("7").key(VK_TAB).type("Bolts").key(VK_TAB).type("120").key(VK_F2);
     steps.menu("Stock/View the report");
-    steps.key(VK_F2).answer_print("winsys printer");
+    steps.key(VK_F2).after(1000).answer_print("winsys printer");
     steps.key(VK_ESCAPE);
     steps.key(VK_F4, winsys::kAlt).key(VK_RETURN);
     EXPECT_EQ(run(steps), 0);

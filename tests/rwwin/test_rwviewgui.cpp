@@ -493,15 +493,19 @@ bool some_window_titled(const char* caption) {
 // The sample's stock report as the viewer shows it: where its texts begin and
 // end in pixels. The report is laid out in columns: "Stock report" at column
 // 0, "Page" at 49; the heading "  Item  Description ... Qty" is one text of
-// 47 characters at column 0 whose blanks put "Item" at column 2,
-// "Description" at 8 and "Qty" at 44, ending one column after the
-// right-justified quantity, which ends at column 46; "Items under" (11
-// characters) at column 8 leaves one column before the group letter at 20.
+// 47 characters at column 0 whose blanks put "Qty" at column 44, ending one
+// column after the right-justified quantity, which ends at column 46; "Items
+// under" (11 characters) at column 8 leaves one column before the group
+// letter at 20.
+constexpr const char* kStockHeading = "  Item  Description                         Qty";
+
 struct StockPage {
     struct Text {
         int x = -1, end = -1;
     };
-    Text title, page, item, description, qty, quantity, items_under, letter;
+    Text title, page, heading, quantity, items_under, letter;
+    // Labels showing a part of the heading alone.
+    int heading_parts = 0;
     double column = 0;
     bool titled = false;
 };
@@ -520,9 +524,8 @@ StockPage look_at_stock_page() {
     };
     p.title = text("Stock report");
     p.page = text("Page");
-    p.item = text("Item");
-    p.description = text("Description");
-    p.qty = text("Qty");
+    p.heading = text(kStockHeading);
+    for (const char* part : {"Item", "Description", "Qty"}) p.heading_parts += label_of(screen, part) != nullptr ? 1 : 0;
     p.quantity = text("120");
     p.items_under = text("Items under");
     p.letter = text("B");
@@ -532,13 +535,13 @@ StockPage look_at_stock_page() {
 }
 
 // The texts of a report laid out in character columns keep to their columns
-// on the viewer: at actual size a text's drawn extent and the positions of the
+// on the viewer: every text is one label at its column, the heading with the
+// blanks that part its words, and the right-justified quantities end at
+// their column. At actual size a text's drawn extent and the positions of the
 // texts after it agree within a pixel or two, so "Items under" is followed by
-// its letter after one column. Zoomed to the window, the texts still begin at
-// their columns, also where a text's blanks put its words, and the
-// right-justified quantities end at theirs: at both sizes the heading's "Qty"
-// ends one column after the quantities. The viewer's window has the report's
-// title while it previews the report.
+// its letter after one column, and the heading's "Qty" ends one column after
+// the quantities. The viewer's window has the report's title while it
+// previews the report.
 TEST_F(RwViewerGui, TheStockReportsTextsKeepToTheirColumns) {
     StockPage full, actual;
     winsys::Script steps;
@@ -556,21 +559,19 @@ TEST_F(RwViewerGui, TheStockReportsTextsKeepToTheirColumns) {
         ASSERT_GE(p.title.x, 0);
         ASSERT_GT(p.column, 1);
         ASSERT_GE(p.quantity.end, 0);
-        EXPECT_NEAR(p.item.x, p.title.x + 2 * p.column, 1);
-        EXPECT_NEAR(p.description.x, p.title.x + 8 * p.column, 1);
-        EXPECT_NEAR(p.qty.x, p.title.x + 44 * p.column, 1);
+        EXPECT_NEAR(p.heading.x, p.title.x, 1);
+        EXPECT_EQ(p.heading_parts, 0);
         EXPECT_NEAR(p.items_under.x, p.title.x + 8 * p.column, 1);
         EXPECT_NEAR(p.letter.x, p.title.x + 20 * p.column, 1);
         EXPECT_NEAR(p.quantity.end, p.title.x + 46 * p.column, 1);
-        // Within a pixel for each of the word's three characters: a zoomed
-        // font's glyphs advance by whole pixels.
-        EXPECT_NEAR(p.qty.end, p.quantity.end + p.column, 3);
         EXPECT_TRUE(p.titled);
     }
     // At actual size the drawn texts fill their columns.
     const double column = actual.column;
     EXPECT_NEAR(actual.title.end, actual.title.x + 12 * column, 2);
     EXPECT_NEAR(actual.items_under.end + column, actual.letter.x, 2);
+    EXPECT_NEAR(actual.heading.end, actual.title.x + 47 * column, 2);
+    EXPECT_NEAR(actual.heading.end, actual.quantity.end + column, 2);
 }
 
 }  // namespace

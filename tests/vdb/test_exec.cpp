@@ -1481,6 +1481,60 @@ TEST(ExprTypes, PromoteAsTheTableSays) {
     }
 }
 
+// A LIKE of a character column with a constant or bind pattern is judged on
+// the stored field where it lies: the rows are those of the same LIKE hidden
+// in an OR, which the evaluator judges on each row's value, and the count
+// worked out by hand. Fields that fill their column (no zero byte after
+// them), nulls, escapes, a pattern after other conjuncts, NOT LIKE and bind
+// patterns of another type (converted by the evaluator) among them.
+TEST_F(ExecTest, LikeOnStoredFieldsTakesTheRowsTheEvaluatorTakes) {
+    const char* kSetup[] = {
+        "CREATE TABLE w (id INT, name CHAR(6), k INT)",
+        "INSERT INTO w VALUES (1, 'abcdef', 1)",  "INSERT INTO w VALUES (2, 'abc', 2)",
+        "INSERT INTO w VALUES (3, NULL, 3)",      "INSERT INTO w VALUES (4, 'a%c', 4)",
+        "INSERT INTO w VALUES (5, 'xabcx', 5)",   "INSERT INTO w VALUES (6, '12', 6)",
+        "INSERT INTO w VALUES (7, 'ab', NULL)",   "INSERT INTO w VALUES (8, 'zzzzzf', 8)",
+    };
+    for (const char* sql : kSetup) ASSERT_EQ(run(sql), 0) << sql;
+    ASSERT_EQ(vdb_commit(db_), 0);
+    struct Case {
+        const char* condition;  // {L} stands for the LIKE
+        const char* like;
+        size_t want_rows;
+    };
+    const Case kCases[] = {
+        {"{L}", "name LIKE 'abc%'", 2},
+        {"{L}", "name LIKE '%f'", 2},
+        {"{L}", "name LIKE '%bc%'", 3},
+        {"{L}", "name LIKE 'abcdef'", 1},
+        {"{L}", "name LIKE '______'", 2},
+        {"{L}", "name LIKE '%'", 7},
+        {"{L}", "name LIKE 'a!%c' ESCAPE '!'", 1},
+        {"{L}", "name LIKE 'a!%%' ESCAPE '!'", 1},
+        {"k > 1 AND {L}", "name LIKE 'a%'", 2},
+        {"{L} AND k < 5", "name LIKE 'a%'", 3},
+        {"NOT {L}", "name LIKE 'a%'", 3},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(std::string(c.condition) + " with " + c.like);
+        std::string condition = c.condition;
+        condition.replace(condition.find("{L}"), 3, c.like);
+        std::string hidden = c.condition;
+        hidden.replace(hidden.find("{L}"), 3, std::string("(") + c.like + " OR id < 0)");
+        const Rows stored = query("SELECT id FROM w WHERE " + condition, 1);
+        EXPECT_EQ(stored, query("SELECT id FROM w WHERE " + hidden, 1));
+        EXPECT_EQ(stored.size(), c.want_rows);
+    }
+    // Bind patterns: texts, and a number, which the evaluator converts to
+    // its text.
+    const Host kBinds[][2] = {{text_value("ab%"), int_value(0)},
+                              {text_value("%c%"), int_value(0)},
+                              {int_value(12), int_value(0)},
+                              {null_value(), int_value(0)}};
+    expect_same_with_binds("SELECT id FROM w WHERE name LIKE :p AND id > :n",
+                           "SELECT id FROM w WHERE (name LIKE :p OR id < 0) AND id > :n", kBinds);
+}
+
 struct LikeCase {
     const char* text;
     const char* pattern;

@@ -7,15 +7,20 @@
 // texts of different widths, further conditions, three tables, and joins
 // inside subqueries. A join of two tables gives the rows a brute-force
 // reference gives whichever side is the smaller. A join whose index would not
-// fit the work memory is read by the nested loop and gives the same rows too.
+// fit the work memory is built in a file and gives the same rows in the same
+// order.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <filesystem>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "foundation/osfile.h"
 #include "test_api_support.h"
 #include "vdb/dbfile.h"
 #include "vdb/engine.h"
@@ -178,7 +183,122 @@ TEST_F(JoinIndex, EitherSideSmallerGivesTheReferenceRows) {
               Rows{std::to_string(by_key.size())});
 }
 
-TEST_F(JoinIndex, AnIndexBeyondTheWorkMemoryIsNotMade) {
+// An index that would not fit the work memory is built in a file: the rows
+// are those a brute-force loop over the inserted values gives, in the order
+// the index in memory gives them, the entries went through the external
+// sort, and no file is left behind.
+TEST_F(JoinIndex, AnIndexBeyondTheWorkMemoryIsBuiltInAFile) {
+    ASSERT_EQ(run("CREATE TABLE big (k INT, v INT, name CHAR(8))"), 0);
+    ASSERT_EQ(run("CREATE TABLE mid (k INT, w INT, name CHAR(10))"), 0);
+    ASSERT_EQ(run("CREATE TABLE none (k INT, name CHAR(8))"), 0);
+    struct Row {
+        std::optional<int> k;
+        int value;
+        std::string name;  // empty: null
+    };
+    std::vector<Row> big, mid;
+    for (int i = 0; i < 6000; ++i) {
+        big.push_back({i % 7 == 0 ? std::nullopt : std::optional<int>(i % 1000), i,
+                       i % 5 == 0 ? "" : "n" + std::to_string(i % 1500)});
+    }
+    for (int i = 0; i < 5000; ++i) {
+        mid.push_back({i % 9 == 0 ? std::nullopt : std::optional<int>(i % 1200), i,
+                       i % 10 == 0 ? "" : "n" + std::to_string(i % 2000)});
+    }
+    auto insert = [this](const char* table, const std::vector<Row>& rows) {
+        VdbStatement* st = statement();
+        ASSERT_EQ(vdb_prepare(st, (std::string("INSERT INTO ") + table + " VALUES (:k, :v, :n)").c_str()), 0);
+        for (const Row& r : rows) {
+            std::vector<Host> hosts{r.k ? int_value(*r.k) : null_value(), int_value(r.value),
+                                    r.name.empty() ? null_value() : text_value(r.name)};
+            Array binds(hosts);
+            ASSERT_EQ(vdb_execute(st, &binds.array), 0);
+        }
+        free_statement(st);
+    };
+    insert("big", big);
+    insert("mid", mid);
+    ASSERT_EQ(vdb_commit(db_), 0);
+
+    // c holds keys 2, 3, 2 and a null, w 20, 30, 21 and 0.
+    const std::vector<std::pair<std::optional<int>, int>> c{{2, 20}, {3, 30}, {2, 21}, {std::nullopt, 0}};
+    Rows by_key, by_name, small_outer, three;
+    long long key_sum = 0;
+    for (const Row& b : big) {
+        for (const Row& m : mid) {
+            if (b.k && m.k && *b.k == *m.k) {
+                by_key.push_back(std::to_string(b.value) + "|" + std::to_string(m.value));
+                key_sum += b.value + m.value;
+            }
+            if (!b.name.empty() && b.name == m.name) by_name.push_back(std::to_string(b.value) + "|" + std::to_string(m.value));
+        }
+    }
+    for (const auto& [k, w] : c) {
+        for (const Row& b : big) {
+            if (!k || !b.k || *k != *b.k) continue;
+            small_outer.push_back(std::to_string(w) + "|" + std::to_string(b.value));
+            for (const Row& m : mid) {
+                if (m.k && *m.k == *b.k) three.push_back(std::to_string(w) + "|" + std::to_string(m.value));
+            }
+        }
+    }
+    const Rows aggregate{std::to_string(by_key.size()) + "|" + std::to_string(key_sum)};
+    ASSERT_FALSE(three.empty());
+
+    struct Case {
+        const char* what;
+        const char* sql;
+        int ncols;
+        Rows want;  // in any order
+    };
+    const Case kCases[] = {
+        {"numbers with duplicates and nulls", "SELECT big.v, mid.w FROM big, mid WHERE big.k = mid.k", 2, by_key},
+        {"texts with duplicates and nulls", "SELECT big.v, mid.w FROM big, mid WHERE big.name = mid.name", 2, by_name},
+        {"a small outer table", "SELECT c.w, big.v FROM c, big WHERE c.k = big.k", 2, small_outer},
+        {"three tables", "SELECT c.w, mid.w FROM c, big, mid WHERE c.k = big.k AND mid.k = big.k", 2, three},
+        {"both sides past it, the order unseen", "SELECT COUNT(*), SUM(big.v + mid.w) FROM big, mid WHERE big.k = mid.k",
+         2, aggregate},
+        {"the larger side first, the order unseen",
+         "SELECT COUNT(*), SUM(big.v + mid.w) FROM mid, big WHERE big.k = mid.k", 2, aggregate},
+        {"an empty outer table", "SELECT big.v FROM none, big WHERE none.k = big.k", 1, {}},
+        {"an empty inner table", "SELECT big.v FROM big, none WHERE none.name = big.name", 1, {}},
+    };
+    const size_t files_before = std::distance(std::filesystem::directory_iterator(dir_.path()),
+                                              std::filesystem::directory_iterator());
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        Rows in_memory = query(c.sql, c.ncols);
+        Rows in_file;
+        {
+            // 65,536 bytes keep an index of 4,096 rows in memory.
+            ost_test::ScopedEnv small("VDB_WORK_MEMORY", "65536");
+            vdb_engine.sort.last_run_records = 0;
+            in_file = query(c.sql, c.ncols);
+            if (!c.want.empty()) {
+                EXPECT_EQ(vdb_engine.sort.last_run_records, 4096);
+            }
+        }
+        EXPECT_EQ(in_file, in_memory);
+        EXPECT_EQ(sorted(in_file), sorted(c.want));
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()), std::filesystem::directory_iterator()),
+              static_cast<long>(files_before));
+}
+
+// Fails every write to a file that is neither a database, its journal nor
+// the temporary database: the join index's file.
+int index_file_full(OsIoOperation op, FILE* stream, size_t) {
+    if (op != OsIoOperation::write) return 0;
+    for (VdbDatabase* db = vdb_engine.databases; db != nullptr; db = db->next) {
+        if (stream == db->stream || stream == db->journal) return 0;
+    }
+    if (vdb_engine.temp_db != nullptr && stream == vdb_engine.temp_db->stream) return 0;
+    return ENOSPC;
+}
+
+// A join whose index file cannot be written fails with the full disk's
+// code, never with fewer rows; with space again the statement gives them all.
+TEST_F(JoinIndex, AFailedWriteOfTheIndexFileIsAFullDisk) {
     ASSERT_EQ(run("CREATE TABLE big (k INT, v INT)"), 0);
     VdbStatement* insert = statement();
     ASSERT_EQ(vdb_prepare(insert, "INSERT INTO big VALUES (:k, :v)"), 0);
@@ -188,24 +308,20 @@ TEST_F(JoinIndex, AnIndexBeyondTheWorkMemoryIsNotMade) {
         ASSERT_EQ(vdb_execute(insert, &binds.array), 0);
     }
     ASSERT_EQ(vdb_commit(db_), 0);
-    const std::string sql = "SELECT c.w, COUNT(*), SUM(big.v) FROM c, big WHERE c.k = big.k GROUP BY c.w";
-    const std::string plain = "SELECT c.w, big.v FROM c, big WHERE c.k = big.k";
-    // Three tables: big, the inner entry of c, is the one indexed.
-    const std::string three = "SELECT c.w, big.v FROM c, big, c c2 WHERE c.k = big.k AND c2.w = c.w";
-    Rows indexed = query(sql, 3);
-    Rows indexed_rows = query(plain, 2);
-    Rows indexed_three = query(three, 2);
-    // 6,000 rows need 96,000 bytes of index.
-    setenv("VDB_WORK_MEMORY", "65536", 1);
-    Rows looped = query(sql, 3);
-    Rows looped_rows = query(plain, 2);
-    Rows looped_three = query(three, 2);
-    unsetenv("VDB_WORK_MEMORY");
-    EXPECT_EQ(indexed, looped);
-    EXPECT_EQ(sorted(indexed_rows), sorted(looped_rows));
-    EXPECT_EQ(indexed_rows.size(), 4500u);  // c has keys 2, 3, 2 and a null
-    EXPECT_EQ(sorted(indexed_three), sorted(indexed_rows));
-    EXPECT_EQ(sorted(looped_three), sorted(indexed_rows));
+    ost_test::ScopedEnv small("VDB_WORK_MEMORY", "65536");
+    VdbStatement* st = statement();
+    ASSERT_EQ(vdb_prepare(st, "SELECT c.w, big.v FROM c, big WHERE c.k = big.k"), 0);
+    os_io_fault_hook = index_file_full;
+    int rc = vdb_execute(st, nullptr);
+    if (rc == 0) {
+        std::vector<Host> hosts{Host(VDB_TYPE_CHAR, 40), Host(VDB_TYPE_CHAR, 40)};
+        Array a(hosts);
+        rc = vdb_fetch(st, &a.array);
+    }
+    os_io_fault_hook = nullptr;
+    EXPECT_EQ(rc, VDB_E_DISK_FULL);
+    ASSERT_EQ(vdb_execute(st, nullptr), 0);
+    EXPECT_EQ(rows(st, 2).size(), 4500u);  // c has keys 2, 3, 2 and a null
 }
 
 // Every query gives its temporary tables' pages back to the temporary

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -192,6 +193,66 @@ TEST_F(SortMemory, TextKeysOrderAsTheirValuesCompare) {
         EXPECT_EQ(firsts("SELECT v, name, k FROM w ORDER BY name, k DESC"), by_name_then_k_down);
         const Rows groups = query("SELECT name, COUNT(*) FROM w GROUP BY name", 2);
         EXPECT_EQ(groups.size(), 174u);  // 173 names and the null
+    }
+}
+
+// Texts that share long beginnings (the first 8, 12 and 16 bytes), fill
+// their column, hold bytes past 127 or are short, in memory and through
+// files, ascending and descending, alone and before a number key: the rows
+// come in the order of a stable sort of the values by their bytes (as
+// unsigned), nulls first ascending and last descending.
+TEST_F(SortMemory, TextKeysSharingLongBeginningsOrderByTheirBytes) {
+    ASSERT_EQ(run("CREATE TABLE x (v INT, name CHAR(20), code CHAR(3), k INT)"), 0);
+    struct Row {
+        int v;
+        std::optional<std::string> name;
+        std::string code;
+        int k;
+    };
+    const char* const kBeginnings[] = {"abcdefgh", "abcdefghijkl", "abcdefghijklmnop", "\xc3\xa9t\xc3\xa9", "b", ""};
+    std::vector<Row> made;
+    VdbStatement* insert = statement();
+    ASSERT_EQ(vdb_prepare(insert, "INSERT INTO x VALUES (:v, :name, :code, :k)"), 0);
+    for (int i = 0; i < 3000; ++i) {
+        std::string name = std::string(kBeginnings[i % 6]) + std::to_string((i * 7919) % 97);
+        if (i % 11 == 0) name = std::string("abcdefghijklmnopqr") + static_cast<char>('a' + i % 3) + "z";  // fills it
+        if (name.size() > 20) name.resize(20);
+        Row r{i, i % 17 == 0 ? std::nullopt : std::optional<std::string>(name),
+              std::string{static_cast<char>('a' + i % 3), static_cast<char>('a' + i % 2), static_cast<char>('a' + i % 5)},
+              (i * 31) % 7};
+        std::vector<Host> hosts{int_value(r.v), r.name ? text_value(*r.name) : null_value(), text_value(r.code),
+                                int_value(r.k)};
+        Array binds(hosts);
+        ASSERT_EQ(vdb_execute(insert, &binds.array), 0);
+        made.push_back(r);
+    }
+    ASSERT_EQ(vdb_commit(db_), 0);
+    auto order = [&](auto before) { return values_in_order(made, before); };
+    // std::string compares its bytes as unsigned; a null comes first.
+    auto name_less = [](const Row& a, const Row& b) { return !a.name ? b.name.has_value() : b.name && *a.name < *b.name; };
+    struct Case {
+        const char* sql;
+        Rows want;
+    };
+    const Case kCases[] = {
+        {"SELECT v, name FROM x ORDER BY name", order(name_less)},
+        {"SELECT v, name FROM x ORDER BY name DESC", order([&](const Row& a, const Row& b) { return name_less(b, a); })},
+        {"SELECT v, code, name FROM x ORDER BY code DESC, name",
+         order([&](const Row& a, const Row& b) { return a.code != b.code ? a.code > b.code : name_less(a, b); })},
+        {"SELECT v, name, k FROM x ORDER BY name, k DESC",
+         order([&](const Row& a, const Row& b) {
+             return name_less(a, b) || (!name_less(b, a) && a.k > b.k);
+         })},
+    };
+    for (const char* memory : {"16777216", "4096"}) {
+        SCOPED_TRACE(memory);
+        setenv("VDB_SORT_MEMORY", memory, 1);
+        for (const Case& c : kCases) {
+            SCOPED_TRACE(c.sql);
+            Rows firsts;
+            for (const std::string& row : query(c.sql, 2)) firsts.push_back(row.substr(0, row.find('|')));
+            EXPECT_EQ(firsts, c.want);
+        }
     }
 }
 

@@ -45,7 +45,7 @@ extern "C" __attribute__((visibility("default"))) uint32_t MAPILogoff(MapiHandle
                                                                       uint32_t, uint32_t) {
     ++g_state.logoffs;
     g_state.logoff_window = window;
-    return 0;
+    return g_state.logoff_answer;
 }
 
 extern "C" __attribute__((visibility("default"))) uint32_t MAPIResolveName(MapiHandle, MapiHandle, const char* name,

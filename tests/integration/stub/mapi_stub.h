@@ -26,6 +26,7 @@ struct MapiStubFile {
 struct MapiStubState {
     // Answers.
     unsigned send_answer = 0;
+    unsigned logoff_answer = 0;
     // What was seen.
     int logons = 0;
     int logoffs = 0;
