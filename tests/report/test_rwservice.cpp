@@ -90,7 +90,7 @@ TEST_F(RwServiceTest, ItemResolveClampsTheSubstringAndReportsUnknownFields) {
 int control_seven(const char*) { return 7; }
 int hook_function(int code, const char* text) { return code * 100 + static_cast<int>(std::strlen(text)); }
 std::string g_tm_text;
-int tm_command(const char* text) {
+int service_tm_command(const char* text) {
     g_tm_text = text;
     return 12;
 }
@@ -121,7 +121,7 @@ TEST_F(RwServiceTest, CallsOfInstalledFunctionsAndZelProcedures) {
     EXPECT_EQ(rw_tm_command("SELECT"), -1);
     EXPECT_TRUE(last_says("sm_tm_command%NMessage: Function not installed."));
     InstalledFunction protos[] = {
-        {"sm_tm_command(s)", reinterpret_cast<sm_ifunc>(reinterpret_cast<void (*)()>(tm_command)), 0, 0, 0, 0},
+        {"sm_tm_command(s)", reinterpret_cast<sm_ifunc>(reinterpret_cast<void (*)()>(service_tm_command)), 0, 0, 0, 0},
     };
     count = 1;
     sm_install(IK_PROTO_FUNCS, protos, &count);
