@@ -663,6 +663,36 @@ TEST_F(SampleInWindows, ClosingTheApplicationOverAChangedCustomerAsksToDiscard) 
     EXPECT_EQ(query_rows(work_.path(), "SELECT name FROM customers WHERE cust_id = 1"), "Ann Lee\n");
 }
 
+// The system menu bar's "Exit" (Ctrl+F10, then the bar's item) over a changed
+// customer asks what the close box asks: Cancel stays with the change; OK
+// ends the run without saving it.
+TEST_F(SampleInWindows, TheSystemMenusExitOverAChangedCustomerAsksToDiscard) {
+    auto box_text = [] {
+        HWND box = winsys::find(nullptr, "#32770", 0);
+        char text[256] = {};
+        if (box != nullptr && IsWindowVisible(box)) GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
+        return std::string(text);
+    };
+    std::string first, second, name_after_cancel;
+    winsys::Script steps;
+    steps.key(VK_F7).type("1").key(VK_F3).key(VK_TAB).type("Zed");
+    steps.key(VK_F10, winsys::kCtrl);
+    steps.menu("Exit").check([&] { first = box_text(); });
+    steps.key(VK_RETURN).check([&] {
+        char name[64] = "";
+        sm_n_getfield(name, "name");
+        name_after_cancel = name;
+        name_after_cancel.erase(name_after_cancel.find_last_not_of(' ') + 1);
+    });
+    steps.menu("Exit").check([&] { second = box_text(); });
+    steps.key(VK_TAB).key(VK_RETURN);
+    EXPECT_EQ(run(steps), 0);
+    EXPECT_EQ(first, "Discard all changes?");
+    EXPECT_EQ(name_after_cancel, "Zed");
+    EXPECT_EQ(second, "Discard all changes?");
+    EXPECT_EQ(query_rows(work_.path(), "SELECT name FROM customers WHERE cust_id = 1"), "Ann Lee\n");
+}
+
 // A headless run whose input ends before the program does (no script and no
 // terminal, or a script that ends with the start screen still open) is closed
 // as a user closes it: the sample's close asks "Exit the application?", which
