@@ -1805,8 +1805,8 @@ void keep_picture(const char* name) {
 }
 
 // The orders' grid is as wide as its columns with the vertical bar beside
-// them: no horizontal bar shows and the last column ("Quantity") ends clear
-// of the vertical bar.
+// them: no horizontal bar shows, the last column ("Quantity") ends clear of
+// the vertical bar, and no empty space stands after it as a fourth column.
 TEST_F(SampleInWindows, TheOrdersGridHoldsItsColumnsWithoutAHorizontalBar) {
     bool seen = false;
     int client_width = -1, columns_width = 0;
@@ -1833,6 +1833,7 @@ TEST_F(SampleInWindows, TheOrdersGridHoldsItsColumnsWithoutAHorizontalBar) {
     EXPECT_EQ(run(steps), 0);
     ASSERT_TRUE(seen) << winsys::tree();
     EXPECT_GE(client_width, columns_width);
+    EXPECT_LE(client_width - columns_width, 3) << "columns " << columns_width << " in " << client_width;
     EXPECT_EQ(style & WS_HSCROLL, 0u) << "range " << horizontal.nMin << ".." << horizontal.nMax << " page "
                                       << horizontal.nPage;
     EXPECT_EQ(style & WS_VSCROLL, static_cast<DWORD>(WS_VSCROLL));
