@@ -693,6 +693,65 @@ TEST_F(SampleInWindows, TheSystemMenusExitOverAChangedCustomerAsksToDiscard) {
     EXPECT_EQ(query_rows(work_.path(), "SELECT name FROM customers WHERE cust_id = 1"), "Ann Lee\n");
 }
 
+// On a small screen (420 x 260, the size of a main window that fills a
+// desktop window) every box a user meets lies wholly on the screen, its
+// title and its text whole: the message window's long message (F7 on the
+// orders screen with nothing open) and the runtime's question (Alt+F4).
+TEST_F(SampleInWindows, MessageBoxesLieWhollyOnASmallScreen) {
+    winsys::WorldOptions small;
+    small.width = 420;
+    small.height = 260;
+    mswin_test_fresh(small);
+    struct Seen {
+        std::string title, text;
+        RECT box{};
+        RECT text_rect{};
+        int text_height = 0;   // what the text needs in the box's width
+    };
+    std::vector<Seen> seen;
+    auto look = [&] {
+        HWND box = winsys::find(nullptr, "#32770", 0);
+        Seen s;
+        if (box != nullptr && IsWindowVisible(box)) {
+            char text[256] = {};
+            GetWindowTextA(box, text, sizeof text);
+            s.title = text;
+            HWND label = GetDlgItem(box, 0xFFFF);
+            GetWindowTextA(label, text, sizeof text);
+            s.text = text;
+            GetWindowRect(box, &s.box);
+            GetWindowRect(label, &s.text_rect);
+            HDC dc = GetDC(label);
+            HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(label, WM_GETFONT, 0, 0)));
+            RECT need{0, 0, s.text_rect.right - s.text_rect.left, 0};
+            DrawTextA(dc, text, -1, &need, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+            SelectObject(dc, old);
+            ReleaseDC(label, dc);
+            s.text_height = need.bottom - need.top;
+            keep_picture(("SampleInWindows.small-" + std::to_string(seen.size()) + ".png").c_str());
+        }
+        seen.push_back(s);
+    };
+    winsys::Script steps;
+    steps.key(VK_F7).key(VK_F7).check(look);
+    steps.key(VK_RETURN).key(VK_ESCAPE);
+    steps.key(VK_F4, winsys::kAlt).check(look);
+    steps.key(VK_RETURN);
+    EXPECT_EQ(run(steps), 0);
+    ASSERT_EQ(seen.size(), 2u);
+    for (const Seen& s : seen) {
+        SCOPED_TRACE(s.text);
+        EXPECT_FALSE(s.title.empty());
+        EXPECT_GE(s.box.left, 0);
+        EXPECT_GE(s.box.top, 0);
+        EXPECT_LE(s.box.right, small.width);
+        EXPECT_LE(s.box.bottom, small.height);
+        EXPECT_GE(s.text_rect.bottom - s.text_rect.top, s.text_height) << "the text's lines all show";
+    }
+    EXPECT_NE(seen[0].text.find("There is nothing to close"), std::string::npos);
+    EXPECT_EQ(seen[1].text, "Exit the application?");
+}
+
 // A headless run whose input ends before the program does (no script and no
 // terminal, or a script that ends with the start screen still open) is closed
 // as a user closes it: the sample's close asks "Exit the application?", which
