@@ -42,6 +42,7 @@
 #include "support/mswin_harness.h"
 #include "support/ptyprogram.h"
 #include "support/samplewindows.h"
+#include "support/scopedenv.h"
 #include "support/tempdir.h"
 #include "support/vtscreen.h"
 #include "support/winsys_harness.h"
@@ -1710,6 +1711,50 @@ TEST_F(SampleInWindows, RunAReportRunsTheReportOfTheLibraryChosenInTheFileBox) {
     EXPECT_EQ(report, "stockrep");
     EXPECT_EQ(viewer, "dodiva");
     EXPECT_EQ(viewer_status.rfind("Page 1 of ", 0), 0u) << viewer_status;
+}
+
+// In a run whose printers are the system's (not a test's), "Run a report"
+// keeps "Printer setup" active exactly while the report is to be printed:
+// inactive on View, active as Print is clicked, inactive again on View. Its
+// set-up dialog names the printer the system's spooler gives as its default
+// (here a stand-in lpstat on PATH).
+TEST_F(SampleInWindows, RunAReportsPrinterSetupFollowsTheSendModeAndNamesTheSystemsPrinter) {
+    winsys::WorldOptions real_printers;
+    real_printers.printers_keep_pages = false;
+    mswin_test_fresh(real_printers);
+    ost_test::TempDir bin;
+    std::filesystem::permissions(bin.write("lpstat", "#!/bin/sh\necho 'system default destination: Office_Laser'\n"),
+                                 std::filesystem::perms::owner_all);
+    ost_test::ScopedEnv path("PATH", bin.path() + ":" + std::getenv("PATH"));
+    auto setup_active = [] {
+        ScreenRecord* dialog = scr_current();
+        HWND form = dialog != nullptr ? mw_form_window(pi_form_of(10, dialog)) : nullptr;
+        HWND button = form != nullptr ? winsys::find(form, "Button", sm_n_fldno("printer_setup")) : nullptr;
+        return button != nullptr && IsWindowEnabled(button) != FALSE;
+    };
+    std::vector<bool> active;
+    std::string setup_title, printer;
+    winsys::Script steps;
+    steps.key(VK_F10, winsys::kCtrl);
+    steps.menu("Report/Run a report...").check([&] { active.push_back(setup_active()); });
+    // A click on "Print" (the dialog's fifth field), then on "View" (the fourth).
+    steps.click(std::string("ostdlg\"Run a report\"/button#5")).check([&] { active.push_back(setup_active()); });
+    steps.key(VK_F6).check([&] {
+        HWND box = GetActiveWindow();
+        char text[128] = {};
+        GetWindowTextA(box, text, sizeof text);
+        setup_title = text;
+        GetDlgItemTextA(box, cmb1, text, sizeof text);
+        printer = text;
+    });
+    steps.key(VK_ESCAPE);
+    steps.click(std::string("ostdlg\"Run a report\"/button#4")).check([&] { active.push_back(setup_active()); });
+    steps.key(VK_ESCAPE);
+    steps.key(VK_F4, winsys::kAlt).key(VK_RETURN);
+    EXPECT_EQ(run(steps), 0);
+    EXPECT_EQ(active, (std::vector<bool>{false, true, false}));
+    EXPECT_EQ(setup_title, "Print Setup");
+    EXPECT_EQ(printer, "Office_Laser");
 }
 
 // "Run a report" with "Print to a file" clicked: Run asks for the output
