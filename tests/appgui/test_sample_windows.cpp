@@ -1738,7 +1738,10 @@ TEST_F(SampleInWindows, RunAReportsPrinterSetupFollowsTheSendModeAndNamesTheSyst
     steps.key(VK_F10, winsys::kCtrl);
     steps.menu("Report/Run a report...").check([&] { active.push_back(setup_active()); });
     // A click on "Print" (the dialog's fifth field), then on "View" (the fourth).
-    steps.click(std::string("ostdlg\"Run a report\"/button#5")).check([&] { active.push_back(setup_active()); });
+    steps.click(std::string("ostdlg\"Run a report\"/button#5")).check([&] {
+        active.push_back(setup_active());
+        keep_picture("SampleInWindows.run-a-report-print.png");
+    });
     steps.key(VK_F6).check([&] {
         HWND box = GetActiveWindow();
         char text[128] = {};
@@ -1746,6 +1749,7 @@ TEST_F(SampleInWindows, RunAReportsPrinterSetupFollowsTheSendModeAndNamesTheSyst
         setup_title = text;
         GetDlgItemTextA(box, cmb1, text, sizeof text);
         printer = text;
+        keep_picture("SampleInWindows.print-setup.png");
     });
     steps.key(VK_ESCAPE);
     steps.click(std::string("ostdlg\"Run a report\"/button#4")).check([&] { active.push_back(setup_active()); });
