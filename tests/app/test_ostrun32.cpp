@@ -689,6 +689,24 @@ TEST(Ostrun32, SampleOrdersTabMovesAlongTheLine) {
     EXPECT_EQ(quantity_on(s.row_with("101")), "3") << screen.text();
 }
 
+// The orders grid ends with its last column: on an order's line the
+// quantity's cell (columns 16 to 23) is followed by the scroll bar's cell at
+// the grid's right edge and nothing else, and Tab into the quantity leaves
+// the grid where it stands (no sideways scrolling).
+TEST(Ostrun32, SampleOrdersGridEndsWithItsLastColumn) {
+    if (!SampleSession::built()) GTEST_SKIP() << "the sample application is not built";
+    ost_test::TempDir work;
+    SampleSession s(work.path());
+    const auto& screen = s.screen();
+    ASSERT_TRUE(orders_of_customer_1(s));
+    const std::string before = s.row_with("101");
+    EXPECT_EQ(quantity_on(before), "5") << screen.text();
+    EXPECT_EQ(before.find_last_not_of(' '), 24u) << screen.text();
+    ASSERT_TRUE(s.type_until(kTab + kTab + kTab + kTab, "How many are ordered")) << screen.text();
+    EXPECT_EQ(s.row_with("101"), before) << screen.text();
+    EXPECT_TRUE(end_from_orders(s));
+}
+
 // A customer with more orders than the orders screen's 8 lines: the arrow
 // keys and PgDn scroll the lines to every order, and a change on the last
 // one is saved.
