@@ -129,8 +129,10 @@ void centre(HWND dialog) {
     }
     RECT r{};
     GetWindowRect(dialog, &r);
-    const int x = area.left + (area.right - area.left - (r.right - r.left)) / 2;
-    const int y = area.top + (area.bottom - area.top - (r.bottom - r.top)) / 2;
+    // A dialog larger than the area keeps its caption's left end on it.
+    const int left = static_cast<int>(area.left), top = static_cast<int>(area.top);
+    const int x = std::max(left, left + static_cast<int>(area.right - area.left - (r.right - r.left)) / 2);
+    const int y = std::max(top, top + static_cast<int>(area.bottom - area.top - (r.bottom - r.top)) / 2);
     SetWindowPos(dialog, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
