@@ -330,9 +330,8 @@ int wc_msgdlg_show(int kind, void* data) {
     if (data == nullptr) return 0;
     const PiMessageDialog& request = *static_cast<const PiMessageDialog*>(data);
     DriverContext& c = mw_context();
-    // A title of blanks only (the transaction manager's questions give " ")
-    // counts as none: the box shows the frame's title.
-    const bool titled = request.title != nullptr && request.title[std::strspn(request.title, " ")] != '\0';
+    // Without a title the box shows the frame's title.
+    const bool titled = request.title != nullptr && request.title[0] != '\0';
     std::string caption = titled ? request.title : c.frame_title;
 
     if (c.logo != nullptr) DestroyWindow(c.logo);
