@@ -3,6 +3,7 @@
 #include "dbi/hook.h"
 
 #include "dm_dbi.h"
+#include "foundation/install.h"
 #include "foundation/msgtable.h"
 #include "screens/screenrec.h"
 #include "screens/scrwrite.h"
@@ -72,15 +73,33 @@ DbiPropReader dbi_prop_reader() { return g_prop_reader; }
 void dbi_debug_hook_set(DbiDebugHook hook) { g_debug_hook = hook; }
 DbiDebugHook dbi_debug_hook() { return g_debug_hook; }
 
+namespace {
+
+// The debugger the application installed (sm_install kind IK_DEBUGGER), or null.
+const InstalledFunction* installed_debugger() {
+    const InstalledFunction* installed = inst_hook_get(IK_DEBUGGER);
+    return installed != nullptr && installed->function != nullptr ? installed : nullptr;
+}
+
+// Tells the database interface's debug hook and the installed debugger.
+void debug_tell(int what, const char* text) {
+    if (g_debug_hook != nullptr) g_debug_hook(DBI_DEBUG_OPERATION, what, text);
+    if (const InstalledFunction* installed = installed_debugger())
+        ufn_as<void (*)(int, int, const void*, int)>(installed->function)(DBI_DEBUG_OPERATION, what, text, 0);
+}
+
+}  // namespace
+
 void dbi_debug_before(const char* text) {
-    if (g_debug_hook != nullptr) g_debug_hook(DBI_DEBUG_OPERATION, DBI_DEBUG_BEFORE, text != nullptr ? text : "");
+    if (g_debug_hook == nullptr && installed_debugger() == nullptr) return;
+    debug_tell(DBI_DEBUG_BEFORE, text != nullptr ? text : "");
 }
 
 void dbi_debug_result(int result, const char* text) {
-    if (g_debug_hook == nullptr) return;
+    if (g_debug_hook == nullptr && installed_debugger() == nullptr) return;
     if (result != 0) {
         int what = result == DM_NO_MORE_ROWS ? DBI_DEBUG_NO_MORE_ROWS : DBI_DEBUG_ERROR;
-        g_debug_hook(DBI_DEBUG_OPERATION, what, result > 0 ? sm_msg_get(result) : "");
+        debug_tell(what, result > 0 ? sm_msg_get(result) : "");
     }
-    g_debug_hook(DBI_DEBUG_OPERATION, DBI_DEBUG_AFTER, text != nullptr ? text : "");
+    debug_tell(DBI_DEBUG_AFTER, text != nullptr ? text : "");
 }

@@ -21,9 +21,12 @@
 
 #include "foundation/errmsg.h"
 #include "foundation/oshooks.h"
+#include "interaction/fieldexit.h"
 #include "interaction/inputtimer.h"
+#include "interaction/keyhandler.h"
 #include "interaction/keysource.h"
 #include "interaction/scrollarray.h"
+#include "screens/scropen.h"
 #include "sm_install.h"
 #include "sm_keys.h"
 
@@ -36,7 +39,9 @@ constexpr int kLastLowSlot = 14;
 constexpr int kFirstHighSlot = 100;
 constexpr int kLastHighSlot = 106;
 constexpr int kLowSlotCount = kLastLowSlot - kFirstLowSlot + 1;
-constexpr int kSlotCount = kLowSlotCount + (kLastHighSlot - kFirstHighSlot + 1);
+constexpr int kHighSlotCount = kLastHighSlot - kFirstHighSlot + 1;
+// The submenu observer's slot sits after the function lists' kinds.
+constexpr int kSlotCount = kLowSlotCount + kHighSlotCount + 1;
 constexpr int kFirstList = 15;
 constexpr int kLastList = 30;
 constexpr int kListCount = kLastList - kFirstList + 1;
@@ -70,9 +75,9 @@ std::array<InstalledFunction, 2> search_results{};
 int next_search_result = 0;
 
 int slot_index(int kind) {
-    if (kind >= kFirstLowSlot && kind <= kLastLowSlot && kind != 10 && kind != 11)
-        return kind - kFirstLowSlot;
+    if (kind >= kFirstLowSlot && kind <= kLastLowSlot) return kind - kFirstLowSlot;
     if (kind >= kFirstHighSlot && kind <= kLastHighSlot) return kLowSlotCount + kind - kFirstHighSlot;
+    if (kind == IK_SUBMENU_OPENED) return kLowSlotCount + kHighSlotCount;
     return -1;
 }
 
@@ -103,6 +108,31 @@ void report_start_failure(int msgno, const char* name) {
     sm_fqui_msg(msgno, name != nullptr ? name : "");
 }
 
+// The installed debugger's shape: (event, detail, data, value).
+using DebuggerFn = void (*)(int event, int detail, const void* data, int value);
+
+// The runtime's debugger hook while a debugger is installed: events that carry
+// a value beside their data pass both in one record, which is taken apart here.
+void debugger_slot_call(int event, int detail, const void* data) {
+    const InstalledFunction* entry = inst_hook_get(IK_DEBUGGER);
+    if (entry == nullptr || entry->function == nullptr) return;
+    int value = 0;
+    if ((event == DBG_EV_KEY || event == DBG_EV_GRID) && data != nullptr) {
+        const auto* carried = static_cast<const DbgValueEvent*>(data);
+        data = carried->data;
+        value = carried->value;
+    }
+    ufn_as<DebuggerFn>(entry->function)(event, detail, data, value);
+}
+
+// The observers that the runtime's steps call directly follow their slots.
+void observers_follow(int kind, const HookSlot& slot) {
+    const sm_ifunc function = slot.used ? slot.record.function : nullptr;
+    if (kind == IK_FIELD_EVENT) inp_field_event_hook_set(function != nullptr ? ufn_as<InpFieldEventHook>(function) : nullptr);
+    if (kind == IK_SUBMENU_OPENED) inp_submenu_hook_set(function != nullptr ? ufn_as<InpSubmenuHook>(function) : nullptr);
+    if (kind == IK_DEBUGGER) scr_window_hooks().debugger = function != nullptr ? debugger_slot_call : nullptr;
+}
+
 InstalledFunction* install_slot(int kind, const InstalledFunction* records, int* count) {
     HookSlot& slot = slots[static_cast<size_t>(slot_index(kind))];
     if (count != nullptr && *count == -1) {
@@ -129,6 +159,7 @@ InstalledFunction* install_slot(int kind, const InstalledFunction* records, int*
         sm_keyfilter(-1);
     if (kind == IK_CHAR_OUTPUT)  // the terminal output offers each character to it
         os_hooks.char_output = slot.used ? ufn_as<OsCharOutputFn>(slot.record.function) : nullptr;
+    observers_follow(kind, slot);
     if ((kind == IK_DEFAULT_SCROLL || kind == IK_SECOND_SCROLL) && slot.used &&
         slot.record.function != nullptr && !scroll_method_starts(slot.record.function)) {
         report_start_failure(kMsgScrollInitSlot, slot.record.name);

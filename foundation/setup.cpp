@@ -37,6 +37,7 @@
 #include "foundation/osfile.h"
 #include "foundation/startup.h"
 #include "pi/pihooks.h"
+#include "screens/appoptions.h"
 #include "screens/bits.h"
 #include "sm_lib.h"
 #include "sm_msg.h"
@@ -441,16 +442,20 @@ const SetupTable* setup_table_get() { return &g_table; }
 
 int setup_word(int which) {
     switch (which) {
-        case SETUP_WORD_EMPTY_FIELD: return g_table.empty_field_word;
+        case SETUP_WORD_EMPTY_FIELD:
+            return (app_options(APP_OPTION_WORD_1) & APP_OPT1_PROT_EMPTY_LB) != 0 ? SETUP_EMPTY_FIELDS : 0;
         case SETUP_WORD_EDIT_MODE: return g_table.edit_mode_word;
         default: return 0;
     }
 }
 
 int setup_word_set(int which, int value) {
-    int* word = which == SETUP_WORD_EMPTY_FIELD ? &g_table.empty_field_word
-                : which == SETUP_WORD_EDIT_MODE ? &g_table.edit_mode_word
-                                                : nullptr;
+    if (which == SETUP_WORD_EMPTY_FIELD) {
+        const int previous = setup_word(which);
+        app_options_set(APP_OPTION_WORD_1, APP_OPT1_PROT_EMPTY_LB, (value & SETUP_EMPTY_FIELDS) != 0);
+        return previous;
+    }
+    int* word = which == SETUP_WORD_EDIT_MODE ? &g_table.edit_mode_word : nullptr;
     if (word == nullptr) return 0;
     const int previous = *word;
     *word = value;

@@ -83,7 +83,6 @@ struct SetupTable {
     bool terminal_asked;                         // the last selection had to ask
     bool loaded;                                 // setup_init has run
     bool setup_read;                             // setup_load has begun at least once
-    int empty_field_word;                        // SETUP_EMPTY_FIELDS
     int edit_mode_word;                          // SETUP_EDIT_DOTS
 };
 
@@ -91,9 +90,12 @@ struct SetupTable {
 // SETUP_EMPTY_FIELDS makes fields and list items without a value count as
 // empty for display and cursor movement (as option IXO5_COMPATIBLE does), and
 // keeps the cursor off empty list boxes and empty group members even for keys
-// that may stop there. The edit-mode options word: SETUP_EDIT_DOTS shows a dot
-// in every second background column of a screen in edit mode. Both words are
-// 0 at start and survive setup_table_reset.
+// that may stop there. It is the application's compatibility option
+// ixo5_prot_empty_lb (APP_OPT1_PROT_EMPTY_LB of the first option word), which
+// the application sets as a property of the application object. The edit-mode
+// options word: SETUP_EDIT_DOTS shows a dot in every second background column
+// of a screen in edit mode. Both words are 0 at start and survive
+// setup_table_reset.
 constexpr int SETUP_EMPTY_FIELDS = 0x02;
 constexpr int SETUP_EDIT_DOTS = 0x02;
 enum SetupWord { SETUP_WORD_EMPTY_FIELD = 0, SETUP_WORD_EDIT_MODE = 1 };

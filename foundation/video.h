@@ -67,7 +67,9 @@ enum VideoEntry : int {
     VID_STATUS_CLEAR_2 = 30,  // control 30: clear its second part
     VID_CURSOR_DISPLAY = 36,  // text: a number that enables the cursor-position display
     VID_STATUS_ATTR = 40,     // u16 attribute word of the status line
-    VID_STATUS_LINES = 50,    // byte 2: 2 a terminal line is kept for the status line, 1 only one
+    VID_STATUS_LINES = 50,    // the key-label line: byte 0 the number of labels, byte 1 their
+                              // width; byte 2: 2 terminal lines are kept for the status line
+                              // and, without 1, for the key labels on a line below it
     VID_CURSOR_INSERT = 53,   // control 53: cursor shape in insert mode
     VID_CURSOR_OVERTYPE = 54, // control 54: cursor shape in overtype mode
     VID_BELL = 61,            // control 61: the bell (empty: no bell)

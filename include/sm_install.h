@@ -40,6 +40,8 @@ enum {
     IK_KEY_PLAYBACK = 7,      /* the next played-back key, 0 for none */
     IK_KEY_RECORD = 8,        /* told of every key read */
     IK_PLAYBACK_CHECK = 9,    /* asked before the playback function is asked */
+    IK_FIELD_EVENT = 10,      /* told of field, group and button events first */
+    IK_DEBUGGER = 11,         /* told of the runtime's steps (a debugger) */
     IK_ERROR_DISPLAY = 12,    /* shows error messages instead of the runtime */
     IK_TIMEOUT = 13,          /* called when no key arrived within its timeout */
     IK_STATUS_LINE = 14,      /* shows the status line instead of the runtime */
@@ -49,8 +51,30 @@ enum {
     IK_DEFAULT_GROUP = 103,   /* group function of groups that name none */
     IK_SECOND_SCROLL = 104,   /* a second scroll-method slot */
     IK_HELP = 105,            /* shows help texts instead of the runtime */
-    IK_DEFAULT_WORD_WRAP = 106 /* text driver of word-wrapped fields */
+    IK_DEFAULT_WORD_WRAP = 106, /* text driver of word-wrapped fields */
+    IK_SUBMENU_OPENED = 31    /* told each time a submenu window opens */
 };
+
+/* The shapes of the three observer slots.
+ *
+ * IK_FIELD_EVENT: int f(int event, void* object, int context), called before
+ * the functions of a step; a non-zero answer counts as their answer (a refusal
+ * of validation or exit, a taken entry). Events: 2 field entry, 3 field exit
+ * (the element, the context flags), 4 field validation (the item reference,
+ * the context flags), 5 group entry, 6 group exit, 7 group validation (the
+ * group, the context flags), 13 a push button pressed (the element, the
+ * occurrence): a non-zero answer takes the press and the key returned is 0.
+ *
+ * IK_DEBUGGER: void f(int event, int detail, const void* data, int value); its
+ * answer is not used. Among its events: 6 keys (detail 0 after a key is taken
+ * off the push-back stack, value the new depth; 1 before sm_ungetkey pushes a
+ * key, data the key's address, value the depth; 2 each key read from a source,
+ * value the key), 7 field steps (0 entry, 1 exit, 2 validation with the element;
+ * 3 math edit with the field number's address), 8 group steps, 12 grid steps
+ * (data the grid, value the row), -3 the DBUG key (detail the push-back depth).
+ *
+ * IK_SUBMENU_OPENED: int f(int operation), called with 0 after a submenu window
+ * opened from a menu item is current; its answer is not used. */
 
 /* Kinds of sm_install: function lists (15..30; 22, 25, 27 and 28 have no users). */
 enum {
@@ -89,7 +113,7 @@ enum {
 
 /* Installs into a hook slot or a function list.
  *
- * Hook slots (kinds 1-9, 12-14, 100-106): with *count -1 only asks: returns a
+ * Hook slots (kinds 1-14, 31, 100-106): with *count -1 only asks: returns a
  * copy of the installed record or null and sets *count to 1 or 0. Otherwise
  * empties the slot when *count is 0, records is null or the record has neither
  * name nor function, else copies records[0] into the slot; returns a copy of the

@@ -244,6 +244,11 @@ int gw_cell_visible_offset(const ElementRecord* element, int screen_column);
 void gw_cell_span(const ElementRecord* element, int* line, int* first, int* last);
 void gw_hscroll_geometry(GridRecord* grid, int* line, int* column, int* length, int* thumb);
 int gw_data_width(const GridRecord* grid);
+// The characters of text the grid's visible width holds across its display
+// columns: the width, after the first column when it serves as row titles,
+// less one separator between each two columns that start within it. 0 for
+// no grid. The window driver sizes a grid's window by it.
+int gw_visible_text_width(const GridRecord* grid);
 void gw_row_titles_mark(FieldRecord* field);
 void gw_scroll_area_mark(GridRecord* grid);
 

@@ -463,6 +463,22 @@ int gw_data_width(const GridRecord* grid) {
     return data + (available > 0 ? 1 : 0);
 }
 
+int gw_visible_text_width(const GridRecord* grid) {
+    if (grid == nullptr) return 0;
+    const bool titles = mode2(grid) && grid->displayed_count > 0;
+    const int available = grid->width - (titles && grid->row_title_width > 0 ? grid->row_title_width + 1 : 0);
+    int separators = 0;
+    int position = 0;
+    for (int d = titles ? 1 : 0; d < grid->displayed_count && position < available; ++d) {
+        if (position > 0) {
+            ++separators;
+            ++position;
+        }
+        position += grid->display_order[d]->length;
+    }
+    return std::max(available - separators, 0);
+}
+
 void gw_row_titles_mark(FieldRecord* field) {
     const GridRecord* grid = gw_field_grid(field);
     if (grid == nullptr || field->element_count == 0) return;

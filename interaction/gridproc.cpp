@@ -25,7 +25,6 @@
 
 namespace {
 
-constexpr int kDebugGrid = 12;
 constexpr int kStepEntry = 0;
 constexpr int kStepExit = 1;
 constexpr int kStepRowEntry = 2;
@@ -39,16 +38,10 @@ constexpr size_t kNameSize = 256;
 
 GridFnArgs* g_args = nullptr;
 
-// What the debugger hook receives with a grid event.
-struct GridDebugEvent {
-    BoxObject* grid;
-    int row;
-};
-
 void debug_note(GridRecord* grid, int step, int row) {
     if (auto hook = scr_window_hooks().debugger; hook != nullptr) {
-        GridDebugEvent event{grid->grid, row};
-        hook(kDebugGrid, step, &event);
+        const DbgValueEvent event{grid->grid, row};
+        hook(DBG_EV_GRID, step, &event);
     }
 }
 

@@ -155,6 +155,17 @@ int pop_key() {
     return key;
 }
 
+// Tells the debugger hook, when one is installed, of a key event: 0 a key
+// was taken off the push-back stack (value the new depth), 1 a key is about to
+// be pushed back (data the key's address, value the depth), 2 a key was read
+// from a source (value the key).
+void debugger_key_event(int detail, const void* data, int value) {
+    if (auto hook = scr_window_hooks().debugger; hook != nullptr) {
+        const DbgValueEvent event{data, value};
+        hook(DBG_EV_KEY, detail, &event);
+    }
+}
+
 bool printable(int c) { return (c & 0x60) != 0 && c != 127 && c != 255; }
 
 bool replaying() { return g_replay_count > 0; }
@@ -625,6 +636,7 @@ bool source_read(Source source, int read_operation) {
     key = menu_steps(key);
     if (key == 0) return false;
     if (!popped || key != read) {
+        debugger_key_event(2, nullptr, key);
         if (sm_ifunc change = hook_function(IK_KEY_CHANGE)) key = call_int(change, key);
         if (key == 0) return false;
         if (key_filter_active())
@@ -684,6 +696,7 @@ int read_key(int read_operation) {
             source_read(answer, read_operation);
         }
         key = pop_key();
+        debugger_key_event(0, nullptr, static_cast<int>(g_stack.size()));
         if (key == KEY_MOUSE_PENDING && mouse_pending_resolve(key) == MOUS) key = MOUS;
     }
     // The pop-up request is being served: a new one may be made.
@@ -703,7 +716,10 @@ extern "C" int sm_getkey(void) { return read_key(TIO_READ_KEY); }
 
 int inp_input_getkey() { return read_key(TIO_READ_INPUT_KEY); }
 
-extern "C" int sm_ungetkey(int key) { return inp_push_key(key) == 0 ? key : -1; }
+extern "C" int sm_ungetkey(int key) {
+    debugger_key_event(1, &key, static_cast<int>(g_stack.size()));
+    return inp_push_key(key) == 0 ? key : -1;
+}
 
 extern "C" int sm_keyhit(int wait) {
     if (!g_stack.empty()) return 1;
@@ -745,6 +761,7 @@ void inp_input_reset() {
     g_replay_count = 0;
     if (g_mouse != nullptr) g_mouse(MOUSE_DISCARD, nullptr);
     device(TIO_DISCARD_INPUT);
+    debugger_key_event(0, nullptr, 0);
 }
 
 MouseHook inp_mouse_hook_set(MouseHook hook) {

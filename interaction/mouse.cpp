@@ -56,7 +56,6 @@ struct MouseSupport {
     std::string help_saved_text;
     bool help_saved_null = true;
     int help_saved_attr = 0;
-    MouseKeyLabelLine labels{};
 };
 
 MouseSupport g_mouse;
@@ -263,9 +262,23 @@ int double_click_test() {
     return MOUS;
 }
 
+// The key-label line as the video description lays it out (entry 50): the
+// number of labels, their width, and whether they are shown on a line of
+// their own below the status line.
+struct KeyLabelLine {
+    int count;
+    int width;
+    bool shown;
+};
+KeyLabelLine key_label_line() {
+    const int flags = video_entry_byte(VID_STATUS_LINES, 2);
+    return KeyLabelLine{video_entry_byte(VID_STATUS_LINES, 0), video_entry_byte(VID_STATUS_LINES, 1),
+                        !video_entry_empty(VID_STATUS_LINES) && (flags & 3) == 2};
+}
+
 // The soft key of a press on the key-label line, or MOUS.
 int soft_key_at(int column) {
-    const MouseKeyLabelLine& k = g_mouse.labels;
+    const KeyLabelLine k = key_label_line();
     const bool pressed = g_event.buttons[0].pressed || g_event.buttons[1].pressed;
     if (!pressed || !k.shown || k.count <= 0 || k.width <= 0) return MOUS;
     const int columns = scr_display_geometry().columns;
@@ -409,7 +422,6 @@ void mouse_forget_window(ScreenRecord* window) {
     }
 }
 
-MouseKeyLabelLine& mouse_key_label_line() { return g_mouse.labels; }
 
 bool mouse_driver_active() { return usable(); }
 

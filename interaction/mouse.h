@@ -123,15 +123,6 @@ bool mouse_driver_active();
 int mouse_divisor_line();
 int mouse_divisor_column();
 
-// The key-label line below the status line, as the display shows it: the
-// number of labels, their width and whether they are shown. A press on it
-// gives soft keys.
-struct MouseKeyLabelLine {
-    int count;
-    int width;
-    bool shown;
-};
-MouseKeyLabelLine& mouse_key_label_line();
 
 // Local processing of a mouse key (hook operation 15): 0 nothing more, 1
 // consumed, 2 the event's key was replaced and is to be pushed back, 3 not a

@@ -379,7 +379,12 @@ int field_click() {
     if (offset >= 0 && offset < fld_display_length(f)) sm_off_gofield(e->field_number, offset);
     if ((s->flags & SCR_MENU_MODE) != 0) return 0;
     if ((e->edit & EDIT_CHAR_MASK) == EDIT_N_YES_NO && (f->widget_flags & WIDGET_IN_GROUP) == 0) {
-        return any_press() ? yes_no_toggle(e) : 0;
+        if (!any_press()) return 0;
+        const int key = yes_no_toggle(e);
+        // In insert mode the field's character is deleted first, so that the
+        // new one takes its place rather than pushing against it.
+        if (key != 0 && inp_insert_mode() != 0 && inp_push_key(key) == 0) return DELE;
+        return key;
     }
     if ((f->widget_type == WT_HSCALE || f->widget_type == WT_VSCALE) && !presentation())
         return scale_click(e, ev.window_line, ev.window_column);

@@ -425,6 +425,8 @@ int open_level_over(FieldRecord* field, int occurrence, int mode) {
     scr_open_internal_set(internal);
     ScreenRecord* window = scr_current();
     if (opened != 0 || window == under) return opened != 0 ? opened : kNoZoomForm;
+    // The zoom form window keeps its keys as a dialog does.
+    window->flags |= SCR_DIALOG;
     auto fail = [&](int code) {
         window->flags &= ~SCR_ZOOM;
         sm_close_window();

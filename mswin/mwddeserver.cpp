@@ -393,7 +393,8 @@ void mw_dde_warm_notify(const char* screen_name, const char* field_name) {
     sm_d_msg_line(text.c_str(), 10);
     const int field_number = sm_e_fldno(field_name, 0);
     if (field_number <= 0) return;
+    // The notice is shown on the selection item that follows the field.
     int item = 0;
-    const char* group = sm_ftog(field_number, &item);
+    const char* group = sm_ftog(field_number + 1, &item);
     if (group != nullptr && *group != '\0') sm_select(group, item);
 }

@@ -363,7 +363,9 @@ void wc_grid_window_size(MwGraphNode* node, int row_height, int rows, int width,
         }
         width += GRIDTBLGetColumnWidth(grid, 0);
         const int form_cw = char_width(MW_OBJECT_FORM, node->form);
-        int remaining = xi_grid_visible_width(wc_grid_box(node));
+        // The characters of text the grid's width holds: in a window the
+        // separators between columns are lines and take no character.
+        int remaining = gw_visible_text_width(record_of(node));
         const int columns = GRIDTBLGetColumns(grid);
         for (int column = 1; column <= columns && remaining > 0; ++column) {
             FieldRecord* field = wc_grid_member(grid, column);
@@ -511,12 +513,14 @@ int wc_grid_column_create(WidgetCreateRequest* request, void**, DWORD*, int16_t*
     }
     const int height = wc_grid_row_height_fit(grid);
     SendMessageA(grid, kColumnsChanged, static_cast<WPARAM>(column), 0);
-    // The window was sized when the grid was made, before its member columns
-    // were there; sized again now, it holds the columns beside the vertical
-    // bar (or keeps the grid's pixel size when one is set).
+    // A grid with a pixel size of its own, or sized as the older versions
+    // sized their widgets, is sized again now; any other keeps the size it
+    // was given when it was made.
     int16_t width = 0, set_height = 0;
     pi_grid_size_px(wc_grid_graph(node), &width, &set_height);
-    wc_grid_window_size(node, height, onscreen_rows(node), width, set_height);
+    if (width != 0 || set_height != 0 || mw_compat(MW_COMPAT_VEL420_WIDGET_SIZE) ||
+        mw_compat(MW_COMPAT_VEL450_WIDGET_SIZE) || mw_compat(MW_COMPAT_VEL426_WIDGET_SIZE))
+        wc_grid_window_size(node, height, onscreen_rows(node), width, set_height);
     GRIDTBLSetRows(grid, wc_grid_row_count(node));
     wc_tooltip_window_register(grid);
     return kNoWindow;

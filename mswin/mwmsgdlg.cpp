@@ -129,8 +129,10 @@ void centre(HWND dialog) {
     }
     RECT r{};
     GetWindowRect(dialog, &r);
-    const int x = area.left + (area.right - area.left - (r.right - r.left)) / 2;
-    const int y = area.top + (area.bottom - area.top - (r.bottom - r.top)) / 2;
+    // A dialog larger than the area keeps its caption's left end on it.
+    const int left = static_cast<int>(area.left), top = static_cast<int>(area.top);
+    const int x = std::max(left, left + static_cast<int>(area.right - area.left - (r.right - r.left)) / 2);
+    const int y = std::max(top, top + static_cast<int>(area.bottom - area.top - (r.bottom - r.top)) / 2);
     SetWindowPos(dialog, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
@@ -328,9 +330,8 @@ int wc_msgdlg_show(int kind, void* data) {
     if (data == nullptr) return 0;
     const PiMessageDialog& request = *static_cast<const PiMessageDialog*>(data);
     DriverContext& c = mw_context();
-    // A title of blanks only (the transaction manager's questions give " ")
-    // counts as none: the box shows the frame's title.
-    const bool titled = request.title != nullptr && request.title[std::strspn(request.title, " ")] != '\0';
+    // Without a title the box shows the frame's title.
+    const bool titled = request.title != nullptr && request.title[0] != '\0';
     std::string caption = titled ? request.title : c.frame_title;
 
     if (c.logo != nullptr) DestroyWindow(c.logo);

@@ -23,6 +23,7 @@
 #include "props/objhdr.h"
 #include "props/objid.h"
 #include "props/propapi.h"
+#include "screens/fieldaccess.h"
 #include "screens/itemref.h"
 #include "screens/occur.h"
 #include "screens/screenrec.h"
@@ -269,12 +270,15 @@ int get_row_text(MwQapCall* c) {
     return g_agent.return_list_close(kAnswerTarget);
 }
 
+// Puts the text into the cell's item: 0, or 1 when the cell has none (an
+// empty cell has none).
 int set_cell_text(MwQapCall* c) {
     BoxObject* box = grid_box(window_of(c));
-    const int row = int_arg(c, 0), column = int_arg(c, 1);
-    FieldRecord* member = box != nullptr && row > 0 && column > 0 ? xi_grid_member(box, column - 1) : nullptr;
-    if (member == nullptr || member->elements == nullptr) return answer_int(1);
-    sm_o_putfield(member->elements[0].field_number, row, text_arg(c, 2));
+    ItemRef item{};
+    if (box == nullptr || gw_cell_text(&item, gw_record(box), int_arg(c, 0), int_arg(c, 1)) == nullptr)
+        return answer_int(1);
+    fld_ref_put(&item, text_arg(c, 2));
+    fld_ref_free(&item, 0);
     return answer_int(0);
 }
 

@@ -5,6 +5,9 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
+#include <string>
+
 struct SpawnOptions {
     // Look the program up along PATH when its name holds no slash.
     bool search_path = false;
@@ -36,3 +39,10 @@ int spawn_poll(pid_t child, int* wait_status);
 // The exit status of a raw wait status, 128 plus the signal that ended the
 // child, or -1.
 int spawn_exit_code(int wait_status);
+
+// Runs a program found along PATH (argv null-terminated, argv[0] its name)
+// with its input and errors on /dev/null, and gives what it writes to its
+// standard output, at most max_bytes of it, in *output. A child still running
+// after timeout_ms milliseconds is killed. Returns its exit status, or -1 when
+// it could not be started or was killed.
+int spawn_output(char* const argv[], size_t max_bytes, int timeout_ms, std::string* output);

@@ -86,6 +86,8 @@ std::string unescaped(const std::string& text) {
     return out;
 }
 
+int send_mode_chosen(int field_number, char* text, int occurrence, int context);
+
 void install_functions() {
     static const InstalledFunction kProto[] = {
         {"sm_rw_browse_menu(s)", ufn_from(sm_rw_browse_menu), 0, IF_PROTOTYPED, 0, 0},
@@ -103,6 +105,11 @@ void install_functions() {
     };
     count = 1;
     sm_install(IK_SCREEN_FUNCS, kScreen, &count);
+    static const InstalledFunction kField[] = {
+        {"sm_rw_browse_send_mode", ufn_from(send_mode_chosen), 0, 0, 0, 0},
+    };
+    count = 1;
+    sm_install(IK_FIELD_FUNCS, kField, &count);
 }
 
 // The send mode the dialog's buttons show: the item of "sendgrp" that is
@@ -111,6 +118,22 @@ int send_mode_shown() {
     for (int mode : {kSendView, kSendPrint, kSendToFile})
         if (sm_isselected("sendgrp", mode) == 1) return mode;
     return kSendView;
+}
+
+// "Printer setup" is active unless the buttons send the report to the viewer.
+void printer_setup_follow() {
+    sm_prop_set_int(sm_prop_id("printer_setup"), kPropertyActive, send_mode_shown() != kSendView ? 1 : 0);
+}
+
+// The validation of the send-mode buttons, run as one is chosen: "Printer
+// setup" follows the choice while the dialog is open, as when it opens.
+int send_mode_chosen(int field_number, char* text, int occurrence, int context) {
+    (void)field_number;
+    (void)text;
+    (void)occurrence;
+    (void)context;
+    printer_setup_follow();
+    return 0;
 }
 
 }  // namespace
@@ -353,6 +376,6 @@ extern "C" int sm_rw_brwbin_entry(const char* screen, int flags) {
     if (!editor) sm_n_putfield("smrwfile", g.file.c_str());
     sm_rw_browse_dropdown();
     if (!g.report.empty()) sm_n_putfield("smrwrpt", g.report.c_str());
-    sm_prop_set_int(sm_prop_id("printer_setup"), kPropertyActive, send_mode_shown() != kSendView ? 1 : 0);
+    printer_setup_follow();
     return 0;
 }

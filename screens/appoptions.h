@@ -14,6 +14,7 @@ constexpr int APP_OPTION_WORD_1 = 0;
 constexpr int APP_OPTION_WORD_2 = 1;
 
 // Bits of the first word read here by their owners.
+constexpr uint32_t APP_OPT1_PROT_EMPTY_LB = 0x2;              // the empty-field set-up flag (foundation/setup.h)
 constexpr uint32_t APP_OPT1_HOOK_APP_FOCUS_CHANGE = 0x100;    // the frame posts the application's (de)activation
 constexpr uint32_t APP_OPT1_ZEL_NO_DBMS_SEMICOLONS = 0x1000;  // sql and dbms statements lose their semicolons
 // Bits of the second word read here by their owners.

@@ -86,11 +86,21 @@ constexpr int APP_OP_OPEN = 6;
 constexpr int DBG_EV_SCREEN = 1;             // debugger: (1, 0 entry / 1 exit, name), (1, 3, screen) freed
 constexpr int DBG_EV_START = -1;             // debugger: (-1, 0 or the manager's answer, start screen name)
 constexpr int DBG_EV_CONTROL = 3;            // debugger: (3, 0, control string) before, (3, 1, null) after
+constexpr int DBG_EV_KEY = 6;                // debugger: key events, with a DbgValueEvent
+constexpr int DBG_EV_GRID = 12;              // debugger: grid steps, with a DbgValueEvent {grid, row}
 constexpr int ADDON_EV_KEY = 19;             // add-on hook: a key's control string is about to run
 constexpr int SCREEN_HOOK_ENTERED = 1;       // screen hook of the reader: the screen is being entered
 constexpr int SCREEN_HOOK_RELEASE = 5;       // screen hook of the reader: release the control strings
 
 // ---- Records handed to the hooks ---------------------------------------------------
+
+// The data of a debugger event that carries a value beside its data
+// (DBG_EV_KEY, DBG_EV_GRID); the installed debugger (IK_DEBUGGER) gets the two
+// as its data and value arguments.
+struct DbgValueEvent {
+    const void* data;
+    int value;
+};
 
 // The arguments of an open by name (application-manager operation 6).
 struct ScrOpenArgs {

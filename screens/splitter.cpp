@@ -378,6 +378,9 @@ int close_order() {
     }
     ScreenRecord* top = top_plain != nullptr ? top_plain : top_split;
     if (top == nullptr) return 0;
+    // The frameset's top pane screen becomes the current window first.
+    if (top != current) scr_window_select(top);
+    current = scr_current();
     std::vector<ScreenRecord*> framesets;
     std::vector<ScreenRecord*> plain;
     ScreenRecord* base = current;

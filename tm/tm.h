@@ -331,6 +331,11 @@ void tm_errorlog_reset();
 using TmDebuggerHook = int (*)(int subsystem, int operation, const char* text, void* data);
 extern TmDebuggerHook rt_debugger_hook;
 constexpr int TM_DEBUG_SUBSYSTEM = 11;
+// Whether a debugger listens: the hook above, or the one the application
+// installed (sm_install kind IK_DEBUGGER).
+bool tm_debugger_active();
+// Tells both, when present, (TM_DEBUG_SUBSYSTEM, operation, text).
+void tm_debugger_tell(int operation, const char* text);
 
 // ---- Events (tmevent.cpp) -------------------------------------------------------------------
 

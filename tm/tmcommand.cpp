@@ -15,6 +15,7 @@
 #include <cstring>
 #include <string>
 
+#include "foundation/install.h"
 #include "interaction/grid.h"
 #include "interaction/mouse.h"
 #include "interaction/optmenu.h"
@@ -31,6 +32,18 @@
 #include "tm/tmstyles.h"
 
 TmDebuggerHook rt_debugger_hook = nullptr;
+
+bool tm_debugger_active() {
+    const InstalledFunction* installed = inst_hook_get(IK_DEBUGGER);
+    return rt_debugger_hook != nullptr || (installed != nullptr && installed->function != nullptr);
+}
+
+void tm_debugger_tell(int operation, const char* text) {
+    if (rt_debugger_hook != nullptr) rt_debugger_hook(TM_DEBUG_SUBSYSTEM, operation, text, nullptr);
+    const InstalledFunction* installed = inst_hook_get(IK_DEBUGGER);
+    if (installed != nullptr && installed->function != nullptr)
+        ufn_as<void (*)(int, int, const void*, int)>(installed->function)(TM_DEBUG_SUBSYSTEM, operation, text, 0);
+}
 
 namespace {
 
@@ -488,7 +501,7 @@ int sm_tm_command(const char* text) {
     if (screen == nullptr) return -1;
     if (text == nullptr) text = "";
     const bool zoom_left = zoom_leave_if_moved() != 0;
-    if (rt_debugger_hook != nullptr) rt_debugger_hook(TM_DEBUG_SUBSYSTEM, TM_DBG_ENTER, text, nullptr);
+    if (tm_debugger_active()) tm_debugger_tell(TM_DBG_ENTER, text);
     if ((screen->flags & SCR_LDB_PENDING) != 0) sm_allget(0);
 
     Run run;
@@ -643,7 +656,7 @@ int sm_tm_command(const char* text) {
         result = t->status;
         if (result != 0 && !message.empty()) sm_emsg(message.c_str());
     }
-    if (rt_debugger_hook != nullptr) rt_debugger_hook(TM_DEBUG_SUBSYSTEM, TM_DBG_EXIT, text, nullptr);
+    if (tm_debugger_active()) tm_debugger_tell(TM_DBG_EXIT, text);
     if (zoom_left) zoom_resume();
     return result;
 }

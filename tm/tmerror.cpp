@@ -162,9 +162,9 @@ int sm_tm_error(const char* caller, const char* text, const char* user_text, int
     caller = caller != nullptr ? caller : "";
     text = text != nullptr ? text : "";
     user_text = user_text != nullptr ? user_text : "";
-    if (rt_debugger_hook != nullptr) {
+    if (tm_debugger_active()) {
         std::string joined = std::string(caller) + " " + text + " " + user_text + " " + std::to_string(severity);
-        rt_debugger_hook(TM_DEBUG_SUBSYSTEM, severity >= TM_ERROR ? TM_DBG_ERROR : TM_DBG_WARNING, joined.c_str(), nullptr);
+        tm_debugger_tell(severity >= TM_ERROR ? TM_DBG_ERROR : TM_DBG_WARNING, joined.c_str());
     }
     if (severity >= TM_EMSG) sm_emsg(text);
     if (g_log.name.empty()) return 0;

@@ -119,7 +119,7 @@ void hook_call(const Member& member, int event) {
     }
     const std::string description = name + " event " + sm_tm_event_name(event) + " table view " + tm_get_text(TM_TV_NAME);
     const std::string labelled = std::string(member.label) + " " + description;
-    if (rt_debugger_hook != nullptr) rt_debugger_hook(TM_DEBUG_SUBSYSTEM, TM_DBG_ENTER, labelled.c_str(), nullptr);
+    if (tm_debugger_active()) tm_debugger_tell(TM_DBG_ENTER, labelled.c_str());
 
     TmTableView* view = transaction->current_tv;
     int (*function)(int) = nullptr;
@@ -158,7 +158,7 @@ void hook_call(const Member& member, int event) {
         }
         calc_value_free(&result);
     }
-    if (rt_debugger_hook != nullptr) rt_debugger_hook(TM_DEBUG_SUBSYSTEM, TM_DBG_EXIT, labelled.c_str(), nullptr);
+    if (tm_debugger_active()) tm_debugger_tell(TM_DBG_EXIT, labelled.c_str());
 }
 
 }  // namespace

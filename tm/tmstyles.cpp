@@ -181,20 +181,20 @@ const char* automatic_modality(FieldRecord* field) {
 // before and after, and of a failure. The procedure's integer value, or the
 // failure's number.
 int call_procedure(const std::string& text) {
-    if (rt_debugger_hook != nullptr) rt_debugger_hook(TM_DEBUG_SUBSYSTEM, TM_DBG_ENTER, text.c_str(), nullptr);
+    if (tm_debugger_active()) tm_debugger_tell(TM_DBG_ENTER, text.c_str());
     CalcValue value{};
     const int failed = zel_call_ctrl_value(text.c_str(), &value);
     const bool integer = value.type == CALC_INTEGER || value.type == CALC_LOGICAL;
     int result = 0;
     if (failed != 0) {
         result = integer ? static_cast<int>(value.v.integer) : failed;
-        if (rt_debugger_hook != nullptr)
-            rt_debugger_hook(TM_DEBUG_SUBSYSTEM, TM_DBG_ERROR, tm_msg_text(result).c_str(), nullptr);
+        if (tm_debugger_active())
+            tm_debugger_tell(TM_DBG_ERROR, tm_msg_text(result).c_str());
     } else if (integer) {
         result = static_cast<int>(value.v.integer);
     }
     calc_value_free(&value);
-    if (rt_debugger_hook != nullptr) rt_debugger_hook(TM_DEBUG_SUBSYSTEM, TM_DBG_EXIT, text.c_str(), nullptr);
+    if (tm_debugger_active()) tm_debugger_tell(TM_DBG_EXIT, text.c_str());
     return result;
 }
 

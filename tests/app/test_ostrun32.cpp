@@ -689,6 +689,24 @@ TEST(Ostrun32, SampleOrdersTabMovesAlongTheLine) {
     EXPECT_EQ(quantity_on(s.row_with("101")), "3") << screen.text();
 }
 
+// The orders grid ends with its last column: on an order's line the
+// quantity's cell (columns 16 to 23) is followed by the scroll bar's cell at
+// the grid's right edge and nothing else, and Tab into the quantity leaves
+// the grid where it stands (no sideways scrolling).
+TEST(Ostrun32, SampleOrdersGridEndsWithItsLastColumn) {
+    if (!SampleSession::built()) GTEST_SKIP() << "the sample application is not built";
+    ost_test::TempDir work;
+    SampleSession s(work.path());
+    const auto& screen = s.screen();
+    ASSERT_TRUE(orders_of_customer_1(s));
+    const std::string before = s.row_with("101");
+    EXPECT_EQ(quantity_on(before), "5") << screen.text();
+    EXPECT_EQ(before.find_last_not_of(' '), 24u) << screen.text();
+    ASSERT_TRUE(s.type_until(kTab + kTab + kTab + kTab, "How many are ordered")) << screen.text();
+    EXPECT_EQ(s.row_with("101"), before) << screen.text();
+    EXPECT_TRUE(end_from_orders(s));
+}
+
 // A customer with more orders than the orders screen's 8 lines: the arrow
 // keys and PgDn scroll the lines to every order, and a change on the last
 // one is saved.
@@ -2125,6 +2143,45 @@ TEST(Ostrun32, SampleOrdersCloseApplicationAsksToDiscardChanges) {
     ASSERT_TRUE(s.type_until(kCloseApplication, "Discard all changes?")) << screen.text();
     s.type_and_settle(kTab);
     s.program().type("\r");
+    EXPECT_EQ(s.program().wait_exit(), 0) << screen.text() << s.program().errors();
+    EXPECT_EQ(SampleSession::database_answer(work.path(), "SELECT name FROM customers WHERE cust_id = 1"), "Ann Lee\n");
+}
+
+// The system menu bar's "Exit" (Ctrl-F10, F10, Left from "==" to the last
+// item, Enter) on the orders screen with a changed name asks what Ctrl-X
+// asks: Cancel stays with the change and the bar's Exit asks again; OK ends
+// the application without saving it. On the start screen, with nothing to
+// lose, it is the runtime's "Exit the application?".
+TEST(Ostrun32, SampleSystemMenuExitAsksToDiscardChanges) {
+    if (!SampleSession::built()) GTEST_SKIP() << "the sample application is not built";
+    ost_test::TempDir work;
+    SampleSession s(work.path());
+    const auto& screen = s.screen();
+    // The bar opens on "==", and Left from there wraps round to "Exit".
+    auto exit_from_the_bar = [&](const char* asked) {
+        if (!s.type_until(kF10, "Exit")) return false;
+        if (s.row_with("Exit").find("Transaction") == std::string::npos && !s.type_until(kEsc + kCtrlF10 + kF10, "Transaction"))
+            return false;
+        return s.type_until(kLeft + "\r", asked);
+    };
+    ASSERT_TRUE(s.wait_shows("An item number from 1 to 9999")) << s.program().errors();
+    s.type_and_settle(kCtrlF10);
+    ASSERT_TRUE(exit_from_the_bar("Exit the application?")) << screen.text();
+    s.type_and_settle(kTab);
+    s.type_and_settle("\r");   // No
+    EXPECT_TRUE(s.wait_gone("Exit the application?")) << screen.text();
+    ASSERT_TRUE(s.type_until(kF7, "Customer orders")) << screen.text();
+    s.type_and_settle("1");
+    ASSERT_TRUE(s.type_until(kF3, "Ann Lee")) << screen.text();
+    s.type_and_settle(kTab + "Zed");
+    ASSERT_TRUE(exit_from_the_bar("Discard all changes?")) << screen.text();
+    EXPECT_FALSE(screen.shows("Exit the application?")) << screen.text();
+    s.type_and_settle("\r");   // Cancel, the default
+    EXPECT_TRUE(s.wait_gone("Discard all changes?")) << screen.text();
+    EXPECT_TRUE(screen.shows("Zed")) << screen.text();
+    ASSERT_TRUE(exit_from_the_bar("Discard all changes?")) << screen.text();
+    s.type_and_settle(kTab);
+    s.program().type("\r");   // OK
     EXPECT_EQ(s.program().wait_exit(), 0) << screen.text() << s.program().errors();
     EXPECT_EQ(SampleSession::database_answer(work.path(), "SELECT name FROM customers WHERE cust_id = 1"), "Ann Lee\n");
 }

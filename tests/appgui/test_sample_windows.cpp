@@ -42,6 +42,7 @@
 #include "support/mswin_harness.h"
 #include "support/ptyprogram.h"
 #include "support/samplewindows.h"
+#include "support/scopedenv.h"
 #include "support/tempdir.h"
 #include "support/vtscreen.h"
 #include "support/winsys_harness.h"
@@ -661,6 +662,95 @@ TEST_F(SampleInWindows, ClosingTheApplicationOverAChangedCustomerAsksToDiscard) 
     EXPECT_EQ(on_alt_f4, "Discard all changes?");
     EXPECT_EQ(name_after_cancel, "Zed");
     EXPECT_EQ(query_rows(work_.path(), "SELECT name FROM customers WHERE cust_id = 1"), "Ann Lee\n");
+}
+
+// The system menu bar's "Exit" (Ctrl+F10, then the bar's item) over a changed
+// customer asks what the close box asks: Cancel stays with the change; OK
+// ends the run without saving it.
+TEST_F(SampleInWindows, TheSystemMenusExitOverAChangedCustomerAsksToDiscard) {
+    auto box_text = [] {
+        HWND box = winsys::find(nullptr, "#32770", 0);
+        char text[256] = {};
+        if (box != nullptr && IsWindowVisible(box)) GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
+        return std::string(text);
+    };
+    std::string first, second, name_after_cancel;
+    winsys::Script steps;
+    steps.key(VK_F7).type("1").key(VK_F3).key(VK_TAB).type("Zed");
+    steps.key(VK_F10, winsys::kCtrl);
+    steps.menu("Exit").check([&] { first = box_text(); });
+    steps.key(VK_RETURN).check([&] {
+        char name[64] = "";
+        sm_n_getfield(name, "name");
+        name_after_cancel = name;
+        name_after_cancel.erase(name_after_cancel.find_last_not_of(' ') + 1);
+    });
+    steps.menu("Exit").check([&] { second = box_text(); });
+    steps.key(VK_TAB).key(VK_RETURN);
+    EXPECT_EQ(run(steps), 0);
+    EXPECT_EQ(first, "Discard all changes?");
+    EXPECT_EQ(name_after_cancel, "Zed");
+    EXPECT_EQ(second, "Discard all changes?");
+    EXPECT_EQ(query_rows(work_.path(), "SELECT name FROM customers WHERE cust_id = 1"), "Ann Lee\n");
+}
+
+// On a small screen (420 x 260, the size of a main window that fills a
+// desktop window) every box a user meets lies wholly on the screen, its
+// title and its text whole: the message window's long message (F7 on the
+// orders screen with nothing open) and the runtime's question (Alt+F4).
+TEST_F(SampleInWindows, MessageBoxesLieWhollyOnASmallScreen) {
+    winsys::WorldOptions small;
+    small.width = 420;
+    small.height = 260;
+    mswin_test_fresh(small);
+    struct Seen {
+        std::string title, text;
+        RECT box{};
+        RECT text_rect{};
+        int text_height = 0;   // what the text needs in the box's width
+    };
+    std::vector<Seen> seen;
+    auto look = [&] {
+        HWND box = winsys::find(nullptr, "#32770", 0);
+        Seen s;
+        if (box != nullptr && IsWindowVisible(box)) {
+            char text[256] = {};
+            GetWindowTextA(box, text, sizeof text);
+            s.title = text;
+            HWND label = GetDlgItem(box, 0xFFFF);
+            GetWindowTextA(label, text, sizeof text);
+            s.text = text;
+            GetWindowRect(box, &s.box);
+            GetWindowRect(label, &s.text_rect);
+            HDC dc = GetDC(label);
+            HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(label, WM_GETFONT, 0, 0)));
+            RECT need{0, 0, s.text_rect.right - s.text_rect.left, 0};
+            DrawTextA(dc, text, -1, &need, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+            SelectObject(dc, old);
+            ReleaseDC(label, dc);
+            s.text_height = need.bottom - need.top;
+            keep_picture(("SampleInWindows.small-" + std::to_string(seen.size()) + ".png").c_str());
+        }
+        seen.push_back(s);
+    };
+    winsys::Script steps;
+    steps.key(VK_F7).key(VK_F7).check(look);
+    steps.key(VK_RETURN).key(VK_ESCAPE);
+    steps.key(VK_F4, winsys::kAlt).check(look);
+    steps.key(VK_RETURN);
+    EXPECT_EQ(run(steps), 0);
+    ASSERT_EQ(seen.size(), 2u);
+    for (const Seen& s : seen) {
+        SCOPED_TRACE(s.text);
+        EXPECT_FALSE(s.title.empty());
+        EXPECT_GE(s.box.left, 0);
+        EXPECT_GE(s.box.top, 0);
+        EXPECT_LE(s.box.right, small.width);
+        EXPECT_LE(s.box.bottom, small.height);
+        EXPECT_GE(s.text_rect.bottom - s.text_rect.top, s.text_height) << "the text's lines all show";
+    }
+    EXPECT_NE(seen[0].text.find("There is nothing to close"), std::string::npos);
+    EXPECT_EQ(seen[1].text, "Exit the application?");
 }
 
 // A headless run whose input ends before the program does (no script and no
@@ -1623,6 +1713,54 @@ TEST_F(SampleInWindows, RunAReportRunsTheReportOfTheLibraryChosenInTheFileBox) {
     EXPECT_EQ(viewer_status.rfind("Page 1 of ", 0), 0u) << viewer_status;
 }
 
+// In a run whose printers are the system's (not a test's), "Run a report"
+// keeps "Printer setup" active exactly while the report is to be printed:
+// inactive on View, active as Print is clicked, inactive again on View. Its
+// set-up dialog names the printer the system's spooler gives as its default
+// (here a stand-in lpstat on PATH).
+TEST_F(SampleInWindows, RunAReportsPrinterSetupFollowsTheSendModeAndNamesTheSystemsPrinter) {
+    winsys::WorldOptions real_printers;
+    real_printers.printers_keep_pages = false;
+    mswin_test_fresh(real_printers);
+    ost_test::TempDir bin;
+    std::filesystem::permissions(bin.write("lpstat", "#!/bin/sh\necho 'system default destination: Office_Laser'\n"),
+                                 std::filesystem::perms::owner_all);
+    ost_test::ScopedEnv path("PATH", bin.path() + ":" + std::getenv("PATH"));
+    auto setup_active = [] {
+        ScreenRecord* dialog = scr_current();
+        HWND form = dialog != nullptr ? mw_form_window(pi_form_of(10, dialog)) : nullptr;
+        HWND button = form != nullptr ? winsys::find(form, "Button", sm_n_fldno("printer_setup")) : nullptr;
+        return button != nullptr && IsWindowEnabled(button) != FALSE;
+    };
+    std::vector<bool> active;
+    std::string setup_title, printer;
+    winsys::Script steps;
+    steps.key(VK_F10, winsys::kCtrl);
+    steps.menu("Report/Run a report...").check([&] { active.push_back(setup_active()); });
+    // A click on "Print" (the dialog's fifth field), then on "View" (the fourth).
+    steps.click(std::string("ostdlg\"Run a report\"/button#5")).check([&] {
+        active.push_back(setup_active());
+        keep_picture("SampleInWindows.run-a-report-print.png");
+    });
+    steps.key(VK_F6).check([&] {
+        HWND box = GetActiveWindow();
+        char text[128] = {};
+        GetWindowTextA(box, text, sizeof text);
+        setup_title = text;
+        GetDlgItemTextA(box, cmb1, text, sizeof text);
+        printer = text;
+        keep_picture("SampleInWindows.print-setup.png");
+    });
+    steps.key(VK_ESCAPE);
+    steps.click(std::string("ostdlg\"Run a report\"/button#4")).check([&] { active.push_back(setup_active()); });
+    steps.key(VK_ESCAPE);
+    steps.key(VK_F4, winsys::kAlt).key(VK_RETURN);
+    EXPECT_EQ(run(steps), 0);
+    EXPECT_EQ(active, (std::vector<bool>{false, true, false}));
+    EXPECT_EQ(setup_title, "Print Setup");
+    EXPECT_EQ(printer, "Office_Laser");
+}
+
 // "Run a report" with "Print to a file" clicked: Run asks for the output
 // file's name (Enter accepts it) and prints the report into that file, with
 // no viewer.
@@ -1775,8 +1913,8 @@ void keep_picture(const char* name) {
 }
 
 // The orders' grid is as wide as its columns with the vertical bar beside
-// them: no horizontal bar shows and the last column ("Quantity") ends clear
-// of the vertical bar.
+// them: no horizontal bar shows, the last column ("Quantity") ends clear of
+// the vertical bar, and no empty space stands after it as a fourth column.
 TEST_F(SampleInWindows, TheOrdersGridHoldsItsColumnsWithoutAHorizontalBar) {
     bool seen = false;
     int client_width = -1, columns_width = 0;
@@ -1803,6 +1941,7 @@ TEST_F(SampleInWindows, TheOrdersGridHoldsItsColumnsWithoutAHorizontalBar) {
     EXPECT_EQ(run(steps), 0);
     ASSERT_TRUE(seen) << winsys::tree();
     EXPECT_GE(client_width, columns_width);
+    EXPECT_LE(client_width - columns_width, 3) << "columns " << columns_width << " in " << client_width;
     EXPECT_EQ(style & WS_HSCROLL, 0u) << "range " << horizontal.nMin << ".." << horizontal.nMax << " page "
                                       << horizontal.nPage;
     EXPECT_EQ(style & WS_VSCROLL, static_cast<DWORD>(WS_VSCROLL));

@@ -12,6 +12,7 @@
 #include "dbi/interp.h"
 #include "dbi_test_support.h"
 #include "dm_sql.h"
+#include "foundation/install.h"
 #include "foundation/startup.h"
 #include "sm_zel.h"
 #include "support/tempdir.h"
@@ -182,32 +183,49 @@ int debug_record(int operation, int what, const char* text) {
     return 0;
 }
 
+// The application's debugger, installed through sm_install: the database
+// interface's events (10) only.
+void installed_debugger(int event, int detail, const void* data, int) {
+    if (event == 10) debug_record(event, detail, static_cast<const char*>(data));
+}
+
 TEST_F(EngineStartup, TheDebuggerHearsEachHookStatementAndItsError) {
-    g_debugged.clear();
-    dbi_debug_hook_set(debug_record);
-    engine_->answer_once(DMOP_COMMIT, RecAnswer::code(DM_NO_MORE_ROWS));
-    DbiRequestHook hook = dbi_stub_hook();
-    char with[] = "WITH CONNECTION c1 COMMIT";
-    char bad[] = "FROB x";
-    std::string shown = shown_by([&] {
-        EXPECT_EQ(hook(DBI_REQ_WITH, 0, with), DBI_WITH_UNCHANGED);
-        hook(DBI_REQ_DBMS, 0, with);
-        hook(DBI_REQ_DBMS, 0, bad);
-    });
-    dbi_debug_hook_set(nullptr);
-    const std::string no_more_rows = sm_msg_get(DM_NO_MORE_ROWS);
-    const std::string bad_command = sm_msg_get(DM_BAD_CMD);
-    ASSERT_FALSE(no_more_rows.empty());
-    EXPECT_EQ(g_debugged, (Lines{
-                              "10:1:WITH CONNECTION c1 COMMIT",
-                              "10:3:WITH CONNECTION c1 COMMIT",
-                              "10:1:WITH CONNECTION c1 COMMIT",
-                              "10:4:" + no_more_rows,
-                              "10:3:WITH CONNECTION c1 COMMIT",
-                              "10:1:FROB x",
-                              "10:2:" + bad_command,
-                              "10:3:FROB x",
-                          }));
+    for (bool installed : {false, true}) {
+        SCOPED_TRACE(installed ? "installed through sm_install" : "the interface's hook");
+        g_debugged.clear();
+        InstalledFunction record{"debugger",
+                                 reinterpret_cast<sm_ifunc>(reinterpret_cast<void (*)()>(installed_debugger)), 0, 0, 0, 0};
+        if (installed) {
+            sm_install(IK_DEBUGGER, &record, nullptr);
+        } else {
+            dbi_debug_hook_set(debug_record);
+        }
+        engine_->answer_once(DMOP_COMMIT, RecAnswer::code(DM_NO_MORE_ROWS));
+        DbiRequestHook hook = dbi_stub_hook();
+        char with[] = "WITH CONNECTION c1 COMMIT";
+        char bad[] = "FROB x";
+        std::string shown = shown_by([&] {
+            EXPECT_EQ(hook(DBI_REQ_WITH, 0, with), DBI_WITH_UNCHANGED);
+            hook(DBI_REQ_DBMS, 0, with);
+            hook(DBI_REQ_DBMS, 0, bad);
+        });
+        dbi_debug_hook_set(nullptr);
+        int none = 0;
+        sm_install(IK_DEBUGGER, nullptr, &none);
+        const std::string no_more_rows = sm_msg_get(DM_NO_MORE_ROWS);
+        const std::string bad_command = sm_msg_get(DM_BAD_CMD);
+        ASSERT_FALSE(no_more_rows.empty());
+        EXPECT_EQ(g_debugged, (Lines{
+                                  "10:1:WITH CONNECTION c1 COMMIT",
+                                  "10:3:WITH CONNECTION c1 COMMIT",
+                                  "10:1:WITH CONNECTION c1 COMMIT",
+                                  "10:4:" + no_more_rows,
+                                  "10:3:WITH CONNECTION c1 COMMIT",
+                                  "10:1:FROB x",
+                                  "10:2:" + bad_command,
+                                  "10:3:FROB x",
+                              }));
+    }
 }
 
 }  // namespace

@@ -10,10 +10,12 @@
 #include "interaction/fieldnav.h"
 #include "interaction/grid.h"
 #include "pi/pihooks.h"
+#include "props/corevocab.h"
 #include "screens/bits.h"
 #include "screens/fieldindex.h"
 #include "screens/tabdeck.h"
 #include "sm_checks.h"
+#include "sm_prop.h"
 #include "test_input_support.h"
 
 namespace input_test {
@@ -167,7 +169,8 @@ TEST_F(FieldNavTest, EmptyGroupMembersAreStoppedAtOnlyWhenAsked) {
 // The empty-field set-up flag makes empty members count as empty without the
 // compatibility option, and keeps the cursor off them even for keys that may
 // stop at empty members; an empty list box is then no stop at all. Without
-// either, an empty member is a stop like any field.
+// either, an empty member is a stop like any field. The application sets the
+// flag as its option property ixo5_prot_empty_lb.
 TEST_F(FieldNavTest, TheEmptyFieldSetUpFlagKeepsTheCursorOffEmptyMembers) {
     ScreenBuilder b("members", 24, 80);
     b.field("m1", 2, 5, 5).field("m2", 3, 5, 5).field("m3", 4, 5, 5).field("z", 8, 5, 5).group("g", 0, {1, 2, 3});
@@ -192,12 +195,16 @@ TEST_F(FieldNavTest, TheEmptyFieldSetUpFlagKeepsTheCursorOffEmptyMembers) {
         {"the flag: an empty list box is passed over", SETUP_EMPTY_FIELDS, 0, 4, 6},
         {"without it the empty list box is a stop", 0, 0, 4, 5},
     };
+    ASSERT_EQ(pr_core_register(), 0);  // the application's properties, as at start-up
+    const int flag = sm_prop_name_to_id("ixo5_prot_empty_lb");
+    ASSERT_GT(flag, 0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const int previous = setup_word_set(SETUP_WORD_EMPTY_FIELD, c.word);
+        ASSERT_EQ(sm_prop_set_int(PR_APPLICATION, flag, c.word != 0 ? 1 : 0), 0);
+        EXPECT_EQ(setup_word(SETUP_WORD_EMPTY_FIELD), c.word);
         EXPECT_EQ(next(c.from, c.flags, NAV_FORWARD) + 1, c.want);
-        setup_word_set(SETUP_WORD_EMPTY_FIELD, previous);
     }
+    ASSERT_EQ(sm_prop_set_int(PR_APPLICATION, flag, 0), 0);
 }
 
 TEST_F(FieldNavTest, EmptinessOfAnArrayMemberIsItsOwnOccurrence) {

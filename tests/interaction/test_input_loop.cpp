@@ -113,6 +113,53 @@ TEST_F(LoopTest, TheDefaultButtonTakesNewLineAndTheCancelButtonExit) {
     EXPECT_EQ(run({NL}).key, kEnd);
 }
 
+// The field-event slot hears a push button pressed before its key is worked
+// out, and takes the press when it answers: the key is then 0.
+std::vector<std::string> g_presses;
+int g_take_press = 0;
+int hear_press(int event, void* object, int occurrence) {
+    if (event != FEV_BUTTON_KEY) return 0;
+    g_presses.push_back(std::to_string(static_cast<ElementRecord*>(object)->field_number) + " " +
+                        std::to_string(occurrence));
+    return g_take_press;
+}
+
+TEST_F(LoopTest, TheFieldEventSlotHearsAButtonPressedAndMayTakeIt) {
+    ScreenBuilder b("press", 24, 80);
+    b.field("a", 2, 10, 6).field("ok", 6, 10, 6).widget(WT_PUSH_BUTTON);
+    ScreenRecord* s = push(b);
+    ASSERT_EQ(sm_putfield(2, "OK"), 0);
+    s->default_button_field = 2;
+    s->default_button_occurrence = 1;
+    InstalledFunction observer{"press", reinterpret_cast<sm_ifunc>(reinterpret_cast<void (*)()>(hear_press)), 0, 0, 0,
+                               0};
+    int one = 1;
+    sm_install(IK_FIELD_EVENT, &observer, &one);
+    struct Case {
+        const char* what;
+        int take;
+        int want_key;
+    };
+    const Case cases[] = {
+        {"heard, left to the button", 0, 'O'},
+        {"taken: the key is 0", 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(sm_home(), 1);
+        g_presses.clear();
+        g_take_press = c.take;
+        EXPECT_EQ(run({NL}).key, c.want_key);
+        EXPECT_EQ(g_presses, std::vector<std::string>{"2 1"});
+    }
+    g_take_press = 0;
+    empty_slot(IK_FIELD_EVENT);
+    ASSERT_EQ(sm_home(), 1);
+    g_presses.clear();
+    EXPECT_EQ(run({NL}).key, 'O');
+    EXPECT_TRUE(g_presses.empty());
+}
+
 ost_test::StackedScreens* g_stack = nullptr;
 
 int open_window(int, char*, int, int) {
@@ -383,7 +430,7 @@ int record_field_event(int event, void* object, int) {
     g_field_events.push_back("hook " + std::to_string(event) + " " + std::to_string(field_number_of(event, object)));
     return event == g_refused_event ? -1 : 0;
 }
-void record_field_debugger(int event, int detail, const void* data) {
+void record_field_debugger(int event, int detail, const void* data, int) {
     if (event != DBG_EV_FIELD || detail == DBG_FIELD_MATH) return;
     const auto* e = static_cast<const ElementRecord*>(data);
     g_field_events.push_back("debugger " + std::to_string(detail) + " " + std::to_string(e->field_number));
@@ -422,8 +469,13 @@ TEST_F(LoopTest, TheFieldEventHookHearsFieldStepsBeforeTheirFunctions) {
                                0, 0, 0, 0};
     int one = 1;
     sm_install(IK_DEFAULT_FIELD, &function, &one);
-    InpFieldEventHook previous = inp_field_event_hook_set(record_field_event);
-    scr_window_hooks().debugger = record_field_debugger;
+    // The application installs both observers through their slots.
+    InstalledFunction field_events{"fev", reinterpret_cast<sm_ifunc>(reinterpret_cast<void (*)()>(record_field_event)),
+                                   0, 0, 0, 0};
+    InstalledFunction debugger{"dbg", reinterpret_cast<sm_ifunc>(reinterpret_cast<void (*)()>(record_field_debugger)),
+                               0, 0, 0, 0};
+    sm_install(IK_FIELD_EVENT, &field_events, nullptr);  // a null count installs
+    sm_install(IK_DEBUGGER, &debugger, nullptr);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ScreenBuilder b("events", 24, 80);
@@ -439,9 +491,11 @@ TEST_F(LoopTest, TheFieldEventHookHearsFieldStepsBeforeTheirFunctions) {
         }
     }
     g_refused_event = 0;
-    scr_window_hooks().debugger = nullptr;
-    inp_field_event_hook_set(previous);
+    empty_slot(IK_DEBUGGER);
+    empty_slot(IK_FIELD_EVENT);
     empty_slot(IK_DEFAULT_FIELD);
+    EXPECT_EQ(scr_window_hooks().debugger, nullptr);
+    EXPECT_EQ(inp_field_event_hook(), nullptr);
 }
 
 }  // namespace

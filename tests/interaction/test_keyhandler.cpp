@@ -382,7 +382,10 @@ TEST_F(KeyRulesTest, TheSubmenuHookHearsEachSubmenuOpened) {
     b.field("opens", 2, 1, 6).input(INPUT_MENU).attr(ATTR_SUBMENU, "sub");
     ScreenRecord* s = push(b);
     s->flags |= SCR_MENU_MODE;
-    InpSubmenuHook previous = inp_submenu_hook_set(count_submenu);
+    InstalledFunction observer{"submenus", reinterpret_cast<sm_ifunc>(reinterpret_cast<void (*)()>(count_submenu)), 0,
+                               0, 0, 0};
+    int one = 1;
+    sm_install(IK_SUBMENU_OPENED, &observer, &one);
     g_submenus_opened = 0;
     ASSERT_EQ(sm_gofield(1), 0);
     EXPECT_EQ(inp_submenu_open(), 0);
@@ -393,7 +396,13 @@ TEST_F(KeyRulesTest, TheSubmenuHookHearsEachSubmenuOpened) {
     EXPECT_NE(g_submenu_seen, s);
     EXPECT_EQ(g_submenu_seen, scr_current());
     scr_close_top_window(1);
-    inp_submenu_hook_set(previous);
+    // Emptied, the slot tells nothing more.
+    int none = 0;
+    sm_install(IK_SUBMENU_OPENED, nullptr, &none);
+    ASSERT_EQ(sm_gofield(2), 0);
+    EXPECT_EQ(inp_submenu_open(), 1);
+    EXPECT_EQ(g_submenus_opened, 1);
+    scr_close_top_window(1);
     memform_clear();
 }
 

@@ -288,9 +288,25 @@ TEST_F(KeySourceTest, InsertKeyTogglesAtOnceAndReachesTheCallerOnlyWithTheReturn
 struct DebuggerCall {
     int event;
     int detail;
+    int value;
+    int key_at_data;  // the key the data points to, -1 without data
 };
 std::vector<DebuggerCall> g_debugger_calls;
-void record_debugger(int event, int detail, const void*) { g_debugger_calls.push_back({event, detail}); }
+void record_debugger(int event, int detail, const void* data, int value) {
+    const int key = data != nullptr ? *static_cast<const int*>(data) : -1;
+    g_debugger_calls.push_back({event, detail, value, key});
+}
+// The application's debugger, installed through its slot.
+void install_debugger() {
+    InstalledFunction debugger{"debugger", reinterpret_cast<sm_ifunc>(reinterpret_cast<void (*)()>(record_debugger)), 0,
+                               0, 0, 0};
+    int one = 1;
+    sm_install(IK_DEBUGGER, &debugger, &one);
+}
+void remove_debugger() {
+    int none = 0;
+    sm_install(IK_DEBUGGER, nullptr, &none);
+}
 
 TEST_F(KeySourceTest, TheDebuggerKeyReachesTheDebuggerHook) {
     struct Case {
@@ -305,7 +321,7 @@ TEST_F(KeySourceTest, TheDebuggerKeyReachesTheDebuggerHook) {
         {"returned only: the hook is not told", KEY_RETURN, 0, true},
     };
     const int route = key_route_get(DBUG);
-    scr_window_hooks().debugger = record_debugger;
+    install_debugger();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         g_debugger_calls.clear();
@@ -326,8 +342,56 @@ TEST_F(KeySourceTest, TheDebuggerKeyReachesTheDebuggerHook) {
         EXPECT_EQ(debugger_keys, told ? 1 : 0);
         inp_input_reset();
     }
-    scr_window_hooks().debugger = nullptr;
+    remove_debugger();
     sm_keyoption(DBUG, KEY_ROUTING, route);
+}
+
+// The debugger hears the keys: each key read from a source (2 with the key),
+// each key pushed back (1 with the key's address and the depth before the
+// push) and each key taken off the stack by a read (0 with the depth left).
+// Keys that come back off the stack are not heard as read again.
+TEST_F(KeySourceTest, TheDebuggerHearsKeysReadPushedAndTaken) {
+    struct Case {
+        const char* what;
+        std::vector<int> pushed;  // sm_ungetkey before the read, in order
+        const char* typed;
+        int reads;
+        std::vector<DebuggerCall> want;
+    };
+    const Case cases[] = {
+        {"a typed key", {}, "z", 1, {{6, 2, 'z', -1}, {6, 0, 0, -1}}},
+        {"two keys pushed back, read in turn",
+         {'a', 'b'},
+         "",
+         2,
+         {{6, 1, 0, 'a'}, {6, 1, 1, 'b'}, {6, 0, 1, -1}, {6, 0, 0, -1}}},
+        {"a pushed key before a typed one",
+         {'a'},
+         "z",
+         2,
+         {{6, 1, 0, 'a'}, {6, 0, 0, -1}, {6, 2, 'z', -1}, {6, 0, 0, -1}}},
+    };
+    install_debugger();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_debugger_calls.clear();
+        for (int key : c.pushed) EXPECT_EQ(sm_ungetkey(key), key);
+        term_.type(c.typed);
+        for (int i = 0; i < c.reads; ++i) sm_getkey();
+        ASSERT_EQ(g_debugger_calls.size(), c.want.size());
+        for (size_t i = 0; i < c.want.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(g_debugger_calls[i].event, c.want[i].event);
+            EXPECT_EQ(g_debugger_calls[i].detail, c.want[i].detail);
+            EXPECT_EQ(g_debugger_calls[i].value, c.want[i].value);
+            EXPECT_EQ(g_debugger_calls[i].key_at_data, c.want[i].key_at_data);
+        }
+    }
+    remove_debugger();
+    g_debugger_calls.clear();
+    sm_ungetkey('q');
+    EXPECT_EQ(sm_getkey(), 'q');
+    EXPECT_TRUE(g_debugger_calls.empty());
 }
 
 TEST_F(KeySourceTest, AddModeKeyToggles) {

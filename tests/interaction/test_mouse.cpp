@@ -77,6 +77,38 @@ TEST_F(MouseTest, EventsBecomeKeys) {
     }
 }
 
+// The key-label line's layout is the video file's: its number of labels and
+// their width, and whether they have a line of their own below the status line.
+TEST_F(MouseTest, SoftKeysFollowTheVideoFilesKeyLabelLine) {
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> layout;  // entry 50: labels, width, flags
+        int column;
+        int key;
+    };
+    const Case cases[] = {
+        {"ten labels of 6: the first", {10, 6, 2}, 0, SFT1},
+        {"ten labels of 6: the gap after the first", {10, 6, 2}, 6, MOUS},
+        {"ten labels of 6: the second", {10, 6, 2}, 8, SFT2},
+        {"ten labels of 6: the last", {10, 6, 2}, 77, SFT10},
+        {"four labels of 30 take slots of 31", {4, 30, 2}, 31, SFT2},
+        {"labels on the status line's own line: none below it", {8, 8, 3}, 0, MOUS},
+        {"no labels", {0, 8, 2}, 0, MOUS},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto video = display_test::test_video();
+        video.entries[VID_STATUS_LINES] = c.layout;
+        video.entries[VID_STATUS_CLEAR] = display_test::bytes_of("\x1b[K");
+        display_test::load_video(video);
+        ASSERT_EQ(mouse_.install(), 0);
+        mouse_.event_at(term_.now() + 1000, 24, c.column, 1, 0);
+        EXPECT_EQ(key_list({translated()}), key_list({c.key}));
+        mouse_.uninstall();
+        term_.advance(10000);
+    }
+}
+
 TEST_F(MouseTest, TheLastEventHoldsCellButtonsAndWindow) {
     ASSERT_EQ(mouse_.install(), 0);
     mouse_.event_at(5, 4, 13, 1, 2);

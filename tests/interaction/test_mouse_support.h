@@ -31,7 +31,7 @@ protected:
     void SetUp() override {
         DisplayTest::SetUp();
         auto video = display_test::test_video();
-        video.entries[VID_STATUS_LINES] = {1, 0, 2};
+        video.entries[VID_STATUS_LINES] = {8, 8, 2};  // eight labels of 8 columns below the status line
         video.entries[VID_STATUS_CLEAR] = display_test::bytes_of("\x1b[K");
         display_test::load_video(video);
         scr_image_buffers_alloc();
@@ -39,7 +39,6 @@ protected:
         ASSERT_EQ(key_tables_init(), 0);
         inp_input_reset();
         xi_set_control_hook(nullptr);
-        mouse_key_label_line() = MouseKeyLabelLine{8, 8, true};
         form_ = show(form().build(), 0, 0);
     }
     // The form of the tests; a fixture may give another.
@@ -50,7 +49,6 @@ protected:
     }
     void TearDown() override {
         mouse_.uninstall();
-        mouse_key_label_line() = MouseKeyLabelLine{};
         inp_input_reset();
         key_labels_free();
         DisplayTest::TearDown();

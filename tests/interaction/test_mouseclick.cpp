@@ -11,6 +11,7 @@
 #include "interaction/fieldexit.h"
 #include "interaction/fieldnav.h"
 #include "interaction/inputloop.h"
+#include "interaction/keysource.h"
 #include "interaction/mouse.h"
 #include "interaction/refresh.h"
 #include "interaction/scale.h"
@@ -174,6 +175,25 @@ TEST_F(ClickTest, ThroughTheInputLoopOnePressOnAYesNoFieldTogglesIt) {
     char value[16];
     sm_getfield(value, kYesNo);
     EXPECT_STREQ(value, "n");
+}
+
+// In insert mode the press deletes the value's character before it types the
+// other one, so that the field holds the other value alone.
+TEST_F(ClickTest, InInsertModeTheToggleDeletesBeforeItTypes) {
+    key_insert_toggle();
+    ASSERT_EQ(inp_insert_mode(), 1);
+    for (const char* want : {"n", "y"}) {
+        SCOPED_TRACE(want);
+        const uint32_t at = term_.now() + 100;
+        mouse_.event_at(at, 6, 10, 1);
+        mouse_.event_at(at + 10, 6, 10, 0);
+        EXPECT_EQ(sm_input(IN_AUTO), ost_test::ScriptTerminal::kEndOfScript);
+        char value[16];
+        sm_getfield(value, kYesNo);
+        EXPECT_STREQ(value, want);
+        term_.advance(1000);
+    }
+    key_insert_toggle();
 }
 
 TEST_F(ClickTest, ACurrentScaleStepsAndFollowsThePointer) {

@@ -132,6 +132,7 @@ TEST_F(ZoomTest, AnArrayLongerThanTheDisplayShowsTheUsableRowsLessFive) {
     ScreenRecord* zoom = zoom_window();
     ASSERT_NE(zoom, nullptr);
     EXPECT_NE(zoom->flags & SCR_ZOOM, 0u);
+    EXPECT_NE(zoom->flags & SCR_DIALOG, 0u);  // the zoom form window
     EXPECT_NE(under->flags & SCR_ACTIVE_ZOOM, 0u);
     // The usable rows less 5, and the anchor last.
     const int rows = scr_display_lines() - 5;

@@ -146,15 +146,24 @@ TEST_F(DriverDde, AWarmLinkShowsANoticeInsteadOfTheData) {
     EXPECT_EQ(msgl_current(&attribute), nullptr);  // the request cleared the notice
 }
 
-TEST_F(DriverDde, TheWarmNoticeSelectsTheFieldsItemOfASelectionGroup) {
+// The notice selects the selection item of the field after the one named;
+// after the last field nothing is selected.
+TEST_F(DriverDde, TheWarmNoticeSelectsTheItemAfterTheField) {
     open_screen(ScreenBuilder("groups").field("G", 1, 1, 3).field("H", 2, 1, 3).group("choice", GP_SINGLE | GP_ZERO_OR_ONE, {1, 2}));
+    int g_item = 0;
+    int h_item = 0;
+    const char* group = sm_n_ftog("G", &g_item);
+    ASSERT_NE(group, nullptr);
+    const std::string choice = group;
+    ASSERT_NE(sm_n_ftog("H", &h_item), nullptr);
     mw_dde_warm_notify("dir\\groups", "H");
     int attribute = 0;
     EXPECT_STREQ(msgl_current(&attribute), "New data available for groups on H");
-    int item = 0;
-    const char* group = sm_n_ftog("H", &item);
-    ASSERT_NE(group, nullptr);
-    EXPECT_EQ(sm_isselected(group, item), 1);
+    EXPECT_EQ(sm_isselected(choice.c_str(), g_item), 0);
+    EXPECT_EQ(sm_isselected(choice.c_str(), h_item), 0);
+    mw_dde_warm_notify("dir\\groups", "G");
+    EXPECT_EQ(sm_isselected(choice.c_str(), g_item), 0);
+    EXPECT_EQ(sm_isselected(choice.c_str(), h_item), 1);
     const std::string long_name(300, 'n');
     mw_dde_warm_notify(long_name.c_str(), "H");  // no fixed buffer to pass
     EXPECT_EQ(std::string(msgl_current(&attribute)).size() > 300, true);

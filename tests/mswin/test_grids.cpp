@@ -678,6 +678,37 @@ TEST_F(DriverGrids, AScrollByTheBarMovesTheArraysAndPostsOneScrollEvent) {
     EXPECT_EQ(std::count(after.begin(), after.end(), PI_EV_SCROLL), 0);
 }
 
+// A member column coming back sizes the grid window again only for a grid
+// with a pixel size of its own or under the older versions' widget sizing;
+// any other grid window keeps the size it has.
+TEST_F(DriverGrids, AColumnShownAgainSizesTheWindowOnlyUnderTheOlderSizing) {
+    const int sizing = sm_prop_name_to_id("vel450_widget_size");
+    ASSERT_GT(sizing, 0);
+    for (int older : {0, 1}) {
+        SCOPED_TRACE(older);
+        ASSERT_EQ(sm_prop_set_int(PR_APPLICATION, sizing, older), 0);
+        open_grid(GridShape{});
+        ASSERT_NE(grid_, nullptr);
+        RECT outer{};
+        GetWindowRect(grid_, &outer);
+        const int wide = outer.right - outer.left + 40;
+        SetWindowPos(grid_, nullptr, 0, 0, wide, outer.bottom - outer.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        FieldDriverRecord* record = mw_field_record(pi_elem_display(&field("a")->elements[0]));
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(wc_grid_column_show(record, 1), 0);
+        winsys::run_until_idle();
+        EXPECT_EQ(wc_grid_column_show(record, 0), 0);
+        winsys::run_until_idle();
+        GetWindowRect(grid_, &outer);
+        if (older != 0) {
+            EXPECT_NE(outer.right - outer.left, wide);
+        } else {
+            EXPECT_EQ(outer.right - outer.left, wide);
+        }
+    }
+    sm_prop_set_int(PR_APPLICATION, sizing, 0);
+}
+
 TEST_F(DriverGrids, HidingAMemberTakesEffectLaterAndShiftsTheColumnsHostWords) {
     open_grid(GridShape{});
     ASSERT_NE(grid_, nullptr);

@@ -168,6 +168,36 @@ TEST_F(MessageDialog, AQueryIsAQuestionBoxAnsweredYesOrNo) {
     }
 }
 
+// A title is the caption as given, a blank one too; only a missing or empty
+// title gives way to the frame's title.
+TEST_F(MessageDialog, TheCaptionIsTheTitleGivenEvenABlankOne) {
+    struct Case {
+        const char* what;
+        const char* title;
+        const char* caption;
+    };
+    const Case cases[] = {
+        {"no title", nullptr, "The frame"},
+        {"an empty title", "", "The frame"},
+        {"a blank title", " ", " "},
+        {"a title", "Asking", "Asking"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string caption;
+        winsys::Script steps;
+        steps.check([&] { sm_message_box("Keep it?", c.title, SM_MB_YESNO, nullptr); });
+        steps.check([&] {
+            char text[64] = {};
+            GetWindowTextA(winsys::find(nullptr, "#32770", 0), text, sizeof text);
+            caption = text;
+        });
+        steps.key(VK_RETURN);
+        EXPECT_EQ(run(steps), 0);
+        EXPECT_EQ(caption, c.caption);
+    }
+}
+
 TEST_F(MessageDialog, AMessageBoxWithItsButtonsIsTheCustomDialogCaptionedWithTheFrameTitle) {
     int enter = 0;
     int escape = 0;

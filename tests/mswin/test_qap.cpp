@@ -358,6 +358,11 @@ TEST_F(DriverAgentCalls, SetCellTextPutsTheTextIntoTheCell) {
                   std::vector<std::string>{"int 0"});
         EXPECT_STREQ(sm_o_fptr(sm_n_fldno("a"), 2), "zz");
         EXPECT_STREQ(sm_o_fptr(sm_n_fldno("a"), 1), "v1") << "the other rows are left";
+        // An empty cell has no item: nothing is put and the answer is 1.
+        ASSERT_EQ(sm_o_putfield(sm_n_fldno("b"), 3, ""), 0);
+        EXPECT_EQ(call("CustomWin", "set_cell_text", grid, {integer(3), integer(2), text("yy")}),
+                  std::vector<std::string>{"int 1"});
+        EXPECT_STREQ(sm_o_fptr(sm_n_fldno("b"), 3), "");
         const std::vector<std::string> shown = call("CustomWin", "get_cell_text", grid, {integer(2), integer(1)});
         ASSERT_EQ(shown.size(), 1u);
         EXPECT_EQ(trimmed(shown[0]), "string zz");

@@ -12,6 +12,7 @@
 #include "screens/memform.h"
 #include "screens/screenrec.h"
 #include "screens/scrfile.h"
+#include "screens/scropen.h"
 #include "screens/splitter.h"
 #include "screens/winselect.h"
 #include "sm_window.h"
@@ -217,12 +218,21 @@ protected:
     ScreenRecord* frames_ = nullptr;
 };
 
+int g_selections = 0;  // windows selected as the current one, not only raised
+
 TEST_F(SplitterFrameset, ClosingOrderPutsThePaneScreensAboveTheFramesetScreen) {
     // Not in a frameset: nothing to order.
     EXPECT_EQ(splitter_hook_call(SPL_CLOSE_ORDER, 0, nullptr), 0);
     ASSERT_EQ(scr_window_select(frames_), 0);
     EXPECT_EQ(stack_names(), (std::vector<std::string>{"frames", "other", "right", "left", "base"}));
+    // The top pane screen is selected first as the current window; the
+    // others are only raised.
+    auto saved = scr_window_hooks().menu_restore;
+    scr_window_hooks().menu_restore = [] { ++g_selections; };
+    g_selections = 0;
     EXPECT_EQ(splitter_hook_call(SPL_CLOSE_ORDER, 0, nullptr), 1);
+    EXPECT_EQ(g_selections, 1);
+    scr_window_hooks().menu_restore = saved;
     EXPECT_EQ(stack_names(), (std::vector<std::string>{"right", "left", "frames", "other", "base"}));
     // Once the pane screens are gone the frameset's screen closes last, and
     // the close loop stops after it.

@@ -154,6 +154,28 @@ TEST_F(TmEvents, TheDebuggerHookHearsCommandsAndModelCalls) {
     EXPECT_EQ(*(at + 1), "11 3 " + around);
 }
 
+// A debugger the application installs through sm_install hears the same.
+TEST_F(TmEvents, TheInstalledDebuggerHearsCommandsToo) {
+    static Lines heard;
+    heard.clear();
+    void (*debugger)(int, int, const void*, int) = [](int event, int detail, const void* data, int value) {
+        if (event != 11) return;  // the transaction manager's events only
+        heard.push_back(std::to_string(event) + " " + std::to_string(detail) + " " +
+                        static_cast<const char*>(data) + " " + std::to_string(value));
+    };
+    InstalledFunction record{"debugger", reinterpret_cast<sm_ifunc>(reinterpret_cast<void (*)()>(debugger)), 0, 0, 0, 0};
+    sm_install(IK_DEBUGGER, &record, nullptr);
+    hook.default_result(TM_PROCEED);
+    model.on(TM_SELECT, TmModelReply().with_rows(1), "cust");
+    EXPECT_EQ(sm_tm_command("SELECT"), 0);
+    int none = 0;
+    sm_install(IK_DEBUGGER, nullptr, &none);
+    ASSERT_FALSE(heard.empty());
+    const auto entered = std::find(heard.begin(), heard.end(), "11 1 SELECT 0");
+    EXPECT_NE(entered, heard.end());
+    EXPECT_EQ(heard.back(), "11 3 SELECT 0");
+}
+
 class TmZelHandlers : public TmTest {
 protected:
     void SetUp() override {

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 
+#include "support/scopedenv.h"
 #include "support/tempdir.h"
 #include "support/winsys_harness.h"
 
@@ -345,6 +346,45 @@ TEST_F(PrintDialog, TheDefaultPrinterComesWithoutADialog) {
     EXPECT_EQ(names.flags, DN_DEFAULTPRN);
     EXPECT_STREQ(reinterpret_cast<const char*>(read_mode(pd.hDevMode).dmDeviceName), "winsys printer");
     release(pd);
+}
+
+// Outside a test's printers (a real run), the default printer is the one the
+// system spooler names ("lpstat -d", found along PATH), shown in the print
+// dialog and handed back; "Default printer" when the spooler names none.
+TEST_F(PrintDialog, ARealRunsDefaultPrinterIsTheSpoolersDefaultDestination) {
+    const struct {
+        const char* what;
+        const char* lpstat;   // the script put on PATH as lpstat; null: none
+        const char* want;
+    } cases[] = {
+        {"a default destination", "#!/bin/sh\necho 'system default destination: Office_Laser'\n", "Office_Laser"},
+        {"no default destination", "#!/bin/sh\necho 'no system default destination'\n", "Default printer"},
+        {"a spooler that fails", "#!/bin/sh\necho 'lpstat: Bad file descriptor' >&2\nexit 1\n", "Default printer"},
+        {"no lpstat", nullptr, "Default printer"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ost_test::TempDir bin;
+        if (c.lpstat != nullptr) std::filesystem::permissions(bin.write("lpstat", c.lpstat), std::filesystem::perms::owner_all);
+        ost_test::ScopedEnv path("PATH", bin.path());
+        winsys::WorldOptions options;
+        options.printers_keep_pages = false;
+        winsys_test_reset(options);
+        std::string shown;
+        winsys::play(winsys::Script()
+                         .check([&] {
+                             char text[128] = {};
+                             GetDlgItemTextA(GetActiveWindow(), cmb1, text, sizeof text);
+                             shown = text;
+                         })
+                         .key(VK_RETURN));
+        PRINTDLGA pd = record(PD_NOPAGENUMS);
+        pd.hwndOwner = nullptr;
+        ASSERT_TRUE(PrintDlgA(&pd));
+        EXPECT_EQ(shown, c.want);
+        EXPECT_EQ(read_names(pd.hDevNames).device, c.want);
+        release(pd);
+    }
 }
 
 TEST_F(PrintDialog, TheScriptChoosesPrinterCancelOrFailure) {

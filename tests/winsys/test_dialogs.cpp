@@ -577,6 +577,46 @@ TEST_F(Dialogs, AMessageBoxDisablesItsOwnerAndShowsItsIconAndText) {
     EXPECT_EQ(caption, "Error");  // no caption given
 }
 
+// A long text wraps at 400 pixels on a wide screen; on a narrow one it wraps
+// narrower, so that the box with its caption lies wholly on the screen.
+TEST_F(Dialogs, AMessageBoxWithALongTextFitsTheScreen) {
+    const std::string text =
+        "There is nothing to close: F3 selects the customer whose number is typed, and F7 closes it again.";
+    for (const int screen_width : {1024, 420, 300}) {
+        SCOPED_TRACE(screen_width);
+        winsys::WorldOptions options;
+        options.width = screen_width;
+        options.height = 260;
+        winsys_test_reset(options);
+        RECT box{}, label{};
+        int needed = 0;
+        winsys::play(winsys::Script()
+                         .check([&] {
+                             HWND dialog = GetActiveWindow();
+                             GetWindowRect(dialog, &box);
+                             HWND item = GetDlgItem(dialog, 0xFFFF);
+                             GetWindowRect(item, &label);
+                             HDC dc = GetDC(item);
+                             HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(item, WM_GETFONT, 0, 0)));
+                             RECT need{0, 0, label.right - label.left, 0};
+                             DrawTextA(dc, text.c_str(), -1, &need, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+                             SelectObject(dc, old);
+                             ReleaseDC(item, dc);
+                             needed = need.bottom;
+                         })
+                         .answer_box(IDOK));
+        EXPECT_EQ(MessageBoxA(nullptr, text.c_str(), "Message", MB_OK | MB_ICONINFORMATION), IDOK);
+        EXPECT_GE(box.left, 0);
+        EXPECT_GE(box.top, 0);
+        EXPECT_LE(box.right, screen_width);
+        EXPECT_LE(box.bottom, 260);
+        EXPECT_GE(label.bottom - label.top, needed) << "every line of the text shows";
+        if (screen_width == 1024) {
+            EXPECT_GE(label.right - label.left, 390) << "the wide screen keeps the 400-pixel lines";
+        }
+    }
+}
+
 TEST_F(Dialogs, AnAnswerThatFitsNoOpenBoxFailsTheStep) {
     WinsysFailures failures;
     winsys::play(winsys::Script().answer_box(IDCANCEL).answer_box(IDNO));

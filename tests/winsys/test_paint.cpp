@@ -376,14 +376,65 @@ TEST_F(Paint, CaptionsShowTheActiveAndInactiveColours) {
 }
 
 // The top of the vertical bar's thumb: its first highlight line below the
-// upper arrow.
+// upper arrow (two highlight pixels side by side, which the track's
+// checkerboard never has).
 int thumb_top(HWND hwnd) {
     winsys::Image image = winsys::snapshot(hwnd);
     RECT c{};
     GetClientRect(hwnd, &c);
+    const COLORREF light = GetSysColor(COLOR_BTNHIGHLIGHT);
     for (int y = 16; y < c.bottom - 16; ++y)
-        if (image.pixel(c.right + 8, y) == GetSysColor(COLOR_BTNHIGHLIGHT)) return y;
+        if (image.pixel(c.right + 8, y) == light && image.pixel(c.right + 9, y) == light) return y;
     return -1;
+}
+
+// A vertical bar as drawn: each arrow holds a triangle, in the button text's
+// colour where the bar can scroll and etched grey where it cannot (nothing
+// to scroll with the bar kept shown, or the arrows disabled); the track is
+// a checkerboard of the scroll-bar colour and the highlight, apart from the
+// arrows' and the thumb's face.
+TEST_F(Paint, ScrollBarArrowsShowWhetherTheyScrollAndTheTrackShowsItsPattern) {
+    const struct {
+        const char* what;
+        int max;
+        UINT flags;      // extra SIF_ flags
+        UINT disabled;   // EnableScrollBar's arrows
+        int ink;         // the triangles' colour
+    } cases[] = {
+        {"a range to scroll", 99, 0, ESB_ENABLE_BOTH, COLOR_BTNTEXT},
+        {"nothing to scroll, the bar kept shown", 0, SIF_DISABLENOSCROLL, ESB_ENABLE_BOTH, COLOR_GRAYTEXT},
+        {"both arrows disabled", 99, 0, ESB_DISABLE_BOTH, COLOR_GRAYTEXT},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        HWND list = child({10, 10, 110, 140}, WS_CHILD | WS_VISIBLE | WS_VSCROLL);
+        SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS | c.flags, 0, c.max, 10, 0, 0};
+        SetScrollInfo(list, SB_VERT, &si, TRUE);
+        if (c.disabled != ESB_ENABLE_BOTH) EnableScrollBar(list, SB_VERT, c.disabled);
+        winsys::run_until_idle();
+        winsys::Image image = winsys::snapshot(list);
+        RECT client{};
+        GetClientRect(list, &client);
+        // Inside an arrow's raised edges.
+        auto count = [&](int top, int bottom, int colour) {
+            int n = 0;
+            for (int y = top; y < bottom; ++y)
+                for (LONG x = client.right + 2; x < client.right + 14; ++x) n += image.pixel(x, y) == GetSysColor(colour);
+            return n;
+        };
+        const int other = c.ink == COLOR_BTNTEXT ? COLOR_GRAYTEXT : COLOR_BTNTEXT;
+        EXPECT_GE(count(2, 14, c.ink), 16) << "the upper triangle";
+        EXPECT_EQ(count(2, 14, other), 0);
+        EXPECT_GE(count(client.bottom - 14, client.bottom - 2, c.ink), 16) << "the lower triangle";
+        EXPECT_EQ(count(client.bottom - 14, client.bottom - 2, other), 0);
+        // Near the track's lower end, below any thumb: light and the bar's colour by turns.
+        const int y = client.bottom - 20;
+        const COLORREF a = image.pixel(client.right + 7, y), b = image.pixel(client.right + 8, y);
+        EXPECT_NE(a, b);
+        EXPECT_TRUE(a == GetSysColor(COLOR_BTNHIGHLIGHT) || b == GetSysColor(COLOR_BTNHIGHLIGHT));
+        EXPECT_EQ(image.pixel(client.right + 7, y + 1), b);
+        DestroyWindow(list);
+    }
 }
 
 TEST_F(Paint, TheThumbMovesDownTheBarAsThePositionGrows) {

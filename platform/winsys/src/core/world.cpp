@@ -226,6 +226,7 @@ void reset(const WorldOptions& options) {
     w.script_failed = false;
     w.real_input_checked = true;
     w.boxes.clear();
+    w.printers_from_system_done = false;
     w.calls.clear();
     w.beeps = 0;
     w.last_error = 0;

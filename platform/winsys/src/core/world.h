@@ -365,6 +365,7 @@ struct World {
 
     std::string world_dir;
     bool world_dir_temporary = false;
+    bool printers_from_system_done = false;  // printers_from_system ran
     DWORD last_error = 0;
 
     // Clipboard (src/clipboard).
@@ -468,6 +469,10 @@ bool paint_message(MSG* out, HWND filter, UINT first, UINT last);
 void draw_nonclient(HWND hwnd, int active_state = -1);
 // The non-client area needs drawing at the next paint.
 void frame_changed(HWND hwnd);
+// Outside a test's printers (printers_keep_pages false), names the default
+// printer, once per world, after the system spooler's default destination
+// (src/draw/print.cpp).
+void printers_from_system();
 // Where the parts of a window scroll bar lie along [start, end) of its long
 // side: the arrows at both ends, the track between them, and the thumb (none,
 // thumb 0, when the bar is disabled or cannot scroll). span is the number of

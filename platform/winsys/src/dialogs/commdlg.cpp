@@ -448,6 +448,7 @@ INT_PTR folder_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
 // ---- The print dialog --------------------------------------------------------------------
 
 std::string default_printer() {
+    printers_from_system();
     char value[512];
     GetProfileStringA("windows", "device", "", value, sizeof value);
     std::string device = value;

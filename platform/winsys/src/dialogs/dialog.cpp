@@ -334,8 +334,10 @@ HWND dialog_create(HINSTANCE instance, const uint8_t* bytes, size_t size, HWND o
         if (t.style & (DS_CENTER | DS_CENTERMOUSE)) {
             RECT desk{};
             GetClientRect(GetDesktopWindow(), &desk);
-            x = (desk.right - width) / 2;
-            y = (desk.bottom - height) / 2;
+            // Centred, but never over the screen's top or left edge: a
+            // dialog taller or wider than the screen shows its caption.
+            x = std::max(0, (static_cast<int>(desk.right) - width) / 2);
+            y = std::max(0, (static_cast<int>(desk.bottom) - height) / 2);
         } else if (owner != nullptr && !(t.style & DS_ABSALIGN)) {
             POINT origin{0, 0};
             ClientToScreen(owner, &origin);

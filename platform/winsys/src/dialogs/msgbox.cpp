@@ -1,6 +1,7 @@
 // MessageBox: a modal dialog built from a template in the system font, with
-// the icon of the MB_ICON group, the text, and one push button per answer of
-// the MB_ type, the MB_DEFBUTTON one the default and the focus. Keys, clicks
+// the icon of the MB_ICON group, the text (wrapped to fit the screen's
+// width), and one push button per answer of the MB_ type, the MB_DEFBUTTON
+// one the default and the focus. Keys, clicks
 // or the script's answer_box step answer it. Escape and the close box answer
 // IDCANCEL when the box has a Cancel button and IDOK when OK is its only one;
 // otherwise they do nothing, so a Yes/No question waits for a choice. Every
@@ -20,6 +21,7 @@ constexpr UINT kIconMask = 0x00F0;
 // Pixel layout of the box.
 constexpr int kMargin = 12;
 constexpr int kTextWidth = 400;
+constexpr int kMinTextWidth = 100;
 constexpr int kIconSize = 32;
 constexpr int kButtonWidth = 75;
 constexpr int kButtonHeight = 23;
@@ -111,10 +113,18 @@ extern "C" int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     box.default_id = box.buttons[index < box.buttons.size() ? index : 0].id;
     if (LPCSTR name = icon_name(type)) box.icon = LoadIconA(nullptr, name);
 
-    // Sizes in pixels of the system font, then in dialog units.
+    // Sizes in pixels of the system font, then in dialog units. The text
+    // wraps at 400 pixels, or narrower where the screen is too narrow for a
+    // box of that width: the box always fits the screen's width.
+    const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER |
+                        ((type & MB_SYSTEMMODAL) ? DS_SYSMODAL : 0);
+    RECT frame{0, 0, 0, 0};
+    AdjustWindowRectEx(&frame, style, FALSE, WS_EX_DLGMODALFRAME);
+    const int icon_room = box.icon != nullptr ? kIconSize + kMargin : 0;
+    const int room = GetSystemMetrics(SM_CXSCREEN) - (frame.right - frame.left) - 2 * kMargin - icon_room;
     HDC dc = CreateCompatibleDC(nullptr);
     HGDIOBJ old = SelectObject(dc, GetStockObject(SYSTEM_FONT));
-    RECT text_rect{0, 0, kTextWidth, 0};
+    RECT text_rect{0, 0, std::clamp(room, kMinTextWidth, kTextWidth), 0};
     DrawTextA(dc, message.c_str(), -1, &text_rect, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
     int button_width = kButtonWidth;
     for (const BoxButton& b : box.buttons) {
@@ -126,7 +136,6 @@ extern "C" int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     DeleteDC(dc);
     const int count = static_cast<int>(box.buttons.size());
     const int row = count * button_width + (count - 1) * kButtonGap;
-    const int icon_room = box.icon != nullptr ? kIconSize + kMargin : 0;
     const int content = std::max<int>(text_rect.right + icon_room, row);
     const int top_height = std::max<int>(text_rect.bottom, box.icon != nullptr ? kIconSize : 0);
     const int width = content + 2 * kMargin;
@@ -135,9 +144,7 @@ extern "C" int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     const BaseUnits u = system_base_units();
     auto ux = [&](int px) { return to_units(px, u.x, 4); };
     auto uy = [&](int px) { return to_units(px, u.y, 8); };
-    DlgTemplateWriter t(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER |
-                            ((type & MB_SYSTEMMODAL) ? DS_SYSMODAL : 0),
-                        0, 0, 0, ux(width), uy(height), title);
+    DlgTemplateWriter t(style, 0, 0, 0, ux(width), uy(height), title);
     if (box.icon != nullptr)
         t.item(kClassStatic, WS_VISIBLE | SS_ICON, ux(kMargin), uy(kMargin), ux(kIconSize), uy(kIconSize), kIconId, "");
     t.item(kClassStatic, WS_VISIBLE | SS_LEFT | SS_NOPREFIX, ux(kMargin + icon_room),

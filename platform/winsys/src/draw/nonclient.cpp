@@ -34,15 +34,49 @@ void box(HDC dc, RECT r, int face) {
     fill(dc, {r.right - 1, r.top, r.right, r.bottom}, COLOR_BTNSHADOW);
 }
 
+// The track: the scroll-bar colour and the highlight in a checkerboard, so
+// that it stands apart from the arrows and the thumb, which have the button
+// face (the scroll-bar colour is the face's in the classic scheme).
+void track(HDC dc, RECT r) {
+    fill(dc, r, COLOR_SCROLLBAR);
+    const COLORREF light = GetSysColor(COLOR_BTNHIGHLIGHT);
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left + ((r.left + y) & 1); x < r.right; x += 2) SetPixel(dc, x, y, light);
+}
+
+// An arrow button: a raised box with a triangle pointing along the bar (up or
+// left at the start, down or right at the end), etched grey when the arrow
+// is disabled.
+void arrow_button(HDC dc, RECT r, bool vertical, bool at_start, bool enabled) {
+    box(dc, r, COLOR_BTNFACE);
+    constexpr int kRows = 4;   // the triangle's rows, 1, 3, 5 and 7 pixels wide
+    const int cx = (r.left + r.right) / 2, cy = (r.top + r.bottom) / 2;
+    auto glyph = [&](int shift, int colour_index) {
+        for (int i = 0; i < kRows; ++i) {
+            const int along = (at_start ? i : kRows - 1 - i) - kRows / 2;
+            RECT line = vertical ? RECT{cx - i, cy + along, cx + i + 1, cy + along + 1}
+                                 : RECT{cx + along, cy - i, cx + along + 1, cy + i + 1};
+            OffsetRect(&line, shift, shift);
+            fill(dc, line, colour_index);
+        }
+    };
+    if (IsRectEmpty(&r) || r.right - r.left < 2 * kRows || r.bottom - r.top < 2 * kRows) return;
+    if (!enabled) glyph(1, COLOR_BTNHIGHLIGHT);
+    glyph(0, enabled ? COLOR_BTNTEXT : COLOR_GRAYTEXT);
+}
+
 // A bar along [start, end) of its long side; vertical when across is the x range.
 void scroll_bar(HDC dc, const ScrollBar& bar, bool vertical, int across0, int across1, int start, int end) {
     auto rect = [&](int a, int b) {
         return vertical ? RECT{across0, a, across1, b} : RECT{a, across0, b, across1};
     };
-    fill(dc, rect(start, end), COLOR_SCROLLBAR);
     const ScrollParts parts = scroll_parts(bar, start, end);
-    box(dc, rect(start, start + parts.arrow), COLOR_BTNFACE);
-    box(dc, rect(end - parts.arrow, end), COLOR_BTNFACE);
+    // Nothing to scroll counts as both arrows disabled, as a bar kept visible
+    // without a range shows it.
+    const bool idle = bar.max <= bar.min || parts.span <= 0;
+    track(dc, rect(start + parts.arrow, end - parts.arrow));
+    arrow_button(dc, rect(start, start + parts.arrow), vertical, true, !idle && !(bar.disabled & ESB_DISABLE_LTUP));
+    arrow_button(dc, rect(end - parts.arrow, end), vertical, false, !idle && !(bar.disabled & ESB_DISABLE_RTDN));
     if (parts.thumb > 0) box(dc, rect(parts.thumb_at, parts.thumb_at + parts.thumb), COLOR_BTNFACE);
 }
 

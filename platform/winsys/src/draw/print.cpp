@@ -2,7 +2,11 @@
 //
 // The printers are the keys of the system profile's "devices" section
 // ("name=driver,port"); a new world lists one, "winsys printer", at 100 dots
-// per inch on Letter paper (850 x 1100). A printer context draws into a white
+// per inch on Letter paper (850 x 1100). Where the printers are not a test's
+// (a real run), the default printer is named after the system spooler's
+// default destination when it is first asked for: CUPS's, as "lpstat -d"
+// gives it, or "Default printer" when the system names none (no lpstat, no
+// default destination, no answer within two seconds). A printer context draws into a white
 // page sized from its DEVMODE: the paper code, or a custom size in tenths of a
 // millimetre, turned for landscape. EndPage keeps the page's picture and paint
 // log; EndDoc files the document (and writes <output>-<n>.png for each page
@@ -13,12 +17,40 @@
 #include <cstring>
 
 #include "draw/objects.h"
+#include "platform/spawn.h"
 
 namespace ws {
 
 namespace {
 
 constexpr int kPrinterDpi = 100;
+constexpr const char* kSpoolerPort = "winspool,WINSYS:";
+constexpr const char* kNoSystemDefault = "Default printer";
+constexpr int kSpoolerPatience = 2000;   // ms that lpstat may take
+constexpr size_t kSpoolerAnswerMax = 4096;
+
+// The spooler's default destination from "lpstat -d", whose answer is
+// "system default destination: NAME" (other texts: no default); empty when
+// there is none to be had.
+std::string spooler_default() {
+    char program[] = "lpstat";
+    char option[] = "-d";
+    char* argv[] = {program, option, nullptr};
+    std::string answer;
+    if (spawn_output(argv, kSpoolerAnswerMax, kSpoolerPatience, &answer) != 0) return "";
+    static const char kLead[] = "system default destination:";
+    const size_t at = answer.find(kLead);
+    if (at == std::string::npos) return "";
+    std::string name = answer.substr(at + sizeof kLead - 1);
+    name = name.substr(0, name.find_first_of("\r\n"));
+    const size_t first = name.find_first_not_of(" \t");
+    if (first == std::string::npos) return "";
+    name = name.substr(first);
+    name.erase(name.find_last_not_of(" \t") + 1);
+    // A profile key holds no "=" or "," and names no section.
+    if (name.find_first_of("=,[]") != std::string::npos) return "";
+    return name;
+}
 constexpr int kTenthsPerInch = 254;
 std::vector<winsys::PrintedDocument> g_documents;
 int g_jobs = 0;
@@ -234,6 +266,20 @@ int AbortDoc(HDC dc) {
 }
 
 }  // extern "C"
+
+namespace ws {
+
+void printers_from_system() {
+    World& w = world();
+    if (w.printers_from_system_done || winsys::printers_keep_pages()) return;
+    w.printers_from_system_done = true;
+    std::string name = spooler_default();
+    if (name.empty()) name = kNoSystemDefault;
+    WriteProfileStringA("devices", name.c_str(), kSpoolerPort);
+    WriteProfileStringA("windows", "device", (name + "," + kSpoolerPort).c_str());
+}
+
+}  // namespace ws
 
 namespace winsys {
 
