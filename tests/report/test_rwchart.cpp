@@ -83,6 +83,9 @@ protected:
     void run_report(const std::string& driver, const std::string& extension,
                     const std::function<void(const std::string& output)>& check,
                     const std::function<void(ost_test::ReportBuilder& b)>& add = nullptr) {
+        // The child starts afresh, not as a copy of this process and what the
+        // tests before it left of chart support and the report writer.
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
         EXPECT_EXIT(
             {
                 int error = 0;
@@ -249,6 +252,7 @@ int chart_files_child() {
 // written through. Chart support once started stays so for the process, so
 // the checks run in a child.
 TEST(RwChartFiles, NoLinkPlantedBesideAChartFileIsWrittenThrough) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(std::exit(chart_files_child()), ::testing::ExitedWithCode(0), "");
 }
 
