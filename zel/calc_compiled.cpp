@@ -61,6 +61,7 @@ enum NameUse : uint8_t {
     kAsNumber,   // compared with a number: its kind of number (integer or double)
     kPairLeft,   // compared with the name of the next step: both numbers when both texts are plain digits
     kPairRight,  // the second name of such a pair
+    kPairItem,   // compared with a subscripted item: both numbers when both texts are plain digits
 };
 
 struct Step {
@@ -115,6 +116,7 @@ struct CalcCompiled {
     // (calc_ref_build). A run may note it.
     mutable std::vector<CalcRefSite> ref_sites;
     bool has_calls = false;     // a bracket after a reference: the run has effects
+    bool has_real_calls = false;   // one of them a call, a substring or an @-function's (not a subscript)
     // Calls whose site's notes take them, with arguments of numbers alone,
     // joined by arithmetic, comparisons and && || (see calls_on_numbers).
     bool calls_on_numbers = false;
@@ -175,6 +177,11 @@ bool string_end(char c) { return c == '\0' || c == ')' || c == ',' || is_blank(c
 
 bool is_arithmetic(int row) { return row == ROW_ADD || row == ROW_SUB || row == ROW_MUL || row == ROW_DIV; }
 bool is_comparison(int row) { return row == ROW_EQ2 || row == ROW_EQ || row == ROW_NE || (row >= ROW_LE && row <= ROW_GT); }
+// & and |: each operand made an integer, an integer given.
+bool is_bitwise(int row) { return row == ROW_BIT_AND || row == ROW_BIT_OR; }
+// Whether a step gives an integer on numbers: a lone built-in's result or
+// & and |; every other operator gives a double or a truth value.
+bool gives_integer(const Step& step) { return step.kind == kLength || (step.kind == kReduce && is_bitwise(step.row)); }
 
 // Marks the names whose text goes straight into an arithmetic operator or
 // (without calls in the expression) into a comparison with a number or
@@ -202,6 +209,10 @@ bool mark_numeric_names(CalcCompiled* c) {
             // A name's text, or a call's value, that the operator reads as a double.
             if (left.kind == kPushName || left.kind == kClose) left.use = kAsDouble;
             if (right.kind == kPushName || right.kind == kClose) right.use = kAsDouble;
+        } else if (is_bitwise(step.row)) {
+            // A name's text that the operator reads as a number (made an integer).
+            if (left.kind == kPushName) left.use = kAsNumber;
+            if (right.kind == kPushName) right.use = kAsNumber;
         } else if (is_comparison(step.row)) {
             // Field text compared with a double (a literal or an arithmetic
             // result) is read as a number whatever it holds. Two field texts
@@ -213,6 +224,10 @@ bool mark_numeric_names(CalcCompiled* c) {
             };
             if (left.kind == kPushName && is_double(right)) left.use = kAsNumber;
             if (right.kind == kPushName && is_double(left)) right.use = kAsNumber;
+            // A name against a subscripted item: two field texts, read as
+            // numbers by a numeric run only when both are plain digits.
+            if (left.kind == kPushName && left.use == kAsText && right.kind == kCloseSubscript) left.use = kPairItem;
+            if (right.kind == kPushName && right.use == kAsText && left.kind == kCloseSubscript) right.use = kPairItem;
             const size_t at = static_cast<size_t>(&left - c->steps.data());
             if (left.kind == kPushName && right.kind == kPushName && &right == &left + 1 && i == at + 2) {
                 left.use = kPairLeft;
@@ -386,6 +401,7 @@ bool compile_expression(CalcCompiled* c, const char* p, bool builtins, const cha
                 if (call) {
                     if (++calls_open > kBracketsMax) return false;
                     c->has_calls = true;
+                    c->has_real_calls = true;
                     c->steps.push_back(Step{kOpen, kAsText, 0, static_cast<int>(c->call_sites.size()), 0, after});
                     c->call_sites.emplace_back();
                     pending.push_back(Pending{ch == '@' ? kAtCall : kCall, after});
@@ -493,9 +509,29 @@ bool numeric_step(const Step& step) {
 }
 
 bool numeric_steps(const CalcCompiled* c) {
-    if (c->has_calls) return false;
-    for (const Step& step : c->steps) {
-        if (!numeric_step(step)) return false;
+    // Subscripted items of Zel variables are read as numbers where an
+    // operator or a subscript takes them (see run_quick_steps); an item
+    // that is the whole value is its text.
+    // (An assignment into a subscripted target stores through the
+    // calculator's reference, not a quick run's.)
+    if (c->has_real_calls || !c->target_steps.empty() || c->steps.empty() ||
+        c->steps.back().kind == kCloseSubscript) {
+        return false;
+    }
+    const size_t count = c->steps.size();
+    for (size_t i = 0; i < count; ++i) {
+        const Step& step = c->steps[i];
+        if (step.kind == kPushRef) {
+            if (i + 1 == count || c->steps[i + 1].kind != kOpenSubscript) return false;
+            continue;
+        }
+        if (step.kind == kOpenSubscript || step.kind == kCloseSubscript ||
+            (step.kind == kPushName && step.use == kPairItem)) {
+            continue;
+        }
+        // & and | too: the runs of a program without calls deliver their
+        // integer as one (gives_integer).
+        if (!numeric_step(step) && !(step.kind == kReduce && is_bitwise(step.row))) return false;
     }
     return true;
 }
@@ -676,6 +712,7 @@ void clear_program(CalcCompiled* c) {
     c->pieces.clear();
     c->target = -1;
     c->has_calls = false;
+    c->has_real_calls = false;
     c->builtin_length = false;
     c->comma_after_number = false;
 }
@@ -940,6 +977,9 @@ inline bool numbers_reduce(int row, double a, double b, Quick* out) { return cal
 bool run_quick_steps(const CalcCompiled* c, size_t begin, size_t end, ZelVariable* const* variables, Quick* out) {
     Quick stack[kQuickDepth];
     size_t depth = 0;
+    // The references of the subscripts open, innermost last.
+    int items[kBracketsMax];
+    size_t open = 0;
     const Step* steps = c->steps.data();
     for (size_t i = begin; i < end; ++i) {
         const Step& step = steps[i];
@@ -947,6 +987,30 @@ bool run_quick_steps(const CalcCompiled* c, size_t begin, size_t end, ZelVariabl
             if (depth == kQuickDepth) return false;
             double number = 0;
             if (!quick_value(step, variables, &number)) return false;
+            stack[depth++] = Quick{number, false};
+            continue;
+        }
+        if (step.kind == kPushRef) {
+            // Followed by its "[" (numeric_steps).
+            if (open == kBracketsMax) return false;
+            items[open++] = step.index;
+            ++i;
+            continue;
+        }
+        if (step.kind == kCloseSubscript) {
+            // The occurrence of the Zel variable the reference led to the
+            // last time it was built, while that holds: the number its text
+            // reads as when it is plain digits. A subscript that is no whole
+            // number of an occurrence the variable has, and a reference that
+            // leads anywhere else, take the general steps.
+            const Quick subscript = stack[--depth];
+            ZelVariable* variable = calc_site_variable(&c->ref_sites[static_cast<size_t>(items[--open])]);
+            double number = 0;
+            if (subscript.is_truth || variable == nullptr || !(subscript.number >= 1) ||
+                !(subscript.number <= variable->occurrences) || subscript.number != std::trunc(subscript.number) ||
+                !zel_var_occurrence_number(variable, static_cast<int>(subscript.number), &number)) {
+                return false;
+            }
             stack[depth++] = Quick{number, false};
             continue;
         }
@@ -1037,7 +1101,7 @@ bool run_numbers(const CalcCompiled* c, size_t begin, size_t end, ZelVariable* c
     if (!run_quick(c, begin, end, variables, &result)) return false;
     if (result.is_truth) {
         calc_value_set_logical(out, result.number != 0);
-    } else if (c->steps[end - 1].kind == kLength) {
+    } else if (gives_integer(c->steps[end - 1])) {
         calc_value_set_integer(out, static_cast<int32_t>(result.number));
     } else {
         calc_value_set_double(out, result.number);
@@ -1393,7 +1457,7 @@ bool run(const CalcCompiled* c, ZelVariable* const* variables, CalcContext* cc, 
                                        zel_var_number_kept(variables[step.index], &number)) {
                     // The number its digits read as, as plain_number reads
                     // them (an integer up to nine digits), without them.
-                    if (step.use == kAsNumber && std::fabs(number) < 1e9) {
+                    if (step.use == kAsNumber && std::fabs(number) < 1e9 && number == std::trunc(number)) {
                         calc_value_set_integer(&node->value, static_cast<int32_t>(number));
                     } else {
                         calc_value_set_double(&node->value, number);
@@ -1745,16 +1809,16 @@ template <typename Bindings>
         ZelVariable* const* variables = bindings(nullptr);
         Quick quick{};
         if (variables != nullptr && run_quick(c, 0, c->steps.size(), variables, &quick)) {
-            // The integer of a lone built-in's result; every operator gives a
-            // double or a truth value.
-            const bool length = c->steps.back().kind == kLength;
-            if (!length && deliver_number(target, quick.is_truth ? CALC_LOGICAL : CALC_DOUBLE, quick.number, result)) {
+            // The integer of a lone built-in's result or of & and |; every
+            // other operator gives a double or a truth value.
+            const bool integer = gives_integer(c->steps.back());
+            if (!integer && deliver_number(target, quick.is_truth ? CALC_LOGICAL : CALC_DOUBLE, quick.number, result)) {
                 return 1;
             }
             CalcValue value{};
             if (quick.is_truth) {
                 calc_value_set_logical(&value, quick.number != 0);
-            } else if (length) {
+            } else if (integer) {
                 calc_value_set_integer(&value, static_cast<int32_t>(quick.number));
             } else {
                 calc_value_set_double(&value, quick.number);
@@ -1814,7 +1878,9 @@ template <typename Bindings>
 // as calc_compiled_truth answers.
 inline int truth_of(const CalcCompiled* c, ZelVariable* const* variables, bool* truth) {
     Quick value{};
-    if (!run_quick(c, 0, c->steps.size(), variables, &value) || !value.is_truth) return 0;
+    // A number is true when it is not zero, as a condition's number is made
+    // a truth value.
+    if (!run_quick(c, 0, c->steps.size(), variables, &value)) return 0;
     *truth = value.number != 0;
     return 1;
 }
@@ -1918,9 +1984,10 @@ inline bool pair_value(const CalcQuickRun* run, Quick* out) {
 inline int quick_truth(const CalcQuickRun* run, bool* truth) {
     const CalcCompiled* c = run->compiled;
     Quick value{};
+    // A number is true when it is not zero (see truth_of).
     if (run->pair) {
-        if (!pair_value(run, &value) || !value.is_truth) return 0;
-    } else if (c == nullptr || !run_quick(c, 0, c->steps.size(), run->variables, &value) || !value.is_truth) {
+        if (!pair_value(run, &value)) return 0;
+    } else if (c == nullptr || !run_quick(c, 0, c->steps.size(), run->variables, &value)) {
         return 0;
     }
     *truth = value.number != 0;
@@ -1934,7 +2001,16 @@ inline bool store_number(ZelVariable* target, double number) {
     if (target->frame_local && calc_real_is_digits(number) && zel_var_put_number(target, number)) return true;
     char digits[kWholeDigitsRoom];
     const size_t length = calc_whole_digits(number, digits);
-    if (length == 0) return false;
+    if (length == 0) {
+        // Any other number as its fifteen significant digits, with the
+        // number they read as kept for the next read.
+        char text[kRealTextRoom];
+        double reads_as = 0;
+        const size_t real_length = calc_real_text(number, text, &reads_as);
+        if (real_length == 0) return false;
+        zel_var_put_real(target, text, real_length, reads_as);
+        return true;
+    }
     zel_var_put_digits(target, digits, length, number);
     return true;
 }
