@@ -117,6 +117,9 @@ struct CalcCompiled {
     mutable std::vector<CalcRefSite> ref_sites;
     bool has_calls = false;     // a bracket after a reference: the run has effects
     bool has_real_calls = false;   // one of them a call, a substring or an @-function's (not a subscript)
+    // An assignment "name[subscript] = value" whose subscript and value run
+    // on numbers (see assign_subscripted_quick).
+    bool target_quick = false;
     // Calls whose site's notes take them, with arguments of numbers alone,
     // joined by arithmetic, comparisons and && || (see calls_on_numbers).
     bool calls_on_numbers = false;
@@ -536,6 +539,50 @@ bool numeric_steps(const CalcCompiled* c) {
     return true;
 }
 
+// Whether steps begin to end run on numbers alone (run_steps_quick): number
+// literals, names, the built-in's lengths, arithmetic, comparisons, && || &
+// | and subscripted items.
+bool quick_range(const std::vector<Step>& steps, size_t begin, size_t end) {
+    for (size_t i = begin; i < end; ++i) {
+        const Step& step = steps[i];
+        switch (step.kind) {
+            case kPushNumber:
+            case kPushName:
+            case kLength:
+            case kCloseSubscript: break;
+            case kPushRef:
+                if (i + 1 == end || steps[i + 1].kind != kOpenSubscript) return false;
+                ++i;
+                break;
+            case kReduce:
+                if (!numeric_step(step) && !is_bitwise(step.row)) return false;
+                break;
+            default: return false;
+        }
+    }
+    return begin < end;
+}
+
+// Whether an assignment "name[subscript] = value" runs on numbers: a
+// subscript of numbers, and a value of numbers that an operator gives, or a
+// lone name or subscripted item (their texts stored as the numbers they
+// read as where they are plain digits, see assign_subscripted_quick).
+bool target_quick(const CalcCompiled* c) {
+    const std::vector<Step>& target = c->target_steps;
+    const std::vector<Step>& value = c->steps;
+    if (c->has_real_calls || target.size() < 4 || target[0].kind != kPushRef || target[1].kind != kOpenSubscript ||
+        target.back().kind != kCloseSubscript || !quick_range(target, 2, target.size() - 1)) {
+        return false;
+    }
+    // The subscript's own "]" closes the target: no other stands at its depth.
+    int depth = 0;
+    for (size_t i = 1; i + 1 < target.size(); ++i) {
+        if (target[i].kind == kOpenSubscript) ++depth;
+        if (target[i].kind == kCloseSubscript && --depth == 0) return false;
+    }
+    return quick_range(value, 0, value.size());
+}
+
 // Fills c->numeric_end for a program with calls: the subexpressions between
 // the calls that run on numbers alone (the arguments "n - 1" of "f(n - 1)").
 void mark_numeric_parts(CalcCompiled* c) {
@@ -713,6 +760,7 @@ void clear_program(CalcCompiled* c) {
     c->target = -1;
     c->has_calls = false;
     c->has_real_calls = false;
+    c->target_quick = false;
     c->builtin_length = false;
     c->comma_after_number = false;
 }
@@ -763,6 +811,7 @@ void clear_program(CalcCompiled* c) {
             }
         }
         c->numeric = c->usable && numeric_steps(c);
+        c->target_quick = c->usable && !c->target_steps.empty() && target_quick(c);
         if (c->numeric) take_pair(c);
         if (c->usable && c->has_calls) mark_numeric_parts(c);
         c->calls_on_numbers = c->usable && calls_on_numbers(c);
@@ -974,13 +1023,13 @@ inline bool numbers_reduce(int row, double a, double b, Quick* out) { return cal
 
 // Runs a numeric program (see numeric_steps) of any shape: the general way of
 // run_quick.
-bool run_quick_steps(const CalcCompiled* c, size_t begin, size_t end, ZelVariable* const* variables, Quick* out) {
+bool run_steps_quick(const CalcCompiled* c, const Step* steps, size_t begin, size_t end, ZelVariable* const* variables,
+                     Quick* out) {
     Quick stack[kQuickDepth];
     size_t depth = 0;
     // The references of the subscripts open, innermost last.
     int items[kBracketsMax];
     size_t open = 0;
-    const Step* steps = c->steps.data();
     for (size_t i = begin; i < end; ++i) {
         const Step& step = steps[i];
         if (step.kind == kPushNumber || step.kind == kPushName || step.kind == kLength) {
@@ -1020,6 +1069,10 @@ bool run_quick_steps(const CalcCompiled* c, size_t begin, size_t end, ZelVariabl
     if (depth != 1) return false;
     *out = stack[0];
     return true;
+}
+
+bool run_quick_steps(const CalcCompiled* c, size_t begin, size_t end, ZelVariable* const* variables, Quick* out) {
+    return run_steps_quick(c, c->steps.data(), begin, end, variables, out);
 }
 
 // One operator between two operands of which one at least is the
@@ -2136,6 +2189,36 @@ void store_lone_name(CalcContext* cc, const Step& step, ZelVariable* const* vari
     store_lone_value(cc, step, variables, record);
 }
 
+// An assignment "name[subscript] = value" (c->target_quick) run on numbers,
+// when name led to a Zel variable the last time its reference was built and
+// that still holds: the subscript a whole number of an occurrence the
+// variable has, the value a number stored as its digits or fifteen
+// significant digits, or a lone name's or item's text that is plain digits
+// or a kept number (which the store reads as that number and writes as the
+// same text). False when anything does not fit; nothing is stored then.
+bool assign_subscripted_quick(const CalcCompiled* c, ZelVariable* const* variables) {
+    const std::vector<Step>& target = c->target_steps;
+    ZelVariable* array = calc_site_variable(&c->ref_sites[static_cast<size_t>(target[0].index)]);
+    if (array == nullptr) return false;
+    Quick subscript{};
+    if (!run_steps_quick(c, target.data(), 2, target.size() - 1, variables, &subscript) || subscript.is_truth ||
+        !(subscript.number >= 1) || !(subscript.number <= array->occurrences) ||
+        subscript.number != std::trunc(subscript.number)) {
+        return false;
+    }
+    Quick value{};
+    if (!run_steps_quick(c, c->steps.data(), 0, c->steps.size(), variables, &value) || value.is_truth) return false;
+    const int occurrence = static_cast<int>(subscript.number);
+    if (occurrence == 1) return store_number(array, value.number);
+    char text[kRealTextRoom];
+    size_t length = calc_whole_digits(value.number, text);
+    double reads_as = 0;
+    if (length == 0) length = calc_real_text(value.number, text, &reads_as);
+    if (length == 0) return false;
+    zel_var_put_occurrence(array, occurrence, text, length);
+    return true;
+}
+
 // An assignment to a subscripted target, as calc_math_edit runs it: the
 // target's reference in a context of its own, then the value, then the store
 // through the reference (calc_store_value); a value that is a lone name is
@@ -2146,6 +2229,10 @@ void store_lone_name(CalcContext* cc, const Step& step, ZelVariable* const* vari
 int assign_subscripted(CalcCompiled* c, const char* text, int field, int occurrence, int* error, int* error_position) {
     ZelVariable* variables[kNamesMax];
     if (calc_nesting() >= CALC_NESTING_MAX || !bind(c, variables)) return 0;
+    if (c->target_quick && assign_subscripted_quick(c, variables)) {
+        *error = 0;
+        return 1;
+    }
     ++calc_nesting();
     const int context = calc_context_occurrence(field, occurrence);
     const bool lone_name = c->steps.size() == 1 && c->steps[0].kind == kPushName && c->steps[0].use == kAsText;

@@ -888,6 +888,14 @@ bool zel_var_number(ZelVariable* variable, double* out) {
     return true;
 }
 
+void zel_var_put_occurrence(ZelVariable* variable, int occurrence, const char* text, size_t length) {
+    char* slot = zel_var_slot(variable, occurrence);
+    const size_t size = static_cast<size_t>(variable->size);
+    const size_t stored = length < size ? length : size;
+    std::memcpy(slot, text, stored);
+    if (stored < size) slot[stored] = '\0';
+}
+
 bool zel_var_occurrence_number(ZelVariable* variable, int occurrence, double* out) {
     if (occurrence == 1) return zel_var_number_kept(variable, out) || zel_var_number(variable, out);
     // Occurrences past the first hold their bytes (nothing of theirs is pending).

@@ -148,6 +148,10 @@ size_t zel_var_text(const ZelVariable* variable, const char** text);
 // The number is kept beside the text, so that reading it again while the
 // text is unchanged costs one comparison.
 bool zel_var_number(ZelVariable* variable, double* out);
+// Stores length bytes of text into occurrence 2 or above of a variable (up
+// to its count) as a store through a reference to it does: cut to the size,
+// a zero byte after a shorter text.
+void zel_var_put_occurrence(ZelVariable* variable, int occurrence, const char* text, size_t length);
 // The number of an occurrence's text (1 to the variable's count) when it is
 // plain digits, as zel_var_number reads the first occurrence; false for any
 // other text.

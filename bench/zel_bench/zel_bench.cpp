@@ -1,7 +1,7 @@
 // The Zel interpreter's speed against Lua 5.4, Python 3 and Tcl on the same
 // programs, in one run.
 //
-// Ten workloads: a recursive fib(25) and fib(30) (procedure calls, each with
+// Seventeen workloads: a recursive fib(25) and fib(30) (procedure calls, each with
 // an evaluated argument, an if and a return expression); a counted loop of one
 // million additions into a variable; a loop of one million calls of a
 // three-argument procedure with the loop variable passed straight (as users
@@ -16,8 +16,16 @@
 // over a 10,000-occurrence array of a screen, each occurrence read from one
 // field, built into a text with its number, measured with @length and written
 // into another field (the other languages do the same over a list of
-// strings). Every language runs the same program, written the way that
-// language writes a counted loop.
+// strings). Seven more, written in Zel, Lua and Python (Tcl leaves them
+// out): 3M rounds of h = h + 1 / i and t = t + i / 3; a while loop of 3M
+// rounds with if / else if on i & 1, i & 2, i & 4; 100,000 binary searches
+// (by halving steps) in 1,024 sorted keys of an array; a shell sort of
+// 20,000 numbers in an array; 1M calls f1 -> f2 -> f3, each with a local; a
+// 30-word text built by ## and split character by character, 5,000 times;
+// 10,000 occurrences of a global array written and their lengths read, 10
+// passes. Every language runs the same program, written the way that
+// language writes a counted loop, and gives the same answer (the sums of
+// fractions to nine digits: Zel stores each as fifteen significant digits).
 //
 // Every figure is the CPU time of the work alone, taken the same way in each
 // language: Zel runs in this process through sm_dzelcall, after its module
@@ -36,7 +44,9 @@
 //   profiling); --small runs every work with a tenth of its loop count and
 //   fib(20) and fib(22) (for instruction counts under a profiler); works:
 //   procedure names (fib, add_up, append_loop, length_loop, fields_loop,
-//   call_loop, call_expr_loop, global_loop, builder_loop) to run only those.
+//   call_loop, call_expr_loop, global_loop, builder_loop, div_loop,
+//   bits_loop, bsearch_loop, shell_sort, chain_loop, split_loop,
+//   global_array_loop) to run only those.
 #include <unistd.h>
 
 #include <time.h>

@@ -694,12 +694,21 @@ private:
                                              "T * 7 / 9", "T / 100000",      "T * 100000",  "1 / V - T",
                                              "T + 2 / 3", "(T + V) / (V + 2)", "T & V",      "V / 3 | 1",
                                              "T + c2[(V & 3) + 1]", "c2[c2[2] & 3 + 1] * V"};
+        // Stores into the array's items: numbers, and other items' texts.
+        static const char* const kItemStores[] = {"c2[(V & 3) + 1] = T", "c2[V - V + 2] = c2[1]",
+                                                  "c2[(V | 1) & 3] = T / V", "c2[4] = c2[(V & 1) + 2] * 2"};
         const int statements = 1 + pick(3);
         for (int k = 0; k < statements; ++k) {
             std::string step = one_of(kSteps);
             for (size_t at = step.find('T'); at != std::string::npos; at = step.find('T')) step.replace(at, 1, t);
             for (size_t at = step.find('V'); at != std::string::npos; at = step.find('V')) step.replace(at, 1, v);
             lines->push_back(in + "  " + t + " = " + step);
+        }
+        if (pick(2) == 0) {
+            std::string store = one_of(kItemStores);
+            for (size_t at = store.find('T'); at != std::string::npos; at = store.find('T')) store.replace(at, 1, t);
+            for (size_t at = store.find('V'); at != std::string::npos; at = store.find('V')) store.replace(at, 1, v);
+            lines->push_back(in + "  " + store);
         }
         static const char* const kConditions[] = {"V & 1", "V & 2", "V | 4",          "T & 1",
                                                   "T > 1 / 3", "V / 2", "c2[(V & 3) + 1] < T", "T >= c2[1]"};
@@ -713,7 +722,7 @@ private:
             lines->push_back(in + "    gout = gout ## \"&\"");
         }
         lines->push_back(in + "}");
-        lines->push_back(in + "gout = gout ## \";q\" ## " + t);
+        lines->push_back(in + "gout = gout ## \";q\" ## " + t + " ## \"/\" ## c2[2] ## \"/\" ## c2[4]");
     }
 
     // A loop that adds into the global g1 (alone in its body, or beside a

@@ -211,7 +211,9 @@ TEST_F(ZelNumberText, FractionsStoredShowFifteenSignificantDigits) {
 
 // Occurrences of an array read by an operator or a subscript are the numbers
 // their texts read as: plain digits, a fraction kept beside its text, texts
-// that read otherwise ("007", " 9"), a subscript that is an item itself.
+// that read otherwise ("007", " 9"), a subscript that is an item itself;
+// an item stored from a number or from another item's text is the text the
+// store writes.
 TEST_F(ZelNumberText, ItemsOfAnArrayReadAsNumbers) {
     const std::vector<Case> cases = {
         {"compared with a name and added",
@@ -224,6 +226,11 @@ TEST_F(ZelNumberText, ItemsOfAnArrayReadAsNumbers) {
           "if k[pos + half] < i", "  pos = pos + half", "half = half / 2", "}", "s = s ## pos ## \",\"", "}",
           "return s ## k[k[1] + 1.5]"},
          "0,2,5,7,9,12,14,15,11.5"},
+        {"stored into items",
+         {"vars a[6], i, v", "a[1] = \"007\"", "a[2] = 2 / 3", "a[3] = \" 9\"", "for i = 4 while i <= 6 step 1",
+          "  a[i] = a[i - 3]", "v = a[2]", "a[1] = v * 3", "a[2 & 3] = a[2] + 1",
+          "return a[1] ## \"|\" ## a[2] ## \"|\" ## a[4] ## \"|\" ## a[5] ## \"|\" ## a[6]"},
+         "2|1.66666666666667|7|0.666666666666667|9"},
     };
     for (const Case& c : cases) {
         for (const bool expanded : {false, true}) {
