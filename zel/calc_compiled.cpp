@@ -120,6 +120,9 @@ struct CalcCompiled {
     // An assignment "name[subscript] = value" whose subscript and value run
     // on numbers (see assign_subscripted_quick).
     bool target_quick = false;
+    // A comparison of a name's text with a string (or of two strings): a
+    // comparison of texts (see text_truth).
+    bool text_compare = false;
     // Calls whose site's notes take them, with arguments of numbers alone,
     // joined by arithmetic, comparisons and && || (see calls_on_numbers).
     bool calls_on_numbers = false;
@@ -583,6 +586,45 @@ bool target_quick(const CalcCompiled* c) {
     return quick_range(value, 0, value.size());
 }
 
+// Whether a program is one comparison of two texts, a name's (read as field
+// text) and a string or two strings: field text against a string becomes a
+// string, and strings compare by their bytes.
+bool text_compare(const CalcCompiled* c) {
+    const std::vector<Step>& steps = c->steps;
+    auto text = [](const Step& step) {
+        return step.kind == kPushString || (step.kind == kPushName && step.use == kAsText);
+    };
+    return steps.size() == 3 && text(steps[0]) && text(steps[1]) &&
+           (steps[0].kind == kPushString || steps[1].kind == kPushString) && steps[2].kind == kReduce &&
+           is_comparison(steps[2].row);
+}
+
+// The truth value of a comparison of texts (c->text_compare), as the
+// comparison's reduce gives it: the bytes compared as unsigned characters up
+// to the end of the shorter.
+bool text_truth(const CalcCompiled* c, ZelVariable* const* variables) {
+    const char* texts[2];
+    std::string name_text[2];
+    for (int k = 0; k < 2; ++k) {
+        const Step& step = c->steps[static_cast<size_t>(k)];
+        if (step.kind == kPushString) {
+            texts[k] = c->strings[static_cast<size_t>(step.index)].c_str();
+        } else {
+            const char* text = nullptr;
+            const size_t length = zel_var_text(variables[step.index], &text);
+            name_text[k].assign(text, length);
+            texts[k] = name_text[k].c_str();
+        }
+    }
+    const auto* x = reinterpret_cast<const unsigned char*>(texts[0]);
+    const auto* y = reinterpret_cast<const unsigned char*>(texts[1]);
+    while (*x != 0 && *x == *y) {
+        ++x;
+        ++y;
+    }
+    return calc_order_holds(c->steps[2].row, *x < *y ? -1 : *x > *y ? 1 : 0);
+}
+
 // Fills c->numeric_end for a program with calls: the subexpressions between
 // the calls that run on numbers alone (the arguments "n - 1" of "f(n - 1)").
 void mark_numeric_parts(CalcCompiled* c) {
@@ -761,6 +803,7 @@ void clear_program(CalcCompiled* c) {
     c->has_calls = false;
     c->has_real_calls = false;
     c->target_quick = false;
+    c->text_compare = false;
     c->builtin_length = false;
     c->comma_after_number = false;
 }
@@ -812,6 +855,7 @@ void clear_program(CalcCompiled* c) {
         }
         c->numeric = c->usable && numeric_steps(c);
         c->target_quick = c->usable && !c->target_steps.empty() && target_quick(c);
+        c->text_compare = c->usable && c->target < 0 && c->target_steps.empty() && text_compare(c);
         if (c->numeric) take_pair(c);
         if (c->usable && c->has_calls) mark_numeric_parts(c);
         c->calls_on_numbers = c->usable && calls_on_numbers(c);
@@ -1858,6 +1902,14 @@ template <typename Bindings>
 [[gnu::always_inline]] inline int value_of(CalcCompiled* c, Bindings bindings, const char* text, int field, int occurrence, CalcValue* target,
                     int* result, int* error_position) {
     if (c == nullptr || calc_nesting() >= CALC_NESTING_MAX) return 0;
+    if (c->text_compare) {
+        // A truth value, delivered as the comparison's reduce leaves it.
+        ZelVariable* const* variables = bindings(nullptr);
+        if (variables != nullptr &&
+            deliver_number(target, CALC_LOGICAL, text_truth(c, variables) ? 1 : 0, result)) {
+            return 1;
+        }
+    }
     if (c->numeric) {
         ZelVariable* const* variables = bindings(nullptr);
         Quick quick{};
@@ -1970,6 +2022,10 @@ int calc_bound_value(CalcCompiled* compiled, ZelVariable* const* variables, cons
 }
 
 int calc_bound_truth(const CalcCompiled* compiled, ZelVariable* const* variables, bool* truth) {
+    if (compiled->text_compare) {
+        *truth = text_truth(compiled, variables);
+        return 1;
+    }
     if (!compiled->numeric || calc_nesting() >= CALC_NESTING_MAX) return 0;
     return truth_of(compiled, variables, truth);
 }
@@ -2119,6 +2175,12 @@ int calc_quick_assign(const CalcQuickRun* run) { return quick_assign(run); }
 
 int calc_compiled_truth(CalcCompiled** slot, const char* text, bool* truth) {
     CalcCompiled* c = compiled_for(slot, text, false);
+    if (c != nullptr && c->text_compare) {
+        ZelVariable* const* variables = bind_in_place(c);
+        if (variables == nullptr) return 0;
+        *truth = text_truth(c, variables);
+        return 1;
+    }
     if (c == nullptr || !c->numeric || calc_nesting() >= CALC_NESTING_MAX) return 0;
     ZelVariable* const* variables = bind_in_place(c);
     return variables != nullptr ? truth_of(c, variables, truth) : 0;

@@ -31,7 +31,7 @@
 // 10^15, loops that add fractions into a number whose fifteen significant
 // digits are read back by the next round, from 10^-5 to past 10^14, with
 // conditions of & and | and numbers as conditions, / & | among the
-// operators everywhere,
+// operators everywhere, texts compared by every comparison,
 // and the numbers and texts where readings go
 // wrong: 2^31, 2^63, 10^15, "9", "-1", "-0", "007", "1e3", " 5", "5 " and "".
 //
@@ -311,7 +311,9 @@ private:
     }
 
     std::string condition(int from) {
-        if (pick(5) == 0) return text_expression(from, 1) + (pick(2) == 0 ? " == " : " != ") + text_expression(from, 1);
+        if (pick(5) == 0) {
+            return text_expression(from, 1) + " " + one_of(kComparisons) + " " + text_expression(from, 1);
+        }
         if (pick(6) == 0) {
             // A number as the condition: true when it is not zero.
             static const char* const kBits[] = {" & 1", " & 2", " & 4", " | 0", " - 1", " / 3"};
