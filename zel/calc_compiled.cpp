@@ -61,6 +61,7 @@ enum NameUse : uint8_t {
     kAsNumber,   // compared with a number: its kind of number (integer or double)
     kPairLeft,   // compared with the name of the next step: both numbers when both texts are plain digits
     kPairRight,  // the second name of such a pair
+    kPairItem,   // compared with a subscripted item: both numbers when both texts are plain digits
 };
 
 struct Step {
@@ -115,6 +116,13 @@ struct CalcCompiled {
     // (calc_ref_build). A run may note it.
     mutable std::vector<CalcRefSite> ref_sites;
     bool has_calls = false;     // a bracket after a reference: the run has effects
+    bool has_real_calls = false;   // one of them a call, a substring or an @-function's (not a subscript)
+    // An assignment "name[subscript] = value" whose subscript and value run
+    // on numbers (see assign_subscripted_quick).
+    bool target_quick = false;
+    // A comparison of a name's text with a string (or of two strings): a
+    // comparison of texts (see text_truth).
+    bool text_compare = false;
     // Calls whose site's notes take them, with arguments of numbers alone,
     // joined by arithmetic, comparisons and && || (see calls_on_numbers).
     bool calls_on_numbers = false;
@@ -175,6 +183,11 @@ bool string_end(char c) { return c == '\0' || c == ')' || c == ',' || is_blank(c
 
 bool is_arithmetic(int row) { return row == ROW_ADD || row == ROW_SUB || row == ROW_MUL || row == ROW_DIV; }
 bool is_comparison(int row) { return row == ROW_EQ2 || row == ROW_EQ || row == ROW_NE || (row >= ROW_LE && row <= ROW_GT); }
+// & and |: each operand made an integer, an integer given.
+bool is_bitwise(int row) { return row == ROW_BIT_AND || row == ROW_BIT_OR; }
+// Whether a step gives an integer on numbers: a lone built-in's result or
+// & and |; every other operator gives a double or a truth value.
+bool gives_integer(const Step& step) { return step.kind == kLength || (step.kind == kReduce && is_bitwise(step.row)); }
 
 // Marks the names whose text goes straight into an arithmetic operator or
 // (without calls in the expression) into a comparison with a number or
@@ -202,6 +215,10 @@ bool mark_numeric_names(CalcCompiled* c) {
             // A name's text, or a call's value, that the operator reads as a double.
             if (left.kind == kPushName || left.kind == kClose) left.use = kAsDouble;
             if (right.kind == kPushName || right.kind == kClose) right.use = kAsDouble;
+        } else if (is_bitwise(step.row)) {
+            // A name's text that the operator reads as a number (made an integer).
+            if (left.kind == kPushName) left.use = kAsNumber;
+            if (right.kind == kPushName) right.use = kAsNumber;
         } else if (is_comparison(step.row)) {
             // Field text compared with a double (a literal or an arithmetic
             // result) is read as a number whatever it holds. Two field texts
@@ -213,6 +230,10 @@ bool mark_numeric_names(CalcCompiled* c) {
             };
             if (left.kind == kPushName && is_double(right)) left.use = kAsNumber;
             if (right.kind == kPushName && is_double(left)) right.use = kAsNumber;
+            // A name against a subscripted item: two field texts, read as
+            // numbers by a numeric run only when both are plain digits.
+            if (left.kind == kPushName && left.use == kAsText && right.kind == kCloseSubscript) left.use = kPairItem;
+            if (right.kind == kPushName && right.use == kAsText && left.kind == kCloseSubscript) right.use = kPairItem;
             const size_t at = static_cast<size_t>(&left - c->steps.data());
             if (left.kind == kPushName && right.kind == kPushName && &right == &left + 1 && i == at + 2) {
                 left.use = kPairLeft;
@@ -386,6 +407,7 @@ bool compile_expression(CalcCompiled* c, const char* p, bool builtins, const cha
                 if (call) {
                     if (++calls_open > kBracketsMax) return false;
                     c->has_calls = true;
+                    c->has_real_calls = true;
                     c->steps.push_back(Step{kOpen, kAsText, 0, static_cast<int>(c->call_sites.size()), 0, after});
                     c->call_sites.emplace_back();
                     pending.push_back(Pending{ch == '@' ? kAtCall : kCall, after});
@@ -493,11 +515,114 @@ bool numeric_step(const Step& step) {
 }
 
 bool numeric_steps(const CalcCompiled* c) {
-    if (c->has_calls) return false;
-    for (const Step& step : c->steps) {
-        if (!numeric_step(step)) return false;
+    // Subscripted items of Zel variables are read as numbers where an
+    // operator or a subscript takes them (see run_quick_steps); an item
+    // that is the whole value is its text.
+    // (An assignment into a subscripted target stores through the
+    // calculator's reference, not a quick run's.)
+    if (c->has_real_calls || !c->target_steps.empty() || c->steps.empty() ||
+        c->steps.back().kind == kCloseSubscript) {
+        return false;
+    }
+    const size_t count = c->steps.size();
+    for (size_t i = 0; i < count; ++i) {
+        const Step& step = c->steps[i];
+        if (step.kind == kPushRef) {
+            if (i + 1 == count || c->steps[i + 1].kind != kOpenSubscript) return false;
+            continue;
+        }
+        if (step.kind == kOpenSubscript || step.kind == kCloseSubscript ||
+            (step.kind == kPushName && step.use == kPairItem)) {
+            continue;
+        }
+        // & and | too: the runs of a program without calls deliver their
+        // integer as one (gives_integer).
+        if (!numeric_step(step) && !(step.kind == kReduce && is_bitwise(step.row))) return false;
     }
     return true;
+}
+
+// Whether steps begin to end run on numbers alone (run_steps_quick): number
+// literals, names, the built-in's lengths, arithmetic, comparisons, && || &
+// | and subscripted items.
+bool quick_range(const std::vector<Step>& steps, size_t begin, size_t end) {
+    for (size_t i = begin; i < end; ++i) {
+        const Step& step = steps[i];
+        switch (step.kind) {
+            case kPushNumber:
+            case kPushName:
+            case kLength:
+            case kCloseSubscript: break;
+            case kPushRef:
+                if (i + 1 == end || steps[i + 1].kind != kOpenSubscript) return false;
+                ++i;
+                break;
+            case kReduce:
+                if (!numeric_step(step) && !is_bitwise(step.row)) return false;
+                break;
+            default: return false;
+        }
+    }
+    return begin < end;
+}
+
+// Whether an assignment "name[subscript] = value" runs on numbers: a
+// subscript of numbers, and a value of numbers that an operator gives, or a
+// lone name or subscripted item (their texts stored as the numbers they
+// read as where they are plain digits, see assign_subscripted_quick).
+bool target_quick(const CalcCompiled* c) {
+    const std::vector<Step>& target = c->target_steps;
+    const std::vector<Step>& value = c->steps;
+    if (c->has_real_calls || target.size() < 4 || target[0].kind != kPushRef || target[1].kind != kOpenSubscript ||
+        target.back().kind != kCloseSubscript || !quick_range(target, 2, target.size() - 1)) {
+        return false;
+    }
+    // The subscript's own "]" closes the target: no other stands at its depth.
+    int depth = 0;
+    for (size_t i = 1; i + 1 < target.size(); ++i) {
+        if (target[i].kind == kOpenSubscript) ++depth;
+        if (target[i].kind == kCloseSubscript && --depth == 0) return false;
+    }
+    return quick_range(value, 0, value.size());
+}
+
+// Whether a program is one comparison of two texts, a name's (read as field
+// text) and a string or two strings: field text against a string becomes a
+// string, and strings compare by their bytes.
+bool text_compare(const CalcCompiled* c) {
+    const std::vector<Step>& steps = c->steps;
+    auto text = [](const Step& step) {
+        return step.kind == kPushString || (step.kind == kPushName && step.use == kAsText);
+    };
+    return steps.size() == 3 && text(steps[0]) && text(steps[1]) &&
+           (steps[0].kind == kPushString || steps[1].kind == kPushString) && steps[2].kind == kReduce &&
+           is_comparison(steps[2].row);
+}
+
+// The truth value of a comparison of texts (c->text_compare), as the
+// comparison's reduce gives it: the bytes compared as unsigned characters up
+// to the end of the shorter.
+bool text_truth(const CalcCompiled* c, ZelVariable* const* variables) {
+    const char* texts[2];
+    std::string name_text[2];
+    for (int k = 0; k < 2; ++k) {
+        const Step& step = c->steps[static_cast<size_t>(k)];
+        if (step.kind == kPushString) {
+            texts[k] = c->strings[static_cast<size_t>(step.index)].c_str();
+        } else {
+            const char* text = nullptr;
+            const size_t length = zel_var_text(variables[step.index], &text);
+            name_text[k].assign(text, length);
+            texts[k] = name_text[k].c_str();
+        }
+    }
+    const auto* x = reinterpret_cast<const unsigned char*>(texts[0]);
+    const auto* y = reinterpret_cast<const unsigned char*>(texts[1]);
+    while (*x != 0 && *x == *y) {
+        ++x;
+        ++y;
+    }
+    return calc_order_holds(c->steps[2].row, *x < *y ? -1 : *x > *y ? 1 : 0);
 }
 
 // Fills c->numeric_end for a program with calls: the subexpressions between
@@ -676,6 +801,9 @@ void clear_program(CalcCompiled* c) {
     c->pieces.clear();
     c->target = -1;
     c->has_calls = false;
+    c->has_real_calls = false;
+    c->target_quick = false;
+    c->text_compare = false;
     c->builtin_length = false;
     c->comma_after_number = false;
 }
@@ -726,6 +854,8 @@ void clear_program(CalcCompiled* c) {
             }
         }
         c->numeric = c->usable && numeric_steps(c);
+        c->target_quick = c->usable && !c->target_steps.empty() && target_quick(c);
+        c->text_compare = c->usable && c->target < 0 && c->target_steps.empty() && text_compare(c);
         if (c->numeric) take_pair(c);
         if (c->usable && c->has_calls) mark_numeric_parts(c);
         c->calls_on_numbers = c->usable && calls_on_numbers(c);
@@ -937,10 +1067,13 @@ inline bool numbers_reduce(int row, double a, double b, Quick* out) { return cal
 
 // Runs a numeric program (see numeric_steps) of any shape: the general way of
 // run_quick.
-bool run_quick_steps(const CalcCompiled* c, size_t begin, size_t end, ZelVariable* const* variables, Quick* out) {
+bool run_steps_quick(const CalcCompiled* c, const Step* steps, size_t begin, size_t end, ZelVariable* const* variables,
+                     Quick* out) {
     Quick stack[kQuickDepth];
     size_t depth = 0;
-    const Step* steps = c->steps.data();
+    // The references of the subscripts open, innermost last.
+    int items[kBracketsMax];
+    size_t open = 0;
     for (size_t i = begin; i < end; ++i) {
         const Step& step = steps[i];
         if (step.kind == kPushNumber || step.kind == kPushName || step.kind == kLength) {
@@ -950,12 +1083,40 @@ bool run_quick_steps(const CalcCompiled* c, size_t begin, size_t end, ZelVariabl
             stack[depth++] = Quick{number, false};
             continue;
         }
+        if (step.kind == kPushRef) {
+            // Followed by its "[" (numeric_steps).
+            if (open == kBracketsMax) return false;
+            items[open++] = step.index;
+            ++i;
+            continue;
+        }
+        if (step.kind == kCloseSubscript) {
+            // The occurrence of the Zel variable the reference led to the
+            // last time it was built, while that holds: the number its text
+            // reads as when it is plain digits. A subscript that is no whole
+            // number of an occurrence the variable has, and a reference that
+            // leads anywhere else, take the general steps.
+            const Quick subscript = stack[--depth];
+            ZelVariable* variable = calc_site_variable(&c->ref_sites[static_cast<size_t>(items[--open])]);
+            double number = 0;
+            if (subscript.is_truth || variable == nullptr || !(subscript.number >= 1) ||
+                !(subscript.number <= variable->occurrences) || subscript.number != std::trunc(subscript.number) ||
+                !zel_var_occurrence_number(variable, static_cast<int>(subscript.number), &number)) {
+                return false;
+            }
+            stack[depth++] = Quick{number, false};
+            continue;
+        }
         --depth;
         if (!reduce_quick(step.row, stack[depth - 1], stack[depth])) return false;
     }
     if (depth != 1) return false;
     *out = stack[0];
     return true;
+}
+
+bool run_quick_steps(const CalcCompiled* c, size_t begin, size_t end, ZelVariable* const* variables, Quick* out) {
+    return run_steps_quick(c, c->steps.data(), begin, end, variables, out);
 }
 
 // One operator between two operands of which one at least is the
@@ -1037,7 +1198,7 @@ bool run_numbers(const CalcCompiled* c, size_t begin, size_t end, ZelVariable* c
     if (!run_quick(c, begin, end, variables, &result)) return false;
     if (result.is_truth) {
         calc_value_set_logical(out, result.number != 0);
-    } else if (c->steps[end - 1].kind == kLength) {
+    } else if (gives_integer(c->steps[end - 1])) {
         calc_value_set_integer(out, static_cast<int32_t>(result.number));
     } else {
         calc_value_set_double(out, result.number);
@@ -1393,7 +1554,7 @@ bool run(const CalcCompiled* c, ZelVariable* const* variables, CalcContext* cc, 
                                        zel_var_number_kept(variables[step.index], &number)) {
                     // The number its digits read as, as plain_number reads
                     // them (an integer up to nine digits), without them.
-                    if (step.use == kAsNumber && std::fabs(number) < 1e9) {
+                    if (step.use == kAsNumber && std::fabs(number) < 1e9 && number == std::trunc(number)) {
                         calc_value_set_integer(&node->value, static_cast<int32_t>(number));
                     } else {
                         calc_value_set_double(&node->value, number);
@@ -1741,20 +1902,28 @@ template <typename Bindings>
 [[gnu::always_inline]] inline int value_of(CalcCompiled* c, Bindings bindings, const char* text, int field, int occurrence, CalcValue* target,
                     int* result, int* error_position) {
     if (c == nullptr || calc_nesting() >= CALC_NESTING_MAX) return 0;
+    if (c->text_compare) {
+        // A truth value, delivered as the comparison's reduce leaves it.
+        ZelVariable* const* variables = bindings(nullptr);
+        if (variables != nullptr &&
+            deliver_number(target, CALC_LOGICAL, text_truth(c, variables) ? 1 : 0, result)) {
+            return 1;
+        }
+    }
     if (c->numeric) {
         ZelVariable* const* variables = bindings(nullptr);
         Quick quick{};
         if (variables != nullptr && run_quick(c, 0, c->steps.size(), variables, &quick)) {
-            // The integer of a lone built-in's result; every operator gives a
-            // double or a truth value.
-            const bool length = c->steps.back().kind == kLength;
-            if (!length && deliver_number(target, quick.is_truth ? CALC_LOGICAL : CALC_DOUBLE, quick.number, result)) {
+            // The integer of a lone built-in's result or of & and |; every
+            // other operator gives a double or a truth value.
+            const bool integer = gives_integer(c->steps.back());
+            if (!integer && deliver_number(target, quick.is_truth ? CALC_LOGICAL : CALC_DOUBLE, quick.number, result)) {
                 return 1;
             }
             CalcValue value{};
             if (quick.is_truth) {
                 calc_value_set_logical(&value, quick.number != 0);
-            } else if (length) {
+            } else if (integer) {
                 calc_value_set_integer(&value, static_cast<int32_t>(quick.number));
             } else {
                 calc_value_set_double(&value, quick.number);
@@ -1814,7 +1983,9 @@ template <typename Bindings>
 // as calc_compiled_truth answers.
 inline int truth_of(const CalcCompiled* c, ZelVariable* const* variables, bool* truth) {
     Quick value{};
-    if (!run_quick(c, 0, c->steps.size(), variables, &value) || !value.is_truth) return 0;
+    // A number is true when it is not zero, as a condition's number is made
+    // a truth value.
+    if (!run_quick(c, 0, c->steps.size(), variables, &value)) return 0;
     *truth = value.number != 0;
     return 1;
 }
@@ -1851,6 +2022,10 @@ int calc_bound_value(CalcCompiled* compiled, ZelVariable* const* variables, cons
 }
 
 int calc_bound_truth(const CalcCompiled* compiled, ZelVariable* const* variables, bool* truth) {
+    if (compiled->text_compare) {
+        *truth = text_truth(compiled, variables);
+        return 1;
+    }
     if (!compiled->numeric || calc_nesting() >= CALC_NESTING_MAX) return 0;
     return truth_of(compiled, variables, truth);
 }
@@ -1918,9 +2093,10 @@ inline bool pair_value(const CalcQuickRun* run, Quick* out) {
 inline int quick_truth(const CalcQuickRun* run, bool* truth) {
     const CalcCompiled* c = run->compiled;
     Quick value{};
+    // A number is true when it is not zero (see truth_of).
     if (run->pair) {
-        if (!pair_value(run, &value) || !value.is_truth) return 0;
-    } else if (c == nullptr || !run_quick(c, 0, c->steps.size(), run->variables, &value) || !value.is_truth) {
+        if (!pair_value(run, &value)) return 0;
+    } else if (c == nullptr || !run_quick(c, 0, c->steps.size(), run->variables, &value)) {
         return 0;
     }
     *truth = value.number != 0;
@@ -1934,7 +2110,16 @@ inline bool store_number(ZelVariable* target, double number) {
     if (target->frame_local && calc_real_is_digits(number) && zel_var_put_number(target, number)) return true;
     char digits[kWholeDigitsRoom];
     const size_t length = calc_whole_digits(number, digits);
-    if (length == 0) return false;
+    if (length == 0) {
+        // Any other number as its fifteen significant digits, with the
+        // number they read as kept for the next read.
+        char text[kRealTextRoom];
+        double reads_as = 0;
+        const size_t real_length = calc_real_text(number, text, &reads_as);
+        if (real_length == 0) return false;
+        zel_var_put_real(target, text, real_length, reads_as);
+        return true;
+    }
     zel_var_put_digits(target, digits, length, number);
     return true;
 }
@@ -1990,6 +2175,12 @@ int calc_quick_assign(const CalcQuickRun* run) { return quick_assign(run); }
 
 int calc_compiled_truth(CalcCompiled** slot, const char* text, bool* truth) {
     CalcCompiled* c = compiled_for(slot, text, false);
+    if (c != nullptr && c->text_compare) {
+        ZelVariable* const* variables = bind_in_place(c);
+        if (variables == nullptr) return 0;
+        *truth = text_truth(c, variables);
+        return 1;
+    }
     if (c == nullptr || !c->numeric || calc_nesting() >= CALC_NESTING_MAX) return 0;
     ZelVariable* const* variables = bind_in_place(c);
     return variables != nullptr ? truth_of(c, variables, truth) : 0;
@@ -2060,6 +2251,36 @@ void store_lone_name(CalcContext* cc, const Step& step, ZelVariable* const* vari
     store_lone_value(cc, step, variables, record);
 }
 
+// An assignment "name[subscript] = value" (c->target_quick) run on numbers,
+// when name led to a Zel variable the last time its reference was built and
+// that still holds: the subscript a whole number of an occurrence the
+// variable has, the value a number stored as its digits or fifteen
+// significant digits, or a lone name's or item's text that is plain digits
+// or a kept number (which the store reads as that number and writes as the
+// same text). False when anything does not fit; nothing is stored then.
+bool assign_subscripted_quick(const CalcCompiled* c, ZelVariable* const* variables) {
+    const std::vector<Step>& target = c->target_steps;
+    ZelVariable* array = calc_site_variable(&c->ref_sites[static_cast<size_t>(target[0].index)]);
+    if (array == nullptr) return false;
+    Quick subscript{};
+    if (!run_steps_quick(c, target.data(), 2, target.size() - 1, variables, &subscript) || subscript.is_truth ||
+        !(subscript.number >= 1) || !(subscript.number <= array->occurrences) ||
+        subscript.number != std::trunc(subscript.number)) {
+        return false;
+    }
+    Quick value{};
+    if (!run_steps_quick(c, c->steps.data(), 0, c->steps.size(), variables, &value) || value.is_truth) return false;
+    const int occurrence = static_cast<int>(subscript.number);
+    if (occurrence == 1) return store_number(array, value.number);
+    char text[kRealTextRoom];
+    size_t length = calc_whole_digits(value.number, text);
+    double reads_as = 0;
+    if (length == 0) length = calc_real_text(value.number, text, &reads_as);
+    if (length == 0) return false;
+    zel_var_put_occurrence(array, occurrence, text, length);
+    return true;
+}
+
 // An assignment to a subscripted target, as calc_math_edit runs it: the
 // target's reference in a context of its own, then the value, then the store
 // through the reference (calc_store_value); a value that is a lone name is
@@ -2070,6 +2291,10 @@ void store_lone_name(CalcContext* cc, const Step& step, ZelVariable* const* vari
 int assign_subscripted(CalcCompiled* c, const char* text, int field, int occurrence, int* error, int* error_position) {
     ZelVariable* variables[kNamesMax];
     if (calc_nesting() >= CALC_NESTING_MAX || !bind(c, variables)) return 0;
+    if (c->target_quick && assign_subscripted_quick(c, variables)) {
+        *error = 0;
+        return 1;
+    }
     ++calc_nesting();
     const int context = calc_context_occurrence(field, occurrence);
     const bool lone_name = c->steps.size() == 1 && c->steps[0].kind == kPushName && c->steps[0].use == kAsText;

@@ -28,7 +28,8 @@ inline int operator_at(const char* p, int* length) {
         int row;
     };
     static constexpr Op kOps[] = {
-        {"||", ROW_OR}, {"&&", ROW_AND}, {"==", ROW_EQ2}, {"!=", ROW_NE}, {"<=", ROW_LE}, {">=", ROW_GE},
+        {"||", ROW_OR}, {"&&", ROW_AND}, {"|", ROW_BIT_OR}, {"&", ROW_BIT_AND},
+        {"==", ROW_EQ2}, {"!=", ROW_NE}, {"<=", ROW_LE}, {">=", ROW_GE},
         {"##", ROW_CONCAT}, {"->", -1}, {"+", ROW_ADD}, {"-", ROW_SUB}, {"*", ROW_MUL}, {"/", ROW_DIV},
         {"<", ROW_LT}, {">", ROW_GT}, {"=", ROW_EQ},
     };

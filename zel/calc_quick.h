@@ -5,6 +5,9 @@
 // gives.
 #pragma once
 
+#include <cmath>
+#include <cstdint>
+
 #include "zel/calc_engine.h"
 
 // A value of a numeric run: a number, or a truth value.
@@ -18,6 +21,20 @@ struct CalcQuick {
 // numbers by their difference, the logical operators on truth values. False
 // when the values do not fit (a truth value where a number is wanted or the
 // other way round, a division by zero).
+// & or | of two numbers as the calculator's reduce gives them (each made an
+// integer first: whole, within +-2147483647): the integer's number into
+// *out. False for a number that is no such integer (the reduce fails on it).
+inline bool calc_bitwise_quick(int row, double a, double b, double* out) {
+    if (!(std::fabs(a) <= 2147483647.0) || !(std::fabs(b) <= 2147483647.0) || a != std::trunc(a) ||
+        b != std::trunc(b)) {
+        return false;
+    }
+    const auto x = static_cast<int32_t>(a);
+    const auto y = static_cast<int32_t>(b);
+    *out = row == ROW_BIT_AND ? (x & y) : (x | y);
+    return true;
+}
+
 inline bool calc_reduce_quick(int row, CalcQuick& left, const CalcQuick& right) {
     if (row == ROW_AND || row == ROW_OR) {
         if (!left.is_truth || !right.is_truth) return false;
@@ -30,6 +47,8 @@ inline bool calc_reduce_quick(int row, CalcQuick& left, const CalcQuick& right) 
     const double a = left.number;
     const double b = right.number;
     switch (row) {
+        case ROW_BIT_AND:
+        case ROW_BIT_OR: return calc_bitwise_quick(row, a, b, &left.number);
         case ROW_ADD: left.number = a + b; return true;
         case ROW_SUB: left.number = a - b; return true;
         case ROW_MUL: left.number = a * b; return true;
@@ -63,6 +82,8 @@ inline bool calc_numbers_reduce(int row, double a, double b, CalcQuick* out) {
             return true;
         case ROW_AND:
         case ROW_OR: return false;
+        case ROW_BIT_AND:
+        case ROW_BIT_OR: *out = CalcQuick{0, false}; return calc_bitwise_quick(row, a, b, &out->number);
         case ROW_EQ2:
         case ROW_EQ: truth = !(difference < 0) && !(difference > 0); break;
         case ROW_NE: truth = difference < 0 || difference > 0; break;

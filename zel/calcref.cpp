@@ -942,3 +942,11 @@ int calc_resolve_object(CalcContext* c, ItemRefParse* record, bool as_screen, Ob
     *id = result;
     return 0;
 }
+
+ZelVariable* calc_site_variable(const CalcRefSite* site) {
+    if (site->variable == nullptr || site->names != scr_names_generation || site->frame != zel_current_frame ||
+        site->binding != zel_binding_generation) {
+        return nullptr;
+    }
+    return site->variable;
+}

@@ -95,6 +95,11 @@ struct CalcRefSite {
     int name_hash = 0;                   // zel_name_hash of the name
 };
 
+// The Zel local or module variable a site's note leads to while the note
+// holds (the screens' names, the Zel frame and zel_binding_generation are
+// what they were when it was made), else null.
+ZelVariable* calc_site_variable(const CalcRefSite* site);
+
 // Where a plain name that no Zel local or module variable has may lead
 // beyond the global variables: the current screen's fields and groups and
 // the active local data blocks' entries, which a reference by name looks at

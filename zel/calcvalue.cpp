@@ -581,6 +581,110 @@ size_t calc_whole_digits(double real, char* out) {
 
 size_t calc_integer_digits(long long whole, char* out) { return integer_digits(whole, out); }
 
+namespace {
+
+// The powers of ten that a double holds exactly.
+constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// calc_real_text by arithmetic: the fifteen significant digits of |real| are
+// n = round(|real| * 10^k) for the k that puts n in [10^14, 10^15), and the
+// text is n with a point k digits from its right. The product's rounding
+// error is known exactly (a fused multiply-add), so the side of the half on
+// which the exact product lies is known too; and n / 10^k, a division of
+// two exact numbers, is the nearest double to the text's value. 0 for an
+// exact half, a product near a power of ten, or a number outside plain
+// notation: the caller then writes the text the slow way.
+size_t real_text_by_arithmetic(double real, char* out, double* reads_as) {
+    const double magnitude = std::fabs(real);
+    if (!(magnitude >= 1e-4) || !(magnitude < 1e14)) return 0;
+    // The decimal exponent of the first digit, from the binary one: at most
+    // one off, which the range test below mends.
+    uint64_t bits = 0;
+    std::memcpy(&bits, &magnitude, sizeof bits);
+    const int binary = static_cast<int>((bits >> 52) & 0x7ff) - 1023;   // a normal number here
+    int exponent = (binary * 1233) >> 12;   // floor(binary * log10(2)), or one less
+    int k = 14 - exponent;
+    for (int tries = 0; tries < 2; ++tries) {
+        if (k < 0 || k > 22) return 0;
+        const double scaled = magnitude * kExactPowers[k];
+        if (scaled < 1e14) {
+            ++k;
+        } else if (scaled >= 1e15) {
+            --k;
+        } else {
+            break;
+        }
+    }
+    if (k < 1 || k > 18) return 0;
+    const double scaled = magnitude * kExactPowers[k];
+    if (!(scaled >= 1e14 + 1) || !(scaled < 1e15 - 1)) return 0;
+    const auto below = static_cast<long long>(scaled);   // its floor: it is positive
+    const double floor = static_cast<double>(below);
+    // The exact product is scaled + error; scaled - floor - 0.5 is exact.
+    const double error = std::fma(magnitude, kExactPowers[k], -scaled);
+    const double above_half = (scaled - floor - 0.5) + error;
+    if (above_half == 0) return 0;
+    const long long rounded = above_half > 0 ? below + 1 : below;
+    const auto n = static_cast<double>(rounded);
+    const double value = n / kExactPowers[k];
+    *reads_as = real < 0 ? -value : value;
+    // The fifteen digits, then the point k digits from the right (zeros
+    // before them when k is above 14), trailing zeros of the fraction dropped.
+    char digits[16];
+    auto whole = static_cast<unsigned long long>(rounded);
+    digits[0] = static_cast<char>('0' + whole / 100000000000000ULL);
+    whole %= 100000000000000ULL;
+    for (int d = 13; d >= 1; d -= 2) {
+        const unsigned pair = static_cast<unsigned>(whole % 100);
+        whole /= 100;
+        digits[d] = kDigitPairs[pair * 2];
+        digits[d + 1] = kDigitPairs[pair * 2 + 1];
+    }
+    int last = 14;   // the last digit kept
+    while (last > 14 - k && last > 0 && digits[last] == '0') --last;
+    char* p = out;
+    if (real < 0) *p++ = '-';
+    const int integer_digits = 15 - k;   // may be zero or less
+    if (integer_digits <= 0) {
+        *p++ = '0';
+        *p++ = '.';
+        for (int z = 0; z < -integer_digits; ++z) *p++ = '0';
+        for (int d = 0; d <= last; ++d) *p++ = digits[d];
+    } else {
+        for (int d = 0; d < integer_digits; ++d) *p++ = digits[d];
+        if (last >= integer_digits) {
+            *p++ = '.';
+            for (int d = integer_digits; d <= last; ++d) *p++ = digits[d];
+        }
+    }
+    *p = '\0';
+    return static_cast<size_t>(p - out);
+}
+
+}  // namespace
+
+size_t calc_real_text(double real, char* out, double* reads_as) {
+    // fld_double_format writes "%.15g", moves an exponent into the digits,
+    // puts the configured decimal character for the C library's point and,
+    // with decimal places variable, drops trailing zeros, which "%.15g" has
+    // none of. std::to_chars with a precision writes what printf writes in
+    // the "C" locale.
+    if (calc_digits_detail::option_table[DECIMAL_PLACES] != PLACES_VARIABLE || !std::isfinite(real)) return 0;
+    const MsgDerived* derived = msg_derived();
+    if (derived->decimal != '.' || derived->locale_decimal != '.') return 0;
+    if (const size_t length = real_text_by_arithmetic(real, out, reads_as); length != 0) return length;
+    const auto written = std::to_chars(out, out + kRealTextRoom - 1, real, std::chars_format::general, 15);
+    if (written.ec != std::errc()) return 0;
+    const size_t length = static_cast<size_t>(written.ptr - out);
+    if (std::memchr(out, 'e', length) != nullptr) return 0;
+    out[length] = '\0';
+    // Every reader of a number text rounds its decimal value to the nearest
+    // double, as std::from_chars does.
+    if (std::from_chars(out, written.ptr, *reads_as).ec != std::errc()) return 0;
+    return length;
+}
+
 bool calc_real_digits(double real, char* out, size_t size) {
     return size >= kWholeDigitsRoom && calc_whole_digits(real, out) != 0;
 }

@@ -195,6 +195,21 @@ constexpr size_t kWholeDigitsRoom = 17;
 // The same into out (kWholeDigitsRoom bytes at least), giving the number of
 // digits written (a '-' counted), or 0 for a value that takes the formatter.
 size_t calc_whole_digits(double real, char* out);
+// The room the text of calc_real_text takes at most, with the zero byte
+// after it ("-0.000123456789012345").
+constexpr size_t kRealTextRoom = 24;
+// The text a double that is not written as digits is given as a string or
+// stored into a Zel variable (the number formatting with the default decimal
+// places and no edit), written without the formatter when the settings make
+// it fifteen significant digits in plain notation ("%.15g" with no exponent
+// and no trailing zeros, the point as the decimal character): decimal places
+// variable, "." as the configured and the C library's decimal character, a
+// finite number whose text has no exponent. The text into out
+// (kRealTextRoom bytes at least), *reads_as the number that text reads as
+// (the nearest double to its decimal value, as every reader of a number text
+// gives it), and its length returned; 0 for any other value or setting,
+// which takes the formatter.
+size_t calc_real_text(double real, char* out, double* reads_as);
 // The digits of a whole number of magnitude below 1e15 as calc_whole_digits
 // writes them, whatever the number settings.
 size_t calc_integer_digits(long long whole, char* out);

@@ -1425,7 +1425,8 @@ public:
                 if (!counted_rounds(ops, head, end, &now, &next)) return leave(next);
             } else {
                 CalcQuick value{};
-                if (!reduce(ops_[0], &value) || !value.is_truth) return leave(kRoundsOn);
+                // A number is true when it is not zero, as a condition's is.
+                if (!reduce(ops_[0], &value)) return leave(kRoundsOn);
                 if (value.number == 0) {
                     now = ~static_cast<LastRun>(head);
                     return leave(top.target);
@@ -1524,10 +1525,8 @@ private:
                 }
                 *now = static_cast<LastRun>(p);
                 ++p;
-            } else if (!value.is_truth) {
-                *next = static_cast<long>(p);
-                return false;
             } else if (value.number != 0) {
+                // A condition: a number is true when it is not zero.
                 *now = static_cast<LastRun>(p);
                 ++p;
             } else {
@@ -1752,7 +1751,7 @@ private:
     // any other variable has the digits of the last store written when the
     // rounds stop.
     bool storable(int k) const {
-        return static_cast<size_t>(variables_[k]->size) >= sizeof variables_[k]->number_text;
+        return static_cast<size_t>(variables_[k]->size) >= kWholeDigitsRoom - 1;
     }
     bool reduce(const Op& op, CalcQuick* out) const {
         if (op.calls) [[unlikely]] {

@@ -177,9 +177,11 @@ struct ZelVariable {
     // The number the first occurrence's text reads as, kept beside it while
     // that text is still number_text (number_length bytes; 0 for none). Any
     // writer may change the text, so a reader compares it before use.
+    // The text may be the digits of a whole number or the fifteen significant
+    // digits of another (calc_real_text), so it has room for the longest.
     double number;
     uint8_t number_length;
-    char number_text[16];
+    char number_text[24];
     // The first occurrence's text is not written yet: it is the digits of
     // number (a whole number below 1e15, the digits with a zero byte after
     // them when they are shorter than the size), written by

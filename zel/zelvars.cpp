@@ -888,10 +888,35 @@ bool zel_var_number(ZelVariable* variable, double* out) {
     return true;
 }
 
+void zel_var_put_occurrence(ZelVariable* variable, int occurrence, const char* text, size_t length) {
+    char* slot = zel_var_slot(variable, occurrence);
+    const size_t size = static_cast<size_t>(variable->size);
+    const size_t stored = length < size ? length : size;
+    std::memcpy(slot, text, stored);
+    if (stored < size) slot[stored] = '\0';
+}
+
+bool zel_var_occurrence_number(ZelVariable* variable, int occurrence, double* out) {
+    if (occurrence == 1) return zel_var_number_kept(variable, out) || zel_var_number(variable, out);
+    // Occurrences past the first hold their bytes (nothing of theirs is pending).
+    const size_t size = static_cast<size_t>(variable->size);
+    const char* text = variable->data + static_cast<size_t>(occurrence - 1) * size;
+    size_t length = strnlen(text, size);
+    while (length > 0 && text[length - 1] == ' ') --length;
+    int32_t integer = 0;
+    switch (calc_plain_number(text, length, &integer, out)) {
+        case CALC_INTEGER: *out = integer; return true;
+        case CALC_DOUBLE: return true;
+        default: return false;
+    }
+}
+
 bool zel_var_digits_number(ZelVariable* variable, double* out) {
     if (!zel_var_number_kept(variable, out) && !zel_var_number(variable, out)) return false;
     // Pending digits are written as "%lld" writes the number.
     if (variable->text_pending) return true;
+    // A kept number that is not whole has a text of its own (calc_real_text).
+    if (*out != std::trunc(*out)) return false;
     // The plain digits read begin the text (an optional "-", no leading
     // zero but a lone "0"): left are blanks after them and "-0".
     const char* data = variable->data;
@@ -952,6 +977,11 @@ void zel_var_put_digits(ZelVariable* variable, const char* digits, size_t length
     }
 }
 
+void zel_var_put_real(ZelVariable* variable, const char* text, size_t length, double reads_as) {
+    // The text is kept as digits are, with the number it reads as.
+    zel_var_put_digits(variable, text, length, reads_as);
+}
+
 size_t zel_var_whole_length(double whole) { return whole_length(whole); }
 
 bool zel_var_put_number(ZelVariable* variable, double whole) {
@@ -963,7 +993,7 @@ bool zel_var_put_number(ZelVariable* variable, double whole) {
     // Every whole number below 1e15 has at most 16 characters ('-' and 15
     // digits): a variable of that size or more takes them all.
     const size_t size = static_cast<size_t>(variable->size);
-    if (size < sizeof variable->number_text && whole_length(whole) > size) return false;
+    if (size < kWholeDigitsRoom - 1 && whole_length(whole) > size) return false;
     // Longer pending digits are written first: the store of shorter ones
     // leaves the rest of theirs after its zero byte. A number of the same
     // sign and no smaller magnitude has no fewer digits.

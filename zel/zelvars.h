@@ -148,6 +148,14 @@ size_t zel_var_text(const ZelVariable* variable, const char** text);
 // The number is kept beside the text, so that reading it again while the
 // text is unchanged costs one comparison.
 bool zel_var_number(ZelVariable* variable, double* out);
+// Stores length bytes of text into occurrence 2 or above of a variable (up
+// to its count) as a store through a reference to it does: cut to the size,
+// a zero byte after a shorter text.
+void zel_var_put_occurrence(ZelVariable* variable, int occurrence, const char* text, size_t length);
+// The number of an occurrence's text (1 to the variable's count) when it is
+// plain digits, as zel_var_number reads the first occurrence; false for any
+// other text.
+bool zel_var_occurrence_number(ZelVariable* variable, int occurrence, double* out);
 // The number of a variable's first occurrence when its whole text is the
 // digits that number is written as (no blank, no leading zero, not "-0"),
 // or digits pending (see ZelVariable::text_pending): passing the number in
@@ -199,6 +207,11 @@ void zel_var_put_digits(ZelVariable* variable, const char* digits, size_t length
 // (zel_var_text_make). False when the digits must be written now (the
 // caller then stores them as before).
 bool zel_var_put_number(ZelVariable* variable, double whole);
+// The same for the text of a number that is not whole, as calc_real_text
+// writes it, keeping the number it reads as (reads_as) beside it, so that
+// the next numeric read of the variable takes that number without reading
+// the text.
+void zel_var_put_real(ZelVariable* variable, const char* text, size_t length, double reads_as);
 // The number of characters of a whole number's digits below 1e15, a '-'
 // counted.
 size_t zel_var_whole_length(double whole);

@@ -1,7 +1,7 @@
 // The Zel interpreter's speed against Lua 5.4, Python 3 and Tcl on the same
 // programs, in one run.
 //
-// Ten workloads: a recursive fib(25) and fib(30) (procedure calls, each with
+// Seventeen workloads: a recursive fib(25) and fib(30) (procedure calls, each with
 // an evaluated argument, an if and a return expression); a counted loop of one
 // million additions into a variable; a loop of one million calls of a
 // three-argument procedure with the loop variable passed straight (as users
@@ -16,8 +16,16 @@
 // over a 10,000-occurrence array of a screen, each occurrence read from one
 // field, built into a text with its number, measured with @length and written
 // into another field (the other languages do the same over a list of
-// strings). Every language runs the same program, written the way that
-// language writes a counted loop.
+// strings). Seven more, written in Zel, Lua and Python (Tcl leaves them
+// out): 3M rounds of h = h + 1 / i and t = t + i / 3; a while loop of 3M
+// rounds with if / else if on i & 1, i & 2, i & 4; 100,000 binary searches
+// (by halving steps) in 1,024 sorted keys of an array; a shell sort of
+// 20,000 numbers in an array; 1M calls f1 -> f2 -> f3, each with a local; a
+// 30-word text built by ## and split character by character, 5,000 times;
+// 10,000 occurrences of a global array written and their lengths read, 10
+// passes. Every language runs the same program, written the way that
+// language writes a counted loop, and gives the same answer (the sums of
+// fractions to nine digits: Zel stores each as fifteen significant digits).
 //
 // Every figure is the CPU time of the work alone, taken the same way in each
 // language: Zel runs in this process through sm_dzelcall, after its module
@@ -36,7 +44,9 @@
 //   profiling); --small runs every work with a tenth of its loop count and
 //   fib(20) and fib(22) (for instruction counts under a profiler); works:
 //   procedure names (fib, add_up, append_loop, length_loop, fields_loop,
-//   call_loop, call_expr_loop, global_loop, builder_loop) to run only those.
+//   call_loop, call_expr_loop, global_loop, builder_loop, div_loop,
+//   bits_loop, bsearch_loop, shell_sort, chain_loop, split_loop,
+//   global_array_loop) to run only those.
 #include <unistd.h>
 
 #include <time.h>
@@ -79,7 +89,25 @@ const Workload kWorkloads[] = {
     {"one million additions into a global variable", "global_loop", 1000000, 500000500000.0, 100000,
      5000050000.0},
     {"10,000 calls of a string builder of 20 rounds", "builder_loop", 10000, 0, 1000, 0},
+    {"3M rounds of h = h + 1 / i and t = t + i / 3", "div_loop", 3000000, 0, 300000, 0},
+    {"a while loop of 3M rounds, if / else if on i & 1, i & 2, i & 4", "bits_loop", 3000000, 0, 300000, 0},
+    {"100,000 binary searches in 1,024 sorted keys of an array", "bsearch_loop", 100000, 0, 10000, 0},
+    {"a shell sort of an array of 20,000 numbers", "shell_sort", 20000, 0, 2000, 0},
+    {"1M calls f1 -> f2 -> f3, each with a local", "chain_loop", 1000000, 0, 100000, 0},
+    {"a 30-word text built by ## and split by characters, 5,000 times", "split_loop", 5000, 0, 500, 0},
+    {"10,000 occurrences of a global array written, their lengths read, 10 passes", "global_array_loop", 10000,
+     0, 1000, 0},
 };
+
+// The works that only Zel, Lua and Python are written for (Tcl leaves them out).
+bool tcl_has(const char* name) {
+    static const char* const kOthers[] = {"div_loop",   "bits_loop",  "bsearch_loop",     "shell_sort",
+                                          "chain_loop", "split_loop", "global_array_loop"};
+    for (const char* other : kOthers) {
+        if (std::string(other) == name) return false;
+    }
+    return true;
+}
 
 // The array-and-fields work: passes over the occurrences.
 constexpr int kFieldPasses = 10;
@@ -200,6 +228,157 @@ const char kZelModule[] =
     "  {\n"
     "    total = total + build()\n"
     "  }\n"
+    "  return total\n"
+    "\n"
+    "double proc div_loop(count)\n"
+    "  vars i, h, t\n"
+    "  h = 0\n"
+    "  t = 0\n"
+    "  for i = 1 while i <= count step 1\n"
+    "  {\n"
+    "    h = h + 1 / i\n"
+    "    t = t + i / 3\n"
+    "  }\n"
+    "  return h + t\n"
+    "\n"
+    "double proc bits_loop(count)\n"
+    "  vars i, a, b, c, d\n"
+    "  i = 0\n"
+    "  a = 0\n"
+    "  b = 0\n"
+    "  c = 0\n"
+    "  d = 0\n"
+    "  while i < count\n"
+    "  {\n"
+    "    i = i + 1\n"
+    "    if i & 1\n"
+    "      a = a + 1\n"
+    "    else if i & 2\n"
+    "      b = b + 1\n"
+    "    else if i & 4\n"
+    "      c = c + 1\n"
+    "    else\n"
+    "      d = d + 1\n"
+    "  }\n"
+    "  return a + 2 * b + 3 * c + 4 * d\n"
+    "\n"
+    "double proc bsearch_loop(count)\n"
+    "  vars keys[1024], k, s, pos, half, target, total\n"
+    "  for k = 1 while k <= 1024 step 1\n"
+    "    keys[k] = k * 3\n"
+    "  total = 0\n"
+    "  target = 0\n"
+    "  for s = 1 while s <= count step 1\n"
+    "  {\n"
+    "    target = target + 7\n"
+    "    if target > 3072\n"
+    "      target = target - 3072\n"
+    "    pos = 0\n"
+    "    half = 512\n"
+    "    while half >= 1\n"
+    "    {\n"
+    "      if keys[pos + half] < target\n"
+    "        pos = pos + half\n"
+    "      half = half / 2\n"
+    "    }\n"
+    "    total = total + pos\n"
+    "  }\n"
+    "  return total\n"
+    "\n"
+    "double proc shell_sort(count)\n"
+    "  vars a[20000](12), i, j, v, gap, x, total\n"
+    "  x = 1\n"
+    "  for i = 1 while i <= count step 1\n"
+    "  {\n"
+    "    x = (x * 1103 + 12345) & 32767\n"
+    "    a[i] = x\n"
+    "  }\n"
+    "  gap = 1\n"
+    "  while gap < count / 3\n"
+    "    gap = gap * 3 + 1\n"
+    "  while gap >= 1\n"
+    "  {\n"
+    "    for i = gap + 1 while i <= count step 1\n"
+    "    {\n"
+    "      v = a[i]\n"
+    "      j = i\n"
+    "      while j > gap\n"
+    "      {\n"
+    "        if a[j - gap] <= v\n"
+    "          break\n"
+    "        a[j] = a[j - gap]\n"
+    "        j = j - gap\n"
+    "      }\n"
+    "      a[j] = v\n"
+    "    }\n"
+    "    gap = (gap - 1) / 3\n"
+    "  }\n"
+    "  total = 0\n"
+    "  for i = 1 while i <= count step 1\n"
+    "    total = total + a[i] * i\n"
+    "  return total\n"
+    "\n"
+    "proc f3(x)\n"
+    "  vars y\n"
+    "  y = x + 1\n"
+    "  return y\n"
+    "\n"
+    "proc f2(x)\n"
+    "  vars y\n"
+    "  y = f3(x) + 1\n"
+    "  return y\n"
+    "\n"
+    "proc f1(x)\n"
+    "  vars y\n"
+    "  y = f2(x) + 1\n"
+    "  return y\n"
+    "\n"
+    "double proc chain_loop(count)\n"
+    "  vars i, total\n"
+    "  total = 0\n"
+    "  for i = 1 while i <= count step 1\n"
+    "  {\n"
+    "    total = total + f1(i)\n"
+    "  }\n"
+    "  return total\n"
+    "\n"
+    "double proc split_loop(count)\n"
+    "  vars r, k, i, line, c, tok, words, total\n"
+    "  total = 0\n"
+    "  for r = 1 while r <= count step 1\n"
+    "  {\n"
+    "    line = \"\"\n"
+    "    for k = 1 while k <= 30 step 1\n"
+    "      line = line ## \"w\" ## k ## \",\"\n"
+    "    words = 0\n"
+    "    tok = \"\"\n"
+    "    for i = 1 while i <= @length(line) step 1\n"
+    "    {\n"
+    "      c = line(i, 1)\n"
+    "      if c == \",\"\n"
+    "      {\n"
+    "        words = words + 1\n"
+    "        total = total + @length(tok)\n"
+    "        tok = \"\"\n"
+    "      }\n"
+    "      else\n"
+    "        tok = tok ## c\n"
+    "    }\n"
+    "    total = total + words\n"
+    "  }\n"
+    "  return total\n"
+    "\n"
+    "double proc global_array_loop(count)\n"
+    "  vars pass, i, total\n"
+    "  global garr[10000]\n"
+    "  total = 0\n"
+    "  for pass = 1 while pass <= 10 step 1\n"
+    "  {\n"
+    "    for i = 1 while i <= count step 1\n"
+    "      garr[i] = \"v\" ## i\n"
+    "    for i = 1 while i <= count step 1\n"
+    "      total = total + @length(garr[i])\n"
+    "  }\n"
     "  return total\n";
 
 const char kLuaScript[] =
@@ -264,9 +443,106 @@ const char kLuaScript[] =
     "  for i = 1, count do total = total + build() end\n"
     "  return total\n"
     "end\n"
+    "local function div_loop(count)\n"
+    "  local h, t = 0, 0\n"
+    "  for i = 1, count do\n"
+    "    h = h + 1 / i\n"
+    "    t = t + i / 3\n"
+    "  end\n"
+    "  return h + t\n"
+    "end\n"
+    "local function bits_loop(count)\n"
+    "  local i, a, b, c, d = 0, 0, 0, 0, 0\n"
+    "  while i < count do\n"
+    "    i = i + 1\n"
+    "    if i & 1 ~= 0 then a = a + 1\n"
+    "    elseif i & 2 ~= 0 then b = b + 1\n"
+    "    elseif i & 4 ~= 0 then c = c + 1\n"
+    "    else d = d + 1 end\n"
+    "  end\n"
+    "  return a + 2 * b + 3 * c + 4 * d\n"
+    "end\n"
+    "local function bsearch_loop(count)\n"
+    "  local keys = {}\n"
+    "  for k = 1, 1024 do keys[k] = k * 3 end\n"
+    "  local total, target = 0, 0\n"
+    "  for s = 1, count do\n"
+    "    target = target + 7\n"
+    "    if target > 3072 then target = target - 3072 end\n"
+    "    local pos, half = 0, 512\n"
+    "    while half >= 1 do\n"
+    "      if keys[pos + half] < target then pos = pos + half end\n"
+    "      half = half // 2\n"
+    "    end\n"
+    "    total = total + pos\n"
+    "  end\n"
+    "  return total\n"
+    "end\n"
+    "local function shell_sort(count)\n"
+    "  local a, x = {}, 1\n"
+    "  for i = 1, count do\n"
+    "    x = (x * 1103 + 12345) & 32767\n"
+    "    a[i] = x\n"
+    "  end\n"
+    "  local gap = 1\n"
+    "  while gap < count / 3 do gap = gap * 3 + 1 end\n"
+    "  while gap >= 1 do\n"
+    "    for i = gap + 1, count do\n"
+    "      local v, j = a[i], i\n"
+    "      while j > gap and a[j - gap] > v do\n"
+    "        a[j] = a[j - gap]\n"
+    "        j = j - gap\n"
+    "      end\n"
+    "      a[j] = v\n"
+    "    end\n"
+    "    gap = (gap - 1) // 3\n"
+    "  end\n"
+    "  local total = 0\n"
+    "  for i = 1, count do total = total + a[i] * i end\n"
+    "  return total\n"
+    "end\n"
+    "local function f3(x) local y = x + 1; return y end\n"
+    "local function f2(x) local y = f3(x) + 1; return y end\n"
+    "local function f1(x) local y = f2(x) + 1; return y end\n"
+    "local function chain_loop(count)\n"
+    "  local total = 0\n"
+    "  for i = 1, count do total = total + f1(i) end\n"
+    "  return total\n"
+    "end\n"
+    "local function split_loop(count)\n"
+    "  local total = 0\n"
+    "  for r = 1, count do\n"
+    "    local line = ''\n"
+    "    for k = 1, 30 do line = line .. 'w' .. k .. ',' end\n"
+    "    local words, tok = 0, ''\n"
+    "    for i = 1, #line do\n"
+    "      local c = string.sub(line, i, i)\n"
+    "      if c == ',' then\n"
+    "        words = words + 1\n"
+    "        total = total + #tok\n"
+    "        tok = ''\n"
+    "      else\n"
+    "        tok = tok .. c\n"
+    "      end\n"
+    "    end\n"
+    "    total = total + words\n"
+    "  end\n"
+    "  return total\n"
+    "end\n"
+    "local function global_array_loop(count)\n"
+    "  garr = {}\n"
+    "  local total = 0\n"
+    "  for pass = 1, 10 do\n"
+    "    for i = 1, count do garr[i] = 'v' .. i end\n"
+    "    for i = 1, count do total = total + #garr[i] end\n"
+    "  end\n"
+    "  return total\n"
+    "end\n"
     "local works = {fib = fib, add_up = add_up, append_loop = append_loop, length_loop = length_loop,\n"
     "               fields_loop = fields_loop, call_loop = call_loop, call_expr_loop = call_expr_loop,\n"
-    "               global_loop = global_loop, builder_loop = builder_loop}\n"
+    "               global_loop = global_loop, builder_loop = builder_loop, div_loop = div_loop,\n"
+    "               bits_loop = bits_loop, bsearch_loop = bsearch_loop, shell_sort = shell_sort,\n"
+    "               chain_loop = chain_loop, split_loop = split_loop, global_array_loop = global_array_loop}\n"
     "local work, count = works[arg[1]], tonumber(arg[2])\n"
     "if arg[1] == 'fields_loop' then\n"
     "  names, codes = {}, {}\n"
@@ -274,7 +550,7 @@ const char kLuaScript[] =
     "end\n"
     "local start = os.clock()\n"
     "local result = work(count)\n"
-    "print(string.format('%.3f %.0f', (os.clock() - start) * 1000, result))\n";
+    "print(string.format('%.3f %.17g', (os.clock() - start) * 1000, result))\n";
 
 const char kPythonScript[] =
     "import sys, time\n"
@@ -337,13 +613,108 @@ const char kPythonScript[] =
     "    for i in range(1, count + 1):\n"
     "        total = total + build()\n"
     "    return total\n"
+    "def div_loop(count):\n"
+    "    h, t = 0, 0\n"
+    "    for i in range(1, count + 1):\n"
+    "        h = h + 1 / i\n"
+    "        t = t + i / 3\n"
+    "    return h + t\n"
+    "def bits_loop(count):\n"
+    "    i, a, b, c, d = 0, 0, 0, 0, 0\n"
+    "    while i < count:\n"
+    "        i = i + 1\n"
+    "        if i & 1:\n"
+    "            a = a + 1\n"
+    "        elif i & 2:\n"
+    "            b = b + 1\n"
+    "        elif i & 4:\n"
+    "            c = c + 1\n"
+    "        else:\n"
+    "            d = d + 1\n"
+    "    return a + 2 * b + 3 * c + 4 * d\n"
+    "def bsearch_loop(count):\n"
+    "    keys = [k * 3 for k in range(1, 1025)]\n"
+    "    total, target = 0, 0\n"
+    "    for s in range(1, count + 1):\n"
+    "        target = target + 7\n"
+    "        if target > 3072:\n"
+    "            target = target - 3072\n"
+    "        pos, half = 0, 512\n"
+    "        while half >= 1:\n"
+    "            if keys[pos + half - 1] < target:\n"
+    "                pos = pos + half\n"
+    "            half = half // 2\n"
+    "        total = total + pos\n"
+    "    return total\n"
+    "def shell_sort(count):\n"
+    "    a, x = [0] * count, 1\n"
+    "    for i in range(count):\n"
+    "        x = (x * 1103 + 12345) & 32767\n"
+    "        a[i] = x\n"
+    "    gap = 1\n"
+    "    while gap < count / 3:\n"
+    "        gap = gap * 3 + 1\n"
+    "    while gap >= 1:\n"
+    "        for i in range(gap, count):\n"
+    "            v, j = a[i], i\n"
+    "            while j >= gap and a[j - gap] > v:\n"
+    "                a[j] = a[j - gap]\n"
+    "                j = j - gap\n"
+    "            a[j] = v\n"
+    "        gap = (gap - 1) // 3\n"
+    "    total = 0\n"
+    "    for i in range(count):\n"
+    "        total = total + a[i] * (i + 1)\n"
+    "    return total\n"
+    "def f3(x):\n"
+    "    y = x + 1\n"
+    "    return y\n"
+    "def f2(x):\n"
+    "    y = f3(x) + 1\n"
+    "    return y\n"
+    "def f1(x):\n"
+    "    y = f2(x) + 1\n"
+    "    return y\n"
+    "def chain_loop(count):\n"
+    "    total = 0\n"
+    "    for i in range(1, count + 1):\n"
+    "        total = total + f1(i)\n"
+    "    return total\n"
+    "def split_loop(count):\n"
+    "    total = 0\n"
+    "    for r in range(count):\n"
+    "        line = ''\n"
+    "        for k in range(1, 31):\n"
+    "            line = line + 'w' + str(k) + ','\n"
+    "        words, tok = 0, ''\n"
+    "        for i in range(len(line)):\n"
+    "            c = line[i]\n"
+    "            if c == ',':\n"
+    "                words = words + 1\n"
+    "                total = total + len(tok)\n"
+    "                tok = ''\n"
+    "            else:\n"
+    "                tok = tok + c\n"
+    "        total = total + words\n"
+    "    return total\n"
+    "garr = []\n"
+    "def global_array_loop(count):\n"
+    "    global garr\n"
+    "    garr = [''] * count\n"
+    "    total = 0\n"
+    "    for p in range(10):\n"
+    "        for i in range(count):\n"
+    "            garr[i] = 'v' + str(i + 1)\n"
+    "        for i in range(count):\n"
+    "            total = total + len(garr[i])\n"
+    "    return total\n"
     "work, count = globals()[sys.argv[1]], int(sys.argv[2])\n"
     "if sys.argv[1] == 'fields_loop':\n"
     "    names = ['item' + str(i) for i in range(1, count + 1)]\n"
     "    codes = [''] * count\n"
     "start = time.process_time()\n"
     "result = work(count)\n"
-    "print('%.3f %d' % ((time.process_time() - start) * 1000, result))\n";
+    "print('%.3f %r' % ((time.process_time() - start) * 1000, result))\n";
 
 const char kTclScript[] =
     "proc fib {n} {\n"
@@ -454,10 +825,97 @@ double builder_expected(long count) {
     return static_cast<double>(length) * static_cast<double>(count);
 }
 
+// What the programs added with the issue on slow paths give, computed here
+// the way Lua computes them (on doubles and whole numbers).
+double div_expected(long count) {
+    double h = 0;
+    double t = 0;
+    for (long i = 1; i <= count; ++i) {
+        h = h + 1.0 / static_cast<double>(i);
+        t = t + static_cast<double>(i) / 3;
+    }
+    return h + t;
+}
+
+double bits_expected(long count) {
+    long a = 0, b = 0, c = 0, d = 0;
+    for (long i = 1; i <= count; ++i) {
+        if ((i & 1) != 0) {
+            ++a;
+        } else if ((i & 2) != 0) {
+            ++b;
+        } else if ((i & 4) != 0) {
+            ++c;
+        } else {
+            ++d;
+        }
+    }
+    return static_cast<double>(a + 2 * b + 3 * c + 4 * d);
+}
+
+double bsearch_expected(long count) {
+    long total = 0;
+    long target = 0;
+    for (long s = 1; s <= count; ++s) {
+        target += 7;
+        if (target > 3072) target -= 3072;
+        long pos = 0;
+        for (long half = 512; half >= 1; half /= 2) {
+            if ((pos + half) * 3 < target) pos += half;
+        }
+        total += pos;
+    }
+    return static_cast<double>(total);
+}
+
+double shell_expected(long count) {
+    std::vector<long> a(static_cast<size_t>(count));
+    long x = 1;
+    for (long& value : a) {
+        x = (x * 1103 + 12345) & 32767;
+        value = x;
+    }
+    std::sort(a.begin(), a.end());
+    double total = 0;
+    for (long i = 0; i < count; ++i) total += static_cast<double>(a[static_cast<size_t>(i)] * (i + 1));
+    return total;
+}
+
+// Per round the split finds 30 words "w1" .. "w30" and adds their lengths.
+double split_expected(long count) {
+    long per_round = 30;
+    for (int k = 1; k <= 30; ++k) per_round += 1 + static_cast<long>(std::to_string(k).size());
+    return static_cast<double>(per_round * count);
+}
+
+double global_array_expected(long count) {
+    long total = 0;
+    for (long i = 1; i <= count; ++i) total += 1 + static_cast<long>(std::to_string(i).size());
+    return static_cast<double>(total * kFieldPasses);
+}
+
 double expected_of(const Workload& w, bool small) {
-    if (std::string(w.name) == "fields_loop") return fields_expected(count_of(w, small));
-    if (std::string(w.name) == "builder_loop") return builder_expected(count_of(w, small));
+    const std::string name = w.name;
+    const long count = count_of(w, small);
+    if (name == "fields_loop") return fields_expected(count);
+    if (name == "builder_loop") return builder_expected(count);
+    if (name == "div_loop") return div_expected(count);
+    if (name == "bits_loop") return bits_expected(count);
+    if (name == "bsearch_loop") return bsearch_expected(count);
+    if (name == "shell_sort") return shell_expected(count);
+    if (name == "chain_loop") return static_cast<double>(count) * static_cast<double>(count + 1) / 2 + 3.0 * count;
+    if (name == "split_loop") return split_expected(count);
+    if (name == "global_array_loop") return global_array_expected(count);
     return small ? w.small_expected : w.expected;
+}
+
+// Whether a result is the expected one. Zel stores every number it assigns
+// as text of fifteen significant digits and reads it back, so a sum of
+// fractions (div_loop) ends a few units of its last digits away from the
+// sum on doubles: nine digits must agree. Every other result is exact.
+bool result_agrees(const Workload& w, double result, double expected) {
+    if (std::string(w.name) == "div_loop") return std::fabs(result - expected) <= 1e-9 * std::fabs(expected);
+    return result == expected;
 }
 
 // Runs one workload in Zel: milliseconds of CPU time, or a negative number on
@@ -468,7 +926,7 @@ double run_zel(const Workload& w, bool small) {
     const double start = cpu_ms();
     double result = sm_dzelcall(call.c_str());
     const double end = cpu_ms();
-    if (result != expected) {
+    if (!result_agrees(w, result, expected)) {
         std::fprintf(stderr, "Zel: %s gave %.17g, not %.17g\n", call.c_str(), result, expected);
         return -1;
     }
@@ -486,8 +944,8 @@ double run_script(const Language& language, const Workload& w) {
     double result = 0;
     int read = std::fscanf(pipe, "%lf %lf", &ms, &result);
     ::pclose(pipe);
-    if (read != 2 || result != expected_of(w, false)) {
-        std::fprintf(stderr, "%s: %s %ld gave a wrong result\n", language.name, w.name, w.count);
+    if (read != 2 || !result_agrees(w, result, expected_of(w, false))) {
+        std::fprintf(stderr, "%s: %s %ld gave %.17g, a wrong result\n", language.name, w.name, w.count, result);
         return -1;
     }
     return ms;
@@ -588,6 +1046,7 @@ int main(int argc, char** argv) {
             }
             for (size_t l = 0; l < languages.size(); ++l) {
                 if (!languages[l].available) continue;
+                if (std::string(languages[l].name) == "Tcl" && !tcl_has(kWorkloads[w].name)) continue;
                 double ms = l == 0 ? run_zel(kWorkloads[w], small) : run_script(languages[l], kWorkloads[w]);
                 if (ms >= 0 && (best[w][l] < 0 || ms < best[w][l])) best[w][l] = ms;
             }
@@ -612,6 +1071,10 @@ int main(int argc, char** argv) {
         std::printf("| %s | %s |", kWorkloads[w].title, format_ms(best[w][0]).c_str());
         for (size_t l = 1; l < languages.size(); ++l) {
             if (!languages[l].available) continue;
+            if (std::string(languages[l].name) == "Tcl" && !tcl_has(kWorkloads[w].name)) {
+                std::printf(" - | - |");
+                continue;
+            }
             std::printf(" %s | %s |", format_ms(best[w][l]).c_str(), format_ratio(best[w][0], best[w][l]).c_str());
         }
         std::printf("\n");

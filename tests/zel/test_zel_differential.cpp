@@ -28,7 +28,10 @@
 // loops whose bodies name more than eight variables,
 // loops counted against a bound on either side whose body is one
 // assignment into a number that changes sign, loses digits or grows past
-// 10^15,
+// 10^15, loops that add fractions into a number whose fifteen significant
+// digits are read back by the next round, from 10^-5 to past 10^14, with
+// conditions of & and | and numbers as conditions, / & | among the
+// operators everywhere, texts compared by every comparison,
 // and the numbers and texts where readings go
 // wrong: 2^31, 2^63, 10^15, "9", "-1", "-0", "007", "1e3", " 5", "5 " and "".
 //
@@ -98,7 +101,7 @@ const char* const kTextTargets[] = {"l2", "g2"};
 const char* const kShadowed[] = {"g1", "g2", "m1", "m2", "fa", "bb", "fs"};
 // Subscripts of the window's array "fs" (five occurrences, two shown).
 const char* const kSubscripts[] = {"1", "2", "3", "4", "5", "1 + 1", "j", "6"};
-const char* const kArithmetic[] = {"+", "-", "*", "+", "-"};
+const char* const kArithmetic[] = {"+", "-", "*", "+", "-", "/", "&", "|"};
 const char* const kComparisons[] = {"==", "!=", "<", "<=", ">", ">="};
 
 class Generator {
@@ -282,7 +285,10 @@ private:
                 return text;
             }
             case 7: return "rec(" + std::to_string(pick(6)) + ")";
-            case 8: return number_expression(from, depth - 1) + " / " + (pick(8) == 0 ? "0" : "4");
+            case 8: {
+                static const char* const kDivisors[] = {"0", "4", "3", "7", "1000000", "i"};
+                return number_expression(from, depth - 1) + " / " + one_of(kDivisors);
+            }
             default: return number_operand(from);
         }
     }
@@ -305,7 +311,14 @@ private:
     }
 
     std::string condition(int from) {
-        if (pick(5) == 0) return text_expression(from, 1) + (pick(2) == 0 ? " == " : " != ") + text_expression(from, 1);
+        if (pick(5) == 0) {
+            return text_expression(from, 1) + " " + one_of(kComparisons) + " " + text_expression(from, 1);
+        }
+        if (pick(6) == 0) {
+            // A number as the condition: true when it is not zero.
+            static const char* const kBits[] = {" & 1", " & 2", " & 4", " | 0", " - 1", " / 3"};
+            return number_expression(from, 1) + one_of(kBits);
+        }
         std::string one = number_expression(from, 1) + " " + one_of(kComparisons) + " " + number_expression(from, 1);
         if (pick(6) == 0) {
             one += std::string(pick(2) == 0 ? " && " : " || ") + number_expression(from, 1) + " " +
@@ -505,7 +518,7 @@ private:
 
     void statement(int from, int level, int loops, std::vector<std::string>* lines, bool simple = false) {
         const std::string in = indent(level);
-        const int kind = simple || level > 3 ? pick(4) : pick(16);
+        const int kind = simple || level > 3 ? pick(4) : pick(17);
         switch (kind) {
             case 0:
             case 1: {
@@ -648,9 +661,70 @@ private:
                 if (loops >= 2) break;
                 joining_loop(in, loops, lines);
                 return;
+            case 15:
+                if (loops >= 2) break;
+                fraction_loop(in, loops, lines);
+                return;
             default: break;
         }
         lines->push_back(in + "gout = gout ## \";\" ## " + call(from, 2));
+    }
+
+    // A loop that adds fractions into a number (a local, a module variable or
+    // a global) whose text is fifteen significant digits after each store
+    // and is read back by the next round, of every size from 10^-5 to past
+    // 10^14 and of either sign, with ifs on & and | of the counter and of
+    // the number (an error when it is no whole number) and the number
+    // written into gout now and then.
+    void fraction_loop(const std::string& in, int loops, std::vector<std::string>* lines) {
+        const std::string v = loops == 0 ? "i" : "j";
+        static const char* const kTargets[] = {"l1", "l1", "c1", "m1", "g1"};
+        const std::string t = one_of(kTargets);
+        static const char* const kStarts[] = {"0", "1", "-1", "7", "0.00001", "123456789012.5", "99999999999999"};
+        lines->push_back(in + "vars c1, c2[4]");
+        lines->push_back(in + t + " = " + (pick(5) == 0 ? one_of(kNumberTexts) : one_of(kStarts)));
+        // An array whose items are read by operators and subscripts: numbers,
+        // a fraction, texts that read otherwise and (now and then) no number.
+        static const char* const kItems[] = {"1 / 3", "2", "\"007\"", "\" 9\"", "-5", "4 / 7", "3"};
+        for (int k = 1; k <= 4; ++k) {
+            lines->push_back(in + "c2[" + std::to_string(k) + "] = " + (pick(12) == 0 ? "\"x\"" : one_of(kItems)));
+        }
+        lines->push_back(in + "for " + v + " = " + std::to_string(1 + pick(3)) + " while " + v + " <= " +
+                         std::to_string(3 + pick(5)) + " step 1");
+        lines->push_back(in + "{");
+        static const char* const kSteps[] = {"T + 1 / V", "T + V / 3",       "T - V / 7",   "T / 3",
+                                             "T * 7 / 9", "T / 100000",      "T * 100000",  "1 / V - T",
+                                             "T + 2 / 3", "(T + V) / (V + 2)", "T & V",      "V / 3 | 1",
+                                             "T + c2[(V & 3) + 1]", "c2[c2[2] & 3 + 1] * V"};
+        // Stores into the array's items: numbers, and other items' texts.
+        static const char* const kItemStores[] = {"c2[(V & 3) + 1] = T", "c2[V - V + 2] = c2[1]",
+                                                  "c2[(V | 1) & 3] = T / V", "c2[4] = c2[(V & 1) + 2] * 2"};
+        const int statements = 1 + pick(3);
+        for (int k = 0; k < statements; ++k) {
+            std::string step = one_of(kSteps);
+            for (size_t at = step.find('T'); at != std::string::npos; at = step.find('T')) step.replace(at, 1, t);
+            for (size_t at = step.find('V'); at != std::string::npos; at = step.find('V')) step.replace(at, 1, v);
+            lines->push_back(in + "  " + t + " = " + step);
+        }
+        if (pick(2) == 0) {
+            std::string store = one_of(kItemStores);
+            for (size_t at = store.find('T'); at != std::string::npos; at = store.find('T')) store.replace(at, 1, t);
+            for (size_t at = store.find('V'); at != std::string::npos; at = store.find('V')) store.replace(at, 1, v);
+            lines->push_back(in + "  " + store);
+        }
+        static const char* const kConditions[] = {"V & 1", "V & 2", "V | 4",          "T & 1",
+                                                  "T > 1 / 3", "V / 2", "c2[(V & 3) + 1] < T", "T >= c2[1]"};
+        std::string condition = one_of(kConditions);
+        for (size_t at = condition.find('T'); at != std::string::npos; at = condition.find('T')) condition.replace(at, 1, t);
+        for (size_t at = condition.find('V'); at != std::string::npos; at = condition.find('V')) condition.replace(at, 1, v);
+        lines->push_back(in + "  if " + condition);
+        lines->push_back(in + "    gout = gout ## \",\" ## " + t);
+        if (pick(2) == 0) {
+            lines->push_back(in + "  else if " + v + " & 2");
+            lines->push_back(in + "    gout = gout ## \"&\"");
+        }
+        lines->push_back(in + "}");
+        lines->push_back(in + "gout = gout ## \";q\" ## " + t + " ## \"/\" ## c2[2] ## \"/\" ## c2[4]");
     }
 
     // A loop that adds into the global g1 (alone in its body, or beside a

@@ -169,6 +169,77 @@ TEST_F(ZelNumberText, ANumberPassedLeavesZeroBytesAfterItsDigits) {
                "5  y/2/67 y");
 }
 
+// A number that is not whole is stored as its fifteen significant digits,
+// which the next reader takes back: each store and read gives what the
+// formatter writes and the number reader reads, at the edges of plain
+// notation (below 10^-4 the formatter moves the exponent into the digits),
+// on an exact half (rounded to even) and over loops that read back their
+// own sums, with ifs on & and | of the counter and numbers as conditions.
+TEST_F(ZelNumberText, FractionsStoredShowFifteenSignificantDigits) {
+    const std::vector<Case> cases = {
+        {"a third", {"vars v", "v = 1 / 3", "return v"}, "0.333333333333333"},
+        {"rounded up", {"vars v", "v = 2 / 3", "return v ## \"|\" ## @length(v)"}, "0.666666666666667|17"},
+        {"negative", {"vars v", "v = -1 / 7", "return v"}, "-0.142857142857143"},
+        {"exact", {"vars v", "v = 1 / 8", "return v"}, "0.125"},
+        {"large", {"vars v", "v = 123456789012 / 7", "return v"}, "17636684144.5714"},
+        {"below 10^-4", {"vars v", "v = 1 / 30000", "return v"}, "0.0000333333333333333"},
+        {"an exact half", {"vars v", "v = 12345678901234.25 + 0", "return v"}, "12345678901234.2"},
+        {"just below 10^14", {"vars v", "v = 99999999999999.7 + 0", "return v"}, "99999999999999.7"},
+        {"a sum read back", {"vars v", "v = 0.1 + 0.2", "v = v * 10", "return v"}, "3"},
+        {"a module variable", {"m = 1 / 3", "m = m + 1 / 3", "return m"}, "0.666666666666666"},
+        {"a global", {"global q", "q = 1 / 3", "q = q * 3", "return q"}, "0.999999999999999"},
+        {"a harmonic sum read back every round",
+         {"vars i, h", "h = 0", "for i = 1 while i <= 20 step 1", "  h = h + 1 / i", "return h"},
+         "3.59773965714368"},
+        {"thirds added up", {"vars i, t", "t = 0", "for i = 1 while i <= 20 step 1", "  t = t + i / 3", "return t"},
+         "70"},
+        {"ifs on & and |",
+         {"vars i, a, b, s(60)", "a = 0", "b = 0", "s = \"\"", "i = 0", "while i < 12", "{", "i = i + 1",
+          "if i & 1", "  a = a + 1 / 4", "else if i & 2", "  b = b + 1", "else if i / 4 - 2",
+          "  s = s ## i ## \",\"", "}", "return a ## \"|\" ## b ## \"|\" ## s ## (5 & 6) ## (5 | 6)"},
+         "1.5|3|4,12,47"},
+    };
+    for (const Case& c : cases) {
+        for (const bool expanded : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (expanded ? ", by the general path" : ", compiled"));
+            std::string source = module_source(c.body, expanded);
+            source = "vars m\n" + source;
+            expect_run(source, c.expected);
+        }
+    }
+}
+
+// Occurrences of an array read by an operator or a subscript are the numbers
+// their texts read as: plain digits, a fraction kept beside its text, texts
+// that read otherwise ("007", " 9"), a subscript that is an item itself;
+// an item stored from a number or from another item's text is the text the
+// store writes.
+TEST_F(ZelNumberText, ItemsOfAnArrayReadAsNumbers) {
+    const std::vector<Case> cases = {
+        {"compared with a name and added",
+         {"vars k[8], i, t", "for i = 1 while i <= 8 step 1", "  k[i] = i * i", "k[3] = \"007\"", "k[5] = \" 9\"",
+          "t = 0", "for i = 1 while i <= 8 step 1", "{", "if k[i] > t", "  t = t + k[i]", "}", "return t"},
+         "64"},
+        {"a binary search by halves",
+         {"vars k[16], i, pos, half, s(40)", "for i = 1 while i <= 16 step 1", "  k[i] = i * 3 - 1 / 2", "s = \"\"",
+          "for i = 1 while i <= 50 step 7", "{", "pos = 0", "half = 8", "while half >= 1", "{",
+          "if k[pos + half] < i", "  pos = pos + half", "half = half / 2", "}", "s = s ## pos ## \",\"", "}",
+          "return s ## k[k[1] + 1.5]"},
+         "0,2,5,7,9,12,14,15,11.5"},
+        {"stored into items",
+         {"vars a[6], i, v", "a[1] = \"007\"", "a[2] = 2 / 3", "a[3] = \" 9\"", "for i = 4 while i <= 6 step 1",
+          "  a[i] = a[i - 3]", "v = a[2]", "a[1] = v * 3", "a[2 & 3] = a[2] + 1",
+          "return a[1] ## \"|\" ## a[2] ## \"|\" ## a[4] ## \"|\" ## a[5] ## \"|\" ## a[6]"},
+         "2|1.66666666666667|7|0.666666666666667|9"},
+    };
+    for (const Case& c : cases) {
+        for (const bool expanded : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (expanded ? ", by the general path" : ", compiled"));
+            expect_run(module_source(c.body, expanded), c.expected);
+        }
+    }
+}
+
 TEST_F(ZelNumberText, NumbersPassedKeepTheirDigitsUnderLaterSettings) {
     InstalledFunction entry{"places(i)", ufn_from(set_places), 0, 0, 0, 0};
     int count = 1;
