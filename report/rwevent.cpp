@@ -314,6 +314,8 @@ RwEventHook rw_event_chain_set(RwEventHook hook) {
     return old;
 }
 
+extern "C" RwEventHook sm_rw_event_chain(RwEventHook hook) { return rw_event_chain_set(hook); }
+
 int rw_syslib_number() { return g_syslib; }
 
 int rw_open_flags_set(int flags) {
