@@ -98,6 +98,13 @@ int sm_rw_gui_init(void);
  * installed). */
 int rw_init(void);
 
+/* Chains a hook behind the report writer's event hook: every event the report
+ * writer does not handle itself (among them 1, 12 and 36), and the events it
+ * passes on (15, 20, 29), reach it, and its answer is the event's. Set it
+ * after rw_init, which clears it; null removes it. Returns the hook chained
+ * before, which the new one should pass on to. */
+RwEventHook sm_rw_event_chain(RwEventHook hook);
+
 /* Runs a report from a command string "file!report (args) options":
  * 0 success, SM_RW_ERROR when the command does not parse or the run fails. */
 int sm_rw_runreport(const char* command);

@@ -55,6 +55,10 @@ constexpr int kFormOpenFlags = 0x100;
 // The editor's own steps of the dialog: on entry (0) and in place of the run (1).
 constexpr const char* kEditorEntry = "^sm_rw_editor_hook 0";
 constexpr const char* kEditorRun = "^sm_rw_editor_hook 1";
+// The report list of the dialog, named with its window: the editor opens the
+// dialog as "brwprv", the Report menu as "brwbin".
+constexpr const char* kReportList = "smrwrpt@brwbin";
+constexpr const char* kEditorReportList = "smrwrpt@brwprv";
 constexpr int kSendView = 1;
 constexpr int kSendPrint = 2;
 constexpr int kSendToFile = 3;
@@ -62,6 +66,8 @@ constexpr int kSendToFile = 3;
 RwBrowseChoices g;
 // The file whose reports the dialog's list holds (empty: the libraries').
 std::string g_list_file;
+
+const char* report_list() { return rw_in_editor() ? kEditorReportList : kReportList; }
 
 std::string field_text(const char* name) {
     const char* value = sm_n_fptr(name);
@@ -226,11 +232,11 @@ extern "C" int sm_rw_browse_menu(const char* screen) {
 }
 
 extern "C" int sm_rw_browse_dropdown(void) {
-    const ObjectId list = sm_prop_id("smrwrpt");
+    const ObjectId list = sm_prop_id(report_list());
     sm_prop_set_int(list, kPropertyDropDownSource, 1);
     sm_prop_set_int(list, kPropertyDropDownSource, 0);
     sm_prop_set_m_str(list, kPropertyDropDownData, 1, kMain);
-    sm_n_putfield("smrwrpt", kMain);
+    sm_n_putfield(report_list(), kMain);
     const std::string file = field_text("smrwfile");
     g_list_file = file;
     int added = 0;
@@ -244,7 +250,7 @@ extern "C" int sm_rw_browse_dropdown(void) {
         if (libraries != nullptr) kv_lib_iter_free(libraries);
         for (const std::string& name : names) sm_prop_set_m_str(list, kPropertyDropDownData, 2 + added++, name.c_str());
         // The first report of the libraries is the one chosen.
-        if (!names.empty()) sm_n_putfield("smrwrpt", names.front().c_str());
+        if (!names.empty()) sm_n_putfield(report_list(), names.front().c_str());
         sm_prop_set_int(list, kPropertyActive, 1);
         return 0;
     }
@@ -254,7 +260,7 @@ extern "C" int sm_rw_browse_dropdown(void) {
         const std::vector<std::string> names = rw_library_reports(lib);
         kv_lib_close(lib);
         for (const std::string& name : names) sm_prop_set_m_str(list, kPropertyDropDownData, 2 + added++, name.c_str());
-        if (!names.empty()) sm_n_putfield("smrwrpt", names.front().c_str());
+        if (!names.empty()) sm_n_putfield(report_list(), names.front().c_str());
     } else if (const RwHandle form = rw_form_open(
                    file.c_str(), kFormOpenFlags | (rw_in_editor() ? RW_OPEN_SELECT : RW_OPEN_BY_NAME), 0)) {
         // In the editor the report screen is the one the editor has open.
@@ -290,7 +296,7 @@ extern "C" int sm_rw_browse_run(const char* text) {
     g.no_warnings = sm_isselected("nowarnings", 1) == 1 ? 1 : 0;
     g.send_mode = send_mode_shown();
     g.file = field_text("smrwfile");
-    g.report = field_text("smrwrpt");
+    g.report = field_text(report_list());
     // A report chosen from a list made for another file, or for the
     // libraries, is none of the typed file's: its first report runs.
     if (g.file != g_list_file) g.report = kMain;
@@ -375,7 +381,7 @@ extern "C" int sm_rw_brwbin_entry(const char* screen, int flags) {
     sm_select("sendgrp", g.send_mode > 0 ? g.send_mode : kSendView);
     if (!editor) sm_n_putfield("smrwfile", g.file.c_str());
     sm_rw_browse_dropdown();
-    if (!g.report.empty()) sm_n_putfield("smrwrpt", g.report.c_str());
+    if (!g.report.empty()) sm_n_putfield(report_list(), g.report.c_str());
     printer_setup_follow();
     return 0;
 }

@@ -2,9 +2,10 @@
 //
 // The report writer's start-up loads the menu script "rwedmenu" and puts an
 // item "Report" (submenu "smrwapp") before the last item of the system menu
-// bar "sm_main_menu". The dialog screen "smrwbin" of the report writer's
-// library lets the user pick a report file ("smrwfile"), a report in it
-// ("smrwrpt", "(main)" for the first), arguments, whether warnings are shown
+// bar "sm_main_menu". The dialog screen "brwbin" of the report writer's
+// library ("brwprv" in the editor) lets the user pick a report file
+// ("smrwfile"), a report in it (the list "smrwrpt@brwbin", in the editor
+// "smrwrpt@brwprv"; "(main)" for the first), arguments, whether warnings are shown
 // ("nowarnings") and how the report is sent ("sendgrp": view, print, print to
 // file); the choices are kept between uses of the dialog and freed at
 // shut-down. The dialog builds a report command from them and runs it.

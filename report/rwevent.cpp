@@ -198,7 +198,11 @@ int event_opened(int phase, void* data) {
     auto* screen = static_cast<ScreenRecord*>(data);
     if (phase == 1) {
         if (rw_tree_read(screen) == 0) {
-            if (RwScreenExt* ext = rw_screen_ext(screen)) ext->open_flags = g_open_flags;
+            if (RwScreenExt* ext = rw_screen_ext(screen)) {
+                ext->open_flags = g_open_flags;
+                // Positions as stored: normalised once when the open completes.
+                rw_screen_normalise_mark(screen);
+            }
         }
         return 0;
     }
@@ -309,6 +313,8 @@ RwEventHook rw_event_chain_set(RwEventHook hook) {
     g_chained = hook;
     return old;
 }
+
+extern "C" RwEventHook sm_rw_event_chain(RwEventHook hook) { return rw_event_chain_set(hook); }
 
 int rw_syslib_number() { return g_syslib; }
 

@@ -87,7 +87,7 @@ int merge_inclusions(RwForm* form, RwHandle parent) {
         } else if (rw_tree_root(included) != nullptr) {
             rc = -1;
         }
-        if (rc == 0 && (form->screen->flags & SCR_EDIT_MODE) == 0) {
+        if (rc == 0 && !rw_in_editor()) {
             const int link = g_running != nullptr && parent != 0 ? g_running(parent, inclusion->name) : 0;
             rc = rw_screen_merge(form->screen, included, link) == 0 ? 0 : -1;
         }

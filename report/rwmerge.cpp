@@ -19,6 +19,7 @@
 #include "report/rwobject.h"
 #include "report/rwplace.h"
 #include "report/rwprops.h"
+#include "report/rwservice.h"
 #include "report/rwwidgetprops.h"
 #include "screens/bits.h"
 #include "screens/fieldindex.h"
@@ -330,7 +331,7 @@ void rw_screen_normalise_mark(ScreenRecord* screen) {
 
 void rw_screen_normalise(ScreenRecord* screen) {
     RwScreenExt* ext = rw_screen_ext(screen);
-    if (ext == nullptr || ext->needs_normalise == 0 || (screen->flags & SCR_EDIT_MODE) != 0) return;
+    if (ext == nullptr || ext->needs_normalise == 0 || rw_in_editor()) return;
     ext->needs_normalise = 0;
     bool row_zero = false;
     bool column_zero = false;

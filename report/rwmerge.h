@@ -37,9 +37,11 @@ constexpr int RW_MAX_ROWS = 255;
 int rw_screen_merge(ScreenRecord* destination, ScreenRecord* source, int link);
 
 // Marks a screen for normalising (the next rw_screen_normalise applies).
+// Every report screen read from its file is marked (event 13, phase 1).
 void rw_screen_normalise_mark(ScreenRecord* screen);
 // Moves every object up one row and left one column when row 0 and column 0
-// are empty, once per mark; never while the screen is being edited.
+// are empty, once per mark; never while the screen manager is in its editor
+// state (the mark then stays for the next call outside it).
 void rw_screen_normalise(ScreenRecord* screen);
 
 // Puts the graphical start rows of widgets, labels and boxes (and the end

@@ -6,8 +6,9 @@
 // or shown at actual size (drawing mode 4). Its outline is four rules. Texts
 // become labels at exact fractional cell positions (the pixel position over
 // the cell size) with the run's font, its size following the zoom; rules and
-// boxes become copies of the template boxes of the screen "dodivatp"; a
-// picture becomes a label naming it. The page's origin is its printable
+// boxes become copies of the template boxes of the screen "dodivatp", which
+// the drawing opens once when it begins and keeps off the window stack until
+// it ends; a picture becomes a label naming it. The page's origin is its printable
 // area's top left in the window.
 #include <algorithm>
 #include <cstdio>
@@ -45,7 +46,6 @@ namespace {
 constexpr int kRegistryInternal = 2;
 constexpr uint32_t kTextAttribute = 1792;   // B_WHITE
 constexpr int kFrameSpace = 20;             // pixels left free around a fitted page
-constexpr int kPaperMargin = 2;             // pixels of paper around the page, inside its border
 // Properties set on the page's labels and boxes.
 constexpr int kPropFontName = 25;
 constexpr int kPropPointSize = 26;
@@ -60,12 +60,10 @@ constexpr int kPropGuiEndRow = 3109;
 constexpr int kPropGuiEndColumn = 3110;
 constexpr int kPropActivePixmap = 3100;
 constexpr int kPropLabel = 303;
-constexpr int kPropBackgroundType = 13;
-constexpr int kPropBackgroundName = 14;
-constexpr int kColourNamed = 1;
-// The paper's colour as a red/green/blue text: the application's colour
-// table may map its white to a system colour, the paper stays white.
-constexpr const char* kPaperColour = "255 / 255 / 255";
+// The template boxes of "dodivatp": a chart, a box, a horizontal and a
+// vertical rule.
+constexpr const char* kTemplateNames[] = {"chart_template", "box_template", "hline_template", "vline_template"};
+enum { kChartTemplate, kBoxTemplate, kHlineTemplate, kVlineTemplate, kTemplateCount };
 
 struct GuiDrawState {
     std::vector<std::string> temporary;   // files made for the page on show
@@ -82,6 +80,10 @@ struct GuiDraw {
     int mode = RW_DRAW_ZOOM_FULL;
     ScreenRecord* screen = nullptr;
     GuiDrawState* state = nullptr;
+    // The templates screen, off the window stack from begin to end; null when
+    // it did not open (then there are no templates until the next begin).
+    ScreenRecord* templates = nullptr;
+    BoxObject* template_boxes[kTemplateCount] = {};
 };
 GuiDraw g;
 
@@ -99,10 +101,28 @@ void set_flag(void* object, int property) {
     if (id > 0) pr_set_int(kRegistryInternal, id, 0, property, 0, 1);
 }
 
-// Gives a label or box the paper's background.
-void paper_background(void* object) {
-    set_number(object, kPropBackgroundType, kColourNamed);
-    set_text(object, kPropBackgroundName, kPaperColour);
+// Opens the templates screen at the current field, without entry and exit
+// processing, finds its template boxes and takes it off the window stack, so
+// the viewer screen is the top again.
+void templates_release();
+void templates_load() {
+    templates_release();
+    const int internal = scr_open_internal_set(1);
+    const int opened = sm_r_at_cur("dodivatp");
+    scr_open_internal_set(internal);
+    if (opened != 0) return;
+    g.templates = scr_current();
+    for (int k = 0; k < kTemplateCount; ++k) g.template_boxes[k] = scr_box_by_name(kTemplateNames[k], g.templates);
+    rw_screen_pop();
+}
+
+// Puts the templates screen back on top and closes it.
+void templates_release() {
+    if (g.templates == nullptr) return;
+    rw_screen_push(g.templates);
+    sm_close_window();
+    g.templates = nullptr;
+    for (BoxObject*& box : g.template_boxes) box = nullptr;
 }
 
 void files_delete(GuiDrawState* state) {
@@ -113,19 +133,12 @@ void files_delete(GuiDrawState* state) {
 // A copy of a template box at the pixel rectangle, in exact fractions of
 // cells (the chart template for a chart); nothing without the template.
 BoxObject* draw_frame(double x, double y, double width, double height, bool chart = false) {
-    const char* name = chart                       ? "chart_template"
-                       : width > 0 && height > 0 ? "box_template"
-                       : width > 0               ? "hline_template"
-                                                 : "vline_template";
-    // The templates screen is the viewer's own: opened and closed without
-    // entry and exit processing.
-    const int internal = scr_open_internal_set(1);
-    const int opened = sm_r_at_cur("dodivatp");
-    scr_open_internal_set(internal);
-    if (opened != 0) return nullptr;
-    BoxObject* source = scr_box_by_name(name, scr_current());
+    const int which = chart                       ? kChartTemplate
+                      : width > 0 && height > 0 ? kBoxTemplate
+                      : width > 0               ? kHlineTemplate
+                                                : kVlineTemplate;
+    BoxObject* source = g.template_boxes[which];
     BoxObject* copy = source != nullptr ? scr_box_copy(g.screen, source) : nullptr;
-    sm_close_window();
     if (copy == nullptr) return nullptr;
     const double column = x / g.cell_width, row = y / g.cell_height;
     set_number(copy, kPropGuiStartColumn, column);
@@ -153,7 +166,6 @@ TextArea* label_at(double x, double y, const char* text) {
     if (area == nullptr) return nullptr;
     set_number(area, kPropGuiStartColumn, x / g.cell_width);
     set_number(area, kPropGuiStartRow, y / g.cell_height);
-    paper_background(area);
     return area;
 }
 
@@ -348,19 +360,13 @@ void draw_page(GuiDrawState* state, MetafileReader* reader) {
     }
     g.scale_x = g.base_x * factor;
     g.scale_y = g.base_y * factor;
-    // The paper, its border a margin outside the page, then its outline one
-    // pixel outside that: the labels, which the window system paints above
-    // the boxes with their own background, stay on the page and leave the
-    // border and the outline seen, also at the page's edges.
+    // The page's outline: four rules at the origin, as wide and as high as
+    // the page is shown.
     const double page_width = width * g.scale_x, page_height = height * g.scale_y;
-    const double paper_left = g.origin_x - kPaperMargin, paper_top = g.origin_y - kPaperMargin;
-    const double paper_width = page_width + 2 * kPaperMargin, paper_height = page_height + 2 * kPaperMargin;
-    if (BoxObject* paper = draw_frame(paper_left, paper_top, paper_width, paper_height)) paper_background(paper);
-    const double left_edge = paper_left - 1, top_edge = paper_top - 1;
-    draw_frame(left_edge, top_edge, paper_width + 2, 0);
-    draw_frame(left_edge, paper_top + paper_height + 1, paper_width + 2, 0);
-    draw_frame(left_edge, top_edge, 0, paper_height + 2);
-    draw_frame(paper_left + paper_width + 1, top_edge, 0, paper_height + 2);
+    draw_frame(g.origin_x, g.origin_y, page_width, 0);
+    draw_frame(g.origin_x, g.origin_y + page_height, page_width, 0);
+    draw_frame(g.origin_x, g.origin_y, 0, page_height);
+    draw_frame(g.origin_x + page_width, g.origin_y, 0, page_height);
     g.origin_x += left * g.scale_x;
     g.origin_y += top * g.scale_y;
     rw_text_placer_reset(&state->placer);
@@ -386,6 +392,7 @@ void draw_begin(void** state) {
     // the GUI size the viewer gives it becomes its window's size.
     xi_screen_mark_positioned(scr_current());
     *state = new GuiDrawState;
+    templates_load();
 }
 
 }  // namespace
@@ -404,6 +411,7 @@ int rw_view_gui_draw(int op, MetafileReader* reader, void** state) {
             *state = nullptr;
             g.state = nullptr;
             rw_gui_call(RW_GUI_DRAW_END, 0, nullptr);
+            templates_release();
             return 0;
         case RW_DRAW_REST:
             if (s != nullptr) {

@@ -99,7 +99,7 @@ TEST_F(RwDialogTest, TheCommandTextOfTheChoices) {
 
 TEST_F(RwDialogTest, TheReportListHoldsMainAndTheReportsOfTheFile) {
     save_sales();
-    ASSERT_EQ(sm_r_window("smrwbin", 2, 2), 0);
+    ASSERT_EQ(sm_r_window("brwbin", 2, 2), 0);
     sm_n_putfield("smrwfile", "sales");
     sm_rw_browse_dropdown();
     const ObjectId list = sm_prop_id("smrwrpt");
@@ -112,9 +112,30 @@ TEST_F(RwDialogTest, TheReportListHoldsMainAndTheReportsOfTheFile) {
     EXPECT_STREQ(sm_n_fptr("smrwrpt"), "(main)");
 }
 
+// The report list is named with the dialog's window, so it is the dialog's
+// list that is filled and read also while another window (the arguments)
+// stands over the dialog.
+TEST_F(RwDialogTest, TheReportListIsTheDialogsEvenUnderAnotherWindow) {
+    save_sales();
+    ASSERT_EQ(sm_r_window("brwbin", 2, 2), 0);
+    sm_n_putfield("smrwfile", "sales");
+    sm_rw_browse_dropdown();
+    sm_n_putfield("smrwrpt", "yearly");
+    ASSERT_EQ(sm_r_window("smrwargs", 4, 4), 0);
+    // No file field here: the list offers the open libraries' report screens
+    // and the first of them is chosen, in the dialog's list.
+    sm_rw_browse_dropdown();
+    EXPECT_STREQ(scr_current()->name, "smrwargs");
+    EXPECT_STREQ(sm_n_fptr("smrwrpt@brwbin"), "sales");
+    EXPECT_STREQ(sm_prop_get_m_str(sm_prop_id("smrwrpt@brwbin"), kDropDownData, 2), "sales");
+    sm_close_window();
+    EXPECT_STREQ(scr_current()->name, "brwbin");
+    sm_close_window();
+}
+
 TEST_F(RwDialogTest, TheDialogRunsTheChosenReportIntoTheViewer) {
     save_sales();
-    ASSERT_EQ(sm_r_window("smrwbin", 2, 2), 0);
+    ASSERT_EQ(sm_r_window("brwbin", 2, 2), 0);
     sm_n_putfield("smrwfile", "sales");
     sm_rw_browse_dropdown();
     sm_n_putfield("smrwrpt", "yearly");
@@ -128,7 +149,7 @@ TEST_F(RwDialogTest, TheDialogRunsTheChosenReportIntoTheViewer) {
     run_pushed_keys();
     EXPECT_EQ(message_line(), "Page 1 of 1");
     EXPECT_TRUE(shows("Sales of the month"));
-    EXPECT_EQ(scr_window_find_by_name("smrwbin", 0), nullptr);
+    EXPECT_EQ(scr_window_find_by_name("brwbin", 0), nullptr);
     // Closed, the viewer leaves the message line as it was before the run,
     // not the text shown while the report was made.
     sm_rw_view_menu("file_exit");
@@ -144,7 +165,7 @@ TEST_F(RwDialogTest, ALibraryChosenListsItsReportScreensAndRunsTheChosenOne) {
     ASSERT_EQ(sm_l_close(library_), 0);
     library_ = 0;
     const std::string file = dir_.file("reports.lib");
-    ASSERT_EQ(sm_r_window("smrwbin", 2, 2), 0);
+    ASSERT_EQ(sm_r_window("brwbin", 2, 2), 0);
     sm_n_putfield("smrwfile", file.c_str());
     sm_rw_browse_dropdown();
     const ObjectId list = sm_prop_id("smrwrpt");
@@ -199,7 +220,7 @@ TEST_F(RwDialogTest, AFileChosenWithoutADirectoryGetsTheCurrentOne) {
     dir_.write("sales.lib", std::string_view("x"));
     char* cwd = getcwd(nullptr, 0);
     ASSERT_EQ(chdir(dir_.path().c_str()), 0);
-    ASSERT_EQ(sm_r_window("smrwbin", 2, 2), 0);
+    ASSERT_EQ(sm_r_window("brwbin", 2, 2), 0);
     term_.type("sales.lib");
     term_.key(XMIT);
     sm_rw_browse_filebox("*.lib", "Report file");
@@ -331,7 +352,9 @@ TEST_F(RwDialogTest, InTheEditorTheEntryAndTheRunGoToTheEditorHook) {
         rw_browse_choices() = RwBrowseChoices{"sales", "yearly", 1, 2, {}};
         const int editor = sm_iset(I_INXFORM, c.editor);
         const int windows = scr_window_count();
-        ASSERT_EQ(sm_r_window("smrwbin", 2, 2), 0);
+        // The editor opens the dialog as "brwprv", the Report menu as "brwbin".
+        const char* dialog = c.editor != 0 ? "brwprv" : "brwbin";
+        ASSERT_EQ(sm_r_window(dialog, 2, 2), 0);
         EXPECT_EQ(g_editor_hook_texts, c.entry_calls);
         EXPECT_STREQ(sm_n_fptr("smrwfile"), c.file_shown);
         EXPECT_EQ(sm_isselected("nowarnings", 1), 1);
@@ -351,7 +374,7 @@ TEST_F(RwDialogTest, InTheEditorTheEntryAndTheRunGoToTheEditorHook) {
             EXPECT_EQ(rw_browse_choices().no_warnings, 0);
             EXPECT_EQ(rw_browse_choices().send_mode, 3);
             EXPECT_EQ(scr_window_count(), windows);
-            EXPECT_EQ(scr_window_find_by_name("smrwbin", 0), nullptr);
+            EXPECT_EQ(scr_window_find_by_name(dialog, 0), nullptr);
         } else {
             sm_close_window();
         }
@@ -383,17 +406,18 @@ TEST_F(RwDialogTest, InTheEditorTheReportListComesFromTheOpenScreen) {
         SCOPED_TRACE(c.what);
         const int editor = sm_iset(I_INXFORM, c.editor);
         const int windows = scr_window_count();
-        ASSERT_EQ(sm_r_window("smrwbin", 2, 2), 0);
+        const char* dialog = c.editor != 0 ? "brwprv" : "brwbin";
+        ASSERT_EQ(sm_r_window(dialog, 2, 2), 0);
         sm_n_putfield("smrwfile", "sales");
         sm_rw_browse_dropdown();
-        const ObjectId list = sm_prop_id("smrwrpt");
+        const ObjectId list = sm_prop_id(c.editor != 0 ? "smrwrpt@brwprv" : "smrwrpt@brwbin");
         std::vector<std::string> items;
         for (int n = 1; n <= 3; ++n) {
             const char* item = sm_prop_get_m_str(list, kDropDownData, n);
             items.push_back(item != nullptr ? item : "");
         }
         EXPECT_EQ(items, c.items);
-        EXPECT_STREQ(scr_current()->name, "smrwbin");
+        EXPECT_STREQ(scr_current()->name, dialog);
         sm_close_window();
         EXPECT_EQ(scr_window_count(), windows);
         EXPECT_EQ(scr_current(), sales);

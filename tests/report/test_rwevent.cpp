@@ -121,6 +121,48 @@ TEST_F(RwEventTest, EventCases) {
     EXPECT_EQ(inner->back, back);
 }
 
+// A component chains its hook behind the report writer's through the
+// exported setter: the events the report writer does not handle, such as a
+// widget taking a new name (36), reach it, and its answer is the event's.
+std::vector<std::string> g_chain_seen;
+struct RenameRecord {   // event 36: the object and its new name
+    void* object;
+    const char* name;
+};
+int recording_chain(int event, int value, void* data) {
+    std::string seen = std::to_string(event);
+    if (event == RW_EV_RENAME) {
+        const auto* rename = static_cast<const RenameRecord*>(data);
+        seen += std::string(":") + (rename->name != nullptr ? rename->name : "");
+    }
+    g_chain_seen.push_back(seen);
+    return event * 1000 + value;
+}
+
+TEST_F(RwEventTest, AHookChainedThroughTheExportedSetterHearsTheOtherEvents) {
+    ost_test::TempDir dir;
+    const int library = ost_test::open_new_library(dir.file("chain.lib"));
+    ASSERT_GT(library, 0);
+    ost_test::ReportBuilder b("chained", 4, 20);
+    b.screen().field("total", 0, 0, 8);
+    b.report("r");
+    b.save(library, "chained");
+    ASSERT_EQ(sm_r_window("chained", 0, 0), 0);
+
+    g_chain_seen.clear();
+    EXPECT_EQ(sm_rw_event_chain(recording_chain), nullptr);
+    EXPECT_EQ(sm_prop_set_str(sm_prop_id("total"), sm_prop_name_to_id("name"), "sum"), 0);
+    EXPECT_EQ(rw_event_hook(77, 5, nullptr), 77005);
+    EXPECT_EQ(rw_event_hook(RW_EV_COLOUR, 3, nullptr), 29003);
+    EXPECT_EQ(g_chain_seen, (std::vector<std::string>{"36:sum", "77", "29"}));
+
+    // Taken off again, the previous one is handed back and nothing is passed on.
+    EXPECT_EQ(sm_rw_event_chain(nullptr), &recording_chain);
+    EXPECT_EQ(rw_event_hook(77, 5, nullptr), 0);
+    EXPECT_EQ(rw_event_hook(RW_EV_COLOUR, 3, nullptr), 3);
+    sm_close_window();
+}
+
 TEST_F(RwEventTest, WordWrapAppliesToMultiLineTextAndReportLabels) {
     constexpr int kWordWrap = 354;
     constexpr int kMultiline = 3;

@@ -21,6 +21,7 @@
 #include "screens/fonts.h"
 #include "screens/screenrec.h"
 #include "screens/scropen.h"
+#include "sm_display.h"
 #include "sm_prop.h"
 #include "sm_setup.h"
 #include "sm_window.h"
@@ -109,10 +110,11 @@ TEST_F(RwFormLibraryTest, IncludedScreensAreAppendedAndMergedInOrder) {
     EXPECT_EQ(top_names(rw_form_tree(form)), (std::vector<std::string>{"r_main", "r_first", "r_second"}));
     EXPECT_EQ(widget_names(screen), (std::vector<std::string>{"total", "total.1", "total.2"}));
     EXPECT_EQ(screen->lines, 10);
-    // Labels moved down by the rows above them.
+    // Labels moved down by the rows above them; row 0 of "main" is empty, so
+    // its own objects moved up one row when it was opened.
     std::vector<std::pair<int, std::string>> labels;
     for (TextArea* t = screen->texts; t != nullptr; t = t->next) labels.emplace_back(t->line, t->text);
-    EXPECT_EQ(labels, (std::vector<std::pair<int, std::string>>{{2, "main"}, {5, "first"}, {8, "second"}}));
+    EXPECT_EQ(labels, (std::vector<std::pair<int, std::string>>{{1, "main"}, {5, "first"}, {8, "second"}}));
     ASSERT_NE(rw_form_data_object(form), nullptr);
     EXPECT_EQ(rw_dobj_rows(rw_form_data_object(form)), 9);
     ASSERT_NE(rw_form_areas(form), nullptr);
@@ -130,6 +132,47 @@ TEST_F(RwFormLibraryTest, IncludedScreensAreAppendedAndMergedInOrder) {
     rw_form_close(form);
     EXPECT_EQ(window_count(), 0);
     EXPECT_EQ(rw_form_screen(form), nullptr);   // the handle is gone
+}
+
+// A report screen is normalised once as it opens, and merged with the
+// screens it includes, only outside the editor: the editor shows and keeps
+// the screen as it is stored.
+TEST_F(RwFormLibraryTest, OpeningNormalisesAndMergesOnlyOutsideTheEditor) {
+    ReportBuilder offset("offset", 4, 20);
+    offset.screen().field("f", 1, 2, 4).label(2, 1, "x").box(3, 1, 3, 5);
+    offset.report("r_offset");
+    offset.save(library_, "offset");
+    struct Case {
+        const char* what;
+        int editor;
+        int field_line, field_column, label_line, label_column, box_top, box_left;
+        std::vector<std::string> widgets_of_main;
+    };
+    const Case cases[] = {
+        {"run time", 0, 0, 1, 1, 0, 2, 0, {"total", "total.1", "total.2"}},
+        {"editor", 1, 1, 2, 2, 1, 3, 1, {"total"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int editor = sm_iset(I_INXFORM, c.editor);
+        ASSERT_EQ(sm_r_window("offset", 0, 0), 0);
+        ScreenRecord* screen = scr_current();
+        EXPECT_EQ(screen->elements[0]->line, c.field_line);
+        EXPECT_EQ(screen->elements[0]->column, c.field_column);
+        EXPECT_EQ(screen->texts->line, c.label_line);
+        EXPECT_EQ(screen->texts->column, c.label_column);
+        EXPECT_EQ(screen->boxes->top, c.box_top);
+        EXPECT_EQ(screen->boxes->left, c.box_left);
+        sm_close_window();
+
+        const RwHandle form = rw_form_open("main", RW_FORM_RUN, 0);
+        ASSERT_NE(form, 0u);
+        EXPECT_EQ(top_names(rw_form_tree(form)), (std::vector<std::string>{"r_main", "r_first", "r_second"}));
+        EXPECT_EQ(widget_names(rw_form_screen(form)), c.widgets_of_main);
+        rw_form_close(form);
+        sm_iset(I_INXFORM, editor);
+        EXPECT_EQ(window_count(), 0);
+    }
 }
 
 // Records what the debugger hears of report forms; when the report screen

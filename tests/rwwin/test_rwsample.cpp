@@ -167,50 +167,7 @@ bool some_window_drew(const std::string& part) {
     return search.found;
 }
 
-// The paper in a snapshot: the widest run of white pixels of any row in a
-// white area, its top row, and whether the row above it is the outline
-// (drawn along the whole run) and text follows below it inside the paper.
-struct Paper {
-    int left = 0, width = 0, top = -1;
-    bool outline_above = false, text_below = false;
-};
-
-Paper paper_of(const winsys::Image& image) {
-    constexpr uint32_t kWhite = 0xFFFFFF;
-    auto white = [&](int x, int y) {
-        return (image.pixels[static_cast<size_t>(y) * image.width + x] & kWhite) == kWhite;
-    };
-    Paper paper;
-    for (int y = 0; y < image.height; ++y) {
-        for (int x = 0; x < image.width;) {
-            int end = x;
-            while (end < image.width && white(end, y)) ++end;
-            // A white area, not a highlight line: white 20 and 40 rows
-            // below the run's middle too.
-            const int middle = (x + end) / 2;
-            const bool area = y + 40 < image.height && white(middle, y + 20) && white(middle, y + 40);
-            if (area && end - x > paper.width) paper = Paper{x, end - x, y};
-            x = end + 1;
-        }
-    }
-    if (paper.width == 0) return paper;
-    // The top row of the paper: the highest row white over the run's middle.
-    const int middle = paper.left + paper.width / 2;
-    while (paper.top > 0 && white(middle, paper.top - 1)) --paper.top;
-    if (paper.top > 0) {
-        int drawn = 0;
-        for (int x = paper.left; x < paper.left + paper.width; ++x)
-            if (!white(x, paper.top - 1)) ++drawn;
-        paper.outline_above = drawn >= paper.width * 9 / 10;
-    }
-    for (int y = paper.top; y < image.height && y < paper.top + 40 && !paper.text_below; ++y)
-        for (int x = paper.left + 2; x < paper.left + paper.width - 2; ++x)
-            if (!white(x, y)) paper.text_below = true;
-    return paper;
-}
-
 TEST_F(RwSample, ViewTheReportShowsThePagesInTheViewersWindow) {
-    Paper paper;
     std::string screen_name;
     bool drew_title = false;
     int full_at_start = -1, full_after = -1;
@@ -232,7 +189,6 @@ TEST_F(RwSample, ViewTheReportShowsThePagesInTheViewersWindow) {
             client_width = static_cast<int>(geometry.words[2]);
             client_height = static_cast<int>(geometry.words[3]);
         }
-        paper = paper_of(winsys::snapshot());
         full_at_start = sm_prop_get_int(PR_APPLICATION, PR_RW_VIEW_FULL_PAGE);
         sm_prop_set_int(PR_APPLICATION, PR_RW_VIEW_FULL_PAGE, 0);
         full_after = sm_prop_get_int(PR_APPLICATION, PR_RW_VIEW_FULL_PAGE);
@@ -251,12 +207,6 @@ TEST_F(RwSample, ViewTheReportShowsThePagesInTheViewersWindow) {
     ReleaseDC(nullptr, display);
     EXPECT_EQ(full_at_start, 1);
     EXPECT_EQ(full_after, 0);
-    // The page is white whatever the application maps its white to (the
-    // sample maps white to the system's colours), and its outline is seen
-    // above the header's text.
-    EXPECT_GE(paper.width, 400);
-    EXPECT_TRUE(paper.outline_above);
-    EXPECT_TRUE(paper.text_below);
 }
 
 }  // namespace

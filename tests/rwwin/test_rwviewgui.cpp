@@ -102,7 +102,6 @@ PiLabel* label_of(ScreenRecord* screen, const char* text) {
 }
 
 // The pixel rectangles of the viewer screen's rules: x, y, last x, last y.
-// The paper under the page, a box both wide and high, is no rule.
 struct Rule {
     int x, y, end_x, end_y;
 };
@@ -191,6 +190,7 @@ struct Seen {
     int heading_x = -1, heading_y = -1, marked_x = -1, marked_y = -1;
     LONG heading_font = 0;
     bool second = false;  // page 2's text is shown
+    bool templates_stacked = false;  // "dodivatp" is on the window stack
 };
 
 Seen look() {
@@ -210,6 +210,8 @@ Seen look() {
     }
     s.heading_font = drawn_font_height("Heading");
     s.second = label_of(screen, "Second") != nullptr;
+    for (ScreenRecord* w = screen; w != nullptr; w = w->below)
+        if (w->name != nullptr && std::strcmp(w->name, "dodivatp") == 0) s.templates_stacked = true;
     return s;
 }
 
@@ -230,8 +232,8 @@ const Rule* rule_at(const std::vector<Rule>& rules, double x, double y, bool acr
 
 // Zoom full, the viewer's start: the page, twice as high as wide, is fitted
 // into the window's client area less 20 pixels by its height and centred
-// across; one cell from the top. Its outline's four rules (a little outside
-// the page) and its texts sit where that fit puts them, and the texts' font
+// across; one cell from the top. Its outline's four rules (at the page's
+// edges) and its texts sit where that fit puts them, and the texts' font
 // follows the zoom.
 TEST_F(RwViewerGui, APageTwiceAsHighAsWideIsFittedByHeightAndCentredAcross) {
     Seen full;
@@ -251,19 +253,19 @@ TEST_F(RwViewerGui, APageTwiceAsHighAsWideIsFittedByHeightAndCentredAcross) {
     const double width = factor * kPageWidth * base_x, height = factor * kPageHeight * base_y;
     const double left = (room_x - width) / 2, top = full.cell_height;
 
+    // The templates the rules are copied from stay off the window stack.
+    EXPECT_FALSE(full.templates_stacked);
     ASSERT_EQ(full.rules.size(), 4u);
     struct Want {
         const char* side;
         double x, y, end_x, end_y;
         bool across;
     };
-    // The outline stands off the page by the paper's margin of 2 pixels and
-    // one more, so that texts at the page's edges leave it whole.
-    const double out = 3;
-    for (const Want& w : {Want{"top", left - out, top - out, left + width + out, top - out, true},
-                          Want{"bottom", left - out, top + height + out, left + width + out, top + height + out, true},
-                          Want{"left", left - out, top - out, left - out, top + height + out, false},
-                          Want{"right", left + width + out, top - out, left + width + out, top + height + out, false}}) {
+    // The outline is the page's edge: its rules start at the page's origin.
+    for (const Want& w : {Want{"top", left, top, left + width, top, true},
+                          Want{"bottom", left, top + height, left + width, top + height, true},
+                          Want{"left", left, top, left, top + height, false},
+                          Want{"right", left + width, top, left + width, top + height, false}}) {
         SCOPED_TRACE(w.side);
         const Rule* r = rule_at(full.rules, w.x, w.y, w.across);
         ASSERT_NE(r, nullptr);
@@ -326,8 +328,8 @@ TEST_F(RwViewerGui, ActualSizeKeepsTheRunsSizeAndScrollsByTheClientHeight) {
 
     ASSERT_EQ(scrolled.size(), 3u);
     const int client = actual.client.height;
-    // To the bottom rule, which stands 2 pixels of paper below the page.
-    const int page = static_cast<int>(actual.cell_height + kPageHeight * base_y) + 2;
+    // To the bottom rule, the page's bottom edge.
+    const int page = static_cast<int>(actual.cell_height + kPageHeight * base_y);
     ASSERT_GT(page, client + 1);  // more than one window of it
     // Down by the client height; then the last step stops at the page's end;
     // past it the next page shows from its top.
@@ -337,7 +339,11 @@ TEST_F(RwViewerGui, ActualSizeKeepsTheRunsSizeAndScrollsByTheClientHeight) {
     EXPECT_FALSE(scrolled[1].second);
     EXPECT_EQ(scrolled[2].client.offset, 0);
     EXPECT_TRUE(scrolled[2].second);
-    for (const Seen& s : scrolled) EXPECT_EQ(s.client.height, client);
+    for (const Seen& s : scrolled) {
+        EXPECT_EQ(s.client.height, client);
+        EXPECT_EQ(s.rules.size(), 4u);   // each page drawn from the same templates
+        EXPECT_FALSE(s.templates_stacked);
+    }
     // Up from a page's top: the previous page's end.
     EXPECT_FALSE(up.second);
     EXPECT_NEAR(up.client.offset, client - page - 1, 1);
