@@ -486,6 +486,7 @@ TEST_F(RwViewerTest, LeavingTheViewerGivesBackTheScreenAndTheMessageLine) {
     EXPECT_EQ(message_line(), "before");
     EXPECT_EQ(viewer_reader(), nullptr);
     EXPECT_EQ(route(SPGU), route_before);   // the page keys are the editor's again
+    sm_d_msg_line("", 7);                   // the tests after this one start with an empty line
 }
 
 }  // namespace
