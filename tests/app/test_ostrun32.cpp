@@ -2160,7 +2160,7 @@ TEST(Ostrun32, SampleSystemMenuExitAsksToDiscardChanges) {
     // The bar opens on "==", and Left from there wraps round to "Exit".
     auto exit_from_the_bar = [&](const char* asked) {
         if (!s.type_until(kF10, "Exit")) return false;
-        if (s.row_with("Exit").find("Transaction") == std::string::npos && !s.type_until(kEsc + kCtrlF10 + kF10, "Transaction"))
+        if (s.row_with("Exit").find("Transaction") == std::string::npos && !s.type_until(kKeyEsc + kCtrlF10 + kF10, "Transaction"))
             return false;
         return s.type_until(kLeft + "\r", asked);
     };
@@ -2172,7 +2172,7 @@ TEST(Ostrun32, SampleSystemMenuExitAsksToDiscardChanges) {
     EXPECT_TRUE(s.wait_gone("Exit the application?")) << screen.text();
     ASSERT_TRUE(s.type_until(kF7, "Customer orders")) << screen.text();
     s.type_and_settle("1");
-    ASSERT_TRUE(s.type_until(kF3, "Ann Lee")) << screen.text();
+    ASSERT_TRUE(s.type_until(kKeyF3, "Ann Lee")) << screen.text();
     s.type_and_settle(kTab + "Zed");
     ASSERT_TRUE(exit_from_the_bar("Discard all changes?")) << screen.text();
     EXPECT_FALSE(screen.shows("Exit the application?")) << screen.text();

@@ -569,7 +569,7 @@ TEST_F(RwTextTest, AnOutputFileIsNeverWrittenThroughALinkPlantedAtItsName) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TempDir dir;
-        g_messages.clear();
+        g_text_messages.clear();
         rw_error_reset();
         const std::string kept = dir.write("kept.txt", std::string_view("the user's own"));
         const std::string elsewhere = dir.file("elsewhere.txt");
