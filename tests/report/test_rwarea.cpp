@@ -7,6 +7,7 @@
 
 #include "props/attrlist.h"
 #include "report/rwarea.h"
+#include "report/rwobject.h"
 #include "report/rwpage.h"
 #include "report/rwplace.h"
 #include "report/rwservice.h"
@@ -53,7 +54,18 @@ struct AreaCase {
     const char* what;
     std::function<void(ScreenBuilder&)> build;
     std::vector<AreaWant> want;
+    bool compat = false;   // the form's old compatible layout flag
 };
+
+// A graphical screen (cells of 10 x 20 pixels) whose layout area A lies half
+// way down row 5 (110 pixels), below a label of half a line at the top of
+// that row.
+void area_with_item_on_its_row(ScreenBuilder& b) {
+    b.layout_mode(1).addin(44, "10").addin(45, "20");
+    b.box(5, 0, 5, 39).box_flags(BOX_LAYOUT).attr(EDIT_CODE_NAME, "A").addin(41, "0").addin(42, "110");
+    b.label(2, 0, "a1").addin(41, "0").addin(42, "40").addin(39, "20").addin(40, "20");
+    b.label(5, 0, "a5").addin(41, "0").addin(42, "100").addin(39, "20").addin(40, "10");
+}
 
 TEST_F(RwAreaTest, AreasOfScreens) {
     const AreaCase cases[] = {
@@ -75,12 +87,23 @@ TEST_F(RwAreaTest, AreasOfScreens) {
              b.label(2, 0, "a1").label(3, 0, "a2").label(7, 0, "b1").label(9, 0, "b2").label(14, 0, "none");
          },
          {{"A", 200, 100, 500, {{2, 255}, {3, 255}}}, {"B", 100, 200, 600, {{7, 255}, {8, 0}, {9, 255}}}}},
+        {"a layout area's own row with items belongs to it", area_with_item_on_its_row,
+         {{"A", 200, 0, 550, {{2, 255}, {3, 0}, {4, 0}, {5, 255}}}}},
+        {"the old compatible layout counts that row as one more line", area_with_item_on_its_row,
+         {{"A", 200, 0, 650, {{2, 255}, {3, 0}, {4, 0}, {5, 255}}}}, true},
+        {"the old compatible layout adds nothing for an empty layout row",
+         [](ScreenBuilder& b) {
+             b.box(5, 0, 5, 39).box_flags(BOX_LAYOUT).attr(EDIT_CODE_NAME, "A");
+             b.label(2, 0, "a1");
+         },
+         {{"A", 200, 200, 500, {{2, 255}}}}, true},
     };
     for (const AreaCase& c : cases) {
         SCOPED_TRACE(c.what);
         ScreenBuilder b("rep", 20, 40);
         c.build(b);
         ScreenPtr screen = b.build();
+        rw_screen_compat_set(screen.get(), c.compat ? 1 : 0);
         DataObject* object = rw_dobj_new(screen.get(), 0);
         ASSERT_NE(object, nullptr);
         std::vector<ReportArea> areas;
