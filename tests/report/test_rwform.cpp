@@ -452,4 +452,54 @@ TEST_F(RwFormTest, NormalisingAMarkedScreen) {
     EXPECT_EQ(row_used->texts->line, 2);
 }
 
+// The graphical place of each object after normalising a graphical screen
+// (cells of 10 x 20 pixels) whose objects start at row 1 and column 1: with
+// the old compatible layout the add-in geometry moves with the objects.
+TEST_F(RwFormTest, NormalisingMovesTheGraphicalPlaceUnderTheOldLayout) {
+    using Attrs = std::vector<std::string>;   // 16, 15, 42, 41 (boxes also 37, 38, 46, 47)
+    struct Case {
+        const char* what;
+        bool compat;
+        Attrs field, label, box;
+    };
+    const Case cases[] = {
+        {"the old compatible layout moves them a row up and a column left", true,
+         {"0.00", "1.00", "0", "10"},
+         {"1.00", "0.00", "20", "0"},
+         {"2.00", "0.00", "40", "0", "3.00", "4.00", "60", "40"}},
+        {"otherwise they stay", false,
+         {"1.00", "2.00", "20", "20"},
+         {"2.00", "1.00", "40", "10"},
+         {"3.00", "1.00", "60", "10", "4.00", "5.00", "80", "50"}},
+    };
+    const auto place = [](ScreenObject* object, bool box) {
+        Attrs out;
+        std::vector<int> numbers{16, 15, 42, 41};
+        if (box) numbers.insert(numbers.end(), {37, 38, 46, 47});
+        for (int number : numbers) {
+            const char* text = addin_attr_text(object, number);
+            out.emplace_back(text != nullptr ? text : "-");
+        }
+        return out;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScreenBuilder b("rep", 6, 20);
+        b.layout_mode(1).addin(44, "10").addin(45, "20");
+        b.field("f", 1, 2, 4).addin(16, "1.00").addin(15, "2.00").addin(42, "20").addin(41, "20");
+        b.label(2, 1, "x").addin(16, "2.00").addin(15, "1.00").addin(42, "40").addin(41, "10");
+        b.box(3, 1, 4, 5).addin(16, "3.00").addin(15, "1.00").addin(42, "60").addin(41, "10");
+        b.addin(37, "4.00").addin(38, "5.00").addin(46, "80").addin(47, "50");
+        ScreenPtr screen = b.build();
+        rw_screen_compat_set(screen.get(), c.compat ? 1 : 0);
+        rw_screen_normalise_mark(screen.get());
+        rw_screen_normalise(screen.get());
+        EXPECT_EQ(screen->elements[0]->line, 0);
+        EXPECT_EQ(screen->texts->column, 0);
+        EXPECT_EQ(place(&screen->elements[0]->field->header, false), c.field);
+        EXPECT_EQ(place(&screen->texts->header, false), c.label);
+        EXPECT_EQ(place(&screen->boxes->header, true), c.box);
+    }
+}
+
 }  // namespace
