@@ -643,7 +643,11 @@ std::vector<WwChange> g_wrap_changes;
 
 int record_wrap_request(int request, long a, long b, long c, void* pointer) {
     const auto* element = static_cast<const ElementRecord*>(pointer);
-    g_wrap_requests.push_back({request, a, b, c, element != nullptr && element->screen == scr_current()});
+    const ScreenRecord* s = scr_current();
+    bool on_current = false;
+    for (int i = 0; s != nullptr && element != nullptr && i < s->element_count; ++i)
+        on_current = on_current || s->elements[i] == element;
+    g_wrap_requests.push_back({request, a, b, c, on_current});
     return 0;
 }
 
