@@ -380,8 +380,9 @@ TEST_F(WinStackTest, TheDriverHearsThatTheSelectionFinished) {
     }
 }
 
-// Every move of the stack tells the field refresh that windows changed
-// (I_TOUCH), also while the no-selection word is set; while it is set a
+// Every change of the stack (a window selected, put back, rotated, opened or
+// closed) tells the field refresh that windows changed (I_TOUCH), also while
+// the no-selection word is set; while it is set a
 // screen that comes back on top is not marked for the transfer from the
 // local data blocks.
 TEST_F(WinStackTest, MovingTheStackTouchesTheDisplay) {
@@ -392,6 +393,8 @@ TEST_F(WinStackTest, MovingTheStackTouchesTheDisplay) {
         {"selection", [] { return sm_wselect(0); }},
         {"deselection", [] { return sm_wdeselect(); }},
         {"rotation", [] { return sm_wrotate(1); }},
+        {"opening", [] { return sm_r_window("w3", 3, 3); }},
+        {"closing", [] { return sm_close_window(); }},
     };
     for (int nowsel : {0, 1}) {
         SCOPED_TRACE(nowsel);
