@@ -757,12 +757,22 @@ TEST_F(TmImages, UninstallingWithdrawsTheOfferedFunctions) {
                                    "sm_tm_import_tv_data_fp",
                                    "sm_tm_import_sv_data_fp",
                                    "sm_tm_ap_exported"};
+    // Uninstalling also empties the request hook and the four before-image
+    // value hooks of the colon expansion.
+    const auto hooks_set = [] {
+        const DbiBiHooks& h = dbi_bi_hooks();
+        return (tm_request_hook != nullptr) + (h.current_by_name != nullptr) + (h.current_by_number != nullptr) +
+               (h.deleted_by_name != nullptr) + (h.deleted_by_number != nullptr);
+    };
+    EXPECT_EQ(hooks_set(), 5);
     tm_request_install(0);
     for (const char* name : offered) EXPECT_EQ(listed(name), 0) << name;
     EXPECT_EQ(listed("tm_test_other"), 1);
+    EXPECT_EQ(hooks_set(), 0);
     tm_request_install(1);
     tm_request_install(1);
     for (const char* name : offered) EXPECT_EQ(listed(name), 1) << name;
+    EXPECT_EQ(hooks_set(), 5);
     EXPECT_EQ(inst_list_remove(IK_PROTO_FUNCS, other, 1), 1);
     EXPECT_EQ(listed("tm_test_other"), 0);
 }
@@ -801,6 +811,37 @@ TEST_F(TmImagesZel, OfferedFunctionsAreCalledByNameFromZel) {
     ASSERT_NE(calc_type(&result) & CALC_TEXT_TYPES, 0);
     EXPECT_STREQ(result.v.text, "2");
     calc_value_free(&result);
+
+    // The switches answer numbers, the get functions texts.
+    const std::string qty = std::to_string(tm_fldno("qty", nullptr));
+    const struct {
+        std::string call;
+        const char* text;  // null: a number
+        long number;
+    } calls[] = {
+        {"sm_tm_old_bi_context(1)", nullptr, 0},
+        {"sm_tm_old_bi_context(0)", nullptr, 1},
+        {"sm_tm_set_save_backward(1)", nullptr, 0},
+        {"sm_tm_set_save_backward(0)", nullptr, 1},
+        {"sm_i_get_tv_bi_data(\"qty\", 2, \"ord\")", "2", 0},
+        {"sm_o_get_bi_data(" + qty + ", 2)", "2", 0},
+        {"sm_o_get_tv_bi_data(" + qty + ", 2, \"ord\")", "2", 0},
+        {"sm_tm_ap_exported(0)", nullptr, 0},
+    };
+    for (const auto& c : calls) {
+        SCOPED_TRACE(c.call);
+        CalcValue value{};
+        ASSERT_EQ(zel_call_ctrl_value(c.call.c_str(), &value), 0);
+        if (c.text != nullptr) {
+            ASSERT_NE(calc_type(&value) & CALC_TEXT_TYPES, 0);
+            EXPECT_STREQ(value.v.text, c.text);
+        } else {
+            ASSERT_EQ(calc_type(&value) & CALC_TEXT_TYPES, 0);
+            ASSERT_EQ(calc_to_integer(&value), 0);
+            EXPECT_EQ(value.v.integer, c.number);
+        }
+        calc_value_free(&value);
+    }
 }
 
 // ---- The request hook ------------------------------------------------------------------------------------
@@ -949,6 +990,159 @@ TEST_F(TmImages, CloseInTheWebDiscardsChangesWithoutAsking) {
         screens.pop();
     }
     pr_app_web_flag(0);
+}
+
+// Storage of several occurrences records each of them; the request with
+// all arguments 0 toggles the suspension of that recording.
+TEST_F(TmImages, StoringOccurrencesRecordsThemUnlessSuspended) {
+    select_rows(5);
+    const int qty = tm_fldno("qty", nullptr);
+    EXPECT_EQ(tm_request(3, 0, 0, 0, nullptr), 0);
+    EXPECT_EQ(tm_request(3, 2, qty, 1, nullptr), 0);
+    EXPECT_EQ(changes_of(ord), "");
+    EXPECT_EQ(tm_request(3, 0, 0, 0, nullptr), 0);
+    EXPECT_EQ(tm_request(3, 2, qty, 1, nullptr), 0);
+    EXPECT_EQ(changes_of(ord), "2:-1 3:-1");
+}
+
+// Unknown requests answer 0 and keep the current screen; a field change
+// answers 0 when recorded or while tracking is off, 1 for a field that is
+// not tracked.
+TEST_F(TmImages, AFieldChangeAnswersWhetherItWasTracked) {
+    select_rows(3);
+    ScreenRecord* current = scr_current();
+    EXPECT_EQ(tm_request(99, 0, 0, 0, nullptr), 0);
+    EXPECT_EQ(tm_request(0, 0, 0, 0, nullptr), 0);
+    EXPECT_EQ(scr_current(), current);
+    ElementRecord* qty = scr_field_of(screen, tm_fldno("qty", screen))->elements;
+    EXPECT_EQ(tm_request(1, 0, qty->field_number, 2, qty), 0);
+    EXPECT_EQ(changes_of(ord), "2:-1");
+    // Neither inserted nor updated: not tracked.
+    ASSERT_EQ(tm_prop_set_name("qty", DM_ININSERT, 0, "N", 2), 0);
+    ASSERT_EQ(tm_prop_set_name("qty", DM_INUPDATE, 0, "N", 2), 0);
+    EXPECT_EQ(tm_request(1, 0, qty->field_number, 3, qty), 1);
+    tm_tracking_switch() = 0;
+    EXPECT_EQ(tm_request(1, 0, qty->field_number, 3, qty), 0);
+    tm_tracking_switch() = 1;
+}
+
+TEST_F(TmImages, TypingRecordsTheCurrentFieldAtItsOccurrence) {
+    select_rows(3);
+    ASSERT_EQ(sm_i_gofield("qty", 3), 0);
+    EXPECT_EQ(tm_request(2, 0, 0, 0, nullptr), 0);
+    EXPECT_EQ(changes_of(ord), "3:-1");
+}
+
+// The sort request hands back the switch and clears it even where no table
+// view is concerned; the closing request puts it back.
+TEST_F(TmImages, ASortOnAScreenWithoutTableViewsStillSuspendsTracking) {
+    ScreenBuilder plain("plain");
+    plain.field("f", 1, 1, 5).array(3);
+    ScreenRecord* other = push(plain);
+    FieldRecord* field = scr_field_of(other, 1);
+    char elements[2][4] = {};
+    void* sorted[2] = {elements[1], elements[0]};
+    ItemRef reference{};
+    reference.object = field->elements;
+    struct {
+        ItemRef* reference;
+        void* const* sorted;
+        const void* first;
+    } record{&reference, sorted, elements[0]};
+    tm_tracking_switch() = 1;
+    EXPECT_EQ(tm_request(14, 4, 1, 2, &record), 1);
+    EXPECT_EQ(tm_tracking_switch(), 0);
+    EXPECT_EQ(tm_request(15, 1, 0, 0, nullptr), 0);
+    EXPECT_EQ(tm_tracking_switch(), 1);
+    screens.pop();
+}
+
+// A key column that ord does not carry comes from cust through the link:
+// in the same server view its value kind is 0, and it goes in front of the
+// insert list.
+TEST_F(TmImages, AKeyOfTheParentInTheSameServerViewComesThroughTheLink) {
+    OrderScreen options;
+    options.link_type = "srv";
+    ScreenRecord* s = push(order_screen(options));
+    ScreenTableView* object = tm_tv_object("ord", s);
+    ASSERT_NE(object, nullptr);
+    tm_prop_list_set(&object->header.ext, DM_PKEY, 1, "cust_id", 1);
+    ASSERT_EQ(sm_tm_command("START t1"), 0);
+    model.on(TM_SELECT, TmModelReply().with_rows(1), "cust");
+    EXPECT_EQ(sm_tm_command("SELECT"), 0);
+    ord = tm_tv_lookup("ord");
+    ASSERT_NE(ord, nullptr);
+    EXPECT_EQ(describe(ord->key_columns), "order_id:1:order_id, cust_id:5:cust_id");
+    EXPECT_EQ(describe(ord->insert_columns), "cust_id:5:cust_id, order_id:1:order_id, qty:1:qty");
+    ASSERT_EQ(ord->key_columns.size(), 2u);
+    EXPECT_EQ(ord->key_columns.back().value_kind, 0);
+    EXPECT_EQ(ord->key_columns.back().source_view, tm_tv_lookup("cust"));
+}
+
+// A key column given by a literal of a relation is a constant key: flags 6,
+// value kind 2, no widget.
+TEST_F(TmImages, AKeyGivenByALiteralRelationIsAConstant) {
+    ScreenRecord* s = push(order_screen());
+    ScreenTableView* object = tm_tv_object("ord", s);
+    ASSERT_NE(object, nullptr);
+    tm_prop_list_set(&object->header.ext, DM_PKEY, 1, "region", 1);
+    ASSERT_EQ(tm_prop_set_name("l1", DM_RELATIONS, 1, "'X' region join", 1), 1);
+    ASSERT_EQ(sm_tm_command("START t1"), 0);
+    model.on(TM_SELECT, TmModelReply().with_rows(1), "cust");
+    EXPECT_EQ(sm_tm_command("SELECT"), 0);
+    ord = tm_tv_lookup("ord");
+    ASSERT_NE(ord, nullptr);
+    EXPECT_EQ(describe(ord->key_columns), "order_id:1:order_id, region:6:'X'");
+    EXPECT_EQ(ord->key_columns.back().value_kind, 2);
+    EXPECT_EQ(ord->key_columns.back().widget, "");
+    EXPECT_EQ(ord->key_columns.back().value_copy, "'X'");
+    EXPECT_EQ(describe(ord->insert_columns), "cust_id:5:cust_id, region:6:'X', order_id:1:order_id, qty:1:qty");
+}
+
+// A key snapshot that cannot read its field at the changed occurrence is
+// reported and the change is not recorded.
+TEST_F(TmImages, AKeyThatCannotBeReadAtTheOccurrenceIsReported) {
+    OrderScreen options;
+    options.link_type = "srv";
+    ScreenRecord* s = push(order_screen(options));
+    ScreenTableView* object = tm_tv_object("ord", s);
+    ASSERT_NE(object, nullptr);
+    tm_prop_list_set(&object->header.ext, DM_PKEY, 1, "cust_id", 1);
+    ASSERT_EQ(sm_tm_command("START t1"), 0);
+    model.on(TM_SELECT, TmModelReply().with_rows(1), "cust");
+    model.on(TM_SELECT, TmModelReply().with_rows(3).with_effect([](const ost_test::TmModelCall&) {
+                 for (int k = 1; k <= 3; ++k) sm_i_putfield("qty", k, std::to_string(k).c_str());
+             }),
+             "ord");
+    EXPECT_EQ(sm_tm_command("SELECT"), 0);
+    ord = tm_tv_lookup("ord");
+    clear_shown();
+    sm_i_putfield("qty", 3, "9");
+    EXPECT_EQ(changes_of(ord), "");
+    EXPECT_TRUE(shown_starts_with("Cannot reference occurrence 3 of field cust_id in updatable tableview ord, which has only 1 occurrence(s)."))
+        << (shown().empty() ? "nothing shown" : shown().front());
+}
+
+// Delta names come from an 8-bit counter; a before-image lookup with an
+// empty name is null, of a field outside the view the empty text; the
+// current-row hook answers null below occurrence 1.
+TEST_F(TmImages, DeltaNamesRepeatAfter256AndLookupsOfOtherFields) {
+    select_rows(3);
+    tm_current()->current_tv = ord;
+    std::vector<std::string> names;
+    for (int k = 0; k < 257; ++k) {
+        names.push_back(bi_delta_open());
+        bi_delta_close(names.back());
+    }
+    EXPECT_EQ(names[0].size(), 9u);
+    EXPECT_EQ(names[0], names[256]);
+    EXPECT_NE(names[0], names[1]);
+    EXPECT_EQ(sm_i_get_tv_bi_data("", 1, "ord"), nullptr);
+    const char* outside = sm_i_get_tv_bi_data("name", 1, "ord");
+    ASSERT_NE(outside, nullptr);
+    EXPECT_STREQ(outside, "");
+    EXPECT_EQ(dbi_bi_hooks().current_by_name("qty", 0), nullptr);
+    EXPECT_STREQ(dbi_bi_hooks().current_by_name("qty", 2), "2");
 }
 
 }  // namespace

@@ -591,6 +591,8 @@ TEST_F(TmModel, ALookupRelationFetchesTheLookedUpColumn) {
         << ::testing::PrintToString(statements());
     EXPECT_NE(std::find(statements().begin(), statements().end(), "with cursor dm_common_0 occur "),
               statements().end());
+    // The occurrence reset leaves the row count of the lookup.
+    EXPECT_EQ(dbi_status_get_int(DBI_ST_ROWCOUNT, 1), 1);
 }
 
 TEST_F(TmModel, TheDuplicateKeyRecordGroupsByThePrimaryKey) {
