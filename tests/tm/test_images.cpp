@@ -1145,5 +1145,56 @@ TEST_F(TmImages, DeltaNamesRepeatAfter256AndLookupsOfOtherFields) {
     EXPECT_STREQ(dbi_bi_hooks().current_by_name("qty", 2), "2");
 }
 
+
+// Only a sort of the view's first selected array renumbers its records; a
+// sort whose first range is not 1 .. count rebuilds the ranges from the
+// moved occurrences.
+TEST_F(TmImages, OnlyTheFirstSelectedArraysSortRenumbers) {
+    select_rows(5);
+    sm_i_putfield("qty", 1, "7");
+    char elements[5][4] = {};
+    void* sorted[5] = {elements[0], elements[1], elements[2], elements[3], elements[4]};
+    FieldRecord* field = scr_field_of(screen, tm_fldno("qty", screen));
+    ItemRef reference{};
+    reference.object = field->elements;
+    struct {
+        ItemRef* reference;
+        void* const* sorted;
+        const void* first;
+    } record{&reference, sorted, elements[0]};
+    const int saved = tm_request(14, 4, 0, 5, &record);
+    EXPECT_EQ(changes_of(ord), "1:-1");
+    tm_request(15, saved, 0, 0, nullptr);
+    // order_id is the first select entry; its sort swaps occurrences 1 and 2.
+    ord->bi_ranges = {{2, 3}};
+    FieldRecord* oid = scr_field_of(screen, tm_fldno("order_id", screen));
+    reference.object = oid->elements;
+    void* perm[5] = {elements[1], elements[0], elements[2], elements[3], elements[4]};
+    record.sorted = perm;
+    const int saved_again = tm_request(14, 4, 1, 5, &record);
+    EXPECT_EQ(changes_of(ord), "2:-1");
+    EXPECT_EQ(ranges_of(ord), "1-1 3-3");
+    tm_request(15, saved_again, 0, 0, nullptr);
+}
+
+// With synchronisation on, deleting an occurrence of a one-element field
+// clears the word-wrapped widgets of its server view; off, it leaves them.
+TEST_F(TmImages, ASynchronisedDeleteClearsTheWordWrappedWidgetsOfTheServerView) {
+    for (const int sync : {1, 0}) {
+        SCOPED_TRACE(sync);
+        OrderScreen options;
+        options.link_type = "srv";
+        options.ord_wrap_field = true;
+        select_rows(2, options);
+        ASSERT_EQ(sm_n_putfield("note", "some words"), 0);
+        sm_tm_synchronization(sync);
+        sm_i_doccur("cust_id", 1, 1);
+        EXPECT_STREQ(sm_i_fptr("note", 1), sync != 0 ? "" : "some words");
+        sm_tm_synchronization(0);
+        tm_reset_all();
+        tm_command_reset();
+        screens.pop();
+    }
+}
 }  // namespace
 }  // namespace tm_test
