@@ -206,7 +206,10 @@ TEST_F(TmImages, VersionColumnsGiveTheirInitialAndIncrementalTexts) {
     };
     const VersionCase cases[] = {
         {"integer", 3, "1", "ver + 1"},
+        {"integer type 6", 6, "1", "ver + 1"},
+        {"integer type 12", 12, "1", "ver + 1"},
         {"real", 7, "1.0", "ver + 1.0"},
+        {"real type 10", 10, "1.0", "ver + 1.0"},
     };
     for (const VersionCase& c : cases) {
         SCOPED_TRACE(c.what);
