@@ -383,5 +383,31 @@ TEST_F(SqlSelect, ALinkWithoutItsParentOrChildIsRefused) {
         EXPECT_TRUE(shown_starts_with(c.message)) << (shown().empty() ? "nothing shown" : shown().back());
     }
 }
+
+int g_exit_answer = 0;
+int statement_exit_answer(const char*) { return g_exit_answer; }
+
+// A statement-event procedure that answers non-zero during the call makes
+// that answer the result.
+TEST_F(SqlSelect, AStatementEventProceduresAnswerIsTheResult) {
+    InstalledFunction exit_fn{"tm_exitfn",
+                              reinterpret_cast<sm_ifunc>(reinterpret_cast<void (*)()>(statement_exit_answer)), 0, 0,
+                              0, 0};
+    int count = 1;
+    sm_install(IK_CONTROL_FUNCS, &exit_fn, &count);
+    ASSERT_EQ(dm_dbms("DECLARE CONNECTION c1"), 0);
+    open();
+    make_current("cust");
+    ASSERT_EQ(dm_gen_sql_info(DM_GEN_SELECT, "C"), 0);
+    ASSERT_EQ(dm_exec_sql(DM_GEN_BUILD_SELECT, "C"), 0);
+    ASSERT_EQ(dm_dbms("ONEXIT CALL tm_exitfn"), 0);
+    g_exit_answer = 77;
+    EXPECT_EQ(dm_exec_sql(DM_GEN_PERFORM_SELECT, "C"), 77);
+    g_exit_answer = 0;
+    ASSERT_EQ(dm_exec_sql(DM_GEN_BUILD_SELECT, "C"), 0);
+    EXPECT_EQ(dm_exec_sql(DM_GEN_PERFORM_SELECT, "C"), 0);
+    int none = 0;
+    sm_install(IK_CONTROL_FUNCS, nullptr, &none);
+}
 }  // namespace
 }  // namespace tm_test
