@@ -363,6 +363,23 @@ TEST_F(TmImages, AKeyWithoutADigitInADigitsOnlyFieldCountsAsEmptied) {
     EXPECT_EQ(compare_ord(2), BI_KEY_EMPTIED);
 }
 
+// While statements are listed the comparison answers TM_OCC_TYPE; without
+// a current table view it answers -1.
+TEST_F(TmImages, AComparisonInTheListingIsTheOccurrenceType) {
+    select_rows(3);
+    sm_i_putfield("qty", 2, "9");
+    TmTransaction* t = tm_current();
+    t->current_tv = ord;
+    ord->occ = 2;
+    t->occ_type = BI_NEW;
+    tm_listing_callback = [](int, const char*) { return 0; };
+    EXPECT_EQ(sm_bi_compare(), BI_NEW);
+    tm_listing_callback = nullptr;
+    EXPECT_EQ(sm_bi_compare(), BI_UPDATE);
+    t->current_tv = nullptr;
+    EXPECT_EQ(sm_bi_compare(), -1);
+}
+
 TEST_F(TmImages, AfterCopyEveryOccurrenceWithDataIsNew) {
     select_rows(3);
     model.on(TM_COPY, TmModelReply());
