@@ -162,21 +162,26 @@ TEST_F(TmImages, ColumnListsOfAViewComeFromItsWidgetsAndItsLink) {
 TEST_F(TmImages, RelationColumnsReadTheRelationAsTheGeneratorDoes) {
     struct RelationCase {
         const char* what;
-        const char* relation;
+        std::vector<const char*> relations;  // items 1, 2, ... of l1's relations
         const char* want;  // the insert list's first entry, or the message shown
     };
     const RelationCase cases[] = {
-        {"quoted literal, tabs between the words", "'A b'\tregion\tjoin", "region:5:'A b'"},
-        {"number, words after the kind", "7 region join extra", "region:5:7"},
-        {"field reference with an occurrence", "::cust_id[1] region join", "region:5:cust_id"},
-        {"a sign does not begin a literal", "-5 region join",
+        {"quoted literal, tabs between the words", {"'A b'\tregion\tjoin"}, "region:5:'A b'"},
+        {"number, words after the kind", {"7 region join extra"}, "region:5:7"},
+        {"field reference with an occurrence", {"::cust_id[1] region join"}, "region:5:cust_id"},
+        {"a sign does not begin a literal", {"-5 region join"},
          "Column region not found in tableview ord specified in link l1"},
-        {"another kind", "7 region lookup", "cust_id:5:cust_id"},
+        {"another kind", {"7 region lookup"}, "cust_id:5:cust_id"},
+        {"a field reference to no field ends the search", {"::nosuch region join", "7 region join"},
+         "Column region not found in tableview ord specified in link l1"},
+        {"a parent column without a widget is passed over", {"nosuch region join", "7 region join"},
+         "region:5:7"},
     };
     for (const RelationCase& c : cases) {
         SCOPED_TRACE(c.what);
         push(order_screen());
-        ASSERT_EQ(tm_prop_set_name("l1", DM_RELATIONS, 1, c.relation, 1), 1);
+        for (size_t i = 0; i < c.relations.size(); ++i)
+            ASSERT_EQ(tm_prop_set_name("l1", DM_RELATIONS, 0, c.relations[i], 1), static_cast<int>(i) + 1);
         ASSERT_EQ(sm_tm_command("START t1"), 0);
         model.on(TM_SELECT, TmModelReply().with_rows(1), "cust");
         clear_shown();
