@@ -162,6 +162,16 @@ TEST_F(SqlWhere, RelationsOfLinks) {
          "field occurrence not an integer"},
         {"column of no parent widget", "seq", {"nosuch cust_id join"}, nullptr, 1, "", "",
          DM_TM_ERR_COL_NOT_FOUND, "Column nosuch not found in tableview cust specified in link l1"},
+        {"an unterminated literal", "seq", {"'abc cust_id join"}, nullptr, 1, "", "", DM_TM_ERR_ARGS,
+         "error parsing literal"},
+        {"a field name that does not read", "seq", {"::(x) cust_id join"}, nullptr, 1, "", "", DM_TM_ERR_ARGS,
+         "error parsing field name"},
+        {"an occurrence without its ]", "seq", {"::cust_id[2 cust_id join"}, nullptr, 1, "", "", DM_TM_ERR_ARGS,
+         "missing closing ] from field occurrence"},
+        {"text after the reference", "seq", {"::cust_id[2]x cust_id join"}, nullptr, 1, "", "", DM_TM_ERR_ARGS,
+         "unexpected text"},
+        {"a column name of 32 characters", "seq", {"abcdefghijabcdefghijabcdefghijab cust_id join"}, nullptr, 1, "",
+         "", DM_TM_ERR_ARGS, "error parsing column name"},
     };
     for (const RelationCase& c : cases) {
         SCOPED_TRACE(c.what);
