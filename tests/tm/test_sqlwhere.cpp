@@ -196,6 +196,31 @@ TEST_F(SqlWhere, RelationsOfLinks) {
     }
 }
 
+// A parent-side column that the parent view carries in no widget comes from
+// the parent's own key list: a key found through its link is read as a
+// before image at the parent occurrence, a constant key is its text.
+TEST_F(SqlWhere, AParentColumnWithoutAWidgetComesFromTheParentsKeys) {
+    ScreenBuilder b = order_screen();
+    b.field("item_no", 15, 10, 6).array(5).tm(DM_COLUMN, "item_no").tm(DM_INSELECT, "Y");
+    const int item_field = b.element_count();
+    b.link("l2", 21, 1)
+        .tm(DM_PTABLE, "ord").tm(DM_CHTABLE, "item").tm(DM_LTYPE, "seq")
+        .tm(DM_RELATIONS, "cust_id cust_id join").tm(DM_RELATIONS, "region region join");
+    b.table_view("item", {item_field}).tm(DM_TBLNAME, "items");
+    open(b, [] {
+        set_view_tm("ord", DM_PKEY, "cust_id", 1);
+        set_view_tm("ord", DM_PKEY, "region", 2);
+        set_tm("l1", DM_RELATIONS, "'X' region join", 1);
+    });
+    build_column_lists();
+    const Built built = select_of("item", 2, 1);
+    ASSERT_EQ(built.info, 0);
+    ASSERT_EQ(built.texts.size(), 3U);
+    EXPECT_EQ(built.texts[0], "declare C cursor for select item.item_no from items item where ((item.cust_id = ::l0) "
+                              "and (item.region = ::l1))");
+    EXPECT_EQ(built.texts[2], "with cursor C execute using l0 = @bi(cust_id)[2], l1 = 'X'");
+}
+
 TEST_F(SqlWhere, ALeftJoinUnderALeftJoinedParentIsRefused) {
     ScreenBuilder b = order_screen([] {
         OrderScreen o;
