@@ -297,6 +297,11 @@ TEST_F(TmImages, ABuildFailureIsTheMessageASelectShows) {
         } else {
             EXPECT_NE(result, 0);
             EXPECT_TRUE(shown_starts_with(c.want)) << (shown().empty() ? "nothing shown" : shown().front());
+            // The failed build leaves the view empty lists.
+            const TmTableView* view = tm_tv_lookup("ord");
+            ASSERT_NE(view, nullptr);
+            EXPECT_TRUE(view->select_columns.empty() && view->insert_columns.empty() &&
+                        view->update_columns.empty() && view->where_columns.empty() && view->key_columns.empty());
         }
         tm_reset_all();
         tm_command_reset();
