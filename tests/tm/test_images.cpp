@@ -1226,5 +1226,28 @@ TEST_F(TmImages, ASynchronisedDeleteClearsTheWordWrappedWidgetsOfTheServerView) 
         screens.pop();
     }
 }
+// A view whose only key is a constant has an empty key snapshot; its
+// changes are recorded all the same, on the select snapshot.
+TEST_F(TmImages, AChangeOfAViewKeyedByAConstantIsRecorded) {
+    ScreenRecord* s = push(order_screen());
+    ScreenTableView* object = tm_tv_object("ord", s);
+    ASSERT_NE(object, nullptr);
+    ASSERT_EQ(tm_prop_list_set(&object->header.ext, DM_PKEY, 0, "region", 2), 0);
+    ASSERT_EQ(tm_prop_set_name("l1", DM_RELATIONS, 1, "'X' region join", 1), 1);
+    ASSERT_EQ(sm_tm_command("START t1"), 0);
+    model.on(TM_SELECT, TmModelReply().with_rows(1), "cust");
+    model.on(TM_SELECT, TmModelReply().with_rows(2).with_effect([](const ost_test::TmModelCall&) {
+                 for (int k = 1; k <= 2; ++k) sm_i_putfield("qty", k, std::to_string(k).c_str());
+             }),
+             "ord");
+    ASSERT_EQ(sm_tm_command("SELECT"), 0);
+    ord = tm_tv_lookup("ord");
+    ASSERT_NE(ord, nullptr);
+    EXPECT_EQ(describe(ord->key_columns), "region:6:'X'");
+    sm_i_putfield("qty", 2, "9");
+    EXPECT_EQ(changes_of(ord), "2:-1");
+    EXPECT_EQ(compare_ord(2), BI_UPDATE);
+}
+
 }  // namespace
 }  // namespace tm_test
