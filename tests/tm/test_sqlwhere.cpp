@@ -367,5 +367,22 @@ TEST_F(SqlWhere, BindValueTexts) {
     tm_listing_callback = nullptr;
 }
 
+// A literal of a relation reaches the engine as one bound value, its quote
+// and comma included: the statement the engine prepares has only the bind.
+TEST_F(SqlWhere, ALiteralOfARelationReachesTheEngineAsOneBoundValue) {
+    ASSERT_EQ(dm_dbms("DECLARE CONNECTION c1"), 0);
+    open(OrderScreen{}, [] { set_tm("l1", DM_RELATIONS, "'O\\'Brien, x' note join", 0); });
+    set_tm("cust_id", DM_INWHERE, "N");
+    make_current("ord", 1, 1);
+    ASSERT_EQ(dm_gen_sql_info(DM_GEN_SELECT, "C"), 0);
+    ASSERT_EQ(dm_exec_sql(DM_GEN_BUILD_SELECT, "C"), 0);
+    rec.clear_log();
+    dm_exec_sql(DM_GEN_PERFORM_SELECT, "C");
+    const Lines log = rec.log();
+    ASSERT_GE(log.size(), 2U);
+    EXPECT_EQ(log[0], "PREPARE select ord.order_id, ord.qty from orders ord where ((ord.note = :l0))");
+    EXPECT_EQ(log[1], "BIND 1 l0 'O'Brien, x'");
+}
+
 }  // namespace
 }  // namespace tm_test
