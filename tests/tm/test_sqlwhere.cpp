@@ -384,5 +384,23 @@ TEST_F(SqlWhere, ALiteralOfARelationReachesTheEngineAsOneBoundValue) {
     EXPECT_EQ(log[1], "BIND 1 l0 'O'Brien, x'");
 }
 
+// What the user typed reaches the engine as a bound value, whatever quotes
+// it holds; the prepared statement keeps its bind.
+TEST_F(SqlWhere, TypedTextReachesTheEngineAsABoundValue) {
+    ASSERT_EQ(dm_dbms("DECLARE CONNECTION c1"), 0);
+    open();
+    set_tm("cust_id", 180, "like%");
+    ASSERT_EQ(sm_n_putfield("cust_id", "x' or 1"), 0);  // the field holds 8 characters
+    make_current("cust", 1, 1);
+    ASSERT_EQ(dm_gen_sql_info(DM_GEN_SELECT, "C"), 0);
+    ASSERT_EQ(dm_exec_sql(DM_GEN_BUILD_SELECT, "C"), 0);
+    rec.clear_log();
+    dm_exec_sql(DM_GEN_PERFORM_SELECT, "C");
+    const Lines log = rec.log();
+    ASSERT_GE(log.size(), 2U);
+    EXPECT_EQ(log[0], "PREPARE select cust.cust_id, cust.name from customers cust where ((cust.cust_id like :w0))");
+    EXPECT_EQ(log[1], "BIND 1 w0 'x' or 1%'");
+}
+
 }  // namespace
 }  // namespace tm_test
