@@ -549,6 +549,14 @@ TEST_F(TmModel, AValidationLinkWithJoinRelationsLooksTheValueUp) {
     dbms_->clear();
     EXPECT_EQ(sm_fkeyval(cust_id, nullptr, 1, 0), 0);
     EXPECT_EQ(statements(), Lines{});
+    // Without the mark: a field already validated (flag 32, the low byte of
+    // the request's value) and the link widget itself are not checked.
+    sm_o_bitop(cust_id, 1, 1, 9);
+    EXPECT_EQ(tm_request(6, 0x120, cust_id, 1, nullptr), 0);
+    EXPECT_EQ(tm_request(6, 0, sm_n_fldno("vl"), 1, nullptr), 0);
+    EXPECT_EQ(statements(), Lines{});
+    EXPECT_EQ(tm_request(6, 0x100, cust_id, 1, nullptr), 0);
+    EXPECT_NE(statements(), Lines{});
 }
 
 TEST_F(TmModel, AValueWithoutARowFailsTheValidation) {
@@ -591,6 +599,8 @@ TEST_F(TmModel, ALookupRelationFetchesTheLookedUpColumn) {
         << ::testing::PrintToString(statements());
     EXPECT_NE(std::find(statements().begin(), statements().end(), "with cursor dm_common_0 occur "),
               statements().end());
+    // The occurrence reset leaves the row count of the lookup.
+    EXPECT_EQ(dbi_status_get_int(DBI_ST_ROWCOUNT, 1), 1);
 }
 
 TEST_F(TmModel, TheDuplicateKeyRecordGroupsByThePrimaryKey) {
