@@ -60,6 +60,12 @@ VdbDatabase* conn_database() { return g_conn != nullptr ? g_conn->database : nul
 
 // Posts the last status and the engine's warning into the engine record and
 // the status variables: -1 for a failure, else 0 (end of data included).
+// The error's text takes the scratch buffer but its last 256 bytes, which
+// hold the warning's (the warnings' texts are short), so that a warning
+// posted after an error leaves the error's text in the record.
+constexpr int kWarningTextSize = 256;
+constexpr int kErrorTextSize = DBI_SCRATCH_HALF - kWarningTextSize;
+
 int status_post() {
     char* scratch = dbi_scratch_buffer();
     if (g_status != 0) {
@@ -69,13 +75,14 @@ int status_post() {
         g_engine->serial = 0;
         g_engine->err_code = g_status;
         scratch[0] = '\0';
-        if (g_status != VDB_E_END_OF_DATA) vdb_error_text(g_status, scratch, DBI_SCRATCH_HALF);
+        if (g_status != VDB_E_END_OF_DATA) vdb_error_text(g_status, scratch, kErrorTextSize);
         g_engine->err_msg = scratch;
         dbi_engine_status_post(kPostError);
     }
     if (vdb_warning != 0) {
-        vdb_error_text(vdb_warning, scratch, DBI_SCRATCH_HALF);
-        g_engine->warn_msg = scratch;
+        char* warning_text = scratch + kErrorTextSize;
+        vdb_error_text(vdb_warning, warning_text, kWarningTextSize);
+        g_engine->warn_msg = warning_text;
         g_engine->warn_code = vdb_warning;
         dbi_engine_status_post(kPostWarning);
     }
