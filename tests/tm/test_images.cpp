@@ -14,6 +14,7 @@
 #include "interaction/scrollarray.h"
 #include "props/appprops.h"
 #include "props/corevocab.h"
+#include "screens/bits.h"
 #include "screens/itemref.h"
 #include "sm_field.h"
 #include "sm_input.h"
@@ -654,6 +655,58 @@ TEST_F(TmImages, ValidatingAViewOnAServerLinkKeepsTheImagesOfTheOtherRows) {
     }
 }
 
+// The same validation below a parent occurrence other than the first: the
+// row lands at the parent's current occurrence (TM_PARENT_OCC) and gets its
+// before image there, next to the images of the rows fetched before.
+TEST_F(TmImages, ValidatingAViewOnAServerLinkImagesTheRowAtItsParentsOccurrence) {
+    ScreenBuilder b("joined", 24, 80);
+    b.screen_tm(DM_TRAN_MODEL, "tmtest");
+    b.field("cust_id", 1, 10, 8).array(6)
+        .tm(DM_COLUMN, "cust_id").tm(DM_INSELECT, "Y").tm(DM_ININSERT, "Y").tm(DM_INWHERE, "Y");
+    b.field("order_id", 1, 20, 6).array(6).tm(DM_COLUMN, "order_id").tm(DM_INSELECT, "Y").tm(DM_ININSERT, "Y");
+    b.field("qty", 1, 30, 4).array(6)
+        .tm(DM_COLUMN, "qty").tm(DM_INSELECT, "Y").tm(DM_ININSERT, "Y").tm(DM_INUPDATE, "Y");
+    b.link("l1", 20, 1)
+        .tm(DM_PTABLE, "cust").tm(DM_CHTABLE, "ord").tm(DM_LTYPE, "srv").tm(DM_RELATIONS, "cust_id cust_id join");
+    b.table_view("cust", {1}).tm(DM_TBLNAME, "customers").tm(DM_PKEY, "cust_id").tm(DM_UPDATABLE, "Y");
+    b.table_view("ord", {7, 13}).tm(DM_TBLNAME, "orders").tm(DM_PKEY, "order_id").tm(DM_UPDATABLE, "Y");
+    screen = push(b);
+    ASSERT_EQ(sm_tm_command("START t1"), 0);
+    // The join brings four customers, two of them with an order.
+    model.on(TM_SELECT, TmModelReply().with_rows(4).with_effect([](const ost_test::TmModelCall&) {
+                 for (int k = 1; k <= 4; ++k) sm_i_putfield("cust_id", k, std::to_string(k).c_str());
+             }),
+             "cust");
+    model.on(TM_SELECT, TmModelReply().with_rows(2).with_effect([](const ost_test::TmModelCall&) {
+                 for (int k = 1; k <= 2; ++k) {
+                     sm_i_putfield("order_id", k, std::to_string(100 + k).c_str());
+                     sm_i_putfield("qty", k, std::to_string(k).c_str());
+                 }
+             }),
+             "ord");
+    ASSERT_EQ(sm_tm_command("SELECT"), 0);
+    ord = tm_tv_lookup("ord");
+    ASSERT_NE(ord, nullptr);
+    ASSERT_EQ(ranges_of(ord), "1-2");
+    // The user is on the fourth customer; its order is looked up.
+    ASSERT_EQ(dm_set_ptocc(tm_fldno("qty", screen), nullptr, 4, K_ENTRY), 0);
+    int parent_occ = 0;
+    model.on(TM_SELECT, TmModelReply().with_rows(1).with_effect([&parent_occ](const ost_test::TmModelCall&) {
+                 parent_occ = sm_tm_inquire(TM_PARENT_OCC);
+                 sm_i_putfield("order_id", parent_occ, "104");
+                 sm_i_putfield("qty", parent_occ, "4");
+             }),
+             "ord");
+    ASSERT_EQ(sm_tm_command("SELECT ord VALIDATE_TV"), 0);
+    EXPECT_EQ(parent_occ, 4);
+    EXPECT_EQ(ranges_of(ord), "1-2 4-4");
+    EXPECT_EQ(ranges_of(tm_tv_lookup("cust")), "1-4");
+    sm_i_putfield("qty", 4, "9");
+    EXPECT_EQ(compare_ord(4), BI_CHANGED);
+    sm_i_putfield("qty", 3, "9");
+    EXPECT_EQ(compare_ord(3), BI_NEW);
+}
+
 TEST_F(TmImages, CloseAsksOnlyWhenSomethingChanged) {
     struct CloseCase {
         const char* what;
@@ -949,6 +1002,54 @@ TEST_F(TmImages, CloseInTheWebDiscardsChangesWithoutAsking) {
         screens.pop();
     }
     pr_app_web_flag(0);
+}
+
+
+// FETCH fills rows from the occurrence it starts at (1 for FETCH_SIMPLE, the
+// current TM_OCC for FETCH_SPECIAL). In update mode those rows get before
+// images, so that a later change of one is an update and not a new row that
+// SAVE would insert a second time, and the key column of a fetched row is
+// protected; in view mode nothing is tracked.
+TEST_F(TmImages, FetchedRowsGetBeforeImagesFromWhereTheFetchStarts) {
+    struct FetchCase {
+        const char* command;
+        int mode;
+        const char* ranges;  // ord's image ranges after the fetch
+        int row3;            // sm_bi_compare of row 3 after its quantity changes
+        int key3_protect;    // order_id[3] protected against entry
+    };
+    const FetchCase cases[] = {
+        {"FETCH ord FETCH_SPECIAL", TM_UPDATE_MODE, "1-2 3-4", BI_CHANGED, 1},
+        {"FETCH ord", TM_UPDATE_MODE, "1-2", BI_NEW, 0},
+        {"FETCH ord FETCH_SPECIAL", TM_VIEW_MODE, "", 0, 1},
+    };
+    for (const FetchCase& c : cases) {
+        SCOPED_TRACE(std::string(c.command) + " in mode " + std::to_string(c.mode));
+        select_rows(2, with_rows(6));
+        if (c.mode == TM_VIEW_MODE) {
+            ASSERT_EQ(sm_tm_command("VIEW"), 0);
+            ord = tm_tv_lookup("ord");
+        }
+        // The fetch writes the next two rows from the occurrence it is given.
+        model.on(TM_FETCH, TmModelReply().with_rows(2).with_effect([](const ost_test::TmModelCall& call) {
+                     for (int k = call.occ; k < call.occ + 2; ++k) {
+                         sm_i_putfield("order_id", k, std::to_string(100 + k).c_str());
+                         sm_i_putfield("qty", k, std::to_string(k).c_str());
+                     }
+                 }),
+                 "ord");
+        ord->occ = 3;
+        ASSERT_EQ(sm_tm_command(c.command), 0);
+        EXPECT_EQ(ranges_of(ord), c.ranges);
+        EXPECT_EQ(sm_o_bitop(tm_fldno("order_id", screen), 3, BIT_TST, N_EPROTECT) > 0 ? 1 : 0, c.key3_protect);
+        if (c.mode == TM_UPDATE_MODE) {
+            sm_i_putfield("qty", 3, "9");
+            EXPECT_EQ(compare_ord(3), c.row3);
+        }
+        tm_reset_all();
+        tm_command_reset();
+        screens.pop();
+    }
 }
 
 }  // namespace
