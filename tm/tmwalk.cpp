@@ -642,8 +642,9 @@ int do_close(int command) {
             }
         }
         if (action > TM_EXIT_ACTION || action < 0) {
-            failure = record("tm: do_close", DM_TM_ERR_GENERAL);
+            // Recorded once, as the close step's failure, below.
             tm_report("tm: do_close", DM_TM_BAD_CLOSE_ACTION, TM_ERROR);
+            failure = DM_TM_ERR_GENERAL;
         } else if (action == TM_SAVE_ACTION) {
             if (t->status == 0) {
                 g_command.saving = true;

@@ -5,6 +5,7 @@
 
 #include "dm_sql.h"
 #include "sm_field.h"
+#include "support/tempdir.h"
 #include "tm_test_support.h"
 
 namespace tm_test {
@@ -225,6 +226,22 @@ TEST_F(TmCommands, CloseFollowsTheModelsAnswer) {
         EXPECT_EQ(sm_tm_inquire(TM_CURRENT_MODE), c.mode);
         ASSERT_EQ(sm_tm_command("FINISH"), 0);
     }
+}
+
+// A model answering a close action outside 0..3 fails the close: the log
+// names the bad action, then the close step's failure, then the command's.
+TEST_F(TmCommands, ACloseActionOutsideTheFourFailsTheClose) {
+    ost_test::TempDir dir;
+    ASSERT_EQ(sm_tm_errorlog(TM_ERR_FILE, 0, (dir.path() + "/tm.log").c_str()), 0);
+    start_selected();
+    model.once(TM_CLOSE, TmModelReply().with_value(7), "cust");
+    EXPECT_EQ(sm_tm_command("CLOSE"), -1);
+    Lines log;
+    for (int n = 1; n < sm_tm_error_next(); ++n)
+        log.push_back(std::string(sm_tm_error_caller(n)) + ": " + sm_tm_error_text(n));
+    EXPECT_EQ(log, (Lines{"tm: do_close: " + msg(DM_TM_BAD_CLOSE_ACTION), "tm: do_close: " + msg(DM_TM_GENERAL),
+                          "tm: sm_tm_command: " + msg(DM_TM_CLOSE_ERROR)}));
+    sm_tm_errorlog(TM_ERR_FILE, 0, "");
 }
 
 TEST_F(TmCommands, ForceCloseDiscardsWithoutAsking) {
