@@ -707,6 +707,75 @@ TEST_F(TmImages, ValidatingAViewOnAServerLinkImagesTheRowAtItsParentsOccurrence)
     EXPECT_EQ(compare_ord(3), BI_NEW);
 }
 
+// A save that fails keeps the changes for the next attempt: a model failing
+// POST_SAVE leaves the change list as it was, and a failing UPDATE stops the
+// save before INSERT; SAVE_ENDING is delivered either way and nothing counts.
+TEST_F(TmImages, AFailedSaveKeepsTheChangesAndStillEndsTheSave) {
+    struct FailCase {
+        const char* what;
+        int failing;  // the event of ord whose model fails
+        Lines events;  // ord's events from SAVE on
+    };
+    const FailCase cases[] = {
+        {"POST_SAVE", TM_POST_SAVE,
+         {"TM_SAVE ord", "TM_DELETE ord", "TM_UPDATE ord", "TM_INSERT ord", "TM_SAVE_ENDING ord", "TM_POST_SAVE ord"}},
+        {"UPDATE", TM_UPDATE, {"TM_SAVE ord", "TM_DELETE ord", "TM_UPDATE ord", "TM_SAVE_ENDING ord", "TM_POST_SAVE ord"}},
+    };
+    for (const FailCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        select_rows(2);
+        sm_i_putfield("qty", 1, "9");
+        model.once(c.failing, TmModelReply().with_status(-1), "ord");
+        EXPECT_EQ(sm_tm_command("SAVE"), -1);
+        Lines events;
+        for (const ost_test::TmModelCall& call : model.calls())
+            if (call.view == "ord" && call.event != TM_PRE_SAVE)
+                events.push_back(std::string(sm_tm_event_name(call.event)) + " " + call.view);
+        EXPECT_EQ(events, c.events);
+        EXPECT_EQ(sm_tm_inquire(TM_SAVE_COUNT), 0);
+        EXPECT_EQ(changes_of(ord), "1:1");
+        tm_reset_all();
+        tm_command_reset();
+        screens.pop();
+    }
+}
+
+// The close step asks and discards only in new and update mode, and COPY,
+// which keeps the rows on the screen, asks but discards nothing.
+TEST_F(TmImages, CloseStepsOfCopyAndOfViewMode) {
+    struct CloseCase {
+        const char* what;
+        const char* before;  // a command run first ("" none)
+        const char* command;
+        Lines closing;       // the close events delivered
+    };
+    const CloseCase cases[] = {
+        {"COPY in update mode", "", "COPY",
+         {"TM_PRE_CLOSE cust", "TM_PRE_CLOSE ord", "TM_CLOSE cust", "TM_POST_CLOSE cust", "TM_POST_CLOSE ord"}},
+        {"CLOSE in view mode", "VIEW", "CLOSE", {}},
+    };
+    for (const CloseCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        select_rows(2);
+        sm_i_putfield("qty", 1, "9");
+        if (*c.before != '\0') {
+            ASSERT_EQ(sm_tm_command(c.before), 0);
+        }
+        model.once(TM_CLOSE, TmModelReply().with_value(TM_DISCARD_ACTION), "cust");
+        model.clear();
+        ASSERT_EQ(sm_tm_command(c.command), 0);
+        Lines closing;
+        for (const ost_test::TmModelCall& call : model.calls())
+            if (call.event == TM_PRE_CLOSE || call.event == TM_CLOSE || call.event == TM_POST_CLOSE ||
+                call.event == TM_QUERY || call.event == TM_DISCARD)
+                closing.push_back(std::string(sm_tm_event_name(call.event)) + " " + call.view);
+        EXPECT_EQ(closing, c.closing);
+        tm_reset_all();
+        tm_command_reset();
+        screens.pop();
+    }
+}
+
 TEST_F(TmImages, CloseAsksOnlyWhenSomethingChanged) {
     struct CloseCase {
         const char* what;
