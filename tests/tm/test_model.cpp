@@ -481,6 +481,31 @@ TEST_F(TmModel, TheDiscardQueryAnsweredCancelCancelsTheCommand) {
     EXPECT_EQ(db_rows("SELECT qty FROM orders WHERE order_id = 12 AND qty = 2"), 1);
 }
 
+// The discard query asks about all changes when the command names no table
+// view and about the latest ones when it names one.
+TEST_F(TmModel, TheDiscardQueryAsksAboutAllOrTheLatestChanges) {
+    struct QueryCase {
+        const char* command;
+        int message;
+    };
+    const QueryCase cases[] = {
+        {"CLOSE", DM_TM_DISCARD_ALL},
+        {"CLOSE ord", DM_TM_DISCARD_LATEST},
+    };
+    open_screen();
+    select_customer();
+    for (const QueryCase& c : cases) {
+        SCOPED_TRACE(c.command);
+        sm_i_putfield("qty", 2, "7");
+        // Without a display the box prints its text and answers Cancel.
+        testing::internal::CaptureStderr();
+        sm_tm_command(c.command);
+        const std::string printed = testing::internal::GetCapturedStderr();
+        EXPECT_NE(printed.find(msg(c.message)), std::string::npos) << printed;
+        EXPECT_EQ(sm_tm_inquire(TM_QUERY_ACTION), TM_EXIT_ACTION);
+    }
+}
+
 TEST_F(TmModel, ContinueFetchesFromTheSelectCursor) {
     open_screen();
     select_customer();
