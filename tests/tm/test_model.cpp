@@ -195,6 +195,23 @@ TEST_F(TmModel, SavingANewRowInsertsItAndChecksForDuplicateKeys) {
     EXPECT_EQ(db_rows("SELECT qty FROM orders WHERE order_id = 14 AND cust_id = 1 AND qty = 5"), 1);
 }
 
+// A save naming a table view sends no commit, yet the rows it wrote count as
+// saved: a later change of the new row is an UPDATE, not a second INSERT.
+TEST_F(TmModel, ARowSavedThroughANamedViewIsUpdatedAfterwards) {
+    open_screen();
+    select_customer();
+    sm_i_putfield("order_id", 4, "14");
+    sm_i_putfield("qty", 4, "5");
+    ASSERT_EQ(sm_tm_command("SAVE ord"), 0);
+    EXPECT_EQ(std::find(statements().begin(), statements().end(), "commit"), statements().end());
+    dbms_->clear();
+    sm_i_putfield("qty", 4, "8");
+    ASSERT_EQ(sm_tm_command("SAVE ord"), 0) << ::testing::PrintToString(statements());
+    ASSERT_FALSE(statements().empty());
+    EXPECT_EQ(statements()[0].rfind("declare dm_common_2 cursor for update orders set qty", 0), 0u) << statements()[0];
+    EXPECT_EQ(db_rows("SELECT qty FROM orders WHERE order_id = 14 AND qty = 8"), 1);
+}
+
 TEST_F(TmModel, ADuplicateKeyFailsTheSaveAndRollsItBack) {
     open_screen();
     select_customer();
