@@ -776,6 +776,18 @@ TEST_F(TmImages, CloseStepsOfCopyAndOfViewMode) {
     }
 }
 
+// Closing a named view in update mode forgets its fetched rows: they lose the
+// style of fetched rows (the key column is no longer protected) and take the
+// update style of the rest of the array.
+TEST_F(TmImages, ClosingANamedViewGivesItsRowsTheUpdateStyle) {
+    select_rows(2);
+    const int order_id = tm_fldno("order_id", screen);
+    ASSERT_GT(sm_o_bitop(order_id, 1, BIT_TST, N_EPROTECT), 0);
+    ASSERT_EQ(sm_tm_command("CLOSE ord"), 0);
+    EXPECT_EQ(sm_tm_inquire(TM_CURRENT_MODE), TM_UPDATE_MODE);
+    EXPECT_EQ(sm_o_bitop(order_id, 1, BIT_TST, N_EPROTECT), 0);
+}
+
 TEST_F(TmImages, CloseAsksOnlyWhenSomethingChanged) {
     struct CloseCase {
         const char* what;
