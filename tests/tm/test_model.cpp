@@ -18,8 +18,10 @@
 #include "dm_sql.h"
 #include "foundation/filelock.h"
 #include "odbc/odbc_test_support.h"
+#include "pi/pihooks.h"
 #include "props/objid.h"
 #include "sm_field.h"
+#include "sm_msgbox.h"
 #include "sm_prop.h"
 #include "sm_tmmodel.h"
 #include "support/scopedenv.h"
@@ -520,6 +522,48 @@ TEST_F(TmModel, TheDiscardQueryAsksAboutAllOrTheLatestChanges) {
         const std::string printed = testing::internal::GetCapturedStderr();
         EXPECT_NE(printed.find(msg(c.message)), std::string::npos) << printed;
         EXPECT_EQ(sm_tm_inquire(TM_QUERY_ACTION), TM_EXIT_ACTION);
+    }
+}
+
+// The user's answer to the discard query decides the close: OK or Yes
+// discards, No saves, Cancel stays; any other answer is an internal error,
+// which cancels the close too.
+// The display's driver runs the box itself and answers the button pressed.
+int g_box_answer = 0;
+int box_driver(int operation, int, void*) { return operation == PI_CTL_MSGDLG_OPEN ? g_box_answer : 0; }
+
+TEST_F(TmModel, TheAnswerToTheDiscardQueryDecidesTheClose) {
+    struct AnswerCase {
+        int answer;
+        int query_action;
+        int result;  // of CLOSE
+        int mode;    // after CLOSE
+        int saved;   // rows with the changed quantity in the database
+    };
+    const AnswerCase cases[] = {
+        {SM_IDOK, TM_DISCARD_ACTION, 0, TM_INITIAL_MODE, 0},
+        {SM_IDYES, TM_DISCARD_ACTION, 0, TM_INITIAL_MODE, 0},
+        {SM_IDNO, TM_SAVE_ACTION, 0, TM_INITIAL_MODE, 1},
+        {SM_IDCANCEL, TM_EXIT_ACTION, 0, TM_UPDATE_MODE, 0},
+        {SM_IDRETRY, 0, -1, TM_UPDATE_MODE, 0},  // a failed query cancels the close
+    };
+    open_screen();
+    for (const AnswerCase& c : cases) {
+        SCOPED_TRACE(c.answer);
+        select_customer();
+        sm_i_putfield("qty", 2, "7");
+        g_box_answer = c.answer;
+        const ControlHook previous = xi_set_control_hook(box_driver);
+        const int result = sm_tm_command("CLOSE");
+        xi_set_control_hook(previous);
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(sm_tm_inquire(TM_QUERY_ACTION), c.query_action);
+        EXPECT_EQ(sm_tm_inquire(TM_CURRENT_MODE), c.mode);
+        EXPECT_EQ(db_rows("SELECT qty FROM orders WHERE order_id = 12 AND qty = 7"), c.saved);
+        if (c.saved != 0) {
+            ASSERT_EQ(dm_dbms("SQL UPDATE orders SET qty = 2 WHERE order_id = 12"), 0);
+        }
+        ASSERT_EQ(sm_tm_command("FINISH"), 0);
     }
 }
 
