@@ -14,6 +14,7 @@
 #include "interaction/scrollarray.h"
 #include "props/appprops.h"
 #include "props/corevocab.h"
+#include "screens/bits.h"
 #include "screens/itemref.h"
 #include "sm_field.h"
 #include "sm_input.h"
@@ -684,6 +685,139 @@ TEST_F(TmImages, ValidatingAViewOnAServerLinkKeepsTheImagesOfTheOtherRows) {
     }
 }
 
+// The same validation below a parent occurrence other than the first: the
+// row lands at the parent's current occurrence (TM_PARENT_OCC) and gets its
+// before image there, next to the images of the rows fetched before.
+TEST_F(TmImages, ValidatingAViewOnAServerLinkImagesTheRowAtItsParentsOccurrence) {
+    ScreenBuilder b("joined", 24, 80);
+    b.screen_tm(DM_TRAN_MODEL, "tmtest");
+    b.field("cust_id", 1, 10, 8).array(6)
+        .tm(DM_COLUMN, "cust_id").tm(DM_INSELECT, "Y").tm(DM_ININSERT, "Y").tm(DM_INWHERE, "Y");
+    b.field("order_id", 1, 20, 6).array(6).tm(DM_COLUMN, "order_id").tm(DM_INSELECT, "Y").tm(DM_ININSERT, "Y");
+    b.field("qty", 1, 30, 4).array(6)
+        .tm(DM_COLUMN, "qty").tm(DM_INSELECT, "Y").tm(DM_ININSERT, "Y").tm(DM_INUPDATE, "Y");
+    b.link("l1", 20, 1)
+        .tm(DM_PTABLE, "cust").tm(DM_CHTABLE, "ord").tm(DM_LTYPE, "srv").tm(DM_RELATIONS, "cust_id cust_id join");
+    b.table_view("cust", {1}).tm(DM_TBLNAME, "customers").tm(DM_PKEY, "cust_id").tm(DM_UPDATABLE, "Y");
+    b.table_view("ord", {7, 13}).tm(DM_TBLNAME, "orders").tm(DM_PKEY, "order_id").tm(DM_UPDATABLE, "Y");
+    screen = push(b);
+    ASSERT_EQ(sm_tm_command("START t1"), 0);
+    // The join brings four customers, two of them with an order.
+    model.on(TM_SELECT, TmModelReply().with_rows(4).with_effect([](const ost_test::TmModelCall&) {
+                 for (int k = 1; k <= 4; ++k) sm_i_putfield("cust_id", k, std::to_string(k).c_str());
+             }),
+             "cust");
+    model.on(TM_SELECT, TmModelReply().with_rows(2).with_effect([](const ost_test::TmModelCall&) {
+                 for (int k = 1; k <= 2; ++k) {
+                     sm_i_putfield("order_id", k, std::to_string(100 + k).c_str());
+                     sm_i_putfield("qty", k, std::to_string(k).c_str());
+                 }
+             }),
+             "ord");
+    ASSERT_EQ(sm_tm_command("SELECT"), 0);
+    ord = tm_tv_lookup("ord");
+    ASSERT_NE(ord, nullptr);
+    ASSERT_EQ(ranges_of(ord), "1-2");
+    // The user is on the fourth customer; its order is looked up.
+    ASSERT_EQ(dm_set_ptocc(tm_fldno("qty", screen), nullptr, 4, K_ENTRY), 0);
+    int parent_occ = 0;
+    model.on(TM_SELECT, TmModelReply().with_rows(1).with_effect([&parent_occ](const ost_test::TmModelCall&) {
+                 parent_occ = sm_tm_inquire(TM_PARENT_OCC);
+                 sm_i_putfield("order_id", parent_occ, "104");
+                 sm_i_putfield("qty", parent_occ, "4");
+             }),
+             "ord");
+    ASSERT_EQ(sm_tm_command("SELECT ord VALIDATE_TV"), 0);
+    EXPECT_EQ(parent_occ, 4);
+    EXPECT_EQ(ranges_of(ord), "1-2 4-4");
+    EXPECT_EQ(ranges_of(tm_tv_lookup("cust")), "1-4");
+    sm_i_putfield("qty", 4, "9");
+    EXPECT_EQ(compare_ord(4), BI_CHANGED);
+    sm_i_putfield("qty", 3, "9");
+    EXPECT_EQ(compare_ord(3), BI_NEW);
+}
+
+// A save that fails keeps the changes for the next attempt: a model failing
+// POST_SAVE leaves the change list as it was, and a failing UPDATE stops the
+// save before INSERT; SAVE_ENDING is delivered either way and nothing counts.
+TEST_F(TmImages, AFailedSaveKeepsTheChangesAndStillEndsTheSave) {
+    struct FailCase {
+        const char* what;
+        int failing;  // the event of ord whose model fails
+        Lines events;  // ord's events from SAVE on
+    };
+    const FailCase cases[] = {
+        {"POST_SAVE", TM_POST_SAVE,
+         {"TM_SAVE ord", "TM_DELETE ord", "TM_UPDATE ord", "TM_INSERT ord", "TM_SAVE_ENDING ord", "TM_POST_SAVE ord"}},
+        {"UPDATE", TM_UPDATE, {"TM_SAVE ord", "TM_DELETE ord", "TM_UPDATE ord", "TM_SAVE_ENDING ord", "TM_POST_SAVE ord"}},
+    };
+    for (const FailCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        select_rows(2);
+        sm_i_putfield("qty", 1, "9");
+        model.once(c.failing, TmModelReply().with_status(-1), "ord");
+        EXPECT_EQ(sm_tm_command("SAVE"), -1);
+        Lines events;
+        for (const ost_test::TmModelCall& call : model.calls())
+            if (call.view == "ord" && call.event != TM_PRE_SAVE)
+                events.push_back(std::string(sm_tm_event_name(call.event)) + " " + call.view);
+        EXPECT_EQ(events, c.events);
+        EXPECT_EQ(sm_tm_inquire(TM_SAVE_COUNT), 0);
+        EXPECT_EQ(changes_of(ord), "1:1");
+        tm_reset_all();
+        tm_command_reset();
+        screens.pop();
+    }
+}
+
+// The close step asks and discards only in new and update mode, and COPY,
+// which keeps the rows on the screen, asks but discards nothing.
+TEST_F(TmImages, CloseStepsOfCopyAndOfViewMode) {
+    struct CloseCase {
+        const char* what;
+        const char* before;  // a command run first ("" none)
+        const char* command;
+        Lines closing;       // the close events delivered
+    };
+    const CloseCase cases[] = {
+        {"COPY in update mode", "", "COPY",
+         {"TM_PRE_CLOSE cust", "TM_PRE_CLOSE ord", "TM_CLOSE cust", "TM_POST_CLOSE cust", "TM_POST_CLOSE ord"}},
+        {"CLOSE in view mode", "VIEW", "CLOSE", {}},
+    };
+    for (const CloseCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        select_rows(2);
+        sm_i_putfield("qty", 1, "9");
+        if (*c.before != '\0') {
+            ASSERT_EQ(sm_tm_command(c.before), 0);
+        }
+        model.once(TM_CLOSE, TmModelReply().with_value(TM_DISCARD_ACTION), "cust");
+        model.clear();
+        ASSERT_EQ(sm_tm_command(c.command), 0);
+        Lines closing;
+        for (const ost_test::TmModelCall& call : model.calls())
+            if (call.event == TM_PRE_CLOSE || call.event == TM_CLOSE || call.event == TM_POST_CLOSE ||
+                call.event == TM_QUERY || call.event == TM_DISCARD)
+                closing.push_back(std::string(sm_tm_event_name(call.event)) + " " + call.view);
+        EXPECT_EQ(closing, c.closing);
+        tm_reset_all();
+        tm_command_reset();
+        screens.pop();
+    }
+}
+
+// Closing a named view in update mode forgets its fetched rows: they lose the
+// style of fetched rows (the key column is no longer protected) and take the
+// update style of the rest of the array.
+TEST_F(TmImages, ClosingANamedViewGivesItsRowsTheUpdateStyle) {
+    select_rows(2);
+    const int order_id = tm_fldno("order_id", screen);
+    ASSERT_GT(sm_o_bitop(order_id, 1, BIT_TST, N_EPROTECT), 0);
+    ASSERT_EQ(sm_tm_command("CLOSE ord"), 0);
+    EXPECT_EQ(sm_tm_inquire(TM_CURRENT_MODE), TM_UPDATE_MODE);
+    EXPECT_EQ(sm_o_bitop(order_id, 1, BIT_TST, N_EPROTECT), 0);
+}
+
 TEST_F(TmImages, CloseAsksOnlyWhenSomethingChanged) {
     struct CloseCase {
         const char* what;
@@ -1221,6 +1355,53 @@ TEST_F(TmImages, ASynchronisedDeleteClearsTheWordWrappedWidgetsOfTheServerView) 
         sm_i_doccur("cust_id", 1, 1);
         EXPECT_STREQ(sm_i_fptr("note", 1), sync != 0 ? "" : "some words");
         sm_tm_synchronization(0);
+        tm_reset_all();
+        tm_command_reset();
+        screens.pop();
+    }
+}
+
+// FETCH fills rows from the occurrence it starts at (1 for FETCH_SIMPLE, the
+// current TM_OCC for FETCH_SPECIAL). In update mode those rows get before
+// images, so that a later change of one is an update and not a new row that
+// SAVE would insert a second time, and the key column of a fetched row is
+// protected; in view mode nothing is tracked.
+TEST_F(TmImages, FetchedRowsGetBeforeImagesFromWhereTheFetchStarts) {
+    struct FetchCase {
+        const char* command;
+        int mode;
+        const char* ranges;  // ord's image ranges after the fetch
+        int row3;            // sm_bi_compare of row 3 after its quantity changes
+        int key3_protect;    // order_id[3] protected against entry
+    };
+    const FetchCase cases[] = {
+        {"FETCH ord FETCH_SPECIAL", TM_UPDATE_MODE, "1-2 3-4", BI_CHANGED, 1},
+        {"FETCH ord", TM_UPDATE_MODE, "1-2", BI_NEW, 0},
+        {"FETCH ord FETCH_SPECIAL", TM_VIEW_MODE, "", 0, 1},
+    };
+    for (const FetchCase& c : cases) {
+        SCOPED_TRACE(std::string(c.command) + " in mode " + std::to_string(c.mode));
+        select_rows(2, with_rows(6));
+        if (c.mode == TM_VIEW_MODE) {
+            ASSERT_EQ(sm_tm_command("VIEW"), 0);
+            ord = tm_tv_lookup("ord");
+        }
+        // The fetch writes the next two rows from the occurrence it is given.
+        model.on(TM_FETCH, TmModelReply().with_rows(2).with_effect([](const ost_test::TmModelCall& call) {
+                     for (int k = call.occ; k < call.occ + 2; ++k) {
+                         sm_i_putfield("order_id", k, std::to_string(100 + k).c_str());
+                         sm_i_putfield("qty", k, std::to_string(k).c_str());
+                     }
+                 }),
+                 "ord");
+        ord->occ = 3;
+        ASSERT_EQ(sm_tm_command(c.command), 0);
+        EXPECT_EQ(ranges_of(ord), c.ranges);
+        EXPECT_EQ(sm_o_bitop(tm_fldno("order_id", screen), 3, BIT_TST, N_EPROTECT) > 0 ? 1 : 0, c.key3_protect);
+        if (c.mode == TM_UPDATE_MODE) {
+            sm_i_putfield("qty", 3, "9");
+            EXPECT_EQ(compare_ord(3), c.row3);
+        }
         tm_reset_all();
         tm_command_reset();
         screens.pop();
