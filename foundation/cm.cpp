@@ -33,6 +33,7 @@
 #include "foundation/kvrecord.h"
 #include "foundation/libmember.h"
 #include "foundation/library.h"
+#include "foundation/msgdisplay.h"
 #include "foundation/objsearch.h"
 #include "foundation/osfile.h"
 #include "foundation/rtassert.h"
@@ -230,7 +231,11 @@ namespace {
 CmArgs args_of(const CmObject* cm, int library_number, const char* member, const char* member_file, char* work,
                char* text1, char* text2, char* message, char* title, int* options, int query) {
     CmArgs args{};
-    args.batch_comment = cm->batch_comment;
+    // Without a batch, a runtime that shows nothing (nobody to ask for a
+    // comment) tells the tool so.
+    args.batch_comment = cm->batch_comment != nullptr ? cm->batch_comment
+                         : msg_no_display != 0        ? CM_BATCH_MODE_COMMENT
+                                                      : nullptr;
     args.batch_position = cm->batch_position;
     args.arguments = cm->arguments;
     args.library_path = cm->library_path;

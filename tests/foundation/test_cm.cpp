@@ -49,6 +49,8 @@ struct CmCall {
     std::string file_content;   // the member file's content when the call came
     int query;
     std::string arguments;
+    std::string batch_comment;  // "(none)" for a null comment
+    int batch_position;
 };
 
 struct Recorder {
@@ -79,7 +81,8 @@ int recording_cm(int operation, void* data) {
     Recorder& r = *g_rec;
     CmCall call{operation, args->member != nullptr ? args->member : "",
                 args->member_file != nullptr ? args->member_file : "", "", args->query,
-                args->arguments != nullptr ? args->arguments : ""};
+                args->arguments != nullptr ? args->arguments : "",
+                args->batch_comment != nullptr ? args->batch_comment : "(none)", args->batch_position};
     if (!call.member_file.empty()) call.file_content = read_text(call.member_file);
     r.calls.push_back(call);
     if (r.messages.count(operation) != 0) {
@@ -602,6 +605,61 @@ TEST_F(CmTest, AMemberReadThenReopenedForWritingIsCheckedOutFirst) {
     kv_lib_user_set(other, "you");
     EXPECT_EQ(get_member(other, "main"), screen);
     kv_lib_close(other);
+}
+
+// The check-in calls of a batch carry its comment and each member's place in
+// it; outside a batch there is no comment, except that a runtime without a
+// display (I_NODISP, nobody to ask) passes "<batch>".
+TEST_F(CmTest, CheckInsCarryTheBatchCommentAndPlace) {
+    manage();
+    struct Case {
+        const char* what;
+        int no_display;
+        bool batch;              // main and menu checked in by one batch, else main alone
+        const char* comment;     // what the query and the check-in of each member get
+    };
+    const Case cases[] = {
+        {"batch", 0, true, "release 4"},
+        {"alone after the batch", 0, false, "(none)"},
+        {"alone, no display", 1, false, "<batch>"},
+        {"batch, no display", 1, true, "release 4"},
+        {"alone, display again", 0, false, "(none)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        msg_no_display = c.no_display;
+        std::vector<std::string> members = {"main"};
+        if (c.batch) members.push_back("menu");
+        for (const std::string& name : members) {
+            rec.checkout_text = name == "main" ? "S: main\nm" : "FILE: menu\nn";
+            ASSERT_EQ(kv_lib_checkout(lib, name.c_str(), 0), 0) << name << " " << error();
+        }
+        rec.calls.clear();
+        if (c.batch) {
+            std::string comment = "release 4";
+            ASSERT_EQ(kv_lib_batch_begin(lib, comment.c_str()), 0);
+            comment = "changed";  // the batch keeps its own copy
+            for (const std::string& name : members) ASSERT_EQ(kv_lib_checkin(lib, name.c_str()), 0);
+            EXPECT_EQ(rec.last(CM_OP_CHECK_IN), nullptr);  // deferred to the end
+            ASSERT_EQ(kv_lib_batch_end(lib, 1), 0) << error();
+        } else {
+            ASSERT_EQ(kv_lib_checkin(lib, "main"), 0) << error();
+        }
+        for (size_t i = 0; i < members.size(); ++i) {
+            SCOPED_TRACE(members[i]);
+            const int position = c.batch ? static_cast<int>(i) + 1 : 0;
+            int seen = 0;
+            for (const CmCall& call : rec.calls) {
+                if (call.member != members[i]) continue;
+                if (call.operation != CM_OP_QUERY_CHECK_IN && call.operation != CM_OP_CHECK_IN) continue;
+                ++seen;
+                EXPECT_EQ(call.batch_comment, c.comment) << call.operation;
+                EXPECT_EQ(call.batch_position, position) << call.operation;
+            }
+            EXPECT_EQ(seen, 2);
+            EXPECT_EQ(member(members[i].c_str())->reserved.user[0], '\0');
+        }
+    }
 }
 
 }  // namespace
