@@ -73,6 +73,13 @@ void clear_messages() {
     g_options = 0;
 }
 
+// The batch comment a call passes: the batch's; without one, a runtime that
+// shows nothing (nobody there to give a comment) tells the tool so.
+const char* batch_comment_of(const char* kept) {
+    if (kept != nullptr) return kept;
+    return msg_no_display != 0 ? CM_BATCH_MODE_COMMENT : nullptr;
+}
+
 int call_entry(InstalledFunction* entry, int operation, CmArgs* args) {
     return static_cast<int>(ufn_call(IK_CM_FUNCS, entry, operation, args));
 }
@@ -173,6 +180,7 @@ int cm_available(const char* function_name, int library_number) {
     InstalledFunction entry = *found;
     clear_messages();
     CmArgs args{};
+    args.batch_comment = batch_comment_of(nullptr);
     args.message = g_message;
     args.title = g_title;
     args.options = &g_options;
@@ -231,11 +239,7 @@ namespace {
 CmArgs args_of(const CmObject* cm, int library_number, const char* member, const char* member_file, char* work,
                char* text1, char* text2, char* message, char* title, int* options, int query) {
     CmArgs args{};
-    // Without a batch, a runtime that shows nothing (nobody to ask for a
-    // comment) tells the tool so.
-    args.batch_comment = cm->batch_comment != nullptr ? cm->batch_comment
-                         : msg_no_display != 0        ? CM_BATCH_MODE_COMMENT
-                                                      : nullptr;
+    args.batch_comment = batch_comment_of(cm->batch_comment);
     args.batch_position = cm->batch_position;
     args.arguments = cm->arguments;
     args.library_path = cm->library_path;

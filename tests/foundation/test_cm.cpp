@@ -659,6 +659,11 @@ TEST_F(CmTest, CheckInsCarryTheBatchCommentAndPlace) {
             EXPECT_EQ(seen, 2);
             EXPECT_EQ(member(members[i].c_str())->reserved.user[0], '\0');
         }
+        // Every call carries it, the question whether the tool is usable too.
+        rec.calls.clear();
+        EXPECT_EQ(cm_available("rec", lib->number), 1);
+        ASSERT_NE(rec.last(CM_OP_USABLE), nullptr);
+        EXPECT_EQ(rec.last(CM_OP_USABLE)->batch_comment, c.no_display != 0 ? "<batch>" : "(none)");
     }
 }
 
