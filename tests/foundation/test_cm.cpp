@@ -23,6 +23,7 @@
 #include "foundation/oshooks.h"
 #include "pi/pihooks.h"
 #include "pi/pimsghook.h"
+#include "sm_display.h"
 #include "sm_msgbox.h"
 #include "support/objwriter.h"
 #include "test_lib_support.h"
@@ -627,7 +628,7 @@ TEST_F(CmTest, CheckInsCarryTheBatchCommentAndPlace) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        msg_no_display = c.no_display;
+        sm_iset(I_NODISP, c.no_display);
         std::vector<std::string> members = {"main"};
         if (c.batch) members.push_back("menu");
         for (const std::string& name : members) {
