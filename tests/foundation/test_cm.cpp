@@ -613,51 +613,56 @@ TEST_F(CmTest, AMemberReadThenReopenedForWritingIsCheckedOutFirst) {
 // display (I_NODISP, nobody to ask) passes "<batch>".
 TEST_F(CmTest, CheckInsCarryTheBatchCommentAndPlace) {
     manage();
+    enum End { kAlone, kCheckIn, kCancel };
     struct Case {
         const char* what;
         int no_display;
-        bool batch;              // main and menu checked in by one batch, else main alone
-        const char* comment;     // what the query and the check-in of each member get
+        End end;                 // main and menu ended by one batch, else main checked in alone
+        const char* comment;     // what the calls for each member get
     };
     const Case cases[] = {
-        {"batch", 0, true, "release 4"},
-        {"alone after the batch", 0, false, "(none)"},
-        {"alone, no display", 1, false, "<batch>"},
-        {"batch, no display", 1, true, "release 4"},
-        {"alone, display again", 0, false, "(none)"},
+        {"batch", 0, kCheckIn, "release 4"},
+        {"alone after the batch", 0, kAlone, "(none)"},
+        {"alone, no display", 1, kAlone, "<batch>"},
+        {"batch, no display", 1, kCheckIn, "release 4"},
+        {"batch cancelled", 0, kCancel, "release 4"},
+        {"alone, display again", 0, kAlone, "(none)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         sm_iset(I_NODISP, c.no_display);
         std::vector<std::string> members = {"main"};
-        if (c.batch) members.push_back("menu");
+        if (c.end != kAlone) members.push_back("menu");
         for (const std::string& name : members) {
             rec.checkout_text = name == "main" ? "S: main\nm" : "FILE: menu\nn";
             ASSERT_EQ(kv_lib_checkout(lib, name.c_str(), 0), 0) << name << " " << error();
         }
         rec.calls.clear();
-        if (c.batch) {
+        if (c.end != kAlone) {
             std::string comment = "release 4";
             ASSERT_EQ(kv_lib_batch_begin(lib, comment.c_str()), 0);
             comment = "changed";  // the batch keeps its own copy
             for (const std::string& name : members) ASSERT_EQ(kv_lib_checkin(lib, name.c_str()), 0);
             EXPECT_EQ(rec.last(CM_OP_CHECK_IN), nullptr);  // deferred to the end
-            ASSERT_EQ(kv_lib_batch_end(lib, 1), 0) << error();
+            ASSERT_EQ(kv_lib_batch_end(lib, c.end == kCheckIn ? 1 : 0), 0) << error();
         } else {
             ASSERT_EQ(kv_lib_checkin(lib, "main"), 0) << error();
         }
+        // A check-in is asked (7) and done (1); a cancel only done (3).
+        const std::vector<int> operations = c.end == kCancel ? std::vector<int>{CM_OP_CANCEL}
+                                                             : std::vector<int>{CM_OP_QUERY_CHECK_IN, CM_OP_CHECK_IN};
         for (size_t i = 0; i < members.size(); ++i) {
             SCOPED_TRACE(members[i]);
-            const int position = c.batch ? static_cast<int>(i) + 1 : 0;
-            int seen = 0;
+            const int position = c.end != kAlone ? static_cast<int>(i) + 1 : 0;
+            std::vector<int> seen;
             for (const CmCall& call : rec.calls) {
                 if (call.member != members[i]) continue;
-                if (call.operation != CM_OP_QUERY_CHECK_IN && call.operation != CM_OP_CHECK_IN) continue;
-                ++seen;
+                if (std::find(operations.begin(), operations.end(), call.operation) == operations.end()) continue;
+                seen.push_back(call.operation);
                 EXPECT_EQ(call.batch_comment, c.comment) << call.operation;
                 EXPECT_EQ(call.batch_position, position) << call.operation;
             }
-            EXPECT_EQ(seen, 2);
+            EXPECT_EQ(seen, operations);
             EXPECT_EQ(member(members[i].c_str())->reserved.user[0], '\0');
         }
         // Every call carries it, the question whether the tool is usable too.
