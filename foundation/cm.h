@@ -74,6 +74,17 @@ struct CmArgs {
     int library_number;
 };
 
+// The function installed under IK_CM_FUNCS: (operation, CmArgs*) -> answer.
+using CmFunction = int (*)(int operation, void* args);
+// The middleware hook's request made before every call that is no query
+// (CmArgs.query 0): the hook may store another function through function,
+// which is then called in its place.
+constexpr int CM_MIDDLEWARE_REPLACE = 112;
+struct CmFunctionReplace {
+    int library_number;          // CmArgs.library_number of the call
+    CmFunction* function;        // the function about to be called
+};
+
 // One library's configuration management.
 struct CmObject {
     uint32_t magic;              // CM_MAGIC while valid

@@ -673,4 +673,55 @@ TEST_F(CmTest, CheckInsCarryTheBatchCommentAndPlace) {
     }
 }
 
+// The middleware hook is asked before every call that is no query and may
+// put another function in the tool's place.
+std::vector<int>* g_replaced_ops = nullptr;
+std::vector<int>* g_asked_for = nullptr;
+bool g_replace = false;
+
+int replacement_cm(int operation, void* data) {
+    g_replaced_ops->push_back(operation);
+    return recording_cm(operation, data);
+}
+
+int replacing_middleware(int request, void* data) {
+    if (request != CM_MIDDLEWARE_REPLACE) return 0;
+    auto* replace = static_cast<CmFunctionReplace*>(data);
+    g_asked_for->push_back(replace->library_number);
+    if (g_replace) *replace->function = replacement_cm;
+    return 0;
+}
+
+TEST_F(CmTest, TheMiddlewareMayReplaceTheToolBeforeEachOperation) {
+    manage();
+    std::vector<int> replaced;
+    std::vector<int> asked;
+    g_replaced_ops = &replaced;
+    g_asked_for = &asked;
+    const OsMiddlewareHook saved = os_hooks.middleware;
+    os_hooks.middleware = replacing_middleware;
+    for (const bool replace : {false, true}) {
+        SCOPED_TRACE(replace);
+        g_replace = replace;
+        replaced.clear();
+        asked.clear();
+        rec.calls.clear();
+        rec.checkout_text = "S: main\nm";
+        ASSERT_EQ(kv_lib_checkout(lib, "main", 0), 0) << error();
+        ASSERT_EQ(kv_lib_checkin(lib, "main"), 0) << error();
+        std::vector<int> operations;  // the calls that are no queries
+        for (const CmCall& call : rec.calls)
+            if (call.query == 0) operations.push_back(call.operation);
+        ASSERT_FALSE(operations.empty());
+        EXPECT_NE(std::find(operations.begin(), operations.end(), CM_OP_CHECK_OUT), operations.end());
+        EXPECT_NE(std::find(operations.begin(), operations.end(), CM_OP_CHECK_IN), operations.end());
+        EXPECT_EQ(asked, std::vector<int>(operations.size(), lib->number));
+        EXPECT_EQ(replaced, replace ? operations : std::vector<int>{});
+        // The queries before check-out and check-in went to the tool itself.
+        EXPECT_NE(rec.last(CM_OP_QUERY_CHECK_OUT), nullptr);
+        EXPECT_NE(rec.last(CM_OP_QUERY_CHECK_IN), nullptr);
+    }
+    os_hooks.middleware = saved;
+}
+
 }  // namespace
