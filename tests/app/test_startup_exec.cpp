@@ -39,6 +39,7 @@
 #include "support/screenbuilder.h"
 #include "support/scriptterm.h"
 #include "support/tempdir.h"
+#include "zel/zelstmt.h"
 
 namespace {
 
@@ -500,6 +501,130 @@ TEST_F(ExecutiveTest, TheDebuggerAndTheAddOnHookHearTheExecutive) {
         c.run();
         hooks = saved;
         EXPECT_EQ(g_heard, c.heard);
+    }
+}
+
+// Every place where the executive reaches the debugger (installed as an
+// application installs it, IK_DEBUGGER), the add-on event hook and the
+// application event hook: what each hears, in order.
+std::vector<std::string> g_probe;
+std::string probe_key(int key) {
+    switch (key) {
+        case AUTO: return "AUTO";
+        case SPF5: return "SPF5";
+        case EXIT: return "EXIT";
+        default: return std::to_string(key);
+    }
+}
+void probe_debugger(int event, int detail, const void* data, int value) {
+    if (event != DBG_EV_START && event != DBG_EV_CONTROL) return;
+    g_probe.push_back("debugger " + std::to_string(event) + " " + std::to_string(detail) + " " +
+                      (data != nullptr ? static_cast<const char*>(data) : "-") + " " + std::to_string(value));
+}
+int probe_addon(int operation, void* object, ...) {
+    std::va_list values;
+    va_start(values, object);
+    const int key = va_arg(values, int);
+    va_end(values);
+    auto* screen = static_cast<ScreenRecord*>(object);
+    g_probe.push_back("addon " + std::to_string(operation) + " " + (screen != nullptr ? screen->name : "-") + " " +
+                      probe_key(key));
+    return 0;
+}
+int probe_app_event(int operation, int value, void*) {
+    g_probe.push_back("app " + std::to_string(operation) + " " + std::to_string(value));
+    return 0;
+}
+// An application manager that ends the application at once (operation 3)
+// and takes no key.
+int probe_ending_manager(int operation, int value, void*) {
+    g_probe.push_back("manager " + std::to_string(operation) + " " + probe_key(value));
+    return operation == 3 ? 5 : 0;
+}
+
+TEST_F(ExecutiveTest, EveryCallPointOfTheExecutiveReachesItsHooks) {
+    install_control_function();
+    g_call_result = 0;
+    struct Case {
+        const char* what;
+        void (*prepare)();  // before the hooks listen
+        void (*run)();
+        std::vector<std::string> heard;
+    };
+    const Case cases[] = {
+        {"an alternative runs within the control string that chose it",
+         [] {
+             exec_control_string("alpha");
+             g_call_result = 1;
+         },
+         [] { exec_control_string("^(1=&beta)myfunc(x)"); },
+         {"debugger 3 0 ^(1=&beta)myfunc(x) 0", "debugger 3 1 - 0"}},
+        {"closing keys are not told: CLWIN and EXIT close, the form below is entered again",
+         [] {
+             exec_control_string("alpha");
+             exec_control_string("&beta");
+             g_term->key(CLWIN);
+             g_term->key(ABORT);
+         },
+         [] { exec_main_loop(); },
+         {"addon 19 beta AUTO", "addon 19 alpha AUTO"}},
+        {"a nested loop runs a control string (screen-hook operation 3)",
+         [] {
+             exec_control_string("alpha");
+             scr_current()->flags &= ~SCR_FROM_FILE;
+             g_term->key(EXIT);
+         },
+         [] { exec_screen_hook(EXEC_HOOK_RUN, const_cast<char*>("&beta")); },
+         {"debugger 3 0 &beta 0", "debugger 3 1 - 0", "addon 19 beta AUTO"}},
+        {"a pending control string runs in a nested loop (screen-hook operations 6 and 2)",
+         [] {
+             exec_control_string("alpha");
+             scr_current()->flags &= ~SCR_FROM_FILE;
+             exec_screen_hook(EXEC_HOOK_PENDING, const_cast<char*>("&beta"));
+             g_term->key(EXIT);
+         },
+         [] {
+             int key = XCTL;
+             exec_screen_hook(EXEC_HOOK_KEY, &key);
+         },
+         {"debugger 3 0 &beta 0", "debugger 3 1 - 0", "addon 19 beta AUTO"}},
+        {"sm_xtop tells the application event hook, then the debugger of the start screen",
+         [] { g_term->key(ABORT); },
+         [] { sm_xtop("alpha"); },
+         {"app 1 0", "debugger -1 0 alpha 0", "addon 19 alpha AUTO"}},
+        {"an application manager that ends at once: no form, SPF5 is the first key",
+         [] {
+             scr_window_hooks().app_manager = probe_ending_manager;
+             g_term->key(ABORT);
+         },
+         [] { sm_xtop("alpha"); },
+         {"app 1 0", "manager 2 0", "manager 7 0", "manager 3 0", "debugger -1 5 alpha 0", "manager 1 SPF5",
+          "addon 19 - SPF5"}},
+    };
+    ScrWindowHooks& hooks = scr_window_hooks();
+    const ScrWindowHooks saved = hooks;
+    const AppHook saved_app = app_hook;
+    InstalledFunction debugger{nullptr,
+                               reinterpret_cast<sm_ifunc>(reinterpret_cast<void (*)()>(probe_debugger)), 0, 0, 0, 0};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        while (scr_current() != nullptr) sm_close_screen();
+        sm_isabort(ABT_OFF);
+        exec_ctrl_defaults(nullptr);
+        exec_pending_key_set(0);
+        g_term->clear_input();
+        c.prepare();
+        g_probe.clear();
+        int one = 1;
+        sm_install(IK_DEBUGGER, &debugger, &one);
+        hooks.addon_event = probe_addon;
+        app_hook = probe_app_event;
+        c.run();
+        int none = 0;
+        sm_install(IK_DEBUGGER, nullptr, &none);
+        hooks = saved;
+        app_hook = saved_app;
+        EXPECT_EQ(g_probe, c.heard);
     }
 }
 
