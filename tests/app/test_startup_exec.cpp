@@ -433,6 +433,53 @@ TEST_F(ExecutiveTest, CloseApplicationAsksAndEndsTheLoopOnYes) {
     EXPECT_EQ(g_term->pending_input(), 2u);
 }
 
+// Closing the application: the question is asked unless an application
+// event hook is installed; only a yes (or no question) ends the loop; the
+// Zel run state becomes -1 either way. Exiting the only form asks it when
+// the last screen may not be closed like a window.
+int g_silent_app_events = 0;
+int silent_app_event(int, int, void*) { return ++g_silent_app_events, 0; }
+
+TEST_F(ExecutiveTest, ClosingTheApplicationAsksUnlessAnApplicationHookSpeaksForIt) {
+    struct Case {
+        const char* what;
+        bool app_event_hook;
+        int (*close)();
+        int answer;  // the key typed into the question, 0 none
+        int result;
+        int pending;
+    };
+    const Case cases[] = {
+        {"asked, answered yes", false, [] { return ix_appclose(nullptr); }, XMIT, 0, EXEC_KEY_END},
+        {"asked, answered no", false, [] { return ix_appclose(nullptr); }, 'n', 0, 0},
+        {"an application event hook: nothing asked", true, [] { return ix_appclose(nullptr); }, 0, 0, EXEC_KEY_END},
+        {"exit from the only form that may not close like a window, answered no", false,
+         [] { return ix_exit(nullptr); }, 'n', 0, 0},
+        {"exit from the only form that may not close like a window, answered yes", false,
+         [] { return ix_exit(nullptr); }, XMIT, EXEC_KEY_END, EXEC_KEY_END},
+    };
+    const AppHook saved_app = app_hook;
+    const int saved_last = sm_option(CLOSELAST_OPT, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        exec_control_string("alpha");
+        exec_pending_key_set(7);
+        zel_run_state(3);
+        g_term->clear_input();
+        if (c.answer != 0) g_term->key_at(g_term->now() + 1000, c.answer);
+        g_term->key_at(g_term->now() + 2000, PF2);
+        if (c.app_event_hook) app_hook = silent_app_event;
+        EXPECT_EQ(c.close(), c.result);
+        app_hook = saved_app;
+        EXPECT_EQ(exec_pending_key(), c.pending);
+        EXPECT_EQ(zel_run_state(0), -1);
+        EXPECT_EQ(g_term->pending_input(), 1u) << "the answer, and only it, was read";
+        EXPECT_EQ(current_name(), "alpha") << "the form stays open";
+    }
+    sm_option(CLOSELAST_OPT, saved_last);
+    EXPECT_EQ(g_silent_app_events, 0) << "the hook is not told anything by the close";
+}
+
 // sm_xtop opens its screen as the application's first form and runs the main
 // loop until the last form is closed; without a screen the loop ends at once.
 TEST_F(ExecutiveTest, TopStartsAtItsScreenAndReturnsWhenTheLoopEnds) {
@@ -914,13 +961,13 @@ TEST_F(ExecutiveTest, UnderThePresentationLayerLeavingOnlyChangesTheActiveState)
 
 namespace {
 
-// An application manager that takes PF1 (operation 1) and answers operation
-// 3 as asked; every call is logged as "operation value".
+// An application manager that takes PF1 and SPF5 (operation 1) and answers
+// operation 3 as asked; every call is logged as "operation value".
 std::vector<std::string> g_taking_ops;
 int g_manager_ends = 0;
 int taking_manager(int operation, int value, void*) {
     g_taking_ops.push_back(std::to_string(operation) + " " + std::to_string(value));
-    if (operation == 1) return value == PF1 ? 1 : 0;
+    if (operation == 1) return value == PF1 || value == SPF5 ? 1 : 0;
     if (operation == 3) return g_manager_ends;
     return 0;
 }
@@ -973,14 +1020,14 @@ TEST_F(ApplicationManagerTest, AKeyTheManagerTakesRunsNoControlString) {
 }
 
 // With an application manager, sm_xtop tells it the start (operations 2, 7,
-// 3) in place of installing the menus; when it answers 3, SPF5 is the first
-// key and no form opens.
+// 3) in place of installing the menus; when it answers 3, no form opens and
+// SPF5 is the loop's first key, which the manager takes and, answering 3
+// again, ends the loop with.
 TEST_F(ApplicationManagerTest, TopTellsTheManagerAndOpensNoFormWhenItEnds) {
     g_manager_ends = 1;
+    g_term->key(PF2);  // never read: the loop ends on SPF5
     EXPECT_EQ(sm_xtop("alpha"), 0);
     EXPECT_EQ(scr_current(), nullptr);
-    ASSERT_GE(g_taking_ops.size(), 3u);
-    EXPECT_EQ(std::vector<std::string>(g_taking_ops.begin(), g_taking_ops.begin() + 3),
-              (std::vector<std::string>{"2 0", "7 0", "3 0"}));
-    EXPECT_EQ(sm_getkey(), SPF5);
+    EXPECT_EQ(g_taking_ops, (std::vector<std::string>{"2 0", "7 0", "3 0", "1 " + std::to_string(SPF5), "3 0"}));
+    EXPECT_EQ(g_term->pending_input(), 1u);
 }
