@@ -19,6 +19,7 @@
 
 #include "foundation/osfile.h"
 #include "foundation/textutil.h"
+#include "platform/assoc.h"
 #include "platform/profile.h"
 #include "platform/tty.h"
 #include "props/attrlist.h"
@@ -103,6 +104,15 @@ int app_placeholder_i(int) { return 0; }
 int char_to_int(const char* text) {
     if (text == nullptr || *text == '\0') return 0;
     return static_cast<signed char>(static_cast<unsigned char>(text[0]));
+}
+
+char* findExecutable(const char* file) {
+    // Room for a path as the Windows lookup gives one; a longer path would be
+    // cut into a wrong one and is not given at all.
+    static char buffer[260];
+    std::string program = assoc_find_executable(file);
+    if (program.size() >= sizeof buffer) program.clear();
+    return keep(program, buffer, sizeof buffer);
 }
 
 int get_current_key() { return g_last_key; }
