@@ -753,7 +753,8 @@ int exec_main_loop() {
                 if (tell_manager(kManagerEnds, 0) != 0 && !exec_alternate_stack()) e.pending_key = EXEC_KEY_END;
                 continue;
             }
-            if (key != CLAPP && key != EXIT && key != CLWIN && exec_key_menu(key, previous) != 0) continue;
+            // A key bound to a control string runs it, the closing keys too.
+            if (exec_key_menu(key, previous) != 0) continue;
         }
         if (key == ABORT || key == EXEC_KEY_END) break;
         if (key == CLAPP) {

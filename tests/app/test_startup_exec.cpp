@@ -376,6 +376,42 @@ TEST_F(ExecutiveTest, TheMainLoopRunsBoundKeysAndClosesWindowsAndTheLastForm) {
     EXPECT_EQ(g_term->pending_input(), 0u);
 }
 
+// The closing keys run their own control strings when bound, as any key
+// does while a screen is current; unbound, they close.
+TEST_F(ExecutiveTest, BoundClosingKeysRunTheirControlStrings) {
+    struct Case {
+        const char* what;
+        int key;
+        const char* bound;  // null: unbound
+        const char* screen;  // current afterwards
+        size_t windows;
+    };
+    const Case cases[] = {
+        {"CLWIN bound", CLWIN, "gamma", "gamma", 1},
+        {"EXIT bound", EXIT, "gamma", "gamma", 1},
+        {"CLAPP bound", CLAPP, "gamma", "gamma", 1},
+        {"CLWIN unbound closes the window", CLWIN, nullptr, "alpha", 1},
+        {"EXIT unbound closes the window", EXIT, nullptr, "alpha", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        while (scr_current() != nullptr) sm_close_screen();
+        exec_ctrl_defaults(nullptr);
+        sm_isabort(ABT_OFF);
+        g_term->clear_input();
+        exec_control_string("alpha");
+        exec_control_string("&beta");
+        if (c.bound != nullptr) {
+            ASSERT_EQ(sm_putxctrl(c.key, c.bound, 1), 0);
+        }
+        g_term->key(c.key);
+        g_term->key(ABORT);
+        EXPECT_EQ(exec_main_loop(), 0);
+        EXPECT_EQ(current_name(), c.screen);
+        EXPECT_EQ(static_cast<size_t>(scr_window_count()), c.windows);
+    }
+}
+
 TEST_F(ExecutiveTest, ExitReturnsToThePreviousForm) {
     exec_control_string("alpha");
     ASSERT_EQ(sm_putxctrl(PF2, "gamma", 0), 0);
