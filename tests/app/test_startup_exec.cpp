@@ -228,6 +228,37 @@ TEST(StartupOrder, ShutDownInOrderAndAgain) {
     EXPECT_EQ(rt_active(), 1);
 }
 
+// At shut-down an application manager is asked to close each screen; one
+// it leaves open is closed as without a manager, so the shut-down ends.
+std::vector<std::string> g_closing_asked;
+int manager_that_closes_beta(int operation, int, void*) {
+    if (operation != 16) return 0;
+    ScreenRecord* top = scr_current();
+    g_closing_asked.push_back(top != nullptr && top->name != nullptr ? top->name : "-");
+    if (top != nullptr && top->name != nullptr && std::string(top->name) == "beta") sm_close_screen();
+    return 0;
+}
+
+TEST(StartupOrder, ShutDownClosesTheScreensAnApplicationManagerLeaves) {
+    std::vector<uint8_t> alpha = screen_bytes("alpha");
+    std::vector<uint8_t> beta = screen_bytes("beta");
+    memform_add("alpha", alpha.data(), static_cast<long>(alpha.size()));
+    memform_add("beta", beta.data(), static_cast<long>(beta.size()));
+    ASSERT_EQ(sm_xwindow("alpha"), 0);
+    ASSERT_EQ(sm_xwindow("&beta"), 0);
+    ScrWindowHooks& hooks = scr_window_hooks();
+    const auto saved = hooks.app_manager;
+    hooks.app_manager = manager_that_closes_beta;
+    g_closing_asked.clear();
+    sm_xresetcrt();
+    hooks.app_manager = saved;
+    EXPECT_EQ(scr_current(), nullptr);
+    EXPECT_EQ(g_closing_asked, (std::vector<std::string>{"beta", "alpha"}));
+    memform_clear();
+    sm_xinitcrt("");
+    EXPECT_EQ(rt_active(), 1);
+}
+
 // While the screen manager runs, a library that cannot be opened is reported
 // in a message box rather than on the error output.
 TEST_F(ExecutiveTest, LibraryErrorsAreShownInAMessageBox) {
