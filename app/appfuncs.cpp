@@ -137,6 +137,9 @@ int getFolderList(const char* directory, const char* field) {
     for (const auto& entry : std::filesystem::directory_iterator(dir, error))
         if (entry.is_directory(error)) names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
+    // The directory's own entry is passed over, its parent's is listed first,
+    // as the directory search gives them.
+    if (std::filesystem::is_directory(dir, error)) names.insert(names.begin(), "..");
     int occurrence = 1;
     for (const std::string& name : names) sm_i_putfield(field, occurrence++, (dir + name).c_str());
     return 0;

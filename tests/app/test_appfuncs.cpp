@@ -319,8 +319,9 @@ TEST(AppFunctions, MkdirsTakesARelativePathsFirstDirectoryAsThere) {
     std::filesystem::current_path(saved);
 }
 
-// The sub-directories, and the plain files that are not hidden, go into the
-// array's occurrences in name order, each as the directory text and its name.
+// The sub-directories (the parent first), and the plain files that are not
+// hidden, go into the array's occurrences in name order, each as the
+// directory text and its name.
 TEST(AppFunctions, FolderAndFileListsFillTheArray) {
     TempDir dir;
     std::filesystem::create_directories(dir.path() + "/beta");
@@ -347,8 +348,10 @@ TEST(AppFunctions, FolderAndFileListsFillTheArray) {
         std::vector<std::string> want;
     };
     const Case cases[] = {
-        {"folders", getFolderList, d, {d + "/alpha", d + "/beta", "", "", ""}},
-        {"folders, the directory ending in a slash", getFolderList, d + "/", {d + "/alpha", d + "/beta", "", "", ""}},
+        {"folders, the parent first", getFolderList, d, {d + "/..", d + "/alpha", d + "/beta", "", ""}},
+        {"folders, the directory ending in a slash", getFolderList, d + "/",
+         {d + "/..", d + "/alpha", d + "/beta", "", ""}},
+        {"folders of a directory that does not exist", getFolderList, d + "/nowhere", {"", "", "", "", ""}},
         {"files", listDirectory, d, {d + "/one.txt", d + "/two.txt", "", "", ""}},
         {"a directory that does not exist", listDirectory, d + "/nowhere", {"", "", "", "", ""}},
     };
