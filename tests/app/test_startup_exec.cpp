@@ -33,6 +33,8 @@
 #include "sm_keysource.h"
 #include "sm_lib.h"
 #include "sm_option.h"
+#include "sm_screen.h"
+#include "sm_prop.h"
 #include "sm_setup.h"
 #include "sm_window.h"
 #include "support/recordhooks.h"
@@ -441,6 +443,54 @@ TEST_F(ExecutiveTest, BoundClosingKeysRunTheirControlStrings) {
         EXPECT_EQ(current_name(), c.screen);
         EXPECT_EQ(static_cast<size_t>(scr_window_count()), c.windows);
     }
+}
+
+// Where bindings come from and what a screen is told of its name: the
+// start-up value of default control strings, a screen's own bindings kept in
+// its file, and the field "ixo_name" of an opened screen.
+TEST_F(ExecutiveTest, BindingsFromTheStartUpValueAndTheScreenFile) {
+    // {control string, NUL, key high byte, key low byte} ..., an empty string
+    // and a zero byte.
+    const std::string value = std::string("beta") + '\0' + char(PF2 >> 8) + char(PF2 & 0xFF) + "&gamma" + '\0' +
+                              char(PF3 >> 8) + char(PF3 & 0xFF) + '\0' + '\0';
+    exec_ctrl_defaults(value.data());
+    EXPECT_STREQ(sm_getxctrl(PF2, 1), "beta");
+    EXPECT_STREQ(sm_getxctrl(PF3, 1), "&gamma");
+    exec_ctrl_defaults(nullptr);
+    EXPECT_EQ(sm_getxctrl(PF2, 1), nullptr);
+
+    // A screen's own binding is written with it and read back when it opens.
+    ost_test::TempDir dir;
+    ScreenBuilder b("named", 10, 40);
+    b.field("ixo_name", 1, 1, 20);
+    images_.push_back(b.bytes());
+    memform_add("named", images_.back().data(), static_cast<long>(images_.back().size()));
+    exec_control_string("named");
+    ASSERT_EQ(current_name(), "named");
+    EXPECT_EQ(std::string(sm_n_fptr("ixo_name")), "named");
+    ASSERT_EQ(sm_putxctrl(PF4, "gamma", 0), 0);
+    const std::string saved = dir.file("kept.scr");
+    ASSERT_EQ(sm_save_screen(sm_prop_id("@screen('@current')"), saved.c_str()), 0);
+    // The name loses its directory, and the default screen extension when
+    // one is set.
+    struct Case {
+        const char* extension;
+        const char* name;
+    };
+    const Case cases[] = {{"scr", "kept"}, {nullptr, "kept.scr"}};
+    const char* before = sm_soption(SO_FEXTENSION, nullptr);  // reading clears it
+    const std::string kept_extension = before != nullptr ? before : "";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sm_soption(SO_FEXTENSION, c.extension);
+        while (scr_current() != nullptr) sm_close_screen();
+        exec_control_string(saved.c_str());
+        sm_soption(SO_FEXTENSION, nullptr);
+        ASSERT_NE(current_name().find("kept"), std::string::npos);
+        EXPECT_STREQ(sm_getxctrl(PF4, 0), "gamma");
+        EXPECT_EQ(std::string(sm_n_fptr("ixo_name")), c.name);
+    }
+    sm_soption(SO_FEXTENSION, kept_extension.c_str());
 }
 
 TEST_F(ExecutiveTest, ExitReturnsToThePreviousForm) {
