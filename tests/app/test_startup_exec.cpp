@@ -33,6 +33,7 @@
 #include "sm_keysource.h"
 #include "sm_lib.h"
 #include "sm_option.h"
+#include "sm_rw.h"
 #include "sm_screen.h"
 #include "sm_prop.h"
 #include "sm_setup.h"
@@ -215,10 +216,17 @@ TEST(StartupOrder, ShutDownInOrderAndAgain) {
     EXPECT_LT(at(e, "io 3:0"), at(e, "upper presentation ending"));
     ASSERT_LT(at(e, "upper presentation ending"), e.size());
 
-    // A second shut-down only tells the terminal to leave screen mode.
+    // A second shut-down only tells the report writer and the terminal to
+    // leave screen mode.
     g_log.clear();
+    const RwEventHook report_writer = rw_event_hook;
+    rw_event_hook = [](int event, int value, void*) {
+        g_log.add("report writer " + std::to_string(event) + ":" + std::to_string(value));
+        return 0;
+    };
     sm_xresetcrt();
-    EXPECT_EQ(g_log.events(), (std::vector<std::string>{"io 1:0"}));
+    rw_event_hook = report_writer;
+    EXPECT_EQ(g_log.events(), (std::vector<std::string>{"report writer 20:0", "io 1:0"}));
 
     // Starting again does not repeat the one-time part.
     g_log.clear();
