@@ -19,6 +19,7 @@
 
 #include "foundation/osfile.h"
 #include "foundation/textutil.h"
+#include "platform/assoc.h"
 #include "platform/profile.h"
 #include "platform/tty.h"
 #include "props/attrlist.h"
@@ -105,6 +106,15 @@ int char_to_int(const char* text) {
     return static_cast<signed char>(static_cast<unsigned char>(text[0]));
 }
 
+char* findExecutable(const char* file) {
+    // Room for a path as the Windows lookup gives one; a longer path would be
+    // cut into a wrong one and is not given at all.
+    static char buffer[260];
+    std::string program = assoc_find_executable(file);
+    if (program.size() >= sizeof buffer) program.clear();
+    return keep(program, buffer, sizeof buffer);
+}
+
 int get_current_key() { return g_last_key; }
 
 char* getCurrentDirectory() {
@@ -127,6 +137,9 @@ int getFolderList(const char* directory, const char* field) {
     for (const auto& entry : std::filesystem::directory_iterator(dir, error))
         if (entry.is_directory(error)) names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
+    // The directory's own entry is passed over, its parent's is listed first,
+    // as the directory search gives them.
+    if (std::filesystem::is_directory(dir, error)) names.insert(names.begin(), "..");
     int occurrence = 1;
     for (const std::string& name : names) sm_i_putfield(field, occurrence++, (dir + name).c_str());
     return 0;

@@ -9,6 +9,9 @@
 int app_placeholder();
 int app_placeholder_i(int);
 int char_to_int(const char* text);
+// The program that the desktop opens the document with (platform/assoc.h),
+// as a path; an empty text when there is none.
+char* findExecutable(const char* file);
 int get_current_key();
 char* getCurrentDirectory();
 char* getEnvVar(const char* name);

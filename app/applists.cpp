@@ -2,10 +2,8 @@
 // a placeholder in each of the lists 15, 16, 17, 19, 29 and 30, the
 // application's prototyped functions in list 20 and its key-change hook.
 //
-// Functions that need facilities of another system (Windows Help, the
-// association of documents with programs, ODBC data sources, the Windows
-// directory's initialisation file, process creation with Windows show modes)
-// are not offered.
+// Windows Help has no counterpart here and is not offered; the association
+// of documents with programs is the desktop's (platform/assoc.h).
 #include "app/appfuncs.h"
 #include "app/program.h"
 
@@ -35,6 +33,7 @@ void rt_install_app_lists() {
 
     static const InstalledFunction kProto[] = {
         {"char_to_int(s)", ifunc_of(char_to_int), 0, 8, 0, 0},
+        {"findExecutable(s)", ifunc_of(findExecutable), 0, 0x0c, 0, 0},
         {"get_current_key()", ifunc_of(get_current_key), 0, 8, 0, 0},
         {"getCurrentDirectory()", ifunc_of(getCurrentDirectory), 0, 0x0c, 0, 0},
         {"getEnvVar(s)", ifunc_of(getEnvVar), 0, 0x0c, 0, 0},

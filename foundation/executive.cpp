@@ -39,6 +39,7 @@
 #include "zel/colon.h"
 #include "zel/ufncall.h"
 #include "zel/zelexec.h"
+#include "zel/zelstmt.h"
 
 namespace {
 
@@ -77,6 +78,10 @@ constexpr int kManagerKey = 1;          // a key read: non-zero when it took it
 constexpr int kManagerBackground = 2;   // with whether the alternate stack is in use
 constexpr int kManagerEnds = 3;         // non-zero: the application ends
 constexpr int kManagerStart = 7;
+
+// Operation of the application event hook (zel/zelstmt.h) when the
+// application starts.
+constexpr int kAppEventStart = 1;
 
 // Tells the application-manager hook an operation; 0 when none is installed.
 int tell_manager(int operation, int value) {
@@ -735,7 +740,10 @@ int exec_main_loop() {
             key = e.pending_key;
             e.pending_key = 0;
         } else {
-            if (s == nullptr) break;  // nothing to read keys for: the application has ended
+            // With no screen and no application manager to take keys the
+            // application has ended; an application manager that opened no
+            // form still gets the keys (SPF5 first when it ended at once).
+            if (s == nullptr && !manager_installed()) break;
             const int previous = sm_option(IN_SUBMENU, 1);
             key = sm_input(0);
             sm_option(IN_SUBMENU, previous);
@@ -745,7 +753,8 @@ int exec_main_loop() {
                 if (tell_manager(kManagerEnds, 0) != 0 && !exec_alternate_stack()) e.pending_key = EXEC_KEY_END;
                 continue;
             }
-            if (key != CLAPP && key != EXIT && key != CLWIN && exec_key_menu(key, previous) != 0) continue;
+            // A key bound to a control string runs it, the closing keys too.
+            if (exec_key_menu(key, previous) != 0) continue;
         }
         if (key == ABORT || key == EXEC_KEY_END) break;
         if (key == CLAPP) {
@@ -827,6 +836,7 @@ void exec_screen_hook_install() {
 
 extern "C" int sm_xtop(const char* screen) {
     ExecState& e = ex();
+    if (app_hook != nullptr) app_hook(kAppEventStart, 0, nullptr);
     e.selected = 0;
     bool open_form = true;
     int ends = 0;

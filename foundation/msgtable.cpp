@@ -289,16 +289,25 @@ const char* on_demand_text(const MessageBlock* block, int index) {
 
 // ---- Blocks -----------------------------------------------------------------
 
-// Closes an on-demand file unless another block than `except` keeps it too.
-// Classes share a file by holding the same object, so the test is identity: a
-// second object over the same content is owned by its own block and closed
-// with it.
+// Closes an on-demand file unless another block than `except` keeps the
+// same file (kv_file_same). Blocks that read the same file keep one object
+// (see msg_file_read), so the file stays open for the others and no object
+// is left that no block holds.
 void file_release(KvFile* file, const MessageBlock* except) {
     if (file == nullptr) return;
     for (const MessageBlock* b = g_chain; b != nullptr; b = b->next) {
-        if (b != except && b->on_disk && b->file == file) return;
+        if (b != except && b->on_disk && b->file != nullptr && kv_file_same(b->file, file) != 0) return;
     }
     kv_file_close(file, 0);
+}
+
+// The file object an on-demand block keeps over the same file as `file`
+// (two wrappers of one stream), or null.
+KvFile* kept_same_file(KvFile* file) {
+    for (const MessageBlock* b = g_chain; b != nullptr; b = b->next) {
+        if (b->on_disk && b->file != nullptr && kv_file_same(b->file, file) != 0) return b->file;
+    }
+    return nullptr;
 }
 
 // True when some block keeps this very file object.
@@ -351,7 +360,10 @@ int msg_file_read(KvFile* file, const char* section, int msg_class, bool on_dema
 
     KvFile* source = file;
     if (on_demand) {
+        // A file that a class keeps already, by logical name or as the same
+        // file, is read through the kept object.
         KvFile* kept = kept_file_by_name(file);
+        if (kept == nullptr) kept = kept_same_file(file);
         if (kept != nullptr && kept != file) {
             kv_file_close(file, 0);
             source = kept;
@@ -419,7 +431,8 @@ int msg_file_read(KvFile* file, const char* section, int msg_class, bool on_dema
     } else {
         cache_forget(block);
         if (block->on_disk) {
-            if (!(on_demand && block->file == source)) file_release(block->file, block);
+            if (!(on_demand && block->file != nullptr && kv_file_same(block->file, source) != 0))
+                file_release(block->file, block);
         } else {
             sm_ffree(block->text_area);
             sm_ffree(block->table);

@@ -437,11 +437,15 @@ int rt_resetcrt() {
     }
     set_active(s, false);
     run_upper(s.upper.ending);
-    while (scr_current() != nullptr) {
+    while (ScreenRecord* top = scr_current()) {
         ScrWindowHooks& hooks = scr_window_hooks();
         if (hooks.app_manager != nullptr) {
             hooks.app_manager(kAppManagerCloseScreen, 0, nullptr);
-        } else if (scr_close_top(1) < 0) {
+            // A manager that left the screen open would keep the shut-down
+            // here for ever: the screen is closed as without a manager.
+            if (scr_current() != top) continue;
+        }
+        if (scr_close_top(1) < 0) {
             // An exit function refused: the screen goes regardless.
             sm_close_screen();
         }

@@ -26,6 +26,7 @@
 #include "sm_option.h"
 #include "sm_window.h"
 #include "zel/zelexec.h"
+#include "zel/zelstmt.h"
 
 namespace {
 
@@ -128,7 +129,8 @@ void xcmd_install() {
 }
 
 int ix_appclose(const char*) {
-    const char* question = sm_msgfind(XCMD_MSG_APPCLOSE);
+    // An application event hook speaks for the application: nothing is asked.
+    const char* question = app_hook != nullptr ? nullptr : sm_msgfind(XCMD_MSG_APPCLOSE);
     zel_run_state(-1);
     if (exec_alternate_stack()) {
         ScrWindowHooks& h = scr_window_hooks();

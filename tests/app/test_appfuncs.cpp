@@ -3,10 +3,13 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
 #include "app/appfuncs.h"
+#include "app/program.h"
 #include "foundation/msgdisplay.h"
 #include "platform/profile.h"
 #include "props/attrlist.h"
@@ -14,6 +17,7 @@
 #include "screens/screenrec.h"
 #include "sm_field.h"
 #include "sm_input.h"
+#include "sm_install.h"
 #include "sm_keys.h"
 #include "sm_window.h"
 #include "sm_wrap.h"
@@ -134,6 +138,124 @@ TEST(AppFunctions, IniVariablesOfTheWindowsDirectory) {
     EXPECT_STREQ(getIniVar("Paths", "nowhere"), "(ERROR)");
 }
 
+// The program a document opens with, from the desktop's files: the type by
+// the document's name, then the first installed entry of the default lists,
+// the added associations and the cache, in their order.
+TEST(AppFunctions, FindExecutableFollowsTheDesktopsAssociations) {
+    namespace fs = std::filesystem;
+    TempDir dir;
+    const std::string d = dir.path();
+    for (const char* sub : {"home/data/mime", "home/config", "sys/data/mime", "sys/data/applications/vendor",
+                            "sys/config", "bin", "opt/my app", "docs/folder.txt"})
+        fs::create_directories(d + "/" + sub);
+    const auto program = [&](const std::string& path) {
+        dir.write(path, "#!/bin/sh\n");
+        fs::permissions(d + "/" + path, fs::perms::owner_all);
+    };
+    program("bin/editor");
+    program("bin/archiver");
+    program("bin/sheet");
+    program("opt/my app/viewer");
+    dir.write("bin/notaprogram", "");
+    dir.write("sys/data/mime/globs2",
+              "# weight:type:pattern[:flags]\n"
+              "50:text/plain:*.txt\n"
+              "50:application/gzip:*.gz\n"
+              "50:application/x-compressed-tar:*.tar.gz\n"
+              "80:text/x-readme:README:cs\n"
+              "50:application/x-report:*.rpt\n"
+              "50:image/png:*.png\n"
+              "50:application/x-ledger:*.ldg\n"
+              "50:application/x-sheet:*.sheet\n"
+              "bad line\n");
+    dir.write("home/data/mime/globs2", "50:application/x-ledger:__NOGLOBS__\n");
+    const std::string apps = "sys/data/applications/";
+    dir.write(apps + "editor.desktop", "[Desktop Entry]\nType=Application\nExec=editor %f\n");
+    dir.write(apps + "viewer.desktop", "[Desktop Entry]\nExec=\"" + d + "/opt/my app/viewer\" %u\n");
+    dir.write(apps + "archiver.desktop", "[Desktop Entry]\nExec = archiver\n");
+    dir.write(apps + "reporter.desktop", "[Desktop Entry]\nExec=reporter %f\n");
+    dir.write(apps + "tried.desktop", "[Desktop Entry]\nTryExec=notaprogram\nExec=editor\n");
+    dir.write(apps + "hidden.desktop", "[Desktop Entry]\nHidden=true\nExec=editor\n");
+    dir.write(apps + "vendor/sheet.desktop", "[Desktop Entry]\nExec=sheet\n");
+    dir.write("home/config/mimeapps.list",
+              "[Default Applications]\ntext/plain=editor.desktop\nimage/png=hidden.desktop;viewer.desktop;\n");
+    dir.write("home/config/office-mimeapps.list",
+              "[Default Applications]\napplication/x-compressed-tar=archiver.desktop\n");
+    dir.write("sys/config/mimeapps.list",
+              "[Default Applications]\ntext/plain=viewer.desktop\n"
+              "application/x-report=reporter.desktop;tried.desktop;editor.desktop\n");
+    dir.write(apps + "mimeapps.list",
+              "[Added Associations]\ntext/x-readme=viewer.desktop;\n"
+              "[Removed Associations]\napplication/x-sheet=editor.desktop;\n");
+    dir.write(apps + "mimeinfo.cache",
+              "[MIME Cache]\napplication/x-sheet=editor.desktop;vendor-sheet.desktop;\napplication/gzip=editor.desktop;\n");
+    const std::string docs = d + "/docs/";
+    for (const char* name : {"notes.txt", "NOTES.TXT", "photo.png", "backup.gz", "backup.tar.gz", "month.rpt", "README",
+                             "readme", "budget.sheet", "book.ldg", "song.ogg", "$(touch pwned).txt"})
+        dir.write(std::string("docs/") + name, "x");
+
+    struct Variable {
+        const char* name;
+        std::string value;
+    };
+    const Variable variables[] = {
+        {"XDG_DATA_HOME", d + "/home/data"},    {"XDG_DATA_DIRS", d + "/sys/data"},
+        {"XDG_CONFIG_HOME", d + "/home/config"}, {"XDG_CONFIG_DIRS", d + "/sys/config"},
+        {"XDG_CURRENT_DESKTOP", "Office"},       {"PATH", d + "/bin"},
+    };
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+    for (const Variable& v : variables) {
+        const char* old = std::getenv(v.name);
+        saved.emplace_back(v.name, old != nullptr ? std::optional<std::string>(old) : std::nullopt);
+        setenv(v.name, v.value.c_str(), 1);
+    }
+
+    struct Case {
+        const char* what;
+        std::string document;
+        std::string want;
+    };
+    const Case cases[] = {
+        {"the user's default before the system's", docs + "notes.txt", d + "/bin/editor"},
+        {"patterns match without regard to case", docs + "NOTES.TXT", d + "/bin/editor"},
+        {"a hidden entry is passed over; a quoted program path", docs + "photo.png", d + "/opt/my app/viewer"},
+        {"the cache", docs + "backup.gz", d + "/bin/editor"},
+        {"the longest pattern; the desktop's own list", docs + "backup.tar.gz", d + "/bin/archiver"},
+        {"entries whose programs are missing are passed over", docs + "month.rpt", d + "/bin/editor"},
+        {"an added association; a case-sensitive pattern", docs + "README", d + "/opt/my app/viewer"},
+        {"a case-sensitive pattern does not match otherwise", docs + "readme", ""},
+        {"a removed association; an entry in a vendor folder", docs + "budget.sheet", d + "/bin/sheet"},
+        {"a type whose patterns the user's database drops", docs + "book.ldg", ""},
+        {"a type with no pattern", docs + "song.ogg", ""},
+        {"a document that does not exist", docs + "gone.txt", ""},
+        {"a directory", docs + "folder.txt", ""},
+        {"a name that a shell would run a command of", docs + "$(touch pwned).txt", d + "/bin/editor"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(findExecutable(c.document.c_str()), c.want);
+    }
+    EXPECT_FALSE(fs::exists("pwned"));
+    EXPECT_FALSE(fs::exists(docs + "pwned"));
+    // Applications call it by name from the prototyped list.
+    rt_install_app_lists();
+    InstalledFunction none{};
+    int zero = 0;
+    sm_install(IK_KEY_CHANGE, &none, &zero);  // the application's key hook is not wanted by the other tests
+    const std::string module = dir.write("association", "string proc program_of(document)\n"
+                                                        "  return findExecutable(document)\n");
+    ASSERT_EQ(sm_zelpublic(module.c_str()), 0);
+    const std::string call = "program_of(\"" + docs + "notes.txt\")";
+    const char* called = sm_szelcall(call.c_str());
+    EXPECT_STREQ(called != nullptr ? called : "(null)", (d + "/bin/editor").c_str());
+
+    for (const auto& [name, value] : saved)
+        if (value)
+            setenv(name.c_str(), value->c_str(), 1);
+        else
+            unsetenv(name.c_str());
+}
+
 // The command line is shown first; a hidden program that is waited for has
 // run when the call returns; one that cannot start gives -1 and a message.
 TEST(AppFunctions, CreateProcessRunsHiddenAndReportsFailures) {
@@ -197,8 +319,9 @@ TEST(AppFunctions, MkdirsTakesARelativePathsFirstDirectoryAsThere) {
     std::filesystem::current_path(saved);
 }
 
-// The sub-directories, and the plain files that are not hidden, go into the
-// array's occurrences in name order, each as the directory text and its name.
+// The sub-directories (the parent first), and the plain files that are not
+// hidden, go into the array's occurrences in name order, each as the
+// directory text and its name.
 TEST(AppFunctions, FolderAndFileListsFillTheArray) {
     TempDir dir;
     std::filesystem::create_directories(dir.path() + "/beta");
@@ -225,8 +348,10 @@ TEST(AppFunctions, FolderAndFileListsFillTheArray) {
         std::vector<std::string> want;
     };
     const Case cases[] = {
-        {"folders", getFolderList, d, {d + "/alpha", d + "/beta", "", "", ""}},
-        {"folders, the directory ending in a slash", getFolderList, d + "/", {d + "/alpha", d + "/beta", "", "", ""}},
+        {"folders, the parent first", getFolderList, d, {d + "/..", d + "/alpha", d + "/beta", "", ""}},
+        {"folders, the directory ending in a slash", getFolderList, d + "/",
+         {d + "/..", d + "/alpha", d + "/beta", "", ""}},
+        {"folders of a directory that does not exist", getFolderList, d + "/nowhere", {"", "", "", "", ""}},
         {"files", listDirectory, d, {d + "/one.txt", d + "/two.txt", "", "", ""}},
         {"a directory that does not exist", listDirectory, d + "/nowhere", {"", "", "", "", ""}},
     };

@@ -33,12 +33,16 @@
 #include "sm_keysource.h"
 #include "sm_lib.h"
 #include "sm_option.h"
+#include "sm_rw.h"
+#include "sm_screen.h"
+#include "sm_prop.h"
 #include "sm_setup.h"
 #include "sm_window.h"
 #include "support/recordhooks.h"
 #include "support/screenbuilder.h"
 #include "support/scriptterm.h"
 #include "support/tempdir.h"
+#include "zel/zelstmt.h"
 
 namespace {
 
@@ -212,10 +216,17 @@ TEST(StartupOrder, ShutDownInOrderAndAgain) {
     EXPECT_LT(at(e, "io 3:0"), at(e, "upper presentation ending"));
     ASSERT_LT(at(e, "upper presentation ending"), e.size());
 
-    // A second shut-down only tells the terminal to leave screen mode.
+    // A second shut-down only tells the report writer and the terminal to
+    // leave screen mode.
     g_log.clear();
+    const RwEventHook report_writer = rw_event_hook;
+    rw_event_hook = [](int event, int value, void*) {
+        g_log.add("report writer " + std::to_string(event) + ":" + std::to_string(value));
+        return 0;
+    };
     sm_xresetcrt();
-    EXPECT_EQ(g_log.events(), (std::vector<std::string>{"io 1:0"}));
+    rw_event_hook = report_writer;
+    EXPECT_EQ(g_log.events(), (std::vector<std::string>{"report writer 20:0", "io 1:0"}));
 
     // Starting again does not repeat the one-time part.
     g_log.clear();
@@ -224,6 +235,37 @@ TEST(StartupOrder, ShutDownInOrderAndAgain) {
     EXPECT_EQ(at(g_log.events(), "upper first start"), g_log.events().size());
     EXPECT_LT(at(g_log.events(), "upper started"), g_log.events().size());
     EXPECT_LT(at(g_log.events(), "io 0:0"), g_log.events().size());
+    EXPECT_EQ(rt_active(), 1);
+}
+
+// At shut-down an application manager is asked to close each screen; one
+// it leaves open is closed as without a manager, so the shut-down ends.
+std::vector<std::string> g_closing_asked;
+int manager_that_closes_beta(int operation, int, void*) {
+    if (operation != 16) return 0;
+    ScreenRecord* top = scr_current();
+    g_closing_asked.push_back(top != nullptr && top->name != nullptr ? top->name : "-");
+    if (top != nullptr && top->name != nullptr && std::string(top->name) == "beta") sm_close_screen();
+    return 0;
+}
+
+TEST(StartupOrder, ShutDownClosesTheScreensAnApplicationManagerLeaves) {
+    std::vector<uint8_t> alpha = screen_bytes("alpha");
+    std::vector<uint8_t> beta = screen_bytes("beta");
+    memform_add("alpha", alpha.data(), static_cast<long>(alpha.size()));
+    memform_add("beta", beta.data(), static_cast<long>(beta.size()));
+    ASSERT_EQ(sm_xwindow("alpha"), 0);
+    ASSERT_EQ(sm_xwindow("&beta"), 0);
+    ScrWindowHooks& hooks = scr_window_hooks();
+    const auto saved = hooks.app_manager;
+    hooks.app_manager = manager_that_closes_beta;
+    g_closing_asked.clear();
+    sm_xresetcrt();
+    hooks.app_manager = saved;
+    EXPECT_EQ(scr_current(), nullptr);
+    EXPECT_EQ(g_closing_asked, (std::vector<std::string>{"beta", "alpha"}));
+    memform_clear();
+    sm_xinitcrt("");
     EXPECT_EQ(rt_active(), 1);
 }
 
@@ -375,6 +417,90 @@ TEST_F(ExecutiveTest, TheMainLoopRunsBoundKeysAndClosesWindowsAndTheLastForm) {
     EXPECT_EQ(g_term->pending_input(), 0u);
 }
 
+// The closing keys run their own control strings when bound, as any key
+// does while a screen is current; unbound, they close.
+TEST_F(ExecutiveTest, BoundClosingKeysRunTheirControlStrings) {
+    struct Case {
+        const char* what;
+        int key;
+        const char* bound;  // null: unbound
+        const char* screen;  // current afterwards
+        size_t windows;
+    };
+    const Case cases[] = {
+        {"CLWIN bound", CLWIN, "gamma", "gamma", 1},
+        {"EXIT bound", EXIT, "gamma", "gamma", 1},
+        {"CLAPP bound", CLAPP, "gamma", "gamma", 1},
+        {"CLWIN unbound closes the window", CLWIN, nullptr, "alpha", 1},
+        {"EXIT unbound closes the window", EXIT, nullptr, "alpha", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        while (scr_current() != nullptr) sm_close_screen();
+        exec_ctrl_defaults(nullptr);
+        sm_isabort(ABT_OFF);
+        g_term->clear_input();
+        exec_control_string("alpha");
+        exec_control_string("&beta");
+        if (c.bound != nullptr) {
+            ASSERT_EQ(sm_putxctrl(c.key, c.bound, 1), 0);
+        }
+        g_term->key(c.key);
+        g_term->key(ABORT);
+        EXPECT_EQ(exec_main_loop(), 0);
+        EXPECT_EQ(current_name(), c.screen);
+        EXPECT_EQ(static_cast<size_t>(scr_window_count()), c.windows);
+    }
+}
+
+// Where bindings come from and what a screen is told of its name: the
+// start-up value of default control strings, a screen's own bindings kept in
+// its file, and the field "ixo_name" of an opened screen.
+TEST_F(ExecutiveTest, BindingsFromTheStartUpValueAndTheScreenFile) {
+    // {control string, NUL, key high byte, key low byte} ..., an empty string
+    // and a zero byte.
+    const std::string value = std::string("beta") + '\0' + char(PF2 >> 8) + char(PF2 & 0xFF) + "&gamma" + '\0' +
+                              char(PF3 >> 8) + char(PF3 & 0xFF) + '\0' + '\0';
+    exec_ctrl_defaults(value.data());
+    EXPECT_STREQ(sm_getxctrl(PF2, 1), "beta");
+    EXPECT_STREQ(sm_getxctrl(PF3, 1), "&gamma");
+    exec_ctrl_defaults(nullptr);
+    EXPECT_EQ(sm_getxctrl(PF2, 1), nullptr);
+
+    // A screen's own binding is written with it and read back when it opens.
+    ost_test::TempDir dir;
+    ScreenBuilder b("named", 10, 40);
+    b.field("ixo_name", 1, 1, 20);
+    images_.push_back(b.bytes());
+    memform_add("named", images_.back().data(), static_cast<long>(images_.back().size()));
+    exec_control_string("named");
+    ASSERT_EQ(current_name(), "named");
+    EXPECT_EQ(std::string(sm_n_fptr("ixo_name")), "named");
+    ASSERT_EQ(sm_putxctrl(PF4, "gamma", 0), 0);
+    const std::string saved = dir.file("kept.scr");
+    ASSERT_EQ(sm_save_screen(sm_prop_id("@screen('@current')"), saved.c_str()), 0);
+    // The name loses its directory, and the default screen extension when
+    // one is set.
+    struct Case {
+        const char* extension;
+        const char* name;
+    };
+    const Case cases[] = {{"scr", "kept"}, {nullptr, "kept.scr"}};
+    const char* before = sm_soption(SO_FEXTENSION, nullptr);  // reading clears it
+    const std::string kept_extension = before != nullptr ? before : "";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sm_soption(SO_FEXTENSION, c.extension);
+        while (scr_current() != nullptr) sm_close_screen();
+        exec_control_string(saved.c_str());
+        sm_soption(SO_FEXTENSION, nullptr);
+        ASSERT_NE(current_name().find("kept"), std::string::npos);
+        EXPECT_STREQ(sm_getxctrl(PF4, 0), "gamma");
+        EXPECT_EQ(std::string(sm_n_fptr("ixo_name")), c.name);
+    }
+    sm_soption(SO_FEXTENSION, kept_extension.c_str());
+}
+
 TEST_F(ExecutiveTest, ExitReturnsToThePreviousForm) {
     exec_control_string("alpha");
     ASSERT_EQ(sm_putxctrl(PF2, "gamma", 0), 0);
@@ -430,6 +556,53 @@ TEST_F(ExecutiveTest, CloseApplicationAsksAndEndsTheLoopOnYes) {
     EXPECT_EQ(current_name(), "alpha");
     // The answer was read; PF2 and ABORT were not.
     EXPECT_EQ(g_term->pending_input(), 2u);
+}
+
+// Closing the application: the question is asked unless an application
+// event hook is installed; only a yes (or no question) ends the loop; the
+// Zel run state becomes -1 either way. Exiting the only form asks it when
+// the last screen may not be closed like a window.
+int g_silent_app_events = 0;
+int silent_app_event(int, int, void*) { return ++g_silent_app_events, 0; }
+
+TEST_F(ExecutiveTest, ClosingTheApplicationAsksUnlessAnApplicationHookSpeaksForIt) {
+    struct Case {
+        const char* what;
+        bool app_event_hook;
+        int (*close)();
+        int answer;  // the key typed into the question, 0 none
+        int result;
+        int pending;
+    };
+    const Case cases[] = {
+        {"asked, answered yes", false, [] { return ix_appclose(nullptr); }, XMIT, 0, EXEC_KEY_END},
+        {"asked, answered no", false, [] { return ix_appclose(nullptr); }, 'n', 0, 0},
+        {"an application event hook: nothing asked", true, [] { return ix_appclose(nullptr); }, 0, 0, EXEC_KEY_END},
+        {"exit from the only form that may not close like a window, answered no", false,
+         [] { return ix_exit(nullptr); }, 'n', 0, 0},
+        {"exit from the only form that may not close like a window, answered yes", false,
+         [] { return ix_exit(nullptr); }, XMIT, EXEC_KEY_END, EXEC_KEY_END},
+    };
+    const AppHook saved_app = app_hook;
+    const int saved_last = sm_option(CLOSELAST_OPT, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        exec_control_string("alpha");
+        exec_pending_key_set(7);
+        zel_run_state(3);
+        g_term->clear_input();
+        if (c.answer != 0) g_term->key_at(g_term->now() + 1000, c.answer);
+        g_term->key_at(g_term->now() + 2000, PF2);
+        if (c.app_event_hook) app_hook = silent_app_event;
+        EXPECT_EQ(c.close(), c.result);
+        app_hook = saved_app;
+        EXPECT_EQ(exec_pending_key(), c.pending);
+        EXPECT_EQ(zel_run_state(0), -1);
+        EXPECT_EQ(g_term->pending_input(), 1u) << "the answer, and only it, was read";
+        EXPECT_EQ(current_name(), "alpha") << "the form stays open";
+    }
+    sm_option(CLOSELAST_OPT, saved_last);
+    EXPECT_EQ(g_silent_app_events, 0) << "the hook is not told anything by the close";
 }
 
 // sm_xtop opens its screen as the application's first form and runs the main
@@ -500,6 +673,130 @@ TEST_F(ExecutiveTest, TheDebuggerAndTheAddOnHookHearTheExecutive) {
         c.run();
         hooks = saved;
         EXPECT_EQ(g_heard, c.heard);
+    }
+}
+
+// Every place where the executive reaches the debugger (installed as an
+// application installs it, IK_DEBUGGER), the add-on event hook and the
+// application event hook: what each hears, in order.
+std::vector<std::string> g_probe;
+std::string probe_key(int key) {
+    switch (key) {
+        case AUTO: return "AUTO";
+        case SPF5: return "SPF5";
+        case EXIT: return "EXIT";
+        default: return std::to_string(key);
+    }
+}
+void probe_debugger(int event, int detail, const void* data, int value) {
+    if (event != DBG_EV_START && event != DBG_EV_CONTROL) return;
+    g_probe.push_back("debugger " + std::to_string(event) + " " + std::to_string(detail) + " " +
+                      (data != nullptr ? static_cast<const char*>(data) : "-") + " " + std::to_string(value));
+}
+int probe_addon(int operation, void* object, ...) {
+    std::va_list values;
+    va_start(values, object);
+    const int key = va_arg(values, int);
+    va_end(values);
+    auto* screen = static_cast<ScreenRecord*>(object);
+    g_probe.push_back("addon " + std::to_string(operation) + " " + (screen != nullptr ? screen->name : "-") + " " +
+                      probe_key(key));
+    return 0;
+}
+int probe_app_event(int operation, int value, void*) {
+    g_probe.push_back("app " + std::to_string(operation) + " " + std::to_string(value));
+    return 0;
+}
+// An application manager that ends the application at once (operation 3)
+// and takes no key.
+int probe_ending_manager(int operation, int value, void*) {
+    g_probe.push_back("manager " + std::to_string(operation) + " " + probe_key(value));
+    return operation == 3 ? 5 : 0;
+}
+
+TEST_F(ExecutiveTest, EveryCallPointOfTheExecutiveReachesItsHooks) {
+    install_control_function();
+    g_call_result = 0;
+    struct Case {
+        const char* what;
+        void (*prepare)();  // before the hooks listen
+        void (*run)();
+        std::vector<std::string> heard;
+    };
+    const Case cases[] = {
+        {"an alternative runs within the control string that chose it",
+         [] {
+             exec_control_string("alpha");
+             g_call_result = 1;
+         },
+         [] { exec_control_string("^(1=&beta)myfunc(x)"); },
+         {"debugger 3 0 ^(1=&beta)myfunc(x) 0", "debugger 3 1 - 0"}},
+        {"closing keys are not told: CLWIN and EXIT close, the form below is entered again",
+         [] {
+             exec_control_string("alpha");
+             exec_control_string("&beta");
+             g_term->key(CLWIN);
+             g_term->key(ABORT);
+         },
+         [] { exec_main_loop(); },
+         {"addon 19 beta AUTO", "addon 19 alpha AUTO"}},
+        {"a nested loop runs a control string (screen-hook operation 3)",
+         [] {
+             exec_control_string("alpha");
+             scr_current()->flags &= ~SCR_FROM_FILE;
+             g_term->key(EXIT);
+         },
+         [] { exec_screen_hook(EXEC_HOOK_RUN, const_cast<char*>("&beta")); },
+         {"debugger 3 0 &beta 0", "debugger 3 1 - 0", "addon 19 beta AUTO"}},
+        {"a pending control string runs in a nested loop (screen-hook operations 6 and 2)",
+         [] {
+             exec_control_string("alpha");
+             scr_current()->flags &= ~SCR_FROM_FILE;
+             exec_screen_hook(EXEC_HOOK_PENDING, const_cast<char*>("&beta"));
+             g_term->key(EXIT);
+         },
+         [] {
+             int key = XCTL;
+             exec_screen_hook(EXEC_HOOK_KEY, &key);
+         },
+         {"debugger 3 0 &beta 0", "debugger 3 1 - 0", "addon 19 beta AUTO"}},
+        {"sm_xtop tells the application event hook, then the debugger of the start screen",
+         [] { g_term->key(ABORT); },
+         [] { sm_xtop("alpha"); },
+         {"app 1 0", "debugger -1 0 alpha 0", "addon 19 alpha AUTO"}},
+        {"an application manager that ends at once: no form, SPF5 is the first key",
+         [] {
+             scr_window_hooks().app_manager = probe_ending_manager;
+             g_term->key(ABORT);
+         },
+         [] { sm_xtop("alpha"); },
+         {"app 1 0", "manager 2 0", "manager 7 0", "manager 3 0", "debugger -1 5 alpha 0", "manager 1 SPF5",
+          "addon 19 - SPF5"}},
+    };
+    ScrWindowHooks& hooks = scr_window_hooks();
+    const ScrWindowHooks saved = hooks;
+    const AppHook saved_app = app_hook;
+    InstalledFunction debugger{nullptr,
+                               reinterpret_cast<sm_ifunc>(reinterpret_cast<void (*)()>(probe_debugger)), 0, 0, 0, 0};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        while (scr_current() != nullptr) sm_close_screen();
+        sm_isabort(ABT_OFF);
+        exec_ctrl_defaults(nullptr);
+        exec_pending_key_set(0);
+        g_term->clear_input();
+        c.prepare();
+        g_probe.clear();
+        int one = 1;
+        sm_install(IK_DEBUGGER, &debugger, &one);
+        hooks.addon_event = probe_addon;
+        app_hook = probe_app_event;
+        c.run();
+        int none = 0;
+        sm_install(IK_DEBUGGER, nullptr, &none);
+        hooks = saved;
+        app_hook = saved_app;
+        EXPECT_EQ(g_probe, c.heard);
     }
 }
 
@@ -789,13 +1086,13 @@ TEST_F(ExecutiveTest, UnderThePresentationLayerLeavingOnlyChangesTheActiveState)
 
 namespace {
 
-// An application manager that takes PF1 (operation 1) and answers operation
-// 3 as asked; every call is logged as "operation value".
+// An application manager that takes PF1 and SPF5 (operation 1) and answers
+// operation 3 as asked; every call is logged as "operation value".
 std::vector<std::string> g_taking_ops;
 int g_manager_ends = 0;
 int taking_manager(int operation, int value, void*) {
     g_taking_ops.push_back(std::to_string(operation) + " " + std::to_string(value));
-    if (operation == 1) return value == PF1 ? 1 : 0;
+    if (operation == 1) return value == PF1 || value == SPF5 ? 1 : 0;
     if (operation == 3) return g_manager_ends;
     return 0;
 }
@@ -848,14 +1145,14 @@ TEST_F(ApplicationManagerTest, AKeyTheManagerTakesRunsNoControlString) {
 }
 
 // With an application manager, sm_xtop tells it the start (operations 2, 7,
-// 3) in place of installing the menus; when it answers 3, SPF5 is the first
-// key and no form opens.
+// 3) in place of installing the menus; when it answers 3, no form opens and
+// SPF5 is the loop's first key, which the manager takes and, answering 3
+// again, ends the loop with.
 TEST_F(ApplicationManagerTest, TopTellsTheManagerAndOpensNoFormWhenItEnds) {
     g_manager_ends = 1;
+    g_term->key(PF2);  // never read: the loop ends on SPF5
     EXPECT_EQ(sm_xtop("alpha"), 0);
     EXPECT_EQ(scr_current(), nullptr);
-    ASSERT_GE(g_taking_ops.size(), 3u);
-    EXPECT_EQ(std::vector<std::string>(g_taking_ops.begin(), g_taking_ops.begin() + 3),
-              (std::vector<std::string>{"2 0", "7 0", "3 0"}));
-    EXPECT_EQ(sm_getkey(), SPF5);
+    EXPECT_EQ(g_taking_ops, (std::vector<std::string>{"2 0", "7 0", "3 0", "1 " + std::to_string(SPF5), "3 0"}));
+    EXPECT_EQ(g_term->pending_input(), 1u);
 }

@@ -181,6 +181,27 @@ TEST_F(MsgTableTest, OnDemandClassesFromOneFileShareItAndOutliveEachOther) {
     EXPECT_EQ(open_descriptors(), open_after_first - 1);
 }
 
+// Classes read on demand from one open stream keep the same file: removing
+// or reloading one leaves the others reading it, and every object over the
+// stream is freed with the last class (the stream stays the caller's).
+TEST_F(MsgTableTest, OnDemandClassesFromOneStreamShareIt) {
+    TempDir dir;
+    std::string path = msg_file({{"SM", kSmTexts}, {"DM", {"dm zero", "dm one"}}}).write(dir, "msgs.bin");
+    FILE* stream = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(stream, nullptr);
+    ASSERT_EQ(sm_msgread("SM", 8, MSG_FILEPTR | MSG_DSK, stream), 0);
+    ASSERT_EQ(sm_msgread("DM", 13, MSG_FILEPTR | MSG_DSK, stream), 0);
+    ASSERT_EQ(sm_msgread("DM", 12, MSG_FILEPTR | MSG_DSK, stream), 0);
+    ASSERT_EQ(sm_msgread("SM", 8, MSG_FILEPTR | MSG_DSK, stream), 0) << "reloaded from the same stream";
+    EXPECT_EQ(msg_text(kClass8), kSmTexts[0]);
+    ASSERT_EQ(sm_msg_del(8), 0);
+    EXPECT_EQ(msg_text(DM_MSG_OF + 1), "dm one");
+    ASSERT_EQ(sm_msg_del(13), 0);
+    EXPECT_EQ(msg_text((12 << 12) + 1), "dm one");
+    ASSERT_EQ(sm_msg_del(12), 0);
+    EXPECT_EQ(std::fclose(stream), 0);
+}
+
 TEST_F(MsgTableTest, ReloadedOnDemandClassNeverShowsCachedOldTexts) {
     TempDir dir;
     std::string a = msg_file({{"SM", {"old zero", "old one"}}}).write(dir, "a.bin");
