@@ -262,11 +262,12 @@ void export_view(StreamOut& out, TmTransaction* t, TmTableView* view, bool all) 
     }
     int last = std::max(bi_occurrence_count(view->object, 2), 0);
     for (const BiRange& r : view->bi_ranges) last = std::max(last, r.last);
-    // Rows are skipped in initial and view mode and in a view that is not
-    // updatable. A fetched row without a change record is written too: the
+    // Rows are skipped in initial and view mode, where nothing is saved.
+    // In new and update mode every row is written, a fetched row without a
+    // change record and a row of a view that is not updatable too: the
     // import clears the view's arrays, so a skipped row would come back
-    // empty.
-    const bool skip_all = t->mode == TM_INITIAL_MODE || t->mode == TM_VIEW_MODE || view->updatable == 0;
+    // empty, and the views linked to it would save with empty values.
+    const bool skip_all = t->mode == TM_INITIAL_MODE || t->mode == TM_VIEW_MODE;
     long long pending = 0;
     for (int r = 1; r <= last; ++r) {
         if (skip_all && !all) {

@@ -41,9 +41,7 @@ class TmExport : public TmHookTest {
 protected:
     // The order screen with `rows` fetched orders of customer 7, in update
     // mode, transaction t1.
-    void select_rows(int rows, int capacity = 6) {
-        OrderScreen options;
-        options.ord_rows = capacity;
+    void select_rows(int rows, OrderScreen options = six_rows()) {
         screen = push(order_screen(options));
         ASSERT_EQ(sm_tm_command("START t1"), 0);
         model.on(TM_SELECT, TmModelReply().with_rows(1).with_effect([](const TmModelCall&) {
@@ -60,6 +58,11 @@ protected:
                  "ord");
         ASSERT_EQ(sm_tm_command("SELECT"), 0);
         model.clear();
+    }
+    static OrderScreen six_rows() {
+        OrderScreen options;
+        options.ord_rows = 6;
+        return options;
     }
     static std::string export_current(int all = 0) {
         std::string out;
@@ -155,6 +158,45 @@ TEST_F(TmExport, ARoundTripKeepsWhatSaveSends) {
     const std::vector<std::string> after = save();
     ASSERT_FALSE(before.empty());
     EXPECT_EQ(after, before);
+}
+
+// A view that is not updatable is written row by row in new and update
+// mode: its fields carry the values its linked views save with, and the
+// import clears them. In view mode its rows are skipped.
+TEST_F(TmExport, AViewThatIsNotUpdatableComesBackWithItsRows) {
+    struct Case {
+        const char* what;
+        int mode;
+        const char* cust_id;
+        const char* name;
+    } const cases[] = {
+        {"update mode", TM_UPDATE_MODE, "7", "Ann"},
+        {"new mode", TM_NEW_MODE, "7", "Ann"},
+        {"view mode", TM_VIEW_MODE, "", ""},
+    };
+    OrderScreen options = six_rows();
+    options.cust_updatable = false;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        select_rows(3, options);
+        tm_current()->mode = c.mode;
+        const std::string stream = export_current();
+        const std::string cust = view_part(stream, "cust");
+        EXPECT_EQ(cust.find("\nu") != std::string::npos, c.mode == TM_VIEW_MODE) << cust;
+        tm_reset_all();
+        tm_command_reset();
+        screens.pop();
+        screen = push(order_screen(options));
+        ASSERT_EQ(sm_tm_command("START t1"), 0);
+        tm_current()->mode = c.mode;
+        ASSERT_EQ(import_text(stream), 0);
+        EXPECT_STREQ(sm_n_fptr("cust_id"), c.cust_id);
+        EXPECT_STREQ(sm_n_fptr("name"), c.name);
+        EXPECT_STREQ(sm_i_fptr("order_id", 2), c.mode == TM_VIEW_MODE ? "" : "102");
+        tm_reset_all();
+        tm_command_reset();
+        screens.pop();
+    }
 }
 
 // A screen whose view lost a column since the export: that column's texts
