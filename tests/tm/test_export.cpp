@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "foundation/osfile.h"
 #include "props/appprops.h"
 #include "props/corevocab.h"
 #include "props/objid.h"
@@ -277,6 +279,56 @@ TEST_F(TmExport, TheFileVariantsGoThroughExportDat) {
     std::free(old);
 }
 
+// The file forms answer -1 when the export or the import fails, as the
+// stream forms do; a failed export leaves the file as it was.
+TEST_F(TmExport, TheFileFormsReportAFailedExportOrImport) {
+    select_rows(2);
+    ost_test::TempDir dir;
+    char* old = getcwd(nullptr, 0);
+    ASSERT_EQ(chdir(dir.path().c_str()), 0);
+    ASSERT_EQ(sm_tm_export_tv_data_fp("ord"), 0);
+    const std::vector<uint8_t> written = ost_test::read_file(dir.file("export.dat"));
+    ASSERT_EQ(sm_i_putfield("qty", 1, "55"), 0);
+    struct Case {
+        const char* what;
+        std::function<int()> call;
+    };
+    const Case cases[] = {
+        {"import of a view the file does not hold", [] { return sm_tm_import_tv_data_fp("cust"); }},
+        {"import of a server view the file's views are not in", [] { return sm_tm_import_sv_data_fp("cust"); }},
+        {"export of a view that does not exist", [] { return sm_tm_export_tv_data_fp("nope"); }},
+        {"export of a server view that does not exist", [] { return sm_tm_export_sv_data_fp("nope"); }},
+        {"export without a transaction",
+         [] {
+             TmTransaction* t = tm_current();
+             tm_set_current(nullptr);
+             const int result = sm_tm_export_data_fp();
+             tm_set_current(t);
+             return result;
+         }},
+        {"import without a transaction",
+         [] {
+             TmTransaction* t = tm_current();
+             tm_set_current(nullptr);
+             const int result = sm_tm_import_data_fp();
+             tm_set_current(t);
+             return result;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.call(), -1);
+        EXPECT_EQ(ost_test::read_file(dir.file("export.dat")), written);
+        EXPECT_STREQ(sm_i_fptr("qty", 1), "55");
+    }
+    // A damaged file.
+    ASSERT_EQ(sys_write_file_replace("export.dat", "T03ord\nX", 9), 0);
+    EXPECT_EQ(sm_tm_import_data_fp(), -1);
+    EXPECT_EQ(sm_tm_import_screen_data_fp(), -1);
+    ASSERT_EQ(chdir(old), 0);
+    std::free(old);
+}
+
 TEST_F(TmExport, DamagedStreamsGiveMinusOne) {
     select_rows(2);
     const std::string good = export_current();
@@ -312,9 +364,9 @@ TEST_F(TmExport, DamagedStreamsGiveMinusOne) {
 
 
 // On the web an export marks the widgets it wrote, and a screen export
-// first clears the marks. The file form of a one-view import answers 0 also
-// when the file holds another view, and imports nothing then. Occurrences
-// skipped in view mode come back marked validated.
+// first clears the marks. The file form of a one-view import refuses a file
+// that holds another view and imports nothing then. Occurrences skipped in
+// view mode come back marked validated.
 TEST_F(TmExport, WebMarksAndSkippedOccurrences) {
     pr_core_register();
     select_rows(3);
@@ -335,7 +387,7 @@ TEST_F(TmExport, WebMarksAndSkippedOccurrences) {
     ASSERT_EQ(sm_tm_export_screen_data(&screen_stream, to_string_writer, 0), 0);
     EXPECT_EQ(sm_tm_ap_exported(qty_id), 0);
     ASSERT_EQ(sm_i_putfield("qty", 1, "55"), 0);
-    EXPECT_EQ(sm_tm_import_tv_data_fp("cust"), 0);
+    EXPECT_EQ(sm_tm_import_tv_data_fp("cust"), -1);
     EXPECT_STREQ(sm_i_fptr("qty", 1), "55");
     EXPECT_EQ(sm_tm_import_tv_data_fp("ord"), 0);
     EXPECT_STREQ(sm_i_fptr("qty", 1), "1");
