@@ -326,8 +326,10 @@ int sm_tm_export_data(void* context, TmExportWriter writer, int all);
 int sm_tm_import_data(void* context, TmImportReader reader);
 int sm_tm_export_screen_data(void* context, TmExportWriter writer, int all);
 int sm_tm_import_screen_data(void* context, TmImportReader reader);
-/* The same through the file "export.dat" in the current directory; -1 only
- * when the file cannot be opened (or, writing, put in place). */
+/* The same through the file "export.dat" in the current directory: 0, or -1
+ * when the export or import fails as above (a failed export leaves the file
+ * as it was), when a named view or server view is not found, and when the
+ * file cannot be opened (or, writing, put in place). */
 int sm_tm_export_data_fp(void);
 int sm_tm_export_screen_data_fp(void);
 int sm_tm_export_tv_data_fp(const char* view);

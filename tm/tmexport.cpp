@@ -262,11 +262,12 @@ void export_view(StreamOut& out, TmTransaction* t, TmTableView* view, bool all) 
     }
     int last = std::max(bi_occurrence_count(view->object, 2), 0);
     for (const BiRange& r : view->bi_ranges) last = std::max(last, r.last);
-    // Rows are skipped in initial and view mode and in a view that is not
-    // updatable. A fetched row without a change record is written too: the
+    // Rows are skipped in initial and view mode, where nothing is saved.
+    // In new and update mode every row is written, a fetched row without a
+    // change record and a row of a view that is not updatable too: the
     // import clears the view's arrays, so a skipped row would come back
-    // empty.
-    const bool skip_all = t->mode == TM_INITIAL_MODE || t->mode == TM_VIEW_MODE || view->updatable == 0;
+    // empty, and the views linked to it would save with empty values.
+    const bool skip_all = t->mode == TM_INITIAL_MODE || t->mode == TM_VIEW_MODE;
     long long pending = 0;
     for (int r = 1; r <= last; ++r) {
         if (skip_all && !all) {
@@ -319,9 +320,12 @@ bool of_server_view(TmTableView* view, const char* name) {
     return view->server_view != nullptr && view->server_view->name == name;
 }
 
-void export_transaction(StreamOut& out, TmTransaction* t, bool all, ViewFilter filter, const char* name) {
+// Writes the views the filter takes; returns how many it wrote.
+int export_transaction(StreamOut& out, TmTransaction* t, bool all, ViewFilter filter, const char* name) {
+    int written = 0;
     for (TmTableView* view = t->tv_list; view != nullptr; view = view->next) {
         if (!filter(view, name)) continue;
+        ++written;
         out.tag('T');
         out.string(view->name);
         out.end();
@@ -329,15 +333,18 @@ void export_transaction(StreamOut& out, TmTransaction* t, bool all, ViewFilter f
     }
     out.tag('t');
     out.end();
+    return written;
 }
 
+// The transaction stream of the current transaction; -1 without a writer or a
+// transaction, and when a view or server view was named and none is found.
 int export_current(void* context, TmExportWriter writer, bool all, ViewFilter filter, const char* name) {
     TmTransaction* t = tm_current();
     if (writer == nullptr || t == nullptr) return -1;
     TransactionScope scope(t);
     StreamOut out(context, writer);
-    export_transaction(out, t, all, filter, name);
-    return 0;
+    const int written = export_transaction(out, t, all, filter, name);
+    return name != nullptr && written == 0 ? -1 : 0;
 }
 
 // ---- Import -------------------------------------------------------------------------------------
@@ -567,21 +574,24 @@ int file_reader(void* context, char* buffer, int count) {
 }
 
 // Writes what export writes into "export.dat" through a new file renamed
-// over it. -1 only when the file cannot be written.
+// over it. -1 when the export fails (the file is then left as it was) or the
+// file cannot be written.
 template <typename Export>
 int export_to_file(Export run) {
     std::string data;
-    run(&data);
+    if (run(&data) != 0) return -1;
     return sys_write_file_replace(kExportFile, data.data(), data.size()) == 0 ? 0 : -1;
 }
 
+// Reads "export.dat" with the import; -1 when the file cannot be opened or
+// the import fails.
 template <typename Import>
 int import_from_file(Import run) {
     std::FILE* file = sys_fopen(kExportFile, 1);
     if (file == nullptr) return -1;
-    run(file);
+    const int result = run(file);
     std::fclose(file);
-    return 0;
+    return result != 0 ? -1 : 0;
 }
 
 }  // namespace
@@ -657,44 +667,44 @@ int sm_tm_import_screen_data(void* context, TmImportReader reader) {
 }
 
 int sm_tm_export_data_fp(void) {
-    return export_to_file([](std::string* data) { sm_tm_export_data(data, buffer_writer, 0); });
+    return export_to_file([](std::string* data) { return sm_tm_export_data(data, buffer_writer, 0); });
 }
 
 int sm_tm_export_screen_data_fp(void) {
-    return export_to_file([](std::string* data) { sm_tm_export_screen_data(data, buffer_writer, 1); });
+    return export_to_file([](std::string* data) { return sm_tm_export_screen_data(data, buffer_writer, 1); });
 }
 
 int sm_tm_export_tv_data_fp(const char* view) {
     return export_to_file([view](std::string* data) {
-        export_current(data, buffer_writer, false, named_view, view != nullptr ? view : "");
+        return export_current(data, buffer_writer, false, named_view, view != nullptr ? view : "");
     });
 }
 
 int sm_tm_export_sv_data_fp(const char* server_view) {
     return export_to_file([server_view](std::string* data) {
-        export_current(data, buffer_writer, false, of_server_view, server_view != nullptr ? server_view : "");
+        return export_current(data, buffer_writer, false, of_server_view, server_view != nullptr ? server_view : "");
     });
 }
 
 int sm_tm_import_data_fp(void) {
-    return import_from_file([](std::FILE* file) { sm_tm_import_data(file, file_reader); });
+    return import_from_file([](std::FILE* file) { return sm_tm_import_data(file, file_reader); });
 }
 
 int sm_tm_import_screen_data_fp(void) {
-    return import_from_file([](std::FILE* file) { sm_tm_import_screen_data(file, file_reader); });
+    return import_from_file([](std::FILE* file) { return sm_tm_import_screen_data(file, file_reader); });
 }
 
 int sm_tm_import_tv_data_fp(const char* view) {
     return import_from_file([view](std::FILE* file) {
         StreamIn in(file, file_reader);
-        import_transaction(in, named_view, view != nullptr ? view : "");
+        return import_transaction(in, named_view, view != nullptr ? view : "");
     });
 }
 
 int sm_tm_import_sv_data_fp(const char* server_view) {
     return import_from_file([server_view](std::FILE* file) {
         StreamIn in(file, file_reader);
-        import_transaction(in, of_server_view, server_view != nullptr ? server_view : "");
+        return import_transaction(in, of_server_view, server_view != nullptr ? server_view : "");
     });
 }
 

@@ -169,6 +169,42 @@ TEST_F(DriverSplitters, RowSizesAreReadBackInGridCellsAndSettingOneMovesTheBar) 
 
 namespace {
 
+// A row without a size (a count grown at run time, a file written without
+// sizes) takes an even share of what the sized rows leave, with the last row,
+// so that the screen opened into its pane shows.
+TEST_F(DriverSplitters, RowsWithoutASizeShareWhatTheSizedRowsLeave) {
+    struct Case {
+        const char* what;
+        const char* first_row;  // attribute 117 of row 0, nullptr for none
+    } const cases[] = {
+        {"no row sized", nullptr},
+        {"the first row sized", "2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScreenRecord* s = frameset(3, 1);
+        if (c.first_row != nullptr) {
+            ASSERT_EQ(splitter_size_store(splitter_first(s), SPL_ATTR_ROW_HEIGHT, 0, c.first_row), 0);
+        }
+        PiForm* form = open(s);
+        SmSplitterWnd* sp = splitter_of(s);
+        ASSERT_NE(sp, nullptr);
+        int16_t cell_width = 0, cell_height = 0;
+        pi_form_cell_size(form, &cell_width, &cell_height);
+        RECT client{};
+        sp->GetClientRect(&client);
+        const int left = client.bottom - client.top - 2 * CSplitterWnd::kSplitterGap;
+        int heights[3] = {};
+        int least = 0;
+        for (int r = 0; r < 3; ++r) sp->GetRowInfo(r, heights[r], least);
+        const int first = c.first_row != nullptr ? 2 * cell_height : left / 3;
+        EXPECT_EQ(heights[0], first);
+        EXPECT_EQ(heights[1], c.first_row != nullptr ? (left - first) / 2 : left / 3);
+        EXPECT_GT(heights[1], 0);
+        EXPECT_EQ(heights[0] + heights[1] + heights[2], left);
+    }
+}
+
 TEST_F(DriverSplitters, ANestedSplitterTakesItsPaneAndDeletingItPutsABlankPaneBack) {
     ASSERT_EQ(pr_core_register(), 0);
     ScreenBuilder b("frames", 20, 60);

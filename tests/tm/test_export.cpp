@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "foundation/osfile.h"
 #include "props/appprops.h"
 #include "props/corevocab.h"
 #include "props/objid.h"
@@ -41,9 +43,7 @@ class TmExport : public TmHookTest {
 protected:
     // The order screen with `rows` fetched orders of customer 7, in update
     // mode, transaction t1.
-    void select_rows(int rows, int capacity = 6) {
-        OrderScreen options;
-        options.ord_rows = capacity;
+    void select_rows(int rows, OrderScreen options = six_rows()) {
         screen = push(order_screen(options));
         ASSERT_EQ(sm_tm_command("START t1"), 0);
         model.on(TM_SELECT, TmModelReply().with_rows(1).with_effect([](const TmModelCall&) {
@@ -60,6 +60,11 @@ protected:
                  "ord");
         ASSERT_EQ(sm_tm_command("SELECT"), 0);
         model.clear();
+    }
+    static OrderScreen six_rows() {
+        OrderScreen options;
+        options.ord_rows = 6;
+        return options;
     }
     static std::string export_current(int all = 0) {
         std::string out;
@@ -157,6 +162,45 @@ TEST_F(TmExport, ARoundTripKeepsWhatSaveSends) {
     EXPECT_EQ(after, before);
 }
 
+// A view that is not updatable is written row by row in new and update
+// mode: its fields carry the values its linked views save with, and the
+// import clears them. In view mode its rows are skipped.
+TEST_F(TmExport, AViewThatIsNotUpdatableComesBackWithItsRows) {
+    struct Case {
+        const char* what;
+        int mode;
+        const char* cust_id;
+        const char* name;
+    } const cases[] = {
+        {"update mode", TM_UPDATE_MODE, "7", "Ann"},
+        {"new mode", TM_NEW_MODE, "7", "Ann"},
+        {"view mode", TM_VIEW_MODE, "", ""},
+    };
+    OrderScreen options = six_rows();
+    options.cust_updatable = false;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        select_rows(3, options);
+        tm_current()->mode = c.mode;
+        const std::string stream = export_current();
+        const std::string cust = view_part(stream, "cust");
+        EXPECT_EQ(cust.find("\nu") != std::string::npos, c.mode == TM_VIEW_MODE) << cust;
+        tm_reset_all();
+        tm_command_reset();
+        screens.pop();
+        screen = push(order_screen(options));
+        ASSERT_EQ(sm_tm_command("START t1"), 0);
+        tm_current()->mode = c.mode;
+        ASSERT_EQ(import_text(stream), 0);
+        EXPECT_STREQ(sm_n_fptr("cust_id"), c.cust_id);
+        EXPECT_STREQ(sm_n_fptr("name"), c.name);
+        EXPECT_STREQ(sm_i_fptr("order_id", 2), c.mode == TM_VIEW_MODE ? "" : "102");
+        tm_reset_all();
+        tm_command_reset();
+        screens.pop();
+    }
+}
+
 // A screen whose view lost a column since the export: that column's texts
 // are read and dropped, the others land where they belong.
 TEST_F(TmExport, AViewThatLostAColumnKeepsTheOthersAligned) {
@@ -235,6 +279,56 @@ TEST_F(TmExport, TheFileVariantsGoThroughExportDat) {
     std::free(old);
 }
 
+// The file forms answer -1 when the export or the import fails, as the
+// stream forms do; a failed export leaves the file as it was.
+TEST_F(TmExport, TheFileFormsReportAFailedExportOrImport) {
+    select_rows(2);
+    ost_test::TempDir dir;
+    char* old = getcwd(nullptr, 0);
+    ASSERT_EQ(chdir(dir.path().c_str()), 0);
+    ASSERT_EQ(sm_tm_export_tv_data_fp("ord"), 0);
+    const std::vector<uint8_t> written = ost_test::read_file(dir.file("export.dat"));
+    ASSERT_EQ(sm_i_putfield("qty", 1, "55"), 0);
+    struct Case {
+        const char* what;
+        std::function<int()> call;
+    };
+    const Case cases[] = {
+        {"import of a view the file does not hold", [] { return sm_tm_import_tv_data_fp("cust"); }},
+        {"import of a server view the file's views are not in", [] { return sm_tm_import_sv_data_fp("cust"); }},
+        {"export of a view that does not exist", [] { return sm_tm_export_tv_data_fp("nope"); }},
+        {"export of a server view that does not exist", [] { return sm_tm_export_sv_data_fp("nope"); }},
+        {"export without a transaction",
+         [] {
+             TmTransaction* t = tm_current();
+             tm_set_current(nullptr);
+             const int result = sm_tm_export_data_fp();
+             tm_set_current(t);
+             return result;
+         }},
+        {"import without a transaction",
+         [] {
+             TmTransaction* t = tm_current();
+             tm_set_current(nullptr);
+             const int result = sm_tm_import_data_fp();
+             tm_set_current(t);
+             return result;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.call(), -1);
+        EXPECT_EQ(ost_test::read_file(dir.file("export.dat")), written);
+        EXPECT_STREQ(sm_i_fptr("qty", 1), "55");
+    }
+    // A damaged file.
+    ASSERT_EQ(sys_write_file_replace("export.dat", "T03ord\nX", 9), 0);
+    EXPECT_EQ(sm_tm_import_data_fp(), -1);
+    EXPECT_EQ(sm_tm_import_screen_data_fp(), -1);
+    ASSERT_EQ(chdir(old), 0);
+    std::free(old);
+}
+
 TEST_F(TmExport, DamagedStreamsGiveMinusOne) {
     select_rows(2);
     const std::string good = export_current();
@@ -270,9 +364,9 @@ TEST_F(TmExport, DamagedStreamsGiveMinusOne) {
 
 
 // On the web an export marks the widgets it wrote, and a screen export
-// first clears the marks. The file form of a one-view import answers 0 also
-// when the file holds another view, and imports nothing then. Occurrences
-// skipped in view mode come back marked validated.
+// first clears the marks. The file form of a one-view import refuses a file
+// that holds another view and imports nothing then. Occurrences skipped in
+// view mode come back marked validated.
 TEST_F(TmExport, WebMarksAndSkippedOccurrences) {
     pr_core_register();
     select_rows(3);
@@ -293,7 +387,7 @@ TEST_F(TmExport, WebMarksAndSkippedOccurrences) {
     ASSERT_EQ(sm_tm_export_screen_data(&screen_stream, to_string_writer, 0), 0);
     EXPECT_EQ(sm_tm_ap_exported(qty_id), 0);
     ASSERT_EQ(sm_i_putfield("qty", 1, "55"), 0);
-    EXPECT_EQ(sm_tm_import_tv_data_fp("cust"), 0);
+    EXPECT_EQ(sm_tm_import_tv_data_fp("cust"), -1);
     EXPECT_STREQ(sm_i_fptr("qty", 1), "55");
     EXPECT_EQ(sm_tm_import_tv_data_fp("ord"), 0);
     EXPECT_STREQ(sm_i_fptr("qty", 1), "1");

@@ -75,6 +75,7 @@ struct OrderScreen {
     int ver_type = 0;               // a version column "ver" in ord of this data type (0 none)
     bool joined = false;            // order_id and qty scrolling arrays (twice ord_rows) joined in one group
     bool ord_qty = true;            // false: ord has no qty (only without the options above)
+    bool cust_updatable = true;     // false: cust's updatable property is "N"
 };
 
 inline ScreenBuilder order_screen(const OrderScreen& o = {}) {
@@ -113,7 +114,7 @@ inline ScreenBuilder order_screen(const OrderScreen& o = {}) {
         ord_members.push_back(first);
     }
     if (o.joined) b.sync_group("ordsync", {3, 3 + o.ord_rows});
-    b.table_view("cust", {1, 2}).tm(DM_TBLNAME, "customers").tm(DM_PKEY, "cust_id").tm(DM_UPDATABLE, "Y");
+    b.table_view("cust", {1, 2}).tm(DM_TBLNAME, "customers").tm(DM_PKEY, "cust_id").tm(DM_UPDATABLE, o.cust_updatable ? "Y" : "N");
     b.table_view("ord", ord_members).tm(DM_TBLNAME, "orders").tm(DM_PKEY, "order_id").tm(DM_UPDATABLE, "Y");
     return b;
 }
