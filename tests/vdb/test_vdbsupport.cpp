@@ -577,4 +577,45 @@ TEST_F(VdbSupport, WarningsArePostedBesideTheirOperationsStatus) {
     EXPECT_EQ(dm_dbms("CLOSE CONNECTION ro"), 0);
 }
 
+// The engine keeps a warning until the next connect, disconnect or new
+// statement, so every operation that posts its status until then posts the
+// warning again: here one raised by an UPDATE run at once, posted by the
+// operations on a cursor prepared before it and by COMMIT and ROLLBACK, and
+// no longer once the cursor is prepared anew.
+TEST_F(VdbSupport, AWarningIsPostedAgainUntilTheNextStatement) {
+    open_database();
+    ASSERT_EQ(immediate("INSERT INTO t (i, c) VALUES (1, 'abc')"), 0);
+    ASSERT_EQ(prepare("SELECT i FROM t"), 0);
+    struct Step {
+        const char* what;
+        int op;
+        const char* text;  // for DMOP_EXEC_IMMEDIATE and DMOP_PREPARE
+        int result;
+        int warn_code;     // posted by the operation, 0 when none
+    };
+    const Step kSteps[] = {
+        {"the update that raises it", DMOP_EXEC_IMMEDIATE, "UPDATE t SET i = i + c", 0, VDB_W_NOT_A_NUMBER},
+        {"execute", DMOP_EXECUTE, nullptr, 0, VDB_W_NOT_A_NUMBER},
+        {"column count", DMOP_COLUMN_COUNT, nullptr, 0, VDB_W_NOT_A_NUMBER},
+        {"fetch of a row", DMOP_FETCH, nullptr, 0, VDB_W_NOT_A_NUMBER},
+        {"fetch at the end", DMOP_FETCH, nullptr, DM_NO_MORE_ROWS, VDB_W_NOT_A_NUMBER},
+        {"commit", DMOP_COMMIT, nullptr, 0, VDB_W_NOT_A_NUMBER},
+        {"rollback", DMOP_ROLLBACK, nullptr, 0, VDB_W_NOT_A_NUMBER},
+        {"a new statement", DMOP_PREPARE, "SELECT i FROM t", 0, 0},
+        {"execute of the new statement", DMOP_EXECUTE, nullptr, 0, 0},
+    };
+    for (const Step& step : kSteps) {
+        SCOPED_TRACE(step.what);
+        engine->warn_code = 0;
+        int result = 0;
+        shown_by([&] {
+            if (step.op == DMOP_EXEC_IMMEDIATE) result = immediate(step.text);
+            else if (step.op == DMOP_PREPARE) result = prepare(step.text);
+            else result = dbi_support_call(step.op);
+        });
+        EXPECT_EQ(result, step.result);
+        EXPECT_EQ(engine->warn_code, step.warn_code);
+    }
+}
+
 }  // namespace
