@@ -10,10 +10,10 @@
  * Every function returns the engine code it leaves in vdb_error (0 for
  * success; 6 is the normal end of data, no failure) and begins by clearing
  * it. The text of code n is runtime message 53504 + n. Warnings (16, a text
- * read as a number; 39, the database was opened read-only; 54, a commit
- * made that the disk did not confirm) are kept in vdb_warning until the next
- * vdb_connect, vdb_disconnect, vdb_commit, vdb_rollback or
- * vdb_statement_new. The engine is single-threaded. */
+ * read as a number; 39, the database was opened read-only; 53, the file
+ * system offers no locks) are kept in vdb_warning until the next
+ * vdb_connect, vdb_disconnect or vdb_statement_new: every call before then
+ * leaves the warning there. The engine is single-threaded. */
 #ifndef VDB_API_H
 #define VDB_API_H
 

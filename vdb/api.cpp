@@ -444,7 +444,6 @@ int vdb_statement_free(VdbStatement* statement) {
 
 int vdb_commit(VdbDatabase* database) {
     vdb_error = 0;
-    vdb_warning = 0;
     if (is_system(database)) return 0;
     if (database == nullptr || !is_open(database)) return fail(VDB_E_BAD_HANDLE);
     if (vdb_tx_commit(database) == 0) vdb_tx_begin(database);
@@ -453,7 +452,6 @@ int vdb_commit(VdbDatabase* database) {
 
 int vdb_rollback(VdbDatabase* database) {
     vdb_error = 0;
-    vdb_warning = 0;
     if (is_system(database)) return 0;
     if (database == nullptr || !is_open(database)) return fail(VDB_E_BAD_HANDLE);
     if (vdb_tx_rollback(database) == 0) vdb_tx_begin(database);

@@ -1680,10 +1680,12 @@ int vdb_db_drop(const char* name, const char* dir) {
         return -1;
     }
     int rc = std::remove(path);
-    // Its journals (and a spill file an ended process left) go with it, so a
-    // database created later under the same name does not find an old journal.
+    // Its current journal (and a spill file an ended process left) go with
+    // it, so that a database created later under the same name does not find
+    // an old journal to undo. The previous journal ("j0") is never read and
+    // stays.
     if (rc == 0) {
-        for (char digit : {'0', '1', 's'}) {
+        for (char digit : {'1', 's'}) {
             char* journal = vdb_journal_name(path, digit);
             if (journal != nullptr) std::remove(journal);
             sm_ffree(journal);

@@ -1200,27 +1200,25 @@ int build_in_index(VdbQuerySpec* q, SubqueryRows& rows) {
     vdb_error = kept;
     if (q->kept_end != VDB_E_END_OF_DATA) return q->in_state;
     int type = 0;
+    bool has_null = false;
     for (int i = 0; i < q->kept_count; ++i) {
         const VdbValue& k = q->kept[i];
-        if (vdb_value_is_null(&k)) continue;
+        if (vdb_value_is_null(&k)) {
+            has_null = true;
+            continue;
+        }
         if (!hashable_type(k.type) || (type != 0 && k.type != type)) return q->in_state;
         type = k.type;
     }
-    // The sets hold places in the kept values, which stay as they are
-    // while the sets are used.
-    int first_null = 0;
-    while (first_null < q->kept_count && !vdb_value_is_null(&q->kept[first_null])) ++first_null;
-    const bool before = first_null == q->kept_count;
-    if (value_set_borrow(&q->in_before_null, q->kept, 0, first_null) != 0 ||
-        value_set_borrow(&q->in_after_null, q->kept, first_null, q->kept_count) != 0) {
+    // The set holds places in the kept values, which stay as they are while
+    // the set is used.
+    if (value_set_borrow(&q->in_values, q->kept, 0, q->kept_count) != 0) {
         vdb_error = kept;
-        value_set_clear(&q->in_before_null);
-        value_set_clear(&q->in_after_null);
+        value_set_clear(&q->in_values);
         return q->in_state;
     }
     q->in_type = type;
-    q->in_has_null = before ? 0 : 1;
-    q->in_last_null = q->kept_count > 0 && vdb_value_is_null(&q->kept[q->kept_count - 1]) ? 1 : 0;
+    q->in_has_null = has_null ? 1 : 0;
     return q->in_state = 1;
 }
 
@@ -1229,19 +1227,15 @@ bool set_holds(VdbValueSet* set, const VdbValue* v) {
 }
 
 // = ANY and <> ALL answered from the hashed values, as the row-by-row
-// comparison answers them: = ANY is true when a value is equal, else it
-// takes the last comparison's answer (unknown when the last value is null);
-// <> ALL takes the first answer that is not true (false at an equal value,
-// unknown at a null). Null on the left: unknown, unless there are no rows.
+// comparison answers them: = ANY is true when a value is equal, <> ALL false;
+// otherwise a null among the values makes either unknown. Null on the left:
+// unknown, unless there are no rows.
 int hashed_quantified(const VdbExpr* e, VdbQuerySpec* q, const VdbValue* left) {
     if (q->kept_count == 0) return e->all ? VDB_TRUE : VDB_FALSE;
     if (vdb_value_is_null(left)) return VDB_UNKNOWN;
-    if (e->all) {
-        if (set_holds(&q->in_before_null, left)) return VDB_FALSE;
-        return q->in_has_null ? VDB_UNKNOWN : VDB_TRUE;
-    }
-    if (set_holds(&q->in_before_null, left) || set_holds(&q->in_after_null, left)) return VDB_TRUE;
-    return q->in_last_null ? VDB_UNKNOWN : VDB_FALSE;
+    if (set_holds(&q->in_values, left)) return e->all ? VDB_FALSE : VDB_TRUE;
+    if (q->in_has_null) return VDB_UNKNOWN;
+    return e->all ? VDB_TRUE : VDB_FALSE;
 }
 
 int eval_quantified(VdbExpr* e, int prefilter) {
@@ -1281,9 +1275,12 @@ int eval_quantified(VdbExpr* e, int prefilter) {
                     ? VDB_UNKNOWN
                     : compare_values(e->op, &left, &right);
         if (vdb_error != 0) return VDB_UNKNOWN;
-        result = t;
+        // ANY is true at the first true comparison and ALL false at the
+        // first false one; an unknown decides nothing, but leaves the answer
+        // unknown when no later row decides it, whatever the rows' order.
         if (!e->all && t == VDB_TRUE) return VDB_TRUE;
-        if (e->all && t != VDB_TRUE) return t;
+        if (e->all && t == VDB_FALSE) return VDB_FALSE;
+        if (t == VDB_UNKNOWN) result = VDB_UNKNOWN;
     }
 }
 
@@ -2000,7 +1997,6 @@ void vdb_subquery_forget(VdbQuerySpec* query) {
     query->kept_count = 0;
     query->kept_capacity = 0;
     query->kept_end = 0;
-    value_set_clear(&query->in_before_null);
-    value_set_clear(&query->in_after_null);
+    value_set_clear(&query->in_values);
     query->in_state = 0;
 }

@@ -241,14 +241,12 @@ struct VdbQuerySpec {
     VdbArena kept_arena;  // the kept values' texts and date-time records
     // The kept values hashed for = ANY and <> ALL (IN and NOT IN), once they
     // are all read and share one type: in_state 0 until tried, 1 built, -1
-    // not usable. before_null holds the values ahead of the first null,
-    // after_null the rest; last_null says whether the last value is null.
+    // not usable. in_values holds the values that are not null; has_null
+    // says whether one of them is null.
     int in_state;
     int in_type;
     int in_has_null;
-    int in_last_null;
-    VdbValueSet in_before_null;
-    VdbValueSet in_after_null;
+    VdbValueSet in_values;
     // A subquery that refers to outer columns keeps the rows of each run by
     // the values those columns had, and replays them for the same values.
     VdbSubqueryMemo* memo;

@@ -401,8 +401,9 @@ int op_fetch() {
 
 extern "C" int vdb_support(int op) {
     g_status = 0;
-    // Each operation posts its own warning, never one an earlier call left.
-    vdb_warning = 0;
+    // The engine's warning is left as it is: it stays until the next
+    // connect, disconnect or new statement, and every operation that posts
+    // its status posts it again.
     g_conn = nullptr;
     g_cursor = nullptr;
     if (op == DMOP_INIT) return op_init();

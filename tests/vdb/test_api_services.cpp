@@ -6,7 +6,9 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "test_api_support.h"
@@ -194,8 +196,8 @@ TEST(VdbStrings, CopyCompareAndFold) {
 }
 
 // A warning raised while a statement runs stays for every later call on
-// statements until a new statement record is made (or a connection opens or
-// closes).
+// statements, and through COMMIT and ROLLBACK, until a new statement record
+// is made or a connection opens or closes.
 TEST_F(ApiTest, AWarningStaysUntilTheNextStatementIsMade) {
     ASSERT_EQ(run("CREATE TABLE t (b CHAR(4))"), 0);
     ASSERT_EQ(run("INSERT INTO t VALUES ('abc')"), 0);
@@ -214,8 +216,30 @@ TEST_F(ApiTest, AWarningStaysUntilTheNextStatementIsMade) {
     EXPECT_EQ(vdb_warning, VDB_W_NOT_A_NUMBER);
     EXPECT_EQ(vdb_describe(st, &a.array), 0);
     EXPECT_EQ(vdb_warning, VDB_W_NOT_A_NUMBER);
+    EXPECT_EQ(vdb_commit(db_), 0);
+    EXPECT_EQ(vdb_warning, VDB_W_NOT_A_NUMBER);
+    EXPECT_EQ(vdb_rollback(db_), 0);
+    EXPECT_EQ(vdb_warning, VDB_W_NOT_A_NUMBER);
     statement();
     EXPECT_EQ(vdb_warning, 0);
+
+    // Opening and closing a connection clear it as well.
+    VdbDatabase* system = nullptr;
+    const std::pair<const char*, std::function<int()>> kClearing[] = {
+        {"connect", [&] { return vdb_connect(&system, "@SYSTEM"); }},
+        {"disconnect", [&] { return vdb_disconnect(system); }},
+    };
+    for (const auto& [what, call] : kClearing) {
+        SCOPED_TRACE(what);
+        ASSERT_EQ(vdb_prepare(st, "SELECT b FROM t"), 0);
+        ASSERT_EQ(vdb_execute(st, nullptr), 0);
+        std::vector<Host> number{Host(VDB_TYPE_INTEGER, 4)};
+        Array column(number);
+        ASSERT_EQ(vdb_fetch(st, &column.array), 0);
+        ASSERT_EQ(vdb_warning, VDB_W_NOT_A_NUMBER);
+        EXPECT_EQ(call(), 0);
+        EXPECT_EQ(vdb_warning, 0);
+    }
 }
 
 // A result column whose type is not known when the statement is compiled (a

@@ -180,6 +180,8 @@ TEST(Vdbsql, StatementsEndingsCountsAndFailures) {
         {"a failure before a commit", db, "INSERT INTO a VALUES (NULL)\nINSERT INTO a VALUES (4)\nCOMMIT\n", 1,
          "(1 row)\n", "error 45: Null for a NOT NULL column\n"},
         {"the committed row is there", db, "SELECT x FROM a WHERE x < 10\n", 0, "4\n", ""},
+        {"a warning is shown with its statement, not again at the commit", db,
+         "UPDATE a SET x = x + 'abc'\nCOMMIT\n", 0, "(3 rows)\n", "warning 16: Incompatible types\n"},
         {"a failed query opens no transaction", db, "SELECT y FROM a\n", 1, "", "error 8: No such column\n"},
         {"a database that cannot be dropped", "@SYSTEM", "DROP DATABASE '" + dir.file("nosuch.db") + "'\n", 1, "",
          "error 20: Cannot open the file\n"},

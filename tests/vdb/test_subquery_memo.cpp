@@ -160,14 +160,15 @@ TEST_F(SubqueryMemo, HashedInAndNotInAnswerAsRowByRow) {
             }
         }
     }
-    // The answers the dialect gives, pinned: = ANY takes the last comparison's
-    // answer when none is true, <> ALL the first that is not true.
+    // The answers pinned: = ANY is true when a comparison is true, else
+    // unknown when one is unknown; <> ALL is false when a comparison is
+    // false, else unknown when one is unknown; whatever the order of the rows.
     const MemoCase kPinned[] = {
         {"2 IN (1, NULL) is unknown", "SELECT k FROM u WHERE x = 2 AND NOT (x IN (SELECT v FROM s WHERE g = 5))", 0, {}},
-        {"2 IN (NULL, 1) is false", "SELECT k FROM u WHERE x = 2 AND NOT (x IN (SELECT v FROM s WHERE g = 6))", 0,
-         {"2"}},
-        {"2 NOT IN (1, NULL, 2) is unknown", "SELECT k FROM u WHERE x = 2 AND NOT (x <> ALL (SELECT v FROM s WHERE g = 8))",
-         0, {}},
+        {"2 IN (NULL, 1) is unknown", "SELECT k FROM u WHERE x = 2 AND NOT (x IN (SELECT v FROM s WHERE g = 6))", 0,
+         {}},
+        {"2 NOT IN (1, NULL, 2) is false", "SELECT k FROM u WHERE x = 2 AND NOT (x <> ALL (SELECT v FROM s WHERE g = 8))",
+         0, {"2"}},
         {"1 NOT IN (1, NULL, 2) is false", "SELECT k FROM u WHERE x = 1 AND NOT (x <> ALL (SELECT v FROM s WHERE g = 8))",
          0, {"1"}},
         {"null NOT IN (no rows) is true", "SELECT k FROM u WHERE x NOT IN (SELECT v FROM s WHERE g = 1)", 0,
@@ -203,6 +204,52 @@ TEST_F(SubqueryMemo, AnInSubqueryThatFailsPartWayFailsAsRowByRow) {
         EXPECT_EQ(rc_a, VDB_E_BAD_DATETIME);
         EXPECT_EQ(rc_a, execute_and_fetch(by_row.c_str(), &got_b));
         EXPECT_EQ(got_a, got_b);
+    }
+}
+
+// A quantified comparison with a subquery answers by the three-valued rule,
+// whatever the order of the subquery's rows: ANY is true when a comparison is
+// true, ALL false when one is false, and otherwise an unknown comparison (a
+// null value) leaves the answer unknown. Each form over the values 1 and 2 on
+// the left, against a subquery giving NULL then 2 and one giving 2 then NULL,
+// each hashed (no outer column) and read row by row (an outer column named).
+TEST_F(SubqueryMemo, QuantifiedAnswersDoNotDependOnTheOrderOfTheRows) {
+    const char* kSetup[] = {
+        "CREATE TABLE o (x INT)", "INSERT INTO o VALUES (1)", "INSERT INTO o VALUES (2)",
+        "CREATE TABLE nf (v INT)", "INSERT INTO nf VALUES (NULL)", "INSERT INTO nf VALUES (2)",
+        "CREATE TABLE nl (v INT)", "INSERT INTO nl VALUES (2)", "INSERT INTO nl VALUES (NULL)",
+    };
+    for (const char* sql : kSetup) ASSERT_EQ(run(sql), 0) << sql;
+    struct Case {
+        const char* condition;  // {Q} stands for the subquery
+        Rows want;              // the values of x for which it holds
+    };
+    const Case kCases[] = {
+        {"x IN ({Q})", {"2"}},
+        {"NOT (x IN ({Q}))", {}},
+        {"x NOT IN ({Q})", {}},
+        {"x = ANY ({Q})", {"2"}},
+        {"x < ANY ({Q})", {"1"}},
+        {"NOT (x > ANY ({Q}))", {}},
+        {"NOT (x > ALL ({Q}))", {"1", "2"}},
+        {"NOT (x < ALL ({Q}))", {"2"}},
+        {"x <> ALL ({Q})", {}},
+        {"NOT (x <> ALL ({Q}))", {"2"}},
+    };
+    const char* kSubqueries[] = {
+        "SELECT v FROM nf", "SELECT v FROM nl",
+        "SELECT v FROM nf WHERE o.x IS NOT NULL", "SELECT v FROM nl WHERE o.x IS NOT NULL",
+    };
+    for (const Case& c : kCases) {
+        for (const char* sub : kSubqueries) {
+            std::string condition = c.condition;
+            condition.replace(condition.find("{Q}"), 3, sub);
+            const std::string sql = "SELECT x FROM o WHERE " + condition;
+            SCOPED_TRACE(sql);
+            Rows got;
+            EXPECT_EQ(execute_and_fetch(sql.c_str(), &got), 0);
+            EXPECT_EQ(got, c.want);
+        }
     }
 }
 

@@ -400,7 +400,8 @@ TEST_F(VdbSupport, DatesTravelAsLiteralsAndRecords) {
     EXPECT_EQ(back.tm_wday, 9);  // only seconds to year are copied
 }
 
-// Dropping a database removes only a file of this engine, and its journals.
+// Dropping a database removes only a file of this engine, and its current
+// journal; the previous journal, which nothing reads, stays.
 class DropDatabase : public ::testing::Test {
 protected:
     int run(VdbDatabase* db, const std::string& text) {
@@ -414,7 +415,7 @@ protected:
     TempDir dir;
 };
 
-TEST_F(DropDatabase, RemovesTheDatabaseAndItsJournalsOnly) {
+TEST_F(DropDatabase, RemovesTheDatabaseAndItsCurrentJournalOnly) {
     VdbDatabase* system = nullptr;
     ASSERT_EQ(vdb_connect(&system, "@SYSTEM"), 0);
     std::string path = dir.file("sales.db");
@@ -438,9 +439,40 @@ TEST_F(DropDatabase, RemovesTheDatabaseAndItsJournalsOnly) {
 
     EXPECT_EQ(run(system, "DROP DATABASE '" + path + "'"), 0);
     EXPECT_FALSE(std::filesystem::exists(path));
-    EXPECT_FALSE(std::filesystem::exists(j0));
+    EXPECT_TRUE(std::filesystem::exists(j0));
     EXPECT_FALSE(std::filesystem::exists(j1));
     EXPECT_EQ(run(system, "DROP DATABASE '" + path + "'"), VDB_E_OPEN_FILE);
+}
+
+// The journal a process left unfinished goes with its database: a database
+// made again under the name opens sound, no old record undone in it. The
+// journal here holds a begin and the insert of the first catalog row (which
+// an undo would mark deleted), and no end.
+TEST_F(DropDatabase, ADatabaseMadeAgainUnderTheNameFindsNoOldJournalToUndo) {
+    VdbDatabase* system = nullptr;
+    ASSERT_EQ(vdb_connect(&system, "@SYSTEM"), 0);
+    const std::string path = dir.file("sales.db");
+    ASSERT_EQ(run(system, "CREATE DATABASE '" + path + "'"), 0);
+    VdbDatabase* db = nullptr;
+    ASSERT_EQ(vdb_connect(&db, path.c_str()), 0);
+    ASSERT_EQ(vdb_disconnect(db), 0);
+    const std::vector<uint8_t> file = ost_test::read_file(path);
+    ASSERT_GE(file.size(), 119u);
+    std::vector<uint8_t> journal = {'V', 'D', 'B', 'J', 0, 1, 0, 1, 'B', 0, 0, 0, 8, 'I', 0, 0, 0, 70, 0, 49};
+    journal.insert(journal.end(), file.begin() + 70, file.begin() + 119);
+    journal.insert(journal.end(), {0, 0, 0, 13});
+    dir.write("j1sales.db", journal);
+
+    ASSERT_EQ(run(system, "DROP DATABASE '" + path + "'"), 0);
+    ASSERT_EQ(run(system, "CREATE DATABASE '" + path + "'"), 0);
+    ASSERT_EQ(vdb_connect(&db, path.c_str()), 0);
+    EXPECT_EQ(run(db, "CREATE TABLE t (a INT)"), 0);
+    EXPECT_EQ(run(db, "INSERT INTO t VALUES (7)"), 0);
+    ASSERT_EQ(vdb_disconnect(db), 0);
+    ASSERT_EQ(vdb_connect(&db, path.c_str()), 0);
+    EXPECT_EQ(run(db, "INSERT INTO t VALUES (8)"), 0);
+    ASSERT_EQ(vdb_disconnect(db), 0);
+    ASSERT_EQ(vdb_disconnect(system), 0);
 }
 
 }  // namespace
@@ -575,6 +607,47 @@ TEST_F(VdbSupport, WarningsArePostedBesideTheirOperationsStatus) {
     EXPECT_EQ(engine->warn_code, VDB_W_READ_ONLY);
     EXPECT_EQ(msg(engine->warn_msg), text_of(VDB_W_READ_ONLY));
     EXPECT_EQ(dm_dbms("CLOSE CONNECTION ro"), 0);
+}
+
+// The engine keeps a warning until the next connect, disconnect or new
+// statement, so every operation that posts its status until then posts the
+// warning again: here one raised by an UPDATE run at once, posted by the
+// operations on a cursor prepared before it and by COMMIT and ROLLBACK, and
+// no longer once the cursor is prepared anew.
+TEST_F(VdbSupport, AWarningIsPostedAgainUntilTheNextStatement) {
+    open_database();
+    ASSERT_EQ(immediate("INSERT INTO t (i, c) VALUES (1, 'abc')"), 0);
+    ASSERT_EQ(prepare("SELECT i FROM t"), 0);
+    struct Step {
+        const char* what;
+        int op;
+        const char* text;  // for DMOP_EXEC_IMMEDIATE and DMOP_PREPARE
+        int result;
+        int warn_code;     // posted by the operation, 0 when none
+    };
+    const Step kSteps[] = {
+        {"the update that raises it", DMOP_EXEC_IMMEDIATE, "UPDATE t SET i = i + c", 0, VDB_W_NOT_A_NUMBER},
+        {"execute", DMOP_EXECUTE, nullptr, 0, VDB_W_NOT_A_NUMBER},
+        {"column count", DMOP_COLUMN_COUNT, nullptr, 0, VDB_W_NOT_A_NUMBER},
+        {"fetch of a row", DMOP_FETCH, nullptr, 0, VDB_W_NOT_A_NUMBER},
+        {"fetch at the end", DMOP_FETCH, nullptr, DM_NO_MORE_ROWS, VDB_W_NOT_A_NUMBER},
+        {"commit", DMOP_COMMIT, nullptr, 0, VDB_W_NOT_A_NUMBER},
+        {"rollback", DMOP_ROLLBACK, nullptr, 0, VDB_W_NOT_A_NUMBER},
+        {"a new statement", DMOP_PREPARE, "SELECT i FROM t", 0, 0},
+        {"execute of the new statement", DMOP_EXECUTE, nullptr, 0, 0},
+    };
+    for (const Step& step : kSteps) {
+        SCOPED_TRACE(step.what);
+        engine->warn_code = 0;
+        int result = 0;
+        shown_by([&] {
+            if (step.op == DMOP_EXEC_IMMEDIATE) result = immediate(step.text);
+            else if (step.op == DMOP_PREPARE) result = prepare(step.text);
+            else result = dbi_support_call(step.op);
+        });
+        EXPECT_EQ(result, step.result);
+        EXPECT_EQ(engine->warn_code, step.warn_code);
+    }
 }
 
 }  // namespace

@@ -26,9 +26,8 @@
 // - BETWEEN with a null operand is unknown, where SQLite decides it by the
 //   other bound (5 BETWEEN NULL AND 1 is false there): bounds are constants,
 //   never null.
-// - ANY, ALL and IN with a subquery: ALL answers the first comparison that is
-//   not true, even when a later one would be false (SQLite: false when any is
-//   false, else unknown): no subqueries.
+// - ANY and ALL: SQLite has neither. The generator makes no subqueries; IN
+//   and NOT IN with a subquery are among the chosen statements below.
 // - One DISTINCT per query (SELECT DISTINCT or one DISTINCT aggregate), and a
 //   DISTINCT aggregate of a column only; more is refused with code 10.
 // - LIKE takes a column on its left and IN lists hold literals only (no NULL);
@@ -724,6 +723,12 @@ TEST(VdbVsSqlite, ChosenStatementsGiveTheSameResults) {
         "INSERT INTO z VALUES (-4, NULL)",
         "CREATE TABLE one (x INT)",
         "INSERT INTO one VALUES (1)",
+        "CREATE TABLE nf (v INT)",
+        "INSERT INTO nf VALUES (NULL)",
+        "INSERT INTO nf VALUES (2)",
+        "CREATE TABLE nl (v INT)",
+        "INSERT INTO nl VALUES (2)",
+        "INSERT INTO nl VALUES (NULL)",
     };
     struct Case {
         const char* what;
@@ -743,6 +748,14 @@ TEST(VdbVsSqlite, ChosenStatementsGiveTheSameResults) {
         {"DOUBLE column between INT constants", "SELECT a FROM z WHERE d BETWEEN -1 AND 0"},
         {"INT column above a DOUBLE constant", "SELECT a FROM z WHERE a > -0.5 AND d <> 1"},
         {"INT column at most a DOUBLE constant", "SELECT a FROM z WHERE a <= 1.0"},
+        {"NOT IN a subquery giving a null first", "SELECT a FROM z WHERE a NOT IN (SELECT v FROM nf)"},
+        {"NOT IN a subquery giving a null last", "SELECT a FROM z WHERE a NOT IN (SELECT v FROM nl)"},
+        {"NOT IN a correlated subquery giving a null first",
+         "SELECT a FROM z WHERE a NOT IN (SELECT v FROM nf WHERE z.d IS NOT NULL)"},
+        {"NOT IN a correlated subquery giving a null last",
+         "SELECT a FROM z WHERE a NOT IN (SELECT v FROM nl WHERE z.d IS NOT NULL)"},
+        {"IN a subquery with a null, negated", "SELECT a FROM z WHERE NOT (a IN (SELECT v FROM nf))"},
+        {"NOT IN a subquery without a null", "SELECT a FROM z WHERE a NOT IN (SELECT x FROM one)"},
     };
     {
         VdbSide vdb(directory.file("chosen.db"));

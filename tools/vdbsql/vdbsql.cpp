@@ -235,9 +235,12 @@ public:
         if (text.empty()) return;
         std::vector<std::string> w = leading_words(text, 3);
         if (char command = transaction_command(w)) {
+            // A warning COMMIT or ROLLBACK raises is shown; the one they
+            // leave in place is the last statement's, shown with it.
+            const int before = vdb_warning;
             int rc = command == 'C' ? vdb_commit(db_) : vdb_rollback(db_);
             if (rc != 0) failed(rc);
-            if (vdb_warning != 0) note(code_line("warning", vdb_warning));
+            if (vdb_warning != 0 && vdb_warning != before) note(code_line("warning", vdb_warning));
             // A busy commit keeps the transaction open.
             if (rc != 50) {
                 failed_in_transaction_ = false;
