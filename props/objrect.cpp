@@ -356,7 +356,8 @@ int obj_delete_kind(int kind, void* object) {
         if (h.report_event != nullptr) h.report_event(RW_EV_DELETE, 0, object);
         return 0;
     case OBJ_KIND_SPLITTER:
-        // The splitter goes with its panes; the screens they show are closed.
+        // The frameset's owner hears of it; splitters are not deleted one
+        // by one (they go with their frameset).
         splitter_hook_call(SPL_OBJ_DELETE, 0, object);
         return 0;
     default:
@@ -371,8 +372,10 @@ int obj_delete_by_id(int registry, ObjectId id) {
     ObjIdNode* node = pr_id_find(registry, id);
     if (node == nullptr || node->object == nullptr) return PR_E_OBJ_TYPE;
     const int kind = node->kind;
-    if (kind == OBJ_KIND_SCREEN || kind == OBJ_KIND_PANE || kind == OBJ_KIND_APPLICATION) return PR_E_OBJ_TYPE;
-    if (kind == OBJ_KIND_SPLITTER && splitter_hook() == nullptr) return PR_E_OBJ_TYPE;
+    // Screens close, and splitters and panes go with their frameset: none
+    // of them is deleted through its id.
+    if (kind == OBJ_KIND_SCREEN || kind == OBJ_KIND_SPLITTER || kind == OBJ_KIND_PANE || kind == OBJ_KIND_APPLICATION)
+        return PR_E_OBJ_TYPE;
     void* object = node->object;
     ScreenRecord* s = obj_header(object)->owner;
     if (obj_delete_kind(kind, object) == 1 && s != nullptr) scr_fixup_structure(s);

@@ -176,21 +176,6 @@ void free_frameset(ScreenRecord* screen, int flag) {
     ext_detach(&screen->header.ext, EXT_FRAMESET, 1);
 }
 
-// Deleting a splitter through the object interface: a nested one collapses
-// into the pane that holds it; the frameset's splitter takes the whole
-// frameset with it.
-void delete_splitter(SplitterRecord* sp) {
-    ScreenRecord* screen = sp->header.owner;
-    SplitterList* list = splitter_list(screen);
-    if (list == nullptr) return;
-    if (sp != list->first) {
-        free_splitter(sp, 0);
-        return;
-    }
-    while (list->first != nullptr) free_splitter(list->first, 0);
-    ext_detach(&screen->header.ext, EXT_FRAMESET, 1);
-}
-
 void release_screen(ScreenRecord* screen) {
     if (splitter_list(screen) != nullptr || splitter_screen_pane(screen) != nullptr) free_frameset(screen, 1);
 }
@@ -799,9 +784,6 @@ int splitter_hook_screen(int code, int argument, void* object) {
         case SPL_ACTIVATION: return activation(static_cast<SplitterActivation*>(object));
         case SPL_FREE_NESTED:
             if (object != nullptr) free_splitter(static_cast<SplitterRecord*>(object), argument);
-            return 0;
-        case SPL_OBJ_DELETE:
-            if (object != nullptr) delete_splitter(static_cast<SplitterRecord*>(object));
             return 0;
         default: return 0;
     }

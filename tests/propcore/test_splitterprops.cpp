@@ -106,18 +106,19 @@ TEST_F(SplitterProps, SizesAndNames) {
 
 namespace {
 
-TEST_F(SplitterProps, DeletingASplitterTakesItsPanes) {
+// Splitters and panes go only with their frameset: deleting one through its
+// id is refused and both stay.
+TEST_F(SplitterProps, ASplitterAndAPaneAreNotDeletedThroughTheirIds) {
     const ObjectId tall = id("tall");
+    const ObjectId pane = id("p1");
     ASSERT_GT(tall, 0);
-    EXPECT_EQ(sm_obj_delete_id(tall), 0);
-    EXPECT_EQ(id("tall"), PR_E_OBJECT);
-    EXPECT_GT(id("p1"), 0);
-    // Panes go only with their splitter.
-    EXPECT_EQ(sm_obj_delete_id(id("p1")), PR_E_OBJ_TYPE);
-    EXPECT_EQ(sm_obj_delete_id(top_), 0);
-    EXPECT_EQ(id("top"), PR_E_OBJECT);
-    EXPECT_EQ(id("p1"), PR_E_OBJECT);
-    EXPECT_EQ(splitter_first(frames_), nullptr);
+    ASSERT_GT(pane, 0);
+    EXPECT_EQ(sm_obj_delete_id(tall), PR_E_OBJ_TYPE);
+    EXPECT_EQ(sm_obj_delete_id(pane), PR_E_OBJ_TYPE);
+    EXPECT_EQ(sm_obj_delete_id(top_), PR_E_OBJ_TYPE);
+    EXPECT_EQ(id("tall"), tall);
+    EXPECT_EQ(id("p1"), pane);
+    EXPECT_NE(splitter_first(frames_), nullptr);
 }
 
 }  // namespace
