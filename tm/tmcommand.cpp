@@ -157,6 +157,16 @@ int refresh(TmTransaction* t) {
     return result;
 }
 
+// A transaction made current by START or CHANGE begins with a clean status:
+// what an earlier command proposed (a failure and its message) belongs to
+// that command, not to the one now making the transaction current.
+void reset_status(TmTransaction* t) {
+    t->status = 0;
+    t->msg = 0;
+    t->msg_text.clear();
+    t->flags &= ~TM_FLAG_EMSG_USED;
+}
+
 void run_start(const char* rest, Run& run) {
     if (tm_switch_styles() != 0) {
         if (const int failed = tm_style_record_looks()) {
@@ -178,10 +188,7 @@ void run_start(const char* rest, Run& run) {
         return;
     }
     tm_set_current(t);
-    t->status = 0;
-    t->msg = 0;
-    t->msg_text.clear();
-    t->flags &= ~TM_FLAG_EMSG_USED;
+    reset_status(t);
     t->command_parm = rest;
     t->current_command = TM_START;
     if (const int failed = sm_tm_set_mode(TM_INITIAL_MODE)) {
@@ -381,6 +388,7 @@ void run_command(TmTransaction* t, const char* rest, Run& run) {
                 return;
             }
             tm_set_current(found);
+            reset_status(found);
             found->command_root = found->root_name;
             run.failure = refresh(found);
             return;

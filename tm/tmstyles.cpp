@@ -51,8 +51,6 @@ constexpr int kNoneLength = 6;
 constexpr const char* kDefault = "-default-";
 // Menu slots of the menu manager.
 constexpr int kMenuSlots = 6;
-// Submenus followed at most this deep, so that a menu naming itself ends.
-constexpr int kMenuDepth = 16;
 // Item types of menus.
 constexpr int kItemSubmenu = 2;
 // The protection bits of a style, with the field bits they stand for.
@@ -323,8 +321,12 @@ struct MenuPlace {
     const char* script;
 };
 
-void menu_styles(const MenuPlace& place, const std::string& menu, int mode, int depth) {
-    if (depth > kMenuDepth) return;
+// The styles of one menu's items, then of its submenus. path holds the menus
+// being styled above this one: a submenu that leads back to one of them (a
+// menu may name itself, directly or through others) is not entered again,
+// so a loop ends and every menu of it is styled once.
+void menu_styles(const MenuPlace& place, const std::string& menu, int mode, std::vector<std::string>* path) {
+    path->push_back(menu);
     for (int k = 0;; ++k) {
         const int type = sm_mnitem_get_int(place.location, place.script, menu.c_str(), k, MNI_TYPE);
         if (type <= 0) break;
@@ -339,9 +341,12 @@ void menu_styles(const MenuPlace& place, const std::string& menu, int mode, int 
         }
         if (type == kItemSubmenu) {
             const char* submenu = sm_mnitem_get_str(place.location, place.script, menu.c_str(), k, MNI_SUBMENU);
-            if (submenu != nullptr && *submenu != '\0') menu_styles(place, std::string(submenu), mode, depth + 1);
+            if (submenu != nullptr && *submenu != '\0' &&
+                std::find(path->begin(), path->end(), submenu) == path->end())
+                menu_styles(place, std::string(submenu), mode, path);
         }
     }
+    path->pop_back();
 }
 
 // The menu styles of one slot; false when it holds no menu with items.
@@ -349,7 +354,8 @@ bool slot_menu_styles(int slot, int mode) {
     InstalledMenu* installed = mnu_scope_top(slot);
     if (installed == nullptr || installed->menu == nullptr || installed->menu->items == nullptr) return false;
     const std::string menu = installed->menu_name != nullptr ? installed->menu_name : "";
-    menu_styles(MenuPlace{installed->location, installed->script_name}, menu, mode, 0);
+    std::vector<std::string> path;
+    menu_styles(MenuPlace{installed->location, installed->script_name}, menu, mode, &path);
     return true;
 }
 

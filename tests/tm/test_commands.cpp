@@ -127,6 +127,36 @@ TEST_F(TmCommands, ATransactionWhoseScreenWasFreedRefusesCommands) {
     EXPECT_EQ(sm_tm_command("SELECT"), 0);
 }
 
+// CHANGE makes a transaction current with a clean status: a failure that an
+// earlier command left on it is not reported again as CHANGE's own.
+TEST_F(TmCommands, ChangeAfterAFailureSucceedsWithACleanStatus) {
+    struct Case {
+        const char* what;
+        const char* failing;     // run on t2 while it is current
+        bool model_fails;        // cust's model fails the SELECT
+    };
+    const Case cases[] = {
+        {"CHANGE to a name that does not exist", "CHANGE nosuch", false},
+        {"a command refused in this mode", "NEW ord", false},
+        {"a model that failed the command", "SELECT", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        tm_reset_all();
+        ASSERT_EQ(sm_tm_command("START t1"), 0);
+        ASSERT_EQ(sm_tm_command("START t2"), 0);
+        if (c.model_fails) model.once(TM_SELECT, TmModelReply::answer(TM_FAILURE).with_status(-1), "cust");
+        EXPECT_NE(sm_tm_command(c.failing), 0);
+        ASSERT_NE(sm_tm_inquire(TM_STATUS), 0);
+        ASSERT_EQ(sm_tm_command("CHANGE t1"), 0);
+        clear_shown();
+        EXPECT_EQ(sm_tm_command("CHANGE t2"), 0);
+        EXPECT_STREQ(sm_tm_pinquire(TM_TRAN_NAME), "t2");
+        EXPECT_EQ(sm_tm_inquire(TM_STATUS), 0);
+        EXPECT_TRUE(shown().empty()) << shown().front();
+    }
+}
+
 TEST_F(TmCommands, PushingAFillStateTwiceFails) {
     start();
     ASSERT_NE(tm_current_tv(), nullptr);

@@ -66,6 +66,19 @@ TEST_F(TmScreenFunctions, EntryStartsAndCloseFinishesEveryTransactionOfTheScreen
     EXPECT_TRUE(shown().empty()) << shown().front();
 }
 
+// A failure that the screen's transaction kept from its last command does
+// not stop the close from making it current again and finishing it (with the
+// other transaction started on the screen).
+TEST_F(TmScreenFunctions, CloseFinishesATransactionWhoseLastCommandFailed) {
+    open_in_window(0);
+    ASSERT_EQ(sm_tm_scr_func(K_ENTRY), 0);
+    EXPECT_NE(sm_tm_command("NEW ord"), 0);  // refused in the initial mode
+    ASSERT_EQ(sm_tm_command("START other"), 0);
+    EXPECT_EQ(transactions().size(), 2u);
+    EXPECT_EQ(sm_tm_scr_func(K_EXIT), 0);
+    EXPECT_TRUE(transactions().empty());
+}
+
 TEST_F(TmScreenFunctions, AScreenWithRootNoneStartsNothing) {
     OrderScreen options;
     options.root = "-none-";

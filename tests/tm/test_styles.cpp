@@ -589,16 +589,42 @@ TEST_F(TmMenuStyles, ItemsFollowTheModeThroughSubmenus) {
     EXPECT_EQ(active("sub", "view"), 0);
 }
 
-// A submenu leading back to a menu above it ends after a bounded depth
-// instead of following the loop until the stack runs out.
+// A submenu leading back to a menu being styled is not entered again: the
+// loop ends (instead of recursing until the stack runs out) and each menu of
+// it is styled once, its procedures called once.
 TEST_F(TmMenuStyles, ASubmenuLoopEnds) {
-    item("sub", MI_SUBMENU, "back", "");
-    ASSERT_EQ(sm_n_mnitem_change(MNL_APPLIC, "s", "sub", "back", MNI_SUBMENU, 0, "main"), MNERR_OK);
-    ASSERT_EQ(tm_style_apply_screen(TM_VIEW_MODE), 0);
-    EXPECT_EQ(active("main", "save"), 0);
-    EXPECT_EQ(active("sub", "view"), 1);
-    EXPECT_FALSE(g_calls.empty());
-    EXPECT_LE(g_calls.size(), 16u);
+    struct Link {
+        const char* menu;
+        const char* item;
+        const char* submenu;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Link> links;
+    };
+    const Case cases[] = {
+        {"back to the menu above", {{"sub", "back", "main"}}},
+        {"two ways back", {{"sub", "back", "main"}, {"sub", "back2", "main"}}},
+        {"a menu naming itself", {{"sub", "self", "sub"}}},
+        {"both, from either menu", {{"sub", "back", "main"}, {"sub", "self", "sub"}, {"main", "again", "main"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const Link& l : c.links) {
+            item(l.menu, MI_SUBMENU, l.item, "");
+            ASSERT_EQ(sm_n_mnitem_change(MNL_APPLIC, "s", l.menu, l.item, MNI_SUBMENU, 0, l.submenu), MNERR_OK);
+        }
+        g_calls.clear();
+        ASSERT_EQ(tm_style_apply_screen(TM_VIEW_MODE), 0);
+        EXPECT_EQ(active("main", "save"), 0);
+        EXPECT_EQ(active("sub", "view"), 1);
+        ASSERT_EQ(g_calls.size(), 1u);
+        EXPECT_EQ(g_calls[0].text, "note_style 'noted' 2 'sub' 1");
+        ASSERT_EQ(tm_style_apply_screen(TM_NEW_MODE), 0);
+        EXPECT_EQ(active("main", "save"), 1);
+        EXPECT_EQ(active("sub", "view"), 0);
+        for (const Link& l : c.links) ASSERT_EQ(sm_n_mnitem_delete(MNL_APPLIC, "s", l.menu, l.item), MNERR_OK);
+    }
 }
 
 TEST_F(TmMenuStyles, TheCurrentMenuTakesTheCurrentMode) {
