@@ -205,7 +205,12 @@ void box_layout(ScreenRecord* box, FieldRecord* const* fields, FieldRecord* mess
     fld_fset_rec(message, FD_COLM, 2);
     fld_fset_rec(message, FD_LENG, std::max(widest, 1));
     fld_fset_rec(message, FD_ASIZE, std::max(h - 5, 1));
-    if (display.lines < text_lines + 5) fld_scrolling_new(message, text_lines, 1, h - 6);
+    // A text longer than the display scrolls through a field of one element
+    // fewer.
+    if (display.lines < text_lines + 5) {
+        fld_fset_rec(message, FD_ASIZE, std::max(h - 6, 1));
+        fld_scrolling_new(message, text_lines, 1, h - 6);
+    }
 
     scr_size_set(box, h, w);
     scr_fixup_structure(box);

@@ -2,6 +2,7 @@
 // messages go to the error output.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -9,11 +10,16 @@
 #include "foundation/install.h"
 #include "interaction/keycodes.h"
 #include "interaction/keysource.h"
+#include "props/attrlist.h"
+#include "screens/fieldindex.h"
 #include "screens/memform.h"
 #include "screens/msgbox.h"
 #include "screens/msgline.h"
+#include "screens/scrimage.h"
 #include "screens/scrread.h"
+#include "screens/screenrec.h"
 #include "sm_display.h"
+#include "sm_field.h"
 #include "sm_install.h"
 #include "sm_keys.h"
 #include "sm_msgbox.h"
@@ -239,6 +245,127 @@ TEST_F(MsgBoxTest, TheNoDisplayWordSuppressesBoxesAndTheMessageLine) {
     EXPECT_EQ(term_.line(24).find("hidden"), std::string::npos);
     EXPECT_EQ(sm_iset(I_NODISP, 0), 1);
     EXPECT_EQ(msg_no_display, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The box screen as its key loop first sees it.
+struct BoxShape {
+    bool taken = false;
+    int lines = 0, columns = 0;
+    std::vector<std::pair<int, int>> buttons;  // line and column of each button left
+    int message_line = 0, message_column = 0, message_length = 0, message_elements = 0, message_max = 0;
+    int line_offset = 0, column_offset = 0;
+    std::string title;
+    std::string cursor_on;
+};
+BoxShape g_shape;
+
+int note_box_shape(int key) {
+    if (g_shape.taken) return key;
+    ScreenRecord* s = scr_current();
+    if (s == nullptr) return key;
+    g_shape.taken = true;
+    g_shape.lines = s->lines;
+    g_shape.columns = s->columns;
+    for (int i = 1; i <= 5; ++i) {
+        const FieldRecord* b = scr_field_by_name(("button" + std::to_string(i)).c_str(), s);
+        if (b != nullptr) g_shape.buttons.emplace_back(b->elements[0].line, b->elements[0].column);
+    }
+    const FieldRecord* m = scr_field_by_name("message", s);
+    if (m != nullptr) {
+        g_shape.message_line = m->elements[0].line;
+        g_shape.message_column = m->elements[0].column;
+        g_shape.message_length = m->length;
+        g_shape.message_elements = m->element_count;
+        g_shape.message_max = sm_n_max_occur("message");
+    }
+    g_shape.line_offset = s->line_offset;
+    g_shape.column_offset = s->column_offset;
+    int length = 0;
+    const uint8_t* title = edit_get(s->header.ext, 36, &length);
+    if (title != nullptr) g_shape.title.assign(reinterpret_cast<const char*>(title), strnlen(reinterpret_cast<const char*>(title), static_cast<size_t>(length)));
+    if (s->current_element != nullptr) {
+        const char* name = sm_name(s->current_element->field_number);
+        g_shape.cursor_on = name != nullptr ? name : "";
+    }
+    return key;
+}
+
+// The library screen box is fitted to its text, its title and its buttons:
+// the buttons spread over the row above the bottom, the text lines fill the
+// message field, the cursor waits on the default button and the box stands
+// in the middle of the display.
+TEST_F(MsgBoxTest, TheBoxScreenIsFittedToItsTextTitleAndButtons) {
+    ASSERT_STREQ(msgbox_button_label(SM_IDYES), "Yes");
+    ASSERT_STREQ(msgbox_button_label(SM_IDNO), "No");
+    ASSERT_STREQ(msgbox_button_label(SM_IDOK), "Ok");
+    const DisplayGeometry& display = scr_display_geometry();
+    std::string many;
+    for (int i = 1; i <= display.lines; ++i) many += (i > 1 ? "%N" : "") + std::string("line ") + std::to_string(i);
+    const std::string long_title = "A title that runs past the text";
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string title;
+        int options;
+        int lines, columns;
+        std::vector<std::pair<int, int>> buttons;
+        int message_length, message_elements, message_max;
+        const char* cursor_on;
+    };
+    // Yes and No take 5 and 4 columns: width max(9 + 2 + 5, 17 + 4, title)
+    // = 21, height 1 + 5; gap (21 - 9 - 4) / 3 = 2.
+    const Case cases[] = {
+        {"two buttons under one line of text", "Save the changes?", "Title", SM_MB_YESNO | SM_MB_DEFBUTTON2, 6, 21,
+         {{4, 4}, {4, 11}}, 17, 1, 1, "button2"},
+        // The title " A title that runs past the text " and the border's
+        // columns set the width; gap (width - 4 - 4) / 2.
+        {"a title wider than the text", "Done.", long_title, SM_MB_OK, 6, 0, {}, 5, 1, 1, "button1"},
+        // More lines than the display holds: the box takes the display's
+        // lines and the message field scrolls through all of them.
+        {"more lines than the display", many, "", SM_MB_OK, display.lines, 0, {}, 0, display.lines - 6,
+         display.lines, "button1"},
+    };
+    InstalledFunction change{"", ufn_from(note_box_shape), 0, 0, 0, 0};
+    sm_install(IK_KEY_CHANGE, &change, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_shape = BoxShape{};
+        term_.key_at(term_.now() + 10, XMIT);
+        sm_message_box(c.text.c_str(), c.title.c_str(), c.options, nullptr);
+        ASSERT_TRUE(g_shape.taken);
+        EXPECT_EQ(g_shape.lines, c.lines);
+        if (c.columns != 0) {
+            EXPECT_EQ(g_shape.columns, c.columns);
+            EXPECT_EQ(g_shape.buttons, c.buttons);
+        }
+        if (!c.title.empty()) {
+            EXPECT_EQ(g_shape.title, " " + c.title + " ");
+        }
+        if (c.title == long_title) {
+            ost_test::ScreenPtr probe = ScreenBuilder("probe", 5, 5).border(7).build();
+            const int extra = (probe->border_flags & 0x80) == 0 ? 0 : (probe->border_flags & 0x10) != 0 ? 3 : 2;
+            const int width = static_cast<int>(long_title.size()) + 2 + extra;
+            EXPECT_EQ(g_shape.columns, width);
+            const int gap = (width - 4 - 4) / 2;
+            EXPECT_EQ(g_shape.buttons, (std::vector<std::pair<int, int>>{{4, gap + 2}}));
+        }
+        EXPECT_EQ(g_shape.message_line, 2);
+        EXPECT_EQ(g_shape.message_column, 2);
+        if (c.message_length != 0) {
+            EXPECT_EQ(g_shape.message_length, c.message_length);
+        }
+        EXPECT_EQ(g_shape.message_elements, c.message_elements);
+        EXPECT_EQ(g_shape.message_max, c.message_max);
+        EXPECT_EQ(g_shape.cursor_on, c.cursor_on);
+        EXPECT_EQ(g_shape.line_offset, (display.lines - g_shape.lines) / 2);
+        EXPECT_EQ(g_shape.column_offset, (display.columns - g_shape.columns) / 2);
+    }
+    int none = 0;
+    sm_install(IK_KEY_CHANGE, nullptr, &none);
 }
 
 }  // namespace
