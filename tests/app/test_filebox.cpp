@@ -494,3 +494,53 @@ TEST_F(FileBox, TheGroupFunctionGoesToTheSelectedFile) {
 
 }  // namespace
 }  // namespace filebox_test
+
+namespace filebox_test {
+namespace {
+
+// The keys that end the box with nothing chosen.
+TEST_F(FileBox, KeysThatEndTheBoxWithNothing) {
+    struct Case {
+        const char* what;
+        std::vector<int> keys;
+        int want;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"CLAPP: nothing", {CLAPP}, 0, ""},
+        {"CLWIN: nothing", {CLWIN}, 0, ""},
+        {"EXIT after a typed name: nothing", {'a', EXIT}, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        keys(c.keys);
+        std::string name;
+        EXPECT_EQ(box(&name), c.want) << g_last_screen;
+        EXPECT_EQ(name, c.name);
+        EXPECT_FALSE(g_ran_out) << g_last_screen;
+        EXPECT_EQ(scr_current(), nullptr);
+        while (sm_keyhit(0) > 0) sm_getkey();
+    }
+}
+
+// A box screen that cannot be read ends the box with failure; the half-read
+// window is gone again and the application's form is current.
+TEST_F(FileBox, ABoxScreenThatCannotBeOpenedAnswersMinusOne) {
+    const std::vector<uint8_t> form = ost_test::ScreenBuilder("appform", 10, 60).field("a", 2, 2, 10).bytes();
+    ASSERT_EQ(memform_add("appform", form.data(), static_cast<long>(form.size())), 0);
+    std::vector<uint8_t> image = ost_test::ScreenBuilder("ixfilebx", 16, 66).field("wild", 1, 13, 40).bytes();
+    image.resize(image.size() / 2);
+    ASSERT_EQ(memform_add("ixfilebx", image.data(), static_cast<long>(image.size())), 0);
+    ASSERT_EQ(sm_r_form("appform"), 0);
+    ScreenRecord* app = scr_current();
+    std::string name;
+    EXPECT_EQ(box(&name), -1);
+    EXPECT_EQ(name, "");
+    EXPECT_EQ(scr_current(), app);
+    EXPECT_EQ(app->above, nullptr);
+    EXPECT_EQ(cwd(), here);
+    memform_clear();
+}
+
+}  // namespace
+}  // namespace filebox_test
