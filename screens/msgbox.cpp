@@ -477,6 +477,9 @@ extern "C" int sm_query_msg(const char* question) {
     uint8_t saved_column = 0;
     uint32_t saved_cursor_off = 0;
     if (!in_window) {
+        // A question asked while screens are processed unseen turns the
+        // output on again, so that it can be seen.
+        if (scr_display_suspended()) scr_display_suspend(false);
         msgl_flush(0, columns);
         const int after = reached & 0xFF;
         if (screen != nullptr) {

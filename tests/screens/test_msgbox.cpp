@@ -369,3 +369,18 @@ TEST_F(MsgBoxTest, TheBoxScreenIsFittedToItsTextTitleAndButtons) {
 }
 
 }  // namespace
+
+namespace {
+
+// A question asked while screens are processed unseen (the display's output
+// switched off) switches the output on again and shows the question on the
+// status line.
+TEST_F(MsgBoxTest, AQueryOnTheStatusLineSwitchesTheOutputOnAgain) {
+    scr_display_suspend(true);
+    term_.key_at(term_.now() + 10, XMIT);
+    EXPECT_EQ(sm_query_msg("Go on?"), 'y');
+    EXPECT_FALSE(scr_display_suspended());
+    scr_display_suspend(false);
+}
+
+}  // namespace
