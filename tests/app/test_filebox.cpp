@@ -544,3 +544,42 @@ TEST_F(FileBox, ABoxScreenThatCannotBeOpenedAnswersMinusOne) {
 
 }  // namespace
 }  // namespace filebox_test
+
+namespace filebox_test {
+namespace {
+
+// PF6 stands for a mouse key; PF8 then runs the group function as above.
+int key_hook_mouse_then_group(int key) {
+    if (key == PF6) return MOUS;
+    return key_hook_group_function(key);
+}
+
+// After a mouse key the group function leaves the cursor where the mouse
+// put it, and still answers 1.
+TEST_F(FileBox, AfterTheMouseTheGroupFunctionLeavesTheCursor) {
+    hook_install(IK_KEY_CHANGE, ufn_from(key_hook_mouse_then_group));
+    struct Case {
+        const char* what;
+        std::vector<int> keys;
+        const char* field;
+        int occurrence;
+    };
+    const Case cases[] = {
+        {"a key: the cursor goes to the selected file", {PF8, EXIT}, "filelist", 2},
+        {"a mouse key: the cursor stays", {PF6, PF8, EXIT}, "wild", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_group_field.clear();
+        g_group_occurrence = 0;
+        keys(c.keys);
+        std::string name;
+        box(&name);
+        EXPECT_EQ(g_group_field, c.field) << g_last_screen;
+        EXPECT_EQ(g_group_occurrence, c.occurrence) << g_last_screen;
+        EXPECT_FALSE(g_ran_out);
+    }
+}
+
+}  // namespace
+}  // namespace filebox_test
