@@ -310,7 +310,9 @@ int driver_box(ControlHook control, const char* body, const char* title, int opt
     const std::vector<std::string> lines =
         msg_text_lines(*body != '\0' ? body : " ", limit - kTextColumn, &widest, &line_ends);
     const bool breaks = control(PI_CTL_MESSAGE_LINE_BREAKS, 0, nullptr) != 0;
-    const std::string text = msg_driver_text(lines, line_ends, breaks);
+    std::string text = msg_driver_text(lines, line_ends, breaks);
+    // An empty text is one blank line; the layout cuts the blank.
+    if (*body == '\0') text = " ";
 
     DriverButton labels[MSGBOX_MAX_BUTTONS];
     MsgDisplayRequest request{};

@@ -10,6 +10,8 @@
 #include "foundation/install.h"
 #include "interaction/keycodes.h"
 #include "interaction/keysource.h"
+#include "pi/pihooks.h"
+#include "pi/pimsghook.h"
 #include "props/attrlist.h"
 #include "screens/fieldindex.h"
 #include "screens/memform.h"
@@ -23,6 +25,8 @@
 #include "sm_install.h"
 #include "sm_keys.h"
 #include "sm_msgbox.h"
+#include "sm_msg.h"
+#include "sm_msgs.h"
 #include "test_display_support.h"
 
 namespace {
@@ -381,6 +385,134 @@ TEST_F(MsgBoxTest, AQueryOnTheStatusLineSwitchesTheOutputOnAgain) {
     EXPECT_EQ(sm_query_msg("Go on?"), 'y');
     EXPECT_FALSE(scr_display_suspended());
     scr_display_suspend(false);
+}
+
+}  // namespace
+
+namespace {
+
+// A presentation driver that keeps what it is sent for the message box and
+// answers from the case.
+struct MsgBoxDriverRecord {
+    int line_breaks = 0;  // its answer to 1538
+    int answer = 0;       // its answer to 1536
+    int opened = 0, closed = 0;
+    MsgDisplayRequest request{};
+    std::string title, text, extra;
+    std::vector<std::string> labels;
+    std::vector<std::pair<int, int>> after_open;  // busy-cursor and take-down calls after the box was shown
+};
+MsgBoxDriverRecord g_box_driver;
+
+int msgbox_recording_driver(int operation, int value, void* data) {
+    if (operation == PI_CTL_MESSAGE_LINE_BREAKS) return g_box_driver.line_breaks;
+    if (g_box_driver.opened > 0 && (operation == XI_DELAY_CURSOR || operation == PI_CTL_MSGDLG_CLOSE))
+        g_box_driver.after_open.emplace_back(operation, value);
+    if (operation == PI_CTL_MSGDLG_CLOSE) ++g_box_driver.closed;
+    if (operation != PI_CTL_MSGDLG_OPEN) return 0;
+    ++g_box_driver.opened;
+    const auto* r = static_cast<const MsgDisplayRequest*>(data);
+    g_box_driver.request = *r;
+    g_box_driver.title = r->title != nullptr ? r->title : "(null)";
+    g_box_driver.text = r->text != nullptr ? r->text : "(null)";
+    g_box_driver.extra = r->extra_text != nullptr ? r->extra_text : "(null)";
+    for (const MsgDisplayButton& b : r->buttons) g_box_driver.labels.push_back(b.label != nullptr ? b.label : "");
+    return g_box_driver.answer;
+}
+
+// With a presentation driver the box is the driver's: the request record it
+// gets, the code it answers, or, when it answers 0, the keys the runtime
+// reads while the driver's box is shown, and the box taken down after.
+TEST_F(MsgBoxTest, ThePresentationDriversBox) {
+    sm_msg_set(33037, "&Yes");  // the label message of Yes
+    const ControlHook previous = xi_set_control_hook(msgbox_recording_driver);
+    const int options = SM_MB_YESNO | SM_MB_ICONQUESTION | SM_MB_DEFBUTTON2 | SM_MB_SYSTEMMODAL;
+
+    // The driver ran the box itself: its answer, and nothing taken down.
+    g_box_driver = MsgBoxDriverRecord{};
+    g_box_driver.answer = SM_IDNO;
+    EXPECT_EQ(sm_message_box("Save the changes?", "Editor", options, "for the driver"), SM_IDNO);
+    EXPECT_EQ(g_box_driver.opened, 1);
+    EXPECT_EQ(g_box_driver.closed, 0);
+    const MsgDisplayRequest& r = g_box_driver.request;
+    EXPECT_EQ(r.kind, 1);
+    EXPECT_EQ(g_box_driver.title, "Editor");
+    EXPECT_EQ(g_box_driver.text, "Save the changes?");
+    EXPECT_EQ(g_box_driver.extra, "for the driver");
+    EXPECT_EQ(r.options, options);
+    EXPECT_EQ(r.default_button, 1);
+    EXPECT_EQ(r.flag, 1);
+    EXPECT_EQ(r.icon, SM_MB_ICONQUESTION);
+    // {present, key character, mnemonic position}: "&Yes" has its "&" at 0,
+    // "No" none (its length plus 1).
+    EXPECT_EQ(std::vector<int>(r.buttons[0].values, r.buttons[0].values + 3), (std::vector<int>{1, '6', 1}));
+    EXPECT_EQ(std::vector<int>(r.buttons[1].values, r.buttons[1].values + 3), (std::vector<int>{1, '7', 3}));
+    EXPECT_EQ(std::vector<int>(r.buttons[2].values, r.buttons[2].values + 3), (std::vector<int>{0, 0, 0}));
+    EXPECT_EQ(g_box_driver.labels, (std::vector<std::string>{"&Yes", "No", "", "", ""}));
+    EXPECT_EQ(r.mnemonics[0].character, 'Y');
+    EXPECT_EQ(r.mnemonics[0].code, SM_IDYES);
+    EXPECT_EQ(r.mnemonics[1].character, 0);
+    EXPECT_EQ(r.mnemonics[1].code, SM_IDNO);
+
+    // The driver leaves the keys to the runtime.
+    struct Case {
+        const char* what;
+        int set;
+        std::vector<int> keys;
+        int answer;
+    };
+    const Case cases[] = {
+        {"the mnemonic in either case", SM_MB_YESNO, {'y'}, SM_IDYES},
+        {"a code key", SM_MB_YESNO, {'7'}, SM_IDNO},
+        {"EXIT answers No", SM_MB_YESNO, {EXIT}, SM_IDNO},
+        {"EXIT rings on Abort/Retry/Ignore, then a code key", SM_MB_ABORTRETRYIGNORE, {EXIT, '5'}, SM_IDIGNORE},
+        {"other keys are ignored", SM_MB_OKCANCEL, {'x', TAB, XMIT, '2'}, SM_IDCANCEL},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_box_driver = MsgBoxDriverRecord{};
+        for (size_t i = 0; i < c.keys.size(); ++i) term_.key_at(term_.now() + 10 * static_cast<uint32_t>(i + 1), c.keys[i]);
+        EXPECT_EQ(sm_message_box("Go on?", "", c.set, nullptr), c.answer);
+        EXPECT_EQ(g_box_driver.opened, 1);
+        EXPECT_EQ(g_box_driver.closed, 1);
+        EXPECT_EQ(term_.pending_input(), 0u);
+    }
+
+    // A busy indicator that was on shows again at once before the box is
+    // taken down.
+    g_box_driver = MsgBoxDriverRecord{};
+    sm_delay_cursor(SM_BUSY_CURSOR);
+    term_.key_at(term_.now() + 10, XMIT);
+    term_.key_at(term_.now() + 20, '1');
+    EXPECT_EQ(sm_message_box("Go on?", "", SM_MB_OK, nullptr), SM_IDOK);
+    EXPECT_EQ(g_box_driver.after_open,
+              (std::vector<std::pair<int, int>>{{XI_DELAY_CURSOR, SM_TEMP_BUSY_CURSOR}, {PI_CTL_MSGDLG_CLOSE, 0}}));
+    sm_delay_cursor(SM_DEFAULT_CURSOR);
+
+    // The lines of a wrapped text are joined by blanks, or by line feeds
+    // when the driver asks for hard breaks; a break of the text stays one.
+    const std::string words = std::string(60, 'a') + " " + std::string(30, 'b');
+    const struct {
+        std::string text;
+        int line_breaks;
+        std::string sent;
+    } texts[] = {
+        {words, 0, std::string(60, 'a') + " " + std::string(30, 'b')},
+        {words, 1, std::string(60, 'a') + "\n" + std::string(30, 'b')},
+        {"one%Ntwo", 0, "one\ntwo"},
+        {"", 0, " "},
+    };
+    for (const auto& t : texts) {
+        SCOPED_TRACE(t.text);
+        g_box_driver = MsgBoxDriverRecord{};
+        g_box_driver.answer = SM_IDOK;
+        g_box_driver.line_breaks = t.line_breaks;
+        EXPECT_EQ(sm_message_box(t.text.c_str(), nullptr, SM_MB_OK, nullptr), SM_IDOK);
+        EXPECT_EQ(g_box_driver.text, t.sent);
+        EXPECT_EQ(g_box_driver.title, "");
+    }
+    xi_set_control_hook(previous);
+    sm_msg_set(33037, nullptr);
 }
 
 }  // namespace
