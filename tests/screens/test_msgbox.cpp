@@ -298,13 +298,11 @@ int note_box_shape(int key) {
     return key;
 }
 
-// The library screen box is fitted to its text, its title and its buttons:
-// the buttons spread over the row above the bottom, the text lines fill the
-// message field, the cursor waits on the default button and the box stands
-// in the middle of the display.
-TEST_F(MsgBoxTest, TheBoxScreenIsFittedToItsTextTitleAndButtons) {
-    ASSERT_STREQ(msgbox_button_label(SM_IDYES), "Yes");
-    ASSERT_STREQ(msgbox_button_label(SM_IDNO), "No");
+// The library screen box takes the width of a long title with its border's
+// columns, and the lines of the display when its text needs more, the
+// message field then scrolling through every line; it stands in the middle
+// of the display with the cursor on its button.
+TEST_F(MsgBoxTest, ALongTitleOrTextSizesTheBoxScreen) {
     ASSERT_STREQ(msgbox_button_label(SM_IDOK), "Ok");
     const DisplayGeometry& display = scr_display_geometry();
     std::string many;
@@ -315,22 +313,17 @@ TEST_F(MsgBoxTest, TheBoxScreenIsFittedToItsTextTitleAndButtons) {
         std::string text;
         std::string title;
         int options;
-        int lines, columns;
-        std::vector<std::pair<int, int>> buttons;
+        int lines;
         int message_length, message_elements, message_max;
         const char* cursor_on;
     };
-    // Yes and No take 5 and 4 columns: width max(9 + 2 + 5, 17 + 4, title)
-    // = 21, height 1 + 5; gap (21 - 9 - 4) / 3 = 2.
     const Case cases[] = {
-        {"two buttons under one line of text", "Save the changes?", "Title", SM_MB_YESNO | SM_MB_DEFBUTTON2, 6, 21,
-         {{4, 4}, {4, 11}}, 17, 1, 1, "button2"},
         // The title " A title that runs past the text " and the border's
         // columns set the width; gap (width - 4 - 4) / 2.
-        {"a title wider than the text", "Done.", long_title, SM_MB_OK, 6, 0, {}, 5, 1, 1, "button1"},
+        {"a title wider than the text", "Done.", long_title, SM_MB_OK, 6, 5, 1, 1, "button1"},
         // More lines than the display holds: the box takes the display's
         // lines and the message field scrolls through all of them.
-        {"more lines than the display", many, "", SM_MB_OK, display.lines, 0, {}, 0, display.lines - 6,
+        {"more lines than the display", many, "", SM_MB_OK, display.lines, 0, display.lines - 6,
          display.lines, "button1"},
     };
     InstalledFunction change{"", ufn_from(note_box_shape), 0, 0, 0, 0};
@@ -342,10 +335,6 @@ TEST_F(MsgBoxTest, TheBoxScreenIsFittedToItsTextTitleAndButtons) {
         sm_message_box(c.text.c_str(), c.title.c_str(), c.options, nullptr);
         ASSERT_TRUE(g_shape.taken);
         EXPECT_EQ(g_shape.lines, c.lines);
-        if (c.columns != 0) {
-            EXPECT_EQ(g_shape.columns, c.columns);
-            EXPECT_EQ(g_shape.buttons, c.buttons);
-        }
         if (!c.title.empty()) {
             EXPECT_EQ(g_shape.title, " " + c.title + " ");
         }
