@@ -507,6 +507,10 @@ extern "C" int sm_query_msg(const char* question) {
             answer = 'n';
         else if (key <= 0) answer = 'n';  // the key source ended
     }
+    // The mouse key's routing goes back first: a message window saved the
+    // routing it found before the question changed it, and puts that back
+    // when it closes.
+    if (saved_mouse >= 0) sm_keyoption(MOUS, KEY_ROUTING, saved_mouse);
     if (in_window && driver != nullptr) {
         if (busy) sm_delay_cursor(kShowBusyNow);
         driver(PI_CTL_MSGDLG_CLOSE, 0, nullptr);
@@ -521,7 +525,6 @@ extern "C" int sm_query_msg(const char* question) {
         screen->flags = (screen->flags & ~SCR_CURSOR_OFF) | saved_cursor_off;
         crs_status_position_set(0);
     }
-    if (saved_mouse >= 0) sm_keyoption(MOUS, KEY_ROUTING, saved_mouse);
     msgl_enable(updates);
     msgl_redraw();
     return answer;
