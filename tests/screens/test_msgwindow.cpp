@@ -22,6 +22,7 @@
 #include "screens/msgline.h"
 #include "sm_install.h"
 #include "sm_keys.h"
+#include "sm_keysource.h"
 #include "sm_msg.h"
 #include "sm_msgbox.h"
 #include "sm_window.h"
@@ -287,7 +288,8 @@ TEST_F(MsgWindowTest, AQuestionInTheWindowHasYesAndNo) {
     const struct {
         std::vector<int> keys;
         int answer;
-    } cases[] = {{{XMIT}, 'y'}, {{CLWIN}, 'n'}};
+    } cases[] = {{{XMIT}, 'y'}, {{CLWIN}, 'n'}, {{ABORT}, 'y'}};
+    const int abort_flag = sm_isabort(ABT_OFF);  // ABORT keys are taken
     for (const auto& c : cases) {
         SCOPED_TRACE(c.answer);
         g_snap = Snapshot{};
@@ -299,6 +301,7 @@ TEST_F(MsgWindowTest, AQuestionInTheWindowHasYesAndNo) {
         EXPECT_EQ(term_.pending_input(), 0u);
     }
     sm_keyoption(MOUS, KEY_ROUTING, saved_mouse);
+    sm_isabort(abort_flag);
 }
 
 TEST_F(MsgWindowTest, AWindowOfMwindowStaysOpenForItsCaller) {
