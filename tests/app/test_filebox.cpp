@@ -583,3 +583,49 @@ TEST_F(FileBox, AfterTheMouseTheGroupFunctionLeavesTheCursor) {
 
 }  // namespace
 }  // namespace filebox_test
+
+namespace filebox_test {
+namespace {
+
+// When the current directory is gone (removed under the program) the box
+// says so: the driver's dialog is not asked for a wildcard filter that
+// needs it, and the runtime's dialog does not open.
+int g_dialogs_asked = 0;
+int counting_driver(int operation, int, void*) {
+    if (operation == CTL_FILE_DIALOG) ++g_dialogs_asked;
+    return 0;
+}
+
+TEST_F(FileBox, AVanishedCurrentDirectoryIsReported) {
+    const std::string gone = here + "/gone";
+    std::filesystem::create_directory(gone);
+    ASSERT_EQ(::chdir(gone.c_str()), 0);
+    std::filesystem::remove(gone);
+    struct Case {
+        const char* what;
+        bool driver;
+        int want;
+    };
+    const Case cases[] = {
+        {"the driver's dialog: nothing chosen", true, 0},
+        {"the runtime's dialog: the box cannot run", false, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_messages.clear();
+        g_dialogs_asked = 0;
+        const ControlHook previous = c.driver ? xi_set_control_hook(counting_driver) : xi_control_hook();
+        std::string name;
+        EXPECT_EQ(box(&name, "*.txt"), c.want);
+        if (c.driver) xi_set_control_hook(previous);
+        EXPECT_EQ(name, "");
+        EXPECT_EQ(g_dialogs_asked, 0);
+        EXPECT_TRUE(said("Cannot find the current directory")) << testing::PrintToString(g_messages);
+        EXPECT_EQ(scr_current(), nullptr);
+        EXPECT_FALSE(g_ran_out);
+    }
+    ASSERT_EQ(::chdir(here.c_str()), 0);
+}
+
+}  // namespace
+}  // namespace filebox_test
