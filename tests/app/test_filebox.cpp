@@ -629,3 +629,35 @@ TEST_F(FileBox, AVanishedCurrentDirectoryIsReported) {
 
 }  // namespace
 }  // namespace filebox_test
+
+namespace filebox_test {
+namespace {
+
+// PF4 removes the directory the box started in.
+std::string g_start_to_remove;
+int key_hook_remove_start(int key) {
+    if (key == PF4) {
+        std::filesystem::remove(g_start_to_remove);
+        return 0;
+    }
+    return key_hook(key);
+}
+
+// A starting directory that is gone when the box ends is reported with its
+// name; the box still ends as asked.
+TEST_F(FileBox, AStartingDirectoryGoneWhenTheBoxEndsIsReported) {
+    g_start_to_remove = here + "/start";
+    std::filesystem::create_directory(g_start_to_remove);
+    ASSERT_EQ(::chdir(g_start_to_remove.c_str()), 0);
+    hook_install(IK_KEY_CHANGE, ufn_from(key_hook_remove_start));
+    keys({PF4, EXIT});
+    std::string name;
+    EXPECT_EQ(box(&name, "*", here.c_str()), 0) << g_last_screen;
+    EXPECT_TRUE(said("Cannot change to directory " + g_start_to_remove)) << testing::PrintToString(g_messages);
+    EXPECT_EQ(scr_current(), nullptr);
+    EXPECT_FALSE(g_ran_out);
+    ASSERT_EQ(::chdir(here.c_str()), 0);
+}
+
+}  // namespace
+}  // namespace filebox_test
