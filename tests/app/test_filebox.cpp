@@ -661,3 +661,46 @@ TEST_F(FileBox, AStartingDirectoryGoneWhenTheBoxEndsIsReported) {
 
 }  // namespace
 }  // namespace filebox_test
+
+namespace filebox_test {
+namespace {
+
+// A directory typed into the directory field is changed to when the field is
+// validated; one that cannot be entered is reported and nothing is chosen.
+TEST_F(FileBox, ATypedDirectoryIsEnteredOrReported) {
+    struct Case {
+        const char* what;
+        std::string typed;
+        const char* said;
+        std::string shown;  // a name the file list then shows
+    };
+    const Case cases[] = {
+        {"a directory that exists", here + "/sub", nullptr, " c.txt "},
+        {"one that does not", "/no/such/directory", "Cannot change to directory /no/such/directory", " a.txt "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_messages.clear();
+        key(TAB);
+        key(FERA);
+        type(c.typed);
+        key(XMIT);
+        // EXIT comes later, when the box shows what the directory holds.
+        term->key_at(term->now() + 10000, EXIT);
+        std::string name;
+        EXPECT_EQ(box(&name), 0) << g_last_screen;
+        EXPECT_EQ(name, "");
+        if (c.said != nullptr) {
+            EXPECT_TRUE(said(c.said)) << testing::PrintToString(g_messages);
+        } else {
+            EXPECT_TRUE(g_messages.empty()) << testing::PrintToString(g_messages);
+        }
+        EXPECT_NE(g_last_screen.find(c.shown), std::string::npos) << g_last_screen;
+        EXPECT_FALSE(g_ran_out);
+        EXPECT_EQ(cwd(), here);
+        while (sm_keyhit(0) > 0) sm_getkey();
+    }
+}
+
+}  // namespace
+}  // namespace filebox_test
