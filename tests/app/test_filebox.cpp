@@ -704,3 +704,39 @@ TEST_F(FileBox, ATypedDirectoryIsEnteredOrReported) {
 
 }  // namespace
 }  // namespace filebox_test
+
+namespace filebox_test {
+namespace {
+
+// sm_xfilebox puts the chosen name into the item it names; an item that
+// names nothing answers -1, and a box that chose nothing puts nothing.
+TEST_F(FileBox, TheNameGoesIntoTheItemNamed) {
+    const std::vector<uint8_t> form = ost_test::ScreenBuilder("itemform", 10, 60).field("chosen", 2, 2, 40).bytes();
+    ASSERT_EQ(memform_add("itemform", form.data(), static_cast<long>(form.size())), 0);
+    ASSERT_EQ(sm_r_form("itemform"), 0);
+    struct Case {
+        const char* what;
+        const char* item;
+        std::vector<int> keys;
+        int want;
+        const char* value;  // of "chosen" afterwards
+    };
+    const Case cases[] = {
+        {"a field", "chosen", {'b', '.', 'd', 'a', 't', XMIT}, 1, "b.dat"},
+        {"an item that names nothing", "no_such_item", {'a', '.', 't', 'x', 't', XMIT}, -1, "b.dat"},
+        {"nothing chosen", "chosen", {EXIT}, 0, "b.dat"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        keys(c.keys);
+        EXPECT_EQ(sm_xfilebox(c.item, "", "*", "Pick", 0), c.want) << g_last_screen;
+        char value[256] = "";
+        sm_n_getfield(value, "chosen");
+        EXPECT_STREQ(value, c.value);
+        EXPECT_FALSE(g_ran_out);
+    }
+    memform_clear();
+}
+
+}  // namespace
+}  // namespace filebox_test
