@@ -186,7 +186,8 @@ private:
 // ---- The driver's dialog ---------------------------------------------------------------
 
 // Runs the driver's dialog; *answer gets what it answered. The chosen text
-// (the path, or for the directory box the directory) in *chosen.
+// (the path, or for the directory box the directory) in *chosen; empty, with
+// -1 as the answer, when the current directory it starts in is not known.
 bool driver_dialog(ControlHook hook, int operation, const char* directory, const std::string& filter,
                    const char* title, int options, std::string* chosen, int* flags, int* answer) {
     std::string start;
@@ -200,8 +201,13 @@ bool driver_dialog(ControlHook hook, int operation, const char* directory, const
     } else {
         start = current_directory();
         if (start.empty()) {
+            // The box ends with nothing chosen; the runtime's own box does
+            // not take over.
             sm_femsg(kMsgGetCwd, nullptr);
-            return false;
+            chosen->clear();
+            *flags = 0;
+            *answer = -1;
+            return true;
         }
     }
     char* path = nullptr;

@@ -205,7 +205,12 @@ void box_layout(ScreenRecord* box, FieldRecord* const* fields, FieldRecord* mess
     fld_fset_rec(message, FD_COLM, 2);
     fld_fset_rec(message, FD_LENG, std::max(widest, 1));
     fld_fset_rec(message, FD_ASIZE, std::max(h - 5, 1));
-    if (display.lines < text_lines + 5) fld_scrolling_new(message, text_lines, 1, h - 6);
+    // A text longer than the display scrolls through a field of one element
+    // fewer.
+    if (display.lines < text_lines + 5) {
+        fld_fset_rec(message, FD_ASIZE, std::max(h - 6, 1));
+        fld_scrolling_new(message, text_lines, 1, h - 6);
+    }
 
     scr_size_set(box, h, w);
     scr_fixup_structure(box);
@@ -305,7 +310,9 @@ int driver_box(ControlHook control, const char* body, const char* title, int opt
     const std::vector<std::string> lines =
         msg_text_lines(*body != '\0' ? body : " ", limit - kTextColumn, &widest, &line_ends);
     const bool breaks = control(PI_CTL_MESSAGE_LINE_BREAKS, 0, nullptr) != 0;
-    const std::string text = msg_driver_text(lines, line_ends, breaks);
+    std::string text = msg_driver_text(lines, line_ends, breaks);
+    // An empty text is one blank line; the layout cuts the blank.
+    if (*body == '\0') text = " ";
 
     DriverButton labels[MSGBOX_MAX_BUTTONS];
     MsgDisplayRequest request{};
@@ -472,6 +479,9 @@ extern "C" int sm_query_msg(const char* question) {
     uint8_t saved_column = 0;
     uint32_t saved_cursor_off = 0;
     if (!in_window) {
+        // A question asked while screens are processed unseen turns the
+        // output on again, so that it can be seen.
+        if (scr_display_suspended()) scr_display_suspend(false);
         msgl_flush(0, columns);
         const int after = reached & 0xFF;
         if (screen != nullptr) {
@@ -497,6 +507,10 @@ extern "C" int sm_query_msg(const char* question) {
             answer = 'n';
         else if (key <= 0) answer = 'n';  // the key source ended
     }
+    // The mouse key's routing goes back first: a message window saved the
+    // routing it found before the question changed it, and puts that back
+    // when it closes.
+    if (saved_mouse >= 0) sm_keyoption(MOUS, KEY_ROUTING, saved_mouse);
     if (in_window && driver != nullptr) {
         if (busy) sm_delay_cursor(kShowBusyNow);
         driver(PI_CTL_MSGDLG_CLOSE, 0, nullptr);
@@ -511,7 +525,6 @@ extern "C" int sm_query_msg(const char* question) {
         screen->flags = (screen->flags & ~SCR_CURSOR_OFF) | saved_cursor_off;
         crs_status_position_set(0);
     }
-    if (saved_mouse >= 0) sm_keyoption(MOUS, KEY_ROUTING, saved_mouse);
     msgl_enable(updates);
     msgl_redraw();
     return answer;

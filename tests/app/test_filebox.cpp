@@ -494,3 +494,249 @@ TEST_F(FileBox, TheGroupFunctionGoesToTheSelectedFile) {
 
 }  // namespace
 }  // namespace filebox_test
+
+namespace filebox_test {
+namespace {
+
+// The keys that end the box with nothing chosen.
+TEST_F(FileBox, KeysThatEndTheBoxWithNothing) {
+    struct Case {
+        const char* what;
+        std::vector<int> keys;
+        int want;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"CLAPP: nothing", {CLAPP}, 0, ""},
+        {"CLWIN: nothing", {CLWIN}, 0, ""},
+        {"EXIT after a typed name: nothing", {'a', EXIT}, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        keys(c.keys);
+        std::string name;
+        EXPECT_EQ(box(&name), c.want) << g_last_screen;
+        EXPECT_EQ(name, c.name);
+        EXPECT_FALSE(g_ran_out) << g_last_screen;
+        EXPECT_EQ(scr_current(), nullptr);
+        while (sm_keyhit(0) > 0) sm_getkey();
+    }
+}
+
+// A box screen that cannot be read ends the box with failure; the half-read
+// window is gone again and the application's form is current.
+TEST_F(FileBox, ABoxScreenThatCannotBeOpenedAnswersMinusOne) {
+    const std::vector<uint8_t> form = ost_test::ScreenBuilder("appform", 10, 60).field("a", 2, 2, 10).bytes();
+    ASSERT_EQ(memform_add("appform", form.data(), static_cast<long>(form.size())), 0);
+    std::vector<uint8_t> image = ost_test::ScreenBuilder("ixfilebx", 16, 66).field("wild", 1, 13, 40).bytes();
+    image.resize(image.size() / 2);
+    ASSERT_EQ(memform_add("ixfilebx", image.data(), static_cast<long>(image.size())), 0);
+    ASSERT_EQ(sm_r_form("appform"), 0);
+    ScreenRecord* app = scr_current();
+    std::string name;
+    EXPECT_EQ(box(&name), -1);
+    EXPECT_EQ(name, "");
+    EXPECT_EQ(scr_current(), app);
+    EXPECT_EQ(app->above, nullptr);
+    EXPECT_EQ(cwd(), here);
+    memform_clear();
+}
+
+}  // namespace
+}  // namespace filebox_test
+
+namespace filebox_test {
+namespace {
+
+// PF6 stands for a mouse key; PF8 then runs the group function as above.
+int key_hook_mouse_then_group(int key) {
+    if (key == PF6) return MOUS;
+    return key_hook_group_function(key);
+}
+
+// After a mouse key the group function leaves the cursor where the mouse
+// put it, and still answers 1.
+TEST_F(FileBox, AfterTheMouseTheGroupFunctionLeavesTheCursor) {
+    hook_install(IK_KEY_CHANGE, ufn_from(key_hook_mouse_then_group));
+    struct Case {
+        const char* what;
+        std::vector<int> keys;
+        const char* field;
+        int occurrence;
+    };
+    const Case cases[] = {
+        {"a key: the cursor goes to the selected file", {PF8, EXIT}, "filelist", 2},
+        {"a mouse key: the cursor stays", {PF6, PF8, EXIT}, "wild", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_group_field.clear();
+        g_group_occurrence = 0;
+        keys(c.keys);
+        std::string name;
+        box(&name);
+        EXPECT_EQ(g_group_field, c.field) << g_last_screen;
+        EXPECT_EQ(g_group_occurrence, c.occurrence) << g_last_screen;
+        EXPECT_FALSE(g_ran_out);
+    }
+}
+
+}  // namespace
+}  // namespace filebox_test
+
+namespace filebox_test {
+namespace {
+
+// When the current directory is gone (removed under the program) the box
+// says so: the driver's dialog is not asked for a wildcard filter that
+// needs it, and the runtime's dialog does not open.
+int g_dialogs_asked = 0;
+int counting_driver(int operation, int, void*) {
+    if (operation == CTL_FILE_DIALOG) ++g_dialogs_asked;
+    return 0;
+}
+
+TEST_F(FileBox, AVanishedCurrentDirectoryIsReported) {
+    const std::string gone = here + "/gone";
+    std::filesystem::create_directory(gone);
+    ASSERT_EQ(::chdir(gone.c_str()), 0);
+    std::filesystem::remove(gone);
+    struct Case {
+        const char* what;
+        bool driver;
+        int want;
+    };
+    const Case cases[] = {
+        {"the driver's dialog: nothing chosen", true, 0},
+        {"the runtime's dialog: the box cannot run", false, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_messages.clear();
+        g_dialogs_asked = 0;
+        const ControlHook previous = c.driver ? xi_set_control_hook(counting_driver) : xi_control_hook();
+        std::string name;
+        EXPECT_EQ(box(&name, "*.txt"), c.want);
+        if (c.driver) xi_set_control_hook(previous);
+        EXPECT_EQ(name, "");
+        EXPECT_EQ(g_dialogs_asked, 0);
+        EXPECT_TRUE(said("Cannot find the current directory")) << testing::PrintToString(g_messages);
+        EXPECT_EQ(scr_current(), nullptr);
+        EXPECT_FALSE(g_ran_out);
+    }
+    ASSERT_EQ(::chdir(here.c_str()), 0);
+}
+
+}  // namespace
+}  // namespace filebox_test
+
+namespace filebox_test {
+namespace {
+
+// PF4 removes the directory the box started in.
+std::string g_start_to_remove;
+int key_hook_remove_start(int key) {
+    if (key == PF4) {
+        std::filesystem::remove(g_start_to_remove);
+        return 0;
+    }
+    return key_hook(key);
+}
+
+// A starting directory that is gone when the box ends is reported with its
+// name; the box still ends as asked.
+TEST_F(FileBox, AStartingDirectoryGoneWhenTheBoxEndsIsReported) {
+    g_start_to_remove = here + "/start";
+    std::filesystem::create_directory(g_start_to_remove);
+    ASSERT_EQ(::chdir(g_start_to_remove.c_str()), 0);
+    hook_install(IK_KEY_CHANGE, ufn_from(key_hook_remove_start));
+    keys({PF4, EXIT});
+    std::string name;
+    EXPECT_EQ(box(&name, "*", here.c_str()), 0) << g_last_screen;
+    EXPECT_TRUE(said("Cannot change to directory " + g_start_to_remove)) << testing::PrintToString(g_messages);
+    EXPECT_EQ(scr_current(), nullptr);
+    EXPECT_FALSE(g_ran_out);
+    ASSERT_EQ(::chdir(here.c_str()), 0);
+}
+
+}  // namespace
+}  // namespace filebox_test
+
+namespace filebox_test {
+namespace {
+
+// A directory typed into the directory field is changed to when the field is
+// validated; one that cannot be entered is reported and nothing is chosen.
+TEST_F(FileBox, ATypedDirectoryIsEnteredOrReported) {
+    struct Case {
+        const char* what;
+        std::string typed;
+        const char* said;
+        std::string shown;  // a name the file list then shows
+    };
+    const Case cases[] = {
+        {"a directory that exists", here + "/sub", nullptr, " c.txt "},
+        {"one that does not", "/no/such/directory", "Cannot change to directory /no/such/directory", " a.txt "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_messages.clear();
+        key(TAB);
+        key(FERA);
+        type(c.typed);
+        key(XMIT);
+        // EXIT comes later, when the box shows what the directory holds.
+        term->key_at(term->now() + 10000, EXIT);
+        std::string name;
+        EXPECT_EQ(box(&name), 0) << g_last_screen;
+        EXPECT_EQ(name, "");
+        if (c.said != nullptr) {
+            EXPECT_TRUE(said(c.said)) << testing::PrintToString(g_messages);
+        } else {
+            EXPECT_TRUE(g_messages.empty()) << testing::PrintToString(g_messages);
+        }
+        EXPECT_NE(g_last_screen.find(c.shown), std::string::npos) << g_last_screen;
+        EXPECT_FALSE(g_ran_out);
+        EXPECT_EQ(cwd(), here);
+        while (sm_keyhit(0) > 0) sm_getkey();
+    }
+}
+
+}  // namespace
+}  // namespace filebox_test
+
+namespace filebox_test {
+namespace {
+
+// sm_xfilebox puts the chosen name into the item it names; an item that
+// names nothing answers -1, and a box that chose nothing puts nothing.
+TEST_F(FileBox, TheNameGoesIntoTheItemNamed) {
+    const std::vector<uint8_t> form = ost_test::ScreenBuilder("itemform", 10, 60).field("chosen", 2, 2, 40).bytes();
+    ASSERT_EQ(memform_add("itemform", form.data(), static_cast<long>(form.size())), 0);
+    ASSERT_EQ(sm_r_form("itemform"), 0);
+    struct Case {
+        const char* what;
+        const char* item;
+        std::vector<int> keys;
+        int want;
+        const char* value;  // of "chosen" afterwards
+    };
+    const Case cases[] = {
+        {"a field", "chosen", {'b', '.', 'd', 'a', 't', XMIT}, 1, "b.dat"},
+        {"an item that names nothing", "no_such_item", {'a', '.', 't', 'x', 't', XMIT}, -1, "b.dat"},
+        {"nothing chosen", "chosen", {EXIT}, 0, "b.dat"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        keys(c.keys);
+        EXPECT_EQ(sm_xfilebox(c.item, "", "*", "Pick", 0), c.want) << g_last_screen;
+        char value[256] = "";
+        sm_n_getfield(value, "chosen");
+        EXPECT_STREQ(value, c.value);
+        EXPECT_FALSE(g_ran_out);
+    }
+    memform_clear();
+}
+
+}  // namespace
+}  // namespace filebox_test

@@ -244,5 +244,31 @@ TEST_F(DeckScreenTest, NcardBringsUpTheNextCardAndWrapsWhileTheArrowOnTheLastTab
     EXPECT_EQ(tab_card_is_current(scr_field_of(s, 3)), 1) << "RARR on the last tab does not wrap";
 }
 
+
+// NCARD from a field on no card turns the screen's only deck that can be
+// selected; with two such decks it has no deck to turn.
+TEST_F(DeckScreenTest, NcardOffTheCardsTurnsTheOnlySelectableDeck) {
+    struct Case {
+        const char* what;
+        bool second_deck;
+        bool turned;
+    };
+    const Case cases[] = {{"one deck", false, true}, {"two decks", true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScreenBuilder b("deck", 20, 44);
+        b.field("outside", 0, 2, 8);
+        b.deck(1, 2, 7, 41).card("c1", "General").card("c2", "Colours");
+        b.field("v1", 3, 11, 12).on_card(2);
+        b.field("v2", 3, 11, 12).on_card(3);
+        if (c.second_deck) b.deck(10, 2, 16, 41).card("d1", "One").card("d2", "Two");
+        ScreenRecord* s = show(b.build(), 0, 0);
+        ASSERT_EQ(sm_n_gofield("outside"), 0);
+        keys({NCARD});
+        EXPECT_EQ(tab_card_is_current(scr_field_of(s, 3)), c.turned ? 1 : 0);
+        EXPECT_EQ(tab_card_is_current(scr_field_of(s, 2)), c.turned ? 0 : 1);
+    }
+}
+
 }  // namespace
 }  // namespace display_test

@@ -403,3 +403,62 @@ TEST_F(MsgLineTest, AStatusLineWhoseAttributesTakeAColumnIsRepaintedWhole) {
     }
     video_entry_set(VID_STATUS_ATTR, "");
 }
+
+namespace {
+
+// The busy cursor without a presentation driver: each setting's effect on
+// the status line and on the busy status, and the setting it answers.
+TEST_F(MsgLineTest, TheBusyCursorSettings) {
+    sm_msg_set(SM_WAIT, "WAIT");
+    sm_msg_set(SM_READY, "READY");
+    sm_setbkstat("idle", 7);
+    struct Step {
+        int setting;
+        int answer;  // the setting before
+        const char* shown;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"the temporary busy cursor shows the busy message at once and is not kept",
+         {{SM_TEMP_BUSY_CURSOR, SM_DEFAULT_CURSOR, "WAIT"}, {-1, SM_DEFAULT_CURSOR, "WAIT"}}},
+        {"the busy cursor is kept and the default one ends it",
+         {{SM_BUSY_CURSOR, SM_DEFAULT_CURSOR, "WAIT"}, {SM_DEFAULT_CURSOR, SM_BUSY_CURSOR, "idle"}}},
+        // The automatic busy cursor saves the busy status once; a second
+        // request keeps what the first saved, and the default cursor puts it
+        // back (0: no ready message).
+        {"the automatic busy cursor saves the busy status the first time",
+         {{SM_AUTO_BUSY_CURSOR, SM_DEFAULT_CURSOR, "idle"},
+          {SM_AUTO_BUSY_CURSOR, SM_AUTO_BUSY_CURSOR, "idle"},
+          {SM_DEFAULT_CURSOR, SM_AUTO_BUSY_CURSOR, "idle"}}},
+        // Another value is kept as the setting and does nothing more.
+        {"another value changes nothing shown", {{7, SM_DEFAULT_CURSOR, "idle"}, {-1, 7, "idle"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sm_delay_cursor(SM_DEFAULT_CURSOR);
+        sm_setstatus(0);
+        msgl_redraw();
+        for (const Step& s : c.steps) {
+            SCOPED_TRACE(s.setting);
+            EXPECT_EQ(sm_delay_cursor(s.setting), s.answer);
+            msgl_redraw();
+            EXPECT_EQ(status(), s.shown);
+        }
+    }
+    // The status a second automatic request finds (here the ready message's)
+    // is not the one restored.
+    sm_delay_cursor(SM_DEFAULT_CURSOR);
+    sm_setstatus(0);
+    sm_delay_cursor(SM_AUTO_BUSY_CURSOR);
+    sm_setstatus(1);
+    sm_delay_cursor(SM_AUTO_BUSY_CURSOR);
+    sm_delay_cursor(SM_DEFAULT_CURSOR);
+    msgl_redraw();
+    EXPECT_EQ(status(), "idle");
+    sm_setstatus(0);
+}
+
+}  // namespace

@@ -22,6 +22,7 @@
 #include "screens/msgline.h"
 #include "sm_install.h"
 #include "sm_keys.h"
+#include "sm_keysource.h"
 #include "sm_msg.h"
 #include "sm_msgbox.h"
 #include "sm_window.h"
@@ -50,6 +51,7 @@ struct Snapshot {
     std::vector<std::string> message; // the occurrences of "message"
     std::string title;
     std::string current;              // the field the cursor is on
+    int mouse_routing = -1;           // the routing bits of MOUS
 };
 
 Snapshot g_snap;
@@ -64,9 +66,12 @@ std::string field_text(const ElementRecord& e) {
     return text;
 }
 
+int routing_of(int key);
+
 int snapshot_hook(int key) {
     if (g_snap.taken) return key;
     g_snap.taken = true;
+    g_snap.mouse_routing = routing_of(MOUS);
     for (int row = 0; row < 25; ++row) g_snap.rows.push_back(g_term->line(row));
     ScreenRecord* s = scr_current();
     if (s == nullptr) return key;
@@ -275,6 +280,28 @@ TEST_F(MsgWindowTest, AQuestionInTheWindowHasYesAndNo) {
     keys({EXIT});
     EXPECT_EQ(sm_query_msg(question.c_str()), 'n');
     EXPECT_EQ(scr_current(), nullptr);
+
+    // While the question waits the mouse key is processed locally (1); the
+    // routing it had comes back after.
+    const int saved_mouse = routing_of(MOUS);
+    sm_keyoption(MOUS, KEY_ROUTING, 3);
+    const struct {
+        std::vector<int> keys;
+        int answer;
+    } cases[] = {{{XMIT}, 'y'}, {{CLWIN}, 'n'}, {{ABORT}, 'y'}};
+    const int abort_flag = sm_isabort(ABT_OFF);  // ABORT keys are taken
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        g_snap = Snapshot{};
+        keys(c.keys);
+        EXPECT_EQ(sm_query_msg(question.c_str()), c.answer);
+        EXPECT_EQ(g_snap.mouse_routing, 1);
+        EXPECT_EQ(routing_of(MOUS), 3);
+        EXPECT_EQ(scr_current(), nullptr);
+        EXPECT_EQ(term_.pending_input(), 0u);
+    }
+    sm_keyoption(MOUS, KEY_ROUTING, saved_mouse);
+    sm_isabort(abort_flag);
 }
 
 TEST_F(MsgWindowTest, AWindowOfMwindowStaysOpenForItsCaller) {
