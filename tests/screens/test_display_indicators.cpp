@@ -14,8 +14,11 @@
 #include "screens/scrimage.h"
 #include "screens/test_display_support.h"
 #include "sm_display.h"
+#include "sm_field.h"
 #include "sm_keys.h"
 #include "sm_option.h"
+#include "sm_scroll.h"
+#include "sm_window.h"
 #include "support/screenbuilder.h"
 
 namespace {
@@ -233,6 +236,37 @@ TEST_F(ScrollIndicatorTest, TheThumbPositionOfEachCase) {
         array_->first_shown = c.first_shown;
         fld_scroll_marks_update(field);
         EXPECT_EQ(array_->thumb, c.thumb);
+    }
+}
+
+// The same through a screen file and the field and scrolling entries: the
+// store of a 10-element array holds at least 10 occurrences, so an array with
+// 5 values has as many occurrences as elements and shows no thumb (the bar is
+// filled); with 40 values and occurrence 11 shown first the thumb is at 2.
+TEST_F(ScrollIndicatorTest, TheThumbOfAnArrayOpenedFromAFile) {
+    struct Case {
+        const char* what;
+        int values, first_shown;
+        const char* bar;  // column 13, lines 2 to 11
+    };
+    const Case cases[] = {
+        {"5 values, as many occurrences as elements", 5, 1, "^########v"},
+        {"40 values from 11", 40, 11, "^||#|||||v"},
+        {"40 values from 31, the end", 40, 31, "^|||||||#v"},
+    };
+    std::vector<uint8_t> image =
+        ScreenBuilder("t", 20, 40).field("a", 2, 5, 8).array(10).scrolling(100, 0, false, 0x01).bytes();
+    image.resize(65520, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(sm_d_form(image.data()), 0);
+        for (int k = 1; k <= c.values; ++k) ASSERT_EQ(sm_o_putfield(1, k, "v"), 0);
+        EXPECT_EQ(sm_num_occurs(1), c.values);
+        EXPECT_EQ(sm_ascroll(1, c.first_shown), c.first_shown);
+        sm_flush();
+        std::string bar;
+        for (int line = 2; line < 12; ++line) bar += term_.char_at(line, 13);
+        EXPECT_EQ(bar, c.bar);
     }
 }
 
