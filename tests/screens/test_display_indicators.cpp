@@ -268,6 +268,8 @@ TEST_F(ScrollIndicatorTest, TheThumbOfAnArrayOpenedFromAFile) {
         for (int line = 2; line < 12; ++line) bar += term_.char_at(line, 13);
         EXPECT_EQ(bar, c.bar);
     }
+    while (scr_current() != nullptr && scr_close_top(1) == 0) {
+    }
 }
 
 TEST_F(ScrollIndicatorTest, AHorizontalArrayLeavesScrollBarMode) {
