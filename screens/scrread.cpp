@@ -23,6 +23,7 @@
 #include "interaction/shiftfield.h"
 #include "interaction/syncgroup.h"
 #include "interaction/wordwrap.h"
+#include "props/attrlist.h"
 #include "props/objhdr.h"
 #include "props/occprops.h"
 #include "props/propapi.h"
@@ -647,6 +648,7 @@ int read_end(ScrReadContext* c, const KvRecordHeader*) {
     // become containers whose background the objects inside them inherit.
     clr_screen_refresh(s);
     if (screen_on_stack(c)) fields_finish(s);
+    addin_layout_reset(s);
     if (c->header.version < SCR_VERSION_FONTS) font_old_screen_convert_all(s);
     if (hooks.activex_widget != nullptr) {
         const FieldRecord* previous = nullptr;

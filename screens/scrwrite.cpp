@@ -555,7 +555,9 @@ int fms_screen_write(ScreenRecord* screen, KvFile* file, int mode) {
     // The presentation layer and the report writer hear that the screen is saved.
     if (ControlHook control = xi_control_hook(); control != nullptr) control(PI_CTL_SCREEN_SAVING, 0, screen);
     if (auto report = scr_window_hooks().report_event; report != nullptr) report(RW_EV_SAVING, mode, screen);
-    // The objects' font settings are brought up to date before they are written.
+    // A screen laid out from its cells is written without the add-in geometry
+    // of its objects, and with their font settings up to date.
+    addin_layout_reset(screen);
     font_screen_refresh(screen);
     const int before = hooks.before != nullptr ? hooks.before(screen, mode) : 0;
     arrays_rewind(screen);

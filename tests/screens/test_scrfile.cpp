@@ -16,6 +16,7 @@
 #include "foundation/library.h"
 #include "foundation/libscreen.h"
 #include "pi/pihooks.h"
+#include "props/attrlist.h"
 #include "props/corevocab.h"
 #include "props/objhdr.h"
 #include "props/objid.h"
@@ -616,6 +617,77 @@ TEST(ScreenSave, ToALibraryMemberAndBack) {
     EXPECT_EQ(scr_load_member(library, "invoices", &read), -2);
     EXPECT_EQ(read, nullptr);
     sm_l_close_all();
+}
+
+namespace {
+
+// A screen of every object kind, each with geometry add-ins and one add-in
+// that is no geometry (a pixmap, an icon), in the given layout mode.
+ScreenBuilder addin_screen(int layout_mode) {
+    ScreenBuilder b("laid", 10, 40);
+    b.layout_mode(layout_mode).addin(13, "12").addin(14, "300").addin(44, "8").addin(45, "16").addin(3, "app.ico")
+        .field("a", 1, 1, 6).addin(41, "8").addin(15, "1.00").addin(75, "6").addin(28, "a.bmp")
+        .label(2, 1, "Name").addin(42, "32").addin(28, "l.bmp")
+        .box(4, 0, 8, 30).addin(46, "128").addin(39, "240").addin(28, "b.bmp");
+    return b;
+}
+
+// The add-in numbers that an object of the screen holds, of those above.
+std::vector<int> addins_of(ScreenObject* object) {
+    std::vector<int> held;
+    for (int number : {3, 13, 14, 15, 28, 39, 41, 42, 44, 45, 46, 75}) {
+        if (addin_attr_get(object->ext, number, nullptr) != nullptr) held.push_back(number);
+    }
+    return held;
+}
+
+// The add-ins of the screen, its field, its label and its box.
+std::vector<std::vector<int>> addins_of(ScreenRecord* s) {
+    return {addins_of(&s->header), addins_of(&scr_field_of(s, 1)->header), addins_of(&s->texts->header),
+            addins_of(&s->boxes->header)};
+}
+
+// The bytes with the layout mode of their screen record replaced.
+Bytes with_layout_mode(Bytes bytes, int mode) {
+    for (const RecordSpan& r : ost_test::record_spans(bytes)) {
+        if (r.type == SCR_REC_SCREEN) bytes[r.offset + r.header + 14] = static_cast<uint8_t>(mode);
+    }
+    return bytes;
+}
+
+const std::vector<std::vector<int>> kAllAddins = {{3, 13, 14, 44, 45}, {15, 28, 41, 75}, {28, 42}, {28, 39, 46}};
+const std::vector<std::vector<int>> kNoGeometry = {{3}, {28}, {28}, {28}};
+
+}  // namespace
+
+// A screen in layout mode 1 is laid out from its character cells: reading it
+// and saving it drop the geometry add-ins of the screen (13, 14, 24, 25, 44,
+// 45) and of every object (15, 16, 37 to 42, 46, 47, 75); other add-ins and
+// other layout modes keep everything.
+TEST(AddinLayout, ReadingAndSavingInLayoutModeOneDropTheGeometryAddins) {
+    struct Case {
+        int mode;
+        std::vector<std::vector<int>> held;
+    };
+    const Case cases[] = {{0, kAllAddins}, {1, kNoGeometry}, {3, kAllAddins}};
+    const Bytes file = addin_screen(0).bytes();
+    ASSERT_EQ(addins_of(addin_screen(0).build().get()), kAllAddins);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        ScreenPtr read;
+        ASSERT_EQ(load_screen(with_layout_mode(file, c.mode), &read), 0);
+        EXPECT_EQ(read->layout_mode, c.mode);
+        EXPECT_EQ(addins_of(read.get()), c.held) << "on reading";
+
+        TempDir dir;
+        const std::string path = dir.file("laid.scr");
+        ScreenPtr screen = addin_screen(c.mode).build();
+        ASSERT_EQ(sm_save_screen(pr_id_assign(0, OBJ_KIND_SCREEN, screen.get()), path.c_str()), 0);
+        EXPECT_EQ(addins_of(screen.get()), c.held) << "the saved screen";
+        ScreenPtr saved;
+        ASSERT_EQ(load_screen(with_layout_mode(ost_test::read_file(path), 0), &saved), 0);
+        EXPECT_EQ(addins_of(saved.get()), c.held) << "in the file";
+    }
 }
 
 namespace {
