@@ -2062,9 +2062,11 @@ void addin_attr(ost_test::ScreenBuilder& b, int number, const std::string& text)
 // its three rows share that height, so a driver that is not continuous
 // prints bands of 100, 100 and 50 hundredths of a line, and the next area
 // starts 2.5 lines below the first.
+// The screen is laid out in pixels (layout mode 3): a screen in layout mode 1
+// is saved and read without its add-in geometry.
 TEST_F(RwRunTest, AnAreasRowsShareItsHeightOnADriverThatIsNotContinuous) {
     ReportBuilder b("share", 6, 40);
-    b.screen().layout_mode(1);
+    b.screen().layout_mode(3);
     addin_attr(b.screen(), 44, "10");
     addin_attr(b.screen(), 45, "20");
     for (int k = 0; k < 3; ++k) {
