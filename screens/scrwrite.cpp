@@ -403,6 +403,14 @@ int write_control_strings(ScrWriteContext* c) {
     return fms_write_control_strings(c->file, entries.data(), entries.size());
 }
 
+// A service layer writes the records of a screen's service extension.
+int write_service(ScrWriteContext* c) {
+    const auto service = scr_window_hooks().service;
+    if (service == nullptr || ext_find(c->screen->header.ext, EXT_COMPONENT) == nullptr) return 0;
+    ScrFileScreen args{c->file, c->screen};
+    return service(SVC_OP_WRITE, &args);
+}
+
 int write_kept_records(ScrWriteContext* c) {
     const auto* kept = reinterpret_cast<const KeptRecords*>(ext_find(c->screen->header.ext, EXT_KEPT_RECORDS));
     if (kept == nullptr || kept->length == 0) return 0;
@@ -426,7 +434,7 @@ ScrPartWriter g_parts[SCR_WP_COUNT] = {
     write_screen_attributes,  // SCR_WP_SCREEN_ATTRS
     write_control_strings,    // SCR_WP_CONTROL
     nullptr,                  // SCR_WP_TAB_MEMBERS
-    nullptr,                  // SCR_WP_SERVICE
+    write_service,            // SCR_WP_SERVICE
     nullptr,                  // SCR_WP_SPLITTER
     write_kept_records,       // SCR_WP_KEPT
 };

@@ -588,6 +588,78 @@ TEST(ScreenSave, Failures) {
     EXPECT_EQ(sm_l_save_screen(id, 999, "orders"), SM_ERRLIB);
 }
 
+namespace {
+
+// A service layer's hook: it writes its own record (type 40, the text "svc")
+// for a screen with a service extension and reads it back.
+std::vector<int> g_service_ops;
+std::string g_service_read;
+int service_layer(int operation, void* data) {
+    g_service_ops.push_back(operation);
+    if (operation == SVC_OP_WRITE) {
+        auto* args = static_cast<ScrFileScreen*>(data);
+        KvRecordHeader h{};
+        h.short_form = 1;
+        h.type = SCR_REC_SERVICE;
+        if (kv_rec_begin(args->file, &h) != 0 || kv_file_write(args->file, "svc", 3) != 3) return -1;
+        kv_rec_count_item(args->file, &h);
+        return kv_rec_end(args->file, &h);
+    }
+    if (operation == SVC_OP_READ_RECORD) {
+        auto* record = static_cast<ScrHookRecord*>(data);
+        char body[3];
+        if (record->header->type != SCR_REC_SERVICE || kv_file_read(record->file, body, 3) != 3) return -1;
+        g_service_read.assign(body, 3);
+    }
+    return 0;
+}
+
+}  // namespace
+
+// A screen with a service extension is saved as kind 18 with the records its
+// service layer writes, which the layer reads again when the screen is read;
+// without the layer the records are neither written nor read.
+TEST(ScreenSave, TheServiceLayerWritesAndReadsItsOwnRecords) {
+    struct Case {
+        const char* what;
+        bool layer, extension;
+        std::vector<int> ops;  // of the service layer, on saving and reading
+        unsigned kind;
+    };
+    const Case cases[] = {
+        {"with the layer and the extension", true, true, {SVC_OP_WRITE, SVC_OP_READ_RECORD}, SCR_KIND_SERVICE},
+        {"with the layer, no extension", true, false, {}, SCR_KIND_SCREEN},
+        {"no layer", false, true, {}, SCR_KIND_SERVICE},
+    };
+    ScrWindowHooks& hooks = scr_window_hooks();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        ScreenPtr screen = ScreenBuilder("svc").field("a", 1, 1, 4).build();
+        if (c.extension) ext_get_or_add(&screen->header, EXT_COMPONENT, sizeof(ExtRecord));
+        g_service_ops.clear();
+        g_service_read.clear();
+        hooks.service = c.layer ? service_layer : nullptr;
+        const std::string path = dir.file("svc.scr");
+        ASSERT_EQ(sm_save_screen(pr_id_assign(0, OBJ_KIND_SCREEN, screen.get()), path.c_str()), 0);
+        const Bytes bytes = ost_test::read_file(path);
+        EXPECT_EQ(bytes[8], c.kind);  // the header's object kind
+        const std::vector<unsigned> types = types_of(bytes);
+        EXPECT_EQ(std::count(types.begin(), types.end(), unsigned{SCR_REC_SERVICE}), c.ops.empty() ? 0 : 1);
+        ScreenPtr read;
+        if (c.layer) {
+            EXPECT_EQ(load_screen(bytes, &read), 0);
+            EXPECT_EQ(g_service_read, c.ops.empty() ? "" : "svc");
+        }
+        hooks.service = nullptr;
+        std::vector<int> ops;
+        for (int op : g_service_ops) {
+            if (op != SVC_OP_SCREEN_FREED) ops.push_back(op);
+        }
+        EXPECT_EQ(ops, c.ops);
+    }
+}
+
 TEST(ScreenSave, ToALibraryMemberAndBack) {
     TempDir dir;
     const std::string path = dir.file("app.lib");
