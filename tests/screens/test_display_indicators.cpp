@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "interaction/exitchain.h"
 #include "interaction/scrollarray.h"
@@ -114,6 +115,41 @@ TEST_F(IndicatorTest, MarksGoOnlyIntoFreeCells) {
     EXPECT_EQ(scr_cell_is_free(2, 20), 0);
     EXPECT_EQ(scr_cell_is_free(-1, 0), CELL_OCCUPIED);
     EXPECT_EQ(scr_cell_is_free(0, 40), CELL_OCCUPIED);
+}
+
+// A shifting field in scroll-bar mode, opened from a file and shifted by the
+// shifting entry: the bar on the line below has its thumb at
+// ((length - 3) x offset + (maximum - length) / 2) / (maximum - length) cells
+// after the left arrow; an 8-cell field over 40 characters.
+TEST_F(IndicatorTest, TheShiftBarsThumbFollowsTheOffset) {
+    struct Case {
+        const char* what;
+        int amount, moved;
+        const char* shown;
+        const char* bar;
+    };
+    const Case cases[] = {
+        {"at the start", 0, 0, "abcdefgh", "<#----->"},
+        {"5 on: (5 x 5 + 16) / 32 = 1", 5, 5, "fghijklm", "<-#---->"},
+        {"at the end: (5 x 32 + 16) / 32 = 5", 27, 27, "6789ABCD", "<-----#>"},
+        {"no further", 5, 0, "6789ABCD", "<-----#>"},
+    };
+    std::vector<uint8_t> image = ScreenBuilder("t", 20, 40)
+                                     .field("sh", 2, 10, 8)
+                                     .shift(40, 1, 1)
+                                     .value(1, "abcdefghijklmnopqrstuvwxyz0123456789ABCD")
+                                     .bytes();
+    image.resize(65520, 0);
+    ASSERT_EQ(sm_d_form(image.data()), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(sm_oshift(1, c.amount), c.moved);
+        sm_flush();
+        EXPECT_EQ(term_.line(2).substr(10, 8), c.shown);
+        EXPECT_EQ(term_.line(3).substr(10, 8), c.bar);
+    }
+    while (scr_current() != nullptr && scr_close_top(1) == 0) {
+    }
 }
 
 // ---- Scrolling arrays -----------------------------------------------------------------------
