@@ -104,13 +104,13 @@ struct DbgValueEvent {
     int value;
 };
 
-// The arguments of an open by name (application-manager operation 6).
 // The file and the screen a hook writes a screen's records for.
 struct ScrFileScreen {
     KvFile* file;
     ScreenRecord* screen;
 };
 
+// The arguments of an open by name (application-manager operation 6).
 struct ScrOpenArgs {
     const char* name;
     int line;
