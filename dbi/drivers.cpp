@@ -57,7 +57,6 @@ ModelServiceTable* g_model_table = nullptr;
 
 char* scratch_area() { return dbi_scratch_args(); }
 int scratch_half_size() { return DBI_SCRATCH_HALF; }
-int service_true(int) { return 1; }
 int service_false() { return 0; }
 void service_nop() {}
 void service_nop2() {}
@@ -100,14 +99,14 @@ DriverServiceTable g_driver_table = {
     scratch_area,              // 2
     dbi_conn_undoing,          // 3
     dbi_scratch_buffer,        // 4
-    scratch_half_size,         // 5
+    dbi_scratch_buffer_size,   // 5
     scratch_area,              // 6
     scratch_half_size,         // 7
     dbi_engine_find,           // 8
     no_chars,                  // 9
     settings_block,            // 10
     yes_chars,                 // 11
-    service_true,              // 12
+    dbi_service_true,          // 12
     dbi_colon_text_value,      // 13
     dbi_cursor_release,        // 14
     dbi_alias_name,            // 15

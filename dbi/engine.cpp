@@ -163,6 +163,8 @@ const char* dbi_engine_model_name(const char* name) {
 
 char* dbi_scratch_buffer() { return g_scratch != nullptr ? g_scratch + DBI_SCRATCH_HALF : nullptr; }
 char* dbi_scratch_args() { return g_scratch; }
+int dbi_scratch_buffer_size() { return DBI_SCRATCH_HALF; }
+int dbi_service_true(int) { return 1; }
 
 void dbi_reset_all() {
     dbi_conn_pool_forget();

@@ -156,6 +156,11 @@ const char* dbi_engine_model_name(const char* name);
 // the half that receives split arguments. Null before dm_dbi_init.
 char* dbi_scratch_buffer();
 char* dbi_scratch_args();
+// The size of the engines' half of the scratch buffer (DBI_SCRATCH_HALF).
+int dbi_scratch_buffer_size();
+// Whether an engine should write the text of its error (kind 4) or warning
+// (kind 5) for posting: always 1.
+int dbi_service_true(int kind);
 
 // Compares two names without regard to case (null counts as empty).
 bool dbi_name_equal(const char* a, const char* b);

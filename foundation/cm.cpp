@@ -33,6 +33,7 @@
 #include "foundation/kvrecord.h"
 #include "foundation/libmember.h"
 #include "foundation/library.h"
+#include "foundation/msgdisplay.h"
 #include "foundation/objsearch.h"
 #include "foundation/osfile.h"
 #include "foundation/rtassert.h"
@@ -70,6 +71,13 @@ void clear_messages() {
     g_message[0] = '\0';
     g_title[0] = '\0';
     g_options = 0;
+}
+
+// The batch comment a call passes: the batch's; without one, a runtime that
+// shows nothing (nobody there to give a comment) tells the tool so.
+const char* batch_comment_of(const char* kept) {
+    if (kept != nullptr) return kept;
+    return msg_no_display != 0 ? CM_BATCH_MODE_COMMENT : nullptr;
 }
 
 int call_entry(InstalledFunction* entry, int operation, CmArgs* args) {
@@ -172,6 +180,7 @@ int cm_available(const char* function_name, int library_number) {
     InstalledFunction entry = *found;
     clear_messages();
     CmArgs args{};
+    args.batch_comment = batch_comment_of(nullptr);
     args.message = g_message;
     args.title = g_title;
     args.options = &g_options;
@@ -230,7 +239,7 @@ namespace {
 CmArgs args_of(const CmObject* cm, int library_number, const char* member, const char* member_file, char* work,
                char* text1, char* text2, char* message, char* title, int* options, int query) {
     CmArgs args{};
-    args.batch_comment = cm->batch_comment;
+    args.batch_comment = batch_comment_of(cm->batch_comment);
     args.batch_position = cm->batch_position;
     args.arguments = cm->arguments;
     args.library_path = cm->library_path;

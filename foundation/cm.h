@@ -40,6 +40,10 @@ enum CmOperation : int {
     CM_OP_USABLE = 11,
 };
 
+// The batch comment of the calls made outside a check-in batch while the
+// runtime runs without display (I_NODISP set): no user is there to give one.
+constexpr const char* CM_BATCH_MODE_COMMENT = "<batch>";
+
 // Sizes of the buffers handed to the function.
 constexpr size_t CM_MESSAGE_MAX = 256;   // message, title and the two check-in texts
 constexpr size_t CM_STATUS_MAX = 100;    // work buffer of the status query
@@ -52,7 +56,9 @@ constexpr int CM_SHOW_ON_SUCCESS = 0x40;
 // *options; work, text1 and text2 are in/out buffers of the operations that
 // have them (else null).
 struct CmArgs {
-    const char* batch_comment;   // the check-in batch's comment, or null
+    const char* batch_comment;   // the check-in batch's comment; outside a batch
+                                 // CM_BATCH_MODE_COMMENT while display output is
+                                 // off (I_NODISP), else null
     int batch_position;          // the member's position in the batch
     const char* arguments;       // the library's argument text, or null
     const char* library_path;
@@ -66,6 +72,17 @@ struct CmArgs {
     int* options;
     int16_t query;               // 1 for the queries made before an operation
     int library_number;
+};
+
+// The function installed under IK_CM_FUNCS: (operation, CmArgs*) -> answer.
+using CmFunction = int (*)(int operation, void* args);
+// The middleware hook's request made before every call that is no query
+// (CmArgs.query 0): the hook may store another function through function,
+// which is then called in its place.
+constexpr int CM_MIDDLEWARE_REPLACE = 112;
+struct CmFunctionReplace {
+    int library_number;          // CmArgs.library_number of the call
+    CmFunction* function;        // the function about to be called
 };
 
 // One library's configuration management.

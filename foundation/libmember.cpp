@@ -1059,6 +1059,8 @@ int kv_lib_batch_end(KvLibrary* lib, int checkin) {
             result = apply_request(lib, m, checkin ? Request::CheckIn : Request::Cancel, 0);
         }
     }
+    // The context kept the comment without a copy: it goes with the batch.
+    if (context != nullptr && lib_cm_hooks().set_batch != nullptr) lib_cm_hooks().set_batch(context, nullptr, 0);
     batch_free(lib);
     lib_lock(lib, LIB_LOCK_POP);
     return result;

@@ -420,7 +420,6 @@ void values_from_presets() {
 // The first library of SMFLIBS that could not be opened, and its open's result.
 std::string g_failed_library;
 int g_failed_library_result = 0;
-std::string g_damaged_colour_file;  // see setup_damaged_colour_file
 
 int open_library_item(const char* item, void* context) {
     int result = g_library_open(item);
@@ -738,8 +737,6 @@ int setup_load(const void* block, long length) {
     return result;
 }
 
-const char* setup_damaged_colour_file() { return g_damaged_colour_file.empty() ? nullptr : g_damaged_colour_file.c_str(); }
-
 const char* setup_failed_library(int* result) {
     if (result != nullptr) *result = g_failed_library_result;
     return g_failed_library_result != 0 ? g_failed_library.c_str() : nullptr;
@@ -747,7 +744,6 @@ const char* setup_failed_library(int* result) {
 
 int setup_open_libraries() {
     g_failed_library.clear();
-    g_damaged_colour_file.clear();
     g_failed_library_result = 0;
     // 1. The search path for this terminal.
     if (const char* path = g_table.string_options[SO_PATH]; path != nullptr) {
@@ -767,17 +763,11 @@ int setup_open_libraries() {
         }
     }
 
-    // 3. The colour and font file.
+    // 3. The colour and font file. One that is missing or cannot be read
+    // leaves the tables empty and the start-up goes on without it.
     if (const char* colmap = setup_select(g_table.startup_values[SI_COLMAP], true); colmap != nullptr) {
         const std::string name = colmap;
-        // One that cannot be found is done without; one that is there but
-        // cannot be read is damaged.
-        if (clr_font_file_read(name.c_str()) != 0) {
-            if (KvFile* file = kv_object_open(name.c_str(), OBJ_ANY, 0); file != nullptr) {
-                kv_file_close(file, 0);
-                g_damaged_colour_file = name;
-            }
-        }
+        clr_font_file_read(name.c_str());
     }
 
     // 4. The presentation layer's settings.

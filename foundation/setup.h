@@ -150,10 +150,6 @@ int setup_open_libraries();
 // as SMFLIBS names it, with the open's result (sm_l_open's) in *result; null
 // (and 0) when every library opened. The text lives until the next opening.
 const char* setup_failed_library(int* result);
-// The colour file of the last setup_open_libraries when it is there but could
-// not be read (damaged, or of another kind); null otherwise. Lives until the
-// next opening.
-const char* setup_damaged_colour_file();
 
 // The function setup_open_libraries opens a library with (sm_l_open unless
 // replaced); returns the previous one. Lets tests watch the opens.

@@ -333,11 +333,6 @@ void first_time_startup() {
     g_setup_printed = nullptr;
     int library_result = 0;
     if (const char* library = setup_failed_library(&library_result)) library_failed(library, library_result);
-    if (const char* colours = setup_damaged_colour_file()) {
-        const std::string name = std::string("SMCOLMAP ") + colours;
-        errno = 0;
-        startup_fatal(SE_BAD_FORMAT, name.c_str());
-    }
     if (!printed.empty()) {
         if (printed.back() == '\n') printed.pop_back();
         sm_err_print(printed.c_str(), 1);

@@ -137,13 +137,18 @@ bool leave_current(bool selected_is_current) {
 }
 
 // The new top becomes current, and (unless raising) is redrawn and entered.
-void enter_top(ScreenRecord* old_current, ScreenRecord* lowest_moved, bool exit_ran) {
+// A selection marks the new top for the transfer from the local data blocks
+// even while raising; a deselection only when it enters the top.
+void enter_top(ScreenRecord* old_current, ScreenRecord* lowest_moved, bool exit_ran, bool selecting) {
     ScrWindowHooks& h = scr_window_hooks();
     ScreenRecord* top = ws().top;
     ws().current = top;
     if (h.emphasis_move != nullptr) h.emphasis_move(top, old_current);
-    top->flags |= SCR_LDB_PENDING;
+    if (selecting || !raising()) top->flags |= SCR_LDB_PENDING;
+    // The windows moved: the display is repainted and the field refresh
+    // learns of it (I_TOUCH).
     scr_full_redraw() = true;
+    if (h.refresh_request != nullptr) h.refresh_request();
     if (raising()) return;
     for (ScreenRecord* s = lowest_moved; s != nullptr; s = s->above)
         if (h.window_repaint_mark != nullptr) h.window_repaint_mark(s);
@@ -215,7 +220,7 @@ int select_window(int n, int mode) {
             if (lowest_moved == nullptr) lowest_moved = bottom;
         }
     }
-    enter_top(old_current, lowest_moved, exit_ran);
+    enter_top(old_current, lowest_moved, exit_ran, true);
     return n;
 }
 
@@ -277,7 +282,7 @@ int deselect_window() {
             lowest_moved = group_lo;
         }
     }
-    enter_top(old_current, lowest_moved != nullptr ? lowest_moved : ws().top, exit_ran);
+    enter_top(old_current, lowest_moved != nullptr ? lowest_moved : ws().top, exit_ran, false);
     if (!raising() && !had_new_flag && ws().current != nullptr) ws().current->flags |= SCR_FROM_FILE;
     return 0;
 }

@@ -284,7 +284,8 @@ FieldRecord* sm_tm_set_cur_link(FieldRecord* link);
 // The fill state of the current view: -1 push, -2 pop, 0..2 set. 0 or -1.
 int tm_fill_state(int code);
 // The same for every member of the current view's server view (-1, -2), or
-// before images of the fetched rows of each member (24).
+// before images of the fetched rows of each member (24): the rows that the
+// current view's TM_OCC and TM_OCC_COUNT name.
 int tm_sv_fill_state(int code);
 
 // ---- State (tmstate.cpp) ------------------------------------------------------------------
@@ -379,6 +380,10 @@ int do_close(int command);
 int tm_save_sequence();
 int fetcher(const char* name, int scope);
 int do_continue(int event, int order, int depth);
+// In update mode: before images of a view's rows start .. start + count - 1
+// and the update styles (mode 4 on every occurrence, mode 3 on those rows).
+// 0 or a TM error code.
+int tm_fetched_images(TmTableView* view, int start, int count);
 // The array collection of synchronisation: a null name resets it.
 int sync_array(const char* name, int report);
 // The synchronisation category of a member field of a view: 0 none, 1

@@ -95,11 +95,13 @@ bool link_parent_value(FieldRecord* link, const std::string& column, std::string
             return true;
         }
         if (r.parent_kind == RelationWords::kField) {
-            if (r.parent.size() <= 2 || r.parent[1] != ':') continue;
+            // A reference to a field the screen does not have ends the search:
+            // the relation that names the column has no value.
+            if (r.parent.size() <= 2 || r.parent[1] != ':') return false;
             std::string name = r.parent.substr(2);
             const size_t bracket = name.find('[');
             if (bracket != std::string::npos) name.resize(bracket);
-            if (tm_fldno(name.c_str(), nullptr) <= 0) continue;
+            if (tm_fldno(name.c_str(), nullptr) <= 0) return false;
             *value = name;
             return true;
         }

@@ -138,14 +138,12 @@ void hook_call(const Member& member, int event) {
             tm_set_int(TM_HOOK_IN_USE, 0);
             if (error == kMalloc) {
                 sm_tm_command_emsgset("tmsubs: hook_call", DM_TM_ERR_MALLOC);
-            } else if (error == kNoFile || error == kNoFunc) {
-                if (event == TM_START || event == TM_FINISH) {
-                    std::string text = tm_msg_text(member.bit == TM_UHOOK_IN_USE ? DM_TM_NO_HOOK : DM_TM_NO_MODEL);
-                    if (text.size() < 253) text += ":";
-                    text += " " + description;
-                    if (text.size() > 253) text.resize(253);
-                    sm_tm_error("tmsubs: sm_tm_trans_model", text.c_str(), nullptr, TM_EMSG);
-                }
+            } else if ((error == kNoFile || error == kNoFunc) && (event == TM_START || event == TM_FINISH)) {
+                std::string text = tm_msg_text(member.bit == TM_UHOOK_IN_USE ? DM_TM_NO_HOOK : DM_TM_NO_MODEL);
+                if (text.size() < 253) text += ":";
+                text += " " + description;
+                if (text.size() > 253) text.resize(253);
+                sm_tm_error("tmsubs: sm_tm_trans_model", text.c_str(), nullptr, TM_EMSG);
             } else {
                 sm_tm_msg_count_error("tmsubs: sm_tm_trans_model", DM_TM_GENERAL, error);
                 sm_tm_error("tmsubs: sm_tm_trans_model", tm_msg_text(error).c_str(), nullptr, TM_EMSG);

@@ -426,7 +426,13 @@ int post_save1() {
 }
 
 int save_commit() {
-    if (tm_get_int(TM_FULL) == 0) return TM_OK;
+    // A save naming a table view commits nothing, but its rows are saved
+    // all the same: their before images are made anew like after a commit.
+    if (tm_get_int(TM_FULL) == 0) {
+        sm_tm_push_model_event(TM_POST_SAVE2);
+        g.discarded = true;
+        return TM_OK;
+    }
     const int result = dm_tm_listing_sql() != 0 ? 0 : dm_dbms("commit");
     sm_tm_iset(TM_PROPOSE_STATUS, result);
     if (result != 0) {

@@ -321,6 +321,10 @@ int tm_sv_fill_state(int code) {
     TmTransaction* transaction = g_current;
     if (transaction == nullptr || transaction->current_tv == nullptr) return 0;
     TmTableView* start = transaction->current_tv;
+    // A fetch filled the rows from the current view's TM_OCC on, in every
+    // member of its server view alike.
+    const int first = start->occ;
+    const int count = start->occ_count;
     // The members of the current view's server view, from its head.
     TmTableView* head = start->server_view != nullptr ? start->server_view : start;
     transaction->current_tv = head;
@@ -335,9 +339,7 @@ int tm_sv_fill_state(int code) {
         }
         transaction->current_tv = member;
         if (code == TM_FETCH) {
-            tm_set_int(TM_OCC, 1);
-            if (sm_bi_copy() != 0 || sm_tm_modalities_check(tm_style_apply_view(member, 3, 1, member->occ_count)) != 0)
-                result = -1;
+            if (tm_fetched_images(member, first, count) != 0) result = -1;
         } else {
             result = tm_fill_state(code);
         }

@@ -258,8 +258,9 @@ bool cleared_with_group(FieldRecord* field) {
 int field_number(FieldRecord* field) { return field->elements != nullptr ? field->elements[0].field_number : 0; }
 
 
-// Before images and the update styles for fetched rows s .. s+n-1.
-int fetched_images(TmTableView* view, int start, int count) {
+}  // namespace
+
+int tm_fetched_images(TmTableView* view, int start, int count) {
     if (tm_current()->mode != TM_UPDATE_MODE) return 0;
     view->occ = start;
     view->occ_count = count;
@@ -268,8 +269,6 @@ int fetched_images(TmTableView* view, int start, int count) {
     if (result == 0) result = sm_tm_modalities_check(tm_style_apply_view(view, TM_UPDATE_OLD_OCC_MODE, start, count));
     return result;
 }
-
-}  // namespace
 
 TmCommandState& tm_command_state() { return g_command; }
 
@@ -465,7 +464,7 @@ int do_images(int event, int order, int depth) {
                     start = tm_get_int(TM_PARENT_OCC);
                 else
                     result = sm_bi_initialize();
-                if (result == 0) result = fetched_images(view, start, event == TM_SELECT ? rows : view->occ_count);
+                if (result == 0) result = tm_fetched_images(view, start, event == TM_SELECT ? rows : view->occ_count);
                 break;
             }
             case TM_VIEW:
@@ -643,8 +642,9 @@ int do_close(int command) {
             }
         }
         if (action > TM_EXIT_ACTION || action < 0) {
-            failure = record("tm: do_close", DM_TM_ERR_GENERAL);
+            // Recorded once, as the close step's failure, below.
             tm_report("tm: do_close", DM_TM_BAD_CLOSE_ACTION, TM_ERROR);
+            failure = DM_TM_ERR_GENERAL;
         } else if (action == TM_SAVE_ACTION) {
             if (t->status == 0) {
                 g_command.saving = true;
@@ -683,7 +683,7 @@ int do_continue(int event, int, int) {
     if (g_command.command_rows != 0) {
         if (t->mode == TM_UPDATE_MODE) {
             result = sm_bi_initialize();
-            if (result == 0) result = fetched_images(view, 1, count);
+            if (result == 0) result = tm_fetched_images(view, 1, count);
         } else {
             result = tm_bi_view_mode_step();
         }

@@ -574,31 +574,47 @@ int rewind_sorted(VdbScan* s) {
     VdbDatabase* temp = temp_db();
     int length = vdb_row_length(t);
     if (length == 0 || temp == nullptr) return -1;
-    if (vdb_sortfile_open(s->carry_rows) != 0) return -1;
     VdbChainGuard guard;
-    if (vdb_chain_guard_init(&guard, s->stream) != 0) {
-        vdb_sortfile_close();
-        return -1;
-    }
+    if (vdb_chain_guard_init(&guard, s->stream) != 0) return -1;
+    // The sort file is made with the first live row: a table whose rows are
+    // all deleted needs none, as one without rows does.
+    bool opened = false;
     for (int32_t page = t->first_page; page != 0;) {
         int rows = -1;
         if (vdb_page_read(s->stream, page, b) == 0) rows = vdb_page_row_count(b, length);
         if (rows < 0) {
-            vdb_sortfile_close();
+            if (opened) vdb_sortfile_close();
             return -1;
         }
         for (int i = 0; i < rows; i++) {
             int offset = VDB_PAGE_HEADER + i * length;
             if (b->bytes[offset] != VDB_ROW_STATUS_LIVE) continue;
+            if (!opened) {
+                if (vdb_sortfile_open(s->carry_rows) != 0) return -1;
+                opened = true;
+            }
             if (vdb_sortfile_add(b->bytes + offset, length, page + offset, s) != 0) {
                 vdb_sortfile_close();
                 return -1;
             }
         }
         if (next_page(&guard, &page, b) != 0) {
-            vdb_sortfile_close();
+            if (opened) vdb_sortfile_close();
             return -1;
         }
+    }
+    if (!opened) {
+        // No live row: the scan stands at its end.
+        free_order_list(s);
+        s->order_list = 0;
+        s->current_page = s->carry_rows ? t->first_page : 0;
+        s->page_count = 0;
+        s->slot = 0;
+        if (s->holder != nullptr) {
+            s->holder->position = 0;
+            s->holder->length = 0;
+        }
+        return 0;
     }
     if (vdb_sortfile_sort(s) != 0) {
         vdb_sortfile_close();
@@ -1465,10 +1481,16 @@ int vdb_scan_sort_begin(VdbScan* s, bool sequential) {
         return -1;
     }
     free_sorted_rows(s);
-    return vdb_sortfile_open(true, sequential);
+    s->sort_waiting = true;
+    s->sort_sequential = sequential;
+    return 0;
 }
 
 int vdb_scan_sort_add(VdbScan* s, VdbColumn* list, int count) {
+    if (s->sort_waiting) {
+        if (vdb_sortfile_open(true, s->sort_sequential) != 0) return -1;
+        s->sort_waiting = false;
+    }
     int length = 0;
     const uint8_t* built = vdb_build_row(list, count, s->table, nullptr, &length);
     if (built == nullptr) return -1;
@@ -1479,6 +1501,16 @@ int vdb_scan_sort_add(VdbScan* s, VdbColumn* list, int count) {
 
 int vdb_scan_sort_end(VdbScan* s) {
     s->slot = 0;
+    if (s->sort_waiting) {
+        // No row came: the scan is at its end, as a table without rows is.
+        s->sort_waiting = false;
+        s->page_count = 0;
+        if (s->holder != nullptr) {
+            s->holder->position = 0;
+            s->holder->length = 0;
+        }
+        return 0;
+    }
     if (vdb_sortfile_sort(s) != 0) {
         vdb_sortfile_close();
         return -1;
@@ -1495,6 +1527,10 @@ int vdb_scan_sort_end(VdbScan* s) {
 
 void vdb_scan_sort_abandon(VdbScan* s) {
     s->slot = 0;
+    if (s->sort_waiting) {
+        s->sort_waiting = false;
+        return;
+    }
     vdb_sortfile_close();
 }
 

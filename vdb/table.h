@@ -106,6 +106,11 @@ struct VdbScan {
     // rows are those the table had at the rewind.
     bool carry_rows;
     VdbSortedRows* sorted;
+    // Rows sorted as they come (vdb_scan_sort_begin) whose sort is not open
+    // yet: it opens at the first row, as a sorted rewind of a table without
+    // rows opens none; sequential is how it is to be read.
+    bool sort_waiting;
+    bool sort_sequential;
     // The list the rows were last delivered into and, per table column, the
     // index of its binding there (-1: none), made at the first fetch into
     // that list: later fetches into it deliver without looking names up.
@@ -254,7 +259,9 @@ inline bool vdb_scan_row_taken(const VdbScan* s) { return s != nullptr && s->row
 // in order, as after an insert of each and a rewind (rows that sort equal
 // keep the order they came in). A failure of an add or the end leaves the
 // rows to be abandoned. 0, or -1 with the code (1, 18, 20, 29, 45; 41 for a
-// scan that is not such a scan). With sequential, the scan fetches the rows
+// scan that is not such a scan). The sort file is made with the first row
+// (code 20 there when it cannot be): rows that never come need none, as a
+// sorted rewind of a table without rows makes none. With sequential, the scan fetches the rows
 // once, in order, never rewound or put back to a saved position: the sort
 // makes its last merge as they are fetched.
 int vdb_scan_sort_begin(VdbScan* s, bool sequential = false);

@@ -1,7 +1,8 @@
 // The built-in engine's support routine; see vdbsupport.h.
 //
-// It reaches the database interface through three of its functions
-// (dbi_engine_find, dbi_scratch_buffer, dbi_engine_status_post) and the
+// It reaches the database interface through five of its functions
+// (dbi_engine_find, dbi_scratch_buffer, dbi_scratch_buffer_size,
+// dbi_service_true, dbi_engine_status_post) and the
 // runtime through sm_fi_path and the allocator. Linked into the runtime these
 // are the runtime's own functions; in the driver library they forward through
 // the service table.
@@ -60,8 +61,17 @@ VdbDatabase* conn_database() { return g_conn != nullptr ? g_conn->database : nul
 
 // Posts the last status and the engine's warning into the engine record and
 // the status variables: -1 for a failure, else 0 (end of data included).
+// The texts go into the scratch buffer the runtime lends (of the size it
+// tells), when it wants them: the error's takes the buffer but its last 256
+// bytes, which hold the warning's (the warnings' texts are short), so that a
+// warning posted after an error leaves the error's text in the record.
+constexpr int kWarningTextSize = 256;
+
 int status_post() {
     char* scratch = dbi_scratch_buffer();
+    const int size = dbi_scratch_buffer_size();
+    const int warning_size = std::min(kWarningTextSize, size / 2);
+    char* warning_text = scratch + (size - warning_size);
     if (g_status != 0) {
         g_engine->warn_code = 0;
         g_engine->warn_msg = "";
@@ -69,13 +79,15 @@ int status_post() {
         g_engine->serial = 0;
         g_engine->err_code = g_status;
         scratch[0] = '\0';
-        if (g_status != VDB_E_END_OF_DATA) vdb_error_text(g_status, scratch, DBI_SCRATCH_HALF);
+        if (g_status != VDB_E_END_OF_DATA && dbi_service_true(kPostError))
+            vdb_error_text(g_status, scratch, size - warning_size);
         g_engine->err_msg = scratch;
         dbi_engine_status_post(kPostError);
     }
     if (vdb_warning != 0) {
-        vdb_error_text(vdb_warning, scratch, DBI_SCRATCH_HALF);
-        g_engine->warn_msg = scratch;
+        warning_text[0] = '\0';
+        if (dbi_service_true(kPostWarning)) vdb_error_text(vdb_warning, warning_text, warning_size);
+        g_engine->warn_msg = warning_text;
         g_engine->warn_code = vdb_warning;
         dbi_engine_status_post(kPostWarning);
     }

@@ -22,7 +22,9 @@ const DriverServiceTable& table() { return *vdbdm_services(); }
 
 // Database interface.
 char* dbi_scratch_buffer() { return table().scratch_buffer(); }                      // slot 4
+int dbi_scratch_buffer_size() { return table().scratch_buffer_size(); }              // slot 5
 EngineRecord* dbi_engine_find(const char* name) { return table().engine_find(name); }  // slot 8
+int dbi_service_true(int kind) { return table().service_true(kind); }                 // slot 12
 void dbi_engine_status_post(int kind) { table().engine_status_post(kind); }          // slot 17
 
 // Files.

@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "foundation/alloc.h"
+#include "foundation/cm.h"
 #include "foundation/errmsg.h"
 #include "foundation/install.h"
+#include "foundation/oshooks.h"
 #include "foundation/osfile.h"
 #include "foundation/textutil.h"
 #include "interaction/menudrv.h"
@@ -260,6 +262,18 @@ intptr_t call_prototyped(const InstalledFunction* entry, const char* text, int f
 int word_int(const void* b, int k) { return static_cast<int>(static_cast<const UfnWord*>(b)[k]); }
 void* word_ptr(const void* b, int k) { return reinterpret_cast<void*>(static_cast<const UfnWord*>(b)[k]); }
 
+// A configuration-management function's call: before an operation (not a
+// query made ahead of one) the middleware hook may put another function in
+// its place.
+int call_cm_function(CmFunction f, int operation, void* data) {
+    auto* args = static_cast<CmArgs*>(data);
+    if (args != nullptr && args->query == 0 && os_hooks.middleware != nullptr) {
+        CmFunctionReplace replace{args->library_number, &f};
+        os_hooks.middleware(CM_MIDDLEWARE_REPLACE, &replace);
+    }
+    return f != nullptr ? f(operation, data) : 0;
+}
+
 intptr_t call_by_shape(int kind, sm_ifunc f, intptr_t a, const void* b) {
     int ia = static_cast<int>(a);
     void* pb = const_cast<void*>(b);
@@ -287,7 +301,7 @@ intptr_t call_by_shape(int kind, sm_ifunc f, intptr_t a, const void* b) {
         case IK_GROUP_FUNCS: return ufn_as<int (*)(const char*, int)>(f)(static_cast<const char*>(b), ia);
         case IK_CONTROL_FUNCS: return ufn_as<int (*)(const char*)>(f)(static_cast<const char*>(b));
         case 22: return ufn_as<int (*)(void*, void*, void*)>(f)(word_ptr(b, 0), word_ptr(b, 1), word_ptr(b, 2));
-        case IK_CM_FUNCS: return ufn_as<int (*)(int, void*)>(f)(ia, pb);
+        case IK_CM_FUNCS: return call_cm_function(ufn_as<CmFunction>(f), ia, pb);
         case IK_GRID_FUNCS:
             return ufn_as<int (*)(int, void*, int)>(f)(word_int(b, 0), word_ptr(b, 2), word_int(b, 3));
         case IK_TAB_CARD_FUNCS: return ufn_as<int (*)(int, int)>(f)(word_int(b, 4), word_int(b, 3));

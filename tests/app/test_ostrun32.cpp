@@ -290,6 +290,26 @@ TEST(Ostrun32, AMissingReportLibraryIsShownAndTheProgramRunsOn) {
     EXPECT_TRUE(p.terminal_restored());
 }
 
+// A colour file that cannot be read leaves the colour and font tables empty:
+// nothing is said and the program runs on.
+TEST(Ostrun32, ADamagedColourFileIsDoneWithoutAndTheProgramRunsOn) {
+    const std::string examples = run_env_dir("OST_BINARY_DIR") + "/examples";
+    if (!std::filesystem::exists(examples + "/sample.lib")) GTEST_SKIP() << "the sample application is not built";
+    ost_test::TempDir work;
+    const std::string damaged = work.write("damaged.bin", "this is no file of the runtime's, only text\n");
+    std::vector<std::string> env = base_env(run_env_dir("OST_BASE_DIR"));
+    env.push_back("SMFLIBS=" + examples + "/sample.lib");
+    env.push_back("SMPATH=" + examples);
+    env.push_back("SMINITZEL=sample.zel");
+    env.push_back("SMCOLMAP=" + damaged);
+    Program p({program_path(), "-ini", examples + "/sample.ini", "stock"}, env, work.path());
+    ASSERT_TRUE(p.wait_for("Stock items")) << p.output() << p.errors();
+    p.type(kKeyEsc);
+    EXPECT_EQ(p.wait_exit(), 0) << p.output() << p.errors();
+    EXPECT_EQ(p.errors(), "");
+    EXPECT_TRUE(p.terminal_restored());
+}
+
 // The terminal emulator of the tests reads colours as a terminal does.
 TEST(VtScreen, TellsReadableCellsFromUnreadableOnes) {
     struct Case {

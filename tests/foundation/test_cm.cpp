@@ -23,6 +23,7 @@
 #include "foundation/oshooks.h"
 #include "pi/pihooks.h"
 #include "pi/pimsghook.h"
+#include "sm_display.h"
 #include "sm_msgbox.h"
 #include "support/objwriter.h"
 #include "test_lib_support.h"
@@ -49,6 +50,8 @@ struct CmCall {
     std::string file_content;   // the member file's content when the call came
     int query;
     std::string arguments;
+    std::string batch_comment;  // "(none)" for a null comment
+    int batch_position;
 };
 
 struct Recorder {
@@ -79,7 +82,8 @@ int recording_cm(int operation, void* data) {
     Recorder& r = *g_rec;
     CmCall call{operation, args->member != nullptr ? args->member : "",
                 args->member_file != nullptr ? args->member_file : "", "", args->query,
-                args->arguments != nullptr ? args->arguments : ""};
+                args->arguments != nullptr ? args->arguments : "",
+                args->batch_comment != nullptr ? args->batch_comment : "(none)", args->batch_position};
     if (!call.member_file.empty()) call.file_content = read_text(call.member_file);
     r.calls.push_back(call);
     if (r.messages.count(operation) != 0) {
@@ -602,6 +606,122 @@ TEST_F(CmTest, AMemberReadThenReopenedForWritingIsCheckedOutFirst) {
     kv_lib_user_set(other, "you");
     EXPECT_EQ(get_member(other, "main"), screen);
     kv_lib_close(other);
+}
+
+// The check-in calls of a batch carry its comment and each member's place in
+// it; outside a batch there is no comment, except that a runtime without a
+// display (I_NODISP, nobody to ask) passes "<batch>".
+TEST_F(CmTest, CheckInsCarryTheBatchCommentAndPlace) {
+    manage();
+    enum End { kAlone, kCheckIn, kCancel };
+    struct Case {
+        const char* what;
+        int no_display;
+        End end;                 // main and menu ended by one batch, else main checked in alone
+        const char* comment;     // what the calls for each member get
+    };
+    const Case cases[] = {
+        {"batch", 0, kCheckIn, "release 4"},
+        {"alone after the batch", 0, kAlone, "(none)"},
+        {"alone, no display", 1, kAlone, "<batch>"},
+        {"batch, no display", 1, kCheckIn, "release 4"},
+        {"batch cancelled", 0, kCancel, "release 4"},
+        {"alone, display again", 0, kAlone, "(none)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sm_iset(I_NODISP, c.no_display);
+        std::vector<std::string> members = {"main"};
+        if (c.end != kAlone) members.push_back("menu");
+        for (const std::string& name : members) {
+            rec.checkout_text = name == "main" ? "S: main\nm" : "FILE: menu\nn";
+            ASSERT_EQ(kv_lib_checkout(lib, name.c_str(), 0), 0) << name << " " << error();
+        }
+        rec.calls.clear();
+        if (c.end != kAlone) {
+            std::string comment = "release 4";
+            ASSERT_EQ(kv_lib_batch_begin(lib, comment.c_str()), 0);
+            comment = "changed";  // the batch keeps its own copy
+            for (const std::string& name : members) ASSERT_EQ(kv_lib_checkin(lib, name.c_str()), 0);
+            EXPECT_EQ(rec.last(CM_OP_CHECK_IN), nullptr);  // deferred to the end
+            ASSERT_EQ(kv_lib_batch_end(lib, c.end == kCheckIn ? 1 : 0), 0) << error();
+        } else {
+            ASSERT_EQ(kv_lib_checkin(lib, "main"), 0) << error();
+        }
+        // A check-in is asked (7) and done (1); a cancel only done (3).
+        const std::vector<int> operations = c.end == kCancel ? std::vector<int>{CM_OP_CANCEL}
+                                                             : std::vector<int>{CM_OP_QUERY_CHECK_IN, CM_OP_CHECK_IN};
+        for (size_t i = 0; i < members.size(); ++i) {
+            SCOPED_TRACE(members[i]);
+            const int position = c.end != kAlone ? static_cast<int>(i) + 1 : 0;
+            std::vector<int> seen;
+            for (const CmCall& call : rec.calls) {
+                if (call.member != members[i]) continue;
+                if (std::find(operations.begin(), operations.end(), call.operation) == operations.end()) continue;
+                seen.push_back(call.operation);
+                EXPECT_EQ(call.batch_comment, c.comment) << call.operation;
+                EXPECT_EQ(call.batch_position, position) << call.operation;
+            }
+            EXPECT_EQ(seen, operations);
+            EXPECT_EQ(member(members[i].c_str())->reserved.user[0], '\0');
+        }
+        // Every call carries it, the question whether the tool is usable too.
+        rec.calls.clear();
+        EXPECT_EQ(cm_available("rec", lib->number), 1);
+        ASSERT_NE(rec.last(CM_OP_USABLE), nullptr);
+        EXPECT_EQ(rec.last(CM_OP_USABLE)->batch_comment, c.no_display != 0 ? "<batch>" : "(none)");
+    }
+}
+
+// The middleware hook is asked before every call that is no query and may
+// put another function in the tool's place.
+std::vector<int>* g_replaced_ops = nullptr;
+std::vector<int>* g_asked_for = nullptr;
+bool g_replace = false;
+
+int replacement_cm(int operation, void* data) {
+    g_replaced_ops->push_back(operation);
+    return recording_cm(operation, data);
+}
+
+int replacing_middleware(int request, void* data) {
+    if (request != CM_MIDDLEWARE_REPLACE) return 0;
+    auto* replace = static_cast<CmFunctionReplace*>(data);
+    g_asked_for->push_back(replace->library_number);
+    if (g_replace) *replace->function = replacement_cm;
+    return 0;
+}
+
+TEST_F(CmTest, TheMiddlewareMayReplaceTheToolBeforeEachOperation) {
+    manage();
+    std::vector<int> replaced;
+    std::vector<int> asked;
+    g_replaced_ops = &replaced;
+    g_asked_for = &asked;
+    const OsMiddlewareHook saved = os_hooks.middleware;
+    os_hooks.middleware = replacing_middleware;
+    for (const bool replace : {false, true}) {
+        SCOPED_TRACE(replace);
+        g_replace = replace;
+        replaced.clear();
+        asked.clear();
+        rec.calls.clear();
+        rec.checkout_text = "S: main\nm";
+        ASSERT_EQ(kv_lib_checkout(lib, "main", 0), 0) << error();
+        ASSERT_EQ(kv_lib_checkin(lib, "main"), 0) << error();
+        std::vector<int> operations;  // the calls that are no queries
+        for (const CmCall& call : rec.calls)
+            if (call.query == 0) operations.push_back(call.operation);
+        ASSERT_FALSE(operations.empty());
+        EXPECT_NE(std::find(operations.begin(), operations.end(), CM_OP_CHECK_OUT), operations.end());
+        EXPECT_NE(std::find(operations.begin(), operations.end(), CM_OP_CHECK_IN), operations.end());
+        EXPECT_EQ(asked, std::vector<int>(operations.size(), lib->number));
+        EXPECT_EQ(replaced, replace ? operations : std::vector<int>{});
+        // The queries before check-out and check-in went to the tool itself.
+        EXPECT_NE(rec.last(CM_OP_QUERY_CHECK_OUT), nullptr);
+        EXPECT_NE(rec.last(CM_OP_QUERY_CHECK_IN), nullptr);
+    }
+    os_hooks.middleware = saved;
 }
 
 }  // namespace

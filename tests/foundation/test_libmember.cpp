@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -307,7 +308,27 @@ TEST_F(LibMemberTest, TheConfigurationManagementStringIsNormalised) {
     ASSERT_EQ(kv_lib_cm_set(lib, "   "), 0);
     EXPECT_STREQ(kv_lib_name(lib, LIB_NAME_CM, buffer, sizeof buffer), "");
     EXPECT_FALSE(kv_lib_flags(lib, LIB_FLAGS_STATUS, 0) & LIB_STATUS_CM);
-    EXPECT_EQ(kv_lib_cm_set(lib, std::string(300, 'x').c_str()), -1);
+    // A string of 299 characters or more is refused, also when only the blanks
+    // taken off bring it below.
+    struct Length {
+        std::string text;
+        int result;
+    };
+    const Length lengths[] = {
+        {std::string(300, 'x'), -1},
+        {std::string(299, 'x'), -1},
+        {"sys " + std::string(295, 'y'), -1},
+        {"  sys     " + std::string(294, 'y') + "  ", 0},
+        {std::string(298, 'x'), 0},
+    };
+    for (const Length& l : lengths) {
+        SCOPED_TRACE(l.text.size());
+        EXPECT_EQ(kv_lib_cm_set(lib, l.text.c_str()), l.result);
+        if (l.result == 0) {
+            EXPECT_EQ(std::strlen(kv_lib_name(lib, LIB_NAME_CM, buffer, sizeof buffer)), 298u);
+            ASSERT_EQ(kv_lib_cm_set(lib, nullptr), 0);
+        }
+    }
     // A reserved member keeps the string from changing.
     ASSERT_EQ(kv_lib_checkout(lib, "m", 0), 0);
     EXPECT_EQ(kv_lib_cm_set(lib, "other"), -1);

@@ -598,6 +598,42 @@ TEST_F(SetupTest, ShippedDefaultsChooseTheXtermFiles) {
     EXPECT_EQ(setup_select(setup_startup_value(SI_VIDEO), true), nullptr);
 }
 
+// The colour and font file named by SMCOLMAP: a good one fills the tables; a
+// damaged one, one of another kind or a missing one leaves them empty, and the
+// start-up goes on in every case.
+TEST_F(SetupTest, ColourFileOfSmcolmapNeverStopsTheStartUp) {
+    const std::string good = cfg_test::env_dir("OST_BASE_DIR") + "/config/colours.bin";
+    struct Case {
+        const char* what;
+        std::string file;
+        bool tables;
+    };
+    const Case cases[] = {
+        {"the shipped file", good, true},
+        {"text", dir_.write("text.bin", "this is no file of the runtime's, only text\n"), false},
+        {"a set-up file", dir_.write("kind.bin", ObjWriter().header(0x0502, SETUP_FILE_KIND).end().bytes()), false},
+        {"cut short", dir_.write("short.bin", ObjWriter().header(0x0502, COLOUR_FILE_KIND)
+                                                  .record(12, 0, 2, BeBytes().u16(10).u8(2).text0("single"))
+                                                  .end()
+                                                  .bytes()),
+         false},
+        {"missing", dir_.file("missing.bin"), false},
+    };
+    const int without = setup_init();  // no colour file named
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A good file read first, so that a failing read is seen to empty the tables.
+        ASSERT_EQ(clr_font_file_read(good.c_str()), 0);
+        setup_table_reset();
+        fake_env()["SMCOLMAP"] = c.file;
+        EXPECT_EQ(setup_init(), without);
+        EXPECT_EQ(!clr_named_colours().empty(), c.tables);
+        EXPECT_EQ(!clr_box_styles().empty(), c.tables);
+        EXPECT_EQ(clr_font_family(0) != nullptr, c.tables);
+    }
+    clr_font_tables_free();
+}
+
 TEST_F(SetupTest, InitZelModulesReportsTheLastFailureAndFreesTheValue) {
     setup_startup_value_set(SI_ZELMODS, "first|second");
     EXPECT_LT(sm_load_init_zel(), -2);  // a failure r of sm_zelpublic comes back as r - 2

@@ -178,6 +178,29 @@ TEST_F(WindowCloseTest, SelectionEntersTheGroupOfTheFieldAgain) {
     }
 }
 
+// Before the top changes, the current field is left with the exposure as the
+// reason; then the screen that comes up enters its group and its field.
+TEST_F(WindowCloseTest, SelectionLeavesTheCurrentFieldFirst) {
+    ScreenBuilder b("exits", 20, 60);
+    b.field("a", 1, 2, 4);
+    b.field("b", 3, 2, 8).attr(ATTR_EXIT_FUNC, "field_entry");
+    const std::string exits = b.write(dir_, "exits.scr");
+    ASSERT_EQ(sm_r_form(form(nullptr).c_str()), 0);
+    run({TAB});
+    ASSERT_EQ(sm_r_window(exits.c_str(), 2, 2), 0);
+    run({TAB});
+    ASSERT_EQ(current_field(), 2);
+    g_close_log.clear();
+    ASSERT_EQ(sm_wselect(0), 0);
+    ASSERT_EQ(g_close_log.size(), 3u);
+    const std::string leave = g_close_log[0];
+    ASSERT_EQ(leave.substr(0, 8), "field 2 ");
+    const int context = static_cast<int>(std::stoul(leave.substr(8), nullptr, 16));
+    EXPECT_EQ(context & (K_EXPOSE | K_OTHER | K_EXIT), K_EXPOSE | K_OTHER | K_EXIT);
+    EXPECT_EQ(g_close_log[1], note("group", 0, K_EXPOSE | K_OTHER | K_ENTRY));
+    EXPECT_EQ(g_close_log[2].substr(0, 8), "field 2 ");
+}
+
 // With INP_ENTRY_OPENING in the input-state flags, a screen entered again when the
 // window above it closes is marked as being opened while its functions run,
 // and the mark is taken off afterwards.

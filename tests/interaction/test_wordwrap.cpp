@@ -10,6 +10,8 @@
 #include "interaction/scrollarray.h"
 #include "interaction/scrollstore.h"
 #include "interaction/wordwrap.h"
+#include "pi/pihooks.h"
+#include "screens/itemref.h"
 #include "screens/fieldquery.h"
 #include "screens/occur.h"
 #include "screens/scrimage.h"
@@ -623,6 +625,67 @@ TEST_F(WordWrapTest, AWrappedTextIsNullOnlyWithoutASecondLine) {
         EXPECT_EQ(sm_n_null("memo"), c.want);
         EXPECT_EQ(sm_o_null(1, 2), 0) << "only the first line can be null";
     }
+}
+
+}  // namespace
+}  // namespace input_test
+
+namespace input_test {
+namespace {
+
+struct WrapNotice {
+    int request;
+    long length, field, occurrence;
+    bool element_screen_current;
+};
+std::vector<WrapNotice> g_wrap_requests;
+std::vector<WwChange> g_wrap_changes;
+
+int record_wrap_request(int request, long a, long b, long c, void* pointer) {
+    const auto* element = static_cast<const ElementRecord*>(pointer);
+    const ScreenRecord* s = scr_current();
+    bool on_current = false;
+    for (int i = 0; s != nullptr && element != nullptr && i < s->element_count; ++i)
+        on_current = on_current || s->elements[i] == element;
+    g_wrap_requests.push_back({request, a, b, c, on_current});
+    return 0;
+}
+
+int record_wrap_change(int operation, int, void* data) {
+    if (operation == CTL_WW_TEXT_CHANGED) g_wrap_changes.push_back(*static_cast<const WwChange*>(data));
+    return 0;
+}
+
+// Writing into the text tells the change hook before the write, the
+// presentation layer of the span that changed after it; a negative offset
+// writes from the start of the text, and an all-blank text puts nothing.
+TEST_F(WordWrapTest, WritingTellsTheChangeHookAndThePresentationLayer) {
+    build(3, 3);
+    set_text("hello world");
+    const TmRequestHook saved_tm = tm_request_hook;
+    tm_request_hook = record_wrap_request;
+    const ControlHook saved_control = xi_set_control_hook(record_wrap_change);
+    g_wrap_requests.clear();
+    g_wrap_changes.clear();
+    const int written = sm_ww_write(kText, "XY", -1);
+    tm_request_hook = saved_tm;
+    xi_set_control_hook(saved_control);
+    EXPECT_EQ(written, 2);
+    EXPECT_EQ(text(), "XYllo world");
+    ASSERT_EQ(g_wrap_requests.size(), 1u);
+    EXPECT_EQ(g_wrap_requests[0].request, TM_REQ_WW_CHANGE);
+    EXPECT_EQ(g_wrap_requests[0].field, kText);
+    EXPECT_TRUE(g_wrap_requests[0].element_screen_current);
+    ASSERT_EQ(g_wrap_changes.size(), 1u);
+    EXPECT_EQ(g_wrap_changes[0].start, 0);
+    EXPECT_EQ(g_wrap_changes[0].end, 2);
+
+    char buffer[64];
+    EXPECT_EQ(sm_ww_read(kText, buffer, sizeof buffer, -1), 11);
+    EXPECT_STREQ(buffer, "XYllo world");
+    // sm_pwrap clears the array first, then finds nothing to write.
+    EXPECT_EQ(sm_pwrap(kText, "   "), -1);
+    EXPECT_EQ(text(), "");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -2058,40 +2059,114 @@ void addin_attr(ost_test::ScreenBuilder& b, int number, const std::string& text)
     b.attr_bytes(ED_ADDIN_ATTR, data);
 }
 
-// A graphical area whose layout area closes it two and a half lines down:
-// its three rows share that height, so a driver that is not continuous
-// prints bands of 100, 100 and 50 hundredths of a line, and the next area
-// starts 2.5 lines below the first.
-// The screen is laid out in pixels (layout mode 3): a screen in layout mode 1
-// is saved and read without its add-in geometry.
+// Sets the old compatible layout flag of the screen current while a report
+// statement runs: the report's own form.
+int g_old_layout_set = -9;
+int set_old_layout(const char*) {
+    g_old_layout_set = sm_prop_set_int(PR_CURSCREEN, PR_RW_OLD_VELMORA_COMPATIBLE, 1);
+    return 0;
+}
+
+// A graphical area whose layout area closes it two and a half lines down: its
+// three rows share that height, so a driver that is not continuous prints
+// bands of 100, 100 and 50 hundredths of a line, and the next area starts 2.5
+// lines below the first. A form with the old compatible layout flag, set by
+// the report before it prints, gives every row a whole line instead. The
+// screens here are laid out in pixels (layout mode 3): a screen in layout
+// mode 1 is saved and read without its add-in geometry.
 TEST_F(RwRunTest, AnAreasRowsShareItsHeightOnADriverThatIsNotContinuous) {
-    ReportBuilder b("share", 6, 40);
-    b.screen().layout_mode(3);
-    addin_attr(b.screen(), 44, "10");
-    addin_attr(b.screen(), 45, "20");
-    for (int k = 0; k < 3; ++k) {
-        b.screen().label(k, 0, std::string(1, static_cast<char>('a' + k)));
+    ASSERT_EQ(rw_props_register(), 0);  // as the report writer's start-up does
+    InstalledFunction controls[] = {
+        {"set_old_layout", reinterpret_cast<sm_ifunc>(reinterpret_cast<void (*)()>(set_old_layout)), 0, 0, 0, 0},
+    };
+    int count = 1;
+    sm_install(IK_CONTROL_FUNCS, controls, &count);
+    struct Case {
+        const char* name;
+        bool old_layout;
+        std::vector<int> tops;  // of a, b, c, a, b, c in twips from the first
+    };
+    const Case cases[] = {
+        {"shared", false, {0, 240, 480, 600, 840, 1080}},
+        {"whole", true, {0, 240, 480, 720, 960, 1200}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReportBuilder b(c.name, 6, 40);
+        b.screen().layout_mode(3);
+        addin_attr(b.screen(), 44, "10");
+        addin_attr(b.screen(), 45, "20");
+        for (int k = 0; k < 3; ++k) {
+            b.screen().label(k, 0, std::string(1, static_cast<char>('a' + k)));
+            addin_attr(b.screen(), 41, "0");
+            addin_attr(b.screen(), 42, std::to_string(20 * k));
+        }
+        b.screen().box(3, 0, 3, 39).box_flags(BOX_LAYOUT).attr(EDIT_CODE_NAME, "A");
         addin_attr(b.screen(), 41, "0");
-        addin_attr(b.screen(), 42, std::to_string(20 * k));
+        addin_attr(b.screen(), 42, "50");
+        RwObject* body = b.detail(b.format(b.report("r")), 5, 0, "");
+        if (c.old_layout) b.statement(body, 0, 23, "set_old_layout");
+        b.statement(body, 0, 20, "A");
+        b.statement(body, 0, 20, "A");
+        save(b, c.name);
+        const std::string stored = dir_.file(std::string(c.name) + ".rwm");
+        ASSERT_EQ(sm_rw_runreport((std::string(c.name) + "!r driver=rwmetafile output=" + stored + " overwrite").c_str()),
+                  0)
+            << sm_rw_error_message();
+        MetafileReader* r = metafile_open(stored.c_str());
+        ASSERT_NE(r, nullptr);
+        StoredPage page;
+        EXPECT_EQ(metafile_play_page(r, keep_stored, &page), 0);
+        metafile_close(r);
+        std::vector<std::pair<std::string, int>> tops;
+        for (const StoredLine& line : page.lines) tops.emplace_back(line.text, line.top - page.lines.front().top);
+        std::vector<std::pair<std::string, int>> want;
+        for (size_t k = 0; k < c.tops.size(); ++k) want.emplace_back(std::string(1, static_cast<char>('a' + k % 3)), c.tops[k]);
+        EXPECT_EQ(tops, want);
     }
-    b.screen().box(3, 0, 3, 39).box_flags(BOX_LAYOUT).attr(EDIT_CODE_NAME, "A");
-    addin_attr(b.screen(), 41, "0");
-    addin_attr(b.screen(), 42, "50");
-    RwObject* body = b.detail(b.format(b.report("r")), 5, 0, "");
-    b.statement(body, 0, 20, "A");
-    b.statement(body, 0, 20, "A");
-    save(b, "share");
-    const std::string stored = dir_.file("share.rwm");
-    ASSERT_EQ(sm_rw_runreport(("share!r driver=rwmetafile output=" + stored + " overwrite").c_str()), 0)
-        << sm_rw_error_message();
-    MetafileReader* r = metafile_open(stored.c_str());
-    ASSERT_NE(r, nullptr);
-    StoredPage page;
-    EXPECT_EQ(metafile_play_page(r, keep_stored, &page), 0);
-    metafile_close(r);
-    std::vector<std::pair<std::string, int>> tops;
-    for (const StoredLine& line : page.lines) tops.emplace_back(line.text, line.top - page.lines.front().top);
-    const std::vector<std::pair<std::string, int>> want = {{"a", 0},   {"b", 240}, {"c", 480},
-                                                           {"a", 600}, {"b", 840}, {"c", 1080}};
-    EXPECT_EQ(tops, want);
+    EXPECT_EQ(g_old_layout_set, 0);
+    sm_install(IK_CONTROL_FUNCS, nullptr, nullptr);
+}
+
+// A page footer's height is its area's height, two and a half lines for the
+// graphical area of three rows above; a footer statement that shrinks takes
+// instead the height of the area's rows laid out one line each, three lines,
+// so the footer starts half a line (120 twips) higher on the page.
+TEST_F(RwRunTest, AShrinkingPageFooterTakesTheHeightOfItsRowsLaidOut) {
+    std::map<bool, int> footer_top;
+    for (const bool shrink : {false, true}) {
+        SCOPED_TRACE(shrink ? "shrinking" : "whole");
+        const std::string name = shrink ? "shrunk" : "unshrunk";
+        ReportBuilder b(name, 6, 40);
+        b.screen().layout_mode(3);
+        addin_attr(b.screen(), 44, "10");
+        addin_attr(b.screen(), 45, "20");
+        for (int k = 0; k < 3; ++k) {
+            b.screen().label(k, 0, std::string(1, static_cast<char>('a' + k)));
+            addin_attr(b.screen(), 41, "0");
+            addin_attr(b.screen(), 42, std::to_string(20 * k));
+        }
+        b.screen().box(3, 0, 3, 39).box_flags(BOX_LAYOUT).attr(EDIT_CODE_NAME, "A");
+        addin_attr(b.screen(), 41, "0");
+        addin_attr(b.screen(), 42, "50");
+        RwObject* format = b.format(b.report("r"));
+        rw_cobj_set_string(format, rw_member(4, RW_CLASS_STRING, RW_FORMAT), "40 x 30");
+        RwObject* footer = b.statement(format, 1, 20, "A");
+        if (shrink) rw_cobj_set_int(footer, RW_STMT_SHRINK, 1);
+        b.statement(b.detail(format, 5, 0, ""), 0, 20, "A");
+        save(b, name.c_str());
+        const std::string stored = dir_.file(name + ".rwm");
+        ASSERT_EQ(sm_rw_runreport((name + "!r driver=rwmetafile output=" + stored + " overwrite").c_str()), 0)
+            << sm_rw_error_message();
+        MetafileReader* r = metafile_open(stored.c_str());
+        ASSERT_NE(r, nullptr);
+        StoredPage page;
+        EXPECT_EQ(metafile_play_page(r, keep_stored, &page), 0);
+        metafile_close(r);
+        ASSERT_EQ(page.lines.size(), 6u);  // the body's a, b, c and the footer's
+        EXPECT_EQ(page.lines[3].text, "a");
+        EXPECT_EQ(page.lines[5].top - page.lines[3].top, 480);
+        footer_top[shrink] = page.lines[3].top;
+    }
+    EXPECT_EQ(footer_top[false] - footer_top[true], 120);
 }

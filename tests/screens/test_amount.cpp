@@ -250,6 +250,7 @@ const NumberedCase kNumberedCases[] = {
     {"maximum not a digit", " 2xnl", -1, '.', 2, 9, 0, 'l', ""},
     {"bad placement", " 22nq", -1, '.', 2, 2, 0, 'l', ""},
     {"no message", nullptr, -1, '.', 0, 9, 0, 'l', ""},
+    {"an empty message", "", -1, '.', 0, 9, 0, 'l', ""},
 };
 
 TEST_F(AmountTest, LoadsNumberedFormats) {

@@ -229,3 +229,40 @@ TEST(TranslationTables, InstallReplaceAndRemove) {
     EXPECT_EQ(sm_xlate_table(XLATE_DISPLAY, nullptr), display);
     EXPECT_EQ(fld_xlate_table(XLATE_DISPLAY), nullptr);
 }
+
+// A scrolling array of three elements holding fifty occurrences with data,
+// and room for sixty: an occurrence off screen keeps a protection of its own,
+// apart from the element that shows it; one without data can only be set.
+TEST(BitsOfAScrollingArray, OccurrencesKeepTheirOwnProtection) {
+    StackedScreens stack;
+    ScreenBuilder b("rows");
+    b.field("rows", 1, 1, 4).array(3).scrolling(60);
+    for (int k = 1; k <= 50; ++k) b.value(k, "v");
+    stack.push(b.build());
+    struct Case {
+        const char* what;
+        int (*call)();
+        int want;
+    };
+    const Case cases[] = {
+        {"protect occurrence 40", [] { return sm_o_bitop(1, 40, BIT_SET, N_CPROTECT); }, 0},
+        {"occurrence 40 is protected", [] { return sm_o_bitop(1, 40, BIT_TST, N_CPROTECT); }, 1},
+        {"occurrence 39 is not", [] { return sm_o_bitop(1, 39, BIT_TST, N_CPROTECT); }, 0},
+        {"occurrence 1 is not", [] { return sm_o_bitop(1, 1, BIT_TST, N_CPROTECT); }, 0},
+        {"nor is the element", [] { return sm_bitop(1, BIT_TST, N_CPROTECT); }, 0},
+        {"testing an occurrence without data", [] { return sm_o_bitop(1, 55, BIT_TST, N_MDT); }, BIT_E_ITEM},
+        {"clearing it", [] { return sm_o_bitop(1, 55, BIT_CLR, N_CPROTECT); }, BIT_E_ITEM},
+        {"setting it", [] { return sm_o_bitop(1, 55, BIT_SET, N_CPROTECT); }, 0},
+        {"protect the element", [] { return sm_bitop(1, BIT_SET, N_CPROTECT); }, 0},
+        {"the element is protected", [] { return sm_bitop(1, BIT_TST, N_CPROTECT); }, 1},
+        {"unprotect occurrence 40", [] { return sm_o_bitop(1, 40, BIT_CLR, N_CPROTECT); }, 1},
+        {"the element stays protected", [] { return sm_bitop(1, BIT_TST, N_CPROTECT); }, 1},
+        {"an input bit off screen", [] { return sm_o_bitop(1, 4, BIT_SET, N_UPPER); }, BIT_E_REFUSED},
+        {"MDT off screen", [] { return sm_o_bitop(1, 4, BIT_CLR, N_MDT); }, 1},
+        {"MDT off screen, cleared", [] { return sm_o_bitop(1, 4, BIT_TST, N_MDT); }, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.call(), c.want);
+    }
+}

@@ -94,6 +94,8 @@ const DateFormatCase kDateFormatCases[] = {
     {"default format 2", "n%2f", "03/05/2009"},
     {"default format 5 with a literal", "n%5f h", "14:07 h"},
     {"percent and unknown token", "n%%%q|", "%|"},
+    {"a token of unknown non-letters and a letter", "n%-4y|", "|"},
+    {"a percent sign without a letter ends the format", "nab%12", "ab"},
     {"whole date and time", "n%0m/%0d/%4y %0h:%0M:%0s", "03/05/2009 14:07:09"},
     {"12-hour time", "y%h:%0M %p", "2:07 PM"},
     {"first character is always the clock", "%4y", "4y"},

@@ -8,6 +8,7 @@
 #include "screens/fieldindex.h"
 #include "screens/screenrec.h"
 #include "sm_screen.h"
+#include "sm_scroll.h"
 #include "support/screenbuilder.h"
 
 using ost_test::ScreenBuilder;
@@ -158,4 +159,34 @@ TEST(FieldNumbers, NothingWithoutACurrentScreen) {
     EXPECT_EQ(sm_n_fldno("list"), 0);
     EXPECT_EQ(sm_o_fldno(1, 1), 0);
     EXPECT_EQ(sm_base_fldno(1), 0);
+}
+
+// A scrolling array of three elements holding ten occurrences, scrolled so
+// that occurrences 4 to 6 show: an occurrence off screen has no field number
+// of its own; the worker gives the nearest end element and keeps the
+// occurrence.
+TEST(FieldNumbers, OccurrencesScrolledOffScreen) {
+    StackedScreens stack;
+    ScreenBuilder b("rows");
+    b.field("rows", 1, 1, 5).array(3).scrolling(10);
+    for (int k = 1; k <= 10; ++k) b.value(k, std::to_string(k));
+    ScreenRecord* screen = stack.push(b.build());
+    ASSERT_EQ(sm_ascroll(1, 4), 4);
+    struct Case {
+        int occurrence;
+        int want_fldno;      // sm_o_fldno
+        int want_element;    // fld_occ_to_fldno_on
+        int want_occurrence;
+    };
+    const Case cases[] = {
+        {2, 0, 1, 2}, {4, 1, 1, 0}, {5, 2, 2, 0}, {6, 3, 3, 0}, {7, 0, 3, 7}, {11, 0, 0, 11},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.occurrence);
+        EXPECT_EQ(sm_o_fldno(1, c.occurrence), c.want_fldno);
+        EXPECT_EQ(sm_i_fldno("rows", c.occurrence), c.want_fldno);
+        int k = c.occurrence;
+        EXPECT_EQ(fld_occ_to_fldno_on(screen, 2, &k), c.want_element);
+        EXPECT_EQ(k, c.want_occurrence);
+    }
 }

@@ -14,7 +14,9 @@
 #include "screens/tabdeck.h"
 #include "screens/viewport.h"
 #include "sm_field.h"
+#include "sm_input.h"
 #include "sm_screen.h"
+#include "sm_scroll.h"
 #include "support/screenbuilder.h"
 
 using ost_test::ScreenBuilder;
@@ -274,3 +276,28 @@ TEST(OccurrenceProtection, OffScreenOccurrencesOnACardNotShownAreTabProtected) {
 }
 
 }  // namespace
+
+// A scrolling array of three elements with ten occurrences, and a
+// word-wrapped array with a null edit: an occurrence's attribute travels with
+// it when it scrolls off and back; the cursor's occurrence
+// counts the scroll offset; only the first line of a wrapped text is null.
+TEST(ScrolledOccurrences, AttributesOccurrenceNumbersAndNull) {
+    StackedScreens stack;
+    ScreenBuilder b("scrolled");
+    b.field("rows", 1, 1, 4).array(3).scrolling(10);
+    for (int k = 1; k <= 10; ++k) b.value(k, "v");
+    b.field("notes", 5, 1, 10).array(2).wordwrap(4).attr(ATTR_NULLFLD, "n-");
+    ScreenRecord* screen = stack.push(b.build());
+    ASSERT_EQ(sm_o_achg(1, 2, 0x42), 0);
+    EXPECT_EQ(scr_element_of(screen, 2)->occurrence_attribute, 0x42u);
+    ASSERT_EQ(sm_gofield(1), 0);
+    ASSERT_EQ(sm_ascroll(1, 5), 5);
+    EXPECT_EQ(scr_element_of(screen, 2)->occurrence_attribute, 0u);  // occurrence 6
+    EXPECT_EQ(sm_occur_no(), 5);
+    ASSERT_EQ(sm_ascroll(1, 1), 1);
+    EXPECT_EQ(scr_element_of(screen, 2)->occurrence_attribute, 0x42u);
+
+    ASSERT_EQ(sm_n_putfield("notes", "-"), 0);
+    EXPECT_EQ(sm_i_null("notes", 1), 1);
+    EXPECT_EQ(sm_i_null("notes", 2), 0);
+}

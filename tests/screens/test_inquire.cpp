@@ -12,6 +12,7 @@
 #include "screens/screenrec.h"
 #include "screens/test_display_support.h"
 #include "sm_display.h"
+#include "sm_scroll.h"
 #include "support/screenbuilder.h"
 
 namespace {
@@ -200,6 +201,66 @@ TEST_F(InquireTest, EachCodeAnswersAsListed) {
     s->current_element = scr_element_of(s, 1);
     s->flags |= SCR_CURSOR_MOVED;
     for (const InquiryCase& c : kCases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.call(), c.want);
+    }
+}
+
+// A scrolling array of three elements holding seven of its ten occurrences,
+// scrolled so that occurrence 4 shows first, and a group of two check boxes.
+TEST_F(InquireTest, ScrollingItemsGroupsAndTheOtherWords) {
+    ScreenBuilder b("form", 20, 70);
+    b.field("rows", 2, 5, 6).array(3).scrolling(10, 2);
+    for (int k = 1; k <= 7; ++k) b.value(k, std::to_string(k));
+    b.field("c1", 8, 5, 4).widget(7).field("c2", 9, 5, 4).widget(7);
+    b.group("g", 0, {4, 5});
+    show(b.build(), 0, 0);
+    ASSERT_EQ(sm_ascroll(1, 4), 4);
+    static char user_data[] = "mine";
+    const InquiryCase cases[] = {
+        {"FD_FELT", [] { return num(sm_finquire(1, FD_FELT)); }, "4"},
+        {"FD_LUID", [] { return num(sm_finquire(1, FD_LUID)); }, "7"},
+        {"FD_SCINCR", [] { return num(sm_finquire(1, FD_SCINCR)); }, "2"},
+        {"FD_SCFLAG", [] { return num(sm_finquire(1, FD_SCFLAG)); }, "0"},
+        {"FD_LINE of an occurrence shown", [] { return num(sm_o_finquire(1, 5, FD_LINE)); }, "3"},
+        {"FD_LINE of an occurrence scrolled off", [] { return num(sm_o_finquire(1, 9, FD_LINE)); }, "-1"},
+        {"FD_SCATTR: the element's attribute when the occurrence has none",
+         [] { return num(sm_o_finquire(1, 5, FD_SCATTR) == sm_o_finquire(1, 5, FD_ATTR)); }, "1"},
+        {"GP_NOCCS", [] { return num(sm_gp_inquire("g", GP_NOCCS)); }, "2"},
+        {"a group code past GP_NOCCS", [] { return num(sm_gp_inquire("g", GP_NOCCS + 1)); }, "-1"},
+        {"I_ADDMODE toggles on the flipped bit only",
+         [] {
+             const int mode = sm_inquire(I_ADDMODE);
+             sm_iset(I_ADDMODE, mode + 2);
+             const int kept = sm_inquire(I_ADDMODE);
+             sm_iset(I_ADDMODE, mode ^ 1);
+             const int flipped = sm_inquire(I_ADDMODE);
+             sm_iset(I_ADDMODE, mode);
+             return num(kept == mode) + "," + num(flipped == (mode ^ 1)) + "," + num(sm_inquire(I_ADDMODE) == mode);
+         },
+         "1,1,1"},
+        {"I_INZOOM without a zoom", [] { return num(sm_inquire(I_INZOOM)); }, "0"},
+        {"P_NO copies into the buffer sm_pinquire returns",
+         [] {
+             char* buffer = sm_pinquire(P_NO);
+             const std::string before = buffer;
+             sm_pset(P_NO, "nN");
+             const std::string after = sm_pinquire(P_NO);
+             const bool same = sm_pinquire(P_NO) == buffer;
+             sm_pset(P_NO, before.c_str());
+             return after + "," + num(same);
+         },
+         "nN,1"},
+        {"the screen's user data",
+         [] {
+             char* previous = sm_pset(512, user_data);
+             const bool mine = sm_pinquire(512) == user_data;
+             sm_pset(512, previous);
+             return num(mine);
+         },
+         "1"},
+    };
+    for (const InquiryCase& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(c.call(), c.want);
     }

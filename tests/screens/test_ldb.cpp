@@ -28,6 +28,7 @@
 #include "screens/fieldindex.h"
 #include "screens/fieldquery.h"
 #include "screens/ldb.h"
+#include "sm_exec.h"
 #include "sm_field.h"
 #include "sm_ldb.h"
 #include "sm_setup.h"
@@ -729,6 +730,26 @@ TEST_F(LdbTest, OpeningAndClosingScreensMoveTheValues) {
     EXPECT_STREQ(scr_current()->name, first.c_str());
     EXPECT_EQ(value("custno"), "K200");
     EXPECT_EQ(block_value("custno"), "K200");
+}
+
+// Selecting a window below stores the current screen's values into the
+// block and fetches them into the selected one; deselecting does the same
+// the other way.
+TEST_F(LdbTest, SelectingAWindowMovesTheValues) {
+    load_active();
+    const std::string first = app_screen("first").write(dir_, "first.scr");
+    const std::string second = app_screen("second").write(dir_, "second.scr");
+    ASSERT_EQ(sm_r_form(first.c_str()), 0);
+    ASSERT_EQ(sm_r_window(second.c_str(), 2, 2), 0);
+    ASSERT_EQ(sm_n_putfield("custno", "K300"), 0);
+    ASSERT_EQ(sm_wselect(0), 0);
+    EXPECT_STREQ(scr_current()->name, first.c_str());
+    EXPECT_EQ(value("custno"), "K300");
+    ASSERT_EQ(sm_n_putfield("custno", "K400"), 0);
+    ASSERT_EQ(sm_wdeselect(), 0);
+    EXPECT_STREQ(scr_current()->name, second.c_str());
+    EXPECT_EQ(value("custno"), "K400");
+    EXPECT_EQ(block_value("custno"), "K400");
 }
 
 // With the keep-modified switch, an unmodified occurrence keeps its value

@@ -81,6 +81,39 @@ TEST_F(ViewportTest, TheSameViewportTwiceTellsThePresentationLayerOnce) {
     EXPECT_EQ(viewport_of(s), (Viewport{5, 14, 5, 24, -3, -2}));
 }
 
+// Setting the viewport of the current screen keeps the cursor visible: when
+// the cursor's field is out of view the cursor goes to the next field, in
+// field-number order and round again, that lies in view and may be entered.
+TEST_F(ViewportTest, SettingAViewportTakesTheCursorToAFieldInView) {
+    struct Case {
+        const char* what;
+        int first_line;
+        int want_field;
+    };
+    const Case cases[] = {
+        {"the cursor's field stays in view", 0, 2},
+        {"the next field in view", 15, 4},
+        {"round again to the first", 30, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Fields: 1 at line 32, 2 at line 3, 3 at line 5 (protected from
+        // entry), 4 at line 20.
+        ScreenRecord* s = show(ScreenBuilder("big", 40, 100)
+                                   .field("one", 32, 1, 5)
+                                   .field("two", 3, 1, 5)
+                                   .field("three", 5, 1, 5).protect(PROT_EPROTECT)
+                                   .field("four", 20, 1, 5)
+                                   .build(),
+                               0, 0);
+        s->current_element = scr_element_of(s, 2);
+        s->flags |= SCR_CURSOR_MOVED;
+        sm_viewport(0, 0, 10, 20, c.first_line, 0);
+        ASSERT_NE(s->current_element, nullptr);
+        EXPECT_EQ(s->current_element, scr_element_of(s, c.want_field));
+    }
+}
+
 // A screen of 60 lines, each with a label naming it, seen through 10 lines.
 class FollowTest : public ViewportTest {
 protected:

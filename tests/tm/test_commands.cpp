@@ -5,6 +5,7 @@
 
 #include "dm_sql.h"
 #include "sm_field.h"
+#include "support/tempdir.h"
 #include "tm_test_support.h"
 
 namespace tm_test {
@@ -227,6 +228,22 @@ TEST_F(TmCommands, CloseFollowsTheModelsAnswer) {
     }
 }
 
+// A model answering a close action outside 0..3 fails the close: the log
+// names the bad action, then the close step's failure, then the command's.
+TEST_F(TmCommands, ACloseActionOutsideTheFourFailsTheClose) {
+    ost_test::TempDir dir;
+    ASSERT_EQ(sm_tm_errorlog(TM_ERR_FILE, 0, (dir.path() + "/tm.log").c_str()), 0);
+    start_selected();
+    model.once(TM_CLOSE, TmModelReply().with_value(7), "cust");
+    EXPECT_EQ(sm_tm_command("CLOSE"), -1);
+    Lines log;
+    for (int n = 1; n < sm_tm_error_next(); ++n)
+        log.push_back(std::string(sm_tm_error_caller(n)) + ": " + sm_tm_error_text(n));
+    EXPECT_EQ(log, (Lines{"tm: do_close: " + msg(DM_TM_BAD_CLOSE_ACTION), "tm: do_close: " + msg(DM_TM_GENERAL),
+                          "tm: sm_tm_command: " + msg(DM_TM_CLOSE_ERROR)}));
+    sm_tm_errorlog(TM_ERR_FILE, 0, "");
+}
+
 TEST_F(TmCommands, ForceCloseDiscardsWithoutAsking) {
     start_selected();
     ASSERT_EQ(sm_tm_command("FORCE_CLOSE"), 0);
@@ -309,6 +326,85 @@ TEST_F(TmCommands, TheWalkCommandsDeliverInTheirOrders) {
         model.clear();
         EXPECT_EQ(sm_tm_command(c.command), 0);
         EXPECT_EQ(model.trace(), c.trace);
+    }
+}
+
+
+// SELECT naming a view with VALIDATE_TV in update mode: when the view hangs on
+// a server link the close step runs only below it, so the view's own changes
+// are neither asked about nor discarded; through a sequential link it is
+// closed like any named view.
+TEST_F(TmCommands, ValidatingAViewOnAServerLinkClosesOnlyBelowIt) {
+    struct ValidateCase {
+        const char* link;
+        Lines trace;
+    };
+    const ValidateCase cases[] = {
+        {"srv", {"TM_PRE_SELECT ord", "TM_SELECT ord", "TM_POST_SELECT ord"}},
+        {"seq",
+         {"TM_PRE_CLOSE ord", "TM_CLOSE ord", "TM_DISCARD ord", "TM_POST_CLOSE ord", "TM_PRE_SELECT ord",
+          "TM_SELECT ord", "TM_POST_SELECT ord"}},
+    };
+    for (const ValidateCase& c : cases) {
+        SCOPED_TRACE(c.link);
+        tm_reset_all();
+        screens.pop();
+        OrderScreen options;
+        options.link_type = c.link;
+        screen = push(order_screen(options));
+        start_selected();
+        ASSERT_EQ(sm_tm_command("SELECT ord VALIDATE_TV"), 0);
+        EXPECT_EQ(model.trace(), c.trace);
+    }
+}
+
+// A server-view head that fetches nothing clears the server views nested
+// below it, until the walk comes back up to the empty head's depth: a sibling
+// of the empty head (or of its parent) selects again.
+TEST_F(TmCommands, AnEmptyHeadClearsOnlyTheViewsNestedBelowIt) {
+    tm_reset_all();
+    screens.pop();
+    // v0 -> v1 -> v2, and v0 -> v3, all through sequential links.
+    ScreenBuilder b("tree");
+    b.screen_tm(DM_TRAN_MODEL, "tmtest");
+    const std::pair<const char*, const char*> links[] = {{"v0", "v1"}, {"v1", "v2"}, {"v0", "v3"}};
+    for (int n = 0; n < 3; ++n)
+        b.link("l" + std::to_string(n + 1), 1, n + 1)
+            .tm(DM_PTABLE, links[n].first).tm(DM_CHTABLE, links[n].second).tm(DM_LTYPE, "seq");
+    for (int i = 0; i < 4; ++i) {
+        const std::string name = "v" + std::to_string(i);
+        b.field("f" + std::to_string(i), 2, 10 * i + 1, 4).tm(DM_COLUMN, "c").tm(DM_INSELECT, "Y");
+        b.table_view(name, {b.element_count()}).tm(DM_TBLNAME, "t" + name);
+    }
+    push(b);
+    struct EmptyCase {
+        const char* empty;  // the view that fetches no rows
+        Lines selects;      // the views' events in walk order
+    };
+    const EmptyCase cases[] = {
+        {"v0", {"TM_SELECT v0", "TM_CLEAR v1", "TM_CLEAR v2", "TM_CLEAR v3"}},
+        {"v1", {"TM_SELECT v0", "TM_SELECT v1", "TM_CLEAR v2", "TM_SELECT v3"}},
+        {"v2", {"TM_SELECT v0", "TM_SELECT v1", "TM_SELECT v2", "TM_SELECT v3"}},
+    };
+    for (const EmptyCase& c : cases) {
+        SCOPED_TRACE(c.empty);
+        ASSERT_EQ(sm_tm_command("START t1"), 0);
+        for (int i = 0; i < 4; ++i) {
+            const std::string name = "v" + std::to_string(i);
+            const bool rows = name != c.empty;
+            model.on(TM_SELECT, TmModelReply().with_rows(rows ? 1 : 0).with_effect([i, rows](const ost_test::TmModelCall&) {
+                         if (rows) sm_n_putfield(("f" + std::to_string(i)).c_str(), "x");
+                     }),
+                     name);
+        }
+        model.clear();
+        ASSERT_EQ(sm_tm_command("SELECT"), 0);
+        Lines selects;
+        for (const auto& call : model.calls())
+            if (call.event == TM_SELECT || call.event == TM_CLEAR)
+                selects.push_back(std::string(sm_tm_event_name(call.event)) + " " + call.view);
+        EXPECT_EQ(selects, c.selects);
+        ASSERT_EQ(sm_tm_command("FINISH"), 0);
     }
 }
 

@@ -211,6 +211,15 @@ TEST_F(TmZelHandlers, AHookThatIsNeitherFunctionNorProcedure) {
     EXPECT_EQ(shown().back().rfind(msg(DM_TM_NO_HOOK) + ":", 0), 0u) << shown().back();
     // The event went on to the model.
     EXPECT_EQ(model.trace(), (Lines{"TM_START cust", "TM_START ord"}));
+    // At any other event the failure's own text is shown, and the event still
+    // goes on to the model.
+    clear_shown();
+    model.clear();
+    EXPECT_EQ(sm_tm_command("WALK_SELECT cust TV_ONLY"), 0);
+    ASSERT_EQ(shown().size(), 1u);
+    constexpr int kNoFile = 32850, kNoFunc = 32913;  // the call's failure: no such module or function
+    EXPECT_TRUE(shown()[0] == msg(kNoFunc) || shown()[0] == msg(kNoFile)) << shown()[0];
+    EXPECT_EQ(model.trace(), (Lines{"TM_WALK_SELECT cust"}));
 }
 
 }  // namespace

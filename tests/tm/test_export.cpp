@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "props/appprops.h"
+#include "props/corevocab.h"
+#include "props/objid.h"
+#include "screens/bits.h"
 #include "sm_field.h"
 #include "sm_input.h"
 #include "support/tempdir.h"
@@ -264,5 +268,42 @@ TEST_F(TmExport, DamagedStreamsGiveMinusOne) {
     EXPECT_EQ(sm_tm_export_data(nullptr, to_string_writer, 0), -1);
 }
 
+
+// On the web an export marks the widgets it wrote, and a screen export
+// first clears the marks. The file form of a one-view import answers 0 also
+// when the file holds another view, and imports nothing then. Occurrences
+// skipped in view mode come back marked validated.
+TEST_F(TmExport, WebMarksAndSkippedOccurrences) {
+    pr_core_register();
+    select_rows(3);
+    FieldRecord* qty = scr_field_of(screen, tm_fldno("qty", screen));
+    FieldRecord* name = scr_field_of(screen, tm_fldno("name", screen));
+    const ObjectId qty_id = pr_id_of_record(0, qty);
+    const ObjectId name_id = pr_id_of_record(0, name);
+    EXPECT_EQ(sm_tm_ap_exported(qty_id), 0);
+    pr_app_web_flag(1);
+    ost_test::TempDir dir;
+    char* old = getcwd(nullptr, 0);
+    ASSERT_EQ(chdir(dir.path().c_str()), 0);
+    EXPECT_EQ(sm_tm_export_tv_data_fp("ord"), 0);
+    EXPECT_EQ(sm_tm_ap_exported(qty_id), 1);
+    EXPECT_EQ(sm_tm_ap_exported(name_id), 0);
+    pr_app_web_flag(0);
+    std::string screen_stream;
+    ASSERT_EQ(sm_tm_export_screen_data(&screen_stream, to_string_writer, 0), 0);
+    EXPECT_EQ(sm_tm_ap_exported(qty_id), 0);
+    ASSERT_EQ(sm_i_putfield("qty", 1, "55"), 0);
+    EXPECT_EQ(sm_tm_import_tv_data_fp("cust"), 0);
+    EXPECT_STREQ(sm_i_fptr("qty", 1), "55");
+    EXPECT_EQ(sm_tm_import_tv_data_fp("ord"), 0);
+    EXPECT_STREQ(sm_i_fptr("qty", 1), "1");
+    tm_current()->mode = TM_VIEW_MODE;
+    const std::string stream = export_current();
+    for (int k = 1; k <= 3; ++k) sm_i_bitop("qty", k, BIT_CLR, N_VALIDED);
+    ASSERT_EQ(import_text(stream), 0);
+    for (int k = 1; k <= 3; ++k) EXPECT_NE(sm_i_bitop("qty", k, BIT_TST, N_VALIDED), 0) << k;
+    ASSERT_EQ(chdir(old), 0);
+    std::free(old);
+}
 }  // namespace
 }  // namespace tm_test

@@ -14,6 +14,7 @@
 #include "interaction/scrollarray.h"
 #include "props/appprops.h"
 #include "props/corevocab.h"
+#include "screens/bits.h"
 #include "screens/itemref.h"
 #include "sm_field.h"
 #include "sm_input.h"
@@ -162,21 +163,26 @@ TEST_F(TmImages, ColumnListsOfAViewComeFromItsWidgetsAndItsLink) {
 TEST_F(TmImages, RelationColumnsReadTheRelationAsTheGeneratorDoes) {
     struct RelationCase {
         const char* what;
-        const char* relation;
+        std::vector<const char*> relations;  // items 1, 2, ... of l1's relations
         const char* want;  // the insert list's first entry, or the message shown
     };
     const RelationCase cases[] = {
-        {"quoted literal, tabs between the words", "'A b'\tregion\tjoin", "region:5:'A b'"},
-        {"number, words after the kind", "7 region join extra", "region:5:7"},
-        {"field reference with an occurrence", "::cust_id[1] region join", "region:5:cust_id"},
-        {"a sign does not begin a literal", "-5 region join",
+        {"quoted literal, tabs between the words", {"'A b'\tregion\tjoin"}, "region:5:'A b'"},
+        {"number, words after the kind", {"7 region join extra"}, "region:5:7"},
+        {"field reference with an occurrence", {"::cust_id[1] region join"}, "region:5:cust_id"},
+        {"a sign does not begin a literal", {"-5 region join"},
          "Column region not found in tableview ord specified in link l1"},
-        {"another kind", "7 region lookup", "cust_id:5:cust_id"},
+        {"another kind", {"7 region lookup"}, "cust_id:5:cust_id"},
+        {"a field reference to no field ends the search", {"::nosuch region join", "7 region join"},
+         "Column region not found in tableview ord specified in link l1"},
+        {"a parent column without a widget is passed over", {"nosuch region join", "7 region join"},
+         "region:5:7"},
     };
     for (const RelationCase& c : cases) {
         SCOPED_TRACE(c.what);
         push(order_screen());
-        ASSERT_EQ(tm_prop_set_name("l1", DM_RELATIONS, 1, c.relation, 1), 1);
+        for (size_t i = 0; i < c.relations.size(); ++i)
+            ASSERT_EQ(tm_prop_set_name("l1", DM_RELATIONS, 0, c.relations[i], 1), static_cast<int>(i) + 1);
         ASSERT_EQ(sm_tm_command("START t1"), 0);
         model.on(TM_SELECT, TmModelReply().with_rows(1), "cust");
         clear_shown();
@@ -206,7 +212,10 @@ TEST_F(TmImages, VersionColumnsGiveTheirInitialAndIncrementalTexts) {
     };
     const VersionCase cases[] = {
         {"integer", 3, "1", "ver + 1"},
+        {"integer type 6", 6, "1", "ver + 1"},
+        {"integer type 12", 12, "1", "ver + 1"},
         {"real", 7, "1.0", "ver + 1.0"},
+        {"real type 10", 10, "1.0", "ver + 1.0"},
     };
     for (const VersionCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -289,6 +298,11 @@ TEST_F(TmImages, ABuildFailureIsTheMessageASelectShows) {
         } else {
             EXPECT_NE(result, 0);
             EXPECT_TRUE(shown_starts_with(c.want)) << (shown().empty() ? "nothing shown" : shown().front());
+            // The failed build leaves the view empty lists.
+            const TmTableView* view = tm_tv_lookup("ord");
+            ASSERT_NE(view, nullptr);
+            EXPECT_TRUE(view->select_columns.empty() && view->insert_columns.empty() &&
+                        view->update_columns.empty() && view->where_columns.empty() && view->key_columns.empty());
         }
         tm_reset_all();
         tm_command_reset();
@@ -358,6 +372,23 @@ TEST_F(TmImages, AKeyWithoutADigitInADigitsOnlyFieldCountsAsEmptied) {
     for (int i = 0; i < order_id->element_count; ++i) order_id->elements[i].edit = EDIT_N_DIGIT;
     sm_i_putfield("order_id", 2, " ");
     EXPECT_EQ(compare_ord(2), BI_KEY_EMPTIED);
+}
+
+// While statements are listed the comparison answers TM_OCC_TYPE; without
+// a current table view it answers -1.
+TEST_F(TmImages, AComparisonInTheListingIsTheOccurrenceType) {
+    select_rows(3);
+    sm_i_putfield("qty", 2, "9");
+    TmTransaction* t = tm_current();
+    t->current_tv = ord;
+    ord->occ = 2;
+    t->occ_type = BI_NEW;
+    tm_listing_callback = [](int, const char*) { return 0; };
+    EXPECT_EQ(sm_bi_compare(), BI_NEW);
+    tm_listing_callback = nullptr;
+    EXPECT_EQ(sm_bi_compare(), BI_UPDATE);
+    t->current_tv = nullptr;
+    EXPECT_EQ(sm_bi_compare(), -1);
 }
 
 TEST_F(TmImages, AfterCopyEveryOccurrenceWithDataIsNew) {
@@ -654,6 +685,139 @@ TEST_F(TmImages, ValidatingAViewOnAServerLinkKeepsTheImagesOfTheOtherRows) {
     }
 }
 
+// The same validation below a parent occurrence other than the first: the
+// row lands at the parent's current occurrence (TM_PARENT_OCC) and gets its
+// before image there, next to the images of the rows fetched before.
+TEST_F(TmImages, ValidatingAViewOnAServerLinkImagesTheRowAtItsParentsOccurrence) {
+    ScreenBuilder b("joined", 24, 80);
+    b.screen_tm(DM_TRAN_MODEL, "tmtest");
+    b.field("cust_id", 1, 10, 8).array(6)
+        .tm(DM_COLUMN, "cust_id").tm(DM_INSELECT, "Y").tm(DM_ININSERT, "Y").tm(DM_INWHERE, "Y");
+    b.field("order_id", 1, 20, 6).array(6).tm(DM_COLUMN, "order_id").tm(DM_INSELECT, "Y").tm(DM_ININSERT, "Y");
+    b.field("qty", 1, 30, 4).array(6)
+        .tm(DM_COLUMN, "qty").tm(DM_INSELECT, "Y").tm(DM_ININSERT, "Y").tm(DM_INUPDATE, "Y");
+    b.link("l1", 20, 1)
+        .tm(DM_PTABLE, "cust").tm(DM_CHTABLE, "ord").tm(DM_LTYPE, "srv").tm(DM_RELATIONS, "cust_id cust_id join");
+    b.table_view("cust", {1}).tm(DM_TBLNAME, "customers").tm(DM_PKEY, "cust_id").tm(DM_UPDATABLE, "Y");
+    b.table_view("ord", {7, 13}).tm(DM_TBLNAME, "orders").tm(DM_PKEY, "order_id").tm(DM_UPDATABLE, "Y");
+    screen = push(b);
+    ASSERT_EQ(sm_tm_command("START t1"), 0);
+    // The join brings four customers, two of them with an order.
+    model.on(TM_SELECT, TmModelReply().with_rows(4).with_effect([](const ost_test::TmModelCall&) {
+                 for (int k = 1; k <= 4; ++k) sm_i_putfield("cust_id", k, std::to_string(k).c_str());
+             }),
+             "cust");
+    model.on(TM_SELECT, TmModelReply().with_rows(2).with_effect([](const ost_test::TmModelCall&) {
+                 for (int k = 1; k <= 2; ++k) {
+                     sm_i_putfield("order_id", k, std::to_string(100 + k).c_str());
+                     sm_i_putfield("qty", k, std::to_string(k).c_str());
+                 }
+             }),
+             "ord");
+    ASSERT_EQ(sm_tm_command("SELECT"), 0);
+    ord = tm_tv_lookup("ord");
+    ASSERT_NE(ord, nullptr);
+    ASSERT_EQ(ranges_of(ord), "1-2");
+    // The user is on the fourth customer; its order is looked up.
+    ASSERT_EQ(dm_set_ptocc(tm_fldno("qty", screen), nullptr, 4, K_ENTRY), 0);
+    int parent_occ = 0;
+    model.on(TM_SELECT, TmModelReply().with_rows(1).with_effect([&parent_occ](const ost_test::TmModelCall&) {
+                 parent_occ = sm_tm_inquire(TM_PARENT_OCC);
+                 sm_i_putfield("order_id", parent_occ, "104");
+                 sm_i_putfield("qty", parent_occ, "4");
+             }),
+             "ord");
+    ASSERT_EQ(sm_tm_command("SELECT ord VALIDATE_TV"), 0);
+    EXPECT_EQ(parent_occ, 4);
+    EXPECT_EQ(ranges_of(ord), "1-2 4-4");
+    EXPECT_EQ(ranges_of(tm_tv_lookup("cust")), "1-4");
+    sm_i_putfield("qty", 4, "9");
+    EXPECT_EQ(compare_ord(4), BI_CHANGED);
+    sm_i_putfield("qty", 3, "9");
+    EXPECT_EQ(compare_ord(3), BI_NEW);
+}
+
+// A save that fails keeps the changes for the next attempt: a model failing
+// POST_SAVE leaves the change list as it was, and a failing UPDATE stops the
+// save before INSERT; SAVE_ENDING is delivered either way and nothing counts.
+TEST_F(TmImages, AFailedSaveKeepsTheChangesAndStillEndsTheSave) {
+    struct FailCase {
+        const char* what;
+        int failing;  // the event of ord whose model fails
+        Lines events;  // ord's events from SAVE on
+    };
+    const FailCase cases[] = {
+        {"POST_SAVE", TM_POST_SAVE,
+         {"TM_SAVE ord", "TM_DELETE ord", "TM_UPDATE ord", "TM_INSERT ord", "TM_SAVE_ENDING ord", "TM_POST_SAVE ord"}},
+        {"UPDATE", TM_UPDATE, {"TM_SAVE ord", "TM_DELETE ord", "TM_UPDATE ord", "TM_SAVE_ENDING ord", "TM_POST_SAVE ord"}},
+    };
+    for (const FailCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        select_rows(2);
+        sm_i_putfield("qty", 1, "9");
+        model.once(c.failing, TmModelReply().with_status(-1), "ord");
+        EXPECT_EQ(sm_tm_command("SAVE"), -1);
+        Lines events;
+        for (const ost_test::TmModelCall& call : model.calls())
+            if (call.view == "ord" && call.event != TM_PRE_SAVE)
+                events.push_back(std::string(sm_tm_event_name(call.event)) + " " + call.view);
+        EXPECT_EQ(events, c.events);
+        EXPECT_EQ(sm_tm_inquire(TM_SAVE_COUNT), 0);
+        EXPECT_EQ(changes_of(ord), "1:1");
+        tm_reset_all();
+        tm_command_reset();
+        screens.pop();
+    }
+}
+
+// The close step asks and discards only in new and update mode, and COPY,
+// which keeps the rows on the screen, asks but discards nothing.
+TEST_F(TmImages, CloseStepsOfCopyAndOfViewMode) {
+    struct CloseCase {
+        const char* what;
+        const char* before;  // a command run first ("" none)
+        const char* command;
+        Lines closing;       // the close events delivered
+    };
+    const CloseCase cases[] = {
+        {"COPY in update mode", "", "COPY",
+         {"TM_PRE_CLOSE cust", "TM_PRE_CLOSE ord", "TM_CLOSE cust", "TM_POST_CLOSE cust", "TM_POST_CLOSE ord"}},
+        {"CLOSE in view mode", "VIEW", "CLOSE", {}},
+    };
+    for (const CloseCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        select_rows(2);
+        sm_i_putfield("qty", 1, "9");
+        if (*c.before != '\0') {
+            ASSERT_EQ(sm_tm_command(c.before), 0);
+        }
+        model.once(TM_CLOSE, TmModelReply().with_value(TM_DISCARD_ACTION), "cust");
+        model.clear();
+        ASSERT_EQ(sm_tm_command(c.command), 0);
+        Lines closing;
+        for (const ost_test::TmModelCall& call : model.calls())
+            if (call.event == TM_PRE_CLOSE || call.event == TM_CLOSE || call.event == TM_POST_CLOSE ||
+                call.event == TM_QUERY || call.event == TM_DISCARD)
+                closing.push_back(std::string(sm_tm_event_name(call.event)) + " " + call.view);
+        EXPECT_EQ(closing, c.closing);
+        tm_reset_all();
+        tm_command_reset();
+        screens.pop();
+    }
+}
+
+// Closing a named view in update mode forgets its fetched rows: they lose the
+// style of fetched rows (the key column is no longer protected) and take the
+// update style of the rest of the array.
+TEST_F(TmImages, ClosingANamedViewGivesItsRowsTheUpdateStyle) {
+    select_rows(2);
+    const int order_id = tm_fldno("order_id", screen);
+    ASSERT_GT(sm_o_bitop(order_id, 1, BIT_TST, N_EPROTECT), 0);
+    ASSERT_EQ(sm_tm_command("CLOSE ord"), 0);
+    EXPECT_EQ(sm_tm_inquire(TM_CURRENT_MODE), TM_UPDATE_MODE);
+    EXPECT_EQ(sm_o_bitop(order_id, 1, BIT_TST, N_EPROTECT), 0);
+}
+
 TEST_F(TmImages, CloseAsksOnlyWhenSomethingChanged) {
     struct CloseCase {
         const char* what;
@@ -757,12 +921,22 @@ TEST_F(TmImages, UninstallingWithdrawsTheOfferedFunctions) {
                                    "sm_tm_import_tv_data_fp",
                                    "sm_tm_import_sv_data_fp",
                                    "sm_tm_ap_exported"};
+    // Uninstalling also empties the request hook and the four before-image
+    // value hooks of the colon expansion.
+    const auto hooks_set = [] {
+        const DbiBiHooks& h = dbi_bi_hooks();
+        return (tm_request_hook != nullptr) + (h.current_by_name != nullptr) + (h.current_by_number != nullptr) +
+               (h.deleted_by_name != nullptr) + (h.deleted_by_number != nullptr);
+    };
+    EXPECT_EQ(hooks_set(), 5);
     tm_request_install(0);
     for (const char* name : offered) EXPECT_EQ(listed(name), 0) << name;
     EXPECT_EQ(listed("tm_test_other"), 1);
+    EXPECT_EQ(hooks_set(), 0);
     tm_request_install(1);
     tm_request_install(1);
     for (const char* name : offered) EXPECT_EQ(listed(name), 1) << name;
+    EXPECT_EQ(hooks_set(), 5);
     EXPECT_EQ(inst_list_remove(IK_PROTO_FUNCS, other, 1), 1);
     EXPECT_EQ(listed("tm_test_other"), 0);
 }
@@ -801,6 +975,37 @@ TEST_F(TmImagesZel, OfferedFunctionsAreCalledByNameFromZel) {
     ASSERT_NE(calc_type(&result) & CALC_TEXT_TYPES, 0);
     EXPECT_STREQ(result.v.text, "2");
     calc_value_free(&result);
+
+    // The switches answer numbers, the get functions texts.
+    const std::string qty = std::to_string(tm_fldno("qty", nullptr));
+    const struct {
+        std::string call;
+        const char* text;  // null: a number
+        long number;
+    } calls[] = {
+        {"sm_tm_old_bi_context(1)", nullptr, 0},
+        {"sm_tm_old_bi_context(0)", nullptr, 1},
+        {"sm_tm_set_save_backward(1)", nullptr, 0},
+        {"sm_tm_set_save_backward(0)", nullptr, 1},
+        {"sm_i_get_tv_bi_data(\"qty\", 2, \"ord\")", "2", 0},
+        {"sm_o_get_bi_data(" + qty + ", 2)", "2", 0},
+        {"sm_o_get_tv_bi_data(" + qty + ", 2, \"ord\")", "2", 0},
+        {"sm_tm_ap_exported(0)", nullptr, 0},
+    };
+    for (const auto& c : calls) {
+        SCOPED_TRACE(c.call);
+        CalcValue value{};
+        ASSERT_EQ(zel_call_ctrl_value(c.call.c_str(), &value), 0);
+        if (c.text != nullptr) {
+            ASSERT_NE(calc_type(&value) & CALC_TEXT_TYPES, 0);
+            EXPECT_STREQ(value.v.text, c.text);
+        } else {
+            ASSERT_EQ(calc_type(&value) & CALC_TEXT_TYPES, 0);
+            ASSERT_EQ(calc_to_integer(&value), 0);
+            EXPECT_EQ(value.v.integer, c.number);
+        }
+        calc_value_free(&value);
+    }
 }
 
 // ---- The request hook ------------------------------------------------------------------------------------
@@ -949,6 +1154,280 @@ TEST_F(TmImages, CloseInTheWebDiscardsChangesWithoutAsking) {
         screens.pop();
     }
     pr_app_web_flag(0);
+}
+
+// Storage of several occurrences records each of them; the request with
+// all arguments 0 toggles the suspension of that recording.
+TEST_F(TmImages, StoringOccurrencesRecordsThemUnlessSuspended) {
+    select_rows(5);
+    const int qty = tm_fldno("qty", nullptr);
+    EXPECT_EQ(tm_request(3, 0, 0, 0, nullptr), 0);
+    EXPECT_EQ(tm_request(3, 2, qty, 1, nullptr), 0);
+    EXPECT_EQ(changes_of(ord), "");
+    EXPECT_EQ(tm_request(3, 0, 0, 0, nullptr), 0);
+    EXPECT_EQ(tm_request(3, 2, qty, 1, nullptr), 0);
+    EXPECT_EQ(changes_of(ord), "2:-1 3:-1");
+}
+
+// Unknown requests answer 0 and keep the current screen; a field change
+// answers 0 when recorded or while tracking is off, 1 for a field that is
+// not tracked.
+TEST_F(TmImages, AFieldChangeAnswersWhetherItWasTracked) {
+    select_rows(3);
+    ScreenRecord* current = scr_current();
+    EXPECT_EQ(tm_request(99, 0, 0, 0, nullptr), 0);
+    EXPECT_EQ(tm_request(0, 0, 0, 0, nullptr), 0);
+    EXPECT_EQ(scr_current(), current);
+    ElementRecord* qty = scr_field_of(screen, tm_fldno("qty", screen))->elements;
+    EXPECT_EQ(tm_request(1, 0, qty->field_number, 2, qty), 0);
+    EXPECT_EQ(changes_of(ord), "2:-1");
+    // Neither inserted nor updated: not tracked.
+    ASSERT_EQ(tm_prop_set_name("qty", DM_ININSERT, 0, "N", 2), 0);
+    ASSERT_EQ(tm_prop_set_name("qty", DM_INUPDATE, 0, "N", 2), 0);
+    EXPECT_EQ(tm_request(1, 0, qty->field_number, 3, qty), 1);
+    tm_tracking_switch() = 0;
+    EXPECT_EQ(tm_request(1, 0, qty->field_number, 3, qty), 0);
+    tm_tracking_switch() = 1;
+}
+
+TEST_F(TmImages, TypingRecordsTheCurrentFieldAtItsOccurrence) {
+    select_rows(3);
+    ASSERT_EQ(sm_i_gofield("qty", 3), 0);
+    EXPECT_EQ(tm_request(2, 0, 0, 0, nullptr), 0);
+    EXPECT_EQ(changes_of(ord), "3:-1");
+}
+
+// The sort request hands back the switch and clears it even where no table
+// view is concerned; the closing request puts it back.
+TEST_F(TmImages, ASortOnAScreenWithoutTableViewsStillSuspendsTracking) {
+    ScreenBuilder plain("plain");
+    plain.field("f", 1, 1, 5).array(3);
+    ScreenRecord* other = push(plain);
+    FieldRecord* field = scr_field_of(other, 1);
+    char elements[2][4] = {};
+    void* sorted[2] = {elements[1], elements[0]};
+    ItemRef reference{};
+    reference.object = field->elements;
+    struct {
+        ItemRef* reference;
+        void* const* sorted;
+        const void* first;
+    } record{&reference, sorted, elements[0]};
+    tm_tracking_switch() = 1;
+    EXPECT_EQ(tm_request(14, 4, 1, 2, &record), 1);
+    EXPECT_EQ(tm_tracking_switch(), 0);
+    EXPECT_EQ(tm_request(15, 1, 0, 0, nullptr), 0);
+    EXPECT_EQ(tm_tracking_switch(), 1);
+    screens.pop();
+}
+
+// A key column that ord does not carry comes from cust through the link:
+// in the same server view its value kind is 0, and it goes in front of the
+// insert list.
+TEST_F(TmImages, AKeyOfTheParentInTheSameServerViewComesThroughTheLink) {
+    OrderScreen options;
+    options.link_type = "srv";
+    ScreenRecord* s = push(order_screen(options));
+    ScreenTableView* object = tm_tv_object("ord", s);
+    ASSERT_NE(object, nullptr);
+    tm_prop_list_set(&object->header.ext, DM_PKEY, 1, "cust_id", 1);
+    ASSERT_EQ(sm_tm_command("START t1"), 0);
+    model.on(TM_SELECT, TmModelReply().with_rows(1), "cust");
+    EXPECT_EQ(sm_tm_command("SELECT"), 0);
+    ord = tm_tv_lookup("ord");
+    ASSERT_NE(ord, nullptr);
+    EXPECT_EQ(describe(ord->key_columns), "order_id:1:order_id, cust_id:5:cust_id");
+    EXPECT_EQ(describe(ord->insert_columns), "cust_id:5:cust_id, order_id:1:order_id, qty:1:qty");
+    ASSERT_EQ(ord->key_columns.size(), 2u);
+    EXPECT_EQ(ord->key_columns.back().value_kind, 0);
+    EXPECT_EQ(ord->key_columns.back().source_view, tm_tv_lookup("cust"));
+}
+
+// A key column given by a literal of a relation is a constant key: flags 6,
+// value kind 2, no widget.
+TEST_F(TmImages, AKeyGivenByALiteralRelationIsAConstant) {
+    ScreenRecord* s = push(order_screen());
+    ScreenTableView* object = tm_tv_object("ord", s);
+    ASSERT_NE(object, nullptr);
+    tm_prop_list_set(&object->header.ext, DM_PKEY, 1, "region", 1);
+    ASSERT_EQ(tm_prop_set_name("l1", DM_RELATIONS, 1, "'X' region join", 1), 1);
+    ASSERT_EQ(sm_tm_command("START t1"), 0);
+    model.on(TM_SELECT, TmModelReply().with_rows(1), "cust");
+    EXPECT_EQ(sm_tm_command("SELECT"), 0);
+    ord = tm_tv_lookup("ord");
+    ASSERT_NE(ord, nullptr);
+    EXPECT_EQ(describe(ord->key_columns), "order_id:1:order_id, region:6:'X'");
+    EXPECT_EQ(ord->key_columns.back().value_kind, 2);
+    EXPECT_EQ(ord->key_columns.back().widget, "");
+    EXPECT_EQ(ord->key_columns.back().value_copy, "'X'");
+    EXPECT_EQ(describe(ord->insert_columns), "cust_id:5:cust_id, region:6:'X', order_id:1:order_id, qty:1:qty");
+}
+
+// A key snapshot that cannot read its field at the changed occurrence is
+// reported and the change is not recorded.
+TEST_F(TmImages, AKeyThatCannotBeReadAtTheOccurrenceIsReported) {
+    OrderScreen options;
+    options.link_type = "srv";
+    ScreenRecord* s = push(order_screen(options));
+    ScreenTableView* object = tm_tv_object("ord", s);
+    ASSERT_NE(object, nullptr);
+    tm_prop_list_set(&object->header.ext, DM_PKEY, 1, "cust_id", 1);
+    ASSERT_EQ(sm_tm_command("START t1"), 0);
+    model.on(TM_SELECT, TmModelReply().with_rows(1), "cust");
+    model.on(TM_SELECT, TmModelReply().with_rows(3).with_effect([](const ost_test::TmModelCall&) {
+                 for (int k = 1; k <= 3; ++k) sm_i_putfield("qty", k, std::to_string(k).c_str());
+             }),
+             "ord");
+    EXPECT_EQ(sm_tm_command("SELECT"), 0);
+    ord = tm_tv_lookup("ord");
+    clear_shown();
+    sm_i_putfield("qty", 3, "9");
+    EXPECT_EQ(changes_of(ord), "");
+    EXPECT_TRUE(shown_starts_with("Cannot reference occurrence 3 of field cust_id in updatable tableview ord, which has only 1 occurrence(s)."))
+        << (shown().empty() ? "nothing shown" : shown().front());
+}
+
+// Delta names come from an 8-bit counter; a before-image lookup with an
+// empty name is null, of a field outside the view the empty text; the
+// current-row hook answers null below occurrence 1.
+TEST_F(TmImages, DeltaNamesRepeatAfter256AndLookupsOfOtherFields) {
+    select_rows(3);
+    tm_current()->current_tv = ord;
+    std::vector<std::string> names;
+    for (int k = 0; k < 257; ++k) {
+        names.push_back(bi_delta_open());
+        bi_delta_close(names.back());
+    }
+    EXPECT_EQ(names[0].size(), 9u);
+    EXPECT_EQ(names[0], names[256]);
+    EXPECT_NE(names[0], names[1]);
+    EXPECT_EQ(sm_i_get_tv_bi_data("", 1, "ord"), nullptr);
+    const char* outside = sm_i_get_tv_bi_data("name", 1, "ord");
+    ASSERT_NE(outside, nullptr);
+    EXPECT_STREQ(outside, "");
+    EXPECT_EQ(dbi_bi_hooks().current_by_name("qty", 0), nullptr);
+    EXPECT_STREQ(dbi_bi_hooks().current_by_name("qty", 2), "2");
+}
+
+
+// Only a sort of the view's first selected array renumbers its records; a
+// sort whose first range is not 1 .. count rebuilds the ranges from the
+// moved occurrences.
+TEST_F(TmImages, OnlyTheFirstSelectedArraysSortRenumbers) {
+    select_rows(5);
+    sm_i_putfield("qty", 1, "7");
+    char elements[5][4] = {};
+    void* sorted[5] = {elements[0], elements[1], elements[2], elements[3], elements[4]};
+    FieldRecord* field = scr_field_of(screen, tm_fldno("qty", screen));
+    ItemRef reference{};
+    reference.object = field->elements;
+    struct {
+        ItemRef* reference;
+        void* const* sorted;
+        const void* first;
+    } record{&reference, sorted, elements[0]};
+    const int saved = tm_request(14, 4, 0, 5, &record);
+    EXPECT_EQ(changes_of(ord), "1:-1");
+    tm_request(15, saved, 0, 0, nullptr);
+    // order_id is the first select entry; its sort swaps occurrences 1 and 2.
+    ord->bi_ranges = {{2, 3}};
+    FieldRecord* oid = scr_field_of(screen, tm_fldno("order_id", screen));
+    reference.object = oid->elements;
+    void* perm[5] = {elements[1], elements[0], elements[2], elements[3], elements[4]};
+    record.sorted = perm;
+    const int saved_again = tm_request(14, 4, 1, 5, &record);
+    EXPECT_EQ(changes_of(ord), "2:-1");
+    EXPECT_EQ(ranges_of(ord), "1-1 3-3");
+    tm_request(15, saved_again, 0, 0, nullptr);
+}
+
+// With synchronisation on, deleting an occurrence of a one-element field
+// clears the word-wrapped widgets of its server view; off, it leaves them.
+TEST_F(TmImages, ASynchronisedDeleteClearsTheWordWrappedWidgetsOfTheServerView) {
+    for (const int sync : {1, 0}) {
+        SCOPED_TRACE(sync);
+        OrderScreen options;
+        options.link_type = "srv";
+        options.ord_wrap_field = true;
+        select_rows(2, options);
+        ASSERT_EQ(sm_n_putfield("note", "some words"), 0);
+        sm_tm_synchronization(sync);
+        sm_i_doccur("cust_id", 1, 1);
+        EXPECT_STREQ(sm_i_fptr("note", 1), sync != 0 ? "" : "some words");
+        sm_tm_synchronization(0);
+        tm_reset_all();
+        tm_command_reset();
+        screens.pop();
+    }
+}
+
+// FETCH fills rows from the occurrence it starts at (1 for FETCH_SIMPLE, the
+// current TM_OCC for FETCH_SPECIAL). In update mode those rows get before
+// images, so that a later change of one is an update and not a new row that
+// SAVE would insert a second time, and the key column of a fetched row is
+// protected; in view mode nothing is tracked.
+TEST_F(TmImages, FetchedRowsGetBeforeImagesFromWhereTheFetchStarts) {
+    struct FetchCase {
+        const char* command;
+        int mode;
+        const char* ranges;  // ord's image ranges after the fetch
+        int row3;            // sm_bi_compare of row 3 after its quantity changes
+        int key3_protect;    // order_id[3] protected against entry
+    };
+    const FetchCase cases[] = {
+        {"FETCH ord FETCH_SPECIAL", TM_UPDATE_MODE, "1-2 3-4", BI_CHANGED, 1},
+        {"FETCH ord", TM_UPDATE_MODE, "1-2", BI_NEW, 0},
+        {"FETCH ord FETCH_SPECIAL", TM_VIEW_MODE, "", 0, 1},
+    };
+    for (const FetchCase& c : cases) {
+        SCOPED_TRACE(std::string(c.command) + " in mode " + std::to_string(c.mode));
+        select_rows(2, with_rows(6));
+        if (c.mode == TM_VIEW_MODE) {
+            ASSERT_EQ(sm_tm_command("VIEW"), 0);
+            ord = tm_tv_lookup("ord");
+        }
+        // The fetch writes the next two rows from the occurrence it is given.
+        model.on(TM_FETCH, TmModelReply().with_rows(2).with_effect([](const ost_test::TmModelCall& call) {
+                     for (int k = call.occ; k < call.occ + 2; ++k) {
+                         sm_i_putfield("order_id", k, std::to_string(100 + k).c_str());
+                         sm_i_putfield("qty", k, std::to_string(k).c_str());
+                     }
+                 }),
+                 "ord");
+        ord->occ = 3;
+        ASSERT_EQ(sm_tm_command(c.command), 0);
+        EXPECT_EQ(ranges_of(ord), c.ranges);
+        EXPECT_EQ(sm_o_bitop(tm_fldno("order_id", screen), 3, BIT_TST, N_EPROTECT) > 0 ? 1 : 0, c.key3_protect);
+        if (c.mode == TM_UPDATE_MODE) {
+            sm_i_putfield("qty", 3, "9");
+            EXPECT_EQ(compare_ord(3), c.row3);
+        }
+        tm_reset_all();
+        tm_command_reset();
+        screens.pop();
+    }
+}
+// A view whose only key is a constant has an empty key snapshot; its
+// changes are recorded all the same, on the select snapshot.
+TEST_F(TmImages, AChangeOfAViewKeyedByAConstantIsRecorded) {
+    ScreenRecord* s = push(order_screen());
+    ScreenTableView* object = tm_tv_object("ord", s);
+    ASSERT_NE(object, nullptr);
+    ASSERT_EQ(tm_prop_list_set(&object->header.ext, DM_PKEY, 0, "region", 2), 0);
+    ASSERT_EQ(tm_prop_set_name("l1", DM_RELATIONS, 1, "'X' region join", 1), 1);
+    ASSERT_EQ(sm_tm_command("START t1"), 0);
+    model.on(TM_SELECT, TmModelReply().with_rows(1), "cust");
+    model.on(TM_SELECT, TmModelReply().with_rows(2).with_effect([](const ost_test::TmModelCall&) {
+                 for (int k = 1; k <= 2; ++k) sm_i_putfield("qty", k, std::to_string(k).c_str());
+             }),
+             "ord");
+    ASSERT_EQ(sm_tm_command("SELECT"), 0);
+    ord = tm_tv_lookup("ord");
+    ASSERT_NE(ord, nullptr);
+    EXPECT_EQ(describe(ord->key_columns), "region:6:'X'");
+    sm_i_putfield("qty", 2, "9");
+    EXPECT_EQ(changes_of(ord), "2:-1");
+    EXPECT_EQ(compare_ord(2), BI_UPDATE);
 }
 
 }  // namespace

@@ -18,8 +18,10 @@
 #include "dm_sql.h"
 #include "foundation/filelock.h"
 #include "odbc/odbc_test_support.h"
+#include "pi/pihooks.h"
 #include "props/objid.h"
 #include "sm_field.h"
+#include "sm_msgbox.h"
 #include "sm_prop.h"
 #include "sm_tmmodel.h"
 #include "support/scopedenv.h"
@@ -193,6 +195,23 @@ TEST_F(TmModel, SavingANewRowInsertsItAndChecksForDuplicateKeys) {
                      "with cursor dm_vdb1_0 alias @dmtmp", "with cursor dm_vdb1_0 execute",
                      "WITH CURSOR dm_vdb1_0 CLOSE CURSOR", "commit", "with cursor dm_common_2 close cursor"}));
     EXPECT_EQ(db_rows("SELECT qty FROM orders WHERE order_id = 14 AND cust_id = 1 AND qty = 5"), 1);
+}
+
+// A save naming a table view sends no commit, yet the rows it wrote count as
+// saved: a later change of the new row is an UPDATE, not a second INSERT.
+TEST_F(TmModel, ARowSavedThroughANamedViewIsUpdatedAfterwards) {
+    open_screen();
+    select_customer();
+    sm_i_putfield("order_id", 4, "14");
+    sm_i_putfield("qty", 4, "5");
+    ASSERT_EQ(sm_tm_command("SAVE ord"), 0);
+    EXPECT_EQ(std::find(statements().begin(), statements().end(), "commit"), statements().end());
+    dbms_->clear();
+    sm_i_putfield("qty", 4, "8");
+    ASSERT_EQ(sm_tm_command("SAVE ord"), 0) << ::testing::PrintToString(statements());
+    ASSERT_FALSE(statements().empty());
+    EXPECT_EQ(statements()[0].rfind("declare dm_common_2 cursor for update orders set qty", 0), 0u) << statements()[0];
+    EXPECT_EQ(db_rows("SELECT qty FROM orders WHERE order_id = 14 AND qty = 8"), 1);
 }
 
 TEST_F(TmModel, ADuplicateKeyFailsTheSaveAndRollsItBack) {
@@ -481,6 +500,73 @@ TEST_F(TmModel, TheDiscardQueryAnsweredCancelCancelsTheCommand) {
     EXPECT_EQ(db_rows("SELECT qty FROM orders WHERE order_id = 12 AND qty = 2"), 1);
 }
 
+// The discard query asks about all changes when the command names no table
+// view and about the latest ones when it names one.
+TEST_F(TmModel, TheDiscardQueryAsksAboutAllOrTheLatestChanges) {
+    struct QueryCase {
+        const char* command;
+        int message;
+    };
+    const QueryCase cases[] = {
+        {"CLOSE", DM_TM_DISCARD_ALL},
+        {"CLOSE ord", DM_TM_DISCARD_LATEST},
+    };
+    open_screen();
+    select_customer();
+    for (const QueryCase& c : cases) {
+        SCOPED_TRACE(c.command);
+        sm_i_putfield("qty", 2, "7");
+        // Without a display the box prints its text and answers Cancel.
+        testing::internal::CaptureStderr();
+        sm_tm_command(c.command);
+        const std::string printed = testing::internal::GetCapturedStderr();
+        EXPECT_NE(printed.find(msg(c.message)), std::string::npos) << printed;
+        EXPECT_EQ(sm_tm_inquire(TM_QUERY_ACTION), TM_EXIT_ACTION);
+    }
+}
+
+// The user's answer to the discard query decides the close: OK or Yes
+// discards, No saves, Cancel stays; any other answer is an internal error,
+// which cancels the close too.
+// The display's driver runs the box itself and answers the button pressed.
+int g_box_answer = 0;
+int box_driver(int operation, int, void*) { return operation == PI_CTL_MSGDLG_OPEN ? g_box_answer : 0; }
+
+TEST_F(TmModel, TheAnswerToTheDiscardQueryDecidesTheClose) {
+    struct AnswerCase {
+        int answer;
+        int query_action;
+        int result;  // of CLOSE
+        int mode;    // after CLOSE
+        int saved;   // rows with the changed quantity in the database
+    };
+    const AnswerCase cases[] = {
+        {SM_IDOK, TM_DISCARD_ACTION, 0, TM_INITIAL_MODE, 0},
+        {SM_IDYES, TM_DISCARD_ACTION, 0, TM_INITIAL_MODE, 0},
+        {SM_IDNO, TM_SAVE_ACTION, 0, TM_INITIAL_MODE, 1},
+        {SM_IDCANCEL, TM_EXIT_ACTION, 0, TM_UPDATE_MODE, 0},
+        {SM_IDRETRY, 0, -1, TM_UPDATE_MODE, 0},  // a failed query cancels the close
+    };
+    open_screen();
+    for (const AnswerCase& c : cases) {
+        SCOPED_TRACE(c.answer);
+        select_customer();
+        sm_i_putfield("qty", 2, "7");
+        g_box_answer = c.answer;
+        const ControlHook previous = xi_set_control_hook(box_driver);
+        const int result = sm_tm_command("CLOSE");
+        xi_set_control_hook(previous);
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(sm_tm_inquire(TM_QUERY_ACTION), c.query_action);
+        EXPECT_EQ(sm_tm_inquire(TM_CURRENT_MODE), c.mode);
+        EXPECT_EQ(db_rows("SELECT qty FROM orders WHERE order_id = 12 AND qty = 7"), c.saved);
+        if (c.saved != 0) {
+            ASSERT_EQ(dm_dbms("SQL UPDATE orders SET qty = 2 WHERE order_id = 12"), 0);
+        }
+        ASSERT_EQ(sm_tm_command("FINISH"), 0);
+    }
+}
+
 TEST_F(TmModel, ContinueFetchesFromTheSelectCursor) {
     open_screen();
     select_customer();
@@ -549,6 +635,14 @@ TEST_F(TmModel, AValidationLinkWithJoinRelationsLooksTheValueUp) {
     dbms_->clear();
     EXPECT_EQ(sm_fkeyval(cust_id, nullptr, 1, 0), 0);
     EXPECT_EQ(statements(), Lines{});
+    // Without the mark: a field already validated (flag 32, the low byte of
+    // the request's value) and the link widget itself are not checked.
+    sm_o_bitop(cust_id, 1, 1, 9);
+    EXPECT_EQ(tm_request(6, 0x120, cust_id, 1, nullptr), 0);
+    EXPECT_EQ(tm_request(6, 0, sm_n_fldno("vl"), 1, nullptr), 0);
+    EXPECT_EQ(statements(), Lines{});
+    EXPECT_EQ(tm_request(6, 0x100, cust_id, 1, nullptr), 0);
+    EXPECT_NE(statements(), Lines{});
 }
 
 TEST_F(TmModel, AValueWithoutARowFailsTheValidation) {
@@ -591,6 +685,8 @@ TEST_F(TmModel, ALookupRelationFetchesTheLookedUpColumn) {
         << ::testing::PrintToString(statements());
     EXPECT_NE(std::find(statements().begin(), statements().end(), "with cursor dm_common_0 occur "),
               statements().end());
+    // The occurrence reset leaves the row count of the lookup.
+    EXPECT_EQ(dbi_status_get_int(DBI_ST_ROWCOUNT, 1), 1);
 }
 
 TEST_F(TmModel, TheDuplicateKeyRecordGroupsByThePrimaryKey) {

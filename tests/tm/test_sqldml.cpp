@@ -84,6 +84,23 @@ TEST_F(SqlDml, StatementsOfEachKind) {
     }
 }
 
+// Joined in one server view, parent and child rows share their occurrence:
+// a new row's linked column reads the parent at the row itself, not at 1.
+TEST_F(SqlDml, ANewRowOfAServerViewReadsItsLinkedColumnAtTheRow) {
+    OrderScreen options;
+    options.link_type = "srv";
+    open_for_save(options);
+    const TmTableView* ord = tm_tv_lookup("ord");
+    ASSERT_FALSE(ord->insert_columns.empty());
+    EXPECT_EQ(ord->insert_columns.front().column, "cust_id");
+    EXPECT_EQ(ord->insert_columns.front().value_kind, 0);
+    ASSERT_EQ(sm_tm_set_mode(TM_NEW_MODE), 0);
+    EXPECT_EQ(save_row("ord", DM_GEN_DECLARE_INSERT, DM_GEN_EXEC_INSERT, 3),
+              (Lines{"declare C cursor for insert into orders (cust_id, order_id, qty) values (::v_cust_id, "
+                     "::v_order_id, ::v_qty)",
+                     "with cursor C execute using v_cust_id = cust_id[3], v_order_id = order_id[3], v_qty = qty[3]"}));
+}
+
 TEST_F(SqlDml, AnExecuteWithoutColumnsSendsNothingAndOtherRequestsAreRefused) {
     open_for_save();
     TmTableView* ord = tm_tv_lookup("ord");

@@ -138,6 +138,10 @@ TEST_F(SqlSelect, PropertiesMakeTheseStatements) {
          [] { set_view_tm("cust", 146, "name sideways", 0); },
          "declare C cursor for select cust.cust_id, cust.name from customers cust", 0,
          "Invalid sort order 'sideways' specified in the Sort Widgets property of tableview 'customers'"},
+        {"the primary-key ordering sorts by the key's widget", [] { set_view_tm("cust", 115, "desc"); },
+         "declare C cursor for select cust.cust_id, cust.name from customers cust order by 1 desc", 0, ""},
+        {"the primary-key ordering, ascending", [] { set_view_tm("cust", 115, "asc"); },
+         "declare C cursor for select cust.cust_id, cust.name from customers cust order by 1 asc", 0, ""},
         {"no select columns",
          [] {
              set_tm("cust_id", DM_INSELECT, "N");
@@ -348,5 +352,62 @@ TEST_F(SqlSelect, ExecSqlRefusesOtherRequestsAndPerformWithoutBuildSendsNothing)
     EXPECT_EQ(dm_exec_sql(DM_GEN_BUILD_SELECT, "C"), DM_TM_ERR_ARGS);
 }
 
+
+// The link that brings a view into a statement must name its parent and the
+// view as its child.
+TEST_F(SqlSelect, ALinkWithoutItsParentOrChildIsRefused) {
+    const struct {
+        const char* what;
+        int code;
+        const char* text;
+        int result;
+        const char* message;
+    } cases[] = {
+        {"no child", DM_CHTABLE, "", DM_TM_ERR_NO_CHILD, "No child tableview specified in link l1"},
+        {"another child", DM_CHTABLE, "cust", DM_TM_ERR_NO_CHILD,
+         "No child tableview specified in link l1 matches table view ord"},
+        {"no parent", DM_PTABLE, "", DM_TM_ERR_NO_PARENT, "No parent tableview specified in link l1"},
+        {"a parent that does not exist", DM_PTABLE, "nosuch", DM_TM_ERR_NO_PARENT,
+         "No parent tableview nosuch exists as specified in link l1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        tm_reset_all();
+        screens.pop();
+        open();
+        make_current("ord");
+        ASSERT_NE(tm_current_tv()->link, nullptr);
+        ASSERT_GE(tm_prop_set_name("l1", c.code, 0, c.text, 2), 0);
+        clear_shown();
+        EXPECT_EQ(dm_gen_sql_info(DM_GEN_SELECT, "C"), c.result);
+        EXPECT_TRUE(shown_starts_with(c.message)) << (shown().empty() ? "nothing shown" : shown().back());
+    }
+}
+
+int g_exit_answer = 0;
+int statement_exit_answer(const char*) { return g_exit_answer; }
+
+// A statement-event procedure that answers non-zero during the call makes
+// that answer the result.
+TEST_F(SqlSelect, AStatementEventProceduresAnswerIsTheResult) {
+    InstalledFunction exit_fn{"tm_exitfn",
+                              reinterpret_cast<sm_ifunc>(reinterpret_cast<void (*)()>(statement_exit_answer)), 0, 0,
+                              0, 0};
+    int count = 1;
+    sm_install(IK_CONTROL_FUNCS, &exit_fn, &count);
+    ASSERT_EQ(dm_dbms("DECLARE CONNECTION c1"), 0);
+    open();
+    make_current("cust");
+    ASSERT_EQ(dm_gen_sql_info(DM_GEN_SELECT, "C"), 0);
+    ASSERT_EQ(dm_exec_sql(DM_GEN_BUILD_SELECT, "C"), 0);
+    ASSERT_EQ(dm_dbms("ONEXIT CALL tm_exitfn"), 0);
+    g_exit_answer = 77;
+    EXPECT_EQ(dm_exec_sql(DM_GEN_PERFORM_SELECT, "C"), 77);
+    g_exit_answer = 0;
+    ASSERT_EQ(dm_exec_sql(DM_GEN_BUILD_SELECT, "C"), 0);
+    EXPECT_EQ(dm_exec_sql(DM_GEN_PERFORM_SELECT, "C"), 0);
+    int none = 0;
+    sm_install(IK_CONTROL_FUNCS, nullptr, &none);
+}
 }  // namespace
 }  // namespace tm_test

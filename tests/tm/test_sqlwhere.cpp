@@ -162,6 +162,16 @@ TEST_F(SqlWhere, RelationsOfLinks) {
          "field occurrence not an integer"},
         {"column of no parent widget", "seq", {"nosuch cust_id join"}, nullptr, 1, "", "",
          DM_TM_ERR_COL_NOT_FOUND, "Column nosuch not found in tableview cust specified in link l1"},
+        {"an unterminated literal", "seq", {"'abc cust_id join"}, nullptr, 1, "", "", DM_TM_ERR_ARGS,
+         "error parsing literal"},
+        {"a field name that does not read", "seq", {"::(x) cust_id join"}, nullptr, 1, "", "", DM_TM_ERR_ARGS,
+         "error parsing field name"},
+        {"an occurrence without its ]", "seq", {"::cust_id[2 cust_id join"}, nullptr, 1, "", "", DM_TM_ERR_ARGS,
+         "missing closing ] from field occurrence"},
+        {"text after the reference", "seq", {"::cust_id[2]x cust_id join"}, nullptr, 1, "", "", DM_TM_ERR_ARGS,
+         "unexpected text"},
+        {"a column name of 32 characters", "seq", {"abcdefghijabcdefghijabcdefghijab cust_id join"}, nullptr, 1, "",
+         "", DM_TM_ERR_ARGS, "error parsing column name"},
     };
     for (const RelationCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -184,6 +194,31 @@ TEST_F(SqlWhere, RelationsOfLinks) {
         EXPECT_EQ(b.texts[0], c.declare);
         EXPECT_EQ(b.texts[2], c.execute);
     }
+}
+
+// A parent-side column that the parent view carries in no widget comes from
+// the parent's own key list: a key found through its link is read as a
+// before image at the parent occurrence, a constant key is its text.
+TEST_F(SqlWhere, AParentColumnWithoutAWidgetComesFromTheParentsKeys) {
+    ScreenBuilder b = order_screen();
+    b.field("item_no", 15, 10, 6).array(5).tm(DM_COLUMN, "item_no").tm(DM_INSELECT, "Y");
+    const int item_field = b.element_count();
+    b.link("l2", 21, 1)
+        .tm(DM_PTABLE, "ord").tm(DM_CHTABLE, "item").tm(DM_LTYPE, "seq")
+        .tm(DM_RELATIONS, "cust_id cust_id join").tm(DM_RELATIONS, "region region join");
+    b.table_view("item", {item_field}).tm(DM_TBLNAME, "items");
+    open(b, [] {
+        set_view_tm("ord", DM_PKEY, "cust_id", 1);
+        set_view_tm("ord", DM_PKEY, "region", 2);
+        set_tm("l1", DM_RELATIONS, "'X' region join", 1);
+    });
+    build_column_lists();
+    const Built built = select_of("item", 2, 1);
+    ASSERT_EQ(built.info, 0);
+    ASSERT_EQ(built.texts.size(), 3U);
+    EXPECT_EQ(built.texts[0], "declare C cursor for select item.item_no from items item where ((item.cust_id = ::l0) "
+                              "and (item.region = ::l1))");
+    EXPECT_EQ(built.texts[2], "with cursor C execute using l0 = @bi(cust_id)[2], l1 = 'X'");
 }
 
 TEST_F(SqlWhere, ALeftJoinUnderALeftJoinedParentIsRefused) {
@@ -330,6 +365,41 @@ TEST_F(SqlWhere, BindValueTexts) {
         }
     }
     tm_listing_callback = nullptr;
+}
+
+// A literal of a relation reaches the engine as one bound value, its quote
+// and comma included: the statement the engine prepares has only the bind.
+TEST_F(SqlWhere, ALiteralOfARelationReachesTheEngineAsOneBoundValue) {
+    ASSERT_EQ(dm_dbms("DECLARE CONNECTION c1"), 0);
+    open(OrderScreen{}, [] { set_tm("l1", DM_RELATIONS, "'O\\'Brien, x' note join", 0); });
+    set_tm("cust_id", DM_INWHERE, "N");
+    make_current("ord", 1, 1);
+    ASSERT_EQ(dm_gen_sql_info(DM_GEN_SELECT, "C"), 0);
+    ASSERT_EQ(dm_exec_sql(DM_GEN_BUILD_SELECT, "C"), 0);
+    rec.clear_log();
+    dm_exec_sql(DM_GEN_PERFORM_SELECT, "C");
+    const Lines log = rec.log();
+    ASSERT_GE(log.size(), 2U);
+    EXPECT_EQ(log[0], "PREPARE select ord.order_id, ord.qty from orders ord where ((ord.note = :l0))");
+    EXPECT_EQ(log[1], "BIND 1 l0 'O'Brien, x'");
+}
+
+// What the user typed reaches the engine as a bound value, whatever quotes
+// it holds; the prepared statement keeps its bind.
+TEST_F(SqlWhere, TypedTextReachesTheEngineAsABoundValue) {
+    ASSERT_EQ(dm_dbms("DECLARE CONNECTION c1"), 0);
+    open();
+    set_tm("cust_id", 180, "like%");
+    ASSERT_EQ(sm_n_putfield("cust_id", "x' or 1"), 0);  // the field holds 8 characters
+    make_current("cust", 1, 1);
+    ASSERT_EQ(dm_gen_sql_info(DM_GEN_SELECT, "C"), 0);
+    ASSERT_EQ(dm_exec_sql(DM_GEN_BUILD_SELECT, "C"), 0);
+    rec.clear_log();
+    dm_exec_sql(DM_GEN_PERFORM_SELECT, "C");
+    const Lines log = rec.log();
+    ASSERT_GE(log.size(), 2U);
+    EXPECT_EQ(log[0], "PREPARE select cust.cust_id, cust.name from customers cust where ((cust.cust_id like :w0))");
+    EXPECT_EQ(log[1], "BIND 1 w0 'x' or 1%'");
 }
 
 }  // namespace

@@ -589,6 +589,18 @@ TEST_F(TmMenuStyles, ItemsFollowTheModeThroughSubmenus) {
     EXPECT_EQ(active("sub", "view"), 0);
 }
 
+// A submenu leading back to a menu above it ends after a bounded depth
+// instead of following the loop until the stack runs out.
+TEST_F(TmMenuStyles, ASubmenuLoopEnds) {
+    item("sub", MI_SUBMENU, "back", "");
+    ASSERT_EQ(sm_n_mnitem_change(MNL_APPLIC, "s", "sub", "back", MNI_SUBMENU, 0, "main"), MNERR_OK);
+    ASSERT_EQ(tm_style_apply_screen(TM_VIEW_MODE), 0);
+    EXPECT_EQ(active("main", "save"), 0);
+    EXPECT_EQ(active("sub", "view"), 1);
+    EXPECT_FALSE(g_calls.empty());
+    EXPECT_LE(g_calls.size(), 16u);
+}
+
 TEST_F(TmMenuStyles, TheCurrentMenuTakesTheCurrentMode) {
     ASSERT_EQ(tm_style_apply_screen(TM_NEW_MODE), 0);
     ASSERT_EQ(active("main", "save"), 1);

@@ -32,6 +32,8 @@ constexpr int PR_TV = 1274;
 constexpr int PR_SV = 1275;
 constexpr int PR_NUM_FIELDS = 1276;
 constexpr int PR_FIELD = 1277;
+constexpr int PR_NUM_FIELDS_BELOW = 1290;
+constexpr int PR_FIELD_BELOW = 1291;
 constexpr int PR_BI_STRING = 1027;
 constexpr int PR_DI_STRING = 1028;
 constexpr int PR_NUM_DEL_IMAGES = 1062;
@@ -223,6 +225,25 @@ TEST_F(TmVocab, TreeInquiries) {
     ASSERT_STREQ(screen->name, "cust ord");
     screen->window_id = 3;
     EXPECT_STREQ(sm_prop_get_str(PR_CURSCREEN, PR_DEFAULT_TRAN), "3_cust_ord");
+}
+
+// Reading the items of a tree inquiry in order walks the tree once; reading
+// an earlier item, or reading after the transaction's views were freed and
+// made again, starts the walk afresh.
+TEST_F(TmVocab, ItemWiseInquiriesStartAfreshWhenTheyMust) {
+    push(order_screen());
+    select_rows();
+    const ObjectId cust = view("cust");
+    const std::vector<ObjectId> fields{widget("cust_id"), widget("name"), widget("order_id"), widget("qty")};
+    ASSERT_EQ(sm_prop_get_int(cust, PR_NUM_FIELDS_BELOW), 4);
+    EXPECT_EQ(sm_prop_get_m_int(cust, PR_FIELD_BELOW, 1), fields[0]);
+    EXPECT_EQ(sm_prop_get_m_int(cust, PR_FIELD_BELOW, 3), fields[2]);
+    EXPECT_EQ(sm_prop_get_m_int(cust, PR_FIELD_BELOW, 2), fields[1]);  // earlier: afresh
+    EXPECT_EQ(sm_prop_get_m_int(cust, PR_FIELD_BELOW, 3), fields[2]);
+    ASSERT_EQ(sm_tm_command("FINISH"), 0);
+    select_rows();
+    EXPECT_EQ(sm_prop_get_m_int(cust, PR_FIELD_BELOW, 4), fields[3]);
+    EXPECT_EQ(sm_prop_get_m_int(cust, PR_FIELD_BELOW, 1), fields[0]);
 }
 
 // The whole vocabulary: every one of its 95 names resolves to its id.

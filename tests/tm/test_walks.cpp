@@ -186,5 +186,54 @@ TEST_F(TmWalks, AServerViewThatCannotBeJoinedSaysWhy) {
     EXPECT_TRUE(shown().empty());
 }
 
+// A server view that cannot be joined is reported only when its view is
+// updatable or the field that failed is used for more than selecting: a
+// select-only view just stays unjoined.
+TEST_F(TmWalks, ASelectOnlyViewThatCannotBeJoinedSaysNothing) {
+    struct Case {
+        const char* updatable;
+        Lines shown;
+    };
+    const Case cases[] = {
+        {"N", {}},
+        {"Y", {msg(DM_TM_SYNCH_SV) + ": v"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.updatable);
+        ScreenBuilder b("wrapped");
+        b.screen_tm(DM_TRAN_MODEL, "tmtest");
+        b.field("f", 1, 1, 5).array(3).tm(DM_COLUMN, "f").tm(DM_INSELECT, "Y");
+        b.field("note", 5, 1, 20).array(3).wordwrap().tm(DM_COLUMN, "note").tm(DM_INSELECT, "Y");
+        b.table_view("v", {1, 4}).tm(DM_TBLNAME, "t").tm(DM_PKEY, "f").tm(DM_UPDATABLE, c.updatable);
+        push(b);
+        ASSERT_EQ(sm_tm_command("START t1"), 0);
+        clear_shown();
+        EXPECT_EQ(sm_tm_command("SELECT"), 0);
+        EXPECT_EQ(shown(), c.shown);
+        tm_reset_all();
+        tm_command_reset();
+        screens.pop();
+    }
+}
+
+// A field whose synchronization is "N" stays out of its server view's group:
+// inserting an occurrence in a joined array leaves it where it is.
+TEST_F(TmWalks, AFieldThatNeverSynchronisesStaysOutOfTheGroup) {
+    push(order_screen());
+    ASSERT_EQ(tm_prop_set_name("qty", DM_SYNC, 0, "N", 2), 0);
+    ASSERT_EQ(sm_tm_command("START t1"), 0);
+    model.on(TM_SELECT, TmModelReply().with_rows(1), "cust");
+    ASSERT_EQ(sm_tm_command("SELECT"), 0);
+    ASSERT_EQ(sm_i_putfield("order_id", 1, "501"), 0);
+    ASSERT_EQ(sm_i_putfield("qty", 1, "7"), 0);
+    ASSERT_GE(sm_i_ioccur("order_id", 1, 1), 0);
+    char text[64];
+    sm_i_getfield(text, "order_id", 2);
+    EXPECT_STREQ(text, "501");
+    sm_i_getfield(text, "qty", 1);
+    EXPECT_STREQ(text, "7");
+    ASSERT_EQ(sm_tm_command("FINISH"), 0);
+}
+
 }  // namespace
 }  // namespace tm_test

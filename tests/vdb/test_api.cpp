@@ -127,6 +127,41 @@ TEST_F(ApiTest, ASortWithoutATemporaryFolderFailsWithCode20) {
     free_statement(st);
 }
 
+// A sort that gets no rows makes no sort file, as a sorted table without
+// rows needs none: where no temporary file can be made, queries that sort
+// an empty table, or one whose rows are all deleted, or rows that a
+// condition refuses, answer with no rows (and an aggregate with its one).
+TEST_F(ApiTest, ASortThatGetsNoRowsNeedsNoTemporaryFolder) {
+    for (const char* setup : {"CREATE TABLE e (a INT, b INT)", "CREATE TABLE d (a INT, b INT)",
+                              "INSERT INTO d VALUES (1, 2)", "INSERT INTO d VALUES (3, 4)", "DELETE FROM d"}) {
+        ASSERT_EQ(run(setup), 0) << setup;
+    }
+    struct Case {
+        const char* text;
+        Rows rows;
+    };
+    const Case cases[] = {
+        {"SELECT a FROM e ORDER BY a DESC", {}},
+        {"SELECT a, b FROM d ORDER BY b DESC, a", {}},
+        {"SELECT DISTINCT a FROM e", {}},
+        {"SELECT DISTINCT a FROM d ORDER BY a", {}},
+        {"SELECT a FROM d WHERE a > 0 ORDER BY a", {}},
+        {"SELECT a, COUNT(*) FROM e GROUP BY a ORDER BY 2", {}},
+        {"SELECT COUNT(DISTINCT a) FROM d", {"0"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        VdbStatement* st = statement();
+        ASSERT_EQ(vdb_prepare(st, c.text), 0);
+        {
+            ost_test::ScopedEnv tmp("TMP", dir_.file("no such folder"));
+            EXPECT_EQ(vdb_execute(st, nullptr), 0);
+        }
+        EXPECT_EQ(rows(st, 1), c.rows);
+        free_statement(st);
+    }
+}
+
 // A query's rows are those of the tables as they were when it executed, and
 // an executed query keeps no table from being changed or dropped, whichever
 // way its rows are made.

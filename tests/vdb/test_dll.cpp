@@ -14,6 +14,7 @@
 #include "dbi/drivers.h"
 #include "support/tempdir.h"
 #include "vdb/vdbsupport.h"
+#include "vdb_api.h"
 
 namespace {
 
@@ -210,6 +211,55 @@ TEST_F(DriverLibraryRuntime, DatabaseNamesWithBackslashesLeadToTheirFile) {
     EXPECT_TRUE(made);
     EXPECT_EQ(dropped, 0);
     EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+// Inside the library the texts of errors and warnings go into the scratch
+// buffer by the size the table's slot 5 tells, each when slot 12, asked with
+// 4 (error) or 5 (warning), wants it.
+std::vector<int> g_text_kinds;
+int small_scratch_size() { return 20; }
+int wants_text(int kind) {
+    g_text_kinds.push_back(kind);
+    return 1;
+}
+
+TEST_F(DriverLibraryRuntime, TextsFollowTheScratchSizeAndAreAskedFor) {
+    const DriverLibrary& library = driver_library();
+    ASSERT_NE(library.set_globals, nullptr);
+    static DriverServiceTable table;
+    table = *dbi_driver_services();
+    table.scratch_buffer_size = small_scratch_size;
+    table.service_true = wants_text;
+    ASSERT_EQ(library.set_globals(&table), 0);
+    ASSERT_EQ(dm_init("library", library_routine, 0, nullptr), 0);
+    EngineRecord* engine = dbi_engine_find("library");
+    dbi_engine_set_current(engine);
+    const std::string database = dir.file("texts.db");
+    g_text_kinds.clear();
+    std::string error, warning;
+    int warn_code = 0;
+    shown_by([&] {
+        dm_dbms("WITH ENGINE library DECLARE CONNECTION s WITH DATABASE='@SYSTEM'");
+        immediate("CREATE DATABASE '" + database + "'");
+        immediate("CREATE DATABASE '" + database + "'");  // exists: code 30
+        error = engine->err_msg != nullptr ? engine->err_msg : "";
+        dm_dbms(("WITH ENGINE library DECLARE CONNECTION d WITH DATABASE='" + database + "'").c_str());
+        immediate("CREATE TABLE t (a INTEGER, b CHAR(10))");
+        immediate("INSERT INTO t VALUES (1, 'one')");
+        immediate("UPDATE t SET a = a + b");               // 'one' read as a number: warning 16
+        warning = engine->warn_msg != nullptr ? engine->warn_msg : "";
+        warn_code = engine->warn_code;
+        dm_dbms("WITH ENGINE library CLOSE CONNECTION d");
+    });
+    char full[256];
+    vdb_error_text(VDB_E_DATABASE_EXISTS, full, sizeof full);
+    ASSERT_GT(std::strlen(full), 9u);
+    EXPECT_EQ(error, std::string(full, 9));
+    vdb_error_text(VDB_W_NOT_A_NUMBER, full, sizeof full);
+    EXPECT_EQ(warning, std::string(full).substr(0, 9));
+    EXPECT_EQ(warn_code, VDB_W_NOT_A_NUMBER);
+    EXPECT_EQ(g_text_kinds, (std::vector<int>{4, 5}));
+    ASSERT_EQ(library.set_globals(dbi_driver_services()), 0);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The built-in engine's support routine, driven as the database interface
 // drives it; and dropping databases.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -510,6 +511,70 @@ TEST_F(VdbSupport, ADatabaseNameIsLookedForOnTheSearchPath) {
     ASSERT_EQ(dm_dbms(("DECLARE CONNECTION again WITH DATABASE='" + path + "'").c_str()), 0);
     EXPECT_EQ(immediate("INSERT INTO t (i) VALUES (1)"), 0);
     EXPECT_EQ(dm_dbms("CLOSE CONNECTION again"), 0);
+}
+
+// The engine's warnings reach the engine record with their texts: the
+// warning of a database opened read-only, of a text read as a number, and
+// each beside the failure or the end of data of the same operation, whose
+// own text stays the error's.
+TEST_F(VdbSupport, WarningsArePostedBesideTheirOperationsStatus) {
+    auto text_of = [](int code) {
+        char text[256];
+        vdb_error_text(code, text, sizeof text);
+        return std::string(text);
+    };
+    auto msg = [](const char* m) { return std::string(m != nullptr ? m : "(none)"); };
+    open_database();
+    ASSERT_EQ(immediate("INSERT INTO t (i, c) VALUES (1, 'abc')"), 0);
+    struct Case {
+        const char* what;
+        int op;              // DMOP_EXEC_IMMEDIATE, or DMOP_FETCH of the text prepared
+        const char* text;
+        int result;
+        int err_code;        // with its own text (empty for end of data)
+        int warn_code;
+    };
+    const Case cases[] = {
+        {"a text read as a number", DMOP_EXEC_IMMEDIATE, "UPDATE t SET i = i + c", 0, 0, VDB_W_NOT_A_NUMBER},
+        {"a failure after the warning", DMOP_EXEC_IMMEDIATE, "UPDATE t SET i = i + c, w = 'bad'", DM_ABORTED,
+         VDB_E_BAD_DATETIME, VDB_W_NOT_A_NUMBER},
+        {"an end of data after the warning", DMOP_FETCH, "SELECT t.i FROM t, t x WHERE t.c = x.i", DM_NO_MORE_ROWS,
+         VDB_E_END_OF_DATA, VDB_W_NOT_A_NUMBER},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        engine->err_code = 0;
+        engine->warn_code = 0;
+        int result = 0;
+        if (c.op == DMOP_FETCH) {
+            ASSERT_EQ(prepare(c.text), 0);
+            ASSERT_EQ(dbi_support_call(DMOP_EXECUTE), 0);
+            ASSERT_EQ(dbi_support_call(DMOP_COLUMN_COUNT), 0);
+            shown_by([&] { result = dbi_support_call(DMOP_FETCH); });
+        } else {
+            shown_by([&] { result = immediate(c.text); });
+        }
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(engine->err_code, c.err_code);
+        if (c.err_code != 0) {
+            EXPECT_EQ(msg(engine->err_msg), c.err_code == VDB_E_END_OF_DATA ? "" : text_of(c.err_code));
+        }
+        EXPECT_EQ(engine->warn_code, c.warn_code);
+        EXPECT_EQ(msg(engine->warn_msg), text_of(c.warn_code));
+    }
+
+    // A database whose journal cannot be made opens read-only, with
+    // warning 39 and no error.
+    const std::string path = dir.file("test.db");
+    ASSERT_EQ(dbi_support_call(DMOP_CURSOR_CLOSE), 0);
+    ASSERT_EQ(dm_dbms("CLOSE CONNECTION db"), 0);
+    std::remove(dir.file("j1test.db").c_str());
+    ASSERT_EQ(symlink(dir.file("no/such/j").c_str(), dir.file("j1test.db").c_str()), 0);
+    engine->warn_code = 0;
+    ASSERT_EQ(dm_dbms(("DECLARE CONNECTION ro WITH DATABASE='" + path + "'").c_str()), 0);
+    EXPECT_EQ(engine->warn_code, VDB_W_READ_ONLY);
+    EXPECT_EQ(msg(engine->warn_msg), text_of(VDB_W_READ_ONLY));
+    EXPECT_EQ(dm_dbms("CLOSE CONNECTION ro"), 0);
 }
 
 }  // namespace
