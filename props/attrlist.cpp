@@ -606,3 +606,7 @@ int addin_reset_cb(int kind, void* object, void*) {
     }
     return 0;
 }
+
+void addin_layout_reset(ScreenRecord* screen) {
+    if (screen != nullptr && screen->layout_mode == SCR_LAYOUT_ADDIN) obj_walk(screen, addin_reset_cb, nullptr);
+}

@@ -233,3 +233,7 @@ int addin_attr_set_decimal(ScreenObject* object, int number, int value, const ch
 // Object-walk callback that clears the add-in geometry attributes of the
 // object's kind; always 0.
 int addin_reset_cb(int kind, void* object, void* datum);
+// Clears the add-in geometry of the screen and every object of it when the
+// screen is in the add-in layout mode (SCR_LAYOUT_ADDIN); the screen reader
+// does it after reading and the screen writer before writing.
+void addin_layout_reset(ScreenRecord* screen);

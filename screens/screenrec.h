@@ -76,6 +76,11 @@ constexpr uint32_t SCR_NESTED_DECKS = 0x40000000;
 // The flags a screen file carries.
 constexpr uint32_t SCR_PERSISTENT_MASK = 0xF2000;
 
+// Layout mode of a screen laid out from its character cells: its objects'
+// add-in geometry is dropped after reading and before saving, for the
+// presentation layer to lay them out again.
+constexpr uint8_t SCR_LAYOUT_ADDIN = 1;
+
 constexpr uint8_t SCR_BORDER = 0x80;     // border flags: the screen has a border
 constexpr uint8_t VIEWPORT_UNSET = 255;
 
@@ -234,7 +239,7 @@ struct ScreenRecord {
     int32_t default_button_occurrence;
     uint32_t cancel_button_field;
     int32_t cancel_button_occurrence;
-    uint8_t layout_mode;           // 0, 1 (add-in layout) or 3
+    uint8_t layout_mode;           // 0, SCR_LAYOUT_ADDIN or 3
     void* reserved_pointer;
     int32_t reserved_4;
     // The viewport's display position and size as last asked for, before they

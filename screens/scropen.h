@@ -80,7 +80,9 @@ constexpr int RW_EV_SCREEN_OPENED = 13;
 constexpr int SPL_OP_FREED = 2;
 constexpr int SPL_OP_OPENING = 3;
 constexpr int SPL_OP_NEXT_PANE = 11;
+constexpr int SVC_OP_READ_RECORD = 12;      // service hook: a record of type 40 ({file, record header})
 constexpr int SVC_OP_SCREEN_FREED = 13;
+constexpr int SVC_OP_WRITE = 15;            // service hook: write the records of a screen with extension 28
 constexpr int APP_OP_WINDOW_TITLE = 5;
 constexpr int APP_OP_OPEN = 6;
 constexpr int DBG_EV_SCREEN = 1;             // debugger: (1, 0 entry / 1 exit, name), (1, 3, screen) freed
@@ -100,6 +102,12 @@ constexpr int SCREEN_HOOK_RELEASE = 5;       // screen hook of the reader: relea
 struct DbgValueEvent {
     const void* data;
     int value;
+};
+
+// The file and the screen a hook writes a screen's records for.
+struct ScrFileScreen {
+    KvFile* file;
+    ScreenRecord* screen;
 };
 
 // The arguments of an open by name (application-manager operation 6).
@@ -127,7 +135,8 @@ struct ScrWindowHooks {
     // Splitter hook: SPL_OP_OPENING (0 before, 1 after, screen), SPL_OP_FREED
     // (screen), SPL_OP_NEXT_PANE (non-zero when a further pane is to close).
     int (*splitter)(int operation, int value, void* data) = nullptr;
-    // Service hook (operation SVC_OP_SCREEN_FREED with the screen).
+    // Service hook: SVC_OP_READ_RECORD (ScrHookRecord*), SVC_OP_SCREEN_FREED
+    // (the screen), SVC_OP_WRITE (ScrFileScreen*).
     int (*service)(int operation, void* data) = nullptr;
     // Application-manager hook: APP_OP_OPEN (ScrOpenArgs), APP_OP_WINDOW_TITLE (ScrTitleQuery).
     int (*app_manager)(int operation, int value, void* data) = nullptr;

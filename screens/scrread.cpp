@@ -23,6 +23,7 @@
 #include "interaction/shiftfield.h"
 #include "interaction/syncgroup.h"
 #include "interaction/wordwrap.h"
+#include "props/attrlist.h"
 #include "props/objhdr.h"
 #include "props/occprops.h"
 #include "props/propapi.h"
@@ -32,6 +33,7 @@
 #include "screens/indicators.h"
 #include "screens/screenrec.h"
 #include "screens/scrfile.h"
+#include "screens/scropen.h"
 #include "screens/tabdeck.h"
 #include "screens/widgetnew.h"
 #include "sm_field.h"
@@ -565,6 +567,14 @@ int dispatch_unrecognised(ScrReadContext* c, const KvRecordHeader* record) {
     return g_unknown_hook != nullptr ? g_unknown_hook(c->file, record) : 0;
 }
 
+// The records of a service extension go to the service layer when one is set.
+int read_service_record(ScrReadContext* c, const KvRecordHeader* record) {
+    const auto service = scr_window_hooks().service;
+    if (service == nullptr) return 0;
+    ScrHookRecord data{c->file, record};
+    return service(SVC_OP_READ_RECORD, &data);
+}
+
 int read_control_strings(ScrReadContext* c, const KvRecordHeader* record) {
     if (g_screen_hook == nullptr) return dispatch_unrecognised(c, record);
     ScrHookRecord data{c->file, record};
@@ -647,6 +657,7 @@ int read_end(ScrReadContext* c, const KvRecordHeader*) {
     // become containers whose background the objects inside them inherit.
     clr_screen_refresh(s);
     if (screen_on_stack(c)) fields_finish(s);
+    addin_layout_reset(s);
     if (c->header.version < SCR_VERSION_FONTS) font_old_screen_convert_all(s);
     if (hooks.activex_widget != nullptr) {
         const FieldRecord* previous = nullptr;
@@ -687,9 +698,10 @@ void install_builtin_readers() {
     // Known records whose readers other modules install; skipped until then.
     for (int type : {SCR_REC_OLD_12, SCR_REC_OLD_21, SCR_REC_OLD_SCROLL_17,
                      SCR_REC_OLD_SCROLL_18, SCR_REC_OCC_PROPS_OLD,
-                     SCR_REC_OCC_PROPS, SCR_REC_SYNC, SCR_REC_TAB_MEMBERS, SCR_REC_SERVICE, SCR_REC_SPLITTER}) {
+                     SCR_REC_OCC_PROPS, SCR_REC_SYNC, SCR_REC_TAB_MEMBERS, SCR_REC_SPLITTER}) {
         g_readers[type] = scr_record_skip;
     }
+    g_readers[SCR_REC_SERVICE] = read_service_record;
     // Per-occurrence property values (28 only from its version on, see read_records).
     g_readers[SCR_REC_OCC_PROPS_OLD] = pr_occ_read_records;
     g_readers[SCR_REC_OCC_PROPS] = pr_occ_read_records;

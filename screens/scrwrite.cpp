@@ -403,6 +403,14 @@ int write_control_strings(ScrWriteContext* c) {
     return fms_write_control_strings(c->file, entries.data(), entries.size());
 }
 
+// A service layer writes the records of a screen's service extension.
+int write_service(ScrWriteContext* c) {
+    const auto service = scr_window_hooks().service;
+    if (service == nullptr || ext_find(c->screen->header.ext, EXT_COMPONENT) == nullptr) return 0;
+    ScrFileScreen args{c->file, c->screen};
+    return service(SVC_OP_WRITE, &args);
+}
+
 int write_kept_records(ScrWriteContext* c) {
     const auto* kept = reinterpret_cast<const KeptRecords*>(ext_find(c->screen->header.ext, EXT_KEPT_RECORDS));
     if (kept == nullptr || kept->length == 0) return 0;
@@ -426,7 +434,7 @@ ScrPartWriter g_parts[SCR_WP_COUNT] = {
     write_screen_attributes,  // SCR_WP_SCREEN_ATTRS
     write_control_strings,    // SCR_WP_CONTROL
     nullptr,                  // SCR_WP_TAB_MEMBERS
-    nullptr,                  // SCR_WP_SERVICE
+    write_service,            // SCR_WP_SERVICE
     nullptr,                  // SCR_WP_SPLITTER
     write_kept_records,       // SCR_WP_KEPT
 };
@@ -555,7 +563,9 @@ int fms_screen_write(ScreenRecord* screen, KvFile* file, int mode) {
     // The presentation layer and the report writer hear that the screen is saved.
     if (ControlHook control = xi_control_hook(); control != nullptr) control(PI_CTL_SCREEN_SAVING, 0, screen);
     if (auto report = scr_window_hooks().report_event; report != nullptr) report(RW_EV_SAVING, mode, screen);
-    // The objects' font settings are brought up to date before they are written.
+    // A screen laid out from its cells is written without the add-in geometry
+    // of its objects, and with their font settings up to date.
+    addin_layout_reset(screen);
     font_screen_refresh(screen);
     const int before = hooks.before != nullptr ? hooks.before(screen, mode) : 0;
     arrays_rewind(screen);

@@ -2071,7 +2071,9 @@ int set_old_layout(const char*) {
 // three rows share that height, so a driver that is not continuous prints
 // bands of 100, 100 and 50 hundredths of a line, and the next area starts 2.5
 // lines below the first. A form with the old compatible layout flag, set by
-// the report before it prints, gives every row a whole line instead.
+// the report before it prints, gives every row a whole line instead. The
+// screens here are laid out in pixels (layout mode 3): a screen in layout
+// mode 1 is saved and read without its add-in geometry.
 TEST_F(RwRunTest, AnAreasRowsShareItsHeightOnADriverThatIsNotContinuous) {
     ASSERT_EQ(rw_props_register(), 0);  // as the report writer's start-up does
     InstalledFunction controls[] = {
@@ -2091,7 +2093,7 @@ TEST_F(RwRunTest, AnAreasRowsShareItsHeightOnADriverThatIsNotContinuous) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ReportBuilder b(c.name, 6, 40);
-        b.screen().layout_mode(1);
+        b.screen().layout_mode(3);
         addin_attr(b.screen(), 44, "10");
         addin_attr(b.screen(), 45, "20");
         for (int k = 0; k < 3; ++k) {
@@ -2136,7 +2138,7 @@ TEST_F(RwRunTest, AShrinkingPageFooterTakesTheHeightOfItsRowsLaidOut) {
         SCOPED_TRACE(shrink ? "shrinking" : "whole");
         const std::string name = shrink ? "shrunk" : "unshrunk";
         ReportBuilder b(name, 6, 40);
-        b.screen().layout_mode(1);
+        b.screen().layout_mode(3);
         addin_attr(b.screen(), 44, "10");
         addin_attr(b.screen(), 45, "20");
         for (int k = 0; k < 3; ++k) {

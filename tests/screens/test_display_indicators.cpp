@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "interaction/exitchain.h"
 #include "interaction/scrollarray.h"
@@ -14,8 +15,11 @@
 #include "screens/scrimage.h"
 #include "screens/test_display_support.h"
 #include "sm_display.h"
+#include "sm_field.h"
 #include "sm_keys.h"
 #include "sm_option.h"
+#include "sm_scroll.h"
+#include "sm_window.h"
 #include "support/screenbuilder.h"
 
 namespace {
@@ -111,6 +115,41 @@ TEST_F(IndicatorTest, MarksGoOnlyIntoFreeCells) {
     EXPECT_EQ(scr_cell_is_free(2, 20), 0);
     EXPECT_EQ(scr_cell_is_free(-1, 0), CELL_OCCUPIED);
     EXPECT_EQ(scr_cell_is_free(0, 40), CELL_OCCUPIED);
+}
+
+// A shifting field in scroll-bar mode, opened from a file and shifted by the
+// shifting entry: the bar on the line below has its thumb at
+// ((length - 3) x offset + (maximum - length) / 2) / (maximum - length) cells
+// after the left arrow; an 8-cell field over 40 characters.
+TEST_F(IndicatorTest, TheShiftBarsThumbFollowsTheOffset) {
+    struct Case {
+        const char* what;
+        int amount, moved;
+        const char* shown;
+        const char* bar;
+    };
+    const Case cases[] = {
+        {"at the start", 0, 0, "abcdefgh", "<#----->"},
+        {"5 on: (5 x 5 + 16) / 32 = 1", 5, 5, "fghijklm", "<-#---->"},
+        {"at the end: (5 x 32 + 16) / 32 = 5", 27, 27, "6789ABCD", "<-----#>"},
+        {"no further", 5, 0, "6789ABCD", "<-----#>"},
+    };
+    std::vector<uint8_t> image = ScreenBuilder("t", 20, 40)
+                                     .field("sh", 2, 10, 8)
+                                     .shift(40, 1, 1)
+                                     .value(1, "abcdefghijklmnopqrstuvwxyz0123456789ABCD")
+                                     .bytes();
+    image.resize(65520, 0);
+    ASSERT_EQ(sm_d_form(image.data()), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(sm_oshift(1, c.amount), c.moved);
+        sm_flush();
+        EXPECT_EQ(term_.line(2).substr(10, 8), c.shown);
+        EXPECT_EQ(term_.line(3).substr(10, 8), c.bar);
+    }
+    while (scr_current() != nullptr && scr_close_top(1) == 0) {
+    }
 }
 
 // ---- Scrolling arrays -----------------------------------------------------------------------
@@ -233,6 +272,39 @@ TEST_F(ScrollIndicatorTest, TheThumbPositionOfEachCase) {
         array_->first_shown = c.first_shown;
         fld_scroll_marks_update(field);
         EXPECT_EQ(array_->thumb, c.thumb);
+    }
+}
+
+// The same through a screen file and the field and scrolling entries: the
+// store of a 10-element array holds at least 10 occurrences, so an array with
+// 5 values has as many occurrences as elements and shows no thumb (the bar is
+// filled); with 40 values and occurrence 11 shown first the thumb is at 2.
+TEST_F(ScrollIndicatorTest, TheThumbOfAnArrayOpenedFromAFile) {
+    struct Case {
+        const char* what;
+        int values, first_shown;
+        const char* bar;  // column 13, lines 2 to 11
+    };
+    const Case cases[] = {
+        {"5 values, as many occurrences as elements", 5, 1, "^########v"},
+        {"40 values from 11", 40, 11, "^||#|||||v"},
+        {"40 values from 31, the end", 40, 31, "^|||||||#v"},
+    };
+    std::vector<uint8_t> image =
+        ScreenBuilder("t", 20, 40).field("a", 2, 5, 8).array(10).scrolling(100, 0, false, 0x01).bytes();
+    image.resize(65520, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(sm_d_form(image.data()), 0);
+        for (int k = 1; k <= c.values; ++k) ASSERT_EQ(sm_o_putfield(1, k, "v"), 0);
+        EXPECT_EQ(sm_num_occurs(1), c.values);
+        EXPECT_EQ(sm_ascroll(1, c.first_shown), c.first_shown);
+        sm_flush();
+        std::string bar;
+        for (int line = 2; line < 12; ++line) bar += term_.char_at(line, 13);
+        EXPECT_EQ(bar, c.bar);
+    }
+    while (scr_current() != nullptr && scr_close_top(1) == 0) {
     }
 }
 

@@ -235,8 +235,20 @@ TEST_F(MemFormTest, SavedDataHoldsEachFieldsTextAndPutsItBack) {
     EXPECT_EQ(sm_restore_data(nullptr), 0);
 }
 
+namespace {
+
+// The fields whose values the transaction manager hears changed.
+std::vector<int>* g_changed = nullptr;
+int record_change(int request, long, long field_number, long, void*) {
+    if (request == 1 && g_changed != nullptr) g_changed->push_back(static_cast<int>(field_number));
+    return 0;
+}
+
+}  // namespace
+
 // Restoring saved data puts each value through the field interface, which
-// tells the presentation layer of every field whose value it puts.
+// tells the presentation layer of every field whose value it puts and the
+// transaction manager of each value that changes.
 TEST_F(MemFormTest, RestoringSavedDataTellsOfEachPutValue) {
     struct Case {
         const char* what;
@@ -257,6 +269,9 @@ TEST_F(MemFormTest, RestoringSavedDataTellsOfEachPutValue) {
         ASSERT_NE(data, nullptr);
         for (int n = 1; n <= 3; ++n) ASSERT_EQ(sm_putfield(n, "x"), 0);
         std::vector<int> told;
+        std::vector<int> changed;
+        g_changed = &changed;
+        tm_request_hook = record_change;
         {
             ControlRecorder recorder;
             recorder.on_call([&told](const ost_test::ControlCall& call) {
@@ -267,7 +282,10 @@ TEST_F(MemFormTest, RestoringSavedDataTellsOfEachPutValue) {
             });
             EXPECT_EQ(sm_rs_data(c.first, c.last, data), 0);
         }
+        tm_request_hook = nullptr;
+        g_changed = nullptr;
         EXPECT_EQ(told, c.told);
+        EXPECT_EQ(changed, c.told);
         EXPECT_EQ(field_value(3), "three");
     }
 }

@@ -16,6 +16,7 @@
 #include "foundation/library.h"
 #include "foundation/libscreen.h"
 #include "pi/pihooks.h"
+#include "props/attrlist.h"
 #include "props/corevocab.h"
 #include "props/objhdr.h"
 #include "props/objid.h"
@@ -587,6 +588,78 @@ TEST(ScreenSave, Failures) {
     EXPECT_EQ(sm_l_save_screen(id, 999, "orders"), SM_ERRLIB);
 }
 
+namespace {
+
+// A service layer's hook: it writes its own record (type 40, the text "svc")
+// for a screen with a service extension and reads it back.
+std::vector<int> g_service_ops;
+std::string g_service_read;
+int service_layer(int operation, void* data) {
+    g_service_ops.push_back(operation);
+    if (operation == SVC_OP_WRITE) {
+        auto* args = static_cast<ScrFileScreen*>(data);
+        KvRecordHeader h{};
+        h.short_form = 1;
+        h.type = SCR_REC_SERVICE;
+        if (kv_rec_begin(args->file, &h) != 0 || kv_file_write(args->file, "svc", 3) != 3) return -1;
+        kv_rec_count_item(args->file, &h);
+        return kv_rec_end(args->file, &h);
+    }
+    if (operation == SVC_OP_READ_RECORD) {
+        auto* record = static_cast<ScrHookRecord*>(data);
+        char body[3];
+        if (record->header->type != SCR_REC_SERVICE || kv_file_read(record->file, body, 3) != 3) return -1;
+        g_service_read.assign(body, 3);
+    }
+    return 0;
+}
+
+}  // namespace
+
+// A screen with a service extension is saved as kind 18 with the records its
+// service layer writes, which the layer reads again when the screen is read;
+// without the layer the records are neither written nor read.
+TEST(ScreenSave, TheServiceLayerWritesAndReadsItsOwnRecords) {
+    struct Case {
+        const char* what;
+        bool layer, extension;
+        std::vector<int> ops;  // of the service layer, on saving and reading
+        unsigned kind;
+    };
+    const Case cases[] = {
+        {"with the layer and the extension", true, true, {SVC_OP_WRITE, SVC_OP_READ_RECORD}, SCR_KIND_SERVICE},
+        {"with the layer, no extension", true, false, {}, SCR_KIND_SCREEN},
+        {"no layer", false, true, {}, SCR_KIND_SERVICE},
+    };
+    ScrWindowHooks& hooks = scr_window_hooks();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        ScreenPtr screen = ScreenBuilder("svc").field("a", 1, 1, 4).build();
+        if (c.extension) ext_get_or_add(&screen->header, EXT_COMPONENT, sizeof(ExtRecord));
+        g_service_ops.clear();
+        g_service_read.clear();
+        hooks.service = c.layer ? service_layer : nullptr;
+        const std::string path = dir.file("svc.scr");
+        ASSERT_EQ(sm_save_screen(pr_id_assign(0, OBJ_KIND_SCREEN, screen.get()), path.c_str()), 0);
+        const Bytes bytes = ost_test::read_file(path);
+        EXPECT_EQ(bytes[8], c.kind);  // the header's object kind
+        const std::vector<unsigned> types = types_of(bytes);
+        EXPECT_EQ(std::count(types.begin(), types.end(), unsigned{SCR_REC_SERVICE}), c.ops.empty() ? 0 : 1);
+        ScreenPtr read;
+        if (c.layer) {
+            EXPECT_EQ(load_screen(bytes, &read), 0);
+            EXPECT_EQ(g_service_read, c.ops.empty() ? "" : "svc");
+        }
+        hooks.service = nullptr;
+        std::vector<int> ops;
+        for (int op : g_service_ops) {
+            if (op != SVC_OP_SCREEN_FREED) ops.push_back(op);
+        }
+        EXPECT_EQ(ops, c.ops);
+    }
+}
+
 TEST(ScreenSave, ToALibraryMemberAndBack) {
     TempDir dir;
     const std::string path = dir.file("app.lib");
@@ -616,6 +689,77 @@ TEST(ScreenSave, ToALibraryMemberAndBack) {
     EXPECT_EQ(scr_load_member(library, "invoices", &read), -2);
     EXPECT_EQ(read, nullptr);
     sm_l_close_all();
+}
+
+namespace {
+
+// A screen of every object kind, each with geometry add-ins and one add-in
+// that is no geometry (a pixmap, an icon), in the given layout mode.
+ScreenBuilder addin_screen(int layout_mode) {
+    ScreenBuilder b("laid", 10, 40);
+    b.layout_mode(layout_mode).addin(13, "12").addin(14, "300").addin(44, "8").addin(45, "16").addin(3, "app.ico")
+        .field("a", 1, 1, 6).addin(41, "8").addin(15, "1.00").addin(75, "6").addin(28, "a.bmp")
+        .label(2, 1, "Name").addin(42, "32").addin(28, "l.bmp")
+        .box(4, 0, 8, 30).addin(46, "128").addin(39, "240").addin(28, "b.bmp");
+    return b;
+}
+
+// The add-in numbers that an object of the screen holds, of those above.
+std::vector<int> addins_of(ScreenObject* object) {
+    std::vector<int> held;
+    for (int number : {3, 13, 14, 15, 28, 39, 41, 42, 44, 45, 46, 75}) {
+        if (addin_attr_get(object->ext, number, nullptr) != nullptr) held.push_back(number);
+    }
+    return held;
+}
+
+// The add-ins of the screen, its field, its label and its box.
+std::vector<std::vector<int>> addins_of(ScreenRecord* s) {
+    return {addins_of(&s->header), addins_of(&scr_field_of(s, 1)->header), addins_of(&s->texts->header),
+            addins_of(&s->boxes->header)};
+}
+
+// The bytes with the layout mode of their screen record replaced.
+Bytes with_layout_mode(Bytes bytes, int mode) {
+    for (const RecordSpan& r : ost_test::record_spans(bytes)) {
+        if (r.type == SCR_REC_SCREEN) bytes[r.offset + r.header + 14] = static_cast<uint8_t>(mode);
+    }
+    return bytes;
+}
+
+const std::vector<std::vector<int>> kAllAddins = {{3, 13, 14, 44, 45}, {15, 28, 41, 75}, {28, 42}, {28, 39, 46}};
+const std::vector<std::vector<int>> kNoGeometry = {{3}, {28}, {28}, {28}};
+
+}  // namespace
+
+// A screen in layout mode 1 is laid out from its character cells: reading it
+// and saving it drop the geometry add-ins of the screen (13, 14, 24, 25, 44,
+// 45) and of every object (15, 16, 37 to 42, 46, 47, 75); other add-ins and
+// other layout modes keep everything.
+TEST(AddinLayout, ReadingAndSavingInLayoutModeOneDropTheGeometryAddins) {
+    struct Case {
+        int mode;
+        std::vector<std::vector<int>> held;
+    };
+    const Case cases[] = {{0, kAllAddins}, {1, kNoGeometry}, {3, kAllAddins}};
+    const Bytes file = addin_screen(0).bytes();
+    ASSERT_EQ(addins_of(addin_screen(0).build().get()), kAllAddins);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        ScreenPtr read;
+        ASSERT_EQ(load_screen(with_layout_mode(file, c.mode), &read), 0);
+        EXPECT_EQ(read->layout_mode, c.mode);
+        EXPECT_EQ(addins_of(read.get()), c.held) << "on reading";
+
+        TempDir dir;
+        const std::string path = dir.file("laid.scr");
+        ScreenPtr screen = addin_screen(c.mode).build();
+        ASSERT_EQ(sm_save_screen(pr_id_assign(0, OBJ_KIND_SCREEN, screen.get()), path.c_str()), 0);
+        EXPECT_EQ(addins_of(screen.get()), c.held) << "the saved screen";
+        ScreenPtr saved;
+        ASSERT_EQ(load_screen(with_layout_mode(ost_test::read_file(path), 0), &saved), 0);
+        EXPECT_EQ(addins_of(saved.get()), c.held) << "in the file";
+    }
 }
 
 namespace {
