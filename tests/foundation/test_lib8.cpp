@@ -1338,13 +1338,68 @@ TEST_F(Lib8Test, ACompactedCopyHasTheStoredLayout) {
             ASSERT_LE(at + length, copy.bytes.size());
             EXPECT_EQ(Bytes(copy.bytes.begin() + at, copy.bytes.begin() + at + length),
                       Bytes(source.bytes.begin() + from, source.bytes.begin() + from + length));
-            if (kind == 4) EXPECT_EQ(u16_at(copy.bytes, copy.info(i) + 36), 2 + i);  // slots in unit order
+            if (kind == 4) {
+                EXPECT_EQ(u16_at(copy.bytes, copy.info(i) + 36), 2 + i);  // slots in unit order
+            }
             at += length;
         }
         for (unsigned i = 2 + static_cast<unsigned>(units.size()); i < copy.map_slots(); ++i) EXPECT_EQ(copy.map_entry(i), 0u);
         EXPECT_EQ(copy.trailer(), at);
         EXPECT_EQ(copy.bytes.size(), at + 6u);
         EXPECT_EQ(Bytes(copy.bytes.end() - 6, copy.bytes.end()), (Bytes{255, 0, 0, 6, 0, 0}));
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The allocation map grows at a commit when fewer than eleven of its slots are
+// unused: to (round16((u * 4 / 3 + 10) * 4 + 16) - 16) / 4 slots for u units.
+TEST_F(Lib8Test, TheMapGrowsWhenItsSlotsRunShort) {
+    struct Case {
+        const char* what;
+        int members;     // written, then compacted into a copy (0: a new library)
+        uint32_t want;   // map record length after the change
+        unsigned want_units;
+    };
+    const Case cases[] = {
+        // 64 slots, 4 units: no growth; the map moves to a new unit.
+        {"new library", 0, 272, 4},
+        // Copy: 5 units in 8 slots. The string's unit makes 6: grows to 20.
+        {"six units in eight slots", 3, 96, 7},
+        // Copy: 42 units in 44 slots. The string's unit makes 43: grows to 68.
+        {"43 units in 44 slots", 40, 288, 44},
+        // Copy: 4 units in 4 slots. No slot for the string's unit: the map
+        // grows first, to 16 slots; at the string's commit 6 units grow it to 20.
+        {"a full map", 2, 96, 7},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::remove(path.c_str());
+        KvLibrary* lib = create_lib(path);
+        ASSERT_NE(lib, nullptr);
+        for (int i = 0; i < c.members; ++i) ASSERT_EQ(put_member(lib, "m" + std::to_string(100 + i), bytes_of("x")), 0);
+        kv_lib_close(lib);
+        std::string target = path;
+        if (c.members > 0) {
+            target = dir.file("packed.lib");
+            std::remove(target.c_str());
+            compacted(dir, path, "packed.lib");
+        }
+        const StoredLibrary before = stored(target);
+        lib = open_lib(target, LIB_OPEN_WRITE);
+        ASSERT_NE(lib, nullptr);
+        if (c.members == 0) ASSERT_EQ(put_member(lib, "one", bytes_of("1")), 0);
+        else ASSERT_EQ(kv_lib_cm_set(lib, "tool"), 0);
+        kv_lib_close(lib);
+        const StoredLibrary after = stored(target);
+        EXPECT_EQ(after.record_length(after.map_offset()), c.want);
+        EXPECT_EQ(after.map_slots(), (c.want - 16) / 4);
+        unsigned units = 0;
+        for (unsigned i = 0; i < after.map_slots(); ++i) units += after.map_entry(i) != 0 ? 1 : 0;
+        EXPECT_EQ(units, c.want_units);
+        EXPECT_GT(after.map_offset(), before.map_offset());
     }
 }
 
