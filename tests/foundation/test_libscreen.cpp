@@ -10,15 +10,19 @@
 #include <vector>
 
 #include "foundation/filelock.h"
+#include "foundation/funclist.h"
+#include "foundation/install.h"
 #include "foundation/lib6.h"
 #include "foundation/libscreen.h"
 #include "foundation/oshooks.h"
 #include "sm_alloc.h"
+#include "sm_install.h"
 #include "sm_lib.h"
 #include "sm_msgs.h"
 #include "support/lib6writer.h"
 #include "support/objwriter.h"
 #include "test_lib_support.h"
+#include "zel/ufncall.h"
 
 using namespace lib_test;
 using ost_test::TempDir;
@@ -534,6 +538,37 @@ TEST_F(LibScreenTest, AMemberThatCannotBeOpenedIsNoWindow) {
     EXPECT_EQ(sm_l_window(a, "screen1", 1, 1), -6);
     EXPECT_EQ(sm_l_form(a, "screen1"), -6);
     kv_file_close(writing, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The library functions in the runtime's prototyped C interface, called by
+// name as a control string calls them.
+TEST_F(LibScreenTest, TheLibraryFunctionsAreInThePrototypedList) {
+    capi_install();
+    struct Case {
+        const char* name;
+        unsigned char mask;   // the argument count's bit and the text arguments' bits
+    };
+    const Case cases[] = {
+        {"sm_l_open", 2 | 1},   {"sm_l_open_write", 2 | 1}, {"sm_l_open_syslib", 2 | 1}, {"sm_l_close", 2},
+        {"sm_l_window", 16 | 2}, {"sm_l_at_cur", 4 | 2},    {"sm_l_form", 4 | 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const InstalledFunction* entry = inst_list_search(IK_PROTO_FUNCS, c.name);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_NE(entry->function, nullptr);
+        EXPECT_EQ(entry->flags, 0x08);
+        EXPECT_EQ(entry->arg_mask, c.mask);
+    }
+    const int number = ufn_control_call(("sm_l_open(\"" + path + "\")").c_str());
+    ASSERT_GT(number, 0);
+    EXPECT_EQ(lib_number_by_path(path.c_str()), number);
+    EXPECT_EQ(ufn_control_call(("sm_l_close(" + std::to_string(number) + ")").c_str()), 0);
+    EXPECT_EQ(ufn_control_call(("sm_l_close(" + std::to_string(number) + ")").c_str()), -2);
 }
 
 }  // namespace
