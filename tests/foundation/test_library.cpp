@@ -9,12 +9,17 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include "foundation/filelock.h"
 #include "foundation/lib6.h"
 #include "foundation/objsearch.h"
 #include "foundation/oshooks.h"
+#include "foundation/textscan.h"
 #include "sm_alloc.h"
 #include "sm_msgs.h"
 #include "support/objwriter.h"
@@ -645,6 +650,37 @@ TEST_F(LibraryTest, OpeningByPathNormalisesTheModeAndAsksTheMiddleware) {
     }
     os_hooks.middleware = saved;
     g_open_hands.clear();
+}
+
+}  // namespace
+
+namespace {
+
+// A process that cannot name its user cannot write a library: no stamp of
+// who changed a member could be made. It still reads.
+TEST_F(LibraryTest, AWritableOpenWithoutAUserNameIsRefused) {
+    constexpr uid_t kNoAccount = 54321;
+    if (geteuid() != 0 || getpwuid(kNoAccount) != nullptr) GTEST_SKIP() << "needs a user without an account";
+    KvLibrary* lib = create_lib(path);
+    ASSERT_NE(lib, nullptr);
+    kv_lib_close(lib);
+    ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
+    ASSERT_EQ(chmod(path.c_str(), 0666), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        for (const char* name : {"SMUSER", "LOGNAME", "USER", "USERNAME"}) unsetenv(name);
+        if (setuid(kNoAccount) != 0) _exit(3);
+        user_name_reset();
+        KvLibError error{};
+        KvLibrary* writer = kv_lib_open_path(path.c_str(), LIB_OPEN_WRITE, &error);
+        if (writer != nullptr || error.code != LIB_ERR_READONLY) _exit(1);
+        KvLibrary* reader = kv_lib_open_path(path.c_str(), 0, &error);
+        _exit(reader != nullptr && error.code == LIB_ERR_NONE ? 0 : 2);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace
