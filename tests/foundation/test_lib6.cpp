@@ -364,7 +364,7 @@ TEST_F(Lib6Test, EachRecordHasItsHeaderForm) {
         else w.long_record(20, 0, 0, BeBytes().text("data"));
         if (long_types) w.long_record(30, 0, 1, BeBytes().s16(OBJ_BINARY).u16(0));
         else w.record(30, 0, 1, BeBytes().s16(OBJ_BINARY).u16(0));
-        if (long_end) w.long_record(255, 0, 0);
+        if (long_end) w.long_record(255, 0, 0, BeBytes().zeros(4));  // a long header holds more than itself
         else w.end();
         return w.bytes();
     };
@@ -378,7 +378,7 @@ TEST_F(Lib6Test, EachRecordHasItsHeaderForm) {
         if (short_data) w.record(41, 0, 0, BeBytes().text("data"));
         else w.long_record(41, 0, 0, BeBytes().text("data"));
         if (long_cm) w.long_record(42, 0, 0, BeBytes().text("tool"));
-        if (long_end) w.long_record(255, 0, 0);
+        if (long_end) w.long_record(255, 0, 0, BeBytes().zeros(4));  // a long header holds more than itself
         else w.end();
         return w.bytes();
     };
@@ -397,7 +397,9 @@ TEST_F(Lib6Test, EachRecordHasItsHeaderForm) {
         {"records, sound", records(false, false, false, false, false), LIB_ERR_NONE},
         {"member header with a long header", records(true, false, false, false, false), LIB_ERR_FORMAT},
         {"member data with a short header", records(false, true, false, false, false), LIB_ERR_FORMAT},
-        {"free space in either form, long end, long cm", records(false, false, true, true, true), LIB_ERR_NONE},
+        {"free space in either form", records(false, false, true, false, false), LIB_ERR_NONE},
+        {"configuration-management record with a long header", records(false, false, false, true, false), LIB_ERR_NONE},
+        {"end record with a long header", records(false, false, false, false, true), LIB_ERR_NONE},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
