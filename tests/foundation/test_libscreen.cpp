@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -569,6 +570,44 @@ TEST_F(LibScreenTest, TheLibraryFunctionsAreInThePrototypedList) {
     EXPECT_EQ(lib_number_by_path(path.c_str()), number);
     EXPECT_EQ(ufn_control_call(("sm_l_close(" + std::to_string(number) + ")").c_str()), 0);
     EXPECT_EQ(ufn_control_call(("sm_l_close(" + std::to_string(number) + ")").c_str()), -2);
+}
+
+}  // namespace
+
+namespace {
+
+// A member that cannot be copied out leaves no temporary file and says why.
+TEST_F(LibScreenTest, AMemberThatCannotBeCopiedOutIsReported) {
+    sm_msg_set(SM_LIB_ERR, "Library error");
+    sm_msg_set(SM_LIB_ISOLATE, "Cannot copy into %s");
+    sm_msg_set(SM_LIB_LERR_FORMAT, "damaged");
+    const std::string bad = dir.file("bad.lib");
+    KvLibrary* lib = create_lib(bad);
+    ASSERT_NE(lib, nullptr);
+    ASSERT_EQ(put_member(lib, "alpha", bytes_of("a")), 0);
+    ASSERT_EQ(put_member(lib, "gamma", bytes_of("g")), 0);
+    kv_lib_close(lib);
+    // The two entries exchange their units: each data record names the other.
+    Bytes b = ost_test::read_file(bad);
+    const StoredLibrary s{b};
+    const unsigned first = u16_at(b, s.info(0) + 36);
+    put16_at(b, s.info(0) + 36, u16_at(b, s.info(1) + 36));
+    put16_at(b, s.info(1) + 36, first);
+    dir.write("bad.lib", b);
+    ASSERT_GT(sm_l_open(bad.c_str()), 0);
+
+    EXPECT_EQ(lib_member_extract_binary("alpha"), nullptr);
+    ASSERT_EQ(g_shown.size(), 1u);
+    EXPECT_EQ(g_shown[0].title, "Library error");
+    const std::string head = "Cannot copy into ";
+    const std::string tail = " Fatal -> damaged.";
+    const std::string& text = g_shown[0].text;
+    ASSERT_GT(text.size(), head.size() + tail.size());
+    EXPECT_EQ(text.substr(0, head.size()), head);
+    EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
+    const std::string temp = text.substr(head.size(), text.size() - head.size() - tail.size());
+    EXPECT_FALSE(std::filesystem::exists(temp)) << temp;
+    for (const int number : {SM_LIB_ERR, SM_LIB_ISOLATE, SM_LIB_LERR_FORMAT}) sm_msg_set(number, nullptr);
 }
 
 }  // namespace
