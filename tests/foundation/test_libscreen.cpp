@@ -611,3 +611,45 @@ TEST_F(LibScreenTest, AMemberThatCannotBeCopiedOutIsReported) {
 }
 
 }  // namespace
+
+namespace {
+
+// A library its file marks read-only opens for writing with the library
+// layer's warning, read-only, and says so in its user flags.
+TEST_F(LibScreenTest, ALibraryMarkedReadOnlyOpensWithAWarning) {
+    sm_msg_set(SM_LIB_REC_ERR, "Rec");
+    sm_msg_set(SM_LIB_LERR_READONLY, "read-only");
+    Bytes image = ost_test::read_file(path);
+    image[9] = 3;
+    dir.write("app.lib", image);
+    struct Case {
+        const char* what;
+        int (*open)(const char*);
+        std::string warning;  // "" for none
+    };
+    const Case cases[] = {
+        {"for writing", sm_l_open_write, "Warning for library " + path + "%NRec -> read-only."},
+        {"for reading", sm_l_open, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_shown.clear();
+        const int number = c.open(path.c_str());
+        ASSERT_GT(number, 0);
+        if (c.warning.empty()) {
+            EXPECT_TRUE(g_shown.empty());
+        } else {
+            ASSERT_EQ(g_shown.size(), 1u);
+            EXPECT_EQ(g_shown[0].title, "Library open warning");
+            EXPECT_EQ(g_shown[0].text, c.warning);
+        }
+        const int flags = kv_lib_flags(kv_lib_find(number), LIB_FLAGS_GET, 0);
+        EXPECT_EQ(flags & (LIB_USER_MARKED_RO | LIB_USER_WRITABLE), LIB_USER_MARKED_RO);
+        EXPECT_NE(kv_lib_member_lookup(kv_lib_find(number), "screen1"), nullptr);
+        sm_l_close(number);
+    }
+    sm_msg_set(SM_LIB_REC_ERR, nullptr);
+    sm_msg_set(SM_LIB_LERR_READONLY, nullptr);
+}
+
+}  // namespace
