@@ -1404,3 +1404,41 @@ TEST_F(Lib8Test, TheMapGrowsWhenItsSlotsRunShort) {
 }
 
 }  // namespace
+
+namespace {
+
+// A full directory grows to 64 slots, and from 64 members on by a quarter.
+TEST_F(Lib8Test, AFullDirectoryGrowsByItsRule) {
+    struct Case {
+        int members;         // entries that fill the directory
+        uint32_t want;       // the new directory record's length
+    };
+    const Case cases[] = {
+        {30, 5264},   // round16(64 * 82 + 14)
+        {64, 6576},   // round16(80 * 82 + 14)
+        {80, 8224},   // round16(100 * 82 + 14)
+    };
+    KvLibrary* lib = create_lib(path);
+    ASSERT_NE(lib, nullptr);
+    int made = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.members);
+        for (; made < c.members; ++made) ASSERT_NE(kv_lib_member_create(lib, ("m" + std::to_string(1000 + made)).c_str()), nullptr);
+        const uint32_t before = stored(path).directory();
+        ASSERT_NE(kv_lib_member_create(lib, ("m" + std::to_string(1000 + made++)).c_str()), nullptr);
+        const StoredLibrary s = stored(path);
+        EXPECT_NE(s.directory(), before);
+        EXPECT_EQ(s.record_length(s.directory()), c.want);
+        EXPECT_EQ(u16_at(s.bytes, s.directory() + 12), static_cast<unsigned>(c.members + 1));
+        // The old directory lies in free space.
+        uint32_t covering = 0;
+        for (unsigned i = 0; i < s.map_slots(); ++i) {
+            const uint32_t e = s.map_entry(i);
+            if ((e & 15) == 5 && (e & ~15u) <= before && before < (e & ~15u) + s.record_length(e & ~15u)) covering = e;
+        }
+        EXPECT_NE(covering, 0u);
+    }
+    kv_lib_close(lib);
+}
+
+}  // namespace
