@@ -662,31 +662,52 @@ TEST_F(LibraryTest, OpeningByPathNormalisesTheModeAndAsksTheMiddleware) {
 
 namespace {
 
-// A process that cannot name its user cannot write a library: no stamp of
-// who changed a member could be made. It still reads.
-TEST_F(LibraryTest, AWritableOpenWithoutAUserNameIsRefused) {
+// Opening as a user without an account: a process that cannot name its user
+// cannot write a library (no stamp of who changed a member could be made) but
+// still reads; a file the user may not write opens read-only with READONLY.
+TEST_F(LibraryTest, OpensAsAnotherUserFollowTheFilesRights) {
     constexpr uid_t kNoAccount = 54321;
     if (geteuid() != 0 || getpwuid(kNoAccount) != nullptr) GTEST_SKIP() << "needs a user without an account";
+    struct Case {
+        const char* what;
+        const char* user;    // SMUSER in the child, or null for none at all
+        mode_t file_mode;
+        int open_mode;
+        bool want_handle;
+        int want_code;
+        bool want_writable;
+    };
+    const Case cases[] = {
+        {"no user name, for writing", nullptr, 0666, LIB_OPEN_WRITE, false, LIB_ERR_READONLY, false},
+        {"no user name, for reading", nullptr, 0666, 0, true, LIB_ERR_NONE, false},
+        {"a user, for writing", "ann", 0666, LIB_OPEN_WRITE, true, LIB_ERR_NONE, true},
+        {"a file the user may not write", "ann", 0644, LIB_OPEN_WRITE, true, LIB_ERR_READONLY, false},
+    };
     KvLibrary* lib = create_lib(path);
     ASSERT_NE(lib, nullptr);
     kv_lib_close(lib);
     ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
-    ASSERT_EQ(chmod(path.c_str(), 0666), 0);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        for (const char* name : {"SMUSER", "LOGNAME", "USER", "USERNAME"}) unsetenv(name);
-        if (setuid(kNoAccount) != 0) _exit(3);
-        user_name_reset();
-        KvLibError error{};
-        KvLibrary* writer = kv_lib_open_path(path.c_str(), LIB_OPEN_WRITE, &error);
-        if (writer != nullptr || error.code != LIB_ERR_READONLY) _exit(1);
-        KvLibrary* reader = kv_lib_open_path(path.c_str(), 0, &error);
-        _exit(reader != nullptr && error.code == LIB_ERR_NONE ? 0 : 2);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(chmod(path.c_str(), c.file_mode), 0);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            for (const char* name : {"SMUSER", "LOGNAME", "USER", "USERNAME"}) unsetenv(name);
+            if (c.user != nullptr) setenv("SMUSER", c.user, 1);
+            if (setuid(kNoAccount) != 0) _exit(10);
+            user_name_reset();
+            KvLibError error{};
+            KvLibrary* opened = kv_lib_open_path(path.c_str(), c.open_mode, &error);
+            if ((opened != nullptr) != c.want_handle) _exit(1);
+            if (error.code != c.want_code) _exit(2);
+            if (opened != nullptr && ((kv_file_mode(opened->file) & KV_MODE_WRITE) != 0) != c.want_writable) _exit(3);
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
     }
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace
