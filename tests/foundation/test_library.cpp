@@ -474,9 +474,13 @@ TEST_F(LibraryTest, LockRequestsFollowTheDiscipline) {
         c.after();
     }
     EXPECT_EQ(kv_file_lock(other->file, LOCK_QUERY), 0);
-    // The status needs a read lock: held elsewhere, it is 0.
+    // The status and the configuration-management string need a read lock:
+    // held elsewhere, the status is 0 and the string none.
     ASSERT_EQ(kv_lib_batch_begin(lib, "again"), 0);
     EXPECT_EQ(kv_lib_flags(other, LIB_FLAGS_STATUS, 0), 0);
+    EXPECT_EQ(take_error(other), LIB_ERR_LOCK);
+    char cm[64];
+    EXPECT_EQ(kv_lib_name(other, LIB_NAME_CM, cm, sizeof cm), nullptr);  // so is the string
     EXPECT_EQ(take_error(other), LIB_ERR_LOCK);
     ASSERT_EQ(kv_lib_batch_end(lib, 1), 0);
     EXPECT_EQ(kv_lib_flags(other, LIB_FLAGS_STATUS, 0), LIB_STATUS_WRITABLE | LIB_STATUS_FORMAT_WRITABLE);
