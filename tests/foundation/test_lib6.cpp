@@ -346,3 +346,85 @@ TEST_F(Lib6Test, DamagedDirectoriesAreFormatErrors) {
 }
 
 }  // namespace
+
+namespace {
+
+// Each record of both layouts must have its header form; records the reader
+// passes over (free space, the end record in either form) are accepted.
+TEST_F(Lib6Test, EachRecordHasItsHeaderForm) {
+    const Bytes entry = BeBytes().s16(0).u32(0).s16(4);
+    auto indexed = [&](bool long_names, bool long_directory, bool short_data, bool long_types, bool long_end) {
+        ObjWriter w;
+        w.header(ost_test::kLib6Typed, OBJ_LIBRARY);
+        if (long_names) w.long_record(10, 0, 0, BeBytes().text0("m"));
+        else w.record(10, 0, 0, BeBytes().text0("m"));
+        if (long_directory) w.long_record(11, 0, 1, entry);
+        else w.record(11, 0, 1, entry);
+        if (short_data) w.record(20, 0, 0, BeBytes().text("data"));
+        else w.long_record(20, 0, 0, BeBytes().text("data"));
+        if (long_types) w.long_record(30, 0, 1, BeBytes().s16(OBJ_BINARY).u16(0));
+        else w.record(30, 0, 1, BeBytes().s16(OBJ_BINARY).u16(0));
+        if (long_end) w.long_record(255, 0, 0, BeBytes().zeros(4));  // a long header holds more than itself
+        else w.end();
+        return w.bytes();
+    };
+    auto records = [&](bool long_header, bool short_data, bool free_space, bool long_cm, bool long_end) {
+        ObjWriter w;
+        w.header(ost_test::kLib6Records, OBJ_LIBRARY);
+        if (free_space) w.record(42, 1, 0, BeBytes().zeros(10)).long_record(42, 2, 0, BeBytes().zeros(4));
+        const Bytes member_header = BeBytes().zeros(50).text("m");
+        if (long_header) w.long_record(40, OBJ_BINARY, 0, member_header);
+        else w.record(40, OBJ_BINARY, 0, member_header);
+        if (short_data) w.record(41, 0, 0, BeBytes().text("data"));
+        else w.long_record(41, 0, 0, BeBytes().text("data"));
+        if (long_cm) w.long_record(42, 0, 0, BeBytes().text("tool"));
+        if (long_end) w.long_record(255, 0, 0, BeBytes().zeros(4));  // a long header holds more than itself
+        else w.end();
+        return w.bytes();
+    };
+    struct Case {
+        const char* what;
+        Bytes image;
+        int want_code;
+    };
+    const Case cases[] = {
+        {"indexed, sound", indexed(false, false, false, false, false), LIB_ERR_NONE},
+        {"name table with a long header", indexed(true, false, false, false, false), LIB_ERR_FORMAT},
+        {"directory with a long header", indexed(false, true, false, false, false), LIB_ERR_FORMAT},
+        {"data with a short header", indexed(false, false, true, false, false), LIB_ERR_FORMAT},
+        {"types with a long header", indexed(false, false, false, true, false), LIB_ERR_FORMAT},
+        {"indexed end with a long header", indexed(false, false, false, false, true), LIB_ERR_FORMAT},
+        {"records, sound", records(false, false, false, false, false), LIB_ERR_NONE},
+        {"member header with a long header", records(true, false, false, false, false), LIB_ERR_FORMAT},
+        {"member data with a short header", records(false, true, false, false, false), LIB_ERR_FORMAT},
+        {"free space in either form", records(false, false, true, false, false), LIB_ERR_NONE},
+        {"configuration-management record with a long header", records(false, false, false, true, false), LIB_ERR_NONE},
+        {"end record with a long header", records(false, false, false, false, true), LIB_ERR_NONE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        KvLibError error{};
+        KvLibrary* lib = open_image(c.image, 0, &error);
+        EXPECT_EQ(error.code, c.want_code);
+        if (c.want_code != LIB_ERR_NONE) {
+            EXPECT_EQ(lib, nullptr);
+            continue;
+        }
+        ASSERT_NE(lib, nullptr);
+        EXPECT_EQ(listing(lib), (std::vector<std::string>{"m"}));
+        EXPECT_EQ(get_member(lib, "m"), bytes_of("data"));
+    }
+    // The free space and the long configuration-management record are counted
+    // and the string is the library's.
+    KvLibrary* lib = open_image(records(false, false, true, true, true));
+    ASSERT_NE(lib, nullptr);
+    KvLibStats stats{};
+    ASSERT_EQ(kv_lib_stats(lib, &stats), 0);
+    EXPECT_EQ(stats.free, 16 + 16);
+    EXPECT_EQ(stats.content, 4 + 4);
+    char text[32];
+    EXPECT_STREQ(kv_lib_name(lib, LIB_NAME_CM, text, sizeof text), "tool");
+    EXPECT_EQ(kv_lib_flags(lib, LIB_FLAGS_STATUS, 0), LIB_STATUS_CM);
+}
+
+}  // namespace

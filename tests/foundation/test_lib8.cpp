@@ -1071,3 +1071,374 @@ TEST_F(Lib8Test, AnEmptyLibraryCopies) {
 }
 
 }  // namespace
+
+namespace {
+
+uint32_t unit_round(uint32_t n) { return (n + 15) & ~15u; }
+
+// A member's data unit and its file-info record, byte for byte, for names and
+// sizes that leave every amount of slack.
+TEST_F(Lib8Test, AMembersUnitAndEntryHaveTheStoredLayout) {
+    struct Case {
+        const char* what;
+        std::string name;
+        size_t size;
+    };
+    const Case cases[] = {
+        {"empty, no slack", "a", 0},
+        {"empty, slack 15", "ab", 0},
+        {"one byte", "abc", 1},
+        {"slack 2", "m", 30},
+        {"name of 40", std::string(40, 'q'), 100},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::remove(path.c_str());
+        KvLibrary* lib = create_lib(path);
+        ASSERT_NE(lib, nullptr);
+        Bytes data(c.size);
+        for (size_t i = 0; i < c.size; ++i) data[i] = static_cast<uint8_t>(i * 7 + 1);
+        const int32_t before = lib_time_now();
+        ASSERT_EQ(put_member(lib, c.name, data), 0);
+        const std::string user = lib->user_name;
+        kv_lib_close(lib);
+
+        const StoredLibrary s = stored(path);
+        const size_t info = s.info(0);
+        const uint32_t nl = static_cast<uint32_t>(c.name.size());
+        EXPECT_EQ(u16_at(s.bytes, s.directory() + 12), 1u);  // used-slot count
+        EXPECT_EQ(u16_at(s.bytes, info), nl);
+        Bytes stored_name(32, 0);
+        std::copy_n(c.name.begin(), std::min<size_t>(nl, 32), stored_name.begin());
+        EXPECT_EQ(Bytes(s.bytes.begin() + info + 2, s.bytes.begin() + info + 34), stored_name);
+        EXPECT_EQ(s.bytes[info + 34], OBJ_BINARY);
+        EXPECT_EQ(u32_at(s.bytes, info + 38), c.size);
+        Bytes stored_user(8, 0);
+        std::copy(user.begin(), user.end(), stored_user.begin());
+        for (size_t stamp : {size_t{42}, size_t{54}}) {
+            EXPECT_EQ(Bytes(s.bytes.begin() + info + stamp, s.bytes.begin() + info + stamp + 8), stored_user);
+            const int32_t time = static_cast<int32_t>(u32_at(s.bytes, info + stamp + 8));
+            EXPECT_GE(time, before);
+            EXPECT_LE(time, lib_time_now());
+        }
+        EXPECT_EQ(Bytes(s.bytes.begin() + info + 66, s.bytes.begin() + info + 74), Bytes(8, 0));  // not reserved
+        const uint32_t serial = u32_at(s.bytes, info + 78);
+        EXPECT_GT(serial, 1u);
+        EXPECT_LE(serial, s.counter());
+
+        const uint32_t entry = s.map_entry(u16_at(s.bytes, info + 36));
+        ASSERT_EQ(entry & 15, 4u);
+        const uint32_t unit = entry & ~15u;
+        const uint32_t length = unit_round(nl + static_cast<uint32_t>(c.size) + 15);
+        EXPECT_EQ(s.bytes[unit], 4);
+        EXPECT_EQ(s.record_length(unit), length);
+        EXPECT_EQ(u16_at(s.bytes, unit + 12), nl);
+        const uint32_t slack = length - (nl + static_cast<uint32_t>(c.size) + 15);
+        EXPECT_EQ(s.bytes[unit + 14], slack);
+        EXPECT_EQ(std::string(s.bytes.begin() + unit + 15, s.bytes.begin() + unit + 15 + nl), c.name);
+        EXPECT_EQ(Bytes(s.bytes.begin() + unit + 15 + nl, s.bytes.begin() + unit + 15 + nl + c.size), data);
+        EXPECT_EQ(Bytes(s.bytes.begin() + unit + length - slack, s.bytes.begin() + unit + length), Bytes(slack, 0));
+    }
+}
+
+// A created entry before its content, and the slot a delete leaves.
+TEST_F(Lib8Test, ACreatedEntryAndADeletedSlotAreStoredSo) {
+    KvLibrary* lib = create_lib(path);
+    ASSERT_NE(lib, nullptr);
+    ASSERT_EQ(put_member(lib, "first", bytes_of("one")), 0);
+    ASSERT_NE(kv_lib_member_create(lib, "second"), nullptr);
+    StoredLibrary s = stored(path);
+    EXPECT_EQ(u16_at(s.bytes, s.directory() + 12), 2u);
+    const size_t info = s.info(1);
+    EXPECT_EQ(u16_at(s.bytes, info), 6u);
+    EXPECT_EQ(s.bytes[info + 34], MEMBER_TYPE_UNKNOWN);
+    EXPECT_EQ(s.bytes[info + 35], MEMBER_NEW);
+    EXPECT_EQ(u32_at(s.bytes, info + 38), 0u);
+    const uint32_t unit = s.map_entry(u16_at(s.bytes, info + 36)) & ~15u;
+    EXPECT_EQ(s.record_length(unit), 32u);  // round16(6 + 15)
+    EXPECT_EQ(u16_at(s.bytes, unit + 12), 6u);
+    EXPECT_EQ(s.bytes[unit + 14], 11);
+    EXPECT_EQ(std::string(s.bytes.begin() + unit + 15, s.bytes.begin() + unit + 21), "second");
+
+    ASSERT_EQ(kv_lib_member_delete(lib, "first"), 0);
+    s = stored(path);
+    EXPECT_EQ(Bytes(s.bytes.begin() + s.info(0), s.bytes.begin() + s.info(0) + 82), Bytes(82, 0));
+    EXPECT_EQ(u16_at(s.bytes, s.directory() + 12), 2u);  // one more than the highest occupied slot
+    kv_lib_close(lib);
+}
+
+struct StoredDamage {
+    const char* what;
+    std::function<void(Bytes&, const StoredLibrary&)> damage;
+    int want_code;                      // recorded by the first listing
+    std::vector<std::string> want_names;  // when the listing works
+};
+
+TEST_F(Lib8Test, EachInconsistencyOfTheMapOrDirectoryIsAFormatError) {
+    KvLibrary* lib = create_lib(path);
+    ASSERT_NE(lib, nullptr);
+    ASSERT_EQ(put_member(lib, "alpha", bytes_of("alpha data")), 0);
+    ASSERT_EQ(put_member(lib, "beta", Bytes(300, 'b')), 0);
+    kv_lib_close(lib);
+    const StoredLibrary good = stored(path);
+    // The map entry of a unit, found by its kind or by a directory slot.
+    auto entry_of_kind = [&](unsigned kind) {
+        for (unsigned i = 0; i < good.map_slots(); ++i) {
+            if ((good.map_entry(i) & 15) == kind) return static_cast<size_t>(good.map_offset() + 16 + 4 * i);
+        }
+        return size_t{0};
+    };
+    auto index_of_kind = [&](unsigned kind) { return (entry_of_kind(kind) - good.map_offset() - 16) / 4; };
+    auto entry_of_slot = [&](unsigned slot) {
+        return static_cast<size_t>(good.map_offset() + 16 + 4 * u16_at(good.bytes, good.info(slot) + 36));
+    };
+    auto unit_of_slot = [&](unsigned slot) { return good.map_entry(u16_at(good.bytes, good.info(slot) + 36)) & ~15u; };
+    auto set_kind = [](Bytes& b, size_t entry, unsigned kind) { put32_at(b, entry, (u32_at(b, entry) & ~15u) | kind); };
+    const StoredDamage cases[] = {
+        {"library header of another type", [](Bytes& b, const StoredLibrary&) { b[12] = 101; }, LIB_ERR_FORMAT, {}},
+        {"library header with 8 data bytes", [](Bytes& b, const StoredLibrary&) { put32_at(b, 18, 20); },
+         LIB_ERR_FORMAT, {}},
+        {"first unit at no multiple of 16", [](Bytes& b, const StoredLibrary&) { put32_at(b, 18, 40); },
+         LIB_ERR_FORMAT, {}},
+        {"map unit away from the map offset",
+         [&](Bytes& b, const StoredLibrary& s) { put32_at(b, entry_of_kind(1), (s.map_offset() + 16) | 1); },
+         LIB_ERR_FORMAT, {}},
+        {"directory record of another type", [](Bytes& b, const StoredLibrary& s) { b[s.directory()] = 3; },
+         LIB_ERR_FORMAT, {}},
+        {"second directory unit", [&](Bytes& b, const StoredLibrary&) { set_kind(b, entry_of_slot(0), 2); },
+         LIB_ERR_FORMAT, {}},
+        {"two configuration-management units",
+         [&](Bytes& b, const StoredLibrary&) {
+             set_kind(b, entry_of_slot(0), 3);
+             set_kind(b, entry_of_slot(1), 3);
+         },
+         LIB_ERR_FORMAT, {}},
+        {"entry naming the directory unit",
+         [&](Bytes& b, const StoredLibrary& s) { put16_at(b, s.info(0) + 36, static_cast<unsigned>(index_of_kind(2))); },
+         LIB_ERR_FORMAT, {}},
+        {"first unit after the end of the header",
+         [&](Bytes& b, const StoredLibrary&) { put32_at(b, entry_of_kind(2), 64 | 2); }, LIB_ERR_FORMAT, {}},
+        {"size pending, data record naming another length",
+         [&](Bytes& b, const StoredLibrary& s) {
+             b[s.info(0) + 35] |= MEMBER_SIZE_PENDING;
+             put16_at(b, unit_of_slot(0) + 12, 4);
+         },
+         LIB_ERR_FORMAT, {}},
+        {"size pending, data record of another kind",
+         [&](Bytes& b, const StoredLibrary& s) {
+             b[s.info(0) + 35] |= MEMBER_SIZE_PENDING;
+             b[unit_of_slot(0)] = 5;
+         },
+         LIB_ERR_FORMAT, {}},
+        {"size pending, data record naming another member",
+         [&](Bytes& b, const StoredLibrary& s) {
+             b[s.info(0) + 35] |= MEMBER_SIZE_PENDING;
+             b[unit_of_slot(0) + 15] = 'A';
+         },
+         LIB_ERR_FORMAT, {}},
+        {"entry whose unit is free space",
+         [&](Bytes& b, const StoredLibrary&) {
+             set_kind(b, entry_of_slot(0), 5);
+             b[unit_of_slot(0)] = 5;
+         },
+         LIB_ERR_NONE, {"beta"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes b = good.bytes;
+        c.damage(b, good);
+        dir.write("test.lib", b);
+        lib = open_lib(path, 0);
+        ASSERT_NE(lib, nullptr);
+        bool ok = false;
+        const std::vector<std::string> names = member_names(lib, &ok);
+        EXPECT_EQ(kv_lib_error_get(lib, nullptr), c.want_code);
+        if (c.want_code == LIB_ERR_NONE) {
+            EXPECT_TRUE(ok);
+            EXPECT_EQ(names, c.want_names);
+        } else {
+            EXPECT_FALSE(ok);
+            EXPECT_EQ(kv_lib_member_lookup(lib, "beta"), nullptr);  // blocked
+        }
+        kv_lib_close(lib);
+    }
+}
+
+// A compacted copy: the directory first, the map after it, then the member
+// units in the source's order and the configuration-management unit, packed.
+TEST_F(Lib8Test, ACompactedCopyHasTheStoredLayout) {
+    struct Case {
+        const char* what;
+        std::function<void(KvLibrary*)> fill;
+        unsigned members;
+        bool cm;
+    };
+    const Case cases[] = {
+        {"empty", [](KvLibrary*) {}, 0, false},
+        {"members written, deleted and rewritten",
+         [](KvLibrary* lib) {
+             ASSERT_EQ(put_member(lib, "a", bytes_of("first a")), 0);
+             ASSERT_EQ(put_member(lib, "b", Bytes(500, 'b')), 0);
+             ASSERT_EQ(put_member(lib, "c", bytes_of("c")), 0);
+             ASSERT_EQ(kv_lib_member_delete(lib, "b"), 0);
+             ASSERT_EQ(put_member(lib, "a", Bytes(40, 'a')), 0);
+         },
+         2, false},
+        {"with a configuration-management string",
+         [](KvLibrary* lib) {
+             ASSERT_EQ(put_member(lib, "z", bytes_of("zz")), 0);
+             ASSERT_EQ(kv_lib_cm_set(lib, "tool -b"), 0);
+         },
+         1, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::remove(path.c_str());
+        const std::string target_path = dir.file("copy.lib");
+        std::remove(target_path.c_str());
+        KvLibrary* lib = create_lib(path);
+        ASSERT_NE(lib, nullptr);
+        c.fill(lib);
+        KvLibrary* target = create_lib(target_path);
+        ASSERT_NE(target, nullptr);
+        ASSERT_EQ(kv_lib_copy_to(lib, target), 0);
+        kv_lib_close(target);
+        kv_lib_close(lib);
+
+        const StoredLibrary source = stored(path);
+        // The source's member and configuration-management units in start order.
+        std::vector<std::pair<uint32_t, unsigned>> units;  // start, kind
+        for (unsigned i = 0; i < source.map_slots(); ++i) {
+            const uint32_t e = source.map_entry(i);
+            if ((e & 15) == 4) units.emplace_back(e & ~15u, 4);
+        }
+        std::sort(units.begin(), units.end());
+        if (c.cm) units.emplace_back(source.unit_of_kind(3), 3);
+        ASSERT_EQ(units.size(), c.members + (c.cm ? 1u : 0u));
+
+        const StoredLibrary copy = stored(target_path);
+        EXPECT_EQ(copy.counter(), 2u);
+        const uint32_t dir_length = unit_round(std::max(c.members, 1u) * 82 + 14);
+        const uint32_t map_start = 48 + dir_length;
+        const uint32_t map_length = unit_round(static_cast<uint32_t>(2 + units.size()) * 4 + 16);
+        EXPECT_EQ(copy.map_offset(), map_start);
+        EXPECT_EQ(copy.map_entry(0), 48u | 2);
+        EXPECT_EQ(copy.map_entry(1), map_start | 1);
+        EXPECT_EQ(copy.bytes[48], 2);
+        EXPECT_EQ(copy.record_length(48), dir_length);
+        EXPECT_EQ(u16_at(copy.bytes, 48 + 12), c.members);
+        EXPECT_EQ(copy.bytes[map_start], 1);
+        EXPECT_EQ(copy.record_length(map_start), map_length);
+        uint32_t at = map_start + map_length;
+        for (unsigned i = 0; i < units.size(); ++i) {
+            SCOPED_TRACE(i);
+            const auto [from, kind] = units[i];
+            const uint32_t length = source.record_length(from);
+            EXPECT_EQ(copy.map_entry(2 + i), at | kind);
+            ASSERT_LE(at + length, copy.bytes.size());
+            EXPECT_EQ(Bytes(copy.bytes.begin() + at, copy.bytes.begin() + at + length),
+                      Bytes(source.bytes.begin() + from, source.bytes.begin() + from + length));
+            if (kind == 4) {
+                EXPECT_EQ(u16_at(copy.bytes, copy.info(i) + 36), 2 + i);  // slots in unit order
+            }
+            at += length;
+        }
+        for (unsigned i = 2 + static_cast<unsigned>(units.size()); i < copy.map_slots(); ++i) EXPECT_EQ(copy.map_entry(i), 0u);
+        EXPECT_EQ(copy.trailer(), at);
+        EXPECT_EQ(copy.bytes.size(), at + 6u);
+        EXPECT_EQ(Bytes(copy.bytes.end() - 6, copy.bytes.end()), (Bytes{255, 0, 0, 6, 0, 0}));
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The allocation map grows at a commit when fewer than eleven of its slots are
+// unused: to (round16((u * 4 / 3 + 10) * 4 + 16) - 16) / 4 slots for u units.
+TEST_F(Lib8Test, TheMapGrowsWhenItsSlotsRunShort) {
+    struct Case {
+        const char* what;
+        int members;     // written, then compacted into a copy (0: a new library)
+        uint32_t want;   // map record length after the change
+        unsigned want_units;
+    };
+    const Case cases[] = {
+        // 64 slots, 4 units: no growth; the map moves to a new unit.
+        {"new library", 0, 272, 4},
+        // Copy: 5 units in 8 slots. The string's unit makes 6: grows to 20.
+        {"six units in eight slots", 3, 96, 7},
+        // Copy: 42 units in 44 slots. The string's unit makes 43: grows to 68.
+        {"43 units in 44 slots", 40, 288, 44},
+        // Copy: 4 units in 4 slots. No slot for the string's unit: the map
+        // grows first, to 16 slots; at the string's commit 6 units grow it to 20.
+        {"a full map", 2, 96, 7},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::remove(path.c_str());
+        KvLibrary* lib = create_lib(path);
+        ASSERT_NE(lib, nullptr);
+        for (int i = 0; i < c.members; ++i) ASSERT_EQ(put_member(lib, "m" + std::to_string(100 + i), bytes_of("x")), 0);
+        kv_lib_close(lib);
+        std::string target = path;
+        if (c.members > 0) {
+            target = dir.file("packed.lib");
+            std::remove(target.c_str());
+            compacted(dir, path, "packed.lib");
+        }
+        const StoredLibrary before = stored(target);
+        lib = open_lib(target, LIB_OPEN_WRITE);
+        ASSERT_NE(lib, nullptr);
+        if (c.members == 0) ASSERT_EQ(put_member(lib, "one", bytes_of("1")), 0);
+        else ASSERT_EQ(kv_lib_cm_set(lib, "tool"), 0);
+        kv_lib_close(lib);
+        const StoredLibrary after = stored(target);
+        EXPECT_EQ(after.record_length(after.map_offset()), c.want);
+        EXPECT_EQ(after.map_slots(), (c.want - 16) / 4);
+        unsigned units = 0;
+        for (unsigned i = 0; i < after.map_slots(); ++i) units += after.map_entry(i) != 0 ? 1 : 0;
+        EXPECT_EQ(units, c.want_units);
+        EXPECT_GT(after.map_offset(), before.map_offset());
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A full directory grows to 64 slots, and from 64 members on by a quarter.
+TEST_F(Lib8Test, AFullDirectoryGrowsByItsRule) {
+    struct Case {
+        int members;         // entries that fill the directory
+        uint32_t want;       // the new directory record's length
+    };
+    const Case cases[] = {
+        {30, 5264},   // round16(64 * 82 + 14)
+        {64, 6576},   // round16(80 * 82 + 14)
+        {80, 8224},   // round16(100 * 82 + 14)
+    };
+    KvLibrary* lib = create_lib(path);
+    ASSERT_NE(lib, nullptr);
+    int made = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.members);
+        for (; made < c.members; ++made) ASSERT_NE(kv_lib_member_create(lib, ("m" + std::to_string(1000 + made)).c_str()), nullptr);
+        const uint32_t before = stored(path).directory();
+        ASSERT_NE(kv_lib_member_create(lib, ("m" + std::to_string(1000 + made++)).c_str()), nullptr);
+        const StoredLibrary s = stored(path);
+        EXPECT_NE(s.directory(), before);
+        EXPECT_EQ(s.record_length(s.directory()), c.want);
+        EXPECT_EQ(u16_at(s.bytes, s.directory() + 12), static_cast<unsigned>(c.members + 1));
+        // The old directory lies in free space.
+        uint32_t covering = 0;
+        for (unsigned i = 0; i < s.map_slots(); ++i) {
+            const uint32_t e = s.map_entry(i);
+            if ((e & 15) == 5 && (e & ~15u) <= before && before < (e & ~15u) + s.record_length(e & ~15u)) covering = e;
+        }
+        EXPECT_NE(covering, 0u);
+    }
+    kv_lib_close(lib);
+}
+
+}  // namespace

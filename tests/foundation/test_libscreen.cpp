@@ -4,20 +4,26 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
+#include "foundation/filelock.h"
+#include "foundation/funclist.h"
+#include "foundation/install.h"
 #include "foundation/lib6.h"
 #include "foundation/libscreen.h"
 #include "foundation/oshooks.h"
 #include "sm_alloc.h"
+#include "sm_install.h"
 #include "sm_lib.h"
 #include "sm_msgs.h"
 #include "support/lib6writer.h"
 #include "support/objwriter.h"
 #include "test_lib_support.h"
+#include "zel/ufncall.h"
 
 using namespace lib_test;
 using ost_test::TempDir;
@@ -326,6 +332,324 @@ TEST_F(LibScreenTest, ALibraryWhoseConfigurationManagementFailsIsMadeReadOnly) {
               "Warning: library " + other + " opened read-only due to CM failure.\n");
     lib_cm_hooks() = saved;
     sm_msg_set(SM_LIB_BADCM, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// Reopening an open library by name: the request must agree with how it is open.
+TEST_F(LibScreenTest, AReopenMustAgreeWithHowTheLibraryIsOpen) {
+    struct Case {
+        const char* what;
+        int (*first)(const char*);
+        int (*second)(const char*);
+        bool same;              // the second gives the first's number
+        std::string refusal;    // the report of a refusal
+    };
+    const Case cases[] = {
+        {"written, then as system library", sm_l_open_write, sm_l_open_syslib, false,
+         path + " is open, not as the system library"},
+        {"system library, then for writing", sm_l_open_syslib, sm_l_open_write, false, path + " is the system library"},
+        {"read, then read", sm_l_open, sm_l_open, true, ""},
+        {"written, then read", sm_l_open_write, sm_l_open, true, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_shown.clear();
+        const int first = c.first(path.c_str());
+        ASSERT_GT(first, 0);
+        const int second = c.second(path.c_str());
+        if (c.same) {
+            EXPECT_EQ(second, first);
+            EXPECT_TRUE(g_shown.empty());
+        } else {
+            EXPECT_EQ(second, -1);
+            ASSERT_EQ(g_shown.size(), 1u);
+            EXPECT_EQ(g_shown[0].text, c.refusal);
+            EXPECT_EQ(g_shown[0].title, "Library open error");
+        }
+        EXPECT_NE(kv_lib_find(first), nullptr);
+        EXPECT_EQ(sm_l_close(first), 0);
+    }
+    EXPECT_EQ(sm_l_close(0), -2);
+    EXPECT_EQ(sm_l_close(-1), -2);
+    EXPECT_EQ(lib_flags_sync(0), -2);
+}
+
+int g_answer = 0;
+std::string g_hands;
+
+int answering_middleware(int request, void* data) {
+    if (request != LIB_MIDDLEWARE_OPEN) return 0;
+    auto* open = static_cast<LibMiddlewareOpen*>(data);
+    if (!g_hands.empty()) *open->file = kv_disk_open(g_hands.c_str(), KV_MODE_LOCK);
+    return g_answer;
+}
+
+// The texts of a failed middleware open and of a read-only fallback, in a
+// message box and on the error output.
+TEST_F(LibScreenTest, MiddlewareOutcomesAreReportedInTheirWords) {
+    const OsMiddlewareHook saved = os_hooks.middleware;
+    os_hooks.middleware = answering_middleware;
+    struct Case {
+        const char* what;
+        int answer;
+        bool hands;
+        bool active;
+        int want;              // 0: a library number
+        std::string box;       // the message box's text, or ""
+        std::string error_output;
+    };
+    const Case cases[] = {
+        {"failed", -1, false, true, -1, "Error in library " + path + "%NFile not found", ""},
+        {"failed, not active", -1, false, false, -1, "", "Error: library " + path + " could not be opened.\n"},
+        {"read-only for a write request", 0, true, true, 0, "Warning for library " + path + "%NOpened read-only", ""},
+        {"read-only for a write request, not active", 0, true, false, 0, "",
+         "Warning: library " + path + " opened read-only.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_shown.clear();
+        g_answer = c.answer;
+        g_hands = c.hands ? path : "";
+        lib_report_hooks().active = c.active ? active : nullptr;
+        testing::internal::CaptureStderr();
+        const int result = sm_l_open_write(path.c_str());
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.error_output);
+        if (c.want == 0) {
+            EXPECT_GT(result, 0);
+            EXPECT_EQ(kv_lib_flags(kv_lib_find(result), LIB_FLAGS_GET, 0) & LIB_USER_WRITABLE, 0);
+            sm_l_close(result);
+        } else {
+            EXPECT_EQ(result, c.want);
+        }
+        if (c.box.empty()) {
+            EXPECT_TRUE(g_shown.empty());
+        } else {
+            ASSERT_EQ(g_shown.size(), 1u);
+            EXPECT_EQ(g_shown[0].text, c.box);
+        }
+    }
+    os_hooks.middleware = saved;
+    g_hands.clear();
+}
+
+// A library whose read lock is held elsewhere cannot be opened; the library
+// opened for the attempt is closed again.
+TEST_F(LibScreenTest, ALibraryWhoseReadLockIsHeldElsewhereIsNotOpened) {
+    const FlTiming saved = fl_timing();
+    FlTiming quick = saved;
+    quick.timeout_ms = 200;
+    quick.range_retry_ms = 20;
+    fl_set_timing(quick);
+    sm_msg_set(SM_LIB_REC_ERR, "Rec");
+    sm_msg_set(SM_LIB_LERR_LOCK, "locked");
+    KvLibrary* holder = open_lib(path, LIB_OPEN_WRITE);
+    ASSERT_NE(holder, nullptr);
+    ASSERT_EQ(kv_lib_batch_begin(holder, "holding"), 0);
+    const int next = kv_lib_next_number();
+    EXPECT_EQ(sm_l_open(path.c_str()), -1);
+    ASSERT_EQ(g_shown.size(), 1u);
+    EXPECT_EQ(g_shown[0].text, "Could not get read lock on library%N" + path + "%NRec -> locked.");
+    EXPECT_EQ(g_shown[0].title, "Library open error");
+    EXPECT_EQ(kv_lib_find(next), nullptr);
+    EXPECT_EQ(lib_number_by_path(path.c_str()), -1);
+    ASSERT_EQ(kv_lib_batch_end(holder, 1), 0);
+    kv_lib_close(holder);
+    EXPECT_GT(sm_l_open(path.c_str()), 0);
+    fl_set_timing(saved);
+    sm_msg_set(SM_LIB_REC_ERR, nullptr);
+    sm_msg_set(SM_LIB_LERR_LOCK, nullptr);
+}
+
+TEST_F(LibScreenTest, MemoryLibrariesHaveNoNameAndReportTheirFailure) {
+    sm_msg_set(SM_MLOPEN_INIT, "Memory library unusable");
+    const Bytes image = ost_test::read_file(path);
+    const int memory = sm_l_open_memlib(reinterpret_cast<const char*>(image.data()), image.size(), 0);
+    ASSERT_GT(memory, 0);
+    EXPECT_EQ(kv_lib_flags(kv_lib_find(memory), LIB_FLAGS_GET, 0), LIB_USER_WRITABLE);
+    char buffer[KV_NAME_MAX];
+    EXPECT_STREQ(kv_lib_name(kv_lib_find(memory), LIB_NAME_GET_LOGICAL, buffer, sizeof buffer), "");
+    EXPECT_EQ(lib_number_by_path(""), -1);
+
+    Bytes not_library = image;
+    not_library[8] = 5;
+    EXPECT_EQ(sm_l_open_memlib(reinterpret_cast<const char*>(not_library.data()), not_library.size(), 1), -1);
+    ASSERT_EQ(g_shown.size(), 1u);
+    EXPECT_EQ(g_shown[0].title, "Library open error");
+    EXPECT_EQ(g_shown[0].text, "Memory library unusable Fatal -> not a library.");
+    sm_msg_set(SM_MLOPEN_INIT, nullptr);
+}
+
+// lib_error_report: nothing without an error; else the report, and a
+// recoverable error is cleared by reading it.
+TEST_F(LibScreenTest, ALibrarysErrorIsReportedOnce) {
+    sm_msg_set(SM_LIB_REC_ERR, "Rec");
+    sm_msg_set(SM_LIB_LERR_BUSY, "busy");
+    const int a = sm_l_open(path.c_str());
+    ASSERT_GT(a, 0);
+    const Bytes image = ost_test::read_file(path);
+    const int memory = sm_l_open_memlib(reinterpret_cast<const char*>(image.data()), image.size(), 0);
+    ASSERT_GT(memory, 0);
+    struct Case {
+        const char* what;
+        int library;
+        bool error;
+        bool active;
+        int want;
+        std::string box;
+        std::string error_output;
+    };
+    const Case cases[] = {
+        {"no error", a, false, true, 0, "", ""},
+        {"error", a, true, true, -1, "Error in library " + path + "%NRec -> busy.", ""},
+        {"error, no logical name", memory, true, true, -1, "Error in library ???%NRec -> busy.", ""},
+        {"error, not active", a, true, false, -1, "", "Error: library " + path + " could not be opened\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_shown.clear();
+        KvLibrary* lib = kv_lib_find(c.library);
+        ASSERT_NE(lib, nullptr);
+        if (c.error) lib_error(lib, LIB_ERR_BUSY);
+        lib_report_hooks().active = c.active ? active : nullptr;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(lib_error_report(lib), c.want);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.error_output);
+        EXPECT_EQ(kv_lib_error_get(lib, nullptr), LIB_ERR_NONE);
+        if (c.box.empty()) {
+            EXPECT_TRUE(g_shown.empty());
+        } else {
+            ASSERT_EQ(g_shown.size(), 1u);
+            EXPECT_EQ(g_shown[0].text, c.box);
+            EXPECT_EQ(g_shown[0].title, "Library open error");
+        }
+    }
+    sm_msg_set(SM_LIB_REC_ERR, nullptr);
+    sm_msg_set(SM_LIB_LERR_BUSY, nullptr);
+}
+
+// A member that cannot be opened (it is open for writing) is no window.
+TEST_F(LibScreenTest, AMemberThatCannotBeOpenedIsNoWindow) {
+    const int a = sm_l_open_write(path.c_str());
+    ASSERT_GT(a, 0);
+    KvFile* writing = kv_lib_member_open(kv_lib_find(a), "screen1", MEMBER_OPEN_WRITE, -1);
+    ASSERT_NE(writing, nullptr);
+    EXPECT_EQ(sm_l_window(a, "screen1", 1, 1), -6);
+    EXPECT_EQ(sm_l_form(a, "screen1"), -6);
+    kv_file_close(writing, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The library functions in the runtime's prototyped C interface, called by
+// name as a control string calls them.
+TEST_F(LibScreenTest, TheLibraryFunctionsAreInThePrototypedList) {
+    capi_install();
+    struct Case {
+        const char* name;
+        unsigned char mask;   // the argument count's bit and the text arguments' bits
+    };
+    const Case cases[] = {
+        {"sm_l_open", 2 | 1},   {"sm_l_open_write", 2 | 1}, {"sm_l_open_syslib", 2 | 1}, {"sm_l_close", 2},
+        {"sm_l_window", 16 | 2}, {"sm_l_at_cur", 4 | 2},    {"sm_l_form", 4 | 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const InstalledFunction* entry = inst_list_search(IK_PROTO_FUNCS, c.name);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_NE(entry->function, nullptr);
+        EXPECT_EQ(entry->flags, 0x08);
+        EXPECT_EQ(entry->arg_mask, c.mask);
+    }
+    const int number = ufn_control_call(("sm_l_open(\"" + path + "\")").c_str());
+    ASSERT_GT(number, 0);
+    EXPECT_EQ(lib_number_by_path(path.c_str()), number);
+    EXPECT_EQ(ufn_control_call(("sm_l_close(" + std::to_string(number) + ")").c_str()), 0);
+    EXPECT_EQ(ufn_control_call(("sm_l_close(" + std::to_string(number) + ")").c_str()), -2);
+}
+
+}  // namespace
+
+namespace {
+
+// A member that cannot be copied out leaves no temporary file and says why.
+TEST_F(LibScreenTest, AMemberThatCannotBeCopiedOutIsReported) {
+    sm_msg_set(SM_LIB_ERR, "Library error");
+    sm_msg_set(SM_LIB_ISOLATE, "Cannot copy into %s");
+    sm_msg_set(SM_LIB_LERR_FORMAT, "damaged");
+    const std::string bad = dir.file("bad.lib");
+    KvLibrary* lib = create_lib(bad);
+    ASSERT_NE(lib, nullptr);
+    ASSERT_EQ(put_member(lib, "alpha", bytes_of("a")), 0);
+    ASSERT_EQ(put_member(lib, "gamma", bytes_of("g")), 0);
+    kv_lib_close(lib);
+    // The two entries exchange their units: each data record names the other.
+    Bytes b = ost_test::read_file(bad);
+    const StoredLibrary s{b};
+    const unsigned first = u16_at(b, s.info(0) + 36);
+    put16_at(b, s.info(0) + 36, u16_at(b, s.info(1) + 36));
+    put16_at(b, s.info(1) + 36, first);
+    dir.write("bad.lib", b);
+    ASSERT_GT(sm_l_open(bad.c_str()), 0);
+
+    EXPECT_EQ(lib_member_extract_binary("alpha"), nullptr);
+    ASSERT_EQ(g_shown.size(), 1u);
+    EXPECT_EQ(g_shown[0].title, "Library error");
+    const std::string head = "Cannot copy into ";
+    const std::string tail = " Fatal -> damaged.";
+    const std::string& text = g_shown[0].text;
+    ASSERT_GT(text.size(), head.size() + tail.size());
+    EXPECT_EQ(text.substr(0, head.size()), head);
+    EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
+    const std::string temp = text.substr(head.size(), text.size() - head.size() - tail.size());
+    EXPECT_FALSE(std::filesystem::exists(temp)) << temp;
+    for (const int number : {SM_LIB_ERR, SM_LIB_ISOLATE, SM_LIB_LERR_FORMAT}) sm_msg_set(number, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// A library its file marks read-only opens for writing with the library
+// layer's warning, read-only, and says so in its user flags.
+TEST_F(LibScreenTest, ALibraryMarkedReadOnlyOpensWithAWarning) {
+    sm_msg_set(SM_LIB_REC_ERR, "Rec");
+    sm_msg_set(SM_LIB_LERR_READONLY, "read-only");
+    Bytes image = ost_test::read_file(path);
+    image[9] = 3;
+    dir.write("app.lib", image);
+    struct Case {
+        const char* what;
+        int (*open)(const char*);
+        std::string warning;  // "" for none
+    };
+    const Case cases[] = {
+        {"for writing", sm_l_open_write, "Warning for library " + path + "%NRec -> read-only."},
+        {"for reading", sm_l_open, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_shown.clear();
+        const int number = c.open(path.c_str());
+        ASSERT_GT(number, 0);
+        if (c.warning.empty()) {
+            EXPECT_TRUE(g_shown.empty());
+        } else {
+            ASSERT_EQ(g_shown.size(), 1u);
+            EXPECT_EQ(g_shown[0].title, "Library open warning");
+            EXPECT_EQ(g_shown[0].text, c.warning);
+        }
+        const int flags = kv_lib_flags(kv_lib_find(number), LIB_FLAGS_GET, 0);
+        EXPECT_EQ(flags & (LIB_USER_MARKED_RO | LIB_USER_WRITABLE), LIB_USER_MARKED_RO);
+        EXPECT_NE(kv_lib_member_lookup(kv_lib_find(number), "screen1"), nullptr);
+        sm_l_close(number);
+    }
+    sm_msg_set(SM_LIB_REC_ERR, nullptr);
+    sm_msg_set(SM_LIB_LERR_READONLY, nullptr);
 }
 
 }  // namespace
