@@ -487,7 +487,9 @@ int stored_get(const Stored& p, unsigned target, PropRequest* request) {
     if (target == kView && (p.code == 223 || p.code == 224) &&
         !count_setting_live(static_cast<ScreenTableView*>(request->object), p.code))
         stored = p.code == 224 ? "N" : "0";
-    if ((stored == nullptr || *stored == '\0') && request->index >= 2) return PR_E_PROP_ITEM;
+    // A list has no item past its last one to read; a set may add one.
+    if ((stored == nullptr || *stored == '\0') && request->index >= 2 && (request->flags & PR_F_SET_MODE) == 0)
+        return PR_E_PROP_ITEM;
     return from_text(p, stored, request);
 }
 
