@@ -417,8 +417,14 @@ TEST_F(TmVocab, ItemCountsComeFromTheCompanionCounts) {
             EXPECT_NE(pr_max_items(0, c.object, property), 1);
         }
     }
-    // tv asked of a widget is single.
+    // child and tv asked of a widget are single and have no count.
     EXPECT_EQ(pr_max_items(0, widget("qty"), PR_TV), 1);
+    EXPECT_EQ(pr_num_items(0, widget("qty"), 0, PR_TV), -1);
+    EXPECT_EQ(pr_num_items(0, widget("l1"), 0, PR_CHILD), -1);
+    // Counts of the tree inquiries of a view.
+    EXPECT_EQ(pr_num_items(0, view("cust"), 0, sm_prop_name_to_id("field_below")), 4);
+    EXPECT_EQ(pr_num_items(0, view("cust"), 0, sm_prop_name_to_id("sv_below")), 2);
+    EXPECT_EQ(pr_num_items(0, view("ord"), 0, PR_TV), 1);
 }
 
 // Application settings: the minimum, and values the setters do not take.
