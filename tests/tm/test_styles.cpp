@@ -5,6 +5,7 @@
 // that is not updatable (remark, memo of class "-none-", odd of class
 // "no_such") and a push button "save" of class save_button.
 #include <array>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -22,9 +23,12 @@
 #include "sm_field.h"
 #include "sm_file.h"
 #include "sm_install.h"
+#include "sm_lib.h"
 #include "sm_menu.h"
 #include "sm_prop.h"
 #include "sm_screen.h"
+#include "foundation/test_lib_support.h"
+#include "support/scopedenv.h"
 #include "support/stylefile.h"
 #include "support/tempdir.h"
 #include "tm_test_support.h"
@@ -468,6 +472,36 @@ TEST_F(TmStyleFile, StartUpLoadsTheFileFoundAlongTheSearchPath) {
 }
 
 // ---- Colours ------------------------------------------------------------------------------------
+
+// An open library's member comes before the file on the search path; it is
+// read from a temporary copy that is removed afterwards.
+TEST_F(TmStyleFile, StartUpTakesTheFileFromAnOpenLibraryFirst) {
+    ost_test::TempDir dir;
+    ost_test::TempDir temp;
+    ost_test::ScopedEnv tmp("TMP", temp.path());
+    StyleFileStyle other = named("other");
+    dir.write("styles.sty", with_style(other));
+    const std::string path = dir.path() + "/app.lib";
+    KvLibrary* lib = lib_test::create_lib(path);
+    ASSERT_NE(lib, nullptr);
+    ASSERT_EQ(lib_test::put_member(lib, "styles.sty", red_file(StyleFileWriter::kModalities)), 0);
+    kv_lib_close(lib);
+    const int library = sm_l_open(path.c_str());
+    ASSERT_GT(library, 0);
+    char* cwd = sys_getcwd_alloc();
+    ASSERT_NE(cwd, nullptr);
+    ASSERT_EQ(sm_chdir(dir.path().c_str()), 0);
+    EXPECT_EQ(tm_styles_load(), 0);
+    EXPECT_EQ(loaded_styles(), kRed);
+    EXPECT_EQ(loaded_modalities(), kRedModality);
+    EXPECT_TRUE(std::filesystem::is_empty(temp.path()));
+    sm_l_close(library);
+    // Closed: the file along the search path.
+    EXPECT_EQ(tm_styles_load(), 0);
+    sm_chdir(cwd);
+    sm_ffree(cwd);
+    EXPECT_EQ(loaded_styles(), "other 0/0 0/0 a0 f0 l0 p");
+}
 
 TEST_F(TmStyleFile, ColoursComeFromTheStyleWithinItsMaskAndFromTheOwnLookOutside) {
     // The colour kinds are set through the core vocabulary, as start-up registers it.
