@@ -353,5 +353,53 @@ TEST_F(TmErrors, OtherStyleAndGenerationResultsAreRecorded) {
     }
 }
 
+
+// A failure of the log is shown quietly by its code and never fails the
+// report: the message is still shown.
+TEST_F(TmErrors, ALogThatCannotBeOpenedIsShownByCode) {
+    ASSERT_EQ(sm_tm_errorlog(TM_ERR_FILE, 0, (dir.path() + "/no/such/dir/tm.log").c_str()), 0);
+    clear_shown();
+    EXPECT_EQ(sm_tm_error("c", "still shown", nullptr, TM_EMSG), 0);
+    EXPECT_EQ(shown(), (Lines{"still shown", "sm_tm_error 7"}));
+    EXPECT_EQ(sm_tm_error_next(), 1);
+}
+
+// Recording with a class other than 300 and 400, or for a code without a
+// message, is reported as an internal error in class 400 and changes nothing
+// of the command.
+TEST_F(TmErrors, RecordingOutsideItsClassesIsAnInternalError) {
+    push(order_screen());
+    TmScriptModel model("tmtest", true);
+    ASSERT_EQ(sm_tm_command("START t1"), 0);
+    struct Case {
+        const char* what;
+        int code;
+        int severity;
+        const char* text;
+        std::string shown;
+        int status;
+    };
+    const Case cases[] = {
+        {"class 200", DM_TM_ERR_TBLNAME, TM_WARNING, nullptr, msg(DM_BAD_ARGS) + " -17 rec", 0},
+        {"class 500", DM_TM_ERR_TBLNAME, 500, "given", msg(DM_BAD_ARGS) + " -17 rec", 0},
+        {"a code without a message", -28, TM_ERROR, nullptr, msg(DM_BAD_ARGS) + " -28 rec", 0},
+        {"a given text in class 400", -28, TM_EMSG, "told", "told", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(sm_tm_iset(TM_STATUS, 0), 0);
+        clear_shown();
+        EXPECT_EQ(sm_tm_command_msgset("rec", c.code, c.severity, c.text), c.status);
+        EXPECT_EQ(shown(), (Lines{c.shown}));
+        EXPECT_EQ(sm_tm_inquire(TM_STATUS), c.status);
+    }
+    // The internal-error text is cut to 255 characters.
+    const std::string long_caller(400, 'c');
+    clear_shown();
+    sm_tm_command_msgset(long_caller.c_str(), -28, TM_ERROR, nullptr);
+    ASSERT_EQ(shown().size(), 1u);
+    EXPECT_EQ(shown()[0].size(), 255u);
+}
+
 }  // namespace
 }  // namespace tm_test
