@@ -336,6 +336,7 @@ TEST_F(TmState, CancelOnDiscardOutlivesTheTransaction) {
 // The fetch directions of the current view, else of its screen, decide
 // whether a select may be continued.
 TEST_F(TmState, ContinuationFollowsTheFetchDirections) {
+    ASSERT_EQ(tm_vocabulary_register(), 0);  // as start-up leaves it
     start();
     const ModelServiceTable* services = tm_model_services_template();
     ASSERT_EQ(services->tm_set_core(TM_TV_NAME, "ord", 0), 0);
@@ -477,6 +478,37 @@ TEST_F(TmState, TheCoresThroughTheModelServiceTable) {
         }
     }
     EXPECT_STREQ(sm_tm_pinquire(TM_TRAN_NAME), "t1");
+}
+
+// What a transaction model sees of the chain while it handles an event.
+TEST_F(TmState, AModelSeesItselfInUse) {
+    start();
+    struct Seen {
+        int in_use = -9, request = -9, command = -9, previous_in_use = -9;
+        std::string hook, model_name, view;
+    };
+    Seen seen;
+    model.on(TM_SELECT, TmModelReply().with_effect([&seen](const ost_test::TmModelCall&) {
+                 seen.in_use = sm_tm_inquire(TM_HOOK_IN_USE);
+                 seen.request = sm_tm_inquire(TM_CURRENT_REQUEST);
+                 seen.command = sm_tm_inquire(TM_CURRENT_COMMAND);
+                 seen.previous_in_use = sm_tm_inquire(TM_PREVIOUS_HOOK_IN_USE);
+                 std::string text;
+                 int length = 0;
+                 tm_model_services_template()->tm_inquire_core(TM_HOOK, &text, &length);
+                 seen.hook = text;
+                 seen.model_name = sm_tm_pinquire(TM_TRANS_MODEL_NAME);
+                 seen.view = sm_tm_pinquire(TM_TV_NAME);
+             }),
+             "cust");
+    ASSERT_EQ(sm_tm_command("SELECT"), 0);
+    EXPECT_EQ(seen.in_use, TM_MODEL_IN_USE);
+    EXPECT_EQ(seen.request, TM_SELECT);
+    EXPECT_EQ(seen.command, TM_SELECT);
+    EXPECT_EQ(seen.hook, "tmtest");
+    EXPECT_EQ(seen.model_name, "tmtest");
+    EXPECT_EQ(seen.view, "cust");
+    EXPECT_EQ(seen.previous_in_use, TM_NOTHING_IN_USE);
 }
 
 // Named integer values for model libraries, found by the caller's pointer or
