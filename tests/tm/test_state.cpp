@@ -511,6 +511,36 @@ TEST_F(TmState, AModelSeesItselfInUse) {
     EXPECT_EQ(seen.previous_in_use, TM_NOTHING_IN_USE);
 }
 
+// The current view's place in the tree: its parent, the link that reaches
+// it and the parent's current occurrence.
+TEST_F(TmState, TheCurrentViewsParentAndLink) {
+    struct Case {
+        const char* link_type;
+        int link;  // TM_LINK: 0 a server link
+    };
+    for (const Case& c : {Case{"seq", 1}, Case{"srv", 0}}) {
+        SCOPED_TRACE(c.link_type);
+        OrderScreen options;
+        options.link_type = c.link_type;
+        push(order_screen(options));
+        ASSERT_EQ(sm_tm_command("START t1"), 0);
+        script_order_select(model, 2);
+        ASSERT_EQ(sm_tm_command("SELECT"), 0);
+        const ModelServiceTable* services = tm_model_services_template();
+        ASSERT_EQ(services->tm_set_core(TM_TV_NAME, "cust", 0), 0);
+        ASSERT_EQ(services->tm_set_core(TM_CURRENT_OCC, nullptr, 1), 0);
+        EXPECT_STREQ(sm_tm_pinquire(TM_PARENT_NAME), "");
+        EXPECT_STREQ(sm_tm_pinquire(TM_ROOT_NAME), "cust");
+        ASSERT_EQ(services->tm_set_core(TM_TV_NAME, "ord", 0), 0);
+        EXPECT_STREQ(sm_tm_pinquire(TM_PARENT_NAME), "cust");
+        EXPECT_EQ(sm_tm_inquire(TM_LINK), c.link);
+        EXPECT_EQ(sm_tm_inquire(TM_PARENT_OCC), 1);
+        ASSERT_EQ(sm_tm_command("FINISH"), 0);
+        model.clear();
+        screens.pop();
+    }
+}
+
 // Named integer values for model libraries, found by the caller's pointer or
 // by its text.
 TEST_F(TmState, NamedIntegerValues) {

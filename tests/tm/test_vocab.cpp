@@ -225,6 +225,13 @@ TEST_F(TmVocab, TreeInquiries) {
     ASSERT_STREQ(screen->name, "cust ord");
     screen->window_id = 3;
     EXPECT_STREQ(sm_prop_get_str(PR_CURSCREEN, PR_DEFAULT_TRAN), "3_cust_ord");
+    // At most 31 characters.
+    ScreenBuilder long_name = order_screen();
+    long_name.name("a very long screen name\tfor orders");
+    ScreenRecord* other = push(long_name);
+    other->window_id = 12;
+    EXPECT_STREQ(sm_prop_get_str(PR_CURSCREEN, PR_DEFAULT_TRAN), "12_a_very_long_screen_name_for_");
+    screens.pop();
 }
 
 // Reading the items of a tree inquiry in order walks the tree once; reading
