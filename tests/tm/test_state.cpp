@@ -299,6 +299,12 @@ TEST_F(TmState, EachWriterTakesOnlyItsOwnCodes) {
     EXPECT_EQ(sm_tm_pcopy(TM_BUFFER, buffer.data(), -1), 0);
     EXPECT_EQ(std::string(buffer.data()), long_text);
     EXPECT_EQ(sm_tm_pcopy(TM_BUFFER, buffer.data(), 199), -1);
+    // 256 characters or more are never copied.
+    const std::string too_long(256, 'y');
+    sm_tm_pset(TM_BUFFER, too_long.c_str());
+    std::vector<char> big(300, '#');
+    EXPECT_EQ(sm_tm_pcopy(TM_BUFFER, big.data(), -1), -1);
+    EXPECT_EQ(big[0], '#');
 }
 
 // A set that does not read back warns with DM_TM_NOSET and the code, keeps
