@@ -183,6 +183,38 @@ TEST_F(FetchTest, NullEmptyTextAndNumbersInArrayOccurrences) {
     EXPECT_EQ(field_text("amount", 4), "");
 }
 
+TEST_F(FetchTest, EachNumericColumnTypeIsWrittenAsItsNumber) {
+    struct Case {
+        const char* what;
+        int type;
+        int data_len;
+        const char* value;
+        const char* want;
+    };
+    const Case cases[] = {
+        {"4-byte integer", 3, 4, "-7", "-7"},
+        {"unsigned integer", 4, 4, "4000000000", "4000000000"},
+        {"2-byte integer", 5, 2, "-300", "-300"},
+        {"4-byte integer of the other code", 6, 4, "42", "42"},
+        {"float", 7, 4, "12.5", "12.5"},
+        {"double with decimals", 8, 8, "0.125", "0.125"},
+        {"double without decimals", 8, 8, "3", "3"},
+        {"byte", 12, 1, "200", "200"},
+        {"a column that is not moved", 21, 4, "9", ""},
+    };
+    make_value("@v", 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(sm_i_putfield("@v", 1, ""), 0);
+        RecResultSet set;
+        set.columns = {{"@v", c.type, c.data_len, 12}};
+        set.rows = {{c.value}};
+        rec.serve(set);
+        ASSERT_EQ(dm_dbms("SQL SELECT v FROM t"), 0);
+        EXPECT_EQ(value("@v"), c.want);
+    }
+}
+
 TEST_F(FetchTest, AColumnWithoutATargetIsFetchedButNotMoved) {
     make_value("@known", 2);
     RecResultSet set;

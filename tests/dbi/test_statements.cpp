@@ -14,7 +14,7 @@ namespace {
 class Statements : public DbiTest {};
 
 // Each case runs on a fresh engine "rec" (several connections and cursors;
-// DATABASE, USER and PASSWORD accepted) after its setup statements; the log
+// CURSORS, DATABASE, USER and PASSWORD accepted) after its setup statements; the log
 // of the statement itself is compared.
 struct StatementCase {
     const char* what;
@@ -122,6 +122,29 @@ const StatementCase kStatementCases[] = {
     {"with an unknown cursor", {}, "WITH CURSOR k9 COMMIT", {}, DM_NO_CURSOR},
     {"with a cursor without a name", {}, "WITH CURSOR", {}, DM_NO_CURSOR},
     {"with a connection", {"DECLARE CONNECTION c1"}, "WITH CONNECTION c1 ROLLBACK", {"ROLLBACK"}, 0},
+    {"checkpoint interval", {"DECLARE CONNECTION c1"}, "CHECKPT_INTERVAL 5", {}, DM_BAD_CMD},
+    {"create proc", {"DECLARE CONNECTION c1"}, "CREATE_PROC p", {}, DM_BAD_CMD},
+    {"create trigger", {"DECLARE CONNECTION c1"}, "CREATE_TRIGGER t", {}, DM_BAD_CMD},
+    {"drop proc", {"DECLARE CONNECTION c1"}, "DROP_PROC p", {}, DM_BAD_CMD},
+    {"drop trigger", {"DECLARE CONNECTION c1"}, "DROP_TRIGGER t", {}, DM_BAD_CMD},
+    {"lock level", {"DECLARE CONNECTION c1"}, "LOCKLEVEL row", {}, DM_BAD_CMD},
+    {"lock timeout", {"DECLARE CONNECTION c1"}, "LOCKTIMEOUT 5", {}, DM_BAD_CMD},
+    {"flush the default cursor", {"DECLARE CONNECTION c1"}, "FLUSH", {"FLUSH default_cursor"}, 0},
+    {"flush a named cursor", {"DECLARE CONNECTION c1", "DECLARE CURSOR k FOR SELECT 1"}, "FLUSH k",
+     {"FLUSH k"}, 0},
+    {"buffer default negative", {"DECLARE CONNECTION c1"}, "BUFFER_DEFAULT -2", {}, DM_BAD_ARGS},
+    {"use naming an unknown cursor", {"DECLARE CONNECTION c1"}, "USE archive nocursor", {}, DM_BAD_ARGS},
+    {"use naming a cursor after a prefix", {"DECLARE CONNECTION c1"}, "WITH ENGINE rec USE archive default_cursor",
+     {}, DM_BAD_ARGS},
+    {"autocommit without a word", {"DECLARE CONNECTION c1"}, "AUTOCOMMIT", {}, 0},
+    {"continue_bot on an unknown cursor", {"DECLARE CONNECTION c1"}, "CONTINUE_BOT nocursor", {}, DM_NO_CURSOR},
+    {"declare a cursor with a word other than FOR", {"DECLARE CONNECTION c1"}, "DECLARE CURSOR k USING 1", {},
+     DM_KEYWORD},
+    {"blob read without a select", {"DECLARE CONNECTION c1"}, "BLOB_READ", {}, DM_BAD_CMD},
+    {"update without a browse on generated statements", {"DECLARE CONNECTION c1 WITH CURSORS=2"}, "UPDATE emp",
+     {}, DM_BAD_ARGS},
+    {"cursor statement on a cursor of a closed connection", {}, "CONTINUE", {}, DM_NOCONNECTION},
+    {"close all connections needs only an engine", {}, "CLOSE_ALL_CONNECTIONS", {}, 0},
 };
 
 TEST_F(Statements, EachStatementGivesItsOperationsAndStatus) {
@@ -130,7 +153,7 @@ TEST_F(Statements, EachStatementGivesItsOperationsAndStatus) {
         RecEngine engine("rec");
         engine.on_init = [](EngineRecord& e) {
             e.caps = 0x7000;
-            e.conn_option_mask = 0x92;
+            e.conn_option_mask = 0x93;
             e.max_cursors = 32767;
         };
         ASSERT_EQ(engine.register_engine(), 0);
