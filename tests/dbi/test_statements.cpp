@@ -145,6 +145,11 @@ const StatementCase kStatementCases[] = {
      {}, DM_BAD_ARGS},
     {"cursor statement on a cursor of a closed connection", {}, "CONTINUE", {}, DM_NOCONNECTION},
     {"close all connections needs only an engine", {}, "CLOSE_ALL_CONNECTIONS", {}, 0},
+    {"exec on the cursor fixed by a prefix", {"DECLARE CONNECTION c1", "DECLARE CURSOR k FOR SELECT 1"},
+     "WITH CURSOR k EXEC UPDATE t SET a = 1", {"CURSOR_RESET", "PREPARE UPDATE t SET a = 1", "EXECUTE"}, 0},
+    {"a transaction verb on a cursor of another connection",
+     {"DECLARE CONNECTION c1", "DECLARE CONNECTION c2", "WITH CONNECTION c2 DECLARE CURSOR k FOR SELECT 1"},
+     "ROLLBACK sp k", {"ROLLBACK sp"}, 0},
 };
 
 TEST_F(Statements, EachStatementGivesItsOperationsAndStatus) {
@@ -170,6 +175,17 @@ TEST_F(Statements, EachStatementGivesItsOperationsAndStatus) {
         EXPECT_EQ(shown.find("Error executing statement") != std::string::npos, c.want_retcode != 0) << shown;
         dbi_reset_all();
     }
+}
+
+TEST_F(Statements, NextWithoutAFurtherResultEndsTheProcedureQuietly) {
+    RecEngine engine("rec");
+    ASSERT_EQ(engine.register_engine(), 0);
+    ASSERT_EQ(dm_dbms("DECLARE CONNECTION c1"), 0);
+    engine.clear_log();
+    std::string shown = shown_by([] { EXPECT_EQ(dm_dbms("NEXT"), 0); });
+    EXPECT_EQ(retcode(), DM_END_OF_PROC);
+    EXPECT_EQ(shown, "");
+    EXPECT_TRUE(engine.log_of(DMOP_EXECUTE).empty());
 }
 
 TEST_F(Statements, TheCursorNameMayComeBeforeOrAfterTheWordCursor) {
