@@ -506,6 +506,27 @@ TEST_F(Statements, TheDatabaseHookRunsThePrefixThenTheStatement) {
     EXPECT_EQ(retcode(), DM_NODATABASE);
 }
 
+TEST_F(Statements, APrefixErrorPostedWithoutFailureGivesOneAndIsReturnedByTheStatement) {
+    RecEngine engine("rec");
+    ASSERT_EQ(engine.register_engine(), 0);
+    ASSERT_EQ(dm_dbms("DECLARE CONNECTION c1"), 0);
+    ASSERT_EQ(dm_dbms("ERROR_CONTINUE"), 0);
+    DbiRequestHook hook = dbi_stub_hook();
+    char bad[] = "WITH CONNECTION nosuch COMMIT";
+    // Posting shows the error and lets the procedure go on (0): the request
+    // answers 1.
+    shown_by([&] { EXPECT_EQ(hook(DBI_REQ_WITH, 0, bad), 1); });
+    EXPECT_EQ(retcode(), DM_BAD_ARGS);
+    engine.clear_log();
+    EXPECT_EQ(hook(DBI_REQ_DBMS, 0, bad), DM_BAD_ARGS);
+    EXPECT_TRUE(engine.log().empty());
+    // The remembered error is given once: the next statement runs.
+    char good[] = "COMMIT";
+    EXPECT_EQ(hook(DBI_REQ_WITH, 0, good), DBI_WITH_UNCHANGED);
+    EXPECT_EQ(hook(DBI_REQ_DBMS, 0, good), 0);
+    EXPECT_EQ(engine.log(), Lines{"COMMIT"});
+}
+
 TEST_F(Statements, WithoutTheDatabaseHookStatementsReportThatNoInterfaceIsInstalled) {
     dbi_stub_hook_clear();
     EXPECT_EQ(dm_dbms("COMMIT"), SM_DBI_NOT_INST);
