@@ -76,6 +76,41 @@ TEST_F(FetchTest, ContinuePagesThroughTheSpool) {
     EXPECT_EQ(value("@id", 1) + value("@id", 2), "12");
 }
 
+TEST_F(FetchTest, TheSpoolFileLeadsBackFromEitherEnd) {
+    make_value("@id", 2);
+    RecResultSet set;
+    set.columns = {{"@id", 3, 4, 10}};
+    for (int k = 1; k <= 5; ++k) set.rows.push_back({std::to_string(k)});
+    rec.serve(set);
+    ASSERT_EQ(dm_dbms("DECLARE CURSOR c FOR SELECT id FROM t"), 0);
+    ASSERT_EQ(dm_dbms("WITH CURSOR c STORE FILE"), 0);
+    struct Step {
+        const char* statement;
+        int want;
+        const char* page;  // occurrences 1 and 2 afterwards
+    };
+    const Step steps[] = {
+        {"EXECUTE c", 0, "1,2"},
+        {"CONTINUE_UP c", DM_NO_MORE_ROWS, "1,2"},  // nothing before the first page
+        {"CONTINUE c", 0, "3,4"},
+        {"CONTINUE c", DM_NO_MORE_ROWS, "5,"},
+        {"CONTINUE c", DM_NO_MORE_ROWS, "5,"},
+        {"CONTINUE_UP c", 0, "3,4"},
+        {"CONTINUE_BOT c", 0, "4,5"},
+        {"CONTINUE_TOP c", 0, "1,2"},
+        {"CONTINUE_DOWN c", 0, "3,4"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.statement);
+        shown_by([&step] { dm_dbms(step.statement); });
+        EXPECT_EQ(retcode(), step.want);
+        EXPECT_EQ(value("@id", 1) + "," + value("@id", 2), step.page);
+    }
+    // Three pages and the fetch that met the end; every later page came from
+    // the spool file.
+    EXPECT_EQ(rec.log_of(DMOP_FETCH).size(), 4u);
+}
+
 TEST_F(FetchTest, EndOfDataGivesNoMoreRowsWithoutErrorBox) {
     make_value("@id", 2);
     RecResultSet set;
