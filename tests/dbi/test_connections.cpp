@@ -294,6 +294,40 @@ TEST_F(Connections, NativeHandlesAreCopiedOnlyWhenTheSizesAgree) {
     EXPECT_EQ(dm_get_db_conn_handle("c1", &out, sizeof out), -3);
 }
 
+TEST_F(Connections, AskingAfterAConnectionLeavesTheStatementConnectionAlone) {
+    RecEngine engine("vdb");
+    engine.on_init = builtin_like;
+    ASSERT_EQ(engine.register_engine(), 0);
+    ASSERT_EQ(dm_dbms("DECLARE CONNECTION c1"), 0);
+    ASSERT_EQ(dm_dbms("DECLARE CONNECTION c2"), 0);
+    EngineRecord* e = engine.record();
+    ASSERT_STREQ(e->conn->name, "c2");
+    // A question from an event procedure must not move the statement in
+    // progress to another connection.
+    EXPECT_EQ(dm_is_connection("c1"), 1);
+    EXPECT_STREQ(e->conn->name, "c2");
+    // Options and handles are asked of the named connection; the statement
+    // connection is given back afterwards.
+    static long handle = 5;
+    std::string asked_of;
+    engine.answer(DMOP_CONN_HANDLE, RecAnswer{0, {}, {}, -1, -1, 0, [&asked_of](EngineRecord& r) {
+                                                  asked_of = r.conn != nullptr ? r.conn->name : "-";
+                                                  r.arg = &handle;
+                                                  r.index = static_cast<int>(sizeof handle);
+                                              }});
+    long out = 0;
+    EXPECT_EQ(dm_get_db_conn_handle("c1", &out, sizeof out), 0);
+    EXPECT_EQ(asked_of, "c1");
+    EXPECT_STREQ(e->conn->name, "c2");
+    asked_of.clear();
+    engine.answer(DMOP_SET_CONN_OPTION, RecAnswer{0, {}, {}, -1, -1, 0, [&asked_of](EngineRecord& r) {
+                                                      asked_of = r.conn != nullptr ? r.conn->name : "-";
+                                                  }});
+    EXPECT_EQ(dm_set_connection_option("c1", "read_only", 1), 0);
+    EXPECT_EQ(asked_of, "c1");
+    EXPECT_STREQ(e->conn->name, "c2");
+}
+
 TEST_F(Connections, ClosingAConnectionClosesItsCursorsAndTellsTheTransactionManager) {
     static std::vector<int> requests;
     requests.clear();
