@@ -87,6 +87,42 @@ TEST_F(Cursors, ApplicationsAskAfterCursors) {
     EXPECT_EQ(dm_get_db_cursor_handle("k", nullptr, sizeof copy), -1);
 }
 
+TEST_F(Cursors, CursorQuestionsNameTheDefaultConnectionAndEngineForAnEmptyName) {
+    ASSERT_EQ(dm_dbms("DECLARE CURSOR k FOR SELECT a FROM t"), 0);
+    ASSERT_EQ(dm_dbms("DECLARE CONNECTION c2"), 0);
+    ASSERT_EQ(dm_dbms("WITH CONNECTION c2 DECLARE CURSOR m FOR SELECT b FROM t"), 0);
+    // A statement without a prefix makes the default connection the statement
+    // connection again.
+    ASSERT_EQ(dm_dbms("COMMIT"), 0);
+    struct Case {
+        const char* name;
+        int is_cursor;
+        const char* connection;
+        const char* engine;
+        int consistent;
+    };
+    const Case cases[] = {
+        {"", 1, "c1", "rec", 1},
+        {"default_cursor", 1, "c1", "rec", 1},
+        {"k", 1, "c1", "rec", 1},
+        {"m", 1, "c2", "rec", 0},
+        {"nosuch", 0, "", "", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(dm_is_cursor(c.name), c.is_cursor);
+        EXPECT_STREQ(dm_cursor_connection(c.name), c.connection);
+        EXPECT_STREQ(dm_cursor_engine(c.name), c.engine);
+        EXPECT_EQ(dm_cursor_consistent(c.name), c.consistent);
+    }
+    // An engine that gives no handle of the right size.
+    RecAnswer none;
+    none.effect = [](EngineRecord& e) { e.index = sizeof(long); };
+    rec.answer(DMOP_CURSOR_HANDLE, none);
+    long copy = 0;
+    EXPECT_EQ(dm_get_db_cursor_handle("k", &copy, sizeof copy), -3);
+}
+
 TEST_F(Cursors, CloseCursorClosesTheNamedPrefixedOrDefaultCursorOrRefuses) {
     ASSERT_EQ(dm_dbms("DECLARE CURSOR k FOR SELECT a FROM t"), 0);
     ASSERT_EQ(dm_dbms("DECLARE CURSOR m FOR SELECT b FROM t"), 0);
