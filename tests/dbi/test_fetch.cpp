@@ -250,6 +250,28 @@ TEST_F(FetchTest, EachNumericColumnTypeIsWrittenAsItsNumber) {
     }
 }
 
+TEST_F(FetchTest, AmountTextsGoThroughTheEnginesConversion) {
+    make_value("@v", 1);
+    std::string asked;
+    int asked_len = -1;
+    RecAnswer convert;
+    convert.effect = [&asked, &asked_len](EngineRecord& e) {
+        asked = e.arg != nullptr ? static_cast<const char*>(e.arg) : "-";
+        asked_len = e.len;
+        static char converted[] = "1234.5";
+        e.data = converted;
+    };
+    rec.answer(DMOP_CONVERT_TEXT, convert);
+    RecResultSet set;
+    set.columns = {{"@v", 17, 12, 12}};
+    set.rows = {{"$1,234.50"}};
+    rec.serve(set);
+    ASSERT_EQ(dm_dbms("SQL SELECT v FROM t"), 0);
+    EXPECT_EQ(asked, "$1,234.50");
+    EXPECT_EQ(asked_len, 0);
+    EXPECT_EQ(value("@v"), "1234.5");
+}
+
 TEST_F(FetchTest, AColumnWithoutATargetIsFetchedButNotMoved) {
     make_value("@known", 2);
     RecResultSet set;
