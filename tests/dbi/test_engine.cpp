@@ -118,6 +118,16 @@ TEST_F(Engines, AnEngineThatRefusesInitialisationIsNotRegistered) {
     custom.answer(DMOP_INIT, RecAnswer::code(DM_BAD_ARGS));
     EXPECT_EQ(custom.register_engine(), DM_BAD_ARGS);
     EXPECT_EQ(dm_is_engine("custom"), 0);
+
+    // A refusal after an engine was registered leaves that one current.
+    RecEngine first("first");
+    ASSERT_EQ(first.register_engine(), 0);
+    RecEngine late("late");
+    late.answer(DMOP_INIT, RecAnswer::code(-1));
+    EXPECT_EQ(late.register_engine(), DM_ABORTED);
+    EXPECT_EQ(dbi_engine_current(), first.record());
+    EXPECT_EQ(dbi_engine_list(), first.record());
+    EXPECT_EQ(dbi_status_registered_occurrences(DBI_ST_ENGERRMSG), 10);
 }
 
 TEST_F(Engines, CaseFlagsOverrideTheEnginesChoiceAndHighFlagsReachTheEngine) {

@@ -360,6 +360,35 @@ TEST_F(FetchTest, ContinueNeedsASelectThatMovedRowsAndAWayBack) {
     EXPECT_EQ(value("@id", 2), "");
 }
 
+TEST_F(FetchTest, UpdateKeepsTheSelectGoingAndCancelEndsIt) {
+    make_value("@id", 1);
+    RecResultSet set;
+    set.columns = {{"@id", 3, 4, 10}};
+    set.rows = {{"1"}, {"2"}, {"3"}, {"4"}};
+    ASSERT_EQ(dm_dbms("DECLARE CURSOR c FOR SELECT id FROM t"), 0);
+    rec.serve(set);
+    struct Step {
+        const char* statement;
+        int want;
+        const char* id;
+    };
+    const Step steps[] = {
+        {"EXECUTE c", 0, "1"},
+        {"WITH CURSOR c UPDATE emp", 0, "1"},
+        {"CONTINUE c", 0, "2"},
+        {"CANCEL c", 0, "2"},
+        {"CONTINUE c", DM_BAD_CMD, "2"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.statement);
+        shown_by([&step] { dm_dbms(step.statement); });
+        EXPECT_EQ(retcode(), step.want);
+        EXPECT_EQ(value("@id"), step.id);
+    }
+    EXPECT_EQ(rec.log_of(DMOP_UPDATE), Lines{"UPDATE emp"});
+    EXPECT_EQ(rec.log_of(DMOP_CANCEL), Lines{"CANCEL c"});
+}
+
 TEST_F(FetchTest, EngineScrollingPagesBackWithoutASpoolFile) {
     make_value("@id", 2);
     EngineRecord* e = rec.record();
