@@ -1,5 +1,7 @@
 // Fetching typed rows into fields, arrays and "@" values, paging with
 // CONTINUE, and statements with two result sets.
+#include <cstring>
+
 #include "dbi/exchange.h"
 #include "dbi/sqlstmt.h"
 #include "dbi_test_support.h"
@@ -164,6 +166,43 @@ TEST_F(FetchTest, ASingleFieldAndAHexadecimalFieldTakeOneRow) {
     EXPECT_EQ(field_text("pic"), "0AFF");
     EXPECT_EQ(field_text("qty", 1), "1");
     EXPECT_EQ(field_text("qty", 2), "") << "the single field limits the page to one row";
+}
+
+TEST_F(FetchTest, BinaryValuesSkipTheEnginesLeadingBytesAfterItsConversion) {
+    ost_test::StackedScreens stack;
+    stack.push(fetch_form());
+    rec.record()->length_adjust = 2;
+    // The engine's conversion drops the two leading bytes from the length.
+    std::vector<int> asked;
+    RecAnswer convert;
+    convert.effect = [&asked](EngineRecord& e) {
+        asked.push_back(e.len);
+        e.len -= 2;
+    };
+    rec.answer(DMOP_FETCH_BINARY, convert);
+    ASSERT_EQ(dm_dbms("BINARY raw[2](8)"), 0);
+    // Occurrence 2 holds an earlier value, which the NULL row takes away.
+    std::memcpy(dm_bin_create_occur("raw", 2), "old", 3);
+    dm_bin_set_dlength("raw", 2, 3);
+    RecResultSet set;
+    set.columns = {{"raw", 20 | 0x20, 8, 8}};
+    set.rows = {{std::string("\x01\x02" "abc", 5)}, {std::nullopt}};
+    rec.serve(set);
+    ASSERT_EQ(dm_dbms("SQL SELECT raw FROM t"), 0);
+    ASSERT_EQ(dm_bin_get_dlength("raw", 1), 3);
+    EXPECT_EQ(std::string(static_cast<const char*>(dm_bin_get_occur("raw", 1)), 3), "abc");
+    EXPECT_EQ(dm_bin_get_dlength("raw", 2), 0) << "a NULL value leaves the occurrence empty";
+    EXPECT_EQ(asked, std::vector<int>{5});
+
+    // A hexadecimal field shows the bytes after the leading ones.
+    asked.clear();
+    RecResultSet hex;
+    hex.columns = {{"pic", 20, 8, 8}};
+    hex.rows = {{std::string("\x01\x02\x0A\xFF", 4)}};
+    rec.serve(hex);
+    ASSERT_EQ(dm_dbms("SQL SELECT pic FROM t"), 0);
+    EXPECT_EQ(field_text("pic"), "0AFF");
+    EXPECT_EQ(asked, std::vector<int>{4});
 }
 
 TEST_F(FetchTest, StartAndOccurChooseRowsAndOccurrences) {
