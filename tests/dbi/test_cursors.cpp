@@ -137,6 +137,7 @@ TEST_F(Cursors, CloseCursorClosesTheNamedPrefixedOrDefaultCursorOrRefuses) {
     const Case cases[] = {
         {"an unknown name", "CLOSE CURSOR nosuch", DM_NO_CURSOR, nullptr, 0},
         {"a name after WITH CURSOR", "WITH CURSOR k CLOSE CURSOR k", DM_BAD_ARGS, nullptr, 0},
+        {"a name after an engine prefix", "WITH ENGINE rec CLOSE CURSOR m", DM_BAD_ARGS, nullptr, 0},
         {"the cursor fixed by WITH CURSOR", "WITH CURSOR k CLOSE CURSOR", 0, "k", 1},
         {"a named cursor", "CLOSE CURSOR m", 0, "m", 2},
         {"the default cursor", "CLOSE CURSOR", 0, "default_cursor", 3},
