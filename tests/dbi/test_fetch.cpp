@@ -289,6 +289,38 @@ TEST_F(FetchTest, EachNumericColumnTypeIsWrittenAsItsNumber) {
     }
 }
 
+TEST_F(FetchTest, TextLikeColumnTypesAreWrittenAsTheirText) {
+    struct Case {
+        const char* what;
+        int type;
+        int data_len;
+        int width;
+        std::string value;
+        const char* want;
+    };
+    const std::string long_text(300, 'w');
+    const Case cases[] = {
+        {"text", 2, 20, 20, "plain words", "plain words"},
+        {"text wider than its target", 2, 80, 80, std::string(60, 't'), nullptr},
+        {"long text", 128, 300, 10, long_text, nullptr},
+        {"binary data taken as text", 11, 12, 12, "bytes", "bytes"},
+        {"binary data of the other code", 20, 12, 12, "more", "more"},
+        {"an unknown code", 9, 12, 12, "other", "other"},
+    };
+    make_value("@v", 1);  // 40 characters
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(sm_i_putfield("@v", 1, ""), 0);
+        RecResultSet set;
+        set.columns = {{"@v", c.type, c.data_len, c.width}};
+        set.rows = {{c.value}};
+        rec.serve(set);
+        ASSERT_EQ(dm_dbms("SQL SELECT v FROM t"), 0);
+        // A text longer than the target is cut to the target's length.
+        EXPECT_EQ(value("@v"), c.want != nullptr ? std::string(c.want) : c.value.substr(0, 40));
+    }
+}
+
 TEST_F(FetchTest, AmountTextsGoThroughTheEnginesConversion) {
     make_value("@v", 1);
     std::string asked;
