@@ -102,6 +102,20 @@ TEST_F(Literals, AnEngineNamedThroughAColonReferenceQuotesTheRestItself) {
     EXPECT_EQ(dbi_engine_current(), first.record());
 }
 
+TEST_F(Literals, AnExpansionErrorIsPostedWithTheGivenText) {
+    RecEngine engine("rec");
+    ASSERT_EQ(engine.register_engine(), 0);
+    ASSERT_EQ(dm_dbms("DECLARE CONNECTION c1"), 0);
+    engine.clear_log();
+    const char* statement = "SQL SELECT a FROM t WHERE b = :+nosuchfield";
+    int result = 0;
+    shown_by([&] { result = dm_dbms(statement); });
+    EXPECT_NE(result, 0);
+    EXPECT_NE(retcode(), 0);
+    EXPECT_STREQ(dm_getdbitext(), statement);
+    EXPECT_TRUE(engine.log_of(DMOP_PREPARE).empty());
+}
+
 TEST_F(Literals, ExpandCopiesWhatFitsAndReportsTheFullLength) {
     RecEngine engine("rec");
     ASSERT_EQ(engine.register_engine(), 0);
