@@ -155,6 +155,27 @@ TEST_F(Connections, OptionValuesTakeEffect) {
     EXPECT_EQ(engine.log_of(DMOP_SET_SERVER), Lines{"SET_SERVER main host"});
 }
 
+TEST_F(Connections, OptionValuesKeepTheirFirst262Characters) {
+    RecEngine engine("vdb");
+    engine.on_init = builtin_like;
+    ASSERT_EQ(engine.register_engine(), 0);
+    const std::string long_name(300, 'd');
+    struct Case {
+        const char* what;
+        std::string statement;
+    };
+    const Case cases[] = {
+        {"a word", "DECLARE CONNECTION c1 WITH DATABASE=" + long_name},
+        {"a quoted text", "DECLARE CONNECTION c2 WITH DATABASE='" + long_name + "'"},
+        {"the FOR form", "DECLARE CONNECTION c3 FOR DATABASE " + long_name},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(dm_dbms(c.statement.c_str()), 0);
+        EXPECT_EQ(std::string(engine.record()->conn->database), long_name.substr(0, 262));
+    }
+}
+
 TEST_F(Connections, TheForFormTakesKeywordsWithAndWithoutValues) {
     RecEngine engine("odbc");
     engine.on_init = odbc_like;
