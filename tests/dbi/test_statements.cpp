@@ -510,6 +510,23 @@ TEST_F(Statements, TheDatabaseHookRunsThePrefixThenTheStatement) {
     EXPECT_EQ(retcode(), DM_NODATABASE);
 }
 
+TEST_F(Statements, TheDatabaseHookRunsSqlAfterItsPrefix) {
+    RecEngine odbc("odbc");
+    RecEngine vdb("vdb");
+    vdb.on_init = [](EngineRecord& e) { e.caps = DBI_CAP_ONE_STEP_SQL; };
+    ASSERT_EQ(odbc.register_engine(), 0);
+    ASSERT_EQ(vdb.register_engine(), 0);
+    ASSERT_EQ(dm_dbms("WITH ENGINE vdb DECLARE CONNECTION c1"), 0);
+    vdb.clear_log();
+    DbiRequestHook hook = dbi_stub_hook();
+    char text[] = "WITH ENGINE vdb DELETE FROM t";
+    EXPECT_EQ(hook(DBI_REQ_WITH, 0, text), DBI_WITH_CHANGED);
+    EXPECT_EQ(hook(DBI_REQ_SQL, 0, text), 0);
+    EXPECT_EQ(vdb.log(), Lines{"EXEC_IMMEDIATE DELETE FROM t"});
+    EXPECT_EQ(dbi_engine_current(), odbc.record());
+    EXPECT_STREQ(dm_getdbitext(), "WITH ENGINE vdb DELETE FROM t");
+}
+
 TEST_F(Statements, APrefixErrorPostedWithoutFailureGivesOneAndIsReturnedByTheStatement) {
     RecEngine engine("rec");
     ASSERT_EQ(engine.register_engine(), 0);
