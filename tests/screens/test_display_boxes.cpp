@@ -11,6 +11,7 @@
 #include "screens/scrimage.h"
 #include "screens/test_display_support.h"
 #include "sm_display.h"
+#include "sm_exec.h"
 #include "sm_field.h"
 #include "support/screenbuilder.h"
 
@@ -206,17 +207,50 @@ TEST_F(BoxDrawTest, WidgetMarksOfEachKind) {
 
 // Clearing the display: the normal attribute goes out, the display is
 // cleared and the cursor stands at the top left; with a status line of its
-// own, that line's two parts are cleared too.
+// own, that line's two parts are cleared too; while the program has left the
+// display to another (sm_leave), nothing is cleared.
 TEST_F(BoxDrawTest, ClearingTheDisplay) {
-    show(ScreenBuilder("plain", 12, 40).background(WHITE).label(1, 1, "Text", GREEN).build(), 0, 0);
+    struct Case {
+        const char* what;
+        bool status_own_line;
+        bool left;
+        int want_clears;
+        int want_status_clears;
+    };
+    const Case cases[] = {
+        {"a status line shared with the screens", false, false, 1, 0},
+        {"a status line of its own", true, false, 1, 1},
+        {"while the display is left", false, true, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        VideoFileContent video = display_test::test_video();
+        if (c.status_own_line) video.entries[VID_STATUS_CLEAR] = display_test::bytes_of("\x1b[K");
+        display_test::load_video(video);
+        scr_image_buffers_alloc();
+        show(ScreenBuilder("plain", 12, 40).background(WHITE).label(1, 1, "Text", GREEN).build(), 0, 0);
+        sm_flush();
+        if (c.left) sm_leave();
+        clear_record();
+        ASSERT_EQ(sm_rescreen(), 0);
+        EXPECT_EQ(controls_of(TIO_C_CLEAR_DISPLAY), c.want_clears);
+        EXPECT_EQ(controls_of(TIO_C_STATUS_CLEAR), c.want_status_clears);
+        EXPECT_EQ(controls_of(TIO_C_STATUS_CLEAR_2), c.want_status_clears);
+        if (c.want_clears != 0) {
+            ASSERT_FALSE(attributes_.empty());
+            EXPECT_EQ(attributes_.front().attribute, ATTR_NORMAL);
+        }
+        if (c.left) sm_return();
+        forget_last_shown();
+    }
+    // Back from sm_leave, clearing works again.
+    show(ScreenBuilder("plain", 12, 40).background(WHITE).build(), 0, 0);
     sm_flush();
+    sm_leave();
+    sm_return();
     clear_record();
     ASSERT_EQ(sm_rescreen(), 0);
     EXPECT_EQ(controls_of(TIO_C_CLEAR_DISPLAY), 1);
-    ASSERT_FALSE(attributes_.empty());
-    EXPECT_EQ(attributes_.front().attribute, ATTR_NORMAL);
-    EXPECT_EQ(controls_of(TIO_C_STATUS_CLEAR), 0);
-    EXPECT_EQ(controls_of(TIO_C_STATUS_CLEAR_2), 0);
 }
 
 }  // namespace
