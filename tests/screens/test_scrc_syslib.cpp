@@ -17,6 +17,7 @@
 #include "foundation/library.h"
 #include "interaction/scrollarray.h"
 #include "interaction/selgroup.h"
+#include "props/objhdr.h"
 #include "screens/fieldindex.h"
 #include "screens/screenrec.h"
 #include "screens/scrread.h"
@@ -191,6 +192,20 @@ TEST(SystemLibrary, TheFileBoxListsAreScrollingSelectionGroups) {
         EXPECT_EQ(membership->group, grp_find(c.group, screen.get()));
         EXPECT_NE(list->scroll, nullptr);
     }
+}
+
+// Entering the file box's file list by key puts the cursor on the file chosen
+// there: the list's group names the box's group function as its entry.
+TEST(SystemLibrary, TheFileBoxFileListGroupNamesItsEntryFunction) {
+    Library lib(env_dir("OST_BASE_DIR") + "/ostrun5.lib");
+    ASSERT_TRUE(lib.open());
+    ScreenPtr screen = lib.screen("ixfilebx");
+    ASSERT_NE(screen, nullptr);
+    GroupRecord* group = grp_find("filelistgrp", screen.get());
+    ASSERT_NE(group, nullptr);
+    char entry[64];
+    ASSERT_GT(edit_text(group->header.ext, GP_ATTR_ENTRY, entry, sizeof entry), 0);
+    EXPECT_STREQ(entry, "fbx_file_grp");
 }
 
 TEST(SystemLibrary, HoldsEveryMenuScriptOfTheRuntime) {
