@@ -101,8 +101,8 @@ const SystemScreen kSystemScreens[] = {
     {"ixfilebx", 1,
      {{"wild", WT_TEXT, false},
       {"directory", WT_TEXT, false},
-      {"dirlist", WT_TEXT, true},
-      {"filelist", WT_TEXT, true},
+      {"dirlist", WT_LIST_BOX, true},
+      {"filelist", WT_LIST_BOX, true},
       {"status1", WT_CHECK_BOX, false},
       {"status2", WT_CHECK_BOX, false}},
      nullptr},
@@ -206,6 +206,26 @@ TEST(SystemLibrary, TheFileBoxFileListGroupNamesItsEntryFunction) {
     char entry[64];
     ASSERT_GT(edit_text(group->header.ext, GP_ATTR_ENTRY, entry, sizeof entry), 0);
     EXPECT_STREQ(entry, "fbx_file_grp");
+}
+
+// A double click on an entry of either list of the file box accepts it: the
+// lists are list boxes whose double-click control string runs the box's
+// double-click function.
+TEST(SystemLibrary, TheFileBoxListsAcceptADoubleClick) {
+    constexpr int kAttrDoubleClick = 101;
+    Library lib(env_dir("OST_BASE_DIR") + "/ostrun5.lib");
+    ASSERT_TRUE(lib.open());
+    ScreenPtr screen = lib.screen("ixfilebx");
+    ASSERT_NE(screen, nullptr);
+    for (const char* list : {"dirlist", "filelist"}) {
+        SCOPED_TRACE(list);
+        FieldRecord* field = scr_field_by_name(list, screen.get());
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(field->widget_type, WT_LIST_BOX);
+        char control[64];
+        ASSERT_GT(edit_text(field->header.ext, kAttrDoubleClick, control, sizeof control), 0);
+        EXPECT_STREQ(control, "^fbx_mdbl()");
+    }
 }
 
 TEST(SystemLibrary, HoldsEveryMenuScriptOfTheRuntime) {
