@@ -162,6 +162,14 @@ const char* kv_type_extension(int type);
 // 1 when a stored object of kind satisfies a request for requested, else 0.
 int kv_type_accepts(int kind, int requested);
 
+// The length of an object-file image in memory whose length is not known: from
+// its start through its end record, as its record headers tell, and at most
+// limit bytes. Only the header bytes along that chain are looked at, none at or
+// past limit. A first record that is not a file header, or a record too short to
+// hold its own header, ends the image after that header (a reader then refuses
+// it); a chain that reaches limit first gives limit.
+long kv_image_extent(const uint8_t* image, long limit);
+
 // Bytes of stored data that kv_data_object_kind needs to see.
 constexpr long KV_KIND_PROBE_SIZE = 18;
 // The object kind of a library member's data: the kind byte of the object-file

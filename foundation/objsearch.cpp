@@ -19,7 +19,8 @@
 
 namespace {
 
-// The read-only memory length given to an image of unknown length.
+// The most of an image of unknown length that is read (its end record usually
+// comes first).
 constexpr long KV_IMAGE_UNKNOWN_LENGTH = 65520;
 // Attempts at a temporary name whose extended form is still free.
 constexpr int KV_TEMP_ATTEMPTS = 16;
@@ -228,7 +229,11 @@ int kv_with_object_file(int (*reader)(KvFile* file, void* context), const char* 
 }
 
 int kv_with_memory_file(int (*reader)(KvFile* file, void* context), const void* buffer, void* context) {
-    KvFile* file = kv_memfile_open_data(buffer, KV_IMAGE_UNKNOWN_LENGTH);
+    if (buffer == nullptr) return -1;
+    // The image ends at its end record: a reader never sees bytes past it, even
+    // one that asks for the size and reads everything.
+    const long length = kv_image_extent(static_cast<const uint8_t*>(buffer), KV_IMAGE_UNKNOWN_LENGTH);
+    KvFile* file = kv_memfile_open_data(buffer, length);
     if (file == nullptr) return -1;
     const int result = reader(file, context);
     kv_file_close(file, 1);
