@@ -19,6 +19,7 @@
 #include "foundation/osfile.h"
 #include "foundation/oshooks.h"
 #include "support/tempdir.h"
+#include "test_os_env.h"
 
 using ost_test::TempDir;
 
@@ -399,6 +400,43 @@ TEST_F(FileLockTest, FileObjectsUseTheLockFileMethod) {
     kv_file_close(f, 0);
     EXPECT_FALSE(exists(xlk));
     EXPECT_FALSE(exists(rlk));
+}
+
+// "$SMBASE" in a path names the base directory, for the file and for the lock
+// files beside it, whichever way the file is opened.
+TEST_F(FileLockTest, BaseDirectoryIsExpandedForTheFileAndItsLockFiles) {
+    ost_test::ScopedBase base(dir.path().c_str());
+    struct Case {
+        const char* what;
+        const char* path;
+        int use_lock_file;
+        bool file_object;
+    };
+    const Case cases[] = {
+        {"byte ranges", "$SMBASE/lib.lib", 0, false},
+        {"lock files", "$SMBASE\\lib.lib", 1, false},
+        {"file object, lock files", "$SMBASE/lib.lib", 1, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.file_object) {
+            KvFile* f = kv_disk_open(c.path, KV_MODE_WRITE | KV_MODE_LOCK | KV_MODE_LOCK_FILES);
+            ASSERT_NE(f, nullptr);
+            EXPECT_EQ(kv_file_getc(f), 'l');
+            ASSERT_EQ(kv_file_lock(f, LOCK_WRITE), 0);
+            EXPECT_TRUE(exists(xlk));
+            kv_file_close(f, 0);
+        } else {
+            FILE* stream = nullptr;
+            FileLock* h = fl_open(&stream, c.path, SYS_FOPEN_RPB, c.use_lock_file);
+            ASSERT_NE(h, nullptr);
+            EXPECT_EQ(std::fgetc(stream), 'l');
+            ASSERT_EQ(fl_lock(h, FLO_WRITE), 0);
+            EXPECT_EQ(exists(xlk), c.use_lock_file != 0);
+            fl_close(h);
+        }
+        EXPECT_FALSE(exists(xlk));
+    }
 }
 
 TEST_F(FileLockTest, OpenFailsCleanly) {
