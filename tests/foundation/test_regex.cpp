@@ -99,6 +99,7 @@ const ProgramCase kProgramCases[] = {
     {"repetition of 255", "a\\{1,255\\}", {0x41, 'a', 1, 255, 9}},
     {"star on a class", "[ab]*", concat({class_item(0x84, "ab"), {9}})},
     {"star on any character", ".*", {0x82, 9}},
+    {"second star applies to the same item", "a**b", {0x81, 'a', 1, 'b', 9}},
     {"back-reference to a closed group inside the next", "\\(a\\)\\(b\\1\\)",
      {5, 0, 1, 'a', 6, 0, 5, 1, 1, 'b', 7, 0, 6, 1, 9}},
     {"close bracket first in a negated class", "[^]]", concat({negated_class_item("]"), {9}})},
