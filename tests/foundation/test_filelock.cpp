@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -437,6 +438,46 @@ TEST_F(FileLockTest, BaseDirectoryIsExpandedForTheFileAndItsLockFiles) {
         }
         EXPECT_FALSE(exists(xlk));
     }
+}
+
+// The reader count is never read or written through a link planted at its
+// name: the lock is refused, the file the link names stays as it was, and
+// nothing is made where a dangling link points.
+TEST_F(FileLockTest, ReaderCountIsNeverReachedThroughALink) {
+    const std::string victim = dir.write("victim", "VICTIM!!");
+    const std::string made = dir.file("made");
+    struct Case {
+        const char* what;
+        std::string link_to;
+        int level;
+    };
+    const Case cases[] = {
+        {"reader, link to a file", victim, FLO_READ},
+        {"writer, link to a file", victim, FLO_WRITE},
+        {"reader, dangling link", made, FLO_READ},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(::symlink(c.link_to.c_str(), rlk.c_str()), 0);
+        FileLock* h = open_handle(1);
+        EXPECT_EQ(fl_lock(h, c.level), -1);
+        EXPECT_EQ(fl_level(h), FLO_NONE);
+        EXPECT_FALSE(exists(xlk));  // the lock file is let go again
+        fl_close(h);
+        EXPECT_EQ(ost_test::read_file(victim), std::vector<uint8_t>({'V', 'I', 'C', 'T', 'I', 'M', '!', '!'}));
+        EXPECT_FALSE(exists(made));
+        ASSERT_EQ(::unlink(rlk.c_str()), 0);
+    }
+    // Without the link the count file is made, with the locked file's permissions.
+    ASSERT_EQ(::chmod(path.c_str(), 0664), 0);
+    FileLock* h = open_handle(1);
+    ASSERT_EQ(fl_lock(h, FLO_READ), 0);
+    struct stat info {};
+    ASSERT_EQ(::lstat(rlk.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+    EXPECT_EQ(info.st_mode & 0777, 0664u);
+    fl_close(h);
+    EXPECT_FALSE(exists(rlk));
 }
 
 TEST_F(FileLockTest, OpenFailsCleanly) {
