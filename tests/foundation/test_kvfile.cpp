@@ -419,6 +419,38 @@ TEST(KvDiskFile, DiscardDeletesOnlyAFileOpenedForWriting) {
     EXPECT_NE(access(path.c_str(), F_OK), 0);
 }
 
+// Truncating a disk file sets its length either way, and the size reported
+// follows the file; a memory file only ever shrinks.
+TEST(KvDiskFile, TruncateSetsTheLengthBothWays) {
+    struct Case {
+        const char* what;
+        bool disk;
+        long length;
+        long want_size;
+    };
+    const Case cases[] = {
+        {"disk, longer", true, 20, 20},
+        {"disk, shorter", true, 3, 3},
+        {"memory, longer", false, 20, 8},
+        {"memory, shorter", false, 3, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string path = dir.file("t.bin");
+        KvFile* f = c.disk ? kv_disk_open(path.c_str(), KV_MODE_WRITE | KV_MODE_CREATE) : kv_memfile_new();
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(kv_file_write(f, "abcdefgh", 8), 8);
+        ASSERT_EQ(kv_file_truncate(f, c.length), 0);
+        EXPECT_EQ(kv_file_size(f), c.want_size);
+        EXPECT_EQ(kv_file_seek(f, 0, 2), c.want_size);
+        kv_file_close(f, 0);
+        if (c.disk) {
+            EXPECT_EQ(static_cast<long>(ost_test::read_file(path).size()), c.want_size);
+        }
+    }
+}
+
 TEST(KvDiskFile, OpenFailsForAMissingFileUnlessCreating) {
     TempDir dir;
     const std::string path = dir.file("missing.bin");
