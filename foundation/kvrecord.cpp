@@ -236,6 +236,12 @@ long kv_image_extent(const uint8_t* image, long limit) {
     }
 }
 
+KvFile* kv_image_open(const void* image) {
+    if (image == nullptr) return nullptr;
+    const auto* bytes = static_cast<const uint8_t*>(image);
+    return kv_memfile_open_data(image, kv_image_extent(bytes, KV_IMAGE_UNKNOWN_LENGTH));
+}
+
 int kv_data_object_kind(const uint8_t* b, long n, long size) {
     // Members shorter than a file-header record with its shortest body are data.
     if (size < KV_REC_SHORT_SIZE + KV_FILE_HEADER_MIN_BODY || n < KV_REC_SHORT_SIZE) return OBJ_BINARY;

@@ -19,9 +19,6 @@
 
 namespace {
 
-// The most of an image of unknown length that is read (its end record usually
-// comes first).
-constexpr long KV_IMAGE_UNKNOWN_LENGTH = 65520;
 // Attempts at a temporary name whose extended form is still free.
 constexpr int KV_TEMP_ATTEMPTS = 16;
 
@@ -229,11 +226,9 @@ int kv_with_object_file(int (*reader)(KvFile* file, void* context), const char* 
 }
 
 int kv_with_memory_file(int (*reader)(KvFile* file, void* context), const void* buffer, void* context) {
-    if (buffer == nullptr) return -1;
     // The image ends at its end record: a reader never sees bytes past it, even
     // one that asks for the size and reads everything.
-    const long length = kv_image_extent(static_cast<const uint8_t*>(buffer), KV_IMAGE_UNKNOWN_LENGTH);
-    KvFile* file = kv_memfile_open_data(buffer, length);
+    KvFile* file = kv_image_open(buffer);
     if (file == nullptr) return -1;
     const int result = reader(file, context);
     kv_file_close(file, 1);
