@@ -33,7 +33,6 @@
 
 namespace {
 
-constexpr long kUnknownImageLength = 65520;
 constexpr int kTitleMax = 255;
 constexpr int kAttrExitFunction = 7;
 constexpr int kAttrEntryFunction = 37;
@@ -781,7 +780,7 @@ extern "C" int sm_r_at_cur(const char* name) {
 }
 
 extern "C" int sm_d_window(const void* image, int line, int column) {
-    KvFile* file = image != nullptr ? kv_memfile_open_data(image, kUnknownImageLength) : nullptr;
+    KvFile* file = kv_image_open(image);
     if (file == nullptr) return -1;
     return scr_file_read(line, column, file);
 }
