@@ -6,6 +6,8 @@
 #include "dbi/interp.h"
 #include "dbi/stmttext.h"
 #include "dbi_test_support.h"
+#include "screens/colonref.h"
+#include "sm_alloc.h"
 
 using namespace dbi_test;
 
@@ -545,6 +547,27 @@ TEST_F(Statements, APrefixErrorPostedWithoutFailureGivesOneAndIsReturnedByTheSta
     char good[] = "COMMIT";
     EXPECT_EQ(hook(DBI_REQ_WITH, 0, good), DBI_WITH_UNCHANGED);
     EXPECT_EQ(hook(DBI_REQ_DBMS, 0, good), 0);
+    EXPECT_EQ(engine.log(), Lines{"COMMIT"});
+}
+
+// A colon value handed over between the prefix and the statement is a value
+// record, not text: the statement text and name stay those of the statement.
+TEST_F(Statements, AColonValueLeavesTheStatementTextAlone) {
+    RecEngine engine("rec");
+    ASSERT_EQ(engine.register_engine(), 0);
+    ASSERT_EQ(dm_dbms("DECLARE CONNECTION c1"), 0);
+    engine.clear_log();
+    DbiRequestHook hook = dbi_stub_hook();
+    char text[] = "COMMIT";
+    EXPECT_EQ(hook(DBI_REQ_WITH, 0, text), DBI_WITH_UNCHANGED);
+    ColonDbiRequest request{};
+    request.found = "42";
+    request.found_length = 2;
+    EXPECT_EQ(hook(DBI_REQ_EXPAND, 0, &request), 0);
+    EXPECT_EQ(std::string(request.text, static_cast<size_t>(request.length)), "42");
+    if (request.must_free) sm_ffree(request.text);
+    EXPECT_STREQ(dm_getdbitext(), "COMMIT");
+    EXPECT_EQ(hook(DBI_REQ_DBMS, 0, text), 0);
     EXPECT_EQ(engine.log(), Lines{"COMMIT"});
 }
 
