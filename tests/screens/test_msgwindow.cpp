@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "foundation/install.h"
+#include "foundation/keyfile.h"
 #include "foundation/msgdisplay.h"
 #include "foundation/msgtable.h"
 #include "foundation/statusbar.h"
@@ -27,6 +28,7 @@
 #include "sm_msgbox.h"
 #include "sm_option.h"
 #include "sm_window.h"
+#include "support/objwriter.h"
 #include "test_display_support.h"
 
 namespace {
@@ -697,6 +699,48 @@ TEST_F(MsgWindowTest, AMessageTallerThanTheDisplayScrollsInItsWindow) {
     EXPECT_EQ(g_snap.message.back(), "line 19");
     EXPECT_EQ(shows(g_snap, "line 20"), 0);
     EXPECT_EQ(scr_current(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// A key named in a message text shows as the key file labels it: on the status
+// line and in the window alike; a key without a label shows its built-in name.
+TEST_F(MsgWindowTest, AKeyInAMessageShowsItsLabel) {
+    const auto image = ost_test::ObjWriter()
+                                      .header(0x0502, KEY_FILE_KIND)
+                                      .record(11, 1, 1, ost_test::BeBytes().u16(PF1).text("\x01"))
+                                      .record(12, 0, 1, ost_test::BeBytes().s16(PF1).s16(0).text0("Help"))
+                                      .end()
+                                      .bytes();
+    ASSERT_EQ(keyinit_memory(image.data(), static_cast<long>(image.size())), 0);
+    const std::string wide = "Press %KPF1; " + std::string(50, 'x') + " " + std::string(30, 'y');
+    const struct {
+        const char* what;
+        std::string text;
+        int row;  // where the text shows: the status line, else the window's first message line
+        const char* want;
+    } kCases[] = {
+        {"on the status line", "%MdPress %KPF1; now", kMsgStatusRow, "Press Help now"},
+        {"a key without a label", "%MdPress %KPF2; now", kMsgStatusRow, "Press PF2 now"},
+        {"in the window", wide, -1, "Press Help xxx"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        g_snap = Snapshot{};
+        keys({' '});
+        sm_emsg(c.text.c_str());
+        ASSERT_TRUE(g_snap.taken);
+        if (c.row >= 0) {
+            EXPECT_EQ(g_snap.rows[static_cast<size_t>(c.row)].rfind(c.want, 0), 0u) << g_snap.rows[c.row];
+        } else {
+            ASSERT_FALSE(g_snap.message.empty());
+            EXPECT_EQ(g_snap.message[0].rfind(c.want, 0), 0u) << g_snap.message[0];
+        }
+    }
+    key_labels_free();
+    ASSERT_EQ(key_tables_init(), 0);
 }
 
 }  // namespace
