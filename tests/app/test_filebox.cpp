@@ -383,7 +383,8 @@ TEST_F(FileBox, DirectoriesThatCannotBeEnteredOrReadAreReported) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.directory);
         g_messages.clear();
-        key(EXIT);
+        // The report discards what was typed ahead: EXIT comes later.
+        term->key_at(term->now() + 10000, EXIT);
         std::string name;
         EXPECT_EQ(box(&name, "*", c.directory.c_str()), 0) << g_last_screen;
         EXPECT_TRUE(said(c.said)) << testing::PrintToString(g_messages);
