@@ -82,9 +82,11 @@ const std::string& windows_directory() {
     return dir;
 }
 
+// A key of the initialisation file in `dir`; for no directory, the bare
+// name as the profile search finds it.
 std::string read_app_ini(const std::string& dir, const char* section, const char* key) {
     std::vector<char> buffer(2049);
-    const std::string file = dir + "/" + kAppIni;
+    const std::string file = dir.empty() ? std::string(kAppIni) : dir + "/" + kAppIni;
     const int length = profile_get_string(section, key, kIniMissing, buffer.data(), static_cast<int>(buffer.size()),
                                           file.c_str(), nullptr);
     return std::string(buffer.data(), static_cast<size_t>(length));
@@ -104,6 +106,16 @@ int app_placeholder_i(int) { return 0; }
 int char_to_int(const char* text) {
     if (text == nullptr || *text == '\0') return 0;
     return static_cast<signed char>(static_cast<unsigned char>(text[0]));
+}
+
+int cp_WinHelp(const char* context) {
+    const std::string file = read_app_ini(windows_directory(), "Ostrivans Help", "HelpFile");
+    if (file.empty() || file == kIniMissing) {
+        sm_femsg(0, "Couldn't get HelpFile from ini file");
+        return 0;
+    }
+    app_help_open(file.c_str(), std::strtol(context != nullptr ? context : "", nullptr, 10));
+    return 0;
 }
 
 char* findExecutable(const char* file) {

@@ -9,6 +9,13 @@
 int app_placeholder();
 int app_placeholder_i(int);
 int char_to_int(const char* text);
+// Opens the help file that key "HelpFile" of section "Ostrivans Help" of the
+// application's initialisation file names, at the context number the text
+// gives (its contents for 0); without that key a message says so. 0.
+int cp_WinHelp(const char* context);
+// Shows the help file at a context number (0: its contents) for the window
+// that has the focus (apphelp.cpp).
+void app_help_open(const char* file, long context);
 // The program that the desktop opens the document with (platform/assoc.h),
 // as a path; an empty text when there is none.
 char* findExecutable(const char* file);

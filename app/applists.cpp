@@ -2,8 +2,8 @@
 // a placeholder in each of the lists 15, 16, 17, 19, 29 and 30, the
 // application's prototyped functions in list 20 and its key-change hook.
 //
-// Windows Help has no counterpart here and is not offered; the association
-// of documents with programs is the desktop's (platform/assoc.h).
+// The association of documents with programs is the desktop's
+// (platform/assoc.h).
 #include "app/appfuncs.h"
 #include "app/program.h"
 
@@ -33,6 +33,7 @@ void rt_install_app_lists() {
 
     static const InstalledFunction kProto[] = {
         {"char_to_int(s)", ifunc_of(char_to_int), 0, 8, 0, 0},
+        {"cp_WinHelp(s)", ifunc_of(cp_WinHelp), 0, 8, 0, 0},
         {"findExecutable(s)", ifunc_of(findExecutable), 0, 0x0c, 0, 0},
         {"get_current_key()", ifunc_of(get_current_key), 0, 8, 0, 0},
         {"getCurrentDirectory()", ifunc_of(getCurrentDirectory), 0, 0x0c, 0, 0},

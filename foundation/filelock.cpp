@@ -130,7 +130,9 @@ int count_read(FileLock* handle, uint32_t* count) {
     *count = 0;
     char* name = count_file_name(handle);
     if (name == nullptr) return -1;
-    handle->count_stream = sys_fopen(name, SYS_FOPEN_RPB);
+    // Never through a link planted at the name: the count would be written
+    // into whatever file the link names.
+    handle->count_stream = os_open_no_link(os_native_path(name).c_str(), false);
     const int open_errno = errno;
     sm_ffree(name);
     if (handle->count_stream == nullptr) return open_errno == ENOENT ? 0 : -1;
@@ -150,7 +152,11 @@ int count_write(FileLock* handle, uint32_t count) {
         count_close(handle);
         if (std::remove(name) != 0 && errno != ENOENT) result = -1;
     } else {
-        if (handle->count_stream == nullptr) handle->count_stream = sys_fopen(name, SYS_FOPEN_WPB);
+        // Made by this call, with the locked file's permissions, so that every
+        // process that may use the file may count itself in.
+        if (handle->count_stream == nullptr) {
+            handle->count_stream = os_create_like(os_native_path(name).c_str(), handle->stream, false);
+        }
         uint8_t bytes[4] = {static_cast<uint8_t>(count >> 24), static_cast<uint8_t>(count >> 16),
                             static_cast<uint8_t>(count >> 8), static_cast<uint8_t>(count)};
         FILE* s = handle->count_stream;

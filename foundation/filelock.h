@@ -25,7 +25,9 @@
 //             as it writes and by anyone else only while changing the count
 //   name.rlk  the reader count: one 32-bit big-endian unsigned count of the
 //             processes holding a read lock; missing means 0, and it is removed
-//             when 0 is written
+//             when 0 is written. It is never opened through a link at its
+//             name (a lock request then fails), and is made with the locked
+//             file's permissions
 // Waits go in steps of lockfile_retry_ms (one second); a level change that does
 // not get through within the time-out returns 1. A process that dies while
 // holding name.xlk leaves it behind; the others then time out.

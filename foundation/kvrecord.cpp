@@ -213,6 +213,35 @@ int kv_type_accepts(int kind, int requested) {
     return 0;
 }
 
+long kv_image_extent(const uint8_t* image, long limit) {
+    long position = 0;
+    for (;;) {
+        if (limit - position < KV_REC_SHORT_SIZE) return limit;
+        const uint8_t* h = image + position;
+        const bool file_header = h[0] == KV_MAGIC_0 && (h[1] == KV_MAGIC_1 || h[1] == KV_MAGIC_1_VARIANT);
+        if (position == 0 && !file_header) return KV_REC_SHORT_SIZE;
+        long header_size = KV_REC_SHORT_SIZE;
+        long length = be_get_u16(h, 2);
+        if (length == 0) {
+            header_size = KV_REC_LONG_SIZE;
+            if (limit - position < KV_REC_LONG_SIZE) return limit;
+            length = static_cast<long>(be_get_u32(h, 6));
+            if (length <= KV_REC_LONG_SIZE) return position + header_size;
+        } else if (length < KV_REC_SHORT_SIZE) {
+            return position + header_size;
+        }
+        if (length >= limit - position) return limit;
+        position += length;
+        if (!file_header && h[0] == KV_REC_END) return position;
+    }
+}
+
+KvFile* kv_image_open(const void* image) {
+    if (image == nullptr) return nullptr;
+    const auto* bytes = static_cast<const uint8_t*>(image);
+    return kv_memfile_open_data(image, kv_image_extent(bytes, KV_IMAGE_UNKNOWN_LENGTH));
+}
+
 int kv_data_object_kind(const uint8_t* b, long n, long size) {
     // Members shorter than a file-header record with its shortest body are data.
     if (size < KV_REC_SHORT_SIZE + KV_FILE_HEADER_MIN_BODY || n < KV_REC_SHORT_SIZE) return OBJ_BINARY;

@@ -162,6 +162,20 @@ const char* kv_type_extension(int type);
 // 1 when a stored object of kind satisfies a request for requested, else 0.
 int kv_type_accepts(int kind, int requested);
 
+// The length of an object-file image in memory whose length is not known: from
+// its start through its end record, as its record headers tell, and at most
+// limit bytes. Only the header bytes along that chain are looked at, none at or
+// past limit. A first record that is not a file header, or a record too short to
+// hold its own header, ends the image after that header (a reader then refuses
+// it); a chain that reaches limit first gives limit.
+long kv_image_extent(const uint8_t* image, long limit);
+// The longest image of unknown length that is read.
+constexpr long KV_IMAGE_UNKNOWN_LENGTH = 65520;
+// A read-only memory file over an object-file image of unknown length: it ends
+// after the image's end record (kv_image_extent), at most 65520 bytes on, so
+// that no reader sees bytes past the image. Null for a null image or no memory.
+KvFile* kv_image_open(const void* image);
+
 // Bytes of stored data that kv_data_object_kind needs to see.
 constexpr long KV_KIND_PROBE_SIZE = 18;
 // The object kind of a library member's data: the kind byte of the object-file

@@ -75,14 +75,6 @@ int message_of_code(int code) {
     }
 }
 
-// Whether the file begins with the two bytes of an object-file header (a file
-// that is too short to tell counts as one: it is damaged, not foreign).
-bool is_object_file(KvFile* file) {
-    uint8_t magic[2] = {};
-    if (kv_file_seek(file, 0, 0) != 0 || kv_file_read(file, magic, 2) != 2) return true;
-    return magic[0] == KV_MAGIC_0 && (magic[1] == KV_MAGIC_1 || magic[1] == KV_MAGIC_1_VARIANT);
-}
-
 // Whether a failed lock request met a lock held by another process (the codes
 // the byte-range locks leave when their time-out passes).
 bool lock_held_elsewhere(int error) { return error == EAGAIN || error == EACCES || error == EWOULDBLOCK; }
@@ -150,13 +142,9 @@ KvLibrary* kv_lib_open_file(KvFile* file, KvLibError* error) {
     }
     KvFileHeader header{};
     if (kv_file_seek(file, 0, 0) != 0 || kv_file_header_read(file, &header) != 0 || kv_file_error(file) != 0) {
-        int detail = kv_file_error(file);
-        if (detail == 0 && !is_object_file(file)) {
-            // Readable, but no object file at all.
-            lib_error_fill(error, LIB_ERR_NOTLIB, 0);
-        } else {
-            lib_error_fill(error, LIB_ERR_FILE, detail != 0 ? detail : KV_EIO);
-        }
+        // A file whose first bytes are no object-file header fails here too;
+        // the detail is whatever the file object recorded (0 for none).
+        lib_error_fill(error, LIB_ERR_FILE, kv_file_error(file));
         return nullptr;
     }
     if (header.kind != LIB_FILE_KIND) {

@@ -73,7 +73,6 @@ constexpr int kClassCount = 16;   // the class base is held in 16 bits
 constexpr int kShortHeader = 6;
 constexpr int kLongHeader = 12;
 constexpr int kEndRecordType = 255;
-constexpr long kImageLength = 65520;  // the window over a message file image
 constexpr int kCacheSlots = 5;
 
 // One loaded class.
@@ -614,7 +613,7 @@ extern "C" int sm_msgread(const char* section, int msg_class, int flags, void* s
 
     KvFile* file = nullptr;
     if (mode == MSG_MEMORY) {
-        file = source != nullptr ? kv_memfile_open_data(source, kImageLength) : nullptr;
+        file = kv_image_open(source);
         if (file == nullptr) return MSG_E_NOVAR;
     } else if (mode == MSG_FILEPTR) {
         file = source != nullptr ? kv_disk_wrap_stream(static_cast<FILE*>(source), 0) : nullptr;
@@ -656,7 +655,7 @@ extern "C" int sm_d_msg_read(const char* section, int msg_class, int no_replace)
 extern "C" int sm_msg_read(const char* section, int msg_class, int no_replace, const void* image) {
     int rc = load_precheck(msg_class, no_replace);
     if (rc != MSG_OK) return rc;
-    KvFile* file = image != nullptr ? kv_memfile_open_data(image, kImageLength) : nullptr;
+    KvFile* file = kv_image_open(image);
     if (file == nullptr) return MSG_E_NOVAR;
     return read_and_close(file, section, msg_class);
 }

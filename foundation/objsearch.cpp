@@ -19,8 +19,6 @@
 
 namespace {
 
-// The read-only memory length given to an image of unknown length.
-constexpr long KV_IMAGE_UNKNOWN_LENGTH = 65520;
 // Attempts at a temporary name whose extended form is still free.
 constexpr int KV_TEMP_ATTEMPTS = 16;
 
@@ -228,7 +226,9 @@ int kv_with_object_file(int (*reader)(KvFile* file, void* context), const char* 
 }
 
 int kv_with_memory_file(int (*reader)(KvFile* file, void* context), const void* buffer, void* context) {
-    KvFile* file = kv_memfile_open_data(buffer, KV_IMAGE_UNKNOWN_LENGTH);
+    // The image ends at its end record: a reader never sees bytes past it, even
+    // one that asks for the size and reads everything.
+    KvFile* file = kv_image_open(buffer);
     if (file == nullptr) return -1;
     const int result = reader(file, context);
     kv_file_close(file, 1);

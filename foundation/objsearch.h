@@ -93,8 +93,9 @@ std::string kv_file_find_path(const char* name);
 // context), closes the file and returns the reader's result; -1 when the object
 // was not found.
 int kv_with_object_file(int (*reader)(KvFile* file, void* context), const char* name, int type, void* context);
-// The same over a read-only memory file on buffer with the length 65520 (an
-// image of unknown length; the reader must stop at its end record).
+// The same over a read-only memory file on buffer, an object-file image of
+// unknown length: the file ends after the image's end record (kv_image_extent),
+// and is at most 65520 bytes long.
 int kv_with_memory_file(int (*reader)(KvFile* file, void* context), const void* buffer, void* context);
 
 // Opens a library image held in memory (length bytes, not copied); null when the

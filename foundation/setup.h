@@ -130,8 +130,8 @@ const char* setup_preset_name(int slot);
 int setup_init();
 
 // Fills the table; see setup.cpp for the order of the steps. block, when not
-// null, is a set-up file image of `length` bytes read first (a length of 0
-// takes the image as 65520 bytes long, as images without a known length are).
+// null, is a set-up file image of `length` bytes read first (with a length of 0
+// it is read through its end record, as images without a known length are).
 // Returns the result of reading SMVARS (0, -1 not found or damaged, -7 wrong
 // version), or the positive code -r of a failed SMSETUP file.
 int setup_load(const void* block = nullptr, long length = 0);

@@ -375,6 +375,7 @@ int rt_initcrt(const char* path) {
 
     sm_setbkstat("", kNormalAttribute);
     dsp_attr_put(kNormalAttribute);
+    scr_display_leave(false);
     scr_display_clear();
 
     sb_create();
@@ -464,6 +465,7 @@ int rt_resetcrt() {
 
     sm_setbkstat("", kNormalAttribute);
     scr_display_suspend(false);
+    scr_display_leave(false);
     msgl_put_full("", kNormalAttribute);
     scr_clear_display();
 
@@ -540,6 +542,9 @@ extern "C" void sm_leave(void) {
     device(TIO_FLUSH, 0);
     set_active(s, false);
     for (ScreenRecord* w = screen; w != nullptr; w = w->below) w->flags &= ~SCR_REPAINT_WINDOW;
+    // Until sm_return the terminal belongs to another program: clearing the
+    // display (a refresh key, a window closed) must not write to it.
+    scr_display_leave(true);
 }
 
 extern "C" int sm_return(void) {
@@ -548,6 +553,7 @@ extern "C" int sm_return(void) {
         set_active(s, true);
         return 0;
     }
+    scr_display_leave(false);
     device(TIO_ENTER, 0);
     device(TIO_CONTROL, TIO_C_START);
     tell_terminal_state(0);

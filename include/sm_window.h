@@ -26,8 +26,8 @@ int sm_r_window(const char* name, int line, int column);
 int sm_r_form(const char* name);
 /* sm_r_window below the current field. */
 int sm_r_at_cur(const char* name);
-/* Opens a screen from a screen-file image in memory (read up to 65520 bytes or
- * its end record; the caller vouches for the image). */
+/* Opens a screen from a screen-file image in memory (read no further than its
+ * end record, at most 65520 bytes; the caller vouches for the image). */
 int sm_d_window(const void* image, int line, int column);
 int sm_d_form(const void* image);
 int sm_d_at_cur(const void* image);

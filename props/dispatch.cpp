@@ -58,6 +58,7 @@ struct PropRegistry {
     PropNameHook name_hook;
     PropUnknownHook unknown_hook;
     PropMaxItemsHook max_items_hook;
+    PropNumItemsHook num_items_hook;
 };
 
 PropRegistry g_registry{};
@@ -592,6 +593,13 @@ int pr_num_items(int registry, ObjectId object, int item, int property) {
         auto count = pr_service_hooks().utf8_count;
         return count != nullptr ? count(node->kind, node->object) : 0;
     }
+    if (g_registry.num_items_hook != nullptr) {
+        int count = 0;
+        if (g_registry.num_items_hook(registry, object, property, &count) != 0) {
+            g_registry.last_error = 0;
+            return count;
+        }
+    }
     const int max = pr_max_items(registry, object, property);
     int in_use = 0;
     PropRequest request{};
@@ -609,6 +617,7 @@ int pr_num_items(int registry, ObjectId object, int item, int property) {
 PropNameHook pr_hook_name_set(PropNameHook hook) { return std::exchange(g_registry.name_hook, hook); }
 PropUnknownHook pr_hook_prop_set(PropUnknownHook hook) { return std::exchange(g_registry.unknown_hook, hook); }
 PropMaxItemsHook pr_hook_max_items_set(PropMaxItemsHook hook) { return std::exchange(g_registry.max_items_hook, hook); }
+PropNumItemsHook pr_hook_num_items_set(PropNumItemsHook hook) { return std::exchange(g_registry.num_items_hook, hook); }
 
 PropServiceHooks& pr_service_hooks() {
     static PropServiceHooks hooks;

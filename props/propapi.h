@@ -187,11 +187,16 @@ struct PropItemQuery {
 using PropNameHook = int (*)(const char* name);
 using PropUnknownHook = const PropHandlerTable* (*)(int property, int kind);
 using PropMaxItemsHook = int (*)(int registry, ObjectId object, int property);
+// Answers the present number of items of a property it knows (1, the count in
+// *count, which may be -1 for a property that has no count) or 0 to let the
+// interface count the items itself.
+using PropNumItemsHook = int (*)(int registry, ObjectId object, int property, int* count);
 
 // The application's hooks; each setter returns the hook it replaces.
 PropNameHook pr_hook_name_set(PropNameHook hook);
 PropUnknownHook pr_hook_prop_set(PropUnknownHook hook);
 PropMaxItemsHook pr_hook_max_items_set(PropMaxItemsHook hook);
+PropNumItemsHook pr_hook_num_items_set(PropNumItemsHook hook);
 
 // The parts of the interface that belong to other subsystems. Each entry may
 // stay null, which counts as "nothing to add".

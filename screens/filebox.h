@@ -48,13 +48,9 @@ void fbx_set_option_labels(const char* first, const char* second);
 void filebox_option_labels(const char** first, const char** second);
 void fbx_set_options_exclusive(int exclusive);
 void fbx_options_exclusive(int* exclusive);
-// The screen manager's mode word: the report writer sets it to 1 while a
-// report runs; the file box clears it while it runs and restores it. Under
-// the mask SM_MODE_EDIT_MASK the value SM_MODE_EDIT means a screen editor has
-// the screens in edit mode.
+// The screen manager's run-mode word: the report writer sets it to 1 while a
+// report runs; the file box clears it while it runs and restores it.
 extern "C" int sm_mode_word;
-constexpr int SM_MODE_EDIT_MASK = 0x28;
-constexpr int SM_MODE_EDIT = 0x8;
 
 // The application's filter list of the native file dialogs (sm_filetypes):
 // pairs of texts, each with its NUL (description, pattern), and one more NUL

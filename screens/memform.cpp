@@ -26,7 +26,6 @@
 
 namespace {
 
-constexpr long kUnknownImageLength = 65520;
 constexpr int kDataRing = 10;
 constexpr int kValueMax = 65536;          // longest value saved or put back
 constexpr int kClearArrayAttribute = 45;  // the field's array is cleared on reopening
@@ -281,7 +280,7 @@ int memform_walk(int (*fn)(const char* name, void* datum), void* datum) {
 
 KvFile* memform_open(const char* name) {
     const void* image = nullptr;
-    long length = kUnknownImageLength;
+    long length = 0;
     if (char_menu_active()) {
         image = memform_image(name);
     } else if (const MemoryForm* form = memform_find(name)) {
@@ -289,7 +288,8 @@ KvFile* memform_open(const char* name) {
         if (form->length > 0) length = form->length;
     }
     if (image == nullptr) return nullptr;
-    return kv_memfile_open_data(image, length);
+    // An image of unknown length ends at its end record.
+    return length > 0 ? kv_memfile_open_data(image, length) : kv_image_open(image);
 }
 
 // ---- Saved screens -------------------------------------------------------------------------

@@ -64,8 +64,8 @@ const void* memform_image(const char* name);
 // Calls fn with each name in table order until it answers non-zero; returns
 // the index reached.
 int memform_walk(int (*fn)(const char* name, void* datum), void* datum);
-// A read-only memory file over the image (its length, or 65520 when unknown);
-// null when there is none.
+// A read-only memory file over the image (its length, or when that is unknown
+// through its end record, at most 65520 bytes); null when there is none.
 KvFile* memform_open(const char* name);
 
 // ---- Saved screens -------------------------------------------------------------------

@@ -59,6 +59,7 @@ struct Image {
     uint8_t* line_image = nullptr;  // rows of `columns` bytes
     int line_image_rows = 0;
     bool suspended = false;
+    bool left = false;  // between sm_leave and sm_return
 };
 
 Image g_image;
@@ -239,7 +240,7 @@ void scr_display_clear_raw() {
 }
 
 void scr_display_clear() {
-    if (!g_image.suspended) {
+    if (!g_image.suspended && !g_image.left) {
         scr_display_clear_raw();
         for (int line = 0; line <= g_image.geometry.highest_line; ++line) {
             g_image.first_dirty[static_cast<size_t>(line)] = DIRTY_CLEAN_FIRST;
@@ -251,7 +252,7 @@ void scr_display_clear() {
 }
 
 void scr_clear_display() {
-    if (g_image.suspended) return;
+    if (g_image.suspended || g_image.left) return;
     scr_display_clear_raw();
     if (g_image.geometry.status_own_line && os_hooks.device != nullptr) {
         os_hooks.device(TIO_CONTROL, TIO_C_STATUS_CLEAR, nullptr);
@@ -261,6 +262,8 @@ void scr_clear_display() {
 
 void scr_display_suspend(bool on) { g_image.suspended = on; }
 bool scr_display_suspended() { return g_image.suspended; }
+void scr_display_leave(bool on) { g_image.left = on; }
+bool scr_display_left() { return g_image.left; }
 
 // ---- Glyphs ---------------------------------------------------------------------------
 

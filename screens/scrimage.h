@@ -209,9 +209,14 @@ void scr_display_clear();
 // Clears the whole display (unless suspended), and the status line's own line
 // when it has one.
 void scr_clear_display();
-// Between sm_leave and sm_return the display is not cleared.
+// While screens are processed without being shown the display is not
+// cleared.
 void scr_display_suspend(bool on);
 bool scr_display_suspended();
+// Between sm_leave and sm_return the terminal belongs to another program and
+// the display is not cleared either.
+void scr_display_leave(bool on);
+bool scr_display_left();
 
 // ---- Glyphs ---------------------------------------------------------------------------
 

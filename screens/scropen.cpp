@@ -16,6 +16,7 @@
 #include "foundation/osfile.h"
 #include "pi/pihooks.h"
 #include "props/objhdr.h"
+#include "props/propapi.h"
 #include "screens/bits.h"
 #include "screens/fieldindex.h"
 #include "screens/itemref.h"
@@ -32,7 +33,6 @@
 
 namespace {
 
-constexpr long kUnknownImageLength = 65520;
 constexpr int kTitleMax = 255;
 constexpr int kAttrExitFunction = 7;
 constexpr int kAttrEntryFunction = 37;
@@ -518,6 +518,9 @@ int scr_open_finish(int ldb_flag) {
     ScreenRecord* s = scr_current();
     if (s == nullptr) return -1;
     ScrWindowHooks& h = hooks();
+    // Only a property request made by this opening can fail it: an error
+    // left by an earlier, unrelated request is dropped here.
+    if (h.splitter != nullptr) pr_last_error_set(0);
     control(XI_FORM_OPENED, 0, s);
 
     // Default and cancel buttons: kept when they name a push button.
@@ -578,10 +581,17 @@ int scr_open_finish(int ldb_flag) {
     }
     report_event(RW_EV_SCREEN_OPENED, 0, s);
     s->flags &= ~(SCR_LDB_PENDING | SCR_OPENING);
-    // A property request that failed in the entry processing is the entry
-    // function's business: it does not make the window fail to open (the
-    // report viewer's screens ask for properties that may not be there).
-    if (h.splitter != nullptr) return h.splitter(SPL_OP_OPENING, 1, s);
+    // With split windows in use, a property request left failed by the
+    // opening is the open's result (the word is read and reset); otherwise
+    // the splitter decides.
+    if (h.splitter != nullptr) {
+        const int pending = pr_last_error();
+        if (pending != 0) {
+            pr_last_error_set(0);
+            return pending;
+        }
+        return h.splitter(SPL_OP_OPENING, 1, s);
+    }
     return 0;
 }
 
@@ -770,7 +780,7 @@ extern "C" int sm_r_at_cur(const char* name) {
 }
 
 extern "C" int sm_d_window(const void* image, int line, int column) {
-    KvFile* file = image != nullptr ? kv_memfile_open_data(image, kUnknownImageLength) : nullptr;
+    KvFile* file = kv_image_open(image);
     if (file == nullptr) return -1;
     return scr_file_read(line, column, file);
 }

@@ -42,6 +42,7 @@
 #include "screens/scrread.h"
 #include "screens/scrwrite.h"
 #include "screens/widgetnew.h"
+#include "sm_display.h"
 #include "sm_input.h"
 #include "sm_install.h"
 #include "zel/ufncall.h"
@@ -755,13 +756,25 @@ int tab_card_select(FieldRecord* card_widget) {
     return 0;
 }
 
+namespace {
+
+// The editor state word (I_INXFORM) that a screen editor sets while it has
+// the screens: under the mask 0x28 the value 8 is its edit mode (0x20 with
+// it is the editor running the screens as they run for the user).
+constexpr int kEditorStateMask = 0x28;
+constexpr int kEditorEditing = 0x8;
+
+bool global_edit_mode() { return (sm_inquire(I_INXFORM) & kEditorStateMask) == kEditorEditing; }
+
+}  // namespace
+
 void tab_deck_layout(BoxObject* box) {
     TabDeckExt* deck = tab_deck_ext(box);
     if (deck == nullptr || g_layout_running) return;
     g_layout_running = true;
     ScreenRecord* s = box->header.owner;
     // A screen editor's global edit mode counts as the screen's own.
-    const bool edit = edit_mode(s) || (sm_mode_word & SM_MODE_EDIT_MASK) == SM_MODE_EDIT;
+    const bool edit = edit_mode(s) || global_edit_mode();
     const int n = deck->cards.count;
     if (n == 0) {
         deck->current = -1;

@@ -43,6 +43,10 @@ struct ErrorLog {
     int last_read = 0;
     std::string caller, text, user;  // the entry last read back
     int severity = 0;
+    // The longest caller, message and user text ever logged, plus one: no
+    // entry read back may be longer, so a damaged length is refused before
+    // anything is allocated or read for it.
+    size_t caller_room = 0, text_room = 0, user_room = 0;
 };
 ErrorLog g_log;
 
@@ -63,6 +67,14 @@ void quiet(const char* format, int code) {
 
 void log_write(const char* caller, const char* text, const char* user, int severity) {
     int failure = 0;
+    const size_t lengths[3] = {std::strlen(caller), std::strlen(text), std::strlen(user)};
+    size_t* rooms[3] = {&g_log.caller_room, &g_log.text_room, &g_log.user_room};
+    for (int k = 0; k < 3; ++k) {
+        if (lengths[k] + 1 > *rooms[k]) {
+            *rooms[k] = lengths[k] + 1;
+            g_log.last_read = 0;
+        }
+    }
     if ((g_log.close_each != 0 || !g_log.writing) && g_log.file != nullptr && log_close() != 0) failure = 4;
     if (failure == 0 && g_log.file == nullptr) {
         g_log.file = std::fopen(g_log.name.c_str(), "a");
@@ -79,8 +91,10 @@ void log_write(const char* caller, const char* text, const char* user, int sever
     if (failure != 0) quiet("sm_tm_error %d", failure);
 }
 
-// Reads a text of exactly `length` bytes followed by a line end.
-int read_text(std::string* out, int length, int short_read, int no_line_end) {
+// Reads a text of exactly `length` bytes followed by a line end; a length
+// that no logged text had fails with too_long.
+int read_text(std::string* out, int length, size_t room, int too_long, int short_read, int no_line_end) {
+    if (static_cast<size_t>(length) >= room) return too_long;
     out->assign(static_cast<size_t>(length), '\0');
     if (length > 0 && std::fread(out->data(), 1, static_cast<size_t>(length), g_log.file) != static_cast<size_t>(length))
         return short_read;
@@ -121,9 +135,9 @@ int read_entry(int n) {
             failure = 7;
             break;
         }
-        failure = read_text(&g_log.caller, caller_length, 9, 10);
-        if (failure == 0) failure = read_text(&g_log.text, text_length, 12, 13);
-        if (failure == 0) failure = read_text(&g_log.user, user_length, 15, 15);
+        failure = read_text(&g_log.caller, caller_length, g_log.caller_room, 8, 9, 10);
+        if (failure == 0) failure = read_text(&g_log.text, text_length, g_log.text_room, 11, 12, 13);
+        if (failure == 0) failure = read_text(&g_log.user, user_length, g_log.user_room, 14, 15, 15);
         if (failure != 0) break;
         g_log.severity = severity;
         g_log.last_read = number;

@@ -194,6 +194,16 @@ int sm_tm_curinfo_get(int code, std::string* text, int* value) {
     return 0;
 }
 
+namespace {
+
+int refuse_derived(const char* caller, int message) {
+    tm_report(caller, message, TM_ERROR);
+    sm_tm_command_errset(caller, DM_TM_ERR_GENERAL);
+    return -1;
+}
+
+}  // namespace
+
 int sm_tm_curinfo_store(int code, const char* text, int value) {
     static const char* kCaller = "tmsubs: sm_tm_curinfo_store";
     TmTransaction* t = tm_current();
@@ -201,11 +211,11 @@ int sm_tm_curinfo_store(int code, const char* text, int value) {
     const std::string s = text != nullptr ? text : "";
     TmTableView* view = t->current_tv;
     switch (code) {
-        case TM_ROOT_NAME: tm_report(kCaller, DM_TM_ROOT_NAME, TM_ERROR); return -1;
-        case TM_PARENT_NAME: tm_report(kCaller, DM_TM_PARENT_NAME, TM_ERROR); return -1;
-        case TM_HOOK: case TM_TRANS_MODEL_NAME: case TM_PREVIOUS_HOOK:
-            tm_report(kCaller, DM_TM_HOOK_MODEL, TM_ERROR);
-            return -1;
+        // Names the manager derives: the refusal is reported and recorded,
+        // so the command fails.
+        case TM_ROOT_NAME: return refuse_derived(kCaller, DM_TM_ROOT_NAME);
+        case TM_PARENT_NAME: return refuse_derived(kCaller, DM_TM_PARENT_NAME);
+        case TM_HOOK: case TM_TRANS_MODEL_NAME: case TM_PREVIOUS_HOOK: return refuse_derived(kCaller, DM_TM_HOOK_MODEL);
         case TM_BUFFER: t->buffer = s; return 0;
         case TM_USER_BUFFER: t->user_buffer = s; return 0;
         case 5: t->scope = value; return 0;

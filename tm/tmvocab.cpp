@@ -487,7 +487,9 @@ int stored_get(const Stored& p, unsigned target, PropRequest* request) {
     if (target == kView && (p.code == 223 || p.code == 224) &&
         !count_setting_live(static_cast<ScreenTableView*>(request->object), p.code))
         stored = p.code == 224 ? "N" : "0";
-    if ((stored == nullptr || *stored == '\0') && request->index >= 2) return PR_E_PROP_ITEM;
+    // A list has no item past its last one to read; a set may add one.
+    if ((stored == nullptr || *stored == '\0') && request->index >= 2 && (request->flags & PR_F_SET_MODE) == 0)
+        return PR_E_PROP_ITEM;
     return from_text(p, stored, request);
 }
 
@@ -723,6 +725,37 @@ int max_items(int registry, ObjectId object, int property) {
     return 1;
 }
 
+PropNumItemsHook g_next_num_items = nullptr;
+
+// The present number of items of a property of the vocabulary: its
+// companion count property. child and tv of a widget have no count.
+int num_items(int registry, ObjectId object, int property, int* count) {
+    struct Companion {
+        int code;
+        int count_code;
+    };
+    static constexpr Companion kCompanions[] = {
+        {35, Q_NUM_COLUMNS},          {Q_DI_STRING, Q_NUM_DEL_IMAGES}, {110, Q_NUM_KEY_COLUMNS},
+        {Q_KEY_FIELD, Q_NUM_KEY_COLUMNS}, {Q_KEY_CONSTANT, Q_NUM_KEY_COLUMNS}, {125, 268},
+        {Q_REL_PARENT, 268},          {Q_REL_OP, 268},                 {Q_REL_CHILD, 268},
+        {146, 269},                   {Q_FIELD, Q_NUM_FIELDS},         {Q_CHILD, Q_NUM_CHILDREN},
+        {Q_TV, Q_NUM_TVS},            {Q_SV_BELOW, Q_NUM_SVS_BELOW},   {Q_TV_BELOW, Q_NUM_TVS_BELOW},
+        {265, Q_NUM_SV_FIELDS},       {267, 266},
+    };
+    const int code = property - kBase;
+    const Companion* found = nullptr;
+    for (const Companion& c : kCompanions) found = found != nullptr ? found : (c.code == code ? &c : nullptr);
+    if (found == nullptr) return g_next_num_items != nullptr ? g_next_num_items(registry, object, property, count) : 0;
+    ObjIdNode* node = pr_id_find(registry, object);
+    if ((code == Q_CHILD || code == Q_TV) && (node == nullptr || node->kind != OBJ_KIND_TABLE_VIEW)) {
+        *count = -1;
+        return 1;
+    }
+    const int companion = pr_get_int(registry, object, 0, kBase + found->count_code, 0);
+    *count = companion > 0 ? companion : 0;
+    return 1;
+}
+
 // ---- The C interface ----------------------------------------------------------------------
 
 ExtRecord** ext_of_id(ObjectId id) {
@@ -759,6 +792,7 @@ int tm_vocabulary_register() {
     static const int registered = pr_table_register(kBase, kNames, kTables);
     static const bool hooked = [] {
         g_next_max_items = pr_hook_max_items_set(max_items);
+        g_next_num_items = pr_hook_num_items_set(num_items);
         return true;
     }();
     (void)hooked;

@@ -24,6 +24,7 @@
 #include "sm_zel.h"
 #include "support/screenbuilder.h"
 #include "support/tempdir.h"
+#include "winsys/testing.h"
 
 namespace {
 
@@ -136,6 +137,46 @@ TEST(AppFunctions, IniVariablesOfTheWindowsDirectory) {
     EXPECT_STREQ(getIniVar("Paths", "reports"), "/srv/reports");
     EXPECT_STREQ(getIniVar("paths", "ARCHIVE"), "/srv/old");
     EXPECT_STREQ(getIniVar("Paths", "nowhere"), "(ERROR)");
+
+    // cp_WinHelp opens the help file that the same file names for the window
+    // that has the focus: at the context number its text gives, at the
+    // contents for 0; without a help file a message says so.
+    rt_install_app_lists();
+    InstalledFunction none{};
+    int zero = 0;
+    sm_install(IK_KEY_CHANGE, &none, &zero);  // the application's key hook is not wanted by the other tests
+    const std::string module = dir.write("helpcall", "proc help_at(context)\n"
+                                                     "  return cp_WinHelp(context)\n");
+    ASSERT_EQ(sm_zelpublic(module.c_str()), 0);
+    struct HelpCase {
+        const char* help_file;  // null: no such key
+        const char* context;
+        const char* viewer;     // the call recorded, empty for none
+        bool message;
+    };
+    const HelpCase help_cases[] = {
+        {"app.hlp", "42", "WinHelp(\"app.hlp\", 1, 42)", false},
+        {"app.hlp", "0", "WinHelp(\"app.hlp\", 3, 0)", false},
+        {"app.hlp", "topic", "WinHelp(\"app.hlp\", 3, 0)", false},
+        {"", "42", "", true},
+        {nullptr, "42", "", true},
+    };
+    for (const HelpCase& c : help_cases) {
+        SCOPED_TRACE(c.help_file != nullptr ? c.help_file : "(no key)");
+        ASSERT_EQ(setIniVar("Ostrivans Help", "HelpFile", c.help_file), 1);
+        const size_t before = winsys::recorded_calls().size();
+        const int saved_no_display = msg_no_display;
+        msg_no_display = 1;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(sm_zelcall((std::string("help_at(\"") + c.context + "\")").c_str()), 0);
+        const std::string shown = testing::internal::GetCapturedStderr();
+        msg_no_display = saved_no_display;
+        std::string calls;
+        for (size_t k = before; k < winsys::recorded_calls().size(); ++k)
+            calls += winsys::recorded_calls()[k].what + "(" + winsys::recorded_calls()[k].arguments + ")";
+        EXPECT_EQ(calls, c.viewer);
+        EXPECT_EQ(shown.find("Couldn't get HelpFile from ini file") != std::string::npos, c.message) << shown;
+    }
 }
 
 // The program a document opens with, from the desktop's files: the type by

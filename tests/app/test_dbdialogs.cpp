@@ -36,6 +36,7 @@
 #include "sm_keysource.h"
 #include "sm_menu.h"
 #include "sm_msgs.h"
+#include "sm_prop.h"
 #include "sm_screen.h"
 #include "sm_window.h"
 #include "support/recengine.h"
@@ -416,6 +417,37 @@ TEST_F(DbDialogs, ClosingTheOnlyConnectionNeedsNoDialog) {
     EXPECT_EQ(dm_handle_connect(2), 0);
     EXPECT_EQ(odbc.log_of(DMOP_DISCONNECT), (Lines{"DISCONNECT c1"}));
     EXPECT_EQ(g_screens, Lines{});
+}
+
+// AUTOCOMMIT while a select is in progress: refused unless the application
+// allows it always.
+TEST_F(DbDialogs, TheApplicationMayAllowAutocommitDuringASelect) {
+    ASSERT_EQ(odbc.register_engine(), 0);
+    ASSERT_EQ(dm_dbms("DECLARE CONNECTION c1"), 0);
+    ASSERT_EQ(dm_dbms("AUTOCOMMIT OFF"), 0);
+    ASSERT_EQ(dm_dbms("DECLARE CURSOR k FOR SELECT 1"), 0);
+    const int always = sm_prop_name_to_id("always_allow_autocommit");
+    ASSERT_GT(always, 0);
+    struct Case {
+        int allowed;
+        const char* statement;
+        int want;
+        int want_switch;
+    };
+    const Case cases[] = {
+        {0, "AUTOCOMMIT ON", DM_BAD_CMD, 0},
+        {1, "AUTOCOMMIT ON", 0, 1},
+        {0, "AUTOCOMMIT OFF", DM_BAD_CMD, 1},
+        {1, "AUTOCOMMIT OFF", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.statement) + (c.allowed != 0 ? " allowed" : ""));
+        ASSERT_EQ(sm_prop_set_int(PR_APPLICATION, always, c.allowed), 0);
+        dm_dbms(c.statement);
+        EXPECT_EQ(std::atoi(value("@dmretcode").c_str()), c.want);
+        EXPECT_EQ(odbc.record()->autocommit, c.want_switch);
+    }
+    ASSERT_EQ(sm_prop_set_int(PR_APPLICATION, always, 0), 0);
 }
 
 TEST_F(DbDialogs, TheCloseDialogClosesTheChosenConnectionOrAll) {

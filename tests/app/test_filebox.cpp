@@ -17,6 +17,7 @@
 #include "foundation/oshooks.h"
 #include "interaction/keycodes.h"
 #include "interaction/selgroup.h"
+#include "interaction/winopen.h"
 #include "pi/pihooks.h"
 #include "platform/tty_protocol.h"
 #include "screens/filebox.h"
@@ -382,7 +383,8 @@ TEST_F(FileBox, DirectoriesThatCannotBeEnteredOrReadAreReported) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.directory);
         g_messages.clear();
-        key(EXIT);
+        // The report discards what was typed ahead: EXIT comes later.
+        term->key_at(term->now() + 10000, EXIT);
         std::string name;
         EXPECT_EQ(box(&name, "*", c.directory.c_str()), 0) << g_last_screen;
         EXPECT_TRUE(said(c.said)) << testing::PrintToString(g_messages);
@@ -736,6 +738,50 @@ TEST_F(FileBox, TheNameGoesIntoTheItemNamed) {
         EXPECT_FALSE(g_ran_out);
     }
     memform_clear();
+}
+
+}  // namespace
+}  // namespace filebox_test
+
+namespace filebox_test {
+namespace {
+
+// PF7 stands for a control string made pending while the box waits (as a
+// double click with a control string or a push button does): the string
+// named in g_pending goes to the control-string hook and the key becomes the
+// pending-control-string key.
+const char* g_pending = nullptr;
+int key_hook_pending_string(int key) {
+    if (key != PF7) return key_hook(key);
+    ctl_string_run(g_pending);
+    return XCTL;
+}
+
+// A pending control string is run and the box goes on; the box's own
+// prototyped function, run that way, accepts as NL does.
+TEST_F(FileBox, APendingControlStringIsRunAndTheBoxGoesOn) {
+    hook_install(IK_KEY_CHANGE, ufn_from(key_hook_pending_string));
+    struct Case {
+        const char* what;
+        const char* control;
+        int want;
+        const char* want_name;
+    };
+    const Case cases[] = {
+        {"the box's double-click function accepts the typed name", "^fbx_mdbl()", 1, "a.txt"},
+        {"another control string: the box goes on to EXIT", "^no_such_function", 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_pending = c.control;
+        type("a.txt");
+        keys({PF7, EXIT});
+        std::string name;
+        EXPECT_EQ(box(&name), c.want) << g_last_screen;
+        EXPECT_EQ(name, c.want_name);
+        EXPECT_FALSE(g_ran_out);
+        while (sm_keyhit(0) > 0) sm_getkey();
+    }
 }
 
 }  // namespace

@@ -1187,3 +1187,56 @@ TEST_F(ApplicationManagerTest, TopTellsTheManagerAndOpensNoFormWhenItEnds) {
     EXPECT_EQ(g_taking_ops, (std::vector<std::string>{"2 0", "7 0", "3 0", "1 " + std::to_string(SPF5), "3 0"}));
     EXPECT_EQ(g_term->pending_input(), 1u);
 }
+
+// The built-in commands called from control strings: ix_gotop reopens the
+// oldest form of the form stack, ix_winsize() sizes and moves the current
+// window from the keyboard.
+TEST_F(ExecutiveTest, GoTopReopensTheOldestFormAndWinSizeMovesTheWindow) {
+    exec_control_string("^ix_gotop");
+    EXPECT_EQ(scr_current(), nullptr) << "an empty form stack opens nothing";
+
+    exec_control_string("alpha");
+    exec_control_string("beta");
+    exec_control_string("gamma");
+    ASSERT_EQ(exec_stack_size(), 3);
+    exec_control_string("^ix_gotop");
+    EXPECT_EQ(current_name(), "alpha");
+    EXPECT_EQ(scr_window_count(), 1);
+    EXPECT_EQ(exec_stack_size(), 1);
+
+    exec_control_string("&(5,10)beta");
+    ASSERT_EQ(current_name(), "beta");
+    const int line = scr_current()->line_offset;
+    const int column = scr_current()->column_offset;
+    g_term->key(RARR);
+    g_term->key(RARR);
+    g_term->key(DARR);
+    g_term->key(XMIT);
+    exec_control_string("^ix_winsize()");
+    EXPECT_EQ(scr_current()->line_offset, line + 1);
+    EXPECT_EQ(scr_current()->column_offset, column + 2);
+}
+
+// sm_sleep(s) waits the milliseconds its text gives, to the nearest tenth of
+// a second, and does not wait for a number of 0 or less.
+TEST_F(ExecutiveTest, SleepWaitsThePositiveMillisecondsItIsGiven) {
+    struct Case {
+        const char* control;
+        uint32_t waited;
+    };
+    const Case cases[] = {
+        {"^sm_sleep(1240)", 1200},
+        {"^sm_sleep(\"260\")", 300},
+        {"^sm_sleep(0x64)", 100},
+        {"^sm_sleep(0)", 0},
+        {"^sm_sleep(-500)", 0},
+        {"^sm_sleep(none)", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.control);
+        const uint32_t before = g_term->now();
+        exec_control_string(c.control);
+        EXPECT_EQ(g_term->now() - before, c.waited);
+        EXPECT_EQ(exec_pending_key(), 0);
+    }
+}

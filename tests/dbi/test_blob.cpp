@@ -1,6 +1,9 @@
 // BLOB transfers: the BLOB statement, the transfer's events and buffers, the
 // service slots an engine moves data through, selects and USING lists routed
 // to a transfer, and the multi-line-text filter on a word-wrapped field.
+#include <set>
+#include <string>
+
 #include "dbi/blob.h"
 #include "dbi/drivers.h"
 #include "dbi/smcodes.h"
@@ -74,6 +77,8 @@ const StatementCase kStatementCases[] = {
     {"no BLOB support", 0, true, "@img FILES img", -1, ""},
     {"FILES without a transfer function", 8, false, "@img FILES img", DM_BAD_ARGS, ""},
     {"FILES", 8, true, "@img TO FILES img", 0, "@img"},
+    {"FILES without a source", 8, true, "@img FILES", 0, "@img"},
+    {"a source with trailing blanks", 8, true, "@one SINGLEFILE  d.txt   ", 0, "@one"},
     {"SINGLEFILE without a source", 8, true, "@one SINGLEFILE", 0, "@one"},
     {"BINARY with fewer occurrences", 8, true, "@img BINARY small", DM_BAD_ARGS, ""},
     {"BINARY with enough occurrences", 8, true, "@img BINARY large", 0, "@img"},
@@ -138,6 +143,39 @@ TEST_F(BlobTest, RedeclaringKeepsOnlyTheSecondAndAnEmptyListFreesAll) {
     EXPECT_EQ(dm_dbms("BLOB"), 0);
     EXPECT_EQ(declared(), "");
     EXPECT_EQ(rec.log_of(DMOP_BLOB_FREE), (Lines{"BLOB_FREE @img", "BLOB_FREE @doc"}));
+}
+
+TEST_F(BlobTest, SourcesAreCutOrMadeUpPerOccurrence) {
+    start();
+    ASSERT_EQ(dm_dbms("BLOB @one SINGLEFILE  d.txt   , @img FILES"), 0);
+    EXPECT_STREQ(dbi_blob_find("@one")->piece_name, "d.txt");
+    BlobTransfer* files = dbi_blob_find("@img");
+    ASSERT_EQ(files->count, 3);
+    std::set<std::string> names;
+    for (int k = 0; k < files->count; ++k) {
+        ASSERT_NE(files->file_names[k], nullptr);
+        names.insert(files->file_names[k]);
+    }
+    EXPECT_EQ(names.size(), 3u) << "a temporary name of its own for each occurrence";
+    EXPECT_EQ(names.count(""), 0u);
+}
+
+TEST_F(BlobTest, AFailedEngineDeclarationLeavesNothing) {
+    start();
+    rec.answer_once(DMOP_BLOB_DECLARE, RecAnswer::code(-1));
+    EXPECT_EQ(outcome("BLOB @img FILES img"), DM_ABORTED);
+    EXPECT_EQ(declared(), "");
+    EXPECT_EQ(dbi_blob_current(), nullptr);
+}
+
+TEST_F(BlobTest, RemovingTheEngineFreesItsDeclarationsBeforeItExits) {
+    start();
+    ASSERT_EQ(dm_dbms("BLOB @img FILES i, @doc FILES d"), 0);
+    EXPECT_EQ(dm_reset("vdb"), 0);
+    Lines ends;
+    for (const std::string& line : rec.log())
+        if (line.rfind("BLOB_FREE", 0) == 0 || line == "EXIT" || line.rfind("DISCONNECT", 0) == 0) ends.push_back(line);
+    EXPECT_EQ(ends, (Lines{"BLOB_FREE @doc", "BLOB_FREE @img", "DISCONNECT c1", "EXIT"}));
 }
 
 TEST_F(BlobTest, AFunctionDeclarationTakesTheInstalledFunction) {

@@ -155,6 +155,27 @@ TEST_F(Connections, OptionValuesTakeEffect) {
     EXPECT_EQ(engine.log_of(DMOP_SET_SERVER), Lines{"SET_SERVER main host"});
 }
 
+TEST_F(Connections, OptionValuesKeepTheirFirst262Characters) {
+    RecEngine engine("vdb");
+    engine.on_init = builtin_like;
+    ASSERT_EQ(engine.register_engine(), 0);
+    const std::string long_name(300, 'd');
+    struct Case {
+        const char* what;
+        std::string statement;
+    };
+    const Case cases[] = {
+        {"a word", "DECLARE CONNECTION c1 WITH DATABASE=" + long_name},
+        {"a quoted text", "DECLARE CONNECTION c2 WITH DATABASE='" + long_name + "'"},
+        {"the FOR form", "DECLARE CONNECTION c3 FOR DATABASE " + long_name},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(dm_dbms(c.statement.c_str()), 0);
+        EXPECT_EQ(std::string(engine.record()->conn->database), long_name.substr(0, 262));
+    }
+}
+
 TEST_F(Connections, TheForFormTakesKeywordsWithAndWithoutValues) {
     RecEngine engine("odbc");
     engine.on_init = odbc_like;
@@ -292,6 +313,40 @@ TEST_F(Connections, NativeHandlesAreCopiedOnlyWhenTheSizesAgree) {
                                                   e.index = static_cast<int>(sizeof handle);
                                               }});
     EXPECT_EQ(dm_get_db_conn_handle("c1", &out, sizeof out), -3);
+}
+
+TEST_F(Connections, AskingAfterAConnectionLeavesTheStatementConnectionAlone) {
+    RecEngine engine("vdb");
+    engine.on_init = builtin_like;
+    ASSERT_EQ(engine.register_engine(), 0);
+    ASSERT_EQ(dm_dbms("DECLARE CONNECTION c1"), 0);
+    ASSERT_EQ(dm_dbms("DECLARE CONNECTION c2"), 0);
+    EngineRecord* e = engine.record();
+    ASSERT_STREQ(e->conn->name, "c2");
+    // A question from an event procedure must not move the statement in
+    // progress to another connection.
+    EXPECT_EQ(dm_is_connection("c1"), 1);
+    EXPECT_STREQ(e->conn->name, "c2");
+    // Options and handles are asked of the named connection; the statement
+    // connection is given back afterwards.
+    static long handle = 5;
+    std::string asked_of;
+    engine.answer(DMOP_CONN_HANDLE, RecAnswer{0, {}, {}, -1, -1, 0, [&asked_of](EngineRecord& r) {
+                                                  asked_of = r.conn != nullptr ? r.conn->name : "-";
+                                                  r.arg = &handle;
+                                                  r.index = static_cast<int>(sizeof handle);
+                                              }});
+    long out = 0;
+    EXPECT_EQ(dm_get_db_conn_handle("c1", &out, sizeof out), 0);
+    EXPECT_EQ(asked_of, "c1");
+    EXPECT_STREQ(e->conn->name, "c2");
+    asked_of.clear();
+    engine.answer(DMOP_SET_CONN_OPTION, RecAnswer{0, {}, {}, -1, -1, 0, [&asked_of](EngineRecord& r) {
+                                                      asked_of = r.conn != nullptr ? r.conn->name : "-";
+                                                  }});
+    EXPECT_EQ(dm_set_connection_option("c1", "read_only", 1), 0);
+    EXPECT_EQ(asked_of, "c1");
+    EXPECT_STREQ(e->conn->name, "c2");
 }
 
 TEST_F(Connections, ClosingAConnectionClosesItsCursorsAndTellsTheTransactionManager) {

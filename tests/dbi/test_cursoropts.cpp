@@ -145,6 +145,54 @@ TEST_F(CursorOptions, CatqueryOpensItsFileWithItsOptions) {
     EXPECT_EQ(cursor->out_file, nullptr);
 }
 
+TEST_F(CursorOptions, RowsWrittenToAFileAreLinesOfPaddedColumnsUnderTheirHeading) {
+    const std::string path = dir.file("rows.txt");
+    ost_test::RecResultSet set;
+    set.columns = {{"name", 2, 10, 6}, {"qty", 3, 4, 4}};
+    set.rows = {{"ab", "1"}, {"cdefgh", "22"}, {"x", "-7"}};
+    rec.serve(set);
+    ASSERT_EQ(dm_dbms("DECLARE CURSOR k FOR SELECT name, qty FROM t"), 0);
+    ASSERT_EQ(dm_dbms(("WITH CURSOR k CATQUERY TO FILE " + path + " HEADING").c_str()), 0);
+    ASSERT_EQ(dm_dbms("EXECUTE k"), 0);
+    ASSERT_EQ(dm_dbms("WITH CURSOR k CATQUERY"), 0);  // closes the file
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(),
+              "name    qty \n"
+              "------  ----\n"
+              "ab      1\n"
+              "cdefgh  22\n"
+              "x       -7\n");
+}
+
+TEST_F(CursorOptions, RowsWrittenToAnItemTakeOneOccurrenceEachBelowTheirHeading) {
+    ASSERT_EQ(fld_named_value_register("@lines", 40, 4, 0, nullptr, nullptr), 0);
+    ost_test::RecResultSet set;
+    set.columns = {{"name", 2, 10, 6}, {"qty", 3, 4, 4}};
+    set.rows = {{"ab", "1"}, {"cdefgh", "22"}, {"x", "-7"}, {"y", "5"}, {"z", "6"}};
+    struct Case {
+        const char* what;
+        const char* options;
+        Lines want;  // occurrences 1 to 4
+    };
+    const Case cases[] = {
+        {"with a heading", " HEADING", {"name    qty", "ab      1", "cdefgh  22", "x       -7"}},
+        {"without a heading", " HEADING OFF", {"ab      1", "cdefgh  22", "x       -7", "y       5"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        rec.serve(set);
+        ASSERT_EQ(dm_dbms("DECLARE CURSOR k FOR SELECT name, qty FROM t"), 0);
+        ASSERT_EQ(dm_dbms((std::string("WITH CURSOR k CATQUERY TO @lines") + c.options).c_str()), 0);
+        ASSERT_EQ(dm_dbms("EXECUTE k"), 0);
+        Lines got;
+        for (int k = 1; k <= 4; ++k) got.push_back(value("@lines", k));
+        EXPECT_EQ(got, c.want);
+        ASSERT_EQ(dm_dbms("CLOSE CURSOR k"), 0);
+    }
+}
+
 TEST_F(CursorOptions, CatqueryAndRedirectErrors) {
     std::string path = dir.file("rows.txt");
     std::string missing = dir.file("no/such/dir/rows.txt");

@@ -118,6 +118,16 @@ TEST_F(Engines, AnEngineThatRefusesInitialisationIsNotRegistered) {
     custom.answer(DMOP_INIT, RecAnswer::code(DM_BAD_ARGS));
     EXPECT_EQ(custom.register_engine(), DM_BAD_ARGS);
     EXPECT_EQ(dm_is_engine("custom"), 0);
+
+    // A refusal after an engine was registered leaves that one current.
+    RecEngine first("first");
+    ASSERT_EQ(first.register_engine(), 0);
+    RecEngine late("late");
+    late.answer(DMOP_INIT, RecAnswer::code(-1));
+    EXPECT_EQ(late.register_engine(), DM_ABORTED);
+    EXPECT_EQ(dbi_engine_current(), first.record());
+    EXPECT_EQ(dbi_engine_list(), first.record());
+    EXPECT_EQ(dbi_status_registered_occurrences(DBI_ST_ENGERRMSG), 10);
 }
 
 TEST_F(Engines, CaseFlagsOverrideTheEnginesChoiceAndHighFlagsReachTheEngine) {
@@ -193,6 +203,10 @@ TEST_F(Engines, EngineArgumentsAreSplitAtCommasAndBlanks) {
         {"'word'", {"", "word'"}},
         {"a b   ", {"a", "b"}},
         {"x,y z", {"x", "y", "z"}},
+        {"\"word\"", {"", "word\""}},
+        {"`word`", {"", "word`"}},
+        {"a\tb", {"a", "b"}},
+        {",a", {"", "a"}},
     };
     EngineRecord* e = engine.record();
     for (const Case& c : cases) {
@@ -241,7 +255,8 @@ TEST_F(Engines, AFailedOperationBecomesItsDefaultMessage) {
         {DMOP_COMMIT, DM_COMMIT},        {DMOP_ROLLBACK, DM_ROLLBACK},          {DMOP_PREPARE, DM_PARSE_ERROR},
         {DMOP_BIND_COUNT, DM_BIND_COUNT}, {DMOP_BIND, DM_BIND_VAR},             {DMOP_COLUMN_TARGET, DM_DESC_COL},
         {DMOP_BIND_COLUMN, DM_DESC_COL}, {DMOP_FETCH, DM_FETCH},                {DMOP_EXEC_IMMEDIATE, DM_ABORTED},
-        {DMOP_BEGIN, DM_ABORTED},
+        {DMOP_BEGIN, DM_ABORTED},        {DMOP_DATE_TO_ENGINE, DM_INVALID_DATE}, {DMOP_COLUMN_COUNT, DM_DESC_COL},
+        {DMOP_DESCRIBE_COLUMN, DM_DESC_COL}, {DMOP_SAVEPOINT, DM_ABORTED},  {DMOP_CONN_TO_POOL, DM_ABORTED},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.op);
@@ -334,6 +349,31 @@ TEST_F(Engines, DateOperationsClearTheEngineStatusFirstAndObjectCallsHandBackDat
     engine.answer(DMOP_OJ_1, RecAnswer::code(-1));
     EXPECT_EQ(dbi_support_call_obj(DMOP_OJ_1, &object, &out), DM_ABORTED);
     EXPECT_EQ(out, nullptr);
+}
+
+TEST_F(Engines, TheStatusResetClearsEveryEngineStatusField) {
+    RecEngine engine("resetting");
+    ASSERT_EQ(engine.register_engine(), 0);
+    EngineRecord* e = engine.record();
+    static char error_text[] = "old error";
+    static char warning_text[] = "old warning";
+    e->err_code = 5;
+    e->err_code2 = 6;
+    e->err_msg = error_text;
+    e->warn_code = 7;
+    e->warn_msg = warning_text;
+    e->row_count = 8;
+    e->serial = 9;
+    e->engine_return = 10;
+    dbi_engine_status_reset();
+    EXPECT_EQ(e->err_code, 0);
+    EXPECT_EQ(e->err_code2, -1);
+    EXPECT_STREQ(e->err_msg, "");
+    EXPECT_EQ(e->warn_code, 0);
+    EXPECT_STREQ(e->warn_msg, "");
+    EXPECT_EQ(e->row_count, 0);
+    EXPECT_EQ(e->serial, 0);
+    EXPECT_EQ(e->engine_return, 0);
 }
 
 TEST_F(Engines, EachSupportCallPostsItsErrorsFromTheFirstOccurrence) {

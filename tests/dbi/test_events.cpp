@@ -421,6 +421,19 @@ TEST_F(Events, TheStatementEventFunctionIsToldOfEveryStatementsEnd) {
     EXPECT_EQ(g_events.size(), 3u);
 }
 
+TEST_F(Events, TheStatementEventHearsTheTextOfTheCursorFixedByThePrefix) {
+    install_statement_event();
+    ASSERT_EQ(dm_dbms("DECLARE CURSOR k FOR SELECT a FROM t"), 0);
+    g_events.clear();
+    ASSERT_EQ(dm_set_onevent("stmt_event"), 0);
+    ASSERT_EQ(dm_dbms("WITH CURSOR k CANCEL"), 0);
+    ASSERT_EQ(dm_dbms("CANCEL k"), 0);
+    ASSERT_EQ(dm_dbms("WITH ENGINE vdb"), 0);
+    EXPECT_EQ(g_events, (Lines{"CANCEL|WITH CURSOR k CANCEL|SELECT a FROM t|ms", "CANCEL|CANCEL k|-|ms",
+                               "ENGINE|WITH ENGINE vdb|-|ms"}));
+    EXPECT_EQ(dm_set_onevent(nullptr), 0);
+}
+
 struct MaskCase {
     const char* text;
     const char* want;

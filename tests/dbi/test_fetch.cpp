@@ -1,5 +1,7 @@
 // Fetching typed rows into fields, arrays and "@" values, paging with
 // CONTINUE, and statements with two result sets.
+#include <cstring>
+
 #include "dbi/exchange.h"
 #include "dbi/sqlstmt.h"
 #include "dbi_test_support.h"
@@ -76,6 +78,41 @@ TEST_F(FetchTest, ContinuePagesThroughTheSpool) {
     EXPECT_EQ(value("@id", 1) + value("@id", 2), "12");
 }
 
+TEST_F(FetchTest, TheSpoolFileLeadsBackFromEitherEnd) {
+    make_value("@id", 2);
+    RecResultSet set;
+    set.columns = {{"@id", 3, 4, 10}};
+    for (int k = 1; k <= 5; ++k) set.rows.push_back({std::to_string(k)});
+    rec.serve(set);
+    ASSERT_EQ(dm_dbms("DECLARE CURSOR c FOR SELECT id FROM t"), 0);
+    ASSERT_EQ(dm_dbms("WITH CURSOR c STORE FILE"), 0);
+    struct Step {
+        const char* statement;
+        int want;
+        const char* page;  // occurrences 1 and 2 afterwards
+    };
+    const Step steps[] = {
+        {"EXECUTE c", 0, "1,2"},
+        {"CONTINUE_UP c", DM_NO_MORE_ROWS, "1,2"},  // nothing before the first page
+        {"CONTINUE c", 0, "3,4"},
+        {"CONTINUE c", DM_NO_MORE_ROWS, "5,"},
+        {"CONTINUE c", DM_NO_MORE_ROWS, "5,"},
+        {"CONTINUE_UP c", 0, "3,4"},
+        {"CONTINUE_BOT c", 0, "4,5"},
+        {"CONTINUE_TOP c", 0, "1,2"},
+        {"CONTINUE_DOWN c", 0, "3,4"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.statement);
+        shown_by([&step] { dm_dbms(step.statement); });
+        EXPECT_EQ(retcode(), step.want);
+        EXPECT_EQ(value("@id", 1) + "," + value("@id", 2), step.page);
+    }
+    // Three pages and the fetch that met the end; every later page came from
+    // the spool file.
+    EXPECT_EQ(rec.log_of(DMOP_FETCH).size(), 4u);
+}
+
 TEST_F(FetchTest, EndOfDataGivesNoMoreRowsWithoutErrorBox) {
     make_value("@id", 2);
     RecResultSet set;
@@ -131,6 +168,43 @@ TEST_F(FetchTest, ASingleFieldAndAHexadecimalFieldTakeOneRow) {
     EXPECT_EQ(field_text("qty", 2), "") << "the single field limits the page to one row";
 }
 
+TEST_F(FetchTest, BinaryValuesSkipTheEnginesLeadingBytesAfterItsConversion) {
+    ost_test::StackedScreens stack;
+    stack.push(fetch_form());
+    rec.record()->length_adjust = 2;
+    // The engine's conversion drops the two leading bytes from the length.
+    std::vector<int> asked;
+    RecAnswer convert;
+    convert.effect = [&asked](EngineRecord& e) {
+        asked.push_back(e.len);
+        e.len -= 2;
+    };
+    rec.answer(DMOP_FETCH_BINARY, convert);
+    ASSERT_EQ(dm_dbms("BINARY raw[2](8)"), 0);
+    // Occurrence 2 holds an earlier value, which the NULL row takes away.
+    std::memcpy(dm_bin_create_occur("raw", 2), "old", 3);
+    dm_bin_set_dlength("raw", 2, 3);
+    RecResultSet set;
+    set.columns = {{"raw", 20 | 0x20, 8, 8}};
+    set.rows = {{std::string("\x01\x02" "abc", 5)}, {std::nullopt}};
+    rec.serve(set);
+    ASSERT_EQ(dm_dbms("SQL SELECT raw FROM t"), 0);
+    ASSERT_EQ(dm_bin_get_dlength("raw", 1), 3);
+    EXPECT_EQ(std::string(static_cast<const char*>(dm_bin_get_occur("raw", 1)), 3), "abc");
+    EXPECT_EQ(dm_bin_get_dlength("raw", 2), 0) << "a NULL value leaves the occurrence empty";
+    EXPECT_EQ(asked, std::vector<int>{5});
+
+    // A hexadecimal field shows the bytes after the leading ones.
+    asked.clear();
+    RecResultSet hex;
+    hex.columns = {{"pic", 20, 8, 8}};
+    hex.rows = {{std::string("\x01\x02\x0A\xFF", 4)}};
+    rec.serve(hex);
+    ASSERT_EQ(dm_dbms("SQL SELECT pic FROM t"), 0);
+    EXPECT_EQ(field_text("pic"), "0AFF");
+    EXPECT_EQ(asked, std::vector<int>{4});
+}
+
 TEST_F(FetchTest, StartAndOccurChooseRowsAndOccurrences) {
     ost_test::StackedScreens stack;
     stack.push(fetch_form());
@@ -181,6 +255,92 @@ TEST_F(FetchTest, NullEmptyTextAndNumbersInArrayOccurrences) {
     EXPECT_EQ(field_text("amount", 2), "3");
     EXPECT_EQ(field_text("amount", 3), "-0.25");
     EXPECT_EQ(field_text("amount", 4), "");
+}
+
+TEST_F(FetchTest, EachNumericColumnTypeIsWrittenAsItsNumber) {
+    struct Case {
+        const char* what;
+        int type;
+        int data_len;
+        const char* value;
+        const char* want;
+    };
+    const Case cases[] = {
+        {"4-byte integer", 3, 4, "-7", "-7"},
+        {"unsigned integer", 4, 4, "4000000000", "4000000000"},
+        {"2-byte integer", 5, 2, "-300", "-300"},
+        {"4-byte integer of the other code", 6, 4, "42", "42"},
+        {"float", 7, 4, "12.5", "12.5"},
+        {"double with decimals", 8, 8, "0.125", "0.125"},
+        {"double without decimals", 8, 8, "3", "3"},
+        {"byte", 12, 1, "200", "200"},
+        {"a column that is not moved", 21, 4, "9", ""},
+    };
+    make_value("@v", 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(sm_i_putfield("@v", 1, ""), 0);
+        RecResultSet set;
+        set.columns = {{"@v", c.type, c.data_len, 12}};
+        set.rows = {{c.value}};
+        rec.serve(set);
+        ASSERT_EQ(dm_dbms("SQL SELECT v FROM t"), 0);
+        EXPECT_EQ(value("@v"), c.want);
+    }
+}
+
+TEST_F(FetchTest, TextLikeColumnTypesAreWrittenAsTheirText) {
+    struct Case {
+        const char* what;
+        int type;
+        int data_len;
+        int width;
+        std::string value;
+        const char* want;
+    };
+    const std::string long_text(300, 'w');
+    const Case cases[] = {
+        {"text", 2, 20, 20, "plain words", "plain words"},
+        {"text wider than its target", 2, 80, 80, std::string(60, 't'), nullptr},
+        {"long text", 128, 300, 10, long_text, nullptr},
+        {"binary data taken as text", 11, 12, 12, "bytes", "bytes"},
+        {"binary data of the other code", 20, 12, 12, "more", "more"},
+        {"an unknown code", 9, 12, 12, "other", "other"},
+    };
+    make_value("@v", 1);  // 40 characters
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(sm_i_putfield("@v", 1, ""), 0);
+        RecResultSet set;
+        set.columns = {{"@v", c.type, c.data_len, c.width}};
+        set.rows = {{c.value}};
+        rec.serve(set);
+        ASSERT_EQ(dm_dbms("SQL SELECT v FROM t"), 0);
+        // A text longer than the target is cut to the target's length.
+        EXPECT_EQ(value("@v"), c.want != nullptr ? std::string(c.want) : c.value.substr(0, 40));
+    }
+}
+
+TEST_F(FetchTest, AmountTextsGoThroughTheEnginesConversion) {
+    make_value("@v", 1);
+    std::string asked;
+    int asked_len = -1;
+    RecAnswer convert;
+    convert.effect = [&asked, &asked_len](EngineRecord& e) {
+        asked = e.arg != nullptr ? static_cast<const char*>(e.arg) : "-";
+        asked_len = e.len;
+        static char converted[] = "1234.5";
+        e.data = converted;
+    };
+    rec.answer(DMOP_CONVERT_TEXT, convert);
+    RecResultSet set;
+    set.columns = {{"@v", 17, 12, 12}};
+    set.rows = {{"$1,234.50"}};
+    rec.serve(set);
+    ASSERT_EQ(dm_dbms("SQL SELECT v FROM t"), 0);
+    EXPECT_EQ(asked, "$1,234.50");
+    EXPECT_EQ(asked_len, 0);
+    EXPECT_EQ(value("@v"), "1234.5");
 }
 
 TEST_F(FetchTest, AColumnWithoutATargetIsFetchedButNotMoved) {
@@ -269,6 +429,35 @@ TEST_F(FetchTest, ContinueNeedsASelectThatMovedRowsAndAWayBack) {
     // The last page stays in place; the occurrence it did not fill is emptied.
     EXPECT_EQ(value("@id", 1), "3");
     EXPECT_EQ(value("@id", 2), "");
+}
+
+TEST_F(FetchTest, UpdateKeepsTheSelectGoingAndCancelEndsIt) {
+    make_value("@id", 1);
+    RecResultSet set;
+    set.columns = {{"@id", 3, 4, 10}};
+    set.rows = {{"1"}, {"2"}, {"3"}, {"4"}};
+    ASSERT_EQ(dm_dbms("DECLARE CURSOR c FOR SELECT id FROM t"), 0);
+    rec.serve(set);
+    struct Step {
+        const char* statement;
+        int want;
+        const char* id;
+    };
+    const Step steps[] = {
+        {"EXECUTE c", 0, "1"},
+        {"WITH CURSOR c UPDATE emp", 0, "1"},
+        {"CONTINUE c", 0, "2"},
+        {"CANCEL c", 0, "2"},
+        {"CONTINUE c", DM_BAD_CMD, "2"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.statement);
+        shown_by([&step] { dm_dbms(step.statement); });
+        EXPECT_EQ(retcode(), step.want);
+        EXPECT_EQ(value("@id"), step.id);
+    }
+    EXPECT_EQ(rec.log_of(DMOP_UPDATE), Lines{"UPDATE emp"});
+    EXPECT_EQ(rec.log_of(DMOP_CANCEL), Lines{"CANCEL c"});
 }
 
 TEST_F(FetchTest, EngineScrollingPagesBackWithoutASpoolFile) {

@@ -85,6 +85,37 @@ TEST_F(Literals, AnEngineWithoutAnEscapeQuotesWithAQuoteTheTextLacks) {
     EXPECT_EQ(prepared(engine, " = :+name"), " = \"it's\"");
 }
 
+TEST_F(Literals, AnEngineNamedThroughAColonReferenceQuotesTheRestItself) {
+    RecEngine first("first");
+    RecEngine other("other");
+    other.on_init = [](EngineRecord& e) { e.quote_char = '\0'; };
+    ASSERT_EQ(first.register_engine(), 0);
+    ASSERT_EQ(other.register_engine(), 0);
+    ASSERT_EQ(dm_dbms("DECLARE CONNECTION c1"), 0);
+    ASSERT_EQ(dm_dbms("WITH ENGINE other DECLARE CONNECTION c2"), 0);
+    sm_i_putfield("blank", 1, "other");
+    other.clear_log();
+    first.clear_log();
+    ASSERT_EQ(dm_dbms("WITH ENGINE :blank SQL SELECT a FROM t WHERE b = :+name"), 0);
+    EXPECT_TRUE(first.log_of(DMOP_PREPARE).empty());
+    EXPECT_EQ(other.log_of(DMOP_PREPARE), Lines{"PREPARE SELECT a FROM t WHERE b = \"it's\""});
+    EXPECT_EQ(dbi_engine_current(), first.record());
+}
+
+TEST_F(Literals, AnExpansionErrorIsPostedWithTheGivenText) {
+    RecEngine engine("rec");
+    ASSERT_EQ(engine.register_engine(), 0);
+    ASSERT_EQ(dm_dbms("DECLARE CONNECTION c1"), 0);
+    engine.clear_log();
+    const char* statement = "SQL SELECT a FROM t WHERE b = :+nosuchfield";
+    int result = 0;
+    shown_by([&] { result = dm_dbms(statement); });
+    EXPECT_NE(result, 0);
+    EXPECT_NE(retcode(), 0);
+    EXPECT_STREQ(dm_getdbitext(), statement);
+    EXPECT_TRUE(engine.log_of(DMOP_PREPARE).empty());
+}
+
 TEST_F(Literals, ExpandCopiesWhatFitsAndReportsTheFullLength) {
     RecEngine engine("rec");
     ASSERT_EQ(engine.register_engine(), 0);

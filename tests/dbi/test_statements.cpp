@@ -6,6 +6,8 @@
 #include "dbi/interp.h"
 #include "dbi/stmttext.h"
 #include "dbi_test_support.h"
+#include "screens/colonref.h"
+#include "sm_alloc.h"
 
 using namespace dbi_test;
 
@@ -14,7 +16,7 @@ namespace {
 class Statements : public DbiTest {};
 
 // Each case runs on a fresh engine "rec" (several connections and cursors;
-// DATABASE, USER and PASSWORD accepted) after its setup statements; the log
+// CURSORS, DATABASE, USER and PASSWORD accepted) after its setup statements; the log
 // of the statement itself is compared.
 struct StatementCase {
     const char* what;
@@ -61,6 +63,10 @@ const StatementCase kStatementCases[] = {
     {"autocommit on a bad word", {"DECLARE CONNECTION c1"}, "AUTOCOMMIT maybe", {}, DM_BAD_ARGS},
     {"use", {"DECLARE CONNECTION c1"}, "USE archive", {"SET_SERVER", "USE_DATABASE archive"}, 0},
     {"use without a database", {"DECLARE CONNECTION c1"}, "USE", {}, DM_BAD_ARGS},
+    {"use after the default cursor was closed", {"DECLARE CONNECTION c1", "CLOSE CURSOR"}, "USE archive",
+     {"SET_SERVER", "USE_DATABASE archive"}, 0},
+    {"use naming a cursor", {"DECLARE CONNECTION c1", "DECLARE CURSOR k FOR SELECT 1"}, "USE archive k",
+     {"SET_SERVER", "USE_DATABASE archive"}, 0},
     {"cancel", {"DECLARE CONNECTION c1"}, "CANCEL", {"CANCEL default_cursor"}, 0},
     {"cancel after a prefix", {"DECLARE CONNECTION c1"}, "WITH ENGINE rec CANCEL now please",
      {"CANCEL default_cursor now please"}, 0},
@@ -122,6 +128,34 @@ const StatementCase kStatementCases[] = {
     {"with an unknown cursor", {}, "WITH CURSOR k9 COMMIT", {}, DM_NO_CURSOR},
     {"with a cursor without a name", {}, "WITH CURSOR", {}, DM_NO_CURSOR},
     {"with a connection", {"DECLARE CONNECTION c1"}, "WITH CONNECTION c1 ROLLBACK", {"ROLLBACK"}, 0},
+    {"checkpoint interval", {"DECLARE CONNECTION c1"}, "CHECKPT_INTERVAL 5", {}, DM_BAD_CMD},
+    {"create proc", {"DECLARE CONNECTION c1"}, "CREATE_PROC p", {}, DM_BAD_CMD},
+    {"create trigger", {"DECLARE CONNECTION c1"}, "CREATE_TRIGGER t", {}, DM_BAD_CMD},
+    {"drop proc", {"DECLARE CONNECTION c1"}, "DROP_PROC p", {}, DM_BAD_CMD},
+    {"drop trigger", {"DECLARE CONNECTION c1"}, "DROP_TRIGGER t", {}, DM_BAD_CMD},
+    {"lock level", {"DECLARE CONNECTION c1"}, "LOCKLEVEL row", {}, DM_BAD_CMD},
+    {"lock timeout", {"DECLARE CONNECTION c1"}, "LOCKTIMEOUT 5", {}, DM_BAD_CMD},
+    {"flush the default cursor", {"DECLARE CONNECTION c1"}, "FLUSH", {"FLUSH default_cursor"}, 0},
+    {"flush a named cursor", {"DECLARE CONNECTION c1", "DECLARE CURSOR k FOR SELECT 1"}, "FLUSH k",
+     {"FLUSH k"}, 0},
+    {"buffer default negative", {"DECLARE CONNECTION c1"}, "BUFFER_DEFAULT -2", {}, DM_BAD_ARGS},
+    {"use naming an unknown cursor", {"DECLARE CONNECTION c1"}, "USE archive nocursor", {}, DM_BAD_ARGS},
+    {"use naming a cursor after a prefix", {"DECLARE CONNECTION c1"}, "WITH ENGINE rec USE archive default_cursor",
+     {}, DM_BAD_ARGS},
+    {"autocommit without a word", {"DECLARE CONNECTION c1"}, "AUTOCOMMIT", {}, 0},
+    {"continue_bot on an unknown cursor", {"DECLARE CONNECTION c1"}, "CONTINUE_BOT nocursor", {}, DM_NO_CURSOR},
+    {"declare a cursor with a word other than FOR", {"DECLARE CONNECTION c1"}, "DECLARE CURSOR k USING 1", {},
+     DM_KEYWORD},
+    {"blob read without a select", {"DECLARE CONNECTION c1"}, "BLOB_READ", {}, DM_BAD_CMD},
+    {"update without a browse on generated statements", {"DECLARE CONNECTION c1 WITH CURSORS=2"}, "UPDATE emp",
+     {}, DM_BAD_ARGS},
+    {"cursor statement on a cursor of a closed connection", {}, "CONTINUE", {}, DM_NOCONNECTION},
+    {"close all connections needs only an engine", {}, "CLOSE_ALL_CONNECTIONS", {}, 0},
+    {"exec on the cursor fixed by a prefix", {"DECLARE CONNECTION c1", "DECLARE CURSOR k FOR SELECT 1"},
+     "WITH CURSOR k EXEC UPDATE t SET a = 1", {"CURSOR_RESET", "PREPARE UPDATE t SET a = 1", "EXECUTE"}, 0},
+    {"a transaction verb on a cursor of another connection",
+     {"DECLARE CONNECTION c1", "DECLARE CONNECTION c2", "WITH CONNECTION c2 DECLARE CURSOR k FOR SELECT 1"},
+     "ROLLBACK sp k", {"ROLLBACK sp"}, 0},
 };
 
 TEST_F(Statements, EachStatementGivesItsOperationsAndStatus) {
@@ -130,7 +164,7 @@ TEST_F(Statements, EachStatementGivesItsOperationsAndStatus) {
         RecEngine engine("rec");
         engine.on_init = [](EngineRecord& e) {
             e.caps = 0x7000;
-            e.conn_option_mask = 0x92;
+            e.conn_option_mask = 0x93;
             e.max_cursors = 32767;
         };
         ASSERT_EQ(engine.register_engine(), 0);
@@ -147,6 +181,17 @@ TEST_F(Statements, EachStatementGivesItsOperationsAndStatus) {
         EXPECT_EQ(shown.find("Error executing statement") != std::string::npos, c.want_retcode != 0) << shown;
         dbi_reset_all();
     }
+}
+
+TEST_F(Statements, NextWithoutAFurtherResultEndsTheProcedureQuietly) {
+    RecEngine engine("rec");
+    ASSERT_EQ(engine.register_engine(), 0);
+    ASSERT_EQ(dm_dbms("DECLARE CONNECTION c1"), 0);
+    engine.clear_log();
+    std::string shown = shown_by([] { EXPECT_EQ(dm_dbms("NEXT"), 0); });
+    EXPECT_EQ(retcode(), DM_END_OF_PROC);
+    EXPECT_EQ(shown, "");
+    EXPECT_TRUE(engine.log_of(DMOP_EXECUTE).empty());
 }
 
 TEST_F(Statements, TheCursorNameMayComeBeforeOrAfterTheWordCursor) {
@@ -465,6 +510,65 @@ TEST_F(Statements, TheDatabaseHookRunsThePrefixThenTheStatement) {
     EXPECT_EQ(vdb.log().back(), "EXIT");
     shown_by([&] { EXPECT_EQ(hook(DBI_REQ_DBMS, 0, plain), DM_NODATABASE); });
     EXPECT_EQ(retcode(), DM_NODATABASE);
+}
+
+TEST_F(Statements, TheDatabaseHookRunsSqlAfterItsPrefix) {
+    RecEngine odbc("odbc");
+    RecEngine vdb("vdb");
+    vdb.on_init = [](EngineRecord& e) { e.caps = DBI_CAP_ONE_STEP_SQL; };
+    ASSERT_EQ(odbc.register_engine(), 0);
+    ASSERT_EQ(vdb.register_engine(), 0);
+    ASSERT_EQ(dm_dbms("WITH ENGINE vdb DECLARE CONNECTION c1"), 0);
+    vdb.clear_log();
+    DbiRequestHook hook = dbi_stub_hook();
+    char text[] = "WITH ENGINE vdb DELETE FROM t";
+    EXPECT_EQ(hook(DBI_REQ_WITH, 0, text), DBI_WITH_CHANGED);
+    EXPECT_EQ(hook(DBI_REQ_SQL, 0, text), 0);
+    EXPECT_EQ(vdb.log(), Lines{"EXEC_IMMEDIATE DELETE FROM t"});
+    EXPECT_EQ(dbi_engine_current(), odbc.record());
+    EXPECT_STREQ(dm_getdbitext(), "WITH ENGINE vdb DELETE FROM t");
+}
+
+TEST_F(Statements, APrefixErrorPostedWithoutFailureGivesOneAndIsReturnedByTheStatement) {
+    RecEngine engine("rec");
+    ASSERT_EQ(engine.register_engine(), 0);
+    ASSERT_EQ(dm_dbms("DECLARE CONNECTION c1"), 0);
+    ASSERT_EQ(dm_dbms("ERROR_CONTINUE"), 0);
+    DbiRequestHook hook = dbi_stub_hook();
+    char bad[] = "WITH CONNECTION nosuch COMMIT";
+    // Posting shows the error and lets the procedure go on (0): the request
+    // answers 1.
+    shown_by([&] { EXPECT_EQ(hook(DBI_REQ_WITH, 0, bad), 1); });
+    EXPECT_EQ(retcode(), DM_BAD_ARGS);
+    engine.clear_log();
+    EXPECT_EQ(hook(DBI_REQ_DBMS, 0, bad), DM_BAD_ARGS);
+    EXPECT_TRUE(engine.log().empty());
+    // The remembered error is given once: the next statement runs.
+    char good[] = "COMMIT";
+    EXPECT_EQ(hook(DBI_REQ_WITH, 0, good), DBI_WITH_UNCHANGED);
+    EXPECT_EQ(hook(DBI_REQ_DBMS, 0, good), 0);
+    EXPECT_EQ(engine.log(), Lines{"COMMIT"});
+}
+
+// A colon value handed over between the prefix and the statement is a value
+// record, not text: the statement text and name stay those of the statement.
+TEST_F(Statements, AColonValueLeavesTheStatementTextAlone) {
+    RecEngine engine("rec");
+    ASSERT_EQ(engine.register_engine(), 0);
+    ASSERT_EQ(dm_dbms("DECLARE CONNECTION c1"), 0);
+    engine.clear_log();
+    DbiRequestHook hook = dbi_stub_hook();
+    char text[] = "COMMIT";
+    EXPECT_EQ(hook(DBI_REQ_WITH, 0, text), DBI_WITH_UNCHANGED);
+    ColonDbiRequest request{};
+    request.found = "42";
+    request.found_length = 2;
+    EXPECT_EQ(hook(DBI_REQ_EXPAND, 0, &request), 0);
+    EXPECT_EQ(std::string(request.text, static_cast<size_t>(request.length)), "42");
+    if (request.must_free) sm_ffree(request.text);
+    EXPECT_STREQ(dm_getdbitext(), "COMMIT");
+    EXPECT_EQ(hook(DBI_REQ_DBMS, 0, text), 0);
+    EXPECT_EQ(engine.log(), Lines{"COMMIT"});
 }
 
 TEST_F(Statements, WithoutTheDatabaseHookStatementsReportThatNoInterfaceIsInstalled) {

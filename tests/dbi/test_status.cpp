@@ -234,6 +234,37 @@ TEST_F(Status, TheErrorBoxOfAnEngineErrorWithAndWithoutSqlstate) {
 
 }  // namespace
 
+TEST_F(Status, EnginesOfTheStartUpTableFindTheirVariablesWithInitialValues) {
+    // As the runtime starts: the start-up engines come between the two steps.
+    dbi_stop();
+    load_dm_messages();
+    dm_dbi_init();
+    RecEngine engine("odbc");
+    engine.on_init = [](EngineRecord& e) {
+        e.errcode_slots = 20;
+        e.message_slots = 20;
+        e.errstate_slots = 20;
+        e.warnstate_slots = 20;
+    };
+    ASSERT_EQ(engine.register_engine(), 0);
+    dm_dbi_init_2();
+    struct Case {
+        const char* name;
+        int occurrences;
+        const char* initial;
+    };
+    const Case cases[] = {
+        {"@dmengerrcode", 20, "0"},      {"@dmengerrdesc", 20, "-1"},      {"@dmengerrmsg", 20, ""},
+        {"@dmengwarncode", 20, ""},      {"@dmengwarnmsg", 20, ""},        {"@dmerrsqlstate", 20, "00000"},
+        {"@dmwarnsqlstate", 20, "00000"}, {"@dmretcode", 1, "0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(sm_n_max_occur(c.name), c.occurrences);
+        EXPECT_EQ(value(c.name), c.initial);
+    }
+}
+
 TEST_F(Status, StartUpRegistersTheFixedVariablesWithTheirLengthsAndInitialValues) {
     struct Fixed {
         const char* name;

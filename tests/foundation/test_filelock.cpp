@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +20,7 @@
 #include "foundation/osfile.h"
 #include "foundation/oshooks.h"
 #include "support/tempdir.h"
+#include "test_os_env.h"
 
 using ost_test::TempDir;
 
@@ -398,6 +400,83 @@ TEST_F(FileLockTest, FileObjectsUseTheLockFileMethod) {
     EXPECT_FALSE(exists(rlk));
     kv_file_close(f, 0);
     EXPECT_FALSE(exists(xlk));
+    EXPECT_FALSE(exists(rlk));
+}
+
+// "$SMBASE" in a path names the base directory, for the file and for the lock
+// files beside it, whichever way the file is opened.
+TEST_F(FileLockTest, BaseDirectoryIsExpandedForTheFileAndItsLockFiles) {
+    ost_test::ScopedBase base(dir.path().c_str());
+    struct Case {
+        const char* what;
+        const char* path;
+        int use_lock_file;
+        bool file_object;
+    };
+    const Case cases[] = {
+        {"byte ranges", "$SMBASE/lib.lib", 0, false},
+        {"lock files", "$SMBASE\\lib.lib", 1, false},
+        {"file object, lock files", "$SMBASE/lib.lib", 1, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.file_object) {
+            KvFile* f = kv_disk_open(c.path, KV_MODE_WRITE | KV_MODE_LOCK | KV_MODE_LOCK_FILES);
+            ASSERT_NE(f, nullptr);
+            EXPECT_EQ(kv_file_getc(f), 'l');
+            ASSERT_EQ(kv_file_lock(f, LOCK_WRITE), 0);
+            EXPECT_TRUE(exists(xlk));
+            kv_file_close(f, 0);
+        } else {
+            FILE* stream = nullptr;
+            FileLock* h = fl_open(&stream, c.path, SYS_FOPEN_RPB, c.use_lock_file);
+            ASSERT_NE(h, nullptr);
+            EXPECT_EQ(std::fgetc(stream), 'l');
+            ASSERT_EQ(fl_lock(h, FLO_WRITE), 0);
+            EXPECT_EQ(exists(xlk), c.use_lock_file != 0);
+            fl_close(h);
+        }
+        EXPECT_FALSE(exists(xlk));
+    }
+}
+
+// The reader count is never read or written through a link planted at its
+// name: the lock is refused, the file the link names stays as it was, and
+// nothing is made where a dangling link points.
+TEST_F(FileLockTest, ReaderCountIsNeverReachedThroughALink) {
+    const std::string victim = dir.write("victim", "VICTIM!!");
+    const std::string made = dir.file("made");
+    struct Case {
+        const char* what;
+        std::string link_to;
+        int level;
+    };
+    const Case cases[] = {
+        {"reader, link to a file", victim, FLO_READ},
+        {"writer, link to a file", victim, FLO_WRITE},
+        {"reader, dangling link", made, FLO_READ},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(::symlink(c.link_to.c_str(), rlk.c_str()), 0);
+        FileLock* h = open_handle(1);
+        EXPECT_EQ(fl_lock(h, c.level), -1);
+        EXPECT_EQ(fl_level(h), FLO_NONE);
+        EXPECT_FALSE(exists(xlk));  // the lock file is let go again
+        fl_close(h);
+        EXPECT_EQ(ost_test::read_file(victim), std::vector<uint8_t>({'V', 'I', 'C', 'T', 'I', 'M', '!', '!'}));
+        EXPECT_FALSE(exists(made));
+        ASSERT_EQ(::unlink(rlk.c_str()), 0);
+    }
+    // Without the link the count file is made, with the locked file's permissions.
+    ASSERT_EQ(::chmod(path.c_str(), 0664), 0);
+    FileLock* h = open_handle(1);
+    ASSERT_EQ(fl_lock(h, FLO_READ), 0);
+    struct stat info {};
+    ASSERT_EQ(::lstat(rlk.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+    EXPECT_EQ(info.st_mode & 0777, 0664u);
+    fl_close(h);
     EXPECT_FALSE(exists(rlk));
 }
 

@@ -419,6 +419,38 @@ TEST(KvDiskFile, DiscardDeletesOnlyAFileOpenedForWriting) {
     EXPECT_NE(access(path.c_str(), F_OK), 0);
 }
 
+// Truncating a disk file sets its length either way, and the size reported
+// follows the file; a memory file only ever shrinks.
+TEST(KvDiskFile, TruncateSetsTheLengthBothWays) {
+    struct Case {
+        const char* what;
+        bool disk;
+        long length;
+        long want_size;
+    };
+    const Case cases[] = {
+        {"disk, longer", true, 20, 20},
+        {"disk, shorter", true, 3, 3},
+        {"memory, longer", false, 20, 8},
+        {"memory, shorter", false, 3, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string path = dir.file("t.bin");
+        KvFile* f = c.disk ? kv_disk_open(path.c_str(), KV_MODE_WRITE | KV_MODE_CREATE) : kv_memfile_new();
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(kv_file_write(f, "abcdefgh", 8), 8);
+        ASSERT_EQ(kv_file_truncate(f, c.length), 0);
+        EXPECT_EQ(kv_file_size(f), c.want_size);
+        EXPECT_EQ(kv_file_seek(f, 0, 2), c.want_size);
+        kv_file_close(f, 0);
+        if (c.disk) {
+            EXPECT_EQ(static_cast<long>(ost_test::read_file(path).size()), c.want_size);
+        }
+    }
+}
+
 TEST(KvDiskFile, OpenFailsForAMissingFileUnlessCreating) {
     TempDir dir;
     const std::string path = dir.file("missing.bin");
@@ -539,6 +571,83 @@ TEST(KvMemFile, ReopenWithoutABufferOnlyAcceptsCreate) {
     EXPECT_EQ(kv_file_write(f, "n", 1), 1);
     kv_file_close(f, 0);
     segbuf_free(buffer);
+}
+
+// A memory file read from past its end fails with error 22; at the end itself a
+// read gives 0 and the end-of-file flag.
+TEST(KvMemFile, ReadPastTheEndIsAnInvalidPosition) {
+    struct Case {
+        const char* what;
+        long position;
+        long want;
+        int want_error, want_eof;
+    };
+    const Case cases[] = {
+        {"inside", 1, 2, 0, 0},
+        {"at the end", 3, 0, 0, 1},
+        {"past the end", 10, -1, 22, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        KvFile* f = kv_memfile_new();
+        ASSERT_EQ(kv_file_write(f, "abc", 3), 3);
+        ASSERT_EQ(kv_file_seek(f, c.position, 0), c.position);
+        char buf[4];
+        EXPECT_EQ(kv_file_read(f, buf, 4), c.want);
+        EXPECT_EQ(kv_file_error(f), c.want_error);
+        EXPECT_EQ(kv_file_eof(f), c.want_eof);
+        EXPECT_EQ(kv_file_size(f), c.want_error != 0 ? -1 : 3);
+        kv_file_close(f, 0);
+    }
+}
+
+// The mode word is normalised on every open: create only with write, lock files
+// only with locking, unknown bits dropped.
+TEST(KvDiskFile, ModeWordIsNormalisedOnOpen) {
+    struct Case {
+        const char* what;
+        int mode;
+        int want_mode;
+        bool emptied;
+        bool locks;  // lock requests reach the lock layer
+    };
+    const Case cases[] = {
+        {"write only updates in place", KV_MODE_WRITE, KV_MODE_WRITE, false, false},
+        {"create without write reads", KV_MODE_CREATE, 0, false, false},
+        {"lock files without locking: no locks", KV_MODE_WRITE | KV_MODE_LOCK_FILES, KV_MODE_WRITE, false, false},
+        {"unknown bits dropped", KV_MODE_WRITE | 0x80 | 0x08 | 0x20, KV_MODE_WRITE, false, false},
+        {"write and create empties", KV_MODE_WRITE | KV_MODE_CREATE, KV_MODE_WRITE | KV_MODE_CREATE, true, false},
+        {"locking by lock files", KV_MODE_WRITE | KV_MODE_LOCK | KV_MODE_LOCK_FILES,
+         KV_MODE_WRITE | KV_MODE_LOCK | KV_MODE_LOCK_FILES, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string path = dir.write("f.lib", "data");
+        KvFile* f = kv_disk_open(path.c_str(), c.mode);
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(kv_file_mode(f), c.want_mode);
+        EXPECT_EQ(kv_file_size(f), c.emptied ? 0 : 4);
+        EXPECT_EQ(kv_file_lock(f, LOCK_READ), 0);
+        EXPECT_EQ(f->locks != nullptr, c.locks);
+        EXPECT_EQ(kv_file_lock(f, LOCK_QUERY), c.locks ? 1 : 0);
+        kv_file_close(f, 0);
+        EXPECT_EQ(access(dir.file("f.xlk").c_str(), F_OK) == 0, false);
+    }
+}
+
+// Taking a lock first writes out what was written before it, so that another
+// process that gets the lock next reads it.
+TEST_F(LockingDisk, LockingFlushesFirst) {
+    for (int op : {LOCK_READ, LOCK_WRITE}) {
+        SCOPED_TRACE(op);
+        ASSERT_EQ(kv_file_seek(f, 0, 0), 0);
+        const char* text = op == LOCK_READ ? "read" : "writ";
+        ASSERT_EQ(kv_file_write(f, text, 4), 4);
+        ASSERT_EQ(kv_file_lock(f, op), 0);
+        EXPECT_EQ(ost_test::read_file(path), bytes_of(text));
+        ASSERT_EQ(kv_file_lock(f, LOCK_NONE), 0);
+    }
 }
 
 TEST(KvMemFileDeathTest, DetachOfADiskFileStopsTheProgram) {

@@ -715,3 +715,33 @@ TEST_F(LibraryTest, OpensAsAnotherUserFollowTheFilesRights) {
 }
 
 }  // namespace
+
+namespace {
+
+// A file that does not begin with a whole object-file header fails the header
+// read: FILE, with the file object's own error as the detail (none here), and
+// no library number is spent.
+TEST_F(LibraryTest, AFileWithoutAnObjectHeaderFailsTheHeaderRead) {
+    const std::string text = "just some text, not a library at all\n";
+    struct Case {
+        const char* what;
+        Bytes image;
+    };
+    const Case cases[] = {
+        {"empty file", Bytes{}},
+        {"plain text", Bytes(text.begin(), text.end())},
+        {"header cut short", Bytes{0x4B, 0x56, 0x00}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        dir.write("test.lib", c.image);
+        const int next = kv_lib_next_number();
+        KvLibError error{};
+        EXPECT_EQ(open_lib(path, 0, &error), nullptr);
+        EXPECT_EQ(error.code, LIB_ERR_FILE);
+        EXPECT_EQ(error.detail, 0);
+        EXPECT_EQ(kv_lib_next_number(), next);
+    }
+}
+
+}  // namespace

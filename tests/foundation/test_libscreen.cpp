@@ -52,7 +52,8 @@ protected:
                     {SM_LOPEN_WARN, "Library open warning"}, {SM_LIB_READONLY, "Opened read-only"},
                     {SM_REOPEN_AS_SLIB, "%s is open, not as the system library"},
                     {SM_REOPEN_THE_SLIB, "%s is the system library"},
-                    {SM_LIB_FATAL_ERR, "Fatal"},          {SM_LIB_LERR_NOTLIB, "not a library"}};
+                    {SM_LIB_FATAL_ERR, "Fatal"},          {SM_LIB_LERR_NOTLIB, "not a library"},
+                    {SM_LIB_LERR_FILE, "File"}};
         for (const auto& [number, text] : messages) sm_msg_set(number, text);
         path = dir.file("app.lib");
         KvLibrary* lib = create_lib(path);
@@ -187,6 +188,18 @@ TEST_F(LibScreenTest, FailuresAreReportedOnceWithTheirTexts) {
     EXPECT_EQ(sm_l_open(dir.file("missing.lib").c_str()), -1);
     ASSERT_EQ(g_shown.size(), 2u);
     EXPECT_EQ(g_shown[1].text, "Error in library " + dir.file("missing.lib") + "%NFile not found");
+
+    // A text file read without fault fails its header read: FILE, no errno.
+    const std::string text_file = dir.file("notes.lib");
+    {
+        std::FILE* f = std::fopen(text_file.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs("some notes, not a library\n", f);
+        std::fclose(f);
+    }
+    EXPECT_EQ(sm_l_open(text_file.c_str()), -3);
+    ASSERT_EQ(g_shown.size(), 3u);
+    EXPECT_EQ(g_shown[2].text, "Error in library " + text_file + "%NFatal -> File.");
 
     // Without an active screen manager the report goes to the error output.
     lib_report_hooks() = LibReportHooks{};

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -295,6 +296,66 @@ TEST_F(ObjectSearch, WithObjectFileRunsTheReaderAndCloses) {
     image.resize(65520);
     EXPECT_EQ(kv_with_memory_file(reader, image.data(), &marker), 42);
     EXPECT_EQ(marker, 8);
+}
+
+// An image handed over without its length is read as far as its end record and
+// no further: whatever a reader does (here: asks the size and reads all of it),
+// it stays inside the image. Each image is an exact-size heap block, so that a
+// read past its end is caught.
+TEST_F(ObjectSearch, ImageOfUnknownLengthEndsAtItsEndRecord) {
+    const std::vector<uint8_t> plain = ObjWriter().header(1, 9).record(20, 0, 1, ost_test::BeBytes().text("abc")).end().bytes();
+    std::vector<uint8_t> trailing = plain;
+    trailing.insert(trailing.end(), 40, 0xEE);
+    const std::vector<uint8_t> long_form =
+        ObjWriter().header(1, 9).long_record(21, 0, 0, ost_test::BeBytes().zeros(30)).end().bytes();
+    const std::vector<uint8_t> big =
+        ObjWriter().header(1, 9).long_record(21, 0, 0, ost_test::BeBytes().zeros(70000)).end().bytes();
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> image;
+        long want_size;
+    };
+    const Case cases[] = {
+        {"header, a record and the end record", plain, static_cast<long>(plain.size())},
+        {"bytes after the end record are not part of it", trailing, static_cast<long>(plain.size())},
+        {"long-form record", long_form, static_cast<long>(long_form.size())},
+        {"no end record within the room: the room", big, 65520},
+        {"header record only, then the end record", ObjWriter().header(1, 9).end().bytes(), 18},
+        {"not an object file: its first header only", {'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'}, 6},
+        {"record shorter than its header: through that header",
+         ObjWriter().header(1, 9).raw_short_header(20, 0, 3).end().bytes(), 18},
+        {"long-form length of 12: through that header",
+         ObjWriter().header(1, 9).raw_long_header(20, 0, 0, 12).end().bytes(), 24},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> image = c.image;  // exact size
+        struct Seen {
+            long size = -1;
+            std::vector<uint8_t> bytes;
+        } seen;
+        auto reader = [](KvFile* f, void* context) {
+            auto* s = static_cast<Seen*>(context);
+            s->size = kv_file_size(f);
+            if (s->size <= 0) return -1;
+            s->bytes.resize(static_cast<size_t>(s->size));
+            return kv_file_read(f, s->bytes.data(), s->size) == s->size ? 0 : -1;
+        };
+        EXPECT_EQ(kv_with_memory_file(reader, image.data(), &seen), 0);
+        EXPECT_EQ(seen.size, c.want_size);
+        EXPECT_TRUE(std::equal(seen.bytes.begin(), seen.bytes.end(), image.begin()));
+    }
+}
+
+// A path list entry too long to make a name with is cut, and the entries after
+// it are still searched.
+TEST_F(ObjectSearch, OverlongPathEntryIsCutAndTheNextOneSearched) {
+    World::setup_path = std::string(5000, 'x').append(";").append(dir.file("p2"));
+    place(SMPATH2, "far", object(0, 7));  // p3 is not in the list now
+    dir.write("p2/far", object(0, 8));
+    EXPECT_EQ(found(kv_object_open("far", 0, 0)).first, 8);
+    World::init_path = std::string(300, '/');
+    EXPECT_EQ(found(kv_file_find_open("far", 0, 0)).first, 8);
 }
 
 TEST_F(ObjectSearch, NameVariants) {

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
@@ -204,6 +205,25 @@ TEST(SmTmpnam, ReservedNamesAndTheirJournalsAreRemovedAtOnce) {
     EXPECT_FALSE(exists(dir.file("j0" + base)));
     EXPECT_FALSE(exists(dir.file("j1" + base)));
     EXPECT_TRUE(exists(dir.file("other")));
+}
+
+// Without TMP, the first call takes TMP from TEMP, and names lie there. Run in
+// a fresh process: only the first call of a process does it.
+TEST(SmTmpnamDeathTest, FirstCallTakesTmpFromTemp) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            TempDir dir;
+            ::unsetenv("TMP");
+            ::setenv("TEMP", dir.path().c_str(), 1);
+            const char* name = sm_tmpnam();
+            const char* tmp = std::getenv("TMP");
+            const bool ok = name != nullptr && tmp != nullptr && dir.path() == tmp &&
+                            std::string(name).rfind(dir.path() + "/Osr", 0) == 0 && exists(name);
+            std::filesystem::remove_all(dir.path());
+            std::_Exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(SmTmpnam, FailsWhenTheDirectoryIsMissing) {

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -180,6 +182,35 @@ TEST(SmFileMove, RenamesOnDisk) {
     EXPECT_EQ(ost_test::read_file(to), bytes_of("data"));
     EXPECT_EQ(sm_file_move(from.c_str(), to.c_str(), "b"), -1);
     EXPECT_EQ(ost_test::read_file(to), bytes_of("data"));
+}
+
+// A move that cannot rename copies and removes the source; one that cannot copy
+// either fails and keeps the source.
+TEST(SmFileMove, CopiesWhereRenamingFailsAndKeepsTheSourceOnFailure) {
+    TempDir dir;
+    const std::string shm = "/dev/shm";
+    struct Case {
+        const char* what;
+        std::string target;
+        int want;
+        bool source_kept;
+    };
+    const Case cases[] = {
+        {"onto a directory", dir.path(), -1, true},
+        {"into a missing directory", dir.file("missing/b"), -1, true},
+        {"to another file system where there is one",
+         path_exists(shm) ? shm + "/ost-move-" + std::to_string(::getpid()) : dir.file("b"), 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string from = dir.write("a", "data");
+        EXPECT_EQ(sm_file_move(from.c_str(), c.target.c_str(), "b"), c.want);
+        EXPECT_EQ(path_exists(from), c.source_kept);
+        if (c.want == 0) {
+            EXPECT_EQ(ost_test::read_file(c.target), bytes_of("data"));
+            std::remove(c.target.c_str());
+        }
+    }
 }
 
 TEST(SmFileRemoveExists, DiskFiles) {

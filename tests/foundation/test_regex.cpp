@@ -48,6 +48,20 @@ Bytes class_item(uint8_t opcode, const std::string& members) {
     return item;
 }
 
+// A negated class item: every character from 1 to 255 but the members.
+Bytes negated_class_item(const std::string& members) {
+    Bytes item = {0x24, 0, 31};
+    for (int b = 0; b < 32; ++b) {
+        uint8_t bits = 0;
+        for (int i = 0; i < 8; ++i) {
+            const int c = b * 8 + i;
+            if (c != 0 && members.find(static_cast<char>(c)) == std::string::npos) bits |= static_cast<uint8_t>(1u << i);
+        }
+        item.push_back(bits);
+    }
+    return item;
+}
+
 Bytes concat(std::initializer_list<Bytes> parts) {
     Bytes all;
     for (const Bytes& p : parts) all.insert(all.end(), p.begin(), p.end());
@@ -79,7 +93,16 @@ const ProgramCase kProgramCases[] = {
     {"second repetition replaces the first", "x\\{1\\}\\{4\\}", {0x41, 'x', 4, 4, 9}},
     {"group and back-reference", "\\(a\\)\\1", {5, 0, 1, 'a', 6, 0, 7, 0, 9}},
     {"second group", "\\(a\\)\\(b\\)\\2", {5, 0, 1, 'a', 6, 0, 5, 1, 1, 'b', 6, 1, 7, 1, 9}},
-    {"empty pattern", "", {9}},
+    {"escaped digit 0 is a literal", "\\0", {0x11, '0', 9}},
+    {"escaped brace without a repetition form", "a\\}", {1, 'a', 0x11, '}', 9}},
+    {"repetition of nothing more than zero", "a\\{0\\}", {0x41, 'a', 0, 0, 9}},
+    {"repetition of 255", "a\\{1,255\\}", {0x41, 'a', 1, 255, 9}},
+    {"star on a class", "[ab]*", concat({class_item(0x84, "ab"), {9}})},
+    {"star on any character", ".*", {0x82, 9}},
+    {"second star applies to the same item", "a**b", {0x81, 'a', 1, 'b', 9}},
+    {"back-reference to a closed group inside the next", "\\(a\\)\\(b\\1\\)",
+     {5, 0, 1, 'a', 6, 0, 5, 1, 1, 'b', 7, 0, 6, 1, 9}},
+    {"close bracket first in a negated class", "[^]]", concat({negated_class_item("]"), {9}})},
 };
 
 TEST(RxCompile, ProducesTheProgramOfEachCase) {

@@ -14,6 +14,7 @@
 #include "foundation/video.h"
 #include "pi/pihooks.h"
 #include "screens/options.h"
+#include "sm_display.h"
 #include "sm_keys.h"
 #include "sm_setup.h"
 #include "support/objwriter.h"
@@ -777,6 +778,47 @@ TEST_F(SetupAskDeathTest, EmptyAnswerAfterTheWholeListEndsTheProcess) {
             setup_select(value.c_str(), false);
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
+
+namespace {
+
+// What loading the set-up files leaves for the rest of the system to read: the
+// version text that sm_pinquire reports, and behaviour options of a set-up file
+// that the presentation layer is told about as they change.
+TEST_F(SetupTest, LoadedValuesReachTheirReaders) {
+    struct Case {
+        const char* what;
+        std::vector<SetupFileContent::Option> options;  // in the SMVARS file
+        bool hook;
+        std::vector<std::pair<int, std::string>> want_calls;
+    };
+    const Case kCases[] = {
+        {"no options", {}, true, {}},
+        {"toolbar and tooltips off, with a presentation layer",
+         {{TOOLBAR_DISPLAY, 0}, {TOOLTIP_DISPLAY, 0}},
+         true,
+         {{PI_CTL_MENU_TOOLBARS_WANTED, "0"}, {PI_CTL_TOOLBAR_TOOLTIPS, "0"}}},
+        {"toolbar off, without a presentation layer", {{TOOLBAR_DISPLAY, 0}}, false, {}},
+        {"an unchanged value is not told", {{TOOLBAR_DISPLAY, 1}, {TOOLTIP_DISPLAY, 2}}, true,
+         {{PI_CTL_TOOLBAR_TOOLTIPS, "2"}}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        setup_table_reset();
+        reset_options();
+        control_calls().clear();
+        SetupFileContent content;
+        content.options = c.options;
+        fake_env()["SMVARS"] = write_with(dir_, "vars.bin", [&](KvFile* f) { return setup_file_write(f, content); });
+        ControlHook previous = xi_set_control_hook(c.hook ? record_control : nullptr);
+        EXPECT_EQ(setup_load(), 0);
+        xi_set_control_hook(previous);
+        EXPECT_EQ(control_calls(), c.want_calls);
+        for (const auto& o : c.options) EXPECT_EQ(sm_option(o.number, OPTION_READ_ONLY), o.value);
+        EXPECT_STREQ(sm_pinquire(P_VERNO), "5.2");
+    }
 }
 
 }  // namespace

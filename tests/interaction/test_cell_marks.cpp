@@ -110,4 +110,70 @@ TEST_F(GridMarksTest, TheWholeCurrentRowIsStriped) {
     }
 }
 
+// The frame of a grid with titles, row and column separators in a box style
+// whose glyphs are all different: "abcde" the grid glyphs g0-g4, then the
+// corners and edges "TtU", "LR", "BbC" (g5-g12).
+class GridFrameTest : public display_test::FormTest {
+protected:
+    void SetUp() override {
+        FormTest::SetUp();
+        VideoFileContent video = display_test::test_video();
+        std::vector<uint8_t>& boxes = video.entries[VID_BOX_GLYPHS];
+        const std::string glyphs = "abcdeTtULRBbC";
+        std::copy(glyphs.begin(), glyphs.end(), boxes.begin() + 3 * 13);
+        display_test::load_video(video);
+        scr_image_buffers_alloc();
+        gw_hooks_install();
+    }
+};
+
+TEST_F(GridFrameTest, SeparatorsMeetTheFrameWithTheirOwnGlyphs) {
+    ScreenBuilder::GridSettings st;
+    st.rows = 3;
+    st.width = 15;
+    st.column_titles = GRID_TITLES_TEXTS;
+    st.column_separators = 1;
+    st.row_separators = 1;
+    st.hscroll_bar = 0;
+    st.vscroll_bar = 0;
+    ScreenBuilder b("people", 12, 40);
+    b.field("Id", 4, 2, 3).array(3).widget(2).attr(92, "Id");
+    b.field("Name", 4, 2, 6).array(3).widget(2).attr(92, "Name");
+    b.grid(1, 1, 7, 17).grid_settings(st).grid_columns({1, 4});
+    ScreenRecord* s = show(b.build(), 0, 0);
+    for (BoxObject* box = s->boxes; box != nullptr; box = box->next) box->style = 3;
+    keys({});
+    const std::string all = screen_text(9);
+    SCOPED_TRACE(all);
+    const std::string top = term_.line(1), titles = term_.line(2), rule = term_.line(3), bottom = term_.line(7);
+    EXPECT_EQ(top[1], 'T');
+    EXPECT_EQ(top[17], 'U');
+    EXPECT_EQ(bottom[1], 'B');
+    EXPECT_EQ(bottom[17], 'C');
+    // The line under the titles: g1 at the left edge, g3 at the right edge.
+    EXPECT_EQ(rule[1], 'b');
+    EXPECT_EQ(rule[17], 'd');
+    EXPECT_EQ(titles.substr(1, 3), "LId");
+    // Every column separator inside the frame: g9 on the title and data rows,
+    // g0 on the top line, g2 on the rule line, g4 on the bottom line; every
+    // other inner cell of those lines is the plain edge (g6 inside the rule).
+    int separators = 0;
+    for (int column = 2; column <= 16; ++column) {
+        SCOPED_TRACE(column);
+        const size_t c = static_cast<size_t>(column);
+        if (titles[c] == 'R') {
+            ++separators;
+            EXPECT_EQ(top[c], 'a');
+            EXPECT_EQ(rule[c], 'c');
+            EXPECT_EQ(bottom[c], 'e');
+            EXPECT_EQ(term_.char_at(4, column), 'R');
+        } else {
+            EXPECT_EQ(top[c], 't');
+            EXPECT_EQ(rule[c], 't');
+            EXPECT_EQ(bottom[c], 'b');
+        }
+    }
+    EXPECT_GE(separators, 1);
+}
+
 }  // namespace

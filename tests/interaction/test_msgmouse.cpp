@@ -42,27 +42,27 @@ protected:
 };
 
 TEST_F(MsgMouseTest, APressAcknowledgesAMessageThatWaitsForItsKey) {
-    mouse_.event(5, 5, 0);  // the pointer moves: no key
-    mouse_.press(10, 10);
-    mouse_.release(10, 10);
-    term_.type_at(term_.now() + 5000, " ");
+    // Mouse events of before the message are discarded with the other keys
+    // typed ahead; these come while it waits.
+    const uint32_t at = term_.now() + 100;
+    mouse_.event_at(at, 5, 5, 0);  // the pointer moves: no key
+    mouse_.press_at(at + 10, 10, 10);
+    mouse_.release_at(at + 20, 10, 10);
     sm_emsg("%Mdread me");
-    // The press ended the wait: the release and the space bar are still to come.
+    // The press ended the wait: the release is still to come.
     EXPECT_EQ(mouse_.pending(), 1u);
-    EXPECT_EQ(term_.pending_input(), 1u);
     EXPECT_EQ(controls_of(TIO_C_BELL), 0);
     EXPECT_EQ(status(), "");
 }
 
 TEST_F(MsgMouseTest, InUseModeAPressIsTheNextKeyAndActsAsUsual) {
-    mouse_.event(5, 5, 0);  // the pointer moves: skipped
-    mouse_.press(4, 12);
-    mouse_.release(4, 12);
-    term_.type_at(term_.now() + 5000, "k");
+    const uint32_t at = term_.now() + 100;
+    mouse_.event_at(at, 5, 5, 0);  // the pointer moves: skipped
+    mouse_.press_at(at + 10, 4, 12);
+    mouse_.release_at(at + 20, 4, 12);
     sm_emsg("%Mustays");
     EXPECT_EQ(mouse_.pending(), 1u);
     EXPECT_EQ(inp_pushback_pop(), MOUS);
-    EXPECT_EQ(term_.pending_input(), 1u);
 }
 
 }  // namespace

@@ -21,13 +21,13 @@ namespace {
 
 int passing_method(ScrollRequest* request, int operation) { return sm_mbscroll(request, operation); }
 
-sm_ifunc as_ifunc(ScrollMethod method) {
+sm_ifunc growth_ifunc(ScrollMethod method) {
     return reinterpret_cast<sm_ifunc>(reinterpret_cast<void (*)()>(method));
 }
 
 void install_methods() {
-    InstalledFunction records[] = {{"passing", as_ifunc(passing_method), 0, 0, 0, 0},
-                                   {"vectors", as_ifunc(scrl_vector_method), 0, 0, 0, 0}};
+    InstalledFunction records[] = {{"passing", growth_ifunc(passing_method), 0, 0, 0, 0},
+                                   {"vectors", growth_ifunc(scrl_vector_method), 0, 0, 0, 0}};
     int count = 2;
     sm_install(IK_SCROLL_METHODS, records, &count);
 }

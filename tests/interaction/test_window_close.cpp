@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/errmsg.h"
 #include "interaction/fieldexit.h"
 #include "interaction/keyhandler.h"
 #include "interaction/menumgr.h"
@@ -16,6 +17,7 @@
 #include "sm_display.h"
 #include "sm_exec.h"
 #include "sm_menu.h"
+#include "sm_msgs.h"
 #include "sm_prop.h"
 #include "sm_window.h"
 #include "support/tempdir.h"
@@ -239,16 +241,60 @@ TEST_F(WindowCloseTest, TheFreedWindowsFieldIsLeft) {
     EXPECT_EQ(g_cleared, std::vector<int>{1});
 }
 
-// A property request that failed in a window's entry processing does not make
-// the window fail to open, also with the splitter present; the error stays
-// for the application to read.
-TEST_F(WindowCloseTest, AFailedPropertyRequestInTheEntryDoesNotFailTheOpen) {
+// With split windows in use, a property request left failed by a window's
+// entry processing is the open's result: the window is closed again, the
+// failure is shown and the error word is reset. Without them the open stands
+// and the error stays for the application to read. A failure from before
+// the open is not the open's.
+TEST_F(WindowCloseTest, AFailedPropertyRequestInTheEntryIsTheOpensResult) {
+    struct Case {
+        const char* what;
+        bool splitter;
+        bool failed_before;
+        const char* entry;
+        int want_result;
+        bool window_stays;
+        bool error_stays;
+    };
+    const Case cases[] = {
+        {"split windows: the open fails", true, false, "failing_property", -3, false, false},
+        {"no split windows: the open stands", false, false, "failing_property", 0, true, true},
+        {"an earlier failure is not the open's", true, true, nullptr, 0, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.splitter) splitter_screen_install();
+        ASSERT_EQ(sm_r_form(form().c_str()), 0);
+        if (c.failed_before) failing_property(nullptr, 0);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(sm_r_window(window(c.entry).c_str(), 8, 8), c.want_result);
+        const std::string shown = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(sm_prop_error() != 0, c.error_stays);
+        ASSERT_NE(scr_current(), nullptr);
+        EXPECT_EQ(std::string(scr_current()->name) != form(), c.window_stays);
+        if (c.want_result != 0) {
+            EXPECT_NE(shown.find(sm_msg_get(SM_MALLOC)), std::string::npos) << shown;
+            EXPECT_NE(shown.find("window"), std::string::npos) << shown;
+        }
+        while (scr_current() != nullptr) {
+            if (scr_close_top(1) != 0 && scr_current() != nullptr) scr_free(nullptr);
+        }
+        splitter_screen_uninstall();
+    }
+}
+
+// A form whose entry leaves a property request failed stays open (only a
+// window the file opened is closed again); the open reports the failure.
+TEST_F(WindowCloseTest, AFormWithAFailedPropertyRequestStaysOpen) {
     splitter_screen_install();
-    ASSERT_EQ(sm_r_form(form().c_str()), 0);
-    EXPECT_EQ(sm_r_window(window("failing_property").c_str(), 8, 8), 0);
-    EXPECT_NE(sm_prop_error(), 0);
+    testing::internal::CaptureStderr();
+    const int result = sm_r_form(form("failing_property").c_str());
+    const std::string shown = testing::internal::GetCapturedStderr();
+    EXPECT_LT(result, 0);
+    EXPECT_NE(shown.find(sm_msg_get(SM_MALLOC)), std::string::npos) << shown;
     ASSERT_NE(scr_current(), nullptr);
-    EXPECT_NE(scr_current()->name, form());
+    EXPECT_EQ(std::string(scr_current()->name), form());
+    EXPECT_EQ(sm_prop_error(), 0);
 }
 
 }  // namespace

@@ -101,7 +101,9 @@ TEST_F(EngineStartUp, AFailingEngineStopsTheTableAndEndsTheProgramAfterShutDown)
     FakePiDriver fake;
     with_key_table(fake);
     FakePiInput input(fake);
-    input.keys({XMIT});  // acknowledges the message
+    // Acknowledges the message; it comes while the message waits (keys typed
+    // before a message are discarded).
+    input.keys_at(input.now() + 1000, {XMIT});
     g_failing = "second";
     const ost_test::GuiStartRun result = run(three_engines);
     EXPECT_EQ(result.result, 2);

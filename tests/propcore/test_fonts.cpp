@@ -262,6 +262,9 @@ TEST_F(Fonts, MatchingAgainstTheFamilies) {
          kFace | kSizes},
         {"no font: the family's default face", nullptr, 0, 0, 1, FONT_MATCH_OK, "<none>", 100, 0},
         {"a family without faces keeps the name", "Courier", 100, 0, 3, FONT_MATCH_NO_FACES, "Courier", 100, 0},
+        {"no size: the family's default size only matches, the face's first size is taken", "Courier", 0, 0, 1,
+         FONT_MATCH_OK, "Courier New", 80, kFace | kSizes},
+        {"a name the family lacks is kept", "Nope", 100, 0, 1, FONT_MATCH_KEPT, "Nope", 100, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -351,6 +354,173 @@ TEST(FontDescriptors, HandlesAreNeverReusedAndOwnedOnesStay) {
     EXPECT_EQ(text_or_none(name), "Courier");
     font_desc_free_all();
     EXPECT_EQ(font_desc_count(), 0);
+}
+
+TEST(FontDescriptors, UnknownHandlesAndCodes) {
+    font_desc_free_all();
+    const int handle = font_desc_new();
+    ASSERT_NE(handle, 0);
+    const int unknown = handle + 100;
+    struct Case {
+        const char* what;
+        int result;
+        int want;
+    };
+    const Case cases[] = {
+        {"copy of an unknown handle", font_desc_copy(unknown), 0},
+        {"set on an unknown handle", font_desc_set(unknown, FONT_SIZE, 100, nullptr), 1},
+        {"get on an unknown handle", font_desc_get(unknown, FONT_SIZE, nullptr, nullptr), 1},
+        {"set of code 0", font_desc_set(handle, 0, 1, nullptr), 1},
+        {"set of code 10", font_desc_set(handle, 10, 1, nullptr), 1},
+        {"get of code 10", font_desc_get(handle, 10, nullptr, nullptr), 1},
+        {"set of a known code", font_desc_set(handle, FONT_EXTRA, 0x1234, nullptr), 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.result, c.want) << c.what;
+    // A null text clears the name; the copy takes every code.
+    ASSERT_EQ(font_desc_set_list(handle, {{FONT_NAME, 0, "Courier"}, {FONT_DEVICE, 0, "Dev"}, {FONT_SIZE, 95, nullptr},
+                                          {FONT_ITALIC, FONT_STYLE_OFF, nullptr}, {FONT_MATCH, 3, nullptr}}),
+              0);
+    const int copy = font_desc_copy(handle);
+    const char* name = nullptr;
+    const char* device = nullptr;
+    int size = 0, italic = 0, match = 0, extra = 0;
+    font_desc_get_list(copy, {{FONT_NAME, nullptr, &name}, {FONT_DEVICE, nullptr, &device}, {FONT_SIZE, &size, nullptr},
+                              {FONT_ITALIC, &italic, nullptr}, {FONT_MATCH, &match, nullptr},
+                              {FONT_EXTRA, &extra, nullptr}});
+    EXPECT_EQ(text_or_none(name), "Courier");
+    EXPECT_EQ(text_or_none(device), "Dev");
+    EXPECT_EQ(size, 95);
+    EXPECT_EQ(italic, FONT_STYLE_OFF);
+    EXPECT_EQ(match, 3);
+    EXPECT_EQ(extra, 0x1234);
+    ASSERT_EQ(font_desc_set(handle, FONT_NAME, 0, nullptr), 0);
+    font_desc_get(handle, FONT_NAME, nullptr, &name);
+    EXPECT_EQ(text_or_none(name), "<none>");
+    font_desc_free_all();
+}
+
+TEST_F(Fonts, DescriptorsFromAnObjectsAttributes) {
+    ASSERT_EQ(addin_attr_set(&field("own")->header, FONT_ADDIN_DEVICE, 0, "Arial Dev"), 0);
+    struct Case {
+        const char* what;
+        void* object;
+        const char* name;
+        const char* device;
+        int default_mark;
+    };
+    const Case cases[] = {
+        {"a named font and its device name", field("own"), "Arial", "Arial Dev", 0},
+        {"no font attributes", field("below"), "<none>", "<none>", 1},
+        {"a layout area with a name and no device name", box_at(5), "Courier", "<none>", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int handle = font_desc_from_attrs(obj_header(c.object)->ext);
+        const char* name = nullptr;
+        const char* device = nullptr;
+        int mark = -1;
+        font_desc_get_list(handle, {{FONT_NAME, nullptr, &name}, {FONT_DEVICE, nullptr, &device},
+                                    {FONT_DEFAULT, &mark, nullptr}});
+        EXPECT_EQ(text_or_none(name), c.name);
+        EXPECT_EQ(text_or_none(device), c.device);
+        EXPECT_EQ(mark, c.default_mark);
+        font_desc_free(handle);
+    }
+}
+
+TEST_F(Fonts, InheritingWithoutAnObject) {
+    struct Case {
+        const char* what;
+        int family;
+        int want_result;
+        const char* want_name;
+        int want_size;
+        int want_bold;
+    };
+    const Case cases[] = {
+        {"family 1 takes the application default", FONT_FAMILY_WINDOWS, 0, "Courier", 100, FONT_STYLE_OFF},
+        {"another family its default face with every style off", FONT_FAMILY_POSTSCRIPT, 0, "Times", 0,
+         FONT_STYLE_OFF},
+        {"no family leaves everything open", -1, 1, "<none>", 0, FONT_STYLE_INHERIT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int handle = font_desc_new();
+        EXPECT_EQ(font_inherit(nullptr, handle, c.family), c.want_result);
+        const char* name = nullptr;
+        int size = -1, bold = -1;
+        font_desc_get_list(handle, {{FONT_NAME, nullptr, &name}, {FONT_SIZE, &size, nullptr}, {FONT_BOLD, &bold, nullptr}});
+        EXPECT_EQ(text_or_none(name), c.want_name);
+        EXPECT_EQ(size, c.want_size);
+        EXPECT_EQ(bold, c.want_bold);
+        font_desc_drop(handle);
+    }
+    // The application default lives on.
+    EXPECT_EQ(font_desc_get(font_app_default(), FONT_SIZE, nullptr, nullptr), 0);
+}
+
+TEST_F(Fonts, SizesOfAFaceTheFamilyLacksAreTheFamilysDefaults) {
+    const int handle = font_desc_new();
+    font_desc_set(handle, FONT_NAME, 0, "Nope");
+    static std::vector<int> sizes;
+    sizes.clear();
+    EXPECT_EQ(font_family_enum_sizes(handle, FONT_FAMILY_WINDOWS,
+                                     [](int size, int) {
+                                         sizes.push_back(size);
+                                         return 0;
+                                     }),
+              3);
+    EXPECT_EQ(sizes, (std::vector<int>{8, 10, 12}));
+    // A function that stops at the second size.
+    sizes.clear();
+    EXPECT_EQ(font_family_enum_sizes(handle, FONT_FAMILY_WINDOWS,
+                                     [](int size, int index) {
+                                         sizes.push_back(size);
+                                         return index >= 1 ? 1 : 0;
+                                     }),
+              1);
+    EXPECT_EQ(sizes, (std::vector<int>{8, 10}));
+    font_desc_drop(handle);
+}
+
+TEST_F(Fonts, PropertyValuesOutsideTheListsChangeNothing) {
+    const ObjectId own = widget("own");
+    ASSERT_EQ(sm_prop_set_int(own, prop("italic"), 1), 0);
+    struct Case {
+        const char* what;
+        ObjectId object;
+        const char* property;
+        const char* value;
+        int want_set;
+        const char* want_get;
+    };
+    const Case cases[] = {
+        {"italic 5", own, "italic", "5", PR_E_PROP_VAL, "1"},
+        {"underlined -1", own, "underlined", "-1", PR_E_PROP_VAL, "9999"},
+        {"a negative size", own, "point_size", "-3", PR_E_PROP_VAL, "9999"},
+        {"application size 0", PR_APPLICATION, "point_size", "0", PR_E_PROP_VAL, "10"},
+        {"application bold on", PR_APPLICATION, "bold", "1", 0, "1"},
+        {"application italic 3", PR_APPLICATION, "italic", "3", PR_E_PROP_VAL, "0"},
+        {"application name", PR_APPLICATION, "font_name", "Arial MT", 0, "Arial MT"},
+        {"the default word clears the application's name", PR_APPLICATION, "font_name", "9999", 0, "9999"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(sm_prop_set_str(c.object, prop(c.property), c.value), c.want_set);
+        EXPECT_STREQ(sm_prop_get_str(c.object, prop(c.property)), c.want_get);
+    }
+    ASSERT_EQ(sm_prop_set_int(PR_APPLICATION, prop("bold"), 9999), 0);
+}
+
+TEST_F(Fonts, AMarkSkipsItsException) {
+    const FontItem below{OBJ_KIND_WIDGET, field("below")};
+    font_changed_mark(below, field("below"));
+    EXPECT_EQ(extra_of(field("below")), 0);
+    EXPECT_EQ(extra_of(screen()), 0);
+    font_changed_mark(below, nullptr);
+    EXPECT_EQ(extra_of(field("below")) & FONT_EXTRA_CHANGED, FONT_EXTRA_CHANGED);
+    EXPECT_EQ(extra_of(screen()) & FONT_EXTRA_CHANGED, FONT_EXTRA_CHANGED);
+    font_screen_refresh(screen());
 }
 
 TEST_F(Fonts, ChangePropagationWithARecordingControlHook) {

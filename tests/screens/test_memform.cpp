@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "foundation/kvfile.h"
+#include "foundation/oskvcopy.h"
 #include "screens/bits.h"
 #include "screens/fieldaccess.h"
 #include "sm_field.h"
@@ -75,6 +76,35 @@ TEST_F(MemFormTest, TheTableIsSortedAndSearchedByName) {
     EXPECT_EQ(memform_open("absent"), nullptr);
     memform_clear();
     EXPECT_EQ(memform_find("alpha"), nullptr);
+}
+
+// A form registered without its length is read through its end record and no
+// further: a copy of it (as an import into a library makes one) takes exactly
+// the image. Exact-size images, so that a read past one is caught.
+TEST_F(MemFormTest, AFormOfUnknownLengthEndsAtItsEndRecord) {
+    struct Case {
+        const char* what;
+        Bytes image;
+    };
+    const Case cases[] = {
+        {"one field", small_screen(1)},
+        {"three fields", small_screen(3)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Bytes image = c.image;
+        const MemoryFormPair list[] = {{"unsized", image.data()}, {nullptr, nullptr}};
+        ASSERT_EQ(memform_add_list(list), 0);
+        KvFile* file = memform_open("unsized");
+        ASSERT_NE(file, nullptr);
+        EXPECT_EQ(kv_file_size(file), static_cast<long>(image.size()));
+        KvFile* copy = kv_memfile_new();
+        ASSERT_EQ(kv_file_copy(file, copy), 0);
+        EXPECT_EQ(kv_file_size(copy), static_cast<long>(image.size()));
+        kv_file_close(copy, 1);
+        kv_file_close(file, 0);
+        memform_clear();
+    }
 }
 
 namespace {

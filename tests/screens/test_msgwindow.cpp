@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "foundation/install.h"
+#include "foundation/keyfile.h"
 #include "foundation/msgdisplay.h"
 #include "foundation/msgtable.h"
 #include "foundation/statusbar.h"
@@ -25,7 +26,9 @@
 #include "sm_keysource.h"
 #include "sm_msg.h"
 #include "sm_msgbox.h"
+#include "sm_option.h"
 #include "sm_window.h"
+#include "support/objwriter.h"
 #include "test_display_support.h"
 
 namespace {
@@ -380,9 +383,7 @@ TEST_F(MsgWindowTest, TheFirstWrongKeyOpensTheHelpWindow) {
     sm_emsg("%Mdread me");
     EXPECT_EQ(calls, 2);
     EXPECT_EQ(g_snap.name, "ixmessage");
-    // The help names the keys that acknowledge (without a key file's labels,
-    // by their names).
-    EXPECT_EQ(g_snap.message, (std::vector<std::string>{"Wrong key", "Press the space bar [Space/XMIT]"}));
+    EXPECT_EQ(g_snap.message, (std::vector<std::string>{"Wrong key", "Press the space bar"}));
     EXPECT_EQ(controls_of(TIO_C_BELL), 0);
     EXPECT_EQ(scr_current(), nullptr);
     EXPECT_EQ(status(), "");
@@ -532,6 +533,214 @@ TEST_F(MsgWindowTest, OnAWideDisplayABoxLineReachesTwoColumnsFromTheEdge) {
     ASSERT_TRUE(g_snap.taken);
     EXPECT_EQ(g_snap.message, std::vector<std::string>{text});
     EXPECT_EQ(g_snap.columns, static_cast<int>(text.size()) + 4);
+}
+
+}  // namespace
+
+namespace {
+
+// Each entry point of the display core: whether it puts the error label in
+// front, where a null text takes its message from, and that the variants which
+// show a message although the current screen hides its cursor clear that flag
+// for the call only.
+TEST_F(MsgWindowTest, EachEntryPointIsLabelledAsItsKindSays) {
+    constexpr uint32_t kCursorOff = 0x800;
+    static uint32_t flag_in_call = 0;
+    ScreenRecord* base = show(ScreenBuilder("base", 10, 40).field("f", 1, 1, 5).build(), 0, 0);
+    ASSERT_NE(base, nullptr);
+    sm_msg_set(32901, "numbered");
+    g_hook_answer = 1;
+    ASSERT_EQ(ufn_install_hook(IK_ERROR_DISPLAY, ufn_from(+[](int number, void* text, void* labelled) {
+                  flag_in_call = scr_current() != nullptr ? scr_current()->flags & kCursorOff : 0;
+                  return error_hook(number, text, labelled);
+              })),
+              0);
+    const struct {
+        const char* what;
+        void (*call)();
+        const char* text;
+        int labelled;
+        bool clears_flag;
+    } kCases[] = {
+        {"sm_emsg", [] { sm_emsg("plain"); }, "plain", 0, false},
+        {"sm_femsg with a text", [] { sm_femsg(32901, "given"); }, "given", 0, false},
+        {"sm_femsg without one", [] { sm_femsg(32901, nullptr); }, "numbered", 0, false},
+        {"sm_qui_msg", [] { sm_qui_msg("plain"); }, "plain", 1, false},
+        {"sm_fqui_msg", [] { sm_fqui_msg(32901, nullptr); }, "numbered", 1, false},
+        {"sm_err_reset", [] { sm_err_reset("plain"); }, "plain", 0, true},
+        {"sm_ferr_reset", [] { sm_ferr_reset(32901, nullptr); }, "numbered", 0, true},
+        {"sm_quiet_err", [] { sm_quiet_err("plain"); }, "plain", 1, true},
+        {"sm_fquiet_err", [] { sm_fquiet_err(32901, nullptr); }, "numbered", 1, true},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        g_hook_calls.clear();
+        base->flags |= kCursorOff;
+        c.call();
+        ASSERT_EQ(g_hook_calls.size(), 1u);
+        EXPECT_EQ(g_hook_calls[0].text, c.text);
+        EXPECT_EQ(g_hook_calls[0].labelled, c.labelled);
+        EXPECT_EQ(flag_in_call, c.clears_flag ? 0u : kCursorOff);
+        EXPECT_EQ(base->flags & kCursorOff, kCursorOff);  // put back after the call
+    }
+    ufn_install_hook(IK_ERROR_DISPLAY, nullptr);
+    sm_msg_set(32901, nullptr);
+}
+
+// A message asked for while messages are suppressed, while another one is
+// shown, or taken by the intercept hook goes no further; a null text with no
+// number shows nothing.
+TEST_F(MsgWindowTest, DroppedMessagesReachNoDisplay) {
+    static int intercept_answer = 0;
+    static std::vector<std::string> intercepted;
+    g_hook_answer = 1;
+    ASSERT_EQ(ufn_install_hook(IK_ERROR_DISPLAY, ufn_from(error_hook)), 0);
+    const struct {
+        const char* what;
+        int suppressed, busy;
+        bool intercept;
+        int answer;
+        const char* text;
+        size_t want_shown;
+        size_t want_intercepted;
+    } kCases[] = {
+        {"an ordinary message", 0, 0, false, 0, "hello", 1, 0},
+        {"messages suppressed", 1, 0, false, 0, "hello", 0, 0},
+        {"another message being shown", 0, 1, false, 0, "hello", 0, 0},
+        {"the intercept hook takes it", 0, 0, true, 3, "hello", 0, 1},
+        {"the intercept hook leaves it", 0, 0, true, 0, "hello", 1, 1},
+        {"no text and no number", 0, 0, true, 0, nullptr, 0, 0},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        g_hook_calls.clear();
+        intercepted.clear();
+        intercept_answer = c.answer;
+        msg_suppressed = c.suppressed;
+        msg_busy = c.busy;
+        MsgInterceptHook previous = msg_set_intercept(
+            c.intercept ? +[](const char* text, int) {
+                intercepted.push_back(text != nullptr ? text : "<null>");
+                return intercept_answer;
+            }
+                        : nullptr);
+        sm_femsg(-1, c.text);
+        msg_set_intercept(previous);
+        msg_suppressed = 0;
+        msg_busy = 0;
+        EXPECT_EQ(g_hook_calls.size(), c.want_shown);
+        EXPECT_EQ(intercepted.size(), c.want_intercepted);
+    }
+    ufn_install_hook(IK_ERROR_DISPLAY, nullptr);
+}
+
+// The keys that end the wait for acknowledgement: on the status line the
+// acknowledgement key and ABORT; in the window also XMIT, EXIT and CLWIN.
+// Every other key rings the bell (the help window is off here). Keys typed
+// before the message appeared are discarded: they neither acknowledge it nor
+// act after it.
+TEST_F(MsgWindowTest, OnlyItsKeysEndTheWaitForAcknowledgement) {
+    const int ack = sm_option(ER_ACK_KEY, OPTION_READ_ONLY);
+    const int help = sm_option(ER_SP_WIND, 0);
+    const int abort_flag = sm_isabort(ABT_OFF);
+    const std::string wide = std::string(50, 'w') + " " + std::string(50, 'w');
+    const struct {
+        const char* what;
+        bool window;
+        int ack_key;
+        std::vector<int> typed_before;  // waiting when the message is asked for
+        std::vector<int> keys;          // typed while it waits
+        int want_bells;
+    } kCases[] = {
+        {"the space bar", false, ' ', {}, {' '}, 0},
+        {"another acknowledgement key", false, 'z', {}, {' ', 'z'}, 1},
+        {"XMIT on the status line is a wrong key", false, ' ', {}, {XMIT, 'q', ' '}, 2},
+        {"ABORT", false, ' ', {}, {ABORT}, 0},
+        {"EXIT on the status line is a wrong key", false, ' ', {}, {EXIT, ' '}, 1},
+        {"XMIT in the window", true, ' ', {}, {XMIT}, 0},
+        {"EXIT in the window", true, ' ', {}, {EXIT}, 0},
+        {"CLWIN in the window", true, ' ', {}, {CLWIN}, 0},
+        {"a letter in the window", true, ' ', {}, {'q', ' '}, 1},
+        {"an acknowledgement typed before", false, ' ', {' ', 'k'}, {'q', ' '}, 1},
+        {"XMIT typed before the window", true, ' ', {XMIT}, {'q', EXIT}, 1},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        sm_option(ER_ACK_KEY, c.ack_key);
+        sm_isabort(ABT_OFF);  // an ABORT of an earlier case is no longer pending
+        const int bells = controls_of(TIO_C_BELL);
+        for (int key : c.typed_before) term_.key_at(term_.now(), key);
+        keys(c.keys);
+        sm_emsg(c.window ? wide.c_str() : "%Mdwait");
+        EXPECT_EQ(term_.pending_input(), 0u);
+        EXPECT_EQ(controls_of(TIO_C_BELL) - bells, c.want_bells);
+        EXPECT_EQ(scr_current(), nullptr);
+        EXPECT_EQ(msg_busy, 0);
+        EXPECT_EQ(status(), "");
+    }
+    sm_isabort(abort_flag);
+    sm_option(ER_SP_WIND, help);
+    sm_option(ER_ACK_KEY, ack);
+}
+
+// A message of more lines than the display can show: the window takes the
+// display's lines minus 3 and its message array scrolls through the rest.
+TEST_F(MsgWindowTest, AMessageTallerThanTheDisplayScrollsInItsWindow) {
+    std::string text;
+    for (int i = 1; i <= 30; ++i) text += (i > 1 ? "%N" : "") + std::string("line ") + std::to_string(i);
+    keys({' '});
+    sm_emsg(text.c_str());
+    ASSERT_TRUE(g_snap.taken);
+    EXPECT_EQ(g_snap.name, "ixmessage");
+    EXPECT_EQ(g_snap.lines, 24);
+    ASSERT_FALSE(g_snap.message.empty());
+    EXPECT_EQ(g_snap.message.front(), "line 1");
+    EXPECT_EQ(g_snap.message.size(), 19u);
+    EXPECT_EQ(g_snap.message.back(), "line 19");
+    EXPECT_EQ(shows(g_snap, "line 20"), 0);
+    EXPECT_EQ(scr_current(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// A key named in a message text shows as the key file labels it: on the status
+// line and in the window alike; a key without a label shows its built-in name.
+TEST_F(MsgWindowTest, AKeyInAMessageShowsItsLabel) {
+    const auto image = ost_test::ObjWriter()
+                                      .header(0x0502, KEY_FILE_KIND)
+                                      .record(11, 1, 1, ost_test::BeBytes().u16(PF1).text("\x01"))
+                                      .record(12, 0, 1, ost_test::BeBytes().s16(PF1).s16(0).text0("Help"))
+                                      .end()
+                                      .bytes();
+    ASSERT_EQ(keyinit_memory(image.data(), static_cast<long>(image.size())), 0);
+    const std::string wide = "Press %KPF1; " + std::string(50, 'x') + " " + std::string(30, 'y');
+    const struct {
+        const char* what;
+        std::string text;
+        int row;  // where the text shows: the status line, else the window's first message line
+        const char* want;
+    } kCases[] = {
+        {"on the status line", "%MdPress %KPF1; now", kMsgStatusRow, "Press Help now"},
+        {"a key without a label", "%MdPress %KPF2; now", kMsgStatusRow, "Press PF2 now"},
+        {"in the window", wide, -1, "Press Help xxx"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        g_snap = Snapshot{};
+        keys({' '});
+        sm_emsg(c.text.c_str());
+        ASSERT_TRUE(g_snap.taken);
+        if (c.row >= 0) {
+            EXPECT_EQ(g_snap.rows[static_cast<size_t>(c.row)].rfind(c.want, 0), 0u) << g_snap.rows[c.row];
+        } else {
+            ASSERT_FALSE(g_snap.message.empty());
+            EXPECT_EQ(g_snap.message[0].rfind(c.want, 0), 0u) << g_snap.message[0];
+        }
+    }
+    key_labels_free();
+    ASSERT_EQ(key_tables_init(), 0);
 }
 
 }  // namespace

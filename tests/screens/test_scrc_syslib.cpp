@@ -17,6 +17,7 @@
 #include "foundation/library.h"
 #include "interaction/scrollarray.h"
 #include "interaction/selgroup.h"
+#include "props/objhdr.h"
 #include "screens/fieldindex.h"
 #include "screens/screenrec.h"
 #include "screens/scrread.h"
@@ -100,8 +101,8 @@ const SystemScreen kSystemScreens[] = {
     {"ixfilebx", 1,
      {{"wild", WT_TEXT, false},
       {"directory", WT_TEXT, false},
-      {"dirlist", WT_TEXT, true},
-      {"filelist", WT_TEXT, true},
+      {"dirlist", WT_LIST_BOX, true},
+      {"filelist", WT_LIST_BOX, true},
       {"status1", WT_CHECK_BOX, false},
       {"status2", WT_CHECK_BOX, false}},
      nullptr},
@@ -190,6 +191,40 @@ TEST(SystemLibrary, TheFileBoxListsAreScrollingSelectionGroups) {
         ASSERT_NE(membership, nullptr);
         EXPECT_EQ(membership->group, grp_find(c.group, screen.get()));
         EXPECT_NE(list->scroll, nullptr);
+    }
+}
+
+// Entering the file box's file list by key puts the cursor on the file chosen
+// there: the list's group names the box's group function as its entry.
+TEST(SystemLibrary, TheFileBoxFileListGroupNamesItsEntryFunction) {
+    Library lib(env_dir("OST_BASE_DIR") + "/ostrun5.lib");
+    ASSERT_TRUE(lib.open());
+    ScreenPtr screen = lib.screen("ixfilebx");
+    ASSERT_NE(screen, nullptr);
+    GroupRecord* group = grp_find("filelistgrp", screen.get());
+    ASSERT_NE(group, nullptr);
+    char entry[64];
+    ASSERT_GT(edit_text(group->header.ext, GP_ATTR_ENTRY, entry, sizeof entry), 0);
+    EXPECT_STREQ(entry, "fbx_file_grp");
+}
+
+// A double click on an entry of either list of the file box accepts it: the
+// lists are list boxes whose double-click control string runs the box's
+// double-click function.
+TEST(SystemLibrary, TheFileBoxListsAcceptADoubleClick) {
+    constexpr int kAttrDoubleClick = 101;
+    Library lib(env_dir("OST_BASE_DIR") + "/ostrun5.lib");
+    ASSERT_TRUE(lib.open());
+    ScreenPtr screen = lib.screen("ixfilebx");
+    ASSERT_NE(screen, nullptr);
+    for (const char* list : {"dirlist", "filelist"}) {
+        SCOPED_TRACE(list);
+        FieldRecord* field = scr_field_by_name(list, screen.get());
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(field->widget_type, WT_LIST_BOX);
+        char control[64];
+        ASSERT_GT(edit_text(field->header.ext, kAttrDoubleClick, control, sizeof control), 0);
+        EXPECT_STREQ(control, "^fbx_mdbl()");
     }
 }
 

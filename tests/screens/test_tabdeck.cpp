@@ -15,6 +15,7 @@
 #include "screens/screenrec.h"
 #include "screens/tabdeck.h"
 #include "screens/widgetnew.h"
+#include "sm_display.h"
 #include "support/recordhooks.h"
 #include "support/screenbuilder.h"
 
@@ -147,8 +148,8 @@ TEST(TabDeck, ConcealingTheTabsRemovesEachVisibleTabWithTheRunningCorrection) {
     for (int i = 0; i < 3; ++i) EXPECT_EQ(static_cast<TabCardExt*>(ptrlist_get(&d->cards, i))->visible_index, i);
 }
 
-// A screen editor's global edit mode (the mode word's bits under 0x28 equal
-// to 8) counts as the screen's own edit mode at layout: a hidden card's tab
+// A screen editor's global edit mode (the editor state word's bits under 0x28
+// equal to 8) counts as the screen's own edit mode at layout: a hidden card's tab
 // then takes its place on the top line.
 TEST(TabDeck, TheGlobalEditModeShowsHiddenCardsAtLayout) {
     struct Case {
@@ -159,17 +160,18 @@ TEST(TabDeck, TheGlobalEditModeShowsHiddenCardsAtLayout) {
     const Case cases[] = {
         {"no edit mode: the hidden second card takes no room", 0, 10},
         {"edit mode 8", 0x8, 19},
-        {"edit mode with a report running", 0x9, 19},
+        {"edit mode with another bit set", 0x9, 19},
         {"0x28 is not edit mode", 0x28, 10},
+        {"0x20 alone is not edit mode", 0x20, 10},
     };
-    const int saved = sm_mode_word;
+    const int saved = sm_inquire(I_INXFORM);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ScreenPtr s = deck_screen(3).build();
         scr_field_of(s.get(), 2)->widget_flags |= WIDGET_HIDDEN;
-        sm_mode_word = c.mode_word;
+        sm_iset(I_INXFORM, c.mode_word);
         tab_deck_layout(first_deck(s.get()));
-        sm_mode_word = saved;
+        sm_iset(I_INXFORM, saved);
         EXPECT_EQ(tab_card_element(static_cast<TabCardExt*>(ptrlist_get(&deck_of(s.get())->cards, 2)))->column - 5,
                   c.third_tab);
     }

@@ -411,6 +411,12 @@ int RecEngine::serve_op(int op, EngineRecord& e) {
                     if (kind == 3 || kind == 6) {
                         int32_t x = std::stoi(*v);
                         std::memcpy(slot, &x, sizeof x);
+                    } else if (kind == 4) {
+                        uint32_t x = static_cast<uint32_t>(std::stoul(*v));
+                        std::memcpy(slot, &x, sizeof x);
+                    } else if (kind == 12) {
+                        auto x = static_cast<uint8_t>(std::stoul(*v));
+                        std::memcpy(slot, &x, sizeof x);
                     } else if (kind == 5) {
                         int16_t x = static_cast<int16_t>(std::stoi(*v));
                         std::memcpy(slot, &x, sizeof x);

@@ -283,5 +283,24 @@ TEST_F(TmTest, AModelLibraryIsInstalledOnlyForARegisteredEngine) {
     dlclose(library);
 }
 
+
+// The two prototyped lists row for row: every name in its place, each entry
+// calling a function.
+TEST_F(TmStartup, ThePrototypedListsInTheirOrder) {
+    ASSERT_EQ(dm_dbi6_init(), 0);
+    const std::vector<std::string> names{
+        "dm_set_empty_is_null(i)", "dm_set_regenerate_sql(i)", "dm_set_selective_update(i)", "dm_set_selective_insert(i)", "dm_exec_sql(i,s)", "sm_home()", "sm_tm_command(s)", "sm_tm_errorlog(i,i,s)", "sm_tm_inquire(i)", "sm_tm_iset(i,i)", "sm_tm_pset(i,s)", "sm_transfer(s)", "dm_gen_sql_info(i,s)", "dm_free_sql_info(i)", "sm_tm_dbi_checker(i)", "sm_tm_msg_count_error(s,i,i)", "sm_tm_msg_error(s,i)", "sm_tm_msg_emsg(s,i)", "sm_tm_clear(i)", "sm_bi_initialize()", "sm_bi_reinitialize()", "sm_bi_copy()", "dm_val_relative()", "sm_query_msg(s)", "sm_n_intval(s)", "dm_is_cursor(s)", "sm_message_box(s,s,i,s)", "sm_tm_command_errset(s,i)", "sm_tm_command_emsgset(s,i)", "sm_tm_push_model_event(i)", "sm_tm_pop_model_event()", "sm_tm_clear_model_events()", "sm_tm_failure_message(i,s,s)", "dm_dbms(s)", "sm_tm_prop_set(i,i,s)", "sm_n_tm_prop_set(s,i,s)", "sm_tm_prop_set_m(i,i,i,s)", "sm_n_tm_prop_set_m(s,i,i,s)", "sm_tm_event(s)", "dm_gen_change_select_list(s,s,s,i)", "dm_gen_change_execute_using(s,s,s,i,i,i)", "dm_gen_change_select_from(s,s,s,i)", "dm_gen_change_select_where(s,s,i)", "dm_gen_change_select_group_by(s,s,i)", "dm_gen_change_select_having(s,s,i)", "dm_gen_change_select_order_by(s,s,i,i)", "dm_gen_change_select_suffix(s,s)", "dm_gen_set_select_suffix(s)", "sm_tm_synchronization(i)", "sm_tm_rm_tvlist()", "dm_gen_get_tv_alias(s)", "sm_tm_continuation_validity(i)", "dm_cursor_consistent(s)", "sm_tm_set_max_bind_name_len(i)", "dm_disable_styles()", "dm_enable_styles()", "sm_tm_clear_no_select(i)", "dm_set_tm_clear_fast(i)", "sm_tm_handling(i)", "sm_tm_update_pkey()", "dm_set_tm_protect_elements(i)",
+        "sm_tm_pinquire(i)", "sm_msg_get(i)", "sm_tm_prop_get(i,i)", "sm_n_tm_prop_get(s,i)", "sm_tm_prop_get_m(i,i,i)", "sm_n_tm_prop_get_m(s,i,i)", "sm_tm_event_name(i)", "dm_cursor_connection(s)", "dm_cursor_engine(s)"};
+    ASSERT_EQ(names.size(), 70u);
+    std::vector<InstalledFunction> proto = inst_list_take(IK_PROTO_FUNCS);
+    ASSERT_GE(proto.size(), names.size());
+    for (size_t k = 0; k < names.size(); ++k) {
+        SCOPED_TRACE(names[k]);
+        EXPECT_EQ(std::string(proto[k].name), names[k]);
+        EXPECT_NE(reinterpret_cast<void*>(proto[k].function), nullptr);
+    }
+    inst_list_restore(IK_PROTO_FUNCS, std::move(proto));
+}
+
 }  // namespace
 }  // namespace tm_test

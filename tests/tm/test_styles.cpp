@@ -5,6 +5,7 @@
 // that is not updatable (remark, memo of class "-none-", odd of class
 // "no_such") and a push button "save" of class save_button.
 #include <array>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -22,9 +23,12 @@
 #include "sm_field.h"
 #include "sm_file.h"
 #include "sm_install.h"
+#include "sm_lib.h"
 #include "sm_menu.h"
 #include "sm_prop.h"
 #include "sm_screen.h"
+#include "foundation/test_lib_support.h"
+#include "support/scopedenv.h"
 #include "support/stylefile.h"
 #include "support/tempdir.h"
 #include "tm_test_support.h"
@@ -198,6 +202,73 @@ TEST_F(TmStyles, SettingTheClassReappliesTheStyleWhenAsked) {
     ASSERT_EQ(protection("qty", 1), 5);
     ASSERT_EQ(sm_prop_set_str(qty, PR_CLASS, "no_such"), 0);
     EXPECT_EQ(protection("qty", 1), 0);
+}
+
+
+// What a style changes by widget kind, and the automatic modality of a
+// version column, on a screen of one table view "kinds": key column k,
+// version column v, text field t, list box lb and push button pb of the
+// loaded modality "filt", and text field ns of modality "skip", whose style is
+// named "-none-..." and so gives way to the default.
+TEST_F(TmStyles, WhatAStyleChangesByWidgetKind) {
+    StyleFileStyle digits;
+    digits.name = "digits";
+    digits.protect_mask = digits.protect = 5;
+    digits.char_filter = N_DIGIT;
+    digits.flags = 0x20;  // inactive
+    StyleFileStyle none = digits;
+    none.name = "-none-really";
+    const std::vector<uint8_t> file = StyleFileWriter(StyleFileWriter::kModalities)
+                                          .style(digits)
+                                          .style(none)
+                                          .modality("filt", {"digits", "digits", "digits", "digits", "digits", "digits"})
+                                          .modality("skip", {"-none-really", "-none-really", "-none-really",
+                                                             "-none-really", "-none-really", "-none-really"})
+                                          .bytes();
+    ASSERT_EQ(tm_style_file_parse(file.data(), file.size()), 0);
+
+    ScreenBuilder b("kinds", 24, 80);
+    b.screen_tm(DM_TRAN_MODEL, "tmtest");
+    b.field("k", 1, 10, 8).tm(DM_COLUMN, "k").tm(DM_INSELECT, "Y");
+    b.field("v", 2, 10, 8).tm(DM_COLUMN, "v").tm(DM_INSELECT, "Y").tm(DM_VERCOL, "Y");
+    b.field("t", 3, 10, 8).tm(DM_COLUMN, "t").tm(DM_MODALITY, "filt");
+    b.field("lb", 4, 10, 8).widget(WT_LIST_BOX).tm(DM_COLUMN, "lb").tm(DM_MODALITY, "filt");
+    b.field("pb", 5, 10, 8).widget(WT_PUSH_BUTTON).tm(DM_MODALITY, "filt");
+    b.field("ns", 6, 10, 8).tm(DM_COLUMN, "ns").tm(DM_MODALITY, "skip");
+    b.table_view("kinds", {1, 2, 3, 4, 5, 6}).tm(DM_TBLNAME, "kinds").tm(DM_PKEY, "k").tm(DM_UPDATABLE, "Y");
+    push(b);
+    ASSERT_EQ(sm_tm_command("START k1"), 0);
+    // Required after start: not in the own look, so the styles clear it.
+    sm_t_bitop(sm_n_fldno("t"), BIT_SET, N_REQD);
+    ASSERT_EQ(sm_tm_set_mode(TM_NEW_MODE), 0);
+
+    struct Case {
+        const char* what;
+        const char* widget;
+        int protection;
+        bool digit_filter;
+        bool required;
+    };
+    const Case cases[] = {
+        {"a key column in new mode is edited", "k", 0, false, false},
+        {"a version column is not updatable: shown in new mode", "v", 7, false, false},
+        {"a text field takes protection and the filter", "t", 5, true, false},
+        {"a list box takes protection, not the filter", "lb", 5, false, false},
+        {"a style named -none- gives way to the default", "ns", 0, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int fn = sm_n_fldno(c.widget);
+        EXPECT_EQ(protection(c.widget, 1), c.protection);
+        EXPECT_EQ(sm_o_bitop(fn, 1, BIT_TST, N_DIGIT) > 0, c.digit_filter);
+        EXPECT_EQ(sm_o_bitop(fn, 1, BIT_TST, N_REQD) > 0, c.required);
+    }
+    // A button takes the active state, not the protection or the filter.
+    EXPECT_FALSE(button_active("pb"));
+    EXPECT_EQ(sm_o_bitop(sm_n_fldno("pb"), 1, BIT_TST, N_EPROTECT), 0);
+    EXPECT_EQ(sm_o_bitop(sm_n_fldno("pb"), 1, BIT_TST, N_DIGIT), 0);
+    ASSERT_EQ(sm_tm_command("FINISH"), 0);
+    screens.pop();
 }
 
 // ---- The style file -------------------------------------------------------------------------
@@ -401,6 +472,36 @@ TEST_F(TmStyleFile, StartUpLoadsTheFileFoundAlongTheSearchPath) {
 }
 
 // ---- Colours ------------------------------------------------------------------------------------
+
+// An open library's member comes before the file on the search path; it is
+// read from a temporary copy that is removed afterwards.
+TEST_F(TmStyleFile, StartUpTakesTheFileFromAnOpenLibraryFirst) {
+    ost_test::TempDir dir;
+    ost_test::TempDir temp;
+    ost_test::ScopedEnv tmp("TMP", temp.path());
+    StyleFileStyle other = named("other");
+    dir.write("styles.sty", with_style(other));
+    const std::string path = dir.path() + "/app.lib";
+    KvLibrary* lib = lib_test::create_lib(path);
+    ASSERT_NE(lib, nullptr);
+    ASSERT_EQ(lib_test::put_member(lib, "styles.sty", red_file(StyleFileWriter::kModalities)), 0);
+    kv_lib_close(lib);
+    const int library = sm_l_open(path.c_str());
+    ASSERT_GT(library, 0);
+    char* cwd = sys_getcwd_alloc();
+    ASSERT_NE(cwd, nullptr);
+    ASSERT_EQ(sm_chdir(dir.path().c_str()), 0);
+    EXPECT_EQ(tm_styles_load(), 0);
+    EXPECT_EQ(loaded_styles(), kRed);
+    EXPECT_EQ(loaded_modalities(), kRedModality);
+    EXPECT_TRUE(std::filesystem::is_empty(temp.path()));
+    sm_l_close(library);
+    // Closed: the file along the search path.
+    EXPECT_EQ(tm_styles_load(), 0);
+    sm_chdir(cwd);
+    sm_ffree(cwd);
+    EXPECT_EQ(loaded_styles(), "other 0/0 0/0 a0 f0 l0 p");
+}
 
 TEST_F(TmStyleFile, ColoursComeFromTheStyleWithinItsMaskAndFromTheOwnLookOutside) {
     // The colour kinds are set through the core vocabulary, as start-up registers it.

@@ -225,6 +225,13 @@ TEST_F(TmVocab, TreeInquiries) {
     ASSERT_STREQ(screen->name, "cust ord");
     screen->window_id = 3;
     EXPECT_STREQ(sm_prop_get_str(PR_CURSCREEN, PR_DEFAULT_TRAN), "3_cust_ord");
+    // At most 31 characters.
+    ScreenBuilder long_name = order_screen();
+    long_name.name("a very long screen name\tfor orders");
+    ScreenRecord* other = push(long_name);
+    other->window_id = 12;
+    EXPECT_STREQ(sm_prop_get_str(PR_CURSCREEN, PR_DEFAULT_TRAN), "12_a_very_long_screen_name_for_");
+    screens.pop();
 }
 
 // Reading the items of a tree inquiry in order walks the tree once; reading
@@ -244,6 +251,227 @@ TEST_F(TmVocab, ItemWiseInquiriesStartAfreshWhenTheyMust) {
     select_rows();
     EXPECT_EQ(sm_prop_get_m_int(cust, PR_FIELD_BELOW, 4), fields[3]);
     EXPECT_EQ(sm_prop_get_m_int(cust, PR_FIELD_BELOW, 1), fields[0]);
+}
+
+
+// The change check by object and by whether a transaction has walked the
+// objects: a row per kind of code, before START and after a SELECT.
+TEST_F(TmVocab, WhatMayChangeBeforeAndAfterATransactionWalks) {
+    push(order_screen());
+    struct Case {
+        const char* what;
+        const char* object;  // "" the screen
+        const char* property;
+        int value;           // by number, or
+        const char* text;    // by text when not null
+        int before;
+        int after;
+    };
+    const Case cases[] = {
+        {"a screen's root", "", "root", 0, "cust", 0, PR_E_NO_SET},
+        {"a link's parent", "l1", "parent", 0, "cust", 0, PR_E_NO_SET},
+        {"a link's child", "l1", "child", 0, "ord", 0, PR_E_NO_SET},
+        {"a link's type", "l1", "type", 1, nullptr, 0, PR_E_NO_SET},
+        {"a link's join type", "l1", "join_type", 0, nullptr, 0, 0},
+        {"a field's column", "qty", "column_name", 0, "qty", 0, PR_E_NO_SET},
+        {"a field's use in select", "qty", "use_in_select", 1, nullptr, 0, PR_E_NO_SET},
+        {"a field's version flag", "qty", "version_column", 0, nullptr, 0, PR_E_NO_SET},
+        {"a field's class", "qty", "class", 0, "-default-", 0, 0},
+        {"a field's where operator", "qty", "where_operator", 0, nullptr, 0, 0},
+        {"a view's updatable flag", "ord", "updatable", 1, nullptr, 0, PR_E_NO_SET},
+        {"a view's handling", "ord", "select_handling", 0, nullptr, 0, 0},
+        {"a view's function", "ord", "function", 0, "", 0, 0},
+        {"a view's count switch", "ord", "count_select", 0, nullptr, 0, 0},
+        {"a count warning needs the count switch", "ord", "count_warning", 1, nullptr, PR_E_NO_SET, PR_E_NO_SET},
+    };
+    auto set = [this](const Case& c) {
+        const ObjectId id = c.object[0] == '\0'                            ? ObjectId{PR_CURSCREEN}
+                            : tm_tv_object(c.object, nullptr) != nullptr ? view(c.object)
+                                                                         : widget(c.object);
+        const int property = sm_prop_name_to_id(c.property);
+        return c.text != nullptr ? sm_prop_set_str(id, property, c.text) : sm_prop_set_int(id, property, c.value);
+    };
+    for (const Case& c : cases) EXPECT_EQ(set(c), c.before) << c.what << " before";
+    select_rows();
+    for (const Case& c : cases) EXPECT_EQ(set(c), c.after) << c.what << " after";
+
+    // The C setters have no object to check against: codes whose change
+    // depends on the object, and those never changed, are refused.
+    struct CCase {
+        const char* name;
+        int code;
+        int want;
+    };
+    const CCase c_cases[] = {
+        {"ord", 43, -1}, {"ord", 47, -1}, {"qty", 90, -1}, {"qty", 105, -1}, {"ord", 175, -1},
+        {"ord", 223, -1},  // count_threshold
+        {"ord", 224, -1},  // count_warning
+        {"l1", 5, -1},     // child
+        {"ord", 62, 0},    // function
+        {"qty", 180, 0},   // where_operator
+    };
+    for (const CCase& c : c_cases) EXPECT_EQ(sm_n_tm_prop_set(c.name, c.code, "x"), c.want) << c.name << " " << c.code;
+}
+
+// Conversions between the stored names and the numbers exchanged, and which
+// object kinds a property belongs to.
+TEST_F(TmVocab, ValuesConvertByExactNames) {
+    push(order_screen());
+    const ObjectId qty = widget("qty");
+    const ObjectId l1 = widget("l1");
+    const ObjectId ord = view("ord");
+    const int where_operator = sm_prop_name_to_id("where_operator");
+    struct SetCase {
+        const char* what;
+        ObjectId object;
+        const char* property;
+        int value;
+        int want;
+        const char* stored;  // as the C getter reads it
+        int code;
+    };
+    const SetCase sets[] = {
+        {"an operator", qty, "where_operator", 8, 0, "like%", 180},
+        {"the last operator", qty, "where_operator", 13, 0, "not %like%", 180},
+        {"no such operator", qty, "where_operator", 14, PR_E_PROP_VAL, "not %like%", 180},
+        {"a flag", ord, "distinct", 1, 0, "Y", 41},
+        {"a flag off", ord, "distinct", 0, 0, "N", 41},
+        {"a flag takes no other number", ord, "distinct", 2, PR_E_PROP_VAL, "N", 41},
+        {"synchronisation", qty, "synchronization", 1, 0, "Y", 200},
+        {"a join type", l1, "join_type", 3, 0, "full", 97},
+        {"an order on", l1, "delete_order", 1, 0, "Y", 37},
+        {"an order off", l1, "delete_order", 0, 0, "N", 37},
+    };
+    for (const SetCase& c : sets) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(sm_prop_set_int(c.object, sm_prop_name_to_id(c.property), c.value), c.want);
+        EXPECT_STREQ(sm_tm_prop_get(c.object, c.code), c.stored);
+    }
+    EXPECT_EQ(sm_prop_get_int(qty, where_operator), 13);
+
+    // Stored texts are compared exactly: another case is no value name.
+    struct GetCase {
+        const char* what;
+        ObjectId object;
+        int code;
+        const char* stored;
+        const char* property;
+        int want;
+    };
+    const GetCase gets[] = {
+        {"a flag in lower case", ord, 41, "y", "distinct", 0},
+        {"a handling in lower case", ord, 186, "invoke", "select_handling", -1},
+        {"a handling", ord, 186, "Nothing", "select_handling", 3},
+        {"an operator", qty, 180, "%like%", "where_operator", 9},
+        {"an unknown operator", qty, 180, "~", "where_operator", -1},
+        {"fetch directions", ord, 220, "Up/Down-view mode", "fetch_directions", 3},
+        {"regeneration empty", ord, 197, "", "regenerate_insert_sql", 9999},
+    };
+    for (const GetCase& c : gets) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(sm_tm_prop_set(c.object, c.code, c.stored), 0);
+        EXPECT_EQ(sm_prop_get_int(c.object, sm_prop_name_to_id(c.property)), c.want);
+    }
+
+    // A link's properties are not a field's, nor a field's a link's.
+    EXPECT_EQ(sm_prop_get_str(qty, sm_prop_name_to_id("relations")), nullptr);
+    EXPECT_EQ(sm_prop_error(), PR_E_PROP);
+    EXPECT_EQ(sm_prop_get_str(l1, sm_prop_name_to_id("column_name")), nullptr);
+    EXPECT_EQ(sm_prop_error(), PR_E_PROP);
+
+    // The relation inquiries: the operator by the kind's first letter.
+    const int relations = sm_prop_name_to_id("relations");
+    const int rel_op = sm_prop_name_to_id("rel_op");
+    EXPECT_EQ(sm_prop_get_int(l1, sm_prop_name_to_id("num_relations")), 1);
+    EXPECT_EQ(sm_prop_get_m_int(l1, rel_op, 1), 1);
+    // An item past the stored ones is not made by setting it.
+    EXPECT_EQ(sm_prop_set_m_str(l1, relations, 2, "name name lookup"), -1);
+    ASSERT_EQ(sm_prop_set_m_str(l1, relations, 1, "name name lookup"), 0);
+    EXPECT_EQ(sm_prop_get_m_int(l1, rel_op, 1), 2);
+    EXPECT_STREQ(sm_prop_get_m_str(l1, sm_prop_name_to_id("rel_parent"), 1), "name");
+    ASSERT_EQ(sm_prop_set_m_str(l1, relations, 1, "name name xref"), 0);
+    EXPECT_LT(sm_prop_get_m_int(l1, rel_op, 1), 0);
+}
+
+// The counts of items the property interface asks the vocabulary for.
+TEST_F(TmVocab, ItemCountsComeFromTheCompanionCounts) {
+    push(order_screen());
+    select_rows();
+    struct Case {
+        const char* what;
+        ObjectId object;
+        const char* property;
+        int count;  // operation 26
+        int most;   // operation 25 (-1: no limit is reported as something above 1)
+    };
+    const Case cases[] = {
+        {"a view's key columns", view("ord"), "primary_key", 1, -1},
+        {"a view's fields", view("ord"), "field", 2, -1},
+        {"a link's relations", widget("l1"), "relations", 1, -1},
+        {"a view's children", view("cust"), "child", 1, -1},
+        {"a view's sort widgets", view("ord"), "sort_widgets", 0, -1},
+        {"a single value", view("ord"), "table", -2, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int property = sm_prop_name_to_id(c.property);
+        if (c.count != -2) {
+            EXPECT_EQ(pr_num_items(0, c.object, 0, property), c.count);
+        }
+        if (c.most == 1) {
+            EXPECT_EQ(pr_max_items(0, c.object, property), 1);
+        } else {
+            EXPECT_NE(pr_max_items(0, c.object, property), 1);
+        }
+    }
+    // child and tv asked of a widget are single and have no count.
+    EXPECT_EQ(pr_max_items(0, widget("qty"), PR_TV), 1);
+    EXPECT_EQ(pr_num_items(0, widget("qty"), 0, PR_TV), -1);
+    EXPECT_EQ(pr_num_items(0, widget("l1"), 0, PR_CHILD), -1);
+    // Counts of the tree inquiries of a view.
+    EXPECT_EQ(pr_num_items(0, view("cust"), 0, sm_prop_name_to_id("field_below")), 4);
+    EXPECT_EQ(pr_num_items(0, view("cust"), 0, sm_prop_name_to_id("sv_below")), 2);
+    EXPECT_EQ(pr_num_items(0, view("ord"), 0, PR_TV), 1);
+}
+
+// Application settings: the minimum, and values the setters do not take.
+TEST_F(TmVocab, ApplicationSwitchesByProperty) {
+    const ObjectId app = sm_prop_id_app();
+    struct Case {
+        const char* property;
+        int value;
+        int want;
+        int (*read)();  // the switch afterwards, null: not read
+        int read_back;
+    };
+    const Case cases[] = {
+        {"tm_clear_fast", 1, 0, [] { return dm_set_tm_clear_fast(-1); }, 1},
+        {"tm_clear_fast", -1, PR_E_PROP_VAL, [] { return dm_set_tm_clear_fast(-1); }, 1},
+        {"tm_clear_fast", 5, -1, [] { return dm_set_tm_clear_fast(-1); }, 1},
+        {"tm_clear_fast", 9999, 0, [] { return dm_set_tm_clear_fast(-1); }, 9999},
+        {"primary_key_update", 1, 0, [] { return sm_tm_update_pkey(); }, 1},
+        {"primary_key_update", 2, -1, [] { return sm_tm_update_pkey(); }, 1},
+        {"primary_key_update", 0, 0, [] { return sm_tm_update_pkey(); }, 0},
+        {"tm_protect_elements", 1, 0, [] { return dm_set_tm_protect_elements(-1); }, 1},
+        {"tm_protect_elements", 0, 0, [] { return dm_set_tm_protect_elements(-1); }, 0},
+        {"tm_apply_class_changes", 1, 0, nullptr, 0},
+        {"tm_apply_class_changes", 3, -1, nullptr, 0},
+        {"max_rows_per_fetch", 0, PR_E_PROP_VAL, nullptr, 0},
+        {"conn_pool_size", -1, PR_E_PROP_VAL, nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.property) + " " + std::to_string(c.value));
+        const int property = sm_prop_name_to_id(c.property);
+        EXPECT_EQ(sm_prop_set_int(app, property, c.value), c.want);
+        if (c.read != nullptr) {
+            EXPECT_EQ(c.read(), c.read_back);
+            EXPECT_EQ(sm_prop_get_int(app, property), c.read_back);
+        }
+    }
+    EXPECT_EQ(sm_prop_get_int(app, sm_prop_name_to_id("tm_apply_class_changes")), 1);
+    ASSERT_EQ(sm_prop_set_int(app, sm_prop_name_to_id("tm_apply_class_changes"), 0), 0);
+    // Root inquiries of the application need a transaction.
+    EXPECT_EQ(sm_prop_get_int(app, PR_SV), -1);
 }
 
 // The whole vocabulary: every one of its 95 names resolves to its id.

@@ -46,6 +46,11 @@ const char* what_went_wrong(int code) {
 }
 
 void complain(const char* subject, const KvLibError& error) {
+    if (error.code == LIB_ERR_FILE && error.detail == 0) {
+        // The file read without fault, but it does not begin with a library's header.
+        std::fprintf(stderr, "ostlib: %s: the file is not a library (no library header)\n", subject);
+        return;
+    }
     std::fprintf(stderr, "ostlib: %s: %s", subject, what_went_wrong(error.code));
     if (error.code == LIB_ERR_FILE && error.detail != 0) std::fprintf(stderr, " (%s)", std::strerror(error.detail));
     std::fprintf(stderr, "\n");
