@@ -24,6 +24,7 @@
 #include "pi/piglobals.h"
 #include "props/propapi.h"
 #include "screens/screenrec.h"
+#include "props/objid.h"
 #include "screens/splitter.h"
 #include "sm_display.h"
 #include "sm_field.h"
@@ -431,7 +432,10 @@ TEST_F(FramesetsInWindows, DeletingTheNestedSplitterPutsABlankPaneInItsPlaceAndC
         if (top_splitter() == nullptr) return steps;
         before = class_of(GetDlgItem(top_splitter(), 0xE910));
         steps.check([&] {
-            EXPECT_EQ(sm_obj_delete_id(object("inner")), 0) << sm_prop_error();
+            // The object interface does not delete a splitter; the screen
+            // side frees the nested one.
+            EXPECT_EQ(sm_obj_delete_id(object("inner")), PR_E_OBJ_TYPE);
+            EXPECT_EQ(splitter_hook_call(SPL_FREE_NESTED, 0, pr_id_object(0, object("inner"))), 0);
             wake();
         });
         steps.check([&] {

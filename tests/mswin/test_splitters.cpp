@@ -14,6 +14,7 @@
 #include "props/objcopy.h"
 #include "props/propapi.h"
 #include "screens/screenrec.h"
+#include "props/objid.h"
 #include "screens/splitter.h"
 #include "sm_prop.h"
 #include "test_openform.h"
@@ -223,7 +224,12 @@ TEST_F(DriverSplitters, ANestedSplitterTakesItsPaneAndDeletingItPutsABlankPaneBa
     EXPECT_EQ(GetDlgCtrlID(nested), 0xE910);
     EXPECT_EQ(class_of(GetDlgItem(nested, 0xE901)), MW_SPLITTER_BLANK_CLASS);
 
-    ASSERT_EQ(sm_obj_delete_id(sm_prop_id_widget(PR_CURSCREEN, "inner")), 0);
+    // The object interface does not delete a splitter; freeing the nested
+    // one, as the screen side does, detaches its window.
+    const ObjectId inner = sm_prop_id_widget(PR_CURSCREEN, "inner");
+    EXPECT_EQ(sm_obj_delete_id(inner), PR_E_OBJ_TYPE);
+    EXPECT_TRUE(IsWindow(nested));
+    ASSERT_EQ(splitter_hook_call(SPL_FREE_NESTED, 0, pr_id_object(0, inner)), 0);
     EXPECT_FALSE(IsWindow(nested));
     ASSERT_NE(outer->GetPane(1, 0), nullptr);
     EXPECT_EQ(class_of(outer->GetPane(1, 0)), MW_SPLITTER_BLANK_CLASS);
