@@ -2059,6 +2059,22 @@ void addin_attr(ost_test::ScreenBuilder& b, int number, const std::string& text)
     b.attr_bytes(ED_ADDIN_ATTR, data);
 }
 
+// A graphical report screen whose labels a, b and c, each on a row of its
+// own, lie in the area A that a layout area closes two and a half lines down.
+void three_rows_in_two_and_a_half_lines(ReportBuilder& b) {
+    b.screen().layout_mode(3);
+    addin_attr(b.screen(), 44, "10");
+    addin_attr(b.screen(), 45, "20");
+    for (int k = 0; k < 3; ++k) {
+        b.screen().label(k, 0, std::string(1, static_cast<char>('a' + k)));
+        addin_attr(b.screen(), 41, "0");
+        addin_attr(b.screen(), 42, std::to_string(20 * k));
+    }
+    b.screen().box(3, 0, 3, 39).box_flags(BOX_LAYOUT).attr(EDIT_CODE_NAME, "A");
+    addin_attr(b.screen(), 41, "0");
+    addin_attr(b.screen(), 42, "50");
+}
+
 // Sets the old compatible layout flag of the screen current while a report
 // statement runs: the report's own form.
 int g_old_layout_set = -9;
@@ -2093,17 +2109,7 @@ TEST_F(RwRunTest, AnAreasRowsShareItsHeightOnADriverThatIsNotContinuous) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ReportBuilder b(c.name, 6, 40);
-        b.screen().layout_mode(3);
-        addin_attr(b.screen(), 44, "10");
-        addin_attr(b.screen(), 45, "20");
-        for (int k = 0; k < 3; ++k) {
-            b.screen().label(k, 0, std::string(1, static_cast<char>('a' + k)));
-            addin_attr(b.screen(), 41, "0");
-            addin_attr(b.screen(), 42, std::to_string(20 * k));
-        }
-        b.screen().box(3, 0, 3, 39).box_flags(BOX_LAYOUT).attr(EDIT_CODE_NAME, "A");
-        addin_attr(b.screen(), 41, "0");
-        addin_attr(b.screen(), 42, "50");
+        three_rows_in_two_and_a_half_lines(b);
         RwObject* body = b.detail(b.format(b.report("r")), 5, 0, "");
         if (c.old_layout) b.statement(body, 0, 23, "set_old_layout");
         b.statement(body, 0, 20, "A");
@@ -2138,17 +2144,7 @@ TEST_F(RwRunTest, AShrinkingPageFooterTakesTheHeightOfItsRowsLaidOut) {
         SCOPED_TRACE(shrink ? "shrinking" : "whole");
         const std::string name = shrink ? "shrunk" : "unshrunk";
         ReportBuilder b(name, 6, 40);
-        b.screen().layout_mode(3);
-        addin_attr(b.screen(), 44, "10");
-        addin_attr(b.screen(), 45, "20");
-        for (int k = 0; k < 3; ++k) {
-            b.screen().label(k, 0, std::string(1, static_cast<char>('a' + k)));
-            addin_attr(b.screen(), 41, "0");
-            addin_attr(b.screen(), 42, std::to_string(20 * k));
-        }
-        b.screen().box(3, 0, 3, 39).box_flags(BOX_LAYOUT).attr(EDIT_CODE_NAME, "A");
-        addin_attr(b.screen(), 41, "0");
-        addin_attr(b.screen(), 42, "50");
+        three_rows_in_two_and_a_half_lines(b);
         RwObject* format = b.format(b.report("r"));
         rw_cobj_set_string(format, rw_member(4, RW_CLASS_STRING, RW_FORMAT), "40 x 30");
         RwObject* footer = b.statement(format, 1, 20, "A");
