@@ -397,11 +397,6 @@ int rt_initcrt(const char* path) {
     pr_core_register();
     pr_pi_register();
     run_upper(s.upper.started);
-    // Every configuration-management function is installed by now (the
-    // start-up hook, the shared libraries, the program's lists): libraries
-    // open for writing under configuration management, and those opened
-    // from now on, are checked against the tool they name.
-    lib_cm_check_all();
     return 0;
 }
 

@@ -14,9 +14,6 @@
 #include "app/startup.h"
 #include "app/wiring.h"
 #include "foundation/executive.h"
-#include "foundation/libmember.h"
-#include "foundation/library.h"
-#include "foundation/libscreen.h"
 #include "foundation/msgdisplay.h"
 #include "foundation/oshooks.h"
 #include "foundation/setup.h"
@@ -41,7 +38,6 @@
 #include "sm_prop.h"
 #include "sm_setup.h"
 #include "sm_window.h"
-#include "support/newlibrary.h"
 #include "support/recordhooks.h"
 #include "support/screenbuilder.h"
 #include "support/scriptterm.h"
@@ -197,33 +193,6 @@ TEST(StartupOrder, ScreenManagerStartsInOrder) {
     // monitor's functions.
     EXPECT_TRUE(has("sm_mail_new(s)"));
     EXPECT_TRUE(has("sm_xa_begin()"));
-}
-
-// After the start-up, a library opened for writing whose configuration-
-// management line names a tool that is not installed is opened read-only,
-// with the warning.
-TEST(StartupOrder, ALibraryUnderAToolNotInstalledOpensReadOnlyAfterTheStartUp) {
-    ost_test::TempDir dir;
-    const std::string path = dir.file("cm.lib");
-    ASSERT_GT(ost_test::open_new_library(path), 0);
-    sm_l_close_all();
-    const int made = sm_l_open_write(path.c_str());
-    ASSERT_GT(made, 0);
-    ASSERT_EQ(kv_lib_cm_set(kv_lib_find(made), "notinstalled"), 0);
-    sm_l_close(made);
-    std::vector<std::string> shown;
-    LibReportHooks& reports = lib_report_hooks();
-    const LibReportHooks saved = reports;
-    static std::vector<std::string>* g_boxes = nullptr;
-    g_boxes = &shown;
-    reports.active = [] { return true; };
-    reports.message_box = [](const char* text, const char*) { g_boxes->push_back(text); };
-    const int again = sm_l_open_write(path.c_str());
-    ASSERT_GT(again, 0);
-    EXPECT_EQ(kv_lib_flags(kv_lib_find(again), LIB_FLAGS_GET, 0) & LIB_USER_WRITABLE, 0);
-    EXPECT_EQ(shown.size(), 1u);
-    reports = saved;
-    sm_l_close(again);
 }
 
 TEST(StartupOrder, ShutDownInOrderAndAgain) {
