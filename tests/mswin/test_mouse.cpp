@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "foundation/msgdisplay.h"
+#include "interaction/inputloop.h"
 #include "mswin/mwcontext.h"
 #include "mswin/mwfield.h"
 #include "mswin/mwform.h"
@@ -156,6 +157,7 @@ TEST_F(DriverMouse, MovesWithoutAButtonAreNotReportedAndARightClickIsOnlyThePopu
     }
     EXPECT_EQ(std::count(codes.begin(), codes.end(), static_cast<int>(POPUP_MENU)), 1);
     EXPECT_EQ(std::count(codes.begin(), codes.end(), 294), 2);
+    inp_state_flags() &= ~INP_POPUP_PENDING;  // the request is taken
 }
 
 TEST_F(DriverMouse, AReleaseUnseenDuringADialogReportsOnlyTheForm) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "props/widgetops.h"
 #include "screens/fieldindex.h"
 #include "screens/screenrec.h"
 #include "sm_screen.h"
@@ -156,9 +157,12 @@ TEST(FieldNumbers, OccurrenceToFieldNumber) {
 }
 
 TEST(FieldNumbers, NothingWithoutACurrentScreen) {
+    // Whatever an earlier test left current, none is for this one.
+    ScreenRecord* const left = scr_set_current(nullptr);
     EXPECT_EQ(sm_n_fldno("list"), 0);
     EXPECT_EQ(sm_o_fldno(1, 1), 0);
     EXPECT_EQ(sm_base_fldno(1), 0);
+    scr_set_current(left);
 }
 
 // A scrolling array of three elements holding ten occurrences, scrolled so
