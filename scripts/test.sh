@@ -35,7 +35,7 @@ phase() {
   end_phase
   phase_name=$1
   phase_start=$SECONDS
-  echo "== $phase_name"
+  echo "== $phase_name ($(df -h --output=avail "$here" | tail -1 | tr -d ' ') free on the disk)"
 }
 pg_data=""
 finish() {
@@ -76,6 +76,13 @@ pg_data=${OST_PG_DATA:-}
 # it); the timeout gives each five times that, room for a two-core machine
 # with other work beside the tests, and stops a run that hangs within it.
 (cd "$build" && ctest --output-on-failure -j "$jobs" --timeout 300)
+# The test programs and the object files behind them are most of the disk the
+# three builds take together (about 5 of 9 GB, debug information for the
+# sanitizers' traces); once the tests have passed nothing after this reads
+# them, and a small disk fills up before the fuzz targets are linked. The
+# libraries, the programs and the window layer's pictures stay.
+find "$build" \( -name '*.o' -o -path "$build/tests/test_*" -type f -perm -u+x \) -delete
+echo "   disk after the tests: $(df -h --output=avail "$build" | tail -1 | tr -d ' ') free"
 
 phase "build Release, GCC"
 # The test programs other than the ODBC tests are left out: the GCC Debug
