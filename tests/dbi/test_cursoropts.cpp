@@ -80,6 +80,7 @@ TEST_F(CursorOptions, AnAliasWithASubscriptOrARangeIsRefused) {
         {"SELECT_ALIASES #3[1]", DM_BAD_ARGS, "x"},
         {"FORMAT a[2]", DM_BAD_ARGS, "x"},
         {"ALIAS #3", 0, "#3"},
+        {"ALIAS a(1,3)", 0, "a(1,3)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.statement);
