@@ -406,7 +406,10 @@ int op_connect() {
         }
         output[0] = '\0';
         SQLSMALLINT out_length = 0;
-        // There is no main window to parent a driver's dialog.
+        // No parent window goes to the driver manager: it reads a window
+        // argument as its own plugin record (odbcinst.h, ODBCINSTWND), which
+        // the window layer's handle is not, so a driver's dialog runs
+        // without a parent.
         rc = SQLDriverConnect(block->hdbc, nullptr, reinterpret_cast<SQLCHAR*>(input.data()),
                               static_cast<SQLSMALLINT>(std::min<size_t>(input.size(), 32767)),
                               reinterpret_cast<SQLCHAR*>(output), static_cast<SQLSMALLINT>(out_size), &out_length,
