@@ -235,8 +235,8 @@ int driver_examine(ConnectionRecord* conn, OdbcConnBlock* block) {
     SQLUINTEGER wide = 0;
     char text[kInfoTextMax + 1];
     if (!odb_rc(info16(block->hdbc, SQL_ODBC_API_CONFORMANCE, &small))) {
-        // A driver that cannot say this is not asked the rest; its
-        // diagnostics are only warnings.
+        // A driver that cannot say this is not asked the rest, its DBMS
+        // name among it; its diagnostics are only warnings.
         block->api_conformance = 0;
         block->sql_conformance = 0;
         odb_env()->last_rc = SQL_SUCCESS_WITH_INFO;
@@ -270,10 +270,9 @@ int driver_examine(ConnectionRecord* conn, OdbcConnBlock* block) {
         if (odb_succeeded(info16(block->hdbc, SQL_ODBC_SQL_CONFORMANCE, &small)))
             block->sql_conformance = static_cast<int16_t>(small);
         odb_env()->last_rc = 0;
+        if (info_step(info_text(block->hdbc, SQL_DBMS_NAME, text, sizeof text)) != 0) return -1;
+        odb_dbms_recognise(conn, block, text);
     }
-
-    if (info_step(info_text(block->hdbc, SQL_DBMS_NAME, text, sizeof text)) != 0) return -1;
-    odb_dbms_recognise(conn, block, text);
     return 0;
 }
 

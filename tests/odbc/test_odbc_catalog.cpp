@@ -433,4 +433,23 @@ TEST_F(OdbcCatalog, AConnectionKeepsWhatItsDriverSays) {
     }
 }
 
+// A driver that cannot say which API level it conforms to is asked nothing
+// further, not even its DBMS name: the connection opens with what it has.
+class OdbcMute : public OdbcTest {};
+
+TEST_F(OdbcMute, ADriverWithoutItsConformanceIsAskedNothingMore) {
+    ASSERT_EQ(dm_dbms("DECLARE CONNECTION m WITH DATASOURCE=ostmute"), 0) << value("@dmengerrmsg");
+    ConnectionRecord* conn = dbi_conn_find("m");
+    ASSERT_NE(conn, nullptr);
+    auto* b = static_cast<OdbcConnBlock*>(conn->engine_block);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->api_conformance, 0);
+    EXPECT_EQ(b->sql_conformance, 0);
+    EXPECT_EQ(b->user_name, nullptr);
+    EXPECT_EQ(conn->flags & (CONN_LEFT_JOIN | CONN_RIGHT_JOIN | CONN_FULL_JOIN), 0);
+    // Nothing is asked of a driver of no known conformance.
+    EXPECT_EQ(dm_odb_preserves_cursor(), 0);
+    EXPECT_EQ(dm_dbms("CLOSE CONNECTION m"), 0);
+}
+
 }  // namespace
