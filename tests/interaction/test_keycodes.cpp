@@ -69,6 +69,26 @@ TEST_F(KeyTables, DefaultRoutingBytes) {
     }
 }
 
+// Every logical key's default routing byte, row for row.
+TEST_F(KeyTables, EveryLogicalKeyHasItsDefaultRoute) {
+    for (int key = CLWIN; key <= SLALL; ++key) {
+        SCOPED_TRACE(key);
+        int want = 1;
+        if (key == CLWIN || key == CLAPP) want = 2;
+        else if (key == EXIT || key == XMIT || key == MNBR || key == MDBL) want = 3;
+        else if (key == BKSP) want = 0x15;
+        else if (key == TAB || key == BACK) want = 0x81;
+        else if (key == NL || key == CLR || key == SPGU || key == SPGD || key == DARR || key == UARR ||
+                 (key >= EXTD && key <= SLALL)) want = 0x11;
+        else if (key == 304) want = 0;
+        EXPECT_EQ(key_route_get(key), want);
+    }
+    for (int key = 1; key < 256; ++key) {
+        if (key == ' ') continue;
+        EXPECT_EQ(key_route_get(key), 1) << key;
+    }
+}
+
 TEST_F(KeyTables, CharacterRoutesComeFromTheVideoCharacterTable) {
     std::vector<uint8_t> chars(KEY_VIDEO_CHAR_TABLE_SIZE, 0);
     chars[2 * 'a' + 1] = 1;     // only 'a' is a character the display can show
