@@ -18,9 +18,12 @@
 #include "screens/screenrec.h"
 #include "sm_calc.h"
 #include "sm_field.h"
+#include "sm_zel.h"
 #include "support/screenbuilder.h"
+#include "support/tempdir.h"
 #include "test_calc_support.h"
 #include "zel/calcref.h"
+#include "test_zel_support.h"
 
 using calc_test::evaluate;
 using calc_test::expect_outcome;
@@ -222,6 +225,10 @@ TEST_F(CalcFields, ExpressionsWithReferencesFunctionsAndCalls) {
         {":'1 + 1'", 0, 0, {0, CALC_DOUBLE, 2, nullptr}},
         {":'1 2'", 0, 0, {32799, 0, 0, nullptr}},
         {":loop", 0, 0, {32887, 0, 0, nullptr}},
+        {":'qty'", kTotal, 3, {1, CALC_INTEGER, 1, nullptr}},
+        {":'qty + 0'", kTotal, 3, {0, CALC_DOUBLE, 1, nullptr}},
+        {"qty", 0, 0, {1, CALC_INTEGER, 1, nullptr}},
+        {"qty", kTotal, 3, {1, CALC_INTEGER, 3, nullptr}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -296,6 +303,34 @@ TEST_F(CalcFields, AnObjIdNamesAComponentObject) {
         obj_release_refs(object);
         ext_chain_free(object->ext);
     }
+}
+
+// A Zel procedure named in an expression is called with its arguments as
+// texts; its result is field text, read as a number where it is one.
+TEST_F(CalcFields, ZelProceduresAreCalledFromExpressions) {
+    zel_test::manager_reset();
+    ost_test::TempDir dir;
+    const std::string path = dir.write("exprcalls",
+                                       "proc twice(a)\n  return a * 2\n"
+                                       "string proc joined(a, b)\n  return a ## \"-\" ## b\n");
+    ASSERT_EQ(sm_zelpublic(path.c_str()), 0);
+    struct Case {
+        const char* text;
+        Want want;
+    };
+    const Case cases[] = {
+        {"twice(3) + 1", {0, CALC_DOUBLE, 7, nullptr}},
+        {"twice(qty[2])", {1, CALC_INTEGER, 4, nullptr}},
+        {"twice(n12) == '24'", {1, CALC_LOGICAL, 1, nullptr}},
+        {"joined(name(1,2), 1.5)", {0, CALC_STRING, 0, "ab-1.5"}},
+        {"joined(1)", {0, CALC_STRING, 0, "1-"}},
+        {"nosuchproc(1) + 1", {32850, 0, 0, nullptr}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        expect_outcome(evaluate(c.text), c.want);
+    }
+    zel_test::manager_reset();
 }
 
 TEST_F(CalcFields, MathEditsStoreIntoTheirTargets) {
