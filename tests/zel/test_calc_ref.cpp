@@ -505,6 +505,9 @@ TEST_F(CalcFields, ScopesReadOtherWindows) {
     // Each reference reads its own scope, whatever the one before it named.
     expect_outcome(evaluate("a@detail ## a@orders ## a ## a@detail"), {0, CALC_STRING, 0, "topbelowtoptop"});
     expect_outcome(evaluate("qty[2]@orders"), {1, CALC_INTEGER, 2, nullptr});
+    // A bracket after a name found only in another window is a substring when
+    // the scope follows it.
+    expect_outcome(evaluate("price(1,1)@orders"), {1, CALC_INTEGER, 4, nullptr});
     EXPECT_EQ(evaluate("qty").status, 32776);
     EXPECT_EQ(evaluate("a@@*").status, 32776);
     EXPECT_EQ(calc_math_edit(0, 0, "note = a@orders ## '!'", nullptr), 0);
