@@ -121,6 +121,29 @@ TEST_F(KeyTables, KeyOptionChangesRoutingAndMovementBits) {
     EXPECT_EQ(key_route_get(TAB), 0x82);
 }
 
+// Each mode changes only its own bits of the working byte and answers the old ones.
+TEST_F(KeyTables, KeyOptionKeepsTheOtherBits) {
+    const struct {
+        const char* what;
+        int key;
+        int mode;
+        int value;
+        int answer;
+        int after;
+    } cases[] = {
+        {"group bits beyond their mask", ' ', KEY_GROUP, 0xFF, 0x14, 0xFD},
+        {"routing bits beyond their mask", TAB, KEY_ROUTING, 0xFE, 1, 0x82},
+        {"group bits of a return-only key", CLWIN, KEY_GROUP, VF_GROUP | VF_CHANGE, 0, 0x0E},
+        {"routing of NUL", 0, KEY_ROUTING, KEY_PROCESS, 0, 1},
+        {"routing of the last logical key", SLALL, KEY_ROUTING, 0, 1, 0x10},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(sm_keyoption(c.key, c.mode, c.value), c.answer);
+        EXPECT_EQ(key_route_get(c.key), c.after);
+    }
+}
+
 TEST_F(KeyTables, KeyOptionMapsLogicalKeys) {
     EXPECT_EQ(sm_keyoption(WNL, KEY_XLATE, TAB), WNL);
     EXPECT_EQ(key_logical_map_get(WNL), TAB);
