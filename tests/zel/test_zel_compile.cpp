@@ -98,6 +98,20 @@ const GoodCase kGoodCases[] = {
      "proc s(a) flags=808\n  45 @1 c0/0 'a'\n  17 @2 c0/0 'a'\n"},
     {"parms in a procedure with a parameter list", "proc f(a)\nparms b",
      "proc f(a) flags=800\n  45 @1 c0/0 'a'\n  18 @2 c0/0 'b'\n"},
+    {"a comment line that closes itself ends a continued statement", "a = 1 \\\n/* c */\nb = 2",
+     "proc - flags=0\n  16 @1 c0/0 'a = 1'\n  16 @3 c0/0 'b = 2'\n"},
+    {"a quote left open on a continued line keeps comment marks as text", "a = 'x\\\n y // z'",
+     "proc - flags=0\n  16 @1 c0/0 'a = 'x y // z''\n"},
+    {"a continuation line that begins with // is a comment line", "a = 'x\\\n// y'\nb = 2",
+     "proc - flags=0\n  16 @1 c0/0 'a = 'x'\n  16 @3 c0/0 'b = 2'\n"},
+    {"an escaped double quote keeps the string open", "c = \"a\\\"//b\"",
+     "proc - flags=0\n  16 @1 c0/0 'c = \"a\\\"//b\"'\n"},
+    {"the for loop looks for while without regard to quotes", "for i = 'while' while x\ny = 1",
+     "proc - flags=0\n  1 @1 c0/0 'i = ''\n  3 @1 c0/0 '1'\n  2 @1 c0/0 '' while x'\n  16 @2 c0/0 'y = 1'\n"},
+    {"a header's first bracket pair holds the parameters", "proc f(a) (b)",
+     "proc f(a) (b) flags=800\n  45 @1 c0/0 'a'\n"},
+    {"a tab separates the keyword", "if\tx\n  y = 1", "proc - flags=0\n  6 @1 c0/0 'x'\n  16 @2 c0/0 'y = 1'\n"},
+    {"return loses its semicolon", "return;", "proc - flags=0\n  17 @1 c0/0 ''\n"},
     {"lines with carriage returns", "x = 1\r\ny = 2\r\n", "proc - flags=0\n  16 @1 c0/0 'x = 1'\n  16 @2 c0/0 'y = 2'\n"},
 };
 
@@ -162,6 +176,9 @@ const BadCase kBadCases[] = {
     {"while as the last statement", "while x", 32868, 2, nullptr},
     {"block open at the end of the last procedure", "proc f\n{\nproc g\n{", 32868, 5, nullptr},
     {"comment left open after a statement", "x = 1 /* a\n", 33034, 2, nullptr},
+    {"else followed by a word that begins with if and no condition", "if x\n  y = 1\nelse iffy", 32870, 3, nullptr},
+    {"next followed by a semicolon", "while x\n  next;", 32872, 2, nullptr},
+    {"a line that begins with a comment end inside a continued statement", "a = 1 \\\n*/", 32891, 1, nullptr},
     {"statement on the line after a comment", "// c\n\nfoo", 32893, 3, "foo"},
 };
 
