@@ -103,6 +103,8 @@ TEST_F(Calc, ExpressionsWithoutFields) {
         {"1 ^ 3000000000", 0, {0, CALC_DOUBLE, 1, nullptr}, ""},
         {"2 ^ 0", 0, {0, CALC_DOUBLE, 1, nullptr}, ""},
         {"?", 0, {32887, 0, 0, nullptr}, nullptr},
+        {"08", 0, {0, CALC_DOUBLE, 8, nullptr}, ""},
+        {"010 + 1.", 0, {0, CALC_DOUBLE, 11, nullptr}, ""},
         {"1 + %", 0, {32887, 0, 0, nullptr}, nullptr},
         // Texts.
         {"1 ## 2", 0, {0, CALC_STRING, 0, "12"}, ""},
