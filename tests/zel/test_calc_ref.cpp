@@ -86,6 +86,8 @@ const char* t_raw(const char* text) {
     return kept.c_str();
 }
 
+int t_seven(const char*, const char*, const char*, const char*, const char*, const char*, const char*) { return 7; }
+
 void install_functions() {
     static bool installed = false;
     if (installed) return;
@@ -94,8 +96,9 @@ void install_functions() {
         {"t_add(i,i)", ufn_from(t_add), 0, 0, 0, 0},
         {"t_cat(s,i)", ufn_from(t_cat), 0, IF_RETURNS_TEXT, 0, 0},
         {"t_raw", ufn_from(t_raw), 0, IF_RETURNS_TEXT, 0, 0},
+        {"t_seven(s,s,s,s,s,s,s)", ufn_from(t_seven), 0, 0, 0, 0},
     };
-    int count = 3;
+    int count = 4;
     sm_install(IK_PROTO_FUNCS, functions, &count);
 }
 
@@ -224,6 +227,7 @@ TEST_F(CalcFields, ExpressionsWithReferencesFunctionsAndCalls) {
         {"t_cat(@NULL, 1)", 0, 0, {0, CALC_STRING, 0, "null1"}},
         {"t_cat(name(1,2), qty[2])", 0, 0, {0, CALC_STRING, 0, "ab2"}},
         {"t_raw(x y)", 0, 0, {0, CALC_STRING, 0, "t_raw(x y)"}},
+        {"t_seven('a')", 0, 0, {32897, 0, 0, nullptr}},
         {"nosuch(1)", 0, 0, {32850, 0, 0, nullptr}},
         // Indirection.
         {":ind", 0, 0, {0, CALC_DOUBLE, 3, nullptr}},
