@@ -17,6 +17,7 @@
 #include "screens/namedvalue.h"
 #include "screens/screenrec.h"
 #include "sm_calc.h"
+#include "sm_exec.h"
 #include "sm_field.h"
 #include "sm_zel.h"
 #include "support/screenbuilder.h"
@@ -485,6 +486,36 @@ TEST_F(CalcFields, ReferenceTextsParseIntoTheirParts) {
         EXPECT_STREQ(parse.scope_name, c.scope_name);
         EXPECT_EQ(parse.result, nullptr);
         EXPECT_STREQ(cursor, c.rest);
+    }
+}
+
+// A window named by number: '@#n' counted from the base form, '@#-n' from the
+// topmost window down.
+TEST_F(CalcFields, WindowNumbersAsScopes) {
+    stack_.push(ScreenBuilder("detail").field("a", 1, 1, 8).build());
+    stack_.push(ScreenBuilder("more").field("a", 1, 1, 8).build());
+    const int windows = sm_wcount();
+    ASSERT_GE(windows, 2);
+    const struct {
+        const char* text;
+        int error;
+        int number;
+    } cases[] = {
+        {"cust@#2", 0, 2},
+        {"cust@#-1", 0, windows - 1},
+        {"cust@#", 32894, 0},
+        {"cust@#x", 32894, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        ItemRefParse parse{};
+        const char* cursor = c.text;
+        ASSERT_EQ(calc_eval_item_ref(&parse, &cursor, 0, 0, 0, nullptr), c.error);
+        if (c.error != 0) continue;
+        EXPECT_STREQ(parse.name, "cust");
+        EXPECT_EQ(parse.scope, SCOPE_WINDOW_NUMBER);
+        EXPECT_EQ(parse.scope_number, c.number);
+        EXPECT_STREQ(cursor, "");
     }
 }
 
