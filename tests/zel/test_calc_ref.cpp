@@ -239,6 +239,7 @@ TEST_F(CalcFields, ExpressionsWithReferencesFunctionsAndCalls) {
         {":'qty + 0'", kTotal, 3, {0, CALC_DOUBLE, 1, nullptr}},
         {"qty", 0, 0, {1, CALC_INTEGER, 1, nullptr}},
         {"qty", kTotal, 3, {1, CALC_INTEGER, 3, nullptr}},
+        {"qty", 10, 3, {1, CALC_INTEGER, 1, nullptr}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
