@@ -337,6 +337,23 @@ TEST_F(Calc, FieldTextsCompareAsNumbersOnlyWhenBothAreNumbers) {
     }
 }
 
+// A value that held no text gets field text with its new buffer; one that held
+// a number gives it up.
+TEST_F(Calc, ABufferMakesTheValueFieldText) {
+    CalcValue empty{};
+    ASSERT_NE(calc_value_buffer(&empty, 10), nullptr);
+    EXPECT_EQ(calc_type(&empty), CALC_FIELD_TEXT);
+    calc_value_free(&empty);
+    CalcValue number{};
+    calc_value_set_integer(&number, 5);
+    ASSERT_NE(calc_value_buffer(&number, 300), nullptr);
+    EXPECT_EQ(calc_type(&number), CALC_FIELD_TEXT);
+    EXPECT_GE(number.buffer_size, 300u);
+    calc_value_free(&number);
+    EXPECT_EQ(number.type, 0u);
+    EXPECT_EQ(number.buffer_size, 0u);
+}
+
 TEST_F(Calc, FreedTextBuffersAreReused) {
     CalcValue a{};
     char* first = calc_value_buffer(&a, CALC_POOL_BUFFER_SIZE);
