@@ -81,6 +81,42 @@ TEST_F(LoopTest, RoutingDecidesWhatIsProcessedAndReturned) {
     EXPECT_EQ(run({EXIT}).key, EXIT);
 }
 
+TEST_F(LoopTest, ALogicalKeyActsAsTheKeyItIsMappedTo) {
+    ScreenBuilder b("mapped", 24, 80);
+    b.field("a", 2, 10, 6).field("b", 4, 10, 6);
+    push(b);
+    ASSERT_EQ(sm_home(), 1);
+    ASSERT_EQ(sm_keyoption(WNL, KEY_XLATE, TAB), WNL);
+    EXPECT_EQ(run({WNL}).key, kEnd);
+    EXPECT_EQ(current_field(), 2);
+    // Mapped to a key routed back, it comes back as that key.
+    ASSERT_EQ(sm_keyoption(WNL, KEY_XLATE, XMIT), TAB);
+    EXPECT_EQ(run({WNL}).key, XMIT);
+    ASSERT_EQ(sm_keyoption(WNL, KEY_XLATE, WNL), XMIT);
+}
+
+TEST_F(LoopTest, KeysAboveTheRoutingTableAreReturnedOrProcessedByKind) {
+    ScreenBuilder b("above", 24, 80);
+    b.field("a", 2, 10, 6);
+    push(b);
+    ASSERT_EQ(sm_home(), 1);
+    const struct {
+        const char* what;
+        int key;
+        int returned;  // kEnd: processed and not returned
+    } cases[] = {
+        {"activate", ACTIVATE, kEnd},
+        {"PF1", PF1, PF1},
+        {"APP5", APP5, APP5},
+        {"SPF3", SPF3, SPF3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(run({c.key}).key, c.returned);
+        EXPECT_EQ(value(1), "");
+    }
+}
+
 TEST_F(LoopTest, AScreenWithoutFieldsReturnsOnlyKeysRoutedBack) {
     ScreenBuilder b("empty", 24, 80);
     b.label(1, 1, "nothing to enter");

@@ -65,6 +65,35 @@ TEST_F(PropFromZel, ReferencesReadAndAssignProperties) {
     EXPECT_STREQ(sm_prop_get_str(PR_CURSCREEN, vocab::kTitle), "From Zel");
 }
 
+// The object of a property reference: a name goes through the resolvers (a
+// widget, then a screen), a property may be named through @property, and the
+// right side's substring cuts the property's text.
+TEST_F(PropFromZel, ObjectsAndPropertiesOfAReference) {
+    ASSERT_EQ(sm_prop_set_int(qty_, vocab::kCount, 12), 0);
+    const struct {
+        const char* text;
+        int error;
+        const char* note;  // null: not checked
+    } cases[] = {
+        {"note = orders->title", 0, "Orders"},
+        {"note = qty->@property('count')", 0, "12"},
+        {"note = qty->count(2,1)", 0, "2"},
+        {"note = qty->@property('no_such_property')", 33078, nullptr},
+        {"note = qty->count@orders", 33078, nullptr},
+        {"note = 5->count", 32897, nullptr},
+        {"note = qty(1,2)->count", 32897, nullptr},
+        {"note = nosuch->count", 32776, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        ASSERT_EQ(sm_n_putfield("note", ""), 0);
+        EXPECT_EQ(edit(c.text), c.error);
+        if (c.note != nullptr) {
+            EXPECT_EQ(note(), c.note);
+        }
+    }
+}
+
 TEST_F(PropFromZel, IndexedProperties) {
     ASSERT_EQ(edit("qty->comments[1] = 'first line'"), 0);
     ASSERT_EQ(edit("qty->comments[2] = 'second line'"), 0);

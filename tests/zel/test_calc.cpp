@@ -85,6 +85,27 @@ TEST_F(Calc, ExpressionsWithoutFields) {
         {"5 | 2", 0, {1, CALC_INTEGER, 7, nullptr}, ""},
         {"~0", 0, {1, CALC_INTEGER, -1, nullptr}, ""},
         {"3.5 & 1", 0, {32894, 0, 0, nullptr}, nullptr},
+        // Operators meet their operands' types, and precedence among them.
+        {"(1 == 1) == 5", 0, {1, CALC_LOGICAL, 1, nullptr}, ""},
+        {"(1 == 1) == 'x'", 0, {32894, 0, 0, nullptr}, nullptr},
+        {"0x10 == 16", 0, {1, CALC_LOGICAL, 1, nullptr}, ""},
+        {"0x10 < 16.5", 0, {1, CALC_LOGICAL, 1, nullptr}, ""},
+        {"'a' || 1", 0, {32894, 0, 0, nullptr}, nullptr},
+        {"1.5 | 1", 0, {32894, 0, 0, nullptr}, nullptr},
+        {"~1.5", 0, {32894, 0, 0, nullptr}, nullptr},
+        {"!'x'", 0, {32894, 0, 0, nullptr}, nullptr},
+        {"-'x'", 0, {32894, 0, 0, nullptr}, nullptr},
+        {"-0x10", 0, {0, CALC_DOUBLE, -16, nullptr}, ""},
+        {"6 & 3 == 2", 0, {0, CALC_INTEGER, 0, nullptr}, ""},
+        {"5 | 2 & 1", 0, {1, CALC_INTEGER, 5, nullptr}, ""},
+        {"1 || 0 && 0", 0, {1, CALC_LOGICAL, 1, nullptr}, ""},
+        {"2 ## 3 + 1", 0, {32894, 0, 0, nullptr}, nullptr},
+        {"1 ^ 3000000000", 0, {0, CALC_DOUBLE, 1, nullptr}, ""},
+        {"2 ^ 0", 0, {0, CALC_DOUBLE, 1, nullptr}, ""},
+        {"?", 0, {32887, 0, 0, nullptr}, nullptr},
+        {"08", 0, {0, CALC_DOUBLE, 8, nullptr}, ""},
+        {"010 + 1.", 0, {0, CALC_DOUBLE, 11, nullptr}, ""},
+        {"1 + %", 0, {32887, 0, 0, nullptr}, nullptr},
         // Texts.
         {"1 ## 2", 0, {0, CALC_STRING, 0, "12"}, ""},
         {"'abc' ## ''", 0, {0, CALC_STRING, 0, "abc"}, ""},
@@ -314,6 +335,23 @@ TEST_F(Calc, FieldTextsCompareAsNumbersOnlyWhenBothAreNumbers) {
         calc_value_free(&a);
         calc_value_free(&b);
     }
+}
+
+// A value that held no text gets field text with its new buffer; one that held
+// a number gives it up.
+TEST_F(Calc, ABufferMakesTheValueFieldText) {
+    CalcValue empty{};
+    ASSERT_NE(calc_value_buffer(&empty, 10), nullptr);
+    EXPECT_EQ(calc_type(&empty), CALC_FIELD_TEXT);
+    calc_value_free(&empty);
+    CalcValue number{};
+    calc_value_set_integer(&number, 5);
+    ASSERT_NE(calc_value_buffer(&number, 300), nullptr);
+    EXPECT_EQ(calc_type(&number), CALC_FIELD_TEXT);
+    EXPECT_GE(number.buffer_size, 300u);
+    calc_value_free(&number);
+    EXPECT_EQ(number.type, 0u);
+    EXPECT_EQ(number.buffer_size, 0u);
 }
 
 TEST_F(Calc, FreedTextBuffersAreReused) {
