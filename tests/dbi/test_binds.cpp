@@ -308,5 +308,39 @@ TEST_F(Binds, FieldsBindByTheirKind) {
     }
 }
 
+// The engine sees each value's length before the buffer is filled and may ask
+// for a larger one; binary values keep the engine's reserved bytes in front.
+TEST_F(Binds, TheEngineSizesTheValueBuffers) {
+    rec.on_init = [](EngineRecord& e) {
+        e.max_cursors = 10;
+        e.bind_marker = ':';
+        e.named_binds = 1;
+        e.length_adjust = 2;
+    };
+    ASSERT_EQ(rec.register_engine(), 0);
+    ASSERT_EQ(dm_dbms("DECLARE CONNECTION c1"), 0);
+    ASSERT_EQ(dm_dbms_noexp("BINARY pic[1](4)"), 0);
+    auto* data = static_cast<unsigned char*>(dm_bin_create_occur("pic", 1));
+    ASSERT_NE(data, nullptr);
+    data[0] = 0x0A;
+    data[1] = 0xFF;
+    dm_bin_set_dlength("pic", 1, 2);
+    static std::vector<int> told;
+    told.clear();
+    rec.answer(DMOP_BIND_DESCRIBE, RecAnswer{0, {}, {}, -1, -1, 0, [](EngineRecord& e) {
+                                                 auto* bind = static_cast<BindVariable*>(e.arg);
+                                                 told.push_back(bind->value_len);
+                                                 if ((bind->kind & DBI_BIND_KIND_MASK) == DBI_BIND_TEXT) bind->value_len = 10;
+                                             }});
+    ASSERT_EQ(dm_dbms_noexp("DECLARE CURSOR k FOR UPDATE t SET a = :x, b = :y"), 0);
+    rec.clear_log();
+    ASSERT_EQ(dm_dbms_noexp("EXECUTE k USING 'ab', pic[1]"), 0);
+    EXPECT_EQ(told, (std::vector<int>{3, 4}));
+    EXPECT_EQ(rec.log_of(DMOP_BIND), (Lines{"BIND 1 x 'ab'", "BIND 2 y 0x00000AFF"}));
+    BindVariable* first = dbi_cursor_find("k")->binds;
+    EXPECT_EQ(first->value_len, 10);
+    EXPECT_EQ(first->next->value_len, 4);
+}
+
 }  // namespace
 }  // namespace dbi_test

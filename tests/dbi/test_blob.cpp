@@ -453,6 +453,28 @@ TEST_F(MltFilterTest, RefusesOtherModesAndEvents) {
     }
 }
 
+// The filter's failures and its clearing events: a piece read without a
+// buffer, a read that ended short, a transfer naming no field; events 4 and 9
+// clear the field, event 12 frees the field name.
+TEST_F(MltFilterTest, ClearsOnItsEventsAndFailsWithoutItsParts) {
+    ASSERT_EQ(sm_n_ww_write("notes", "abcdefghij", 0), 10);
+    EXPECT_EQ(event(DBI_BLOB_EV_READ_BEGIN), 0);
+    rec.blob_run({RecBlobRequest::piece_buffer(0)});
+    EXPECT_EQ(event(DBI_BLOB_EV_READ_PIECE), -1) << "no piece buffer";
+    rec.blob_run({RecBlobRequest::piece_buffer(4)});
+    EXPECT_EQ(event(DBI_BLOB_EV_READ_PIECE), 0);
+    EXPECT_EQ(event(DBI_BLOB_EV_READ_END), -1) << "read short";
+    for (int clearing : {static_cast<int>(DBI_BLOB_EV_CLEAR), static_cast<int>(DBI_BLOB_EV_STORE)}) {
+        SCOPED_TRACE(clearing);
+        ASSERT_EQ(sm_n_ww_write("notes", "abc", 0), 3);
+        EXPECT_EQ(event(clearing), 0);
+        EXPECT_EQ(sm_n_ww_length("notes"), 0);
+    }
+    EXPECT_EQ(event(DBI_BLOB_EV_FREE), 0);
+    EXPECT_EQ(dbi_blob_piece_name(1, -3, nullptr), nullptr);
+    for (int e : {1, 2, 4, 5, 6, 8, 9, 14}) EXPECT_EQ(event(e), -1) << "no field named: event " << e;
+}
+
 struct SetMltCase {
     const char* what;
     int blob_size;
