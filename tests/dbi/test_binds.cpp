@@ -342,5 +342,27 @@ TEST_F(Binds, TheEngineSizesTheValueBuffers) {
     EXPECT_EQ(first->next->value_len, 4);
 }
 
+// A cursor whose statement has further results goes on to them (NEXT)
+// without a USING list; executing it anew needs the list again.
+TEST_F(Binds, FurtherResultsNeedNoUsingList) {
+    start(':', 1);
+    ASSERT_EQ(fld_named_value_register("@a", 10, 3, 0, nullptr, nullptr), 0);
+    ost_test::RecResultSet first;
+    first.columns = {{"@a", 2, 10, 10}};
+    first.rows = {{"one"}};
+    ost_test::RecResultSet second = first;
+    second.rows = {{"two"}};
+    rec.serve(first);
+    rec.serve(second);
+    ASSERT_EQ(dm_dbms_noexp("DECLARE CURSOR k FOR SELECT a FROM t WHERE b = :x"), 0);
+    ASSERT_EQ(dm_dbms_noexp("WITH CURSOR k SET SINGLE_STEP"), 0);
+    ASSERT_EQ(dm_dbms_noexp("EXECUTE k USING 1"), 0);
+    EXPECT_EQ(value("@a"), "one");
+    EXPECT_EQ(shown_by([] { EXPECT_EQ(dm_dbms_noexp("NEXT k"), 0); }), "");
+    EXPECT_EQ(value("@a"), "two");
+    shown_by([] { dm_dbms_noexp("EXECUTE k"); });
+    EXPECT_EQ(retcode(), DM_BIND_COUNT);
+}
+
 }  // namespace
 }  // namespace dbi_test
