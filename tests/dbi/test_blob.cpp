@@ -454,7 +454,8 @@ TEST_F(MltFilterTest, RefusesOtherModesAndEvents) {
 }
 
 // The filter's failures and its clearing events: a piece read without a
-// buffer, a read that ended short, a transfer naming no field; events 4 and 9
+// buffer, a read that ended short, a piece too long for the field, a transfer
+// naming no field; events 4 and 9
 // clear the field, event 12 frees the field name.
 TEST_F(MltFilterTest, ClearsOnItsEventsAndFailsWithoutItsParts) {
     ASSERT_EQ(sm_n_ww_write("notes", "abcdefghij", 0), 10);
@@ -470,6 +471,11 @@ TEST_F(MltFilterTest, ClearsOnItsEventsAndFailsWithoutItsParts) {
         EXPECT_EQ(event(clearing), 0);
         EXPECT_EQ(sm_n_ww_length("notes"), 0);
     }
+    // A piece that does not fit the field is a failure.
+    EXPECT_EQ(event(DBI_BLOB_EV_WRITE_BEGIN), 0);
+    rec.blob_run({RecBlobRequest::piece(std::string(200, 'x'))});
+    EXPECT_EQ(event(DBI_BLOB_EV_WRITE_PIECE), -1);
+
     EXPECT_EQ(event(DBI_BLOB_EV_FREE), 0);
     EXPECT_EQ(dbi_blob_piece_name(1, -3, nullptr), nullptr);
     for (int e : {1, 2, 4, 5, 6, 8, 9, 14}) EXPECT_EQ(event(e), -1) << "no field named: event " << e;
