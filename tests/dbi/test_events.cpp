@@ -570,6 +570,7 @@ TEST_F(Events, WarningsReachTheWarnTargets) {
 
 // The end of rows and of a procedure are no errors: the error procedure is not
 // called and the statement gives 0. A CALL name ends at a blank or "(".
+// Without a current engine the procedure is told UNDEFINED.
 TEST_F(Events, TheEndOfRowsCallsNoErrorProcedure) {
     ASSERT_EQ(dm_dbms("ONERROR CALL onerr(x y)"), 0);
     g_calls.clear();
@@ -581,6 +582,12 @@ TEST_F(Events, TheEndOfRowsCallsNoErrorProcedure) {
     EXPECT_TRUE(g_calls.empty());
     shown_by([] { EXPECT_EQ(dm_dbms("FROB"), 9); });
     EXPECT_EQ(g_calls, Lines{"onerr `FROB` \"vdb\" 2"});
+
+    // Without an engine the procedure hears the engine's name as UNDEFINED.
+    g_calls.clear();
+    ASSERT_EQ(dm_reset("vdb"), 0);
+    shown_by([] { EXPECT_EQ(dm_dbms("COMMIT"), 9); });
+    EXPECT_EQ(g_calls, Lines{"onerr `COMMIT` \"UNDEFINED\" 2"});
 }
 
 }  // namespace
