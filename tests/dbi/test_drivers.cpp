@@ -478,4 +478,14 @@ TEST_F(DriverLibraries, CaseWordsAndTheirSynonymsGiveTheirRules) {
     }
 }
 
+
+// Sections and keys of the initialisation file are found in any letter case,
+// as profile reads find them.
+TEST_F(DriverLibraries, SectionsAndKeysAreFoundInAnyLetterCase) {
+    use_ini("[Databases]\nINSTALLED=vdbx\n[DBMS VdbX]\nDriver=" + driver_path() + "\nCASE=upper\n");
+    dbi_engine_libs_load();
+    ASSERT_NE(dbi_engine_find("vdbx"), nullptr);
+    EXPECT_EQ(dbi_engine_find("vdbx")->case_mode, 3);
+}
+
 }  // namespace
