@@ -66,6 +66,13 @@ const ScanCase kScanCases[] = {
     {"the engine's own marker with a name", '@', 1, 0, "DECLARE CURSOR k FOR SELECT a FROM t WHERE n = @p",
      "SELECT a FROM t WHERE n = @p", {"p<p>"}},
     {"output parameters", ':', 1, 0, "DECLARE CURSOR k FOR RPC proc :a OUTPUT", "proc :a OUTPUT", {"a<a>"}},
+    {"a colon after a name character, or before other than a name", ':', 1, 0,
+     "DECLARE CURSOR k FOR SELECT a FROM t WHERE b = x_:y AND c = :#3", "SELECT a FROM t WHERE b = x_:y AND c = :#3",
+     {}},
+    {"a literal with a doubled quote", ':', 1, 0, "DECLARE CURSOR k FOR SELECT a FROM t WHERE b = 'it''s :q' AND c = :w",
+     "SELECT a FROM t WHERE b = 'it''s :q' AND c = :w", {"w<w>"}},
+    {"an unterminated literal ends with the text", ':', 1, 0,
+     "DECLARE CURSOR k FOR SELECT a FROM t WHERE b = 'open :q", "SELECT a FROM t WHERE b = 'open :q", {}},
 };
 
 TEST_F(Binds, ReferencesAreRewrittenForTheEngine) {
@@ -97,6 +104,9 @@ TEST_F(Binds, DoubledColonsInADbmsStatementBecomeBindReferences) {
 TEST_F(Binds, AMarkerWithoutANameIsRefused) {
     start('@', 1);
     shown_by([] { dm_dbms_noexp("DECLARE CURSOR k FOR SELECT a FROM t WHERE n = @ AND m = 1"); });
+    EXPECT_EQ(retcode(), DM_BAD_ARGS);
+    // So is a colon that ends the text.
+    shown_by([] { dm_dbms_noexp("DECLARE CURSOR k FOR SELECT a FROM t WHERE n = :"); });
     EXPECT_EQ(retcode(), DM_BAD_ARGS);
 }
 
