@@ -337,7 +337,9 @@ int part_bind(BindVariable* bind, Part& part) {
     int kind = part.data_kind;
     if (part.null) return null_value_set(bind, kind == kTypeHex ? DBI_BIND_BINARY : kind);
     if (kind == kTypeHex) {
-        if (dbi_is_hex(part.text.c_str()) == 0) return DM_BIND_VAR;
+        // Every character a hexadecimal digit; an odd count makes the first
+        // digit a byte of its own.
+        if (dbi_hex_digits(part.text.c_str()) != static_cast<int>(part.text.size())) return DM_BIND_VAR;
         int n = static_cast<int>(part.text.size() + 1) / 2;
         std::vector<unsigned char> bytes(static_cast<size_t>(n) + 1);
         dbi_hex_decode(bytes.data(), n, part.text.c_str());

@@ -21,6 +21,7 @@
 #include "support/tempdir.h"
 #include "vdb_api.h"
 #include "zel/dbhook.h"
+#include "zel/ufncall.h"
 
 namespace {
 
@@ -369,6 +370,8 @@ TEST_F(DriverLibraries, LoaderMessagesNameWhatFailed) {
         {"library not found", "driver=" + missing, "Cannot load the library " + missing + "%NLoadLibrary = "},
         {"entry not found", "driver=libc.so.6",
          "Function _dm_dll_set_globals not found in libc.so.6%NGetProcAddress = "},
+        {"no support routine", std::string("driver=") + OST_GLOBALS_ONLY,
+         std::string("Function _dm_dllsup not found in ") + OST_GLOBALS_ONLY + "%NGetProcAddress = "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -435,6 +438,54 @@ TEST_F(DriverLibraries, ServiceTableFixedAnswers) {
     char text[] = "MiXeD";
     EXPECT_STREQ(table->text_lower(text), "mixed");
     EXPECT_EQ(table->text_lower(nullptr), nullptr);
+}
+
+
+// A model library whose transaction model is missing is reported in the same
+// form and installs nothing.
+TEST_F(DriverLibraries, AModelLibraryWithoutItsModelIsReported) {
+    ost_test::RecEngine engine("vy");
+    ASSERT_EQ(engine.register_engine(), 0);
+    use_ini(std::string("[dbms vy]\nmodel=") + OST_GLOBALS_ONLY + "\n");
+    std::string shown = shown_by([] { EXPECT_EQ(dbi_model_lib_load("vy"), -1); });
+    EXPECT_NE(words(shown).find(std::string("Function _dm_dll1 not found in ") + OST_GLOBALS_ONLY + " GetProcAddress = "),
+              std::string::npos)
+        << shown;
+    EXPECT_EQ(ufn_lookup(IK_PROTO_FUNCS, "dm_vy1")->state, IS_NOT_INSTALLED);
+}
+
+// Every word of "case" and its synonym, in any letter case, gives its rule;
+// the default rule leaves the engine's own choice.
+TEST_F(DriverLibraries, CaseWordsAndTheirSynonymsGiveTheirRules) {
+    struct Case {
+        const char* word;
+        int rule;  // -1: the engine's own choice
+    } const cases[] = {
+        {"default", -1}, {"Dm_Default_Case", -1},           {"preserve", 1},
+        {"DM_PRESERVE_CASE", 1}, {"LOWER", 2},              {"dm_force_to_lower_case", 2},
+        {"upper", 3},    {"DM_FORCE_TO_UPPER_CASE", 3},
+    };
+    use_ini("[dbms vdbx]\ndriver=" + driver_path() + "\n");
+    ASSERT_EQ(dbi_driver_lib_load("vdbx"), 0);
+    const int own = dbi_engine_find("vdbx")->case_mode;
+    dm_reset("vdbx");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.word);
+        use_ini(std::string("[dbms vdbx]\ncase=") + c.word + "\ndriver=" + driver_path() + "\n");
+        ASSERT_EQ(dbi_driver_lib_load("vdbx"), 0);
+        EXPECT_EQ(dbi_engine_find("vdbx")->case_mode, c.rule < 0 ? own : c.rule);
+        dm_reset("vdbx");
+    }
+}
+
+
+// Sections and keys of the initialisation file are found in any letter case,
+// as profile reads find them.
+TEST_F(DriverLibraries, SectionsAndKeysAreFoundInAnyLetterCase) {
+    use_ini("[Databases]\nINSTALLED=vdbx\n[DBMS VdbX]\nDriver=" + driver_path() + "\nCASE=upper\n");
+    dbi_engine_libs_load();
+    ASSERT_NE(dbi_engine_find("vdbx"), nullptr);
+    EXPECT_EQ(dbi_engine_find("vdbx")->case_mode, 3);
 }
 
 }  // namespace
