@@ -36,6 +36,7 @@
 #include "sm_keysource.h"
 #include "sm_menu.h"
 #include "sm_msgs.h"
+#include "tm/tm.h"
 #include "sm_prop.h"
 #include "sm_screen.h"
 #include "sm_window.h"
@@ -220,6 +221,31 @@ TEST_F(DbDialogs, MenuItemsFollowTheConnections) {
         EXPECT_EQ(active("sm_db_connect"), c.want_connect);
         EXPECT_EQ(active("sm_db_disconnect"), c.want_disconnect);
     }
+}
+
+// Connections made and closed by any DBMS statement reach the menu through
+// the transaction manager's request hook, not only those of the dialogs.
+TEST_F(DbDialogs, ConnectionStatementsSetTheMenuItemsThroughTheTransactionManager) {
+    ASSERT_EQ(tm_request_install(1), 0);
+    ASSERT_EQ(odbc.register_engine(), 0);
+    EXPECT_EQ(dbi_menu_update(0), 0);
+    struct Step {
+        const char* statement;
+        int want_disconnect;
+    };
+    const Step steps[] = {
+        {"DECLARE CONNECTION c0", 1},
+        {"DECLARE CONNECTION c1", 1},
+        {"CLOSE CONNECTION c1", 1},
+        {"CLOSE CONNECTION c0", 0},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.statement);
+        activate("sm_db_disconnect", 1 - step.want_disconnect);
+        EXPECT_EQ(dm_dbms(step.statement), 0) << testing::PrintToString(g_messages);
+        EXPECT_EQ(active("sm_db_disconnect"), step.want_disconnect);
+    }
+    tm_request_install(0);
 }
 
 TEST_F(DbDialogs, ProposedConnectionNames) {
