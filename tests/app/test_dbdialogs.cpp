@@ -372,6 +372,20 @@ TEST_F(DbDialogs, TheBuiltInEngineConnectsThroughTheFileBox) {
     EXPECT_EQ(dbi_conn_lookup("c2"), nullptr);
 }
 
+// Connecting under the name of an open connection closes that one first.
+TEST_F(DbDialogs, ConnectingUnderATakenNameClosesThatConnectionFirst) {
+    ASSERT_EQ(odbc.register_engine(), 0);
+    ASSERT_EQ(dm_dbms("DECLARE CONNECTION sales"), 0);
+    odbc.clear_log();
+    EXPECT_EQ(dm_connect("odbc", "sales"), 0) << testing::PrintToString(g_messages);
+    Lines connects;
+    for (const std::string& line : odbc.log())
+        if (line.rfind("DISCONNECT", 0) == 0 || line.rfind("CONNECT", 0) == 0) connects.push_back(line);
+    EXPECT_EQ(connects, (Lines{"DISCONNECT sales", "CONNECT sales /"}));
+    EXPECT_NE(dbi_conn_lookup("sales"), nullptr);
+    EXPECT_TRUE(said("Connection successful")) << testing::PrintToString(g_messages);
+}
+
 TEST_F(DbDialogs, ADriverThatCannotPromptLeadsToTheOptionsDialog) {
     ASSERT_EQ(odbc.register_engine(), 0);
     odbc.answer_once(DMOP_CONNECT, RecAnswer::code(DM_NATIVE_NO_SUPPORT));
