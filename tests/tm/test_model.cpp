@@ -325,6 +325,35 @@ TEST_F(TmModel, AnOuterJoinLinkIsRefusedByTheStatementNotByTheModel) {
     }
 }
 
+// The duplicate check's query cannot run (the engine takes no further
+// cursor when the check declares its own): the check fails the request,
+// which the transaction manager notes against the engine's model, and the
+// insert is rolled back.
+TEST_F(TmModel, ADuplicateCheckThatCannotRunFailsTheSave) {
+    TmScriptModel hook("duphook");
+    open_screen();
+    ASSERT_EQ(sm_n_tm_prop_set("ord", DM_HOOK_FN, "duphook"), 0);
+    select_customer();
+    EngineRecord* engine = dbi_engine_current();
+    const int max_cursors = engine->max_cursors;
+    hook.on(9902, TmModelReply().with_effect([engine](const ost_test::TmModelCall&) {
+        engine->max_cursors = engine->cursor_count - 1;
+    }));
+    hook.on(9903, TmModelReply().with_effect([engine, max_cursors](const ost_test::TmModelCall&) {
+        engine->max_cursors = max_cursors;
+    }));
+    sm_i_putfield("order_id", 4, "15");
+    sm_i_putfield("qty", 4, "1");
+    EXPECT_NE(sm_tm_command("SAVE"), 0) << ::testing::PrintToString(statements());
+    engine->max_cursors = max_cursors;
+    ASSERT_EQ(shown().size(), 2u) << ::testing::PrintToString(shown());
+    EXPECT_NE(shown()[0].find("declare dm_vdb1_0 cursor"), std::string::npos) << shown()[0];
+    EXPECT_EQ(shown()[1].rfind("transaction model dm_vdb1 event 9902: ", 0), 0u) << shown()[1];
+    for (const std::string& s : statements()) EXPECT_EQ(s.find("with cursor dm_vdb1_0 execute"), std::string::npos) << s;
+    EXPECT_NE(std::find(statements().begin(), statements().end(), "rollback"), statements().end());
+    EXPECT_EQ(db_rows("SELECT qty FROM orders WHERE order_id = 15"), 0);
+}
+
 TEST_F(TmModel, TwoChangedRowsOfOneViewDeclareTheUpdateOnce) {
     open_screen();
     select_customer();
