@@ -36,6 +36,7 @@
 #include "sm_keysource.h"
 #include "sm_menu.h"
 #include "sm_msgs.h"
+#include "tm/tm.h"
 #include "sm_prop.h"
 #include "sm_screen.h"
 #include "sm_window.h"
@@ -222,6 +223,31 @@ TEST_F(DbDialogs, MenuItemsFollowTheConnections) {
     }
 }
 
+// Connections made and closed by any DBMS statement reach the menu through
+// the transaction manager's request hook, not only those of the dialogs.
+TEST_F(DbDialogs, ConnectionStatementsSetTheMenuItemsThroughTheTransactionManager) {
+    ASSERT_EQ(tm_request_install(1), 0);
+    ASSERT_EQ(odbc.register_engine(), 0);
+    EXPECT_EQ(dbi_menu_update(0), 0);
+    struct Step {
+        const char* statement;
+        int want_disconnect;
+    };
+    const Step steps[] = {
+        {"DECLARE CONNECTION c0", 1},
+        {"DECLARE CONNECTION c1", 1},
+        {"CLOSE CONNECTION c1", 1},
+        {"CLOSE CONNECTION c0", 0},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.statement);
+        activate("sm_db_disconnect", 1 - step.want_disconnect);
+        EXPECT_EQ(dm_dbms(step.statement), 0) << testing::PrintToString(g_messages);
+        EXPECT_EQ(active("sm_db_disconnect"), step.want_disconnect);
+    }
+    tm_request_install(0);
+}
+
 TEST_F(DbDialogs, ProposedConnectionNames) {
     ASSERT_EQ(odbc.register_engine(), 0);
     const struct {
@@ -344,6 +370,20 @@ TEST_F(DbDialogs, TheBuiltInEngineConnectsThroughTheFileBox) {
     // Cancelling the box connects nothing.
     EXPECT_EQ(dm_connect("vdb", "c2"), -1);
     EXPECT_EQ(dbi_conn_lookup("c2"), nullptr);
+}
+
+// Connecting under the name of an open connection closes that one first.
+TEST_F(DbDialogs, ConnectingUnderATakenNameClosesThatConnectionFirst) {
+    ASSERT_EQ(odbc.register_engine(), 0);
+    ASSERT_EQ(dm_dbms("DECLARE CONNECTION sales"), 0);
+    odbc.clear_log();
+    EXPECT_EQ(dm_connect("odbc", "sales"), 0) << testing::PrintToString(g_messages);
+    Lines connects;
+    for (const std::string& line : odbc.log())
+        if (line.rfind("DISCONNECT", 0) == 0 || line.rfind("CONNECT", 0) == 0) connects.push_back(line);
+    EXPECT_EQ(connects, (Lines{"DISCONNECT sales", "CONNECT sales /"}));
+    EXPECT_NE(dbi_conn_lookup("sales"), nullptr);
+    EXPECT_TRUE(said("Connection successful")) << testing::PrintToString(g_messages);
 }
 
 TEST_F(DbDialogs, ADriverThatCannotPromptLeadsToTheOptionsDialog) {
