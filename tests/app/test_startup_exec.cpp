@@ -411,6 +411,11 @@ TEST_F(ExecutiveTest, AnExclamationMarkCommandReceivesTheValueWhereverItStands) 
         {"outside quotes", "!printf '<%s>' :fld", "", ""},
         {"in double quotes", "!printf '<%s>' \":fld done\"", "", " done"},
         {"in single quotes", "!printf '<%s>' 'x:fld'", "x", ""},
+        {"a single quote in double quotes", "!printf '<%s>' \"it's :fld\"", "it's ", ""},
+        {"a double quote in single quotes", "!printf '<%s>' 'say \"'\":fld\"", "say \"", ""},
+        {"after an escaped double quote", "!printf '<%s>' \\\":fld", "\"", ""},
+        {"after an escaped quote in double quotes", "!printf '<%s>' \"a\\\":fld\"", "a\"", ""},
+        {"joined to a word outside quotes", "!printf '<%s>' /tmp/:fld/x", "/tmp/", "/x"},
     };
     const char* values[] = {"two  words", "it's", "say \"hi\"", "$HOME", "`echo no`", "a\\b", "end\\", "x; echo no"};
     exec_control_string("alpha");
