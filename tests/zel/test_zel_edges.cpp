@@ -70,12 +70,14 @@ TEST_F(ZelEdges, FailingCallsNameTheirFault) {
     publish(std::string(kArgumentModule) +
                 "proc quote\n  zel words(\"open\n"
                 "proc paren\n  zel exprs(1, 2\n"
-                "proc leftover\n  zel exprs(1, 2) x\n",
+                "proc leftover\n  zel exprs(1, 2) x\n"
+                "proc many\n  zel exprs(1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21)\n",
             "m");
     const CallCase cases[] = {
         {"a missing closing quote", "quote", "Missing closing quote"},
         {"a missing bracket", "paren", "Missing )"},
         {"text after the list", "leftover", "Unexpected text at the end"},
+        {"a twenty-first evaluated argument", "many", "Missing )"},
     };
     for (const CallCase& c : cases) {
         SCOPED_TRACE(c.what);

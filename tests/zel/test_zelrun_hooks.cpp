@@ -22,6 +22,7 @@
 #include "sm_rw.h"
 #include "test_zelrun_support.h"
 #include "zel/dbhook.h"
+#include "zel/ufncall.h"
 #include "zel/zelstmt.h"
 
 using namespace zel_run_test;
@@ -450,6 +451,41 @@ TEST_F(ZelHooks, AtchCallsAFieldFunctionWithTheRest) {
     EXPECT_EQ(sm_zelcall("p"), 4);
     EXPECT_EQ(field_function_calls, 1);
     EXPECT_EQ(field_function_contents, "some text");
+    count = 0;
+    sm_install(IK_FIELD_FUNCS, nullptr, &count);
+}
+
+// In a procedure that runs as a field function, atch passes the call's field,
+// occurrence and reason flags on; without a rest of its own the called
+// function gets the contents the procedure was given.
+TEST_F(ZelHooks, AtchInAFieldFunctionPassesItsCallOn) {
+    InstalledFunction entry{"ffun", ufn_from(field_function), 0, 0, 0, 0};
+    int count = 1;
+    sm_install(IK_FIELD_FUNCS, &entry, &count);
+    publish("proc bare\n"
+            "  vars rc\n"
+            "  retvar rc\n"
+            "  atch ffun\n"
+            "  return rc\n"
+            "proc with_rest\n"
+            "  vars rc\n"
+            "  retvar rc\n"
+            "  atch ffun own words\n"
+            "  return rc\n",
+            "m");
+    struct Case {
+        const char* procedure;
+        const char* contents;
+    } cases[] = {{"bare", "given"}, {"with_rest", "own words"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.procedure);
+        char contents[] = "given";
+        const UfnWord words[] = {3, reinterpret_cast<UfnWord>(contents), 2, 0x40};
+        field_function_calls = 0;
+        EXPECT_EQ(ufn_call(IK_FIELD_FUNCS, ufn_lookup(IK_FIELD_FUNCS, c.procedure), 0, words), 3000 + 20 + 0x40);
+        EXPECT_EQ(field_function_calls, 1);
+        EXPECT_EQ(field_function_contents, c.contents);
+    }
     count = 0;
     sm_install(IK_FIELD_FUNCS, nullptr, &count);
 }
