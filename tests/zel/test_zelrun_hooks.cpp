@@ -455,6 +455,57 @@ TEST_F(ZelHooks, AtchCallsAFieldFunctionWithTheRest) {
     sm_install(IK_FIELD_FUNCS, nullptr, &count);
 }
 
+// Which hook a receiving or answering statement reaches, in which order, and
+// what its answers do to the procedure (which returns 7 when it runs on).
+std::vector<std::string> g_reached;
+int g_app_answer = 0;
+int g_middleware_answer = 0;
+int app_first(int operation, int, void*) {
+    g_reached.push_back("app " + std::to_string(operation));
+    return g_app_answer;
+}
+int middleware_after(int code, void*) {
+    g_reached.push_back("middleware " + std::to_string(code));
+    return g_middleware_answer;
+}
+
+TEST_F(ZelHooks, ReceivingStatementsAskTheApplicationHookFirst) {
+    struct Case {
+        const char* statement;
+        int app_answer;  // -100: no application hook
+        int middleware_answer;
+        std::vector<std::string> reached;
+        int result;
+    } cases[] = {
+        {"receive args a", 1, 0, {"app 1"}, 7},
+        {"receive Arguments a", 0, 0, {"app 1", "middleware 47"}, 7},
+        {"receive args a", 0, 3, {"app 1", "middleware 47"}, 3},
+        {"receive args a", -100, 0, {"middleware 47"}, 7},
+        {"receive msgs a", 1, 0, {"middleware 47"}, 7},
+        {"receive Message a", 1, 0, {"middleware 47"}, 7},
+        {"service_return r", 1, 0, {"app 2"}, 7},
+        {"service_return r", 0, 0, {"app 2", "middleware 56"}, 7},
+        {"raise_exception e", 1, 0, {"app 22"}, 0},
+    };
+    os_hooks.middleware = middleware_after;
+    std::string source;
+    for (size_t i = 0; i < std::size(cases); ++i)
+        source += "proc p" + std::to_string(i) + "\n  " + cases[i].statement + "\n  return 7\n";
+    publish(source, "m");
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(std::string(c.statement) + " app " + std::to_string(c.app_answer));
+        app_hook = c.app_answer == -100 ? nullptr : app_first;
+        g_app_answer = c.app_answer;
+        g_middleware_answer = c.middleware_answer;
+        g_reached.clear();
+        std::string shown;
+        EXPECT_EQ(call_capturing("p" + std::to_string(i), &shown), c.result);
+        EXPECT_EQ(g_reached, c.reached);
+        EXPECT_EQ(shown, "");
+    }
+}
+
 // In a procedure that runs as a field function, atch passes the call's field,
 // occurrence and reason flags on; without a rest of its own the called
 // function gets the contents the procedure was given.
