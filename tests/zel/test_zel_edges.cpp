@@ -207,3 +207,29 @@ TEST_F(ZelEdges, CallChoosesExpressionControlFunctionOrProcedure) {
 }
 
 }  // namespace
+
+namespace {
+
+// An else if whose chain has taken its branch is not expanded, so a reference
+// in it that names nothing is no error; one that is reached is.
+TEST_F(ZelEdges, AnElseIfAfterATakenBranchIsNotExpanded) {
+    publish("string proc p(k)\n"
+            "  vars r(10)\n"
+            "  if k == 1\n"
+            "    r = \"first\"\n"
+            "  else if :nosuch == 1\n"
+            "    r = \"second\"\n"
+            "  return r\n",
+            "m");
+    std::string shown;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(szel("p(1)"), "first");
+    shown = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(shown, "");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(szel("p(2)"), "(null)");
+    shown = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(count_of(shown, "Bad field or variable reference"), 1) << shown;
+}
+
+}  // namespace
