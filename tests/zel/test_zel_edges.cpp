@@ -7,6 +7,7 @@
 
 #include "foundation/oshooks.h"
 #include "sm_install.h"
+#include "zel/ufncall.h"
 #include "sm_fio.h"
 #include "sm_msgs.h"
 #include "test_zelrun_support.h"
@@ -230,6 +231,30 @@ TEST_F(ZelEdges, AnElseIfAfterATakenBranchIsNotExpanded) {
     EXPECT_EQ(szel("p(2)"), "(null)");
     shown = testing::internal::GetCapturedStderr();
     EXPECT_EQ(count_of(shown, "Bad field or variable reference"), 1) << shown;
+}
+
+}  // namespace
+
+namespace {
+
+// A screen function written "zel" and a call runs that procedure with the
+// screen's name and the flags; a name that no list holds runs the same way.
+TEST_F(ZelEdges, AScreenFunctionRunsAZelProcedureWithTheNameAndFlags) {
+    publish("proc on_screen(name, flags)\n"
+            "  return flags + 1 + (name == \"orders\")\n"
+            "proc plain(name, flags)\n"
+            "  return flags + 2 + (name == \"orders\")\n",
+            "m");
+    const CallCase cases[] = {
+        {"written zel", "zel on_screen", "130"},
+        {"a bare name", "plain", "131"},
+    };
+    for (const CallCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        char screen[] = "orders";
+        EXPECT_EQ(std::to_string(ufn_call(IK_SCREEN_FUNCS, ufn_lookup(IK_SCREEN_FUNCS, c.call), 128, screen)),
+                  c.want);
+    }
 }
 
 }  // namespace
