@@ -258,3 +258,24 @@ TEST_F(ZelEdges, AScreenFunctionRunsAZelProcedureWithTheNameAndFlags) {
 }
 
 }  // namespace
+
+namespace {
+
+// The string statements keep to their limits: length counts at most 2047
+// characters of its values, cat writes at most 255.
+TEST_F(ZelEdges, StringStatementsKeepToTheirLimits) {
+    publish("proc len\n"
+            "  vars s(100) = \"" + std::string(100, 'x') + "\", total\n"
+            "  length total s s s s s s s s s s s s s s s s s s s s s s s s s s s s s s\n"
+            "  return total\n"
+            "proc cut\n"
+            "  vars s(255), total\n"
+            "  cat s(250) \"abcdefghij\"\n"
+            "  length total s\n"
+            "  return total\n",
+            "m");
+    EXPECT_EQ(sm_zelcall("len"), 2047);
+    EXPECT_EQ(sm_zelcall("cut"), 255);
+}
+
+}  // namespace
