@@ -11,6 +11,7 @@
 
 #include <dirent.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "foundation/oshooks.h"
@@ -374,6 +375,40 @@ TEST(FilesAndWrappedFields, AWrappedFieldTakesAndGivesItsTextWhole) {
     const std::string in = dir.write("big.txt", too_long);
     EXPECT_EQ(sm_fio_f2a(in.c_str(), "notes"), FIO_E_STORE);
     EXPECT_EQ(sm_fio_error(), FIO_E_STORE);
+}
+
+}  // namespace
+
+namespace {
+
+// The temporary file's name reaches the editor as exactly that name wherever
+// the command puts "%s": bare, or inside its own double or single quotes, and
+// whatever the temporary directory's name holds.
+TEST_F(FilesAndArrays, TheEditorGetsTheFileNameWhereverTheCommandPutsIt) {
+    const char* saved = std::getenv("TMP");
+    const std::string saved_tmp = saved != nullptr ? saved : "";
+    const char* dirs[] = {"plain", "two words", "it's $HOME `x` \"q\""};
+    const char* editors[] = {
+        "sed -i -e s/one/uno/",
+        "sed -i %s -e s/one/uno/",
+        "sed -i \"%s\" -e s/one/uno/",
+        "sed -i '%s' -e s/one/uno/",
+    };
+    os_hooks.device = run_command;
+    for (const char* dir : dirs) {
+        const std::string tmp = dir_.path() + "/" + dir;
+        ASSERT_EQ(::mkdir(tmp.c_str(), 0700), 0);
+        ASSERT_EQ(::setenv("TMP", tmp.c_str(), 1), 0);
+        for (const char* editor : editors) {
+            SCOPED_TRACE(std::string(dir) + ": " + editor);
+            fill({"one", "two"});
+            sm_soption(SO_EDITOR, editor);
+            EXPECT_EQ(sm_fio_editor("lines"), 0);
+            EXPECT_EQ(occurrences(), (std::vector<std::string>{"uno", "two"}));
+        }
+    }
+    if (saved != nullptr) ::setenv("TMP", saved_tmp.c_str(), 1);
+    else ::unsetenv("TMP");
 }
 
 }  // namespace
