@@ -385,6 +385,54 @@ TEST_F(ExecutiveTest, AnExclamationMarkRunsACommandOutsideScreenMode) {
     EXPECT_EQ(rt_active(), 1);
 }
 
+// What a shell prints for a command text.
+std::string shell_output(const std::string& command) {
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) return "(no shell)";
+    std::string output;
+    char buffer[256];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, got);
+    ::pclose(pipe);
+    return output;
+}
+
+// A field's value in a "!" command reaches the program as exactly that value,
+// whether the reference stands outside quotes or inside the command's own
+// single or double quotes; nothing in the value changes what the command does.
+TEST_F(ExecutiveTest, AnExclamationMarkCommandReceivesTheValueWhereverItStands) {
+    struct Place {
+        const char* what;
+        const char* control;  // the program prints its first argument between "<" and ">"
+        const char* before;   // what the program receives around the value
+        const char* after;
+    };
+    const Place places[] = {
+        {"outside quotes", "!printf '<%s>' :fld", "", ""},
+        {"in double quotes", "!printf '<%s>' \":fld done\"", "", " done"},
+        {"in single quotes", "!printf '<%s>' 'x:fld'", "x", ""},
+        {"a single quote in double quotes", "!printf '<%s>' \"it's :fld\"", "it's ", ""},
+        {"a double quote in single quotes", "!printf '<%s>' 'say \"'\":fld\"", "say \"", ""},
+        {"after an escaped double quote", "!printf '<%s>' \\\":fld", "\"", ""},
+        {"after an escaped quote in double quotes", "!printf '<%s>' \"a\\\":fld\"", "a\"", ""},
+        {"joined to a word outside quotes", "!printf '<%s>' /tmp/:fld/x", "/tmp/", "/x"},
+    };
+    const char* values[] = {"two  words", "it's", "say \"hi\"", "$HOME", "`echo no`", "a\\b", "end\\", "x; echo no"};
+    exec_control_string("alpha");
+    for (const Place& place : places) {
+        for (const char* value : values) {
+            SCOPED_TRACE(std::string(place.what) + ": " + value);
+            ASSERT_EQ(sm_n_putfield("fld", value), 0);
+            const size_t before = g_term->commands().size();
+            acknowledge();
+            exec_control_string(place.control);
+            ASSERT_EQ(g_term->commands().size(), before + 1);
+            EXPECT_EQ(shell_output(g_term->commands().back()),
+                      std::string("<") + place.before + value + place.after + ">");
+        }
+    }
+}
+
 TEST_F(ExecutiveTest, BindingsOfTheScreenComeBeforeTheDefaults) {
     exec_control_string("alpha");
     EXPECT_EQ(sm_putxctrl(PF2, "beta", 1), 0);
