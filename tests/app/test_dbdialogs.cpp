@@ -296,6 +296,26 @@ TEST_F(DbDialogs, TheTraceShowsStatementsWithPasswordsMasked) {
     EXPECT_EQ(g_boxes, Lines{});
 }
 
+// Answering the trace box with OK to all calls the installed trace function,
+// which switches the trace off and turns its menu items back.
+int box_ok_to_all(const char* text, const char* title, int buttons, const char*) {
+    g_boxes.push_back(std::string(title) + ": " + text + " " + std::to_string(buttons));
+    return DBI_IDOKALL;
+}
+
+TEST_F(DbDialogs, OkToAllEndsTheTraceThroughItsInstalledFunction) {
+    ASSERT_EQ(odbc.register_engine(), 0);
+    dbi_message_box_hook = box_ok_to_all;
+    g_boxes.clear();
+    EXPECT_EQ(sm_tm_trace(1), 0);
+    ASSERT_EQ(dm_dbms("DECLARE CONNECTION c1"), 0) << testing::PrintToString(g_messages);
+    ASSERT_EQ(dm_dbms("COMMIT"), 0);
+    EXPECT_EQ(g_boxes, Lines{"Transaction Trace: DECLARE CONNECTION c1 " + std::to_string(DBI_MB_OKALL)});
+    EXPECT_EQ(dbi_trace_get(), 0);
+    EXPECT_EQ(active("sm_db_trace_on"), 1);
+    EXPECT_EQ(active("sm_db_trace_off"), 0);
+}
+
 // ---- Zel file functions, the file box and the editor ---------------------------------------
 
 TEST_F(DbDialogs, ZelFileFunctions) {

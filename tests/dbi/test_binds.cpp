@@ -137,6 +137,10 @@ const UsingCase kUsingCases[] = {
     {"a before image without one kept: the field's value", "@bi(@price)[1], 1", 0,
      {"BIND 1 x '12.50'", "BIND 2 y '1'"}},
     {"a before image needs its occurrence", "@bi(@price), 1", DM_BAD_ARGS, {}},
+    {"a before image of a whole array", "@bi(@list)[0], 1", DM_NOTSUPPORTED, {}},
+    {"a before image of a whole array, asked for alone", "@bi(@list)[-0], 1", DM_NOTSUPPORTED, {}},
+    {"a before image of a whole value of one occurrence", "@bi(@price)[0], 1", 0,
+     {"BIND 1 x '12.50'", "BIND 2 y '1'"}},
 };
 
 TEST_F(Binds, UsingListsGiveTheValues) {
@@ -308,6 +312,7 @@ TEST_F(Binds, FieldsBindByTheirKind) {
         {"a word-wrapped field", "note", 0, {"BIND 1 x 'hello big world'"}},
         {"a before image or the value", "@bi(price)[1]", 0, {"BIND 1 x '12'"}},
         {"a before image alone", "@bi(price)[-1]", 0, {"BIND 1 x ''"}},
+        {"a before image of a whole word-wrapped array", "@bi(note)[0]", DM_NOTSUPPORTED, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

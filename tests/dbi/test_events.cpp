@@ -125,7 +125,7 @@ TEST_F(Events, OnerrorZelRunsTheProcedureAndItsResultIsTheStatements) {
 // about. The call text quotes the statement text so that the procedure gets
 // it back exactly, and nothing in it ends the quoted argument early.
 const char* const kAwkwardTexts[] = {
-    "FROB a:b", "FROB `c`", "FROB \\` ; rm", "FROB end\\", "FROB \"q\"", "FROB a\\:b ::c",
+    "FROB a:b", "FROB `c`", "FROB \\` ; rm", "FROB end\\", "FROB \"q\"", "FROB a\\:b ::c", "FROB \"a:b\" 'c:d'",
 };
 
 TEST_F(Events, TheStatementTextCannotEndItsQuotedArgument) {
@@ -139,7 +139,7 @@ TEST_F(Events, TheStatementTextCannotEndItsQuotedArgument) {
         {"FROB `c`", "onerr `FROB \\`c\\`` \"vdb\" 2"},
         {"FROB \\` ; rm", "onerr `FROB \\\\\\` ; rm` \"vdb\" 2"},
         {"FROB end\\", "onerr `FROB end\\\\` \"vdb\" 2"},
-        {"FROB \"q\"", "onerr `FROB \\\"q\\\"` \"vdb\" 2"},
+        {"FROB \"q\"", "onerr `FROB \"q\"` \"vdb\" 2"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.statement);
