@@ -8,6 +8,8 @@
 // variables, as an error or, after SQL_SUCCESS_WITH_INFO, as a warning.
 #include "dbi/odbc.h"
 
+#include <odbcinst.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -26,6 +28,7 @@
 #include "platform/codepage.h"
 #include "sm_alloc.h"
 #include "sm_install.h"
+#include "zel/dbhook.h"
 
 SQLHENV odb_henv = SQL_NULL_HENV;
 EngineRecord* odb_engine = nullptr;
@@ -348,6 +351,20 @@ void connect_abandon(OdbcConnBlock* block, bool opened) {
     odb_env()->cur_conn = nullptr;
 }
 
+// The window argument of SQLDriverConnect. The driver manager reads it as
+// its own record (ODBCINSTWND): the name of the dialog plugin and a window of
+// that plugin's kind. With a main window the record goes with an empty name,
+// so the manager's configured plugin shows the connect dialog; it gets no
+// parent, as the window layer's windows are no plugin's kind. Without a main
+// window nothing goes and no dialog is offered.
+SQLHWND dialog_window() {
+    static ODBCINSTWND record;
+    void* const* main_window = static_cast<void* const*>(dbi_main_window_ref());
+    if (main_window == nullptr || *main_window == nullptr) return nullptr;
+    std::memset(&record, 0, sizeof record);
+    return &record;
+}
+
 int op_connect() {
     EngineRecord* e = engine();
     ConnectionRecord* conn = e->conn;
@@ -405,11 +422,7 @@ int op_connect() {
         }
         output[0] = '\0';
         SQLSMALLINT out_length = 0;
-        // No parent window goes to the driver manager: it reads a window
-        // argument as its own plugin record (odbcinst.h, ODBCINSTWND), which
-        // the window layer's handle is not, so a driver's dialog runs
-        // without a parent.
-        rc = SQLDriverConnect(block->hdbc, nullptr, reinterpret_cast<SQLCHAR*>(input.data()),
+        rc = SQLDriverConnect(block->hdbc, dialog_window(), reinterpret_cast<SQLCHAR*>(input.data()),
                               static_cast<SQLSMALLINT>(std::min<size_t>(input.size(), 32767)),
                               reinterpret_cast<SQLCHAR*>(output), static_cast<SQLSMALLINT>(out_size), &out_length,
                               static_cast<SQLUSMALLINT>(mode));

@@ -318,6 +318,55 @@ TEST_F(ProbeDriver, SlotThirteenGivesThePlainTextOrNull) {
     EXPECT_EQ(formatted(text_value(&empty), empty), "NULL");
 }
 
+// A driver library declares the value record of slots 1 and 13 itself, in
+// the order of the interface: output text and length, source length and
+// text, the owned flag, the reference context, the form.
+struct LibraryColonValue {
+    char* output;
+    int32_t output_length;
+    int32_t source_length;
+    const char* source;
+    int32_t owned;
+    void* context;
+    int32_t form;
+};
+
+TEST_F(ProbeDriver, SlotsOneAndThirteenReadTheRecordALibraryLaysOut) {
+    auto colon_value = entry<int (*)(void*, int, const char*)>("probe_colon_value");
+    auto text_value = entry<int (*)(void*)>("probe_colon_text_value");
+    ASSERT_NE(colon_value, nullptr);
+    ASSERT_NE(text_value, nullptr);
+    const struct {
+        const char* what;
+        bool plain;
+        const char* source;
+        int type;
+        int form;
+        const char* want;
+    } cases[] = {
+        {"a string", false, "it's", 2, 0, "'it''s'"},
+        {"a comparison", false, "5", 3, 1, " = 5"},
+        {"the length decides, not the terminator", false, "12345", 3, 0, "12345"},
+        {"the plain form", true, "it's", 0, 0, "it's"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Bytes after the value that the length excludes.
+        std::string source = std::string(c.source) + "99";
+        LibraryColonValue record{};
+        record.source = source.c_str();
+        record.source_length = static_cast<int32_t>(std::strlen(c.source));
+        record.form = c.form;
+        int result = c.plain ? text_value(&record) : colon_value(&record, c.type, nullptr);
+        ASSERT_EQ(result, 0);
+        ASSERT_NE(record.output, nullptr);
+        EXPECT_EQ(std::string(record.output, static_cast<size_t>(record.output_length)), c.want);
+        EXPECT_EQ(record.owned, 1);
+        EXPECT_EQ(record.source_length, static_cast<int32_t>(std::strlen(c.source)));
+        if (record.owned == 1) sm_ffree(record.output);
+    }
+}
+
 TEST_F(ProbeDriver, SlotThreeIsSetOnlyWhileAFailedDeclarationIsUndone) {
     auto undo_at_disconnect = entry<int (*)()>("probe_undo_at_disconnect");
     ASSERT_NE(undo_at_disconnect, nullptr);

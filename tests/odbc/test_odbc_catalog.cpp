@@ -9,6 +9,7 @@
 #include "dm_sql.h"
 #include "odbc_test_support.h"
 #include "sm_alloc.h"
+#include "zel/dbhook.h"
 #include "zel/ufncall.h"
 
 namespace {
@@ -437,6 +438,8 @@ TEST_F(OdbcCatalog, AConnectionKeepsWhatItsDriverSays) {
 // further, not even its DBMS name: the connection opens with what it has.
 class OdbcMute : public OdbcTest {};
 
+void* const kNoWindow = nullptr;
+
 TEST_F(OdbcMute, ADriverWithoutItsConformanceIsAskedNothingMore) {
     ASSERT_EQ(dm_dbms("DECLARE CONNECTION m WITH DATASOURCE=ostmute"), 0) << value("@dmengerrmsg");
     ConnectionRecord* conn = dbi_conn_find("m");
@@ -450,6 +453,46 @@ TEST_F(OdbcMute, ADriverWithoutItsConformanceIsAskedNothingMore) {
     // Nothing is asked of a driver of no known conformance.
     EXPECT_EQ(dm_odb_preserves_cursor(), 0);
     EXPECT_EQ(dm_dbms("CLOSE CONNECTION m"), 0);
+}
+
+// The window argument of a driver connection is the driver manager's own
+// record (an empty plugin name: its configured dialog, no parent) when the
+// runtime has a main window, and nothing without one, where the manager
+// refuses to prompt.
+TEST_F(OdbcMute, ADriverConnectionOffersTheManagersDialogOnlyWithAMainWindow) {
+    void* window = reinterpret_cast<void*>(0x1234);
+    const struct {
+        const char* what;
+        void* const* main_window;
+        const char* completion;
+        bool opens;
+        int want_window;
+    } cases[] = {
+        {"no main window", nullptr, "NOPROMPT", true, 0},
+        {"a main window not made yet", &kNoWindow, "NOPROMPT", true, 0},
+        {"no main window to prompt over", nullptr, "PROMPT", false, 0},
+        {"a main window", &window, "NOPROMPT", true, 1},
+        {"a main window to prompt over", &window, "PROMPT", true, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        dbi_set_main_window_ref(const_cast<void**>(c.main_window));
+        std::string declare = std::string("DECLARE CONNECTION m WITH CONN_STRING='DSN=ostmute', COMPLETION=") + c.completion;
+        if (!c.opens) {
+            EXPECT_NE(dm_dbms(declare.c_str()), 0);
+            EXPECT_EQ(value("@dmerrsqlstate"), "S1092");
+            continue;
+        }
+        ASSERT_EQ(dm_dbms(declare.c_str()), 0) << value("@dmengerrmsg");
+        void* driver = dlopen(OST_MUTE_ODBC_DRIVER, RTLD_NOW | RTLD_NOLOAD);
+        ASSERT_NE(driver, nullptr);
+        auto connect_window = reinterpret_cast<int (*)()>(dlsym(driver, "mute_connect_window"));
+        ASSERT_NE(connect_window, nullptr);
+        EXPECT_EQ(connect_window(), c.want_window);
+        dlclose(driver);
+        EXPECT_EQ(dm_dbms("CLOSE CONNECTION m"), 0);
+    }
+    dbi_set_main_window_ref(nullptr);
 }
 
 }  // namespace
