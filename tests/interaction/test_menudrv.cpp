@@ -745,4 +745,77 @@ TEST_F(MenuDriverTest, TheStatusLineIsUpdatedWhileTheMenusRun) {
     EXPECT_EQ(msgl_enable(before), 0);
 }
 
+
+// What the bar and a pull-down show for the items and options of a case: the
+// system item in front, the gap between bar items, a help item at the right
+// edge, separators that lead or follow another one left out, a submenu of
+// separators only left off the bar, toggles indenting every label, and a
+// pull-down without a border.
+TEST_F(MenuDriverTest, TheItemsShownFollowTheirKindsAndTheDisplayOptions) {
+    auto separator = [](const char* menu, int before, const char* name) {
+        ASSERT_EQ(sm_mnitem_create(MNL_APPLIC, "app", menu, before, MI_SEPARATOR, name), 0);
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> setup;
+        std::vector<int> keys;
+        int line;
+        int column;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"the system item in front", [] { opt_set_direct(MB_SYSTEM, 0); }, {}, 0, 0, "==  File  Edit  "},
+        {"no system item when switched off", [] {}, {}, 0, 0, "File  Edit  "},
+        {"four columns between items", [] { opt_set_direct(MB_HBUTDIST, 4); }, {}, 0, 0, "File    Edit    "},
+        {"a help item put first comes after the others", [] {
+             ASSERT_EQ(sm_mnitem_create(MNL_APPLIC, "app", "bar", 1, MI_ACTION_BTTN, "about"), 0);
+             ASSERT_EQ(sm_n_mnitem_change(MNL_APPLIC, "app", "bar", "about", MNI_LABEL, 0, "About"), 0);
+             ASSERT_EQ(sm_n_mnitem_change(MNL_APPLIC, "app", "bar", "about", MNI_IS_HELP, 1, nullptr), 0);
+         },
+         {}, 0, 0, "File  Edit   "},
+        {"the help item's label ends at the last column", [] {
+             ASSERT_EQ(sm_mnitem_create(MNL_APPLIC, "app", "bar", 1, MI_ACTION_BTTN, "about"), 0);
+             ASSERT_EQ(sm_n_mnitem_change(MNL_APPLIC, "app", "bar", "about", MNI_LABEL, 0, "About"), 0);
+             ASSERT_EQ(sm_n_mnitem_change(MNL_APPLIC, "app", "bar", "about", MNI_IS_HELP, 1, nullptr), 0);
+         },
+         {}, 0, 75, "About"},
+        {"a submenu of separators only stays off the bar",
+         [&] {
+             ASSERT_EQ(sm_menu_create(MNL_APPLIC, "app", "seps"), 0);
+             separator("seps", 99, "s1");
+             separator("seps", 99, "s2");
+             add_item("bar", "ghost", MI_SUBMENU, "Ghost", 0, nullptr, 0);
+             ASSERT_EQ(sm_n_mnitem_change(MNL_APPLIC, "app", "bar", "ghost", MNI_SUBMENU, 0, "seps"), 0);
+         },
+         {}, 0, 0, "File  Edit        "},
+        {"a leading separator is left out", [&] { separator("file", 0, "s0"); }, {'f'}, 2, 0, "| Open  PF2 |"},
+        {"a separator after a separator is left out",
+         [&] {
+             separator("file", 1, "s1");
+             separator("file", 1, "s2");
+         },
+         {'f'}, 4, 0, "| Save  PF3 |"},
+        {"a toggle indents every label by two",
+         [] { add_item("file", "wrap", MI_TOGGLE_BTTN, "Wrap", 0, "^wrap", 0); }, {'f'}, 2, 0, "|   Open  PF2 |"},
+        {"a toggle's indicator",
+         [] {
+             add_item("file", "wrap", MI_TOGGLE_BTTN, "Wrap", 0, "^wrap", 0);
+             ASSERT_EQ(sm_n_mnitem_change(MNL_APPLIC, "app", "file", "wrap", MNI_INDICATOR, 1, nullptr), 0);
+         },
+         {'f'}, 5, 0, "| X Wrap"},
+        {"a pull-down without a border", [] { opt_set_direct(MB_BORDSTYLE, 0xFFFE); }, {'f'}, 1, 0, " Open  PF2 "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.setup();
+        keys(c.keys);
+        run_bar();
+        const std::string shown = term_.line(c.line);
+        EXPECT_EQ(shown.substr(static_cast<size_t>(c.column), std::string(c.text).size()), c.text) << screen_text(8);
+        for (int option : {int{MB_SYSTEM}, int{MB_HBUTDIST}, int{MB_BORDSTYLE}}) opt_set_direct(option, opt_default(option));
+        TearDown();
+        SetUp();
+    }
+}
+
 }  // namespace

@@ -393,4 +393,53 @@ TEST_F(MouseTest, AChangedDriverListChoosesTheDriverAgain) {
     inst_list_remove(IK_MOUSE_DRIVERS, &second, 1);
 }
 
+
+// Discarding pending events (hook operation 17) forgets the first click, every
+// button flag and help mode; in help mode a presentation event code passes the
+// key translation and keeps help mode, any other key ends it and is dropped.
+TEST_F(MouseTest, DiscardingEventsAndHelpModeInTheKeyTranslation) {
+    ASSERT_EQ(mouse_.install(), 0);
+    struct Case {
+        const char* what;
+        bool discard;   // operation 17 between the first click and the second press
+        bool help;      // help mode on before the second press
+        int key;        // the key translated for the second event
+        int want;       // what the translation gives
+        bool held;      // button 1 held after it
+        int help_after; // help mode after it
+    };
+    const Case cases[] = {
+        {"without a discard the second press is a double click", false, false, MOUS, MDBL, false, 0},
+        {"a discard forgets the first click", true, false, MOUS, MOUS, true, 0},
+        {"a discard ends help mode", true, true, MOUS, MOUS, true, 0},
+        {"a presentation event code passes in help mode", false, true, 4130, 4130, false, 1},
+        {"the last presentation event code", false, true, 4159, 4159, false, 1},
+        {"a key past them ends help mode and is dropped", false, true, 4160, 0, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        term_.advance(10000);
+        mouse_hook(MDRV_DISCARD, nullptr);  // as the local processing does after a double click
+        const uint32_t at = term_.now();
+        mouse_.event_at(at, 3, 12, 1);
+        mouse_.event_at(at + 40, 3, 12, 0);
+        EXPECT_EQ(translated(), MOUS);
+        EXPECT_EQ(translated(), MOUS);
+        if (c.help) sm_set_help();
+        if (c.discard) {
+            mouse_hook(MDRV_DISCARD, nullptr);
+            EXPECT_FALSE(mouse_last_event().buttons[0].released);
+        }
+        if (c.key == MOUS) mouse_.event_at(at + 100, 3, 12, 1);
+        EXPECT_EQ(translated(c.key), c.want);
+        EXPECT_EQ(mouse_last_event().buttons[0].held, c.held);
+        EXPECT_EQ(mouse_help_mode(), c.help_after);
+        mouse_help_set(0);
+        if (c.key == MOUS) {
+            mouse_.event_at(at + 200, 3, 12, 0);
+            (void)translated();
+        }
+    }
+}
+
 }  // namespace
