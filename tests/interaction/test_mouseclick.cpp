@@ -28,6 +28,7 @@
 #include "screens/scrread.h"
 #include "screens/tabdeck.h"
 #include "screens/widgetnew.h"
+#include "screens/viewport.h"
 #include "screens/winselect.h"
 #include "sm_display.h"
 #include "sm_field.h"
@@ -426,6 +427,39 @@ TEST_F(BorderClickTest, APressOnTheTopBorderStartsTheKeyboardMove) {
     EXPECT_EQ(click(4, 15).result, 1);
     EXPECT_EQ(window_->line_offset, 6);
     EXPECT_EQ(window_->column_offset, 11);
+}
+
+// Where on the border button 1 is pressed chooses how the keyboard sizing
+// starts: the top line moves the window, the bottom-right corner resizes it,
+// the rest of the bottom line and the right column scroll its contents.
+TEST_F(BorderClickTest, TheBorderCellChoosesHowTheSizingStarts) {
+    struct Case {
+        const char* what;
+        int line;
+        int column;
+        int want_column_offset;
+        int want_columns;  // visible columns afterwards
+    };
+    // The window shows lines 5-9 and columns 10-29; its border runs round them.
+    const Case cases[] = {
+        {"top line: move", 4, 15, 9, 20},
+        {"bottom line: contents", 10, 15, 10, 20},
+        {"right column: contents", 7, 30, 10, 20},
+        {"bottom-right corner: resize", 10, 30, 10, 19},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        scr_viewport_set(window_, 5, 10, 5, 20, 0, 0);
+        term_.key(LARR);
+        term_.key(XMIT);
+        term_.advance(1000);
+        EXPECT_EQ(click(c.line, c.column).result, 1);
+        EXPECT_EQ(window_->column_offset, c.want_column_offset);
+        const int columns = window_->view_first_column == VIEWPORT_UNSET
+                                ? window_->columns
+                                : window_->view_last_column - window_->view_first_column + 1;
+        EXPECT_EQ(columns, c.want_columns);
+    }
 }
 
 TEST_F(BorderClickTest, APressInTheCloseBoxOfAClosableWindowClosesIt) {
