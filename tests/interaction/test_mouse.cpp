@@ -442,4 +442,57 @@ TEST_F(MouseTest, DiscardingEventsAndHelpModeInTheKeyTranslation) {
     }
 }
 
+
+// ---- A pointer the driver draws ------------------------------------------------------------
+
+std::vector<int> g_pointer_ops;
+std::vector<int> g_confined;
+int pointer_driver(int operation, void* argument) {
+    if (operation == MDRV_CAPABILITIES) return MDRV_CAP_OWN_POINTER | MDRV_CAP_NO_WINDOW | MDRV_CAP_NO_ELEMENT;
+    if (operation >= MDRV_SHOW && operation <= MDRV_SHOW_CONFINED) g_pointer_ops.push_back(operation);
+    if (operation == MDRV_CONFINE) {
+        const int* pixels = static_cast<const int*>(argument);
+        g_confined.assign(pixels, pixels + 4);
+    }
+    return 0;
+}
+
+// The hook shows, hides and confines a pointer the driver draws: showing
+// twice shows once, a shown pointer is confined to the pixels of a rectangle
+// of cells, and a confined one is shown again by its own operation.
+TEST_F(MouseTest, APointerTheDriverDrawsIsShownHiddenAndConfinedInPixels) {
+    InstalledFunction entry{"", ufn_from(pointer_driver), 0, 1, 0, 0};
+    int one = 1;
+    sm_install(IK_MOUSE_DRIVERS, &entry, &one);
+    ASSERT_EQ(sm_mouse_init(), 0);
+    g_pointer_ops.clear();
+    g_confined.clear();
+    int cells[4] = {2, 3, 4, 5};
+    struct Step {
+        const char* what;
+        int operation;
+        std::vector<int> driver_ops;  // what the driver is asked, in order
+    };
+    const Step steps[] = {
+        {"hidden, not confined: no confining", MDRV_CONFINE, {}},
+        {"show", MDRV_SHOW, {MDRV_SHOW}},
+        {"show again", MDRV_SHOW, {}},
+        {"confine the shown pointer", MDRV_CONFINE, {MDRV_CONFINE}},
+        {"hide", MDRV_HIDE, {MDRV_HIDE}},
+        {"hide again", MDRV_HIDE, {}},
+        {"show the confined pointer", MDRV_SHOW_CONFINED, {MDRV_SHOW_CONFINED}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        g_pointer_ops.clear();
+        mouse_hook(step.operation, step.operation == MDRV_CONFINE ? cells : nullptr);
+        EXPECT_EQ(key_list(g_pointer_ops), key_list(step.driver_ops));
+    }
+    // Lines of 16 pixels, columns of 8: the rectangle's last pixels included.
+    EXPECT_EQ(key_list(g_confined), key_list({32, 24, 79, 47}));
+    mouse_hook(MDRV_END, nullptr);
+    inp_mouse_hook_set(nullptr);
+    inst_list_remove(IK_MOUSE_DRIVERS, &entry, 1);
+}
+
 }  // namespace
