@@ -33,6 +33,7 @@
 #include "sm_menu.h"
 #include "sm_msgs.h"
 #include "sm_option.h"
+#include "support/scriptmouse.h"
 #include "zel/ufncall.h"
 
 namespace {
@@ -816,6 +817,64 @@ TEST_F(MenuDriverTest, TheItemsShownFollowTheirKindsAndTheDisplayOptions) {
         TearDown();
         SetUp();
     }
+}
+
+
+// Mouse presses and releases that belong to the menus come back as the
+// menu-bar key with the mouse key pushed back: a press on the resting bar, a
+// press outside the bar's windows while the bar runs, a press outside an open
+// pull-down, and a release outside them while a menu is open. Others stay
+// mouse keys.
+TEST_F(MenuDriverTest, MouseEventsForTheMenusBecomeTheMenuBarKey) {
+    ost_test::ScriptMouse mouse;
+    ASSERT_EQ(mouse.install(), 0);
+    // Placed again, the form leaves the bar's line.
+    scr_viewport_set(scr_current(), 0, 0, 0, 0, 0, 0);
+    enum Open { kResting, kBar, kPullDown };
+    struct Case {
+        const char* what;
+        Open open;
+        int press_line;  // button 1 goes down here (column 2) ...
+        int release_line;  // ... and up here
+        int want_press;
+        int want_release;
+    };
+    const Case cases[] = {
+        {"pull-down: a press on the form", kPullDown, 20, 20, MNBR, MNBR},
+        {"resting bar: a press on it", kResting, 0, 0, MNBR, MOUS},
+        {"resting bar: a press on the form", kResting, 10, 10, MOUS, MOUS},
+        {"running bar: a press on it", kBar, 0, 0, MOUS, MOUS},
+        {"running bar: a press on the form", kBar, 10, 10, MNBR, MNBR},
+        {"running bar: a release on the form", kBar, 0, 10, MOUS, MNBR},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.open == kBar) mnd_driver(10, 0, nullptr);
+        if (c.open == kPullDown) {
+            mnu_popup_cell() = {10, 36};
+            mnd_driver(3, 1, nullptr);
+            ASSERT_EQ(mnd_level(), 1);
+        }
+        term_.advance(1000);
+        const uint32_t at = term_.now();
+        mouse.event_at(at, c.press_line, 2, 1);
+        mouse.event_at(at + 1000, c.release_line, 2, 0);
+        for (int want : {c.want_press, c.want_release}) {
+            int key = MOUS;
+            mouse_hook(MOUSE_OP_TRANSLATE, &key);
+            EXPECT_EQ(key, want);
+            if (want == MNBR) {
+                EXPECT_EQ(inp_pushback_pop(), MOUS);
+            }
+        }
+        if (c.open == kBar) mnd_driver(9, 0, nullptr);
+        if (c.open == kPullDown) {
+            scr_close_top_window(0);
+            mnd_driver(4, -1, nullptr);
+        }
+        mouse_hook(MDRV_DISCARD, nullptr);
+    }
+    mouse.uninstall();
 }
 
 }  // namespace
