@@ -3,6 +3,7 @@
 // choosing items by arrows, by a mnemonic letter and by an accelerator, and
 // items shown enabled or disabled.
 #include <cstdlib>
+#include <unistd.h>
 #include <functional>
 #include <string>
 #include <vector>
@@ -875,6 +876,52 @@ TEST_F(MenuDriverTest, MouseEventsForTheMenusBecomeTheMenuBarKey) {
         mouse_hook(MDRV_DISCARD, nullptr);
     }
     mouse.uninstall();
+}
+
+
+// Running the bar enables the system menu's window items by the current
+// screen: moving and scrolling need one, resizing one that is not of fixed
+// size, the next-window item a window beneath it.
+TEST_F(MenuDriverTest, RunningTheBarEnablesTheWindowItemsByTheCurrentScreen) {
+    const char* base = std::getenv("OST_BASE_DIR");
+    ASSERT_NE(base, nullptr);
+    // Loaded by its name, as the runtime's start-up does.
+    char here[4096];
+    ASSERT_NE(getcwd(here, sizeof here), nullptr);
+    ASSERT_EQ(chdir((std::string(base) + "/menus").c_str()), 0);
+    const int loaded = sm_mnscript_load(MNL_APPLIC, "smsysmen");
+    ASSERT_EQ(chdir(here), 0);
+    ASSERT_EQ(loaded, MNERR_OK);
+    struct Case {
+        const char* what;
+        bool window;      // a window over the form
+        bool fixed_size;  // the current screen keeps its size
+        int move, offset, resize, next;
+    };
+    const Case cases[] = {
+        {"the form alone", false, false, 1, 1, 1, 0},
+        {"a window over the form", true, false, 1, 1, 1, 1},
+        {"a fixed-size window over the form", true, true, 1, 1, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.window) show(ScreenBuilder("popup", 4, 20).field("x", 1, 1, 8).build(), 12, 10);
+        if (c.fixed_size) scr_current()->flags |= SCR_PERSIST_10000;
+        keys({EXIT});
+        run_bar();
+        auto active = [](const char* item) {
+            return sm_n_mnitem_get_int(MNL_APPLIC, "smsysmen", "sm_viewport_menu", item, MNI_ACTIVE);
+        };
+        EXPECT_EQ(active("sm_vp_move"), c.move);
+        EXPECT_EQ(active("sm_vp_offset"), c.offset);
+        EXPECT_EQ(active("sm_vp_resize"), c.resize);
+        EXPECT_EQ(active("sm_vp_next"), c.next);
+        if (c.window) {
+            scr_current()->flags &= ~SCR_PERSIST_10000;
+            scr_close_top_window(0);
+            forget_last_shown();
+        }
+    }
 }
 
 }  // namespace
