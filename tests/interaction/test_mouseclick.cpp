@@ -782,6 +782,30 @@ TEST_F(ShiftBarClickTest, PressesOnTheBarShiftTheField) {
     }
 }
 
+// The cells just left and right of a shifting field that shows its shift
+// marks give the keys that shift it: right on the left mark, left on the
+// right one; a release there does nothing.
+TEST_F(ShiftBarClickTest, PressesOnTheShiftMarksGiveTheShiftKeys) {
+    field_->indicator_flags |= IND_SHIFT_MARKS;
+    struct MarkCase {
+        const char* what;
+        int column;
+        int key;
+    };
+    const MarkCase cases[] = {{"left mark", 9, RSHF}, {"right mark", 18, LSHF}};
+    for (const MarkCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        term_.advance(1000);
+        const uint32_t at = term_.now();
+        mouse_.event_at(at, 2, c.column, 1);
+        mouse_.event_at(at + 10, 2, c.column, 0);
+        const Local pressed = local();
+        EXPECT_EQ(pressed.result, 2);
+        EXPECT_EQ(pressed.key, c.key);
+        EXPECT_EQ(local().result, 1);
+    }
+}
+
 TEST_F(ShiftBarClickTest, TheThumbFollowsThePointer) {
     const uint32_t at = term_.now() + 1000;
     mouse_.event_at(at, 3, 11, 1);  // on the thumb
