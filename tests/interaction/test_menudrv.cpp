@@ -590,6 +590,11 @@ TEST_F(MenuDriverTest, ThePopUpOperations) {
     keys({PF9});
     EXPECT_EQ(*static_cast<int*>(mnd_driver(MND_OP_RUN_POPUP, 0, nullptr)), PF9);
     EXPECT_EQ(scr_current()->name, std::string("form"));
+    for (int key : {int{EXIT}, int{MNBR}}) {
+        keys({key});
+        EXPECT_EQ(*static_cast<int*>(mnd_driver(MND_OP_RUN_POPUP, 0, nullptr)), 0) << key;
+        EXPECT_EQ(scr_current()->name, std::string("form"));
+    }
 
     ScreenRecord* form = scr_current();
     EXPECT_EQ(mnd_driver(3, 1, nullptr), nullptr);
@@ -922,6 +927,34 @@ TEST_F(MenuDriverTest, RunningTheBarEnablesTheWindowItemsByTheCurrentScreen) {
             forget_last_shown();
         }
     }
+}
+
+
+// While the bar runs the input options are the menus' own and EXIT stands for
+// the menu-bar key; leaving the bar gives the application's settings back.
+TEST_F(MenuDriverTest, TheMenusRunWithTheirOwnInputOptionsAndExitKey) {
+    struct Option {
+        int option;
+        int application;  // set before the bar runs
+        int menus;        // while it runs
+    };
+    const Option options[] = {
+        {IN_VARROW, 1, 4}, {IN_HARROW, 1, 6}, {IN_MNUFOLD, 1, 6}, {IN_SUBMENU, 0, 1}, {EXPHIDE_OPTION, 1, 0},
+    };
+    for (const Option& o : options) opt_set_direct(o.option, o.application);
+    mnd_driver(10, 0, nullptr);  // enter the bar
+    for (const Option& o : options) {
+        SCOPED_TRACE(o.option);
+        EXPECT_EQ(opt_get(o.option), o.menus);
+    }
+    EXPECT_EQ(key_logical_map_get(EXIT), MNBR);
+    mnd_driver(9, 0, nullptr);  // leave it
+    for (const Option& o : options) {
+        SCOPED_TRACE(o.option);
+        EXPECT_EQ(opt_get(o.option), o.application);
+        opt_set_direct(o.option, opt_default(o.option));
+    }
+    EXPECT_EQ(key_logical_map_get(EXIT), EXIT);
 }
 
 }  // namespace
