@@ -495,4 +495,15 @@ TEST_F(MouseTest, APointerTheDriverDrawsIsShownHiddenAndConfinedInPixels) {
     inst_list_remove(IK_MOUSE_DRIVERS, &entry, 1);
 }
 
+
+// In character mode a position past the display's edge is taken as its last
+// cell.
+TEST_F(MouseTest, APositionPastTheDisplayIsClampedToItsEdge) {
+    ASSERT_EQ(mouse_.install(), 0);
+    mouse_.event_at(term_.now() + 1000, 5, 200, 1);
+    EXPECT_EQ(translated(), MOUS);
+    EXPECT_EQ(mouse_last_event().line, 5);
+    EXPECT_EQ(mouse_last_event().column, 79);
+}
+
 }  // namespace
