@@ -888,6 +888,38 @@ protected:
 
 constexpr int kExtend = 1, kToggle = 2;
 
+// While a drag is recorded every key but the mouse key is consumed, and the
+// exit key also cancels the drag, so that its release selects nothing.
+TEST_F(ListClickTest, KeysDuringADragAreConsumedAndExitCancelsIt) {
+    struct KeyCase {
+        const char* what;
+        int key;
+        bool cancels;
+    };
+    const KeyCase cases[] = {{"a letter", 'x', false}, {"transmit", XMIT, false}, {"exit", EXIT, true}};
+    for (const KeyCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        term_.advance(1000);
+        const uint32_t at = term_.now();
+        mouse_.event_at(at, 3, 12, 1);  // the list's first occurrence
+        mouse_.event_at(at + 10, 5, 12, 1);
+        local();
+        local();
+        ASSERT_TRUE(mouse_drag_active());
+        KeyEvent event{c.key, 0, 0, 0};
+        EXPECT_EQ(mouse_hook(MOUSE_OP_LOCAL, &event), 1);
+        EXPECT_EQ(mouse_drag_active(), !c.cancels);
+        mouse_.event_at(at + 20, 5, 12, 0);
+        local();
+        EXPECT_EQ(selected(kMulti, 8), c.cancels ? std::vector<int>{} : std::vector<int>({1, 2, 3}));
+        // No selection for the next case.
+        for (int k = 1; k <= 8; ++k) sm_o_bitop(kMulti, k, BIT_CLR, N_SELECTED);
+    }
+    // Without a drag a key is not the mouse's.
+    KeyEvent event{'x', 0, 0, 0};
+    EXPECT_EQ(mouse_hook(MOUSE_OP_LOCAL, &event), 3);
+}
+
 TEST_F(ListClickTest, DragsSelectByTheirModifiers) {
     struct Step {
         int from, to;
