@@ -810,6 +810,12 @@ TEST_F(MenuDriverTest, TheItemsShownFollowTheirKindsAndTheDisplayOptions) {
              ASSERT_EQ(sm_n_mnitem_change(MNL_APPLIC, "app", "file", "wrap", MNI_INDICATOR, 1, nullptr), 0);
          },
          {'f'}, 5, 0, "| X Wrap"},
+        {"a submenu item in a pull-down shows the submenu mark",
+         [] {
+             add_item("file", "more", MI_SUBMENU, "More", 0, nullptr, 0);
+             ASSERT_EQ(sm_n_mnitem_change(MNL_APPLIC, "app", "file", "more", MNI_SUBMENU, 0, "edit"), 0);
+         },
+         {'f'}, 5, 0, "| More  --> |"},
         {"a pull-down without a border", [] { opt_set_direct(MB_BORDSTYLE, 0xFFFE); }, {'f'}, 1, 0, " Open  PF2 "},
     };
     for (const Case& c : cases) {
