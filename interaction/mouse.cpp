@@ -298,9 +298,12 @@ int soft_key_at(int column) {
 }
 
 // The key of the hot-list region at a column of the status line: the first
-// entry, in the list's order, that starts at or before the column.
+// entry, in the list's order, that starts at or before the column. Only a
+// press gives one: a button held onto the line from elsewhere presses nothing.
 int hot_key_at(int column) {
-    if (!any_button_active()) return MOUS;
+    bool pressed = false;
+    for (const MouseButtonState& b : g_event.buttons) pressed = pressed || b.pressed;
+    if (!pressed) return MOUS;
     for (const StatusClickRegion& r : g_mouse.hot)
         if (r.column <= column) return r.key;
     return MOUS;

@@ -166,6 +166,17 @@ TEST_F(MouseTest, AClickOnTheStatusLineGivesTheFirstHotListEntryThatStartsBefore
         time += 1000;
         EXPECT_EQ(translated(), c.want);
     }
+    // A button pressed elsewhere and held onto the status line presses
+    // nothing there.
+    mouse_.event_at(time, status, 12, 0);
+    (void)translated();
+    mouse_.event_at(time + 1000, 5, 12, 1);
+    EXPECT_EQ(translated(), MOUS);
+    mouse_.event_at(time + 2000, status, 12, 1);
+    EXPECT_EQ(translated(), MOUS);
+    mouse_.event_at(time + 3000, status, 12, 0);
+    (void)translated();
+    time += 4000;
     // In the other order the entry at column 0 comes first and matches every
     // column.
     const StatusClickRegion rising[] = {{0, MOUS}, {10, HELP}, {30, XMIT}};
