@@ -221,8 +221,12 @@ TEST_F(CalcFields, ExpressionsWithReferencesFunctionsAndCalls) {
         {"t_add('7', n9)", 0, 0, {1, CALC_INTEGER, 16, nullptr}},
         {"t_add(amt, 0)", 0, 0, {1, CALC_INTEGER, 1234, nullptr}},
         {"t_add(1)", 0, 0, {1, CALC_INTEGER, 1, nullptr}},
+        // An argument left out before a ',' is an empty text or 0.
+        {"t_add(, 2)", 0, 0, {1, CALC_INTEGER, 2, nullptr}},
+        {"t_cat(, 2) ## 'x'", 0, 0, {0, CALC_STRING, 0, "2x"}},
         {"t_add(1, 2, 3)", 0, 0, {1, CALC_INTEGER, 3, nullptr}},
         {"t_add(3000000000, 1)", 0, 0, {32897, 0, 0, nullptr}},
+        {"qty[1, 2]", 0, 0, {32897, 0, 0, nullptr}},
         {"t_add(1, 2) * 2", 0, 0, {0, CALC_DOUBLE, 6, nullptr}},
         {"t_cat('ab', 7.9, 99)", 0, 0, {0, CALC_STRING, 0, "ab7"}},
         {"t_cat(@NULL, 1)", 0, 0, {0, CALC_STRING, 0, "null1"}},
