@@ -28,7 +28,7 @@
 
 namespace {
 
-constexpr int kRecordPoolSize = 16;
+constexpr int kRecordPoolSize = 3;
 ItemRefParse* g_record_pool[kRecordPoolSize];
 int g_record_pool_count = 0;
 

@@ -94,6 +94,32 @@ TEST_F(PropFromZel, ObjectsAndPropertiesOfAReference) {
     }
 }
 
+// The application object: @app with no argument or the name "@ixo", and the
+// name "@ixo" itself through the resolvers; any other name is no object.
+TEST_F(PropFromZel, TheApplicationByItsName) {
+    ASSERT_EQ(sm_prop_set_int(PR_APPLICATION, vocab::kFlag, 1), 0);
+    const struct {
+        const char* text;
+        int error;
+        const char* note;  // null: not checked
+    } cases[] = {
+        {"note = @app()->flag", 0, "1"},
+        {"note = @app('@ixo')->flag", 0, "1"},
+        {"note = @ixo->flag", 0, "1"},
+        {"note = @app('orders')->flag", pr_error_msg(PR_E_OBJECT), nullptr},
+        {"note = orders!@app()->flag", pr_error_msg(PR_E_OBJECT), nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        ASSERT_EQ(sm_n_putfield("note", ""), 0);
+        EXPECT_EQ(edit(c.text), c.error);
+        if (c.note != nullptr) {
+            EXPECT_EQ(note(), c.note);
+        }
+    }
+    ASSERT_EQ(sm_prop_set_int(PR_APPLICATION, vocab::kFlag, 0), 0);
+}
+
 TEST_F(PropFromZel, IndexedProperties) {
     ASSERT_EQ(edit("qty->comments[1] = 'first line'"), 0);
     ASSERT_EQ(edit("qty->comments[2] = 'second line'"), 0);

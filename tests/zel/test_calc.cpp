@@ -372,18 +372,39 @@ TEST_F(Calc, FreedTextBuffersAreReused) {
     calc_value_free(&b);
 }
 
-// A short text made while the pool is empty gets a buffer the pool takes back.
-TEST_F(Calc, ShortTextBuffersMadeNewAreReused) {
-    std::vector<CalcValue> held(CALC_POOL_BUFFERS + 1);
+// A short text takes a kept 256-byte buffer while one is free, else a buffer
+// of exactly its size; at most CALC_POOL_BUFFERS freed buffers are kept.
+TEST_F(Calc, ShortTextsTakeKeptBuffersElseTheirOwnSize) {
+    // Fill the pool: more 256-byte buffers than it keeps are freed.
+    std::vector<CalcValue> big(2 * CALC_POOL_BUFFERS);
+    for (CalcValue& value : big) ASSERT_NE(calc_value_buffer(&value, CALC_POOL_BUFFER_SIZE), nullptr);
+    std::vector<char*> freed;
+    for (CalcValue& value : big) {
+        freed.push_back(value.v.text);
+        calc_value_free(&value);
+    }
+    std::vector<CalcValue> held(CALC_POOL_BUFFERS + 2);
     for (CalcValue& value : held) ASSERT_EQ(calc_value_set_text(&value, "ab", 2, CALC_STRING), 0);
-    CalcValue& last = held.back();
-    EXPECT_EQ(last.buffer_size, CALC_POOL_BUFFER_SIZE);
-    char* made = last.v.text;
-    calc_value_free(&last);
+    for (int k = 0; k < CALC_POOL_BUFFERS; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(held[k].buffer_size, CALC_POOL_BUFFER_SIZE);
+        EXPECT_NE(std::find(freed.begin(), freed.end(), held[k].v.text), freed.end());
+    }
+    // The pool is empty now: the text gets exactly its size.
+    CalcValue& own = held[CALC_POOL_BUFFERS];
+    EXPECT_EQ(own.buffer_size, 3u);
+    EXPECT_STREQ(own.v.text, "ab");
+    // A text that outgrows its own buffer keeps its text in the larger one.
+    ASSERT_EQ(calc_value_set_text(&own, "a longer text", 13, CALC_STRING), 0);
+    EXPECT_EQ(own.buffer_size, 14u);
+    EXPECT_STREQ(own.v.text, "a longer text");
+    // A kept buffer given back is taken by the next short text.
+    char* kept = held[0].v.text;
+    calc_value_free(&held[0]);
     CalcValue next{};
-    ASSERT_EQ(calc_value_set_text(&next, "a longer text", 13, CALC_STRING), 0);
-    EXPECT_EQ(next.v.text, made);
-    EXPECT_STREQ(next.v.text, "a longer text");
+    ASSERT_EQ(calc_value_set_text(&next, "xyz", 3, CALC_STRING), 0);
+    EXPECT_EQ(next.v.text, kept);
+    EXPECT_EQ(next.buffer_size, CALC_POOL_BUFFER_SIZE);
     calc_value_free(&next);
     for (CalcValue& value : held) calc_value_free(&value);
 }
