@@ -639,4 +639,38 @@ TEST_F(DbDialogs, ANameThatIsNotOneWordIsRefused) {
     }
 }
 
+// The engine dialog and the options dialog refuse such a name in the same
+// way, and stay open so that it can be corrected.
+TEST_F(DbDialogs, TheConnectDialogsRefuseANameThatIsNotOneWord) {
+    ASSERT_EQ(odbc.register_engine(), 0);
+    const char* const bad = "c1 for completion";
+
+    ASSERT_EQ(dm_connect("", ""), 0);
+    ASSERT_NE(scr_current(), nullptr);
+    EXPECT_STREQ(scr_current()->name, "dmcheng");
+    ASSERT_EQ(sm_n_putfield("conn_slt", bad), 0);
+    odbc.clear_log();
+    g_messages.clear();
+    EXPECT_EQ(dm_ok_dmcheng("dmcheng"), -1);
+    EXPECT_EQ(odbc.log_of(DMOP_CONNECT), Lines{});
+    EXPECT_TRUE(said(bad));
+    ASSERT_NE(scr_current(), nullptr);
+    EXPECT_STREQ(scr_current()->name, "dmcheng");
+    EXPECT_EQ(dm_cancel_dmcheng("dmcheng"), 0);
+
+    odbc.answer_once(DMOP_CONNECT, RecAnswer::code(DM_NATIVE_NO_SUPPORT));
+    ASSERT_EQ(dm_connect("odbc", "sales"), 0);
+    ASSERT_NE(scr_current(), nullptr);
+    EXPECT_STREQ(scr_current()->name, "dmconn");
+    ASSERT_EQ(sm_n_putfield("conn_slt", bad), 0);
+    odbc.clear_log();
+    g_messages.clear();
+    EXPECT_EQ(dm_ok_dmconn("dmconn"), DM_BAD_ARGS);
+    EXPECT_EQ(odbc.log_of(DMOP_CONNECT), Lines{});
+    EXPECT_TRUE(said(bad));
+    ASSERT_NE(scr_current(), nullptr);
+    EXPECT_STREQ(scr_current()->name, "dmconn");
+    EXPECT_EQ(dm_cancel_dmconn("dmconn"), 0);
+}
+
 }  // namespace
