@@ -534,6 +534,46 @@ TEST_F(DbDialogs, TheCloseDialogClosesTheChosenConnectionOrAll) {
     EXPECT_EQ(scr_current(), nullptr);
 }
 
+// Importing to the repository and setting the default connection: XMIT makes
+// the chosen connection its engine's default and ends the dialog; a name that
+// is no connection keeps the dialog open.
+TEST_F(DbDialogs, TheDefaultConnectionDialogMakesTheChosenConnectionTheDefault) {
+    struct Case {
+        const char* what;
+        int mode;
+        const char* chosen;
+        int want;
+        const char* want_default;
+        const char* title;
+    };
+    const Case cases[] = {
+        {"import to repository", 3, "c1", 0, "c1", "Import to Repository"},
+        {"set default connection", 4, "c1", 0, "c1", "Set default connection"},
+        {"no such connection", 4, "nosuch", -1, "c3", "Set default connection"},
+    };
+    ASSERT_EQ(odbc.register_engine(), 0);
+    for (const char* name : {"c1", "c2", "c3"})
+        ASSERT_EQ(dm_dbms((std::string("DECLARE CONNECTION ") + name).c_str()), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(dm_dbms("WITH CONNECTION c3"), 0);
+        g_screens.clear();
+        g_on_key = [&c](int k) {
+            if (k == XMIT) sm_n_putfield("disconnection_name", c.chosen);
+        };
+        key(XMIT);
+        // A dialog that stays open is left with EXIT.
+        key(EXIT);
+        EXPECT_EQ(dm_handle_connect(c.mode), c.want);
+        g_on_key = nullptr;
+        EXPECT_TRUE(shown(c.title));
+        ASSERT_NE(odbc.record()->default_conn, nullptr);
+        EXPECT_STREQ(odbc.record()->default_conn->name, c.want_default);
+        EXPECT_EQ(scr_current(), nullptr);
+        while (sm_keyhit(0) > 0) sm_getkey();
+    }
+}
+
 TEST_F(DbDialogs, SelectingOneCheckBoxDeselectsTheOther) {
     ASSERT_EQ(odbc.register_engine(), 0);
     ASSERT_EQ(sm_r_window("dmconold", 2, 21), 0);
@@ -617,6 +657,40 @@ TEST_F(DbDialogs, ANameThatIsNotOneWordIsRefused) {
         EXPECT_TRUE(said(c.connection));
         EXPECT_EQ(g_screens.size(), 0u);
     }
+}
+
+// The engine dialog and the options dialog refuse such a name in the same
+// way, and stay open so that it can be corrected.
+TEST_F(DbDialogs, TheConnectDialogsRefuseANameThatIsNotOneWord) {
+    ASSERT_EQ(odbc.register_engine(), 0);
+    const char* const bad = "c1 for completion";
+
+    ASSERT_EQ(dm_connect("", ""), 0);
+    ASSERT_NE(scr_current(), nullptr);
+    EXPECT_STREQ(scr_current()->name, "dmcheng");
+    ASSERT_EQ(sm_n_putfield("conn_slt", bad), 0);
+    odbc.clear_log();
+    g_messages.clear();
+    EXPECT_EQ(dm_ok_dmcheng("dmcheng"), -1);
+    EXPECT_EQ(odbc.log_of(DMOP_CONNECT), Lines{});
+    EXPECT_TRUE(said(bad));
+    ASSERT_NE(scr_current(), nullptr);
+    EXPECT_STREQ(scr_current()->name, "dmcheng");
+    EXPECT_EQ(dm_cancel_dmcheng("dmcheng"), 0);
+
+    odbc.answer_once(DMOP_CONNECT, RecAnswer::code(DM_NATIVE_NO_SUPPORT));
+    ASSERT_EQ(dm_connect("odbc", "sales"), 0);
+    ASSERT_NE(scr_current(), nullptr);
+    EXPECT_STREQ(scr_current()->name, "dmconn");
+    ASSERT_EQ(sm_n_putfield("conn_slt", bad), 0);
+    odbc.clear_log();
+    g_messages.clear();
+    EXPECT_EQ(dm_ok_dmconn("dmconn"), DM_BAD_ARGS);
+    EXPECT_EQ(odbc.log_of(DMOP_CONNECT), Lines{});
+    EXPECT_TRUE(said(bad));
+    ASSERT_NE(scr_current(), nullptr);
+    EXPECT_STREQ(scr_current()->name, "dmconn");
+    EXPECT_EQ(dm_cancel_dmconn("dmconn"), 0);
 }
 
 }  // namespace

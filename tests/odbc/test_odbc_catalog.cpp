@@ -1,6 +1,7 @@
 // The ODBC engine's recognition of a data source's DBMS, and, on the SQLite
 // driver, its catalog functions, its autocommit, the switches of an open
 // connection, its native handles and what it tells the interface at start.
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -493,6 +494,35 @@ TEST_F(OdbcMute, ADriverConnectionOffersTheManagersDialogOnlyWithAMainWindow) {
         EXPECT_EQ(dm_dbms("CLOSE CONNECTION m"), 0);
     }
     dbi_set_main_window_ref(nullptr);
+}
+
+// A cursor of a driver that allows one active statement opens a connection of
+// its own; a driver that cannot complete the connection string is connected
+// with the data source, user and password taken from it.
+TEST_F(OdbcMute, ACursorsOwnConnectionFallsBackToTheDataSourceUserAndPassword) {
+    ASSERT_EQ(dm_dbms("DECLARE CONNECTION m WITH DATASOURCE=ostmute"), 0) << value("@dmengerrmsg");
+    void* driver = dlopen(OST_MUTE_ODBC_DRIVER, RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(driver, nullptr);
+    auto connects = reinterpret_cast<int (*)()>(dlsym(driver, "ost_mute_connects"));
+    ASSERT_NE(connects, nullptr);
+    ConnectionRecord* conn = dbi_conn_find("m");
+    ASSERT_NE(conn, nullptr);
+    auto* b = static_cast<OdbcConnBlock*>(conn->engine_block);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(std::string(b->conn_string != nullptr ? b->conn_string : ""), "DSN=ostmute;UID=;PWD=");
+    auto refuse = reinterpret_cast<void (*)(int)>(dlsym(driver, "mute_refuse_driver_connect"));
+    ASSERT_NE(refuse, nullptr);
+    const int before = connects();
+    b->active_statements = 1;
+    refuse(1);
+    // The driver runs no statement: the cursor's preparation fails after its
+    // connection was made, and the connection goes with the cursor's block.
+    EXPECT_NE(dm_dbms("DECLARE CURSOR k FOR SELECT 1"), 0);
+    EXPECT_EQ(connects(), before + 1);
+    refuse(0);
+    b->active_statements = 0;
+    dlclose(driver);
+    EXPECT_EQ(dm_dbms("CLOSE CONNECTION m"), 0);
 }
 
 }  // namespace

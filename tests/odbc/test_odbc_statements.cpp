@@ -479,6 +479,34 @@ TEST_F(OdbcStatements, ColumnsAreDescribedInTheInterfacesTypes) {
     }
 }
 
+// A column is bound only into the cursor's column nodes: a cursor that has
+// none refuses the binding, which the interface reports as a describe error.
+TEST_F(OdbcStatements, BindingAColumnOfACursorWithoutColumnNodesFails) {
+    cursor_open();
+    ASSERT_EQ(prepare("SELECT k FROM " + table), 0);
+    ASSERT_EQ(dbi_support_call(DMOP_EXECUTE), 0);
+    ASSERT_EQ(dbi_support_call(DMOP_COLUMN_COUNT), 0);
+    ASSERT_EQ(engine->index, 1);
+    std::vector<char> buffer(16, '\0');
+    DbiColumnNode node{};
+    node.type = 2;
+    node.bind_type = 2;
+    node.width = 11;
+    node.buf_elem_len = 12;
+    node.buffer = buffer.data();
+    cursor.columns = nullptr;
+    engine->cursor = &cursor;
+    engine->index = 1;
+    engine->arg = &node;
+    EXPECT_EQ(dbi_support_call(DMOP_BIND_COLUMN), DM_DESC_COL);
+    // With the node in the cursor the same column is bound.
+    cursor.columns = &node;
+    engine->index = 1;
+    engine->arg = &node;
+    EXPECT_EQ(dbi_support_call(DMOP_BIND_COLUMN), 0);
+    cursor_close();
+}
+
 TEST_F(OdbcStatements, ABlockFetchAsksForTheRowsWantedAndAPlainFetchForOne) {
     for (int k = 1; k <= 60; ++k)
         ASSERT_EQ(immediate("INSERT INTO " + table + " (k) VALUES (" + std::to_string(k) + ")"), 0);

@@ -173,7 +173,8 @@ TEST_F(OdbcTexts, DateTimeLiteralsInBothEscapeFormsAndPlainTexts) {
 }
 
 // An Informix data source takes only timestamps: a date gets midnight and a
-// time the zero date; the plain texts stay as they are.
+// time the first day of 1900 (a valid date, which day 0 would not be); the
+// plain texts stay as they are.
 TEST_F(OdbcTexts, OnInformixEveryDateLiteralIsATimestamp) {
     ConnectionRecord* conn = unopened("ifx");
     ASSERT_NE(conn, nullptr);
@@ -188,7 +189,7 @@ TEST_F(OdbcTexts, OnInformixEveryDateLiteralIsATimestamp) {
     };
     const Case cases[] = {
         {{-2, -2, -2, 31, 11, 99}, "{ts '1999-12-31 00:00:00'}", "1999-12-31"},
-        {{59, 30, 23, -2, -2, -2000}, "{ts '1900-01-00 23:30:59'}", "23:30:59"},
+        {{59, 30, 23, -2, -2, -2000}, "{ts '1900-01-01 23:30:59'}", "23:30:59"},
         {{6, 5, 4, 3, 1, 101}, "{ts '2001-02-03 04:05:06'}", "2001-02-03 04:05:06"},
     };
     for (const Case& c : cases) {
