@@ -348,7 +348,6 @@ void first_time_startup() {
     load_messages();
     load_video_and_keys();
     scr_image_buffers_alloc();
-    zel_globals_init();
     zel_screen_hooks_install();
     inp_hooks_install();
     mask_hooks_install();
