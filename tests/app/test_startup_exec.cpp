@@ -232,9 +232,7 @@ TEST(StartupOrder, ALibraryOpenedForWritingAfterTheStartUpIsCheckedAgainstItsToo
         SCOPED_TRACE(c.what);
         ost_test::TempDir dir;
         const std::string path = dir.file("cm.lib");
-        ASSERT_GT(ost_test::open_new_library(path), 0);
-        sm_l_close_all();
-        const int made = sm_l_open_write(path.c_str());
+        const int made = ost_test::open_new_library(path);
         ASSERT_GT(made, 0);
         ASSERT_EQ(kv_lib_cm_set(kv_lib_find(made), c.line), 0);
         sm_l_close(made);
