@@ -14,6 +14,9 @@
 #include "app/startup.h"
 #include "app/wiring.h"
 #include "foundation/executive.h"
+#include "foundation/libmember.h"
+#include "foundation/library.h"
+#include "foundation/libscreen.h"
 #include "foundation/msgdisplay.h"
 #include "foundation/oshooks.h"
 #include "foundation/setup.h"
@@ -38,6 +41,7 @@
 #include "sm_prop.h"
 #include "sm_setup.h"
 #include "sm_window.h"
+#include "support/newlibrary.h"
 #include "support/recordhooks.h"
 #include "support/screenbuilder.h"
 #include "support/scriptterm.h"
@@ -193,6 +197,63 @@ TEST(StartupOrder, ScreenManagerStartsInOrder) {
     // monitor's functions.
     EXPECT_TRUE(has("sm_mail_new(s)"));
     EXPECT_TRUE(has("sm_xa_begin()"));
+}
+
+// Configuration-management tools of list 26: one that serves, one that says
+// it cannot.
+int serving_tool(int, void*) { return 0; }
+int refusing_tool(int operation, void*) { return operation == 11 ? 1 : 0; }
+
+// Once the screen manager has started, a library opened for writing is checked
+// against the configuration-management tool its line names: a tool that is not
+// installed or cannot serve makes it read-only with a warning; a tool that
+// serves leaves it writable.
+TEST(StartupOrder, ALibraryOpenedForWritingAfterTheStartUpIsCheckedAgainstItsTool) {
+    static const InstalledFunction tools[] = {
+        {"serving", reinterpret_cast<sm_ifunc>(reinterpret_cast<void (*)()>(serving_tool)), 0, 0, 0, 0},
+        {"refusing", reinterpret_cast<sm_ifunc>(reinterpret_cast<void (*)()>(refusing_tool)), 0, 0, 0, 0},
+    };
+    int two = 2;
+    sm_install(IK_CM_FUNCS, tools, &two);
+    static std::vector<std::string>* g_boxes = nullptr;
+    LibReportHooks& reports = lib_report_hooks();
+    const LibReportHooks saved = reports;
+    struct Case {
+        const char* what;
+        const char* line;  // the library's configuration-management line
+        bool writable;
+    };
+    const Case cases[] = {
+        {"a tool that is not installed", "notinstalled", false},
+        {"a tool that cannot serve", "refusing -b", false},
+        {"a tool that serves", "serving some arguments", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ost_test::TempDir dir;
+        const std::string path = dir.file("cm.lib");
+        const int made = ost_test::open_new_library(path);
+        ASSERT_GT(made, 0);
+        ASSERT_EQ(kv_lib_cm_set(kv_lib_find(made), c.line), 0);
+        sm_l_close(made);
+
+        std::vector<std::string> shown;
+        g_boxes = &shown;
+        reports.active = [] { return true; };
+        reports.message_box = [](const char* text, const char*) { g_boxes->push_back(text); };
+        const int again = sm_l_open_write(path.c_str());
+        reports = saved;
+        ASSERT_GT(again, 0);
+        const int flags = kv_lib_flags(kv_lib_find(again), LIB_FLAGS_GET, 0);
+        EXPECT_EQ((flags & LIB_USER_WRITABLE) != 0, c.writable);
+        EXPECT_EQ(shown.size(), c.writable ? 0u : 1u);
+        if (!c.writable && !shown.empty()) {
+            EXPECT_NE(shown[0].find(path), std::string::npos) << shown[0];
+        }
+        sm_l_close(again);
+    }
+    int none = 0;
+    sm_install(IK_CM_FUNCS, nullptr, &none);
 }
 
 TEST(StartupOrder, ShutDownInOrderAndAgain) {
