@@ -467,7 +467,11 @@ int record_field_event(int event, void* object, int) {
     return event == g_refused_event ? -1 : 0;
 }
 void record_field_debugger(int event, int detail, const void* data, int) {
-    if (event != DBG_EV_FIELD || detail == DBG_FIELD_MATH) return;
+    if (event != DBG_EV_FIELD) return;
+    if (detail == DBG_FIELD_MATH) {
+        g_field_events.push_back("debugger 3 " + std::to_string(*static_cast<const int*>(data)));
+        return;
+    }
     const auto* e = static_cast<const ElementRecord*>(data);
     g_field_events.push_back("debugger " + std::to_string(detail) + " " + std::to_string(e->field_number));
 }
@@ -483,6 +487,7 @@ TEST_F(LoopTest, TheFieldEventHookHearsFieldStepsBeforeTheirFunctions) {
         int refused;
         std::vector<std::string> want;
         int field_after;
+        const char* math = nullptr;  // a math edit of the first field
     };
     // Every run starts with the entry of the first field.
     const Case cases[] = {
@@ -500,6 +505,17 @@ TEST_F(LoopTest, TheFieldEventHookHearsFieldStepsBeforeTheirFunctions) {
          {"debugger 0 1", "hook 2 1", "entry function 1", "debugger 2 1", "hook 4 1", "valid function 1",
           "debugger 1 1", "hook 3 1", "debugger 0 1", "hook 2 1", "entry function 1"},
          1},
+        {"answering the entries: no field function runs at entry",
+         FEV_FIELD_ENTRY,
+         {"debugger 0 1", "hook 2 1", "debugger 2 1", "hook 4 1", "valid function 1", "debugger 1 1", "hook 3 1",
+          "exit function 1", "debugger 0 2", "hook 2 2"},
+         2},
+        {"a math edit is heard after the validation functions",
+         0,
+         {"debugger 0 1", "hook 2 1", "entry function 1", "debugger 2 1", "hook 4 1", "valid function 1",
+          "debugger 3 1", "debugger 1 1", "hook 3 1", "exit function 1", "debugger 0 2", "hook 2 2", "entry function 2"},
+         2,
+         "a = 7"},
     };
     InstalledFunction function{"dflt", reinterpret_cast<sm_ifunc>(reinterpret_cast<void (*)()>(record_default_function)),
                                0, 0, 0, 0};
@@ -515,7 +531,9 @@ TEST_F(LoopTest, TheFieldEventHookHearsFieldStepsBeforeTheirFunctions) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ScreenBuilder b("events", 24, 80);
-        b.field("a", 2, 10, 4).field("b", 4, 10, 4);
+        b.field("a", 2, 10, 4);
+        if (c.math != nullptr) b.attr(ATTR_CALC, c.math);
+        b.field("b", 4, 10, 4);
         push(b);
         ASSERT_EQ(sm_home(), 1);
         g_field_events.clear();
