@@ -365,11 +365,11 @@ struct MenuItemSeen {
     int key = 0;  // the item's key attribute, 0 without one
     uint32_t attribute = 0;
 };
-MenuItemSeen g_items_seen[3];
-const char* const kMenuItems[] = {"offset", "next", "close"};
+MenuItemSeen g_items_seen[4];
+const char* const kMenuItems[] = {"offset", "next", "close", "resize"};
 
 int look_at_menu_items(int key) {
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 4; ++i) {
         ScreenRecord* s = scr_current();
         const int n = sm_n_fldno(kMenuItems[i]);
         ElementRecord* e = s != nullptr && n > 0 ? scr_element_of(s, n) : nullptr;
@@ -389,6 +389,7 @@ TEST_F(LoopTest, TheSystemMenuGreysWhatCannotBeDone) {
     const uint32_t plain = WHITE | B_BLUE | UNDERLN;
     menu.field("move", 1, 1, 8).field("offset", 2, 1, 8).attribute(plain);
     menu.field("next", 3, 1, 8).attribute(plain).field("close", 4, 1, 8).attribute(plain);
+    menu.field("resize", 5, 1, 8).attribute(plain);
     // The screen's greying masks: switch, keep, set.
     opt_set_direct(FE_SWATTRS, UNDERLN | HILIGHT);
     opt_set_direct(FE_KEEPATTRS, 0xF8FF);
@@ -397,12 +398,31 @@ TEST_F(LoopTest, TheSystemMenuGreysWhatCannotBeDone) {
     ASSERT_EQ(memform_add("sysmenu", image.data(), static_cast<long>(image.size())), 0);
     ScreenBuilder b("below", 24, 80);
     b.field("a", 2, 10, 4);
-    push(b);
+    ScreenRecord* below = push(b);
     InstalledFunction change{"look", ufn_from(look_at_menu_items), 0, 0, 0, 0};
     int one = 1;
     sm_install(IK_KEY_CHANGE, &change, &one);
-    term_.key(EXIT);
-    EXPECT_EQ(inp_system_menu(), 0);
+    // A window with screen flag 0x10000 cannot be resized: that item is greyed too.
+    struct ResizeCase {
+        const char* what;
+        bool fixed;
+        int want_protect;
+        uint32_t want_attribute;
+    };
+    const ResizeCase resize_cases[] = {
+        {"a window that may be resized", false, 0, plain},
+        {"a window of fixed size", true, 255, WHITE | HILIGHT | B_RED},
+    };
+    for (const ResizeCase& c : resize_cases) {
+        SCOPED_TRACE(c.what);
+        if (c.fixed) below->flags |= 0x10000u;
+        term_.key(EXIT);
+        EXPECT_EQ(inp_system_menu(), 0);
+        EXPECT_EQ(g_items_seen[3].protect, c.want_protect);
+        EXPECT_EQ(g_items_seen[3].key, c.want_protect == 255 ? int{EXIT} : 0);
+        EXPECT_EQ(g_items_seen[3].attribute, c.want_attribute);
+        below->flags &= ~0x10000u;
+    }
     empty_slot(IK_KEY_CHANGE);
     // The window shows its whole area and is no sibling window; it may be closed.
     EXPECT_EQ(g_items_seen[0].protect, 255);
