@@ -14,6 +14,7 @@
 #include "interaction/scrlpos.h"
 #include "interaction/selgroup.h"
 #include "interaction/zoom.h"
+#include "props/attrlist.h"
 #include "props/occprops.h"
 #include "screens/memform.h"
 #include "screens/scropen.h"
@@ -402,26 +403,33 @@ TEST_F(LoopTest, TheSystemMenuGreysWhatCannotBeDone) {
     InstalledFunction change{"look", ufn_from(look_at_menu_items), 0, 0, 0, 0};
     int one = 1;
     sm_install(IK_KEY_CHANGE, &change, &one);
-    // A window with screen flag 0x10000 cannot be resized: that item is greyed too.
-    struct ResizeCase {
+    // A window with screen flag 0x10000 cannot be resized, one with add-in
+    // value 130 set offers no closing: those items are greyed too.
+    struct MoreCase {
         const char* what;
         bool fixed;
+        bool no_close;
+        int item;  // the item looked at
         int want_protect;
         uint32_t want_attribute;
     };
-    const ResizeCase resize_cases[] = {
-        {"a window that may be resized", false, 0, plain},
-        {"a window of fixed size", true, 255, WHITE | HILIGHT | B_RED},
+    const MoreCase more_cases[] = {
+        {"a window of fixed size", true, false, 3, 255, WHITE | HILIGHT | B_RED},
+        {"a window that offers no closing", false, true, 2, 255, WHITE | HILIGHT | B_RED},
+        // Last, so that the items below are those of a plain window.
+        {"a window that may be resized", false, false, 3, 0, plain},
     };
-    for (const ResizeCase& c : resize_cases) {
+    for (const MoreCase& c : more_cases) {
         SCOPED_TRACE(c.what);
         if (c.fixed) below->flags |= 0x10000u;
+        ASSERT_EQ(addin_attr_set(&below->header, PI_NO_CLOSE_ITEM, c.no_close ? 1 : 0, nullptr), 0);
         term_.key(EXIT);
         EXPECT_EQ(inp_system_menu(), 0);
-        EXPECT_EQ(g_items_seen[3].protect, c.want_protect);
-        EXPECT_EQ(g_items_seen[3].key, c.want_protect == 255 ? int{EXIT} : 0);
-        EXPECT_EQ(g_items_seen[3].attribute, c.want_attribute);
+        EXPECT_EQ(g_items_seen[c.item].protect, c.want_protect);
+        EXPECT_EQ(g_items_seen[c.item].key, c.want_protect == 255 ? int{EXIT} : 0);
+        EXPECT_EQ(g_items_seen[c.item].attribute, c.want_attribute);
         below->flags &= ~0x10000u;
+        ASSERT_EQ(addin_attr_set(&below->header, PI_NO_CLOSE_ITEM, 0, nullptr), 0);
     }
     empty_slot(IK_KEY_CHANGE);
     // The window shows its whole area and is no sibling window; it may be closed.
