@@ -16,6 +16,7 @@
 #include "interaction/zoom.h"
 #include "props/attrlist.h"
 #include "props/occprops.h"
+#include "screens/bits.h"
 #include "screens/memform.h"
 #include "screens/scropen.h"
 #include "screens/tabdeck.h"
@@ -578,6 +579,45 @@ TEST_F(LoopTest, TheFieldEventHookHearsFieldStepsBeforeTheirFunctions) {
     empty_slot(IK_DEFAULT_FIELD);
     EXPECT_EQ(scr_window_hooks().debugger, nullptr);
     EXPECT_EQ(inp_field_event_hook(), nullptr);
+}
+
+// The field-event hook's validation context is the caller's code with the
+// occurrence's validated and modified bits.
+std::vector<int> g_validation_contexts;
+int record_validation_context(int event, void*, int context) {
+    if (event == FEV_FIELD_VALIDATE) g_validation_contexts.push_back(context);
+    return 0;
+}
+
+TEST_F(LoopTest, TheFieldEventHookGetsTheValidationContext) {
+    struct Case {
+        const char* what;
+        bool screen;  // sm_s_val rather than sm_fval
+        std::vector<int> bits;
+        int want;
+    };
+    const Case cases[] = {
+        {"a field validated on request", false, {}, K_USER},
+        {"the screen validated", true, {}, K_SVAL},
+        {"a modified field", false, {N_MDT}, K_USER | 0x40},
+        {"a field validated before, modified", false, {N_VALIDED, N_MDT}, K_USER | 0x20 | 0x40},
+    };
+    InstalledFunction field_events{
+        "fev", reinterpret_cast<sm_ifunc>(reinterpret_cast<void (*)()>(record_validation_context)), 0, 0, 0, 0};
+    int one = 1;
+    sm_install(IK_FIELD_EVENT, &field_events, &one);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScreenBuilder b("contexts", 24, 80);
+        b.field("a", 2, 10, 4);
+        push(b);
+        for (int bit : c.bits) ASSERT_EQ(sm_bitop(1, BIT_SET, bit), 0);
+        g_validation_contexts.clear();
+        EXPECT_EQ(c.screen ? sm_s_val() : sm_fval(1), 0);
+        EXPECT_EQ(g_validation_contexts, std::vector<int>{c.want});
+        stack_.pop();
+    }
+    empty_slot(IK_FIELD_EVENT);
 }
 
 }  // namespace
