@@ -14,6 +14,7 @@
 #include "interaction/scrlpos.h"
 #include "interaction/selgroup.h"
 #include "interaction/zoom.h"
+#include "pi/pihooks.h"
 #include "props/attrlist.h"
 #include "props/occprops.h"
 #include "screens/bits.h"
@@ -196,6 +197,45 @@ TEST_F(LoopTest, TheFieldEventSlotHearsAButtonPressedAndMayTakeIt) {
     g_presses.clear();
     EXPECT_EQ(run({NL}).key, 'O');
     EXPECT_TRUE(g_presses.empty());
+}
+
+// Under a presentation layer the screen's default button is shown as such
+// while the cursor stands on another push button: both buttons are told.
+std::vector<int> g_display_states;  // the field numbers told
+int record_display_states(int operation, int, void* data) {
+    if (operation == PI_CTL_DISPLAY_STATES && data != nullptr) {
+        g_display_states.push_back(static_cast<ElementRecord*>(data)->field_number);
+    }
+    return 0;
+}
+
+TEST_F(LoopTest, EnteringAPushButtonShowsTheDefaultButton) {
+    struct Case {
+        const char* what;
+        int field;  // the field entered
+        std::vector<int> want;
+    };
+    const Case cases[] = {
+        {"another push button: it and the default button", 2, {2, 3}},
+        {"the default button itself", 3, {3}},
+        {"a text field: nothing", 1, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScreenBuilder b("buttons", 24, 80);
+        b.field("a", 2, 10, 6).field("other", 4, 10, 6).widget(WT_PUSH_BUTTON);
+        b.field("ok", 6, 10, 6).widget(WT_PUSH_BUTTON);
+        ScreenRecord* s = push(b);
+        s->default_button_field = 3;
+        s->default_button_occurrence = 1;
+        ASSERT_EQ(sm_gofield(c.field), 0);
+        g_display_states.clear();
+        xi_set_control_hook(record_display_states);
+        inp_field_entry(0);
+        xi_set_control_hook(nullptr);
+        EXPECT_EQ(g_display_states, c.want);
+        stack_.pop();
+    }
 }
 
 ost_test::StackedScreens* g_stack = nullptr;
