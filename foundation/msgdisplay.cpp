@@ -102,29 +102,6 @@ bool parse_pair(const char*& p, int* values, bool* relative) {
 
 int error_label_width(const char* label) { return static_cast<int>(std::strlen(label)); }
 
-// The help window of the first wrong key: SM_SP1 as label, SM_SP2 as text.
-// A key's name as the key file labels it; a character without a label is
-// named by itself, the space bar as "Space".
-std::string key_named(int key) {
-    const char* label = sm_keylabel(key);
-    std::string name = label != nullptr ? label : "";
-    while (!name.empty() && name.back() == ' ') name.pop_back();
-    while (!name.empty() && name.front() == ' ') name.erase(0, 1);
-    if (!name.empty()) return name;
-    if (key == ' ') return "Space";
-    if (key > ' ' && key < 256) return std::string(1, static_cast<char>(key));
-    return "";
-}
-
-// The keys that acknowledge a message, by name: "[Space/Enter]".
-std::string ack_keys_named() {
-    const std::string ack = key_named(opt_get(ER_ACK_KEY));
-    const std::string enter = key_named(XMIT);
-    if (ack.empty() && enter.empty()) return "";
-    if (ack.empty() || ack == enter) return "[" + (ack.empty() ? enter : ack) + "]";
-    return "[" + ack + (enter.empty() ? "" : "/" + enter) + "]";
-}
-
 // True when the last mouse event holds a button down: a press, as against a
 // move of the pointer.
 bool mouse_button_down() {
@@ -135,16 +112,15 @@ bool mouse_button_down() {
     return false;
 }
 
+// The help window of the first wrong key: SM_SP1 as label, SM_SP2 as text.
 bool help_window_open() {
-    std::string text = sm_msg_get(SM_SP2);
-    if (const std::string keys = ack_keys_named(); !keys.empty()) text += " " + keys;
-    return msg_window_show(sm_msg_get(SM_SP1), text.c_str(), screen_lines(), 0, MSGW_PLAIN, "") >= 0;
+    return msg_window_show(sm_msg_get(SM_SP1), sm_msg_get(SM_SP2), screen_lines(), 0, MSGW_PLAIN, "") >= 0;
 }
 
-// Waits for the acknowledgement key or Enter (or ABORT and the close code; in
-// a window also EXIT and CLWIN; on the status line also a mouse press). Keys
-// come through the screen's input loop in a window of the screen manager, else (the status line, a presentation
-// driver's dialog) from the key source. Other keys ring the bell, except that
+// Waits for the acknowledgement key (or ABORT and the close code; in a window
+// also XMIT, EXIT and CLWIN; on the status line also a mouse press). Keys come
+// through the screen's input loop in a window of the screen manager, else (the
+// status line, a presentation driver's dialog) from the key source. Other keys ring the bell, except that
 // the first wrong key on the status line opens the help window when ER_SP_WIND
 // asks for it; the wait then goes on inside that window.
 void wait_for_acknowledgement(bool in_window, bool screen_window) {
@@ -155,8 +131,8 @@ void wait_for_acknowledgement(bool in_window, bool screen_window) {
     for (;;) {
         sm_flush();
         const int key = screen_window ? sm_input(0) : sm_getkey();
-        if (key == ack || key == XMIT || key == ABORT || key == KEY_CLOSE_INTERNAL) break;
-        if (in_window && (key == EXIT || key == CLWIN)) break;
+        if (key == ack || key == ABORT || key == KEY_CLOSE_INTERNAL) break;
+        if (in_window && (key == XMIT || key == EXIT || key == CLWIN)) break;
         if (key <= 0) break;  // the key source has ended
         if (key == MOUS) {
             // A press acknowledges a message on the status line; in a window
@@ -520,7 +496,6 @@ struct StatusLineMessage {
     std::string label;
     bool labelled = false;
     std::string text;
-    bool names_keys = false;  // the keys that acknowledge are named at its end
 };
 StatusLineMessage g_status_message;
 
@@ -540,22 +515,13 @@ int status_line_put(const char* label, bool labelled, const char* text) {
     return msgl_put_part(text, 0, usable, opt_get(EMSGATT), 1);
 }
 
-// Names the keys that acknowledge at the right end of the status line, when
-// there is room after the text.
-void status_line_name_keys(int reached) {
-    const int usable = status_usable();
-    const std::string keys = ack_keys_named();
-    const int at = usable - 1 - static_cast<int>(keys.size());
-    if (!keys.empty() && at >= (reached & 0xFF) + 2) msgl_put_part(keys.c_str(), at, usable, opt_get(EMSGATT), 1);
-}
-
 // Lays the message out on the status line or in the message window and waits as
 // the directives ask. While a message waits in its window the status line
 // follows its sources again (updates) when the busy state is to stay in view
 // (restore_status).
 void show_and_wait(const char* label, bool labelled, MsgDirectives& d, bool restore_status, int updates) {
     const int usable = status_usable();
-    int reached = status_line_put(label, labelled, d.text);
+    const int reached = status_line_put(label, labelled, d.text);
     // Under a presentation driver every message waiting for its acknowledgement
     // is the driver's message dialog; an application run for the web shows
     // every message in a window.
@@ -577,11 +543,9 @@ void show_and_wait(const char* label, bool labelled, MsgDirectives& d, bool rest
             status_line_put(label, labelled, d.text);
         }
     }
-    const bool waits_for_key = !in_window && d.timeout <= 0 && d.ack_mode != kAckUse;
-    if (waits_for_key) status_line_name_keys(reached);
     if (!in_window) {
         msgl_flush(0, usable);
-        g_status_message = StatusLineMessage{true, label, labelled, d.text, waits_for_key};
+        g_status_message = StatusLineMessage{true, label, labelled, d.text};
     }
     struct Done {
         ~Done() { g_status_message.waiting = false; }
@@ -607,8 +571,7 @@ void show_and_wait(const char* label, bool labelled, MsgDirectives& d, bool rest
 void msg_status_line_resized() {
     if (!g_status_message.waiting) return;
     const StatusLineMessage& m = g_status_message;
-    const int reached = status_line_put(m.label.c_str(), m.labelled, m.text.c_str());
-    if (m.names_keys) status_line_name_keys(reached);
+    status_line_put(m.label.c_str(), m.labelled, m.text.c_str());
     msgl_flush(0, status_usable());
 }
 
@@ -638,8 +601,8 @@ int msg_display(const char* text, int labelled, int number) {
             msg_busy = 0;
             return 0;
         }
-        // Keys typed ahead are kept: they act once the message is
-        // acknowledged (an acknowledgement typed among them included).
+        // Keys typed before the message appeared must not acknowledge it.
+        key_flush_typeahead();
     }
     // The busy message or the busy cursor is on.
     const bool restore_status = msgl_busy_status() < 0 || msgl_delay_on();

@@ -775,12 +775,15 @@ TEST_F(FileBox, APendingControlStringIsRunAndTheBoxGoesOn) {
         SCOPED_TRACE(c.what);
         g_pending = c.control;
         type("a.txt");
-        keys({PF7, EXIT});
+        keys({PF7});
+        // A control string that cannot run says so, and the message discards
+        // what was typed ahead: EXIT comes later.
+        term->key_at(term->now() + 10000, EXIT);
         std::string name;
         EXPECT_EQ(box(&name), c.want) << g_last_screen;
         EXPECT_EQ(name, c.want_name);
         EXPECT_FALSE(g_ran_out);
-        while (sm_keyhit(0) > 0) sm_getkey();
+        term->clear_input();
     }
 }
 

@@ -1403,13 +1403,10 @@ TEST(Ostrun32, SampleConnectsAgainAfterDisconnect) {
     EXPECT_TRUE(end_from_stock(s));
 }
 
-// A message that waits for acknowledgement names the keys that acknowledge it
-// (the key file's names) at the end of the status line; Enter acknowledges as
-// the space bar does. Keys typed ahead past the message are kept and act after
-// it: "0", Tab (the range error), Space (acknowledged), "5", Tab, "Pens" typed
-// in one burst leave 5 typed into the item number (in front of the 0, in
-// insert mode) and "Pens" in the description.
-TEST(Ostrun32, SampleMessagesNameTheirKeyAndKeepTypedAheadKeys) {
+// A message that waits for acknowledgement shows its text alone on the status
+// line, and only the acknowledgement key (the space bar) takes it away: Enter
+// is a wrong key there, which brings the help window.
+TEST(Ostrun32, SampleMessagesWaitForTheirOwnKey) {
     if (!SampleSession::built()) GTEST_SKIP() << "the sample application is not built";
     ost_test::TempDir work;
     SampleSession s(work.path());
@@ -1417,20 +1414,14 @@ TEST(Ostrun32, SampleMessagesNameTheirKeyAndKeepTypedAheadKeys) {
     ASSERT_TRUE(s.wait_shows("An item number from 1 to 9999")) << s.program().errors();
     ASSERT_TRUE(s.type_until("0" + kTab, "ERROR: Value out of range")) << screen.text();
     s.settle();
-    const std::string status = screen.row(kLines - 1);
+    std::string status = screen.row(kLines - 1);
     EXPECT_EQ(status.substr(0, 25), "ERROR: Value out of range") << status;
-    EXPECT_EQ(status.substr(status.size() - 13), "[Space/Enter]") << status;
-    s.program().type("\r");
-    ASSERT_TRUE(s.wait_shows("An item number from 1 to 9999")) << screen.text();
-    EXPECT_FALSE(screen.shows("acknowledgement key")) << screen.text();  // no help window: Enter was right
-    s.type_and_settle(kF5);
-
-    // The refused 0 stays selected: the 5 typed ahead after the message's
-    // key replaces it.
-    ASSERT_TRUE(s.type_until(kHome + "0" + kTab + " 5" + kTab + "Pens", "What the item is")) << screen.text();
-    s.settle();
-    EXPECT_EQ(s.row_with("Item number:"), "  Item number:  5") << screen.text();
-    EXPECT_EQ(s.row_with("Description:"), "  Description:  Pens") << screen.text();
+    status.erase(status.find_last_not_of(' ') + 1);
+    EXPECT_EQ(status, "ERROR: Value out of range") << status;
+    ASSERT_TRUE(s.type_until("\r", "acknowledgement key")) << screen.text();
+    ASSERT_TRUE(s.type_until(" ", "An item number from 1 to 9999")) << screen.text();
+    EXPECT_TRUE(s.wait_gone("acknowledgement key")) << screen.text();
+    EXPECT_TRUE(end_from_stock(s));
 }
 
 // F5 (Clear) empties the fields and puts the cursor at the start of the first
@@ -1947,8 +1938,7 @@ TEST(Ostrun32, SampleTextFieldsKeepQuotesAndPercentSigns) {
 }
 
 // A message waits for its key on the status line while the terminal changes
-// its size: it is laid out again, the keys that acknowledge it at the new
-// right end and nowhere else.
+// its size: it is laid out again on the new status line.
 TEST(Ostrun32, SampleWaitingMessageFollowsAResize) {
     if (!SampleSession::built()) GTEST_SKIP() << "the sample application is not built";
     ost_test::TempDir work;
@@ -1965,14 +1955,10 @@ TEST(Ostrun32, SampleWaitingMessageFollowsAResize) {
         std::string status = screen.row(size.lines - 1);
         EXPECT_EQ(status.rfind("ERROR: Value out of range", 0), 0u) << screen.text();
         status.erase(status.find_last_not_of(' ') + 1);
-        ASSERT_GE(status.size(), 13u) << screen.text();
-        EXPECT_EQ(status.substr(status.size() - 13), "[Space/Enter]") << screen.text();
-        EXPECT_EQ(status.find("[Space/Enter]"), status.size() - 13) << screen.text();
-        // The keys end one column before the right edge, where they stand at start.
-        EXPECT_EQ(static_cast<int>(status.size()), size.columns - 1) << screen.text();
+        EXPECT_EQ(status, "ERROR: Value out of range") << screen.text();
     }
     s.type_and_settle(" ");
-    EXPECT_TRUE(s.wait_gone("[Space/Enter]")) << screen.text();
+    EXPECT_TRUE(s.wait_gone("Value out of range")) << screen.text();
     EXPECT_TRUE(s.wait_shows("An item number from 1 to 9999")) << screen.text();
 }
 

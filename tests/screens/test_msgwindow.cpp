@@ -383,9 +383,7 @@ TEST_F(MsgWindowTest, TheFirstWrongKeyOpensTheHelpWindow) {
     sm_emsg("%Mdread me");
     EXPECT_EQ(calls, 2);
     EXPECT_EQ(g_snap.name, "ixmessage");
-    // The help names the keys that acknowledge (without a key file's labels,
-    // by their names).
-    EXPECT_EQ(g_snap.message, (std::vector<std::string>{"Wrong key", "Press the space bar [Space/XMIT]"}));
+    EXPECT_EQ(g_snap.message, (std::vector<std::string>{"Wrong key", "Press the space bar"}));
     EXPECT_EQ(controls_of(TIO_C_BELL), 0);
     EXPECT_EQ(scr_current(), nullptr);
     EXPECT_EQ(status(), "");
@@ -656,13 +654,15 @@ TEST_F(MsgWindowTest, OnlyItsKeysEndTheWaitForAcknowledgement) {
     } kCases[] = {
         {"the space bar", false, ' ', {}, {' '}, 0},
         {"another acknowledgement key", false, 'z', {}, {' ', 'z'}, 1},
-        {"XMIT on the status line acknowledges too", false, ' ', {}, {XMIT}, 0},
+        {"XMIT on the status line is a wrong key", false, ' ', {}, {XMIT, 'q', ' '}, 2},
         {"ABORT", false, ' ', {}, {ABORT}, 0},
         {"EXIT on the status line is a wrong key", false, ' ', {}, {EXIT, ' '}, 1},
         {"XMIT in the window", true, ' ', {}, {XMIT}, 0},
         {"EXIT in the window", true, ' ', {}, {EXIT}, 0},
         {"CLWIN in the window", true, ' ', {}, {CLWIN}, 0},
         {"a letter in the window", true, ' ', {}, {'q', ' '}, 1},
+        {"an acknowledgement typed before", false, ' ', {' ', 'k'}, {'q', ' '}, 1},
+        {"XMIT typed before the window", true, ' ', {XMIT}, {'q', EXIT}, 1},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.what);
