@@ -9,6 +9,7 @@
 #include "foundation/msgtable.h"
 #include "interaction/checks.h"
 #include "interaction/editmask.h"
+#include "interaction/fieldexit.h"
 #include "interaction/scrlpos.h"
 #include "interaction/scrollarray.h"
 #include "interaction/selgroup.h"
@@ -643,6 +644,64 @@ TEST_F(ScrollTest, MaskedOccurrencesSurviveScrollingOffAndBack) {
         for (int k = 1; k <= 6; ++k) EXPECT_EQ(occurrence(k), std::to_string(1000 + k)) << "occurrence " << k;
         EXPECT_EQ(value(2), "1002");
     }
+}
+
+}  // namespace
+}  // namespace input_test
+
+namespace input_test {
+namespace {
+
+int g_row_check_answer = 0;
+int answer_row_check(int, char*, int, int) { return g_row_check_answer; }
+
+// A page key typed into a changed occurrence runs the field's exit first, with
+// validation under the validation option; a refusal ends the key without
+// scrolling.
+TEST_F(ScrollTest, APageKeyExitsTheFieldFirstAndARefusalKeepsTheRows) {
+    InstalledFunction functions[] = {
+        {"check_row", reinterpret_cast<sm_ifunc>(reinterpret_cast<void (*)()>(answer_row_check)), 0, 0, 0, 0},
+    };
+    int count = 1;
+    sm_install(IK_FIELD_FUNCS, functions, &count);
+    struct Case {
+        const char* what;
+        int option;
+        int answer;
+        int want_first;
+    };
+    for (const Case& c : {Case{"the validation passes", 1, 0, 5}, Case{"the validation refuses", 1, 1, 1},
+                          Case{"without the option nothing is validated", 0, 1, 5}}) {
+        SCOPED_TRACE(c.what);
+        opt_set_direct(IN_VALID, c.option);
+        g_row_check_answer = c.answer;
+        ScreenBuilder b("checked", 24, 80);
+        b.field("list", 2, 5, 10).array(kElements).attr(ATTR_VALIDATION_FUNC, "check_row");
+        ScreenRecord* s = push(b);
+        array_ = fld_scrolling_new(scr_field_of(s, kList), 100, 0, 0);
+        ASSERT_NE(array_, nullptr);
+        for (int k = 1; k <= 20; ++k) ASSERT_EQ(sm_o_putfield(kList, k, occ_text(k).c_str()), 0);
+        ASSERT_EQ(sm_gofield(kList), 0);
+        run({'x', SPGU});
+        EXPECT_EQ(first_shown(), c.want_first);
+        stack_.pop();
+    }
+}
+
+// Moving the window keeps what was typed into an element with its occurrence
+// and tells the window driver the new first occurrence of the field.
+TEST_F(ScrollTest, MovingTheWindowKeepsTypedRowsAndReportsTheNewFirstRow) {
+    build(100, 20);
+    ElementRecord* first = scr_current()->elements[0];
+    ASSERT_EQ(sm_gofield(kList + 1), 0);
+    run({'x'});   // typed over occurrence 2
+    ost_test::ControlRecorder recorder;
+    EXPECT_EQ(sm_ascroll(kList, 8), 8);
+    EXPECT_EQ(occurrence(2), "xcc 2");
+    const std::vector<ost_test::ControlCall> shown = recorder.calls_of(1799);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].value, 8);
+    EXPECT_EQ(shown[0].data, first);
 }
 
 }  // namespace
