@@ -14,6 +14,7 @@
 #include "screens/datetime.h"
 #include "screens/fieldindex.h"
 #include "screens/fieldquery.h"
+#include "sm_display.h"
 #include "support/recordhooks.h"
 #include "test_input_support.h"
 
@@ -307,6 +308,68 @@ TEST_F(ScrollArrayTest, InsertDeleteAndResizeTellTheTransactionManagerAndTheDriv
         EXPECT_EQ(driver, s.driver);
     }
     tm_request_hook = saved;
+}
+
+// Making an array: the step is the one given, else the elements less one (1
+// for a one-element field); flag 0x04 is never taken from the creator; a
+// maximum of 0 is unlimited. A field that does not scroll cannot restart a
+// method.
+TEST_F(ScrollArrayTest, MakingAnArray) {
+    ScreenBuilder b("made", 24, 80);
+    b.field("five", 2, 5, 8).array(5).field("one", 2, 20, 8).field("given", 4, 30, 8).array(3)
+        .field("plain", 10, 5, 8);
+    ScreenRecord* s = push(b);
+    struct Case {
+        const char* what;
+        int field, maximum, flags, step;
+        int want_step, want_maximum, want_flags;
+    };
+    const Case cases[] = {
+        {"five elements, no step", 1, 40, 0, 0, 4, 40, 0},
+        {"one element, no step", 6, 40, 0, 0, 1, 40, 0},
+        {"a step given; flag 0x04 dropped", 7, 0, SCRL_CIRCULAR | SCRL_LAST_USED_VALID, 2, 2, SCRL_UNLIMITED,
+         SCRL_CIRCULAR},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScrollArray* array = fld_scrolling_new(scr_field_of(s, c.field), c.maximum, c.flags, c.step);
+        ASSERT_NE(array, nullptr);
+        EXPECT_EQ(array->step, c.want_step);
+        EXPECT_EQ(sm_finquire(c.field, FD_SCINCR), c.want_step);
+        EXPECT_EQ(array->maximum, c.want_maximum);
+        EXPECT_EQ(array->flags, c.want_flags);
+        EXPECT_EQ(array->first_shown, 1);
+        EXPECT_EQ(array->ring_next, array);
+    }
+    EXPECT_EQ(scrl_method_reattach(scr_field_of(s, 10)), -1);
+    EXPECT_EQ(scrl_method_reattach(scr_field_of(s, 1)), 0);
+}
+
+// Storing an occurrence: beyond the maximum nothing is stored; an occurrence
+// off the screen is announced to the window driver before the store.
+TEST_F(ScrollArrayTest, StoringAnOccurrence) {
+    list(20, {"a", "b"});
+    ost_test::ControlRecorder recorder;
+    EXPECT_EQ(sm_o_putfield(1, 21, "x"), -1);
+    EXPECT_TRUE(recorder.calls_of(1792).empty());
+    EXPECT_EQ(sm_o_putfield(1, 12, "twelve"), 0);
+    const std::vector<ost_test::ControlCall> told = recorder.calls_of(1792);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].value, 12);
+    EXPECT_EQ(occ(12), "twelve");
+}
+
+// A resize started from a hook that a resize calls returns -1 at once.
+TEST_F(ScrollArrayTest, AResizeInsideAResizeIsRefused) {
+    ScrollArray* array = list(100, {"a"});
+    ost_test::ControlRecorder recorder;
+    int inner = 1;
+    recorder.on_call([&](const ost_test::ControlCall& call) {
+        if (call.operation == 1794) inner = scrl_store_resize(array, 30);
+    });
+    EXPECT_EQ(scrl_store_resize(array, 12), 0);
+    EXPECT_EQ(inner, -1);
+    EXPECT_EQ(array->occurrences, 12);
 }
 
 }  // namespace
