@@ -24,6 +24,7 @@
 #include "screens/widgetnew.h"
 #include "sm_checks.h"
 #include "sm_display.h"
+#include "sm_field.h"
 #include "sm_msgs.h"
 #include "sm_scroll.h"
 #include "support/recordhooks.h"
@@ -702,6 +703,67 @@ TEST_F(ScrollTest, MovingTheWindowKeepsTypedRowsAndReportsTheNewFirstRow) {
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].value, 8);
     EXPECT_EQ(shown[0].data, first);
+}
+
+std::vector<std::pair<int, int>> g_rows_checked;   // (field, occurrence)
+int g_row_refused = 0;
+int check_ring_row(int field, char*, int occurrence, int) {
+    g_rows_checked.push_back({field, occurrence});
+    return occurrence == g_row_refused ? 1 : 0;
+}
+
+// Rows of a ring are validated row by row across its arrays in field-number
+// order: rows from 1 only for the first array of the ring, and no further than
+// its last shown row; other rows only for the last array; an array whose
+// validation is protected is left out; the first refusal ends with -1.
+TEST_F(ScrollTest, ValidatingRowsOfARing) {
+    InstalledFunction functions[] = {
+        {"check_ring_row", reinterpret_cast<sm_ifunc>(reinterpret_cast<void (*)()>(check_ring_row)), 0, 0, 0, 0},
+    };
+    int count = 1;
+    sm_install(IK_FIELD_FUNCS, functions, &count);
+    using Rows = std::vector<std::pair<int, int>>;
+    struct Case {
+        const char* what;
+        bool first_array;
+        int from, to;
+        bool protect_b;
+        int refused;
+        int want;
+        Rows rows;
+    };
+    const Case cases[] = {
+        {"from row 1 through the first array", true, 1, 2, false, 0, 0, {{1, 1}, {4, 1}, {1, 2}, {4, 2}}},
+        {"from row 1 through the last array: nothing", false, 1, 2, false, 0, 0, {}},
+        {"later rows through the last array", false, 9, 10, false, 0, 0, {{1, 9}, {4, 9}, {1, 10}, {4, 10}}},
+        {"later rows through the first array: nothing", true, 9, 10, false, 0, 0, {}},
+        {"from row 1 no further than the last shown row", true, 1, 20, false, 0, 0,
+         {{1, 1}, {4, 1}, {1, 2}, {4, 2}, {1, 3}, {4, 3}, {1, 4}, {4, 4}, {1, 5}, {4, 5}, {1, 6}, {4, 6}, {1, 7}, {4, 7}}},
+        {"a protected array is left out", false, 9, 10, true, 0, 0, {{1, 9}, {1, 10}}},
+        {"the first refusal ends", false, 9, 10, false, 9, -1, {{1, 9}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScreenBuilder b("rows", 24, 80);
+        b.field("a", 2, 5, 6).array(3).scrolling(20).attr(ATTR_VALIDATION_FUNC, "check_ring_row")
+            .field("b", 2, 15, 6).array(3).scrolling(20).attr(ATTR_VALIDATION_FUNC, "check_ring_row")
+            .sync_group("g", {1, 4});
+        ScreenRecord* s = push(b);
+        for (int k = 1; k <= 10; ++k) {
+            ASSERT_EQ(sm_o_putfield(1, k, "x"), 0);
+            ASSERT_EQ(sm_o_putfield(4, k, "y"), 0);
+        }
+        ASSERT_EQ(sm_ascroll(1, 5), 5);
+        if (c.protect_b) {
+            ASSERT_EQ(sm_1protect(4, 8), 0);   // VPROTECT on the first element of "b"
+        }
+        g_rows_checked.clear();
+        g_row_refused = c.refused;
+        ScrollArray* array = scr_field_of(s, c.first_array ? 1 : 4)->scroll;
+        EXPECT_EQ(scrl_ring_validate_rows(array, c.from, c.to), c.want);
+        EXPECT_EQ(g_rows_checked, c.rows);
+        stack_.pop();
+    }
 }
 
 }  // namespace
