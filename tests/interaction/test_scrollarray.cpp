@@ -3,6 +3,7 @@
 // read back, occurrences inserted, deleted and cleared through the field
 // functions, and the default values new occurrences take.
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,8 @@
 #include "screens/datetime.h"
 #include "screens/fieldindex.h"
 #include "screens/fieldquery.h"
+#include "sm_display.h"
+#include "support/recordhooks.h"
 #include "test_input_support.h"
 
 namespace input_test {
@@ -247,6 +250,126 @@ TEST_F(ScrollArrayTest, NewOccurrencesTakeTheirDefaults) {
         fld_ref_free(&item, 0);
     }
     sys_clock_set(saved);
+}
+
+
+struct TmCall {
+    int request;
+    long a, b, c;
+    bool operator==(const TmCall& o) const { return request == o.request && a == o.a && b == o.b && c == o.c; }
+};
+std::vector<TmCall> g_tm;
+int g_tm_answer = 0;
+int record_tm(int request, long a, long b, long c, void*) {
+    g_tm.push_back({request, a, b, c});
+    return request == 7 ? g_tm_answer : 0;
+}
+
+// Inserting, deleting and resizing tell the transaction manager and the window
+// driver what changed: the insert asks request 7 before and reports request 4
+// with the count after; the delete reports -n before its work and request 3
+// around the shrink; a resize below the last occurrence holding data reports
+// what is lost; the window driver hears how many occurrences came and went.
+TEST_F(ScrollArrayTest, InsertDeleteAndResizeTellTheTransactionManagerAndTheDriver) {
+    ScrollArray* array = list(100, {"a", "b", "c", "d", "e", "f", "g", "h"});
+    ASSERT_EQ(scrl_store_resize(array, 8), 0);
+    const TmRequestHook saved = tm_request_hook;
+    tm_request_hook = record_tm;
+    struct Step {
+        const char* what;
+        std::function<int()> run;
+        int result;
+        std::vector<TmCall> tm;
+        std::vector<std::pair<int, int>> driver;  // (operation, value)
+    };
+    const std::vector<Step> steps = {
+        {"insert 2 at 3", [&] { return scrl_occ_insert(array, 3, 2); }, 2,
+         {{7, 288, 1, 0}, {4, 2, 1, 3}, {4, 0, 0, 0}},
+         {{1794, 10}, {1796, 2}}},  // the store grows to hold the moved rows first
+        {"delete 3 at 2", [&] { return scrl_occ_delete(array, 2, 3); }, 3,
+         {{7, 288, 1, 0}, {4, -3, 1, 2}, {4, 0, 0, 0}, {3, 0, 0, 0}, {3, 0, 0, 0}},
+         {{1796, -3}, {1794, 7}}},
+        {"resize below the last used", [&] { return scrl_store_resize(array, 6); }, 0,
+         {{3, 1, 1, 6}},
+         {{1794, 6}}},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        g_tm.clear();
+        ost_test::ControlRecorder recorder;
+        EXPECT_EQ(s.run(), s.result);
+        std::vector<TmCall> tm;
+        for (const TmCall& call : g_tm)
+            if (call.request == 3 || call.request == 4 || call.request == 7) tm.push_back(call);
+        EXPECT_EQ(tm, s.tm);
+        std::vector<std::pair<int, int>> driver;
+        for (const auto& call : recorder.calls())
+            if (call.operation == 1794 || call.operation == 1796) driver.push_back({call.operation, call.value});
+        EXPECT_EQ(driver, s.driver);
+    }
+    tm_request_hook = saved;
+}
+
+// Making an array: the step is the one given, else the elements less one (1
+// for a one-element field); flag 0x04 is never taken from the creator; a
+// maximum of 0 is unlimited. A field that does not scroll cannot restart a
+// method.
+TEST_F(ScrollArrayTest, MakingAnArray) {
+    ScreenBuilder b("made", 24, 80);
+    b.field("five", 2, 5, 8).array(5).field("one", 2, 20, 8).field("given", 4, 30, 8).array(3)
+        .field("plain", 10, 5, 8);
+    ScreenRecord* s = push(b);
+    struct Case {
+        const char* what;
+        int field, maximum, flags, step;
+        int want_step, want_maximum, want_flags;
+    };
+    const Case cases[] = {
+        {"five elements, no step", 1, 40, 0, 0, 4, 40, 0},
+        {"one element, no step", 6, 40, 0, 0, 1, 40, 0},
+        {"a step given; flag 0x04 dropped", 7, 0, SCRL_CIRCULAR | SCRL_LAST_USED_VALID, 2, 2, SCRL_UNLIMITED,
+         SCRL_CIRCULAR},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScrollArray* array = fld_scrolling_new(scr_field_of(s, c.field), c.maximum, c.flags, c.step);
+        ASSERT_NE(array, nullptr);
+        EXPECT_EQ(array->step, c.want_step);
+        EXPECT_EQ(sm_finquire(c.field, FD_SCINCR), c.want_step);
+        EXPECT_EQ(array->maximum, c.want_maximum);
+        EXPECT_EQ(array->flags, c.want_flags);
+        EXPECT_EQ(array->first_shown, 1);
+        EXPECT_EQ(array->ring_next, array);
+    }
+    EXPECT_EQ(scrl_method_reattach(scr_field_of(s, 10)), -1);
+    EXPECT_EQ(scrl_method_reattach(scr_field_of(s, 1)), 0);
+}
+
+// Storing an occurrence: beyond the maximum nothing is stored; an occurrence
+// off the screen is announced to the window driver before the store.
+TEST_F(ScrollArrayTest, StoringAnOccurrence) {
+    list(20, {"a", "b"});
+    ost_test::ControlRecorder recorder;
+    EXPECT_EQ(sm_o_putfield(1, 21, "x"), -1);
+    EXPECT_TRUE(recorder.calls_of(1792).empty());
+    EXPECT_EQ(sm_o_putfield(1, 12, "twelve"), 0);
+    const std::vector<ost_test::ControlCall> told = recorder.calls_of(1792);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].value, 12);
+    EXPECT_EQ(occ(12), "twelve");
+}
+
+// A resize started from a hook that a resize calls returns -1 at once.
+TEST_F(ScrollArrayTest, AResizeInsideAResizeIsRefused) {
+    ScrollArray* array = list(100, {"a"});
+    ost_test::ControlRecorder recorder;
+    int inner = 1;
+    recorder.on_call([&](const ost_test::ControlCall& call) {
+        if (call.operation == 1794) inner = scrl_store_resize(array, 30);
+    });
+    EXPECT_EQ(scrl_store_resize(array, 12), 0);
+    EXPECT_EQ(inner, -1);
+    EXPECT_EQ(array->occurrences, 12);
 }
 
 }  // namespace

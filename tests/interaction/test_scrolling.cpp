@@ -9,6 +9,7 @@
 #include "foundation/msgtable.h"
 #include "interaction/checks.h"
 #include "interaction/editmask.h"
+#include "interaction/fieldexit.h"
 #include "interaction/scrlpos.h"
 #include "interaction/scrollarray.h"
 #include "interaction/selgroup.h"
@@ -23,6 +24,7 @@
 #include "screens/widgetnew.h"
 #include "sm_checks.h"
 #include "sm_display.h"
+#include "sm_field.h"
 #include "sm_msgs.h"
 #include "sm_scroll.h"
 #include "support/recordhooks.h"
@@ -642,6 +644,125 @@ TEST_F(ScrollTest, MaskedOccurrencesSurviveScrollingOffAndBack) {
         EXPECT_EQ(std::string(first->text, 5), "10-01");
         for (int k = 1; k <= 6; ++k) EXPECT_EQ(occurrence(k), std::to_string(1000 + k)) << "occurrence " << k;
         EXPECT_EQ(value(2), "1002");
+    }
+}
+
+}  // namespace
+}  // namespace input_test
+
+namespace input_test {
+namespace {
+
+int g_row_check_answer = 0;
+int answer_row_check(int, char*, int, int) { return g_row_check_answer; }
+
+// A page key typed into a changed occurrence runs the field's exit first, with
+// validation under the validation option; a refusal ends the key without
+// scrolling.
+TEST_F(ScrollTest, APageKeyExitsTheFieldFirstAndARefusalKeepsTheRows) {
+    InstalledFunction functions[] = {
+        {"check_row", reinterpret_cast<sm_ifunc>(reinterpret_cast<void (*)()>(answer_row_check)), 0, 0, 0, 0},
+    };
+    int count = 1;
+    sm_install(IK_FIELD_FUNCS, functions, &count);
+    struct Case {
+        const char* what;
+        int option;
+        int answer;
+        int want_first;
+    };
+    for (const Case& c : {Case{"the validation passes", 1, 0, 5}, Case{"the validation refuses", 1, 1, 1},
+                          Case{"without the option nothing is validated", 0, 1, 5}}) {
+        SCOPED_TRACE(c.what);
+        opt_set_direct(IN_VALID, c.option);
+        g_row_check_answer = c.answer;
+        ScreenBuilder b("checked", 24, 80);
+        b.field("list", 2, 5, 10).array(kElements).attr(ATTR_VALIDATION_FUNC, "check_row");
+        ScreenRecord* s = push(b);
+        array_ = fld_scrolling_new(scr_field_of(s, kList), 100, 0, 0);
+        ASSERT_NE(array_, nullptr);
+        for (int k = 1; k <= 20; ++k) ASSERT_EQ(sm_o_putfield(kList, k, occ_text(k).c_str()), 0);
+        ASSERT_EQ(sm_gofield(kList), 0);
+        run({'x', SPGU});
+        EXPECT_EQ(first_shown(), c.want_first);
+        stack_.pop();
+    }
+}
+
+// Moving the window keeps what was typed into an element with its occurrence
+// and tells the window driver the new first occurrence of the field.
+TEST_F(ScrollTest, MovingTheWindowKeepsTypedRowsAndReportsTheNewFirstRow) {
+    build(100, 20);
+    ElementRecord* first = scr_current()->elements[0];
+    ASSERT_EQ(sm_gofield(kList + 1), 0);
+    run({'x'});   // typed over occurrence 2
+    ost_test::ControlRecorder recorder;
+    EXPECT_EQ(sm_ascroll(kList, 8), 8);
+    EXPECT_EQ(occurrence(2), "xcc 2");
+    const std::vector<ost_test::ControlCall> shown = recorder.calls_of(1799);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].value, 8);
+    EXPECT_EQ(shown[0].data, first);
+}
+
+std::vector<std::pair<int, int>> g_rows_checked;   // (field, occurrence)
+int g_row_refused = 0;
+int check_ring_row(int field, char*, int occurrence, int) {
+    g_rows_checked.push_back({field, occurrence});
+    return occurrence == g_row_refused ? 1 : 0;
+}
+
+// Rows of a ring are validated row by row across its arrays in field-number
+// order: rows from 1 only for the first array of the ring, and no further than
+// its last shown row; other rows only for the last array; an array whose
+// validation is protected is left out; the first refusal ends with -1.
+TEST_F(ScrollTest, ValidatingRowsOfARing) {
+    InstalledFunction functions[] = {
+        {"check_ring_row", reinterpret_cast<sm_ifunc>(reinterpret_cast<void (*)()>(check_ring_row)), 0, 0, 0, 0},
+    };
+    int count = 1;
+    sm_install(IK_FIELD_FUNCS, functions, &count);
+    using Rows = std::vector<std::pair<int, int>>;
+    struct Case {
+        const char* what;
+        bool first_array;
+        int from, to;
+        bool protect_b;
+        int refused;
+        int want;
+        Rows rows;
+    };
+    const Case cases[] = {
+        {"from row 1 through the first array", true, 1, 2, false, 0, 0, {{1, 1}, {4, 1}, {1, 2}, {4, 2}}},
+        {"from row 1 through the last array: nothing", false, 1, 2, false, 0, 0, {}},
+        {"later rows through the last array", false, 9, 10, false, 0, 0, {{1, 9}, {4, 9}, {1, 10}, {4, 10}}},
+        {"later rows through the first array: nothing", true, 9, 10, false, 0, 0, {}},
+        {"from row 1 no further than the last shown row", true, 1, 20, false, 0, 0,
+         {{1, 1}, {4, 1}, {1, 2}, {4, 2}, {1, 3}, {4, 3}, {1, 4}, {4, 4}, {1, 5}, {4, 5}, {1, 6}, {4, 6}, {1, 7}, {4, 7}}},
+        {"a protected array is left out", false, 9, 10, true, 0, 0, {{1, 9}, {1, 10}}},
+        {"the first refusal ends", false, 9, 10, false, 9, -1, {{1, 9}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScreenBuilder b("rows", 24, 80);
+        b.field("a", 2, 5, 6).array(3).scrolling(20).attr(ATTR_VALIDATION_FUNC, "check_ring_row")
+            .field("b", 2, 15, 6).array(3).scrolling(20).attr(ATTR_VALIDATION_FUNC, "check_ring_row")
+            .sync_group("g", {1, 4});
+        ScreenRecord* s = push(b);
+        for (int k = 1; k <= 10; ++k) {
+            ASSERT_EQ(sm_o_putfield(1, k, "x"), 0);
+            ASSERT_EQ(sm_o_putfield(4, k, "y"), 0);
+        }
+        ASSERT_EQ(sm_ascroll(1, 5), 5);
+        if (c.protect_b) {
+            ASSERT_EQ(sm_1protect(4, 8), 0);   // VPROTECT on the first element of "b"
+        }
+        g_rows_checked.clear();
+        g_row_refused = c.refused;
+        ScrollArray* array = scr_field_of(s, c.first_array ? 1 : 4)->scroll;
+        EXPECT_EQ(scrl_ring_validate_rows(array, c.from, c.to), c.want);
+        EXPECT_EQ(g_rows_checked, c.rows);
+        stack_.pop();
     }
 }
 

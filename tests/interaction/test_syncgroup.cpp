@@ -370,4 +370,38 @@ TEST_F(SyncGroupTest, DeletingAGroupLeavesItsArraysScrollingAlone) {
     }
 }
 
+// A group refuses what cannot scroll with it: option menus, scales and combo
+// boxes, and arrays of another screen; a refused field is left as it was.
+TEST_F(SyncGroupTest, WhatAGroupRefuses) {
+    ScreenBuilder b("own", 24, 80);
+    b.field("a", 2, 5, 6).array(3).field("option", 2, 20, 6).widget(WT_OPTION_MENU)
+        .field("vscale", 3, 20, 6).widget(WT_VSCALE).field("combo", 4, 20, 6).widget(WT_COMBO_BOX)
+        .field("hscale", 5, 20, 6).widget(WT_HSCALE);
+    ScreenRecord* s = push(b);
+    SyncGroup* group = sync_group_new(s);
+    ASSERT_NE(group, nullptr);
+    ASSERT_EQ(sync_group_add(group, scr_field_of(s, 1)), 0);
+    ScreenBuilder b2("other", 24, 80);
+    b2.field("x", 2, 5, 6).array(3);
+    ScreenRecord* other = push(b2);
+    struct Case {
+        const char* what;
+        FieldRecord* field;
+    };
+    const Case cases[] = {
+        {"an option menu", scr_field_of(s, 4)},
+        {"a vertical scale", scr_field_of(s, 5)},
+        {"a combo box", scr_field_of(s, 6)},
+        {"a horizontal scale", scr_field_of(s, 7)},
+        {"an array of another screen", scr_field_of(other, 1)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NE(c.field, nullptr);
+        EXPECT_EQ(sync_group_add(group, c.field), -1);
+        EXPECT_EQ(sync_group_of(c.field), nullptr);
+    }
+    EXPECT_EQ(sync_member_numbers(group), (std::vector<int>{1}));
+}
+
 }  // namespace

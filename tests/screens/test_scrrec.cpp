@@ -7,6 +7,7 @@
 
 #include "props/objhdr.h"
 #include "screens/screenrec.h"
+#include "screens/tableview.h"
 #include "sm_screen.h"
 #include "support/screenbuilder.h"
 
@@ -112,6 +113,29 @@ TEST(ScreenRecord, AFieldBelongsToOneTableView) {
     EXPECT_EQ(first->first_member, c);  // members in the order they were added
     EXPECT_EQ(reinterpret_cast<TableViewMember*>(ext_find(c->header.ext, EXT_TABLE_VIEW))->next_member, a);
     EXPECT_EQ(a->widget_flags & WIDGET_IN_TABLE_VIEW, WIDGET_IN_TABLE_VIEW);
+}
+
+// Deleting the last table view of a screen leaves its members without
+// membership and the screen's list record in place, empty; a view made
+// afterwards heads the list again.
+TEST(ScreenRecord, TheLastTableViewDeletedLeavesAnEmptyList) {
+    ScreenPtr screen = ScreenBuilder().field("a", 1, 1, 3).field("b", 2, 1, 3).table_view("only", {1, 2}).build();
+    ScreenRecord* s = screen.get();
+    ScreenTableView* only = tv_find("only", s);
+    ASSERT_NE(only, nullptr);
+    tv_delete(only);
+    EXPECT_EQ(tv_first(s), nullptr);
+    EXPECT_EQ(tv_find("only", s), nullptr);
+    EXPECT_NE(ext_find(s->header.ext, EXT_TABLE_VIEW), nullptr);
+    for (int number : {1, 2}) {
+        FieldRecord* member = scr_field_of(s, number);
+        EXPECT_EQ(member->widget_flags & WIDGET_IN_TABLE_VIEW, 0);
+        EXPECT_EQ(ext_find(member->header.ext, EXT_TABLE_VIEW), nullptr);
+    }
+    ScreenTableView* next = tv_new(s);
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(tv_first(s), next);
+    EXPECT_EQ(tv_member_add(next, scr_field_of(s, 2)), 0);
 }
 
 TEST(WindowStack, SiblingMarks) {
