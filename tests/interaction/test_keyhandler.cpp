@@ -395,6 +395,8 @@ TEST_F(KeyRulesTest, TheSubmenuHookHearsEachSubmenuOpened) {
     EXPECT_EQ(g_submenus_opened, 1);
     EXPECT_NE(g_submenu_seen, s);
     EXPECT_EQ(g_submenu_seen, scr_current());
+    // The opened window is a menu and a submenu.
+    EXPECT_EQ(scr_current()->flags & (SCR_MENU_MODE | SCR_SUBMENU), SCR_MENU_MODE | SCR_SUBMENU);
     scr_close_top_window(1);
     // Emptied, the slot tells nothing more.
     int none = 0;
