@@ -289,6 +289,7 @@ TEST_F(KeyHandlerTest, MenuToggleByOption) {
         EXPECT_EQ(current_field(), c.want_field);
         stack_.pop();
     }
+    opt_set_direct(AUTO_TOGGLE, opt_default(AUTO_TOGGLE));
 }
 
 // INSL and DELL insert and delete occurrences at the cursor's; on a protected
