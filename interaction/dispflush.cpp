@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "foundation/install.h"
 #include "foundation/oshooks.h"
 #include "foundation/osterm.h"
 #include "foundation/video.h"
@@ -265,10 +266,18 @@ extern "C" void sm_c_off(void) {
     if (ScreenRecord* s = scr_current()) s->flags |= SCR_CURSOR_OFF;
 }
 
+// The repaint observer's operation for a whole-display repaint.
+constexpr int kRepaintRescreen = 4;
+
 extern "C" int sm_rescreen(void) {
     ScreenRecord* s = scr_current();
     const int line = s != nullptr ? s->cursor_line : 0;
     const int column = s != nullptr ? s->cursor_column : 0;
+    // An installed repaint observer hears of the whole repaint before the
+    // display is cleared.
+    if (const InstalledFunction* hook = inst_hook_get(IK_REPAINT); hook != nullptr && hook->function != nullptr) {
+        ufn_as<int (*)(int)>(hook->function)(kRepaintRescreen);
+    }
     scr_clear_display();
     if (s != nullptr) {
         s->flags |= SCR_CURSOR_MOVED;

@@ -97,7 +97,7 @@ TEST(InstallSlots, InstallAskReplaceAndEmptyEachSlot) {
 
 TEST(InstallSlots, KindsWithoutSlotOrListChangeNothing) {
     InstalledFunction r = record("f", as_ifunc(start_ok));
-    for (int kind : {0, -3, 32, 99, 107, 1000}) {
+    for (int kind : {0, -3, 33, 99, 107, 1000}) {
         SCOPED_TRACE(kind);
         int count = 1;
         EXPECT_EQ(sm_install(kind, &r, &count), nullptr);

@@ -477,6 +477,43 @@ TEST_F(LookupTest, FindsValuesOnTheLookupScreen) {
     }
 }
 
+// Field validation looks the value up on the look-up screen named by the
+// field's table look-up attribute; items on a card that is not showing there
+// are not found.
+TEST_F(LookupTest, ValidationFindsNoItemsOnCardsNotShowing) {
+    ScreenBuilder table("cardlook", 20, 40);
+    table.deck(1, 0, 18, 38).card("c1", "One").card("c2", "Two");
+    table.field("shown", 3, 2, 8).on_card(1).value(1, "red");
+    table.field("hidden", 3, 2, 8).on_card(2).value(1, "blue");
+    table.field("free", 19, 1, 8).value(1, "green");
+    const std::vector<uint8_t> table_bytes = table.bytes();
+    ASSERT_EQ(memform_add("cardlook", table_bytes.data(), static_cast<long>(table_bytes.size())), 0);
+    const std::vector<uint8_t> form =
+        ScreenBuilder("pick", 24, 80).field("colour", 1, 1, 8).attr(ATTR_TABLOOK, "cardlook").field("other", 2, 1, 8).bytes();
+    ASSERT_EQ(memform_add("pick", form.data(), static_cast<long>(form.size())), 0);
+    ASSERT_EQ(sm_r_form("pick"), 0);
+    struct Case {
+        const char* what;
+        const char* value;
+        int want;
+    };
+    const Case cases[] = {
+        {"on the showing card", "red", 0},
+        {"on a card not showing", "blue", -1},
+        {"on no card", "green", 0},
+        {"nowhere", "black", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(sm_gofield(2), 0);
+        ASSERT_EQ(sm_putfield(1, c.value), 0);
+        int got = 1;
+        const std::string shown_now = messages_of([&] { got = sm_fval(1); });
+        EXPECT_EQ(got, c.want);
+        EXPECT_EQ(shown_now, c.want == 0 ? "" : shown(SM_TABLOOK));
+    }
+}
+
 // ---- Wildcards ----------------------------------------------------------------------------
 
 TEST(Wildcard, MatchesWholeTexts) {

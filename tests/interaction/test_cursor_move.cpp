@@ -33,6 +33,7 @@ struct Move {
     int want_column;
     int varrow = kDefault;  // IN_VARROW
     int wrap = kDefault;    // IN_WRAP
+    int harrow = kDefault;  // IN_HARROW
 };
 
 const Move kMoves[] = {
@@ -63,6 +64,16 @@ const Move kMoves[] = {
     {"LARR inside the text", B, 3, {LARR}, B, 2},
     {"LARR at a field's start goes to the previous field's end", B, 0, {LARR}, A, 4},
     {"RARR at an element's end goes to the next element", E1, 3, {RARR}, E2, 0},
+    {"DARR under OK_RESTRICT outside groups stays", A, 2, {DARR}, A, 2, OK_RESTRICT},
+    {"RARR under OK_RESTRICT still moves inside the text", A, 1, {RARR}, A, 2, kDefault, kDefault, OK_RESTRICT},
+    {"RARR under OK_RESTRICT stays at a field's end", A, 4, {RARR}, A, 4, kDefault, kDefault, OK_RESTRICT},
+    {"DARR under OK_TABNXT goes to the next field in order", A, 3, {DARR}, B, 0, OK_TABNXT},
+    {"UARR under OK_TABNXT goes to the previous field's end", B, 0, {UARR}, A, 4, OK_TABNXT},
+    {"UARR under OK_TABNXT at the first field wraps to the last", A, 0, {UARR}, F, 5, OK_TABNXT},
+    {"UARR under OK_TABNXT at the first field stays without IN_WRAP", A, 0, {UARR}, A, 0, OK_TABNXT, OK_NOWRAP},
+    {"DARR under OK_NXTLINE to the nearest field of the next line", B, 2, {DARR}, D, 2, OK_NXTLINE},
+    {"LARR under OK_COLM finds nothing on the line to the left", A, 0, {LARR}, A, 0, kDefault, OK_NOWRAP, OK_COLM},
+    {"RARR under OK_COLM to the next field on the line", A, 4, {RARR}, B, 0, kDefault, kDefault, OK_COLM},
 };
 
 class CursorTest : public InputTest {
@@ -83,6 +94,7 @@ TEST_F(CursorTest, MovesByKey) {
         SCOPED_TRACE(m.what);
         opt_set_direct(IN_VARROW, m.varrow == kDefault ? opt_default(IN_VARROW) : m.varrow);
         opt_set_direct(IN_WRAP, m.wrap == kDefault ? opt_default(IN_WRAP) : m.wrap);
+        opt_set_direct(IN_HARROW, m.harrow == kDefault ? opt_default(IN_HARROW) : m.harrow);
         ASSERT_EQ(sm_off_gofield(m.start_field, m.start_column), 0);
         ASSERT_EQ(run({}).key, kEnd);
         ASSERT_EQ(current_field(), m.start_field);

@@ -257,6 +257,96 @@ TEST_F(KeyHandlerTest, MenuItemsMoveAndActivate) {
     EXPECT_EQ(value(2), " Save");
 }
 
+// MTGL is ignored while AUTO_TOGGLE is set; otherwise it switches menu mode and
+// moves to a field that takes the cursor in the new mode, or switches back
+// when there is none.
+TEST_F(KeyHandlerTest, MenuToggleByOption) {
+    struct Case {
+        const char* what;
+        bool with_menu_item;
+        int auto_toggle;
+        bool want_menu_mode;
+        int want_field;
+    };
+    const Case cases[] = {
+        {"ignored under AUTO_TOGGLE", true, 1, false, 1},
+        {"switches to menu mode and goes to the item", true, 0, true, 2},
+        {"no item: switches back", false, 0, false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScreenBuilder b("toggle", 24, 80);
+        b.field("data", 1, 1, 6);
+        if (c.with_menu_item) b.field("item", 3, 1, 6).input(INPUT_MENU);
+        else b.field("more", 3, 1, 6);
+        ScreenRecord* s = push(b);
+        ASSERT_EQ(sm_putfield(2, "Open"), 0);
+        opt_set_direct(AUTO_TOGGLE, c.auto_toggle);
+        ASSERT_EQ(sm_gofield(1), 0);
+        ASSERT_EQ(run({}).key, kEnd);
+        EXPECT_EQ(run({MTGL}).key, kEnd);
+        EXPECT_EQ((s->flags & SCR_MENU_MODE) != 0, c.want_menu_mode);
+        EXPECT_EQ(current_field(), c.want_field);
+        stack_.pop();
+    }
+    opt_set_direct(AUTO_TOGGLE, opt_default(AUTO_TOGGLE));
+}
+
+// INSL and DELL insert and delete occurrences at the cursor's; on a protected
+// occurrence only when the transaction manager's request hook allows it.
+int g_allow_protected = 0;
+std::vector<long> g_insdel_requests;
+int answer_insdel(int request, long key, long field, long, void*) {
+    if (request != 7) return 0;
+    g_insdel_requests.push_back(key);
+    g_insdel_requests.push_back(field);
+    return g_allow_protected;
+}
+
+TEST_F(KeyHandlerTest, InsertAndDeleteOccurrencesAskForProtectedOnes) {
+    struct Case {
+        const char* what;
+        bool protect;
+        int allow;
+        int key;
+        const char* want[3];
+        bool asked;
+    };
+    const Case cases[] = {
+        {"INSL opens an occurrence at the cursor's", false, 0, INSL, {"a", "", "b"}, false},
+        {"DELL takes the cursor's occurrence out", false, 0, DELL, {"a", "", ""}, false},
+        {"INSL on a protected occurrence refused", true, 0, INSL, {"a", "b", ""}, true},
+        {"INSL on a protected occurrence the hook allows", true, 1, INSL, {"a", "", "b"}, true},
+        {"DELL on a protected occurrence refused", true, 0, DELL, {"a", "b", ""}, true},
+        {"DELL on a protected occurrence the hook allows", true, 1, DELL, {"a", "", ""}, true},
+    };
+    const TmRequestHook saved = tm_request_hook;
+    tm_request_hook = answer_insdel;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScreenBuilder b("rows", 24, 80);
+        b.field("list", 1, 1, 6).array(3);
+        push(b);
+        // The last occurrence is left empty, so that an insert loses nothing.
+        ASSERT_EQ(sm_putfield(1, "a"), 0);
+        ASSERT_EQ(sm_putfield(2, "b"), 0);
+        if (c.protect) {
+            ASSERT_GE(sm_bitop(2, BIT_SET, N_EPROTECT), 0);
+        }
+        g_allow_protected = c.allow;
+        g_insdel_requests.clear();
+        ASSERT_EQ(sm_gofield(2), 0);
+        ASSERT_EQ(run({}).key, kEnd);
+        EXPECT_EQ(run({c.key}).key, kEnd);
+        for (int n = 1; n <= 3; ++n) EXPECT_EQ(value(n), c.want[n - 1]) << n;
+        const std::vector<long> asked = c.asked ? std::vector<long>{c.key, 2} : std::vector<long>{};
+        EXPECT_EQ(g_insdel_requests, asked);
+        EXPECT_EQ(current_field(), 2);
+        stack_.pop();
+    }
+    tm_request_hook = saved;
+}
+
 // ---- Rules that need no keys ------------------------------------------------------------
 
 class KeyRulesTest : public InputTest {};
@@ -395,6 +485,8 @@ TEST_F(KeyRulesTest, TheSubmenuHookHearsEachSubmenuOpened) {
     EXPECT_EQ(g_submenus_opened, 1);
     EXPECT_NE(g_submenu_seen, s);
     EXPECT_EQ(g_submenu_seen, scr_current());
+    // The opened window is a menu and a submenu.
+    EXPECT_EQ(scr_current()->flags & (SCR_MENU_MODE | SCR_SUBMENU), SCR_MENU_MODE | SCR_SUBMENU);
     scr_close_top_window(1);
     // Emptied, the slot tells nothing more.
     int none = 0;

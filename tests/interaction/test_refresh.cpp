@@ -634,6 +634,34 @@ TEST_F(RefreshTest, TheStatusLineFunctionIsCalledAsAnInstalledFunction) {
     zel_globals_clear();
 }
 
+// sm_rescreen tells the installed repaint hook, with operation 4, before it
+// clears the display and marks every line for redrawing; an emptied slot tells
+// nothing.
+std::vector<int> g_repaint_operations;
+bool g_repaint_saw_clean_display = false;
+int note_repaint(int operation) {
+    g_repaint_operations.push_back(operation);
+    g_repaint_saw_clean_display = scr_dirty_last()[3] < scr_dirty_first()[3];
+    return 0;
+}
+
+TEST_F(RefreshTest, TheRepaintHookHearsARescreenBeforeTheDisplayIsCleared) {
+    show(ScreenBuilder("f", 10, 30).build(), 0, 0);
+    InstalledFunction entry{"repaint", reinterpret_cast<sm_ifunc>(reinterpret_cast<void (*)()>(note_repaint)), 0, 0, 0, 0};
+    int one = 1;
+    sm_install(IK_REPAINT, &entry, &one);
+    g_repaint_operations.clear();
+    clean_all();
+    ASSERT_EQ(sm_rescreen(), 0);
+    EXPECT_EQ(g_repaint_operations, std::vector<int>{4});
+    EXPECT_TRUE(g_repaint_saw_clean_display);
+    EXPECT_EQ(dirty_line(3), "0..79");
+    int none = 0;
+    sm_install(IK_REPAINT, nullptr, &none);
+    ASSERT_EQ(sm_rescreen(), 0);
+    EXPECT_EQ(g_repaint_operations, std::vector<int>{4});
+}
+
 // ---- Window clears ---------------------------------------------------------------------------------
 
 TEST_F(RefreshTest, AWindowMarkedForClearingIsClearedThenDrawn) {
