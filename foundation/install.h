@@ -28,7 +28,7 @@ sm_ifunc ufn_from(F function) {
     return reinterpret_cast<sm_ifunc>(reinterpret_cast<void (*)()>(function));
 }
 
-// True for the kinds that are hook slots (1-14, 31, 100-106) and for the kinds
+// True for the kinds that are hook slots (1-14, 31, 32, 100-106) and for the kinds
 // that are function lists (15-30).
 bool inst_is_slot_kind(int kind);
 bool inst_is_list_kind(int kind);

@@ -52,10 +52,11 @@ enum {
     IK_SECOND_SCROLL = 104,   /* a second scroll-method slot */
     IK_HELP = 105,            /* shows help texts instead of the runtime */
     IK_DEFAULT_WORD_WRAP = 106, /* text driver of word-wrapped fields */
-    IK_SUBMENU_OPENED = 31    /* told each time a submenu window opens */
+    IK_SUBMENU_OPENED = 31,   /* told each time a submenu window opens */
+    IK_DOUBLE_CLICK = 32      /* asked before a double click on a field acts */
 };
 
-/* The shapes of the three observer slots.
+/* The shapes of the four observer slots.
  *
  * IK_FIELD_EVENT: int f(int event, void* object, int context), called before
  * the functions of a step; a non-zero answer counts as their answer (a refusal
@@ -74,7 +75,15 @@ enum {
  * (data the grid, value the row), -3 the DBUG key (detail the push-back depth).
  *
  * IK_SUBMENU_OPENED: int f(int operation), called with 0 after a submenu window
- * opened from a menu item is current; its answer is not used. */
+ * opened from a menu item is current; its answer is not used.
+ *
+ * IK_DOUBLE_CLICK: int f(int operation, void* element), called with 14 and the
+ * clicked element when a double click lands on a dynamic label, a text field of
+ * type 2 or 3, a list box, a combo box, a widget of type 13 or an ActiveX field,
+ * before the field's double-click control string runs. A non-zero answer takes
+ * the double click: the control string does not run and the key is dropped; so
+ * it is when no screen is current afterwards or the call moved the cursor off
+ * the clicked element. */
 
 /* Kinds of sm_install: function lists (15..30; 22, 25, 27 and 28 have no users). */
 enum {
@@ -113,7 +122,7 @@ enum {
 
 /* Installs into a hook slot or a function list.
  *
- * Hook slots (kinds 1-14, 31, 100-106): with *count -1 only asks: returns a
+ * Hook slots (kinds 1-14, 31, 32, 100-106): with *count -1 only asks: returns a
  * copy of the installed record or null and sets *count to 1 or 0. Otherwise
  * empties the slot when *count is 0, records is null or the record has neither
  * name nor function, else copies records[0] into the slot; returns a copy of the
