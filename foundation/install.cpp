@@ -40,8 +40,9 @@ constexpr int kFirstHighSlot = 100;
 constexpr int kLastHighSlot = 106;
 constexpr int kLowSlotCount = kLastLowSlot - kFirstLowSlot + 1;
 constexpr int kHighSlotCount = kLastHighSlot - kFirstHighSlot + 1;
-// The submenu and repaint observers' slots sit after the function lists' kinds.
-constexpr int kSlotCount = kLowSlotCount + kHighSlotCount + 2;
+// The submenu, repaint and double-click observers' slots sit after the function
+// lists' kinds.
+constexpr int kSlotCount = kLowSlotCount + kHighSlotCount + 3;
 constexpr int kFirstList = 15;
 constexpr int kLastList = 30;
 constexpr int kListCount = kLastList - kFirstList + 1;
@@ -79,6 +80,7 @@ int slot_index(int kind) {
     if (kind >= kFirstHighSlot && kind <= kLastHighSlot) return kLowSlotCount + kind - kFirstHighSlot;
     if (kind == IK_SUBMENU_OPENED) return kLowSlotCount + kHighSlotCount;
     if (kind == IK_REPAINT) return kLowSlotCount + kHighSlotCount + 1;
+    if (kind == IK_DOUBLE_CLICK) return kLowSlotCount + kHighSlotCount + 2;
     return -1;
 }
 

@@ -53,10 +53,11 @@ enum {
     IK_HELP = 105,            /* shows help texts instead of the runtime */
     IK_DEFAULT_WORD_WRAP = 106, /* text driver of word-wrapped fields */
     IK_SUBMENU_OPENED = 31,   /* told each time a submenu window opens */
-    IK_REPAINT = 32           /* told before sm_rescreen clears the display */
+    IK_REPAINT = 32,          /* told before sm_rescreen clears the display */
+    IK_DOUBLE_CLICK = 33      /* asked before a double click on a field acts */
 };
 
-/* The shapes of the four observer slots.
+/* The shapes of the five observer slots.
  *
  * IK_FIELD_EVENT: int f(int event, void* object, int context), called before
  * the functions of a step; a non-zero answer counts as their answer (a refusal
@@ -78,7 +79,15 @@ enum {
  * opened from a menu item is current; its answer is not used.
  *
  * IK_REPAINT: int f(int operation), called with 4 by sm_rescreen before the
- * whole display is cleared and redrawn; its answer is not used. */
+ * whole display is cleared and redrawn; its answer is not used.
+ *
+ * IK_DOUBLE_CLICK: int f(int operation, void* element), called with 14 and the
+ * clicked element when a double click lands on a dynamic label, a text field of
+ * type 2 or 3, a list box, a combo box, a widget of type 13 or an ActiveX field,
+ * before the field's double-click control string runs. A non-zero answer takes
+ * the double click: the control string does not run and the key is dropped; so
+ * it is when no screen is current afterwards or the call moved the cursor off
+ * the clicked element. */
 
 /* Kinds of sm_install: function lists (15..30; 22, 25, 27 and 28 have no users). */
 enum {

@@ -112,6 +112,7 @@ struct DriverState {
     // lines reserved for it.
     ScreenRecord* resting = nullptr;
     bool bar_stale = false;   // the shown bar changed while the bar was entered
+    ScreenRecord* popup_window = nullptr;   // the menu opened at the pop-up cell
     // The resting bar window is being closed: closing a window tells the menu
     // manager, whose redisplay request must not open another bar meanwhile
     // (the caller of the close decides what the bar shows next).
@@ -1140,6 +1141,8 @@ MenuDriverHook mnd_hook_set(MenuDriverHook hook) {
 
 int mnd_level() { return d.level; }
 
+const ScreenRecord* mnd_popup_window() { return d.popup_window; }
+
 const std::string& mnd_last_choice() { return d.last_choice; }
 
 namespace {
@@ -1203,6 +1206,7 @@ bool popup_open() {
         return false;
     }
     d.shown[1] = image;
+    d.popup_window = scr_current();
     scr_current()->flags |= SCR_MENU_MODE;
     for (size_t n = 0; n < image->items.size(); ++n) sm_putfield(static_cast<int>(n + 1), image->items[n].text.c_str());
     cursor_to_first(*image);
@@ -1230,6 +1234,7 @@ int popup_run() {
         break;
     }
     window_close_to(under);
+    d.popup_window = nullptr;
     for (int level = 0; level < kMaxLevels; ++level) cache_clear(level);
     made_clear();
     input_restore();
@@ -1259,6 +1264,7 @@ void* mnd_driver(int operation, int argument, void* data) {
             d.bar_stale = false;
             bar_close_resting();
         }
+        if (argument < 0) d.popup_window = nullptr;
         if (argument < 0 && d.saved_valid) {
             // Leaving a menu opened by operation 3 with 1.
             input_restore();

@@ -38,6 +38,7 @@
 
 struct MenuDef;
 struct MenuItemDef;
+struct ScreenRecord;
 
 using MenuDriverHook = void* (*)(int operation, int argument, void* data);
 
@@ -55,6 +56,9 @@ void* mnd_driver(int operation, int argument, void* data);
 // Menu levels: -1 no character menu, 0 the bar is active, 1 and above
 // pull-down and pop-up menus.
 int mnd_level();
+// The window of the menu opened at the pop-up cell (a pop-up menu, or the
+// installed menu opened as a pull-down there) while it is open, else null.
+const ScreenRecord* mnd_popup_window();
 
 // Styles of a built image.
 constexpr int MND_STYLE_BAR = 0;

@@ -351,8 +351,11 @@ int translate_event() {
             g_event.zone = MZONE_DATA;  // the driver named the widget under the pointer
         if (!presentation() && character_menu) {
             const int level = mnd_level();
-            const bool on_bar = window == scr_window_stack().menu_bar_window;
-            const bool in_menus = (window->flags & SCR_SUBMENU) != 0 || on_bar;
+            // The open menus: submenu windows, the menu opened at the pop-up
+            // cell, and the bar while it runs (its pull-downs are its own). A
+            // bar at rest under a pop-up menu is outside them.
+            const bool in_menus = (window->flags & SCR_SUBMENU) != 0 || window == mnd_popup_window() ||
+                                  (window == scr_window_stack().menu_bar_window && is_window_of_bar_chain(window));
             if (b1.pressed && ((level > 0 && !in_menus) || (level == 0 && !is_window_of_bar_chain(window))))
                 return to_menus();
             if (b1.released && !is_window_of_bar_chain(window) && !in_menus) return to_menus();

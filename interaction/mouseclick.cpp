@@ -9,11 +9,13 @@
 #include <algorithm>
 #include <string>
 
+#include "foundation/install.h"
 #include "foundation/msgtable.h"
 #include "interaction/editmask.h"
 #include "interaction/exitchain.h"
 #include "interaction/fieldexit.h"
 #include "interaction/fieldnav.h"
+#include "interaction/grid.h"
 #include "interaction/gridmouse.h"
 #include "interaction/inputloop.h"
 #include "interaction/keyhandler.h"
@@ -36,6 +38,7 @@
 #include "screens/widgetnew.h"
 #include "sm_checks.h"
 #include "sm_input.h"
+#include "sm_install.h"
 #include "sm_keys.h"
 #include "sm_scroll.h"
 #include "sm_window.h"
@@ -540,8 +543,22 @@ int double_click(KeyEvent* event) {
     // On other fields (plain text, buttons, scales) a double click does no
     // more than its clicks did.
     if (!acts_on_double_click(e->field->widget_type)) return 1;
-    // No double-click hook is installed by the runtime: the field's
-    // double-click control string, if any, goes to the control-string hook.
+    // An installed double-click function may take the double click (its
+    // answer non-zero), or leave no screen, or move the cursor elsewhere: the
+    // key is dropped then. Otherwise the field's double-click control string,
+    // if any, goes to the control-string hook.
+    if (const InstalledFunction* hook = inst_hook_get(IK_DOUBLE_CLICK); hook != nullptr && hook->function != nullptr) {
+        using DoubleClickFn = int (*)(int operation, void* element);
+        constexpr int kOpDoubleClick = 14;
+        const ScreenRecord* before = scr_current();
+        const bool was_on = before != nullptr && before->current_element == e;
+        const int answer = ufn_as<DoubleClickFn>(hook->function)(kOpDoubleClick, e);
+        ScreenRecord* after = scr_current();
+        if (answer != 0 || after == nullptr || (was_on && after->current_element != e)) {
+            event->key = 0;
+            return 2;
+        }
+    }
     int length = 0;
     const uint8_t* text = edit_get(e->field->header.ext, kAttrDoubleClick, &length);
     if (text == nullptr || length <= 0) return 1;
@@ -590,32 +607,46 @@ ElementRecord* mouse_zone_at(ScreenRecord* window, int line, int column) {
     ev.zone = MZONE_NONE;
     ev.occurrence = 0;
     if (window == nullptr || window->elements == nullptr) return nullptr;
-    const bool edit_mode = (window->flags & SCR_EDIT_MODE) != 0;
-    for (int n = 0; n < window->element_count; ++n) {
-        ElementRecord* first = window->elements[n];
-        if (first == nullptr || first->field == nullptr) continue;
-        FieldRecord* f = first->field;
-        if (&f->elements[0] != first) continue;  // each field once, from its first element
-        if (hidden(first) && !edit_mode) continue;
-        const bool grid_member = (f->widget_flags & WIDGET_GRID_COLUMN) != 0;
-        for (int k = 0; k < f->element_count; ++k) {
-            ElementRecord* e = &f->elements[k];
-            if (grid_member) {
-                // Only on its own line, where the grid shows this member.
-                if (line != e->line) continue;
-                const int offset = grid_occurrence_at(e, column);
-                if (offset < 0) continue;
+    // The grid the window's cursor is in lies over the fields around it: its
+    // members are tried after every other field and the first of them that
+    // holds the cell wins; among the other fields a later one wins.
+    const ElementRecord* at = window->current_element;
+    const GridRecord* current_grid = at != nullptr && at->field != nullptr ? gw_field_grid(at->field) : nullptr;
+    const auto try_fields = [&](bool grid_pass) {
+        for (int n = 0; n < window->element_count; ++n) {
+            ElementRecord* first = window->elements[n];
+            if (first == nullptr || first->field == nullptr) continue;
+            FieldRecord* f = first->field;
+            if (&f->elements[0] != first) continue;  // each field once, from its first element
+            // Hidden fields and fields on a card not shown are never hit, in
+            // edit mode too.
+            if (hidden(first)) continue;
+            const bool grid_member = (f->widget_flags & WIDGET_GRID_COLUMN) != 0;
+            const bool in_current_grid = grid_member && current_grid != nullptr && gw_field_grid(f) == current_grid;
+            if (in_current_grid != grid_pass) continue;
+            for (int k = 0; k < f->element_count; ++k) {
+                ElementRecord* e = &f->elements[k];
+                if (grid_member) {
+                    // Only on its own line, where the grid shows this member.
+                    if (line != e->line) continue;
+                    const int offset = grid_occurrence_at(e, column);
+                    if (offset < 0) continue;
+                    ev.element = e;
+                    ev.zone = MZONE_DATA;
+                    ev.occurrence = offset;
+                    if (grid_pass) return;
+                    continue;
+                }
+                const int zone = element_zone(window, e, k, line, column);
+                if (zone == MZONE_NONE) continue;
                 ev.element = e;
-                ev.zone = MZONE_DATA;
-                ev.occurrence = offset;
-                continue;
+                ev.zone = zone;
+                ev.occurrence = 0;
             }
-            const int zone = element_zone(window, e, k, line, column);
-            if (zone == MZONE_NONE) continue;
-            ev.element = e;
-            ev.zone = zone;
         }
-    }
+    };
+    try_fields(false);
+    if (current_grid != nullptr) try_fields(true);
     return ev.element;
 }
 

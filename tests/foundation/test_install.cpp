@@ -40,7 +40,7 @@ InstalledFunction record(const char* name, sm_ifunc function, unsigned char flag
     return r;
 }
 
-const int kSlotKinds[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 31, 100, 101, 102, 103, 104, 105, 106};
+const int kSlotKinds[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 31, 32, 33, 100, 101, 102, 103, 104, 105, 106};
 
 TEST(InstallSlots, InstallAskReplaceAndEmptyEachSlot) {
     for (int kind : kSlotKinds) {
@@ -97,7 +97,7 @@ TEST(InstallSlots, InstallAskReplaceAndEmptyEachSlot) {
 
 TEST(InstallSlots, KindsWithoutSlotOrListChangeNothing) {
     InstalledFunction r = record("f", as_ifunc(start_ok));
-    for (int kind : {0, -3, 33, 99, 107, 1000}) {
+    for (int kind : {0, -3, 34, 99, 107, 1000}) {
         SCOPED_TRACE(kind);
         int count = 1;
         EXPECT_EQ(sm_install(kind, &r, &count), nullptr);

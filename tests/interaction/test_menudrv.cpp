@@ -835,8 +835,8 @@ TEST_F(MenuDriverTest, TheItemsShownFollowTheirKindsAndTheDisplayOptions) {
 // Mouse presses and releases that belong to the menus come back as the
 // menu-bar key with the mouse key pushed back: a press on the resting bar, a
 // press outside the bar's windows while the bar runs, a press outside an open
-// pull-down, and a release outside them while a menu is open. Others stay
-// mouse keys.
+// pull-down (on the resting bar too), and a release outside them while a menu
+// is open. Others, a press inside the pull-down among them, stay mouse keys.
 TEST_F(MenuDriverTest, MouseEventsForTheMenusBecomeTheMenuBarKey) {
     ost_test::ScriptMouse mouse;
     ASSERT_EQ(mouse.install(), 0);
@@ -846,13 +846,16 @@ TEST_F(MenuDriverTest, MouseEventsForTheMenusBecomeTheMenuBarKey) {
     struct Case {
         const char* what;
         Open open;
-        int press_line;  // button 1 goes down here (column 2) ...
+        int press_line;  // button 1 goes down here (at the column) ...
         int release_line;  // ... and up here
         int want_press;
         int want_release;
+        int column = 2;
     };
     const Case cases[] = {
         {"pull-down: a press on the form", kPullDown, 20, 20, MNBR, MNBR},
+        {"pull-down: a press on it", kPullDown, 11, 11, MOUS, MOUS, 38},
+        {"pull-down: a press on the resting bar", kPullDown, 0, 0, MNBR, MNBR},
         {"resting bar: a press on it", kResting, 0, 0, MNBR, MOUS},
         {"resting bar: a press on the form", kResting, 10, 10, MOUS, MOUS},
         {"running bar: a press on it", kBar, 0, 0, MOUS, MOUS},
@@ -869,8 +872,8 @@ TEST_F(MenuDriverTest, MouseEventsForTheMenusBecomeTheMenuBarKey) {
         }
         term_.advance(1000);
         const uint32_t at = term_.now();
-        mouse.event_at(at, c.press_line, 2, 1);
-        mouse.event_at(at + 1000, c.release_line, 2, 0);
+        mouse.event_at(at, c.press_line, c.column, 1);
+        mouse.event_at(at + 1000, c.release_line, c.column, 0);
         for (int want : {c.want_press, c.want_release}) {
             int key = MOUS;
             mouse_hook(MOUSE_OP_TRANSLATE, &key);

@@ -10,6 +10,7 @@
 #include "interaction/editmask.h"
 #include "interaction/fieldexit.h"
 #include "interaction/fieldnav.h"
+#include "interaction/gridmouse.h"
 #include "interaction/inputloop.h"
 #include "interaction/keysource.h"
 #include "interaction/mouse.h"
@@ -21,6 +22,7 @@
 #include "props/attrlist.h"
 #include "props/corevocab.h"
 #include "screens/bits.h"
+#include "screens/fieldindex.h"
 #include "screens/indicators.h"
 #include "screens/msgline.h"
 #include "screens/options.h"
@@ -324,6 +326,76 @@ TEST_F(ClickTest, ADoubleClickHandsTheControlStringOverOnlyForWidgetsThatTakeIt)
     }
     a->widget_type = kept;
     scr_record_hook_set(previous, 1);
+}
+
+// What the installed double-click function does and saw.
+enum class DoubleClickAnswer { kLeave, kTake, kMoveCursor };
+DoubleClickAnswer g_double_click_answer = DoubleClickAnswer::kLeave;
+int g_double_click_operation = 0;
+void* g_double_click_element = nullptr;
+int double_click_function(int operation, void* element) {
+    g_double_click_operation = operation;
+    g_double_click_element = element;
+    if (g_double_click_answer == DoubleClickAnswer::kMoveCursor) sm_gofield(kB);
+    return g_double_click_answer == DoubleClickAnswer::kTake ? 1 : 0;
+}
+
+// An installed double-click function is asked first, with operation 14 and
+// the clicked element: when it takes the double click or moves the cursor
+// off the element the key is dropped and the field's control string does not
+// run; when it leaves it, the control string runs.
+TEST_F(ClickTest, AnInstalledDoubleClickFunctionMayTakeTheDoubleClick) {
+    struct Case {
+        const char* what;
+        DoubleClickAnswer answer;
+        bool handed;
+    };
+    const Case cases[] = {
+        {"left to the field", DoubleClickAnswer::kLeave, true},
+        {"taken", DoubleClickAnswer::kTake, false},
+        {"cursor moved elsewhere", DoubleClickAnswer::kMoveCursor, false},
+    };
+    InstalledFunction record{"double_click", reinterpret_cast<sm_ifunc>(reinterpret_cast<void (*)()>(double_click_function)), 0, 0, 0, 0};
+    int one = 1;
+    sm_install(IK_DOUBLE_CLICK, &record, &one);
+    ScrAnyHook previous = scr_record_hook_set(reinterpret_cast<ScrAnyHook>(&record_screen_hook), 1);
+    FieldRecord* a = scr_field_of(form_, kA);
+    ASSERT_NE(a, nullptr);
+    const uint8_t kept = a->widget_type;
+    a->widget_type = WT_DYNAMIC_LABEL;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(sm_gofield(kA), 0);
+        g_double_click_answer = c.answer;
+        g_double_click_operation = 0;
+        g_double_click_element = nullptr;
+        term_.advance(1000);
+        const uint32_t at = term_.now();
+        mouse_.event_at(at, 2, 11, 1);
+        mouse_.event_at(at + 30, 2, 11, 0);
+        mouse_.event_at(at + 60, 2, 11, 1);
+        local();
+        local();
+        g_hook_operation = 0;
+        g_hook_text.clear();
+        const Local r = local();
+        EXPECT_EQ(g_double_click_operation, 14);
+        EXPECT_EQ(g_double_click_element, scr_element_of(form_, kA));
+        EXPECT_EQ(r.result, 2);
+        if (c.handed) {
+            EXPECT_EQ(r.key, 4101);
+            EXPECT_EQ(g_hook_text, "^dblclick");
+        } else {
+            EXPECT_EQ(r.key, 0);
+            EXPECT_EQ(g_hook_operation, 0);
+        }
+        mouse_.event_at(at + 90, 2, 11, 0);
+        local();
+    }
+    a->widget_type = kept;
+    scr_record_hook_set(previous, 1);
+    int none = 0;
+    sm_install(IK_DOUBLE_CLICK, nullptr, &none);
 }
 
 TEST_F(ClickTest, APressOutsideARuntimePopUpGivesExit) {
@@ -735,6 +807,84 @@ TEST_F(CardClickTest, AClickOnACardsTabGoesToItsFirstField) {
     EXPECT_EQ(tab_card_is_current(two), 1);
     ASSERT_NE(form_->current_element, nullptr);
     EXPECT_EQ(form_->current_element->field_number, 4);
+}
+
+// On a screen in edit mode as outside it, a field on a card that is not shown
+// is never hit, even where it lies under a field of the shown card, and
+// neither is a hidden field: the edit cursor does not go there.
+TEST_F(CardClickTest, InEditModeHiddenFieldsAndFieldsOfHiddenCardsAreNotHit) {
+    struct Case {
+        const char* what;
+        bool hide_f3;
+        int want_field;
+    };
+    const Case cases[] = {
+        {"the shown card's field", false, 3},
+        {"the shown card's field, hidden", true, 1},
+    };
+    FieldRecord* f3 = scr_field_of(form_, 3);
+    ASSERT_NE(f3, nullptr);
+    const uint16_t kept = f3->widget_flags;
+    form_->flags |= SCR_EDIT_MODE;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        f3->widget_flags = c.hide_f3 ? static_cast<uint16_t>(kept | WIDGET_HIDDEN) : kept;
+        ASSERT_EQ(sm_off_gofield(1, 0), 0);
+        term_.advance(1000);
+        click(5, 3);
+        ASSERT_NE(form_->current_element, nullptr);
+        EXPECT_EQ(form_->current_element->field_number, c.want_field);
+    }
+    f3->widget_flags = kept;
+    form_->flags &= ~SCR_EDIT_MODE;
+}
+
+// A grid of two members over whose first cell a plain field was placed
+// after them.
+class GridOverlapClickTest : public MouseTest {
+protected:
+    ScreenBuilder form() const override {
+        ScreenBuilder::GridSettings st;
+        st.rows = 3;
+        st.width = 20;
+        ScreenBuilder b("grid", 20, 80);
+        b.field("outside", 12, 1, 6)
+            .field("a", 3, 3, 5).array(3).widget(2)
+            .field("b", 3, 9, 5).array(3).widget(2)
+            .field("over", 3, 3, 3)
+            .grid(2, 2, 6, 23)
+            .grid_settings(st)
+            .grid_columns({2, 5});
+        return b;
+    }
+    void SetUp() override {
+        MouseTest::SetUp();
+        ASSERT_EQ(mouse_.install(), 0);
+    }
+};
+
+// Where a field overlaps a grid's member, a press goes to the member while
+// the cursor is in that grid, and to the field placed later otherwise.
+TEST_F(GridOverlapClickTest, ThePressOnAnOverlapGoesToTheCurrentGridsMember) {
+    struct Case {
+        const char* what;
+        const char* cursor_in;
+        const char* want;
+    };
+    const Case cases[] = {
+        {"cursor outside the grid", "outside", "over"},
+        {"cursor in the grid", "b", "a"},
+    };
+    const ElementRecord& a1 = scr_field_by_name("a", form_)->elements[0];
+    ASSERT_EQ(grid_occurrence_at(&a1, 3), 0);  // the grid shows "a" at the cell
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(sm_n_gofield(c.cursor_in), 0);
+        term_.advance(1000);
+        click(a1.line, 3);
+        ASSERT_NE(form_->current_element, nullptr);
+        EXPECT_EQ(form_->current_element->field, scr_field_by_name(c.want, form_));
+    }
 }
 
 }  // namespace
