@@ -428,27 +428,33 @@ int validate_screen_element(ElementRecord* e, int context, std::vector<const Fie
         if (grp_is_last_member(e) && grp_validate(grp_number_of(e), context) < 0) return -1;
         return 0;
     }
-    if ((e->input & INPUT_MENU) != 0) return 0;
-    if (inp_button_unvalidated(widget)) return 0;
+    const bool own_skipped = (e->input & INPUT_MENU) != 0 || inp_button_unvalidated(widget);
     if (word_wrapped(e) && opt_get(WW_COMPATIBLE) != 1) {
+        if (own_skipped) return 0;
         for (const FieldRecord* done : wrapped_done)
             if (done == widget) return 0;
         wrapped_done.push_back(widget);
         return inp_field_validate(widget->elements[0].field_number, 1, context) < 0 ? -1 : 0;
     }
     if (widget->scroll != nullptr && fld_has_scroll_store(widget)) {
+        // The rows scrolled off go row by row across the arrays that scroll
+        // with this one: those above from the first element of the ring's
+        // first array, those below from the last element of its last array.
+        // Each array of the ring applies its own skip rules to its rows.
+        ScrollArray* array = widget->scroll;
         const int shown = fld_elem_occurrence(e);
         const int index = fld_elem_index(e);
-        if (index == 1) {
-            for (int k = 1; k < shown; ++k)
-                if (inp_field_validate(n, k, context) < 0) return -1;
-        }
-        if (inp_field_validate(n, 0, context) < 0) return -1;
+        if (index == 1 && shown > 1 && scrl_ring_validate_rows(array, 1, shown - 1) < 0) return -1;
+        if (scr_current() != s) return -1;
+        if (!own_skipped && inp_field_validate(n, 0, context) < 0) return -1;
         if (index == widget->element_count) {
-            const int count = scrl_occurrence_count(widget->scroll);
-            for (int k = shown + 1; k <= count; ++k)
-                if (inp_field_validate(n, k, context) < 0) return -1;
+            if (scr_current() != s) return -1;
+            const int count = scrl_occurrence_count(array);
+            if (shown < count && scrl_ring_validate_rows(array, shown + 1, count) < 0) return -1;
         }
+        if (own_skipped) return 0;
+    } else if (own_skipped) {
+        return 0;
     } else if (inp_field_validate(n, 0, context) < 0) {
         return -1;
     }

@@ -476,17 +476,18 @@ int scrl_ring_validate_rows(ScrollArray* array, int from, int to) {
         if (head_last < to) to = head_last;
     }
     if (std::all_of(ring.begin(), ring.end(), skipped)) return 0;
+    // Menu elements, push buttons and list boxes that are not selectable only
+    // when the application asks for them.
+    const bool buttons = inp_buttons_validated();
     for (int row = from; row <= to; ++row) {
         for (ScrollArray* a : ring) {
             if (skipped(a)) continue;
-            // Menu elements, push buttons and list boxes that are not
-            // selectable only when the application asks for them.
-            const bool buttons = inp_buttons_validated();
+            // A row on screen goes by the element showing it; a row scrolled
+            // off by the array's first element.
             const int at = scrl_occurrence_element(row, &a->field->elements[0]);
-            if (at > 0) {
-                const ElementRecord& e = a->field->elements[at - 1];
-                if ((e.protect & PROT_VPROTECT) != 0 || ((e.input & INPUT_MENU) != 0 && !buttons)) continue;
-            }
+            const ElementRecord& e = a->field->elements[at > 0 ? at - 1 : 0];
+            if (at > 0 && (e.protect & PROT_VPROTECT) != 0) continue;
+            if ((e.input & INPUT_MENU) != 0 && !buttons) continue;
             if (inp_button_unvalidated(a->field)) continue;
             if (inp_field_validate(first_number(a), row, K_SVAL) < 0) return -1;
         }

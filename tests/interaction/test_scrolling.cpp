@@ -15,6 +15,7 @@
 #include "interaction/selgroup.h"
 #include "interaction/syncgroup.h"
 #include "props/fldfset.h"
+#include "props/corevocab.h"
 #include "props/occprops.h"
 #include "props/widgetops.h"
 #include "screens/bits.h"
@@ -26,6 +27,7 @@
 #include "sm_display.h"
 #include "sm_field.h"
 #include "sm_msgs.h"
+#include "sm_prop.h"
 #include "sm_scroll.h"
 #include "support/recordhooks.h"
 #include "test_input_support.h"
@@ -467,6 +469,7 @@ TEST_F(ScrollTest, ClearingAScrolledRingAnnouncesEachElement) {
     }
 }
 
+
 }  // namespace
 }  // namespace input_test
 
@@ -619,6 +622,7 @@ TEST_F(ScrollTest, TheInquiriesOfAScrollingArray) {
     }
 }
 
+
 }  // namespace
 }  // namespace input_test
 
@@ -646,6 +650,7 @@ TEST_F(ScrollTest, MaskedOccurrencesSurviveScrollingOffAndBack) {
         EXPECT_EQ(value(2), "1002");
     }
 }
+
 
 }  // namespace
 }  // namespace input_test
@@ -764,6 +769,104 @@ TEST_F(ScrollTest, ValidatingRowsOfARing) {
         EXPECT_EQ(g_rows_checked, c.rows);
         stack_.pop();
     }
+}
+
+// Which array ('a' fields 1-3, 'b' fields 4-6) checked which occurrence, and
+// the rows each array refuses.
+std::vector<std::pair<char, int>> g_screen_rows;
+int g_refuse_a = 0;
+int g_refuse_b = 0;
+int check_screen_row(int field, char*, int occurrence, int) {
+    const char array = field <= 3 ? 'a' : 'b';
+    g_screen_rows.push_back({array, occurrence});
+    return occurrence == (array == 'a' ? g_refuse_a : g_refuse_b) ? 1 : 0;
+}
+
+// Validating the screen takes the rows scrolled off a ring row by row across
+// its arrays: the first refusal met is the one in the lower row, whichever
+// array holds it. Arrays that scroll alone validate their own rows in turn.
+// An array whose validation is protected, a menu array and an array of push
+// buttons leave their rows out (push buttons only while the application does
+// not ask for them). Rows 5-7 are on screen; only the rows off screen are
+// compared.
+TEST_F(ScrollTest, ScreenValidationTakesHiddenRowsOfARingRowByRow) {
+    InstalledFunction functions[] = {
+        {"check_screen_row", reinterpret_cast<sm_ifunc>(reinterpret_cast<void (*)()>(check_screen_row)), 0, 0, 0, 0},
+    };
+    int count = 1;
+    sm_install(IK_FIELD_FUNCS, functions, &count);
+    ASSERT_EQ(pr_core_register(), 0);   // the application's properties, as at start-up
+    const int buttons = sm_prop_name_to_id("validate_pushbuttons");
+    ASSERT_GT(buttons, 0);
+    using Rows = std::vector<std::pair<char, int>>;
+    enum class B { Text, ValidationProtected, Menu, PushButton };
+    struct Case {
+        const char* what;
+        bool ring;
+        B b;
+        int validate_buttons;
+        int refuse_a, refuse_b;
+        int want;
+        Rows rows;
+    };
+    const Case cases[] = {
+        {"above: b refuses the lower row", true, B::Text, 0, 3, 2, -1, {{'a', 1}, {'b', 1}, {'a', 2}, {'b', 2}}},
+        {"above: a refuses the lower row", true, B::Text, 0, 2, 3, -1, {{'a', 1}, {'b', 1}, {'a', 2}}},
+        {"below: b refuses the lower row", true, B::Text, 0, 9, 8, -1,
+         {{'a', 1}, {'b', 1}, {'a', 2}, {'b', 2}, {'a', 3}, {'b', 3}, {'a', 4}, {'b', 4}, {'a', 8}, {'b', 8}}},
+        {"below: a refuses the lower row", true, B::Text, 0, 8, 9, -1,
+         {{'a', 1}, {'b', 1}, {'a', 2}, {'b', 2}, {'a', 3}, {'b', 3}, {'a', 4}, {'b', 4}, {'a', 8}}},
+        {"every row passes", true, B::Text, 0, 0, 0, 0,
+         {{'a', 1}, {'b', 1}, {'a', 2}, {'b', 2}, {'a', 3}, {'b', 3}, {'a', 4}, {'b', 4},
+          {'a', 8}, {'b', 8}, {'a', 9}, {'b', 9}, {'a', 10}, {'b', 10}}},
+        {"a validation-protected array is left out", true, B::ValidationProtected, 0, 9, 2, -1,
+         {{'a', 1}, {'a', 2}, {'a', 3}, {'a', 4}, {'a', 8}, {'a', 9}}},
+        {"a menu array is left out", true, B::Menu, 0, 0, 2, 0,
+         {{'a', 1}, {'a', 2}, {'a', 3}, {'a', 4}, {'a', 8}, {'a', 9}, {'a', 10}}},
+        {"push buttons are left out", true, B::PushButton, 0, 0, 2, 0,
+         {{'a', 1}, {'a', 2}, {'a', 3}, {'a', 4}, {'a', 8}, {'a', 9}, {'a', 10}}},
+        {"push buttons the application asks for", true, B::PushButton, 1, 0, 2, -1,
+         {{'a', 1}, {'b', 1}, {'a', 2}, {'b', 2}}},
+        {"arrays scrolling alone: a's rows first", false, B::Text, 0, 9, 8, -1,
+         {{'a', 1}, {'a', 2}, {'a', 3}, {'a', 4}, {'a', 8}, {'a', 9}}},
+        {"arrays scrolling alone: b's rows after a's", false, B::Text, 0, 0, 8, -1,
+         {{'a', 1}, {'a', 2}, {'a', 3}, {'a', 4}, {'a', 8}, {'a', 9}, {'a', 10}, {'b', 4}, {'b', 5}, {'b', 6},
+          {'b', 7}, {'b', 8}}},
+    };
+    for (const Case& c : cases) {
+        for (const bool whole_screen_object : {false, true}) {
+            SCOPED_TRACE(c.what);
+            SCOPED_TRACE(whole_screen_object ? "sm_validate" : "sm_s_val");
+            ScreenBuilder b("rows", 24, 80);
+            b.field("a", 2, 5, 6).array(3).scrolling(20).attr(ATTR_VALIDATION_FUNC, "check_screen_row");
+            b.field("b", 2, 15, 6).array(3).scrolling(20).attr(ATTR_VALIDATION_FUNC, "check_screen_row");
+            if (c.b == B::ValidationProtected) b.protect(PROT_VPROTECT);
+            if (c.b == B::Menu) b.input(INPUT_MENU);
+            if (c.b == B::PushButton) b.widget(WT_PUSH_BUTTON);
+            if (c.ring) b.sync_group("g", {1, 4});
+            push(b);
+            for (int k = 1; k <= 10; ++k) {
+                ASSERT_EQ(sm_o_putfield(1, k, "x"), 0);
+                ASSERT_EQ(sm_o_putfield(4, k, "y"), 0);
+            }
+            ASSERT_EQ(sm_ascroll(1, 5), 5);
+            ASSERT_EQ(sm_prop_set_int(PR_APPLICATION, buttons, c.validate_buttons), 0);
+            g_screen_rows.clear();
+            g_refuse_a = c.refuse_a;
+            g_refuse_b = c.refuse_b;
+            EXPECT_EQ(whole_screen_object ? sm_validate(PR_CURSCREEN) : sm_s_val(), c.want);
+            Rows hidden;
+            for (const auto& row : g_screen_rows) {
+                const bool shown = c.ring || row.first == 'a' ? row.second >= 5 && row.second <= 7 : row.second <= 3;
+                if (!shown) hidden.push_back(row);
+            }
+            EXPECT_EQ(hidden, c.rows);
+            stack_.pop();
+        }
+    }
+    sm_prop_set_int(PR_APPLICATION, buttons, 0);
+    count = 0;
+    sm_install(IK_FIELD_FUNCS, nullptr, &count);
 }
 
 }  // namespace
