@@ -44,6 +44,8 @@ TEST_F(MenuScripts, LoadFindsFilesAndRefusesBadOnes) {
     const std::string damaged = dir.write(
         "bad.mnu", ObjWriter().header(1537, OBJ_MENU).record(1, 0, 0, ost_test::BeBytes().u16(0).u8(9)).end().bytes());
     const std::string zel = dir.write("zel.mnu", ObjWriter().header(1537, OBJ_ZEL).end().bytes());
+    const std::string variant = dir.write(
+        "kw.mnu", ObjWriter().header(1537, OBJ_MENU, 0, 0, true).record(1, 0, 0, menu_data(0, {})).end().bytes());
     struct Case {
         const char* what;
         std::string file;
@@ -57,6 +59,7 @@ TEST_F(MenuScripts, LoadFindsFilesAndRefusesBadOnes) {
         {"a version below 1537", old_version, MNERR_DATA},
         {"a damaged script", damaged, MNERR_DATA},
         {"an object of another kind", zel, MNERR_SCRIPT},
+        {"the other form of the file header", variant, MNERR_OK},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
