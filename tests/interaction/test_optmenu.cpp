@@ -404,6 +404,52 @@ int list_shape_key(int key) {
     return 0;
 }
 
+// The list window's height in lines, taken on PF7.
+int g_list_lines = -1;
+int list_lines_key(int key) {
+    if (key != PF7) return key;
+    g_list_lines = scr_current() != nullptr ? scr_current()->lines : -1;
+    return 0;
+}
+
+TEST_F(OptionMenuTest, TheListShowsAsManyRowsAsFitAndAtLeastFive) {
+    // 25 lines for the screens; the window opens a line below the field and
+    // has a border line above and below its rows.
+    display_test::load_video(display_test::test_video(26, 80));
+    scr_image_buffers_alloc();
+    dsp_terminal_state_forget();
+    struct Case {
+        const char* what;
+        int line;   // the option field's line
+        int rows;   // the source's row count
+        int items;
+        int want_lines;
+    };
+    const Case cases[] = {
+        {"rows to the bottom of the display", 14, 0, 20, 10},
+        {"never fewer than five", 19, 0, 20, 7},
+        {"as many as the items when they fit", 2, 0, 20, 22},
+        {"the source's row count", 14, 3, 20, 5},
+        {"few items", 19, 0, 4, 6},
+    };
+    InstalledFunction change{"", ufn_from(list_lines_key), 0, 0, 0, 0};
+    sm_install(IK_KEY_CHANGE, &change, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = "rows" + std::to_string(&c - cases);
+        ScreenBuilder b(name, 24, 80);
+        b.field("item", c.line, 10, 10).option_menu(2, c.rows);
+        for (int k = 1; k <= c.items; ++k) b.option_item("Item " + std::to_string(k));
+        ScreenRecord* form = open(name, b);
+        ASSERT_NE(form, nullptr);
+        ASSERT_EQ(sm_gofield(1), 0);
+        g_list_lines = -1;
+        run({OPTDN, PF7, EXIT});
+        EXPECT_EQ(g_list_lines, c.want_lines);
+        sm_close_window();
+    }
+}
+
 TEST_F(OptionMenuTest, AListCutByTheDisplayKeepsTheFieldsMaximumLength) {
     // A field 10 wide holding up to 30 characters at column 60: the list is
     // cut to 19 columns and shifts through the rest.
