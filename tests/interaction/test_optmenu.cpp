@@ -522,7 +522,7 @@ TEST_F(OptionMenuTest, AComboBoxLeavesTheArrowsAndDeleteToItsEditor) {
     }
 }
 
-TEST_F(OptionMenuTest, AShownListStepsOnArrowsBackspaceAndSpace) {
+TEST_F(OptionMenuTest, AShownListStepsOnTheSideArrowsAndBackspace) {
     ScreenRecord* form = open("menu", colour_menu());
     ASSERT_NE(form, nullptr);
     ASSERT_EQ(sm_putfield(1, "Red"), 0);
