@@ -269,6 +269,12 @@ int list_window_open(ElementRecord* element, const OptionMenuItems* items, int i
     if (scr_size_set(window, rows + 2, width + 2) < 0) return fail();
     sm_viewport(line, column, rows + 2, width + 2, 0, 0);
     if (fld_fset_rec(list, FD_LENG, width) != 0 || fld_fset_rec(list, FD_ASIZE, rows) != 0) return fail();
+    // A window smaller than the list field it was stored with keeps the
+    // field's size until the field is made smaller; then it takes its own.
+    if (window->lines != rows + 2) {
+        if (scr_size_set(window, rows + 2, width + 2) < 0) return fail();
+        sm_viewport(line, column, rows + 2, width + 2, 0, 0);
+    }
     // Items as long as the option field holds shift into view in a narrower list.
     if (const int maximum = fld_value_length(field); maximum > width && fld_fset_rec(list, FD_SHLENG, maximum) != 0)
         return fail();

@@ -3,6 +3,8 @@
 // callable by name as a control string calls it.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "foundation/funclist.h"
 #include "foundation/install.h"
 #include "sm_install.h"
@@ -35,6 +37,59 @@ TEST(CInterfaceList, EntriesCarryTheirResultFlagsAndMasks) {
         EXPECT_NE(entry->function, nullptr);
         EXPECT_EQ(entry->flags, c.flags);
         EXPECT_EQ(entry->arg_mask, c.mask);
+    }
+}
+
+// The argument mask of a shape such as "i,s,s": a bit for the number of
+// arguments and one for each text argument.
+unsigned char mask_of(const std::string& shape) {
+    unsigned mask = 0;
+    int count = 0;
+    for (char c : shape) {
+        if (c == ',') continue;
+        if (c == 's') mask |= 1u << count;
+        ++count;
+    }
+    return static_cast<unsigned char>(mask | (1u << count));
+}
+
+TEST(CInterfaceList, TheMenuAndKeyFunctionsAndTheirShapes) {
+    capi_install();
+    struct Case {
+        const char* name;
+        const char* shape;
+        unsigned char flags;
+    };
+    const Case cases[] = {
+        {"sm_mnscript_load", "i,s", 0x08},
+        {"sm_mnscript_unload", "i,s", 0x08},
+        {"sm_menu_create", "i,s,s", 0x08},
+        {"sm_menu_change", "i,s,s,i,i,s", 0x08},
+        {"sm_menu_get_int", "i,s,s,i", 0x08},
+        {"sm_menu_get_str", "i,s,s,i", 0x0c},
+        {"sm_menu_delete", "i,s,s", 0x08},
+        {"sm_mnitem_create", "i,s,s,i,i,s", 0x08},
+        {"sm_mnitem_get_int", "i,s,s,i,i", 0x08},
+        {"sm_n_mnitem_get_int", "i,s,s,s,i", 0x08},
+        {"sm_mnitem_get_str", "i,s,s,i,i", 0x0c},
+        {"sm_n_mnitem_get_str", "i,s,s,s,i", 0x0c},
+        {"sm_mnitem_delete", "i,s,s,i", 0x08},
+        {"sm_n_mnitem_delete", "i,s,s,s", 0x08},
+        {"sm_menu_install", "i,i,s,s", 0x08},
+        {"sm_menu_remove", "i", 0x08},
+        {"sm_inst_script", "i", 0x0c},
+        {"sm_popup_at_cur", "", 0x08},
+        {"sm_menu_bar_error", "", 0x08},
+        {"sm_optmnu_id", "", 0x08},
+        {"sm_key_integer", "s", 0x08},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const InstalledFunction* entry = inst_list_search(IK_PROTO_FUNCS, c.name);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_NE(entry->function, nullptr);
+        EXPECT_EQ(entry->flags, c.flags);
+        EXPECT_EQ(entry->arg_mask, mask_of(c.shape));
     }
 }
 

@@ -50,6 +50,12 @@ const ParseCase kParseCases[] = {
     {"ALT", -1},
     {"PFX3", -1},
     {"CtrlX-a", -1},              // not a modifier word: the whole text is the key
+    {"CTRLSH-a", -1},             // six characters without a separator end the prefixes
+    {"Ctrl-1", '1' | XK_CTRL_1},  // Ctrl makes control characters only from 64 to 126
+    {"Alt-1", '1' | XK_ALT_1},    // Alt alone gives an ALT code only on a letter
+    {"Ctrl-Alt-Shift-PF2", SPF2 | XK_CTRL_2 | XK_ALT_2},
+    {"Ctrl-DELE", DELE | XK_CTRL_1},
+    {"Ctrl-DEL", -1},
 };
 
 TEST(KeyNames, ParsesEachKeyText) {
@@ -87,6 +93,8 @@ const LabelCase kLabelCases[] = {
     {"NUL", 0, "Ctrl-@"},
     {"internal key", ABORT, "ABORT"},
     {"unknown internal code", 4105, ""},
+    {"Ctrl on a small letter", 'a' | XK_CTRL_1, "Ctrl-A"},
+    {"Alt on a digit", '1' | XK_ALT_1, "Alt-1"},
 };
 
 TEST(KeyNames, BuiltInLabelOfEachKey) {

@@ -370,6 +370,33 @@ TEST_F(MenuDriverTest, AltAndABarMnemonicOpenTheBarUnlessTheItemIsInactive) {
     EXPECT_EQ(mnu_accel_key(ALTF), ALTF);
 }
 
+// The bar's mnemonic is the first non-blank character of the label at or
+// after the item's mnemonic index, compared as its small letter.
+TEST_F(MenuDriverTest, TheBarMnemonicIsTheFirstNonBlankFromItsIndex) {
+    struct Case {
+        const char* what;
+        const char* label;
+        int mnemonic;
+        int key;
+        int want;
+    };
+    const Case cases[] = {
+        {"a capital letter answers its small letter", "File", 0, ALTF, MNBR},
+        {"blanks at the index are passed over", "  Xtra", 0, ALTX, MNBR},
+        {"an index inside the label", "File", 1, ALTI, MNBR},
+        {"the letter at the index only", "File", 1, ALTF, ALTF},
+        {"no mnemonic makes no entry", "File", -1, ALTF, ALTF},
+        {"an index past the label makes no entry", "File", 9, ALTF, ALTF},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(sm_n_mnitem_change(MNL_APPLIC, "app", "bar", "file", MNI_LABEL, 0, c.label), 0);
+        ASSERT_EQ(sm_n_mnitem_change(MNL_APPLIC, "app", "bar", "file", MNI_MNEMONIC, c.mnemonic, nullptr), 0);
+        EXPECT_EQ(mnu_accel_key(c.key), c.want);
+        if (c.want == MNBR) sm_getkey();
+    }
+}
+
 // Items are drawn enabled or disabled by the scope whose bar is shown: the
 // system bar disables what the application bar enables.
 TEST_F(MenuDriverTest, AChangedLabelShowsInTheBar) {

@@ -184,6 +184,61 @@ TEST_F(MenuInstall, ToolbarItemsSortByOrderThenByTheirPlaceInTheTree) {
     EXPECT_EQ(toolbar(MNS_APPLIC), (std::vector<std::string>{"print", "save"}));
 }
 
+// Each scope searches only the locations it allows, field before screen
+// before application, and the presentation layer hears of every installation
+// but those of the two pop-up scopes.
+TEST_F(MenuInstall, EachScopeSearchesItsLocationsInTurn) {
+    ScreenRecord* form = scr_window_stack().current;
+    ASSERT_EQ(mnu_holder_attach(&form->header), MNERR_OK);
+    ASSERT_EQ(mnu_holder_attach(&form->current_element->field->header), MNERR_OK);
+    for (int location : {MNL_APPLIC, MNL_SCREEN, MNL_FIELD}) {
+        ASSERT_EQ(sm_menu_create(location, "s", "m"), MNERR_OK);
+        ASSERT_EQ(sm_menu_change(location, "s", "m", MN_TITLE, 0, std::to_string(location).c_str()), MNERR_OK);
+    }
+    ASSERT_EQ(sm_menu_create(MNL_FIELD, "f", "only"), MNERR_OK);
+    xi_set_control_hook(record_any);
+    struct Case {
+        const char* what;
+        int scope;
+        int mask;
+        const char* script;
+        const char* menu;
+        int want;
+        int location;  // where the installed menu was found
+        bool told;
+    };
+    const Case cases[] = {
+        {"the application bar: the application only", MNS_APPLIC, MNL_ANY, "s", "m", MNERR_OK, MNL_APPLIC, true},
+        {"the system bar: the application only", MNS_SYSTEM, MNL_ANY, "s", "m", MNERR_OK, MNL_APPLIC, true},
+        {"the override bar: the application only", MNS_OVERRIDE, MNL_ANY, "s", "m", MNERR_OK, MNL_APPLIC, true},
+        {"the screen bar: the screen first", MNS_SCREEN, MNL_ANY, "s", "m", MNERR_OK, MNL_SCREEN, true},
+        {"the screen bar without the screen in the mask", MNS_SCREEN, MNL_APPLIC, "s", "m", MNERR_OK, MNL_APPLIC,
+         true},
+        {"the screen pop-up: the screen first", MNS_SCRN_POPUP, MNL_ANY, "s", "m", MNERR_OK, MNL_SCREEN, false},
+        {"the field pop-up: the field first", MNS_FIELD, MNL_ANY, "s", "m", MNERR_OK, MNL_FIELD, false},
+        {"the field pop-up, by menu name alone", MNS_FIELD, MNL_ANY, nullptr, "only", MNERR_OK, MNL_FIELD, false},
+        {"a field script is no bar's", MNS_APPLIC, MNL_ANY, "f", "only", MNERR_SCRIPT, 0, false},
+        {"nor the screen bar's", MNS_SCREEN, MNL_ANY, "f", "only", MNERR_SCRIPT, 0, false},
+        {"a mask that leaves nothing", MNS_SCREEN, MNL_FIELD, "s", "m", MNERR_LOCATION, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        any_notices().clear();
+        EXPECT_EQ(sm_menu_install(c.scope, c.mask, c.script, c.menu), c.want);
+        EXPECT_EQ(count_of(MNU_CTL_INSTALLED), c.told ? 1 : 0);
+        const InstalledMenu* top = mnu_scope_top(c.scope);
+        if (c.want != MNERR_OK) {
+            EXPECT_EQ(top, nullptr);
+            continue;
+        }
+        ASSERT_NE(top, nullptr);
+        EXPECT_EQ(top->location, c.location);
+        if (c.script != nullptr) {
+            EXPECT_STREQ(top->menu->title, std::to_string(c.location).c_str());
+        }
+    }
+}
+
 TEST_F(MenuInstall, FieldPopUpsHaveNoToolbar) {
     build_tree();
     on_toolbar("file", "open", 1);

@@ -44,6 +44,8 @@ TEST_F(MenuScripts, LoadFindsFilesAndRefusesBadOnes) {
     const std::string damaged = dir.write(
         "bad.mnu", ObjWriter().header(1537, OBJ_MENU).record(1, 0, 0, ost_test::BeBytes().u16(0).u8(9)).end().bytes());
     const std::string zel = dir.write("zel.mnu", ObjWriter().header(1537, OBJ_ZEL).end().bytes());
+    const std::string variant = dir.write(
+        "kw.mnu", ObjWriter().header(1537, OBJ_MENU, 0, 0, true).record(1, 0, 0, menu_data(0, {})).end().bytes());
     struct Case {
         const char* what;
         std::string file;
@@ -57,6 +59,7 @@ TEST_F(MenuScripts, LoadFindsFilesAndRefusesBadOnes) {
         {"a version below 1537", old_version, MNERR_DATA},
         {"a damaged script", damaged, MNERR_DATA},
         {"an object of another kind", zel, MNERR_SCRIPT},
+        {"the other form of the file header", variant, MNERR_OK},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -534,6 +537,113 @@ TEST_F(MenuRecords, DeletingAMenuDeletesItsItemsAndInstallations) {
     EXPECT_EQ(sm_menu_get_int(1, "s", "m", MN_NUM_ITEMS), -1);
     EXPECT_EQ(sm_menu_bar_error(), MNERR_MENU);
     EXPECT_EQ(mnu_applic_scripts()->menu_count, 1);
+}
+
+// Requests that the manager refuses, and the classes of items a property
+// belongs to, in the order an application would make them: each row's result
+// and the last error it leaves.
+TEST_F(MenuRecords, RequestsAndTheirErrorsInTurn) {
+    constexpr int kNoError = -999;  // the call keeps no menu error
+    struct Row {
+        const char* what;
+        std::function<int()> call;
+        int want;
+        int want_err;
+    };
+    const std::string longs(5000, 'L');
+    const Row rows[] = {
+        {"create menu location 3", [] { return sm_menu_create(3, "s", "m"); }, MNERR_LOCATION, MNERR_LOCATION},
+        {"create menu location 0", [] { return sm_menu_create(0, "s", "m"); }, MNERR_LOCATION, MNERR_LOCATION},
+        {"create menu at screen without screen", [] { return sm_menu_create(MNL_SCREEN, "s", "m"); }, MNERR_LOCATION,
+         MNERR_LOCATION},
+        {"load at location 8", [] { return sm_mnscript_load(8, "x"); }, MNERR_LOCATION, MNERR_LOCATION},
+        {"load missing file", [] { return sm_mnscript_load(1, "/nonexistent/zz"); }, MNERR_SCRIPT, MNERR_SCRIPT},
+        {"unload unknown", [] { return sm_mnscript_unload(1, "nosuch"); }, MNERR_SCRIPT, MNERR_SCRIPT},
+        {"create s/m", [] { return sm_menu_create(1, "s", "m"); }, 0, 0},
+        {"sep item", [] { return sm_mnitem_create(1, "s", "m", -1, MI_SEPARATOR, "sep"); }, 0, 0},
+        {"wopt item", [] { return sm_mnitem_create(1, "s", "m", -1, MT_WINDOWS_OPT, "wo"); }, 0, 0},
+        {"del item", [] { return sm_mnitem_create(1, "s", "m", -1, MT_EDIT_DELETE, "ed"); }, 0, 0},
+        {"sub item", [] { return sm_mnitem_create(1, "s", "m", -1, MI_SUBMENU, "sub"); }, 0, 0},
+        {"act item", [] { return sm_mnitem_create(1, "s", "m", -1, MI_ACTION_BTTN, "act"); }, 0, 0},
+        {"sep style 24", [] { return sm_n_mnitem_change(1, "s", "m", "sep", MNI_SEP_STYLE, 24, nullptr); }, 0, 0},
+        {"sep style 25", [] { return sm_n_mnitem_change(1, "s", "m", "sep", MNI_SEP_STYLE, 25, nullptr); }, MNERR_DATA,
+         MNERR_DATA},
+        {"sep style read", [] { return sm_n_mnitem_get_int(1, "s", "m", "sep", MNI_SEP_STYLE); }, 24, 0},
+        {"sep display on",
+         [] { return sm_n_mnitem_change(1, "s", "m", "sep", MNI_DISPLAY_ON, DISPLAY_NEITHER, nullptr); }, 0, 0},
+        {"sep toolbar name", [] { return sm_n_mnitem_change(1, "s", "m", "sep", MNI_TOOLBAR_NAME, 0, "tb"); }, 0, 0},
+        {"sep r2l refused", [] { return sm_n_mnitem_change(1, "s", "m", "sep", MNI_RIGHT_2_LEFT, 1, nullptr); },
+         MNERR_DATA, MNERR_DATA},
+        {"wopt display refused", [] { return sm_n_mnitem_change(1, "s", "m", "wo", MNI_DISPLAY_ON, 0, nullptr); },
+         MNERR_DATA, MNERR_DATA},
+        {"wopt r2l", [] { return sm_n_mnitem_change(1, "s", "m", "wo", MNI_RIGHT_2_LEFT, 1, nullptr); }, 0, 0},
+        {"wopt help refused", [] { return sm_n_mnitem_change(1, "s", "m", "wo", MNI_HELP_TAG, 0, "h"); }, MNERR_DATA,
+         MNERR_DATA},
+        {"edit help tag", [] { return sm_n_mnitem_change(1, "s", "m", "ed", MNI_HELP_TAG, 0, "h"); }, 0, 0},
+        {"edit active refused", [] { return sm_n_mnitem_change(1, "s", "m", "ed", MNI_ACTIVE, 0, nullptr); },
+         MNERR_DATA, MNERR_DATA},
+        {"edit order", [] { return sm_n_mnitem_change(1, "s", "m", "ed", MNI_ORDER, -5, nullptr); }, 0, 0},
+        {"edit order read", [] { return sm_n_mnitem_get_int(1, "s", "m", "ed", MNI_ORDER); }, -5, 0},
+        {"edit accel active", [] { return sm_n_mnitem_change(1, "s", "m", "ed", MNI_ACCEL_ACTIVE, 0, nullptr); }, 0, 0},
+        {"sub label", [] { return sm_n_mnitem_change(1, "s", "m", "sub", MNI_LABEL, 0, "Sub"); }, 0, 0},
+        {"sub toolbar name refused", [] { return sm_n_mnitem_change(1, "s", "m", "sub", MNI_TOOLBAR_NAME, 0, "t"); },
+         MNERR_DATA, MNERR_DATA},
+        {"sub tm class", [] { return sm_n_mnitem_change(1, "s", "m", "sub", MNI_TM_CLASS, 0, "c"); }, 0, 0},
+        {"sub display", [] { return sm_n_mnitem_change(1, "s", "m", "sub", MNI_DISPLAY_ON, DISPLAY_BOTH, nullptr); }, 0,
+         0},
+        {"sub tooltip refused", [] { return sm_n_mnitem_change(1, "s", "m", "sub", MNI_TOOL_TIP, 0, "t"); }, MNERR_DATA,
+         MNERR_DATA},
+        {"item MN_TITLE refused", [] { return sm_n_mnitem_change(1, "s", "m", "act", MN_TITLE, 0, "t"); }, MNERR_DATA,
+         MNERR_DATA},
+        {"menu MNI_ACCEL refused", [] { return sm_menu_change(1, "s", "m", MNI_ACCEL, 5, nullptr); }, MNERR_DATA,
+         MNERR_DATA},
+        {"menu MNI_ORDER refused", [] { return sm_menu_change(1, "s", "m", MNI_ORDER, 5, nullptr); }, MNERR_DATA,
+         MNERR_DATA},
+        {"menu MNI_ACCEL_ACTIVE", [] { return sm_menu_change(1, "s", "m", MNI_ACCEL_ACTIVE, 0, nullptr); }, 0, 0},
+        {"menu MNI_ACCEL_ACTIVE read", [] { return sm_menu_get_int(1, "s", "m", MNI_ACCEL_ACTIVE); }, 0, 0},
+        {"act pixmaps", [] { return sm_n_mnitem_change(1, "s", "m", "act", MNI_HOT_PIXMAP, 0, "p"); }, 0, 0},
+        {"act button label", [] { return sm_n_mnitem_change(1, "s", "m", "act", MNI_BUTTON_LABEL, 0, "b"); }, 0, 0},
+        {"act long label", [&] { return sm_n_mnitem_change(1, "s", "m", "act", MNI_LABEL, 0, longs.c_str()); }, 0, 0},
+        {"a label longer than the result buffer reads back",
+         [] { return sm_n_mnitem_get_str(1, "s", "m", "act", MNI_LABEL) != nullptr ? 1 : 0; }, 1, 0},
+        {"get_int of string prop", [] { return sm_menu_get_int(1, "s", "m", MN_TITLE); }, -1, MNERR_DATA},
+        {"get_str of int prop null", [] { return sm_menu_get_str(1, "s", "m", MN_TEAR) == nullptr ? 1 : 0; }, 1,
+         MNERR_DATA},
+        {"item get_int unknown", [] { return sm_mnitem_get_int(1, "s", "m", 0, 999); }, -1, MNERR_DATA},
+        {"item get of menu-only prop", [] { return sm_mnitem_get_int(1, "s", "m", 0, MN_TEAR); }, -1, MNERR_DATA},
+        {"inst_script 6", [] { return sm_inst_script(6) == nullptr ? 1 : 0; }, 1, MNERR_DATA},
+        {"inst_script -1", [] { return sm_inst_script(-1) == nullptr ? 1 : 0; }, 1, MNERR_DATA},
+        {"inst_script empty 0", [] { return sm_inst_script(0) == nullptr ? 1 : 0; }, 1, MNERR_DATA},
+        {"install scope 6", [] { return sm_menu_install(6, 1, "s", "m"); }, MNERR_NOT_SUPPORTED, MNERR_NOT_SUPPORTED},
+        {"install scope -1", [] { return sm_menu_install(-1, 1, "s", "m"); }, MNERR_NOT_SUPPORTED, MNERR_NOT_SUPPORTED},
+        {"remove scope 6", [] { return sm_menu_remove(6); }, MNERR_NOT_SUPPORTED, MNERR_NOT_SUPPORTED},
+        {"remove empty 0", [] { return sm_menu_remove(0); }, MNERR_EMPTY_SCOPE, MNERR_EMPTY_SCOPE},
+        {"install no names", [] { return sm_menu_install(0, 1, nullptr, nullptr); }, MNERR_SCRIPT, MNERR_SCRIPT},
+        {"install scope 1 no screen", [] { return sm_menu_install(1, 3, "s", "m"); }, MNERR_LOCATION, MNERR_LOCATION},
+        {"install scope 0", [] { return sm_menu_install(0, 1, "s", "m"); }, 0, 0},
+        {"inst_script 0", [] { return std::string(sm_inst_script(0) ? sm_inst_script(0) : "") == "s" ? 1 : 0; }, 1, 0},
+        {"install scope 0 bad menu", [] { return sm_menu_install(0, 1, "s", "zz"); }, MNERR_MENU, MNERR_MENU},
+        {"scope 0 emptied", [] { return sm_inst_script(0) == nullptr ? 1 : 0; }, 1, MNERR_DATA},
+        {"install no script name", [] { return sm_menu_install(0, 1, nullptr, "m"); }, 0, 0},
+        {"inst_script of no-script install", [] { return sm_inst_script(0) == nullptr ? 1 : 0; }, 1, 0},
+        {"install 4 first", [] { return sm_menu_install(4, 1, "s", "m"); }, 0, 0},
+        {"create t/n", [] { return sm_menu_create(1, "t", "n"); }, 0, 0},
+        {"install 4 second", [] { return sm_menu_install(4, 1, "t", "n"); }, 0, 0},
+        {"top of 4 is t", [] { return std::string(sm_inst_script(4) ? sm_inst_script(4) : "") == "t" ? 1 : 0; }, 1, 0},
+        {"remove 4", [] { return sm_menu_remove(4); }, 0, 0},
+        {"top of 4 is s", [] { return std::string(sm_inst_script(4) ? sm_inst_script(4) : "") == "s" ? 1 : 0; }, 1, 0},
+        {"unload t", [] { return sm_mnscript_unload(1, "t"); }, 0, 0},
+        {"unload all", [] { return sm_mnscript_unload(1, nullptr); }, MNERR_SCRIPT, MNERR_SCRIPT},
+        {"installed of unloaded gone", [] { return sm_inst_script(4) == nullptr ? 1 : 0; }, 1, MNERR_DATA},
+        {"popup no screen", [] { return sm_popup_at_cur(); }, -3, kNoError},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        EXPECT_EQ(r.call(), r.want);
+        if (r.want_err != kNoError) {
+            EXPECT_EQ(sm_menu_bar_error(), r.want_err);
+        }
+    }
 }
 
 class MenuScopes : public MenuManagerTest {

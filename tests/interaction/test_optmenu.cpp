@@ -404,6 +404,52 @@ int list_shape_key(int key) {
     return 0;
 }
 
+// The list window's height in lines, taken on PF7.
+int g_list_lines = -1;
+int list_lines_key(int key) {
+    if (key != PF7) return key;
+    g_list_lines = scr_current() != nullptr ? scr_current()->lines : -1;
+    return 0;
+}
+
+TEST_F(OptionMenuTest, TheListShowsAsManyRowsAsFitAndAtLeastFive) {
+    // 25 lines for the screens; the window opens a line below the field and
+    // has a border line above and below its rows.
+    display_test::load_video(display_test::test_video(26, 80));
+    scr_image_buffers_alloc();
+    dsp_terminal_state_forget();
+    struct Case {
+        const char* what;
+        int line;   // the option field's line
+        int rows;   // the source's row count
+        int items;
+        int want_lines;
+    };
+    const Case cases[] = {
+        {"rows to the bottom of the display", 14, 0, 20, 10},
+        {"never fewer than five", 19, 0, 20, 7},
+        {"as many as the items when they fit", 2, 0, 20, 22},
+        {"the source's row count", 14, 3, 20, 5},
+        {"few items", 19, 0, 4, 6},
+    };
+    InstalledFunction change{"", ufn_from(list_lines_key), 0, 0, 0, 0};
+    sm_install(IK_KEY_CHANGE, &change, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = "rows" + std::to_string(&c - cases);
+        ScreenBuilder b(name, 24, 80);
+        b.field("item", c.line, 10, 10).option_menu(2, c.rows);
+        for (int k = 1; k <= c.items; ++k) b.option_item("Item " + std::to_string(k));
+        ScreenRecord* form = open(name, b);
+        ASSERT_NE(form, nullptr);
+        ASSERT_EQ(sm_gofield(1), 0);
+        g_list_lines = -1;
+        run({OPTDN, PF7, EXIT});
+        EXPECT_EQ(g_list_lines, c.want_lines);
+        sm_close_window();
+    }
+}
+
 TEST_F(OptionMenuTest, AListCutByTheDisplayKeepsTheFieldsMaximumLength) {
     // A field 10 wide holding up to 30 characters at column 60: the list is
     // cut to 19 columns and shifts through the rest.
@@ -418,6 +464,82 @@ TEST_F(OptionMenuTest, AListCutByTheDisplayKeepsTheFieldsMaximumLength) {
     run({OPTDN, PF8, EXIT});
     EXPECT_EQ(g_list_width, 19);
     EXPECT_EQ(g_list_length, 30);
+}
+
+
+TEST_F(OptionMenuTest, ZoomOpensTheListLikeTheDropDownKey) {
+    ScreenRecord* form = open("tab", long_list_form(false));
+    ASSERT_NE(form, nullptr);
+    ASSERT_EQ(sm_putfield(1, "Item 05"), 0);
+    ASSERT_EQ(sm_gofield(1), 0);
+    run({ZOOM, DARR, XMIT});
+    EXPECT_STREQ(sm_fptr(1), "Item 06");
+    ASSERT_NE(form->current_element, nullptr);
+    EXPECT_EQ(form->current_element->field_number, 2);
+}
+
+TEST_F(OptionMenuTest, TheKeysThatEndTheListLoop) {
+    struct Case {
+        const char* what;
+        std::vector<int> in_list;  // keys read while the list is open
+        int key;                   // the key handed to the handler
+        int want_result;
+        const char* want_value;
+        int want_next;             // the key read next (0: none waits)
+    };
+    const Case cases[] = {
+        {"the selection event is handled", {}, KEY_OPTION_SELECTED, 1, "Red", 0},
+        {"XMIT takes the item at the cursor and moves on", {DARR, XMIT}, OPTDN, 1, "Green", TAB},
+        {"logical keys other than the arrows are ignored", {HOME, DARR, XMIT}, OPTDN, 1, "Green", TAB},
+        {"a key above the logical keys ends the list and is read next", {PF1}, OPTDN, 1, "Red", PF1},
+        {"CLAPP ends the list and is read next", {CLAPP}, OPTDN, 1, "Red", CLAPP},
+        {"BACK ends the list and is read next", {BACK}, OPTDN, 1, "Red", BACK},
+        {"CLWIN closes the list and leaves the value", {DARR, CLWIN}, OPTDN, 1, "Red", 0},
+    };
+    ScreenRecord* form = open("menu", colour_menu());
+    ASSERT_NE(form, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(sm_putfield(1, "Red"), 0);
+        ASSERT_EQ(sm_gofield(1), 0);
+        for (int k : c.in_list) term_.key(k);
+        KeyEvent event{c.key, KEY_PROCESS, c.key, 0};
+        EXPECT_EQ(optmnu_key(&event), c.want_result);
+        EXPECT_EQ(scr_current(), form);
+        EXPECT_STREQ(sm_fptr(1), c.want_value);
+        EXPECT_EQ(sm_keyhit(0) != 0 ? sm_getkey() : 0, c.want_next);
+    }
+}
+
+TEST_F(OptionMenuTest, AComboBoxLeavesTheArrowsAndDeleteToItsEditor) {
+    ScreenRecord* form = open("combo", colour_menu(true));
+    ASSERT_NE(form, nullptr);
+    ASSERT_EQ(sm_gofield(1), 0);
+    for (int key : {DARR, UARR, DELE}) {
+        SCOPED_TRACE(key);
+        KeyEvent event{key, KEY_PROCESS, key, 0};
+        EXPECT_EQ(optmnu_key(&event), 0);
+    }
+}
+
+TEST_F(OptionMenuTest, AShownListStepsOnTheSideArrowsAndBackspace) {
+    ScreenRecord* form = open("menu", colour_menu());
+    ASSERT_NE(form, nullptr);
+    ASSERT_EQ(sm_putfield(1, "Red"), 0);
+    ASSERT_EQ(sm_gofield(1), 0);
+    g_driver_log.clear();
+    // RARR forward, LARR back, LARR from the first wraps to the last, BKSP
+    // back, HOME ignored.
+    for (int key : {RARR, LARR, LARR, BKSP, HOME, EXIT}) term_.key(key);
+    const int bells = controls_of(kBellCode);
+    const ControlHook previous = xi_set_control_hook(driver_hook);
+    KeyEvent event{OPTDN, KEY_PROCESS, OPTDN, 0};
+    EXPECT_EQ(optmnu_key(&event), 1);
+    xi_set_control_hook(previous);
+    EXPECT_EQ(g_driver_log, (std::vector<std::string>{"1802 1", "1803 1", "1803 2", "1803 1", "1803 4", "1803 3",
+                                                      "1808 0", "1802 0"}));
+    EXPECT_EQ(controls_of(kBellCode) - bells, 0);
+    EXPECT_STREQ(sm_fptr(1), "Blue");
 }
 
 }  // namespace

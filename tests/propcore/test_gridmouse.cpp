@@ -300,6 +300,36 @@ TEST_F(GridMouse, TheColumnClickAction) {
     }
 }
 
+// A release with no press changes nothing; a press beside the grids is left
+// to the caller.
+TEST_F(GridMouse, PressesTheGridsDoNotTake) {
+    struct Case {
+        const char* what;
+        MouseLastEvent event;
+        int want;
+    };
+    const Case cases[] = {
+        {"a release on the vertical bar", at(box().top + 3, box().right, false, false, true), 0},
+        {"a button held on the vertical bar, pressed before", at(box().top + 3, box().right, true), 0},
+        {"a press beside the grid", at(20, 60, true, true), 1},
+    };
+    const int before = first_shown();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        mouse_last_event() = c.event;
+        EXPECT_EQ(grid_mouse_press(), c.want);
+        EXPECT_EQ(first_shown(), before);
+    }
+}
+
+// A property error while the action is looked up is shown quietly.
+TEST_F(GridMouse, TheColumnClickOfAFieldThatIsNoneShowsTheError) {
+    messages_.clear();
+    EXPECT_EQ(grid_column_click(999), 0);
+    EXPECT_LT(sm_prop_error(), 0);
+    EXPECT_EQ(messages_.numbers().size(), 1u);
+}
+
 // The horizontal bar's end cells move to the next or previous column boundary.
 TEST_F(GridMouse, PressesOnTheHorizontalBar) {
     show(grid_screen(40));
