@@ -1,6 +1,7 @@
 // ostrun32 started in ways it cannot run: each ends with status 2 and the
 // cause on standard error in one line (a wrong command line adds the usage
-// line), and leaves the terminal as it found it: the same settings, and no
+// line; a library of SMFLIBS that its open left unusable is named first as
+// one that could not be opened, and the cause follows), and leaves the terminal as it found it: the same settings, and no
 // alternate screen or keypad mode left switched on.
 #include <gtest/gtest.h>
 
@@ -54,6 +55,7 @@ struct BadStart {
     ost_test::PtyProgram::Input input;
     std::vector<std::string> cause;  // texts the first line of standard error holds
     size_t lines;                    // lines on standard error
+    std::string then = {};           // what the second line starts with, when there is one
 };
 
 }  // namespace
@@ -127,8 +129,9 @@ TEST(Ostrun32Errors, EachBadStartEndsWithItsCause) {
          {"SMBASE=" + base, "SMFLIBS=" + damaged_library},
          {"stock"},
          Input::kTerminal,
-         {damaged_library, "Bad file format"},
-         1},
+         {"Error: library " + damaged_library + " could not be opened"},
+         2,
+         "Bad file format (" + damaged_library + ")"},
         {"a message file that is damaged, in windows",
          {"SMBASE=" + base, "SMMSGS=" + damaged},
          {"-ini", ini, "-gui", "start"},
@@ -192,8 +195,20 @@ TEST(Ostrun32Errors, EachBadStartEndsWithItsCause) {
          Input::kDevNull,
          {"standard input is not a terminal"},
          1},
-        {"an unknown option", {"SMBASE=" + base}, {"--bogus"}, Input::kTerminal, {"unknown option --bogus"}, 2},
-        {"-ini without a file", {"SMBASE=" + base}, {"start", "-ini"}, Input::kTerminal, {"-ini needs"}, 2},
+        {"an unknown option",
+         {"SMBASE=" + base},
+         {"--bogus"},
+         Input::kTerminal,
+         {"unknown option --bogus"},
+         2,
+         "usage: ostrun32"},
+        {"-ini without a file",
+         {"SMBASE=" + base},
+         {"start", "-ini"},
+         Input::kTerminal,
+         {"-ini needs"},
+         2,
+         "usage: ostrun32"},
     };
     for (const BadStart& c : cases) {
         SCOPED_TRACE(c.what);
@@ -211,7 +226,7 @@ TEST(Ostrun32Errors, EachBadStartEndsWithItsCause) {
         const std::string first = errors.substr(0, errors.find('\n'));
         for (const std::string& part : c.cause) EXPECT_NE(first.find(part), std::string::npos) << part << " in " << first;
         if (c.lines == 2) {
-            EXPECT_EQ(errors.substr(first.size() + 1).rfind("usage: ostrun32", 0), 0u) << errors;
+            EXPECT_EQ(errors.substr(first.size() + 1).rfind(c.then, 0), 0u) << errors;
         }
         EXPECT_TRUE(p.terminal_restored());
         EXPECT_EQ(modes_left_on(p.output()), "");

@@ -666,3 +666,61 @@ TEST_F(LibScreenTest, ALibraryMarkedReadOnlyOpensWithAWarning) {
 }
 
 }  // namespace
+
+namespace {
+
+// Once the configuration-management check is on, an open that leaves the
+// library with an error (here a directory whose first record lies past the
+// file's end) reports that error at once, whether or not the library is
+// writable or under configuration management; the library number is still
+// given back, and its error stays.
+TEST_F(LibScreenTest, TheCheckReportsTheErrorAnOpenLeftOnTheLibrary) {
+    std::string bytes;
+    {
+        std::FILE* f = std::fopen(path.c_str(), "rb");
+        ASSERT_NE(f, nullptr);
+        char chunk[4096];
+        for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;) bytes.append(chunk, n);
+        std::fclose(f);
+    }
+    ASSERT_GT(bytes.size(), 0x3cu);
+    for (size_t i = 0x38; i < 0x3c; ++i) bytes[i] = '\x7f';
+    const std::string damaged = dir.write("damaged.lib", bytes);
+    lib_cm_check_all();
+
+    struct Case {
+        const char* what;
+        int (*open)(const char*);
+        bool active;
+    };
+    const Case cases[] = {
+        {"read-only, in a box", sm_l_open, true},
+        {"for writing, in a box", sm_l_open_write, true},
+        {"read-only, on the error output", sm_l_open, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_shown.clear();
+        if (!c.active) lib_report_hooks() = LibReportHooks{};
+        testing::internal::CaptureStderr();
+        const int number = c.open(damaged.c_str());
+        const std::string printed = testing::internal::GetCapturedStderr();
+        ASSERT_GT(number, 0);
+        if (c.active) {
+            ASSERT_EQ(g_shown.size(), 1u);
+            EXPECT_EQ(g_shown[0].title, "Library open error");
+            EXPECT_EQ(g_shown[0].text.rfind("Error in library " + damaged + "%N", 0), 0u) << g_shown[0].text;
+            EXPECT_GT(g_shown[0].text.size(), ("Error in library " + damaged + "%N").size());
+            EXPECT_EQ(printed, "");
+        } else {
+            EXPECT_TRUE(g_shown.empty());
+            EXPECT_EQ(printed, "Error: library " + damaged + " could not be opened\n");
+        }
+        EXPECT_NE(kv_lib_flags(kv_lib_find(number), LIB_FLAGS_STATUS, 0) & LIB_STATUS_ERROR, 0);
+        sm_l_close(number);
+        lib_report_hooks().active = active;
+        lib_report_hooks().message_box = message_box;
+    }
+}
+
+}  // namespace

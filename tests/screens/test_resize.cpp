@@ -2,6 +2,7 @@
 // window's viewport fitted to it.
 #include <gtest/gtest.h>
 
+#include "foundation/video.h"
 #include "screens/options.h"
 #include "screens/resize.h"
 #include "screens/screenrec.h"
@@ -48,6 +49,11 @@ TEST_F(ResizeTest, TheImageIsRebuiltAndEveryViewportRefitted) {
     EXPECT_EQ(scr_display_geometry().columns, 100);
     EXPECT_EQ(scr_display_geometry().lines, 29);  // one line stays for the status line
     EXPECT_EQ(opt_get(SMSGPOS), 30);
+    // The video values take the screen lines and columns; the terminal keeps
+    // its own line count, the largest a screen may use.
+    EXPECT_EQ(video_derived()->usable_lines, 29);
+    EXPECT_EQ(video_derived()->columns, 100);
+    EXPECT_EQ(sm_inquire(I_MXLINES), 30);
     // Both windows keep their place and size on the larger display.
     EXPECT_EQ(window->column_offset + window->view_first_column, 45);
     EXPECT_EQ(window->view_last_column - window->view_first_column + 1, 30);
