@@ -28,6 +28,7 @@
 #include "sm_msgs.h"
 #include "sm_rw.h"
 #include "sm_setup.h"
+#include "zel/dbhook.h"
 
 namespace {
 
@@ -163,6 +164,9 @@ int rt_start_up(int* argc, char*** argv) {
 }
 
 int rt_main(int argc, char** argv) {
+    // The program's arguments, as it was started, for the database interface
+    // and its engine drivers.
+    dbi_main_args_set(argv);
     const int result = rt_start_up(&argc, &argv);
     if (result == 0) {
         const std::string start = rt_start_screen(argc, argv);

@@ -158,7 +158,9 @@ int part_read(const char** cursor, Part* part) {
     const char* p = skip_blanks(*cursor);
     if ((p[0] == '@') && (p[1] == 'b' || p[1] == 'B') && (p[2] == 'i' || p[2] == 'I') && p[3] == '(') {
         // A before image: @bi(name)[n], or [-n] for the before image of
-        // deleted row n, asked of the transaction manager's hooks.
+        // deleted row n, asked of the transaction manager's hooks. Occurrence
+        // 0 names no single occurrence: the item as a whole, which has one
+        // before image only when it has one occurrence.
         const char* q = p + 4;
         const char* close = std::strchr(q, ')');
         if (close == nullptr || close[1] != '[') return DM_BAD_ARGS;
@@ -168,7 +170,7 @@ int part_read(const char** cursor, Part* part) {
         if (only) ++r;
         if (std::isdigit(static_cast<unsigned char>(*r)) == 0) return DM_BAD_ARGS;
         long occurrence = std::strtol(r, const_cast<char**>(&r), 10);
-        if (*r != ']' || occurrence < 1 || occurrence > 0x7fff) return DM_BAD_ARGS;
+        if (*r != ']' || occurrence > 0x7fff) return DM_BAD_ARGS;
         // The value is the transaction manager's before image of row n; a
         // field with fewer occurrences (a parent's column bound for each of
         // its child rows) is resolved at its first occurrence for its edits.
@@ -176,6 +178,10 @@ int part_read(const char** cursor, Part* part) {
         if (fld_ref_resolve(&ref, name.c_str(), 0, 0, static_cast<int>(occurrence), REF_READ) == nullptr &&
             fld_ref_resolve(&ref, name.c_str(), 0, 0, 1, REF_READ) == nullptr)
             return SM_NONAME;
+        if (occurrence == 0 && fld_ref_max_occur(&ref) > 1) {
+            fld_ref_free(&ref, 0);
+            return DM_NOTSUPPORTED;
+        }
         part->kind = Part::kItem;
         item_value(&ref, true, part);
         if (only) {
@@ -337,7 +343,9 @@ int part_bind(BindVariable* bind, Part& part) {
     int kind = part.data_kind;
     if (part.null) return null_value_set(bind, kind == kTypeHex ? DBI_BIND_BINARY : kind);
     if (kind == kTypeHex) {
-        if (dbi_is_hex(part.text.c_str()) == 0) return DM_BIND_VAR;
+        // Every character a hexadecimal digit; an odd count makes the first
+        // digit a byte of its own.
+        if (dbi_hex_digits(part.text.c_str()) != static_cast<int>(part.text.size())) return DM_BIND_VAR;
         int n = static_cast<int>(part.text.size() + 1) / 2;
         std::vector<unsigned char> bytes(static_cast<size_t>(n) + 1);
         dbi_hex_decode(bytes.data(), n, part.text.c_str());

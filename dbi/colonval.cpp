@@ -307,7 +307,7 @@ extern "C" int dm_expand(const char* engine_name, const char* text, int type, ch
     int kind = type & kTypeMask;
     bool supported = (kind >= 2 && kind <= 8) || kind == kTypeAmount || kind == kTypeDate || kind == kTypeYesNo;
     if (buffer == nullptr || length == nullptr || *length <= 0 || !supported) return -2;
-    if (kind == kTypeDate && (type & kTypeNull) == 0 && edit == nullptr) return -2;
+    if (kind == kTypeDate && edit == nullptr) return -2;
     EngineRecord* previous = dbi_engine_current();
     dbi_engine_set_current(engine);
     std::string literal;

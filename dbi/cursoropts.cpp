@@ -173,7 +173,7 @@ const DbiColumnText* column_text_find(const std::vector<DbiColumnText>& list, co
 
 // One word of an ALIAS or FORMAT entry: a quoted text, or a reference kept as
 // written (a field by number as "#n"). DM_BAD_ARGS for a reference with a
-// range or a substring.
+// subscript or a range: the entry names a whole item.
 int list_word_read(const char** p, std::string* out) {
     const char* q = blanks_skip(*p);
     if (is_quote(*q)) {
@@ -185,7 +185,7 @@ int list_word_read(const char** p, std::string* out) {
     const char* start = q;
     ItemRefParse parse{};
     if (fld_ref_parse(&parse, &q, 0, 0, REF_WHOLE) != 0 || q == start) return DM_BAD_ARGS;
-    if (parse.subscript_end != 0 || parse.substring_start != 0 || parse.substring_length != 0) return DM_BAD_ARGS;
+    if (parse.subscript_flags != 0 || parse.subscript_end != 0) return DM_BAD_ARGS;
     if ((parse.name_kind & REF_NAME_KIND_MASK) == REF_PARSE_NUMBER && parse.name[0] == '\0') {
         out->assign(1, '#').append(std::to_string(parse.number));
     } else {

@@ -155,11 +155,12 @@ constexpr int kCallTextMax = 255;
 constexpr const char* kTraceTitle = "Transaction Trace";
 constexpr const char* kTraceFunction = "sm_tm_trace 0";
 
-// Appends text to out with each character that would end or change a quoted
-// argument escaped: colons doubled (colon expansion gives them back), and a
-// backslash before every grave accent, double quote and backslash. At most
-// limit characters are added; an escape that does not fit ends the copy.
-void append_escaped(std::string& out, const char* text, size_t limit, bool double_colons) {
+// Appends text to out as the inside of an argument quoted by `quote`, with
+// each character that would end or change it escaped: colons doubled (colon
+// expansion gives them back), and a backslash before the quote and before
+// every backslash (the argument reader drops it again). At most limit
+// characters are added; an escape that does not fit ends the copy.
+void append_escaped(std::string& out, const char* text, char quote, size_t limit, bool double_colons) {
     size_t added = 0;
     for (const char* p = text; *p != '\0'; ++p) {
         char piece[2] = {*p, '\0'};
@@ -167,7 +168,7 @@ void append_escaped(std::string& out, const char* text, size_t limit, bool doubl
         if (*p == ':' && double_colons) {
             piece[1] = ':';
             length = 2;
-        } else if (*p == '`' || *p == '\\' || *p == '"') {
+        } else if (*p == quote || *p == '\\') {
             piece[0] = '\\';
             piece[1] = *p;
             length = 2;
@@ -183,11 +184,11 @@ void append_escaped(std::string& out, const char* text, size_t limit, bool doubl
 std::string event_call_text(const std::string& handler, int context) {
     std::string text = handler;
     text += " `";
-    append_escaped(text, dbi_stmt_text(), kCallTextMax, true);
+    append_escaped(text, dbi_stmt_text(), '`', kCallTextMax, true);
     text += "` \"";
     EngineRecord* engine = dbi_engine_current();
-    append_escaped(text, engine != nullptr && engine->name != nullptr ? engine->name : "UNDEFINED", kCallTextMax,
-                   false);
+    append_escaped(text, engine != nullptr && engine->name != nullptr ? engine->name : "UNDEFINED", '"',
+                   kCallTextMax, false);
     text += "\" ";
     text += std::to_string(context);
     return text;

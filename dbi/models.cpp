@@ -94,26 +94,10 @@ int dup_run() {
     return TM_FAILURE;
 }
 
-// The message of a statement with an outer join on a connection that makes
-// none (the built-in engine's).
-constexpr int kMsgOuterJoinUnsupported = 53425;
-
-// A SELECT through a link that asks for an outer join fails in the DBI, as its
-// statement is declared, before the engine gets it: the DBI has shown why. The
-// failure note is answered here, so that message is the only one the user
-// sees: the note is answered here and the message counts as shown, as the
-// duplicate check's does. Any other failure goes on to the common model.
-int failure_note() {
-    if (dbi_status_get_int(DBI_ST_RETCODE, 1) != kMsgOuterJoinUnsupported) return TM_PROCEED;
-    sm_tm_iset(TM_EMSG_USED, 1);
-    return TM_OK;
-}
-
 }  // namespace
 
 extern "C" int dm_vdb1(int event) {
     switch (event) {
-        case TM_NOTE_FAILURE: return failure_note();
         case TM_INSERT_EXEC:
             dup_queue();
             return TM_PROCEED;

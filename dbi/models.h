@@ -11,9 +11,8 @@
 #pragma once
 
 // The built-in engine's model: a duplicate-key check after every INSERT and
-// after an UPDATE that changes a key while keys may be updated; a request
-// that failed because its statement asks for an outer join, which the DBI
-// refused with its own message, gets no second one.
+// after an UPDATE that changes a key while keys may be updated. Every other
+// event goes on to the common model.
 extern "C" int dm_vdb1(int event);
 // The ODBC model: after a committed save in full mode on a data source that
 // closes cursors at commit, the mode after the save becomes the initial one.

@@ -8,6 +8,8 @@
 // variables, as an error or, after SQL_SUCCESS_WITH_INFO, as a warning.
 #include "dbi/odbc.h"
 
+#include <odbcinst.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -26,6 +28,7 @@
 #include "platform/codepage.h"
 #include "sm_alloc.h"
 #include "sm_install.h"
+#include "zel/dbhook.h"
 
 SQLHENV odb_henv = SQL_NULL_HENV;
 EngineRecord* odb_engine = nullptr;
@@ -235,8 +238,8 @@ int driver_examine(ConnectionRecord* conn, OdbcConnBlock* block) {
     SQLUINTEGER wide = 0;
     char text[kInfoTextMax + 1];
     if (!odb_rc(info16(block->hdbc, SQL_ODBC_API_CONFORMANCE, &small))) {
-        // A driver that cannot say this is not asked the rest; its
-        // diagnostics are only warnings.
+        // A driver that cannot say this is not asked the rest, its DBMS
+        // name among it; its diagnostics are only warnings.
         block->api_conformance = 0;
         block->sql_conformance = 0;
         odb_env()->last_rc = SQL_SUCCESS_WITH_INFO;
@@ -270,10 +273,9 @@ int driver_examine(ConnectionRecord* conn, OdbcConnBlock* block) {
         if (odb_succeeded(info16(block->hdbc, SQL_ODBC_SQL_CONFORMANCE, &small)))
             block->sql_conformance = static_cast<int16_t>(small);
         odb_env()->last_rc = 0;
+        if (info_step(info_text(block->hdbc, SQL_DBMS_NAME, text, sizeof text)) != 0) return -1;
+        odb_dbms_recognise(conn, block, text);
     }
-
-    if (info_step(info_text(block->hdbc, SQL_DBMS_NAME, text, sizeof text)) != 0) return -1;
-    odb_dbms_recognise(conn, block, text);
     return 0;
 }
 
@@ -349,6 +351,20 @@ void connect_abandon(OdbcConnBlock* block, bool opened) {
     odb_env()->cur_conn = nullptr;
 }
 
+// The window argument of SQLDriverConnect. The driver manager reads it as
+// its own record (ODBCINSTWND): the name of the dialog plugin and a window of
+// that plugin's kind. With a main window the record goes with an empty name,
+// so the manager's configured plugin shows the connect dialog; it gets no
+// parent, as the window layer's windows are no plugin's kind. Without a main
+// window nothing goes and no dialog is offered.
+SQLHWND dialog_window() {
+    static ODBCINSTWND record;
+    void* const* main_window = static_cast<void* const*>(dbi_main_window_ref());
+    if (main_window == nullptr || *main_window == nullptr) return nullptr;
+    std::memset(&record, 0, sizeof record);
+    return &record;
+}
+
 int op_connect() {
     EngineRecord* e = engine();
     ConnectionRecord* conn = e->conn;
@@ -406,8 +422,7 @@ int op_connect() {
         }
         output[0] = '\0';
         SQLSMALLINT out_length = 0;
-        // There is no main window to parent a driver's dialog.
-        rc = SQLDriverConnect(block->hdbc, nullptr, reinterpret_cast<SQLCHAR*>(input.data()),
+        rc = SQLDriverConnect(block->hdbc, dialog_window(), reinterpret_cast<SQLCHAR*>(input.data()),
                               static_cast<SQLSMALLINT>(std::min<size_t>(input.size(), 32767)),
                               reinterpret_cast<SQLCHAR*>(output), static_cast<SQLSMALLINT>(out_size), &out_length,
                               static_cast<SQLUSMALLINT>(mode));

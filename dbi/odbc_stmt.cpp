@@ -949,9 +949,14 @@ int odb_date_format(const int* r, bool literal, bool informix, char* out, std::s
     int seconds = r[0], minutes = r[1], hours = r[2], day = r[3], month = r[4], year = r[5];
     const bool no_time = hours == -2;
     const bool no_date = year == -2000;
+    // An Informix source takes only timestamps: a date gets midnight, a time
+    // the first day of 1900 (a day 0 would make a literal no driver reads).
     if (literal && informix) {
         if (no_time && !no_date) hours = minutes = seconds = 0;
-        if (no_date && !no_time) day = month = year = 0;
+        if (no_date && !no_time) {
+            day = 1;
+            month = year = 0;
+        }
     }
     const bool is_time = !(literal && informix) && no_date;
     const bool is_date = !(literal && informix) && no_time && !no_date;

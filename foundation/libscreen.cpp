@@ -372,9 +372,13 @@ int lib_error_report(KvLibrary* lib) {
 
 void lib_cm_check(KvLibrary* lib) {
     if (!kv_lib_valid(lib)) return;
-    if (lib_error_report(lib) != 0) return;
+    // Only a writable library under configuration management is checked: the
+    // pending error of any other library is left for its next use, which
+    // reports it with its cause, rather than shown here as a failed open of a
+    // library that is open.
     const int status = kv_lib_flags(lib, LIB_FLAGS_STATUS, 0);
     if (!(status & LIB_STATUS_WRITABLE) || !(status & LIB_STATUS_CM)) return;
+    if (lib_error_report(lib) != 0) return;
     char* text = kv_lib_name(lib, LIB_NAME_CM, nullptr);
     if (text == nullptr) {
         lib_error_report(lib);

@@ -339,10 +339,15 @@ void first_time_startup() {
     }
     if (setup > 2) startup_fatal(-setup, "SMSETUP");
     s.setup_result = setup;
+    // The configuration-management functions of the start-up hook are
+    // installed and the libraries of SMFLIBS are open: each of those opened
+    // for writing whose tool is not available becomes read-only, and every
+    // later open is checked likewise. The screen manager is not active yet,
+    // so what the check finds goes to the error output, never into a box.
+    lib_cm_check_all();
     load_messages();
     load_video_and_keys();
     scr_image_buffers_alloc();
-    zel_globals_init();
     zel_screen_hooks_install();
     inp_hooks_install();
     mask_hooks_install();

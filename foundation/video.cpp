@@ -242,6 +242,13 @@ int video_display_size_set(int lines, int columns) {
     return 0;
 }
 
+void video_display_taken(int lines, int columns, bool presentation) {
+    if (!g_derived.loaded) return;
+    g_derived.usable_lines = lines;
+    g_derived.columns = columns;
+    if (presentation) g_derived.flags |= VIDEO_FLAG_DRIVER | VIDEO_FLAG_DRIVER_DRAWS;
+}
+
 std::string video_format(int number, int p1, int p2) {
     const std::string_view pattern = value_text(video_entry(number));
     std::string out;

@@ -106,7 +106,13 @@ struct VideoDerived {
     unsigned second_attr;   // colour capability word
     unsigned second_flags;  // its companion
     unsigned fixed_attr;    // 4112
+    unsigned flags;         // VIDEO_FLAG_ bits
 };
+
+// Flag bits of the derived values: the display is drawn by a presentation
+// driver (set together when the screen image is made).
+constexpr unsigned VIDEO_FLAG_DRIVER_DRAWS = 0x10;
+constexpr unsigned VIDEO_FLAG_DRIVER = 0x80;
 
 // The entry (a null entry for a number outside 0-81).
 VideoValue video_entry(int number);
@@ -128,6 +134,12 @@ const VideoDerived* video_derived();
 // there or would now lie beyond. -1 for a size outside 1-254 or when no video
 // file is loaded.
 int video_display_size_set(int lines, int columns);
+
+// Takes the display's size as the screen image was made with it: the lines
+// left for screens and the columns; with a presentation driver the flags gain
+// VIDEO_FLAG_DRIVER and VIDEO_FLAG_DRIVER_DRAWS. Nothing while no parameters
+// are loaded.
+void video_display_taken(int lines, int columns, bool presentation);
 
 // The string of a parameterised entry with its parameters filled in.
 std::string video_format(int number, int p1, int p2 = 0);

@@ -38,8 +38,8 @@ void tell_file(const char* file_name) {
 
 bool lclprint_command(const char* format, const char* file_name, std::string* command) {
     if (format == nullptr || command == nullptr) return false;
-    const std::string word = zel_shell_quote(file_name != nullptr ? file_name : "");
     std::string out;
+    size_t place = 0;  // where the name goes in out
     int conversions = 0;
     for (const char* p = format; *p != '\0'; ++p) {
         if (*p != '%') {
@@ -49,14 +49,18 @@ bool lclprint_command(const char* format, const char* file_name, std::string* co
         if (p[1] == '%') {
             out += '%';
         } else if (p[1] == 's') {
-            out += word;
+            place = out.size();
             ++conversions;
         } else {
             return false;  // any other conversion, or a lone '%' at the end
         }
         ++p;
     }
-    if (conversions != 1 || out.size() > LPRINT_COMMAND_MAX) return false;
+    if (conversions != 1) return false;
+    // The command receives exactly the name, whether "%s" stands bare or in the
+    // command's own quotes.
+    out = zel_shell_insert(out, place, 0, file_name != nullptr ? file_name : "");
+    if (out.size() > LPRINT_COMMAND_MAX) return false;
     *command = std::move(out);
     return true;
 }

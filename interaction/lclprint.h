@@ -8,8 +8,10 @@
 // Cells of non-display (BLANK) text are written as blanks.
 //
 // The print command is a format with exactly one "%s" ("%%" stands for a '%'):
-// the file name goes in as one single-quoted shell word and the command (at
-// most 255 characters) runs through the device hook. A command of any other
+// the file name goes in quoted for the place "%s" stands in (bare: one
+// single-quoted shell word; inside the command's own double or single quotes:
+// escaped for them), so that the command receives exactly the name, and the
+// command (at most 255 characters) runs through the device hook. A command of any other
 // shape, or one that would be longer, is not run: the user is told where the
 // file is (message SM_LPRINT), as when no command is set, and the file stays.
 //

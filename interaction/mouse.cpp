@@ -298,17 +298,25 @@ int soft_key_at(int column) {
 }
 
 // The key of the hot-list region at a column of the status line: the first
-// entry, in the list's order, that starts at or before the column.
+// entry, in the list's order, that starts at or before the column. Only a
+// press gives one: a button held onto the line from elsewhere presses nothing.
 int hot_key_at(int column) {
-    if (!any_button_active()) return MOUS;
+    bool pressed = false;
+    for (const MouseButtonState& b : g_event.buttons) pressed = pressed || b.pressed;
+    if (!pressed) return MOUS;
     for (const StatusClickRegion& r : g_mouse.hot)
         if (r.column <= column) return r.key;
     return MOUS;
 }
 
+// Whether a window is the running menu bar or one opened above it. A bar at
+// rest lies below the base form, out of the window stack, and has no chain:
+// the forms above it are not the menus'.
 bool is_window_of_bar_chain(const ScreenRecord* window) {
-    const ScreenRecord* bar = scr_window_stack().menu_bar_window;
+    const WindowStack& ws = scr_window_stack();
+    const ScreenRecord* bar = ws.menu_bar_window;
     if (bar == nullptr || window == nullptr) return false;
+    if (bar->below == nullptr && ws.base != bar) return false;
     for (const ScreenRecord* s = bar; s != nullptr; s = s->above)
         if (s == window) return true;
     return false;
@@ -347,7 +355,7 @@ int translate_event() {
             const bool in_menus = (window->flags & SCR_SUBMENU) != 0 || on_bar;
             if (b1.pressed && ((level > 0 && !in_menus) || (level == 0 && !is_window_of_bar_chain(window))))
                 return to_menus();
-            if (b1.released && level > 0 && !is_window_of_bar_chain(window) && !in_menus) return to_menus();
+            if (b1.released && !is_window_of_bar_chain(window) && !in_menus) return to_menus();
         } else if (!presentation() && b1.pressed && window == scr_window_stack().menu_bar_window) {
             return to_menus();
         }

@@ -35,7 +35,11 @@ bool reserve(ColonRef* rec, long size) {
 // formats the value; its result is returned. Form -1 leaves the value.
 int format_for_database(ColonRef* rec, ItemRefParse* parse, int form) {
     if (form < 0 || zel_dbi_hook == nullptr) return 0;
-    ColonDbiRequest request{nullptr, 0, 0, rec->value, rec->value_length, parse, form};
+    ColonDbiRequest request{};
+    request.found = rec->value;
+    request.found_length = rec->value_length;
+    request.parse = parse;
+    request.form = form;
     int result = zel_dbi_hook(ZEL_DBI_COLON_VALUE, &request);
     if (result == 0 && request.text != nullptr && request.length >= 0) {
         if (reserve(rec, static_cast<long>(request.length) + 1)) {

@@ -30,12 +30,14 @@ struct ColonRef {
 };
 
 // The request of the interpreter's database hook for the "+" and "=" forms.
+// Engine driver libraries build the same record for the service table's
+// formatting slots, so its fields keep this order.
 struct ColonDbiRequest {
     char* text;                 // out: the replacement text
     int32_t length;             // out: its length
-    int32_t must_free;          // out: 1 when the caller frees text (sm_ffree)
-    const char* found;          // the value as found
     int32_t found_length;
+    const char* found;          // the value as found
+    int32_t must_free;          // out: 1 when the caller frees text (sm_ffree)
     ItemRefParse* parse;
     int32_t form;               // 0 ":+", 1 ":="
 };

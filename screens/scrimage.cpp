@@ -28,6 +28,7 @@
 #include "screens/tabdeck.h"
 #include "sm_alloc.h"
 #include "sm_display.h"
+#include "zel/zelvars.h"
 
 namespace {
 
@@ -175,6 +176,8 @@ void scr_image_buffers_alloc() {
         if (position > g.highest_line) g.highest_line = std::min(position, SCR_IMAGE_CELLS - 1);
     }
 
+    video_display_taken(g.lines, g.columns, g.presentation);
+
     line_image_free();
     g_image.blank_text.fill(' ');
     g_image.text.fill(' ');
@@ -186,6 +189,8 @@ void scr_image_buffers_alloc() {
         g_image.background_status.fill('\0');
         g_image.status_text.fill(' ');
         g_image.status_attrs.fill(ATTR_NORMAL);
+        // The table of Zel global variables exists from the first display on.
+        zel_globals_init();
     }
     g_image.full_redraw = true;
     g_image.ready = true;

@@ -494,10 +494,15 @@ int scan_empty_args(CalcContext* c, int) {
 // becomes a substring bracket ('name(1,2)@screen').
 int scan_close_at(CalcContext* c, int) {
     char after = c->cursor[2];
-    CalcOperator* top = calc_top_operator(c);
-    if (after != '\0' && !is_blank(static_cast<unsigned char>(after)) && top != nullptr && top->row == ROW_CALL) {
-        top->row = ROW_SUBSTRING;
+    if (after == '\0' || is_blank(static_cast<unsigned char>(after))) return ROW_CLOSE;
+    // The bracket this ")" closes: the innermost one, below the operators of
+    // its arguments ('name(1, 2)@screen') that are reduced after this scan.
+    CalcOperator* bracket = calc_top_operator(c);
+    while (bracket != nullptr && !is_round_bracket(bracket->row) && bracket->row != ROW_SUBSCRIPT &&
+           bracket->row != ROW_ELEMENT_SUB) {
+        bracket = bracket->next;
     }
+    if (bracket != nullptr && bracket->row == ROW_CALL) bracket->row = ROW_SUBSTRING;
     return ROW_CLOSE;
 }
 

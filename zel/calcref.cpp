@@ -28,7 +28,7 @@
 
 namespace {
 
-constexpr int kRecordPoolSize = 16;
+constexpr int kRecordPoolSize = 3;
 ItemRefParse* g_record_pool[kRecordPoolSize];
 int g_record_pool_count = 0;
 
@@ -839,12 +839,18 @@ int calc_reduce_indirect(CalcContext* c, CalcOperator* entry) {
     int error = calc_run(&inner);
     --calc_nesting();
     if (error == 0 && *txt_skip_blanks(inner.cursor) != '\0') error = CALC_E_INDIRECT;
+    // The result is a value read without the field and occurrence context, as
+    // every reference inside the text is: a lone name reads the same as that
+    // name inside a longer expression would.
+    CalcOperand* result = error == 0 ? calc_pop_operand(&inner) : nullptr;
+    if (result != nullptr && calc_resolve(&inner, result, CALC_ANY_VALUE) != 0) error = inner.error;
+    if (error == 0 && result == nullptr) error = CALC_E_SYNTAX;
     if (error != 0) {
+        if (result != nullptr) calc_free_operand(result);
         calc_context_release(&inner);
         calc_free_operand(node);
         return calc_fail(c, error, entry->position);
     }
-    CalcOperand* result = calc_pop_operand(&inner);
     calc_value_move(&node->value, &result->value);
     node->flags = result->flags & OPND_SIGNED;
     node->position = entry->position;

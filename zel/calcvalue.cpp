@@ -229,11 +229,9 @@ char* calc_value_buffer(CalcValue* value, size_t size) {
     char* buffer = nullptr;
     uint32_t buffer_size = 0;
     if (size <= CALC_POOL_BUFFER_SIZE) {
-        // A short text takes a buffer of the pooled size, even a new one, so
-        // that the buffer goes back to the pool when the value is released
-        // (texts come and go at every field read and every join).
+        // A short text takes a kept buffer when one is free; otherwise it
+        // gets a buffer of exactly its size below.
         buffer = take_pooled_buffer();
-        if (buffer == nullptr) buffer = static_cast<char*>(sm_fmalloc(CALC_POOL_BUFFER_SIZE));
         if (buffer != nullptr) buffer_size = CALC_POOL_BUFFER_SIZE;
     }
     if (buffer == nullptr) {

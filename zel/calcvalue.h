@@ -7,10 +7,10 @@
 // value; a string; a 32-bit integer; or an owned reference record (a parsed
 // item reference not yet turned into a value, or one that names an object by
 // id). Text buffers and reference records belong to the value and are released
-// with calc_value_free. A text of up to 256 bytes gets a 256-byte buffer; freed
-// ones (up to CALC_POOL_BUFFERS, enough for the values that a few nested
-// procedure calls hold at once) are kept for reuse rather than given back to
-// the allocator.
+// with calc_value_free. A text of up to 256 bytes takes a kept 256-byte buffer
+// when one is free, else a buffer of exactly its size; freed 256-byte buffers
+// (up to CALC_POOL_BUFFERS) are kept for reuse rather than given back to the
+// allocator.
 //
 // Conversions work in place on one value and answer 0 or a message number:
 // SM_MISMATCH (32894) when the value cannot take the type asked for, SM_MALLOC
@@ -54,7 +54,7 @@ constexpr uint32_t CALC_NO_EXPAND = 0x4000;
 
 // Size of a pooled text buffer, and how many freed ones are kept.
 constexpr size_t CALC_POOL_BUFFER_SIZE = 256;
-constexpr int CALC_POOL_BUFFERS = 32;
+constexpr int CALC_POOL_BUFFERS = 4;
 
 // Messages of conversions.
 constexpr int CALC_ERR_MISMATCH = 32894;   // operand of the wrong type

@@ -59,8 +59,6 @@ private:
     // Replaces [at, at + length) of the working text by value, keeping the
     // spans in step; the value becomes a span when it is to be quoted.
     void replace(size_t at, size_t length, const char* value, size_t value_length, bool as_span);
-    // Quotes every remaining span (command mode).
-    void quote_spans();
     // Whether the reference at [at, at + length) is the first one replaced and
     // only blanks surround it: in command mode the application's own command.
     bool is_whole_text(size_t at, size_t length) const;
@@ -171,29 +169,31 @@ std::string shell_quote_at(std::string_view value, const std::vector<ShellFrame>
     return quoted;
 }
 
-void Expansion::quote_spans() {
-    std::sort(spans_.begin(), spans_.end(), [](const Span& a, const Span& b) { return a.start < b.start; });
+// Quotes each span of the command text (values put into it) for the place it
+// stands in; the spans are used up.
+void quote_spans(std::string& work, std::vector<Span>& spans) {
+    std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.start < b.start; });
     // Reads the command as the shell does, left to right, passing over the
     // values, and notes the place each value stands in.
     std::vector<std::string> quoted;
-    quoted.reserve(spans_.size());
+    quoted.reserve(spans.size());
     std::vector<ShellFrame> frames{ShellFrame{ShellPlace::Outside}};
     size_t next = 0;
     size_t k = 0;
     bool escaped_dollar = false;  // the last '$' read was written with a backslash
-    while (next < spans_.size()) {
-        if (k >= spans_[next].start || k >= work_.size()) {
-            const Span& span = spans_[next];
-            bool after_dollar = k > 0 && work_[k - 1] == '$' && !escaped_dollar &&
+    while (next < spans.size()) {
+        if (k >= spans[next].start || k >= work.size()) {
+            const Span& span = spans[next];
+            bool after_dollar = k > 0 && work[k - 1] == '$' && !escaped_dollar &&
                                 frames.back().place != ShellPlace::Single;
-            if (next > 0 && spans_[next - 1].end == k) after_dollar = false;
-            quoted.push_back(shell_quote_at(std::string_view(work_).substr(span.start, span.end - span.start),
+            if (next > 0 && spans[next - 1].end == k) after_dollar = false;
+            quoted.push_back(shell_quote_at(std::string_view(work).substr(span.start, span.end - span.start),
                                             frames, after_dollar));
             k = std::max(k, span.end);
             ++next;
             continue;
         }
-        const char c = work_[k];
+        const char c = work[k];
         const ShellPlace place = frames.back().place;
         escaped_dollar = false;
         if (place == ShellPlace::Single) {
@@ -203,15 +203,15 @@ void Expansion::quote_spans() {
         }
         if (c == '\\') {
             // The next character is plain (unless a value starts there).
-            if (k + 1 < work_.size() && k + 1 != spans_[next].start) {
-                escaped_dollar = work_[k + 1] == '$';
+            if (k + 1 < work.size() && k + 1 != spans[next].start) {
+                escaped_dollar = work[k + 1] == '$';
                 k += 2;
             } else {
                 ++k;
             }
             continue;
         }
-        if (c == '$' && k + 1 < work_.size() && work_[k + 1] == '(' && k + 1 != spans_[next].start) {
+        if (c == '$' && k + 1 < work.size() && work[k + 1] == '(' && k + 1 != spans[next].start) {
             frames.push_back(ShellFrame{ShellPlace::Substitution});
             k += 2;
             continue;
@@ -233,8 +233,8 @@ void Expansion::quote_spans() {
         }
         ++k;
     }
-    for (size_t i = spans_.size(); i-- > 0;) work_.replace(spans_[i].start, spans_[i].end - spans_[i].start, quoted[i]);
-    spans_.clear();
+    for (size_t i = spans.size(); i-- > 0;) work.replace(spans[i].start, spans[i].end - spans[i].start, quoted[i]);
+    spans.clear();
 }
 
 int Expansion::run(int colons, int start) {
@@ -305,7 +305,7 @@ int Expansion::run(int colons, int start) {
         }
         ++replaced_;
     }
-    if (command_ && changed_) quote_spans();
+    if (command_ && changed_) quote_spans(work_, spans_);
     return 0;
 }
 
@@ -347,6 +347,17 @@ int zel_colon_expand(char** result, const char* text, int field, int occurrence,
 int zel_expand_command(char** result, const char* text, int field, int occurrence, int colons, int start,
                        int* error_position) {
     return expand(result, text, field, occurrence, colons, start, error_position, true);
+}
+
+std::string zel_shell_insert(std::string_view command, size_t at, size_t length, std::string_view value) {
+    at = std::min(at, command.size());
+    length = std::min(length, command.size() - at);
+    std::string work(command.substr(0, at));
+    work.append(value);
+    work.append(command.substr(at + length));
+    std::vector<Span> spans{Span{at, at + value.size()}};
+    quote_spans(work, spans);
+    return work;
 }
 
 std::string zel_shell_quote(std::string_view text) {

@@ -51,6 +51,13 @@ int zel_colon_expand(char** result, const char* text, int field, int occurrence,
 int zel_expand_command(char** result, const char* text, int field, int occurrence, int colons, int start,
                        int* error_position);
 
+// The command with its characters [at, at + length) replaced by value, quoted
+// for the place it stands in as the shell reads the command (outside quotes:
+// one single-quoted word; inside the command's own single or double quotes,
+// a substitution or backquotes: escaped for that place), so that the program
+// receives exactly the value and nothing in it is read as shell syntax.
+std::string zel_shell_insert(std::string_view command, size_t at, size_t length, std::string_view value);
+
 // The text as one word of the POSIX shell: enclosed in single quotes, each
 // single quote written as '\'' (close, escaped quote, open again).
 std::string zel_shell_quote(std::string_view text);

@@ -386,14 +386,15 @@ extern "C" int sm_fio_editor(const char* array) {
     const char* reserved = sm_tmpnam();
     if (reserved == nullptr) return fail(FIO_E_OPEN);
     std::string name = reserved;
-    // The name is one word of the command whatever characters it holds.
-    std::string quoted = zel_shell_quote(name);
+    // The editor gets exactly the name, whatever characters it holds, where
+    // the command puts "%s" (bare or in the command's own quotes), else as a
+    // word after it.
     std::string command = editor;
     size_t place = command.find("%s");
     if (place != std::string::npos)
-        command.replace(place, 2, quoted);
+        command = zel_shell_insert(command, place, 2, name);
     else
-        command += " " + quoted;
+        command = zel_shell_insert(command + " ", command.size() + 1, 0, name);
     int result = sm_fio_a2f(name.c_str(), array);
     if (result == 0) {
         sm_shell(command.c_str(), 0);

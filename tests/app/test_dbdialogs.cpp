@@ -36,6 +36,7 @@
 #include "sm_keysource.h"
 #include "sm_menu.h"
 #include "sm_msgs.h"
+#include "tm/tm.h"
 #include "sm_prop.h"
 #include "sm_screen.h"
 #include "sm_window.h"
@@ -222,6 +223,31 @@ TEST_F(DbDialogs, MenuItemsFollowTheConnections) {
     }
 }
 
+// Connections made and closed by any DBMS statement reach the menu through
+// the transaction manager's request hook, not only those of the dialogs.
+TEST_F(DbDialogs, ConnectionStatementsSetTheMenuItemsThroughTheTransactionManager) {
+    ASSERT_EQ(tm_request_install(1), 0);
+    ASSERT_EQ(odbc.register_engine(), 0);
+    EXPECT_EQ(dbi_menu_update(0), 0);
+    struct Step {
+        const char* statement;
+        int want_disconnect;
+    };
+    const Step steps[] = {
+        {"DECLARE CONNECTION c0", 1},
+        {"DECLARE CONNECTION c1", 1},
+        {"CLOSE CONNECTION c1", 1},
+        {"CLOSE CONNECTION c0", 0},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.statement);
+        activate("sm_db_disconnect", 1 - step.want_disconnect);
+        EXPECT_EQ(dm_dbms(step.statement), 0) << testing::PrintToString(g_messages);
+        EXPECT_EQ(active("sm_db_disconnect"), step.want_disconnect);
+    }
+    tm_request_install(0);
+}
+
 TEST_F(DbDialogs, ProposedConnectionNames) {
     ASSERT_EQ(odbc.register_engine(), 0);
     const struct {
@@ -268,6 +294,26 @@ TEST_F(DbDialogs, TheTraceShowsStatementsWithPasswordsMasked) {
     EXPECT_EQ(active("sm_db_trace_off"), 0);
     ASSERT_EQ(dm_dbms("COMMIT"), 0);
     EXPECT_EQ(g_boxes, Lines{});
+}
+
+// Answering the trace box with OK to all calls the installed trace function,
+// which switches the trace off and turns its menu items back.
+int box_ok_to_all(const char* text, const char* title, int buttons, const char*) {
+    g_boxes.push_back(std::string(title) + ": " + text + " " + std::to_string(buttons));
+    return DBI_IDOKALL;
+}
+
+TEST_F(DbDialogs, OkToAllEndsTheTraceThroughItsInstalledFunction) {
+    ASSERT_EQ(odbc.register_engine(), 0);
+    dbi_message_box_hook = box_ok_to_all;
+    g_boxes.clear();
+    EXPECT_EQ(sm_tm_trace(1), 0);
+    ASSERT_EQ(dm_dbms("DECLARE CONNECTION c1"), 0) << testing::PrintToString(g_messages);
+    ASSERT_EQ(dm_dbms("COMMIT"), 0);
+    EXPECT_EQ(g_boxes, Lines{"Transaction Trace: DECLARE CONNECTION c1 " + std::to_string(DBI_MB_OKALL)});
+    EXPECT_EQ(dbi_trace_get(), 0);
+    EXPECT_EQ(active("sm_db_trace_on"), 1);
+    EXPECT_EQ(active("sm_db_trace_off"), 0);
 }
 
 // ---- Zel file functions, the file box and the editor ---------------------------------------
@@ -344,6 +390,20 @@ TEST_F(DbDialogs, TheBuiltInEngineConnectsThroughTheFileBox) {
     // Cancelling the box connects nothing.
     EXPECT_EQ(dm_connect("vdb", "c2"), -1);
     EXPECT_EQ(dbi_conn_lookup("c2"), nullptr);
+}
+
+// Connecting under the name of an open connection closes that one first.
+TEST_F(DbDialogs, ConnectingUnderATakenNameClosesThatConnectionFirst) {
+    ASSERT_EQ(odbc.register_engine(), 0);
+    ASSERT_EQ(dm_dbms("DECLARE CONNECTION sales"), 0);
+    odbc.clear_log();
+    EXPECT_EQ(dm_connect("odbc", "sales"), 0) << testing::PrintToString(g_messages);
+    Lines connects;
+    for (const std::string& line : odbc.log())
+        if (line.rfind("DISCONNECT", 0) == 0 || line.rfind("CONNECT", 0) == 0) connects.push_back(line);
+    EXPECT_EQ(connects, (Lines{"DISCONNECT sales", "CONNECT sales /"}));
+    EXPECT_NE(dbi_conn_lookup("sales"), nullptr);
+    EXPECT_TRUE(said("Connection successful")) << testing::PrintToString(g_messages);
 }
 
 TEST_F(DbDialogs, ADriverThatCannotPromptLeadsToTheOptionsDialog) {
@@ -474,6 +534,46 @@ TEST_F(DbDialogs, TheCloseDialogClosesTheChosenConnectionOrAll) {
     EXPECT_EQ(scr_current(), nullptr);
 }
 
+// Importing to the repository and setting the default connection: XMIT makes
+// the chosen connection its engine's default and ends the dialog; a name that
+// is no connection keeps the dialog open.
+TEST_F(DbDialogs, TheDefaultConnectionDialogMakesTheChosenConnectionTheDefault) {
+    struct Case {
+        const char* what;
+        int mode;
+        const char* chosen;
+        int want;
+        const char* want_default;
+        const char* title;
+    };
+    const Case cases[] = {
+        {"import to repository", 3, "c1", 0, "c1", "Import to Repository"},
+        {"set default connection", 4, "c1", 0, "c1", "Set default connection"},
+        {"no such connection", 4, "nosuch", -1, "c3", "Set default connection"},
+    };
+    ASSERT_EQ(odbc.register_engine(), 0);
+    for (const char* name : {"c1", "c2", "c3"})
+        ASSERT_EQ(dm_dbms((std::string("DECLARE CONNECTION ") + name).c_str()), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(dm_dbms("WITH CONNECTION c3"), 0);
+        g_screens.clear();
+        g_on_key = [&c](int k) {
+            if (k == XMIT) sm_n_putfield("disconnection_name", c.chosen);
+        };
+        key(XMIT);
+        // A dialog that stays open is left with EXIT.
+        key(EXIT);
+        EXPECT_EQ(dm_handle_connect(c.mode), c.want);
+        g_on_key = nullptr;
+        EXPECT_TRUE(shown(c.title));
+        ASSERT_NE(odbc.record()->default_conn, nullptr);
+        EXPECT_STREQ(odbc.record()->default_conn->name, c.want_default);
+        EXPECT_EQ(scr_current(), nullptr);
+        while (sm_keyhit(0) > 0) sm_getkey();
+    }
+}
+
 TEST_F(DbDialogs, SelectingOneCheckBoxDeselectsTheOther) {
     ASSERT_EQ(odbc.register_engine(), 0);
     ASSERT_EQ(sm_r_window("dmconold", 2, 21), 0);
@@ -557,6 +657,40 @@ TEST_F(DbDialogs, ANameThatIsNotOneWordIsRefused) {
         EXPECT_TRUE(said(c.connection));
         EXPECT_EQ(g_screens.size(), 0u);
     }
+}
+
+// The engine dialog and the options dialog refuse such a name in the same
+// way, and stay open so that it can be corrected.
+TEST_F(DbDialogs, TheConnectDialogsRefuseANameThatIsNotOneWord) {
+    ASSERT_EQ(odbc.register_engine(), 0);
+    const char* const bad = "c1 for completion";
+
+    ASSERT_EQ(dm_connect("", ""), 0);
+    ASSERT_NE(scr_current(), nullptr);
+    EXPECT_STREQ(scr_current()->name, "dmcheng");
+    ASSERT_EQ(sm_n_putfield("conn_slt", bad), 0);
+    odbc.clear_log();
+    g_messages.clear();
+    EXPECT_EQ(dm_ok_dmcheng("dmcheng"), -1);
+    EXPECT_EQ(odbc.log_of(DMOP_CONNECT), Lines{});
+    EXPECT_TRUE(said(bad));
+    ASSERT_NE(scr_current(), nullptr);
+    EXPECT_STREQ(scr_current()->name, "dmcheng");
+    EXPECT_EQ(dm_cancel_dmcheng("dmcheng"), 0);
+
+    odbc.answer_once(DMOP_CONNECT, RecAnswer::code(DM_NATIVE_NO_SUPPORT));
+    ASSERT_EQ(dm_connect("odbc", "sales"), 0);
+    ASSERT_NE(scr_current(), nullptr);
+    EXPECT_STREQ(scr_current()->name, "dmconn");
+    ASSERT_EQ(sm_n_putfield("conn_slt", bad), 0);
+    odbc.clear_log();
+    g_messages.clear();
+    EXPECT_EQ(dm_ok_dmconn("dmconn"), DM_BAD_ARGS);
+    EXPECT_EQ(odbc.log_of(DMOP_CONNECT), Lines{});
+    EXPECT_TRUE(said(bad));
+    ASSERT_NE(scr_current(), nullptr);
+    EXPECT_STREQ(scr_current()->name, "dmconn");
+    EXPECT_EQ(dm_cancel_dmconn("dmconn"), 0);
 }
 
 }  // namespace

@@ -1765,9 +1765,10 @@ TEST(Ostrun32, SampleConnectDialogOffersTheCurrentEngineAndItsDatabases) {
 
 // A link that asks for an outer join on the built-in engine, which has none:
 // the screen opens as any other, and a SELECT through the link is refused
-// before the engine gets a statement it cannot read, with one message that
-// says why; no second message in other terms follows, and the screen stays.
-TEST(Ostrun32, SampleOuterJoinLinkIsRefusedWithOneMessage) {
+// before the engine gets a statement it cannot read, with the message that
+// says why; the transaction manager then notes the failed request as it
+// notes any refused statement, and the screen stays.
+TEST(Ostrun32, SampleOuterJoinLinkIsRefusedByItsStatement) {
     if (!SampleSession::built()) GTEST_SKIP() << "the sample application is not built";
     ost_test::TempDir work;
     const std::string tools = run_env_dir("OST_BINARY_DIR") + "/tools";
@@ -1807,7 +1808,9 @@ TEST(Ostrun32, SampleOuterJoinLinkIsRefusedWithOneMessage) {
     EXPECT_FALSE(screen.shows("Ann Lee")) << screen.text();
     s.type_and_settle(" ");
     EXPECT_FALSE(screen.shows("outer join")) << screen.text();
-    EXPECT_FALSE(screen.shows("model")) << screen.text();
+    EXPECT_TRUE(screen.shows("reported an error")) << screen.text();
+    s.type_and_settle(" ");
+    EXPECT_FALSE(screen.shows("reported an error")) << screen.text();
     EXPECT_TRUE(screen.shows("Customer orders")) << screen.text();
 }
 

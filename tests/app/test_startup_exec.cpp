@@ -14,6 +14,9 @@
 #include "app/startup.h"
 #include "app/wiring.h"
 #include "foundation/executive.h"
+#include "foundation/libmember.h"
+#include "foundation/library.h"
+#include "foundation/libscreen.h"
 #include "foundation/msgdisplay.h"
 #include "foundation/oshooks.h"
 #include "foundation/setup.h"
@@ -38,6 +41,7 @@
 #include "sm_prop.h"
 #include "sm_setup.h"
 #include "sm_window.h"
+#include "support/newlibrary.h"
 #include "support/recordhooks.h"
 #include "support/screenbuilder.h"
 #include "support/scriptterm.h"
@@ -193,6 +197,63 @@ TEST(StartupOrder, ScreenManagerStartsInOrder) {
     // monitor's functions.
     EXPECT_TRUE(has("sm_mail_new(s)"));
     EXPECT_TRUE(has("sm_xa_begin()"));
+}
+
+// Configuration-management tools of list 26: one that serves, one that says
+// it cannot.
+int serving_tool(int, void*) { return 0; }
+int refusing_tool(int operation, void*) { return operation == 11 ? 1 : 0; }
+
+// Once the screen manager has started, a library opened for writing is checked
+// against the configuration-management tool its line names: a tool that is not
+// installed or cannot serve makes it read-only with a warning; a tool that
+// serves leaves it writable.
+TEST(StartupOrder, ALibraryOpenedForWritingAfterTheStartUpIsCheckedAgainstItsTool) {
+    static const InstalledFunction tools[] = {
+        {"serving", reinterpret_cast<sm_ifunc>(reinterpret_cast<void (*)()>(serving_tool)), 0, 0, 0, 0},
+        {"refusing", reinterpret_cast<sm_ifunc>(reinterpret_cast<void (*)()>(refusing_tool)), 0, 0, 0, 0},
+    };
+    int two = 2;
+    sm_install(IK_CM_FUNCS, tools, &two);
+    static std::vector<std::string>* g_boxes = nullptr;
+    LibReportHooks& reports = lib_report_hooks();
+    const LibReportHooks saved = reports;
+    struct Case {
+        const char* what;
+        const char* line;  // the library's configuration-management line
+        bool writable;
+    };
+    const Case cases[] = {
+        {"a tool that is not installed", "notinstalled", false},
+        {"a tool that cannot serve", "refusing -b", false},
+        {"a tool that serves", "serving some arguments", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ost_test::TempDir dir;
+        const std::string path = dir.file("cm.lib");
+        const int made = ost_test::open_new_library(path);
+        ASSERT_GT(made, 0);
+        ASSERT_EQ(kv_lib_cm_set(kv_lib_find(made), c.line), 0);
+        sm_l_close(made);
+
+        std::vector<std::string> shown;
+        g_boxes = &shown;
+        reports.active = [] { return true; };
+        reports.message_box = [](const char* text, const char*) { g_boxes->push_back(text); };
+        const int again = sm_l_open_write(path.c_str());
+        reports = saved;
+        ASSERT_GT(again, 0);
+        const int flags = kv_lib_flags(kv_lib_find(again), LIB_FLAGS_GET, 0);
+        EXPECT_EQ((flags & LIB_USER_WRITABLE) != 0, c.writable);
+        EXPECT_EQ(shown.size(), c.writable ? 0u : 1u);
+        if (!c.writable && !shown.empty()) {
+            EXPECT_NE(shown[0].find(path), std::string::npos) << shown[0];
+        }
+        sm_l_close(again);
+    }
+    int none = 0;
+    sm_install(IK_CM_FUNCS, nullptr, &none);
 }
 
 TEST(StartupOrder, ShutDownInOrderAndAgain) {
@@ -383,6 +444,54 @@ TEST_F(ExecutiveTest, AnExclamationMarkRunsACommandOutsideScreenMode) {
     EXPECT_LT(at(e, "io 10:1"), at(e, "io 0:0"));
     ASSERT_LT(at(e, "io 0:0"), e.size());
     EXPECT_EQ(rt_active(), 1);
+}
+
+// What a shell prints for a command text.
+std::string shell_output(const std::string& command) {
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) return "(no shell)";
+    std::string output;
+    char buffer[256];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, got);
+    ::pclose(pipe);
+    return output;
+}
+
+// A field's value in a "!" command reaches the program as exactly that value,
+// whether the reference stands outside quotes or inside the command's own
+// single or double quotes; nothing in the value changes what the command does.
+TEST_F(ExecutiveTest, AnExclamationMarkCommandReceivesTheValueWhereverItStands) {
+    struct Place {
+        const char* what;
+        const char* control;  // the program prints its first argument between "<" and ">"
+        const char* before;   // what the program receives around the value
+        const char* after;
+    };
+    const Place places[] = {
+        {"outside quotes", "!printf '<%s>' :fld", "", ""},
+        {"in double quotes", "!printf '<%s>' \":fld done\"", "", " done"},
+        {"in single quotes", "!printf '<%s>' 'x:fld'", "x", ""},
+        {"a single quote in double quotes", "!printf '<%s>' \"it's :fld\"", "it's ", ""},
+        {"a double quote in single quotes", "!printf '<%s>' 'say \"'\":fld\"", "say \"", ""},
+        {"after an escaped double quote", "!printf '<%s>' \\\":fld", "\"", ""},
+        {"after an escaped quote in double quotes", "!printf '<%s>' \"a\\\":fld\"", "a\"", ""},
+        {"joined to a word outside quotes", "!printf '<%s>' /tmp/:fld/x", "/tmp/", "/x"},
+    };
+    const char* values[] = {"two  words", "it's", "say \"hi\"", "$HOME", "`echo no`", "a\\b", "end\\", "x; echo no"};
+    exec_control_string("alpha");
+    for (const Place& place : places) {
+        for (const char* value : values) {
+            SCOPED_TRACE(std::string(place.what) + ": " + value);
+            ASSERT_EQ(sm_n_putfield("fld", value), 0);
+            const size_t before = g_term->commands().size();
+            acknowledge();
+            exec_control_string(place.control);
+            ASSERT_EQ(g_term->commands().size(), before + 1);
+            EXPECT_EQ(shell_output(g_term->commands().back()),
+                      std::string("<") + place.before + value + place.after + ">");
+        }
+    }
 }
 
 TEST_F(ExecutiveTest, BindingsOfTheScreenComeBeforeTheDefaults) {

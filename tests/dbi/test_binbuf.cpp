@@ -37,6 +37,10 @@ TEST_F(BinaryBuffers, DeclaredBuffersKeepTheirSizes) {
         {"a list", "BINARY a[2], b(10)", 0, "b", 1, 10},
         {"a substring length is refused", "BINARY c(1,5)", DM_BAD_ARGS, "c", 0, 0},
         {"junk after a reference", "BINARY d e", DM_BAD_ARGS, "d", 1, 255},
+        {"a name past 31 characters is kept cut", "BINARY long_name_of_a_buffer_0123456789[2]", 0,
+         "long_name_of_a_buffer_012345678", 2, 255},
+        {"and is not found by its whole name", "BINARY long_name_of_a_buffer_0123456789[2]", 0,
+         "long_name_of_a_buffer_0123456789", 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

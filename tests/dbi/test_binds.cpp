@@ -10,6 +10,7 @@
 #include "dm_sql.h"
 #include "screens/fieldquery.h"
 #include "screens/screenrec.h"
+#include "sm_wrap.h"
 #include "support/screenbuilder.h"
 
 namespace dbi_test {
@@ -65,6 +66,13 @@ const ScanCase kScanCases[] = {
     {"the engine's own marker with a name", '@', 1, 0, "DECLARE CURSOR k FOR SELECT a FROM t WHERE n = @p",
      "SELECT a FROM t WHERE n = @p", {"p<p>"}},
     {"output parameters", ':', 1, 0, "DECLARE CURSOR k FOR RPC proc :a OUTPUT", "proc :a OUTPUT", {"a<a>"}},
+    {"a colon after a name character, or before other than a name", ':', 1, 0,
+     "DECLARE CURSOR k FOR SELECT a FROM t WHERE b = x_:y AND c = :#3", "SELECT a FROM t WHERE b = x_:y AND c = :#3",
+     {}},
+    {"a literal with a doubled quote", ':', 1, 0, "DECLARE CURSOR k FOR SELECT a FROM t WHERE b = 'it''s :q' AND c = :w",
+     "SELECT a FROM t WHERE b = 'it''s :q' AND c = :w", {"w<w>"}},
+    {"an unterminated literal ends with the text", ':', 1, 0,
+     "DECLARE CURSOR k FOR SELECT a FROM t WHERE b = 'open :q", "SELECT a FROM t WHERE b = 'open :q", {}},
 };
 
 TEST_F(Binds, ReferencesAreRewrittenForTheEngine) {
@@ -97,6 +105,9 @@ TEST_F(Binds, AMarkerWithoutANameIsRefused) {
     start('@', 1);
     shown_by([] { dm_dbms_noexp("DECLARE CURSOR k FOR SELECT a FROM t WHERE n = @ AND m = 1"); });
     EXPECT_EQ(retcode(), DM_BAD_ARGS);
+    // So is a colon that ends the text.
+    shown_by([] { dm_dbms_noexp("DECLARE CURSOR k FOR SELECT a FROM t WHERE n = :"); });
+    EXPECT_EQ(retcode(), DM_BAD_ARGS);
 }
 
 struct UsingCase {
@@ -122,9 +133,14 @@ const UsingCase kUsingCases[] = {
     {"an unterminated quote", "'abc, 1", SM_QUOTE, {}},
     {"a reference to nothing", "nosuchthing, 1", SM_NONAME, {}},
     {"a bad number", "5x, 1", DM_BIND_VAR, {}},
+    {"an entry that does not end at a comma", "'a' 'b', 1", DM_BAD_ARGS, {}},
     {"a before image without one kept: the field's value", "@bi(@price)[1], 1", 0,
      {"BIND 1 x '12.50'", "BIND 2 y '1'"}},
     {"a before image needs its occurrence", "@bi(@price), 1", DM_BAD_ARGS, {}},
+    {"a before image of a whole array", "@bi(@list)[0], 1", DM_NOTSUPPORTED, {}},
+    {"a before image of a whole array, asked for alone", "@bi(@list)[-0], 1", DM_NOTSUPPORTED, {}},
+    {"a before image of a whole value of one occurrence", "@bi(@price)[0], 1", 0,
+     {"BIND 1 x '12.50'", "BIND 2 y '1'"}},
 };
 
 TEST_F(Binds, UsingListsGiveTheValues) {
@@ -202,6 +218,165 @@ TEST_F(Binds, BinaryBuffersBindTheirBytesOrNull) {
     ASSERT_EQ(dm_dbms_noexp("DECLARE CURSOR k FOR UPDATE t SET a = :x, b = :y"), 0);
     ASSERT_EQ(dm_dbms_noexp("EXECUTE k USING pic[1], pic[2]"), 0);
     EXPECT_EQ(rec.log_of(DMOP_BIND), (Lines{"BIND 1 x 0x0AFF", "BIND 2 y NULL"}));
+}
+
+
+// OUTPUT parameters are marked whatever the word's case and keep the word; the
+// engine's own marker without names makes a variable with an empty name; a
+// name limit shorter than the replacement name never writes past the name.
+TEST_F(Binds, OutputMarksBareMarkersAndShortLimits) {
+    struct Case {
+        const char* what;
+        char marker;
+        int named;
+        int name_max;
+        const char* statement;
+        const char* prepared;
+        std::vector<std::string> binds;  // name<source>, and " out" for an OUTPUT parameter
+    };
+    const Case cases[] = {
+        {"OUT and OUTPUT in any case", ':', 1, 0, "RPC proc :a out, :b Output, :c", "proc :a out, :b Output, :c",
+         {"a<a> out", "b<b> out", "c<c>"}},
+        {"a bare marker beside a reference", '?', 0, 0, "SELECT a FROM t WHERE n = ? AND m = :x",
+         "SELECT a FROM t WHERE n = ? AND m = ? ", {"<>", "x<x>"}},
+        {"a limit shorter than the replacement", ':', 1, 2, "SELECT a FROM t WHERE n = :abc AND m = 1",
+         "SELECT a FROM t WHERE n = :abc AND m = 1", {"abc<abc>"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RecEngine engine("scan");
+        engine.on_init = [&c](EngineRecord& e) {
+            e.max_cursors = 10;
+            e.bind_marker = c.marker;
+            e.named_binds = c.named;
+            e.bind_name_max = c.name_max;
+        };
+        ASSERT_EQ(engine.register_engine(), 0);
+        ASSERT_EQ(dm_dbms_noexp("WITH ENGINE scan DECLARE CONNECTION c9"), 0);
+        engine.clear_log();
+        ASSERT_EQ(dm_dbms_noexp((std::string("WITH ENGINE scan DECLARE CURSOR k FOR ") + c.statement).c_str()), 0);
+        EXPECT_EQ(engine.log_of(DMOP_PREPARE), (Lines{std::string("PREPARE ") + c.prepared}));
+        std::vector<std::string> binds;
+        CursorRecord* cursor = dbi_cursor_find("k");
+        ASSERT_NE(cursor, nullptr);
+        for (BindVariable* b = cursor->binds; b != nullptr; b = b->next)
+            binds.push_back(std::string(b->name) + "<" + b->source + ">" + ((b->kind & DBI_BIND_OUTPUT) ? " out" : ""));
+        EXPECT_EQ(binds, c.binds);
+        EXPECT_EQ(cursor->bind_count, static_cast<int>(c.binds.size()));
+        dbi_reset_all();
+    }
+}
+
+// Literals bind as text, number or decimal number, each with its length and
+// the terminating zero.
+TEST_F(Binds, LiteralsTakeTheirKind) {
+    start(':', 1);
+    ASSERT_EQ(dm_dbms_noexp("DECLARE CURSOR k FOR UPDATE t SET a = :x, b = :y, c = :z"), 0);
+    ASSERT_EQ(dm_dbms_noexp("EXECUTE k USING 5, 2.5, 'q'"), 0);
+    std::vector<std::string> kinds;
+    for (BindVariable* b = dbi_cursor_find("k")->binds; b != nullptr; b = b->next)
+        kinds.push_back(std::to_string(b->kind & DBI_BIND_KIND_MASK) + "/" + std::to_string(b->value_len));
+    EXPECT_EQ(kinds, (std::vector<std::string>{"3/2", "8/4", "2/2"}));
+}
+
+// Fields by their kind: a hexadecimal field binds its bytes (an odd count of
+// digits makes the first digit a byte of its own) and refuses other
+// characters; a word-wrapped field binds its whole text; a before image asked
+// for alone gives nothing where none was kept.
+TEST_F(Binds, FieldsBindByTheirKind) {
+    start(':', 1);
+    ost_test::StackedScreens stack;
+    stack.push(ost_test::ScreenBuilder("kinds", 10, 40)
+                   .field("pic", 1, 1, 8).attr_bytes(ATTR_FTYPE, {13})
+                   .field("odd", 2, 1, 8).attr_bytes(ATTR_FTYPE, {13})
+                   .field("bad", 3, 1, 8).attr_bytes(ATTR_FTYPE, {13})
+                   .field("note", 4, 1, 10).array(3).wordwrap(10)
+                   .field("price", 8, 1, 10)
+                   .build());
+    ASSERT_EQ(sm_n_putfield("pic", "0aff"), 0);
+    ASSERT_EQ(sm_n_putfield("odd", "aff01"), 0);
+    ASSERT_EQ(sm_n_putfield("bad", "0g"), 0);
+    ASSERT_EQ(sm_n_ww_write("note", "hello big world", 0), 15);
+    ASSERT_EQ(sm_n_putfield("price", "12"), 0);
+    ASSERT_EQ(dm_dbms_noexp("DECLARE CURSOR k FOR UPDATE t SET a = :x"), 0);
+    struct Case {
+        const char* what;
+        const char* using_list;
+        int want;
+        Lines binds;
+    };
+    const Case cases[] = {
+        {"hexadecimal digits", "pic", 0, {"BIND 1 x 0x0AFF"}},
+        {"an odd count of digits", "odd", 0, {"BIND 1 x 0x0AFF01"}},
+        {"not hexadecimal", "bad", DM_BIND_VAR, {}},
+        {"a word-wrapped field", "note", 0, {"BIND 1 x 'hello big world'"}},
+        {"a before image or the value", "@bi(price)[1]", 0, {"BIND 1 x '12'"}},
+        {"a before image alone", "@bi(price)[-1]", 0, {"BIND 1 x ''"}},
+        {"a before image of a whole word-wrapped array", "@bi(note)[0]", DM_NOTSUPPORTED, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        rec.clear_log();
+        shown_by([&c] { dm_dbms_noexp((std::string("EXECUTE k USING ") + c.using_list).c_str()); });
+        EXPECT_EQ(retcode(), c.want);
+        EXPECT_EQ(rec.log_of(DMOP_BIND), c.binds);
+    }
+}
+
+// The engine sees each value's length before the buffer is filled and may ask
+// for a larger one; binary values keep the engine's reserved bytes in front.
+TEST_F(Binds, TheEngineSizesTheValueBuffers) {
+    rec.on_init = [](EngineRecord& e) {
+        e.max_cursors = 10;
+        e.bind_marker = ':';
+        e.named_binds = 1;
+        e.length_adjust = 2;
+    };
+    ASSERT_EQ(rec.register_engine(), 0);
+    ASSERT_EQ(dm_dbms("DECLARE CONNECTION c1"), 0);
+    ASSERT_EQ(dm_dbms_noexp("BINARY pic[1](4)"), 0);
+    auto* data = static_cast<unsigned char*>(dm_bin_create_occur("pic", 1));
+    ASSERT_NE(data, nullptr);
+    data[0] = 0x0A;
+    data[1] = 0xFF;
+    dm_bin_set_dlength("pic", 1, 2);
+    static std::vector<int> told;
+    told.clear();
+    rec.answer(DMOP_BIND_DESCRIBE, RecAnswer{0, {}, {}, -1, -1, 0, [](EngineRecord& e) {
+                                                 auto* bind = static_cast<BindVariable*>(e.arg);
+                                                 told.push_back(bind->value_len);
+                                                 if ((bind->kind & DBI_BIND_KIND_MASK) == DBI_BIND_TEXT) bind->value_len = 10;
+                                             }});
+    ASSERT_EQ(dm_dbms_noexp("DECLARE CURSOR k FOR UPDATE t SET a = :x, b = :y"), 0);
+    rec.clear_log();
+    ASSERT_EQ(dm_dbms_noexp("EXECUTE k USING 'ab', pic[1]"), 0);
+    EXPECT_EQ(told, (std::vector<int>{3, 4}));
+    EXPECT_EQ(rec.log_of(DMOP_BIND), (Lines{"BIND 1 x 'ab'", "BIND 2 y 0x00000AFF"}));
+    BindVariable* first = dbi_cursor_find("k")->binds;
+    EXPECT_EQ(first->value_len, 10);
+    EXPECT_EQ(first->next->value_len, 4);
+}
+
+// A cursor whose statement has further results goes on to them (NEXT)
+// without a USING list; executing it anew needs the list again.
+TEST_F(Binds, FurtherResultsNeedNoUsingList) {
+    start(':', 1);
+    ASSERT_EQ(fld_named_value_register("@a", 10, 3, 0, nullptr, nullptr), 0);
+    ost_test::RecResultSet first;
+    first.columns = {{"@a", 2, 10, 10}};
+    first.rows = {{"one"}};
+    ost_test::RecResultSet second = first;
+    second.rows = {{"two"}};
+    rec.serve(first);
+    rec.serve(second);
+    ASSERT_EQ(dm_dbms_noexp("DECLARE CURSOR k FOR SELECT a FROM t WHERE b = :x"), 0);
+    ASSERT_EQ(dm_dbms_noexp("WITH CURSOR k SET SINGLE_STEP"), 0);
+    ASSERT_EQ(dm_dbms_noexp("EXECUTE k USING 1"), 0);
+    EXPECT_EQ(value("@a"), "one");
+    EXPECT_EQ(shown_by([] { EXPECT_EQ(dm_dbms_noexp("NEXT k"), 0); }), "");
+    EXPECT_EQ(value("@a"), "two");
+    shown_by([] { dm_dbms_noexp("EXECUTE k"); });
+    EXPECT_EQ(retcode(), DM_BIND_COUNT);
 }
 
 }  // namespace

@@ -304,6 +304,69 @@ TEST_F(BlobTest, AUsingEntryNamingATransferBindsIt) {
     EXPECT_EQ(rec.log_of(DMOP_BIND), (Lines{"BIND 1 a '7'", "BIND 2 b 'text'"}));
 }
 
+// The service slots answer neutrally without a current transfer or
+// occurrence; the current piece is cleared whenever it stops being the
+// current occurrence's: another occurrence, another transfer, the occurrence
+// stored or freed. Piece names of FILES are the occurrences'.
+TEST_F(BlobTest, TheCurrentPieceBelongsToTheCurrentOccurrence) {
+    start();
+    DriverServiceTable* s = dbi_driver_services();
+    EXPECT_EQ(s->blob_data(1, nullptr), nullptr);
+    EXPECT_EQ(s->blob_length(1, 0), 0);
+    EXPECT_EQ(s->blob_current_buffer(), nullptr);
+    EXPECT_EQ(dbi_blob_mode(), -1);
+    EXPECT_EQ(dbi_blob_piece_name(1, -1, nullptr), nullptr);
+    ASSERT_EQ(dm_dbms("BLOB @img FILES img, @doc FILES d"), 0);
+    ASSERT_EQ(s->blob_name(2, const_cast<char*>("@img")), 4);
+    char name[32] = "";
+    EXPECT_EQ(s->blob_name(1, name), 4);
+    EXPECT_STREQ(name, "@img");
+    EXPECT_EQ(dbi_blob_mode(), DBI_BLOB_FILES);
+    EXPECT_EQ(s->blob_data(1, nullptr), nullptr);  // no occurrence yet
+    ASSERT_EQ(s->blob_buffer_alloc(1), 0);
+    ASSERT_EQ(s->blob_buffer_alloc(2), 0);
+    ASSERT_EQ(s->blob_occurrence(2, 1), 1);
+
+    static char data[] = "abc";
+    const auto set_piece = [s] {
+        s->blob_data(2, data);
+        s->blob_length(2, 3);
+    };
+    const auto piece_kept = [s] { return s->blob_data(1, nullptr) == data && s->blob_length(1, 0) == 3; };
+    const auto piece_cleared = [s] { return s->blob_data(1, nullptr) == nullptr && s->blob_length(1, 0) == 0; };
+    set_piece();
+    EXPECT_TRUE(piece_kept());
+    EXPECT_EQ(s->blob_occurrence(2, 2), 2);
+    EXPECT_TRUE(piece_cleared()) << "another occurrence";
+
+    dbi_blob_piece_name(2, -2, "file2");
+    EXPECT_STREQ(dbi_blob_piece_name(1, -3, nullptr), "file2");
+    EXPECT_STREQ(dbi_blob_piece_name(1, 2, nullptr), "file2");
+    EXPECT_EQ(dbi_blob_piece_name(1, 3, nullptr), nullptr);
+
+    set_piece();
+    ASSERT_EQ(s->blob_name(2, const_cast<char*>("@doc")), 4);
+    EXPECT_EQ(s->blob_occurrence(1, 0), 0) << "no buffer there";
+    EXPECT_TRUE(piece_cleared());
+    ASSERT_EQ(s->blob_name(2, const_cast<char*>("@img")), 4);
+    EXPECT_EQ(s->blob_occurrence(1, 0), 2);
+    EXPECT_TRUE(piece_cleared()) << "another transfer";
+
+    set_piece();
+    dbi_blob_store(dbi_blob_find("@img"), 1);
+    EXPECT_TRUE(piece_kept()) << "another occurrence stored";
+    dbi_blob_store(dbi_blob_find("@img"), 2);
+    EXPECT_TRUE(piece_cleared()) << "the current occurrence stored";
+    EXPECT_EQ(s->blob_occurrence(1, 0), 2);
+
+    set_piece();
+    dbi_blob_occurrence_free(dbi_blob_find("@img"), 1);
+    EXPECT_TRUE(piece_cleared()) << "the current occurrence freed";
+    dbi_blob_free(dbi_blob_find("@img"));
+    EXPECT_EQ(dbi_blob_current(), nullptr);
+    EXPECT_EQ(s->blob_event(1), -1);
+}
+
 // ---- The multi-line-text filter ------------------------------------------------------
 
 class MltFilterTest : public BlobTest {
@@ -388,6 +451,34 @@ TEST_F(MltFilterTest, RefusesOtherModesAndEvents) {
         SCOPED_TRACE(e);
         EXPECT_EQ(dm_blob_mlt_filter(e), -1);
     }
+}
+
+// The filter's failures and its clearing events: a piece read without a
+// buffer, a read that ended short, a piece too long for the field, a transfer
+// naming no field; events 4 and 9
+// clear the field, event 12 frees the field name.
+TEST_F(MltFilterTest, ClearsOnItsEventsAndFailsWithoutItsParts) {
+    ASSERT_EQ(sm_n_ww_write("notes", "abcdefghij", 0), 10);
+    EXPECT_EQ(event(DBI_BLOB_EV_READ_BEGIN), 0);
+    rec.blob_run({RecBlobRequest::piece_buffer(0)});
+    EXPECT_EQ(event(DBI_BLOB_EV_READ_PIECE), -1) << "no piece buffer";
+    rec.blob_run({RecBlobRequest::piece_buffer(4)});
+    EXPECT_EQ(event(DBI_BLOB_EV_READ_PIECE), 0);
+    EXPECT_EQ(event(DBI_BLOB_EV_READ_END), -1) << "read short";
+    for (int clearing : {static_cast<int>(DBI_BLOB_EV_CLEAR), static_cast<int>(DBI_BLOB_EV_STORE)}) {
+        SCOPED_TRACE(clearing);
+        ASSERT_EQ(sm_n_ww_write("notes", "abc", 0), 3);
+        EXPECT_EQ(event(clearing), 0);
+        EXPECT_EQ(sm_n_ww_length("notes"), 0);
+    }
+    // A piece that does not fit the field is a failure.
+    EXPECT_EQ(event(DBI_BLOB_EV_WRITE_BEGIN), 0);
+    rec.blob_run({RecBlobRequest::piece(std::string(200, 'x'))});
+    EXPECT_EQ(event(DBI_BLOB_EV_WRITE_PIECE), -1);
+
+    EXPECT_EQ(event(DBI_BLOB_EV_FREE), 0);
+    EXPECT_EQ(dbi_blob_piece_name(1, -3, nullptr), nullptr);
+    for (int e : {1, 2, 4, 5, 6, 8, 9, 14}) EXPECT_EQ(event(e), -1) << "no field named: event " << e;
 }
 
 struct SetMltCase {

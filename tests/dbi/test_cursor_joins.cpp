@@ -7,6 +7,7 @@
 #include "dbi/odbc_outerjoin.h"
 #include "dbi/sqlstmt.h"
 #include "dbi_test_support.h"
+#include "sm_alloc.h"
 
 namespace dbi_test {
 namespace {
@@ -78,6 +79,54 @@ TEST_F(CursorJoinTest, DeclarationRewritesOuterJoinsBeforeReadingBindVariables) 
         CursorRecord* cursor = dbi_cursor_find("j");
         ASSERT_NE(cursor, nullptr);
         EXPECT_EQ(cursor->bind_count, c.want_binds);
+    }
+}
+
+// An engine may answer a fragment request with a text of its own, which
+// stands in the statement in place of the one built from its tables; a
+// failure answer refuses the declaration with the request's message.
+TEST_F(CursorJoinTest, TheEngineMayWriteFragmentsOfItsOwnOrRefuseThem) {
+    struct FragmentCase {
+        const char* what;
+        int op;
+        const char* text;  // null: the engine fails the request
+        int want_result;
+        const char* want_prepared;  // null: nothing is prepared
+    };
+    const FragmentCase cases[] = {
+        {"its own join word", DMOP_OJ_1 + 1, "LEFT JOIN", 0,
+         "SELECT x FROM {oj a p LEFT JOIN b q on p.k = q.k} WHERE p.m = 1"},
+        {"its own ON condition", DMOP_OJ_1 + 3, "p.k *= q.k", 0,
+         "SELECT x FROM {oj a p left outer join b q on p.k *= q.k} WHERE p.m = 1"},
+        {"its own WHERE condition", DMOP_OJ_8 - 1, "p.k = q.k (+)", 0,
+         "SELECT x FROM {oj a p left outer join b q on p.k = q.k} WHERE p.k = q.k (+) and (p.m = 1) "},
+        {"an empty text: built from the tables", DMOP_OJ_1, "", 0,
+         "SELECT x FROM {oj a p left outer join b q on p.k = q.k} WHERE p.m = 1"},
+        {"a refused table part", DMOP_OJ_1, nullptr, DM_ABORTED, nullptr},
+        {"a refused condition", DMOP_OJ_1 + 3, nullptr, DM_ABORTED, nullptr},
+    };
+    for (const FragmentCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        start(true);
+        RecAnswer answer = RecAnswer::code(-1);
+        if (c.text != nullptr) {
+            const std::string text = c.text;
+            answer = RecAnswer{};
+            answer.effect = [text](EngineRecord& e) { e.data = sm_strdup(text.c_str()); };
+        }
+        rec.answer_once(c.op, answer);
+        rec.clear_log();
+        shown_by([] {
+            dm_dbms_noexp("DECLARE CURSOR j FOR SELECT x FROM :{outerjoin a p LEFT OUTER JOIN b q ON p.k = q.k} WHERE p.m = 1");
+        });
+        EXPECT_EQ(retcode(), c.want_result);
+        Lines prepared = rec.log_of(DMOP_PREPARE);
+        if (c.want_prepared == nullptr)
+            EXPECT_TRUE(prepared.empty());
+        else
+            EXPECT_EQ(prepared, (Lines{std::string("PREPARE ") + c.want_prepared}));
     }
 }
 

@@ -64,6 +64,33 @@ TEST_F(CursorOptions, AliasesGoByPositionThenByName) {
     EXPECT_EQ(run(DBI_STMT_ALIAS, "'open"), SM_QUOTE);
 }
 
+// An entry names a whole item: a subscript or a range is refused, and the
+// refusal leaves no list behind.
+TEST_F(CursorOptions, AnAliasWithASubscriptOrARangeIsRefused) {
+    struct Case {
+        const char* statement;
+        int want;
+        const char* want_alias;  // of column 1, named "x"
+    } const cases[] = {
+        {"ALIAS a", 0, "a"},
+        {"ALIAS a[2]", DM_BAD_ARGS, "x"},
+        {"ALIAS a[[2]]", DM_BAD_ARGS, "x"},
+        {"ALIAS a[1-2]", DM_BAD_ARGS, "x"},
+        {"ALIAS x a[2]", DM_BAD_ARGS, "x"},
+        {"SELECT_ALIASES #3[1]", DM_BAD_ARGS, "x"},
+        {"FORMAT a[2]", DM_BAD_ARGS, "x"},
+        {"ALIAS #3", 0, "#3"},
+        {"ALIAS a(1,3)", 0, "a(1,3)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.statement);
+        ASSERT_EQ(dm_dbms("ALIAS"), 0);
+        shown_by([&] { dm_dbms(c.statement); });
+        EXPECT_EQ(retcode(), c.want);
+        EXPECT_STREQ(dbi_alias_name("x", 1), c.want_alias);
+    }
+}
+
 TEST_F(CursorOptions, FormatsUseTheAliasListParser) {
     ASSERT_EQ(run(DBI_STMT_FORMAT, "-, '%10.2', amount '%8'"), 0);
     EXPECT_EQ(dbi_format_text("x", 1), nullptr);

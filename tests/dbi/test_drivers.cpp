@@ -21,6 +21,7 @@
 #include "support/tempdir.h"
 #include "vdb_api.h"
 #include "zel/dbhook.h"
+#include "zel/ufncall.h"
 
 namespace {
 
@@ -317,6 +318,55 @@ TEST_F(ProbeDriver, SlotThirteenGivesThePlainTextOrNull) {
     EXPECT_EQ(formatted(text_value(&empty), empty), "NULL");
 }
 
+// A driver library declares the value record of slots 1 and 13 itself, in
+// the order of the interface: output text and length, source length and
+// text, the owned flag, the reference context, the form.
+struct LibraryColonValue {
+    char* output;
+    int32_t output_length;
+    int32_t source_length;
+    const char* source;
+    int32_t owned;
+    void* context;
+    int32_t form;
+};
+
+TEST_F(ProbeDriver, SlotsOneAndThirteenReadTheRecordALibraryLaysOut) {
+    auto colon_value = entry<int (*)(void*, int, const char*)>("probe_colon_value");
+    auto text_value = entry<int (*)(void*)>("probe_colon_text_value");
+    ASSERT_NE(colon_value, nullptr);
+    ASSERT_NE(text_value, nullptr);
+    const struct {
+        const char* what;
+        bool plain;
+        const char* source;
+        int type;
+        int form;
+        const char* want;
+    } cases[] = {
+        {"a string", false, "it's", 2, 0, "'it''s'"},
+        {"a comparison", false, "5", 3, 1, " = 5"},
+        {"the length decides, not the terminator", false, "12345", 3, 0, "12345"},
+        {"the plain form", true, "it's", 0, 0, "it's"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Bytes after the value that the length excludes.
+        std::string source = std::string(c.source) + "99";
+        LibraryColonValue record{};
+        record.source = source.c_str();
+        record.source_length = static_cast<int32_t>(std::strlen(c.source));
+        record.form = c.form;
+        int result = c.plain ? text_value(&record) : colon_value(&record, c.type, nullptr);
+        ASSERT_EQ(result, 0);
+        ASSERT_NE(record.output, nullptr);
+        EXPECT_EQ(std::string(record.output, static_cast<size_t>(record.output_length)), c.want);
+        EXPECT_EQ(record.owned, 1);
+        EXPECT_EQ(record.source_length, static_cast<int32_t>(std::strlen(c.source)));
+        if (record.owned == 1) sm_ffree(record.output);
+    }
+}
+
 TEST_F(ProbeDriver, SlotThreeIsSetOnlyWhileAFailedDeclarationIsUndone) {
     auto undo_at_disconnect = entry<int (*)()>("probe_undo_at_disconnect");
     ASSERT_NE(undo_at_disconnect, nullptr);
@@ -369,6 +419,8 @@ TEST_F(DriverLibraries, LoaderMessagesNameWhatFailed) {
         {"library not found", "driver=" + missing, "Cannot load the library " + missing + "%NLoadLibrary = "},
         {"entry not found", "driver=libc.so.6",
          "Function _dm_dll_set_globals not found in libc.so.6%NGetProcAddress = "},
+        {"no support routine", std::string("driver=") + OST_GLOBALS_ONLY,
+         std::string("Function _dm_dllsup not found in ") + OST_GLOBALS_ONLY + "%NGetProcAddress = "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -435,6 +487,54 @@ TEST_F(DriverLibraries, ServiceTableFixedAnswers) {
     char text[] = "MiXeD";
     EXPECT_STREQ(table->text_lower(text), "mixed");
     EXPECT_EQ(table->text_lower(nullptr), nullptr);
+}
+
+
+// A model library whose transaction model is missing is reported in the same
+// form and installs nothing.
+TEST_F(DriverLibraries, AModelLibraryWithoutItsModelIsReported) {
+    ost_test::RecEngine engine("vy");
+    ASSERT_EQ(engine.register_engine(), 0);
+    use_ini(std::string("[dbms vy]\nmodel=") + OST_GLOBALS_ONLY + "\n");
+    std::string shown = shown_by([] { EXPECT_EQ(dbi_model_lib_load("vy"), -1); });
+    EXPECT_NE(words(shown).find(std::string("Function _dm_dll1 not found in ") + OST_GLOBALS_ONLY + " GetProcAddress = "),
+              std::string::npos)
+        << shown;
+    EXPECT_EQ(ufn_lookup(IK_PROTO_FUNCS, "dm_vy1")->state, IS_NOT_INSTALLED);
+}
+
+// Every word of "case" and its synonym, in any letter case, gives its rule;
+// the default rule leaves the engine's own choice.
+TEST_F(DriverLibraries, CaseWordsAndTheirSynonymsGiveTheirRules) {
+    struct Case {
+        const char* word;
+        int rule;  // -1: the engine's own choice
+    } const cases[] = {
+        {"default", -1}, {"Dm_Default_Case", -1},           {"preserve", 1},
+        {"DM_PRESERVE_CASE", 1}, {"LOWER", 2},              {"dm_force_to_lower_case", 2},
+        {"upper", 3},    {"DM_FORCE_TO_UPPER_CASE", 3},
+    };
+    use_ini("[dbms vdbx]\ndriver=" + driver_path() + "\n");
+    ASSERT_EQ(dbi_driver_lib_load("vdbx"), 0);
+    const int own = dbi_engine_find("vdbx")->case_mode;
+    dm_reset("vdbx");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.word);
+        use_ini(std::string("[dbms vdbx]\ncase=") + c.word + "\ndriver=" + driver_path() + "\n");
+        ASSERT_EQ(dbi_driver_lib_load("vdbx"), 0);
+        EXPECT_EQ(dbi_engine_find("vdbx")->case_mode, c.rule < 0 ? own : c.rule);
+        dm_reset("vdbx");
+    }
+}
+
+
+// Sections and keys of the initialisation file are found in any letter case,
+// as profile reads find them.
+TEST_F(DriverLibraries, SectionsAndKeysAreFoundInAnyLetterCase) {
+    use_ini("[Databases]\nINSTALLED=vdbx\n[DBMS VdbX]\nDriver=" + driver_path() + "\nCASE=upper\n");
+    dbi_engine_libs_load();
+    ASSERT_NE(dbi_engine_find("vdbx"), nullptr);
+    EXPECT_EQ(dbi_engine_find("vdbx")->case_mode, 3);
 }
 
 }  // namespace

@@ -154,6 +154,9 @@ TEST_F(EngineStartup, TheEnvironmentSwitchesTraceImportOnAtStartUp) {
 TEST_F(EngineStartup, StartUpAsksForTheDmMessagesAndInstallsTheDatabaseHook) {
     EXPECT_NE(rt_startup_flags() & RT_FLAG_DM_MESSAGES, 0);
     EXPECT_EQ(dbi_stub_hook(), &dbi_request_callback);
+    // Asking to install no hook keeps the one installed.
+    EXPECT_EQ(dbi_set_stub_hook(nullptr), 0);
+    EXPECT_EQ(dbi_stub_hook(), &dbi_request_callback);
 }
 
 TEST_F(EngineStartup, HookRequestsWithoutACurrentEnginePostNoDatabase) {

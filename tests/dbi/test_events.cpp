@@ -125,7 +125,7 @@ TEST_F(Events, OnerrorZelRunsTheProcedureAndItsResultIsTheStatements) {
 // about. The call text quotes the statement text so that the procedure gets
 // it back exactly, and nothing in it ends the quoted argument early.
 const char* const kAwkwardTexts[] = {
-    "FROB a:b", "FROB `c`", "FROB \\` ; rm", "FROB end\\", "FROB \"q\"", "FROB a\\:b ::c",
+    "FROB a:b", "FROB `c`", "FROB \\` ; rm", "FROB end\\", "FROB \"q\"", "FROB a\\:b ::c", "FROB \"a:b\" 'c:d'",
 };
 
 TEST_F(Events, TheStatementTextCannotEndItsQuotedArgument) {
@@ -139,7 +139,7 @@ TEST_F(Events, TheStatementTextCannotEndItsQuotedArgument) {
         {"FROB `c`", "onerr `FROB \\`c\\`` \"vdb\" 2"},
         {"FROB \\` ; rm", "onerr `FROB \\\\\\` ; rm` \"vdb\" 2"},
         {"FROB end\\", "onerr `FROB end\\\\` \"vdb\" 2"},
-        {"FROB \"q\"", "onerr `FROB \\\"q\\\"` \"vdb\" 2"},
+        {"FROB \"q\"", "onerr `FROB \"q\"` \"vdb\" 2"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.statement);
@@ -520,6 +520,74 @@ TEST_F(Events, APasswordIsNeverShownInTheClear) {
     EXPECT_NE(shown.find("PASSWORD=********"), std::string::npos) << shown;
     EXPECT_EQ(shown.find("tiger"), std::string::npos);
     EXPECT_EQ(dbi_error_text_build(DM_LOGON_DENIED).find("tiger"), std::string::npos);
+}
+
+
+// A status statement clears every target that is set: numbers to 0, texts
+// and warning messages to empty, in every occurrence of ERROR and WARN.
+TEST_F(Events, AStatusStatementClearsEveryTarget) {
+    const char* names[] = {"@rc", "@msg", "@rows", "@ser", "@ret", "@e", "@em", "@w", "@wm"};
+    for (const char* name : names) ASSERT_EQ(fld_named_value_register(name, 20, 2, 0, nullptr, nullptr), 0);
+    for (const char* setup : {"COUNT @rows", "SERIAL @ser", "RETURN @ret", "ERROR @e @em", "WARN @w @wm"})
+        ASSERT_EQ(dm_dbms(setup), 0) << setup;
+    for (const char* name : names)
+        for (int n = 1; n <= 2; ++n) ASSERT_EQ(sm_i_putfield(name, n, "x"), 0);
+    ASSERT_EQ(dm_dbms("RETVAR @rc @msg"), 0);
+    const struct {
+        const char* name;
+        int occurrence;
+        const char* want;
+    } cases[] = {
+        {"@rc", 1, "0"},  {"@msg", 1, ""}, {"@rows", 1, "0"}, {"@ser", 1, "0"}, {"@ret", 1, ""},
+        {"@e", 2, "0"},   {"@em", 2, ""},  {"@w", 2, "0"},    {"@wm", 2, ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(value(c.name, c.occurrence), c.want) << c.name;
+}
+
+// Warnings: the first of a support call clears the WARN targets; codes go to
+// the first target by the warning's place, messages to the second target's
+// own occurrence; the interface's warning message number and text are posted.
+TEST_F(Events, WarningsReachTheWarnTargets) {
+    ASSERT_EQ(fld_named_value_register("@w", 20, 3, 0, nullptr, nullptr), 0);
+    ASSERT_EQ(fld_named_value_register("@wm", 20, 3, 0, nullptr, nullptr), 0);
+    ASSERT_EQ(dm_dbms("WARN @w @wm"), 0);
+    EXPECT_EQ(engine_->record()->message_slots, 3);
+    ASSERT_EQ(sm_i_putfield("@wm", 3, "old"), 0);
+    RecAnswer two;
+    two.warnings.push_back({7, -1, "first", ""});
+    two.warnings.push_back({8, -1, "second", ""});
+    two.warn_msgno = DM_NO_MORE_ROWS;
+    engine_->answer_once(DMOP_COMMIT, two);
+    ASSERT_EQ(dm_dbms("COMMIT"), 0);
+    EXPECT_EQ(value("@w", 1), "7");
+    EXPECT_EQ(value("@w", 2), "8");
+    EXPECT_EQ(value("@wm", 1), "second");
+    EXPECT_EQ(value("@wm", 3), "");
+    EXPECT_EQ(value("@dmengwarnmsg", 2), "second");
+    EXPECT_EQ(value("@dmwarncode"), std::to_string(DM_NO_MORE_ROWS));
+    EXPECT_EQ(value("@dmwarnmsg"), sm_msg_get(DM_NO_MORE_ROWS));
+}
+
+// The end of rows and of a procedure are no errors: the error procedure is not
+// called and the statement gives 0. A CALL name ends at a blank or "(".
+// Without a current engine the procedure is told UNDEFINED.
+TEST_F(Events, TheEndOfRowsCallsNoErrorProcedure) {
+    ASSERT_EQ(dm_dbms("ONERROR CALL onerr(x y)"), 0);
+    g_calls.clear();
+    g_answer = 9;
+    for (int end : {static_cast<int>(DM_NO_MORE_ROWS), static_cast<int>(DM_END_OF_PROC)}) {
+        engine_->answer_once(DMOP_COMMIT, RecAnswer::code(end));
+        EXPECT_EQ(dm_dbms("COMMIT"), 0) << end;
+    }
+    EXPECT_TRUE(g_calls.empty());
+    shown_by([] { EXPECT_EQ(dm_dbms("FROB"), 9); });
+    EXPECT_EQ(g_calls, Lines{"onerr `FROB` \"vdb\" 2"});
+
+    // Without an engine the procedure hears the engine's name as UNDEFINED.
+    g_calls.clear();
+    ASSERT_EQ(dm_reset("vdb"), 0);
+    shown_by([] { EXPECT_EQ(dm_dbms("COMMIT"), 9); });
+    EXPECT_EQ(g_calls, Lines{"onerr `COMMIT` \"UNDEFINED\" 2"});
 }
 
 }  // namespace

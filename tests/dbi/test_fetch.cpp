@@ -506,6 +506,69 @@ TEST_F(FetchTest, ReturnValuesOfAProcedureGoToTheItemsNamedLikeThem) {
     EXPECT_EQ(value("@ret"), "42");
 }
 
+// The engine describes the return parameters one by one: a value without
+// data or indicator is NULL, a name of no length ends the list, and a
+// failed description fails the execution with nothing stored.
+TEST_F(FetchTest, ReturnValuesEndAtANamelessOneAndFailWithTheirDescription) {
+    struct ReturnCase {
+        const char* what;
+        int second;       // the second parameter: 0 NULL, 1 nameless, 2 refused
+        bool failed;      // the execution fails
+        const char* ret;  // @ret afterwards
+        const char* out;  // @out afterwards
+    };
+    const ReturnCase cases[] = {
+        {"a NULL value empties its item", 0, false, "42", ""},
+        {"a nameless parameter ends the list", 1, false, "42", "old"},
+        {"a refused description stores nothing", 2, true, "old", "old"},
+    };
+    make_value("@ret", 1);
+    make_value("@out", 1);
+    static int32_t returned = 42;
+    for (const ReturnCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        sm_n_putfield("@ret", "old");
+        sm_n_putfield("@out", "old");
+        RecAnswer count;
+        count.effect = [](EngineRecord& e) { e.index = 2; };
+        rec.answer_once(DMOP_RETURN_COUNT, count);
+        RecAnswer first;
+        first.effect = [](EngineRecord& e) {
+            std::snprintf(e.data, 32, "%s", "@ret");
+            e.len = 4;
+            e.type = 3;
+            e.width = 11;
+            e.index = 4;
+            e.arg = &returned;
+            e.position = 4;
+        };
+        rec.answer_once(DMOP_DESCRIBE_RETURN, first);
+        RecAnswer second = RecAnswer::code(-1);
+        if (c.second != 2) {
+            const int kind = c.second;
+            second = RecAnswer{};
+            second.effect = [kind](EngineRecord& e) {
+                std::snprintf(e.data, 32, "%s", "@out");
+                e.len = kind == 1 ? 0 : 4;
+                e.type = 2;
+                e.width = 10;
+                e.index = 0;
+                e.return_flags = nullptr;
+                e.arg = nullptr;
+                e.position = 0;
+            };
+        }
+        rec.answer_once(DMOP_DESCRIBE_RETURN, second);
+        ASSERT_EQ(dm_dbms("DECLARE CURSOR p FOR RPC myproc 1"), 0);
+        int result = 0;
+        shown_by([&result] { result = dm_dbms("EXECUTE p"); });
+        EXPECT_EQ(result != 0, c.failed) << result;
+        EXPECT_EQ(value("@ret"), c.ret);
+        EXPECT_EQ(value("@out"), c.out);
+        dm_dbms("CLOSE CURSOR p");
+    }
+}
+
 TEST_F(FetchTest, DmSqlRunsTheTextAsAnSqlStatement) {
     make_value("@a", 1);
     RecResultSet set;

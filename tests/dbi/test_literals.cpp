@@ -137,6 +137,11 @@ TEST_F(Literals, ExpandCopiesWhatFitsAndReportsTheFullLength) {
         {"an unsupported type", "x", 9, 32, -2, "", 0},
         {"no room", "x", 2, 0, -2, "", 0},
         {"a date without an edit", "1/2/2020", 18, 32, -2, "", 0},
+        {"a date's NULL literal without an edit", "x", 18 | 0x20, 32, -2, "", 0},
+        {"a string type of the yes-no kind", "abc", 19, 32, 0, "'abc'", 5},
+        {"a type below the supported ones", "x", 1, 32, -2, "", 0},
+        {"a type between the supported ones", "x", 16, 32, -2, "", 0},
+        {"a negative length", "x", 2, -1, -2, "", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -150,6 +155,10 @@ TEST_F(Literals, ExpandCopiesWhatFitsAndReportsTheFullLength) {
     char buffer[8];
     int length = sizeof buffer;
     EXPECT_EQ(dm_expand("nosuch", "x", 2, buffer, &length, nullptr), -1);
+    EXPECT_EQ(dm_expand("rec", "x", 2, nullptr, &length, nullptr), -2);
+    // With its edit, a date asks for its NULL literal like any other type.
+    EXPECT_EQ(dm_expand("rec", "x", 18 | 0x20, buffer, &length, "%m/%d/%4y"), 0);
+    EXPECT_STREQ(buffer, "NULL");
 }
 
 TEST_F(Literals, DatesGoToTheEngineWithUnsetPartsFilled) {
@@ -213,7 +222,7 @@ TEST_F(Literals, TheEnginesSettingsShapeEmptyNullAndAmountLiterals) {
         {"an empty amount", [](EngineRecord& e) { e.bind_prefix = '$'; }, "", 17, "nil"},
         {"a number without the prefix", [](EngineRecord& e) { e.bind_prefix = '$'; }, "12.50", 8, "12.50"},
         {"an empty number", [](EngineRecord&) {}, "", 3, "nil"},
-        {"the null literal", [](EngineRecord&) {}, "x", 18 | 0x20, "nil"},
+        {"the null literal", [](EngineRecord&) {}, "x", 3 | 0x20, "nil"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

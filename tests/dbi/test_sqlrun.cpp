@@ -38,6 +38,9 @@ const SqlRunCase kSqlRunCases[] = {
      {"PREPARE UPDATE t SET a = 1", "EXECUTE", "AUTOCOMMIT_STEP"}, 0},
     {"a procedure that ends with end of procedure succeeds", 0, 0, "SQL EXEC p",
      {{DMOP_EXECUTE, code(DM_END_OF_PROC)}}, {"PREPARE EXEC p", "EXECUTE"}, 0},
+    {"an engine that cannot run it in one step hands it to the cursor", DBI_CAP_ONE_STEP_SQL, 1,
+     "RUN UPDATE t SET a = 1", {{DMOP_EXEC_IMMEDIATE, code(11)}},
+     {"EXEC_IMMEDIATE UPDATE t SET a = 1", "PREPARE UPDATE t SET a = 1", "EXECUTE", "AUTOCOMMIT_STEP"}, 0},
     {"an engine error of the cursor path is the result", 0, 0, "SQL DELETE FROM t",
      {{DMOP_PREPARE, code(DM_PARSE_ERROR)}}, {"PREPARE DELETE FROM t"}, DM_PARSE_ERROR},
 };
@@ -64,6 +67,10 @@ TEST_F(SqlRun, EachStatementTakesItsPathAndGivesItsStatus) {
 }
 
 TEST_F(SqlRun, NoEngineConnectionOrLogonGivesItsMessage) {
+    for (const auto& run : {+[] { dm_dbms("SQL DELETE FROM t"); }, +[] { dm_sql("DELETE FROM t"); }}) {
+        shown_by(run);
+        EXPECT_EQ(retcode(), DM_NODATABASE);
+    }
     RecEngine engine("rec");
     ASSERT_EQ(engine.register_engine(), 0);
     shown_by([] { dm_dbms("RUN UPDATE t SET a = 1"); });

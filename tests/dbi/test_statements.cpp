@@ -374,6 +374,33 @@ TEST_F(Statements, ClosingAnUnknownTransactionClearsTheStatementTransaction) {
     EXPECT_EQ(engine.record()->tran, nullptr);
 }
 
+TEST_F(Statements, CloseTransactionClosesItOnItsOwnEngineUnlessTheEngineRefuses) {
+    RecEngine first("first");
+    RecEngine second("second");
+    ASSERT_EQ(first.register_engine(), 0);
+    ASSERT_EQ(second.register_engine(), 0);
+    ASSERT_EQ(dm_dbms("DECLARE CONNECTION c1"), 0);
+    ASSERT_EQ(dm_dbms("WITH ENGINE second DECLARE CONNECTION c2"), 0);
+    ASSERT_EQ(dm_dbms("WITH ENGINE second DECLARE TRANSACTION t2"), 0);
+    EXPECT_STREQ(second.record()->tran->name, "t2");
+    // Names are unique over every engine.
+    shown_by([] { dm_dbms("DECLARE TRANSACTION t2"); });
+    EXPECT_EQ(retcode(), DM_BAD_ARGS);
+    // A refusal of the engine is the result and the transaction stays.
+    second.answer_once(DMOP_CLOSE_TRAN, RecAnswer::error(-1, 60, "refused"));
+    shown_by([] { dm_dbms("CLOSE TRANSACTION t2"); });
+    EXPECT_EQ(retcode(), DM_ABORTED);
+    EXPECT_TRUE(dbi_tran_exists("t2"));
+    first.clear_log();
+    second.clear_log();
+    EXPECT_EQ(dm_dbms("CLOSE TRANSACTION t2"), 0);
+    EXPECT_TRUE(first.log().empty());
+    EXPECT_EQ(second.log(), Lines{"CLOSE_TRAN t2"});
+    EXPECT_FALSE(dbi_tran_exists("t2"));
+    EXPECT_EQ(second.record()->tran, nullptr);
+    EXPECT_EQ(second.record()->tran_list, nullptr);
+}
+
 TEST_F(Statements, CloseAllTransactionsClosesWhatTheEngineAllowsAndReportsItsError) {
     RecEngine engine("vdb");
     ASSERT_EQ(engine.register_engine(), 0);

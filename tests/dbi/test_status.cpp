@@ -122,6 +122,16 @@ TEST_F(Status, FlagWarningsMarkTheirBitsWithW) {
     const char* want[8] = {"W", "", "W", "", "", "", "", ""};
     for (int n = 1; n <= 8; ++n) EXPECT_EQ(value("@dmengwarncode", n), want[n - 1]) << n;
     EXPECT_EQ(value("@dmwarnsqlstate"), "01004");
+
+    // A WARN target takes the flags too, and a status statement clears it to
+    // empty texts rather than zeros.
+    ASSERT_EQ(fld_named_value_register("@w", 4, 8, 0, nullptr, nullptr), 0);
+    ASSERT_EQ(dm_dbms("WARN @w"), 0);
+    engine.answer_once(DMOP_COMMIT, flags);
+    ASSERT_EQ(dm_dbms("COMMIT"), 0);
+    for (int n = 1; n <= 8; ++n) EXPECT_EQ(value("@w", n), want[n - 1]) << n;
+    ASSERT_EQ(dm_dbms("WARN @w"), 0);
+    for (int n = 1; n <= 8; ++n) EXPECT_EQ(value("@w", n), "") << n;
 }
 
 TEST_F(Status, ErrorTargetsGetCodesAndMessagesAndTheSecondCodeForm) {

@@ -17,6 +17,7 @@
 #include "pi/xiobjects.h"
 #include "props/attrlist.h"
 #include "props/objhdr.h"
+#include "screens/bits.h"
 #include "screens/memform.h"
 #include "sm_display.h"
 #include "sm_exec.h"
@@ -233,6 +234,37 @@ TEST_F(HelpTest, TheKeyAndTheFieldsAttributesChooseTheScreen) {
         if (c.want_message != 0) {
             EXPECT_EQ(r.messages, shown(c.want_message));
         }
+        EXPECT_EQ(help_level(), 0);
+        stack_.pop();
+    }
+}
+
+// A field entered while not yet validated asks for its automatic item
+// selection, else its automatic help, as if the key had been pressed.
+struct EntryCase {
+    const char* what;
+    std::vector<HelpTest::Attr> attrs;
+    bool validated;
+    const char* want_opened;
+};
+
+TEST_F(HelpTest, EnteringAFieldAsksForItsAutomaticSelectionOrHelp) {
+    const std::vector<EntryCase> cases = {
+        {"automatic help", {{ED_HELPSCR, "hscreen"}, {ED_HARDHLP, "hard"}}, false, "hard"},
+        {"automatic item selection", {{ED_HARDITM, "pick"}}, false, "pick(select)"},
+        {"item selection wins over help", {{ED_HARDHLP, "hard"}, {ED_HARDITM, "pick"}}, false, "pick(select)"},
+        {"a validated field asks for nothing", {{ED_HARDHLP, "hard"}, {ED_HARDITM, "pick"}}, true, ""},
+        {"a field with neither asks for nothing", {{ED_HELPSCR, "hscreen"}}, false, ""},
+    };
+    for (const EntryCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        form(c.attrs);
+        if (c.validated) {
+            ASSERT_EQ(sm_bitop(1, BIT_SET, N_VALIDED), 0);
+        }
+        g_opened.clear();
+        run({EXIT});
+        EXPECT_EQ(opened_names(), c.want_opened);
         EXPECT_EQ(help_level(), 0);
         stack_.pop();
     }

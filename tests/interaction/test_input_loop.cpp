@@ -14,7 +14,10 @@
 #include "interaction/scrlpos.h"
 #include "interaction/selgroup.h"
 #include "interaction/zoom.h"
+#include "pi/pihooks.h"
+#include "props/attrlist.h"
 #include "props/occprops.h"
+#include "screens/bits.h"
 #include "screens/memform.h"
 #include "screens/scropen.h"
 #include "screens/tabdeck.h"
@@ -79,6 +82,42 @@ TEST_F(LoopTest, RoutingDecidesWhatIsProcessedAndReturned) {
     EXPECT_EQ(current_field(), 1);
     // EXIT, processed and returned by default, comes back.
     EXPECT_EQ(run({EXIT}).key, EXIT);
+}
+
+TEST_F(LoopTest, ALogicalKeyActsAsTheKeyItIsMappedTo) {
+    ScreenBuilder b("mapped", 24, 80);
+    b.field("a", 2, 10, 6).field("b", 4, 10, 6);
+    push(b);
+    ASSERT_EQ(sm_home(), 1);
+    ASSERT_EQ(sm_keyoption(WNL, KEY_XLATE, TAB), WNL);
+    EXPECT_EQ(run({WNL}).key, kEnd);
+    EXPECT_EQ(current_field(), 2);
+    // Mapped to a key routed back, it comes back as that key.
+    ASSERT_EQ(sm_keyoption(WNL, KEY_XLATE, XMIT), TAB);
+    EXPECT_EQ(run({WNL}).key, XMIT);
+    ASSERT_EQ(sm_keyoption(WNL, KEY_XLATE, WNL), XMIT);
+}
+
+TEST_F(LoopTest, KeysAboveTheRoutingTableAreReturnedOrProcessedByKind) {
+    ScreenBuilder b("above", 24, 80);
+    b.field("a", 2, 10, 6);
+    push(b);
+    ASSERT_EQ(sm_home(), 1);
+    const struct {
+        const char* what;
+        int key;
+        int returned;  // kEnd: processed and not returned
+    } cases[] = {
+        {"activate", ACTIVATE, kEnd},
+        {"PF1", PF1, PF1},
+        {"APP5", APP5, APP5},
+        {"SPF3", SPF3, SPF3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(run({c.key}).key, c.returned);
+        EXPECT_EQ(value(1), "");
+    }
 }
 
 TEST_F(LoopTest, AScreenWithoutFieldsReturnsOnlyKeysRoutedBack) {
@@ -158,6 +197,45 @@ TEST_F(LoopTest, TheFieldEventSlotHearsAButtonPressedAndMayTakeIt) {
     g_presses.clear();
     EXPECT_EQ(run({NL}).key, 'O');
     EXPECT_TRUE(g_presses.empty());
+}
+
+// Under a presentation layer the screen's default button is shown as such
+// while the cursor stands on another push button: both buttons are told.
+std::vector<int> g_display_states;  // the field numbers told
+int record_display_states(int operation, int, void* data) {
+    if (operation == PI_CTL_DISPLAY_STATES && data != nullptr) {
+        g_display_states.push_back(static_cast<ElementRecord*>(data)->field_number);
+    }
+    return 0;
+}
+
+TEST_F(LoopTest, EnteringAPushButtonShowsTheDefaultButton) {
+    struct Case {
+        const char* what;
+        int field;  // the field entered
+        std::vector<int> want;
+    };
+    const Case cases[] = {
+        {"another push button: it and the default button", 2, {2, 3}},
+        {"the default button itself", 3, {3}},
+        {"a text field: nothing", 1, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScreenBuilder b("buttons", 24, 80);
+        b.field("a", 2, 10, 6).field("other", 4, 10, 6).widget(WT_PUSH_BUTTON);
+        b.field("ok", 6, 10, 6).widget(WT_PUSH_BUTTON);
+        ScreenRecord* s = push(b);
+        s->default_button_field = 3;
+        s->default_button_occurrence = 1;
+        ASSERT_EQ(sm_gofield(c.field), 0);
+        g_display_states.clear();
+        xi_set_control_hook(record_display_states);
+        inp_field_entry(0);
+        xi_set_control_hook(nullptr);
+        EXPECT_EQ(g_display_states, c.want);
+        stack_.pop();
+    }
 }
 
 ost_test::StackedScreens* g_stack = nullptr;
@@ -329,11 +407,11 @@ struct MenuItemSeen {
     int key = 0;  // the item's key attribute, 0 without one
     uint32_t attribute = 0;
 };
-MenuItemSeen g_items_seen[3];
-const char* const kMenuItems[] = {"offset", "next", "close"};
+MenuItemSeen g_items_seen[4];
+const char* const kMenuItems[] = {"offset", "next", "close", "resize"};
 
 int look_at_menu_items(int key) {
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 4; ++i) {
         ScreenRecord* s = scr_current();
         const int n = sm_n_fldno(kMenuItems[i]);
         ElementRecord* e = s != nullptr && n > 0 ? scr_element_of(s, n) : nullptr;
@@ -353,6 +431,7 @@ TEST_F(LoopTest, TheSystemMenuGreysWhatCannotBeDone) {
     const uint32_t plain = WHITE | B_BLUE | UNDERLN;
     menu.field("move", 1, 1, 8).field("offset", 2, 1, 8).attribute(plain);
     menu.field("next", 3, 1, 8).attribute(plain).field("close", 4, 1, 8).attribute(plain);
+    menu.field("resize", 5, 1, 8).attribute(plain);
     // The screen's greying masks: switch, keep, set.
     opt_set_direct(FE_SWATTRS, UNDERLN | HILIGHT);
     opt_set_direct(FE_KEEPATTRS, 0xF8FF);
@@ -361,12 +440,38 @@ TEST_F(LoopTest, TheSystemMenuGreysWhatCannotBeDone) {
     ASSERT_EQ(memform_add("sysmenu", image.data(), static_cast<long>(image.size())), 0);
     ScreenBuilder b("below", 24, 80);
     b.field("a", 2, 10, 4);
-    push(b);
+    ScreenRecord* below = push(b);
     InstalledFunction change{"look", ufn_from(look_at_menu_items), 0, 0, 0, 0};
     int one = 1;
     sm_install(IK_KEY_CHANGE, &change, &one);
-    term_.key(EXIT);
-    EXPECT_EQ(inp_system_menu(), 0);
+    // A window with screen flag 0x10000 cannot be resized, one with add-in
+    // value 130 set offers no closing: those items are greyed too.
+    struct MoreCase {
+        const char* what;
+        bool fixed;
+        bool no_close;
+        int item;  // the item looked at
+        int want_protect;
+        uint32_t want_attribute;
+    };
+    const MoreCase more_cases[] = {
+        {"a window of fixed size", true, false, 3, 255, WHITE | HILIGHT | B_RED},
+        {"a window that offers no closing", false, true, 2, 255, WHITE | HILIGHT | B_RED},
+        // Last, so that the items below are those of a plain window.
+        {"a window that may be resized", false, false, 3, 0, plain},
+    };
+    for (const MoreCase& c : more_cases) {
+        SCOPED_TRACE(c.what);
+        if (c.fixed) below->flags |= 0x10000u;
+        ASSERT_EQ(addin_attr_set(&below->header, PI_NO_CLOSE_ITEM, c.no_close ? 1 : 0, nullptr), 0);
+        term_.key(EXIT);
+        EXPECT_EQ(inp_system_menu(), 0);
+        EXPECT_EQ(g_items_seen[c.item].protect, c.want_protect);
+        EXPECT_EQ(g_items_seen[c.item].key, c.want_protect == 255 ? int{EXIT} : 0);
+        EXPECT_EQ(g_items_seen[c.item].attribute, c.want_attribute);
+        below->flags &= ~0x10000u;
+        ASSERT_EQ(addin_attr_set(&below->header, PI_NO_CLOSE_ITEM, 0, nullptr), 0);
+    }
     empty_slot(IK_KEY_CHANGE);
     // The window shows its whole area and is no sibling window; it may be closed.
     EXPECT_EQ(g_items_seen[0].protect, 255);
@@ -431,7 +536,11 @@ int record_field_event(int event, void* object, int) {
     return event == g_refused_event ? -1 : 0;
 }
 void record_field_debugger(int event, int detail, const void* data, int) {
-    if (event != DBG_EV_FIELD || detail == DBG_FIELD_MATH) return;
+    if (event != DBG_EV_FIELD) return;
+    if (detail == DBG_FIELD_MATH) {
+        g_field_events.push_back("debugger 3 " + std::to_string(*static_cast<const int*>(data)));
+        return;
+    }
     const auto* e = static_cast<const ElementRecord*>(data);
     g_field_events.push_back("debugger " + std::to_string(detail) + " " + std::to_string(e->field_number));
 }
@@ -447,6 +556,7 @@ TEST_F(LoopTest, TheFieldEventHookHearsFieldStepsBeforeTheirFunctions) {
         int refused;
         std::vector<std::string> want;
         int field_after;
+        const char* math = nullptr;  // a math edit of the first field
     };
     // Every run starts with the entry of the first field.
     const Case cases[] = {
@@ -464,6 +574,17 @@ TEST_F(LoopTest, TheFieldEventHookHearsFieldStepsBeforeTheirFunctions) {
          {"debugger 0 1", "hook 2 1", "entry function 1", "debugger 2 1", "hook 4 1", "valid function 1",
           "debugger 1 1", "hook 3 1", "debugger 0 1", "hook 2 1", "entry function 1"},
          1},
+        {"answering the entries: no field function runs at entry",
+         FEV_FIELD_ENTRY,
+         {"debugger 0 1", "hook 2 1", "debugger 2 1", "hook 4 1", "valid function 1", "debugger 1 1", "hook 3 1",
+          "exit function 1", "debugger 0 2", "hook 2 2"},
+         2},
+        {"a math edit is heard after the validation functions",
+         0,
+         {"debugger 0 1", "hook 2 1", "entry function 1", "debugger 2 1", "hook 4 1", "valid function 1",
+          "debugger 3 1", "debugger 1 1", "hook 3 1", "exit function 1", "debugger 0 2", "hook 2 2", "entry function 2"},
+         2,
+         "a = 7"},
     };
     InstalledFunction function{"dflt", reinterpret_cast<sm_ifunc>(reinterpret_cast<void (*)()>(record_default_function)),
                                0, 0, 0, 0};
@@ -479,7 +600,9 @@ TEST_F(LoopTest, TheFieldEventHookHearsFieldStepsBeforeTheirFunctions) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ScreenBuilder b("events", 24, 80);
-        b.field("a", 2, 10, 4).field("b", 4, 10, 4);
+        b.field("a", 2, 10, 4);
+        if (c.math != nullptr) b.attr(ATTR_CALC, c.math);
+        b.field("b", 4, 10, 4);
         push(b);
         ASSERT_EQ(sm_home(), 1);
         g_field_events.clear();
@@ -496,6 +619,45 @@ TEST_F(LoopTest, TheFieldEventHookHearsFieldStepsBeforeTheirFunctions) {
     empty_slot(IK_DEFAULT_FIELD);
     EXPECT_EQ(scr_window_hooks().debugger, nullptr);
     EXPECT_EQ(inp_field_event_hook(), nullptr);
+}
+
+// The field-event hook's validation context is the caller's code with the
+// occurrence's validated and modified bits.
+std::vector<int> g_validation_contexts;
+int record_validation_context(int event, void*, int context) {
+    if (event == FEV_FIELD_VALIDATE) g_validation_contexts.push_back(context);
+    return 0;
+}
+
+TEST_F(LoopTest, TheFieldEventHookGetsTheValidationContext) {
+    struct Case {
+        const char* what;
+        bool screen;  // sm_s_val rather than sm_fval
+        std::vector<int> bits;
+        int want;
+    };
+    const Case cases[] = {
+        {"a field validated on request", false, {}, K_USER},
+        {"the screen validated", true, {}, K_SVAL},
+        {"a modified field", false, {N_MDT}, K_USER | 0x40},
+        {"a field validated before, modified", false, {N_VALIDED, N_MDT}, K_USER | 0x20 | 0x40},
+    };
+    InstalledFunction field_events{
+        "fev", reinterpret_cast<sm_ifunc>(reinterpret_cast<void (*)()>(record_validation_context)), 0, 0, 0, 0};
+    int one = 1;
+    sm_install(IK_FIELD_EVENT, &field_events, &one);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScreenBuilder b("contexts", 24, 80);
+        b.field("a", 2, 10, 4);
+        push(b);
+        for (int bit : c.bits) ASSERT_EQ(sm_bitop(1, BIT_SET, bit), 0);
+        g_validation_contexts.clear();
+        EXPECT_EQ(c.screen ? sm_s_val() : sm_fval(1), 0);
+        EXPECT_EQ(g_validation_contexts, std::vector<int>{c.want});
+        stack_.pop();
+    }
+    empty_slot(IK_FIELD_EVENT);
 }
 
 }  // namespace

@@ -69,6 +69,26 @@ TEST_F(KeyTables, DefaultRoutingBytes) {
     }
 }
 
+// Every logical key's default routing byte, row for row.
+TEST_F(KeyTables, EveryLogicalKeyHasItsDefaultRoute) {
+    for (int key = CLWIN; key <= SLALL; ++key) {
+        SCOPED_TRACE(key);
+        int want = 1;
+        if (key == CLWIN || key == CLAPP) want = 2;
+        else if (key == EXIT || key == XMIT || key == MNBR || key == MDBL) want = 3;
+        else if (key == BKSP) want = 0x15;
+        else if (key == TAB || key == BACK) want = 0x81;
+        else if (key == NL || key == CLR || key == SPGU || key == SPGD || key == DARR || key == UARR ||
+                 (key >= EXTD && key <= SLALL)) want = 0x11;
+        else if (key == 304) want = 0;
+        EXPECT_EQ(key_route_get(key), want);
+    }
+    for (int key = 1; key < 256; ++key) {
+        if (key == ' ') continue;
+        EXPECT_EQ(key_route_get(key), 1) << key;
+    }
+}
+
 TEST_F(KeyTables, CharacterRoutesComeFromTheVideoCharacterTable) {
     std::vector<uint8_t> chars(KEY_VIDEO_CHAR_TABLE_SIZE, 0);
     chars[2 * 'a' + 1] = 1;     // only 'a' is a character the display can show
@@ -99,6 +119,29 @@ TEST_F(KeyTables, KeyOptionChangesRoutingAndMovementBits) {
     EXPECT_EQ(key_route_get(' '), 0x03);
     EXPECT_EQ(sm_keyoption(TAB, KEY_ROUTING, 2), 1);
     EXPECT_EQ(key_route_get(TAB), 0x82);
+}
+
+// Each mode changes only its own bits of the working byte and answers the old ones.
+TEST_F(KeyTables, KeyOptionKeepsTheOtherBits) {
+    const struct {
+        const char* what;
+        int key;
+        int mode;
+        int value;
+        int answer;
+        int after;
+    } cases[] = {
+        {"group bits beyond their mask", ' ', KEY_GROUP, 0xFF, 0x14, 0xFD},
+        {"routing bits beyond their mask", TAB, KEY_ROUTING, 0xFE, 1, 0x82},
+        {"group bits of a return-only key", CLWIN, KEY_GROUP, VF_GROUP | VF_CHANGE, 0, 0x0E},
+        {"routing of NUL", 0, KEY_ROUTING, KEY_PROCESS, 0, 1},
+        {"routing of the last logical key", SLALL, KEY_ROUTING, 0, 1, 0x10},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(sm_keyoption(c.key, c.mode, c.value), c.answer);
+        EXPECT_EQ(key_route_get(c.key), c.after);
+    }
 }
 
 TEST_F(KeyTables, KeyOptionMapsLogicalKeys) {

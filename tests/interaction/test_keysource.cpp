@@ -10,6 +10,7 @@
 #include "foundation/install.h"
 #include "foundation/keyfile.h"
 #include "foundation/kvfile.h"
+#include "interaction/inputloop.h"
 #include "interaction/inputtimer.h"
 #include "interaction/keycodes.h"
 #include "interaction/keysource.h"
@@ -308,6 +309,16 @@ void remove_debugger() {
     sm_install(IK_DEBUGGER, nullptr, &none);
 }
 
+// A timeout function that pushes the debugger key above others, once.
+int g_keys_under_debug = 0;
+int push_debug_key(int) {
+    if (g_keys_under_debug == 0) return 0;
+    for (int i = 0; i < g_keys_under_debug; ++i) sm_ungetkey('z');
+    g_keys_under_debug = 0;
+    sm_ungetkey(DBUG);
+    return 0;
+}
+
 TEST_F(KeySourceTest, TheDebuggerKeyReachesTheDebuggerHook) {
     struct Case {
         const char* what;
@@ -319,6 +330,8 @@ TEST_F(KeySourceTest, TheDebuggerKeyReachesTheDebuggerHook) {
         {"processed", KEY_PROCESS, 0, false},
         {"processed and returned", KEY_PROCESS | KEY_RETURN, 0, true},
         {"returned only: the hook is not told", KEY_RETURN, 0, true},
+        {"taken off the stack above two keys", KEY_PROCESS, 2, false},
+        {"taken off the stack, processed and returned", KEY_PROCESS | KEY_RETURN, 1, true},
     };
     const int route = key_route_get(DBUG);
     install_debugger();
@@ -326,8 +339,17 @@ TEST_F(KeySourceTest, TheDebuggerKeyReachesTheDebuggerHook) {
         SCOPED_TRACE(c.what);
         g_debugger_calls.clear();
         sm_keyoption(DBUG, KEY_ROUTING, c.route);
-        term_.key(DBUG);
-        term_.type("z");
+        if (c.pushed > 0) {
+            // A timeout function pushes the key on top of others while the
+            // program waits: the depth left under it is told.
+            g_keys_under_debug = c.pushed;
+            InstalledFunction timeout{"t", ufn_from(push_debug_key), 0, 1, 0, 0};  // one tenth
+            int one = 1;
+            sm_install(IK_TIMEOUT, &timeout, &one);
+        } else {
+            term_.key(DBUG);
+            term_.type("z");
+        }
         EXPECT_EQ(sm_getkey(), c.returned ? int{DBUG} : int{'z'});
         if (c.returned) {
             EXPECT_EQ(sm_getkey(), 'z');
@@ -340,6 +362,7 @@ TEST_F(KeySourceTest, TheDebuggerKeyReachesTheDebuggerHook) {
             EXPECT_EQ(call.detail, c.pushed);
         }
         EXPECT_EQ(debugger_keys, told ? 1 : 0);
+        install_slot(IK_TIMEOUT, nullptr);
         inp_input_reset();
     }
     remove_debugger();
@@ -357,9 +380,12 @@ TEST_F(KeySourceTest, TheDebuggerHearsKeysReadPushedAndTaken) {
         const char* typed;
         int reads;
         std::vector<DebuggerCall> want;
+        bool reset = false;  // an input reset instead of the reads
     };
     const Case cases[] = {
         {"a typed key", {}, "z", 1, {{6, 2, 'z', -1}, {6, 0, 0, -1}}},
+        {"pushed keys discarded by an input reset", {'a', 'b'}, "", 0, {{6, 1, 0, 'a'}, {6, 1, 1, 'b'}, {6, 0, 0, -1}},
+         true},
         {"two keys pushed back, read in turn",
          {'a', 'b'},
          "",
@@ -378,6 +404,7 @@ TEST_F(KeySourceTest, TheDebuggerHearsKeysReadPushedAndTaken) {
         for (int key : c.pushed) EXPECT_EQ(sm_ungetkey(key), key);
         term_.type(c.typed);
         for (int i = 0; i < c.reads; ++i) sm_getkey();
+        if (c.reset) inp_input_reset();
         ASSERT_EQ(g_debugger_calls.size(), c.want.size());
         for (size_t i = 0; i < c.want.size(); ++i) {
             SCOPED_TRACE(i);
@@ -392,6 +419,43 @@ TEST_F(KeySourceTest, TheDebuggerHearsKeysReadPushedAndTaken) {
     sm_ungetkey('q');
     EXPECT_EQ(sm_getkey(), 'q');
     EXPECT_TRUE(g_debugger_calls.empty());
+}
+
+// A pop-up key that comes from a source answers the waiting pop-up request:
+// without character-mode menus the presentation layer is asked for its pop-up
+// menu and the key is spent; with neither the key is dropped.
+std::vector<int> g_popup_controls;
+int record_popup_control(int operation, int, void*) {
+    g_popup_controls.push_back(operation);
+    return 0;
+}
+
+TEST_F(KeySourceTest, APopUpKeyFromASourceServesThePendingRequest) {
+    struct Case {
+        const char* what;
+        bool presentation;
+        std::vector<int> want_controls;
+    };
+    const Case cases[] = {
+        {"no menus, no presentation layer: dropped", false, {}},
+        {"the presentation layer shows its pop-up menu", true, {1290}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_popup_controls.clear();
+        if (c.presentation) xi_set_control_hook(record_popup_control);
+        inp_state_flags() |= INP_POPUP_PENDING;
+        term_.key(POPUP_MENU);
+        term_.type("z");
+        EXPECT_EQ(sm_getkey(), 'z');
+        EXPECT_EQ(inp_state_flags() & INP_POPUP_PENDING, 0);
+        xi_set_control_hook(nullptr);
+        std::vector<int> popups;
+        for (int operation : g_popup_controls) {
+            if (operation == 1290) popups.push_back(operation);
+        }
+        EXPECT_EQ(popups, c.want_controls);
+    }
 }
 
 TEST_F(KeySourceTest, AddModeKeyToggles) {

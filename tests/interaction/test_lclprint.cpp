@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "foundation/msgdisplay.h"
@@ -87,6 +88,44 @@ TEST_F(LocalPrintTest, TheLpKeyHandsTheDisplayImageToThePrintCommand) {
     EXPECT_NE(temp.find("/Osr"), std::string::npos);
     std::remove(temp.c_str());
     EXPECT_EQ(file_text(out), display_test::fixture_text("lclprint_two_windows.txt"));
+}
+
+// The print command receives exactly the temporary file's name wherever its
+// "%s" stands (bare, or inside the command's own double or single quotes),
+// whatever the temporary folder's name holds.
+TEST_F(LocalPrintTest, ThePrintCommandGetsTheFileNameWhereverItPutsIt) {
+    ost_test::TempDir dir;
+    const std::string out = dir.file("printed.txt");
+    const char* folders[] = {"plain", "two words", "it's $HOME `x` \"q\""};
+    const char* formats[] = {"cp %s ", "cp \"%s\" ", "cp '%s' ", "cp \"$(printf '%%s' \"%s\")\" "};
+    const char* previous = std::getenv("TMP");
+    const std::string kept = previous != nullptr ? previous : "";
+    show_two_windows();
+    msg_no_display = 0;
+    sm_d_msg_line("Ready for orders", 0);
+    msg_no_display = 1;
+    sm_flush();
+    sm_keyoption(LP, KEY_ROUTING, KEY_PROCESS);
+    for (const char* folder : folders) {
+        const std::string tmp = dir.file(folder);
+        ASSERT_TRUE(std::filesystem::create_directory(tmp));
+        ::setenv("TMP", tmp.c_str(), 1);
+        for (const char* format : formats) {
+            SCOPED_TRACE(std::string(folder) + ": " + format);
+            std::remove(out.c_str());
+            sm_soption(SO_LPRINT, (format + out).c_str());
+            const size_t before = term_.commands().size();
+            term_.key(LP);
+            term_.type("x");
+            EXPECT_EQ(sm_getkey(), 'x');
+            ASSERT_EQ(term_.commands().size(), before + 1);
+            // The scripted terminal only records the command: run it as a shell would.
+            EXPECT_EQ(std::system(term_.commands().back().c_str()), 0) << term_.commands().back();
+            EXPECT_EQ(file_text(out), display_test::fixture_text("lclprint_two_windows.txt"));
+        }
+    }
+    if (previous != nullptr) ::setenv("TMP", kept.c_str(), 1);
+    else ::unsetenv("TMP");
 }
 
 TEST_F(LocalPrintTest, WithoutAUsableCommandTheMessageNamesTheFileWhichStays) {

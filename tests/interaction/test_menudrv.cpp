@@ -3,6 +3,7 @@
 // choosing items by arrows, by a mnemonic letter and by an accelerator, and
 // items shown enabled or disabled.
 #include <cstdlib>
+#include <unistd.h>
 #include <functional>
 #include <string>
 #include <vector>
@@ -33,6 +34,7 @@
 #include "sm_menu.h"
 #include "sm_msgs.h"
 #include "sm_option.h"
+#include "support/scriptmouse.h"
 #include "zel/ufncall.h"
 
 namespace {
@@ -588,6 +590,11 @@ TEST_F(MenuDriverTest, ThePopUpOperations) {
     keys({PF9});
     EXPECT_EQ(*static_cast<int*>(mnd_driver(MND_OP_RUN_POPUP, 0, nullptr)), PF9);
     EXPECT_EQ(scr_current()->name, std::string("form"));
+    for (int key : {int{EXIT}, int{MNBR}}) {
+        keys({key});
+        EXPECT_EQ(*static_cast<int*>(mnd_driver(MND_OP_RUN_POPUP, 0, nullptr)), 0) << key;
+        EXPECT_EQ(scr_current()->name, std::string("form"));
+    }
 
     ScreenRecord* form = scr_current();
     EXPECT_EQ(mnd_driver(3, 1, nullptr), nullptr);
@@ -743,6 +750,217 @@ TEST_F(MenuDriverTest, TheStatusLineIsUpdatedWhileTheMenusRun) {
     EXPECT_EQ(msgl_enable(1), 1);
     mnd_driver(9, 0, nullptr);  // leave it
     EXPECT_EQ(msgl_enable(before), 0);
+}
+
+
+// What the bar and a pull-down show for the items and options of a case: the
+// system item in front, the gap between bar items, a help item at the right
+// edge, separators that lead or follow another one left out, a submenu of
+// separators only left off the bar, toggles indenting every label, and a
+// pull-down without a border.
+TEST_F(MenuDriverTest, TheItemsShownFollowTheirKindsAndTheDisplayOptions) {
+    auto separator = [](const char* menu, int before, const char* name) {
+        ASSERT_EQ(sm_mnitem_create(MNL_APPLIC, "app", menu, before, MI_SEPARATOR, name), 0);
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> setup;
+        std::vector<int> keys;
+        int line;
+        int column;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"the system item in front", [] { opt_set_direct(MB_SYSTEM, 0); }, {}, 0, 0, "==  File  Edit  "},
+        {"no system item when switched off", [] {}, {}, 0, 0, "File  Edit  "},
+        {"four columns between items", [] { opt_set_direct(MB_HBUTDIST, 4); }, {}, 0, 0, "File    Edit    "},
+        {"a help item put first comes after the others", [] {
+             ASSERT_EQ(sm_mnitem_create(MNL_APPLIC, "app", "bar", 1, MI_ACTION_BTTN, "about"), 0);
+             ASSERT_EQ(sm_n_mnitem_change(MNL_APPLIC, "app", "bar", "about", MNI_LABEL, 0, "About"), 0);
+             ASSERT_EQ(sm_n_mnitem_change(MNL_APPLIC, "app", "bar", "about", MNI_IS_HELP, 1, nullptr), 0);
+         },
+         {}, 0, 0, "File  Edit   "},
+        {"the help item's label ends at the last column", [] {
+             ASSERT_EQ(sm_mnitem_create(MNL_APPLIC, "app", "bar", 1, MI_ACTION_BTTN, "about"), 0);
+             ASSERT_EQ(sm_n_mnitem_change(MNL_APPLIC, "app", "bar", "about", MNI_LABEL, 0, "About"), 0);
+             ASSERT_EQ(sm_n_mnitem_change(MNL_APPLIC, "app", "bar", "about", MNI_IS_HELP, 1, nullptr), 0);
+         },
+         {}, 0, 75, "About"},
+        {"a submenu of separators only stays off the bar",
+         [&] {
+             ASSERT_EQ(sm_menu_create(MNL_APPLIC, "app", "seps"), 0);
+             separator("seps", 99, "s1");
+             separator("seps", 99, "s2");
+             add_item("bar", "ghost", MI_SUBMENU, "Ghost", 0, nullptr, 0);
+             ASSERT_EQ(sm_n_mnitem_change(MNL_APPLIC, "app", "bar", "ghost", MNI_SUBMENU, 0, "seps"), 0);
+         },
+         {}, 0, 0, "File  Edit        "},
+        {"a leading separator is left out", [&] { separator("file", 0, "s0"); }, {'f'}, 2, 0, "| Open  PF2 |"},
+        {"a separator after a separator is left out",
+         [&] {
+             separator("file", 1, "s1");
+             separator("file", 1, "s2");
+         },
+         {'f'}, 4, 0, "| Save  PF3 |"},
+        {"a toggle indents every label by two",
+         [] { add_item("file", "wrap", MI_TOGGLE_BTTN, "Wrap", 0, "^wrap", 0); }, {'f'}, 2, 0, "|   Open  PF2 |"},
+        {"a toggle's indicator",
+         [] {
+             add_item("file", "wrap", MI_TOGGLE_BTTN, "Wrap", 0, "^wrap", 0);
+             ASSERT_EQ(sm_n_mnitem_change(MNL_APPLIC, "app", "file", "wrap", MNI_INDICATOR, 1, nullptr), 0);
+         },
+         {'f'}, 5, 0, "| X Wrap"},
+        {"a submenu item in a pull-down shows the submenu mark",
+         [] {
+             add_item("file", "more", MI_SUBMENU, "More", 0, nullptr, 0);
+             ASSERT_EQ(sm_n_mnitem_change(MNL_APPLIC, "app", "file", "more", MNI_SUBMENU, 0, "edit"), 0);
+         },
+         {'f'}, 5, 0, "| More  --> |"},
+        {"a pull-down without a border", [] { opt_set_direct(MB_BORDSTYLE, 0xFFFE); }, {'f'}, 1, 0, " Open  PF2 "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.setup();
+        keys(c.keys);
+        run_bar();
+        const std::string shown = term_.line(c.line);
+        EXPECT_EQ(shown.substr(static_cast<size_t>(c.column), std::string(c.text).size()), c.text) << screen_text(8);
+        for (int option : {int{MB_SYSTEM}, int{MB_HBUTDIST}, int{MB_BORDSTYLE}}) opt_set_direct(option, opt_default(option));
+        TearDown();
+        SetUp();
+    }
+}
+
+
+// Mouse presses and releases that belong to the menus come back as the
+// menu-bar key with the mouse key pushed back: a press on the resting bar, a
+// press outside the bar's windows while the bar runs, a press outside an open
+// pull-down, and a release outside them while a menu is open. Others stay
+// mouse keys.
+TEST_F(MenuDriverTest, MouseEventsForTheMenusBecomeTheMenuBarKey) {
+    ost_test::ScriptMouse mouse;
+    ASSERT_EQ(mouse.install(), 0);
+    // Placed again, the form leaves the bar's line.
+    scr_viewport_set(scr_current(), 0, 0, 0, 0, 0, 0);
+    enum Open { kResting, kBar, kPullDown };
+    struct Case {
+        const char* what;
+        Open open;
+        int press_line;  // button 1 goes down here (column 2) ...
+        int release_line;  // ... and up here
+        int want_press;
+        int want_release;
+    };
+    const Case cases[] = {
+        {"pull-down: a press on the form", kPullDown, 20, 20, MNBR, MNBR},
+        {"resting bar: a press on it", kResting, 0, 0, MNBR, MOUS},
+        {"resting bar: a press on the form", kResting, 10, 10, MOUS, MOUS},
+        {"running bar: a press on it", kBar, 0, 0, MOUS, MOUS},
+        {"running bar: a press on the form", kBar, 10, 10, MNBR, MNBR},
+        {"running bar: a release on the form", kBar, 0, 10, MOUS, MNBR},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.open == kBar) mnd_driver(10, 0, nullptr);
+        if (c.open == kPullDown) {
+            mnu_popup_cell() = {10, 36};
+            mnd_driver(3, 1, nullptr);
+            ASSERT_EQ(mnd_level(), 1);
+        }
+        term_.advance(1000);
+        const uint32_t at = term_.now();
+        mouse.event_at(at, c.press_line, 2, 1);
+        mouse.event_at(at + 1000, c.release_line, 2, 0);
+        for (int want : {c.want_press, c.want_release}) {
+            int key = MOUS;
+            mouse_hook(MOUSE_OP_TRANSLATE, &key);
+            EXPECT_EQ(key, want);
+            if (want == MNBR) {
+                EXPECT_EQ(inp_pushback_pop(), MOUS);
+            }
+        }
+        if (c.open == kBar) mnd_driver(9, 0, nullptr);
+        if (c.open == kPullDown) {
+            scr_close_top_window(0);
+            mnd_driver(4, -1, nullptr);
+        }
+        mouse_hook(MDRV_DISCARD, nullptr);
+    }
+    mouse.uninstall();
+}
+
+
+// Running the bar enables the system menu's window items by the current
+// screen: moving and scrolling need one, resizing one that is not of fixed
+// size, the next-window item a window beneath it.
+TEST_F(MenuDriverTest, RunningTheBarEnablesTheWindowItemsByTheCurrentScreen) {
+    const char* base = std::getenv("OST_BASE_DIR");
+    ASSERT_NE(base, nullptr);
+    // Loaded by its name, as the runtime's start-up does.
+    char here[4096];
+    ASSERT_NE(getcwd(here, sizeof here), nullptr);
+    ASSERT_EQ(chdir((std::string(base) + "/menus").c_str()), 0);
+    const int loaded = sm_mnscript_load(MNL_APPLIC, "smsysmen");
+    ASSERT_EQ(chdir(here), 0);
+    ASSERT_EQ(loaded, MNERR_OK);
+    struct Case {
+        const char* what;
+        bool window;      // a window over the form
+        bool fixed_size;  // the current screen keeps its size
+        int move, offset, resize, next;
+    };
+    const Case cases[] = {
+        {"the form alone", false, false, 1, 1, 1, 0},
+        {"a window over the form", true, false, 1, 1, 1, 1},
+        {"a fixed-size window over the form", true, true, 1, 1, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.window) show(ScreenBuilder("popup", 4, 20).field("x", 1, 1, 8).build(), 12, 10);
+        if (c.fixed_size) scr_current()->flags |= SCR_PERSIST_10000;
+        keys({EXIT});
+        run_bar();
+        auto active = [](const char* item) {
+            return sm_n_mnitem_get_int(MNL_APPLIC, "smsysmen", "sm_viewport_menu", item, MNI_ACTIVE);
+        };
+        EXPECT_EQ(active("sm_vp_move"), c.move);
+        EXPECT_EQ(active("sm_vp_offset"), c.offset);
+        EXPECT_EQ(active("sm_vp_resize"), c.resize);
+        EXPECT_EQ(active("sm_vp_next"), c.next);
+        if (c.window) {
+            scr_current()->flags &= ~SCR_PERSIST_10000;
+            scr_close_top_window(0);
+            forget_last_shown();
+        }
+    }
+}
+
+
+// While the bar runs the input options are the menus' own and EXIT stands for
+// the menu-bar key; leaving the bar gives the application's settings back.
+TEST_F(MenuDriverTest, TheMenusRunWithTheirOwnInputOptionsAndExitKey) {
+    struct Option {
+        int option;
+        int application;  // set before the bar runs
+        int menus;        // while it runs
+    };
+    const Option options[] = {
+        {IN_VARROW, 1, 4}, {IN_HARROW, 1, 6}, {IN_MNUFOLD, 1, 6}, {IN_SUBMENU, 0, 1}, {EXPHIDE_OPTION, 1, 0},
+    };
+    for (const Option& o : options) opt_set_direct(o.option, o.application);
+    mnd_driver(10, 0, nullptr);  // enter the bar
+    for (const Option& o : options) {
+        SCOPED_TRACE(o.option);
+        EXPECT_EQ(opt_get(o.option), o.menus);
+    }
+    EXPECT_EQ(key_logical_map_get(EXIT), MNBR);
+    mnd_driver(9, 0, nullptr);  // leave it
+    for (const Option& o : options) {
+        SCOPED_TRACE(o.option);
+        EXPECT_EQ(opt_get(o.option), o.application);
+        opt_set_direct(o.option, opt_default(o.option));
+    }
+    EXPECT_EQ(key_logical_map_get(EXIT), EXIT);
 }
 
 }  // namespace

@@ -166,6 +166,17 @@ TEST_F(MouseTest, AClickOnTheStatusLineGivesTheFirstHotListEntryThatStartsBefore
         time += 1000;
         EXPECT_EQ(translated(), c.want);
     }
+    // A button pressed elsewhere and held onto the status line presses
+    // nothing there.
+    mouse_.event_at(time, status, 12, 0);
+    (void)translated();
+    mouse_.event_at(time + 1000, 5, 12, 1);
+    EXPECT_EQ(translated(), MOUS);
+    mouse_.event_at(time + 2000, status, 12, 1);
+    EXPECT_EQ(translated(), MOUS);
+    mouse_.event_at(time + 3000, status, 12, 0);
+    (void)translated();
+    time += 4000;
     // In the other order the entry at column 0 comes first and matches every
     // column.
     const StatusClickRegion rising[] = {{0, MOUS}, {10, HELP}, {30, XMIT}};
@@ -391,6 +402,119 @@ TEST_F(MouseTest, AChangedDriverListChoosesTheDriverAgain) {
     mouse_hook(MDRV_END, nullptr);
     inp_mouse_hook_set(nullptr);
     inst_list_remove(IK_MOUSE_DRIVERS, &second, 1);
+}
+
+
+// Discarding pending events (hook operation 17) forgets the first click, every
+// button flag and help mode; in help mode a presentation event code passes the
+// key translation and keeps help mode, any other key ends it and is dropped.
+TEST_F(MouseTest, DiscardingEventsAndHelpModeInTheKeyTranslation) {
+    ASSERT_EQ(mouse_.install(), 0);
+    struct Case {
+        const char* what;
+        bool discard;   // operation 17 between the first click and the second press
+        bool help;      // help mode on before the second press
+        int key;        // the key translated for the second event
+        int want;       // what the translation gives
+        bool held;      // button 1 held after it
+        int help_after; // help mode after it
+    };
+    const Case cases[] = {
+        {"without a discard the second press is a double click", false, false, MOUS, MDBL, false, 0},
+        {"a discard forgets the first click", true, false, MOUS, MOUS, true, 0},
+        {"a discard ends help mode", true, true, MOUS, MOUS, true, 0},
+        {"a presentation event code passes in help mode", false, true, 4130, 4130, false, 1},
+        {"the last presentation event code", false, true, 4159, 4159, false, 1},
+        {"a key past them ends help mode and is dropped", false, true, 4160, 0, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        term_.advance(10000);
+        mouse_hook(MDRV_DISCARD, nullptr);  // as the local processing does after a double click
+        const uint32_t at = term_.now();
+        mouse_.event_at(at, 3, 12, 1);
+        mouse_.event_at(at + 40, 3, 12, 0);
+        EXPECT_EQ(translated(), MOUS);
+        EXPECT_EQ(translated(), MOUS);
+        if (c.help) sm_set_help();
+        if (c.discard) {
+            mouse_hook(MDRV_DISCARD, nullptr);
+            EXPECT_FALSE(mouse_last_event().buttons[0].released);
+        }
+        if (c.key == MOUS) mouse_.event_at(at + 100, 3, 12, 1);
+        EXPECT_EQ(translated(c.key), c.want);
+        EXPECT_EQ(mouse_last_event().buttons[0].held, c.held);
+        EXPECT_EQ(mouse_help_mode(), c.help_after);
+        mouse_help_set(0);
+        if (c.key == MOUS) {
+            mouse_.event_at(at + 200, 3, 12, 0);
+            (void)translated();
+        }
+    }
+}
+
+
+// ---- A pointer the driver draws ------------------------------------------------------------
+
+std::vector<int> g_pointer_ops;
+std::vector<int> g_confined;
+int pointer_driver(int operation, void* argument) {
+    if (operation == MDRV_CAPABILITIES) return MDRV_CAP_OWN_POINTER | MDRV_CAP_NO_WINDOW | MDRV_CAP_NO_ELEMENT;
+    if (operation >= MDRV_SHOW && operation <= MDRV_SHOW_CONFINED) g_pointer_ops.push_back(operation);
+    if (operation == MDRV_CONFINE) {
+        const int* pixels = static_cast<const int*>(argument);
+        g_confined.assign(pixels, pixels + 4);
+    }
+    return 0;
+}
+
+// The hook shows, hides and confines a pointer the driver draws: showing
+// twice shows once, a shown pointer is confined to the pixels of a rectangle
+// of cells, and a confined one is shown again by its own operation.
+TEST_F(MouseTest, APointerTheDriverDrawsIsShownHiddenAndConfinedInPixels) {
+    InstalledFunction entry{"", ufn_from(pointer_driver), 0, 1, 0, 0};
+    int one = 1;
+    sm_install(IK_MOUSE_DRIVERS, &entry, &one);
+    ASSERT_EQ(sm_mouse_init(), 0);
+    g_pointer_ops.clear();
+    g_confined.clear();
+    int cells[4] = {2, 3, 4, 5};
+    struct Step {
+        const char* what;
+        int operation;
+        std::vector<int> driver_ops;  // what the driver is asked, in order
+    };
+    const Step steps[] = {
+        {"hidden, not confined: no confining", MDRV_CONFINE, {}},
+        {"show", MDRV_SHOW, {MDRV_SHOW}},
+        {"show again", MDRV_SHOW, {}},
+        {"confine the shown pointer", MDRV_CONFINE, {MDRV_CONFINE}},
+        {"hide", MDRV_HIDE, {MDRV_HIDE}},
+        {"hide again", MDRV_HIDE, {}},
+        {"show the confined pointer", MDRV_SHOW_CONFINED, {MDRV_SHOW_CONFINED}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        g_pointer_ops.clear();
+        mouse_hook(step.operation, step.operation == MDRV_CONFINE ? cells : nullptr);
+        EXPECT_EQ(key_list(g_pointer_ops), key_list(step.driver_ops));
+    }
+    // Lines of 16 pixels, columns of 8: the rectangle's last pixels included.
+    EXPECT_EQ(key_list(g_confined), key_list({32, 24, 79, 47}));
+    mouse_hook(MDRV_END, nullptr);
+    inp_mouse_hook_set(nullptr);
+    inst_list_remove(IK_MOUSE_DRIVERS, &entry, 1);
+}
+
+
+// In character mode a position past the display's edge is taken as its last
+// cell.
+TEST_F(MouseTest, APositionPastTheDisplayIsClampedToItsEdge) {
+    ASSERT_EQ(mouse_.install(), 0);
+    mouse_.event_at(term_.now() + 1000, 5, 200, 1);
+    EXPECT_EQ(translated(), MOUS);
+    EXPECT_EQ(mouse_last_event().line, 5);
+    EXPECT_EQ(mouse_last_event().column, 79);
 }
 
 }  // namespace

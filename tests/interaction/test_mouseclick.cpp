@@ -28,6 +28,7 @@
 #include "screens/scrread.h"
 #include "screens/tabdeck.h"
 #include "screens/widgetnew.h"
+#include "screens/viewport.h"
 #include "screens/winselect.h"
 #include "sm_display.h"
 #include "sm_field.h"
@@ -428,6 +429,39 @@ TEST_F(BorderClickTest, APressOnTheTopBorderStartsTheKeyboardMove) {
     EXPECT_EQ(window_->column_offset, 11);
 }
 
+// Where on the border button 1 is pressed chooses how the keyboard sizing
+// starts: the top line moves the window, the bottom-right corner resizes it,
+// the rest of the bottom line and the right column scroll its contents.
+TEST_F(BorderClickTest, TheBorderCellChoosesHowTheSizingStarts) {
+    struct Case {
+        const char* what;
+        int line;
+        int column;
+        int want_column_offset;
+        int want_columns;  // visible columns afterwards
+    };
+    // The window shows lines 5-9 and columns 10-29; its border runs round them.
+    const Case cases[] = {
+        {"top line: move", 4, 15, 9, 20},
+        {"bottom line: contents", 10, 15, 10, 20},
+        {"right column: contents", 7, 30, 10, 20},
+        {"bottom-right corner: resize", 10, 30, 10, 19},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        scr_viewport_set(window_, 5, 10, 5, 20, 0, 0);
+        term_.key(LARR);
+        term_.key(XMIT);
+        term_.advance(1000);
+        EXPECT_EQ(click(c.line, c.column).result, 1);
+        EXPECT_EQ(window_->column_offset, c.want_column_offset);
+        const int columns = window_->view_first_column == VIEWPORT_UNSET
+                                ? window_->columns
+                                : window_->view_last_column - window_->view_first_column + 1;
+        EXPECT_EQ(columns, c.want_columns);
+    }
+}
+
 TEST_F(BorderClickTest, APressInTheCloseBoxOfAClosableWindowClosesIt) {
     struct CloseCase {
         const char* what;
@@ -748,6 +782,30 @@ TEST_F(ShiftBarClickTest, PressesOnTheBarShiftTheField) {
     }
 }
 
+// The cells just left and right of a shifting field that shows its shift
+// marks give the keys that shift it: right on the left mark, left on the
+// right one; a release there does nothing.
+TEST_F(ShiftBarClickTest, PressesOnTheShiftMarksGiveTheShiftKeys) {
+    field_->indicator_flags |= IND_SHIFT_MARKS;
+    struct MarkCase {
+        const char* what;
+        int column;
+        int key;
+    };
+    const MarkCase cases[] = {{"left mark", 9, RSHF}, {"right mark", 18, LSHF}};
+    for (const MarkCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        term_.advance(1000);
+        const uint32_t at = term_.now();
+        mouse_.event_at(at, 2, c.column, 1);
+        mouse_.event_at(at + 10, 2, c.column, 0);
+        const Local pressed = local();
+        EXPECT_EQ(pressed.result, 2);
+        EXPECT_EQ(pressed.key, c.key);
+        EXPECT_EQ(local().result, 1);
+    }
+}
+
 TEST_F(ShiftBarClickTest, TheThumbFollowsThePointer) {
     const uint32_t at = term_.now() + 1000;
     mouse_.event_at(at, 3, 11, 1);  // on the thumb
@@ -829,6 +887,38 @@ protected:
 };
 
 constexpr int kExtend = 1, kToggle = 2;
+
+// While a drag is recorded every key but the mouse key is consumed, and the
+// exit key also cancels the drag, so that its release selects nothing.
+TEST_F(ListClickTest, KeysDuringADragAreConsumedAndExitCancelsIt) {
+    struct KeyCase {
+        const char* what;
+        int key;
+        bool cancels;
+    };
+    const KeyCase cases[] = {{"a letter", 'x', false}, {"transmit", XMIT, false}, {"exit", EXIT, true}};
+    for (const KeyCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        term_.advance(1000);
+        const uint32_t at = term_.now();
+        mouse_.event_at(at, 3, 12, 1);  // the list's first occurrence
+        mouse_.event_at(at + 10, 5, 12, 1);
+        local();
+        local();
+        ASSERT_TRUE(mouse_drag_active());
+        KeyEvent event{c.key, 0, 0, 0};
+        EXPECT_EQ(mouse_hook(MOUSE_OP_LOCAL, &event), 1);
+        EXPECT_EQ(mouse_drag_active(), !c.cancels);
+        mouse_.event_at(at + 20, 5, 12, 0);
+        local();
+        EXPECT_EQ(selected(kMulti, 8), c.cancels ? std::vector<int>{} : std::vector<int>({1, 2, 3}));
+        // No selection for the next case.
+        for (int k = 1; k <= 8; ++k) sm_o_bitop(kMulti, k, BIT_CLR, N_SELECTED);
+    }
+    // Without a drag a key is not the mouse's.
+    KeyEvent event{'x', 0, 0, 0};
+    EXPECT_EQ(mouse_hook(MOUSE_OP_LOCAL, &event), 3);
+}
 
 TEST_F(ListClickTest, DragsSelectByTheirModifiers) {
     struct Step {

@@ -3,7 +3,8 @@
 // The driver manager is pointed at a configuration of the test's own: a
 // temporary directory holding odbcinst.ini (the SQLite driver and, when
 // installed, the PostgreSQL driver) and odbc.ini with the data sources
-// "ostsqlite" (a database file in that directory) and, when a test server
+// "ostsqlite" (a database file in that directory), "ostmute" (a driver of the
+// tests' own that answers no information request) and, when a test server
 // runs, "ostpg". ODBCSYSINI and ODBCINI name that directory before the
 // engine allocates its environment, so no system file is read.
 //
@@ -58,8 +59,10 @@ struct OdbcConfig {
     OdbcConfig() {
         std::string drivers = "[OstSQLite]\nDriver=" + sqlite_driver + "\n\n";
         if (!pg_driver.empty()) drivers += "[OstPostgreSQL]\nDriver=" + pg_driver + "\n\n";
+        drivers += "[OstMute]\nDriver=" + std::string(OST_MUTE_ODBC_DRIVER) + "\n\n";
         dir.write("odbcinst.ini", drivers);
         std::string sources = "[ostsqlite]\nDriver=OstSQLite\nDatabase=" + dir.file("dsn.db") + "\n\n";
+        sources += "[ostmute]\nDriver=OstMute\n\n";
         if (pg_running && !pg_driver.empty()) {
             sources += "[ostpg]\nDriver=OstPostgreSQL\nServername=" + env_or("OST_PG_HOST", "127.0.0.1") +
                        "\nPort=" + env_or("OST_PG_PORT", "5432") + "\nDatabase=" + env_or("OST_PG_DB", "ost") +

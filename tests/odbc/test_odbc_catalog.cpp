@@ -1,6 +1,7 @@
 // The ODBC engine's recognition of a data source's DBMS, and, on the SQLite
 // driver, its catalog functions, its autocommit, the switches of an open
 // connection, its native handles and what it tells the interface at start.
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -9,6 +10,7 @@
 #include "dm_sql.h"
 #include "odbc_test_support.h"
 #include "sm_alloc.h"
+#include "zel/dbhook.h"
 #include "zel/ufncall.h"
 
 namespace {
@@ -431,6 +433,96 @@ TEST_F(OdbcCatalog, AConnectionKeepsWhatItsDriverSays) {
             SQLGetFunctions(b->hdbc, static_cast<SQLUSMALLINT>(odb_catalog_function_id(k)), &offered)));
         EXPECT_EQ(b->catalog_supported[k], offered) << k;
     }
+}
+
+// A driver that cannot say which API level it conforms to is asked nothing
+// further, not even its DBMS name: the connection opens with what it has.
+class OdbcMute : public OdbcTest {};
+
+void* const kNoWindow = nullptr;
+
+TEST_F(OdbcMute, ADriverWithoutItsConformanceIsAskedNothingMore) {
+    ASSERT_EQ(dm_dbms("DECLARE CONNECTION m WITH DATASOURCE=ostmute"), 0) << value("@dmengerrmsg");
+    ConnectionRecord* conn = dbi_conn_find("m");
+    ASSERT_NE(conn, nullptr);
+    auto* b = static_cast<OdbcConnBlock*>(conn->engine_block);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->api_conformance, 0);
+    EXPECT_EQ(b->sql_conformance, 0);
+    EXPECT_EQ(b->user_name, nullptr);
+    EXPECT_EQ(conn->flags & (CONN_LEFT_JOIN | CONN_RIGHT_JOIN | CONN_FULL_JOIN), 0);
+    // Nothing is asked of a driver of no known conformance.
+    EXPECT_EQ(dm_odb_preserves_cursor(), 0);
+    EXPECT_EQ(dm_dbms("CLOSE CONNECTION m"), 0);
+}
+
+// The window argument of a driver connection is the driver manager's own
+// record (an empty plugin name: its configured dialog, no parent) when the
+// runtime has a main window, and nothing without one, where the manager
+// refuses to prompt.
+TEST_F(OdbcMute, ADriverConnectionOffersTheManagersDialogOnlyWithAMainWindow) {
+    void* window = reinterpret_cast<void*>(0x1234);
+    const struct {
+        const char* what;
+        void* const* main_window;
+        const char* completion;
+        bool opens;
+        int want_window;
+    } cases[] = {
+        {"no main window", nullptr, "NOPROMPT", true, 0},
+        {"a main window not made yet", &kNoWindow, "NOPROMPT", true, 0},
+        {"no main window to prompt over", nullptr, "PROMPT", false, 0},
+        {"a main window", &window, "NOPROMPT", true, 1},
+        {"a main window to prompt over", &window, "PROMPT", true, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        dbi_set_main_window_ref(const_cast<void**>(c.main_window));
+        std::string declare = std::string("DECLARE CONNECTION m WITH CONN_STRING='DSN=ostmute', COMPLETION=") + c.completion;
+        if (!c.opens) {
+            EXPECT_NE(dm_dbms(declare.c_str()), 0);
+            EXPECT_EQ(value("@dmerrsqlstate"), "S1092");
+            continue;
+        }
+        ASSERT_EQ(dm_dbms(declare.c_str()), 0) << value("@dmengerrmsg");
+        void* driver = dlopen(OST_MUTE_ODBC_DRIVER, RTLD_NOW | RTLD_NOLOAD);
+        ASSERT_NE(driver, nullptr);
+        auto connect_window = reinterpret_cast<int (*)()>(dlsym(driver, "mute_connect_window"));
+        ASSERT_NE(connect_window, nullptr);
+        EXPECT_EQ(connect_window(), c.want_window);
+        dlclose(driver);
+        EXPECT_EQ(dm_dbms("CLOSE CONNECTION m"), 0);
+    }
+    dbi_set_main_window_ref(nullptr);
+}
+
+// A cursor of a driver that allows one active statement opens a connection of
+// its own; a driver that cannot complete the connection string is connected
+// with the data source, user and password taken from it.
+TEST_F(OdbcMute, ACursorsOwnConnectionFallsBackToTheDataSourceUserAndPassword) {
+    ASSERT_EQ(dm_dbms("DECLARE CONNECTION m WITH DATASOURCE=ostmute"), 0) << value("@dmengerrmsg");
+    void* driver = dlopen(OST_MUTE_ODBC_DRIVER, RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(driver, nullptr);
+    auto connects = reinterpret_cast<int (*)()>(dlsym(driver, "ost_mute_connects"));
+    ASSERT_NE(connects, nullptr);
+    ConnectionRecord* conn = dbi_conn_find("m");
+    ASSERT_NE(conn, nullptr);
+    auto* b = static_cast<OdbcConnBlock*>(conn->engine_block);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(std::string(b->conn_string != nullptr ? b->conn_string : ""), "DSN=ostmute;UID=;PWD=");
+    auto refuse = reinterpret_cast<void (*)(int)>(dlsym(driver, "mute_refuse_driver_connect"));
+    ASSERT_NE(refuse, nullptr);
+    const int before = connects();
+    b->active_statements = 1;
+    refuse(1);
+    // The driver runs no statement: the cursor's preparation fails after its
+    // connection was made, and the connection goes with the cursor's block.
+    EXPECT_NE(dm_dbms("DECLARE CURSOR k FOR SELECT 1"), 0);
+    EXPECT_EQ(connects(), before + 1);
+    refuse(0);
+    b->active_statements = 0;
+    dlclose(driver);
+    EXPECT_EQ(dm_dbms("CLOSE CONNECTION m"), 0);
 }
 
 }  // namespace

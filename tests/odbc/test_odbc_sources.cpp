@@ -336,6 +336,33 @@ TEST_P(OdbcSource, OneActiveStatementGivesEachCursorItsOwnConnection) {
     drop(name);
 }
 
+// A cursor's own connection ends what the cursor left uncommitted as its
+// connection's DISCONNECT_BEHAVIOR says when the cursor is closed.
+TEST_P(OdbcSource, ACursorsOwnConnectionEndsItsTransactionByTheDisconnectBehavior) {
+    const std::string name = table("own");
+    ASSERT_EQ(declare("setup"), 0);
+    create(name, "k INTEGER");
+    ASSERT_EQ(dm_dbms("CLOSE CONNECTION setup"), 0);
+    const DisconnectCase cases[] = {{"ALWAYS_ROLLBACK", "0"}, {"ALWAYS_COMMIT", "1"}};
+    for (const DisconnectCase& c : cases) {
+        SCOPED_TRACE(c.behavior);
+        ASSERT_EQ(declare("c", std::string("DISCONNECT_BEHAVIOR=") + c.behavior), 0);
+        block()->active_statements = 1;
+        ASSERT_EQ(dm_dbms(("DECLARE CURSOR k FOR INSERT INTO " + name + " VALUES (1)").c_str()), 0)
+            << value("@dmengerrmsg");
+        ASSERT_EQ(dm_dbms("WITH CURSOR k EXECUTE"), 0) << value("@dmengerrmsg");
+        ASSERT_EQ(dm_dbms("CLOSE CURSOR k"), 0) << value("@dmengerrmsg");
+        ASSERT_EQ(dm_dbms("CLOSE CONNECTION c"), 0);
+        ASSERT_EQ(declare("check"), 0);
+        EXPECT_EQ(query("SELECT COUNT(*) FROM " + name), std::vector<std::string>{c.rows_left});
+        ASSERT_EQ(immediate("DELETE FROM " + name), 0);
+        ASSERT_EQ(dm_dbms("COMMIT"), 0);
+        ASSERT_EQ(dm_dbms("CLOSE CONNECTION check"), 0);
+    }
+    ASSERT_EQ(declare("cleanup"), 0);
+    drop(name);
+}
+
 // Bind records as the interface hands them over: texts, numbers, NULL; and
 // numbers converted by the engine for a data source that cannot convert text.
 TEST_P(OdbcSource, BindValuesAreSentInTheFormTheDataSourceTakes) {

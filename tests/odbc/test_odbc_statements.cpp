@@ -35,6 +35,8 @@ struct BindCall {
 struct Probe {
     bool record_binds = false;
     std::vector<BindCall> binds;
+    bool bind_fails = false;             // SQLBindParameter answers SQL_ERROR
+    std::vector<BindCall> set_params;    // calls of SQLSetParam
     // SQLDescribeParam: passed on (0), fails (1), or answers param_* (2).
     int describe_param = 0;
     SQLSMALLINT param_type = 0;
@@ -114,12 +116,26 @@ SQLRETURN SQL_API SQLBindParameter(SQLHSTMT hstmt, SQLUSMALLINT ipar, SQLSMALLIN
         probe().binds.push_back({ipar, fCType, fSqlType, cbColDef, ibScale,
                                  pcbValue != nullptr ? std::to_string(*pcbValue) : "none",
                                  value_text(fCType, rgbValue, pcbValue)});
-        return SQL_SUCCESS;
+        return probe().bind_fails ? SQL_ERROR : SQL_SUCCESS;
     }
     using Fn = SQLRETURN (*)(SQLHSTMT, SQLUSMALLINT, SQLSMALLINT, SQLSMALLINT, SQLSMALLINT, SQLULEN, SQLSMALLINT,
                              SQLPOINTER, SQLLEN, SQLLEN*);
     static const Fn next = next_definition<Fn>("SQLBindParameter");
     return next(hstmt, ipar, fParamType, fCType, fSqlType, cbColDef, ibScale, rgbValue, cbValueMax, pcbValue);
+}
+
+SQLRETURN SQL_API SQLSetParam(SQLHSTMT hstmt, SQLUSMALLINT ipar, SQLSMALLINT fCType, SQLSMALLINT fSqlType,
+                              SQLULEN cbParamDef, SQLSMALLINT ibScale, SQLPOINTER rgbValue, SQLLEN* pcbValue) {
+    if (probe().record_binds) {
+        probe().set_params.push_back({ipar, fCType, fSqlType, cbParamDef, ibScale,
+                                      pcbValue != nullptr ? std::to_string(*pcbValue) : "none",
+                                      value_text(fCType, rgbValue, pcbValue)});
+        return SQL_SUCCESS;
+    }
+    using Fn = SQLRETURN (*)(SQLHSTMT, SQLUSMALLINT, SQLSMALLINT, SQLSMALLINT, SQLULEN, SQLSMALLINT, SQLPOINTER,
+                             SQLLEN*);
+    static const Fn next = next_definition<Fn>("SQLSetParam");
+    return next(hstmt, ipar, fCType, fSqlType, cbParamDef, ibScale, rgbValue, pcbValue);
 }
 
 SQLRETURN SQL_API SQLDescribeParam(SQLHSTMT hstmt, SQLUSMALLINT ipar, SQLSMALLINT* pfSqlType, SQLULEN* pcbParamDef,
@@ -368,6 +384,45 @@ TEST_F(OdbcStatements, ParametersAreBoundInTheFormTheDataSourceTakes) {
     *block() = saved;
 }
 
+// A driver that refuses SQLBindParameter gets the same parameter through
+// SQLSetParam, without its scale, and the bind succeeds with it.
+TEST_F(OdbcStatements, AParameterTheDriverCannotBindIsSetInstead) {
+    cursor_open();
+    ASSERT_EQ(prepare("INSERT INTO " + table + " (k) VALUES (?)"), 0) << value("@dmengerrmsg");
+    block()->convert_char = 0;
+    block()->bind_set_scale = 1;
+    probe().describe_param = 2;
+    probe().param_type = SQL_DECIMAL;
+    probe().param_size = 10;
+    probe().param_digits = 2;
+    probe().record_binds = true;
+    probe().bind_fails = true;
+    BindVariable var{};
+    var.value = static_cast<char*>(sm_fmalloc(4));
+    std::memcpy(var.value, "2.5", 4);
+    var.owns_value = 1;
+    var.value_len = 4;
+    var.kind = DBI_BIND_DECIMAL;
+    engine->cursor = &cursor;
+    engine->index = 1;
+    engine->arg = &var;
+    ASSERT_EQ(dbi_support_call(DMOP_BIND_DESCRIBE), 0);
+    EXPECT_EQ(dbi_support_call(DMOP_BIND), 0) << value("@dmengerrmsg");
+    probe().record_binds = false;
+    ASSERT_EQ(probe().binds.size(), 1u);
+    EXPECT_EQ(probe().binds[0].scale, 2);
+    ASSERT_EQ(probe().set_params.size(), 1u);
+    const BindCall& got = probe().set_params[0];
+    EXPECT_EQ(got.index, 1);
+    EXPECT_EQ(got.value_type, SQL_C_DOUBLE);
+    EXPECT_EQ(got.sql_type, SQL_DECIMAL);
+    EXPECT_EQ(got.size, 8u);
+    EXPECT_EQ(got.scale, 0);
+    EXPECT_EQ(got.indicator, "8");
+    EXPECT_EQ(got.value, "2.5");
+    if (var.owns_value != 0) sm_ffree(var.value);
+}
+
 struct DescribeCase {
     const char* what;
     SQLSMALLINT sql_type;
@@ -422,6 +477,34 @@ TEST_F(OdbcStatements, ColumnsAreDescribedInTheInterfacesTypes) {
         EXPECT_EQ(engine->len, 6);
         EXPECT_EQ(std::string(engine->data, 6), "Amount");
     }
+}
+
+// A column is bound only into the cursor's column nodes: a cursor that has
+// none refuses the binding, which the interface reports as a describe error.
+TEST_F(OdbcStatements, BindingAColumnOfACursorWithoutColumnNodesFails) {
+    cursor_open();
+    ASSERT_EQ(prepare("SELECT k FROM " + table), 0);
+    ASSERT_EQ(dbi_support_call(DMOP_EXECUTE), 0);
+    ASSERT_EQ(dbi_support_call(DMOP_COLUMN_COUNT), 0);
+    ASSERT_EQ(engine->index, 1);
+    std::vector<char> buffer(16, '\0');
+    DbiColumnNode node{};
+    node.type = 2;
+    node.bind_type = 2;
+    node.width = 11;
+    node.buf_elem_len = 12;
+    node.buffer = buffer.data();
+    cursor.columns = nullptr;
+    engine->cursor = &cursor;
+    engine->index = 1;
+    engine->arg = &node;
+    EXPECT_EQ(dbi_support_call(DMOP_BIND_COLUMN), DM_DESC_COL);
+    // With the node in the cursor the same column is bound.
+    cursor.columns = &node;
+    engine->index = 1;
+    engine->arg = &node;
+    EXPECT_EQ(dbi_support_call(DMOP_BIND_COLUMN), 0);
+    cursor_close();
 }
 
 TEST_F(OdbcStatements, ABlockFetchAsksForTheRowsWantedAndAPlainFetchForOne) {

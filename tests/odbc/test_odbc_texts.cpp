@@ -172,6 +172,41 @@ TEST_F(OdbcTexts, DateTimeLiteralsInBothEscapeFormsAndPlainTexts) {
     }
 }
 
+// An Informix data source takes only timestamps: a date gets midnight and a
+// time the first day of 1900 (a valid date, which day 0 would not be); the
+// plain texts stay as they are.
+TEST_F(OdbcTexts, OnInformixEveryDateLiteralIsATimestamp) {
+    ConnectionRecord* conn = unopened("ifx");
+    ASSERT_NE(conn, nullptr);
+    // The switch a connection to an Informix source gets from its DBMS name.
+    OdbcConnBlock block{};
+    block.informix = 1;
+    conn->engine_block = &block;
+    struct Case {
+        int record[6];
+        const char* literal;
+        const char* plain;
+    };
+    const Case cases[] = {
+        {{-2, -2, -2, 31, 11, 99}, "{ts '1999-12-31 00:00:00'}", "1999-12-31"},
+        {{59, 30, 23, -2, -2, -2000}, "{ts '1900-01-01 23:30:59'}", "23:30:59"},
+        {{6, 5, 4, 3, 1, 101}, "{ts '2001-02-03 04:05:06'}", "2001-02-03 04:05:06"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.literal);
+        for (int op : {DMOP_DATE_LITERAL, DMOP_DATE_TO_ENGINE}) {
+            int record[6];
+            std::memcpy(record, c.record, sizeof record);
+            engine->conn = conn;
+            engine->arg = record;
+            engine->data = dbi_scratch_buffer();
+            EXPECT_EQ(dbi_support_call(op), 0);
+            EXPECT_EQ(std::string(engine->data), op == DMOP_DATE_LITERAL ? c.literal : c.plain);
+        }
+    }
+    conn->engine_block = nullptr;
+}
+
 TEST(OdbcDates, TextsAreReadBackIntoTheRecord) {
     int record[6] = {-1, -1, -1, -1, -1, -1};
     odb_date_parse("2001-02-03 04:05:06", record);
@@ -206,6 +241,11 @@ const JoinCase kJoinCases[] = {
     {"left join turned around on a right-join source", CONN_RIGHT_JOIN, 1,
      ":{outerjoin a LEFT OUTER JOIN b ON a.k = b.k and a.m = b.m}", 0,
      "--(*vendor(Microsoft), product(ODBC) oj b  right outer join a  on b.k = a.k and b.m = a.m *)--"},
+    {"right join turned around on a left-join source", CONN_LEFT_JOIN, 0,
+     ":{outerjoin a x RIGHT OUTER JOIN b y ON x.k = y.k and x.m = y.m}", 0,
+     "{oj  b y left outer join a x on y.k = x.k and y.m = x.m}"},
+    {"left join on a source with full joins only", CONN_FULL_JOIN, 0, ":{outerjoin a LEFT OUTER JOIN b ON a.k = b.k}",
+     -1, nullptr},
     {"right join kept", CONN_LEFT_JOIN | CONN_RIGHT_JOIN, 0, ":{outerjoin a RIGHT OUTER JOIN b ON a.k = b.k}", 0,
      "{oj  a  right outer join b  on a.k = b.k}"},
     {"full join", CONN_LEFT_JOIN | CONN_FULL_JOIN, 0, ":{outerjoin a x FULL OUTER JOIN b y ON x.k = y.k}", 0,

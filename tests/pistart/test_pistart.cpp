@@ -28,6 +28,7 @@
 #include "support/fakepiinput.h"
 #include "support/screenbuilder.h"
 #include "support/scriptterm.h"
+#include "zel/dbhook.h"
 
 namespace {
 
@@ -41,6 +42,7 @@ struct Seen {
     std::string field;              // the field's text at the screen's exit
     std::vector<std::string> sets;  // the key-label sets then, newest first
     int first_key = 0;              // the first entry of the newest set
+    std::string program;            // the first of the program's arguments kept for the database interface
 };
 Seen g_seen;
 
@@ -52,6 +54,8 @@ int record_exit(const char*, int) {
     for (const KeyLabelSet* s = key_label_sets(); s != nullptr; s = s->next) g_seen.sets.push_back(s->name);
     if (key_label_sets() != nullptr && !key_label_sets()->entries.empty())
         g_seen.first_key = key_label_sets()->entries[0].key;
+    const auto* arguments = static_cast<char* const*>(dbi_main_args());
+    g_seen.program = arguments != nullptr && arguments[0] != nullptr ? arguments[0] : "(none)";
     return 0;
 }
 
@@ -97,6 +101,8 @@ TEST(PresentationStartUp, GuiRunsTheStartScreenThroughTheDriver) {
     EXPECT_EQ(g_seen.first_key, EXIT);
     // The keys reached the field; EXIT closed the start screen.
     EXPECT_EQ(g_seen.field, "ab");
+    // The program's arguments were kept for the database interface.
+    EXPECT_EQ(g_seen.program, "test_pistart");
     EXPECT_EQ(input.pending_steps(), 0u);
     // Shut-down told the driver to quit.
     EXPECT_EQ(fake.ops({PI_OP_QUIT}), (std::vector<int>{PI_OP_QUIT}));

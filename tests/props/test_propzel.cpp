@@ -65,6 +65,61 @@ TEST_F(PropFromZel, ReferencesReadAndAssignProperties) {
     EXPECT_STREQ(sm_prop_get_str(PR_CURSCREEN, vocab::kTitle), "From Zel");
 }
 
+// The object of a property reference: a name goes through the resolvers (a
+// widget, then a screen), a property may be named through @property, and the
+// right side's substring cuts the property's text.
+TEST_F(PropFromZel, ObjectsAndPropertiesOfAReference) {
+    ASSERT_EQ(sm_prop_set_int(qty_, vocab::kCount, 12), 0);
+    const struct {
+        const char* text;
+        int error;
+        const char* note;  // null: not checked
+    } cases[] = {
+        {"note = orders->title", 0, "Orders"},
+        {"note = qty->@property('count')", 0, "12"},
+        {"note = qty->count(2,1)", 0, "2"},
+        {"note = qty->@property('no_such_property')", 33078, nullptr},
+        {"note = qty->count@orders", 33078, nullptr},
+        {"note = 5->count", 32897, nullptr},
+        {"note = qty(1,2)->count", 32897, nullptr},
+        {"note = nosuch->count", 32776, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        ASSERT_EQ(sm_n_putfield("note", ""), 0);
+        EXPECT_EQ(edit(c.text), c.error);
+        if (c.note != nullptr) {
+            EXPECT_EQ(note(), c.note);
+        }
+    }
+}
+
+// The application object: @app with no argument or the name "@ixo", and the
+// name "@ixo" itself through the resolvers; any other name is no object.
+TEST_F(PropFromZel, TheApplicationByItsName) {
+    ASSERT_EQ(sm_prop_set_int(PR_APPLICATION, vocab::kFlag, 1), 0);
+    const struct {
+        const char* text;
+        int error;
+        const char* note;  // null: not checked
+    } cases[] = {
+        {"note = @app()->flag", 0, "1"},
+        {"note = @app('@ixo')->flag", 0, "1"},
+        {"note = @ixo->flag", 0, "1"},
+        {"note = @app('orders')->flag", pr_error_msg(PR_E_OBJECT), nullptr},
+        {"note = orders!@app()->flag", pr_error_msg(PR_E_OBJECT), nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        ASSERT_EQ(sm_n_putfield("note", ""), 0);
+        EXPECT_EQ(edit(c.text), c.error);
+        if (c.note != nullptr) {
+            EXPECT_EQ(note(), c.note);
+        }
+    }
+    ASSERT_EQ(sm_prop_set_int(PR_APPLICATION, vocab::kFlag, 0), 0);
+}
+
 TEST_F(PropFromZel, IndexedProperties) {
     ASSERT_EQ(edit("qty->comments[1] = 'first line'"), 0);
     ASSERT_EQ(edit("qty->comments[2] = 'second line'"), 0);

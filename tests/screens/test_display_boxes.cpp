@@ -139,6 +139,46 @@ TEST_F(BoxDrawTest, ABoxDrawnAfterTheFieldsKeepsTheirCells) {
     }
 }
 
+// Display texts among the fields and boxes of a line: every type lies under
+// the fields except type 5, which is drawn over the fields and under the boxes
+// drawn after the fields.
+TEST_F(BoxDrawTest, DisplayTextsOfEachTypeLieUnderOrOverTheFields) {
+    struct Case {
+        const char* what;
+        uint8_t type;
+        int line, column;  // of the text "XY"
+        uint32_t box_layer;
+        const char* want;  // display line `line`, columns 10 to 19
+    };
+    const Case cases[] = {
+        {"an ordinary text under the field", TEXT_ORDINARY, 3, 13, 0, "L abcde  R"},
+        {"a frozen copy under the field", TEXT_FROZEN, 3, 13, 0, "L abcde  R"},
+        {"a background text under the field", TEXT_BACKGROUND, 3, 13, 0, "L abcde  R"},
+        {"a text drawn after the fields over the field", TEXT_AFTER_FIELDS, 3, 13, 0, "L aXYde  R"},
+        {"an ordinary text beside the field", TEXT_ORDINARY, 3, 17, 0, "L abcdeXYR"},
+        {"a text after the fields over a box drawn before them", TEXT_AFTER_FIELDS, 2, 14, 0, "TtttXYtttU"},
+        {"a text after the fields under a box drawn after them", TEXT_AFTER_FIELDS, 2, 14, BOX_AFTER_FIELDS,
+         "TttttttttU"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScreenRecord* s = show_box(ScreenBuilder("texts", 12, 40)
+                                       .background(WHITE)
+                                       .box(2, 10, 4, 19, WHITE)
+                                       .box_flags(BOX_BOX | c.box_layer)
+                                       .field("inside", 3, 12, 5)
+                                       .attribute(WHITE)
+                                       .label(c.line, c.column, "XY", WHITE));
+        ASSERT_NE(s->texts, nullptr);
+        s->texts->type = c.type;
+        ASSERT_EQ(sm_putfield(1, "abcde"), 0);
+        sm_rescreen();
+        sm_flush();
+        EXPECT_EQ(term_.line(c.line).substr(10, 10), c.want);
+        forget_last_shown();
+    }
+}
+
 TEST_F(BoxDrawTest, AHiddenBoxIsNotDrawn) {
     show_box(ScreenBuilder("boxes", 12, 40).background(WHITE).box(2, 10, 4, 19, WHITE).box_flags(BOX_BOX | 0x4000));
     sm_flush();

@@ -1090,6 +1090,37 @@ TEST_F(TmImages, AUsingEntryBindsABeforeImage) {
     EXPECT_EQ(binds, (Lines{"BIND 1 a '2'", "BIND 2 b '103'", "BIND 3 c '1'"}));
 }
 
+// Outside a transaction the transaction manager keeps no before images: an
+// entry binds the field's value, the before image asked for alone binds
+// nothing, and an array as a whole (occurrence 0) is refused.
+TEST_F(TmImages, OutsideATransactionAUsingEntryBindsTheValue) {
+    ASSERT_EQ(dm_dbms("DECLARE CONNECTION c1"), 0);
+    screen = push(order_screen());
+    ASSERT_EQ(sm_i_putfield("qty", 2, "9"), 0);
+    ASSERT_EQ(sm_n_putfield("cust_id", "7"), 0);
+    ASSERT_EQ(dm_dbms_noexp("DECLARE CURSOR c FOR UPDATE orders SET qty = :a WHERE x = :b"), 0);
+    struct Case {
+        const char* using_list;
+        int want;
+        Lines binds;
+    };
+    const Case cases[] = {
+        {"@bi(qty)[2], @bi(qty)[-2]", 0, {"BIND 1 a '9'", "BIND 2 b ''"}},
+        {"@bi(cust_id)[0], 1", 0, {"BIND 1 a '7'", "BIND 2 b '1'"}},
+        {"@bi(qty)[0], 1", DM_NOTSUPPORTED, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.using_list);
+        rec.clear_log();
+        dm_dbms_noexp((std::string("WITH CURSOR c EXECUTE USING ") + c.using_list).c_str());
+        EXPECT_EQ(dbi_status_get_int(DBI_ST_RETCODE, 1), c.want);
+        Lines binds;
+        for (const std::string& line : rec.log())
+            if (line.rfind("BIND ", 0) == 0) binds.push_back(line);
+        EXPECT_EQ(binds, c.binds);
+    }
+}
+
 // The generator's listing form writes before-image entries whose occurrence
 // is a colon reference ("@bi(qty)[:@tm_occ]"); the expanded statement binds
 // the before image of that occurrence.

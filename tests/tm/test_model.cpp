@@ -12,6 +12,7 @@
 #include "app/program.h"
 #include "dbi/engine.h"
 #include "dbi/models.h"
+#include "dbi/status.h"
 #include "dbi/support.h"
 #include "dbms_recorder.h"
 #include "dm_gen.h"
@@ -286,6 +287,71 @@ TEST_F(TmModel, TheDuplicateCheckTakesTheNextFreeCursorName) {
     ASSERT_EQ(sm_tm_command("SAVE"), 0);
     EXPECT_NE(std::find(statements().begin(), statements().end(), "with cursor dm_vdb1_1 execute"), statements().end());
     dm_dbms("WITH CURSOR dm_vdb1_0 CLOSE CURSOR");
+}
+
+// A link that asks for an outer join on the built-in engine, whose
+// connections make none: the engine's model passes START, SELECT and VIEW on
+// like any other request, and the statement is refused as its cursor is
+// declared, with the database interface's message. The failure goes on
+// through the chain to the common model, which notes it as it notes any
+// refused statement.
+TEST_F(TmModel, AnOuterJoinLinkIsRefusedByTheStatementNotByTheModel) {
+    OrderScreen options;
+    options.link_type = "srv";
+    options.join_type = "left";
+    options.ord_rows = 1;
+    open_screen(options);
+    clear_shown();
+    ASSERT_EQ(sm_tm_command("START t1"), 0);
+    EXPECT_EQ(shown(), Lines{});
+    for (const char* command : {"SELECT", "VIEW"}) {
+        SCOPED_TRACE(command);
+        sm_n_putfield("cust_id", "1");
+        clear_shown();
+        dbms_->clear();
+        EXPECT_NE(sm_tm_command(command), 0);
+        EXPECT_EQ(dbi_status_get_int(DBI_ST_RETCODE, 1), DM_TM_OJ_UNSUPPORTED);
+        ASSERT_EQ(shown().size(), 2u) << ::testing::PrintToString(shown());
+        EXPECT_NE(shown()[0].find("The connection does not support outer joins"), std::string::npos) << shown()[0];
+        EXPECT_EQ(shown()[1].rfind("common model dm_common_model event TM_SEL_BUILD_PERFORM: ", 0), 0u) << shown()[1];
+        // The statement reached the database interface with its clause; the
+        // engine got none.
+        ASSERT_FALSE(statements().empty());
+        EXPECT_NE(statements().back().find("::{outerjoin customers cust left outer join orders ord"),
+                  std::string::npos);
+        char name[32] = "?";
+        sm_n_getfield(name, "name");
+        EXPECT_STREQ(name, "");
+    }
+}
+
+// The duplicate check's query cannot run (the engine takes no further
+// cursor when the check declares its own): the check fails the request,
+// which the transaction manager notes against the engine's model, and the
+// insert is rolled back.
+TEST_F(TmModel, ADuplicateCheckThatCannotRunFailsTheSave) {
+    TmScriptModel hook("duphook");
+    open_screen();
+    ASSERT_EQ(sm_n_tm_prop_set("ord", DM_HOOK_FN, "duphook"), 0);
+    select_customer();
+    EngineRecord* engine = dbi_engine_current();
+    const int max_cursors = engine->max_cursors;
+    hook.on(9902, TmModelReply().with_effect([engine](const ost_test::TmModelCall&) {
+        engine->max_cursors = engine->cursor_count - 1;
+    }));
+    hook.on(9903, TmModelReply().with_effect([engine, max_cursors](const ost_test::TmModelCall&) {
+        engine->max_cursors = max_cursors;
+    }));
+    sm_i_putfield("order_id", 4, "15");
+    sm_i_putfield("qty", 4, "1");
+    EXPECT_NE(sm_tm_command("SAVE"), 0) << ::testing::PrintToString(statements());
+    engine->max_cursors = max_cursors;
+    ASSERT_EQ(shown().size(), 2u) << ::testing::PrintToString(shown());
+    EXPECT_NE(shown()[0].find("declare dm_vdb1_0 cursor"), std::string::npos) << shown()[0];
+    EXPECT_EQ(shown()[1].rfind("transaction model dm_vdb1 event 9902: ", 0), 0u) << shown()[1];
+    for (const std::string& s : statements()) EXPECT_EQ(s.find("with cursor dm_vdb1_0 execute"), std::string::npos) << s;
+    EXPECT_NE(std::find(statements().begin(), statements().end(), "rollback"), statements().end());
+    EXPECT_EQ(db_rows("SELECT qty FROM orders WHERE order_id = 15"), 0);
 }
 
 TEST_F(TmModel, TwoChangedRowsOfOneViewDeclareTheUpdateOnce) {
@@ -764,6 +830,20 @@ TEST_F(TmOdbcModel, AFullSaveLeavesTheModeTheDataSourceAllows) {
     ASSERT_EQ(sm_tm_command("SAVE"), 0);
     EXPECT_NE(std::find(dbms_->lines().begin(), dbms_->lines().end(), "commit"), dbms_->lines().end());
     EXPECT_EQ(sm_tm_inquire(TM_CURRENT_MODE), dm_odb_preserves_cursor() == 0 ? TM_INITIAL_MODE : TM_UPDATE_MODE);
+}
+
+// A driver of the lowest conformance level is not asked how its cursors
+// fare at commit: they count as closed, and a full save leaves the initial
+// mode whatever the data source would have answered.
+TEST_F(TmOdbcModel, AFullSaveOnASourceThatClosesItsCursorsLeavesTheInitialMode) {
+    auto* block = static_cast<OdbcConnBlock*>(dbi_engine_current()->conn->engine_block);
+    ASSERT_NE(block, nullptr);
+    block->api_conformance = 0;
+    ASSERT_EQ(dm_odb_preserves_cursor(), 0);
+    sm_i_putfield("qty", 2, "7");
+    ASSERT_EQ(sm_tm_command("SAVE"), 0);
+    EXPECT_NE(std::find(dbms_->lines().begin(), dbms_->lines().end(), "commit"), dbms_->lines().end());
+    EXPECT_EQ(sm_tm_inquire(TM_CURRENT_MODE), TM_INITIAL_MODE);
 }
 
 TEST_F(TmOdbcModel, ASaveNamingATableViewSendsNoCommitAndKeepsTheMode) {

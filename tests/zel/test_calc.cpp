@@ -85,6 +85,27 @@ TEST_F(Calc, ExpressionsWithoutFields) {
         {"5 | 2", 0, {1, CALC_INTEGER, 7, nullptr}, ""},
         {"~0", 0, {1, CALC_INTEGER, -1, nullptr}, ""},
         {"3.5 & 1", 0, {32894, 0, 0, nullptr}, nullptr},
+        // Operators meet their operands' types, and precedence among them.
+        {"(1 == 1) == 5", 0, {1, CALC_LOGICAL, 1, nullptr}, ""},
+        {"(1 == 1) == 'x'", 0, {32894, 0, 0, nullptr}, nullptr},
+        {"0x10 == 16", 0, {1, CALC_LOGICAL, 1, nullptr}, ""},
+        {"0x10 < 16.5", 0, {1, CALC_LOGICAL, 1, nullptr}, ""},
+        {"'a' || 1", 0, {32894, 0, 0, nullptr}, nullptr},
+        {"1.5 | 1", 0, {32894, 0, 0, nullptr}, nullptr},
+        {"~1.5", 0, {32894, 0, 0, nullptr}, nullptr},
+        {"!'x'", 0, {32894, 0, 0, nullptr}, nullptr},
+        {"-'x'", 0, {32894, 0, 0, nullptr}, nullptr},
+        {"-0x10", 0, {0, CALC_DOUBLE, -16, nullptr}, ""},
+        {"6 & 3 == 2", 0, {0, CALC_INTEGER, 0, nullptr}, ""},
+        {"5 | 2 & 1", 0, {1, CALC_INTEGER, 5, nullptr}, ""},
+        {"1 || 0 && 0", 0, {1, CALC_LOGICAL, 1, nullptr}, ""},
+        {"2 ## 3 + 1", 0, {32894, 0, 0, nullptr}, nullptr},
+        {"1 ^ 3000000000", 0, {0, CALC_DOUBLE, 1, nullptr}, ""},
+        {"2 ^ 0", 0, {0, CALC_DOUBLE, 1, nullptr}, ""},
+        {"?", 0, {32887, 0, 0, nullptr}, nullptr},
+        {"08", 0, {0, CALC_DOUBLE, 8, nullptr}, ""},
+        {"010 + 1.", 0, {0, CALC_DOUBLE, 11, nullptr}, ""},
+        {"1 + %", 0, {32887, 0, 0, nullptr}, nullptr},
         // Texts.
         {"1 ## 2", 0, {0, CALC_STRING, 0, "12"}, ""},
         {"'abc' ## ''", 0, {0, CALC_STRING, 0, "abc"}, ""},
@@ -316,6 +337,23 @@ TEST_F(Calc, FieldTextsCompareAsNumbersOnlyWhenBothAreNumbers) {
     }
 }
 
+// A value that held no text gets field text with its new buffer; one that held
+// a number gives it up.
+TEST_F(Calc, ABufferMakesTheValueFieldText) {
+    CalcValue empty{};
+    ASSERT_NE(calc_value_buffer(&empty, 10), nullptr);
+    EXPECT_EQ(calc_type(&empty), CALC_FIELD_TEXT);
+    calc_value_free(&empty);
+    CalcValue number{};
+    calc_value_set_integer(&number, 5);
+    ASSERT_NE(calc_value_buffer(&number, 300), nullptr);
+    EXPECT_EQ(calc_type(&number), CALC_FIELD_TEXT);
+    EXPECT_GE(number.buffer_size, 300u);
+    calc_value_free(&number);
+    EXPECT_EQ(number.type, 0u);
+    EXPECT_EQ(number.buffer_size, 0u);
+}
+
 TEST_F(Calc, FreedTextBuffersAreReused) {
     CalcValue a{};
     char* first = calc_value_buffer(&a, CALC_POOL_BUFFER_SIZE);
@@ -334,18 +372,39 @@ TEST_F(Calc, FreedTextBuffersAreReused) {
     calc_value_free(&b);
 }
 
-// A short text made while the pool is empty gets a buffer the pool takes back.
-TEST_F(Calc, ShortTextBuffersMadeNewAreReused) {
-    std::vector<CalcValue> held(CALC_POOL_BUFFERS + 1);
+// A short text takes a kept 256-byte buffer while one is free, else a buffer
+// of exactly its size; at most CALC_POOL_BUFFERS freed buffers are kept.
+TEST_F(Calc, ShortTextsTakeKeptBuffersElseTheirOwnSize) {
+    // Fill the pool: more 256-byte buffers than it keeps are freed.
+    std::vector<CalcValue> big(2 * CALC_POOL_BUFFERS);
+    for (CalcValue& value : big) ASSERT_NE(calc_value_buffer(&value, CALC_POOL_BUFFER_SIZE), nullptr);
+    std::vector<char*> freed;
+    for (CalcValue& value : big) {
+        freed.push_back(value.v.text);
+        calc_value_free(&value);
+    }
+    std::vector<CalcValue> held(CALC_POOL_BUFFERS + 2);
     for (CalcValue& value : held) ASSERT_EQ(calc_value_set_text(&value, "ab", 2, CALC_STRING), 0);
-    CalcValue& last = held.back();
-    EXPECT_EQ(last.buffer_size, CALC_POOL_BUFFER_SIZE);
-    char* made = last.v.text;
-    calc_value_free(&last);
+    for (int k = 0; k < CALC_POOL_BUFFERS; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(held[k].buffer_size, CALC_POOL_BUFFER_SIZE);
+        EXPECT_NE(std::find(freed.begin(), freed.end(), held[k].v.text), freed.end());
+    }
+    // The pool is empty now: the text gets exactly its size.
+    CalcValue& own = held[CALC_POOL_BUFFERS];
+    EXPECT_EQ(own.buffer_size, 3u);
+    EXPECT_STREQ(own.v.text, "ab");
+    // A text that outgrows its own buffer keeps its text in the larger one.
+    ASSERT_EQ(calc_value_set_text(&own, "a longer text", 13, CALC_STRING), 0);
+    EXPECT_EQ(own.buffer_size, 14u);
+    EXPECT_STREQ(own.v.text, "a longer text");
+    // A kept buffer given back is taken by the next short text.
+    char* kept = held[0].v.text;
+    calc_value_free(&held[0]);
     CalcValue next{};
-    ASSERT_EQ(calc_value_set_text(&next, "a longer text", 13, CALC_STRING), 0);
-    EXPECT_EQ(next.v.text, made);
-    EXPECT_STREQ(next.v.text, "a longer text");
+    ASSERT_EQ(calc_value_set_text(&next, "xyz", 3, CALC_STRING), 0);
+    EXPECT_EQ(next.v.text, kept);
+    EXPECT_EQ(next.buffer_size, CALC_POOL_BUFFER_SIZE);
     calc_value_free(&next);
     for (CalcValue& value : held) calc_value_free(&value);
 }

@@ -17,10 +17,14 @@
 #include "screens/namedvalue.h"
 #include "screens/screenrec.h"
 #include "sm_calc.h"
+#include "sm_exec.h"
 #include "sm_field.h"
+#include "sm_zel.h"
 #include "support/screenbuilder.h"
+#include "support/tempdir.h"
 #include "test_calc_support.h"
 #include "zel/calcref.h"
+#include "test_zel_support.h"
 
 using calc_test::evaluate;
 using calc_test::expect_outcome;
@@ -83,6 +87,8 @@ const char* t_raw(const char* text) {
     return kept.c_str();
 }
 
+int t_seven(const char*, const char*, const char*, const char*, const char*, const char*, const char*) { return 7; }
+
 void install_functions() {
     static bool installed = false;
     if (installed) return;
@@ -91,8 +97,9 @@ void install_functions() {
         {"t_add(i,i)", ufn_from(t_add), 0, 0, 0, 0},
         {"t_cat(s,i)", ufn_from(t_cat), 0, IF_RETURNS_TEXT, 0, 0},
         {"t_raw", ufn_from(t_raw), 0, IF_RETURNS_TEXT, 0, 0},
+        {"t_seven(s,s,s,s,s,s,s)", ufn_from(t_seven), 0, 0, 0, 0},
     };
-    int count = 3;
+    int count = 4;
     sm_install(IK_PROTO_FUNCS, functions, &count);
 }
 
@@ -161,6 +168,11 @@ TEST_F(CalcFields, ExpressionsWithReferencesFunctionsAndCalls) {
         {"n12 == '12'", 0, 0, {1, CALC_LOGICAL, 1, nullptr}},
         {"n12 == 12", 0, 0, {1, CALC_LOGICAL, 1, nullptr}},
         {"n9 == 'abc'", 0, 0, {0, CALC_LOGICAL, 0, nullptr}},
+        {"t12a == 12", 0, 0, {32894, 0, 0, nullptr}},
+        {"t12a == 0x0C", 0, 0, {32894, 0, 0, nullptr}},
+        {"n12 == 0x0C", 0, 0, {1, CALC_LOGICAL, 1, nullptr}},
+        {"yes == (1 == 1)", 0, 0, {1, CALC_LOGICAL, 1, nullptr}},
+        {"t12a + 1", 0, 0, {32894, 0, 0, nullptr}},
         {"d1 < d2", 0, 0, {0, CALC_LOGICAL, 0, nullptr}},
         {"@date(d1) < @date(d2)", 0, 0, {1, CALC_LOGICAL, 1, nullptr}},
         {"@date(d1)", 0, 0, {1, CALC_INTEGER, d1, nullptr}},
@@ -191,6 +203,8 @@ TEST_F(CalcFields, ExpressionsWithReferencesFunctionsAndCalls) {
         {"name(1,-1)", 0, 0, {32897, 0, 0, nullptr}},
         {"name(1,2,3)", 0, 0, {32897, 0, 0, nullptr}},
         {"name()", 0, 0, {32897, 0, 0, nullptr}},
+        {"qty[2]]", 0, 0, {1, CALC_INTEGER, 2, nullptr}},
+        {"name(1,2)(1)", 0, 0, {32897, 0, 0, nullptr}},
         {"a ## b", 0, 0, {0, CALC_STRING, 0, "hello"}},
         {"amt + 1", 0, 0, {0, CALC_DOUBLE, 1235.5, nullptr}},
         {"qty[1] / zero", 0, 0, {32777, 0, 0, nullptr}},
@@ -207,19 +221,29 @@ TEST_F(CalcFields, ExpressionsWithReferencesFunctionsAndCalls) {
         {"t_add('7', n9)", 0, 0, {1, CALC_INTEGER, 16, nullptr}},
         {"t_add(amt, 0)", 0, 0, {1, CALC_INTEGER, 1234, nullptr}},
         {"t_add(1)", 0, 0, {1, CALC_INTEGER, 1, nullptr}},
+        // An argument left out before a ',' is an empty text or 0.
+        {"t_add(, 2)", 0, 0, {1, CALC_INTEGER, 2, nullptr}},
+        {"t_cat(, 2) ## 'x'", 0, 0, {0, CALC_STRING, 0, "2x"}},
         {"t_add(1, 2, 3)", 0, 0, {1, CALC_INTEGER, 3, nullptr}},
         {"t_add(3000000000, 1)", 0, 0, {32897, 0, 0, nullptr}},
+        {"qty[1, 2]", 0, 0, {32897, 0, 0, nullptr}},
         {"t_add(1, 2) * 2", 0, 0, {0, CALC_DOUBLE, 6, nullptr}},
         {"t_cat('ab', 7.9, 99)", 0, 0, {0, CALC_STRING, 0, "ab7"}},
         {"t_cat(@NULL, 1)", 0, 0, {0, CALC_STRING, 0, "null1"}},
         {"t_cat(name(1,2), qty[2])", 0, 0, {0, CALC_STRING, 0, "ab2"}},
         {"t_raw(x y)", 0, 0, {0, CALC_STRING, 0, "t_raw(x y)"}},
+        {"t_seven('a')", 0, 0, {32897, 0, 0, nullptr}},
         {"nosuch(1)", 0, 0, {32850, 0, 0, nullptr}},
         // Indirection.
         {":ind", 0, 0, {0, CALC_DOUBLE, 3, nullptr}},
         {":'1 + 1'", 0, 0, {0, CALC_DOUBLE, 2, nullptr}},
         {":'1 2'", 0, 0, {32799, 0, 0, nullptr}},
         {":loop", 0, 0, {32887, 0, 0, nullptr}},
+        {":'qty'", kTotal, 3, {1, CALC_INTEGER, 1, nullptr}},
+        {":'qty + 0'", kTotal, 3, {0, CALC_DOUBLE, 1, nullptr}},
+        {"qty", 0, 0, {1, CALC_INTEGER, 1, nullptr}},
+        {"qty", kTotal, 3, {1, CALC_INTEGER, 3, nullptr}},
+        {"qty", 10, 3, {1, CALC_INTEGER, 1, nullptr}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -296,6 +320,34 @@ TEST_F(CalcFields, AnObjIdNamesAComponentObject) {
     }
 }
 
+// A Zel procedure named in an expression is called with its arguments as
+// texts; its result is field text, read as a number where it is one.
+TEST_F(CalcFields, ZelProceduresAreCalledFromExpressions) {
+    zel_test::manager_reset();
+    ost_test::TempDir dir;
+    const std::string path = dir.write("exprcalls",
+                                       "proc twice(a)\n  return a * 2\n"
+                                       "string proc joined(a, b)\n  return a ## \"-\" ## b\n");
+    ASSERT_EQ(sm_zelpublic(path.c_str()), 0);
+    struct Case {
+        const char* text;
+        Want want;
+    };
+    const Case cases[] = {
+        {"twice(3) + 1", {0, CALC_DOUBLE, 7, nullptr}},
+        {"twice(qty[2])", {1, CALC_INTEGER, 4, nullptr}},
+        {"twice(n12) == '24'", {1, CALC_LOGICAL, 1, nullptr}},
+        {"joined(name(1,2), 1.5)", {0, CALC_STRING, 0, "ab-1.5"}},
+        {"joined(1)", {0, CALC_STRING, 0, "1-"}},
+        {"nosuchproc(1) + 1", {32850, 0, 0, nullptr}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        expect_outcome(evaluate(c.text), c.want);
+    }
+    zel_test::manager_reset();
+}
+
 TEST_F(CalcFields, MathEditsStoreIntoTheirTargets) {
     struct Stored {
         const char* name;
@@ -329,12 +381,17 @@ TEST_F(CalcFields, MathEditsStoreIntoTheirTargets) {
         {"x = n12", 0, 0, 0, {{"x", 1, "12"}}},
         {"%8.2 x = 1 / 3", 0, 0, 0, {{"x", 1, "    0.33"}}},
         {"%t x = 1", 0, 0, 32884, {{"x", 1, ""}}},
+        {"%t8.2 x = 2 / 3", 0, 0, 0, {{"x", 1, "    0.66"}}},
+        {"%8.2 x = 2 / 3", 0, 0, 0, {{"x", 1, "    0.67"}}},
         {"d1 = @date(12/31/2001)", 0, 0, 0, {{"d1", 1, "12/31/2001"}}},
         {"d1 = @date(d2) + 1", 0, 0, 0, {{"d1", 1, "1/3/2000"}}},
         {"d1 = 3012155", 0, 0, 32779, {{"d1", 1, "12/31/1999"}}},
         {"d1 = -1", 0, 0, 32779, {{"d1", 1, "12/31/1999"}}},
         {"d1 = 'soon'", 0, 0, 0, {{"d1", 1, "soon"}}},
         {"amt = 1234.5", 0, 0, 0, {{"amt", 1, "    1,234.50"}}},
+        {"%5.1 x = 2", 0, 0, 0, {{"x", 1, "  2.0"}}},
+        {"amt = 5", 0, 0, 0, {{"amt", 1, "        5.00"}}},
+        {"name(1,2) = 12", 0, 0, 0, {{"name", 1, "12cdefgh"}}},
         {"a 5", 0, 0, 32893, {{"a", 1, "hello"}}},
         {"5 = 1", 0, 0, 32885, {}},
         {"nosuch = 1", 0, 0, 32885, {}},
@@ -386,6 +443,8 @@ TEST_F(CalcFields, ReferenceTextsParseIntoTheirParts) {
         {"cust + 1", 0, 0, 0, 0, REF_PARSE_NAME, "cust", 0, 0, 0, 0, 0, 0, 0, "", " + 1"},
         {"cust = 1", 0, 0, 0, 0, REF_PARSE_NAME, "cust", 0, 0, 0, 0, 0, 0, 0, "", " = 1"},
         {"@current", 0, 0, 0, 0, REF_PARSE_NAME, "@current", 0, 0, 0, 0, 0, 0, 0, "", ""},
+        {"*", 0, 0, 0, 0, REF_PARSE_NAME, "*", 0, 0, 0, 0, 0, 0, 0, "", ""},
+        {"*[2] + 1", 0, 0, 0, 0, REF_PARSE_NAME, "*", 0, REF_SUB_PRESENT, 2, 0, 0, 0, 0, "", " + 1"},
         {"#3", 0, 0, 0, 0, REF_PARSE_NUMBER, "", 3, 0, 0, 0, 0, 0, 0, "", ""},
         {"#+1", 2, 0, 0, 0, REF_PARSE_NUMBER, "", 3, 0, 0, 0, 0, 0, 0, "", ""},
         {"qty[2]", 0, 0, 0, 0, REF_PARSE_NAME, "qty", 0, REF_SUB_PRESENT, 2, 0, 0, 0, 0, "", ""},
@@ -439,6 +498,36 @@ TEST_F(CalcFields, ReferenceTextsParseIntoTheirParts) {
     }
 }
 
+// A window named by number: '@#n' counted from the base form, '@#-n' from the
+// topmost window down.
+TEST_F(CalcFields, WindowNumbersAsScopes) {
+    stack_.push(ScreenBuilder("detail").field("a", 1, 1, 8).build());
+    stack_.push(ScreenBuilder("more").field("a", 1, 1, 8).build());
+    const int windows = sm_wcount();
+    ASSERT_GE(windows, 2);
+    const struct {
+        const char* text;
+        int error;
+        int number;
+    } cases[] = {
+        {"cust@#2", 0, 2},
+        {"cust@#-1", 0, windows - 1},
+        {"cust@#", 32894, 0},
+        {"cust@#x", 32894, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        ItemRefParse parse{};
+        const char* cursor = c.text;
+        ASSERT_EQ(calc_eval_item_ref(&parse, &cursor, 0, 0, 0, nullptr), c.error);
+        if (c.error != 0) continue;
+        EXPECT_STREQ(parse.name, "cust");
+        EXPECT_EQ(parse.scope, SCOPE_WINDOW_NUMBER);
+        EXPECT_EQ(parse.scope_number, c.number);
+        EXPECT_STREQ(cursor, "");
+    }
+}
+
 TEST_F(CalcFields, CheckingAReferenceReadsNothing) {
     const char* text = "qty[2] + 1";
     EXPECT_EQ(calc_check_item_ref(&text, 0, 0), 0);
@@ -465,6 +554,9 @@ TEST_F(CalcFields, ScopesReadOtherWindows) {
     // Each reference reads its own scope, whatever the one before it named.
     expect_outcome(evaluate("a@detail ## a@orders ## a ## a@detail"), {0, CALC_STRING, 0, "topbelowtoptop"});
     expect_outcome(evaluate("qty[2]@orders"), {1, CALC_INTEGER, 2, nullptr});
+    // A bracket after a name found only in another window is a substring when
+    // the scope follows it.
+    expect_outcome(evaluate("price(1,1)@orders"), {1, CALC_INTEGER, 4, nullptr});
     EXPECT_EQ(evaluate("qty").status, 32776);
     EXPECT_EQ(evaluate("a@@*").status, 32776);
     EXPECT_EQ(calc_math_edit(0, 0, "note = a@orders ## '!'", nullptr), 0);
@@ -488,6 +580,10 @@ TEST_F(CalcFields, ScreenQualifiersAndObjectFunctionsNameWidgets) {
         {"orders!@widget('a')", {0, CALC_STRING, 0, "below"}},
         {"@screen('orders')!a", {0, CALC_STRING, 0, "below"}},
         {"@field_num(1)", {0, CALC_STRING, 0, "top"}},
+        {"@screen_num(1)!a", {0, CALC_STRING, 0, "below"}},
+        {"@screen_num(0)!a", {0, CALC_STRING, 0, "top"}},
+        {"@screen_num(-1)!a", {0, CALC_STRING, 0, "below"}},
+        {"orders!@field_num(10)", {0, CALC_STRING, 0, "below"}},
         {"orders!a ## detail!a", {0, CALC_STRING, 0, "belowtop"}},
         {"nosuch!a", {32776, 0, 0, nullptr}},
         {"orders!nosuch", {32776, 0, 0, nullptr}},

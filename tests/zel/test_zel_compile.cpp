@@ -81,6 +81,37 @@ const GoodCase kGoodCases[] = {
     {"statements that take no checks", "return\nretvar\ninclude lib\nstep",
      "proc - flags=0\n  17 @1 c0/0 ''\n  19 @2 c0/0 ''\n  40 @3 c0/0 'lib'\n  3 @4 c0/0 '1'\n"},
     {"a brace word with text is not checked", "{} x", "proc - flags=0\n  36 @1 c0/0 'x'\n"},
+    {"comment lines inside a continued statement end it once the comment closes",
+     "a = 1 \\\n/* c\n d */\nb = 2", "proc - flags=0\n  16 @1 c0/0 'a = 1'\n  16 @4 c0/0 'b = 2'\n"},
+    {"escaped quote and grave accents keep comment marks as text", "c = 'it\\'s // x' + `/* y`",
+     "proc - flags=0\n  16 @1 c0/0 'c = 'it\\'s // x' + `/* y`'\n"},
+    {"else if without a blank before the bracket", "if a\n  x = 1\nelse if(b)\n  y = 2",
+     "proc - flags=0\n  6 @1 c0/0 'a'\n  16 @2 c0/0 'x = 1'\n  8 @3 c0/0 '(b)'\n  16 @4 c0/0 'y = 2'\n"},
+    {"a word steps in the condition is no step clause", "for i = 1 while i < steps\nx = i",
+     "proc - flags=0\n  1 @1 c0/0 'i = 1'\n  3 @1 c0/0 '1'\n  2 @1 c0/0 'i < steps'\n  16 @2 c0/0 'x = i'\n"},
+    {"a header ends the wait for a body", "proc f\nif x\nproc g\nx = 1",
+     "proc f flags=0\n  6 @2 c0/0 'x'\nproc g flags=0\n  16 @4 c0/0 'x = 1'\n"},
+    {"a statement that begins with a digit is math", "1 = x", "proc - flags=0\n  16 @1 c0/0 '1 = x'\n"},
+    {"a first word longer than twenty characters is no keyword", "service_forward_and_more = 1",
+     "proc - flags=0\n  16 @1 c0/0 'service_forward_and_more = 1'\n"},
+    {"string proc header in mixed case", "string Proc s(a)\nreturn a",
+     "proc s(a) flags=808\n  45 @1 c0/0 'a'\n  17 @2 c0/0 'a'\n"},
+    {"parms in a procedure with a parameter list", "proc f(a)\nparms b",
+     "proc f(a) flags=800\n  45 @1 c0/0 'a'\n  18 @2 c0/0 'b'\n"},
+    {"a comment line that closes itself ends a continued statement", "a = 1 \\\n/* c */\nb = 2",
+     "proc - flags=0\n  16 @1 c0/0 'a = 1'\n  16 @3 c0/0 'b = 2'\n"},
+    {"a quote left open on a continued line keeps comment marks as text", "a = 'x\\\n y // z'",
+     "proc - flags=0\n  16 @1 c0/0 'a = 'x y // z''\n"},
+    {"a continuation line that begins with // is a comment line", "a = 'x\\\n// y'\nb = 2",
+     "proc - flags=0\n  16 @1 c0/0 'a = 'x'\n  16 @3 c0/0 'b = 2'\n"},
+    {"an escaped double quote keeps the string open", "c = \"a\\\"//b\"",
+     "proc - flags=0\n  16 @1 c0/0 'c = \"a\\\"//b\"'\n"},
+    {"the for loop looks for while without regard to quotes", "for i = 'while' while x\ny = 1",
+     "proc - flags=0\n  1 @1 c0/0 'i = ''\n  3 @1 c0/0 '1'\n  2 @1 c0/0 '' while x'\n  16 @2 c0/0 'y = 1'\n"},
+    {"a header's first bracket pair holds the parameters", "proc f(a) (b)",
+     "proc f(a) (b) flags=800\n  45 @1 c0/0 'a'\n"},
+    {"a tab separates the keyword", "if\tx\n  y = 1", "proc - flags=0\n  6 @1 c0/0 'x'\n  16 @2 c0/0 'y = 1'\n"},
+    {"return loses its semicolon", "return;", "proc - flags=0\n  17 @1 c0/0 ''\n"},
     {"lines with carriage returns", "x = 1\r\ny = 2\r\n", "proc - flags=0\n  16 @1 c0/0 'x = 1'\n  16 @2 c0/0 'y = 2'\n"},
 };
 
@@ -138,6 +169,16 @@ const BadCase kBadCases[] = {
     {"call without text", "call", 32870, 1, nullptr},
     {"while without condition after blank lines", "x = 1\n\n\nwhile", 32870, 4, nullptr},
     {"parms without text", "proc f\nparms", 32870, 2, nullptr},
+    {"brace pair with text", "{ } x", 32872, 1, nullptr},
+    {"else after an else waiting for its body", "if x\n  y = 1\nelse\nelse", 32866, 4, nullptr},
+    {"else after an else if waiting for its body", "if x\n  y = 1\nelse if z\nelse", 32866, 4, nullptr},
+    {"else as the last statement", "if x\n  y = 1\nelse", 32868, 4, nullptr},
+    {"while as the last statement", "while x", 32868, 2, nullptr},
+    {"block open at the end of the last procedure", "proc f\n{\nproc g\n{", 32868, 5, nullptr},
+    {"comment left open after a statement", "x = 1 /* a\n", 33034, 2, nullptr},
+    {"else followed by a word that begins with if and no condition", "if x\n  y = 1\nelse iffy", 32870, 3, nullptr},
+    {"next followed by a semicolon", "while x\n  next;", 32872, 2, nullptr},
+    {"a line that begins with a comment end inside a continued statement", "a = 1 \\\n*/", 32891, 1, nullptr},
     {"statement on the line after a comment", "// c\n\nfoo", 32893, 3, "foo"},
 };
 
@@ -151,6 +192,64 @@ TEST(ZelCompile, ReportsEachErrorWithItsLine) {
         EXPECT_EQ(out.procedures, nullptr);
         if (c.text != nullptr) {
             EXPECT_EQ(out.error_text, c.text);
+        }
+    }
+}
+
+// Every keyword of the language with the statement type it compiles to: the
+// keywords that need text fail without it, the others compile alone.
+TEST(ZelCompile, EveryKeywordTakesItsTypeAndItsTextRule) {
+    const struct {
+        const char* keyword;
+        int type;
+        bool needs_text;
+    } cases[] = {
+        {"advertise", 62, true},      {"atch", 10, true},           {"broadcast", 50, true},
+        {"call", 11, true},           {"cat", 15, true},            {"client_exit", 52, false},
+        {"client_init", 53, false},   {"dbms", 30, true},           {"dequeue", 61, true},
+        {"enqueue", 60, true},        {"global", 39, true},         {"if", 6, false},
+        {"include", 40, false},       {"length", 33, true},         {"load", 13, true},
+        {"log", 66, true},            {"math", 16, true},           {"notify", 55, true},
+        {"post", 57, true},           {"public", 35, false},        {"raise_exception", 76, false},
+        {"receive", 47, true},        {"receive_args", 74, false},  {"return", 17, false},
+        {"return_args", 75, false},   {"retvar", 19, false},        {"runreport", 44, false},
+        {"rwrun", 37, true},          {"send", 46, true},           {"service_call", 51, true},
+        {"service_cancel", 67, false}, {"service_forward", 54, true}, {"service_return", 56, false},
+        {"shell", 38, false},         {"sql", 29, true},            {"step", 3, false},
+        {"subscribe", 58, true},      {"system", 9, false},         {"tpi", 43, true},
+        {"unadvertise", 63, true},    {"unload", 14, true},         {"unload_data", 68, false},
+        {"unsubscribe", 59, true},    {"vars", 20, true},           {"wait", 69, false},
+        {"while", 2, true},           {"xa_begin", 70, false},      {"xa_commit", 71, false},
+        {"xa_end", 72, false},        {"xa_rollback", 73, false},   {"xif_check", 64, false},
+        {"xif_read", 65, false},      {"zel", 12, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keyword);
+        // With text: the keyword's type and the text after it.
+        const bool waits = c.type == 2 || c.type == 6;
+        std::string source = std::string(c.keyword) + " a = b";
+        if (waits) source += "\nx = 1";
+        Compiled with_text;
+        compile(source, &with_text);
+        ASSERT_EQ(with_text.result, 0) << with_text.error_text;
+        std::string want = "proc - flags=0\n  " + std::to_string(c.type) + " @1 c0/0 'a = b'\n";
+        if (waits) want += "  16 @2 c0/0 'x = 1'\n";
+        EXPECT_EQ(describe(with_text.procedures), want);
+        EXPECT_STREQ(zel_statement_type_name(c.type), c.keyword);
+        // Alone.
+        std::string alone = c.keyword;
+        if (waits) alone += "\nx = 1";
+        Compiled without;
+        compile(alone, &without);
+        if (c.needs_text) {
+            EXPECT_EQ(without.result, 32870);
+            EXPECT_EQ(without.line, 1);
+        } else {
+            ASSERT_EQ(without.result, 0) << without.error_text;
+            std::string empty_want = "proc - flags=0\n  " + std::to_string(c.type) + " @1 c0/0 '" +
+                                     (c.type == 3 ? "1" : "") + "'\n";
+            if (waits) empty_want += "  16 @2 c0/0 'x = 1'\n";
+            EXPECT_EQ(describe(without.procedures), empty_want);
         }
     }
 }

@@ -4,7 +4,12 @@
 
 #include <string>
 
+#include "foundation/install.h"
+#include "props/attrlist.h"
 #include "screens/screenrec.h"
+#include "sm_display.h"
+#include "sm_input.h"
+#include "sm_install.h"
 #include "support/screenbuilder.h"
 #include "test_zelrun_support.h"
 #include "zel/calcvalue.h"
@@ -35,6 +40,28 @@ TEST_F(ZelTexts, FieldTextRunsWithTheFieldFunctionArguments) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(zel_call_field_text(broken.bytes.data(), 1, contents, 1, 0), -1);
     testing::internal::GetCapturedStderr();
+}
+
+// While a field's Zel text validates it, the runtime's inquiries report that
+// field and occurrence as the field function running.
+TEST_F(ZelTexts, AFieldTextIsTheFieldFunctionThatInquiriesReport) {
+    static InstalledFunction inquire{"sm_inquire(i)", ufn_from(sm_inquire), 0, 0, 0, 0};
+    int count = 1;
+    sm_install(IK_PROTO_FUNCS, &inquire, &count);
+    ost_test::StackedScreens stack;
+    stack.push(ost_test::ScreenBuilder("inq", 6, 40)
+                   .field("seen", 1, 1, 20)
+                   .field("checked", 2, 1, 10)
+                   .attr(ED_ZEL_SOURCE, "seen = sm_inquire(16655) ## \"/\" ## sm_inquire(16656)")
+                   .attr(ED_ZEL_SOURCE, "return 0")
+                   .build());
+    ASSERT_EQ(sm_n_putfield("checked", "x"), 0);
+    EXPECT_EQ(sm_n_validate("checked"), 0);
+    char seen[64] = "";
+    sm_n_getfield(seen, "seen");
+    EXPECT_STREQ(seen, "2/1");
+    count = 0;
+    sm_install(IK_PROTO_FUNCS, nullptr, &count);
 }
 
 TEST_F(ZelTexts, GridTextRunsWithWidgetRecordAndFlags) {

@@ -11,6 +11,7 @@
 
 #include <dirent.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "foundation/oshooks.h"
@@ -20,6 +21,7 @@
 #include "sm_field.h"
 #include "sm_fio.h"
 #include "sm_setup.h"
+#include "sm_wrap.h"
 #include "support/screenbuilder.h"
 #include "support/tempdir.h"
 #include "zel/zelfio.h"
@@ -338,6 +340,75 @@ TEST_F(FilesAndArrays, ShellEmptiesTheMenuHooksWhileTheCommandRuns) {
     EXPECT_EQ(g_hooks_seen[0].driver, nullptr);
     EXPECT_EQ(manager_after, &some_manager);
     EXPECT_EQ(driver_after, &some_driver);
+}
+
+}  // namespace
+
+namespace {
+
+// A word-wrapped field takes a file's text as one text, however it is broken
+// into lines, and gives its text back as it holds it; texts longer than one
+// chunk of the copy go whole both ways.
+TEST(FilesAndWrappedFields, AWrappedFieldTakesAndGivesItsTextWhole) {
+    StackedScreens stack;
+    stack.push(ScreenBuilder("fiowrap", 60, 80).field("notes", 1, 1, 60).array(50).wordwrap().build());
+    TempDir dir;
+    std::string long_text;
+    for (int k = 0; long_text.size() < 2600; ++k) long_text += "word" + std::to_string(k) + " ";
+    long_text.pop_back();
+    const std::string texts[] = {"one two three four", long_text};
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text.substr(0, 20));
+        const std::string in = dir.write("in.txt", text);
+        EXPECT_EQ(sm_fio_f2a(in.c_str(), "notes"), 0);
+        std::vector<char> buffer(4096);
+        ASSERT_EQ(sm_n_ww_read("notes", buffer.data(), static_cast<int>(buffer.size()), -1),
+                  static_cast<int>(text.size()));
+        EXPECT_EQ(std::string(buffer.data()), text);
+        const std::string out = dir.file("out.txt");
+        EXPECT_EQ(sm_fio_a2f(out.c_str(), "notes"), 0);
+        EXPECT_EQ(file_text(out), text);
+    }
+    // A text the field cannot hold is not taken whole.
+    std::string too_long;
+    while (too_long.size() < 3500) too_long += "overflowing text ";
+    const std::string in = dir.write("big.txt", too_long);
+    EXPECT_EQ(sm_fio_f2a(in.c_str(), "notes"), FIO_E_STORE);
+    EXPECT_EQ(sm_fio_error(), FIO_E_STORE);
+}
+
+}  // namespace
+
+namespace {
+
+// The temporary file's name reaches the editor as exactly that name wherever
+// the command puts "%s": bare, or inside its own double or single quotes, and
+// whatever the temporary directory's name holds.
+TEST_F(FilesAndArrays, TheEditorGetsTheFileNameWhereverTheCommandPutsIt) {
+    const char* saved = std::getenv("TMP");
+    const std::string saved_tmp = saved != nullptr ? saved : "";
+    const char* dirs[] = {"plain", "two words", "it's $HOME `x` \"q\""};
+    const char* editors[] = {
+        "sed -i -e s/one/uno/",
+        "sed -i %s -e s/one/uno/",
+        "sed -i \"%s\" -e s/one/uno/",
+        "sed -i '%s' -e s/one/uno/",
+    };
+    os_hooks.device = run_command;
+    for (const char* dir : dirs) {
+        const std::string tmp = dir_.path() + "/" + dir;
+        ASSERT_EQ(::mkdir(tmp.c_str(), 0700), 0);
+        ASSERT_EQ(::setenv("TMP", tmp.c_str(), 1), 0);
+        for (const char* editor : editors) {
+            SCOPED_TRACE(std::string(dir) + ": " + editor);
+            fill({"one", "two"});
+            sm_soption(SO_EDITOR, editor);
+            EXPECT_EQ(sm_fio_editor("lines"), 0);
+            EXPECT_EQ(occurrences(), (std::vector<std::string>{"uno", "two"}));
+        }
+    }
+    if (saved != nullptr) ::setenv("TMP", saved_tmp.c_str(), 1);
+    else ::unsetenv("TMP");
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "sm_rw.h"
 #include "test_zelrun_support.h"
 #include "zel/dbhook.h"
+#include "zel/ufncall.h"
 #include "zel/zelstmt.h"
 
 using namespace zel_run_test;
@@ -450,6 +451,92 @@ TEST_F(ZelHooks, AtchCallsAFieldFunctionWithTheRest) {
     EXPECT_EQ(sm_zelcall("p"), 4);
     EXPECT_EQ(field_function_calls, 1);
     EXPECT_EQ(field_function_contents, "some text");
+    count = 0;
+    sm_install(IK_FIELD_FUNCS, nullptr, &count);
+}
+
+// Which hook a receiving or answering statement reaches, in which order, and
+// what its answers do to the procedure (which returns 7 when it runs on).
+std::vector<std::string> g_reached;
+int g_app_answer = 0;
+int g_middleware_answer = 0;
+int app_first(int operation, int, void*) {
+    g_reached.push_back("app " + std::to_string(operation));
+    return g_app_answer;
+}
+int middleware_after(int code, void*) {
+    g_reached.push_back("middleware " + std::to_string(code));
+    return g_middleware_answer;
+}
+
+TEST_F(ZelHooks, ReceivingStatementsAskTheApplicationHookFirst) {
+    struct Case {
+        const char* statement;
+        int app_answer;  // -100: no application hook
+        int middleware_answer;
+        std::vector<std::string> reached;
+        int result;
+    } cases[] = {
+        {"receive args a", 1, 0, {"app 1"}, 7},
+        {"receive Arguments a", 0, 0, {"app 1", "middleware 47"}, 7},
+        {"receive args a", 0, 3, {"app 1", "middleware 47"}, 3},
+        {"receive args a", -100, 0, {"middleware 47"}, 7},
+        {"receive msgs a", 1, 0, {"middleware 47"}, 7},
+        {"receive Message a", 1, 0, {"middleware 47"}, 7},
+        {"service_return r", 1, 0, {"app 2"}, 7},
+        {"service_return r", 0, 0, {"app 2", "middleware 56"}, 7},
+        {"raise_exception e", 1, 0, {"app 22"}, 0},
+    };
+    os_hooks.middleware = middleware_after;
+    std::string source;
+    for (size_t i = 0; i < std::size(cases); ++i)
+        source += "proc p" + std::to_string(i) + "\n  " + cases[i].statement + "\n  return 7\n";
+    publish(source, "m");
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(std::string(c.statement) + " app " + std::to_string(c.app_answer));
+        app_hook = c.app_answer == -100 ? nullptr : app_first;
+        g_app_answer = c.app_answer;
+        g_middleware_answer = c.middleware_answer;
+        g_reached.clear();
+        std::string shown;
+        EXPECT_EQ(call_capturing("p" + std::to_string(i), &shown), c.result);
+        EXPECT_EQ(g_reached, c.reached);
+        EXPECT_EQ(shown, "");
+    }
+}
+
+// In a procedure that runs as a field function, atch passes the call's field,
+// occurrence and reason flags on; without a rest of its own the called
+// function gets the contents the procedure was given.
+TEST_F(ZelHooks, AtchInAFieldFunctionPassesItsCallOn) {
+    InstalledFunction entry{"ffun", ufn_from(field_function), 0, 0, 0, 0};
+    int count = 1;
+    sm_install(IK_FIELD_FUNCS, &entry, &count);
+    publish("proc bare\n"
+            "  vars rc\n"
+            "  retvar rc\n"
+            "  atch ffun\n"
+            "  return rc\n"
+            "proc with_rest\n"
+            "  vars rc\n"
+            "  retvar rc\n"
+            "  atch ffun own words\n"
+            "  return rc\n",
+            "m");
+    struct Case {
+        const char* procedure;
+        const char* contents;
+    } cases[] = {{"bare", "given"}, {"with_rest", "own words"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.procedure);
+        char contents[] = "given";
+        const UfnWord words[] = {3, reinterpret_cast<UfnWord>(contents), 2, 0x40};
+        field_function_calls = 0;
+        EXPECT_EQ(ufn_call(IK_FIELD_FUNCS, ufn_lookup(IK_FIELD_FUNCS, c.procedure), 0, words), 3000 + 20 + 0x40);
+        EXPECT_EQ(field_function_calls, 1);
+        EXPECT_EQ(field_function_contents, c.contents);
+    }
     count = 0;
     sm_install(IK_FIELD_FUNCS, nullptr, &count);
 }

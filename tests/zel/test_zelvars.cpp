@@ -7,9 +7,11 @@
 #include <string>
 
 #include "foundation/install.h"
+#include "props/propapi.h"
 #include "screens/itemref.h"
 #include "sm_field.h"
 #include "sm_install.h"
+#include "sm_prop.h"
 #include "test_zelrun_support.h"
 #include "zel/zelexec.h"
 #include "zel/zelrec.h"
@@ -164,6 +166,36 @@ TEST_F(ZelVarStatements, DeclarationErrors) {
     }
     sm_msg_set(32897, nullptr);
     sm_msg_set(32878, nullptr);
+}
+
+// A Zel variable is no object: as the object of a property, or named to
+// @zelvar and @global, it gives the property error of an unknown object id;
+// a name that is no variable of the scope asked for is no object either.
+TEST_F(ZelVarStatements, VariablesAreNoObjectsOfProperties) {
+    const struct {
+        const char* expression;
+        int error;
+    } cases[] = {
+        {"lv->title", PR_E_OBJID},
+        {"gv->title", PR_E_OBJID},
+        {"@zelvar('lv')->title", PR_E_OBJID},
+        {"@global('gv')->title", PR_E_OBJID},
+        {"@global('lv')->title", PR_E_OBJECT},
+        {"@zelvar('nosuch')->title", PR_E_OBJECT},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expression);
+        zel_test::manager_reset();
+        const int message = pr_error_msg(c.error);
+        ASSERT_GT(message, 0);
+        sm_msg_set(message, "No object here");
+        publish(std::string("global gv = 'x'\nproc p\n  vars lv = 'y'\n  return @length(") + c.expression + ")\n",
+                "m");
+        std::string shown;
+        EXPECT_EQ(call_capturing("p", &shown), -1);
+        EXPECT_EQ(count_of(shown, "No object here"), 1) << shown;
+        sm_msg_set(message, nullptr);
+    }
 }
 
 TEST_F(ZelVarStatements, SizesAndOccurrencesMayBeExpressions) {
