@@ -178,7 +178,10 @@ int rt_main(int argc, char** argv) {
         KvFile* found = name.empty() ? nullptr : kv_object_open(name.c_str(), OBJ_SCREEN, 0);
         if (found != nullptr) {
             kv_file_close(found, 0);
-            if (sm_xtop(start.c_str()) != 0) failure = start_screen_failure(start);
+            // A screen found that then does not open says why through its
+            // open; the application runs on without a screen until it is
+            // closed.
+            sm_xtop(start.c_str());
         } else {
             failure = start_screen_failure(name.empty() ? start : name);
         }

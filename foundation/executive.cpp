@@ -740,10 +740,10 @@ int exec_main_loop() {
             key = e.pending_key;
             e.pending_key = 0;
         } else {
-            // With no screen and no application manager to take keys the
-            // application has ended; an application manager that opened no
-            // form still gets the keys (SPF5 first when it ended at once).
-            if (s == nullptr && !manager_installed()) break;
+            // Keys are read with or without a screen: after the last form
+            // closed, the default bindings and the close-application key still
+            // work, and only ABORT or the end key (32766, as ix_appclose makes
+            // it) ends the loop.
             const int previous = sm_option(IN_SUBMENU, 1);
             key = sm_input(0);
             sm_option(IN_SUBMENU, previous);
@@ -776,8 +776,6 @@ int exec_main_loop() {
             tell_addon_key(scr_current(), key);
             if (const char* bound = exec_ctrl_lookup(key)) run_in_group(std::string(bound).c_str());
         }
-        // The only form closed and nothing is left to run: the application ends.
-        if (scr_current() == nullptr && e.pending_key == 0 && e.base_level < 0) break;
     }
     if (e.base_level < 0) {
         e.selected = 0;
@@ -858,9 +856,8 @@ extern "C" int sm_xtop(const char* screen) {
         sm_menu_install(2, 1, "smsysmen", "sm_main_menu");
     }
     tell_debugger(DBG_EV_START, ends, screen != nullptr ? screen : "");
-    // A start screen that does not open leaves nothing to run: its failure
-    // is the result.
-    if (open_form && screen != nullptr && *screen != '\0')
-        if (const int opened = sm_xform(screen); opened != 0) return opened;
+    // A start screen that does not open has said so through its open; the
+    // loop runs all the same, without a screen.
+    if (open_form && screen != nullptr && *screen != '\0') sm_xform(screen);
     return exec_main_loop();
 }

@@ -73,7 +73,8 @@ int exec_ctrl_highest_key(const ScreenRecord* screen);
 
 // Runs one control string.
 void exec_control_string(const char* text);
-// The main loop: 0 when it ends.
+// The main loop: 0 when it ends, on ABORT or the end key 32766 (which
+// ix_appclose makes pending). It goes on reading keys when no screen is open.
 int exec_main_loop();
 // The executive's hook into the screen code (installed by
 // exec_screen_hook_install through the screen-file record hook; the screen

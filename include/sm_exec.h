@@ -27,7 +27,9 @@ int sm_return(void);
 
 /* ---- The executive ---- */
 
-/* Opens the start screen as a form and runs the main loop; 0 when it ends. */
+/* Opens the start screen as a form and runs the main loop, also when the
+ * screen does not open; 0 when the loop ends (ABORT, or the application closed
+ * with the close-application key: the last form closing does not end it). */
 int sm_xtop(const char* screen);
 /* Opens a screen as a form: "(line,column,...)name". 0; 1 refused in the
  * no-form-change state; -1 no or bad name, or the open's error. */

@@ -84,7 +84,13 @@ TEST(Ostrun32Ldb, ScreensShareAFieldThroughABlock) {
     p.mark();
     p.type(kEsc);
     EXPECT_TRUE(p.wait_for("K200")) << p.output();  // back on the first screen
+    // Esc closes the only form; the program runs on without a screen until
+    // the close-application key, answered yes, ends it.
     p.type(kEsc);
+    p.mark();
+    p.type("\x18");  // Ctrl-X, the close-application key
+    EXPECT_TRUE(p.wait_for("Exit the application?")) << p.output();
     p.type("\r");
-    p.wait_exit();
+    EXPECT_EQ(p.wait_exit(), 0) << p.output() << p.errors();
+    EXPECT_TRUE(p.terminal_restored());
 }

@@ -516,14 +516,65 @@ TEST_F(ExecutiveTest, BindingsOfTheScreenComeBeforeTheDefaults) {
 TEST_F(ExecutiveTest, TheMainLoopRunsBoundKeysAndClosesWindowsAndTheLastForm) {
     exec_control_string("alpha");
     ASSERT_EQ(sm_putxctrl(PF2, "&(3,3)beta", 0), 0);
-    // PF2 opens the window, CLWIN closes it, EXIT closes the only form: with
-    // the form gone the loop ends instead of waiting for more keys.
+    install_control_function();
+    g_call_text.clear();
+    g_call_result = 0;
+    ASSERT_EQ(sm_putxctrl(PF3, "^myfunc(no screen)", 1), 0);
+    // PF2 opens the window, CLWIN closes it, EXIT closes the only form. With
+    // no screen the loop still reads keys: PF3 runs its default binding and
+    // ABORT ends the loop.
     g_term->key(PF2);
     g_term->key(CLWIN);
     g_term->key(EXIT);
+    g_term->key(PF3);
+    g_term->key(ABORT);
     EXPECT_EQ(exec_main_loop(), 0);
     EXPECT_EQ(scr_current(), nullptr);
+    EXPECT_EQ(g_call_text, "myfunc(no screen)");
     EXPECT_EQ(g_term->pending_input(), 0u);
+}
+
+// With the only form closed the loop waits for the next key without a
+// screen: the default bindings still run, and only ABORT or the end key
+// (the close-application key answered yes, or a function that gives it)
+// ends the loop. Keys after the answer are timed after the question, whose
+// box drops what was typed before it.
+TEST_F(ExecutiveTest, WithNoScreenTheLoopWaitsForAKeyUntilTheEndKey) {
+    install_control_function();
+    struct Case {
+        const char* what;
+        int result;             // of myfunc, bound to PF3
+        std::vector<int> keys;  // after EXIT, each a second after the one before
+        const char* called;     // what myfunc was called with, "" not called
+        const char* screen;     // current when the loop has ended
+        size_t left;            // keys not read
+    };
+    const Case cases[] = {
+        {"ABORT", 0, {PF3, ABORT}, "myfunc(no screen)", "", 0},
+        {"the close-application key answered yes", 0, {CLAPP, XMIT, PF3}, "", "", 1},
+        {"the close-application key answered no", 0, {CLAPP, EXIT, PF3, ABORT}, "myfunc(no screen)", "", 0},
+        {"a function that gives the end key", EXEC_KEY_END, {PF3, PF4}, "myfunc(no screen)", "", 1},
+        {"a default binding opens a form", 0, {PF4, ABORT}, "", "gamma", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        while (scr_current() != nullptr) sm_close_screen();
+        exec_ctrl_defaults(nullptr);
+        sm_isabort(ABT_OFF);
+        g_term->clear_input();
+        g_call_text.clear();
+        g_call_result = c.result;
+        ASSERT_EQ(sm_putxctrl(PF3, "^myfunc(no screen)", 1), 0);
+        ASSERT_EQ(sm_putxctrl(PF4, "gamma", 1), 0);
+        exec_control_string("alpha");
+        g_term->key(EXIT);
+        uint32_t at = g_term->now();
+        for (const int key : c.keys) g_term->key_at(at += 1000, key);
+        EXPECT_EQ(exec_main_loop(), 0);
+        EXPECT_EQ(g_call_text, c.called);
+        EXPECT_EQ(current_name(), c.screen);
+        EXPECT_EQ(g_term->pending_input(), c.left);
+    }
 }
 
 // The closing keys run their own control strings when bound, as any key
@@ -715,17 +766,36 @@ TEST_F(ExecutiveTest, ClosingTheApplicationAsksUnlessAnApplicationHookSpeaksForI
 }
 
 // sm_xtop opens its screen as the application's first form and runs the main
-// loop until the last form is closed; without a screen the loop ends at once.
+// loop until it ends; closing the last form leaves the loop reading keys.
 TEST_F(ExecutiveTest, TopStartsAtItsScreenAndReturnsWhenTheLoopEnds) {
     const size_t pending = g_term->pending_input();  // keys a test before left unread
     g_term->key(EXIT);
+    g_term->key(ABORT);
     EXPECT_EQ(sm_xtop("alpha"), 0);
     EXPECT_EQ(scr_current(), nullptr);
     EXPECT_EQ(g_term->pending_input(), pending);
     EXPECT_EQ(exec_stack_size(), 0) << "the loop empties the form stack";
 
+    sm_isabort(ABT_OFF);
+    g_term->key(ABORT);
     EXPECT_EQ(sm_xtop(nullptr), 0);
     EXPECT_EQ(scr_current(), nullptr);
+    EXPECT_EQ(g_term->pending_input(), pending);
+
+    // A start screen that cannot be opened is reported, and the loop runs:
+    // the default bindings still work without a screen.
+    install_control_function();
+    g_call_text.clear();
+    g_call_result = 0;
+    ASSERT_EQ(sm_putxctrl(PF3, "^myfunc(started)", 1), 0);
+    sm_isabort(ABT_OFF);
+    acknowledge();
+    g_term->key_at(g_term->now() + 2000, PF3);
+    g_term->key_at(g_term->now() + 2000, ABORT);
+    EXPECT_EQ(sm_xtop("no_such_screen"), 0);
+    EXPECT_EQ(scr_current(), nullptr);
+    EXPECT_EQ(g_call_text, "myfunc(started)");
+    EXPECT_EQ(g_term->pending_input(), pending);
 }
 
 // What the debugger hook and the add-on event hook hear of the executive:
@@ -880,7 +950,7 @@ TEST_F(ExecutiveTest, EveryCallPointOfTheExecutiveReachesItsHooks) {
          },
          [] { sm_xtop("alpha"); },
          {"app 1 0", "manager 2 0", "manager 7 0", "manager 3 0", "debugger -1 5 alpha 0", "manager 1 SPF5",
-          "addon 19 - SPF5"}},
+          "addon 19 - SPF5", "manager 1 4097"}},
     };
     ScrWindowHooks& hooks = scr_window_hooks();
     const ScrWindowHooks saved = hooks;

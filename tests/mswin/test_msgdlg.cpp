@@ -80,7 +80,7 @@ protected:
     void TearDown() override { mswin_test_forget(); }
 
     // Runs the program on a small start screen; once it waits for input the
-    // steps play, then Escape ends it.
+    // steps play, then Escape closes the start screen and the harness the application.
     int run(winsys::Script steps) {
         steps.key(VK_ESCAPE);
         return mswin_run_program(image_, {"-ini", ini_, "start"}, mswin_when_ready(steps)).result;

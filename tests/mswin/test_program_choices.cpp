@@ -90,7 +90,7 @@ protected:
         return mswin_run_program(image(), {"-ini", ini_, "start"}, mswin_when_ready(steps)).result;
     }
     // The steps are made once the start screen waits for input (so they may
-    // use its windows), then Escape ends the run.
+    // use its windows), then Escape closes the start screen and the harness closes the application.
     int run_built(std::function<void(winsys::Script&)> build) {
         return mswin_run_built(image(), {"-ini", ini_, "start"}, build);
     }

@@ -56,7 +56,7 @@ protected:
         return b.bytes();
     }
     // The steps are made once the start screen waits for input (so they may
-    // use its windows), then Escape ends the run.
+    // use its windows), then Escape closes the start screen and the harness closes the application.
     int run_built(std::function<void(winsys::Script&)> build) {
         return mswin_run_built(image(), {"-ini", ini_, "start"}, build);
     }

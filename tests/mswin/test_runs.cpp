@@ -51,7 +51,7 @@ protected:
 
     enum class End { escape, quit };
     // ostrun32 runs until the start screen waits for input, then ends by
-    // Escape (the application's end) or by a quit posted to its frame.
+    // Escape (which closes the start screen; the harness then closes the application) or by a quit posted to its frame.
     RunSeen run(End end) {
         RunSeen seen;
         std::optional<ost_test::FakePiDriver> fake;

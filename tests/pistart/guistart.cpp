@@ -1,5 +1,7 @@
 #include "guistart.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <string>
 
@@ -8,8 +10,12 @@
 #include "foundation/startup.h"
 #include "pi/piglobals.h"
 #include "pi/piindex.h"
+#include "pi/xiscreen.h"
 #include "screens/memform.h"
+#include "sm_keys.h"
+#include "sm_msgbox.h"
 #include "support/fakepidriver.h"
+#include "support/fakepiinput.h"
 
 namespace ost_test {
 
@@ -28,6 +34,44 @@ void forget_earlier_menu_tables() {
 }
 
 bool g_started = false;  // a run has started the screen manager in this process
+
+// The end of a run on the fake driver, as a user ends the application: once
+// the script is used up, its screens must be closed; the close-application
+// key comes, then, the question whether to end shown by the driver, the
+// driver's key of its Yes button. A run still waiting after that fails as any
+// wait with nothing scripted does.
+class RunClosing {
+public:
+    explicit RunClosing(FakePiInput* input) : input_(input) {
+        if (input_ != nullptr) input_->at_end([this] { next(); });
+    }
+    ~RunClosing() {
+        if (input_ != nullptr && FakePiInput::active() == input_) input_->at_end(nullptr);
+    }
+    RunClosing(const RunClosing&) = delete;
+    RunClosing& operator=(const RunClosing&) = delete;
+
+private:
+    size_t dialogs_shown() const {
+        FakePiDriver* fake = FakePiDriver::current();
+        return fake != nullptr ? fake->ops({PI_OP_MESSAGE_SHOW}).size() : 0;
+    }
+    void next() {
+        if (stage_ == 0) {
+            EXPECT_EQ(xi_screen_current(), nullptr) << "a screen is still open after the script's last step";
+            dialogs_ = dialogs_shown();
+            input_->keys({CLAPP});
+        } else if (stage_ == 1) {
+            EXPECT_GT(dialogs_shown(), dialogs_) << "the close-application key asked nothing";
+            input_->keys({'0' + SM_IDYES});
+        }
+        ++stage_;
+    }
+
+    FakePiInput* input_;
+    int stage_ = 0;
+    size_t dialogs_ = 0;
+};
 
 }  // namespace
 
@@ -74,6 +118,7 @@ GuiStartRun run_gui_start(const std::vector<uint8_t>& start_screen, const GuiSta
             ~Written() { run.console_written = scope.console_written(); }
         } written{run, scope};
         if (setup.before_main) setup.before_main();
+        const RunClosing closing(setup.installer == nullptr ? FakePiInput::active() : nullptr);
         run.result = rt_main(static_cast<int>(words.size()), argv.data());
     }
     return run;

@@ -1,7 +1,10 @@
 // ostrun32's start-up with "-gui", run in this process with the recording
 // fake driver in place of the Windows driver: the start screen "start" is
 // made from a screen image, nothing may be asked on the console, and the
-// program runs until the start screen closes.
+// program runs until the application is closed. On the fake driver, once its
+// scripted input (FakePiInput) is used up, no screen may be open any more:
+// the user then closes the application (the close-application key, Yes to
+// the question), and the run must end there.
 //
 // Runs may follow one another in one process. The screen manager's
 // first-time start-up (the set-up files, the messages, the video parameters

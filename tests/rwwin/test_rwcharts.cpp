@@ -134,7 +134,7 @@ protected:
     }
 
     // Runs a program on the Windows driver; the steps play once its start
-    // screen waits for input, then Escape ends it.
+    // screen waits for input, then Escape closes the start screen and the harness the application.
     int run(std::function<void(winsys::Script&)> build) {
         ost_test::ScreenBuilder start("start", 10, 40);
         start.label(1, 1, "start");

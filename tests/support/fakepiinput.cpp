@@ -54,6 +54,8 @@ void FakePiInput::text_at(uint32_t at, std::string_view bytes) {
 
 void FakePiInput::post_at(uint32_t at, std::function<void()> writer) { steps_.push_back({at, std::move(writer)}); }
 
+FakePiInput* FakePiInput::active() { return g_active; }
+
 bool FakePiInput::push_due() {
     if (steps_.empty() || steps_.front().at > now_) return false;
     Step step = std::move(steps_.front());
@@ -70,6 +72,10 @@ int FakePiInput::pump(int wait) {
     // Waiting for a message: time passes up to the next step or the timer's
     // expiry, whichever comes first.
     const bool timer = timer_running();
+    if (steps_.empty() && !timer && at_end_) {
+        const std::function<void()> end = at_end_;
+        end();
+    }
     if (steps_.empty() && !timer) {
         ADD_FAILURE() << "the presentation layer waits for input with nothing scripted and no timer running";
         std::fflush(nullptr);

@@ -13,7 +13,9 @@
 // pump that waits (op 256 with 1) with no step due moves the clock to the next
 // step's time or the running timer's expiry, whichever comes first; with
 // neither, the layer would wait for ever: the fake reports a test failure and
-// ends the program, so no test hangs.
+// ends the program, so no test hangs. Before that, the function given to
+// at_end (when one is) runs and may script further steps: the pump goes on
+// with them.
 //
 // The timer: op 257 with tenths starts the one timer (it expires that many
 // tenths later on the fake clock) and fills the handle; with 0 it stops it.
@@ -53,6 +55,11 @@ public:
     void post_at(uint32_t at, std::function<void()> writer);
     // Steps not pushed yet.
     size_t pending_steps() const { return steps_.size(); }
+    // Runs when the layer waits with no step left and no timer running; it
+    // may script more steps. Null removes it.
+    void at_end(std::function<void()> fn) { at_end_ = std::move(fn); }
+    // The scripted input installed now, or null.
+    static FakePiInput* active();
 
     // ---- Clock and timer ---------------------------------------------------------
     uint32_t now() const { return now_; }
@@ -79,6 +86,7 @@ private:
 
     FakePiDriver& driver_;
     std::deque<Step> steps_;
+    std::function<void()> at_end_;
     uint32_t now_ = 1000;
     bool timer_running_ = false;
     uint32_t timer_expiry_ = 0;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <memory>
 
 #include "app/startup.h"
 #include "integration/comclient.h"
@@ -79,6 +80,33 @@ bool g_program_ran = false;  // a program started in this process
 
 bool mswin_program_ran() { return g_program_ran; }
 
+namespace {
+
+// The end of a run of mswin_run_program, as a user ends the application.
+struct RunClosing {
+    bool running = true;  // the run has not returned yet
+    bool asked = false;   // the close-application key went to the frame
+};
+
+// Comes after every other step of the script, those its checks play later
+// included: while steps are left it puts itself behind them again. Then the
+// script has closed its screens, and the user closes the application with
+// Alt+F4 on the frame (the close-application key) and Yes to the question
+// whether to end it. A run that ended before (by its own means or the
+// runtime's exit) leaves it undone.
+void close_when_done(const std::shared_ptr<RunClosing>& closing) {
+    if (!closing->running) return;
+    if (winsys::steps_left() > 0) {
+        winsys::play(winsys::Script().check([closing] { close_when_done(closing); }));
+        return;
+    }
+    EXPECT_EQ(xi_screen_current(), nullptr) << "a screen is still open after the script's last step";
+    closing->asked = true;
+    winsys::play(winsys::Script().key(VK_F4, winsys::kAlt).answer_box(IDYES));
+}
+
+}  // namespace
+
 ost_test::GuiStartRun mswin_run_program(const std::vector<uint8_t>& start_screen,
                                         const std::vector<std::string>& arguments, const winsys::Script& script) {
     struct ClockBack {
@@ -86,11 +114,26 @@ ost_test::GuiStartRun mswin_run_program(const std::vector<uint8_t>& start_screen
         ~ClockBack() { inp_clock_set(previous); }
     } clock_back{inp_clock_set(layer_clock)};
     g_program_ran = true;
+    auto closing = std::make_shared<RunClosing>();
+    // However the run ends (the runtime's exit throws), a closing step left
+    // in the queue does nothing in a later run.
+    struct Ended {
+        std::shared_ptr<RunClosing> closing;
+        ~Ended() { closing->running = false; }
+    } ended{closing};
     ost_test::GuiStartSetup setup;
     setup.installer = sm_pi_mw_setup;
     setup.arguments = arguments;
-    setup.before_main = [&script] { winsys::play(script); };
-    return ost_test::run_gui_start(start_screen, setup);
+    setup.before_main = [&script, closing] {
+        winsys::play(script);
+        winsys::play(winsys::Script().check([closing] { close_when_done(closing); }));
+    };
+    const ost_test::GuiStartRun run = ost_test::run_gui_start(start_screen, setup);
+    // Once asked to close, the application ended: no step is left over.
+    if (closing->asked) {
+        EXPECT_EQ(winsys::steps_left(), 0u) << "the run did not end when the application was closed";
+    }
+    return run;
 }
 
 namespace {

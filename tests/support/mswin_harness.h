@@ -43,8 +43,11 @@ void mswin_exit_throwing(int status);
 // (installed by sm_pi_mw_setup through the program's installer), over the
 // in-process start-up of tests/pistart (start screen "start" from the image),
 // with the arguments after "-gui" and the script played at each wait for
-// input; the input timers run on the window layer's clock. The run's end
-// shuts the driver down. Needs tests/pistart/guistart.cpp in the program.
+// input; the input timers run on the window layer's clock. Once every step of
+// the script has run (those its checks play included), no screen may be open
+// any more: the user then ends the application, Alt+F4 on the frame (the
+// close-application key) answered Yes, and the run must end there. The run's
+// end shuts the driver down. Needs tests/pistart/guistart.cpp in the program.
 ost_test::GuiStartRun mswin_run_program(const std::vector<uint8_t>& start_screen,
                                         const std::vector<std::string>& arguments, const winsys::Script& script);
 
@@ -67,8 +70,8 @@ bool mswin_program_ran();
 winsys::Script mswin_when_ready(winsys::Script then);
 
 // mswin_run_program whose steps are made once the start screen waits for
-// input (so that they may use its windows), then Escape ends the run; the
-// run's rt_main answer.
+// input (so that they may use its windows), then Escape closes the start
+// screen and the application is closed; the run's rt_main answer.
 int mswin_run_built(const std::vector<uint8_t>& start_screen, const std::vector<std::string>& arguments,
                     const std::function<void(winsys::Script&)>& build);
 

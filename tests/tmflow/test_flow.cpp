@@ -227,11 +227,14 @@ public:
     }
 
     // Opens the screen as the application's form and runs the main loop over
-    // the keys typed so far; the last key must close the form.
+    // the keys typed so far; the last key must close the form. The loop goes
+    // on reading keys without a screen: the close-application key, answered
+    // yes, ends it.
     void run(const tm_test::OrderScreen& options = {}) {
         add_orders_screen(options);
         exec_control_string("orders");
         ASSERT_NE(scr_current(), nullptr);
+        keys({CLAPP, NL});
         exec_main_loop();
     }
 
