@@ -73,6 +73,7 @@ const RefusalCase kRefusals[] = {
     {"field number 0", 0, 0, -1, true},
     {"a negative occurrence", 4, -1, -1, true},
     {"an occurrence past the array's maximum", 4, 101, -1, true},
+    {"a member of an any-of group", 7, 0, 0, false},
 };
 
 TEST_F(ZoomTest, FieldsThatCannotBeZoomedAreRefused) {
@@ -80,8 +81,10 @@ TEST_F(ZoomTest, FieldsThatCannotBeZoomedAreRefused) {
     b.field("plain", 1, 1, 8);
     b.field("choice", 2, 1, 8).array(2).widget(WT_RADIO_BUTTON).scrolling(10);  // a scrolling array: 2-3
     b.field("lines", 5, 1, 20).array(3).scrolling(100);                          // 4-6
+    b.field("marks", 10, 1, 8).array(2).widget(WT_CHECK_BOX).scrolling(10);      // 7-8
     b.group("pick", GP_SINGLE, {2});
-    push(b);
+    b.group("several", 0, {7});
+    ScreenRecord* s = push(b);
     for (const RefusalCase& c : kRefusals) {
         SCOPED_TRACE(c.what);
         ::testing::internal::CaptureStderr();
@@ -89,6 +92,12 @@ TEST_F(ZoomTest, FieldsThatCannotBeZoomedAreRefused) {
         const std::string messages = ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(messages, c.message ? shown(SM_ZOOM_BAD_FIELD) : "");
     }
+    // A screen that takes no zoom refuses its arrays too.
+    s->flags |= SCR_NO_ZOOM;
+    EXPECT_EQ(zoom_field(4, 0), 0);
+    EXPECT_EQ(zoom_window(), nullptr);
+    s->flags &= ~SCR_NO_ZOOM;
+    EXPECT_EQ(zoom_field(4, 0), 1);
 }
 
 TEST_F(ZoomTest, TheZoomKeyOnAPlainFieldLeavesTheScreenAsItIs) {
