@@ -123,6 +123,18 @@ void top_take(ScrollArray* to, int top) {
     hook(PI_CTL_HOLD_ELEMENTS, 0, nullptr);
 }
 
+// Puts `in` in the place of `out` in out's synchronised ring. A zoom that
+// shows one array of a group stands in the group's ring meanwhile, so lines
+// inserted or deleted in the zoom move the other arrays of the group too.
+void ring_swap(ScrollArray* out, ScrollArray* in) {
+    if (out->ring_next == nullptr || out->ring_next == out) return;
+    ScrollArray* before = out;
+    while (before->ring_next != out) before = before->ring_next;
+    before->ring_next = in;
+    in->ring_next = out->ring_next;
+    out->ring_next = out;
+}
+
 // The zoom array of column i takes the store of the array it shows, which
 // first saves what its elements show.
 void store_to_zoom(size_t index) {
@@ -133,7 +145,7 @@ void store_to_zoom(size_t index) {
         ScrollArray* z = level.zoom_fields[i]->scroll;
         {
             ScrCurrentScope on(level.under);
-            scrl_onscreen_save(u);
+            scrl_ring_save(u);
         }
         z->method = u->method;
         z->handle = u->handle;
@@ -141,6 +153,8 @@ void store_to_zoom(size_t index) {
         top_take(z, u->first_shown);
         z->flags = static_cast<uint8_t>(z->flags & ~SCRL_LAST_USED_VALID);
     }
+    if (level.arrays == 1 && level.under_fields[0]->scroll->ring_next != level.under_fields[0]->scroll)
+        ring_swap(level.under_fields[0]->scroll, level.zoom_fields[0]->scroll);
     ScrCurrentScope on(level.window);
     for (int i = 0; i < level.arrays; ++i) scrl_field_show(first_element(level.zoom_fields[i]));
     level.owns_store = true;
@@ -156,6 +170,8 @@ void store_to_under(size_t index) {
         ScrCurrentScope on(level.window);
         for (int i = 0; i < level.arrays; ++i) scrl_onscreen_save(level.zoom_fields[i]->scroll);
     }
+    if (level.arrays == 1)
+        ring_swap(level.zoom_fields[0]->scroll, level.under_fields[0]->scroll);
     ScrCurrentScope on(level.under);
     for (int i = 0; i < level.arrays; ++i) {
         ScrollArray* u = level.under_fields[i]->scroll;

@@ -224,6 +224,12 @@ TEST_F(HelpTest, TheKeyAndTheFieldsAttributesChooseTheScreen) {
         {"a field without help takes the screen's", {}, "screenhelp", HELP, "screenhelp", 0},
         {"no help screen anywhere", {}, nullptr, HELP, "", SM_HELP_NONE},
         {"no item screen", {{ED_HELPSCR, "hscreen"}}, nullptr, ITSEL, "", SM_HELP_NONE},
+        {"HELP with only a hard item screen selects", {{ED_HARDITM, "hard"}}, nullptr, HELP, "hard(select)", 0},
+        {"the hard selection key takes the hard item screen", {{ED_ITEMSCR, "pick"}, {ED_HARDITM, "hard"}}, nullptr,
+         HARD_ITSEL, "hard(select)", 0},
+        {"the hard selection key skips the ordinary item screen", {{ED_ITEMSCR, "pick"}}, nullptr, HARD_ITSEL, "",
+         SM_HELP_NONE},
+        {"FHLP takes the screen's help", {{ED_HELPSCR, "hscreen"}}, "screenhelp", FHLP, "screenhelp", 0},
     };
     for (const KeyCase& c : cases) {
         SCOPED_TRACE(c.what);

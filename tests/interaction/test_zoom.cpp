@@ -73,6 +73,7 @@ const RefusalCase kRefusals[] = {
     {"field number 0", 0, 0, -1, true},
     {"a negative occurrence", 4, -1, -1, true},
     {"an occurrence past the array's maximum", 4, 101, -1, true},
+    {"a member of an any-of group", 7, 0, 0, false},
 };
 
 TEST_F(ZoomTest, FieldsThatCannotBeZoomedAreRefused) {
@@ -80,8 +81,10 @@ TEST_F(ZoomTest, FieldsThatCannotBeZoomedAreRefused) {
     b.field("plain", 1, 1, 8);
     b.field("choice", 2, 1, 8).array(2).widget(WT_RADIO_BUTTON).scrolling(10);  // a scrolling array: 2-3
     b.field("lines", 5, 1, 20).array(3).scrolling(100);                          // 4-6
+    b.field("marks", 10, 1, 8).array(2).widget(WT_CHECK_BOX).scrolling(10);      // 7-8
     b.group("pick", GP_SINGLE, {2});
-    push(b);
+    b.group("several", 0, {7});
+    ScreenRecord* s = push(b);
     for (const RefusalCase& c : kRefusals) {
         SCOPED_TRACE(c.what);
         ::testing::internal::CaptureStderr();
@@ -89,6 +92,12 @@ TEST_F(ZoomTest, FieldsThatCannotBeZoomedAreRefused) {
         const std::string messages = ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(messages, c.message ? shown(SM_ZOOM_BAD_FIELD) : "");
     }
+    // A screen that takes no zoom refuses its arrays too.
+    s->flags |= SCR_NO_ZOOM;
+    EXPECT_EQ(zoom_field(4, 0), 0);
+    EXPECT_EQ(zoom_window(), nullptr);
+    s->flags &= ~SCR_NO_ZOOM;
+    EXPECT_EQ(zoom_field(4, 0), 1);
 }
 
 TEST_F(ZoomTest, TheZoomKeyOnAPlainFieldLeavesTheScreenAsItIs) {
@@ -625,3 +634,76 @@ TEST_F(ZoomTest, TheInquiryReportsAZoomWhileOneIsOpen) {
 
 }  // namespace
 
+
+namespace {
+
+// The zoom of one array of a synchronised group stands in that group's ring:
+// lines inserted or deleted in the zoom move every array of the group alike.
+struct RingEditCase {
+    const char* what;
+    int key;
+    const char* first[3];  // occurrence 1 of the three arrays afterwards
+    const char* second[3];
+};
+const RingEditCase kRingEdits[] = {
+    {"a deleted line", DELL, {"a2", "b2", "c2"}, {"a3", "b3", "c3"}},
+    {"an inserted line", INSL, {"", "", ""}, {"a1", "b1", "c1"}},
+};
+
+TEST_F(ZoomTest, LinesInsertedOrDeletedInTheZoomMoveTheWholeSynchronisedGroup) {
+    for (const RingEditCase& c : kRingEdits) {
+        SCOPED_TRACE(c.what);
+        ScreenBuilder b("form", 25, 80);
+        int column = 1;
+        for (int i = 0; i < 3; ++i) {
+            b.field("col" + std::to_string(i), 5, column, 30).array(3).scrolling(50);
+            column += 31;
+        }
+        b.sync_group("table", {1, 4, 7});
+        ScreenRecord* under = push(b);
+        const char* prefix[3] = {"a", "b", "c"};
+        for (int i = 0; i < 3; ++i) {
+            for (int k = 1; k <= 10; ++k) sm_o_putfield(1 + 3 * i, k, (prefix[i] + std::to_string(k)).c_str());
+        }
+        sm_gofield(4);
+        run({ZOOM, c.key, XMIT});
+        EXPECT_EQ(scr_current(), under);
+        EXPECT_EQ(zoom_window(), nullptr);
+        for (int i = 0; i < 3; ++i) {
+            char text[64] = "";
+            sm_o_getfield(text, 1 + 3 * i, 1);
+            EXPECT_STREQ(text, c.first[i]) << "array " << i;
+            sm_o_getfield(text, 1 + 3 * i, 2);
+            EXPECT_STREQ(text, c.second[i]) << "array " << i;
+        }
+        stack_.pop();
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ZoomTest, TheGroupOfAZoomedArrayFollowsItsTopOccurrence) {
+    ScreenBuilder b("form", 25, 80);
+    int column = 1;
+    for (int i = 0; i < 3; ++i) {
+        b.field("col" + std::to_string(i), 5, column, 30).array(3).scrolling(50);
+        column += 31;
+    }
+    b.sync_group("table", {1, 4, 7});
+    ScreenRecord* under = push(b);
+    for (int k = 1; k <= 50; ++k) sm_o_putfield(4, k, ("b" + std::to_string(k)).c_str());
+    sm_gofield(4);
+    ASSERT_EQ(zoom_field(4, 0), 1);
+    ScrollArray* shown = scr_current()->elements[0]->field->scroll;
+    ASSERT_GT(scrl_goto_occurrence_field(shown, 40), 0);
+    ASSERT_EQ(zoom_step_back(), 1);
+    EXPECT_EQ(scr_current(), under);
+    EXPECT_EQ(sm_occur_no(), 40);
+    const int top = under->elements[3]->field->scroll->first_shown;
+    EXPECT_GT(top, 37);
+    for (int f : {1, 7}) EXPECT_EQ(under->elements[f - 1]->field->scroll->first_shown, top) << "field " << f;
+}
+
+}  // namespace
