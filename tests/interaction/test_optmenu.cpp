@@ -450,6 +450,56 @@ TEST_F(OptionMenuTest, TheListShowsAsManyRowsAsFitAndAtLeastFive) {
     }
 }
 
+// The width in columns that the list window shows, taken on PF6.
+int g_list_columns = -1;
+int list_columns_key(int key) {
+    if (key != PF6) return key;
+    const ScreenRecord* s = scr_current();
+    g_list_columns = s != nullptr ? s->view_last_column - s->view_first_column + 1 : -1;
+    return 0;
+}
+
+// The window shows its list and its two border columns: the longer of the
+// field's width and its longest item, within the field's maximum length,
+// however many rows the list has.
+TEST_F(OptionMenuTest, TheListWindowIsAsWideAsItsList) {
+    struct Case {
+        const char* what;
+        int width;        // the option field's display width
+        int maximum;      // its maximum length (0: its width)
+        const char* item; // the longest item
+        int items;        // how many
+        int want_columns;
+    };
+    const Case cases[] = {
+        {"a narrow field with short items", 6, 0, "Red", 2, 8},
+        {"as many rows as the list screen holds", 6, 0, "Red", 5, 8},
+        {"more rows than the list screen holds", 6, 0, "Red", 8, 8},
+        {"an item longer than the field", 6, 12, "Light blue", 2, 12},
+        {"the field's maximum length holds it", 6, 8, "Light blue", 5, 10},
+        {"a field wider than the list screen", 30, 0, "Red", 5, 32},
+    };
+    InstalledFunction change{"", ufn_from(list_columns_key), 0, 0, 0, 0};
+    sm_install(IK_KEY_CHANGE, &change, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = "cols" + std::to_string(&c - cases);
+        ScreenBuilder b(name, 24, 80);
+        auto& f = b.field("item", 2, 10, c.width);
+        if (c.maximum > 0) f.shift(c.maximum, 1);
+        f.option_menu(2);
+        b.option_item(c.item);
+        for (int k = 2; k <= c.items; ++k) b.option_item(std::to_string(k));
+        ScreenRecord* form = open(name, b);
+        ASSERT_NE(form, nullptr);
+        ASSERT_EQ(sm_gofield(1), 0);
+        g_list_columns = -1;
+        run({OPTDN, PF6, EXIT});
+        EXPECT_EQ(g_list_columns, c.want_columns);
+        sm_close_window();
+    }
+}
+
 TEST_F(OptionMenuTest, AListCutByTheDisplayKeepsTheFieldsMaximumLength) {
     // A field 10 wide holding up to 30 characters at column 60: the list is
     // cut to 19 columns and shifts through the rest.

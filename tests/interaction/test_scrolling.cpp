@@ -774,11 +774,13 @@ TEST_F(ScrollTest, ValidatingRowsOfARing) {
 // Which array ('a' fields 1-3, 'b' fields 4-6) checked which occurrence, and
 // the rows each array refuses.
 std::vector<std::pair<char, int>> g_screen_rows;
+std::vector<int> g_screen_contexts;  // the context code of each row checked
 int g_refuse_a = 0;
 int g_refuse_b = 0;
-int check_screen_row(int field, char*, int occurrence, int) {
+int check_screen_row(int field, char*, int occurrence, int context) {
     const char array = field <= 3 ? 'a' : 'b';
     g_screen_rows.push_back({array, occurrence});
+    g_screen_contexts.push_back(context & 7);
     return occurrence == (array == 'a' ? g_refuse_a : g_refuse_b) ? 1 : 0;
 }
 
@@ -787,8 +789,11 @@ int check_screen_row(int field, char*, int occurrence, int) {
 // array holds it. Arrays that scroll alone validate their own rows in turn.
 // An array whose validation is protected, a menu array and an array of push
 // buttons leave their rows out (push buttons only while the application does
-// not ask for them). Rows 5-7 are on screen; only the rows off screen are
-// compared.
+// not ask for them). When the application asks for them, a menu array's rows
+// off screen are validated while its elements on screen are not. Rows 5-7 are
+// on screen; the rows off screen are compared, and for the arrays of a ring
+// the number of b's rows on screen that were validated. Rows off screen are
+// validated as screen validation (K_SVAL) whichever call asked.
 TEST_F(ScrollTest, ScreenValidationTakesHiddenRowsOfARingRowByRow) {
     InstalledFunction functions[] = {
         {"check_screen_row", reinterpret_cast<sm_ifunc>(reinterpret_cast<void (*)()>(check_screen_row)), 0, 0, 0, 0},
@@ -808,6 +813,7 @@ TEST_F(ScrollTest, ScreenValidationTakesHiddenRowsOfARingRowByRow) {
         int refuse_a, refuse_b;
         int want;
         Rows rows;
+        int shown_b = -1;  // b's rows on screen validated (-1: not compared)
     };
     const Case cases[] = {
         {"above: b refuses the lower row", true, B::Text, 0, 3, 2, -1, {{'a', 1}, {'b', 1}, {'a', 2}, {'b', 2}}},
@@ -818,11 +824,16 @@ TEST_F(ScrollTest, ScreenValidationTakesHiddenRowsOfARingRowByRow) {
          {{'a', 1}, {'b', 1}, {'a', 2}, {'b', 2}, {'a', 3}, {'b', 3}, {'a', 4}, {'b', 4}, {'a', 8}}},
         {"every row passes", true, B::Text, 0, 0, 0, 0,
          {{'a', 1}, {'b', 1}, {'a', 2}, {'b', 2}, {'a', 3}, {'b', 3}, {'a', 4}, {'b', 4},
-          {'a', 8}, {'b', 8}, {'a', 9}, {'b', 9}, {'a', 10}, {'b', 10}}},
+          {'a', 8}, {'b', 8}, {'a', 9}, {'b', 9}, {'a', 10}, {'b', 10}},
+         3},
         {"a validation-protected array is left out", true, B::ValidationProtected, 0, 9, 2, -1,
          {{'a', 1}, {'a', 2}, {'a', 3}, {'a', 4}, {'a', 8}, {'a', 9}}},
         {"a menu array is left out", true, B::Menu, 0, 0, 2, 0,
-         {{'a', 1}, {'a', 2}, {'a', 3}, {'a', 4}, {'a', 8}, {'a', 9}, {'a', 10}}},
+         {{'a', 1}, {'a', 2}, {'a', 3}, {'a', 4}, {'a', 8}, {'a', 9}, {'a', 10}}, 0},
+        {"a menu array the application asks for: its rows off screen only", true, B::Menu, 1, 0, 0, 0,
+         {{'a', 1}, {'b', 1}, {'a', 2}, {'b', 2}, {'a', 3}, {'b', 3}, {'a', 4}, {'b', 4},
+          {'a', 8}, {'b', 8}, {'a', 9}, {'b', 9}, {'a', 10}, {'b', 10}},
+         0},
         {"push buttons are left out", true, B::PushButton, 0, 0, 2, 0,
          {{'a', 1}, {'a', 2}, {'a', 3}, {'a', 4}, {'a', 8}, {'a', 9}, {'a', 10}}},
         {"push buttons the application asks for", true, B::PushButton, 1, 0, 2, -1,
@@ -852,15 +863,24 @@ TEST_F(ScrollTest, ScreenValidationTakesHiddenRowsOfARingRowByRow) {
             ASSERT_EQ(sm_ascroll(1, 5), 5);
             ASSERT_EQ(sm_prop_set_int(PR_APPLICATION, buttons, c.validate_buttons), 0);
             g_screen_rows.clear();
+            g_screen_contexts.clear();
             g_refuse_a = c.refuse_a;
             g_refuse_b = c.refuse_b;
             EXPECT_EQ(whole_screen_object ? sm_validate(PR_CURSCREEN) : sm_s_val(), c.want);
             Rows hidden;
-            for (const auto& row : g_screen_rows) {
+            int shown_b = 0;
+            for (size_t i = 0; i < g_screen_rows.size(); ++i) {
+                const auto& row = g_screen_rows[i];
                 const bool shown = c.ring || row.first == 'a' ? row.second >= 5 && row.second <= 7 : row.second <= 3;
+                if (shown && row.first == 'b') ++shown_b;
+                const int want_context = shown && whole_screen_object ? K_USER : K_SVAL;
+                EXPECT_EQ(g_screen_contexts[i], want_context) << row.first << row.second;
                 if (!shown) hidden.push_back(row);
             }
             EXPECT_EQ(hidden, c.rows);
+            if (c.shown_b >= 0) {
+                EXPECT_EQ(shown_b, c.shown_b);
+            }
             stack_.pop();
         }
     }
