@@ -417,6 +417,55 @@ TEST_F(GridTest, ApplicationsCannotMoveAColumnButTheGridCan) {
 
 // ---- Cells and titles --------------------------------------------------------------------
 
+TEST_F(GridTest, GeometryAndCellLookup) {
+    // Columns 4 and 4 wide in a grid 3 rows high and 20 wide at the screen's
+    // top left corner: the data starts on line 1, column 1.
+    ScreenPtr s = grid_screen(settings_of(3, 20), {4, 4}).build();
+    ASSERT_TRUE(s);
+    GridRecord* g = grid_of(s.get());
+    ASSERT_NE(g, nullptr);
+
+    int line = -1;
+    int column = -1;
+    gw_grid_far_corner(g, &line, &column);
+    EXPECT_EQ(line, 4);
+    EXPECT_EQ(column, 21);
+    // 24 lines less 1, less the data origin's line.
+    EXPECT_EQ(gw_grid_row_capacity(g), 22);
+
+    struct Case {
+        const char* what;
+        int row, position;
+        int want_row, want_cell, want_offset;
+    };
+    const Case cases[] = {
+        {"the first character of the first column", 1, 0, 1, 1, 0},
+        {"the second character of the second column", 2, 6, 2, 2, 1},
+        {"the separator after the first column", 3, 4, 3, 1, 4},
+        {"past the last column", 1, 15, 1, 0, 15},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int row = c.row;
+        int cell = c.position;
+        int offset = -1;
+        gw_cell_locate(g, &row, &cell, &offset);
+        EXPECT_EQ(row, c.want_row);
+        EXPECT_EQ(cell, c.want_cell);
+        EXPECT_EQ(offset, c.want_offset);
+    }
+
+    struct Kind {
+        int widget_type;
+        bool column;
+    };
+    const Kind kinds[] = {{0, false}, {1, true}, {2, true}, {3, false}, {5, false}, {9, true}, {12, false}};
+    for (const Kind& k : kinds) {
+        SCOPED_TRACE(k.widget_type);
+        EXPECT_EQ(gw_kind_can_be_column(k.widget_type), k.column);
+    }
+}
+
 TEST_F(GridTest, RowTitles) {
     struct Case {
         const char* what;

@@ -503,6 +503,33 @@ TEST_F(ColourTest, AFieldInsideAColouredBoxTakesTheBoxsBackground) {
     EXPECT_EQ(clr_element_attr(scr_element_of(s, 2)) & B_COLOR, static_cast<uint32_t>(B_BLUE));
 }
 
+TEST_F(ColourTest, TheScreensForegroundFollowsItsBackground) {
+    ColourFileContent content;
+    content.colours = {{BLUE, "blue", "", false},     {CYAN, "cyan", "", false},   {YELLOW, "yellow", "", false},
+                       {WHITE, "white", "", false},   {RED, "red", "", false},     {BLACK, "black", "", false}};
+    colours(content);
+    struct Case {
+        const char* background;
+        uint32_t want_background;
+        uint32_t want_foreground;
+    };
+    const Case cases[] = {
+        {"cyan", B_CYAN, BLACK | HILIGHT}, {"yellow", B_YELLOW, BLACK | HILIGHT}, {"white", B_WHITE, BLACK | HILIGHT},
+        {"blue", B_BLUE, WHITE},           {"red", B_RED, WHITE},                 {"black", 0, WHITE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.background);
+        ScreenRecord* s = show(ScreenBuilder("f", 10, 30)
+                                   .attr_bytes(CLR_CODE_BACKGROUND, colour_item(1, c.background))
+                                   .field("a", 2, 2, 5)
+                                   .build(),
+                               0, 0);
+        clr_screen_refresh(s);
+        EXPECT_EQ(s->background & B_COLOR, c.want_background);
+        EXPECT_EQ(s->background & (0x07u | HILIGHT), c.want_foreground);
+    }
+}
+
 // A form read from its screen file and shown on the terminal: a label and a
 // field whose background is inherited take the colour of the innermost box
 // around them that has colours of its own, or the form's; a label outside
