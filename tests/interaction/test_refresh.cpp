@@ -530,6 +530,73 @@ TEST_F(ColourTest, TheScreensForegroundFollowsItsBackground) {
     }
 }
 
+TEST_F(ColourTest, DefaultColoursAreLookedUpByTheObjectsClass) {
+    struct Kind {
+        int widget_type;
+        int colour_class;
+    };
+    const Kind kinds[] = {{0, 3},  {2, 3},  {1, 2},   {21, 2},  {3, 4},   {4, 5},  {5, 6},  {6, 7}, {7, 14},
+                          {8, 8},  {9, 9},  {10, 10}, {11, 10}, {12, 16}, {13, 30}, {15, 31}, {20, 29}};
+    for (const Kind& k : kinds) {
+        SCOPED_TRACE(k.widget_type);
+        ost_test::ScreenPtr screen = ScreenBuilder("f", 10, 30)
+                               .field("a", 2, 2, 5)
+                               .widget(k.widget_type)
+                               .attr_bytes(CLR_CODE_FOREGROUND, colour_item(CLR_TYPE_DEFAULT))
+                               .attr_bytes(CLR_CODE_BACKGROUND, colour_item(CLR_TYPE_DEFAULT))
+                               .build();
+        ASSERT_TRUE(screen);
+        FieldRecord* field = scr_element_of(screen.get(), 1)->field;
+        EXPECT_EQ(clr_field_color(field, CLR_CODE_FOREGROUND, nullptr), k.colour_class * 256 + CLR_TYPE_DEFAULT);
+        EXPECT_EQ(clr_field_color(field, CLR_CODE_BACKGROUND, nullptr),
+                  CLR_VALUE_BACKGROUND | (k.colour_class * 256 + CLR_TYPE_DEFAULT));
+    }
+    ost_test::ScreenPtr screen = ScreenBuilder("f", 10, 30)
+                           .attr_bytes(CLR_CODE_BACKGROUND, colour_item(CLR_TYPE_DEFAULT))
+                           .attr_bytes(CLR_CODE_BORDER_FOREGROUND, colour_item(CLR_TYPE_DEFAULT))
+                           .attr_bytes(CLR_CODE_BORDER_BACKGROUND, colour_item(CLR_TYPE_DEFAULT))
+                           .build();
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(clr_screen_color(screen.get(), CLR_CODE_BACKGROUND, nullptr), CLR_VALUE_BACKGROUND | (1 * 256 + 2));
+    EXPECT_EQ(clr_screen_color(screen.get(), CLR_CODE_BORDER_FOREGROUND, nullptr), 15 * 256 + 2);
+    EXPECT_EQ(clr_screen_color(screen.get(), CLR_CODE_BORDER_BACKGROUND, nullptr), CLR_VALUE_BACKGROUND | (15 * 256 + 2));
+    EXPECT_EQ(clr_screen_color(screen.get(), CLR_CODE_FOREGROUND, nullptr), -1);
+}
+
+TEST_F(ColourTest, TheDefaultColourTableGivesAnAttributeOrAName) {
+    ColourFileContent content;
+    content.colours = {{GREEN, "grass", "", false}};
+    // Keys: the class, plus 0x80 for a background.
+    content.map = {{3, 0, RED, "", false}, {4, 0, 0, "grass", true}, {5, 2, 0, "grass", true}, {6, 2, BLUE, "", false},
+                   {3 | 0x80, 0, B_CYAN, "", false}};
+    colours(content);
+    struct Case {
+        const char* what;
+        int value;
+        uint32_t base;
+        uint32_t want;
+        int result;  // -1: any type left unresolved
+    };
+    const Case cases[] = {
+        {"a row's attribute; a foreground drops UNDERLN", 3 * 256 + 2, UNDERLN | WHITE | B_BLUE, RED | B_BLUE, 0},
+        {"a row naming a colour", 4 * 256 + 2, WHITE, GREEN, 0},
+        {"a background row", CLR_VALUE_BACKGROUND | (3 * 256 + 2), WHITE | B_RED, WHITE | B_CYAN, 0},
+        {"no row leaves it unresolved", 7 * 256 + 2, BLACK, CLR_UNRESOLVED_ATTR & 0xFF, 2},
+        {"a row of kind 2 with a name stays unresolved", 5 * 256 + 2, BLACK, CLR_UNRESOLVED_ATTR & 0xFF, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        uint32_t mask = 0xFFFFFFFFu;
+        uint32_t add = 0;
+        const int result = clr_resolve(c.value, &mask, &add, "");
+        if (c.result < 0)
+            EXPECT_NE(result, 0);
+        else
+            EXPECT_EQ(result, c.result);
+        EXPECT_EQ((c.base & mask) | add, c.want);
+    }
+}
+
 // A form read from its screen file and shown on the terminal: a label and a
 // field whose background is inherited take the colour of the innermost box
 // around them that has colours of its own, or the form's; a label outside
