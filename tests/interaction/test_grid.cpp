@@ -466,6 +466,73 @@ TEST_F(GridTest, GeometryAndCellLookup) {
     }
 }
 
+TEST_F(GridTest, AJoiningArrayTakesTheGridsCircularFlag) {
+    struct Case {
+        const char* what;
+        int grid_circular;
+        uint8_t flags_before;
+        uint8_t want_flags;
+    };
+    const Case cases[] = {
+        {"bar mode and circular are dropped", 0, SCRL_BAR_MODE | SCRL_CIRCULAR | SCRL_NO_INDICATORS, SCRL_NO_INDICATORS},
+        {"a circular grid makes its columns circular", 1, SCRL_BAR_MODE, SCRL_CIRCULAR},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Settings st = settings_of(3, 30);
+        st.circular = c.grid_circular;
+        ScreenBuilder b = grid_screen(st, {5});
+        b.field("extra", 20, 1, 6).array(3).scrolling(999, 2);
+        ScreenPtr s = b.build();
+        ASSERT_TRUE(s);
+        GridRecord* g = grid_of(s.get());
+        FieldRecord* extra = s->elements[3]->field;
+        ASSERT_NE(extra->scroll, nullptr);
+        extra->scroll->flags = c.flags_before;
+        ASSERT_GE(gw_field_join(g, extra, 0), 0);
+        EXPECT_EQ(gw_column_number(extra), 2);
+        EXPECT_EQ(extra->scroll->flags & (SCRL_BAR_MODE | SCRL_CIRCULAR | SCRL_NO_INDICATORS), c.want_flags);
+    }
+}
+
+TEST_F(GridTest, WhereACellLiesOnTheScreen) {
+    // Columns 4 and 4 wide, every column's elements at the data origin's
+    // column 1; the second column's characters show at screen columns 6..9.
+    for (int stripe : {0, 1}) {
+        SCOPED_TRACE(stripe);
+        Settings st = settings_of(3, 20);
+        st.stripe_current_row = stripe;
+        ScreenPtr s = grid_screen(st, {4, 4}).build();
+        ASSERT_TRUE(s);
+        GridRecord* g = grid_of(s.get());
+        const ElementRecord* first = &gw_column_field(g, 1)->elements[0];
+        const ElementRecord* second = &gw_column_field(g, 2)->elements[0];
+        EXPECT_EQ(gw_cell_column_to_screen(second, 0), 6);
+        EXPECT_EQ(gw_cell_column_to_screen(second, 3), 9);
+        EXPECT_EQ(gw_cell_column_to_screen(first, 2), 3);
+
+        struct Click {
+            int screen_column;
+            int want_cursor_column;
+            int want_offset;
+        };
+        const Click clicks[] = {{7, 7, 1}, {9, 9, 3}, {12, 6, 3}, {3, 6, 0}};
+        for (const Click& c : clicks) {
+            SCOPED_TRACE(c.screen_column);
+            EXPECT_EQ(gw_cell_screen_column(second, c.screen_column), c.want_cursor_column);
+            EXPECT_EQ(gw_cell_visible_offset(second, c.screen_column), c.want_offset);
+        }
+
+        int line = -1;
+        int left = -1;
+        int right = -1;
+        gw_cell_span(second, &line, &left, &right);
+        EXPECT_EQ(line, 1);
+        EXPECT_EQ(left, stripe ? 1 : 6);
+        EXPECT_EQ(right, stripe ? 20 : 9);
+    }
+}
+
 TEST_F(GridTest, RowTitles) {
     struct Case {
         const char* what;

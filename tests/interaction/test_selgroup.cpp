@@ -13,6 +13,7 @@
 #include "screens/fieldindex.h"
 #include "sm_calc.h"
 #include "sm_display.h"
+#include "sm_field.h"
 #include "test_input_support.h"
 
 namespace input_test {
