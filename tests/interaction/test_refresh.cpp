@@ -27,6 +27,7 @@
 #include "sm_field.h"
 #include "sm_install.h"
 #include "sm_keys.h"
+#include "sm_option.h"
 #include "sm_window.h"
 #include "sm_zel.h"
 #include "support/colourtables.h"
@@ -418,6 +419,37 @@ TEST_F(RefreshTest, ClearingUnprotectedFieldsLeavesButtonsAndClearProtectedField
     EXPECT_EQ(scr_fields_clear(true), 0);
     EXPECT_EQ(value(2), "");
     EXPECT_EQ(value(3), "abc");
+}
+
+TEST_F(RefreshTest, EmphasisPairsOfTheVideoFileApplyByTheOptionsBits) {
+    VideoFileContent video = display_test::test_video();
+    video.entries[VID_EMPHASIS_INACTIVE] = {0xFF, 0x00, 0x00, 0x01};  // AND 0xFF00, OR BLUE
+    video.entries[VID_EMPHASIS_ACTIVE] = {0xFF, 0xFF, 0x00, 0x80};    // AND 0xFFFF, OR HILIGHT
+    display_test::load_video(video);
+    const uint32_t attribute = WHITE | B_RED;
+    struct Case {
+        const char* what;
+        int option;
+        int active;
+        int kinds;
+        uint32_t want;
+    };
+    const Case cases[] = {
+        {"without emphasis nothing changes", 0, 0, 0xFF, attribute},
+        {"an inactive window, a shared bit other than 4", 2, 0, 2, B_RED | BLUE},
+        {"the active window needs bit 4 in both", 2, 1, 2, attribute},
+        {"the active window with bit 4 in both", 4 | 2, 1, 4, attribute | HILIGHT},
+        {"an inactive window sharing only bit 4", 4, 0, 4, attribute},
+        {"no shared bit", 2, 0, 1, attribute},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sm_option(EMPHASIS, c.option);
+        EXPECT_EQ(scr_emphasis_attr(attribute, c.active, c.kinds), c.want);
+    }
+    sm_option(EMPHASIS, 0);
+    for (ScreenRecord* s : {show(ScreenBuilder("a", 5, 10).build(), 0, 0), show(ScreenBuilder("b", 5, 10).build(), 2, 2)})
+        EXPECT_EQ(scr_is_emphasised(s), 0);
 }
 
 // ---- Colours ------------------------------------------------------------------------------------
