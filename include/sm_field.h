@@ -208,6 +208,23 @@ int sm_n_achg(const char* name, int attribute);
 int sm_e_achg(const char* name, int element, int attribute);
 int sm_i_achg(const char* name, int occurrence, int attribute);
 
+/* ---- Selection groups ----
+ *
+ * Items are numbered from 1 in the group's item order: its member fields in
+ * screen order, each with its occurrences. */
+
+/* Selects item n; in a single-selection group the item selected before is
+ * deselected. The item's previous state (1 selected, 0 not), -1 when the name
+ * names no group of the current screen or the item is bad. */
+int sm_select(const char* group_name, int item);
+/* Deselects item n; the item's previous state, -1 for a group that must keep
+ * exactly one item selected, a name that names no group, or a bad item. */
+int sm_deselect(const char* group_name, int item);
+/* 1 when item n is selected, 0 when not, -1 as for sm_select. */
+int sm_isselected(const char* group_name, int item);
+/* Runs the group's validation: 0 passed, -1 failed, -2 no such group. */
+int sm_n_gval(const char* group_name);
+
 #ifdef __cplusplus
 }
 #endif

@@ -23,6 +23,7 @@
 #include <cstdint>
 
 #include "props/objhdr.h"
+#include "sm_field.h"
 
 struct ScreenRecord;
 struct FieldRecord;
@@ -221,11 +222,8 @@ int grp_call_function(const char* name, GroupRecord* group, int context);
 // putting the hooks back in.
 void grp_module_init();
 
+// sm_select, sm_deselect, sm_isselected and sm_n_gval are declared in sm_field.h.
 extern "C" {
-int sm_select(const char* group_name, int item);
-int sm_deselect(const char* group_name, int item);
-int sm_isselected(const char* group_name, int item);
-int sm_n_gval(const char* group_name);
 int sm_i_gtof(const char* group_name, int item, int* occurrence);
 const char* sm_o_ftog(int field_number, int occurrence, int* item);
 const char* sm_ftog(int field_number, int* item);

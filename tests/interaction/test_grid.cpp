@@ -417,6 +417,122 @@ TEST_F(GridTest, ApplicationsCannotMoveAColumnButTheGridCan) {
 
 // ---- Cells and titles --------------------------------------------------------------------
 
+TEST_F(GridTest, GeometryAndCellLookup) {
+    // Columns 4 and 4 wide in a grid 3 rows high and 20 wide at the screen's
+    // top left corner: the data starts on line 1, column 1.
+    ScreenPtr s = grid_screen(settings_of(3, 20), {4, 4}).build();
+    ASSERT_TRUE(s);
+    GridRecord* g = grid_of(s.get());
+    ASSERT_NE(g, nullptr);
+
+    int line = -1;
+    int column = -1;
+    gw_grid_far_corner(g, &line, &column);
+    EXPECT_EQ(line, 4);
+    EXPECT_EQ(column, 21);
+    // 24 lines less 1, less the data origin's line.
+    EXPECT_EQ(gw_grid_row_capacity(g), 22);
+
+    struct Case {
+        const char* what;
+        int row, position;
+        int want_row, want_cell, want_offset;
+    };
+    const Case cases[] = {
+        {"the first character of the first column", 1, 0, 1, 1, 0},
+        {"the second character of the second column", 2, 6, 2, 2, 1},
+        {"the separator after the first column", 3, 4, 3, 1, 4},
+        {"past the last column", 1, 15, 1, 0, 15},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int row = c.row;
+        int cell = c.position;
+        int offset = -1;
+        gw_cell_locate(g, &row, &cell, &offset);
+        EXPECT_EQ(row, c.want_row);
+        EXPECT_EQ(cell, c.want_cell);
+        EXPECT_EQ(offset, c.want_offset);
+    }
+
+    struct Kind {
+        int widget_type;
+        bool column;
+    };
+    const Kind kinds[] = {{0, false}, {1, true}, {2, true}, {3, false}, {5, false}, {9, true}, {12, false}};
+    for (const Kind& k : kinds) {
+        SCOPED_TRACE(k.widget_type);
+        EXPECT_EQ(gw_kind_can_be_column(k.widget_type), k.column);
+    }
+}
+
+TEST_F(GridTest, AJoiningArrayTakesTheGridsCircularFlag) {
+    struct Case {
+        const char* what;
+        int grid_circular;
+        uint8_t flags_before;
+        uint8_t want_flags;
+    };
+    const Case cases[] = {
+        {"bar mode and circular are dropped", 0, SCRL_BAR_MODE | SCRL_CIRCULAR | SCRL_NO_INDICATORS, SCRL_NO_INDICATORS},
+        {"a circular grid makes its columns circular", 1, SCRL_BAR_MODE, SCRL_CIRCULAR},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Settings st = settings_of(3, 30);
+        st.circular = c.grid_circular;
+        ScreenBuilder b = grid_screen(st, {5});
+        b.field("extra", 20, 1, 6).array(3).scrolling(999, 2);
+        ScreenPtr s = b.build();
+        ASSERT_TRUE(s);
+        GridRecord* g = grid_of(s.get());
+        FieldRecord* extra = s->elements[3]->field;
+        ASSERT_NE(extra->scroll, nullptr);
+        extra->scroll->flags = c.flags_before;
+        ASSERT_GE(gw_field_join(g, extra, 0), 0);
+        EXPECT_EQ(gw_column_number(extra), 2);
+        EXPECT_EQ(extra->scroll->flags & (SCRL_BAR_MODE | SCRL_CIRCULAR | SCRL_NO_INDICATORS), c.want_flags);
+    }
+}
+
+TEST_F(GridTest, WhereACellLiesOnTheScreen) {
+    // Columns 4 and 4 wide, every column's elements at the data origin's
+    // column 1; the second column's characters show at screen columns 6..9.
+    for (int stripe : {0, 1}) {
+        SCOPED_TRACE(stripe);
+        Settings st = settings_of(3, 20);
+        st.stripe_current_row = stripe;
+        ScreenPtr s = grid_screen(st, {4, 4}).build();
+        ASSERT_TRUE(s);
+        GridRecord* g = grid_of(s.get());
+        const ElementRecord* first = &gw_column_field(g, 1)->elements[0];
+        const ElementRecord* second = &gw_column_field(g, 2)->elements[0];
+        EXPECT_EQ(gw_cell_column_to_screen(second, 0), 6);
+        EXPECT_EQ(gw_cell_column_to_screen(second, 3), 9);
+        EXPECT_EQ(gw_cell_column_to_screen(first, 2), 3);
+
+        struct Click {
+            int screen_column;
+            int want_cursor_column;
+            int want_offset;
+        };
+        const Click clicks[] = {{7, 7, 1}, {9, 9, 3}, {12, 6, 3}, {3, 6, 0}};
+        for (const Click& c : clicks) {
+            SCOPED_TRACE(c.screen_column);
+            EXPECT_EQ(gw_cell_screen_column(second, c.screen_column), c.want_cursor_column);
+            EXPECT_EQ(gw_cell_visible_offset(second, c.screen_column), c.want_offset);
+        }
+
+        int line = -1;
+        int left = -1;
+        int right = -1;
+        gw_cell_span(second, &line, &left, &right);
+        EXPECT_EQ(line, 1);
+        EXPECT_EQ(left, stripe ? 1 : 6);
+        EXPECT_EQ(right, stripe ? 20 : 9);
+    }
+}
+
 TEST_F(GridTest, RowTitles) {
     struct Case {
         const char* what;

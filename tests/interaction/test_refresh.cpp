@@ -27,6 +27,7 @@
 #include "sm_field.h"
 #include "sm_install.h"
 #include "sm_keys.h"
+#include "sm_option.h"
 #include "sm_window.h"
 #include "sm_zel.h"
 #include "support/colourtables.h"
@@ -420,6 +421,37 @@ TEST_F(RefreshTest, ClearingUnprotectedFieldsLeavesButtonsAndClearProtectedField
     EXPECT_EQ(value(3), "abc");
 }
 
+TEST_F(RefreshTest, EmphasisPairsOfTheVideoFileApplyByTheOptionsBits) {
+    VideoFileContent video = display_test::test_video();
+    video.entries[VID_EMPHASIS_INACTIVE] = {0xFF, 0x00, 0x00, 0x01};  // AND 0xFF00, OR BLUE
+    video.entries[VID_EMPHASIS_ACTIVE] = {0xFF, 0xFF, 0x00, 0x80};    // AND 0xFFFF, OR HILIGHT
+    display_test::load_video(video);
+    const uint32_t attribute = WHITE | B_RED;
+    struct Case {
+        const char* what;
+        int option;
+        int active;
+        int kinds;
+        uint32_t want;
+    };
+    const Case cases[] = {
+        {"without emphasis nothing changes", 0, 0, 0xFF, attribute},
+        {"an inactive window, a shared bit other than 4", 2, 0, 2, B_RED | BLUE},
+        {"the active window needs bit 4 in both", 2, 1, 2, attribute},
+        {"the active window with bit 4 in both", 4 | 2, 1, 4, attribute | HILIGHT},
+        {"an inactive window sharing only bit 4", 4, 0, 4, attribute},
+        {"no shared bit", 2, 0, 1, attribute},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sm_option(EMPHASIS, c.option);
+        EXPECT_EQ(scr_emphasis_attr(attribute, c.active, c.kinds), c.want);
+    }
+    sm_option(EMPHASIS, 0);
+    for (ScreenRecord* s : {show(ScreenBuilder("a", 5, 10).build(), 0, 0), show(ScreenBuilder("b", 5, 10).build(), 2, 2)})
+        EXPECT_EQ(scr_is_emphasised(s), 0);
+}
+
 // ---- Colours ------------------------------------------------------------------------------------
 
 class ColourTest : public RefreshTest {
@@ -501,6 +533,100 @@ TEST_F(ColourTest, AFieldInsideAColouredBoxTakesTheBoxsBackground) {
     EXPECT_EQ(s->boxes->attribute & B_COLOR, static_cast<uint32_t>(B_RED));
     EXPECT_EQ(clr_element_attr(scr_element_of(s, 1)) & B_COLOR, static_cast<uint32_t>(B_RED));
     EXPECT_EQ(clr_element_attr(scr_element_of(s, 2)) & B_COLOR, static_cast<uint32_t>(B_BLUE));
+}
+
+TEST_F(ColourTest, TheScreensForegroundFollowsItsBackground) {
+    ColourFileContent content;
+    content.colours = {{BLUE, "blue", "", false},     {CYAN, "cyan", "", false},   {YELLOW, "yellow", "", false},
+                       {WHITE, "white", "", false},   {RED, "red", "", false},     {BLACK, "black", "", false}};
+    colours(content);
+    struct Case {
+        const char* background;
+        uint32_t want_background;
+        uint32_t want_foreground;
+    };
+    const Case cases[] = {
+        {"cyan", B_CYAN, BLACK | HILIGHT}, {"yellow", B_YELLOW, BLACK | HILIGHT}, {"white", B_WHITE, BLACK | HILIGHT},
+        {"blue", B_BLUE, WHITE},           {"red", B_RED, WHITE},                 {"black", 0, WHITE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.background);
+        ScreenRecord* s = show(ScreenBuilder("f", 10, 30)
+                                   .attr_bytes(CLR_CODE_BACKGROUND, colour_item(1, c.background))
+                                   .field("a", 2, 2, 5)
+                                   .build(),
+                               0, 0);
+        clr_screen_refresh(s);
+        EXPECT_EQ(s->background & B_COLOR, c.want_background);
+        EXPECT_EQ(s->background & (0x07u | HILIGHT), c.want_foreground);
+    }
+}
+
+TEST_F(ColourTest, DefaultColoursAreLookedUpByTheObjectsClass) {
+    struct Kind {
+        int widget_type;
+        int colour_class;
+    };
+    const Kind kinds[] = {{0, 3},  {2, 3},  {1, 2},   {21, 2},  {3, 4},   {4, 5},  {5, 6},  {6, 7}, {7, 14},
+                          {8, 8},  {9, 9},  {10, 10}, {11, 10}, {12, 16}, {13, 30}, {15, 31}, {20, 29}};
+    for (const Kind& k : kinds) {
+        SCOPED_TRACE(k.widget_type);
+        ost_test::ScreenPtr screen = ScreenBuilder("f", 10, 30)
+                               .field("a", 2, 2, 5)
+                               .widget(k.widget_type)
+                               .attr_bytes(CLR_CODE_FOREGROUND, colour_item(CLR_TYPE_DEFAULT))
+                               .attr_bytes(CLR_CODE_BACKGROUND, colour_item(CLR_TYPE_DEFAULT))
+                               .build();
+        ASSERT_TRUE(screen);
+        FieldRecord* field = scr_element_of(screen.get(), 1)->field;
+        EXPECT_EQ(clr_field_color(field, CLR_CODE_FOREGROUND, nullptr), k.colour_class * 256 + CLR_TYPE_DEFAULT);
+        EXPECT_EQ(clr_field_color(field, CLR_CODE_BACKGROUND, nullptr),
+                  CLR_VALUE_BACKGROUND | (k.colour_class * 256 + CLR_TYPE_DEFAULT));
+    }
+    ost_test::ScreenPtr screen = ScreenBuilder("f", 10, 30)
+                           .attr_bytes(CLR_CODE_BACKGROUND, colour_item(CLR_TYPE_DEFAULT))
+                           .attr_bytes(CLR_CODE_BORDER_FOREGROUND, colour_item(CLR_TYPE_DEFAULT))
+                           .attr_bytes(CLR_CODE_BORDER_BACKGROUND, colour_item(CLR_TYPE_DEFAULT))
+                           .build();
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(clr_screen_color(screen.get(), CLR_CODE_BACKGROUND, nullptr), CLR_VALUE_BACKGROUND | (1 * 256 + 2));
+    EXPECT_EQ(clr_screen_color(screen.get(), CLR_CODE_BORDER_FOREGROUND, nullptr), 15 * 256 + 2);
+    EXPECT_EQ(clr_screen_color(screen.get(), CLR_CODE_BORDER_BACKGROUND, nullptr), CLR_VALUE_BACKGROUND | (15 * 256 + 2));
+    EXPECT_EQ(clr_screen_color(screen.get(), CLR_CODE_FOREGROUND, nullptr), -1);
+}
+
+TEST_F(ColourTest, TheDefaultColourTableGivesAnAttributeOrAName) {
+    ColourFileContent content;
+    content.colours = {{GREEN, "grass", "", false}};
+    // Keys: the class, plus 0x80 for a background.
+    content.map = {{3, 0, RED, "", false}, {4, 0, 0, "grass", true}, {5, 2, 0, "grass", true}, {6, 2, BLUE, "", false},
+                   {3 | 0x80, 0, B_CYAN, "", false}};
+    colours(content);
+    struct Case {
+        const char* what;
+        int value;
+        uint32_t base;
+        uint32_t want;
+        int result;  // -1: any type left unresolved
+    };
+    const Case cases[] = {
+        {"a row's attribute; a foreground drops UNDERLN", 3 * 256 + 2, UNDERLN | WHITE | B_BLUE, RED | B_BLUE, 0},
+        {"a row naming a colour", 4 * 256 + 2, WHITE, GREEN, 0},
+        {"a background row", CLR_VALUE_BACKGROUND | (3 * 256 + 2), WHITE | B_RED, WHITE | B_CYAN, 0},
+        {"no row leaves it unresolved", 7 * 256 + 2, BLACK, CLR_UNRESOLVED_ATTR & 0xFF, 2},
+        {"a row of kind 2 with a name stays unresolved", 5 * 256 + 2, BLACK, CLR_UNRESOLVED_ATTR & 0xFF, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        uint32_t mask = 0xFFFFFFFFu;
+        uint32_t add = 0;
+        const int result = clr_resolve(c.value, &mask, &add, "");
+        if (c.result < 0)
+            EXPECT_NE(result, 0);
+        else
+            EXPECT_EQ(result, c.result);
+        EXPECT_EQ((c.base & mask) | add, c.want);
+    }
 }
 
 // A form read from its screen file and shown on the terminal: a label and a

@@ -13,6 +13,7 @@
 #include "screens/fieldindex.h"
 #include "sm_calc.h"
 #include "sm_display.h"
+#include "sm_field.h"
 #include "test_input_support.h"
 
 namespace input_test {
@@ -84,6 +85,16 @@ TEST_F(GroupTest, SelectionFollowsTheGroupsRules) {
         {"a multi-selection group keeps every selection", "any", 4,
          [] { return sm_select("any", 1) + sm_select("any", 4); }, 0, {1, 4}},
         {"a name that names no group", "one", 5, [] { return sm_select("nothing", 1); }, -1, {1}},
+        {"a field's name is not a group", "one", 5, [] { return sm_select("r", 2); }, -1, {1}},
+        {"asking after a group that does not exist", "one", 5, [] { return sm_isselected("nothing", 1); }, -1, {1}},
+        {"asking after item 0", "one", 5, [] { return sm_isselected("one", 0); }, -1, {1}},
+        {"asking after an item beyond the group", "one", 5, [] { return sm_isselected("one", 6); }, -1, {1}},
+        {"deselecting an item beyond the group", "any", 4, [] { return sm_deselect("any", 5); }, -1, {}},
+        {"deselecting in a group that does not exist", "most", 3, [] { return sm_deselect("nothing", 2); }, -1, {2}},
+        {"deselecting an item not selected answers its previous state", "any", 4,
+         [] { return sm_deselect("any", 3); }, 0, {}},
+        {"storing an item number into an exactly-one group selects that item", "one", 5,
+         [] { return sm_n_putfield("one", "4") < 0 ? -1 : 0; }, 0, {4}},
     };
     for (const SelectionCase& c : cases) {
         SCOPED_TRACE(c.what);
