@@ -207,6 +207,53 @@ TEST_F(FieldNavTest, TheEmptyFieldSetUpFlagKeepsTheCursorOffEmptyMembers) {
     ASSERT_EQ(sm_prop_set_int(PR_APPLICATION, flag, 0), 0);
 }
 
+// Under the empty-field set-up flag a member counts as empty by the display's
+// rule, not only when it has no text: a member of blanks, or one whose text is
+// its null text, is passed over by the tab key; any other text is a stop.
+TEST_F(FieldNavTest, TheTabKeyPassesOverMembersEmptyByTheDisplaysRule) {
+    ASSERT_EQ(pr_core_register(), 0);
+    const int flag = sm_prop_name_to_id("ixo5_prot_empty_lb");
+    const int null_field = sm_prop_name_to_id("null_field");
+    const int null_text = sm_prop_name_to_id("null_text");
+    ASSERT_GT(flag, 0);
+    ASSERT_GT(null_field, 0);
+    ASSERT_GT(null_text, 0);
+    struct Case {
+        const char* what;
+        bool set_up_flag;
+        bool has_null_text;
+        const char* value;
+        const char* want;
+    };
+    const Case cases[] = {
+        {"no value", true, false, "", "m3"},
+        {"all blanks", true, false, "   ", "m3"},
+        {"its null text", true, true, "none", "m3"},
+        {"the null text of a field without one is a value", true, false, "none", "m2"},
+        {"another text", true, true, "x", "m2"},
+        {"without the flag the null text is a stop", false, true, "none", "m2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScreenBuilder b("members", 24, 80);
+        b.field("m1", 2, 5, 5).field("m2", 3, 5, 5).field("m3", 4, 5, 5).field("z", 8, 5, 5).group("g", 0, {1, 2, 3});
+        ScreenRecord* s = push(b);
+        ASSERT_EQ(sm_prop_set_int(PR_APPLICATION, flag, c.set_up_flag ? 1 : 0), 0);
+        if (c.has_null_text) {
+            const ObjectId m2 = sm_prop_id("m2");
+            ASSERT_EQ(sm_prop_set_int(m2, null_field, 1), 0);
+            ASSERT_EQ(sm_prop_set_str(m2, null_text, "none"), 0);
+        }
+        ASSERT_EQ(sm_n_putfield("m1", "one"), 0);
+        ASSERT_EQ(sm_n_putfield("m2", c.value), 0);
+        ASSERT_EQ(sm_n_putfield("m3", "three"), 0);
+        ASSERT_EQ(sm_n_gofield("m1"), 0);
+        EXPECT_EQ(sm_tab(), 0);
+        EXPECT_EQ(s->current_element->field, scr_field_by_name(c.want, s));
+    }
+    ASSERT_EQ(sm_prop_set_int(PR_APPLICATION, flag, 0), 0);
+}
+
 TEST_F(FieldNavTest, EmptinessOfAnArrayMemberIsItsOwnOccurrence) {
     // One array field of three elements makes the group; its second
     // occurrence alone is empty, so only that element is passed over.

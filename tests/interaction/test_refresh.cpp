@@ -16,6 +16,8 @@
 #include "interaction/dispflush.h"
 #include "interaction/keysource.h"
 #include "interaction/refresh.h"
+#include "interaction/selgroup.h"
+#include "props/corevocab.h"
 #include "props/objhdr.h"
 #include "screens/indicators.h"
 #include "screens/options.h"
@@ -28,6 +30,7 @@
 #include "sm_install.h"
 #include "sm_keys.h"
 #include "sm_option.h"
+#include "sm_prop.h"
 #include "sm_window.h"
 #include "sm_zel.h"
 #include "support/colourtables.h"
@@ -359,6 +362,39 @@ TEST_F(RefreshTest, TheCurrentPlainFieldIsHighlightedOnlyWithOption3) {
     e->input |= INPUT_MENU;
     dsp_element_invalidate(e);
     EXPECT_EQ(dsp_element_paint_attr(e), static_cast<uint32_t>(WHITE | HILIGHT | REVERSE));
+}
+
+// A selected member of a plain group shows the selection attribute unless it
+// counts as empty, and fields count as empty once the application asks for it
+// (its option property ixo5_prot_empty_lb): then an empty member shows plain.
+TEST_F(RefreshTest, AnEmptySelectedMemberShowsPlainOnceEmptyFieldsCount) {
+    ASSERT_EQ(pr_core_register(), 0);
+    const int flag = sm_prop_name_to_id("ixo5_prot_empty_lb");
+    ASSERT_GT(flag, 0);
+    sm_option(GA_SELMASK, 0x0007);
+    sm_option(GA_SELATT, YELLOW | UNDERLN);
+    struct Case {
+        const char* what;
+        bool empty_fields_count;
+        const char* value;
+        uint32_t want;
+    };
+    const Case cases[] = {
+        {"empty fields count: an empty member shows plain", true, "", WHITE},
+        {"a blank member is empty too", true, "  ", WHITE},
+        {"a member with text shows selected", true, "abc", YELLOW | UNDERLN},
+        {"otherwise an empty member shows selected", false, "", YELLOW | UNDERLN},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(sm_prop_set_int(PR_APPLICATION, flag, c.empty_fields_count ? 1 : 0), 0);
+        show(ScreenBuilder("f", 10, 30).field("a", 2, 2, 5).attribute(WHITE).field("z", 4, 2, 5).group("g", 0, {1}).build(), 0, 0);
+        ASSERT_EQ(sm_n_putfield("a", c.value), 0);
+        ASSERT_GE(sm_select("g", 1), 0);
+        sm_flush();
+        EXPECT_EQ(term_.attribute_at(2, 2), c.want);
+    }
+    ASSERT_EQ(sm_prop_set_int(PR_APPLICATION, flag, 0), 0);
 }
 
 TEST_F(RefreshTest, TheDecksCurrentCardTakesTheCurrentForm) {
