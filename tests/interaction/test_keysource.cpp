@@ -282,6 +282,13 @@ TEST_F(KeySourceTest, InsertKeyTogglesAtOnceAndReachesTheCallerOnlyWithTheReturn
     term_.key(INS);
     EXPECT_EQ(sm_getkey(), INS);
     EXPECT_EQ(inp_insert_mode(), 0);
+
+    // A key pushed back is taken off the stack as a source: it acts the same.
+    sm_keyoption(INS, KEY_ROUTING, KEY_PROCESS);
+    ASSERT_EQ(sm_ungetkey('b'), 'b');
+    ASSERT_EQ(sm_ungetkey(INS), INS);
+    EXPECT_EQ(sm_getkey(), 'b');
+    EXPECT_EQ(inp_insert_mode(), 1);
 }
 
 // The debugger key reaches the installed debugger hook with the depth of the
