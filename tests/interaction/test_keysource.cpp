@@ -465,6 +465,35 @@ TEST_F(KeySourceTest, APopUpKeyFromASourceServesThePendingRequest) {
     }
 }
 
+// The menu steps of a read: a soft function key is read as its function key;
+// the menu-bar key is dropped where no menus can be used, and reaches the
+// caller untouched when it is not to be processed.
+TEST_F(KeySourceTest, MenuStepsTurnSoftKeysAndTheMenuBarKey) {
+    struct Case {
+        const char* what;
+        int typed;
+        int mnbr_route;
+        std::vector<int> want;
+    };
+    const int route = key_route_get(MNBR);
+    const Case cases[] = {
+        {"SFT1 is PF1", SFT1, route, {PF1, 'z'}},
+        {"SFT0 is PF0", SFT0, route, {PF0, 'z'}},
+        {"SFT31 is PF31", SFT31, route, {PF31, 'z'}},
+        {"the menu-bar key without menus is dropped", MNBR, KEY_PROCESS, {'z'}},
+        {"the menu-bar key only returned passes", MNBR, KEY_RETURN, {MNBR, 'z'}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sm_keyoption(MNBR, KEY_ROUTING, c.mnbr_route);
+        term_.key(c.typed);
+        term_.type("z");
+        EXPECT_EQ(read_keys(c.want.size()), c.want);
+        EXPECT_EQ(sm_keyhit(0), 0);
+    }
+    sm_keyoption(MNBR, KEY_ROUTING, route);
+}
+
 TEST_F(KeySourceTest, AddModeKeyToggles) {
     term_.key(ADDM);
     term_.key(ADDM);
