@@ -680,12 +680,16 @@ void busy_after_read(int busy_before, int key) {
 
 int read_key(int read_operation) {
     const int busy_before = msgl_busy_wait_begin();
-    int key = KEY_MOUSE_PENDING;
-    while (key == KEY_MOUSE_PENDING) {
-        while (g_stack.empty()) {
+    // A key waiting on the push-back stack is a source too: it is taken off,
+    // passes the menu and immediate-key steps and is pushed again, so that a
+    // pop-up key pushed back opens its menu and an accelerator pushed back
+    // acts. Whatever a source pushes is then the key read.
+    for (;;) {
+        Source answer = SRC_PUSHBACK;
+        if (g_stack.empty()) {
             // The key reader waits: what touched the windows has been seen.
             inq_integer(I_TOUCH) = 0;
-            Source answer = sources_wait(-1);
+            answer = sources_wait(-1);
             if (answer == SRC_NONE) {
                 if (!input_possible()) {
                     if (msgl_busy_status() != 0) msgl_busy_wait_end(busy_before);
@@ -693,14 +697,11 @@ int read_key(int read_operation) {
                 }
                 continue;
             }
-            source_read(answer, read_operation);
         }
-        key = pop_key();
-        debugger_key_event(0, nullptr, static_cast<int>(g_stack.size()));
-        if (key == KEY_MOUSE_PENDING && mouse_pending_resolve(key) == MOUS) key = MOUS;
+        if (source_read(answer, read_operation)) break;
     }
-    // The pop-up request is being served: a new one may be made.
-    if (key == POPUP_MENU) inp_state_flags() &= ~INP_POPUP_PENDING;
+    int key = pop_key();
+    debugger_key_event(0, nullptr, static_cast<int>(g_stack.size()));
     if (key >= 0 && key < 256)
         if (const unsigned char* map = fld_xlate_table(XLATE_KEYS)) key = map[key];
     g_last_key = key;

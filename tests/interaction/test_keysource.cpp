@@ -282,6 +282,13 @@ TEST_F(KeySourceTest, InsertKeyTogglesAtOnceAndReachesTheCallerOnlyWithTheReturn
     term_.key(INS);
     EXPECT_EQ(sm_getkey(), INS);
     EXPECT_EQ(inp_insert_mode(), 0);
+
+    // A key pushed back is taken off the stack as a source: it acts the same.
+    sm_keyoption(INS, KEY_ROUTING, KEY_PROCESS);
+    ASSERT_EQ(sm_ungetkey('b'), 'b');
+    ASSERT_EQ(sm_ungetkey(INS), INS);
+    EXPECT_EQ(sm_getkey(), 'b');
+    EXPECT_EQ(inp_insert_mode(), 1);
 }
 
 // The debugger key reaches the installed debugger hook with the depth of the
@@ -456,6 +463,35 @@ TEST_F(KeySourceTest, APopUpKeyFromASourceServesThePendingRequest) {
         }
         EXPECT_EQ(popups, c.want_controls);
     }
+}
+
+// The menu steps of a read: a soft function key is read as its function key;
+// the menu-bar key is dropped where no menus can be used, and reaches the
+// caller untouched when it is not to be processed.
+TEST_F(KeySourceTest, MenuStepsTurnSoftKeysAndTheMenuBarKey) {
+    struct Case {
+        const char* what;
+        int typed;
+        int mnbr_route;
+        std::vector<int> want;
+    };
+    const int route = key_route_get(MNBR);
+    const Case cases[] = {
+        {"SFT1 is PF1", SFT1, route, {PF1, 'z'}},
+        {"SFT0 is PF0", SFT0, route, {PF0, 'z'}},
+        {"SFT31 is PF31", SFT31, route, {PF31, 'z'}},
+        {"the menu-bar key without menus is dropped", MNBR, KEY_PROCESS, {'z'}},
+        {"the menu-bar key only returned passes", MNBR, KEY_RETURN, {MNBR, 'z'}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sm_keyoption(MNBR, KEY_ROUTING, c.mnbr_route);
+        term_.key(c.typed);
+        term_.type("z");
+        EXPECT_EQ(read_keys(c.want.size()), c.want);
+        EXPECT_EQ(sm_keyhit(0), 0);
+    }
+    sm_keyoption(MNBR, KEY_ROUTING, route);
 }
 
 TEST_F(KeySourceTest, AddModeKeyToggles) {

@@ -4,6 +4,7 @@
 // internal entry points.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -282,6 +283,12 @@ TEST_F(MenuApi, StringGettersShareOneBuffer) {
     EXPECT_EQ(std::strlen(got), 1023u);
 }
 
+std::vector<int> g_menu_popup_controls;
+int record_menu_popup_control(int operation, int, void*) {
+    g_menu_popup_controls.push_back(operation);
+    return 0;
+}
+
 TEST_F(MenuApi, PopupAtTheCursorIsAskedOnce) {
     EXPECT_EQ(sm_popup_at_cur(), MNERR_NOT_SUPPORTED);  // no screen
     ScreenRecord* screen = open_screen(true);
@@ -300,11 +307,17 @@ TEST_F(MenuApi, PopupAtTheCursorIsAskedOnce) {
     EXPECT_EQ(mouse_last_event().window, screen);
 
     // While the request is pending no other is made; once its key has been
-    // read, the request is served and a new one is taken.
+    // read, the request is served (here the presentation layer is asked for
+    // its pop-up menu and the key is spent) and a new one is taken.
     EXPECT_EQ(sm_popup_at_cur(), 0);
     EXPECT_EQ(inp_pushback_pop(), 0);
+    ASSERT_EQ(sm_ungetkey('z'), 'z');
     ASSERT_EQ(sm_ungetkey(POPUP_MENU), POPUP_MENU);
-    EXPECT_EQ(sm_getkey(), POPUP_MENU);
+    g_menu_popup_controls.clear();
+    xi_set_control_hook(record_menu_popup_control);
+    EXPECT_EQ(sm_getkey(), 'z');
+    xi_set_control_hook(nullptr);
+    EXPECT_EQ(std::count(g_menu_popup_controls.begin(), g_menu_popup_controls.end(), MNU_CTL_POPUP), 1);
     EXPECT_EQ(inp_state_flags() & INP_POPUP_PENDING, 0);
     EXPECT_EQ(sm_popup_at_cur(), 0);
     EXPECT_EQ(inp_pushback_pop(), POPUP_MENU);

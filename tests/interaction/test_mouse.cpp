@@ -217,7 +217,8 @@ TEST_F(MouseTest, MouseKeysComeThroughTheKeySources) {
 int quiet_control(int, int, void*) { return 0; }
 
 // A mouse key that the loop processes while a pop-up request waits is followed
-// by the pop-up key, in character mode only.
+// by the pop-up key, in character mode only; the reader serves that key itself
+// (the request is answered) and never hands it on.
 TEST_F(MouseTest, AMouseKeyWhileAPopUpRequestWaitsIsFollowedByThePopUpKey) {
     ASSERT_EQ(mouse_.install(), 0);
     struct Case {
@@ -253,14 +254,10 @@ TEST_F(MouseTest, AMouseKeyWhileAPopUpRequestWaitsIsFollowedByThePopUpKey) {
             keys.push_back(sm_getkey());
             if (keys.back() == XMIT) break;
         }
-        // The pop-up key comes right after a mouse key, once.
-        const auto popup = std::find(keys.begin(), keys.end(), POPUP_MENU);
-        EXPECT_EQ(popup != keys.end(), c.popup);
-        if (popup != keys.end()) {
-            EXPECT_TRUE(popup != keys.begin() && *(popup - 1) == MOUS);
-        }
-        EXPECT_EQ(std::count(keys.begin(), keys.end(), POPUP_MENU), c.popup ? 1 : 0);
+        EXPECT_EQ(std::count(keys.begin(), keys.end(), POPUP_MENU), 0);
         EXPECT_EQ(keys.back(), XMIT);
+        // The request is answered only where the pop-up key followed the mouse key.
+        EXPECT_EQ((inp_state_flags() & INP_POPUP_PENDING) != 0, c.pending && !c.popup);
         xi_set_control_hook(nullptr);
         inp_state_flags() &= ~INP_POPUP_PENDING;
         sm_keyoption(MOUS, KEY_ROUTING, route);

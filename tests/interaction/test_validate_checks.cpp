@@ -238,6 +238,36 @@ TEST_F(ValidateTest, AMovedCursorMayLetValidationGoOn) {
     sm_prop_set_int(PR_APPLICATION, go_on, 0);
 }
 
+// Screen validation passes over push buttons and plain list boxes unless the
+// application asks for them to be validated.
+TEST_F(ValidateTest, ScreenValidationTakesButtonsAndListsOnlyWhenAsked) {
+    struct Case {
+        const char* what;
+        uint8_t widget;
+        int asked;
+        int want;
+    };
+    const Case cases[] = {
+        {"a push button passed over", WT_PUSH_BUTTON, 0, 0},
+        {"a push button validated", WT_PUSH_BUTTON, 1, -1},
+        {"a plain list box passed over", WT_LIST_BOX, 0, 0},
+        {"a plain list box validated", WT_LIST_BOX, 1, -1},
+    };
+    ASSERT_EQ(pr_core_register(), 0);
+    const int asked = sm_prop_name_to_id("validate_pushbuttons");
+    ASSERT_GT(asked, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(sm_prop_set_int(PR_APPLICATION, asked, c.asked), 0);
+        ScreenBuilder b("buttons", 24, 80);
+        b.field("a", 2, 10, 4).field("w", 4, 10, 6).widget(c.widget).attr(ATTR_VALIDATION_FUNC, "refuse");
+        push(b);
+        EXPECT_EQ(sm_s_val(), c.want);
+        stack_.pop();
+    }
+    sm_prop_set_int(PR_APPLICATION, asked, 0);
+}
+
 // Objects other than fields validate by their kind: a selection group as a
 // group, a tab deck card by card, a grid through its grid validation (shown
 // with the grid's functions elsewhere).
