@@ -430,6 +430,51 @@ TEST_F(KeyRulesTest, SubmenuKeysOutsideSubmenus) {
     EXPECT_EQ(scr_current(), s);
 }
 
+// Submenus through the input loop, with submenus opened by key (option
+// OP_SUBMENU 1) and kept open when the loop returns (IN_SUBMENU 1): RARR with none open opens none; DARR opens the item's
+// submenu, a menu and a submenu with its first item current; LARR with one
+// open closes it and moves to the previous item of the bar, whose submenu
+// does not open by itself.
+TEST_F(KeyRulesTest, SubmenusThroughTheInputLoop) {
+    const std::vector<uint8_t> sub =
+        ScreenBuilder("sub", 3, 12).border(WHITE).field("one", 0, 0, 8).input(INPUT_MENU).value(1, "One").bytes();
+    memform_clear();
+    ASSERT_EQ(memform_add("sub", sub.data(), static_cast<long>(sub.size())), 0);
+    opt_set_direct(OP_SUBMENU, 1);
+    opt_set_direct(IN_SUBMENU, 1);  // submenus stay open when the loop returns
+    ScreenBuilder b("bar", 24, 40);
+    b.field("plain", 1, 1, 6).input(INPUT_MENU).value(1, "Plain");
+    b.field("opens", 1, 10, 6).input(INPUT_MENU).attr(ATTR_SUBMENU, "sub").value(1, "Opens");
+    ScreenRecord* s = push(b);
+    // The fixture's stack does not open screens; an open sets the submenu
+    // state from the option.
+    const int state_before = scr_submenu_state();
+    scr_submenu_state() = opt_get(OP_SUBMENU);
+    s->flags |= SCR_MENU_MODE;
+    ASSERT_EQ(sm_gofield(2), 0);
+    run({});
+    ASSERT_EQ(scr_current(), s);
+    opt_set_direct(IN_WRAP, OK_NOWRAP);
+    run({RARR});
+    EXPECT_EQ(scr_current(), s);
+    EXPECT_EQ(current_field(), 2);
+    run({DARR});
+    ScreenRecord* opened = scr_current();
+    ASSERT_NE(opened, s);
+    EXPECT_EQ(opened->flags & (SCR_MENU_MODE | SCR_SUBMENU), SCR_MENU_MODE | SCR_SUBMENU);
+    ASSERT_NE(opened->current_element, nullptr);
+    EXPECT_EQ(opened->current_element->field_number, 1);
+    run({LARR});
+    EXPECT_EQ(scr_current(), s);
+    EXPECT_EQ(current_field(), 1);
+    EXPECT_EQ(s->flags & SCR_MENU_MODE, SCR_MENU_MODE);
+    opt_set_direct(IN_WRAP, opt_default(IN_WRAP));
+    opt_set_direct(OP_SUBMENU, opt_default(OP_SUBMENU));
+    opt_set_direct(IN_SUBMENU, opt_default(IN_SUBMENU));
+    scr_submenu_state() = state_before;
+    memform_clear();
+}
+
 // Before a submenu opens, the opening screen scrolls to show the item that
 // opens it, so that the submenu stands beside the item the user sees.
 TEST_F(KeyRulesTest, OpeningASubmenuBringsItsItemIntoView) {
