@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "interaction/checks.h"
+#include "interaction/dispflush.h"
 #include "interaction/editmask.h"
 #include "interaction/inputloop.h"
 #include "interaction/keyhandler.h"
@@ -18,6 +19,7 @@
 #include "screens/fieldquery.h"
 #include "screens/memform.h"
 #include "screens/scropen.h"
+#include "screens/widgetnew.h"
 #include "sm_display.h"
 #include "support/recordhooks.h"
 #include "test_input_support.h"
@@ -472,6 +474,71 @@ TEST_F(KeyRulesTest, SubmenusThroughTheInputLoop) {
     opt_set_direct(OP_SUBMENU, opt_default(OP_SUBMENU));
     opt_set_direct(IN_SUBMENU, opt_default(IN_SUBMENU));
     scr_submenu_state() = state_before;
+    memform_clear();
+}
+
+// A nested submenu that would open over the item that opened it moves left to
+// end one column before the item; one that opens clear of it, and a first
+// submenu, stay where their window text puts them.
+TEST_F(KeyRulesTest, ANestedSubmenuMovesLeftOfItsItem) {
+    struct Case {
+        const char* what;
+        const char* nested_text;
+        bool moves;
+    };
+    const Case cases[] = {
+        {"over the item", "(4,22)deep", true},
+        {"clear of the item", "(4,60)deep", false},
+    };
+    // Windows take their position from the display's viewport setting.
+    const ScrWindowHooks saved_hooks = scr_window_hooks();
+    const auto saved_widget_hooks = scr_widget_hooks();
+    dsp_hooks_install();
+    opt_set_direct(OP_SUBMENU, 1);
+    opt_set_direct(IN_SUBMENU, 1);
+    ScreenBuilder b("bar", 24, 80);
+    b.field("file", 1, 20, 6).input(INPUT_MENU).attr(ATTR_SUBMENU, "(3,20)sub").value(1, "File");
+    ScreenRecord* s = push(b);
+    const int state_before = scr_submenu_state();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<uint8_t> deep =
+            ScreenBuilder("deep", 3, 8).field("d", 0, 0, 6).input(INPUT_MENU).value(1, "Deep").bytes();
+        const std::vector<uint8_t> sub = ScreenBuilder("sub", 4, 14)
+                                             .field("more", 0, 0, 10)
+                                             .input(INPUT_MENU)
+                                             .value(1, "More")
+                                             .attr(ATTR_SUBMENU, c.nested_text)
+                                             .bytes();
+        memform_clear();
+        ASSERT_EQ(memform_add("deep", deep.data(), static_cast<long>(deep.size())), 0);
+        ASSERT_EQ(memform_add("sub", sub.data(), static_cast<long>(sub.size())), 0);
+        scr_submenu_state() = opt_get(OP_SUBMENU);
+        s->flags |= SCR_MENU_MODE;
+        ASSERT_EQ(sm_gofield(1), 0);
+        run({DARR});
+        ScreenRecord* first = scr_current();
+        ASSERT_NE(first, s);
+        EXPECT_EQ(first->column_offset, 19);  // a first submenu stays
+        ASSERT_NE(first->current_element, nullptr);
+        const int item_start = first->column_offset + first->current_element->column;
+        run({RARR});
+        ScreenRecord* nested = scr_current();
+        ASSERT_NE(nested, first);
+        EXPECT_EQ(nested->flags & (SCR_MENU_MODE | SCR_SUBMENU), SCR_MENU_MODE | SCR_SUBMENU);
+        if (c.moves) {
+            EXPECT_EQ(nested->column_offset + nested->columns, item_start - 1);
+        } else {
+            EXPECT_EQ(nested->column_offset, 59);
+        }
+        sm_submenu_close();
+        ASSERT_EQ(scr_current(), s);
+    }
+    scr_submenu_state() = state_before;
+    opt_set_direct(OP_SUBMENU, opt_default(OP_SUBMENU));
+    opt_set_direct(IN_SUBMENU, opt_default(IN_SUBMENU));
+    scr_window_hooks() = saved_hooks;
+    scr_widget_hooks() = saved_widget_hooks;
     memform_clear();
 }
 
