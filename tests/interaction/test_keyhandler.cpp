@@ -542,6 +542,49 @@ TEST_F(KeyRulesTest, ANestedSubmenuMovesLeftOfItsItem) {
     memform_clear();
 }
 
+// Keys on scales: a horizontal scale of ten cells and a vertical one of six
+// lines, both from 0 to 100 (a track step of 16 and of 49). Arrows of the
+// scale's own direction move by one, the shift keys (horizontal) and page
+// keys (vertical) by the step, BOLN and EOLN to the limits; keys of the other
+// direction are left to the other handlers; an entry-protected scale keeps
+// its value.
+TEST_F(KeyRulesTest, ScaleKeys) {
+    ScreenBuilder b("scales", 24, 80);
+    b.field("h", 2, 10, 10).widget(WT_HSCALE).scale(0)
+        .field("v", 4, 10, 3).widget(WT_VSCALE).scale(0, 6)
+        .field("locked", 12, 10, 10).widget(WT_HSCALE).scale(0).protect(PROT_EPROTECT);
+    push(b);
+    struct Case {
+        const char* what;
+        int field;
+        int key;
+        const char* want;  // the value afterwards
+    };
+    const Case cases[] = {
+        {"RARR adds one", 1, RARR, "51"},
+        {"LARR takes one", 1, LARR, "49"},
+        {"RSHF adds the step", 1, RSHF, "66"},
+        {"LSHF takes the step", 1, LSHF, "34"},
+        {"BOLN goes to the minimum", 1, BOLN, "0"},
+        {"EOLN goes to the maximum", 1, EOLN, "100"},
+        {"SPGU is not a horizontal scale's", 1, SPGU, "50"},
+        {"UARR adds one to a vertical scale", 2, UARR, "51"},
+        {"DARR takes one", 2, DARR, "49"},
+        {"SPGU adds the step", 2, SPGU, "99"},
+        {"SPGD takes the step", 2, SPGD, "1"},
+        {"RARR is not a vertical scale's", 2, RARR, "50"},
+        {"an entry-protected scale keeps its value", 3, RARR, "50"},
+        {"FERA clears the scale", 1, FERA, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int n = 1; n <= 3; ++n) ASSERT_EQ(sm_putfield(n, "50"), 0);
+        ASSERT_EQ(sm_gofield(c.field), 0);
+        run({c.key});
+        EXPECT_EQ(value(c.field), c.want);
+    }
+}
+
 // Before a submenu opens, the opening screen scrolls to show the item that
 // opens it, so that the submenu stands beside the item the user sees.
 TEST_F(KeyRulesTest, OpeningASubmenuBringsItsItemIntoView) {
