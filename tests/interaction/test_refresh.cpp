@@ -723,6 +723,23 @@ TEST_F(RefreshTest, AWindowMarkedForClearingIsClearedThenDrawn) {
     EXPECT_EQ(term_.line(5).substr(23, 5), "th th");  // the end of the label below shows beside it
 }
 
+// Windows marked for clearing: the one the window above covers completely is
+// not cleared, the one beside it is (one run per line of it).
+TEST_F(RefreshTest, AWindowCoveredByTheOneAboveIsNotCleared) {
+    show(ScreenBuilder("base", 24, 80).background(WHITE).build(), 0, 0);
+    ScreenRecord* covered =
+        show(ScreenBuilder("covered", 5, 20).background(B_BLUE | WHITE).build(), 4, 3);
+    ScreenRecord* beside =
+        show(ScreenBuilder("beside", 4, 20).background(B_BLUE | WHITE).build(), 15, 40);
+    show(ScreenBuilder("upper", 9, 30).background(B_RED | WHITE).build(), 3, 2);
+    sm_flush();
+    dsp_window_repaint_mark(covered);
+    dsp_window_repaint_mark(beside);
+    clear_record();
+    sm_flush();
+    EXPECT_EQ(controls_of(TIO_C_CLEAR_RUN), 4);
+}
+
 }  // namespace
 
 namespace {
