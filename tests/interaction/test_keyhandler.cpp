@@ -783,6 +783,31 @@ TEST_F(GroupKeyTest, SelectingAnItemStaysUnlessTheGroupTabsOn) {
     }
 }
 
+// Keys that leave a group's item without selecting it: the arrows, and space
+// under the compatibility option 81.
+TEST_F(GroupKeyTest, LeavingKeysMoveWithoutSelecting) {
+    struct Case {
+        const char* what;
+        int key;
+        int compatible;  // option IXO5_COMPATIBLE
+        int want_field;
+    } const cases[] = {
+        {"RARR to the next item", RARR, 0, 3},
+        {"LARR to the previous item", LARR, 0, 1},
+        {"space under the compatibility option to the next item", ' ', 1, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        build(GP_SINGLE);
+        opt_set_direct(IXO5_COMPATIBLE, c.compatible);
+        EXPECT_EQ(run({c.key}).key, kEnd);
+        EXPECT_EQ(selected(), std::vector<int>{1});
+        EXPECT_EQ(current_field(), c.want_field);
+        opt_set_direct(IXO5_COMPATIBLE, opt_default(IXO5_COMPATIBLE));
+        stack_.pop();
+    }
+}
+
 TEST_F(GroupKeyTest, EraseKeepsTheItemOfAnExactlyOneGroup) {
     struct Case {
         const char* what;
