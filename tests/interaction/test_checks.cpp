@@ -237,6 +237,57 @@ TEST_F(CharCheckTest, MovingRightThroughAPattern) {
     EXPECT_EQ(messages_of([] { EXPECT_EQ(chk_char_validate(RARR, 0), 0); }), shown(SM_REXP_ERR));
 }
 
+// A number typed into a field with an amount layout must still read as a
+// number of that layout: fill around it, the currency before (or after) it,
+// a sign, digits with the grouping character and one decimal part.
+class AmountCharTest : public InputTest {};
+
+TEST_F(AmountCharTest, NumericTextUnderAnAmountLayout) {
+    std::vector<uint8_t> before = amount_edit(',', '.');
+    before[AMT_PLACEMENT] = 'l';
+    before[AMT_CURRENCY] = '$';
+    before[AMT_FILL] = '*';
+    std::vector<uint8_t> after = amount_edit('.', 0);
+    after[AMT_PLACEMENT] = 'r';
+    std::memcpy(&after[AMT_CURRENCY], "EUR", 3);
+    ScreenBuilder b("amounts", 24, 80);
+    b.field("before", 1, 1, 10).edit(EDIT_N_NUMERIC).attr_bytes(ATTR_CURRED, before)
+        .field("after", 2, 1, 10).edit(EDIT_N_NUMERIC).attr_bytes(ATTR_CURRED, after);
+    push(b);
+    opt_set_direct(CHAR_VAL_OPT, CHAR_MSG);
+    struct Case {
+        const char* what;
+        int field;
+        const char* text;
+        int column;
+        int c;
+        int want;  // the character returned, 0 refused with SM_POSN_ERR
+    };
+    const Case cases[] = {
+        {"a digit after the currency and a group", 1, "$1.234", 6, '5', '5'},
+        {"the decimal character after a group", 1, "$1.234", 6, ',', ','},
+        {"a sign after the currency", 1, "$-12", 4, '3', '3'},
+        {"fill before the currency", 1, "**$12", 5, '3', '3'},
+        {"a digit before the currency", 1, "1$2", 3, '3', 0},
+        {"a second decimal part", 1, "$1,2", 4, ',', 0},
+        {"the grouping character after the decimal part", 1, "$1,2", 4, '5', '5'},
+        {"the locale point is not this layout's decimal", 1, "$12", 3, '.', 0},
+        {"a digit before the currency that follows", 2, "12EUR", 0, '3', '3'},
+        {"a digit after the currency that follows", 2, "12EUR", 5, '3', 0},
+        {"a sign between digits", 2, "12", 1, '-', 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(sm_putfield(c.field, c.text), 0);
+        ASSERT_EQ(sm_off_gofield(c.field, c.column), 0);
+        int got = -1;
+        const std::string shown_now = messages_of([&] { got = chk_char_validate(c.c, 0); });
+        EXPECT_EQ(got, c.want);
+        if (c.want != 0) EXPECT_EQ(shown_now, "");
+        else EXPECT_FALSE(shown_now.empty());
+    }
+}
+
 // ---- Ranges ------------------------------------------------------------------------------
 
 class RangeTest : public InputTest {};

@@ -112,6 +112,48 @@ TEST_F(CursorTest, MovesByKey) {
     }
 }
 
+// Nearest-field choice under OK_NXTFLD. Down: a later candidate replaces the
+// kept one only when it is nearer in both distances (or no farther in both
+// and nearer by 25 x lines^2 + 4 x columns^2). Right: a later candidate that
+// is nearer in one distance replaces the kept one when the weighed distance
+// is smaller.
+//
+//   line 1   S (col 5, 5)                 P (col 30, 5)
+//   line 2              Q (col 12, 5)         G (col 40, 5)
+//   line 3   H (col 5, 5)
+TEST_F(CursorTest, NearestFieldByWeighedDistance) {
+    ScreenBuilder b("nearest", 24, 80);
+    b.field("S", 1, 5, 5).field("P", 1, 30, 5).field("Q", 2, 12, 5).field("G", 2, 40, 5).field("H", 3, 5, 5);
+    push(b);
+    for (int n = 1; n <= 5; ++n) ASSERT_EQ(sm_putfield(n, "xxxxx"), 0);
+    opt_set_direct(IN_VARROW, OK_NXTFLD);
+    opt_set_direct(IN_HARROW, OK_NXTFLD);
+    struct Case {
+        const char* what;
+        int start_field, start_column, key;
+        int want_field, want_column;
+    };
+    const Case cases[] = {
+        // Q (1 line, 7 columns off) is kept; H (2 lines, 0 columns) does not
+        // beat it in both.
+        {"DARR keeps the first candidate nobody beats in both", 1, 0, DARR, 3, 0},
+        // From P's end (column 34): Q (1 line, 18 columns) is kept; G (1 line,
+        // 6 columns) is no farther in both and weighs less; H (2 lines) is not.
+        {"DARR from the right", 2, 4, DARR, 4, 0},
+        // From S's end: P on the line (21 columns) is kept first; Q, nearer in
+        // columns, weighs 25 + 4 x 9 against 4 x 441 and wins.
+        {"RARR to the nearer field by weight", 1, 4, RARR, 3, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(sm_off_gofield(c.start_field, c.start_column), 0);
+        run({});
+        run({c.key});
+        EXPECT_EQ(current_field(), c.want_field);
+        EXPECT_EQ(cursor_column(), c.want_column);
+    }
+}
+
 TEST_F(CursorTest, SkipBlanksJumpsToTheNextWord) {
     ScreenBuilder b("skip", 24, 80);
     b.field("text", 1, 5, 10).field("other", 3, 5, 5);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "interaction/checks.h"
+#include "interaction/dispflush.h"
 #include "interaction/editmask.h"
 #include "interaction/inputloop.h"
 #include "interaction/keyhandler.h"
@@ -18,6 +19,7 @@
 #include "screens/fieldquery.h"
 #include "screens/memform.h"
 #include "screens/scropen.h"
+#include "screens/widgetnew.h"
 #include "sm_display.h"
 #include "support/recordhooks.h"
 #include "test_input_support.h"
@@ -430,6 +432,159 @@ TEST_F(KeyRulesTest, SubmenuKeysOutsideSubmenus) {
     EXPECT_EQ(scr_current(), s);
 }
 
+// Submenus through the input loop, with submenus opened by key (option
+// OP_SUBMENU 1) and kept open when the loop returns (IN_SUBMENU 1): RARR with none open opens none; DARR opens the item's
+// submenu, a menu and a submenu with its first item current; LARR with one
+// open closes it and moves to the previous item of the bar, whose submenu
+// does not open by itself.
+TEST_F(KeyRulesTest, SubmenusThroughTheInputLoop) {
+    const std::vector<uint8_t> sub =
+        ScreenBuilder("sub", 3, 12).border(WHITE).field("one", 0, 0, 8).input(INPUT_MENU).value(1, "One").bytes();
+    memform_clear();
+    ASSERT_EQ(memform_add("sub", sub.data(), static_cast<long>(sub.size())), 0);
+    opt_set_direct(OP_SUBMENU, 1);
+    opt_set_direct(IN_SUBMENU, 1);  // submenus stay open when the loop returns
+    ScreenBuilder b("bar", 24, 40);
+    b.field("plain", 1, 1, 6).input(INPUT_MENU).value(1, "Plain");
+    b.field("opens", 1, 10, 6).input(INPUT_MENU).attr(ATTR_SUBMENU, "sub").value(1, "Opens");
+    ScreenRecord* s = push(b);
+    // The fixture's stack does not open screens; an open sets the submenu
+    // state from the option.
+    const int state_before = scr_submenu_state();
+    scr_submenu_state() = opt_get(OP_SUBMENU);
+    s->flags |= SCR_MENU_MODE;
+    ASSERT_EQ(sm_gofield(2), 0);
+    run({});
+    ASSERT_EQ(scr_current(), s);
+    opt_set_direct(IN_WRAP, OK_NOWRAP);
+    run({RARR});
+    EXPECT_EQ(scr_current(), s);
+    EXPECT_EQ(current_field(), 2);
+    run({DARR});
+    ScreenRecord* opened = scr_current();
+    ASSERT_NE(opened, s);
+    EXPECT_EQ(opened->flags & (SCR_MENU_MODE | SCR_SUBMENU), SCR_MENU_MODE | SCR_SUBMENU);
+    ASSERT_NE(opened->current_element, nullptr);
+    EXPECT_EQ(opened->current_element->field_number, 1);
+    run({LARR});
+    EXPECT_EQ(scr_current(), s);
+    EXPECT_EQ(current_field(), 1);
+    EXPECT_EQ(s->flags & SCR_MENU_MODE, SCR_MENU_MODE);
+    opt_set_direct(IN_WRAP, opt_default(IN_WRAP));
+    opt_set_direct(OP_SUBMENU, opt_default(OP_SUBMENU));
+    opt_set_direct(IN_SUBMENU, opt_default(IN_SUBMENU));
+    scr_submenu_state() = state_before;
+    memform_clear();
+}
+
+// A nested submenu that would open over the item that opened it moves left to
+// end one column before the item; one that opens clear of it, and a first
+// submenu, stay where their window text puts them.
+TEST_F(KeyRulesTest, ANestedSubmenuMovesLeftOfItsItem) {
+    struct Case {
+        const char* what;
+        const char* nested_text;
+        bool moves;
+    };
+    const Case cases[] = {
+        {"over the item", "(4,22)deep", true},
+        {"clear of the item", "(4,60)deep", false},
+    };
+    // Windows take their position from the display's viewport setting.
+    const ScrWindowHooks saved_hooks = scr_window_hooks();
+    const auto saved_widget_hooks = scr_widget_hooks();
+    dsp_hooks_install();
+    opt_set_direct(OP_SUBMENU, 1);
+    opt_set_direct(IN_SUBMENU, 1);
+    ScreenBuilder b("bar", 24, 80);
+    b.field("file", 1, 20, 6).input(INPUT_MENU).attr(ATTR_SUBMENU, "(3,20)sub").value(1, "File");
+    ScreenRecord* s = push(b);
+    const int state_before = scr_submenu_state();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<uint8_t> deep =
+            ScreenBuilder("deep", 3, 8).field("d", 0, 0, 6).input(INPUT_MENU).value(1, "Deep").bytes();
+        const std::vector<uint8_t> sub = ScreenBuilder("sub", 4, 14)
+                                             .field("more", 0, 0, 10)
+                                             .input(INPUT_MENU)
+                                             .value(1, "More")
+                                             .attr(ATTR_SUBMENU, c.nested_text)
+                                             .bytes();
+        memform_clear();
+        ASSERT_EQ(memform_add("deep", deep.data(), static_cast<long>(deep.size())), 0);
+        ASSERT_EQ(memform_add("sub", sub.data(), static_cast<long>(sub.size())), 0);
+        scr_submenu_state() = opt_get(OP_SUBMENU);
+        s->flags |= SCR_MENU_MODE;
+        ASSERT_EQ(sm_gofield(1), 0);
+        run({DARR});
+        ScreenRecord* first = scr_current();
+        ASSERT_NE(first, s);
+        EXPECT_EQ(first->column_offset, 19);  // a first submenu stays
+        ASSERT_NE(first->current_element, nullptr);
+        const int item_start = first->column_offset + first->current_element->column;
+        run({RARR});
+        ScreenRecord* nested = scr_current();
+        ASSERT_NE(nested, first);
+        EXPECT_EQ(nested->flags & (SCR_MENU_MODE | SCR_SUBMENU), SCR_MENU_MODE | SCR_SUBMENU);
+        if (c.moves) {
+            EXPECT_EQ(nested->column_offset + nested->columns, item_start - 1);
+        } else {
+            EXPECT_EQ(nested->column_offset, 59);
+        }
+        sm_submenu_close();
+        ASSERT_EQ(scr_current(), s);
+    }
+    scr_submenu_state() = state_before;
+    opt_set_direct(OP_SUBMENU, opt_default(OP_SUBMENU));
+    opt_set_direct(IN_SUBMENU, opt_default(IN_SUBMENU));
+    scr_window_hooks() = saved_hooks;
+    scr_widget_hooks() = saved_widget_hooks;
+    memform_clear();
+}
+
+// Keys on scales: a horizontal scale of ten cells and a vertical one of six
+// lines, both from 0 to 100 (a track step of 16 and of 49). Arrows of the
+// scale's own direction move by one, the shift keys (horizontal) and page
+// keys (vertical) by the step, BOLN and EOLN to the limits; keys of the other
+// direction are left to the other handlers; an entry-protected scale keeps
+// its value.
+TEST_F(KeyRulesTest, ScaleKeys) {
+    ScreenBuilder b("scales", 24, 80);
+    b.field("h", 2, 10, 10).widget(WT_HSCALE).scale(0)
+        .field("v", 4, 10, 3).widget(WT_VSCALE).scale(0, 6)
+        .field("locked", 12, 10, 10).widget(WT_HSCALE).scale(0).protect(PROT_EPROTECT);
+    push(b);
+    struct Case {
+        const char* what;
+        int field;
+        int key;
+        const char* want;  // the value afterwards
+    };
+    const Case cases[] = {
+        {"RARR adds one", 1, RARR, "51"},
+        {"LARR takes one", 1, LARR, "49"},
+        {"RSHF adds the step", 1, RSHF, "66"},
+        {"LSHF takes the step", 1, LSHF, "34"},
+        {"BOLN goes to the minimum", 1, BOLN, "0"},
+        {"EOLN goes to the maximum", 1, EOLN, "100"},
+        {"SPGU is not a horizontal scale's", 1, SPGU, "50"},
+        {"UARR adds one to a vertical scale", 2, UARR, "51"},
+        {"DARR takes one", 2, DARR, "49"},
+        {"SPGU adds the step", 2, SPGU, "99"},
+        {"SPGD takes the step", 2, SPGD, "1"},
+        {"RARR is not a vertical scale's", 2, RARR, "50"},
+        {"an entry-protected scale keeps its value", 3, RARR, "50"},
+        {"FERA clears the scale", 1, FERA, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int n = 1; n <= 3; ++n) ASSERT_EQ(sm_putfield(n, "50"), 0);
+        ASSERT_EQ(sm_gofield(c.field), 0);
+        run({c.key});
+        EXPECT_EQ(value(c.field), c.want);
+    }
+}
+
 // Before a submenu opens, the opening screen scrolls to show the item that
 // opens it, so that the submenu stands beside the item the user sees.
 TEST_F(KeyRulesTest, OpeningASubmenuBringsItsItemIntoView) {
@@ -624,6 +779,31 @@ TEST_F(GroupKeyTest, SelectingAnItemStaysUnlessTheGroupTabsOn) {
         EXPECT_EQ(run({' '}).key, kEnd);
         EXPECT_EQ(selected(), std::vector<int>{2});
         EXPECT_EQ(current_field(), c.want_field);
+        stack_.pop();
+    }
+}
+
+// Keys that leave a group's item without selecting it: the arrows, and space
+// under the compatibility option 81.
+TEST_F(GroupKeyTest, LeavingKeysMoveWithoutSelecting) {
+    struct Case {
+        const char* what;
+        int key;
+        int compatible;  // option IXO5_COMPATIBLE
+        int want_field;
+    } const cases[] = {
+        {"RARR to the next item", RARR, 0, 3},
+        {"LARR to the previous item", LARR, 0, 1},
+        {"space under the compatibility option to the next item", ' ', 1, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        build(GP_SINGLE);
+        opt_set_direct(IXO5_COMPATIBLE, c.compatible);
+        EXPECT_EQ(run({c.key}).key, kEnd);
+        EXPECT_EQ(selected(), std::vector<int>{1});
+        EXPECT_EQ(current_field(), c.want_field);
+        opt_set_direct(IXO5_COMPATIBLE, opt_default(IXO5_COMPATIBLE));
         stack_.pop();
     }
 }

@@ -262,6 +262,50 @@ TEST_F(RefreshTest, VisibilityIsAlsoToldToThePresentationLayer) {
     sm_c_on();
 }
 
+// With cursor shapes in the video file the insert mode changes the cursor's
+// shape even while its visibility stays; hiding it sends only the hide.
+TEST_F(RefreshTest, CursorShapesFollowTheInsertMode) {
+    show(ScreenBuilder("f", 10, 30).build(), 0, 0);
+    char* previous_insert = sm_pset(VID_CURSOR_INSERT, "\x1b[5 q");
+    char* previous_overtype = sm_pset(VID_CURSOR_OVERTYPE, "\x1b[1 q");
+    ost_test::ControlRecorder recorder;
+    sm_flush();
+    clear_record();
+    struct Step {
+        const char* what;
+        bool toggle_insert;
+        int cursor;  // 1 sm_c_on, -1 sm_c_off, 0 neither
+        int want_insert, want_overtype, want_on, want_off;
+    };
+    const Step steps[] = {
+        {"insert mode on", true, 0, 1, 0, 0, 0},
+        {"insert mode off", true, 0, 0, 1, 0, 0},
+        {"hidden", false, -1, 0, 0, 0, 1},
+        {"insert mode on while hidden, then shown", true, 1, 1, 0, 1, 0},
+        {"nothing changed", false, 0, 0, 0, 0, 0},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.toggle_insert) key_insert_toggle();
+        if (step.cursor > 0) sm_c_on();
+        if (step.cursor < 0) sm_c_off();
+        sm_flush();
+        EXPECT_EQ(controls_of(TIO_C_CURSOR_INSERT), step.want_insert);
+        EXPECT_EQ(controls_of(TIO_C_CURSOR_OVERTYPE), step.want_overtype);
+        EXPECT_EQ(controls_of(TIO_C_CURSOR_ON), step.want_on);
+        EXPECT_EQ(controls_of(TIO_C_CURSOR_OFF), step.want_off);
+        clear_record();
+    }
+    // The presentation layer heard each change of mode.
+    const auto modes = recorder.calls_of(XI_INSERT_MODE);
+    ASSERT_FALSE(modes.empty());
+    EXPECT_EQ(modes.back().value, 1);
+    key_insert_toggle();
+    sm_flush();
+    sm_pset(VID_CURSOR_INSERT, previous_insert);
+    sm_pset(VID_CURSOR_OVERTYPE, previous_overtype);
+}
+
 // ---- Attribute output ------------------------------------------------------------------------
 
 std::vector<std::string> strings_of(const TioAttribute& a) {
@@ -839,6 +883,23 @@ TEST_F(RefreshTest, AWindowMarkedForClearingIsClearedThenDrawn) {
     EXPECT_EQ(term_.line(5).substr(3, 20), " on top             ");
     EXPECT_EQ(term_.attribute_at(5, 3), static_cast<uint32_t>(B_BLUE | WHITE));
     EXPECT_EQ(term_.line(5).substr(23, 5), "th th");  // the end of the label below shows beside it
+}
+
+// Windows marked for clearing: the one the window above covers completely is
+// not cleared, the one beside it is (one run per line of it).
+TEST_F(RefreshTest, AWindowCoveredByTheOneAboveIsNotCleared) {
+    show(ScreenBuilder("base", 24, 80).background(WHITE).build(), 0, 0);
+    ScreenRecord* covered =
+        show(ScreenBuilder("covered", 5, 20).background(B_BLUE | WHITE).build(), 4, 3);
+    ScreenRecord* beside =
+        show(ScreenBuilder("beside", 4, 20).background(B_BLUE | WHITE).build(), 15, 40);
+    show(ScreenBuilder("upper", 9, 30).background(B_RED | WHITE).build(), 3, 2);
+    sm_flush();
+    dsp_window_repaint_mark(covered);
+    dsp_window_repaint_mark(beside);
+    clear_record();
+    sm_flush();
+    EXPECT_EQ(controls_of(TIO_C_CLEAR_RUN), 4);
 }
 
 }  // namespace

@@ -69,6 +69,12 @@ const MatchCase kMatchCases[] = {
     {"padding: a blank class at the end", "ab[ x]", "ab", RXM_MATCH, 0},
     {"padding gives every item its blank", "ab  ", "ab", RXM_MATCH, 0},
     {"a star after the text ended", "ab.*", "ab", RXM_MATCH, 0},
+    {"any character between counts", "a.\\{2,3\\}b", "aXYZb", RXM_MATCH, 0},
+    {"any character, too few", "a.\\{2,3\\}b", "aXb", RXM_TEXT_SHORT, 3},
+    {"a group's text repeated between counts", "\\(ab\\)\\1\\{2\\}", "ababab", RXM_MATCH, 0},
+    {"a group's text repeated too few times", "\\(ab\\)\\1\\{2\\}c", "ababc", RXM_MISMATCH, 4},
+    {"a counted class gets a blank when the text ends", "ab[ 0-9]\\{1,2\\}", "ab", RXM_MATCH, 0},
+    {"a star repeats a class and gives back", "[a-z]*z", "abcz", RXM_MATCH, 0},
 };
 
 TEST(RxMatch, MatchesAndReportsEachCase) {

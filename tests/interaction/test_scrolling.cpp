@@ -8,6 +8,7 @@
 
 #include "foundation/msgtable.h"
 #include "interaction/checks.h"
+#include "interaction/cursormove.h"
 #include "interaction/editmask.h"
 #include "interaction/fieldexit.h"
 #include "interaction/scrlpos.h"
@@ -259,6 +260,53 @@ TEST_F(ScrollTest, AFullCircularArrayGoesRoundAtItsEnds) {
     EXPECT_EQ(first_shown(), 16);
     EXPECT_EQ(scrl_goto_occurrence(array_, 21), kList);
     EXPECT_EQ(first_shown(), 1);
+}
+
+// The arrows between occurrences: past the last occurrence of a circular
+// array DARR goes on at occurrence 1, UARR before occurrence 1 at the last;
+// the list keys go by the array's step, to its first and to its last
+// occurrence, scrolling as they go.
+TEST_F(ScrollTest, ArrowsAndListKeysThroughTheOccurrences) {
+    struct Case {
+        const char* what;
+        bool circular;
+        int start;  // the occurrence with the cursor
+        int key;
+        int want_result;  // of the list keys; the arrows are typed
+        int want_occurrence;
+    };
+    const Case cases[] = {
+        {"DARR past the last occurrence of a circular array", true, 20, DARR, 0, 1},
+        {"UARR before occurrence 1 of a circular array", true, 1, UARR, 0, 20},
+        {"EXTPD by the step", false, 1, EXTPD, 0, 5},
+        {"EXTPD near the end to the last", false, 18, EXTPD, 0, 20},
+        {"EXTPU by the step", false, 10, EXTPU, 0, 6},
+        {"EXTPU near the start to the first", false, 3, EXTPU, 0, 1},
+        {"EXTFE to the last occurrence", false, 2, EXTFE, 0, 20},
+        {"EXTFB to the first occurrence", false, 17, EXTFB, 0, 1},
+        {"EXTFE on the last occurrence is refused", false, 20, EXTFE, -1, 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        build(20, 20, c.circular ? SCRL_CIRCULAR : 0);
+        opt_set_direct(IN_WRAP, OK_NOWRAP);
+        ASSERT_EQ(sm_o_gofield(kList, c.start), 0);
+        run({});
+        ASSERT_EQ(fld_elem_occurrence(scr_current()->current_element), c.start);
+        if (c.key == DARR || c.key == UARR) {
+            run({c.key});
+        } else {
+            EXPECT_EQ(nav_list_move(c.key), c.want_result);
+        }
+        ElementRecord* e = scr_current()->current_element;
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(fld_elem_occurrence(e), c.want_occurrence);
+        EXPECT_GE(e->field_number, kList);
+        EXPECT_LE(e->field_number, kList + kElements - 1);
+        EXPECT_EQ(value(e->field_number), occ_text(c.want_occurrence));
+        opt_set_direct(IN_WRAP, opt_default(IN_WRAP));
+        stack_.pop();
+    }
 }
 
 TEST_F(ScrollTest, MaximumAndRing) {

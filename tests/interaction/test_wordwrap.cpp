@@ -470,6 +470,34 @@ TEST_F(WordWrapTest, MovingBetweenLinesRunsNoExitOrEntryProcessing) {
     EXPECT_FALSE(g_calls.empty());
 }
 
+// RARR past the text of a line goes to the start of the next line, and past
+// the last line shown the field scrolls to show the next one.
+TEST_F(WordWrapTest, RightArrowPastALinesTextGoesToTheNextLine) {
+    build(3, 10);
+    set_text("one two three four five six seven");
+    struct Case {
+        const char* what;
+        int line;    // the element (0-2) the cursor starts on
+        int column;
+        int want_first_shown;
+        int want_line;  // the line of the text (occurrence) with the cursor afterwards
+    };
+    const Case cases[] = {
+        {"from the end of the first line", 0, 9, 1, 2},
+        {"from the end of the last line shown", 2, 9, 2, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(sm_ascroll(kText, 1), 1);
+        ASSERT_EQ(sm_off_gofield(kText + c.line, c.column), 0);
+        run({});
+        run({RARR});
+        EXPECT_EQ(buffer_->array->first_shown, c.want_first_shown);
+        EXPECT_EQ(cursor_line(), c.want_line);
+        EXPECT_EQ(cursor_column(), 0);
+    }
+}
+
 // Clearing the unprotected fields keeps the text of a clear-protected
 // word-wrapped field and empties the text of one that is not.
 TEST_F(WordWrapTest, ClearingUnprotectedFieldsKeepsAClearProtectedText) {
