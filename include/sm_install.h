@@ -61,7 +61,10 @@ enum {
  *
  * IK_FIELD_EVENT: int f(int event, void* object, int context), called before
  * the functions of a step; a non-zero answer counts as their answer (a refusal
- * of validation or exit, a taken entry). Events: 2 field entry, 3 field exit
+ * of validation or exit, a taken entry), except that at group entry only a
+ * negative answer counts (it refuses the entry, the cursor stays) and at group
+ * exit it is called after the functions and its answer is or-ed into theirs.
+ * Events: 2 field entry, 3 field exit
  * (the element, the context flags), 4 field validation (the item reference,
  * the context flags), 5 group entry, 6 group exit, 7 group validation (the
  * group, the context flags), 13 a push button pressed (the element, the

@@ -49,10 +49,22 @@ constexpr int SM_MUSTFILL = 32791;   // the field must be filled
 constexpr int SM_AFOVRFLW = 32792;   // the amount does not fit the field
 
 // The field-event hook: a function an application or a debugger installs to
-// be told of field and group events before their functions run, with the
-// event, its object and the context (K_ bits). A non-zero answer stands for
-// the functions' result (entry and exit: the functions are not run; a
-// button's key: the key becomes 0). Events and objects:
+// be told of field and group events, with the event, its object and the
+// context (K_ bits). What its answer does depends on the event:
+//   field entry, field exit: asked first; non-zero stands for the functions'
+//     result and the functions are not run.
+//   validation: asked first and taken like a validation function's answer:
+//     non-zero refuses (1, a moved cursor, is let through under the
+//     property gofield_continue_val).
+//   group entry: asked first; negative refuses the entry (the group's
+//     functions are not run and the group is not entered; the cursor stays),
+//     otherwise the functions run.
+//   group exit: asked last, after the exit functions; its answer is or-ed
+//     into theirs.
+//   group validation: asked first; negative fails, another non-zero answer
+//     stands for the result and the functions are not run.
+//   a button's key: non-zero takes the press and the key becomes 0.
+// Events and objects:
 //   2 field entry (ElementRecord*)     3 field exit (ElementRecord*)
 //   4 validation (ItemRef* of the occurrence)
 //   5 group entry, 6 group exit, 7 group validation (GroupRecord*)

@@ -70,6 +70,11 @@ struct LoopState {
     int protection = 0;
     InpTarget target;
     bool system_menu = false;
+    // A group whose entry was refused while the cursor stayed in it: entry is
+    // not asked for again until the cursor leaves the group, and the group is
+    // not entered (leaving it runs no exit functions).
+    uint32_t refused_window = 0;
+    int refused_group = 0;
 };
 LoopState g;
 
@@ -82,9 +87,16 @@ int menu_bit(const ScreenRecord* s) { return (s->flags & SCR_MENU_MODE) != 0 ? 1
 
 bool arrows_off() { return opt_get(IN_VARROW) != 0 && opt_get(IN_HARROW) != 0; }
 
+// Whether the group entry for the target has been dealt with: entered, or
+// refused with the cursor left in the group.
+bool group_settled(ScreenRecord* s, const InpTarget& t) {
+    if (inp_entered(s).group == t.group) return true;
+    return t.group != 0 && g.refused_group == t.group && g.refused_window == s->window_id;
+}
+
 bool same_target(ScreenRecord* s, const InpTarget& t) {
     InpEntered in = inp_entered(s);
-    return in.field == t.field && in.occurrence == t.occurrence && in.group == t.group && in.grid == t.grid &&
+    return in.field == t.field && in.occurrence == t.occurrence && group_settled(s, t) && in.grid == t.grid &&
            in.grid_row == t.grid_row && in.card == t.card;
 }
 
@@ -431,6 +443,8 @@ int inp_entry_exit(uint32_t stay_on, int form_change) {
 
         // Exits, innermost first.
         const InpTarget& t = inp_target_note();
+        if (g.refused_group != 0 && g.refused_window == s->window_id && g.refused_group != t.group)
+            g.refused_group = 0;
         InpEntered in = inp_entered(s);
         if (in.field != 0 && (in.field != t.field || in.occurrence != t.occurrence)) {
             ElementRecord* entered_element = scr_element_of(s, in.field);
@@ -484,8 +498,17 @@ int inp_entry_exit(uint32_t stay_on, int form_change) {
             if (grid_entry(K_OTHER, 0) == 0 && scr_current() == s) inp_entered(s).grid = t.grid;
             continue;
         }
-        if (t.group != 0 && t.group != in.group) {
-            if (grp_entry(K_OTHER) == 0 && scr_current() == s) inp_entered(s).group = t.group;
+        if (t.group != 0 && !group_settled(s, t)) {
+            const ElementRecord* before = s->current_element;
+            const int refused = grp_entry(K_OTHER);
+            if (refused == 0 && scr_current() == s) inp_entered(s).group = t.group;
+            // A refusal that left the cursor where it was must not be asked
+            // again at once: the cursor stays, outside the group's entry.
+            if (refused < 0 && scr_current() == s && s->current_element == before &&
+                static_cast<int>(s->current_group) == t.group) {
+                g.refused_window = s->window_id;
+                g.refused_group = t.group;
+            }
             continue;
         }
         if (t.grid != nullptr && t.grid_row != in.grid_row) {

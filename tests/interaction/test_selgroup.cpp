@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "interaction/fieldexit.h"
 #include "interaction/selgroup.h"
 #include "pi/xifield.h"
 #include "screens/bits.h"
@@ -384,6 +385,57 @@ TEST_F(GroupFunctionTest, AFailingValidationMovesTheCursorToTheFirstMember) {
     log_.clear();
     EXPECT_EQ(sm_n_gval("g"), 0);
     EXPECT_EQ(log_, (std::vector<std::string>{"validate g 0", "default g 0"}));
+}
+
+// The field-event hook hears group entry and exit; its answer to entry is
+// g_group_entry_answer.
+int g_group_entry_answer = 0;
+int group_events(int event, void*, int) {
+    if (event == FEV_GROUP_ENTRY) {
+        g_log->push_back("hook entry");
+        return g_group_entry_answer;
+    }
+    if (event == FEV_GROUP_EXIT) g_log->push_back("hook exit");
+    return 0;
+}
+
+// A refused group entry runs none of the group's functions and leaves the
+// cursor on the member it arrived at, without asking again while the cursor
+// stays in the group; leaving the group then runs no exit functions.
+TEST_F(GroupFunctionTest, TheFieldEventHookMayRefuseAGroupEntry) {
+    struct Case {
+        const char* what;
+        int answer;
+        std::vector<std::string> want_entry;
+        std::vector<std::string> want_exit;
+    };
+    const Case cases[] = {
+        {"entry taken", 0, {"hook entry", "default g 128", "entry g 128"}, {"exit g 16", "default g 16", "hook exit"}},
+        {"entry refused", -1, {"hook entry"}, {}},
+    };
+    InstalledFunction hook{"grp_events", as_ifunc(group_events), 0, 0, 0, 0};
+    int one = 1;
+    sm_install(IK_FIELD_EVENT, &hook, &one);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        push(form());
+        g_group_entry_answer = c.answer;
+        ASSERT_EQ(sm_home(), 1);
+        log_.clear();
+        EXPECT_EQ(run({TAB}).key, kEnd);
+        EXPECT_EQ(current_field(), 2);
+        EXPECT_EQ(log_, c.want_entry);
+        log_.clear();
+        EXPECT_EQ(run({TAB}).key, kEnd);
+        EXPECT_EQ(current_field(), 3);
+        EXPECT_TRUE(log_.empty());
+        EXPECT_EQ(run({TAB}).key, kEnd);
+        EXPECT_EQ(current_field(), 4);
+        EXPECT_EQ(log_, c.want_exit);
+        stack_.pop();
+    }
+    g_group_entry_answer = 0;
+    empty_slot(IK_FIELD_EVENT);
 }
 
 // While a group function runs, the inquiry gives the flag word it was passed.
