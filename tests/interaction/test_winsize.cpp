@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "foundation/install.h"
+#include "foundation/setup.h"
 #include "foundation/keyfile.h"
 #include "interaction/inputloop.h"
 #include "interaction/keycodes.h"
@@ -212,6 +213,31 @@ TEST_F(WinSizeTest, SizingIsRefused) {
     EXPECT_EQ(ws_run(WS_MOVE, 0, nullptr), -1);
     EXPECT_EQ(sm_getkey(), PF9);  // no key was read
     EXPECT_EQ(window_->column_offset, 10);
+}
+
+// The set-up's keyboard-sizing word allows sizing while it is 0 or has 0x04.
+TEST_F(WinSizeTest, TheSetUpsSizingWordAllowsOrRefuses) {
+    struct Case {
+        int word;
+        int want_result;
+        int want_moved;   // columns the window moved right
+    };
+    const Case cases[] = {{0, 0, 1}, {SETUP_SIZING_ALLOWED, 0, 1}, {0x01, -1, 0}, {0x05, 0, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.word);
+        const int before = window_->column_offset;
+        const int saved = setup_word_set(SETUP_WORD_KEYBOARD_SIZING, c.word);
+        keys({RARR, EXIT});
+        const int result = sm_winsize();
+        setup_word_set(SETUP_WORD_KEYBOARD_SIZING, saved);
+        EXPECT_EQ(result, c.want_result);
+        EXPECT_EQ(window_->column_offset, before + c.want_moved);
+        if (c.want_result != 0) {
+            // Nothing was read: the keys are still waiting.
+            EXPECT_EQ(sm_getkey(), RARR);
+            EXPECT_EQ(sm_getkey(), EXIT);
+        }
+    }
 }
 
 // Pushed keys are used from the end before any key is read; the next window
