@@ -9,6 +9,7 @@
 
 #include "interaction/selgroup.h"
 #include "pi/xifield.h"
+#include "props/fldfset.h"
 #include "screens/bits.h"
 #include "screens/fieldindex.h"
 #include "sm_calc.h"
@@ -253,6 +254,20 @@ TEST_F(GroupTest, RebuildingRenumbersGroupsInElementOrder) {
     EXPECT_EQ(grp_number("second"), 2);
     EXPECT_EQ(grp_number("empty"), 0);
     EXPECT_EQ(s->group_table_size, 3);
+}
+
+// A group that carries the check-box style attribute is drawn with check-box
+// marks from the next rebuild on.
+TEST_F(GroupTest, RebuildingGivesACheckBoxStyleGroupItsMarks) {
+    ScreenBuilder b("ckbox", 24, 80);
+    b.field("a", 2, 2, 8).array(2).widget(WT_CHECK_BOX);
+    b.group("g", 0, {1});
+    ScreenRecord* s = push(b);
+    ASSERT_NE(grp_find("g", s), nullptr);
+    EXPECT_EQ(grp_find("g", s)->flags & GP_BOX, 0);
+    ASSERT_EQ(fld_n_attr_str("g", 768 + GP_ATTR_CKBOX, "\x01"), 0);
+    grp_table_rebuild(s);
+    EXPECT_NE(grp_find("g", s)->flags & GP_BOX, 0);
 }
 
 struct ItemCase {
