@@ -131,6 +131,33 @@ TEST_F(WinSizeTest, KeysMoveTheWindowAndTheEndCommits) {
     EXPECT_FALSE(ws_state().active);
 }
 
+// The page keys move by the row step (a third of the display, at most the
+// window's 5 lines), BACK by the column step (a tenth of the display); VWPT
+// goes on to resizing; other keys change nothing.
+TEST_F(WinSizeTest, PageKeysBackTabAndTheModeKey) {
+    struct Case {
+        const char* what;
+        std::vector<int> keys;
+        int want_line, want_column, want_width;
+    };
+    const Case cases[] = {
+        {"SPGU moves down by the row step", {SPGU, EXIT}, 10, 10, 20},
+        {"SPGD moves up by the row step", {SPGD, EXIT}, 0, 10, 20},
+        {"BACK moves left by the column step", {BACK, EXIT}, 5, 2, 20},
+        {"VWPT goes on to resizing", {VWPT, LARR, EXIT}, 5, 10, 19},
+        {"another key changes nothing", {PF9, EXIT}, 5, 10, 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScreenRecord* w = show(ScreenBuilder("page", 5, 20).field("x", 1, 1, 8).build(), 5, 10);
+        keys(c.keys);
+        EXPECT_EQ(sm_winsize(), 0);
+        EXPECT_EQ(w->line_offset, c.want_line);
+        EXPECT_EQ(w->column_offset, c.want_column);
+        EXPECT_EQ(w->view_last_column - w->view_first_column + 1, c.want_width);
+    }
+}
+
 TEST_F(WinSizeTest, ResizeAndOffsetModes) {
     // A window whose field fills its 20 columns: asked to take 18, its screen
     // keeps the columns its contents need, and the offset shows the rest.
