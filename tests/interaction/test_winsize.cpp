@@ -3,6 +3,7 @@
 // in which sizing is refused.
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/install.h"
@@ -19,6 +20,7 @@
 #include "screens/msgline.h"
 #include "screens/screenrec.h"
 #include "screens/scropen.h"
+#include "screens/scrread.h"
 #include "screens/test_display_support.h"
 #include "screens/viewport.h"
 #include "sm_exec.h"
@@ -156,6 +158,29 @@ TEST_F(WinSizeTest, PageKeysBackTabAndTheModeKey) {
         EXPECT_EQ(w->column_offset, c.want_column);
         EXPECT_EQ(w->view_last_column - w->view_first_column + 1, c.want_width);
     }
+}
+
+// A pending control string (XCTL) is passed to the control-string hook as
+// operation 2 with the key, and the sizing goes on.
+std::vector<std::pair<int, int>> g_hook_calls;
+int note_hook(int operation, void* data) {
+    g_hook_calls.emplace_back(operation, operation == 2 ? *static_cast<int*>(data) : 0);
+    return 0;
+}
+
+TEST_F(WinSizeTest, APendingControlStringGoesToTheControlStringHook) {
+    g_hook_calls.clear();
+    const ScrAnyHook saved = scr_record_hook_set(reinterpret_cast<ScrAnyHook>(note_hook), 1);
+    keys({XCTL, RARR, EXIT});
+    const int result = sm_winsize();
+    scr_record_hook_set(saved, 1);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(window_->column_offset, 11);
+    const std::vector<std::pair<int, int>> want = {{2, XCTL}};
+    std::vector<std::pair<int, int>> keyed;
+    for (const auto& call : g_hook_calls)
+        if (call.first == 2) keyed.push_back(call);
+    EXPECT_EQ(keyed, want);
 }
 
 TEST_F(WinSizeTest, ResizeAndOffsetModes) {
