@@ -444,6 +444,7 @@ int setup_word(int which) {
         case SETUP_WORD_EMPTY_FIELD:
             return (app_options(APP_OPTION_WORD_1) & APP_OPT1_PROT_EMPTY_LB) != 0 ? SETUP_EMPTY_FIELDS : 0;
         case SETUP_WORD_EDIT_MODE: return g_table.edit_mode_word;
+        case SETUP_WORD_KEYBOARD_SIZING: return g_table.keyboard_sizing_word;
         default: return 0;
     }
 }
@@ -454,7 +455,9 @@ int setup_word_set(int which, int value) {
         app_options_set(APP_OPTION_WORD_1, APP_OPT1_PROT_EMPTY_LB, (value & SETUP_EMPTY_FIELDS) != 0);
         return previous;
     }
-    int* word = which == SETUP_WORD_EDIT_MODE ? &g_table.edit_mode_word : nullptr;
+    int* word = which == SETUP_WORD_EDIT_MODE        ? &g_table.edit_mode_word
+                : which == SETUP_WORD_KEYBOARD_SIZING ? &g_table.keyboard_sizing_word
+                                                      : nullptr;
     if (word == nullptr) return 0;
     const int previous = *word;
     *word = value;

@@ -84,6 +84,7 @@ struct SetupTable {
     bool loaded;                                 // setup_init has run
     bool setup_read;                             // setup_load has begun at least once
     int edit_mode_word;                          // SETUP_EDIT_DOTS
+    int keyboard_sizing_word;                    // SETUP_SIZING_ALLOWED
 };
 
 // Bits of the set-up words the form interaction reads. The empty-field word:
@@ -98,7 +99,10 @@ struct SetupTable {
 // setup_table_reset.
 constexpr int SETUP_EMPTY_FIELDS = 0x02;
 constexpr int SETUP_EDIT_DOTS = 0x02;
-enum SetupWord { SETUP_WORD_EMPTY_FIELD = 0, SETUP_WORD_EDIT_MODE = 1 };
+// The keyboard-sizing permission word: moving and sizing windows from the
+// keyboard is allowed while it is 0 or has SETUP_SIZING_ALLOWED. 0 at start.
+constexpr int SETUP_SIZING_ALLOWED = 0x04;
+enum SetupWord { SETUP_WORD_EMPTY_FIELD = 0, SETUP_WORD_EDIT_MODE = 1, SETUP_WORD_KEYBOARD_SIZING = 2 };
 // A set-up word's value; 0 for an unknown word.
 int setup_word(int which);
 // Sets a set-up word; returns its previous value (0 and no change for an

@@ -225,6 +225,21 @@ int sm_isselected(const char* group_name, int item);
 /* Runs the group's validation: 0 passed, -1 failed, -2 no such group. */
 int sm_n_gval(const char* group_name);
 
+/* Item to field: the field number of the element showing item n of the named
+ * group (item 0 counts as 1), 0 when the group has no such item. *occurrence
+ * is 0 when the element shows the item, else the occurrence within the field. */
+int sm_i_gtof(const char* group_name, int item, int* occurrence);
+/* Field to item: the name of the group holding the field, null when it is in
+ * none or an argument is out of range (*item is then 0); *item is the item
+ * number of that occurrence. Occurrence 0 means the element's current one.
+ * sm_ftog is sm_o_ftog with occurrence 0; sm_i_ftog and sm_n_ftog name the
+ * field; sm_e_ftog takes an element of a named field. */
+const char* sm_o_ftog(int field_number, int occurrence, int* item);
+const char* sm_ftog(int field_number, int* item);
+const char* sm_i_ftog(const char* name, int occurrence, int* item);
+const char* sm_n_ftog(const char* name, int* item);
+const char* sm_e_ftog(const char* name, int element, int* item);
+
 #ifdef __cplusplus
 }
 #endif

@@ -222,12 +222,5 @@ int grp_call_function(const char* name, GroupRecord* group, int context);
 // putting the hooks back in.
 void grp_module_init();
 
-// sm_select, sm_deselect, sm_isselected and sm_n_gval are declared in sm_field.h.
-extern "C" {
-int sm_i_gtof(const char* group_name, int item, int* occurrence);
-const char* sm_o_ftog(int field_number, int occurrence, int* item);
-const char* sm_ftog(int field_number, int* item);
-const char* sm_i_ftog(const char* name, int occurrence, int* item);
-const char* sm_n_ftog(const char* name, int* item);
-const char* sm_e_ftog(const char* name, int element, int* item);
-}
+// sm_select, sm_deselect, sm_isselected, sm_n_gval, sm_i_gtof and the
+// sm_ftog family are declared in sm_field.h.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 
+#include "foundation/setup.h"
 #include "foundation/textutil.h"
 #include "interaction/dirty.h"
 #include "interaction/menudrv.h"
@@ -378,6 +379,9 @@ int ws_run(int start_mode, int single_step, const int* pushed) {
     if (xi_control_hook() != nullptr) return -1;
     if (mnd_level() >= 0 && start_mode != WS_OFFSET_ROWS) return -1;
     if (g_ws.active) return -1;
+    if (const int allowed = setup_word(SETUP_WORD_KEYBOARD_SIZING);
+        allowed != 0 && (allowed & SETUP_SIZING_ALLOWED) == 0)
+        return -1;
     ScreenRecord* s = scr_current();
     if (s == nullptr) return -1;
     int pending = pushed != nullptr ? std::max(pushed[0], 0) : 0;

@@ -10,11 +10,13 @@
 #include "interaction/fieldexit.h"
 #include "interaction/selgroup.h"
 #include "pi/xifield.h"
+#include "props/fldfset.h"
 #include "screens/bits.h"
 #include "screens/fieldindex.h"
 #include "sm_calc.h"
 #include "sm_display.h"
 #include "sm_field.h"
+#include "sm_scroll.h"
 #include "test_input_support.h"
 
 namespace input_test {
@@ -255,6 +257,20 @@ TEST_F(GroupTest, RebuildingRenumbersGroupsInElementOrder) {
     EXPECT_EQ(s->group_table_size, 3);
 }
 
+// A group that carries the check-box style attribute is drawn with check-box
+// marks from the next rebuild on.
+TEST_F(GroupTest, RebuildingGivesACheckBoxStyleGroupItsMarks) {
+    ScreenBuilder b("ckbox", 24, 80);
+    b.field("a", 2, 2, 8).array(2).widget(WT_CHECK_BOX);
+    b.group("g", 0, {1});
+    ScreenRecord* s = push(b);
+    ASSERT_NE(grp_find("g", s), nullptr);
+    EXPECT_EQ(grp_find("g", s)->flags & GP_BOX, 0);
+    ASSERT_EQ(fld_n_attr_str("g", 768 + GP_ATTR_CKBOX, "\x01"), 0);
+    grp_table_rebuild(s);
+    EXPECT_NE(grp_find("g", s)->flags & GP_BOX, 0);
+}
+
 struct ItemCase {
     const char* what;
     int item;
@@ -293,6 +309,52 @@ TEST_F(GroupTest, ItemsTurnIntoFieldsAndBack) {
     EXPECT_EQ(sm_ftog(3, &item), nullptr);
     EXPECT_EQ(item, 0);
     EXPECT_EQ(sm_ftog(99, &item), nullptr);
+}
+
+struct FieldToItemCase {
+    const char* what;
+    std::function<const char*(int*)> call;
+    const char* want_group;     // null: no group
+    int want_item;
+};
+
+// Every form of the field-to-item conversion, on a scrolling member that was
+// scrolled down by one so that its elements show occurrences 2 and 3.
+TEST_F(GroupTest, EveryFieldToItemFormAnswersTheSameItem) {
+    ScreenBuilder b("forms", 24, 80);
+    b.field("a", 2, 2, 8).array(2).widget(WT_CHECK_BOX);                  // 1-2
+    b.field("x", 5, 2, 8);                                                  // 3
+    b.field("s", 2, 20, 8).array(2).widget(WT_CHECK_BOX).scrolling(4);    // 4-5
+    b.group("g", 0, {1, 4});
+    push(b);
+    ASSERT_GE(sm_i_putfield("s", 4, "x"), 0);   // data down to occurrence 4
+    ASSERT_EQ(sm_rscroll(4, 1), 1);
+    const FieldToItemCase cases[] = {
+        {"sm_ftog takes the element's current occurrence", [](int* i) { return sm_ftog(5, i); }, "g", 5},
+        {"sm_o_ftog with occurrence 0 likewise", [](int* i) { return sm_o_ftog(4, 0, i); }, "g", 4},
+        {"sm_o_ftog with an occurrence", [](int* i) { return sm_o_ftog(4, 1, i); }, "g", 3},
+        {"sm_i_ftog by name and occurrence", [](int* i) { return sm_i_ftog("s", 4, i); }, "g", 6},
+        {"sm_i_ftog with occurrence 0 is the first element's current one",
+         [](int* i) { return sm_i_ftog("s", 0, i); }, "g", 4},
+        {"sm_n_ftog by name", [](int* i) { return sm_n_ftog("a", i); }, "g", 1},
+        {"sm_e_ftog takes an element of the named field", [](int* i) { return sm_e_ftog("s", 2, i); }, "g", 5},
+        {"an occurrence beyond the member's maximum", [](int* i) { return sm_o_ftog(4, 5, i); }, nullptr, 0},
+        {"a negative occurrence", [](int* i) { return sm_o_ftog(4, -1, i); }, nullptr, 0},
+        {"field number 0", [](int* i) { return sm_ftog(0, i); }, nullptr, 0},
+        {"a name that names no field", [](int* i) { return sm_n_ftog("nothing", i); }, nullptr, 0},
+        {"a field in no group, by name", [](int* i) { return sm_n_ftog("x", i); }, nullptr, 0},
+        {"an element beyond the named field", [](int* i) { return sm_e_ftog("a", 3, i); }, nullptr, 0},
+    };
+    for (const FieldToItemCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        int item = -1;
+        const char* group = c.call(&item);
+        if (c.want_group == nullptr)
+            EXPECT_EQ(group, nullptr);
+        else
+            EXPECT_STREQ(group, c.want_group);
+        EXPECT_EQ(item, c.want_item);
+    }
 }
 
 TEST_F(GroupTest, SortingElementsOrdersThemByPosition) {

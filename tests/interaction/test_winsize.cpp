@@ -3,9 +3,11 @@
 // in which sizing is refused.
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/install.h"
+#include "foundation/setup.h"
 #include "foundation/keyfile.h"
 #include "interaction/inputloop.h"
 #include "interaction/keycodes.h"
@@ -18,6 +20,7 @@
 #include "screens/msgline.h"
 #include "screens/screenrec.h"
 #include "screens/scropen.h"
+#include "screens/scrread.h"
 #include "screens/test_display_support.h"
 #include "screens/viewport.h"
 #include "sm_exec.h"
@@ -130,6 +133,56 @@ TEST_F(WinSizeTest, KeysMoveTheWindowAndTheEndCommits) {
     EXPECT_FALSE(ws_state().active);
 }
 
+// The page keys move by the row step (a third of the display, at most the
+// window's 5 lines), BACK by the column step (a tenth of the display); VWPT
+// goes on to resizing; other keys change nothing.
+TEST_F(WinSizeTest, PageKeysBackTabAndTheModeKey) {
+    struct Case {
+        const char* what;
+        std::vector<int> keys;
+        int want_line, want_column, want_width;
+    };
+    const Case cases[] = {
+        {"SPGU moves down by the row step", {SPGU, EXIT}, 10, 10, 20},
+        {"SPGD moves up by the row step", {SPGD, EXIT}, 0, 10, 20},
+        {"BACK moves left by the column step", {BACK, EXIT}, 5, 2, 20},
+        {"VWPT goes on to resizing", {VWPT, LARR, EXIT}, 5, 10, 19},
+        {"another key changes nothing", {PF9, EXIT}, 5, 10, 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScreenRecord* w = show(ScreenBuilder("page", 5, 20).field("x", 1, 1, 8).build(), 5, 10);
+        keys(c.keys);
+        EXPECT_EQ(sm_winsize(), 0);
+        EXPECT_EQ(w->line_offset, c.want_line);
+        EXPECT_EQ(w->column_offset, c.want_column);
+        EXPECT_EQ(w->view_last_column - w->view_first_column + 1, c.want_width);
+    }
+}
+
+// A pending control string (XCTL) is passed to the control-string hook as
+// operation 2 with the key, and the sizing goes on.
+std::vector<std::pair<int, int>> g_hook_calls;
+int note_hook(int operation, void* data) {
+    g_hook_calls.emplace_back(operation, operation == 2 ? *static_cast<int*>(data) : 0);
+    return 0;
+}
+
+TEST_F(WinSizeTest, APendingControlStringGoesToTheControlStringHook) {
+    g_hook_calls.clear();
+    const ScrAnyHook saved = scr_record_hook_set(reinterpret_cast<ScrAnyHook>(note_hook), 1);
+    keys({XCTL, RARR, EXIT});
+    const int result = sm_winsize();
+    scr_record_hook_set(saved, 1);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(window_->column_offset, 11);
+    const std::vector<std::pair<int, int>> want = {{2, XCTL}};
+    std::vector<std::pair<int, int>> keyed;
+    for (const auto& call : g_hook_calls)
+        if (call.first == 2) keyed.push_back(call);
+    EXPECT_EQ(keyed, want);
+}
+
 TEST_F(WinSizeTest, ResizeAndOffsetModes) {
     // A window whose field fills its 20 columns: asked to take 18, its screen
     // keeps the columns its contents need, and the offset shows the rest.
@@ -212,6 +265,31 @@ TEST_F(WinSizeTest, SizingIsRefused) {
     EXPECT_EQ(ws_run(WS_MOVE, 0, nullptr), -1);
     EXPECT_EQ(sm_getkey(), PF9);  // no key was read
     EXPECT_EQ(window_->column_offset, 10);
+}
+
+// The set-up's keyboard-sizing word allows sizing while it is 0 or has 0x04.
+TEST_F(WinSizeTest, TheSetUpsSizingWordAllowsOrRefuses) {
+    struct Case {
+        int word;
+        int want_result;
+        int want_moved;   // columns the window moved right
+    };
+    const Case cases[] = {{0, 0, 1}, {SETUP_SIZING_ALLOWED, 0, 1}, {0x01, -1, 0}, {0x05, 0, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.word);
+        const int before = window_->column_offset;
+        const int saved = setup_word_set(SETUP_WORD_KEYBOARD_SIZING, c.word);
+        keys({RARR, EXIT});
+        const int result = sm_winsize();
+        setup_word_set(SETUP_WORD_KEYBOARD_SIZING, saved);
+        EXPECT_EQ(result, c.want_result);
+        EXPECT_EQ(window_->column_offset, before + c.want_moved);
+        if (c.want_result != 0) {
+            // Nothing was read: the keys are still waiting.
+            EXPECT_EQ(sm_getkey(), RARR);
+            EXPECT_EQ(sm_getkey(), EXIT);
+        }
+    }
 }
 
 // Pushed keys are used from the end before any key is read; the next window

@@ -454,6 +454,78 @@ TEST(Scales, AnOlderParameterRecordIsConvertedOnFirstUse) {
     EXPECT_GE(fld_display_length(field), scale_width(field));
 }
 
+// The older record form on first use: its text gives the decimals (a negative
+// text counts as none) and the field and its screen are flagged for repaint; a
+// screen in edit mode reads the stored record as it stands.
+TEST(Scales, TheOlderFormIsReadFromItsTextOutsideEditMode) {
+    struct Case {
+        const char* what;
+        const char* text;
+        bool edit_mode;
+        int want_decimals;
+        int want_length;   // of the stored record afterwards
+    };
+    const Case cases[] = {
+        {"a text of 3", "3", false, 3, SCALE_RECORD_LENGTH},
+        {"a negative text", "-4", false, 0, SCALE_RECORD_LENGTH},
+        {"in edit mode byte 10 stands", "3", true, 7, 14},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> old(10, 0);
+        old[SCALE_DECIMALS_BYTE - 2] = 7;
+        for (const char* p = c.text; *p != '\0'; ++p) old.push_back(static_cast<uint8_t>(*p));
+        old.push_back(0);
+        ScreenBuilder b("old", 24, 80);
+        b.field("s", 2, 2, 10).widget(WT_HSCALE).attr_bytes(SCALE_ATTR, old);
+        ost_test::ScreenPtr screen = b.build();
+        if (c.edit_mode) screen->flags |= SCR_EDIT_MODE;
+        screen->flags &= ~SCR_REPAINT_ELEMENTS;
+        FieldRecord* field = scr_field_of(screen.get(), 1);
+        field->indicator_flags = 0;
+        EXPECT_EQ(scale_decimals(field), c.want_decimals);
+        const uint8_t* item = edit_find(field->header.ext, SCALE_ATTR);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item[0], c.want_length);
+        const bool converted = !c.edit_mode;
+        EXPECT_EQ((field->indicator_flags & IND_WHOLE_WIDGET) != 0, converted);
+        EXPECT_EQ((screen->flags & SCR_REPAINT_ELEMENTS) != 0, converted);
+    }
+}
+
+// The columns a scale needs: the longer limit text, one more for the decimal
+// point, or the decimals and "0." when they are as many as the digits.
+TEST(Scales, WidthShowsBothLimits) {
+    struct Case {
+        const char* what;
+        int type;
+        int decimals;
+        const char* low;
+        const char* high;
+        int want_width;
+        int want_lines;
+    };
+    const Case cases[] = {
+        {"no parameters", WT_HSCALE, -1, nullptr, nullptr, 3, 1},
+        {"a negative minimum is longer", WT_HSCALE, 0, "-12345", "10", 6, 1},
+        {"decimals fewer than the digits", WT_HSCALE, 2, nullptr, nullptr, 6, 1},
+        {"decimals as many as the digits", WT_HSCALE, 3, nullptr, "0.5", 5, 1},
+        {"a vertical scale without parameters has one line", WT_VSCALE, -1, nullptr, nullptr, 3, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScreenBuilder b("width", 24, 80);
+        b.field("s", 2, 2, 10).widget(c.type);
+        if (c.decimals >= 0) b.scale(c.decimals);
+        if (c.low != nullptr) b.attr(SCALE_ATTR_RANGEL, c.low);
+        if (c.high != nullptr) b.attr(SCALE_ATTR_RANGEH, c.high);
+        ost_test::ScreenPtr screen = b.build();
+        FieldRecord* field = scr_field_of(screen.get(), 1);
+        EXPECT_EQ(scale_width(field), c.want_width);
+        EXPECT_EQ(scale_track_lines(field), c.want_lines);
+    }
+}
+
 
 // ---- Presentation geometry and tab cards --------------------------------------------------
 
