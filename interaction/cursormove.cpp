@@ -742,7 +742,9 @@ int nav_list_move(int key) {
     const int count = fld_occurrence_count(e);
     if (count <= 0) return -1;
     const int current = fld_elem_occurrence(e);
-    const int step = field->element_count;
+    // A scrolling array moves by its scroll increment, any other field by its
+    // number of elements.
+    const int step = scrolls(field) && field->scroll->step > 0 ? field->scroll->step : field->element_count;
     int target;
     switch (key) {
         case EXTPU: target = current - step < 1 ? 1 : current - step; break;
