@@ -407,6 +407,63 @@ TEST_F(FieldNavTest, NextAndPreviousFieldAttributes) {
     EXPECT_EQ(current_field(), 4);
 }
 
+// Under the compatibility option only the starting field's own next-field
+// reference is followed: a protected target found by it is passed by the
+// neighbour order, not by that target's reference.
+TEST_F(FieldNavTest, TheCompatibilityOptionFollowsOnlyTheFirstReference) {
+    ScreenBuilder b("compatible", 24, 80);
+    b.field("a", 1, 1, 5).attr(ATTR_NEXTFLD, "c")
+        .field("b", 2, 1, 5)
+        .field("c", 3, 1, 5).protect(PROT_TPROTECT).attr(ATTR_NEXTFLD, "f")
+        .field("d", 4, 1, 5)
+        .field("e", 5, 1, 5)
+        .field("f", 6, 1, 5);
+    push(b);
+    struct Case {
+        const char* what;
+        int option;
+        const char* want;
+    };
+    const Case cases[] = {
+        {"every reference is followed", 0, "f"},
+        {"only the first one under the option", 1, "d"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        opt_set_direct(IXO5_COMPATIBLE, c.option);
+        ASSERT_EQ(sm_n_gofield("a"), 0);
+        EXPECT_EQ(sm_tab(), 0);
+        EXPECT_EQ(current_field(), sm_n_fldno(c.want));
+    }
+    opt_set_direct(IXO5_COMPATIBLE, 0);
+}
+
+// Buttons take the cursor at a fixed column whatever offset is asked: radio
+// buttons and check boxes at 1, the other button-like widgets at 0.
+TEST_F(FieldNavTest, ButtonsTakeTheCursorAtTheirOwnColumn) {
+    struct Case {
+        const char* what;
+        int widget;
+        int want_column;
+    };
+    const Case cases[] = {
+        {"a radio button", WT_RADIO_BUTTON, 1},
+        {"a check box", WT_CHECK_BOX, 1},
+        {"a toggle button", WT_TOGGLE_BUTTON, 0},
+        {"an option menu", WT_OPTION_MENU, 0},
+        {"a plain field takes the offset", WT_TEXT, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScreenBuilder b("buttons", 24, 80);
+        b.field("x", 1, 1, 8).field("w", 3, 1, 8).widget(c.widget);
+        push(b);
+        EXPECT_EQ(sm_off_gofield(2, 3), 0);
+        EXPECT_EQ(current_field(), 2);
+        EXPECT_EQ(cursor_column(), c.want_column);
+    }
+}
+
 TEST_F(FieldNavTest, FieldAtPosition) {
     // Elements in line and column order: a (1,5), b (1,20), c (1,22) over the
     // end of b, d (3,5).
