@@ -529,6 +529,21 @@ TEST_F(FieldNavTest, NewLine) {
     EXPECT_EQ(current_field(), 1);
 }
 
+// Without a current field and nothing to stop at after the cursor's line, NL
+// puts the cursor at the start of the next line.
+TEST_F(FieldNavTest, NewLineWithoutACurrentFieldGoesToTheNextLine) {
+    ScreenBuilder b("bare", 10, 40);
+    b.field("p", 1, 5, 5).protect(PROT_TPROTECT | PROT_EPROTECT);
+    ScreenRecord* s = push(b);
+    ASSERT_EQ(s->current_element, nullptr);
+    s->cursor_line = 2;
+    s->cursor_column = 7;
+    EXPECT_EQ(sm_nl(), 0);
+    EXPECT_EQ(s->current_element, nullptr);
+    EXPECT_EQ(s->cursor_line, 3);
+    EXPECT_EQ(s->cursor_column, 0);
+}
+
 TEST_F(FieldNavTest, PositioningInsideAField) {
     ScreenBuilder b("offsets", 24, 80);
     b.field("ten", 1, 1, 10)
