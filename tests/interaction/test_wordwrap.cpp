@@ -470,6 +470,25 @@ TEST_F(WordWrapTest, MovingBetweenLinesRunsNoExitOrEntryProcessing) {
     EXPECT_FALSE(g_calls.empty());
 }
 
+// Under the compatibility option for word wrap, moving to another line of the
+// text is leaving a field: the exit and entry processing run.
+TEST_F(WordWrapTest, UnderTheCompatibilityOptionMovingBetweenLinesRunsTheExit) {
+    inp_hooks_install();
+    InstalledFunction logger{"logged", reinterpret_cast<sm_ifunc>(reinterpret_cast<void (*)()>(logged_field_function)),
+                             0, 0, 0, 0};
+    int count = 1;
+    sm_install(IK_DEFAULT_FIELD, &logger, &count);
+    build(3, 10);
+    set_text("one two three four five six seven");
+    run({});
+    opt_set_direct(WW_COMPATIBLE, 1);
+    g_calls.clear();
+    run({DARR});
+    opt_set_direct(WW_COMPATIBLE, 0);
+    EXPECT_EQ(cursor_line(), 2);
+    EXPECT_FALSE(g_calls.empty());
+}
+
 // RARR past the text of a line goes to the start of the next line, and past
 // the last line shown the field scrolls to show the next one.
 TEST_F(WordWrapTest, RightArrowPastALinesTextGoesToTheNextLine) {
