@@ -3,6 +3,7 @@
 // attributes, the field at a screen position, TAB and NL, and positioning the
 // cursor at an offset inside a field.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/setup.h"
@@ -13,6 +14,7 @@
 #include "props/corevocab.h"
 #include "screens/bits.h"
 #include "screens/fieldindex.h"
+#include "screens/scrimage.h"
 #include "screens/tabdeck.h"
 #include "sm_checks.h"
 #include "sm_prop.h"
@@ -542,6 +544,46 @@ TEST_F(FieldNavTest, NewLineWithoutACurrentFieldGoesToTheNextLine) {
     EXPECT_EQ(s->current_element, nullptr);
     EXPECT_EQ(s->cursor_line, 3);
     EXPECT_EQ(s->cursor_column, 0);
+}
+
+std::vector<std::pair<int, int>> g_positioning_ops;
+
+int record_positioning(int operation, int value, void*) {
+    if (operation == CTL_SHIFT_OFFSET || operation == CTL_CARET_PLACE) g_positioning_ops.push_back({operation, value});
+    return 0;
+}
+
+// Positioning tells the presentation layer of a changed shift offset, and
+// always to place the caret; the screen's cursor is marked for recomputing.
+TEST_F(FieldNavTest, PositioningTellsThePresentationLayer) {
+    ScreenBuilder b("offsets", 24, 80);
+    b.field("long", 3, 1, 5).shift(20, 1);
+    ScreenRecord* s = push(b);
+    struct Case {
+        const char* what;
+        int offset;
+        std::vector<std::pair<int, int>> want;
+    };
+    const Case cases[] = {
+        {"a shift to the offset", 12, {{CTL_SHIFT_OFFSET, 8}, {CTL_CARET_PLACE, 0}}},
+        {"no shift inside the shown window", 10, {{CTL_CARET_PLACE, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_positioning_ops.clear();
+        s->flags &= ~SCR_CURSOR_MOVED;
+        const ControlHook saved = xi_set_control_hook(record_positioning);
+        EXPECT_EQ(sm_off_gofield(1, c.offset), 0);
+        xi_set_control_hook(saved);
+        ASSERT_EQ(g_positioning_ops.size(), c.want.size());
+        for (size_t i = 0; i < c.want.size(); ++i) {
+            EXPECT_EQ(g_positioning_ops[i].first, c.want[i].first);
+            if (c.want[i].first == CTL_SHIFT_OFFSET) {
+                EXPECT_EQ(g_positioning_ops[i].second, c.want[i].second);
+            }
+        }
+        EXPECT_NE(s->flags & SCR_CURSOR_MOVED, 0u);
+    }
 }
 
 TEST_F(FieldNavTest, PositioningInsideAField) {
