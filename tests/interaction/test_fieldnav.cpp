@@ -440,6 +440,25 @@ TEST_F(FieldNavTest, TheCompatibilityOptionFollowsOnlyTheFirstReference) {
     opt_set_direct(IXO5_COMPATIBLE, 0);
 }
 
+// With automatic toggling the screen's mode follows the field the cursor goes
+// to: a tab-protected menu item puts a data-entry screen in menu mode, and a
+// plain field brings a menu-mode screen back to data entry.
+TEST_F(FieldNavTest, TheModeFollowsTheFieldTheCursorGoesTo) {
+    ScreenBuilder b("toggle", 24, 80);
+    b.field("a", 1, 1, 5).field("m", 3, 1, 5).input(INPUT_MENU).protect(PROT_TPROTECT).value(1, "go");
+    ScreenRecord* s = push(b);
+    opt_set_direct(AUTO_TOGGLE, 1);
+    ASSERT_EQ(sm_n_gofield("a"), 0);
+    ASSERT_EQ(s->flags & SCR_MENU_MODE, 0u);
+    EXPECT_EQ(sm_tab(), 0);
+    EXPECT_EQ(current_field(), sm_n_fldno("m"));
+    EXPECT_NE(s->flags & SCR_MENU_MODE, 0u);
+    EXPECT_EQ(sm_tab(), 0);
+    EXPECT_EQ(current_field(), sm_n_fldno("a"));
+    EXPECT_EQ(s->flags & SCR_MENU_MODE, 0u);
+    opt_set_direct(AUTO_TOGGLE, 0);
+}
+
 // Buttons take the cursor at a fixed column whatever offset is asked: radio
 // buttons and check boxes at 1, the other button-like widgets at 0.
 TEST_F(FieldNavTest, ButtonsTakeTheCursorAtTheirOwnColumn) {
