@@ -14,6 +14,7 @@
 #include "props/corevocab.h"
 #include "screens/bits.h"
 #include "screens/fieldindex.h"
+#include "screens/occur.h"
 #include "screens/scrimage.h"
 #include "screens/tabdeck.h"
 #include "sm_checks.h"
@@ -548,6 +549,21 @@ TEST_F(FieldNavTest, NewLine) {
     // On the screen's last line NL goes home.
     EXPECT_EQ(sm_nl(), 0);
     EXPECT_EQ(current_field(), 1);
+}
+
+// NL on a protected element of a scrolling array is the down arrow: on the
+// last shown element it scrolls the array and the cursor stays on that element.
+TEST_F(FieldNavTest, NewLineOnAProtectedArrayElementScrollsLikeTheDownArrow) {
+    ScreenBuilder b("rows", 24, 80);
+    b.field("list", 2, 1, 6).array(3).scrolling(10).protect(PROT_EPROTECT).field("z", 12, 1, 5);
+    ScreenRecord* s = push(b);
+    for (int i = 1; i <= 6; ++i) ASSERT_EQ(sm_i_putfield("list", i, ("r" + std::to_string(i)).c_str()), 0);
+    ASSERT_EQ(sm_o_gofield(1, 3), 0);
+    ASSERT_EQ(s->current_element->field_number, 3);
+    EXPECT_EQ(sm_nl(), 0);
+    ASSERT_NE(s->current_element, nullptr);
+    EXPECT_EQ(s->current_element->field_number, 3);
+    EXPECT_EQ(fld_elem_occurrence(s->current_element), 4);
 }
 
 // Without a current field and nothing to stop at after the cursor's line, NL
