@@ -518,7 +518,12 @@ int nav_next_field(int start, int* occurrence_io, int flags, int direction) {
             bool have = false;
             if (attributes) {
                 int occurrence = 0;
-                const int target = nav_next_by_attr(code, working, at.index, &occurrence);
+                // The compatibility option's switch-off applies from the second step on:
+                // the first step follows the caller's own choice.
+                const bool first_step = round == 0 && steps == 1;
+                const int attr_flags =
+                    first_step ? (working & ~NAV_NO_ATTRIBUTES) | (flags & NAV_NO_ATTRIBUTES) : working;
+                const int target = nav_next_by_attr(code, attr_flags, at.index, &occurrence);
                 if (target >= 0) return finish({target, occurrence});
                 if (target <= -2) {
                     candidate = {-target - 2, occurrence};

@@ -14,6 +14,8 @@
 
 #include "interaction/cursormove.h"
 #include "interaction/exitchain.h"
+#include "interaction/fieldnav.h"
+#include "pi/pihooks.h"
 #include "props/objhdr.h"
 #include "sm_checks.h"
 #include "test_input_support.h"
@@ -310,6 +312,13 @@ const ShiftCase kShifts[] = {
     {"another key does nothing", 3, 0, TAB, 0, 3, 0},
 };
 
+std::vector<int> g_shift_offsets_sent;
+
+int record_shift_offset(int operation, int offset, void*) {
+    if (operation == CTL_SHIFT_OFFSET) g_shift_offsets_sent.push_back(offset);
+    return 0;
+}
+
 TEST_F(CursorTest, ShiftingByKey) {
     ScreenBuilder b("shift", 24, 80);
     b.field("wide", 2, 10, 5).shift(12, 3);
@@ -322,9 +331,18 @@ TEST_F(CursorTest, ShiftingByKey) {
         SCOPED_TRACE(c.what);
         shift->offset = static_cast<uint8_t>(c.offset);
         fld_cursor_column_set(e->field, c.column);
+        g_shift_offsets_sent.clear();
+        const ControlHook saved = xi_set_control_hook(record_shift_offset);
         EXPECT_EQ(fld_shift_by_key(e, c.key), c.want_result);
+        xi_set_control_hook(saved);
         EXPECT_EQ(shift->offset, c.want_offset);
         EXPECT_EQ(fld_cursor_column(e->field), c.want_column);
+        // The presentation layer hears of a changed offset only.
+        if (c.want_offset != c.offset) {
+            EXPECT_EQ(g_shift_offsets_sent, std::vector<int>{c.want_offset});
+        } else {
+            EXPECT_TRUE(g_shift_offsets_sent.empty());
+        }
     }
 }
 

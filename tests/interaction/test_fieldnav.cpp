@@ -3,6 +3,7 @@
 // attributes, the field at a screen position, TAB and NL, and positioning the
 // cursor at an offset inside a field.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/setup.h"
@@ -13,6 +14,8 @@
 #include "props/corevocab.h"
 #include "screens/bits.h"
 #include "screens/fieldindex.h"
+#include "screens/occur.h"
+#include "screens/scrimage.h"
 #include "screens/tabdeck.h"
 #include "sm_checks.h"
 #include "sm_prop.h"
@@ -407,6 +410,82 @@ TEST_F(FieldNavTest, NextAndPreviousFieldAttributes) {
     EXPECT_EQ(current_field(), 4);
 }
 
+// Under the compatibility option only the starting field's own next-field
+// reference is followed: a protected target found by it is passed by the
+// neighbour order, not by that target's reference.
+TEST_F(FieldNavTest, TheCompatibilityOptionFollowsOnlyTheFirstReference) {
+    ScreenBuilder b("compatible", 24, 80);
+    b.field("a", 1, 1, 5).attr(ATTR_NEXTFLD, "c")
+        .field("b", 2, 1, 5)
+        .field("c", 3, 1, 5).protect(PROT_TPROTECT).attr(ATTR_NEXTFLD, "f")
+        .field("d", 4, 1, 5)
+        .field("e", 5, 1, 5)
+        .field("f", 6, 1, 5);
+    push(b);
+    struct Case {
+        const char* what;
+        int option;
+        const char* want;
+    };
+    const Case cases[] = {
+        {"every reference is followed", 0, "f"},
+        {"only the first one under the option", 1, "d"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        opt_set_direct(IXO5_COMPATIBLE, c.option);
+        ASSERT_EQ(sm_n_gofield("a"), 0);
+        EXPECT_EQ(sm_tab(), 0);
+        EXPECT_EQ(current_field(), sm_n_fldno(c.want));
+    }
+    opt_set_direct(IXO5_COMPATIBLE, 0);
+}
+
+// With automatic toggling the screen's mode follows the field the cursor goes
+// to: a tab-protected menu item puts a data-entry screen in menu mode, and a
+// plain field brings a menu-mode screen back to data entry.
+TEST_F(FieldNavTest, TheModeFollowsTheFieldTheCursorGoesTo) {
+    ScreenBuilder b("toggle", 24, 80);
+    b.field("a", 1, 1, 5).field("m", 3, 1, 5).input(INPUT_MENU).protect(PROT_TPROTECT).value(1, "go");
+    ScreenRecord* s = push(b);
+    opt_set_direct(AUTO_TOGGLE, 1);
+    ASSERT_EQ(sm_n_gofield("a"), 0);
+    ASSERT_EQ(s->flags & SCR_MENU_MODE, 0u);
+    EXPECT_EQ(sm_tab(), 0);
+    EXPECT_EQ(current_field(), sm_n_fldno("m"));
+    EXPECT_NE(s->flags & SCR_MENU_MODE, 0u);
+    EXPECT_EQ(sm_tab(), 0);
+    EXPECT_EQ(current_field(), sm_n_fldno("a"));
+    EXPECT_EQ(s->flags & SCR_MENU_MODE, 0u);
+    opt_set_direct(AUTO_TOGGLE, 0);
+}
+
+// Buttons take the cursor at a fixed column whatever offset is asked: radio
+// buttons and check boxes at 1, the other button-like widgets at 0.
+TEST_F(FieldNavTest, ButtonsTakeTheCursorAtTheirOwnColumn) {
+    struct Case {
+        const char* what;
+        int widget;
+        int want_column;
+    };
+    const Case cases[] = {
+        {"a radio button", WT_RADIO_BUTTON, 1},
+        {"a check box", WT_CHECK_BOX, 1},
+        {"a toggle button", WT_TOGGLE_BUTTON, 0},
+        {"an option menu", WT_OPTION_MENU, 0},
+        {"a plain field takes the offset", WT_TEXT, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScreenBuilder b("buttons", 24, 80);
+        b.field("x", 1, 1, 8).field("w", 3, 1, 8).widget(c.widget);
+        push(b);
+        EXPECT_EQ(sm_off_gofield(2, 3), 0);
+        EXPECT_EQ(current_field(), 2);
+        EXPECT_EQ(cursor_column(), c.want_column);
+    }
+}
+
 TEST_F(FieldNavTest, FieldAtPosition) {
     // Elements in line and column order: a (1,5), b (1,20), c (1,22) over the
     // end of b, d (3,5).
@@ -470,6 +549,76 @@ TEST_F(FieldNavTest, NewLine) {
     // On the screen's last line NL goes home.
     EXPECT_EQ(sm_nl(), 0);
     EXPECT_EQ(current_field(), 1);
+}
+
+// NL on a protected element of a scrolling array is the down arrow: on the
+// last shown element it scrolls the array and the cursor stays on that element.
+TEST_F(FieldNavTest, NewLineOnAProtectedArrayElementScrollsLikeTheDownArrow) {
+    ScreenBuilder b("rows", 24, 80);
+    b.field("list", 2, 1, 6).array(3).scrolling(10).protect(PROT_EPROTECT).field("z", 12, 1, 5);
+    ScreenRecord* s = push(b);
+    for (int i = 1; i <= 6; ++i) ASSERT_EQ(sm_i_putfield("list", i, ("r" + std::to_string(i)).c_str()), 0);
+    ASSERT_EQ(sm_o_gofield(1, 3), 0);
+    ASSERT_EQ(s->current_element->field_number, 3);
+    EXPECT_EQ(sm_nl(), 0);
+    ASSERT_NE(s->current_element, nullptr);
+    EXPECT_EQ(s->current_element->field_number, 3);
+    EXPECT_EQ(fld_elem_occurrence(s->current_element), 4);
+}
+
+// Without a current field and nothing to stop at after the cursor's line, NL
+// puts the cursor at the start of the next line.
+TEST_F(FieldNavTest, NewLineWithoutACurrentFieldGoesToTheNextLine) {
+    ScreenBuilder b("bare", 10, 40);
+    b.field("p", 1, 5, 5).protect(PROT_TPROTECT | PROT_EPROTECT);
+    ScreenRecord* s = push(b);
+    ASSERT_EQ(s->current_element, nullptr);
+    s->cursor_line = 2;
+    s->cursor_column = 7;
+    EXPECT_EQ(sm_nl(), 0);
+    EXPECT_EQ(s->current_element, nullptr);
+    EXPECT_EQ(s->cursor_line, 3);
+    EXPECT_EQ(s->cursor_column, 0);
+}
+
+std::vector<std::pair<int, int>> g_positioning_ops;
+
+int record_positioning(int operation, int value, void*) {
+    if (operation == CTL_SHIFT_OFFSET || operation == CTL_CARET_PLACE) g_positioning_ops.push_back({operation, value});
+    return 0;
+}
+
+// Positioning tells the presentation layer of a changed shift offset, and
+// always to place the caret; the screen's cursor is marked for recomputing.
+TEST_F(FieldNavTest, PositioningTellsThePresentationLayer) {
+    ScreenBuilder b("offsets", 24, 80);
+    b.field("long", 3, 1, 5).shift(20, 1);
+    ScreenRecord* s = push(b);
+    struct Case {
+        const char* what;
+        int offset;
+        std::vector<std::pair<int, int>> want;
+    };
+    const Case cases[] = {
+        {"a shift to the offset", 12, {{CTL_SHIFT_OFFSET, 8}, {CTL_CARET_PLACE, 0}}},
+        {"no shift inside the shown window", 10, {{CTL_CARET_PLACE, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_positioning_ops.clear();
+        s->flags &= ~SCR_CURSOR_MOVED;
+        const ControlHook saved = xi_set_control_hook(record_positioning);
+        EXPECT_EQ(sm_off_gofield(1, c.offset), 0);
+        xi_set_control_hook(saved);
+        ASSERT_EQ(g_positioning_ops.size(), c.want.size());
+        for (size_t i = 0; i < c.want.size(); ++i) {
+            EXPECT_EQ(g_positioning_ops[i].first, c.want[i].first);
+            if (c.want[i].first == CTL_SHIFT_OFFSET) {
+                EXPECT_EQ(g_positioning_ops[i].second, c.want[i].second);
+            }
+        }
+        EXPECT_NE(s->flags & SCR_CURSOR_MOVED, 0u);
+    }
 }
 
 TEST_F(FieldNavTest, PositioningInsideAField) {

@@ -297,6 +297,36 @@ TEST_F(LoopTest, TheExitChainLeavesTheFieldAndTheGroup) {
     EXPECT_EQ(grp_exit_pending_run(0, 1), 0);
 }
 
+// TAB out of a group member: a refused field exit stops the chain before the
+// group's exit; a target inside the entered group gets only the field exit.
+TEST_F(LoopTest, TheExitChainStopsAtTheFirstRefusal) {
+    struct Case {
+        const char* what;
+        const char* from;
+        const char* from_value;
+        const char* want_field;
+        bool want_group_entered;
+    };
+    const Case cases[] = {
+        {"to another member: only the field exit", "m1", "x", "m2", true},
+        {"out of the group: the group is left", "m2", "x", "z", false},
+        {"a refused field exit keeps the group entered", "m2", "", "m2", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScreenBuilder b("chain", 24, 80);
+        b.field("m1", 2, 10, 4).field("m2", 4, 10, 4).edit(EDIT_REQD).field("z", 8, 10, 4).group("g", 0, {1, 2});
+        ScreenRecord* s = push(b);
+        ASSERT_EQ(sm_n_putfield(c.from, c.from_value), 0);
+        ASSERT_EQ(sm_n_gofield(c.from), 0);
+        EXPECT_EQ(run({}).key, kEnd);
+        ASSERT_NE(inp_entered(s).group, 0);
+        EXPECT_EQ(run({TAB}).key, kEnd);
+        EXPECT_EQ(current_field(), sm_n_fldno(c.want_field));
+        EXPECT_EQ(inp_entered(s).group != 0, c.want_group_entered);
+    }
+}
+
 TEST_F(LoopTest, TheWindowUnderACell) {
     ScreenBuilder base("base", 24, 80);
     push(base);

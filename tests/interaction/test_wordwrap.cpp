@@ -470,6 +470,25 @@ TEST_F(WordWrapTest, MovingBetweenLinesRunsNoExitOrEntryProcessing) {
     EXPECT_FALSE(g_calls.empty());
 }
 
+// Under the compatibility option for word wrap, moving to another line of the
+// text is leaving a field: the exit and entry processing run.
+TEST_F(WordWrapTest, UnderTheCompatibilityOptionMovingBetweenLinesRunsTheExit) {
+    inp_hooks_install();
+    InstalledFunction logger{"logged", reinterpret_cast<sm_ifunc>(reinterpret_cast<void (*)()>(logged_field_function)),
+                             0, 0, 0, 0};
+    int count = 1;
+    sm_install(IK_DEFAULT_FIELD, &logger, &count);
+    build(3, 10);
+    set_text("one two three four five six seven");
+    run({});
+    opt_set_direct(WW_COMPATIBLE, 1);
+    g_calls.clear();
+    run({DARR});
+    opt_set_direct(WW_COMPATIBLE, 0);
+    EXPECT_EQ(cursor_line(), 2);
+    EXPECT_FALSE(g_calls.empty());
+}
+
 // RARR past the text of a line goes to the start of the next line, and past
 // the last line shown the field scrolls to show the next one.
 TEST_F(WordWrapTest, RightArrowPastALinesTextGoesToTheNextLine) {
@@ -682,6 +701,48 @@ int record_wrap_request(int request, long a, long b, long c, void* pointer) {
 int record_wrap_change(int operation, int, void* data) {
     if (operation == CTL_WW_TEXT_CHANGED) g_wrap_changes.push_back(*static_cast<const WwChange*>(data));
     return 0;
+}
+
+int g_layer_key_answer = 0;
+std::vector<int> g_layer_keys;
+
+int layer_edits_wrap_keys(int operation, int key, void*) {
+    if (operation != CTL_WW_KEY) return 0;
+    g_layer_keys.push_back(key);
+    return g_layer_key_answer;
+}
+
+// An editing key in a word-wrapped field is offered to the presentation
+// layer first: a layer that answers it has edited the text itself, so the text
+// store is left alone; one that answers 0 leaves the key to the field.
+TEST_F(WordWrapTest, ThePresentationLayerMayTakeAnEditingKey) {
+    struct Case {
+        const char* what;
+        int answer;
+        int want;
+        std::string want_text;
+    };
+    const Case cases[] = {
+        {"the layer edits the text itself", 1, 1, "abc def"},
+        {"its answer is the key's result", -1, -1, "abc def"},
+        {"the layer leaves the key to the field", 0, 1, "ac def"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        build();
+        set_text("abc def");
+        ww_goto_offset(buffer_, 1);
+        g_layer_key_answer = c.answer;
+        g_layer_keys.clear();
+        const ControlHook saved = xi_set_control_hook(layer_edits_wrap_keys);
+        int key = DELE;
+        const int result = ww_key(&key, 0);
+        xi_set_control_hook(saved);
+        EXPECT_EQ(result, c.want);
+        EXPECT_EQ(text(), c.want_text);
+        ASSERT_EQ(g_layer_keys.size(), 1u);
+        EXPECT_EQ(g_layer_keys[0], DELE);
+    }
 }
 
 // Writing into the text tells the change hook before the write, the
