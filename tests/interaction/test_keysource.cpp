@@ -221,6 +221,11 @@ TEST_F(KeySourceTest, ShippedXtermKeyFileTurnsArrowsIntoKeys) {
     kv_file_close(file, 0);
     term_.type("\x1b[A\x1bOP\r");
     EXPECT_EQ(read_keys(3), (std::vector<int>{UARR, PF1, XMIT}));
+    // Alt with a letter, and the arrows with Ctrl, are keys of their own.
+    term_.type("\x1bo\x1bz\x1b[1;5A\x1b[1;5B\x1b[1;5D");
+    EXPECT_EQ(read_keys(5), (std::vector<int>{ALTO, ALTZ, UARR | XK_CTRL_1, DARR | XK_CTRL_1, LWRD}));
+    EXPECT_STREQ(sm_keylabel(ALTO), "Alt-O");
+    EXPECT_STREQ(sm_keylabel(UARR | XK_CTRL_1), "Ctrl-Up");
     // A lone ESC is EXIT once the file's time-out has passed.
     const uint32_t start = term_.now();
     term_.type("\x1b");
