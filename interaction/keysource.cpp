@@ -52,7 +52,6 @@ enum Translation : int {
     SEQ_HOLD = 0,     // nothing to deliver yet
     SEQ_KEY = 1,      // a key was pushed
     SEQ_LONGER = 2,   // a key was pushed, but a longer sequence may follow
-    SEQ_UNKNOWN = 3,  // an escape sequence no key set knows: its rest is to be swallowed
 };
 
 // Mouse hook operations.
@@ -110,15 +109,7 @@ int g_attempt_count = 0;
 int g_replay[kBufferSize];
 int g_replay_count = 0;
 
-// An escape sequence is ESC, then a byte from 0x20 to 0x7e; after "ESC [" or
-// "ESC O" parameter and intermediate bytes (0x20 to 0x3f) run up to one final
-// byte (0x40 to 0x7e). Terminals send one for every key they have, so one that
-// no key set knows (Alt+letter, Ctrl+arrow) is read to its end and dropped:
-// read as a lone ESC followed by its bytes it would be EXIT and then typing.
-constexpr int kEscape = 0x1b;
-constexpr int kEscapeBytesMax = 32;  // a longer run is not a key's sequence
-int g_sequence_first = 0;            // the first byte of the sequence under way
-int g_escape_second = 0;             // the byte after ESC, or 0
+int g_sequence_first = 0;  // the first code of the sequence under way
 
 // The window driver sends a key that has no character as three codes: 0, the
 // virtual key and the modifier bits. A key set that holds such sequences
@@ -128,10 +119,6 @@ int g_escape_second = 0;             // the byte after ESC, or 0
 constexpr int kVirtualKeyLead = 0;
 constexpr int kVirtualKeyCodes = 3;
 int g_virtual_key_drop = 0;  // codes of a dropped three-code key still to come
-
-bool escape_follower(int c) { return c >= 0x20 && c <= 0x7e; }
-bool escape_final(int c) { return c >= 0x40 && c <= 0x7e; }
-bool escape_has_parameters(int second) { return second == '[' || second == 'O'; }
 
 // ---- Helpers ---------------------------------------------------------------------
 
@@ -289,15 +276,7 @@ Translation translate(int c) {
         }
     }
     const int pos = g_position;
-    if (pos == 0) {
-        g_sequence_first = c;
-        g_escape_second = 0;
-    } else if (pos == 1 && g_sequence_first == kEscape) {
-        // Without a time-out a lone ESC waits for the next byte, so an Esc
-        // typed before a letter cannot be told from Alt+letter: the bytes are
-        // delivered as they come then.
-        g_escape_second = escape_follower(c) && key_sequence_timeout() > 0 ? c : 0;
-    }
+    if (pos == 0) g_sequence_first = c;
     int result = 0;
     bool longer = false;
     for (SequenceTable& t : g_tables) {
@@ -339,15 +318,6 @@ Translation translate(int c) {
     if (longer) {
         g_position = pos + 1;
         return SEQ_HOLD;
-    }
-    if (g_escape_second != 0 && g_attempt_count == pos) {
-        // An escape sequence that no set knows, with nothing matched after its
-        // ESC. Nothing of it is delivered; it is complete when it has no
-        // parameters or this is its final byte.
-        const bool complete = !escape_has_parameters(g_escape_second) || (pos >= 2 && escape_final(c));
-        sequence_reset();
-        g_escape_second = complete ? 0 : g_escape_second;
-        return SEQ_UNKNOWN;
     }
     if (g_sequence_first == kVirtualKeyLead && !g_has_pending) {
         // A driver key that no set knows: its codes still to come go too.
@@ -436,28 +406,6 @@ Source sources_wait(int wait) {
 
 // ---- Reading a source ----------------------------------------------------------------
 
-// Reads and drops the rest of an unknown escape sequence whose parameters are
-// still to come, as long as its bytes follow within the sequence time-out; then
-// rings the bell.
-void escape_swallow(int read_operation) {
-    const int timeout = std::max(key_sequence_timeout(), 1);
-    for (int count = 0; g_escape_second != 0 && count < kEscapeBytesMax; ++count) {
-        if (raw_poll(timeout) != SRC_RAW) break;
-        int c = replaying() ? replay_next() : -1;
-        if (c == -1 && g_mouse != nullptr) c = g_mouse(MOUSE_READ, nullptr);
-        if (c == -1) c = device(read_operation);
-        if (c == -1) continue;
-        if (c < 0x20 || c > 0x7e) {
-            // Not part of it: read it again as the start of the next key.
-            if (g_replay_count < kBufferSize) g_replay[g_replay_count++] = c;
-            break;
-        }
-        if (escape_final(c)) break;
-    }
-    g_escape_second = 0;
-    sm_bel();
-}
-
 // A mouse key queued again by the click code reads as MOUS while the screen
 // and element it was queued for are still current; otherwise it is dropped
 // (0). Other keys pass.
@@ -495,21 +443,7 @@ int source_take(Source source, int read_operation, bool* popped) {
             }
             if (c == -1) return 0;
             Translation t = translate(c);
-            if (t == SEQ_HOLD) {
-                // An escape sequence stops short when its next byte does not
-                // follow within the time-out: it is dropped.
-                const bool escape = g_escape_second != 0 && g_attempt_count == g_position - 1;
-                if (escape && raw_poll(std::max(key_sequence_timeout(), 1)) != SRC_RAW) {
-                    sequence_reset();
-                    g_escape_second = 0;
-                    sm_bel();
-                }
-                return 0;
-            }
-            if (t == SEQ_UNKNOWN) {
-                escape_swallow(read_operation);
-                return 0;
-            }
+            if (t == SEQ_HOLD) return 0;
             if (t == SEQ_LONGER) {
                 const int timeout = key_sequence_timeout();
                 if (timeout > 0 && raw_poll(timeout) != SRC_RAW) {
@@ -757,7 +691,6 @@ void inp_input_reset() {
     g_stack.clear();
     g_playback_key = 0;
     sequence_reset();
-    g_escape_second = 0;
     g_virtual_key_drop = 0;
     g_replay_count = 0;
     if (g_mouse != nullptr) g_mouse(MOUSE_DISCARD, nullptr);

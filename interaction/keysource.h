@@ -13,11 +13,8 @@
 // sequence may still follow, the key matched so far (or the first byte) is held:
 // it is delivered when the key file's sequence time-out passes with no further
 // input, and with no time-out it waits for the next byte. A sequence that fails
-// delivers the key matched so far, then its remaining bytes again, in order;
-// except an escape sequence (ESC and a byte from 0x20 to 0x7e, with its
-// parameters up to its final byte) that matched nothing after the ESC: when the
-// key file has a time-out it is read to its end, dropped, and the bell rings,
-// so that Alt+letter or Ctrl+arrow is never EXIT and never typing.
+// delivers the key matched so far, then its remaining bytes again, in order:
+// a sequence no set knows (ESC [ x) arrives as ESC, "[" and "x".
 //
 // Then, for every key but the ones popped unchanged from the stack: the
 // key-change function (kind 5) may replace or drop it and the key-record

@@ -48,6 +48,7 @@ const std::string kF6 = "\x1b[17~";
 const std::string kF10 = "\x1b[21~";
 const std::string kShiftF10 = "\x1b[21;2~";
 const std::string kAltO = "\x1bo";
+const std::string kAltS = "\x1bs";
 const std::string kCtrlUp = "\x1b[1;5A";
 const std::string kRight = "\x1bOC";
 const std::string kLeft = "\x1bOD";
@@ -343,9 +344,10 @@ TEST(VtScreen, TellsReadableCellsFromUnreadableOnes) {
 }
 
 // The sample as a user meets it: every screen of the session can be read;
-// F2 saves, F4 lists, unknown keys ring the bell and change nothing, F10
-// opens the menu bar, an accelerator runs its menu item, F2 validates before
-// it stores, and the exit question shows which button has the focus.
+// F2 saves, F4 lists, keys it does not use change nothing, F10 and Alt with
+// an item's letter open the menu bar, an accelerator runs its menu item, F2
+// validates before it stores, and the exit question shows which button has
+// the focus.
 TEST(Ostrun32, SampleSessionIsReadableAndDoesWhatItsKeysSay) {
     if (!SampleSession::built()) GTEST_SKIP() << "the sample application is not built";
     ost_test::TempDir work;
@@ -373,14 +375,20 @@ TEST(Ostrun32, SampleSessionIsReadableAndDoesWhatItsKeysSay) {
     EXPECT_TRUE(s.wait_gone("All stock items")) << screen.text();
     s.settle();
 
-    // Alt-o and Ctrl-Up are no keys of the sample: each rings the bell once
-    // and changes nothing.
-    for (const std::string& keys : {kAltO, kCtrlUp}) {
-        SCOPED_TRACE(keys.substr(1));
+    // Alt-o and Ctrl-Up are no keys of the sample: they change nothing. Alt-o
+    // selects no menu item and no field, so it rings the bell once; Ctrl-Up
+    // has no control string, so it is ignored as any key the sample does not
+    // bind. Neither is read as Esc and typing.
+    struct UnusedKey {
+        const std::string& keys;
+        int bells;
+    };
+    for (const UnusedKey& k : {UnusedKey{kAltO, 1}, UnusedKey{kCtrlUp, 0}}) {
+        SCOPED_TRACE(k.keys.substr(1));
         const std::string before = screen.text();
         const int bells = screen.bells();
-        s.type_and_settle(keys);
-        EXPECT_EQ(screen.bells(), bells + 1);
+        s.type_and_settle(k.keys);
+        EXPECT_EQ(screen.bells(), bells + k.bells);
         EXPECT_EQ(screen.text(), before);
         EXPECT_FALSE(s.program().read_some(0) == false) << "the program ended";
     }
@@ -400,6 +408,11 @@ TEST(Ostrun32, SampleSessionIsReadableAndDoesWhatItsKeysSay) {
     // Left, the bar rests on its line and the status line is the field's again.
     EXPECT_TRUE(s.wait_gone("Work on the stock items")) << screen.text();
     EXPECT_EQ(screen.row(0).rfind("==  Stock  Leave", 0), 0u) << screen.text();
+    // Alt-s, the first letter of "Stock", opens the bar on that item.
+    ASSERT_TRUE(s.type_until(kAltS, "List all items")) << screen.text();
+    s.type_and_settle(kKeyEsc);
+    EXPECT_TRUE(s.type_until(kKeyEsc, "Stock items"));
+    EXPECT_TRUE(s.wait_gone("Work on the stock items")) << screen.text();
 
     // Shift-F10 opens the pop-up menu at the cursor; Esc closes it.
     ASSERT_TRUE(s.type_until(kShiftF10, "Stock  -->")) << screen.text();

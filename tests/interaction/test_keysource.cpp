@@ -97,9 +97,9 @@ struct TranslationCase {
 const TranslationCase kTranslationCases[] = {
     {"a whole sequence is one key", "\x1b[A", {UARR}},
     {"a single control byte of the table", "\r", {XMIT}},
-    {"an unknown escape sequence is dropped whole", "\x1b[xy", {'y'}},
-    {"an unknown long escape sequence (Ctrl-Up)", "\x1b[1;5Az", {'z'}},
-    {"Alt and a letter", "\x1bob", {'b'}},
+    {"an unknown escape sequence gives its bytes back", "\x1b[xy", {ESC, '[', 'x', 'y'}},
+    {"an unknown long escape sequence (Ctrl-Up)", "\x1b[1;5Az", {ESC, '[', '1', ';', '5', 'A', 'z'}},
+    {"Alt and a letter", "\x1bob", {ESC, 'o', 'b'}},
     {"an unknown sequence that does not start with ESC gives its bytes back", "\x1b\tq", {ESC, '\t', 'q'}},
     {"the longest match wins", "\x1bOP", {PF1}},
     {"a shorter match stands when the longer one fails", "\x1bOx", {APP1, 'x'}},
@@ -120,23 +120,23 @@ TEST_F(KeySourceTest, SequencesTranslateAsTheTablesSay) {
     }
 }
 
-// An unknown escape sequence rings the bell once, whether its bytes come at
-// once or one by one within the time-out; one that stops short is dropped when
-// the time-out passes.
-TEST_F(KeySourceTest, UnknownEscapeSequenceRingsTheBell) {
+// An escape sequence that no table knows arrives as ESC and then its bytes,
+// whether they come at once or one by one within the time-out; one that stops
+// short waits for its next byte and then gives everything back. Nothing rings.
+TEST_F(KeySourceTest, UnknownEscapeSequenceArrivesAsItsBytes) {
     load_keys(3, kSequences);
     const uint32_t start = term_.now();
     term_.type("\x1b");
     term_.type_at(start + 100, "[1;");
     term_.type_at(start + 200, "5A");
     term_.type_at(start + 250, "x");
-    EXPECT_EQ(sm_getkey(), 'x');
-    EXPECT_EQ(std::count(term_.controls().begin(), term_.controls().end(), TIO_C_BELL), 1);
-    term_.clear_record();
+    EXPECT_EQ(read_keys(7), (std::vector<int>{ESC, '[', '1', ';', '5', 'A', 'x'}));
     term_.type("\x1b[1");
-    term_.type_at(term_.now() + 2000, "q");
-    EXPECT_EQ(sm_getkey(), 'q');
-    EXPECT_EQ(std::count(term_.controls().begin(), term_.controls().end(), TIO_C_BELL), 1);
+    const uint32_t later = term_.now() + 2000;
+    term_.type_at(later, "q");
+    EXPECT_EQ(read_keys(4), (std::vector<int>{ESC, '[', '1', 'q'}));
+    EXPECT_EQ(term_.now(), later);
+    EXPECT_EQ(std::count(term_.controls().begin(), term_.controls().end(), TIO_C_BELL), 0);
 }
 
 TEST_F(KeySourceTest, WithoutTablesEveryByteIsAKey) {
@@ -221,6 +221,11 @@ TEST_F(KeySourceTest, ShippedXtermKeyFileTurnsArrowsIntoKeys) {
     kv_file_close(file, 0);
     term_.type("\x1b[A\x1bOP\r");
     EXPECT_EQ(read_keys(3), (std::vector<int>{UARR, PF1, XMIT}));
+    // Alt with a letter, and the arrows with Ctrl, are keys of their own.
+    term_.type("\x1bo\x1bz\x1b[1;5A\x1b[1;5B\x1b[1;5D");
+    EXPECT_EQ(read_keys(5), (std::vector<int>{ALTO, ALTZ, UARR | XK_CTRL_1, DARR | XK_CTRL_1, LWRD}));
+    EXPECT_STREQ(sm_keylabel(ALTO), "Alt-O");
+    EXPECT_STREQ(sm_keylabel(UARR | XK_CTRL_1), "Ctrl-Up");
     // A lone ESC is EXIT once the file's time-out has passed.
     const uint32_t start = term_.now();
     term_.type("\x1b");

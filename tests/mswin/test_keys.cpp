@@ -151,6 +151,10 @@ const TerminalKeyCase kTerminalKeys[] = {
     {"", "Shift-Down", VK_DOWN, kShift},
     {"", "Shift-Right", VK_RIGHT, kShift},
     {"", "Shift-Left", VK_LEFT, kShift},
+    {"", "Ctrl-Up", VK_UP, kCtrl, InWindows::kNone, "", 0,
+     "the driver's table has no row for it; no form uses the key in the terminal either"},
+    {"", "Ctrl-Down", VK_DOWN, kCtrl, InWindows::kNone, "", 0,
+     "the driver's table has no row for it; no form uses the key in the terminal either"},
     {"", "Ctrl-L", 'L', kCtrl, InWindows::kOther, "Ctrl L", EMOH,
      "the last field; a window is never garbled, so it needs no redraw key (Ctrl PgUp redraws)"},
     {"", "Ctrl-P", 'P', kCtrl},
@@ -189,14 +193,21 @@ const TerminalKeyCase kTerminalKeys[] = {
     {"", "Shift-F9", VK_F9, kShift},
     {"", "Shift-F11", VK_F11, kShift},
     {"", "Shift-F12", VK_F12, kShift},
+    {"", "Alt-A", 'A', kAlt}, {"", "Alt-B", 'B', kAlt}, {"", "Alt-C", 'C', kAlt}, {"", "Alt-D", 'D', kAlt},
+    {"", "Alt-E", 'E', kAlt}, {"", "Alt-F", 'F', kAlt}, {"", "Alt-G", 'G', kAlt}, {"", "Alt-H", 'H', kAlt},
+    {"", "Alt-I", 'I', kAlt}, {"", "Alt-J", 'J', kAlt}, {"", "Alt-K", 'K', kAlt}, {"", "Alt-L", 'L', kAlt},
+    {"", "Alt-M", 'M', kAlt}, {"", "Alt-N", 'N', kAlt}, {"", "Alt-O", 'O', kAlt}, {"", "Alt-P", 'P', kAlt},
+    {"", "Alt-Q", 'Q', kAlt}, {"", "Alt-R", 'R', kAlt}, {"", "Alt-S", 'S', kAlt}, {"", "Alt-T", 'T', kAlt},
+    {"", "Alt-U", 'U', kAlt}, {"", "Alt-V", 'V', kAlt}, {"", "Alt-W", 'W', kAlt}, {"", "Alt-X", 'X', kAlt},
+    {"", "Alt-Y", 'Y', kAlt}, {"", "Alt-Z", 'Z', kAlt},
     {"wordwrap", "Enter", VK_RETURN, 0},
     {"wordwrap", "Tab", VK_TAB, 0},
     {"optionmenu", "Alt-Down", VK_DOWN, kAlt, InWindows::kNone, "", 0,
      "the driver hands it to the focused control: a combo box opens its list"},
 };
 
-// Keys the window driver gives no logical key, which the terminal's file does
-// not know either: nothing at all arrives, never a character.
+// Keys the window driver gives no logical key: nothing at all arrives, never a
+// character.
 struct UnmappedKeyCase {
     const char* what;
     int vk;
