@@ -562,15 +562,16 @@ TEST_F(DbDialogs, TheDefaultConnectionDialogMakesTheChosenConnectionTheDefault) 
             if (k == XMIT) sm_n_putfield("disconnection_name", c.chosen);
         };
         key(XMIT);
-        // A dialog that stays open is left with EXIT.
-        key(EXIT);
+        // A dialog that stays open is left with EXIT, typed after the message
+        // that says why it stays: a message discards what was typed ahead.
+        term->key_at(term->now() + 10000, EXIT);
         EXPECT_EQ(dm_handle_connect(c.mode), c.want);
         g_on_key = nullptr;
         EXPECT_TRUE(shown(c.title));
         ASSERT_NE(odbc.record()->default_conn, nullptr);
         EXPECT_STREQ(odbc.record()->default_conn->name, c.want_default);
         EXPECT_EQ(scr_current(), nullptr);
-        while (sm_keyhit(0) > 0) sm_getkey();
+        term->clear_input();
     }
 }
 
