@@ -3,6 +3,7 @@
 // A name containing "!" names a library member ("library!member"); such names
 // go to the middleware hook when one is installed (requests 118 exists, 119
 // open, 120 remove). Every other name is a disk file.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -102,10 +103,12 @@ extern "C" int sm_file_exists(const char* name) {
     if (goes_to_middleware(name)) return os_hooks.middleware(kMiddlewareExists, const_cast<char*>(name));
     const char* native = sys_expand_base(name);
     if (native == nullptr) return 0;
-    FILE* stream = std::fopen(native, "rbe");
-    if (stream == nullptr) return 0;
+    // Opened without blocking: a named pipe with no writer would otherwise
+    // hold the caller until one came.
+    const int fd = ::open(native, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return 0;
     struct stat st {};
-    bool file = ::fstat(::fileno(stream), &st) == 0 && !S_ISDIR(st.st_mode);
-    std::fclose(stream);
+    bool file = ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
+    ::close(fd);
     return file ? 1 : 0;
 }

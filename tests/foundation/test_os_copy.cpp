@@ -226,6 +226,15 @@ TEST(SmFileRemoveExists, DiskFiles) {
     EXPECT_EQ(sm_file_exists(bang.c_str()), 1);
 }
 
+// A named pipe with no writer opens for reading at once: asking whether it
+// exists must not wait for a writer that never comes.
+TEST(SmFileRemoveExists, ANamedPipeWithoutAWriterAnswersAtOnce) {
+    TempDir dir;
+    const std::string fifo = dir.path() + "/pipe";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(sm_file_exists(fifo.c_str()), 1);
+}
+
 // ---- Library members through the middleware hook ----
 
 struct FakeMiddleware {

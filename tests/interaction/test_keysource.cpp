@@ -60,6 +60,9 @@ protected:
         inp_input_reset();
         sm_isabort(ABT_DISABLE);
         sm_xlate_table(0, nullptr);
+        // A message line another suite left up would stand in the busy
+        // message's place.
+        msgl_reset();
         term_.clear_record();
     }
     void TearDown() override {
