@@ -110,6 +110,26 @@ TEST_F(ScreenProps, MembersByIndex) {
     EXPECT_EQ(r.int_value, 0);
 }
 
+TEST_F(CoreScreen, AScreensMembersAreItsObjectsWithTheirGroupsInWalkOrder) {
+    // Groups without members come right after the screen (selection groups
+    // first); a group with members comes just before its first member, after
+    // a label that stands above that member.
+    ost_test::ScreenBuilder b("members", 24, 80);
+    b.field("a", 2, 1, 4).field("b", 4, 1, 4).label(3, 1, "text");
+    b.group("picked", 0, {2}).sync_group("empty_rows", {}).group("nothing", 0, {});
+    ASSERT_NE(use(b), nullptr);
+    const std::vector<ObjectId> want = {group_id("nothing"), sync_id("empty_rows"), widget("a"), label_id(0),
+                                        group_id("picked"), widget("b")};
+    for (ObjectId id : want) ASSERT_GT(id, 0);
+    const int member = prop("member");
+    EXPECT_EQ(pr_num_items(0, screen_id(), 0, member), static_cast<int>(want.size()));
+    for (size_t k = 0; k < want.size(); ++k) {
+        SCOPED_TRACE(k + 1);
+        EXPECT_EQ(sm_prop_get_m_int(screen_id(), member, static_cast<int>(k + 1)), want[k]);
+    }
+    EXPECT_EQ(sm_prop_get_m_int(screen_id(), member, static_cast<int>(want.size() + 1)), kPropItem);
+}
+
 TEST_F(ScreenProps, ThreeDLook) {
     struct Case {
         int value;

@@ -18,6 +18,7 @@
 #include "screens/scropen.h"
 #include "screens/tabdeck.h"
 #include "screens/widgetnew.h"
+#include "sm_display.h"
 #include "sm_prop.h"
 #include "support/recordhooks.h"
 #include "support/screenbuilder.h"
@@ -289,6 +290,20 @@ TEST_F(ObjCopyTest, AScreensListHasItsGroupsWhereTheyBelong) {
         EXPECT_EQ(got, c.want);
         pop_all();
     }
+}
+
+TEST_F(ObjCopyTest, BackgroundRectanglesAreNoObjectsOfTheList) {
+    // A background rectangle is kept as display texts of their own kind,
+    // which the walk passes over: the list still holds the label alone.
+    ScreenRecord* s = push(ScreenBuilder("background", 24, 80).label(3, 2, "Name"));
+    ASSERT_EQ(sm_bkrect(2, 0, 3, 20, 0x400), 0);
+    ASSERT_NE(s->texts->next, nullptr) << "the rectangle's rows are display texts";
+    const ObjectId list = sm_list_objects_start(copy_id_of(s));
+    ASSERT_GT(list, 0);
+    EXPECT_EQ(sm_list_objects_count(list), 1);
+    const ObjectId first = sm_list_objects_next(list);
+    EXPECT_EQ(pr_id_object(0, first) != nullptr ? obj_header(pr_id_object(0, first))->kind : -1, OBJ_KIND_LABEL);
+    sm_list_objects_end(list);
 }
 
 TEST_F(ObjCopyTest, TheChildrenOfEachKindOfParent) {

@@ -15,6 +15,8 @@
 #include "foundation/lib8.h"
 #include "foundation/library.h"
 #include "foundation/libscreen.h"
+#include "interaction/selgroup.h"
+#include "interaction/syncgroup.h"
 #include "pi/pihooks.h"
 #include "props/attrlist.h"
 #include "props/corevocab.h"
@@ -694,13 +696,18 @@ TEST(ScreenSave, ToALibraryMemberAndBack) {
 namespace {
 
 // A screen of every object kind, each with geometry add-ins and one add-in
-// that is no geometry (a pixmap, an icon), in the given layout mode.
+// that is no geometry (a pixmap, an icon), in the given layout mode. The
+// groups stand on the screen only through their members (field "b" is in
+// the synchronised group only).
 ScreenBuilder addin_screen(int layout_mode) {
     ScreenBuilder b("laid", 10, 40);
     b.layout_mode(layout_mode).addin(13, "12").addin(14, "300").addin(44, "8").addin(45, "16").addin(3, "app.ico")
         .field("a", 1, 1, 6).addin(41, "8").addin(15, "1.00").addin(75, "6").addin(28, "a.bmp")
         .label(2, 1, "Name").addin(42, "32").addin(28, "l.bmp")
-        .box(4, 0, 8, 30).addin(46, "128").addin(39, "240").addin(28, "b.bmp");
+        .box(4, 0, 8, 30).addin(46, "128").addin(39, "240").addin(28, "b.bmp")
+        .group("picked", 0, {1}).addin(15, "1.00").addin(28, "g.bmp")
+        .field("b", 3, 10, 4)
+        .sync_group("rows", {2}).addin(41, "4").addin(28, "s.bmp");
     return b;
 }
 
@@ -713,10 +720,12 @@ std::vector<int> addins_of(ScreenObject* object) {
     return held;
 }
 
-// The add-ins of the screen, its field, its label and its box.
+// The add-ins of the screen, its field, its label, its box, its selection
+// group and its synchronised group.
 std::vector<std::vector<int>> addins_of(ScreenRecord* s) {
-    return {addins_of(&s->header), addins_of(&scr_field_of(s, 1)->header), addins_of(&s->texts->header),
-            addins_of(&s->boxes->header)};
+    return {addins_of(&s->header),        addins_of(&scr_field_of(s, 1)->header),
+            addins_of(&s->texts->header), addins_of(&s->boxes->header),
+            addins_of(&s->groups[1]->header), addins_of(&sync_group_first(s)->header)};
 }
 
 // The bytes with the layout mode of their screen record replaced.
@@ -727,15 +736,16 @@ Bytes with_layout_mode(Bytes bytes, int mode) {
     return bytes;
 }
 
-const std::vector<std::vector<int>> kAllAddins = {{3, 13, 14, 44, 45}, {15, 28, 41, 75}, {28, 42}, {28, 39, 46}};
-const std::vector<std::vector<int>> kNoGeometry = {{3}, {28}, {28}, {28}};
+const std::vector<std::vector<int>> kAllAddins = {{3, 13, 14, 44, 45}, {15, 28, 41, 75}, {28, 42},
+                                                  {28, 39, 46},        {15, 28},          {28, 41}};
+const std::vector<std::vector<int>> kNoGeometry = {{3}, {28}, {28}, {28}, {28}, {28}};
 
 }  // namespace
 
 // A screen in layout mode 1 is laid out from its character cells: reading it
 // and saving it drop the geometry add-ins of the screen (13, 14, 24, 25, 44,
-// 45) and of every object (15, 16, 37 to 42, 46, 47, 75); other add-ins and
-// other layout modes keep everything.
+// 45) and of every object, groups included (15, 16, 37 to 42, 46, 47, 75);
+// other add-ins and other layout modes keep everything.
 TEST(AddinLayout, ReadingAndSavingInLayoutModeOneDropTheGeometryAddins) {
     struct Case {
         int mode;
