@@ -466,7 +466,10 @@ LRESULT CALLBACK mw_form_dialog_proc(HWND window, UINT message, WPARAM wparam, L
                 case SC_MOUSEMENU:
                 case SC_KEYMENU:
                     // A dialog window has no menu of its own to open and
-                    // does not reach the frame's: Alt and a letter come back
+                    // does not reach the frame's. Alt with a letter that the
+                    // menu bar does not know is queued by the message loop
+                    // as the letter's Alt key; a letter that a menu this
+                    // window owns (its pop-up menu) does not know comes back
                     // as WM_MENUCHAR below.
                     return 0;
                 default: break;

@@ -2012,6 +2012,29 @@ TEST_F(SampleInWindows, HomeAndEndTurnTheViewersPages) {
     EXPECT_EQ(at_home, "Page 1 of 2");
 }
 
+// The report viewer is a window of the frame: Alt opens the menu bar, which
+// then holds the viewer's own menus (File, View).
+TEST_F(SampleInWindows, AltOpensTheViewersMenuBar) {
+    bool viewer_in_frame = false, by_alt = false;
+    std::vector<std::string> bar;
+    winsys::Script steps;
+    steps.type("7").key(VK_TAB).type("Bolts").key(VK_F2);
+    steps.menu("Stock/View the report");
+    steps.check([&] {
+        HWND viewer = winsys::find(nullptr, "", "Stock report");
+        viewer_in_frame = viewer != nullptr && GetParent(viewer) == mw_context().mdi_client;
+        bar = menu_texts(GetMenu(mw_context().frame));
+        winsys::spy_clear();
+    });
+    steps.key(VK_MENU).check([&] { by_alt = entered_menu_loop(mw_context().frame); });
+    steps.key(VK_ESCAPE).key(VK_ESCAPE);
+    steps.key(VK_F4, winsys::kAlt).key(VK_RETURN);
+    EXPECT_EQ(run(steps), 0);
+    EXPECT_TRUE(viewer_in_frame);
+    EXPECT_NE(std::find(bar.begin(), bar.end(), "&File"), bar.end()) << ::testing::PrintToString(bar);
+    EXPECT_TRUE(by_alt);
+}
+
 // The report on an empty stock table: the viewer shows its one page, which
 // says so, and carries the report's title, not the title of the window below
 // it.

@@ -575,6 +575,52 @@ TEST_F(DriverForms, ADialogFormIgnoresSizingAndTheMenuCommandsAndTakesAltLetters
     close(dialog);
 }
 
+// The keys that open a menu bar on a desktop, typed on a dialog form that has
+// the focus: none of them reaches the frame's menu bar; F10 is the
+// application's key and Alt with a letter the menu bar does not know is the
+// Alt key code of that letter. The Escape typed after each is a character of
+// the form (it would close a menu that had opened).
+TEST_F(DriverForms, MenuKeysOnADialogFormOpenNoMenuAndComeAsKeys) {
+    struct MenuKeyCase {
+        const char* what;
+        int key;
+        unsigned modifiers;
+        std::vector<int> queued;
+    };
+    const MenuKeyCase cases[] = {
+        {"Alt alone", VK_MENU, 0, {27}},
+        {"F10", VK_F10, 0, {0, VK_F10, 1, 27}},
+        {"Alt and a letter", 'Q', winsys::kAlt, {('Q' << 8) + 3, 27}},
+    };
+    open("below");
+    ScreenRecord* s = push(ScreenBuilder("dialog", 5, 20));
+    xi_screen_dialog_set(s, 1);
+    PiForm* dialog = open(s);
+    HWND window = window_of(dialog);
+    ShowWindow(window, SW_SHOW);
+    for (const MenuKeyCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetFocus(window);
+        ASSERT_EQ(GetFocus(), window);
+        pi_inputq_clear();
+        winsys::spy_clear();
+        winsys::Script script;
+        script.key(c.key, c.modifiers).key(VK_ESCAPE);
+        winsys::play(script);
+        while (winsys::steps_left() > 0) op(PI_OP_PUMP, 1, nullptr);
+        op(PI_OP_PUMP, 0, nullptr);
+        std::vector<int> queued;
+        while (pi_inputq_count() > 0) queued.push_back(pi_inputq_pop());
+        EXPECT_EQ(queued, c.queued);
+        for (HWND w : {mw_context().frame, window}) {
+            EXPECT_FALSE(winsys_spy_in_order(w, {"WM_ENTERMENULOOP"})) << winsys_spy_text(w);
+        }
+        EXPECT_FALSE(winsys_spy_in_order(mw_context().frame, {"WM_SYSCOMMAND"}))
+            << winsys_spy_text(mw_context().frame);
+    }
+    close(dialog);
+}
+
 TEST_F(DriverForms, ASizeDuringAnInteractiveResizeIsAppliedOnceAtItsEnd) {
     PiForm* form = open("dragged");
     HWND window = window_of(form);
