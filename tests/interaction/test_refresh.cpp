@@ -35,6 +35,7 @@
 #include "sm_msg.h"
 #include "sm_option.h"
 #include "sm_prop.h"
+#include "sm_scroll.h"
 #include "sm_window.h"
 #include "sm_zel.h"
 #include "support/colourtables.h"
@@ -110,17 +111,22 @@ TEST_F(RefreshTest, EditModeShowsDotsOnTheBackgroundWhenTheSetUpSaysSo) {
         bool edit_mode;
         int word;
         const char* want;  // display columns 10 .. 17 of line 3
+        bool component = false;
     };
     const Case cases[] = {
         {"edit mode with the dot flag", true, SETUP_EDIT_DOTS, " . . . ."},
         {"edit mode without it", true, 0, "        "},
         {"the flag outside edit mode", false, SETUP_EDIT_DOTS, "        "},
+        {"a component screen in edit mode with the flag", true, SETUP_EDIT_DOTS, "        ", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const int previous = setup_word_set(SETUP_WORD_EDIT_MODE, c.word);
         ScreenRecord* s = show(ScreenBuilder("w", 6, 30).build(), 1, 10);
         if (c.edit_mode) s->flags |= SCR_EDIT_MODE;
+        if (c.component) {
+            ASSERT_NE(ext_get_or_add(&s->header, EXT_COMPONENT, 8), nullptr);
+        }
         dsp_mark_all_dirty();
         sm_flush();
         EXPECT_EQ(term_.line(3).substr(10, 8), c.want);
@@ -943,6 +949,17 @@ TEST_F(RefreshTest, AChangeWritesOnlyTheCellsItMarks) {
         {"an array's first element with scroll marks writes the line above",
          [](ScreenBuilder& b) { b.field("a", 2, 2, 5).array(2).scrolling(10); }, IND_SCROLL_BITS,
          [] { sm_i_putfield("a", 1, "abc"); }, "3..7", "3..7"},
+        {"scrolling an array writes its marks, its elements and the cell right of each",
+         [](ScreenBuilder& b) {
+             b.field("a", 2, 2, 5).array(2).scrolling(10).value(1, "one").value(2, "two").value(3, "three");
+         },
+         IND_SCROLL_BITS, [] { sm_ascroll(1, 2); }, "3..8", "3..7"},
+        {"selecting a member of a check-box group writes its mark",
+         [](ScreenBuilder& b) {
+             b.field("a", 2, 4, 5).value(1, "x").field("b", 3, 4, 5).value(1, "y").group("g", GP_BOX, {1, 2});
+             b.attr_bytes(GP_ATTR_CKBOX, {2});
+         },
+         0, [] { sm_select("g", 1); }, "3..9", "none"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
