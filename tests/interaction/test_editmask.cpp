@@ -417,6 +417,7 @@ TEST_F(EditMaskKeys, TypingThroughTheMask) {
         {"typing passes over the literals", 1, "", -1, false, all_keys("5551234567"), "(555) 123-4567",
          "5551234567", -1},
         {"typing a short mask", 2, "", 0, false, all_keys("123"), "12-3", "123", -1},
+        {"a letter on a digit position is refused", 2, "", 0, false, all_keys("1a"), "1 - ", "1", 1},
         {"the right arrow passes over a literal", 2, "123", 1, false, {RARR}, "12-3", "123", 3},
         {"the left arrow too", 2, "123", 3, false, {LARR}, "12-3", "123", 1},
         {"delete closes up the data and the literal stays", 2, "123", 0, false, {DELE}, "23- ", "23", -1},
