@@ -386,6 +386,97 @@ TEST_F(EditMaskKeys, DeleteStoresAValueThatNoLongerFitsTheMask) {
     EXPECT_EQ(std::string(scr_element_of(s, 1)->text, 4), "abc ");
 }
 
+// Typing into masked and digits-only fields through the input loop: the
+// cursor stops only at input positions, the display shows the literals and
+// the field's value is the data characters alone.
+struct TypingCase {
+    const char* what;
+    int field;
+    const char* before;   // put first (the data form)
+    int column;           // where the cursor starts; -1 sm_gofield
+    bool insert;          // insert mode on
+    std::vector<int> keys;
+    const char* text;     // what the element shows afterwards
+    const char* value;    // what sm_getfield gives
+    int want_column;      // -1: not looked at
+};
+
+TEST_F(EditMaskKeys, TypingThroughTheMask) {
+    const std::string phone = compiled("(\\9\\9\\9) \\9\\9\\9-\\9\\9\\9\\9");
+    const std::string code = compiled("\\9\\9-\\9");
+    ScreenBuilder b("masks", 24, 80);
+    b.field("phone", 1, 5, 14).edit(kEditMask).attr(MASK_ATTR, phone)
+        .field("code", 3, 5, 4).edit(kEditMask).attr(MASK_ATTR, code)
+        .field("right", 5, 5, 6).edit(kEditMask).protect(PROT_RTJUST).attr(MASK_ATTR, code)
+        .field("digits", 7, 5, 5).edit(EDIT_N_DIGIT)
+        .field("next", 9, 5, 4);
+    ScreenRecord* s = push(b);
+    const auto all_keys = [](const char* text) { return std::vector<int>(text, text + std::strlen(text)); };
+    const TypingCase cases[] = {
+        {"entering a field puts the cursor on its first input position", 1, "", -1, false, {}, "(   )    -    ", "", 1},
+        {"typing passes over the literals", 1, "", -1, false, all_keys("5551234567"), "(555) 123-4567",
+         "5551234567", -1},
+        {"typing a short mask", 2, "", 0, false, all_keys("123"), "12-3", "123", -1},
+        {"a letter on a digit position is refused", 2, "", 0, false, all_keys("1a"), "1 - ", "1", 1},
+        {"the right arrow passes over a literal", 2, "123", 1, false, {RARR}, "12-3", "123", 3},
+        {"the left arrow too", 2, "123", 3, false, {LARR}, "12-3", "123", 1},
+        {"delete closes up the data and the literal stays", 2, "123", 0, false, {DELE}, "23- ", "23", -1},
+        {"inserting into a full field changes nothing", 2, "123", 1, true, {'9'}, "12-3", "123", -1},
+        {"inserting opens a blank for the character", 2, "12", 0, true, {'9'}, "91-2", "912", -1},
+        {"a right-justified mask lines up with the field's end", 3, "123", -1, false, {}, "  12-3", "123", -1},
+        {"digits only: delete keeps the punctuation in place", 4, "12/34", 0, false, {DELE}, "23/4 ", "23/4",
+         -1},
+        {"digits only: the arrow passes over punctuation", 4, "12/34", 1, false, {RARR}, "12/34", "12/34", 3},
+    };
+    for (const TypingCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(sm_putfield(c.field, c.before), 0);
+        if (c.column < 0) ASSERT_EQ(sm_gofield(c.field), 0);
+        else ASSERT_EQ(sm_off_gofield(c.field, c.column), 0);
+        if (c.insert) key_insert_toggle();
+        run(c.keys);
+        if (c.insert) key_insert_toggle();
+        ElementRecord* e = scr_element_of(s, c.field);
+        EXPECT_EQ(std::string(e->text, std::strlen(c.text)), c.text);
+        EXPECT_EQ(value(c.field), c.value);
+        if (c.want_column >= 0) {
+            EXPECT_EQ(current_field(), c.field);
+            EXPECT_EQ(cursor_column(), c.want_column);
+        }
+    }
+}
+
+// Validation of masked fields: the class of each input position and the
+// must-fill edit count only the input positions.
+TEST_F(EditMaskKeys, ValidationTakesOnlyTheInputPositions) {
+    ScreenBuilder b("masks", 24, 80);
+    b.field("code", 1, 5, 4).edit(kEditMask).input(INPUT_FILLED).attr(MASK_ATTR, compiled("\\9\\9-\\9"))
+        .field("literals", 3, 5, 3).edit(kEditMask).input(INPUT_FILLED).attr(MASK_ATTR, compiled("a-b"))
+        .field("classes", 5, 5, 4).edit(kEditMask).attr(MASK_ATTR, compiled("\\9\\X\\X\\X"));
+    push(b);
+    struct Case {
+        const char* what;
+        int field;
+        const char* value;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"every input position filled", 1, "123", true},
+        {"one input position blank", 1, "12", false},
+        {"a field of literals only counts as filled", 2, "", true},
+        {"each class takes its characters", 3, "1abc", true},
+        {"a letter on a digit position", 3, "abcd", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(sm_putfield(c.field, c.value), 0);
+        ::testing::internal::CaptureStderr();
+        const int result = sm_fval(c.field);
+        const std::string shown_text = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(result == 0, c.valid) << shown_text;
+    }
+}
+
 TEST(EditMaskRunShift, WalksPastPunctuation) {
     struct Case {
         const char* what;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "props/corevocab.h"
 #include "props/objhdr.h"
 #include "screens/indicators.h"
+#include "screens/memform.h"
 #include "screens/options.h"
 #include "screens/screenrec.h"
 #include "screens/scrimage.h"
@@ -27,10 +29,13 @@
 #include "screens/test_display_support.h"
 #include "sm_display.h"
 #include "sm_field.h"
+#include "sm_input.h"
 #include "sm_install.h"
 #include "sm_keys.h"
+#include "sm_msg.h"
 #include "sm_option.h"
 #include "sm_prop.h"
+#include "sm_scroll.h"
 #include "sm_window.h"
 #include "sm_zel.h"
 #include "support/colourtables.h"
@@ -106,17 +111,22 @@ TEST_F(RefreshTest, EditModeShowsDotsOnTheBackgroundWhenTheSetUpSaysSo) {
         bool edit_mode;
         int word;
         const char* want;  // display columns 10 .. 17 of line 3
+        bool component = false;
     };
     const Case cases[] = {
         {"edit mode with the dot flag", true, SETUP_EDIT_DOTS, " . . . ."},
         {"edit mode without it", true, 0, "        "},
         {"the flag outside edit mode", false, SETUP_EDIT_DOTS, "        "},
+        {"a component screen in edit mode with the flag", true, SETUP_EDIT_DOTS, "        ", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const int previous = setup_word_set(SETUP_WORD_EDIT_MODE, c.word);
         ScreenRecord* s = show(ScreenBuilder("w", 6, 30).build(), 1, 10);
         if (c.edit_mode) s->flags |= SCR_EDIT_MODE;
+        if (c.component) {
+            ASSERT_NE(ext_get_or_add(&s->header, EXT_COMPONENT, 8), nullptr);
+        }
         dsp_mark_all_dirty();
         sm_flush();
         EXPECT_EQ(term_.line(3).substr(10, 8), c.want);
@@ -900,6 +910,291 @@ TEST_F(RefreshTest, AWindowCoveredByTheOneAboveIsNotCleared) {
     clear_record();
     sm_flush();
     EXPECT_EQ(controls_of(TIO_C_CLEAR_RUN), 4);
+}
+
+// ---- What a change writes -------------------------------------------------------------------------
+
+// The spans written to one display line, "first..last" each, in order.
+std::string written(const std::vector<display_test::Span>& spans, int line) {
+    std::string out;
+    for (const display_test::Span& span : spans) {
+        if (span.line != line) continue;
+        if (!out.empty()) out += " ";
+        out += std::to_string(span.column) + ".." + std::to_string(span.column + span.count - 1);
+    }
+    return out.empty() ? "none" : out;
+}
+
+// A change to a field is recorded, not drawn; the flush writes the cells it
+// marked and nothing else. A window at display line 1, column 1 holds field
+// "a" at its line 2, column 2 (display line 3, columns 3 .. 7).
+TEST_F(RefreshTest, AChangeWritesOnlyTheCellsItMarks) {
+    struct Case {
+        const char* what;
+        std::function<void(ScreenBuilder&)> make;
+        int indicators;               // IND_OPTIONS
+        std::function<void()> change;
+        const char* line3;            // spans written to display line 3
+        const char* line2;            // and to line 2
+    };
+    const auto plain = [](ScreenBuilder& b) { b.field("a", 2, 2, 5).field("b", 4, 2, 5); };
+    const Case cases[] = {
+        {"nothing changed writes nothing", plain, 0, [] {}, "none", "none"},
+        {"a put writes the field's cells", plain, 0, [] { sm_putfield(1, "abc"); }, "3..7", "none"},
+        {"an occurrence attribute writes the field's cells", plain, 0, [] { sm_achg(1, BLINK | GREEN); }, "3..7",
+         "none"},
+        {"a shifting field with its marks writes a column each side",
+         [](ScreenBuilder& b) { b.field("a", 2, 2, 5).shift(20, 1); }, IND_SHIFT_BITS,
+         [] { sm_putfield(1, "abc"); }, "2..8", "none"},
+        {"an array's first element with scroll marks writes the line above",
+         [](ScreenBuilder& b) { b.field("a", 2, 2, 5).array(2).scrolling(10); }, IND_SCROLL_BITS,
+         [] { sm_i_putfield("a", 1, "abc"); }, "3..7", "3..7"},
+        {"scrolling an array writes its marks, its elements and the cell right of each",
+         [](ScreenBuilder& b) {
+             b.field("a", 2, 2, 5).array(2).scrolling(10).value(1, "one").value(2, "two").value(3, "three");
+         },
+         IND_SCROLL_BITS, [] { sm_ascroll(1, 2); }, "3..8", "3..7"},
+        {"selecting a member of a check-box group writes its mark",
+         [](ScreenBuilder& b) {
+             b.field("a", 2, 4, 5).value(1, "x").field("b", 3, 4, 5).value(1, "y").group("g", GP_BOX, {1, 2});
+             b.attr_bytes(GP_ATTR_CKBOX, {2});
+         },
+         0, [] { sm_select("g", 1); }, "3..9", "none"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        opt_set_direct(IND_OPTIONS, c.indicators);
+        ScreenBuilder b("f", 10, 30);
+        c.make(b);
+        show(b.build(), 1, 1);
+        sm_flush();
+        clear_record();
+        c.change();
+        EXPECT_TRUE(spans_.empty());  // nothing is drawn at once
+        sm_flush();
+        EXPECT_EQ(written(spans_, 3), c.line3);
+        EXPECT_EQ(written(spans_, 2), c.line2);
+    }
+}
+
+// The cursor goes where the screen's current field is after a move, counted
+// from the window's origin; a screen in edit mode keeps its own cursor.
+TEST_F(RefreshTest, TheCursorFollowsTheCurrentFieldOutsideEditMode) {
+    ScreenRecord* s = show(ScreenBuilder("f", 10, 30).field("a", 2, 2, 5).field("b", 4, 6, 5).build(), 1, 1);
+    ASSERT_EQ(sm_gofield(2), 0);
+    sm_flush();
+    EXPECT_EQ(term_.cursor().row, 5);
+    EXPECT_EQ(term_.cursor().column, 7);
+    s->flags |= SCR_EDIT_MODE;
+    ASSERT_EQ(sm_gofield(1), 0);
+    sm_flush();
+    EXPECT_EQ(term_.cursor().row, 5);
+    EXPECT_EQ(term_.cursor().column, 7);
+    s->flags &= ~SCR_EDIT_MODE;
+}
+
+// ---- Terminal output by the video file --------------------------------------------------------------
+
+// A character of a graphics set is sent as the set's character and carries the
+// set's attribute word; a set character without one is sent as a blank.
+TEST_F(RefreshTest, GraphicsSetCharactersTakeTheirSetsAttributeAndCharacter) {
+    VideoFileContent video = display_test::test_video();
+    std::vector<uint8_t> table(512, 0);
+    for (int c = 0; c < 256; ++c) table[static_cast<size_t>(c * 2 + 1)] = static_cast<uint8_t>(c);
+    table['#' * 2] = 1;
+    table['#' * 2 + 1] = 'q';
+    table['~' * 2] = 1;
+    table['~' * 2 + 1] = 0;
+    video.entries[VID_CHAR_TABLE] = table;
+    std::vector<uint8_t> words(14, 0);
+    words[0] = 0x20;  // set 1: ATTR_GRAPHICS
+    video.entries[VID_CHARSET_ATTRS] = words;
+    display_test::load_video(video);
+    show(ScreenBuilder("f", 10, 30).label(2, 2, "a#b~c", WHITE).build(), 1, 1);
+    sm_flush();
+    EXPECT_EQ(term_.line(3).substr(3, 5), "aqb c");
+    EXPECT_EQ(term_.attribute_at(3, 4) & ATTR_GRAPHICS, ATTR_GRAPHICS);
+    EXPECT_EQ(term_.attribute_at(3, 3) & ATTR_GRAPHICS, 0u);
+    display_test::load_video(display_test::test_video());
+    dsp_charset_init();
+}
+
+// A video that cannot write the display's last cell without scrolling leaves
+// it out of a span of the last line; a span wider than five columns hides the
+// cursor before it is written.
+TEST_F(RefreshTest, TheLastCellAndTheCursorAroundWideSpans) {
+    struct Case {
+        const char* what;
+        bool no_last_cell;
+        const char* change;   // "status": the status line marked whole, else the text put in field "a"
+        int line;
+        const char* written;
+        bool hidden_first;    // cursor off sent before the span
+    };
+    const Case cases[] = {
+        {"the last cell is written", false, "status", 24, "0..79", true},
+        {"the last cell is left out", true, "status", 24, "0..78", true},
+        {"a span of five keeps the cursor", false, "abcde", 3, "3..7", false},
+        {"a span of six hides it first", false, "abcdef", 3, "3..8", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        VideoFileContent video = display_test::test_video();
+        if (c.no_last_cell) video.entries[VID_NO_LAST_CELL] = {1};
+        display_test::load_video(video);
+        show(ScreenBuilder("f", 10, 30).field("a", 2, 2, std::strlen(c.change) == 6 ? 6 : 5).build(), 1, 1);
+        ASSERT_EQ(sm_gofield(1), 0);
+        sm_flush();
+        clear_record();
+        if (std::string(c.change) == "status")
+            dsp_mark_dirty_run(scr_status_row(), 0, 80);
+        else
+            sm_putfield(1, c.change);
+        sm_flush();
+        EXPECT_EQ(written(spans_, c.line), c.written);
+        const std::vector<int>& controls = term_.controls();
+        const auto span = std::find(controls.begin(), controls.end(), TIO_C_SPAN);
+        EXPECT_EQ(std::find(controls.begin(), span, TIO_C_CURSOR_OFF) != span, c.hidden_first);
+    }
+    display_test::load_video(display_test::test_video());
+}
+
+// ---- Window emphasis ----------------------------------------------------------------------------
+
+// Opening window "b" over window "a" (display lines 1 .. 10, columns 1 .. 30,
+// its current field at line 3, columns 3 .. 7) moves the emphasis: what of
+// "a" is written follows the option EMPHASIS, and "a" loses its mark.
+TEST_F(RefreshTest, MovingTheEmphasisRepaintsWhatTheOptionAsks) {
+    struct Case {
+        const char* what;
+        int option;
+        const char* line3;    // spans written to the current field's line
+        const char* line5;    // to a line of "a" without fields
+        const char* line11;   // to the line below "a"
+    };
+    const Case cases[] = {
+        {"no emphasis: the current element only", 0, "3..7", "none", "none"},
+        {"bit 4: the whole window", 4, "1..30", "1..30", "none"},
+        {"value 1: every window below in full, the base form too", 1, "0..79", "0..79", "0..79"},
+        {"value 2: the shadow", 2, "3..32", "31..32", "3..32"},
+    };
+    memform_clear();
+    const std::vector<uint8_t> a_image = ScreenBuilder("a", 10, 30).field("f", 2, 2, 5).bytes();
+    const std::vector<uint8_t> b_image = ScreenBuilder("b", 3, 10).bytes();
+    ASSERT_EQ(memform_add("a", a_image.data(), static_cast<long>(a_image.size())), 0);
+    ASSERT_EQ(memform_add("b", b_image.data(), static_cast<long>(b_image.size())), 0);
+    show(ScreenBuilder("base", 24, 80).build(), 0, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sm_option(EMPHASIS, c.option);
+        ASSERT_EQ(sm_r_window("a", 1, 1), 0);
+        ScreenRecord* a = scr_current();
+        ASSERT_EQ(sm_gofield(1), 0);
+        EXPECT_NE(a->flags & SCR_EMPHASIS, 0u);
+        sm_flush();
+        clear_record();
+        ASSERT_EQ(sm_r_window("b", 15, 50), 0);
+        EXPECT_NE(scr_current()->flags & SCR_EMPHASIS, 0u);
+        sm_flush();
+        EXPECT_EQ(written(spans_, 3), c.line3);
+        EXPECT_EQ(written(spans_, 5), c.line5);
+        EXPECT_EQ(written(spans_, 11), c.line11);
+        EXPECT_EQ(a->flags & SCR_EMPHASIS, 0u);
+        sm_close_window();
+        sm_close_window();
+    }
+    memform_clear();
+    sm_option(EMPHASIS, 0);
+}
+
+// ---- Clears, cursor and the status line ---------------------------------------------------------
+
+// A window that covers the whole display in the default attribute clears it
+// with one clear of the display; the windows under it are not cleared again.
+TEST_F(RefreshTest, AWholeDisplayWindowIsClearedAtOnce) {
+    ScreenRecord* under = show(ScreenBuilder("under", 5, 20).background(B_BLUE | WHITE).build(), 4, 3);
+    ScreenRecord* whole = show(ScreenBuilder("whole", 24, 80).build(), 0, 0);
+    sm_flush();
+    dsp_window_repaint_mark(under);
+    dsp_window_repaint_mark(whole);
+    clear_record();
+    sm_flush();
+    EXPECT_EQ(controls_of(TIO_C_CLEAR_DISPLAY), 1);
+    EXPECT_EQ(controls_of(TIO_C_CLEAR_RUN), 0);
+    EXPECT_EQ(controls_of(TIO_C_CLEAR_LINE), 0);
+    EXPECT_EQ(under->flags & SCR_REPAINT_WINDOW, 0u);
+    EXPECT_EQ(whole->flags & SCR_REPAINT_WINDOW, 0u);
+}
+
+// On a text field of a check-box style group with a CKBOX attribute the cursor
+// stands the mark's offset left of the text, on the mark.
+TEST_F(RefreshTest, TheCursorStandsOnTheSelectionMarkOfACheckBoxGroup) {
+    struct Case {
+        const char* what;
+        int group_flags;
+        bool ckbox;
+        int column;
+    };
+    const Case cases[] = {
+        {"a check-box group with its CKBOX offset", GP_BOX, true, 4},
+        {"without CKBOX", GP_BOX, false, 6},
+        {"a group without boxes", 0, true, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScreenBuilder b("f", 10, 30);
+        b.field("a", 2, 5, 5).field("b", 3, 5, 5).group("g", c.group_flags, {1, 2});
+        if (c.ckbox) b.attr_bytes(GP_ATTR_CKBOX, {2});
+        show(b.build(), 1, 1);
+        ASSERT_EQ(sm_gofield(1), 0);
+        sm_flush();
+        EXPECT_EQ(term_.cursor().row, 3);
+        EXPECT_EQ(term_.cursor().column, c.column);
+    }
+}
+
+// A screen whose cursor row is 255 has its cursor on the status line, at the
+// status line's cursor position.
+TEST_F(RefreshTest, CursorRow255IsTheStatusLinesPosition) {
+    ScreenRecord* s = show(ScreenBuilder("f", 10, 30).field("a", 2, 2, 5).build(), 1, 1);
+    sm_flush();
+    crs_status_position_set(12);
+    s->cursor_line = 255;
+    s->cursor_column = 0;
+    sm_flush();
+    EXPECT_EQ(term_.cursor().row, 24);
+    EXPECT_EQ(term_.cursor().column, 12);
+    crs_status_position_set(0);
+}
+
+// sm_m_flush writes the status line only: form lines stay dirty for the next
+// flush.
+TEST_F(RefreshTest, AMessageFlushWritesOnlyTheStatusLine) {
+    show(ScreenBuilder("f", 10, 30).field("a", 2, 2, 5).build(), 1, 1);
+    sm_flush();
+    clear_record();
+    sm_putfield(1, "abc");
+    sm_d_msg_line("message", 0);
+    const int flushes = term_.flushes();
+    sm_m_flush();
+    EXPECT_EQ(written(spans_, 3), "none");
+    EXPECT_NE(written(spans_, 24), "none");
+    EXPECT_GT(term_.flushes(), flushes);
+    EXPECT_EQ(term_.line(24).substr(0, 7), "message");
+    sm_flush();
+    EXPECT_EQ(written(spans_, 3), "3..7");
+}
+
+// The status line's attribute word with bit 3 makes every attribute change
+// take a column, so that a line starting in another attribute begins with a
+// blank.
+TEST_F(RefreshTest, LineLayoutAttributeChangesTakeAColumnFromTheStart) {
+    TextLayout layout = txt_layout_begin("%A27;ab", LAYOUT_STATUS | LAYOUT_ATTR_TAKES_COLUMN, WHITE, 0xFFFF);
+    char chars[8];
+    uint32_t attributes[8];
+    txt_layout_line(&layout, chars, attributes, 4);
+    EXPECT_EQ(std::string(chars, 4), " ab ");
+    EXPECT_EQ(attributes[1], UNDERLN | WHITE);
 }
 
 }  // namespace
