@@ -405,6 +405,21 @@ TEST_F(FieldNavTest, MovementCanStayOnTheStartingTabCard) {
     EXPECT_EQ(next(f4 + 1, NAV_CARD_ONLY, NAV_FORWARD), scr_field_by_name("f3", s)->elements[0].field_number - 1);
 }
 
+// Staying on the starting card, a search that wraps enters a group on the
+// card at its member.
+TEST_F(FieldNavTest, MovementStayingOnACardEntersAGroupOnIt) {
+    inp_hooks_install();
+    ScreenBuilder b("cards", 24, 80);
+    b.deck(1, 0, 10, 60).card("one", "One").card("two", "Two");                   // 1, 2
+    b.field("m1", 3, 4, 4).on_card(1).widget(WT_CHECK_BOX).field("m2", 4, 4, 4).on_card(1).widget(WT_CHECK_BOX);
+    b.field("f4", 7, 4, 4).on_card(1).field("out", 20, 1, 4);
+    b.group("g", 0, {3, 4});
+    ScreenRecord* s = push(b);
+    const int f4 = scr_field_by_name("f4", s)->elements[0].field_number;
+    EXPECT_EQ(next(f4, NAV_CARD_ONLY, NAV_FORWARD) + 1, sm_n_fldno("m1"));
+    EXPECT_EQ(next(f4, 0, NAV_FORWARD) + 1, sm_n_fldno("out"));
+}
+
 TEST_F(FieldNavTest, NextAndPreviousFieldAttributes) {
     // 1 with a next-field reference to 3, which is protected: the search goes
     // on from 3 and finds 4. 2 names a protected field, then 5 as the
