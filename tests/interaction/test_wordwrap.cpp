@@ -12,6 +12,7 @@
 #include "interaction/wordwrap.h"
 #include "pi/pihooks.h"
 #include "props/attrlist.h"
+#include "screens/fieldindex.h"
 #include "screens/itemref.h"
 #include "screens/fieldquery.h"
 #include "screens/occur.h"
@@ -185,6 +186,28 @@ TEST_F(WordWrapTest, BackAndTheFirstKeystrokeOfAClearingField) {
     }
 }
 
+// A character typed over contents that count as selected clears the whole
+// text first, but only from the text's first line.
+TEST_F(WordWrapTest, ACharacterTypedOverSelectedContentsReplacesTheText) {
+    struct Case {
+        const char* what;
+        int offset;
+        std::string want_text;
+    };
+    const Case cases[] = {
+        {"on the first line the text is cleared first", 0, "x"},
+        {"on a later line the character is only typed", 10, "aaaa bbbb xccc dddd"},
+    };
+    build();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        set_text("aaaa bbbb cccc dddd");
+        ww_goto_offset(buffer_, c.offset);
+        EXPECT_EQ(ww_key_char('x', 1), 1);
+        EXPECT_EQ(text(), c.want_text);
+    }
+}
+
 TEST_F(WordWrapTest, ScrollingUnderTheCursorPutsItOnTheTextOfItsNewLine) {
     build(3, 10);
     set_text("aaaaaaaaa\nb\ncccccccc\nd\neeeeeeeee");
@@ -307,6 +330,22 @@ TEST_F(WordWrapTest, InsertingAndDeletingOccurrencesInsertAndDeleteLines) {
         EXPECT_EQ(r, c.want);
         EXPECT_EQ(text(), c.want_text);
     }
+}
+
+// A screen read from its file makes each word-wrapped field a text of lines:
+// its first element's field gets the array and the text store.
+TEST_F(WordWrapTest, AScreenReadFromItsFileGivesItsWrappedFieldsTheirText) {
+    ScreenBuilder b("wrapfile", 24, 80);
+    b.field("notes", 2, 5, kLength).array(3).wordwrap(0).field("plain", 8, 5, 10).array(2);
+    ost_test::ScreenPtr s;
+    ASSERT_EQ(ost_test::screen_load(b.bytes(), &s), 0);
+    ASSERT_TRUE(s);
+    FieldRecord* notes = scr_field_by_name("notes", s.get());
+    ASSERT_NE(notes, nullptr);
+    WrapBuffer* buffer = ww_buffer_of(notes);
+    ASSERT_NE(buffer, nullptr);
+    for (int k = 0; k < notes->element_count; ++k) EXPECT_NE(notes->elements[k].input & INPUT_WRAP, 0);
+    EXPECT_EQ(ww_buffer_of(scr_field_by_name("plain", s.get())), nullptr);
 }
 
 TEST_F(WordWrapTest, RaisingTheMaximumGrowsTheTextStore) {
