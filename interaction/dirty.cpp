@@ -278,11 +278,24 @@ int dsp_field_repaint(FieldRecord* field, int only_clear) {
             mark_line(screen, last.line + 1, last.column, length);
             marked = 1;
         }
-        if (flags & (REPAINT_SIDES | REPAINT_RIGHT)) {
+        if (flags & REPAINT_SIDES) {
             for (int i = 0; i < field->element_count; ++i) {
                 const ElementRecord& e = field->elements[i];
-                if (flags & REPAINT_SIDES) mark_line(screen, e.line, e.column - 1, 1);
+                mark_line(screen, e.line, e.column - 1, 1);
                 mark_line(screen, e.line, e.column + length, 1);
+            }
+            marked = 1;
+        }
+        if (flags & REPAINT_RIGHT) {
+            // A grid column has no cell of its own to its right: its grid's row
+            // titles and right border (where the scroll bar stands) show its rows.
+            if (gw_field_grid(field) != nullptr) {
+                gw_row_titles_mark(field);
+            } else {
+                for (int i = 0; i < field->element_count; ++i) {
+                    const ElementRecord& e = field->elements[i];
+                    mark_line(screen, e.line, e.column + length, 1);
+                }
             }
             marked = 1;
         }

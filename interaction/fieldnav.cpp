@@ -26,6 +26,7 @@
 #include "interaction/refresh.h"
 #include "interaction/scale.h"
 #include "interaction/scrlpos.h"
+#include "interaction/scrollarray.h"
 #include "interaction/selgroup.h"
 #include "interaction/shiftfield.h"
 #include "interaction/wordwrap.h"
@@ -120,38 +121,80 @@ struct Spot {
     bool operator==(const Spot& other) const { return index == other.index && occurrence == other.occurrence; }
 };
 
+// The arrays that scroll in step with a field's array form its ring; the ring's
+// first array is the one whose first element comes first in the table, and
+// ring order follows it (the rings are kept in element order).
+const FieldRecord* ring_first(const FieldRecord* field) {
+    const FieldRecord* first = field;
+    const ScrollArray* a = field->scroll;
+    for (const ScrollArray* r = a->ring_next; r != nullptr && r != a; r = r->ring_next) {
+        if (r->field != nullptr && r->field->elements != nullptr && first_index_of(r->field) < first_index_of(first))
+            first = r->field;
+    }
+    return first;
+}
+
+const FieldRecord* ring_step(const FieldRecord* field, int direction) {
+    const ScrollArray* a = field->scroll;
+    if (direction > 0) return a->ring_next != nullptr && a->ring_next->field != nullptr ? a->ring_next->field : field;
+    const ScrollArray* previous = a;
+    while (previous->ring_next != nullptr && previous->ring_next != a) previous = previous->ring_next;
+    return previous->field != nullptr ? previous->field : field;
+}
+
+bool same_ring(const FieldRecord* a, const FieldRecord* b) {
+    if (a == b) return true;
+    if (!field_scrolls(a) || !field_scrolls(b)) return false;
+    for (const ScrollArray* r = a->scroll->ring_next; r != nullptr && r != a->scroll; r = r->ring_next) {
+        if (r->field == b) return true;
+    }
+    return false;
+}
+
+// The spot of occurrence k of a field: the element showing it, else (off
+// screen) the field's first or last element, on the side where k lies.
+Spot spot_of(const FieldRecord* field, int occurrence) {
+    if (const int index = index_showing(field, occurrence); index >= 0) return {index, 0};
+    const bool before = occurrence < fld_first_shown_occurrence(field);
+    return {before ? first_index_of(field) : last_index_of(field), occurrence};
+}
+
 // The neighbour of a candidate in a direction: the next element (wrapping at
-// the ends), or with VF_OFFSCREEN through the occurrences of a scrolling array.
+// the ends), or with VF_OFFSCREEN through the occurrences of a ring of
+// scrolling arrays as through the cells of a table: leaving an array at its
+// last element (or at an occurrence off screen) goes to the same occurrence of
+// the ring's next array, and from the ring's last array to the next occurrence
+// of its first (backward the other way round); past the occurrences the search
+// leaves the ring for the neighbouring element.
 Spot neighbour(ScreenRecord* screen, Spot at, int flags, int direction) {
     const int count = screen->element_count;
     ElementRecord* element = element_at(screen, at.index);
     if ((flags & VF_OFFSCREEN) != 0 && element != nullptr && field_scrolls(element->field)) {
-        FieldRecord* field = element->field;
+        const FieldRecord* field = element->field;
         const int edge = direction > 0 ? last_index_of(field) : first_index_of(field);
         const int shown = at.occurrence != 0 ? at.occurrence : fld_elem_occurrence(element);
         if (at.occurrence != 0 || at.index == edge) {
-            const int next = shown + direction;
-            if (next >= 1 && next <= fld_occurrence_count(element)) {
-                const int index = index_showing(field, next);
-                if (index >= 0) return {index, 0};
-                return {edge, next};
-            }
-            // Past the ends of the array: the neighbouring element.
+            const FieldRecord* first = ring_first(field);
+            const FieldRecord* last = ring_step(first, -1);
+            const FieldRecord* target = ring_step(field, direction);
+            int next = shown;
+            if (direction > 0 && field == last) next = shown + 1;
+            if (direction < 0 && field == first) next = shown - 1;
+            if (target->elements != nullptr && next >= 1 && next <= fld_occurrence_count(target->elements))
+                return spot_of(target, next);
+            // Past the ends of the ring: the neighbouring element.
             at.index = edge;
         }
     }
     int index = at.index + (direction > 0 ? 1 : -1);
     if (index >= count) index = 0;
     if (index < 0) index = count - 1;
-    // Entering a scrolling array from outside starts at its first or last occurrence.
+    // Entering a ring of scrolling arrays from outside starts at its first or
+    // last occurrence.
     ElementRecord* next = element_at(screen, index);
     if ((flags & VF_OFFSCREEN) != 0 && next != nullptr && field_scrolls(next->field) &&
-        (element == nullptr || element->field != next->field)) {
-        FieldRecord* field = next->field;
-        const int occurrence = direction > 0 ? 1 : fld_occurrence_count(next);
-        const int shown = index_showing(field, occurrence);
-        if (shown >= 0) return {shown, 0};
-        return {direction > 0 ? first_index_of(field) : last_index_of(field), occurrence};
+        (element == nullptr || !same_ring(element->field, next->field))) {
+        return spot_of(next->field, direction > 0 ? 1 : fld_occurrence_count(next));
     }
     return {index, 0};
 }

@@ -249,6 +249,11 @@ int gw_data_width(const GridRecord* grid);
 // less one separator between each two columns that start within it. 0 for
 // no grid. The window driver sizes a grid's window by it.
 int gw_visible_text_width(const GridRecord* grid);
+// Character display: puts the character and attribute at each column
+// boundary of a grid row (the separator after the row titles and after each
+// displayed column) into the display row being drawn, only within display
+// columns first..last. The frame lines draw their crossings through it.
+void gw_separators_draw(const GridRecord* grid, int first, int last, int character, uint32_t attribute);
 void gw_row_titles_mark(FieldRecord* field);
 void gw_scroll_area_mark(GridRecord* grid);
 

@@ -70,10 +70,7 @@ int last_used_position(const GridRecord* grid) {
 
 void separators_on_frame(const GridLine& g, int glyph) {
     if (g.grid->column_separators == 0) return;
-    for (int p = 0; p < g.grid->width; ++p) {
-        if (is_separator(g.grid, p))
-            draw_row_fill(g.x0, g.x1, g.inner_left + p, scr_box_glyph(g.box->style, glyph), 1, g.frame_attr);
-    }
+    gw_separators_draw(g.grid, g.x0, g.x1, scr_box_glyph(g.box->style, glyph), g.frame_attr);
 }
 
 void separator_cell(const GridLine& g, int p) {
@@ -265,6 +262,15 @@ BoxObject* grid_of_column(FieldRecord* field) {
 }
 
 }  // namespace
+
+void gw_separators_draw(const GridRecord* grid, int first, int last, int character, uint32_t attribute) {
+    if (grid == nullptr || grid->grid == nullptr || grid->column_map == nullptr) return;
+    const ScreenRecord* screen = grid->grid->header.owner;
+    const int inner_left = grid->grid->left + 1 + (screen != nullptr ? screen->column_offset : 0);
+    for (int p = 0; p < grid->width; ++p) {
+        if (is_separator(grid, p)) draw_row_fill(first, last, inner_left + p, character, 1, attribute);
+    }
+}
 
 void gw_draw_hooks_install() {
     DisplayHooks& hooks = scr_display_hooks();

@@ -681,8 +681,22 @@ void grp_mark_cell(ElementRecord* element) {
     dsp_mark_dirty_span(s, element->line, element->column - mark.column_offset, 1);
 }
 
+namespace {
+
+// True when the screen has two widgets or more (counted by their first elements).
+bool several_widgets(const ScreenRecord* s) {
+    int widgets = 0;
+    for (int i = 0; i < s->element_count && widgets < 2; ++i) {
+        const ElementRecord* e = s->elements[i];
+        if (e != nullptr && e->field != nullptr && e == e->field->elements) ++widgets;
+    }
+    return widgets >= 2;
+}
+
+}  // namespace
+
 void grp_layout_change_begin(ScreenRecord* s) {
-    if (s == nullptr || s->element_count < 2) return;
+    if (s == nullptr || s->elements == nullptr || !several_widgets(s)) return;
     for (int i = 0; i < s->element_count; ++i) grp_mark_cell(s->elements[i]);
     s->flags |= SCR_LAYOUT_CHANGE;
 }

@@ -974,9 +974,14 @@ int tab_card_contains(const TabCardExt* card, const ElementRecord* element) {
 }
 
 int tab_card_compare(const ElementRecord* a, const ElementRecord* b) {
-    if (a == nullptr || b == nullptr) return 0;
-    TabCardExt* ca = tab_card_ext(a->field);
-    TabCardExt* cb = tab_card_ext(b->field);
+    if (a == nullptr || b == nullptr || a->field == nullptr || b->field == nullptr) return 0;
+    // A card widget stands for its own card, any other widget for the card it lies on.
+    auto card_of = [](const FieldRecord* widget) {
+        TabCardExt* own = tab_card_ext(widget);
+        return own != nullptr ? own : tab_widget_card(widget);
+    };
+    TabCardExt* ca = card_of(a->field);
+    TabCardExt* cb = card_of(b->field);
     if (ca == nullptr || cb == nullptr || ca->deck == nullptr || ca->deck != cb->deck) return 0;
     return card_index(ca) < card_index(cb) ? -1 : 1;
 }

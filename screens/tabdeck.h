@@ -193,7 +193,8 @@ int tab_card_is_disabled(const FieldRecord* card_widget);
 int tab_card_is_current(const FieldRecord* card_widget);
 // 1 when the element's widget is a member of the card.
 int tab_card_contains(const TabCardExt* card, const ElementRecord* element);
-// -1 or 1 by card order when both elements are cards of one deck, else 0.
+// -1 or 1 by card order when both elements stand for cards of one deck (a
+// card widget for its own card, another widget for the card it lies on), else 0.
 int tab_card_compare(const ElementRecord* a, const ElementRecord* b);
 // The field numbers of the first elements of the card's member widgets,
 // ascending, into numbers (at most capacity); their count.

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "interaction/dirty.h"
 #include "interaction/grid.h"
 #include "interaction/refresh.h"
 #include "props/attrlist.h"
@@ -107,6 +108,29 @@ TEST_F(GridMarksTest, TheWholeCurrentRowIsStriped) {
         EXPECT_EQ(term_.attribute_at(3, c.column), term_.attribute_at(5, c.column));
         EXPECT_NE(term_.attribute_at(4, c.column), term_.attribute_at(3, c.column));
         EXPECT_EQ(term_.attribute_at(4, c.column), dsp_current_form_attr(own));
+    }
+}
+
+// A grid column asked to repaint the cell right of its elements (where an
+// array's scroll bar stands) marks its grid's row titles and the right border
+// cells of its rows instead: a grid's row numbers and scroll bar stand there.
+TEST_F(GridMarksTest, TheCellRightOfAColumnIsItsGridsRowTitlesAndBorder) {
+    ScreenRecord* s = scr_current();
+    GridRecord* grid = gw_record(s->boxes);
+    ASSERT_NE(grid, nullptr);
+    grid->row_titles = GRID_ROW_NUMBERS;
+    gw_layout(grid);
+    keys({});
+    FieldRecord* id = scr_field_by_name("Id", s);
+    for (int i = 0; i < id->element_count; ++i) dsp_line_clean(id->elements[i].line);
+    id->indicator_flags |= REPAINT_RIGHT;
+    dsp_field_repaint(id, 0);
+    for (int i = 0; i < id->element_count; ++i) {
+        SCOPED_TRACE(i);
+        const int line = id->elements[i].line;
+        ASSERT_TRUE(dsp_line_is_dirty(line));
+        EXPECT_EQ(scr_dirty_first()[line], grid->grid->left + 1);
+        EXPECT_EQ(scr_dirty_last()[line], grid->grid->right);
     }
 }
 

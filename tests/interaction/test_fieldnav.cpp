@@ -10,6 +10,7 @@
 #include "interaction/editmask.h"
 #include "interaction/fieldnav.h"
 #include "interaction/grid.h"
+#include "interaction/selgroup.h"
 #include "pi/pihooks.h"
 #include "props/corevocab.h"
 #include "screens/bits.h"
@@ -137,6 +138,44 @@ TEST_F(FieldNavTest, TabPassesOverAGridThatIsHiddenOrRefusesTheCursor) {
         ASSERT_EQ(sm_n_gofield("total"), 0);
         EXPECT_EQ(sm_backtab(), 0);
         EXPECT_EQ(s->current_element->field, scr_field_by_name(c.want[0] == 'a' ? "b" : "outside", s));
+    }
+}
+
+// A grid on a tab card that does not show takes no cursor; on the card that
+// shows it does.
+TEST_F(FieldNavTest, TabPassesOverAGridOnACardNotShowing) {
+    inp_hooks_install();
+    gw_hooks_install();
+    ScreenBuilder::GridSettings st;
+    st.rows = 3;
+    st.width = 20;
+    st.step = 2;
+    struct Case {
+        const char* what;
+        int card;  // the card that shows
+        const char* want;
+    };
+    const Case cases[] = {
+        {"the grid's card shows", 2, "a"},
+        {"another card shows", 1, "total"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScreenBuilder b("cards", 24, 60);
+        b.field("outside", 0, 1, 6);                                  // 1
+        b.deck(1, 0, 12, 40).card("c1", "One").card("c2", "Two");    // 2, 3
+        b.field("a", 4, 3, 5).array(3).widget(2).on_card(3);         // 4-6
+        b.field("b", 4, 9, 5).array(3).widget(2).on_card(3);         // 7-9
+        b.field("total", 20, 1, 6);                                   // 10
+        b.grid(3, 2, 7, 23).grid_settings(st).grid_columns({4, 7}).on_card(3);
+        ScreenRecord* s = push(b);
+        const char* card = c.card == 1 ? "c1" : "c2";
+        ASSERT_GE(tab_card_select(scr_field_by_name(card, s)), 0);
+        // From the tab of the card that shows.
+        ASSERT_EQ(sm_n_gofield(card), 0);
+        EXPECT_EQ(sm_tab(), 0);
+        ASSERT_NE(s->current_element, nullptr);
+        EXPECT_EQ(s->current_element->field, scr_field_by_name(c.want, s));
     }
 }
 
@@ -364,6 +403,21 @@ TEST_F(FieldNavTest, MovementCanStayOnTheStartingTabCard) {
     const int f4 = scr_field_by_name("f4", s)->elements[0].field_number - 1;
     EXPECT_EQ(next(f4 + 1, 0, NAV_FORWARD), scr_field_by_name("out", s)->elements[0].field_number - 1);
     EXPECT_EQ(next(f4 + 1, NAV_CARD_ONLY, NAV_FORWARD), scr_field_by_name("f3", s)->elements[0].field_number - 1);
+}
+
+// Staying on the starting card, a search that wraps enters a group on the
+// card at its member.
+TEST_F(FieldNavTest, MovementStayingOnACardEntersAGroupOnIt) {
+    inp_hooks_install();
+    ScreenBuilder b("cards", 24, 80);
+    b.deck(1, 0, 10, 60).card("one", "One").card("two", "Two");                   // 1, 2
+    b.field("m1", 3, 4, 4).on_card(1).widget(WT_CHECK_BOX).field("m2", 4, 4, 4).on_card(1).widget(WT_CHECK_BOX);
+    b.field("f4", 7, 4, 4).on_card(1).field("out", 20, 1, 4);
+    b.group("g", 0, {3, 4});
+    ScreenRecord* s = push(b);
+    const int f4 = scr_field_by_name("f4", s)->elements[0].field_number;
+    EXPECT_EQ(next(f4, NAV_CARD_ONLY, NAV_FORWARD) + 1, sm_n_fldno("m1"));
+    EXPECT_EQ(next(f4, 0, NAV_FORWARD) + 1, sm_n_fldno("out"));
 }
 
 TEST_F(FieldNavTest, NextAndPreviousFieldAttributes) {
@@ -667,6 +721,147 @@ TEST_F(FieldNavTest, PositioningInsideAField) {
     EXPECT_EQ(sm_e_off_gofield("list", 2, 1), 0);
     EXPECT_EQ(current_field(), 5);
     EXPECT_EQ(sm_n_off_gofield("no_such_field", 1), -1);
+}
+
+// Under VF_OFFSCREEN the tab key goes through the occurrences of a ring of
+// synchronised arrays as through the cells of a table: along a row from one
+// array to the next, from the last array to the next row of the first, and
+// out of the ring past its last (or before its first) occurrence.
+//   line 1   y
+//   lines 3-4   a (col 1) and b (col 10): two elements, three occurrences each
+//   line 10  z
+TEST_F(FieldNavTest, TabUnderTheOffscreenOptionWalksTheRingsOccurrences) {
+    struct Case {
+        const char* what;
+        int key;
+        const char* from;
+        int from_occurrence;
+        int flags;
+        const char* want;
+        int want_occurrence;
+    };
+    const Case cases[] = {
+        {"along a row to the next array", TAB, "a", 2, VF_OFFSCREEN, "b", 2},
+        {"from the last array to the next row of the first", TAB, "b", 2, VF_OFFSCREEN, "a", 3},
+        {"past the ring's last occurrence", TAB, "b", 3, VF_OFFSCREEN, "z", 1},
+        {"into the ring from outside at its first occurrence", TAB, "y", 1, VF_OFFSCREEN, "a", 1},
+        {"back from the first array to the last row of the last", BACK, "a", 3, VF_OFFSCREEN, "b", 2},
+        {"back before the ring's first occurrence", BACK, "a", 1, VF_OFFSCREEN, "y", 1},
+        {"back into the ring at its last occurrence", BACK, "z", 1, VF_OFFSCREEN, "b", 3},
+        {"without the option, on screen only", TAB, "b", 2, 0, "z", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScreenBuilder b("ring", 24, 80);
+        b.field("y", 1, 1, 5);
+        b.field("a", 3, 1, 5).array(2).scrolling(3).value(1, "a1").value(2, "a2").value(3, "a3");
+        b.field("b", 3, 10, 5).array(2).scrolling(3).value(1, "b1").value(2, "b2").value(3, "b3");
+        b.field("z", 10, 1, 5);
+        b.sync_group("rows", {2, 4});
+        ScreenRecord* s = push(b);
+        // The element table in row and column order, as a screen keeps it.
+        nav_elements_sort(s);
+        const int saved = sm_keyoption(c.key, KEY_GROUP, c.flags);
+        ASSERT_EQ(sm_i_gofield(c.from, c.from_occurrence), 0);
+        EXPECT_EQ(c.key == TAB ? sm_tab() : sm_backtab(), 0);
+        sm_keyoption(c.key, KEY_GROUP, saved);
+        ASSERT_NE(s->current_element, nullptr);
+        EXPECT_EQ(s->current_element->field, scr_field_by_name(c.want, s));
+        EXPECT_EQ(fld_elem_occurrence(s->current_element), c.want_occurrence);
+    }
+}
+
+// The enter test by screen mode and item kind, with option AUTO_TOGGLE at 0
+// (each mode keeps to its own kind) and at 1 (the modes mix).
+TEST_F(FieldNavTest, MenuItemsAndPlainFieldsByModeAndTheAutoToggleOption) {
+    ScreenBuilder b("modes", 24, 80);
+    b.field("plain", 1, 1, 5).value(1, "x");
+    b.field("item", 2, 1, 5).input(INPUT_MENU).value(1, "go");
+    b.field("empty", 3, 1, 5).input(INPUT_MENU);
+    b.field("tabprot", 4, 1, 5).input(INPUT_MENU).protect(PROT_TPROTECT).value(1, "go");
+    b.field("hidden", 5, 1, 5).input(INPUT_MENU).attribute(BLANK).value(1, "go");
+    push(b);
+    struct Case {
+        const char* what;
+        int toggle;
+        const char* field;
+        int flags;
+        int want;
+    };
+    const int menu = NAV_MENU, group = VF_GROUP, change = VF_GROUP | VF_CHANGE;
+    const Case cases[] = {
+        {"a plain field in menu mode", 0, "plain", menu, -1},
+        {"a menu item in data entry", 0, "item", 0, -1},
+        {"a menu item in menu mode", 0, "item", menu, 1},
+        {"an empty menu item in menu mode", 0, "empty", menu, 0},
+        {"a non-display menu item in menu mode", 0, "hidden", menu, 0},
+        {"a tab-protected menu item in menu mode", 0, "tabprot", menu, 1},
+        {"mixing: a plain field in menu mode", 1, "plain", menu, 1},
+        {"mixing: a plain field in menu mode, staying in the group", 1, "plain", menu | group, -1},
+        {"mixing: a menu item in data entry", 1, "item", 0, 1},
+        {"mixing: an empty menu item in data entry", 1, "empty", 0, 0},
+        {"mixing: a tab-protected menu item in data entry", 1, "tabprot", 0, 1},
+        {"mixing: a tab-protected menu item in data entry, staying in the group", 1, "tabprot", group, 0},
+        {"mixing: a menu item in menu mode", 1, "item", menu, 1},
+        {"mixing: a menu item in menu mode, changing groups", 1, "item", menu | change, -1},
+    };
+    // Emptiness counts where the display shows empty fields as such.
+    opt_set_direct(IXO5_COMPATIBLE, 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        opt_set_direct(AUTO_TOGGLE, c.toggle);
+        EXPECT_EQ(nav_can_enter(sm_n_fldno(c.field) - 1, 0, c.flags), c.want);
+    }
+    opt_set_direct(AUTO_TOGGLE, 0);
+}
+
+// A dynamic label is a stop only for keys with VF_LABEL.
+TEST_F(FieldNavTest, ADynamicLabelIsAStopOnlyForKeysThatAskForIt) {
+    struct Case {
+        const char* what;
+        int flags;
+        const char* want;
+    };
+    const Case cases[] = {
+        {"passed over", 0, "b"},
+        {"stopped at", VF_LABEL, "label"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScreenBuilder b("labels", 24, 80);
+        b.field("a", 1, 1, 5).field("label", 2, 1, 5).widget(WT_DYNAMIC_LABEL).value(1, "text").field("b", 3, 1, 5);
+        push(b);
+        const int saved = sm_keyoption(TAB, KEY_GROUP, c.flags);
+        ASSERT_EQ(sm_n_gofield("a"), 0);
+        EXPECT_EQ(sm_tab(), 0);
+        sm_keyoption(TAB, KEY_GROUP, saved);
+        EXPECT_EQ(current_field(), sm_n_fldno(c.want));
+    }
+}
+
+// Without a current field the tab key starts from the cursor's position.
+TEST_F(FieldNavTest, TabWithoutACurrentFieldStartsAfterTheCursor) {
+    ScreenBuilder b("places", 24, 80);
+    b.field("a", 1, 1, 5).field("b", 3, 1, 5).field("c", 5, 1, 5);
+    ScreenRecord* s = push(b);
+    ASSERT_EQ(s->current_element, nullptr);
+    s->cursor_line = 2;
+    s->cursor_column = 0;
+    EXPECT_EQ(sm_tab(), 0);
+    EXPECT_EQ(current_field(), sm_n_fldno("b"));
+}
+
+// Positioning at an occurrence that is not shown scrolls it into view first.
+TEST_F(FieldNavTest, PositioningAtAnOccurrenceOffScreenScrollsToIt) {
+    ScreenBuilder b("long", 24, 80);
+    b.field("list", 2, 1, 8).array(3).scrolling(10);
+    ScreenRecord* s = push(b);
+    for (int i = 1; i <= 8; ++i) ASSERT_EQ(sm_i_putfield("list", i, ("row" + std::to_string(i)).c_str()), 0);
+    EXPECT_EQ(sm_o_off_gofield(1, 6, 2), 0);
+    ASSERT_NE(s->current_element, nullptr);
+    EXPECT_EQ(fld_elem_occurrence(s->current_element), 6);
+    EXPECT_EQ(cursor_column(), 2);
+    EXPECT_EQ(sm_o_off_gofield(1, 11, 0), -1);
 }
 
 }  // namespace

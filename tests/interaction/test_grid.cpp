@@ -533,6 +533,63 @@ TEST_F(GridTest, WhereACellLiesOnTheScreen) {
     }
 }
 
+// An attribute of a column cell is the column's own, else its grid's.
+TEST_F(GridTest, AColumnCellTakesAnAttributeFromItsGridWhenItHasNone) {
+    constexpr int kCode = 20;
+    ScreenBuilder b = grid_screen(settings_of(2, 20), {4, 4});
+    b.attr(kCode, "grid");                                   // on the grid box
+    b.field("loose", 10, 1, 4);
+    ScreenPtr s = b.build();
+    GridRecord* g = grid_of(s.get());
+    ASSERT_NE(g, nullptr);
+    ASSERT_EQ(edit_put_str(&gw_column_field(g, 1)->header.ext, kCode, "own"), 0);
+    // The attribute's first characters, as many as the case expects.
+    auto text = [](const uint8_t* data, size_t length) {
+        return data == nullptr ? std::string("(none)") : std::string(reinterpret_cast<const char*>(data), length);
+    };
+    struct Case {
+        const char* what;
+        const ElementRecord* element;
+        int code;
+        std::string want;
+    };
+    const Case cases[] = {
+        {"the column's own", &gw_column_field(g, 1)->elements[1], kCode, "own"},
+        {"the grid's", &gw_column_field(g, 2)->elements[0], kCode, "grid"},
+        {"neither has it", &gw_column_field(g, 2)->elements[0], kCode + 1, "(none)"},
+        {"a field outside any grid", &scr_field_by_name("loose", s.get())->elements[0], kCode, "(none)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(text(gw_column_attribute(c.element, c.code), c.want.size()), c.want);
+    }
+}
+
+// The characters of column data a grid's width holds, separators not
+// counted, the blank after the last column counted.
+TEST_F(GridTest, DataWidthCountsColumnCharactersThatFit) {
+    struct Case {
+        const char* what;
+        int width;
+        int row_titles;
+        std::vector<int> lengths;
+        int want;
+    };
+    const Case cases[] = {
+        {"three columns and room after them", 28, 0, {5, 5, 5}, 16},
+        {"the last column cut by the width", 12, 0, {5, 5, 5}, 10},
+        {"row numbers take their width and separator", 28, GRID_ROW_NUMBERS, {5, 5, 5}, 16},
+        {"exactly filled", 17, 0, {5, 5, 5}, 15},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Settings st = settings_of(2, c.width);
+        st.row_titles = c.row_titles;
+        ScreenPtr s = grid_screen(st, c.lengths).build();
+        EXPECT_EQ(gw_data_width(grid_of(s.get())), c.want);
+    }
+}
+
 TEST_F(GridTest, RowTitles) {
     struct Case {
         const char* what;

@@ -368,6 +368,76 @@ TEST_F(GroupTest, SortingElementsOrdersThemByPosition) {
     EXPECT_FALSE(nav_elements_sort(s));
 }
 
+// Two unlimited members: each counts at most half the largest total, so that
+// the group's item total cannot overflow, and items past the first member's
+// share belong to the second.
+TEST_F(GroupTest, ItemCountsOfUnlimitedMembersAreCappedSoTheTotalFits) {
+    ScreenBuilder b("huge", 24, 80);
+    b.field("a", 2, 2, 8).array(2).widget(WT_CHECK_BOX).scrolling(0);    // 1-2
+    b.field("b", 2, 20, 8).array(2).widget(WT_CHECK_BOX).scrolling(0);   // 3-4
+    b.group("g", 0, {1, 3});
+    push(b);
+    const int share = 2147483647 / 2;
+    struct Case {
+        const char* what;
+        int item;
+        int want_field;
+        int want_occurrence;
+    };
+    const Case cases[] = {
+        {"the first member's last item", share, 1, share},
+        {"the second member's first item", share + 1, 3, 0},
+        {"the last item of the total", 2 * share, 3, share},
+        {"beyond the total", 2 * share + 1, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int occurrence = -1;
+        EXPECT_EQ(sm_i_gtof("g", c.item, &occurrence), c.want_field);
+        EXPECT_EQ(occurrence, c.want_occurrence);
+    }
+    int item = 0;
+    EXPECT_STREQ(sm_o_ftog(3, 1, &item), "g");
+    EXPECT_EQ(item, share + 1);
+}
+
+// Fields at one place are ordered by their grid's member order, or by their
+// tab cards' order in the deck; a group's items follow that order.
+TEST_F(GroupTest, FieldsAtOnePlaceAreOrderedByGridMemberOrderAndCardOrder) {
+    {
+        SCOPED_TRACE("grid columns");
+        ScreenBuilder::GridSettings st;
+        st.rows = 2;
+        st.width = 30;
+        st.maximum = 2;
+        ScreenBuilder b("grid", 24, 80);
+        b.field("first", 2, 2, 6).array(2).widget(2);    // 1-2
+        b.field("second", 2, 20, 6).array(2).widget(2);  // 3-4
+        b.grid(1, 1, 5, 32).grid_settings(st).grid_columns({3, 1});
+        b.group("g", 0, {1, 3});
+        ScreenRecord* s = push(b);
+        int occurrence = -1;
+        const int field = sm_i_gtof("g", 1, &occurrence);
+        ASSERT_GT(field, 0);
+        EXPECT_EQ(scr_field_of(s, field), scr_field_by_name("second", s));
+        EXPECT_EQ(nav_elements_sort(s), false);
+    }
+    {
+        SCOPED_TRACE("tab cards");
+        ScreenBuilder b("cards", 24, 80);
+        b.deck(1, 0, 20, 60).card("c1", "One").card("c2", "Two");   // fields 1, 2
+        b.field("two", 4, 5, 8).on_card(2).widget(WT_CHECK_BOX);    // 3
+        b.field("one", 4, 5, 8).on_card(1).widget(WT_CHECK_BOX);    // 4
+        b.group("g", 0, {3, 4});
+        ScreenRecord* s = push(b);
+        nav_elements_sort(s);
+        grp_table_rebuild(s);
+        EXPECT_LT(sm_n_fldno("one"), sm_n_fldno("two"));
+        int occurrence = -1;
+        EXPECT_EQ(sm_i_gtof("g", 1, &occurrence), sm_n_fldno("one"));
+    }
+}
+
 // ---- Group functions -----------------------------------------------------------------------
 
 std::vector<std::string>* g_log = nullptr;

@@ -7,6 +7,8 @@
 
 #include "foundation/video.h"
 #include "interaction/selgroup.h"
+#include "props/fldfset.h"
+#include "screens/screenrec.h"
 #include "sm_display.h"
 #include "sm_field.h"
 #include "test_form_support.h"
@@ -46,6 +48,40 @@ TEST_F(GroupScreenTest, MarksShowTheSelection) {
     ASSERT_EQ(sm_select("pick", 2), 0);
     sm_flush();
     EXPECT_EQ(screen_text(kGroupLines), display_test::fixture_text("group_marks_changed.txt")) << screen_text(kGroupLines);
+}
+
+// Moving a member takes its mark along: the cell it left is drawn again.
+TEST_F(GroupScreenTest, AMovedMemberLeavesNoMarkBehind) {
+    ASSERT_EQ(term_.line(3).substr(4, 1), "o") << screen_text(kGroupLines);
+    ASSERT_EQ(sm_fset(sm_n_fldno("green"), FD_COLM, 16), 0);
+    sm_flush();
+    EXPECT_EQ(term_.line(3).substr(4, 1), " ") << screen_text(kGroupLines);
+    EXPECT_EQ(term_.line(3).substr(14, 1), "o") << screen_text(kGroupLines);
+}
+
+// The cells are marked before a layout change only on a screen of two
+// widgets or more; the change flag is set only then.
+TEST(GroupLayoutChange, OnlyScreensOfSeveralWidgetsMarkTheirCells) {
+    struct Case {
+        const char* what;
+        bool second_widget;
+        bool want_flag;
+    };
+    const Case cases[] = {
+        {"one widget of three elements", false, false},
+        {"two widgets", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScreenBuilder b("one", 8, 40);
+        b.field("list", 2, 6, 8).array(3);
+        if (c.second_widget) b.field("other", 6, 6, 8);
+        ost_test::ScreenPtr s = b.build();
+        grp_layout_change_begin(s.get());
+        EXPECT_EQ((s->flags & SCR_LAYOUT_CHANGE) != 0, c.want_flag);
+        grp_layout_change_end(s.get());
+        EXPECT_EQ(s->flags & SCR_LAYOUT_CHANGE, 0u);
+    }
 }
 
 TEST_F(GroupScreenTest, MarksComeBackAfterTheHookTablesWerePutBack) {

@@ -11,6 +11,8 @@
 #include "interaction/scrollstore.h"
 #include "interaction/wordwrap.h"
 #include "pi/pihooks.h"
+#include "props/attrlist.h"
+#include "screens/fieldindex.h"
 #include "screens/itemref.h"
 #include "screens/fieldquery.h"
 #include "screens/occur.h"
@@ -184,6 +186,28 @@ TEST_F(WordWrapTest, BackAndTheFirstKeystrokeOfAClearingField) {
     }
 }
 
+// A character typed over contents that count as selected clears the whole
+// text first, but only from the text's first line.
+TEST_F(WordWrapTest, ACharacterTypedOverSelectedContentsReplacesTheText) {
+    struct Case {
+        const char* what;
+        int offset;
+        std::string want_text;
+    };
+    const Case cases[] = {
+        {"on the first line the text is cleared first", 0, "x"},
+        {"on a later line the character is only typed", 10, "aaaa bbbb xccc dddd"},
+    };
+    build();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        set_text("aaaa bbbb cccc dddd");
+        ww_goto_offset(buffer_, c.offset);
+        EXPECT_EQ(ww_key_char('x', 1), 1);
+        EXPECT_EQ(text(), c.want_text);
+    }
+}
+
 TEST_F(WordWrapTest, ScrollingUnderTheCursorPutsItOnTheTextOfItsNewLine) {
     build(3, 10);
     set_text("aaaaaaaaa\nb\ncccccccc\nd\neeeeeeeee");
@@ -237,6 +261,91 @@ TEST_F(WordWrapTest, ReflowStopsAtTheFirstLineWhoseLengthStays) {
     EXPECT_EQ(ww_line_offset(buffer_, 31), static_cast<int>(lines.size()) + 4 - 9);
     int zero = 0;
     sm_install(IK_DEFAULT_WORD_WRAP, nullptr, &zero);
+}
+
+// A field's own store function, named by its attribute, comes before the
+// installed default store.
+int g_own_store_calls = 0;
+int own_store(int operation, WrapBufferCall* call) {
+    ++g_own_store_calls;
+    return wrap_buffer_method(operation, call);
+}
+int g_default_store_calls = 0;
+int default_store(int operation, WrapBufferCall* call) {
+    ++g_default_store_calls;
+    return wrap_buffer_method(operation, call);
+}
+
+TEST_F(WordWrapTest, AFieldsOwnStoreComesBeforeTheDefaultStore) {
+    InstalledFunction own{"ownstore", reinterpret_cast<sm_ifunc>(reinterpret_cast<void (*)()>(own_store)), 0, 0, 0, 0};
+    int one = 1;
+    sm_install(IK_PROTO_FUNCS, &own, &one);
+    InstalledFunction fallback{"defstore", reinterpret_cast<sm_ifunc>(reinterpret_cast<void (*)()>(default_store)), 0,
+                               0, 0, 0};
+    sm_install(IK_DEFAULT_WORD_WRAP, &fallback, &one);
+    struct Case {
+        const char* what;
+        const char* store;  // attribute 89, "" none
+        bool want_own;
+    };
+    const Case cases[] = {
+        {"the field names its store", "ownstore", true},
+        {"no name: the installed default", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_own_store_calls = g_default_store_calls = 0;
+        ScreenBuilder b("wrap", 24, 80);
+        b.field("notes", 2, 5, kLength).array(3).wordwrap(0);
+        if (*c.store != 0) b.attr(ED_ALTWW_CPROG, c.store);
+        push(b);
+        ASSERT_EQ(sm_n_ww_write("notes", "some text", 0), 9);
+        EXPECT_EQ(g_own_store_calls > 0, c.want_own);
+        EXPECT_EQ(g_default_store_calls > 0, !c.want_own);
+    }
+    int zero = 0;
+    sm_install(IK_DEFAULT_WORD_WRAP, nullptr, &zero);
+}
+
+// Inserting and deleting occurrences of a word-wrapped field inserts and
+// deletes lines of its text.
+TEST_F(WordWrapTest, InsertingAndDeletingOccurrencesInsertAndDeleteLines) {
+    struct Case {
+        const char* what;
+        bool insert;
+        int occurrence;
+        int count;
+        int want;
+        std::string want_text;
+    };
+    const Case cases[] = {
+        {"two empty lines before the second", true, 2, 2, 2, "one\n\n\ntwo\nthree"},
+        {"the second line deleted", false, 2, 1, 1, "one\nthree"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        build(3, 10);
+        set_text("one\ntwo\nthree");
+        const int r = c.insert ? sm_o_ioccur(kText, c.occurrence, c.count) : sm_o_doccur(kText, c.occurrence, c.count);
+        EXPECT_EQ(r, c.want);
+        EXPECT_EQ(text(), c.want_text);
+    }
+}
+
+// A screen read from its file makes each word-wrapped field a text of lines:
+// its first element's field gets the array and the text store.
+TEST_F(WordWrapTest, AScreenReadFromItsFileGivesItsWrappedFieldsTheirText) {
+    ScreenBuilder b("wrapfile", 24, 80);
+    b.field("notes", 2, 5, kLength).array(3).wordwrap(0).field("plain", 8, 5, 10).array(2);
+    ost_test::ScreenPtr s;
+    ASSERT_EQ(ost_test::screen_load(b.bytes(), &s), 0);
+    ASSERT_TRUE(s);
+    FieldRecord* notes = scr_field_by_name("notes", s.get());
+    ASSERT_NE(notes, nullptr);
+    WrapBuffer* buffer = ww_buffer_of(notes);
+    ASSERT_NE(buffer, nullptr);
+    for (int k = 0; k < notes->element_count; ++k) EXPECT_NE(notes->elements[k].input & INPUT_WRAP, 0);
+    EXPECT_EQ(ww_buffer_of(scr_field_by_name("plain", s.get())), nullptr);
 }
 
 TEST_F(WordWrapTest, RaisingTheMaximumGrowsTheTextStore) {
@@ -372,6 +481,44 @@ TEST_F(WordWrapTest, ScrollingATwelveLineTextByKeys) {
     run({UARR, UARR, UARR, UARR, UARR});
     EXPECT_EQ(buffer_->array->first_shown, 1);
     EXPECT_EQ(shown_line(1), padded("line1"));
+}
+
+// A presentation layer that keeps each key as it is (operation 256 answers
+// the key), holds no selection (2561 answers -1) and answers 0 to everything
+// else. (A layer answering 0 to 256 would swallow every key, the script's end
+// too, and 0 to 2561 tells of an empty selection, which refuses typing.)
+int g_layer_calls = 0;
+int layer_keeping_keys(int operation, int value, void*) {
+    ++g_layer_calls;
+    if (operation == CTL_KEY_FILTER) return value;
+    return operation == CTL_SELECTION_GET ? -1 : 0;
+}
+
+// Under a presentation layer that takes no editing key itself, keys typed
+// through the input loop edit the text, each once, and the loop ends with the
+// script.
+TEST_F(WordWrapTest, KeysUnderAPresentationLayerThatTakesNoEditingKey) {
+    struct Case {
+        const char* what;
+        std::vector<int> keys;
+        std::string want_text;
+    };
+    const Case cases[] = {
+        {"typing", {'a', 'b', ' ', 'c'}, "ab c"},
+        {"typing and a backspace", {'a', 'b', BKSP}, "a"},
+        {"a delete at the end of the text", {'a', DELE}, "a"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        build();
+        g_layer_calls = 0;
+        const ControlHook saved = xi_set_control_hook(layer_keeping_keys);
+        const InputRun r = run(c.keys);
+        xi_set_control_hook(saved);
+        EXPECT_GT(g_layer_calls, 0);
+        EXPECT_EQ(r.key, kEnd);
+        EXPECT_EQ(text(), c.want_text);
+    }
 }
 
 }  // namespace

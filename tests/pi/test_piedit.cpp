@@ -3,6 +3,7 @@
 // back from the words they leave in the input queue.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "sm_field.h"
 #include "sm_input.h"
 #include "sm_keys.h"
+#include "sm_wrap.h"
 #include "support/fakepiedit.h"
 #include "support/piarray_fixture.h"
 
@@ -266,6 +268,36 @@ TEST_F(PiEditTest, CopyHandsTheDriverTheSelectedText) {
         EXPECT_EQ(pi_edit_copy(c.field_number - 1), 0);
         EXPECT_EQ(edit.copied, std::vector<std::string>{c.text});
         edit.deselect(d);
+    }
+}
+
+// Deleting a selection of a word-wrapped field deletes that part of its text
+// at once, whether the driver gives it as text offsets or as lines and
+// columns across lines; the lines are broken again.
+TEST_F(PiEditTest, DeletingASelectionOfAWordWrappedFieldDeletesThatText) {
+    struct Case {
+        const char* what;
+        FakeSelection range;
+        const char* want;
+    };
+    const Case cases[] = {
+        {"by text offsets", {0, 0, 0, 0, 6, 11}, "alpha gamma delta"},
+        {"by lines and columns, across lines", {0, 6, 1, 6}, "alpha delta"},
+    };
+    show(ScreenBuilder("memo").field("memo", 2, 2, 12).array(3).wordwrap());
+    WrapBuffer* buffer = ww_buffer_of(field(1));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string memo = "alpha beta gamma delta";
+        ww_store_call(buffer, WRAP_DELETE, nullptr, ww_text_length(buffer), 0);
+        ww_store_call(buffer, WRAP_INSERT, const_cast<char*>(memo.data()), static_cast<int>(memo.size()), 0);
+        ww_reflow_all(buffer);
+        edit.select(display(1), c.range);
+        pi_edit_delete(0, 0);
+        char text[64] = "";
+        EXPECT_EQ(sm_gwrap(text, 1, sizeof text), static_cast<int>(std::strlen(c.want)));
+        EXPECT_STREQ(text, c.want);
+        edit.deselect(display(1));
     }
 }
 

@@ -419,6 +419,34 @@ TEST_F(GridFrame, CornersMoveTheGrid) {
     }
 }
 
+// Column titles and row separators push the data rows down: every column goes
+// back to the grid's data origin, one line further for each.
+TEST_F(GridFrame, TitlesAndSeparatorsPutTheColumnsBackAtTheDataOrigin) {
+    ASSERT_EQ(sm_prop_set_int(grid_, prop("onscreen_rows"), 5), 0);
+    const BoxObject* box = box_rec(grid_);
+    struct Case {
+        const char* what;
+        const char* property;
+        int value;
+        int want_below_top;
+    };
+    const Case cases[] = {
+        {"column titles", "column_titles", 1, 2},
+        {"and row separators", "row_separators", 1, 3},
+        {"titles off again", "column_titles", 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(sm_prop_set_int(grid_, prop(c.property), c.value), 0);
+        for (const char* name : {"c1", "c2", "c3"}) {
+            const FieldRecord* f = scr_field_by_name(name, screen());
+            ASSERT_NE(f, nullptr);
+            EXPECT_EQ(f->elements[0].line - box->top, c.want_below_top) << name;
+            EXPECT_EQ(f->elements[0].column, box->left + 1) << name;
+        }
+    }
+}
+
 TEST_F(GridFrame, SettingsOfTheGridRecord) {
     struct Case {
         const char* what;
