@@ -33,11 +33,13 @@ namespace {
 bool word_wrapped(const ElementRecord* e) { return (e->input & INPUT_WRAP) != 0; }
 
 // The chain goes on after a step while the step succeeded, or while it only
-// leaves: the screen is the same, more than the field is to be left, and the
-// step did not move the cursor toward a target.
+// leaves: the screen is the same and more than the field is to be left. On
+// the way to a target a refusal keeps the cursor, so the containers it stays
+// in are not left, and a step that moved the cursor ends the chain too.
 bool goes_on(int result, ScreenRecord* screen, int only_field, const ElementRecord* target) {
     if (result == 0) return true;
-    return scr_current() == screen && only_field == 0 && (target == nullptr || result != 1);
+    if (target != nullptr && (result < 0 || result == 1)) return false;
+    return scr_current() == screen && only_field == 0;
 }
 
 // The display rectangle of a window's visible part.

@@ -70,6 +70,14 @@ int g_fail_move(int field, int row, int flags) {
     return 1;
 }
 
+// Refuses, but gives in after many calls so that a loop asking again and
+// again ends and shows in the count rather than hanging.
+int g_refusals = 0;
+int g_refuse(int field, int row, int flags) {
+    g_log.add(event("refused", field, row, flags));
+    return ++g_refusals < 50 ? 1 : 0;
+}
+
 sm_ifunc as_ifunc(int (*f)(int, int, int)) { return reinterpret_cast<sm_ifunc>(reinterpret_cast<void (*)()>(f)); }
 
 class GridProcessingTest : public InputTest {
@@ -83,7 +91,7 @@ protected:
             {"g_entry", as_ifunc(g_entry), 0, 0, 0, 0},       {"g_exit", as_ifunc(g_exit), 0, 0, 0, 0},
             {"g_rentry", as_ifunc(g_rentry), 0, 0, 0, 0},     {"g_rexit", as_ifunc(g_rexit), 0, 0, 0, 0},
             {"g_valid", as_ifunc(g_valid), 0, 0, 0, 0},       {"g_fail_stay", as_ifunc(g_fail_stay), 0, 0, 0, 0},
-            {"g_fail_move", as_ifunc(g_fail_move), 0, 0, 0, 0},
+            {"g_fail_move", as_ifunc(g_fail_move), 0, 0, 0, 0}, {"g_refuse", as_ifunc(g_refuse), 0, 0, 0, 0},
         };
         int count = static_cast<int>(sizeof functions / sizeof functions[0]);
         sm_install(IK_GRID_FUNCS, functions, &count);
@@ -150,6 +158,32 @@ TEST_F(GridProcessingTest, EntryRowsAndExitRunInOrder) {
     EXPECT_EQ(current_field(), cell("outside"));
     EXPECT_EQ(screen_->current_grid, nullptr);
     EXPECT_EQ(screen_->grid_row, 0);
+}
+
+// A refused grid entry or row entry is asked once on arrival: the cursor
+// stays where it arrived and the loop goes on reading keys.
+TEST_F(GridProcessingTest, ARefusedEntryIsAskedOnceAndTheLoopReadsOn) {
+    const struct {
+        const char* what;
+        int code;
+        const char* kept;
+    } cases[] = {
+        {"grid entry", kEntry, "g_entry"},
+        {"row entry", kRowEntry, "g_rentry"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(sm_gofield(cell("outside")), 0);
+        run({});
+        set_attribute(c.code, "g_refuse");
+        g_refusals = 0;
+        EXPECT_EQ(run({TAB, 'x'}).key, kEnd);
+        EXPECT_EQ(g_refusals, 1);
+        EXPECT_EQ(current_field(), cell("a"));
+        EXPECT_EQ(value(cell("a")), "x");
+        set_attribute(c.code, c.kept);
+        sm_putfield(cell("a"), "");
+    }
 }
 
 TEST_F(GridProcessingTest, TabMovesAcrossARowBeforeTheNextRow) {
