@@ -2,11 +2,14 @@
 // shifting by key; see exitchain.h.
 #include "interaction/exitchain.h"
 
+#include <algorithm>
+
 #include "interaction/cursormove.h"
 #include "interaction/editmask.h"
 #include "interaction/fieldexit.h"
 #include "interaction/fieldnav.h"
 #include "interaction/grid.h"
+#include "interaction/gridmouse.h"
 #include "interaction/inputloop.h"
 #include "interaction/mouse.h"
 #include "interaction/optmenu.h"
@@ -195,7 +198,12 @@ void mouse_focus_apply() {
     if (s != clicked || e == nullptr) return;
     const int index = e->field_number - 1;
     if (nav_can_enter(index, 0, 0) != 1 && nav_can_enter(index, 0, NAV_MENU) != 1) return;
-    const int offset = click.column - window_column_origin(s) - e->column + fld_shift_offset(e->field);
+    // In a grid the clicked cell tells which character it shows; elsewhere
+    // the distance from the element's first column does.
+    const int column = click.column - window_column_origin(s);
+    int offset = column - e->column;
+    if (grid_of_element(e) != nullptr) offset = std::max(grid_occurrence_at(e, column), 0);
+    offset += fld_shift_offset(e->field);
     sm_off_gofield(e->field_number, offset);
 }
 
