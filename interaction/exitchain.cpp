@@ -74,14 +74,21 @@ int window_column_origin(const ScreenRecord* s) {
 int inp_exit_to(int context, int only_field, ElementRecord* target, int validate) {
     ScreenRecord* s = scr_current();
     if (s == nullptr) return 0;
-    InpEntered entered = inp_entered(s);
     if ((s->flags & SCR_EDIT_MODE) != 0) {
-        entered.field = entered.occurrence = entered.group = entered.grid_row = 0;
-        entered.grid = nullptr;
-        entered.card = nullptr;
+        InpEntered cleared = inp_entered(s);
+        cleared.field = cleared.occurrence = cleared.group = cleared.grid_row = 0;
+        cleared.grid = nullptr;
+        cleared.card = nullptr;
         return 0;
     }
+    // The cursor's containers were entered on the screen under a zoom: leave
+    // the zoom first and take that screen's entry state, with a target in
+    // the zoom standing for the element of the array it shows.
     const bool zoom_left = zoom_leave_if_moved() != 0;
+    s = scr_current();
+    if (s == nullptr) return 0;
+    if (zoom_left && target != nullptr) target = zoom_map_element(target);
+    InpEntered entered = inp_entered(s);
     if (target != nullptr && entered.field != 0 && word_wrapped(target) && opt_get(WW_COMPATIBLE) != 1) {
         ElementRecord* in = scr_element_of(s, entered.field);
         if (in != nullptr && in->field == target->field) {

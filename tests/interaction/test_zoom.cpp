@@ -357,6 +357,17 @@ TEST_F(ZoomTest, TheExitChainFromAZoomLeavesTheUnderlyingScreensCard) {
     ASSERT_EQ(scr_current(), zoom_window());
     ASSERT_NE(inp_entered(under).field, 0);
     ASSERT_NE(inp_entered(under).card, nullptr);
+    // Toward another row of the zoom only the field is left.
+    ElementRecord* row = scr_element_of(zoom_window(), 2);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(inp_exit_to(K_OTHER, 0, row), 0);
+    EXPECT_EQ(inp_entered(under).field, 0);
+    EXPECT_NE(inp_entered(under).card, nullptr);
+    EXPECT_EQ(scr_current(), zoom_window());
+    // Toward nothing the card is left too.
+    run({});
+    ASSERT_EQ(zoom_resume(), 1);
+    ASSERT_NE(inp_entered(under).field, 0);
     inp_exit_to(K_OTHER, 0, nullptr);
     EXPECT_EQ(inp_entered(under).field, 0);
     EXPECT_EQ(inp_entered(under).card, nullptr);
