@@ -16,6 +16,7 @@
 #include "props/objid.h"
 #include "screens/fieldindex.h"
 #include "screens/occur.h"
+#include "screens/tabdeck.h"
 #include "sm_prop.h"
 #include "support/recordhooks.h"
 #include "test_input_support.h"
@@ -184,6 +185,44 @@ TEST_F(GridProcessingTest, ARefusedEntryIsAskedOnceAndTheLoopReadsOn) {
         set_attribute(c.code, c.kept);
         sm_putfield(cell("a"), "");
     }
+}
+
+int card_exit(int, int) {
+    g_log.add("card exit");
+    return 0;
+}
+
+// Toward a field off the card that holds a grid, the chain leaves the grid
+// row, then the grid, then the card.
+TEST_F(GridProcessingTest, TheChainLeavesTheRowTheGridAndTheCardInTurn) {
+    static InstalledFunction cards[] = {
+        {"card_exit", reinterpret_cast<sm_ifunc>(reinterpret_cast<void (*)()>(card_exit)), 0, 0, 0, 0}};
+    int one = 1;
+    sm_install(IK_TAB_CARD_FUNCS, cards, &one);
+    ScreenBuilder::GridSettings st;
+    st.rows = 3;
+    st.width = 20;
+    ScreenBuilder b("carded", 16, 40);
+    // As declared: the card 1, a 2-4, b 5-7, total 8.
+    b.deck(1, 0, 9, 30).card("c1", "One").attr(TAB_CARD_EXIT_CODE, "card_exit");
+    b.field("a", 3, 3, 5).array(3).widget(2).field("b", 3, 9, 5).array(3).widget(2).field("total", 12, 1, 6);
+    b.grid(2, 2, 6, 23).grid_settings(st).grid_columns({2, 5}).on_card(1);
+    b.attr(kExit, "g_exit").attr(kRowExit, "g_rexit");
+    ScreenRecord* s = push(b);
+    ASSERT_EQ(sm_gofield(scr_field_by_name("a", s)->elements[0].field_number), 0);
+    run({});
+    ASSERT_NE(inp_entered(s).card, nullptr);
+    ASSERT_NE(inp_entered(s).grid_row, 0);
+    g_log.clear();
+    EXPECT_EQ(inp_exit_to(K_OTHER, 0, &scr_field_by_name("total", s)->elements[0]), 0);
+    EXPECT_EQ(g_log.events().size(), 3u);
+    if (g_log.events().size() == 3u) {
+        EXPECT_EQ(g_log.events()[0].rfind("rexit", 0), 0u);
+        EXPECT_EQ(g_log.events()[1].rfind("exit", 0), 0u);
+        EXPECT_EQ(g_log.events()[2], "card exit");
+    }
+    EXPECT_EQ(inp_entered(s).card, nullptr);
+    empty_slot(IK_TAB_CARD_FUNCS);
 }
 
 TEST_F(GridProcessingTest, TabMovesAcrossARowBeforeTheNextRow) {
