@@ -2,11 +2,14 @@
 // shifting by key; see exitchain.h.
 #include "interaction/exitchain.h"
 
+#include <algorithm>
+
 #include "interaction/cursormove.h"
 #include "interaction/editmask.h"
 #include "interaction/fieldexit.h"
 #include "interaction/fieldnav.h"
 #include "interaction/grid.h"
+#include "interaction/gridmouse.h"
 #include "interaction/inputloop.h"
 #include "interaction/mouse.h"
 #include "interaction/optmenu.h"
@@ -33,11 +36,13 @@ namespace {
 bool word_wrapped(const ElementRecord* e) { return (e->input & INPUT_WRAP) != 0; }
 
 // The chain goes on after a step while the step succeeded, or while it only
-// leaves: the screen is the same, more than the field is to be left, and the
-// step did not move the cursor toward a target.
+// leaves: the screen is the same and more than the field is to be left. On
+// the way to a target a refusal keeps the cursor, so the containers it stays
+// in are not left, and a step that moved the cursor ends the chain too.
 bool goes_on(int result, ScreenRecord* screen, int only_field, const ElementRecord* target) {
     if (result == 0) return true;
-    return scr_current() == screen && only_field == 0 && (target == nullptr || result != 1);
+    if (target != nullptr && (result < 0 || result == 1)) return false;
+    return scr_current() == screen && only_field == 0;
 }
 
 // The display rectangle of a window's visible part.
@@ -69,14 +74,21 @@ int window_column_origin(const ScreenRecord* s) {
 int inp_exit_to(int context, int only_field, ElementRecord* target, int validate) {
     ScreenRecord* s = scr_current();
     if (s == nullptr) return 0;
-    InpEntered entered = inp_entered(s);
     if ((s->flags & SCR_EDIT_MODE) != 0) {
-        entered.field = entered.occurrence = entered.group = entered.grid_row = 0;
-        entered.grid = nullptr;
-        entered.card = nullptr;
+        InpEntered cleared = inp_entered(s);
+        cleared.field = cleared.occurrence = cleared.group = cleared.grid_row = 0;
+        cleared.grid = nullptr;
+        cleared.card = nullptr;
         return 0;
     }
+    // The cursor's containers were entered on the screen under a zoom: leave
+    // the zoom first and take that screen's entry state, with a target in
+    // the zoom standing for the element of the array it shows.
     const bool zoom_left = zoom_leave_if_moved() != 0;
+    s = scr_current();
+    if (s == nullptr) return 0;
+    if (zoom_left && target != nullptr) target = zoom_map_element(target);
+    InpEntered entered = inp_entered(s);
     if (target != nullptr && entered.field != 0 && word_wrapped(target) && opt_get(WW_COMPATIBLE) != 1) {
         ElementRecord* in = scr_element_of(s, entered.field);
         if (in != nullptr && in->field == target->field) {
@@ -193,7 +205,12 @@ void mouse_focus_apply() {
     if (s != clicked || e == nullptr) return;
     const int index = e->field_number - 1;
     if (nav_can_enter(index, 0, 0) != 1 && nav_can_enter(index, 0, NAV_MENU) != 1) return;
-    const int offset = click.column - window_column_origin(s) - e->column + fld_shift_offset(e->field);
+    // In a grid the clicked cell tells which character it shows; elsewhere
+    // the distance from the element's first column does.
+    const int column = click.column - window_column_origin(s);
+    int offset = column - e->column;
+    if (grid_of_element(e) != nullptr) offset = std::max(grid_occurrence_at(e, column), 0);
+    offset += fld_shift_offset(e->field);
     sm_off_gofield(e->field_number, offset);
 }
 

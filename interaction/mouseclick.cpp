@@ -351,8 +351,10 @@ int field_click() {
         }
     }
     if (!(b1.held || ev.buttons[1].held)) return 0;
-    // A click on a group member's marker puts the cursor at its start.
-    const int offset = std::max(ev.window_column - e->column, 0) + fld_shift_offset(f);
+    // A click on a group member's marker puts the cursor at its start; in a
+    // grid the cell tells which character it shows.
+    const bool grid_cell = (f->widget_flags & WIDGET_GRID_COLUMN) != 0 && ev.zone == MZONE_DATA;
+    const int offset = (grid_cell ? ev.occurrence : std::max(ev.window_column - e->column, 0)) + fld_shift_offset(f);
     if ((s->flags & SCR_EDIT_MODE) != 0) {
         sm_off_gofield(e->field_number, offset);
         return 0;

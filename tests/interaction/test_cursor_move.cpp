@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "interaction/cursormove.h"
+#include "interaction/editmask.h"
 #include "interaction/exitchain.h"
 #include "interaction/fieldnav.h"
 #include "pi/pihooks.h"
@@ -343,6 +344,46 @@ TEST_F(CursorTest, ShiftingByKey) {
         } else {
             EXPECT_TRUE(g_shift_offsets_sent.empty());
         }
+    }
+}
+
+// The cursor that follows an arrow's shift passes over the mask's literals
+// in the arrow's direction; an entry-protected field only shifts.
+TEST_F(CursorTest, ShiftingByAnArrowPassesMaskLiterals) {
+    char mask[64];
+    // Twelve characters: five digits, a dash, six digits.
+    const int length = mask_compile(mask, "\\9\\9\\9\\9\\9-\\9\\9\\9\\9\\9\\9");
+    ASSERT_GT(length, 0);
+    struct Case {
+        const char* what;
+        uint8_t protection;
+        int offset;
+        int column;
+        int key;
+        int want_offset;
+        int want_column;
+    };
+    const Case cases[] = {
+        {"RARR lands on the dash and moves past it", 0, 0, 4, RARR, 3, 3},
+        {"LARR lands on the dash and moves past it", 0, 6, 0, LARR, 3, 1},
+        {"entry-protected: the cursor stays", PROT_EPROTECT, 0, 4, RARR, 3, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScreenBuilder b("masked", 24, 80);
+        b.field("wide", 2, 10, 5).shift(12, 3).edit(7).attr(MASK_ATTR, std::string(mask, static_cast<size_t>(length)));
+        if (c.protection != 0) b.protect(c.protection);
+        push(b);
+        ASSERT_EQ(sm_gofield(1), 0);
+        ElementRecord* e = scr_current()->current_element;
+        auto* shift = reinterpret_cast<ShiftRecord*>(ext_find(e->field->header.ext, EXT_SHIFT));
+        ASSERT_NE(shift, nullptr);
+        shift->offset = static_cast<uint8_t>(c.offset);
+        fld_cursor_column_set(e->field, c.column);
+        EXPECT_EQ(fld_shift_by_key(e, c.key), 1);
+        EXPECT_EQ(shift->offset, c.want_offset);
+        EXPECT_EQ(fld_cursor_column(e->field), c.want_column);
+        stack_.pop();
     }
 }
 

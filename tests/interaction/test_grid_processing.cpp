@@ -16,6 +16,7 @@
 #include "props/objid.h"
 #include "screens/fieldindex.h"
 #include "screens/occur.h"
+#include "screens/tabdeck.h"
 #include "sm_prop.h"
 #include "support/recordhooks.h"
 #include "test_input_support.h"
@@ -70,6 +71,14 @@ int g_fail_move(int field, int row, int flags) {
     return 1;
 }
 
+// Refuses, but gives in after many calls so that a loop asking again and
+// again ends and shows in the count rather than hanging.
+int g_refusals = 0;
+int g_refuse(int field, int row, int flags) {
+    g_log.add(event("refused", field, row, flags));
+    return ++g_refusals < 50 ? 1 : 0;
+}
+
 sm_ifunc as_ifunc(int (*f)(int, int, int)) { return reinterpret_cast<sm_ifunc>(reinterpret_cast<void (*)()>(f)); }
 
 class GridProcessingTest : public InputTest {
@@ -83,7 +92,7 @@ protected:
             {"g_entry", as_ifunc(g_entry), 0, 0, 0, 0},       {"g_exit", as_ifunc(g_exit), 0, 0, 0, 0},
             {"g_rentry", as_ifunc(g_rentry), 0, 0, 0, 0},     {"g_rexit", as_ifunc(g_rexit), 0, 0, 0, 0},
             {"g_valid", as_ifunc(g_valid), 0, 0, 0, 0},       {"g_fail_stay", as_ifunc(g_fail_stay), 0, 0, 0, 0},
-            {"g_fail_move", as_ifunc(g_fail_move), 0, 0, 0, 0},
+            {"g_fail_move", as_ifunc(g_fail_move), 0, 0, 0, 0}, {"g_refuse", as_ifunc(g_refuse), 0, 0, 0, 0},
         };
         int count = static_cast<int>(sizeof functions / sizeof functions[0]);
         sm_install(IK_GRID_FUNCS, functions, &count);
@@ -150,6 +159,70 @@ TEST_F(GridProcessingTest, EntryRowsAndExitRunInOrder) {
     EXPECT_EQ(current_field(), cell("outside"));
     EXPECT_EQ(screen_->current_grid, nullptr);
     EXPECT_EQ(screen_->grid_row, 0);
+}
+
+// A refused grid entry or row entry is asked once on arrival: the cursor
+// stays where it arrived and the loop goes on reading keys.
+TEST_F(GridProcessingTest, ARefusedEntryIsAskedOnceAndTheLoopReadsOn) {
+    const struct {
+        const char* what;
+        int code;
+        const char* kept;
+    } cases[] = {
+        {"grid entry", kEntry, "g_entry"},
+        {"row entry", kRowEntry, "g_rentry"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(sm_gofield(cell("outside")), 0);
+        run({});
+        set_attribute(c.code, "g_refuse");
+        g_refusals = 0;
+        EXPECT_EQ(run({TAB, 'x'}).key, kEnd);
+        EXPECT_EQ(g_refusals, 1);
+        EXPECT_EQ(current_field(), cell("a"));
+        EXPECT_EQ(value(cell("a")), "x");
+        set_attribute(c.code, c.kept);
+        sm_putfield(cell("a"), "");
+    }
+}
+
+int card_exit(int, int) {
+    g_log.add("card exit");
+    return 0;
+}
+
+// Toward a field off the card that holds a grid, the chain leaves the grid
+// row, then the grid, then the card.
+TEST_F(GridProcessingTest, TheChainLeavesTheRowTheGridAndTheCardInTurn) {
+    static InstalledFunction cards[] = {
+        {"card_exit", reinterpret_cast<sm_ifunc>(reinterpret_cast<void (*)()>(card_exit)), 0, 0, 0, 0}};
+    int one = 1;
+    sm_install(IK_TAB_CARD_FUNCS, cards, &one);
+    ScreenBuilder::GridSettings st;
+    st.rows = 3;
+    st.width = 20;
+    ScreenBuilder b("carded", 16, 40);
+    // As declared: the card 1, a 2-4, b 5-7, total 8.
+    b.deck(1, 0, 9, 30).card("c1", "One").attr(TAB_CARD_EXIT_CODE, "card_exit");
+    b.field("a", 3, 3, 5).array(3).widget(2).field("b", 3, 9, 5).array(3).widget(2).field("total", 12, 1, 6);
+    b.grid(2, 2, 6, 23).grid_settings(st).grid_columns({2, 5}).on_card(1);
+    b.attr(kExit, "g_exit").attr(kRowExit, "g_rexit");
+    ScreenRecord* s = push(b);
+    ASSERT_EQ(sm_gofield(scr_field_by_name("a", s)->elements[0].field_number), 0);
+    run({});
+    ASSERT_NE(inp_entered(s).card, nullptr);
+    ASSERT_NE(inp_entered(s).grid_row, 0);
+    g_log.clear();
+    EXPECT_EQ(inp_exit_to(K_OTHER, 0, &scr_field_by_name("total", s)->elements[0]), 0);
+    EXPECT_EQ(g_log.events().size(), 3u);
+    if (g_log.events().size() == 3u) {
+        EXPECT_EQ(g_log.events()[0].rfind("rexit", 0), 0u);
+        EXPECT_EQ(g_log.events()[1].rfind("exit", 0), 0u);
+        EXPECT_EQ(g_log.events()[2], "card exit");
+    }
+    EXPECT_EQ(inp_entered(s).card, nullptr);
+    empty_slot(IK_TAB_CARD_FUNCS);
 }
 
 TEST_F(GridProcessingTest, TabMovesAcrossARowBeforeTheNextRow) {

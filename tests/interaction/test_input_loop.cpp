@@ -297,33 +297,65 @@ TEST_F(LoopTest, TheExitChainLeavesTheFieldAndTheGroup) {
     EXPECT_EQ(grp_exit_pending_run(0, 1), 0);
 }
 
-// TAB out of a group member leaves the group; a target inside the entered
-// group gets only the field exit.
+// The field-event hook refuses the exit of the field numbered here.
+int g_refused_exit_field = 0;
+int refuse_field_exit(int event, void* object, int) {
+    if (event != FEV_FIELD_EXIT || object == nullptr) return 0;
+    return static_cast<ElementRecord*>(object)->field_number == g_refused_exit_field ? -1 : 0;
+}
+
+// TAB out of a group member: a refused field exit stops the chain before the
+// group's exit; a target inside the entered group gets only the field exit.
 TEST_F(LoopTest, TheExitChainStopsAtTheFirstRefusal) {
     struct Case {
         const char* what;
         const char* from;
-        const char* from_value;
+        bool refused;  // the field-event hook refuses the exit of "from"
         const char* want_field;
         bool want_group_entered;
     };
     const Case cases[] = {
-        {"to another member: only the field exit", "m1", "x", "m2", true},
-        {"out of the group: the group is left", "m2", "x", "z", false},
+        {"to another member: only the field exit", "m1", false, "m2", true},
+        {"out of the group: the group is left", "m2", false, "z", false},
+        {"a refused field exit keeps the group entered", "m2", true, "m2", true},
+    };
+    InstalledFunction hook{"refuse", reinterpret_cast<sm_ifunc>(reinterpret_cast<void (*)()>(refuse_field_exit)), 0,
+                           0, 0, 0};
+    int one = 1;
+    sm_install(IK_FIELD_EVENT, &hook, &one);
+    auto screen = [] {
+        ScreenBuilder b("chain", 24, 80);
+        b.field("m1", 2, 10, 4).field("m2", 4, 10, 4).field("z", 8, 10, 4).group("g", 0, {1, 2});
+        return b;
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ScreenBuilder b("chain", 24, 80);
-        b.field("m1", 2, 10, 4).field("m2", 4, 10, 4).edit(EDIT_REQD).field("z", 8, 10, 4).group("g", 0, {1, 2});
-        ScreenRecord* s = push(b);
-        ASSERT_EQ(sm_n_putfield(c.from, c.from_value), 0);
+        ScreenRecord* s = push(screen());
         ASSERT_EQ(sm_n_gofield(c.from), 0);
         EXPECT_EQ(run({}).key, kEnd);
         ASSERT_NE(inp_entered(s).group, 0);
+        g_refused_exit_field = c.refused ? sm_n_fldno(c.from) : 0;
         EXPECT_EQ(run({TAB}).key, kEnd);
         EXPECT_EQ(current_field(), sm_n_fldno(c.want_field));
         EXPECT_EQ(inp_entered(s).group != 0, c.want_group_entered);
+        g_refused_exit_field = 0;
+        stack_.pop();
     }
+    // The chain itself toward a field outside the group: the refusal is its
+    // answer and the group's exit does not run.
+    ScreenRecord* s = push(screen());
+    ASSERT_EQ(sm_n_gofield("m2"), 0);
+    EXPECT_EQ(run({}).key, kEnd);
+    ASSERT_NE(inp_entered(s).group, 0);
+    g_refused_exit_field = 2;
+    EXPECT_LT(inp_exit_to(K_OTHER, 0, scr_element_of(s, 3)), 0);
+    EXPECT_NE(inp_entered(s).group, 0);
+    // Leaving everything (no target), the refusal cannot keep the group.
+    EXPECT_EQ(run({}).key, kEnd);
+    inp_exit_to(K_OTHER, 0, nullptr);
+    EXPECT_EQ(inp_entered(s).group, 0);
+    g_refused_exit_field = 0;
+    empty_slot(IK_FIELD_EVENT);
 }
 
 TEST_F(LoopTest, TheWindowUnderACell) {
@@ -342,6 +374,75 @@ TEST_F(LoopTest, TheWindowUnderACell) {
     EXPECT_EQ(scr_window_at_cell(8, 29), scr_window_stack().base);
     EXPECT_EQ(scr_window_at_cell(2, 20), scr_window_stack().base);
     EXPECT_EQ(scr_window_at_cell(30, 5), nullptr);
+}
+
+// The character-mode menu bar is looked at right after the window directly
+// above it, before the windows below.
+TEST_F(LoopTest, TheMenuBarComesRightAfterTheWindowAboveIt) {
+    ScreenBuilder base("base", 24, 80);
+    push(base);
+    ScreenBuilder win("win", 5, 10);
+    ScreenRecord* w = push(win);
+    w->view_first_line = 0;
+    w->view_first_column = 0;
+    w->view_last_line = 4;
+    w->view_last_column = 9;
+    w->line_offset = 3;
+    w->column_offset = 20;
+    ost_test::ScreenPtr bar_screen = ScreenBuilder("bar", 1, 80).build();
+    ScreenRecord* bar = bar_screen.get();
+    bar->view_first_line = 0;
+    bar->view_first_column = 0;
+    bar->view_last_line = 0;
+    bar->view_last_column = 79;
+    bar->line_offset = 4;
+    bar->column_offset = 0;
+    bar->above = w;
+    WindowStack& ws = scr_window_stack();
+    ScreenRecord* kept = ws.menu_bar_window;
+    ws.menu_bar_window = bar;
+    const struct {
+        const char* what;
+        int row, column;
+        ScreenRecord* want;
+    } cases[] = {
+        {"the window above the bar", 4, 25, w},
+        {"the bar over the window below", 4, 50, bar},
+        {"the window below, off the bar", 5, 50, scr_window_stack().base},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(scr_window_at_cell(c.row, c.column), c.want);
+    }
+    ws.menu_bar_window = kept;
+}
+
+// A click on a sibling window under the current one brings it up and puts
+// the cursor at the clicked column.
+TEST_F(LoopTest, AClickOnASiblingWindowBringsItUp) {
+    ScreenBuilder base("base", 24, 80);
+    push(base);
+    ScreenBuilder one("one", 10, 40);
+    one.field("a", 2, 2, 8);
+    ScreenRecord* first = push(one);
+    first->flags |= SCR_SIBLING;
+    ScreenBuilder two("two", 10, 40);
+    two.field("b", 2, 2, 8);
+    ScreenRecord* second = push(two);
+    second->flags |= SCR_SIBLING;
+    ASSERT_EQ(scr_current(), second);
+    MouseClickState& click = mouse_click_state();
+    click = MouseClickState{};
+    click.window = first;
+    click.element = scr_element_of(first, 1);
+    click.row = 2;
+    click.column = 5;
+    mouse_focus_apply();
+    EXPECT_EQ(scr_current(), first);
+    EXPECT_EQ(current_field(), 1);
+    EXPECT_EQ(cursor_column(), 3);
+    click = MouseClickState{};
+    scr_window_select(second);  // the fixture takes the windows off in the order they came
 }
 
 TEST_F(LoopTest, AClickPutsTheCursorAtTheClickedColumn) {

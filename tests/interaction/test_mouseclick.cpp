@@ -8,8 +8,10 @@
 
 #include "foundation/msgtable.h"
 #include "interaction/editmask.h"
+#include "interaction/exitchain.h"
 #include "interaction/fieldexit.h"
 #include "interaction/fieldnav.h"
+#include "interaction/grid.h"
 #include "interaction/gridmouse.h"
 #include "interaction/inputloop.h"
 #include "interaction/keysource.h"
@@ -892,6 +894,77 @@ TEST_F(GridOverlapClickTest, ThePressOnAnOverlapGoesToTheCurrentGridsMember) {
 namespace {
 
 // An 8-column field holding 40 characters, with a shift bar on the line below.
+// A grid of two members, without overlaps.
+class GridCellClickTest : public MouseTest {
+protected:
+    ScreenBuilder form() const override {
+        ScreenBuilder::GridSettings st;
+        st.rows = 3;
+        st.width = 8;
+        ScreenBuilder b("grid", 20, 80);
+        b.field("outside", 12, 1, 6)
+            .field("a", 3, 3, 5).array(3).widget(2)
+            .field("b", 3, 9, 5).array(3).widget(2)
+            .grid(2, 2, 6, 11)
+            .grid_settings(st)
+            .grid_columns({2, 5});
+        return b;
+    }
+    void SetUp() override {
+        MouseTest::SetUp();
+        ASSERT_EQ(mouse_.install(), 0);
+    }
+};
+
+// A click on a grid cell puts the cursor at the character the grid shows
+// there, whether or not the grid is scrolled sideways.
+TEST_F(GridCellClickTest, AClickPutsTheCursorAtTheCharacterTheCellShows) {
+    GridRecord* grid = gw_record(form_->boxes);
+    ASSERT_NE(grid, nullptr);
+    const ElementRecord& b1 = scr_field_by_name("b", form_)->elements[0];
+    // The last cell of the window that shows b, and the character there.
+    struct Cell {
+        int column = -1;
+        int offset = -1;
+    };
+    auto last_cell_of_b = [&] {
+        Cell cell;
+        for (int c = form_->columns - 1; c >= 0 && cell.column < 0; --c) {
+            const int at = grid_occurrence_at(&b1, c);
+            if (at > 0) cell = {c, at};
+        }
+        return cell;
+    };
+    for (const char* what : {"not scrolled", "scrolled sideways"}) {
+        SCOPED_TRACE(what);
+        if (std::string(what) == "scrolled sideways") gw_hscroll(grid, 1);
+        // Clicked on the current window.
+        ASSERT_EQ(sm_n_gofield("outside"), 0);
+        Cell cell = last_cell_of_b();
+        ASSERT_GE(cell.column, 0);
+        term_.advance(1000);
+        click(b1.line, cell.column);
+        ASSERT_NE(form_->current_element, nullptr);
+        EXPECT_EQ(form_->current_element->field, b1.field);
+        EXPECT_EQ(fld_cursor_column(b1.field), cell.offset);
+        // The cursor put there after a click that brought the window up.
+        ASSERT_EQ(sm_n_gofield("outside"), 0);
+        cell = last_cell_of_b();
+        ASSERT_GE(cell.column, 0);
+        MouseClickState& state = mouse_click_state();
+        state = MouseClickState{};
+        state.window = form_;
+        state.element = const_cast<ElementRecord*>(&b1);
+        state.row = b1.line;
+        state.column = cell.column;
+        mouse_focus_apply();
+        state = MouseClickState{};
+        ASSERT_NE(form_->current_element, nullptr);
+        EXPECT_EQ(form_->current_element->field, b1.field);
+        EXPECT_EQ(fld_cursor_column(b1.field), cell.offset);
+    }
+}
+
 class ShiftBarClickTest : public MouseTest {
 protected:
     ScreenBuilder form() const override {

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "interaction/exitchain.h"
 #include "interaction/fieldexit.h"
 #include "interaction/selgroup.h"
 #include "pi/xifield.h"
@@ -517,6 +518,34 @@ TEST_F(GroupFunctionTest, AFailingValidationMovesTheCursorToTheFirstMember) {
     log_.clear();
     EXPECT_EQ(sm_n_gval("g"), 0);
     EXPECT_EQ(log_, (std::vector<std::string>{"validate g 0", "default g 0"}));
+}
+
+// Leaving the entered group with validation: a refused validation runs none
+// of the exit functions; a passing one runs them after it.
+TEST_F(GroupFunctionTest, TheGroupLeftWithValidationRunsItsExitOnlyWhenValid) {
+    struct Case {
+        const char* what;
+        int answer;
+        bool want_refused;
+        std::vector<std::string> want;
+    };
+    const Case cases[] = {
+        {"valid", 0, false, {"validate g 0", "default g 0", "exit g 16", "default g 16"}},
+        {"refused", -1, true, {"validate g 0"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScreenRecord* s = push(form());
+        ASSERT_EQ(sm_gofield(2), 0);
+        run({});
+        ASSERT_NE(inp_entered(s).group, 0);
+        g_validation_answer = c.answer;
+        log_.clear();
+        EXPECT_EQ(grp_exit_pending_run(K_OTHER, 1) < 0, c.want_refused);
+        EXPECT_EQ(log_, c.want);
+        g_validation_answer = 0;
+        stack_.pop();
+    }
 }
 
 // The field-event hook hears group entry and exit; its answer to entry is

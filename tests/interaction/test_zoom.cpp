@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/setup.h"
+#include "interaction/exitchain.h"
 #include "interaction/fieldexit.h"
 #include "interaction/scrlpos.h"
 #include "interaction/scrollarray.h"
@@ -340,6 +341,38 @@ TEST_F(ZoomTest, AFieldExitFunctionSeesTheUnderlyingScreen) {
 }  // namespace
 
 namespace {
+
+// Leaving everything from inside a zoom (a window opening above it) leaves
+// the containers the cursor entered on the underlying screen, its tab card
+// among them, and the zoom is back on top afterwards.
+TEST_F(ZoomTest, TheExitChainFromAZoomLeavesTheUnderlyingScreensCard) {
+    ScreenBuilder b("form", 25, 80);
+    b.deck(0, 0, 20, 60).card("c1", "One");
+    b.field("lines", 5, 1, 20).array(3).scrolling(100).on_card(1);
+    ScreenRecord* under = push(b);
+    ASSERT_EQ(sm_gofield(2), 0);
+    run({ZOOM});
+    ASSERT_EQ(zoom_resume(), 1);
+    ASSERT_NE(zoom_window(), nullptr);
+    ASSERT_EQ(scr_current(), zoom_window());
+    ASSERT_NE(inp_entered(under).field, 0);
+    ASSERT_NE(inp_entered(under).card, nullptr);
+    // Toward another row of the zoom only the field is left.
+    ElementRecord* row = scr_element_of(zoom_window(), 2);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(inp_exit_to(K_OTHER, 0, row), 0);
+    EXPECT_EQ(inp_entered(under).field, 0);
+    EXPECT_NE(inp_entered(under).card, nullptr);
+    EXPECT_EQ(scr_current(), zoom_window());
+    // Toward nothing the card is left too.
+    run({});
+    ASSERT_EQ(zoom_resume(), 1);
+    ASSERT_NE(inp_entered(under).field, 0);
+    inp_exit_to(K_OTHER, 0, nullptr);
+    EXPECT_EQ(inp_entered(under).field, 0);
+    EXPECT_EQ(inp_entered(under).card, nullptr);
+    EXPECT_EQ(scr_current(), zoom_window());
+}
 
 TEST_F(ZoomTest, AZoomFieldKeepsOnlyTheAttributesThatShapeItsValue) {
     ScreenBuilder b("form", 25, 80);
