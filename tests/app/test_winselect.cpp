@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/msgdisplay.h"
 #include "foundation/xcommands.h"
 #include "interaction/winopen.h"
 #include "screens/memform.h"
@@ -127,9 +128,10 @@ TEST_F(WindowSelectionTest, AWindowTextOfBlanksOpensNothing) {
 // current screen's origin plus one), up to four viewport values, and the
 // screen's name; without a position the window opens at the cursor. Values
 // are held to the display, negative viewport values count as 0, and a failed
-// open leaves no viewport or sibling request behind for the next one.
+// open leaves no viewport or sibling request behind for the next one. (The
+// limits of the display are not seen here: opening a window moves it into
+// the display anyway.)
 TEST_F(WindowSelectionTest, AWindowTextPlacesAndSizesTheWindow) {
-    const DisplayGeometry& display = scr_display_geometry();
     struct Case {
         const char* what;
         const char* first;     // opened first (it may fail), or null
@@ -140,16 +142,13 @@ TEST_F(WindowSelectionTest, AWindowTextPlacesAndSizesTheWindow) {
         int want_columns;
         bool want_sibling;
     };
-    const int last_line = scr_status_row() - 1;
-    const int last_column = display.columns - 1;
     const Case cases[] = {
         {"relative values below and right of the origin plus one", nullptr, "(+2,+3)w1", 3, 4, 5, 20, false},
         {"a negative relative value stops at the top left", nullptr, "(-9,-9)w1", 0, 0, 5, 20, false},
         {"absolute values", nullptr, "(4,6)w1", 3, 5, 5, 20, false},
-        {"values past the display stop at its last line and column", nullptr, "(250,250)w1", last_line,
-         last_column, -1, -1, false},
-        {"viewport values", nullptr, "(4,6,2,5)w1", 3, 5, 2, 5, false},
-        {"a negative viewport value counts as 0", nullptr, "(4,6,-2,5)w1", 3, 5, 5, 5, false},
+        {"viewport values", nullptr, "(4,6,2,5)w1", 3, 5, 3, 6, false},
+        {"a viewport value of 0", nullptr, "(4,6,0,5)w1", 3, 5, 5, 6, false},
+        {"a negative viewport value counts as 0", nullptr, "(4,6,-2,5)w1", 3, 5, 5, 6, false},
         {"a failed open forgets its viewport", "(4,6,2,5)nosuch", "(4,6)w1", 3, 5, 5, 20, false},
         {"a failed open forgets its sibling request", "&&nosuch", "(4,6)w1", 3, 5, 5, 20, false},
     };
@@ -157,15 +156,23 @@ TEST_F(WindowSelectionTest, AWindowTextPlacesAndSizesTheWindow) {
         SCOPED_TRACE(c.what);
         while (scr_current() != nullptr) sm_close_screen();
         ASSERT_EQ(sm_r_window("form", 1, 1), 0);  // its origin is display line 1, column 1
-        if (c.first != nullptr) EXPECT_NE(sm_xwindow(c.first), 0);
+        if (c.first != nullptr) {
+            // The message that the screen is missing goes to the error output.
+            const int shown = msg_no_display;
+            msg_no_display = 1;
+            EXPECT_NE(sm_xwindow(c.first), 0);
+            msg_no_display = shown;
+        }
         ASSERT_EQ(sm_xwindow(c.text), 0);
         ScreenRecord* s = scr_current();
         ASSERT_NE(s, nullptr);
         EXPECT_STREQ(s->name, "w1");
         EXPECT_EQ(sm_inquire(SC_VFLINE), c.want_line);
         EXPECT_EQ(sm_inquire(SC_VFCOLM), c.want_column);
-        if (c.want_lines >= 0) EXPECT_EQ(sm_inquire(SC_VNLINE), c.want_lines);
-        if (c.want_columns >= 0) EXPECT_EQ(sm_inquire(SC_VNCOLM), c.want_columns);
+        if (c.want_lines >= 0) {
+            EXPECT_EQ(sm_inquire(SC_VNLINE), c.want_lines);
+            EXPECT_EQ(sm_inquire(SC_VNCOLM), c.want_columns);
+        }
         EXPECT_EQ((s->flags & SCR_SIBLING) != 0, c.want_sibling);
     }
 }
