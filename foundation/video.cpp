@@ -133,6 +133,13 @@ int usable_lines_of(const Table& t, int lines) {
     return usable;
 }
 
+// The bits of the derived flag word that the parameters give: bit 0x02 of
+// entry 26's flag set, which besides its attribute bits widens the zoom
+// window's border allowance.
+unsigned flag_word_of(const Table& t) {
+    return static_cast<unsigned>(value_byte(t.entries[VID_ATTR_FLAGS], 0)) & VIDEO_FLAG_WIDE_ZOOM_BORDER;
+}
+
 // Computes the derived values and fills the defaults of empty entries.
 void derive(Table& t, VideoDerived& d) {
     auto& e = t.entries;
@@ -153,6 +160,7 @@ void derive(Table& t, VideoDerived& d) {
     unsigned& word = (flags & 4) ? d.second_attr : d.normal_attr;
     if (flags & 1) word |= 0x0007;
     if (flags & 2) word |= 0x0700;
+    d.flags = flag_word_of(t);
 
     if (value_empty(e[74]) && value_empty(e[75])) {
         e[74] = text_value(kDefault74);
@@ -351,6 +359,7 @@ int video_builtin_params() {
     g_derived.usable_lines = kBuiltinSize;
     g_derived.columns = kBuiltinSize;
     g_derived.normal_attr = 0x8787;
+    g_derived.flags = flag_word_of(g_video);
     attribute_words_load();
     return rebuild_key_tables();
 }

@@ -109,8 +109,12 @@ struct VideoDerived {
     unsigned flags;         // VIDEO_FLAG_ bits
 };
 
-// Flag bits of the derived values: the display is drawn by a presentation
-// driver (set together when the screen image is made).
+// Flag bits of the derived values. VIDEO_FLAG_WIDE_ZOOM_BORDER comes from the
+// flag set of entry 26 (VID_ATTR_FLAGS, whose bit 0x02 the built-in parameters
+// of the presentation layer carry): a zoom window keeps 5 columns for its
+// border in place of 3. The other two say that the display is drawn by a
+// presentation driver (set together when the screen image is made).
+constexpr unsigned VIDEO_FLAG_WIDE_ZOOM_BORDER = 0x02;
 constexpr unsigned VIDEO_FLAG_DRIVER_DRAWS = 0x10;
 constexpr unsigned VIDEO_FLAG_DRIVER = 0x80;
 

@@ -525,6 +525,14 @@ bool acts_on_double_click(uint8_t widget_type) {
     }
 }
 
+// Whether `element` shows the current row of the grid that the element
+// `current` (the cursor's) belongs to.
+bool in_current_grid_row(const ElementRecord* current, const ElementRecord* element) {
+    const GridRecord* grid = gw_field_grid(current->field);
+    return grid != nullptr && gw_field_grid(element->field) == grid &&
+           fld_elem_occurrence(element) == grid->current_row;
+}
+
 int double_click(KeyEvent* event) {
     const MouseLastEvent& ev = mouse_last_event();
     ElementRecord* e = ev.element;
@@ -533,10 +541,11 @@ int double_click(KeyEvent* event) {
         if (s == ev.window) on_stack = true;
     if (!on_stack || e == nullptr || e->field == nullptr) return 1;
     // With the presentation layer the cursor goes to the clicked character of
-    // the current field first, unless the occurrence is inactive and the
-    // application's allow_inactive_mdbl does not let the click through.
+    // the current field first (or of another column's member in the current
+    // row of the grid the cursor is in), unless the occurrence is inactive and
+    // the application's allow_inactive_mdbl does not let the click through.
     if (presentation() && ev.window == scr_current() && ev.window->current_element != nullptr &&
-        ev.window->current_element->field == e->field) {
+        (ev.window->current_element->field == e->field || in_current_grid_row(ev.window->current_element, e))) {
         const bool inactive = scr_fld_is_disabled(ev.window, e->field_number, 0) == 1;
         if (!inactive || pr_app_int_get(kPropAllowInactiveMdbl) != 0)
             sm_off_gofield(e->field_number, std::max(ev.window_column - e->column, 0) + fld_shift_offset(e->field));

@@ -181,15 +181,15 @@ extern "C" int sm_c_vis(int on) {
     }
     if (g_cpos.enable <= 0) return 0;
     cpos_install(0);
-    int result = 0;
-    if (g_cpos.saved_set && (g_cpos.saved.function != nullptr || g_cpos.saved.name != nullptr)) {
-        sm_install(IK_TIMEOUT, &g_cpos.saved, nullptr);
-        result = 1;
-    }
+    // The saved timeout function goes back into its slot (an empty record
+    // leaves the slot empty); the answer is whether that replaced a function,
+    // as sm_install counts it.
+    int replaced = 1;
+    sm_install(IK_TIMEOUT, &g_cpos.saved, &replaced);
     g_cpos.saved = InstalledFunction{};
     g_cpos.saved_set = false;
     g_cpos.enable = 0;
-    return result;
+    return std::max(replaced, 0);
 }
 
 // ---- Background rectangles ----------------------------------------------------------------

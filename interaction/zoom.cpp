@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "foundation/video.h"
 #include "interaction/fieldnav.h"
 #include "interaction/grid.h"
 #include "interaction/scrlpos.h"
@@ -29,7 +30,8 @@
 
 namespace {
 
-constexpr int kBorderAllowance = 3;  // border and a blank column on the left, one on the right
+constexpr int kBorderAllowance = 3;      // border and a blank column on the left, one on the right
+constexpr int kWideBorderAllowance = 5;  // when the video's flag word asks for a wider border
 constexpr int kFirstColumn = 2;
 constexpr int kNoZoomForm = -3;
 
@@ -62,7 +64,7 @@ ScreenRecord* base_screen() { return g_levels.front().under; }
 
 // Display rows and columns a zoom window may use.
 void usable_size(int* rows, int* columns) {
-    if ((opt_get(ZM_SC_OPTIONS) & ZOOM_OPT_FULL_SIZE) != 0) {
+    if (opt_get(ZM_DISPLAY) != 0) {
         *rows = 254;
         *columns = 254;
         return;
@@ -358,9 +360,12 @@ bool zoom_layout(FieldRecord* field, int mode, ZoomLayout* layout) {
     int rows = 0;
     int columns = 0;
     usable_size(&rows, &columns);
+    const VideoDerived* video = video_derived();
+    const int border =
+        (video->flags & VIDEO_FLAG_WIDE_ZOOM_BORDER) != 0 ? kWideBorderAllowance : kBorderAllowance;
     auto totals = [&](int from, int count) {
-        layout->short_total = kBorderAllowance;
-        layout->full_total = kBorderAllowance;
+        layout->short_total = border;
+        layout->full_total = border;
         for (int i = from; i < from + count; ++i) {
             const int indicator = indicator_width(layout->fields[i]);
             layout->short_total += layout->fields[i]->length + indicator + 1;

@@ -48,14 +48,13 @@ constexpr int ZOOM_MODE_FULL_WIDTH = 1;     // added: fields at their full (shif
 // ZOOM_OPT_SYNCHRONISED; 0 turns zooming off), which sm_option and the set-up
 // files set: bit ZOOM_OPT_SYNCHRONISED (symbolic name ZM_PARALLEL) zooms the
 // synchronised arrays together, ZOOM_OPT_SHIFTING (ZM_MAXIMUM) zooms a
-// shifting field at its full length, and ZOOM_OPT_FULL_SIZE (ZM_SCREEN) is the
-// full-size switch: a zoom window may take 254 rows and columns, a screen's
-// largest size, whatever the display's, so that it shows a whole array at
-// once. ZM_SH_OPTIONS (initially 1) is the mode used when a shifting field's
-// mode comes out 0.
+// shifting field at its full length. ZM_SH_OPTIONS (initially 1) is the mode
+// used when a shifting field's mode comes out 0. The switch ZM_DISPLAY
+// (initially 0; set by a set-up file at start-up, or by sm_option) gives a
+// zoom window 254 rows and columns, a screen's largest size, whatever the
+// display's, so that it shows a whole array at once.
 constexpr int ZOOM_OPT_SYNCHRONISED = 0x10;
 constexpr int ZOOM_OPT_SHIFTING = 0x20;
-constexpr int ZOOM_OPT_FULL_SIZE = 0x40;
 
 // Zooms occurrence `occurrence` (0: the current one) of field `field_number`
 // of the current screen: 1 when a zoom level opened, 0 when the field cannot

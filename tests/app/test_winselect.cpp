@@ -6,10 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "foundation/msgdisplay.h"
 #include "foundation/xcommands.h"
 #include "interaction/winopen.h"
 #include "screens/memform.h"
+#include "screens/scrimage.h"
 #include "screens/screenrec.h"
+#include "sm_display.h"
 #include "sm_exec.h"
 #include "sm_keys.h"
 #include "sm_keysource.h"
@@ -119,6 +122,72 @@ TEST_F(WindowSelectionTest, AWindowTextOfBlanksOpensNothing) {
     EXPECT_EQ(ctl_window_open("   ", 0), -1);
     EXPECT_EQ(ctl_window_open("(3,4)  ", 0), -1);
     EXPECT_EQ(scr_current(), nullptr);
+}
+
+// A window text: a position in parentheses (signed values count from the
+// current screen's origin plus one), up to four viewport values, and the
+// screen's name; without a position the window opens at the cursor. Values
+// are held to the display, negative viewport values count as 0, and a failed
+// open leaves no viewport or sibling request behind for the next one. (The
+// limits of the display are not seen here: opening a window moves it into
+// the display anyway.)
+TEST_F(WindowSelectionTest, AWindowTextPlacesAndSizesTheWindow) {
+    struct Case {
+        const char* what;
+        const char* first;     // opened first (it may fail), or null
+        const char* text;      // then opened with sm_xwindow
+        int want_line;         // display line and column of the window's origin
+        int want_column;
+        int want_lines;        // visible lines and columns (-1: the display decides)
+        int want_columns;
+        bool want_sibling;
+    };
+    const Case cases[] = {
+        {"relative values below and right of the origin plus one", nullptr, "(+2,+3)w1", 3, 4, 5, 20, false},
+        {"a negative relative value stops at the top left", nullptr, "(-9,-9)w1", 0, 0, 5, 20, false},
+        {"absolute values", nullptr, "(4,6)w1", 3, 5, 5, 20, false},
+        {"viewport values", nullptr, "(4,6,2,5)w1", 3, 5, 3, 6, false},
+        {"a viewport value of 0", nullptr, "(4,6,0,5)w1", 3, 5, 5, 6, false},
+        {"a negative viewport value counts as 0", nullptr, "(4,6,-2,5)w1", 3, 5, 5, 6, false},
+        {"a failed open forgets its viewport", "(4,6,2,5)nosuch", "(4,6)w1", 3, 5, 5, 20, false},
+        {"a failed open forgets its sibling request", "&&nosuch", "(4,6)w1", 3, 5, 5, 20, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        while (scr_current() != nullptr) sm_close_screen();
+        ASSERT_EQ(sm_r_window("form", 1, 1), 0);  // its origin is display line 1, column 1
+        if (c.first != nullptr) {
+            // The message that the screen is missing goes to the error output.
+            const int shown = msg_no_display;
+            msg_no_display = 1;
+            EXPECT_NE(sm_xwindow(c.first), 0);
+            msg_no_display = shown;
+        }
+        ASSERT_EQ(sm_xwindow(c.text), 0);
+        ScreenRecord* s = scr_current();
+        ASSERT_NE(s, nullptr);
+        EXPECT_STREQ(s->name, "w1");
+        EXPECT_EQ(sm_inquire(SC_VFLINE), c.want_line);
+        EXPECT_EQ(sm_inquire(SC_VFCOLM), c.want_column);
+        if (c.want_lines >= 0) {
+            EXPECT_EQ(sm_inquire(SC_VNLINE), c.want_lines);
+            EXPECT_EQ(sm_inquire(SC_VNCOLM), c.want_columns);
+        }
+        EXPECT_EQ((s->flags & SCR_SIBLING) != 0, c.want_sibling);
+    }
+}
+
+// Opened as a form, with or without a position, the screen replaces the
+// window stack; without a position a window opens below the cursor.
+TEST_F(WindowSelectionTest, AWindowTextOpensAFormOrAWindowAtTheCursor) {
+    while (scr_current() != nullptr) sm_close_screen();
+    ASSERT_EQ(sm_r_window("form", 1, 1), 0);
+    ASSERT_EQ(sm_xwindow("w1"), 0);
+    EXPECT_EQ(stack(), "form w1");
+    EXPECT_EQ(ctl_window_open("(4,6)w2", WOPEN_FORM), 0);
+    EXPECT_EQ(stack(), "w2");
+    EXPECT_EQ(ctl_window_open("w3", WOPEN_FORM), 0);
+    EXPECT_EQ(stack(), "w3");
 }
 
 TEST_F(WindowSelectionTest, KeysArePushedInTheirWrittenOrder) {

@@ -13,14 +13,17 @@
 #include "interaction/inputloop.h"
 #include "interaction/menumgr.h"
 #include "interaction/mouse.h"
+#include "interaction/winopen.h"
 #include "pi/pihooks.h"
 #include "pi/xiobjects.h"
 #include "props/attrlist.h"
 #include "props/objhdr.h"
 #include "screens/bits.h"
 #include "screens/memform.h"
+#include "screens/scrread.h"
 #include "sm_display.h"
 #include "sm_exec.h"
+#include "sm_keysource.h"
 #include "sm_menu.h"
 #include "sm_window.h"
 #include "test_input_support.h"
@@ -384,6 +387,63 @@ TEST_F(HelpTest, ADisplayedHelpReadsItsKeysThroughTheWindowSystemsFilter) {
     EXPECT_EQ(opened_names(), "hscreen");
     // 'a' was dropped, so 'b' ended the help.
     EXPECT_EQ(sm_getkey(), kEnd);
+}
+
+std::vector<std::string> g_window_requests;
+int g_window_answer = 0;  // -1: open the window as the text says
+bool g_help_entered = false;
+
+// A control-string hook that notes the window texts it is asked to open
+// (operation 4) and answers for them, or opens them itself.
+int window_request_hook(int operation, void* data) {
+    if (operation != 4) return 0;
+    g_window_requests.push_back(static_cast<const char*>(data));
+    if (g_window_answer >= 0) return g_window_answer;
+    return ctl_window_open(static_cast<const char*>(data), 0);
+}
+
+int where_entry(const char*, int mode) {
+    if (opening(mode)) g_help_entered = true;
+    return 0;
+}
+
+// A help screen's name is a window text: with a control-string hook installed
+// the hook is asked to open it (operation 4) and its answer decides; without
+// one the window is opened from the text.
+TEST_F(HelpTest, TheHelpWindowIsOpenedThroughTheControlStringHook) {
+    struct Case {
+        const char* what;
+        bool hook;
+        int answer;
+        bool want_opened;
+        std::vector<std::string> want_requests;
+    };
+    const Case cases[] = {
+        {"no hook", false, 0, true, {}},
+        {"the hook opens the window", true, -1, true, {"(+2,+3)where"}},
+        {"the hook refuses", true, 1, false, {"(+2,+3)where"}},
+    };
+    static InstalledFunction entry{"where_entry", ufn_from(where_entry), 0, 0, 0, 0};
+    int count = 1;
+    sm_install(IK_SCREEN_FUNCS, &entry, &count);
+    add("where", ScreenBuilder("where", 5, 30).border(WHITE).attr(kScreenEntry, "where_entry").label(1, 1, "Here"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        form({});
+        g_window_requests.clear();
+        g_window_answer = c.answer;
+        g_help_entered = false;
+        const ScrAnyHook previous =
+            c.hook ? scr_record_hook_set(reinterpret_cast<ScrAnyHook>(&window_request_hook), 1) : nullptr;
+        term_.type("b");
+        const int result = sm_hlp_by_name("(+2,+3)where");
+        if (c.hook) scr_record_hook_set(previous, 1);
+        EXPECT_EQ(result == 0, c.want_opened);
+        EXPECT_EQ(g_help_entered, c.want_opened);
+        EXPECT_EQ(g_window_requests, c.want_requests);
+        while (sm_keyhit(0) > 0) sm_getkey();
+        stack_.pop();
+    }
 }
 
 TEST_F(HelpTest, ASixthNestedHelpIsRefused) {

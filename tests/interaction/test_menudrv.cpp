@@ -21,6 +21,7 @@
 #include "interaction/menuinst.h"
 #include "interaction/menumgr.h"
 #include "interaction/mouse.h"
+#include "interaction/winopen.h"
 #include "pi/pihooks.h"
 #include "props/attrlist.h"
 #include "screens/memform.h"
@@ -30,6 +31,7 @@
 #include "screens/test_display_support.h"
 #include "screens/viewport.h"
 #include "sm_display.h"
+#include "sm_exec.h"
 #include "sm_install.h"
 #include "sm_menu.h"
 #include "sm_msgs.h"
@@ -341,6 +343,26 @@ TEST_F(MenuDriverTest, TheKeyChangeFunctionAndTheKeyFilterRestWhileTheMenusRun) 
     sm_keyfilter(filter);
     ufn_install_hook(IK_KEY_CHANGE, nullptr);
     ufn_install_hook(IK_KEY_RECORD, nullptr);
+}
+
+// While a character menu is open, keyboard window sizing is refused in every
+// mode but the offset of the rows (mode 4, which the right border starts).
+TEST_F(MenuDriverTest, WindowSizingWaitsForTheMenusExceptInMode4) {
+    struct Case {
+        int mode;
+        int want;
+    };
+    const Case cases[] = {{WS_MOVE, -1}, {WS_RESIZE, -1}, {WS_OFFSET, -1}, {WS_OFFSET_COLUMNS, -1},
+                          {WS_OFFSET_ROWS, 0}};
+    mnd_driver(10, 0, nullptr);  // enter the bar
+    ASSERT_EQ(mnd_level(), 0);
+    EXPECT_EQ(sm_winsize(), -1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        const int pushed[] = {1, EXIT};
+        EXPECT_EQ(ws_run(c.mode, 1, pushed), c.want);
+        EXPECT_FALSE(ws_state().active);
+    }
 }
 
 // The system-menu key switches bars only while no character menu is open.

@@ -889,6 +889,72 @@ TEST_F(GridOverlapClickTest, ThePressOnAnOverlapGoesToTheCurrentGridsMember) {
     }
 }
 
+// A grid of two members, three rows each, with the cursor in its second column.
+class GridDoubleClickTest : public MouseTest {
+protected:
+    ScreenBuilder form() const override {
+        ScreenBuilder::GridSettings st;
+        st.rows = 3;
+        st.width = 20;
+        ScreenBuilder b("grid", 20, 80);
+        b.field("outside", 12, 1, 6)
+            .field("a", 3, 3, 5).array(3).widget(2)
+            .field("b", 3, 9, 5).array(3).widget(2)
+            .grid(2, 2, 6, 23)
+            .grid_settings(st)
+            .grid_columns({2, 5});
+        return b;
+    }
+    void SetUp() override {
+        MouseTest::SetUp();
+        ASSERT_EQ(mouse_.install(), 0);
+    }
+};
+
+// With the presentation layer a double click puts the cursor on the clicked
+// character of the current field, or of another column's member in the
+// grid's current row; a member of another row keeps the cursor where it is.
+// The event is the one the presentation layer's driver reports: the window,
+// the element and the cell of the clicked character.
+TEST_F(GridDoubleClickTest, ADoubleClickInTheCurrentGridRowMovesTheCursorThere) {
+    struct Case {
+        const char* what;
+        const char* field;  // clicked: this field's element of `row`, at `position`
+        int row;
+        int position;
+        const char* want_field;
+        int want_cursor;
+    };
+    const Case cases[] = {
+        {"the current field", "b", 1, 2, "b", 2},
+        {"another column in the current row", "a", 1, 3, "a", 3},
+        {"another column in another row", "a", 2, 3, "b", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(sm_n_gofield("b"), 0);
+        ASSERT_EQ(sm_occur_no(), 1);
+        ElementRecord* clicked = &scr_field_by_name(c.field, form_)->elements[c.row - 1];
+        MouseLastEvent& ev = mouse_last_event();
+        ev = MouseLastEvent{};
+        ev.valid = true;
+        ev.window = form_;
+        ev.element = clicked;
+        ev.zone = MZONE_DATA;
+        ev.line = ev.window_line = clicked->line;
+        ev.column = ev.window_column = clicked->column + c.position;
+        g_may_click = 1;
+        xi_set_control_hook(may_click_hook);
+        KeyEvent event{MDBL, 0, 0, 0};
+        mouse_hook(MOUSE_OP_LOCAL, &event);
+        xi_set_control_hook(nullptr);
+        mouse_last_event() = MouseLastEvent{};
+        ASSERT_NE(form_->current_element, nullptr);
+        EXPECT_EQ(form_->current_element->field, scr_field_by_name(c.want_field, form_));
+        EXPECT_EQ(fld_cursor_column(form_->current_element->field), c.want_cursor);
+    }
+}
+
 }  // namespace
 
 namespace {

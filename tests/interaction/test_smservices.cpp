@@ -181,6 +181,54 @@ TEST_F(CursorDisplayTest, ShowsTheCursorsRowAndColumnAndRewritesOnlyAMove) {
     EXPECT_EQ(after != nullptr ? after->function : nullptr, saved_timeout_.function);
 }
 
+int app_timeout(int) { return -1; }
+
+// What switching the display on and off answers, and what each mode of the
+// installer leaves in the timeout (13) and status-line (14) slots. Switching
+// off answers the re-install of the saved timeout function: whether it
+// replaced one, which it never does, as the display's own was removed first.
+TEST_F(CursorDisplayTest, SwitchingOnAndOffAndTheInstallerModes) {
+    InstalledFunction own{};
+    own.function = ufn_from(app_timeout);
+    own.flags = 9;
+    struct Case {
+        const char* what;
+        const char* enable;   // the video entry, null none
+        bool application;     // an application's timeout function is installed first
+        int mode;             // -1: sm_c_vis(0); else cpos_install(mode) after switching on
+        int want_on;
+        int want_off;         // what sm_c_vis(0) or the installer answers
+        bool want_own_timeout;  // slot 13 holds the application's function afterwards
+        bool want_timeout;    // slot 13 holds a function afterwards
+        bool want_status;     // slot 14 holds one
+    };
+    const Case cases[] = {
+        {"disabled by the video", nullptr, true, -1, 0, 0, true, true, false},
+        {"on and off with nothing before", "5", false, -1, 1, 0, false, false, false},
+        {"on and off over an application's function", "5", true, -1, 1, 0, true, true, false},
+        {"mode 2 keeps the status-line hook", "5", true, 2, 1, 1, false, false, true},
+        {"mode 0 removes both", "5", false, 0, 1, 1, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int one = 1;
+        int none = 0;
+        sm_install(IK_TIMEOUT, c.application ? &own : nullptr, c.application ? &one : &none);
+        video_entry_set(VID_CURSOR_DISPLAY, c.enable);
+        EXPECT_EQ(sm_c_vis(1), c.want_on);
+        EXPECT_EQ(c.mode < 0 ? sm_c_vis(0) : cpos_install(c.mode), c.want_off);
+        const InstalledFunction* timeout = inst_hook_get(IK_TIMEOUT);
+        const InstalledFunction* status = inst_hook_get(IK_STATUS_LINE);
+        EXPECT_EQ(timeout != nullptr && timeout->function != nullptr, c.want_timeout);
+        EXPECT_EQ(timeout != nullptr && timeout->function == own.function, c.want_own_timeout);
+        EXPECT_EQ(status != nullptr && status->function != nullptr, c.want_status);
+        sm_c_vis(0);
+        sm_install(IK_TIMEOUT, nullptr, &none);
+        sm_install(IK_STATUS_LINE, nullptr, &none);
+    }
+    sm_install(IK_TIMEOUT, &saved_timeout_, nullptr);
+}
+
 TEST(ScreenFileName, BlanksExtensionAndLength) {
     const std::string ext = kv_type_extension(OBJ_SCREEN);
     struct Case {

@@ -23,11 +23,13 @@
 #include "screens/scrread.h"
 #include "screens/test_display_support.h"
 #include "screens/viewport.h"
+#include "sm_display.h"
 #include "sm_exec.h"
 #include "sm_input.h"
 #include "sm_install.h"
 #include "sm_keys.h"
 #include "sm_option.h"
+#include "sm_window.h"
 
 namespace {
 
@@ -251,6 +253,34 @@ TEST_F(WinSizeTest, AFixedSizeWindowIsNotResized) {
     EXPECT_EQ(sm_winsize(), 0);
     EXPECT_EQ(window_->view_last_column - window_->view_first_column + 1, 20);
     EXPECT_EQ(window_->column_offset, 9);
+}
+
+// ZOOM while resizing makes the window as large as its screen allows; in the
+// other modes it only rings the bell. The window is a 10 x 40 screen of which
+// 3 lines and 10 columns show, from its line 2 and column 4.
+TEST_F(WinSizeTest, ZoomWhileResizingMakesTheLargestWindow) {
+    struct Case {
+        const char* what;
+        std::vector<int> keys;
+        int want_lines;
+        int want_columns;
+    };
+    const Case cases[] = {
+        {"moving", {ZOOM, EXIT}, 3, 10},
+        {"resizing", {PF3, ZOOM, EXIT}, 10, 40},
+        {"changing the offset", {PF4, ZOOM, EXIT}, 3, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScreenRecord* big = show(ScreenBuilder("big", 10, 40).field("x", 3, 5, 8).build(), 5, 10);
+        scr_viewport_set(big, 5, 10, 3, 10, 2, 4);
+        keys(c.keys);
+        EXPECT_EQ(sm_winsize(), 0);
+        EXPECT_EQ(sm_inquire(SC_VNLINE), c.want_lines);
+        EXPECT_EQ(sm_inquire(SC_VNCOLM), c.want_columns);
+        sm_close_window();
+        forget_last_shown();
+    }
 }
 
 TEST_F(WinSizeTest, SizingIsRefused) {

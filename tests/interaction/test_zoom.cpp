@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/setup.h"
+#include "foundation/video.h"
 #include "interaction/exitchain.h"
 #include "interaction/fieldexit.h"
 #include "interaction/scrlpos.h"
@@ -16,6 +17,7 @@
 #include "screens/bits.h"
 #include "screens/memform.h"
 #include "screens/options.h"
+#include "screens/test_display_support.h"
 #include "screens/viewport.h"
 #include "sm_display.h"
 #include "sm_install.h"
@@ -313,6 +315,46 @@ TEST_F(ZoomTest, SynchronisedArraysAreShownSideBySideWhenTheyFit) {
     }
 }
 
+// Bit 0x02 of entry 26 of the video file (the flag set that the presentation
+// layer's built-in parameters carry) widens the zoom window's border allowance
+// from 3 to 5 columns: three arrays that fill 80 columns exactly no longer fit
+// beside each other.
+TEST_F(ZoomTest, TheVideoFlagWordWidensTheBorderAllowance) {
+    const struct {
+        const char* what;
+        std::vector<uint8_t> flags;  // entry 26
+        int lengths[3];
+        int arrays;
+    } cases[] = {
+        {"no flag set, three that fill the display", {}, {25, 25, 24}, 3},
+        {"bit 0x02, the same three", {2}, {25, 25, 24}, 1},
+        {"bit 0x02, three that leave room", {2}, {25, 25, 22}, 3},
+        {"bit 0x01 only, the same three", {1}, {25, 25, 24}, 3},
+    };
+    const int position = sm_option(SMSGPOS, OPTION_READ_ONLY);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto video = display_test::test_video();
+        video.entries[VID_ATTR_FLAGS] = c.flags;
+        display_test::load_video(video);
+        ScreenBuilder b("form", 25, 80);
+        int column = 1;
+        for (int i = 0; i < 3; ++i) {
+            b.field("col" + std::to_string(i), 5, column, c.lengths[i]).array(3).scrolling(50);
+            column += c.lengths[i] + 1;
+        }
+        b.sync_group("table", {1, 4, 7});
+        push(b);
+        sm_gofield(4);
+        ASSERT_EQ(zoom_field(4, 0), 1);
+        EXPECT_EQ(scr_current()->element_count, (scr_display_lines() - 5) * c.arrays + 1);
+        zoom_end();
+        video_free();
+        stack_.pop();
+    }
+    sm_option(SMSGPOS, position);
+}
+
 std::vector<std::string> g_exit_screens;
 
 int seen_exit(int, char*, int, int) {
@@ -405,31 +447,33 @@ std::vector<uint8_t> setup_image(int option, int value) {
     return w.bytes();
 }
 
-// The full-size bit of the zoom option word, set by sm_option or by a set-up
-// file: the zoom window takes the whole array of 100 occurrences, where the
-// display's usable rows show only those rows less 5 at once.
-TEST_F(ZoomTest, TheFullSizeBitOfTheOptionWordShowsTheWholeArrayAtOnce) {
+// The start-up switch ZM_DISPLAY, set by a set-up file or by sm_option, gives
+// the zoom window 254 rows: it takes the whole array of 100 occurrences, where
+// the display's usable rows show only those rows less 5 at once. No bit of the
+// zoom option word does that.
+TEST_F(ZoomTest, TheDisplaySwitchShowsTheWholeArrayAtOnce) {
     const struct {
         const char* what;
         bool setup_file;
-        int options;
+        int option;
+        int value;
         bool full;  // the zoom window shows every occurrence
     } cases[] = {
-        {"the default word", false, ZOOM_OPT_SYNCHRONISED, false},
-        {"sm_option with the full-size bit", false, ZOOM_OPT_SYNCHRONISED | ZOOM_OPT_FULL_SIZE, true},
-        {"a set-up file with the full-size bit", true, ZOOM_OPT_SYNCHRONISED | ZOOM_OPT_FULL_SIZE, true},
-        {"the full-size bit alone", false, ZOOM_OPT_FULL_SIZE, true},
+        {"the defaults", false, ZM_DISPLAY, 0, false},
+        {"sm_option sets the switch", false, ZM_DISPLAY, 1, true},
+        {"a set-up file sets the switch", true, ZM_DISPLAY, 1, true},
+        {"the option word's bit 0x40", false, ZM_SC_OPTIONS, ZOOM_OPT_SYNCHRONISED | 0x40, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         if (c.setup_file) {
             setup_table_reset();
-            const std::vector<uint8_t> image = setup_image(ZM_SC_OPTIONS, c.options);
+            const std::vector<uint8_t> image = setup_image(c.option, c.value);
             setup_load(image.data(), static_cast<long>(image.size()));
         } else {
-            sm_option(ZM_SC_OPTIONS, c.options);
+            sm_option(c.option, c.value);
         }
-        EXPECT_EQ(sm_option(ZM_SC_OPTIONS, OPTION_READ_ONLY), c.options);
+        EXPECT_EQ(sm_option(c.option, OPTION_READ_ONLY), c.value);
         form(100);
         run({ZOOM});
         ScreenRecord* zoom = zoom_window();
@@ -440,7 +484,7 @@ TEST_F(ZoomTest, TheFullSizeBitOfTheOptionWordShowsTheWholeArrayAtOnce) {
         EXPECT_EQ(zoom->elements[0]->line, first);
         EXPECT_EQ(zoom->elements[rows - 1]->line, first + rows - 1);
         zoom_end();
-        sm_option(ZM_SC_OPTIONS, opt_default(ZM_SC_OPTIONS));
+        sm_option(c.option, opt_default(c.option));
         if (c.setup_file) setup_table_reset();
         stack_.pop();
     }
