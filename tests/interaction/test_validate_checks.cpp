@@ -354,6 +354,25 @@ TEST_F(ValidateTest, ACardValidatesEveryElementOfItsFields) {
     }
 }
 
+// The columns of a grid on a card are the card's fields too.
+TEST_F(ValidateTest, ACardValidatesTheColumnsOfAGridOnIt) {
+    //   cards 1 "c1" and 2 "c2"; on c1 a grid of the required column "a" and
+    //   the column "b", three rows each.
+    ScreenBuilder b("gridcard", 24, 80);
+    b.deck(0, 0, 20, 60).card("c1", "One").card("c2", "Two");
+    b.field("a", 4, 3, 4).array(3).widget(2).edit(EDIT_REQD).field("b", 4, 8, 5).array(3).widget(2);
+    b.grid(3, 2, 7, 30).grid_columns({3, 6}).on_card(1);
+    push(b);
+    for (int row = 1; row <= 3; ++row) ASSERT_EQ(sm_i_putfield("a", row, row == 2 ? "" : "x"), 0);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(sm_fval(1), -1);
+    const std::string messages = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(messages, shown(SM_RENTRY));
+    EXPECT_EQ(current_field(), sm_e_fldno("a", 2));
+    ASSERT_EQ(sm_i_putfield("a", 2, "y"), 0);
+    EXPECT_EQ(sm_fval(1), 0);
+}
+
 // Objects other than fields validate by their kind: a selection group as a
 // group, a tab deck card by card, a grid through its grid validation (shown
 // with the grid's functions elsewhere).
