@@ -180,11 +180,21 @@ void refresh_request() { inq_integer(I_TOUCH) = 1; }
 
 // ---- Flushing ------------------------------------------------------------------------------
 
-void dsp_refresh_lines() {
+void dsp_refresh_lines() { dsp_refresh_lines_until(nullptr); }
+
+bool dsp_refresh_lines_until(bool (*stop)()) {
     dsp_window_clears_run();
-    if (!scr_image_ready()) return;
+    if (!scr_image_ready()) return false;
+    // In character mode the repaint flags become dirty spans first, so that
+    // a line's span is known before it is written.
+    if (!presentation()) dsp_repaint_pending(0);
     const int highest = scr_display_geometry().highest_line;
-    for (int line = 0; line <= highest; ++line) dsp_line_refresh(line);
+    for (int line = 0; line <= highest; ++line) {
+        const bool dirty = scr_dirty_first()[line] <= scr_dirty_last()[line];
+        dsp_line_refresh(line);
+        if (dirty && stop != nullptr && line < highest && stop()) return true;
+    }
+    return false;
 }
 
 void dsp_cursor_output() {

@@ -34,6 +34,10 @@ constexpr int XI_CARET = 2050;
 
 // Runs pending window clears and refreshes every dirty display line.
 void dsp_refresh_lines();
+// The same, asking `stop` after each line written: a true answer ends the
+// pass there, the lines below staying dirty for the next pass. True when the
+// pass ended early.
+bool dsp_refresh_lines_until(bool (*stop)());
 // A pending bell, the cursor position and visibility, and the output flush.
 void dsp_cursor_output();
 // Before the program waits for a key: dsp_refresh_lines, then dsp_cursor_output.

@@ -7,8 +7,10 @@
 // ends the processing with -1.
 #include "interaction/fieldexit.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -767,15 +769,45 @@ int inp_screen_validate(int context) {
     return validate_elements(numbers, context);
 }
 
+namespace {
+
+// The field numbers of every element of the fields on a card, and of every
+// column of a grid on it, ascending.
+std::vector<int> card_elements(const TabCardExt* card) {
+    std::vector<int> numbers;
+    auto add = [&numbers](const FieldRecord* widget) {
+        if (widget == nullptr || widget->elements == nullptr) return;
+        for (int i = 0; i < widget->element_count; ++i) numbers.push_back(widget->elements[i].field_number);
+    };
+    for (int k = 0; k < card->members.count; ++k) {
+        auto* member = static_cast<ScreenObject*>(card->members.items[k]);
+        if (member->kind == OBJ_KIND_WIDGET) {
+            add(reinterpret_cast<FieldRecord*>(member));
+        } else if (member->kind == OBJ_KIND_BOX) {
+            auto* box = reinterpret_cast<BoxObject*>(member);
+            GridRecord* grid = (box->flags & BOX_GRID) != 0 ? gw_record(box) : nullptr;
+            for (int c = 0; grid != nullptr && c < grid->column_count; ++c) add(grid->columns[c].field);
+        }
+    }
+    std::sort(numbers.begin(), numbers.end());
+    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+    return numbers;
+}
+
+}  // namespace
+
 int inp_card_validate(ElementRecord* card, int context) {
     if (card == nullptr) return -1;
     const int card_field = card->field_number;
     TabCardExt* ext = tab_card_ext(card->field);
     std::vector<int> numbers;
     if (ext != nullptr) {
-        std::vector<int> found(1024);
-        int count = tab_card_member_fields(ext, found.data(), static_cast<int>(found.size()));
-        if (count > 0) numbers.assign(found.begin(), found.begin() + (count < 1024 ? count : 1024));
+        // Without memory for the list only the card's own field is validated.
+        try {
+            numbers = card_elements(ext);
+        } catch (const std::bad_alloc&) {
+            numbers.clear();
+        }
     }
     if (validate_elements(numbers, context) < 0) return -1;
     return inp_field_validate(card_field, 0, context) < 0 ? -1 : 0;

@@ -239,7 +239,14 @@ bool settle_on_element(ScreenRecord* s, ElementRecord* e) {
     fld_elem_invalidate(now->current_element);
     if (inp_select_flag() != 0) msgl_refresh();
 
-    if ((now->flags & SCR_MENU_MODE) != 0 && scr_submenu_state() == 0) return inp_submenu_open() != 0;
+    if ((now->flags & SCR_MENU_MODE) != 0 && scr_submenu_state() == 0 && inp_submenu_open() != 0) {
+        // The submenu just opened holds no cursor of the caller's: its item
+        // is searched for even in the first processing of the call, as for a
+        // submenu opened by a key (else, with menu items refused in data
+        // entry, it would stay without a current item).
+        g.first = false;
+        return true;
+    }
     return false;
 }
 

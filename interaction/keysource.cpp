@@ -26,6 +26,7 @@
 #include "screens/bits.h"
 #include "screens/inquire.h"
 #include "screens/msgline.h"
+#include "screens/options.h"
 #include "screens/screenrec.h"
 #include "screens/scropen.h"
 #include "screens/viewport.h"
@@ -371,14 +372,31 @@ Source sources_poll(int wait) {
 
 bool is_event_key(int key) { return key >= KEY_EVENT_FIRST && key <= KEY_EVENT_LAST; }
 
-// Brings the display up to date before the program waits.
-void display_before_wait() {
+// Under DW_OPTIONS the writing of display lines stops for a key typed ahead;
+// the source that answered is kept for the wait.
+Source g_typed_ahead = SRC_NONE;
+bool typed_ahead() {
+    if (opt_get(DW_OPTIONS) == 0) return false;
+    g_typed_ahead = sources_poll(0);
+    return g_typed_ahead != SRC_NONE;
+}
+
+// Brings the display up to date before the program waits: in character mode
+// the changed lines, one by one; then, unless the last key was a presentation
+// event and the cursor stands where it was put, the cursor and the output
+// flush. SRC_NONE, or the source of a key typed while lines were written.
+Source display_before_wait() {
     if (ScreenRecord* screen = scr_current()) scr_viewport_follow_cursor(screen);
-    if (xi_control_hook() == nullptr && g_mouse != nullptr) g_mouse(MOUSE_SHOW, nullptr);
+    if (xi_control_hook() == nullptr) {
+        g_typed_ahead = SRC_NONE;
+        if (dsp_refresh_lines_until(typed_ahead)) return g_typed_ahead;
+        if (g_mouse != nullptr) g_mouse(MOUSE_SHOW, nullptr);
+    }
     if (!(is_event_key(g_last_key) && g_cursor_placed)) {
-        dsp_output_cursor();
+        dsp_cursor_output();
         g_cursor_placed = true;
     }
+    return SRC_NONE;
 }
 
 // Waits up to wait tenths (-1 without limit) for a source; its answer, or 0.
@@ -388,7 +406,8 @@ Source sources_wait(int wait) {
     const int token = inp_timers_prepare();
     int remaining = wait;
     for (;;) {
-        display_before_wait();
+        answer = display_before_wait();
+        if (answer != SRC_NONE) break;
         const int chunk = inp_timers_chunk(wait < 0 ? -1 : remaining);
         answer = sources_poll(chunk);
         inp_timers_advance(chunk, answer != SRC_NONE);

@@ -9,6 +9,7 @@
 #include "interaction/exitchain.h"
 #include "interaction/fieldexit.h"
 #include "interaction/grid.h"
+#include "interaction/keyhandler.h"
 #include "interaction/mouse.h"
 #include "interaction/optmenu.h"
 #include "interaction/scrlpos.h"
@@ -788,6 +789,132 @@ TEST_F(LoopTest, TheFieldEventHookGetsTheValidationContext) {
         stack_.pop();
     }
     empty_slot(IK_FIELD_EVENT);
+}
+
+// Entering a field chooses the key handler of its kind and whether the text
+// cursor shows: fields that take no typed text hide it.
+TEST_F(LoopTest, EachWidgetKindGetsItsKeyHandler) {
+    constexpr uint32_t kCursorOff = 0x800;
+    enum Setting { kPlain, kMenuMode, kInGroup, kWrapped };
+    struct Case {
+        const char* what;
+        int widget;
+        Setting setting;
+        KeyHandler want;
+        bool want_cursor_off;
+    };
+    const Case cases[] = {
+        {"a text field", WT_TEXT, kPlain, inp_key_text, false},
+        {"a text field in menu mode", WT_TEXT, kMenuMode, inp_key_menu, true},
+        {"a text field in a selection group", WT_TEXT, kInGroup, inp_key_group, true},
+        {"a word-wrapped text field", WT_TEXT, kWrapped, inp_key_wordwrap, false},
+        {"a dynamic label", WT_DYNAMIC_LABEL, kPlain, inp_key_text, false},
+        {"a single-line text", 2, kPlain, inp_key_text, false},
+        {"a multi-line text", 3, kPlain, inp_key_text, false},
+        {"a push button", WT_PUSH_BUTTON, kPlain, inp_key_menu, true},
+        {"a toggle button", WT_TOGGLE_BUTTON, kPlain, inp_key_group, true},
+        {"a radio button", WT_RADIO_BUTTON, kPlain, inp_key_group, false},
+        {"a check box", WT_CHECK_BOX, kPlain, inp_key_group, false},
+        {"an option menu", WT_OPTION_MENU, kPlain, inp_key_optmenu, false},
+        {"a list box", WT_LIST_BOX, kPlain, inp_key_menu, true},
+        {"a list box in a selection group", WT_LIST_BOX, kInGroup, inp_key_group, true},
+        {"a horizontal scale", WT_HSCALE, kPlain, inp_key_scale, false},
+        {"a vertical scale", WT_VSCALE, kPlain, inp_key_scale, false},
+        {"a combo box", WT_COMBO_BOX, kPlain, inp_key_optmenu, false},
+        {"widget type 13", 13, kPlain, nullptr, true},
+        {"widget type 14", 14, kPlain, inp_key_text, false},
+        {"widget type 16", 16, kPlain, inp_key_text, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScreenBuilder b("kinds", 24, 80);
+        b.field("start", 1, 1, 6);
+        b.field("w", 3, 1, 6).array(c.setting == kWrapped ? 2 : 1).widget(c.widget);
+        if (c.setting == kWrapped) b.wordwrap();
+        if (c.setting == kMenuMode) b.input(INPUT_MENU);
+        if (c.setting == kInGroup) b.group("g", 0, {2});
+        ScreenRecord* s = push(b);
+        if (c.setting == kMenuMode) s->flags |= SCR_MENU_MODE;
+        ASSERT_EQ(sm_gofield(2), 0);
+        EXPECT_EQ(run({}).key, kEnd);
+        EXPECT_EQ(current_field(), 2);
+        EXPECT_EQ(inp_field_kind_handler(), c.want);
+        EXPECT_EQ((s->flags & kCursorOff) != 0, c.want_cursor_off);
+        stack_.pop();
+    }
+}
+
+// Where the cursor stands on entering a text field at a column past its text:
+// IN_RESET at OK_RESET puts it at the start, OK_TO_END pulls it back to just
+// after the text, any other value leaves it.
+TEST_F(LoopTest, EnteringAFieldPlacesTheCursorByTheResetOption) {
+    struct Case {
+        const char* what;
+        int reset;
+        bool right_justified;
+        int want_column;
+    };
+    const Case cases[] = {
+        {"reset to the start", OK_RESET, false, 0},
+        {"pulled back to the text", OK_TO_END, false, 3},
+        {"left where it was", OK_NORESET, false, 7},
+        {"right-justified, pulled over the blanks before the text", OK_TO_END, true, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        opt_set_direct(IN_RESET, c.reset);
+        ScreenBuilder b("reset", 24, 80);
+        b.field("start", 1, 1, 6).field("text", 3, 1, 10);
+        if (c.right_justified) b.protect(PROT_RTJUST);
+        push(b);
+        ASSERT_EQ(sm_putfield(2, "abc"), 0);
+        ASSERT_EQ(sm_off_gofield(2, c.right_justified ? 2 : 7), 0);
+        EXPECT_EQ(run({}).key, kEnd);
+        EXPECT_EQ(current_field(), 2);
+        EXPECT_EQ(cursor_column(), c.want_column);
+        stack_.pop();
+    }
+}
+
+// Menu mode follows where the cursor can stand: at the start of sm_input a
+// cursor on a field that takes no menu mode sends the screen to data entry;
+// a switch to menu mode while the loop runs moves the cursor to the last menu
+// item that takes it.
+int g_toggles_left = 0;
+int toggle_to_menu_mode(int key) {
+    if (g_toggles_left > 0) {
+        --g_toggles_left;
+        sm_mnutogl(IN_MENU);
+    }
+    return key;
+}
+
+TEST_F(LoopTest, MenuModeFollowsWhereTheCursorCanStand) {
+    // Plain fields refuse menu mode, and the arrows' options leave the mode
+    // to these steps rather than deriving it from the field entered.
+    opt_set_direct(AUTO_TOGGLE, 0);
+    opt_set_direct(IN_VARROW, 0);
+    ScreenBuilder b("modes", 24, 80);
+    b.field("data", 1, 1, 6).field("item", 3, 1, 6).input(INPUT_MENU).value(1, "Item");
+    b.field("other", 4, 1, 6).input(INPUT_MENU).value(1, "Other").field("more", 5, 1, 6);
+    ScreenRecord* s = push(b);
+    ASSERT_EQ(sm_gofield(1), 0);
+    const InputRun started = run({'x'}, IN_MENU);
+    EXPECT_EQ(started.key, kEnd);
+    EXPECT_EQ(s->flags & SCR_MENU_MODE, 0u);
+    EXPECT_EQ(current_field(), 1);
+    EXPECT_EQ(value(1), "x");
+
+    InstalledFunction change{"change", ufn_from(toggle_to_menu_mode), 0, 0, 0, 0};
+    int one = 1;
+    sm_install(IK_KEY_CHANGE, &change, &one);
+    g_toggles_left = 1;
+    EXPECT_EQ(run({}).key, kEnd);
+    EXPECT_EQ(g_toggles_left, 0);
+    EXPECT_NE(s->flags & SCR_MENU_MODE, 0u);
+    EXPECT_EQ(current_field(), 3);
+    empty_slot(IK_KEY_CHANGE);
+    opt_set_direct(AUTO_TOGGLE, opt_default(AUTO_TOGGLE));
 }
 
 }  // namespace

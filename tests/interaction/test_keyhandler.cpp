@@ -477,6 +477,80 @@ TEST_F(KeyRulesTest, SubmenusThroughTheInputLoop) {
     memform_clear();
 }
 
+// When sm_input returns in menu mode, the submenus opened meanwhile are
+// closed unless IN_SUBMENU keeps them open.
+TEST_F(KeyRulesTest, SubmenusCloseWhenTheLoopReturnsUnlessKeptOpen) {
+    const std::vector<uint8_t> sub =
+        ScreenBuilder("sub", 3, 12).border(WHITE).field("one", 0, 0, 8).input(INPUT_MENU).value(1, "One").bytes();
+    memform_clear();
+    ASSERT_EQ(memform_add("sub", sub.data(), static_cast<long>(sub.size())), 0);
+    opt_set_direct(OP_SUBMENU, 1);
+    const int state_before = scr_submenu_state();
+    for (int keep : {0, 1}) {
+        SCOPED_TRACE(keep != 0 ? "kept open" : "closed");
+        opt_set_direct(IN_SUBMENU, keep);
+        ScreenBuilder b("bar", 24, 40);
+        b.field("opens", 1, 10, 6).input(INPUT_MENU).attr(ATTR_SUBMENU, "sub").value(1, "Opens");
+        ScreenRecord* s = push(b);
+        scr_submenu_state() = opt_get(OP_SUBMENU);
+        s->flags |= SCR_MENU_MODE;
+        ASSERT_EQ(sm_gofield(1), 0);
+        EXPECT_EQ(run({DARR}).key, kEnd);
+        if (keep != 0) {
+            ASSERT_NE(scr_current(), s);
+            EXPECT_NE(scr_current()->flags & SCR_SUBMENU, 0u);
+            sm_submenu_close();
+        }
+        EXPECT_EQ(scr_current(), s);
+        stack_.pop();
+    }
+    scr_submenu_state() = state_before;
+    opt_set_direct(OP_SUBMENU, opt_default(OP_SUBMENU));
+    opt_set_direct(IN_SUBMENU, opt_default(IN_SUBMENU));
+    memform_clear();
+}
+
+// A submenu that entry processing opens as sm_input starts (submenus open on
+// entering their item) is a menu whose first item is current.
+TEST_F(KeyRulesTest, ASubmenuOpenedAsTheLoopStartsHasItsFirstItemCurrent) {
+    const std::vector<uint8_t> sub = ScreenBuilder("sub", 4, 12)
+                                         .border(WHITE)
+                                         .field("one", 0, 0, 8).input(INPUT_MENU).value(1, "One")
+                                         .field("two", 1, 0, 8).input(INPUT_MENU).value(1, "Two")
+                                         .bytes();
+    memform_clear();
+    ASSERT_EQ(memform_add("sub", sub.data(), static_cast<long>(sub.size())), 0);
+    // Windows open as at run time: one without a current field goes home.
+    const ScrWindowHooks saved_hooks = scr_window_hooks();
+    inp_hooks_install();
+    opt_set_direct(OP_SUBMENU, 0);
+    opt_set_direct(IN_SUBMENU, 1);
+    const int state_before = scr_submenu_state();
+    for (int auto_toggle : {1, 0}) {
+        SCOPED_TRACE(auto_toggle != 0 ? "AUTO_TOGGLE on" : "AUTO_TOGGLE off");
+        opt_set_direct(AUTO_TOGGLE, auto_toggle);
+        ScreenBuilder b("bar", 24, 40);
+        b.field("opens", 1, 10, 6).input(INPUT_MENU).attr(ATTR_SUBMENU, "sub").value(1, "Opens");
+        ScreenRecord* s = push(b);
+        scr_submenu_state() = opt_get(OP_SUBMENU);
+        ASSERT_EQ(sm_gofield(1), 0);
+        EXPECT_EQ(run({}, IN_MENU).key, kEnd);
+        ScreenRecord* opened = scr_current();
+        ASSERT_NE(opened, s);
+        EXPECT_EQ(opened->flags & (SCR_MENU_MODE | SCR_SUBMENU), SCR_MENU_MODE | SCR_SUBMENU);
+        EXPECT_EQ(current_field(), 1);
+        sm_submenu_close();
+        ASSERT_EQ(scr_current(), s);
+        stack_.pop();
+    }
+    scr_submenu_state() = state_before;
+    scr_window_hooks() = saved_hooks;
+    opt_set_direct(AUTO_TOGGLE, opt_default(AUTO_TOGGLE));
+    opt_set_direct(OP_SUBMENU, opt_default(OP_SUBMENU));
+    opt_set_direct(IN_SUBMENU, opt_default(IN_SUBMENU));
+    memform_clear();
+}
+
 // A nested submenu that would open over the item that opened it moves left to
 // end one column before the item; one that opens clear of it, and a first
 // submenu, stay where their window text puts them.

@@ -621,6 +621,33 @@ TEST_F(KeySourceTest, OutputIsFlushedBeforeWaiting) {
     EXPECT_GE(term_.flushes(), 1);
 }
 
+// A wait places the cursor and flushes the display first, except right after
+// a presentation event once the cursor has been placed: such an event changes
+// nothing the cursor shows.
+TEST_F(KeySourceTest, AfterAPresentationEventTheWaitDoesNotPlaceTheCursorAgain) {
+    struct Case {
+        const char* what;
+        int first;
+        bool want_flush;
+    };
+    const Case cases[] = {
+        {"after a typed key", 'k', true},
+        {"after a presentation event", 4130, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        term_.type_at(term_.now() + 100, "a");
+        EXPECT_EQ(sm_getkey(), 'a');  // the cursor has been placed
+        if (c.first > 255) term_.key(c.first);
+        else term_.type(std::string(1, static_cast<char>(c.first)));
+        EXPECT_EQ(sm_getkey(), c.first);
+        term_.type_at(term_.now() + 100, "b");
+        const int before = term_.flushes();
+        EXPECT_EQ(sm_getkey(), 'b');
+        EXPECT_EQ(term_.flushes() > before, c.want_flush);
+    }
+}
+
 }  // namespace
 
 namespace busy_test {

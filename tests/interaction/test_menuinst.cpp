@@ -278,7 +278,8 @@ TEST_F(MenuInstall, AcceleratorsAreFoundThroughTheInstalledTree) {
 }
 
 // A key read goes through the accelerators of the menu bar; on a dialog
-// window only when the bar shown at screen level is the dialog's own.
+// window outside edit mode only when the bar shown at screen level is the
+// dialog's own.
 TEST_F(MenuInstall, ADialogTakesAcceleratorsOnlyFromItsOwnBar) {
     build_tree();
     ASSERT_EQ(sm_n_mnitem_change(MNL_APPLIC, "s", "file", "open", MNI_ACCEL, PF4, nullptr), MNERR_OK);
@@ -286,13 +287,15 @@ TEST_F(MenuInstall, ADialogTakesAcceleratorsOnlyFromItsOwnBar) {
     struct Case {
         const char* what;
         bool dialog;
+        bool edit_mode;
         int scope;  // where the bar is installed
         int want;
     };
     const Case cases[] = {
-        {"a form and the application's bar", false, MNS_APPLIC, XCTL},
-        {"a dialog and the application's bar", true, MNS_APPLIC, PF4},
-        {"a dialog and its own bar", true, MNS_SCREEN, XCTL},
+        {"a form and the application's bar", false, false, MNS_APPLIC, XCTL},
+        {"a dialog and the application's bar", true, false, MNS_APPLIC, PF4},
+        {"a dialog and its own bar", true, false, MNS_SCREEN, XCTL},
+        {"a dialog in edit mode and the application's bar", true, true, MNS_APPLIC, XCTL},
     };
     ScreenRecord* s = scr_window_stack().current;
     ost_test::ScriptTerminal term;
@@ -301,13 +304,15 @@ TEST_F(MenuInstall, ADialogTakesAcceleratorsOnlyFromItsOwnBar) {
         SCOPED_TRACE(c.what);
         if (c.dialog) s->flags |= SCR_DIALOG;
         else s->flags &= ~SCR_DIALOG;
+        if (c.edit_mode) s->flags |= SCR_EDIT_MODE;
+        else s->flags &= ~SCR_EDIT_MODE;
         ASSERT_EQ(sm_menu_install(c.scope, MNL_APPLIC, "s", "bar"), MNERR_OK);
         term.key(PF4);
         EXPECT_EQ(sm_getkey(), c.want);
         ASSERT_EQ(sm_menu_remove(c.scope), MNERR_OK);
     }
     term.uninstall();
-    s->flags &= ~SCR_DIALOG;
+    s->flags &= ~(SCR_DIALOG | SCR_EDIT_MODE);
 }
 
 TEST_F(MenuInstall, APopUpRequestOpensTheFieldsThenTheScreensThenTheBarsMenu) {

@@ -32,6 +32,7 @@
 #include "sm_input.h"
 #include "sm_install.h"
 #include "sm_keys.h"
+#include "sm_keysource.h"
 #include "sm_msg.h"
 #include "sm_option.h"
 #include "sm_prop.h"
@@ -274,6 +275,72 @@ TEST_F(RefreshTest, VisibilityIsAlsoToldToThePresentationLayer) {
 
 // With cursor shapes in the video file the insert mode changes the cursor's
 // shape even while its visibility stays; hiding it sends only the hide.
+// Before the program waits for a key the changed display lines are written,
+// also right after a presentation event (which only spares the cursor output).
+TEST_F(RefreshTest, TheWaitForAKeyWritesTheChangedLinesFirst) {
+    struct Case {
+        const char* what;
+        int first;  // the key read before the change
+    };
+    const Case cases[] = {{"after a typed key", 'k'}, {"after a presentation event", 4130}};
+    show(ScreenBuilder("f", 10, 30).field("f", 2, 3, 8).build(), 0, 0);
+    inp_input_reset();
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.first > 255) term_.key(c.first);
+        else term_.type(std::string(1, static_cast<char>(c.first)));
+        EXPECT_EQ(sm_getkey(), c.first);
+        const std::string text = "text" + std::to_string(++n);
+        ASSERT_EQ(sm_putfield(1, text.c_str()), 0);
+        term_.type_at(term_.now() + 100, "a");
+        EXPECT_EQ(sm_getkey(), 'a');
+        EXPECT_EQ(term_.line(2).substr(3, 8), text + "   ");
+    }
+    inp_input_reset();
+}
+
+// Under DW_OPTIONS the lines are written one by one, and a key typed
+// meanwhile ends the writing: the key is read at once, the other lines wait
+// for the next wait.
+namespace typeahead {
+ost_test::ScriptTerminal* g_term = nullptr;
+bool g_typed = false;
+int (*g_inner)(int, int, void*) = nullptr;
+int type_at_first_span(int operation, int value, void* data) {
+    const int result = g_inner(operation, value, data);
+    if (!g_typed && operation == TIO_CONTROL && value == TIO_C_SPAN) {
+        g_typed = true;
+        g_term->type("z");
+    }
+    return result;
+}
+}  // namespace typeahead
+
+TEST_F(RefreshTest, AKeyTypedWhileLinesAreWrittenEndsTheWritingUnderDwOptions) {
+    show(ScreenBuilder("f", 10, 30).field("a", 1, 3, 8).field("b", 5, 3, 8).build(), 0, 0);
+    inp_input_reset();
+    typeahead::g_term = &term_;
+    typeahead::g_inner = os_hooks.device;
+    os_hooks.device = typeahead::type_at_first_span;
+    for (int option : {1, 0}) {
+        SCOPED_TRACE(option != 0 ? "DW_OPTIONS on" : "DW_OPTIONS off");
+        opt_set_direct(DW_OPTIONS, option);
+        typeahead::g_typed = true;  // nothing is typed while the display is flushed
+        sm_flush();
+        const std::string a = option != 0 ? "first" : "third";
+        const std::string b = option != 0 ? "second" : "fourth";
+        ASSERT_EQ(sm_putfield(1, a.c_str()), 0);
+        ASSERT_EQ(sm_putfield(2, b.c_str()), 0);
+        typeahead::g_typed = false;
+        EXPECT_EQ(sm_getkey(), 'z');
+        EXPECT_EQ(term_.line(1).substr(3, a.size()), a);
+        EXPECT_EQ(term_.line(5).substr(3, b.size()) == b, option == 0);
+    }
+    os_hooks.device = typeahead::g_inner;
+    inp_input_reset();
+}
+
 TEST_F(RefreshTest, CursorShapesFollowTheInsertMode) {
     show(ScreenBuilder("f", 10, 30).build(), 0, 0);
     char* previous_insert = sm_pset(VID_CURSOR_INSERT, "\x1b[5 q");

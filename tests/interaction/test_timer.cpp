@@ -198,6 +198,20 @@ TEST_F(InputTimerTest, ChangingTheListKeepsTheTimersOfUnchangedEntries) {
     EXPECT_TRUE(g_calls.empty());
 }
 
+// Each entry of the list has its own timer: an entry appended a second time
+// is a second timer, counting from when it was added, while the first keeps
+// its beat.
+TEST_F(InputTimerTest, AnEntryAddedAgainIsASecondTimer) {
+    const InstalledFunction clock{"sclock", ufn_from(timer_function), 0, 0, 1, 0};
+    install_timers(IK_CLOCK_TIMERS, {clock});
+    type_at(600, "a");
+    EXPECT_EQ(sm_getkey(), 'a');
+    install_timers(IK_CLOCK_TIMERS, {clock});  // appended: the list holds it twice
+    type_at(2100, "b");
+    EXPECT_EQ(sm_getkey(), 'b');
+    EXPECT_EQ(g_calls, (std::vector<Call>{{1000, 0}, {1600, 0}, {2000, 0}}));
+}
+
 TEST_F(InputTimerTest, EntriesWithoutIntervalAreNoTimers) {
     install_timers(IK_KEY_TIMERS, {{"tick", ufn_from(timer_function), 0, 0, 0, 0}});
     install_timeout(0);

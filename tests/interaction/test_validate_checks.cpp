@@ -16,11 +16,13 @@
 #include "props/corevocab.h"
 #include "props/objhdr.h"
 #include "props/objid.h"
+#include "screens/amount.h"
 #include "screens/bits.h"
 #include "screens/datetime.h"
 #include "screens/fieldquery.h"
 #include "sm_prop.h"
 #include "sm_screen.h"
+#include "sm_scroll.h"
 #include "support/screenbuilder.h"
 #include "test_input_support.h"
 
@@ -106,6 +108,25 @@ const CheckCase kChecks[] = {
     {"an amount is reformatted",
      [](ScreenBuilder& b) { b.field("f", 4, 10, 8).attr_bytes(ATTR_CURRED, ost_test::amount_edit_data()); },
      "1234.5", 0, 0, "1,234.50"},
+    {"an empty value is not looked up",
+     [](ScreenBuilder& b) { b.field("f", 4, 10, 6).attr(ATTR_TABLOOK, "no_such_lookup"); }, nullptr, 0, 0, nullptr},
+    {"an empty amount stays empty",
+     [](ScreenBuilder& b) { b.field("f", 4, 10, 4).attr_bytes(ATTR_CURRED, ost_test::amount_edit_data()); }, nullptr,
+     0, 0, ""},
+    {"an empty amount becomes zero when its edit formats empty values",
+     [](ScreenBuilder& b) {
+         std::vector<uint8_t> edit = ost_test::amount_edit_data();
+         edit[AMT_FORMAT_EMPTY] = 1;
+         b.field("f", 4, 10, 4).attr_bytes(ATTR_CURRED, edit);
+     },
+     nullptr, 0, 0, "0.00"},
+    {"an amount that cannot be formatted empty",
+     [](ScreenBuilder& b) {
+         std::vector<uint8_t> edit = ost_test::amount_edit_data();
+         edit[AMT_FORMAT_EMPTY] = 1;
+         b.field("f", 4, 10, 3).attr_bytes(ATTR_CURRED, edit);
+     },
+     nullptr, -1, SM_AFOVRFLW, nullptr},
     {"a field pattern not matched",
      [](ScreenBuilder& b) { b.field("f", 4, 10, 6).attr_bytes(ATTR_FLDCMASK, regex_program("[A-Z][0-9]*")); }, "a1",
      -1, SM_RX1, nullptr},
@@ -266,6 +287,90 @@ TEST_F(ValidateTest, ScreenValidationTakesButtonsAndListsOnlyWhenAsked) {
         stack_.pop();
     }
     sm_prop_set_int(PR_APPLICATION, asked, 0);
+}
+
+// A subscript of a field name is an element number: it validates the
+// occurrence that element shows, and none beyond the field's elements even when
+// the array holds more occurrences.
+TEST_F(ValidateTest, AnElementNumberValidatesTheOccurrenceItShows) {
+    ScreenBuilder b("rows", 24, 80);
+    b.field("a", 1, 10, 4).field("s", 3, 10, 4).array(3).scrolling(10).edit(EDIT_REQD);
+    for (int occurrence : {1, 2, 3, 4, 6, 7}) b.value(occurrence, "x");
+    push(b);
+    ASSERT_EQ(sm_ascroll(2, 3), 3);  // elements show occurrences 3, 4 and 5
+    ASSERT_EQ(sm_gofield(1), 0);
+    struct Case {
+        const char* name;
+        int want;
+    };
+    const Case cases[] = {{"s[1]", 0}, {"s[2]", 0}, {"s[3]", -1}, {"s[4]", -2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(sm_n_validate(c.name), c.want);
+        const std::string messages = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(messages, c.want == -1 ? shown(SM_RENTRY) : "");
+    }
+    EXPECT_EQ(sm_i_bitop("s", 3, BIT_TST, N_VALIDED), 1);
+    EXPECT_EQ(sm_i_bitop("s", 5, BIT_TST, N_VALIDED), 0);
+}
+
+// A card validates every element of the fields on it, in field-number
+// order, then the card's own field.
+TEST_F(ValidateTest, ACardValidatesEveryElementOfItsFields) {
+    //   cards 1 "c1" and 2 "c2"; on c1 the required array "r" (3-5) and the
+    //   required field "s" (6); field 7 "a" outside the deck.
+    ScreenBuilder b("cards", 24, 80);
+    b.deck(1, 2, 12, 40).card("c1", "One").card("c2", "Two");
+    b.field("r", 3, 10, 4).array(3).edit(EDIT_REQD).on_card(1);
+    b.field("s", 7, 10, 4).edit(EDIT_REQD).on_card(1);
+    b.field("a", 14, 10, 4);
+    push(b);
+    ASSERT_EQ(sm_n_fldno("a"), 7);
+    struct Case {
+        const char* what;
+        std::vector<int> filled;
+        int want;
+        int want_field;  // the cursor afterwards
+    };
+    const Case cases[] = {
+        {"the array's second element empty", {3, 5, 6}, -1, 4},
+        {"the array's last element empty", {3, 4, 6}, -1, 5},
+        {"everything filled", {3, 4, 5, 6}, 0, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int n = 3; n <= 6; ++n) {
+            ASSERT_EQ(sm_putfield(n, ""), 0);
+            ASSERT_EQ(sm_bitop(n, BIT_CLR, N_VALIDED), 0);
+        }
+        for (int n : c.filled) ASSERT_EQ(sm_putfield(n, "x"), 0);
+        ASSERT_EQ(sm_gofield(7), 0);
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(sm_fval(1), c.want);
+        const std::string messages = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(messages, c.want != 0 ? shown(SM_RENTRY) : "");
+        EXPECT_EQ(current_field(), c.want_field);
+    }
+}
+
+// The columns of a grid on a card are the card's fields too.
+TEST_F(ValidateTest, ACardValidatesTheColumnsOfAGridOnIt) {
+    //   cards 1 "c1" and 2 "c2"; on c1 a grid of the required column "a" and
+    //   the column "b", three rows each.
+    ScreenBuilder b("gridcard", 24, 80);
+    b.deck(0, 0, 20, 60).card("c1", "One").card("c2", "Two");
+    b.field("a", 4, 3, 4).array(3).widget(2).edit(EDIT_REQD).field("b", 4, 8, 5).array(3).widget(2);
+    b.grid(3, 2, 7, 30).grid_columns({3, 6}).on_card(1);
+    push(b);
+    for (int row = 1; row <= 3; ++row) ASSERT_EQ(sm_i_putfield("a", row, row == 2 ? "" : "x"), 0);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(sm_fval(1), -1);
+    const std::string messages = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(messages, shown(SM_RENTRY));
+    EXPECT_EQ(current_field(), sm_e_fldno("a", 2));
+    ASSERT_EQ(sm_i_putfield("a", 2, "y"), 0);
+    EXPECT_EQ(sm_fval(1), 0);
 }
 
 // Objects other than fields validate by their kind: a selection group as a
