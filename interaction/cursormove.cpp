@@ -417,7 +417,9 @@ void nav_current_field_set(ScreenRecord* screen, ElementRecord* element) {
     if (screen == nullptr || screen->current_element == element) return;
     ElementRecord* old = screen->current_element;
     if (old != nullptr) {
-        if (ControlHook hook = xi_control_hook(); hook != nullptr && inp_select_flag() != 0)
+        // The presentation layer shows contents selected on entry as a
+        // selection, which goes with the focus.
+        if (ControlHook hook = xi_control_hook(); hook != nullptr && inp_field_select_on_entry(old) != 0)
             hook(CTL_SELECTION_CLEAR, old->field_number, nullptr);
         overlaps_mark(screen, old->field);
     }

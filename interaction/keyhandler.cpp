@@ -23,6 +23,7 @@
 #include "interaction/help.h"
 #include "interaction/inputloop.h"
 #include "interaction/keycodes.h"
+#include "interaction/keynames.h"
 #include "interaction/keysource.h"
 #include "interaction/letters.h"
 #include "interaction/mouse.h"
@@ -804,10 +805,12 @@ int inp_key_default(KeyEvent* event) {
         return KH_CONSUMED;
     default:
         if (has_alt(key)) {
-            const int base = without_alt(key);
+            // Decomposed first, so that an Alt letter of the function-key
+            // family (ALTA ..) becomes its letter with Alt.
+            const int base = without_alt(key_decompose(key));
             if (base == ' ') return KH_HANDLED;
             exit = inp_exit_for_key(base, K_OTHER, 0);
-            key = base | alt_bit(key);
+            key = base | alt_bit(base);
         }
         break;
     }

@@ -388,6 +388,41 @@ TEST_F(PatternCheckTest, KindsAndMessages) {
     }
 }
 
+// On a shifting field the failing position is brought into the shown part
+// (a position past the field's end counts as its last).
+TEST_F(PatternCheckTest, TheFailingPositionOfAShiftingFieldIsShifted) {
+    ScreenBuilder b("shifting", 24, 80);
+    b.field("long", 1, 1, 5).shift(12, 1).field("other", 2, 1, 8);
+    push(b);
+    struct Case {
+        const char* what;
+        const char* pattern;
+        const char* text;
+        int want_position;
+    };
+    const Case cases[] = {
+        {"a character past the shown part", "abcdefg[0-9]", "abcdefgx", 7},
+        {"a character inside the shown part", "ab[0-9]", "abx", 2},
+        {"the text ends too early at the field's end", "abcdefghijkl[0-9]", "abcdefghijkl", 11},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(sm_gofield(2), 0);
+        const std::string program = program_of(c.pattern);
+        int got = 1;
+        messages_of([&] {
+            got = chk_regex(1, c.text, reinterpret_cast<const uint8_t*>(program.data()),
+                            static_cast<int>(program.size()), RX_CHECK_FIELD, 0);
+        });
+        EXPECT_EQ(got, -1);
+        ASSERT_EQ(current_field(), 1);
+        const int column = cursor_column();
+        EXPECT_GE(column, 0);
+        EXPECT_LT(column, 5);
+        EXPECT_EQ(fld_shift_offset(scr_current()->current_element->field) + column, c.want_position);
+    }
+}
+
 // ---- Item search and table look-up --------------------------------------------------------
 
 class ItemSearchTest : public InputTest {};
@@ -525,6 +560,40 @@ TEST_F(LookupTest, FindsValuesOnTheLookupScreen) {
             EXPECT_EQ(shown_now, "");
             EXPECT_EQ(current_field(), 2);
         }
+    }
+}
+
+// The look-up screen opens and closes unseen: nothing reaches the terminal
+// while the value is looked up, and the calling screen keeps its
+// became-the-top flag as it was (closing the look-up window would set it, and
+// the executive would take the caller for a newly entered screen).
+TEST_F(LookupTest, TheLookUpLeavesTheDisplayAndTheCallersFlagsAsTheyWere) {
+    ScreenRecord* caller = scr_current();
+    ASSERT_NE(caller, nullptr);
+    struct Case {
+        const char* what;
+        const char* text;
+        bool flag_before;
+        int want;
+    };
+    const Case cases[] = {
+        {"found, flag clear", "green", false, 0},
+        {"found, flag set", "green", true, 0},
+        {"not found, flag clear", "black", false, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(sm_gofield(2), 0);
+        if (c.flag_before) caller->flags |= SCR_FROM_FILE;
+        else caller->flags &= ~SCR_FROM_FILE;
+        term_.clear_record();
+        int got = 1;
+        messages_of([&] { got = chk_table_lookup(1, 0, c.text, "colours", 8); });
+        EXPECT_EQ(got, c.want);
+        ASSERT_EQ(scr_current(), caller);
+        EXPECT_EQ((caller->flags & SCR_FROM_FILE) != 0, c.flag_before);
+        EXPECT_TRUE(term_.operations().empty());
+        EXPECT_EQ(term_.output(), "");
     }
 }
 

@@ -16,9 +16,11 @@
 #include "interaction/editmask.h"
 #include "interaction/exitchain.h"
 #include "interaction/fieldnav.h"
+#include "interaction/keyhandler.h"
 #include "pi/pihooks.h"
 #include "props/objhdr.h"
 #include "sm_checks.h"
+#include "support/recordhooks.h"
 #include "test_input_support.h"
 
 namespace input_test {
@@ -217,6 +219,73 @@ TEST_F(CursorTest, ListMovementThroughAPlainArray) {
         EXPECT_EQ(nav_list_move(c.key), c.want_result);
         EXPECT_EQ(current_field(), c.want_field);
         EXPECT_EQ(cursor_column(), 2);
+    }
+}
+
+// Column windows and free movement on a screen 20 columns wide:
+//
+//   line 1                  P (col 15, 5)
+//   line 2   Q (col 0, 5)
+//   line 4                    S (col 17, 3)
+//
+// Down from P, OK_COLM looks only below the cursor's column, OK_SWATH below
+// any of P's columns, and the cursor keeps its screen column clipped to the
+// field found. Free horizontal movement under IN_WRAP goes on at the other
+// edge of the next or previous line; without it the screen's edge stops it.
+TEST_F(CursorTest, ColumnWindowsAndFreeMovementAcrossLines) {
+    constexpr int P = 1, Q = 2, S = 3;
+    ScreenBuilder b("window", 24, 20);
+    b.field("P", 1, 15, 5).field("Q", 2, 0, 5).field("S", 4, 17, 3);
+    push(b);
+    ASSERT_EQ(sm_putfield(P, "ppppp"), 0);
+    ASSERT_EQ(sm_putfield(Q, "qqqqq"), 0);
+    ASSERT_EQ(sm_putfield(S, "sss"), 0);
+    const Move moves[] = {
+        {"DARR under OK_COLM with nothing below the column stays", P, 0, {DARR}, P, 0, OK_COLM, OK_NOWRAP},
+        {"DARR under OK_SWATH to a field below the field's columns", P, 0, {DARR}, S, 0, OK_SWATH, OK_NOWRAP},
+        {"DARR under OK_SWATH keeps the screen column", P, 4, {DARR}, S, 2, OK_SWATH, OK_NOWRAP},
+        {"free RARR at the screen's right edge goes on at the next line", P, 4, {RARR}, Q, 0, kDefault, OK_WRAP, OK_FREE},
+        {"free LARR at the screen's left edge goes on at the line above", Q, 0, {LARR}, P, 4, kDefault, OK_WRAP, OK_FREE},
+        {"free RARR at the screen's edge stops without IN_WRAP", P, 4, {RARR}, P, 4, kDefault, OK_NOWRAP, OK_FREE},
+    };
+    for (const Move& m : moves) {
+        SCOPED_TRACE(m.what);
+        opt_set_direct(IN_VARROW, m.varrow == kDefault ? opt_default(IN_VARROW) : m.varrow);
+        opt_set_direct(IN_WRAP, m.wrap == kDefault ? opt_default(IN_WRAP) : m.wrap);
+        opt_set_direct(IN_HARROW, m.harrow == kDefault ? opt_default(IN_HARROW) : m.harrow);
+        ASSERT_EQ(sm_off_gofield(m.start_field, m.start_column), 0);
+        ASSERT_EQ(run({}).key, kEnd);
+        EXPECT_EQ(run(m.keys).key, kEnd);
+        EXPECT_EQ(current_field(), m.want_field);
+        EXPECT_EQ(cursor_column(), m.want_column);
+    }
+}
+
+// Making another element current clears a selection that the presentation
+// layer shows for the contents selected on entry (control operation 2562),
+// and only then.
+TEST_F(CursorTest, LeavingAFieldShownSelectedClearsItsSelection) {
+    ScreenBuilder b("select", 24, 80);
+    b.field("clear", 1, 1, 6).edit(EDIT_CLRINP).field("plain", 2, 1, 6).field("other", 3, 1, 6);
+    push(b);
+    for (int n = 1; n <= 3; ++n) ASSERT_EQ(sm_putfield(n, "abc"), 0);
+    struct Case {
+        const char* what;
+        int from;
+        size_t want_clears;
+    };
+    const Case cases[] = {
+        {"from a clear-on-input field selected on entry", 1, 1},
+        {"from a plain field", 2, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(sm_off_gofield(c.from, 0), 0);
+        inp_select_flag_set();
+        ost_test::ControlRecorder recorder;
+        ASSERT_EQ(sm_gofield(3), 0);
+        EXPECT_EQ(recorder.calls_of(CTL_SELECTION_CLEAR).size(), c.want_clears);
+        inp_select_flag_clear();
     }
 }
 

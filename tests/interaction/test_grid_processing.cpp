@@ -225,6 +225,30 @@ TEST_F(GridProcessingTest, TheChainLeavesTheRowTheGridAndTheCardInTurn) {
     empty_slot(IK_TAB_CARD_FUNCS);
 }
 
+// Making a grid cell current makes its row the grid's current row, whether
+// the cursor goes there by number or by key.
+TEST_F(GridProcessingTest, TheCurrentCellsRowBecomesTheGridsCurrentRow) {
+    struct Case {
+        const char* what;
+        const char* column;
+        int row;
+    };
+    const Case cases[] = {
+        {"the third row of the second column", "b", 3},
+        {"the second row of the first column", "a", 2},
+        {"back to the first row", "b", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(sm_gofield(cell(c.column, c.row)), 0);
+        EXPECT_EQ(g_grid->current_row, c.row);
+    }
+    ASSERT_EQ(sm_gofield(cell("a", 1)), 0);
+    run({DARR});
+    EXPECT_EQ(current_field(), cell("a", 2));
+    EXPECT_EQ(g_grid->current_row, 2);
+}
+
 TEST_F(GridProcessingTest, TabMovesAcrossARowBeforeTheNextRow) {
     auto where = [this] {
         const ElementRecord* e = screen_->current_element;

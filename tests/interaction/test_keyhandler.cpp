@@ -4,6 +4,7 @@
 // longer than its window, an edit mask with literal characters, character
 // edits, right-justified and clear-on-input fields, and movement inside a
 // field; then the handlers' own rules that need no form.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "screens/bits.h"
 #include "screens/fieldquery.h"
 #include "screens/memform.h"
+#include "screens/occur.h"
 #include "screens/scropen.h"
 #include "screens/widgetnew.h"
 #include "sm_display.h"
@@ -816,6 +818,218 @@ TEST_F(KeyRulesTest, RefusedCharacterKeepsTheSelectedText) {
     }
 }
 
+// Two levels of submenus: LARR closes only the top one when two are open,
+// UARR moves up inside a submenu and, from its first item (option
+// OP_SUBMENU 1), closes every submenu.
+TEST_F(KeyRulesTest, NestedSubmenusCloseOneAtATimeAndUpFromTheFirstItemClosesThemAll) {
+    const std::vector<uint8_t> deep =
+        ScreenBuilder("deep", 3, 12).border(WHITE).field("d", 0, 0, 8).input(INPUT_MENU).value(1, "Deep").bytes();
+    ScreenBuilder sub("sub", 4, 12);
+    sub.border(WHITE);
+    sub.field("one", 0, 0, 8).input(INPUT_MENU).attr(ATTR_SUBMENU, "(3,30)deep").value(1, "One");
+    sub.field("two", 1, 0, 8).input(INPUT_MENU).value(1, "Two");
+    const std::vector<uint8_t> sub_bytes = sub.bytes();
+    memform_clear();
+    ASSERT_EQ(memform_add("deep", deep.data(), static_cast<long>(deep.size())), 0);
+    ASSERT_EQ(memform_add("sub", sub_bytes.data(), static_cast<long>(sub_bytes.size())), 0);
+    opt_set_direct(OP_SUBMENU, 1);
+    opt_set_direct(IN_SUBMENU, 1);
+    opt_set_direct(IN_WRAP, OK_NOWRAP);
+    ScreenBuilder b("bar", 24, 60);
+    b.field("opens", 1, 10, 6).input(INPUT_MENU).attr(ATTR_SUBMENU, "sub").value(1, "Opens");
+    b.field("plain", 1, 20, 6).input(INPUT_MENU).value(1, "Plain");
+    ScreenRecord* bar = push(b);
+    const int state_before = scr_submenu_state();
+    scr_submenu_state() = opt_get(OP_SUBMENU);
+    bar->flags |= SCR_MENU_MODE;
+    ASSERT_EQ(sm_gofield(1), 0);
+    run({});
+    // The screen with the cursor and its current field, as "name:field".
+    auto where = [bar] {
+        ScreenRecord* s = scr_current();
+        if (s == nullptr) return std::string("none");
+        const std::string name = s == bar ? "bar" : (s->name != nullptr ? s->name : "?");
+        return name + ":" + std::to_string(s->current_element != nullptr ? s->current_element->field_number : 0);
+    };
+    struct Step {
+        const char* what;
+        int key;
+        const char* want;
+    };
+    const Step steps[] = {
+        {"DARR opens the first submenu", DARR, "sub:1"},
+        {"RARR opens the nested one", RARR, "deep:1"},
+        {"LARR closes only the nested one", LARR, "sub:1"},
+        {"DARR moves down inside the submenu", DARR, "sub:2"},
+        {"UARR off the first item moves up", UARR, "sub:1"},
+        {"UARR on the first item closes every submenu", UARR, "bar:1"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        run({step.key});
+        EXPECT_EQ(where(), step.want);
+    }
+    while (scr_current() != bar && scr_current() != nullptr) scr_close_top_window(1);
+    opt_set_direct(IN_WRAP, opt_default(IN_WRAP));
+    opt_set_direct(OP_SUBMENU, opt_default(OP_SUBMENU));
+    opt_set_direct(IN_SUBMENU, opt_default(IN_SUBMENU));
+    scr_submenu_state() = state_before;
+    memform_clear();
+}
+
+// Keys of the default handler on a plain form: CYCL and VWPT hand key 0 back
+// to the caller in edit mode and are done with otherwise; ZOOM on a field
+// that cannot be zoomed rings the bell; an Alt key that selects no field
+// rings it too.
+TEST_F(KeyHandlerTest, DefaultKeysByModeAndTheirRefusals) {
+    struct Case {
+        const char* what;
+        bool edit_mode;
+        std::vector<int> keys;
+        int want_key;
+        bool want_bell;
+    };
+    const Case cases[] = {
+        {"CYCL outside edit mode", false, {CYCL}, kEnd, false},
+        {"CYCL in edit mode", true, {CYCL}, 0, false},
+        {"VWPT in edit mode, once sizing ends", true, {VWPT, EXIT}, 0, false},
+        {"ZOOM on a plain field", false, {ZOOM}, kEnd, true},
+        {"an Alt letter that selects nothing", false, {ALTQ}, kEnd, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        build();
+        ScreenRecord* s = scr_current();
+        start_at(NAME, "name", 0);
+        if (c.edit_mode) s->flags |= SCR_EDIT_MODE;
+        term_.clear_record();
+        EXPECT_EQ(run(c.keys).key, c.want_key);
+        const auto& codes = term_.controls();
+        EXPECT_EQ(std::count(codes.begin(), codes.end(), static_cast<int>(TIO_C_BELL)) > 0, c.want_bell);
+        s->flags &= ~SCR_EDIT_MODE;
+        stack_.pop();
+    }
+}
+
+// An Alt letter goes to the field whose value it selects, and the field then
+// acts as on its own activation: a check box takes its mark and, being in no
+// group, is left forward; a text field keeps its value and the cursor.
+TEST_F(KeyRulesTest, AnAltLetterGoesToTheFieldItSelectsAndActivatesIt) {
+    struct Case {
+        const char* what;
+        int key;
+        int want_field;
+        int want_selected;  // the check box
+    };
+    const Case cases[] = {
+        {"to a check box, which takes its mark and is left forward", ALTC, 3, 1},
+        {"to a text field, which keeps its value", ALTZ, 3, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScreenBuilder b("alt", 24, 80);
+        b.field("first", 1, 1, 6).value(1, "aaa");
+        b.field("confirm", 2, 1, 8).widget(WT_CHECK_BOX).value(1, "Confirm").attr_bytes(ED_MNEMONIC, {0});
+        b.field("last", 3, 1, 6).value(1, "zzz");
+        push(b);
+        ASSERT_EQ(sm_gofield(1), 0);
+        ASSERT_EQ(run({}).key, kEnd);
+        EXPECT_EQ(run({c.key}).key, kEnd);
+        EXPECT_EQ(current_field(), c.want_field);
+        EXPECT_EQ(sm_o_bitop(2, 1, BIT_TST, N_SELECTED), c.want_selected);
+        EXPECT_EQ(value(1), "aaa");
+        EXPECT_EQ(value(3), "zzz");
+        stack_.pop();
+    }
+}
+
+// Typing a character that changes the text tells the presentation layer
+// (1792) and the transaction manager (request 2); typing the character that
+// is there already tells neither.
+std::vector<int> g_requests;
+int record_request(int request, long, long, long, void*) {
+    g_requests.push_back(request);
+    return 0;
+}
+
+TEST_F(KeyRulesTest, TypingAChangeTellsThePresentationLayerAndTheTransactionManager) {
+    ScreenBuilder b("typing", 24, 80);
+    b.field("name", 1, 1, 6).field("other", 2, 1, 6);
+    push(b);
+    struct Case {
+        const char* what;
+        int column;
+        int key;
+        size_t want_told;
+        const char* after;
+    };
+    const Case cases[] = {
+        {"a new character", 0, 'x', 1, "xbc"},
+        {"the character already there", 1, 'b', 0, "abc"},
+    };
+    const TmRequestHook saved = tm_request_hook;
+    tm_request_hook = record_request;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(sm_putfield(1, "abc"), 0);
+        ASSERT_EQ(sm_off_gofield(1, c.column), 0);
+        // Shown as it stands, as the repaint pass leaves an element.
+        scr_element_of(scr_current(), 1)->state &= static_cast<uint8_t>(~STATE_REPAINT);
+        g_requests.clear();
+        ost_test::ControlRecorder recorder;
+        recorder.answer(CTL_SELECTION_GET, -1);
+        KeyEvent event{c.key, 0, c.key, 0};
+        EXPECT_EQ(inp_type_char(&event), KH_HANDLED);
+        EXPECT_EQ(value(1), c.after);
+        // Storing the text tells of the whole element as well; the typed
+        // character's notice comes first, with its position.
+        const std::vector<ost_test::ControlCall> told = recorder.calls_of(1792);
+        EXPECT_EQ(told.empty(), c.want_told == 0);
+        if (!told.empty()) {
+            EXPECT_EQ(told[0].value, c.column);
+        }
+        EXPECT_EQ(static_cast<size_t>(std::count(g_requests.begin(), g_requests.end(), 2)), c.want_told);
+    }
+    tm_request_hook = saved;
+}
+
+// A selection held by the presentation layer in an edit-mask field: the
+// selected data characters go, the rest close up through the mask, and the
+// mask's literals keep their places.
+TEST_F(KeyRulesTest, DeletingASelectionUnderAnEditMaskKeepsTheLiterals) {
+    ScreenBuilder b("mask", 24, 80);
+    b.field("phone", 1, 1, 8).edit(EDIT_N_EDITMASK).attr(MASK_ATTR, phone_mask());
+    ScreenRecord* s = push(b);
+    struct Case {
+        const char* what;
+        int start;
+        int length;
+        int removed;
+        const char* after;  // the element's text
+        const char* value;
+    };
+    const Case cases[] = {
+        {"two digits inside the brackets", 1, 2, 2, "(345)6  ", "3456"},
+        {"across the closing bracket", 3, 3, 2, "(125)6  ", "1256"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(sm_putfield(1, "123456"), 0);
+        ASSERT_EQ(std::string(scr_element_of(s, 1)->text, 8), "(123)456");
+        ASSERT_EQ(sm_off_gofield(1, 0), 0);
+        ost_test::ControlRecorder recorder;
+        recorder.answer(CTL_SELECTION_GET, c.length);
+        recorder.on_call([&](const ost_test::ControlCall& call) {
+            if (call.operation == CTL_SELECTION_GET) *static_cast<int*>(call.data) = c.start;
+        });
+        ElementRecord* e = scr_element_of(s, 1);
+        EXPECT_EQ(inp_selection_delete(e), c.removed);
+        EXPECT_EQ(std::string(e->text, 8), c.after);
+        EXPECT_EQ(value(1), c.value);
+        EXPECT_EQ(cursor_column(), c.start);
+    }
+}
+
 // Keys on the items of a selection group: three radio buttons (fields 1-3) in
 // a group with the given flags, item 1 selected, and a plain field after them.
 class GroupKeyTest : public InputTest {
@@ -972,6 +1186,42 @@ TEST_F(ListArrowTest, SpaceAndTheExtendingKeysOnAMultipleList) {
         EXPECT_EQ(run(c.keys).key, kEnd);
         EXPECT_EQ(selected(4), c.want_selected);
         if (inp_add_mode() != 0) key_add_mode_toggle();
+        stack_.pop();
+    }
+}
+
+// The extending keys on a multiple-selection list that scrolls: three
+// elements show six items, paging by two. Space selects the first item and
+// moves on to the second; the cursor then goes on past the elements into the
+// occurrences, and the selection stretches from the item chosen last to the
+// one the cursor reaches.
+TEST_F(ListArrowTest, TheExtendingKeysScrollAListThatScrolls) {
+    struct Case {
+        const char* what;
+        std::vector<int> keys;
+        int want_occurrence;
+        std::vector<int> want_selected;
+    } const cases[] = {
+        {"EXTD past the last element scrolls", {' ', EXTD, EXTD, EXTD}, 5, {1, 2, 3, 4, 5}},
+        {"EXTPD moves by the scroll increment", {' ', EXTPD}, 4, {1, 2, 3, 4}},
+        {"EXTFE stretches to the last item", {' ', EXTFE}, 6, {1, 2, 3, 4, 5, 6}},
+        {"EXTU on the first item changes nothing", {' ', EXTU}, 1, {1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScreenBuilder b("scrolled", 24, 80);
+        b.field("multi", 3, 30, 8).array(3).widget(WT_LIST_BOX).listbox_mode(1).scrolling(10, 2);
+        const char* items[] = {"one", "two", "three", "four", "five", "six"};
+        for (int k = 0; k < 6; ++k) b.value(k + 1, items[k]);
+        push(b);
+        ASSERT_EQ(sm_gofield(1), 0);
+        ASSERT_EQ(run({}).key, kEnd);
+        EXPECT_EQ(run(c.keys).key, kEnd);
+        EXPECT_EQ(fld_elem_occurrence(scr_current()->current_element), c.want_occurrence);
+        std::vector<int> got;
+        for (int k = 1; k <= 6; ++k)
+            if (sm_o_bitop(1, k, BIT_TST, N_SELECTED) == 1) got.push_back(k);
+        EXPECT_EQ(got, c.want_selected);
         stack_.pop();
     }
 }

@@ -101,10 +101,11 @@ protected:
         b.group("g", 0, {2, 3}).attr(GP_ATTR_ENTRY, "group_entry");
         return b.write(dir_, "form.scr");
     }
-    std::string window(const char* entry = nullptr) const {
+    std::string window(const char* entry = nullptr, uint8_t edit = 0) const {
         ScreenBuilder b("window", 5, 20);
         if (entry != nullptr) b.attr(kCloseScreenEntry, entry);
-        b.field("w", 1, 1, 6);
+        b.field("w", 1, 1, 6).edit(edit);
+        if (edit != 0) b.value(1, "abc");
         return b.write(dir_, "window.scr");
     }
     ost_test::TempDir dir_;
@@ -221,7 +222,8 @@ TEST_F(WindowCloseTest, TheInputStateMarksAScreenEnteredAgain) {
 }
 
 // A window's current field is left when the window is freed: the
-// presentation layer is told to drop the field's selection.
+// presentation layer is told to drop the selection it shows for the
+// contents of a clear-on-input field selected on entry.
 std::vector<int> g_cleared;
 int control_recorder(int operation, int value, void*) {
     if (operation == CTL_SELECTION_CLEAR) g_cleared.push_back(value);
@@ -230,7 +232,7 @@ int control_recorder(int operation, int value, void*) {
 
 TEST_F(WindowCloseTest, TheFreedWindowsFieldIsLeft) {
     ASSERT_EQ(sm_r_form(form().c_str()), 0);
-    ASSERT_EQ(sm_r_window(window().c_str(), 8, 8), 0);
+    ASSERT_EQ(sm_r_window(window(nullptr, EDIT_CLRINP).c_str(), 8, 8), 0);
     run({});
     ASSERT_EQ(current_field(), 1);
     ASSERT_NE(inp_select_flag(), 0);

@@ -664,6 +664,36 @@ TEST_F(WordWrapTest, RightArrowPastALinesTextGoesToTheNextLine) {
     }
 }
 
+// The left arrow at the start of a wrapped line goes to the end of the line
+// above it (the element's last column), scrolling the text down when that
+// line is not shown.
+TEST_F(WordWrapTest, LeftArrowAtALinesStartGoesToThePreviousLinesEnd) {
+    build(3, 10);
+    set_text("one two three four five six seven");
+    struct Case {
+        const char* what;
+        int first_shown;  // the text line shown on the first element
+        int line;         // the element (0-2) the cursor starts on
+        int want_first_shown;
+        int want_line;
+    };
+    const Case cases[] = {
+        {"from the second line shown", 1, 1, 1, 1},
+        {"from the first line shown, the text scrolls", 2, 0, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sm_ascroll(kText, c.first_shown);
+        ASSERT_EQ(buffer_->array->first_shown, c.first_shown);
+        ASSERT_EQ(sm_off_gofield(kText + c.line, 0), 0);
+        run({});
+        run({LARR});
+        EXPECT_EQ(buffer_->array->first_shown, c.want_first_shown);
+        EXPECT_EQ(cursor_line(), c.want_line);
+        EXPECT_EQ(cursor_column(), kLength - 1);
+    }
+}
+
 // Clearing the unprotected fields keeps the text of a clear-protected
 // word-wrapped field and empties the text of one that is not.
 TEST_F(WordWrapTest, ClearingUnprotectedFieldsKeepsAClearProtectedText) {
