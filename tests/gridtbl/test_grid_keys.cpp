@@ -193,6 +193,11 @@ TEST_F(GridKeys, KeysOnTheSelectionAndTheEditor) {
     } cases[] = {
         {"Enter asks for the editor on the current cell", GRIDF_EDIT, {3, 4, 3, 4}, VK_RETURN, 0,
          {{3, 4, 3, 4}, 4, 3, 1}},
+        {"Shift+Space without whole-row selection opens no editor", GRIDF_EDIT, {3, 4, 3, 4}, VK_SPACE,
+         winsys::kShift, {{3, 4, 3, 4}, 4, 3, 0}},
+        {"Ctrl+Space without whole-column selection opens no editor", GRIDF_EDIT, {3, 4, 3, 4}, VK_SPACE,
+         winsys::kCtrl, {{3, 4, 3, 4}, 4, 3, 0}},
+        {"Space alone is typed into a new editor", GRIDF_EDIT, {3, 4, 3, 4}, VK_SPACE, 0, {{3, 4, 3, 4}, 4, 3, 1}},
         {"Shift+Down without shift selection does nothing", 0, {3, 4, 3, 4}, VK_DOWN, winsys::kShift,
          {{3, 4, 3, 4}, 4, 3, 0}},
         {"Shift+PageDown never moves the corner", GRIDF_SHIFT_SELECT, {3, 4, 3, 4}, VK_NEXT,
