@@ -352,4 +352,78 @@ TEST_F(GridSelection, WholeColumnsReachTheTopAndFixedColumnsStayClear) {
     EXPECT_GE(box.left, 120);
 }
 
+// After each export the selection drawn by inversion is what a full repaint
+// of the grid shows.
+TEST_F(GridSelection, InvertedSelectionMatchesARepaint) {
+    using Op = std::function<void(HWND)>;
+    const struct {
+        const char* what;
+        Op op;
+    } cases[] = {
+        {"add",
+         [](HWND g) {
+             const GridSelectionRect r{3, 2, 4, 6};
+             GRIDTBLAddSelection(g, &r);
+         }},
+        {"set",
+         [](HWND g) {
+             const GridSelectionRect r{2, 5, 3, 6};
+             GRIDTBLSetSelection(g, &r);
+         }},
+        {"set with an origin",
+         [](HWND g) {
+             const GridSelectionRect r{2, 5, 3, 6};
+             const POINT origin{3, 6};
+             GRIDTBLSetSelectionOrg(g, &r, &origin);
+         }},
+        {"corner", [](HWND g) { GRIDTBLSetSelectionCorner(g, 1, 1); }},
+        {"focus to a cell", [](HWND g) { GRIDTBLSetFocusToCell(g, 6, 3); }},
+        {"whole rows",
+         [](HWND g) {
+             const GridSelectionRect r{0, 3, 10, 4};
+             GRIDTBLAddSelection(g, &r);
+         }},
+        {"current cell moved", [](HWND g) { GRIDTBLSetCurrentCell(g, 1, 1); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        winsys_test_reset();
+        GridHost h;
+        h.params.flags = GRIDF_SHOW_SELECTION;
+        HWND g = h.create();
+        GRIDTBLSetFixedColumns(g, 2);
+        GRIDTBLSetLeftTop(g, 4, 1);
+        const GridSelectionRect a{2, 2, 5, 3};
+        GRIDTBLSetSelection(g, &a);
+        h.pump();
+        c.op(g);
+        h.pump();
+        const winsys::Image shown = winsys::snapshot(g);
+        InvalidateRect(g, nullptr, TRUE);
+        h.pump();
+        EXPECT_EQ(winsys::snapshot(g).pixels, shown.pixels);
+    }
+}
+
+// Right to left, the fixed columns stand at the right: a selected cell of a
+// scrolled column that has slid under them is not shown over them.
+TEST_F(GridSelection, RightToLeftScrolledColumnsStayOffTheFixedColumns) {
+    make(GRIDF_SHOW_SELECTION | GRIDF_RIGHT_TO_LEFT);
+    static int words[11];
+    // a right-to-left grid draws only the columns the host has bound
+    for (int column = 1; column <= 10; ++column) GRIDTBLAddIxoColumnPointer(grid, column, &words[column]);
+    GRIDTBLSetFixedColumns(grid, 2);
+    GRIDTBLSetLeftTop(grid, 4, 1);
+    host.pump();
+    RECT fixed{};
+    GRIDTBLGetCellRect(grid, 6, 1, &fixed);
+    const GridSelectionRect under{3, 6, 3, 6};
+    GRIDTBLSetSelection(grid, &under);
+    for (const bool plain : {false, true}) {
+        SCOPED_TRACE(plain ? "without the anchor frame" : "with the anchor frame");
+        if (plain) plain_region();
+        for (int x = fixed.left; x < fixed.right; ++x) EXPECT_FALSE(in_region(x, (fixed.top + fixed.bottom) / 2)) << x;
+    }
+}
+
 }  // namespace
