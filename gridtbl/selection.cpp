@@ -56,7 +56,14 @@ AreaFrame area_frame(GridState* g) {
 
 // Narrows k by the panes the rectangle's sides lie in.
 void clip_by_panes(GridState* g, const AreaFrame& f, const GridSelectionRect& q, RECT* k) {
-    if (q.left >= g->fixed_columns && !rtl(g)) k->left = f.scroll.left;
+    // A rectangle that starts in a scrolled column is kept off the fixed
+    // columns, on whichever side they stand.
+    if (q.left >= g->fixed_columns) {
+        if (rtl(g))
+            k->right = f.scroll.right;
+        else
+            k->left = f.scroll.left;
+    }
     if (q.top >= g->fixed_rows) k->top = f.scroll.top;
     if (q.right < g->fixed_columns) {
         if (rtl(g))

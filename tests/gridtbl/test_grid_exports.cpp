@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <set>
 #include <string>
 
@@ -578,5 +579,52 @@ TEST_F(LoadedGrid, EveryExportWorksThroughTheAddressItResolvesTo) {
 }
 
 #undef GRID_EXPORT
+
+TEST(GridExportResults, WhatTheExportsAnswer) {
+    winsys_test_reset();
+    GridHost host;
+    host.params.columns = 2;
+    host.params.flags = GRIDF_SHOW_SELECTION;
+    const HWND grid = host.create(400, 300);
+    char buffer[32] = {};
+    GridCellAttr attr{};
+    const GridSelectionRect cell{1, 1, 1, 1};
+    POINT hit{};
+    const struct {
+        const char* what;
+        std::function<intptr_t()> call;
+        intptr_t want;
+    } cases[] = {
+        {"text: the buffer", [&] { return intptr_t(GRIDTBLGetText(grid, 1, 1, buffer, sizeof buffer) == buffer); }, 1},
+        {"number: the buffer", [&] { return intptr_t(GRIDTBLIndexAsNumber(7, buffer) == buffer); }, 1},
+        {"selection look with nothing selected", [&] { return intptr_t(GRIDTBLSetSelAttr(grid, &attr)); }, 0},
+        {"selection change with nothing selected",
+         [&] { return intptr_t(GRIDTBLModifySelAttr(grid, &attr, 0, 0)); }, 0},
+        {"selection look of a selected cell",
+         [&] {
+             GRIDTBLSetSelection(grid, &cell);
+             return intptr_t(GRIDTBLSetSelAttr(grid, &attr) != 0);
+         },
+         1},
+        {"row height unchanged", [&] { return intptr_t(GRIDTBLSetRowHeight(grid, 2, GRIDTBLGetRowHeight(grid, 2))); }, 0},
+        {"row height changed", [&] { return intptr_t(GRIDTBLSetRowHeight(grid, 2, 31) != 0); }, 1},
+        {"join added", [&] { return intptr_t(GRIDTBLAddJoin(grid, &cell)); }, 0},
+        {"join removed", [&] { return intptr_t(GRIDTBLRemoveJoin(grid, &cell)); }, 0},
+        {"point beside the last column", [&] { return intptr_t(GRIDTBLGetCellUnderPoint(grid, 350, 30, &hit)); }, 0},
+        {"point on a cell", [&] { return intptr_t(GRIDTBLGetCellUnderPoint(grid, 60, 30, &hit) != 0); }, 1},
+        {"end of an edit that is not open", [&] { return intptr_t(GRIDTBLEndEdit(grid, 1)); }, 0},
+        {"a visible cell is invalidated", [&] { return intptr_t(GRIDTBLInvalidateAndEraseCell(grid, 1, 1) != 0); }, 1},
+        {"rows of a grid without rows",
+         [&] {
+             GRIDTBLSetRows(grid, 0);
+             return intptr_t(GRIDTBLGetRows(grid));
+         },
+         0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.call(), c.want);
+    }
+}
 
 }  // namespace

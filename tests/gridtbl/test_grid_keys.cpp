@@ -143,4 +143,163 @@ TEST_F(GridKeys, RelativeCellOfAnUnknownKey) {
     EXPECT_EQ(cell.y, 3);
 }
 
+TEST_F(GridKeys, RelativeCellOfEachNavigationKey) {
+    const struct {
+        const char* what;
+        int key;
+        POINT from;  // {column, row}
+        int moved;
+        POINT want;
+    } cases[] = {
+        {"left", VK_LEFT, {3, 3}, 1, {2, 3}},
+        {"up", VK_UP, {3, 3}, 1, {3, 2}},
+        {"right", VK_RIGHT, {3, 3}, 1, {4, 3}},
+        {"down", VK_DOWN, {3, 3}, 1, {3, 4}},
+        {"tab", 9, {3, 3}, 1, {4, 3}},
+        {"shift tab", -9, {3, 3}, 1, {2, 3}},
+        {"left stops at the first data column", VK_LEFT, {1, 3}, 0, {1, 3}},
+        {"up stops at the first data row", VK_UP, {3, 1}, 0, {3, 1}},
+        {"right stops at the last column", VK_RIGHT, {10, 3}, 0, {10, 3}},
+        {"down stops at the last row", VK_DOWN, {3, 10}, 0, {3, 10}},
+        {"tab wraps to the next row", 9, {10, 3}, 1, {1, 4}},
+        {"tab at the very end", 9, {10, 10}, 0, {10, 10}},
+        {"shift tab wraps to the previous row", -9, {1, 3}, 1, {10, 2}},
+        {"shift tab at the very start", -9, {1, 1}, 0, {1, 1}},
+        {"page key is not a navigation key", VK_NEXT, {3, 3}, 0, {3, 3}},
+    };
+    make(0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        POINT cell = c.from;
+        EXPECT_EQ(GRIDTBLGetRelativeCell(grid, c.key, &cell), c.moved);
+        EXPECT_EQ(cell.x, c.want.x);
+        EXPECT_EQ(cell.y, c.want.y);
+    }
+}
+
+TEST_F(GridKeys, KeysOnTheSelectionAndTheEditor) {
+    struct Want {
+        GridSelectionRect rect;
+        int row, column;
+        size_t edits;
+    };
+    const struct {
+        const char* what;
+        uint32_t flags;
+        GridSelectionRect start;  // set as the selection (origin: its first data cell)
+        int vk;
+        unsigned mods;
+        Want want;
+    } cases[] = {
+        {"Enter asks for the editor on the current cell", GRIDF_EDIT, {3, 4, 3, 4}, VK_RETURN, 0,
+         {{3, 4, 3, 4}, 4, 3, 1}},
+        {"Shift+Space without whole-row selection opens no editor", GRIDF_EDIT, {3, 4, 3, 4}, VK_SPACE,
+         winsys::kShift, {{3, 4, 3, 4}, 4, 3, 0}},
+        {"Ctrl+Space without whole-column selection opens no editor", GRIDF_EDIT, {3, 4, 3, 4}, VK_SPACE,
+         winsys::kCtrl, {{3, 4, 3, 4}, 4, 3, 0}},
+        {"Space alone is typed into a new editor", GRIDF_EDIT, {3, 4, 3, 4}, VK_SPACE, 0, {{3, 4, 3, 4}, 4, 3, 1}},
+        {"Shift+Down without shift selection does nothing", 0, {3, 4, 3, 4}, VK_DOWN, winsys::kShift,
+         {{3, 4, 3, 4}, 4, 3, 0}},
+        {"Shift+PageDown never moves the corner", GRIDF_SHIFT_SELECT, {3, 4, 3, 4}, VK_NEXT,
+         winsys::kShift, {{3, 4, 3, 4}, 4, 3, 0}},
+        {"Shift+Up stretches upwards", GRIDF_SHIFT_SELECT, {3, 4, 3, 4}, VK_UP, winsys::kShift,
+         {{3, 3, 3, 4}, 4, 3, 0}},
+        {"Shift+Right on whole rows does nothing", GRIDF_SHIFT_SELECT, {0, 4, 10, 4}, VK_RIGHT,
+         winsys::kShift, {{0, 4, 10, 4}, 4, 1, 0}},
+        {"Shift+Down on whole rows adds a row", GRIDF_SHIFT_SELECT, {0, 4, 10, 4}, VK_DOWN,
+         winsys::kShift, {{0, 4, 10, 5}, 4, 1, 0}},
+        {"Shift+Down on whole columns does nothing", GRIDF_SHIFT_SELECT, {3, 0, 3, 10}, VK_DOWN,
+         winsys::kShift, {{3, 0, 3, 10}, 1, 3, 0}},
+        {"Shift+Left on whole columns adds a column", GRIDF_SHIFT_SELECT, {3, 0, 3, 10}, VK_LEFT,
+         winsys::kShift, {{2, 0, 3, 10}, 1, 3, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        winsys_test_reset();
+        GridHost h;
+        h.params.flags = GRIDF_SHOW_SELECTION | c.flags;
+        HWND g = h.create();
+        SetFocus(g);
+        GRIDTBLSetSelection(g, &c.start);
+        h.pump();
+        ASSERT_TRUE(winsys::run_script(winsys::Script().key(c.vk, c.mods)));
+        h.pump();
+        // the editor empties the list when it opens
+        ASSERT_EQ(GRIDTBLGetSelectionSize(g), c.want.edits > 0 ? 0 : 1);
+        if (c.want.edits == 0) {
+            const GridSelectionRect r = grid_selection(g, 1);
+            EXPECT_EQ(r.left, c.want.rect.left);
+            EXPECT_EQ(r.top, c.want.rect.top);
+            EXPECT_EQ(r.right, c.want.rect.right);
+            EXPECT_EQ(r.bottom, c.want.rect.bottom);
+        }
+        EXPECT_EQ(GRIDTBLGetCurrentRow(g), c.want.row);
+        EXPECT_EQ(GRIDTBLGetCurrentColumn(g), c.want.column);
+        ASSERT_EQ(h.edit_requests.size(), c.want.edits);
+        if (c.want.edits > 0) {
+            EXPECT_EQ(h.edit_requests[0].row, c.want.row);
+            EXPECT_EQ(h.edit_requests[0].column, c.want.column);
+        }
+    }
+}
+
+TEST_F(GridKeys, AnArrowWhileEditingStoresMovesAndEditsTheNextCell) {
+    make(GRIDF_SHOW_SELECTION | GRIDF_EDIT);
+    start_at(2, 3);
+    keys(winsys::Script().type("q"));
+    ASSERT_EQ(GRIDTBLInEdit(grid), 1);
+    host.clear_logs();
+    host.edit_requests.clear();
+    keys(winsys::Script().key(VK_DOWN));
+    EXPECT_EQ(host.notes_of(GRIDN_STORETEXT).size(), 1u);
+    EXPECT_EQ(GRIDTBLGetCurrentRow(grid), 3);
+    EXPECT_EQ(GRIDTBLGetCurrentColumn(grid), 3);
+    ASSERT_EQ(host.edit_requests.size(), 1u);
+    EXPECT_EQ(host.edit_requests[0].row, 3);
+    EXPECT_EQ(host.edit_requests[0].column, 3);
+}
+
+TEST_F(GridKeys, CharactersAndMovesOutOfSight) {
+    host.params.rows = 60;
+    make(GRIDF_SHOW_SELECTION | GRIDF_EDIT | GRIDF_SHIFT_SELECT);
+    GRIDTBLSetRowHeight(grid, 5, 0);
+    start_at(4, 2);
+    // a hidden row is stepped over
+    keys(winsys::Script().key(VK_DOWN));
+    EXPECT_EQ(GRIDTBLGetCurrentRow(grid), 6);
+    // control characters and DEL open no editor
+    for (const WPARAM ch : {WPARAM{1}, WPARAM{27}, WPARAM{127}}) {
+        SendMessage(grid, WM_CHAR, ch, 1);
+        host.pump();
+        EXPECT_EQ(GRIDTBLInEdit(grid), 0) << ch;
+    }
+    // typing while the editor is open goes on in it
+    keys(winsys::Script().type("ab"));
+    ASSERT_EQ(GRIDTBLInEdit(grid), 1);
+    char text[16] = {};
+    GetWindowText(GRIDTBLGetEditHandle(grid), text, sizeof text);
+    EXPECT_STREQ(text, "ab");
+    EXPECT_EQ(host.edit_requests.size(), 1u);
+    GRIDTBLEndEdit(grid, 0);
+    SetFocus(grid);
+    host.pump();
+    // moving below the last visible row scrolls the new cell into sight
+    const int bottom = GRIDTBLGetTopRow(grid) + GRIDTBLGetVisibleRows(grid) - 1;
+    start_at(bottom, 2);
+    keys(winsys::Script().key(VK_DOWN));
+    EXPECT_EQ(GRIDTBLGetCurrentRow(grid), bottom + 1);
+    EXPECT_TRUE(GRIDTBLTestColumnFullyVisible(grid, 2));
+    RECT cell{}, client{};
+    GRIDTBLGetCellRect(grid, bottom + 1, 2, &cell);
+    GetClientRect(grid, &client);
+    EXPECT_LE(cell.bottom, client.bottom);
+    // stretching beyond the last visible row shows the moving corner
+    const int last = GRIDTBLGetTopRow(grid) + GRIDTBLGetVisibleRows(grid) - 1;
+    start_at(last, 2);
+    keys(winsys::Script().key(VK_DOWN, winsys::kShift));
+    EXPECT_EQ(grid_selection(grid, 1).bottom, last + 1);
+    GRIDTBLGetCellRect(grid, last + 1, 2, &cell);
+    EXPECT_LE(cell.bottom, client.bottom);
+}
+
 }  // namespace

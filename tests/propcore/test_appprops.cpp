@@ -22,6 +22,7 @@
 #include "interaction/zoom.h"
 #include "platform/codepage.h"
 #include "props/appprops.h"
+#include "screens/appoptions.h"
 #include "screens/memform.h"
 #include "screens/screenrec.h"
 #include "sm_calc.h"
@@ -316,6 +317,38 @@ TEST_F(CoreScreen, OptionBitsByEitherSpelling) {
     EXPECT_EQ(app_int("always_allow_autocommit"), 1);
     EXPECT_EQ(app_int("transparent_labels"), 0);
     ASSERT_EQ(sm_prop_set_int(PR_APPLICATION, prop("always_allow_autocommit"), 0), 0);
+}
+
+// Option bits that no code of this runtime reads: each is kept in its own
+// place of its word, read back, and cleared without touching the others.
+TEST_F(CoreScreen, OptionBitsHeldInTheirPlace) {
+    const struct {
+        const char* name;
+        int word;
+        uint32_t bit;
+    } cases[] = {
+        {"ixo5_no_mdt_exphide", APP_OPTION_WORD_1, 0x1},      {"ixo5_show_optmnu", APP_OPTION_WORD_1, 0x8},
+        {"ixo5_ind_attr", APP_OPTION_WORD_1, 0x40},           {"mouse_wheel_hover_scroll", APP_OPTION_WORD_1, 0x2000},
+        {"menu_close_on_select", APP_OPTION_WORD_1, 0x4000},  {"ixo70_pad_to_ctype", APP_OPTION_WORD_2, 0x8},
+        {"ixo70_excess_zeroes", APP_OPTION_WORD_2, 0x10},     {"ixo70_excess_mdts", APP_OPTION_WORD_2, 0x20},
+        {"ixo70_clr_optmnu", APP_OPTION_WORD_2, 0x400},       {"ixo70_extra_lb_valid", APP_OPTION_WORD_2, 0x800},
+        {"ixo70_defbtn_on_click", APP_OPTION_WORD_2, 0x1000}, {"ixo70_no_xmit_ctrlstr", APP_OPTION_WORD_2, 0x2000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const uint32_t first = app_options(APP_OPTION_WORD_1), second = app_options(APP_OPTION_WORD_2);
+        const uint32_t before = app_options(c.word);
+        EXPECT_EQ(app_int(c.name), 0);
+        ASSERT_EQ(sm_prop_set_int(PR_APPLICATION, prop(c.name), 1), 0);
+        EXPECT_EQ(app_int(c.name), 1);
+        EXPECT_EQ(app_options(c.word), before | c.bit);
+        EXPECT_EQ(app_options(c.word == APP_OPTION_WORD_1 ? APP_OPTION_WORD_2 : APP_OPTION_WORD_1),
+                  c.word == APP_OPTION_WORD_1 ? second : first);
+        ASSERT_EQ(sm_prop_set_int(PR_APPLICATION, prop(c.name), 0), 0);
+        EXPECT_EQ(app_int(c.name), 0);
+        EXPECT_EQ(app_options(APP_OPTION_WORD_1), first);
+        EXPECT_EQ(app_options(APP_OPTION_WORD_2), second);
+    }
 }
 
 // The text of the first statement that the compiler makes of one line.
