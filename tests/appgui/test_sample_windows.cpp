@@ -1571,6 +1571,27 @@ bool entered_menu_loop(HWND window) {
     return false;
 }
 
+// F10, which the key line offers as "F10 menu", is the application key PF10
+// in windows; the start screen's control string for it opens the
+// application's menus as a pop-up menu ("Stock" and "Leave"), and Esc closes
+// it.
+TEST_F(SampleInWindows, F10OpensTheApplicationsMenusAsAPopUp) {
+    bool entered = false;
+    std::string entries;
+    winsys::Script steps;
+    steps.check([] { winsys::spy_clear(); });
+    steps.key(VK_F10).check([&] {
+        entered = entered_menu_loop(mw_context().frame);
+        entries = winsys::menu_dump(mw_context().popup_menu);
+    });
+    steps.key(VK_ESCAPE);
+    steps.key(VK_F4, winsys::kAlt).key(VK_RETURN);
+    EXPECT_EQ(run(steps), 0);
+    EXPECT_TRUE(entered);
+    EXPECT_NE(entries.find("Stock"), std::string::npos) << entries;
+    EXPECT_NE(entries.find("Leave"), std::string::npos) << entries;
+}
+
 TEST_F(SampleInWindows, KeysCaretAndDialogsWorkAsOnADesktop) {
     std::string saved_status, cleared_item, cleared_descr, cleared_status;
     FieldSeen tabbed;
