@@ -1970,7 +1970,9 @@ TEST_F(SampleInWindows, TheOrdersGridHoldsItsColumnsWithoutAHorizontalBar) {
 
 // The windows a user meets on the way carry their titles: the orders window,
 // the zoom window over the list and the orders' "Discard all changes?" box
-// (whose blank title shows the frame's). Each is also seen in a snapshot.
+// (captioned with the blank title the transaction manager gives it: only a
+// missing or empty title gives way to the frame's). Each is also seen in a
+// snapshot.
 TEST_F(SampleInWindows, TheOrdersZoomAndDiscardWindowsShowTheirTitles) {
     auto title_of = [](HWND window) {
         char text[128] = {};
@@ -2011,7 +2013,7 @@ TEST_F(SampleInWindows, TheOrdersZoomAndDiscardWindowsShowTheirTitles) {
     EXPECT_TRUE(orders_shown);
     EXPECT_EQ(discard_text, "Discard all changes?");
     EXPECT_FALSE(frame_title.empty());
-    EXPECT_EQ(discard_title, frame_title);
+    EXPECT_EQ(discard_title, " ");
 }
 
 // In the report viewer Home and End show the first and the last page, in
