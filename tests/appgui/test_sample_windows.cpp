@@ -1571,6 +1571,27 @@ bool entered_menu_loop(HWND window) {
     return false;
 }
 
+// F10, which the key line offers as "F10 menu", is the application key PF10
+// in windows; the start screen's control string for it opens the
+// application's menus as a pop-up menu ("Stock" and "Leave"), and Esc closes
+// it.
+TEST_F(SampleInWindows, F10OpensTheApplicationsMenusAsAPopUp) {
+    bool entered = false;
+    std::string entries;
+    winsys::Script steps;
+    steps.check([] { winsys::spy_clear(); });
+    steps.key(VK_F10).check([&] {
+        entered = entered_menu_loop(mw_context().frame);
+        entries = winsys::menu_dump(mw_context().popup_menu);
+    });
+    steps.key(VK_ESCAPE);
+    steps.key(VK_F4, winsys::kAlt).key(VK_RETURN);
+    EXPECT_EQ(run(steps), 0);
+    EXPECT_TRUE(entered);
+    EXPECT_NE(entries.find("Stock"), std::string::npos) << entries;
+    EXPECT_NE(entries.find("Leave"), std::string::npos) << entries;
+}
+
 TEST_F(SampleInWindows, KeysCaretAndDialogsWorkAsOnADesktop) {
     std::string saved_status, cleared_item, cleared_descr, cleared_status;
     FieldSeen tabbed;
@@ -1949,7 +1970,9 @@ TEST_F(SampleInWindows, TheOrdersGridHoldsItsColumnsWithoutAHorizontalBar) {
 
 // The windows a user meets on the way carry their titles: the orders window,
 // the zoom window over the list and the orders' "Discard all changes?" box
-// (whose blank title shows the frame's). Each is also seen in a snapshot.
+// (captioned with the blank title the transaction manager gives it: only a
+// missing or empty title gives way to the frame's). Each is also seen in a
+// snapshot.
 TEST_F(SampleInWindows, TheOrdersZoomAndDiscardWindowsShowTheirTitles) {
     auto title_of = [](HWND window) {
         char text[128] = {};
@@ -1990,7 +2013,7 @@ TEST_F(SampleInWindows, TheOrdersZoomAndDiscardWindowsShowTheirTitles) {
     EXPECT_TRUE(orders_shown);
     EXPECT_EQ(discard_text, "Discard all changes?");
     EXPECT_FALSE(frame_title.empty());
-    EXPECT_EQ(discard_title, frame_title);
+    EXPECT_EQ(discard_title, " ");
 }
 
 // In the report viewer Home and End show the first and the last page, in

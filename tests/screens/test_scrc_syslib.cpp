@@ -319,6 +319,7 @@ TEST(SampleApplication, ItsZelModuleCompiles) {
                           "stock_keep",
                           "stock_leave",
                           "stock_open(screen, mode)",
+                          "stock_menus",
                           "stock_clear",
                           "stock_save",
                           "stock_store",

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "props/attrlist.h"
+#include "props/objcopy.h"
 #include "props/objhdr.h"
 #include "props/widgetops.h"
 #include "screens/memform.h"
@@ -158,6 +159,21 @@ TEST(SplitterObjects, LookUpAndWalk) {
              },
              &seen);
     EXPECT_EQ(seen, (std::vector<std::string>{"top", "p1", "p2", "p4", "inner", "q1", "q2"}));
+}
+
+// Deleting a splitter through the object interface tells the frameset's owner,
+// which keeps it: splitters and panes go only with their screen.
+TEST(SplitterObjects, ADeleteThroughTheObjectInterfaceLeavesTheFramesetWhole) {
+    ScreenPtr s = frameset().build();
+    ASSERT_NE(s, nullptr);
+    SplitterRecord* top = splitter_first(s.get());
+    ASSERT_NE(top, nullptr);
+    EXPECT_EQ(splitter_hook_call(SPL_OBJ_DELETE, 0, top), 0);
+    EXPECT_EQ(obj_delete_kind(OBJ_KIND_SPLITTER, top), 0);
+    EXPECT_EQ(splitter_first(s.get()), top);
+    EXPECT_EQ(scr_find_object("top", s.get()), top);
+    EXPECT_EQ(scr_find_object("p4", s.get()), splitter_pane_at(top, 1, 1));
+    EXPECT_EQ(scr_find_object("inner", s.get()), top->next);
 }
 
 }  // namespace
