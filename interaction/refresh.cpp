@@ -333,15 +333,17 @@ void compose_window(ScreenRecord* s, int y, int x0, int x1) {
             }
             const bool interior = !bordered || (y != r.top && y != r.bottom);
             if (interior && i0 <= i1) {
-                // Every display text lies under the fields except those of
-                // type 5, which are drawn over them and the frame's marks.
-                static constexpr int kUnder[] = {TEXT_ORDINARY, TEXT_FROZEN, TEXT_BACKGROUND};
-                static constexpr int kOver[] = {TEXT_AFTER_FIELDS};
+                // Labels and background rectangles lie under the fields; the
+                // frozen copies laid over fields (their attribute only) and
+                // the texts drawn after the fields lie over them and the
+                // frame's marks.
+                static constexpr int kUnder[] = {TEXT_ORDINARY, TEXT_BACKGROUND};
+                static constexpr int kOver[] = {TEXT_FROZEN, TEXT_AFTER_FIELDS};
                 draw_screen_boxes(s, 0, y, i0, i1);
-                draw_screen_texts(s, kUnder, 3, y, i0, i1);
+                draw_screen_texts(s, kUnder, 2, y, i0, i1);
                 draw_screen_fields(s, y, i0, i1);
                 if (bordered) draw_border_scroll_marks(s, r, y, a0, a1);
-                draw_screen_texts(s, kOver, 1, y, i0, i1);
+                draw_screen_texts(s, kOver, 2, y, i0, i1);
                 draw_screen_boxes(s, 1, y, i0, i1);
             } else if (bordered) {
                 draw_border_scroll_marks(s, r, y, a0, a1);

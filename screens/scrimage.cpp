@@ -468,6 +468,10 @@ void draw_screen_texts(ScreenRecord* screen, const int* types, int type_count, i
         if (std::find(types, types + type_count, static_cast<int>(area->type)) == types + type_count) continue;
         if (g_hooks.on_hidden_card != nullptr && g_hooks.on_hidden_card(&area->header)) continue;
         const int column = area->column + screen->column_offset;
+        if (area->type == TEXT_FROZEN) {
+            draw_row_attr(x0, x1, column, area->length, area->attribute);
+            continue;
+        }
         const int length = static_cast<int>(strnlen(area->text, area->length));
         draw_row_text(x0, x1, column, area->text, length, area->attribute);
         if (length < area->length) draw_row_fill(x0, x1, column + length, ' ', area->length - length, area->attribute);

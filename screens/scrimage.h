@@ -271,7 +271,9 @@ void draw_row_attr(int first_allowed, int last_allowed, int column, int count, u
 // after them) that touch display line y within columns x0..x1.
 void draw_screen_boxes(ScreenRecord* screen, int layer, int y, int x0, int x1);
 void draw_box_line(BoxObject* box, int layer, int y, int x0, int x1);
-// The display texts of the given types touching line y.
+// The display texts of the given types touching line y. The frozen copies
+// (type 3) among them lay only their attribute over the cells, so that the
+// field under them keeps showing its characters.
 void draw_screen_texts(ScreenRecord* screen, const int* types, int type_count, int y, int x0, int x1);
 // The field widgets touching line y, the current field's widget last.
 void draw_screen_fields(ScreenRecord* screen, int y, int x0, int x1);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "interaction/checks.h"
+#include "interaction/colours.h"
 #include "interaction/dispflush.h"
 #include "interaction/editmask.h"
 #include "interaction/inputloop.h"
@@ -23,6 +24,7 @@
 #include "screens/scropen.h"
 #include "screens/widgetnew.h"
 #include "sm_display.h"
+#include "sm_window.h"
 #include "support/recordhooks.h"
 #include "test_input_support.h"
 
@@ -550,6 +552,62 @@ TEST_F(KeyRulesTest, ASubmenuOpenedAsTheLoopStartsHasItsFirstItemCurrent) {
     opt_set_direct(AUTO_TOGGLE, opt_default(AUTO_TOGGLE));
     opt_set_direct(OP_SUBMENU, opt_default(OP_SUBMENU));
     opt_set_direct(IN_SUBMENU, opt_default(IN_SUBMENU));
+    memform_clear();
+}
+
+// A submenu window raised over a window opened above it keeps that window
+// shown as active beside it; lowering it again moves the mark back as for any
+// window.
+TEST_F(KeyRulesTest, ARaisedSubmenuLeavesTheWindowBelowItActive) {
+    const std::vector<uint8_t> sub =
+        ScreenBuilder("sub", 3, 12).field("one", 0, 0, 8).input(INPUT_MENU).value(1, "One").bytes();
+    const std::vector<uint8_t> other = ScreenBuilder("other", 3, 12).field("o", 0, 0, 8).bytes();
+    memform_clear();
+    ASSERT_EQ(memform_add("sub", sub.data(), static_cast<long>(sub.size())), 0);
+    ASSERT_EQ(memform_add("other", other.data(), static_cast<long>(other.size())), 0);
+    // Opening windows moves the emphasis through the display's hooks.
+    const ScrWindowHooks saved_hooks = scr_window_hooks();
+    const auto saved_widget_hooks = scr_widget_hooks();
+    dsp_hooks_install();
+    opt_set_direct(OP_SUBMENU, 1);
+    opt_set_direct(IN_SUBMENU, 1);
+    opt_set_direct(EMPHASIS, 1);
+    ScreenBuilder b("bar", 24, 40);
+    b.field("opens", 1, 10, 6).input(INPUT_MENU).attr(ATTR_SUBMENU, "(3,10)sub").value(1, "Opens");
+    ScreenRecord* s = push(b);
+    const int state_before = scr_submenu_state();
+    scr_submenu_state() = opt_get(OP_SUBMENU);
+    s->flags |= SCR_MENU_MODE;
+    ASSERT_EQ(sm_gofield(1), 0);
+    run({DARR});
+    ScreenRecord* submenu = scr_current();
+    ASSERT_NE(submenu, s);
+    ASSERT_NE(submenu->flags & SCR_SUBMENU, 0u);
+    ASSERT_EQ(sm_r_window("other", 10, 20), 0);
+    ScreenRecord* window = scr_current();
+    EXPECT_NE(window->flags & SCR_EMPHASIS, 0u);
+    EXPECT_EQ(submenu->flags & SCR_EMPHASIS, 0u);
+
+    ASSERT_EQ(sm_wselect(1), 1);
+    ASSERT_EQ(scr_current(), submenu);
+    EXPECT_NE(submenu->flags & SCR_EMPHASIS, 0u);
+    EXPECT_NE(window->flags & SCR_EMPHASIS, 0u);
+    EXPECT_EQ(scr_is_emphasised(window), 1);
+
+    ASSERT_EQ(sm_wdeselect(), 0);
+    ASSERT_EQ(scr_current(), window);
+    EXPECT_NE(window->flags & SCR_EMPHASIS, 0u);
+    EXPECT_EQ(submenu->flags & SCR_EMPHASIS, 0u);
+
+    sm_close_window();
+    sm_submenu_close();
+    ASSERT_EQ(scr_current(), s);
+    opt_set_direct(EMPHASIS, opt_default(EMPHASIS));
+    opt_set_direct(OP_SUBMENU, opt_default(OP_SUBMENU));
+    opt_set_direct(IN_SUBMENU, opt_default(IN_SUBMENU));
+    scr_submenu_state() = state_before;
+    scr_window_hooks() = saved_hooks;
+    scr_widget_hooks() = saved_widget_hooks;
     memform_clear();
 }
 

@@ -10,6 +10,7 @@
 #include "screens/screenrec.h"
 #include "screens/scrimage.h"
 #include "screens/test_display_support.h"
+#include "screens/widgetnew.h"
 #include "sm_display.h"
 #include "sm_exec.h"
 #include "sm_field.h"
@@ -139,9 +140,10 @@ TEST_F(BoxDrawTest, ABoxDrawnAfterTheFieldsKeepsTheirCells) {
     }
 }
 
-// Display texts among the fields and boxes of a line: every type lies under
-// the fields except type 5, which is drawn over the fields and under the boxes
-// drawn after the fields.
+// Display texts among the fields and boxes of a line: labels and background
+// texts lie under the fields; a frozen copy lies over them with its attribute
+// only (below); type 5 is drawn over the fields and under the boxes drawn
+// after the fields.
 TEST_F(BoxDrawTest, DisplayTextsOfEachTypeLieUnderOrOverTheFields) {
     struct Case {
         const char* what;
@@ -152,7 +154,7 @@ TEST_F(BoxDrawTest, DisplayTextsOfEachTypeLieUnderOrOverTheFields) {
     };
     const Case cases[] = {
         {"an ordinary text under the field", TEXT_ORDINARY, 3, 13, 0, "L abcde  R"},
-        {"a frozen copy under the field", TEXT_FROZEN, 3, 13, 0, "L abcde  R"},
+        {"a frozen copy over the field shows the field's characters", TEXT_FROZEN, 3, 13, 0, "L abcde  R"},
         {"a background text under the field", TEXT_BACKGROUND, 3, 13, 0, "L abcde  R"},
         {"a text drawn after the fields over the field", TEXT_AFTER_FIELDS, 3, 13, 0, "L aXYde  R"},
         {"an ordinary text beside the field", TEXT_ORDINARY, 3, 17, 0, "L abcdeXYR"},
@@ -176,6 +178,31 @@ TEST_F(BoxDrawTest, DisplayTextsOfEachTypeLieUnderOrOverTheFields) {
         sm_flush();
         EXPECT_EQ(term_.line(c.line).substr(10, 10), c.want);
         forget_last_shown();
+    }
+}
+
+// Writing without a text over a field freezes a copy of the field's cells in
+// the attribute written: the field's characters show in that attribute and
+// the cells beside the copy keep the field's attribute.
+TEST_F(BoxDrawTest, AFrozenCopyShowsTheFieldInItsAttribute) {
+    constexpr uint32_t kField = WHITE;
+    constexpr uint32_t kWritten = YELLOW | B_BLUE;
+    ScreenRecord* s = show_box(ScreenBuilder("frozen", 12, 40)
+                                   .background(WHITE)
+                                   .field("inside", 3, 12, 5)
+                                   .attribute(kField));
+    ASSERT_EQ(sm_putfield(1, "abcde"), 0);
+    sm_flush();
+    ASSERT_EQ(scr_text_write(3, 13, 3, kWritten, nullptr), 0);
+    ASSERT_NE(s->texts, nullptr);
+    ASSERT_EQ(s->texts->type, TEXT_FROZEN);
+    sm_rescreen();
+    sm_flush();
+    EXPECT_EQ(term_.line(3).substr(12, 5), "abcde");
+    const uint32_t want[] = {kField, kWritten, kWritten, kWritten, kField};
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(term_.attribute_at(3, 12 + i) & 0xFFFF, want[i]);
     }
 }
 
