@@ -2214,7 +2214,7 @@ TEST(SampleOnADisplay, TypingAfterTabReplacesTheCaretBlinksAndUnmappedKeysDoNoth
         return !read || (place.right >= 0 && place.right - place.left <= 3 && place.bottom - place.top <= 30);
     });
     keys("type 'Hex nuts'");
-    keys("key ctrl+F7 ctrl+F10 F10 alt");
+    keys("key ctrl+F7 ctrl+F10 alt");
     keys("key Escape F2");
     std::this_thread::sleep_for(std::chrono::seconds(1));
     keys("key alt+F4");
@@ -2230,7 +2230,8 @@ TEST(SampleOnADisplay, TypingAfterTabReplacesTheCaretBlinksAndUnmappedKeysDoNoth
     EXPECT_LE(bottom - top, 30);
 
     // The typed description replaced the found one and was saved after
-    // Ctrl+F7, Ctrl+F10, F10 and Alt: none of them ended the program.
+    // Ctrl+F7, Ctrl+F10 and Alt: none of them ended the program. (F10 opens
+    // the application's menus as a pop-up, a test of its own.)
     const std::string rows = output_of("cd '" + dir.path() + "' && echo 'select item, descr, qty from stock;' | "
                                        "ASAN_OPTIONS=detect_leaks=0 '" + env_dir("OST_BINARY_DIR") +
                                        "/tools/vdbsql' stockdb 2>/dev/null");
