@@ -243,12 +243,11 @@ int gw_cell_screen_column(const ElementRecord* element, int screen_column);
 int gw_cell_visible_offset(const ElementRecord* element, int screen_column);
 void gw_cell_span(const ElementRecord* element, int* line, int* first, int* last);
 void gw_hscroll_geometry(GridRecord* grid, int* line, int* column, int* length, int* thumb);
-int gw_data_width(const GridRecord* grid);
-// The characters of text the grid's visible width holds across its display
-// columns: the width, after the first column when it serves as row titles,
-// less one separator between each two columns that start within it. 0 for
+// The characters of text a grid's width holds after its row titles (in mode
+// 2 the first column): the width less one separator between each two columns
+// that start within it, the room after the last column counted as text. 0 for
 // no grid. The window driver sizes a grid's window by it.
-int gw_visible_text_width(const GridRecord* grid);
+int gw_data_width(const GridRecord* grid);
 // Character display: puts the character and attribute at each column
 // boundary of a grid row (the separator after the row titles and after each
 // displayed column) into the display row being drawn, only within display

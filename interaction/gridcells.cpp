@@ -450,31 +450,22 @@ void gw_hscroll_geometry(GridRecord* grid, int* line, int* column, int* length, 
 
 int gw_data_width(const GridRecord* grid) {
     if (grid == nullptr) return 0;
-    int available = grid->width - (grid->row_title_width > 0 ? grid->row_title_width + 1 : 0);
-    int data = 0;
-    const int first = mode2(grid) && grid->displayed_count > 0 ? 1 : 0;
-    for (int d = first; d < grid->displayed_count && available > 0; ++d) {
-        const int w = grid->display_order[d]->length;
-        const int taken = std::min(w, available);
-        data += taken;
-        available -= taken;
-        if (available > 0) --available;  // the separator
-    }
-    return data + (available > 0 ? 1 : 0);
-}
-
-int gw_visible_text_width(const GridRecord* grid) {
-    if (grid == nullptr) return 0;
-    const bool titles = mode2(grid) && grid->displayed_count > 0;
-    const int available = grid->width - (titles && grid->row_title_width > 0 ? grid->row_title_width + 1 : 0);
+    // The row titles (in mode 2 the first column) and their separator come first.
+    const int available = grid->width - (grid->row_title_width > 0 ? grid->row_title_width + 1 : 0);
+    if (available <= 0) return 0;
+    // One separator between each two columns that start within the width;
+    // whatever lies after the last column is room for text.
     int separators = 0;
     int position = 0;
-    for (int d = titles ? 1 : 0; d < grid->displayed_count && position < available; ++d) {
+    for (int d = mode2(grid) && grid->displayed_count > 0 ? 1 : 0; d < grid->displayed_count && position < available;
+         ++d) {
+        const int length = grid->display_order[d]->length;
+        if (length <= 0) continue;
         if (position > 0) {
             ++separators;
             ++position;
         }
-        position += grid->display_order[d]->length;
+        position += length;
     }
     return std::max(available - separators, 0);
 }

@@ -1233,20 +1233,20 @@ int inp_key_tabcard(KeyEvent* event) {
         if (inp_exit_for_key(key, K_OTHER, 1) < 0) return KH_CONSUMED;
         if (scr_current() != s) return KH_CONSUMED;
     }
-    // The cursor goes to the card's first field that takes it, else onto the
-    // card's tab.
+    // The cursor goes to the card's first field that takes it under the
+    // key's movement options, else onto the card's tab.
     tab_card_select(widget);
-    if (!inp_tab_card_first_field(s, widget)) sm_gofield(widget->elements[0].field_number);
+    if (!inp_tab_card_first_field(s, widget, key_flags(key))) sm_gofield(widget->elements[0].field_number);
     return KH_HANDLED;
 }
 
-bool inp_tab_card_first_field(ScreenRecord* s, FieldRecord* card_widget) {
+bool inp_tab_card_first_field(ScreenRecord* s, FieldRecord* card_widget, int flags) {
     if (s == nullptr || card_widget == nullptr) return false;
     std::vector<int> members(static_cast<size_t>(s->element_count > 0 ? s->element_count : 1));
     const int count =
         tab_card_member_fields(tab_card_ext(card_widget), members.data(), static_cast<int>(members.size()));
     for (int i = 0; i < count && i < static_cast<int>(members.size()); ++i) {
-        if (nav_can_enter(members[static_cast<size_t>(i)] - 1, 0, 0) == 1) {
+        if (nav_can_enter(members[static_cast<size_t>(i)] - 1, 0, flags) == 1) {
             sm_gofield(members[static_cast<size_t>(i)]);
             return true;
         }

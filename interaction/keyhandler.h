@@ -43,8 +43,9 @@ int inp_key_optmenu(KeyEvent* event);    // option menus and combo boxes
 int inp_key_scale(KeyEvent* event);      // scales
 int inp_key_tabcard(KeyEvent* event);    // tab-card keys, before the field kind's handler
 // Puts the cursor on the first field of a card of the screen that can take
-// it; false when none can.
-bool inp_tab_card_first_field(ScreenRecord* s, FieldRecord* card_widget);
+// it under the movement flags (a card key's own, 0 for a click); false when
+// none can.
+bool inp_tab_card_first_field(ScreenRecord* s, FieldRecord* card_widget, int flags);
 
 // ---- Shared routines ---------------------------------------------------------------
 

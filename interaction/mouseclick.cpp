@@ -366,7 +366,7 @@ int field_click() {
             // field, unless the card cannot be chosen.
             if (tab_card_is_disabled(f) != 0 || inp_exit_to(K_OTHER, 1, e) != 0 || scr_current() != s) return 0;
             tab_card_select(f);
-            if (!inp_tab_card_first_field(s, f)) sm_gofield(e->field_number);
+            if (!inp_tab_card_first_field(s, f, 0)) sm_gofield(e->field_number);
             return 0;
         }
         if (!cursor_to(e, offset)) return 0;

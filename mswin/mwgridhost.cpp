@@ -365,7 +365,7 @@ void wc_grid_window_size(MwGraphNode* node, int row_height, int rows, int width,
         const int form_cw = char_width(MW_OBJECT_FORM, node->form);
         // The characters of text the grid's width holds: in a window the
         // separators between columns are lines and take no character.
-        int remaining = gw_visible_text_width(record_of(node));
+        int remaining = gw_data_width(record_of(node));
         const int columns = GRIDTBLGetColumns(grid);
         for (int column = 1; column <= columns && remaining > 0; ++column) {
             FieldRecord* field = wc_grid_member(grid, column);

@@ -565,9 +565,10 @@ TEST_F(GridTest, AColumnCellTakesAnAttributeFromItsGridWhenItHasNone) {
     }
 }
 
-// The characters of column data a grid's width holds, separators not
-// counted, the blank after the last column counted.
-TEST_F(GridTest, DataWidthCountsColumnCharactersThatFit) {
+// The characters of text a grid's width holds: the width after the row
+// titles less the separators between columns, the room after the last
+// column counted as text.
+TEST_F(GridTest, DataWidthCountsTheTextCharactersTheWidthHolds) {
     struct Case {
         const char* what;
         int width;
@@ -576,9 +577,11 @@ TEST_F(GridTest, DataWidthCountsColumnCharactersThatFit) {
         int want;
     };
     const Case cases[] = {
-        {"three columns and room after them", 28, 0, {5, 5, 5}, 16},
+        {"three columns and room after them", 28, 0, {5, 5, 5}, 26},
         {"the last column cut by the width", 12, 0, {5, 5, 5}, 10},
-        {"row numbers take their width and separator", 28, GRID_ROW_NUMBERS, {5, 5, 5}, 16},
+        {"a column starting on the last cell", 13, 0, {5, 5, 5}, 11},
+        {"row numbers take their width and separator", 28, GRID_ROW_NUMBERS, {5, 5, 5}, 26 - (3 + 1)},  // three digits
+        {"the first column serving as row titles", 28, GRID_ROW_FIRST_COLUMN, {5, 5, 5}, 28 - (5 + 1) - 1},
         {"exactly filled", 17, 0, {5, 5, 5}, 15},
     };
     for (const Case& c : cases) {

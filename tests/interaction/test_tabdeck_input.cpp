@@ -184,6 +184,39 @@ TEST_F(CardKeyTest, ValidationOfTheFieldLeftGuardsTheNextCard) {
     }
 }
 
+// The field a card key goes to is the card's first field that takes the
+// cursor under the key's own movement options: a key whose options let it
+// stop on tab-protected fields stops on one.
+TEST_F(CardKeyTest, TheNewCardsFirstFieldIsLookedUpWithTheKeysMovementOptions) {
+    struct Case {
+        const char* what;
+        int options;
+        int want_field;
+    } const cases[] = {
+        {"plain NCARD passes over a tab-protected field", 0, 5},
+        {"NCARD that stops on tab-protected fields stops on it", VF_NOPROT, 4},
+    };
+    const int saved = sm_keyoption(NCARD, KEY_GROUP, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_GE(sm_keyoption(NCARD, KEY_GROUP, c.options), 0);
+        ScreenBuilder b("card keys", 24, 80);
+        b.deck(1, 0, 20, 60).card("one", "One").card("two", "Two");
+        b.field("f3", 5, 4, 4).on_card(1);
+        b.field("f4", 5, 4, 6).on_card(2).protect(2);  // tab protection
+        b.field("f5", 7, 4, 6).on_card(2);
+        ScreenRecord* s = push(b);
+        ASSERT_EQ(sm_gofield(3), 0);
+        run({});
+        KeyEvent event{NCARD, 0, 0, 0};
+        EXPECT_EQ(inp_key_tabcard(&event), KH_HANDLED);
+        EXPECT_EQ(tab_card_is_current(scr_field_of(s, 2)), 1);
+        EXPECT_EQ(current_field(), c.want_field);
+        stack_.pop();
+    }
+    sm_keyoption(NCARD, KEY_GROUP, saved);
+}
+
 TEST_F(CardKeyTest, NoOtherCardToGoToRingsTheBell) {
     ScreenBuilder b("one card", 24, 80);
     b.deck(1, 0, 20, 60).card("one", "One");

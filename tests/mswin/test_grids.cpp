@@ -681,6 +681,26 @@ TEST_F(DriverGrids, AScrollByTheBarMovesTheArraysAndPostsOneScrollEvent) {
 // A member column coming back sizes the grid window again only for a grid
 // with a pixel size of its own or under the older versions' widget sizing;
 // any other grid window keeps the size it has.
+// Row numbers take their room from the grid's width: the members' text
+// that is left is what the window is sized for, beside the row-title column.
+TEST_F(DriverGrids, RowNumbersTakeTheirRoomFromTheTextTheWindowIsSizedFor) {
+    auto text_width = [&](int row_titles) {
+        GridShape shape;
+        shape.row_titles = row_titles;
+        open_grid(shape);
+        EXPECT_NE(grid_, nullptr);
+        if (grid_ == nullptr) return 0;
+        RECT outer{};
+        GetWindowRect(grid_, &outer);
+        const int width = outer.right - outer.left - GRIDTBLGetColumnWidth(grid_, 0);
+        return width;
+    };
+    const int plain = text_width(0);
+    // The width of 16 holds both members (6 and 8) without row numbers; with
+    // them the second member is cut.
+    EXPECT_LT(text_width(GRID_ROW_NUMBERS), plain);
+}
+
 TEST_F(DriverGrids, AColumnShownAgainSizesTheWindowOnlyUnderTheOlderSizing) {
     const int sizing = sm_prop_name_to_id("vel450_widget_size");
     ASSERT_GT(sizing, 0);
