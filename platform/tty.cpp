@@ -267,9 +267,12 @@ int input_wait(int tenths) {
         }
         pollfd p{g_tty.in_fd, POLLIN, 0};
         int r = ::poll(&p, 1, timeout);
-        if (r > 0) return (p.revents & POLLNVAL) != 0 ? 0 : 1;
+        // A descriptor that is no longer open is a terminal that is gone:
+        // waiting on it again would answer at once, for ever.
+        if (r > 0 && (p.revents & POLLNVAL) != 0) terminal_gone();
+        if (r > 0) return 1;
         if (r == 0) return 0;
-        if (errno != EINTR) return 0;
+        if (errno != EINTR) terminal_gone();
     }
 }
 
@@ -280,8 +283,8 @@ int input_read_byte() {
     for (;;) {
         pollfd p{g_tty.in_fd, POLLIN, 0};
         int r = ::poll(&p, 1, -1);
-        if (r < 0) return -1;
-        if ((p.revents & POLLNVAL) != 0) return -1;
+        if (r < 0 && errno == EINTR) return -1;
+        if (r < 0 || (p.revents & POLLNVAL) != 0) terminal_gone();
         ssize_t n = ::read(g_tty.in_fd, g_tty.input, sizeof g_tty.input);
         if (n > 0) {
             g_tty.input_next = 0;

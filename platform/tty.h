@@ -25,7 +25,8 @@
 // of the loaded video file, handed over by the screen manager with
 // tty_strings_set; this module knows no terminal of its own.
 //
-// When reading finds the terminal gone (end of input, or an I/O error), the
+// When reading or waiting finds the terminal gone (end of input, an input
+// descriptor that is no longer open, or an I/O error), the
 // process gets SIGHUP as it would from a controlling terminal that hangs up; if
 // it survives that (SIGHUP ignored or handled), it exits with status 1 rather
 // than keep trying to read from nothing.

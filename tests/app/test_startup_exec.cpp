@@ -1388,3 +1388,31 @@ TEST_F(ExecutiveTest, SleepWaitsThePositiveMillisecondsItIsGiven) {
         EXPECT_EQ(exec_pending_key(), 0);
     }
 }
+
+namespace {
+
+// The terminal of the test environment, with a bound of its own: once the
+// scripted terminal has answered twice its limit of reads past the end of its
+// script, an abort is requested, which ends any wait.
+int g_bounded_reads = 0;
+int bounded_device(int operation, int value, void* data) {
+    if ((operation == TIO_READ_KEY || operation == TIO_READ_INPUT_KEY) &&
+        ++g_bounded_reads >= 2 * ScriptTerminal::kStrayReadLimit)
+        sm_isabort(ABT_ON);
+    return logging_device(operation, value, data);
+}
+
+}  // namespace
+
+// A message that waits for its acknowledgement when no key is typed: the
+// scripted terminal ends the program rather than answer stray keys for ever.
+TEST_F(ExecutiveTest, AMessageWaitingPastTheEndOfTheScriptEndsTheProgram) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            g_bounded_reads = 0;
+            os_hooks.device = bounded_device;
+            exec_control_string("nosuchscreen");
+        },
+        "keys read past the end of the script");
+}

@@ -473,23 +473,43 @@ TEST_F(PtyTest, TerminalIsRestoredHoweverTheProcessEnds) {
     }
 }
 
+// Reading or waiting on input that has ended, or on a descriptor that is no
+// longer open, hangs up; the caller never sees "nothing yet" and asks again.
 TEST_F(PtyTest, ReadingFromATerminalThatIsGoneHangsUp) {
-    int input[2];
-    ASSERT_EQ(::pipe(input), 0);
-    pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    struct GoneCase {
+        const char* what;
+        bool closed_descriptor;
+        int operation;
+        int value;
+    };
+    const GoneCase cases[] = {
+        {"a read at the end of input", false, TIO_READ_KEY, 0},
+        {"a wait at the end of input", false, TIO_WAIT, -1},
+        {"a read from a closed descriptor", true, TIO_READ_KEY, 0},
+        {"a wait without limit on a closed descriptor", true, TIO_WAIT, -1},
+        {"a short wait on a closed descriptor", true, TIO_WAIT, 1},
+    };
+    for (const GoneCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        int input[2];
+        ASSERT_EQ(::pipe(input), 0);
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(input[1]);
+            if (c.closed_descriptor) ::close(input[0]);
+            tty_attach(input[0], slave_);
+            const int answer = tty_hook(c.operation, c.value, nullptr);
+            if (c.operation == TIO_WAIT && answer == 1) tty_hook(TIO_READ_KEY, 0, nullptr);
+            ::_exit(0);  // never reached: the terminal hangs up
+        }
+        ::close(input[0]);
         ::close(input[1]);
-        tty_attach(input[0], slave_);
-        tty_hook(TIO_READ_KEY, 0, nullptr);
-        ::_exit(0);  // never reached: the read hangs up
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        EXPECT_EQ(WTERMSIG(status), SIGHUP);
     }
-    ::close(input[0]);
-    ::close(input[1]);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status));
-    EXPECT_EQ(WTERMSIG(status), SIGHUP);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "support/scriptterm.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 
 #include "foundation/oshooks.h"
@@ -105,7 +106,15 @@ void ScriptTerminal::put(int row, int column, char ch, uint32_t attribute) {
 }
 
 int ScriptTerminal::read_input() {
-    if (input_.empty()) return kEndOfScript;
+    if (input_.empty()) {
+        if (++stray_reads_ >= kStrayReadLimit) {
+            std::fprintf(stderr, "scripted terminal: %d keys read past the end of the script; a wait for a key "
+                                 "that never comes?\n", stray_reads_);
+            std::abort();
+        }
+        return kEndOfScript;
+    }
+    stray_reads_ = 0;
     if (input_.front().at > now_) now_ = input_.front().at;  // a read waits for it
     int code = input_.front().code;
     input_.pop_front();

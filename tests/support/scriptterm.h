@@ -14,7 +14,12 @@
 // whole wait when nothing arrives within it; a read that must wait (operations
 // 4 and 8) moves it to the next input's arrival; a sleep (operation 11) by its
 // time. A read with no input left in the script answers kEndOfScript, so a test
-// that reads more keys than it typed sees a stray key instead of hanging.
+// that reads more keys than it typed sees a stray key instead of hanging. A
+// wait that drops stray keys (a message waiting for its acknowledgement rings
+// the bell and reads again) would still read for ever: after kStrayReadLimit
+// reads in a row past the end of the script the terminal says so on the error
+// output and aborts the test program, as a terminal at its end of input ends
+// the runtime.
 //
 // Only one scripted terminal is installed at a time. No test framework is used
 // here.
@@ -34,6 +39,8 @@ class ScriptTerminal {
 public:
     // The code a read answers once the script has no input left.
     static constexpr int kEndOfScript = 0x7FF0;
+    // Reads in a row past the end of the script that end the program.
+    static constexpr int kStrayReadLimit = 10000;
 
     explicit ScriptTerminal(int lines = 24, int columns = 80);
     ~ScriptTerminal();
@@ -116,6 +123,7 @@ private:
     uint32_t attribute_ = 0;
     uint32_t now_ = 1000;
     std::deque<Input> input_;
+    int stray_reads_ = 0;  // reads in a row answered kEndOfScript
     std::string output_;
     std::vector<int> controls_;
     std::vector<int> operations_;
