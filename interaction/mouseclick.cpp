@@ -623,6 +623,7 @@ ElementRecord* mouse_zone_at(ScreenRecord* window, int line, int column) {
     // holds the cell wins; among the other fields a later one wins.
     const ElementRecord* at = window->current_element;
     const GridRecord* current_grid = at != nullptr && at->field != nullptr ? gw_field_grid(at->field) : nullptr;
+    const bool editing = (window->flags & SCR_EDIT_MODE) != 0;
     const auto try_fields = [&](bool grid_pass) {
         for (int n = 0; n < window->element_count; ++n) {
             ElementRecord* first = window->elements[n];
@@ -637,6 +638,10 @@ ElementRecord* mouse_zone_at(ScreenRecord* window, int line, int column) {
             if (in_current_grid != grid_pass) continue;
             for (int k = 0; k < f->element_count; ++k) {
                 ElementRecord* e = &f->elements[k];
+                // An element under a frozen copy of its text is covered: the
+                // copy is what shows there, so a click does not reach the
+                // field (a screen being edited still picks it).
+                if ((e->state & STATE_FROZEN_COPY) != 0 && !editing) continue;
                 if (grid_member) {
                     // Only on its own line, where the grid shows this member.
                     if (line != e->line) continue;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "foundation/msgtable.h"
+#include "interaction/dirty.h"
 #include "interaction/editmask.h"
 #include "interaction/exitchain.h"
 #include "interaction/fieldexit.h"
@@ -85,6 +86,35 @@ TEST_F(ClickTest, AClickMovesTheCursorToTheClickedCharacter) {
     EXPECT_EQ(r.key, ACTIVATE);
     EXPECT_EQ(current(), kB);
     EXPECT_EQ(cursor(), 3);
+}
+
+// A field whose text lies frozen under a copy written over it is covered: a
+// click there finds no field, except on a screen being edited; once the field
+// shows itself again it is hit as before.
+TEST_F(ClickTest, AFieldCoveredByAFrozenCopyIsNotHitOutsideEditMode) {
+    struct Case {
+        const char* what;
+        bool frozen;
+        bool edit_mode;
+        bool hit;
+    };
+    const Case cases[] = {
+        {"a plain field", false, false, true},
+        {"a covered field", true, false, false},
+        {"a covered field in edit mode", true, true, true},
+    };
+    ElementRecord* b = scr_field_of(form_, kB)->elements;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.frozen) {
+            ASSERT_EQ(scr_text_write(4, 10, 8, 7, nullptr), 0);
+        }
+        ASSERT_EQ((b->state & STATE_FROZEN_COPY) != 0, c.frozen);
+        if (c.edit_mode) form_->flags |= SCR_EDIT_MODE;
+        EXPECT_EQ(mouse_zone_at(form_, 4, 13), c.hit ? b : nullptr);
+        form_->flags &= ~SCR_EDIT_MODE;
+        dsp_element_repaint(b, 0);
+    }
 }
 
 // A click on the form under an open submenu closes the submenu and puts the
