@@ -183,13 +183,13 @@ extern "C" int sm_c_vis(int on) {
     cpos_install(0);
     // The saved timeout function goes back into its slot (an empty record
     // leaves the slot empty); the answer is whether that replaced a function,
-    // as sm_install counts it.
+    // as sm_install counts it (-1 when the slot could not be stored).
     int replaced = 1;
     sm_install(IK_TIMEOUT, &g_cpos.saved, &replaced);
     g_cpos.saved = InstalledFunction{};
     g_cpos.saved_set = false;
     g_cpos.enable = 0;
-    return std::max(replaced, 0);
+    return replaced;
 }
 
 // ---- Background rectangles ----------------------------------------------------------------
