@@ -189,11 +189,11 @@ void mouse_focus_apply() {
         int to_close = on_entered ? submenus - 1 : submenus;
         for (; to_close > 0; --to_close) sm_close_window();
         if (on_entered) {
+            // The submenu of the clicked item stays open and takes the cursor
+            // at its first item.
             int occurrence = 0;
-            if (scr_current() == clicked) {
-                const int index = nav_next_field(-1, &occurrence, NAV_MENU, NAV_FORWARD);
-                if (index >= 0) sm_gofield(index + 1);
-            }
+            const int index = nav_next_field(-1, &occurrence, NAV_MENU, NAV_FORWARD);
+            if (index >= 0) sm_gofield(index + 1);
             click.click_flag = 1;
         } else if (click.element == nullptr) {
             click.click_flag = 1;

@@ -131,6 +131,27 @@ TEST_F(ClickTest, AClickUnderASubmenuClosesItAndMovesTheCursor) {
     EXPECT_EQ(cursor(), 3);
 }
 
+// A click on the item whose submenu is open keeps that submenu, closes the
+// ones above it and puts the cursor on the submenu's first item.
+TEST_F(ClickTest, AClickOnTheItemOfAnOpenSubmenuTakesTheCursorToItsFirstItem) {
+    ASSERT_EQ(inp_entry_exit(0, 0), 1);
+    ASSERT_EQ(inp_entered(form_).field, kA);
+    ScreenBuilder sb("sub", 3, 12);
+    sb.field("one", 1, 1, 8).input(INPUT_MENU);
+    sb.field("two", 2, 1, 8).input(INPUT_MENU);
+    ScreenRecord* sub = show(sb.build(), 10, 50);
+    sub->flags |= SCR_SUBMENU;
+    ASSERT_EQ(sm_gofield(2), 0);
+    ScreenRecord* deeper = show(ScreenBuilder("deeper", 2, 12).field("x", 1, 1, 8).input(INPUT_MENU).build(), 15, 60);
+    deeper->flags |= SCR_SUBMENU;
+    ASSERT_EQ(scr_current(), deeper);
+    click(2, 11);
+    forget_last_shown();
+    EXPECT_EQ(scr_current(), sub);
+    ASSERT_NE(sub->current_element, nullptr);
+    EXPECT_EQ(sub->current_element->field_number, 1);
+}
+
 TEST_F(ClickTest, ThroughTheInputLoopAClickOnATextFieldOnlyMovesTheCursor) {
     // The activation key the release gives is taken by the input loop without
     // ending the input or changing the field; the input runs to the end of
