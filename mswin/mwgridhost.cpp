@@ -514,17 +514,11 @@ int wc_grid_column_create(WidgetCreateRequest* request, void**, DWORD*, int16_t*
     const int height = wc_grid_row_height_fit(grid);
     SendMessageA(grid, kColumnsChanged, static_cast<WPARAM>(column), 0);
     // A grid with a pixel size of its own, or sized as the older versions
-    // sized their widgets, is sized again now. So is a window that still has
-    // the size it was given when it was made: that size was computed before
-    // its columns had their members and widths, and would leave the columns
-    // a few pixels wider than their window, behind a horizontal bar. A
-    // window sized since keeps its size.
+    // sized their widgets, is sized again now; any other grid window keeps
+    // the size it has.
     int16_t width = 0, set_height = 0;
     pi_grid_size_px(wc_grid_graph(node), &width, &set_height);
-    RECT now{};
-    GetWindowRect(grid, &now);
-    const bool as_made = now.right - now.left == node->width && now.bottom - now.top == node->height;
-    if (width != 0 || set_height != 0 || as_made || mw_compat(MW_COMPAT_VEL420_WIDGET_SIZE) ||
+    if (width != 0 || set_height != 0 || mw_compat(MW_COMPAT_VEL420_WIDGET_SIZE) ||
         mw_compat(MW_COMPAT_VEL450_WIDGET_SIZE) || mw_compat(MW_COMPAT_VEL426_WIDGET_SIZE))
         wc_grid_window_size(node, height, onscreen_rows(node), width, set_height);
     GRIDTBLSetRows(grid, wc_grid_row_count(node));

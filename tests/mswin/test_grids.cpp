@@ -729,6 +729,28 @@ TEST_F(DriverGrids, AColumnShownAgainSizesTheWindowOnlyUnderTheOlderSizing) {
     sm_prop_set_int(PR_APPLICATION, sizing, 0);
 }
 
+// A grid window that still has the size it was made with, but neither a
+// pixel size of its own nor the older sizing, keeps that size when a column
+// comes back, though its columns would now ask for another width.
+TEST_F(DriverGrids, AColumnShownAgainLeavesAWindowOfTheSizeItWasMadeWith) {
+    open_grid(GridShape{});
+    ASSERT_NE(grid_, nullptr);
+    RECT made{};
+    GetWindowRect(grid_, &made);
+    GRIDTBLSetColumnWidth(grid_, 0, GRIDTBLGetColumnWidth(grid_, 0) + 30);
+    FieldDriverRecord* record = mw_field_record(pi_elem_display(&field("a")->elements[0]));
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(wc_grid_column_show(record, 1), 0);
+    winsys::run_until_idle();
+    EXPECT_EQ(wc_grid_column_show(record, 0), 0);
+    winsys::run_until_idle();
+    ASSERT_EQ(GRIDTBLGetColumns(grid_), 2);
+    RECT now{};
+    GetWindowRect(grid_, &now);
+    EXPECT_EQ(now.right - now.left, made.right - made.left);
+    EXPECT_EQ(now.bottom - now.top, made.bottom - made.top);
+}
+
 TEST_F(DriverGrids, HidingAMemberTakesEffectLaterAndShiftsTheColumnsHostWords) {
     open_grid(GridShape{});
     ASSERT_NE(grid_, nullptr);

@@ -20,6 +20,7 @@
 #include "interaction/grid.h"
 #include "interaction/scrollarray.h"
 #include "interaction/selgroup.h"
+#include "props/attrlist.h"
 #include "props/objhdr.h"
 #include "screens/fieldindex.h"
 #include "screens/fieldquery.h"
@@ -297,6 +298,43 @@ TEST(ScreenCompiler, GridsOfArraysAreWrittenAsTheBuilderWritesThem) {
     EXPECT_EQ(grid->column_separators, 1);
 }
 
+// A grid's pixel size becomes the add-in attributes of its pixel width (39)
+// and height (40); a side given as 0 is left out, to be fitted.
+TEST(ScreenCompiler, AGridsPixelSizeIsWrittenAsItsPixelAttributes) {
+    struct Case {
+        const char* size;
+        std::vector<std::pair<int, const char*>> attributes;
+    };
+    const Case cases[] = {
+        {"0 183", {{40, "183"}}},
+        {"240 0", {{39, "240"}}},
+        {"240 183", {{39, "240"}, {40, "183"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        TempDir dir;
+        const ToolRun run = run_scrc(dir, std::string("screen 20 60\n"
+                                                      "field a 4 2 6\n"
+                                                      "  occurrences 8\n"
+                                                      "grid lines 3 1 13 40\n"
+                                                      "  columns a\n"
+                                                      "  pixel_size ") +
+                                              c.size + "\n");
+        ASSERT_EQ(run.status, 0) << run.errors;
+        ScreenBuilder b("", 20, 60);
+        b.field("a", 4, 2, 6).array(8).widget(2).attribute(WHITE);
+        ScreenBuilder::GridSettings settings;
+        settings.rows = 8;
+        settings.step = 7;
+        settings.width = 38;
+        b.grid(3, 1, 13, 40, WHITE).attr(1, "lines");
+        for (const auto& [sub_code, pixels] : c.attributes)
+            b.attr(ED_ADDIN_ATTR, std::string(1, static_cast<char>(sub_code)) + pixels);
+        b.grid_settings(settings).grid_columns({2});
+        EXPECT_EQ(ost_test::read_file(run.output), b.bytes());
+    }
+}
+
 // Selection groups read back with their names, selection modes and members;
 // the first group's members come after a field of three elements, so their
 // numbers count elements.
@@ -528,6 +566,9 @@ const BadSource kBadSources[] = {
     {"screen too large", "screen 300 80\n", "source.txt:1: lines 300 is outside 1..255"},
     {"unknown statement", "screen 5 20\nwiden 3\n", "source.txt:2: \"widen\" is not a statement here"},
     {"property without field", "screen 5 20\nrequired\n", "source.txt:2: \"required\" is not a statement here"},
+    {"negative grid pixel size",
+     "screen 20 60\nfield a 4 2 6\n  occurrences 8\ngrid g 3 1 13 40\n  columns a\n  pixel_size -1 0\n",
+     "source.txt:6: pixel width -1 is outside 0..32767"},
     {"bad field name", "screen 5 20\nfield 9lives 1 1 5\n", "source.txt:2: field name \"9lives\" is not a name"},
     {"field twice", "screen 5 20\nfield a 1 1 5\nfield a 2 1 5\n", "source.txt:3: field \"a\" is described twice"},
     {"field past the edge", "screen 5 20\nfield a 1 18 5\n", "source.txt:2: the field runs past"},

@@ -152,6 +152,10 @@ bool is_whole_name(const std::string& name) {
     return true;
 }
 
+// The add-in attributes that give an object's size in pixels.
+constexpr int kPixelWidthAttr = 39;
+constexpr int kPixelHeightAttr = 40;
+
 ScrSourceItem text_item(int code, const std::string& text) {
     std::vector<uint8_t> data(text.begin(), text.end());
     data.push_back(0);
@@ -921,6 +925,21 @@ private:
             }
             g.horizontal_scroll_bar = bars == "both" || bars == "horizontal";
             g.vertical_scroll_bar = bars == "both" || bars == "vertical";
+        } else if (keyword == "pixel_size") {
+            // The window's size in pixels; 0 leaves that side fitted to the
+            // grid's columns or rows.
+            int width = 0, height = 0;
+            if (!arity(tokens, 2, 2, "pixel_size WIDTH HEIGHT") ||
+                !number(tokens[1], 0, INT16_MAX, "pixel width", &width) ||
+                !number(tokens[2], 0, INT16_MAX, "pixel height", &height))
+                return;
+            auto& items = source_->boxes.back().items;
+            for (const auto& [sub_code, pixels] : {std::pair{kPixelWidthAttr, width}, std::pair{kPixelHeightAttr, height}}) {
+                if (pixels == 0) continue;
+                ScrSourceItem item = text_item(ED_ADDIN_ATTR, std::to_string(pixels));
+                item.data.insert(item.data.begin(), static_cast<uint8_t>(sub_code));
+                items.push_back(std::move(item));
+            }
         } else {
             fail("\"" + keyword + "\" is not a statement here");
         }
