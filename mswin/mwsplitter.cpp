@@ -739,13 +739,14 @@ int SmSplitterWnd::ClosePane(HWND window) {
 
 void SmSplitterWnd::ApplySizes() {
     if (m_splitter == nullptr || m_pi == nullptr) return;
+    // A row or column without a size is closed until its bar is dragged.
     for (int r = 0; r < GetRowCount(); ++r) {
         const int size = size_from_attribute(m_splitter, m_pi->form, SPL_ATTR_ROW_HEIGHT, r, 1);
-        if (size >= 0) SetRowInfo(r, size, 0);
+        SetRowInfo(r, std::max(size, 0), 0);
     }
     for (int c = 0; c < GetColumnCount(); ++c) {
         const int size = size_from_attribute(m_splitter, m_pi->form, SPL_ATTR_COL_WIDTH, c, 0);
-        if (size >= 0) SetColumnInfo(c, size, 0);
+        SetColumnInfo(c, std::max(size, 0), 0);
     }
 }
 

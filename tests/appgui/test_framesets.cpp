@@ -458,6 +458,9 @@ TEST_F(FramesetsInWindows, TheBarsStayOverAHostWidgetTheyCrossWhenTheFramesetIsM
         HWND host = host_window();
         if (host == nullptr) return steps;
         steps.check([host] {
+            // The first row made as high as the host's field is low, so that
+            // the bar below it crosses the field.
+            EXPECT_EQ(sm_prop_set_m_str(object("top"), prop_id("splitter_row_height"), 1, "15"), 0) << sm_prop_error();
             SendMessageA(mw_context().mdi_client, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(host), 0);
             wake();
         });

@@ -171,9 +171,9 @@ TEST_F(DriverSplitters, RowSizesAreReadBackInGridCellsAndSettingOneMovesTheBar) 
 namespace {
 
 // A row without a size (a count grown at run time, a file written without
-// sizes) takes an even share of what the sized rows leave, with the last row,
-// so that the screen opened into its pane shows.
-TEST_F(DriverSplitters, RowsWithoutASizeShareWhatTheSizedRowsLeave) {
+// sizes) is closed until its bar is dragged; the last row takes what the
+// others leave, as the splitter always gives it.
+TEST_F(DriverSplitters, RowsWithoutASizeStayClosed) {
     struct Case {
         const char* what;
         const char* first_row;  // attribute 117 of row 0, nullptr for none
@@ -195,14 +195,14 @@ TEST_F(DriverSplitters, RowsWithoutASizeShareWhatTheSizedRowsLeave) {
         RECT client{};
         sp->GetClientRect(&client);
         const int left = client.bottom - client.top - 2 * CSplitterWnd::kSplitterGap;
+        ASSERT_GT(left, 2 * cell_height);
         int heights[3] = {};
         int least = 0;
         for (int r = 0; r < 3; ++r) sp->GetRowInfo(r, heights[r], least);
-        const int first = c.first_row != nullptr ? 2 * cell_height : left / 3;
+        const int first = c.first_row != nullptr ? 2 * cell_height : 0;
         EXPECT_EQ(heights[0], first);
-        EXPECT_EQ(heights[1], c.first_row != nullptr ? (left - first) / 2 : left / 3);
-        EXPECT_GT(heights[1], 0);
-        EXPECT_EQ(heights[0] + heights[1] + heights[2], left);
+        EXPECT_EQ(heights[1], 0);
+        EXPECT_EQ(heights[2], left - first);
     }
 }
 

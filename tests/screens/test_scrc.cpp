@@ -659,16 +659,22 @@ const BadSource kBadSources[] = {
     {"pane given twice", "screen 5 20\nsplitter top 2 2\n  pane 0 0 screen a\n  pane 0 0 screen b\n",
      "source.txt:4: the pane 0 0 is given twice"},
     {"pane without a splitter", "screen 5 20\npane 0 0 screen a\n", "source.txt:2: \"pane\" is not a statement here"},
+    {"row outside its splitter", "screen 5 20\nsplitter top 2 1\n  row 2 5\n", "source.txt:3: row 2 is outside 0..1"},
+    {"column size given twice", "screen 5 20\nsplitter top 1 2\n  column 0 5\n  column 0 6\n",
+     "source.txt:4: the size of column 0 is given twice"},
+    {"row size without a splitter", "screen 5 20\nrow 0 5\n", "source.txt:2: \"row\" is not a statement here"},
 };
 
-// A frameset and a nested splitter are written as the builder writes them:
-// the splitter and pane records after the screen's other records.
-TEST(ScreenCompiler, SplittersAndPanesAreWrittenAsTheBuilderWritesThem) {
+// A frameset with sizes and a nested splitter are written as the builder
+// writes them: the splitter and pane records after the screen's other records.
+TEST(ScreenCompiler, SplittersTheirSizesAndPanesAreWrittenAsTheBuilderWritesThem) {
     TempDir dir;
     const ToolRun run = run_scrc(dir,
                                  "screen 20 60\n"
                                  "field host 15 40 10\n"
                                  "splitter top 2 2\n"
+                                 "  row 0 8\n"
+                                 "  column 0 \"120p\"\n"
                                  "  pane 0 0 screen left\n"
                                  "  pane 1 0 splitter inner\n"
                                  "splitter inner 1 2\n"
@@ -677,6 +683,9 @@ TEST(ScreenCompiler, SplittersAndPanesAreWrittenAsTheBuilderWritesThem) {
     ScreenBuilder b("", 20, 60);
     b.field("host", 15, 40, 10).attribute(WHITE);
     b.splitter(2, 2).attr(SPL_ATTR_NAME, "top");
+    // The sizes: {index, text, 0} under codes 117 and 118.
+    b.attr_bytes(SPL_ATTR_ROW_HEIGHT, {0, '8', 0});
+    b.attr_bytes(SPL_ATTR_COL_WIDTH, {0, '1', '2', '0', 'p', 0});
     b.pane(0, 0).content("left");
     b.pane(1, 0).content("inner", true);
     b.splitter(1, 2).attr(SPL_ATTR_NAME, "inner");

@@ -224,6 +224,8 @@ public:
             splitter_line(tokens);
         } else if (keyword == "pane" && current_ == Current::kSplitter) {
             pane_line(tokens);
+        } else if ((keyword == "row" || keyword == "column") && current_ == Current::kSplitter) {
+            size_line(tokens);
         } else if (keyword == "setting" && current_ == Current::kBox && source_->boxes.back().chart) {
             chart_setting(tokens);
         } else if (current_ == Current::kField) {
@@ -837,6 +839,30 @@ private:
         sp.panes.push_back(std::move(pane));
     }
 
+    // The height of a row or the width of a column of the splitter started
+    // last: a measure as the presentation layer reads it ("5" in the default
+    // unit, "120p" pixels, ...). A row or column given no size stays closed.
+    void size_line(const std::vector<Token>& tokens) {
+        const bool row = tokens[0].text == "row";
+        if (!arity(tokens, 2, 2, row ? "row ROW SIZE" : "column COLUMN SIZE")) return;
+        ScrSourceSplitter& sp = source_->splitters.back();
+        ScrSourceSize size;
+        size.code = row ? SPL_ATTR_ROW_HEIGHT : SPL_ATTR_COL_WIDTH;
+        if (!number(tokens[1], 0, (row ? sp.rows : sp.columns) - 1, row ? "row" : "column", &size.index)) return;
+        if (tokens[2].text.empty()) {
+            fail(std::string("the ") + (row ? "row" : "column") + " " + tokens[1].text + " is given no size");
+            return;
+        }
+        for (const ScrSourceSize& s : sp.sizes) {
+            if (s.code == size.code && s.index == size.index) {
+                fail(std::string("the size of ") + (row ? "row " : "column ") + tokens[1].text + " is given twice");
+                return;
+            }
+        }
+        size.text = tokens[2].text;
+        sp.sizes.push_back(std::move(size));
+    }
+
     // A link widget: a field of one character with the link widget type.
     void link_line(const std::vector<Token>& tokens) {
         current_ = Current::kNone;
@@ -1437,6 +1463,12 @@ ost_test::ScreenPtr build_screen(const ScrSource& source, ost_test::ReportBuilde
     for (const ScrSourceSplitter& sp : source.splitters) {
         b.splitter(sp.rows, sp.columns);
         if (!sp.name.empty()) b.attr(SPL_ATTR_NAME, sp.name);
+        for (const ScrSourceSize& size : sp.sizes) {
+            std::vector<uint8_t> data{static_cast<uint8_t>(size.index)};
+            data.insert(data.end(), size.text.begin(), size.text.end());
+            data.push_back(0);
+            b.attr_bytes(size.code, data);
+        }
         for (const ScrSourcePane& pane : sp.panes) b.pane(pane.row, pane.column).content(pane.content, pane.nested);
     }
     build_report(source, rb);

@@ -109,6 +109,13 @@
 //     pane 1 0 splitter inner   by row and column from 0: a screen, or the
 //                               splitter of this screen nested in it (a name
 //                               no splitter has leaves the pane empty)
+//     row 0 5                   the height of a row or the width of a column
+//     column 1 "120p"           of the splitter started last, by number from
+//                               0: a measure ("p" pixels, "c", "g", "in",
+//                               "mm"; the default unit, grid cells unless
+//                               changed, when none is given); a row or
+//                               column without one stays closed until its
+//                               bar is dragged
 //
 //   tm column_name order_id   a transaction-manager property of the screen, or
 //                             of the field, link or table view started last:
@@ -256,11 +263,19 @@ struct ScrSourcePane {
     bool nested = false;
 };
 
-// A splitter: its name (empty for none), rows and columns, and the panes the
-// source gives a content.
+// The size of a splitter's row (code 117) or column (code 118) as its text.
+struct ScrSourceSize {
+    int code = 0;
+    int index = 0;
+    std::string text;
+};
+
+// A splitter: its name (empty for none), rows and columns, the sizes and the
+// panes the source gives.
 struct ScrSourceSplitter {
     std::string name;
     int rows = 0, columns = 0;
+    std::vector<ScrSourceSize> sizes;
     std::vector<ScrSourcePane> panes;
     int source_line = 0;
 };
