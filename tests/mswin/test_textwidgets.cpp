@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "interaction/inputloop.h"
 #include "interaction/wordwrap.h"
 #include "mswin/mwfield.h"
 #include "mswin/mwmltext.h"
@@ -54,6 +55,7 @@ TEST_F(DriverTextWidgets, ARightPressOnTheBorderIsARightPressThatAsksForThePopUp
     bool popup = false;
     while (pi_inputq_count() > 0) popup = popup || pi_inputq_pop() == POPUP_MENU;
     EXPECT_TRUE(popup);
+    inp_state_flags() &= ~INP_POPUP_PENDING;  // the request is taken
 }
 
 struct StyleCase {
