@@ -662,7 +662,9 @@ TEST(Ostrun32, SampleOrdersScreenRunsTheTransactionCommands) {
     ASSERT_TRUE(s.type_until(kDown, "Continue")) << screen.text();
     EXPECT_EQ(s.unreadable("transaction menu"), "");
     ASSERT_TRUE(s.type_until("\r", "Ann Lee")) << screen.text();
+    // The rows arrive as the terminal's output does: each is waited for.
     EXPECT_TRUE(s.wait_shows("101")) << screen.text();
+    EXPECT_TRUE(s.wait_shows("102")) << screen.text();
     EXPECT_NE(s.row_with("102").find("8"), std::string::npos) << screen.text();
     EXPECT_EQ(s.unreadable("selected"), "");
     s.type_and_settle(kCtrlF10);  // back to the sample's bar
@@ -682,6 +684,8 @@ TEST(Ostrun32, SampleOrdersScreenRunsTheTransactionCommands) {
     ASSERT_TRUE(s.type_until(kDown, "Continue")) << screen.text();
     // Save looks unlike Clear, an active item that does not have the
     // highlight either.
+    EXPECT_TRUE(s.wait_shows("Save")) << screen.text();
+    EXPECT_TRUE(s.wait_shows("Clear")) << screen.text();
     const auto* save = s.cell_of("Save");
     const auto* clear = s.cell_of("Clear");
     ASSERT_NE(save, nullptr);
