@@ -355,8 +355,8 @@ TEST(Ostrun32, SampleSessionIsReadableAndDoesWhatItsKeysSay) {
     const auto& screen = s.screen();
 
     ASSERT_TRUE(s.wait_shows("An item number from 1 to 9999")) << s.program().output() << s.program().errors();
-    EXPECT_TRUE(screen.shows("Stock items"));
-    EXPECT_TRUE(screen.shows("F10 menu")) << screen.text();  // the key line names the menu key
+    EXPECT_TRUE(s.wait_shows("Stock items"));
+    EXPECT_TRUE(s.wait_shows("F10 menu")) << screen.text();  // the key line names the menu key
     EXPECT_EQ(s.unreadable("start screen"), "");
 
     // Typed values, and F2 stores them.
@@ -1058,7 +1058,7 @@ TEST(Ostrun32, SampleReportOfNoItemsIsAPageThatSaysSo) {
     EXPECT_EQ(std::string(report.begin(), report.end()), std::string(want.begin(), want.end())) << golden;
     ASSERT_TRUE(s.type_until(kViewItem, "Page 1 of 1")) << screen.text();
     EXPECT_TRUE(s.wait_shows("There are no stock items.")) << screen.text();
-    EXPECT_TRUE(screen.shows("Sample stock list")) << screen.text();
+    EXPECT_TRUE(s.wait_shows("Sample stock list")) << screen.text();
     EXPECT_FALSE(screen.shows("Empty File")) << screen.text();
     ASSERT_TRUE(s.type_until(kKeyEsc, "Stock items")) << screen.text();
     EXPECT_TRUE(end_from_stock(s));
@@ -1124,7 +1124,7 @@ TEST(Ostrun32, SampleRunAReportTakesALongPathAndPrintsToAFile) {
     s.type_and_settle(kTab);
     // The send buttons: View, Print, Print to a file; Space chooses.
     s.type_and_settle(kTab + kTab + kTab + kTab + " ");
-    EXPECT_TRUE(screen.shows("(x) Print to a file")) << screen.text();
+    EXPECT_TRUE(s.wait_shows("(x) Print to a file")) << screen.text();
     ASSERT_TRUE(s.type_until("\r", "Print to file")) << screen.text();
     const std::string output = work.path() + "/printed-report.txt";
     ASSERT_TRUE(s.type_until(output + "\r", "Stock items")) << screen.text();
@@ -1177,7 +1177,7 @@ TEST(Ostrun32, SampleViewerPrintRefusesARangeOutsideTheReport) {
         s.type_and_settle(kTab + kTab + " " + kTab + r.from + kTab + r.to);
         ASSERT_TRUE(s.type_until("\r", r.said)) << screen.text();
         s.type_and_settle(" ");
-        EXPECT_TRUE(screen.shows("Pages from")) << screen.text();   // the dialog stays
+        EXPECT_TRUE(s.wait_shows("Pages from")) << screen.text();   // the dialog stays
         EXPECT_FALSE(screen.shows("The report was printed.")) << screen.text();
         ASSERT_TRUE(s.type_until(kKeyEsc, "Page 1 of 3")) << screen.text();
         EXPECT_TRUE(s.wait_gone("Pages from")) << screen.text();
@@ -1305,7 +1305,7 @@ TEST(Ostrun32, SampleEscAsksBeforeTypedChangesAreLost) {
     ASSERT_TRUE(s.type_until(kKeyEsc, "Discard all changes?")) << screen.text();
     s.program().type("\r");
     ASSERT_TRUE(s.wait_gone("Discard all changes?")) << screen.text();
-    EXPECT_TRUE(screen.shows("Name: Zed")) << screen.text();
+    EXPECT_TRUE(s.wait_shows("Name: Zed")) << screen.text();
     ASSERT_TRUE(s.type_until(kKeyEsc, "Discard all changes?")) << screen.text();
     ASSERT_TRUE(s.type_until(kTab + "\r", "Stock items")) << screen.text();
     EXPECT_TRUE(s.wait_gone("Customer orders")) << screen.text();
@@ -1315,7 +1315,7 @@ TEST(Ostrun32, SampleEscAsksBeforeTypedChangesAreLost) {
     ASSERT_TRUE(s.type_until(kKeyEsc, "Leave without saving the typed values?")) << screen.text();
     s.program().type("\r");
     ASSERT_TRUE(s.wait_gone("Leave without saving")) << screen.text();
-    EXPECT_TRUE(screen.shows("Item number:  7")) << screen.text();
+    EXPECT_TRUE(s.wait_shows("Item number:  7")) << screen.text();
     // F10 Esc Esc: the bar is left, then the screen's Esc asks.
     ASSERT_TRUE(s.type_until(kF10, "System menu")) << screen.text();
     s.type_and_settle(kKeyEsc);
@@ -1381,7 +1381,7 @@ TEST(Ostrun32, SampleMenuBarFollowsAResizeAndGivesBackTheStatusLine) {
     ASSERT_TRUE(s.type_until(kF10, "System menu")) << screen.text();
     s.type_and_settle(kKeyEsc);
     EXPECT_FALSE(screen.shows("System menu")) << screen.text();
-    EXPECT_TRUE(screen.shows("An item number from 1 to 9999")) << screen.text();
+    EXPECT_TRUE(s.wait_shows("An item number from 1 to 9999")) << screen.text();
 
     for (const auto& [lines, columns] : {std::pair{30, 100}, std::pair{kLines, kColumns}}) {
         SCOPED_TRACE(lines);
@@ -1392,7 +1392,7 @@ TEST(Ostrun32, SampleMenuBarFollowsAResizeAndGivesBackTheStatusLine) {
         s.type_and_settle(kRight);
         EXPECT_FALSE(screen.shows("View the report")) << screen.text();
         s.type_and_settle(kKeyEsc);
-        EXPECT_TRUE(screen.shows("An item number from 1 to 9999")) << screen.text();
+        EXPECT_TRUE(s.wait_shows("An item number from 1 to 9999")) << screen.text();
     }
     EXPECT_TRUE(end_from_stock(s));
 }
@@ -1487,7 +1487,7 @@ TEST(Ostrun32, SampleSystemCommandOutputWaitsForAKey) {
     EXPECT_TRUE(s.wait_shows("Press Esc to leave")) << screen.text();
     ASSERT_TRUE(s.type_until("echo hello\r", "Press any key to continue")) << screen.text();
     s.settle();
-    EXPECT_TRUE(screen.shows("hello")) << screen.text();
+    EXPECT_TRUE(s.wait_shows("hello")) << screen.text();
     EXPECT_FALSE(screen.shows("Stock items")) << screen.text();
     ASSERT_TRUE(s.type_until("\r", "Stock items")) << screen.text();
     EXPECT_TRUE(s.wait_gone("Press any key to continue")) << screen.text();
@@ -1732,7 +1732,7 @@ TEST(Ostrun32, SampleListSaysWhereItEnds) {
         ASSERT_TRUE(s.wait_shows("3  Part 3  1")) << screen.text();
         s.settle();
         if (*c.shown != '\0') {
-            EXPECT_TRUE(screen.shows(c.shown)) << screen.text();
+            EXPECT_TRUE(s.wait_shows(c.shown)) << screen.text();
             // The word about the list goes when the list closes.
             ASSERT_TRUE(s.type_until(kKeyEsc, "Stock items")) << screen.text();
             EXPECT_TRUE(s.wait_gone(c.shown)) << screen.text();
@@ -1773,11 +1773,11 @@ TEST(Ostrun32, SampleConnectDialogOffersTheCurrentEngineAndItsDatabases) {
     EXPECT_NE(s.row_with("Engine:").find("Engine:      vdb"), std::string::npos) << screen.text();
     ASSERT_TRUE(s.type_until("\r", "Directories")) << screen.text();
     s.settle();
-    EXPECT_TRUE(screen.shows("stockdb")) << screen.text();
+    EXPECT_TRUE(s.wait_shows("stockdb")) << screen.text();
     EXPECT_FALSE(screen.shows("j0stockdb")) << screen.text();
     EXPECT_FALSE(screen.shows("j1stockdb")) << screen.text();
-    EXPECT_TRUE(screen.shows("j2stockdb")) << screen.text();  // no journal's name
-    EXPECT_TRUE(screen.shows("j0other")) << screen.text();    // no database beside it
+    EXPECT_TRUE(s.wait_shows("j2stockdb")) << screen.text();  // no journal's name
+    EXPECT_TRUE(s.wait_shows("j0other")) << screen.text();    // no database beside it
 }
 
 // A link that asks for an outer join on the built-in engine, which has none:
@@ -1825,10 +1825,10 @@ TEST(Ostrun32, SampleOuterJoinLinkIsRefusedByItsStatement) {
     EXPECT_FALSE(screen.shows("Ann Lee")) << screen.text();
     s.type_and_settle(" ");
     EXPECT_FALSE(screen.shows("outer join")) << screen.text();
-    EXPECT_TRUE(screen.shows("reported an error")) << screen.text();
+    EXPECT_TRUE(s.wait_shows("reported an error")) << screen.text();
     s.type_and_settle(" ");
     EXPECT_FALSE(screen.shows("reported an error")) << screen.text();
-    EXPECT_TRUE(screen.shows("Customer orders")) << screen.text();
+    EXPECT_TRUE(s.wait_shows("Customer orders")) << screen.text();
 }
 
 // A query that finds nothing empties the orders screen, the customer number
@@ -2015,11 +2015,11 @@ TEST(Ostrun32, SampleMenuBarStaysShutOverAMessageBox) {
     ASSERT_TRUE(s.type_until("7" + kKeyEsc, "Leave without saving the typed values?")) << screen.text();
     s.type_and_settle(kF10);
     EXPECT_FALSE(screen.shows("System menu")) << screen.text();
-    EXPECT_TRUE(screen.shows("Leave without saving the typed values?")) << screen.text();
+    EXPECT_TRUE(s.wait_shows("Leave without saving the typed values?")) << screen.text();
     // Enter takes No, the default: the box closes and the start screen stays.
     s.type_and_settle("\r");
     ASSERT_TRUE(s.wait_gone("Leave without saving the typed values?")) << screen.text();
-    EXPECT_TRUE(screen.shows("Item number:  7")) << screen.text();
+    EXPECT_TRUE(s.wait_shows("Item number:  7")) << screen.text();
     EXPECT_TRUE(s.type_until(kF10, "System menu")) << screen.text();
     s.type_and_settle(kKeyEsc);
     EXPECT_TRUE(s.wait_gone("System menu")) << screen.text();
@@ -2045,12 +2045,12 @@ TEST(Ostrun32, SampleViewerKeepsItsSizeAfterAScrollWhenTheTerminalGrows) {
     EXPECT_FALSE(screen.shows("Gear 120")) << screen.text();
     s.resize(25, 80);
     s.settle();
-    EXPECT_TRUE(screen.shows("Gear 112")) << screen.text();
+    EXPECT_TRUE(s.wait_shows("Gear 112")) << screen.text();
     EXPECT_FALSE(screen.shows("Sample stock list")) << screen.text();
     // Down shows the rest of the second page: its last item and its footer.
     ASSERT_TRUE(s.type_until(kDown, "Sample stock list")) << screen.text();
-    EXPECT_TRUE(screen.shows("Gear 122")) << screen.text();
-    EXPECT_TRUE(screen.shows("Page 2 of 3")) << screen.text();
+    EXPECT_TRUE(s.wait_shows("Gear 122")) << screen.text();
+    EXPECT_TRUE(s.wait_shows("Page 2 of 3")) << screen.text();
     ASSERT_TRUE(s.type_until(kKeyEsc, "Stock items")) << screen.text();
     EXPECT_TRUE(end_from_stock(s));
 }
@@ -2104,7 +2104,7 @@ TEST(Ostrun32, SampleTypingAfterTabReplacesTheValue) {
     SampleSession s(work.path());
     const auto& screen = s.screen();
     ASSERT_TRUE(s.wait_shows("An item number from 1 to 9999")) << s.program().errors();
-    EXPECT_TRUE(screen.shows("Ctrl-U empty a field")) << screen.text();
+    EXPECT_TRUE(s.wait_shows("Ctrl-U empty a field")) << screen.text();
     ASSERT_TRUE(s.type_until("7" + kTab + "Bolts" + kTab + "120", "120")) << screen.text();
     // Tab from the quantity goes round to it again.
     ASSERT_TRUE(s.type_until(kTab + kTab, "What the item is")) << screen.text();
@@ -2134,7 +2134,7 @@ TEST(Ostrun32, SampleF8DeletesTheItemAfterAsking) {
     const auto& screen = s.screen();
     const std::string kF8 = "\x1b[19~";
     ASSERT_TRUE(s.wait_shows("An item number from 1 to 9999")) << s.program().errors();
-    EXPECT_TRUE(screen.shows("F8 delete")) << screen.text();
+    EXPECT_TRUE(s.wait_shows("F8 delete")) << screen.text();
     ASSERT_TRUE(s.type_until("7" + kTab + "Bolts" + kTab + "120" + kKeyF2, "Saved item 7.")) << screen.text();
     ASSERT_TRUE(s.type_until(kF8, "Delete item 7?")) << screen.text();
     s.type_and_settle("\r");
@@ -2165,7 +2165,7 @@ TEST(Ostrun32, SampleOrdersCloseApplicationAsksToDiscardChanges) {
     EXPECT_FALSE(screen.shows("Exit the application?")) << screen.text();
     s.type_and_settle("\r");
     EXPECT_TRUE(s.wait_gone("Discard all changes?")) << screen.text();
-    EXPECT_TRUE(screen.shows("Zed")) << screen.text();
+    EXPECT_TRUE(s.wait_shows("Zed")) << screen.text();
     ASSERT_TRUE(s.type_until(kCloseApplication, "Discard all changes?")) << screen.text();
     s.type_and_settle(kTab);
     s.program().type("\r");
@@ -2204,7 +2204,7 @@ TEST(Ostrun32, SampleSystemMenuExitAsksToDiscardChanges) {
     EXPECT_FALSE(screen.shows("Exit the application?")) << screen.text();
     s.type_and_settle("\r");   // Cancel, the default
     EXPECT_TRUE(s.wait_gone("Discard all changes?")) << screen.text();
-    EXPECT_TRUE(screen.shows("Zed")) << screen.text();
+    EXPECT_TRUE(s.wait_shows("Zed")) << screen.text();
     ASSERT_TRUE(exit_from_the_bar("Discard all changes?")) << screen.text();
     s.type_and_settle(kTab);
     s.program().type("\r");   // OK
