@@ -11,6 +11,7 @@
 //   terminator, then the label and its terminator when there is one.
 #include "scrsource.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -1464,9 +1465,10 @@ ost_test::ScreenPtr build_screen(const ScrSource& source, ost_test::ReportBuilde
         b.splitter(sp.rows, sp.columns);
         if (!sp.name.empty()) b.attr(SPL_ATTR_NAME, sp.name);
         for (const ScrSourceSize& size : sp.sizes) {
-            std::vector<uint8_t> data{static_cast<uint8_t>(size.index)};
-            data.insert(data.end(), size.text.begin(), size.text.end());
-            data.push_back(0);
+            // The index, then the size's text and its terminating zero.
+            std::vector<uint8_t> data(size.text.size() + 2, 0);
+            data[0] = static_cast<uint8_t>(size.index);
+            std::copy(size.text.begin(), size.text.end(), data.begin() + 1);
             b.attr_bytes(size.code, data);
         }
         for (const ScrSourcePane& pane : sp.panes) b.pane(pane.row, pane.column).content(pane.content, pane.nested);
