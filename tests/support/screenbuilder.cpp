@@ -442,14 +442,16 @@ ScreenBuilder& ScreenBuilder::attr_bytes(int code, const std::vector<uint8_t>& d
     return *this;
 }
 
-ScreenBuilder& ScreenBuilder::addin(int number, std::string_view text) {
+ScreenBuilder& ScreenBuilder::indexed_attr(int code, int index, std::string_view text) {
     // Sized first and filled in place: GCC 12 warns falsely about inserting
     // a range behind a braced one-byte start.
     std::vector<uint8_t> data(text.size() + 2, 0);
-    data[0] = static_cast<uint8_t>(number);
+    data[0] = static_cast<uint8_t>(index);
     std::copy(text.begin(), text.end(), data.begin() + 1);
-    return attr_bytes(ED_ADDIN_ATTR, data);
+    return attr_bytes(code, data);
 }
+
+ScreenBuilder& ScreenBuilder::addin(int number, std::string_view text) { return indexed_attr(ED_ADDIN_ATTR, number, text); }
 
 int ScreenBuilder::element_count() const {
     int n = 0;

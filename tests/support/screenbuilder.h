@@ -173,6 +173,8 @@ public:
     // ---- Attributes of the object added last ----
     ScreenBuilder& attr(int code, std::string_view text);
     ScreenBuilder& attr_bytes(int code, const std::vector<uint8_t>& data);
+    // An attribute that leads with a one-byte index: {index, text, 0}.
+    ScreenBuilder& indexed_attr(int code, int index, std::string_view text);
     // An add-in attribute: {number, text, 0}.
     ScreenBuilder& addin(int number, std::string_view text);
     // A transaction-manager property value (code = property id - 1024) as

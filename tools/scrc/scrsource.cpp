@@ -11,7 +11,6 @@
 //   terminator, then the label and its terminator when there is one.
 #include "scrsource.h"
 
-#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -1464,13 +1463,7 @@ ost_test::ScreenPtr build_screen(const ScrSource& source, ost_test::ReportBuilde
     for (const ScrSourceSplitter& sp : source.splitters) {
         b.splitter(sp.rows, sp.columns);
         if (!sp.name.empty()) b.attr(SPL_ATTR_NAME, sp.name);
-        for (const ScrSourceSize& size : sp.sizes) {
-            // The index, then the size's text and its terminating zero.
-            std::vector<uint8_t> data(size.text.size() + 2, 0);
-            data[0] = static_cast<uint8_t>(size.index);
-            std::copy(size.text.begin(), size.text.end(), data.begin() + 1);
-            b.attr_bytes(size.code, data);
-        }
+        for (const ScrSourceSize& size : sp.sizes) b.indexed_attr(size.code, size.index, size.text);
         for (const ScrSourcePane& pane : sp.panes) b.pane(pane.row, pane.column).content(pane.content, pane.nested);
     }
     build_report(source, rb);
