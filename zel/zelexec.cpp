@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -1472,7 +1473,15 @@ private:
         ZelNumericStraight program;
     };
     Op ops_[kOpsMax];
-    CalcCallPair pairs_[kOpsMax];
+    // A pair is made only for an operator that has calls (see call_op):
+    // it is large, and the rounds are set up again on each pass of a loop
+    // whose body calls a procedure that does not run here, so its slot is
+    // left as it is until then.
+    union PairSlot {
+        PairSlot() {}
+        CalcCallPair pair;
+    };
+    PairSlot pairs_[kOpsMax];
     // (Mutable: a straight program's registers are written by each call.)
     mutable Call calls_[kOpsMax][2];
     // Calls run here from their straight programs (counted as numeric runs
@@ -1868,7 +1877,7 @@ private:
     // rounds run: nothing but numeric runs happen in them.
     bool call_op(const ZelExecContext* context, ZelStatement* statement, Op* op) {
         const size_t at = static_cast<size_t>(op - ops_);
-        CalcCallPair& pair = pairs_[at];
+        CalcCallPair& pair = *std::construct_at(&pairs_[at].pair);
         const ZelFrame* frame = context->frame;
         if (calc_call_pair_prepare(&statement->compiled, statement_cursor(statement->text), frame->context_field,
                                    frame->context_occurrence, &pair) == 0) {
