@@ -697,3 +697,44 @@ TEST_F(EntryProbe, AFilterRemovesTheRegularExpressionAndTheMask) {
     EXPECT_EQ(record(obj_of(codes), 12), "<none>");
     EXPECT_EQ(sm_o_fptr(sm_n_fldno("codes"), 3), std::string("789"));
 }
+
+// The edit-mask pass tells the presentation layer of each occurrence it
+// stores again, the scrolled-off one too; an empty mask makes the same pass.
+TEST_F(EntryProbe, TheMaskPassTellsTheLayerOfEveryOccurrence) {
+    const ObjectId codes = widget("codes");
+    ASSERT_EQ(sm_prop_set_int(codes, prop("keystroke_filter"), 7), 0);
+    const struct {
+        const char* what;
+        const char* mask;
+    } cases[] = {{"a new mask", "<\\9\\9\\9>"}, {"no mask", ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ost_test::ControlRecorder recorder;
+        ASSERT_EQ(sm_prop_set_str(codes, prop("edit_mask"), c.mask), 0);
+        // The pass's notices name occurrences 1, 2 and 3 in turn (storing a
+        // value on screen adds notices of the field library's own).
+        std::vector<int> named;
+        for (const ost_test::ControlCall& call : recorder.calls_of(1792))
+            if (named.size() < 3 && call.value == static_cast<int>(named.size()) + 1) named.push_back(call.value);
+        EXPECT_EQ(named, (std::vector<int>{1, 2, 3}));
+        EXPECT_EQ(occurrence("codes", 3), "789");
+    }
+}
+
+// A dynamic label's data mask is its filter; grid columns have no mnemonic.
+TEST_F(CoreProbe, ADynamicLabelsDataMaskAndAGridColumnsMnemonic) {
+    const ObjectId dyn = widget("dyn");
+    ASSERT_EQ(sm_prop_set_int(dyn, prop("data_formatting"), 2), 0);
+    EXPECT_EQ(sm_prop_get_int(dyn, prop("data_formatting")), 2);
+    ASSERT_EQ(sm_prop_set_int(dyn, prop("data_formatting"), 4), 0);
+    EXPECT_EQ(sm_prop_get_int(dyn, prop("data_formatting")), 4);
+    ASSERT_EQ(sm_prop_set_int(dyn, prop("data_formatting"), 0), 0);
+    EXPECT_EQ(sm_prop_get_int(dyn, prop("data_formatting")), 0);
+
+    ScreenBuilder b("grids", 24, 80);
+    b.field("c1", 2, 2, 6).widget(1).array(3).field("c2", 2, 10, 6).widget(1).array(3);
+    b.grid(1, 1, 8, 40).grid_columns({1, 4});
+    use(b);
+    EXPECT_EQ(sm_prop_get_int(widget("c1"), prop("mnemonic_position")), PR_E_OBJ_TYPE);
+    EXPECT_EQ(sm_prop_set_str(widget("c2"), prop("mnemonic_character"), "x"), PR_E_OBJ_TYPE);
+}
