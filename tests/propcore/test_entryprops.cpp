@@ -738,3 +738,34 @@ TEST_F(CoreProbe, ADynamicLabelsDataMaskAndAGridColumnsMnemonic) {
     EXPECT_EQ(sm_prop_get_int(widget("c1"), prop("mnemonic_position")), PR_E_OBJ_TYPE);
     EXPECT_EQ(sm_prop_set_str(widget("c2"), prop("mnemonic_character"), "x"), PR_E_OBJ_TYPE);
 }
+
+// Turning word wrap on takes away every attribute a wrapped text cannot
+// keep and clears the element's filter; the rows that do not apply to a
+// wrapped widget then refuse it.
+TEST_F(EntryProbe, WordWrapTakesAwayWhatAWrappedTextCannotKeep) {
+    const ObjectId notes = widget("notes");
+    const int codes[] = {2, 3, 15, 20, 47, 97};
+    ASSERT_EQ(sm_prop_set_str(notes, prop("minimum_value"), "a"), 0);
+    ASSERT_EQ(sm_prop_set_str(notes, prop("maximum_value"), "z"), 0);
+    ASSERT_EQ(sm_prop_set_int(notes, prop("check_digit"), 10), 0);
+    ASSERT_EQ(sm_prop_set_str(notes, prop("selection_screen"), "pick"), 0);
+    ASSERT_EQ(sm_prop_set_int(notes, prop("data_formatting"), 4), 0);
+    ASSERT_EQ(sm_prop_set_str(notes, prop("password_char"), "*"), 0);
+    ASSERT_EQ(sm_prop_set_int(notes, prop("keystroke_filter"), 3), 0);
+    for (int code : codes) ASSERT_NE(record(obj_of(notes), code), "<none>") << code;
+
+    ASSERT_EQ(sm_prop_set_int(notes, prop("word_wrap"), 1), 0);
+    for (int code : codes) EXPECT_EQ(record(obj_of(notes), code), "<none>") << code;
+    const FieldRecord* field = static_cast<FieldRecord*>(obj_of(notes));
+    for (int k = 0; k < field->element_count; ++k) EXPECT_EQ(field->elements[k].edit & 0x0F, 0) << k;
+
+    const std::vector<EntryStep> steps = {
+        {"check digit", "notes", "check_digit", 0, false, 0, nullptr, PR_E_OBJ_TYPE, nullptr},
+        {"keystroke filter", "notes", "keystroke_filter", 0, false, 0, nullptr, PR_E_PROP, nullptr},
+        {"data formatting", "notes", "data_formatting", 0, false, 0, nullptr, PR_E_PROP, nullptr},
+        {"minimum value", "notes", "minimum_value", 0, false, 0, nullptr, PR_E_PROP, nullptr},
+        {"selection screen", "notes", "selection_screen", 0, false, 0, nullptr, PR_E_PROP, nullptr},
+        {"word wrap reads on", "notes", "word_wrap", 0, false, 0, nullptr, 1, nullptr},
+    };
+    run_entry_steps(*this, steps, &EntryProbe::id_of);
+}

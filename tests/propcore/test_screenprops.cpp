@@ -434,3 +434,52 @@ TEST_F(ScreenProps, ButtonsOfAnotherScreenAreRefused) {
     EXPECT_EQ(sm_prop_set_int(screen_id(), prop("cancel_button"), 0), 0);
     EXPECT_EQ(sm_prop_get_int(screen_id(), prop("cancel_button")), 0);
 }
+
+namespace {
+
+// The menu manager's load and unload requests while a screen's script is
+// set, with the screen current during each.
+struct ScreenScriptCall {
+    int operation;
+    int scope;
+    std::string name;
+    bool screen_current;
+};
+std::vector<ScreenScriptCall> g_screen_script_calls;
+ScreenRecord* g_screen_script_screen = nullptr;
+
+int screen_script_spy(int operation, int argument, void* data) {
+    if (operation != MNU_OP_LOAD && operation != MNU_OP_UNLOAD) return 0;
+    const std::string name = static_cast<const char*>(data);
+    g_screen_script_calls.push_back({operation, argument, name, scr_current() == g_screen_script_screen});
+    return operation == MNU_OP_LOAD && name == "broken" ? -1 : 0;
+}
+
+}  // namespace
+
+TEST_F(ScreenProps, MenuScriptsLoadIntoScreenScope) {
+    // The script is set on a screen that is not the current one.
+    ScreenRecord* const target = screen();
+    const ObjectId target_id = screen_id();
+    use(ost_test::ScreenBuilder("above", 10, 40).field("f", 2, 2, 5));
+    ScreenRecord* const above = screen();
+    g_screen_script_calls.clear();
+    g_screen_script_screen = target;
+    const MenuManagerHook previous = mnu_hook_set(screen_script_spy);
+    ASSERT_EQ(sm_prop_set_str(target_id, prop("menu_script_file"), "first"), 0);
+    ASSERT_EQ(sm_prop_set_str(target_id, prop("menu_script_file"), "second"), 0);
+    EXPECT_EQ(sm_prop_set_str(target_id, prop("menu_script_file"), "broken"), PR_E_PROP_VAL);
+    mnu_hook_set(previous);
+    EXPECT_EQ(record(target, 18), "second");
+    EXPECT_EQ(scr_current(), above);
+    const std::vector<std::pair<int, std::string>> want = {
+        {MNU_OP_LOAD, "first"}, {MNU_OP_LOAD, "second"}, {MNU_OP_UNLOAD, "first"}, {MNU_OP_LOAD, "broken"}};
+    ASSERT_EQ(g_screen_script_calls.size(), want.size());
+    for (size_t k = 0; k < want.size(); ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(g_screen_script_calls[k].operation, want[k].first);
+        EXPECT_EQ(g_screen_script_calls[k].name, want[k].second);
+        EXPECT_EQ(g_screen_script_calls[k].scope, MNL_SCREEN);
+        EXPECT_TRUE(g_screen_script_calls[k].screen_current);
+    }
+}
