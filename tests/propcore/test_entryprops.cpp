@@ -769,3 +769,25 @@ TEST_F(EntryProbe, WordWrapTakesAwayWhatAWrappedTextCannotKeep) {
     };
     run_entry_steps(*this, steps, &EntryProbe::id_of);
 }
+
+// Justifying a scrolling array keeps every occurrence's value, the
+// scrolled-off ones too, and flips every element.
+TEST_F(EntryProbe, JustifyingAnArrayKeepsEveryOccurrence) {
+    const ObjectId codes = widget("codes");
+    const FieldRecord* field = static_cast<FieldRecord*>(obj_of(codes));
+    for (int value : {2, 0}) {
+        SCOPED_TRACE(value);
+        ost_test::ControlRecorder recorder;
+        ASSERT_EQ(sm_prop_set_int(codes, prop("justification"), value), 0);
+        EXPECT_EQ(sm_prop_get_int(codes, prop("justification")), value);
+        for (int k = 0; k < field->element_count; ++k)
+            EXPECT_EQ((field->elements[k].protect & PROT_RTJUST) != 0, value == 2) << k;
+        EXPECT_EQ(occurrence("codes", 1), "123");
+        EXPECT_EQ(occurrence("codes", 2), "456");
+        EXPECT_EQ(occurrence("codes", 3), "789");
+        const auto told = recorder.calls_of(3339);
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(told[0].value, value);
+        EXPECT_EQ(told[0].data, obj_of(codes));
+    }
+}

@@ -483,3 +483,18 @@ TEST_F(ScreenProps, MenuScriptsLoadIntoScreenScope) {
         EXPECT_TRUE(g_screen_script_calls[k].screen_current);
     }
 }
+
+// A new title shows on the window's top border line at the next flush, where
+// a bordered window draws it in character mode.
+TEST_F(ScreenProps, ANewTitleShowsOnTheBorderAtTheNextFlush) {
+    use(ost_test::ScreenBuilder("titled", 6, 30).border(0).field("f", 2, 2, 5));
+    scr_viewport_set(screen(), 3, 10, 6, 30, 0, 0);
+    sm_flush();
+    ASSERT_EQ(sm_prop_set_str(screen_id(), prop("title"), "Orders"), 0);
+    sm_flush();
+    ost_test::ScriptTerminal& term = core_test::terminal();
+    std::vector<int> rows;
+    for (int row = 0; row < term.lines(); ++row)
+        if (term.line(row).find("Orders") != std::string::npos) rows.push_back(row);
+    EXPECT_EQ(rows, std::vector<int>{screen()->line_offset});
+}
