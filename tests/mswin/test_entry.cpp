@@ -47,12 +47,31 @@ const FixedAnswer kFixedAnswers[] = {
     {"after destroy", 1539, 0, 0},   {"frame box size", 1795, 0, 0}, {"menu title", 2061, 0, 0},
     {"chart notice", 3586, 0, 0},    {"colours applied", 32769, 0, 0}, {"editor help", 32774, 1, 0},
     {"control site", 32782, 0, 0},   {"form paint", 49153, 0, 0},   {"shut down", 49157, 0, 0},
+    {"mouse off", 3, 0, 0},          {"content-size bracket begins", 791, 0, 0},
+    {"content-size bracket ends", 791, 1, 0},                        {"terminal operation 7", 3076, 0, 0},
+    {"caret shape", 2818, 1, 0},     {"kind test 9", 1056, 9, 0},   {"widget created", 49154, 0, 0},
+    {"form created", 49155, 0, 0},   {"label created", 49156, 0, 0}, {"graph drawn", 49158, 0, 0},
+    {"node destroyed", 49159, 0, 0}, {"files dropped", 49161, 0, 0}, {"widget greyed", 49162, 0, 0},
+    {"form icon", 49163, 0, 0},      {"chart created", 49164, 0, 0}, {"unknown 3087", 3087, 0, 0},
+    {"unknown 12345", 12345, 7, 0},
 };
 
 TEST_F(DriverEntry, AnswersEachFixedRow) {
     for (const FixedAnswer& c : kFixedAnswers) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(wc_driver_entry(c.op, c.arg, nullptr), c.want);
+    }
+}
+
+// A text extent asked for a kind other than a field element (2) or a label
+// (8) answers 0 and leaves the size record as the sender made it.
+TEST_F(DriverEntry, TextExtentOfOtherKindsLeavesTheRecord) {
+    for (int kind : {0, 1, 3, 4, 9}) {
+        SCOPED_TRACE(kind);
+        PiSizeRecord record{nullptr, 17, 23};
+        EXPECT_EQ(wc_driver_entry(PI_OP_TEXT_EXTENT, kind, &record), 0);
+        EXPECT_EQ(record.width, 17);
+        EXPECT_EQ(record.height, 23);
     }
 }
 

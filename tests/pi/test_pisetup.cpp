@@ -304,3 +304,67 @@ TEST_F(PiSetupTest, TheWordWrapTableIsAddedOnlyWithEntries) {
 }
 
 }  // namespace
+
+namespace {
+
+// The flags two control operations leave for the next form, the driver-data
+// word of no object, and the option-menu key table of op 15.
+TEST_F(PiSetupTest, ControlOpsLeaveFlagsForTheNextForm) {
+    PiGlobals& g = pi_globals();
+    int point[4] = {};
+    const struct {
+        const char* what;
+        int op;
+        void* data;
+        int want_plain;
+        int want_centred;
+    } kCases[] = {
+        {"784 without a record: plain", PI_CTL_FORM_NEXT_PLAIN, nullptr, 1, 0},
+        {"784 with a record: not plain", PI_CTL_FORM_NEXT_PLAIN, point, 0, 0},
+        {"787: centred", PI_CTL_FORM_NEXT_CENTERED, nullptr, 0, 1},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        g.next_form_plain = 0;
+        g.next_form_centred = 0;
+        if (c.op == PI_CTL_FORM_NEXT_PLAIN && c.data != nullptr) g.next_form_plain = 1;
+        pi_control_dispatch(c.op, 0, c.data);
+        EXPECT_EQ(g.next_form_plain, c.want_plain);
+        EXPECT_EQ(g.next_form_centred, c.want_centred);
+    }
+    g.next_form_plain = 0;
+    g.next_form_centred = 0;
+    EXPECT_EQ(pi_object_driver_data(nullptr), nullptr);
+}
+
+TEST_F(PiSetupTest, TheOptionMenuTableComesFromOp15) {
+    FakePiDriver fake;
+    fake.key_tables[2] = {FakePiDriver::key_entry({0, 0x28, 1}, 0x6111), FakePiDriver::key_entry({0, 0x26, 1}, 0x6110)};
+    pi_key_tables_load();
+    const KeyLabelSet* found = nullptr;
+    for (const KeyLabelSet* s = key_label_sets(); s != nullptr; s = s->next)
+        if (s->name == "optionmenu") found = s;
+    ASSERT_NE(found, nullptr);
+    std::vector<int> keys;
+    for (const KeyEntry& e : found->entries) keys.push_back(e.key);
+    EXPECT_EQ(keys, (std::vector<int>{0x6110, 0x6111}));
+}
+
+// The busy indicator shows at once, through the hooks just installed: the
+// driver's wait cursor goes on after op 0 and before the aliases are read.
+TEST_F(PiSetupTest, TheBusyIndicatorShowsBeforeTheAliasesAreRead) {
+    FakePiDriver fake;
+    int argc = 0;
+    char** argv = nullptr;
+    ASSERT_EQ(sm_pi_setup(&argc, &argv), 0);
+    const std::vector<int> ops = fake.ops({PI_OP_INIT, PI_OP_WAIT_CURSOR, PI_OP_ALIAS_OPEN});
+    ASSERT_GE(ops.size(), 3u);
+    EXPECT_EQ(ops[0], PI_OP_INIT);
+    EXPECT_EQ(ops[1], PI_OP_WAIT_CURSOR);
+    EXPECT_EQ(ops[2], PI_OP_ALIAS_OPEN);
+    const auto waits = fake.calls_of(PI_OP_WAIT_CURSOR);
+    ASSERT_FALSE(waits.empty());
+    EXPECT_EQ(waits[0].arg, 1);
+}
+
+}  // namespace

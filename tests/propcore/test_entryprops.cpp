@@ -479,3 +479,315 @@ TEST_F(EntryProps, AnIndexBeyondThePropertysItemsIsTheLastPropertyError) {
 }
 
 }  // namespace
+
+namespace {
+
+// One step of a probe: a get or set of one property of one widget, with an
+// integer or a text, and what comes back (an integer, or a text when
+// want_text is given).
+struct EntryStep {
+    const char* what;
+    const char* widget;
+    const char* property;
+    int item;              // occurrence, 0 the widget
+    bool set;
+    int value;
+    const char* text;      // a text value (set) or nullptr
+    int want;
+    const char* want_text; // a text read, nullptr for an integer
+};
+
+void run_entry_steps(CoreScreen& fixture, const std::vector<EntryStep>& steps,
+                     ObjectId (*id_of)(CoreScreen&, const char*)) {
+    for (const EntryStep& s : steps) {
+        SCOPED_TRACE(s.what);
+        const ObjectId id = id_of(fixture, s.widget);
+        const int property = prop(s.property);
+        if (s.set) {
+            const int got = s.text != nullptr ? sm_prop_set_x_str(id, s.item, property, s.text)
+                                              : sm_prop_set_x_int(id, s.item, property, s.value);
+            EXPECT_EQ(got, s.want);
+        } else if (s.want_text != nullptr) {
+            const char* got = sm_prop_get_x_str(id, s.item, property);
+            EXPECT_STREQ(got, s.want_text);
+        } else {
+            EXPECT_EQ(sm_prop_get_x_int(id, s.item, property), s.want);
+        }
+    }
+}
+
+class EntryProbe : public EntryProps {
+public:
+    static ObjectId id_of(CoreScreen& f, const char* name) { return static_cast<EntryProbe&>(f).widget(name); }
+};
+
+class CoreProbe : public CoreScreen {
+public:
+    static ObjectId id_of(CoreScreen& f, const char* name) { return static_cast<CoreProbe&>(f).widget(name); }
+};
+
+}  // namespace
+
+// Rows by widget type: a row whose types do not hold the widget's answers
+// PR_E_PROP, one that holds it reads and sets.
+TEST_F(CoreProbe, EntryRowsApplyToTheirWidgetTypes) {
+    const std::vector<EntryStep> steps = {
+        {"required on a dynamic label", "dyn", "required", 0, false, 0, nullptr, PR_E_PROP, nullptr},
+        {"required on a list box", "list", "required", 0, false, 0, nullptr, PR_E_PROP, nullptr},
+        {"input protection on a list box", "list", "input_protection", 0, false, 0, nullptr, PR_E_PROP, nullptr},
+        {"focus protection on a list box", "list", "focus_protection", 0, true, 1, nullptr, 0, nullptr},
+        {"focus protection reads back", "list", "focus_protection", 0, false, 0, nullptr, 1, nullptr},
+        {"clearing protect on a list box", "list", "clearing_protect", 0, true, 1, nullptr, 0, nullptr},
+        {"clearing protect on a radio button", "radio1", "clearing_protect", 0, false, 0, nullptr, PR_E_PROP,
+         nullptr},
+        {"all protect on a push button", "ok", "all_protect", 0, true, 1, nullptr, 0, nullptr},
+        {"all protect reads back", "ok", "all_protect", 0, false, 0, nullptr, 1, nullptr},
+        {"mdt on a check box", "chk1", "mdt", 0, true, 1, nullptr, 0, nullptr},
+        {"mdt reads back", "chk1", "mdt", 0, false, 0, nullptr, 1, nullptr},
+        {"must fill on a push button", "ok", "must_fill", 0, false, 0, nullptr, PR_E_PROP, nullptr},
+        {"autotab on a list box", "list", "autotab", 0, false, 0, nullptr, PR_E_PROP, nullptr},
+        {"keystroke filter on a push button", "ok", "keystroke_filter", 0, false, 0, nullptr, PR_E_PROP, nullptr},
+        {"justification on a push button", "ok", "justification", 0, false, 0, nullptr, PR_E_PROP, nullptr},
+        {"justification of a list box", "list", "justification", 0, false, 0, nullptr, 0, nullptr},
+        {"convert case on a list box", "list", "convert_case", 0, false, 0, nullptr, PR_E_PROP, nullptr},
+        {"minimum value on a list box", "list", "minimum_value", 0, false, 0, nullptr, PR_E_PROP, nullptr},
+        {"password char on a check box", "chk1", "password_char", 0, false, 0, nullptr, PR_E_PROP, nullptr},
+        {"status text on a dynamic label", "dyn", "status_line_text", 0, false, 0, nullptr, PR_E_PROP, nullptr},
+        {"status text on a list box", "list", "status_line_text", 0, true, 0, "pick one", 0, nullptr},
+        {"selection screen on a push button", "ok", "selection_screen", 0, false, 0, nullptr, PR_E_PROP, nullptr},
+        {"default_cancel on a text", "qty", "default_cancel", 0, false, 0, nullptr, PR_E_PROP, nullptr},
+        {"mnemonic on a text", "qty", "mnemonic_position", 0, false, 0, nullptr, PR_E_PROP, nullptr},
+        {"mnemonic on a check box", "chk1", "mnemonic_position", 0, false, 0, nullptr, 0, nullptr},
+        {"mnemonic character not on a tab card", "card1", "mnemonic_character", 0, false, 0, nullptr, PR_E_PROP,
+         nullptr},
+        {"null field on a list box", "list", "null_field", 0, false, 0, nullptr, 0, nullptr},
+        {"check digit on a list box", "list", "check_digit", 0, false, 0, nullptr, PR_E_OBJ_TYPE, nullptr},
+        {"data formatting of a push button", "ok", "data_formatting", 0, false, 0, nullptr, 0, nullptr},
+        {"data formatting on a tab card", "card1", "data_formatting", 0, false, 0, nullptr, PR_E_PROP, nullptr},
+    };
+    run_entry_steps(*this, steps, &CoreProbe::id_of);
+}
+
+// The steps of each entry row on the entry screen, one after another.
+TEST_F(EntryProbe, EachEntryRowReadsBackWhatItsSetterDid) {
+    const std::string long_name(253, 'h');
+    const std::string long_format(252, 'f');
+    const std::vector<EntryStep> steps = {
+        // Flag bits by occurrence; a word-wrapped widget has no occurrences of its own.
+        {"input protection on the widget", "codes", "input_protection", 0, true, 1, nullptr, 0, nullptr},
+        {"protection of occurrence 3, scrolled off", "codes", "input_protection", 3, false, 0, nullptr, 1, nullptr},
+        {"protection off in occurrence 3", "codes", "input_protection", 3, true, 0, nullptr, 0, nullptr},
+        {"occurrence 3 off", "codes", "input_protection", 3, false, 0, nullptr, 0, nullptr},
+        {"occurrence 1 still on", "codes", "input_protection", 1, false, 0, nullptr, 1, nullptr},
+        {"must fill on the widget", "codes", "must_fill", 0, true, 1, nullptr, 0, nullptr},
+        {"must fill of occurrence 2", "codes", "must_fill", 2, false, 0, nullptr, 1, nullptr},
+        {"word wrap on", "notes", "word_wrap", 0, true, 1, nullptr, 0, nullptr},
+        {"occurrence of a wrapped widget", "notes", "required", 2, false, 0, nullptr, PR_E_ITEM, nullptr},
+        {"the wrapped widget itself", "notes", "required", 0, false, 0, nullptr, 0, nullptr},
+        {"word wrap off", "notes", "word_wrap", 0, true, 0, nullptr, 0, nullptr},
+        // Help screens.
+        {"help name too long", "acct", "help_screen", 0, true, 0, long_name.c_str(), PR_E_ERROR, nullptr},
+        {"auto help without a name", "acct", "auto_help", 0, true, 1, nullptr, 0, nullptr},
+        {"still no automatic help", "acct", "auto_help", 0, false, 0, nullptr, 0, nullptr},
+        {"help screen", "acct", "help_screen", 0, true, 0, "help1", 0, nullptr},
+        {"help reads back", "acct", "help_screen", 0, false, 0, nullptr, 0, "help1"},
+        {"help removed", "acct", "help_screen", 0, true, 0, "", 0, nullptr},
+        {"help reads empty", "acct", "help_screen", 0, false, 0, nullptr, 0, ""},
+        // Null handling.
+        {"null field on", "acct", "null_field", 0, true, 1, nullptr, 0, nullptr},
+        {"null field reads on", "acct", "null_field", 0, false, 0, nullptr, 1, nullptr},
+        {"a new record does not repeat", "acct", "repeating", 0, false, 0, nullptr, 0, nullptr},
+        {"its text is empty", "acct", "null_text", 0, false, 0, nullptr, 0, ""},
+        {"null field off", "acct", "null_field", 0, true, 0, nullptr, 0, nullptr},
+        {"null text needs the record", "acct", "null_text", 0, true, 0, "x", PR_E_PROP, nullptr},
+        {"repeating needs the record", "acct", "repeating", 0, false, 0, nullptr, PR_E_PROP, nullptr},
+        // Mnemonics.
+        {"mnemonic position 2", "cancel", "mnemonic_position", 0, true, 2, nullptr, 0, nullptr},
+        {"reads 2", "cancel", "mnemonic_position", 0, false, 0, nullptr, 2, nullptr},
+        {"its character", "cancel", "mnemonic_character", 0, false, 0, nullptr, 0, "a"},
+        {"beyond the display length", "cancel", "mnemonic_position", 0, true, 7, nullptr, PR_E_PROP_VAL, nullptr},
+        {"position 0 removes it", "cancel", "mnemonic_position", 0, true, 0, nullptr, 0, nullptr},
+        {"reads 0", "cancel", "mnemonic_position", 0, false, 0, nullptr, 0, nullptr},
+        {"a character sets it", "cancel", "mnemonic_character", 0, true, 0, "n", 0, nullptr},
+        {"at its first appearance", "cancel", "mnemonic_position", 0, false, 0, nullptr, 3, nullptr},
+        {"an empty character removes it", "cancel", "mnemonic_character", 0, true, 0, "", 0, nullptr},
+        {"removed", "cancel", "mnemonic_position", 0, false, 0, nullptr, 0, nullptr},
+        // Default and cancel buttons.
+        {"cancel holds neither", "cancel", "default_cancel", 0, false, 0, nullptr, 0, nullptr},
+        {"cancel made the cancel button", "cancel", "default_cancel", 0, true, 3, nullptr, 0, nullptr},
+        {"ok made both", "ok", "default_cancel", 0, true, 1, nullptr, 0, nullptr},
+        {"cancel lost it", "cancel", "default_cancel", 0, false, 0, nullptr, 0, nullptr},
+        {"ok made the default only", "ok", "default_cancel", 0, true, 2, nullptr, 0, nullptr},
+        {"ok is the default only", "ok", "default_cancel", 0, false, 0, nullptr, 2, nullptr},
+        {"ok cleared", "ok", "default_cancel", 0, true, 0, nullptr, 0, nullptr},
+        {"ok holds neither", "ok", "default_cancel", 0, false, 0, nullptr, 0, nullptr},
+        // Data formatting and the numeric format's defaults.
+        {"no format", "amount", "data_formatting", 0, false, 0, nullptr, 0, nullptr},
+        {"format 3 refused", "amount", "data_formatting", 0, true, 3, nullptr, PR_E_PROP_VAL, nullptr},
+        {"numeric format", "amount", "data_formatting", 0, true, 4, nullptr, 0, nullptr},
+        {"type byte 1 reads 0", "amount", "numeric_type", 0, false, 0, nullptr, 0, nullptr},
+        {"type 11 refused", "amount", "numeric_type", 0, true, 11, nullptr, PR_E_PROP_VAL, nullptr},
+        {"custom type", "amount", "numeric_type", 0, true, 10, nullptr, 0, nullptr},
+        {"an empty fill is a blank", "amount", "fill_character", 0, true, 0, "", 0, nullptr},
+        {"fill reads a blank", "amount", "fill_character", 0, false, 0, nullptr, 0, " "},
+        {"fill of its first character", "amount", "fill_character", 0, true, 0, "*#", 0, nullptr},
+        {"fill reads it", "amount", "fill_character", 0, false, 0, nullptr, 0, "*"},
+        {"empty format on", "amount", "empty_format", 0, true, 1, nullptr, 0, nullptr},
+        {"empty format reads on", "amount", "empty_format", 0, false, 0, nullptr, 1, nullptr},
+        {"zero format off", "amount", "zero_format", 0, true, 0, nullptr, 0, nullptr},
+        {"zero format reads off", "amount", "zero_format", 0, false, 0, nullptr, 0, nullptr},
+        {"a blank separator", "amount", "thousand_sep", 0, true, ' ', nullptr, 0, nullptr},
+        {"separator reads it", "amount", "thousand_sep", 0, false, 0, nullptr, ' ', nullptr},
+        {"no separator", "amount", "thousand_sep", 0, true, 0, nullptr, 0, nullptr},
+        {"separator x refused", "amount", "thousand_sep", 0, true, 'x', nullptr, PR_E_PROP_VAL, nullptr},
+        {"rounding up", "amount", "rounding", 0, true, '+', nullptr, 0, nullptr},
+        {"rounding reads it", "amount", "rounding", 0, false, 0, nullptr, '+', nullptr},
+        {"a symbol", "amount", "currency_symbol", 0, true, 0, "EUR", 0, nullptr},
+        {"symbol placed right", "amount", "placement", 0, true, 2, nullptr, 0, nullptr},
+        {"placement reads right", "amount", "placement", 0, false, 0, nullptr, 2, nullptr},
+        {"placement 3 refused", "amount", "placement", 0, true, 3, nullptr, PR_E_PROP_VAL, nullptr},
+        {"no symbol", "amount", "currency_symbol", 0, true, 0, "", 0, nullptr},
+        {"placement left again", "amount", "placement", 0, false, 0, nullptr, 0, nullptr},
+        {"no placement without a symbol", "amount", "placement", 0, true, 1, nullptr, PR_E_NO_SET, nullptr},
+        {"ten decimals refused", "amount", "min_decimals", 0, true, 10, nullptr, PR_E_PROP_VAL, nullptr},
+        {"nine decimals", "amount", "min_decimals", 0, true, 9, nullptr, 0, nullptr},
+        {"decimals read back", "amount", "min_decimals", 0, false, 0, nullptr, 9, nullptr},
+        // Dates.
+        {"a date format", "when", "data_formatting", 0, true, 1, nullptr, 0, nullptr},
+        {"reads date and time", "when", "data_formatting", 0, false, 0, nullptr, 1, nullptr},
+        {"24-hour clock", "when", "clock_type", 0, false, 0, nullptr, 1, nullptr},
+        {"no custom text of a predefined format", "when", "custom_format", 0, true, 0, "x", PR_E_PROP_VAL, nullptr},
+        {"a custom format", "when", "date_format", 0, true, 10, nullptr, 0, nullptr},
+        {"a custom format too long", "when", "custom_format", 0, true, 0, long_format.c_str(), PR_E_RANGE, nullptr},
+        {"predefined format 9", "when", "date_format", 0, true, 9, nullptr, 0, nullptr},
+        {"reads 9", "when", "date_format", 0, false, 0, nullptr, 9, nullptr},
+        {"format 11 refused", "when", "date_format", 0, true, 11, nullptr, PR_E_PROP_VAL, nullptr},
+        {"system update", "when", "system_update", 0, true, 1, nullptr, 0, nullptr},
+        {"updated every 5", "when", "frequency", 0, true, 5, nullptr, 0, nullptr},
+        {"user date again", "when", "system_update", 0, true, 0, nullptr, 0, nullptr},
+        {"no frequency for a user date", "when", "frequency", 0, false, 0, nullptr, PR_E_PROP, nullptr},
+        {"system update once more", "when", "system_update", 0, true, 1, nullptr, 0, nullptr},
+        {"its frequency went", "when", "frequency", 0, false, 0, nullptr, 0, nullptr},
+        // Check digits.
+        {"modulus 11", "acct", "check_digit", 0, true, 11, nullptr, 0, nullptr},
+        {"four digits at least", "acct", "minimum_digits", 0, true, 4, nullptr, 0, nullptr},
+        {"minimum reads back", "acct", "minimum_digits", 0, false, 0, nullptr, 4, nullptr},
+        {"modulus kept", "acct", "check_digit", 0, false, 0, nullptr, 11, nullptr},
+        {"minimum 100 refused", "acct", "minimum_digits", 0, true, 100, nullptr, PR_E_PROP_VAL, nullptr},
+        {"check digit on a multi-line text", "notes", "check_digit", 0, false, 0, nullptr, 0, nullptr},
+    };
+    run_entry_steps(*this, steps, &EntryProbe::id_of);
+    // The check-digit record: the modulus and the minimum as "%2d" texts.
+    std::string digits = record(obj_of(widget("acct")), 15);
+    EXPECT_EQ(digits.substr(0, 2), "11");
+}
+
+// Keystroke filters 7 and 6 each take the other's pattern away.
+TEST_F(EntryProbe, AFilterRemovesTheRegularExpressionAndTheMask) {
+    const ObjectId codes = widget("codes");
+    ASSERT_EQ(sm_prop_set_int(codes, prop("keystroke_filter"), 6), 0);
+    ASSERT_EQ(sm_prop_set_str(codes, prop("regular_exp"), "[0-9]*"), 0);
+    EXPECT_EQ(record(obj_of(codes), 42) != "<none>" || record(obj_of(codes), 43) != "<none>", true);
+    ASSERT_EQ(sm_prop_set_int(codes, prop("keystroke_filter"), 7), 0);
+    EXPECT_EQ(record(obj_of(codes), 43), "<none>");
+    EXPECT_EQ(sm_prop_get_int(codes, prop("reg_exp_filter")), PR_E_PROP);
+    // An empty mask is no mask.
+    ASSERT_EQ(sm_prop_set_str(codes, prop("edit_mask"), "\\9\\9\\9"), 0);
+    ASSERT_EQ(sm_prop_set_str(codes, prop("edit_mask"), ""), 0);
+    EXPECT_EQ(record(obj_of(codes), 12), "<none>");
+    EXPECT_EQ(sm_o_fptr(sm_n_fldno("codes"), 3), std::string("789"));
+}
+
+// The edit-mask pass tells the presentation layer of each occurrence it
+// stores again, the scrolled-off one too; an empty mask makes the same pass.
+TEST_F(EntryProbe, TheMaskPassTellsTheLayerOfEveryOccurrence) {
+    const ObjectId codes = widget("codes");
+    ASSERT_EQ(sm_prop_set_int(codes, prop("keystroke_filter"), 7), 0);
+    const struct {
+        const char* what;
+        const char* mask;
+    } cases[] = {{"a new mask", "<\\9\\9\\9>"}, {"no mask", ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ost_test::ControlRecorder recorder;
+        ASSERT_EQ(sm_prop_set_str(codes, prop("edit_mask"), c.mask), 0);
+        // The pass's notices name occurrences 1, 2 and 3 in turn (storing a
+        // value on screen adds notices of the field library's own).
+        std::vector<int> named;
+        for (const ost_test::ControlCall& call : recorder.calls_of(1792))
+            if (named.size() < 3 && call.value == static_cast<int>(named.size()) + 1) named.push_back(call.value);
+        EXPECT_EQ(named, (std::vector<int>{1, 2, 3}));
+        EXPECT_EQ(occurrence("codes", 3), "789");
+    }
+}
+
+// A dynamic label's data mask is its filter; grid columns have no mnemonic.
+TEST_F(CoreProbe, ADynamicLabelsDataMaskAndAGridColumnsMnemonic) {
+    const ObjectId dyn = widget("dyn");
+    ASSERT_EQ(sm_prop_set_int(dyn, prop("data_formatting"), 2), 0);
+    EXPECT_EQ(sm_prop_get_int(dyn, prop("data_formatting")), 2);
+    ASSERT_EQ(sm_prop_set_int(dyn, prop("data_formatting"), 4), 0);
+    EXPECT_EQ(sm_prop_get_int(dyn, prop("data_formatting")), 4);
+    ASSERT_EQ(sm_prop_set_int(dyn, prop("data_formatting"), 0), 0);
+    EXPECT_EQ(sm_prop_get_int(dyn, prop("data_formatting")), 0);
+
+    ScreenBuilder b("grids", 24, 80);
+    b.field("c1", 2, 2, 6).widget(1).array(3).field("c2", 2, 10, 6).widget(1).array(3);
+    b.grid(1, 1, 8, 40).grid_columns({1, 4});
+    use(b);
+    EXPECT_EQ(sm_prop_get_int(widget("c1"), prop("mnemonic_position")), PR_E_OBJ_TYPE);
+    EXPECT_EQ(sm_prop_set_str(widget("c2"), prop("mnemonic_character"), "x"), PR_E_OBJ_TYPE);
+}
+
+// Turning word wrap on takes away every attribute a wrapped text cannot
+// keep and clears the element's filter; the rows that do not apply to a
+// wrapped widget then refuse it.
+TEST_F(EntryProbe, WordWrapTakesAwayWhatAWrappedTextCannotKeep) {
+    const ObjectId notes = widget("notes");
+    const int codes[] = {2, 3, 15, 20, 47, 97};
+    ASSERT_EQ(sm_prop_set_str(notes, prop("minimum_value"), "a"), 0);
+    ASSERT_EQ(sm_prop_set_str(notes, prop("maximum_value"), "z"), 0);
+    ASSERT_EQ(sm_prop_set_int(notes, prop("check_digit"), 10), 0);
+    ASSERT_EQ(sm_prop_set_str(notes, prop("selection_screen"), "pick"), 0);
+    ASSERT_EQ(sm_prop_set_int(notes, prop("data_formatting"), 4), 0);
+    ASSERT_EQ(sm_prop_set_str(notes, prop("password_char"), "*"), 0);
+    ASSERT_EQ(sm_prop_set_int(notes, prop("keystroke_filter"), 3), 0);
+    for (int code : codes) ASSERT_NE(record(obj_of(notes), code), "<none>") << code;
+
+    ASSERT_EQ(sm_prop_set_int(notes, prop("word_wrap"), 1), 0);
+    for (int code : codes) EXPECT_EQ(record(obj_of(notes), code), "<none>") << code;
+    const FieldRecord* field = static_cast<FieldRecord*>(obj_of(notes));
+    for (int k = 0; k < field->element_count; ++k) EXPECT_EQ(field->elements[k].edit & 0x0F, 0) << k;
+
+    const std::vector<EntryStep> steps = {
+        {"check digit", "notes", "check_digit", 0, false, 0, nullptr, PR_E_OBJ_TYPE, nullptr},
+        {"keystroke filter", "notes", "keystroke_filter", 0, false, 0, nullptr, PR_E_PROP, nullptr},
+        {"data formatting", "notes", "data_formatting", 0, false, 0, nullptr, PR_E_PROP, nullptr},
+        {"minimum value", "notes", "minimum_value", 0, false, 0, nullptr, PR_E_PROP, nullptr},
+        {"selection screen", "notes", "selection_screen", 0, false, 0, nullptr, PR_E_PROP, nullptr},
+        {"word wrap reads on", "notes", "word_wrap", 0, false, 0, nullptr, 1, nullptr},
+    };
+    run_entry_steps(*this, steps, &EntryProbe::id_of);
+}
+
+// Justifying a scrolling array keeps every occurrence's value, the
+// scrolled-off ones too, and flips every element.
+TEST_F(EntryProbe, JustifyingAnArrayKeepsEveryOccurrence) {
+    const ObjectId codes = widget("codes");
+    const FieldRecord* field = static_cast<FieldRecord*>(obj_of(codes));
+    for (int value : {2, 0}) {
+        SCOPED_TRACE(value);
+        ost_test::ControlRecorder recorder;
+        ASSERT_EQ(sm_prop_set_int(codes, prop("justification"), value), 0);
+        EXPECT_EQ(sm_prop_get_int(codes, prop("justification")), value);
+        for (int k = 0; k < field->element_count; ++k)
+            EXPECT_EQ((field->elements[k].protect & PROT_RTJUST) != 0, value == 2) << k;
+        EXPECT_EQ(occurrence("codes", 1), "123");
+        EXPECT_EQ(occurrence("codes", 2), "456");
+        EXPECT_EQ(occurrence("codes", 3), "789");
+        const auto told = recorder.calls_of(3339);
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(told[0].value, value);
+        EXPECT_EQ(told[0].data, obj_of(codes));
+    }
+}

@@ -20,6 +20,7 @@
 #include "screens/screenrec.h"
 #include "screens/viewport.h"
 #include "sm_display.h"
+#include "sm_input.h"
 #include "sm_menu.h"
 #include "sm_prop.h"
 #include "support/recordhooks.h"
@@ -324,4 +325,176 @@ TEST_F(CoreScreen, ControlStringsInUseAreTheHighestKeyOfTheTable) {
     EXPECT_EQ(pr_num_items(0, PR_APPLICATION, 0, control), 300);
     sm_prop_set_m_str(PR_APPLICATION, control, 300, "");
     sm_prop_set_m_str(PR_APPLICATION, control, 12, "");
+}
+
+// Screen rows one after another on one screen, each as a caller sees it:
+// what a set answers and what a get reads back afterwards.
+TEST_F(ScreenProps, EachRowReadsBackWhatItsSetterDid) {
+    struct Step {
+        const char* what;
+        const char* name;
+        int index;        // a multi-valued row's index, 0 for a plain row
+        bool set;
+        int value;        // the value set
+        int want;         // the set's answer, or the value read
+    };
+    ASSERT_EQ(sm_prop_set_str(screen_id(), prop("resize_function"), "on_resize"), 0);
+    ASSERT_EQ(sm_gofield(3), 0);
+    const Step steps[] = {
+        {"border on", "border", 0, true, 1, 0},
+        {"border reads on", "border", 0, false, 0, 1},
+        {"style with a border", "border_style", 0, true, 5, 0},
+        {"style reads back", "border_style", 0, false, 0, 5},
+        {"border off", "border", 0, true, 0, 0},
+        {"style reads 0 without a border", "border_style", 0, false, 0, 0},
+        {"style refused without a border", "border_style", 0, true, 2, PR_E_PROP},
+        {"system menu on", "system_menu", 0, true, 1, 0},
+        {"system menu reads on", "system_menu", 0, false, 0, 1},
+        {"system menu off", "system_menu", 0, true, 0, 0},
+        {"system menu reads off", "system_menu", 0, false, 0, 0},
+        {"dialog on", "dialog", 0, true, 1, 0},
+        {"dialog off", "dialog", 0, true, 0, 0},
+        {"dialog reads off", "dialog", 0, false, 0, 0},
+        {"sibling reads off", "sibling", 0, false, 0, 0},
+        {"title bar reads on", "title_bar", 0, false, 0, 1},
+        {"resizeable reads on", "resizeable", 0, false, 0, 1},
+        {"fields are read-only", "numflds", 0, true, 3, PR_E_NO_SET},
+        {"group slots are read-only", "numgrps", 0, true, 7, PR_E_NO_SET},
+        {"current field", "fldnum", 0, false, 0, 3},
+        {"current field is read-only", "fldnum", 0, true, 5, PR_E_NO_SET},
+        {"height", "height", 0, false, 0, 24},
+        {"width", "width", 0, false, 0, 80},
+        {"height of the widgets' extent", "height", 0, true, 23, 0},
+        {"height reads back", "height", 0, false, 0, 23},
+        {"width kept by a new height", "width", 0, false, 0, 80},
+        {"height below the widgets", "height", 0, true, 20, PR_E_RANGE},
+        {"control string of key 0", "control_string", 0, false, 0, kPropItem},
+        {"hidden reads off", "hidden", 0, false, 0, 0},
+        {"3-D look of the application", "form_3d", 0, false, 0, 106},
+        {"chart_3d is the same row", "chart_3d", 0, true, 1, 0},
+        {"three_d reads it", "three_d", 0, false, 0, 1},
+        {"members are read-only", "member", 1, true, 1, PR_E_NO_SET},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        const int id = prop(s.name);
+        int got;
+        if (s.set)
+            got = s.index != 0 ? sm_prop_set_m_int(screen_id(), id, s.index, s.value)
+                               : sm_prop_set_int(screen_id(), id, s.value);
+        else
+            got = s.index != 0 ? sm_prop_get_m_int(screen_id(), id, s.index) : sm_prop_get_int(screen_id(), id);
+        EXPECT_EQ(got, s.want);
+    }
+    EXPECT_EQ(screen()->border_flags & 0x90, 0);
+    // Reading a control string by index 0 is refused as setting one is.
+    EXPECT_EQ(sm_prop_get_m_str(screen_id(), prop("control_string"), 0), nullptr);
+    EXPECT_EQ(sm_prop_error(), kPropItem);
+    // Turning resizing off takes the resize function away.
+    ASSERT_EQ(sm_prop_set_int(screen_id(), prop("resizeable"), 0), 0);
+    EXPECT_EQ(record(screen(), 8), "<none>");
+}
+
+// What the presentation layer is given with each screen operation, and that
+// only a set asks whether the dialog style may change.
+TEST_F(ScreenProps, TheScreenGoesWithEachOperation) {
+    ost_test::ControlRecorder recorder;
+    recorder.answer(791, 1);
+    EXPECT_EQ(sm_prop_get_int(screen_id(), prop("dialog")), 0);
+    EXPECT_EQ(recorder.operations({791}), std::vector<int>{});
+    const struct {
+        const char* name;
+        int value;
+        int op;
+    } cases[] = {{"hidden", 1, 779}, {"hidden", 0, 780}, {"border", 1, 785}, {"system_menu", 1, 785},
+                 {"form_3d", 0, 786}, {"title_bar", 0, 785}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        recorder.clear();
+        ASSERT_EQ(sm_prop_set_int(screen_id(), prop(c.name), c.value), 0);
+        const auto calls = recorder.calls_of(c.op);
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(calls[0].data, static_cast<void*>(screen()));
+    }
+    recorder.clear();
+    ASSERT_EQ(sm_prop_set_str(screen_id(), prop("title"), "Stock"), 0);
+    ASSERT_EQ(recorder.calls_of(781).size(), 1u);
+    EXPECT_EQ(recorder.calls_of(781)[0].data, static_cast<void*>(screen()));
+}
+
+// A default or cancel button must be a push button of the screen itself.
+TEST_F(ScreenProps, ButtonsOfAnotherScreenAreRefused) {
+    const ObjectId other_ok = widget("ok");
+    use(ost_test::ScreenBuilder("second", 10, 40).field("b", 2, 2, 6).widget(4));
+    EXPECT_EQ(sm_prop_set_int(screen_id(), prop("default_button"), other_ok), PR_E_OBJ_TYPE);
+    EXPECT_EQ(sm_prop_set_int(screen_id(), prop("cancel_button"), other_ok), PR_E_OBJ_TYPE);
+    EXPECT_EQ(sm_prop_set_int(screen_id(), prop("cancel_button"), widget("b")), 0);
+    EXPECT_EQ(sm_prop_get_int(screen_id(), prop("cancel_button")), widget("b"));
+    EXPECT_EQ(screen()->cancel_button_occurrence, 1);
+    EXPECT_EQ(sm_prop_set_int(screen_id(), prop("cancel_button"), 0), 0);
+    EXPECT_EQ(sm_prop_get_int(screen_id(), prop("cancel_button")), 0);
+}
+
+namespace {
+
+// The menu manager's load and unload requests while a screen's script is
+// set, with the screen current during each.
+struct ScreenScriptCall {
+    int operation;
+    int scope;
+    std::string name;
+    bool screen_current;
+};
+std::vector<ScreenScriptCall> g_screen_script_calls;
+ScreenRecord* g_screen_script_screen = nullptr;
+
+int screen_script_spy(int operation, int argument, void* data) {
+    if (operation != MNU_OP_LOAD && operation != MNU_OP_UNLOAD) return 0;
+    const std::string name = static_cast<const char*>(data);
+    g_screen_script_calls.push_back({operation, argument, name, scr_current() == g_screen_script_screen});
+    return operation == MNU_OP_LOAD && name == "broken" ? -1 : 0;
+}
+
+}  // namespace
+
+TEST_F(ScreenProps, MenuScriptsLoadIntoScreenScope) {
+    // The script is set on a screen that is not the current one.
+    ScreenRecord* const target = screen();
+    const ObjectId target_id = screen_id();
+    use(ost_test::ScreenBuilder("above", 10, 40).field("f", 2, 2, 5));
+    ScreenRecord* const above = screen();
+    g_screen_script_calls.clear();
+    g_screen_script_screen = target;
+    const MenuManagerHook previous = mnu_hook_set(screen_script_spy);
+    ASSERT_EQ(sm_prop_set_str(target_id, prop("menu_script_file"), "first"), 0);
+    ASSERT_EQ(sm_prop_set_str(target_id, prop("menu_script_file"), "second"), 0);
+    EXPECT_EQ(sm_prop_set_str(target_id, prop("menu_script_file"), "broken"), PR_E_PROP_VAL);
+    mnu_hook_set(previous);
+    EXPECT_EQ(record(target, 18), "second");
+    EXPECT_EQ(scr_current(), above);
+    const std::vector<std::pair<int, std::string>> want = {
+        {MNU_OP_LOAD, "first"}, {MNU_OP_LOAD, "second"}, {MNU_OP_UNLOAD, "first"}, {MNU_OP_LOAD, "broken"}};
+    ASSERT_EQ(g_screen_script_calls.size(), want.size());
+    for (size_t k = 0; k < want.size(); ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(g_screen_script_calls[k].operation, want[k].first);
+        EXPECT_EQ(g_screen_script_calls[k].name, want[k].second);
+        EXPECT_EQ(g_screen_script_calls[k].scope, MNL_SCREEN);
+        EXPECT_TRUE(g_screen_script_calls[k].screen_current);
+    }
+}
+
+// A new title shows on the window's top border line at the next flush, where
+// a bordered window draws it in character mode.
+TEST_F(ScreenProps, ANewTitleShowsOnTheBorderAtTheNextFlush) {
+    use(ost_test::ScreenBuilder("titled", 6, 30).border(0).field("f", 2, 2, 5));
+    scr_viewport_set(screen(), 3, 10, 6, 30, 0, 0);
+    sm_flush();
+    ASSERT_EQ(sm_prop_set_str(screen_id(), prop("title"), "Orders"), 0);
+    sm_flush();
+    ost_test::ScriptTerminal& term = core_test::terminal();
+    std::vector<int> rows;
+    for (int row = 0; row < term.lines(); ++row)
+        if (term.line(row).find("Orders") != std::string::npos) rows.push_back(row);
+    EXPECT_EQ(rows, std::vector<int>{screen()->line_offset});
 }

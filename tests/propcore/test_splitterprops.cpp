@@ -122,3 +122,15 @@ TEST_F(SplitterProps, ASplitterAndAPaneAreNotDeletedThroughTheirIds) {
 }
 
 }  // namespace
+
+namespace {
+
+// A screen that holds splitters is a frameset; another screen is a plain one.
+TEST_F(SplitterProps, AScreenWithSplittersIsAFrameset) {
+    EXPECT_EQ(sm_prop_get_int(sm_prop_id_screen("frames", 0), prop("screen_type")), 109);
+    use(ost_test::ScreenBuilder("plain", 10, 40).field("f", 2, 2, 5));
+    EXPECT_EQ(sm_prop_get_int(sm_prop_id_screen("plain", 0), prop("screen_type")), 100);
+    EXPECT_EQ(sm_prop_set_int(sm_prop_id_screen("plain", 0), prop("screen_type"), 109), PR_E_NO_SET);
+}
+
+}  // namespace
