@@ -398,4 +398,41 @@ TEST_F(ListSelectionTest, ACheckListTakesBackARefusedChangeAndUnchecksItInTheWid
     EXPECT_EQ(checks, (std::vector<std::pair<int, int>>{{3, 0}})) << "only the refused occurrence is unchecked";
 }
 
+
+// A box placed at pixels moves to the cell and gets its start and end
+// measures in cells of its new corner and its pixel size.
+TEST_F(PlaceTest, BoxMovesAndGetsItsStartAndEndMeasures) {
+    open(ScreenBuilder("place", 24, 80).box(2, 2, 4, 11).box_flags(BOX_BOX));
+    BoxObject* box = screen->boxes;
+    ASSERT_NE(box, nullptr);
+    const PiObjectRef ref{OBJ_KIND_BOX, 0, box};
+    EXPECT_EQ(pi_object_place_at_pixels(&ref, 5 * 8, 6 * 16), 0);
+    EXPECT_EQ(box->left, 5);
+    EXPECT_EQ(box->top, 6);
+    EXPECT_EQ(box->right, 14);
+    EXPECT_EQ(box->bottom, 8);
+    struct Want {
+        int code;
+        const char* text;
+    };
+    const Want wants[] = {{15, "5.00"}, {16, "6.00"}, {38, "15.00"}, {37, "9.00"}};
+    for (const Want& w : wants) {
+        SCOPED_TRACE(w.code);
+        const char* text = addin_attr_text(&box->header, w.code);
+        ASSERT_NE(text, nullptr);
+        EXPECT_STREQ(text, w.text);
+    }
+}
+
+// The exported rebuild of an option list refuses what names no field.
+TEST_F(OptionMenuTest, UpdSelectRefusesWhatNamesNoFieldOrHasNoWidget) {
+    PiFieldDisplay* display = open_menu();
+    ASSERT_NE(display, nullptr);
+    EXPECT_EQ(sm_upd_select(0), -1);
+    EXPECT_EQ(sm_upd_select(-3), -1);
+    EXPECT_EQ(sm_upd_select(42), -1);
+    EXPECT_EQ(sm_n_upd_select("no_such_field"), -1);
+    EXPECT_EQ(sm_e_upd_select("menu", 7), -1);
+}
+
 }  // namespace
