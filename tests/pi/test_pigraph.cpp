@@ -15,6 +15,7 @@
 #include "pi/picontrol.h"
 #include "pi/pidisplay.h"
 #include "pi/pidriver.h"
+#include "pi/piflush.h"
 #include "pi/piform.h"
 #include "pi/pigraph.h"
 #include "pi/pihooks.h"
@@ -860,6 +861,42 @@ TEST_F(PiGraphTest, BorderStyleSizeLimitsAndRowMarginOfAGraph) {
         EXPECT_EQ(grid->min_width, 3 * kCellWidth);
         EXPECT_EQ(grid->max_height, 40);
     }
+}
+
+
+// The flush of a grid's member columns goes through the grid: occurrences
+// inserted in the first member column become grid rows (no per-column
+// inserts), and bringing an occurrence of the grid's rows into view
+// scrolls the grid to its row before the column is asked for its range.
+TEST_F(PiGraphTest, FlushedColumnChangesOfAGridGoThroughTheGrid) {
+    ScreenBuilder b = grid_screen(0, 1);
+    open(b);
+    for (int occurrence = 1; occurrence <= 3; ++occurrence)
+        ASSERT_EQ(sm_o_putfield(sm_n_fldno("c1"), occurrence, "x"), 0);
+    PiGraph* grid = make(box());
+    make_columns({"c1", "c2", "c3"});
+    fake_.clear_log();
+    ASSERT_GE(sm_o_ioccur(sm_n_fldno("c1"), 2, 1), 0);
+    pi_form_flush_updates(form_);
+    const auto rows = fake_.calls_of(PI_OP_GRID_ROWS);
+    // The insertion comes first; a deletion past the last occurrence, which
+    // keeps the widget's row count, follows it.
+    ASSERT_GE(rows.size(), 1u);
+    EXPECT_EQ(rows[0].arg, 1);
+    EXPECT_EQ(rows[0].object, grid);
+    EXPECT_EQ(rows[0].values, (std::vector<int64_t>{2}));
+    EXPECT_TRUE(fake_.calls_of(PI_OP_OCCURRENCES_MOVE).empty());
+
+    fake_.clear_log();
+    ElementRecord* c1 = screen_->elements[sm_n_fldno("c1") - 1];
+    ASSERT_EQ(pi_control_dispatch(PI_CTL_DISPLAY_SHOW, 5, c1), 0);
+    pi_form_flush_updates(form_);
+    const auto scrolls = fake_.calls_of(PI_OP_GRID_SCROLL);
+    ASSERT_EQ(scrolls.size(), 1u);
+    EXPECT_EQ(scrolls[0].arg, 4);
+    EXPECT_EQ(scrolls[0].data, grid);
+    EXPECT_EQ(fake_.ops({PI_OP_GRID_SCROLL, PI_OP_WIDGET_FIRST_VISIBLE}),
+              (std::vector<int>{PI_OP_GRID_SCROLL, PI_OP_WIDGET_FIRST_VISIBLE}));
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "pi/pisync.h"
 #include "pi/xifield.h"
 #include "props/attrlist.h"
+#include "props/corevocab.h"
 #include "screens/screenrec.h"
 #include "sm_display.h"
 #include "support/fakepidriver.h"
@@ -519,6 +520,26 @@ TEST_F(PiLabelTest, EachAttributeCodeStoresAndAsksForItsOwnFollowUp) {
         EXPECT_EQ(pi_label_of(label()) == nullptr, c.made_again);
         close();
     }
+}
+
+
+// The property interface's change notice (control op 3081 with the changed
+// sub-code) reaches the label's own attribute handling.
+TEST_F(PiLabelTest, APropertyChangeNoticeReachesTheLabel) {
+    ScreenBuilder b("labels", 10, 40);
+    b.label(2, 1, "Customer:");
+    open(b);
+    PiLabel* object = make(label());
+    addin_attr_set(&label()->header, 14, 0, "12");
+    PrObjectNotice notice{OBJ_KIND_LABEL, label()};
+    EXPECT_EQ(pi_control_dispatch(PI_CTL_PROP_CHANGED, 14, &notice), 0);
+    EXPECT_EQ(pi_label_of(label()), object);
+    EXPECT_EQ(object->pixel_width, 96);
+    EXPECT_EQ(object->pending, PI_LABEL_PENDING_SIZE | PI_LABEL_PENDING_TEXT);
+    // The font: the label is made again.
+    EXPECT_EQ(pi_control_dispatch(PI_CTL_PROP_CHANGED, 4, &notice), 0);
+    EXPECT_EQ(pi_label_of(label()), nullptr);
+    ASSERT_NE(form_->pending_labels, nullptr);
 }
 
 }  // namespace

@@ -399,29 +399,24 @@ TEST_F(ListSelectionTest, ACheckListTakesBackARefusedChangeAndUnchecksItInTheWid
 }
 
 
-// A box placed at pixels moves to the cell and gets its start and end
-// measures in cells of its new corner and its pixel size.
-TEST_F(PlaceTest, BoxMovesAndGetsItsStartAndEndMeasures) {
-    open(ScreenBuilder("place", 24, 80).box(2, 2, 4, 11).box_flags(BOX_BOX));
-    BoxObject* box = screen->boxes;
-    ASSERT_NE(box, nullptr);
-    const PiObjectRef ref{OBJ_KIND_BOX, 0, box};
-    EXPECT_EQ(pi_object_place_at_pixels(&ref, 5 * 8, 6 * 16), 0);
-    EXPECT_EQ(box->left, 5);
-    EXPECT_EQ(box->top, 6);
-    EXPECT_EQ(box->right, 14);
-    EXPECT_EQ(box->bottom, 8);
-    struct Want {
-        int code;
-        const char* text;
-    };
-    const Want wants[] = {{15, "5.00"}, {16, "6.00"}, {38, "15.00"}, {37, "9.00"}};
-    for (const Want& w : wants) {
-        SCOPED_TRACE(w.code);
-        const char* text = addin_attr_text(&box->header, w.code);
-        ASSERT_NE(text, nullptr);
-        EXPECT_STREQ(text, w.text);
-    }
+// A grid placed at pixels moves to the cell and gets its start measures
+// only: a grid keeps no end measures.
+TEST_F(PlaceTest, GridMovesAndGetsNoEndMeasures) {
+    ScreenBuilder b("place", 24, 80);
+    b.field("c1", 16, 6, 6).widget(2);
+    b.grid(15, 1, 23, 45).grid_columns({1});
+    open(b);
+    BoxObject* grid = screen->boxes;
+    ASSERT_NE(grid, nullptr);
+    const PiObjectRef ref{OBJ_KIND_BOX, 0, grid};
+    EXPECT_EQ(pi_object_place_at_pixels(&ref, 3 * 8, 2 * 16), 0);
+    EXPECT_EQ(grid->left, 3);
+    EXPECT_EQ(grid->top, 2);
+    ASSERT_NE(addin_attr_text(&grid->header, 15), nullptr);
+    EXPECT_STREQ(addin_attr_text(&grid->header, 15), "3.00");
+    EXPECT_STREQ(addin_attr_text(&grid->header, 16), "2.00");
+    EXPECT_EQ(addin_attr_text(&grid->header, 37), nullptr);
+    EXPECT_EQ(addin_attr_text(&grid->header, 38), nullptr);
 }
 
 // The exported rebuild of an option list refuses what names no field.
@@ -434,5 +429,6 @@ TEST_F(OptionMenuTest, UpdSelectRefusesWhatNamesNoFieldOrHasNoWidget) {
     EXPECT_EQ(sm_n_upd_select("no_such_field"), -1);
     EXPECT_EQ(sm_e_upd_select("menu", 7), -1);
 }
+
 
 }  // namespace
