@@ -49,7 +49,7 @@ SymbolEntry g_unit_words[] = {
 SymbolEntry& default_unit_row() { return g_unit_words[std::size(g_unit_words) - 1]; }
 
 const SymbolEntry kBorderWords[] = {
-    {"default", 11},  {"etched in", 12}, {"etched out", 13},  {"single", 14}, {"dash", 15},
+    {"default", PI_BORDER_DEFAULT},  {"etched in", 12}, {"etched out", 13},  {"single", 14}, {"dash", 15},
     {"dot", 16},      {"dashdot", 17},   {"dashdotdot", 18},  {"in", 19},     {"out", 20},
     {"double", 21},   {"double dash", 22}, {"raised", 25},    {"sunken", 26}, {nullptr, PI_BORDER_UNKNOWN},
 };
@@ -184,7 +184,7 @@ void store_text_item(PiDisplayAttrs* a, int sub_code, const char* text) {
         const float value = to_float(txt_scan_double(&cursor));
         (sub_code == 18 ? a->horiz_anchor : a->vert_anchor) = value;
     } else if (sub_code == 20) {
-        a->border_style = sym_find_name(text, kBorderWords)->value;
+        a->border_style = pi_border_style_lookup(text);
     } else if (sub_code == 52 || sub_code == 53) {
         const auto first = static_cast<int16_t>(static_cast<signed char>(text[0]));
         (sub_code == 52 ? a->horiz_shrinking : a->vert_shrinking) = first;
@@ -218,6 +218,8 @@ void parse_item(PiDisplayAttrs* a, const uint8_t* item, int length) {
 int pi_unit_lookup(const char* word, int ignore_case) {
     return (ignore_case ? sym_find_name_nocase(word, g_unit_words) : sym_find_name(word, g_unit_words))->value;
 }
+
+int pi_border_style_lookup(const char* word) { return sym_find_name(word, kBorderWords)->value; }
 
 void pi_unit_default_set(const char* word) { default_unit_row().value = pi_unit_lookup(word, 1); }
 

@@ -72,6 +72,10 @@ int pi_measure_cells_to_pixels(double cells, int cell);
 // the default unit. With ignore_case the comparison ignores case (control
 // operation 515), else it is exact.
 int pi_unit_lookup(const char* word, int ignore_case);
+// The value of a border-style word (sub-code 20 and a box's style name):
+// 11 "default" ... 26 "sunken", compared exactly; PI_BORDER_UNKNOWN for any
+// other word. The driver draws borders by these values.
+int pi_border_style_lookup(const char* word);
 
 // Control operation 515, sent by the set-up with the unit that SMUNITS names:
 // that unit (the word's case ignored) becomes the default unit, the unit of
@@ -108,6 +112,8 @@ constexpr uint32_t PI_ATTR_WALLPAPER_STYLE = 0x20;   // flag 156: the wallpaper 
 
 // Border-style value of a word that is not in the table.
 constexpr int PI_BORDER_UNKNOWN = 10;
+// Border-style value of an object that names no border style.
+constexpr int PI_BORDER_DEFAULT = 11;
 
 // The decoded add-in attributes of one object; the record owns its texts.
 struct PiDisplayAttrs {

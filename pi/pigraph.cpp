@@ -202,6 +202,15 @@ struct RowsInserted {
     int count;
 };
 
+// The border style the driver draws a box with: its style name (attribute
+// 88) through the border-style table of the display attributes, 11 when it
+// names none.
+uint8_t border_style_of(BoxObject* box) {
+    char name[EDIT_ITEM_MAX + 1];
+    if (xi_box_style_name(box, name, sizeof name) < 0) return PI_BORDER_DEFAULT;
+    return static_cast<uint8_t>(pi_border_style_lookup(name));
+}
+
 int refresh_column(FieldRecord* field, int, void* data) {
     const auto* rows = static_cast<const RowsInserted*>(data);
     PiArray* array = pi_field_array(field);
@@ -251,7 +260,7 @@ int pi_graph_mark_changed(BoxObject* box, int bit) {
     if ((change & kChartBits) != 0 && (graph->pending & change) == change) return 0;
     if (pi_list_push(&form->changed_graphs, box) != 0) return kNoMemory;
     graph->pending |= change;
-    if (change == PI_GRAPH_CHANGE_BORDER) graph->border_style = static_cast<uint8_t>(xi_box_style(box));
+    if (change == PI_GRAPH_CHANGE_BORDER) graph->border_style = border_style_of(box);
     return pi_update_request_add(form, PI_REQ_ATTRS);
 }
 
@@ -272,7 +281,7 @@ int pi_graph_create(PiForm* form, BoxObject* box) {
     graph->form = form;
     graph->x = kUnknown;
     graph->y = kUnknown;
-    graph->border_style = static_cast<uint8_t>(xi_box_style(box));
+    graph->border_style = border_style_of(box);
     graph->type = static_cast<uint8_t>(xi_box_type(box));
     xi_ext_attach_graph(box, &graph->header.ext);
     // Without display attributes the graph is made without converted geometry.

@@ -238,9 +238,14 @@ int xi_box_flag1_clear(const BoxObject* box) {
     return box != nullptr && (box->flags & BOX_AFTER_FIELDS) == 0 ? 1 : 0;
 }
 
+int xi_box_style_name(BoxObject* box, char* buffer, size_t size) {
+    if (box == nullptr) return -1;
+    return edit_text(box->header.ext, kBoxStyleName, buffer, size);
+}
+
 int xi_box_style(BoxObject* box) {
     char name[EDIT_ITEM_MAX + 1];
-    if (box == nullptr || edit_text(box->header.ext, kBoxStyleName, name, sizeof name) < 0) return XI_BOX_STYLE_DEFAULT;
+    if (xi_box_style_name(box, name, sizeof name) < 0) return XI_BOX_STYLE_DEFAULT;
     const int style = scr_box_style_lookup(name);
     return style >= 0 ? style : XI_BOX_STYLE_DEFAULT;
 }

@@ -24,6 +24,7 @@
 // One thread.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "interaction/colours.h"
@@ -101,6 +102,9 @@ int xi_box_type(const BoxObject* box);
 int xi_box_is_chart(const BoxObject* box);
 // 1 when type bit 0x1 is clear (the box gets a presentation object); 0 for null.
 int xi_box_flag1_clear(const BoxObject* box);
+// The style name (attribute 88) copied into buffer (size bytes, terminated):
+// its length, or -1 when the box has none.
+int xi_box_style_name(BoxObject* box, char* buffer, size_t size);
 // The style-table index of the style name (attribute 88); 11 when absent or unknown.
 int xi_box_style(BoxObject* box);
 // The title (attribute 70) through display table 1, null when absent or empty.

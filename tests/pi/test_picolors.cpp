@@ -12,6 +12,7 @@
 
 #include "interaction/refresh.h"
 #include "pi/picolors.h"
+#include "pi/pigraph.h"
 #include "pi/piform.h"
 #include "pi/piglobals.h"
 #include "pi/xiobjects.h"
@@ -389,6 +390,35 @@ TEST_F(PiColorsTest, ThePassesRestoreTheDefaultAndTouchRaisesTheFormsCount) {
     EXPECT_EQ(pi_form_colors_recheck(form), 0);
     EXPECT_EQ(pi_colors_compare(), &pi_colors_merge_default);
     pi_colors_free(nullptr);
+}
+
+
+// A field inside a box of a screen whose boxes give their colours shows the
+// box's background: its record names the box's graph as its source.
+TEST_F(PiColorsTest, AnInheritedBackgroundInsideABoxNamesTheBoxsGraph) {
+    ScreenBuilder b("i", 20, 60);
+    b.box(1, 1, 10, 40, B_BLUE | WHITE).box_flags(BOX_BOX);
+    b.field("inside", 3, 3, 6).attribute(B_INHERITED | WHITE);
+    ScreenRecord* s = stack_.push(b.build());
+    s->flags |= SCR_BOX_COLOURS;
+    PiForm* form = form_on(s);
+    ASSERT_NE(s->boxes, nullptr);
+    ASSERT_EQ(pi_graph_create(form, s->boxes), 0);
+    PiGraph* graph = pi_graph_of(s->boxes);
+    ASSERT_NE(graph, nullptr);
+    ASSERT_GE(pi_graph_colors(&graph->colors, s->boxes, nullptr, nullptr, nullptr, nullptr), 0);
+    graph->header.driver_data = &fake_;
+
+    PiColors* record = nullptr;
+    int flags = 0;
+    void* source_data = nullptr;
+    ASSERT_GE(pi_display_colors(&record, s->elements[0], 1, nullptr, nullptr, &flags, &source_data), 0);
+    EXPECT_EQ(flags & PI_COLORS_FROM_BOX, PI_COLORS_FROM_BOX);
+    EXPECT_EQ(record->source, graph);
+    EXPECT_EQ(record->source_object, s->boxes);
+    EXPECT_EQ(source_data, &fake_);
+    pi_colors_free(record);
+    pi_graph_destroy(graph, 1);
 }
 
 }  // namespace

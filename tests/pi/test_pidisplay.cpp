@@ -16,10 +16,12 @@
 #include "pi/piflush.h"
 #include "pi/piglobals.h"
 #include "pi/xifield.h"
+#include "screens/bits.h"
 #include "screens/fieldaccess.h"
 #include "screens/itemref.h"
 #include "screens/memform.h"
 #include "screens/screenrec.h"
+#include "sm_field.h"
 #include "support/pidisplay_fixture.h"
 
 namespace {
@@ -376,6 +378,35 @@ TEST_F(ZoomedListTest, AnOccurrenceOfAZoomedListBoxIsSentWhole) {
     EXPECT_EQ(zoomed->text, nullptr);
     EXPECT_EQ(zoomed->first, 0);
     EXPECT_EQ(zoomed->last, 9);
+}
+
+
+// Flushing occurrence changes of a list box: a deletion is one op 1030 with
+// the negative count and no text; an insertion refills the new rows and then
+// sends the selection of the inserted occurrences in a bracket of its own.
+TEST_F(DisplayListTest, FlushedDeletionsAndInsertionsOfAListBox) {
+    PiFieldDisplay* d = list_box();
+    rows(d, 4, -2);
+    flush();
+    const std::vector<FakePiCall> deleted = fake.calls_of(PI_OP_OCCURRENCES_MOVE);
+    ASSERT_EQ(deleted.size(), 1u);
+    EXPECT_EQ(deleted[0].arg, -2);
+    EXPECT_EQ(deleted[0].values.empty() ? -1 : deleted[0].values[0], 4);
+    EXPECT_TRUE(deleted[0].texts.empty() || deleted[0].texts[0].empty());
+    EXPECT_TRUE(fake.calls_of(PI_OP_WIDGET_REFILL_BRACKET).empty());
+
+    fake.clear_log();
+    ASSERT_GE(sm_o_bitop(1, 7, BIT_SET, N_SELECTED), 0);
+    rows(d, 6, 2);
+    flush();
+    EXPECT_EQ(fake.ops({PI_OP_WIDGET_REFILL_BRACKET, PI_OP_OCCURRENCES_MOVE, PI_OP_WIDGET_ITEMS_BRACKET,
+                        PI_OP_WIDGET_CHECK}),
+              (std::vector<int>{PI_OP_WIDGET_REFILL_BRACKET, PI_OP_OCCURRENCES_MOVE, PI_OP_OCCURRENCES_MOVE,
+                                PI_OP_WIDGET_REFILL_BRACKET, PI_OP_WIDGET_ITEMS_BRACKET, PI_OP_WIDGET_CHECK,
+                                PI_OP_WIDGET_ITEMS_BRACKET}));
+    const std::vector<FakePiCall> checks = fake.calls_of(PI_OP_WIDGET_CHECK);
+    ASSERT_EQ(checks.size(), 1u);
+    EXPECT_EQ(checks[0].arg, 1);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "pi/picontrol.h"
 #include "pi/pidisplay.h"
 #include "pi/pidriver.h"
+#include "pi/piflush.h"
 #include "pi/piform.h"
 #include "pi/pigraph.h"
 #include "pi/pihooks.h"
@@ -726,6 +727,176 @@ TEST_F(PiGraphTest, AGraphIsHiddenByItsModeOrItsCardOutsideEditMode) {
     EXPECT_EQ(pi_graph_is_hidden(on_other_card), 0);
     screen_->flags &= ~SCR_EDIT_MODE;
     EXPECT_EQ(pi_graph_is_hidden(nullptr), 0);
+}
+
+
+// ---- Probes of the remake, the walk op, attribute codes and defaults -------------------------
+
+// 3841 with a non-zero argument on a grid forgets every member column's
+// array and queues it for a new creation, then queues the grid itself.
+TEST_F(PiGraphTest, RemakingAGridRemakesItsMemberColumnsToo) {
+    ScreenBuilder b = grid_screen(0, 1);
+    open(b);
+    make(box());
+    make_columns({"c1", "c2", "c3"});
+    fake_.clear_log();
+    EXPECT_EQ(pi_control_dispatch(PI_CTL_GRAPH_CHANGED, 1, box()), 0);
+    EXPECT_EQ(pi_graph_of(box()), nullptr);
+    for (const char* name : {"c1", "c2", "c3"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(pi_field_array(field(name)), nullptr);
+        EXPECT_NE(pi_list_find(form_->pending_arrays, field(name)), nullptr);
+    }
+    EXPECT_EQ(list_length(form_->pending_graphs), 1);
+    EXPECT_EQ(pi_list_find(form_->pending_graphs, box()) != nullptr, true);
+    columns_.clear();
+    pi_list_clear(&form_->pending_arrays);
+}
+
+// 3852 hands the argument and the object to driver op 1544 and answers 0.
+TEST_F(PiGraphTest, TheWalkNoticeGoesToTheDriverWithItsArgumentAndObject) {
+    ScreenBuilder b("boxes", 24, 80);
+    b.box(2, 2, 8, 20).box_flags(BOX_BOX);
+    open(b);
+    fake_.clear_log();
+    fake_.answer(PI_OP_GRAPH_WALK, 5);
+    EXPECT_EQ(pi_control_dispatch(PI_CTL_BOXES_WALK, 7, screen_), 0);
+    const auto walks = fake_.calls_of(PI_OP_GRAPH_WALK);
+    ASSERT_EQ(walks.size(), 1u);
+    EXPECT_EQ(walks[0].arg, 7);
+    EXPECT_EQ(walks[0].data, screen_);
+}
+
+// The attribute codes of a graph: what each stores, marks and asks for.
+TEST_F(PiGraphTest, EachAttributeCodeOfABoxStoresMarksAndAsksForItsFollowUp) {
+    struct Case {
+        int code;
+        const char* text;
+        int stored_code;
+        const char* stored;
+        uint32_t pending;       // change bits the graph gets
+        uint32_t form_pending;  // the form's request
+        bool made_again;
+    };
+    const Case cases[] = {
+        {16, "3", 42, "48", 0, PI_PENDING_RELAYOUT, false},
+        // The end measures are stored as the last pixel: the measure less 1.
+        {37, "9", 46, "143", 0, PI_PENDING_RELAYOUT, false},
+        {38, "30", 47, "239", 0, PI_PENDING_RELAYOUT, false},
+        {19, "1", 0, nullptr, 0, PI_PENDING_RELAYOUT, false},
+        {145, nullptr, 0, nullptr, 0, PI_PENDING_RELAYOUT, false},
+        {58, "x", 0, nullptr, PI_GRAPH_CHART_REDRAW, 0, false},
+        {62, "3", 0, nullptr, 0, 0, false},
+        {65, "3", 0, nullptr, 0, 0, false},
+        {67, "3", 0, nullptr, 0, 0, false},
+        {157, nullptr, 0, nullptr, 0, 0, false},
+        {158, nullptr, 0, nullptr, 0, 0, false},
+        {7, "hand", 0, nullptr, 0, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        controls().clear();
+        ScreenBuilder b("boxes", 24, 80);
+        b.box(2, 2, 8, 20).box_flags(BOX_BOX);
+        open(b);
+        PiGraph* graph = make(box());
+        form_->pending = 0;
+        if (c.text != nullptr) addin_attr_set(&box()->header, c.code, 0, c.text);
+        pi_graph_attr_changed(graph, c.code);
+        if (c.stored_code != 0) {
+            EXPECT_STREQ(reinterpret_cast<const char*>(addin_attr_get(box()->header.ext, c.stored_code, nullptr)),
+                         c.stored);
+        }
+        EXPECT_EQ(pi_graph_of(box()) == nullptr, c.made_again);
+        if (!c.made_again) {
+            EXPECT_EQ(graph->pending, c.pending);
+            EXPECT_TRUE(controls().empty());
+        }
+        if (c.form_pending != 0) {
+            EXPECT_NE(form_->pending & c.form_pending, 0u);
+        } else {
+            EXPECT_EQ(form_->pending & (PI_PENDING_RELAYOUT | PI_PENDING_LAYOUT), 0u);
+        }
+        close();
+    }
+}
+
+// The border style comes from the style name (attribute 88) through the
+// border-style table of the display attributes, the one the driver draws
+// by (11 without a name, 10 for a word the table does not hold), and is read
+// again by the border notice; the size limits default to the cell and to
+// 32767; a grid's row margin attribute is converted to pixels.
+TEST_F(PiGraphTest, BorderStyleSizeLimitsAndRowMarginOfAGraph) {
+    {
+        const struct {
+            const char* name;  // null: no style attribute
+            int want;
+        } kStyles[] = {{nullptr, 11}, {"etched in", 12}, {"dash", 15}, {"double", 21}, {"groovy", 10}};
+        ScreenBuilder b("boxes", 24, 80);
+        for (int i = 0; i < 5; ++i) {
+            b.box(1 + 3 * i, 2, 2 + 3 * i, 20).box_flags(BOX_BOX);
+            if (kStyles[i].name != nullptr) b.attr(88, kStyles[i].name);
+        }
+        open(b);
+        for (int i = 0; i < 5; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(make(box(i))->border_style, kStyles[i].want);
+        }
+        PiGraph* plain = pi_graph_of(box(0));
+        EXPECT_EQ(plain->min_width, kCellWidth);
+        EXPECT_EQ(plain->min_height, kCellHeight);
+        EXPECT_EQ(plain->max_width, 32767);
+        EXPECT_EQ(plain->max_height, 32767);
+        edit_put_str(&box(0)->header.ext, 88, "sunken");
+        EXPECT_EQ(pi_control_dispatch(PI_CTL_GRAPH_RESTYLED, 0, box(0)), 0);
+        EXPECT_EQ(plain->border_style, 26);
+        close();
+    }
+    {
+        ScreenBuilder b = grid_screen(0, 1);
+        b.addin(76, "5 p").addin(62, "3").addin(65, "40 p");
+        open(b);
+        PiGraph* grid = make(box());
+        EXPECT_EQ(grid->row_margin, 5);
+        EXPECT_EQ(grid->min_width, 3 * kCellWidth);
+        EXPECT_EQ(grid->max_height, 40);
+    }
+}
+
+
+// The flush of a grid's member columns goes through the grid: occurrences
+// inserted in the first member column become grid rows (no per-column
+// inserts), and bringing an occurrence of the grid's rows into view
+// scrolls the grid to its row before the column is asked for its range.
+TEST_F(PiGraphTest, FlushedColumnChangesOfAGridGoThroughTheGrid) {
+    ScreenBuilder b = grid_screen(0, 1);
+    open(b);
+    for (int occurrence = 1; occurrence <= 3; ++occurrence)
+        ASSERT_EQ(sm_o_putfield(sm_n_fldno("c1"), occurrence, "x"), 0);
+    PiGraph* grid = make(box());
+    make_columns({"c1", "c2", "c3"});
+    fake_.clear_log();
+    ASSERT_GE(sm_o_ioccur(sm_n_fldno("c1"), 2, 1), 0);
+    pi_form_flush_updates(form_);
+    const auto rows = fake_.calls_of(PI_OP_GRID_ROWS);
+    // The insertion comes first; a deletion past the last occurrence, which
+    // keeps the widget's row count, follows it.
+    ASSERT_GE(rows.size(), 1u);
+    EXPECT_EQ(rows[0].arg, 1);
+    EXPECT_EQ(rows[0].object, grid);
+    EXPECT_EQ(rows[0].values, (std::vector<int64_t>{2}));
+    EXPECT_TRUE(fake_.calls_of(PI_OP_OCCURRENCES_MOVE).empty());
+
+    fake_.clear_log();
+    ElementRecord* c1 = screen_->elements[sm_n_fldno("c1") - 1];
+    ASSERT_EQ(pi_control_dispatch(PI_CTL_DISPLAY_SHOW, 5, c1), 0);
+    pi_form_flush_updates(form_);
+    const auto scrolls = fake_.calls_of(PI_OP_GRID_SCROLL);
+    ASSERT_EQ(scrolls.size(), 1u);
+    EXPECT_EQ(scrolls[0].arg, 4);
+    EXPECT_EQ(scrolls[0].data, grid);
+    EXPECT_EQ(fake_.ops({PI_OP_GRID_SCROLL, PI_OP_WIDGET_FIRST_VISIBLE}),
+              (std::vector<int>{PI_OP_GRID_SCROLL, PI_OP_WIDGET_FIRST_VISIBLE}));
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "pi/pisync.h"
 #include "pi/xifield.h"
 #include "props/attrlist.h"
+#include "props/corevocab.h"
 #include "screens/screenrec.h"
 #include "sm_display.h"
 #include "support/fakepidriver.h"
@@ -419,6 +420,126 @@ TEST_F(PiLabelTest, AnotherAttributeMakesTheLabelAgain) {
     EXPECT_EQ(pi_label_of(label()), nullptr);
     ASSERT_NE(form_->pending_labels, nullptr);
     EXPECT_EQ(label_ops(), (std::vector<int>{PI_OP_LABEL_DESTROY, PI_OP_LABEL_RELEASE}));
+}
+
+
+// ---- Probes of the control ops and attribute codes -------------------------------------------
+
+// 3585 with a non-zero argument destroys the label's object with argument 0
+// and queues the label for a new creation; a label of another kind is left
+// alone by every control op.
+TEST_F(PiLabelTest, ForgettingWithAnArgumentQueuesTheLabelAgainAndOtherKindsStayAlone) {
+    ScreenBuilder b("labels", 10, 40);
+    b.label(2, 1, "Customer:").label(4, 1, "Other");
+    open(b);
+    make(label(0));
+    fake_.clear_log();
+    EXPECT_EQ(pi_control_dispatch(PI_CTL_LABEL_CHANGED, 1, label(0)), 0);
+    EXPECT_EQ(pi_label_of(label(0)), nullptr);
+    const auto destroys = fake_.calls_of(PI_OP_LABEL_DESTROY);
+    ASSERT_EQ(destroys.size(), 1u);
+    EXPECT_EQ(destroys[0].arg, 0);
+    ASSERT_NE(form_->pending_labels, nullptr);
+    EXPECT_EQ(form_->pending_labels->data, label(0));
+    EXPECT_EQ(pi_form_create_pending_labels(form_), 1);
+    EXPECT_NE(pi_label_of(label(0)), nullptr);
+
+    label(1)->type = 1;
+    fake_.clear_log();
+    for (int op : {PI_CTL_LABEL_CREATE, PI_CTL_LABEL_CHANGED, PI_CTL_LABEL_COLORS_CHECK, PI_CTL_LABEL_SIZE_CHANGED,
+                   PI_CTL_LABEL_TEXT_CHANGED}) {
+        SCOPED_TRACE(op);
+        EXPECT_EQ(pi_control_dispatch(op, 1, label(1)), 0);
+    }
+    EXPECT_EQ(form_->pending_labels, nullptr);
+    EXPECT_EQ(form_->changed_labels, nullptr);
+    EXPECT_EQ(label_ops(), (std::vector<int>{}));
+    EXPECT_EQ(pi_label_size(nullptr, nullptr, nullptr), -2);
+}
+
+// 3586 queues a colour update only when the label's colours changed.
+TEST_F(PiLabelTest, AColourCheckQueuesAnUpdateOnlyForAChangedColour) {
+    for (int i = 0; i < PI_COLOUR_TEXT_COUNT; ++i)
+        fake_.colour_texts[static_cast<size_t>(i)] = "basic" + std::to_string(i);
+    pi_colors_fetch();
+    ScreenBuilder b("colours", 10, 40);
+    b.label(2, 1, "Total:", YELLOW | B_BLUE);
+    open(b);
+    PiLabel* object = make(label());
+    ASSERT_GE(pi_label_colors(&object->colors, label(), nullptr, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(pi_control_dispatch(PI_CTL_LABEL_COLORS_CHECK, 0, label()), 0);
+    EXPECT_EQ(form_->changed_labels, nullptr);
+    EXPECT_EQ(object->pending, 0);
+    label()->attribute = RED | B_BLUE;
+    EXPECT_EQ(pi_control_dispatch(PI_CTL_LABEL_COLORS_CHECK, 0, label()), 0);
+    ASSERT_NE(form_->changed_labels, nullptr);
+    EXPECT_EQ(object->pending, PI_LABEL_PENDING_COLOURS);
+    EXPECT_EQ(pi_label_colors_pending(object), 1);
+    fake_.clear_log();
+    pi_form_update_labels(form_);
+    EXPECT_EQ(label_ops(), (std::vector<int>{PI_OP_LABEL_APPLY}));
+}
+
+// Attribute codes of a label: what each one stores and whether it asks for
+// a relayout, a layout or a new label.
+TEST_F(PiLabelTest, EachAttributeCodeStoresAndAsksForItsOwnFollowUp) {
+    struct Case {
+        int code;
+        const char* text;
+        int stored_code;        // add-in attribute written, 0 none
+        const char* stored;     // its text
+        uint32_t pending_form;  // form pending bit asked for
+        bool made_again;
+    };
+    const Case cases[] = {
+        {16, "3", 42, "48", PI_PENDING_RELAYOUT, false},
+        {13, "2", 40, "32", PI_PENDING_LAYOUT, false},
+        {18, "0.5", 0, nullptr, PI_PENDING_RELAYOUT, false},
+        {19, "1", 0, nullptr, PI_PENDING_RELAYOUT, false},
+        {145, nullptr, 0, nullptr, PI_PENDING_RELAYOUT, false},
+        {146, nullptr, 0, nullptr, PI_PENDING_RELAYOUT, false},
+        {159, nullptr, 0, nullptr, PI_PENDING_RELAYOUT, false},
+        {7, "hand", 0, nullptr, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        ScreenBuilder b("labels", 10, 40);
+        b.label(2, 1, "Customer:");
+        open(b);
+        PiLabel* object = make(label());
+        form_->pending = 0;
+        if (c.text != nullptr) addin_attr_set(&label()->header, c.code, 0, c.text);
+        pi_label_attr_changed(object, c.code);
+        if (c.stored_code != 0) {
+            EXPECT_STREQ(reinterpret_cast<const char*>(addin_attr_get(label()->header.ext, c.stored_code, nullptr)),
+                         c.stored);
+        }
+        if (c.pending_form != 0) {
+            EXPECT_NE(form_->pending & c.pending_form, 0u);
+        }
+        EXPECT_EQ(pi_label_of(label()) == nullptr, c.made_again);
+        close();
+    }
+}
+
+
+// The property interface's change notice (control op 3081 with the changed
+// sub-code) reaches the label's own attribute handling.
+TEST_F(PiLabelTest, APropertyChangeNoticeReachesTheLabel) {
+    ScreenBuilder b("labels", 10, 40);
+    b.label(2, 1, "Customer:");
+    open(b);
+    PiLabel* object = make(label());
+    addin_attr_set(&label()->header, 14, 0, "12");
+    PrObjectNotice notice{OBJ_KIND_LABEL, label()};
+    EXPECT_EQ(pi_control_dispatch(PI_CTL_PROP_CHANGED, 14, &notice), 0);
+    EXPECT_EQ(pi_label_of(label()), object);
+    EXPECT_EQ(object->pixel_width, 96);
+    EXPECT_EQ(object->pending, PI_LABEL_PENDING_SIZE | PI_LABEL_PENDING_TEXT);
+    // The font: the label is made again.
+    EXPECT_EQ(pi_control_dispatch(PI_CTL_PROP_CHANGED, 4, &notice), 0);
+    EXPECT_EQ(pi_label_of(label()), nullptr);
+    ASSERT_NE(form_->pending_labels, nullptr);
 }
 
 }  // namespace

@@ -398,4 +398,37 @@ TEST_F(ListSelectionTest, ACheckListTakesBackARefusedChangeAndUnchecksItInTheWid
     EXPECT_EQ(checks, (std::vector<std::pair<int, int>>{{3, 0}})) << "only the refused occurrence is unchecked";
 }
 
+
+// A grid placed at pixels moves to the cell and gets its start measures
+// only: a grid keeps no end measures.
+TEST_F(PlaceTest, GridMovesAndGetsNoEndMeasures) {
+    ScreenBuilder b("place", 24, 80);
+    b.field("c1", 16, 6, 6).widget(2);
+    b.grid(15, 1, 23, 45).grid_columns({1});
+    open(b);
+    BoxObject* grid = screen->boxes;
+    ASSERT_NE(grid, nullptr);
+    const PiObjectRef ref{OBJ_KIND_BOX, 0, grid};
+    EXPECT_EQ(pi_object_place_at_pixels(&ref, 3 * 8, 2 * 16), 0);
+    EXPECT_EQ(grid->left, 3);
+    EXPECT_EQ(grid->top, 2);
+    ASSERT_NE(addin_attr_text(&grid->header, 15), nullptr);
+    EXPECT_STREQ(addin_attr_text(&grid->header, 15), "3.00");
+    EXPECT_STREQ(addin_attr_text(&grid->header, 16), "2.00");
+    EXPECT_EQ(addin_attr_text(&grid->header, 37), nullptr);
+    EXPECT_EQ(addin_attr_text(&grid->header, 38), nullptr);
+}
+
+// The exported rebuild of an option list refuses what names no field.
+TEST_F(OptionMenuTest, UpdSelectRefusesWhatNamesNoFieldOrHasNoWidget) {
+    PiFieldDisplay* display = open_menu();
+    ASSERT_NE(display, nullptr);
+    EXPECT_EQ(sm_upd_select(0), -1);
+    EXPECT_EQ(sm_upd_select(-3), -1);
+    EXPECT_EQ(sm_upd_select(42), -1);
+    EXPECT_EQ(sm_n_upd_select("no_such_field"), -1);
+    EXPECT_EQ(sm_e_upd_select("menu", 7), -1);
+}
+
+
 }  // namespace
