@@ -215,4 +215,56 @@ TEST_F(ArrayControlTest, AccessorsFindTheArrayFromItsDisplayFieldAndForm) {
     EXPECT_EQ(lines, 0);
 }
 
+TEST_F(ArrayControlTest, AFieldsDisplayAttributeChangeDoesWhatItsSubCodeNeeds) {
+    struct Case {
+        const char* what;
+        bool card;      // field 1 is a tab card
+        int sub_code;
+        bool kept;      // the array stays (else it is made again)
+        int addin;      // the add-in attribute written back, 0 none
+        const char* addin_text;
+        uint32_t pending;  // the form's pending work afterwards
+        int entry;      // an update kind on the first display, -1 none
+    };
+    const Case cases[] = {
+        {"the height asks for a layout", false, 13, true, 0, nullptr, PI_PENDING_LAYOUT, PI_UPD_GEOMETRY},
+        {"the start row is stored in pixels", false, 16, true, 42, "32", PI_PENDING_LAYOUT | PI_PENDING_RELAYOUT, -1},
+        {"the spacing is stored in pixels", false, 17, true, 43, "0", PI_PENDING_LAYOUT | PI_PENDING_RELAYOUT, -1},
+        {"an anchor lays out again", false, 18, true, 0, nullptr, PI_PENDING_LAYOUT | PI_PENDING_RELAYOUT, -1},
+        {"flag 159 lays out again", false, 159, true, 0, nullptr, PI_PENDING_LAYOUT | PI_PENDING_RELAYOUT, -1},
+        {"a minimum size needs nothing more", false, 62, true, 0, nullptr, 0, -1},
+        {"growing needs nothing more", false, 157, true, 0, nullptr, 0, -1},
+        {"the widget type makes the widgets again", false, 257, false, 0, nullptr, 0, -1},
+        {"a tab card's active picture sends its text again", true, 28, true, 0, nullptr, 0, PI_UPD_FULL_TEXT},
+        {"a tab card ignores other changes", true, 4, true, 0, nullptr, 0, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScreenBuilder b("attrs");
+        if (c.card) {
+            b.deck(1, 0, 20, 60).card("a", "A");
+        } else {
+            b.field("name", 2, 2, 10);
+        }
+        open(b);
+        PiArray* a = make(1);
+        ASSERT_NE(a, nullptr);
+        form.pending = 0;
+        pi_array_attr_changed(a, c.sub_code);
+        EXPECT_EQ(pi_field_array(field(1)) == a, c.kept);
+        if (c.addin != 0) {
+            EXPECT_EQ(ost_test::addin_attr(&field(1)->header, c.addin), c.addin_text);
+        }
+        EXPECT_EQ(form.pending, c.pending);
+        if (c.kept && c.entry >= 0) {
+            EXPECT_NE(pi_update_find(&a->displays[0], c.entry), nullptr);
+        } else if (c.kept) {
+            EXPECT_EQ(a->displays[0].updates, nullptr);
+        } else {
+            EXPECT_EQ(count_nodes(form.pending_arrays), 1);
+        }
+        reset();
+    }
+}
+
 }  // namespace

@@ -16,6 +16,9 @@
 #include "pi/piglobals.h"
 #include "pi/pihooks.h"
 #include "pi/pisync.h"
+#include "pi/xiscreen.h"
+#include "props/attrlist.h"
+#include "pi/pidisplay.h"
 #include "screens/screenrec.h"
 #include "support/fakepidriver.h"
 #include "support/fakepiforms.h"
@@ -148,6 +151,48 @@ TEST_F(FormControlTest, AFullRefreshWaitsForPendingBoxObjects) {
     EXPECT_EQ(fake_.calls_of(PI_OP_FORM_FONT).size(), 1U);
     EXPECT_EQ(fake_.calls_of(PI_OP_FORM_COLOURS_APPLIED).size(), 1U);
     EXPECT_NE(form->pending_arrays, nullptr) << "the field's widgets are made again";
+    pi_form_free(form);
+}
+
+// What the open pass hands on besides the driver: the control operations
+// (the layout pass) and the splitter windows' build event, in order.
+std::vector<std::string> g_open_log;
+int record_control(int op, int, void*) {
+    if (op == PI_CTL_FORM_LAYOUT) g_open_log.push_back("control " + std::to_string(op));
+    return 0;
+}
+int record_splitter(int event, int, PiForm*) {
+    g_open_log.push_back("splitter " + std::to_string(event));
+    return 0;
+}
+
+TEST_F(FormControlTest, TheOpenPassBuildsSplitterPanesThenLaysOutInsideTheBatch) {
+    StackedScreens stack;
+    ScreenRecord* s = stack.push(ScreenBuilder("o", 10, 40).field("name", 2, 2, 10).build());
+    addin_attr_set(&s->header, 44, 0, "10");
+    addin_attr_set(&s->header, 45, 0, "20");
+    addin_attr_set(&s->header, 13, 0, "3");
+    addin_attr_set(&s->header, 14, 0, "5");
+    xi_screen_mark_positioned(s);
+    PiForm* form = pi_form_new(s);
+    xi_set_control_hook(record_control);
+    PiSplitterEventHook before = pi_splitter_event_hook_set(record_splitter);
+    g_open_log.clear();
+    fake_.handle(PI_OP_WIDGET_CREATE, [](int, void*) {
+        g_open_log.push_back("widget");
+        return 0;
+    });
+    fake_.handle(PI_OP_FORM_BATCH, [](int arg, void*) {
+        g_open_log.push_back("batch " + std::to_string(arg));
+        return 0;
+    });
+    EXPECT_EQ(pi_form_open_window(form), 0);
+    pi_splitter_event_hook_set(before);
+    EXPECT_EQ(g_open_log, (std::vector<std::string>{"batch 1", "widget", "splitter 200", "control 777", "batch 0"}));
+    EXPECT_EQ(form->pending & PI_PENDING_LAYOUT, 0U);
+    EXPECT_EQ(form->content_height, 3 * 20) << "cells of the stored grid";
+    EXPECT_EQ(form->content_width, 5 * 10);
+    pi_form_destroy_fields(form, 1);
     pi_form_free(form);
 }
 
