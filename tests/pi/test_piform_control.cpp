@@ -196,4 +196,46 @@ TEST_F(FormControlTest, TheOpenPassBuildsSplitterPanesThenLaysOutInsideTheBatch)
     pi_form_free(form);
 }
 
+// The fields whose widgets a 3-D change makes again (control op 3329 with 1).
+std::vector<void*> g_recreated;
+int record_recreate(int op, int arg, void* data) {
+    if (op == PI_CTL_ARRAY_CHANGED && arg == 1) g_recreated.push_back(data);
+    return 0;
+}
+
+TEST_F(FormControlTest, A3dChangeMakesAgainTheWidgetsThatDrawIt) {
+    struct Case {
+        const char* what;
+        std::function<void(ScreenBuilder&)> field;
+        bool remade;
+    };
+    const std::vector<Case> cases = {
+        {"a text field of no widget type", [](ScreenBuilder& b) { b.field("f", 2, 2, 10).array(3); }, false},
+        {"a single-line text", [](ScreenBuilder& b) { b.field("f", 2, 2, 10).widget(2); }, true},
+        {"a multi-line text", [](ScreenBuilder& b) { b.field("f", 2, 2, 10).array(3).widget(3); }, true},
+        {"a dynamic label", [](ScreenBuilder& b) { b.field("f", 2, 2, 10).widget(WT_DYNAMIC_LABEL); }, false},
+        {"a push button", [](ScreenBuilder& b) { b.field("f", 2, 2, 10).widget(WT_PUSH_BUTTON); }, false},
+        {"a toggle button", [](ScreenBuilder& b) { b.field("f", 2, 2, 10).widget(WT_TOGGLE_BUTTON); }, false},
+        {"a radio button", [](ScreenBuilder& b) { b.field("f", 2, 2, 10).widget(WT_RADIO_BUTTON); }, true},
+        {"a check box", [](ScreenBuilder& b) { b.field("f", 2, 2, 4).widget(WT_CHECK_BOX); }, true},
+        {"an option menu", [](ScreenBuilder& b) { b.field("f", 2, 2, 10).widget(WT_OPTION_MENU); }, true},
+        {"a list box", [](ScreenBuilder& b) { b.field("f", 2, 2, 10).array(3).widget(WT_LIST_BOX); }, true},
+        {"a scale", [](ScreenBuilder& b) { b.field("f", 2, 2, 4).widget(WT_HSCALE); }, false},
+        {"a combo box", [](ScreenBuilder& b) { b.field("f", 2, 2, 10).widget(WT_COMBO_BOX); }, true},
+    };
+    xi_set_control_hook(record_recreate);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StackedScreens stack;
+        ScreenBuilder b("flat", 10, 40);
+        c.field(b);
+        ScreenRecord* s = stack.push(b.build());
+        PiForm* form = pi_form_new(s);
+        g_recreated.clear();
+        pi_form_refresh_widgets(form);
+        EXPECT_EQ(g_recreated, c.remade ? std::vector<void*>{scr_element_of(s, 1)->field} : std::vector<void*>{});
+        pi_form_free(form);
+    }
+}
+
 }  // namespace
