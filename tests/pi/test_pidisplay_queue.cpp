@@ -15,7 +15,10 @@
 #include "pi/piform.h"
 #include "pi/piglobals.h"
 #include "pi/pihooks.h"
+#include "pi/pigraph.h"
 #include "pi/pisync.h"
+#include "pi/xiobjects.h"
+#include "pi/xiscreen.h"
 #include "pi/xifield.h"
 #include "screens/bits.h"
 #include "screens/fieldquery.h"
@@ -273,6 +276,51 @@ TEST_F(DisplayQueueTest, NoticesForAnElementWithoutDisplayAnswerMinus2) {
     EXPECT_EQ(pi_control_dispatch(PI_CTL_DISPLAY_SETUP, 0, element(1)), -2);
     EXPECT_EQ(pi_control_dispatch(PI_CTL_DISPLAY_CARET, 1, element(1)), -2);
     EXPECT_EQ(form.update_lists, nullptr);
+}
+
+// A grid of three member columns of 4 rows, each a field of one element
+// showing its grid's top row.
+class GridColumnQueueTest : public DisplayQueueTest {
+protected:
+    void SetUp() override {
+        ScreenBuilder b("grid", 24, 80);
+        b.field("c1", 16, 6, 6).widget(2).scrolling(20).field("c2", 16, 13, 6).widget(2).scrolling(20);
+        b.field("c3", 16, 20, 6).widget(2).scrolling(20);
+        ScreenBuilder::GridSettings settings;
+        settings.rows = 4;
+        b.grid(15, 1, 23, 45).grid_settings(settings).grid_columns({1, 2, 3});
+        open(b);
+        ASSERT_EQ(pi_graph_create(&form, xi_screen_first_box(screen)), 0);
+        for (int n = 1; n <= 3; ++n) {
+            make(n);
+            ASSERT_EQ(display(n)->kind, PI_WK_GRID_COLUMN);
+        }
+    }
+    void TearDown() override {
+        DisplayQueueTest::TearDown();
+        pi_form_destroy_graphs(&form, 1);
+        pi_list_clear(&form.pending_graphs);
+        pi_list_clear(&form.changed_graphs);
+    }
+};
+
+TEST_F(GridColumnQueueTest, ColumnListsKeepTheGridsColumnOrder) {
+    ASSERT_EQ(pi_display_queue_full_text(display(3)), 0);
+    ASSERT_EQ(pi_display_queue_full_text(display(1)), 0);
+    ASSERT_EQ(pi_display_queue_full_text(display(2)), 0);
+    std::vector<PiFieldDisplay*> chain;
+    for (PiUpdateList* l = form.update_lists; l != nullptr; l = l->next) chain.push_back(l->owner);
+    EXPECT_EQ(chain, (std::vector<PiFieldDisplay*>{display(1), display(2), display(3)}));
+}
+
+TEST_F(GridColumnQueueTest, OnlyTheFirstColumnBringsARowIntoViewAndEveryRowKeepsItsSelection) {
+    EXPECT_EQ(pi_control_dispatch(PI_CTL_DISPLAY_SHOW, 9, element(2)), 0);
+    EXPECT_EQ(entries(display(2)), "");
+    EXPECT_EQ(pi_control_dispatch(PI_CTL_DISPLAY_SHOW, 9, element(1)), 0);
+    EXPECT_EQ(entries(display(1)), "5@0:9/0/0");
+    FldBitNotice off_screen{element(2), 12, 1};
+    EXPECT_EQ(pi_control_dispatch(PI_CTL_DISPLAY_STATE, 25, &off_screen), 0);
+    EXPECT_EQ(entries(display(2)), "1@12:1/0/0");
 }
 
 }  // namespace
