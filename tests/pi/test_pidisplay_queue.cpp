@@ -323,4 +323,28 @@ TEST_F(GridColumnQueueTest, OnlyTheFirstColumnBringsARowIntoViewAndEveryRowKeeps
     EXPECT_EQ(entries(display(2)), "1@12:1/0/0");
 }
 
+TEST_F(DisplayQueueTest, AScrollingRingBringsAGridToTheSameFirstRow) {
+    ScreenBuilder b("ring", 24, 80);
+    b.field("c1", 16, 6, 6).widget(2).scrolling(20).field("c2", 16, 13, 6).widget(2).scrolling(20);
+    b.field("name", 2, 2, 6).array(3).scrolling(20);
+    ScreenBuilder::GridSettings settings;
+    settings.rows = 4;
+    b.grid(15, 1, 23, 45).grid_settings(settings).grid_columns({1, 2});
+    b.sync_group("", {1, 2, 3});
+    open(b);
+    ASSERT_EQ(pi_graph_create(&form, xi_screen_first_box(screen)), 0);
+    PiGraph* grid = pi_graph_of(xi_screen_first_box(screen));
+    make(1);
+    make(2);
+    make(3);
+    fake.clear_log();
+    EXPECT_EQ(pi_scroll_ring(display(3), 5), 0);
+    std::vector<std::pair<int, void*>> scrolls;
+    for (const auto& c : fake.calls_of(PI_OP_GRID_SCROLL)) scrolls.emplace_back(c.arg, c.data);
+    EXPECT_EQ(scrolls, (std::vector<std::pair<int, void*>>{{5, grid}})) << "once, for the grid's first column";
+    pi_form_destroy_graphs(&form, 1);
+    pi_list_clear(&form.pending_graphs);
+    pi_list_clear(&form.changed_graphs);
+}
+
 }  // namespace
