@@ -17,6 +17,7 @@
 #include "pi/pihooks.h"
 #include "pi/pigraph.h"
 #include "pi/pisync.h"
+#include "pi/xifield.h"
 #include "pi/xiobjects.h"
 #include "pi/xiscreen.h"
 #include "pi/xifield.h"
@@ -345,6 +346,56 @@ TEST_F(DisplayQueueTest, AScrollingRingBringsAGridToTheSameFirstRow) {
     pi_form_destroy_graphs(&form, 1);
     pi_list_clear(&form.pending_graphs);
     pi_list_clear(&form.changed_graphs);
+}
+
+TEST_F(DisplayQueueTest, AttributeChangesOfWholeArrayWidgetsCoverOneOrEveryOccurrence) {
+    struct Case {
+        const char* what;
+        bool grid;     // field 1 is a grid member column, else a list box
+        int element;   // the element whose attribute changed
+        int one;       // the notice's one-occurrence flag
+        std::string want;
+    };
+    const Case cases[] = {
+        {"the first element's change covers every occurrence", false, 1, 0, "6@1:7/1/0"},
+        {"a one-occurrence change of the first element", false, 1, 1, "6@1:7/0/0"},
+        {"a one-occurrence change of another element", false, 3, 1, "6@3:7/0/0"},
+        {"another element of a list box queues nothing", false, 3, 0, ""},
+        {"another element of a grid column has its own colours", true, 3, 0, "6@*:7/0/0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScreenBuilder b("attrs", 24, 80);
+        if (c.grid) {
+            b.field("c1", 16, 6, 6).array(4).widget(2).scrolling(20).field("c2", 16, 13, 6).array(4).widget(2);
+            ScreenBuilder::GridSettings settings;
+            settings.rows = 4;
+            b.grid(15, 1, 23, 45).grid_settings(settings).grid_columns({1, 5});
+        } else {
+            b.field("list", 2, 2, 10).array(4).widget(WT_LIST_BOX).scrolling(20);
+        }
+        open(b);
+        if (c.grid) {
+            ASSERT_EQ(pi_graph_create(&form, xi_screen_first_box(screen)), 0);
+        }
+        make(1);
+        ASSERT_EQ(display(1)->kind, c.grid ? PI_WK_GRID_COLUMN : PI_WK_LIST_BOX);
+        FldAttrNotice notice{element(c.element), 7, c.one};
+        EXPECT_EQ(pi_control_dispatch(PI_CTL_DISPLAY_ATTRS, 0, &notice), 0);
+        std::string want = c.want;
+        if (const size_t star = want.find('*'); star != std::string::npos)
+            want.replace(star, 1, std::to_string(xi_elem_occurrence(element(c.element))));
+        EXPECT_EQ(entries(display(1)), want);
+        TearDown();
+        if (c.grid) {
+            pi_form_destroy_graphs(&form, 1);
+            pi_list_clear(&form.pending_graphs);
+            pi_list_clear(&form.changed_graphs);
+        }
+        stack.pop();
+        screen = nullptr;
+        form = PiForm{};
+    }
 }
 
 }  // namespace
