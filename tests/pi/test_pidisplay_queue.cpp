@@ -24,6 +24,7 @@
 #include "screens/bits.h"
 #include "screens/fieldquery.h"
 #include "screens/screenrec.h"
+#include "sm_display.h"
 #include "support/pidisplay_fixture.h"
 
 namespace {
@@ -392,6 +393,42 @@ TEST_F(DisplayQueueTest, AttributeChangesOfWholeArrayWidgetsCoverOneOrEveryOccur
             pi_list_clear(&form.pending_graphs);
             pi_list_clear(&form.changed_graphs);
         }
+        stack.pop();
+        screen = nullptr;
+        form = PiForm{};
+    }
+}
+
+TEST_F(DisplayQueueTest, ANonDisplayOccurrenceShowsBlanksAndHidesOnlyButtons) {
+    struct Case {
+        const char* what;
+        int widget;
+        uint32_t attribute;
+        bool edit;
+        const char* text;
+        int hidden;
+    };
+    const Case cases[] = {
+        {"a text field", WT_TEXT, 0, false, "yes     ", 0},
+        {"a non-display text field", WT_TEXT, BLANK, false, "        ", 0},
+        {"a non-display check box", WT_CHECK_BOX, BLANK, false, "    ", 1},
+        {"a non-display radio button", WT_RADIO_BUTTON, BLANK, false, "    ", 1},
+        {"a non-display toggle button", WT_TOGGLE_BUTTON, BLANK, false, "        ", 0},
+        {"a non-display check box in edit mode", WT_CHECK_BOX, BLANK, true, "    ", 0},
+        {"a check box (its box takes 4 of its columns)", WT_CHECK_BOX, 0, false, "yes ", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScreenBuilder b("blank");
+        b.field("f", 2, 2, 8).widget(c.widget).attribute(c.attribute).value(1, "yes");
+        open(b);
+        make(1);
+        if (c.edit) screen->flags |= SCR_EDIT_MODE;
+        EXPECT_STREQ(pi_elem_text(PI_TEXT_ELEMENT, element(1), 0), c.text);
+        EXPECT_STREQ(pi_elem_text(PI_TEXT_DISPLAY, display(1), 1), c.text);
+        EXPECT_EQ(pi_display_is_hidden(display(1)), c.hidden);
+        screen->flags &= ~SCR_EDIT_MODE;
+        TearDown();
         stack.pop();
         screen = nullptr;
         form = PiForm{};

@@ -15,10 +15,12 @@
 #include "pi/piform.h"
 #include "pi/piglobals.h"
 #include "pi/pihooks.h"
+#include "pi/pidisplay.h"
 #include "pi/pisync.h"
+#include "pi/xifield.h"
+#include "pi/xiobjects.h"
 #include "pi/xiscreen.h"
 #include "props/attrlist.h"
-#include "pi/pidisplay.h"
 #include "screens/screenrec.h"
 #include "support/fakepidriver.h"
 #include "support/fakepiforms.h"
@@ -234,6 +236,28 @@ TEST_F(FormControlTest, A3dChangeMakesAgainTheWidgetsThatDrawIt) {
         g_recreated.clear();
         pi_form_refresh_widgets(form);
         EXPECT_EQ(g_recreated, c.remade ? std::vector<void*>{scr_element_of(s, 1)->field} : std::vector<void*>{});
+        pi_form_free(form);
+    }
+}
+
+TEST_F(FormControlTest, AMovedOrResizedLabelOrBoxLaysItsScreenOutAgain) {
+    struct Case {
+        int op;
+        bool label;  // the object is the screen's label, else its box
+    };
+    const Case cases[] = {{3589, true}, {3843, false}, {3844, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.op);
+        StackedScreens stack;
+        ScreenBuilder b("moved", 10, 40);
+        b.label(1, 1, "Name").box(3, 1, 6, 20).box_flags(BOX_BOX);
+        ScreenRecord* s = stack.push(b.build());
+        PiForm* form = opened_form(s);
+        void* object = c.label ? static_cast<void*>(xi_screen_first_label(s)) : static_cast<void*>(xi_screen_first_box(s));
+        ASSERT_NE(object, nullptr);
+        EXPECT_EQ(pi_control_dispatch(c.op, 0, object), 0);
+        EXPECT_EQ(form->pending, PI_PENDING_LAYOUT | PI_PENDING_RELAYOUT);
+        EXPECT_NE(pi_update_request_find(form, PI_REQ_ATTRS), nullptr);
         pi_form_free(form);
     }
 }
