@@ -292,8 +292,9 @@ void scroll_array(PiArray* array, int first) {
     FieldRecord* field = array->field;
     const int kind = array_kind(array);
     if (kind == PI_WK_GRID_COLUMN) {
+        // The grid scrolls all its columns: only its first member column asks.
         BoxObject* grid = xi_grid_of_member(field);
-        if (grid != nullptr && xi_grid_member(grid, 1) == field)
+        if (grid != nullptr && pi_grid_is_first_column(array) != 0)
             pi_driver_call(PI_OP_GRID_SCROLL, first, pi_object_of(kSelectorExtension, grid));
         return;
     }

@@ -59,8 +59,10 @@ constexpr int32_t kCaretRequestRefresh = 0x10;
 // Flag 1 of the field-scroll request: a scroll is pending.
 constexpr int32_t kFieldScrollPending = 0x1;
 
-// Widget kinds whose widgets draw the 3-D look.
-constexpr int k3dKinds[] = {2, 3, 6, 7, 8, 9, 12};
+// The screen manager's widget types whose native controls draw the 3-D look:
+// single-line and multi-line text, radio button, check box, option menu, list
+// box and combo box.
+constexpr int k3dWidgetTypes[] = {2, 3, 6, 7, 8, 9, 12};
 
 PiForm* form_of_screen(ScreenRecord* screen) {
     return reinterpret_cast<PiForm*>(xi_ext_find_screen(screen, EXT_PRESENTATION));
@@ -108,9 +110,9 @@ int recreate_3d_widget(int kind, void* object, void*) {
     constexpr int kWidget = 2;
     if (kind != kWidget) return 0;
     auto* field = static_cast<FieldRecord*>(object);
-    const int widget_kind = xi_field_widget_kind(field);
-    for (int k : k3dKinds) {
-        if (k == widget_kind) {
+    const int widget_type = xi_field_widget_type(field);
+    for (int type : k3dWidgetTypes) {
+        if (type == widget_type) {
             pi_control_call(PI_CTL_ARRAY_CHANGED, 1, field);
             break;
         }
