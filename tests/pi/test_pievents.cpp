@@ -501,4 +501,37 @@ TEST_F(PiEventsTest, ModeMarkersSwitchInsertModeForTheBlock) {
     sm_iset(I_INSMODE, 0);
 }
 
+// A key that takes the cursor up out of the block's field ends the block's
+// hold: the rest of the block is dropped up to its end.
+TEST_F(PiEventsTest, ABlockWhoseFieldWasLeftDropsItsRest) {
+    ScreenBuilder b("form", 20, 40);
+    b.field("g", 2, 10, 5).field("f", 4, 10, 5);
+    push(b);
+    ASSERT_EQ(sm_gofield(2), 0);
+    input_.keys({PI_EV_BLOCK_BEGIN, 'a', UARR, 'b', 'c', PI_EV_NEXT_OCCURRENCE, 'd', PI_EV_BLOCK_END, 'e', EXIT});
+    EXPECT_EQ(sm_input(IN_AUTO), EXIT);
+    EXPECT_EQ(value(2), "a");
+    EXPECT_EQ(value(1), "e");
+    EXPECT_FALSE(pi_typed_block_active());
+}
+
+// The input loop refuses a typed key (the field is full): the rest of the
+// line is skipped to the next occurrence marker, where typing goes on.
+TEST_F(PiEventsTest, SkippingInABlockMovesOnToTheNextLine) {
+    ScreenBuilder b("form", 20, 40);
+    b.field("f", 2, 10, 5).array(3);
+    push(b);
+    ASSERT_EQ(sm_home(), 1);
+    const int codes[] = {PI_EV_BLOCK_BEGIN, 'a', 'b', 'c', PI_EV_NEXT_OCCURRENCE, 'd', PI_EV_BLOCK_END};
+    ASSERT_EQ(pi_inputq_push_codes(codes, 7), 0);
+    EXPECT_EQ(read_and_change(), 'a');
+    EXPECT_EQ(pi_control_dispatch(PI_CTL_TYPED_BLOCK_SKIP, 0, nullptr), 1);
+    EXPECT_EQ(read_and_change(), 'd');
+    EXPECT_EQ(pi_globals().input_state->occurrence, 2);
+    EXPECT_EQ(pi_control_dispatch(PI_CTL_TYPED_BLOCK_SKIP, 0, nullptr), 1);
+    EXPECT_FALSE(pi_typed_block_active());
+    // Outside a block it answers 0.
+    EXPECT_EQ(pi_control_dispatch(PI_CTL_TYPED_BLOCK_SKIP, 0, nullptr), 0);
+}
+
 }  // namespace
