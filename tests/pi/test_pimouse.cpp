@@ -534,4 +534,51 @@ TEST_F(MouseTest, CaptureAndGoto) {
     EXPECT_EQ(pi_control_dispatch(PI_CTL_MOUSE_IS_GOTO, 4130, nullptr), 0);
 }
 
+// A button held over a list box of a check list or radio group posts every
+// report: a pending repeat drops the next only over other elements.
+TEST_F(MouseTest, HeldButtonOverAGroupListPostsEveryReport) {
+    struct ListSelectionOn {
+        int saved = sm_option(LISTBOX_SELECTION, OPTION_READ_ONLY);
+        ListSelectionOn() { sm_option(LISTBOX_SELECTION, 1); }
+        ~ListSelectionOn() { sm_option(LISTBOX_SELECTION, saved); }
+    } list_selection_on;
+    open(ScreenBuilder("held")
+             .field("name", 2, 2, 10)
+             .field("checklist", 4, 2, 10)
+             .widget(WT_LIST_BOX)
+             .array(3)
+             .field("radio", 8, 2, 10)
+             .widget(WT_LIST_BOX)
+             .array(3)
+             .group("many", 0, {2})
+             .group("one", GP_SINGLE, {5}));
+    for (int n : {1, 2, 5}) make(n);
+    struct Case {
+        const char* what;
+        int field_number;
+        int posted;  // packets posted for three reports of a held button
+    };
+    const Case cases[] = {
+        {"a text", 1, 2},
+        {"a check list", 2, 3},
+        {"a radio list", 5, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        pi_globals().mouse_state->flags &= ~PI_MOUSE_REPEAT_PENDING;
+        pi_globals().mouse_state->last_report = PiMouseReport{};
+        queued();
+        PiMouseReport r = press_on(&form, display(c.field_number), 1);
+        for (int column = 1; column <= 3; ++column) {
+            r.column = column;
+            pi_mouse_report(&r);
+        }
+        const std::vector<int> words = queued();
+        EXPECT_EQ(static_cast<int>(words.size()), c.posted * 9);
+        r.left = 0;
+        pi_mouse_report(&r);
+        queued();
+    }
+}
+
 }  // namespace
