@@ -534,4 +534,60 @@ TEST_F(PiEventsTest, SkippingInABlockMovesOnToTheNextLine) {
     EXPECT_EQ(pi_control_dispatch(PI_CTL_TYPED_BLOCK_SKIP, 0, nullptr), 0);
 }
 
+// Events that move the cursor or change a field, and editing keys, ask the
+// next sync pass to place the caret again; other keys and events do not.
+TEST_F(PiEventsTest, CaretResyncIsAskedByEventsAndEditingKeysOnly) {
+    ScreenRecord* s = push(ScreenBuilder("w", 10, 40).field("a", 1, 1, 5).field("b", 3, 1, 5));
+    struct Case {
+        const char* what;
+        std::function<void()> post;  // null: the key alone
+        int key;
+        bool resync;
+    };
+    const Case cases[] = {
+        {"go to a field", [s] { pi_event_post_gofield(s, 2, 1, 0); }, 0, true},
+        {"put text", [s] { pi_event_post_putfield(s, 1, 1, "hi"); }, 0, true},
+        {"go to a field and then key", [s] { pi_event_post_gofield_key(s, 1, 1); }, 0, true},
+        {"text event", [] { pi_event_post_text("x"); }, 0, true},
+        {"ignored event", [] { pi_inputq_push(PI_EV_IGNORED); }, 0, false},
+        {"ctrl-A", nullptr, 1, true},
+        {"ctrl-G", nullptr, 7, false},
+        {"a character", nullptr, 'a', true},
+        {"BKSP", nullptr, BKSP, true},
+        {"HOME", nullptr, HOME, true},
+        {"NCARD", nullptr, NCARD, false},
+        {"DELE", nullptr, DELE, true},
+        {"INS", nullptr, INS, false},
+        {"FERA", nullptr, FERA, true},
+        {"CLR", nullptr, CLR, true},
+        {"SPGU", nullptr, SPGU, false},
+        {"LARR", nullptr, LARR, true},
+        {"RWRD", nullptr, RWRD, true},
+        {"REFR", nullptr, REFR, false},
+        {"EMOH", nullptr, EMOH, true},
+        {"key 290", nullptr, 290, true},
+        {"key 291", nullptr, 291, false},
+        {"WTAB", nullptr, WTAB, true},
+        {"WNL", nullptr, WNL, true},
+        {"ITSEL", nullptr, ITSEL, false},
+        {"BOLN", nullptr, BOLN, true},
+        {"EOLN", nullptr, EOLN, true},
+        {"key 304", nullptr, 304, false},
+    };
+    PiFieldScrollRequest& scroll = pi_globals().update_registry->field_scroll;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(sm_gofield(1), 0);
+        scroll.flags = 0;
+        if (c.post) {
+            c.post();
+            read_and_change();
+        } else {
+            pi_control_dispatch(PI_CTL_KEY_CHANGE, c.key, nullptr);
+        }
+        EXPECT_EQ((scroll.flags & PI_SCROLL_CARET) != 0, c.resync);
+    }
+    scroll.flags = 0;
+}
+
 }  // namespace

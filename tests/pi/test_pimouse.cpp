@@ -581,4 +581,23 @@ TEST_F(MouseTest, HeldButtonOverAGroupListPostsEveryReport) {
     }
 }
 
+// Text the driver puts into a field occurrence (a drop): the caret is
+// refreshed first, and the occurrence's whole text is queued to be sent
+// again after the packet, so the widget shows what the screen manager keeps.
+TEST_F(MouseTest, PuttingTextRefreshesTheCaretAndQueuesTheWholeText) {
+    open_form();
+    flush();
+    PiCaretRequest& caret = pi_globals().update_registry->caret;
+    caret.flags = 0;
+    ASSERT_EQ(pi_event_post_putfield(screen, 1, 1, "dropped"), 0);
+    EXPECT_NE(caret.flags & PI_CARET_REQ_REFRESH, 0);
+    bool full_text = false;
+    for (const Pending& p : pending(display(1)))
+        if (p.kind == PI_UPD_TEXT && p.occurrence == 1) full_text = true;
+    EXPECT_TRUE(full_text);
+    EXPECT_EQ(queued().front(), PI_EV_PUTFIELD);
+    flush();
+    caret.flags = 0;
+}
+
 }  // namespace
