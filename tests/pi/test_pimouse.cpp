@@ -600,4 +600,62 @@ TEST_F(MouseTest, PuttingTextRefreshesTheCaretAndQueuesTheWholeText) {
     caret.flags = 0;
 }
 
+// The widget kinds the first table does not reach: toggles and radio
+// buttons take the decided state on press and release; a slider, a combo
+// box and a multi-line text only have their caret placed on release.
+TEST_F(MouseTest, ToggledAndTextLikeKindsOnPressAndRelease) {
+    open(ScreenBuilder("kinds")
+             .field("radio", 2, 2, 4)
+             .widget(WT_RADIO_BUTTON)
+             .field("toggle", 3, 2, 8)
+             .widget(WT_TOGGLE_BUTTON)
+             .field("slider", 4, 2, 10)
+             .widget(WT_HSCALE)
+             .field("combo", 5, 2, 10)
+             .widget(WT_COMBO_BOX)
+             .field("memo", 7, 2, 10)
+             .array(2)
+             .wordwrap());
+    for (int n : {1, 2, 3, 4, 5}) make(n);
+    struct Case {
+        const char* what;
+        int field_number;
+        int kind;
+        bool press_queues_state;
+        bool release_queues_state;
+        bool release_places_caret;
+    };
+    const Case cases[] = {
+        {"a radio button", 1, PI_WK_RADIO_BUTTON, true, true, false},
+        {"a toggle button", 2, PI_WK_TOGGLE_BUTTON, true, true, false},
+        {"a slider", 3, PI_WK_SLIDER, false, false, true},
+        {"a combo box", 4, PI_WK_COMBO_BOX, false, false, true},
+        {"a multi-line text", 5, PI_WK_MULTILINE_TEXT, false, false, true},
+    };
+    PiCaretRequest& caret = pi_globals().update_registry->caret;
+    auto state_queued = [this](int n) {
+        for (const Pending& p : pending(display(n)))
+            if (p.kind == PI_UPD_SELECTION) return true;
+        return false;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NE(display(c.field_number), nullptr);
+        ASSERT_EQ(pi_display_kind(display(c.field_number)), c.kind);
+        flush();
+        caret.flags = 0;
+        PiMouseReport r = press_on(&form, display(c.field_number), 1);
+        pi_mouse_report(&r);
+        EXPECT_EQ(state_queued(c.field_number), c.press_queues_state);
+        EXPECT_EQ(caret.flags & PI_CARET_REQ_REFRESH, 0);
+        flush();
+        r.left = 0;
+        pi_mouse_report(&r);
+        EXPECT_EQ(state_queued(c.field_number), c.release_queues_state);
+        EXPECT_EQ((caret.flags & PI_CARET_REQ_REFRESH) != 0, c.release_places_caret);
+    }
+    flush();
+    caret.flags = 0;
+}
+
 }  // namespace
