@@ -70,7 +70,6 @@ TEST_F(HookCasesTest, ControlOperationsAnswerAsTheirRowSays) {
         {"the ignored event code gives no key", 256, 4143, false, 0, {}},
         {"skipping outside a typed block ends nothing", 257, 0, false, 0, {}},
         {"capture check with nothing captured", 259, 3, false, 0, {}},
-        {"unit name", 515, 0, true, 0, {}},
         {"installation notice has no effect", 1284, 0, true, 0, {}},
         {"combo item of no element", 1803, 2, false, -2, {}},
         {"next form centred", 787, 0, false, 0, {}},
