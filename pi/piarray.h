@@ -35,6 +35,7 @@ constexpr uint32_t PI_ARRAY_OPT_BUILT = 0x20;         // the item list was built
 constexpr uint32_t PI_ARRAY_GRID_COLUMN = 0x40;       // grid member column: cells carry own colours
 constexpr uint32_t PI_ARRAY_RANGE_ASKED = 0x80;       // the visible range was asked of the driver
 constexpr uint32_t PI_ARRAY_POSITION_PENDING = 0x100;  // position from a measure, to be written back as cells
+constexpr uint32_t PI_ARRAY_MOVED_BY_PROPERTY = 0x80000000u;  // x, y or spacing (properties 15-17) was set
 
 // The frame drawn round an array's elements (display-attribute flag 147).
 struct PiFrameBox {

@@ -237,8 +237,12 @@ int pi_prop_changed(int property, int kind, void* object) {
             if (PiForm* form = screen_form(static_cast<ScreenRecord*>(object))) pi_form_attr_changed(form, property);
             return 0;
         case OBJ_KIND_WIDGET:
-            if (PiArray* array = pi_field_array(static_cast<FieldRecord*>(object)))
+            if (PiArray* array = pi_field_array(static_cast<FieldRecord*>(object))) {
+                // The widgets' place was set by a property: the array's flag
+                // word keeps that in its top bit.
+                if (property >= 15 && property <= 17) array->flags |= PI_ARRAY_MOVED_BY_PROPERTY;
                 pi_array_attr_changed(array, property);
+            }
             return 0;
         case OBJ_KIND_LABEL:
             if (PiLabel* label = pi_label_of(static_cast<TextArea*>(object))) pi_label_attr_changed(label, property);

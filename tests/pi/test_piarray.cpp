@@ -16,6 +16,8 @@
 #include "pi/piwidget.h"
 #include "pi/xifield.h"
 #include "props/attrlist.h"
+#include "props/corevocab.h"
+#include "props/objhdr.h"
 #include "screens/screenrec.h"
 #include "support/piarray_fixture.h"
 
@@ -519,6 +521,29 @@ TEST_F(ArrayRemakeTest, MakingAgainReplacesTheOldArray) {
     EXPECT_EQ(pi_field_array(field(1)), second);
     EXPECT_EQ(widgets.live(FakeWidgetFamily::kArray), 1);
     EXPECT_EQ(widgets.live(FakeWidgetFamily::kElement), 2);
+}
+
+// A property that places the field's widgets (x, y, spacing: 15 to 17) marks
+// the array's flag word with its top bit; other properties do not.
+TEST_F(ArrayTest, PlacingPropertiesMarkTheArrayMoved) {
+    open(ScreenBuilder("moved").field("name", 2, 2, 10).array(2));
+    make(1);
+    struct Case {
+        int property;
+        bool marks;
+    };
+    const Case cases[] = {{15, true}, {16, true}, {17, true}, {14, false}, {18, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.property);
+        PiArray* array = pi_field_array(field(1));
+        ASSERT_NE(array, nullptr);
+        array->flags &= ~PI_ARRAY_MOVED_BY_PROPERTY;
+        PrObjectNotice notice{OBJ_KIND_WIDGET, field(1)};
+        EXPECT_EQ(pi_control_dispatch(PI_CTL_PROP_CHANGED, c.property, &notice), 0);
+        array = pi_field_array(field(1));
+        ASSERT_NE(array, nullptr);
+        EXPECT_EQ((array->flags & PI_ARRAY_MOVED_BY_PROPERTY) != 0, c.marks);
+    }
 }
 
 }  // namespace

@@ -758,4 +758,36 @@ TEST_F(PiEditWrapTest, DeletingASelectionGivenInTextOffsetsDeletesThatText) {
     EXPECT_EQ(pi_edit_wrap_key(BKSP, element(1)), 0);
 }
 
+// The Edit menu's commands through the control hook act on the current
+// field: each answers 0 and leaves what its edit leaves in the queue.
+TEST_F(PiEditTest, EditCommandsOfTheControlHookActOnTheCurrentField) {
+    show(ScreenBuilder("menu").field("a", 2, 2, 8).value(1, "zzz").field("f", 4, 2, 8).value(1, "abcdef"));
+    ASSERT_EQ(sm_gofield(2), 0);
+    struct Case {
+        const char* what;
+        int op;
+        bool selected;
+        std::vector<int> words;
+    };
+    const Case cases[] = {
+        {"select all", 4100, false, gofield(screen, 2, 0, 6)},
+        {"copy", 4097, true, {}},
+        {"cut", 4096, true, concat({gofield(screen, 2, 0, 1), {DELE, DELE}})},
+        {"delete", 4099, true, concat({gofield(screen, 2, 0, 1), {DELE, DELE}})},
+        {"clear", 4101, true,
+         concat({gofield(screen, 2, 0, 1), {PI_EV_OVERTYPE_MODE, ' ', ' ', PI_EV_BLOCK_END}, gofield(screen, 2, 0, 0)})},
+        {"paste", 4098, false, {PI_EV_BLOCK_BEGIN, 'x', PI_EV_BLOCK_END}},
+    };
+    edit.clipboard = "x";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        queued();
+        if (c.selected) edit.select(display(2), {0, 1, 0, 3});
+        EXPECT_EQ(pi_control_dispatch(c.op, 0, nullptr), 0);
+        EXPECT_EQ(queued(), c.words);
+        EXPECT_EQ(edit.selection(display(1)), nullptr);
+    }
+    EXPECT_EQ(edit.copied, (std::vector<std::string>{"bc", "bc"}));
+}
+
 }  // namespace

@@ -501,4 +501,93 @@ TEST_F(PiEventsTest, ModeMarkersSwitchInsertModeForTheBlock) {
     sm_iset(I_INSMODE, 0);
 }
 
+// A key that takes the cursor up out of the block's field ends the block's
+// hold: the rest of the block is dropped up to its end.
+TEST_F(PiEventsTest, ABlockWhoseFieldWasLeftDropsItsRest) {
+    ScreenBuilder b("form", 20, 40);
+    b.field("g", 2, 10, 5).field("f", 4, 10, 5);
+    push(b);
+    ASSERT_EQ(sm_gofield(2), 0);
+    input_.keys({PI_EV_BLOCK_BEGIN, 'a', UARR, 'b', 'c', PI_EV_NEXT_OCCURRENCE, 'd', PI_EV_BLOCK_END, 'e', EXIT});
+    EXPECT_EQ(sm_input(IN_AUTO), EXIT);
+    EXPECT_EQ(value(2), "a");
+    EXPECT_EQ(value(1), "e");
+    EXPECT_FALSE(pi_typed_block_active());
+}
+
+// The input loop refuses a typed key (the field is full): the rest of the
+// line is skipped to the next occurrence marker, where typing goes on.
+TEST_F(PiEventsTest, SkippingInABlockMovesOnToTheNextLine) {
+    ScreenBuilder b("form", 20, 40);
+    b.field("f", 2, 10, 5).array(3);
+    push(b);
+    ASSERT_EQ(sm_home(), 1);
+    const int codes[] = {PI_EV_BLOCK_BEGIN, 'a', 'b', 'c', PI_EV_NEXT_OCCURRENCE, 'd', PI_EV_BLOCK_END};
+    ASSERT_EQ(pi_inputq_push_codes(codes, 7), 0);
+    EXPECT_EQ(read_and_change(), 'a');
+    EXPECT_EQ(pi_control_dispatch(PI_CTL_TYPED_BLOCK_SKIP, 0, nullptr), 1);
+    EXPECT_EQ(read_and_change(), 'd');
+    EXPECT_EQ(pi_globals().input_state->occurrence, 2);
+    EXPECT_EQ(pi_control_dispatch(PI_CTL_TYPED_BLOCK_SKIP, 0, nullptr), 1);
+    EXPECT_FALSE(pi_typed_block_active());
+    // Outside a block it answers 0.
+    EXPECT_EQ(pi_control_dispatch(PI_CTL_TYPED_BLOCK_SKIP, 0, nullptr), 0);
+}
+
+// Events that move the cursor or change a field, and editing keys, ask the
+// next sync pass to place the caret again; other keys and events do not.
+TEST_F(PiEventsTest, CaretResyncIsAskedByEventsAndEditingKeysOnly) {
+    ScreenRecord* s = push(ScreenBuilder("w", 10, 40).field("a", 1, 1, 5).field("b", 3, 1, 5));
+    struct Case {
+        const char* what;
+        std::function<void()> post;  // null: the key alone
+        int key;
+        bool resync;
+    };
+    const Case cases[] = {
+        {"go to a field", [s] { pi_event_post_gofield(s, 2, 1, 0); }, 0, true},
+        {"put text", [s] { pi_event_post_putfield(s, 1, 1, "hi"); }, 0, true},
+        {"go to a field and then key", [s] { pi_event_post_gofield_key(s, 1, 1); }, 0, true},
+        {"text event", [] { pi_event_post_text("x"); }, 0, true},
+        {"ignored event", [] { pi_inputq_push(PI_EV_IGNORED); }, 0, false},
+        {"ctrl-A", nullptr, 1, true},
+        {"ctrl-G", nullptr, 7, false},
+        {"a character", nullptr, 'a', true},
+        {"BKSP", nullptr, BKSP, true},
+        {"HOME", nullptr, HOME, true},
+        {"NCARD", nullptr, NCARD, false},
+        {"DELE", nullptr, DELE, true},
+        {"INS", nullptr, INS, false},
+        {"FERA", nullptr, FERA, true},
+        {"CLR", nullptr, CLR, true},
+        {"SPGU", nullptr, SPGU, false},
+        {"LARR", nullptr, LARR, true},
+        {"RWRD", nullptr, RWRD, true},
+        {"REFR", nullptr, REFR, false},
+        {"EMOH", nullptr, EMOH, true},
+        {"key 290", nullptr, 290, true},
+        {"key 291", nullptr, 291, false},
+        {"WTAB", nullptr, WTAB, true},
+        {"WNL", nullptr, WNL, true},
+        {"ITSEL", nullptr, ITSEL, false},
+        {"BOLN", nullptr, BOLN, true},
+        {"EOLN", nullptr, EOLN, true},
+        {"key 304", nullptr, 304, false},
+    };
+    PiFieldScrollRequest& scroll = pi_globals().update_registry->field_scroll;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(sm_gofield(1), 0);
+        scroll.flags = 0;
+        if (c.post) {
+            c.post();
+            read_and_change();
+        } else {
+            pi_control_dispatch(PI_CTL_KEY_CHANGE, c.key, nullptr);
+        }
+        EXPECT_EQ((scroll.flags & PI_SCROLL_CARET) != 0, c.resync);
+    }
+    scroll.flags = 0;
+}
+
 }  // namespace

@@ -534,4 +534,128 @@ TEST_F(MouseTest, CaptureAndGoto) {
     EXPECT_EQ(pi_control_dispatch(PI_CTL_MOUSE_IS_GOTO, 4130, nullptr), 0);
 }
 
+// A button held over a list box of a check list or radio group posts every
+// report: a pending repeat drops the next only over other elements.
+TEST_F(MouseTest, HeldButtonOverAGroupListPostsEveryReport) {
+    struct ListSelectionOn {
+        int saved = sm_option(LISTBOX_SELECTION, OPTION_READ_ONLY);
+        ListSelectionOn() { sm_option(LISTBOX_SELECTION, 1); }
+        ~ListSelectionOn() { sm_option(LISTBOX_SELECTION, saved); }
+    } list_selection_on;
+    open(ScreenBuilder("held")
+             .field("name", 2, 2, 10)
+             .field("checklist", 4, 2, 10)
+             .widget(WT_LIST_BOX)
+             .array(3)
+             .field("radio", 8, 2, 10)
+             .widget(WT_LIST_BOX)
+             .array(3)
+             .group("many", 0, {2})
+             .group("one", GP_SINGLE, {5}));
+    for (int n : {1, 2, 5}) make(n);
+    struct Case {
+        const char* what;
+        int field_number;
+        int posted;  // packets posted for three reports of a held button
+    };
+    const Case cases[] = {
+        {"a text", 1, 2},
+        {"a check list", 2, 3},
+        {"a radio list", 5, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        pi_globals().mouse_state->flags &= ~PI_MOUSE_REPEAT_PENDING;
+        pi_globals().mouse_state->last_report = PiMouseReport{};
+        queued();
+        PiMouseReport r = press_on(&form, display(c.field_number), 1);
+        for (int column = 1; column <= 3; ++column) {
+            r.column = column;
+            pi_mouse_report(&r);
+        }
+        const std::vector<int> words = queued();
+        EXPECT_EQ(static_cast<int>(words.size()), c.posted * 9);
+        r.left = 0;
+        pi_mouse_report(&r);
+        queued();
+    }
+}
+
+// Text the driver puts into a field occurrence (a drop): the caret is
+// refreshed first, and the occurrence's whole text is queued to be sent
+// again after the packet, so the widget shows what the screen manager keeps.
+TEST_F(MouseTest, PuttingTextRefreshesTheCaretAndQueuesTheWholeText) {
+    open_form();
+    flush();
+    PiCaretRequest& caret = pi_globals().update_registry->caret;
+    caret.flags = 0;
+    ASSERT_EQ(pi_event_post_putfield(screen, 1, 1, "dropped"), 0);
+    EXPECT_NE(caret.flags & PI_CARET_REQ_REFRESH, 0);
+    bool full_text = false;
+    for (const Pending& p : pending(display(1)))
+        if (p.kind == PI_UPD_TEXT && p.occurrence == 1) full_text = true;
+    EXPECT_TRUE(full_text);
+    EXPECT_EQ(queued().front(), PI_EV_PUTFIELD);
+    flush();
+    caret.flags = 0;
+}
+
+// The widget kinds the first table does not reach: toggles and radio
+// buttons take the decided state on press and release; a slider, a combo
+// box and a multi-line text only have their caret placed on release.
+TEST_F(MouseTest, ToggledAndTextLikeKindsOnPressAndRelease) {
+    open(ScreenBuilder("kinds")
+             .field("radio", 2, 2, 4)
+             .widget(WT_RADIO_BUTTON)
+             .field("toggle", 3, 2, 8)
+             .widget(WT_TOGGLE_BUTTON)
+             .field("slider", 4, 2, 10)
+             .widget(WT_HSCALE)
+             .field("combo", 5, 2, 10)
+             .widget(WT_COMBO_BOX)
+             .field("memo", 7, 2, 10)
+             .array(2)
+             .wordwrap());
+    for (int n : {1, 2, 3, 4, 5}) make(n);
+    struct Case {
+        const char* what;
+        int field_number;
+        int kind;
+        bool press_queues_state;
+        bool release_queues_state;
+        bool release_places_caret;
+    };
+    const Case cases[] = {
+        {"a radio button", 1, PI_WK_RADIO_BUTTON, true, true, false},
+        {"a toggle button", 2, PI_WK_TOGGLE_BUTTON, true, true, false},
+        {"a slider", 3, PI_WK_SLIDER, false, false, true},
+        {"a combo box", 4, PI_WK_COMBO_BOX, false, false, true},
+        {"a multi-line text", 5, PI_WK_MULTILINE_TEXT, false, false, true},
+    };
+    PiCaretRequest& caret = pi_globals().update_registry->caret;
+    auto state_queued = [this](int n) {
+        for (const Pending& p : pending(display(n)))
+            if (p.kind == PI_UPD_SELECTION) return true;
+        return false;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NE(display(c.field_number), nullptr);
+        ASSERT_EQ(pi_display_kind(display(c.field_number)), c.kind);
+        flush();
+        caret.flags = 0;
+        PiMouseReport r = press_on(&form, display(c.field_number), 1);
+        pi_mouse_report(&r);
+        EXPECT_EQ(state_queued(c.field_number), c.press_queues_state);
+        EXPECT_EQ(caret.flags & PI_CARET_REQ_REFRESH, 0);
+        flush();
+        r.left = 0;
+        pi_mouse_report(&r);
+        EXPECT_EQ(state_queued(c.field_number), c.release_queues_state);
+        EXPECT_EQ((caret.flags & PI_CARET_REQ_REFRESH) != 0, c.release_places_caret);
+    }
+    flush();
+    caret.flags = 0;
+}
+
 }  // namespace

@@ -23,6 +23,7 @@
 #include "screens/screenrec.h"
 #include "screens/scrimage.h"
 #include "screens/scropen.h"
+#include "sm_field.h"
 #include "sm_install.h"
 #include "sm_msg.h"
 #include "sm_msgbox.h"
@@ -527,6 +528,44 @@ TEST_F(PiHelpTest, WithoutAHookOfferedTheSlotIsKeptAsItWas) {
     EXPECT_EQ(fake_.ops({PI_OP_EDITOR_HELP}), (std::vector<int>{PI_OP_EDITOR_HELP, PI_OP_EDITOR_HELP}));
     EXPECT_EQ(inst_hook_get(IK_HELP), nullptr);
     EXPECT_STREQ(pi_help_book(), "ostr");
+}
+
+// The status line's cells are kept as the display shows them: through
+// display translation table 1 when it is set.
+TEST(PiStatusLine, CellsAreReadThroughTranslationTableOne) {
+    FakePiDriver fake;
+    char* cells = scr_status_text();
+    uint32_t* attributes = scr_status_attrs();
+    std::memset(cells, ' ', PI_STATUS_CELLS);
+    for (int i = 0; i < PI_STATUS_CELLS; ++i) attributes[i] = 7;
+    PiStatusChange& frame = pi_globals().update_registry->frame_status;
+    pi_status_change_clear(&frame);
+    unsigned char table[256];
+    for (int i = 0; i < 256; ++i) table[i] = static_cast<unsigned char>(i);
+    table['r'] = 'R';
+    unsigned char* previous = sm_xlate_table(1, table);
+    std::memcpy(cells, "ready", 5);
+    EXPECT_EQ(pi_status_refresh(1), 0);
+    sm_xlate_table(1, previous);
+    ASSERT_NE(frame.buffer, nullptr);
+    char text[8] = {};
+    EXPECT_EQ(xi_statline_get_text(frame.buffer, text, 5), 5);
+    EXPECT_STREQ(text, "Ready");
+    std::memset(cells, ' ', PI_STATUS_CELLS);
+    pi_status_change_clear(&frame);
+}
+
+// Opening a dialog while another is shown takes the shown one down first.
+TEST_F(PiMsgDialogTest, OpeningADialogClosesTheShownOne) {
+    MsgDisplayRequest first = simple('i', "One");
+    ASSERT_EQ(pi_msgdlg_open(&first), 0);
+    ASSERT_EQ(pi_msgdlg_show_if_idle(), 1);
+    fake_.clear_log();
+    MsgDisplayRequest second = simple('w', "Two");
+    ASSERT_EQ(pi_control_dispatch(PI_CTL_MSGDLG_OPEN, 0, &second), 0);
+    EXPECT_EQ(fake_.ops(), (std::vector<int>{PI_OP_MESSAGE_CLOSE, PI_OP_PUMP}));
+    EXPECT_EQ(pi_globals().update_registry->dialog.type, PI_MSG_WARNING);
+    EXPECT_STREQ(pi_globals().update_registry->dialog.text, "Two");
 }
 
 }  // namespace

@@ -324,4 +324,53 @@ TEST_F(SyncTest, TooltipPropertyGoesToTheDriverFirst) {
     EXPECT_EQ(a->pending, 0u);
 }
 
+// Requests queued during the pass: a kind at or after the one being worked
+// is carried out in the same pass, an earlier kind waits for the next one.
+PiForm* g_queue_from_callback = nullptr;
+int queue_show_and_hide(void* object) {
+    pi_update_request_add(object, PI_REQ_SHOW);
+    pi_update_request_add(g_queue_from_callback, PI_REQ_HIDE);
+    return 0;
+}
+
+TEST_F(SyncTest, RequestsQueuedDuringThePassRunInOrderOfTheirKind) {
+    PiForm* a = make_form(a_);
+    g_queue_from_callback = make_form(b_);
+    queue_callback(a, queue_show_and_hide);
+    pi_sync_pass();
+    EXPECT_EQ(fake_.ops({PI_OP_FORM_SHOW, PI_OP_FORM_HIDE}), std::vector<int>{PI_OP_FORM_SHOW});
+    EXPECT_EQ(count(PI_REQ_HIDE), 1);
+    fake_.clear_log();
+    pi_sync_pass();
+    EXPECT_EQ(fake_.ops({PI_OP_FORM_SHOW, PI_OP_FORM_HIDE}), std::vector<int>{PI_OP_FORM_HIDE});
+    g_queue_from_callback = nullptr;
+}
+
+// The splitter windows hear of a form's geometry before it is applied.
+std::vector<std::pair<int, PiForm*>> g_splitter_events;
+int record_splitter(int event, int, PiForm* form) {
+    g_splitter_events.push_back({event, form});
+    pi_driver_call(kMarkerOp, event, form);
+    return 0;
+}
+
+TEST_F(SyncTest, AGeometryRequestTellsTheSplittersFirst) {
+    PiForm* a = make_form(a_);
+    g_splitter_events.clear();
+    const PiSplitterEventHook previous = pi_splitter_event_hook_set(record_splitter);
+    auto* record = new PiGeometryRequest{};
+    record->viewport.screen = a_;
+    pi_update_request_add_data(a, PI_REQ_GEOMETRY, record);
+    pi_sync_pass();
+    pi_splitter_event_hook_set(previous);
+    ASSERT_FALSE(g_splitter_events.empty());
+    for (const auto& event : g_splitter_events) {
+        EXPECT_EQ(event.first, PI_SPLITTER_EVENT_RELAYOUT);
+        EXPECT_EQ(event.second, a);
+    }
+    const std::vector<int> ops = fake_.ops();
+    ASSERT_FALSE(ops.empty());
+    EXPECT_EQ(ops.front(), kMarkerOp);
+}
+
 }  // namespace

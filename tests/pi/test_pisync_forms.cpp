@@ -371,4 +371,32 @@ TEST_F(SyncFormsTest, AnOpenRequestForAScreenOffTheStackTearsTheFormDown) {
     EXPECT_EQ(xi_ext_find_screen(loose.get(), PI_FORM_EXT_CODE), nullptr);
 }
 
+// A form destroyed in the pass that put its contents request aside (a
+// call-back closes it while it redraws): the request set aside goes with
+// the form, so no later pass reaches the freed form.
+ScreenRecord* g_closing_screen = nullptr;
+int close_from_callback(void*) {
+    pi_control_dispatch(PI_CTL_FORM_CLOSE, 0, g_closing_screen);
+    return 0;
+}
+
+TEST_F(SyncFormsTest, AFormClosedWhileItsContentsWaitLeavesNoRequestBehind) {
+    open_synced();
+    PiForm* closing = form();
+    closing->state |= PI_FORM_IN_REDRAW;
+    g_closing_screen = screen_;
+    ASSERT_EQ(pi_update_request_add(closing, PI_REQ_ATTRS), 0);
+    ASSERT_EQ(pi_update_request_add_data(closing, PI_REQ_CALLBACK, new PiSyncCallbackRecord{close_from_callback}), 0);
+    pi_sync_pass();
+    EXPECT_EQ(form(), nullptr);
+    const PiUpdateRegistry& reg = *pi_globals().update_registry;
+    for (int kind = 0; kind < PI_UPDATE_KINDS; ++kind) {
+        SCOPED_TRACE(kind);
+        EXPECT_EQ(reg.deferred_heads[kind], nullptr);
+        for (const PiUpdateRequest* r = reg.heads[kind]; r != nullptr; r = r->next) EXPECT_NE(r->object, closing);
+    }
+    pi_sync_pass();
+    g_closing_screen = nullptr;
+}
+
 }  // namespace

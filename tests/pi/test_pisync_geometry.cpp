@@ -486,4 +486,27 @@ TEST_F(GeometryTest, APixelScreenWithoutAFieldAtTheCursorKeepsItsScroll) {
     a_->layout_mode = 0;
 }
 
+// A geometry request cancels a pending field scroll of its window, keeps the
+// window below on the stack and whether the window existed; control op 790
+// marks it centred.
+TEST_F(GeometryTest, ARequestRecordsItsWindowAndCancelsAFieldScroll) {
+    PiForm* b = make_form(b_);
+    PiFieldScrollRequest& scroll = pi_globals().update_registry->field_scroll;
+    scroll.flags = PI_SCROLL_PENDING | PI_SCROLL_FORCED | PI_SCROLL_CARET;
+    scroll.window_id = static_cast<int32_t>(b_->window_id);
+    request_geometry(b_);
+    EXPECT_EQ(scroll.flags & (PI_SCROLL_PENDING | PI_SCROLL_FORCED), 0);
+    PiUpdateRequest* request = pi_update_request_find(b, PI_REQ_GEOMETRY);
+    ASSERT_NE(request, nullptr);
+    auto* record = static_cast<PiGeometryRequest*>(request->data);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->next_window_id, static_cast<int32_t>(a_->window_id));
+    EXPECT_EQ(record->existed, 1);
+    EXPECT_EQ(record->centred, 0);
+    EXPECT_EQ(record->viewport.screen, b_);
+    EXPECT_EQ(pi_control_dispatch(PI_CTL_FORM_GEOMETRY_MARK, 0, b_), 0);
+    EXPECT_EQ(record->centred, 1);
+    scroll = {};
+}
+
 }  // namespace
