@@ -646,6 +646,34 @@ const RowStepCase kRowSteps[] = {
          EXPECT_TRUE(pending(grid, cell_rect(grid, 9, 4)));
          EXPECT_FALSE(pending(grid, cell_rect(grid, 1, 3)));
      }},
+    {"a size that pulls the scroll offset back repaints the whole window",
+     GRIDF_HRANGE_EXACT | GRIDF_VRANGE_EXACT,
+     [](GridHost& host, HWND grid) {
+         GRIDTBLSetRows(grid, 40);
+         GRIDTBLSetColumns(grid, 20);
+         RECT client{};
+         GetClientRect(grid, &client);
+         auto whole_pending = [&] {
+             HRGN update = CreateRectRgn(0, 0, 0, 0);
+             GetUpdateRgn(grid, update, FALSE);
+             HRGN whole = CreateRectRgnIndirect(&client);
+             const bool same = EqualRgn(update, whole) != 0;
+             DeleteObject(update);
+             DeleteObject(whole);
+             return same;
+         };
+         GRIDTBLSetLeftTop(grid, 20, 40);
+         host.pump();
+         const int left = GRIDTBLGetLeftColumn(grid);
+         ASSERT_GT(left, 1);
+         GRIDTBLSetColumnWidth(grid, 2, 10);  // left of the page: only the offset's clamp repaints it all
+         EXPECT_TRUE(whole_pending());
+         host.pump();
+         const int top = GRIDTBLGetTopRow(grid);
+         ASSERT_GT(top, 1);
+         GRIDTBLSetRowHeight(grid, 2, 5);
+         EXPECT_TRUE(whole_pending());
+     }},
 };
 
 TEST_F(GridRows, EachRowAndColumnStepThroughTheExports) {
@@ -675,7 +703,8 @@ TEST_F(GridRows, IndexesOutsideTheGridChangeNothingElse) {
         {"columns removed from beyond the last", [](HWND g) { GRIDTBLRemoveColumns(g, 15, 20); }, 10, 10},
         {"rows removed backwards", [](HWND g) { GRIDTBLRemoveRows(g, 5, 3); }, 10, 10},
         {"rows inserted after a row beyond the last", [](HWND g) { GRIDTBLInsertRowsAfter(g, 20, 2); }, 12, 10},
-        {"columns inserted after a column beyond the last", [](HWND g) { GRIDTBLInsertColumnsAfter(g, 20, 2); }, 10, 12},
+        {"columns inserted after a column beyond the last", [](HWND g) { GRIDTBLInsertColumnsAfter(g, 20, 2); }, 10,
+         12},
         {"no rows inserted", [](HWND g) { GRIDTBLInsertRowsAfter(g, 3, 0); }, 10, 10},
         {"a height for a row before the first", [](HWND g) { GRIDTBLSetRowHeight(g, -5, 30); }, 10, 10},
         {"a height for a row beyond the last", [](HWND g) { GRIDTBLSetRowHeight(g, 40, 30); }, 10, 10},
