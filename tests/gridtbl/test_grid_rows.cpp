@@ -674,6 +674,26 @@ const RowStepCase kRowSteps[] = {
          GRIDTBLSetRowHeight(grid, 2, 5);
          EXPECT_TRUE(whole_pending());
      }},
+    {"right-to-left scrolling moves the body right and points left of the label column", GRIDF_RIGHT_TO_LEFT,
+     [](GridHost& host, HWND grid) {
+         GRIDTBLSetColumns(grid, 20);
+         GRIDTBLSetLeftTop(grid, 3, 1);  // columns 1 and 2 scrolled away: offset 160
+         host.pump();
+         RECT client{};
+         GetClientRect(grid, &client);
+         const LONG right = client.right;
+         EXPECT_EQ(GRIDTBLGetLeftColumn(grid), 3);
+         EXPECT_TRUE(same_rect(cell_rect(grid, 1, 3), RECT{right - 120, 20, right - 40, 40}));
+         EXPECT_TRUE(same_rect(cell_rect(grid, 1, 0), RECT{right - 40, 20, right, 40}));
+         POINT cell{};
+         ASSERT_TRUE(GRIDTBLGetCellUnderPoint(grid, right - 50, 25, &cell));
+         EXPECT_EQ(cell.x, 3);
+         ASSERT_TRUE(GRIDTBLGetCellUnderPoint(grid, right - 10, 25, &cell));
+         EXPECT_EQ(cell.x, 0);
+         RECT page{};
+         GRIDTBLGetPageRect(grid, &page);
+         EXPECT_TRUE(same_rect(page, RECT{0, 20, right - 40, client.bottom}));
+     }},
 };
 
 TEST_F(GridRows, EachRowAndColumnStepThroughTheExports) {
