@@ -8,6 +8,7 @@
 #include <string>
 
 #include "corevocab_fixture.h"
+#include "sm_field.h"
 #include "sm_prop.h"
 
 using core_test::CoreScreen;
@@ -120,4 +121,31 @@ TEST_F(PropDispatchThroughCore, ListCallsTakeEachValueInItsOwnType) {
     // A text is copied out; a property that does not apply ends the list.
     EXPECT_EQ(sm_prop_get_id(note, prop("name"), title, 99999, &length, 0), PR_E_PROP);
     EXPECT_STREQ(title, "notes");
+}
+
+// Item counts of multi-valued properties, as the field layer asks for them
+// through a property reference: the highest item a property takes and the
+// number of items in use.
+TEST_F(PropDispatchThroughCore, ItemCountsOfPropertyReferences) {
+    const ObjectId note = widget("note");
+    ASSERT_EQ(sm_prop_set_m_str(note, prop("comments"), 1, "first"), 0);
+    ASSERT_EQ(sm_prop_set_m_str(note, prop("comments"), 2, " "), 0);
+    ASSERT_EQ(sm_prop_set_m_str(note, prop("comments"), 3, "third"), 0);
+    ASSERT_EQ(sm_prop_set_m_str(note, prop("comments"), 4, " "), 0);
+    struct Case {
+        const char* what;
+        const char* reference;
+        int max_items;
+        int in_use;
+    };
+    const Case cases[] = {
+        {"comments up to the last line that is not blank", "note->comments", 2147483647, 3},
+        {"a widget's control string", "list->control_string", 1, 0},
+        {"a property of one value", "note->length", 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(sm_n_max_occur(c.reference), c.max_items);
+        EXPECT_EQ(sm_n_num_occurs(c.reference), c.in_use);
+    }
 }
