@@ -9,13 +9,16 @@
 #include <vector>
 
 #include "corevocab_fixture.h"
+#include "interaction/fieldexit.h"
 #include "props/objhdr.h"
 #include "props/objsort.h"
 #include "props/propapi.h"
 #include "screens/bits.h"
 #include "screens/itemref.h"
 #include "sm_field.h"
+#include "sm_input.h"
 #include "sm_install.h"
+#include "sm_option.h"
 #include "sm_prop.h"
 
 using core_test::CoreScreen;
@@ -382,4 +385,38 @@ TEST_F(ObjSort, TheSortFunctionGetsItsTextsQuoted) {
         SCOPED_TRACE(call);
         EXPECT_TRUE(call == "keep_order(" + one + ", " + two + ")" || call == "keep_order(" + two + ", " + one + ")");
     }
+}
+
+// With IN_VALID set, the current occurrence is validated first when the
+// cursor is in the sorted field's group: a failure refuses the sort (-5);
+// a cursor elsewhere leaves nothing to validate.
+TEST_F(ObjSort, TheCurrentOccurrenceIsValidatedFirst) {
+    rows({{"b", "", "x"}, {"a", "1", "y"}});
+    const ObjectId names = widget("names"), amounts = widget("amounts");
+    ASSERT_EQ(sm_prop_set_x_int(amounts, 1, prop("required"), 1), 0);
+    const int saved = sm_option(IN_VALID, 1);
+    struct Case {
+        const char* what;
+        const char* cursor;
+        int want;
+        Texts names;
+    };
+    const Case cases[] = {
+        {"the cursor on an empty required occurrence of the group", "amounts", -5, {"b", "a"}},
+        {"the cursor outside the group", "alone", 0, {"a", "b"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        messages_.clear();
+        ASSERT_EQ(sm_gofield(sm_n_fldno(c.cursor)), 0);
+        ASSERT_EQ(inp_field_entry(0), 0);
+        EXPECT_EQ(sm_obj_sort(names, kAscending), c.want);
+        EXPECT_EQ(column("names", 2), c.names);
+        if (c.want != 0) {
+            // The validation's own message, then the sort's.
+            ASSERT_FALSE(messages_.numbers().empty());
+            EXPECT_EQ(messages_.numbers().back(), pr_error_msg(c.want));
+        }
+    }
+    sm_option(IN_VALID, saved);
 }
