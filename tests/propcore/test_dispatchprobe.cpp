@@ -149,3 +149,35 @@ TEST_F(PropDispatchThroughCore, ItemCountsOfPropertyReferences) {
         EXPECT_EQ(sm_n_num_occurs(c.reference), c.in_use);
     }
 }
+
+// An object-id property as text: an object without a name reads as
+// "@id(n)" with its id of the C interface; set from text, an empty text is
+// none and a number is taken as the id.
+TEST_F(PropDispatchThroughCore, ObjectIdsAsText) {
+    ost_test::ScreenBuilder b("idtext", 24, 80);
+    b.field("c1", 2, 2, 6).widget(2).field("loose", 12, 2, 6).widget(2);
+    b.grid(1, 1, 8, 40).grid_columns({1});
+    use(b);
+    const ObjectId c1 = widget("c1"), loose = widget("loose");
+    const int grid = sm_prop_get_int(c1, prop("grid"));
+    ASSERT_GT(grid, 0);
+    const std::string as_text = "@id(" + std::to_string(grid) + ")";
+    EXPECT_STREQ(sm_prop_get_str(c1, prop("grid")), as_text.c_str());
+    struct Case {
+        const char* what;
+        std::string text;
+        int want;
+        int reads;
+    };
+    const Case cases[] = {
+        {"the id as a number", std::to_string(grid), 0, grid},
+        {"the empty text is none", "", 0, 0},
+        {"the id in its text form", as_text, 0, grid},
+        {"a name that names nothing", "no_such_object", PR_E_OBJECT, grid},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(sm_prop_set_str(loose, prop("grid"), c.text.c_str()), c.want);
+        EXPECT_EQ(sm_prop_get_int(loose, prop("grid")), c.reads);
+    }
+}

@@ -669,3 +669,63 @@ TEST_F(WidgetGeometry, TheApplicationHearsOfGeometryChanges) {
     hooks.app_property = before;
     EXPECT_EQ(geometry_events, 2);
 }
+
+// What one property's change does to another: the length turns off sizing to
+// the contents, an array turned on its side keeps its spacing, rows of 0 are
+// one row, and the bounds of an array's first element by its direction.
+TEST_F(WidgetGeometry, ChangesSeenThroughOtherProperties) {
+    const GeometryStep steps[] = {
+        {"sizing to the contents", "radio", 's', "size_to_contents", 0, 1, nullptr, 0, nullptr},
+        {"reads on", "radio", 'g', "size_to_contents", 0, 0, nullptr, 1, nullptr},
+        {"a length", "radio", 's', "length", 0, 7, nullptr, 0, nullptr},
+        {"turns it off", "radio", 'g', "size_to_contents", 0, 0, nullptr, 0, nullptr},
+        {"no rows are one row", "mtext", 's', "onscreen_rows", 0, 0, nullptr, 0, nullptr},
+        {"one row", "mtext", 'g', "onscreen_rows", 0, 0, nullptr, 1, nullptr},
+        {"the last row a vertical array can start on", "arr", 's', "start_row", 0, 21, nullptr, 0, nullptr},
+        {"one further down", "arr", 's', "start_row", 0, 22, nullptr, PR_E_RANGE, nullptr},
+        {"back up", "arr", 's', "start_row", 0, 3, nullptr, 0, nullptr},
+        {"the last column a horizontal array can start on", "row", 's', "start_column", 0, 65, nullptr, 0,
+         nullptr},
+        {"one further right", "row", 's', "start_column", 0, 66, nullptr, PR_E_RANGE, nullptr},
+        {"an array laid on its side", "arr", 's', "horizontal", 0, 1, nullptr, 0, nullptr},
+        {"lies on one line", "arr", 'g', "horizontal", 0, 0, nullptr, 1, nullptr},
+        {"its elements one column apart", "arr", 'g', "spacing", 0, 0, nullptr, 1, nullptr},
+        {"and at the same row", "arr", 'x', "start_row", 3, 0, nullptr, 3, nullptr},
+        {"an alternative scroll function", "arr", 'S', "alt_scroll_func", 0, 0, "my_scroller", 0, nullptr},
+        {"reads back", "arr", 'G', "alt_scroll_func", 0, 0, nullptr, 0, "my_scroller"},
+    };
+    for (const GeometryStep& s : steps) {
+        SCOPED_TRACE(s.what);
+        const ObjectId id = widget(s.widget);
+        const int property = prop(s.property);
+        switch (s.op) {
+        case 'g': EXPECT_EQ(sm_prop_get_int(id, property), s.want); break;
+        case 'x': EXPECT_EQ(sm_prop_get_x_int(id, s.item, property), s.want); break;
+        case 's': EXPECT_EQ(sm_prop_set_int(id, property, s.value), s.want); break;
+        case 'S': EXPECT_EQ(sm_prop_set_str(id, property, s.text), s.want); break;
+        case 'G': {
+            const char* got = sm_prop_get_str(id, property);
+            ASSERT_NE(got, nullptr);
+            EXPECT_STREQ(got, s.want_text);
+            break;
+        }
+        default: FAIL() << s.op;
+        }
+    }
+}
+
+// A change of a scale's range tells the presentation layer to show the
+// scale's value again (1805 with 1 and the first element).
+TEST_F(WidgetGeometry, AScaleRangeChangeShowsTheValueAgain) {
+    ost_test::ControlRecorder recorder;
+    const ObjectId scale = widget("scale");
+    ASSERT_EQ(sm_prop_set_str(scale, prop("maximum_value"), "40"), 0);
+    ASSERT_EQ(sm_prop_set_int(scale, prop("decimal_places"), 1), 0);
+    const std::vector<ost_test::ControlCall> shown = recorder.calls_of(1805);
+    ASSERT_EQ(shown.size(), 2u);
+    for (const ost_test::ControlCall& call : shown) {
+        EXPECT_EQ(call.value, 1);
+        EXPECT_EQ(call.data, static_cast<void*>(&static_cast<FieldRecord*>(obj_of(scale))->elements[0]));
+    }
+    EXPECT_STREQ(sm_prop_get_str(scale, prop("maximum_value")), "40.0");
+}
