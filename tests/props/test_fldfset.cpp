@@ -773,3 +773,25 @@ TEST_F(FsetTest, AnOccurrenceOffTheScreenTakesItsAttribute) {
     EXPECT_EQ(sm_i_finquire("lb2", 10, FD_SCATTR), 0x0104);
     EXPECT_NE(sm_i_finquire("lb2", 9, FD_SCATTR), 0x0104);
 }
+
+// What a new element count or total does to a field's scrolling array.
+TEST_F(FsetTest, ElementCountsAndTheScrollingArray) {
+    ScreenBuilder b("fsetscroll", 24, 80);
+    b.field("tight", 8, 1, 6).widget(2).array(4).scrolling(4);
+    b.field("box", 14, 1, 10).widget(WT_LIST_BOX).array(3);
+    ScreenRecord* s = stack_.push(b.build());
+    FieldRecord* tight = scr_field_by_name("tight", s);
+    FieldRecord* box = scr_field_by_name("box", s);
+    // A list box given fewer total occurrences than elements scrolls, with
+    // its elements as the maximum and its scroll bar on.
+    ASSERT_EQ(sm_n_fset("box", FD_TASIZE, 2), 0);
+    ASSERT_NE(box->scroll, nullptr);
+    EXPECT_EQ(box->element_count, 2);
+    EXPECT_EQ(sm_n_max_occur("box"), 3);
+    EXPECT_NE(box->scroll->flags & SCRL_BAR_MODE, 0);
+
+    // More elements than the maximum raise the maximum.
+    ASSERT_EQ(sm_n_fset("tight", FD_ASIZE, 6), 0);
+    EXPECT_EQ(tight->element_count, 6);
+    EXPECT_EQ(sm_n_max_occur("tight"), 6);
+}
