@@ -147,6 +147,16 @@ int sm_n_finquire(const char* name, int code);
 int sm_e_finquire(const char* name, int element, int code);
 int sm_i_finquire(const char* name, int occurrence, int code);
 int sm_o_finquire(int field_number, int occurrence, int code);
+/* Changes a field element or occurrence of the current screen by code
+ * (FD_LINE .. FD_TASIZE): its place, length, element count, shifting,
+ * scrolling, spacing, scale end, widget type or display attribute. 0, or -1
+ * when the code does not apply to the item, the value is refused or the change
+ * fails (out of memory, or the field would leave the screen). */
+int sm_fset(int field_number, int code, int value);
+int sm_n_fset(const char* name, int code, int value);
+int sm_e_fset(const char* name, int element, int code, int value);
+int sm_i_fset(const char* name, int occurrence, int code, int value);
+int sm_o_fset(int field_number, int occurrence, int code, int value);
 /* A selection group's flag word or occurrence count; -1 when the current
  * screen has no such group. */
 int sm_gp_inquire(const char* group_name, int code);

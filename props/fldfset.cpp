@@ -642,6 +642,14 @@ int apply(ItemRef* ref, FieldRecord* w, int code, int value, int internal) {
                 else a->flags &= static_cast<uint8_t>(~SCRL_CIRCULAR);
                 a = a->ring_next;
             } while (a != nullptr && a != w->scroll);
+            // The ring's synchronised group holds the setting for all of its
+            // arrays: the screen's fix-up brings every member back into line
+            // with the group, which would undo a change the group did not get.
+            if (SyncGroup* group = w->scroll->sync_group; group != nullptr) {
+                if (code == FD_SCINCR) group->step = w->scroll->step;
+                else if (value != 0) group->flags |= SYNC_CIRCULAR;
+                else group->flags &= ~SYNC_CIRCULAR;
+            }
             return 0;
         }
         case FD_FELT: {

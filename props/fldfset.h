@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "props/objid.h"
+#include "sm_display.h"
 
 struct ItemRef;
 struct FieldRecord;
@@ -84,10 +85,3 @@ int fld_i_attr_str(const char* name, int occurrence, int constant, const char* t
 int fld_o_attr_str(int field_number, int occurrence, int constant, const char* text);
 int fld_attr_str_id(int registry, ObjectId id, int item, int constant, const char* text);
 
-extern "C" {
-int sm_fset(int field_number, int code, int value);
-int sm_n_fset(const char* name, int code, int value);
-int sm_e_fset(const char* name, int element, int code, int value);
-int sm_i_fset(const char* name, int occurrence, int code, int value);
-int sm_o_fset(int field_number, int occurrence, int code, int value);
-}

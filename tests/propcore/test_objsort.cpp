@@ -9,13 +9,16 @@
 #include <vector>
 
 #include "corevocab_fixture.h"
+#include "interaction/fieldexit.h"
 #include "props/objhdr.h"
 #include "props/objsort.h"
 #include "props/propapi.h"
 #include "screens/bits.h"
 #include "screens/itemref.h"
 #include "sm_field.h"
+#include "sm_input.h"
 #include "sm_install.h"
+#include "sm_option.h"
 #include "sm_prop.h"
 
 using core_test::CoreScreen;
@@ -285,4 +288,135 @@ TEST_F(ObjSort, NothingToSort) {
     ASSERT_EQ(sm_i_putfield("alone", 2, "y"), 0);
     EXPECT_EQ(sm_obj_sort(alone, kAscending), 0);
     EXPECT_EQ(column("alone", 2), (Texts{"y", "z"}));
+}
+
+// Every per-occurrence property that travels with its row, in the sorted
+// field and in another member of its group: after the sort, each occurrence
+// reads what the occurrence it came from read before.
+TEST_F(ObjSort, EachPerOccurrencePropertyFollowsItsRow) {
+    struct Case {
+        const char* property;
+        int value;
+    };
+    const Case cases[] = {
+        {"selected", 1},         {"required", 1},         {"select_on_entry", 1},
+        {"must_fill", 1},       {"input_protection", 1}, {"focus_protection", 1}, {"clearing_protect", 1},
+        {"no_validation", 1},   {"autotab", 0},          {"attrib", 0x0704},
+    };
+    const ObjectId amounts = widget("amounts"), names = widget("names");
+    ASSERT_EQ(sm_prop_set_int(amounts, prop("sort_order"), kNumeric), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.property);
+        rows({{"alice", "3", "x"}, {"bob", "1", "y"}, {"carol", "2", "z"}});
+        // A property that does not apply to a kind of widget stays out of
+        // that widget's check (the sort's read of it fails too).
+        const bool on_amounts = sm_prop_set_x_int(amounts, 1, prop(c.property), c.value) != PR_E_PROP;
+        const bool on_names = sm_prop_set_x_int(names, 1, prop(c.property), c.value) != PR_E_PROP;
+        ASSERT_TRUE(on_amounts || on_names);
+        // Read each occurrence before: after the ascending sort the rows stand
+        // in the order of their old numbers 2, 3, 1.
+        int before_amounts[4] = {}, before_names[4] = {};
+        for (int k = 1; k <= 3; ++k) {
+            before_amounts[k] = sm_prop_get_x_int(amounts, k, prop(c.property));
+            before_names[k] = sm_prop_get_x_int(names, k, prop(c.property));
+        }
+        if (on_amounts) {
+            ASSERT_NE(before_amounts[1], before_amounts[2]);
+        }
+        if (on_names) {
+            ASSERT_NE(before_names[1], before_names[2]);
+        }
+        ASSERT_EQ(sm_obj_sort(amounts, kAscending), 0);
+        ASSERT_EQ(column("names", 3), (Texts{"bob", "carol", "alice"}));
+        const int from[4] = {0, 2, 3, 1};
+        for (int k = 1; k <= 3; ++k) {
+            if (on_amounts) {
+                EXPECT_EQ(sm_prop_get_x_int(amounts, k, prop(c.property)), before_amounts[from[k]]) << k;
+            }
+            if (on_names) {
+                EXPECT_EQ(sm_prop_get_x_int(names, k, prop(c.property)), before_names[from[k]]) << k;
+            }
+        }
+        // Back to the plain state for the next property.
+        for (int k = 1; k <= 3; ++k) {
+            if (on_amounts) {
+                ASSERT_GE(sm_prop_set_x_int(amounts, k, prop(c.property), before_amounts[2]), 0);
+            }
+            if (on_names) {
+                ASSERT_GE(sm_prop_set_x_int(names, k, prop(c.property), before_names[2]), 0);
+            }
+        }
+    }
+}
+
+namespace {
+
+std::vector<std::string>& sort_calls() {
+    static std::vector<std::string> calls;
+    return calls;
+}
+int recording_call(const char* text) {
+    sort_calls().push_back(text);
+    return 0;
+}
+
+}  // namespace
+
+// The texts reach the application's sort function quoted: in double quotes,
+// with a backslash before each colon, backslash and double quote; the call's
+// colon expansion takes the backslash off a colon again, so that a colon in
+// the data is never read as a reference.
+TEST_F(ObjSort, TheSortFunctionGetsItsTextsQuoted) {
+    InstalledFunction list[] = {
+        {"keep_order", reinterpret_cast<sm_ifunc>(reinterpret_cast<void (*)()>(recording_call)), 0, 0, 0, 0},
+    };
+    int count = 1;
+    sm_install(IK_CONTROL_FUNCS, list, &count);
+    sort_calls().clear();
+    rows({{"x:alone", "", ""}, {"c\"d\\e", "", ""}});
+    ASSERT_EQ(sm_i_putfield("alone", 1, "ZZ"), 0);
+    const ObjectId names = widget("names");
+    ASSERT_EQ(sm_prop_set_int(names, prop("sort_order"), kCustom), 0);
+    ASSERT_EQ(sm_prop_set_str(names, prop("sort_order_func"), "keep_order"), 0);
+    ASSERT_EQ(sm_obj_sort(names, kAscending), 0);
+    ASSERT_FALSE(sort_calls().empty());
+    const std::string one = "\"x:alone\"", two = "\"c\\\"d\\\\e\"";
+    for (const std::string& call : sort_calls()) {
+        SCOPED_TRACE(call);
+        EXPECT_TRUE(call == "keep_order(" + one + ", " + two + ")" || call == "keep_order(" + two + ", " + one + ")");
+    }
+}
+
+// With IN_VALID set, the current occurrence is validated first when the
+// cursor is in the sorted field's group: a failure refuses the sort (-5);
+// a cursor elsewhere leaves nothing to validate.
+TEST_F(ObjSort, TheCurrentOccurrenceIsValidatedFirst) {
+    rows({{"b", "", "x"}, {"a", "1", "y"}});
+    const ObjectId names = widget("names"), amounts = widget("amounts");
+    ASSERT_EQ(sm_prop_set_x_int(amounts, 1, prop("required"), 1), 0);
+    const int saved = sm_option(IN_VALID, 1);
+    struct Case {
+        const char* what;
+        const char* cursor;
+        int want;
+        Texts names;
+    };
+    const Case cases[] = {
+        {"the cursor on an empty required occurrence of the group", "amounts", -5, {"b", "a"}},
+        {"the cursor outside the group", "alone", 0, {"a", "b"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        messages_.clear();
+        ASSERT_EQ(sm_gofield(sm_n_fldno(c.cursor)), 0);
+        ASSERT_EQ(inp_field_entry(0), 0);
+        EXPECT_EQ(sm_obj_sort(names, kAscending), c.want);
+        EXPECT_EQ(column("names", 2), c.names);
+        if (c.want != 0) {
+            // The validation's own message, then the sort's.
+            ASSERT_FALSE(messages_.numbers().empty());
+            EXPECT_EQ(messages_.numbers().back(), pr_error_msg(c.want));
+        }
+    }
+    sm_option(IN_VALID, saved);
 }

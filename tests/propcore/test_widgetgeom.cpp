@@ -10,6 +10,7 @@
 #include "interaction/wordwrap.h"
 #include "props/attrlist.h"
 #include "props/objid.h"
+#include "props/propapi.h"
 #include "screens/screenrec.h"
 #include "sm_checks.h"
 #include "sm_field.h"
@@ -31,6 +32,7 @@ namespace {
 //   10-12  mtext   multi-line text, 3 lines, length 10
 //   13     scale   horizontal scale with 2 decimal places
 //   14-16  row     horizontal array of 3 elements of length 4, 2 apart
+//   17     text2   single-line text of length 8
 ScreenBuilder geometry_screen() {
     ScreenBuilder b("geometry", 24, 80);
     b.field("arr", 2, 1, 6).array(4).scrolling(20);
@@ -41,6 +43,7 @@ ScreenBuilder geometry_screen() {
     b.field("mtext", 14, 1, 10).widget(3).array(3);
     b.field("scale", 18, 1, 12).widget(10).scale(2);
     b.field("row", 20, 1, 4).array(3, 0, 6);
+    b.field("text2", 22, 1, 8).widget(2);
     return b;
 }
 
@@ -535,3 +538,194 @@ TEST_F(WidgetGeometry, AGridColumnCopiedElsewhereStartsAtItsCell) {
 }
 
 }  // namespace
+
+namespace {
+
+// One step of a walk through the widget properties: a get ('g'), an item get
+// ('x'), a set ('s'), an item set ('y'), a text get ('G') or a text set ('S'),
+// with the result it must give (for gets of a value, the value).
+struct GeometryStep {
+    const char* what;
+    const char* widget;
+    char op;
+    const char* property;
+    int item;
+    int value;
+    const char* text;
+    int want;
+    const char* want_text;
+};
+
+int geometry_events = 0;
+int count_geometry_events(int event, int, void*) {
+    if (event == PR_EVENT_GEOMETRY) ++geometry_events;
+    return -1;
+}
+
+}  // namespace
+
+// The edges of each property's range, the properties that do not apply to a
+// kind of widget, and what a set leaves behind, taken in turn on one screen.
+TEST_F(WidgetGeometry, RangesAndKindsStepByStep) {
+    const GeometryStep steps[] = {
+        {"an item is read, never set", "arr", 'y', "start_row", 2, 5, nullptr, PR_E_ITEM, nullptr},
+        {"a scale takes no item", "scale", 'x', "start_row", 1, 0, nullptr, PR_E_ITEM, nullptr},
+        {"word wrap of equal lengths has no data length", "wrap", 'g', "max_data_length", 0, 0, nullptr,
+         PR_E_PROP, nullptr},
+        {"data length above 255", "single", 's', "max_data_length", 0, 256, nullptr, PR_E_RANGE, nullptr},
+        {"data length 0", "single", 's', "max_data_length", 0, 0, nullptr, PR_E_RANGE, nullptr},
+        {"vertical spacing past the screen", "arr", 's', "spacing", 0, 8, nullptr, PR_E_RANGE, nullptr},
+        {"vertical spacing 0", "arr", 's', "spacing", 0, 0, nullptr, PR_E_RANGE, nullptr},
+        {"vertical spacing at the bound", "arr", 's', "spacing", 0, 7, nullptr, 0, nullptr},
+        {"spacing reads back", "arr", 'g', "spacing", 0, 0, nullptr, 7, nullptr},
+        {"spacing back to 1", "arr", 's', "spacing", 0, 1, nullptr, 0, nullptr},
+        {"more elements than lines", "arr", 's', "array_size", 0, 23, nullptr, PR_E_RANGE, nullptr},
+        {"length past the screen", "arr", 's', "length", 0, 80, nullptr, PR_E_RANGE, nullptr},
+        {"horizontal array length by its elements", "row", 's', "length", 0, 27, nullptr, PR_E_RANGE,
+         nullptr},
+        {"turning upright past the bottom", "row", 's', "horizontal", 0, 0, nullptr, PR_E_BEYOND_SCREEN,
+         nullptr},
+        {"step above the elements", "arr", 's', "scroll_increment", 0, 5, nullptr, PR_E_RANGE, nullptr},
+        {"word-wrapped array is never circular", "wrap", 's', "circular", 0, 1, nullptr, PR_E_NO_SET,
+         nullptr},
+        {"word-wrapped array has no scroll function", "wrap", 'G', "alt_scroll_func", 0, 0, nullptr, PR_E_PROP,
+         nullptr},
+        {"cursor offset is read-only", "single", 's', "cursor_offset", 0, 3, nullptr, PR_E_NO_SET, nullptr},
+        {"occurrences in use are read-only", "arr", 's', "num_occurrences", 0, 3, nullptr, PR_E_NO_SET,
+         nullptr},
+        {"a horizontal scale has no end row", "scale", 'g', "end_row", 0, 0, nullptr, PR_E_PROP, nullptr},
+        {"end column past the screen", "scale", 's', "end_column", 0, 81, nullptr, PR_E_RANGE, nullptr},
+        {"decimals above 9", "scale", 's', "decimal_places", 0, 10, nullptr, PR_E_RANGE, nullptr},
+        {"maximum not a number", "scale", 'S', "maximum_value", 0, 0, "abc", PR_E_PROP_VAL, nullptr},
+        {"maximum of a point alone", "scale", 'S', "maximum_value", 0, 0, ".", PR_E_PROP_VAL, nullptr},
+        {"maximum with too many decimals", "scale", 'S', "maximum_value", 0, 0, "1.234", PR_E_PROP_VAL,
+         nullptr},
+        {"maximum padded to the decimals", "scale", 'S', "maximum_value", 0, 0, "50.5", 0, nullptr},
+        {"maximum reads padded", "scale", 'G', "maximum_value", 0, 0, nullptr, 0, "50.50"},
+        {"minimum not below the maximum", "scale", 'S', "minimum_value", 0, 0, "60", PR_E_RANGE, nullptr},
+        {"minimum gets its point", "scale", 'S', "minimum_value", 0, 0, "-5", 0, nullptr},
+        {"minimum reads with its decimals", "scale", 'G', "minimum_value", 0, 0, nullptr, 0, "-5.00"},
+        {"more decimals", "scale", 's', "decimal_places", 0, 3, nullptr, 0, nullptr},
+        {"maximum follows the decimals", "scale", 'G', "maximum_value", 0, 0, nullptr, 0, "50.500"},
+        {"a colon reference is kept as it is", "scale", 'S', "maximum_value", 0, 0, ":top", 0, nullptr},
+        {"the reference reads back", "scale", 'G', "maximum_value", 0, 0, nullptr, 0, ":top"},
+        {"a radio button is no grid column", "radio", 'g', "grid", 0, 0, nullptr, 0, nullptr},
+        {"a radio button cannot join a grid", "radio", 's', "grid", 0, 0, nullptr, PR_E_NO_SET, nullptr},
+        {"a radio button has no column title", "radio", 'G', "column_title", 0, 0, nullptr, PR_E_PROP, nullptr},
+        {"no grid column outside a grid", "single", 'g', "grid_column", 0, 0, nullptr, PR_E_PROP, nullptr},
+        {"click action 5", "text2", 's', "column_click_action", 0, 5, nullptr, PR_E_RANGE, nullptr},
+        {"arrow hidden without the attribute", "text2", 'g', "column_arrow_hidden", 0, 0, nullptr, 1,
+         nullptr},
+        {"arrow direction without the attribute", "text2", 'g', "column_arrow_direction", 0, 0, nullptr, 0,
+         nullptr},
+        {"sort order without the attribute", "text2", 'g', "sort_order", 0, 0, nullptr, 2, nullptr},
+        {"sort order 3", "text2", 's', "sort_order", 0, 3, nullptr, PR_E_RANGE, nullptr},
+        {"no sort order on word wrap", "wrap", 'g', "sort_order", 0, 0, nullptr, PR_E_PROP, nullptr},
+        {"no sort function unless custom", "text2", 'G', "sort_order_func", 0, 0, nullptr, PR_E_PROP, nullptr},
+        {"custom sort order", "text2", 's', "sort_order", 0, 10, nullptr, 0, nullptr},
+        {"sort function named", "text2", 'S', "sort_order_func", 0, 0, "by_size", 0, nullptr},
+        {"the name reads back", "text2", 'G', "sort_order_func", 0, 0, nullptr, 0, "by_size"},
+        {"numeric order drops the function", "text2", 's', "sort_order", 0, 4, nullptr, 0, nullptr},
+        {"numeric reads back", "text2", 'g', "sort_order", 0, 0, nullptr, 4, nullptr},
+        {"the function went with custom", "text2", 'G', "sort_order_func", 0, 0, nullptr, PR_E_PROP, nullptr},
+    };
+    for (const GeometryStep& s : steps) {
+        SCOPED_TRACE(s.what);
+        const ObjectId id = widget(s.widget);
+        const int property = prop(s.property);
+        switch (s.op) {
+        case 'g': EXPECT_EQ(sm_prop_get_int(id, property), s.want); break;
+        case 'x': EXPECT_EQ(sm_prop_get_x_int(id, s.item, property), s.want); break;
+        case 's': EXPECT_EQ(sm_prop_set_int(id, property, s.value), s.want); break;
+        case 'y': EXPECT_EQ(sm_prop_set_x_int(id, s.item, property, s.value), s.want); break;
+        case 'S': EXPECT_EQ(sm_prop_set_str(id, property, s.text), s.want); break;
+        case 'G': {
+            const char* got = sm_prop_get_str(id, property);
+            if (s.want_text == nullptr) {
+                // No text: the error is the one wanted.
+                EXPECT_EQ(got, nullptr);
+                EXPECT_EQ(sm_prop_error(), s.want);
+            } else {
+                ASSERT_NE(got, nullptr);
+                EXPECT_STREQ(got, s.want_text);
+            }
+            break;
+        }
+        default: FAIL() << s.op;
+        }
+    }
+}
+
+// Before a geometry property changes, the application property hook hears of
+// it; a refused value does not reach it.
+TEST_F(WidgetGeometry, TheApplicationHearsOfGeometryChanges) {
+    auto& hooks = pr_service_hooks();
+    auto* before = hooks.app_property;
+    hooks.app_property = count_geometry_events;
+    geometry_events = 0;
+    EXPECT_EQ(sm_prop_set_int(widget("single"), prop("start_row"), 12), 0);
+    EXPECT_EQ(sm_prop_set_int(widget("single"), prop("start_row"), 25), PR_E_RANGE);
+    EXPECT_EQ(sm_prop_set_int(widget("single"), prop("length"), 8), 0);
+    hooks.app_property = before;
+    EXPECT_EQ(geometry_events, 2);
+}
+
+// What one property's change does to another: the length turns off sizing to
+// the contents, an array turned on its side keeps its spacing, rows of 0 are
+// one row, and the bounds of an array's first element by its direction.
+TEST_F(WidgetGeometry, ChangesSeenThroughOtherProperties) {
+    const GeometryStep steps[] = {
+        {"sizing to the contents", "radio", 's', "size_to_contents", 0, 1, nullptr, 0, nullptr},
+        {"reads on", "radio", 'g', "size_to_contents", 0, 0, nullptr, 1, nullptr},
+        {"a length", "radio", 's', "length", 0, 7, nullptr, 0, nullptr},
+        {"turns it off", "radio", 'g', "size_to_contents", 0, 0, nullptr, 0, nullptr},
+        {"no rows are one row", "mtext", 's', "onscreen_rows", 0, 0, nullptr, 0, nullptr},
+        {"one row", "mtext", 'g', "onscreen_rows", 0, 0, nullptr, 1, nullptr},
+        {"the last row a vertical array can start on", "arr", 's', "start_row", 0, 21, nullptr, 0, nullptr},
+        {"one further down", "arr", 's', "start_row", 0, 22, nullptr, PR_E_RANGE, nullptr},
+        {"back up", "arr", 's', "start_row", 0, 3, nullptr, 0, nullptr},
+        {"the last column a horizontal array can start on", "row", 's', "start_column", 0, 65, nullptr, 0,
+         nullptr},
+        {"one further right", "row", 's', "start_column", 0, 66, nullptr, PR_E_RANGE, nullptr},
+        {"an array laid on its side", "arr", 's', "horizontal", 0, 1, nullptr, 0, nullptr},
+        {"lies on one line", "arr", 'g', "horizontal", 0, 0, nullptr, 1, nullptr},
+        {"its elements one column apart", "arr", 'g', "spacing", 0, 0, nullptr, 1, nullptr},
+        {"and at the same row", "arr", 'x', "start_row", 3, 0, nullptr, 3, nullptr},
+        {"an alternative scroll function", "arr", 'S', "alt_scroll_func", 0, 0, "my_scroller", 0, nullptr},
+        {"reads back", "arr", 'G', "alt_scroll_func", 0, 0, nullptr, 0, "my_scroller"},
+    };
+    for (const GeometryStep& s : steps) {
+        SCOPED_TRACE(s.what);
+        const ObjectId id = widget(s.widget);
+        const int property = prop(s.property);
+        switch (s.op) {
+        case 'g': EXPECT_EQ(sm_prop_get_int(id, property), s.want); break;
+        case 'x': EXPECT_EQ(sm_prop_get_x_int(id, s.item, property), s.want); break;
+        case 's': EXPECT_EQ(sm_prop_set_int(id, property, s.value), s.want); break;
+        case 'S': EXPECT_EQ(sm_prop_set_str(id, property, s.text), s.want); break;
+        case 'G': {
+            const char* got = sm_prop_get_str(id, property);
+            ASSERT_NE(got, nullptr);
+            EXPECT_STREQ(got, s.want_text);
+            break;
+        }
+        default: FAIL() << s.op;
+        }
+    }
+}
+
+// A change of a scale's range tells the presentation layer to show the
+// scale's value again (1805 with 1 and the first element).
+TEST_F(WidgetGeometry, AScaleRangeChangeShowsTheValueAgain) {
+    ost_test::ControlRecorder recorder;
+    const ObjectId scale = widget("scale");
+    ASSERT_EQ(sm_prop_set_str(scale, prop("maximum_value"), "40"), 0);
+    ASSERT_EQ(sm_prop_set_int(scale, prop("decimal_places"), 1), 0);
+    const std::vector<ost_test::ControlCall> shown = recorder.calls_of(1805);
+    ASSERT_EQ(shown.size(), 2u);
+    for (const ost_test::ControlCall& call : shown) {
+        EXPECT_EQ(call.value, 1);
+        EXPECT_EQ(call.data, static_cast<void*>(&static_cast<FieldRecord*>(obj_of(scale))->elements[0]));
+    }
+    EXPECT_STREQ(sm_prop_get_str(scale, prop("maximum_value")), "40.0");
+}

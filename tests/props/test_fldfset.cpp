@@ -14,6 +14,7 @@
 #include "interaction/mouse.h"
 #include "interaction/scale.h"
 #include "interaction/selgroup.h"
+#include "interaction/scrollarray.h"
 #include "pi/pihooks.h"
 #include "props/attrlist.h"
 #include "props/fldfset.h"
@@ -670,3 +671,127 @@ TEST_F(FsetTest, TheMouseForgetsTheElementsOfAFieldWhoseElementsAreRemade) {
 }
 
 }  // namespace
+
+namespace {
+
+// A list box and a text array scrolling in one synchronised group, an array
+// that does not scroll, a grid column and a horizontal scale.
+//   1-4  lb      list box, 4 elements, scrolling to 20, group "ring"
+//   5-8  lb2     text, 4 elements, scrolling to 20, group "ring"
+//   9-11 plain3  3 elements of length 6, no scrolling
+//   12   gc      the one column of a grid
+//   13   hs      horizontal scale at column 20
+ScreenBuilder fset_probe_screen() {
+    ScreenBuilder b("fsetprobe", 24, 80);
+    b.field("lb", 2, 1, 10).widget(WT_LIST_BOX).array(4).scrolling(20);
+    b.field("lb2", 2, 15, 8).widget(2).array(4).scrolling(20);
+    b.field("plain3", 8, 1, 6).array(3);
+    b.field("gc", 13, 1, 6).widget(2);
+    b.field("hs", 20, 20, 10).widget(WT_HSCALE);
+    b.sync_group("ring", {1, 5});
+    b.grid(12, 0, 18, 40).grid_columns({12});
+    return b;
+}
+
+// One call of the family, by name and occurrence (0: the field), and what it
+// gives (code 0: no call); then, when asked, what sm_finquire reads of a
+// field (FD_SCFLAG reads -1 for an item that does not scroll).
+struct FsetStep {
+    const char* what;
+    const char* name;
+    int occurrence;
+    int code;
+    int value;
+    int want;
+    const char* reads_name;  // null: nothing to read
+    int reads_occurrence;
+    int reads_code;
+    int reads;
+};
+
+}  // namespace
+
+TEST_F(FsetTest, EachCodeByTheKindOfField) {
+    stack_.push(fset_probe_screen().build());
+    const FsetStep steps[] = {
+        {"an occurrence off the screen takes no length", "lb", 10, FD_LENG, 5, -1, nullptr, 0, 0, 0},
+        {"nor a line", "lb", 10, FD_LINE, 5, -1, nullptr, 0, 0, 0},
+        {"a negative scroll step", "lb", 0, FD_SCINCR, -1, -1, nullptr, 0, 0, 0},
+        {"the scroll step", "lb", 0, FD_SCINCR, 2, 0, "lb", 0, FD_SCINCR, 2},
+        {"is the whole ring's", "lb", 0, 0, 0, 0, "lb2", 0, FD_SCINCR, 2},
+        {"circular scrolling", "lb", 0, FD_SCFLAG, 1, 0, "lb", 0, FD_SCFLAG, 1},
+        {"of the whole ring", "lb", 0, 0, 0, 0, "lb2", 0, FD_SCFLAG, 1},
+        {"circular scrolling off again", "lb2", 0, FD_SCFLAG, 0, 0, "lb", 0, FD_SCFLAG, 0},
+        {"the maximum of occurrences", "lb2", 0, FD_SCOCC, 30, 0, nullptr, 0, 0, 0},
+        {"the first occurrence shown", "lb", 0, FD_FELT, 3, 0, "lb", 0, FD_FELT, 3},
+        {"fewer total occurrences than elements", "plain3", 0, FD_TASIZE, 2, 0, "plain3", 0, FD_ASIZE, 2},
+        {"make the array scroll", "plain3", 0, 0, 0, 0, "plain3", 3, FD_SCFLAG, 0},
+        {"a grid column does not move by itself", "gc", 0, FD_LINE, 15, -1, nullptr, 0, 0, 0},
+        {"nor change its columns", "gc", 0, FD_COLM, 5, -1, nullptr, 0, 0, 0},
+        {"nor its elements", "gc", 0, FD_ASIZE, 2, -1, nullptr, 0, 0, 0},
+        {"nor become a radio button", "gc", 0, FD_WIDGET, WT_RADIO_BUTTON, -1, nullptr, 0, 0, 0},
+        {"but it takes a length", "gc", 0, FD_LENG, 9, 0, "gc", 0, FD_LENG, 9},
+        {"and becomes a list box", "gc", 0, FD_WIDGET, WT_LIST_BOX, 0, nullptr, 0, 0, 0},
+        {"a data length below the length", "plain3", 0, FD_SHLENG, 3, -1, nullptr, 0, 0, 0},
+        {"a data length of 0", "plain3", 0, FD_SHLENG, 0, -1, nullptr, 0, 0, 0},
+        {"a data length makes it shift", "plain3", 0, FD_SHLENG, 12, 0, "plain3", 0, FD_SHLENG, 12},
+        {"its increment", "plain3", 0, FD_SHINCR, 3, 0, "plain3", 0, FD_SHINCR, 3},
+        {"its offset", "plain3", 0, FD_SHOFS, 4, 0, "plain3", 0, FD_SHOFS, 4},
+        {"a scale has no data length", "hs", 0, FD_SHLENG, 20, -1, nullptr, 0, 0, 0},
+        {"nor spacing", "hs", 0, FD_HOFF, 1, -1, nullptr, 0, 0, 0},
+        {"nor total occurrences", "hs", 0, FD_TASIZE, 2, -1, nullptr, 0, 0, 0},
+        {"an end column before its start", "hs", 0, FD_ECOLM, 5, -1, nullptr, 0, 0, 0},
+        {"an end column past the display", "hs", 0, FD_ECOLM, 80, -1, nullptr, 0, 0, 0},
+    };
+    for (const FsetStep& s : steps) {
+        SCOPED_TRACE(s.what);
+        // Code 0: only the reading.
+        if (s.code != 0) {
+            const int got = s.occurrence == 0 ? sm_n_fset(s.name, s.code, s.value)
+                                              : sm_i_fset(s.name, s.occurrence, s.code, s.value);
+            EXPECT_EQ(got, s.want);
+        }
+        if (s.code == FD_SCOCC && s.want == 0) {
+            EXPECT_EQ(sm_n_max_occur(s.name), s.value);
+        }
+        if (s.reads_name != nullptr) {
+            const int read = s.reads_occurrence == 0 ? sm_n_finquire(s.reads_name, s.reads_code)
+                                                     : sm_i_finquire(s.reads_name, s.reads_occurrence, s.reads_code);
+            EXPECT_EQ(read, s.reads);
+        }
+    }
+}
+
+// An occurrence that is not on the screen takes a display attribute, and a
+// change of the element count; other codes it refuses.
+TEST_F(FsetTest, AnOccurrenceOffTheScreenTakesItsAttribute) {
+    stack_.push(fset_probe_screen().build());
+    ASSERT_EQ(sm_i_putfield("lb2", 10, "ten"), 0);
+    EXPECT_EQ(sm_i_fset("lb2", 10, FD_LENG, 5), -1);
+    EXPECT_EQ(sm_i_fset("lb2", 10, FD_SHLENG, 20), -1);
+    ASSERT_EQ(sm_i_fset("lb2", 10, FD_SCATTR, 0x0104), 0);
+    EXPECT_EQ(sm_i_finquire("lb2", 10, FD_SCATTR), 0x0104);
+    EXPECT_NE(sm_i_finquire("lb2", 9, FD_SCATTR), 0x0104);
+}
+
+// What a new element count or total does to a field's scrolling array.
+TEST_F(FsetTest, ElementCountsAndTheScrollingArray) {
+    ScreenBuilder b("fsetscroll", 24, 80);
+    b.field("tight", 8, 1, 6).widget(2).array(4).scrolling(4);
+    b.field("box", 14, 1, 10).widget(WT_LIST_BOX).array(3);
+    ScreenRecord* s = stack_.push(b.build());
+    FieldRecord* tight = scr_field_by_name("tight", s);
+    FieldRecord* box = scr_field_by_name("box", s);
+    // A list box given fewer total occurrences than elements scrolls, with
+    // its elements as the maximum and its scroll bar on.
+    ASSERT_EQ(sm_n_fset("box", FD_TASIZE, 2), 0);
+    ASSERT_NE(box->scroll, nullptr);
+    EXPECT_EQ(box->element_count, 2);
+    EXPECT_EQ(sm_n_max_occur("box"), 3);
+    EXPECT_NE(box->scroll->flags & SCRL_BAR_MODE, 0);
+
+    // More elements than the maximum raise the maximum.
+    ASSERT_EQ(sm_n_fset("tight", FD_ASIZE, 6), 0);
+    EXPECT_EQ(tight->element_count, 6);
+    EXPECT_EQ(sm_n_max_occur("tight"), 6);
+}
