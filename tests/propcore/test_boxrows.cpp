@@ -146,6 +146,13 @@ TEST_F(CoreScreen, GridFramesAndTabDecks) {
          [&] { return Seq{} << si(deck, "topmost_card", k2) << std::to_string(sm_prop_get_int(deck, prop("topmost_card")) == k2); },
          "01"},
         {"topmost card set to a widget that is no card", [&] { return si(deck, "topmost_card", c1); }, "-10"},
+        {"topmost card set to a hidden card",
+         [&] {
+             const std::string hide = si(k1, "hidden", 1);
+             const bool refused = sm_prop_set_int(deck, prop("topmost_card"), k1) < 0;
+             return Seq{} << hide << std::to_string(refused) << si(k1, "hidden", 0);
+         },
+         "010"},
         {"topmost card set to a box", [&] { return si(deck, "topmost_card", box); }, "-10"},
         {"conceal tabs", [&] { return Seq{} << gi(deck, "conceal_tabs") << si(deck, "conceal_tabs", 1) << gi(deck, "conceal_tabs"); },
          "001"},
@@ -165,6 +172,9 @@ TEST_F(CoreScreen, GridFramesAndTabDecks) {
          "01"},
         {"frozen columns beyond the displayed columns", [&] { return refused(si(grid, "frozen_columns", 3)); },
          "refused"},
+        {"max occurrences 0 is unlimited", [&] { return si(grid, "max_occurrences", 0); }, "0"},
+        {"a width that leaves the screen", [&] { return std::to_string(sm_prop_set_int(grid, prop("length"), 79) < 0); }, "1"},
+        {"a width that fits", [&] { return Seq{} << si(grid, "length", 40) << gi(grid, "length"); }, "040"},
         {"grid occurrences", [&] { return gi(grid, "num_occurrences"); }, "0"},
         {"setting grid occurrences only repaints", [&] { return Seq{} << si(grid, "num_occurrences", 5) << gi(grid, "num_occurrences"); },
          "00"},

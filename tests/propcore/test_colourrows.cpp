@@ -179,6 +179,8 @@ TEST_F(CoreScreen, StaticLabelRows) {
          "0021"},
         {"size to contents off removes the attribute",
          [&] { return Seq{} << si(hello, "size_to_contents", 0) << record(obj_of(hello), 102); }, "0<none>"},
+        {"row 0", [&] { return std::to_string(sm_prop_set_int(hello, prop("start_row"), 0) < 0); }, "1"},
+        {"length 256", [&] { return std::to_string(sm_prop_set_int(hello, prop("length"), 256) < 0); }, "1"},
         {"a label's name", [&] { return Seq{} << ss(hello, "name", "greeting") << gs(hello, "name"); }, "0greeting"},
     };
     run_cases(cases);

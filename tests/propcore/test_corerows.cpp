@@ -13,6 +13,7 @@
 #include "interaction/selgroup.h"
 #include "probe_util.h"
 #include "screens/screenrec.h"
+#include "sm_field.h"
 #include "sm_prop.h"
 #include "support/recordhooks.h"
 #include "support/screenbuilder.h"
@@ -344,6 +345,45 @@ TEST_F(CoreScreen, GroupsViewsAndSyncGroups) {
         {"sync num_occurrences is read-only", [&] { return si(sync, "num_occurrences", 1); }, "-13"},
     };
     run_cases(cases);
+}
+
+TEST_F(CoreScreen, WordWrapLinksSelectionsAndSyncCounts) {
+    const ObjectId sizes = group_id("sizes"), sync = sync_id("rows");
+    const std::vector<ProbeCase> cases = {
+        {"no item selected", [&] { return gi(sizes, "num_occurrences"); }, "0"},
+        {"two items selected",
+         [&] {
+             sm_select("sizes", 1);
+             sm_select("sizes", 2);
+             return gi(sizes, "num_occurrences");
+         },
+         "2"},
+        {"the longest array of a sync group",
+         [&] {
+             return Seq{} << std::to_string(sm_i_putfield("col_b", 2, "two")) << gi(sync, "num_occurrences");
+         },
+         "02"},
+    };
+    run_cases(cases);
+    ScreenBuilder b("wrapped", 24, 80);
+    b.field("wrap", 2, 1, 10).widget(3).array(3).wordwrap();
+    b.field("plain", 6, 1, 10).widget(2);
+    b.link("lnk", 8, 1);
+    b.deck(10, 1, 20, 60).card("card", "Card");
+    b.field("on", 12, 3, 5);
+    use(b);
+    const ObjectId wrap = widget("wrap"), plain = widget("plain"), lnk = widget("lnk"), card = widget("card");
+    const std::vector<ProbeCase> more = {
+        {"range limits do not apply to a word-wrapped widget", [&] { return gs(wrap, "minimum_value"); }, "E-6"},
+        {"nor the password character", [&] { return gs(wrap, "password_char"); }, "E-6"},
+        {"range limits of a plain text", [&] { return Seq{} << ss(plain, "maximum_value", "9") << gs(plain, "maximum_value"); },
+         "09"},
+        {"a link takes no card", [&] { return si(lnk, "card", card); }, "-13"},
+        {"a widget on the card joins it",
+         [&] { return Seq{} << si(widget("on"), "card", card) << std::to_string(sm_prop_get_int(widget("on"), prop("card")) == card); },
+         "01"},
+    };
+    run_cases(more);
 }
 
 }  // namespace corerows_cases

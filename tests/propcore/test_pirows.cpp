@@ -100,6 +100,8 @@ TEST_F(CoreScreen, ScreenWindowStyles) {
         {"shrinking 3", [&] { return si(scr, "vert_shrinking", 3); }, "-8"},
         {"no shrinking text reads 0", [&] { return gi(widget("txt"), "horiz_shrinking"); }, "E-6"},
         {"region margin", [&] { return Seq{} << ss(scr, "region_margin", "1") << gs(scr, "region_margin"); }, "01"},
+        {"gui height of a screen sets its lines",
+         [&] { return Seq{} << ss(scr, "gui_height", "30") << std::to_string(screen()->lines); }, "031"},
         {"window state without a presentation layer", [&] { return gi(scr, "window_state"); }, "0"},
         {"window state is read-only", [&] { return si(scr, "window_state", 1); }, "-13"},
         {"window position without a presentation layer", [&] { return gs(scr, "gui_start_column"); }, "E-6"},
