@@ -48,6 +48,17 @@ void release_on_destroy(ObjEvent*, void* datum) {
     gw_grid_release(grid);
 }
 
+// The maps hold one entry per character of the visible width.
+bool maps_alloc(GridRecord* grid) {
+    sm_ffree(grid->column_map);
+    sm_ffree(grid->offset_map);
+    grid->column_map = grid->offset_map = nullptr;
+    const size_t n = static_cast<size_t>(std::max(grid->width, 1));
+    grid->column_map = static_cast<int16_t*>(mem_zalloc(n * sizeof(int16_t)));
+    grid->offset_map = static_cast<int16_t*>(mem_zalloc(n * sizeof(int16_t)));
+    return grid->column_map != nullptr && grid->offset_map != nullptr;
+}
+
 // Makes room for one more column: the arrays grow by 10 entries.
 bool columns_reserve(GridRecord* grid) {
     if (grid->column_count < grid->capacity) return true;
@@ -175,7 +186,7 @@ int gw_grid_new(BoxObject* box) {
         grid->hscroll_bar = 1;
         grid->vscroll_bar = 1;
     }
-    if (!gw_maps_alloc(grid)) {
+    if (!maps_alloc(grid)) {
         gw_grid_release(grid);
         return -1;
     }
@@ -211,7 +222,7 @@ int gw_grid_copy(GridRecord* source, BoxObject* new_grid) {
     grid->row_title_width = source->row_title_width;
     grid->onscreen_columns = source->onscreen_columns;
     if (old_width != grid->width || grid->column_map == nullptr) {
-        if (!gw_maps_alloc(grid)) return -1;
+        if (!maps_alloc(grid)) return -1;
         gw_layout(grid);
     }
     return 0;
@@ -460,17 +471,6 @@ int gw_field_join_display(GridRecord* grid, FieldRecord* field, int n) {
 
 // ---- Layout ------------------------------------------------------------------------------
 
-// The maps hold one entry per character of the visible width.
-bool gw_maps_alloc(GridRecord* grid) {
-    sm_ffree(grid->column_map);
-    sm_ffree(grid->offset_map);
-    grid->column_map = grid->offset_map = nullptr;
-    const size_t n = static_cast<size_t>(std::max(grid->width, 1));
-    grid->column_map = static_cast<int16_t*>(mem_zalloc(n * sizeof(int16_t)));
-    grid->offset_map = static_cast<int16_t*>(mem_zalloc(n * sizeof(int16_t)));
-    return grid->column_map != nullptr && grid->offset_map != nullptr;
-}
-
 void gw_layout(GridRecord* grid) {
     if (grid == nullptr) return;
     row_title_width_update(grid);
@@ -564,7 +564,7 @@ int gw_grid_resize(GridRecord* grid, int rows, int width) {
     grid->thumb = 0;
     const bool width_changed = width != grid->width;
     grid->width = width;
-    if (!gw_maps_alloc(grid)) return -1;
+    if (!maps_alloc(grid)) return -1;
     gw_layout(grid);
     int bottom = 0;
     int right = 0;

@@ -175,9 +175,6 @@ bool gw_kind_can_be_column(int widget_type);
 // ---- Layout and size ------------------------------------------------------------------
 
 void gw_layout(GridRecord* grid);
-// Makes the column and offset maps one entry per character of the grid's
-// width (as it now is); false when memory runs out.
-bool gw_maps_alloc(GridRecord* grid);
 void gw_field_grid_relayout(FieldRecord* field);
 // The line of the first data row and the column of the first data character.
 void gw_data_origin(const GridRecord* grid, int* line, int* column);

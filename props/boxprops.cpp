@@ -485,12 +485,8 @@ int pr_grid_frame_set(PropRequest* r) {
     }
     if (property == P_LENGTH || property == P_ONSCREEN_COLUMNS) width_changed = width_changed && g->width != old_width;
     if (width_changed || height_changed) {
-        // The maps follow the new width before the trial layout writes them.
-        if (width_changed && !gw_maps_alloc(g)) {
-            grid_restore(g, saved);
-            return PR_E_MALLOC;
-        }
-        gw_layout(g);
+        // The far corner follows from the settings alone: no trial layout,
+        // whose cell maps are still those of the old width.
         int line = 0, column = 0;
         gw_grid_far_corner(g, &line, &column);
         const ScreenRecord* screen = box->header.owner;
