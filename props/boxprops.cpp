@@ -485,7 +485,8 @@ int pr_grid_frame_set(PropRequest* r) {
     }
     if (property == P_LENGTH || property == P_ONSCREEN_COLUMNS) width_changed = width_changed && g->width != old_width;
     if (width_changed || height_changed) {
-        gw_layout(g);
+        // The far corner follows from the settings alone: no trial layout,
+        // whose cell maps are still those of the old width.
         int line = 0, column = 0;
         gw_grid_far_corner(g, &line, &column);
         const ScreenRecord* screen = box->header.owner;

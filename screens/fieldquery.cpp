@@ -415,6 +415,18 @@ int fld_ref_occ_attr_change(ItemRef* ref, int bits, int mask) {
                 fld_ref_store(ref, 0);
             }
         }
+    } else if (kind == REF_STORED_OCC) {
+        // An occurrence held off screen keeps its attribute with its value in
+        // the array's store.
+        auto* element = static_cast<ElementRecord*>(ref->object);
+        if (element == nullptr || (ref->flags & REF_NO_VALUE) != 0) return -1;
+        uint32_t stored = ref->attribute != 0 ? ref->attribute : element->attribute;
+        uint32_t updated = (stored & clear) | set;
+        if (updated != ref->attribute) {
+            notify_attr(element, ref->occurrence, stored, 1);
+            ref->attribute = updated;
+            if (fld_ref_store(ref, 0) != 0) return -1;
+        }
     }
     return 0;
 }
