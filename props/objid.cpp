@@ -349,8 +349,9 @@ const char* pr_id_name(int registry, ObjectId id) {
     }
     char name[256] = "";
     const PrIdHooks& hooks = pr_id_hooks();
-    const int length = hooks.object_name != nullptr ? hooks.object_name(node->kind, node->object, name, sizeof name)
-                                                    : default_object_name(node->kind, node->object, name, sizeof name);
+    // The name property; where no vocabulary gives it, the name attribute.
+    int length = hooks.object_name != nullptr ? hooks.object_name(node->kind, node->object, name, sizeof name) : -1;
+    if (length < 0) length = default_object_name(node->kind, node->object, name, sizeof name);
     if (length <= 0) {
         if (node->kind != OBJ_KIND_WIDGET) {
             g_last_error = PR_E_OBJECT;

@@ -8,6 +8,7 @@
 #include "interaction/grid.h"
 #include "interaction/selgroup.h"
 #include "interaction/syncgroup.h"
+#include "pi/pihooks.h"
 #include "props/attrlist.h"
 #include "props/objcopy.h"
 #include "props/objid.h"
@@ -389,6 +390,22 @@ std::vector<std::string> child_kinds(ObjectId list) {
     return kinds;
 }
 
+// A presentation layer that gives every object a GUI rectangle of ten units a
+// column and twenty a line, and records the moves it is told of.
+std::vector<ObjRect> g_gui_moves;
+int gui_control(int operation, int, void* data) {
+    if (operation == XI_OBJ_RECT) {
+        auto* r = static_cast<ObjRect*>(data);
+        r->gui_left = static_cast<int16_t>(r->left * 10);
+        r->gui_top = static_cast<int16_t>(r->top * 20);
+        r->gui_right = static_cast<int16_t>(r->right * 10 + 9);
+        r->gui_bottom = static_cast<int16_t>(r->bottom * 20 + 19);
+        return 0;
+    }
+    if (operation == XI_OBJ_MOVED) g_gui_moves.push_back(*static_cast<ObjRect*>(data));
+    return 0;
+}
+
 const ObjProbe kObjProbes[] = {
     {"a field below a box is moved up to end one line above its bottom",
      [](ObjCopyTest& t) {
@@ -527,6 +544,38 @@ const ObjProbe kObjProbes[] = {
          EXPECT_EQ(obj_is_yes(0, id, 2), 0);
          EXPECT_EQ(obj_is_yes(0, id, 3), 1);
          EXPECT_EQ(obj_is_yes(0, 99999, 1), 0);
+     }},
+    {"deleting a group by id takes it out of the group table and its members out of it",
+     [](ObjCopyTest& t) {
+         ScreenRecord* s = t.push(ScreenBuilder("grp", 24, 80)
+                                      .field("a", 1, 0, 4)
+                                      .field("b", 2, 0, 4)
+                                      .group("first", 0, {1})
+                                      .group("second", 0, {2}));
+         ASSERT_EQ(s->group_table_size, 3);
+         GroupRecord* second = s->groups[2];
+         EXPECT_EQ(sm_obj_delete_id(copy_id_of(s->groups[1])), 0);
+         EXPECT_EQ(s->group_table_size, 2);
+         EXPECT_EQ(s->groups[1], second);
+         EXPECT_EQ(second->number, 1);
+         EXPECT_EQ(ext_find(scr_field_of(s, 1)->header.ext, EXT_GROUP_MEMBER), nullptr);
+     }},
+    {"with the presentation layer: the copy is placed in its units and the move announced",
+     [](ObjCopyTest& t) {
+         ScreenRecord* s = t.push(ScreenBuilder("gui", 24, 80).box(5, 10, 10, 40).field("left", 6, 2, 5));
+         FieldRecord* source = scr_field_of(s, 1);
+         g_gui_moves.clear();
+         const ControlHook saved = xi_set_control_hook(gui_control);
+         const ObjectId copy = sm_obj_copy_id(copy_id_of(s->boxes), copy_id_of(source));
+         xi_set_control_hook(saved);
+         ASSERT_GT(copy, 0);
+         ASSERT_EQ(g_gui_moves.size(), 1u);
+         const ObjRect& moved = g_gui_moves[0];
+         EXPECT_EQ(moved.object, pr_id_object(0, copy));
+         EXPECT_EQ(moved.kind, OBJ_KIND_WIDGET);
+         EXPECT_EQ(moved.gui_left, 100) << "starts at the box's left edge";
+         EXPECT_EQ(moved.gui_top, 120);
+         EXPECT_EQ(moved.gui_right - moved.gui_left, 49);
      }},
 };
 
