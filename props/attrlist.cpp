@@ -195,6 +195,8 @@ size_t edit_list_measure(const uint8_t* items, size_t size) {
 }
 
 int edit_list_set(ExtRecord** chain, const uint8_t* items, size_t length) {
+    // A length of 0 asks for the list to be measured up to its zero byte.
+    if (items != nullptr && length == 0) length = edit_list_length(items);
     if (items == nullptr || length <= 1) {
         edit_list_free(chain);
         return 0;

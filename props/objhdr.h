@@ -273,8 +273,9 @@ size_t edit_list_length(const uint8_t* items);
 // terminator when it ends within size, else 0.
 size_t edit_list_measure(const uint8_t* items, size_t size);
 // Replaces the list by a copy of length bytes of items (which must end with
-// the terminator); a length of 1 or less, or null items, leave the object
-// without a list. -1 when memory is exhausted (the old list is kept).
+// the terminator); a length of 0 measures the items up to their terminator. A
+// list of 1 byte or less, or null items, leave the object without a list. -1
+// when memory is exhausted (the old list is kept).
 int edit_list_set(ExtRecord** chain, const uint8_t* items, size_t length);
 // Detaches and frees the attribute list.
 void edit_list_free(ExtRecord** chain);

@@ -7,6 +7,7 @@
 
 #include "foundation/alloc.h"
 #include "props/objhdr.h"
+#include "props/widgetops.h"
 #include "screens/bits.h"
 #include "screens/fieldindex.h"
 #include "screens/screenrec.h"
@@ -90,58 +91,15 @@ ObjectId next_free_number(int registry) {
     }
 }
 
-bool text_equal(const char* a, const char* b) { return a != nullptr && b != nullptr && std::strcmp(a, b) == 0; }
-
-// The object's name attribute equals name.
-bool named(ExtRecord* chain, const char* name) {
-    char buffer[256];
-    return edit_text(chain, EDIT_CODE_NAME, buffer, sizeof buffer) > 0 && text_equal(buffer, name);
-}
-
-// The screen's named object without the property layer: widgets by the
-// field-name index, then display texts, boxes and table views by name,
-// then the mail objects.
-int default_find_object(ScreenRecord* screen, const char* name, int* kind, void** object) {
-    if (FieldRecord* field = scr_field_by_name(name, screen); field != nullptr) {
-        *kind = OBJ_KIND_WIDGET;
-        *object = field;
-        return 0;
-    }
-    for (TextArea* t = screen->texts; t != nullptr; t = t->next) {
-        if (named(t->header.ext, name)) {
-            *kind = OBJ_KIND_LABEL;
-            *object = t;
-            return 0;
-        }
-    }
-    for (BoxObject* b = screen->boxes; b != nullptr; b = b->next) {
-        if (named(b->header.ext, name)) {
-            *kind = OBJ_KIND_BOX;
-            *object = b;
-            return 0;
-        }
-    }
-    for (ScreenTableView* v = tv_first(screen); v != nullptr; v = v->next) {
-        if (named(v->header.ext, name)) {
-            *kind = OBJ_KIND_TABLE_VIEW;
-            *object = v;
-            return 0;
-        }
-    }
-    // The splitters and panes of a frameset.
-    SplitterFindArgs frameset{screen, name, nullptr};
-    splitter_hook_call(SPL_FIND, 0, &frameset);
-    if (frameset.found != nullptr) {
-        *kind = frameset.found->kind;
-        *object = frameset.found;
-        return 0;
-    }
-    // Last the objects that belong to no screen (mail objects).
-    if (void* unowned = obj_find_unowned(name, kind); unowned != nullptr) {
-        *object = unowned;
-        return 0;
-    }
-    return -1;
+// The screen's named object (scr_find_object: fields, groups, table views,
+// boxes, labels, synchronised groups, the hooks' objects, mail objects), with
+// its kind from its header.
+int find_object(ScreenRecord* screen, const char* name, int* kind, void** object) {
+    void* found = scr_find_object(name, screen);
+    if (found == nullptr) return -1;
+    *kind = obj_header(found)->kind;
+    *object = found;
+    return 0;
 }
 
 int default_object_name(int kind, void* object, char* buffer, int size) {
@@ -153,11 +111,6 @@ int default_object_name(int kind, void* object, char* buffer, int size) {
     }
     const int n = edit_text(obj_header(object)->ext, EDIT_CODE_NAME, buffer, static_cast<size_t>(size));
     return n > 0 ? n : 0;
-}
-
-int find_object(ScreenRecord* screen, const char* name, int* kind, void** object) {
-    if (pr_id_hooks().find_object != nullptr) return pr_id_hooks().find_object(screen, name, kind, object);
-    return default_find_object(screen, name, kind, object);
 }
 
 // Appends text to a 256-byte result, cut at 255 characters.
@@ -396,8 +349,9 @@ const char* pr_id_name(int registry, ObjectId id) {
     }
     char name[256] = "";
     const PrIdHooks& hooks = pr_id_hooks();
-    const int length = hooks.object_name != nullptr ? hooks.object_name(node->kind, node->object, name, sizeof name)
-                                                    : default_object_name(node->kind, node->object, name, sizeof name);
+    // The name property; where no vocabulary gives it, the name attribute.
+    int length = hooks.object_name != nullptr ? hooks.object_name(node->kind, node->object, name, sizeof name) : -1;
+    if (length < 0) length = default_object_name(node->kind, node->object, name, sizeof name);
     if (length <= 0) {
         if (node->kind != OBJ_KIND_WIDGET) {
             g_last_error = PR_E_OBJECT;

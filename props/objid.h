@@ -55,11 +55,6 @@ struct PrIdHooks {
     // The calculator's parse of a full object name into an id of the flags'
     // registry, or PR_E_OBJECT. Null hook: every name is refused.
     ObjectId (*parse)(int flags, const char* name) = nullptr;
-    // The screen's named object (fields, groups, table views, boxes, labels,
-    // synchronised groups, the hooks' objects): 0 with *kind and *object set,
-    // or -1. Null hook: widgets by the field-name index, then display texts,
-    // boxes and table views by their name attribute, then the mail objects.
-    int (*find_object)(ScreenRecord* screen, const char* name, int* kind, void** object) = nullptr;
     // The object's name property into buffer (size bytes); its length, 0 when
     // it has none. Null hook: the object's name attribute (a screen's name).
     int (*object_name)(int kind, void* object, char* buffer, int size) = nullptr;

@@ -101,6 +101,27 @@ int field_prop_set(int registry, ObjectId object, int item, int property, int in
 int field_prop_item_count(ObjectId object, int property) { return pr_max_items(1, object, property); }
 int field_prop_items_in_use(ObjectId object, int property) { return pr_num_items(1, object, 0, property); }
 
+// The property that names an object (its name property, whatever kind keeps
+// it where): the text name of an id and the driver's file names read it.
+constexpr int kNameProperty = 47;
+
+// The object's name property into buffer; its length, 0 when it is empty,
+// -1 when the property cannot be read for the object (no vocabulary gives it
+// for that kind). An internal read: the caller's last error stays.
+int object_name_by_property(int kind, void* object, char* buffer, int size) {
+    if (buffer == nullptr || size <= 0) return 0;
+    buffer[0] = '\0';
+    const int saved = pr_last_error();
+    const ObjectId id = pr_id_of(2, kind, object);
+    const char* text = id > 0 ? pr_get_str(2, id, 0, kNameProperty, 0) : nullptr;
+    pr_last_error_set(saved);
+    if (text == nullptr) return -1;
+    const size_t n = strnlen(text, static_cast<size_t>(size - 1));
+    std::memcpy(buffer, text, n);
+    buffer[n] = '\0';
+    return static_cast<int>(n);
+}
+
 }  // namespace
 
 // ---- Typed workers ----------------------------------------------------------------------
@@ -161,6 +182,7 @@ void pr_field_hooks_install() {
     hooks.prop_set = field_prop_set;
     hooks.prop_item_count = field_prop_item_count;
     hooks.prop_items_in_use = field_prop_items_in_use;
+    pr_id_hooks().object_name = object_name_by_property;
     pr_object_names_install();
 }
 

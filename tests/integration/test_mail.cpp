@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "mail_fixture.h"
+#include "props/objid.h"
 #include "props/propapi.h"
 #include "sm_field.h"
 #include "sm_mail.h"
@@ -170,6 +171,21 @@ TEST_F(Mail, NamesAndLookup) {
     EXPECT_EQ(sm_mail_send(first), PR_E_OBJID);
     EXPECT_EQ(sm_obj_delete("memo2"), 0);
     EXPECT_EQ(sm_n_mail_send("memo2"), PR_E_OBJID);
+}
+
+// The text name of a mail object's id is its name property: mail objects
+// keep their names in their own parts, not in an attribute list.
+TEST_F(Mail, AnIdsTextNameIsTheMailObjectsName) {
+    const int letter = sm_mail_new("letter");
+    ASSERT_GT(letter, 0);
+    const char* name = pr_id_name(0, letter);
+    ASSERT_NE(name, nullptr);
+    EXPECT_STREQ(name, "letter");
+    const int nameless = sm_mail_new("");
+    ASSERT_GT(nameless, 0);
+    EXPECT_EQ(pr_id_name(0, nameless), nullptr);
+    EXPECT_EQ(sm_obj_delete_id(letter), 0);
+    EXPECT_EQ(sm_obj_delete_id(nameless), 0);
 }
 
 TEST_F(Mail, Attachments) {

@@ -333,3 +333,117 @@ TEST(AddinAttributes, TheResetClearsTheGeometryOfTheObjectsKind) {
 }
 
 }  // namespace
+
+namespace {
+
+struct AttrProbe {
+    const char* what;
+    void (*check)();
+};
+
+const AttrProbe kAttrProbes[] = {
+    {"a list given with length 0 is measured up to its zero byte",
+     [] {
+         Object o;
+         const std::vector<uint8_t> list = list_of({"1:name", "7:chk"});
+         ASSERT_EQ(edit_list_set(&o.header.ext, list.data(), 0), 0);
+         EXPECT_EQ(bytes_of(o), list);
+         const std::vector<uint8_t> empty = list_of({});
+         ASSERT_EQ(edit_list_set(&o.header.ext, empty.data(), 0), 0);
+         EXPECT_EQ(ext_find(o.header.ext, EXT_EDIT_LIST), nullptr);
+     }},
+    {"an object without a list measures as an empty list and finds nothing",
+     [] {
+         Object o;
+         EXPECT_EQ(edit_list_length(edit_list_of(o.header.ext)), 1u);
+         EXPECT_EQ(edit_find(o.header.ext, 7), nullptr);
+         EXPECT_EQ(edit_count(o.header.ext, 7, -1), 0);
+     }},
+    {"a run of one code and sub-code replaces every record of that pair",
+     [] {
+         Object o;
+         install(o, {"60/1:a", "60/2:keep", "60/1:b", "7:v"});
+         const std::vector<uint8_t> run = list_of({"60/1:x", "60/1:y", "60/2:not taken", "60/1:z"});
+         ASSERT_EQ(edit_put_sub_run(&o.header.ext, 60, 1, run.data()), 0);
+         EXPECT_EQ(edit_count(o.header.ext, 60, 1), 2);
+         EXPECT_STREQ(addin_get_lt(o.header.ext, 1, 0), "x");
+         EXPECT_STREQ(addin_get_lt(o.header.ext, 1, 1), "y");
+         EXPECT_STREQ(addin_get_lt(o.header.ext, 2, 0), "keep");
+         EXPECT_EQ(edit_count(o.header.ext, 60, 2), 1);
+     }},
+    {"an add-in text that is empty or null is refused",
+     [] {
+         Object o;
+         EXPECT_EQ(addin_put(&o.header, 60, 1, "", 0), -2);
+         EXPECT_EQ(addin_put(&o.header, 60, 1, nullptr, 0), -2);
+         EXPECT_EQ(ext_find(o.header.ext, EXT_EDIT_LIST), nullptr);
+     }},
+    {"an add-in attribute: nothing to remove, the same text, and a replacement",
+     [] {
+         Object o;
+         ASSERT_EQ(addin_attr_set(&o.header, 20, 0, nullptr), 0);
+         EXPECT_EQ(ext_find(o.header.ext, EXT_EDIT_LIST), nullptr);
+         ASSERT_EQ(addin_attr_set(&o.header, 20, 0, "red"), 0);
+         const ExtRecord* before = ext_find(o.header.ext, EXT_EDIT_LIST);
+         ASSERT_EQ(addin_attr_set(&o.header, 20, 0, "red"), 0);
+         EXPECT_EQ(ext_find(o.header.ext, EXT_EDIT_LIST), before) << "an equal text changes nothing";
+         ASSERT_EQ(addin_attr_set(&o.header, 20, 0, "blue"), 0);
+         EXPECT_EQ(bytes_of(o), list_of({"62/20:blue"}));
+         int flag = 5;
+         EXPECT_EQ(addin_attr_get(o.header.ext, 131, &flag), nullptr);
+         EXPECT_EQ(flag, 0);
+     }},
+    {"the password character is the first byte of record 97, else a blank",
+     [] {
+         StackedScreens stack;
+         ScreenRecord* s = stack.push(ScreenBuilder("pw").field("plain", 1, 1, 8).field("secret", 2, 1, 8).attr_bytes(97, {'*'}).build());
+         EXPECT_EQ(edit_password_char(scr_element_of(s, 1)), ' ');
+         EXPECT_EQ(edit_password_char(scr_element_of(s, 2)), '*');
+     }},
+    {"by reference: a group's own list; a display text's name is no item reference",
+     [] {
+         StackedScreens stack;
+         ScreenRecord* s = stack.push(ScreenBuilder("g")
+                                          .field("r1", 1, 1, 4)
+                                          .field("r2", 2, 1, 4)
+                                          .group("choice", 0, {1, 2})
+                                          .label(5, 1, "Text")
+                                          .attr(EDIT_CODE_NAME, "caption")
+                                          .build());
+         const std::vector<uint8_t> check = list_of({"7:grpchk"});
+         ASSERT_EQ(edit_put_name("choice", 7, check.data()), 0);
+         const uint8_t* found = edit_get_name("choice", 7);
+         ASSERT_NE(found, nullptr);
+         EXPECT_STREQ(reinterpret_cast<const char*>(found + 2), "grpchk");
+         EXPECT_EQ(edit_get_fldnum_on(s, 1, 7), nullptr) << "the member keeps its own list";
+         EXPECT_EQ(edit_put_name("caption", 7, check.data()), 0);
+         EXPECT_EQ(edit_find(s->texts->header.ext, 7), nullptr);
+     }},
+    {"without a current screen the screen's list is out of reach",
+     [] {
+         EXPECT_EQ(edit_get_screen(36), nullptr);
+         EXPECT_EQ(edit_put_screen(36, list_of({"36:Orders"}).data()), 0);
+     }},
+    {"the add-in reset clears a screen's and a box's geometry",
+     [] {
+         Object screen;
+         screen.header.kind = OBJ_KIND_SCREEN;
+         Object box;
+         box.header.kind = OBJ_KIND_BOX;
+         for (int n : {13, 14, 24, 25, 44, 45, 15}) ASSERT_EQ(addin_attr_set(&screen.header, n, 0, "1"), 0);
+         for (int n : {15, 16, 37, 38, 39, 40, 41, 42, 46, 47, 75, 13}) ASSERT_EQ(addin_attr_set(&box.header, n, 0, "1"), 0);
+         addin_reset_cb(OBJ_KIND_SCREEN, &screen.header, nullptr);
+         addin_reset_cb(OBJ_KIND_BOX, &box.header, nullptr);
+         EXPECT_EQ(bytes_of(screen), list_of({"62/15:1"}));
+         EXPECT_EQ(bytes_of(box), list_of({"62/13:1"}));
+     }},
+};
+
+}  // namespace
+
+TEST(AttributeList, ProbesOfListsReferencesAndAddins) {
+    for (const AttrProbe& p : kAttrProbes) {
+        SCOPED_TRACE(p.what);
+        p.check();
+    }
+}

@@ -8,6 +8,8 @@
 #include "interaction/grid.h"
 #include "interaction/selgroup.h"
 #include "interaction/syncgroup.h"
+#include "pi/pihooks.h"
+#include "props/attrlist.h"
 #include "props/objcopy.h"
 #include "props/objid.h"
 #include "props/objlist.h"
@@ -19,6 +21,7 @@
 #include "screens/tabdeck.h"
 #include "screens/widgetnew.h"
 #include "sm_display.h"
+#include "sm_field.h"
 #include "sm_prop.h"
 #include "support/recordhooks.h"
 #include "support/screenbuilder.h"
@@ -369,5 +372,220 @@ TEST_F(ObjCopyTest, TheChildrenOfEachKindOfParent) {
     EXPECT_EQ(sm_list_objects_next(list), -1) << "a group without members";
     grp_free(empty);
 }
+
+
+// ---- Probes of copying, deleting, rectangles and lists --------------------------------------
+
+struct ObjProbe {
+    const char* what;
+    void (*check)(ObjCopyTest& t);
+};
+
+std::vector<std::string> child_kinds(ObjectId list) {
+    std::vector<std::string> kinds;
+    for (ObjectId id = sm_list_objects_next(list); id > 0; id = sm_list_objects_next(list)) {
+        void* child = pr_id_object(0, id);
+        kinds.push_back(child != nullptr ? std::to_string(obj_header(child)->kind) : "?");
+    }
+    return kinds;
+}
+
+// A presentation layer that gives every object a GUI rectangle of ten units a
+// column and twenty a line, and records the moves it is told of.
+std::vector<ObjRect> g_gui_moves;
+int gui_control(int operation, int, void* data) {
+    if (operation == XI_OBJ_RECT) {
+        auto* r = static_cast<ObjRect*>(data);
+        r->gui_left = static_cast<int16_t>(r->left * 10);
+        r->gui_top = static_cast<int16_t>(r->top * 20);
+        r->gui_right = static_cast<int16_t>(r->right * 10 + 9);
+        r->gui_bottom = static_cast<int16_t>(r->bottom * 20 + 19);
+        return 0;
+    }
+    if (operation == XI_OBJ_MOVED) g_gui_moves.push_back(*static_cast<ObjRect*>(data));
+    return 0;
+}
+
+const ObjProbe kObjProbes[] = {
+    {"a field below a box is moved up to end one line above its bottom",
+     [](ObjCopyTest& t) {
+         ScreenRecord* s = t.push(ScreenBuilder("below", 24, 80).box(5, 10, 10, 40).field("low", 15, 20, 4));
+         FieldRecord* low = scr_field_of(s, 1);
+         auto* copy = static_cast<FieldRecord*>(pr_id_object(0, sm_obj_copy_id(copy_id_of(s->boxes), copy_id_of(low))));
+         ASSERT_NE(copy, nullptr);
+         EXPECT_EQ(copy->elements[0].line, 9);
+         EXPECT_EQ(copy->elements[0].column, 20);
+     }},
+    {"a field copied onto its screen stays where it fits and keeps no clashing name",
+     [](ObjCopyTest& t) {
+         ScreenRecord* s = t.push(ScreenBuilder("onto", 10, 40).field("f", 3, 5, 6));
+         const ObjectId copy = sm_obj_copy_id(copy_id_of(s), copy_id_of(scr_field_of(s, 1)));
+         ASSERT_GT(copy, 0);
+         auto* widget = static_cast<FieldRecord*>(pr_id_object(0, copy));
+         EXPECT_EQ(widget->elements[0].line, 3);
+         EXPECT_EQ(widget->elements[0].column, 5);
+         EXPECT_EQ(s->element_count, 2);
+         EXPECT_EQ(edit_find(widget->header.ext, EDIT_CODE_NAME), nullptr);
+     }},
+    {"pairs outside the table: a screen onto a screen, a field onto a tab deck, a push button into a grid",
+     [](ObjCopyTest& t) {
+         ScreenBuilder b("pairs", 24, 80);
+         b.deck(1, 0, 8, 40).card("one", "One");
+         b.field("plain", 10, 0, 4).field("push", 11, 0, 4).widget(WT_PUSH_BUTTON);
+         b.grid(14, 0, 20, 40);
+         ScreenRecord* s = t.push(b);
+         BoxObject* deck = nth_box(s, 0);
+         BoxObject* grid = nth_box(s, 1);
+         ASSERT_NE(grid, nullptr);
+         EXPECT_EQ(sm_obj_copy_id(copy_id_of(s), copy_id_of(s)), PR_E_OBJ_TYPE);
+         EXPECT_EQ(sm_obj_copy_id(copy_id_of(deck), copy_id_of(scr_field_by_name("plain", s))), PR_E_OBJ_TYPE);
+         EXPECT_EQ(sm_obj_copy_id(copy_id_of(grid), copy_id_of(scr_field_by_name("push", s))), PR_E_OBJ_TYPE);
+         EXPECT_EQ(sm_obj_copy_id(99999, copy_id_of(s)), PR_E_OBJID);
+     }},
+    {"a group copied onto a single-line field: the field joins the copy",
+     [](ObjCopyTest& t) {
+         ScreenRecord* s = t.push(ScreenBuilder("join", 24, 80)
+                                      .field("a", 2, 0, 4)
+                                      .field("b", 3, 0, 4)
+                                      .group("choice", GP_SINGLE, {1})
+                                      .field("loose", 6, 0, 4));
+         GroupRecord* group = s->groups[1];
+         ASSERT_NE(group, nullptr);
+         FieldRecord* loose = scr_field_by_name("loose", s);
+         const ObjectId copy = sm_obj_copy_id(copy_id_of(loose), copy_id_of(group));
+         ASSERT_GT(copy, 0);
+         auto* joined = reinterpret_cast<GroupMembership*>(ext_find(loose->header.ext, EXT_GROUP_MEMBER));
+         ASSERT_NE(joined, nullptr);
+         EXPECT_EQ(joined->group, pr_id_object(0, copy));
+         EXPECT_EQ(obj_header(pr_id_object(0, copy))->kind, OBJ_KIND_GROUP);
+     }},
+    {"deleting by name: an unknown name, a field, the screen",
+     [](ObjCopyTest& t) {
+         pr_object_names_install();
+         ScreenRecord* s = t.push(ScreenBuilder("byname", 24, 80).field("a", 1, 0, 4).field("b", 2, 0, 4));
+         EXPECT_EQ(sm_obj_delete("nosuch"), PR_E_OBJECT);
+         EXPECT_EQ(sm_obj_delete("a"), 0);
+         EXPECT_EQ(s->element_count, 1);
+         EXPECT_EQ(sm_n_fldno("b"), 1);
+         EXPECT_EQ(sm_obj_delete("byname!b"), 0);
+         EXPECT_EQ(s->element_count, 0);
+     }},
+    {"rectangles and extents by kind",
+     [](ObjCopyTest& t) {
+         ScreenRecord* s = t.push(ScreenBuilder("rects", 20, 60).label(2, 4, "Label").box(5, 6, 9, 30).field("w", 12, 3, 5).array(3));
+         ObjRect r{};
+         ASSERT_EQ(obj_rect(s->texts, &r), 1);
+         EXPECT_EQ(std::vector<int>({r.left, r.top, r.right, r.bottom}), std::vector<int>({4, 2, 8, 2}));
+         ASSERT_EQ(obj_rect(s->boxes, &r), 1);
+         EXPECT_EQ(std::vector<int>({r.left, r.top, r.right, r.bottom}), std::vector<int>({6, 5, 30, 9}));
+         FieldRecord* w = scr_field_of(s, 1);
+         ASSERT_EQ(obj_rect(w, &r), 1);
+         EXPECT_EQ(std::vector<int>({r.left, r.top, r.right, r.bottom}), std::vector<int>({3, 12, 7, 14}));
+         EXPECT_EQ(obj_rect(s, &r), 0);
+         EXPECT_EQ(obj_width(OBJ_KIND_SCREEN, s), -1);
+         EXPECT_EQ(obj_right_column(OBJ_KIND_SCREEN, s), 60);
+         EXPECT_EQ(obj_bottom_line(OBJ_KIND_SCREEN, s), 20);
+         EXPECT_EQ(obj_width(OBJ_KIND_BOX, s->boxes), 25);
+         EXPECT_EQ(obj_height(OBJ_KIND_BOX, s->boxes), 5);
+         EXPECT_EQ(obj_width(OBJ_KIND_LABEL, s->texts), 5);
+         EXPECT_EQ(obj_height(OBJ_KIND_LABEL, s->texts), 1);
+         EXPECT_EQ(obj_width(OBJ_KIND_WIDGET, w), 5);
+         EXPECT_EQ(obj_height(OBJ_KIND_WIDGET, w), 1);
+         EXPECT_EQ(obj_bottom_line(OBJ_KIND_WIDGET, w), 14);
+         EXPECT_EQ(obj_top_line(OBJ_KIND_GROUP, w), -1);
+     }},
+    {"the last box that overlaps an area",
+     [](ObjCopyTest& t) {
+         ScreenRecord* s = t.push(ScreenBuilder("area", 24, 80).box(1, 1, 10, 40).box(3, 3, 6, 20).box(15, 0, 20, 10));
+         EXPECT_EQ(box_find_in_rect(s, OBJ_BOX_ANY, 4, 4, 5, 5), nth_box(s, 1));
+         EXPECT_EQ(box_find_in_rect(s, OBJ_BOX_ANY, 8, 30, 8, 35), nth_box(s, 0));
+         EXPECT_EQ(box_find_in_rect(s, OBJ_BOX_ANY, 12, 50, 13, 60), nullptr);
+     }},
+    {"a copy carries the copy bookkeeping of its source",
+     [](ObjCopyTest& t) {
+         ScreenRecord* s = t.push(ScreenBuilder("carry", 24, 80).box(1, 1, 4, 10));
+         const int32_t values[4] = {1, 2, 3, 4};
+         ASSERT_TRUE(obj_copy_values_set(s->boxes, values));
+         const ObjectId copy = sm_obj_copy_id(copy_id_of(s), copy_id_of(s->boxes));
+         ASSERT_GT(copy, 0);
+         int32_t got[4] = {};
+         ASSERT_TRUE(obj_copy_values(pr_id_object(0, copy), got));
+         EXPECT_EQ(std::vector<int32_t>(got, got + 4), std::vector<int32_t>(values, values + 4));
+     }},
+    {"lists: the application has no screen; the current-screen id lists the current screen",
+     [](ObjCopyTest& t) {
+         ScreenRecord* s = t.push(ScreenBuilder("cur", 24, 80).field("a", 1, 0, 4).label(3, 0, "L"));
+         EXPECT_EQ(sm_list_objects_start(PR_APPLICATION), PR_E_OBJID);
+         const ObjectId list = sm_list_objects_start(PR_CURSCREEN);
+         ASSERT_GT(list, 0);
+         EXPECT_EQ(child_kinds(list), (std::vector<std::string>{"2", "3"}));
+         EXPECT_EQ(sm_list_objects_count(copy_id_of(scr_field_of(s, 1))), PR_E_OBJID) << "a widget is no list";
+         EXPECT_EQ(sm_list_objects_end(123456), 0);
+     }},
+    {"a list is a snapshot: a deleted child's id is unknown, an added one is not in it",
+     [](ObjCopyTest& t) {
+         ScreenRecord* s = t.push(ScreenBuilder("snap", 24, 80).field("a", 1, 0, 4).field("b", 2, 0, 4));
+         const ObjectId list = sm_list_objects_start(copy_id_of(s));
+         ASSERT_GT(list, 0);
+         ASSERT_EQ(sm_obj_delete_id(copy_id_of(scr_field_of(s, 2))), 0);
+         ASSERT_GT(sm_obj_copy_id(copy_id_of(s), copy_id_of(scr_field_of(s, 1))), 0);
+         EXPECT_EQ(sm_list_objects_count(list), 2);
+         const ObjectId first = sm_list_objects_next(list);
+         EXPECT_NE(pr_id_object(0, first), nullptr);
+         const ObjectId second = sm_list_objects_next(list);
+         EXPECT_EQ(pr_id_object(0, second), nullptr);
+         EXPECT_EQ(sm_list_objects_next(list), -1);
+     }},
+    {"yes-test of an occurrence by id",
+     [](ObjCopyTest& t) {
+         ScreenRecord* s = t.push(ScreenBuilder("yes", 24, 80).field("flag", 1, 0, 3).array(3).value(1, "y").value(2, "no").value(3, "Yes"));
+         const ObjectId id = copy_id_of(scr_field_of(s, 1));
+         EXPECT_EQ(obj_is_yes(0, id, 1), 1);
+         EXPECT_EQ(obj_is_yes(0, id, 2), 0);
+         EXPECT_EQ(obj_is_yes(0, id, 3), 1);
+         EXPECT_EQ(obj_is_yes(0, 99999, 1), 0);
+     }},
+    {"deleting a group by id takes it out of the group table and its members out of it",
+     [](ObjCopyTest& t) {
+         ScreenRecord* s = t.push(ScreenBuilder("grp", 24, 80)
+                                      .field("a", 1, 0, 4)
+                                      .field("b", 2, 0, 4)
+                                      .group("first", 0, {1})
+                                      .group("second", 0, {2}));
+         ASSERT_EQ(s->group_table_size, 3);
+         GroupRecord* second = s->groups[2];
+         EXPECT_EQ(sm_obj_delete_id(copy_id_of(s->groups[1])), 0);
+         EXPECT_EQ(s->group_table_size, 2);
+         EXPECT_EQ(s->groups[1], second);
+         EXPECT_EQ(second->number, 1);
+         EXPECT_EQ(ext_find(scr_field_of(s, 1)->header.ext, EXT_GROUP_MEMBER), nullptr);
+     }},
+    {"with the presentation layer: the copy is placed in its units and the move announced",
+     [](ObjCopyTest& t) {
+         ScreenRecord* s = t.push(ScreenBuilder("gui", 24, 80).box(5, 10, 10, 40).field("left", 6, 2, 5));
+         FieldRecord* source = scr_field_of(s, 1);
+         g_gui_moves.clear();
+         const ControlHook saved = xi_set_control_hook(gui_control);
+         const ObjectId copy = sm_obj_copy_id(copy_id_of(s->boxes), copy_id_of(source));
+         xi_set_control_hook(saved);
+         ASSERT_GT(copy, 0);
+         ASSERT_EQ(g_gui_moves.size(), 1u);
+         const ObjRect& moved = g_gui_moves[0];
+         EXPECT_EQ(moved.object, pr_id_object(0, copy));
+         EXPECT_EQ(moved.kind, OBJ_KIND_WIDGET);
+         EXPECT_EQ(moved.gui_left, 100) << "starts at the box's left edge";
+         EXPECT_EQ(moved.gui_top, 120);
+         EXPECT_EQ(moved.gui_right - moved.gui_left, 49);
+     }},
+};
+
+TEST_F(ObjCopyTest, ProbesOfCopyDeleteRectanglesAndLists) {
+    for (const ObjProbe& p : kObjProbes) {
+        SCOPED_TRACE(p.what);
+        p.check(*this);
+        pop_all();
+    }
+}
+
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "foundation/alloc.h"
 #include "props/objcopy.h"
 #include "props/objhdr.h"
+#include "props/objid.h"
 #include "props/widgetops.h"
 #include "screens/screenrec.h"
 #include "support/screenbuilder.h"
@@ -371,5 +372,197 @@ TEST(EditList, MeasureFindsTheTerminatorOnlyWithinTheBytes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(edit_list_measure(c.bytes.data(), c.bytes.size()), c.want);
+    }
+}
+
+// ---- Probes of the chain, the records, the walk's other modules and releasing ----
+
+namespace {
+
+// What the walk's hooks saw, for the rows that install them.
+struct HookLog {
+    std::vector<std::string> calls;
+    int report_answer = 0;
+    int frameset_answer = 0;
+};
+HookLog g_hook_log;
+
+int probe_report_objects(ScreenRecord*, ObjWalkFn, void*) {
+    g_hook_log.calls.push_back("report");
+    return g_hook_log.report_answer;
+}
+int probe_frameset_objects(ScreenRecord*, ObjWalkFn, void*) {
+    g_hook_log.calls.push_back("frameset");
+    return g_hook_log.frameset_answer;
+}
+int log_kind(int kind, void*, void*) {
+    g_hook_log.calls.push_back(std::to_string(kind));
+    return 0;
+}
+
+// Installs the two walk hooks for one row and puts the old ones back.
+struct WalkHooksInstalled {
+    ObjWalkHooks saved = obj_walk_hooks();
+    WalkHooksInstalled() {
+        g_hook_log = {};
+        obj_walk_hooks().report_objects = probe_report_objects;
+        obj_walk_hooks().frameset_objects = probe_frameset_objects;
+    }
+    ~WalkHooksInstalled() { obj_walk_hooks() = saved; }
+};
+
+struct ObjectModelProbe {
+    const char* what;
+    void (*check)();
+};
+
+const ObjectModelProbe kObjectModelProbes[] = {
+    {"every slot number, first and last of each range, is answered from its slot",
+     [] {
+         TestObject o;
+         std::vector<std::pair<int, ExtRecord*>> made;
+         for (int number : {4, 31, 256, 266}) {
+             made.emplace_back(number, make(number));
+             ASSERT_EQ(ext_attach(&o.header.ext, made.back().second), made.back().second);
+         }
+         for (const auto& [number, record] : made) EXPECT_EQ(ext_find(o.header.ext, number), record) << number;
+         EXPECT_EQ(chain_length(o.header.ext), 4);
+     }},
+    {"a kept record comes back from a detach that does not free it",
+     [] {
+         TestObject o;
+         ExtRecord* r = make(EXT_CHART);
+         ext_attach(&o.header.ext, r);
+         EXPECT_EQ(ext_detach(&o.header.ext, EXT_CHART, 0), r);
+         EXPECT_EQ(ext_find(o.header.ext, EXT_CHART), nullptr);
+         EXPECT_EQ(chain_length(o.header.ext), 0);
+         sm_ffree(r);
+     }},
+    {"ext_get_or_add on an object that is no widget uses the plain chain",
+     [] {
+         TestObject o;
+         ExtRecord* r = ext_get_or_add(&o.header, EXT_EDIT_LIST, sizeof(ExtRecord) + 4);
+         ASSERT_NE(r, nullptr);
+         EXPECT_EQ(r->number, EXT_EDIT_LIST);
+         EXPECT_EQ(ext_find(o.header.ext, EXT_EDIT_LIST), r);
+         EXPECT_EQ(ext_get_or_add(&o.header, EXT_EDIT_LIST, sizeof(ExtRecord) + 4), r);
+         EXPECT_EQ(chain_length(o.header.ext), 1);
+     }},
+    {"obj_new sets the header: a screen owns itself, a widget the given screen",
+     [] {
+         ScreenPtr owner = ScreenBuilder().build();
+         auto* screen = static_cast<ScreenRecord*>(obj_new(OBJ_KIND_SCREEN, nullptr));
+         ASSERT_NE(screen, nullptr);
+         EXPECT_EQ(screen->header.kind, OBJ_KIND_SCREEN);
+         EXPECT_EQ(screen->header.owner, screen);
+         EXPECT_EQ(screen->header.ext, nullptr);
+         EXPECT_EQ(screen->element_count, 0);
+         sm_ffree(screen);
+         for (int kind : {OBJ_KIND_WIDGET, OBJ_KIND_LABEL, OBJ_KIND_BOX, OBJ_KIND_TABLE_VIEW}) {
+             SCOPED_TRACE(kind);
+             auto* record = static_cast<ScreenObject*>(obj_new(kind, owner.get()));
+             ASSERT_NE(record, nullptr);
+             EXPECT_EQ(record->kind, kind);
+             EXPECT_EQ(record->owner, owner.get());
+             EXPECT_EQ(record->ext, nullptr);
+             sm_ffree(record);
+         }
+     }},
+    {"releasing an object's references runs its watches and drops its ids in registries 0 to 2",
+     [] {
+         ScreenPtr screen = ScreenBuilder().field("a", 1, 1, 5).array(2).build();
+         FieldRecord* widget = scr_field_of(screen.get(), 1);
+         std::vector<ObjectId> ids;
+         for (int registry = 0; registry < 3; ++registry) {
+             ids.push_back(pr_id_assign(registry, OBJ_KIND_WIDGET, widget));
+             ids.push_back(pr_id_assign(registry | PR_ID_ELEMENT, OBJ_KIND_WIDGET, widget));
+         }
+         WatchLog log;
+         WatchArg arg{&log, 7};
+         ASSERT_NE(obj_watch_add(widget, on_destroy, &arg), nullptr);
+         obj_release_refs(widget);
+         EXPECT_EQ(log.fired, std::vector<int>{7});
+         EXPECT_EQ(ext_find(widget->header.ext, EXT_DESTROY_WATCH), nullptr);
+         for (size_t i = 0; i < ids.size(); ++i) EXPECT_EQ(pr_id_find(static_cast<int>(i / 2), ids[i]), nullptr) << i;
+         // A second release finds nothing left to run.
+         obj_release_refs(widget);
+         EXPECT_EQ(log.fired.size(), 1u);
+     }},
+    {"a watch record holds its object",
+     [] {
+         ScreenPtr screen = ScreenBuilder().label(1, 1, "x").build();
+         TextArea* label = screen->texts;
+         WatchLog log;
+         WatchArg arg{&log, 1};
+         ObjWatch* w = obj_watch_add(label, on_destroy, &arg);
+         ASSERT_NE(w, nullptr);
+         auto* record = reinterpret_cast<DestroyWatch*>(ext_find(label->header.ext, EXT_DESTROY_WATCH));
+         ASSERT_NE(record, nullptr);
+         EXPECT_EQ(record->object, label);
+         EXPECT_EQ(record->first, w);
+         EXPECT_EQ(w->back, &record->first);
+         obj_watch_remove(w);
+     }},
+    {"groups without members come in group-number order, table views in list order, last",
+     [] {
+         ScreenPtr screen = ScreenBuilder()
+                                .field("a", 1, 1, 5)
+                                .field("b", 2, 1, 5)
+                                .group("first", 0, {})
+                                .group("second", 0, {})
+                                .table_view("v1", {1})
+                                .table_view("v2", {2})
+                                .build();
+         std::vector<Visit> visits;
+         obj_walk(screen.get(), record_visit, &visits);
+         ASSERT_EQ(kinds_of(visits), (std::vector<int>{OBJ_KIND_SCREEN, OBJ_KIND_GROUP, OBJ_KIND_GROUP, OBJ_KIND_WIDGET,
+                                                       OBJ_KIND_WIDGET, OBJ_KIND_TABLE_VIEW, OBJ_KIND_TABLE_VIEW}));
+         char name[32];
+         std::vector<std::string> names;
+         for (size_t i : {1u, 2u, 5u, 6u}) {
+             name[0] = 0;
+             edit_text(obj_header(visits[i].object)->ext, EDIT_CODE_NAME, name, sizeof name);
+             names.emplace_back(name);
+         }
+         EXPECT_EQ(names, (std::vector<std::string>{"first", "second", "v1", "v2"}));
+     }},
+    {"the report writer's objects come after the table views, then the frameset's",
+     [] {
+         WalkHooksInstalled hooks;
+         ScreenPtr screen = ScreenBuilder().field("a", 1, 1, 5).table_view("v", {1}).build();
+         EXPECT_EQ(obj_walk(screen.get(), log_kind, nullptr), 0);
+         EXPECT_EQ(g_hook_log.calls, (std::vector<std::string>{"0", "2", "6", "report", "frameset"}));
+     }},
+    {"the report writer's answer ends the walk; the frameset's answer is the walk's result",
+     [] {
+         WalkHooksInstalled hooks;
+         ScreenPtr screen = ScreenBuilder().build();
+         g_hook_log.report_answer = 9;
+         EXPECT_EQ(obj_walk(screen.get(), log_kind, nullptr), 9);
+         EXPECT_EQ(g_hook_log.calls, (std::vector<std::string>{"0", "report"}));
+         g_hook_log = {};
+         g_hook_log.frameset_answer = 4;
+         EXPECT_EQ(obj_walk(screen.get(), log_kind, nullptr), 4);
+         EXPECT_EQ(g_hook_log.calls, (std::vector<std::string>{"0", "report", "frameset"}));
+     }},
+    {"the box walk stops at the first non-zero answer",
+     [] {
+         ScreenPtr screen = ScreenBuilder().box(1, 1, 3, 3).box(4, 4, 6, 6).box(7, 7, 9, 9).build();
+         int calls = 0;
+         auto second_says_3 = [](int kind, void*, void* datum) {
+             EXPECT_EQ(kind, OBJ_KIND_BOX);
+             return ++*static_cast<int*>(datum) == 2 ? 3 : 0;
+         };
+         EXPECT_EQ(obj_walk_boxes(screen.get(), second_says_3, &calls), 3);
+         EXPECT_EQ(calls, 2);
+     }},
+};
+
+}  // namespace
+
+TEST(ObjectModel, ProbesOfChainsRecordsWalkAndRelease) {
+    for (const ObjectModelProbe& p : kObjectModelProbes) {
+        SCOPED_TRACE(p.what);
+        p.check();
     }
 }

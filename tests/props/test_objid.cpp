@@ -2,15 +2,20 @@
 // name, release with the object, conversion and text names.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <set>
 #include <string>
 
 #include "props/objhdr.h"
 #include "props/objid.h"
 #include "props/propapi.h"
+#include "screens/ldb.h"
 #include "screens/screenrec.h"
+#include "sm_ldb.h"
 #include "sm_screen.h"
 #include "support/screenbuilder.h"
+#include "support/tempdir.h"
 
 using ost_test::ScreenBuilder;
 using ost_test::ScreenPtr;
@@ -217,4 +222,157 @@ TEST(ObjectId, TheMailSystemOnceRegistered) {
     EXPECT_EQ(pr_id_assign(0, OBJ_KIND_MAIL, &mail), PR_MAIL_SYSTEM);
     pr_id_mail_system_set(nullptr);
     EXPECT_EQ(pr_id_find(2, PR_MAIL_SYSTEM), nullptr);
+}
+
+namespace {
+
+struct IdProbe {
+    const char* what;
+    void (*check)();
+};
+
+// A local data block "blk" with the field "held", active while the row runs.
+struct ActiveBlock {
+    ost_test::TempDir dir;
+    char saved_cwd[4096] = "";
+    int handle = -1;
+    ActiveBlock() {
+        if (getcwd(saved_cwd, sizeof saved_cwd) == nullptr) saved_cwd[0] = 0;
+        ScreenBuilder("blk").field("held", 1, 1, 8).write(dir, "blk.scr");
+        if (chdir(dir.path().c_str()) != 0) return;
+        ldb_hooks_install();
+        handle = sm_ldb_load("blk");
+        if (handle > 0) sm_ldb_h_state_set(handle, LDB_ACTIVE, 1);
+    }
+    ~ActiveBlock() {
+        if (handle > 0) sm_ldb_h_unload(handle);
+        if (saved_cwd[0] != 0 && chdir(saved_cwd) != 0) ADD_FAILURE() << "cwd";
+    }
+};
+
+const IdProbe kIdProbes[] = {
+    {"a widget of an active local data block is found through PR_CURSCREEN_OR_LDB only",
+     [] {
+         ActiveBlock block;
+         ASSERT_GT(block.handle, 0);
+         StackedScreens stack;
+         ScreenRecord* s = stack.push(orders_screen());
+         const ObjectId held = sm_prop_id_widget(PR_CURSCREEN_OR_LDB, "held");
+         ASSERT_GT(held, 0);
+         ScreenRecord* owner = pr_id_owner_screen0(held);
+         ASSERT_NE(owner, nullptr);
+         EXPECT_EQ(owner, ldb_find_by_handle(block.handle));
+         EXPECT_EQ(sm_prop_id_widget(PR_CURSCREEN, "held"), PR_E_OBJECT);
+         // The current screen's own field still wins.
+         EXPECT_EQ(pr_id_object(0, sm_prop_id_widget(PR_CURSCREEN_OR_LDB, "customer")), scr_field_of(s, 1));
+         EXPECT_EQ(pr_id_object(0, pr_id_ldb_screen0("blk")), owner);
+     }},
+    {"PR_SCREEN_OR_LDB names no object",
+     [] {
+         StackedScreens stack;
+         stack.push(orders_screen());
+         EXPECT_EQ(sm_prop_id_widget(PR_SCREEN_OR_LDB, "customer"), PR_E_OBJECT);
+         EXPECT_EQ(sm_prop_id_widget_num(PR_SCREEN_OR_LDB, 1), PR_E_OBJECT);
+         EXPECT_EQ(pr_id_screen(0, PR_SCREEN_OR_LDB), nullptr);
+     }},
+    {"an element id by name is only a widget's: a box name gives none",
+     [] {
+         StackedScreens stack;
+         ScreenRecord* s = stack.push(orders_screen());
+         EXPECT_EQ(pr_id_widget_name(PR_ID_ELEMENT, PR_CURSCREEN, "frame"), PR_E_OBJECT);
+         const ObjectId element = pr_id_widget_name(PR_ID_ELEMENT, PR_CURSCREEN, "items");
+         ASSERT_GT(element, 0);
+         EXPECT_EQ(pr_id_object(0, element), scr_field_of(s, 3));
+     }},
+    {"an element id converts to an element id of another registry",
+     [] {
+         ScreenPtr screen = orders_screen();
+         FieldRecord* widget = scr_field_of(screen.get(), 3);
+         const ObjectId element0 = pr_id_assign(PR_ID_ELEMENT, OBJ_KIND_WIDGET, widget);
+         const ObjectId element1 = pr_id_convert(1, 0, element0);
+         ASSERT_GT(element1, 0);
+         ObjIdNode* node = pr_id_find(1, element1);
+         ASSERT_NE(node, nullptr);
+         EXPECT_EQ(node->flags & PR_ID_ELEMENT, PR_ID_ELEMENT);
+         EXPECT_EQ(node->object, widget);
+         // Asking for the widget itself from an element id.
+         const ObjectId widget1 = pr_id_convert(1, PR_ID_ELEMENT, element0);
+         EXPECT_EQ(pr_id_find(1, widget1)->flags & PR_ID_ELEMENT, 0);
+         EXPECT_EQ(pr_id_convert(1, 0, 0x7000000), PR_E_OBJECT);
+     }},
+    {"a screen id must name a screen; an unknown one names none",
+     [] {
+         StackedScreens stack;
+         ScreenRecord* s = stack.push(orders_screen());
+         const ObjectId widget = pr_id_assign(0, OBJ_KIND_WIDGET, scr_field_of(s, 1));
+         EXPECT_EQ(pr_id_screen(0, widget), nullptr);
+         EXPECT_EQ(sm_prop_id_widget(widget, "customer"), PR_E_OBJECT);
+         EXPECT_EQ(pr_id_screen(0, 0), s);
+         EXPECT_EQ(pr_id_owner_screen_id0(widget), pr_id_assign(0, OBJ_KIND_SCREEN, s));
+     }},
+    {"without a current screen the current-screen names find nothing",
+     [] {
+         EXPECT_EQ(sm_prop_id_screen("@current", 0), PR_E_OBJECT);
+         EXPECT_EQ(sm_prop_id_screen_num(0), PR_E_OBJECT);
+         EXPECT_EQ(sm_prop_id_widget_num(PR_CURSCREEN, 1), PR_E_OBJECT);
+     }},
+    {"the most recently found id goes to the front of its registry",
+     [] {
+         ScreenPtr screen = orders_screen();
+         const ObjectId older = pr_id_assign(2, OBJ_KIND_WIDGET, scr_field_of(screen.get(), 1));
+         const ObjectId newer = pr_id_assign(2, OBJ_KIND_WIDGET, scr_field_of(screen.get(), 2));
+         auto first_id = [](int, ObjIdNode* node, void* datum) {
+             *static_cast<ObjectId*>(datum) = node->id;
+             return 1;
+         };
+         ObjectId front = 0;
+         EXPECT_EQ(pr_id_walk(2, first_id, &front), 1);
+         EXPECT_EQ(front, newer);
+         ASSERT_NE(pr_id_find(2, older), nullptr);
+         pr_id_walk(2, first_id, &front);
+         EXPECT_EQ(front, older);
+     }},
+    {"names: a nameless box and display text have none; a group off the current screen is prefixed",
+     [] {
+         StackedScreens stack;
+         ScreenRecord* s = stack.push(ScreenBuilder("form")
+                                          .field("a", 1, 1, 4)
+                                          .group("choice", 0, {1})
+                                          .box(3, 0, 6, 10)
+                                          .label(8, 0, "Text")
+                                          .build());
+         const ObjectId box = pr_id_assign(0, OBJ_KIND_BOX, s->boxes);
+         const ObjectId label = pr_id_assign(0, OBJ_KIND_LABEL, s->texts);
+         EXPECT_EQ(pr_id_name(0, box), nullptr);
+         EXPECT_EQ(pr_id_last_error(), PR_E_OBJECT);
+         EXPECT_EQ(pr_id_name(0, label), nullptr);
+         const ObjectId group = sm_prop_id_widget(PR_CURSCREEN, "choice");
+         ASSERT_GT(group, 0);
+         EXPECT_STREQ(pr_id_name(0, group), "choice");
+         stack.push(ScreenBuilder("other").build());
+         EXPECT_STREQ(pr_id_name(0, group), "form!choice");
+     }},
+    {"an @id text carries the exported id and comes back as the asked registry's id",
+     [] {
+         StackedScreens stack;
+         ScreenRecord* s = stack.push(orders_screen());
+         pr_object_names_install();
+         FieldRecord* widget = scr_field_of(s, 1);
+         const ObjectId c = pr_id_assign(0, OBJ_KIND_WIDGET, widget);
+         const std::string text = "@id(" + std::to_string(c) + ")";
+         EXPECT_EQ(sm_prop_id(text.c_str()), c);
+         const ObjectId zel = pr_id_parse(1, text.c_str());
+         ASSERT_GT(zel, 0);
+         EXPECT_EQ(pr_id_object(1, zel), widget);
+         EXPECT_EQ(sm_prop_id((text + " x").c_str()), PR_E_OBJECT) << "text left over";
+     }},
+};
+
+}  // namespace
+
+TEST(ObjectId, ProbesOfLookupsConversionAndNames) {
+    for (const IdProbe& p : kIdProbes) {
+        SCOPED_TRACE(p.what);
+        p.check();
+    }
 }

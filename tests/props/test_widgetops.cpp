@@ -421,4 +421,94 @@ TEST(ObjectNames, CurrentFieldNumber) {
     EXPECT_EQ(sm_getcurno(), 3);
 }
 
+
+struct WidgetOpProbe {
+    const char* what;
+    void (*check)();
+};
+
+const WidgetOpProbe kWidgetOpProbes[] = {
+    {"the built-in template: one element of length 1, attribute 7, widget type 0, the next field number",
+     [] {
+         ScreenPtr screen = ScreenBuilder("tmpl", 24, 80).field("a", 1, 1, 3).build();
+         FieldRecord* made = fld_widget_new_default(screen.get());
+         ASSERT_NE(made, nullptr);
+         EXPECT_EQ(made->element_count, 1);
+         EXPECT_EQ(made->length, 1);
+         EXPECT_EQ(made->widget_type, 0);
+         EXPECT_EQ(made->elements[0].display_attribute & 0xFFFF, 7u);
+         EXPECT_EQ(made->elements[0].field_number, 2);
+         EXPECT_EQ(screen->element_count, 2);
+         EXPECT_EQ(made->header.owner, screen.get());
+     }},
+    {"removing the current widget and the default button's widget leaves neither",
+     [] {
+         ScreenPtr screen = ScreenBuilder("cur", 24, 80)
+                                .field("a", 1, 1, 3)
+                                .field("ok", 3, 1, 4).widget(WT_PUSH_BUTTON)
+                                .build();
+         ScreenRecord* s = screen.get();
+         s->current_element = scr_element_of(s, 1);
+         ASSERT_EQ(scr_default_button_set(s, 2, 0), 0);
+         FieldRecord* ok = scr_field_of(s, 2);
+         fld_remove(scr_field_of(s, 1));
+         EXPECT_EQ(s->current_element, nullptr);
+         fld_remove(ok);
+         EXPECT_EQ(s->default_button_field, 0u);
+         EXPECT_EQ(s->element_count, 0);
+     }},
+    {"storing the buttons writes attribute 13 and 21 as {6, code, number, second number}",
+     [] {
+         ScreenPtr screen = ScreenBuilder("btn", 24, 80)
+                                .field("ok", 3, 1, 4).widget(WT_PUSH_BUTTON)
+                                .field("no", 3, 8, 4).widget(WT_PUSH_BUTTON)
+                                .build();
+         ScreenRecord* s = screen.get();
+         s->default_button_field = 1;
+         s->default_button_occurrence = 0;
+         s->cancel_button_field = 2;
+         s->cancel_button_occurrence = 3;
+         scr_buttons_store(s);
+         const uint8_t* d = edit_find(s->header.ext, EDIT_CODE_DEFAULT_BUTTON);
+         const uint8_t* c = edit_find(s->header.ext, EDIT_CODE_CANCEL_BUTTON);
+         ASSERT_NE(d, nullptr);
+         ASSERT_NE(c, nullptr);
+         EXPECT_EQ(std::vector<int>(d, d + 6), (std::vector<int>{6, EDIT_CODE_DEFAULT_BUTTON, 0, 1, 0, 0}));
+         EXPECT_EQ(std::vector<int>(c, c + 6), (std::vector<int>{6, EDIT_CODE_CANCEL_BUTTON, 0, 2, 0, 3}));
+     }},
+    {"detaching a group's members takes their membership records",
+     [] {
+         ScreenPtr screen = ScreenBuilder("g", 24, 80)
+                                .field("a", 1, 1, 3)
+                                .field("b", 2, 1, 3)
+                                .field("c", 3, 1, 3)
+                                .group("g", 0, {1, 2})
+                                .build();
+         ScreenRecord* s = screen.get();
+         GroupRecord* g = grp_find("g", s);
+         ASSERT_NE(g, nullptr);
+         grp_detach_members(g);
+         for (int n = 1; n <= 3; ++n) {
+             EXPECT_EQ(grp_membership(scr_field_of(s, n)), nullptr) << n;
+             EXPECT_EQ(scr_field_of(s, n)->widget_flags & WIDGET_IN_GROUP, 0) << n;
+         }
+     }},
+    {"a unique name skips the names every kind of object holds",
+     [] {
+         ScreenPtr screen = ScreenBuilder("u", 24, 80)
+                                .field("item1", 1, 1, 3)
+                                .box(3, 0, 5, 10).attr(EDIT_CODE_NAME, "item2")
+                                .label(7, 0, "x").attr(EDIT_CODE_NAME, "item3")
+                                .build();
+         EXPECT_STREQ(scr_unique_name(screen.get(), "item"), "item4");
+     }},
+};
+
+TEST(WidgetOps, ProbesOfTemplatesRemovalButtonsAndGroups) {
+    for (const WidgetOpProbe& p : kWidgetOpProbes) {
+        SCOPED_TRACE(p.what);
+        p.check();
+    }
+}
+
 }  // namespace
