@@ -3,11 +3,15 @@
 // sm_win_shrink, the content extent in cells, and the bounds queries.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "pi/picontrol.h"
+#include "pi/pidriver.h"
+#include "pi/piform.h"
+#include "pi/xiscreen.h"
 #include "pi/pigeom.h"
 #include "pi/pigraph.h"
 #include "pi/pihooks.h"
@@ -418,6 +422,134 @@ TEST_F(GeomTest, SizeSettingNoticesTheWidthAndHeightAttributes) {
     EXPECT_EQ(addin_attr(&text->header, 40), "16");
     EXPECT_NE(form.pending & PI_PENDING_LAYOUT, 0u);
     pi_form_destroy_labels(&form, 1);
+}
+
+// ---- Probes of the geometry step, attribute texts and window sizing ------------------
+
+// An attribute text in pixels: cells by default, a unit where one is given;
+// a missing or unreadable text is the largest int.
+TEST_F(GeomTest, AttributeTextsInPixels) {
+    open(ScreenBuilder("g.scr", 10, 40));
+    struct Case {
+        const char* text;
+        int axis;
+        int want;
+    };
+    const Case cases[] = {
+        {nullptr, 0, INT32_MAX}, {"2", 0, 16}, {"2", 1, 32}, {"2.50", 0, 20}, {"20 p", 0, 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text != nullptr ? c.text : "(null)");
+        EXPECT_EQ(pi_attr_to_pixels(&form, c.text, c.axis), c.want);
+    }
+}
+
+// The label step moves the window to the label's position when they differ
+// and keeps the driver's position and size in the label and its attributes.
+TEST_F(GeomTest, TheLabelStepMovesTheWindowAndStoresItsGeometry) {
+    open(ScreenBuilder("l.scr", 20, 40).label(5, 5, "Label"));
+    pi_form_create_labels(&form);
+    PiLabel* label = pi_label_of(screen->texts);
+    ASSERT_NE(label, nullptr);
+    label->x = 60;
+    label->y = 90;
+    fake.clear_log();
+    EXPECT_EQ(pi_label_apply_geometry(label), 0);
+    ASSERT_EQ(fake.calls_of(PI_OP_LABEL_MOVE).size(), 1u);
+    const FakeWidget* w = widgets.find(label);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->x, 60);
+    EXPECT_EQ(w->y, 90);
+    EXPECT_EQ(addin_attr(&screen->texts->header, 41), "60");
+    EXPECT_EQ(addin_attr(&screen->texts->header, 42), "90");
+    EXPECT_EQ(addin_attr(&screen->texts->header, 39), std::to_string(w->width));
+    EXPECT_EQ(addin_attr(&screen->texts->header, 40), std::to_string(w->height));
+    EXPECT_EQ(addin_attr(&screen->texts->header, 15), "7.50");
+    EXPECT_EQ(addin_attr(&screen->texts->header, 16), "5.62");
+    // In place already: not moved again.
+    fake.clear_log();
+    pi_label_apply_geometry(label);
+    EXPECT_TRUE(fake.calls_of(PI_OP_LABEL_MOVE).empty());
+    pi_form_destroy_labels(&form, 1);
+}
+
+// The graph step sends the stored rectangle when the driver's differs and
+// keeps the corners in the position and end attributes.
+TEST_F(GeomTest, TheGraphStepSendsTheStoredRectangleAndItsCorners) {
+    open(ScreenBuilder("g.scr", 20, 40).box(2, 2, 5, 11));
+    BoxObject* box = xi_screen_first_box(screen);
+    ASSERT_EQ(pi_graph_create(&form, box), 0);
+    PiGraph* graph = pi_graph_of(box);
+    graph->x = 24;
+    graph->y = 40;
+    graph->end_x = 103;
+    graph->end_y = 103;
+    fake.clear_log();
+    EXPECT_EQ(pi_graph_apply_geometry(graph), 0);
+    ASSERT_EQ(fake.calls_of(PI_OP_GRAPH_RECT_SET).size(), 1u);
+    EXPECT_EQ(addin_attr(&box->header, 41), "24");
+    EXPECT_EQ(addin_attr(&box->header, 42), "40");
+    EXPECT_EQ(addin_attr(&box->header, 47), "103");
+    EXPECT_EQ(addin_attr(&box->header, 46), "103");
+    EXPECT_EQ(addin_attr(&box->header, 15), "3.00");
+    EXPECT_EQ(addin_attr(&box->header, 16), "2.50");
+    EXPECT_EQ(addin_attr(&box->header, 38), "13.00");
+    EXPECT_EQ(addin_attr(&box->header, 37), "6.50");
+    pi_graph_destroy(graph, 1);
+}
+
+// A frame box the driver refuses to place ends the field step before its
+// elements are placed.
+TEST_F(GeomTest, AFrameBoxTheDriverRefusesEndsTheFieldStep) {
+    constexpr int kFlagFrame = 147;
+    open(ScreenBuilder("g.scr", 20, 40)
+             .field("f", 2, 2, 10)
+             .array(3)
+             .attr_bytes(62, ost_test::display_flag_bytes(kFlagFrame)));
+    PiArray* array = make(1);
+    ASSERT_NE(array->frame_box, nullptr);
+    fake.answer(PI_OP_FRAMEBOX_SIZE, 1);
+    fake.clear_log();
+    EXPECT_EQ(pi_field_apply_geometry(field(1), 1), 0);
+    EXPECT_EQ(fake.calls_of(PI_OP_FRAMEBOX_SIZE).size(), 1u);
+    EXPECT_TRUE(fake.calls_of(PI_OP_WIDGET_POSITION).empty());
+    EXPECT_TRUE(fake.calls_of(PI_OP_FRAMEBOX_RECT_SET).empty());
+    pi_array_destroy(field(1), 0);
+}
+
+// A dialog window the driver does not scroll takes the driver's content size
+// and needs no scroll-bar refit; one it scrolls takes the size asked.
+TEST_F(GeomTest, ADialogWindowTakesTheDriversContentSize) {
+    open(ScreenBuilder("g.scr", 10, 40));
+    xi_screen_dialog_set(screen, 1);
+    ASSERT_NE(pi_form_is_dialog(&form), 0);
+    struct Case {
+        const char* what;
+        int scrolls;
+        int want_width;
+        bool refit;
+    };
+    const Case cases[] = {{"not scrolled", 0, 400, false}, {"scrolled", 1, 100, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fake.answer(PI_OP_DIALOG_FORM_QUERY, c.scrolls);
+        form.pending = 0;
+        fake.clear_log();
+        pi_form_set_window_size(&form, 100, 40);
+        const auto sent = fake.calls_of(PI_OP_FORM_CLIENT_SIZE_SET);
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(form.window_width, c.want_width);
+        EXPECT_EQ((form.pending & PI_PENDING_SCROLLBARS) != 0, c.refit);
+    }
+    xi_screen_dialog_set(screen, 0);
+}
+
+// sm_adjust_area marks the current screen and asks for a layout of its form.
+TEST_F(GeomTest, AdjustAreaAsksForALayout) {
+    open(ScreenBuilder("g.scr", 10, 40));
+    form.pending = 0;
+    EXPECT_EQ(sm_adjust_area(), 0);
+    EXPECT_NE(form.pending & PI_PENDING_LAYOUT, 0u);
 }
 
 // ---- Placing at pixels ------------------------------------------------------------------
