@@ -544,6 +544,37 @@ TEST_F(GeomTest, ADialogWindowTakesTheDriversContentSize) {
     xi_screen_dialog_set(screen, 0);
 }
 
+// A new pixel size in the screen manager's terms when the driver answers no
+// character count: a horizontal scale takes its end column from the width,
+// a text keeps its length.
+TEST_F(GeomTest, ASizeWithoutCharacterCountSetsAScalesEndColumn) {
+    struct Case {
+        const char* what;
+        int widget;
+        int want_length;
+    };
+    const Case cases[] = {
+        {"horizontal scale: end column 96 / 8 + 2", WT_HSCALE, 96 / 8 + 2 + 1 - 2},
+        {"text: length kept", WT_TEXT, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScreenBuilder b("s.scr", 20, 40);
+        b.field("f", 2, 2, 6).widget(c.widget);
+        if (c.widget == WT_HSCALE) b.scale(0);
+        open(b);
+        make(1);
+        fake.handle(PI_OP_SIZE_CONVERT, [](int, void*) { return 0; });
+        const PiObjectRef ref{PI_OBJECT_FIELD, 0, field(1)};
+        EXPECT_EQ(pi_widget_set_size(&ref, 0, 0, 96, 16, 0, 1, 1, 1), 0);
+        EXPECT_EQ(field(1)->length, c.want_length);
+        TearDown();
+        stack.pop();
+        screen = nullptr;
+        form = PiForm{};
+    }
+}
+
 // sm_adjust_area marks the current screen and asks for a layout of its form.
 TEST_F(GeomTest, AdjustAreaAsksForALayout) {
     open(ScreenBuilder("g.scr", 10, 40));
