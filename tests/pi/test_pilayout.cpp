@@ -20,6 +20,7 @@
 #include "pi/xiobjects.h"
 #include "pi/xiscreen.h"
 #include "props/attrlist.h"
+#include "sm_display.h"
 #include "sm_rw.h"
 #include "support/fakepiwidgets.h"
 #include "support/piarray_fixture.h"
@@ -656,6 +657,57 @@ TEST_F(LayoutTest, APixelScreenTakesTheSizeItsAttributesAskFor) {
     EXPECT_GE(form.content_width, want_w + 200);
     EXPECT_EQ(form.window_width, want_w);
     EXPECT_EQ(form.window_height, want_h);
+}
+
+// What the pass does with a pixel screen it laid out before, by what is
+// pending: the algorithm does not run again, the layout counts as changed,
+// and the widget geometry is applied again only on a relayout request; the
+// pass clears the request, the spreading flag and the requested size.
+TEST_F(LayoutTest, ALaidOutPixelScreenIsPlacedAgainOnlyOnRequest) {
+    struct Case {
+        const char* what;
+        uint32_t pending;
+        uint32_t state;
+        bool geometry;
+    };
+    const Case cases[] = {
+        {"laid out, nothing pending", 0, 0, false},
+        {"laid out, relayout requested", PI_PENDING_RELAYOUT, 0, true},
+        {"laid out while spreading", 0, PI_FORM_SPREADING, false},
+    };
+    open(ScreenBuilder("l.scr", 5, 20).layout_mode(3).field("a", 1, 0, 4));
+    FakeWidget* a = cell_sized(1);
+    ASSERT_GE(pi_form_layout(&form), 0);
+    const int placed_x = a->x;
+    ASSERT_NE(form.state & PI_FORM_LAID_OUT, 0u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        form.pending |= c.pending;
+        form.state |= c.state;
+        form.requested_width = 90;
+        a->x = placed_x + 40;  // the geometry step would move it back
+        fake.clear_log();
+        EXPECT_EQ(pi_form_layout(&form), 1);
+        EXPECT_EQ(!fake.calls_of(PI_OP_WIDGET_MOVE).empty(), c.geometry);
+        EXPECT_EQ(a->x, c.geometry ? placed_x : placed_x + 40);
+        EXPECT_EQ(form.pending & PI_PENDING_RELAYOUT, 0u);
+        EXPECT_EQ(form.state & PI_FORM_SPREADING, 0u);
+        EXPECT_EQ(form.requested_width, 0);
+        EXPECT_EQ(form.requested_height, 0);
+    }
+}
+
+// A screen shown through a viewport gets a window of the viewport's share of
+// its content: half the columns and a third of the lines.
+TEST_F(LayoutTest, AViewportsWindowIsItsShareOfTheContent) {
+    open(ScreenBuilder("l.scr", 12, 40).field("a", 1, 0, 10));
+    cell_sized(1);
+    sm_viewport(0, 0, 4, 20, 0, 0);
+    pi_form_layout(&form);
+    EXPECT_EQ(form.content_width, 320);
+    EXPECT_EQ(form.content_height, 192);
+    EXPECT_EQ(form.window_width, 320 * 20 / 40);
+    EXPECT_EQ(form.window_height, 192 * 4 / 12);
 }
 
 // While a window-size change is spread over the widgets, a window one pixel
