@@ -512,6 +512,38 @@ TEST_F(LayoutTest, TheScreensSpacingSettingsRuleTheGaps) {
     }
 }
 
+// The form's width after a widget shrinks, by the horizontal shrinking
+// letter: 'D' (the default) takes the freed space off the form, another
+// letter keeps the width, and 'P' gives nothing back at all.
+TEST_F(LayoutTest, TheShrinkingLetterDecidesWhetherTheFormNarrows) {
+    struct Case {
+        const char* name;
+        const char* letter;  // sub-code 52, null: not given
+        int want_width;
+    };
+    const Case cases[] = {
+        {"default", nullptr, 320 - 40},
+        {"D", "D", 320 - 40},
+        {"N keeps the width", "N", 320},
+        {"P keeps the width", "P", 320},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScreenBuilder b("l.scr", 10, 40);
+        if (c.letter != nullptr) b.addin(52, c.letter);
+        open(b.field("a", 1, 0, 10).field("b", 1, 12, 5));
+        FakeWidget* a = cell_sized(1);
+        cell_sized(2);
+        a->width = 40;
+        pi_form_layout(&form);
+        EXPECT_EQ(form.content_width, c.want_width);
+        TearDown();
+        stack.pop();
+        screen = nullptr;
+        form = PiForm{};
+    }
+}
+
 // A bordered character screen keeps a cell round its widgets; its window
 // draws a frame of its own, so the border cells are taken away, and where a
 // widget touched the border the region margin (half a cell) stands instead.
