@@ -358,6 +358,41 @@ TEST_F(GeomTest, ListBoxRowsAreLimitedToTheMaximumOccurrences) {
     EXPECT_EQ(addin_attr(&field(1)->header, 14), "8.00");
 }
 
+// A list box in a synchronised group takes its new rows through the group's
+// array size, so that every member of the group shows as many.
+TEST_F(GeomTest, AListBoxInASynchronisedGroupSizesTheWholeGroup) {
+    open(ScreenBuilder("s.scr", 20, 40)
+             .field("a", 2, 2, 8).array(3).widget(WT_LIST_BOX).scrolling(8)
+             .field("b", 2, 12, 8).array(3).widget(WT_LIST_BOX).scrolling(8)
+             .sync_group("pair", {1, 2}));
+    make(1);
+    make(2);
+    const ControlHook saved = xi_set_control_hook(pi_control_dispatch);
+    const PiObjectRef ref{PI_OBJECT_FIELD, 0, field(1)};
+    // 96 pixels hold six lines of 16.
+    EXPECT_EQ(pi_widget_set_size(&ref, 0, 0, 64, 96, 0, 1, 1, 1), 0);
+    xi_set_control_hook(saved);
+    EXPECT_EQ(field(1)->element_count, 6);
+    EXPECT_EQ(field(2)->element_count, 6);
+}
+
+// A box takes rows and columns from its new pixel size and keeps its far
+// corner in its end attributes (the size added to its left and top edges).
+TEST_F(GeomTest, ABoxTakesRowsAndColumnsFromItsPixelSize) {
+    open(ScreenBuilder("s.scr", 20, 40).box(2, 2, 5, 11));
+    BoxObject* box = xi_screen_first_box(screen);
+    ASSERT_EQ(pi_graph_create(&form, box), 0);
+    const PiObjectRef ref{PI_OBJECT_GRAPH, 0, box};
+    EXPECT_EQ(pi_widget_set_size(&ref, 0, 0, 120, 96, 0, 1, 1, 1), 0);
+    int top = 0, left = 0, bottom = 0, right = 0;
+    xi_box_bounds(box, &top, &left, &bottom, &right);
+    EXPECT_EQ(right - left + 1, 15);
+    EXPECT_EQ(bottom - top + 1, 6);
+    EXPECT_EQ(addin_attr(&box->header, 38), "17.00") << "left edge 16 plus 120 pixels";
+    EXPECT_EQ(addin_attr(&box->header, 37), "8.00") << "top edge 32 plus 96 pixels";
+    pi_graph_destroy(pi_graph_of(box), 1);
+}
+
 int g_recreated_with = -1;
 int recording_hook(int op, int arg, void*) {
     if (op == PI_CTL_ARRAY_RECREATE) g_recreated_with = arg;
