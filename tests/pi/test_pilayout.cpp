@@ -19,6 +19,7 @@
 #include "pi/xifield.h"
 #include "pi/xiobjects.h"
 #include "pi/xiscreen.h"
+#include "props/fldfset.h"
 #include "props/attrlist.h"
 #include "sm_display.h"
 #include "sm_rw.h"
@@ -740,6 +741,42 @@ TEST_F(LayoutTest, AViewportsWindowIsItsShareOfTheContent) {
     EXPECT_EQ(form.content_height, 192);
     EXPECT_EQ(form.window_width, 320 * 20 / 40);
     EXPECT_EQ(form.window_height, 192 * 4 / 12);
+}
+
+// A widget moved at run time flags its pixel screen as changed; the next
+// layout then takes its results back into the screen's cells, where a
+// position given by a measure is written as the cell the widget stands on.
+// Without the move the cells are left as they were.
+TEST_F(LayoutTest, AWidgetMovedAtRunTimeHasTheLayoutWrittenBackIntoCells) {
+    for (bool moved : {false, true}) {
+        SCOPED_TRACE(moved ? "a widget moved" : "nothing moved");
+        // b stands in column 14 of the cells, its measure puts it at 20.
+        open(ScreenBuilder("l.scr", 10, 40)
+                 .layout_mode(3)
+                 .field("a", 1, 0, 10)
+                 .field("b", 1, 14, 5)
+                 .addin(15, "20")
+                 .field("c", 5, 0, 5));
+        cell_sized(1);
+        FakeWidget* b = cell_sized(2);
+        cell_sized(3);
+        ASSERT_GE(pi_form_layout(&form), 0);
+        ASSERT_EQ(b->x, 160);
+        ASSERT_EQ(element(2)->column, 14);
+        if (moved) {
+            const ControlHook saved = xi_set_control_hook(pi_control_dispatch);
+            EXPECT_EQ(sm_fset(3, FD_LINE, 6), 0);
+            xi_set_control_hook(saved);
+            EXPECT_NE(screen->flags & SCR_CHANGED, 0u) << "the move flags the screen as changed";
+        }
+        EXPECT_EQ(pi_form_layout(&form), 1);
+        EXPECT_EQ(element(2)->column, moved ? 20 : 14);
+        EXPECT_EQ(screen->flags & SCR_CHANGED, 0u) << "the mark is taken by the layout";
+        TearDown();
+        stack.pop();
+        screen = nullptr;
+        form = PiForm{};
+    }
 }
 
 // While a window-size change is spread over the widgets, a window one pixel
