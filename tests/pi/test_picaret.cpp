@@ -576,6 +576,13 @@ TEST_F(CaretTest, TheScreenManagersCallsReachTheCaretAndTheBusyCursor) {
     open_all();
     place_at(kLeft, 0);
     const ControlHook saved = xi_set_control_hook(pi_control_dispatch);
+    // A known start whatever earlier tests left: the cursor shown and the
+    // insert mode off, on the screen manager's side and on the driver's.
+    for (void (*settle)() : {+[] { sm_c_off(); }, +[] { sm_c_on(); }, +[] { sm_iset(I_INSMODE, 1); },
+                             +[] { sm_iset(I_INSMODE, 0); }}) {
+        settle();
+        sm_flush();
+    }
     struct Case {
         const char* what;
         void (*act)();
