@@ -610,6 +610,45 @@ TEST_F(GeomTest, ASizeWithoutCharacterCountSetsAScalesEndColumn) {
     }
 }
 
+// The content extent takes the right and bottom edges of every widget; a
+// layout area, which spans whatever width the form has, adds only its height.
+TEST_F(GeomTest, TheContentExtentTakesALayoutAreasHeightOnly) {
+    struct Case {
+        const char* what;
+        uint32_t box_flags;
+        int want_width;
+    };
+    const Case cases[] = {
+        {"a layout area", BOX_LAYOUT, 40},
+        {"a box", 0, 200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        open(ScreenBuilder("e.scr", 20, 40).field("f", 1, 0, 5).box(4, 0, 6, 24).box_flags(c.box_flags));
+        PiArray* array = make(1);
+        FakeWidget* w = widgets.find(&array->displays[0]);
+        w->x = 0;
+        w->width = 40;
+        BoxObject* box = xi_screen_first_box(screen);
+        ASSERT_EQ(pi_graph_create(&form, box), 0);
+        FakeWidget* g = widgets.find(pi_graph_of(box));
+        ASSERT_NE(g, nullptr);
+        g->x = 0;
+        g->y = 64;
+        g->width = 200;
+        g->height = 48;
+        int width = 0, height = 0;
+        EXPECT_EQ(pi_form_content_extent(&form, &width, &height), 0);
+        EXPECT_EQ(width, c.want_width);
+        EXPECT_EQ(height, 64 + 48);
+        pi_graph_destroy(pi_graph_of(box), 1);
+        TearDown();
+        stack.pop();
+        screen = nullptr;
+        form = PiForm{};
+    }
+}
+
 // sm_adjust_area marks the current screen and asks for a layout of its form.
 TEST_F(GeomTest, AdjustAreaAsksForALayout) {
     open(ScreenBuilder("g.scr", 10, 40));
