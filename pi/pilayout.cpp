@@ -57,7 +57,6 @@ constexpr int kTrimEnds = 67;   // a line's "trim_ends" text
 constexpr int kKeepImageSize = 159;  // flag: a widget keeps the size of its picture
 constexpr int kAddinItem = 62;  // the add-in attributes of an attribute list
 constexpr int kPixelScreen = 3;  // the screen's layout byte: laid out in pixels
-constexpr uint32_t kRefitMark = 0x80000000u;  // the screen's flags: refit its cells after a layout
 constexpr int kFormOfScreen = 10;  // pi_form_of: the form of a screen
 
 struct Extent {
@@ -1079,11 +1078,11 @@ int pi_form_layout(void* object) {
     const bool editor = xi_screen_in_edit_mode(screen) != 0;
     pi_layout_free(&layout);
     if ((!report || editor) && layout.changed != 0 && pixel_mode != 0 &&
-        (editor || (screen->flags & kRefitMark) != 0)) {
+        (editor || (screen->flags & SCR_CHANGED) != 0)) {
         PiLayout cells{};
         pi_layout_refit_screen(screen, &cells);
     }
-    screen->flags &= ~kRefitMark;
+    screen->flags &= ~SCR_CHANGED;
     grid_rows_follow(form, screen);
 
     form->requested_width = 0;

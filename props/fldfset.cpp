@@ -329,7 +329,9 @@ int fld_move(FieldRecord* w, int code, int value, int internal) {
     const int last = w->element_count - 1;
     if (presentation()) {
         notify(CTL_FIELD_MOVE, 0, w);
-        if (s != nullptr) s->flags |= SCR_REDRAW;
+        // The window's layout moves it on in pixels; the screen is flagged
+        // as changed so that the next layout brings its cells in step.
+        if (s != nullptr) s->flags |= SCR_REDRAW | SCR_CHANGED;
     } else if (internal == 0 && s != nullptr) {
         const bool fits = code == FD_LINE || code == FD_VOFF ? lines[last] < s->lines
                                                            : columns[last] + w->length <= s->columns;

@@ -23,6 +23,8 @@
 #include "platform/tty_protocol.h"
 #include "sm_checks.h"
 #include "sm_display.h"
+#include "sm_input.h"
+#include "sm_msg.h"
 #include "sm_option.h"
 #include "support/fakepicaret.h"
 #include "support/fakepiedit.h"
@@ -560,6 +562,63 @@ TEST_F(CaretTest, ABusyCursorSwitchedOnStaysOnAcrossWaits) {
     EXPECT_TRUE(fake.calls_of(PI_OP_WAIT_CURSOR).empty());
     EXPECT_EQ(pi_busy_cursor_set(0), 1);
     EXPECT_EQ(fake.calls_of(PI_OP_WAIT_CURSOR).back().arg, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// What the screen manager's own calls bring to the driver once the
+// presentation layer's control hook is installed: each call goes through the
+// hook as the screen manager issues it (the cursor's changes when the display
+// is brought out, whose sync pass ends with the caret pass).
+TEST_F(CaretTest, TheScreenManagersCallsReachTheCaretAndTheBusyCursor) {
+    open_all();
+    place_at(kLeft, 0);
+    const ControlHook saved = xi_set_control_hook(pi_control_dispatch);
+    // A known start whatever earlier tests left: the cursor shown and the
+    // insert mode off, on the screen manager's side and on the driver's.
+    for (void (*settle)() : {+[] { sm_c_off(); }, +[] { sm_c_on(); }, +[] { sm_iset(I_INSMODE, 1); },
+                             +[] { sm_iset(I_INSMODE, 0); }}) {
+        settle();
+        sm_flush();
+    }
+    struct Case {
+        const char* what;
+        void (*act)();
+        int op;        // driver operation sent, 0 none
+        int arg;       // its argument (for 2819 the field number placed)
+        int busy_mode; // busy mode stored after the call
+    };
+    const Case cases[] = {
+        {"busy cursor on", [] { sm_delay_cursor(SM_BUSY_CURSOR); }, PI_OP_WAIT_CURSOR, 1, 1},
+        {"busy cursor off", [] { sm_delay_cursor(SM_DEFAULT_CURSOR); }, PI_OP_WAIT_CURSOR, 0, 0},
+        {"busy cursor shown at once", [] { sm_delay_cursor(SM_TEMP_BUSY_CURSOR); }, PI_OP_WAIT_CURSOR, 1, 2},
+        {"busy cursor on until reset arrives as shown at once", [] { sm_delay_cursor(SM_AUTO_BUSY_CURSOR); },
+         PI_OP_WAIT_CURSOR, 1, 2},
+        {"insert mode on", [] { sm_iset(I_INSMODE, 1); }, PI_OP_CARET_SHAPE, 1, 0},
+        {"insert mode off", [] { sm_iset(I_INSMODE, 0); }, PI_OP_CARET_SHAPE, 0, 0},
+        {"cursor hidden", [] { sm_c_off(); }, PI_OP_CARET_VISIBLE, 0, 0},
+        {"cursor shown", [] { sm_c_on(); }, PI_OP_CARET_VISIBLE, 1, 0},
+        {"cursor moved to another field", [] { sm_gofield(kBelow); }, PI_OP_CARET_PLACE, kBelow, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        pi_busy_cursor_set(0);
+        fake.clear_log();
+        c.act();
+        sm_flush();
+        const std::vector<FakePiCall> sent = fake.calls_of(c.op);
+        ASSERT_EQ(sent.size(), 1u);
+        if (c.op == PI_OP_CARET_PLACE) {
+            EXPECT_EQ(caret().field, c.arg);
+        } else {
+            EXPECT_EQ(sent.back().arg, c.arg);
+        }
+        EXPECT_EQ((caret().flags & PI_CARET_BUSY_MASK) >> PI_CARET_BUSY_SHIFT, c.busy_mode);
+    }
+    pi_busy_cursor_set(0);
+    xi_set_control_hook(saved);
 }
 
 }  // namespace

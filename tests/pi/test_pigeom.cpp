@@ -3,11 +3,15 @@
 // sm_win_shrink, the content extent in cells, and the bounds queries.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "pi/picontrol.h"
+#include "pi/pidriver.h"
+#include "pi/piform.h"
+#include "pi/xiscreen.h"
 #include "pi/pigeom.h"
 #include "pi/pigraph.h"
 #include "pi/pihooks.h"
@@ -354,6 +358,41 @@ TEST_F(GeomTest, ListBoxRowsAreLimitedToTheMaximumOccurrences) {
     EXPECT_EQ(addin_attr(&field(1)->header, 14), "8.00");
 }
 
+// A list box in a synchronised group takes its new rows through the group's
+// array size, so that every member of the group shows as many.
+TEST_F(GeomTest, AListBoxInASynchronisedGroupSizesTheWholeGroup) {
+    open(ScreenBuilder("s.scr", 20, 40)
+             .field("a", 2, 2, 8).array(3).widget(WT_LIST_BOX).scrolling(8)
+             .field("b", 2, 12, 8).array(3).widget(WT_LIST_BOX).scrolling(8)
+             .sync_group("pair", {1, 2}));
+    make(1);
+    make(2);
+    const ControlHook saved = xi_set_control_hook(pi_control_dispatch);
+    const PiObjectRef ref{PI_OBJECT_FIELD, 0, field(1)};
+    // 96 pixels hold six lines of 16.
+    EXPECT_EQ(pi_widget_set_size(&ref, 0, 0, 64, 96, 0, 1, 1, 1), 0);
+    xi_set_control_hook(saved);
+    EXPECT_EQ(field(1)->element_count, 6);
+    EXPECT_EQ(field(2)->element_count, 6);
+}
+
+// A box takes rows and columns from its new pixel size and keeps its far
+// corner in its end attributes (the size added to its left and top edges).
+TEST_F(GeomTest, ABoxTakesRowsAndColumnsFromItsPixelSize) {
+    open(ScreenBuilder("s.scr", 20, 40).box(2, 2, 5, 11));
+    BoxObject* box = xi_screen_first_box(screen);
+    ASSERT_EQ(pi_graph_create(&form, box), 0);
+    const PiObjectRef ref{PI_OBJECT_GRAPH, 0, box};
+    EXPECT_EQ(pi_widget_set_size(&ref, 0, 0, 120, 96, 0, 1, 1, 1), 0);
+    int top = 0, left = 0, bottom = 0, right = 0;
+    xi_box_bounds(box, &top, &left, &bottom, &right);
+    EXPECT_EQ(right - left + 1, 15);
+    EXPECT_EQ(bottom - top + 1, 6);
+    EXPECT_EQ(addin_attr(&box->header, 38), "17.00") << "left edge 16 plus 120 pixels";
+    EXPECT_EQ(addin_attr(&box->header, 37), "8.00") << "top edge 32 plus 96 pixels";
+    pi_graph_destroy(pi_graph_of(box), 1);
+}
+
 int g_recreated_with = -1;
 int recording_hook(int op, int arg, void*) {
     if (op == PI_CTL_ARRAY_RECREATE) g_recreated_with = arg;
@@ -418,6 +457,204 @@ TEST_F(GeomTest, SizeSettingNoticesTheWidthAndHeightAttributes) {
     EXPECT_EQ(addin_attr(&text->header, 40), "16");
     EXPECT_NE(form.pending & PI_PENDING_LAYOUT, 0u);
     pi_form_destroy_labels(&form, 1);
+}
+
+// ---- Probes of the geometry step, attribute texts and window sizing ------------------
+
+// An attribute text in pixels: cells by default, a unit where one is given;
+// a missing or unreadable text is the largest int.
+TEST_F(GeomTest, AttributeTextsInPixels) {
+    open(ScreenBuilder("g.scr", 10, 40));
+    struct Case {
+        const char* text;
+        int axis;
+        int want;
+    };
+    const Case cases[] = {
+        {nullptr, 0, INT32_MAX}, {"2", 0, 16}, {"2", 1, 32}, {"2.50", 0, 20}, {"20 p", 0, 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text != nullptr ? c.text : "(null)");
+        EXPECT_EQ(pi_attr_to_pixels(&form, c.text, c.axis), c.want);
+    }
+}
+
+// The label step moves the window to the label's position when they differ
+// and keeps the driver's position and size in the label and its attributes.
+TEST_F(GeomTest, TheLabelStepMovesTheWindowAndStoresItsGeometry) {
+    open(ScreenBuilder("l.scr", 20, 40).label(5, 5, "Label"));
+    pi_form_create_labels(&form);
+    PiLabel* label = pi_label_of(screen->texts);
+    ASSERT_NE(label, nullptr);
+    label->x = 60;
+    label->y = 90;
+    fake.clear_log();
+    EXPECT_EQ(pi_label_apply_geometry(label), 0);
+    ASSERT_EQ(fake.calls_of(PI_OP_LABEL_MOVE).size(), 1u);
+    const FakeWidget* w = widgets.find(label);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->x, 60);
+    EXPECT_EQ(w->y, 90);
+    EXPECT_EQ(addin_attr(&screen->texts->header, 41), "60");
+    EXPECT_EQ(addin_attr(&screen->texts->header, 42), "90");
+    EXPECT_EQ(addin_attr(&screen->texts->header, 39), std::to_string(w->width));
+    EXPECT_EQ(addin_attr(&screen->texts->header, 40), std::to_string(w->height));
+    EXPECT_EQ(addin_attr(&screen->texts->header, 15), "7.50");
+    EXPECT_EQ(addin_attr(&screen->texts->header, 16), "5.62");
+    // In place already: not moved again.
+    fake.clear_log();
+    pi_label_apply_geometry(label);
+    EXPECT_TRUE(fake.calls_of(PI_OP_LABEL_MOVE).empty());
+    pi_form_destroy_labels(&form, 1);
+}
+
+// The graph step sends the stored rectangle when the driver's differs and
+// keeps the corners in the position and end attributes.
+TEST_F(GeomTest, TheGraphStepSendsTheStoredRectangleAndItsCorners) {
+    open(ScreenBuilder("g.scr", 20, 40).box(2, 2, 5, 11));
+    BoxObject* box = xi_screen_first_box(screen);
+    ASSERT_EQ(pi_graph_create(&form, box), 0);
+    PiGraph* graph = pi_graph_of(box);
+    graph->x = 24;
+    graph->y = 40;
+    graph->end_x = 103;
+    graph->end_y = 103;
+    fake.clear_log();
+    EXPECT_EQ(pi_graph_apply_geometry(graph), 0);
+    ASSERT_EQ(fake.calls_of(PI_OP_GRAPH_RECT_SET).size(), 1u);
+    EXPECT_EQ(addin_attr(&box->header, 41), "24");
+    EXPECT_EQ(addin_attr(&box->header, 42), "40");
+    EXPECT_EQ(addin_attr(&box->header, 47), "103");
+    EXPECT_EQ(addin_attr(&box->header, 46), "103");
+    EXPECT_EQ(addin_attr(&box->header, 15), "3.00");
+    EXPECT_EQ(addin_attr(&box->header, 16), "2.50");
+    EXPECT_EQ(addin_attr(&box->header, 38), "13.00");
+    EXPECT_EQ(addin_attr(&box->header, 37), "6.50");
+    pi_graph_destroy(graph, 1);
+}
+
+// A frame box the driver refuses to place ends the field step before its
+// elements are placed.
+TEST_F(GeomTest, AFrameBoxTheDriverRefusesEndsTheFieldStep) {
+    constexpr int kFlagFrame = 147;
+    open(ScreenBuilder("g.scr", 20, 40)
+             .field("f", 2, 2, 10)
+             .array(3)
+             .attr_bytes(62, ost_test::display_flag_bytes(kFlagFrame)));
+    PiArray* array = make(1);
+    ASSERT_NE(array->frame_box, nullptr);
+    fake.answer(PI_OP_FRAMEBOX_SIZE, 1);
+    fake.clear_log();
+    EXPECT_EQ(pi_field_apply_geometry(field(1), 1), 0);
+    EXPECT_EQ(fake.calls_of(PI_OP_FRAMEBOX_SIZE).size(), 1u);
+    EXPECT_TRUE(fake.calls_of(PI_OP_WIDGET_POSITION).empty());
+    EXPECT_TRUE(fake.calls_of(PI_OP_FRAMEBOX_RECT_SET).empty());
+    pi_array_destroy(field(1), 0);
+}
+
+// A dialog window the driver does not scroll takes the driver's content size
+// and needs no scroll-bar refit; one it scrolls takes the size asked.
+TEST_F(GeomTest, ADialogWindowTakesTheDriversContentSize) {
+    open(ScreenBuilder("g.scr", 10, 40));
+    xi_screen_dialog_set(screen, 1);
+    ASSERT_NE(pi_form_is_dialog(&form), 0);
+    struct Case {
+        const char* what;
+        int scrolls;
+        int want_width;
+        bool refit;
+    };
+    const Case cases[] = {{"not scrolled", 0, 400, false}, {"scrolled", 1, 100, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fake.answer(PI_OP_DIALOG_FORM_QUERY, c.scrolls);
+        form.pending = 0;
+        fake.clear_log();
+        pi_form_set_window_size(&form, 100, 40);
+        const auto sent = fake.calls_of(PI_OP_FORM_CLIENT_SIZE_SET);
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(form.window_width, c.want_width);
+        EXPECT_EQ((form.pending & PI_PENDING_SCROLLBARS) != 0, c.refit);
+    }
+    xi_screen_dialog_set(screen, 0);
+}
+
+// A new pixel size in the screen manager's terms when the driver answers no
+// character count: a horizontal scale takes its end column from the width,
+// a text keeps its length.
+TEST_F(GeomTest, ASizeWithoutCharacterCountSetsAScalesEndColumn) {
+    struct Case {
+        const char* what;
+        int widget;
+        int want_length;
+    };
+    const Case cases[] = {
+        {"horizontal scale: end column 96 / 8 + 2", WT_HSCALE, 96 / 8 + 2 + 1 - 2},
+        {"text: length kept", WT_TEXT, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScreenBuilder b("s.scr", 20, 40);
+        b.field("f", 2, 2, 6).widget(c.widget);
+        if (c.widget == WT_HSCALE) b.scale(0);
+        open(b);
+        make(1);
+        fake.handle(PI_OP_SIZE_CONVERT, [](int, void*) { return 0; });
+        const PiObjectRef ref{PI_OBJECT_FIELD, 0, field(1)};
+        EXPECT_EQ(pi_widget_set_size(&ref, 0, 0, 96, 16, 0, 1, 1, 1), 0);
+        EXPECT_EQ(field(1)->length, c.want_length);
+        TearDown();
+        stack.pop();
+        screen = nullptr;
+        form = PiForm{};
+    }
+}
+
+// The content extent takes the right and bottom edges of every widget; a
+// layout area, which spans whatever width the form has, adds only its height.
+TEST_F(GeomTest, TheContentExtentTakesALayoutAreasHeightOnly) {
+    struct Case {
+        const char* what;
+        uint32_t box_flags;
+        int want_width;
+    };
+    const Case cases[] = {
+        {"a layout area", BOX_LAYOUT, 40},
+        {"a box", 0, 200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        open(ScreenBuilder("e.scr", 20, 40).field("f", 1, 0, 5).box(4, 0, 6, 24).box_flags(c.box_flags));
+        PiArray* array = make(1);
+        FakeWidget* w = widgets.find(&array->displays[0]);
+        w->x = 0;
+        w->width = 40;
+        BoxObject* box = xi_screen_first_box(screen);
+        ASSERT_EQ(pi_graph_create(&form, box), 0);
+        FakeWidget* g = widgets.find(pi_graph_of(box));
+        ASSERT_NE(g, nullptr);
+        g->x = 0;
+        g->y = 64;
+        g->width = 200;
+        g->height = 48;
+        int width = 0, height = 0;
+        EXPECT_EQ(pi_form_content_extent(&form, &width, &height), 0);
+        EXPECT_EQ(width, c.want_width);
+        EXPECT_EQ(height, 64 + 48);
+        pi_graph_destroy(pi_graph_of(box), 1);
+        TearDown();
+        stack.pop();
+        screen = nullptr;
+        form = PiForm{};
+    }
+}
+
+// sm_adjust_area marks the current screen and asks for a layout of its form.
+TEST_F(GeomTest, AdjustAreaAsksForALayout) {
+    open(ScreenBuilder("g.scr", 10, 40));
+    form.pending = 0;
+    EXPECT_EQ(sm_adjust_area(), 0);
+    EXPECT_NE(form.pending & PI_PENDING_LAYOUT, 0u);
 }
 
 // ---- Placing at pixels ------------------------------------------------------------------

@@ -19,7 +19,9 @@
 #include "pi/xifield.h"
 #include "pi/xiobjects.h"
 #include "pi/xiscreen.h"
+#include "props/fldfset.h"
 #include "props/attrlist.h"
+#include "sm_display.h"
 #include "sm_rw.h"
 #include "support/fakepiwidgets.h"
 #include "support/piarray_fixture.h"
@@ -511,6 +513,38 @@ TEST_F(LayoutTest, TheScreensSpacingSettingsRuleTheGaps) {
     }
 }
 
+// The form's width after a widget shrinks, by the horizontal shrinking
+// letter: 'D' (the default) takes the freed space off the form, another
+// letter keeps the width, and 'P' gives nothing back at all.
+TEST_F(LayoutTest, TheShrinkingLetterDecidesWhetherTheFormNarrows) {
+    struct Case {
+        const char* name;
+        const char* letter;  // sub-code 52, null: not given
+        int want_width;
+    };
+    const Case cases[] = {
+        {"default", nullptr, 320 - 40},
+        {"D", "D", 320 - 40},
+        {"N keeps the width", "N", 320},
+        {"P keeps the width", "P", 320},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScreenBuilder b("l.scr", 10, 40);
+        if (c.letter != nullptr) b.addin(52, c.letter);
+        open(b.field("a", 1, 0, 10).field("b", 1, 12, 5));
+        FakeWidget* a = cell_sized(1);
+        cell_sized(2);
+        a->width = 40;
+        pi_form_layout(&form);
+        EXPECT_EQ(form.content_width, c.want_width);
+        TearDown();
+        stack.pop();
+        screen = nullptr;
+        form = PiForm{};
+    }
+}
+
 // A bordered character screen keeps a cell round its widgets; its window
 // draws a frame of its own, so the border cells are taken away, and where a
 // widget touched the border the region margin (half a cell) stands instead.
@@ -656,6 +690,93 @@ TEST_F(LayoutTest, APixelScreenTakesTheSizeItsAttributesAskFor) {
     EXPECT_GE(form.content_width, want_w + 200);
     EXPECT_EQ(form.window_width, want_w);
     EXPECT_EQ(form.window_height, want_h);
+}
+
+// What the pass does with a pixel screen it laid out before, by what is
+// pending: the algorithm does not run again, the layout counts as changed,
+// and the widget geometry is applied again only on a relayout request; the
+// pass clears the request, the spreading flag and the requested size.
+TEST_F(LayoutTest, ALaidOutPixelScreenIsPlacedAgainOnlyOnRequest) {
+    struct Case {
+        const char* what;
+        uint32_t pending;
+        uint32_t state;
+        bool geometry;
+    };
+    const Case cases[] = {
+        {"laid out, nothing pending", 0, 0, false},
+        {"laid out, relayout requested", PI_PENDING_RELAYOUT, 0, true},
+        {"laid out while spreading", 0, PI_FORM_SPREADING, false},
+    };
+    open(ScreenBuilder("l.scr", 5, 20).layout_mode(3).field("a", 1, 0, 4));
+    FakeWidget* a = cell_sized(1);
+    ASSERT_GE(pi_form_layout(&form), 0);
+    const int placed_x = a->x;
+    ASSERT_NE(form.state & PI_FORM_LAID_OUT, 0u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        form.pending |= c.pending;
+        form.state |= c.state;
+        form.requested_width = 90;
+        a->x = placed_x + 40;  // the geometry step would move it back
+        fake.clear_log();
+        EXPECT_EQ(pi_form_layout(&form), 1);
+        EXPECT_EQ(!fake.calls_of(PI_OP_WIDGET_MOVE).empty(), c.geometry);
+        EXPECT_EQ(a->x, c.geometry ? placed_x : placed_x + 40);
+        EXPECT_EQ(form.pending & PI_PENDING_RELAYOUT, 0u);
+        EXPECT_EQ(form.state & PI_FORM_SPREADING, 0u);
+        EXPECT_EQ(form.requested_width, 0);
+        EXPECT_EQ(form.requested_height, 0);
+    }
+}
+
+// A screen shown through a viewport gets a window of the viewport's share of
+// its content: half the columns and a third of the lines.
+TEST_F(LayoutTest, AViewportsWindowIsItsShareOfTheContent) {
+    open(ScreenBuilder("l.scr", 12, 40).field("a", 1, 0, 10));
+    cell_sized(1);
+    sm_viewport(0, 0, 4, 20, 0, 0);
+    pi_form_layout(&form);
+    EXPECT_EQ(form.content_width, 320);
+    EXPECT_EQ(form.content_height, 192);
+    EXPECT_EQ(form.window_width, 320 * 20 / 40);
+    EXPECT_EQ(form.window_height, 192 * 4 / 12);
+}
+
+// A widget moved at run time flags its pixel screen as changed; the next
+// layout then takes its results back into the screen's cells, where a
+// position given by a measure is written as the cell the widget stands on.
+// Without the move the cells are left as they were.
+TEST_F(LayoutTest, AWidgetMovedAtRunTimeHasTheLayoutWrittenBackIntoCells) {
+    for (bool moved : {false, true}) {
+        SCOPED_TRACE(moved ? "a widget moved" : "nothing moved");
+        // b stands in column 14 of the cells, its measure puts it at 20.
+        open(ScreenBuilder("l.scr", 10, 40)
+                 .layout_mode(3)
+                 .field("a", 1, 0, 10)
+                 .field("b", 1, 14, 5)
+                 .addin(15, "20")
+                 .field("c", 5, 0, 5));
+        cell_sized(1);
+        FakeWidget* b = cell_sized(2);
+        cell_sized(3);
+        ASSERT_GE(pi_form_layout(&form), 0);
+        ASSERT_EQ(b->x, 160);
+        ASSERT_EQ(element(2)->column, 14);
+        if (moved) {
+            const ControlHook saved = xi_set_control_hook(pi_control_dispatch);
+            EXPECT_EQ(sm_fset(3, FD_LINE, 6), 0);
+            xi_set_control_hook(saved);
+            EXPECT_NE(screen->flags & SCR_CHANGED, 0u) << "the move flags the screen as changed";
+        }
+        EXPECT_EQ(pi_form_layout(&form), 1);
+        EXPECT_EQ(element(2)->column, moved ? 20 : 14);
+        EXPECT_EQ(screen->flags & SCR_CHANGED, 0u) << "the mark is taken by the layout";
+        TearDown();
+        stack.pop();
+        screen = nullptr;
+        form = PiForm{};
+    }
 }
 
 // While a window-size change is spread over the widgets, a window one pixel

@@ -279,3 +279,49 @@ TEST(PiPosition, KeepsApartWhatWasApart) {
 
 }  // namespace
 
+
+namespace {
+
+// Finishing an axis: a layout that moved before its old start is shifted
+// back toward it, but only within the region margin; one that moved after
+// its old start goes back to it.
+TEST(PiPosition, FinishingShiftsTheLayoutBackToItsOldStartWithinTheMargin) {
+    struct Case {
+        const char* what;
+        int16_t position, extent;
+        int32_t new_extent;
+        int16_t anchor;
+        int16_t margin;
+        int32_t want_x;
+    };
+    const Case cases[] = {
+        {"grew before its start, margin 4: back at its old start 2", 2, 10, 20, PI_ANCHOR_END, 4, 2},
+        {"grew before its start, margin 1: shifted by the margin only", 2, 10, 20, PI_ANCHOR_END, 1, 1},
+        {"grew before its start, no margin: stays at 0", 2, 10, 20, PI_ANCHOR_END, 0, 0},
+        {"a centred widget at 0 that shrinks goes back to 0", 0, 20, 10, PI_ANCHOR_CENTRE, 0, 0},
+        {"a centred widget at 10 that shrinks goes back to 10", 10, 20, 10, PI_ANCHOR_CENTRE, 4, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        static char object;
+        PiLayoutItem item{};
+        item.kind = PI_LAYOUT_LABEL;
+        item.object = &object;
+        item.x = {c.position, 0, c.anchor, c.extent, c.new_extent};
+        item.y = {0, 0, PI_ANCHOR_START, 10, 10};
+        PiLayoutHeader header{};
+        for (int axis = 0; axis < 2; ++axis) {
+            header.source_step[axis] = 1;
+            header.target_step[axis] = 1;
+            header.available_extent[axis] = 100;
+        }
+        header.region_margin[PI_AXIS_X] = c.margin;
+        header.item_count = 1;
+        header.items = &item;
+        pi_position_items(&header, 0);
+        EXPECT_EQ(item.x.work_position, c.want_x);
+        EXPECT_EQ(item.x.work_extent, c.new_extent);
+    }
+}
+
+}  // namespace
