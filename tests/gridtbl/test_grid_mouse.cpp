@@ -467,4 +467,46 @@ TEST_F(GridMouse, ScrolledRowClicksAndRowTopEdges) {
     EXPECT_EQ(resized[0].lparam, 40);
 }
 
+
+// Dragging a selection: without grid flag 0x800 the press's cell stays
+// alone; a whole-column drag keeps whole columns; the right button reports
+// its press as 1176 too.
+TEST_F(GridMouse, DraggingStretchesOnlyWhenAllowed) {
+    const struct {
+        const char* what;
+        uint32_t flags;
+        POINT from, to;
+        GridSelectionRect want;
+    } cases[] = {
+        {"no drag selection", GRIDF_SELECT_CELLS, {60, 30}, {220, 70}, {1, 1, 1, 1}},
+        {"drag selection", GRIDF_SELECT_CELLS | GRIDF_DRAG_SELECT, {60, 30}, {220, 70}, {1, 1, 3, 3}},
+        {"whole columns", GRIDF_SELECT_COLUMNS | GRIDF_DRAG_SELECT, {60, 10}, {220, 70}, {1, 0, 3, 10}},
+        {"whole rows", GRIDF_SELECT_ROWS | GRIDF_DRAG_SELECT, {20, 30}, {220, 70}, {0, 1, 10, 3}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        winsys_test_reset();
+        GridHost h;
+        h.params.flags = c.flags;
+        h.params.rows = 10;
+        HWND g = h.create();
+        h.pump();
+        ASSERT_TRUE(winsys::run_script(Script().drag(Where(g, c.from), Where(g, c.to))));
+        h.pump();
+        ASSERT_EQ(GRIDTBLGetSelectionSize(g), 1);
+        const GridSelectionRect r = grid_selection(g, 1);
+        EXPECT_EQ(r.left, c.want.left);
+        EXPECT_EQ(r.top, c.want.top);
+        EXPECT_EQ(r.right, c.want.right);
+        EXPECT_EQ(r.bottom, c.want.bottom);
+    }
+    make(0);
+    run(Script().click(at(140, 50), winsys::Button::right));
+    const auto pressed = host.notes_of(GRIDN_BUTTONDOWN);
+    ASSERT_EQ(pressed.size(), 1u);
+    EXPECT_EQ(pressed[0].wparam >> 24, 2u);
+    EXPECT_EQ(pressed[0].wparam & 0xFFFF, static_cast<WPARAM>(MK_RBUTTON));
+    EXPECT_EQ(pressed[0].lparam, 2);
+}
+
 }  // namespace

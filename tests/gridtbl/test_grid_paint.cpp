@@ -368,4 +368,31 @@ TEST_F(GridPaint, TheColumnResizeStopsThePainter) {
     EXPECT_EQ(during_row, 1);
 }
 
+
+// Right to left: data cells and label-row cells of a column whose host word
+// is 0 are not drawn; with a host word they are.
+TEST_F(GridPaint, RightToLeftCellsNeedTheColumnsHostWord) {
+    host.params.flags = GRIDF_RIGHT_TO_LEFT;
+    host.params.rows = 3;
+    host.params.columns = 2;
+    HWND grid = host.create(400, 300);
+    GRIDTBLSetText(grid, 1, 1, "data");
+    GRIDTBLSetText(grid, 0, 1, "head");
+    GRIDTBLSetText(grid, 1, 2, "other");
+    GRIDTBLAddIxoColumnPointer(grid, 2, reinterpret_cast<void*>(static_cast<uintptr_t>(1)));
+    repaint();
+    EXPECT_TRUE(texts("data").empty());
+    EXPECT_TRUE(texts("head").empty());
+    ASSERT_FALSE(texts("other").empty());
+    RECT r{};
+    GRIDTBLGetCellRect(grid, 1, 2, &r);
+    EXPECT_GE(texts("other")[0].at.x, r.left);
+    EXPECT_LE(texts("other")[0].at.x, r.right);
+    GRIDTBLAddIxoColumnPointer(grid, 1, reinterpret_cast<void*>(static_cast<uintptr_t>(1)));
+    repaint();
+    // (The fixed pane's one-pixel overlap may draw them once more, clipped.)
+    EXPECT_FALSE(texts("data").empty());
+    EXPECT_FALSE(texts("head").empty());
+}
+
 }  // namespace

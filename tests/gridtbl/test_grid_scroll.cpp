@@ -324,4 +324,34 @@ TEST_F(GridScroll, ScrollToRowAndShowCellEdges) {
     EXPECT_EQ(GetScrollPos(host.grid, SB_HORZ), 280 - 40);
 }
 
+
+// The notifications of asking past either end, by bar code, and whether the
+// bars are there.
+TEST_F(GridScroll, AskingPastTheEndsAndTheBarsThere) {
+    struct Case {
+        const char* what;
+        UINT message;
+        int code, position;
+        UINT note;
+    };
+    const Case cases[] = {
+        {"page left at the start", WM_HSCROLL, SB_PAGELEFT, 0, GRIDN_LEFTOFSTART},
+        {"thumb right past the end", WM_HSCROLL, SB_THUMBPOSITION, 30000, GRIDN_RIGHTOFEND},
+        {"page up at the top", WM_VSCROLL, SB_PAGEUP, 0, GRIDN_ABOVETOP},
+        {"thumb down past the end", WM_VSCROLL, SB_THUMBPOSITION, 30000, GRIDN_BELOWBOTTOM},
+    };
+    host.params.rows = 50;
+    host.params.columns = 20;
+    host.create(400, 200);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        host.clear_logs();
+        SendMessage(host.grid, c.message, MAKEWPARAM(static_cast<WORD>(c.code), static_cast<WORD>(c.position)), 0);
+        host.pump();
+        EXPECT_EQ(host.notes_of(c.note).size(), 1u);
+    }
+    EXPECT_EQ(GRIDTBLHasHScrollBar(host.grid), 1);
+    EXPECT_EQ(GRIDTBLHasVScrollBar(host.grid), 1);
+}
+
 }  // namespace
