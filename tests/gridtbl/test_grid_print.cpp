@@ -303,4 +303,15 @@ TEST_F(GridPrint, TheJobRecordStepByStep) {
     EXPECT_EQ(job.page_number, pages);
 }
 
+
+// A grid without data rows prints its labels on one page; there is no
+// second page to step to.
+TEST_F(GridPrint, AGridWithoutRowsHasOnePage) {
+    make(0, 3);
+    GridPrintJob job = job_for();
+    ASSERT_EQ(GRIDTBLPaginateTo(&job, 1), 1);
+    EXPECT_EQ(GRIDTBLPaginateTo(&job, 3), 1);
+    EXPECT_EQ(job.page_number, 1);
+}
+
 }  // namespace
