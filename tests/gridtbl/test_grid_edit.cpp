@@ -1,6 +1,7 @@
 // In-place editing of a grid's cells through the test host's edit control.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -482,6 +483,51 @@ TEST_F(GridEdit, KeepScrollTheLooksFontAndLabelRowEnds) {
     EXPECT_EQ(GRIDTBLGetCurrentRow(grid), 7);
     EXPECT_EQ(GRIDTBLGetCurrentColumn(grid), 3);
     DeleteObject(big);
+}
+
+
+// Exports that change cells, counts or attributes end an open edit without
+// storing it.
+TEST_F(GridEdit, ChangingExportsCancelTheEdit) {
+    const struct {
+        const char* what;
+        std::function<void(HWND)> change;
+    } cases[] = {
+        {"a text", [](HWND g) { GRIDTBLSetText(g, 5, 5, "x"); }},
+        {"an attribute",
+         [](HWND g) {
+             GridCellAttr a{};
+             GRIDTBLGetAttr(g, 5, 5, &a);
+             a.text_colour = 0x123456;
+             GRIDTBLSetAttr(g, 5, 5, &a);
+         }},
+        {"the row count", [](HWND g) { GRIDTBLSetRows(g, 12); }},
+        {"the column count", [](HWND g) { GRIDTBLSetColumns(g, 12); }},
+        {"cleared", [](HWND g) { GRIDTBLClear(g); }},
+    };
+    make(0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        GRIDTBLStartEditRequest(grid, 2, 2, nullptr);
+        ASSERT_EQ(GRIDTBLInEdit(grid), 1);
+        run(winsys::Script().type("k"));
+        host.clear_logs();
+        c.change(grid);
+        host.pump();
+        EXPECT_EQ(GRIDTBLInEdit(grid), 0);
+        EXPECT_EQ(edit_notes(), (std::vector<UINT>{GRIDN_ENDINGEDIT}));
+        EXPECT_EQ(cell_text(2, 2), "");
+        SetFocus(grid);
+    }
+    // The grid's end takes the editor with it, unstored.
+    GRIDTBLStartEditRequest(grid, 2, 2, nullptr);
+    HWND editor = GRIDTBLGetEditHandle(grid);
+    ASSERT_NE(editor, nullptr);
+    host.clear_logs();
+    DestroyWindow(grid);
+    EXPECT_FALSE(IsWindow(editor));
+    EXPECT_TRUE(host.notes_of(GRIDN_STORETEXT).empty());
+    grid = nullptr;
 }
 
 }  // namespace

@@ -143,6 +143,7 @@ TEST_F(GridMouse, ColumnMoves) {
     } cases[] = {
         {"outside, host moves", 1, {160, 400}, 3, 120, -1},
         {"over column 4", 0, {330, 10}, 0, 2, 4},
+        {"outside, the grid moves", 0, {330, 400}, 3, 2, -1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -507,6 +508,49 @@ TEST_F(GridMouse, DraggingStretchesOnlyWhenAllowed) {
     EXPECT_EQ(pressed[0].wparam >> 24, 2u);
     EXPECT_EQ(pressed[0].wparam & 0xFFFF, static_cast<WPARAM>(MK_RBUTTON));
     EXPECT_EQ(pressed[0].lparam, 2);
+}
+
+
+// Row edges: the host may refuse one through 1166; next to the fixed rows'
+// end the tracked row is the last fixed row.
+TEST_F(GridMouse, RowEdgesRefusedAndNextToTheFixedRows) {
+    answer(GRIDN_MAYRESIZEROW, 0);
+    make(GRIDF_ROW_RESIZE);
+    run(Script().move_mouse(at(20, 39)).check([&] { EXPECT_EQ(winsys::cursor_name(), ""); }));
+    ASSERT_FALSE(host.notes_of(GRIDN_MAYRESIZEROW).empty());
+    EXPECT_EQ(host.notes_of(GRIDN_MAYRESIZEROW).back().wparam, 1u);
+
+    host.swallow.erase(GRIDN_MAYRESIZEROW);
+    host.answers.erase(GRIDN_MAYRESIZEROW);
+    host.params.rows = 40;
+    GRIDTBLSetRows(grid, 40);
+    GRIDTBLSetFixedRows(grid, 3);
+    GRIDTBLScrollToRow(grid, 10);
+    host.pump();
+    host.clear_logs();
+    // Row 10 now starts where the fixed rows end (y 60): its top edge is the
+    // fixed rows' end, and the row resized is fixed row 2.
+    run(Script().move_mouse(at(20, 61)).press(at(20, 61)).move_mouse(at(20, 75)).release(at(20, 75)));
+    const auto resized = host.notes_of(GRIDN_ROWRESIZED);
+    ASSERT_EQ(resized.size(), 1u);
+    EXPECT_EQ(resized[0].wparam, 2u);
+    EXPECT_EQ(resized[0].lparam, 75 - 40);
+}
+
+// A whole-row selection dragged past the right edge does not scroll sideways;
+// past the bottom it scrolls down.
+TEST_F(GridMouse, WholeRowDragsScrollOnlyDown) {
+    make(GRIDF_SELECT_ROWS | GRIDF_DRAG_SELECT, 60);
+    GRIDTBLSetColumns(grid, 30);
+    host.pump();
+    run(Script().press(at(20, 30)).move_mouse(at(399, 30)).wait(50).check([&] {
+        EXPECT_EQ(GRIDTBLGetLeftColumn(grid), 1);
+    }).move_mouse(at(20, 299)).wait(50).release(at(20, 299)));
+    EXPECT_GT(GRIDTBLGetTopRow(grid), 1);
+    EXPECT_EQ(GRIDTBLGetLeftColumn(grid), 1);
+    ASSERT_EQ(GRIDTBLGetSelectionSize(grid), 1);
+    EXPECT_EQ(grid_selection(grid, 1).left, 0);
+    EXPECT_EQ(grid_selection(grid, 1).right, 30);
 }
 
 }  // namespace
