@@ -553,4 +553,21 @@ TEST_F(GridMouse, WholeRowDragsScrollOnlyDown) {
     EXPECT_EQ(grid_selection(grid, 1).right, 30);
 }
 
+
+// Right to left: a column's left edge resizes the column itself, and the
+// width is measured from its right edge.
+TEST_F(GridMouse, RightToLeftColumnResize) {
+    host.answers[GRIDCB_MAYRESIZE] = 1;
+    make(GRIDF_COLUMN_RESIZE | GRIDF_RIGHT_TO_LEFT);
+    RECT one{};
+    GRIDTBLGetCellRect(grid, 0, 1, &one);
+    ASSERT_GT(one.left, 200);  // mirrored: column 1 lies right
+    const int x = one.left + 1;
+    run(Script().move_mouse(at(x, 10)).press(at(x, 10)).move_mouse(at(x - 20, 10)).release(at(x - 20, 10)));
+    const auto resized = host.notes_of(GRIDN_COLUMNRESIZED);
+    ASSERT_EQ(resized.size(), 1u);
+    EXPECT_EQ(resized[0].wparam, 1u);
+    EXPECT_EQ(resized[0].lparam, one.right - (x - 20));
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "gridhost.h"
 #include "support/childrun.h"
@@ -393,6 +394,59 @@ TEST_F(GridPaint, RightToLeftCellsNeedTheColumnsHostWord) {
     // (The fixed pane's one-pixel overlap may draw them once more, clipped.)
     EXPECT_FALSE(texts("data").empty());
     EXPECT_FALSE(texts("head").empty());
+}
+
+
+// Where a single-line text is anchored: a case sets cell (1, 1)'s flags
+// (its text area is x 42 to 118 with no inset) and the extended flags, and
+// reads the run's reference point and background mode.
+TEST_F(GridPaint, SingleLineAnchors) {
+    const struct {
+        const char* what;
+        uint32_t flags;
+        uint32_t flags_ex;
+        COLORREF back;
+        int x, y;
+        int back_mode;
+    } cases[] = {
+        {"left, at the bottom", 0, 0, 0xE0E0E0, 43, 0, OPAQUE},
+        {"centred", 1, 0, 0xE0E0E0, 80, 0, OPAQUE},
+        {"right", 2, 0, 0xE0E0E0, 116, 0, OPAQUE},
+        {"right-to-left reading swaps left", 0 | static_cast<uint32_t>(GRIDA_RTL_READING), 0, 0xE0E0E0, 116, 0,
+         OPAQUE},
+        {"right-to-left reading swaps right", 2 | static_cast<uint32_t>(GRIDA_RTL_READING), 0, 0xE0E0E0, 43, 0,
+         OPAQUE},
+        {"at the top", GRIDA_TOP, 0, 0xE0E0E0, 43, -1, OPAQUE},
+        {"horizontal lines lower the bottom", 0, GRIDFX_HLINES, 0xE0E0E0, 43, 1, OPAQUE},
+        {"thin lines do not", 0, GRIDFX_HLINES | GRIDFX_THIN_HLINES, 0xE0E0E0, 43, 0, OPAQUE},
+        {"another ground is transparent", 0, 0, 0xFFFFFF, 43, 0, TRANSPARENT},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        winsys_test_reset();
+        GridHost h;
+        h.params.flags_ex = c.flags_ex;
+        HWND grid = h.create();
+        GridCellAttr a{};
+        GRIDTBLGetAttr(grid, 1, 1, &a);
+        a.flags = (a.flags & ~0x3u & ~static_cast<uint32_t>(GRIDA_TOP)) | c.flags;
+        a.back_colour = c.back;
+        GRIDTBLSetAttr(grid, 1, 1, &a);
+        GRIDTBLSetText(grid, 1, 1, "anchor");
+        winsys::mark();
+        InvalidateRect(grid, nullptr, FALSE);
+        h.pump();
+        std::vector<winsys::PaintCall> runs;
+        for (const winsys::PaintCall& p : winsys::paint_log(grid))
+            if (p.what == "text" && p.text == "anchor") runs.push_back(p);
+        ASSERT_EQ(runs.size(), 1u);
+        RECT cr{};
+        GRIDTBLGetCellRect(grid, 1, 1, &cr);
+        EXPECT_EQ(runs[0].at.x, c.x);
+        // y: the cell's top (-1), or its bottom moved down by y pixels.
+        EXPECT_EQ(runs[0].at.y, c.y < 0 ? cr.top : cr.bottom + c.y);
+        EXPECT_EQ(runs[0].back_mode, c.back_mode);
+    }
 }
 
 }  // namespace
