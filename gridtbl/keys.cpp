@@ -74,16 +74,27 @@ void widen_anchor(GridState* g, bool rows) {
 void grid_key_move(GridState* g, int key) {
     HWND hwnd = g->hwnd;
     POINT cell{g->current_column, g->current_row};
+    // A page scroll moves the edited cell off the page, which ends an open
+    // edit without storing it: when the page can move, the edit is stored
+    // before it moves, and editing goes on where the keys lead.
+    const bool editing = g->editor != nullptr;
     if (key == VK_PRIOR || key == VK_NEXT) {
+        const bool can_move = key == VK_PRIOR ? g->yoff > 0 : g->yoff < g->ymax;
+        const bool stored_first = editing && can_move;
+        if (stored_first && !grid_end_edit(g, true)) return;
         const RECT before = grid_cell_window_rect(g, g->current_row, g->current_column);
         grid_on_vscroll(g, key == VK_PRIOR ? SB_PAGEUP : SB_PAGEDOWN);
         GRIDTBLGetCellUnderPoint(hwnd, (before.left + before.right) / 2, (before.top + before.bottom) / 2, &cell);
+        if (stored_first && cell.x == g->current_column && cell.y == g->current_row) {
+            GRIDTBLStartEditRequest(hwnd, cell.y, cell.x, nullptr);
+            return;
+        }
     } else {
         GRIDTBLGetRelativeCell(hwnd, key, &cell);
     }
     if (cell.x == g->current_column && cell.y == g->current_row) return;
-    if (g->editor != nullptr) {
-        if (!grid_end_edit(g, true)) return;
+    if (editing) {
+        if (g->editor != nullptr && !grid_end_edit(g, true)) return;
         GRIDTBLShowCell(hwnd, cell.y, cell.x);
         grid_repaint_cell(g, g->current_row, g->current_column, false);
         g->current_column = cell.x;

@@ -68,6 +68,10 @@ void GRIDTBLPaginate(GridPrintJob* job) {
         used_height += h;
         job->last_row = r;
     }
+    // When the fixed rows or columns are all there is, the page shows them
+    // alone and ends the band: no further page repeats them.
+    if (first_column > g->column_count) job->last_column = g->column_count;
+    if (first_row > rows) job->last_row = rows;
     const RECT start = grid_cell_rect(g, job->first_row, job->first_column);
     job->xoff = std::max(0, sc.x(start.left) - fx);
     job->yoff = std::max(0, sc.y(start.top) - fy);

@@ -1,6 +1,7 @@
 // In-place editing of a grid's cells through the test host's edit control.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -325,6 +326,208 @@ LRESULT CALLBACK watch_editor(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpa
         if ((pos->flags & SWP_SHOWWINDOW) != 0) g_editor_seen.push_back("shown");
     }
     return CallWindowProc(g_editor_previous, hwnd, message, wparam, lparam);
+}
+
+
+// Which requests reach 1124 and with what: a case sets the grid's flags, asks
+// for a cell (with or without a text) and reads the request sent.
+TEST_F(GridEdit, WhichRequestsAreSent) {
+    const struct {
+        const char* what;
+        uint32_t flags;
+        int row, column;
+        const char* text;
+        bool sent;
+        int want_row, want_column;
+        const char* want_text;
+    } cases[] = {
+        {"a data cell", GRIDF_EDIT, 2, 2, nullptr, true, 2, 2, "cell"},
+        {"the caller's text", GRIDF_EDIT, 2, 2, "zz", true, 2, 2, "zz"},
+        {"no editing", 0, 2, 2, nullptr, false, 0, 0, ""},
+        {"the corner", GRIDF_EDIT | GRIDF_EDIT_LABEL_ROWS | GRIDF_EDIT_LABEL_COLUMNS, 0, 0, nullptr, false, 0, 0, ""},
+        {"a label column without its flag", GRIDF_EDIT | GRIDF_ROW_NUMBERS, 3, 0, nullptr, false, 0, 0, ""},
+        {"a label column", GRIDF_EDIT | GRIDF_ROW_NUMBERS | GRIDF_EDIT_LABEL_COLUMNS, 3, 0, nullptr, true, 3, 0, "3"},
+        {"clamped to the counts", GRIDF_EDIT, 99, 99, nullptr, true, 10, 10, "last"},
+        {"clamped below", GRIDF_EDIT | GRIDF_EDIT_LABEL_ROWS | GRIDF_EDIT_LABEL_COLUMNS, -5, 2, nullptr, true, 0, 2,
+         ""},
+    };
+    make(0);
+    GRIDTBLSetText(grid, 2, 2, "cell");
+    GRIDTBLSetText(grid, 10, 10, "last");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        GRIDTBLEndEdit(grid, 0);
+        GRIDTBLSetFlags(grid, c.flags);
+        host.clear_logs();
+        GRIDTBLStartEditRequest(grid, c.row, c.column, c.text);
+        const auto notes = host.notes_of(GRIDN_STARTEDIT);
+        ASSERT_EQ(notes.size(), c.sent ? 1u : 0u);
+        if (!c.sent) continue;
+        EXPECT_EQ(notes[0].text, c.want_text);
+        EXPECT_EQ(GRIDTBLGetCurrentRow(grid), c.want_row);
+        EXPECT_EQ(GRIDTBLGetCurrentColumn(grid), c.want_column);
+    }
+}
+
+// The editor's keys: a case opens the editor on single-line cell (4, 4),
+// sends a key with its modifiers, and reads where editing went on.
+TEST_F(GridEdit, EditorKeysStepByStep) {
+    const struct {
+        const char* what;
+        int vk;
+        unsigned mods;
+        bool open;       // an editor afterwards
+        int row, column; // the current cell afterwards
+        bool stored;     // 1125 for (4, 4)
+    } cases[] = {
+        {"Tab", VK_TAB, 0, true, 4, 5, true},
+        {"Shift+Tab", VK_TAB, winsys::kShift, true, 4, 3, true},
+        {"Right alone stays", VK_RIGHT, 0, true, 4, 4, false},
+        {"Ctrl+Right", VK_RIGHT, winsys::kCtrl, true, 4, 5, true},
+        {"Ctrl+Left", VK_LEFT, winsys::kCtrl, true, 4, 3, true},
+        {"Down", VK_DOWN, 0, true, 5, 4, true},
+        {"Page down", VK_NEXT, 0, true, -1, 4, true},
+        {"Page up at the top stays", VK_PRIOR, 0, true, 4, 4, false},
+        {"Enter", VK_RETURN, 0, false, 4, 4, true},
+        {"Escape", VK_ESCAPE, 0, false, 4, 4, false},
+    };
+    host.params.rows = 60;
+    make(0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        GRIDTBLEndEdit(grid, 0);
+        GRIDTBLScrollToRow(grid, 1);
+        GRIDTBLStartEditRequest(grid, 4, 4, nullptr);
+        ASSERT_EQ(GRIDTBLInEdit(grid), 1);
+        host.clear_logs();
+        run(winsys::Script().type("w").key(c.vk, c.mods));
+        EXPECT_EQ(GRIDTBLInEdit(grid), c.open ? 1 : 0);
+        if (c.row >= 0)
+            EXPECT_EQ(GRIDTBLGetCurrentRow(grid), c.row);
+        else
+            EXPECT_GT(GRIDTBLGetCurrentRow(grid), 5);
+        EXPECT_EQ(GRIDTBLGetCurrentColumn(grid), c.column);
+        bool stored = false;
+        for (const GridHostNote& n : host.notes_of(GRIDN_STORETEXT)) stored = stored || n.text == "w";
+        EXPECT_EQ(stored, c.stored);
+        GRIDTBLSetText(grid, 4, 4, "");
+    }
+}
+
+// Messages of the editor's own procedure: its dialog code, a Tab character,
+// a system key and a key release.
+TEST_F(GridEdit, TheEditorsProcedure) {
+    make(0);
+    GRIDTBLStartEditRequest(grid, 2, 2, nullptr);
+    HWND editor = GRIDTBLGetEditHandle(grid);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(SendMessage(editor, WM_GETDLGCODE, 0, 0), 4);
+    host.clear_logs();
+    SendMessage(editor, WM_CHAR, '\t', 0);
+    host.pump();
+    EXPECT_EQ(editor_text(), "");
+    EXPECT_TRUE(host.notes_of(GRIDN_EDITCHAR).empty());
+    SendMessage(editor, WM_SYSKEYDOWN, VK_TAB, 1 << 29);
+    host.pump();
+    EXPECT_EQ(GRIDTBLGetCurrentColumn(grid), 2);  // passed on, not moved
+    ASSERT_EQ(host.notes_of(GRIDN_EDITKEYDOWN).size(), 1u);
+    EXPECT_EQ(host.notes_of(GRIDN_EDITKEYDOWN)[0].lparam, 4);
+    SendMessage(editor, WM_KEYUP, VK_F2, 0);
+    host.pump();
+    ASSERT_EQ(host.notes_of(GRIDN_EDITKEYUP).size(), 1u);
+    EXPECT_EQ(host.notes_of(GRIDN_EDITKEYUP)[0].wparam, static_cast<WPARAM>(VK_F2));
+    EXPECT_TRUE(host.notes_of(GRIDN_EDITKEYUP)[0].posted);
+    EXPECT_EQ(GRIDTBLEndEdit(grid, 0), 1);
+    EXPECT_EQ(GRIDTBLEndEdit(grid, 0), 0);
+    EXPECT_EQ(GRIDTBLGetEditHandle(grid), nullptr);
+}
+
+// Callback 1343 keeps the grid where it is for an edit in the column edited
+// before; the editor's font is the look's; a label row's edit ends on the top
+// visible row.
+TEST_F(GridEdit, KeepScrollTheLooksFontAndLabelRowEnds) {
+    host.params.rows = 60;
+    make(GRIDF_EDIT_LABEL_ROWS);
+    GRIDTBLStartEdit(grid, 2, 2, nullptr);
+    GRIDTBLEndEdit(grid, 0);
+    host.answers[GRIDCB_KEEPSCROLL] = 1;
+    GRIDTBLStartEdit(grid, 40, 2, nullptr);
+    host.pump();
+    EXPECT_EQ(GRIDTBLGetTopRow(grid), 1);  // not scrolled
+    EXPECT_EQ(GRIDTBLInEdit(grid), 0);     // the cell is off the page
+    GRIDTBLStartEdit(grid, 40, 3, nullptr);
+    host.pump();
+    EXPECT_GT(GRIDTBLGetTopRow(grid), 1);
+    EXPECT_EQ(GRIDTBLInEdit(grid), 1);
+    GRIDTBLEndEdit(grid, 0);
+    host.answers.erase(GRIDCB_KEEPSCROLL);
+
+    LOGFONT lf{};
+    lf.lfHeight = -20;
+    HFONT big = CreateFontIndirect(&lf);
+    GridCellLook look{};
+    look.font = big;
+    host.looks[{5, 5}] = look;
+    GRIDTBLScrollToRow(grid, 1);
+    GRIDTBLStartEdit(grid, 5, 5, nullptr);
+    ASSERT_EQ(GRIDTBLInEdit(grid), 1);
+    EXPECT_EQ(reinterpret_cast<HFONT>(SendMessage(GRIDTBLGetEditHandle(grid), WM_GETFONT, 0, 0)), big);
+    GRIDTBLEndEdit(grid, 0);
+    host.looks.clear();
+
+    GRIDTBLScrollToRow(grid, 7);
+    host.pump();
+    GRIDTBLStartEdit(grid, 0, 3, nullptr);
+    ASSERT_EQ(GRIDTBLInEdit(grid), 1);
+    GRIDTBLEndEdit(grid, 1);
+    EXPECT_EQ(GRIDTBLGetCurrentRow(grid), 7);
+    EXPECT_EQ(GRIDTBLGetCurrentColumn(grid), 3);
+    DeleteObject(big);
+}
+
+
+// Exports that change cells, counts or attributes end an open edit without
+// storing it.
+TEST_F(GridEdit, ChangingExportsCancelTheEdit) {
+    const struct {
+        const char* what;
+        std::function<void(HWND)> change;
+    } cases[] = {
+        {"a text", [](HWND g) { GRIDTBLSetText(g, 5, 5, "x"); }},
+        {"an attribute",
+         [](HWND g) {
+             GridCellAttr a{};
+             GRIDTBLGetAttr(g, 5, 5, &a);
+             a.text_colour = 0x123456;
+             GRIDTBLSetAttr(g, 5, 5, &a);
+         }},
+        {"the row count", [](HWND g) { GRIDTBLSetRows(g, 12); }},
+        {"the column count", [](HWND g) { GRIDTBLSetColumns(g, 12); }},
+        {"cleared", [](HWND g) { GRIDTBLClear(g); }},
+    };
+    make(0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        GRIDTBLStartEditRequest(grid, 2, 2, nullptr);
+        ASSERT_EQ(GRIDTBLInEdit(grid), 1);
+        run(winsys::Script().type("k"));
+        host.clear_logs();
+        c.change(grid);
+        host.pump();
+        EXPECT_EQ(GRIDTBLInEdit(grid), 0);
+        EXPECT_EQ(edit_notes(), (std::vector<UINT>{GRIDN_ENDINGEDIT}));
+        EXPECT_EQ(cell_text(2, 2), "");
+        SetFocus(grid);
+    }
+    // The grid's end takes the editor with it, unstored.
+    GRIDTBLStartEditRequest(grid, 2, 2, nullptr);
+    HWND editor = GRIDTBLGetEditHandle(grid);
+    ASSERT_NE(editor, nullptr);
+    host.clear_logs();
+    DestroyWindow(grid);
+    EXPECT_FALSE(IsWindow(editor));
+    EXPECT_TRUE(host.notes_of(GRIDN_STORETEXT).empty());
+    grid = nullptr;
 }
 
 }  // namespace

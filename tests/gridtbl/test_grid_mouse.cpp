@@ -143,6 +143,7 @@ TEST_F(GridMouse, ColumnMoves) {
     } cases[] = {
         {"outside, host moves", 1, {160, 400}, 3, 120, -1},
         {"over column 4", 0, {330, 10}, 0, 2, 4},
+        {"outside, the grid moves", 0, {330, 400}, 3, 2, -1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -345,6 +346,228 @@ TEST_F(GridMouse, HoveringTheEditedCellShowsNoCursorOfTheGrid) {
     kinds = host.notes_of(GRIDN_CURSORKIND);
     ASSERT_FALSE(kinds.empty());
     EXPECT_EQ(kinds.back().wparam, 1u);
+}
+
+
+// The hover test, case by case: a grid with flags, the host's answers to
+// 1332 and 1336, and label row 0's height; the cursor the grid shows over a
+// point ("" for the normal kind, when the grid shows none of its own).
+TEST_F(GridMouse, HoverCursorsStepByStep) {
+    struct Case {
+        const char* what;
+        uint32_t flags;
+        LRESULT hostmoves, mayresize;
+        int label_height;
+        int fixed_columns;
+        POINT at;
+        const char* cursor;
+    };
+    const uint32_t both = GRIDF_COLUMN_RESIZE | GRIDF_ROW_RESIZE;
+    const Case cases[] = {
+        {"a data cell", both, 0, 1, 20, 1, {60, 30}, ""},
+        {"a column's right edge", both, 0, 1, 20, 1, {118, 10}, "sizewe"},
+        {"a column's left edge", both, 0, 1, 20, 1, {202, 10}, "sizewe"},
+        {"an edge without the flag", GRIDF_ROW_RESIZE, 0, 1, 20, 1, {118, 10}, ""},
+        {"an edge nobody allowed", both, 0, 0, 20, 1, {118, 10}, ""},
+        {"an edge the host's moves allow", both, 1, 0, 20, 1, {118, 10}, "sizewe"},
+        {"a label row one pixel high", both, 1, 1, 1, 1, {118, 0}, ""},
+        {"a label to move", both, 0, 1, 20, 1, {80, 10}, "arrow"},
+        {"a fixed label", both, 0, 1, 20, 2, {80, 10}, ""},
+        {"a fixed label the host moves", both, 1, 1, 20, 2, {80, 10}, "arrow"},
+        {"the label column's column 0", both, 0, 1, 20, 1, {20, 10}, ""},
+        {"a row's bottom edge", both, 0, 0, 20, 1, {20, 39}, "sizens"},
+        {"a row's top edge", both, 0, 0, 20, 1, {20, 41}, "sizens"},
+        {"a row edge without the flag", GRIDF_COLUMN_RESIZE, 0, 0, 20, 1, {20, 39}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        winsys_test_reset();
+        GridHost h;
+        h.params.flags = c.flags;
+        h.params.rows = 10;
+        h.answers[GRIDCB_HOSTMOVES] = c.hostmoves;
+        h.answers[GRIDCB_MAYRESIZE] = c.mayresize;
+        HWND g = h.create();
+        GRIDTBLSetRowHeight(g, 0, c.label_height);
+        GRIDTBLSetFixedColumns(g, c.fixed_columns);
+        h.pump();
+        std::string cursor = "?";
+        ASSERT_TRUE(winsys::run_script(Script()
+                                           .move_mouse(Where(g, POINT{60, 30}))
+                                           .move_mouse(Where(g, c.at))
+                                           .check([&] { cursor = winsys::cursor_name(); })));
+        EXPECT_EQ(cursor, c.cursor);
+    }
+}
+
+// Which presses select what: a case sets the selection flags, clicks a
+// point with key flags, and reads the selection made and the current cell.
+TEST_F(GridMouse, WhatAClickSelects) {
+    struct Case {
+        const char* what;
+        uint32_t flags;
+        POINT at;
+        unsigned mods;
+        int count;  // selected rectangles afterwards
+        GridSelectionRect want;
+        int row, column;  // current cell, -1 unchecked
+    };
+    const Case cases[] = {
+        {"a data cell", GRIDF_SELECT_CELLS, {60, 30}, 0, 1, {1, 1, 1, 1}, 1, 1},
+        {"a data cell not allowed", GRIDF_SELECT_ROWS, {60, 30}, 0, 0, {}, -1, -1},
+        {"a whole row", GRIDF_SELECT_ROWS, {20, 50}, 0, 1, {0, 2, 10, 2}, 2, 1},
+        {"a whole row not allowed", GRIDF_SELECT_CELLS, {20, 50}, 0, 0, {}, -1, -1},
+        {"a whole column", GRIDF_SELECT_COLUMNS, {140, 10}, 0, 1, {2, 0, 2, 10}, 1, 2},
+        {"the corner", GRIDF_SELECT_ALL, {20, 10}, 0, 1, {0, 0, 10, 10}, 1, 1},
+        {"the corner not allowed", GRIDF_SELECT_ROWS | GRIDF_SELECT_COLUMNS, {20, 10}, 0, 0, {}, -1, -1},
+        {"Ctrl not allowed", GRIDF_SELECT_CELLS, {60, 30}, winsys::kCtrl, 0, {}, -1, -1},
+        {"Ctrl allowed", GRIDF_SELECT_CELLS | GRIDF_CTRL_SELECT, {60, 30}, winsys::kCtrl, 1, {1, 1, 1, 1}, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        winsys_test_reset();
+        GridHost h;
+        h.params.flags = c.flags;
+        h.params.rows = 10;
+        HWND g = h.create();
+        h.pump();
+        ASSERT_TRUE(winsys::run_script(Script().click(Where(g, c.at), winsys::Button::left, c.mods)));
+        h.pump();
+        ASSERT_EQ(GRIDTBLGetSelectionSize(g), c.count);
+        if (c.count == 1) {
+            const GridSelectionRect r = grid_selection(g, 1);
+            EXPECT_EQ(r.left, c.want.left);
+            EXPECT_EQ(r.top, c.want.top);
+            EXPECT_EQ(r.right, c.want.right);
+            EXPECT_EQ(r.bottom, c.want.bottom);
+        }
+        if (c.row >= 0) {
+            EXPECT_EQ(GRIDTBLGetCurrentRow(g), c.row);
+            EXPECT_EQ(GRIDTBLGetCurrentColumn(g), c.column);
+        }
+    }
+}
+
+// A whole-row click on a grid scrolled sideways makes the left visible
+// column current; the row's resize reports the drag from the row's top.
+TEST_F(GridMouse, ScrolledRowClicksAndRowTopEdges) {
+    make(GRIDF_SELECT_ROWS | GRIDF_ROW_RESIZE, 10);
+    GRIDTBLSetColumns(grid, 30);
+    GRIDTBLSetLeftTop(grid, 6, 1);
+    host.pump();
+    ASSERT_EQ(GRIDTBLGetLeftColumn(grid), 6);
+    run(Script().move_mouse(at(20, 70)).click(at(20, 70)));
+    EXPECT_EQ(GRIDTBLGetCurrentRow(grid), 3);
+    EXPECT_EQ(GRIDTBLGetCurrentColumn(grid), 6);
+
+    host.clear_logs();
+    run(Script().move_mouse(at(20, 41)).press(at(20, 41)).move_mouse(at(20, 60)).release(at(20, 60)));
+    const auto resized = host.notes_of(GRIDN_ROWRESIZED);
+    ASSERT_EQ(resized.size(), 1u);
+    EXPECT_EQ(resized[0].wparam, 1u);
+    EXPECT_EQ(resized[0].lparam, 40);
+}
+
+
+// Dragging a selection: without grid flag 0x800 the press's cell stays
+// alone; a whole-column drag keeps whole columns; the right button reports
+// its press as 1176 too.
+TEST_F(GridMouse, DraggingStretchesOnlyWhenAllowed) {
+    const struct {
+        const char* what;
+        uint32_t flags;
+        POINT from, to;
+        GridSelectionRect want;
+    } cases[] = {
+        {"no drag selection", GRIDF_SELECT_CELLS, {60, 30}, {220, 70}, {1, 1, 1, 1}},
+        {"drag selection", GRIDF_SELECT_CELLS | GRIDF_DRAG_SELECT, {60, 30}, {220, 70}, {1, 1, 3, 3}},
+        {"whole columns", GRIDF_SELECT_COLUMNS | GRIDF_DRAG_SELECT, {60, 10}, {220, 70}, {1, 0, 3, 10}},
+        {"whole rows", GRIDF_SELECT_ROWS | GRIDF_DRAG_SELECT, {20, 30}, {220, 70}, {0, 1, 10, 3}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        winsys_test_reset();
+        GridHost h;
+        h.params.flags = c.flags;
+        h.params.rows = 10;
+        HWND g = h.create();
+        h.pump();
+        ASSERT_TRUE(winsys::run_script(Script().drag(Where(g, c.from), Where(g, c.to))));
+        h.pump();
+        ASSERT_EQ(GRIDTBLGetSelectionSize(g), 1);
+        const GridSelectionRect r = grid_selection(g, 1);
+        EXPECT_EQ(r.left, c.want.left);
+        EXPECT_EQ(r.top, c.want.top);
+        EXPECT_EQ(r.right, c.want.right);
+        EXPECT_EQ(r.bottom, c.want.bottom);
+    }
+    make(0);
+    run(Script().click(at(140, 50), winsys::Button::right));
+    const auto pressed = host.notes_of(GRIDN_BUTTONDOWN);
+    ASSERT_EQ(pressed.size(), 1u);
+    EXPECT_EQ(pressed[0].wparam >> 24, 2u);
+    EXPECT_EQ(pressed[0].wparam & 0xFFFF, static_cast<WPARAM>(MK_RBUTTON));
+    EXPECT_EQ(pressed[0].lparam, 2);
+}
+
+
+// Row edges: the host may refuse one through 1166; next to the fixed rows'
+// end the tracked row is the last fixed row.
+TEST_F(GridMouse, RowEdgesRefusedAndNextToTheFixedRows) {
+    answer(GRIDN_MAYRESIZEROW, 0);
+    make(GRIDF_ROW_RESIZE);
+    run(Script().move_mouse(at(20, 39)).check([&] { EXPECT_EQ(winsys::cursor_name(), ""); }));
+    ASSERT_FALSE(host.notes_of(GRIDN_MAYRESIZEROW).empty());
+    EXPECT_EQ(host.notes_of(GRIDN_MAYRESIZEROW).back().wparam, 1u);
+
+    host.swallow.erase(GRIDN_MAYRESIZEROW);
+    host.answers.erase(GRIDN_MAYRESIZEROW);
+    host.params.rows = 40;
+    GRIDTBLSetRows(grid, 40);
+    GRIDTBLSetFixedRows(grid, 3);
+    GRIDTBLScrollToRow(grid, 10);
+    host.pump();
+    host.clear_logs();
+    // Row 10 now starts where the fixed rows end (y 60): its top edge is the
+    // fixed rows' end, and the row resized is fixed row 2.
+    run(Script().move_mouse(at(20, 61)).press(at(20, 61)).move_mouse(at(20, 75)).release(at(20, 75)));
+    const auto resized = host.notes_of(GRIDN_ROWRESIZED);
+    ASSERT_EQ(resized.size(), 1u);
+    EXPECT_EQ(resized[0].wparam, 2u);
+    EXPECT_EQ(resized[0].lparam, 75 - 40);
+}
+
+// A whole-row selection dragged past the right edge does not scroll sideways;
+// past the bottom it scrolls down.
+TEST_F(GridMouse, WholeRowDragsScrollOnlyDown) {
+    make(GRIDF_SELECT_ROWS | GRIDF_DRAG_SELECT, 60);
+    GRIDTBLSetColumns(grid, 30);
+    host.pump();
+    run(Script().press(at(20, 30)).move_mouse(at(399, 30)).wait(50).check([&] {
+        EXPECT_EQ(GRIDTBLGetLeftColumn(grid), 1);
+    }).move_mouse(at(20, 299)).wait(50).release(at(20, 299)));
+    EXPECT_GT(GRIDTBLGetTopRow(grid), 1);
+    EXPECT_EQ(GRIDTBLGetLeftColumn(grid), 1);
+    ASSERT_EQ(GRIDTBLGetSelectionSize(grid), 1);
+    EXPECT_EQ(grid_selection(grid, 1).left, 0);
+    EXPECT_EQ(grid_selection(grid, 1).right, 30);
+}
+
+
+// Right to left: a column's left edge resizes the column itself, and the
+// width is measured from its right edge.
+TEST_F(GridMouse, RightToLeftColumnResize) {
+    host.answers[GRIDCB_MAYRESIZE] = 1;
+    make(GRIDF_COLUMN_RESIZE | GRIDF_RIGHT_TO_LEFT);
+    RECT one{};
+    GRIDTBLGetCellRect(grid, 0, 1, &one);
+    ASSERT_GT(one.left, 200);  // mirrored: column 1 lies right
+    const int x = one.left + 1;
+    run(Script().move_mouse(at(x, 10)).press(at(x, 10)).move_mouse(at(x - 20, 10)).release(at(x - 20, 10)));
+    const auto resized = host.notes_of(GRIDN_COLUMNRESIZED);
+    ASSERT_EQ(resized.size(), 1u);
+    EXPECT_EQ(resized[0].wparam, 1u);
+    EXPECT_EQ(resized[0].lparam, one.right - (x - 20));
 }
 
 }  // namespace

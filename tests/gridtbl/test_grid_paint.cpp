@@ -3,8 +3,10 @@
 // x 40 to 119 and y 0 to 19.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "gridhost.h"
 #include "support/childrun.h"
@@ -261,6 +263,190 @@ TEST(GridRtlOptions, AskedAtEveryDrawingUntilNonZero) {
     GRIDTBLSetText(second, 1, 1, "rtl");
     other.pump();
     EXPECT_TRUE(other.calls_of(GRIDCB_RTLOPTIONS).empty());
+}
+
+
+// Label faces and the outside area's lines by their pixels: a case makes a
+// grid of 3 rows and 2 columns (right edge 200, bottom 80), sets its flags
+// and column 1's host word, and reads one pixel.
+TEST_F(GridPaint, LabelFacesAndOutsideLinesByPixel) {
+    const COLORREF black = RGB(0, 0, 0), grey = RGB(0xE0, 0xE0, 0xE0);
+    const COLORREF light = GetSysColor(COLOR_BTNHIGHLIGHT), shadow = GetSysColor(COLOR_BTNSHADOW);
+    struct Case {
+        const char* what;
+        uint32_t flags;
+        bool host_word;
+        POINT at;
+        COLORREF want;
+        bool equal;  // false: the pixel is anything but want
+    };
+    const Case cases[] = {
+        {"a flat label's black right edge", 0, false, {119, 10}, black, true},
+        {"a flat label's black bottom edge", 0, false, {60, 19}, black, true},
+        {"a flat label's grey left edge", 0, false, {40, 10}, grey, true},
+        {"a flat label's grey top edge", 0, false, {60, 0}, grey, true},
+        {"cell (0, 0) is raised on its own", 0, false, {0, 10}, light, true},
+        {"cell (0, 0)'s shadow", 0, false, {39, 10}, shadow, true},
+        {"a raised label column", GRIDF_RAISED_LABEL_COLUMNS, false, {0, 30}, light, true},
+        {"a flat label column", 0, false, {0, 30}, light, false},
+        {"label rows stay flat with raised label columns", GRIDF_RAISED_LABEL_COLUMNS, false, {40, 10}, grey, true},
+        {"the line above the bottom strip", 0, false, {100, 79}, black, true},
+        {"no line at the right edge without a host word", 0, false, {199, 40}, black, false},
+        {"the line at the right edge with a host word", 0, true, {199, 40}, black, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        winsys_test_reset();
+        GridHost h;
+        h.params.rows = 3;
+        h.params.columns = 2;
+        h.params.flags = c.flags;
+        HWND grid = h.create(400, 300);
+        if (c.host_word) GRIDTBLAddIxoColumnPointer(grid, 1, reinterpret_cast<void*>(static_cast<uintptr_t>(1)));
+        InvalidateRect(grid, nullptr, FALSE);
+        h.pump();
+        const COLORREF got = winsys::snapshot(grid).pixel(c.at.x, c.at.y);
+        if (c.equal)
+            EXPECT_EQ(got, c.want);
+        else
+            EXPECT_NE(got, c.want);
+    }
+}
+
+// The four panes: with two fixed rows and columns and the body scrolled both
+// ways, each pane's text lands inside its cell's window rectangle.
+TEST_F(GridPaint, EachPaneTakesItsOwnOffsets) {
+    host.params.rows = 40;
+    host.params.columns = 20;
+    HWND grid = host.create(400, 200);
+    GRIDTBLSetFixedRows(grid, 2);
+    GRIDTBLSetFixedColumns(grid, 2);
+    const struct {
+        int row, column;
+        const char* text;
+    } cells[] = {{1, 1, "corner"}, {1, 6, "band"}, {8, 1, "side"}, {8, 6, "body"}};
+    for (const auto& c : cells) GRIDTBLSetText(grid, c.row, c.column, c.text);
+    GRIDTBLSetLeftTop(grid, 6, 8);
+    host.pump();
+    repaint();
+    for (const auto& c : cells) {
+        SCOPED_TRACE(c.text);
+        RECT r{};
+        GRIDTBLGetCellRect(grid, c.row, c.column, &r);
+        const auto runs = texts(c.text);
+        ASSERT_EQ(runs.size(), 1u);
+        EXPECT_GE(runs[0].at.x, r.left);
+        EXPECT_LT(runs[0].at.x, r.right);
+        EXPECT_GE(runs[0].at.y, r.top);
+        EXPECT_LE(runs[0].at.y, r.bottom);
+    }
+}
+
+// While a column is resized the painter paints nothing and says so; a row
+// resize does not stop it.
+TEST_F(GridPaint, TheColumnResizeStopsThePainter) {
+    host.params.flags = GRIDF_COLUMN_RESIZE | GRIDF_ROW_RESIZE;
+    host.answers[GRIDCB_MAYRESIZE] = 1;
+    HWND grid = host.create();
+    host.pump();
+    int during_column = -1, during_row = -1;
+    auto paint_now = [&](int* out) {
+        HDC dc = GetDC(grid);
+        RECT all{0, 0, 400, 300};
+        *out = GRIDTBLPaint(grid, dc, &all);
+        ReleaseDC(grid, dc);
+    };
+    ASSERT_TRUE(winsys::run_script(winsys::Script()
+                                       .move_mouse(winsys::Where(grid, POINT{118, 10}))
+                                       .press(winsys::Where(grid, POINT{118, 10}))
+                                       .check([&] { paint_now(&during_column); })
+                                       .release(winsys::Where(grid, POINT{118, 10}))
+                                       .move_mouse(winsys::Where(grid, POINT{20, 39}))
+                                       .press(winsys::Where(grid, POINT{20, 39}))
+                                       .check([&] { paint_now(&during_row); })
+                                       .release(winsys::Where(grid, POINT{20, 39}))));
+    EXPECT_EQ(during_column, 0);
+    EXPECT_EQ(during_row, 1);
+}
+
+
+// Right to left: data cells and label-row cells of a column whose host word
+// is 0 are not drawn; with a host word they are.
+TEST_F(GridPaint, RightToLeftCellsNeedTheColumnsHostWord) {
+    host.params.flags = GRIDF_RIGHT_TO_LEFT;
+    host.params.rows = 3;
+    host.params.columns = 2;
+    HWND grid = host.create(400, 300);
+    GRIDTBLSetText(grid, 1, 1, "data");
+    GRIDTBLSetText(grid, 0, 1, "head");
+    GRIDTBLSetText(grid, 1, 2, "other");
+    GRIDTBLAddIxoColumnPointer(grid, 2, reinterpret_cast<void*>(static_cast<uintptr_t>(1)));
+    repaint();
+    EXPECT_TRUE(texts("data").empty());
+    EXPECT_TRUE(texts("head").empty());
+    ASSERT_FALSE(texts("other").empty());
+    RECT r{};
+    GRIDTBLGetCellRect(grid, 1, 2, &r);
+    EXPECT_GE(texts("other")[0].at.x, r.left);
+    EXPECT_LE(texts("other")[0].at.x, r.right);
+    GRIDTBLAddIxoColumnPointer(grid, 1, reinterpret_cast<void*>(static_cast<uintptr_t>(1)));
+    repaint();
+    // (The fixed pane's one-pixel overlap may draw them once more, clipped.)
+    EXPECT_FALSE(texts("data").empty());
+    EXPECT_FALSE(texts("head").empty());
+}
+
+
+// Where a single-line text is anchored: a case sets cell (1, 1)'s flags
+// (its text area is x 42 to 118 with no inset) and the extended flags, and
+// reads the run's reference point and background mode.
+TEST_F(GridPaint, SingleLineAnchors) {
+    const struct {
+        const char* what;
+        uint32_t flags;
+        uint32_t flags_ex;
+        COLORREF back;
+        int x, y;
+        int back_mode;
+    } cases[] = {
+        {"left, at the bottom", 0, 0, 0xE0E0E0, 43, 0, OPAQUE},
+        {"centred", 1, 0, 0xE0E0E0, 80, 0, OPAQUE},
+        {"right", 2, 0, 0xE0E0E0, 116, 0, OPAQUE},
+        {"right-to-left reading swaps left", 0 | static_cast<uint32_t>(GRIDA_RTL_READING), 0, 0xE0E0E0, 116, 0,
+         OPAQUE},
+        {"right-to-left reading swaps right", 2 | static_cast<uint32_t>(GRIDA_RTL_READING), 0, 0xE0E0E0, 43, 0,
+         OPAQUE},
+        {"at the top", GRIDA_TOP, 0, 0xE0E0E0, 43, -1, OPAQUE},
+        {"horizontal lines lower the bottom", 0, GRIDFX_HLINES, 0xE0E0E0, 43, 1, OPAQUE},
+        {"thin lines do not", 0, GRIDFX_HLINES | GRIDFX_THIN_HLINES, 0xE0E0E0, 43, 0, OPAQUE},
+        {"another ground is transparent", 0, 0, 0xFFFFFF, 43, 0, TRANSPARENT},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        winsys_test_reset();
+        GridHost h;
+        h.params.flags_ex = c.flags_ex;
+        HWND grid = h.create();
+        GridCellAttr a{};
+        GRIDTBLGetAttr(grid, 1, 1, &a);
+        a.flags = (a.flags & ~0x3u & ~static_cast<uint32_t>(GRIDA_TOP)) | c.flags;
+        a.back_colour = c.back;
+        GRIDTBLSetAttr(grid, 1, 1, &a);
+        GRIDTBLSetText(grid, 1, 1, "anchor");
+        winsys::mark();
+        InvalidateRect(grid, nullptr, FALSE);
+        h.pump();
+        std::vector<winsys::PaintCall> runs;
+        for (const winsys::PaintCall& p : winsys::paint_log(grid))
+            if (p.what == "text" && p.text == "anchor") runs.push_back(p);
+        ASSERT_EQ(runs.size(), 1u);
+        RECT cr{};
+        GRIDTBLGetCellRect(grid, 1, 1, &cr);
+        EXPECT_EQ(runs[0].at.x, c.x);
+        // y: the cell's top (-1), or its bottom moved down by y pixels.
+        EXPECT_EQ(runs[0].at.y, c.y < 0 ? cr.top : cr.bottom + c.y);
+        EXPECT_EQ(runs[0].back_mode, c.back_mode);
+    }
 }
 
 }  // namespace

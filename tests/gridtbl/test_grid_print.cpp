@@ -4,6 +4,7 @@
 // 41 dots and an 80-pixel column 83.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "gridhost.h"
@@ -202,6 +203,115 @@ TEST_F(GridPrint, SizesAreScaledByTheDevicesUnits) {
         EXPECT_EQ(job.printed.bottom, c.want_bottom);  // 220 pixels
         if (dc != printer) DeleteDC(dc);
     }
+}
+
+
+// What the print flags change on a printed page: a cell (1, 1) with green text
+// on a red ground. The printed area ends with the last cell, so the outside
+// area (blue here) is never printed.
+TEST_F(GridPrint, PrintFlagsChangeColoursAndTheOutsideArea) {
+    const struct {
+        const char* what;
+        uint32_t print_flags;
+        bool red_fill, green_text, black_text, outside;
+    } cases[] = {
+        {"as on screen", 0, true, true, false, false},
+        {"cells filled white", 0x01, false, true, false, false},
+        {"text in black", 0x02, true, false, true, false},
+        {"no outside area", 0x80, true, true, false, false},
+        {"labels as data cells", 0x08, true, true, false, false},
+    };
+    make(3, 2);
+    GridCellAttr a{};
+    GRIDTBLGetAttr(grid, 1, 1, &a);
+    a.text_colour = 0x00FF00;
+    a.back_colour = 0x0000FF;
+    GRIDTBLSetAttr(grid, 1, 1, &a);
+    GRIDTBLSetText(grid, 1, 1, "x");
+    GRIDTBLSetOutsideColor(grid, 0xFF0000);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        GridPrintJob job = job_for(c.print_flags);
+        const auto logs = print(&job, {1});
+        ASSERT_EQ(logs.size(), 1u);
+        bool red = false, green = false, black = false, outside = false;
+        for (const winsys::PaintCall& p : logs[0]) {
+            if (p.what == "fill" && p.colour == 0x0000FF) red = true;
+            if (p.what == "fill" && p.colour == 0xFF0000) outside = true;
+            if (p.what == "text" && p.text == "x") {
+                green = green || p.colour == 0x00FF00;
+                black = black || p.colour == 0;
+            }
+        }
+        EXPECT_EQ(red, c.red_fill);
+        EXPECT_EQ(green, c.green_text);
+        EXPECT_EQ(black, c.black_text);
+        EXPECT_EQ(outside, c.outside);
+    }
+}
+
+// The job's record through its life: made without a page, laid out on a
+// page that starts right of the paper's edge, stepped past its last page.
+TEST_F(GridPrint, TheJobRecordStepByStep) {
+    make(5, 20);
+    GridPrintJob job{};
+    std::memset(&job, 0x5A, sizeof job);
+    EXPECT_EQ(GRIDTBLInitPrintJob(&job, grid, printer, nullptr, 0x12), &job);
+    EXPECT_EQ(job.window, grid);
+    EXPECT_EQ(job.dc, printer);
+    EXPECT_EQ(job.flags, 0x12u);
+    EXPECT_EQ(job.page.left, 0);
+    EXPECT_EQ(job.page.right, 0);
+    EXPECT_EQ(job.printed.right, 0);
+    EXPECT_EQ(job.xoff, 0);
+    EXPECT_EQ(job.page_number, 0);
+    EXPECT_EQ(job.first_row, 0);
+    EXPECT_EQ(job.first_column, 0);
+    EXPECT_EQ(job.last_row, -1);
+    EXPECT_EQ(job.last_column, -1);
+
+    const RECT page{100, 50, 950, 1150};
+    GRIDTBLInitPrintJob(&job, grid, printer, &page, 0);
+    ASSERT_EQ(GRIDTBLPaginateTo(&job, 1), 1);
+    EXPECT_EQ(job.printed.left, 100);
+    EXPECT_EQ(job.printed.top, 50);
+    EXPECT_EQ(job.first_column, 0);
+    const int first_last = job.last_column;
+    EXPECT_GT(first_last, 1);
+    EXPECT_LT(first_last, 20);
+    EXPECT_LE(job.printed.right, 950);
+    EXPECT_EQ(job.last_row, 5);
+
+    ASSERT_EQ(GRIDTBLPaginateTo(&job, 2), 1);
+    EXPECT_EQ(job.first_column, first_last + 1);
+    EXPECT_EQ(job.first_row, 0);
+    RECT start{}, fixed{};
+    GRIDTBLGetCellRect(grid, 0, first_last + 1, &start);
+    GRIDTBLGetCellRect(grid, 0, 1, &fixed);
+    // The offset is the page's first column's distance from the fixed
+    // columns, in printer dots (100 per inch against the screen's 96).
+    EXPECT_NEAR(job.xoff, (start.left - fixed.left) * 100 / 96, 1);
+    EXPECT_EQ(job.yoff, 0);
+
+    // Past the last page: the number of the last page, where the job stays.
+    int pages = 2;
+    while (job.last_column < 20) {
+        ASSERT_EQ(GRIDTBLPaginateTo(&job, pages + 1), 1);
+        ++pages;
+    }
+    EXPECT_EQ(GRIDTBLPaginateTo(&job, pages + 5), pages);
+    EXPECT_EQ(job.page_number, pages);
+}
+
+
+// A grid without data rows prints its labels on one page; there is no
+// second page to step to.
+TEST_F(GridPrint, AGridWithoutRowsHasOnePage) {
+    make(0, 3);
+    GridPrintJob job = job_for();
+    ASSERT_EQ(GRIDTBLPaginateTo(&job, 1), 1);
+    EXPECT_EQ(GRIDTBLPaginateTo(&job, 3), 1);
+    EXPECT_EQ(job.page_number, 1);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // the notifications around scrolling, showing a cell, the wheel, divisors.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "gridhost.h"
 #include "support/winsys_harness.h"
 
@@ -220,6 +222,136 @@ TEST_F(GridScroll, SetLeftTopClampsToTheFirstDataCell) {
     EXPECT_EQ(GRIDTBLGetLeftColumn(host.grid), 1);
     EXPECT_EQ(cell(1, 1).left, 40);
     EXPECT_EQ(cell(1, 1).top, 20);
+}
+
+
+// The scroll-bar codes, thumb positions and largest offsets, step by step: a
+// case makes a grid (rows of 20 pixels, columns of 80 after a label column of
+// 40), sends its bar messages in turn, and reads where cell (1, 1) ended up
+// and the thumb of the bar used last.
+TEST_F(GridScroll, BarCodesStepByStep) {
+    struct Send {
+        UINT message;
+        int code;
+        int position;
+    };
+    struct Case {
+        const char* what;
+        int rows, columns;
+        uint32_t flags;
+        std::vector<Send> sends;
+        int left, top;  // cell (1, 1) afterwards
+        int thumb;      // of the last bar used; -1 unchecked
+    };
+    const Case cases[] = {
+        {"page down", 50, 2, 0, {{WM_VSCROLL, SB_PAGEDOWN, 0}}, 40, 20 - 180, 180},
+        {"page down then up", 50, 2, 0, {{WM_VSCROLL, SB_PAGEDOWN, 0}, {WM_VSCROLL, SB_PAGEUP, 0}}, 40, 20, 0},
+        {"thumb aligned to a row", 50, 2, 0, {{WM_VSCROLL, SB_THUMBPOSITION, 50}}, 40, 20 - 40, 40},
+        {"thumb in pixels", 50, 2, GRIDF_VTHUMB_PIXELS, {{WM_VSCROLL, SB_THUMBPOSITION, 50}}, 40, 20 - 50, 50},
+        {"tracking aligns too", 50, 2, 0, {{WM_VSCROLL, SB_THUMBTRACK, 50}}, 40, 20 - 40, -1},
+        {"half a window remains", 50, 2, 0, {{WM_VSCROLL, SB_THUMBPOSITION, 5000}}, 40, 20 - 900, 900},
+        {"exact range", 50, 2, GRIDF_VRANGE_EXACT, {{WM_VSCROLL, SB_THUMBPOSITION, 5000}}, 40, 20 - 819, 819},
+        {"rows that fit, half mode", 8, 2, 0, {{WM_VSCROLL, SB_THUMBPOSITION, 1000}}, 40, 20 - 60, -1},
+        {"rows that fit, host's bar", 8, 2, static_cast<uint32_t>(GRIDF_VBAR_BY_HOST), {{WM_VSCROLL, SB_THUMBPOSITION, 1000}}, 40, 20, -1},
+        {"columns that fit, half mode", 3, 4, 0, {{WM_HSCROLL, SB_THUMBPOSITION, 1000}}, 40 - 80, 20, -1},
+        {"columns that fit, host's bar", 3, 4, GRIDF_HBAR_BY_HOST, {{WM_HSCROLL, SB_THUMBPOSITION, 1000}}, 40, 20,
+         -1},
+        {"page right", 3, 20, 0, {{WM_HSCROLL, SB_PAGERIGHT, 0}}, 40 - 320, 20, 320},
+        {"page right then left", 3, 20, 0, {{WM_HSCROLL, SB_PAGERIGHT, 0}, {WM_HSCROLL, SB_PAGELEFT, 0}}, 40, 20, 0},
+        {"line right", 3, 20, 0, {{WM_HSCROLL, SB_LINERIGHT, 0}}, 40 - 80, 20, 80},
+        {"line right then left", 3, 20, 0, {{WM_HSCROLL, SB_LINERIGHT, 0}, {WM_HSCROLL, SB_LINELEFT, 0}}, 40, 20, 0},
+        {"line down", 50, 2, 0, {{WM_VSCROLL, SB_LINEDOWN, 0}}, 40, 0, 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        winsys_test_reset();
+        GridHost h;
+        h.params.rows = c.rows;
+        h.params.columns = c.columns;
+        h.params.flags = c.flags;
+        HWND grid = h.create(400, 200);
+        UINT bar = SB_VERT;
+        for (const Send& s : c.sends) {
+            SendMessage(grid, s.message, MAKEWPARAM(static_cast<WORD>(s.code), static_cast<WORD>(s.position)), 0);
+            h.pump();
+            bar = s.message == WM_HSCROLL ? SB_HORZ : SB_VERT;
+        }
+        RECT r{};
+        GRIDTBLGetCellRect(grid, 1, 1, &r);
+        EXPECT_EQ(r.left, c.left);
+        EXPECT_EQ(r.top, c.top);
+        if (c.thumb >= 0) {
+            EXPECT_EQ(GetScrollPos(grid, static_cast<int>(bar)), c.thumb);
+        }
+    }
+}
+
+// Rows asked of GRIDTBLScrollToRow are clamped to the fixed rows and the row
+// count; GRIDTBLShowCell scrolls back to a cell left of the page and to the
+// start of a cell wider than the page.
+TEST_F(GridScroll, ScrollToRowAndShowCellEdges) {
+    host.params.rows = 50;
+    host.params.columns = 20;
+    host.create(400, 200);
+    GRIDTBLScrollToRow(host.grid, 0);
+    host.pump();
+    EXPECT_EQ(GRIDTBLGetTopRow(host.grid), 1);
+    vscroll(SB_THUMBPOSITION, 30000);
+    const int largest = 20 - cell(1, 1).top;
+    ASSERT_GT(largest, 0);
+    GRIDTBLScrollToRow(host.grid, 1);
+    GRIDTBLScrollToRow(host.grid, 500);
+    host.pump();
+    EXPECT_EQ(cell(1, 1).top, 20 - largest);
+    GRIDTBLScrollToRow(host.grid, 4);
+    host.pump();
+    EXPECT_EQ(GRIDTBLGetTopRow(host.grid), 4);
+    EXPECT_EQ(GetScrollPos(host.grid, SB_VERT), 60);
+
+    GRIDTBLSetLeftTop(host.grid, 6, 4);
+    host.pump();
+    GRIDTBLShowCell(host.grid, 4, 2);
+    host.pump();
+    EXPECT_EQ(cell(4, 2).left, 40);
+    GRIDTBLShowCell(host.grid, 2, 2);
+    host.pump();
+    EXPECT_EQ(cell(2, 2).top, 20);
+
+    GRIDTBLSetColumnWidth(host.grid, 4, 500);
+    GRIDTBLShowCell(host.grid, 2, 4);
+    host.pump();
+    EXPECT_EQ(cell(2, 4).left, 40);
+    EXPECT_EQ(GetScrollPos(host.grid, SB_HORZ), 280 - 40);
+}
+
+
+// The notifications of asking past either end, by bar code, and whether the
+// bars are there.
+TEST_F(GridScroll, AskingPastTheEndsAndTheBarsThere) {
+    struct Case {
+        const char* what;
+        UINT message;
+        int code, position;
+        UINT note;
+    };
+    const Case cases[] = {
+        {"page left at the start", WM_HSCROLL, SB_PAGELEFT, 0, GRIDN_LEFTOFSTART},
+        {"thumb right past the end", WM_HSCROLL, SB_THUMBPOSITION, 30000, GRIDN_RIGHTOFEND},
+        {"page up at the top", WM_VSCROLL, SB_PAGEUP, 0, GRIDN_ABOVETOP},
+        {"thumb down past the end", WM_VSCROLL, SB_THUMBPOSITION, 30000, GRIDN_BELOWBOTTOM},
+    };
+    host.params.rows = 50;
+    host.params.columns = 20;
+    host.create(400, 200);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        host.clear_logs();
+        SendMessage(host.grid, c.message, MAKEWPARAM(static_cast<WORD>(c.code), static_cast<WORD>(c.position)), 0);
+        host.pump();
+        EXPECT_EQ(host.notes_of(c.note).size(), 1u);
+    }
+    EXPECT_EQ(GRIDTBLHasHScrollBar(host.grid), 1);
+    EXPECT_EQ(GRIDTBLHasVScrollBar(host.grid), 1);
 }
 
 }  // namespace
