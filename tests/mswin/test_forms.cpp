@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/msgdisplay.h"
@@ -1389,6 +1390,67 @@ TEST_F(DriverForms, TheTitleOperationSetsTheWindowTextToTheFormsTitle) {
     EXPECT_EQ(op(PI_OP_FORM_TITLE, 0, form), 0);
     char title[256] = {};
     EXPECT_EQ(text_of(window_of(form)), std::string(pi_form_title(form, title)));
+}
+
+}  // namespace
+
+namespace {
+
+// The entry installed in front of the driver hears the form's notifications.
+std::vector<std::pair<int, int>> g_form_notes;
+int form_notes_entry(int op, int arg, void* data) {
+    if (op == PI_NOTE_FORM_CREATED || op == PI_NOTE_FORM_PAINT || op == PI_NOTE_FORM_ICON)
+        g_form_notes.emplace_back(op, arg);
+    return wc_driver_entry(op, arg, data);
+}
+int count_of(int op) {
+    return static_cast<int>(std::count_if(g_form_notes.begin(), g_form_notes.end(),
+                                          [op](const std::pair<int, int>& n) { return n.first == op; }));
+}
+
+TEST_F(DriverForms, TheInstalledEntryHearsTheWindowMadeItsPaintingAndIsAskedForItsIcon) {
+    g_form_notes.clear();
+    pi_set_driver_callback(form_notes_entry);
+    PiForm* form = open("noted");
+    HWND w = window_of(form);
+    EXPECT_EQ(count_of(PI_NOTE_FORM_CREATED), 1);
+    ShowWindow(w, SW_SHOW);
+    InvalidateRect(w, nullptr, TRUE);
+    winsys::run_until_idle();
+    EXPECT_GE(count_of(PI_NOTE_FORM_PAINT), 1);
+    SendMessageA(w, WM_QUERYDRAGICON, 0, 0);
+    EXPECT_EQ(count_of(PI_NOTE_FORM_ICON), 1);
+    // With painting suppressed (an element's window destroyed as its form
+    // goes away) the window is validated without painting.
+    ASSERT_NE(mw_form_record(form), nullptr);
+    mw_form_record(form)->flags |= MW_FORM_NO_PAINT;
+    g_form_notes.clear();
+    InvalidateRect(w, nullptr, TRUE);
+    winsys::run_until_idle();
+    EXPECT_EQ(count_of(PI_NOTE_FORM_PAINT), 0);
+    RECT update{};
+    EXPECT_FALSE(GetUpdateRect(w, &update, FALSE));
+    mw_form_record(form)->flags &= ~MW_FORM_NO_PAINT;
+    pi_set_driver_callback(wc_driver_entry);
+}
+
+// Destroying an element's window as its whole form goes away suppresses the
+// form's painting; destroying it alone does not.
+TEST_F(DriverForms, DestroyingAWidgetAsItsFormGoesAwaySuppressesTheFormsPainting) {
+    struct Case {
+        int arg;
+        bool suppressed;
+    };
+    for (const Case& c : {Case{0, false}, Case{1, true}}) {
+        SCOPED_TRACE(c.arg);
+        PiForm* form = open(push(ScreenBuilder("withfield", 10, 40).field("name", 2, 2, 10)));
+        auto* r = static_cast<FieldDriverRecord*>(pi_display_driver_data(3, form, 1));
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(op(PI_OP_WIDGET_DESTROY, c.arg, r->display), 0);
+        EXPECT_EQ((mw_form_record(form)->flags & MW_FORM_NO_PAINT) != 0, c.suppressed);
+        mw_form_record(form)->flags &= ~MW_FORM_NO_PAINT;
+        pi_form_teardown(form);
+    }
 }
 
 }  // namespace

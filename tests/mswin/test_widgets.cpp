@@ -1222,3 +1222,83 @@ TEST_F(WidgetOps, CheckJustificationMnemonicAndScrollReachTheWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- Probes of the size operations by widget kind --------------------------------------------
+
+TEST_F(WidgetSizes, TheTextExtentGrowsByWhatEachKindDrawsBesideItsText) {
+    PiForm* form = open(push(ScreenBuilder("one", 12, 60).field("f", 2, 10, 6).value(1, "Name  ")));
+    FieldDriverRecord* field = record_of(form, 1);
+    ASSERT_NE(field, nullptr);
+    const SIZE name = extent_in(mw_form_window(form), mw_field_font(field), "Name");
+    const int mark = mw_check_mark_width();
+    const int cx = GetSystemMetrics(SM_CXVSCROLL);
+    struct Case {
+        const char* what;
+        int kind;
+        int width;
+        int height;
+    };
+    const Case cases[] = {
+        {"check box", 1, static_cast<int>(name.cx) + mark + cw_ / 2 + 5, line_ + 4},
+        {"radio button", 7, static_cast<int>(name.cx) + mark + cw_ / 2 + 5, line_ + 4},
+        {"display text", 2, static_cast<int>(name.cx), line_},
+        {"push button", 6, static_cast<int>(name.cx) + 2 * cw_, static_cast<int>(name.cy) + line_ / 2},
+        {"toggle button", 10, static_cast<int>(name.cx) + 2 * cw_, static_cast<int>(name.cy) + line_ / 2},
+        {"owner-drawn button", 12, static_cast<int>(name.cx) + 2 * cw_, static_cast<int>(name.cy) + line_ / 2},
+        {"combo box", 14, static_cast<int>(name.cx) + mw_text_extra_width() + cx, static_cast<int>(name.cy)},
+        {"text", 9, static_cast<int>(name.cx), static_cast<int>(name.cy)},
+    };
+    const int kind = field->display->kind;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        field->display->kind = c.kind;
+        PiSizeRecord size{field->display, 0, 0};
+        EXPECT_EQ(wc_driver_entry(PI_OP_TEXT_EXTENT, 2, &size), 0);
+        EXPECT_EQ(size.width, c.width);
+        EXPECT_EQ(size.height, c.height);
+    }
+    field->display->kind = kind;
+}
+
+TEST_F(WidgetSizes, TheSizeConversionGivesCharactersAndRowsByKind) {
+    PiForm* form = open(push(ScreenBuilder("one", 12, 60).field("f", 2, 10, 10).value(1, "Yes")));
+    FieldDriverRecord* field = record_of(form, 1);
+    ASSERT_NE(field, nullptr);
+    const PiObjectRef ref{PI_OBJECT_FIELD, 0, scr_element_of(pi_form_screen(form), 1)->field};
+    const int mark = mw_check_mark_width();
+    const int margin = mw_text_extra_width() + (mw_form_is_3d(field->form) ? 2 : 0);
+    const int margin_y = mw_text_extra_height() + (mw_form_is_3d(field->form) ? 2 : 0);
+    struct Case {
+        const char* what;
+        int kind;
+        int width;
+        int height;
+        int characters;
+        int rows;
+    };
+    const Case cases[] = {
+        {"single-line text", 9, 10 * cw_ + margin, h_, 10, 0},
+        {"multi-line text", 4, 10 * cw_ + margin, 3 * h_ + margin_y, 10, 3},
+        {"list box", 3, 7 * cw_, 2 * h_, 7, 2},
+        {"list box lower than a row", 3, 7 * cw_, h_ - 1, 7, 1},
+        {"static frame", 13, 5 * cw_, 4 * h_, 5, 4},
+        {"slider: nothing", 8, 5 * cw_, 4 * h_, 0, 0},
+        {"display text", 2, 10 * cw_, h_, 10, 0},
+        {"push button", 6, 12 * cw_, h_, 10, 0},
+        {"check box", 1, mark + cw_ / 2 + 5 + 4 * cw_, h_, 4, 0},
+    };
+    const int kind = field->display->kind;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        field->display->kind = c.kind;
+        PiSizeConvert request{&ref, static_cast<int16_t>(c.width), static_cast<int16_t>(c.height), 0, 0};
+        EXPECT_EQ(wc_driver_entry(PI_OP_SIZE_CONVERT, 0, &request), 0);
+        EXPECT_EQ(request.characters, c.characters);
+        EXPECT_EQ(request.lines, c.rows);
+    }
+    field->display->kind = kind;
+}
+
+}  // namespace
