@@ -1454,3 +1454,22 @@ TEST_F(DriverForms, DestroyingAWidgetAsItsFormGoesAwaySuppressesTheFormsPainting
 }
 
 }  // namespace
+
+namespace {
+
+// A new form window takes the keyboard focus unless it is marked hidden; its
+// icon is set as the window's small and big icon.
+TEST_F(DriverForms, ANewFormWindowTakesTheFocusAndCarriesItsIcon) {
+    SetActiveWindow(mw_context().frame);
+    PiForm* form = open("focused");
+    HWND w = window_of(form);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(GetFocus(), w);
+    EXPECT_EQ(op(PI_OP_FORM_ICON, 0, form), 0);
+    const LRESULT small_icon = SendMessageA(w, WM_GETICON, ICON_SMALL, 0);
+    const LRESULT big_icon = SendMessageA(w, WM_GETICON, ICON_BIG, 0);
+    EXPECT_EQ(small_icon, big_icon);
+    EXPECT_EQ(reinterpret_cast<HICON>(SendMessageA(w, WM_QUERYDRAGICON, 0, 0)) != nullptr, true);
+}
+
+}  // namespace

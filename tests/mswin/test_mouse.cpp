@@ -545,3 +545,36 @@ TEST_F(DriverMouse, TheSurfaceAnswersHandledOnlyForTheMessagesItReports) {
 }
 
 }  // namespace
+
+namespace {
+
+// Of a combo box only its own window counts: a press on its edit part or its
+// list reports nothing and starts no tracking.
+TEST_F(WidgetMouse, OnlyTheComboBoxsOwnWindowCounts) {
+    PiForm* form = shown(ScreenBuilder("w", 14, 60).field("pick", 2, 2, 10).array(2).combo_box().value(1, "one").value(
+        2, "two"));
+    FieldDriverRecord* combo = record_of(form, 1);
+    ASSERT_NE(combo, nullptr);
+    ASSERT_NE(combo->window, nullptr);
+    HWND part = GetWindow(combo->window, GW_CHILD);
+    ASSERT_NE(part, nullptr);
+    struct Case {
+        const char* what;
+        HWND window;
+        int presses;
+    };
+    const Case cases[] = {{"a part of it", part, 0}, {"the combo box itself", combo->window, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        wc_mouse_reset();
+        mw_context().flags &= ~MW_TRACKING;
+        pi_inputq_clear();
+        wc_widget_mouse(combo->form, combo, c.window, WM_LBUTTONDOWN, MK_LBUTTON, 2, 2);
+        EXPECT_EQ(static_cast<int>(packets().size()), c.presses);
+        EXPECT_EQ((mw_context().flags & MW_TRACKING) != 0, c.presses != 0);
+    }
+    wc_mouse_reset();
+    mw_context().flags &= ~MW_TRACKING;
+}
+
+}  // namespace
