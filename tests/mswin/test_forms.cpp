@@ -1473,3 +1473,31 @@ TEST_F(DriverForms, ANewFormWindowTakesTheFocusAndCarriesItsIcon) {
 }
 
 }  // namespace
+
+namespace {
+
+// A form hidden by op 772 is not made the active MDI child by op 770.
+TEST_F(DriverForms, AHiddenMdiFormIsNotActivated) {
+    PiForm* below = open("below");
+    PiForm* top = open("top");
+    op(PI_OP_FORM_SHOW, 0, below);
+    op(PI_OP_FORM_SHOW, 0, top);
+    ASSERT_EQ(op(PI_OP_FORM_ACTIVATE, 0, top), 0);
+    HWND client = mw_context().mdi_client;
+    ASSERT_EQ(reinterpret_cast<HWND>(SendMessageA(client, WM_MDIGETACTIVE, 0, 0)), window_of(top));
+    struct Case {
+        const char* what;
+        bool hide_first;
+        PiForm* want_active;
+    };
+    const Case cases[] = {{"hidden", true, top}, {"shown again", false, below}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        op(c.hide_first ? PI_OP_FORM_HIDE : PI_OP_FORM_SHOW, 0, below);
+        EXPECT_EQ(op(PI_OP_FORM_ACTIVATE, 0, below), 0);
+        EXPECT_EQ(reinterpret_cast<HWND>(SendMessageA(client, WM_MDIGETACTIVE, 0, 0)), window_of(c.want_active));
+        EXPECT_EQ(mw_context().flags & MW_MODAL, 0u);
+    }
+}
+
+}  // namespace

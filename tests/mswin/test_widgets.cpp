@@ -1302,3 +1302,25 @@ TEST_F(WidgetSizes, TheSizeConversionGivesCharactersAndRowsByKind) {
 }
 
 }  // namespace
+
+namespace {
+
+// Revealing a character offset of a text widget leaves its caret there, with
+// the offset plus the display width made visible first.
+TEST_F(WidgetOps, RevealingAnOffsetOfATextLeavesTheCaretThere) {
+    PiForm* form = open(push(ost_test::ScreenBuilder("reveal", 10, 60)
+                                 .field("long", 2, 2, 20)
+                                 .value(1, "abcdefghijklmnopqrst")));
+    FieldDriverRecord* text = record_of(form, 1);
+    ASSERT_NE(text, nullptr);
+    ASSERT_NE(text->window, nullptr);
+    for (int offset : {15, 4, 0}) {
+        SCOPED_TRACE(offset);
+        EXPECT_EQ(wc_driver_entry(PI_OP_WIDGET_HSCROLL, offset, text->display), 0);
+        int32_t line = -1;
+        EXPECT_EQ(SendMessageA(text->window, MT_GET_CARET, 0, reinterpret_cast<LPARAM>(&line)), offset);
+        EXPECT_EQ(line, 0);
+    }
+}
+
+}  // namespace
