@@ -578,3 +578,44 @@ TEST_F(WidgetMouse, OnlyTheComboBoxsOwnWindowCounts) {
 }
 
 }  // namespace
+
+namespace {
+
+// A left press on a list box reports the caret row as its occurrence and,
+// without Shift, makes that row the list's anchor.
+TEST_F(WidgetMouse, APressOnAListReportsItsCaretRowAndAnchorsThereUnlessShifted) {
+    PiForm* form = shown(ScreenBuilder("w", 14, 60)
+                             .field("items", 1, 2, 10)
+                             .array(4)
+                             .widget(WT_LIST_BOX)
+                             .value(1, "one")
+                             .value(2, "two")
+                             .value(3, "three")
+                             .value(4, "four"));
+    FieldDriverRecord* list = record_of(form, 1);
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(list->window, nullptr);
+    struct Case {
+        const char* what;
+        int caret;
+        WPARAM keys;
+        int anchor_after;
+    };
+    const Case cases[] = {{"a plain press", 2, MK_LBUTTON, 2}, {"a shifted press", 3, MK_LBUTTON | MK_SHIFT, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        wc_mouse_reset();
+        mw_context().flags &= ~MW_TRACKING;
+        pi_inputq_clear();
+        SendMessageA(list->window, LB_SETCARETINDEX, static_cast<WPARAM>(c.caret), 0);
+        ASSERT_EQ(SendMessageA(list->window, LB_GETCARETINDEX, 0, 0), c.caret);
+        wc_widget_mouse(list->form, list, list->window, WM_LBUTTONDOWN, c.keys, 2, 2);
+        EXPECT_EQ(SendMessageA(list->window, LB_GETANCHORINDEX, 0, 0), c.anchor_after);
+        EXPECT_EQ(mw_context().flags & MW_TRACKING, MW_TRACKING);
+    }
+    wc_mouse_reset();
+    mw_context().flags &= ~MW_TRACKING;
+    pi_inputq_clear();
+}
+
+}  // namespace

@@ -525,8 +525,9 @@ TEST_F(Widgets, TextsChecksPositionsAndJustificationReachTheWidget) {
     EXPECT_EQ(start, 8u);
     EXPECT_EQ(end, 8u);
 
+    // No frame box: the offset is zero and the answer says there is no record.
     PiPointRecord zero{nullptr, 3, 4};
-    EXPECT_EQ(wc_driver_entry(PI_OP_FRAMEBOX_OFFSET, 0, &zero), 0);
+    EXPECT_EQ(wc_driver_entry(PI_OP_FRAMEBOX_OFFSET, 0, &zero), -2);
     EXPECT_EQ(zero.x, 0);
     EXPECT_EQ(zero.y, 0);
 }
