@@ -714,11 +714,14 @@ int wc_field_visible_range_get(int kind, PiFieldDisplay* display) {
 }
 
 int wc_field_zero_offset_get(void* block) {
+    // The object is the frame box round the widget; a box that op 1792 made
+    // no drawing node for has no record here.
     auto* r = static_cast<PiPointRecord*>(block);
     if (r == nullptr) return kNoRecord;
     r->x = 0;
     r->y = 0;
-    return 0;
+    auto* frame = static_cast<PiFrameBox*>(r->object);
+    return frame != nullptr && pi_frame_node(frame) != nullptr ? 0 : kNoRecord;
 }
 
 int wc_widget_size_in_chars(void* block) {

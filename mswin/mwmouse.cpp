@@ -148,6 +148,10 @@ void wc_widget_mouse(MwFormRecord* form, FieldDriverRecord* field, HWND window, 
     if (element != nullptr && element->field != nullptr && tab_widget_is_hidden(&element->field->header) != 0) return;
     const int kind = field != nullptr ? mw_field_kind(field) : kKindTabDeck;
     PiMouseReport report{};
+    // The tracking state this message leads to; written only when the
+    // message is reported (a part of a combo box other than its own window
+    // counts for nothing at all).
+    bool tracked = tracking();
     switch (message) {
         case WM_MOUSEMOVE:
             if (!tracking() || g_release_swallowed != 0) return;
@@ -164,7 +168,7 @@ void wc_widget_mouse(MwFormRecord* form, FieldDriverRecord* field, HWND window, 
                 g_release_swallowed = 0;
                 return;
             }
-            tracking_set(false);
+            tracked = false;
             report.left = 0;
             break;
         case WM_LBUTTONDBLCLK:
@@ -184,7 +188,7 @@ void wc_widget_mouse(MwFormRecord* form, FieldDriverRecord* field, HWND window, 
                 }
             }
             if (tracking()) wc_mouse_release();
-            tracking_set(true);
+            tracked = true;
             report.left = 1;
             break;
         case WM_RBUTTONDOWN:
@@ -207,6 +211,7 @@ void wc_widget_mouse(MwFormRecord* form, FieldDriverRecord* field, HWND window, 
         pi_mouse_popup_click(&report);
         return;
     }
+    tracking_set(tracked);
     pi_mouse_report(&report);
 }
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/msgdisplay.h"
@@ -1215,6 +1216,288 @@ TEST_F(DriverForms, TheWindowStateQueryBringsPendingWorkOutFirst) {
     EXPECT_NE(window_of(form), nullptr);
     ShowWindow(window_of(form), SW_MAXIMIZE);
     EXPECT_EQ(op(PI_OP_FORM_WINDOW_STATE, 0, s), 2);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- Probes of the form operations -----------------------------------------------------------
+
+std::vector<int> g_driver_hook_codes;
+int recording_driver_hook(int code, HWND, void*) {
+    g_driver_hook_codes.push_back(code);
+    return 0;
+}
+
+TEST_F(DriverForms, WithoutADriverRecordTheFormOperationsAnswerMinusTwo) {
+    ScreenRecord* s = push(ScreenBuilder("recordless", 5, 20));
+    PiForm* form = pi_form_new(s);
+    ASSERT_NE(form, nullptr);
+    forms_.push_back(form);
+    ASSERT_EQ(mw_form_record(form), nullptr);
+    // Ops whose data is a record starting with the form, and ops whose data
+    // is the form itself. Show, hide, the scroll offsets and scrolling answer
+    // 0 whatever happened.
+    struct Case {
+        int op;
+        bool record;
+        int want;
+    };
+    const Case cases[] = {
+        {PI_OP_FORM_SHOW, false, 0},            {PI_OP_FORM_HIDE, false, 0},
+        {PI_OP_FORM_EXISTS, false, 0},          {PI_OP_FORM_POSITION, true, -2},
+        {PI_OP_FORM_CELL_SIZE, true, -2},       {PI_OP_FORM_OUTER_SIZE, true, -2},
+        {PI_OP_FORM_CONTENT_SIZE, true, -2},    {PI_OP_FORM_CLIENT_SIZE, true, -2},
+        {PI_OP_FORM_SCROLL_OFFSETS, true, 0},   {PI_OP_FORM_MOVE, true, -2},
+        {PI_OP_FORM_SCROLL, true, 0},           {PI_OP_FORM_COLOURS, false, -2},
+        {PI_OP_FORM_TITLE, false, -2},          {PI_OP_FORM_STYLE, false, -2},
+        {PI_OP_FORM_CURSOR, false, -2},         {PI_OP_FORM_FONT, false, -2},
+        {PI_OP_FORM_CONTENT_SIZE_SET, true, -2}, {PI_OP_FORM_CLIENT_SIZE_SET, true, -2},
+        {PI_OP_FORM_SCROLLBARS, false, -2},     {PI_OP_FORM_ICON, false, -2},
+        {PI_OP_FORM_3D, false, -2},             {PI_OP_FORM_WALLPAPER, false, -2},
+        {PI_OP_FORM_ACTIVATE, false, -6},       {PI_OP_FORM_ORIGIN_FOLLOWS, false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.op);
+        PiRectRecord block{form, 10, 10, 10, 10};
+        void* data = c.record ? static_cast<void*>(&block) : static_cast<void*>(form);
+        EXPECT_EQ(op(c.op, 0, data), c.want);
+    }
+}
+
+TEST_F(DriverForms, PositionsAndSizesOfAnMdiChildAndATopLevelForm) {
+    PiForm* child = open("child");
+    ScreenRecord* s = push(ScreenBuilder("own", 5, 20));
+    set_flag(s, kFlagTopLevel);
+    PiForm* own = open(s);
+    for (PiForm* f : {child, own}) {
+        PiSizeRecord size{f, 200, 100};
+        ASSERT_EQ(op(PI_OP_FORM_CLIENT_SIZE_SET, 0, &size), 0);
+        PiPointRecord place{f, 30, 20};
+        ASSERT_EQ(op(PI_OP_FORM_MOVE, 0, &place), 0);
+        PiPointRecord again{f, 30, 20};  // past the first (centring) placement
+        ASSERT_EQ(op(PI_OP_FORM_MOVE, 0, &again), 0);
+    }
+    struct Case {
+        const char* what;
+        PiForm* form;
+        int arg;
+        POINT want;  // in the MDI client's client coordinates for the child, screen for the other
+        bool client_origin;
+    };
+    const Case cases[] = {
+        {"child outer", child, 1, {30, 20}, false},
+        {"child client", child, 0, {0, 0}, true},
+        {"own window, arg 1", own, 1, {30, 20}, false},
+        {"own window, arg 0", own, 0, {30, 20}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HWND w = window_of(c.form);
+        POINT want = c.want;
+        if (c.client_origin) {
+            want = POINT{0, 0};
+            ClientToScreen(w, &want);
+            ScreenToClient(mw_context().mdi_client, &want);
+        }
+        PiPointRecord position{c.form, -1, -1};
+        EXPECT_EQ(op(PI_OP_FORM_POSITION, c.arg, &position), 0);
+        EXPECT_EQ(position.x, want.x);
+        EXPECT_EQ(position.y, want.y);
+        RECT outer{}, client{};
+        GetWindowRect(w, &outer);
+        GetClientRect(w, &client);
+        PiSizeRecord size{c.form, 0, 0};
+        EXPECT_EQ(op(PI_OP_FORM_OUTER_SIZE, 0, &size), 0);
+        EXPECT_EQ(size.width, outer.right - outer.left);
+        EXPECT_EQ(size.height, outer.bottom - outer.top);
+        EXPECT_EQ(op(PI_OP_FORM_CLIENT_SIZE, 0, &size), 0);
+        EXPECT_EQ(size.width, client.right);
+        EXPECT_EQ(size.height, client.bottom);
+        PiSizeRecord content{c.form, 640, 480};
+        EXPECT_EQ(op(PI_OP_FORM_CONTENT_SIZE_SET, 0, &content), 0);
+        PiSizeRecord read{c.form, 0, 0};
+        EXPECT_EQ(op(PI_OP_FORM_CONTENT_SIZE, 0, &read), 0);
+        EXPECT_EQ(read.width, 640);
+        EXPECT_EQ(read.height, 480);
+        PiPointRecord origin{c.form, 7, 7};
+        EXPECT_EQ(op(PI_OP_DISPLAY_ORIGIN, 0, &origin), 0);
+        EXPECT_EQ(origin.x, 0);
+        EXPECT_EQ(origin.y, 0);
+    }
+    PiPoint16 client_origin{-1, -1};
+    EXPECT_EQ(op(PI_OP_CLIENT_ORIGIN, 0, &client_origin), 0);
+    POINT mdi{0, 0};
+    ClientToScreen(mw_context().mdi_client, &mdi);
+    EXPECT_EQ(client_origin.x, mdi.x);
+    EXPECT_EQ(client_origin.y, mdi.y);
+}
+
+TEST_F(DriverForms, ScrollingToAnOffsetIsReadBackNegatedAndNotDoneWhenMinimised) {
+    PiForm* form = open("scrolls");
+    PiSizeRecord size{form, 200, 100};
+    op(PI_OP_FORM_CLIENT_SIZE_SET, 0, &size);
+    PiSizeRecord content{form, 1000, 800};
+    op(PI_OP_FORM_CONTENT_SIZE_SET, 0, &content);
+    ShowWindow(window_of(form), SW_SHOWNOACTIVATE);
+    struct Case {
+        int x, y;
+        int answer;
+        int read_x, read_y;
+    };
+    const Case cases[] = {{40, 30, 0, -40, -30}, {0, 10, 0, 0, -10}};
+    for (const Case& c : cases) {
+        PiPointRecord to{form, static_cast<int16_t>(c.x), static_cast<int16_t>(c.y)};
+        EXPECT_EQ(op(PI_OP_FORM_SCROLL, 0, &to), c.answer);
+        PiPointRecord offsets{form, 1, 1};
+        EXPECT_EQ(op(PI_OP_FORM_SCROLL_OFFSETS, 0, &offsets), 0);
+        EXPECT_EQ(offsets.x, c.read_x);
+        EXPECT_EQ(offsets.y, c.read_y);
+    }
+    // The vertical bar follows the offset.
+    EXPECT_EQ(GetScrollPos(window_of(form), SB_VERT), 10);
+    // A minimised window is not scrolled (the operation answers 0 all the same).
+    ShowWindow(window_of(form), SW_MINIMIZE);
+    PiPointRecord to{form, 50, 50};
+    EXPECT_EQ(op(PI_OP_FORM_SCROLL, 0, &to), 0);
+    PiPointRecord offsets{form, 1, 1};
+    op(PI_OP_FORM_SCROLL_OFFSETS, 0, &offsets);
+    EXPECT_EQ(offsets.x, 0);
+    EXPECT_EQ(offsets.y, -10);
+}
+
+TEST_F(DriverForms, TheDriverHookHearsAFormWindowMadeItsFontChangedAndItsWindowDestroyed) {
+    g_driver_hook_codes.clear();
+    mw_context().hook = recording_driver_hook;
+    PiForm* form = open("heard");
+    const std::vector<int> made = g_driver_hook_codes;
+    g_driver_hook_codes.clear();
+    op(PI_OP_FORM_FONT, 0, form);
+    const std::vector<int> font = g_driver_hook_codes;
+    g_driver_hook_codes.clear();
+    close(form);
+    const std::vector<int> closed = g_driver_hook_codes;
+    mw_context().hook = nullptr;
+    EXPECT_NE(std::find(made.begin(), made.end(), 1005), made.end());
+    EXPECT_NE(std::find(font.begin(), font.end(), 1014), font.end());
+    EXPECT_NE(std::find(closed.begin(), closed.end(), 1006), closed.end());
+}
+
+TEST_F(DriverForms, TheTitleOperationSetsTheWindowTextToTheFormsTitle) {
+    PiForm* form = open("titled");
+    SetWindowTextA(window_of(form), "something else");
+    EXPECT_EQ(op(PI_OP_FORM_TITLE, 0, form), 0);
+    char title[256] = {};
+    EXPECT_EQ(text_of(window_of(form)), std::string(pi_form_title(form, title)));
+}
+
+}  // namespace
+
+namespace {
+
+// The entry installed in front of the driver hears the form's notifications.
+std::vector<std::pair<int, int>> g_form_notes;
+int form_notes_entry(int op, int arg, void* data) {
+    if (op == PI_NOTE_FORM_CREATED || op == PI_NOTE_FORM_PAINT || op == PI_NOTE_FORM_ICON)
+        g_form_notes.emplace_back(op, arg);
+    return wc_driver_entry(op, arg, data);
+}
+int count_of(int op) {
+    return static_cast<int>(std::count_if(g_form_notes.begin(), g_form_notes.end(),
+                                          [op](const std::pair<int, int>& n) { return n.first == op; }));
+}
+
+TEST_F(DriverForms, TheInstalledEntryHearsTheWindowMadeItsPaintingAndIsAskedForItsIcon) {
+    g_form_notes.clear();
+    pi_set_driver_callback(form_notes_entry);
+    PiForm* form = open("noted");
+    HWND w = window_of(form);
+    EXPECT_EQ(count_of(PI_NOTE_FORM_CREATED), 1);
+    ShowWindow(w, SW_SHOW);
+    InvalidateRect(w, nullptr, TRUE);
+    winsys::run_until_idle();
+    EXPECT_GE(count_of(PI_NOTE_FORM_PAINT), 1);
+    SendMessageA(w, WM_QUERYDRAGICON, 0, 0);
+    EXPECT_EQ(count_of(PI_NOTE_FORM_ICON), 1);
+    // With painting suppressed (an element's window destroyed as its form
+    // goes away) the window is validated without painting.
+    ASSERT_NE(mw_form_record(form), nullptr);
+    mw_form_record(form)->flags |= MW_FORM_NO_PAINT;
+    g_form_notes.clear();
+    InvalidateRect(w, nullptr, TRUE);
+    winsys::run_until_idle();
+    EXPECT_EQ(count_of(PI_NOTE_FORM_PAINT), 0);
+    RECT update{};
+    EXPECT_FALSE(GetUpdateRect(w, &update, FALSE));
+    mw_form_record(form)->flags &= ~MW_FORM_NO_PAINT;
+    pi_set_driver_callback(wc_driver_entry);
+}
+
+// Destroying an element's window as its whole form goes away suppresses the
+// form's painting; destroying it alone does not.
+TEST_F(DriverForms, DestroyingAWidgetAsItsFormGoesAwaySuppressesTheFormsPainting) {
+    struct Case {
+        int arg;
+        bool suppressed;
+    };
+    for (const Case& c : {Case{0, false}, Case{1, true}}) {
+        SCOPED_TRACE(c.arg);
+        PiForm* form = open(push(ScreenBuilder("withfield", 10, 40).field("name", 2, 2, 10)));
+        auto* r = static_cast<FieldDriverRecord*>(pi_display_driver_data(3, form, 1));
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(op(PI_OP_WIDGET_DESTROY, c.arg, r->display), 0);
+        EXPECT_EQ((mw_form_record(form)->flags & MW_FORM_NO_PAINT) != 0, c.suppressed);
+        mw_form_record(form)->flags &= ~MW_FORM_NO_PAINT;
+        pi_form_teardown(form);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A new form window takes the keyboard focus unless it is marked hidden; its
+// icon is set as the window's small and big icon.
+TEST_F(DriverForms, ANewFormWindowTakesTheFocusAndCarriesItsIcon) {
+    SetActiveWindow(mw_context().frame);
+    PiForm* form = open("focused");
+    HWND w = window_of(form);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(GetFocus(), w);
+    EXPECT_EQ(op(PI_OP_FORM_ICON, 0, form), 0);
+    const LRESULT small_icon = SendMessageA(w, WM_GETICON, ICON_SMALL, 0);
+    const LRESULT big_icon = SendMessageA(w, WM_GETICON, ICON_BIG, 0);
+    EXPECT_EQ(small_icon, big_icon);
+    EXPECT_EQ(reinterpret_cast<HICON>(SendMessageA(w, WM_QUERYDRAGICON, 0, 0)) != nullptr, true);
+}
+
+}  // namespace
+
+namespace {
+
+// A form hidden by op 772 is not made the active MDI child by op 770.
+TEST_F(DriverForms, AHiddenMdiFormIsNotActivated) {
+    PiForm* below = open("below");
+    PiForm* top = open("top");
+    op(PI_OP_FORM_SHOW, 0, below);
+    op(PI_OP_FORM_SHOW, 0, top);
+    ASSERT_EQ(op(PI_OP_FORM_ACTIVATE, 0, top), 0);
+    HWND client = mw_context().mdi_client;
+    ASSERT_EQ(reinterpret_cast<HWND>(SendMessageA(client, WM_MDIGETACTIVE, 0, 0)), window_of(top));
+    struct Case {
+        const char* what;
+        bool hide_first;
+        PiForm* want_active;
+    };
+    const Case cases[] = {{"hidden", true, top}, {"shown again", false, below}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        op(c.hide_first ? PI_OP_FORM_HIDE : PI_OP_FORM_SHOW, 0, below);
+        EXPECT_EQ(op(PI_OP_FORM_ACTIVATE, 0, below), 0);
+        EXPECT_EQ(reinterpret_cast<HWND>(SendMessageA(client, WM_MDIGETACTIVE, 0, 0)), window_of(c.want_active));
+        EXPECT_EQ(mw_context().flags & MW_MODAL, 0u);
+    }
 }
 
 }  // namespace

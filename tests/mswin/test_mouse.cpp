@@ -398,3 +398,224 @@ TEST_F(WidgetMouse, AClickAfterADoubleClickIsAFreshPressOfTheFieldClicked) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- Probes of the widget and surface messages ---------------------------------------------
+
+struct Message {
+    UINT message;
+    WPARAM keys;
+    int x, y;
+};
+struct Report {
+    int field;  // 0: no element
+    int flags;
+};
+
+TEST_F(WidgetMouse, EachMessageSequenceOnAWidgetGivesItsReports) {
+    PiForm* form = shown(ScreenBuilder("w", 14, 60)
+                             .field("name", 1, 2, 10)
+                             .value(1, "abcdef")
+                             .field("shown", 3, 2, 10)
+                             .widget(WT_DYNAMIC_LABEL)
+                             .value(1, "label")
+                             .field("pick", 5, 2, 10)
+                             .array(2)
+                             .combo_box()
+                             .value(1, "one")
+                             .value(2, "two"));
+    FieldDriverRecord* text = record_of(form, 1);
+    FieldDriverRecord* label = record_of(form, 2);
+    FieldDriverRecord* combo = record_of(form, 3);
+    ASSERT_NE(text, nullptr);
+    ASSERT_NE(label, nullptr);
+    ASSERT_NE(combo, nullptr);
+    ASSERT_NE(label->window, nullptr);
+    ASSERT_NE(combo->window, nullptr);
+    const int text_field = 1, label_field = 2, combo_field = 3;
+    constexpr int L = PI_MOUSE_LEFT;
+    struct Case {
+        const char* what;
+        FieldDriverRecord* widget;
+        std::vector<Message> messages;
+        std::vector<Report> want;
+    };
+    const std::vector<Case> cases = {
+        {"a release outside a label drops the label",
+         label,
+         {{WM_LBUTTONDOWN, MK_LBUTTON, 2, 2}, {WM_LBUTTONUP, 0, -50, -50}},
+         {{label_field, L}, {0, 0}}},
+        {"a release outside a combo box keeps it",
+         combo,
+         {{WM_LBUTTONDOWN, MK_LBUTTON, 2, 2}, {WM_LBUTTONUP, 0, -50, -50}},
+         {{combo_field, L}, {combo_field, 0}}},
+        {"shift and control come from the key flags",
+         text,
+         {{WM_LBUTTONDOWN, MK_LBUTTON | MK_SHIFT | MK_CONTROL, 2, 2}, {WM_LBUTTONUP, MK_SHIFT, 2, 2}},
+         {{text_field, L | PI_MOUSE_SHIFT | PI_MOUSE_CONTROL}, {text_field, PI_MOUSE_SHIFT}}},
+        {"moves count only while tracking with a button down",
+         text,
+         {{WM_MOUSEMOVE, MK_LBUTTON, 3, 3},
+          {WM_LBUTTONDOWN, MK_LBUTTON, 2, 2},
+          {WM_MOUSEMOVE, 0, 5, 2},
+          {WM_LBUTTONUP, 0, 5, 2}},
+         {{text_field, L}, {text_field, 0}}},
+        {"a press with a press pending finishes that one with only the form",
+         text,
+         {{WM_LBUTTONDOWN, MK_LBUTTON, 2, 2}, {WM_LBUTTONDOWN, MK_LBUTTON, 2, 2}, {WM_LBUTTONUP, 0, 2, 2}},
+         {{text_field, L}, {0, 0}, {text_field, L}, {text_field, 0}}},
+        {"a release without a press and a middle press report nothing",
+         text,
+         {{WM_LBUTTONUP, 0, 2, 2}, {WM_MBUTTONDOWN, MK_MBUTTON, 2, 2}},
+         {}},
+        {"a right press is only the pop-up request: its own right press and release",
+         text,
+         {{WM_RBUTTONDOWN, MK_RBUTTON, 2, 2}},
+         {{text_field, PI_MOUSE_RIGHT}, {text_field, 0}}},
+        {"a double click is one press whose release is swallowed",
+         text,
+         {{WM_LBUTTONDBLCLK, MK_LBUTTON, 2, 2}, {WM_LBUTTONUP, 0, 2, 2}},
+         {{text_field, L | PI_MOUSE_DOUBLE}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        wc_mouse_reset();
+        mw_context().flags &= ~MW_TRACKING;
+        inp_state_flags() &= ~INP_POPUP_PENDING;
+        pi_inputq_clear();
+        for (const Message& m : c.messages)
+            wc_widget_mouse(c.widget->form, c.widget, c.widget->window, m.message, m.keys, m.x, m.y);
+        const std::vector<Packet> got = packets();
+        ASSERT_EQ(got.size(), c.want.size());
+        for (size_t i = 0; i < got.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(got[i].field, c.want[i].field);
+            EXPECT_EQ(got[i].flags & 0x3F, c.want[i].flags);
+        }
+    }
+    wc_mouse_reset();
+    mw_context().flags &= ~MW_TRACKING;
+    inp_state_flags() &= ~INP_POPUP_PENDING;
+}
+
+TEST_F(DriverMouse, TheSurfaceAnswersHandledOnlyForTheMessagesItReports) {
+    HWND w = open(ScreenBuilder("bare", 10, 40));
+    ASSERT_NE(w, nullptr);
+    struct Case {
+        const char* what;
+        UINT message;
+        WPARAM keys;
+        int answer;
+        int packets;  // the pop-up request brings its own right press and release
+        bool tracking_after;
+    };
+    const Case cases[] = {
+        {"a move without tracking", WM_MOUSEMOVE, MK_LBUTTON, 0, 0, false},
+        {"a release without tracking", WM_LBUTTONUP, 0, 0, 0, false},
+        {"a press", WM_LBUTTONDOWN, MK_LBUTTON, 1, 1, true},
+        {"a move with the button down to another cell", WM_MOUSEMOVE, MK_LBUTTON, 1, 1, true},
+        {"a move with no button down", WM_MOUSEMOVE, 0, 0, 0, true},
+        {"the release", WM_LBUTTONUP, 0, 1, 1, false},
+        {"a right release", WM_RBUTTONUP, 0, 0, 0, false},
+        {"a middle press", WM_MBUTTONDOWN, MK_MBUTTON, 0, 0, false},
+        {"a right press", WM_RBUTTONDOWN, MK_RBUTTON, 1, 2, false},
+        {"a double click", WM_LBUTTONDBLCLK, MK_LBUTTON, 1, 1, true},
+        {"the double click's release", WM_LBUTTONUP, 0, 0, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        pi_inputq_clear();
+        inp_state_flags() &= ~INP_POPUP_PENDING;
+        const int x = c.message == WM_MOUSEMOVE ? 200 : 20;
+        const int y = c.message == WM_MOUSEMOVE ? 100 : 20;
+        EXPECT_EQ(wc_form_mouse(w, c.message, c.keys, x, y), c.answer);
+        EXPECT_EQ(static_cast<int>(packets().size()), c.packets);
+        EXPECT_EQ((mw_context().flags & MW_TRACKING) != 0, c.tracking_after);
+    }
+    inp_state_flags() &= ~INP_POPUP_PENDING;
+    // The pump then finds the button up and finishes the press with only the form.
+    pi_inputq_clear();
+    wc_mouse_release_check();
+    const std::vector<Packet> got = packets();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].field, 0);
+    EXPECT_EQ(got[0].flags & PI_MOUSE_LEFT, 0);
+    EXPECT_EQ(mw_context().flags & MW_TRACKING, 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// Of a combo box only its own window counts: a press on its edit part or its
+// list reports nothing and starts no tracking.
+TEST_F(WidgetMouse, OnlyTheComboBoxsOwnWindowCounts) {
+    PiForm* form = shown(ScreenBuilder("w", 14, 60).field("pick", 2, 2, 10).array(2).combo_box().value(1, "one").value(
+        2, "two"));
+    FieldDriverRecord* combo = record_of(form, 1);
+    ASSERT_NE(combo, nullptr);
+    ASSERT_NE(combo->window, nullptr);
+    HWND part = GetWindow(combo->window, GW_CHILD);
+    ASSERT_NE(part, nullptr);
+    struct Case {
+        const char* what;
+        HWND window;
+        int presses;
+    };
+    const Case cases[] = {{"a part of it", part, 0}, {"the combo box itself", combo->window, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        wc_mouse_reset();
+        mw_context().flags &= ~MW_TRACKING;
+        pi_inputq_clear();
+        wc_widget_mouse(combo->form, combo, c.window, WM_LBUTTONDOWN, MK_LBUTTON, 2, 2);
+        EXPECT_EQ(static_cast<int>(packets().size()), c.presses);
+        EXPECT_EQ((mw_context().flags & MW_TRACKING) != 0, c.presses != 0);
+    }
+    wc_mouse_reset();
+    mw_context().flags &= ~MW_TRACKING;
+}
+
+}  // namespace
+
+namespace {
+
+// A left press on a list box reports the caret row as its occurrence and,
+// without Shift, makes that row the list's anchor.
+TEST_F(WidgetMouse, APressOnAListReportsItsCaretRowAndAnchorsThereUnlessShifted) {
+    PiForm* form = shown(ScreenBuilder("w", 14, 60)
+                             .field("items", 1, 2, 10)
+                             .array(4)
+                             .widget(WT_LIST_BOX)
+                             .value(1, "one")
+                             .value(2, "two")
+                             .value(3, "three")
+                             .value(4, "four"));
+    FieldDriverRecord* list = record_of(form, 1);
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(list->window, nullptr);
+    struct Case {
+        const char* what;
+        int caret;
+        WPARAM keys;
+        int anchor_after;
+    };
+    const Case cases[] = {{"a plain press", 2, MK_LBUTTON, 2}, {"a shifted press", 3, MK_LBUTTON | MK_SHIFT, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        wc_mouse_reset();
+        mw_context().flags &= ~MW_TRACKING;
+        pi_inputq_clear();
+        SendMessageA(list->window, LB_SETCARETINDEX, static_cast<WPARAM>(c.caret), 0);
+        ASSERT_EQ(SendMessageA(list->window, LB_GETCARETINDEX, 0, 0), c.caret);
+        wc_widget_mouse(list->form, list, list->window, WM_LBUTTONDOWN, c.keys, 2, 2);
+        EXPECT_EQ(SendMessageA(list->window, LB_GETANCHORINDEX, 0, 0), c.anchor_after);
+        EXPECT_EQ(mw_context().flags & MW_TRACKING, MW_TRACKING);
+    }
+    wc_mouse_reset();
+    mw_context().flags &= ~MW_TRACKING;
+    pi_inputq_clear();
+}
+
+}  // namespace

@@ -12,6 +12,7 @@
 #include "mswin/mwfield.h"
 #include "mswin/mwgraph.h"
 #include "mswin/mwlabel.h"
+#include "mswin/mwmouse.h"
 #include "mswin/mwtab.h"
 #include "pi/picontrol.h"
 #include "pi/pidisplay.h"
@@ -421,6 +422,48 @@ TEST_F(DriverTabCards, AWidgetOnAHiddenCardIsTransparentToTheMouseAndAContextReq
     while (pi_inputq_count() > 0) asked = asked || pi_inputq_pop() == POPUP_MENU;
     EXPECT_TRUE(asked);
     inp_state_flags() &= ~INP_POPUP_PENDING;
+}
+
+}  // namespace
+
+namespace {
+
+// A press on the widget of a card that is not its deck's current card counts
+// for nothing: no report, no tracking; the same press on the shown card's
+// widget is reported.
+TEST_F(DriverTabCards, APressOnAWidgetOfAHiddenCardIsIgnored) {
+    ASSERT_EQ(pi_mouse_driver(0, nullptr), 0);
+    ScreenBuilder b("deck", 20, 60);
+    b.deck(2, 2, 14, 50).card("c1", "First").card("c2", "Second");
+    b.field("one", 5, 5, 8).on_card(1).field("two", 6, 5, 8).on_card(2);
+    ScreenRecord* s = push(b);
+    PiForm* form = open(s);
+    ASSERT_EQ(tab_deck_ext(first_deck(s))->current, 0);
+    struct Case {
+        const char* what;
+        int element;
+        int presses;
+        bool tracking;
+    };
+    const Case cases[] = {{"on the hidden card", 4, 0, false}, {"on the shown card", 3, 1, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        wc_mouse_reset();
+        mw_context().flags &= ~MW_TRACKING;
+        pi_inputq_clear();
+        auto* r = static_cast<FieldDriverRecord*>(pi_display_driver_data(3, form, c.element));
+        ASSERT_NE(r, nullptr);
+        ASSERT_NE(r->window, nullptr);
+        wc_widget_mouse(r->form, r, r->window, WM_LBUTTONDOWN, MK_LBUTTON, 2, 2);
+        int presses = 0;
+        while (pi_inputq_count() > 0)
+            if (pi_inputq_pop() == 294) ++presses;
+        EXPECT_EQ(presses, c.presses);
+        EXPECT_EQ((mw_context().flags & MW_TRACKING) != 0, c.tracking);
+    }
+    wc_mouse_reset();
+    mw_context().flags &= ~MW_TRACKING;
+    pi_inputq_clear();
 }
 
 }  // namespace

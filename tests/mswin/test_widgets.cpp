@@ -525,8 +525,9 @@ TEST_F(Widgets, TextsChecksPositionsAndJustificationReachTheWidget) {
     EXPECT_EQ(start, 8u);
     EXPECT_EQ(end, 8u);
 
+    // No frame box: the offset is zero and the answer says there is no record.
     PiPointRecord zero{nullptr, 3, 4};
-    EXPECT_EQ(wc_driver_entry(PI_OP_FRAMEBOX_OFFSET, 0, &zero), 0);
+    EXPECT_EQ(wc_driver_entry(PI_OP_FRAMEBOX_OFFSET, 0, &zero), -2);
     EXPECT_EQ(zero.x, 0);
     EXPECT_EQ(zero.y, 0);
 }
@@ -1012,6 +1013,315 @@ TEST_F(Widgets, UnderTheOldSizesAnOptionMenuIsReadBackTwoPixelsHigher) {
         EXPECT_EQ(size.height, window_size(field->window).cy + (old_sizes ? 2 : 0));
     }
     app_options_set(APP_OPTION_WORD_2, 0x800000, false);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- Probes of the element operations --------------------------------------------------------
+
+class WidgetOps : public Widgets {
+protected:
+    // A shown form: a text (element 1), a list box of 8 rows showing 3
+    // (elements 2 to 4), a display text (element 5), a check box (element 6)
+    // and a push button (element 7).
+    PiForm* shown_form() {
+        PiForm* form = open(push(ost_test::ScreenBuilder("ops", 20, 60)
+                                     .field("name", 1, 2, 10)
+                                     .value(1, "abcdef")
+                                     .field("items", 3, 2, 10)
+                                     .array(3)
+                                     .scrolling(8)
+                                     .widget(WT_LIST_BOX)
+                                     .value(1, "r1")
+                                     .value(2, "r2")
+                                     .value(3, "r3")
+                                     .value(4, "r4")
+                                     .value(5, "r5")
+                                     .value(6, "r6")
+                                     .value(7, "r7")
+                                     .value(8, "r8")
+                                     .field("shown", 8, 2, 10)
+                                     .widget(WT_DYNAMIC_LABEL)
+                                     .value(1, "label")
+                                     .field("tick", 10, 2, 4)
+                                     .widget(WT_CHECK_BOX)
+                                     .field("push", 12, 2, 8)
+                                     .widget(WT_PUSH_BUTTON)));
+        pi_form_apply_geometry(form);
+        ShowWindow(mw_form_window(form), SW_SHOW);
+        winsys::run_until_idle();
+        return form;
+    }
+    static PiFieldDisplay* display_of(PiForm* form, int field_number) {
+        FieldDriverRecord* r = record_of(form, field_number);
+        return r != nullptr ? r->display : nullptr;
+    }
+};
+
+TEST_F(WidgetOps, EachOperationAnswersByTheWidgetKind) {
+    PiForm* form = shown_form();
+    PiFieldDisplay* text = display_of(form, 1);
+    PiFieldDisplay* list = display_of(form, 2);
+    PiFieldDisplay* label = display_of(form, 5);
+    PiFieldDisplay* check = display_of(form, 6);
+    PiFieldDisplay* push_button = display_of(form, 7);
+    ASSERT_NE(text, nullptr);
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(label, nullptr);
+    ASSERT_NE(check, nullptr);
+    ASSERT_NE(push_button, nullptr);
+    // Ops whose data is a record starting with the display, and ops whose
+    // data is the display itself.
+    struct Case {
+        const char* what;
+        int op;
+        int arg;
+        PiFieldDisplay* display;
+        bool record;
+        int want;
+    };
+    const Case cases[] = {
+        {"row height of a text", PI_OP_WIDGET_ROW_HEIGHT, 9, text, false, -2},
+        {"first visible of a text", PI_OP_WIDGET_FIRST_VISIBLE, 0, text, true, -2},
+        {"first visible of a list", PI_OP_WIDGET_FIRST_VISIBLE, 0, list, true, 0},
+        {"visible range of a single-line text", PI_OP_WIDGET_VISIBLE_RANGE, 9, text, false, -14},
+        {"visible range of a list", PI_OP_WIDGET_VISIBLE_RANGE, 3, list, false, -14},
+        {"horizontal reveal of a push button", PI_OP_WIDGET_HSCROLL, 0, push_button, false, -14},
+        {"horizontal reveal of a text", PI_OP_WIDGET_HSCROLL, 0, text, false, 0},
+        {"horizontal reveal of a list", PI_OP_WIDGET_HSCROLL, 0, list, false, 0},
+        {"zero offset", PI_OP_FRAMEBOX_OFFSET, 0, text, true, 0},
+        {"check of a check box", PI_OP_WIDGET_CHECK, 1, check, true, 0},
+        {"kind test of a multi-line text", PI_OP_WIDGET_KIND_TEST, 4, text, false, 1},
+        {"kind test of another", PI_OP_WIDGET_KIND_TEST, 9, text, false, 0},
+        {"cleared options are not applied in place", PI_OP_WIDGET_OPTION_10, 0, text, false, -14},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        struct {
+            PiFieldDisplay* display;
+            int32_t words[4];
+        } block{c.display, {5, 5, 5, 5}};
+        void* data = c.record ? static_cast<void*>(&block) : static_cast<void*>(c.display);
+        EXPECT_EQ(wc_driver_entry(c.op, c.arg, data), c.want);
+    }
+    EXPECT_GT(wc_driver_entry(PI_OP_WIDGET_ROW_HEIGHT, 3, list) & 0xFFFF, 0);
+    PiPointRecord zero{text, 9, 9};
+    EXPECT_EQ(wc_driver_entry(PI_OP_FRAMEBOX_OFFSET, 0, &zero), 0);
+    EXPECT_EQ(zero.x, 0);
+    EXPECT_EQ(zero.y, 0);
+}
+
+// The layer asks for the offset of a widget inside its frame box with the box
+// itself: zero on both axes, and -2 for a box the driver made nothing for.
+TEST_F(WidgetOps, TheOffsetInAFrameBoxIsZeroAndRefusedForABoxWithoutItsDriverNode) {
+    int node = 0;
+    struct Case {
+        const char* what;
+        void* node;
+        int want;
+    };
+    const Case cases[] = {{"a box with its node", &node, 0}, {"a box without one", nullptr, -2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PiFrameBox box{};
+        pi_frame_set_node(&box, c.node);
+        PiPointRecord offset{&box, 9, 9};
+        EXPECT_EQ(wc_driver_entry(PI_OP_FRAMEBOX_OFFSET, 0, &offset), c.want);
+        EXPECT_EQ(offset.x, 0);
+        EXPECT_EQ(offset.y, 0);
+    }
+}
+
+TEST_F(WidgetOps, ShowingHidingMovingAndMeasuringTheWidget) {
+    PiForm* form = shown_form();
+    PiFieldDisplay* text = display_of(form, 1);
+    ASSERT_NE(text, nullptr);
+    HWND w = record_of(form, 1)->window;
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(wc_driver_entry(PI_OP_WIDGET_HIDE, 1, text), 0);
+    EXPECT_FALSE(IsWindowVisible(w));
+    EXPECT_EQ(wc_driver_entry(PI_OP_WIDGET_SHOW_UNLESS_HIDDEN, 0, text), 0);
+    EXPECT_TRUE(IsWindowVisible(w));
+    EXPECT_EQ(wc_driver_entry(PI_OP_WIDGET_HIDE, 1, text), 0);
+    EXPECT_EQ(wc_driver_entry(PI_OP_WIDGET_HIDE, 0, text), 0);
+    EXPECT_TRUE(IsWindowVisible(w));
+    // Moved in content coordinates of a form scrolled by (0, 10).
+    PiSizeRecord client{form, 200, 100};
+    wc_driver_entry(PI_OP_FORM_CLIENT_SIZE_SET, 0, &client);
+    PiSizeRecord content{form, 1000, 800};
+    wc_driver_entry(PI_OP_FORM_CONTENT_SIZE_SET, 0, &content);
+    PiPointRecord to{form, 0, 10};
+    ASSERT_EQ(wc_driver_entry(PI_OP_FORM_SCROLL, 0, &to), 0);
+    PiPointRecord place{text, 50, 60};
+    EXPECT_EQ(wc_driver_entry(PI_OP_WIDGET_MOVE, 0, &place), 0);
+    RECT r{};
+    GetWindowRect(w, &r);
+    MapWindowPoints(nullptr, mw_form_window(form), reinterpret_cast<POINT*>(&r), 2);
+    EXPECT_EQ(r.left, 50);
+    EXPECT_EQ(r.top, 50);
+    struct Case {
+        int arg;
+        POINT want;
+    };
+    RECT outer{};
+    GetWindowRect(mw_form_window(form), &outer);
+    POINT client_origin{0, 0};
+    ClientToScreen(mw_form_window(form), &client_origin);
+    const Case cases[] = {{0, {50, 60}},
+                          {1, {50 + (client_origin.x - outer.left), 60 + (client_origin.y - outer.top)}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arg);
+        PiPointRecord position{text, 0, 0};
+        EXPECT_EQ(wc_driver_entry(PI_OP_WIDGET_POSITION, c.arg, &position), 0);
+        EXPECT_EQ(position.x, c.want.x);
+        EXPECT_EQ(position.y, c.want.y);
+    }
+    PiSizeRecord size{text, 0, 0};
+    EXPECT_EQ(wc_driver_entry(PI_OP_WIDGET_SIZE, 0, &size), 0);
+    EXPECT_EQ(size.width, r.right - r.left);
+    EXPECT_EQ(size.height, r.bottom - r.top);
+}
+
+TEST_F(WidgetOps, CheckJustificationMnemonicAndScrollReachTheWindow) {
+    PiForm* form = shown_form();
+    FieldDriverRecord* check = record_of(form, 6);
+    FieldDriverRecord* label = record_of(form, 5);
+    FieldDriverRecord* list = record_of(form, 2);
+    ASSERT_NE(check, nullptr);
+    ASSERT_NE(label, nullptr);
+    ASSERT_NE(list, nullptr);
+    PiWidgetCheck on{check->display, 1};
+    EXPECT_EQ(wc_driver_entry(PI_OP_WIDGET_CHECK, 1, &on), 0);
+    EXPECT_EQ(SendMessageA(check->window, BM_GETCHECK, 0, 0), BST_CHECKED);
+    EXPECT_EQ(wc_driver_entry(PI_OP_WIDGET_CHECK, 0, &on), 0);
+    EXPECT_EQ(SendMessageA(check->window, BM_GETCHECK, 0, 0), BST_UNCHECKED);
+
+    struct Justify {
+        int arg;
+        DWORD want;
+    };
+    for (const Justify& j : {Justify{1, SS_RIGHT}, Justify{0, SS_LEFTNOWORDWRAP}}) {
+        SCOPED_TRACE(j.arg);
+        EXPECT_EQ(wc_driver_entry(PI_OP_WIDGET_JUSTIFY, j.arg, label->display), 0);
+        EXPECT_EQ(style_of(label->window) & SS_TYPEMASK, j.want);
+    }
+
+    EXPECT_EQ(wc_driver_entry(PI_OP_WIDGET_MNEMONIC, 2, label->display), 0);
+    EXPECT_EQ(text_of(label->window).substr(0, 6), "la&bel");
+    EXPECT_EQ(wc_driver_entry(PI_OP_WIDGET_MNEMONIC, -1, label->display), 0);
+    EXPECT_EQ(text_of(label->window).substr(0, 5), "label");
+    EXPECT_EQ(text_of(label->window).find('&'), std::string::npos);
+
+    EXPECT_EQ(wc_driver_entry(PI_OP_WIDGET_SCROLL_TO, 4, list->display), 0);
+    EXPECT_EQ(SendMessageA(list->window, LB_GETTOPINDEX, 0, 0), 4);
+    PiVisibleRange range{list->display, -1, -1};
+    EXPECT_EQ(wc_driver_entry(PI_OP_WIDGET_FIRST_VISIBLE, 0, &range), 0);
+    EXPECT_EQ(range.first, 4);
+    EXPECT_GE(range.count, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- Probes of the size operations by widget kind --------------------------------------------
+
+TEST_F(WidgetSizes, TheTextExtentGrowsByWhatEachKindDrawsBesideItsText) {
+    PiForm* form = open(push(ScreenBuilder("one", 12, 60).field("f", 2, 10, 6).value(1, "Name  ")));
+    FieldDriverRecord* field = record_of(form, 1);
+    ASSERT_NE(field, nullptr);
+    const SIZE name = extent_in(mw_form_window(form), mw_field_font(field), "Name");
+    const int mark = mw_check_mark_width();
+    const int cx = GetSystemMetrics(SM_CXVSCROLL);
+    struct Case {
+        const char* what;
+        int kind;
+        int width;
+        int height;
+    };
+    const Case cases[] = {
+        {"check box", 1, static_cast<int>(name.cx) + mark + cw_ / 2 + 5, line_ + 4},
+        {"radio button", 7, static_cast<int>(name.cx) + mark + cw_ / 2 + 5, line_ + 4},
+        {"display text", 2, static_cast<int>(name.cx), line_},
+        {"push button", 6, static_cast<int>(name.cx) + 2 * cw_, static_cast<int>(name.cy) + line_ / 2},
+        {"toggle button", 10, static_cast<int>(name.cx) + 2 * cw_, static_cast<int>(name.cy) + line_ / 2},
+        {"owner-drawn button", 12, static_cast<int>(name.cx) + 2 * cw_, static_cast<int>(name.cy) + line_ / 2},
+        {"combo box", 14, static_cast<int>(name.cx) + mw_text_extra_width() + cx, static_cast<int>(name.cy)},
+        {"text", 9, static_cast<int>(name.cx), static_cast<int>(name.cy)},
+    };
+    const int kind = field->display->kind;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        field->display->kind = c.kind;
+        PiSizeRecord size{field->display, 0, 0};
+        EXPECT_EQ(wc_driver_entry(PI_OP_TEXT_EXTENT, 2, &size), 0);
+        EXPECT_EQ(size.width, c.width);
+        EXPECT_EQ(size.height, c.height);
+    }
+    field->display->kind = kind;
+}
+
+TEST_F(WidgetSizes, TheSizeConversionGivesCharactersAndRowsByKind) {
+    PiForm* form = open(push(ScreenBuilder("one", 12, 60).field("f", 2, 10, 10).value(1, "Yes")));
+    FieldDriverRecord* field = record_of(form, 1);
+    ASSERT_NE(field, nullptr);
+    const PiObjectRef ref{PI_OBJECT_FIELD, 0, scr_element_of(pi_form_screen(form), 1)->field};
+    const int mark = mw_check_mark_width();
+    const int margin = mw_text_extra_width() + (mw_form_is_3d(field->form) ? 2 : 0);
+    const int margin_y = mw_text_extra_height() + (mw_form_is_3d(field->form) ? 2 : 0);
+    struct Case {
+        const char* what;
+        int kind;
+        int width;
+        int height;
+        int characters;
+        int rows;
+    };
+    const Case cases[] = {
+        {"single-line text", 9, 10 * cw_ + margin, h_, 10, 0},
+        {"multi-line text", 4, 10 * cw_ + margin, 3 * h_ + margin_y, 10, 3},
+        {"list box", 3, 7 * cw_, 2 * h_, 7, 2},
+        {"list box lower than a row", 3, 7 * cw_, h_ - 1, 7, 1},
+        {"static frame", 13, 5 * cw_, 4 * h_, 5, 4},
+        {"slider: nothing", 8, 5 * cw_, 4 * h_, 0, 0},
+        {"display text", 2, 10 * cw_, h_, 10, 0},
+        {"push button", 6, 12 * cw_, h_, 10, 0},
+        {"check box", 1, mark + cw_ / 2 + 5 + 4 * cw_, h_, 4, 0},
+    };
+    const int kind = field->display->kind;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        field->display->kind = c.kind;
+        PiSizeConvert request{&ref, static_cast<int16_t>(c.width), static_cast<int16_t>(c.height), 0, 0};
+        EXPECT_EQ(wc_driver_entry(PI_OP_SIZE_CONVERT, 0, &request), 0);
+        EXPECT_EQ(request.characters, c.characters);
+        EXPECT_EQ(request.lines, c.rows);
+    }
+    field->display->kind = kind;
+}
+
+}  // namespace
+
+namespace {
+
+// Revealing a character offset of a text widget leaves its caret there, with
+// the offset plus the display width made visible first.
+TEST_F(WidgetOps, RevealingAnOffsetOfATextLeavesTheCaretThere) {
+    PiForm* form = open(push(ost_test::ScreenBuilder("reveal", 10, 60)
+                                 .field("long", 2, 2, 20)
+                                 .value(1, "abcdefghijklmnopqrst")));
+    FieldDriverRecord* text = record_of(form, 1);
+    ASSERT_NE(text, nullptr);
+    ASSERT_NE(text->window, nullptr);
+    for (int offset : {15, 4, 0}) {
+        SCOPED_TRACE(offset);
+        EXPECT_EQ(wc_driver_entry(PI_OP_WIDGET_HSCROLL, offset, text->display), 0);
+        int32_t line = -1;
+        EXPECT_EQ(SendMessageA(text->window, MT_GET_CARET, 0, reinterpret_cast<LPARAM>(&line)), offset);
+        EXPECT_EQ(line, 0);
+    }
 }
 
 }  // namespace
