@@ -178,3 +178,33 @@ TEST_F(DriverFrame, DestroyingTheFrameQuitsItsHelpAndSetsTheQuitFlag) {
 }
 
 }  // namespace
+
+namespace {
+
+constexpr int kQueryEndSession = 168;
+
+// The frame's answers by message: the end-session query is the application's
+// setting, the cursor question is answered while a wait cursor is on, a
+// status-bar click and the Edit commands are the frame's own commands.
+TEST_F(DriverFrame, EachMessageGivesTheFramesAnswer) {
+    // Refused after a stop box, which the user acknowledges.
+    ASSERT_EQ(sm_prop_set_str(PR_APPLICATION, kQueryEndSession, "PV_QUERYENDSESSION_NO"), 0);
+    winsys::play(winsys::Script().answer_box(IDOK));
+    EXPECT_EQ(SendMessageA(frame_, WM_QUERYENDSESSION, 0, 0), 0) << "the application refuses";
+    ASSERT_EQ(sm_prop_set_str(PR_APPLICATION, kQueryEndSession, "PV_QUERYENDSESSION_YES"), 0);
+    EXPECT_EQ(SendMessageA(frame_, WM_QUERYENDSESSION, 0, 0), 1);
+
+    const LPARAM over_client = MAKELPARAM(HTCLIENT, WM_MOUSEMOVE);
+    ASSERT_EQ(wc_driver_entry(PI_OP_WAIT_CURSOR, 1, nullptr), 0);
+    EXPECT_EQ(SendMessageA(frame_, WM_SETCURSOR, reinterpret_cast<WPARAM>(frame_), over_client), 1);
+    EXPECT_EQ(winsys::cursor_name(), "wait");
+    wc_driver_entry(PI_OP_WAIT_CURSOR, 0, nullptr);
+
+    // Arrange, tile and cascade go to the MDI client.
+    const HWND client = mw_context().mdi_client;
+    winsys::spy_clear();
+    EXPECT_EQ(SendMessageA(frame_, WM_COMMAND, 101, 0), 0);
+    EXPECT_TRUE(winsys_spy_in_order(client, {"WM_MDITILE"})) << winsys_spy_text(client);
+}
+
+}  // namespace

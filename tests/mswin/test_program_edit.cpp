@@ -274,3 +274,55 @@ TEST_F(ProgramEdit, ASecondDragDoesNotStartWhileOneRuns) {
 }
 
 }  // namespace
+
+namespace {
+
+// Delete with a selection in a field open to entry is the Edit menu's delete
+// command to the frame (the selection goes); in a field protected against
+// entry, and without a selection, it is queued as the Delete key.
+TEST_F(ProgramEdit, DeleteOverASelectionIsTheEditDeleteCommandOnlyWhereEntryIsOpen) {
+    struct Row {
+        const char* what;
+        const char* field;
+        bool select;
+        bool command;
+        bool protect = false;
+    };
+    const Row rows[] = {
+        {"selection in an open field", "B", true, true},
+        {"no selection", "B", false, false},
+        {"selection in the current field once protected against entry", "B", true, false, true},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        int commands = -1;
+        std::string after;
+        const int number = 4;
+        const int result = run(winsys::Script()
+                                   .check([&] {
+                                       sm_n_putfield(s(r.field), s("hello"));
+                                       sm_n_gofield(s(r.field));
+                                   })
+                                   .key(VK_END)
+                                   .check([&] {
+                                       if (r.protect) sm_n_1protect(r.field, PROT_EPROTECT);
+                                       if (r.select) SendMessageA(widget(number), EM_SETSEL, 0, 2);
+                                       winsys::spy_clear();
+                                   })
+                                   .key(VK_DELETE)
+                                   .check([&] {
+                                       commands = 0;
+                                       for (const winsys::SpyEntry& e : winsys::spy(mw_context().frame))
+                                           if (e.message == WM_COMMAND && LOWORD(e.wParam) == 22) ++commands;
+                                       after = value(r.field);
+                                   })
+                                   .key(VK_ESCAPE));
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(commands, r.command ? 1 : 0);
+        if (r.command) {
+            EXPECT_EQ(after, "llo");
+        }
+    }
+}
+
+}  // namespace
