@@ -207,6 +207,13 @@ const ListedCase kListed[] = {
     {"sm_com_load_picture", 0x08},     {"sm_dde_client_off", 0x28}, {"sm_dde_client_on", 0x28},
     {"sm_dde_server_off", 0x28},       {"sm_dde_server_on", 0x28},  {"sm_mw_PrintScreen", 0x28},
     {"sm_mw_get_frame_wnd", 0x08},     {"sm_mwe_widget", 0x08},     {"sm_dde_poke", 0x08},
+    {"sm_mail_widget", 0x08},          {"sm_n_mail_widget", 0x08},  {"sm_dde_client_connect_cold", 0x08},
+    {"sm_dde_client_connect_hot", 0x08}, {"sm_dde_client_connect_warm", 0x08},
+    {"sm_dde_client_disconnect", 0x08}, {"sm_dde_client_paste_link_cold", 0x08},
+    {"sm_dde_client_paste_link_hot", 0x08}, {"sm_dde_client_paste_link_warm", 0x08},
+    {"sm_dde_client_request", 0x08},   {"sm_dde_execute", 0x08},    {"sm_mw_get_client_wnd", 0x08},
+    {"sm_mw_get_cmd_show", 0x08},      {"sm_mw_get_instance", 0x08}, {"sm_mw_get_prev_instance", 0x08},
+    {"sm_mw_widget", 0x08},            {"sm_mwn_widget", 0x08},
 };
 
 TEST_F(DriverStart, InstallsTheWindowsOnlyFunctions) {

@@ -434,3 +434,18 @@ TEST(DriverCtrlTab, TheApplicationHookCanBlockTheMdiSystemKeys) {
 }
 
 }  // namespace
+
+namespace {
+
+// The pump's answer: 1 when it took a message or was asked to wait, else 0.
+TEST_F(DriverKeys, ThePumpAnswersWhetherItTookAMessageOrWaited) {
+    wc_driver_entry(PI_OP_PUMP, 0, nullptr);
+    EXPECT_EQ(wc_driver_entry(PI_OP_PUMP, 0, nullptr), 0) << "nothing waiting";
+    PostMessageA(mw_context().frame, WM_NULL, 0, 0);
+    EXPECT_EQ(wc_driver_entry(PI_OP_PUMP, 0, nullptr), 1) << "a message waiting";
+    EXPECT_EQ(wc_driver_entry(PI_OP_PUMP, 0, nullptr), 0);
+    winsys::play(winsys::Script().key(VK_SHIFT));
+    EXPECT_EQ(wc_driver_entry(PI_OP_PUMP, 1, nullptr), 1) << "asked to wait";
+}
+
+}  // namespace
