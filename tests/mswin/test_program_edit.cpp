@@ -18,7 +18,9 @@
 #include "pi/pimouse.h"
 #include "pi/xiscreen.h"
 #include "screens/screenrec.h"
+#include "foundation/startup.h"
 #include "sm_dde.h"
+#include "sm_display.h"
 #include "sm_field.h"
 #include "sm_input.h"
 #include "support/ddepartner.h"
@@ -323,6 +325,30 @@ TEST_F(ProgramEdit, DeleteOverASelectionIsTheEditDeleteCommandOnlyWhereEntryIsOp
             EXPECT_EQ(after, "llo");
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The frame destroyed while the screen manager runs: its shut-down runs there
+// and then, and the program ends at the next message with status 0.
+TEST_F(ProgramEdit, DestroyingTheFrameShutsTheScreenManagerDownAndEndsTheRun) {
+    const StartupExitFn previous = startup_set_exit(mswin_exit_throwing);
+    mswin_exit_statuses().clear();
+    int active_after = -1;
+    try {
+        run(winsys::Script()
+                .check([&] {
+                    DestroyWindow(mw_context().frame);
+                    active_after = sm_inquire(I_BSNESS);
+                    PostMessageA(nullptr, WM_NULL, 0, 0);  // the next message
+                }));
+    } catch (const MswinEnded&) {
+    }
+    startup_set_exit(previous);
+    EXPECT_EQ(active_after, 0);
+    EXPECT_EQ(mswin_exit_statuses(), std::vector<int>{0});
 }
 
 }  // namespace
