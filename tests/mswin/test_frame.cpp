@@ -4,12 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "foundation/funclist.h"
 #include "foundation/startup.h"
 #include "mswin/mw3d.h"
 #include "mswin/mwdriver.h"
 #include "pi/pidriver.h"
 #include "pi/piqueue.h"
 #include "props/corevocab.h"
+#include "sm_install.h"
 #include "sm_pi.h"
 #include "sm_prop.h"
 #include "sm_screen.h"
@@ -183,15 +185,24 @@ namespace {
 
 constexpr int kQueryEndSession = 168;
 
+std::string g_may_end_text;
+int may_end(char* text) {
+    g_may_end_text = text != nullptr ? text : "";
+    return 0;
+}
+
 // The frame's answers by message: the end-session query is the application's
 // setting, the cursor question is answered while a wait cursor is on, a
 // status-bar click and the Edit commands are the frame's own commands.
 TEST_F(DriverFrame, EachMessageGivesTheFramesAnswer) {
-    // Refused after a stop box, which the user acknowledges.
-    ASSERT_EQ(sm_prop_set_str(PR_APPLICATION, kQueryEndSession, "PV_QUERYENDSESSION_NO"), 0);
-    winsys::play(winsys::Script().answer_box(IDOK));
-    EXPECT_EQ(SendMessageA(frame_, WM_QUERYENDSESSION, 0, 0), 0) << "the application refuses";
-    ASSERT_EQ(sm_prop_set_str(PR_APPLICATION, kQueryEndSession, "PV_QUERYENDSESSION_YES"), 0);
+    // The application's function decides, with the message's parameters.
+    static InstalledFunction controls[] = {{"may_end", ifunc_of(may_end), 0, 0, 0, 0}};
+    int count = 1;
+    sm_install(IK_CONTROL_FUNCS, controls, &count);
+    ASSERT_EQ(sm_prop_set_str(PR_APPLICATION, kQueryEndSession, "may_end"), 0);
+    EXPECT_EQ(SendMessageA(frame_, WM_QUERYENDSESSION, 3, 4), 0) << "the application refuses";
+    EXPECT_EQ(g_may_end_text, "may_end 3 4");
+    ASSERT_EQ(sm_prop_set_str(PR_APPLICATION, kQueryEndSession, ""), 0);
     EXPECT_EQ(SendMessageA(frame_, WM_QUERYENDSESSION, 0, 0), 1);
 
     const LPARAM over_client = MAKELPARAM(HTCLIENT, WM_MOUSEMOVE);
