@@ -202,3 +202,23 @@ TEST(DriverEntryAnswers, FixedZeroRowsIgnoreTheHandlersRefusal) {
 }
 
 }  // namespace
+
+namespace {
+
+// The text-output routine: the text when there is one, then a line end when
+// asked; an empty or missing text with a line end is a line end alone.
+TEST_F(DriverEntry, TheOutputRoutineAppendsTheTextAndTheLineEndAsked) {
+    sm_pi_mw_setup("");
+    wc_output_text("a", 0);
+    wc_output_text(nullptr, 0);
+    wc_output_text("", 0);
+    wc_output_text("", 1);
+    wc_output_text(nullptr, 1);
+    wc_output_text("b", 1);
+    winsys::play(winsys::Script().answer_box(IDOK));
+    wc_output_buffer_flush();
+    ASSERT_EQ(winsys::message_boxes().size(), 1u);
+    EXPECT_EQ(winsys::message_boxes()[0].text, "a\n\nb\n");
+}
+
+}  // namespace

@@ -35,6 +35,7 @@
 #include "screens/dispoptions.h"
 #include "screens/screenrec.h"
 #include "sm_display.h"
+#include "support/fakepidriver.h"
 #include "sm_field.h"
 #include "support/jpeg_files.h"
 #include "support/mswin_harness.h"
@@ -1498,6 +1499,24 @@ TEST_F(DriverForms, AHiddenMdiFormIsNotActivated) {
         EXPECT_EQ(reinterpret_cast<HWND>(SendMessageA(client, WM_MDIGETACTIVE, 0, 0)), window_of(c.want_active));
         EXPECT_EQ(mw_context().flags & MW_MODAL, 0u);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A new form window is announced through the entry installed in the layer
+// (whatever entry that is) with the window and the screen.
+TEST_F(DriverForms, ANewFormWindowIsAnnouncedThroughTheInstalledEntry) {
+    ost_test::FakePiDriver fake;
+    fake.pass_through(wc_driver_entry);
+    ScreenRecord* s = push(ScreenBuilder("announced", 10, 40));
+    PiForm* form = open(s);
+    ASSERT_NE(window_of(form), nullptr);
+    const std::vector<ost_test::FakePiCall> created = fake.calls_of(PI_NOTE_FORM_CREATED);
+    ASSERT_EQ(created.size(), 1u);
+    EXPECT_EQ(created[0].arg, static_cast<int>(reinterpret_cast<intptr_t>(window_of(form))));
+    EXPECT_EQ(created[0].data, s);
 }
 
 }  // namespace

@@ -4,12 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "foundation/funclist.h"
 #include "foundation/startup.h"
 #include "mswin/mw3d.h"
 #include "mswin/mwdriver.h"
 #include "pi/pidriver.h"
 #include "pi/piqueue.h"
 #include "props/corevocab.h"
+#include "sm_install.h"
 #include "sm_pi.h"
 #include "sm_prop.h"
 #include "sm_screen.h"
@@ -175,6 +177,45 @@ TEST_F(DriverFrame, DestroyingTheFrameQuitsItsHelpAndSetsTheQuitFlag) {
     EXPECT_EQ(mw_context().frame, nullptr);
     EXPECT_EQ(mw_context().mdi_client, nullptr);
     mw_context().flags &= ~MW_QUIT;
+}
+
+}  // namespace
+
+namespace {
+
+constexpr int kQueryEndSession = 168;
+
+std::string g_may_end_text;
+int may_end(char* text) {
+    g_may_end_text = text != nullptr ? text : "";
+    return 0;
+}
+
+// The frame's answers by message: the end-session query is the application's
+// setting, the cursor question is answered while a wait cursor is on, a
+// status-bar click and the Edit commands are the frame's own commands.
+TEST_F(DriverFrame, EachMessageGivesTheFramesAnswer) {
+    // The application's function decides, with the message's parameters.
+    static InstalledFunction controls[] = {{"may_end", ifunc_of(may_end), 0, 0, 0, 0}};
+    int count = 1;
+    sm_install(IK_CONTROL_FUNCS, controls, &count);
+    ASSERT_EQ(sm_prop_set_str(PR_APPLICATION, kQueryEndSession, "may_end"), 0);
+    EXPECT_EQ(SendMessageA(frame_, WM_QUERYENDSESSION, 3, 4), 0) << "the application refuses";
+    EXPECT_EQ(g_may_end_text, "may_end 3 4");
+    ASSERT_EQ(sm_prop_set_str(PR_APPLICATION, kQueryEndSession, ""), 0);
+    EXPECT_EQ(SendMessageA(frame_, WM_QUERYENDSESSION, 0, 0), 1);
+
+    const LPARAM over_client = MAKELPARAM(HTCLIENT, WM_MOUSEMOVE);
+    ASSERT_EQ(wc_driver_entry(PI_OP_WAIT_CURSOR, 1, nullptr), 0);
+    EXPECT_EQ(SendMessageA(frame_, WM_SETCURSOR, reinterpret_cast<WPARAM>(frame_), over_client), 1);
+    EXPECT_EQ(winsys::cursor_name(), "wait");
+    wc_driver_entry(PI_OP_WAIT_CURSOR, 0, nullptr);
+
+    // Arrange, tile and cascade go to the MDI client.
+    const HWND client = mw_context().mdi_client;
+    winsys::spy_clear();
+    EXPECT_EQ(SendMessageA(frame_, WM_COMMAND, 101, 0), 0);
+    EXPECT_TRUE(winsys_spy_in_order(client, {"WM_MDITILE"})) << winsys_spy_text(client);
 }
 
 }  // namespace

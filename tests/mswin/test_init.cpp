@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "foundation/install.h"
 #include "foundation/startup.h"
@@ -206,6 +207,13 @@ const ListedCase kListed[] = {
     {"sm_com_load_picture", 0x08},     {"sm_dde_client_off", 0x28}, {"sm_dde_client_on", 0x28},
     {"sm_dde_server_off", 0x28},       {"sm_dde_server_on", 0x28},  {"sm_mw_PrintScreen", 0x28},
     {"sm_mw_get_frame_wnd", 0x08},     {"sm_mwe_widget", 0x08},     {"sm_dde_poke", 0x08},
+    {"sm_mail_widget", 0x08},          {"sm_n_mail_widget", 0x08},  {"sm_dde_client_connect_cold", 0x08},
+    {"sm_dde_client_connect_hot", 0x08}, {"sm_dde_client_connect_warm", 0x08},
+    {"sm_dde_client_disconnect", 0x08}, {"sm_dde_client_paste_link_cold", 0x08},
+    {"sm_dde_client_paste_link_hot", 0x08}, {"sm_dde_client_paste_link_warm", 0x08},
+    {"sm_dde_client_request", 0x08},   {"sm_dde_execute", 0x08},    {"sm_mw_get_client_wnd", 0x08},
+    {"sm_mw_get_cmd_show", 0x08},      {"sm_mw_get_instance", 0x08}, {"sm_mw_get_prev_instance", 0x08},
+    {"sm_mw_widget", 0x08},            {"sm_mwn_widget", 0x08},
 };
 
 TEST_F(DriverStart, InstallsTheWindowsOnlyFunctions) {
@@ -292,6 +300,71 @@ TEST_F(DriverStart, AnotherClassRegisteredBeforeDoesNotRefuseTheStart) {
     ASSERT_NE(RegisterClassA(&taken), 0);
     EXPECT_EQ(start(""), 0);
     EXPECT_NE(mw_context().frame, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The frame's state written back at shut-down: each key the file already has,
+// from the frame as it is at the end; nothing without SaveStateOnExit.
+TEST_F(DriverStart, ShutDownWritesTheFramesStateIntoTheKeysTheFileHas) {
+    struct Row {
+        const char* what;
+        const char* options;
+        int show;  // the frame's state at the end
+        std::vector<std::string> present;
+        std::vector<std::string> absent;
+    };
+    const Row rows[] = {
+        {"maximised", "SaveStateOnExit=yes\nStartupState=Normal\n", SW_MAXIMIZE, {"StartupState=Maximized"}, {}},
+        {"minimised", "SaveStateOnExit=Y\nStartupState=Normal\n", SW_MINIMIZE, {"StartupState=Minimized"}, {}},
+        {"not asked to save", "SaveStateOnExit=No\nStartupState=Normal\n", SW_MAXIMIZE, {"StartupState=Normal"},
+         {"Maximized"}},
+        {"an empty key is the file's too", "SaveStateOnExit=Yes\nStartupState=\n", SW_MAXIMIZE,
+         {"StartupState=Maximized"}, {}},
+        {"a key reading Dummy counts as none", "SaveStateOnExit=Yes\nStartupState=dummy\n", SW_MAXIMIZE,
+         {"StartupState=dummy"}, {"Maximized"}},
+        {"restored rectangle", "SaveStateOnExit=Yes\nNormalSize=1 2\nNormalPosition=3 4\n", SW_RESTORE,
+         {"NormalSize=500 400", "NormalPosition=30 40"}, {"StartupState", "IconPosition"}},
+        {"minimised position", "SaveStateOnExit=Yes\nIconPosition=70 80\n", SW_RESTORE, {"IconPosition=70 80"}, {}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        mswin_test_fresh();
+        ASSERT_EQ(start(std::string("[Ostrivans Options]\n") + r.options), 0);
+        const HWND frame = mw_context().frame;
+        ShowWindow(frame, SW_RESTORE);
+        MoveWindow(frame, 30, 40, 500, 400, TRUE);
+        ShowWindow(frame, r.show);
+        mswin_test_forget();
+        const std::string text = ini_text();
+        for (const std::string& p : r.present) EXPECT_NE(text.find(p), std::string::npos) << p << "\n" << text;
+        for (const std::string& a : r.absent) EXPECT_EQ(text.find(a), std::string::npos) << a << "\n" << text;
+    }
+}
+
+TEST_F(DriverStart, IconPositionGivesTheMinimisedPosition) {
+    ASSERT_EQ(start("[Ostrivans Options]\nIconPosition=70 80\n"), 0);
+    WINDOWPLACEMENT p{};
+    p.length = sizeof p;
+    ASSERT_TRUE(GetWindowPlacement(mw_context().frame, &p));
+    EXPECT_EQ(p.ptMinPosition.x, 70);
+    EXPECT_EQ(p.ptMinPosition.y, 80);
+}
+
+}  // namespace
+
+namespace {
+
+// Closing the frame from its system menu saves its state at once (the
+// application may still refuse the close and end later).
+TEST_F(DriverStart, ClosingTheFrameSavesItsStateAtOnce) {
+    ASSERT_EQ(start("[Ostrivans Options]\nSaveStateOnExit=Yes\nStartupState=Normal\n"), 0);
+    ShowWindow(mw_context().frame, SW_MAXIMIZE);
+    SendMessageA(mw_context().frame, WM_CLOSE, 0, 0);
+    EXPECT_NE(ini_text().find("StartupState=Maximized"), std::string::npos) << ini_text();
+    EXPECT_TRUE(IsWindow(mw_context().frame));
 }
 
 }  // namespace

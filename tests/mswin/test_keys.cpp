@@ -81,6 +81,48 @@ TEST_F(DriverKeys, EachKeyQueuesItsCodes) {
     }
 }
 
+// The queueing rules by key and modifiers: which keys the driver takes as
+// three codes (0, virtual key, modifiers with bit 1), which become characters
+// and which Alt keys become one code of the upper-cased character.
+const KeyCase kModifierRules[] = {
+    {"Escape", VK_ESCAPE, 0, {27}},
+    {"Shift+Escape", VK_ESCAPE, winsys::kShift, {0, 27, 3}},
+    {"Ctrl+Escape", VK_ESCAPE, winsys::kCtrl, {0, 27, 5}},
+    {"Ctrl+Tab is no MDI switch without windows", VK_TAB, winsys::kCtrl, {0, 9, 5}},
+    {"Enter", VK_RETURN, 0, {13}},
+    {"Shift+Enter", VK_RETURN, winsys::kShift, {13}},
+    {"Ctrl+Shift+Enter", VK_RETURN, winsys::kCtrl | winsys::kShift, {0, 13, 7}},
+    {"Backspace", VK_BACK, 0, {8}},
+    {"Ctrl+Shift+Backspace", VK_BACK, winsys::kCtrl | winsys::kShift, {0, 8, 7}},
+    {"Ctrl+A", 'A', winsys::kCtrl, {1}},
+    {"Shift+A", 'A', winsys::kShift, {65}},
+    {"Ctrl+Shift+5", '5', winsys::kCtrl | winsys::kShift, {0, 0x35, 7}},
+    {"Ctrl+Shift+pad *", VK_MULTIPLY, winsys::kCtrl | winsys::kShift, {0, 0x6A, 7}},
+    {"pad *", VK_MULTIPLY, 0, {42}},
+    {"Space", VK_SPACE, 0, {32}},
+    {"Ctrl+Shift+Space", VK_SPACE, winsys::kCtrl | winsys::kShift, {0, 32, 7}},
+    {"Insert", VK_INSERT, 0, {0, VK_INSERT, 1}},
+    {"Ctrl+Home", VK_HOME, winsys::kCtrl, {0, VK_HOME, 5}},
+    {"Shift+Left", VK_LEFT, winsys::kShift, {0, VK_LEFT, 3}},
+    {"F13", 0x7C, 0, {0, 0x7C, 1}},
+    {"Shift+F16", 0x7F, winsys::kShift, {0, 0x7F, 3}},
+    {"Delete without a current field", VK_DELETE, 0, {0, VK_DELETE, 1}},
+    {"Ctrl+Delete", VK_DELETE, winsys::kCtrl, {0, VK_DELETE, 5}},
+    {"Num Lock", VK_NUMLOCK, 0, {}},
+    {"Scroll Lock", VK_SCROLL, 0, {}},
+    {"Alt+5", '5', winsys::kAlt, {((0x35 & 0x5F) << 8) + 3}},
+    {"Alt+pad +", VK_ADD, winsys::kAlt, {((VK_ADD & 0x5F) << 8) + 3}},
+    {"Alt+Shift+F2", VK_F2, winsys::kAlt | winsys::kShift, {}},
+    {"Alt+F4 closes the application", VK_F4, winsys::kAlt, {258}},
+};
+
+TEST_F(DriverKeys, EachModifierRuleQueuesOrTranslates) {
+    for (const KeyCase& c : kModifierRules) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(queued(winsys::Script().key(c.vk, c.mods)), c.want);
+    }
+}
+
 // Takes every key message (a callback that took paints too would starve the
 // loop of its idle time).
 int take_everything(MSG* m, long) { return m->message >= WM_KEYFIRST && m->message <= WM_KEYLAST ? 1 : 0; }
@@ -389,6 +431,21 @@ TEST(DriverCtrlTab, TheApplicationHookCanBlockTheMdiSystemKeys) {
     app_hook = [](int, int, void*) { return 0; };
     EXPECT_EQ(wc_ctrl_tab_blocked(&m), 0);
     app_hook = kept;
+}
+
+}  // namespace
+
+namespace {
+
+// The pump's answer: 1 when it took a message or was asked to wait, else 0.
+TEST_F(DriverKeys, ThePumpAnswersWhetherItTookAMessageOrWaited) {
+    wc_driver_entry(PI_OP_PUMP, 0, nullptr);
+    EXPECT_EQ(wc_driver_entry(PI_OP_PUMP, 0, nullptr), 0) << "nothing waiting";
+    PostMessageA(mw_context().frame, WM_NULL, 0, 0);
+    EXPECT_EQ(wc_driver_entry(PI_OP_PUMP, 0, nullptr), 1) << "a message waiting";
+    EXPECT_EQ(wc_driver_entry(PI_OP_PUMP, 0, nullptr), 0);
+    winsys::play(winsys::Script().key(VK_SHIFT));
+    EXPECT_EQ(wc_driver_entry(PI_OP_PUMP, 1, nullptr), 1) << "asked to wait";
 }
 
 }  // namespace

@@ -470,3 +470,53 @@ TEST_F(DriverMenusCommands, HighlightingAPopUpEntryRunsItsMenusEntryFunction) {
 }
 
 }  // namespace
+
+namespace {
+
+// Alt with a letter: the mnemonic of an active entry of the bar opens the
+// menu; the mnemonic of an inactive entry, and a letter no entry has, are
+// queued as the Alt key of the letter.
+TEST_F(DriverMenus, AltWithAnActiveEntrysMnemonicOpensTheMenuAndOtherLettersAreQueued) {
+    start();
+    menu("bar");
+    menu("file");
+    menu("edit");
+    submenu("bar", "file", "File", "file");
+    submenu("bar", "edit", "Edit", "edit");
+    item("file", "open", MI_ACTION_BTTN, "Open");
+    item("edit", "undo", MI_ACTION_BTTN, "Undo");
+    change_i("bar", "file", MNI_MNEMONIC, 0);
+    change_i("bar", "edit", MNI_MNEMONIC, 0);
+    change_i("bar", "edit", MNI_ACTIVE, 0);
+    install("bar");
+    struct Row {
+        const char* what;
+        int vk;
+        bool menu_opens;
+        std::vector<int> queued;
+    };
+    const Row rows[] = {
+        {"active entry", 'F', true, {}},
+        {"inactive entry", 'E', false, {('E' << 8) + 3}},
+        {"no entry", 'Q', false, {('Q' << 8) + 3}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        pi_inputq_clear();
+        winsys::spy_clear();
+        winsys::Script script;
+        script.key(r.vk, winsys::kAlt);
+        if (r.menu_opens) script.key(VK_ESCAPE).key(VK_ESCAPE);
+        winsys::play(script);
+        while (winsys::steps_left() > 0) wc_driver_entry(PI_OP_PUMP, 1, nullptr);
+        wc_driver_entry(PI_OP_PUMP, 0, nullptr);
+        bool opened = false;
+        for (const winsys::SpyEntry& e : winsys::spy(frame_)) opened = opened || e.message == WM_ENTERMENULOOP;
+        EXPECT_EQ(opened, r.menu_opens);
+        std::vector<int> codes;
+        while (pi_inputq_count() > 0) codes.push_back(pi_inputq_pop());
+        EXPECT_EQ(codes, r.queued);
+    }
+}
+
+}  // namespace

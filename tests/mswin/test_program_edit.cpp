@@ -18,7 +18,9 @@
 #include "pi/pimouse.h"
 #include "pi/xiscreen.h"
 #include "screens/screenrec.h"
+#include "foundation/startup.h"
 #include "sm_dde.h"
+#include "sm_display.h"
 #include "sm_field.h"
 #include "sm_input.h"
 #include "support/ddepartner.h"
@@ -271,6 +273,82 @@ TEST_F(ProgramEdit, ASecondDragDoesNotStartWhileOneRuns) {
     EXPECT_EQ(result, 0);
     EXPECT_EQ(second, 1);
     EXPECT_EQ(b, "hello");
+}
+
+}  // namespace
+
+namespace {
+
+// Delete with a selection in a field open to entry is the Edit menu's delete
+// command to the frame (the selection goes); in a field protected against
+// entry, and without a selection, it is queued as the Delete key.
+TEST_F(ProgramEdit, DeleteOverASelectionIsTheEditDeleteCommandOnlyWhereEntryIsOpen) {
+    struct Row {
+        const char* what;
+        const char* field;
+        bool select;
+        bool command;
+        bool protect = false;
+    };
+    const Row rows[] = {
+        {"selection in an open field", "B", true, true},
+        {"no selection", "B", false, false},
+        {"selection in the current field once protected against entry", "B", true, false, true},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        int commands = -1;
+        std::string after;
+        const int number = 4;
+        const int result = run(winsys::Script()
+                                   .check([&] {
+                                       sm_n_putfield(s(r.field), s("hello"));
+                                       sm_n_gofield(s(r.field));
+                                   })
+                                   .key(VK_END)
+                                   .check([&] {
+                                       if (r.protect) sm_n_1protect(r.field, PROT_EPROTECT);
+                                       if (r.select) SendMessageA(widget(number), EM_SETSEL, 0, 2);
+                                       winsys::spy_clear();
+                                   })
+                                   .key(VK_DELETE)
+                                   .check([&] {
+                                       commands = 0;
+                                       for (const winsys::SpyEntry& e : winsys::spy(mw_context().frame))
+                                           if (e.message == WM_COMMAND && LOWORD(e.wParam) == 22) ++commands;
+                                       after = value(r.field);
+                                   })
+                                   .key(VK_ESCAPE));
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(commands, r.command ? 1 : 0);
+        if (r.command) {
+            EXPECT_EQ(after, "llo");
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The frame destroyed while the screen manager runs: its shut-down runs there
+// and then, and the program ends at the next message with status 0.
+TEST_F(ProgramEdit, DestroyingTheFrameShutsTheScreenManagerDownAndEndsTheRun) {
+    const StartupExitFn previous = startup_set_exit(mswin_exit_throwing);
+    mswin_exit_statuses().clear();
+    int active_after = -1;
+    try {
+        run(winsys::Script()
+                .check([&] {
+                    DestroyWindow(mw_context().frame);
+                    active_after = sm_inquire(I_BSNESS);
+                    PostMessageA(nullptr, WM_NULL, 0, 0);  // the next message
+                }));
+    } catch (const MswinEnded&) {
+    }
+    startup_set_exit(previous);
+    EXPECT_EQ(active_after, 0);
+    EXPECT_EQ(mswin_exit_statuses(), std::vector<int>{0});
 }
 
 }  // namespace

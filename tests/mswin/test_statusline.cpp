@@ -607,3 +607,27 @@ TEST_F(MessageLine, PureColoursPaintTheNearestColourOfTheDisplay) {
 }
 
 }  // namespace
+
+namespace {
+
+// The application activated: the lock-key indicators are read again (a lock
+// key may have changed while another application had the keyboard).
+TEST_F(FrameStatusLine, ActivatingTheApplicationReadsTheLockKeysAgain) {
+    start();
+    sections({SBS_CAPS, SBS_NUM, SBS_SCROLL});
+    const int caps = sb_section_of_type(SBS_CAPS);
+    const int num = sb_section_of_type(SBS_NUM);
+    keys(winsys::Script().key(VK_CAPITAL));
+    ASSERT_STREQ(sm_sb_gettext(caps), "CAP");
+    sm_sb_settext(caps, "");
+    sm_sb_settext(num, "NUM");
+    const HWND frame = mw_context().frame;
+    SendMessageA(frame, WM_ACTIVATEAPP, FALSE, 0);
+    EXPECT_STREQ(sm_sb_gettext(caps), "") << "deactivating reads nothing";
+    SendMessageA(frame, WM_ACTIVATEAPP, TRUE, 0);
+    EXPECT_STREQ(sm_sb_gettext(caps), "CAP");
+    EXPECT_STREQ(sm_sb_gettext(num), "");
+    keys(winsys::Script().key(VK_CAPITAL));
+}
+
+}  // namespace

@@ -26,6 +26,10 @@
 #include "pi/xiscreen.h"
 #include "screens/screenrec.h"
 #include "screens/tabdeck.h"
+#include "screens/widgetnew.h"
+#include "props/corevocab.h"
+#include "sm_prop.h"
+#include "sm_screen.h"
 #include "sm_keys.h"
 #include "sm_option.h"
 #include "support/picture_files.h"
@@ -464,6 +468,68 @@ TEST_F(DriverTabCards, APressOnAWidgetOfAHiddenCardIsIgnored) {
     wc_mouse_reset();
     mw_context().flags &= ~MW_TRACKING;
     pi_inputq_clear();
+}
+
+}  // namespace
+
+namespace {
+
+// Sub-operations 5 and 6 take the card record: 5 (a card hidden or shown by
+// the screen manager) shows or hides the card's members by the card's hidden
+// state, then marks the deck for re-stacking; 6 (the card's membership
+// changed) only marks the deck.
+TEST_F(DriverTabCards, ACardsHiddenStateReachesItsMembersAndTheDeckIsRestacked) {
+    ScreenRecord* s = deck_screen();
+    open(s);
+    HWND one = label_window(s, 0);
+    ASSERT_NE(one, nullptr);
+    ShowWindow(one, SW_SHOW);
+    PiGraph* deck = pi_graph_of(first_deck(s));
+    ASSERT_NE(deck, nullptr);
+    deck->pending = 0;
+
+    // Hidden through the screen manager, which tells the driver through the layer.
+    const ControlHook previous = xi_set_control_hook(pi_control_dispatch);
+    fld_widget_hidden_set(card_widget(s, 0), 1);
+    xi_set_control_hook(previous);
+    EXPECT_EQ(GetWindowLongPtrA(one, GWL_STYLE) & WS_VISIBLE, 0) << "the hidden card's label";
+    EXPECT_NE(pi_graph_change_pending(deck, PI_GRAPH_CHANGE_RESTACK), 0);
+
+    deck->pending = 0;
+    EXPECT_EQ(op(PI_OP_TAB_CARD, 6, tab_card_ext(card_widget(s, 1))), 0);
+    EXPECT_NE(pi_graph_change_pending(deck, PI_GRAPH_CHANGE_RESTACK), 0);
+    EXPECT_EQ(GetWindowLongPtrA(one, GWL_STYLE) & WS_VISIBLE, 0) << "membership alone shows nothing";
+}
+
+}  // namespace
+
+namespace {
+
+// The "card" property moves a widget between cards: the driver hears of the
+// membership change with the card's record (sub-operation 6, the deck marked
+// for re-stacking) and of a detached object (sub-operation 7).
+TEST_F(DriverTabCards, TheCardPropertyTellsTheDriverOfTheMembershipWithTheCardsRecord) {
+    ScreenBuilder b("deck", 20, 60);
+    b.deck(2, 2, 14, 50).card("c1", "First").card("c2", "Second");
+    b.field("one", 5, 5, 8).on_card(1);
+    ScreenRecord* s = push(b);
+    open(s);
+    ASSERT_EQ(pr_core_register(), 0);
+    PiGraph* deck = pi_graph_of(first_deck(s));
+    ASSERT_NE(deck, nullptr);
+    const ObjectId one = sm_prop_id_widget(PR_CURSCREEN, "one");
+    const ObjectId second = sm_prop_id_widget(PR_CURSCREEN, "c2");
+    ASSERT_GT(one, 0);
+    ASSERT_GT(second, 0);
+    const int card = sm_prop_name_to_id("card");
+    const ControlHook previous = xi_set_control_hook(pi_control_dispatch);
+    deck->pending = 0;
+    EXPECT_EQ(sm_prop_set_int(one, card, 0), 0) << sm_prop_error();
+    EXPECT_NE(pi_graph_change_pending(deck, PI_GRAPH_CHANGE_RESTACK), 0) << "detached";
+    deck->pending = 0;
+    EXPECT_EQ(sm_prop_set_int(one, card, second), 0) << sm_prop_error();
+    EXPECT_NE(pi_graph_change_pending(deck, PI_GRAPH_CHANGE_RESTACK), 0) << "attached";
+    xi_set_control_hook(previous);
 }
 
 }  // namespace

@@ -112,3 +112,40 @@ TEST_F(DriverWallpaper, TiledOnAWorkspaceOfTwoMonitors) {
 }
 
 }  // namespace
+
+namespace {
+
+// With a wallpaper the client erases nothing itself, and a scroll or a move of
+// the client invalidates all of it; without one the system's handling stays.
+TEST_F(DriverWallpaper, WithAWallpaperScrollsAndMovesRepaintTheWholeClient) {
+    struct Row {
+        const char* what;
+        bool wallpaper;
+        UINT message;
+    };
+    const Row rows[] = {
+        {"horizontal scroll", true, WM_HSCROLL},
+        {"vertical scroll", true, WM_VSCROLL},
+        {"horizontal scroll without a wallpaper", false, WM_HSCROLL},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        mswin_test_fresh();
+        start_and_paint(r.wallpaper ? "MDIWallpaperPixmap=" + picture() + "\n" : "");
+        const HWND client = mw_context().mdi_client;
+        ValidateRect(client, nullptr);
+        SendMessageA(client, r.message, SB_ENDSCROLL, 0);
+        RECT update{};
+        RECT all{};
+        GetClientRect(client, &all);
+        const bool whole = GetUpdateRect(client, &update, FALSE) != FALSE && EqualRect(&update, &all) != FALSE;
+        EXPECT_EQ(whole, r.wallpaper);
+        HDC dc = GetDC(client);
+        const LRESULT erased = SendMessageA(client, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+        ReleaseDC(client, dc);
+        EXPECT_EQ(erased != 0, !r.wallpaper);
+        mswin_test_forget();
+    }
+}
+
+}  // namespace
