@@ -281,13 +281,6 @@ void card_widgets_state(FieldRecord* card_widget) {
     }
 }
 
-// Sub-operations 5 and 6: {.., .., .., the card widget, a record whose fourth word is the deck}.
-struct CardStateRequest {
-    void* words[3];
-    FieldRecord* card_widget;
-    void** deck_record;
-};
-
 void show_on_top(ScreenObject* object) {
     if (object == nullptr) return;
     if (object->kind == OBJ_KIND_WIDGET) {
@@ -436,10 +429,11 @@ int wc_tab_op(int sub, void* data) {
             return hit_test(static_cast<BoxObject*>(data));
         case 5:
         case 6: {
-            auto* request = static_cast<CardStateRequest*>(data);
-            if (request == nullptr) return 0;
-            if (sub == 5) card_widgets_state(request->card_widget);
-            auto* deck = request->deck_record != nullptr ? static_cast<BoxObject*>(request->deck_record[3]) : nullptr;
+            // The card's record: its widget, and its deck's box.
+            auto* card = static_cast<TabCardExt*>(data);
+            if (card == nullptr) return 0;
+            if (sub == 5) card_widgets_state(card->widget);
+            BoxObject* deck = tab_card_deck_box(card);
             if (deck != nullptr) pi_graph_mark_changed(deck, static_cast<int>(PI_GRAPH_CHANGE_RESTACK));
             return 0;
         }

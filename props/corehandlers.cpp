@@ -438,7 +438,7 @@ int pr_card_set(PropRequest* r) {
         if (old_card == nullptr) return 0;
         tab_widget_detach(object);
         repaint_object(r->kind, r->object);
-        pr_control(PI_CTL_TAB_CARDS, kTabOpCardMembers, old_card->widget);
+        pr_control(PI_CTL_TAB_CARDS, kTabOpCardMembers, old_card);
         pr_control(PI_CTL_TAB_CARDS, kTabOpDetached, r->object);
         return 0;
     }
@@ -452,7 +452,7 @@ int pr_card_set(PropRequest* r) {
     if (deck == nullptr || obj_encloses(object, deck) == 0) return PR_E_PROP_VAL;
     tab_widget_attach(deck, card_widget, card, object);
     repaint_object(r->kind, r->object);
-    pr_control(PI_CTL_TAB_CARDS, kTabOpCardMembers, card_widget);
+    pr_control(PI_CTL_TAB_CARDS, kTabOpCardMembers, card);
     return 0;
 }
 

@@ -3,6 +3,7 @@
 // the others' below it.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,10 @@
 #include "pi/piqueue.h"
 #include "pi/xifield.h"
 #include "pi/xiscreen.h"
+#include "props/objhdr.h"
+#include "props/objid.h"
+#include "props/corevocab.h"
+#include "sm_prop.h"
 #include "screens/screenrec.h"
 #include "screens/tabdeck.h"
 #include "sm_keys.h"
@@ -421,6 +426,54 @@ TEST_F(DriverTabCards, AWidgetOnAHiddenCardIsTransparentToTheMouseAndAContextReq
     while (pi_inputq_count() > 0) asked = asked || pi_inputq_pop() == POPUP_MENU;
     EXPECT_TRUE(asked);
     inp_state_flags() &= ~INP_POPUP_PENDING;
+}
+
+}  // namespace
+
+namespace {
+
+// What the screen manager tells of a deck's cards reaches the driver through
+// the layer: hiding a card (sub-operation 5 with the card) hides its members
+// and marks the deck for re-stacking; a widget attached to a card or detached
+// from it (sub-operation 6 with the card) marks the deck too.
+TEST_F(DriverTabCards, CardHidingAndCardMembershipReachTheDeck) {
+    ScreenRecord* s = deck_screen();
+    PiForm* form = open(s);
+    ASSERT_NE(form, nullptr);
+    ASSERT_NE(tab_window(s), nullptr);
+    HWND on_one = label_window(s, 0);
+    ASSERT_NE(on_one, nullptr);
+    PiGraph* deck = pi_graph_of(first_deck(s));
+    ASSERT_NE(deck, nullptr);
+    ASSERT_EQ(pr_core_register(), 0);
+    const ControlHook previous = xi_set_control_hook(pi_control_dispatch);
+    const ObjectId label_id = pr_id_of(0, OBJ_KIND_LABEL, xi_screen_first_label(s));
+    const ObjectId card2_id = pr_id_of(0, OBJ_KIND_WIDGET, card_widget(s, 1));
+    const int kCardProperty = sm_prop_name_to_id("card");
+    const int kHiddenProperty = sm_prop_name_to_id("hidden");
+    struct Step {
+        const char* what;
+        std::function<int()> act;
+        int visible;   // the first card's label shown afterwards: 1, 0, -1 not looked at
+    };
+    const Step steps[] = {
+        {"hide the first card", [&] { return sm_prop_set_int(pr_id_of(0, OBJ_KIND_WIDGET, card_widget(s, 0)), kHiddenProperty, 1); }, 0},
+        {"show it again", [&] { return sm_prop_set_int(pr_id_of(0, OBJ_KIND_WIDGET, card_widget(s, 0)), kHiddenProperty, 0); }, 1},
+        {"attach the label to the second card", [&] { return sm_prop_set_int(label_id, kCardProperty, card2_id); }, -1},
+        {"detach it", [&] { return sm_prop_set_int(label_id, kCardProperty, 0); }, -1},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        pi_form_update_graphs(form);
+        winsys::run_until_idle();
+        EXPECT_EQ(pi_graph_change_pending(deck, PI_GRAPH_CHANGE_RESTACK), 0);
+        EXPECT_EQ(step.act(), 0);
+        EXPECT_NE(pi_graph_change_pending(deck, PI_GRAPH_CHANGE_RESTACK), 0);
+        if (step.visible >= 0) {
+            EXPECT_EQ(IsWindowVisible(on_one) != FALSE, step.visible == 1);
+        }
+    }
+    xi_set_control_hook(previous);
 }
 
 }  // namespace

@@ -269,3 +269,57 @@ TEST_F(DriverTooltipRows, EachElementOfAnArrayOfTextsIsATool) {
 }
 
 }  // namespace
+
+namespace {
+
+// The tool flags by widget kind: list boxes and single-line texts are tools
+// without subclassing (their own procedures relay), other widgets and labels
+// are subclassed by the control; the tool's text is always asked for.
+TEST_F(DriverTooltips, ToolFlagsByWidgetKind) {
+    struct Case {
+        const char* what;
+        int widget_type;   // -1: a label
+        UINT flags;
+    };
+    const Case cases[] = {
+        {"single-line text", WT_TEXT, TTF_IDISHWND},
+        {"push button", WT_PUSH_BUTTON, TTF_IDISHWND | TTF_SUBCLASS},
+        {"check box", WT_CHECK_BOX, TTF_IDISHWND | TTF_SUBCLASS},
+        {"label", -1, TTF_IDISHWND | TTF_SUBCLASS},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScreenBuilder b("tips", 10, 40);
+        if (c.widget_type < 0) {
+            b.label(1, 2, "Code").attr(kTooltipCode, "Tip");
+        } else {
+            b.field("f", 2, 2, 8).widget(c.widget_type).value(1, "x").attr(kTooltipCode, "Tip");
+        }
+        ScreenRecord* s = push(b);
+        PiForm* form = open(s);
+        ASSERT_NE(form, nullptr);
+        HWND window = nullptr;
+        if (c.widget_type < 0) {
+            window = label_window(s);
+        } else {
+            auto* field = static_cast<FieldDriverRecord*>(pi_display_driver_data(3, form, 1));
+            ASSERT_NE(field, nullptr);
+            window = field->window;
+        }
+        ASSERT_NE(window, nullptr);
+        TOOLINFOA info{};
+        info.cbSize = sizeof info;
+        info.hwnd = window;
+        info.uId = reinterpret_cast<UINT_PTR>(window);
+        ASSERT_NE(SendMessageA(tip(), TTM_GETTOOLINFO, 0, reinterpret_cast<LPARAM>(&info)), 0);
+        EXPECT_EQ(info.uFlags & (TTF_IDISHWND | TTF_SUBCLASS), c.flags);
+        EXPECT_EQ(info.lpszText, LPSTR_TEXTCALLBACKA);
+        pi_form_teardown(form);
+        pi_form_destroy(form, 0);
+        forms_.pop_back();
+        stack_.pop();
+        --pushed_;
+    }
+}
+
+}  // namespace

@@ -24,6 +24,7 @@
 #include "props/objid.h"
 #include "screens/screenrec.h"
 #include "screens/symconst.h"
+#include "screens/tabdeck.h"
 #include "screens/tableview.h"
 #include "sm_bundle.h"
 #include "sm_field.h"
@@ -454,7 +455,8 @@ TEST_F(CoreScreen, CardMembership) {
     const std::vector<ost_test::ControlCall> attach = recorder.calls_of(5376);
     ASSERT_EQ(attach.size(), 1u);
     EXPECT_EQ(attach[0].value, 6);
-    EXPECT_EQ(attach[0].data, obj_of(widget("card2")));
+    // The card's record, as the screen manager's own card notices carry it.
+    EXPECT_EQ(attach[0].data, tab_card_ext(static_cast<FieldRecord*>(obj_of(widget("card2")))));
 }
 
 TEST_F(CoreScreen, XmlTags) {
