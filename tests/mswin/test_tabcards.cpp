@@ -477,3 +477,38 @@ TEST_F(DriverTabCards, CardHidingAndCardMembershipReachTheDeck) {
 }
 
 }  // namespace
+
+namespace {
+
+// A card given a tooltip after the deck was made: registering the card hands
+// its deck back to the layer, which makes it again, and the new tab control
+// asks the shared tooltip control for each tab's text.
+TEST_F(DriverTabCards, ACardGivenATooltipLaterRemakesItsDeckWithTheTips) {
+    ScreenRecord* s = deck_screen();
+    PiForm* form = open(s);
+    HWND old_tabs = tab_window(s);
+    ASSERT_NE(old_tabs, nullptr);
+    EXPECT_EQ(SendMessageA(old_tabs, TCM_GETTOOLTIPS, 0, 0), 0);
+    const int previous_option = sm_option(TOOLTIP_DISPLAY, 1);
+    ASSERT_EQ(pr_core_register(), 0);
+    const ControlHook previous = xi_set_control_hook(pi_control_dispatch);
+    const ObjectId card = pr_id_of(0, OBJ_KIND_WIDGET, card_widget(s, 1));
+    EXPECT_EQ(sm_prop_set_str(card, sm_prop_name_to_id("tooltip"), "The second card"), 0);
+    xi_set_control_hook(previous);
+    EXPECT_FALSE(IsWindow(old_tabs));
+    pi_form_create_pending_graphs(form);
+    pi_form_show_graphs(form);
+    winsys::run_until_idle();
+    HWND tabs = tab_window(s);
+    ASSERT_NE(tabs, nullptr);
+    EXPECT_EQ(reinterpret_cast<HWND>(SendMessageA(tabs, TCM_GETTOOLTIPS, 0, 0)), mw_context().tooltip);
+    RECT second{};
+    SendMessageA(tabs, TCM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&second));
+    ShowWindow(tabs, SW_SHOWNA);
+    ASSERT_TRUE(winsys::run_script(winsys::Script().move_mouse(winsys::Where(tabs, POINT{second.left + 3, second.top + 3}))));
+    winsys::advance(2000);
+    EXPECT_EQ(winsys::tooltip_text(), "The second card");
+    sm_option(TOOLTIP_DISPLAY, previous_option);
+}
+
+}  // namespace
