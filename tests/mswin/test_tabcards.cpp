@@ -30,6 +30,7 @@
 #include "sm_prop.h"
 #include "screens/screenrec.h"
 #include "screens/tabdeck.h"
+#include "sm_field.h"
 #include "sm_keys.h"
 #include "sm_option.h"
 #include "support/picture_files.h"
@@ -509,6 +510,43 @@ TEST_F(DriverTabCards, ACardGivenATooltipLaterRemakesItsDeckWithTheTips) {
     winsys::advance(2000);
     EXPECT_EQ(winsys::tooltip_text(), "The second card");
     sm_option(TOOLTIP_DISPLAY, previous_option);
+}
+
+}  // namespace
+
+namespace {
+
+// A card's new text reaches its tab: op 1038 with kind -1 gives the card its
+// label again from its element, and a value put into the card's field goes
+// the same way through the layer; the deck keeps its other tabs.
+TEST_F(DriverTabCards, ACardsNewTextIsItsTabsLabel) {
+    ScreenRecord* s = deck_screen();
+    open(s);
+    HWND tabs = tab_window(s);
+    ASSERT_NE(tabs, nullptr);
+    struct Case {
+        int card;
+        bool through_layer;
+        const char* text;
+        const char* want;   // cut to the card's width
+    };
+    const Case cases[] = {{0, false, "Renamed", "Renam"}, {1, true, "Latest", "Latest"}};
+    const ControlHook previous = xi_set_control_hook(pi_control_dispatch);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        ASSERT_EQ(sm_putfield(c.card + 1, c.text), 0);
+        if (c.through_layer) {
+            pi_display_flush();
+        } else {
+            PiFieldDisplay* display = pi_elem_display(&card_widget(s, c.card)->elements[0]);
+            ASSERT_NE(display, nullptr);
+            PiWidgetText change{display, c.text, 0, 0, 1};
+            EXPECT_EQ(op(PI_OP_WIDGET_TEXT, -1, &change), 0);
+        }
+        EXPECT_EQ(tab_text(tabs, c.card), c.want);
+    }
+    xi_set_control_hook(previous);
+    EXPECT_EQ(tab_text(tabs, 2), "Third");
 }
 
 }  // namespace
