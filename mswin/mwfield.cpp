@@ -522,8 +522,12 @@ int wc_field_text_set(int kind, void* block) {
             wc_tab_card_label_set(xi_elem_field(element), wc_elem_display_text(element, nullptr, -2));
         return 0;
     }
-    if (record == nullptr && kind != 15) return kNoRecord;
-    switch (kind) {
+    // Without a record only a grid goes on, and a tab card, whose text is its
+    // tab's label (it has no window of its own).
+    FieldRecord* field = element != nullptr ? xi_elem_field(element) : nullptr;
+    const bool tab_card = field != nullptr && field->widget_type == WT_TAB_CARD;
+    if (record == nullptr && kind != 15 && !tab_card) return kNoRecord;
+    switch (tab_card ? 0 : kind) {
         case 3: mw_list_item_set(record, r->occurrence - 1, r->text); break;
         case 4:
         case 9: text_widget_replace(record, kind, r); break;

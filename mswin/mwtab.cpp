@@ -429,11 +429,11 @@ int wc_tab_op(int sub, void* data) {
             return hit_test(static_cast<BoxObject*>(data));
         case 5:
         case 6: {
-            // The card's record: its widget and the deck holding it.
+            // The card's record: its widget, and its deck's box.
             auto* card = static_cast<TabCardExt*>(data);
             if (card == nullptr) return 0;
             if (sub == 5) card_widgets_state(card->widget);
-            BoxObject* deck = card->deck != nullptr ? card->deck->box : nullptr;
+            BoxObject* deck = tab_card_deck_box(card);
             if (deck != nullptr) pi_graph_mark_changed(deck, static_cast<int>(PI_GRAPH_CHANGE_RESTACK));
             return 0;
         }

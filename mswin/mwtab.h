@@ -27,7 +27,7 @@ inline constexpr int MW_TAB_IMAGE_SIZE = 22;
 // Makes the tab control of a deck box: 0, -2 without a driver node or when
 // the window could not be made.
 int wc_tab_create(void* deck_object);
-// Op 4096: sub-operation and its data.
+// Op 4096: sub-operation and its data (5 and 6: the card's TabCardExt).
 int wc_tab_op(int sub, void* data);
 // Op 799: the z-order of the widget windows of a form's screen. 0.
 int wc_form_widgets_zorder(ScreenRecord* screen);

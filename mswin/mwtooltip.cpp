@@ -45,7 +45,6 @@ constexpr int kTabControlId = -4;
 constexpr int kGridControlId = -3;
 constexpr int kWidgetTabCard = 15;
 constexpr int kKindListBox = 3;      // driver widget kinds
-constexpr int kKindSingleLine = 9;
 constexpr int kKindMultiLine = 4;
 constexpr int kWidgetActiveX = 20;
 constexpr int kLineBreakRoom = 256;     // characters of the line-break buffer, terminator included
@@ -270,9 +269,11 @@ void wc_tooltip_window_register(HWND window) {
         if ((field->widget_flags & kWidgetRegistered) != 0) return;
         field->widget_flags = static_cast<uint16_t>(field->widget_flags | kWidgetRegistered);
         if ((field->widget_flags & WIDGET_GRID_COLUMN) == 0) {
-            // List boxes and single-line texts relay their own mouse messages.
+            // List boxes and multi-line texts (the screen manager's widget
+            // types 9 and 3) relay their own mouse messages, so that a move
+            // off the row whose text is shown pops the tip first.
             const int kind = mw_field_kind(w.field);
-            if (kind == kKindListBox || kind == kKindSingleLine) flags = TTF_IDISHWND;
+            if (kind == kKindListBox || kind == kKindMultiLine) flags = TTF_IDISHWND;
             if (field->widget_type == kWidgetActiveX) {
                 // The control's own windows are its tools.
                 EnumChildWindows(window, add_child_tool, static_cast<LPARAM>(TTF_IDISHWND));

@@ -266,3 +266,69 @@ TEST_F(Buttons, HelpModeEnablesTheTabProtectedButtonsWhileItLasts) {
 }
 
 }  // namespace
+
+namespace {
+
+// Op 3079 by widget kind, the owner-draw state each kind keeps, and op 1039
+// reaching the checked look of a driver-drawn button.
+TEST_F(Buttons, DefaultButtonUpdateAndTheCheckedStateByWidgetKind) {
+    struct Case {
+        const char* what;
+        int widget_type;
+        bool picture;        // a normal picture (add-in 28)
+        bool owner_drawn;    // the state is kept
+        int update_answer;   // op 3079 with 1
+        bool check_flag;     // op 1039 sets the state's checked flag
+    };
+    const Case cases[] = {
+        {"push button", WT_PUSH_BUTTON, false, true, 0, false},
+        {"toggle button", WT_TOGGLE_BUTTON, false, true, -2, true},
+        {"check box, no picture", WT_CHECK_BOX, false, false, -2, false},
+        {"radio button, no picture", WT_RADIO_BUTTON, false, false, -2, false},
+        {"check box with a picture", WT_CHECK_BOX, true, true, -2, true},
+        {"single-line text", WT_TEXT, false, false, -2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::pair<int, std::string>> addins;
+        if (c.picture) addins.emplace_back(28, picture_file("face.bmp"));
+        FieldDriverRecord* field = button(c.widget_type, addins);
+        ASSERT_NE(field, nullptr);
+        ASSERT_NE(field->window, nullptr);
+        auto* state = static_cast<ButtonDrawState*>(field->control_data);
+        if (c.widget_type != WT_TEXT) {
+            EXPECT_EQ(state != nullptr, c.owner_drawn);
+            EXPECT_EQ((GetWindowLongA(field->window, GWL_STYLE) & 0xF) == BS_OWNERDRAW, c.owner_drawn);
+        }
+        EXPECT_EQ(op(PI_OP_DEFAULT_BUTTON, 1, field->display), c.update_answer);
+        if (c.update_answer == 0 && state != nullptr) {
+            EXPECT_NE(state->flags & MW_BUTTON_DEFAULT, 0u);
+        }
+        if (c.widget_type == WT_CHECK_BOX || c.widget_type == WT_RADIO_BUTTON || c.widget_type == WT_TOGGLE_BUTTON) {
+            PiWidgetCheck check{field->display, 1};
+            EXPECT_EQ(op(PI_OP_WIDGET_CHECK, 1, &check), 0);
+            if (c.check_flag) {
+                ASSERT_NE(state, nullptr);
+                EXPECT_NE(state->flags & MW_BUTTON_CHECKED, 0u);
+                // The checked look is the pressed bevel: the outer top-left
+                // line of an unpressed drawing is that of a pressed one.
+                draw(field, ODA_DRAWENTIRE, ODS_SELECTED);
+                const COLORREF pressed = winsys::snapshot(field->window).pixel(1, 1);
+                draw(field, ODA_DRAWENTIRE, 0);
+                EXPECT_EQ(winsys::snapshot(field->window).pixel(1, 1), pressed);
+                EXPECT_NE(pressed, GetSysColor(COLOR_BTNHIGHLIGHT));
+                EXPECT_EQ(op(PI_OP_WIDGET_CHECK, 0, &check), 0);
+                EXPECT_EQ(state->flags & MW_BUTTON_CHECKED, 0u);
+            } else if (state == nullptr) {
+                EXPECT_EQ(SendMessageA(field->window, BM_GETCHECK, 0, 0), BST_CHECKED);
+            }
+        }
+        pi_form_teardown(form_);
+        pi_form_destroy(form_, 0);
+        forms_.pop_back();
+        stack_.pop();
+        --pushed_;
+    }
+}
+
+}  // namespace

@@ -14,6 +14,9 @@
 #include "pi/pidisplay.h"
 #include "pi/pidriver.h"
 #include "pi/pioptlist.h"
+#include "pi/piform.h"
+#include "pi/piwidget.h"
+#include "pi/xifield.h"
 #include "pi/piqueue.h"
 #include "screens/screenrec.h"
 #include "sm_field.h"
@@ -276,6 +279,65 @@ TEST_F(Choices, PressesOnTheFrameAndTheWorkspaceCloseTheDropDownOfAFocusedCombo)
     // The right press asked for the pop-up menu; nobody reads it here.
     pi_inputq_clear();
     inp_state_flags() &= ~INP_POPUP_PENDING;
+}
+
+}  // namespace
+
+namespace {
+
+// An option menu without an item source lists the field's own occurrences:
+// each element's widget selects the item of its own occurrence.
+TEST_F(Choices, WithoutAnItemSourceEachElementSelectsItsOwnOccurrence) {
+    PiForm* form = open(push(ScreenBuilder("own", 12, 60)
+                                 .field("colour", 2, 10, 12)
+                                 .widget(WT_OPTION_MENU)
+                                 .array(3, 2)
+                                 .value(1, "Red")
+                                 .value(2, "Green")
+                                 .value(3, "Blue")));
+    ASSERT_NE(form, nullptr);
+    for (int element = 1; element <= 3; ++element) {
+        SCOPED_TRACE(element);
+        FieldDriverRecord* field = mw_field_record(pi_elem_display(scr_element_of(pi_form_screen(form), element)));
+        ASSERT_NE(field, nullptr);
+        ASSERT_NE(field->window, nullptr);
+        EXPECT_EQ(pi_display_items_are_occurrences(field->display), 1);
+        EXPECT_EQ(selection(field->window), element - 1);
+    }
+}
+
+// A left release on a combo box whose list is open puts the selection back on
+// the item of the element's text (the mouse translation tells the combo).
+TEST_F(Choices, ALeftReleaseOnAComboWithItsListOpenSelectsTheElementsItem) {
+    PiForm* form = open(push(ScreenBuilder("combo", 12, 60)
+                                 .field("name", 2, 10, 12)
+                                 .combo_box(2)
+                                 .option_item("one")
+                                 .option_item("two")
+                                 .option_item("three")
+                                 .value(1, "two")));
+    ASSERT_NE(form, nullptr);
+    FieldDriverRecord* menu = record_of(form, 1);
+    ASSERT_NE(menu, nullptr);
+    ShowWindow(mw_form_window(form), SW_SHOW);
+    winsys::run_until_idle();
+    struct Case {
+        const char* what;
+        bool open;
+        int want;   // the selection after the release
+    };
+    const Case cases[] = {{"open list", true, 1}, {"closed list", false, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SendMessageA(menu->window, CB_SETCURSEL, 1, 0);
+        if (c.open) {
+            EXPECT_EQ(op(PI_OP_COMBO_DROP, 1, menu->display), 1);
+        }
+        SendMessageA(menu->window, CB_SETCURSEL, 2, 0);
+        SendMessageA(menu->window, WM_LBUTTONUP, 0, MAKELPARAM(3, 3));
+        EXPECT_EQ(selection(menu->window), c.want);
+        op(PI_OP_COMBO_DROP, 0, menu->display);
+    }
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "screens/filebox.h"
 #include "sm_alloc.h"
 #include "sm_filebox.h"
+#include "foundation/kvrecord.h"
 #include "support/mswin_harness.h"
 #include "support/tempdir.h"
 #include "support/winsys_harness.h"
@@ -279,6 +280,108 @@ TEST_F(DriverDialogs, TheModalStateDisablesTheWindowTheHookNamesForTheFrame) {
     EXPECT_EQ(mw_context().flags & MW_MODAL, 0u);
     EXPECT_EQ(g_hook_codes, (std::vector<int>{11, 11}));
     DestroyWindow(other);
+}
+
+}  // namespace
+
+namespace {
+
+// The default lists of the other known patterns, and a screen extension of
+// the application's own.
+TEST(DriverFileFilters, DefaultListsOfTheOtherPatternsAndAScreenExtensionOfItsOwn) {
+    struct Case {
+        const char* extension;   // SMFEXTENSION, null for none
+        const char* pattern;
+        std::vector<std::string> want;   // before the "All Files" pair
+    };
+    const Case cases[] = {
+        {nullptr, "*.dic", {"Repositories (*.dic)", "*.dic"}},
+        {nullptr, "*.MNU", {"Menu Files (*.mnu)", "*.mnu"}},
+        {nullptr, "*.java", {"Java Files (*.java)", "*.java"}},
+        {"frm", "*.frm", {"Velmora Screens (*.frm; *.scr)", "*.frm; *.scr"}},
+        {"frm", "*.FRM", {"Velmora Screens (*.FRM; *.scr)", "*.FRM; *.scr"}},
+        {"frm", "*.scr", {"*.scr", "*.scr"}},
+        {"scr", "*.scr", {"Velmora Screens (*.scr)", "*.scr"}},
+    };
+    // The set-up option as the start-up connects it to the object search.
+    static const char* extension = nullptr;
+    KvObjectHooks& hooks = kv_object_hooks();
+    const auto kept = hooks.screen_extension;
+    hooks.screen_extension = [] { return extension; };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.pattern) + " with " + (c.extension != nullptr ? c.extension : "none"));
+        extension = c.extension;
+        std::vector<std::string> want = c.want;
+        want.emplace_back("All Files (*.*)");
+        want.emplace_back("*.*");
+        EXPECT_EQ(texts_of(wc_file_filters_default(c.pattern)), want);
+    }
+    hooks.screen_extension = kept;
+}
+
+// The default extension is the first pattern's text after "*." unless a
+// star follows; the title is a blank when the record has none; the chosen
+// path's directory only when it has a path separator.
+TEST_F(DriverDialogs, DefaultExtensionTitleAndDirectoryOfTheChosenPath) {
+    struct Case {
+        const char* what;
+        const char* types_description;   // an application list of one pair, or null
+        const char* types_pattern;
+        const char* initial;
+        const char* title;
+        const char* answer;
+        const char* want_extension;      // null: none
+        const char* want_title;
+        const char* want_directory;      // null: none
+    };
+    const Case cases[] = {
+        {"default list of *.txt", nullptr, nullptr, "*.txt", "Pick", "/d/a.txt", "txt", "Pick", "/d/"},
+        {"all files", nullptr, nullptr, "*.*", nullptr, "/d/a.txt", nullptr, " ", "/d/"},
+        {"application list", "Data", "*.dat", "x", "T", "/d/e/a.dat", "dat", "T", "/d/e/"},
+        {"star after the point", "Any", "*.*x", "x", "T", "/d/a", nullptr, "T", "/d/"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sm_filetypes(nullptr, nullptr);
+        if (c.types_description != nullptr) {
+            ASSERT_EQ(sm_filetypes(c.types_description, c.types_pattern), 0);
+        }
+        bool seen = false;
+        std::string extension, title;
+        bool has_extension = false;
+        winsys::play(winsys::Script()
+                         .check([&] {
+                             const auto* ofn = static_cast<const OPENFILENAMEA*>(mw_context().file_dialog_record);
+                             if (ofn == nullptr) return;
+                             seen = true;
+                             has_extension = ofn->lpstrDefExt != nullptr;
+                             extension = has_extension ? ofn->lpstrDefExt : "";
+                             title = ofn->lpstrTitle != nullptr ? ofn->lpstrTitle : "(null)";
+                         })
+                         .answer_file(c.answer));
+        char* path = nullptr;
+        char* directory = nullptr;
+        FileboxRequest request{&path, &directory, "/d", c.initial, c.title, 0};
+        // With an option box the dialog's record is kept while it runs.
+        EXPECT_EQ(wc_driver_entry(3074, SM_FB_CHECK1, &request), 0);
+        EXPECT_TRUE(seen);
+        EXPECT_EQ(has_extension, c.want_extension != nullptr);
+        if (c.want_extension != nullptr) {
+            EXPECT_EQ(extension, c.want_extension);
+        }
+        EXPECT_EQ(title, c.want_title);
+        ASSERT_NE(path, nullptr);
+        EXPECT_STREQ(path, c.answer);
+        if (c.want_directory == nullptr) {
+            EXPECT_EQ(directory, nullptr);
+        } else {
+            ASSERT_NE(directory, nullptr);
+            EXPECT_STREQ(directory, c.want_directory);
+        }
+        sm_ffree(path);
+        sm_ffree(directory);
+    }
+    sm_filetypes(nullptr, nullptr);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // the others' below it.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,12 +25,17 @@
 #include "pi/piqueue.h"
 #include "pi/xifield.h"
 #include "pi/xiscreen.h"
+#include "props/objhdr.h"
+#include "props/objid.h"
+#include "props/corevocab.h"
+#include "sm_prop.h"
 #include "screens/screenrec.h"
 #include "screens/tabdeck.h"
 #include "screens/widgetnew.h"
 #include "props/corevocab.h"
 #include "sm_prop.h"
 #include "sm_screen.h"
+#include "sm_field.h"
 #include "sm_keys.h"
 #include "sm_option.h"
 #include "support/picture_files.h"
@@ -474,6 +480,54 @@ TEST_F(DriverTabCards, APressOnAWidgetOfAHiddenCardIsIgnored) {
 
 namespace {
 
+// What the screen manager tells of a deck's cards reaches the driver through
+// the layer: hiding a card (sub-operation 5 with the card) hides its members
+// and marks the deck for re-stacking; a widget attached to a card or detached
+// from it (sub-operation 6 with the card) marks the deck too.
+TEST_F(DriverTabCards, CardHidingAndCardMembershipReachTheDeck) {
+    ScreenRecord* s = deck_screen();
+    PiForm* form = open(s);
+    ASSERT_NE(form, nullptr);
+    ASSERT_NE(tab_window(s), nullptr);
+    HWND on_one = label_window(s, 0);
+    ASSERT_NE(on_one, nullptr);
+    PiGraph* deck = pi_graph_of(first_deck(s));
+    ASSERT_NE(deck, nullptr);
+    ASSERT_EQ(pr_core_register(), 0);
+    const ControlHook previous = xi_set_control_hook(pi_control_dispatch);
+    const ObjectId label_id = pr_id_of(0, OBJ_KIND_LABEL, xi_screen_first_label(s));
+    const ObjectId card2_id = pr_id_of(0, OBJ_KIND_WIDGET, card_widget(s, 1));
+    const int kCardProperty = sm_prop_name_to_id("card");
+    const int kHiddenProperty = sm_prop_name_to_id("hidden");
+    struct Step {
+        const char* what;
+        std::function<int()> act;
+        int visible;   // the first card's label shown afterwards: 1, 0, -1 not looked at
+    };
+    const Step steps[] = {
+        {"hide the first card", [&] { return sm_prop_set_int(pr_id_of(0, OBJ_KIND_WIDGET, card_widget(s, 0)), kHiddenProperty, 1); }, 0},
+        {"show it again", [&] { return sm_prop_set_int(pr_id_of(0, OBJ_KIND_WIDGET, card_widget(s, 0)), kHiddenProperty, 0); }, 1},
+        {"attach the label to the second card", [&] { return sm_prop_set_int(label_id, kCardProperty, card2_id); }, -1},
+        {"detach it", [&] { return sm_prop_set_int(label_id, kCardProperty, 0); }, -1},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        pi_form_update_graphs(form);
+        winsys::run_until_idle();
+        EXPECT_EQ(pi_graph_change_pending(deck, PI_GRAPH_CHANGE_RESTACK), 0);
+        EXPECT_EQ(step.act(), 0);
+        EXPECT_NE(pi_graph_change_pending(deck, PI_GRAPH_CHANGE_RESTACK), 0);
+        if (step.visible >= 0) {
+            EXPECT_EQ(IsWindowVisible(on_one) != FALSE, step.visible == 1);
+        }
+    }
+    xi_set_control_hook(previous);
+}
+
+}  // namespace
+
+namespace {
+
 // Sub-operations 5 and 6 take the card record: 5 (a card hidden or shown by
 // the screen manager) shows or hides the card's members by the card's hidden
 // state, then marks the deck for re-stacking; 6 (the card's membership
@@ -530,6 +584,78 @@ TEST_F(DriverTabCards, TheCardPropertyTellsTheDriverOfTheMembershipWithTheCardsR
     EXPECT_EQ(sm_prop_set_int(one, card, second), 0) << sm_prop_error();
     EXPECT_NE(pi_graph_change_pending(deck, PI_GRAPH_CHANGE_RESTACK), 0) << "attached";
     xi_set_control_hook(previous);
+}
+
+}  // namespace
+
+namespace {
+
+// A card given a tooltip after the deck was made: registering the card hands
+// its deck back to the layer, which makes it again, and the new tab control
+// asks the shared tooltip control for each tab's text.
+TEST_F(DriverTabCards, ACardGivenATooltipLaterRemakesItsDeckWithTheTips) {
+    ScreenRecord* s = deck_screen();
+    PiForm* form = open(s);
+    HWND old_tabs = tab_window(s);
+    ASSERT_NE(old_tabs, nullptr);
+    EXPECT_EQ(SendMessageA(old_tabs, TCM_GETTOOLTIPS, 0, 0), 0);
+    const int previous_option = sm_option(TOOLTIP_DISPLAY, 1);
+    ASSERT_EQ(pr_core_register(), 0);
+    const ControlHook previous = xi_set_control_hook(pi_control_dispatch);
+    const ObjectId card = pr_id_of(0, OBJ_KIND_WIDGET, card_widget(s, 1));
+    EXPECT_EQ(sm_prop_set_str(card, sm_prop_name_to_id("tooltip"), "The second card"), 0);
+    xi_set_control_hook(previous);
+    EXPECT_FALSE(IsWindow(old_tabs));
+    pi_form_create_pending_graphs(form);
+    pi_form_show_graphs(form);
+    winsys::run_until_idle();
+    HWND tabs = tab_window(s);
+    ASSERT_NE(tabs, nullptr);
+    EXPECT_EQ(reinterpret_cast<HWND>(SendMessageA(tabs, TCM_GETTOOLTIPS, 0, 0)), mw_context().tooltip);
+    RECT second{};
+    SendMessageA(tabs, TCM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&second));
+    ShowWindow(tabs, SW_SHOWNA);
+    ASSERT_TRUE(winsys::run_script(winsys::Script().move_mouse(winsys::Where(tabs, POINT{second.left + 3, second.top + 3}))));
+    winsys::advance(2000);
+    EXPECT_EQ(winsys::tooltip_text(), "The second card");
+    sm_option(TOOLTIP_DISPLAY, previous_option);
+}
+
+}  // namespace
+
+namespace {
+
+// A card's new text reaches its tab: op 1038 with kind -1 gives the card its
+// label again from its element, and a value put into the card's field goes
+// the same way through the layer; the deck keeps its other tabs.
+TEST_F(DriverTabCards, ACardsNewTextIsItsTabsLabel) {
+    ScreenRecord* s = deck_screen();
+    open(s);
+    HWND tabs = tab_window(s);
+    ASSERT_NE(tabs, nullptr);
+    struct Case {
+        int card;
+        bool through_layer;
+        const char* text;
+        const char* want;   // cut to the card's width
+    };
+    const Case cases[] = {{0, false, "Renamed", "Renam"}, {1, true, "Latest", "Latest"}};
+    const ControlHook previous = xi_set_control_hook(pi_control_dispatch);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        ASSERT_EQ(sm_putfield(c.card + 1, c.text), 0);
+        if (c.through_layer) {
+            pi_display_flush();
+        } else {
+            PiFieldDisplay* display = pi_elem_display(&card_widget(s, c.card)->elements[0]);
+            ASSERT_NE(display, nullptr);
+            PiWidgetText change{display, c.text, 0, 0, 1};
+            EXPECT_EQ(op(PI_OP_WIDGET_TEXT, -1, &change), 0);
+        }
+        EXPECT_EQ(tab_text(tabs, c.card), c.want);
+    }
+    xi_set_control_hook(previous);
+    EXPECT_EQ(tab_text(tabs, 2), "Third");
 }
 
 }  // namespace

@@ -269,3 +269,134 @@ TEST_F(DriverTooltipRows, EachElementOfAnArrayOfTextsIsATool) {
 }
 
 }  // namespace
+
+namespace {
+
+// The tool flags by widget kind: list boxes and multi-line texts are tools
+// without subclassing (their own procedures relay, minding the row whose
+// text is shown), other widgets and labels are subclassed by the control;
+// the tool's text is always asked for.
+TEST_F(DriverTooltips, ToolFlagsByWidgetKind) {
+    struct Case {
+        const char* what;
+        int widget_type;   // -1: a label
+        UINT flags;
+    };
+    const Case cases[] = {
+        {"single-line text", WT_TEXT, TTF_IDISHWND | TTF_SUBCLASS},
+        {"list box", WT_LIST_BOX, TTF_IDISHWND},
+        {"push button", WT_PUSH_BUTTON, TTF_IDISHWND | TTF_SUBCLASS},
+        {"check box", WT_CHECK_BOX, TTF_IDISHWND | TTF_SUBCLASS},
+        {"label", -1, TTF_IDISHWND | TTF_SUBCLASS},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScreenBuilder b("tips", 10, 40);
+        if (c.widget_type < 0) {
+            b.label(1, 2, "Code").attr(kTooltipCode, "Tip");
+        } else {
+            b.field("f", 2, 2, 8).widget(c.widget_type).value(1, "x").attr(kTooltipCode, "Tip");
+        }
+        ScreenRecord* s = push(b);
+        PiForm* form = open(s);
+        ASSERT_NE(form, nullptr);
+        HWND window = nullptr;
+        if (c.widget_type < 0) {
+            window = label_window(s);
+        } else {
+            auto* field = static_cast<FieldDriverRecord*>(pi_display_driver_data(3, form, 1));
+            ASSERT_NE(field, nullptr);
+            window = field->window;
+        }
+        ASSERT_NE(window, nullptr);
+        TOOLINFOA info{};
+        info.cbSize = sizeof info;
+        info.hwnd = window;
+        info.uId = reinterpret_cast<UINT_PTR>(window);
+        ASSERT_NE(SendMessageA(tip(), TTM_GETTOOLINFO, 0, reinterpret_cast<LPARAM>(&info)), 0);
+        EXPECT_EQ(info.uFlags & (TTF_IDISHWND | TTF_SUBCLASS), c.flags);
+        EXPECT_EQ(info.lpszText, LPSTR_TEXTCALLBACKA);
+        pi_form_teardown(form);
+        pi_form_destroy(form, 0);
+        forms_.pop_back();
+        stack_.pop();
+        --pushed_;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The text of an element's window by widget kind: a text or a button shows
+// its occurrence's own text; an option menu, a combo box or a slider shows
+// the field's text whatever its occurrence.
+TEST_F(DriverTooltipRows, AnElementsTextIsItsOccurrencesExceptForChoicesAndSliders) {
+    struct Case {
+        const char* what;
+        int widget_type;
+        const char* want;   // over the second element
+    };
+    const Case cases[] = {
+        {"single-line text", WT_TEXT, "Second"},
+        {"push button", WT_PUSH_BUTTON, "Second"},
+        {"option menu", WT_OPTION_MENU, "The field"},
+        {"combo box", WT_COMBO_BOX, "The field"},
+        {"slider", WT_HSCALE, "The field"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScreenRecord* s = push(ScreenBuilder("occ", 16, 40)
+                                   .field("items", 2, 10, 8)
+                                   .widget(c.widget_type)
+                                   .array(3, 3)
+                                   .value(1, "a")
+                                   .value(2, "b")
+                                   .value(3, "c")
+                                   .attr(kTooltipCode, "The field"));
+        FieldRecord* field = xi_screen_elem(s, 1)->field;
+        OccPropStore* store = pr_occ_create(field, OCC_KEY_TOOLTIP);
+        ASSERT_NE(store, nullptr);
+        ASSERT_EQ(pr_occ_put(store, 2, "Second"), 0);
+        PiForm* form = open(s);
+        ASSERT_NE(form, nullptr);
+        FieldDriverRecord* second = mw_field_record(pi_elem_display(xi_screen_elem(s, 2)));
+        ASSERT_NE(second, nullptr);
+        ASSERT_NE(second->window, nullptr);
+        ShowWindow(mw_form_window(form), SW_SHOWNA);
+        ShowWindow(second->window, SW_SHOWNA);
+        // The control asks the element's window for the text of its tool.
+        NMTTDISPINFOA request{};
+        request.hdr.hwndFrom = tip();
+        request.hdr.idFrom = reinterpret_cast<UINT_PTR>(second->window);
+        request.hdr.code = TTN_GETDISPINFOA;
+        EXPECT_EQ(SendMessageA(second->window, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&request)), 1);
+        ASSERT_NE(request.lpszText, nullptr);
+        EXPECT_STREQ(request.lpszText, c.want);
+        pi_form_teardown(form);
+        pi_form_destroy(form, 0);
+        forms_.pop_back();
+        stack_.pop();
+        --pushed_;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A single-line text is subclassed by the tooltip control, which hears the
+// pointer rest on it and shows the field's tip.
+TEST_F(DriverTooltips, ASingleLineTextShowsItsTip) {
+    ScreenRecord* s = push(ScreenBuilder("text", 10, 40).field("code", 2, 10, 8).value(1, "abc").attr(kTooltipCode, "The code"));
+    PiForm* form = open(s);
+    ASSERT_NE(form, nullptr);
+    auto* field = static_cast<FieldDriverRecord*>(pi_display_driver_data(3, form, 1));
+    ASSERT_NE(field, nullptr);
+    ASSERT_NE(field->window, nullptr);
+    ShowWindow(mw_form_window(form), SW_SHOWNA);
+    hover(field->window);
+    EXPECT_EQ(winsys::tooltip_text(), "The code");
+}
+
+}  // namespace

@@ -455,7 +455,7 @@ TEST_F(CoreScreen, CardMembership) {
     const std::vector<ost_test::ControlCall> attach = recorder.calls_of(5376);
     ASSERT_EQ(attach.size(), 1u);
     EXPECT_EQ(attach[0].value, 6);
-    // With the card's record, which names the card's widget and its deck.
+    // The card's record, as the screen manager's own card notices carry it.
     EXPECT_EQ(attach[0].data, tab_card_ext(static_cast<FieldRecord*>(obj_of(widget("card2")))));
 }
 
