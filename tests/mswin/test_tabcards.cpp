@@ -32,8 +32,6 @@
 #include "screens/screenrec.h"
 #include "screens/tabdeck.h"
 #include "screens/widgetnew.h"
-#include "props/corevocab.h"
-#include "sm_prop.h"
 #include "sm_screen.h"
 #include "sm_field.h"
 #include "sm_keys.h"
