@@ -169,3 +169,63 @@ TEST(DriverOutputInAProgram, PrintedTextGoesToTheOutputWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+// Line ends as the window stores them, one text written at a time into a
+// new window.
+TEST_F(DriverOutput, EachLineEndIsStoredAsCrLf) {
+    struct Case {
+        std::vector<std::string> writes;
+        std::string shown;
+    };
+    const std::vector<Case> cases = {
+        {{"\n"}, "\r\n"},
+        {{"a\r"}, "a\r\n"},
+        {{"a\r\nb"}, "a\r\nb"},
+        {{"\n\r"}, "\r\n\r\n"},
+        {{"\r\r\n"}, "\r\n\r\n"},
+        {{"a\n\nb"}, "a\r\n\r\nb"},
+        {{"a\r", "\nb"}, "a\r\n\r\nb"},
+        {{"x", "y"}, "xy"},
+    };
+    for (const Case& c : cases) {
+        for (const std::string& text : c.writes) wc_output_window_write(text);
+        pump();
+        EXPECT_EQ(shown(), c.shown) << testing::PrintToString(c.writes);
+        wc_output_window_destroy();
+        pump();
+    }
+}
+
+// A formatted result longer than the first 512 bytes is shown whole and its
+// length answered.
+TEST_F(DriverOutput, ALongFormattedResultIsShownWhole) {
+    const std::string long_text(1500, 'q');
+    winsys::play(winsys::Script().answer_box(IDOK).answer_box(IDOK));
+    EXPECT_EQ(wc_printf("%s|%d", long_text.c_str(), 42), 1503);
+    EXPECT_EQ(wc_printf("%s", "short"), 5);
+    ASSERT_EQ(winsys::message_boxes().size(), 2u);
+    EXPECT_EQ(winsys::message_boxes()[0].text, long_text + "|42");
+    EXPECT_EQ(winsys::message_boxes()[1].text, "short");
+    EXPECT_EQ(winsys::message_boxes()[0].caption, "out");
+}
+
+// Many appended texts wait in the buffer and are shown as one message, in
+// order, with nothing lost across the buffer's growth.
+TEST_F(DriverOutput, AppendedTextsAreShownAsOneMessageInOrder) {
+    std::string all;
+    for (int k = 0; k < 40; ++k) {
+        const std::string piece = std::to_string(k) + std::string(37, static_cast<char>('a' + k % 26)) + "\n";
+        wc_output_buffer_append(piece);
+        all += piece;
+    }
+    winsys::play(winsys::Script().answer_box(IDOK));
+    wc_output_buffer_flush();
+    ASSERT_EQ(winsys::message_boxes().size(), 1u);
+    EXPECT_EQ(winsys::message_boxes()[0].text, all);
+    wc_output_buffer_flush();  // empty: nothing more
+    EXPECT_EQ(winsys::message_boxes().size(), 1u);
+}
+
+}  // namespace
