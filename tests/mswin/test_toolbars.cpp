@@ -1216,3 +1216,86 @@ TEST_F(DriverToolbars, TheApplicationHookHearsOfToolbarsAndCanHoldLayoutAndRefre
 }
 
 }  // namespace
+
+namespace {
+
+// Installing another chain hides the installed one and marks every toolbar
+// of the new chain for the next refresh; uninstalling hides it and installs
+// none.
+TEST_F(DriverToolbars, InstallingAnotherChainHidesTheOldAndMarksTheNewForTheRefresh) {
+    start();
+    SMPiMwToolBar* first = mw_toolbar_sep_add(nullptr, "one", 0, 0, 0);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(mw_toolbar_button_add(first, "two", 0, 301, 0, false, false, "", "", "", "", "", ""), nullptr);
+    SMPiMwToolBar* two = mw_toolbar_find_in(first, "two");
+    ASSERT_NE(two, nullptr);
+    SMPiMwToolBar* second = mw_toolbar_button_add(nullptr, "three", 0, 302, 0, false, false, "", "", "", "", "", "");
+    ASSERT_NE(second, nullptr);
+
+    mw_toolbars_install(first);
+    EXPECT_EQ(mw_toolbars_installed(), first);
+    EXPECT_EQ(first->descriptor->changed, 1);
+    EXPECT_EQ(two->descriptor->changed, 1);
+    EXPECT_FALSE(first->buttons_current);
+    refresh();
+    EXPECT_TRUE(IsWindowVisible(first->m_hWnd));
+    EXPECT_TRUE(IsWindowVisible(two->m_hWnd));
+    EXPECT_EQ(first->descriptor->changed, 0);
+    EXPECT_TRUE(first->buttons_current);
+    EXPECT_EQ(mw_toolbar_find("two"), two);
+    EXPECT_EQ(mw_toolbar_find("three"), nullptr) << "not in the installed chain";
+
+    mw_toolbars_install(second);
+    EXPECT_EQ(mw_toolbars_installed(), second);
+    EXPECT_FALSE(IsWindowVisible(first->m_hWnd));
+    EXPECT_FALSE(IsWindowVisible(two->m_hWnd));
+    EXPECT_EQ(second->descriptor->changed, 1);
+    refresh();
+    EXPECT_TRUE(IsWindowVisible(second->m_hWnd));
+
+    mw_toolbars_uninstall();
+    EXPECT_EQ(mw_toolbars_installed(), nullptr);
+    EXPECT_FALSE(IsWindowVisible(second->m_hWnd));
+    mw_toolbar_chain_delete(first);
+    mw_toolbar_chain_delete(second);
+}
+
+// The read-back after a refresh: the dock bar's site, the labels and hidden
+// options, and a docked toolbar's rectangle relative to the frame window.
+TEST_F(DriverToolbars, TheRefreshReadsThePlacementBackIntoTheDescriptor) {
+    start();
+    menu("bar");
+    tool("a", MI_ACTION_BTTN, "A");
+    install("bar");
+    int32_t on = 1;
+    int32_t right = MW_SITE_RIGHT | 0x100;
+    wc_driver_entry(PI_OP_TOOLBAR_PROP_SET, MW_PR_TOOLBAR_SHOW_LABELS, &on);
+    wc_driver_entry(PI_OP_TOOLBAR_PROP_SET, MW_PR_TOOLBAR_CURRENT_SITE, &right);
+    refresh();
+    SMPiMwToolBar* t = toolbar();
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(mw_toolbar_dock_id(t), AFX_IDW_DOCKBAR_RIGHT);
+    const ToolbarDescriptor* d = t->descriptor;
+    EXPECT_EQ(d->changed, 0);
+    EXPECT_EQ(d->current_site, MW_SITE_RIGHT) << "the site read from the dock bar";
+    EXPECT_EQ(d->options, MW_TOOLBAR_LABELS);
+    RECT window{}, frame{};
+    GetWindowRect(t->m_hWnd, &window);
+    GetWindowRect(frame_, &frame);
+    EXPECT_EQ(d->rect.left, window.left - frame.left);
+    EXPECT_EQ(d->rect.top, window.top - frame.top);
+    EXPECT_EQ(d->rect.right, window.right - frame.left);
+    EXPECT_EQ(d->rect.bottom, window.bottom - frame.top);
+
+    // The user hides it: hidden on the next read-back, the rectangle kept.
+    const RECT kept = d->rect;
+    ShowWindow(t->m_hWnd, SW_HIDE);
+    refresh();
+    EXPECT_EQ(d->options, MW_TOOLBAR_LABELS | MW_TOOLBAR_HIDDEN);
+    EXPECT_TRUE(EqualRect(&d->rect, &kept));
+    int32_t hidden = 0;
+    ASSERT_EQ(wc_driver_entry(PI_OP_TOOLBAR_PROP_GET, MW_PR_TOOLBAR_HIDDEN, &hidden), -18);
+    EXPECT_EQ(hidden, 1);
+}
+
+}  // namespace
