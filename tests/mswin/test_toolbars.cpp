@@ -1299,3 +1299,50 @@ TEST_F(DriverToolbars, TheRefreshReadsThePlacementBackIntoTheDescriptor) {
 }
 
 }  // namespace
+
+namespace {
+
+// A wrap count other than 0 and 1 puts every per-row-th button on a new row
+// for a dock layout and leaves the bar style as it was.
+TEST_F(DriverToolbars, AWrapCountWrapsTheButtonsOfADockLayout) {
+    start();
+    SMPiMwToolBar* chain = nullptr;
+    for (UINT k = 0; k < 6; ++k) {
+        SMPiMwToolBar* got = mw_toolbar_button_add(chain, "wrapped", static_cast<int>(k), 400 + k, 0, false, false, "",
+                                                   "", "", "", "", "");
+        ASSERT_NE(got, nullptr);
+        chain = got;
+    }
+    mw_toolbars_install(chain);
+    refresh();
+    ASSERT_EQ(chain->GetCount(), 6);
+    const DWORD style_before = chain->GetBarStyle();
+    auto wrapped = [&] {
+        std::vector<int> rows;
+        for (int i = 0; i < chain->GetCount(); ++i)
+            if ((chain->GetButtonStyle(i) & TBBS_WRAPPED) != 0) rows.push_back(i);
+        return rows;
+    };
+    struct Case {
+        int wrap_count;
+        DWORD mode;
+        size_t wrapped;
+    };
+    for (const Case& c : std::vector<Case>{
+             {3, LM_VERTDOCK, 2},              // 3 per column: two ends
+             {3, LM_HORZDOCK | LM_HORZ, 3},    // 6 / 3 = 2 per row: three ends
+             {4, LM_HORZDOCK | LM_HORZ, 3},    // 6 / 4 rounded up = 2 per row
+         }) {
+        for (int i = 0; i < chain->GetCount(); ++i)
+            chain->SetButtonStyle(i, chain->GetButtonStyle(i) & ~TBBS_WRAPPED);
+        chain->wrap_count = c.wrap_count;
+        chain->CalcDynamicLayout(-1, c.mode);
+        EXPECT_EQ(wrapped().size(), c.wrapped) << c.wrap_count << " " << c.mode;
+        EXPECT_EQ(chain->GetBarStyle(), style_before);
+    }
+    chain->wrap_count = 0;
+    mw_toolbars_uninstall();
+    mw_toolbar_chain_delete(chain);
+}
+
+}  // namespace
