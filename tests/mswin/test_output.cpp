@@ -229,3 +229,39 @@ TEST_F(DriverOutput, AppendedTextsAreShownAsOneMessageInOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+// The output window: its edit control read-only and multi-line, placed one
+// pixel beyond the client area on each side, its background never erased.
+TEST_F(DriverOutput, TheEditControlCoversTheWindowBeyondItsClientEdges) {
+    wc_output_window_write("text");
+    pump();
+    const HWND window = output_window();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(GetActiveWindow(), window);
+    const HWND edit = GetWindow(window, GW_CHILD);
+    ASSERT_NE(edit, nullptr);
+    char name[16] = {};
+    GetClassNameA(edit, name, sizeof name);
+    EXPECT_STREQ(name, "Edit");
+    const auto style = static_cast<DWORD>(GetWindowLongPtrA(edit, GWL_STYLE));
+    for (DWORD bit : {static_cast<DWORD>(ES_READONLY), static_cast<DWORD>(ES_MULTILINE),
+                      static_cast<DWORD>(WS_VSCROLL), static_cast<DWORD>(WS_HSCROLL),
+                      static_cast<DWORD>(WS_BORDER)})
+        EXPECT_NE(style & bit, 0u) << bit;
+    MoveWindow(window, 10, 10, 300, 200, TRUE);
+    RECT client{}, placed{};
+    GetClientRect(window, &client);
+    GetWindowRect(edit, &placed);
+    MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&placed), 2);
+    EXPECT_EQ(placed.left, -1);
+    EXPECT_EQ(placed.top, -1);
+    EXPECT_EQ(placed.right, client.right + 1);
+    EXPECT_EQ(placed.bottom, client.bottom + 1);
+    HDC dc = GetDC(window);
+    EXPECT_EQ(SendMessageA(window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0), 1);
+    ReleaseDC(window, dc);
+}
+
+}  // namespace

@@ -1346,3 +1346,39 @@ TEST_F(DriverToolbars, AWrapCountWrapsTheButtonsOfADockLayout) {
 }
 
 }  // namespace
+
+namespace {
+
+// The idle update puts the dock bar's site into the descriptor's site bits
+// 3-7 and keeps the others; a floating toolbar hidden or shown takes its
+// floating frame with it.
+TEST_F(DriverToolbars, TheIdleUpdateNotesTheDockSiteAndAFloatingFrameFollowsItsToolbar) {
+    start();
+    menu("bar");
+    tool("a", MI_ACTION_BTTN, "A");
+    install("bar");
+    refresh();
+    SMPiMwToolBar* t = toolbar();
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(mw_toolbar_dock_id(t), AFX_IDW_DOCKBAR_TOP);
+    t->descriptor->current_site = MW_SITE_LEFT | 0x100 | 0x3;
+    SendMessageA(t->m_hWnd, 0x363, 0, 0);
+    EXPECT_EQ(t->descriptor->current_site, MW_SITE_TOP | 0x100 | 0x3);
+    SendMessageA(t->m_hWnd, 0x363, 0, 0);
+    EXPECT_EQ(t->descriptor->current_site, MW_SITE_TOP | 0x100 | 0x3) << "a site already there stays";
+
+    int32_t site = MW_SITE_FLOAT, x = 200, y = 150;
+    wc_driver_entry(PI_OP_TOOLBAR_PROP_SET, MW_PR_TOOLBAR_CURRENT_SITE, &site);
+    wc_driver_entry(PI_OP_TOOLBAR_PROP_SET, MW_PR_TOOLBAR_X_POSITION, &x);
+    wc_driver_entry(PI_OP_TOOLBAR_PROP_SET, MW_PR_TOOLBAR_Y_POSITION, &y);
+    refresh();
+    ASSERT_TRUE(t->IsFloating());
+    const HWND floating = GetParent(GetParent(t->m_hWnd));
+    ASSERT_TRUE(IsWindowVisible(floating));
+    ShowWindow(t->m_hWnd, SW_HIDE);
+    EXPECT_FALSE(IsWindowVisible(floating));
+    ShowWindow(t->m_hWnd, SW_SHOW);
+    EXPECT_TRUE(IsWindowVisible(floating));
+}
+
+}  // namespace
