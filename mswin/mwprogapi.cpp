@@ -263,16 +263,8 @@ bool window_picture(HWND window, std::vector<uint8_t>* info, std::vector<uint8_t
 // The object's name as the name property gives it, empty when it has none.
 std::string object_name(int kind, void* object) {
     char buffer[256] = {};
-    PrIdHooks& hooks = pr_id_hooks();
-    if (hooks.object_name != nullptr) {
-        const int n = hooks.object_name(kind, object, buffer, static_cast<int>(sizeof buffer));
-        return n > 0 ? std::string(buffer, static_cast<size_t>(std::min(n, 255))) : std::string();
-    }
-    if (kind == OBJ_KIND_SCREEN) {
-        const char* name = static_cast<ScreenRecord*>(object)->name;
-        return name != nullptr ? name : "";
-    }
-    return {};
+    const int n = pr_object_name(kind, object, buffer, static_cast<int>(sizeof buffer));
+    return n > 0 ? std::string(buffer, static_cast<size_t>(std::min(n, 255))) : std::string();
 }
 
 std::string attachment_name(const char* given, int kind, void* object) {

@@ -336,6 +336,18 @@ int pr_id_walk(int registry, int (*callback)(int kind, ObjIdNode* node, void* da
     return 0;
 }
 
+int pr_object_name(int kind, void* object, char* buffer, int size) {
+    if (buffer == nullptr || size <= 0) return 0;
+    buffer[0] = '\0';
+    if (object == nullptr) return 0;
+    const PrIdHooks& hooks = pr_id_hooks();
+    // The name property; where no vocabulary gives it, the name attribute.
+    const int length = hooks.object_name != nullptr ? hooks.object_name(kind, object, buffer, size) : -1;
+    if (length >= 0) return length;
+    buffer[0] = '\0';
+    return default_object_name(kind, object, buffer, size);
+}
+
 const char* pr_id_name(int registry, ObjectId id) {
     ObjIdNode* node = pr_id_find(registry, id);
     if (node == nullptr) {
@@ -348,10 +360,7 @@ const char* pr_id_name(int registry, ObjectId id) {
         return out;
     }
     char name[256] = "";
-    const PrIdHooks& hooks = pr_id_hooks();
-    // The name property; where no vocabulary gives it, the name attribute.
-    int length = hooks.object_name != nullptr ? hooks.object_name(node->kind, node->object, name, sizeof name) : -1;
-    if (length < 0) length = default_object_name(node->kind, node->object, name, sizeof name);
+    const int length = pr_object_name(node->kind, node->object, name, sizeof name);
     if (length <= 0) {
         if (node->kind != OBJ_KIND_WIDGET) {
             g_last_error = PR_E_OBJECT;

@@ -60,6 +60,9 @@ struct PrIdHooks {
     int (*object_name)(int kind, void* object, char* buffer, int size) = nullptr;
 };
 PrIdHooks& pr_id_hooks();
+// The object's name property into buffer (size bytes) through the hook, else
+// its name attribute (a screen's name); its length, 0 when it has none.
+int pr_object_name(int kind, void* object, char* buffer, int size);
 
 // Registers the mail system's object as the fixed node PR_MAIL_SYSTEM (kind 5);
 // null removes it.

@@ -14,6 +14,7 @@
 #include "mswin/mwdde.h"
 #include "mswin/mwfield.h"
 #include "mswin/mwmltext.h"
+#include "mswin/mwole.h"
 #include "pi/picontrol.h"
 #include "pi/pidisplay.h"
 #include "pi/pidriver.h"
@@ -363,6 +364,27 @@ TEST_F(DriverClipboard, ACollapseWithoutTheSelectionFlagLeavesTheSelection) {
     ASSERT_EQ(op(PI_OP_SELECTION_GET, 0, &got), 1);
     EXPECT_EQ(got.start, 1);
     EXPECT_EQ(got.end, 3);
+}
+
+}  // namespace
+
+namespace {
+
+// No drag starts without a selection, nor from a press outside it; the
+// drag state is left clear.
+TEST_F(DriverClipboard, NoDragStartsWithoutASelectionOrOutsideIt) {
+    ScreenRecord* s = push(ScreenBuilder("drag").field("A", 1, 1, 20).value(1, "hello world"));
+    PiForm* form = open(s);
+    const HWND w = widget_of(s, 1);
+    ASSERT_NE(w, nullptr);
+    show_widget(form, w);
+    SendMessageA(w, EM_SETSEL, 0, 0);
+    EXPECT_EQ(wc_drag_start(w, MAKELPARAM(3, 3)), 1) << "no selection";
+    SendMessageA(w, EM_SETSEL, 0, 3);
+    RECT r{};
+    GetClientRect(w, &r);
+    EXPECT_EQ(wc_drag_start(w, MAKELPARAM(r.right - 2, 3)), 1) << "a press beyond the selected characters";
+    EXPECT_EQ(mw_context().drag_source, nullptr);
 }
 
 }  // namespace

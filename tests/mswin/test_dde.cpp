@@ -659,3 +659,47 @@ TEST_F(DriverDde, ClosingTheFormRemovesItsFieldsLinks) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every refusal of a paste link answers -15 and connects nothing: an unknown
+// kind, no field display, no link record, and names at their limits (an
+// application or item of 32 characters, a topic of 64).
+TEST_F(DriverDdeLinks, APasteLinkRefusesEachBadRequestWithMinus15) {
+    open_screen(ScreenBuilder("refusals").field("A", 1, 1, 10).array(3));
+    const std::string nul(1, '\0');
+    const std::string good = "Partner" + nul + "Sheet" + nul + "R1" + nul + nul;
+    struct Case {
+        const char* what;
+        std::string record;  // empty: no link record on the clipboard
+        bool display;
+        int kind;
+    };
+    const std::vector<Case> cases = {
+        {"kind 3", good, true, 3},
+        {"kind -1", good, true, -1},
+        {"no display", good, false, 2},
+        {"no link record", "", true, 0},
+        {"application of 32", std::string(32, 'p') + nul + "Sheet" + nul + "R1" + nul + nul, true, 0},
+        {"item of 32", "Partner" + nul + "Sheet" + nul + std::string(32, 'i') + nul + nul, true, 1},
+        {"topic of 64", "Partner" + nul + std::string(64, 't') + nul + "R1" + nul + nul, true, 2},
+        {"no such server", "Nobody" + nul + "Sheet" + nul + "R1" + nul + nul, true, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.record.empty()) {
+            ASSERT_TRUE(OpenClipboard(nullptr));
+            EmptyClipboard();
+            CloseClipboard();
+        } else {
+            link_record_on_clipboard(c.record);
+        }
+        PiEditSelection block;
+        block.display = c.display ? pi_elem_display(scr_element_of(xi_screen_current(), 1)) : nullptr;
+        EXPECT_EQ(wc_dde_paste_link(xi_screen_current(), "A", &block, c.kind), -15);
+        EXPECT_EQ(partner_->connects, 0);
+        EXPECT_EQ(profile("refusals!A"), "");
+    }
+}
+
+}  // namespace

@@ -169,3 +169,99 @@ TEST(DriverOutputInAProgram, PrintedTextGoesToTheOutputWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+// Line ends as the window stores them, one text written at a time into a
+// new window.
+TEST_F(DriverOutput, EachLineEndIsStoredAsCrLf) {
+    struct Case {
+        std::vector<std::string> writes;
+        std::string shown;
+    };
+    const std::vector<Case> cases = {
+        {{"\n"}, "\r\n"},
+        {{"a\r"}, "a\r\n"},
+        {{"a\r\nb"}, "a\r\nb"},
+        {{"\n\r"}, "\r\n\r\n"},
+        {{"\r\r\n"}, "\r\n\r\n"},
+        {{"a\n\nb"}, "a\r\n\r\nb"},
+        {{"a\r", "\nb"}, "a\r\n\r\nb"},
+        {{"x", "y"}, "xy"},
+    };
+    for (const Case& c : cases) {
+        for (const std::string& text : c.writes) wc_output_window_write(text);
+        pump();
+        EXPECT_EQ(shown(), c.shown) << testing::PrintToString(c.writes);
+        wc_output_window_destroy();
+        pump();
+    }
+}
+
+// A formatted result longer than the first 512 bytes is shown whole and its
+// length answered.
+TEST_F(DriverOutput, ALongFormattedResultIsShownWhole) {
+    const std::string long_text(1500, 'q');
+    winsys::play(winsys::Script().answer_box(IDOK).answer_box(IDOK));
+    EXPECT_EQ(wc_printf("%s|%d", long_text.c_str(), 42), 1503);
+    EXPECT_EQ(wc_printf("%s", "short"), 5);
+    ASSERT_EQ(winsys::message_boxes().size(), 2u);
+    EXPECT_EQ(winsys::message_boxes()[0].text, long_text + "|42");
+    EXPECT_EQ(winsys::message_boxes()[1].text, "short");
+    EXPECT_EQ(winsys::message_boxes()[0].caption, "out");
+}
+
+// Many appended texts wait in the buffer and are shown as one message, in
+// order, with nothing lost across the buffer's growth.
+TEST_F(DriverOutput, AppendedTextsAreShownAsOneMessageInOrder) {
+    std::string all;
+    for (int k = 0; k < 40; ++k) {
+        const std::string piece = std::to_string(k) + std::string(37, static_cast<char>('a' + k % 26)) + "\n";
+        wc_output_buffer_append(piece);
+        all += piece;
+    }
+    winsys::play(winsys::Script().answer_box(IDOK));
+    wc_output_buffer_flush();
+    ASSERT_EQ(winsys::message_boxes().size(), 1u);
+    EXPECT_EQ(winsys::message_boxes()[0].text, all);
+    wc_output_buffer_flush();  // empty: nothing more
+    EXPECT_EQ(winsys::message_boxes().size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// The output window: its edit control read-only and multi-line, placed one
+// pixel beyond the client area on each side, its background never erased.
+TEST_F(DriverOutput, TheEditControlCoversTheWindowBeyondItsClientEdges) {
+    wc_output_window_write("text");
+    pump();
+    const HWND window = output_window();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(GetActiveWindow(), window);
+    const HWND edit = GetWindow(window, GW_CHILD);
+    ASSERT_NE(edit, nullptr);
+    char name[16] = {};
+    GetClassNameA(edit, name, sizeof name);
+    EXPECT_STREQ(name, "Edit");
+    const auto style = static_cast<DWORD>(GetWindowLongPtrA(edit, GWL_STYLE));
+    for (DWORD bit : {static_cast<DWORD>(ES_READONLY), static_cast<DWORD>(ES_MULTILINE),
+                      static_cast<DWORD>(WS_VSCROLL), static_cast<DWORD>(WS_HSCROLL),
+                      static_cast<DWORD>(WS_BORDER)})
+        EXPECT_NE(style & bit, 0u) << bit;
+    MoveWindow(window, 10, 10, 300, 200, TRUE);
+    RECT client{}, placed{};
+    GetClientRect(window, &client);
+    GetWindowRect(edit, &placed);
+    MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&placed), 2);
+    EXPECT_EQ(placed.left, -1);
+    EXPECT_EQ(placed.top, -1);
+    EXPECT_EQ(placed.right, client.right + 1);
+    EXPECT_EQ(placed.bottom, client.bottom + 1);
+    HDC dc = GetDC(window);
+    EXPECT_EQ(SendMessageA(window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0), 1);
+    ReleaseDC(window, dc);
+}
+
+}  // namespace

@@ -426,3 +426,36 @@ TEST(WindowsInterface, TheStartArgumentsAreKept) {
 }
 
 }  // namespace
+
+namespace {
+
+// Without an attachment name a named field or label is attached under its
+// name with ".jpg" appended.
+TEST(WindowsInterface, MailedWidgetsAreNamedAfterTheirObjects) {
+    run_with([] {
+        const ObjectId mail = sm_mail_new("post");
+        ASSERT_GT(mail, 0);
+        struct Case {
+            const char* object;
+            const char* attachment;
+            const char* want;
+        };
+        const std::vector<Case> cases = {
+            {"name", "", "name.jpg"},
+            {"caption", "", "caption.jpg"},
+            {"name", nullptr, "name.jpg"},
+            {"caption", "given", "given"},
+        };
+        for (const Case& c : cases) EXPECT_EQ(sm_mail_widget(mail, c.object, c.attachment, 75), 1) << c.object;
+        MailObject* object = nullptr;
+        ASSERT_EQ(mail_object_find(mail, nullptr, &object), 0);
+        std::vector<std::string> names;
+        for (const MailPart& part : object->parts->list)
+            if (part.kind == MAIL_PART_ATTACHMENT) names.push_back(part.file_name);
+        std::vector<std::string> want;
+        for (const Case& c : cases) want.emplace_back(c.want);
+        EXPECT_EQ(names, want);
+    });
+}
+
+}  // namespace

@@ -18,6 +18,7 @@
 #include "pi/pilabel.h"
 #include "pi/xifield.h"
 #include "pi/xiobjects.h"
+#include "pi/xiscreen.h"
 #include "screens/screenrec.h"
 #include "sm_pi.h"
 #include "support/mswin_harness.h"
@@ -209,6 +210,55 @@ TEST_F(DriverObjectWindows, AGridWindowIsItsBoxsWindowWhateverTheIndex) {
     EXPECT_EQ(got.object, pi_graph_of(box));
     EXPECT_EQ(got.owner, box);
     for (int index : {0, 2}) EXPECT_EQ(wc_object_window(box, index, nullptr, nullptr), grid);
+}
+
+}  // namespace
+
+namespace {
+
+using ost_test::ScreenBuilder;
+
+// The three slots are window properties under the names "extoff", "fncoff"
+// and "edioff": code that names them (the ActiveX container) meets the driver.
+TEST_F(DriverWindowMap, TheSlotsAreThePropertiesOfTheirNames) {
+    const HWND w = child("plain", 6);
+    int values[3] = {};
+    const char* names[3] = {"extoff", "fncoff", "edioff"};
+    for (int slot = 0; slot < 3; ++slot) {
+        SCOPED_TRACE(names[slot]);
+        mw_window_prop_set(w, slot, &values[slot]);
+        EXPECT_EQ(GetPropA(w, names[slot]), &values[slot]);
+        SetPropA(w, names[slot], &values[(slot + 1) % 3]);
+        EXPECT_EQ(mw_window_prop_get(w, slot), &values[(slot + 1) % 3]);
+    }
+    mw_hover_window_set(w);
+    EXPECT_EQ(mw_hover_window_get(), w);
+    mw_hover_window_set(nullptr);
+    EXPECT_EQ(mw_hover_window_get(), nullptr);
+}
+
+// A dialog form (class "ostdlg", identifier 0) classifies as a form with its
+// record, form and screen, while MDI children have been noted.
+TEST_F(DriverObjectWindows, ADialogFormWindowClassifiesAsAFormWithItsObjects) {
+    PiForm* below = open(push(ScreenBuilder("below", 6, 30)));
+    ASSERT_NE(below, nullptr);
+    ScreenRecord* s = push(ScreenBuilder("above", 5, 20));
+    xi_screen_dialog_set(s, 1);
+    PiForm* dialog = open(s);
+    ASSERT_NE(dialog, nullptr);
+    const HWND window = mw_form_window(dialog);
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(GetDlgCtrlID(window), 0);
+    MwWindowClass got;
+    wc_window_classify(window, &got);
+    EXPECT_EQ(got.kind, MW_KIND_FORM);
+    EXPECT_EQ(got.selector, 0);
+    EXPECT_EQ(got.driver_record, mw_form_record(dialog));
+    EXPECT_EQ(got.object, dialog);
+    EXPECT_EQ(got.owner, s);
+    wc_window_classify(mw_form_window(below), &got);
+    EXPECT_EQ(got.kind, MW_KIND_MDI_FORM);
+    EXPECT_EQ(wc_object_window(s, 0, nullptr, nullptr), window);
 }
 
 }  // namespace

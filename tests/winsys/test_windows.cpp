@@ -235,3 +235,25 @@ TEST_F(Windows, AClassWithALiveWindowCannotBeUnregistered) {
 }
 
 }  // namespace
+
+namespace {
+
+// A property set by name is found by the name's global atom and the other
+// way round; names compare without case.
+TEST_F(Windows, APropertyNameAndItsAtomNameTheSameProperty) {
+    HWND w = top();
+    auto value = [](uintptr_t v) { return reinterpret_cast<HANDLE>(v); };
+    ASSERT_TRUE(SetPropA(w, "Slot", value(0x11)));
+    const ATOM atom = GlobalFindAtomA("slot");
+    ASSERT_NE(atom, 0);
+    EXPECT_EQ(GetPropA(w, MAKEINTATOM(atom)), value(0x11));
+    ASSERT_TRUE(SetPropA(w, MAKEINTATOM(GlobalAddAtomA("other")), value(0x22)));
+    EXPECT_EQ(GetPropA(w, "OTHER"), value(0x22));
+    EXPECT_EQ(RemovePropA(w, "other"), value(0x22));
+    EXPECT_EQ(GetPropA(w, MAKEINTATOM(GlobalFindAtomA("other"))), nullptr);
+    EXPECT_EQ(GetPropA(w, "never named"), nullptr);
+    EXPECT_EQ(RemovePropA(w, MAKEINTATOM(atom)), value(0x11));
+    EXPECT_EQ(GetPropA(w, "slot"), nullptr);
+}
+
+}  // namespace

@@ -515,14 +515,17 @@ int GetWindowTextLengthA(HWND hwnd) {
 }
 
 namespace {
-Prop* find_prop(Window* w, LPCSTR name) {
-    for (Prop& p : w->props) {
-        if (IS_INTRESOURCE(name)) {
-            if (p.name.empty() && p.atom == static_cast<ATOM>(reinterpret_cast<uintptr_t>(name))) return &p;
-        } else if (!p.name.empty() && equal_nocase(p.name, name)) {
-            return &p;
-        }
-    }
+// A property is named by an atom: a text name stands for the global atom of
+// that text, so SetProp by name and GetProp by the name's atom meet.
+ATOM prop_atom(LPCSTR name, bool add) {
+    if (IS_INTRESOURCE(name)) return static_cast<ATOM>(reinterpret_cast<uintptr_t>(name));
+    return add ? GlobalAddAtomA(name) : GlobalFindAtomA(name);
+}
+
+Prop* find_prop(Window* w, ATOM atom) {
+    if (atom == 0) return nullptr;
+    for (Prop& p : w->props)
+        if (p.atom == atom) return &p;
     return nullptr;
 }
 }  // namespace
@@ -530,31 +533,27 @@ Prop* find_prop(Window* w, LPCSTR name) {
 BOOL SetPropA(HWND hwnd, LPCSTR name, HANDLE data) {
     Window* w = window_of(hwnd);
     if (w == nullptr || name == nullptr) return FALSE;
-    if (Prop* p = find_prop(w, name)) {
+    const ATOM atom = prop_atom(name, true);
+    if (atom == 0) return FALSE;
+    if (Prop* p = find_prop(w, atom)) {
         p->data = data;
         return TRUE;
     }
-    Prop p;
-    if (IS_INTRESOURCE(name))
-        p.atom = static_cast<ATOM>(reinterpret_cast<uintptr_t>(name));
-    else
-        p.name = name;
-    p.data = data;
-    w->props.push_back(std::move(p));
+    w->props.push_back(Prop{atom, data});
     return TRUE;
 }
 
 HANDLE GetPropA(HWND hwnd, LPCSTR name) {
     Window* w = window_of(hwnd);
     if (w == nullptr || name == nullptr) return nullptr;
-    const Prop* p = find_prop(w, name);
+    const Prop* p = find_prop(w, prop_atom(name, false));
     return p != nullptr ? p->data : nullptr;
 }
 
 HANDLE RemovePropA(HWND hwnd, LPCSTR name) {
     Window* w = window_of(hwnd);
     if (w == nullptr || name == nullptr) return nullptr;
-    Prop* p = find_prop(w, name);
+    Prop* p = find_prop(w, prop_atom(name, false));
     if (p == nullptr) return nullptr;
     HANDLE data = p->data;
     w->props.erase(w->props.begin() + (p - w->props.data()));

@@ -124,8 +124,7 @@ struct ScrollBar {
 };
 
 struct Prop {
-    std::string name;  // empty for an atom
-    ATOM atom = 0;
+    ATOM atom = 0;  // the name: a text name is kept as its global atom
     HANDLE data = nullptr;
 };
 
