@@ -332,3 +332,4 @@ TEST_F(Buttons, DefaultButtonUpdateAndTheCheckedStateByWidgetKind) {
 }
 
 }  // namespace
+

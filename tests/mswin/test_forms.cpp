@@ -44,6 +44,8 @@
 #include "support/screenbuilder.h"
 #include "support/tempdir.h"
 #include "support/winsys_harness.h"
+#include "mswin/mwcolors.h"
+#include "sm_alloc.h"
 
 namespace {
 
@@ -1520,3 +1522,4 @@ TEST_F(DriverForms, ANewFormWindowIsAnnouncedThroughTheInstalledEntry) {
 }
 
 }  // namespace
+

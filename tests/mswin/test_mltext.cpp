@@ -4,6 +4,7 @@
 #include "test_mltext_fixture.h"
 
 #include <cstring>
+#include <functional>
 
 #include "mswin/mwwinmap.h"
 #include "pi/pidisplay.h"
@@ -370,3 +371,204 @@ TEST_F(MlTextTest, AScrollSetsAStaleRangeAgainBeforeMovingTheThumb) {
     GetScrollRange(w, SB_VERT, &minimum, &maximum);
     EXPECT_EQ(maximum, 59);
 }
+
+namespace mltext_probes {
+
+struct MessageCase {
+    const char* what;
+    std::function<LRESULT(HWND)> act;
+    LRESULT expected;
+};
+
+// Five lines of width 10, three visible.
+TEST_F(MlTextTest, LineModeMessagesAnswerAsTheirRowsSay) {
+    lines(5);
+    const std::vector<MessageCase> cases = {
+        {"get text of size 0", [](HWND w) { char b[4]; return SendMessageA(w, WM_GETTEXT, 0, reinterpret_cast<LPARAM>(b)); }, -1},
+        {"line index of line 1", [](HWND w) { return SendMessageA(w, EM_LINEINDEX, 1, 0); }, 10},
+        {"line index of the caret line", [](HWND w) {
+             SendMessageA(w, MT_SET_ANCHOR, 4, 3);
+             SendMessageA(w, MT_SET_CARET, 4, 3);
+             return SendMessageA(w, EM_LINEINDEX, static_cast<WPARAM>(-1), 0);
+         }, 30},
+        {"line index beyond the last line", [](HWND w) { return SendMessageA(w, EM_LINEINDEX, 5, 0); }, -1},
+        {"line length is the line width", [](HWND w) { return SendMessageA(w, EM_LINELENGTH, 37, 0); }, 10},
+        {"line from char", [](HWND w) { return SendMessageA(w, EM_LINEFROMCHAR, 25, 0); }, 2},
+        {"line count", [](HWND w) { return SendMessageA(w, EM_GETLINECOUNT, 0, 0); }, 5},
+        {"anchor beyond the last line goes to the end (column)", [](HWND w) {
+             SendMessageA(w, MT_SET_ANCHOR, 2, 9);
+             int line = -1;
+             return SendMessageA(w, MT_GET_ANCHOR, 0, reinterpret_cast<LPARAM>(&line)) * 100 + line;
+         }, 1004},
+        {"anchor on a negative line goes to the end", [](HWND w) {
+             SendMessageA(w, MT_SET_ANCHOR, 2, static_cast<LPARAM>(-1));
+             int line = -1;
+             return SendMessageA(w, MT_GET_ANCHOR, 0, reinterpret_cast<LPARAM>(&line)) * 100 + line;
+         }, 1004},
+        {"a column beyond the width is clamped to the width", [](HWND w) {
+             SendMessageA(w, MT_SET_CARET, 50, 1);
+             int line = -1;
+             return SendMessageA(w, MT_GET_CARET, 0, reinterpret_cast<LPARAM>(&line)) * 100 + line;
+         }, 1001},
+        {"a negative column is clamped to 0", [](HWND w) {
+             SendMessageA(w, MT_SET_CARET, static_cast<WPARAM>(-3), 1);
+             int line = -1;
+             return SendMessageA(w, MT_GET_CARET, 0, reinterpret_cast<LPARAM>(&line)) * 100 + line;
+         }, 1},
+        {"set sel splits offsets by the line width (anchor)", [](HWND w) {
+             SendMessageA(w, EM_SETSEL, 23, 5);
+             int line = -1;
+             return SendMessageA(w, MT_GET_ANCHOR, 0, reinterpret_cast<LPARAM>(&line)) * 100 + line;
+         }, 302},
+        {"set sel splits offsets by the line width (caret)", [](HWND w) {
+             SendMessageA(w, EM_SETSEL, 23, 5);
+             int line = -1;
+             return SendMessageA(w, MT_GET_CARET, 0, reinterpret_cast<LPARAM>(&line)) * 100 + line;
+         }, 500},
+        {"get sel packs end and start", [](HWND w) {
+             SendMessageA(w, EM_SETSEL, 23, 5);
+             return SendMessageA(w, EM_GETSEL, 0, 0);
+         }, (23 << 16) | 5},
+        {"line scroll answers 1 and moves", [](HWND w) {
+             const LRESULT answer = SendMessageA(w, EM_LINESCROLL, 0, 2);
+             return answer * 100 + SendMessageA(w, EM_GETFIRSTVISIBLELINE, 0, 0);
+         }, 102},
+        {"line scroll stops at the largest first line", [](HWND w) {
+             SendMessageA(w, EM_LINESCROLL, 0, 40);
+             return SendMessageA(w, EM_GETFIRSTVISIBLELINE, 0, 0);
+         }, 2},
+        {"line scroll is ignored while the control holds the capture", [](HWND w) {
+             SetCapture(w);
+             const LRESULT answer = SendMessageA(w, EM_LINESCROLL, 0, 2);
+             const LRESULT first = SendMessageA(w, EM_GETFIRSTVISIBLELINE, 0, 0);
+             ReleaseCapture();
+             return answer * 100 + first;
+         }, 100},
+        {"page down moves by visible lines less one", [](HWND w) {
+             SendMessageA(w, WM_VSCROLL, SB_PAGEDOWN, 0);
+             return SendMessageA(w, EM_GETFIRSTVISIBLELINE, 0, 0);
+         }, 2},
+        {"bottom goes to the largest first line", [](HWND w) {
+             SendMessageA(w, WM_VSCROLL, SB_BOTTOM, 0);
+             return SendMessageA(w, EM_GETFIRSTVISIBLELINE, 0, 0);
+         }, 2},
+        {"a new line width is kept", [](HWND w) {
+             SendMessageA(w, MT_SET_LINE_WIDTH, 12, 0);
+             return SendMessageA(w, EM_LINELENGTH, 0, 0);
+         }, 12},
+        {"a position change releases the capture", [](HWND w) {
+             SetCapture(w);
+             SetWindowPos(w, nullptr, 12, 12, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+             return static_cast<LRESULT>(GetCapture() == w);
+         }, 0},
+        {"the focus gives a caret flag, losing it takes it away", [](HWND w) {
+             SetFocus(w);
+             const LRESULT with = wc_mltext_record(w)->flags & MT_FOCUS;
+             SetFocus(GetParent(w));
+             return with * 10 + (wc_mltext_record(w)->flags & MT_FOCUS);
+         }, 10},
+    };
+    for (const MessageCase& c : cases) {
+        HWND w = make(4, 10, 3);
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(c.act(w), c.expected) << c.what;
+        DestroyWindow(w);
+    }
+}
+
+// Horizontal scrolling of lines 100 characters wide: a character a line, the
+// text width less a character a page, the largest offset at the right end.
+TEST_F(MlTextTest, HorizontalScrollRequestsMoveByTheirAmounts) {
+    lines(5);
+    struct Row {
+        const char* what;
+        std::vector<WPARAM> requests;
+        std::function<int(MultiTextRecord*)> want;
+    };
+    auto largest = [](MultiTextRecord* r) { return r->line_width * r->char_width + r->text.left - r->text.right; };
+    const std::vector<Row> rows = {
+        {"line right", {SB_LINERIGHT}, [](MultiTextRecord* r) { return r->char_width; }},
+        {"line right then left", {SB_LINERIGHT, SB_LINELEFT}, [](MultiTextRecord*) { return 0; }},
+        {"line left at 0", {SB_LINELEFT}, [](MultiTextRecord*) { return 0; }},
+        {"page right", {SB_PAGERIGHT},
+         [](MultiTextRecord* r) { return r->text.right - r->text.left - r->char_width; }},
+        {"right end", {SB_RIGHT}, largest},
+        {"right end then a line right", {SB_RIGHT, SB_LINERIGHT}, largest},
+        {"thumb position", {MAKEWPARAM(SB_THUMBPOSITION, 17)}, [](MultiTextRecord*) { return 17; }},
+    };
+    for (const Row& row : rows) {
+        HWND w = make(4, 100, 3, 1u << MT_CREATE_HSCROLL_SHIFT);
+        ASSERT_NE(w, nullptr);
+        for (WPARAM request : row.requests) SendMessageA(w, WM_HSCROLL, request, 0);
+        MultiTextRecord* r = wc_mltext_record(w);
+        EXPECT_EQ(r->offset, row.want(r)) << row.what;
+        DestroyWindow(w);
+    }
+}
+
+// WM_GETTEXT copies up to size - 1 characters and counts the terminator.
+TEST_F(MlTextTest, GetTextStopsOneShortOfTheSize) {
+    table = {"ab", "cd"};
+    HWND w = make(1, 2, 2);
+    char buffer[8];
+    std::memset(buffer, 'z', sizeof buffer);
+    EXPECT_EQ(SendMessageA(w, WM_GETTEXT, 4, reinterpret_cast<LPARAM>(buffer)), 4);
+    EXPECT_STREQ(buffer, "abc");
+    EXPECT_EQ(SendMessageA(w, WM_GETTEXT, 1, reinterpret_cast<LPARAM>(buffer)), 1);
+    EXPECT_STREQ(buffer, "");
+}
+
+// The focus makes a caret two borders wide and a line high at the caret's
+// place; losing the focus destroys it.
+TEST_F(MlTextTest, TheFocusMakesACaretOfTwoBordersAndALine) {
+    lines(3);
+    HWND w = make(2, 10, 3);
+    SendMessageA(w, MT_SET_ANCHOR, 2, 1);
+    SendMessageA(w, MT_SET_CARET, 2, 1);
+    SendMessageA(w, MT_SHOW_CARET, 0, 0);
+    SetFocus(w);
+    MultiTextRecord* r = wc_mltext_record(w);
+    const winsys::CaretState caret = winsys::caret();
+    EXPECT_EQ(caret.owner, w);
+    EXPECT_EQ(caret.size.cx, 2 * GetSystemMetrics(SM_CXBORDER));
+    EXPECT_EQ(caret.size.cy, r->line_height);
+    EXPECT_TRUE(caret.shown);
+    EXPECT_EQ(caret.pos.x, r->caret_x);
+    EXPECT_EQ(caret.pos.y, r->text.top + r->line_height);
+    EXPECT_EQ(r->flags & MT_CARET_HIDDEN, 0u);
+    SetFocus(parent);
+    EXPECT_EQ(winsys::caret().owner, nullptr);
+}
+
+TEST_F(MlTextTest, FontIsAnsweredAsSet) {
+    lines(2);
+    HWND w = make(1, 10, 2);
+    HFONT font = static_cast<HFONT>(GetStockObject(ANSI_FIXED_FONT));
+    SendMessageA(w, WM_SETFONT, reinterpret_cast<WPARAM>(font), 0);
+    EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageA(w, WM_GETFONT, 0, 0)), font);
+}
+
+struct FlagCase {
+    uint32_t create;
+    uint32_t state;
+};
+
+TEST_F(MlTextTest, CreationFlagsBecomeStateFlags) {
+    lines(2);
+    const std::vector<FlagCase> cases = {
+        {MT_CREATE_BIT0, MT_BIT0},
+        {1u << MT_CREATE_HSCROLL_SHIFT, 1u << MT_HSCROLL_SHIFT},
+        {2u << MT_CREATE_HSCROLL_SHIFT, 2u << MT_HSCROLL_SHIFT},
+        {1u << MT_CREATE_VSCROLL_SHIFT, 1u << MT_VSCROLL_SHIFT},
+        {2u << MT_CREATE_VSCROLL_SHIFT, 2u << MT_VSCROLL_SHIFT},
+        {MT_CREATE_GRID_EDITOR, MT_GRID_EDITOR},
+    };
+    for (const FlagCase& c : cases) {
+        HWND w = make(1, 10, 2, c.create);
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(wc_mltext_record(w)->flags & ~(MT_FOCUS | MT_CARET_HIDDEN), c.state) << c.create;
+        DestroyWindow(w);
+    }
+}
+
+}  // namespace mltext_probes

@@ -39,6 +39,7 @@
 #include "support/picture_files.h"
 #include "support/tempdir.h"
 #include "test_openform.h"
+#include "winsys/testing.h"
 
 namespace {
 
@@ -657,3 +658,4 @@ TEST_F(DriverTabCards, ACardsNewTextIsItsTabsLabel) {
 }
 
 }  // namespace
+

@@ -286,3 +286,59 @@ TEST_F(WrapTest, ShowingTheCaretBelowTheViewPostsAScrollEventForTheField) {
 }
 
 }  // namespace
+
+namespace wrap_probes {
+
+struct MoveRow {
+    const char* what;
+    int from_first_visible;
+    int delta;
+    int offset;
+    int want;
+};
+
+// Moving by visual lines: from the first visible line at column 0 with the
+// flag, else from the offset's line and column; the target clamped to the
+// text's lines; a column at a line's length steps back before its end.
+TEST_F(WrapTest, MovingByVisualLinesAsEachRowSays) {
+    value("aaaa aaaa aaaa aaaa\nx");
+    HWND w = control(extent("aaaa aa"), 2);
+    ASSERT_EQ(starts(w), (std::vector<int>{0, 5, 10, 15, 20}));
+    SendMessageA(w, EM_LINESCROLL, 0, 1);
+    ASSERT_EQ(SendMessageA(w, EM_GETFIRSTVISIBLELINE, 0, 0), 1);
+    const std::vector<MoveRow> rows = {
+        {"from the first visible line at column 0", 1, 1, 17, 10},
+        {"one line down keeps the column", 0, 1, 7, 12},
+        {"far down stops on the last line, whose one character takes column 0", 0, 10, 2, 20},
+        {"far up stops on line 0", 0, -10, 12, 2},
+    };
+    for (const MoveRow& r : rows) {
+        int out = -1;
+        EXPECT_EQ(mw_wrap_offset_lines_away_of(w, r.from_first_visible, r.delta, r.offset, &out), 0) << r.what;
+        EXPECT_EQ(out, r.want) << r.what;
+    }
+}
+
+// The line width of a word-wrap control is what its text rectangle holds in
+// "l"s plus the tab option; a horizontal scroll does nothing; lines beyond the
+// last fill blank slots and answer 0; op 1060 answers 0 without a widget.
+TEST_F(WrapTest, WordWrapLayoutAndItsQuietAnswers) {
+    value("abc def");
+    const int width = 120;
+    HWND w = control(width);
+    MultiTextRecord* r = wc_mltext_record(w);
+    EXPECT_EQ(r->line_width, width / extent("l") + sm_option(WWTAB, OPTION_READ_ONLY));
+    SendMessageA(w, WM_HSCROLL, SB_LINERIGHT, 0);
+    SendMessageA(w, WM_HSCROLL, SB_RIGHT, 0);
+    EXPECT_EQ(r->offset, 0);
+    EXPECT_EQ(r->requested_offset, 0);
+    char slot[8];
+    std::fill(std::begin(slot), std::end(slot), 'z');
+    EXPECT_EQ(wc_wrap_line_fill(pi_elem_display(element(1)), 5, slot, 8), 0);
+    EXPECT_EQ(std::string(slot, 8), std::string(8, ' '));
+    DestroyWindow(w);
+    PiTextReplace replace{pi_elem_display(element(1)), "x", 0, 0, 1};
+    EXPECT_EQ(wc_driver_entry(PI_OP_TEXT_REPLACE, 0, &replace), 0);
+}
+
+}  // namespace wrap_probes
