@@ -333,3 +333,43 @@ TEST_F(Buttons, DefaultButtonUpdateAndTheCheckedStateByWidgetKind) {
 
 }  // namespace
 
+namespace {
+
+// Help mode enables tab-protected widgets of the button kinds (4 to 8) and
+// combo boxes (12) that are shown; a hidden field's widget and other kinds
+// keep their state.
+TEST_F(Buttons, HelpModeLeavesHiddenFieldsAndOtherKindsAlone) {
+    ScreenBuilder b("helpkinds", 16, 60);
+    b.field("hid", 2, 2, 6).widget(WT_PUSH_BUTTON).protect(PROT_TPROTECT).hidden(1).value(1, "H");
+    b.field("tog", 4, 2, 6).widget(WT_TOGGLE_BUTTON).protect(PROT_TPROTECT).value(1, "T");
+    b.field("rad", 6, 2, 6).widget(WT_RADIO_BUTTON).protect(PROT_TPROTECT).value(1, "R");
+    b.field("cmb", 8, 2, 6).widget(WT_COMBO_BOX).protect(PROT_TPROTECT).value(1, "C");
+    b.field("lst", 10, 2, 6).widget(WT_LIST_BOX).protect(PROT_TPROTECT).value(1, "L");
+    form_ = open(push(b));
+    ASSERT_NE(form_, nullptr);
+    struct Row {
+        int field;
+        bool enabled_in_help;
+    };
+    const std::vector<Row> rows = {{1, false}, {2, true}, {3, true}, {4, true}, {5, false}};
+    std::vector<HWND> windows;
+    for (const Row& r : rows) {
+        FieldDriverRecord* field = record_of(form_, r.field);
+        HWND window = field != nullptr ? field->window : nullptr;
+        windows.push_back(window);
+        if (window != nullptr) EnableWindow(window, FALSE);
+    }
+    ASSERT_NE(windows[1], nullptr);
+    EXPECT_EQ(op(PI_OP_HELP_MODE, 1, nullptr), 0);
+    for (size_t k = 0; k < rows.size(); ++k) {
+        if (windows[k] == nullptr) continue;
+        EXPECT_EQ(IsWindowEnabled(windows[k]) != FALSE, rows[k].enabled_in_help) << rows[k].field;
+    }
+    EXPECT_EQ(op(PI_OP_HELP_MODE, 0, nullptr), 0);
+    for (size_t k = 0; k < rows.size(); ++k) {
+        if (windows[k] == nullptr) continue;
+        EXPECT_FALSE(IsWindowEnabled(windows[k])) << rows[k].field;
+    }
+}
+
+}  // namespace

@@ -1523,3 +1523,41 @@ TEST_F(DriverForms, ANewFormWindowIsAnnouncedThroughTheInstalledEntry) {
 
 }  // namespace
 
+namespace {
+
+// The form's pointer attribute gives its cursor: a standard name its cursor,
+// none the arrow; loading clears the form's pending cursor bit and nothing
+// else.
+TEST_F(DriverForms, TheFormsPointerAttributeGivesItsCursorAndClearsThePendingBit) {
+    PiForm* form = open("pointed");
+    if (form->attrs == nullptr) form->attrs = pi_attrs_new();
+    ASSERT_NE(form->attrs, nullptr);
+    struct Row {
+        const char* pointer;
+        LPCSTR standard;
+    };
+    const std::vector<Row> rows = {
+        {"IDC_CROSS", IDC_CROSS},
+        {"IDC_HAND", IDC_HAND},
+        {nullptr, IDC_ARROW},
+    };
+    for (const Row& r : rows) {
+        if (r.pointer != nullptr) {
+            pi_attrs_set_text(&form->attrs->pointer, r.pointer);
+        } else {
+            sm_ffree(form->attrs->pointer);
+            form->attrs->pointer = nullptr;
+        }
+        form->pending |= PI_PENDING_CURSOR | PI_PENDING_ICON;
+        const uint32_t state = form->state;
+        EXPECT_EQ(wc_form_cursor_load(form), LoadCursorA(nullptr, r.standard)) << (r.pointer ? r.pointer : "none");
+        EXPECT_EQ(form->pending & PI_PENDING_CURSOR, 0u);
+        EXPECT_EQ(form->pending & PI_PENDING_ICON, PI_PENDING_ICON);
+        EXPECT_EQ(form->state, state);
+    }
+    form->pending &= ~PI_PENDING_ICON;
+    pi_attrs_free(form->attrs);
+    form->attrs = nullptr;
+}
+
+}  // namespace

@@ -659,3 +659,44 @@ TEST_F(DriverTabCards, ACardsNewTextIsItsTabsLabel) {
 
 }  // namespace
 
+namespace {
+
+// A text widget on a card that is not shown answers WM_SETCURSOR with 0 and
+// leaves the cursor alone; on the shown card it shows its I-beam.
+TEST_F(DriverTabCards, ATextWidgetOnAHiddenCardLeavesTheCursorAlone) {
+    ScreenBuilder b("deck", 20, 60);
+    b.deck(2, 2, 14, 50).card("c1", "First").card("c2", "Second");
+    b.field("one", 5, 5, 8).on_card(1).field("two", 6, 5, 8).on_card(2);
+    ScreenRecord* s = push(b);
+    PiForm* form = open(s);
+    ASSERT_EQ(tab_deck_ext(first_deck(s))->current, 0);
+    auto window_of_field = [&](int number) {
+        auto* r = static_cast<FieldDriverRecord*>(pi_display_driver_data(3, form, number));
+        return r != nullptr ? r->window : nullptr;
+    };
+    struct Row {
+        const char* what;
+        HWND window;
+        bool answers_zero;
+        const char* cursor;
+    };
+    const std::vector<Row> rows = {
+        {"on the hidden card", window_of_field(4), true, ""},
+        {"on the shown card", window_of_field(3), false, "ibeam"},
+    };
+    for (const Row& r : rows) {
+        ASSERT_NE(r.window, nullptr) << r.what;
+        char name[32] = {};
+        GetClassNameA(r.window, name, sizeof name);
+        ASSERT_STREQ(name, "KAVEXmultitext") << r.what;
+        SetCursor(nullptr);
+        const LRESULT answer =
+            SendMessageA(r.window, WM_SETCURSOR, reinterpret_cast<WPARAM>(r.window), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+        if (r.answers_zero) {
+            EXPECT_EQ(answer, 0) << r.what;
+        }
+        EXPECT_EQ(winsys::cursor_name(), r.cursor) << r.what;
+    }
+}
+
+}  // namespace
