@@ -462,6 +462,11 @@ int list_run(ElementRecord* element, const OptionMenuItems* items, int index) {
 
 // ---- Item lists --------------------------------------------------------------------
 
+OptionMenuItems* optmnu_items_built(FieldRecord* field) {
+    OptionMenuItems* items = items_of(field);
+    return items != nullptr && items->rebuild == 0 ? items : nullptr;
+}
+
 OptionMenuItems* optmnu_items_build(FieldRecord* field, int only_kind_0) {
     if (!is_option_widget(field)) return nullptr;
     OptionMenuItems* existing = items_of(field);

@@ -69,6 +69,9 @@ constexpr char OPTMNU_LIST_SCREEN[] = "ixoptmnu";
 // for other widget types, when only_kind_0 is set and the source is not of
 // kind 0, or when building failed (the list is then marked for rebuilding).
 OptionMenuItems* optmnu_items_build(FieldRecord* field, int only_kind_0);
+// The field's item list as it stands: null when it has none or the list is
+// marked for rebuilding (a build that failed leaves it so). Builds nothing.
+OptionMenuItems* optmnu_items_built(FieldRecord* field);
 // Nothing unless the field has a list and no list is being built; with
 // discard frees the list, otherwise marks a list of kinds 1-3 for rebuilding.
 void optmnu_items_invalidate(FieldRecord* field, int discard);

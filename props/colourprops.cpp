@@ -547,7 +547,9 @@ int pr_drop_down_set(PropRequest* r) {
             return 0;
         }
         case P_DATA_INDEX: {
-            OptionMenuItems* items = optmnu_items_build(w, 0);
+            // The getter, run first, built the list; one that could not be
+            // built is not tried again.
+            OptionMenuItems* items = optmnu_items_built(w);
             if (items == nullptr) return PR_E_NO_SET;
             if (const int rc = pr_check_int_range(r, 1, items->count); rc < 0) return rc;
             const std::string text = optmnu_item_text(items, value);

@@ -27,6 +27,7 @@
 #include "screens/tabdeck.h"
 #include "zel/calcvalue.h"
 #include "zel/dbhook.h"
+#include "sm_msg.h"
 
 namespace {
 
@@ -444,7 +445,14 @@ int pr_check_int_range(const PropRequest* request, int minimum, int maximum) {
     } else {
         bad = value > maximum;
     }
-    return bad ? PR_E_RANGE : 0;
+    if (!bad) return 0;
+    // A caller that asked for user messages gets the range error shown here
+    // and a code that calls for no further message.
+    if ((request->flags & PR_F_SHOW_RANGE) != 0) {
+        sm_fquiet_err(pr_error_msg(PR_E_RANGE), nullptr);
+        return PR_E_RANGE_ERR;
+    }
+    return PR_E_RANGE;
 }
 
 // ---- Names and errors ------------------------------------------------------------------

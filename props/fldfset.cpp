@@ -393,7 +393,6 @@ int fld_set_elements(FieldRecord* w, int n, int internal) {
     // The mouse keeps no pointer into the elements about to be replaced.
     mouse_forget_widget(w);
     const bool scrolls = w->scroll != nullptr;
-    SyncGroup* group = sync_group_of(w);
     if (n < m && !scrolls) grp_trim_selection(w, n);
     if (scrolls) scrl_onscreen_save(w->scroll);
     const FieldContents saved = scrolls ? fld_contents_save(w) : FieldContents{};
@@ -478,12 +477,6 @@ int fld_set_elements(FieldRecord* w, int n, int internal) {
             const int in_use = fld_occurrences_in_use(array, w);
             if (in_use != array->occurrences) scrl_ring_set_occurrences(array, in_use);
             scrl_ring_show(array);
-        }
-        // The remade array rejoins its synchronised group, whose members all
-        // take the new number of rows.
-        if (group != nullptr && w->scroll != nullptr && sync_group_of(w) == nullptr) {
-            if (group->rows != n) sync_group_set(group, SYNC_SET_ROWS, n);
-            if (sync_group_add(group, w) != 0) return -1;
         }
     }
     if (s->groups != nullptr && s->group_table_size > 1) {

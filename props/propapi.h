@@ -41,7 +41,7 @@ enum PropType : int {
 // Request flags beyond the registry bits (0-1) and the element bit 0x40.
 constexpr uint32_t PR_F_REGISTRY = 0x3;
 constexpr uint32_t PR_F_ELEMENT = 0x40;
-constexpr uint32_t PR_F_SHOW_RANGE = 0x100;   // the caller shows range errors itself
+constexpr uint32_t PR_F_SHOW_RANGE = 0x100;   // the caller asks for user messages: range errors are shown
 constexpr uint32_t PR_F_SET_MODE = 0x200;     // the get dispatcher runs as the first half of a set
 constexpr uint32_t PR_F_FOR_WRITE = 0x400;    // a value fetched to be written back
 

@@ -9,6 +9,7 @@
 #include "corevocab_fixture.h"
 #include "probe_util.h"
 #include "screens/screenrec.h"
+#include "screens/scropen.h"
 #include "sm_field.h"
 #include "sm_prop.h"
 #include "sm_scroll.h"
@@ -184,6 +185,19 @@ TEST_F(CoreScreen, StaticLabelRows) {
         {"a label's name", [&] { return Seq{} << ss(hello, "name", "greeting") << gs(hello, "name"); }, "0greeting"},
     };
     run_cases(cases);
+}
+
+TEST_F(CoreScreen, ChoosingAnItemOfAListWithNoScreenToFillItIsRefused) {
+    ScreenBuilder b("drops", 24, 80);
+    b.field("pop", 1, 1, 8).option_menu(1, 0, "");
+    use(b);
+    const ObjectId pop = widget("pop");
+    // Reading the index first builds the list; the screen that cannot be
+    // opened is reported once, and the setter does not try again.
+    core_test::ShownMessages shown;
+    EXPECT_EQ(sm_prop_set_int(pop, prop("drop_down_data_index"), 1), PR_E_NO_SET);
+    EXPECT_EQ(field_text("pop"), "");
+    EXPECT_EQ(shown.numbers(), (std::vector<int>{SM_NOFORM}));
 }
 
 ScreenBuilder drop_screen() {

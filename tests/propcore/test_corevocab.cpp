@@ -182,6 +182,13 @@ TEST_F(CoreScreen, CommentsByIndex) {
     ASSERT_EQ(sm_prop_set_m_str(qty, prop("comments"), 2, "second"), 0);
     EXPECT_STREQ(sm_prop_get_m_str(qty, prop("comments"), 2), "second");
     EXPECT_STREQ(sm_prop_get_m_str(qty, prop("comments"), 0), "first");
+    // A line past the last one in use is stored after it: the lines stay
+    // without gaps, and the place asked for reads empty.
+    const ObjectId total = widget("total");
+    ASSERT_EQ(sm_prop_set_m_str(total, prop("comments"), 1, "one"), 0);
+    ASSERT_EQ(sm_prop_set_m_str(total, prop("comments"), 3, "three"), 0);
+    EXPECT_STREQ(sm_prop_get_m_str(total, prop("comments"), 2), "three");
+    EXPECT_STREQ(sm_prop_get_m_str(total, prop("comments"), 3), "");
 }
 
 TEST_F(CoreScreen, ComponentSystemWithoutProviders) {

@@ -273,8 +273,10 @@ int frameset_answer(int, PropRequest*) { return PR_E_PROP; }
 }  // namespace
 
 TEST_F(ScreenProps, ScreenTypeNeedsTheFramesetHook) {
+    // Another test may have built a frameset, which installs the hook.
+    const PrFramesetHook saved = pr_frameset_hook_set(nullptr);
     EXPECT_EQ(sm_prop_get_int(screen_id(), prop("screen_type")), PR_E_PROP);
-    const PrFramesetHook saved = pr_frameset_hook_set(frameset_answer);
+    pr_frameset_hook_set(frameset_answer);
     EXPECT_EQ(sm_prop_get_int(screen_id(), prop("screen_type")), 100);
     EXPECT_EQ(sm_prop_set_int(screen_id(), prop("screen_type"), 108), PR_E_NO_SET);
     pr_frameset_hook_set(saved);

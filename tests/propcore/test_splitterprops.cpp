@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "corevocab_fixture.h"
+#include "props/corevocab.h"
 #include "props/propapi.h"
 #include "screens/itemref.h"
 #include "screens/splitter.h"
@@ -46,14 +48,38 @@ TEST_F(SplitterProps, CountsAndTheirRange) {
     EXPECT_EQ(sm_prop_get_int(top_, prop("splitter_rows")), 2);
     EXPECT_EQ(sm_prop_get_int(top_, prop("splitter_cols")), 2);
     const ObjectId tall = id("tall");
-    // The counts change only for callers that show errors themselves.
+    // The counts change only for callers that ask for user messages.
     EXPECT_EQ(sm_prop_set_int(top_, prop("splitter_cols"), 3), PR_E_NO_SET);
     EXPECT_EQ(sm_prop_set_int(top_, prop("splitter_rows"), 3), PR_E_NO_SET);
     EXPECT_EQ(sm_prop_get_int(top_, prop("splitter_cols")), 2);
-    // A splitter has at least two panes.
-    EXPECT_EQ(pr_set_int(PR_F_SHOW_RANGE, tall, 0, prop("splitter_rows"), 0, 1), PR_E_RANGE);
-    EXPECT_EQ(pr_set_int(PR_F_SHOW_RANGE, top_, 0, prop("splitter_rows"), 0, 17), PR_E_RANGE);
+    // A splitter has at least two panes. The range error is shown to the
+    // user and answered with the code that calls for no further message.
+    core_test::ShownMessages shown;
+    EXPECT_EQ(pr_set_int(PR_F_SHOW_RANGE, tall, 0, prop("splitter_rows"), 0, 1), PR_E_RANGE_ERR);
+    EXPECT_EQ(pr_set_int(PR_F_SHOW_RANGE, top_, 0, prop("splitter_rows"), 0, 17), PR_E_RANGE_ERR);
+    EXPECT_EQ(shown.numbers(), (std::vector<int>{pr_error_msg(PR_E_RANGE), pr_error_msg(PR_E_RANGE)}));
     EXPECT_EQ(sm_prop_get_int(tall, prop("splitter_rows")), 2);
+}
+
+TEST_F(SplitterProps, WithoutTheFramesetHookSplittersAndPanesHaveNoProperties) {
+    const ObjectId pane = id("p1");
+    ASSERT_GT(pane, 0);
+    const PrFramesetHook saved = pr_frameset_hook_set(nullptr);
+    struct Case {
+        ObjectId object;
+        const char* name;
+    };
+    const Case cases[] = {
+        {top_, "splitter_rows"}, {top_, "member"},     {top_, "name"},       {pane, "pane_index"},
+        {pane, "pane_screen"},   {pane, "splitter"},   {pane, "widget_type"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(sm_prop_get_int(c.object, prop(c.name)), PR_E_PROP);
+    }
+    EXPECT_EQ(pr_set_int(PR_F_SHOW_RANGE, top_, 0, prop("splitter_cols"), 0, 3), PR_E_PROP);
+    pr_frameset_hook_set(saved);
+    EXPECT_EQ(sm_prop_get_int(top_, prop("splitter_rows")), 2);
 }
 
 TEST_F(SplitterProps, GrowingKeepsThePanesAndNamesTheNewOnes) {

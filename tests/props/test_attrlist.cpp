@@ -10,6 +10,7 @@
 #include "foundation/kvfile.h"
 #include "props/attrlist.h"
 #include "screens/screenrec.h"
+#include "screens/scropen.h"
 #include "sm_field.h"
 #include "sm_screen.h"
 #include "support/screenbuilder.h"
@@ -194,6 +195,28 @@ TEST(AttributeList, TextsWithColonReferencesAreExpandedOnReadingOnly) {
     const uint8_t* stored = edit_list_of(screen->header.ext);
     const std::string raw(reinterpret_cast<const char*>(stored), edit_list_length(stored));
     EXPECT_NE(raw.find("Orders of :customer"), std::string::npos);
+}
+
+int g_keeps_query = 0;
+int keep_unexpanded(int operation, int, void*) { return operation == g_keeps_query ? 1 : 0; }
+
+TEST(AttributeList, AnApplicationManagerThatAsksForItKeepsTheReferences) {
+    StackedScreens stack;
+    ScreenRecord* screen = stack.push(ScreenBuilder("orders").field("customer", 1, 1, 10).build());
+    ASSERT_EQ(sm_n_putfield("customer", "ACME"), 0);
+    ASSERT_EQ(edit_put_str(&screen->header.ext, 36, "Orders of :customer"), 0);
+    const auto saved = scr_window_hooks().app_manager;
+    scr_window_hooks().app_manager = keep_unexpanded;
+    struct Case {
+        int query;
+        const char* want;
+    };
+    for (const Case& c : {Case{8, "Orders of :customer"}, Case{9, "Orders of :customer"}, Case{5, "Orders of ACME"}}) {
+        SCOPED_TRACE(c.query);
+        g_keeps_query = c.query;
+        EXPECT_STREQ(reinterpret_cast<const char*>(edit_get(screen->header.ext, 36, nullptr)), c.want);
+    }
+    scr_window_hooks().app_manager = saved;
 }
 
 // A list as a screen file stores it: its bytes after a 16-bit length.

@@ -164,6 +164,9 @@ TEST(PropRange, BoundsThatAreNegativeAreOpen) {
         PropRequest request{};
         request.int_value = c.value;
         EXPECT_EQ(pr_check_int_range(&request, c.minimum, c.maximum), c.want);
+        // A caller that asks for user messages has the error shown and reported as such.
+        request.flags = PR_F_SHOW_RANGE;
+        EXPECT_EQ(pr_check_int_range(&request, c.minimum, c.maximum), c.want == 0 ? 0 : PR_E_RANGE_ERR);
     }
 }
 

@@ -159,7 +159,7 @@ TEST_F(GridArraysTest, ACopyOfAColumnOnItsOwnScreenJoinsTheGrid) {
 
 // ---- Changing a member's length ------------------------------------------------------------
 
-TEST_F(GridArraysTest, ANewLengthOrNumberOfElementsKeepsTheArrayInItsGroupAndGrid) {
+TEST_F(GridArraysTest, ANewLengthKeepsTheArrayInItsGroupAndGridANewNumberOfElementsTakesItOut) {
     struct Case {
         const char* what;
         bool grid;
@@ -168,7 +168,7 @@ TEST_F(GridArraysTest, ANewLengthOrNumberOfElementsKeepsTheArrayInItsGroupAndGri
     const Case cases[] = {
         {"a length on a member of a synchronised group", false, FD_LENG, 9},
         {"a length on a grid column", true, FD_LENG, 9},
-        {"a number of elements on a member of a synchronised group: every member takes it", false, FD_ASIZE, 2},
+        {"a number of elements on a member of a synchronised group: it scrolls alone", false, FD_ASIZE, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -192,12 +192,20 @@ TEST_F(GridArraysTest, ANewLengthOrNumberOfElementsKeepsTheArrayInItsGroupAndGri
         SyncGroup* group = sync_group_of(a);
         ASSERT_NE(group, nullptr);
         ASSERT_EQ(sm_fset(number_of(second), c.code, c.value), 0);
-        if (c.code == FD_LENG) {
-            EXPECT_EQ(second->length, c.value);
-        } else {
+        if (c.code == FD_ASIZE) {
             EXPECT_EQ(second->element_count, c.value);
-            EXPECT_EQ(a->element_count, c.value);
+            EXPECT_EQ(a->element_count, 4) << "the group keeps its rows";
+            EXPECT_EQ(sync_group_of(second), nullptr);
+            EXPECT_EQ(sync_group_of(a), group);
+            ASSERT_GE(sm_ascroll(number_of(second), 6), 0);
+            EXPECT_EQ(a->scroll->first_shown, 1) << "the other member does not follow";
+            char text[32] = "";
+            ASSERT_GE(sm_o_getfield(text, number_of(second), 12), 0);
+            EXPECT_STREQ(text, "b12") << "the occurrences survive the change";
+            stack_.pop();
+            continue;
         }
+        EXPECT_EQ(second->length, c.value);
         EXPECT_EQ(sync_group_of(second), group);
         if (c.grid) {
             GridRecord* grid = grid_of(s);
