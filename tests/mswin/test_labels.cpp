@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "mswin/mwcontext.h"
 #include "mswin/mwfonts.h"
 #include "mswin/mwlabel.h"
 #include "mswin/mwwinmap.h"
@@ -77,6 +79,55 @@ TEST_F(DriverLabels, OnAScreenOpenForEditingALabelHasABorder) {
     ASSERT_NE(window, nullptr);
     EXPECT_NE(GetWindowLongA(window, GWL_STYLE) & WS_BORDER, 0);
     s->flags &= ~SCR_EDIT_MODE;
+}
+
+std::vector<UINT> g_label_reached;
+WNDPROC g_label_native = nullptr;
+LRESULT CALLBACK counting_label_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    g_label_reached.push_back(message);
+    return CallWindowProcA(g_label_native, window, message, wparam, lparam);
+}
+
+struct LabelMessageCase {
+    const char* what;
+    UINT message;
+    bool paint_held;     // the form's screen holds painting
+    LRESULT answer;
+    bool reaches_saved;  // whether the static's own procedure sees it
+};
+
+TEST_F(DriverLabels, TheLabelProcedureAnswersHitsPaintsAndCursorsItself) {
+    ScreenRecord* s = push(ScreenBuilder("procs", 10, 40).label(1, 2, "Caption"));
+    PiForm* form = open(s);
+    MwLabelRecord* record = mw_label_record(label_of(s));
+    ASSERT_NE(record, nullptr);
+    ASSERT_NE(record->window, nullptr);
+    MwFormRecord* form_record = mw_form_record(form);
+    HCURSOR cross = LoadCursorA(nullptr, IDC_CROSS);
+    form_record->cursor = cross;
+    const LabelMessageCase cases[] = {
+        {"a hit test answers client so the label gets mouse messages", WM_NCHITTEST, false, HTCLIENT, false},
+        {"painting held answers at once", WM_PAINT, true, 0, false},
+        {"a set-cursor takes the form's cursor over the standard one", WM_SETCURSOR, false, 1, true},
+        {"another message goes to the static", WM_USER + 7, false, 0, true},
+    };
+    g_label_native = record->old_proc;
+    record->old_proc = counting_label_proc;
+    const int32_t background = s->background;
+    for (const LabelMessageCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        s->background = c.paint_held ? (background | BLANK) : (background & ~BLANK);
+        SetCursor(mw_context().arrow_cursor);
+        g_label_reached.clear();
+        EXPECT_EQ(SendMessageA(record->window, c.message, 0, 0), c.answer);
+        EXPECT_EQ(!g_label_reached.empty(), c.reaches_saved);
+        if (c.message == WM_SETCURSOR) {
+            EXPECT_EQ(GetCursor(), cross);
+        }
+    }
+    s->background = background;
+    record->old_proc = g_label_native;
+    form_record->cursor = nullptr;
 }
 
 struct LabelSizeCase {

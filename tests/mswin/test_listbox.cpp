@@ -2,6 +2,7 @@
 // occurrences, redraw suspension and the selection read-back (op 1059).
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -323,6 +324,37 @@ TEST_F(ListBoxes, AHorizontalBarWidensTheExtentAndItsEndPostsTheOffsetInCharacte
     EXPECT_EQ(field_number, 1);
     EXPECT_EQ((first_high << 16) | first_low, -1);
     EXPECT_EQ(offset, (cw + 2 * position) / (2 * cw));
+    pi_inputq_clear();
+}
+
+TEST_F(ListBoxes, ScrollingAListByItsBarMovesItsSynchronisedArraysAndPostsOneEventAtTheEnd) {
+    ScreenBuilder b("lists", 14, 60);
+    b.field("left", 2, 2, 8).array(3).widget(WT_LIST_BOX).scrolling(20).value(9, "nine");
+    b.field("right", 2, 20, 8).array(3).widget(WT_LIST_BOX).scrolling(20).value(9, "neun");
+    b.sync_group("", {1, 4});
+    PiForm* form = open(push(b));
+    FieldDriverRecord* left = record_of(form, 1);
+    FieldDriverRecord* right = record_of(form, 4);
+    ASSERT_NE(left, nullptr);
+    ASSERT_NE(right, nullptr);
+    ASSERT_EQ(mw_field_kind(left), 3);
+    ASSERT_EQ(mw_field_kind(right), 3);
+    pi_inputq_clear();
+    SendMessageA(left->window, WM_VSCROLL, SB_LINEDOWN, 0);
+    SendMessageA(left->window, WM_VSCROLL, SB_LINEDOWN, 0);
+    EXPECT_EQ(SendMessageA(left->window, LB_GETTOPINDEX, 0, 0), 2);
+    EXPECT_EQ(SendMessageA(right->window, LB_GETTOPINDEX, 0, 0), 2);
+    int code = 0;
+    EXPECT_NE(pi_pop_words({&code}), 0);  // nothing posted while the bar moves
+    SendMessageA(left->window, WM_VSCROLL, SB_ENDSCROLL, 0);
+    ASSERT_EQ(pi_pop_words({&code}), 0);
+    EXPECT_EQ(code, PI_EV_SCROLL);
+    int id_high = 0, id_low = 0, field_number = 0, first_high = 0, first_low = 0, offset = 0;
+    ASSERT_EQ(pi_pop_words({&id_high, &id_low, &field_number, &first_high, &first_low, &offset}), 0);
+    EXPECT_EQ(field_number, 1);
+    EXPECT_EQ((first_high << 16) | first_low, 3);
+    EXPECT_EQ(static_cast<int16_t>(offset), -1);
+    EXPECT_NE(pi_pop_words({&code}), 0);  // one event only
     pi_inputq_clear();
 }
 

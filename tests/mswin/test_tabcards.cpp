@@ -377,6 +377,40 @@ TEST_F(DriverTabCards, ATabMovesWithItsCardAndARemovedTabLeavesTheOthers) {
     EXPECT_EQ(tab_text(tabs, 1), "First");
 }
 
+struct CardLabelCase {
+    const char* what;
+    bool deck_hidden;  // the deck is hidden: its cards are disabled
+    int operation;     // reading the position or moving
+    bool shown;        // the hidden label is shown afterwards
+};
+
+TEST_F(DriverTabCards, ALabelOnADisabledCardStaysHiddenWhenReadOrMoved) {
+    constexpr uint32_t kDeckHidden = 0x8000;
+    const CardLabelCase cases[] = {
+        {"reading the position shows the label", false, PI_OP_LABEL_POSITION, true},
+        {"moving shows the label", false, PI_OP_LABEL_MOVE, true},
+        {"reading the position on a disabled card leaves it hidden", true, PI_OP_LABEL_POSITION, false},
+        {"moving on a disabled card leaves it hidden", true, PI_OP_LABEL_MOVE, false},
+    };
+    for (const CardLabelCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScreenRecord* s = deck_screen();
+        PiForm* form = open(s);
+        HWND one = label_window(s, 0);
+        ASSERT_NE(one, nullptr);
+        ShowWindow(one, SW_HIDE);
+        BoxObject* deck = first_deck(s);
+        if (c.deck_hidden) deck->flags |= kDeckHidden;
+        PiPointRecord point{pi_label_of(xi_screen_first_label(s)), 3, 4};
+        EXPECT_EQ(op(c.operation, 0, &point), 0);
+        EXPECT_EQ((GetWindowLongPtrA(one, GWL_STYLE) & WS_VISIBLE) != 0, c.shown);
+        deck->flags &= ~kDeckHidden;
+        pi_form_teardown(form);
+        close(form);
+        forms_.pop_back();
+    }
+}
+
 // Sub-operation 7: a hidden label is shown and lifted above everything.
 TEST_F(DriverTabCards, ShowOnTopShowsAHiddenLabelAndLiftsItAboveTheControl) {
     ScreenRecord* s = deck_screen();

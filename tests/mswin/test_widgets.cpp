@@ -3,11 +3,13 @@
 // transparency and brushes, and the subclassed control procedures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "interaction/mouse.h"
 #include "mswin/mwbutton.h"
 #include "mswin/mwcontext.h"
 #include "mswin/mwcontrol.h"
@@ -776,6 +778,49 @@ TEST_F(Widgets, ARightReleaseNeverReachesTheControlAndTransparentHitsBecomeClien
     field->native_proc = g_native;
 }
 
+struct ControlMessageCase {
+    const char* what;
+    UINT message;
+    bool help_mode;
+    LRESULT answer;     // what the widget answers
+    bool reaches_saved;  // whether the control's own procedure sees it
+};
+
+TEST_F(Widgets, TheControlProcedureConsumesOrRelaysEachMessage) {
+    PiForm* form = open(push(ScreenBuilder("one", 10, 40).field("item", 2, 10, 8)));
+    FieldDriverRecord* field = record_of(form, 1);
+    ASSERT_NE(field, nullptr);
+    HMENU menu = CreatePopupMenu();
+    const ControlMessageCase cases[] = {
+        {"a right release is consumed", WM_RBUTTONUP, false, 0, false},
+        {"a context-menu request becomes a right press of the widget", WM_CONTEXTMENU, false, 0, false},
+        {"an opening menu enables the edit items only", WM_INITMENU, false, 0, false},
+        {"the help message asks help and stops", 1126, false, 0, false},
+        {"a left release reaches the control", WM_LBUTTONUP, false, 0, true},
+        {"a mouse move reaches the control", WM_MOUSEMOVE, false, 0, true},
+        {"in help mode a left press does not reach the control", WM_LBUTTONDOWN, true, 0, false},
+        {"in help mode a mouse move does not reach the control", WM_MOUSEMOVE, true, 0, false},
+        {"another message goes to the control", WM_USER + 7, false, 0, true},
+    };
+    g_native = field->native_proc;
+    field->native_proc = counting_proc;
+    for (const ControlMessageCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int old_help = mouse_help_set(c.help_mode ? 1 : 0);
+        reached().clear();
+        const WPARAM wparam = c.message == WM_INITMENU ? reinterpret_cast<WPARAM>(menu) : 0;
+        EXPECT_EQ(SendMessageA(field->window, c.message, wparam, MAKELPARAM(3, 3)), c.answer);
+        std::string seen;
+        for (UINT m : reached()) seen += std::to_string(m) + " ";
+        EXPECT_EQ(std::find(reached().begin(), reached().end(), c.message) != reached().end(), c.reaches_saved)
+            << "the control saw: " << seen;
+        mouse_help_set(old_help);
+        pi_inputq_clear();
+    }
+    field->native_proc = g_native;
+    DestroyMenu(menu);
+}
+
 TEST_F(Widgets, TheFormsCursorReplacesTheStandardCursorUnlessABusyCursorShows) {
     PiForm* form = open(push(ScreenBuilder("one", 10, 40).field("item", 2, 10, 8)));
     MwFormRecord* record = mw_form_record(form);
@@ -815,6 +860,29 @@ TEST_F(Widgets, FocusElsewhereClearsTheSelectionLeftInASingleLineText) {
     DWORD start = 9, end = 9;
     SendMessageA(first, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
     EXPECT_EQ(start, end);
+}
+
+TEST_F(Widgets, FocusElsewhereClearsTheSelectionLeftInAnEditableComboBox) {
+    PiForm* form = open(push(ScreenBuilder("combo", 10, 40)
+                                 .field("C", 1, 1, 10)
+                                 .combo_box(2)
+                                 .option_item("alpha")
+                                 .option_item("beta")
+                                 .field("descr", 3, 10, 8)
+                                 .value(1, "zz")));
+    FieldDriverRecord* combo = record_of(form, 1);
+    ASSERT_NE(combo, nullptr);
+    ASSERT_EQ(mw_field_kind(combo), 14);
+    HWND other = widget_of(form, 2);
+    ASSERT_NE(other, nullptr);
+    ShowWindow(mw_form_window(form), SW_SHOW);
+    SetWindowTextA(combo->window, "alpha");
+    SetFocus(combo->window);
+    SendMessageA(combo->window, CB_SETEDITSEL, 0, MAKELPARAM(1, 4));
+    SetFocus(other);
+    EXPECT_EQ(mw_selection_window(), nullptr);
+    const LRESULT ends = SendMessageA(combo->window, CB_GETEDITSEL, 0, 0);
+    EXPECT_EQ(LOWORD(ends), HIWORD(ends));
 }
 
 TEST_F(Widgets, ScrollingAMultiLineTextByItsBarPostsOneScrollEventAtTheEnd) {
