@@ -174,6 +174,10 @@ void set_scroll_ranges(GridState* g, bool redraw) {
     g->ydiv = g->ymax / 32767 + 1;
     set_bar(g->hwnd, SB_HORZ, g->xmax, w, g->xdiv, keep_h, false);
     set_bar(g->hwnd, SB_VERT, g->ymax, h, g->ydiv, keep_v, redraw);
+    // A bar that need not stay gets an empty range when there is nothing to
+    // scroll: it disappears, and the bar queries report it gone.
+    if (!keep_h && g->xmax == 0) SetScrollRange(g->hwnd, SB_HORZ, 0, 0, FALSE);
+    if (!keep_v && g->ymax == 0) SetScrollRange(g->hwnd, SB_VERT, 0, 0, redraw ? TRUE : FALSE);
     // The arrows are set after the range, which would otherwise enable them again.
     if (keep_h && (g->flags & GRIDF_HBAR_BY_HOST) == 0)
         EnableScrollBar(g->hwnd, SB_HORZ, g->xmax == 0 ? ESB_DISABLE_BOTH : ESB_ENABLE_BOTH);
@@ -385,7 +389,7 @@ int grid_autoscroll_offset(GridState* g, bool vertical, int v) {
     const int a = std::min(std::abs(v), half);
     const int offset = vertical ? g->yoff : g->xoff;
     if (vertical) return v <= 0 ? row_start(g, offset - a) : row_end(g, offset + a);
-    return v <= 0 ? column_start(g, offset - a) : column_end(g, offset + a) + 1;
+    return v <= 0 ? column_start(g, offset - a) : column_end(g, offset + a);
 }
 
 }  // namespace gridtbl

@@ -554,6 +554,28 @@ TEST_F(GridMouse, WholeRowDragsScrollOnlyDown) {
 }
 
 
+// A drag past the right edge scrolls sideways to a column end: the column
+// under the step is scrolled out but for its last pixel.
+TEST_F(GridMouse, DraggingPastTheRightEdgeScrollsToAColumnEnd) {
+    make(GRIDF_SELECT_CELLS | GRIDF_DRAG_SELECT | GRIDF_SHOW_SELECTION);
+    GRIDTBLSetColumns(grid, 30);
+    host.pump();
+    int offset = -1;
+    run(Script().press(at(60, 30)).move_mouse(at(399, 30)).wait(10).check([&] {
+        offset = GetScrollPos(grid, SB_HORZ);
+    }).release(at(399, 30)));
+    ASSERT_GT(offset, 0);
+    RECT fixed{};
+    GRIDTBLGetCellRect(grid, 0, 1, &fixed);
+    bool at_end = false;
+    for (int c = 1; c <= 30 && !at_end; ++c) {
+        RECT r{};
+        GRIDTBLGetCellRect(grid, 0, c, &r);
+        at_end = r.right - fixed.left - 1 == offset;
+    }
+    EXPECT_TRUE(at_end) << offset;
+}
+
 // Right to left: a column's left edge resizes the column itself, and the
 // width is measured from its right edge.
 TEST_F(GridMouse, RightToLeftColumnResize) {

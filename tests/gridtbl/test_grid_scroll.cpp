@@ -43,6 +43,9 @@ TEST_F(GridScroll, ColumnsThatFitShowADisabledBarOnlyWhenAsked) {
         h.params.columns = 2;
         HWND grid = h.create(400, 300);
         EXPECT_EQ((GetWindowLongA(grid, GWL_STYLE) & WS_HSCROLL) != 0, c.shown);
+        // The bar queries answer as the bars look: a hidden bar is no bar.
+        EXPECT_EQ(GRIDTBLHasHScrollBar(grid), c.shown ? 1 : 0);
+        EXPECT_EQ(GRIDTBLHasVScrollBar(grid), 0);
         if (c.shown) {
             EXPECT_TRUE(winsys::scroll_bar_disabled(grid, SB_HORZ));
         }
