@@ -13,6 +13,7 @@
 #include "interaction/selgroup.h"
 #include "probe_util.h"
 #include "screens/screenrec.h"
+#include "screens/tabdeck.h"
 #include "sm_field.h"
 #include "sm_prop.h"
 #include "support/recordhooks.h"
@@ -269,12 +270,13 @@ TEST_F(CoreScreen, TabStopPairsAndCards) {
         {"a tab card takes no card", [&] { return si(card2, "card", card1); }, "-13"},
         {"a widget that is no card", [&] { return si(inner, "card", qty); }, "-10"},
         {"a card whose area does not enclose the widget", [&] { return si(note, "card", card1); }, "-8"},
+        // (The card is told with its record, as the screen manager's card notices carry it.)
         {"a detach tells the old card and the object",
          [&] {
              ost_test::ControlRecorder recorder;
              std::string out = Seq{} << si(inner, "card", 0) << gi(inner, "card") << " ";
              for (const ost_test::ControlCall& c : recorder.calls_of(5376))
-                 out += std::to_string(c.value) + (c.data == obj_of(card1) ? "c" : c.data == obj_of(inner) ? "o" : "?");
+                 out += std::to_string(c.value) + (c.data == tab_card_ext(static_cast<FieldRecord*>(obj_of(card1))) ? "c" : c.data == obj_of(inner) ? "o" : "?");
              return out;
          },
          "00 6c7o"},
