@@ -167,9 +167,12 @@ int wc_ctrl_tab_blocked(const MSG* m) {
     if (key_logical_map_get(key) != key) return 1;
     const int route = key_route_get(key);
     if (route >= 0 && (route & kRouteReturnToCaller) != 0) return 1;
+    // The MDI keys may switch windows only while the top window rotates
+    // together with the window below it (a sibling group of two or more):
+    // another window the frame activates is then one the runtime selects.
     ScreenRecord* top = xi_window_top();
-    if (top != nullptr && (top->flags & kScreenNoMdiCycle) == 0 && top->above != nullptr &&
-        (top->above->flags & kScreenSibling) != 0)
+    if (top != nullptr && (top->flags & kScreenNoMdiCycle) == 0 && top->below != nullptr &&
+        (top->flags & kScreenSibling) != 0)
         return 0;
     return 1;
 }

@@ -1479,6 +1479,43 @@ TEST_F(DriverForms, ANewFormWindowTakesTheFocusAndCarriesItsIcon) {
 
 namespace {
 
+// Ctrl+Tab through the driver's message loop switches the MDI window only
+// while the top screen rotates with the screen below it; otherwise the key
+// stays the runtime's and the top form stays active.
+TEST_F(DriverForms, CtrlTabSwitchesMdiWindowsOnlyWithinASiblingGroup) {
+    ScreenRecord* lower = push(ScreenBuilder("lower", 10, 40));
+    PiForm* below = open(lower);
+    ScreenRecord* upper = push(ScreenBuilder("upper", 10, 40));
+    PiForm* top = open(upper);
+    op(PI_OP_FORM_SHOW, 0, below);
+    op(PI_OP_FORM_SHOW, 0, top);
+    ASSERT_EQ(xi_window_top(), upper);
+    HWND client = mw_context().mdi_client;
+    struct Case {
+        const char* what;
+        uint32_t flags;
+        PiForm* want_active;
+    };
+    const Case cases[] = {
+        {"two windows that are no siblings", 0, top},
+        {"the top window a sibling of the one below", SCR_SIBLING, below},
+        {"siblings on a screen with tab decks", SCR_SIBLING | 0x20000000u, top},
+    };
+    const uint32_t kept = upper->flags;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(op(PI_OP_FORM_ACTIVATE, 0, top), 0);
+        ASSERT_EQ(reinterpret_cast<HWND>(SendMessageA(client, WM_MDIGETACTIVE, 0, 0)), window_of(top));
+        upper->flags = kept | c.flags;
+        winsys::play(winsys::Script().key(VK_TAB, winsys::kCtrl));
+        while (winsys::steps_left() > 0) op(PI_OP_PUMP, 1, nullptr);
+        op(PI_OP_PUMP, 0, nullptr);
+        EXPECT_EQ(reinterpret_cast<HWND>(SendMessageA(client, WM_MDIGETACTIVE, 0, 0)), window_of(c.want_active));
+        upper->flags = kept;
+        pi_inputq_clear();
+    }
+}
+
 // A form hidden by op 772 is not made the active MDI child by op 770.
 TEST_F(DriverForms, AHiddenMdiFormIsNotActivated) {
     PiForm* below = open("below");
