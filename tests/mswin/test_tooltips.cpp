@@ -284,7 +284,9 @@ TEST_F(DriverTooltips, ToolFlagsByWidgetKind) {
     };
     const Case cases[] = {
         {"single-line text", WT_TEXT, TTF_IDISHWND | TTF_SUBCLASS},
+        {"single-line text widget", 2, TTF_IDISHWND | TTF_SUBCLASS},
         {"list box", WT_LIST_BOX, TTF_IDISHWND},
+        {"multi-line text", 3, TTF_IDISHWND},
         {"push button", WT_PUSH_BUTTON, TTF_IDISHWND | TTF_SUBCLASS},
         {"check box", WT_CHECK_BOX, TTF_IDISHWND | TTF_SUBCLASS},
         {"label", -1, TTF_IDISHWND | TTF_SUBCLASS},
