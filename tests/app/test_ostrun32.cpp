@@ -78,6 +78,9 @@ using ost_test::SampleSession;
     if (!s.type_until(kF7, "Customer orders")) return ::testing::AssertionFailure() << s.screen().text();
     s.type_and_settle("1");
     if (!s.type_until(kKeyF3, "Ann Lee")) return ::testing::AssertionFailure() << s.screen().text();
+    // The name is shown before the grid's rows are fetched: wait for the
+    // first order's line too.
+    if (!s.wait_shows("x101 ")) return ::testing::AssertionFailure() << s.screen().text();
     return ::testing::AssertionSuccess();
 }
 
