@@ -135,14 +135,20 @@ void grid_repaint_all(GridState* g) { InvalidateRect(g->hwnd, nullptr, FALSE); }
 
 bool grid_set_row_count(GridState* g, int n) {
     if (n < 0) return false;
-    if (n == 0) {
+    // No rows: one row stays laid out, and it is empty. Its cells go, or they
+    // would come back when rows are inserted before it or the count grows.
+    const bool emptied = n == 0;
+    if (emptied) {
         g->flags |= GRIDF_NO_ROWS;
         n = 1;
     } else {
         g->flags &= ~static_cast<uint32_t>(GRIDF_NO_ROWS);
     }
     const int o = g->row_count;
-    if (n == o) return true;
+    if (n == o) {
+        if (emptied) grid_matrix_remove_row(g->matrix.get(), 1);
+        return true;
+    }
     if (n >= g->row_capacity) {
         std::vector<int> edges(static_cast<size_t>(n) + 9, 0);
         if (g->row_edges.empty())
@@ -155,6 +161,7 @@ bool grid_set_row_count(GridState* g, int n) {
     for (int i = o < 2 ? 1 : o; i <= n; ++i)
         g->row_edges[static_cast<size_t>(i)] = g->row_edges[static_cast<size_t>(i) - 1] + g->default_row_height;
     for (int i = o; i > n; --i) grid_matrix_remove_row(g->matrix.get(), i);
+    if (emptied) grid_matrix_remove_row(g->matrix.get(), 1);
     g->row_count = n;
     return true;
 }

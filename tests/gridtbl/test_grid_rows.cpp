@@ -363,21 +363,28 @@ const RowStepCase kRowSteps[] = {
          EXPECT_EQ(GRIDTBLGetFullTopRow(grid), 1);
          EXPECT_EQ(GRIDTBLGetVisibleRows(grid), client.bottom / 20 - 1 + 1);
      }},
-    {"no rows: the count reads 0, the flag shows, one row stays laid out", 0,
+    {"no rows: the count reads 0, the flag shows, one empty row stays laid out", 0,
      [](GridHost&, HWND grid) {
          GRIDTBLSetText(grid, 1, 1, "gone");
+         GRIDTBLSetText(grid, 2, 1, "gone too");
          GRIDTBLSetRows(grid, 0);
          EXPECT_EQ(GRIDTBLGetRows(grid), 0);
          EXPECT_NE(GRIDTBLGetFlags(grid) & GRIDF_NO_ROWS, 0u);
          EXPECT_EQ(GRIDTBLGetRowHeight(grid, 1), 20);
-         EXPECT_EQ(row_text(grid, 1, 1), "gone");  // row 1 stays
+         EXPECT_EQ(row_text(grid, 1, 1), "");       // the row left is empty
          GRIDTBLInsertRowsAfter(grid, 0, 2);        // counted from 0
          EXPECT_EQ(GRIDTBLGetRows(grid), 2);
          EXPECT_EQ(GRIDTBLGetFlags(grid) & GRIDF_NO_ROWS, 0u);
-         GRIDTBLSetRows(grid, 0);
+         // Nothing of the rows taken away comes back as the count grows.
+         GRIDTBLSetRows(grid, 4);
+         for (int row = 1; row <= 4; ++row) EXPECT_EQ(row_text(grid, row, 1), "") << row;
+         GRIDTBLSetText(grid, 1, 1, "again");
+         GRIDTBLSetRows(grid, 1);
+         GRIDTBLSetRows(grid, 0);                    // from one row to none
          GRIDTBLSetRows(grid, 5);
          EXPECT_EQ(GRIDTBLGetRows(grid), 5);
          EXPECT_EQ(GRIDTBLGetFlags(grid) & GRIDF_NO_ROWS, 0u);
+         EXPECT_EQ(row_text(grid, 1, 1), "");
      }},
     {"shrinking the counts removes the cells beyond them", 0,
      [](GridHost&, HWND grid) {

@@ -321,6 +321,26 @@ TEST_F(PiLabelTest, QueuedCreationWaitsForTheWindowAndIsListedOnce) {
     EXPECT_EQ(label_ops(), (std::vector<int>{PI_OP_LABEL_ANNOUNCE, PI_OP_LABEL_CREATE}));
 }
 
+// A label queued while it already has its object (and its window) is not made
+// a second time: a second object would hang beside the first, and the first
+// window would be left without an owner.
+TEST_F(PiLabelTest, AQueuedLabelThatAlreadyHasItsObjectIsNotMadeTwice) {
+    ScreenBuilder b("labels", 10, 40);
+    b.label(2, 1, "Customer:");
+    open(b);
+    pi_form_create_labels(form_);
+    PiLabel* object = pi_label_of(label());
+    ASSERT_NE(object, nullptr);
+    ASSERT_EQ(widgets_.live(FakeWidgetFamily::kLabel), 1);
+    fake_.clear_log();
+    EXPECT_EQ(pi_label_queue_create(label()), 0);
+    EXPECT_EQ(pi_form_create_pending_labels(form_), 0);
+    EXPECT_EQ(form_->pending_labels, nullptr);
+    EXPECT_EQ(pi_label_of(label()), object);
+    EXPECT_TRUE(label_ops().empty());
+    EXPECT_EQ(widgets_.live(FakeWidgetFamily::kLabel), 1);
+}
+
 TEST_F(PiLabelTest, ForgettingDestroysTheObjectAndTakesTheLabelOffBothLists) {
     ScreenBuilder b("labels", 10, 40);
     b.label(2, 1, "Customer:");
