@@ -138,11 +138,12 @@ int terminal_hook(int operation, int value, void* data) {
         return entered;
     }
     if (operation != TIO_WAIT) return tty_hook(operation, value, data);
-    int remaining = value;
+    // The wait in tenths is the integer the pointer addresses.
+    int remaining = data != nullptr ? *static_cast<const int*>(data) : 0;
     for (;;) {
         resize_follow();
-        const int slice = remaining < 0 ? kResizeWatchTenths : std::min(remaining, kResizeWatchTenths);
-        const int ready = tty_hook(TIO_WAIT, slice, data);
+        int slice = remaining < 0 ? kResizeWatchTenths : std::min(remaining, kResizeWatchTenths);
+        const int ready = tty_hook(TIO_WAIT, slice, &slice);
         if (ready != 0) return ready;
         if (remaining >= 0) {
             remaining -= slice;

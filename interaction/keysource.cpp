@@ -343,7 +343,8 @@ Source raw_poll(int wait) {
         if (r == 1) return SRC_RAW;
     }
     if (os_hooks.device == nullptr) return SRC_NONE;
-    return device(TIO_WAIT, wait) > 0 ? SRC_RAW : SRC_NONE;
+    // The wait goes by its address, as the hook reads it (and as the integer).
+    return device(TIO_WAIT, wait, &wait) > 0 ? SRC_RAW : SRC_NONE;
 }
 
 Source sources_poll(int wait) {

@@ -607,8 +607,9 @@ void pi_array_attr_changed(PiArray* array, int sub_code) {
         case kWidgetTypeCode: array->kind = xi_field_widget_kind(field); break;
         default: break;
     }
-    // Anything else needs the field's widgets made again.
-    pi_control_dispatch(PI_CTL_ARRAY_CHANGED, 1, field);
+    // Anything else needs the field's widgets made again (through the
+    // control hook, as the form's refresh does).
+    pi_control_call(PI_CTL_ARRAY_CHANGED, 1, field);
 }
 
 // ---- Control operations ----------------------------------------------------------------

@@ -1048,10 +1048,9 @@ int pi_display_queue_option(PiFieldDisplay* display, int kind, void* data) {
     }
     if (data == nullptr && pi_driver_call(PI_OP_WIDGET_OPTION_QUERY, display->kind, nullptr) != 0)
         return queue_element_value(display, kind, 0, false);
-    // The driver cannot apply it in place: the field's widgets are made again.
-    FieldRecord* field = field_of(display);
-    pi_array_forget(field);
-    return pi_array_queue_create(field);
+    // The driver cannot apply it in place: the field's widgets are made again,
+    // through the control hook so that a hook in front of the layer sees it.
+    return pi_control_call(PI_CTL_ARRAY_CHANGED, 1, field_of(display));
 }
 
 int pi_field_queue_visibility(int flag, FieldRecord* field) {

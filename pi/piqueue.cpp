@@ -234,8 +234,9 @@ int pi_terminal_io_hook(int op, int arg, void* data) {
         case 4:
             return pi_read_key(0);
         case 5:
-            // The screen manager passes the time-out in tenths as the integer.
-            return pi_wait_input(arg);
+            // The time-out in tenths is the integer the pointer addresses;
+            // without one the hook only looks.
+            return pi_wait_input(data != nullptr ? *static_cast<const int*>(data) : 0);
         case 7:
             if (arg == kTerminalBell) {
                 pi_driver_call(PI_OP_BELL, 0, nullptr);

@@ -44,7 +44,7 @@ void pi_inputq_limit_capacity(int slots);
 // The screen manager's device hook under the presentation layer:
 //   0, 1, 2, 3, 6  driver op 3075 with the operation and {arg, data}; 0
 //   4 / 8          pi_read_key (0) / (1): the code read
-//   5              pi_wait_input (arg tenths): 1 input waiting, 0 time ran out
+//   5              pi_wait_input (*data tenths): 1 input waiting, 0 time ran out
 //   7              code 61 rings the bell (driver op 3073), others driver op 3076
 //   9              pi_inputq_clear; 0
 //   10             sync pass, then driver op 3072 (arg, command text): its answer

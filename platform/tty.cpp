@@ -637,7 +637,8 @@ int tty_hook(int operation, int value, void* data) {
         case TIO_READ_INPUT_KEY:
             return input_read();
         case TIO_WAIT:
-            return input_wait(value);
+            // The time-out in tenths is the integer the pointer addresses.
+            return input_wait(data != nullptr ? *static_cast<const int*>(data) : 0);
         case TIO_STARTUP:
             return 0;
         case TIO_CONTROL:

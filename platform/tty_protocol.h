@@ -14,8 +14,9 @@
 //   4   -              -                   read one input code for sm_getkey: a byte
 //                                          (or a key code), waiting until there is one;
 //                                          -1 when nothing came (interrupted)
-//   5   tenths         -                   wait up to that long (-1 without limit) for
-//                                          input; 1 when input is ready, else 0
+//   5   tenths         int* tenths         wait up to that long (-1 without limit) for
+//                                          input; 1 when input is ready, else 0; the
+//                                          hook reads the pointer (null: one look)
 //   6   -              -                   the screen manager starts up
 //   7   control code   record or null      display control (TioControl below)
 //   8   -              -                   as 4, for the input loop

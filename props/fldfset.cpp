@@ -466,7 +466,9 @@ int fld_set_elements(FieldRecord* w, int n, int internal) {
     } else {
         nav_elements_sort(s);
     }
-    s->flags |= SCR_REDRAW;
+    // Flagged as changed, as a move flags it: the next layout of its window
+    // brings the screen's cells and order in step with the new elements.
+    s->flags |= SCR_REDRAW | SCR_CHANGED;
     if (entered_elsewhere != nullptr) entered.field = entered_elsewhere->field_number;
 
     if (scrolls) {

@@ -73,8 +73,8 @@ constexpr uint32_t SCR_NO_ENTRY_EXIT = 0x8000000;
 constexpr uint32_t SCR_REPORT_NO_PI = 0x10000000;
 constexpr uint32_t SCR_TAB_DECKS = 0x20000000;
 constexpr uint32_t SCR_NESTED_DECKS = 0x40000000;
-constexpr uint32_t SCR_CHANGED = 0x80000000;       // a widget moved under the presentation layer: the
-                                                 // next layout takes its results back into the cells
+constexpr uint32_t SCR_CHANGED = 0x80000000;       // a widget moved or its elements changed: the next
+                                                 // layout takes its results back into the cells
 // The flags a screen file carries.
 constexpr uint32_t SCR_PERSISTENT_MASK = 0xF2000;
 

@@ -232,7 +232,8 @@ void wait_for_user() {
     for (const char c : text) device(TIO_PUTC, static_cast<unsigned char>(c), nullptr);
     device(TIO_FLUSH, 0, nullptr);
     if (device(TIO_READ_KEY, 0, nullptr) >= 0) {
-        while (device(TIO_WAIT, 1, nullptr) == 1)
+        int tenth = 1;
+        while (device(TIO_WAIT, tenth, &tenth) == 1)
             if (device(TIO_READ_KEY, 0, nullptr) < 0) break;
     }
     for (const char c : std::string_view("\r\n")) device(TIO_PUTC, static_cast<unsigned char>(c), nullptr);

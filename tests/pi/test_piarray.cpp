@@ -20,6 +20,7 @@
 #include "props/objhdr.h"
 #include "screens/screenrec.h"
 #include "support/piarray_fixture.h"
+#include "support/recordhooks.h"
 
 namespace {
 
@@ -477,10 +478,17 @@ TEST_F(AttrChangeTest, StartColumnIsKeptInPixels) {
     EXPECT_EQ(array->pixel_x, 24);
 }
 
+// The widgets are made again through the control hook (3329 with 1), so a
+// hook installed in front of the layer sees the request.
 TEST_F(AttrChangeTest, AnyOtherAttributeMakesTheWidgetsAgain) {
     open(ScreenBuilder("attrs").field("name", 2, 2, 10));
     PiArray* array = make(1);
+    ost_test::ControlRecorder front;
+    front.on_call([](const ost_test::ControlCall& c) { pi_control_dispatch(c.operation, c.value, c.data); });
     pi_array_attr_changed(array, 4);
+    ASSERT_EQ(front.calls_of(PI_CTL_ARRAY_CHANGED).size(), 1u);
+    EXPECT_EQ(front.calls_of(PI_CTL_ARRAY_CHANGED)[0].value, 1);
+    EXPECT_EQ(front.calls_of(PI_CTL_ARRAY_CHANGED)[0].data, field(1));
     EXPECT_EQ(pi_field_array(field(1)), nullptr);
     ASSERT_NE(form.pending_arrays, nullptr);
     EXPECT_EQ(form.pending_arrays->data, field(1));

@@ -23,6 +23,7 @@
 #include "screens/screenrec.h"
 #include "sm_field.h"
 #include "support/pidisplay_fixture.h"
+#include "support/recordhooks.h"
 
 namespace {
 
@@ -289,9 +290,15 @@ TEST_F(DisplayListTest, AnOptionTheDriverCannotApplyInPlaceMakesTheWidgetsAgain)
     EXPECT_EQ(pi_control_dispatch(PI_CTL_ARRAY_VSCROLL, 5, field(1)), 0);
     EXPECT_EQ(pending(display(1)), (std::vector<Pending>{{PI_UPD_OPTION_10, 0, 5}}));
 
-    // Refused in place: the array goes and the field waits to be made again.
+    // Refused in place: the array goes and the field waits to be made again,
+    // asked through the control hook (3329 with 1).
     fake.answer(PI_OP_WIDGET_OPTION_QUERY, 0);
+    ost_test::ControlRecorder front;
+    front.on_call([](const ost_test::ControlCall& c) { pi_control_dispatch(c.operation, c.value, c.data); });
     EXPECT_EQ(pi_control_dispatch(PI_CTL_ARRAY_HSCROLL, 0, field(1)), 0);
+    ASSERT_EQ(front.calls_of(PI_CTL_ARRAY_CHANGED).size(), 1u);
+    EXPECT_EQ(front.calls_of(PI_CTL_ARRAY_CHANGED)[0].value, 1);
+    EXPECT_EQ(front.calls_of(PI_CTL_ARRAY_CHANGED)[0].data, field(1));
     EXPECT_EQ(pi_field_array(field(1)), nullptr);
     ASSERT_NE(form.pending_arrays, nullptr);
     EXPECT_EQ(form.pending_arrays->data, field(1));

@@ -50,6 +50,10 @@
 
 namespace {
 
+// Terminal operation 5 takes its time-out through the pointer: 0, one look.
+int g_one_look = 0;
+
+
 using ost_test::FakePiDriver;
 using ost_test::FakePiInput;
 using ost_test::ScreenBuilder;
@@ -490,11 +494,11 @@ TEST_F(PiEventsTest, ModeMarkersSwitchInsertModeForTheBlock) {
         SCOPED_TRACE(c.what);
         sm_iset(I_INSMODE, c.before);
         pi_inputq_push(c.marker);
-        EXPECT_EQ(pi_terminal_io_hook(TIO_WAIT, 0, nullptr), 0);
+        EXPECT_EQ(pi_terminal_io_hook(TIO_WAIT, 0, &g_one_look), 0);
         EXPECT_TRUE(pi_typed_block_active());
         EXPECT_EQ(sm_inquire(I_INSMODE) != 0 ? 1 : 0, c.during);
         pi_inputq_push(PI_EV_BLOCK_END);
-        EXPECT_EQ(pi_terminal_io_hook(TIO_WAIT, 0, nullptr), 0);
+        EXPECT_EQ(pi_terminal_io_hook(TIO_WAIT, 0, &g_one_look), 0);
         EXPECT_FALSE(pi_typed_block_active());
         EXPECT_EQ(sm_inquire(I_INSMODE) != 0 ? 1 : 0, c.before);
     }

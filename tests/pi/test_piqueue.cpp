@@ -208,8 +208,11 @@ TEST_F(PiTerminalHookTest, OneLookConsumesMarkersAtTheHead) {
     EXPECT_EQ(input_.waits(), 0);
 }
 
+// The time-out is the integer the pointer addresses (the integer argument is
+// not read).
 TEST_F(PiTerminalHookTest, WaitWithATimeoutRunsTheTimer) {
-    EXPECT_EQ(pi_terminal_io_hook(5, 3, nullptr), 0);
+    int tenths = 3;
+    EXPECT_EQ(pi_terminal_io_hook(5, 0, &tenths), 0);
     const std::vector<int> ops = fake_.ops({PI_OP_PUMP, PI_OP_TIMER, PI_OP_TIMER_RUNNING});
     ASSERT_GE(ops.size(), 4u);
     EXPECT_EQ(ops.front(), PI_OP_TIMER);
@@ -223,7 +226,7 @@ TEST_F(PiTerminalHookTest, WaitWithATimeoutRunsTheTimer) {
     // Input that arrives before the time runs out ends the wait with 1.
     fake_.clear_log();
     input_.text_at(input_.now() + 200, "z");
-    EXPECT_EQ(pi_terminal_io_hook(5, 3, nullptr), 1);
+    EXPECT_EQ(pi_terminal_io_hook(5, 0, &tenths), 1);
     EXPECT_EQ(pi_terminal_io_hook(4, 0, nullptr), 'z');
 }
 

@@ -152,17 +152,20 @@ TEST_F(PtyTest, KeysTypedOnTheMasterComeOutAsKeyCodes) {
 }
 
 TEST_F(PtyTest, WaitReadAndDiscardInput) {
+    // The wait goes by the integer the pointer addresses.
+    int none = 0;
+    int long_wait = 50;
     ASSERT_EQ(tty_hook(TIO_ENTER, 0, nullptr), 0);
-    EXPECT_EQ(tty_hook(TIO_WAIT, 0, nullptr), 0);
+    EXPECT_EQ(tty_hook(TIO_WAIT, 0, &none), 0);
     write_bytes(master_, "xy");
-    EXPECT_EQ(tty_hook(TIO_WAIT, 50, nullptr), 1);
+    EXPECT_EQ(tty_hook(TIO_WAIT, 0, &long_wait), 1);
     EXPECT_EQ(tty_hook(TIO_READ_KEY, 0, nullptr), 'x');
     EXPECT_EQ(tty_hook(TIO_READ_INPUT_KEY, 0, nullptr), 'y');
 
     write_bytes(master_, "zz");
-    EXPECT_EQ(tty_hook(TIO_WAIT, 50, nullptr), 1);
+    EXPECT_EQ(tty_hook(TIO_WAIT, 0, &long_wait), 1);
     EXPECT_EQ(tty_hook(TIO_DISCARD_INPUT, 0, nullptr), 0);
-    EXPECT_EQ(tty_hook(TIO_WAIT, 0, nullptr), 0);
+    EXPECT_EQ(tty_hook(TIO_WAIT, 0, &none), 0);
 }
 
 // The screen manager's attribute output, reduced to what these tests use: the
@@ -499,7 +502,8 @@ TEST_F(PtyTest, ReadingFromATerminalThatIsGoneHangsUp) {
             ::close(input[1]);
             if (c.closed_descriptor) ::close(input[0]);
             tty_attach(input[0], slave_);
-            const int answer = tty_hook(c.operation, c.value, nullptr);
+            int value = c.value;
+            const int answer = tty_hook(c.operation, c.value, &value);
             if (c.operation == TIO_WAIT && answer == 1) tty_hook(TIO_READ_KEY, 0, nullptr);
             ::_exit(0);  // never reached: the terminal hangs up
         }

@@ -281,6 +281,33 @@ TEST_F(FsetTest, AMoveToWhereTheFieldStandsChangesNothing) {
     EXPECT_EQ(e->line, line + 1);
 }
 
+// Under the presentation layer a move and a new number of elements flag the
+// screen as changed (the window's next layout takes the cells back); a new
+// length does not.
+TEST_F(FsetTest, MovesAndNewElementsFlagTheScreenChanged) {
+    struct Case {
+        const char* what;
+        int code;
+        int value;
+        bool changed;
+    };
+    const Case cases[] = {
+        {"a move down", FD_LINE, 3, true},
+        {"more elements", FD_ASIZE, 3, true},
+        {"fewer elements", FD_ASIZE, 1, true},
+        {"a new length", FD_LENG, 12, false},
+    };
+    ScreenRecord* s = push();
+    const ControlHook saved = xi_set_control_hook(count_moves);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        s->flags &= ~SCR_CHANGED;
+        EXPECT_EQ(sm_fset(1, c.code, c.value), 0);
+        EXPECT_EQ((s->flags & SCR_CHANGED) != 0, c.changed);
+    }
+    xi_set_control_hook(saved);
+}
+
 TEST_F(FsetTest, WidgetTypeKeepsRoomForTheMark) {
     ScreenRecord* s = push();
     ASSERT_EQ(sm_putfield(1, "text"), 0);

@@ -203,7 +203,7 @@ int ScriptTerminal::hook(int operation, int value, void* data) {
         case TIO_READ_INPUT_KEY:
             return read_input();
         case TIO_WAIT:
-            return wait_input(value);
+            return wait_input(data != nullptr ? *static_cast<const int*>(data) : 0);
         case TIO_STARTUP:
             return 0;
         case TIO_CONTROL:
