@@ -414,6 +414,9 @@ TEST(XiFieldKinds, HiddenModesAndScaleBounds) {
                                      .build());
     EXPECT_EQ(xi_field_hidden_mode(scr_field_of(s, 1)), 2);
     EXPECT_EQ(xi_field_is_hidden(scr_field_of(s, 1)), 1);
+    // No field: the hidden-mode query answers no mode, which reads as 3 and hidden.
+    EXPECT_EQ(xi_field_hidden_mode(nullptr), 3);
+    EXPECT_EQ(xi_field_is_hidden(nullptr), 1);
     int horizontal = -1, lines = -1, columns = -1;
     ASSERT_EQ(xi_field_scale_bounds(scr_field_of(s, 2), &horizontal, &lines, &columns), 1);
     const ElementBounds bounds = dsp_field_bounds(scr_field_of(s, 2));
