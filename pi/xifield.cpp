@@ -637,12 +637,12 @@ int xi_field_pi_flag_152(const FieldRecord* field) {
 }
 
 int xi_field_is_hidden(FieldRecord* field) {
-    if (field == nullptr) return 0;
-    return tab_widget_in_disabled_card(&field->header) != 0 || xi_field_hidden_mode(field) != 0 ? 1 : 0;
+    if (xi_field_hidden_mode(field) != 0) return 1;
+    return tab_widget_in_disabled_card(&field->header) != 0 ? 1 : 0;
 }
 
+// The hidden-mode query answers no mode for a missing field: that reads as 3.
 int xi_field_hidden_mode(FieldRecord* field) {
-    if (field == nullptr) return 0;
     const int mode = fld_widget_hidden_set(field, -1);
     return mode >= 0 && mode <= 2 ? mode : 3;
 }

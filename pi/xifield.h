@@ -148,7 +148,7 @@ int xi_field_widget_type(const FieldRecord* field);
 int xi_field_widget_kind(FieldRecord* field);
 int xi_field_pi_flag_152(const FieldRecord* field);
 int xi_field_is_hidden(FieldRecord* field);
-// 0 shown, 1 hidden, 2 hidden and inactive, 3 anything else.
+// 0 shown, 1 hidden, 2 hidden and inactive, 3 anything else (no field).
 int xi_field_hidden_mode(FieldRecord* field);
 int xi_field_in_checklist(FieldRecord* field);
 int xi_field_in_radio_group(FieldRecord* field);
