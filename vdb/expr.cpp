@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "vdb/dbfile.h"
 #include "vdb/engine.h"
 #include "vdb/exec.h"
 #include "vdb/front_pool.h"
@@ -1372,6 +1373,7 @@ void* arena_take(VdbArena* arena, size_t n, bool aligned = true) {
         arena->last = chunk;
         arena->used = kHead;
         arena->size = size;
+        arena->total += size;
     }
     void* at = static_cast<char*>(arena->last) + arena->used;
     arena->used += n;
@@ -1486,14 +1488,257 @@ int value_set_borrow(VdbValueSet* set, VdbValue* values, int first, int end) {
     return 0;
 }
 
-// Frees the set's slots and its own values, and empties it.
-void value_set_clear(VdbValueSet* set) {
+// Frees what the set holds in memory and empties it there; its partitions on
+// file and its level stay.
+void value_set_forget(VdbValueSet* set) {
     int kept = vdb_error;
     if (set->slots != nullptr) vdb_mem_free(set->slots);
     if (set->values != nullptr && set->borrowed == 0) vdb_mem_free(set->values);
     vdb_error = kept;
     arena_free(&set->arena);
+    VdbSetSpill* spill = set->spill;
+    const int level = set->level;
     *set = VdbValueSet{};
+    set->spill = spill;
+    set->level = level;
+}
+
+void spill_free(VdbSetSpill* spill);
+
+// Frees the set's slots, its own values and its partitions, and empties it.
+void value_set_clear(VdbValueSet* set) {
+    spill_free(set->spill);
+    set->spill = nullptr;
+    value_set_forget(set);
+    set->level = 0;
+}
+
+// ---- Distinct values past the sort memory ----------------------------------------------
+//
+// A DISTINCT aggregate's set that holds more than the sort memory writes its
+// values into kPartitions partitions of a temporary file, chosen by a hash of
+// each value (mixed with the set's level, so that a partition split again
+// spreads its values anew), and empties itself; it fills and is written out
+// again as the rows go on. Equal values always meet in one partition, so the
+// group's distinct values are those of each partition made distinct on its
+// own, one partition at a time. A partition that still holds more than the
+// sort memory is split the same way one level down; past kMaxSpillLevel
+// (values whose hashes agree on every level's bits) it stays in memory.
+//
+// A record in a partition: the value's type (1 byte), its length (4 bytes),
+// then its bytes: 4 for SMALLINT, INTEGER and REAL, 8 for DOUBLE, the nine
+// fields of a date-time (4 bytes each), or a text's length (4 bytes) and its
+// characters with their zero. Native byte order: the file lives as long as
+// the group.
+
+constexpr int kPartitions = 64;
+constexpr int kMaxSpillLevel = 4;
+constexpr size_t kPartitionChunk = 8192;
+// Values added between two looks at the set's size.
+constexpr int kSpillLookEvery = 256;
+
+}  // namespace
+
+// A set's partitions: each one's records not written yet, and the chunks of
+// the file written for it.
+struct VdbSetSpill {
+    struct Chunk {
+        long offset;
+        size_t length;
+    };
+    FILE* file = nullptr;
+    char* name = nullptr;
+    long end = 0;  // bytes written
+    std::vector<uint8_t> pending[kPartitions];
+    std::vector<Chunk> chunks[kPartitions];
+};
+
+namespace {
+
+void spill_free(VdbSetSpill* spill) {
+    if (spill == nullptr) return;
+    if (spill->file != nullptr) sys_fclose(spill->file);
+    vdb_temp_file_remove(spill->name);
+    delete spill;
+}
+
+// The partition of a value at a level.
+int spill_partition(const VdbValue* v, int level) {
+    uint32_t x = value_hash(v) ^ (0x9E3779B9u * static_cast<uint32_t>(level + 1));
+    x ^= x >> 16;
+    x *= 0x7FEB352Du;
+    x ^= x >> 15;
+    x *= 0x846CA68Bu;
+    x ^= x >> 16;
+    return static_cast<int>(x >> 26);  // 64 partitions
+}
+
+// Whether a set of a DISTINCT aggregate has outgrown the sort memory and may
+// move its values to file.
+bool value_set_outgrown(const VdbValueSet* set) {
+    if (set->borrowed != 0 || set->level >= kMaxSpillLevel || set->count % kSpillLookEvery != 0) return false;
+    const size_t bytes = static_cast<size_t>(set->capacity) * sizeof(uint32_t) +
+                         static_cast<size_t>(set->values_capacity) * sizeof(VdbValue) + set->arena.total;
+    return bytes > vdb_sort_memory();
+}
+
+void put_bytes(std::vector<uint8_t>& out, const void* bytes, size_t n) {
+    const auto* p = static_cast<const uint8_t*>(bytes);
+    out.insert(out.end(), p, p + n);
+}
+
+void put_int(std::vector<uint8_t>& out, int32_t value) { put_bytes(out, &value, sizeof value); }
+
+// Writes a partition's pending records at the file's end as one chunk. 0, or
+// -1 with the code of the failure.
+int spill_write_chunk(VdbSetSpill* spill, int partition) {
+    std::vector<uint8_t>& pending = spill->pending[partition];
+    if (pending.empty()) return 0;
+    if (sys_fseek(spill->file, spill->end, SEEK_SET) != 0 || os_write(spill->file, pending.data(), pending.size()) != 0) {
+        return vdb_io_failed(spill->file);
+    }
+    spill->chunks[partition].push_back({spill->end, pending.size()});
+    spill->end += static_cast<long>(pending.size());
+    pending.clear();
+    return 0;
+}
+
+// Adds a value's record to its partition. 0, or -1 with the code.
+int spill_put(VdbSetSpill* spill, const VdbValue* v, int level) {
+    const char* text = v->type == VDB_TYPE_CHAR && v->u.text != nullptr ? v->u.text : "";
+    const size_t text_length = v->type == VDB_TYPE_CHAR ? std::strlen(text) : 0;
+    size_t payload = 0;
+    switch (v->type) {
+    case VDB_TYPE_SMALLINT:
+    case VDB_TYPE_INTEGER:
+    case VDB_TYPE_REAL: payload = 4; break;
+    case VDB_TYPE_DOUBLE: payload = 8; break;
+    case VDB_TYPE_DATETIME: payload = 36; break;
+    case VDB_TYPE_CHAR: payload = 4 + text_length + 1; break;
+    default: break;
+    }
+    const int partition = spill_partition(v, level);
+    std::vector<uint8_t>& out = spill->pending[partition];
+    if (!out.empty() && out.size() + 5 + payload > kPartitionChunk && spill_write_chunk(spill, partition) != 0) return -1;
+    if (out.capacity() == 0) out.reserve(kPartitionChunk);
+    out.push_back(static_cast<uint8_t>(v->type));
+    put_int(out, v->length);
+    switch (v->type) {
+    case VDB_TYPE_SMALLINT:
+    case VDB_TYPE_INTEGER: put_int(out, v->u.i); break;
+    case VDB_TYPE_REAL: put_bytes(out, &v->u.f, sizeof v->u.f); break;
+    case VDB_TYPE_DOUBLE: put_bytes(out, &v->u.d, sizeof v->u.d); break;
+    case VDB_TYPE_DATETIME: {
+        const VdbDateTime t = v->u.tm != nullptr ? *v->u.tm : VdbDateTime{};
+        for (int field : {t.sec, t.min, t.hour, t.mday, t.mon, t.year, t.wday, t.yday, t.isdst}) put_int(out, field);
+        break;
+    }
+    case VDB_TYPE_CHAR:
+        put_int(out, static_cast<int32_t>(text_length));
+        put_bytes(out, text, text_length + 1);
+        break;
+    default: break;
+    }
+    return 0;
+}
+
+// Moves the values the set holds in memory into its partitions (made on the
+// first call) and empties it in memory. 0, or -1 with the code (1 when memory
+// runs out, else that of the file).
+int value_set_spill(VdbValueSet* set) {
+    if (set->spill == nullptr) {
+        auto* spill = new (std::nothrow) VdbSetSpill;
+        if (spill == nullptr) {
+            vdb_error = VDB_E_NOMEM;
+            return -1;
+        }
+        spill->file = vdb_temp_file_open(&spill->name);
+        if (spill->file == nullptr) {
+            delete spill;
+            return -1;
+        }
+        set->spill = spill;
+    }
+    for (int i = 0; i < set->count; ++i) {
+        if (spill_put(set->spill, &set->values[i], set->level) != 0) return -1;
+    }
+    value_set_forget(set);
+    return 0;
+}
+
+// Writes out what every partition still holds in memory, before the
+// partitions are read. 0, or -1 with the code.
+int spill_finish_writing(VdbSetSpill* spill) {
+    for (int p = 0; p < kPartitions; ++p) {
+        if (spill_write_chunk(spill, p) != 0) return -1;
+        spill->pending[p] = std::vector<uint8_t>();
+    }
+    return os_flush(spill->file) != 0 ? vdb_io_failed(spill->file) : 0;
+}
+
+int32_t get_int(const uint8_t* p) {
+    int32_t value = 0;
+    std::memcpy(&value, p, sizeof value);
+    return value;
+}
+
+// Reads the records of one partition, each into v (a text or date-time
+// pointing into buffer or time until the next record), and gives each to
+// take. 0, or -1 with the code (18 for a chunk that cannot be read or holds a
+// damaged record).
+template <typename Take>
+int spill_read_partition(VdbSetSpill* spill, int partition, Take take) {
+    std::vector<uint8_t> buffer;
+    for (const VdbSetSpill::Chunk& chunk : spill->chunks[partition]) {
+        buffer.resize(chunk.length);
+        if (sys_fseek(spill->file, chunk.offset, SEEK_SET) != 0 ||
+            std::fread(buffer.data(), 1, chunk.length, spill->file) != chunk.length) {
+            return vdb_error = VDB_E_DAMAGED, -1;
+        }
+        for (size_t at = 0; at < chunk.length;) {
+            if (chunk.length - at < 5) return vdb_error = VDB_E_DAMAGED, -1;
+            VdbValue v{};
+            VdbDateTime time{};
+            v.type = buffer[at];
+            v.length = get_int(&buffer[at + 1]);
+            at += 5;
+            size_t need = 0;
+            switch (v.type) {
+            case VDB_TYPE_SMALLINT:
+            case VDB_TYPE_INTEGER:
+            case VDB_TYPE_REAL: need = 4; break;
+            case VDB_TYPE_DOUBLE: need = 8; break;
+            case VDB_TYPE_DATETIME: need = 36; break;
+            case VDB_TYPE_CHAR: need = 4; break;
+            default: break;
+            }
+            if (chunk.length - at < need) return vdb_error = VDB_E_DAMAGED, -1;
+            switch (v.type) {
+            case VDB_TYPE_SMALLINT:
+            case VDB_TYPE_INTEGER: v.u.i = get_int(&buffer[at]); break;
+            case VDB_TYPE_REAL: std::memcpy(&v.u.f, &buffer[at], sizeof v.u.f); break;
+            case VDB_TYPE_DOUBLE: std::memcpy(&v.u.d, &buffer[at], sizeof v.u.d); break;
+            case VDB_TYPE_DATETIME: {
+                int* fields[] = {&time.sec, &time.min, &time.hour, &time.mday, &time.mon,
+                                 &time.year, &time.wday, &time.yday, &time.isdst};
+                for (size_t k = 0; k < 9; ++k) *fields[k] = get_int(&buffer[at + 4 * k]);
+                v.u.tm = &time;
+                break;
+            }
+            case VDB_TYPE_CHAR: {
+                const auto n = static_cast<size_t>(static_cast<uint32_t>(get_int(&buffer[at])));
+                if (chunk.length - at - 4 < n + 1 || buffer[at + 4 + n] != 0) return vdb_error = VDB_E_DAMAGED, -1;
+                v.u.text = reinterpret_cast<char*>(&buffer[at + 4]);
+                need += n + 1;
+                break;
+            }
+            default: break;
+            }
+            at += need;
+            if (take(&v) != 0) return -1;
+        }
+    }
+    return 0;
 }
 
 }  // namespace
@@ -1751,18 +1996,98 @@ int vdb_eval_condition(VdbExpr* e, int prefilter) {
 
 // ---- Aggregates ----------------------------------------------------------------------
 
+namespace {
+
+// Starts an aggregate's value afresh (its set of values stays).
+void agg_restart(VdbAggregate* a) {
+    a->count = 0;
+    a->exact_sum = 0;
+    vdb_value_release(&a->accumulated);
+    if (a->function == VDB_FN_COUNT || a->function == VDB_FN_COUNT_STAR) {
+        a->accumulated.type = VDB_TYPE_INTEGER;
+        a->accumulated.length = 4;
+        a->accumulated.u.i = 0;
+    } else {
+        vdb_value_set_novalue(&a->accumulated);
+    }
+}
+
+// Takes one non-null value (a new one, for DISTINCT) into an aggregate other
+// than COUNT(*). Returns vdb_error.
+int agg_take(VdbAggregate* a, const VdbValue& v) {
+    ++a->count;
+    if (a->function == VDB_FN_COUNT) {
+        a->accumulated.u.i = wrap(static_cast<int64_t>(a->accumulated.u.i) + 1);
+    } else if (a->function == VDB_FN_AVG || a->function == VDB_FN_SUM) {
+        if (is_integer(v.type) && (a->accumulated.type == VDB_TYPE_NOVALUE || is_integer(a->accumulated.type))) {
+            // Integer sums are kept in 64 bits (no count of 32-bit values
+            // can leave them) and checked against the result's 32 bits when
+            // the group ends, so a sum never wraps.
+            if (a->accumulated.type == VDB_TYPE_NOVALUE && vdb_value_copy(&a->accumulated, &v) != 0) return vdb_error;
+            a->exact_sum += v.u.i;
+        } else if (a->accumulated.type == VDB_TYPE_NOVALUE) {
+            if (vdb_value_copy(&a->accumulated, &v) != 0) return vdb_error;
+        } else if (a->accumulated.type == VDB_TYPE_DOUBLE && v.type == VDB_TYPE_DOUBLE) {
+            // A double joins a double sum: the sum arith_binary makes,
+            // without converting either to the type they already have.
+            a->accumulated.u.d += v.u.d;
+            a->accumulated.length = vdb_type_size(VDB_TYPE_DOUBLE);
+        } else {
+            if (is_integer(a->accumulated.type)) {
+                // A value of another type joins an integer sum: go on from
+                // the exact sum as a double.
+                a->accumulated.type = VDB_TYPE_DOUBLE;
+                a->accumulated.length = 8;
+                a->accumulated.u.d = static_cast<double>(a->exact_sum);
+            }
+            VdbValue sum;
+            int type = vdb_arith_type(vdb_arith_type(-1, a->accumulated.type), v.type);
+            arith_binary(VDB_OP_ADD, type, &a->accumulated, &v, &sum);
+            if (vdb_error != 0 || vdb_value_copy(&a->accumulated, &sum) != 0) return vdb_error;
+        }
+    } else {
+        bool take = a->accumulated.type == VDB_TYPE_NOVALUE;
+        if (!take) {
+            int c = vdb_value_compare(&v, &a->accumulated);
+            if (c == -2) return vdb_error;
+            take = a->function == VDB_FN_MAX ? c > 0 : c < 0;
+        }
+        if (take && vdb_value_copy(&a->accumulated, &v) != 0) return vdb_error;
+    }
+    return vdb_error;
+}
+
+// Takes each distinct value of a set that moved to file into its aggregate,
+// one partition at a time. Returns vdb_error.
+int agg_take_spilled(VdbAggregate* a, VdbValueSet* set) {
+    if (value_set_spill(set) != 0 || spill_finish_writing(set->spill) != 0) return vdb_error;
+    for (int p = 0; p < kPartitions; ++p) {
+        VdbValueSet part{};
+        part.level = set->level + 1;
+        int rc = spill_read_partition(set->spill, p, [&](const VdbValue* v) {
+            const int added = value_set_add(&part, v);
+            if (added < 0) return -1;
+            if (added == 1 && value_set_outgrown(&part) && value_set_spill(&part) != 0) return -1;
+            return 0;
+        });
+        if (rc == 0) {
+            if (part.spill != nullptr) {
+                agg_take_spilled(a, &part);
+            } else {
+                for (int i = 0; i < part.count && vdb_error == 0; ++i) agg_take(a, part.values[i]);
+            }
+        }
+        value_set_clear(&part);
+        if (rc != 0 || vdb_error != 0) return vdb_error;
+    }
+    return vdb_error;
+}
+
+}  // namespace
+
 int vdb_agg_reset_all(VdbQueryBlock* block) {
     for (VdbAggregate* a = block->aggregates.first; a; a = a->next) {
-        a->count = 0;
-        a->exact_sum = 0;
-        vdb_value_release(&a->accumulated);
-        if (a->function == VDB_FN_COUNT || a->function == VDB_FN_COUNT_STAR) {
-            a->accumulated.type = VDB_TYPE_INTEGER;
-            a->accumulated.length = 4;
-            a->accumulated.u.i = 0;
-        } else {
-            vdb_value_set_novalue(&a->accumulated);
-        }
+        agg_restart(a);
         value_set_clear(&a->seen);
     }
     return vdb_error;
@@ -1783,52 +2108,22 @@ int vdb_agg_accumulate_all(VdbQueryBlock* block) {
             int added = value_set_add(&a->seen, &v);
             if (added < 0) return vdb_error;
             if (added == 0) continue;
-        }
-        ++a->count;
-        if (a->function == VDB_FN_COUNT) {
-            a->accumulated.u.i = wrap(static_cast<int64_t>(a->accumulated.u.i) + 1);
-        } else if (a->function == VDB_FN_AVG || a->function == VDB_FN_SUM) {
-            if (is_integer(v.type) && (a->accumulated.type == VDB_TYPE_NOVALUE || is_integer(a->accumulated.type))) {
-                // Integer sums are kept in 64 bits (no count of 32-bit values
-                // can leave them) and checked against the result's 32 bits when
-                // the group ends, so a sum never wraps.
-                if (a->accumulated.type == VDB_TYPE_NOVALUE && vdb_value_copy(&a->accumulated, &v) != 0) return vdb_error;
-                a->exact_sum += v.u.i;
-            } else if (a->accumulated.type == VDB_TYPE_NOVALUE) {
-                if (vdb_value_copy(&a->accumulated, &v) != 0) return vdb_error;
-            } else if (a->accumulated.type == VDB_TYPE_DOUBLE && v.type == VDB_TYPE_DOUBLE) {
-                // A double joins a double sum: the sum arith_binary makes,
-                // without converting either to the type they already have.
-                a->accumulated.u.d += v.u.d;
-                a->accumulated.length = vdb_type_size(VDB_TYPE_DOUBLE);
-            } else {
-                if (is_integer(a->accumulated.type)) {
-                    // A value of another type joins an integer sum: go on from
-                    // the exact sum as a double.
-                    a->accumulated.type = VDB_TYPE_DOUBLE;
-                    a->accumulated.length = 8;
-                    a->accumulated.u.d = static_cast<double>(a->exact_sum);
-                }
-                VdbValue sum;
-                int type = vdb_arith_type(vdb_arith_type(-1, a->accumulated.type), v.type);
-                arith_binary(VDB_OP_ADD, type, &a->accumulated, &v, &sum);
-                if (vdb_error != 0 || vdb_value_copy(&a->accumulated, &sum) != 0) return vdb_error;
+            if (a->seen.spill != nullptr || value_set_outgrown(&a->seen)) {
+                // Past the sort memory the group's values are taken when it
+                // ends, from file: the values taken so far are among them.
+                if (a->seen.spill == nullptr) agg_restart(a);
+                if (value_set_outgrown(&a->seen) && value_set_spill(&a->seen) != 0) return vdb_error;
+                continue;
             }
-        } else {
-            bool take = a->accumulated.type == VDB_TYPE_NOVALUE;
-            if (!take) {
-                int c = vdb_value_compare(&v, &a->accumulated);
-                if (c == -2) return vdb_error;
-                take = a->function == VDB_FN_MAX ? c > 0 : c < 0;
-            }
-            if (take && vdb_value_copy(&a->accumulated, &v) != 0) return vdb_error;
         }
+        if (agg_take(a, v) != 0) return vdb_error;
     }
     return vdb_error;
 }
 
 int vdb_agg_finish_all(VdbQueryBlock* block) {
     for (VdbAggregate* a = block->aggregates.first; a; a = a->next) {
+        if (a->seen.spill != nullptr && agg_take_spilled(a, &a->seen) != 0) return vdb_error;
         VdbValue& v = a->accumulated;
         if ((a->function == VDB_FN_SUM || a->function == VDB_FN_AVG) && is_integer(v.type)) {
             // An average of 32-bit values always fits; a sum may not, and the

@@ -168,6 +168,7 @@ struct VdbArena {
     void* last;   // the newest chunk, null when none
     size_t used;  // bytes of it in use
     size_t size;  // its bytes
+    size_t total; // bytes of all its chunks
 };
 
 // A set of distinct non-null values (the values a DISTINCT aggregate has
@@ -175,7 +176,11 @@ struct VdbArena {
 // table with open addressing whose slots hold places in an array of
 // values, in the statement's pool. The values are the set's own copies (their
 // texts and date-time records in its arena) or, when borrowed, an array of
-// its owner's that the set never frees.
+// its owner's that the set never frees. A DISTINCT aggregate's set that
+// outgrows the sort memory moves its values into partitions of a temporary
+// file (spill), each partition small enough to be made distinct again in
+// memory when the group ends.
+struct VdbSetSpill;
 struct VdbValueSet {
     uint32_t* slots;   // capacity entries: 0 free, else the value's place + 1
     int capacity;      // 0 or a power of two
@@ -184,6 +189,8 @@ struct VdbValueSet {
     int values_capacity;
     int borrowed;
     VdbArena arena;
+    VdbSetSpill* spill;  // null while the values are all in memory
+    int level;           // partitionings its values went through before
 };
 
 // One aggregate call of a block.

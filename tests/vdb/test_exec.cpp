@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <set>
 #include <span>
 #include <string>
@@ -361,6 +362,90 @@ TEST_F(ExecTest, DistinctAggregatesOverManyValuesInAnyOrder) {
     EXPECT_EQ(query("SELECT COUNT(DISTINCT t.v) FROM two, t", 1), Rows{"50"});
     EXPECT_EQ(query("SELECT SUM(DISTINCT t.v) FROM two, t", 1), Rows{"1225"});
     EXPECT_EQ(query("SELECT two.k, COUNT(DISTINCT t.v) FROM t, two GROUP BY two.k", 2), (Rows{"1|50", "2|50"}));
+}
+
+// Distinct aggregates over more values than the sort memory holds: the set
+// of a group moves to partitions on file (and a partition that is still too
+// large is split again), and every answer is the one worked out here, as it
+// is with the values all in memory.
+TEST_F(ExecTest, DistinctAggregatesPastTheSortMemoryGiveTheSameAnswers) {
+    ASSERT_EQ(run("CREATE TABLE big (g INT, v INT, d DOUBLE, name CHAR(16), w DATETIME)"), 0);
+    constexpr int kRows = 24000;
+    std::set<int32_t> vs;
+    std::set<std::string> names;
+    std::set<int> seconds;
+    std::map<int, std::set<int32_t>> group_vs;
+    std::map<int, std::set<std::string>> group_names;
+    {
+        VdbStatement* st = statement();
+        ASSERT_EQ(vdb_prepare(st, "INSERT INTO big VALUES (:g, :v, :d, :n, :w)"), 0);
+        for (int i = 0; i < kRows; ++i) {
+            const int g = i % 3;
+            // 22,000 distinct numbers: more than 64 partitions of 256.
+            const int32_t v = static_cast<int32_t>((static_cast<int64_t>(i) * 7919) % 22000);
+            const std::string d = std::to_string(v) + ".25";
+            const std::string name = "n" + std::to_string((i * 31) % 20000);
+            const int second = (i * 13) % 86400;
+            char when[40];
+            std::snprintf(when, sizeof when, "2020/01/01 %02d:%02d:%02d", second / 3600, second / 60 % 60, second % 60);
+            vs.insert(v);
+            names.insert(name);
+            seconds.insert(second);
+            group_vs[g].insert(v);
+            group_names[g].insert(name);
+            std::vector<Host> hosts{int_value(g), int_value(v), text_value(d), text_value(name), text_value(when)};
+            Array binds(hosts);
+            ASSERT_EQ(vdb_execute(st, &binds.array), 0) << i;
+        }
+        free_statement(st);
+    }
+    ASSERT_EQ(vdb_commit(db_), 0);
+    int64_t sum = 0, sum_below = 0;
+    for (int32_t v : vs) {
+        sum += v;
+        sum_below += v < 20000 ? v : 0;
+    }
+    char sum_d[64];
+    std::snprintf(sum_d, sizeof sum_d, "%.2f", static_cast<double>(sum) + 0.25 * static_cast<double>(vs.size()));
+    Rows want_counts, want_sums, want_names;
+    for (int g = 0; g < 3; ++g) {
+        int64_t group_sum = 0;
+        for (int32_t v : group_vs[g]) group_sum += v;
+        want_counts.push_back(std::to_string(g) + "|" + std::to_string(group_vs[g].size()));
+        if (g > 0) want_sums.push_back(std::to_string(g) + "|" + std::to_string(group_sum));
+        want_names.push_back(std::to_string(g) + "|" + std::to_string(group_names[g].size()));
+    }
+    const struct {
+        const char* sql;
+        int columns;
+        Rows want;
+    } kCases[] = {
+        {"SELECT COUNT(DISTINCT v), COUNT(*) FROM big", 2, {std::to_string(vs.size()) + "|" + std::to_string(kRows)}},
+        {"SELECT SUM(DISTINCT v) FROM big WHERE v < 20000", 1, {std::to_string(sum_below)}},
+        {"SELECT AVG(DISTINCT v) FROM big", 1, {std::to_string(sum / static_cast<int64_t>(vs.size()))}},
+        {"SELECT COUNT(DISTINCT name) FROM big", 1, {std::to_string(names.size())}},
+        {"SELECT COUNT(DISTINCT w) FROM big", 1, {std::to_string(seconds.size())}},
+        {"SELECT SUM(DISTINCT d) FROM big", 1, {sum_d}},
+        {"SELECT g, COUNT(DISTINCT v) FROM big GROUP BY g", 2, want_counts},
+        {"SELECT g, SUM(DISTINCT v) FROM big WHERE g > 0 GROUP BY g", 2, want_sums},
+        {"SELECT g, COUNT(DISTINCT name) FROM big GROUP BY g", 2, want_names},
+    };
+    for (const char* memory : {"", "4096"}) {
+        SCOPED_TRACE(std::string("sort memory ") + memory);
+        std::optional<ost_test::ScopedEnv> env;
+        if (*memory != 0) env.emplace("VDB_SORT_MEMORY", memory);
+        for (const auto& c : kCases) {
+            SCOPED_TRACE(c.sql);
+            Rows got = query(c.sql, c.columns);
+            // A double sum is shown with two decimals, whatever its form.
+            if (std::string(c.sql).find("(DISTINCT d)") != std::string::npos && got.size() == 1) {
+                char shown[64];
+                std::snprintf(shown, sizeof shown, "%.2f", std::strtod(got[0].c_str(), nullptr));
+                got[0] = shown;
+            }
+            EXPECT_EQ(got, c.want);
+        }
+    }
 }
 
 TEST_F(ExecTest, DistinctCountsAndInSubqueriesOverThousandsOfTextsAndNumbers) {
