@@ -1574,12 +1574,14 @@ int spill_partition(const VdbValue* v, int level) {
 }
 
 // Whether a set of a DISTINCT aggregate has outgrown the sort memory and may
-// move its values to file.
+// move its values to file (looked at every kSpillLookEvery values).
 bool value_set_outgrown(const VdbValueSet* set) {
     if (set->borrowed != 0 || set->level >= kMaxSpillLevel || set->count % kSpillLookEvery != 0) return false;
     const size_t bytes = static_cast<size_t>(set->capacity) * sizeof(uint32_t) +
                          static_cast<size_t>(set->values_capacity) * sizeof(VdbValue) + set->arena.total;
-    return bytes > vdb_sort_memory();
+    // Its slots and values grow by doubling, the old beside the new while
+    // they move: the set goes to file before that would pass the memory.
+    return 2 * bytes > vdb_sort_memory();
 }
 
 void put_bytes(std::vector<uint8_t>& out, const void* bytes, size_t n) {
