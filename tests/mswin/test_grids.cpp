@@ -1363,4 +1363,105 @@ TEST_F(DriverGrids, AListBoxMembersCurrentCellCarriesTheFocusFrame) {
     if (look->delete_brush != 0) DeleteObject(look->brush);
 }
 
+// Without a label font a title cell keeps the grid's own look (a raised
+// label): the look of a member's data cells is not lent to its title, nor the
+// current cell's focus frame.
+TEST_F(DriverGrids, TitleCellsWithoutALabelFontKeepTheGridsLook) {
+    for (const int row_titles : {GRID_ROW_TITLES_NONE, GRID_ROW_FIRST_COLUMN}) {
+        SCOPED_TRACE(row_titles);
+        GridShape shape;
+        shape.widget_a = WT_LIST_BOX;
+        shape.row_titles = row_titles;
+        shape.stripe = 1;
+        PiForm* form = open_grid(shape);
+        ASSERT_NE(grid_, nullptr);
+        ASSERT_EQ(wc_grid_node(grid_)->font, nullptr);
+        ASSERT_EQ(sm_gofield(field("a")->elements[0].field_number), 0);
+        show_widget(form, grid_);
+        SetFocus(grid_);
+        struct Case {
+            const char* what;
+            int row, column;
+        };
+        const Case cases[] = {
+            {"a member's column title", 0, 1},
+            {"the second column title", 0, 2},
+            {"a row title", 1, 0},
+            {"another row title", 3, 0},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            GridCellLook* look = wc_grid_cell_look(grid_, c.row, c.column);
+            EXPECT_EQ(look, nullptr);
+            if (look != nullptr && look->delete_brush != 0) DeleteObject(look->brush);
+        }
+        // The data cells keep theirs, the current one with its focus frame.
+        GridCellLook* look = wc_grid_cell_look(grid_, 1, 1);
+        ASSERT_NE(look, nullptr);
+        EXPECT_EQ(look->focus, row_titles == GRID_ROW_FIRST_COLUMN ? 0 : 1);
+        if (look->delete_brush != 0) DeleteObject(look->brush);
+        SetFocus(nullptr);
+        forms_.pop_back();
+        close(form);
+        stack_.pop();
+        --pushed_;
+    }
+}
+
+// The window's width in pixels from the characters the grid's visible width
+// holds, column by column: a column takes its width and 5 pixels while the
+// characters last; the first column they do not fill takes what is left and
+// 2 pixels, also when nothing is left.
+TEST_F(DriverGrids, TheWindowWidthCountsTheColumnsTheTextReaches) {
+    struct Case {
+        const char* what;
+        int width;           // the grid's visible width in characters
+        int data;            // the characters of text it holds (checked)
+        int cut_chars;       // characters the third member gets
+    };
+    const Case cases[] = {
+        {"the third member cut", 17, 15, 1},
+        {"the first two fill it exactly", 15, 14, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScreenBuilder b("widths", 24, 80);
+        const int lengths[] = {6, 8, 5};
+        const char* names[] = {"a", "b", "c"};
+        for (int k = 0; k < 3; ++k) b.field(names[k], 3, 2 + 10 * k, lengths[k]).array(3).widget(2);
+        ScreenBuilder::GridSettings st;
+        st.rows = 3;
+        st.width = c.width;
+        st.hscroll_bar = 0;
+        st.vscroll_bar = 0;
+        st.column_titles = GRID_TITLES_TEXTS;
+        b.grid(1, 1, 6, 40).grid_settings(st).grid_columns({1, 4, 7});
+        PiForm* form = open(push(b));
+        grid_ = find_grid(form);
+        ASSERT_NE(grid_, nullptr);
+        MwGraphNode* node = wc_grid_node(grid_);
+        ASSERT_NE(node, nullptr);
+        ASSERT_EQ(gw_data_width(gw_record(wc_grid_box(node))), c.data);
+        int cw[3] = {};
+        for (int k = 0; k < 3; ++k) {
+            int line = 0, widest = 0;
+            ASSERT_EQ(mw_font_metrics_of(MW_OBJECT_ELEMENT, pi_elem_display(&field(names[k])->elements[0]), &cw[k],
+                                         &line, &widest),
+                      0);
+        }
+        const int want = 2 + GRIDTBLGetColumnWidth(grid_, 0) + (6 * cw[0] + 5) + (8 * cw[1] + 5) +
+                         (c.cut_chars * cw[2] + 2);
+        // Sized with the width computed (none given).
+        wc_grid_window_size(node, GRIDTBLGetRowHeight(grid_, 1), 3, 0, 0);
+        EXPECT_EQ(node->width, want);
+        RECT outer{};
+        GetWindowRect(grid_, &outer);
+        EXPECT_EQ(outer.right - outer.left, want);
+        forms_.pop_back();
+        close(form);
+        stack_.pop();
+        --pushed_;
+    }
+}
+
 }  // namespace
