@@ -367,7 +367,9 @@ void wc_grid_window_size(MwGraphNode* node, int row_height, int rows, int width,
         // separators between columns are lines and take no character.
         int remaining = gw_data_width(record_of(node));
         const int columns = GRIDTBLGetColumns(grid);
-        for (int column = 1; column <= columns && remaining > 0; ++column) {
+        // Every column until one is cut: a column the characters no longer
+        // reach is cut at nothing, and still takes its 2 pixels.
+        for (int column = 1; column <= columns; ++column) {
             FieldRecord* field = wc_grid_member(grid, column);
             PiFieldDisplay* display = wc_grid_first_display(field);
             int cw = form_cw;
@@ -379,10 +381,10 @@ void wc_grid_window_size(MwGraphNode* node, int row_height, int rows, int width,
             if (remaining < chars) {
                 width += remaining * cw + 2;
                 remaining = 0;
-            } else {
-                remaining -= chars;
-                width += chars * cw + 5;
+                break;
             }
+            remaining -= chars;
+            width += chars * cw + 5;
         }
         width += remaining * form_cw;
     }
@@ -786,13 +788,15 @@ GridCellLook* wc_grid_cell_look(HWND grid, int row, int column) {
         return &g_look;
     }
     const GridRecord* grid_record = record_of(node);
+    if (grid_record == nullptr) return nullptr;
     ItemRef ref{};
-    if (grid_record == nullptr || gw_cell_text(&ref, grid_record, std::max(row, 1), std::max(column, 1)) == nullptr) {
-        // An empty cell has no reference of its own: its element is found
-        // from the member and the row.
-        if (grid_record == nullptr || fld_ref_for_widget_occ(&ref, member, std::max(row, 1), REF_READ) == nullptr)
-            return nullptr;
+    if (gw_cell_text(&ref, grid_record, row, column) == nullptr) {
+        // An empty data cell has no reference of its own: its element is
+        // found from the member and the row. A title without text keeps the
+        // grid's own look.
+        if (label || fld_ref_for_widget_occ(&ref, member, row, REF_READ) == nullptr) return nullptr;
     }
+    // A title is a text of its own, shown by no element: the grid's own look.
     PiFieldDisplay* display = pi_ref_display(&ref);
     FieldDriverRecord* record = mw_field_record(wc_grid_first_display(member));
     if (display == nullptr || record == nullptr) {

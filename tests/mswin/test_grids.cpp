@@ -1149,4 +1149,319 @@ TEST_F(DriverGrids, TheDriverHookMakesAGridRightToLeft) {
     EXPECT_EQ(wc_grid_host_callback(node, GRIDCB_RTLOPTIONS, 0, 0), 0);
 }
 
+// ---- The host callback and the host's operations, case by case ----------------------------
+
+TEST_F(DriverGrids, TheHostCallbackAnswersEachCode) {
+    GridShape shape;
+    shape.move_resize = 3;
+    open_grid(shape);
+    ASSERT_NE(grid_, nullptr);
+    MwGraphNode* node = wc_grid_node(grid_);
+    ASSERT_NE(node, nullptr);
+    ScreenRecord* screen = scr_current();
+    auto packed = [](int row, int column) { return static_cast<LPARAM>((row << 8) | column); };
+    struct Case {
+        const char* what;
+        UINT code;
+        LPARAM lparam;
+        LRESULT want;
+    };
+    const Case cases[] = {
+        {"the column move/resize setting", GRIDCB_MAYRESIZE, 0, 3},
+        {"not in edit mode", GRIDCB_HOSTMOVES, 0, 0},
+        {"the cursor is set", GRIDCB_SETCURSOR, 0, 0},
+        {"no arrow up for a column without member", GRIDCB_SORTUP, 3, 0},
+        {"no arrow for a column without member", GRIDCB_NOSORTARROW, 3, 1},
+        {"an unknown code", 1330, packed(1, 1), 0},
+        {"another unknown code", 1400, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(wc_grid_host_callback(node, c.code, 0, c.lparam), c.want);
+    }
+    screen->flags |= SCR_EDIT_MODE;
+    EXPECT_EQ(wc_grid_host_callback(node, GRIDCB_HOSTMOVES, 0, 0), 1);
+    screen->flags &= ~SCR_EDIT_MODE;
+
+    // 1325: the text of the packed cell.
+    const auto* text = reinterpret_cast<const char*>(wc_grid_host_callback(node, GRIDCB_CELLTEXT, 0, packed(2, 1)));
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(trimmed(text), "v2");
+    EXPECT_EQ(wc_grid_host_callback(node, GRIDCB_CELLTEXT, 0, packed(0, 0)), 0);
+    // 1344: the text into the record, the look as the answer.
+    GridCellText cell_text{3, 2, nullptr};
+    const LRESULT look = wc_grid_host_callback(node, GRIDCB_EMPTYTEXT, 0, reinterpret_cast<LPARAM>(&cell_text));
+    ASSERT_NE(cell_text.text, nullptr);
+    EXPECT_EQ(trimmed(cell_text.text), "w3");
+    EXPECT_EQ(reinterpret_cast<GridCellLook*>(look), wc_grid_cell_look(grid_, 3, 2));
+    auto* shown = reinterpret_cast<GridCellLook*>(look);
+    if (shown != nullptr && shown->delete_brush != 0) DeleteObject(shown->brush);
+}
+
+TEST_F(DriverGrids, CellTextsByRowAndColumn) {
+    GridShape shape;
+    shape.rows = 3;
+    shape.values = 6;
+    shape.row_titles = GRID_ROW_NUMBERS;
+    open_grid(shape);
+    ASSERT_NE(grid_, nullptr);
+    struct Case {
+        const char* what;
+        int row, column;
+        const char* want;   // "<null>" for none
+    };
+    const Case cases[] = {
+        {"the corner", 0, 0, "<null>"},
+        {"a column title", 0, 1, "Alpha"},
+        {"the second column title", 0, 2, "Beta"},
+        {"a data cell", 1, 1, "v1"},
+        {"an occurrence scrolled off", 5, 2, "w5"},
+        {"an occurrence without data", 7, 1, "<null>"},
+        // Row numbers are the grid's own: column 0 has no member.
+        {"a row number", 2, 0, "<null>"},
+        {"a column past the members", 1, 3, "<null>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string text = cell(grid_, c.row, c.column);
+        EXPECT_EQ(c.column == 0 ? text : trimmed(text), c.want);
+    }
+    // A title goes through the display translation table.
+    static unsigned char upper[256];
+    for (int ch = 0; ch < 256; ++ch) upper[ch] = static_cast<unsigned char>(ch >= 'a' && ch <= 'z' ? ch - 32 : ch);
+    unsigned char* before = sm_xlate_table(XLATE_DISPLAY, upper);
+    EXPECT_EQ(trimmed(cell(grid_, 0, 2)), "BETA");
+    sm_xlate_table(XLATE_DISPLAY, before);
+}
+
+TEST_F(DriverGrids, ACellOfAColumnWithoutMemberHasTheWindowsColour) {
+    GridShape shape;
+    shape.members = 0;
+    open_grid(shape, false);
+    ASSERT_NE(grid_, nullptr);
+    ASSERT_EQ(wc_grid_member(grid_, 1), nullptr);
+    GridCellLook* look = wc_grid_cell_look(grid_, 1, 1);
+    ASSERT_NE(look, nullptr);
+    EXPECT_EQ(look->text_colour, GetSysColor(COLOR_WINDOW));
+    EXPECT_EQ(look->back_colour, GetSysColor(COLOR_WINDOW));
+    EXPECT_EQ(look->brush, nullptr);
+    EXPECT_EQ(look->second_brush, nullptr);
+    EXPECT_EQ(look->delete_brush, 0);
+    EXPECT_EQ(look->focus, 0);
+    // Titles without a label font or a right-to-left answer: the default look.
+    EXPECT_EQ(wc_grid_cell_look(grid_, 0, 1), nullptr);
+    EXPECT_EQ(wc_grid_cell_look(grid_, 1, 0), nullptr);
+    EXPECT_EQ(wc_grid_cell_look(grid_, 0, 0), nullptr);
+}
+
+TEST_F(DriverGrids, OperationsWithoutAGridWindowAnswerAsTheyShould) {
+    open_grid(GridShape{});
+    ASSERT_NE(grid_, nullptr);
+    PiGraph orphan{};
+    EXPECT_EQ(wc_grid_scroll_to(2, &orphan), -2);
+    PiGridRowsRecord rows{&orphan, 1};
+    EXPECT_EQ(wc_grid_rows_sync(2, &rows), -2);
+    EXPECT_EQ(wc_grid_rows_sync(-2, &rows), -2);
+    PiFieldDisplay bare{};
+    EXPECT_EQ(wc_grid_cell_invalidate(&bare), -2);
+    // A member's title cell.
+    EXPECT_EQ(wc_grid_cell_invalidate(pi_elem_display(&field("b")->elements[0])), 0);
+    // Without an open editor a member has no window to edit in.
+    int kind = 0;
+    EXPECT_EQ(wc_grid_edit_window(pi_elem_display(&field("a")->elements[0]), &kind), nullptr);
+    EXPECT_EQ(wc_grid_editor_old_proc(grid_), nullptr);
+}
+
+TEST_F(DriverGrids, InsertedRowsOfARightJustifiedMemberAreRightAligned) {
+    GridShape shape;
+    shape.rows = 4;
+    shape.values = 6;
+    shape.right_second = true;
+    open_grid(shape);
+    ASSERT_NE(grid_, nullptr);
+    PiGraph* graph = pi_graph_of(xi_grid_of_member(field("a")));
+    ASSERT_NE(graph, nullptr);
+    const int before = GRIDTBLGetRows(grid_);
+    PiGridRowsRecord insert{graph, 3};
+    EXPECT_EQ(op(PI_OP_GRID_ROWS, 2, &insert), 0);
+    EXPECT_EQ(GRIDTBLGetRows(grid_), before + 2);
+    for (int row = 3; row <= GRIDTBLGetRows(grid_); ++row) {
+        SCOPED_TRACE(row);
+        GridCellAttr b{}, a{};
+        GRIDTBLGetAttr(grid_, row, 2, &b);
+        GRIDTBLGetAttr(grid_, row, 1, &a);
+        EXPECT_EQ(b.flags & 0x3u, 2u);
+        EXPECT_EQ(a.flags & 0x3u, 0u);
+    }
+}
+
+TEST_F(DriverGrids, TheGridsCurrentCellFollowsTheCurrentRowOfAStripedGrid) {
+    for (const int stripe : {1, 0}) {
+        SCOPED_TRACE(stripe);
+        GridShape shape;
+        shape.stripe = stripe;
+        PiForm* form = open_grid(shape);
+        ASSERT_NE(grid_, nullptr);
+        BoxObject* box = xi_grid_of_member(field("a"));
+        const int before = GRIDTBLGetCurrentRow(grid_);
+        gw_current_row_set(gw_record(box), field("a"), 4);
+        wc_grid_current_row_sync(box);
+        EXPECT_EQ(GRIDTBLGetCurrentRow(grid_), stripe != 0 ? 4 : before);
+        forms_.pop_back();
+        close(form);
+        stack_.pop();
+        --pushed_;
+    }
+}
+
+TEST_F(DriverGrids, SelectionsAreStretchedToTheLastRow) {
+    open_grid(GridShape{});
+    ASSERT_NE(grid_, nullptr);
+    GridSelectionRect first{1, 1, 1, 2}, second{2, 1, 2, 3};
+    GRIDTBLSetSelection(grid_, &first);
+    GRIDTBLAddSelection(grid_, &second);
+    ASSERT_EQ(GRIDTBLGetSelectionSize(grid_), 2);
+    wc_grid_selection_stretch(grid_);
+    for (int index = 1; index <= 2; ++index) {
+        SCOPED_TRACE(index);
+        GridSelectionRect r{};
+        ASSERT_NE(GRIDTBLGetSelection(grid_, &r, index), 0);
+        EXPECT_EQ(r.bottom, GRIDTBLGetRows(grid_));
+        EXPECT_EQ(r.left, index);
+    }
+}
+
+TEST_F(DriverGrids, AListBoxMembersCurrentCellCarriesTheFocusFrame) {
+    GridShape shape;
+    shape.widget_a = WT_LIST_BOX;
+    PiForm* form = open_grid(shape);
+    ASSERT_NE(grid_, nullptr);
+    ASSERT_EQ(sm_gofield(field("a")->elements[1].field_number), 0);
+    show_widget(form, grid_);
+    SetFocus(grid_);
+    struct Case {
+        const char* what;
+        int row, column;
+        int focus;
+    };
+    const Case cases[] = {
+        {"the current element's cell", 2, 1, 1},
+        {"another row", 1, 1, 0},
+        {"a member that is no list box", 2, 2, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GridCellLook* look = wc_grid_cell_look(grid_, c.row, c.column);
+        ASSERT_NE(look, nullptr);
+        EXPECT_EQ(look->focus, c.focus);
+        if (look->delete_brush != 0) DeleteObject(look->brush);
+    }
+    SetFocus(nullptr);
+    GridCellLook* look = wc_grid_cell_look(grid_, 2, 1);
+    ASSERT_NE(look, nullptr);
+    EXPECT_EQ(look->focus, 0);
+    if (look->delete_brush != 0) DeleteObject(look->brush);
+}
+
+// Without a label font a title cell keeps the grid's own look (a raised
+// label): the look of a member's data cells is not lent to its title, nor the
+// current cell's focus frame.
+TEST_F(DriverGrids, TitleCellsWithoutALabelFontKeepTheGridsLook) {
+    for (const int row_titles : {GRID_ROW_TITLES_NONE, GRID_ROW_FIRST_COLUMN}) {
+        SCOPED_TRACE(row_titles);
+        GridShape shape;
+        shape.widget_a = WT_LIST_BOX;
+        shape.row_titles = row_titles;
+        shape.stripe = 1;
+        PiForm* form = open_grid(shape);
+        ASSERT_NE(grid_, nullptr);
+        ASSERT_EQ(wc_grid_node(grid_)->font, nullptr);
+        ASSERT_EQ(sm_gofield(field("a")->elements[0].field_number), 0);
+        show_widget(form, grid_);
+        SetFocus(grid_);
+        struct Case {
+            const char* what;
+            int row, column;
+        };
+        const Case cases[] = {
+            {"a member's column title", 0, 1},
+            {"the second column title", 0, 2},
+            {"a row title", 1, 0},
+            {"another row title", 3, 0},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            GridCellLook* look = wc_grid_cell_look(grid_, c.row, c.column);
+            EXPECT_EQ(look, nullptr);
+            if (look != nullptr && look->delete_brush != 0) DeleteObject(look->brush);
+        }
+        // The data cells keep theirs, the current one with its focus frame.
+        GridCellLook* look = wc_grid_cell_look(grid_, 1, 1);
+        ASSERT_NE(look, nullptr);
+        EXPECT_EQ(look->focus, row_titles == GRID_ROW_FIRST_COLUMN ? 0 : 1);
+        if (look->delete_brush != 0) DeleteObject(look->brush);
+        SetFocus(nullptr);
+        forms_.pop_back();
+        close(form);
+        stack_.pop();
+        --pushed_;
+    }
+}
+
+// The window's width in pixels from the characters the grid's visible width
+// holds, column by column: a column takes its width and 5 pixels while the
+// characters last; the first column they do not fill takes what is left and
+// 2 pixels, also when nothing is left.
+TEST_F(DriverGrids, TheWindowWidthCountsTheColumnsTheTextReaches) {
+    struct Case {
+        const char* what;
+        int width;           // the grid's visible width in characters
+        int data;            // the characters of text it holds (checked)
+        int cut_chars;       // characters the third member gets
+    };
+    const Case cases[] = {
+        {"the third member cut", 17, 15, 1},
+        {"the first two fill it exactly", 15, 14, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScreenBuilder b("widths", 24, 80);
+        const int lengths[] = {6, 8, 5};
+        const char* names[] = {"a", "b", "c"};
+        for (int k = 0; k < 3; ++k) b.field(names[k], 3, 2 + 10 * k, lengths[k]).array(3).widget(2);
+        ScreenBuilder::GridSettings st;
+        st.rows = 3;
+        st.width = c.width;
+        st.hscroll_bar = 0;
+        st.vscroll_bar = 0;
+        st.column_titles = GRID_TITLES_TEXTS;
+        b.grid(1, 1, 6, 40).grid_settings(st).grid_columns({1, 4, 7});
+        PiForm* form = open(push(b));
+        grid_ = find_grid(form);
+        ASSERT_NE(grid_, nullptr);
+        MwGraphNode* node = wc_grid_node(grid_);
+        ASSERT_NE(node, nullptr);
+        ASSERT_EQ(gw_data_width(gw_record(wc_grid_box(node))), c.data);
+        int cw[3] = {};
+        for (int k = 0; k < 3; ++k) {
+            int line = 0, widest = 0;
+            ASSERT_EQ(mw_font_metrics_of(MW_OBJECT_ELEMENT, pi_elem_display(&field(names[k])->elements[0]), &cw[k],
+                                         &line, &widest),
+                      0);
+        }
+        const int want = 2 + GRIDTBLGetColumnWidth(grid_, 0) + (6 * cw[0] + 5) + (8 * cw[1] + 5) +
+                         (c.cut_chars * cw[2] + 2);
+        // Sized with the width computed (none given).
+        wc_grid_window_size(node, GRIDTBLGetRowHeight(grid_, 1), 3, 0, 0);
+        EXPECT_EQ(node->width, want);
+        RECT outer{};
+        GetWindowRect(grid_, &outer);
+        EXPECT_EQ(outer.right - outer.left, want);
+        forms_.pop_back();
+        close(form);
+        stack_.pop();
+        --pushed_;
+    }
+}
+
 }  // namespace
