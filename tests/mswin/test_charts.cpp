@@ -9,6 +9,7 @@
 #include "pi/pidriver.h"
 #include "pi/pigraph.h"
 #include "pi/xiobjects.h"
+#include "screens/widgetnew.h"
 #include "platform/dynlib.h"
 #include "support/chartlibrary.h"
 #include "support/errprint.h"
@@ -227,6 +228,90 @@ TEST_F(DriverCharts, AFailedDrawingIsWarnedAboutAndTheChartIsStillShown) {
     EXPECT_NE(capture.text().find("Warning: chart <Draw> failed: -3\n"), std::string::npos) << capture.text();
     EXPECT_TRUE(IsWindowVisible(window()));
     EXPECT_EQ(op(PI_OP_CHART_SHOW, 2, nullptr), -2) << "no graph, no drawing record";
+}
+
+}  // namespace
+
+namespace {
+
+// The class as its windows need it: double clicks, a full redraw on a size
+// change, a word for the drawing record, the arrow, no background of its own
+// (the bitmap covers the window) and no menu.
+TEST_F(DriverCharts, TheChartClassIsRegisteredAsItsWindowsNeedIt) {
+    WNDCLASSEXA info{};
+    info.cbSize = sizeof info;
+    const HINSTANCE instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(window(), GWLP_HINSTANCE));
+    ASSERT_TRUE(GetClassInfoExA(instance, "graphchart", &info));
+    EXPECT_EQ(info.style, static_cast<UINT>(CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW));
+    EXPECT_GE(info.cbWndExtra, static_cast<int>(sizeof(void*)));
+    EXPECT_EQ(info.hCursor, LoadCursorA(nullptr, IDC_ARROW));
+    EXPECT_EQ(info.hbrBackground, nullptr);
+    EXPECT_EQ(info.lpszMenuName, nullptr);
+}
+
+// Each rebuild renders into a new bitmap of the window's client size and
+// deletes the one before; closing the form deletes the last one.
+TEST_F(DriverCharts, EachRebuildTakesANewBitmapOfTheWindowsSizeAndTheCloseFreesIt) {
+    PiRectRecord place{graph_, 10, 10, 120, 80};
+    ASSERT_EQ(op(PI_OP_GRAPH_RECT_SET, PI_GRAPH_CHART, &place), 0);
+    ASSERT_EQ(op(PI_OP_CHART_SHOW, 1, graph_), 0);
+    const HBITMAP first = node_->chart_bitmap;
+    ASSERT_NE(first, nullptr);
+    struct Size {
+        const char* what;
+        int width, height;
+    };
+    const Size sizes[] = {{"smaller", 60, 40}, {"larger", 200, 150}, {"same again", 200, 150}};
+    HBITMAP before = first;
+    for (const Size& size : sizes) {
+        SCOPED_TRACE(size.what);
+        PiRectRecord next{graph_, 10, 10, static_cast<int16_t>(size.width), static_cast<int16_t>(size.height)};
+        ASSERT_EQ(op(PI_OP_GRAPH_RECT_SET, PI_GRAPH_CHART, &next), 0);
+        ASSERT_EQ(op(PI_OP_CHART_SHOW, 1, graph_), 0);
+        RECT client{};
+        GetClientRect(window(), &client);
+        BITMAP bits{};
+        ASSERT_EQ(GetObjectA(node_->chart_bitmap, sizeof bits, &bits), static_cast<int>(sizeof bits));
+        EXPECT_EQ(bits.bmWidth, client.right);
+        EXPECT_EQ(bits.bmHeight, client.bottom);
+        EXPECT_EQ(GetObjectType(before), 0u) << "the bitmap before is deleted";
+        before = node_->chart_bitmap;
+    }
+    close(form_);
+    forms_.clear();
+    EXPECT_EQ(GetObjectType(before), 0u);
+}
+
+// A move invalidates the old rectangle and the new one on the form.
+TEST_F(DriverCharts, AMoveInvalidatesTheOldAndTheNewRectangle) {
+    PiRectRecord first{graph_, 5, 5, 30, 20};
+    ASSERT_EQ(op(PI_OP_GRAPH_RECT_SET, PI_GRAPH_CHART, &first), 0);
+    winsys::run_until_idle();
+    ValidateRect(mw_form_window(form_), nullptr);
+    PiRectRecord second{graph_, 50, 40, 30, 20};
+    ASSERT_EQ(op(PI_OP_GRAPH_RECT_SET, PI_GRAPH_CHART, &second), 0);
+    HRGN update = CreateRectRgn(0, 0, 0, 0);
+    GetUpdateRgn(mw_form_window(form_), update, FALSE);
+    EXPECT_TRUE(PtInRegion(update, 10, 10)) << "old rectangle";
+    EXPECT_TRUE(PtInRegion(update, 60, 50)) << "new rectangle";
+    EXPECT_FALSE(PtInRegion(update, 10, 60)) << "elsewhere";
+    DeleteObject(update);
+}
+
+}  // namespace
+
+namespace {
+
+// A hidden chart box is rendered on a rebuild, but its window stays hidden.
+TEST_F(DriverCharts, AHiddenChartIsRenderedButItsWindowStaysHidden) {
+    scr_box_hidden_set(xi_screen_first_box(screen_), 1);
+    EXPECT_EQ(op(PI_OP_CHART_SHOW, 1, graph_), 0);
+    EXPECT_EQ(ordinals(), (std::vector<int>{STI32_DEVICE_CONTEXT, STI32_DRAW}));
+    EXPECT_TRUE(node_->chart_drawn);
+    EXPECT_FALSE(IsWindowVisible(window()));
+    scr_box_hidden_set(xi_screen_first_box(screen_), 0);
+    EXPECT_EQ(op(PI_OP_CHART_SHOW, 1, graph_), 0);
+    EXPECT_TRUE(IsWindowVisible(window()));
 }
 
 }  // namespace
