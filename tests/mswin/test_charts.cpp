@@ -5,11 +5,13 @@
 
 #include <string>
 
+#include "mswin/mwcontext.h"
 #include "mswin/mwgraph.h"
 #include "pi/pidriver.h"
 #include "pi/pigraph.h"
 #include "pi/xiobjects.h"
 #include "screens/widgetnew.h"
+#include "sm_option.h"
 #include "platform/dynlib.h"
 #include "support/chartlibrary.h"
 #include "support/errprint.h"
@@ -312,6 +314,61 @@ TEST_F(DriverCharts, AHiddenChartIsRenderedButItsWindowStaysHidden) {
     scr_box_hidden_set(xi_screen_first_box(screen_), 0);
     EXPECT_EQ(op(PI_OP_CHART_SHOW, 1, graph_), 0);
     EXPECT_TRUE(IsWindowVisible(window()));
+}
+
+}  // namespace
+
+namespace {
+
+// A chart box with a tooltip text of its own.
+class DriverChartsWithTip : public DriverCharts {
+protected:
+    void SetUp() override {
+        OpenFormTest::SetUp();
+        if (ost_test::chart_library_runs_test_in_child(OST_STI32_RECORD, kChildMark))
+            GTEST_SKIP() << "ran in a child of its own";
+        record_ = recorder();
+        ASSERT_NE(record_, nullptr);
+        previous_option_ = sm_option(TOOLTIP_DISPLAY, 1);
+        screen_ = push(ost_test::ScreenBuilder("charts", 16, 40).chart(2, 2, 10, 30, {}).attr(119, "Sales by month"));
+        {
+            ost_test::ErrPrintCapture quiet;
+            form_ = open(screen_);
+        }
+        ASSERT_NE(form_, nullptr);
+        graph_ = pi_graph_of(xi_screen_first_box(screen_));
+        ASSERT_NE(graph_, nullptr);
+        node_ = mw_graph_node(graph_);
+        ASSERT_NE(node_, nullptr);
+    }
+    void TearDown() override {
+        sm_option(TOOLTIP_DISPLAY, previous_option_);
+        DriverCharts::TearDown();
+    }
+    int previous_option_ = 0;
+};
+
+// The chart window is one of the tooltip control's windows: resting the
+// pointer on it shows the box's text, which the window answers the control
+// for; the window leaves the control with its chart.
+TEST_F(DriverChartsWithTip, RestingOnTheChartShowsItsTooltip) {
+    ASSERT_EQ(op(PI_OP_CHART_SHOW, 1, graph_), 0);
+    show_widget(form_, window());
+    RECT client{};
+    GetClientRect(window(), &client);
+    const POINT at{client.right / 2, client.bottom / 2};
+    winsys::run_script(winsys::Script()
+                           .move_mouse(winsys::Where(window(), at))
+                           .move_mouse(winsys::Where(window(), POINT{at.x + 1, at.y})));
+    winsys::advance(2000);
+    EXPECT_EQ(winsys::tooltip_text(), "Sales by month");
+    // Closing the form takes the window off the control.
+    const HWND tooltip = mw_context().tooltip;
+    ASSERT_NE(tooltip, nullptr);
+    const LRESULT tools = SendMessageA(tooltip, TTM_GETTOOLCOUNT, 0, 0);
+    close(form_);
+    forms_.clear();
+    EXPECT_EQ(SendMessageA(tooltip, TTM_GETTOOLCOUNT, 0, 0), tools - 1);
 }
 
 }  // namespace
