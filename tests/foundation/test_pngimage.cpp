@@ -397,6 +397,8 @@ TEST(PngImage, ANonPictureIsRefusedQuietlyAndADamagedOneWithLibpngsText) {
     zero_width[16] = zero_width[17] = zero_width[18] = zero_width[19] = 0;
     const uint32_t sum = static_cast<uint32_t>(crc32(0, zero_width.data() + 12, 17));  // the header's checksum
     for (int k = 0; k < 4; ++k) zero_width[29 + k] = static_cast<uint8_t>(sum >> (24 - 8 * k));
+    std::vector<uint8_t> claiming(good.begin(), good.begin() + 33);  // the signature and the header chunk
+    claiming.insert(claiming.end(), {0x6c, 0x00, 0x00, 0x00, 't', 'E', 'X', 't', 'C', 'o', 'm'});
     struct Case {
         const char* what;
         std::vector<uint8_t> bytes;
@@ -409,6 +411,8 @@ TEST(PngImage, ANonPictureIsRefusedQuietlyAndADamagedOneWithLibpngsText) {
         {"a bad header checksum", bad_header, true},
         {"the signature alone", {good.begin(), good.begin() + 8}, true},
         {"a zero width", zero_width, true},
+        {"the end chunk cut short", {good.begin(), good.end() - 5}, true},
+        {"a chunk claiming more than the file", claiming, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
