@@ -569,3 +569,37 @@ TEST_F(DriverSplitters, EachOperationAnswersForAMissingObject) {
 }
 
 }  // namespace
+
+namespace {
+
+// While the host window is being sized by the user the splitter stays as it
+// is; when the sizing ends it covers the client area again. A plain size
+// change moves it at once.
+TEST_F(DriverSplitters, TheSplitterFollowsTheHostOnceItsSizingEnds) {
+    ScreenRecord* s = frameset();
+    PiForm* form = open(s);
+    HWND host = mw_form_window(form);
+    SmSplitterWnd* sp = splitter_of(s);
+    ASSERT_NE(sp, nullptr);
+    auto covers = [&] {
+        RECT client{}, over{};
+        GetClientRect(host, &client);
+        GetClientRect(sp->m_hWnd, &over);
+        return over.right == client.right && over.bottom == client.bottom;
+    };
+    ASSERT_TRUE(covers());
+    RECT before{};
+    GetClientRect(sp->m_hWnd, &before);
+    SendMessageA(host, WM_ENTERSIZEMOVE, 0, 0);
+    SetWindowPos(host, nullptr, 0, 0, 300, 260, SWP_NOMOVE | SWP_NOZORDER);
+    RECT during{};
+    GetClientRect(sp->m_hWnd, &during);
+    EXPECT_EQ(during.right, before.right) << "not moved while sizing";
+    EXPECT_EQ(during.bottom, before.bottom);
+    SendMessageA(host, WM_EXITSIZEMOVE, 0, 0);
+    EXPECT_TRUE(covers()) << "moved when the sizing ended";
+    SetWindowPos(host, nullptr, 0, 0, 280, 240, SWP_NOMOVE | SWP_NOZORDER);
+    EXPECT_TRUE(covers()) << "a plain size change";
+}
+
+}  // namespace
