@@ -372,3 +372,24 @@ TEST_F(DriverChartsWithTip, RestingOnTheChartShowsItsTooltip) {
 }
 
 }  // namespace
+
+namespace {
+
+// A chart squeezed to nothing is still rendered and shown without fault, and
+// grows back.
+TEST_F(DriverCharts, AChartOfNoSizeRendersAndGrowsBack) {
+    PiRectRecord none{graph_, 10, 10, 0, 0};
+    ASSERT_EQ(op(PI_OP_GRAPH_RECT_SET, PI_GRAPH_CHART, &none), 0);
+    EXPECT_EQ(op(PI_OP_CHART_SHOW, 1, graph_), 0);
+    EXPECT_EQ(op(PI_OP_CHART_SHOW, 0, graph_), 0);
+    winsys::run_until_idle();
+    PiRectRecord back{graph_, 10, 10, 40, 30};
+    ASSERT_EQ(op(PI_OP_GRAPH_RECT_SET, PI_GRAPH_CHART, &back), 0);
+    EXPECT_EQ(op(PI_OP_CHART_SHOW, 1, graph_), 0);
+    BITMAP bits{};
+    ASSERT_EQ(GetObjectA(node_->chart_bitmap, sizeof bits, &bits), static_cast<int>(sizeof bits));
+    EXPECT_EQ(bits.bmWidth, 40);
+    EXPECT_EQ(bits.bmHeight, 30);
+}
+
+}  // namespace
