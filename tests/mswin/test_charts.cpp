@@ -13,6 +13,7 @@
 #include "screens/widgetnew.h"
 #include "sm_option.h"
 #include "platform/dynlib.h"
+#include "props/attrlist.h"
 #include "support/chartlibrary.h"
 #include "support/errprint.h"
 #include "test_openform.h"
@@ -390,6 +391,32 @@ TEST_F(DriverCharts, AChartOfNoSizeRendersAndGrowsBack) {
     ASSERT_EQ(GetObjectA(node_->chart_bitmap, sizeof bits, &bits), static_cast<int>(sizeof bits));
     EXPECT_EQ(bits.bmWidth, 40);
     EXPECT_EQ(bits.bmHeight, 30);
+}
+
+}  // namespace
+
+namespace {
+
+// A text given to a chart box once its window exists registers the window
+// then: the presentation layer asks the driver to register the box after its
+// tooltip changed (op 3082).
+TEST_F(DriverCharts, ATooltipGivenLaterRegistersTheChartWindowThen) {
+    constexpr int kTooltipCode = 119;  // the object's tooltip text attribute
+    const int previous = sm_option(TOOLTIP_DISPLAY, 1);
+    BoxObject* box = xi_screen_first_box(screen_);
+    ASSERT_EQ(edit_put_str(&box->header.ext, kTooltipCode, "Given later"), 0);
+    EXPECT_EQ(op(PI_OP_TOOLTIPS_REGISTER, 0, box), 0);
+    ASSERT_EQ(op(PI_OP_CHART_SHOW, 1, graph_), 0);
+    show_widget(form_, window());
+    RECT client{};
+    GetClientRect(window(), &client);
+    const POINT at{client.right / 2, client.bottom / 2};
+    winsys::run_script(winsys::Script()
+                           .move_mouse(winsys::Where(window(), at))
+                           .move_mouse(winsys::Where(window(), POINT{at.x + 1, at.y})));
+    winsys::advance(2000);
+    EXPECT_EQ(winsys::tooltip_text(), "Given later");
+    sm_option(TOOLTIP_DISPLAY, previous);
 }
 
 }  // namespace
