@@ -49,6 +49,32 @@ void png_read_cleanup(PngRead* r, bool keep_image) {
     }
 }
 
+// Whether every chunk lies whole within the file, from after the signature to
+// the end chunk: its length, type and checksum, and the data its length
+// claims. libpng allocates a chunk's claimed length before reading it (for a
+// text chunk even past the cap it is given, which it only warns about), so a
+// chunk that claims more than the file holds is refused here, before libpng
+// sees it. That holds for a chunk whose header is the file's last bytes too:
+// a file that ends inside a chunk's first twelve bytes has no room for any
+// data, whatever the length says. The refusal is a libpng error like any
+// other damage, so its text reaches standard error too.
+bool chunks_fit(std::FILE* file, uint64_t file_size) {
+    constexpr uint64_t kChunkFrame = 12;  // length, type, checksum
+    uint64_t at = sizeof kSignature;
+    while (at < file_size) {
+        uint8_t header[8];
+        if (file_size - at < kChunkFrame || std::fseek(file, static_cast<long>(at), SEEK_SET) != 0 ||
+            std::fread(header, 1, sizeof header, file) != sizeof header) {
+            return false;
+        }
+        const uint64_t length = be_get_u32(header, 0);
+        if (length > file_size - at - kChunkFrame) return false;
+        if (std::memcmp(header + 4, "IEND", 4) == 0) break;
+        at += kChunkFrame + length;
+    }
+    return std::fseek(file, sizeof kSignature, SEEK_SET) == 0;
+}
+
 // The libpng calls; false when libpng reported an error.
 bool png_read_body(PngRead* r) {
     if (setjmp(png_jmpbuf(r->png)) != 0) return false;
@@ -57,6 +83,7 @@ bool png_read_body(PngRead* r) {
     // bytes can give.
     png_set_chunk_malloc_max(r->png, static_cast<png_alloc_size_t>(r->file_size * kDeflateMostPerByte + 4096));
     png_set_sig_bytes(r->png, sizeof kSignature);
+    if (!chunks_fit(r->file, r->file_size)) png_error(r->png, "Chunk runs past the end of the file.");
     r->image = static_cast<PngImage*>(mem_zalloc(sizeof(PngImage)));
     r->info = png_create_info_struct(r->png);
     if (r->image == nullptr || r->info == nullptr) png_error(r->png, "Out of memory.");
@@ -106,31 +133,6 @@ bool png_read_body(PngRead* r) {
     return true;
 }
 
-// Whether every chunk lies whole within the file, from after the signature to
-// the end chunk: its length, type and checksum, and the data its length
-// claims. libpng allocates a chunk's claimed length before reading it (for a
-// text chunk even past the cap it is given, which it only warns about), so a
-// chunk that claims more than the file holds is refused here, before libpng
-// sees it. That holds for a chunk whose header is the file's last bytes too:
-// a file that ends inside a chunk's first twelve bytes has no room for any
-// data, whatever the length says.
-bool chunks_fit(std::FILE* file, uint64_t file_size) {
-    constexpr uint64_t kChunkFrame = 12;  // length, type, checksum
-    uint64_t at = sizeof kSignature;
-    while (at < file_size) {
-        uint8_t header[8];
-        if (file_size - at < kChunkFrame || std::fseek(file, static_cast<long>(at), SEEK_SET) != 0 ||
-            std::fread(header, 1, sizeof header, file) != sizeof header) {
-            return false;
-        }
-        const uint64_t length = be_get_u32(header, 0);
-        if (length > file_size - at - kChunkFrame) return false;
-        if (std::memcmp(header + 4, "IEND", 4) == 0) break;
-        at += kChunkFrame + length;
-    }
-    return std::fseek(file, sizeof kSignature, SEEK_SET) == 0;
-}
-
 }  // namespace
 
 PngImage* png_image_read(const char* path) {
@@ -144,7 +146,7 @@ PngImage* png_image_read(const char* path) {
     std::rewind(r.file);
     uint8_t signature[sizeof kSignature] = {};
     if (std::fread(signature, 1, sizeof signature, r.file) != sizeof signature ||
-        std::memcmp(signature, kSignature, sizeof kSignature) != 0 || !chunks_fit(r.file, r.file_size)) {
+        std::memcmp(signature, kSignature, sizeof kSignature) != 0) {
         png_read_cleanup(&r, false);
         return nullptr;
     }

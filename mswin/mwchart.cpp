@@ -1,6 +1,8 @@
 // Chart windows (see mwchart.h).
 #include "mswin/mwchart.h"
 
+#include <strings.h>
+
 #include <cstdio>
 
 #include "integration/chartsupport.h"
@@ -124,6 +126,13 @@ int mw_chart_create(PiGraph* graph) {
     SetWindowLongPtrA(window, 0, reinterpret_cast<LONG_PTR>(node));
     wc_tooltip_window_register(window);
     return 0;
+}
+
+MwGraphNode* mw_chart_window_node(HWND window) {
+    if (window == nullptr) return nullptr;
+    char name[16] = {};
+    if (GetClassNameA(window, name, sizeof name) == 0 || strcasecmp(name, kChartClass) != 0) return nullptr;
+    return reinterpret_cast<MwGraphNode*>(GetWindowLongPtrA(window, 0));
 }
 
 void mw_chart_destroy(MwGraphNode* node) {

@@ -18,6 +18,9 @@ void mw_chart_unregister_class(HINSTANCE instance);
 // Makes the hidden chart window of the graph (identifier -2) as a child of its
 // form's window. 0, or -2 without the graph's node or form window.
 int mw_chart_create(PiGraph* graph);
+// The drawing record of a "graphchart" window (its word 0); null for any
+// other window.
+MwGraphNode* mw_chart_window_node(HWND window);
 // Drops the window's tooltip and the off-screen bitmap; the caller destroys
 // the window.
 void mw_chart_destroy(MwGraphNode* node);

@@ -509,9 +509,9 @@ int wc_driver_entry(int op, int arg, void* data) {
             return 0;
         case PI_OP_SPLITTER_DESTROY:
         case PI_OP_SPLITTER_DELETE:
-        case PI_OP_SPLITTER_REFRESH:
             mw_splitter_op(op, arg, data);
             return 0;
+        case PI_OP_SPLITTER_REFRESH:
         case PI_OP_SPLITTER_CREATE:
         case PI_OP_SPLITTER_NEW:
         case PI_OP_SPLITTER_PLACE:

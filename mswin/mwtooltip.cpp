@@ -11,6 +11,7 @@
 #include <string>
 
 #include "gridtbl32.h"
+#include "mswin/mwchart.h"
 #include "mswin/mwcontext.h"
 #include "mswin/mwfield.h"
 #include "mswin/mwform.h"
@@ -82,6 +83,12 @@ WindowObject object_of_window(HWND window) {
     WindowObject w;
     if (window == nullptr) return w;
     w.control_id = GetDlgCtrlID(window);
+    if (MwGraphNode* chart = mw_chart_window_node(window)) {
+        // A chart window: its box is the tool's object.
+        w.node = chart;
+        if (auto* graph = static_cast<PiGraph*>(chart->object)) w.object = &pi_graph_object(graph)->header;
+        return w;
+    }
     if (w.control_id == kTabControlId || w.control_id == kGridControlId) {
         w.node = static_cast<MwGraphNode*>(mw_window_prop_get(window, 0));
         PiGraph* graph = w.node != nullptr ? static_cast<PiGraph*>(w.node->object) : nullptr;
@@ -148,6 +155,7 @@ HWND box_window(BoxObject* box) {
     auto* node = graph != nullptr ? static_cast<MwGraphNode*>(pi_object_driver_data(graph)) : nullptr;
     if (node == nullptr) return nullptr;
     if (node->grid_window != nullptr) return node->grid_window;
+    if (node->chart_window != nullptr) return node->chart_window;
     return node->tab_window;
 }
 

@@ -247,3 +247,185 @@ TEST(PngImage, AChunkClaimingMoreThanItsFileHoldsIsRefusedUnallocated) {
 
 
 }  // namespace
+
+namespace {
+
+// A picture of its colour type and depth, written through libpng from packed
+// rows, with a palette, a transparency chunk and interlacing when asked.
+struct PictureSpec {
+    int colour_type;
+    int depth;
+    uint32_t width, height;
+    std::vector<std::vector<uint8_t>> rows;  // as the file packs them
+    std::vector<png_color> palette;
+    std::vector<uint8_t> palette_alpha;      // tRNS of a palette
+    std::optional<png_color_16> transparent; // tRNS of grey or red, green, blue
+    bool interlaced = false;
+};
+
+void write_picture(const std::string& path, const PictureSpec& spec) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    ASSERT_EQ(setjmp(png_jmpbuf(png)), 0);
+    png_init_io(png, file);
+    png_set_IHDR(png, info, spec.width, spec.height, spec.depth, spec.colour_type,
+                 spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    if (!spec.palette.empty())
+        png_set_PLTE(png, info, spec.palette.data(), static_cast<int>(spec.palette.size()));
+    if (!spec.palette_alpha.empty())
+        png_set_tRNS(png, info, spec.palette_alpha.data(), static_cast<int>(spec.palette_alpha.size()), nullptr);
+    if (spec.transparent) {
+        png_color_16 colour = *spec.transparent;
+        png_set_tRNS(png, info, nullptr, 0, &colour);
+    }
+    png_write_info(png, info);
+    std::vector<png_bytep> rows;
+    for (const auto& row : spec.rows) rows.push_back(const_cast<png_bytep>(row.data()));
+    png_write_image(png, rows.data());
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    std::fclose(file);
+}
+
+png_color_16 grey_of(uint16_t grey) {
+    png_color_16 c{};
+    c.gray = grey;
+    return c;
+}
+
+png_color_16 rgb_of(uint16_t red, uint16_t green, uint16_t blue) {
+    png_color_16 c{};
+    c.red = red;
+    c.green = green;
+    c.blue = blue;
+    return c;
+}
+
+// Every colour type and depth comes back as 8-bit red, green, blue rows,
+// with alpha exactly when the file has alpha or a transparency chunk; rows
+// top first.
+TEST(PngImage, EveryColourTypeComesBackAsEightBitRedGreenBlue) {
+    struct Case {
+        const char* what;
+        PictureSpec spec;
+        int channels;
+        std::vector<uint8_t> pixels;
+    };
+    const std::vector<png_color> two = {{10, 20, 30}, {40, 50, 60}};
+    const std::vector<Case> cases = {
+        {"rgb 8", {PNG_COLOR_TYPE_RGB, 8, 2, 2, {{1, 2, 3, 4, 5, 6}, {7, 8, 9, 10, 11, 12}}, {}, {}, {}}, 3,
+         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
+        {"rgba 8",
+         {PNG_COLOR_TYPE_RGB_ALPHA, 8, 2, 1, {{1, 2, 3, 4, 5, 6, 7, 8}}, {}, {}, {}}, 4, {1, 2, 3, 4, 5, 6, 7, 8}},
+        {"palette", {PNG_COLOR_TYPE_PALETTE, 8, 2, 2, {{0, 1}, {1, 0}}, two, {}, {}}, 3,
+         {10, 20, 30, 40, 50, 60, 40, 50, 60, 10, 20, 30}},
+        {"palette with transparency", {PNG_COLOR_TYPE_PALETTE, 8, 2, 1, {{0, 1}}, two, {128}, {}}, 4,
+         {10, 20, 30, 128, 40, 50, 60, 255}},
+        {"palette of 2 bits", {PNG_COLOR_TYPE_PALETTE, 2, 2, 2, {{0x10}, {0x40}}, two, {}, {}}, 3,
+         {10, 20, 30, 40, 50, 60, 40, 50, 60, 10, 20, 30}},
+        {"grey 8", {PNG_COLOR_TYPE_GRAY, 8, 2, 1, {{0, 100}}, {}, {}, {}}, 3, {0, 0, 0, 100, 100, 100}},
+        {"grey 16", {PNG_COLOR_TYPE_GRAY, 16, 2, 1, {{0x12, 0x34, 0xAB, 0xCD}}, {}, {}, {}}, 3,
+         {0x12, 0x12, 0x12, 0xAB, 0xAB, 0xAB}},
+        {"grey 1", {PNG_COLOR_TYPE_GRAY, 1, 2, 2, {{0x80}, {0x40}}, {}, {}, {}}, 3,
+         {255, 255, 255, 0, 0, 0, 0, 0, 0, 255, 255, 255}},
+        {"grey 4", {PNG_COLOR_TYPE_GRAY, 4, 2, 1, {{0x3F}}, {}, {}, {}}, 3, {51, 51, 51, 255, 255, 255}},
+        {"grey with alpha", {PNG_COLOR_TYPE_GRAY_ALPHA, 8, 2, 1, {{10, 255, 20, 0}}, {}, {}, {}}, 4,
+         {10, 10, 10, 255, 20, 20, 20, 0}},
+        {"grey with alpha 16",
+         {PNG_COLOR_TYPE_GRAY_ALPHA, 16, 1, 1, {{0x80, 0x01, 0x40, 0x02}}, {}, {}, {}}, 4, {0x80, 0x80, 0x80, 0x40}},
+        {"rgb 16", {PNG_COLOR_TYPE_RGB, 16, 1, 1, {{1, 2, 3, 4, 5, 6}}, {}, {}, {}}, 3, {1, 3, 5}},
+        {"grey with a transparent value", {PNG_COLOR_TYPE_GRAY, 8, 2, 1, {{0, 100}}, {}, {}, grey_of(100)}, 4,
+         {0, 0, 0, 255, 100, 100, 100, 0}},
+        {"rgb with a transparent colour",
+         {PNG_COLOR_TYPE_RGB, 8, 2, 1, {{1, 2, 3, 4, 5, 6}}, {}, {}, rgb_of(4, 5, 6)}, 4,
+         {1, 2, 3, 255, 4, 5, 6, 0}},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_picture(dir.file("case.png"), c.spec);
+        PngImage* image = png_image_read(dir.file("case.png").c_str());
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(image->width, c.spec.width);
+        EXPECT_EQ(image->height, c.spec.height);
+        EXPECT_EQ(image->channels, c.channels);
+        EXPECT_EQ(image->has_background, 0);
+        const size_t size = static_cast<size_t>(image->width) * image->height * static_cast<size_t>(image->channels);
+        EXPECT_EQ(std::vector<uint8_t>(image->pixels, image->pixels + size), c.pixels);
+        png_image_free(image);
+    }
+}
+
+// An interlaced picture comes back with the same rows as the plain one.
+TEST(PngImage, AnInterlacedPictureGivesTheSameRows) {
+    PictureSpec spec{PNG_COLOR_TYPE_RGB, 8, 9, 7, {}, {}, {}, {}};
+    std::vector<uint8_t> expected;
+    for (uint32_t y = 0; y < spec.height; ++y) {
+        std::vector<uint8_t> row;
+        for (uint32_t x = 0; x < spec.width * 3; ++x) row.push_back(static_cast<uint8_t>(y * 31 + x * 7));
+        expected.insert(expected.end(), row.begin(), row.end());
+        spec.rows.push_back(row);
+    }
+    spec.interlaced = true;
+    TempDir dir;
+    write_picture(dir.file("adam7.png"), spec);
+    PngImage* image = png_image_read(dir.file("adam7.png").c_str());
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->channels, 3);
+    EXPECT_EQ(std::vector<uint8_t>(image->pixels, image->pixels + expected.size()), expected);
+    png_image_free(image);
+}
+
+// What is not a PNG file gives no image without a word from libpng; a
+// damaged PNG gives none with libpng's text on standard error.
+TEST(PngImage, ANonPictureIsRefusedQuietlyAndADamagedOneWithLibpngsText) {
+    TempDir dir;
+    write_picture(dir.file("good.png"), {PNG_COLOR_TYPE_GRAY, 8, 2, 1, {{0, 100}}, {}, {}, {}});
+    std::FILE* in = std::fopen(dir.file("good.png").c_str(), "rb");
+    ASSERT_NE(in, nullptr);
+    std::vector<uint8_t> good(4096);
+    good.resize(std::fread(good.data(), 1, good.size(), in));
+    std::fclose(in);
+    std::vector<uint8_t> bad_signature = good;
+    bad_signature[1] = 'Q';
+    std::vector<uint8_t> bad_header = good;
+    bad_header[16 + 8] = 3;  // bit depth 3
+    std::vector<uint8_t> zero_width = good;
+    zero_width[16] = zero_width[17] = zero_width[18] = zero_width[19] = 0;
+    const uint32_t sum = static_cast<uint32_t>(crc32(0, zero_width.data() + 12, 17));  // the header's checksum
+    for (int k = 0; k < 4; ++k) zero_width[29 + k] = static_cast<uint8_t>(sum >> (24 - 8 * k));
+    std::vector<uint8_t> claiming(good.begin(), good.begin() + 33);  // the signature and the header chunk
+    claiming.insert(claiming.end(), {0x6c, 0x00, 0x00, 0x00, 't', 'E', 'X', 't', 'C', 'o', 'm'});
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        bool libpng_speaks;
+    };
+    const std::vector<Case> cases = {
+        {"empty file", {}, false},
+        {"signature cut short", {137, 80, 78}, false},
+        {"a wrong signature", bad_signature, false},
+        {"a bad header checksum", bad_header, true},
+        {"the signature alone", {good.begin(), good.begin() + 8}, true},
+        {"a zero width", zero_width, true},
+        {"the end chunk cut short", {good.begin(), good.end() - 5}, true},
+        {"a chunk claiming more than the file", claiming, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::FILE* out = std::fopen(dir.file("bad.png").c_str(), "wb");
+        ASSERT_NE(out, nullptr);
+        if (!c.bytes.empty()) std::fwrite(c.bytes.data(), 1, c.bytes.size(), out);
+        std::fclose(out);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(png_image_read(dir.file("bad.png").c_str()), nullptr);
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(!said.empty(), c.libpng_speaks) << said;
+    }
+    EXPECT_EQ(png_image_read(dir.file("missing.png").c_str()), nullptr);
+}
+
+}  // namespace

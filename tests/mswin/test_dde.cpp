@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,10 +21,13 @@
 #include "mswin/mwfield.h"
 #include "mswin/mwole.h"
 #include "pi/picolors.h"
+#include "pi/picontrol.h"
 #include "pi/pidisplay.h"
 #include "pi/piedit.h"
 #include "pi/piflush.h"
+#include "pi/pihooks.h"
 #include "pi/piqueue.h"
+#include "pi/pisync.h"
 #include "pi/xifield.h"
 #include "pi/xiscreen.h"
 #include "platform/profile.h"
@@ -35,6 +39,7 @@
 #include "sm_dde.h"
 #include "sm_display.h"
 #include "sm_field.h"
+#include "sm_install.h"
 #include "sm_ldb.h"
 #include "sm_window.h"
 #include "support/ddepartner.h"
@@ -412,12 +417,7 @@ class DriverDdeLinks : public DriverDde {
 protected:
     void SetUp() override {
         mswin_test_fresh();
-        ini_ = dir_.write("dde.ini",
-                          "[Ostrivans Dde]\n"
-                          "restore!A=Partner|Sheet!R1\n"
-                          "DdeServer=Yes\n"
-                          "broken!A=Partner|SheetR1\n"
-                          "long!A=Partner|Sheet!" + std::string(120, 'x') + "\n");
+        ini_ = dir_.write(ini_name(), ini_text());
         ASSERT_EQ(mswin_test_start(ini_.c_str()), 0);
         pi_colors_fetch();
         previous_no_display_ = msg_no_display;
@@ -428,6 +428,14 @@ protected:
         previous_intercept_ = msg_set_intercept(note_message);
         partner_ = std::make_unique<DdePartner>("Partner", "Sheet");
         partner_->items["R1"] = "1\t2\t3";
+    }
+    virtual const char* ini_name() const { return "dde.ini"; }
+    virtual std::string ini_text() const {
+        return "[Ostrivans Dde]\n"
+               "restore!A=Partner|Sheet!R1\n"
+               "DdeServer=Yes\n"
+               "broken!A=Partner|SheetR1\n"
+               "long!A=Partner|Sheet!" + std::string(120, 'x') + "\n";
     }
     std::string profile(const char* key) {
         char buffer[256] = {};
@@ -700,6 +708,314 @@ TEST_F(DriverDdeLinks, APasteLinkRefusesEachBadRequestWithMinus15) {
         EXPECT_EQ(partner_->connects, 0);
         EXPECT_EQ(profile("refusals!A"), "");
     }
+}
+
+}  // namespace
+
+// ---- The functions as a caller sees them ------------------------------------------------
+
+namespace {
+
+// Each of the fourteen functions is on the prototyped list under its entry
+// text; the four switches discard their result, and the entry calls the
+// function itself.
+TEST_F(DriverDde, TheFourteenFunctionsAreOnThePrototypedListWithTheirFlags) {
+    struct Entry {
+        const char* text;
+        int flags;
+    };
+    const Entry entries[] = {
+        {"sm_dde_client_connect_cold(s,s,s,s)", IF_PROTOTYPED},
+        {"sm_dde_client_connect_hot(s,s,s,s)", IF_PROTOTYPED},
+        {"sm_dde_client_connect_warm(s,s,s,s)", IF_PROTOTYPED},
+        {"sm_dde_client_disconnect(s,s,s,s)", IF_PROTOTYPED},
+        {"sm_dde_client_off()", IF_PROTOTYPED | IF_DISCARD_RESULT},
+        {"sm_dde_client_on()", IF_PROTOTYPED | IF_DISCARD_RESULT},
+        {"sm_dde_client_paste_link_cold(s)", IF_PROTOTYPED},
+        {"sm_dde_client_paste_link_hot(s)", IF_PROTOTYPED},
+        {"sm_dde_client_paste_link_warm(s)", IF_PROTOTYPED},
+        {"sm_dde_client_request(s,s,s,s)", IF_PROTOTYPED},
+        {"sm_dde_execute(s,s,s)", IF_PROTOTYPED},
+        {"sm_dde_poke(s,s,s,s)", IF_PROTOTYPED},
+        {"sm_dde_server_off()", IF_PROTOTYPED | IF_DISCARD_RESULT},
+        {"sm_dde_server_on()", IF_PROTOTYPED | IF_DISCARD_RESULT},
+    };
+    int count = -1;
+    InstalledFunction* list = sm_install(IK_PROTO_FUNCS, nullptr, &count);
+    ASSERT_NE(list, nullptr);
+    sm_ifunc server_off = nullptr;
+    for (const Entry& e : entries) {
+        SCOPED_TRACE(e.text);
+        const InstalledFunction* found = nullptr;
+        for (int k = 0; k < count; ++k)
+            if (list[k].name != nullptr && std::strcmp(list[k].name, e.text) == 0) found = &list[k];
+        ASSERT_NE(found, nullptr);
+        EXPECT_EQ(found->flags, e.flags);
+        if (std::strcmp(e.text, "sm_dde_server_off()") == 0) server_off = found->function;
+    }
+    open_screen();
+    ASSERT_NE(server_off, nullptr);
+    server_off();
+    EXPECT_EQ(partner_->connect(application(), "ddescreen"), nullptr);
+    sm_dde_server_on();
+    EXPECT_NE(partner_->connect(application(), "ddescreen"), nullptr);
+}
+
+// One row per call: what it answers, and what the partner or the field shows
+// afterwards. Each row starts from the open screen with nothing linked.
+TEST_F(DriverDde, EachClientCallAnswersAsTheCallerExpects) {
+    struct Row {
+        const char* what;
+        std::function<void(DdePartner&)> before;
+        std::function<int()> call;
+        int want;
+        std::vector<std::string> messages;
+        std::function<void(DdePartner&)> after;
+    };
+    auto connect_a = [](DdePartner&) {
+        ASSERT_EQ(sm_dde_client_connect_cold(s("Partner"), s("Sheet"), s("R2"), s("A")), 1);
+    };
+    auto nothing = [](DdePartner&) {};
+    const std::vector<Row> rows = {
+        {"disconnect of a field the screen lacks", nothing,
+         [] { return sm_dde_client_disconnect(s("Partner"), s("Sheet"), s("R1"), s("Z")); }, 0, {}, nothing},
+        {"disconnect of a field without a link", nothing,
+         [] { return sm_dde_client_disconnect(s("Partner"), s("Sheet"), s("R1"), s("B")); }, 1, {}, nothing},
+        {"connect to a service nobody serves", nothing,
+         [] { return sm_dde_client_connect_hot(s("Nobody"), s("Sheet"), s("R1"), s("B")); }, 0, {},
+         [](DdePartner& p) { EXPECT_EQ(p.connects, 0); }},
+        {"connect on a field the screen lacks", nothing,
+         [] { return sm_dde_client_connect_hot(s("Partner"), s("Sheet"), s("R1"), s("Z")); }, 0, {},
+         [](DdePartner& p) { EXPECT_EQ(p.connects, 0); }},
+        {"request with a null topic takes any topic of the service",
+         [&](DdePartner& p) {
+             connect_a(p);
+             p.items["R2"] = "again";
+         },
+         [] { return sm_dde_client_request(s("Partner"), nullptr, s("R2"), s("A")); }, 1, {},
+         [](DdePartner&) { EXPECT_EQ(value("A"), "again"); }},
+        {"request of a service the link does not name",
+         [&](DdePartner& p) {
+             connect_a(p);
+             p.items["R2"] = "again";
+         },
+         [] { return sm_dde_client_request(s("Other"), s("Sheet"), s("R2"), s("A")); }, 0, {},
+         [](DdePartner&) { EXPECT_EQ(value("A"), "solo"); }},
+        {"execute without a service", connect_a, [] { return sm_dde_execute(nullptr, s("Sheet"), s("[x]")); }, 0,
+         {}, [](DdePartner& p) { EXPECT_TRUE(p.executes.empty()); }},
+        {"execute without a command", connect_a, [] { return sm_dde_execute(s("Partner"), s("Sheet"), nullptr); },
+         0, {}, [](DdePartner& p) { EXPECT_TRUE(p.executes.empty()); }},
+        {"poke without a service", connect_a, [] { return sm_dde_poke(nullptr, s("Sheet"), s("R1"), s("v")); }, 0,
+         {}, [](DdePartner& p) { EXPECT_TRUE(p.pokes.empty()); }},
+        {"poke with a null topic goes to any topic of the service", connect_a,
+         [] { return sm_dde_poke(s("partner"), nullptr, s("R7"), s("w")); }, 1, {},
+         [](DdePartner& p) {
+             ASSERT_EQ(p.pokes.size(), 1u);
+             EXPECT_EQ(p.pokes[0], (std::pair<std::string, std::string>{"R7", "w"}));
+         }},
+        {"execute of another topic of the service", connect_a,
+         [] { return sm_dde_execute(s("Partner"), s("Other"), s("[x]")); }, 0, {},
+         [](DdePartner& p) { EXPECT_TRUE(p.executes.empty()); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        partner_ = std::make_unique<DdePartner>("Partner", "Sheet");
+        partner_->items["R1"] = "1\t2\t3";
+        partner_->items["R2"] = "solo";
+        open_screen();
+        row.before(*partner_);
+        shown().clear();
+        EXPECT_EQ(row.call(), row.want);
+        EXPECT_EQ(shown(), row.messages);
+        row.after(*partner_);
+        close(forms_.back());
+        forms_.pop_back();
+        stack_.pop();
+        --pushed_;
+        partner_.reset();
+        for (DdeLinkNode* node = mw_dde_state()->link_nodes; node != nullptr; node = node->next)
+            EXPECT_EQ(node->conversations, nullptr) << "a conversation outlived its form";
+    }
+}
+
+// A disconnect clears the message line as a request does: the warm link's
+// notice goes with its link.
+TEST_F(DriverDde, ADisconnectClearsTheWarmNotice) {
+    open_screen();
+    ASSERT_EQ(sm_dde_client_connect_warm(s("Partner"), s("Sheet"), s("R2"), s("B")), 1);
+    partner_->change("R2", "other");
+    int attribute = 0;
+    ASSERT_NE(msgl_current(&attribute), nullptr);
+    EXPECT_EQ(sm_dde_client_disconnect(s("Partner"), s("Sheet"), s("R2"), s("B")), 1);
+    EXPECT_EQ(msgl_current(&attribute), nullptr);
+}
+
+// Client off keeps a hot link's data out of the field but leaves the link;
+// client on lets the next change in.
+TEST_F(DriverDde, ClientOffKeepsTheLinkButNotItsData) {
+    open_screen();
+    ASSERT_EQ(sm_dde_client_connect_hot(s("Partner"), s("Sheet"), s("R2"), s("B")), 1);
+    sm_dde_client_off();
+    partner_->change("R2", "while off");
+    EXPECT_EQ(value("B"), "solo");
+    EXPECT_EQ(partner_->disconnects, 0);
+    sm_dde_client_on();
+    partner_->change("R2", "on again");
+    EXPECT_EQ(value("B"), "on again");
+}
+
+// The link kind of the latest request is kept for the driver: 2 hot, 1 warm,
+// 0 cold; a cold connect sets the cold-data word.
+TEST_F(DriverDde, EachConnectNotesItsKind) {
+    open_screen();
+    struct Row {
+        const char* what;
+        int (*connect)(char*, char*, char*, char*);
+        int kind;
+    };
+    const Row rows[] = {
+        {"hot", sm_dde_client_connect_hot, 2},
+        {"warm", sm_dde_client_connect_warm, 1},
+        {"cold", sm_dde_client_connect_cold, 0},
+        {"hot after cold", sm_dde_client_connect_hot, 2},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        EXPECT_EQ(row.connect(s("Partner"), s("Sheet"), s("R2"), s("B")), 1);
+        EXPECT_EQ(mw_context().dde_words[MW_DDE_LAST_KIND], row.kind);
+    }
+    EXPECT_EQ(sm_dde_client_connect_cold(s("Nobody"), s("Sheet"), s("R2"), s("C")), 0);
+    EXPECT_EQ(mw_context().dde_words[MW_DDE_LAST_KIND], 0);
+}
+
+// A connect that fails clears the linking flag that an earlier link set, so
+// the server opens screens for incoming conversations again.
+TEST_F(DriverDde, AFailedConnectClearsTheLinkingFlag) {
+    open_screen();
+    ASSERT_EQ(sm_dde_client_connect_cold(s("Partner"), s("Sheet"), s("R1"), s("A")), 1);
+    EXPECT_EQ(mw_dde_state()->linking, 1);
+    EXPECT_EQ(sm_dde_client_connect_cold(s("Nobody"), s("Sheet"), s("R1"), s("B")), 0);
+    EXPECT_EQ(mw_dde_state()->linking, 0);
+}
+
+// Two windows whose screen names differ only in case are windows of the
+// current screen: a connect and a request reach the field in both.
+TEST_F(DriverDde, WindowsOfTheScreenNamedInAnotherCaseAreReachedToo) {
+    ScreenRecord* lower = open_screen();
+    ScreenRecord* upper = open_screen(ScreenBuilder("DDEScreen").field("A", 1, 1, 10).array(3).field("B", 5, 1, 10));
+    ASSERT_EQ(sm_dde_client_connect_cold(s("Partner"), s("Sheet"), s("R2"), s("B")), 1);
+    partner_->items["R2"] = "both";
+    EXPECT_EQ(sm_dde_client_request(s("Partner"), s("Sheet"), s("R2"), s("B")), 1);
+    for (ScreenRecord* screen : {lower, upper}) {
+        sm_fake_wselect(screen);
+        EXPECT_EQ(value("B"), "both");
+        sm_fake_wselect(nullptr);
+    }
+}
+
+// A change of a field's shown text tells the advise loops on its screen's
+// plain name, except inside a form operation.
+TEST_F(DriverDde, AShownChangeReachesTheAdviseLoopOfThePlainScreenName) {
+    // The presentation layer's control hook, as its set-up installs it:
+    // field changes reach the driver through it.
+    const ControlHook previous = xi_set_control_hook(pi_control_dispatch);
+    open_screen(ScreenBuilder("dir\\advised").field("B", 1, 1, 10));
+    HCONV conv = partner_->connect(application(), "advised");
+    ASSERT_NE(conv, nullptr);
+    ASSERT_TRUE(partner_->advise(conv, "B"));
+    partner_->advised.clear();
+    sm_i_putfield("B", 1, "typed");
+    sm_flush();
+    pi_sync_pass();
+    EXPECT_EQ(partner_->advised, std::vector<std::string>{std::string("typed\r\n\0", 8)});
+    sm_iset(I_INXFORM, 1);
+    sm_i_putfield("B", 1, "quiet");
+    sm_flush();
+    pi_sync_pass();
+    sm_iset(I_INXFORM, 0);
+    EXPECT_EQ(partner_->advised.size(), 1u);
+    xi_set_control_hook(previous);
+}
+
+// Transactions the callback has no handler for answer 0.
+TEST_F(DriverDde, TheCallbackAnswers0ToOtherTransactions) {
+    for (UINT type : {XTYP_WILDCONNECT, XTYP_REGISTER, XTYP_UNREGISTER, XTYP_ERROR}) {
+        SCOPED_TRACE(type);
+        EXPECT_EQ(mw_dde_callback(type, 0, nullptr, nullptr, nullptr, nullptr, 0, 0), nullptr);
+    }
+}
+
+// The shut-down ends every client conversation and the service; a second one
+// finds no state, and the functions then find nothing.
+TEST_F(DriverDde, TheShutDownEndsTheConversationsAndTheService) {
+    open_screen();
+    ASSERT_EQ(sm_dde_client_connect_hot(s("Partner"), s("Sheet"), s("R1"), s("A")), 1);
+    ASSERT_NE(partner_->connect(application(), "ddescreen"), nullptr);
+    EXPECT_EQ(mw_dde_shutdown(), 1);
+    EXPECT_EQ(mw_dde_state(), nullptr);
+    EXPECT_EQ(partner_->disconnects, 2) << "the client's conversation and the partner's with the server";
+    EXPECT_EQ(partner_->connect(application(), "ddescreen"), nullptr);
+    EXPECT_EQ(mw_dde_shutdown(), 0);
+    EXPECT_EQ(sm_dde_client_connect_cold(s("Partner"), s("Sheet"), s("R1"), s("B")), 0);
+    EXPECT_EQ(sm_dde_client_request(s("Partner"), s("Sheet"), s("R1"), s("A")), 0);
+    EXPECT_EQ(sm_dde_execute(s("Partner"), s("Sheet"), s("[x]")), 0);
+    sm_dde_server_off();
+    sm_dde_client_off();
+    EXPECT_EQ(partner_->connects, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Inside a form operation DDE stands still on both sides: data for a hot
+// link stays out of the field, a change is not told to advise loops, and the
+// server takes no new conversation.
+TEST_F(DriverDde, InsideAFormOperationNothingReachesOrLeavesTheFields) {
+    const ControlHook previous = xi_set_control_hook(pi_control_dispatch);
+    open_screen();
+    ASSERT_EQ(sm_dde_client_connect_hot(s("Partner"), s("Sheet"), s("R2"), s("B")), 1);
+    HCONV conv = partner_->connect(application(), "ddescreen");
+    ASSERT_NE(conv, nullptr);
+    ASSERT_TRUE(partner_->advise(conv, "C"));
+    partner_->advised.clear();
+    sm_iset(I_INXFORM, 1);
+    partner_->change("R2", "inside");
+    sm_i_putfield("C", 1, "typed");
+    sm_flush();
+    pi_sync_pass();
+    const HCONV refused = partner_->connect(application(), "ddescreen");
+    sm_iset(I_INXFORM, 0);
+    EXPECT_EQ(value("B"), "solo");
+    EXPECT_TRUE(partner_->advised.empty());
+    EXPECT_EQ(refused, nullptr);
+    xi_set_control_hook(previous);
+}
+
+// The service is the application's name: the initialisation file's name
+// without folder and extension, or the frame title when one is set.
+class DriverDdeNamed : public DriverDdeLinks {
+protected:
+    const char* ini_name() const override { return "Stockroom.ini"; }
+    std::string ini_text() const override { return title_ ? "[Ostrivans Options]\nFrameTitle=Sales Desk\n" : ""; }
+    bool title_ = false;
+};
+
+class DriverDdeTitled : public DriverDdeNamed {
+protected:
+    DriverDdeTitled() { title_ = true; }
+};
+
+TEST_F(DriverDdeNamed, TheServiceIsTheInitialisationFilesName) {
+    open_screen();
+    EXPECT_NE(partner_->connect("Stockroom", "ddescreen"), nullptr);
+    EXPECT_EQ(partner_->connect("Sales Desk", "ddescreen"), nullptr);
+}
+
+TEST_F(DriverDdeTitled, TheServiceIsTheFrameTitleWhenOneIsSet) {
+    open_screen();
+    EXPECT_NE(partner_->connect("Sales Desk", "ddescreen"), nullptr);
+    EXPECT_EQ(partner_->connect("Stockroom", "ddescreen"), nullptr);
 }
 
 }  // namespace

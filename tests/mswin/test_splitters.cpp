@@ -500,3 +500,106 @@ TEST_F(DriverSplitters, APaneNamingAMissingNestedSplitterStaysBlank) {
 }
 
 }  // namespace
+
+namespace {
+
+// The blank pane's class: double clicks, the arrow, nothing painted of its
+// own (the host form shows through), no menu.
+TEST_F(DriverSplitters, TheBlankPaneClassLetsTheHostShowThrough) {
+    ScreenRecord* s = frameset();
+    open(s);
+    SmSplitterWnd* sp = splitter_of(s);
+    ASSERT_NE(sp, nullptr);
+    HWND pane = GetDlgItem(sp->m_hWnd, 0xE900);
+    ASSERT_NE(pane, nullptr);
+    WNDCLASSEXA info{};
+    info.cbSize = sizeof info;
+    ASSERT_TRUE(GetClassInfoExA(reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(pane, GWLP_HINSTANCE)),
+                                MW_SPLITTER_BLANK_CLASS, &info));
+    EXPECT_EQ(info.style, static_cast<UINT>(CS_DBLCLKS));
+    EXPECT_EQ(info.hCursor, LoadCursorA(nullptr, IDC_ARROW));
+    EXPECT_EQ(info.hbrBackground, nullptr);
+    EXPECT_EQ(info.lpszMenuName, nullptr);
+    EXPECT_NE(GetWindowLongPtrA(pane, GWL_EXSTYLE) & WS_EX_TRANSPARENT, 0);
+}
+
+// Each splitter operation and hook code answers for a missing object: the
+// driver's operations -1, the hook's size codes -1 without windows, a
+// rebuild 0 while the form is not shown, a destroy -2 without a screen.
+TEST_F(DriverSplitters, EachOperationAnswersForAMissingObject) {
+    ScreenRecord* s = frameset();
+    SplitterRecord* top = splitter_first(s);
+    ASSERT_NE(top, nullptr);
+    PiSplitter without_window{};
+    without_window.splitter = top;
+    struct Row {
+        const char* what;
+        int code;
+        void* object;
+        int want;
+    };
+    const Row operations[] = {
+        {"new without a record", PI_OP_SPLITTER_NEW, nullptr, -1},
+        {"create without a record", PI_OP_SPLITTER_CREATE, nullptr, -1},
+        {"create without a window object", PI_OP_SPLITTER_CREATE, &without_window, -1},
+        {"relayout without a form", PI_OP_SPLITTER_REFRESH, nullptr, -1},
+        {"store without a record", PI_OP_SPLITTER_STORE, nullptr, -1},
+        {"store without a window object", PI_OP_SPLITTER_STORE, &without_window, -1},
+        {"apply without a record", PI_OP_SPLITTER_APPLY, nullptr, -1},
+        {"apply without a window object", PI_OP_SPLITTER_APPLY, &without_window, -1},
+    };
+    for (const Row& row : operations) {
+        SCOPED_TRACE(row.what);
+        EXPECT_EQ(op(row.code, 0, row.object), row.want);
+    }
+    SplitterRecord orphan = *top;
+    orphan.header.owner = nullptr;
+    const Row hook_codes[] = {
+        {"store before the windows exist", SPL_PI_STORE, top, -1},
+        {"apply before the windows exist", SPL_PI_APPLY, top, -1},
+        {"rebuild while the form is not shown", SPL_PI_REBUILD, top, 0},
+        {"rebuild without a screen", SPL_PI_REBUILD, &orphan, -2},
+        {"destroy without a screen", SPL_PI_DESTROY, &orphan, -2},
+    };
+    for (const Row& row : hook_codes) {
+        SCOPED_TRACE(row.what);
+        EXPECT_EQ(splitter_hook_call(row.code, 0, row.object), row.want);
+    }
+    EXPECT_EQ(ext_find(top->header.ext, EXT_PI_SPLITTER), nullptr) << "no windows were made";
+}
+
+}  // namespace
+
+namespace {
+
+// While the host window is being sized by the user the splitter stays as it
+// is; when the sizing ends it covers the client area again. A plain size
+// change moves it at once.
+TEST_F(DriverSplitters, TheSplitterFollowsTheHostOnceItsSizingEnds) {
+    ScreenRecord* s = frameset();
+    PiForm* form = open(s);
+    HWND host = mw_form_window(form);
+    SmSplitterWnd* sp = splitter_of(s);
+    ASSERT_NE(sp, nullptr);
+    auto covers = [&] {
+        RECT client{}, over{};
+        GetClientRect(host, &client);
+        GetClientRect(sp->m_hWnd, &over);
+        return over.right == client.right && over.bottom == client.bottom;
+    };
+    ASSERT_TRUE(covers());
+    RECT before{};
+    GetClientRect(sp->m_hWnd, &before);
+    SendMessageA(host, WM_ENTERSIZEMOVE, 0, 0);
+    SetWindowPos(host, nullptr, 0, 0, 300, 260, SWP_NOMOVE | SWP_NOZORDER);
+    RECT during{};
+    GetClientRect(sp->m_hWnd, &during);
+    EXPECT_EQ(during.right, before.right) << "not moved while sizing";
+    EXPECT_EQ(during.bottom, before.bottom);
+    SendMessageA(host, WM_EXITSIZEMOVE, 0, 0);
+    EXPECT_TRUE(covers()) << "moved when the sizing ended";
+    SetWindowPos(host, nullptr, 0, 0, 280, 240, SWP_NOMOVE | SWP_NOZORDER);
+    EXPECT_TRUE(covers()) << "a plain size change";
+}
+
+}  // namespace

@@ -10,9 +10,12 @@
 #include "props/corevocab.h"
 #include "props/propapi.h"
 #include "screens/itemref.h"
+#include "screens/memform.h"
 #include "screens/splitter.h"
 #include "sm_prop.h"
 #include "sm_screen.h"
+#include "sm_display.h"
+#include "sm_window.h"
 
 namespace {
 
@@ -157,6 +160,163 @@ TEST_F(SplitterProps, AScreenWithSplittersIsAFrameset) {
     use(ost_test::ScreenBuilder("plain", 10, 40).field("f", 2, 2, 5));
     EXPECT_EQ(sm_prop_get_int(sm_prop_id_screen("plain", 0), prop("screen_type")), 100);
     EXPECT_EQ(sm_prop_set_int(sm_prop_id_screen("plain", 0), prop("screen_type"), 109), PR_E_NO_SET);
+}
+
+}  // namespace
+
+namespace {
+
+// A frameset opened as the screen manager opens it: "sframes" holds splitter
+// "top" of 1 x 3 panes a, b, c; a shows screen "sleft", b holds the nested
+// splitter "inner" of 2 x 1 panes d, e, and e shows screen "sright"; c is
+// empty.
+class OpenFrameset : public core_test::CoreScreen {
+protected:
+    void SetUp() override {
+        CoreScreen::SetUp();
+        splitter_screen_install();
+        static std::vector<std::vector<uint8_t>> images;
+        if (images.empty()) {
+            for (const char* name : {"sleft", "sright", "sthird"})
+                images.push_back(ost_test::ScreenBuilder(name, 5, 20).field("f", 1, 1, 5).bytes());
+            ost_test::ScreenBuilder b("sframes", 20, 60);
+            b.splitter(1, 3).attr(SPL_ATTR_NAME, "top");
+            b.pane(0, 0).attr(SPL_ATTR_NAME, "a").content("sleft");
+            b.pane(0, 1).attr(SPL_ATTR_NAME, "b").content("inner", true);
+            b.pane(0, 2).attr(SPL_ATTR_NAME, "c");
+            b.splitter(2, 1).attr(SPL_ATTR_NAME, "inner");
+            b.pane(0, 0).attr(SPL_ATTR_NAME, "d");
+            b.pane(1, 0).attr(SPL_ATTR_NAME, "e").content("sright");
+            images.push_back(b.bytes());
+        }
+        const char* names[] = {"sleft", "sright", "sthird", "sframes"};
+        for (size_t k = 0; k < images.size(); ++k)
+            ASSERT_EQ(memform_add(names[k], images[k].data(), static_cast<long>(images[k].size())), 0);
+        ASSERT_EQ(sm_r_window("sframes", 0, 0), 0);
+        frames_ = sm_prop_id_screen("sframes", 0);
+        ASSERT_GT(frames_, 0);
+    }
+    void TearDown() override {
+        sm_iset(I_INXFORM, 0);
+        while (sm_prop_id_screen("sframes", 0) > 0 && sm_close_window() == 0) {
+        }
+        memform_clear();
+        CoreScreen::TearDown();
+    }
+    ObjectId id(const char* name) { return sm_prop_id_widget(frames_, name); }
+    std::string str(ObjectId object, const char* name, int item = 0) {
+        const char* t = sm_prop_get_m_str(object, prop(name), item);
+        return t != nullptr ? t : "<error>";
+    }
+    ObjectId frames_ = 0;
+};
+
+// Every link between splitters, panes and the screens they show, read both
+// ways.
+TEST_F(OpenFrameset, TheLinksReadFromEverySide) {
+    const ObjectId left = sm_prop_id_screen("sleft", 0);
+    const ObjectId right = sm_prop_id_screen("sright", 0);
+    ASSERT_GT(left, 0);
+    ASSERT_GT(right, 0);
+    struct Row {
+        const char* what;
+        ObjectId object;
+        const char* property;
+        int item;
+        ObjectId want;
+    };
+    const Row rows[] = {
+        {"the nested splitter's counts", id("inner"), "splitter_rows", 0, 2},
+        {"", id("inner"), "splitter_cols", 0, 1},
+        {"member of a pane showing a screen", id("a"), "member", 0, left},
+        {"member of a pane holding a splitter", id("b"), "member", 0, id("inner")},
+        {"the third member of the frameset", id("top"), "member", 3, id("c")},
+        {"member item 4 of three panes", id("top"), "member", 4, PR_E_PROP_ITEM},
+        {"member item 0", id("top"), "member", 0, PR_E_PROP_ITEM},
+        {"splitter of a nested splitter", id("inner"), "splitter", 0, id("top")},
+        {"splitter of the frameset", id("top"), "splitter", 0, PR_E_PROP},
+        {"splitter of a pane", id("e"), "splitter", 0, id("inner")},
+        {"splitter of a pane screen", left, "splitter", 0, id("top")},
+        {"splitter of a nested pane screen", right, "splitter", 0, id("inner")},
+        {"pane of a nested splitter", id("inner"), "pane", 0, id("b")},
+        {"pane of the frameset", id("top"), "pane", 0, PR_E_PROP},
+        {"pane of a pane screen", right, "pane", 0, id("e")},
+        {"pane of the frameset screen", frames_, "pane", 0, PR_E_PROP},
+        {"frameset of a nested splitter", id("inner"), "frameset", 0, frames_},
+        {"frameset of a nested pane", id("e"), "frameset", 0, frames_},
+        {"frameset of a nested pane screen", right, "frameset", 0, frames_},
+        {"frameset of a pane screen", left, "frameset", 0, frames_},
+        {"row of a nested pane", id("e"), "pane_row", 0, 2},
+        {"column of a nested pane", id("e"), "pane_col", 0, 1},
+        {"index of a nested pane", id("e"), "pane_index", 0, 2},
+        {"index of the third pane", id("c"), "pane_index", 0, 3},
+        {"column of the third pane", id("c"), "pane_col", 0, 3},
+        {"a pane's row asked of a splitter", id("top"), "pane_row", 0, PR_E_PROP},
+        {"widget type of a nested splitter", id("inner"), "widget_type", 0, 110},
+        {"widget type of a nested pane", id("d"), "widget_type", 0, 111},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        SCOPED_TRACE(row.property);
+        EXPECT_EQ(sm_prop_get_m_int(row.object, prop(row.property), row.item), row.want);
+    }
+    EXPECT_EQ(prop("pane_form"), prop("pane_screen"));
+    EXPECT_EQ(str(id("a"), "pane_screen"), "sleft");
+    EXPECT_EQ(str(id("b"), "pane_screen"), "") << "a nested splitter is no screen";
+    EXPECT_EQ(str(id("c"), "pane_screen"), "");
+}
+
+// Setting a pane's screen closes the screen it showed and opens the new one
+// into it; the current screen stays current. A pane holding a splitter
+// refuses; inside a form operation the name is only kept.
+TEST_F(OpenFrameset, SettingAPanesScreenShowsTheNewScreenInIt) {
+    const ObjectId current = sm_prop_id_screen_num(0);
+    EXPECT_EQ(sm_prop_set_str(id("b"), prop("pane_screen"), "sthird"), PR_E_NO_SET);
+    EXPECT_EQ(sm_prop_get_int(id("b"), prop("member")), id("inner"));
+
+    EXPECT_EQ(sm_prop_set_str(id("c"), prop("pane_screen"), "sthird"), 0);
+    const ObjectId third = sm_prop_id_screen("sthird", 0);
+    ASSERT_GT(third, 0);
+    EXPECT_EQ(sm_prop_get_int(id("c"), prop("member")), third);
+    EXPECT_EQ(sm_prop_get_int(third, prop("pane")), id("c"));
+    EXPECT_EQ(sm_prop_id_screen_num(0), current) << "the current screen is selected again";
+
+    EXPECT_EQ(sm_prop_set_str(id("a"), prop("pane_screen"), ""), 0);
+    EXPECT_LE(sm_prop_id_screen("sleft", 0), 0) << "the screen the pane showed is closed";
+    EXPECT_EQ(str(id("a"), "pane_screen"), "");
+
+    sm_iset(I_INXFORM, 1);
+    EXPECT_EQ(sm_prop_set_str(id("a"), prop("pane_screen"), "sleft"), 0);
+    sm_iset(I_INXFORM, 0);
+    EXPECT_EQ(str(id("a"), "pane_screen"), "sleft");
+    EXPECT_LE(sm_prop_id_screen("sleft", 0), 0) << "nothing is opened inside a form operation";
+}
+
+// The read-only properties refuse a set; sizes take items of their own
+// splitter's counts only.
+TEST_F(OpenFrameset, ReadOnlyPropertiesAndSizeItems) {
+    struct Row {
+        const char* object;
+        const char* property;
+        int item;
+    };
+    const Row read_only[] = {
+        {"e", "id", 0},           {"e", "widget_type", 0}, {"e", "member", 0},        {"e", "frameset", 0},
+        {"e", "splitter", 0},     {"e", "pane_row", 0},    {"e", "pane_col", 0},      {"e", "pane_index", 0},
+        {"inner", "pane", 0},     {"inner", "splitter", 0}, {"inner", "member", 1},   {"inner", "frameset", 0},
+    };
+    for (const Row& row : read_only) {
+        SCOPED_TRACE(row.object);
+        SCOPED_TRACE(row.property);
+        EXPECT_EQ(sm_prop_set_m_int(id(row.object), prop(row.property), row.item, 99), PR_E_NO_SET);
+    }
+    EXPECT_EQ(sm_prop_set_int(id("e"), prop("pane"), 99), PR_E_PROP) << "a pane has no pane";
+    EXPECT_EQ(sm_prop_set_m_str(id("inner"), prop("splitter_row_height"), 2, "5"), 0);
+    EXPECT_EQ(str(id("inner"), "splitter_row_height", 2), "5");
+    EXPECT_EQ(sm_prop_set_m_str(id("inner"), prop("splitter_row_height"), 3, "5"), PR_E_PROP_ITEM);
+    EXPECT_EQ(sm_prop_set_m_str(id("inner"), prop("splitter_col_width"), 2, "5"), PR_E_PROP_ITEM);
+    EXPECT_EQ(sm_prop_set_m_str(id("inner"), prop("splitter_row_height"), 0, "5"), PR_E_PROP_ITEM);
+    EXPECT_EQ(sm_prop_get_m_str(id("inner"), prop("splitter_row_height"), 3), nullptr);
 }
 
 }  // namespace
