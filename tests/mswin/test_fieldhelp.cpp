@@ -8,6 +8,7 @@
 #include "mswin/mwframe.h"
 #include "mswin/mwhelp.h"
 #include "mswin/mwservices.h"
+#include "pi/pidriver.h"
 #include "screens/screenrec.h"
 #include "support/mswin_harness.h"
 #include "support/screenbuilder.h"
@@ -76,6 +77,33 @@ TEST_F(FieldHelp, HelpOnAMenuEntryClosesTheMenuWithAlt) {
     MSG posted{};
     ASSERT_TRUE(PeekMessageA(&posted, frame, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE));
     EXPECT_EQ(posted.wParam, static_cast<WPARAM>(VK_MENU));
+}
+
+// The driver's help mode (begun and ended by the layer's op 3098) is the
+// context-help mode of the message filter: while it lasts, with a help file,
+// a left click asks its window for help instead of being a click.
+TEST_F(FieldHelp, WhileTheHelpModeLastsAClickAsksItsWindowForHelp) {
+    const HWND frame = mw_context().frame;
+    struct Case {
+        const char* what;
+        int mode;  // op 3098's argument
+        bool discarded;
+        bool asked;
+    };
+    const Case cases[] = {
+        {"help mode begun", 1, true, true},
+        {"help mode ended", 0, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(wc_driver_entry(PI_OP_HELP_MODE, c.mode, nullptr), 0);
+        MSG press{frame, WM_LBUTTONDOWN, MK_LBUTTON, 0, 0, {0, 0}};
+        EXPECT_EQ(CallMsgFilterA(&press, MW_MSGF_DRIVER) != 0, c.discarded);
+        MSG release{frame, WM_LBUTTONUP, 0, 0, 0, {0, 0}};
+        EXPECT_FALSE(CallMsgFilterA(&release, MW_MSGF_DRIVER)) << "the release goes on";
+        MSG posted{};
+        EXPECT_EQ(PeekMessageA(&posted, frame, MW_HELP_CLICK, MW_HELP_CLICK, PM_REMOVE) != 0, c.asked);
+    }
 }
 
 TEST_F(FieldHelp, ShiftF1IsDiscardedInTheDriversLoops) {

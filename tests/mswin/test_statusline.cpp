@@ -224,6 +224,50 @@ TEST_F(MessageLine, AClickRightOfTheLastCharacterGivesTheSectionsLastColumn) {
     EXPECT_EQ(SendMessageA(line_, MW_ML_CLICK_COLUMN, 0, 0), 0);
 }
 
+// The status-bar messages that own mode answers itself, message by message.
+TEST_F(MessageLine, OwnModeAnswersTheStatusBarMessagesItself) {
+    // The window is 400 x 30 with a shadow of 3.
+    EXPECT_EQ(SendMessageA(line_, MW_ML_INNER_SIZE, 0, 0), MAKELONG(394, 24)) << "client inside the shadow";
+    int borders[3] = {};
+    EXPECT_EQ(SendMessageA(line_, SB_GETBORDERS, 0, reinterpret_cast<LPARAM>(borders)), 1);
+    EXPECT_EQ(std::vector<int>(borders, borders + 3), (std::vector<int>{3, 3, 8}));
+    EXPECT_EQ(SendMessageA(line_, SB_GETBORDERS, 0, 0), 0) << "no place for the borders";
+
+    const int edges[] = {100, 200, -1};
+    SendMessageA(line_, SB_SETPARTS, 3, reinterpret_cast<LPARAM>(edges));
+    EXPECT_EQ(SendMessageA(line_, SB_GETPARTS, 0, 0), 3);
+    int got[3] = {-7, -7, -7};
+    EXPECT_EQ(SendMessageA(line_, SB_GETPARTS, 2, reinterpret_cast<LPARAM>(got)), 3);
+    EXPECT_EQ(std::vector<int>(got, got + 3), (std::vector<int>{100, 200, -7})) << "two edges copied";
+    RECT r{};
+    EXPECT_EQ(SendMessageA(line_, SB_GETRECT, 1, reinterpret_cast<LPARAM>(&r)), 1);
+    EXPECT_EQ(r.left, 100 + 8);
+    EXPECT_EQ(r.right, 200);
+    EXPECT_EQ(SendMessageA(line_, SB_GETRECT, 3, reinterpret_cast<LPARAM>(&r)), 0) << "no part 3";
+    const int32_t types[] = {SBS_MSGLINE, SBS_TEXT2, SBS_TEXT1};
+    EXPECT_EQ(SendMessageA(line_, MW_ML_PART_TYPES, 3, reinterpret_cast<LPARAM>(types)), 1);
+
+    // Runs whose background mode is neither transparent nor opaque are refused.
+    for (int mode : {0, 3}) {
+        ColorRun run;
+        run.position = 2;
+        run.mode = mode;
+        EXPECT_EQ(SendMessageA(line_, MW_ML_ADD_RUN, 0, reinterpret_cast<LPARAM>(&run)), -1) << mode;
+    }
+    EXPECT_EQ(run_positions(), std::vector<int>{0});
+
+    // A null text changes nothing; the caption holds the text set.
+    SendMessageA(line_, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("hello"));
+    SendMessageA(line_, WM_SETTEXT, 0, 0);
+    EXPECT_EQ(wc_msgline_text(wc_msgline_record(line_)), "hello");
+    EXPECT_EQ(SendMessageA(line_, WM_GETTEXTLENGTH, 0, 0), 5);
+    char caption[16] = {};
+    EXPECT_EQ(SendMessageA(line_, WM_GETTEXT, sizeof caption, reinterpret_cast<LPARAM>(caption)), 5);
+    EXPECT_STREQ(caption, "hello");
+    // The first font is the stock fixed system font, which reads as itself.
+    EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageA(line_, WM_GETFONT, 0, 0)), GetStockObject(SYSTEM_FIXED_FONT));
+}
+
 }  // namespace
 
 namespace {
@@ -266,6 +310,49 @@ protected:
     std::unique_ptr<PresentedStatusBar> bar_;
     HWND window_ = nullptr;
 };
+
+// Section widths, the owner drawing's bounds and a minimised frame.
+TEST_F(FrameStatusLine, SectionWidthsDrawingBoundsAndAMinimisedFrame) {
+    start();
+    sections({SBS_TEXT1, SBS_CAPS});
+    layout();
+    HDC dc = GetDC(window_);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(window_, WM_GETFONT, 0, 0)));
+    TEXTMETRICA tm{};
+    GetTextMetricsA(dc, &tm);
+    SIZE cap{};
+    GetTextExtentPoint32A(dc, "CAP", 3, &cap);
+    SelectObject(dc, old);
+    ReleaseDC(window_, dc);
+    EXPECT_EQ(wc_statusbar_section_width(window_, 1), 10 * ((tm.tmAveCharWidth + tm.tmMaxCharWidth) / 2) + 6)
+        << "a text section of 10 columns";
+    EXPECT_EQ(wc_statusbar_section_width(window_, 2), cap.cx + 6) << "an indicator";
+
+    // An item beyond the parts draws nothing.
+    DRAWITEMSTRUCT item{};
+    item.hDC = GetDC(window_);
+    item.itemID = 7;
+    EXPECT_EQ(wc_statusbar_draw_item(&item), 0);
+    item.itemID = 1;
+    EXPECT_EQ(wc_statusbar_draw_item(&item), 1);
+    ReleaseDC(window_, item.hDC);
+
+    // While the frame is minimised the status line and the client stay.
+    const HWND client = mw_context().mdi_client;
+    ShowWindow(mw_context().frame, SW_MINIMIZE);
+    RECT before{};
+    GetWindowRect(client, &before);
+    const RECT rest{0, 0, 50, 40};
+    wc_statusbar_frame_size(&rest);
+    RECT after{};
+    GetWindowRect(client, &after);
+    EXPECT_TRUE(EqualRect(&before, &after));
+    ShowWindow(mw_context().frame, SW_RESTORE);
+    wc_statusbar_frame_size(&rest);
+    GetWindowRect(client, &after);
+    EXPECT_EQ(after.right - after.left, 50);
+    EXPECT_EQ(after.bottom - after.top, 40);
+}
 
 TEST_F(FrameStatusLine, TheStatusLineSettings) {
     struct Case {
