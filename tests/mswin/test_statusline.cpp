@@ -354,6 +354,58 @@ TEST_F(FrameStatusLine, SectionWidthsDrawingBoundsAndAMinimisedFrame) {
     EXPECT_EQ(after.bottom - after.top, 40);
 }
 
+// The Font setting: a stock object's name, a font alias, a font name, or a
+// name that parses to no font, which leaves the status line its own.
+TEST_F(FrameStatusLine, TheFontSettingNamesAStockObjectAnAliasOrAFont) {
+    struct Case {
+        const char* settings;
+        int stock;           // the stock font expected, or -1
+        const char* face;    // else the face of the font made
+    };
+    const Case cases[] = {
+        {"", SYSTEM_FIXED_FONT, nullptr},
+        {"Font=SYSTEM_FIXED_FONT\n", SYSTEM_FIXED_FONT, nullptr},
+        {"Font=ANSI_VAR_FONT\n", ANSI_VAR_FONT, nullptr},
+        {"Font=Arial-14\n", -1, "Arial"},
+        {"Font=status\n[Ostrivans FontTable]\nstatus=Arial-12\n", -1, "Arial"},
+        {"Font=NoSuchFaceAnywhere-12\n", SYSTEM_FIXED_FONT, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.settings);
+        mswin_test_fresh();
+        start(c.settings);
+        const auto font = reinterpret_cast<HFONT>(SendMessageA(window_, WM_GETFONT, 0, 0));
+        if (c.stock >= 0) {
+            EXPECT_EQ(font, GetStockObject(c.stock));
+        } else {
+            LOGFONTA logfont{};
+            ASSERT_NE(font, nullptr);
+            ASSERT_NE(GetObjectA(font, sizeof logfont, &logfont), 0);
+            EXPECT_STREQ(logfont.lfFaceName, c.face);
+        }
+        mswin_test_forget();
+    }
+}
+
+// A status line made again without colours takes the settings of the one
+// that exists.
+TEST_F(FrameStatusLine, AStatusLineMadeWithoutColoursCopiesTheExistingOnesStyle) {
+    start("BackColor=0/0/128\nShadowWidth=4\nFlags=ETCHEDIN\n");
+    const MessageLineStyle old = style();
+    HWND again = wc_statusbar_create(mw_context().frame, nullptr, -1, 1, 0, "SYSTEM_FIXED_FONT");
+    ASSERT_NE(again, nullptr);
+    const MessageLineStyle* copy = wc_msgline_style(wc_msgline_record(again));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->background, old.background);
+    EXPECT_EQ(copy->highlight, old.highlight);
+    EXPECT_EQ(copy->shadow, old.shadow);
+    EXPECT_EQ(copy->text, old.text);
+    EXPECT_EQ(copy->shadow_width, old.shadow_width);
+    EXPECT_EQ(copy->flags, old.flags);
+    EXPECT_EQ(GetDlgCtrlID(again), 0xE8FE);
+    DestroyWindow(again);
+}
+
 TEST_F(FrameStatusLine, TheStatusLineSettings) {
     struct Case {
         const char* settings;
