@@ -230,6 +230,10 @@ HCURSOR wc_cursor_load(const char* name) {
 
 int wc_help_cursor_set(int enable) {
     DriverContext& c = mw_context();
+    // The screen manager's help mode is the driver's context-help mode: the
+    // message filter then turns a left click into a help request to the
+    // clicked window, and form windows answer that request.
+    c.help_mode = enable != 0;
     c.help_cursor = enable != 0 ? wc_cursor_load(kHelpCursor) : nullptr;
     wc_cursor_show_top();
     // Buttons, option menus and combo boxes that tabbing passes over take

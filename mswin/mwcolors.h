@@ -78,7 +78,8 @@ void wc_cursor_show_top();
 int wc_cursor_override();
 // Op 3098: 1 puts the help cursor "osthelp" over every cursor, 0 takes it
 // away; the windows of the current screen's tab-protected buttons, option
-// menus and combo boxes are enabled while help is on, disabled after. 0.
+// menus and combo boxes are enabled while help is on, disabled after; the
+// context-help mode of the message filter follows it. 0.
 int wc_help_cursor_set(int enable);
 // A cursor of the program's resources by name, or null.
 HCURSOR wc_cursor_load(const char* name);

@@ -39,6 +39,7 @@ namespace {
 constexpr int kHookStatusBarMade = 1004;
 constexpr int kSectionPadding = 6;
 constexpr const char* kSection = "Ostrivans StatusLine";
+constexpr const char* kFontTable = "Ostrivans FontTable";
 constexpr uint32_t kBackgroundBits = 0xC700;  // attribute bits that paint a background
 constexpr int kNormalAttribute = 7;
 
@@ -77,6 +78,15 @@ HFONT font_by_name(const char* name) {
     int stock = 0, fixed = 0;
     if (wc_stock_font_find(name, &stock, &fixed) != 0) return static_cast<HFONT>(GetStockObject(stock));
     const char* alias = pi_alias_lookup(name, pi_alias_table());
+    // The layer reads its font aliases from the driver only after the
+    // driver's start, which makes this status line: a name its table does not
+    // hold yet is looked up in the font table of the initialisation file,
+    // where the layer's table comes from.
+    std::string from_file;
+    if (alias == nullptr || std::strcmp(alias, name) == 0) {
+        from_file = mw_profile_string(kFontTable, name, "");
+        if (!from_file.empty()) alias = from_file.c_str();
+    }
     LOGFONTA description{};
     if (mw_font_parse_name(&description, alias != nullptr ? alias : name) == 0) return nullptr;
     return mw_font_acquire(description);

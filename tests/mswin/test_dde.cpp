@@ -4,6 +4,8 @@
 // is a DDE instance of the test process.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <unistd.h>
 
 #include <cstring>
@@ -394,6 +396,57 @@ TEST_F(DriverDde, AnAdviseLoopHearsEveryChangeOfTheField) {
     mw_dde_post_advise(screen, 4);
     ASSERT_FALSE(partner_->advised.empty());
     EXPECT_EQ(partner_->advised.back(), std::string("typed\r\n\0", 8));
+}
+
+// A topic stays watched while its conversation keeps an advise item: each
+// stop takes the item of that name away, and the conversation's end takes
+// them all.
+TEST_F(DriverDde, ATopicIsWatchedWhileAnAdviseItemOfItsConversationLasts) {
+    open_screen();
+    HCONV conv = partner_->connect(application(), "ddescreen");
+    ASSERT_NE(conv, nullptr);
+    auto stop = [&](const char* item) {
+        HSZ name = partner_->hsz(item);
+        DWORD result = 0;
+        return DdeClientTransaction(nullptr, 0, conv, name, CF_TEXT, XTYP_ADVSTOP, 1000, &result) != nullptr;
+    };
+    struct Step {
+        const char* what;
+        std::function<bool()> act;
+        int watched;
+    };
+    const Step steps[] = {
+        {"nothing advised", [] { return true; }, 0},
+        {"B advised", [&] { return partner_->advise(conv, "B"); }, 1},
+        {"C advised", [&] { return partner_->advise(conv, "C"); }, 1},
+        {"B stopped", [&] { return stop("B"); }, 1},
+        // The window layer's DDE may refuse a stop without an advise loop.
+        {"an item never advised stopped", [&] { return stop("A") || true; }, 1},
+        {"C stopped", [&] { return stop("C"); }, 0},
+        {"B advised again", [&] { return partner_->advise(conv, "B"); }, 1},
+        {"the conversation ended", [&] { return DdeDisconnect(conv) != 0; }, 0},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        EXPECT_TRUE(step.act());
+        EXPECT_EQ(mw_dde_topic_watched("ddescreen"), step.watched);
+        EXPECT_EQ(mw_dde_topic_watched("DDESCREEN"), step.watched) << "names compare without case";
+    }
+}
+
+// Connections the server refuses, whatever the screen.
+TEST_F(DriverDde, TheServerRefusesOtherServicesAndConnectsInsideAFormOperation) {
+    open_screen();
+    EXPECT_EQ(partner_->connect("NotThisProgram", "ddescreen"), nullptr);
+    sm_iset(I_INXFORM, 1);
+    EXPECT_EQ(partner_->connect(application(), "ddescreen"), nullptr);
+    sm_iset(I_INXFORM, 0);
+    HCONV conv = partner_->connect(application(), "ddescreen");
+    ASSERT_NE(conv, nullptr);
+    ASSERT_TRUE(partner_->advise(conv, "B"));
+    sm_iset(I_INXFORM, 1);
+    EXPECT_EQ(mw_dde_topic_watched("ddescreen"), 1);
+    sm_iset(I_INXFORM, 0);
 }
 
 TEST_F(DriverDde, AnExecuteBecomesATextEvent) {

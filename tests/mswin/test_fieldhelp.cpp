@@ -3,11 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "mswin/mwdriver.h"
 #include "mswin/mwframe.h"
 #include "mswin/mwhelp.h"
 #include "mswin/mwservices.h"
+#include "interaction/mouse.h"
+#include "pi/pidriver.h"
+#include "sm_display.h"
+#include "sm_mswin.h"
 #include "screens/screenrec.h"
 #include "support/mswin_harness.h"
 #include "support/screenbuilder.h"
@@ -76,6 +81,70 @@ TEST_F(FieldHelp, HelpOnAMenuEntryClosesTheMenuWithAlt) {
     MSG posted{};
     ASSERT_TRUE(PeekMessageA(&posted, frame, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE));
     EXPECT_EQ(posted.wParam, static_cast<WPARAM>(VK_MENU));
+}
+
+// The driver's help mode (begun and ended by the layer's op 3098) is the
+// context-help mode of the message filter: while it lasts, with a help file,
+// a left click asks its window for help instead of being a click.
+TEST_F(FieldHelp, WhileTheHelpModeLastsAClickAsksItsWindowForHelp) {
+    const HWND frame = mw_context().frame;
+    struct Case {
+        const char* what;
+        int mode;  // op 3098's argument
+        bool discarded;
+        bool asked;
+    };
+    const Case cases[] = {
+        {"help mode begun", 1, true, true},
+        {"help mode ended", 0, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(wc_driver_entry(PI_OP_HELP_MODE, c.mode, nullptr), 0);
+        MSG press{frame, WM_LBUTTONDOWN, MK_LBUTTON, 0, 0, {0, 0}};
+        EXPECT_EQ(CallMsgFilterA(&press, MW_MSGF_DRIVER) != 0, c.discarded);
+        MSG release{frame, WM_LBUTTONUP, 0, 0, 0, {0, 0}};
+        EXPECT_FALSE(CallMsgFilterA(&release, MW_MSGF_DRIVER)) << "the release goes on";
+        MSG posted{};
+        EXPECT_EQ(PeekMessageA(&posted, frame, MW_HELP_CLICK, MW_HELP_CLICK, PM_REMOVE) != 0, c.asked);
+    }
+}
+
+// In a running program: context help asked for (sm_set_help) turns the
+// driver's context-help mode on; a click on a field's widget then opens the
+// help file once, at that field's topic, and the help mode ends with the
+// click in the screen manager and in the driver.
+TEST(FieldHelpProgram, AClickInContextHelpOpensTheClickedFieldsTopicOnce) {
+    mswin_test_fresh();
+    ost_test::TempDir dir;
+    const std::string ini =
+        dir.write("h.ini", "[Ostrivans Options]\nFrameTitle=\n[Ostrivans Help]\nHelpFile=app.hlp\n");
+    const std::vector<uint8_t> image =
+        ScreenBuilder("start", 10, 40).field("first", 2, 2, 8).field("name", 4, 2, 12).attr(kHelpTopic, "77").bytes();
+    size_t before = 0;
+    std::vector<std::string> helps;
+    bool mode_on = false, mode_after = true, driver_after = true;
+    const int result = mswin_run_built(image, {"-ini", ini, "start"}, [&](winsys::Script& s) {
+        sm_set_help();
+        mode_on = mw_context().help_mode;
+        before = winsys::recorded_calls().size();
+        s.click(winsys::Where(sm_mwn_widget("name"), POINT{4, 4}));
+        s.check([&] {
+            mode_after = mouse_help_mode() != 0;
+            driver_after = mw_context().help_mode;
+        });
+        s.key(VK_TAB);  // whatever the click posted has been handled by now
+        s.check([&] {
+            for (size_t k = before; k < winsys::recorded_calls().size(); ++k)
+                if (winsys::recorded_calls()[k].what == "WinHelp") helps.push_back(winsys::recorded_calls()[k].arguments);
+        });
+    });
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(mode_on);
+    EXPECT_EQ(helps, std::vector<std::string>{"\"app.hlp\", 1, 77"});
+    EXPECT_FALSE(mode_after);
+    EXPECT_FALSE(driver_after);
+    mswin_test_forget();
 }
 
 TEST_F(FieldHelp, ShiftF1IsDiscardedInTheDriversLoops) {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -50,6 +51,7 @@ struct EngineCase {
 const EngineCase kEngines[] = {
     {"app.chm", "HtmlHelpA"}, {"docs.chm::/intro.htm", "HtmlHelpA"}, {"app.hlp", "WinHelp"},
     {"chm.hlp", "WinHelp"},   {".chm", "WinHelp"},
+    {"APP.Chm", "HtmlHelpA"}, {"app.chm>main", "HtmlHelpA"}, {"app.chmx", "WinHelp"},
 };
 
 TEST_F(DriverHelp, TheFileNameChoosesTheViewer) {
@@ -71,6 +73,33 @@ TEST_F(DriverHelp, TopicsOfWinHelp) {
     EXPECT_NE(call_for("app.hlp", word).find(", 261,"), std::string::npos);
     EXPECT_NE(call_for("app.hlp", blanks).find(", 3,"), std::string::npos);
     EXPECT_NE(call_for("app.hlp", nullptr).find(", 3,"), std::string::npos);
+}
+
+// HTML Help: the contents, a context number or a topic, on the desktop.
+TEST_F(DriverHelp, TopicsOfHtmlHelp) {
+    struct Case {
+        const char* topic;
+        const char* want;
+    };
+    const Case cases[] = {
+        {"42", ", 15, 42"},
+        {"7abc", ", 15, 7"},
+        {"intro", ", 0, "},
+        {"0", ", 0, "},
+        {"  ", ", 0, 0)"},
+        {nullptr, ", 0, 0)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.topic != nullptr ? c.topic : "null");
+        std::string topic = c.topic != nullptr ? c.topic : "";
+        const std::string calls = call_for("app.chm", c.topic != nullptr ? topic.data() : nullptr);
+        EXPECT_EQ(calls.substr(0, 10), "HtmlHelpA(") << calls;
+        EXPECT_NE(calls.find(c.want), std::string::npos) << calls;
+        // A topic text is passed as the text, not as a null topic.
+        if (c.topic != nullptr && std::string(c.topic) != "  " && std::isdigit(static_cast<unsigned char>(*c.topic)) == 0) {
+            EXPECT_EQ(calls.find(", 0, 0)"), std::string::npos) << calls;
+        }
+    }
 }
 
 TEST_F(DriverHelp, WithoutAHelpFileTheHookFails) {

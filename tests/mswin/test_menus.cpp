@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "mswin/mwdriver.h"
+#include "mswin/mwframebars.h"
+#include "mswin/mwtoolbar.h"
 #include "mswin/mwmenu.h"
 #include "pi/pidriver.h"
 #include "pi/xifield.h"
@@ -516,6 +518,294 @@ TEST_F(DriverMenus, AltWithAnActiveEntrysMnemonicOpensTheMenuAndOtherLettersAreQ
         std::vector<int> codes;
         while (pi_inputq_count() > 0) codes.push_back(pi_inputq_pop());
         EXPECT_EQ(codes, r.queued);
+    }
+}
+
+}  // namespace
+
+// ---- Menu operations step by step ----
+
+namespace {
+
+using DriverMenuSteps = DriverMenuTest;
+
+// WM_COMMAND ids and whether the frame handles them.
+TEST_F(DriverMenuSteps, EachCommandIdIsHandledOrLeftToTheFrame) {
+    struct Case {
+        const char* what;
+        int id;
+        int handled;
+    };
+    start();
+    menu("bar");
+    item("bar", "go", MI_ACTION_BTTN, "Go");
+    install("bar");
+    const int go = command_of("bar", "go");
+    const Case cases[] = {
+        {"select all", MW_EDIT_SELECT, 1},
+        {"copy", MW_EDIT_COPY, 1},
+        {"clear", MW_EDIT_CLEAR, 1},
+        {"arrange icons", MW_WINDOW_ARRANGE, 1},
+        {"tile", MW_WINDOW_TILE, 1},
+        {"cascade", MW_WINDOW_CASCADE, 1},
+        {"an item's command", go, 1},
+        {"paste special", MW_EDIT_SPECIAL, 0},
+        {"an unknown id below the items", 50, 0},
+        {"an index without an item", go + 500, 0},
+        {"a system command", 0xF060, 0},
+        {"the first system command id", 0xF000, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(wc_menu_command(c.id, 0), c.handled);
+    }
+}
+
+// WM_MENUSELECT: what is handled.
+TEST_F(DriverMenuSteps, MenuSelectionAnswersByEntry) {
+    struct Case {
+        const char* what;
+        WPARAM word;
+        bool with_menu;
+        int handled;
+    };
+    start();
+    menu("bar");
+    item("bar", "go", MI_ACTION_BTTN, "Go");
+    install("bar");
+    const UINT go = static_cast<UINT>(command_of("bar", "go"));
+    const Case cases[] = {
+        {"the menu closed", MAKEWPARAM(0xFFFF, 0xFFFF), false, 1},
+        {"an entry of the system menu", MAKEWPARAM(0xF060, MF_SYSMENU), true, 0},
+        {"a system command id", MAKEWPARAM(0xF120, 0), true, 0},
+        {"a built-in entry below the items", MAKEWPARAM(MW_EDIT_COPY, 0), true, 1},
+        {"an item's entry", MAKEWPARAM(go, 0), true, 1},
+        {"an id without an item", MAKEWPARAM(go + 500, 0), true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(wc_menu_select(c.word, c.with_menu ? bar() : nullptr), c.handled);
+    }
+}
+
+// Installing no bar puts the default menu back; destroying the shown bar as
+// its owner's installed one forgets it.
+TEST_F(DriverMenuSteps, TheDefaultMenuStandsInWheneverNoBarIsShown) {
+    start();
+    const MenuDriverState& m = mw_menu_state();
+    EXPECT_EQ(GetMenu(frame_), m.default_menu);
+    menu("bar");
+    item("bar", "go", MI_ACTION_BTTN, "Go");
+    install("bar");
+    HMENU shown = bar();
+    ASSERT_NE(shown, m.default_menu);
+
+    PiMenuBarBlock none{};
+    EXPECT_EQ(wc_menu_set_bar(&none), 0);
+    EXPECT_EQ(GetMenu(frame_), m.default_menu);
+    EXPECT_EQ(m.shown_bar, nullptr);
+    EXPECT_EQ(m.window_list_popup, nullptr);
+    EXPECT_TRUE(IsMenu(shown));
+
+    // Shown again, then destroyed as the installed bar.
+    PiMenuBarBlock again{};
+    again.handle = shown;
+    EXPECT_EQ(wc_menu_set_bar(&again), 0);
+    EXPECT_EQ(GetMenu(frame_), shown);
+    EXPECT_EQ(wc_menu_destroy(1, shown), 0);
+    EXPECT_FALSE(IsMenu(shown));
+    EXPECT_EQ(m.shown_bar, nullptr);
+    EXPECT_EQ(GetMenu(frame_), m.default_menu);
+    for (const MenuBarNode& node : m.nodes) EXPECT_NE(node.bar, shown);
+    // A handle that is no menu any more changes nothing.
+    EXPECT_EQ(wc_menu_destroy(1, shown), 0);
+}
+
+// A destroyed pop-up leaves no reference in the bars that held it, at any
+// depth, and the right button's pop-up is forgotten when destroyed.
+TEST_F(DriverMenuSteps, ADestroyedPopUpIsClearedFromEveryBarAndThePointerPopUpForgotten) {
+    start();
+    menu("bar");
+    menu("file");
+    menu("deep");
+    submenu("bar", "file", "File", "file");
+    submenu("file", "more", "More", "deep");
+    item("deep", "go", MI_ACTION_BTTN, "Go");
+    install("bar");
+    HMENU file = GetSubMenu(bar(), 0);
+    ASSERT_NE(file, nullptr);
+    HMENU deep = GetSubMenu(file, 0);
+    ASSERT_NE(deep, nullptr);
+
+    EXPECT_EQ(wc_menu_destroy(0, deep), 0);
+    EXPECT_FALSE(IsMenu(deep));
+    EXPECT_EQ(GetSubMenu(file, 0), nullptr);
+    EXPECT_EQ(GetMenuItemCount(file), 1) << "the entry stays, without its pop-up";
+
+    winsys::play(winsys::Script().key(VK_ESCAPE));
+    EXPECT_EQ(wc_driver_entry(PI_OP_MENU_POPUP, 1, nullptr), 0);
+    winsys::run_until_idle();
+    HMENU popup = mw_context().popup_menu;
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(wc_menu_destroy(0, popup), 0);
+    EXPECT_EQ(mw_context().popup_menu, nullptr);
+}
+
+// Labels and accelerators of the built-in entries come from the
+// initialisation file (the Paste Special accelerator's key spelt as it is).
+TEST_F(DriverMenuSteps, TheBuiltInEntriesTakeTheirTextsFromTheInitialisationFile) {
+    start(
+        "[Ostrivans EditMenu]\n"
+        "CopyLabelAndMnemonic=Co&py it\n"
+        "CopyAccelerator=Ctrl+Ins\n"
+        "PasetSpecialAccelerator=Shift+F9\n"
+        "ClearLabelAndMnemonic=Erase\n"
+        "[Ostrivans WindowsMenu]\n"
+        "TileLabelAndMnemonic=Side by side\n"
+        "CascadeAccelerator=Shift+F5\n");
+    menu("bar");
+    menu("edit");
+    submenu("bar", "edit", "Edit", "edit");
+    item("bar", "copy", MT_EDIT_COPY);
+    item("bar", "win", MT_WINDOWS_OPT);
+    item("edit", "copy", MT_EDIT_COPY);
+    item("edit", "clear", MT_EDIT_CLEAR);
+    install("bar");
+    // The bar's and the pop-up's rows read the same accelerator key.
+    EXPECT_EQ(texts(bar()), (std::vector<std::string>{"Edit", "Co&py it\tCtrl+Ins", "Arrange &Icons\t",
+                                                      "Side by side\t", "&Cascade\tShift+F5"}));
+    HMENU edit = GetSubMenu(bar(), 0);
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(texts(edit), (std::vector<std::string>{"Co&py it\tCtrl+Ins", "Erase\t"}));
+    // Paste Special items come from scripts only; its row reads the key as spelt.
+    ASSERT_EQ(mw_menu_state().texts.size(), 15u);
+    EXPECT_EQ(mw_menu_state().texts[14], "Paste &Special\tShift+F9");
+}
+
+// Shut-down destroys every menu still known and forgets them.
+TEST_F(DriverMenuSteps, ShutDownDestroysEveryMenuStillKnown) {
+    start();
+    menu("bar");
+    menu("other");
+    item("bar", "a", MI_ACTION_BTTN, "A");
+    item("other", "b", MI_ACTION_BTTN, "B");
+    install("other");
+    HMENU other = bar();
+    install("bar");
+    HMENU shown = bar();
+    ASSERT_NE(other, shown);
+    winsys::play(winsys::Script().key(VK_ESCAPE));
+    EXPECT_EQ(wc_driver_entry(PI_OP_MENU_POPUP, 1, nullptr), 0);
+    winsys::run_until_idle();
+    HMENU popup = mw_context().popup_menu;
+    HMENU defaults = mw_menu_state().default_menu;
+    HMENU window_list = mw_context().frame_menu;
+    wc_menu_shutdown();
+    for (HMENU h : {other, shown, popup, defaults, window_list}) EXPECT_FALSE(IsMenu(h));
+    EXPECT_TRUE(mw_menu_state().nodes.empty());
+    EXPECT_EQ(mw_menu_state().shown_bar, nullptr);
+    EXPECT_EQ(mw_menu_state().default_menu, nullptr);
+    EXPECT_EQ(mw_context().popup_menu, nullptr);
+}
+
+// Items shown on the toolbar: which types make a button, with which
+// command and status-text identifiers.
+TEST_F(DriverMenuSteps, ToolbarItemsByTypeTakeTheirCommandAndStatusIdentifiers) {
+    struct Case {
+        const char* name;
+        int type;
+        bool button;
+        bool edit;  // an Edit command: the type is the command, the item's id the status text
+    };
+    const Case cases[] = {
+        {"act", MI_ACTION_BTTN, true, false},  {"tog", MI_TOGGLE_BTTN, true, false},
+        {"cut", MT_EDIT_CUT, true, true},      {"clear", MT_EDIT_CLEAR, true, true},
+        {"sep", MI_SEPARATOR, true, false},
+    };
+    start();
+    menu("bar");
+    for (const Case& c : cases) {
+        item("bar", c.name, c.type);
+        change_i("bar", c.name, MNI_DISPLAY_ON, DISPLAY_BOTH);
+        if (c.type != MI_SEPARATOR) change_s("bar", c.name, MNI_BUTTON_LABEL, c.name);
+    }
+    install("bar");
+    wc_driver_entry(PI_OP_TOOLBARS_REFRESH, 0, nullptr);
+    SMPiMwToolBar* t = mw_toolbars_installed();
+    ASSERT_NE(t, nullptr);
+    std::vector<const ToolbarItem*> items(t->menu_order.begin(), t->menu_order.end());
+    size_t k = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.button) continue;
+        ASSERT_LT(k, items.size());
+        const ToolbarItem* got = items[k++];
+        if (c.type == MI_SEPARATOR) {
+            EXPECT_TRUE(got->separator());
+            continue;
+        }
+        const UINT id = static_cast<UINT>(command_of("bar", c.name));
+        EXPECT_EQ(got->command, c.edit ? static_cast<UINT>(c.type) : id);
+        if (c.edit) {
+            EXPECT_EQ(got->second_id, id);
+        }
+        EXPECT_EQ(got->label, c.name);
+    }
+    EXPECT_EQ(k, items.size()) << "no button for the other types";
+}
+
+// Op 2054: an empty picture name or label keeps the old one; a tooltip is
+// replaced even by an empty one; a separator takes no change.
+TEST_F(DriverMenuSteps, ToolbarItemChangesKeepWhatAnEmptyNameWouldClear) {
+    start();
+    menu("bar");
+    item("bar", "go", MI_ACTION_BTTN, "Go");
+    change_i("bar", "go", MNI_DISPLAY_ON, DISPLAY_BOTH);
+    change_s("bar", "go", MNI_ACT_PIXMAP, "a.bmp");
+    change_s("bar", "go", MNI_ARM_PIXMAP, "b.bmp");
+    change_s("bar", "go", MNI_HOT_PIXMAP, "c.bmp");
+    change_s("bar", "go", MNI_INACT_PIXMAP, "d.bmp");
+    change_s("bar", "go", MNI_TOOL_TIP, "tip");
+    change_s("bar", "go", MNI_BUTTON_LABEL, "Label");
+    install("bar");
+    wc_driver_entry(PI_OP_TOOLBARS_REFRESH, 0, nullptr);
+    SMPiMwToolBar* t = mw_toolbars_installed();
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(t->menu_order.size(), 1u);
+    const ToolbarItem* b = t->menu_order[0];
+    struct Case {
+        int property;
+        const char* value;
+        const std::string ToolbarItem::*field;
+        const char* want;
+    };
+    const Case cases[] = {
+        {MNI_ACT_PIXMAP, "", &ToolbarItem::picture, "a.bmp"},
+        {MNI_ACT_PIXMAP, "n.bmp", &ToolbarItem::picture, "n.bmp"},
+        {MNI_ARM_PIXMAP, "", &ToolbarItem::further_picture, "b.bmp"},
+        {MNI_ARM_PIXMAP, "m.bmp", &ToolbarItem::further_picture, "m.bmp"},
+        {MNI_HOT_PIXMAP, "", &ToolbarItem::hot_picture, "c.bmp"},
+        {MNI_HOT_PIXMAP, "h.bmp", &ToolbarItem::hot_picture, "h.bmp"},
+        {MNI_INACT_PIXMAP, "", &ToolbarItem::disabled_picture, "d.bmp"},
+        {MNI_INACT_PIXMAP, "i.bmp", &ToolbarItem::disabled_picture, "i.bmp"},
+        {MNI_BUTTON_LABEL, "", &ToolbarItem::label, "Label"},
+        {MNI_BUTTON_LABEL, "New", &ToolbarItem::label, "New"},
+        {MNI_TOOL_TIP, "other", &ToolbarItem::tooltip, "other"},
+        {MNI_TOOL_TIP, "", &ToolbarItem::tooltip, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.property) + " \"" + c.value + "\"");
+        change_s("bar", "go", c.property, c.value);
+        sync();
+        // The layer sends the picture and tooltip codes to toolbars at the
+        // sync; the operation takes the others as well.
+        PiMenuBlock block{};
+        block.item = pi_item("bar", "go");
+        block.position = 0;
+        block.property = c.property;
+        block.handle = t;
+        EXPECT_EQ(wc_driver_entry(PI_OP_TOOLBAR_UPDATE, 0, &block), 0);
+        EXPECT_EQ(b->*c.field, c.want);
     }
 }
 

@@ -114,6 +114,93 @@ TEST(DriverAgent, RegistrationsComeInOrderWithARoutingCallAfterEachWindowClass) 
     mswin_test_forget();
 }
 
+// Every class function's return type and argument types, row by row: the
+// 27 of Control (the same for ChildWin and MainWin) and the 24 of CustomWin.
+TEST(DriverAgent, EachClassFunctionIsRegisteredWithItsTypes) {
+    struct Row {
+        const char* function;
+        int returns;
+        std::vector<int> arguments;
+    };
+    constexpr int I = 273, R = 274, S = 275;
+    const std::vector<Row> window_rows = {
+        {"get_sm_base", 19, {}},
+        {"prop_error", 17, {}},
+        {"pr_err_msg", 17, {I}},
+        {"prop_get_int", 17, {I}},
+        {"prop_get_str", 19, {I}},
+        {"prop_get_dbl", 18, {I}},
+        {"prop_get_x_int", 17, {I, I}},
+        {"prop_get_x_str", 19, {I, I}},
+        {"prop_get_x_dbl", 18, {I, I}},
+        {"prop_get_m_int", 17, {I, I}},
+        {"prop_get_m_str", 19, {I, I}},
+        {"prop_get_m_dbl", 18, {I, I}},
+        {"prop_set_int", 17, {I, I}},
+        {"prop_set_str", 17, {I, S}},
+        {"prop_set_dbl", 17, {I, R}},
+        {"prop_set_x_int", 17, {I, I, I}},
+        {"prop_set_x_str", 17, {I, I, S}},
+        {"prop_set_x_dbl", 17, {I, I, R}},
+        {"prop_set_m_int", 17, {I, I, I}},
+        {"prop_set_m_str", 17, {I, I, S}},
+        {"prop_set_m_dbl", 17, {I, I, R}},
+        {"pr_get_x_m_int", 17, {I, I, I, I}},
+        {"pr_get_x_m_str", 19, {I, I, I, I}},
+        {"pr_get_x_m_dbl", 18, {I, I, I, I}},
+        {"pr_set_x_m_int", 17, {I, I, I, I, I}},
+        {"pr_set_x_m_str", 17, {I, I, I, I, S}},
+        {"pr_set_x_m_dbl", 17, {I, I, I, I, R}},
+    };
+    const std::vector<Row> grid_rows = {
+        {"get_cell_text", 19, {I, I}},
+        {"get_row_text", 147, {I}},
+        {"set_cell_text", 17, {I, I, S}},
+        {"get_column_count", 17, {}},
+        {"get_column_name", 19, {I}},
+        {"get_current_column", 17, {}},
+        {"get_current_row", 17, {}},
+        {"get_onscreen_row_count", 17, {}},
+        {"get_total_row_count", 17, {}},
+        {"is_cell_empty", 17, {I, I}},
+        {"set_current_cell", 17, {I, I}},
+        {"set_current_row", 17, {I}},
+        {"prop_get_int", 17, {I}},
+        {"prop_get_str", 19, {I}},
+        {"prop_get_dbl", 18, {I}},
+        {"prop_set_int", 17, {I, I}},
+        {"prop_set_str", 17, {I, S}},
+        {"prop_set_dbl", 17, {I, R}},
+        {"prop_col_get_int", 17, {I, I}},
+        {"prop_col_get_str", 19, {I, I}},
+        {"prop_col_get_dbl", 18, {I, I}},
+        {"prop_col_set_int", 17, {I, I, I}},
+        {"prop_col_set_str", 17, {I, I, S}},
+        {"prop_col_set_dbl", 17, {I, I, R}},
+    };
+    AssistRecord* record = assist();
+    ASSERT_NE(record, nullptr);
+    *record = AssistRecord{};
+    mswin_test_fresh();
+    ost_test::TempDir dir;
+    ASSERT_EQ(mswin_test_start(dir.write("q.ini", "[Ostrivans Options]\nQAP=1\n").c_str()), 0);
+    ASSERT_EQ(record->registrations.size(), 3 * window_rows.size() + grid_rows.size());
+    size_t k = 0;
+    for (const char* class_name : {"Control", "ChildWin", "MainWin", "CustomWin"}) {
+        const std::vector<Row>& rows = std::string(class_name) == "CustomWin" ? grid_rows : window_rows;
+        for (const Row& row : rows) {
+            SCOPED_TRACE(std::string(class_name) + "." + row.function);
+            const AssistRegistration& got = record->registrations[k++];
+            EXPECT_EQ(got.class_name, class_name);
+            EXPECT_EQ(got.function, row.function);
+            EXPECT_EQ(got.returns, row.returns);
+            EXPECT_EQ(got.arguments, row.arguments);
+            EXPECT_NE(got.handler, nullptr);
+        }
+    }
+    mswin_test_forget();
+}
+
 // The handlers on the windows of a program run with the agent.
 class DriverAgentCalls : public ::testing::Test {
 protected:

@@ -168,6 +168,77 @@ TEST_F(Slider, ParentHearsHorizontalScrollAndTheEnd) {
     EXPECT_EQ(GetFocus(), edit(s));
 }
 
+// Each scroll code's change on a horizontal slider of 0 to 100 standing at
+// the given position, clamped to the range; unknown codes change nothing.
+TEST_F(Slider, EachScrollCodeMovesByItsStepWithinTheRange) {
+    struct Case {
+        const char* what;
+        int from;
+        int code;
+        int thumb;
+        int want;
+    };
+    const Case cases[] = {
+        {"line left", 50, SB_LINELEFT, 0, 49},
+        {"line right", 50, SB_LINERIGHT, 0, 51},
+        {"page left", 50, SB_PAGELEFT, 0, 40},
+        {"page right", 50, SB_PAGERIGHT, 0, 60},
+        {"thumb position", 50, SB_THUMBPOSITION, 70, 70},
+        {"thumb track", 50, SB_THUMBTRACK, 20, 20},
+        {"to the left end (not a slider code)", 50, SB_LEFT, 0, 50},
+        {"line left at the minimum", 0, SB_LINELEFT, 0, 0},
+        {"page right near the maximum", 95, SB_PAGERIGHT, 0, 100},
+        {"thumb beyond the maximum", 50, SB_THUMBTRACK, 300, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HWND s = make(0, 100, 0, true);
+        ASSERT_NE(s, nullptr);
+        scroll(s, SB_THUMBTRACK, c.from);
+        scroll(s, SB_ENDSCROLL);
+        scroll(s, c.code, c.thumb);
+        EXPECT_EQ(position(s), c.want);
+        EXPECT_EQ(text(s), std::to_string(c.want));
+        scroll(s, SB_ENDSCROLL);
+        DestroyWindow(s);
+    }
+}
+
+// The slider window's own messages.
+TEST_F(Slider, TheWindowsMessagesReachTheEditFieldAndTheParent) {
+    HWND s = make(0, 100, 0, true, 5);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(SendMessageA(s, MW_SLIDER_LAYOUT, 22, 0), 22);
+    EXPECT_EQ(SendMessageA(s, MW_SLIDER_EDIT_HEIGHT, 0, 0), 22);
+    RECT r{};
+    GetWindowRect(edit(s), &r);
+    EXPECT_EQ(r.bottom - r.top, 22);
+    EXPECT_EQ(GetDlgCtrlID(edit(s)), MW_SLIDER_EDIT_ID);
+
+    SendMessageA(s, WM_SETFOCUS, 0, 0);
+    EXPECT_EQ(GetFocus(), edit(s));
+
+    SendMessageA(s, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("42"));
+    char buffer[8] = {};
+    EXPECT_EQ(SendMessageA(s, WM_GETTEXT, sizeof buffer, reinterpret_cast<LPARAM>(buffer)), 2);
+    EXPECT_STREQ(buffer, "42");
+    EXPECT_EQ(position(s), 42);
+
+    // A setting code that names nothing shows the value again and changes nothing.
+    SetWindowTextA(edit(s), "");
+    EXPECT_EQ(text(s), "0") << "a blank text shows the minimum";
+    scroll(s, SB_THUMBTRACK, 30);
+    scroll(s, SB_ENDSCROLL);
+    EXPECT_EQ(SendMessageA(s, MW_SLIDER_SETTING, 9, 4), 0);
+    EXPECT_EQ(range_max(s), 100);
+    EXPECT_EQ(text(s), "30");
+
+    // The erase fills the client area with the parent's edit-field brush.
+    HDC dc = GetDC(s);
+    EXPECT_EQ(SendMessageA(s, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0), 1);
+    ReleaseDC(s, dc);
+}
+
 TEST_F(Slider, TypedTexts) {
     HWND s = make(10, 100, 0, true);
     ASSERT_NE(s, nullptr);

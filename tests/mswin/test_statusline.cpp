@@ -224,6 +224,50 @@ TEST_F(MessageLine, AClickRightOfTheLastCharacterGivesTheSectionsLastColumn) {
     EXPECT_EQ(SendMessageA(line_, MW_ML_CLICK_COLUMN, 0, 0), 0);
 }
 
+// The status-bar messages that own mode answers itself, message by message.
+TEST_F(MessageLine, OwnModeAnswersTheStatusBarMessagesItself) {
+    // The window is 400 x 30 with a shadow of 3.
+    EXPECT_EQ(SendMessageA(line_, MW_ML_INNER_SIZE, 0, 0), MAKELONG(394, 24)) << "client inside the shadow";
+    int borders[3] = {};
+    EXPECT_EQ(SendMessageA(line_, SB_GETBORDERS, 0, reinterpret_cast<LPARAM>(borders)), 1);
+    EXPECT_EQ(std::vector<int>(borders, borders + 3), (std::vector<int>{3, 3, 8}));
+    EXPECT_EQ(SendMessageA(line_, SB_GETBORDERS, 0, 0), 0) << "no place for the borders";
+
+    const int edges[] = {100, 200, -1};
+    SendMessageA(line_, SB_SETPARTS, 3, reinterpret_cast<LPARAM>(edges));
+    EXPECT_EQ(SendMessageA(line_, SB_GETPARTS, 0, 0), 3);
+    int got[3] = {-7, -7, -7};
+    EXPECT_EQ(SendMessageA(line_, SB_GETPARTS, 2, reinterpret_cast<LPARAM>(got)), 3);
+    EXPECT_EQ(std::vector<int>(got, got + 3), (std::vector<int>{100, 200, -7})) << "two edges copied";
+    RECT r{};
+    EXPECT_EQ(SendMessageA(line_, SB_GETRECT, 1, reinterpret_cast<LPARAM>(&r)), 1);
+    EXPECT_EQ(r.left, 100 + 8);
+    EXPECT_EQ(r.right, 200);
+    EXPECT_EQ(SendMessageA(line_, SB_GETRECT, 3, reinterpret_cast<LPARAM>(&r)), 0) << "no part 3";
+    const int32_t types[] = {SBS_MSGLINE, SBS_TEXT2, SBS_TEXT1};
+    EXPECT_EQ(SendMessageA(line_, MW_ML_PART_TYPES, 3, reinterpret_cast<LPARAM>(types)), 1);
+
+    // Runs whose background mode is neither transparent nor opaque are refused.
+    for (int mode : {0, 3}) {
+        ColorRun run;
+        run.position = 2;
+        run.mode = mode;
+        EXPECT_EQ(SendMessageA(line_, MW_ML_ADD_RUN, 0, reinterpret_cast<LPARAM>(&run)), -1) << mode;
+    }
+    EXPECT_EQ(run_positions(), std::vector<int>{0});
+
+    // A null text changes nothing; the caption holds the text set.
+    SendMessageA(line_, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("hello"));
+    SendMessageA(line_, WM_SETTEXT, 0, 0);
+    EXPECT_EQ(wc_msgline_text(wc_msgline_record(line_)), "hello");
+    EXPECT_EQ(SendMessageA(line_, WM_GETTEXTLENGTH, 0, 0), 5);
+    char caption[16] = {};
+    EXPECT_EQ(SendMessageA(line_, WM_GETTEXT, sizeof caption, reinterpret_cast<LPARAM>(caption)), 5);
+    EXPECT_STREQ(caption, "hello");
+    // The first font is the stock fixed system font, which reads as itself.
+    EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageA(line_, WM_GETFONT, 0, 0)), GetStockObject(SYSTEM_FIXED_FONT));
+}
+
 }  // namespace
 
 namespace {
@@ -266,6 +310,101 @@ protected:
     std::unique_ptr<PresentedStatusBar> bar_;
     HWND window_ = nullptr;
 };
+
+// Section widths, the owner drawing's bounds and a minimised frame.
+TEST_F(FrameStatusLine, SectionWidthsDrawingBoundsAndAMinimisedFrame) {
+    start();
+    sections({SBS_TEXT1, SBS_CAPS});
+    layout();
+    HDC dc = GetDC(window_);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(window_, WM_GETFONT, 0, 0)));
+    TEXTMETRICA tm{};
+    GetTextMetricsA(dc, &tm);
+    SIZE cap{};
+    GetTextExtentPoint32A(dc, "CAP", 3, &cap);
+    SelectObject(dc, old);
+    ReleaseDC(window_, dc);
+    EXPECT_EQ(wc_statusbar_section_width(window_, 1), 10 * ((tm.tmAveCharWidth + tm.tmMaxCharWidth) / 2) + 6)
+        << "a text section of 10 columns";
+    EXPECT_EQ(wc_statusbar_section_width(window_, 2), cap.cx + 6) << "an indicator";
+
+    // An item beyond the parts draws nothing.
+    DRAWITEMSTRUCT item{};
+    item.hDC = GetDC(window_);
+    item.itemID = 7;
+    EXPECT_EQ(wc_statusbar_draw_item(&item), 0);
+    item.itemID = 1;
+    EXPECT_EQ(wc_statusbar_draw_item(&item), 1);
+    ReleaseDC(window_, item.hDC);
+
+    // While the frame is minimised the status line and the client stay.
+    const HWND client = mw_context().mdi_client;
+    ShowWindow(mw_context().frame, SW_MINIMIZE);
+    RECT before{};
+    GetWindowRect(client, &before);
+    const RECT rest{0, 0, 50, 40};
+    wc_statusbar_frame_size(&rest);
+    RECT after{};
+    GetWindowRect(client, &after);
+    EXPECT_TRUE(EqualRect(&before, &after));
+    ShowWindow(mw_context().frame, SW_RESTORE);
+    wc_statusbar_frame_size(&rest);
+    GetWindowRect(client, &after);
+    EXPECT_EQ(after.right - after.left, 50);
+    EXPECT_EQ(after.bottom - after.top, 40);
+}
+
+// The Font setting: a stock object's name, a font alias, a font name, or a
+// name that parses to no font, which leaves the status line its own.
+TEST_F(FrameStatusLine, TheFontSettingNamesAStockObjectAnAliasOrAFont) {
+    struct Case {
+        const char* settings;
+        int stock;           // the stock font expected, or -1
+        const char* face;    // else the face of the font made
+    };
+    const Case cases[] = {
+        {"", SYSTEM_FIXED_FONT, nullptr},
+        {"Font=SYSTEM_FIXED_FONT\n", SYSTEM_FIXED_FONT, nullptr},
+        {"Font=ANSI_VAR_FONT\n", ANSI_VAR_FONT, nullptr},
+        {"Font=Arial-14\n", -1, "Arial"},
+        {"Font=status\n[Ostrivans FontTable]\nstatus=Arial-12\n", -1, "Arial"},
+        {"Font=NoSuchFaceAnywhere-12\n", SYSTEM_FIXED_FONT, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.settings);
+        mswin_test_fresh();
+        start(c.settings);
+        const auto font = reinterpret_cast<HFONT>(SendMessageA(window_, WM_GETFONT, 0, 0));
+        if (c.stock >= 0) {
+            EXPECT_EQ(font, GetStockObject(c.stock));
+        } else {
+            LOGFONTA logfont{};
+            ASSERT_NE(font, nullptr);
+            ASSERT_NE(GetObjectA(font, sizeof logfont, &logfont), 0);
+            EXPECT_STREQ(logfont.lfFaceName, c.face);
+        }
+        mswin_test_forget();
+    }
+}
+
+// A status line made again without colours takes the settings of the one
+// that exists.
+TEST_F(FrameStatusLine, AStatusLineMadeWithoutColoursCopiesTheExistingOnesStyle) {
+    start("BackColor=0/0/128\nShadowWidth=4\nFlags=ETCHEDIN\n");
+    const MessageLineStyle old = style();
+    HWND again = wc_statusbar_create(mw_context().frame, nullptr, -1, 1, 0, "SYSTEM_FIXED_FONT");
+    ASSERT_NE(again, nullptr);
+    const MessageLineStyle* copy = wc_msgline_style(wc_msgline_record(again));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->background, old.background);
+    EXPECT_EQ(copy->highlight, old.highlight);
+    EXPECT_EQ(copy->shadow, old.shadow);
+    EXPECT_EQ(copy->text, old.text);
+    EXPECT_EQ(copy->shadow_width, old.shadow_width);
+    EXPECT_EQ(copy->flags, old.flags);
+    EXPECT_EQ(GetDlgCtrlID(again), 0xE8FE);
+    DestroyWindow(again);
+}
 
 TEST_F(FrameStatusLine, TheStatusLineSettings) {
     struct Case {

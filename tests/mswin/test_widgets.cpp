@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "interaction/inputloop.h"
 #include "interaction/mouse.h"
 #include "mswin/mwbutton.h"
 #include "mswin/mwcontext.h"
@@ -819,6 +820,8 @@ TEST_F(Widgets, TheControlProcedureConsumesOrRelaysEachMessage) {
     }
     field->native_proc = g_native;
     DestroyMenu(menu);
+    // The context-menu case asked for the pop-up menu; the request is taken.
+    inp_state_flags() &= ~INP_POPUP_PENDING;
 }
 
 TEST_F(Widgets, TheFormsCursorReplacesTheStandardCursorUnlessABusyCursorShows) {
