@@ -576,3 +576,51 @@ TEST_F(PictureCache, ABitmapLoadedAfterAnAnimatedGifIsStill) {
 }
 
 }  // namespace
+
+namespace {
+
+// Each frame shown repaints its window; a transparent frame repaints the
+// window's place in its parent too, so the parent's background shows
+// through the transparent pixels.
+TEST_F(PictureCache, ATransparentFrameRepaintsItsPlaceInTheParent) {
+    struct Case {
+        const char* what;
+        int transparent;   // -1: none
+        bool want_parent;
+    };
+    const Case cases[] = {{"an opaque frame", -1, false}, {"a transparent frame", 0, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir.write(std::string("t") + std::to_string(c.transparent + 1) + ".gif",
+                                           GifFile(2, 1, 4)
+                                               .control(10, c.transparent)
+                                               .pixels(0, 0, 2, 1, 2, {0, 1})
+                                               .control(10, c.transparent)
+                                               .pixels(0, 0, 2, 1, 2, {1, 0})
+                                               .end());
+        PictureRecord* p = mw_picture_load(path.c_str(), 0);
+        ASSERT_NE(p, nullptr);
+        HWND parent = CreateWindowExA(0, "STATIC", "", WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+        HWND child = CreateWindowExA(0, "STATIC", "", WS_VISIBLE | WS_CHILD, 10, 20, 30, 30, parent, nullptr, nullptr,
+                                     nullptr);
+        ASSERT_NE(child, nullptr);
+        winsys::run_until_idle();
+        mw_picture_animate(p, child);
+        winsys::run_until_idle();
+        winsys::spy_clear();
+        winsys::advance(100);  // the second frame's turn
+        ASSERT_EQ(mw_picture_animation(p, child)->frame, 1);
+        auto painted = [](HWND window) {
+            int count = 0;
+            for (const winsys::SpyEntry& e : winsys::spy(window))
+                if (e.message == WM_PAINT) ++count;
+            return count;
+        };
+        EXPECT_GT(painted(child), 0);
+        EXPECT_EQ(painted(parent) > 0, c.want_parent);
+        mw_picture_release(p, child);
+        DestroyWindow(parent);
+    }
+}
+
+}  // namespace
