@@ -400,3 +400,37 @@ TEST(GifReader, ThePathMayNameTheBaseDirectory) {
 }
 
 }  // namespace
+
+namespace {
+
+// An extension that is only skipped may end with the file: the frames read
+// before it are the picture. One the reader reads (a graphic control, the
+// looping block) cut short fails the file.
+TEST(GifReader, AFileEndingInsideASkippedExtensionKeepsItsFrames) {
+    const std::vector<uint8_t> frame = GifFile(2, 1, 2).pixels(0, 0, 2, 1, 2, {1, 0}).bytes;
+    auto then = [&](std::vector<uint8_t> tail) {
+        std::vector<uint8_t> bytes = frame;
+        bytes.insert(bytes.end(), tail.begin(), tail.end());
+        return bytes;
+    };
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        int want_frames;   // 0: no picture
+    };
+    const Case cases[] = {
+        {"a comment cut inside its sub-block", then({0x21, 0xfe, 5, 'a', 'b'}), 1},
+        {"another application's sub-blocks cut", then({0x21, 0xff, 3, 'X', 'M', 'P', 4, 1, 2}), 1},
+        {"another application's block without its end", then({0x21, 0xff, 3, 'X', 'M', 'P'}), 1},
+        {"a graphic control cut", then({0x21, 0xf9, 4, 1, 10}), 0},
+        {"the looping block cut", then({0x21, 0xff, 11, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0', 3, 1}), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Decoded d = decode(c.bytes);
+        EXPECT_EQ(d.results.frame_count, c.want_frames);
+        EXPECT_EQ(d.block.empty(), c.want_frames == 0);
+    }
+}
+
+}  // namespace

@@ -1469,3 +1469,35 @@ TEST_F(DriverGrids, TheSelectionOfAGridMemberLivesInTheCellEditor) {
 }
 
 }  // namespace
+
+namespace {
+
+// On a screen open for editing a title press is the grid's own (no sort),
+// the first press leaves the selection flags and opens no double-click
+// window, and any member column right of column 0 may be resized, frozen
+// or not.
+TEST_F(DriverGrids, AScreenOpenForEditingKeepsTheGridsOwnMouseHandling) {
+    GridShape shape;
+    shape.frozen = 1;
+    open_grid(shape);
+    ASSERT_NE(grid_, nullptr);
+    ASSERT_EQ(pi_mouse_driver(0, nullptr), 0);
+    ScreenRecord* screen = scr_current();
+    screen->flags |= SCR_EDIT_MODE;
+    EXPECT_NE(SendMessageA(grid_, GRIDN_MAYRESIZECOLUMN, 1, 0), 0);
+    EXPECT_NE(SendMessageA(grid_, GRIDN_MAYRESIZECOLUMN, 2, 0), 0);
+    GRIDTBLSetFlags(grid_, GRIDTBLGetFlags(grid_) | 0x40 | 0x400);
+    pi_inputq_clear();
+    const POINT title = centre(0, 2);
+    mouse(WM_MOUSEMOVE, title, 0);
+    mouse(WM_LBUTTONDOWN, title, MK_LBUTTON);
+    mouse(WM_LBUTTONUP, title, 0);
+    EXPECT_FALSE(has(queued(), PI_EV_SORT));
+    EXPECT_EQ(GRIDTBLGetFlags(grid_) & (0x40u | 0x400u), 0x440u);
+    EXPECT_EQ(wc_grid_dblclk_pending(grid_), 0);
+    screen->flags &= ~SCR_EDIT_MODE;
+    EXPECT_EQ(SendMessageA(grid_, GRIDN_MAYRESIZECOLUMN, 1, 0), 0);
+    ASSERT_EQ(pi_mouse_driver(1, nullptr), 0);
+}
+
+}  // namespace
