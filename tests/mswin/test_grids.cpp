@@ -1501,3 +1501,32 @@ TEST_F(DriverGrids, AScreenOpenForEditingKeepsTheGridsOwnMouseHandling) {
 }
 
 }  // namespace
+
+namespace {
+
+// A grid on a tab card that is not its deck's current card is transparent
+// to the mouse; on the shown card it takes its hit tests.
+TEST_F(DriverGrids, AGridOnACardNotShownIsTransparentToTheMouse) {
+    for (int card : {2, 1}) {
+        SCOPED_TRACE(card);
+        ScreenBuilder b("gdeck", 24, 80);
+        b.deck(1, 1, 20, 60).card("c1", "First").card("c2", "Second");
+        b.field("a", 4, 4, 6).array(4).widget(2).attr(92, "Alpha");
+        ScreenBuilder::GridSettings st;
+        st.rows = 4;
+        st.width = 16;
+        st.column_titles = GRID_TITLES_TEXTS;
+        b.grid(3, 3, 9, 30).grid_settings(st).grid_columns({3}).on_card(card);
+        PiForm* form = open(push(b));
+        grid_ = find_grid(form);
+        ASSERT_NE(grid_, nullptr);
+        const LRESULT hit = SendMessageA(grid_, WM_NCHITTEST, 0, 0);
+        EXPECT_EQ(hit == HTTRANSPARENT, card == 2);
+        forms_.pop_back();
+        close(form);
+        stack_.pop();
+        --pushed_;
+    }
+}
+
+}  // namespace
