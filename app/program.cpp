@@ -192,7 +192,10 @@ bool rt_pi_init(int* argc, char*** argv) {
 void terminal_setup(int* argc, char*** argv) {
     if (presentation_wanted(options_take(argc, *argv))) {
         if (rt_pi_init(argc, argv)) {
-            g_getenv_before = setup_set_getenv_hook(getenv_without_term);
+            // A second start in one process finds its own hook installed:
+            // chaining to it would call itself for ever.
+            const SetupGetenvHook before = setup_set_getenv_hook(getenv_without_term);
+            if (before != getenv_without_term) g_getenv_before = before;
             return;
         }
         sm_err_print("ostrun32: no presentation driver could be started; running in character mode", 1);

@@ -205,8 +205,10 @@ int send_over_list(const char* service, const char* topic, const char* item, con
 DdeState* mw_dde_state() { return g_state.get(); }
 
 const char* mw_dde_plain_name(const char* screen_name) {
-    const char* slash = std::strrchr(screen_name, '\\');
-    return slash != nullptr ? slash + 1 : screen_name;
+    const char* name = screen_name;
+    for (const char* at = screen_name; *at != '\0'; ++at)
+        if (*at == '\\' || *at == '/') name = at + 1;
+    return name;
 }
 
 ScreenRecord* mw_dde_base_window() {

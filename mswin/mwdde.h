@@ -63,7 +63,8 @@ void mw_dde_notifier_set(MwDdeNotifier notifier);
 void* mw_dde_link_make(FieldDriverRecord* record, const char* field_name, ScreenRecord* screen);
 // Removes the element's link when its widget record is freed.
 void mw_dde_link_remove(FieldDriverRecord* record, int field_number, ScreenRecord* screen);
-// A screen name after its last backslash (the whole name without one).
+// A screen name after its last directory separator, a backslash or a slash
+// (the whole name without one): screens opened by path name keep either.
 const char* mw_dde_plain_name(const char* screen_name);
 // The bottom window of the stack (the base form), null when none.
 ScreenRecord* mw_dde_base_window();

@@ -81,7 +81,11 @@ bool read_extension(GifCursor* in, FrameControl* control, MwGifResults* results)
     }
     if (label == 0xff) {
         if (!read_kept_block(in, &block)) return false;
-        if (block.size() < 8 || std::memcmp(block.data(), "NETSCAPE", 8) != 0) return in->skip_sub_blocks();
+        if (block.size() < 8 || std::memcmp(block.data(), "NETSCAPE", 8) != 0) {
+            // Skipped as every other extension: the file's end ends the picture.
+            in->skip_sub_blocks();
+            return true;
+        }
         for (;;) {
             int n = 0;
             const uint8_t* bytes = nullptr;

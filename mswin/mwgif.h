@@ -31,8 +31,9 @@ MwGifResults& mw_gif_results();
 void mw_gif_results_clear();
 
 // The frame blocks of a GIF held in memory, with the results in *results; an
-// empty vector when the file is not a GIF, a header, table or extension is cut
-// short, an image has no colour table, a code size outside 2 to 9 or a code
+// empty vector when the file is not a GIF, a header, a table, a graphic control
+// or looping block is cut short (an extension that is only skipped may end
+// with the file), an image has no colour table, a code size outside 2 to 9 or a code
 // refused by the decoder, an image reaches beyond the logical screen or
 // claims more pixels than its data could hold (at most 4096 pixels a code),
 // memory runs out, or no image was decoded. An image whose data the file cuts

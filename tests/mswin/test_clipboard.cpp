@@ -4,6 +4,7 @@
 // question (control op 2561) over the driver.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -12,9 +13,11 @@
 #include "mswin/mwcombo.h"
 #include "mswin/mwcontext.h"
 #include "mswin/mwdde.h"
+#include "mswin/mwdragdrop.h"
 #include "mswin/mwfield.h"
 #include "mswin/mwmltext.h"
 #include "mswin/mwole.h"
+#include "mswin/mwwinmap.h"
 #include "pi/picontrol.h"
 #include "pi/pidisplay.h"
 #include "pi/pidriver.h"
@@ -385,6 +388,131 @@ TEST_F(DriverClipboard, NoDragStartsWithoutASelectionOrOutsideIt) {
     GetClientRect(w, &r);
     EXPECT_EQ(wc_drag_start(w, MAKELPARAM(r.right - 2, 3)), 1) << "a press beyond the selected characters";
     EXPECT_EQ(mw_context().drag_source, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+HGLOBAL drop_text_block(const std::string& text) {
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
+    std::memcpy(GlobalLock(memory), text.c_str(), text.size() + 1);
+    GlobalUnlock(memory);
+    return memory;
+}
+
+// A data object offering text in global memory, held with one reference.
+MwDataObject* drop_text_object(const std::string& text) {
+    STGMEDIUM m{};
+    m.tymed = TYMED_HGLOBAL;
+    m.hGlobal = drop_text_block(text);
+    MwDataObject* data =
+        MwDataObject::create({FORMATETC{CF_TEXT, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL}}, {m});
+    data->AddRef();
+    return data;
+}
+
+ULONG ref_count_of(IUnknown* object) {
+    object->AddRef();
+    return object->Release();
+}
+
+// The drop target over two fields, "open" and "shut" (its first occurrence
+// protected against entry): the effect it shows for each drag state, and
+// a drop that lands on the spot where the drag began is refused.
+TEST_F(DriverClipboard, TheDropTargetShowsTheEffectTheFieldUnderThePointerAllows) {
+    ScreenRecord* s = push(ScreenBuilder("drops").field("open", 1, 1, 10).field("shut", 3, 1, 10).protect(
+        PROT_EPROTECT));
+    PiForm* form = open(s);
+    HWND open_widget = widget_of(s, 1);
+    HWND shut_widget = widget_of(s, 2);
+    ASSERT_NE(open_widget, nullptr);
+    ASSERT_NE(shut_widget, nullptr);
+    WcDropTarget* target = WcDropTarget::create();
+    target->AddRef();
+    MwDataObject* data = drop_text_object("xy");
+    struct Case {
+        const char* what;
+        HWND over;
+        DWORD keys;
+        DWORD allowed;
+        DWORD want;
+    };
+    const Case cases[] = {
+        {"copy or move allowed: move", open_widget, 0, DROPEFFECT_COPY | DROPEFFECT_MOVE, DROPEFFECT_MOVE},
+        {"control held: copy", open_widget, MK_CONTROL, DROPEFFECT_COPY | DROPEFFECT_MOVE, DROPEFFECT_COPY},
+        {"move not allowed: copy", open_widget, 0, DROPEFFECT_COPY, DROPEFFECT_COPY},
+        {"move only: move", open_widget, 0, DROPEFFECT_MOVE, DROPEFFECT_MOVE},
+        {"only a link allowed: none", open_widget, 0, DROPEFFECT_LINK, DROPEFFECT_NONE},
+        {"over a field protected against entry: none", shut_widget, 0, DROPEFFECT_COPY | DROPEFFECT_MOVE,
+         DROPEFFECT_NONE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        mw_hover_window_set(c.over);
+        DWORD effect = c.allowed;
+        EXPECT_EQ(target->DragEnter(data, c.keys, POINTL{0, 0}, &effect), S_OK);
+        EXPECT_EQ(effect, c.want);
+        effect = c.allowed;
+        EXPECT_EQ(target->DragOver(c.keys, POINTL{0, 0}, &effect), S_OK);
+        EXPECT_EQ(effect, c.want);
+    }
+    // The target holds the data object of the drag over it until it leaves.
+    EXPECT_EQ(ref_count_of(data), 2u);
+    EXPECT_EQ(target->DragLeave(), S_OK);
+    EXPECT_EQ(ref_count_of(data), 1u);
+    mw_hover_window_set(open_widget);
+    DWORD effect = DROPEFFECT_COPY | DROPEFFECT_MOVE;
+    EXPECT_EQ(target->DragOver(0, POINTL{0, 0}, &effect), S_OK);
+    EXPECT_EQ(effect, DROPEFFECT_NONE);  // no drag over it now
+    // A drop within the move threshold of the drag's start does nothing.
+    // The drops find the field under the point: the form is shown, the other
+    // field's widget hidden.
+    show_widget(form, open_widget);
+    ShowWindow(shut_widget, SW_HIDE);
+    RECT r{};
+    GetWindowRect(open_widget, &r);
+    mw_context().drag_x = r.left + 2;
+    mw_context().drag_y = r.top + 2;
+    mw_context().drag_moved = 0;
+    // The layer's start-up reads "MoveThreshold" (10 by default) through op 10.
+    mw_context().move_threshold = 10;
+    const int threshold = 10;
+    effect = DROPEFFECT_COPY | DROPEFFECT_MOVE;
+    EXPECT_EQ(target->DragEnter(data, 0, POINTL{r.left + 2 + threshold, r.top + 2}, &effect), S_OK);
+    EXPECT_EQ(mw_context().drag_moved, 0);
+    pi_inputq_clear();
+    effect = DROPEFFECT_COPY | DROPEFFECT_MOVE;
+    EXPECT_EQ(target->Drop(data, 0, POINTL{r.left + 2 + threshold, r.top + 2}, &effect), E_FAIL);
+    EXPECT_EQ(ref_count_of(data), 1u);
+    EXPECT_EQ(pi_inputq_count(), 0);
+    effect = DROPEFFECT_COPY | DROPEFFECT_MOVE;
+    EXPECT_EQ(target->Drop(nullptr, 0, POINTL{r.left + 40, r.top + 2}, &effect), E_FAIL);
+    EXPECT_EQ(effect, DROPEFFECT_NONE);
+    // Moved away: the motion is noted once, and the drop pastes the text
+    // where it lands, as typed keys.
+    effect = DROPEFFECT_COPY | DROPEFFECT_MOVE;
+    EXPECT_EQ(target->DragOver(0, POINTL{r.left + 3 + threshold, r.top + 2}, &effect), S_OK);
+    EXPECT_EQ(mw_context().drag_moved, 1);
+    effect = DROPEFFECT_COPY | DROPEFFECT_MOVE;
+    EXPECT_EQ(target->Drop(data, 0, POINTL{r.left + 3 + threshold, r.top + 2}, &effect), S_OK);
+    EXPECT_EQ(effect, DROPEFFECT_MOVE);
+    std::vector<int> codes;
+    while (pi_inputq_count() > 0) codes.push_back(pi_inputq_pop());
+    EXPECT_NE(std::find(codes.begin(), codes.end(), 'x'), codes.end());
+    EXPECT_NE(std::find(codes.begin(), codes.end(), 'y'), codes.end());
+    EXPECT_EQ(ref_count_of(data), 1u);  // the medium asked for was released
+    // Only the drop target's own interfaces.
+    void* out = nullptr;
+    EXPECT_EQ(target->QueryInterface(IID_IDropTarget, &out), S_OK);
+    EXPECT_EQ(out, static_cast<void*>(static_cast<IDropTarget*>(target)));
+    target->Release();
+    out = reinterpret_cast<void*>(1);
+    EXPECT_EQ(target->QueryInterface(IID_IDataObject, &out), E_NOINTERFACE);
+    EXPECT_EQ(out, nullptr);
+    data->Release();
+    EXPECT_EQ(target->Release(), 0u);
+    mw_hover_window_set(nullptr);
 }
 
 }  // namespace

@@ -1021,6 +1021,63 @@ TEST_F(DriverDde, TheShutDownEndsTheConversationsAndTheService) {
 
 namespace {
 
+// The client links of fields step by step: the client switched off keeps
+// the data out of the fields; a connect that finds no server fails quietly
+// and leaves its node for the next connect.
+TEST_F(DriverDde, ClientLinksFollowTheSwitchAndAFailedConnectKeepsItsNode) {
+    open_screen();
+    ASSERT_EQ(sm_dde_client_connect_hot(s("Partner"), s("Sheet"), s("R2"), s("B")), 1);
+    EXPECT_EQ(value("B"), "solo");
+    sm_dde_client_off();
+    partner_->change("R2", "while off");
+    EXPECT_EQ(value("B"), "solo");
+    sm_dde_client_on();
+    partner_->change("R2", "back on");
+    EXPECT_EQ(value("B"), "back on");
+    // No server of that application: the connect fails, the link's texts
+    // are freed, and the new node stays without conversations; the next
+    // connect of that application and topic reuses it.
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        MwDdeLink link;
+        link.application = sm_strdup("Nobody");
+        link.topic = sm_strdup("Sheet");
+        link.item = sm_strdup("R1");
+        link.kind = 2;
+        EXPECT_EQ(wc_dde_connect_list(&link, "C", xi_screen_current()), nullptr);
+        EXPECT_EQ(link.application, nullptr);
+        EXPECT_EQ(link.topic, nullptr);
+        EXPECT_EQ(link.item, nullptr);
+        EXPECT_EQ(mw_dde_state()->linking, 0);
+        EXPECT_EQ(node_count(), 2);
+        int without = 0;
+        for (DdeLinkNode* n = mw_dde_state()->link_nodes; n != nullptr; n = n->next)
+            if (n->conversations == nullptr) ++without;
+        EXPECT_EQ(without, 1);
+        for (char* text : {link.application, link.topic, link.item}) sm_ffree(text);
+    }
+    EXPECT_TRUE(shown().empty());  // a failed connect shows nothing
+}
+
+// The warm notice names the first field linked to the item, with the
+// screen's name; hot and warm fields of one item each take what they asked.
+TEST_F(DriverDde, TheWarmNoticeNamesTheFirstFieldOfTheItem) {
+    open_screen();
+    ASSERT_EQ(sm_dde_client_connect_warm(s("Partner"), s("Sheet"), s("R2"), s("B")), 1);
+    static std::vector<std::string> notes;
+    notes.clear();
+    mw_dde_state()->notifier = [](const char* screen, const char* field) {
+        notes.push_back(std::string(screen) + "/" + field);
+    };
+    partner_->change("R2", "newer");
+    EXPECT_EQ(notes, std::vector<std::string>{"ddescreen/B"});
+    EXPECT_EQ(value("B"), "solo");
+}
+
+}  // namespace
+
+namespace {
+
 // Inside a form operation DDE stands still on both sides: data for a hot
 // link stays out of the field, a change is not told to advise loops, and the
 // server takes no new conversation.
@@ -1069,6 +1126,54 @@ TEST_F(DriverDdeTitled, TheServiceIsTheFrameTitleWhenOneIsSet) {
     open_screen();
     EXPECT_NE(partner_->connect("Sales Desk", "ddescreen"), nullptr);
     EXPECT_EQ(partner_->connect("Stockroom", "ddescreen"), nullptr);
+}
+
+// The link table's keys are found without regard to case, built from the
+// screen's name after its last backslash; a value needs both "|" and "!";
+// a key longer than the table's buffers restores nothing and runs past none.
+class DriverDdeLinkKeys : public DriverDde {
+protected:
+    void SetUp() override {
+        mswin_test_fresh();
+        ini_ = dir_.write("keys.ini",
+                          "[Ostrivans Dde]\n"
+                          "MIXED!A=Partner|Sheet!R1\n"
+                          "nopipe!A=PartnerSheet!R1\n"
+                          "noitem!A=Partner|SheetR1\n" +
+                              std::string(140, 'k') + "!A=Partner|Sheet!R1\n");
+        ASSERT_EQ(mswin_test_start(ini_.c_str()), 0);
+        pi_colors_fetch();
+        previous_no_display_ = msg_no_display;
+        msg_no_display = 0;
+        if (!scr_image_ready()) scr_image_buffers_alloc();
+        pi_inputq_clear();
+        shown().clear();
+        previous_intercept_ = msg_set_intercept(note_message);
+        partner_ = std::make_unique<DdePartner>("Partner", "Sheet");
+        partner_->items["R1"] = "1\t2\t3";
+    }
+    ost_test::TempDir dir_;
+    std::string ini_;
+};
+
+TEST_F(DriverDdeLinkKeys, TheLinkTableIsSearchedWithoutCaseAndNeedsEveryPart) {
+    struct Case {
+        const char* what;
+        std::string screen;
+        const char* want;
+    };
+    const Case cases[] = {
+        {"the key in other case, the screen in a folder", "dir\\mixed", "1"},
+        {"the screen in a folder named with a slash", "dir/mixed", "1"},
+        {"a value without |", "nopipe", ""},
+        {"a value without !", "noitem", ""},
+        {"a key longer than 127 characters", std::string(140, 'k'), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        open_screen(ScreenBuilder(c.screen.c_str()).field("A", 1, 1, 10).array(3));
+        EXPECT_EQ(value("A", 1), c.want);
+    }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "report/rwpicread.h"
 #include "support/picture_files.h"
 #include "support/tempdir.h"
+#include "../foundation/test_os_env.h"
 
 namespace {
 
@@ -294,6 +295,142 @@ TEST(GifReader, ReadsAFileIntoAGlobalBlock) {
     EXPECT_EQ(mw_gif_results().loop_count, 2);
     EXPECT_EQ(mw_gif_results().frame_count, 1);
     EXPECT_EQ(mw_gif_read(dir.file("missing.gif").c_str()), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// Extensions other than the graphic control and the looping block are
+// skipped sub-block by sub-block; a block of more than 20 bytes is skipped
+// unread; a graphic control block must end with its terminator.
+TEST(GifReader, ExtensionsAreReadOrSkippedAsTheirLabelSays) {
+    auto with = [](std::vector<uint8_t> extension) {
+        GifFile f(2, 1, 2);
+        f.bytes.insert(f.bytes.end(), extension.begin(), extension.end());
+        return f.pixels(0, 0, 2, 1, 2, {1, 0}).end();
+    };
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        bool taken;
+        int want_loops;
+        uint32_t want_delay;
+        uint32_t want_transparent;
+    };
+    std::vector<uint8_t> long_control = {0x21, 0xf9, 25, 1, 50, 0, 1};
+    long_control.resize(3 + 25, 0);
+    long_control.push_back(0);
+    std::vector<uint8_t> long_application = {0x21, 0xff, 22};
+    for (int i = 0; i < 22; ++i) long_application.push_back(static_cast<uint8_t>('N'));
+    long_application.insert(long_application.end(), {3, 1, 7, 0, 0});
+    const Case cases[] = {
+        {"a comment", with({0x21, 0xfe, 3, 'a', 'b', 'c', 2, 'd', 'e', 0}), true, 0, 100, 0},
+        {"another application's block", with({0x21, 0xff, 11, 'X', 'M', 'P', ' ', 'D', 'a', 't', 'a', 'X', 'M', 'P',
+                                              3, 1, 9, 0, 0}),
+         true, 0, 100, 0},
+        {"a looping sub-block of another kind", with({0x21, 0xff, 11, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2',
+                                                      '.', '0', 3, 2, 9, 0, 0}),
+         true, 0, 100, 0},
+        {"a looping sub-block after another", with({0x21, 0xff, 11, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.',
+                                                    '0', 3, 2, 9, 0, 3, 1, 4, 0, 0}),
+         true, 4, 100, 0},
+        {"a graphic control of 25 bytes", with(long_control), true, 0, 100, 0},
+        {"an application block of 22 bytes", with(long_application), true, 0, 100, 0},
+        {"a graphic control without its terminator", with({0x21, 0xf9, 4, 1, 20, 0, 1, 5}), false, 0, 0, 0},
+        {"a transparent graphic control", with({0x21, 0xf9, 4, 1, 20, 0, 1, 0}), true, 0, 200, 1},
+        {"the trailer before any image", GifFile(2, 1, 2).end(), false, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Decoded d = decode(c.bytes);
+        EXPECT_EQ(!d.block.empty(), c.taken);
+        if (!c.taken || d.block.empty()) continue;
+        EXPECT_EQ(d.results.frame_count, 1);
+        EXPECT_EQ(d.results.loop_count, c.want_loops);
+        EXPECT_EQ(u32(d.block, MW_FRAME_DELAY), c.want_delay);
+        EXPECT_EQ(u32(d.block, MW_FRAME_TRANSPARENT), c.want_transparent);
+        EXPECT_EQ(pixel(d.block, 0, 0, 0), 1);
+        EXPECT_EQ(pixel(d.block, 0, 1, 0), 0);
+    }
+}
+
+// The code table fills up at 4096 entries and the codes stay 12 bits wide
+// without a clear code; minimum code size 9 is the largest taken; pixels
+// past the last row are dropped.
+TEST(GifReader, CodesOfAFullTableAndTheLargestCodeSize) {
+    // 256 colours, minimum size 8: each literal after the first adds an
+    // entry, so 3839 literals fill the table; 20 more follow at 12 bits.
+    std::vector<int> pixels;
+    for (int i = 0; i < 3859; ++i) pixels.push_back((i * 7) % 256);
+    std::vector<int> codes{256};
+    codes.insert(codes.end(), pixels.begin(), pixels.end());
+    codes.push_back(257);
+    const int width = static_cast<int>(pixels.size());
+    const Decoded full = decode(GifFile(width, 1, 256).image(0, 0, width, 1, 8, codes).end());
+    ASSERT_FALSE(full.block.empty());
+    for (int x : {0, 1, 3837, 3838, 3839, 3850, width - 1}) EXPECT_EQ(pixel(full.block, 0, x, 0), pixels[static_cast<size_t>(x)]) << x;
+    // Code size 9 over a 256-colour table.
+    const Decoded nine = decode(GifFile(3, 1, 256).pixels(0, 0, 3, 1, 9, {255, 0, 128}).end());
+    ASSERT_FALSE(nine.block.empty());
+    EXPECT_EQ(pixel(nine.block, 0, 0, 0), 255);
+    EXPECT_EQ(pixel(nine.block, 0, 2, 0), 128);
+    // Six pixels for a 2 x 2 image: the last two are dropped.
+    const Decoded extra = decode(GifFile(2, 2, 4).pixels(0, 0, 2, 2, 2, {1, 2, 3, 1, 2, 2}).end());
+    ASSERT_FALSE(extra.block.empty());
+    EXPECT_EQ(pixel(extra.block, 0, 0, 1), 3);
+    EXPECT_EQ(pixel(extra.block, 0, 1, 1), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The reader opens its file through the runtime's file opening: "$SMBASE"
+// names the base directory, and backslashes are separators.
+TEST(GifReader, ThePathMayNameTheBaseDirectory) {
+    ost_test::TempDir dir;
+    dir.write("based.gif", GifFile(2, 1, 2).pixels(0, 0, 2, 1, 2, {1, 0}).end());
+    ost_test::ScopedBase base(dir.path().c_str());
+    mw_gif_results_clear();
+    HGLOBAL block = mw_gif_read("$SMBASE\\based.gif");
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(mw_gif_results().frame_count, 1);
+    GlobalFree(block);
+}
+
+}  // namespace
+
+namespace {
+
+// An extension that is only skipped may end with the file: the frames read
+// before it are the picture. One the reader reads (a graphic control, the
+// looping block) cut short fails the file.
+TEST(GifReader, AFileEndingInsideASkippedExtensionKeepsItsFrames) {
+    const std::vector<uint8_t> frame = GifFile(2, 1, 2).pixels(0, 0, 2, 1, 2, {1, 0}).bytes;
+    auto then = [&](std::vector<uint8_t> tail) {
+        std::vector<uint8_t> bytes = frame;
+        bytes.insert(bytes.end(), tail.begin(), tail.end());
+        return bytes;
+    };
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        int want_frames;   // 0: no picture
+    };
+    const Case cases[] = {
+        {"a comment cut inside its sub-block", then({0x21, 0xfe, 5, 'a', 'b'}), 1},
+        {"another application's sub-blocks cut", then({0x21, 0xff, 3, 'X', 'M', 'P', 4, 1, 2}), 1},
+        {"another application's block without its end", then({0x21, 0xff, 3, 'X', 'M', 'P'}), 1},
+        {"a graphic control cut", then({0x21, 0xf9, 4, 1, 10}), 0},
+        {"the looping block cut", then({0x21, 0xff, 11, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0', 3, 1}), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Decoded d = decode(c.bytes);
+        EXPECT_EQ(d.results.frame_count, c.want_frames);
+        EXPECT_EQ(d.block.empty(), c.want_frames == 0);
+    }
 }
 
 }  // namespace

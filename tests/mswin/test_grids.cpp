@@ -28,6 +28,7 @@
 #include "pi/picolors.h"
 #include "pi/pidisplay.h"
 #include "pi/pidriver.h"
+#include "pi/piedit.h"
 #include "pi/pievents.h"
 #include "pi/pigraph.h"
 #include "pi/pimouse.h"
@@ -36,6 +37,7 @@
 #include "pi/xiobjects.h"
 #include "props/corevocab.h"
 #include "props/occprops.h"
+#include "screens/appoptions.h"
 #include "screens/bits.h"
 #include "screens/fieldindex.h"
 #include "screens/screenrec.h"
@@ -1457,6 +1459,384 @@ TEST_F(DriverGrids, TheWindowWidthCountsTheColumnsTheTextReaches) {
         RECT outer{};
         GetWindowRect(grid_, &outer);
         EXPECT_EQ(outer.right - outer.left, want);
+        forms_.pop_back();
+        close(form);
+        stack_.pop();
+        --pushed_;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The grid's mouse notifications become the layer's mouse reports: the
+// keys held, the double-click flag, the caret column snapped onto the
+// occurrence's text, and the tracking flag set by a press and cleared by a
+// release; a right press on a title asks for the pop-up menu.
+TEST_F(DriverGrids, GridMouseNotificationsBecomeMouseReports) {
+    open_grid(GridShape{});
+    ASSERT_NE(grid_, nullptr);
+    ASSERT_EQ(pi_mouse_driver(0, nullptr), 0);
+    auto packed = [](int column, int position, WPARAM keys) {
+        return (static_cast<WPARAM>(column) << 24) | (static_cast<WPARAM>(position) << 16) | keys;
+    };
+    struct Case {
+        const char* what;
+        UINT message;
+        int column;
+        int position;
+        WPARAM keys;
+        int row;
+        int want_occurrence;
+        int want_offset;
+        int want_left, want_right, want_shift, want_control, want_double;
+        bool want_tracking;
+    };
+    const Case cases[] = {
+        {"a press", GRIDN_BUTTONDOWN, 1, 1, MK_LBUTTON, 3, 3, 1, 1, 0, 0, 0, 0, true},
+        {"a release", GRIDN_BUTTONUP, 1, 1, 0, 3, 3, 1, 0, 0, 0, 0, 0, false},
+        {"a press with shift and control", GRIDN_BUTTONDOWN, 2, 0, MK_LBUTTON | MK_SHIFT | MK_CONTROL, 2, 2, 0, 1,
+         0, 1, 1, 0, true},
+        {"a double click", GRIDN_DOUBLECLICK, 1, 0, MK_LBUTTON, 4, 4, 0, 1, 0, 0, 0, 1, true},
+        {"a press beyond the text snaps onto it", GRIDN_BUTTONDOWN, 1, 5, MK_LBUTTON, 1, 1, 3, 1, 0, 0, 0, 0,
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        pi_globals().mouse_state->last_report = PiMouseReport{};
+        mw_context().flags &= ~MW_TRACKING;
+        if (c.message == GRIDN_BUTTONUP) mw_context().flags |= MW_TRACKING;
+        SendMessageA(grid_, c.message, packed(c.column, c.position, c.keys), c.row);
+        const PiMouseReport& r = last_report();
+        EXPECT_EQ(r.display, pi_elem_display(&field(c.column == 1 ? "a" : "b")->elements[0]));
+        EXPECT_EQ(r.occurrence, c.want_occurrence);
+        EXPECT_EQ(r.column, c.want_offset);
+        EXPECT_EQ(r.left, c.want_left);
+        EXPECT_EQ(r.right, c.want_right);
+        EXPECT_EQ(r.shift, c.want_shift);
+        EXPECT_EQ(r.control, c.want_control);
+        EXPECT_EQ(r.double_click, c.want_double);
+        EXPECT_EQ((mw_context().flags & MW_TRACKING) != 0, c.want_tracking);
+    }
+    mw_context().flags &= ~MW_TRACKING;
+    // A right press on a title asks for the pop-up menu; the grid never
+    // sees it, and nothing is reported.
+    pi_globals().mouse_state->last_report = PiMouseReport{};
+    pi_inputq_clear();
+    EXPECT_EQ(SendMessageA(grid_, GRIDN_BUTTONDOWN, packed(1, 0, MK_RBUTTON), 0), 0);
+    EXPECT_TRUE(has(queued(), POPUP_MENU));
+    inp_state_flags() &= ~INP_POPUP_PENDING;
+    EXPECT_EQ(last_report().occurrence, 0);
+    ASSERT_EQ(pi_mouse_driver(1, nullptr), 0);
+}
+
+// The grid's other notifications: which columns may be resized, the frame
+// and resize-line answers, the lost tracking that cancels a drag, a
+// scrolled grid that makes its members forget their visible rows, and a
+// column move refused where the user may not move columns.
+TEST_F(DriverGrids, GridNotificationsAnswerAsTheirHandlingSays) {
+    GridShape shape;
+    shape.frozen = 1;
+    open_grid(shape);
+    ASSERT_NE(grid_, nullptr);
+    struct Case {
+        const char* what;
+        UINT message;
+        WPARAM wparam;
+        LPARAM lparam;
+        bool want_nonzero;
+    };
+    const Case cases[] = {
+        {"resizing a frozen column is refused", GRIDN_MAYRESIZECOLUMN, 1, 0, false},
+        {"resizing a column right of the frozen ones", GRIDN_MAYRESIZECOLUMN, 2, 0, true},
+        {"resizing a column without member is refused", GRIDN_MAYRESIZECOLUMN, 3, 0, false},
+        {"no frame round the anchor", GRIDN_SELECTIONFRAME, 0, 0, true},
+        {"the resize line is drawn", GRIDN_DRAWRESIZELINE, 0, 0, true},
+        {"a lost tracking is taken", GRIDN_TRACKINGLOST, 0, 0, false},
+        {"a scroll is taken", GRIDN_SCROLLED, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(SendMessageA(grid_, c.message, c.wparam, c.lparam) != 0, c.want_nonzero);
+    }
+    // A scroll makes every member forget its visible rows.
+    PiFieldDisplay* a = pi_elem_display(&field("a")->elements[0]);
+    PiFieldDisplay* b = pi_elem_display(&field("b")->elements[0]);
+    a->array->flags |= PI_ARRAY_RANGE_ASKED;
+    b->array->flags |= PI_ARRAY_RANGE_ASKED;
+    SendMessageA(grid_, GRIDN_SCROLLED, 0, 0);
+    EXPECT_EQ(a->array->flags & PI_ARRAY_RANGE_ASKED, 0u);
+    EXPECT_EQ(b->array->flags & PI_ARRAY_RANGE_ASKED, 0u);
+    // Lost tracking during a column drag ends the drag without a move.
+    const POINT title = centre(0, 2);
+    mouse(WM_MOUSEMOVE, title, 0);
+    mouse(WM_LBUTTONDOWN, title, MK_LBUTTON);
+    mouse(WM_MOUSEMOVE, POINT{title.x + 30, title.y}, MK_LBUTTON);
+    ASSERT_EQ(GRIDTBLIsMoveResizing(grid_), 1);
+    winsys::spy_clear();
+    EXPECT_EQ(SendMessageA(grid_, GRIDN_TRACKINGLOST, 0, 0), 0);
+    EXPECT_EQ(GRIDTBLIsMoveResizing(grid_), 0);
+    EXPECT_EQ(wc_grid_forced_release(), 0);
+    bool cancelled = false;
+    for (const winsys::SpyEntry& e : winsys::spy(grid_))
+        if (e.message == WM_LBUTTONUP && e.wParam == static_cast<WPARAM>(-1) && e.lParam == -1) cancelled = true;
+    EXPECT_TRUE(cancelled);
+    EXPECT_EQ(GRIDTBLGetIxoColumnPointer(grid_, 2), field("b"));
+}
+
+TEST_F(DriverGrids, AColumnMoveReachesTheGridModelOrIsRefused) {
+    for (int move_resize : {1, 0}) {
+        SCOPED_TRACE(move_resize);
+        GridShape shape;
+        shape.move_resize = move_resize;
+        PiForm* form = open_grid(shape);
+        ASSERT_NE(grid_, nullptr);
+        // Member 1 to position 2.
+        const LRESULT answer = SendMessageA(grid_, GRIDN_COLUMNMOVED, 0, MAKELPARAM(1, 2));
+        if (move_resize == 0) {
+            EXPECT_EQ(answer, 0);
+        }
+        forms_.pop_back();
+        close(form);
+        stack_.pop();
+        --pushed_;
+    }
+}
+
+// Escape ends a drag of any window with the grid's identifier or -100 that
+// holds the capture; only the typed Escape character counts.
+TEST_F(DriverGrids, TheEscapeFilterTakesOnlyTheEscapeCharacterOfACapturingGrid) {
+    open_grid(GridShape{});
+    ASSERT_NE(grid_, nullptr);
+    HWND form_window = GetParent(grid_);
+    HWND other = CreateWindowExA(0, "static", "", WS_CHILD, 0, 0, 10, 10, form_window,
+                                 reinterpret_cast<HMENU>(static_cast<intptr_t>(-100)), nullptr, nullptr);
+    HWND plain = CreateWindowExA(0, "static", "", WS_CHILD, 0, 0, 10, 10, form_window,
+                                 reinterpret_cast<HMENU>(static_cast<intptr_t>(7)), nullptr, nullptr);
+    ASSERT_NE(other, nullptr);
+    struct Case {
+        const char* what;
+        HWND capture;
+        UINT message;
+        WPARAM key;
+        int want;
+    };
+    const Case cases[] = {
+        {"escape typed in a capturing grid", grid_, WM_CHAR, 27, 1},
+        {"escape typed in a capturing -100 window", other, WM_CHAR, 27, 1},
+        {"escape's key press", grid_, WM_KEYDOWN, VK_ESCAPE, 0},
+        {"another character", grid_, WM_CHAR, 'q', 0},
+        {"escape while another window holds the capture", plain, WM_CHAR, 27, 0},
+        {"escape without capture", nullptr, WM_CHAR, 27, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.capture != nullptr)
+            SetCapture(c.capture);
+        else
+            ReleaseCapture();
+        winsys::spy_clear();
+        MSG m{c.capture != nullptr ? c.capture : grid_, c.message, c.key, 0, 0, {0, 0}};
+        EXPECT_EQ(wc_grid_escape_filter(&m), c.want);
+        bool cancelled = false;
+        if (c.capture != nullptr)
+            for (const winsys::SpyEntry& e : winsys::spy(c.capture))
+                if (e.message == WM_LBUTTONUP && e.lParam == -1) cancelled = true;
+        EXPECT_EQ(cancelled, c.want == 1);
+        ReleaseCapture();
+    }
+    DestroyWindow(other);
+    DestroyWindow(plain);
+}
+
+// A title press followed by a release in another title cell sorts nothing;
+// the first left press takes the selection flags off the grid.
+TEST_F(DriverGrids, ATitleReleaseInAnotherCellSortsNothingAndThePressClearsTheSelectionFlags) {
+    open_grid(GridShape{});
+    ASSERT_NE(grid_, nullptr);
+    ASSERT_EQ(pi_mouse_driver(0, nullptr), 0);
+    GRIDTBLSetFlags(grid_, GRIDTBLGetFlags(grid_) | 0x40 | 0x400);
+    pi_inputq_clear();
+    const POINT first = centre(0, 1);
+    const POINT second = centre(0, 2);
+    mouse(WM_MOUSEMOVE, first, 0);
+    mouse(WM_LBUTTONDOWN, first, MK_LBUTTON);
+    mouse(WM_LBUTTONUP, POINT{first.x, second.y + 200}, 0);
+    EXPECT_FALSE(has(queued(), PI_EV_SORT));
+    mouse(WM_LBUTTONDOWN, centre(2, 1), MK_LBUTTON);
+    mouse(WM_LBUTTONUP, centre(2, 1), 0);
+    EXPECT_EQ(GRIDTBLGetFlags(grid_) & (0x40u | 0x400u), 0u);
+    ASSERT_EQ(pi_mouse_driver(1, nullptr), 0);
+}
+
+// A wheel turn scrolls the members as the scroll bar does.
+TEST_F(DriverGrids, AWheelTurnMovesTheArraysAndPostsAScrollEvent) {
+    GridShape shape;
+    shape.rows = 5;
+    shape.values = 10;
+    open_grid(shape);
+    ASSERT_NE(grid_, nullptr);
+    pi_inputq_clear();
+    SendMessageA(grid_, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-120)), 0);
+    winsys::run_until_idle();
+    const std::vector<int> codes = queued();
+    EXPECT_GT(GRIDTBLGetFullTopRow(grid_), 1);
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), PI_EV_SCROLL), 1);
+}
+
+// A grid destroyed while the layer still records a pressed left button
+// (and no grid tracking) reports the mouse as released.
+TEST_F(DriverGrids, AGridDestroyedUnderAPressedButtonReportsItReleased) {
+    PiForm* form = open_grid(GridShape{});
+    ASSERT_NE(grid_, nullptr);
+    ASSERT_EQ(pi_mouse_driver(0, nullptr), 0);
+    pi_globals().mouse_state->last_report.left = 1;
+    pi_globals().mouse_state->last_report.occurrence = 4;
+    mw_context().flags &= ~MW_TRACKING;
+    forms_.pop_back();
+    close(form);  // destroys the grid window
+    EXPECT_FALSE(IsWindow(grid_));
+    EXPECT_EQ(last_report().left, 0);
+    EXPECT_EQ(last_report().occurrence, 0);
+    EXPECT_EQ(last_report().form, form);
+    ASSERT_EQ(pi_mouse_driver(1, nullptr), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// With the application's grid_member_auto_resize option, a grid window
+// resized for a pending size change shares the change of its width, and
+// the room left right of its last column, out over its member columns; without it the columns keep their widths.
+TEST_F(DriverGrids, AResizeForAPendingSizeChangeSpreadsOverTheColumnsWithTheOption) {
+    for (bool option : {true, false}) {
+        SCOPED_TRACE(option);
+        GridShape shape;
+        shape.move_resize = 0;
+        PiForm* form = open_grid(shape);
+        ASSERT_NE(grid_, nullptr);
+        const uint32_t saved = app_options(0);
+        app_options_set(0, 0x800, option);
+        const int a = GRIDTBLGetColumnWidth(grid_, 1) - 30;
+        const int b = GRIDTBLGetColumnWidth(grid_, 2) - 30;
+        GRIDTBLSetColumnWidth(grid_, 1, a);
+        GRIDTBLSetColumnWidth(grid_, 2, b);
+        auto* graph = static_cast<PiGraph*>(wc_grid_node(grid_)->object);
+        graph->pending |= 0x8;
+        RECT outer{};
+        GetWindowRect(grid_, &outer);
+        SetWindowPos(grid_, nullptr, 0, 0, outer.right - outer.left + 10, outer.bottom - outer.top,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        // The 10 pixels and the 60 left free by the narrowed columns: each
+        // column widens back to what its field holds.
+        EXPECT_EQ(GRIDTBLGetColumnWidth(grid_, 1), option ? a + 30 : a);
+        EXPECT_EQ(GRIDTBLGetColumnWidth(grid_, 2), option ? b + 30 : b);
+        EXPECT_EQ(graph->pending & 0x8u, option ? 0u : 0x8u);
+        graph->pending &= ~0x8u;
+        app_options_set(0, 0xffffffffu, false);
+        app_options_set(0, saved, true);
+        forms_.pop_back();
+        close(form);
+        stack_.pop();
+        --pushed_;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The selection operations on a grid member column work on the grid's cell
+// editor: the selection is read as the occurrence the element shows, set,
+// and collapsed.
+TEST_F(DriverGrids, TheSelectionOfAGridMemberLivesInTheCellEditor) {
+    open_grid(GridShape{});
+    ASSERT_NE(grid_, nullptr);
+    ASSERT_EQ(sm_gofield(field("a")->elements[1].field_number), 0);
+    ASSERT_EQ(op(PI_OP_GRID_CARET_PASS, 0, scr_current()), 0);
+    HWND editor = GRIDTBLGetEditHandle(grid_);
+    ASSERT_NE(editor, nullptr);
+    PiEditSelection block;
+    block.display = pi_elem_display(&field("a")->elements[1]);
+    SendMessageA(editor, EM_SETSEL, 2, 2);
+    EXPECT_EQ(op(PI_OP_SELECTION_GET, 0, &block), 0);  // nothing selected
+    SendMessageA(editor, EM_SETSEL, 0, 2);
+    ASSERT_EQ(op(PI_OP_SELECTION_GET, 0, &block), 1);
+    EXPECT_EQ(block.start, 0);
+    EXPECT_EQ(block.end, 2);
+    EXPECT_EQ(block.first_occurrence, 1);
+    EXPECT_EQ(block.last_occurrence, 1);
+    block.start = 1;
+    block.end = 2;
+    op(PI_OP_SELECTION_SET, 0, &block);
+    DWORD start = 0, end = 0;
+    SendMessageA(editor, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    EXPECT_EQ(start, 1u);
+    EXPECT_EQ(end, 2u);
+    block.flags = PI_SEL_EXISTS;
+    op(PI_OP_SELECTION_COLLAPSE, 0, &block);
+    SendMessageA(editor, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    EXPECT_EQ(start, 0u);
+    EXPECT_EQ(end, 0u);
+    GRIDTBLEndEdit(grid_, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// On a screen open for editing a title press is the grid's own (no sort),
+// the first press leaves the selection flags and opens no double-click
+// window, and any member column right of column 0 may be resized, frozen
+// or not.
+TEST_F(DriverGrids, AScreenOpenForEditingKeepsTheGridsOwnMouseHandling) {
+    GridShape shape;
+    shape.frozen = 1;
+    open_grid(shape);
+    ASSERT_NE(grid_, nullptr);
+    ASSERT_EQ(pi_mouse_driver(0, nullptr), 0);
+    ScreenRecord* screen = scr_current();
+    screen->flags |= SCR_EDIT_MODE;
+    EXPECT_NE(SendMessageA(grid_, GRIDN_MAYRESIZECOLUMN, 1, 0), 0);
+    EXPECT_NE(SendMessageA(grid_, GRIDN_MAYRESIZECOLUMN, 2, 0), 0);
+    GRIDTBLSetFlags(grid_, GRIDTBLGetFlags(grid_) | 0x40 | 0x400);
+    pi_inputq_clear();
+    const POINT title = centre(0, 2);
+    mouse(WM_MOUSEMOVE, title, 0);
+    mouse(WM_LBUTTONDOWN, title, MK_LBUTTON);
+    mouse(WM_LBUTTONUP, title, 0);
+    EXPECT_FALSE(has(queued(), PI_EV_SORT));
+    EXPECT_EQ(GRIDTBLGetFlags(grid_) & (0x40u | 0x400u), 0x440u);
+    EXPECT_EQ(wc_grid_dblclk_pending(grid_), 0);
+    screen->flags &= ~SCR_EDIT_MODE;
+    EXPECT_EQ(SendMessageA(grid_, GRIDN_MAYRESIZECOLUMN, 1, 0), 0);
+    ASSERT_EQ(pi_mouse_driver(1, nullptr), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A grid on a tab card that is not its deck's current card is transparent
+// to the mouse; on the shown card it takes its hit tests.
+TEST_F(DriverGrids, AGridOnACardNotShownIsTransparentToTheMouse) {
+    for (int card : {2, 1}) {
+        SCOPED_TRACE(card);
+        ScreenBuilder b("gdeck", 24, 80);
+        b.deck(1, 1, 20, 60).card("c1", "First").card("c2", "Second");
+        b.field("a", 4, 4, 6).array(4).widget(2).attr(92, "Alpha");
+        ScreenBuilder::GridSettings st;
+        st.rows = 4;
+        st.width = 16;
+        st.column_titles = GRID_TITLES_TEXTS;
+        b.grid(3, 3, 9, 30).grid_settings(st).grid_columns({3}).on_card(card);
+        PiForm* form = open(push(b));
+        grid_ = find_grid(form);
+        ASSERT_NE(grid_, nullptr);
+        const LRESULT hit = SendMessageA(grid_, WM_NCHITTEST, 0, 0);
+        EXPECT_EQ(hit == HTTRANSPARENT, card == 2);
         forms_.pop_back();
         close(form);
         stack_.pop();

@@ -524,3 +524,103 @@ TEST_F(PictureCache, ReleasedForItsWindowTheTimerStops) {
 }
 
 }  // namespace
+
+namespace {
+
+// The colour-table entries of a bitmap header: the header's count when it
+// gives one, else the full table of its depth; none above 8 bits.
+TEST(PictureColours, TheTableEntriesOfABitmapHeader) {
+    struct Case {
+        int bits;
+        uint32_t used;
+        int want;
+    };
+    const Case cases[] = {{1, 0, 2}, {4, 0, 16}, {8, 0, 256}, {8, 20, 20}, {4, 3, 3}, {24, 0, 0}, {32, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bits * 1000 + static_cast<int>(c.used));
+        std::vector<uint8_t> header(40, 0);
+        le_put_u32(header.data(), 0, 40);
+        le_put_u32(header.data(), 4, 2);
+        le_put_u32(header.data(), 8, 2);
+        le_put_u16(header.data(), 12, 1);
+        le_put_u16(header.data(), 14, static_cast<uint16_t>(c.bits));
+        le_put_u32(header.data(), 32, c.used);
+        EXPECT_EQ(mw_picture_colour_count(header.data()), c.want);
+    }
+}
+
+// Every load starts from cleared GIF results: a bitmap loaded after an
+// animated GIF is a still picture of its own size.
+TEST_F(PictureCache, ABitmapLoadedAfterAnAnimatedGifIsStill) {
+    dir.write("anim.gif", GifFile(6, 5, 2).loops(2).pixels(0, 0, 2, 1, 2, {1, 0}).pixels(0, 0, 2, 1, 2, {0, 1}).end());
+    dir.write("still.bmp", rw_test::bmp_bytes({3, 2, 8, 40, 0, -1, {1, 2, 3, 4, 5, 6}}));
+    PictureRecord* anim = mw_picture_load(dir.file("anim.gif").c_str(), 0);
+    ASSERT_NE(anim, nullptr);
+    EXPECT_EQ(anim->frame_count, 2);
+    EXPECT_EQ(anim->loop_count, 2);
+    int width = 0, height = 0;
+    mw_picture_size(anim, &width, &height);
+    EXPECT_EQ(width, 6);   // the logical screen, not the frame
+    EXPECT_EQ(height, 5);
+    PictureRecord* still = mw_picture_load(dir.file("still.bmp").c_str(), 0);
+    ASSERT_NE(still, nullptr);
+    EXPECT_EQ(still->frame_count, 1);
+    EXPECT_EQ(still->loop_count, 0);
+    mw_picture_size(still, &width, &height);
+    EXPECT_EQ(width, 3);
+    EXPECT_EQ(height, 2);
+    mw_picture_release(still, nullptr);
+    mw_picture_release(anim, nullptr);
+    // A picture that cannot be had renders to no bitmap.
+    EXPECT_EQ(wc_picture_to_bitmap(dir.file("none.gif").c_str(), 0, 0), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// Each frame shown repaints its window; a transparent frame repaints the
+// window's place in its parent too, so the parent's background shows
+// through the transparent pixels.
+TEST_F(PictureCache, ATransparentFrameRepaintsItsPlaceInTheParent) {
+    struct Case {
+        const char* what;
+        int transparent;   // -1: none
+        bool want_parent;
+    };
+    const Case cases[] = {{"an opaque frame", -1, false}, {"a transparent frame", 0, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir.write(std::string("t") + std::to_string(c.transparent + 1) + ".gif",
+                                           GifFile(2, 1, 4)
+                                               .control(10, c.transparent)
+                                               .pixels(0, 0, 2, 1, 2, {0, 1})
+                                               .control(10, c.transparent)
+                                               .pixels(0, 0, 2, 1, 2, {1, 0})
+                                               .end());
+        PictureRecord* p = mw_picture_load(path.c_str(), 0);
+        ASSERT_NE(p, nullptr);
+        HWND parent = CreateWindowExA(0, "STATIC", "", WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+        HWND child = CreateWindowExA(0, "STATIC", "", WS_VISIBLE | WS_CHILD, 10, 20, 30, 30, parent, nullptr, nullptr,
+                                     nullptr);
+        ASSERT_NE(child, nullptr);
+        winsys::run_until_idle();
+        mw_picture_animate(p, child);
+        winsys::run_until_idle();
+        winsys::spy_clear();
+        winsys::advance(100);  // the second frame's turn
+        ASSERT_EQ(mw_picture_animation(p, child)->frame, 1);
+        auto painted = [](HWND window) {
+            int count = 0;
+            for (const winsys::SpyEntry& e : winsys::spy(window))
+                if (e.message == WM_PAINT) ++count;
+            return count;
+        };
+        EXPECT_GT(painted(child), 0);
+        EXPECT_EQ(painted(parent) > 0, c.want_parent);
+        mw_picture_release(p, child);
+        DestroyWindow(parent);
+    }
+}
+
+}  // namespace

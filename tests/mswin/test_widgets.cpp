@@ -817,6 +817,7 @@ TEST_F(Widgets, TheControlProcedureConsumesOrRelaysEachMessage) {
             << "the control saw: " << seen;
         mouse_help_set(old_help);
         pi_inputq_clear();
+        inp_state_flags() &= ~INP_POPUP_PENDING;  // a pop-up request made is taken
     }
     field->native_proc = g_native;
     DestroyMenu(menu);
