@@ -142,8 +142,7 @@ HGLOBAL LoadResource(HMODULE module, HRSRC resource);
 LPVOID LockResource(HGLOBAL resource);
 DWORD SizeofResource(HMODULE module, HRSRC resource);
 
-// Processes: real child processes, started from the command line without a
-// shell: its first word names the program, the others are its arguments.
+// Processes: real child processes through the shell.
 BOOL CreateProcessA(LPCSTR application, LPSTR command_line, LPSECURITY_ATTRIBUTES process_attributes,
                     LPSECURITY_ATTRIBUTES thread_attributes, BOOL inherit_handles, DWORD flags,
                     LPVOID environment, LPCSTR directory, STARTUPINFOA* startup, PROCESS_INFORMATION* out);

@@ -1,13 +1,13 @@
-// Processes: CreateProcess takes the command line apart into the program's
-// name and its arguments as the original platform does, and starts the program
-// with the project's one spawn function, without a shell and without waiting;
-// WaitForSingleObject and GetExitCodeProcess look at the real child in real
-// time. As on Windows, a command line whose program cannot be found starts
-// nothing: CreateProcess fails with ERROR_FILE_NOT_FOUND. A program is found
-// when its name is a path to an executable file, or names an executable file
-// along PATH. Shell syntax in the line (separators, pipes, redirections,
-// variables) is plain argument text. The start-up information's show state
-// changes nothing.
+// Processes: CreateProcess runs the command line through /bin/sh -c with the
+// project's one spawn function and does not wait; WaitForSingleObject and
+// GetExitCodeProcess look at the real child in real time. As on Windows, a
+// command line whose program cannot be found starts nothing: CreateProcess
+// fails with ERROR_FILE_NOT_FOUND. A program is found when it is a path to an
+// existing file, an executable file along PATH, or a name the shell knows (a
+// built-in such as "exit"). A command line the shell must take apart first
+// (quotes, variables, redirections, assignments) always starts; a command in it
+// the shell does not find ends with status 127. The start-up information's show
+// state changes nothing.
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -15,7 +15,6 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "core/world.h"
 #include "platform/spawn.h"
@@ -39,68 +38,32 @@ bool check_ended(Process* p, bool block) {
     return true;
 }
 
-// The words of a command line, taken apart as the C run-time of the original
-// platform does it for a program's arguments: blanks and tabs part words; a
-// double quote starts or ends a quoted part, in which blanks belong to the
-// word; inside one, two double quotes in a row give one; 2n backslashes before
-// a double quote give n backslashes and the quote acts, 2n + 1 give n and a
-// literal quote; other backslashes stand as they are. The first word, the
-// program's name, ends at the next blank, or at the closing quote when it
-// begins with one, with no escapes in it. Nothing else in the line has a
-// meaning: no shell sees it, so a separator, a pipe or a variable in it is
-// text of an argument and cannot start another program.
-std::vector<std::string> command_line_words(std::string_view line) {
-    std::vector<std::string> words;
-    size_t k = 0;
-    auto blank = [&line](size_t at) { return line[at] == ' ' || line[at] == '\t'; };
-    while (k < line.size() && blank(k)) ++k;
-    if (k == line.size()) return words;
-    std::string program;
-    if (line[k] == '"') {
-        const size_t end = line.find('"', k + 1);
-        program = std::string(line.substr(k + 1, end == std::string_view::npos ? std::string_view::npos : end - k - 1));
-        k = end == std::string_view::npos ? line.size() : end + 1;
+// The characters of a word the shell takes as it stands.
+constexpr std::string_view kPlainWordCharacters =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_./+-,:@%";
+
+// The program a command line names: the text between double quotes when the
+// line starts with one (Windows' way of naming a program with blanks), else its
+// first word. Empty when the shell has to take the word apart to know it.
+std::string named_program(std::string_view line) {
+    const size_t start = line.find_first_not_of(" \t\n");
+    if (start == std::string_view::npos) return {};
+    std::string_view word;
+    if (line[start] == '"') {
+        const size_t end = line.find('"', start + 1);
+        if (end == std::string_view::npos) return {};
+        word = line.substr(start + 1, end - start - 1);
+        if (word.find_first_of("$`\\") != std::string_view::npos) return {};
+        // A quoted part joined to more text is one word the shell puts together.
+        if (end + 1 < line.size() && std::string_view(" \t\n").find(line[end + 1]) == std::string_view::npos)
+            return {};
+    } else {
+        const size_t end = line.find_first_of(" \t\n", start);
+        word = line.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        if (word.find_first_not_of(kPlainWordCharacters) != std::string_view::npos) return {};
     }
-    while (k < line.size() && !blank(k)) program += line[k++];
-    words.push_back(program);
-    for (;;) {
-        while (k < line.size() && blank(k)) ++k;
-        if (k == line.size()) break;
-        std::string word;
-        bool quoted = false;
-        while (k < line.size() && (quoted || !blank(k))) {
-            if (line[k] == '\\') {
-                size_t run = 0;
-                while (k < line.size() && line[k] == '\\') {
-                    ++run;
-                    ++k;
-                }
-                if (k < line.size() && line[k] == '"') {
-                    word.append(run / 2, '\\');
-                    if (run % 2 == 1) {
-                        word += '"';
-                        ++k;
-                    }
-                } else {
-                    word.append(run, '\\');
-                }
-                continue;
-            }
-            if (line[k] == '"') {
-                if (quoted && k + 1 < line.size() && line[k + 1] == '"') {
-                    word += '"';
-                    k += 2;
-                    continue;
-                }
-                quoted = !quoted;
-                ++k;
-                continue;
-            }
-            word += line[k++];
-        }
-        words.push_back(word);
-    }
-    return words;
+    if (word.empty() || word.front() == '-') return {};
+    return std::string(word);
 }
 
 bool executable_file(const std::string& path) {
@@ -108,23 +71,39 @@ bool executable_file(const std::string& path) {
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(path.c_str(), X_OK) == 0;
 }
 
-// The file a program's name starts: the name itself when it holds a slash,
-// else the first executable file of that name along PATH; empty when none.
-std::string program_file(const std::string& name) {
-    if (name.empty()) return {};
-    if (name.find('/') != std::string::npos) return executable_file(name) ? name : std::string();
+// Whether the shell knows the name as a built-in, a keyword or a program on its
+// own search path. When the question cannot be asked, the answer is yes, so the
+// shell decides as it runs the command.
+bool shell_knows(const std::string& name) {
+    char shell[] = "sh";
+    char option[] = "-c";
+    char script[] = "command -v \"$1\" >/dev/null 2>&1";
+    std::string argument = name;
+    char* argv[] = {shell, option, script, shell, argument.data(), nullptr};
+    SpawnOptions options;
+    options.quiet = true;
+    options.close_other_files = true;
+    pid_t pid = 0;
+    if (spawn_start("/bin/sh", argv, options, &pid) != 0) return true;
+    int status = 0;
+    if (spawn_wait(pid, &status) != 0) return true;
+    return spawn_exit_code(status) == 0;
+}
+
+bool program_found(const std::string& name) {
+    if (name.find('/') != std::string::npos) return executable_file(name);
     if (const char* path = std::getenv("PATH")) {
         std::string_view rest(path);
         for (;;) {
             const size_t colon = rest.find(':');
             std::string dir(rest.substr(0, colon));
             if (dir.empty()) dir = ".";
-            if (executable_file(dir + "/" + name)) return dir + "/" + name;
+            if (executable_file(dir + "/" + name)) return true;
             if (colon == std::string_view::npos) break;
             rest.remove_prefix(colon + 1);
         }
     }
-    return {};
+    return shell_knows(name);
 }
 
 }  // namespace
@@ -138,23 +117,15 @@ BOOL CreateProcessA(LPCSTR application, LPSTR command_line, LPSECURITY_ATTRIBUTE
                     BOOL inherit_handles, DWORD, LPVOID, LPCSTR, STARTUPINFOA*, PROCESS_INFORMATION* out) {
     const char* command = command_line != nullptr ? command_line : application;
     if (command == nullptr) return FALSE;
-    std::vector<std::string> words = command_line_words(command);
-    // An application name names the program; the command line then gives
-    // only its arguments (its first word stands for the program).
-    const std::string file = program_file(application != nullptr ? std::string(application)
-                                                                  : (words.empty() ? std::string() : words[0]));
-    if (file.empty()) {
+    const std::string program = named_program(command);
+    if (!program.empty() && !program_found(program)) {
         world().last_error = ERROR_FILE_NOT_FOUND;
         return FALSE;
     }
-    if (words.empty()) words.push_back(file);
-    std::vector<char*> argv;
-    for (std::string& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
     SpawnOptions options;
     options.close_other_files = inherit_handles == FALSE;
     pid_t pid = 0;
-    const int rc = spawn_start(file.c_str(), argv.data(), options, &pid);
+    const int rc = spawn_shell(command, options, &pid);
     if (rc != 0) {
         world().last_error = static_cast<DWORD>(rc);
         return FALSE;
