@@ -550,3 +550,72 @@ TEST_F(DriverCaret, AListBoxTakesTheOccurrenceAsItsCaretItemWithoutACaret) {
 }
 
 }  // namespace
+
+namespace {
+
+// Whether a caret is made: it is wanted with the shape-pending bit, or
+// outside insert mode, or with the visibility-pending bit; it is made when
+// wanted and the shown bit is set.
+TEST_F(DriverCaret, ACaretIsMadeOnlyWhenWantedAndShown) {
+    open_item();
+    const int border = GetSystemMetrics(SM_CXBORDER);
+    const struct {
+        const char* what;
+        int flags;
+        bool made;
+        bool border_wide;
+    } cases[] = {
+        {"shown, insert mode, nothing pending", PI_PLACE_SHOWN | PI_PLACE_INSERT, false, false},
+        {"shown, insert mode, shape pending", PI_PLACE_SHOWN | PI_PLACE_INSERT | PI_PLACE_SHAPE_PENDING, true, true},
+        {"shown, insert mode, visibility pending", PI_PLACE_SHOWN | PI_PLACE_INSERT | PI_PLACE_VISIBILITY_PENDING,
+         true, true},
+        {"shown, overtype", PI_PLACE_SHOWN, true, false},
+        {"not shown, overtype", 0, false, false},
+        {"not shown, shape pending", PI_PLACE_INSERT | PI_PLACE_SHAPE_PENDING, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The focus already on the widget: the control makes no caret of its
+        // own for a focus it gains.
+        SetFocus(widget_);
+        DestroyCaret();
+        ASSERT_EQ(winsys::caret().owner, nullptr);
+        EXPECT_EQ(place(c.flags, 0), 0);
+        EXPECT_EQ(GetFocus(), widget_);
+        if (c.made) {
+            EXPECT_EQ(winsys::caret().owner, widget_);
+            EXPECT_TRUE(winsys::caret().shown);
+            if (c.border_wide) {
+                EXPECT_EQ(winsys::caret().size.cx, border);
+            } else {
+                EXPECT_EQ(winsys::caret().size.cx, char_width('W'));
+            }
+        } else {
+            EXPECT_EQ(winsys::caret().owner, nullptr);
+        }
+    }
+}
+
+// With the keep-selection bit the text control's caret and selection stay
+// where they are; without it they go to the column.
+TEST_F(DriverCaret, TheKeepSelectionBitLeavesTheControlsCaretWhereItIs) {
+    open_item();
+    ASSERT_EQ(place(PI_PLACE_SHOWN, 2), 0);
+    int32_t line = -1;
+    ASSERT_EQ(SendMessageA(widget_, MT_GET_CARET, 0, reinterpret_cast<LPARAM>(&line)), 2);
+    EXPECT_EQ(place(PI_PLACE_SHOWN | PI_PLACE_MOUSE_ACTIVE, 0), 0);
+    EXPECT_EQ(SendMessageA(widget_, MT_GET_CARET, 0, reinterpret_cast<LPARAM>(&line)), 2);
+    EXPECT_EQ(place(PI_PLACE_SHOWN, 1), 0);
+    EXPECT_EQ(SendMessageA(widget_, MT_GET_CARET, 0, reinterpret_cast<LPARAM>(&line)), 1);
+}
+
+// Own windows: a window of this thread, and a child of one, are the
+// program's own; no window is not.
+TEST_F(DriverCaret, WindowsOfTheProgramAreItsOwn) {
+    open_item();
+    EXPECT_TRUE(mw_window_is_own(widget_));
+    EXPECT_TRUE(mw_window_is_own(mw_form_window(form_)));
+    EXPECT_FALSE(mw_window_is_own(nullptr));
+}
+
+}  // namespace

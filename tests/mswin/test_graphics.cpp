@@ -330,3 +330,123 @@ TEST_F(DriverGraphics, ATabDecksInsetsAreTheMarginsOfItsDisplayArea) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every border style of the pen table, on a flat and on a 3-D form: the
+// solid styles draw no pen line when the object gets edges instead.
+TEST_F(DriverGraphics, EveryBorderStyleOfThePenTable) {
+    ASSERT_NE(open(ScreenBuilder("g", 12, 40).box(1, 1, 5, 20).box_flags(BOX_BOX)), nullptr);
+    const struct {
+        int style;
+        bool three_d;
+        int pen;
+    } cases[] = {
+        {12, false, PS_SOLID}, {13, false, PS_SOLID}, {25, false, PS_SOLID}, {26, false, PS_SOLID},
+        {12, true, PS_NULL},   {13, true, PS_NULL},   {25, true, PS_NULL},   {26, true, PS_NULL},
+        {22, false, PS_DASH},  {23, false, PS_DASH},  {24, false, PS_DASH},  {22, true, PS_DASH},
+        {15, true, PS_DASH},   {16, true, PS_DOT},    {17, true, PS_DASHDOT}, {18, true, PS_DASHDOTDOT},
+        {14, true, PS_SOLID},  {0, true, PS_SOLID},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.style) + (c.three_d ? " 3-D" : " flat"));
+        set_3d(c.three_d);
+        restyle(graph(0), c.style);
+        EXPECT_EQ(static_cast<int>(node(graph(0))->pen.lopnStyle), c.pen);
+    }
+}
+
+// Op 1543: the node's rectangle with insets of 1 for boxes, 0 for lines, and
+// 1 more on every side for an object drawn in 3-D.
+TEST_F(DriverGraphics, GeometryInsetsByTypeAndLook) {
+    ASSERT_NE(open(ScreenBuilder("g", 12, 40).box(1, 1, 5, 20).box_flags(BOX_BOX).box(8, 2, 8, 30)), nullptr);
+    const struct {
+        int graph;
+        int style;
+        bool three_d;
+        int inset;
+    } cases[] = {
+        {0, 11, false, 1}, {0, 15, true, 1}, {0, 11, true, 2}, {0, 26, true, 2},
+        {1, 11, false, 0}, {1, 11, true, 1}, {1, 16, true, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.graph) + " style " + std::to_string(c.style) + (c.three_d ? " 3-D" : ""));
+        set_3d(c.three_d);
+        restyle(graph(c.graph), c.style);
+        MwGraphNode* n = node(graph(c.graph));
+        PiGraphExtents e{graph(c.graph), 0, 0, 0, 0, -9, -9, -9, -9};
+        ASSERT_EQ(op(PI_OP_GRAPH_RECT, 0, &e), 0);
+        EXPECT_EQ(e.x, n->x);
+        EXPECT_EQ(e.y, n->y);
+        EXPECT_EQ(e.width, n->width);
+        EXPECT_EQ(e.height, n->height);
+        EXPECT_EQ(e.inset_top, c.inset);
+        EXPECT_EQ(e.inset_bottom, c.inset);
+        EXPECT_EQ(e.inset_left, c.inset);
+        EXPECT_EQ(e.inset_right, c.inset);
+    }
+    PiGraphExtents none{nullptr, 0, 0, 0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(op(PI_OP_GRAPH_RECT, 0, &none), -2);
+}
+
+// Placing: a vertical line always keeps width 0; the same rectangle again
+// repaints nothing; a new one repaints the old and the new area.
+TEST_F(DriverGraphics, PlacingAVerticalLineAndPlacingUnchanged) {
+    ASSERT_NE(open(ScreenBuilder("g", 12, 40).box(1, 1, 5, 20).box_flags(BOX_BOX).box(2, 30, 9, 30).box_flags(BOX_VLINE)),
+              nullptr);
+    set_3d(false);
+    ASSERT_EQ(pi_graph_type(graph(1)), PI_GRAPH_VLINE);
+    PiRectRecord r{graph(1), 40, 10, 9, 80};
+    ASSERT_EQ(op(PI_OP_GRAPH_RECT_SET, PI_GRAPH_VLINE, &r), 0);
+    MwGraphNode* line = node(graph(1));
+    EXPECT_EQ(line->x, 40);
+    EXPECT_EQ(line->y, 10);
+    EXPECT_EQ(line->width, 0);
+    EXPECT_EQ(line->height, 80);
+    PiRectRecord b{graph(0), 5, 6, 30, 20};
+    ASSERT_EQ(op(PI_OP_GRAPH_RECT_SET, PI_GRAPH_BOX, &b), 0);
+    winsys::run_until_idle();
+    RECT update{};
+    ASSERT_EQ(op(PI_OP_GRAPH_RECT_SET, PI_GRAPH_BOX, &b), 0);
+    EXPECT_FALSE(GetUpdateRect(window(), &update, FALSE));
+    PiRectRecord moved{graph(0), 50, 40, 20, 10};
+    ASSERT_EQ(op(PI_OP_GRAPH_RECT_SET, PI_GRAPH_BOX, &moved), 0);
+    ASSERT_TRUE(GetUpdateRect(window(), &update, FALSE));
+    EXPECT_LE(update.left, 5);
+    EXPECT_LE(update.top, 6);
+    EXPECT_GE(update.right, 70);
+    EXPECT_GE(update.bottom, 50);
+}
+
+// Destroying one graph's node (op 1538 with 0) unlinks it from the form's
+// list, keeps the others and repaints its area.
+TEST_F(DriverGraphics, DestroyingOneGraphUnlinksItsNodeAndRepaintsItsArea) {
+    ASSERT_NE(open(ScreenBuilder("g", 12, 40).box(1, 1, 5, 20).box_flags(BOX_BOX).box(8, 2, 8, 30).box(9, 2, 9, 30)),
+              nullptr);
+    set_3d(false);
+    // Places inside the form window's client area.
+    PiRectRecord places[] = {{graph(0), 5, 5, 40, 20}, {graph(1), 10, 40, 50, 0}, {graph(2), 10, 50, 50, 0}};
+    const int types[] = {PI_GRAPH_BOX, PI_GRAPH_HLINE, PI_GRAPH_HLINE};
+    for (int k = 0; k < 3; ++k) ASSERT_EQ(op(PI_OP_GRAPH_RECT_SET, types[k], &places[k]), 0);
+    MwGraphNode* first = node(graph(0));
+    MwGraphNode* third = node(graph(2));
+    ASSERT_NE(first, nullptr);
+    const RECT area{first->x, first->y, first->x + first->width, first->y + first->height};
+    winsys::run_until_idle();
+    EXPECT_EQ(op(PI_OP_GRAPH_DESTROY, 0, graph(1)), 0);
+    EXPECT_EQ(node(graph(1)), nullptr);
+    EXPECT_EQ(record()->graphics, first);
+    EXPECT_EQ(first->next, third);
+    RECT update{};
+    ASSERT_TRUE(GetUpdateRect(window(), &update, FALSE));
+    EXPECT_LE(update.top, 39);
+    EXPECT_GE(update.bottom, 41);
+    winsys::run_until_idle();
+    EXPECT_EQ(op(PI_OP_GRAPH_DESTROY, 0, graph(0)), 0);
+    EXPECT_EQ(record()->graphics, third);
+    ASSERT_TRUE(GetUpdateRect(window(), &update, FALSE));
+    EXPECT_LE(update.left, area.left);
+    EXPECT_GE(update.bottom, area.bottom);
+}
+
+}  // namespace

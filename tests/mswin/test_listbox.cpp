@@ -359,3 +359,133 @@ TEST_F(ListBoxes, ScrollingAListByItsBarMovesItsSynchronisedArraysAndPostsOneEve
 }
 
 }  // namespace
+
+namespace {
+
+// Rows marked for repainting while suspended: first -1 is every visible row,
+// others are made relative to the saved top index, a negative start shortens
+// the count, a start beyond the visible rows marks nothing, and the end stops
+// one row past the visible ones.
+TEST_F(ListBoxes, RowsMarkedWhileSuspendedAreCutToTheVisibleOnes) {
+    PiForm* form = list_form(-1, 4, 12, 0x01);
+    FieldDriverRecord* list = record_of(form, 1);
+    ASSERT_NE(list, nullptr);
+    auto* ext = static_cast<MwListBoxExt*>(list->control_data);
+    ASSERT_NE(ext, nullptr);
+    const int v = ext->visible_count, h = ext->item_height, w = ext->item_width;
+    ASSERT_GT(v, 1);
+    ASSERT_GT(h, 0);
+    shown(form, list->window);
+    struct Case {
+        const char* what;
+        int saved_top, first, count;
+        bool marks;
+        int top_row, bottom_row;  // rows of the marked rectangle
+    };
+    const Case cases[] = {
+        {"every visible row", 0, -1, 3, true, 0, v},
+        {"relative to the top", 2, 3, 2, true, 1, 3},
+        {"above the top shortens the count", 2, 0, 3, true, 0, 1},
+        {"wholly above the top", 2, 0, 2, false, 0, 0},
+        {"beyond the visible rows", 0, v + 1, 1, false, 0, 0},
+        {"the end one row past the visible", 0, 1, 100, true, 1, v + 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        mw_list_redraw(1, list);
+        ASSERT_NE(ext->pending, nullptr);
+        HRGN empty = CreateRectRgn(0, 0, 0, 0);
+        CombineRgn(ext->pending, empty, nullptr, RGN_COPY);
+        DeleteObject(empty);
+        const int saved = ext->saved_top;
+        ext->saved_top = c.saved_top;
+        mw_list_invalidate(list->window, ext, c.first, c.count);
+        RECT box{};
+        const int kind = GetRgnBox(ext->pending, &box);
+        if (c.marks) {
+            EXPECT_NE(kind, NULLREGION);
+            EXPECT_EQ(box.left, 0);
+            EXPECT_EQ(box.right, w);
+            EXPECT_EQ(box.top, c.top_row * h);
+            EXPECT_EQ(box.bottom, c.bottom_row * h);
+        } else {
+            EXPECT_EQ(kind, NULLREGION);
+        }
+        ext->saved_top = saved;
+        mw_list_redraw(0, list);
+        EXPECT_EQ(ext->iDisable, 0);
+    }
+}
+
+// Op 1059 hands over the word the notification handling kept, once, with the
+// items read; with nothing read it answers no items and no word.
+TEST_F(ListBoxes, TheSelectionWordIsHandedOverOnceWithTheItems) {
+    PiForm* form = list_form(-1);
+    FieldDriverRecord* list = record_of(form, 1);
+    ASSERT_NE(list, nullptr);
+    auto* ext = static_cast<MwListBoxExt*>(list->control_data);
+    ext->selection_change = 0;
+    PiListSelection none{list->display, 7, nullptr, 9};
+    ASSERT_EQ(op(PI_OP_LIST_SELECTION, 0, &none), 0);
+    EXPECT_EQ(none.count, 0);
+    EXPECT_EQ(none.occurrences, nullptr);
+    EXPECT_EQ(none.word, 0);
+    mw_list_item_select(list, 1, 1);
+    ext->selection_change = 5;
+    PiListSelection first{list->display, 0, nullptr, 0};
+    ASSERT_EQ(op(PI_OP_LIST_SELECTION, 0, &first), 0);
+    ASSERT_EQ(first.count, 1);
+    EXPECT_EQ(first.occurrences[0], 2);
+    EXPECT_EQ(first.word, 5);
+    EXPECT_EQ(ext->selection_change, 0);
+    op(PI_OP_LIST_SELECTION, 1, &first);
+    EXPECT_EQ(first.count, 0);
+    PiListSelection again{list->display, 0, nullptr, 0};
+    ASSERT_EQ(op(PI_OP_LIST_SELECTION, 0, &again), 0);
+    EXPECT_EQ(again.count, 1);
+    EXPECT_EQ(again.word, 0);
+    op(PI_OP_LIST_SELECTION, 1, &again);
+}
+
+// While a single-selection list holds the mouse capture, suspending and
+// resuming do nothing; a multiple-selection list suspends all the same.
+TEST_F(ListBoxes, ASingleSelectionListHoldingTheCaptureIsNotSuspended) {
+    PiForm* single = list_form(GP_SINGLE);
+    FieldDriverRecord* one = record_of(single, 1);
+    ASSERT_NE(one, nullptr);
+    auto* ext = static_cast<MwListBoxExt*>(one->control_data);
+    SetCapture(one->window);
+    mw_list_redraw(1, one);
+    EXPECT_EQ(ext->iDisable, 0);
+    EXPECT_EQ(ext->pending, nullptr);
+    ReleaseCapture();
+    PiForm* multi = list_form(-1);
+    FieldDriverRecord* many = record_of(multi, 1);
+    auto* multi_ext = static_cast<MwListBoxExt*>(many->control_data);
+    SetCapture(many->window);
+    mw_list_redraw(1, many);
+    EXPECT_EQ(multi_ext->iDisable, 1);
+    mw_list_redraw(0, many);
+    EXPECT_EQ(multi_ext->iDisable, 0);
+    ReleaseCapture();
+}
+
+// Deleting occurrences near the end of a list scrolled down scrolls it up so
+// that the rows left still fill the view.
+TEST_F(ListBoxes, DeletingAtTheEndScrollsTheListUpToFillTheView) {
+    PiForm* form = list_form(-1, 4, 12, 0x01);
+    FieldDriverRecord* list = record_of(form, 1);
+    ASSERT_NE(list, nullptr);
+    auto* ext = static_cast<MwListBoxExt*>(list->control_data);
+    const int v = ext->visible_count;
+    const int count = ext->item_count;
+    ASSERT_GT(count, v + 3);
+    SendMessageA(list->window, LB_SETTOPINDEX, static_cast<WPARAM>(count - v), 0);
+    ASSERT_EQ(SendMessageA(list->window, LB_GETTOPINDEX, 0, 0), count - v);
+    EXPECT_EQ(mw_list_lines_changed(list, count - 2, -3, nullptr), 0);
+    EXPECT_EQ(ext->item_count, count - 3);
+    EXPECT_EQ(SendMessageA(list->window, LB_GETTOPINDEX, 0, 0), count - 3 - v);
+    EXPECT_EQ(ext->iDisable, 0);
+}
+
+}  // namespace

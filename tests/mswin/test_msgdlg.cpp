@@ -10,6 +10,7 @@
 
 #include "foundation/msgdisplay.h"
 #include "foundation/startup.h"
+#include "mswin/mw3d.h"
 #include "mswin/mwcontext.h"
 #include "mswin/mwdriver.h"
 #include "mswin/mwform.h"
@@ -32,6 +33,7 @@
 #include "support/mswin_harness.h"
 #include "support/screenbuilder.h"
 #include "support/tempdir.h"
+#include "support/winsys_harness.h"
 
 namespace {
 
@@ -491,6 +493,55 @@ TEST_F(CustomDialog, ShortTextWithoutButtonsOrTitleAndALongTextThatWraps) {
 
 TEST_F(CustomDialog, OperationTwoThousandFiveHundredSixtyOneAnswersZero) {
     EXPECT_EQ(pi_driver_callback()(PI_OP_MESSAGE_CLOSE, 0, nullptr), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The 3D option reaches the custom dialog: with it the dialog's controls are
+// coloured with the 3-D face brush and the face colour behind their text;
+// without it the dialog leaves their colours to the default handling.
+TEST_F(CustomDialog, TheThreeDOptionColoursTheControlsWithTheFaceBrush) {
+    request_.kind = 1;
+    request_.text = text_.data();
+    request_.title = title_.data();
+    button(0, 1, "OK");
+    for (const bool three_d : {true, false}) {
+        SCOPED_TRACE(three_d ? "3D on" : "3D off");
+        if (three_d) {
+            mw_context().flags |= MW_3D_CONTROLS | MW_3D_FORMS;
+        } else {
+            mw_context().flags &= ~(MW_3D_CONTROLS | MW_3D_FORMS);
+        }
+        LRESULT answer = -1;
+        COLORREF back = 0;
+        winsys::Script steps;
+        steps.check([&] {
+            HWND dialog = winsys::find(nullptr, "#32770", 0);
+            ASSERT_NE(dialog, nullptr);
+            HWND text = GetDlgItem(dialog, 0xFFFF);
+            HDC dc = GetDC(text);
+            SetBkColor(dc, RGB(1, 2, 3));
+            answer = SendMessageA(dialog, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
+                                  reinterpret_cast<LPARAM>(text));
+            back = GetBkColor(dc);
+            ReleaseDC(text, dc);
+        });
+        steps.key(VK_RETURN);
+        EXPECT_EQ(show(steps), '1');
+        if (three_d) {
+            HDC probe = winsys_canvas(2, 2);
+            EXPECT_EQ(reinterpret_cast<HBRUSH>(answer), mw3d_face_brush(probe));
+            DeleteDC(probe);
+            EXPECT_EQ(back, mw3d_color(MW3D_FACE));
+        } else {
+            HDC probe = winsys_canvas(2, 2);
+            EXPECT_NE(reinterpret_cast<HBRUSH>(answer), mw3d_face_brush(probe));
+            DeleteDC(probe);
+        }
+    }
+    mw_context().flags |= MW_3D_CONTROLS | MW_3D_FORMS;
 }
 
 }  // namespace

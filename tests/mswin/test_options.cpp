@@ -9,14 +9,17 @@
 #include <string>
 #include <vector>
 
+#include "foundation/install.h"
 #include "foundation/setup.h"
 #include "mswin/mwcontext.h"
 #include "mswin/mwdriver.h"
 #include "mswin/mwhelp.h"
 #include "mswin/mwinit.h"
 #include "mswin/mwoptions.h"
+#include "mswin/mwpalette.h"
 #include "pi/pidriver.h"
 #include "pi/pimsg.h"
+#include "sm_install.h"
 #include "sm_msg.h"
 #include "sm_pi.h"
 #include "support/mswin_harness.h"
@@ -370,6 +373,228 @@ TEST_F(DriverOptions, AHelpFileFoundOnThePathIsKeptWithItsFullPath) {
     EXPECT_STREQ(pi_help_book(), "gone.hlp");
     EXPECT_EQ(mw_context().help_file, "gone.hlp");
     EXPECT_EQ(pi_help_book_dir(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// A display with a palette of 256 entries, 20 of them reserved.
+int palette_display_caps(int index) {
+    switch (index) {
+        case RASTERCAPS: return RC_PALETTE;
+        case SIZEPALETTE: return 256;
+        case NUMRESERVED: return 20;
+        case COLORRES: return 24;
+        default: return 0;
+    }
+}
+UINT palette_display_entries(UINT, UINT count, PALETTEENTRY* out) {
+    for (UINT k = 0; k < count; ++k) out[k] = PALETTEENTRY{};
+    return count;
+}
+COLORREF palette_display_nearest(COLORREF c) { return c; }
+constexpr MwPaletteDevice kPaletteDisplay = {palette_display_caps, palette_display_entries, palette_display_nearest};
+
+class DriverPaletteOptions : public DriverOptions {
+protected:
+    void SetUp() override {
+        DriverOptions::SetUp();
+        mw_palette_device_set(&kPaletteDisplay);
+    }
+    void TearDown() override {
+        wc_palette_free();
+        mw_palette_device_set(nullptr);
+        DriverOptions::TearDown();
+    }
+};
+
+// PaletteUse makes the application palette for Enable, Friendly and Full in
+// any case (Enable when the key is missing); anything else leaves the driver
+// without one.
+TEST_F(DriverPaletteOptions, PaletteUseMakesThePaletteOnlyForItsThreeWords) {
+    const struct {
+        const char* ini;
+        bool want;
+    } cases[] = {
+        {"[Ostrivans Options]\nPaletteUse=Full\n", true},
+        {"[Ostrivans Options]\nPaletteUse=full\n", true},
+        {"[Ostrivans Options]\nPaletteUse=FRIENDLY\n", true},
+        {"[Ostrivans Options]\nPaletteUse=enable\n", true},
+        {"[Ostrivans Options]\nx=1\n", true},
+        {"[Ostrivans Options]\nPaletteUse=Disable\n", false},
+        {"[Ostrivans Options]\nPaletteUse=yes\n", false},
+        {"[Ostrivans Options]\nPaletteUse=Fullest\n", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ini);
+        mswin_test_forget();
+        mw_palette_device_set(&kPaletteDisplay);
+        install(c.ini);
+        wc_palette_free();
+        wc_ini_frame_options();
+        EXPECT_EQ(wc_palette_in_use() != 0, c.want);
+    }
+}
+
+// With a palette the colour texts come from "Ostrivans PaletteColors" and the
+// palette column of defaults; the other section is not read.
+TEST_F(DriverPaletteOptions, WithAPaletteTheColourTextsComeFromThePaletteSection) {
+    install("[Ostrivans Options]\nPaletteUse=Full\n[Ostrivans PaletteColors]\nred=9/9/9\n"
+            "[Ostrivans NoPaletteColors]\nblue=1/1/1\n");
+    wc_palette_free();
+    wc_ini_frame_options();
+    ASSERT_NE(wc_palette_in_use(), 0);
+    std::vector<char*> slots(16, nullptr);
+    EXPECT_EQ(wc_driver_entry(PI_OP_COLOUR_TEXTS, 16, slots.data()), 0);
+    const char* const want[16] = {"128/128/128", "0/0/191",     "0/191/0",     "0/191/191",
+                                  "9/9/9",       "191/0/191",   "191/191/0",   "191/191/191",
+                                  "0/0/0",       "0/0/255",     "0/255/0",     "000/255/255",
+                                  "255/0/0",     "255/0/255",   "255/255/0",   "255/255/255"};
+    for (size_t k = 0; k < 16; ++k) {
+        ASSERT_NE(slots[k], nullptr) << k;
+        EXPECT_STREQ(slots[k], want[k]) << k;
+    }
+}
+
+// The names op 5 hands out stay readable after op 7 closes the enumeration,
+// until each entry is freed: the layer keeps them in its alias tables.
+TEST_F(DriverOptions, AliasNamesOutliveTheEnumeration) {
+    std::string ini = "[Ostrivans Dde]\n";
+    // Enough keys that the key list is read again into a larger buffer.
+    for (int k = 0; k < 40; ++k) ini += "service_alias_" + std::to_string(k) + "=srv" + std::to_string(k) + "\n";
+    install(ini.c_str());
+    PiAliasHandle handle = nullptr;
+    ASSERT_EQ(wc_driver_entry(PI_OP_ALIAS_OPEN, 2, &handle), 0);
+    std::vector<PiAliasEntry> kept;
+    PiAliasRead read{nullptr, nullptr, handle};
+    while (wc_driver_entry(PI_OP_ALIAS_NEXT, 2, &read) == 0) kept.push_back(PiAliasEntry{read.name, read.value});
+    EXPECT_EQ(wc_driver_entry(PI_OP_ALIAS_CLOSE, 2, &handle), 0);
+    EXPECT_EQ(handle, nullptr);
+    PiAliasHandle none = nullptr;
+    EXPECT_EQ(wc_driver_entry(PI_OP_ALIAS_CLOSE, 2, &none), 0);
+    ASSERT_EQ(kept.size(), 40u);
+    for (size_t k = 0; k < kept.size(); ++k) {
+        EXPECT_EQ(std::string(kept[k].name), "service_alias_" + std::to_string(k));
+        EXPECT_EQ(std::string(kept[k].value), "srv" + std::to_string(k));
+    }
+    for (PiAliasEntry& e : kept) EXPECT_EQ(wc_driver_entry(PI_OP_ALIAS_FREE, 0, &e), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Every row of the default key table: the label, the 8-byte sequence (zeros
+// after the bytes given) and the logical key. Shift F10 is the pop-up menu's
+// key, shown with the terminal's rows above.
+TEST_F(DriverOptions, EveryRowOfTheDefaultKeyTable) {
+    const KeyRowCase rows[] = {
+        {"Alt F4", {0, 5, 5}, 258},
+        {"Esc", {27}, 259},
+        {"Ctrl E", {5}, 259},
+        {"Ctrl T", {20}, 260},
+        {"F1", {0, 112, 1}, 261},
+        {"Ctrl F1", {0, 112, 5}, 262},
+        {"Ctrl H", {8}, 264},
+        {"Tab", {9}, 265},
+        {"Enter", {13}, 266},
+        {"Shift Tab", {0, 9, 3}, 267},
+        {"Del", {0, 46, 1}, 270},
+        {"Ins", {0, 45, 1}, 271},
+        {"Ctrl P", {16}, 272},
+        {"Ctrl Del", {0, 46, 5}, 273},
+        {"Ctrl PgDn", {0, 34, 5}, 274},
+        {"PgDn", {0, 34, 1}, 275},
+        {"PgUp", {0, 33, 1}, 276},
+        {"ShAlt RtArrow", {0, 39, 13}, 278},
+        {"ShAlt LfArrow", {0, 37, 13}, 279},
+        {"LfArrow", {0, 37, 1}, 280},
+        {"RtArrow", {0, 39, 1}, 281},
+        {"UpArrow", {0, 38, 1}, 283},
+        {"DnArrow", {0, 40, 1}, 282},
+        {"Ctrl LfArrow", {0, 37, 5}, 284},
+        {"Ctrl RtArrow", {0, 39, 5}, 285},
+        {"Ctrl PgUP", {0, 33, 5}, 286},
+        {"Ctrl L", {12}, 287},
+        {"ShCtrl Ins", {0, 45, 7}, 288},
+        {"ShCtrl Del", {0, 46, 7}, 289},
+        {"Ctrl Z", {26}, 290},
+        {"Ctrl S", {19}, 291},
+        {"ShCtrl M", {0, 77, 7}, 292},
+        {"Ctrl G", {7}, 297},
+        {"Home", {0, 36, 1}, 302},
+        {"End", {0, 35, 1}, 303},
+        {"Ctrl Home", {0, 36, 5}, 307},
+        {"Ctrl End", {0, 35, 5}, 308},
+        {"Ctrl Tab", {0, 9, 5}, 269},
+        {"ShCtrl Tab", {0, 9, 7}, 277},
+        {"ShF8", {0, 119, 3}, 309},
+        {"Ctrl Space", {0, 32, 5}, 310},
+        {"Shift UpArrow", {0, 38, 3}, 312},
+        {"Shift DnArrow", {0, 40, 3}, 311},
+        {"Shift LfArrow", {0, 37, 3}, 313},
+        {"Shift RtArrow", {0, 39, 3}, 314},
+        {"ShCtrl LfArrow", {0, 37, 7}, 315},
+        {"ShCtrl RtArrow", {0, 39, 7}, 316},
+        {"Shift Home", {0, 36, 3}, 317},
+        {"Shift End", {0, 35, 3}, 318},
+        {"Shift PgUp", {0, 33, 3}, 319},
+        {"Shift PgDn", {0, 34, 3}, 320},
+        {"ShCtrl Home", {0, 36, 7}, 321},
+        {"ShCtrl End", {0, 35, 7}, 322},
+        {"Ctrl W", {23}, 323},
+        {"Ctrl A", {1}, 324},
+        {"F2", {0, 113, 1}, 25089},
+        {"F3", {0, 114, 1}, 25345},
+        {"F4", {0, 115, 1}, 25601},
+        {"F5", {0, 116, 1}, 25857},
+        {"F6", {0, 117, 1}, 26113},
+        {"F7", {0, 118, 1}, 26369},
+        {"F8", {0, 119, 1}, 26625},
+        {"F9", {0, 120, 1}, 26881},
+        {"F10", {0, 121, 1}, 27137},
+        {"F11", {0, 122, 1}, 27393},
+        {"F12", {0, 123, 1}, 27649},
+        {"ShF1", {0, 112, 3}, 16641},
+        {"ShF2", {0, 113, 3}, 16897},
+        {"ShF3", {0, 114, 3}, 17153},
+        {"ShF4", {0, 115, 3}, 17409},
+        {"ShF5", {0, 116, 3}, 17665},
+        {"ShF6", {0, 117, 3}, 17921},
+        {"ShF7", {0, 118, 3}, 18177},
+        {"ShF9", {0, 120, 3}, 18689},
+        {"ShF11", {0, 122, 3}, 19201},
+        {"ShF12", {0, 123, 3}, 19457},
+    };
+    PiKeyTableRequest main{};
+    const int n = wc_driver_entry(PI_OP_KEY_TABLE, 0, &main);
+    ASSERT_GE(n, 77);
+    for (const KeyRowCase& c : rows) {
+        SCOPED_TRACE(c.label);
+        const PiKeySequenceEntry* e = find_label(main.entries, n, c.label);
+        ASSERT_NE(e, nullptr);
+        std::vector<uint8_t> want = c.sequence;
+        want.resize(8, 0);
+        EXPECT_EQ(std::vector<uint8_t>(e->sequence, e->sequence + 8), want);
+        EXPECT_EQ(e->key, c.key);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The help hook is the driver's, whether a help file is named or not.
+TEST_F(DriverOptions, TheHelpHookIsInstalledEvenWithoutAHelpFile) {
+    install("[Ostrivans Options]\nx=1\n");
+    const InstalledFunction none{"", nullptr, 0, 0, 0, 0};
+    int one = 1;
+    sm_install(IK_HELP, &none, &one);
+    wc_ini_help();
+    const InstalledFunction* hook = inst_hook_get(IK_HELP);
+    ASSERT_NE(hook, nullptr);
+    EXPECT_EQ(reinterpret_cast<void*>(hook->function), reinterpret_cast<void*>(&sm_mw_winhelp_hook));
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // messages with its active window disabled.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
 
@@ -153,6 +155,50 @@ TEST_F(DriverSpawn, APressMarkedWhenTheRunEndsWithTheButtonUpIsCleared) {
     mw_context().flags |= MW_TRACKING;
     EXPECT_EQ(run("true"), 0);
     EXPECT_EQ(mw_context().flags & MW_TRACKING, 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// A value a user typed into a field, put into a "!" command by a colon
+// reference, reaches the program run on the driver as one argument holding
+// exactly that text: separators, pipes and substitutions in it start nothing.
+TEST(DriverSpawnProgram, AFieldsValueInACommandCannotStartAnotherProgram) {
+    if (pi_mouse_driver(10, nullptr) != -1) GTEST_SKIP() << "the mouse driver \"PI\" claims to wait for input";
+    ost_test::TempDir dir;
+    const std::string ini = dir.write("a.ini", "[Ostrivans Options]\nFrameTitle=\n");
+    const std::string made = dir.file("made");
+    const std::string out = dir.file("out");
+    const std::string typed[] = {"x; touch " + made, "x && touch " + made, "x | touch " + made,
+                                 "$(touch " + made + ")", "`touch " + made + "`", "it's \"x\"; touch " + made};
+    for (const std::string& value : typed) {
+        SCOPED_TRACE(value);
+        mswin_test_fresh();
+        ::unlink(out.c_str());
+        const std::vector<uint8_t> image =
+            ost_test::ScreenBuilder("start", 10, 120).field("name", 2, 2, 100).value(1, value).bytes();
+        std::string printed;
+        winsys::Script outer;
+        outer.check([&] {
+            sm_putxctrl(PF2, ("!sh -c 'printf %s \"$1\" > " + out + "' x :name").c_str(), 0);
+            winsys::Script inner;
+            inner.key(VK_F2);
+            inner.check([&] {
+                if (std::FILE* f = std::fopen(out.c_str(), "r")) {
+                    char buffer[256] = {};
+                    printed.assign(buffer, std::fread(buffer, 1, sizeof buffer - 1, f));
+                    std::fclose(f);
+                }
+            });
+            inner.key(VK_ESCAPE);
+            winsys::play(inner);
+        });
+        EXPECT_EQ(mswin_run_program(image, {"-ini", ini, "start"}, mswin_when_ready(outer)).result, 0);
+        mswin_test_forget();
+        EXPECT_EQ(printed, value);
+        EXPECT_NE(::access(made.c_str(), F_OK), 0);
+    }
 }
 
 }  // namespace

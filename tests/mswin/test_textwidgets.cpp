@@ -17,6 +17,7 @@
 #include "pi/pidriver.h"
 #include "pi/piedit.h"
 #include "screens/screenrec.h"
+#include "sm_alloc.h"
 #include "sm_keys.h"
 #include "test_openform.h"
 
@@ -312,6 +313,75 @@ TEST_F(DriverTextWidgets, ASingleLineTextSnapsPositionsOntoItsOwnText) {
         mw_multi_position(display_of(s, c.element), &line, &column);
         EXPECT_EQ(line, 0);
         EXPECT_EQ(column, c.want);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The creation record the create handlers hand the text control, and the
+// style they leave, by the field's settings.
+struct CreationCase {
+    const char* what;
+    ScreenBuilder screen;
+    bool multi;
+    int32_t last_line;
+    int32_t width;        // the element's length: a shifting field's whole length
+    uint32_t flags;       // every bit but bit 0 (the form's 3-D look)
+    bool wrapped_lines;   // the word-wrapped line callback
+    DWORD style_set;      // of the style handed in as WS_HSCROLL | ES_AUTOHSCROLL
+    DWORD style_clear;
+};
+
+TEST_F(DriverTextWidgets, TheCreationRecordFollowsTheFieldsSettings) {
+    const DWORD in = WS_HSCROLL | ES_AUTOHSCROLL;
+    const CreationCase cases[] = {
+        {"single-line text", ScreenBuilder("t").field("item", 1, 10, 10), false, 0, 10, 0, false, in, WS_VSCROLL},
+        {"multi-line text", ScreenBuilder("t").field("list", 1, 2, 20).array(3).widget(3), true, 2, 20, 0, false, in,
+         WS_VSCROLL},
+        {"multi-line text with a vertical bar",
+         ScreenBuilder("t").field("list", 1, 2, 20).array(3).widget(3).scrolling(0, 0, false, 0x01), true, 2, 20,
+         0x10, false, in | WS_VSCROLL, 0},
+        {"multi-line text that shifts with its bar",
+         ScreenBuilder("t").field("list", 1, 2, 20).array(3).shift(60, 1, 1).widget(3), true, 2, 60, 0x04, false,
+         in, WS_VSCROLL},
+        {"word-wrapped multi-line text", ScreenBuilder("t").field("memo", 1, 2, 20).array(3).wordwrap(), true, 2, 20,
+         0x20, true, 0, in},
+        {"word-wrapped text that shifts", ScreenBuilder("t").field("memo", 1, 2, 20).array(3).shift(60, 1, 1).wordwrap(),
+         true, 2, 60, 0x20, true, 0, in},
+    };
+    for (const CreationCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScreenRecord* s = push(c.screen);
+        PiForm* form = open(s);
+        FieldDriverRecord* record = record_of(s, 1);
+        ASSERT_NE(record, nullptr);
+        WidgetCreateRequest request;
+        request.record = record;
+        request.screen = s;
+        request.display = display_of(s, 1);
+        request.field_number = 1;
+        void* creation = nullptr;
+        DWORD style = in;
+        int16_t size[2] = {100, 20};
+        const int rc = c.multi ? mw_multi_create(&request, &creation, &style, size)
+                               : mw_single_create(&request, &creation, &style, size);
+        ASSERT_EQ(rc, 0);
+        ASSERT_NE(creation, nullptr);
+        const auto* mt = static_cast<const MultiTextCreate*>(creation);
+        EXPECT_EQ(mt->size, static_cast<int32_t>(sizeof(MultiTextCreate)));
+        EXPECT_EQ(mt->last_line, c.last_line);
+        EXPECT_EQ(mt->line_width, c.width);
+        EXPECT_EQ(mt->datum, static_cast<void*>(request.display));
+        EXPECT_EQ(mt->flags & ~MT_CREATE_BIT0, c.flags);
+        EXPECT_EQ(mt->line_callback, c.wrapped_lines ? &mw_multi_wrapped_text : &mw_multi_line_text);
+        EXPECT_EQ(mt->position_callback, &mw_multi_position);
+        EXPECT_EQ(style & c.style_set, c.style_set);
+        EXPECT_EQ(style & c.style_clear, 0u);
+        sm_ffree(creation);
+        close(form);
+        forms_.pop_back();
     }
 }
 
