@@ -5,22 +5,29 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "interaction/mouse.h"
+#include "interaction/wordwrap.h"
 #include "mswin/mwbutton.h"
+#include "mswin/mwcolors.h"
+#include "mswin/mwcombo.h"
 #include "mswin/mwcontext.h"
 #include "mswin/mwcontrol.h"
 #include "mswin/mwfield.h"
 #include "mswin/mwfonts.h"
 #include "mswin/mwform.h"
+#include "mswin/mwlabel.h"
 #include "mswin/mwmltext.h"
 #include "mswin/mwservices.h"
 #include "mswin/mwwidget.h"
 #include "mswin/mwwidgetsize.h"
 #include "mswin/mwwinmap.h"
+#include "mswin/mwwrap.h"
 #include "pi/piarray.h"
 #include "pi/piattrs.h"
 #include "pi/pidisplay.h"
@@ -30,9 +37,11 @@
 #include "pi/piglobals.h"
 #include "pi/piqueue.h"
 #include "pi/piwidget.h"
+#include "pi/xifield.h"
 #include "screens/appoptions.h"
 #include "screens/screenrec.h"
 #include "sm_field.h"
+#include "support/fakepidriver.h"
 #include "support/picture_files.h"
 #include "support/scriptterm.h"
 #include "support/tempdir.h"
@@ -1390,6 +1399,337 @@ TEST_F(WidgetOps, RevealingAnOffsetOfATextLeavesTheCaretThere) {
         EXPECT_EQ(SendMessageA(text->window, MT_GET_CARET, 0, reinterpret_cast<LPARAM>(&line)), offset);
         EXPECT_EQ(line, 0);
     }
+}
+
+}  // namespace
+
+// ---- Control procedure messages ------------------------------------------------------------
+// What the subclassed control procedure does with the messages that reach a
+// field widget before (or instead of) the control's own procedure: erasing
+// owner-drawn buttons, the colours of option menus and combo boxes, tooltip
+// text requests, the horizontal offset of a multi-line text, the wheel on a
+// word-wrapped field, and the announcement of a new label window.
+
+namespace {
+
+using ost_test::ScreenBuilder;
+
+// The control's own procedure stands behind a recorder: every message it
+// sees is noted, and a message with a scripted answer is answered here.
+struct CmBehind {
+    WNDPROC real = nullptr;
+    std::vector<UINT> seen;
+    std::map<UINT, std::function<LRESULT(WPARAM, LPARAM)>> answers;
+};
+CmBehind& cm_behind() {
+    static CmBehind b;
+    return b;
+}
+LRESULT CALLBACK cm_recording_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    cm_behind().seen.push_back(message);
+    auto it = cm_behind().answers.find(message);
+    if (it != cm_behind().answers.end()) return it->second(wparam, lparam);
+    return CallWindowProcA(cm_behind().real, window, message, wparam, lparam);
+}
+bool cm_saw(UINT message) {
+    for (UINT m : cm_behind().seen)
+        if (m == message) return true;
+    return false;
+}
+
+class ControlMessages : public OpenFormTest {
+protected:
+    void TearDown() override {
+        for (FieldDriverRecord* r : wrapped_)
+            if (r->native_proc == cm_recording_proc) r->native_proc = cm_behind().real;
+        wrapped_.clear();
+        cm_behind() = CmBehind{};
+        pi_set_driver_callback(wc_driver_entry);
+        OpenFormTest::TearDown();
+    }
+    static FieldDriverRecord* record_of(PiForm* form, int field_number) {
+        return static_cast<FieldDriverRecord*>(pi_display_driver_data(3, form, field_number));
+    }
+    // Puts the recorder behind the widget's subclass.
+    void wrap(FieldDriverRecord* r) {
+        cm_behind().real = r->native_proc;
+        cm_behind().seen.clear();
+        r->native_proc = cm_recording_proc;
+        wrapped_.push_back(r);
+    }
+    static std::vector<int> queued_words() {
+        std::vector<int> words;
+        while (pi_inputq_count() > 0) words.push_back(pi_inputq_pop());
+        return words;
+    }
+    std::vector<FieldDriverRecord*> wrapped_;
+};
+
+// ---- Erasing -------------------------------------------------------------------------------
+
+TEST_F(ControlMessages, OwnerDrawnWidgetsAreNotErasedOthersEraseThroughTheControl) {
+    struct Row {
+        const char* what;
+        uint8_t widget;
+        int kind;
+        bool reaches_control;
+        LRESULT answer;
+    };
+    const Row rows[] = {
+        {"a push button is drawn by its owner", WT_PUSH_BUTTON, 6, false, 0},
+        {"a toggle button is drawn by its owner", WT_TOGGLE_BUTTON, 10, false, 0},
+        {"a check box without picture erases as a button", WT_CHECK_BOX, 1, true, 1},
+        {"a text erases as the text control", WT_TEXT, 9, true, 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        PiForm* form = open(push(ScreenBuilder("erase", 10, 40).field("item", 2, 10, 8).widget(row.widget)));
+        ASSERT_NE(form, nullptr);
+        FieldDriverRecord* r = record_of(form, 1);
+        ASSERT_NE(r, nullptr);
+        ASSERT_EQ(mw_field_kind(r), row.kind);
+        ASSERT_NE(r->window, nullptr);
+        wrap(r);
+        HDC dc = GetDC(r->window);
+        const LRESULT answer = SendMessageA(r->window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+        ReleaseDC(r->window, dc);
+        EXPECT_EQ(cm_saw(WM_ERASEBKGND), row.reaches_control);
+        if (!row.reaches_control) {
+            EXPECT_EQ(answer, row.answer);
+        }
+    }
+}
+
+// ---- Colours of option menus and combo boxes ------------------------------------------------
+
+// The control's own answer comes first; an option menu (first colour pair)
+// and a combo box (second pair) then answer their own background brush with
+// their text colour set; any other kind answers what the control answered.
+TEST_F(ControlMessages, OptionMenusAndComboBoxesAnswerTheirOwnBrushForTheirColours) {
+    struct Row {
+        const char* what;
+        int kind;
+        int member;  // -1: the control's own answer
+    };
+    const Row rows[] = {
+        {"an option menu takes its first pair", 5, 0},
+        {"a combo box takes its second pair", 14, 1},
+        {"a text answers as its control", 9, -1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ScreenBuilder b("colours", 10, 40);
+        b.field("item", 2, 10, 8);
+        if (row.kind == 5) b.option_menu().option_item("red").option_item("green");
+        if (row.kind == 14) b.combo_box(2).option_item("red").option_item("green");
+        PiForm* form = open(push(b));
+        ASSERT_NE(form, nullptr);
+        FieldDriverRecord* r = record_of(form, 1);
+        ASSERT_NE(r, nullptr);
+        ASSERT_EQ(mw_field_kind(r), row.kind);
+        wrap(r);
+        const HBRUSH own = CreateSolidBrush(RGB(1, 2, 3));
+        cm_behind().answers[WM_CTLCOLOREDIT] = [own](WPARAM, LPARAM) { return reinterpret_cast<LRESULT>(own); };
+        cm_behind().answers[WM_CTLCOLORLISTBOX] = cm_behind().answers[WM_CTLCOLOREDIT];
+        for (UINT message : {WM_CTLCOLOREDIT, WM_CTLCOLORLISTBOX}) {
+            SCOPED_TRACE(message);
+            cm_behind().seen.clear();
+            HDC dc = GetDC(r->window);
+            SetTextColor(dc, RGB(9, 9, 9));
+            const LRESULT answer = SendMessageA(r->window, message, reinterpret_cast<WPARAM>(dc),
+                                                reinterpret_cast<LPARAM>(r->window));
+            const COLORREF text = GetTextColor(dc);
+            ReleaseDC(r->window, dc);
+            EXPECT_TRUE(cm_saw(message)) << "the control answers first";
+            if (row.member < 0) {
+                EXPECT_EQ(answer, reinterpret_cast<LRESULT>(own));
+                EXPECT_EQ(text, RGB(9, 9, 9));
+                continue;
+            }
+            ASSERT_NE(r->background.brushes[row.member], nullptr);
+            EXPECT_EQ(answer, reinterpret_cast<LRESULT>(r->background.brushes[row.member]));
+            ASSERT_NE(r->foreground.brushes[row.member], nullptr);
+            EXPECT_EQ(text, r->foreground.descriptions[row.member].lbColor);
+        }
+        DeleteObject(own);
+    }
+}
+
+// ---- Tooltip text requests ------------------------------------------------------------------
+
+TEST_F(ControlMessages, ATooltipTextRequestIsAnsweredHereAndOtherNotificationsGoToTheControl) {
+    PiForm* form = open(push(ScreenBuilder("tips", 10, 40).field("item", 2, 10, 8).value(1, "hello")));
+    ASSERT_NE(form, nullptr);
+    FieldDriverRecord* r = record_of(form, 1);
+    ASSERT_NE(r, nullptr);
+    wrap(r);
+    struct Row {
+        const char* what;
+        UINT code;
+        bool reaches_control;
+    };
+    const Row rows[] = {
+        {"a narrow text request", TTN_GETDISPINFOA, false},
+        {"a wide text request", TTN_GETDISPINFOW, false},
+        {"a click notification", static_cast<UINT>(NM_CLICK), true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        cm_behind().seen.clear();
+        NMTTDISPINFOA info{};
+        NMTTDISPINFOW wide{};
+        NMHDR* header = nullptr;
+        if (row.code == TTN_GETDISPINFOW) {
+            wide.hdr.code = row.code;
+            wide.hdr.hwndFrom = mw_context().tooltip;
+            wide.hdr.idFrom = reinterpret_cast<UINT_PTR>(r->window);
+            wide.uFlags = TTF_IDISHWND;
+            header = &wide.hdr;
+        } else {
+            info.hdr.code = row.code;
+            info.hdr.hwndFrom = mw_context().tooltip;
+            info.hdr.idFrom = reinterpret_cast<UINT_PTR>(r->window);
+            info.uFlags = TTF_IDISHWND;
+            header = &info.hdr;
+        }
+        const LRESULT answer = SendMessageA(r->window, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(header));
+        EXPECT_EQ(cm_saw(WM_NOTIFY), row.reaches_control);
+        if (!row.reaches_control) {
+            EXPECT_EQ(answer, 1);
+        }
+    }
+}
+
+// ---- The horizontal offset of a multi-line text ---------------------------------------------
+
+// At the end of a horizontal scroll the multi-line text posts its offset:
+// the first visible column of the caret's line, or, with the caret beyond
+// the last visible column, that column less the element's width (at least 0).
+TEST_F(ControlMessages, AMultiLineTextPostsItsHorizontalOffsetWhenTheScrollEnds) {
+    struct Row {
+        const char* what;
+        int caret_column;
+        int first_visible, last_visible;
+        UINT request;
+        int offset;  // -100: nothing posted
+    };
+    const Row rows[] = {
+        {"caret within the view: the first visible column", 5, 3, 12, SB_ENDSCROLL, 3},
+        {"caret beyond the view: last visible less the width", 20, 3, 12, SB_ENDSCROLL, 12 - 8},
+        {"never below 0", 20, 0, 5, SB_ENDSCROLL, 0},
+        {"a line to the right posts nothing", 5, 3, 12, SB_LINERIGHT, -100},
+    };
+    PiForm* form = open(push(ScreenBuilder("wide", 10, 40)
+                                 .field("notes", 2, 10, 8)
+                                 .widget(3)
+                                 .scrolling(20, 0, false, 0x01)
+                                 .array(3)
+                                 .value(1, "a rather long first line of text")));
+    ASSERT_NE(form, nullptr);
+    FieldDriverRecord* r = record_of(form, 1);
+    ASSERT_NE(r, nullptr);
+    ASSERT_EQ(mw_field_kind(r), 4);
+    wrap(r);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        cm_behind().answers[MT_GET_CARET] = [row](WPARAM, LPARAM lparam) {
+            if (lparam != 0) *reinterpret_cast<int32_t*>(lparam) = 1;
+            return static_cast<LRESULT>(row.caret_column);
+        };
+        int asked_line = -1;
+        cm_behind().answers[MT_VISIBLE_COLUMNS] = [row, &asked_line](WPARAM wparam, LPARAM) {
+            asked_line = static_cast<int>(wparam);
+            return static_cast<LRESULT>((static_cast<uint32_t>(row.last_visible) << 16) |
+                                        static_cast<uint32_t>(row.first_visible));
+        };
+        pi_inputq_clear();
+        SendMessageA(r->window, WM_HSCROLL, row.request, 0);
+        const std::vector<int> words = queued_words();
+        if (row.offset == -100) {
+            EXPECT_TRUE(words.empty());
+            continue;
+        }
+        ASSERT_EQ(words.size(), 7u);
+        EXPECT_EQ(words[0], PI_EV_SCROLL);
+        EXPECT_EQ(words[3], 1);  // the field
+        EXPECT_EQ(static_cast<int32_t>((static_cast<uint32_t>(words[4]) << 16) | static_cast<uint16_t>(words[5])), -1);
+        EXPECT_EQ(static_cast<int16_t>(words[6]), row.offset);
+        EXPECT_EQ(asked_line, 1) << "the columns of the caret's line";
+    }
+}
+
+// ---- The wheel on a word-wrapped field ------------------------------------------------------
+
+// The wheel over the current word-wrapped field keeps the caret in view and
+// posts a go-to-field event for where it then stands; over a field that is
+// not current it posts the scroll event of its first visible occurrence.
+TEST_F(ControlMessages, TheWheelOnTheCurrentWrappedFieldPostsAGoToFieldEvent) {
+    struct Row {
+        const char* what;
+        bool current;
+        int event;
+    };
+    const Row rows[] = {
+        {"the current field", true, PI_EV_GOFIELD},
+        {"another field", false, PI_EV_SCROLL},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ScreenBuilder b("memo", 14, 40);
+        b.field("memo", 2, 2, 10).array(3).wordwrap(8);
+        const char* words_in[] = {"one", "two", "three", "four", "five", "six", "seven", "eight"};
+        for (int k = 0; k < 8; ++k) b.value(k + 1, words_in[k]);
+        b.field("other", 8, 2, 10);
+        ScreenRecord* s = push(b);
+        PiForm* form = open(s);
+        ASSERT_NE(form, nullptr);
+        FieldDriverRecord* r = record_of(form, 1);
+        ASSERT_NE(r, nullptr);
+        ASSERT_EQ(mw_field_kind(r), 4);
+        ASSERT_EQ(GetWindowLongA(r->window, GWL_STYLE) & ES_AUTOHSCROLL, 0) << "a word-wrapped text";
+        s->current_element = scr_element_of(s, row.current ? 1 : 4);  // the memo's lines are elements 1 to 3
+        pi_inputq_clear();
+        SendMessageA(r->window, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-120)), 0);
+        const std::vector<int> words = queued_words();
+        ASSERT_FALSE(words.empty());
+        EXPECT_EQ(words[0], row.event);
+        ASSERT_EQ(words.size(), row.event == PI_EV_GOFIELD ? 6u : 7u);
+        EXPECT_EQ(words[3], 1);  // the field
+        const int first_line = static_cast<int>(SendMessageA(r->window, EM_GETFIRSTVISIBLELINE, 0, 0));
+        EXPECT_GT(first_line, 0) << "the wheel scrolled the text";
+        if (row.event == PI_EV_GOFIELD) {
+            // The caret, left at the start, is brought to the start of the
+            // first visible line; the event names the occurrence and column
+            // the field gives that place (occurrences count from 1).
+            const auto start = static_cast<int>(SendMessageA(r->window, EM_LINEINDEX, first_line, 0));
+            int occurrence = 0, column = -1;
+            ASSERT_EQ(xi_elem_wrap_locate(scr_element_of(s, 1), start, &occurrence, &column), 0);
+            EXPECT_EQ(words[4], occurrence);
+            EXPECT_EQ(words[5], column);
+        }
+        s->current_element = nullptr;
+        close(form);
+        forms_.pop_back();
+    }
+}
+
+// ---- Label windows --------------------------------------------------------------------------
+
+TEST_F(ControlMessages, ANewLabelWindowIsAnnouncedWithItsTextArea) {
+    ost_test::FakePiDriver fake;
+    fake.pass_through(wc_driver_entry);
+    ScreenRecord* s = push(ScreenBuilder("labelled", 10, 40).label(2, 2, "Name:"));
+    PiForm* form = open(s);
+    ASSERT_NE(form, nullptr);
+    const std::vector<ost_test::FakePiCall> made = fake.calls_of(PI_NOTE_LABEL_CREATED);
+    ASSERT_EQ(made.size(), 1u);
+    HWND label = reinterpret_cast<HWND>(static_cast<intptr_t>(made[0].arg));
+    ASSERT_TRUE(IsWindow(label));
+    EXPECT_EQ(GetParent(label), mw_form_window(form));
+    EXPECT_EQ(GetDlgCtrlID(label), 0);
+    ASSERT_NE(made[0].data, nullptr);
+    EXPECT_STREQ(static_cast<TextArea*>(made[0].data)->text, "Name:");
+    pi_set_driver_callback(wc_driver_entry);
 }
 
 }  // namespace
