@@ -32,6 +32,7 @@
 #include "pi/piattrs.h"
 #include "pi/pidisplay.h"
 #include "pi/pidriver.h"
+#include "pi/piedit.h"
 #include "pi/pievents.h"
 #include "pi/pigeom.h"
 #include "pi/piglobals.h"
@@ -40,6 +41,7 @@
 #include "pi/xifield.h"
 #include "screens/appoptions.h"
 #include "screens/screenrec.h"
+#include "screens/widgetnew.h"
 #include "sm_field.h"
 #include "support/fakepidriver.h"
 #include "support/picture_files.h"
@@ -1730,6 +1732,109 @@ TEST_F(ControlMessages, ANewLabelWindowIsAnnouncedWithItsTextArea) {
     ASSERT_NE(made[0].data, nullptr);
     EXPECT_STREQ(static_cast<TextArea*>(made[0].data)->text, "Name:");
     pi_set_driver_callback(wc_driver_entry);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- Clicks on a check list and on a combo box ----------------------------------------------
+
+// A disabled element of a check list takes no mouse message (a right press
+// still goes through); an enabled one passes them to the control.
+TEST_F(ControlMessages, ADisabledElementOfACheckListTakesNoClick) {
+    struct Row {
+        const char* what;
+        bool disabled;
+        UINT message;
+        bool reaches_control;
+    };
+    const Row rows[] = {
+        {"a left press on a disabled element", true, WM_LBUTTONDOWN, false},
+        {"a left release on a disabled element", true, WM_LBUTTONUP, false},
+        {"a double click on a disabled element", true, WM_LBUTTONDBLCLK, false},
+        {"a move over a disabled element", true, WM_MOUSEMOVE, false},
+        {"a right press on a disabled element", true, WM_RBUTTONDOWN, true},
+        {"a left press on an enabled element", false, WM_LBUTTONDOWN, true},
+    };
+    ScreenRecord* s = push(ScreenBuilder("checks", 10, 40)
+                               .field("pick", 2, 2, 8)
+                               .widget(WT_CHECK_BOX)
+                               .array(2)
+                               .group("g", 0, {1}));
+    PiForm* form = open(s);
+    ASSERT_NE(form, nullptr);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        FieldDriverRecord* r = record_of(form, 1);
+        ASSERT_NE(r, nullptr);
+        ASSERT_EQ(mw_field_kind(r), 1);
+        ElementRecord* element = scr_element_of(s, 1);
+        ASSERT_NE(xi_field_in_checklist(element->field), 0);
+        scr_fld_button_state(element, 0, row.disabled ? BUTTON_DISABLE : BUTTON_ENABLE);
+        ASSERT_EQ(xi_elem_is_active(element) == 0, row.disabled);
+        wrap(r);
+        pi_inputq_clear();
+        SendMessageA(r->window, row.message, row.message == WM_RBUTTONDOWN ? MK_RBUTTON : 0, MAKELPARAM(3, 3));
+        EXPECT_EQ(cm_saw(row.message), row.reaches_control);
+        if (!row.reaches_control) {
+            EXPECT_EQ(pi_inputq_count(), 0) << "no mouse report";
+        }
+        r->native_proc = cm_behind().real;
+        wrapped_.clear();
+        scr_fld_button_state(element, 0, BUTTON_ENABLE);
+        ReleaseCapture();
+        pi_inputq_clear();
+    }
+}
+
+// A left press on a combo box over its selected text starts a drag in place
+// of the click; a drag that never leaves the start area gives the click back
+// (press and release). A press beside the selection is a plain click.
+TEST_F(ControlMessages, ALeftPressOnAComboBoxsSelectionStartsADragInsteadOfAClick) {
+    struct Row {
+        const char* what;
+        int select_from, select_to;
+        bool dragged;
+    };
+    const Row rows[] = {
+        {"over the selection", 0, 5, true},
+        {"beside the selection", 3, 5, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ScreenRecord* s =
+            push(ScreenBuilder("combo", 10, 40).field("C", 1, 1, 10).combo_box(2).option_item("alpha").option_item("beta"));
+        PiForm* form = open(s);
+        ASSERT_NE(form, nullptr);
+        FieldDriverRecord* r = record_of(form, 1);
+        ASSERT_NE(r, nullptr);
+        ASSERT_EQ(mw_field_kind(r), 14);
+        ShowWindow(mw_form_window(form), SW_SHOW);
+        ShowWindow(r->window, SW_SHOW);
+        winsys::run_until_idle();
+        SetWindowTextA(r->window, "alpha");
+        PiEditSelection set;
+        set.display = r->display;
+        set.start = row.select_from;
+        set.end = row.select_to;
+        ASSERT_EQ(op(PI_OP_SELECTION_SET, 0, &set), 0);
+        wrap(r);
+        SendMessageA(r->window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(1, 3));  // over the first character
+        int presses = 0, releases = 0;
+        for (UINT m : cm_behind().seen) {
+            presses += m == WM_LBUTTONDOWN ? 1 : 0;
+            releases += m == WM_LBUTTONUP ? 1 : 0;
+        }
+        EXPECT_EQ(presses, 1);
+        EXPECT_EQ(releases, row.dragged ? 1 : 0) << "the click given back after a drag that did not move";
+        r->native_proc = cm_behind().real;
+        wrapped_.clear();
+        ReleaseCapture();
+        pi_inputq_clear();
+        close(form);
+        forms_.pop_back();
+    }
 }
 
 }  // namespace
