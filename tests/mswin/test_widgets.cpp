@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <string>
@@ -39,6 +40,7 @@
 #include "pi/piqueue.h"
 #include "pi/piwidget.h"
 #include "pi/xifield.h"
+#include "pi/xiscreen.h"
 #include "screens/appoptions.h"
 #include "screens/screenrec.h"
 #include "screens/widgetnew.h"
@@ -1834,6 +1836,249 @@ TEST_F(ControlMessages, ALeftPressOnAComboBoxsSelectionStartsADragInsteadOfAClic
         pi_inputq_clear();
         close(form);
         forms_.pop_back();
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// ---- Widget windows by kind -----------------------------------------------------------------
+
+// Each field widget type opened on a form becomes the window of its row of
+// the widget table: its class, its style bits with WS_CHILD and
+// WS_CLIPSIBLINGS, the field number as identifier, the record in property
+// slot 0, the common control procedure in front of the control's own, and a
+// private record exactly for the kinds that keep one (a display text, check
+// box or radio button drawn by its control gives its record back at set-up).
+// A combo box's vertical bar style goes to its list.
+TEST_F(Widgets, EachWidgetTypeBecomesTheWindowOfItsTableRow) {
+    struct Row {
+        const char* what;
+        uint8_t widget;
+        int elements;
+        bool wraps;
+        int kind;
+        const char* class_name;
+        DWORD style;  // beside WS_CHILD, WS_CLIPSIBLINGS and a border
+        int bordered;  // 0 none, 1 the border becomes a client edge on 3-D, 2 a list box keeps it
+        bool private_record;
+    };
+    const Row rows[] = {
+        {"single-line text", WT_TEXT, 1, false, 9, "kavexmultitext", ES_AUTOHSCROLL, 1, false},
+        {"multi-line text", WT_TEXT, 3, true, 4, "kavexmultitext", ES_AUTOVSCROLL | ES_MULTILINE, 1, true},
+        {"display text", WT_DYNAMIC_LABEL, 1, false, 2, "static", SS_LEFTNOWORDWRAP, 0, false},
+        {"push button", WT_PUSH_BUTTON, 1, false, 6, "button", BS_OWNERDRAW, 0, true},
+        {"toggle button", WT_TOGGLE_BUTTON, 1, false, 10, "button", BS_OWNERDRAW, 0, true},
+        {"radio button", WT_RADIO_BUTTON, 1, false, 7, "button", BS_RADIOBUTTON, 0, false},
+        {"check box", WT_CHECK_BOX, 1, false, 1, "button", BS_CHECKBOX, 0, false},
+        {"option menu", WT_OPTION_MENU, 1, false, 5, "combobox", CBS_DROPDOWNLIST, 0, true},
+        {"combo box", WT_COMBO_BOX, 1, false, 14, "combobox", CBS_AUTOHSCROLL | CBS_DROPDOWN, 0, true},
+        {"list box", WT_LIST_BOX, 3, false, 3, "listbox", LBS_NOINTEGRALHEIGHT, 2, true},
+        {"scale", WT_HSCALE, 1, false, 8, "slider", 0, 0, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ScreenBuilder b("kinds", 12, 40);
+        b.field("item", 2, 10, 8);
+        if (row.elements > 1) b.array(row.elements);
+        if (row.wraps) b.wordwrap();
+        if (row.widget == WT_OPTION_MENU) b.option_menu().option_item("red").option_item("green");
+        else if (row.widget == WT_COMBO_BOX) b.combo_box(2).option_item("red").option_item("green");
+        else if (row.widget != WT_TEXT) b.widget(row.widget);
+        PiForm* form = open(push(b));
+        ASSERT_NE(form, nullptr);
+        FieldDriverRecord* r = record_of(form, 1);
+        ASSERT_NE(r, nullptr);
+        ASSERT_EQ(mw_field_kind(r), row.kind);
+        HWND w = r->window;
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(lowercase(class_of(w)), row.class_name);
+        const auto style = static_cast<DWORD>(GetWindowLongPtrA(w, GWL_STYLE));
+        const auto ex_style = static_cast<DWORD>(GetWindowLongPtrA(w, GWL_EXSTYLE));
+        EXPECT_EQ(style & (WS_CHILD | WS_CLIPSIBLINGS), WS_CHILD | WS_CLIPSIBLINGS);
+        EXPECT_EQ(style & row.style, row.style);
+        if (row.bordered != 0) {
+            // A border; on a form with the 3-D look a client edge, in place of
+            // the border but for a list box.
+            const bool three_d = mw_form_is_3d(mw_form_record(form));
+            EXPECT_EQ((style & WS_BORDER) != 0, !three_d || row.bordered == 2);
+            EXPECT_EQ((ex_style & WS_EX_CLIENTEDGE) != 0, three_d);
+        }
+        EXPECT_EQ(GetDlgCtrlID(w), 1);
+        EXPECT_EQ(mw_field_record_of_window(w), r);
+        EXPECT_EQ(GetWindowLongPtrA(w, GWLP_WNDPROC), reinterpret_cast<LONG_PTR>(mw_control_proc));
+        EXPECT_NE(r->native_proc, nullptr);
+        EXPECT_NE(r->native_proc, mw_control_proc);
+        EXPECT_EQ(r->control_data != nullptr, row.private_record);
+        if (row.kind == 8 && r->control_data != nullptr) {
+            // The scale's two words: the edit field's own procedure and the
+            // edit field, subclassed by the child procedure.
+            const auto* ext = static_cast<const MwSliderExt*>(r->control_data);
+            ASSERT_NE(ext->edit, nullptr);
+            EXPECT_NE(ext->edit_proc, nullptr);
+            EXPECT_EQ(GetWindowLongPtrA(ext->edit, GWLP_WNDPROC), reinterpret_cast<LONG_PTR>(mw_child_control_proc));
+        }
+        close(form);
+        forms_.pop_back();
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// ---- The form window's messages -------------------------------------------------------------
+
+// The messages the form window answers itself.
+TEST_F(Widgets, TheFormWindowAnswersTheMessagesItHandles) {
+    PiForm* form = open(push(ScreenBuilder("answers", 10, 40).field("go", 2, 10, 8).widget(WT_PUSH_BUTTON)));
+    ASSERT_NE(form, nullptr);
+    HWND w = mw_form_window(form);
+    FieldDriverRecord* button = record_of(form, 1);
+    ASSERT_NE(button, nullptr);
+    ShowWindow(w, SW_SHOW);
+    winsys::run_until_idle();
+    HDC dc = GetDC(w);
+    HMENU menu = CreatePopupMenu();
+    DRAWITEMSTRUCT item{};
+    item.CtlType = ODT_BUTTON;
+    item.CtlID = 1;
+    item.itemAction = ODA_DRAWENTIRE;
+    item.hwndItem = button->window;
+    item.hDC = GetDC(button->window);
+    GetClientRect(button->window, &item.rcItem);
+    struct Row {
+        const char* what;
+        UINT message;
+        WPARAM wparam;
+        LPARAM lparam;
+        LRESULT answer;
+    };
+    const Row rows[] = {
+        {"a system colour change re-checks the colours", WM_SYSCOLORCHANGE, 0, 0, 1},
+        {"an erase done by the form answers 0", WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0, 0},
+        {"an owner-drawn button is drawn", WM_DRAWITEM, 1, reinterpret_cast<LPARAM>(&item), 1},
+        {"an opening menu", WM_INITMENU, reinterpret_cast<WPARAM>(menu), 0, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        EXPECT_EQ(SendMessageA(w, row.message, row.wparam, row.lparam), row.answer);
+    }
+    ReleaseDC(button->window, item.hDC);
+    DestroyMenu(menu);
+    ReleaseDC(w, dc);
+}
+
+// A closed form's erase validates what was to be painted and draws nothing.
+TEST_F(Widgets, AClosedFormIsNotErasedButValidated) {
+    PiForm* form = open(push(ScreenBuilder("closed", 10, 40)));
+    ASSERT_NE(form, nullptr);
+    HWND w = mw_form_window(form);
+    ShowWindow(w, SW_SHOW);
+    winsys::run_until_idle();
+    HDC dc = GetDC(w);
+    SetPixel(dc, 5, 5, RGB(1, 2, 3));
+    InvalidateRect(w, nullptr, FALSE);
+    form->state |= PI_FORM_CLOSED;
+    EXPECT_EQ(SendMessageA(w, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0), 0);
+    form->state &= ~PI_FORM_CLOSED;
+    EXPECT_EQ(GetPixel(dc, 5, 5), RGB(1, 2, 3)) << "not filled";
+    RECT update{};
+    EXPECT_FALSE(GetUpdateRect(w, &update, FALSE)) << "validated";
+    ReleaseDC(w, dc);
+}
+
+// A widget's colours are greyed: an option menu or combo box whose element
+// is not active, any other kind when the presentation layer answers the
+// grey-widget notice (which the driver's own entry answers with 0).
+TEST_F(Widgets, AWidgetIsGreyedByItsActivityOrByTheGreyNotice) {
+    struct Row {
+        const char* what;
+        bool combo;
+        bool disabled;
+        int notice_answer;
+        bool grey;
+    };
+    const Row rows[] = {
+        {"a text the notice greys", false, false, 1, true},
+        {"a text the notice leaves", false, false, 0, false},
+        {"a disabled combo box", true, true, 0, true},
+        {"an enabled combo box the notice does not grey", true, false, 1, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ScreenBuilder b("grey", 10, 40);
+        b.field("item", 2, 10, 8).value(1, "abc");
+        if (row.combo) b.combo_box(2).option_item("red").option_item("green");
+        if (row.disabled) b.protect(PROT_TPROTECT);
+        ScreenRecord* s = push(b);
+        PiForm* form = open(s);
+        ASSERT_NE(form, nullptr);
+        FieldDriverRecord* r = record_of(form, 1);
+        ASSERT_NE(r, nullptr);
+        ASSERT_EQ(mw_field_kind(r), row.combo ? 14 : 9);
+        ASSERT_EQ(xi_elem_is_active(scr_element_of(s, 1)) == 0, row.disabled);
+        // A text colour of its own, told apart from the grey (the basic
+        // colours' default text is grey itself).
+        ASSERT_NE(r->foreground.brushes[1], nullptr);
+        const COLORREF own = RGB(10, 20, 30);
+        const COLORREF kept = r->foreground.descriptions[1].lbColor;
+        r->foreground.descriptions[1].lbColor = own;
+        ost_test::FakePiDriver fake;
+        fake.pass_through(wc_driver_entry);
+        fake.answer(PI_NOTE_WIDGET_GREY, row.notice_answer);
+        HDC dc = GetDC(r->window);
+        SetTextColor(dc, RGB(7, 7, 7));
+        SendMessageA(mw_form_window(form), row.combo ? WM_CTLCOLORLISTBOX : WM_CTLCOLOREDIT,
+                     reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(r->window));
+        const COLORREF text = GetTextColor(dc);
+        ReleaseDC(r->window, dc);
+        pi_set_driver_callback(wc_driver_entry);
+        r->foreground.descriptions[1].lbColor = kept;
+        EXPECT_EQ(text, row.grey ? GetSysColor(COLOR_GRAYTEXT) : own);
+        close(form);
+        forms_.pop_back();
+    }
+}
+
+// The scale tells its form of a change: its text is put into the field
+// (occurrence 0), then the field is gone to.
+TEST_F(Widgets, AScalesChangePutsItsTextIntoTheFieldAndGoesToIt) {
+    ScreenRecord* s = push(ScreenBuilder("scale", 10, 40).field("level", 2, 10, 6).widget(WT_HSCALE));
+    PiForm* form = open(s);
+    ASSERT_NE(form, nullptr);
+    FieldDriverRecord* r = record_of(form, 1);
+    ASSERT_NE(r, nullptr);
+    ASSERT_EQ(mw_field_kind(r), 8);
+    ASSERT_EQ(xi_screen_current(), s);
+    for (const int code : {1, 2, 3}) {
+        SCOPED_TRACE(code);
+        SetWindowTextA(r->window, "42");
+        char shown[16] = {};
+        GetWindowTextA(r->window, shown, sizeof shown);
+        pi_inputq_clear();
+        SendMessageA(mw_form_window(form), WM_COMMAND, MAKEWPARAM(1, code), reinterpret_cast<LPARAM>(r->window));
+        const std::vector<int> words = [] {
+            std::vector<int> all;
+            while (pi_inputq_count() > 0) all.push_back(pi_inputq_pop());
+            return all;
+        }();
+        if (code == 3) {
+            EXPECT_TRUE(words.empty());
+            continue;
+        }
+        ASSERT_GE(words.size(), 6u);
+        EXPECT_EQ(words[0], PI_EV_PUTFIELD);
+        EXPECT_EQ(words[3], 1);  // the field
+        EXPECT_EQ(words[4], 0);  // occurrence 0
+        const int n = words[5];
+        ASSERT_EQ(n, static_cast<int>(std::strlen(shown)));
+        std::string text;
+        for (int k = 0; k < n; ++k) text.push_back(static_cast<char>(words[6 + static_cast<size_t>(k)]));
+        EXPECT_EQ(text, shown);
+        ASSERT_GT(words.size(), static_cast<size_t>(6 + n));
+        EXPECT_EQ(words[6 + static_cast<size_t>(n)], PI_EV_GOFIELD);
     }
 }
 
