@@ -2083,3 +2083,142 @@ TEST_F(Widgets, AScalesChangePutsItsTextIntoTheFieldAndGoesToIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- Sizes under the compatibility properties -----------------------------------------------
+
+void compat_set(MwCompatBit bit, bool on) {
+    app_options_set(bit.word == 0 ? APP_OPTION_WORD_1 : APP_OPTION_WORD_2, bit.bit, on);
+}
+
+// Op 1031 by kind and compatibility property: the list box's width and
+// height corrections, the text widgets' 3-D and scroll-bar sizes, the
+// ActiveX control and the kinds measured as plain cells.
+TEST_F(WidgetSizes, EachKindsPixelSizeFollowsTheCompatibilityProperties) {
+    PiForm* form = open(push(ScreenBuilder("sizes", 14, 60)
+                                 .field("text", 2, 10, 10)
+                                 .value(1, "ab")
+                                 .field("list", 3, 10, 10)
+                                 .scrolling(20, 0, false, 0x01)
+                                 .array(3)));
+    ASSERT_NE(form, nullptr);
+    MwFormRecord* record = mw_form_record(form);
+    ASSERT_NE(record, nullptr);
+    PiFieldDisplay* text = record_of(form, 1)->display;
+    PiFieldDisplay* list = record_of(form, 2)->display;
+    ASSERT_NE(pi_display_has_scrollbar(list, PI_SCROLLBAR_VERTICAL), 0);
+    ASSERT_EQ(pi_display_has_scrollbar(list, PI_SCROLLBAR_HORIZONTAL), 0);
+    ASSERT_EQ(pi_display_has_scrollbar(text, PI_SCROLLBAR_VERTICAL), 0);
+    const int vscroll = GetSystemMetrics(SM_CXVSCROLL);
+    const int bx = GetSystemMetrics(SM_CXBORDER), by = GetSystemMetrics(SM_CYBORDER);
+    const int W = 10 * cw_;
+    const int list_w = W + 2 * bx + 2 + 4 + vscroll;  // 3-D, before the corrections
+    const int list_h = 3 * h_ + 2 * by + 2 + 4;
+    struct Row {
+        const char* what;
+        int kind;
+        PiFieldDisplay* display;
+        bool three_d;
+        MwCompatBit compat;
+        bool with_compat;
+        int lines, characters;
+        SIZE expected;
+    };
+    const MwCompatBit none{0, 0};
+    const Row rows[] = {
+        {"list box, none", 3, list, true, none, false, 3, 10, {list_w + 2, list_h - 2}},
+        {"list box, IXO6 width", 3, list, true, MW_COMPAT_IXO6_ADJ_LB_WIDTH, true, 3, 10, {list_w - 2, list_h}},
+        {"list box, IXO70 width", 3, list, true, MW_COMPAT_IXO70_ADJ_LB_WIDTH, true, 3, 10, {list_w - 4, list_h}},
+        {"list box, W32 height", 3, list, true, MW_COMPAT_W32_LB_HEIGHT, true, 3, 10, {list_w, list_h - 4}},
+        {"list box, W16 height", 3, list, true, MW_COMPAT_W16_LB_HEIGHT, true, 3, 10, {list_w, list_h - 6}},
+        {"list box, big list box", 3, list, true, MW_COMPAT_OST4_BIG_LISTBOX, true, 3, 10, {list_w, list_h}},
+        {"list box, VEL420", 3, list, true, MW_COMPAT_VEL420_WIDGET_SIZE, true, 3, 10, {list_w, list_h}},
+        {"single-line 3-D under VEL420 counts flat", 9, text, true, MW_COMPAT_VEL420_WIDGET_SIZE, true, 1, 10,
+         {W + 8, h_ + 8}},
+        {"single-line 3-D under VEL426 is wider", 9, text, true, MW_COMPAT_VEL426_WIDGET_SIZE, true, 1, 10,
+         {W + 8 + 2 + 2, h_ + 8}},
+        {"multi-line with a vertical bar", 4, list, false, none, false, 3, 10, {W + 8 + vscroll - 2, 3 * h_ + 8}},
+        {"ActiveX control", 20, text, false, none, false, 1, 10, {W + 2, 3 * line_ + 2}},
+        {"drawing area", 13, text, false, none, false, 2, 10, {W, 2 * line_}},
+        {"tab control", 16, text, false, none, false, 2, 10, {W, 2 * line_}},
+        {"unknown kind", 19, text, false, none, false, 1, 10, {W, line_}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        if (row.three_d) record->flags |= MW_FORM_3D;
+        else record->flags &= ~MW_FORM_3D;
+        if (row.with_compat) compat_set(row.compat, true);
+        const SIZE got = pixels(row.kind, row.display, row.lines, row.characters);
+        if (row.with_compat) compat_set(row.compat, false);
+        EXPECT_EQ(got.cx, row.expected.cx);
+        EXPECT_EQ(got.cy, row.expected.cy);
+    }
+}
+
+// A display text is as wide as its characters, or as its text when that is
+// wider, and as high as its lines.
+TEST_F(WidgetSizes, ADisplayTextIsAsWideAsItsTextAndAsHighAsItsLines) {
+    PiForm* form = open(push(ScreenBuilder("texts", 12, 60).field("t", 2, 10, 12).value(1, "WWWWWWWWWWWW")));
+    ASSERT_NE(form, nullptr);
+    PiFieldDisplay* display = record_of(form, 1)->display;
+    int text_width = 0, text_height = 0;
+    ASSERT_EQ(mw_text_extent(display, nullptr, &text_width, &text_height), 0);
+    struct Row {
+        int characters;
+        int lines;
+    };
+    for (const Row& row : {Row{2, 1}, Row{40, 2}}) {
+        SCOPED_TRACE(row.characters);
+        const SIZE got = pixels(2, display, row.lines, row.characters);
+        EXPECT_EQ(got.cx, std::max(row.characters * cw_, text_width));
+        EXPECT_EQ(got.cy, row.lines * line_);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// An array's own font: op 1028 keeps its description and handle (none for a
+// name that does not parse), and character cells measured for the array are
+// that font's character width and line height.
+TEST_F(WidgetSizes, AnArraysOwnFontMeasuresItsCharacterCells) {
+    constexpr int kFontAttribute = 4;  // add-in attribute: the object's font name
+    struct Row {
+        const char* what;
+        const char* font;
+        bool parses;
+    };
+    const Row rows[] = {
+        {"a font that parses", "Arial-14", true},
+        {"a name that does not parse", "", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        PiForm* form = open(push(ScreenBuilder("cells", 12, 60).field("c", 2, 10, 6).addin(kFontAttribute, row.font)));
+        ASSERT_NE(form, nullptr);
+        FieldDriverRecord* field = record_of(form, 1);
+        ASSERT_NE(field, nullptr);
+        MwArrayRecord* array = field->array_record;
+        ASSERT_NE(array, nullptr);
+        EXPECT_EQ(array->font_description != nullptr, row.parses);
+        EXPECT_EQ(array->font != nullptr, row.parses);
+        PiMeasure measure{2.0f, 2};
+        PiUnitsRequest request{};
+        request.array = field->display->array;
+        request.measure = &measure;
+        if (row.parses) {
+            int cw = 0, ch = 0, widest = 0;
+            mw_font_metrics(array->font, &cw, &ch, &widest);
+            ASSERT_EQ(wc_driver_entry(PI_OP_MEASURE_CONVERT, 0, &request), 0);
+            EXPECT_EQ(request.result, 2 * cw);
+            ASSERT_EQ(wc_driver_entry(PI_OP_MEASURE_CONVERT, 1, &request), 0);
+            EXPECT_EQ(request.result, 2 * ch);
+        }
+        close(form);
+        forms_.pop_back();
+    }
+}
+
+}  // namespace
