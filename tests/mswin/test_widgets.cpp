@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "interaction/inputloop.h"
 #include "interaction/mouse.h"
 #include "interaction/wordwrap.h"
 #include "mswin/mwbutton.h"
@@ -24,6 +25,7 @@
 #include "mswin/mwform.h"
 #include "mswin/mwlabel.h"
 #include "mswin/mwmltext.h"
+#include "mswin/mwmouse.h"
 #include "mswin/mwservices.h"
 #include "mswin/mwwidget.h"
 #include "mswin/mwwidgetsize.h"
@@ -1786,6 +1788,8 @@ TEST_F(ControlMessages, ADisabledElementOfACheckListTakesNoClick) {
         wrapped_.clear();
         scr_fld_button_state(element, 0, BUTTON_ENABLE);
         ReleaseCapture();
+        wc_mouse_release();
+        inp_state_flags() &= ~INP_POPUP_PENDING;  // a right press asks for the pop-up menu
         pi_inputq_clear();
     }
 }
