@@ -2226,3 +2226,45 @@ TEST_F(WidgetSizes, AnArraysOwnFontMeasuresItsCharacterCells) {
 }
 
 }  // namespace
+
+namespace {
+
+// An option menu's list opening: a protected occurrence does nothing more;
+// otherwise, with items to show, the list is filled and, the screen being
+// current, no select-window event is posted.
+TEST_F(Widgets, AnOptionMenuOfAProtectedOccurrenceOpensWithoutEvents) {
+    struct Row {
+        const char* what;
+        bool protect;
+    };
+    for (const Row& row : {Row{"protected", true}, Row{"open", false}}) {
+        SCOPED_TRACE(row.what);
+        ScreenBuilder b("drop", 10, 40);
+        b.field("colour", 2, 10, 8).option_menu(2).option_item("red").option_item("green");
+        if (row.protect) b.protect(PROT_TPROTECT);
+        ScreenRecord* s = push(b);
+        PiForm* form = open(s);
+        ASSERT_NE(form, nullptr);
+        FieldDriverRecord* r = record_of(form, 1);
+        ASSERT_NE(r, nullptr);
+        ASSERT_EQ(mw_field_kind(r), 5);
+        ASSERT_EQ(xi_screen_current(), s);
+        pi_inputq_clear();
+        EXPECT_EQ(SendMessageA(mw_form_window(form), WM_COMMAND, MAKEWPARAM(1, CBN_DROPDOWN),
+                               reinterpret_cast<LPARAM>(r->window)),
+                  0);
+        winsys::run_until_idle();
+        if (row.protect) {
+            EXPECT_EQ(pi_inputq_count(), 0);
+        } else {
+            EXPECT_TRUE(pi_inputq_count() == 0 || pi_inputq_pop() != PI_EV_WSELECT);
+            EXPECT_GE(SendMessageA(r->window, CB_GETCOUNT, 0, 0), 2) << "the items are put in";
+        }
+        SendMessageA(mw_form_window(form), WM_COMMAND, MAKEWPARAM(1, CBN_CLOSEUP), reinterpret_cast<LPARAM>(r->window));
+        pi_inputq_clear();
+        close(form);
+        forms_.pop_back();
+    }
+}
+
+}  // namespace
