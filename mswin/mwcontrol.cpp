@@ -122,9 +122,10 @@ void wrapped_caret_into_view(FieldDriverRecord* record, HWND window, MwFormRecor
     if (line < first) delta = first - line;
     else if (line > last) delta = last - line;
     if (delta != 0) mw_wrap_offset_lines_away_of(window, 0, delta, offset, &offset);
+    // The field counts the lines of its text from 1: the line is the occurrence.
     int occurrence = 0, column = 0;
     if (xi_elem_wrap_locate(element, offset, &occurrence, &column) != 0) return;
-    pi_event_post_gofield(screen_of(form), pi_display_field_number(record->display), occurrence + 1, column);
+    pi_event_post_gofield(screen_of(form), pi_display_field_number(record->display), occurrence, column);
 }
 
 bool is_current_field(FieldDriverRecord* record, MwFormRecord* form) {

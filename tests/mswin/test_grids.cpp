@@ -17,6 +17,7 @@
 #include "interaction/mouse.h"
 #include "mswin/mwcolors.h"
 #include "mswin/mwcontext.h"
+#include "mswin/mwcontrol.h"
 #include "mswin/mwfield.h"
 #include "mswin/mwfonts.h"
 #include "mswin/mwgraph.h"
@@ -1842,6 +1843,35 @@ TEST_F(DriverGrids, AGridOnACardNotShownIsTransparentToTheMouse) {
         stack_.pop();
         --pushed_;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The cell editor's selection is remembered when the focus leaves it, but
+// the editor is not a widget whose selection is cleared when the focus comes
+// to a widget again: the memory goes, the editor keeps its selection.
+TEST_F(DriverGrids, TheCellEditorsSelectionIsRememberedButNotCleared) {
+    PiForm* form = open_grid(GridShape{});
+    ASSERT_NE(grid_, nullptr);
+    ShowWindow(mw_form_window(form), SW_SHOW);
+    ASSERT_EQ(sm_gofield(field("a")->elements[0].field_number), 0);
+    EXPECT_EQ(op(PI_OP_GRID_CARET_PASS, 0, scr_current()), 0);
+    HWND editor = GRIDTBLGetEditHandle(grid_);
+    ASSERT_NE(editor, nullptr);
+    SetFocus(editor);
+    SendMessageA(editor, EM_SETSEL, 0, 2);
+    SetFocus(mw_form_window(form));
+    EXPECT_EQ(mw_selection_window(), editor) << "remembered when the focus left";
+    SetFocus(editor);
+    EXPECT_EQ(mw_selection_window(), nullptr) << "the memory goes";
+    DWORD start = 9, end = 9;
+    SendMessageA(editor, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    EXPECT_EQ(start, 0u);
+    EXPECT_EQ(end, 2u);
+    GRIDTBLEndEdit(grid_, 0);
+    winsys::run_until_idle();
 }
 
 }  // namespace

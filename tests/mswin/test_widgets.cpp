@@ -5,35 +5,49 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <functional>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "interaction/inputloop.h"
 #include "interaction/mouse.h"
+#include "interaction/wordwrap.h"
 #include "mswin/mwbutton.h"
+#include "mswin/mwcolors.h"
+#include "mswin/mwcombo.h"
 #include "mswin/mwcontext.h"
 #include "mswin/mwcontrol.h"
 #include "mswin/mwfield.h"
 #include "mswin/mwfonts.h"
 #include "mswin/mwform.h"
+#include "mswin/mwlabel.h"
 #include "mswin/mwmltext.h"
+#include "mswin/mwmouse.h"
 #include "mswin/mwservices.h"
 #include "mswin/mwwidget.h"
 #include "mswin/mwwidgetsize.h"
 #include "mswin/mwwinmap.h"
+#include "mswin/mwwrap.h"
 #include "pi/piarray.h"
 #include "pi/piattrs.h"
 #include "pi/pidisplay.h"
 #include "pi/pidriver.h"
+#include "pi/piedit.h"
 #include "pi/pievents.h"
 #include "pi/pigeom.h"
 #include "pi/piglobals.h"
 #include "pi/piqueue.h"
 #include "pi/piwidget.h"
+#include "pi/xifield.h"
+#include "pi/xiscreen.h"
 #include "screens/appoptions.h"
 #include "screens/screenrec.h"
+#include "screens/widgetnew.h"
 #include "sm_field.h"
+#include "support/fakepidriver.h"
 #include "support/picture_files.h"
 #include "support/scriptterm.h"
 #include "support/tempdir.h"
@@ -1393,6 +1407,866 @@ TEST_F(WidgetOps, RevealingAnOffsetOfATextLeavesTheCaretThere) {
         int32_t line = -1;
         EXPECT_EQ(SendMessageA(text->window, MT_GET_CARET, 0, reinterpret_cast<LPARAM>(&line)), offset);
         EXPECT_EQ(line, 0);
+    }
+}
+
+}  // namespace
+
+// ---- Control procedure messages ------------------------------------------------------------
+// What the subclassed control procedure does with the messages that reach a
+// field widget before (or instead of) the control's own procedure: erasing
+// owner-drawn buttons, the colours of option menus and combo boxes, tooltip
+// text requests, the horizontal offset of a multi-line text, the wheel on a
+// word-wrapped field, and the announcement of a new label window.
+
+namespace {
+
+using ost_test::ScreenBuilder;
+
+// The control's own procedure stands behind a recorder: every message it
+// sees is noted, and a message with a scripted answer is answered here.
+struct CmBehind {
+    WNDPROC real = nullptr;
+    std::vector<UINT> seen;
+    std::map<UINT, std::function<LRESULT(WPARAM, LPARAM)>> answers;
+};
+CmBehind& cm_behind() {
+    static CmBehind b;
+    return b;
+}
+LRESULT CALLBACK cm_recording_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    cm_behind().seen.push_back(message);
+    auto it = cm_behind().answers.find(message);
+    if (it != cm_behind().answers.end()) return it->second(wparam, lparam);
+    return CallWindowProcA(cm_behind().real, window, message, wparam, lparam);
+}
+bool cm_saw(UINT message) {
+    for (UINT m : cm_behind().seen)
+        if (m == message) return true;
+    return false;
+}
+
+class ControlMessages : public OpenFormTest {
+protected:
+    void TearDown() override {
+        for (FieldDriverRecord* r : wrapped_)
+            if (r->native_proc == cm_recording_proc) r->native_proc = cm_behind().real;
+        wrapped_.clear();
+        cm_behind() = CmBehind{};
+        pi_set_driver_callback(wc_driver_entry);
+        OpenFormTest::TearDown();
+    }
+    static FieldDriverRecord* record_of(PiForm* form, int field_number) {
+        return static_cast<FieldDriverRecord*>(pi_display_driver_data(3, form, field_number));
+    }
+    // Puts the recorder behind the widget's subclass.
+    void wrap(FieldDriverRecord* r) {
+        cm_behind().real = r->native_proc;
+        cm_behind().seen.clear();
+        r->native_proc = cm_recording_proc;
+        wrapped_.push_back(r);
+    }
+    static std::vector<int> queued_words() {
+        std::vector<int> words;
+        while (pi_inputq_count() > 0) words.push_back(pi_inputq_pop());
+        return words;
+    }
+    std::vector<FieldDriverRecord*> wrapped_;
+};
+
+// ---- Erasing -------------------------------------------------------------------------------
+
+TEST_F(ControlMessages, OwnerDrawnWidgetsAreNotErasedOthersEraseThroughTheControl) {
+    struct Row {
+        const char* what;
+        uint8_t widget;
+        int kind;
+        bool reaches_control;
+        LRESULT answer;
+    };
+    const Row rows[] = {
+        {"a push button is drawn by its owner", WT_PUSH_BUTTON, 6, false, 0},
+        {"a toggle button is drawn by its owner", WT_TOGGLE_BUTTON, 10, false, 0},
+        {"a check box without picture erases as a button", WT_CHECK_BOX, 1, true, 1},
+        {"a text erases as the text control", WT_TEXT, 9, true, 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        PiForm* form = open(push(ScreenBuilder("erase", 10, 40).field("item", 2, 10, 8).widget(row.widget)));
+        ASSERT_NE(form, nullptr);
+        FieldDriverRecord* r = record_of(form, 1);
+        ASSERT_NE(r, nullptr);
+        ASSERT_EQ(mw_field_kind(r), row.kind);
+        ASSERT_NE(r->window, nullptr);
+        wrap(r);
+        HDC dc = GetDC(r->window);
+        const LRESULT answer = SendMessageA(r->window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+        ReleaseDC(r->window, dc);
+        EXPECT_EQ(cm_saw(WM_ERASEBKGND), row.reaches_control);
+        if (!row.reaches_control) {
+            EXPECT_EQ(answer, row.answer);
+        }
+    }
+}
+
+// ---- Colours of option menus and combo boxes ------------------------------------------------
+
+// The control's own answer comes first; an option menu (first colour pair)
+// and a combo box (second pair) then answer their own background brush with
+// their text colour set; any other kind answers what the control answered.
+TEST_F(ControlMessages, OptionMenusAndComboBoxesAnswerTheirOwnBrushForTheirColours) {
+    struct Row {
+        const char* what;
+        int kind;
+        int member;  // -1: the control's own answer
+    };
+    const Row rows[] = {
+        {"an option menu takes its first pair", 5, 0},
+        {"a combo box takes its second pair", 14, 1},
+        {"a text answers as its control", 9, -1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ScreenBuilder b("colours", 10, 40);
+        b.field("item", 2, 10, 8);
+        if (row.kind == 5) b.option_menu().option_item("red").option_item("green");
+        if (row.kind == 14) b.combo_box(2).option_item("red").option_item("green");
+        PiForm* form = open(push(b));
+        ASSERT_NE(form, nullptr);
+        FieldDriverRecord* r = record_of(form, 1);
+        ASSERT_NE(r, nullptr);
+        ASSERT_EQ(mw_field_kind(r), row.kind);
+        wrap(r);
+        const HBRUSH own = CreateSolidBrush(RGB(1, 2, 3));
+        cm_behind().answers[WM_CTLCOLOREDIT] = [own](WPARAM, LPARAM) { return reinterpret_cast<LRESULT>(own); };
+        cm_behind().answers[WM_CTLCOLORLISTBOX] = cm_behind().answers[WM_CTLCOLOREDIT];
+        for (UINT message : {WM_CTLCOLOREDIT, WM_CTLCOLORLISTBOX}) {
+            SCOPED_TRACE(message);
+            cm_behind().seen.clear();
+            HDC dc = GetDC(r->window);
+            SetTextColor(dc, RGB(9, 9, 9));
+            const LRESULT answer = SendMessageA(r->window, message, reinterpret_cast<WPARAM>(dc),
+                                                reinterpret_cast<LPARAM>(r->window));
+            const COLORREF text = GetTextColor(dc);
+            ReleaseDC(r->window, dc);
+            EXPECT_TRUE(cm_saw(message)) << "the control answers first";
+            if (row.member < 0) {
+                EXPECT_EQ(answer, reinterpret_cast<LRESULT>(own));
+                EXPECT_EQ(text, RGB(9, 9, 9));
+                continue;
+            }
+            ASSERT_NE(r->background.brushes[row.member], nullptr);
+            EXPECT_EQ(answer, reinterpret_cast<LRESULT>(r->background.brushes[row.member]));
+            ASSERT_NE(r->foreground.brushes[row.member], nullptr);
+            EXPECT_EQ(text, r->foreground.descriptions[row.member].lbColor);
+        }
+        DeleteObject(own);
+    }
+}
+
+// ---- Tooltip text requests ------------------------------------------------------------------
+
+TEST_F(ControlMessages, ATooltipTextRequestIsAnsweredHereAndOtherNotificationsGoToTheControl) {
+    PiForm* form = open(push(ScreenBuilder("tips", 10, 40).field("item", 2, 10, 8).value(1, "hello")));
+    ASSERT_NE(form, nullptr);
+    FieldDriverRecord* r = record_of(form, 1);
+    ASSERT_NE(r, nullptr);
+    wrap(r);
+    struct Row {
+        const char* what;
+        UINT code;
+        bool reaches_control;
+    };
+    const Row rows[] = {
+        {"a narrow text request", TTN_GETDISPINFOA, false},
+        {"a wide text request", TTN_GETDISPINFOW, false},
+        {"a click notification", static_cast<UINT>(NM_CLICK), true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        cm_behind().seen.clear();
+        NMTTDISPINFOA info{};
+        NMTTDISPINFOW wide{};
+        NMHDR* header = nullptr;
+        if (row.code == TTN_GETDISPINFOW) {
+            wide.hdr.code = row.code;
+            wide.hdr.hwndFrom = mw_context().tooltip;
+            wide.hdr.idFrom = reinterpret_cast<UINT_PTR>(r->window);
+            wide.uFlags = TTF_IDISHWND;
+            header = &wide.hdr;
+        } else {
+            info.hdr.code = row.code;
+            info.hdr.hwndFrom = mw_context().tooltip;
+            info.hdr.idFrom = reinterpret_cast<UINT_PTR>(r->window);
+            info.uFlags = TTF_IDISHWND;
+            header = &info.hdr;
+        }
+        const LRESULT answer = SendMessageA(r->window, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(header));
+        EXPECT_EQ(cm_saw(WM_NOTIFY), row.reaches_control);
+        if (!row.reaches_control) {
+            EXPECT_EQ(answer, 1);
+        }
+    }
+}
+
+// ---- The horizontal offset of a multi-line text ---------------------------------------------
+
+// At the end of a horizontal scroll the multi-line text posts its offset:
+// the first visible column of the caret's line, or, with the caret beyond
+// the last visible column, that column less the element's width (at least 0).
+TEST_F(ControlMessages, AMultiLineTextPostsItsHorizontalOffsetWhenTheScrollEnds) {
+    struct Row {
+        const char* what;
+        int caret_column;
+        int first_visible, last_visible;
+        UINT request;
+        int offset;  // -100: nothing posted
+    };
+    const Row rows[] = {
+        {"caret within the view: the first visible column", 5, 3, 12, SB_ENDSCROLL, 3},
+        {"caret beyond the view: last visible less the width", 20, 3, 12, SB_ENDSCROLL, 12 - 8},
+        {"never below 0", 20, 0, 5, SB_ENDSCROLL, 0},
+        {"a line to the right posts nothing", 5, 3, 12, SB_LINERIGHT, -100},
+    };
+    PiForm* form = open(push(ScreenBuilder("wide", 10, 40)
+                                 .field("notes", 2, 10, 8)
+                                 .widget(3)
+                                 .scrolling(20, 0, false, 0x01)
+                                 .array(3)
+                                 .value(1, "a rather long first line of text")));
+    ASSERT_NE(form, nullptr);
+    FieldDriverRecord* r = record_of(form, 1);
+    ASSERT_NE(r, nullptr);
+    ASSERT_EQ(mw_field_kind(r), 4);
+    wrap(r);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        cm_behind().answers[MT_GET_CARET] = [row](WPARAM, LPARAM lparam) {
+            if (lparam != 0) *reinterpret_cast<int32_t*>(lparam) = 1;
+            return static_cast<LRESULT>(row.caret_column);
+        };
+        int asked_line = -1;
+        cm_behind().answers[MT_VISIBLE_COLUMNS] = [row, &asked_line](WPARAM wparam, LPARAM) {
+            asked_line = static_cast<int>(wparam);
+            return static_cast<LRESULT>((static_cast<uint32_t>(row.last_visible) << 16) |
+                                        static_cast<uint32_t>(row.first_visible));
+        };
+        pi_inputq_clear();
+        SendMessageA(r->window, WM_HSCROLL, row.request, 0);
+        const std::vector<int> words = queued_words();
+        if (row.offset == -100) {
+            EXPECT_TRUE(words.empty());
+            continue;
+        }
+        ASSERT_EQ(words.size(), 7u);
+        EXPECT_EQ(words[0], PI_EV_SCROLL);
+        EXPECT_EQ(words[3], 1);  // the field
+        EXPECT_EQ(static_cast<int32_t>((static_cast<uint32_t>(words[4]) << 16) | static_cast<uint16_t>(words[5])), -1);
+        EXPECT_EQ(static_cast<int16_t>(words[6]), row.offset);
+        EXPECT_EQ(asked_line, 1) << "the columns of the caret's line";
+    }
+}
+
+// ---- The wheel on a word-wrapped field ------------------------------------------------------
+
+// The wheel over the current word-wrapped field keeps the caret in view and
+// posts a go-to-field event for where it then stands; over a field that is
+// not current it posts the scroll event of its first visible occurrence.
+TEST_F(ControlMessages, TheWheelOnTheCurrentWrappedFieldPostsAGoToFieldEvent) {
+    struct Row {
+        const char* what;
+        bool current;
+        int event;
+    };
+    const Row rows[] = {
+        {"the current field", true, PI_EV_GOFIELD},
+        {"another field", false, PI_EV_SCROLL},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ScreenBuilder b("memo", 14, 40);
+        b.field("memo", 2, 2, 10).array(3).wordwrap(8);
+        const char* words_in[] = {"one", "two", "three", "four", "five", "six", "seven", "eight"};
+        for (int k = 0; k < 8; ++k) b.value(k + 1, words_in[k]);
+        b.field("other", 8, 2, 10);
+        ScreenRecord* s = push(b);
+        PiForm* form = open(s);
+        ASSERT_NE(form, nullptr);
+        FieldDriverRecord* r = record_of(form, 1);
+        ASSERT_NE(r, nullptr);
+        ASSERT_EQ(mw_field_kind(r), 4);
+        ASSERT_EQ(GetWindowLongA(r->window, GWL_STYLE) & ES_AUTOHSCROLL, 0) << "a word-wrapped text";
+        s->current_element = scr_element_of(s, row.current ? 1 : 4);  // the memo's lines are elements 1 to 3
+        pi_inputq_clear();
+        SendMessageA(r->window, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-120)), 0);
+        const std::vector<int> words = queued_words();
+        ASSERT_FALSE(words.empty());
+        EXPECT_EQ(words[0], row.event);
+        ASSERT_EQ(words.size(), row.event == PI_EV_GOFIELD ? 6u : 7u);
+        EXPECT_EQ(words[3], 1);  // the field
+        const int first_line = static_cast<int>(SendMessageA(r->window, EM_GETFIRSTVISIBLELINE, 0, 0));
+        EXPECT_GT(first_line, 0) << "the wheel scrolled the text";
+        if (row.event == PI_EV_GOFIELD) {
+            // The caret, left at the start, is brought to the start of the
+            // first visible line; the event names the occurrence and column
+            // the field gives that place (occurrences count from 1).
+            const auto start = static_cast<int>(SendMessageA(r->window, EM_LINEINDEX, first_line, 0));
+            int occurrence = 0, column = -1;
+            ASSERT_EQ(xi_elem_wrap_locate(scr_element_of(s, 1), start, &occurrence, &column), 0);
+            EXPECT_EQ(words[4], occurrence);
+            EXPECT_EQ(words[5], column);
+        }
+        s->current_element = nullptr;
+        close(form);
+        forms_.pop_back();
+    }
+}
+
+// ---- Label windows --------------------------------------------------------------------------
+
+TEST_F(ControlMessages, ANewLabelWindowIsAnnouncedWithItsTextArea) {
+    ost_test::FakePiDriver fake;
+    fake.pass_through(wc_driver_entry);
+    ScreenRecord* s = push(ScreenBuilder("labelled", 10, 40).label(2, 2, "Name:"));
+    PiForm* form = open(s);
+    ASSERT_NE(form, nullptr);
+    const std::vector<ost_test::FakePiCall> made = fake.calls_of(PI_NOTE_LABEL_CREATED);
+    ASSERT_EQ(made.size(), 1u);
+    HWND label = reinterpret_cast<HWND>(static_cast<intptr_t>(made[0].arg));
+    ASSERT_TRUE(IsWindow(label));
+    EXPECT_EQ(GetParent(label), mw_form_window(form));
+    EXPECT_EQ(GetDlgCtrlID(label), 0);
+    ASSERT_NE(made[0].data, nullptr);
+    EXPECT_STREQ(static_cast<TextArea*>(made[0].data)->text, "Name:");
+    pi_set_driver_callback(wc_driver_entry);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- Clicks on a check list and on a combo box ----------------------------------------------
+
+// A disabled element of a check list takes no mouse message (a right press
+// still goes through); an enabled one passes them to the control.
+TEST_F(ControlMessages, ADisabledElementOfACheckListTakesNoClick) {
+    struct Row {
+        const char* what;
+        bool disabled;
+        UINT message;
+        bool reaches_control;
+    };
+    const Row rows[] = {
+        {"a left press on a disabled element", true, WM_LBUTTONDOWN, false},
+        {"a left release on a disabled element", true, WM_LBUTTONUP, false},
+        {"a double click on a disabled element", true, WM_LBUTTONDBLCLK, false},
+        {"a move over a disabled element", true, WM_MOUSEMOVE, false},
+        {"a right press on a disabled element", true, WM_RBUTTONDOWN, true},
+        {"a left press on an enabled element", false, WM_LBUTTONDOWN, true},
+    };
+    ScreenRecord* s = push(ScreenBuilder("checks", 10, 40)
+                               .field("pick", 2, 2, 8)
+                               .widget(WT_CHECK_BOX)
+                               .array(2)
+                               .group("g", 0, {1}));
+    PiForm* form = open(s);
+    ASSERT_NE(form, nullptr);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        FieldDriverRecord* r = record_of(form, 1);
+        ASSERT_NE(r, nullptr);
+        ASSERT_EQ(mw_field_kind(r), 1);
+        ElementRecord* element = scr_element_of(s, 1);
+        ASSERT_NE(xi_field_in_checklist(element->field), 0);
+        scr_fld_button_state(element, 0, row.disabled ? BUTTON_DISABLE : BUTTON_ENABLE);
+        ASSERT_EQ(xi_elem_is_active(element) == 0, row.disabled);
+        wrap(r);
+        pi_inputq_clear();
+        SendMessageA(r->window, row.message, row.message == WM_RBUTTONDOWN ? MK_RBUTTON : 0, MAKELPARAM(3, 3));
+        EXPECT_EQ(cm_saw(row.message), row.reaches_control);
+        if (!row.reaches_control) {
+            EXPECT_EQ(pi_inputq_count(), 0) << "no mouse report";
+        }
+        r->native_proc = cm_behind().real;
+        wrapped_.clear();
+        scr_fld_button_state(element, 0, BUTTON_ENABLE);
+        ReleaseCapture();
+        wc_mouse_release();
+        inp_state_flags() &= ~INP_POPUP_PENDING;  // a right press asks for the pop-up menu
+        pi_inputq_clear();
+    }
+}
+
+// A left press on a combo box over its selected text starts a drag in place
+// of the click; a drag that never leaves the start area gives the click back
+// (press and release). A press beside the selection is a plain click.
+TEST_F(ControlMessages, ALeftPressOnAComboBoxsSelectionStartsADragInsteadOfAClick) {
+    struct Row {
+        const char* what;
+        int select_from, select_to;
+        bool dragged;
+    };
+    const Row rows[] = {
+        {"over the selection", 0, 5, true},
+        {"beside the selection", 3, 5, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ScreenRecord* s =
+            push(ScreenBuilder("combo", 10, 40).field("C", 1, 1, 10).combo_box(2).option_item("alpha").option_item("beta"));
+        PiForm* form = open(s);
+        ASSERT_NE(form, nullptr);
+        FieldDriverRecord* r = record_of(form, 1);
+        ASSERT_NE(r, nullptr);
+        ASSERT_EQ(mw_field_kind(r), 14);
+        ShowWindow(mw_form_window(form), SW_SHOW);
+        ShowWindow(r->window, SW_SHOW);
+        winsys::run_until_idle();
+        SetWindowTextA(r->window, "alpha");
+        PiEditSelection set;
+        set.display = r->display;
+        set.start = row.select_from;
+        set.end = row.select_to;
+        ASSERT_EQ(op(PI_OP_SELECTION_SET, 0, &set), 0);
+        wrap(r);
+        SendMessageA(r->window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(1, 3));  // over the first character
+        int presses = 0, releases = 0;
+        for (UINT m : cm_behind().seen) {
+            presses += m == WM_LBUTTONDOWN ? 1 : 0;
+            releases += m == WM_LBUTTONUP ? 1 : 0;
+        }
+        EXPECT_EQ(presses, 1);
+        EXPECT_EQ(releases, row.dragged ? 1 : 0) << "the click given back after a drag that did not move";
+        r->native_proc = cm_behind().real;
+        wrapped_.clear();
+        ReleaseCapture();
+        pi_inputq_clear();
+        close(form);
+        forms_.pop_back();
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// ---- Widget windows by kind -----------------------------------------------------------------
+
+// Each field widget type opened on a form becomes the window of its row of
+// the widget table: its class, its style bits with WS_CHILD and
+// WS_CLIPSIBLINGS, the field number as identifier, the record in property
+// slot 0, the common control procedure in front of the control's own, and a
+// private record exactly for the kinds that keep one (a display text, check
+// box or radio button drawn by its control gives its record back at set-up).
+// A combo box's vertical bar style goes to its list.
+TEST_F(Widgets, EachWidgetTypeBecomesTheWindowOfItsTableRow) {
+    struct Row {
+        const char* what;
+        uint8_t widget;
+        int elements;
+        bool wraps;
+        int kind;
+        const char* class_name;
+        DWORD style;  // beside WS_CHILD, WS_CLIPSIBLINGS and a border
+        int bordered;  // 0 none, 1 the border becomes a client edge on 3-D, 2 a list box keeps it
+        bool private_record;
+    };
+    const Row rows[] = {
+        {"single-line text", WT_TEXT, 1, false, 9, "kavexmultitext", ES_AUTOHSCROLL, 1, false},
+        {"multi-line text", WT_TEXT, 3, true, 4, "kavexmultitext", ES_AUTOVSCROLL | ES_MULTILINE, 1, true},
+        {"display text", WT_DYNAMIC_LABEL, 1, false, 2, "static", SS_LEFTNOWORDWRAP, 0, false},
+        {"push button", WT_PUSH_BUTTON, 1, false, 6, "button", BS_OWNERDRAW, 0, true},
+        {"toggle button", WT_TOGGLE_BUTTON, 1, false, 10, "button", BS_OWNERDRAW, 0, true},
+        {"radio button", WT_RADIO_BUTTON, 1, false, 7, "button", BS_RADIOBUTTON, 0, false},
+        {"check box", WT_CHECK_BOX, 1, false, 1, "button", BS_CHECKBOX, 0, false},
+        {"option menu", WT_OPTION_MENU, 1, false, 5, "combobox", CBS_DROPDOWNLIST, 0, true},
+        {"combo box", WT_COMBO_BOX, 1, false, 14, "combobox", CBS_AUTOHSCROLL | CBS_DROPDOWN, 0, true},
+        {"list box", WT_LIST_BOX, 3, false, 3, "listbox", LBS_NOINTEGRALHEIGHT, 2, true},
+        {"scale", WT_HSCALE, 1, false, 8, "slider", 0, 0, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ScreenBuilder b("kinds", 12, 40);
+        b.field("item", 2, 10, 8);
+        if (row.elements > 1) b.array(row.elements);
+        if (row.wraps) b.wordwrap();
+        if (row.widget == WT_OPTION_MENU) b.option_menu().option_item("red").option_item("green");
+        else if (row.widget == WT_COMBO_BOX) b.combo_box(2).option_item("red").option_item("green");
+        else if (row.widget != WT_TEXT) b.widget(row.widget);
+        PiForm* form = open(push(b));
+        ASSERT_NE(form, nullptr);
+        FieldDriverRecord* r = record_of(form, 1);
+        ASSERT_NE(r, nullptr);
+        ASSERT_EQ(mw_field_kind(r), row.kind);
+        HWND w = r->window;
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(lowercase(class_of(w)), row.class_name);
+        const auto style = static_cast<DWORD>(GetWindowLongPtrA(w, GWL_STYLE));
+        const auto ex_style = static_cast<DWORD>(GetWindowLongPtrA(w, GWL_EXSTYLE));
+        EXPECT_EQ(style & (WS_CHILD | WS_CLIPSIBLINGS), WS_CHILD | WS_CLIPSIBLINGS);
+        EXPECT_EQ(style & row.style, row.style);
+        if (row.bordered != 0) {
+            // A border; on a form with the 3-D look a client edge, in place of
+            // the border but for a list box.
+            const bool three_d = mw_form_is_3d(mw_form_record(form));
+            EXPECT_EQ((style & WS_BORDER) != 0, !three_d || row.bordered == 2);
+            EXPECT_EQ((ex_style & WS_EX_CLIENTEDGE) != 0, three_d);
+        }
+        EXPECT_EQ(GetDlgCtrlID(w), 1);
+        EXPECT_EQ(mw_field_record_of_window(w), r);
+        EXPECT_EQ(GetWindowLongPtrA(w, GWLP_WNDPROC), reinterpret_cast<LONG_PTR>(mw_control_proc));
+        EXPECT_NE(r->native_proc, nullptr);
+        EXPECT_NE(r->native_proc, mw_control_proc);
+        EXPECT_EQ(r->control_data != nullptr, row.private_record);
+        if (row.kind == 8 && r->control_data != nullptr) {
+            // The scale's two words: the edit field's own procedure and the
+            // edit field, subclassed by the child procedure.
+            const auto* ext = static_cast<const MwSliderExt*>(r->control_data);
+            ASSERT_NE(ext->edit, nullptr);
+            EXPECT_NE(ext->edit_proc, nullptr);
+            EXPECT_EQ(GetWindowLongPtrA(ext->edit, GWLP_WNDPROC), reinterpret_cast<LONG_PTR>(mw_child_control_proc));
+        }
+        close(form);
+        forms_.pop_back();
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// ---- The form window's messages -------------------------------------------------------------
+
+// The messages the form window answers itself.
+TEST_F(Widgets, TheFormWindowAnswersTheMessagesItHandles) {
+    PiForm* form = open(push(ScreenBuilder("answers", 10, 40).field("go", 2, 10, 8).widget(WT_PUSH_BUTTON)));
+    ASSERT_NE(form, nullptr);
+    HWND w = mw_form_window(form);
+    FieldDriverRecord* button = record_of(form, 1);
+    ASSERT_NE(button, nullptr);
+    ShowWindow(w, SW_SHOW);
+    winsys::run_until_idle();
+    HDC dc = GetDC(w);
+    HMENU menu = CreatePopupMenu();
+    DRAWITEMSTRUCT item{};
+    item.CtlType = ODT_BUTTON;
+    item.CtlID = 1;
+    item.itemAction = ODA_DRAWENTIRE;
+    item.hwndItem = button->window;
+    item.hDC = GetDC(button->window);
+    GetClientRect(button->window, &item.rcItem);
+    struct Row {
+        const char* what;
+        UINT message;
+        WPARAM wparam;
+        LPARAM lparam;
+        LRESULT answer;
+    };
+    const Row rows[] = {
+        {"a system colour change re-checks the colours", WM_SYSCOLORCHANGE, 0, 0, 1},
+        {"an erase done by the form answers 0", WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0, 0},
+        {"an owner-drawn button is drawn", WM_DRAWITEM, 1, reinterpret_cast<LPARAM>(&item), 1},
+        {"an opening menu", WM_INITMENU, reinterpret_cast<WPARAM>(menu), 0, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        EXPECT_EQ(SendMessageA(w, row.message, row.wparam, row.lparam), row.answer);
+    }
+    ReleaseDC(button->window, item.hDC);
+    DestroyMenu(menu);
+    ReleaseDC(w, dc);
+}
+
+// A closed form's erase validates what was to be painted and draws nothing.
+TEST_F(Widgets, AClosedFormIsNotErasedButValidated) {
+    PiForm* form = open(push(ScreenBuilder("closed", 10, 40)));
+    ASSERT_NE(form, nullptr);
+    HWND w = mw_form_window(form);
+    ShowWindow(w, SW_SHOW);
+    winsys::run_until_idle();
+    HDC dc = GetDC(w);
+    SetPixel(dc, 5, 5, RGB(1, 2, 3));
+    InvalidateRect(w, nullptr, FALSE);
+    form->state |= PI_FORM_CLOSED;
+    EXPECT_EQ(SendMessageA(w, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0), 0);
+    form->state &= ~PI_FORM_CLOSED;
+    EXPECT_EQ(GetPixel(dc, 5, 5), RGB(1, 2, 3)) << "not filled";
+    RECT update{};
+    EXPECT_FALSE(GetUpdateRect(w, &update, FALSE)) << "validated";
+    ReleaseDC(w, dc);
+}
+
+// A widget's colours are greyed: an option menu or combo box whose element
+// is not active, any other kind when the presentation layer answers the
+// grey-widget notice (which the driver's own entry answers with 0).
+TEST_F(Widgets, AWidgetIsGreyedByItsActivityOrByTheGreyNotice) {
+    struct Row {
+        const char* what;
+        bool combo;
+        bool disabled;
+        int notice_answer;
+        bool grey;
+    };
+    const Row rows[] = {
+        {"a text the notice greys", false, false, 1, true},
+        {"a text the notice leaves", false, false, 0, false},
+        {"a disabled combo box", true, true, 0, true},
+        {"an enabled combo box the notice does not grey", true, false, 1, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ScreenBuilder b("grey", 10, 40);
+        b.field("item", 2, 10, 8).value(1, "abc");
+        if (row.combo) b.combo_box(2).option_item("red").option_item("green");
+        if (row.disabled) b.protect(PROT_TPROTECT);
+        ScreenRecord* s = push(b);
+        PiForm* form = open(s);
+        ASSERT_NE(form, nullptr);
+        FieldDriverRecord* r = record_of(form, 1);
+        ASSERT_NE(r, nullptr);
+        ASSERT_EQ(mw_field_kind(r), row.combo ? 14 : 9);
+        ASSERT_EQ(xi_elem_is_active(scr_element_of(s, 1)) == 0, row.disabled);
+        // A text colour of its own, told apart from the grey (the basic
+        // colours' default text is grey itself).
+        ASSERT_NE(r->foreground.brushes[1], nullptr);
+        const COLORREF own = RGB(10, 20, 30);
+        const COLORREF kept = r->foreground.descriptions[1].lbColor;
+        r->foreground.descriptions[1].lbColor = own;
+        ost_test::FakePiDriver fake;
+        fake.pass_through(wc_driver_entry);
+        fake.answer(PI_NOTE_WIDGET_GREY, row.notice_answer);
+        HDC dc = GetDC(r->window);
+        SetTextColor(dc, RGB(7, 7, 7));
+        SendMessageA(mw_form_window(form), row.combo ? WM_CTLCOLORLISTBOX : WM_CTLCOLOREDIT,
+                     reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(r->window));
+        const COLORREF text = GetTextColor(dc);
+        ReleaseDC(r->window, dc);
+        pi_set_driver_callback(wc_driver_entry);
+        r->foreground.descriptions[1].lbColor = kept;
+        EXPECT_EQ(text, row.grey ? GetSysColor(COLOR_GRAYTEXT) : own);
+        close(form);
+        forms_.pop_back();
+    }
+}
+
+// The scale tells its form of a change: its text is put into the field
+// (occurrence 0), then the field is gone to.
+TEST_F(Widgets, AScalesChangePutsItsTextIntoTheFieldAndGoesToIt) {
+    ScreenRecord* s = push(ScreenBuilder("scale", 10, 40).field("level", 2, 10, 6).widget(WT_HSCALE));
+    PiForm* form = open(s);
+    ASSERT_NE(form, nullptr);
+    FieldDriverRecord* r = record_of(form, 1);
+    ASSERT_NE(r, nullptr);
+    ASSERT_EQ(mw_field_kind(r), 8);
+    ASSERT_EQ(xi_screen_current(), s);
+    for (const int code : {1, 2, 3}) {
+        SCOPED_TRACE(code);
+        SetWindowTextA(r->window, "42");
+        char shown[16] = {};
+        GetWindowTextA(r->window, shown, sizeof shown);
+        pi_inputq_clear();
+        SendMessageA(mw_form_window(form), WM_COMMAND, MAKEWPARAM(1, code), reinterpret_cast<LPARAM>(r->window));
+        const std::vector<int> words = [] {
+            std::vector<int> all;
+            while (pi_inputq_count() > 0) all.push_back(pi_inputq_pop());
+            return all;
+        }();
+        if (code == 3) {
+            EXPECT_TRUE(words.empty());
+            continue;
+        }
+        ASSERT_GE(words.size(), 6u);
+        EXPECT_EQ(words[0], PI_EV_PUTFIELD);
+        EXPECT_EQ(words[3], 1);  // the field
+        EXPECT_EQ(words[4], 0);  // occurrence 0
+        const int n = words[5];
+        ASSERT_EQ(n, static_cast<int>(std::strlen(shown)));
+        std::string text;
+        for (int k = 0; k < n; ++k) text.push_back(static_cast<char>(words[6 + static_cast<size_t>(k)]));
+        EXPECT_EQ(text, shown);
+        ASSERT_GT(words.size(), static_cast<size_t>(6 + n));
+        EXPECT_EQ(words[6 + static_cast<size_t>(n)], PI_EV_GOFIELD);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// ---- Sizes under the compatibility properties -----------------------------------------------
+
+void compat_set(MwCompatBit bit, bool on) {
+    app_options_set(bit.word == 0 ? APP_OPTION_WORD_1 : APP_OPTION_WORD_2, bit.bit, on);
+}
+
+// Op 1031 by kind and compatibility property: the list box's width and
+// height corrections, the text widgets' 3-D and scroll-bar sizes, the
+// ActiveX control and the kinds measured as plain cells.
+TEST_F(WidgetSizes, EachKindsPixelSizeFollowsTheCompatibilityProperties) {
+    PiForm* form = open(push(ScreenBuilder("sizes", 14, 60)
+                                 .field("text", 2, 10, 10)
+                                 .value(1, "ab")
+                                 .field("list", 3, 10, 10)
+                                 .scrolling(20, 0, false, 0x01)
+                                 .array(3)));
+    ASSERT_NE(form, nullptr);
+    MwFormRecord* record = mw_form_record(form);
+    ASSERT_NE(record, nullptr);
+    PiFieldDisplay* text = record_of(form, 1)->display;
+    PiFieldDisplay* list = record_of(form, 2)->display;
+    ASSERT_NE(pi_display_has_scrollbar(list, PI_SCROLLBAR_VERTICAL), 0);
+    ASSERT_EQ(pi_display_has_scrollbar(list, PI_SCROLLBAR_HORIZONTAL), 0);
+    ASSERT_EQ(pi_display_has_scrollbar(text, PI_SCROLLBAR_VERTICAL), 0);
+    const int vscroll = GetSystemMetrics(SM_CXVSCROLL);
+    const int bx = GetSystemMetrics(SM_CXBORDER), by = GetSystemMetrics(SM_CYBORDER);
+    const int W = 10 * cw_;
+    const int list_w = W + 2 * bx + 2 + 4 + vscroll;  // 3-D, before the corrections
+    const int list_h = 3 * h_ + 2 * by + 2 + 4;
+    struct Row {
+        const char* what;
+        int kind;
+        PiFieldDisplay* display;
+        bool three_d;
+        MwCompatBit compat;
+        bool with_compat;
+        int lines, characters;
+        SIZE expected;
+    };
+    const MwCompatBit none{0, 0};
+    const Row rows[] = {
+        {"list box, none", 3, list, true, none, false, 3, 10, {list_w + 2, list_h - 2}},
+        {"list box, IXO6 width", 3, list, true, MW_COMPAT_IXO6_ADJ_LB_WIDTH, true, 3, 10, {list_w - 2, list_h}},
+        {"list box, IXO70 width", 3, list, true, MW_COMPAT_IXO70_ADJ_LB_WIDTH, true, 3, 10, {list_w - 4, list_h}},
+        {"list box, W32 height", 3, list, true, MW_COMPAT_W32_LB_HEIGHT, true, 3, 10, {list_w, list_h - 4}},
+        {"list box, W16 height", 3, list, true, MW_COMPAT_W16_LB_HEIGHT, true, 3, 10, {list_w, list_h - 6}},
+        {"list box, big list box", 3, list, true, MW_COMPAT_OST4_BIG_LISTBOX, true, 3, 10, {list_w, list_h}},
+        {"list box, VEL420", 3, list, true, MW_COMPAT_VEL420_WIDGET_SIZE, true, 3, 10, {list_w, list_h}},
+        {"single-line 3-D under VEL420 counts flat", 9, text, true, MW_COMPAT_VEL420_WIDGET_SIZE, true, 1, 10,
+         {W + 8, h_ + 8}},
+        {"single-line 3-D under VEL426 is wider", 9, text, true, MW_COMPAT_VEL426_WIDGET_SIZE, true, 1, 10,
+         {W + 8 + 2 + 2, h_ + 8}},
+        {"multi-line with a vertical bar", 4, list, false, none, false, 3, 10, {W + 8 + vscroll - 2, 3 * h_ + 8}},
+        {"ActiveX control", 20, text, false, none, false, 1, 10, {W + 2, 3 * line_ + 2}},
+        {"drawing area", 13, text, false, none, false, 2, 10, {W, 2 * line_}},
+        {"tab control", 16, text, false, none, false, 2, 10, {W, 2 * line_}},
+        {"unknown kind", 19, text, false, none, false, 1, 10, {W, line_}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        if (row.three_d) record->flags |= MW_FORM_3D;
+        else record->flags &= ~MW_FORM_3D;
+        if (row.with_compat) compat_set(row.compat, true);
+        const SIZE got = pixels(row.kind, row.display, row.lines, row.characters);
+        if (row.with_compat) compat_set(row.compat, false);
+        EXPECT_EQ(got.cx, row.expected.cx);
+        EXPECT_EQ(got.cy, row.expected.cy);
+    }
+}
+
+// A display text is as wide as its characters, or as its text when that is
+// wider, and as high as its lines.
+TEST_F(WidgetSizes, ADisplayTextIsAsWideAsItsTextAndAsHighAsItsLines) {
+    PiForm* form = open(push(ScreenBuilder("texts", 12, 60).field("t", 2, 10, 12).value(1, "WWWWWWWWWWWW")));
+    ASSERT_NE(form, nullptr);
+    PiFieldDisplay* display = record_of(form, 1)->display;
+    int text_width = 0, text_height = 0;
+    ASSERT_EQ(mw_text_extent(display, nullptr, &text_width, &text_height), 0);
+    struct Row {
+        int characters;
+        int lines;
+    };
+    for (const Row& row : {Row{2, 1}, Row{40, 2}}) {
+        SCOPED_TRACE(row.characters);
+        const SIZE got = pixels(2, display, row.lines, row.characters);
+        EXPECT_EQ(got.cx, std::max(row.characters * cw_, text_width));
+        EXPECT_EQ(got.cy, row.lines * line_);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// An array's own font: op 1028 keeps its description and handle (none for a
+// name that does not parse), and character cells measured for the array are
+// that font's character width and line height.
+TEST_F(WidgetSizes, AnArraysOwnFontMeasuresItsCharacterCells) {
+    constexpr int kFontAttribute = 4;  // add-in attribute: the object's font name
+    struct Row {
+        const char* what;
+        const char* font;
+        bool parses;
+    };
+    const Row rows[] = {
+        {"a font that parses", "Arial-14", true},
+        {"a name that does not parse", "", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        PiForm* form = open(push(ScreenBuilder("cells", 12, 60).field("c", 2, 10, 6).addin(kFontAttribute, row.font)));
+        ASSERT_NE(form, nullptr);
+        FieldDriverRecord* field = record_of(form, 1);
+        ASSERT_NE(field, nullptr);
+        MwArrayRecord* array = field->array_record;
+        ASSERT_NE(array, nullptr);
+        EXPECT_EQ(array->font_description != nullptr, row.parses);
+        EXPECT_EQ(array->font != nullptr, row.parses);
+        PiMeasure measure{2.0f, 2};
+        PiUnitsRequest request{};
+        request.array = field->display->array;
+        request.measure = &measure;
+        if (row.parses) {
+            int cw = 0, ch = 0, widest = 0;
+            mw_font_metrics(array->font, &cw, &ch, &widest);
+            ASSERT_EQ(wc_driver_entry(PI_OP_MEASURE_CONVERT, 0, &request), 0);
+            EXPECT_EQ(request.result, 2 * cw);
+            ASSERT_EQ(wc_driver_entry(PI_OP_MEASURE_CONVERT, 1, &request), 0);
+            EXPECT_EQ(request.result, 2 * ch);
+        }
+        close(form);
+        forms_.pop_back();
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// An option menu's list opening: a protected occurrence does nothing more;
+// otherwise, with items to show, the list is filled and, the screen being
+// current, no select-window event is posted.
+TEST_F(Widgets, AnOptionMenuOfAProtectedOccurrenceOpensWithoutEvents) {
+    struct Row {
+        const char* what;
+        bool protect;
+    };
+    for (const Row& row : {Row{"protected", true}, Row{"open", false}}) {
+        SCOPED_TRACE(row.what);
+        ScreenBuilder b("drop", 10, 40);
+        b.field("colour", 2, 10, 8).option_menu(2).option_item("red").option_item("green");
+        if (row.protect) b.protect(PROT_TPROTECT);
+        ScreenRecord* s = push(b);
+        PiForm* form = open(s);
+        ASSERT_NE(form, nullptr);
+        FieldDriverRecord* r = record_of(form, 1);
+        ASSERT_NE(r, nullptr);
+        ASSERT_EQ(mw_field_kind(r), 5);
+        ASSERT_EQ(xi_screen_current(), s);
+        pi_inputq_clear();
+        EXPECT_EQ(SendMessageA(mw_form_window(form), WM_COMMAND, MAKEWPARAM(1, CBN_DROPDOWN),
+                               reinterpret_cast<LPARAM>(r->window)),
+                  0);
+        winsys::run_until_idle();
+        if (row.protect) {
+            EXPECT_EQ(pi_inputq_count(), 0);
+        } else {
+            EXPECT_TRUE(pi_inputq_count() == 0 || pi_inputq_pop() != PI_EV_WSELECT);
+            EXPECT_GE(SendMessageA(r->window, CB_GETCOUNT, 0, 0), 2) << "the items are put in";
+        }
+        SendMessageA(mw_form_window(form), WM_COMMAND, MAKEWPARAM(1, CBN_CLOSEUP), reinterpret_cast<LPARAM>(r->window));
+        pi_inputq_clear();
+        close(form);
+        forms_.pop_back();
     }
 }
 
