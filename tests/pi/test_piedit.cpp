@@ -3,11 +3,13 @@
 // back from the words they leave in the input queue.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "interaction/editmask.h"
+#include "interaction/keysource.h"
 #include "interaction/wordwrap.h"
 #include "pi/picaret.h"
 #include "pi/picontrol.h"
@@ -726,18 +728,39 @@ TEST_F(PiEditWrapTest, PageKeysScrollAndMoveByAPageOfVisualLines) {
     EXPECT_EQ(ww_cursor_offset(element(1)), 1 + page * 6);
 }
 
+// A character typed over a selection replaces it: the selection goes first;
+// in insert mode the character is left to the screen manager, in overtype
+// mode it is typed again in insert mode so that it takes the selection's
+// place instead of overwriting the text after it.
 TEST_F(PiEditWrapTest, ATypedCharacterReplacesTheSelectionUnlessTheFieldIsProtected) {
-    for (bool protect : {false, true}) {
-        SCOPED_TRACE(protect);
+    struct Case {
+        const char* what;
+        bool protect;
+        bool insert;
+        int result;
+        const char* left;
+        std::vector<int> queued;
+    };
+    const Case cases[] = {
+        {"overtype mode", false, false, 1, "abfghijklmnop", {PI_EV_INSERT_MODE, 'x', PI_EV_BLOCK_END}},
+        {"insert mode", false, true, 0, "abfghijklmnop", {}},
+        {"protected against entry", true, false, 0, "abcdefghijklmnop", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         show_text("abcdefghijklmnop");
         for (int n = 1; n <= 3; ++n) {
-            if (protect) element(n)->protect |= PROT_EPROTECT;
+            if (c.protect) element(n)->protect |= PROT_EPROTECT;
             else element(n)->protect &= static_cast<uint8_t>(~PROT_EPROTECT);
         }
+        if ((inp_insert_mode() != 0) != c.insert) key_insert_toggle();
         edit.select(first_display(1), {0, 0, 0, 0, 2, 5});
-        // The character itself is left to the screen manager.
-        EXPECT_EQ(pi_edit_wrap_key('x', element(1)), 0);
-        EXPECT_EQ(text(), protect ? "abcdefghijklmnop" : "abfghijklmnop");
+        EXPECT_EQ(pi_edit_wrap_key('x', element(1)), c.result);
+        EXPECT_EQ(text(), c.left);
+        std::vector<int> words = queued();
+        words.erase(std::remove(words.begin(), words.end(), PI_EV_IGNORED), words.end());
+        EXPECT_EQ(words, c.queued);
+        if (inp_insert_mode() != 0) key_insert_toggle();
         pi_inputq_clear();
         for (int n = 1; n <= 3; ++n) element(n)->protect &= static_cast<uint8_t>(~PROT_EPROTECT);
         PiArrayFixture::TearDown();
