@@ -342,7 +342,9 @@ TEST_F(ProgramEdit, EditCommandsAndSelectionKeysChangeTheFieldAsTypedTextWould) 
     auto select = [](int from, int to) {
         return [=] { SendMessageA(widget(4), EM_SETSEL, static_cast<WPARAM>(from), to); };
     };
-    auto command = [](int id) { return [=] { SendMessageA(mw_context().frame, WM_COMMAND, static_cast<WPARAM>(id), 0); }; };
+    auto command = [](int id) {
+        return [=] { SendMessageA(mw_context().frame, WM_COMMAND, static_cast<WPARAM>(id), 0); };
+    };
     const Row rows[] = {
         {"cut", [&](winsys::Script& sc) { sc.check(select(0, 2)).check(command(21)); }, "llo", "he"},
         {"delete", [&](winsys::Script& sc) { sc.check(select(1, 3)).check(command(22)); }, "hlo", nullptr},
@@ -356,7 +358,9 @@ TEST_F(ProgramEdit, EditCommandsAndSelectionKeysChangeTheFieldAsTypedTextWould) 
         {"select all, then a letter replaces it all",
          [&](winsys::Script& sc) { sc.check(command(24)).type("Z"); }, "Z", nullptr},
         {"shift and right arrow select, then a letter replaces them",
-         [&](winsys::Script& sc) { sc.key(VK_HOME).key(VK_RIGHT, winsys::kShift).key(VK_RIGHT, winsys::kShift).type("Z"); },
+         [&](winsys::Script& sc) {
+             sc.key(VK_HOME).key(VK_RIGHT, winsys::kShift).key(VK_RIGHT, winsys::kShift).type("Z");
+         },
          "Zllo", nullptr},
     };
     for (const Row& r : rows) {

@@ -28,6 +28,7 @@
 #include "screens/scrread.h"
 #include "sm_keys.h"
 #include "sm_menu.h"
+#include "sm_option.h"
 #include "support/fakepidriver.h"
 #include "support/fakepimenus.h"
 
@@ -867,6 +868,73 @@ TEST_F(PiMenuTest, ADeletedItemsQueuedChangeIsDropped) {
     fake_.clear_log();
     sync();
     EXPECT_TRUE(fake_.calls_of(PI_OP_MENU_UPDATE).empty());
+}
+
+
+// The set-up options TOOLBAR_DISPLAY and TOOLTIP_DISPLAY changed by the
+// application: the toolbar goes and comes back at the next sync, the tool tips
+// setting goes to the driver at once.
+TEST_F(PiMenuTest, TheToolbarAndTooltipOptionsReachTheDriver) {
+    menu("bar");
+    item("bar", "print", MI_ACTION_BTTN, "Print");
+    change_i("bar", "print", MNI_DISPLAY_ON, DISPLAY_BOTH);
+    ASSERT_EQ(sm_menu_install(MNS_APPLIC, MNL_APPLIC, "s", "bar"), MNERR_OK);
+    sync();
+    ost_test::FakeToolbar* toolbar = menus_.toolbar_shown(nullptr);
+    ASSERT_NE(toolbar, nullptr);
+    const int was_toolbar = sm_option(TOOLBAR_DISPLAY, 0xffff);
+    const int was_tooltip = sm_option(TOOLTIP_DISPLAY, 0xffff);
+    struct Case {
+        const char* what;
+        int value;
+        bool shown;
+    };
+    const Case cases[] = {{"off", 0, false}, {"on again", 1, true}};
+    if (was_toolbar == 0) sm_option(TOOLBAR_DISPLAY, 1);
+    sync();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fake_.clear_log();
+        sm_option(TOOLBAR_DISPLAY, c.value);
+        EXPECT_TRUE(fake_.calls_of(PI_OP_TOOLBAR_INSTALL).empty()) << "nothing before the sync";
+        sync();
+        const std::vector<FakePiCall> installs = fake_.calls_of(PI_OP_TOOLBAR_INSTALL);
+        ASSERT_EQ(installs.size(), 1U);
+        EXPECT_EQ(installs[0].values[0], c.shown ? toolbar->id : 0);
+    }
+    for (int value : {0, 1}) {
+        fake_.clear_log();
+        sm_option(TOOLTIP_DISPLAY, value == 0 ? 1 : 0);
+        fake_.clear_log();
+        sm_option(TOOLTIP_DISPLAY, value);
+        const std::vector<FakePiCall> tips = fake_.calls_of(PI_OP_TOOLBAR_TOOLTIPS);
+        ASSERT_EQ(tips.size(), 1U);
+        EXPECT_EQ(tips[0].arg, value);
+    }
+    sm_option(TOOLBAR_DISPLAY, was_toolbar);
+    sm_option(TOOLTIP_DISPLAY, was_tooltip);
+}
+
+
+// A submenu item is never on a toolbar: its changes are menu work only.
+TEST_F(PiMenuTest, ASubmenuItemsChangesNeverReachTheToolbar) {
+    build_bar();
+    change_i("bar", "edit", MNI_DISPLAY_ON, DISPLAY_BOTH);
+    ASSERT_EQ(sm_n_mnitem_change(MNL_APPLIC, "s", "bar", "file", MNI_DISPLAY_ON, DISPLAY_BOTH, nullptr), MNERR_OK);
+    ASSERT_EQ(sm_menu_install(MNS_APPLIC, MNL_APPLIC, "s", "bar"), MNERR_OK);
+    sync();
+    ost_test::FakeToolbar* toolbar = menus_.toolbar_shown(nullptr);
+    ASSERT_NE(toolbar, nullptr);
+    fake_.clear_log();
+    change_i("bar", "file", MNI_ACTIVE, 0);
+    change_i("bar", "edit", MNI_ACTIVE, 0);
+    sync();
+    std::vector<PiMenuItem*> toolbar_items;
+    for (const FakePiCall& c : fake_.calls_of(PI_OP_TOOLBAR_UPDATE)) {
+        toolbar_items.push_back(static_cast<PiMenuItem*>(c.object));
+    }
+    EXPECT_EQ(toolbar_items, (std::vector<PiMenuItem*>{pi_item("bar", "edit")}));
+    EXPECT_EQ(fake_.calls_of(PI_OP_MENU_UPDATE).size(), 2U);
 }
 
 }  // namespace
