@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "interaction/inputloop.h"
 #include "interaction/mouse.h"
 #include "mswin/mwbutton.h"
 #include "mswin/mwcontext.h"
@@ -816,6 +817,9 @@ TEST_F(Widgets, TheControlProcedureConsumesOrRelaysEachMessage) {
             << "the control saw: " << seen;
         mouse_help_set(old_help);
         pi_inputq_clear();
+        // The pop-up request of the context-menu row is taken, so that a
+        // later right click asks again.
+        inp_state_flags() &= ~INP_POPUP_PENDING;
     }
     field->native_proc = g_native;
     DestroyMenu(menu);
