@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "interaction/keysource.h"
 #include "interaction/scrollarray.h"
 #include "interaction/wordwrap.h"
 #include "pi/picaret.h"
@@ -439,10 +440,14 @@ int pi_edit_single_selection(int n, void* out) {
     return b.end - b.start;
 }
 
+// The driver collapses only a selection it reported (flag 0x2 of the block),
+// so the block is asked first. Asked on every typed key and field change:
+// pending updates stay for the sync.
 int pi_edit_deselect(int n) {
     PiEditSelection b;
     Target t = selection_init(n, b, false);
     if (t.element == nullptr || b.display == nullptr) return 0;
+    selection_query(b, false);
     return pi_driver_call(PI_OP_SELECTION_COLLAPSE, 0, &b);
 }
 
@@ -775,8 +780,19 @@ int pi_edit_wrap_key(int key, ElementRecord* element) {
     };
     if (key >= 1 && key <= 255) {
         // Asked on every character typed: pending updates stay for the sync.
-        if (scr_fld_occ_protected(screen, element->field_number, 1, 1) == 0) delete_selection(n, 0, false);
-        return 0;
+        if (scr_fld_occ_protected(screen, element->field_number, 1, 1) != 0) return 0;
+        const TypedAheadAfter ahead;
+        if (delete_selection(n, 0, false) == 0 || inp_insert_mode() != 0) return 0;
+        // The character replaces the selection, as one typed over the
+        // selection of any other field does: it is typed again in insert
+        // mode, so that it does not overwrite the text after the selection.
+        if (pi_event_post_insert_mode() != 0) return 0;
+        if (pi_inputq_push(key) != 0) {
+            pi_inputq_take_back(1);
+            return 0;
+        }
+        pi_event_post_mark_end();
+        return 1;
     }
     switch (key) {
         case BKSP:

@@ -7,6 +7,7 @@
 
 #include <climits>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -323,6 +324,66 @@ TEST_F(ProgramEdit, DeleteOverASelectionIsTheEditDeleteCommandOnlyWhereEntryIsOp
         EXPECT_EQ(commands, r.command ? 1 : 0);
         if (r.command) {
             EXPECT_EQ(after, "llo");
+        }
+    }
+}
+
+// The Edit commands of the frame's menu and the selection keys, on the text
+// of field B as a user reaches them: the selection made in the control (or by
+// Shift and an arrow), then the command, then what the field holds and what
+// the clipboard got.
+TEST_F(ProgramEdit, EditCommandsAndSelectionKeysChangeTheFieldAsTypedTextWould) {
+    struct Row {
+        const char* what;
+        std::function<void(winsys::Script&)> act;
+        const char* value;
+        const char* clipboard;  // null: not looked at
+    };
+    auto select = [](int from, int to) {
+        return [=] { SendMessageA(widget(4), EM_SETSEL, static_cast<WPARAM>(from), to); };
+    };
+    auto command = [](int id) {
+        return [=] { SendMessageA(mw_context().frame, WM_COMMAND, static_cast<WPARAM>(id), 0); };
+    };
+    const Row rows[] = {
+        {"cut", [&](winsys::Script& sc) { sc.check(select(0, 2)).check(command(21)); }, "llo", "he"},
+        {"delete", [&](winsys::Script& sc) { sc.check(select(1, 3)).check(command(22)); }, "hlo", nullptr},
+        {"copy leaves the text", [&](winsys::Script& sc) { sc.check(select(1, 4)).check(command(25)); }, "hello",
+         "ell"},
+        {"paste at the cursor",
+         [&](winsys::Script& sc) { sc.check([] { clipboard_put(std::string("XY\0", 3)); }).check(command(23)); },
+         "helloXY", nullptr},
+        {"clear overwrites with blanks", [&](winsys::Script& sc) { sc.check(select(1, 3)).check(command(26)); },
+         "h  lo", nullptr},
+        {"select all, then a letter replaces it all",
+         [&](winsys::Script& sc) { sc.check(command(24)).type("Z"); }, "Z", nullptr},
+        {"shift and right arrow select, then a letter replaces them",
+         [&](winsys::Script& sc) {
+             sc.key(VK_HOME).key(VK_RIGHT, winsys::kShift).key(VK_RIGHT, winsys::kShift).type("Z");
+         },
+         "Zllo", nullptr},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        std::string after, copied;
+        winsys::Script script;
+        script.check([] {
+                  sm_n_putfield(s("B"), s("hello"));
+                  sm_n_gofield(s("B"));
+              })
+            .key(VK_END);
+        r.act(script);
+        // A key the program reads (Shift alone queues nothing) lets it take
+        // what the command queued before the field is read.
+        script.key(VK_SHIFT).check([&] {
+                  after = value("B");
+                  copied = mswin_clipboard_bytes(CF_TEXT);
+              })
+            .key(VK_ESCAPE);
+        EXPECT_EQ(run(script), 0);
+        EXPECT_EQ(after, r.value);
+        if (r.clipboard != nullptr) {
+            EXPECT_EQ(copied, std::string(r.clipboard) + std::string(1, '\0'));
         }
     }
 }

@@ -831,12 +831,12 @@ TEST_F(Widgets, TheControlProcedureConsumesOrRelaysEachMessage) {
             << "the control saw: " << seen;
         mouse_help_set(old_help);
         pi_inputq_clear();
-        inp_state_flags() &= ~INP_POPUP_PENDING;  // a pop-up request made is taken
+        // The pop-up request of the context-menu row is taken, so that a
+        // later right click asks again.
+        inp_state_flags() &= ~INP_POPUP_PENDING;
     }
     field->native_proc = g_native;
     DestroyMenu(menu);
-    // The context-menu case asked for the pop-up menu; the request is taken.
-    inp_state_flags() &= ~INP_POPUP_PENDING;
 }
 
 TEST_F(Widgets, TheFormsCursorReplacesTheStandardCursorUnlessABusyCursorShows) {

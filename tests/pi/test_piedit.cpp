@@ -3,11 +3,13 @@
 // back from the words they leave in the input queue.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "interaction/editmask.h"
+#include "interaction/keysource.h"
 #include "interaction/wordwrap.h"
 #include "pi/picaret.h"
 #include "pi/picontrol.h"
@@ -726,18 +728,39 @@ TEST_F(PiEditWrapTest, PageKeysScrollAndMoveByAPageOfVisualLines) {
     EXPECT_EQ(ww_cursor_offset(element(1)), 1 + page * 6);
 }
 
+// A character typed over a selection replaces it: the selection goes first;
+// in insert mode the character is left to the screen manager, in overtype
+// mode it is typed again in insert mode so that it takes the selection's
+// place instead of overwriting the text after it.
 TEST_F(PiEditWrapTest, ATypedCharacterReplacesTheSelectionUnlessTheFieldIsProtected) {
-    for (bool protect : {false, true}) {
-        SCOPED_TRACE(protect);
+    struct Case {
+        const char* what;
+        bool protect;
+        bool insert;
+        int result;
+        const char* left;
+        std::vector<int> queued;
+    };
+    const Case cases[] = {
+        {"overtype mode", false, false, 1, "abfghijklmnop", {PI_EV_INSERT_MODE, 'x', PI_EV_BLOCK_END}},
+        {"insert mode", false, true, 0, "abfghijklmnop", {}},
+        {"protected against entry", true, false, 0, "abcdefghijklmnop", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         show_text("abcdefghijklmnop");
         for (int n = 1; n <= 3; ++n) {
-            if (protect) element(n)->protect |= PROT_EPROTECT;
+            if (c.protect) element(n)->protect |= PROT_EPROTECT;
             else element(n)->protect &= static_cast<uint8_t>(~PROT_EPROTECT);
         }
+        if ((inp_insert_mode() != 0) != c.insert) key_insert_toggle();
         edit.select(first_display(1), {0, 0, 0, 0, 2, 5});
-        // The character itself is left to the screen manager.
-        EXPECT_EQ(pi_edit_wrap_key('x', element(1)), 0);
-        EXPECT_EQ(text(), protect ? "abcdefghijklmnop" : "abfghijklmnop");
+        EXPECT_EQ(pi_edit_wrap_key('x', element(1)), c.result);
+        EXPECT_EQ(text(), c.left);
+        std::vector<int> words = queued();
+        words.erase(std::remove(words.begin(), words.end(), PI_EV_IGNORED), words.end());
+        EXPECT_EQ(words, c.queued);
+        if (inp_insert_mode() != 0) key_insert_toggle();
         pi_inputq_clear();
         for (int n = 1; n <= 3; ++n) element(n)->protect &= static_cast<uint8_t>(~PROT_EPROTECT);
         PiArrayFixture::TearDown();
@@ -791,3 +814,106 @@ TEST_F(PiEditTest, EditCommandsOfTheControlHookActOnTheCurrentField) {
 }
 
 }  // namespace
+
+// ---- Rules of the selection keys, case by case ---------------------------------------------
+
+// Two single-line fields "alpha beta gamma", the second clear-on-input; each
+// case starts from a cursor and a selection (or none) and says what the key
+// answers and leaves.
+TEST_F(PiEditTest, SelectionKeysFollowTheirRulesCaseByCase) {
+    struct Case {
+        const char* what;
+        int field_number;
+        int cursor;
+        bool selected;
+        FakeSelection before;
+        int key;
+        int result;
+        bool selected_after;
+        FakeSelection after;  // start and end compared in order
+        int cursor_after;
+    };
+    const Case cases[] = {
+        {"towards the beginning with the cursor inside moves the start", 1, 4, true, {0, 2, 0, 8}, EXTL, 1, true,
+         {0, 3, 0, 8}, 3},
+        {"towards the end with the cursor inside moves the end", 1, 4, true, {0, 2, 0, 8}, EXTR, 1, true,
+         {0, 2, 0, 5}, 5},
+        {"towards the end with the cursor at the end", 1, 8, true, {0, 2, 0, 8}, EXTR, 1, true, {0, 2, 0, 9}, 9},
+        {"towards the beginning with the cursor at the start", 1, 2, true, {0, 2, 0, 8}, EXTL, 1, true,
+         {0, 1, 0, 8}, 1},
+        {"line end without a selection runs to the data length", 1, 3, false, {}, EXTLE, 1, true, {0, 3, 0, 16},
+         16},
+        {"word left from inside a word runs to its start", 1, 8, false, {}, EXTWL, 1, true, {0, 6, 0, 8}, 6},
+        {"word right runs past the word and the blanks after it", 1, 3, false, {}, EXTWR, 1, true, {0, 3, 0, 6}, 6},
+        {"field start", 1, 9, false, {}, EXTFB, 1, true, {0, 0, 0, 9}, 0},
+        {"down collapses to the start on a clear-on-input field", 2, 0, true, {0, 2, 0, 5}, DARR, 0, false, {}, 2},
+        {"down collapses to the end elsewhere", 1, 0, true, {0, 2, 0, 5}, DARR, 0, false, {}, 5},
+        {"select all is consumed and takes the whole text", 1, 4, true, {0, 2, 0, 5}, SLALL, 1, true,
+         {0, 0, 0, 16}, -1},
+        {"a key of no selection role is left alone", 1, 4, true, {0, 2, 0, 5}, 'a', 0, true, {0, 2, 0, 5}, 4},
+        {"a movement key without a selection is left alone", 1, 4, false, {}, RWRD, 0, false, {}, 4},
+    };
+    show(ScreenBuilder("keys")
+             .field("f", 2, 2, 20).value(1, "alpha beta gamma")
+             .field("g", 4, 2, 20).edit(EDIT_CLRINP).value(1, "alpha beta gamma"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ElementRecord* e = element(c.field_number);
+        ASSERT_EQ(sm_o_off_gofield(c.field_number, 0, c.cursor), 0);
+        edit.deselect(display(c.field_number));
+        if (c.selected) edit.select(display(c.field_number), c.before);
+        EXPECT_EQ(pi_edit_selection_key(c.key, e), c.result);
+        const FakeSelection* s = edit.selection(display(c.field_number));
+        EXPECT_EQ(s != nullptr, c.selected_after);
+        if (s != nullptr && c.selected_after) {
+            EXPECT_EQ(std::min(s->start, s->end), c.after.start);
+            EXPECT_EQ(std::max(s->start, s->end), c.after.end);
+        }
+        if (c.cursor_after >= 0) {
+            EXPECT_EQ(xi_elem_cursor_position(e), c.cursor_after);
+        }
+        pi_inputq_clear();
+        edit.deselect(display(c.field_number));
+    }
+}
+
+// Deleting a selection of a list that the driver reports past the
+// occurrences the field holds stops at the last of them: every occurrence
+// after the first is erased whole and the rest of the field's length deleted.
+TEST_F(PiEditTest, ADeleteOfAListStopsAtTheOccurrencesTheFieldHolds) {
+    show(ScreenBuilder("list").field("l", 2, 2, 6).array(4).widget(WT_LIST_BOX).scrolling(10)
+             .value(1, "abcd").value(2, "efgh"));
+    ASSERT_EQ(xi_elem_occ_count(element(1)), 4);
+    edit.select(first_display(1), {0, 1, 6, 2});
+    EXPECT_EQ(pi_edit_delete(0, 0), 1);
+    EXPECT_EQ(queued(), concat({gofield(screen, 1, 1, 1), {DELE, DELE, DELE}, gofield(screen, 1, 2, 0), {FERA},
+                                gofield(screen, 1, 3, 0), {FERA}, gofield(screen, 1, 4, 0), {FERA},
+                                gofield(screen, 1, 5, 0), {DELE, DELE, DELE, DELE, DELE, DELE},
+                                gofield(screen, 1, 1, 1)}));
+    EXPECT_EQ(edit.selection(first_display(1)), nullptr);
+}
+
+// Clearing a selection of a list first deletes across its occurrences, then
+// types blanks over what it left in the last one, and puts the cursor back.
+TEST_F(PiEditTest, ClearOfAListDeletesAcrossOccurrencesThenTypesBlanks) {
+    show(ScreenBuilder("list").field("l", 2, 2, 6).array(4).widget(WT_LIST_BOX).scrolling(10)
+             .value(1, "abcd").value(2, "efgh").value(3, "ijkl"));
+    ASSERT_EQ(sm_o_off_gofield(1, 1, 0), 0);
+    edit.select(first_display(1), {0, 2, 1, 3});
+    EXPECT_EQ(pi_edit_clear(0), 0);
+    EXPECT_EQ(queued(), concat({gofield(screen, 1, 1, 2), {DELE, DELE}, gofield(screen, 1, 2, 0),
+                                {PI_EV_OVERTYPE_MODE, ' ', ' ', ' ', PI_EV_BLOCK_END}, gofield(screen, 1, 0, 0)}));
+}
+
+// Select all of a right-justified list runs from where the first occurrence's
+// text starts to the field's end and puts the cursor at the end of the last
+// occurrence holding data.
+TEST_F(PiEditTest, SelectAllOfARightJustifiedListEndsOnItsLastOccurrence) {
+    show(ScreenBuilder("all").field("l", 2, 2, 6).array(4).widget(WT_LIST_BOX).scrolling(10).protect(PROT_RTJUST)
+             .value(1, "ab").value(2, "cde"));
+    ASSERT_NE(xi_elem_is_right_justified(element(1)), 0);
+    EXPECT_EQ(pi_edit_select_all(0), 0);
+    ASSERT_NE(edit.selection(first_display(1)), nullptr);
+    EXPECT_EQ(*edit.selection(first_display(1)), (FakeSelection{0, 4, 1, 6}));
+    EXPECT_EQ(queued(), gofield(screen, 1, 2, 6));
+}

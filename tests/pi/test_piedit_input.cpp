@@ -11,6 +11,7 @@
 #include "interaction/inputloop.h"
 #include "interaction/keycodes.h"
 #include "interaction/keysource.h"
+#include "interaction/wordwrap.h"
 #include "pi/picontrol.h"
 #include "pi/pidriver.h"
 #include "pi/piedit.h"
@@ -23,6 +24,7 @@
 #include "sm_field.h"
 #include "sm_input.h"
 #include "sm_keys.h"
+#include "sm_wrap.h"
 #include "support/fakepiedit.h"
 #include "support/fakepiinput.h"
 #include "support/piarray_fixture.h"
@@ -234,6 +236,70 @@ TEST_F(PiEditInputTest, PastedLinesFillConsecutiveOccurrences) {
     EXPECT_EQ(value(1, 1), "x");
     EXPECT_EQ(value(1, 2), "y");
     EXPECT_EQ(value(1, 3), "z");
+}
+
+
+// Keys read by the input loop that reach the layer's selection handling:
+// selection keys through the text handler, and the keys of a word-wrapped
+// field through its word-wrap handler; what the field holds afterwards.
+TEST_F(PiEditInputTest, SelectionAndWrappedFieldKeysThroughTheInputLoop) {
+    struct Case {
+        const char* what;
+        bool wrapped;
+        int cursor;                        // offset into the text
+        bool selected;
+        ost_test::FakeSelection range;     // as the driver holds it
+        std::vector<int> keys;
+        const char* left;
+    };
+    const Case cases[] = {
+        {"two extension keys then a letter", false, 0, false, {}, {EXTR, EXTR, 'Z'}, "Zllo world"},
+        {"select all then a letter", false, 3, false, {}, {SLALL, 'Z'}, "Z"},
+        {"a selected word then backspace", false, 0, false, {}, {SLWRD, BKSP}, " world"},
+        {"a letter over a wrapped selection", true, 6, true, {0, 0, 0, 0, 0, 6}, {'Z'}, "Zworld"},
+        {"backspace over a wrapped selection", true, 6, true, {0, 0, 0, 0, 0, 6}, {BKSP}, "world"},
+        {"delete over a wrapped selection", true, 0, true, {0, 0, 0, 0, 2, 5}, {DELE}, "he world"},
+        {"two extension keys in a wrapped field then delete", true, 0, false, {}, {EXTR, EXTR, DELE}, "llo world"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScreenBuilder b("keys");
+        b.field("first", 2, 2, 10).field("second", 4, 2, 20);
+        if (c.wrapped) b.array(3).wordwrap();
+        show(b);
+        WrapBuffer* buffer = nullptr;
+        if (c.wrapped) {
+            buffer = ww_buffer_of(field(2));
+            std::string text = "hello world";
+            ww_store_call(buffer, WRAP_INSERT, text.data(), static_cast<int>(text.size()), 0);
+            ww_reflow_all(buffer);
+            ASSERT_EQ(sm_gofield(2), 0);
+            ww_goto_offset(buffer, c.cursor);
+        } else {
+            ASSERT_EQ(sm_putfield(2, "hello world"), 0);
+            ASSERT_EQ(sm_o_off_gofield(2, 1, c.cursor), 0);
+        }
+        PiFieldDisplay* second = pi_elem_display(xi_field_elem(field(2), 1));
+        if (c.selected) edit.select(second, c.range);
+        std::vector<int> keys = c.keys;
+        keys.push_back(EXIT);
+        input.keys(keys);
+        EXPECT_EQ(sm_input(IN_AUTO), EXIT);
+        std::string text;
+        if (c.wrapped) {
+            const int length = ww_text_length(buffer);
+            text.assign(static_cast<size_t>(std::max(length, 0)), '\0');
+            if (length > 0) ww_store_call(buffer, WRAP_READ, text.data(), length, 0);
+        } else {
+            text = value(2);
+        }
+        EXPECT_EQ(text, c.left);
+        edit.deselect(second);
+        inp_input_reset();
+        PiArrayFixture::TearDown();
+        stack.pop();
+        screen = nullptr;
+    }
 }
 
 }  // namespace

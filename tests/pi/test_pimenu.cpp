@@ -28,6 +28,7 @@
 #include "screens/scrread.h"
 #include "sm_keys.h"
 #include "sm_menu.h"
+#include "sm_option.h"
 #include "support/fakepidriver.h"
 #include "support/fakepimenus.h"
 
@@ -753,6 +754,187 @@ TEST_F(PiMenuTest, EntryAndExitFunctionsAndStatusTextsOfTheDriversMenus) {
     EXPECT_EQ(pi_menu_run_entry_fnc(PI_MENU_BY_SUBMENU, &unknown), -2);
     EXPECT_EQ(pi_menu_show_status_text(PI_MENU_BY_SUBMENU, &unknown), -2);
     EXPECT_EQ(pi_menu_show_status_text(PI_MENU_BY_SUBMENU, file_menu), 0);
+}
+
+
+// Each item property goes to the menus, to the toolbar, to both or nowhere:
+// an item shown in the bar and on the toolbar, each property changed and
+// synced alone.
+TEST_F(PiMenuTest, EachItemPropertyReachesTheMenuOrTheToolbarAsItsCodeSays) {
+    struct Case {
+        int property;
+        int int_value;
+        const char* str_value;
+        size_t menu_updates;
+        size_t toolbar_updates;
+    };
+    const Case cases[] = {
+        {MNI_LABEL, 0, "Print it", 1, 0},
+        {MNI_ACCEL, PF3, nullptr, 1, 0},
+        {MNI_SHOW_ACCEL, 0, nullptr, 1, 0},  // on by default
+        {MNI_ACTIVE, 0, nullptr, 1, 1},
+        {MNI_IS_HELP, 1, nullptr, 1, 0},
+        {MNI_MNEMONIC, 1, nullptr, 1, 0},
+        {MNI_ACT_PIXMAP, 0, "print.bmp", 0, 1},
+        {MNI_INACT_PIXMAP, 0, "grey.bmp", 0, 1},
+        {MNI_ARM_PIXMAP, 0, "arm.bmp", 0, 1},
+        {MNI_TOOL_TIP, 0, "Prints", 0, 1},
+        {MNI_HOT_PIXMAP, 0, "hot.bmp", 1, 0},
+        {MNI_BUTTON_LABEL, 0, "P", 1, 0},
+        {MNI_RIGHT_2_LEFT, 1, nullptr, 1, 0},
+        {MNI_CONTROL, 0, "^print", 0, 0},
+        {MNI_STAT_TEXT, 0, "Prints it", 0, 0},
+        {MNI_HELP_SCREEN, 0, "help", 0, 0},
+        {MNI_MEMO, 0, "memo", 0, 0},
+        {MNI_TM_CLASS, 0, "tm", 0, 0},
+        {MNI_ORDER, 5, nullptr, 0, 0},
+        {MNI_EXT_HELP_TAG, 0, "tag", 0, 0},
+    };
+    menu("bar");
+    item("bar", "print", MI_ACTION_BTTN, "Print");
+    change_i("bar", "print", MNI_DISPLAY_ON, DISPLAY_BOTH);
+    ASSERT_EQ(sm_menu_install(MNS_APPLIC, MNL_APPLIC, "s", "bar"), MNERR_OK);
+    sync();
+    ASSERT_NE(menus_.toolbar_shown(nullptr), nullptr);
+    const int toolbar_id = menus_.toolbar_shown(nullptr)->id;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.property);
+        fake_.clear_log();
+        ASSERT_EQ(sm_n_mnitem_change(MNL_APPLIC, "s", "bar", "print", c.property, c.int_value, c.str_value),
+                  MNERR_OK);
+        sync();
+        const std::vector<FakePiCall> menu_updates = fake_.calls_of(PI_OP_MENU_UPDATE);
+        const std::vector<FakePiCall> toolbar_updates = fake_.calls_of(PI_OP_TOOLBAR_UPDATE);
+        EXPECT_EQ(menu_updates.size(), c.menu_updates);
+        EXPECT_EQ(toolbar_updates.size(), c.toolbar_updates);
+        for (const FakePiCall& u : menu_updates) EXPECT_EQ(u.values[kProperty], c.property);
+        for (const FakePiCall& u : toolbar_updates) {
+            EXPECT_EQ(u.values[kProperty], c.property);
+            EXPECT_EQ(u.values[kHandle], toolbar_id);
+            EXPECT_EQ(u.values[kPosition], 0);
+        }
+        EXPECT_EQ(pi_globals().menu_state->pending, nullptr);
+    }
+}
+
+// The call-backs that answer for something missing or refused, and the
+// notices that change nothing.
+TEST_F(PiMenuTest, CallBacksAnswerForWhatIsMissingOrRefused) {
+    build_bar();
+    ASSERT_EQ(sm_menu_install(MNS_APPLIC, MNL_APPLIC, "s", "bar"), MNERR_OK);
+    sync();
+    fake_.clear_log();
+
+    // No pop-up made yet: nothing to fill.
+    int handle = 0;
+    EXPECT_EQ(pi_menubar_build_popup(&handle), -2);
+    // A highlight whose notices the queue refuses.
+    pi_inputq_limit_capacity(2);
+    while (pi_inputq_push('q') == 0) {
+    }
+    EXPECT_EQ(pi_menu_select_notify(PI_MENU_BY_ITEM, pi_item("bar", "edit")), -1);
+    pi_inputq_limit_capacity(-1);
+    pi_inputq_clear();
+    // A menu property other than the title shows nothing.
+    ASSERT_EQ(sm_menu_change(MNL_APPLIC, "s", "file", MN_TEAR, 1, nullptr), MNERR_OK);
+    ASSERT_EQ(sm_menu_change(MNL_APPLIC, "s", "file", MN_ENTRY_FNC, 0, "f"), MNERR_OK);
+    EXPECT_TRUE(fake_.calls_of(PI_OP_MENU_TITLE).empty());
+    // Control op 1284 does nothing.
+    EXPECT_EQ(pi_control_dispatch(1284, 7, nullptr), 0);
+    EXPECT_TRUE(fake_.calls().empty());
+}
+
+// With a menu bar per form window, a screen without a form has nowhere to
+// show a menu: its installation is not queued.
+TEST_F(PiMenuTest, APerWindowInstallationOnAScreenWithoutAFormIsDropped) {
+    pi_globals().driver_options->flags |= PI_DRVOPT_FORM_MENUBARS;
+    menu("own");
+    item("own", "x", MI_ACTION_BTTN, "Own");
+    ASSERT_EQ(sm_menu_install(MNS_SCREEN, MNL_APPLIC, "s", "own"), MNERR_OK);
+    EXPECT_EQ(pi_globals().menu_bar->pending, nullptr);
+    sync();
+    EXPECT_TRUE(fake_.calls_of(PI_OP_MENU_BUILD).empty());
+}
+
+// An item deleted with a change still queued takes the change with it.
+TEST_F(PiMenuTest, ADeletedItemsQueuedChangeIsDropped) {
+    build_bar();
+    ASSERT_EQ(sm_menu_install(MNS_APPLIC, MNL_APPLIC, "s", "bar"), MNERR_OK);
+    sync();
+    change_s("bar", "edit", MNI_LABEL, "Changed");
+    ASSERT_NE(pi_globals().menu_state->pending, nullptr);
+    ASSERT_EQ(sm_n_mnitem_delete(MNL_APPLIC, "s", "bar", "edit"), MNERR_OK);
+    EXPECT_EQ(pi_globals().menu_state->pending, nullptr);
+    fake_.clear_log();
+    sync();
+    EXPECT_TRUE(fake_.calls_of(PI_OP_MENU_UPDATE).empty());
+}
+
+
+// The set-up options TOOLBAR_DISPLAY and TOOLTIP_DISPLAY changed by the
+// application: the toolbar goes and comes back at the next sync, the tool tips
+// setting goes to the driver at once.
+TEST_F(PiMenuTest, TheToolbarAndTooltipOptionsReachTheDriver) {
+    menu("bar");
+    item("bar", "print", MI_ACTION_BTTN, "Print");
+    change_i("bar", "print", MNI_DISPLAY_ON, DISPLAY_BOTH);
+    ASSERT_EQ(sm_menu_install(MNS_APPLIC, MNL_APPLIC, "s", "bar"), MNERR_OK);
+    sync();
+    ost_test::FakeToolbar* toolbar = menus_.toolbar_shown(nullptr);
+    ASSERT_NE(toolbar, nullptr);
+    const int was_toolbar = sm_option(TOOLBAR_DISPLAY, 0xffff);
+    const int was_tooltip = sm_option(TOOLTIP_DISPLAY, 0xffff);
+    struct Case {
+        const char* what;
+        int value;
+        bool shown;
+    };
+    const Case cases[] = {{"off", 0, false}, {"on again", 1, true}};
+    if (was_toolbar == 0) sm_option(TOOLBAR_DISPLAY, 1);
+    sync();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fake_.clear_log();
+        sm_option(TOOLBAR_DISPLAY, c.value);
+        EXPECT_TRUE(fake_.calls_of(PI_OP_TOOLBAR_INSTALL).empty()) << "nothing before the sync";
+        sync();
+        const std::vector<FakePiCall> installs = fake_.calls_of(PI_OP_TOOLBAR_INSTALL);
+        ASSERT_EQ(installs.size(), 1U);
+        EXPECT_EQ(installs[0].values[0], c.shown ? toolbar->id : 0);
+    }
+    for (int value : {0, 1}) {
+        fake_.clear_log();
+        sm_option(TOOLTIP_DISPLAY, value == 0 ? 1 : 0);
+        fake_.clear_log();
+        sm_option(TOOLTIP_DISPLAY, value);
+        const std::vector<FakePiCall> tips = fake_.calls_of(PI_OP_TOOLBAR_TOOLTIPS);
+        ASSERT_EQ(tips.size(), 1U);
+        EXPECT_EQ(tips[0].arg, value);
+    }
+    sm_option(TOOLBAR_DISPLAY, was_toolbar);
+    sm_option(TOOLTIP_DISPLAY, was_tooltip);
+}
+
+
+// A submenu item is never on a toolbar: its changes are menu work only.
+TEST_F(PiMenuTest, ASubmenuItemsChangesNeverReachTheToolbar) {
+    build_bar();
+    change_i("bar", "edit", MNI_DISPLAY_ON, DISPLAY_BOTH);
+    ASSERT_EQ(sm_n_mnitem_change(MNL_APPLIC, "s", "bar", "file", MNI_DISPLAY_ON, DISPLAY_BOTH, nullptr), MNERR_OK);
+    ASSERT_EQ(sm_menu_install(MNS_APPLIC, MNL_APPLIC, "s", "bar"), MNERR_OK);
+    sync();
+    ost_test::FakeToolbar* toolbar = menus_.toolbar_shown(nullptr);
+    ASSERT_NE(toolbar, nullptr);
+    fake_.clear_log();
+    change_i("bar", "file", MNI_ACTIVE, 0);
+    change_i("bar", "edit", MNI_ACTIVE, 0);
+    sync();
+    std::vector<PiMenuItem*> toolbar_items;
+    for (const FakePiCall& c : fake_.calls_of(PI_OP_TOOLBAR_UPDATE)) {
+        toolbar_items.push_back(static_cast<PiMenuItem*>(c.object));
+    }
+    EXPECT_EQ(toolbar_items, (std::vector<PiMenuItem*>{pi_item("bar", "edit")}));
+    EXPECT_EQ(fake_.calls_of(PI_OP_MENU_UPDATE).size(), 2U);
 }
 
 }  // namespace

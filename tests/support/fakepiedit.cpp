@@ -101,7 +101,9 @@ FakePiEdit::FakePiEdit(FakePiDriver& driver) : driver_(driver) {
         return 0;
     });
     driver_.handle(PI_OP_SELECTION_COLLAPSE, [this](int, void* data) {
-        deselect(static_cast<const PiEditSelection*>(data)->display);
+        // As the driver does: only a selection the block says exists.
+        const auto* b = static_cast<const PiEditSelection*>(data);
+        if ((b->flags & PI_SEL_EXISTS) != 0) deselect(b->display);
         return 0;
     });
     driver_.handle(PI_OP_CLIP_WRITE, [this](int, void* data) {

@@ -10,8 +10,9 @@
 //
 // Op 515 fills the block from the selection of the block's display (and
 // answers 1), or answers 0 when it has none; 516 stores the block's range as
-// the selection, 517 removes it. Ops 512 and 521 hand over the clipboard or
-// the dragged text with "\n" as the line break; 513 and 522 take it back.
+// the selection, 517 removes it when the block says one exists (flag 0x2),
+// as the driver does. Ops 512 and 521 hand over the clipboard or the dragged
+// text with "\n" as the line break; 513 and 522 take it back.
 // Op 514 records the selection copied and its text, read from the field as
 // the control shows it: the occurrences' texts joined by "\n" for a widget
 // that shows the whole array, the element's own text otherwise, the text
