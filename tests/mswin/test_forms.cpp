@@ -1598,3 +1598,34 @@ TEST_F(DriverForms, TheFormsPointerAttributeGivesItsCursorAndClearsThePendingBit
 }
 
 }  // namespace
+
+namespace {
+
+// Showing a form that is already visible and maximised restores it when its
+// screen asks for no maximise box; with the box it stays maximised.
+TEST_F(DriverForms, ShowingAMaximisedFormWithoutAMaximiseBoxRestoresIt) {
+    constexpr int kFlagNoMaximize = 134;
+    struct Case {
+        const char* what;
+        bool no_maximize_box;
+        bool zoomed_after;
+    };
+    const Case cases[] = {{"without a maximise box", true, false}, {"with a maximise box", false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScreenRecord* screen = push(ScreenBuilder(c.no_maximize_box ? "nomax" : "max", 5, 20));
+        if (c.no_maximize_box) set_flag(screen, kFlagNoMaximize);
+        PiForm* form = open(screen);
+        HWND window = window_of(form);
+        ASSERT_EQ(op(PI_OP_FORM_SHOW, 0, form), 0);
+        ASSERT_TRUE(IsWindowVisible(window));
+        ShowWindow(window, SW_MAXIMIZE);
+        ASSERT_TRUE(IsZoomed(window));
+        EXPECT_EQ(op(PI_OP_FORM_SHOW, 0, form), 0);
+        EXPECT_EQ(IsZoomed(window) != FALSE, c.zoomed_after);
+        EXPECT_TRUE(IsWindowVisible(window));
+        close(form);
+    }
+}
+
+}  // namespace
