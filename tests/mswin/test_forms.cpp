@@ -1629,3 +1629,66 @@ TEST_F(DriverForms, ShowingAMaximisedFormWithoutAMaximiseBoxRestoresIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// The user's setting that snaps the pointer to the default button is on.
+class DriverFormSnap : public DriverForms {
+protected:
+    winsys::WorldOptions world() const override {
+        winsys::WorldOptions options;
+        options.snap_to_default_button = true;
+        return options;
+    }
+};
+
+// With the snap setting on, the first placement of a dialog screen on top of
+// the stack puts the pointer on its current field's widget; a form that is no
+// dialog, and a later placement, leave the pointer where it is.
+TEST_F(DriverFormSnap, TheFirstPlacementOfADialogPutsThePointerOnItsCurrentField) {
+    struct Case {
+        const char* what;
+        bool dialog;
+        bool moved;
+    };
+    const Case cases[] = {{"a dialog", true, true}, {"a top-level form that is no dialog", false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScreenRecord* s = push(ScreenBuilder(c.dialog ? "dialog" : "plain", 8, 30).field("name", 3, 4, 10));
+        if (c.dialog) {
+            xi_screen_dialog_set(s, 1);
+        } else {
+            set_flag(s, kFlagTopLevel);
+        }
+        s->current_element = scr_element_of(s, 1);
+        PiForm* form = open(s);
+        FieldDriverRecord* field = mw_field_record(pi_elem_display(scr_element_of(s, 1)));
+        ASSERT_NE(field, nullptr);
+        ASSERT_NE(field->window, nullptr);
+        SetCursorPos(1, 1);
+        PiPointRecord place{form, 40, 30};
+        EXPECT_EQ(op(PI_OP_FORM_MOVE, 0, &place), 0);
+        RECT widget{};
+        GetWindowRect(field->window, &widget);
+        const POINT centre{(widget.left + widget.right) / 2, (widget.top + widget.bottom) / 2};
+        POINT at{};
+        GetCursorPos(&at);
+        if (c.moved) {
+            EXPECT_EQ(at.x, centre.x);
+            EXPECT_EQ(at.y, centre.y);
+        } else {
+            EXPECT_EQ(at.x, 1);
+            EXPECT_EQ(at.y, 1);
+        }
+        // A later placement leaves the pointer alone.
+        SetCursorPos(2, 2);
+        PiPointRecord again{form, 60, 50};
+        EXPECT_EQ(op(PI_OP_FORM_MOVE, 0, &again), 0);
+        GetCursorPos(&at);
+        EXPECT_EQ(at.x, 2);
+        EXPECT_EQ(at.y, 2);
+        close(form);
+    }
+}
+
+}  // namespace
