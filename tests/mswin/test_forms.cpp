@@ -1692,3 +1692,55 @@ TEST_F(DriverFormSnap, TheFirstPlacementOfADialogPutsThePointerOnItsCurrentField
 }
 
 }  // namespace
+
+namespace {
+
+// The MDI windows below each other in the z-order, from the top.
+std::vector<HWND> mdi_order(const std::vector<HWND>& of) {
+    std::vector<HWND> order;
+    for (HWND w = GetWindow(mw_context().mdi_client, GW_CHILD); w != nullptr; w = GetWindow(w, GW_HWNDNEXT))
+        if (std::find(of.begin(), of.end(), w) != of.end()) order.push_back(w);
+    return order;
+}
+
+// Activating an MDI form puts the windows of the sibling screens below it
+// directly behind it, one behind the other down the stack; without the
+// sibling flag only the activated window comes up.
+TEST_F(DriverForms, ActivatingASiblingFormBringsItsSiblingsBelowItBehindIt) {
+    struct Case {
+        const char* what;
+        bool siblings;
+    };
+    for (const Case& c : {Case{"siblings", true}, Case{"no siblings", false}}) {
+        SCOPED_TRACE(c.what);
+        ScreenRecord* a = push(ScreenBuilder("a", 5, 20));
+        ScreenRecord* b = push(ScreenBuilder("b", 5, 20));
+        ScreenRecord* t = push(ScreenBuilder("c", 5, 20));
+        if (c.siblings) {
+            b->flags |= SCR_SIBLING;
+            t->flags |= SCR_SIBLING;
+        }
+        PiForm* fa = open(a);
+        PiForm* fb = open(b);
+        PiForm* fc = open(t);
+        for (PiForm* f : {fa, fb, fc}) op(PI_OP_FORM_SHOW, 0, f);
+        const HWND wa = window_of(fa), wb = window_of(fb), wc = window_of(fc);
+        // Shuffled: a on top, then c, b at the bottom.
+        SetWindowPos(wb, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        SetWindowPos(wa, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        ASSERT_EQ(mdi_order({wa, wb, wc}), (std::vector<HWND>{wa, wc, wb}));
+        EXPECT_EQ(op(PI_OP_FORM_ACTIVATE, 0, fc), 0);
+        const std::vector<HWND> want =
+            c.siblings ? std::vector<HWND>{wc, wb, wa} : std::vector<HWND>{wc, wa, wb};
+        EXPECT_EQ(mdi_order({wa, wb, wc}), want);
+        close(fc);
+        close(fb);
+        close(fa);
+        stack_.pop();
+        stack_.pop();
+        stack_.pop();
+        pushed_ -= 3;
+    }
+}
+
+}  // namespace
