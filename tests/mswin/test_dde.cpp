@@ -25,6 +25,7 @@
 #include "pi/picolors.h"
 #include "pi/picontrol.h"
 #include "pi/pidisplay.h"
+#include "pi/pidriver.h"
 #include "pi/piedit.h"
 #include "pi/piflush.h"
 #include "pi/pihooks.h"
@@ -1173,6 +1174,46 @@ TEST_F(DriverDdeLinkKeys, TheLinkTableIsSearchedWithoutCaseAndNeedsEveryPart) {
         SCOPED_TRACE(c.what);
         open_screen(ScreenBuilder(c.screen.c_str()).field("A", 1, 1, 10).array(3));
         EXPECT_EQ(value("A", 1), c.want);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A text the layer puts into a field's widget (op 1038) is advised to a
+// partner that watches the field, unless the screen is being built; putting
+// a tab card's label again tells the partner nothing.
+TEST_F(DriverDde, AWidgetTextIsAdvisedToThePartnerWatchingTheField) {
+    ScreenRecord* screen = open_screen();
+    HCONV conv = partner_->connect(application(), "ddescreen");
+    ASSERT_NE(conv, nullptr);
+    ASSERT_TRUE(partner_->advise(conv, "B"));
+    ElementRecord* element = scr_element_of(screen, 4);  // field B: after the three of A
+    ASSERT_NE(element, nullptr);
+    PiFieldDisplay* display = pi_elem_display(element);
+    ASSERT_NE(display, nullptr);
+    ASSERT_NE(pi_display_driver_data(2, display, 0), nullptr);
+    struct Case {
+        const char* what;
+        int kind;
+        int building;
+        bool advised;
+    };
+    const Case cases[] = {
+        {"a text widget", 9, 0, true},
+        {"while the screen is being built", 9, 1, false},
+        {"a tab card's label", -1, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sm_i_putfield("B", 1, c.what);
+        partner_->advised.clear();
+        sm_iset(I_INXFORM, c.building);
+        PiWidgetText change{display, c.what, 0, static_cast<int32_t>(std::strlen(c.what)) - 1, 1};
+        wc_driver_entry(PI_OP_WIDGET_TEXT, c.kind, &change);
+        sm_iset(I_INXFORM, 0);
+        EXPECT_EQ(!partner_->advised.empty(), c.advised);
     }
 }
 

@@ -1598,3 +1598,149 @@ TEST_F(DriverForms, TheFormsPointerAttributeGivesItsCursorAndClearsThePendingBit
 }
 
 }  // namespace
+
+namespace {
+
+// Showing a form that is already visible and maximised restores it when its
+// screen asks for no maximise box; with the box it stays maximised.
+TEST_F(DriverForms, ShowingAMaximisedFormWithoutAMaximiseBoxRestoresIt) {
+    constexpr int kFlagNoMaximize = 134;
+    struct Case {
+        const char* what;
+        bool no_maximize_box;
+        bool zoomed_after;
+    };
+    const Case cases[] = {{"without a maximise box", true, false}, {"with a maximise box", false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScreenRecord* screen = push(ScreenBuilder(c.no_maximize_box ? "nomax" : "max", 5, 20));
+        if (c.no_maximize_box) set_flag(screen, kFlagNoMaximize);
+        PiForm* form = open(screen);
+        HWND window = window_of(form);
+        ASSERT_EQ(op(PI_OP_FORM_SHOW, 0, form), 0);
+        ASSERT_TRUE(IsWindowVisible(window));
+        ShowWindow(window, SW_MAXIMIZE);
+        ASSERT_TRUE(IsZoomed(window));
+        EXPECT_EQ(op(PI_OP_FORM_SHOW, 0, form), 0);
+        EXPECT_EQ(IsZoomed(window) != FALSE, c.zoomed_after);
+        EXPECT_TRUE(IsWindowVisible(window));
+        close(form);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The user's setting that snaps the pointer to the default button is on.
+class DriverFormSnap : public DriverForms {
+protected:
+    winsys::WorldOptions world() const override {
+        winsys::WorldOptions options;
+        options.snap_to_default_button = true;
+        return options;
+    }
+};
+
+// With the snap setting on, the first placement of a dialog screen on top of
+// the stack puts the pointer on its current field's widget; a form that is no
+// dialog, and a later placement, leave the pointer where it is.
+TEST_F(DriverFormSnap, TheFirstPlacementOfADialogPutsThePointerOnItsCurrentField) {
+    struct Case {
+        const char* what;
+        bool dialog;
+        bool moved;
+    };
+    const Case cases[] = {{"a dialog", true, true}, {"a top-level form that is no dialog", false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScreenRecord* s = push(ScreenBuilder(c.dialog ? "dialog" : "plain", 8, 30).field("name", 3, 4, 10));
+        if (c.dialog) {
+            xi_screen_dialog_set(s, 1);
+        } else {
+            set_flag(s, kFlagTopLevel);
+        }
+        s->current_element = scr_element_of(s, 1);
+        PiForm* form = open(s);
+        FieldDriverRecord* field = mw_field_record(pi_elem_display(scr_element_of(s, 1)));
+        ASSERT_NE(field, nullptr);
+        ASSERT_NE(field->window, nullptr);
+        SetCursorPos(1, 1);
+        PiPointRecord place{form, 40, 30};
+        EXPECT_EQ(op(PI_OP_FORM_MOVE, 0, &place), 0);
+        RECT widget{};
+        GetWindowRect(field->window, &widget);
+        const POINT centre{(widget.left + widget.right) / 2, (widget.top + widget.bottom) / 2};
+        POINT at{};
+        GetCursorPos(&at);
+        if (c.moved) {
+            EXPECT_EQ(at.x, centre.x);
+            EXPECT_EQ(at.y, centre.y);
+        } else {
+            EXPECT_EQ(at.x, 1);
+            EXPECT_EQ(at.y, 1);
+        }
+        // A later placement leaves the pointer alone.
+        SetCursorPos(2, 2);
+        PiPointRecord again{form, 60, 50};
+        EXPECT_EQ(op(PI_OP_FORM_MOVE, 0, &again), 0);
+        GetCursorPos(&at);
+        EXPECT_EQ(at.x, 2);
+        EXPECT_EQ(at.y, 2);
+        close(form);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The MDI windows below each other in the z-order, from the top.
+std::vector<HWND> mdi_order(const std::vector<HWND>& of) {
+    std::vector<HWND> order;
+    for (HWND w = GetWindow(mw_context().mdi_client, GW_CHILD); w != nullptr; w = GetWindow(w, GW_HWNDNEXT))
+        if (std::find(of.begin(), of.end(), w) != of.end()) order.push_back(w);
+    return order;
+}
+
+// Activating an MDI form puts the windows of the sibling screens below it
+// directly behind it, one behind the other down the stack; without the
+// sibling flag only the activated window comes up.
+TEST_F(DriverForms, ActivatingASiblingFormBringsItsSiblingsBelowItBehindIt) {
+    struct Case {
+        const char* what;
+        bool siblings;
+    };
+    for (const Case& c : {Case{"siblings", true}, Case{"no siblings", false}}) {
+        SCOPED_TRACE(c.what);
+        ScreenRecord* a = push(ScreenBuilder("a", 5, 20));
+        ScreenRecord* b = push(ScreenBuilder("b", 5, 20));
+        ScreenRecord* t = push(ScreenBuilder("c", 5, 20));
+        if (c.siblings) {
+            b->flags |= SCR_SIBLING;
+            t->flags |= SCR_SIBLING;
+        }
+        PiForm* fa = open(a);
+        PiForm* fb = open(b);
+        PiForm* fc = open(t);
+        for (PiForm* f : {fa, fb, fc}) op(PI_OP_FORM_SHOW, 0, f);
+        const HWND wa = window_of(fa), wb = window_of(fb), wc = window_of(fc);
+        // Shuffled: a on top, then c, b at the bottom.
+        SetWindowPos(wb, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        SetWindowPos(wa, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        ASSERT_EQ(mdi_order({wa, wb, wc}), (std::vector<HWND>{wa, wc, wb}));
+        EXPECT_EQ(op(PI_OP_FORM_ACTIVATE, 0, fc), 0);
+        const std::vector<HWND> want =
+            c.siblings ? std::vector<HWND>{wc, wb, wa} : std::vector<HWND>{wc, wa, wb};
+        EXPECT_EQ(mdi_order({wa, wb, wc}), want);
+        close(fc);
+        close(fb);
+        close(fa);
+        stack_.pop();
+        stack_.pop();
+        stack_.pop();
+        pushed_ -= 3;
+    }
+}
+
+}  // namespace

@@ -31,6 +31,7 @@
 #include "pi/pidriver.h"
 #include "pi/piedit.h"
 #include "pi/pievents.h"
+#include "pi/pigeom.h"
 #include "pi/pigraph.h"
 #include "pi/pimouse.h"
 #include "pi/piqueue.h"
@@ -1872,6 +1873,153 @@ TEST_F(DriverGrids, TheCellEditorsSelectionIsRememberedButNotCleared) {
     EXPECT_EQ(end, 2u);
     GRIDTBLEndEdit(grid_, 0);
     winsys::run_until_idle();
+}
+
+}  // namespace
+
+namespace {
+
+// The release after a press that the cell editor counted as a double click
+// is swallowed; after a plain press it is reported.
+TEST_F(DriverGrids, TheReleaseOfADoubleClickInTheEditorIsNotReported) {
+    PiForm* form = open_grid(GridShape{});
+    ASSERT_NE(grid_, nullptr);
+    ASSERT_EQ(pi_mouse_driver(0, nullptr), 0);
+    ASSERT_EQ(sm_gofield(field("a")->elements[1].field_number), 0);
+    struct Case {
+        const char* what;
+        DWORD wait;
+        int left_after_release;
+    };
+    const Case cases[] = {{"within the double-click time", 0, 1},
+                          {"after the double-click time", GetDoubleClickTime() + 10, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        mouse(WM_LBUTTONDOWN, centre(2, 1), MK_LBUTTON);
+        mouse(WM_LBUTTONUP, centre(2, 1), 0);
+        if (GRIDTBLGetEditHandle(grid_) == nullptr) op(PI_OP_GRID_CARET_PASS, 0, scr_current());
+        HWND editor = GRIDTBLGetEditHandle(grid_);
+        ASSERT_NE(editor, nullptr);
+        if (c.wait != 0) winsys::advance(c.wait);
+        FieldDriverRecord* record = mw_field_record_of_window(editor);
+        wc_widget_mouse(mw_form_record(form), record, editor, WM_LBUTTONDOWN, MK_LBUTTON, 2, 2);
+        EXPECT_EQ(last_report().left, 1);
+        wc_widget_mouse(mw_form_record(form), record, editor, WM_LBUTTONUP, 0, 2, 2);
+        EXPECT_EQ(last_report().left, c.left_after_release);
+        wc_mouse_release();
+        GRIDTBLEndEdit(grid_, 0);
+    }
+    ASSERT_EQ(pi_mouse_driver(1, nullptr), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A grid box's pixel size in rows and characters (op 3088): rows of the
+// fitted row height below the title row and the bar; characters column by
+// column in each member's font, the rest in the form's, and two for the
+// missing row titles.
+TEST_F(DriverGrids, TheSizeConversionOfAGridGivesItsRowsAndCharacters) {
+    PiForm* form = open_grid(GridShape{});
+    ASSERT_NE(grid_, nullptr);
+    BoxObject* box = xi_grid_of_member(field("a"));
+    ASSERT_NE(box, nullptr);
+    const PiObjectRef ref{PI_OBJECT_GRAPH, 0, box};
+    const int form_cw = mw_form_record(form)->cell_width > 0 ? mw_form_record(form)->cell_width : 15;
+    auto member_cw = [this](const char* name) {
+        FieldDriverRecord* record = mw_field_record(pi_elem_display(&field(name)->elements[0]));
+        int average = 0, line = 0, widest = 0;
+        if (record != nullptr) mw_font_metrics(mw_field_font(record), &average, &line, &widest);
+        return average > 0 ? average : 15;
+    };
+    const int cws[] = {member_cw("a"), member_cw("b")};
+    auto characters_for = [&](int width) {
+        int w = width - ((GRIDTBLGetFlags(grid_) & 0x8000) != 0 ? GetSystemMetrics(SM_CXVSCROLL) + 1 : 2) -
+                GRIDTBLGetColumnWidth(grid_, 0);
+        int sum = 0;
+        for (int column = 1; column <= 2 && w > 0; ++column) {
+            int column_width = std::min(GRIDTBLGetColumnWidth(grid_, column) - 5, w);
+            w -= column_width;
+            sum += column_width / cws[column - 1] + 1;
+        }
+        if (w > 0) sum += w / form_cw;
+        return sum + 2;
+    };
+    struct Case {
+        const char* what;
+        int width;
+        int height;
+    };
+    const Case cases[] = {
+        {"room for every column and more", 600, 300},
+        {"narrower than the first column", 40, 40},
+        {"lower than one row", 300, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int h0 = GRIDTBLGetRowHeight(grid_, 0);
+        const int expected_chars = characters_for(c.width);
+        PiSizeConvert request{&ref, static_cast<int16_t>(c.width), static_cast<int16_t>(c.height), 0, 0};
+        EXPECT_EQ(wc_driver_entry(PI_OP_SIZE_CONVERT, 0, &request), 0);
+        const int h1 = GRIDTBLGetRowHeight(grid_, 1);
+        ASSERT_GT(h1, 0);
+        EXPECT_EQ(GRIDTBLGetRowHeight(grid_, 2), h1);
+        EXPECT_EQ(request.lines, std::max(1, (c.height - h0 - GetSystemMetrics(SM_CYHSCROLL)) / h1));
+        EXPECT_EQ(request.characters, expected_chars);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The colours of a grid column's element (op 1043): with an occurrence only
+// that cell of the column is repainted; for the whole widget only the
+// field's first element repaints the grid, the others do nothing.
+TEST_F(DriverGrids, TheColoursOfAGridElementRepaintItsCellOrTheGridOnlyFromTheFirstElement) {
+    open_grid(GridShape{});
+    ASSERT_NE(grid_, nullptr);
+    winsys::run_until_idle();
+    RECT cell{};
+    GRIDTBLGetCellRect(grid_, 3, 1, &cell);
+    RECT client{};
+    GetClientRect(grid_, &client);
+    struct Case {
+        const char* what;
+        int element;  // index in field "a"
+        int occurrence;
+        bool painted;
+        bool whole;
+    };
+    const Case cases[] = {
+        {"a cell of the column", 0, 3, true, false},
+        {"the whole widget from its first element", 0, 0, true, true},
+        {"the whole widget from another element", 1, 0, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ValidateRect(grid_, nullptr);
+        PiFieldDisplay* display = pi_elem_display(&field("a")->elements[c.element]);
+        ASSERT_NE(display, nullptr);
+        EXPECT_EQ(wc_driver_entry(PI_OP_WIDGET_COLOURS, c.occurrence, display), 0);
+        RECT update{};
+        const BOOL any = GetUpdateRect(grid_, &update, FALSE);
+        EXPECT_EQ(any != FALSE, c.painted);
+        if (c.painted && !c.whole) {
+            EXPECT_LE(update.left, cell.left);
+            EXPECT_LE(update.top, cell.top);
+            EXPECT_GE(update.right, cell.right);
+            EXPECT_GE(update.bottom, cell.bottom);
+            EXPECT_LT(update.bottom - update.top, client.bottom - client.top);
+        }
+        if (c.whole) {  // more than the one cell: every row of the column
+            RECT first{};
+            GRIDTBLGetCellRect(grid_, 1, 1, &first);
+            EXPECT_LE(update.top, first.top);
+            EXPECT_GT(update.bottom, cell.bottom);
+        }
+    }
 }
 
 }  // namespace

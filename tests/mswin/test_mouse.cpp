@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <strings.h>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "pi/piglobals.h"
 #include "pi/pimouse.h"
 #include "pi/pioptlist.h"
+#include "pi/xifield.h"
 #include "pi/piqueue.h"
 #include "screens/screenrec.h"
 #include "sm_keys.h"
@@ -616,6 +618,92 @@ TEST_F(WidgetMouse, APressOnAListReportsItsCaretRowAndAnchorsThereUnlessShifted)
     wc_mouse_reset();
     mw_context().flags &= ~MW_TRACKING;
     pi_inputq_clear();
+}
+
+}  // namespace
+
+namespace {
+
+// A press in a word-wrapped text reports the text offset of its caret, which
+// the layer turns into the wrapped line and the column on it.
+TEST_F(WidgetMouse, APressInAWrappedTextReportsItsCaretOffsetAsLineAndColumn) {
+    PiForm* form = shown(ScreenBuilder("w", 14, 60)
+                             .field("memo", 2, 2, 10)
+                             .array(3)
+                             .wordwrap()
+                             .value(1, "alpha ")
+                             .value(2, "beta ")
+                             .value(3, "gamma"));
+    FieldDriverRecord* memo = record_of(form, 1);
+    ASSERT_NE(memo, nullptr);
+    ASSERT_NE(memo->window, nullptr);
+    ElementRecord* element = scr_element_of(pi_form_screen(form), 1);
+    ASSERT_NE(element, nullptr);
+    for (const int offset : {0, 3, 8, 13}) {
+        SCOPED_TRACE(offset);
+        SendMessageA(memo->window, MT_SET_CARET, static_cast<WPARAM>(offset), 0);
+        ASSERT_EQ(SendMessageA(memo->window, MT_GET_CARET, 0, 0), offset);
+        int line = 0, column = 0;
+        ASSERT_EQ(xi_elem_wrap_locate(element, offset, &line, &column), 0);
+        wc_mouse_reset();
+        mw_context().flags &= ~MW_TRACKING;
+        pi_inputq_clear();
+        wc_widget_mouse(memo->form, memo, memo->window, WM_LBUTTONDOWN, MK_LBUTTON, 2, 2);
+        wc_widget_mouse(memo->form, memo, memo->window, WM_LBUTTONUP, 0, 2, 2);
+        const std::vector<Packet> got = packets();
+        ASSERT_FALSE(got.empty());
+        EXPECT_NE(got.front().flags & PI_MOUSE_LEFT, 0);
+        EXPECT_EQ(got.front().occurrence, line);
+        EXPECT_EQ(got.front().column, column + 1);
+    }
+    wc_mouse_reset();
+    mw_context().flags &= ~MW_TRACKING;
+}
+
+// The character of a combo box's edit part: the end of its selection plus one
+// when the caret stands at or after that end, else the start plus one.
+TEST_F(WidgetMouse, TheCharacterOfAComboEditIsTheSelectionEndWhereTheCaretStandsElseItsStart) {
+    PiForm* form = shown(ScreenBuilder("w", 14, 60).field("pick", 2, 2, 12).array(2).combo_box().value(1, "abcdefgh"));
+    FieldDriverRecord* combo = record_of(form, 1);
+    ASSERT_NE(combo, nullptr);
+    ASSERT_NE(combo->window, nullptr);
+    HWND edit = nullptr;
+    for (HWND child = GetWindow(combo->window, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+        char name[32] = {};
+        GetClassNameA(child, name, sizeof name);
+        if (strcasecmp(name, "edit") == 0) edit = child;
+    }
+    ASSERT_NE(edit, nullptr);
+    SetWindowTextA(edit, "abcdefgh");
+    SetFocus(edit);
+    struct Case {
+        const char* what;
+        int anchor;
+        int caret;
+        int character;
+    };
+    const Case cases[] = {
+        {"no selection, caret after the third", 3, 3, 4},
+        {"selected forwards: the caret at the end", 1, 5, 6},
+        {"selected backwards: the caret at the start", 5, 1, 2},
+        {"everything, caret at the end", 0, 8, 9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SendMessageA(edit, EM_SETSEL, static_cast<WPARAM>(c.anchor), static_cast<LPARAM>(c.caret));
+        EXPECT_EQ(wc_edit_caret_char(combo->display, edit), c.character);
+        wc_mouse_reset();
+        mw_context().flags &= ~MW_TRACKING;
+        pi_inputq_clear();
+        wc_widget_mouse(combo->form, combo, combo->window, WM_LBUTTONDOWN, MK_LBUTTON, 2, 2);
+        wc_widget_mouse(combo->form, combo, combo->window, WM_LBUTTONUP, 0, 2, 2);
+        const std::vector<Packet> got = packets();
+        ASSERT_FALSE(got.empty());
+        EXPECT_NE(got.front().flags & PI_MOUSE_LEFT, 0);
+        EXPECT_EQ(got.front().column, c.character);
+    }
+    wc_mouse_reset();
+    mw_context().flags &= ~MW_TRACKING;
 }
 
 }  // namespace

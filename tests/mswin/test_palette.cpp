@@ -318,3 +318,41 @@ TEST_F(DriverPalette, ColourTextsWithAPaletteComeFromItsSectionAndTakeTheirEntri
 }
 
 }  // namespace
+
+namespace {
+
+// A brush pair counts one use of its colour's entry; its release, with the
+// complement flag, gives back a use of the colour's entry and of the
+// complement's at the next pending release.
+TEST_F(DriverPalette, ABrushPairCountsItsColourOnceAndItsReleaseGivesBackTheComplementToo) {
+    ASSERT_EQ(mw_palette_create(), 0);
+    const COLORREF colour = wc_palette_rgb(10, 200, 30, 1);
+    ASSERT_TRUE(mw_is_palette_index(colour));
+    const COLORREF complement = wc_palette_lookup(200, 10, 180);
+    ASSERT_NE(complement, static_cast<COLORREF>(-1));
+    const int entry = static_cast<int>(colour & 0xFFFF);
+    const int other = static_cast<int>(complement & 0xFFFF);
+    ASSERT_NE(entry, other);
+    struct Step {
+        const char* what;
+        int entry_count;
+        int other_count;
+    };
+    EXPECT_EQ(wc_palette_use_count(entry), 1);
+    EXPECT_EQ(wc_palette_use_count(other), 1);
+    MwBrushPair pair;
+    wc_brush_pair_make(colour, &pair, 1);
+    const Step made{"made", 2, 1};
+    EXPECT_EQ(wc_palette_use_count(entry), made.entry_count) << made.what;
+    EXPECT_EQ(wc_palette_use_count(other), made.other_count) << made.what;
+    wc_brush_pair_release(1, &pair);
+    const Step queued{"released, not yet given back", 2, 1};
+    EXPECT_EQ(wc_palette_use_count(entry), queued.entry_count) << queued.what;
+    EXPECT_EQ(wc_palette_use_count(other), queued.other_count) << queued.what;
+    wc_palette_release_pending();
+    const Step given{"given back", 1, 0};
+    EXPECT_EQ(wc_palette_use_count(entry), given.entry_count) << given.what;
+    EXPECT_EQ(wc_palette_use_count(other), given.other_count) << given.what;
+}
+
+}  // namespace

@@ -2271,3 +2271,47 @@ TEST_F(Widgets, AnOptionMenuOfAProtectedOccurrenceOpensWithoutEvents) {
 }
 
 }  // namespace
+
+namespace {
+
+// The text extent of a check box or radio button: a tenth larger than text
+// and mark under the 4.20 sizes; the 4.26 and 4.50 sizes leave it as it is.
+TEST_F(WidgetSizes, TheTextExtentOfACheckMarkWidgetFollowsOnlyTheOldestSizes) {
+    PiForm* form = open(push(ScreenBuilder("one", 12, 60).field("f", 2, 10, 6).value(1, "Name  ")));
+    FieldDriverRecord* field = record_of(form, 1);
+    ASSERT_NE(field, nullptr);
+    const SIZE name = extent_in(mw_form_window(form), mw_field_font(field), "Name");
+    const int mark = mw_check_mark_width();
+    const int plain_w = static_cast<int>(name.cx) + mark + cw_ / 2 + 5;
+    const int plain_h = line_ + 4;
+    const int old_w = static_cast<int>((name.cx + mark) * 1.1);
+    const int old_h = static_cast<int>(line_ * 1.1);
+    struct Case {
+        const char* what;
+        MwCompatBit option;
+        int kind;
+        int width;
+        int height;
+    };
+    const Case cases[] = {
+        {"check box, 4.20 sizes", MW_COMPAT_VEL420_WIDGET_SIZE, 1, old_w, old_h},
+        {"radio button, 4.20 sizes", MW_COMPAT_VEL420_WIDGET_SIZE, 7, old_w, old_h},
+        {"check box, 4.26 sizes", MW_COMPAT_VEL426_WIDGET_SIZE, 1, plain_w, plain_h},
+        {"radio button, 4.50 sizes", MW_COMPAT_VEL450_WIDGET_SIZE, 7, plain_w, plain_h},
+    };
+    const int kind = field->display->kind;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int word = c.option.word;
+        app_options_set(word, c.option.bit, true);
+        field->display->kind = c.kind;
+        PiSizeRecord size{field->display, 0, 0};
+        EXPECT_EQ(wc_driver_entry(PI_OP_TEXT_EXTENT, 2, &size), 0);
+        EXPECT_EQ(size.width, c.width);
+        EXPECT_EQ(size.height, c.height);
+        app_options_set(word, c.option.bit, false);
+    }
+    field->display->kind = kind;
+}
+
+}  // namespace

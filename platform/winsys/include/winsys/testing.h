@@ -32,6 +32,9 @@ struct WorldOptions {
     // Whether the virtual printers keep the documents they print
     // (printed_documents). Off, they are as in a real run: nothing is kept.
     bool printers_keep_pages = true;
+    // The user's "snap the pointer to the default button" setting
+    // (SPI_GETSNAPTODEFBUTTON); off as on a fresh desktop.
+    bool snap_to_default_button = false;
 };
 
 // Starts a fresh world: no windows, timers or hooks, the clock at 0, the

@@ -626,7 +626,7 @@ BOOL SystemParametersInfoA(UINT action, UINT, PVOID data, UINT) {
             *static_cast<RECT*>(data) = monitor_of(world().monitors.front())->rect;
             return TRUE;
         case SPI_GETSNAPTODEFBUTTON:
-            *static_cast<BOOL*>(data) = FALSE;
+            *static_cast<BOOL*>(data) = world().options.snap_to_default_button ? TRUE : FALSE;
             return TRUE;
         case SPI_GETWHEELSCROLLLINES:
             *static_cast<UINT*>(data) = 3;
