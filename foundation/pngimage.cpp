@@ -116,6 +116,9 @@ bool png_read_body(PngRead* r) {
     }
     double gamma = 0;
     if (png_get_gAMA(r->png, r->info, &gamma) != 0) png_set_gamma(r->png, 2.2, gamma);
+    // An interlaced file's passes are merged by libpng into whole rows; asked
+    // for before the update, so that reading the image has nothing to warn of.
+    png_set_interlace_handling(r->png);
     png_read_update_info(r->png, r->info);
     png_get_IHDR(r->png, r->info, &width, &height, &depth, &colour, nullptr, nullptr, nullptr);
     const int channels = png_get_channels(r->png, r->info);

@@ -85,10 +85,12 @@ int32_t change_bit_of(int code) {
     return 0;
 }
 
-// Properties that concern menus and toolbars alike, and those only toolbars show.
+// Properties that concern menus and toolbars alike, and those only toolbars
+// show: a button's pictures, its tool tip and its label.
 bool is_shared_property(int code) { return code == MNI_INDICATOR || code == MNI_ACTIVE; }
 bool is_toolbar_only_property(int code) {
-    return code == MNI_ACT_PIXMAP || code == MNI_INACT_PIXMAP || code == MNI_ARM_PIXMAP || code == MNI_TOOL_TIP;
+    return code == MNI_ACT_PIXMAP || code == MNI_INACT_PIXMAP || code == MNI_ARM_PIXMAP || code == MNI_TOOL_TIP ||
+           code == MNI_HOT_PIXMAP || code == MNI_BUTTON_LABEL;
 }
 // Properties that change nothing on screen.
 bool is_unshown_property(int code) {

@@ -359,7 +359,8 @@ TEST(PngImage, EveryColourTypeComesBackAsEightBitRedGreenBlue) {
     }
 }
 
-// An interlaced picture comes back with the same rows as the plain one.
+// An interlaced picture comes back with the same rows as the plain one, and
+// libpng has nothing to say about it on standard error.
 TEST(PngImage, AnInterlacedPictureGivesTheSameRows) {
     PictureSpec spec{PNG_COLOR_TYPE_RGB, 8, 9, 7, {}, {}, {}, {}};
     std::vector<uint8_t> expected;
@@ -372,7 +373,9 @@ TEST(PngImage, AnInterlacedPictureGivesTheSameRows) {
     spec.interlaced = true;
     TempDir dir;
     write_picture(dir.file("adam7.png"), spec);
+    testing::internal::CaptureStderr();
     PngImage* image = png_image_read(dir.file("adam7.png").c_str());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->channels, 3);
     EXPECT_EQ(std::vector<uint8_t>(image->pixels, image->pixels + expected.size()), expected);

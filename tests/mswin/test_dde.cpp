@@ -952,6 +952,37 @@ TEST_F(DriverDde, AFailedConnectClearsTheLinkingFlag) {
     EXPECT_EQ(mw_dde_state()->linking, 0);
 }
 
+// A connect that finds no server leaves the node of its service and topic
+// without a conversation list: execute and poke find nothing to send over,
+// and the next connect, once a server answers, takes the same node.
+TEST_F(DriverDde, AFailedConnectLeavesAnEmptyNodeThatTheNextConnectTakes) {
+    open_screen();
+    const int before = node_count();
+    EXPECT_EQ(sm_dde_client_connect_cold(s("Nobody"), s("Sheet"), s("R1"), s("B")), 0);
+    ASSERT_EQ(node_count(), before + 1);
+    HSZ service = wc_dde_hsz("Nobody");
+    HSZ topic = wc_dde_hsz("Sheet");
+    DdeLinkNode* node = wc_dde_link_find(service, topic, nullptr);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->conversations, nullptr);
+    EXPECT_EQ(node->items, nullptr);
+    EXPECT_EQ(mw_dde_convlist_lookup("Nobody", "Sheet"), nullptr);
+    EXPECT_EQ(sm_dde_execute(s("Nobody"), s("Sheet"), s("[go]")), 0);
+    {
+        DdePartner late("Nobody", "Sheet");
+        late.items["R1"] = "late";
+        EXPECT_EQ(sm_dde_client_connect_cold(s("Nobody"), s("Sheet"), s("R1"), s("B")), 1);
+        EXPECT_EQ(node_count(), before + 1);
+        EXPECT_EQ(wc_dde_link_find(service, topic, nullptr), node);
+        EXPECT_NE(node->conversations, nullptr);
+        EXPECT_EQ(item_count(node), 1);
+        EXPECT_EQ(value("B"), "late");
+        EXPECT_EQ(sm_dde_client_disconnect(s("Nobody"), s("Sheet"), s("R1"), s("B")), 1);
+    }
+    wc_dde_hsz_free(service);
+    wc_dde_hsz_free(topic);
+}
+
 // Two windows whose screen names differ only in case are windows of the
 // current screen: a connect and a request reach the field in both.
 TEST_F(DriverDde, WindowsOfTheScreenNamedInAnotherCaseAreReachedToo) {

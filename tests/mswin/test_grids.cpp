@@ -34,6 +34,7 @@
 #include "pi/pigeom.h"
 #include "pi/pigraph.h"
 #include "pi/pimouse.h"
+#include "pi/pihooks.h"
 #include "pi/piqueue.h"
 #include "pi/xifield.h"
 #include "pi/xiobjects.h"
@@ -46,6 +47,7 @@
 #include "sm_field.h"
 #include "sm_input.h"
 #include "sm_keys.h"
+#include "sm_keysource.h"
 #include "sm_option.h"
 #include "sm_prop.h"
 #include "sm_screen.h"
@@ -293,6 +295,27 @@ TEST_F(DriverGrids, TheCurrentRowOfAStripedGridIsDrawnInInverseColours) {
     EXPECT_EQ(look->brush, plain.second_brush);
     if (look->delete_brush != 0) DeleteObject(look->brush);
     EXPECT_EQ(wc_grid_cell_look(grid_, 0, 0), nullptr);
+}
+
+// An empty cell still belongs to its member's element: it keeps the field's
+// colours, and in the current row of a striped grid it is highlighted with the
+// rest of the row rather than left in the grid's plain colours.
+TEST_F(DriverGrids, AnEmptyCellOfTheCurrentRowIsHighlightedWithTheRow) {
+    GridShape shape;
+    shape.stripe = 1;
+    open_grid(shape, false);
+    ASSERT_NE(grid_, nullptr);
+    ASSERT_EQ(xi_grid_current_row(xi_grid_of_member(field("a"))), 1);
+    ASSERT_EQ(cell(grid_, 1, 1), "<null>");
+    GridCellLook* look = wc_grid_cell_look(grid_, 2, 1);
+    ASSERT_NE(look, nullptr);
+    const GridCellLook plain = *look;
+    if (look->delete_brush != 0) DeleteObject(look->brush);
+    look = wc_grid_cell_look(grid_, 1, 1);
+    ASSERT_NE(look, nullptr);
+    EXPECT_EQ(look->text_colour, plain.back_colour);
+    EXPECT_EQ(look->back_colour, plain.text_colour);
+    if (look->delete_brush != 0) DeleteObject(look->brush);
 }
 
 TEST_F(DriverGrids, ATitlePressAndReleaseAsksForASortAndADragPostsNothing) {
@@ -1200,6 +1223,36 @@ TEST_F(DriverGrids, TheHostCallbackAnswersEachCode) {
     EXPECT_EQ(reinterpret_cast<GridCellLook*>(look), wc_grid_cell_look(grid_, 3, 2));
     auto* shown = reinterpret_cast<GridCellLook*>(look);
     if (shown != nullptr && shown->delete_brush != 0) DeleteObject(shown->brush);
+}
+
+// Whether the grid keeps its scroll when editing starts follows the key the
+// input loop read last: a mouse click keeps it, any other key does not.
+TEST_F(DriverGrids, TheScrollIsKeptAfterAMouseClickTheInputLoopRead) {
+    open_grid(GridShape{});
+    ASSERT_NE(grid_, nullptr);
+    static MwGraphNode* node = nullptr;
+    static std::vector<std::pair<int, LRESULT>> seen;
+    static ControlHook previous = nullptr;
+    node = wc_grid_node(grid_);
+    ASSERT_NE(node, nullptr);
+    seen.clear();
+    // The key filter sees each key the loop read and asks the grid what it
+    // would answer then; the mouse click goes on as an exit key.
+    previous = xi_set_control_hook([](int op, int arg, void* data) -> int {
+        if (op == CTL_KEY_FILTER) {
+            seen.emplace_back(arg, wc_grid_host_callback(node, GRIDCB_KEEPSCROLL, 0, 0));
+            if (arg == MOUS) return EXIT;
+        }
+        return previous != nullptr ? previous(op, arg, data) : arg;
+    });
+    // Keys given back are read first, the last one given first.
+    sm_ungetkey(MOUS);
+    sm_ungetkey('x');
+    sm_input(IN_AUTO);  // ends when the keys run out
+    xi_set_control_hook(previous);
+    ASSERT_GE(seen.size(), 2U);
+    EXPECT_EQ(seen[0], (std::pair<int, LRESULT>{'x', 0}));
+    EXPECT_EQ(seen[1], (std::pair<int, LRESULT>{MOUS, 1}));
 }
 
 TEST_F(DriverGrids, CellTextsByRowAndColumn) {

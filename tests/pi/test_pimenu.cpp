@@ -417,16 +417,24 @@ TEST_F(PiMenuTest, ToolbarEntriesCarryTheirPlaceAndTheSeparatorsBeforeThem) {
     ASSERT_NE(menus_.toolbar_shown(nullptr), nullptr);
     EXPECT_EQ(menus_.toolbar_shown(nullptr)->commands.size(), std::size(want));
 
-    // A change of a toolbar property finds the entry the same way.
-    fake_.clear_log();
-    change_s("bar", "c", MNI_TOOL_TIP, "tip");
-    pi_menu_sync();
-    const std::vector<FakePiCall> updates = fake_.calls_of(PI_OP_TOOLBAR_UPDATE);
-    ASSERT_EQ(updates.size(), 1U);
-    EXPECT_EQ(updates[0].values[kPosition], 5);
-    EXPECT_EQ(updates[0].values[kLastSeparator], 4);
-    EXPECT_EQ(updates[0].values[kProperty], MNI_TOOL_TIP);
-    EXPECT_TRUE(fake_.calls_of(PI_OP_MENU_UPDATE).empty()) << "a tool tip is no menu work";
+    // A change of a toolbar property finds the entry the same way: the
+    // button's tool tip, its hot picture and its label are toolbar work only.
+    const struct {
+        int code;
+        const char* value;
+    } toolbar_changes[] = {{MNI_TOOL_TIP, "tip"}, {MNI_HOT_PIXMAP, "hot.bmp"}, {MNI_BUTTON_LABEL, "Go"}};
+    for (const auto& c : toolbar_changes) {
+        SCOPED_TRACE(c.code);
+        fake_.clear_log();
+        change_s("bar", "c", c.code, c.value);
+        pi_menu_sync();
+        const std::vector<FakePiCall> updates = fake_.calls_of(PI_OP_TOOLBAR_UPDATE);
+        ASSERT_EQ(updates.size(), 1U);
+        EXPECT_EQ(updates[0].values[kPosition], 5);
+        EXPECT_EQ(updates[0].values[kLastSeparator], 4);
+        EXPECT_EQ(updates[0].values[kProperty], c.code);
+        EXPECT_TRUE(fake_.calls_of(PI_OP_MENU_UPDATE).empty()) << "no menu work";
+    }
 }
 
 TEST_F(PiMenuTest, APopUpOfTheSameInstallationKeepsItsHandles) {
