@@ -354,31 +354,12 @@ LRESULT mw_control_message(WNDPROC saved, MwFormRecord* form, FieldDriverRecord*
     return result;
 }
 
-// The wheel over an element of a scrolling array of single elements scrolls
-// the array by three occurrences a notch, as a list's wheel does; true when
-// the element belongs to such an array.
-bool wheel_scrolls_array(MwFormRecord* form, FieldDriverRecord* record, WPARAM wparam) {
-    constexpr int kLinesPerNotch = 3;
-    ElementRecord* element = mw_field_element(record);
-    if (element == nullptr || element->field == nullptr || element->field->scroll == nullptr) return false;
-    FieldRecord* field = element->field;
-    ElementRecord* first = &field->elements[0];
-    const int shown = field->element_count;
-    const int top = xi_elem_occurrence(first);
-    const int notches = GET_WHEEL_DELTA_WPARAM(wparam) / WHEEL_DELTA;
-    const int last_top = std::max(1, xi_elem_num_occurs(first) - shown + 1);
-    const int wanted = std::clamp(top - kLinesPerNotch * notches, 1, last_top);
-    if (wanted != top) pi_event_post_scroll(screen_of(form), first->field_number, wanted, -1);
-    return true;
-}
-
 LRESULT mw_control_vscroll(WNDPROC saved, MwFormRecord* form, FieldDriverRecord* record, HWND window, UINT message,
                            WPARAM wparam, LPARAM lparam) {
     // A grid's cell editor shows one line of its grid: the wheel scrolls the grid.
     if (message == WM_MOUSEWHEEL && GetDlgCtrlID(GetParent(window)) == MW_GRID_CONTROL_ID)
         return SendMessageA(GetParent(window), message, wparam, lparam);
     const int kind = mw_field_kind(record);
-    if (message == WM_MOUSEWHEEL && kind != 3 && kind != 4 && wheel_scrolls_array(form, record, wparam)) return 0;
     if (kind != 3 && kind != 4) return call_saved(saved, window, message, wparam, lparam);
     const int before = vertical_value(kind, record, window);
     const LRESULT result = call_saved(saved, window, message, wparam, lparam);

@@ -2080,8 +2080,9 @@ TEST_F(SampleInWindows, TheViewerOfAnEmptyReportCarriesTheReportsTitle) {
 }
 
 // The list window: its lines are a scrolling array of one-line fields; the
-// wheel over them scrolls the array three lines a notch.
-TEST_F(SampleInWindows, TheWheelScrollsTheListWindow) {
+// wheel over them goes to the line's text control alone and leaves the
+// array where it is (only list boxes and multi-line texts scroll by it).
+TEST_F(SampleInWindows, TheWheelLeavesTheListWindowsLinesWhereTheyAre) {
     constexpr int kItems = 12;
     std::string first_before, first_after, first_back;
     auto first_line = [] {
@@ -2103,7 +2104,7 @@ TEST_F(SampleInWindows, TheWheelScrollsTheListWindow) {
     steps.key(VK_F4, winsys::kAlt).key(VK_RETURN);
     EXPECT_EQ(run(steps), 0);
     EXPECT_EQ(first_before.rfind("1  Item 1", 0), 0u) << first_before;
-    EXPECT_EQ(first_after.rfind("4  Item 4", 0), 0u) << first_after;
+    EXPECT_EQ(first_after.rfind("1  Item 1", 0), 0u) << first_after;
     EXPECT_EQ(first_back.rfind("1  Item 1", 0), 0u) << first_back;
 }
 

@@ -237,6 +237,46 @@ TEST_F(DriverGraphics, ATitledBoxHasATopInsetOfTheFormsLineHeightAndAnUnderlined
     EXPECT_TRUE(underline);
 }
 
+// The title inset goes by the graph type: a titled box (type 0) keeps its
+// contents below the title drawn across its top edge; a layout area (type 3)
+// is a bar whose label is its own text, and keeps the inset of 1.
+TEST_F(DriverGraphics, OnlyATitledBoxNotATitledLayoutAreaGetsTheTitleInset) {
+    ASSERT_NE(open(ScreenBuilder("g", 12, 40)
+                       .box(2, 1, 6, 20)
+                       .box_flags(BOX_BOX)
+                       .attr(70, "Box title")
+                       .box(8, 0, 8, 39)
+                       .box_flags(BOX_LAYOUT)
+                       .attr(70, "Area title")),
+              nullptr);
+    set_3d(false);
+    int average = 0, line_height = 0, widest = 0;
+    mw_font_metrics(record()->font != nullptr ? record()->font : mw_context().default_font, &average, &line_height,
+                    &widest);
+    ASSERT_GT(line_height, 1);
+    struct Case {
+        const char* what;
+        int graph;
+        int type;
+        int top;
+    };
+    const Case cases[] = {
+        {"a titled box", 0, PI_GRAPH_BOX, line_height},
+        {"a titled layout area", 1, PI_GRAPH_LAYOUT, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(pi_graph_type(graph(c.graph)), c.type);
+        ASSERT_NE(xi_box_title(box(c.graph)), nullptr);
+        PiGraphExtents e{graph(c.graph), 0, 0, 0, 0, 0, 0, 0, 0};
+        ASSERT_EQ(op(PI_OP_GRAPH_RECT, 0, &e), 0);
+        EXPECT_EQ(e.inset_top, c.top);
+        EXPECT_EQ(e.inset_bottom, 1);
+        EXPECT_EQ(e.inset_left, 1);
+        EXPECT_EQ(e.inset_right, 1);
+    }
+}
+
 TEST_F(DriverGraphics, DestroyingAllAlsoDestroysFrameBoxNodes) {
     ASSERT_NE(open(ScreenBuilder("g", 12, 40).field("a", 3, 3, 10).box(1, 1, 5, 20).box_flags(BOX_BOX)), nullptr);
     PiArray* array = pi_field_array(screen_->elements[0]->field);

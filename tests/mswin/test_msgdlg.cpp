@@ -357,6 +357,26 @@ Shown look_at_dialog() {
     return s;
 }
 
+// The largest button set, five buttons, fills every button slot of the
+// request: the dialog shows all five in order with their codes as ids, and a
+// click on the fourth answers its code.
+TEST_F(MessageDialog, TheFiveButtonSetShowsEveryButtonInOrder) {
+    int answer = 0;
+    Shown s;
+    winsys::Script steps;
+    steps.check([&] { answer = sm_message_box("Replace the file?", "Files", SM_MB_YESALLNOALLCANCEL, nullptr); });
+    steps.check([&] { s = look_at_dialog(); });
+    steps.click("\"Files\"/#11");
+    EXPECT_EQ(run(steps), 0);
+    EXPECT_EQ(s.caption, "Files");
+    EXPECT_EQ(s.ids, (std::vector<int>{SM_IDYES, SM_IDYESALL, SM_IDNO, SM_IDNOALL, SM_IDCANCEL}));
+    ASSERT_EQ(s.labels.size(), 5u);
+    EXPECT_EQ(s.labels[1], "Yes to &all");
+    EXPECT_EQ(s.labels[3], "No to a&ll");
+    for (size_t i = 1; i < s.buttons.size(); ++i) EXPECT_GT(s.buttons[i].left, s.buttons[i - 1].right);
+    EXPECT_EQ(answer, SM_IDNOALL);
+}
+
 class CustomDialog : public ::testing::Test {
 protected:
     void SetUp() override {

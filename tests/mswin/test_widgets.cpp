@@ -39,6 +39,7 @@
 #include "pi/pievents.h"
 #include "pi/pigeom.h"
 #include "pi/piglobals.h"
+#include "pi/pilabel.h"
 #include "pi/piqueue.h"
 #include "pi/piwidget.h"
 #include "pi/xifield.h"
@@ -463,6 +464,63 @@ TEST_F(WidgetSizes, MeasuresConvertToPixelsRoundedAwayFromZero) {
     EXPECT_EQ(wc_driver_entry(PI_OP_MEASURE_CONVERT, 0, &request), -2);
     measure = {2.0f, 2};  // characters, without an object whose font counts
     EXPECT_EQ(wc_driver_entry(PI_OP_MEASURE_CONVERT, 0, &request), -2);
+}
+
+// Characters (unit 2) count in the font of the array given: its own font,
+// else its form's font; then in the font of the label given; with neither
+// array nor label there is no font to count in.
+TEST_F(WidgetSizes, CharactersCountInTheFontOfTheArrayOrLabelGiven) {
+    constexpr int kFontAttribute = 4;  // add-in attribute: the object's font name
+    ScreenBuilder b("measures", 12, 60);
+    b.field("own", 2, 10, 6).addin(kFontAttribute, "Arial-14");
+    b.field("plain", 3, 10, 6);
+    b.label(5, 2, "Label").addin(kFontAttribute, "Arial-20");
+    ScreenRecord* screen = push(b);
+    PiForm* form = open(screen);
+    ASSERT_NE(form, nullptr);
+    MwArrayRecord* own = record_of(form, 1)->array_record;
+    MwArrayRecord* plain = record_of(form, 2)->array_record;
+    ASSERT_NE(own, nullptr);
+    ASSERT_NE(plain, nullptr);
+    ASSERT_NE(own->font, nullptr);
+    ASSERT_EQ(plain->font, nullptr) << "the array names no font of its own";
+    PiLabel* label = pi_label_of(xi_screen_first_label(screen));
+    MwLabelRecord* label_record = mw_label_record(label);
+    ASSERT_NE(label_record, nullptr);
+    ASSERT_NE(label_record->own_font, nullptr);
+    int own_w = 0, own_h = 0, label_w = 0, label_h = 0;
+    mw_font_metrics(own->font, &own_w, &own_h, nullptr);
+    mw_font_metrics(label_record->font, &label_w, &label_h, nullptr);
+    ASSERT_NE(own_w, cw_);
+    ASSERT_NE(label_w, cw_);
+    ASSERT_NE(label_w, own_w);
+    struct Case {
+        const char* what;
+        PiArray* array;
+        PiLabel* label;
+        int vertical;
+        int answer;
+        int factor;  // pixels per character
+    };
+    const Case cases[] = {
+        {"an array with its own font, across", own->array, nullptr, 0, 0, own_w},
+        {"an array with its own font, down", own->array, nullptr, 1, 0, own_h},
+        {"an array without one: the form's font, across", plain->array, nullptr, 0, 0, cw_},
+        {"an array without one: the form's font, down", plain->array, nullptr, 1, 0, line_},
+        {"a label: its font, across", nullptr, label, 0, 0, label_w},
+        {"a label: its font, down", nullptr, label, 1, 0, label_h},
+        {"the array before the label", own->array, label, 0, 0, own_w},
+        {"neither", nullptr, nullptr, 0, -2, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PiMeasure measure{2.5f, 2};
+        PiUnitsRequest request{form, c.array, c.label, &measure, -99};
+        EXPECT_EQ(wc_driver_entry(PI_OP_MEASURE_CONVERT, c.vertical, &request), c.answer);
+        if (c.answer == 0) {
+            EXPECT_EQ(request.result, static_cast<int>(2.5 * c.factor + 0.5));
+        }
+    }
 }
 
 TEST_F(WidgetSizes, TheTextExtentKeepsASizeTheCallerSet) {
@@ -1719,6 +1777,33 @@ TEST_F(ControlMessages, TheWheelOnTheCurrentWrappedFieldPostsAGoToFieldEvent) {
         s->current_element = nullptr;
         close(form);
         forms_.pop_back();
+    }
+}
+
+// The wheel over a line of a scrolling array of single-line texts goes to
+// the text control alone: the array keeps its first occurrence and no event
+// is queued (only list boxes and multi-line texts scroll by the wheel).
+TEST_F(ControlMessages, TheWheelOverASingleLineOfAScrollingArrayOnlyReachesItsControl) {
+    ScreenBuilder b("lines", 14, 40);
+    b.field("line", 2, 2, 10).scrolling(20).array(3);
+    for (int k = 1; k <= 12; ++k) b.value(k, ("Item " + std::to_string(k)).c_str());
+    PiForm* form = open(push(b));
+    ASSERT_NE(form, nullptr);
+    FieldDriverRecord* r = record_of(form, 1);
+    ASSERT_NE(r, nullptr);
+    ASSERT_EQ(mw_field_kind(r), 9);
+    ElementRecord* first = mw_field_element(r);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(first->field->scroll, nullptr) << "a scrolling array";
+    ASSERT_EQ(xi_elem_occurrence(first), 1);
+    wrap(r);
+    pi_inputq_clear();
+    for (const int notches : {-1, -3, 2}) {
+        SCOPED_TRACE(notches);
+        SendMessageA(r->window, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(120 * notches)), 0);
+        EXPECT_TRUE(cm_saw(WM_MOUSEWHEEL));
+        EXPECT_TRUE(queued_words().empty());
+        EXPECT_EQ(xi_elem_occurrence(first), 1);
     }
 }
 
