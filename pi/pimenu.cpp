@@ -86,11 +86,14 @@ int32_t change_bit_of(int code) {
 }
 
 // Properties that concern menus and toolbars alike, and those only toolbars
-// show: a button's pictures, its tool tip and its label.
-bool is_shared_property(int code) { return code == MNI_INDICATOR || code == MNI_ACTIVE; }
+// show: a button's pictures and its tool tip. A button's hot picture and its
+// label are menu work too, and reach the button as well, so that a change of
+// either shows on a toolbar button.
+bool is_shared_property(int code) {
+    return code == MNI_INDICATOR || code == MNI_ACTIVE || code == MNI_HOT_PIXMAP || code == MNI_BUTTON_LABEL;
+}
 bool is_toolbar_only_property(int code) {
-    return code == MNI_ACT_PIXMAP || code == MNI_INACT_PIXMAP || code == MNI_ARM_PIXMAP || code == MNI_TOOL_TIP ||
-           code == MNI_HOT_PIXMAP || code == MNI_BUTTON_LABEL;
+    return code == MNI_ACT_PIXMAP || code == MNI_INACT_PIXMAP || code == MNI_ARM_PIXMAP || code == MNI_TOOL_TIP;
 }
 // Properties that change nothing on screen.
 bool is_unshown_property(int code) {
