@@ -66,9 +66,7 @@ using PiColorsCompare = int (*)(PiColors* kept, const PiColors& image, int* chan
 
 // ---- Start-up ---------------------------------------------------------------------------
 
-// Fills the 16 basic colour texts of the globals through driver op 8. The
-// driver allocates each text (runtime allocator) and the layer owns them; the
-// texts of an earlier fill are freed first.
+// Fills the 16 basic colour texts of the globals through driver op 8.
 void pi_colors_fetch();
 // Installs the default comparison function.
 void pi_colors_default();
