@@ -83,9 +83,7 @@ struct GifCodes {
 // to at most 12 bits; the table holds 4096 entries and takes no more once
 // full. A code equal to the next free code decodes as the previous string
 // plus its first character. What a code not yet definable means is the
-// rules' choice: leniently, a first code above the clear code is 0 and a code
-// above the next free code decodes as the next one, the entry after
-// continuing from code 0; strictly, either fails the image.
+// rules' choice (GifUnknownCode).
 class GifLzw {
 public:
     GifLzw(const GifRules& rules, int min_size, int width, int height, bool interlaced, const GifRowSink& sink)
@@ -113,6 +111,7 @@ private:
     static constexpr int kTable = 4096;
 
     GifDecodeResult decode(GifCodes* codes) {
+        if (rules_.unknown_codes == GIF_UNKNOWN_AS_PREVIOUS) return decode_unwinding(codes);
         int width = min_size_ + 1;
         int next = clear_ + 2;
         int previous = -1;
@@ -129,7 +128,6 @@ private:
             }
             if (previous < 0) {
                 if (code > clear_) {
-                    if (!rules_.lenient_codes) return GIF_BAD_CODE;
                     code = 0;
                 }
                 if (!output(code)) return GIF_BAD_CODE;
@@ -147,7 +145,6 @@ private:
                 }
                 continue;
             }
-            if (code > next && !rules_.lenient_codes) return GIF_BAD_CODE;
             const auto at = static_cast<size_t>(next);
             prefix_[at] = static_cast<uint16_t>(previous);
             first_[at] = first_[static_cast<size_t>(previous)];
@@ -162,6 +159,63 @@ private:
             }
             ++next;
             if (next == (1 << width) && width < 12) ++width;
+        }
+        return GIF_DECODED;
+    }
+
+    // Every string is unwound through the prefix table as it stands, so a
+    // code above the next free code (taken as the previous string plus its
+    // first character) becomes the previous code, and entries made from it
+    // lead through whatever that code's entry holds when they are read: an
+    // entry never made since the table began reads as zeros. Such chains may
+    // loop; one longer than the stack ends the image, the rows before kept.
+    GifDecodeResult decode_unwinding(GifCodes* codes) {
+        int width = min_size_ + 1;
+        int next = clear_ + 2;
+        int limit = 1 << width;
+        int previous = -1;
+        while (row_index_ < height_) {
+            int code = 0;
+            const int got = codes->next(width, &code);
+            if (got < 0) return GIF_FILE_ENDED;
+            if (got == 0 || code == clear_ + 1) break;
+            if (code == clear_) {
+                width = min_size_ + 1;
+                next = clear_ + 2;
+                limit = 1 << width;
+                previous = -1;
+                continue;
+            }
+            if (previous < 0 && code > clear_) return GIF_BAD_CODE;
+            // The string goes onto the stack last character first; a code not
+            // yet made leaves the bottom slot for its last character, the
+            // previous string's first.
+            size_t n = 0;
+            int c = code;
+            if (code >= next) {
+                n = 1;
+                c = previous;
+            }
+            while (c > clear_ + 1) {
+                if (n >= stack_.size()) return GIF_DECODED;
+                stack_[n++] = suffix_[static_cast<size_t>(c)];
+                c = prefix_[static_cast<size_t>(c)];
+            }
+            if (n >= stack_.size()) return GIF_DECODED;
+            stack_[n++] = static_cast<uint16_t>(c);
+            const uint16_t first = stack_[n - 1];
+            if (code >= next) stack_[0] = first;
+            for (size_t k = n; k > 0; --k) emit(stack_[k - 1]);
+            if (previous >= 0 && next < limit) {
+                prefix_[static_cast<size_t>(next)] = static_cast<uint16_t>(previous);
+                suffix_[static_cast<size_t>(next)] = first;
+                ++next;
+                if (next == limit && width < 12) {
+                    limit <<= 1;
+                    ++width;
+                }
+            }
+            previous = code;
         }
         return GIF_DECODED;
     }

@@ -15,8 +15,8 @@
 //   that many bytes; 0 ends them).
 //
 // The two callers differ only in the rules they hand the LZW decoder: which
-// minimum code sizes it takes, and whether a code it cannot have defined yet
-// is read leniently or fails the image.
+// minimum code sizes it takes, and what a code it cannot have defined yet
+// decodes as.
 //
 // One thread.
 #pragma once
@@ -26,18 +26,30 @@
 #include <functional>
 #include <vector>
 
-struct GifRules {
-    int max_min_code_size;   // the largest minimum code size accepted (the smallest is 2)
-    // True: a code above the next free code decodes as the previous string plus
-    // its first character, and a first code after a clear that is not a
-    // literal is taken as 0. False: either fails the image.
-    bool lenient_codes;
+// What a code above the next free code (one no entry has been made for yet)
+// decodes as.
+enum GifUnknownCode {
+    // As the next free code would: the previous string plus its first
+    // character; the entry after it continues from code 0. A first code after
+    // a clear that is not a literal is taken as 0.
+    GIF_UNKNOWN_AS_NEXT,
+    // As the previous string plus its first character, and the code itself
+    // becomes the previous code: later strings may go through entries made
+    // after it, or never made (they read as character 0). A string longer
+    // than the table ends the image there, keeping the rows decoded. A first
+    // code after a clear that is not a literal fails the image.
+    GIF_UNKNOWN_AS_PREVIOUS,
 };
 
-// The report writer's rules: code sizes 2 to 11, unknown codes read leniently.
-inline constexpr GifRules GIF_RULES_REPORT{11, true};
-// The presentation driver's rules: code sizes 2 to 9, unknown codes fail.
-inline constexpr GifRules GIF_RULES_DRIVER{9, false};
+struct GifRules {
+    int max_min_code_size;   // the largest minimum code size accepted (the smallest is 2)
+    GifUnknownCode unknown_codes;
+};
+
+// The report writer's rules: code sizes 2 to 11, unknown codes as the next one.
+inline constexpr GifRules GIF_RULES_REPORT{11, GIF_UNKNOWN_AS_NEXT};
+// The presentation driver's rules: code sizes 2 to 9, unknown codes as the previous one.
+inline constexpr GifRules GIF_RULES_DRIVER{9, GIF_UNKNOWN_AS_PREVIOUS};
 
 // Bytes of a GIF file read front to back; every read past the end fails.
 struct GifCursor {

@@ -19,10 +19,10 @@ constexpr int kLongestKeptBlock = 20;     // bytes of an extension block the rea
 
 
 // The most pixels an image's data can yield: its codes are at least the
-// minimum code size plus one bits wide, and the n-th code since a clear
-// stands for at most n pixels (each table entry is one longer than an entry
-// made before it), at most 4096 (the table's depth). A frame whose header
-// claims more pixels than this is damaged, whatever memory there is.
+// minimum code size plus one bits wide, and a code stands for at most 4096
+// pixels (the decoder's stack). A frame whose header claims more pixels than
+// this is damaged, whatever memory there is: a few bytes never allocate a
+// bitmap of gigabytes.
 uint64_t most_pixels_of_data(GifCursor in) {
     int min_code_size = 0;
     if (!in.byte(&min_code_size) || min_code_size < 2) return 0;
@@ -37,10 +37,8 @@ uint64_t most_pixels_of_data(GifCursor in) {
         }
         data_bytes += static_cast<uint64_t>(n);
     }
-    constexpr uint64_t kTableDepth = 4096;
-    const uint64_t codes = data_bytes * 8 / static_cast<uint64_t>(min_code_size + 1);
-    if (codes <= kTableDepth) return codes * (codes + 1) / 2;
-    return kTableDepth * (kTableDepth + 1) / 2 + (codes - kTableDepth) * kTableDepth;
+    constexpr uint64_t kLongestString = 4096;
+    return data_bytes * 8 / static_cast<uint64_t>(min_code_size + 1) * kLongestString;
 }
 
 struct FrameControl {
@@ -106,9 +104,8 @@ bool read_image(GifCursor* in, const GifScreen& screen, const FrameControl& cont
     if (!gif_image_header_read(in, &image)) return false;
     const std::vector<uint8_t>& table = image.local_colours.empty() ? screen.colours : image.local_colours;
     if (table.empty() || image.width == 0 || image.height == 0) return false;
-    // A frame lies on the logical screen, and its data must be able to fill
-    // it: a header that claims more is damaged, and nothing is allocated.
-    if (image.left + image.width > screen.width || image.top + image.height > screen.height) return false;
+    // A frame's data must be able to fill it: a header that claims more is
+    // damaged, and nothing is allocated.
     if (static_cast<uint64_t>(image.width) * static_cast<uint64_t>(image.height) > most_pixels_of_data(*in)) return false;
     const int colours = static_cast<int>(table.size() / 3);
     const int bits = colours <= 2 ? 1 : colours <= 16 ? 4 : 8;

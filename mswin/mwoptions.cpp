@@ -120,7 +120,6 @@ PiKeySequenceEntry row(std::initializer_list<uint8_t> sequence, int key, const c
 
 constexpr int kPf1 = 24833;   // PF1; PFn is PF1 + 256 (n - 1)
 constexpr int kSpf1 = 16641;  // SPF1 likewise
-constexpr int kPopupMenuKey = 4104;  // the key that opens the pop-up menu at the cursor
 
 std::vector<PiKeySequenceEntry> make_default_keys() {
     std::vector<PiKeySequenceEntry> t = {
@@ -159,20 +158,9 @@ std::vector<PiKeySequenceEntry> make_default_keys() {
     static const char* const kShF[] = {"ShF1", "ShF2", "ShF3", "ShF4", "ShF5", "ShF6",
                                        "ShF7", "",     "ShF9", "ShF10", "ShF11", "ShF12"};
     for (int n = 1; n <= 12; ++n) {
-        if (n == 8) continue;   // Shift F8 is ADDM, above
-        if (n == 10) continue;  // Shift F10 is the pop-up menu's key, below
+        if (n == 8) continue;  // Shift F8 is ADDM, above
         t.push_back(row({0, static_cast<uint8_t>(111 + n), 3}, kSpf1 + 256 * (n - 1), kShF[n - 1]));
     }
-    // The keys a terminal's key file gives too, so that the application's
-    // keys work alike in both: Shift F10 opens the pop-up menu of the field,
-    // Ctrl F10 switches between the application's and the system menu bar,
-    // the Help key asks for help, Ctrl Ins is the insert-line key and Ctrl J
-    // a new line. F10 alone is the application key PF10 of the loop above.
-    t.push_back(row({0, 121, 3}, kPopupMenuKey, "ShF10"));
-    t.push_back(row({0, 121, 5}, 291, "Ctrl F10"));
-    t.push_back(row({0, 47, 1}, 261, "Help"));
-    t.push_back(row({0, 45, 5}, 288, "Ctrl Ins"));
-    t.push_back(row({10}, 266, "Ctrl J"));
     return t;
 }
 

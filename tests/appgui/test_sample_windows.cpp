@@ -664,7 +664,7 @@ TEST_F(SampleInWindows, ClosingTheApplicationOverAChangedCustomerAsksToDiscard) 
     EXPECT_EQ(query_rows(work_.path(), "SELECT name FROM customers WHERE cust_id = 1"), "Ann Lee\n");
 }
 
-// The system menu bar's "Exit" (Ctrl+F10, then the bar's item) over a changed
+// The system menu bar's "Exit" (Ctrl+S, then the bar's item) over a changed
 // customer asks what the close box asks: Cancel stays with the change; OK
 // ends the run without saving it.
 TEST_F(SampleInWindows, TheSystemMenusExitOverAChangedCustomerAsksToDiscard) {
@@ -677,7 +677,7 @@ TEST_F(SampleInWindows, TheSystemMenusExitOverAChangedCustomerAsksToDiscard) {
     std::string first, second, name_after_cancel;
     winsys::Script steps;
     steps.key(VK_F7).type("1").key(VK_F3).key(VK_TAB).type("Zed");
-    steps.key(VK_F10, winsys::kCtrl);
+    steps.key('S', winsys::kCtrl);
     steps.menu("Exit").check([&] { first = box_text(); });
     steps.key(VK_RETURN).check([&] {
         char name[64] = "";
@@ -1632,8 +1632,8 @@ TEST_F(SampleInWindows, KeysCaretAndDialogsWorkAsOnADesktop) {
         status_after_ctrl_f7 = field_value("status");
         dialog_after_ctrl_f7 = winsys::find(nullptr, "#32770", 0) != nullptr;
     });
-    // Ctrl+F10 switches to the system menu bar; Alt opens the frame's bar.
-    steps.key(VK_F10, winsys::kCtrl).check([&] {
+    // Ctrl+S switches to the system menu bar; Alt opens the frame's bar.
+    steps.key('S', winsys::kCtrl).check([&] {
         HMENU bar = GetMenu(mw_context().frame);
         for (int i = 0; i < GetMenuItemCount(bar); ++i) {
             char text[64] = {};
@@ -1707,7 +1707,7 @@ TEST_F(SampleInWindows, RunAReportRunsTheReportOfTheLibraryChosenInTheFileBox) {
     winsys::Script steps;
     // An item, so that the report has a page.
     steps.type("7").key(VK_TAB).type("Bolts").key(VK_TAB).type("120").key(VK_F2);
-    steps.key(VK_F10, winsys::kCtrl);
+    steps.key('S', winsys::kCtrl);
     steps.menu("Report/Run a report...");
     steps.key(VK_F4).answer_file(library);
     steps.check([&] {
@@ -1756,7 +1756,7 @@ TEST_F(SampleInWindows, RunAReportsPrinterSetupFollowsTheSendModeAndNamesTheSyst
     std::vector<bool> active;
     std::string setup_title, printer;
     winsys::Script steps;
-    steps.key(VK_F10, winsys::kCtrl);
+    steps.key('S', winsys::kCtrl);
     steps.menu("Report/Run a report...").check([&] { active.push_back(setup_active()); });
     // A click on "Print" (the dialog's fifth field), then on "View" (the fourth).
     steps.click(std::string("ostdlg\"Run a report\"/button#5")).check([&] {
@@ -1792,7 +1792,7 @@ TEST_F(SampleInWindows, RunAReportPrintsToTheFileItAsksFor) {
     std::string asked, after;
     winsys::Script steps;
     steps.type("7").key(VK_TAB).type("Bolts").key(VK_TAB).type("120").key(VK_F2);
-    steps.key(VK_F10, winsys::kCtrl);
+    steps.key('S', winsys::kCtrl);
     steps.menu("Report/Run a report...");
     steps.key(VK_F4).answer_file(library);
     // A click on "Print to a file" (the dialog's sixth field) chooses it.

@@ -190,7 +190,6 @@ TEST(GifReader, DamagedFilesGiveNoPicture) {
         {"no colour table", GifFile(2, 1, 0).pixels(0, 0, 2, 1, 2, {0, 1}).end()},
         {"a truncated extension", std::vector<uint8_t>(good.begin(), good.begin() + control_at + 4)},
         {"a truncated colour table", std::vector<uint8_t>(good.begin(), good.begin() + 16)},
-        {"a code above the next free code", GifFile(3, 1, 4).image(0, 0, 3, 1, 2, {4, 1, 7, 5}).end()},
         {"a first code after a clear that is not a literal", GifFile(3, 1, 4).image(0, 0, 3, 1, 2, {4, 6, 5}).end()},
         {"an empty file", {}},
     };
@@ -230,7 +229,7 @@ std::vector<uint8_t> claimed_giant() {
     return b;
 }
 
-TEST(GifReader, AFrameIsBoundedByTheScreenAndByItsData) {
+TEST(GifReader, AFrameIsBoundedByItsDataNotByTheScreen) {
     ASSERT_EQ(claimed_giant().size(), 76u);
     // A frame of one colour, coded as tightly as LZW allows: after the clear,
     // each code one pixel longer than the one before (1 + 2 + ... + 61).
@@ -245,11 +244,11 @@ TEST(GifReader, AFrameIsBoundedByTheScreenAndByItsData) {
     const Case cases[] = {
         {"76 bytes claiming 65535 x 65535", claimed_giant(), false},
         {"a frame as tight as its codes allow", GifFile(31, 61, 4).image(0, 0, 31, 61, 2, tight).end(), true},
-        {"the same codes claiming ten times the rows", GifFile(31, 610, 4).image(0, 0, 31, 610, 2, tight).end(),
-         false},
-        {"a frame beyond the screen's right edge", GifFile(4, 4, 2).pixels(1, 0, 4, 1, 2, {0, 1, 0, 1}).end(), false},
+        {"the same codes claiming ten times the rows: the rows decoded are kept",
+         GifFile(31, 610, 4).image(0, 0, 31, 610, 2, tight).end(), true},
+        {"a frame beyond the screen's right edge", GifFile(4, 4, 2).pixels(1, 0, 4, 1, 2, {0, 1, 0, 1}).end(), true},
         {"a frame below the screen's bottom", GifFile(4, 4, 2).pixels(0, 3, 4, 2, 2, {0, 1, 0, 1, 0, 1, 0, 1}).end(),
-         false},
+         true},
         {"a frame that fills the screen", GifFile(4, 2, 2).pixels(0, 0, 4, 2, 2, {0, 1, 0, 1, 0, 1, 0, 1}).end(), true},
     };
     for (const Case& c : cases) {
@@ -264,6 +263,51 @@ TEST(GifReader, AFrameIsBoundedByTheScreenAndByItsData) {
     const Decoded d = decode(cases[1].bytes);
     ASSERT_FALSE(d.block.empty());
     EXPECT_EQ(pixel(d.block, 0, 30, 60), 0);
+    // A frame reaching past the screen keeps its place and its pixels.
+    const Decoded right = decode(cases[3].bytes);
+    ASSERT_FALSE(right.block.empty());
+    EXPECT_EQ(u32(right.block, MW_FRAME_LEFT), 1u);
+    EXPECT_EQ(pixel(right.block, 0, 3, 0), 1);
+}
+
+// A code above the next free code is the previous string and its first
+// character, and it becomes the previous code itself: the entry made after
+// it leads through whatever that code's entry holds when a later string is
+// read. An entry that leads back to itself ends the image; the rows before
+// it are kept and the file goes on.
+TEST(GifReader, CodesAboveTheNextFreeCode) {
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        std::vector<int> row0;
+        int frames;
+    };
+    const Case cases[] = {
+        {"the previous string and its first character", GifFile(3, 1, 4).image(0, 0, 3, 1, 2, {4, 1, 7, 5}).end(),
+         {1, 1, 1}, 1},
+        // 12 stands for "1 1"; entry 11 is {12, 2} and entry 12 then {2, 3}:
+        // 11 reads "2 3 2".
+        {"an entry made after the code leads through the code's later entry",
+         GifFile(8, 1, 16).image(0, 0, 8, 1, 3, {8, 1, 12, 2, 3, 11, 9}).end(), {1, 1, 1, 2, 3, 2, 3, 2}, 1},
+        // 7 stands for "1 1"; entry 7 is then {7, 2}, its own prefix.
+        {"an entry that is its own prefix ends the image",
+         GifFile(8, 2, 4).image(0, 0, 8, 2, 2, {4, 1, 7, 2, 7, 5}).pixels(0, 0, 2, 1, 2, {3, 2}).end(),
+         {1, 1, 1, 2, 0, 0, 0, 0}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Decoded d = decode(c.bytes);
+        ASSERT_FALSE(d.block.empty());
+        EXPECT_EQ(d.results.frame_count, c.frames);
+        std::vector<int> row0;
+        for (size_t x = 0; x < c.row0.size(); ++x) row0.push_back(pixel(d.block, 0, static_cast<int>(x), 0));
+        EXPECT_EQ(row0, c.row0);
+    }
+    const Decoded looped = decode(cases[2].bytes);
+    ASSERT_EQ(looped.results.frame_count, 2);
+    EXPECT_EQ(pixel(looped.block, 0, 0, 1), 0);
+    EXPECT_EQ(pixel(looped.block, 1, 0, 0), 3);
+    EXPECT_EQ(pixel(looped.block, 1, 1, 0), 2);
 }
 
 TEST(GifReader, OneDecoderTwoRuleSets) {
@@ -272,7 +316,6 @@ TEST(GifReader, OneDecoderTwoRuleSets) {
         std::vector<uint8_t> bytes;
     };
     const Case cases[] = {
-        {"a code above the next free code", GifFile(3, 1, 4).image(0, 0, 3, 1, 2, {4, 1, 7, 5}).end()},
         {"minimum code size 11", GifFile(2, 1, 4).pixels(0, 0, 2, 1, 11, {0, 1}).end()},
     };
     for (const Case& c : cases) {
@@ -280,6 +323,10 @@ TEST(GifReader, OneDecoderTwoRuleSets) {
         EXPECT_TRUE(decode(c.bytes).block.empty());
         EXPECT_TRUE(gif_decode(c.bytes.data(), c.bytes.size()).has_value());
     }
+    // A code above the next free code: both read the file, each by its rule.
+    const std::vector<uint8_t> above = GifFile(8, 1, 16).image(0, 0, 8, 1, 3, {8, 1, 12, 2, 3, 11, 9}).end();
+    EXPECT_FALSE(decode(above).block.empty());
+    EXPECT_TRUE(gif_decode(above.data(), above.size()).has_value());
 }
 
 TEST(GifReader, ReadsAFileIntoAGlobalBlock) {

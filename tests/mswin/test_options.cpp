@@ -262,22 +262,25 @@ const PiKeySequenceEntry* find_label(const PiKeySequenceEntry* rows, int n, cons
 TEST_F(DriverOptions, KeyTablesHoldTheirRows) {
     PiKeyTableRequest main{};
     PiKeyTableRequest wrap{};
-    ASSERT_EQ(wc_driver_entry(PI_OP_KEY_TABLE, 0, &main), 81);
+    ASSERT_EQ(wc_driver_entry(PI_OP_KEY_TABLE, 0, &main), 77);
     ASSERT_EQ(wc_driver_entry(PI_OP_KEY_TABLE_WRAP, 0, &wrap), 4);
     const KeyRowCase main_rows[] = {
         {"PgDn", {0, 34, 1}, 275},        {"PgUp", {0, 33, 1}, 276}, {"ShAlt RtArrow", {0, 39, 13}, 278},
         {"Alt F4", {0, 5, 5}, 258},       {"F12", {0, 123, 1}, 27649}, {"ShF9", {0, 120, 3}, 18689},
-        {"Esc", {27}, 259},               {"ShF8", {0, 119, 3}, 309},
-        // The rows a terminal's key file has too.
-        {"ShF10", {0, 121, 3}, 4104},     {"Ctrl F10", {0, 121, 5}, 291}, {"Help", {0, 47, 1}, 261},
-        {"Ctrl Ins", {0, 45, 5}, 288},    {"Ctrl J", {10}, 266},
+        {"Esc", {27}, 259},               {"ShF8", {0, 119, 3}, 309}, {"ShF10", {0, 121, 3}, 18945},
     };
     for (const KeyRowCase& c : main_rows) {
         SCOPED_TRACE(c.label);
-        const PiKeySequenceEntry* e = find_label(main.entries, 81, c.label);
+        const PiKeySequenceEntry* e = find_label(main.entries, 77, c.label);
         ASSERT_NE(e, nullptr);
         EXPECT_EQ(std::vector<uint8_t>(e->sequence, e->sequence + c.sequence.size()), c.sequence);
         EXPECT_EQ(e->key, c.key);
+    }
+    // Keys a terminal's key file names have no row here: the table is the
+    // driver's own, and the pop-up menu is asked for with the right button.
+    for (const char* label : {"Ctrl F10", "Help", "Ctrl Ins", "Ctrl J"}) {
+        SCOPED_TRACE(label);
+        EXPECT_EQ(find_label(main.entries, 77, label), nullptr);
     }
     const KeyRowCase wrap_rows[] = {
         {"Tab", {9}, 299}, {"Enter", {13}, 300}, {"Shift Tab", {0, 9, 3}, 265}, {"Ctrl Enter", {10}, 266},
@@ -486,8 +489,8 @@ TEST_F(DriverOptions, AliasNamesOutliveTheEnumeration) {
 namespace {
 
 // Every row of the default key table: the label, the 8-byte sequence (zeros
-// after the bytes given) and the logical key. Shift F10 is the pop-up menu's
-// key, shown with the terminal's rows above.
+// after the bytes given) and the logical key; Shift F10 is SPF10 as every
+// other shifted function key but Shift F8.
 TEST_F(DriverOptions, EveryRowOfTheDefaultKeyTable) {
     const KeyRowCase rows[] = {
         {"Alt F4", {0, 5, 5}, 258},
@@ -564,12 +567,13 @@ TEST_F(DriverOptions, EveryRowOfTheDefaultKeyTable) {
         {"ShF6", {0, 117, 3}, 17921},
         {"ShF7", {0, 118, 3}, 18177},
         {"ShF9", {0, 120, 3}, 18689},
+        {"ShF10", {0, 121, 3}, 18945},
         {"ShF11", {0, 122, 3}, 19201},
         {"ShF12", {0, 123, 3}, 19457},
     };
     PiKeyTableRequest main{};
     const int n = wc_driver_entry(PI_OP_KEY_TABLE, 0, &main);
-    ASSERT_GE(n, 77);
+    ASSERT_EQ(n, 77);
     for (const KeyRowCase& c : rows) {
         SCOPED_TRACE(c.label);
         const PiKeySequenceEntry* e = find_label(main.entries, n, c.label);
