@@ -524,10 +524,10 @@ void wc_grid_width_spread(MwGraphNode* node, int amount) {
             e.limit = e.cw + 5;
             e.candidate = true;
         } else if (amount > 0) {
-            // At most as wide as the field's data (its shifting length once
-            // the column was narrowed). The onscreen width would not do: a
+            // At most as wide as the field's display length (its shifting
+            // length once the column was narrowed), not its onscreen width: a
             // narrowing writes the narrowed width back as the member's
-            // onscreen width, and the column could never widen again.
+            // onscreen width, and the display length keeps the full width.
             const int length = field != nullptr ? xi_field_data_length(field) : 0;
             const int most = length * e.cw + 5;
             if (e.width < most) {

@@ -341,10 +341,6 @@ void mw_driver_shutdown() {
     dbi_set_main_window_ref(nullptr);
     mw3d_free();
     mw_property_atoms_delete();
-    wc_ini_palette_colors_free();
-    // The layer's basic colour texts were those texts: it keeps none of them.
-    if (c.pi != nullptr)
-        for (char*& text : c.pi->colour_texts) text = nullptr;
     // The classes go with the driver, so a later start in the process
     // registers them again.
     for (const char* name : {kFrameClass, kFormClass, kDialogClass}) UnregisterClassA(name, c.instance);

@@ -22,6 +22,7 @@
 #include "mswin/mwinit.h"
 #include "mswin/mwpalette.h"
 #include "platform/profile.h"
+#include "sm_alloc.h"
 #include "sm_msg.h"
 #include "zel/dbhook.h"
 #include "zel/zelstmt.h"
@@ -75,18 +76,6 @@ constexpr ColourRow kColourRows[PI_COLOUR_TEXT_COUNT] = {
     {"hi_red", "255/0/0", "255/0/0"},              {"hi_magenta", "255/0/255", "255/0/255"},
     {"hi_yellow", "255/255/0", "255/255/0"},       {"hi_white", "255/255/255", "255/255/255"},
 };
-
-// The colour texts handed to the layer: one copy per slot for the run.
-std::array<std::unique_ptr<char[]>, PI_COLOUR_TEXT_COUNT> g_colour_texts;
-
-char* keep_copy(std::unique_ptr<char[]>& slot, const char* text) {
-    const size_t n = std::strlen(text);
-    if (slot == nullptr || std::strcmp(slot.get(), text) != 0) {
-        slot = std::make_unique<char[]>(n + 1);
-        std::memcpy(slot.get(), text, n + 1);
-    }
-    return slot.get();
-}
 
 // ---- Alias sections ----
 
@@ -285,13 +274,9 @@ int wc_ini_palette_colors(int count, char** slots) {
         // Resolved once, so that with a palette the colour has its entry.
         COLORREF colour = 0;
         wc_color_resolve(text.c_str(), 0, nullptr, 0, 1, &colour);
-        slots[k] = keep_copy(g_colour_texts[static_cast<size_t>(k)], text.c_str());
+        slots[k] = sm_strdup(text.c_str());
     }
     return 0;
-}
-
-void wc_ini_palette_colors_free() {
-    for (auto& text : g_colour_texts) text.reset();
 }
 
 // ---- Alias sections ------------------------------------------------------------------------

@@ -26,11 +26,10 @@ void wc_ini_frame_options();
 
 // Op 10: the layer's driver options. 0.
 int wc_ini_read_options(PiDriverOptions* options);
-// Op 8: the colour texts of colours 0 to min(16, count) - 1. The texts are the
-// driver's: one copy per slot, the same on every call, freed at shut-down.
+// Op 8: the colour texts of colours 0 to min(16, count) - 1, each a new block
+// of the runtime allocator that the caller owns (sm_ffree); a slot is null
+// when memory runs out. 0.
 int wc_ini_palette_colors(int count, char** slots);
-// Frees the colour texts (shut-down).
-void wc_ini_palette_colors_free();
 
 // Ops 4-7: alias enumeration of kind 0 (colours), 1 (fonts), 2 (DDE).
 int wc_alias_open(int kind, PiAliasHandle* out);

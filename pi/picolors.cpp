@@ -6,11 +6,13 @@
 #include <cstring>
 #include <string_view>
 
+#include "foundation/startup.h"
 #include "pi/piform.h"
 #include "pi/piglobals.h"
 #include "pi/xiobjects.h"
 #include "screens/itemref.h"
 #include "screens/screenrec.h"
+#include "sm_alloc.h"
 #include "sm_display.h"
 
 namespace {
@@ -225,7 +227,21 @@ void repaint_with(PiForm* form, PiColorsCompare compare) {
 
 // ---- Start-up -------------------------------------------------------------------------------
 
-void pi_colors_fetch() { pi_driver_call(PI_OP_COLOUR_TEXTS, PI_COLOUR_TEXT_COUNT, pi_globals().colour_texts); }
+void pi_colors_release() {
+    for (char*& text : pi_globals().colour_texts) {
+        sm_ffree(text);
+        text = nullptr;
+    }
+}
+
+void pi_colors_fetch() {
+    // The texts are the layer's once handed over: those of an earlier start
+    // are given back before the driver fills the slots anew, and the last
+    // ones at the end of the run.
+    pi_colors_release();
+    startup_at_end(pi_colors_release);
+    pi_driver_call(PI_OP_COLOUR_TEXTS, PI_COLOUR_TEXT_COUNT, pi_globals().colour_texts);
+}
 
 void pi_colors_default() { g_compare = pi_colors_merge_default; }
 

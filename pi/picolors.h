@@ -66,8 +66,12 @@ using PiColorsCompare = int (*)(PiColors* kept, const PiColors& image, int* chan
 
 // ---- Start-up ---------------------------------------------------------------------------
 
-// Fills the 16 basic colour texts of the globals through driver op 8.
+// Fills the 16 basic colour texts of the globals through driver op 8. The
+// driver allocates each text (runtime allocator) and the layer owns them; the
+// texts of an earlier fill are freed first.
 void pi_colors_fetch();
+// Frees the basic colour texts (the end of the run, or before a new fetch).
+void pi_colors_release();
 // Installs the default comparison function.
 void pi_colors_default();
 

@@ -26,6 +26,7 @@
 #include "support/tempdir.h"
 #include "zel/dbhook.h"
 #include "zel/zelstmt.h"
+#include "sm_alloc.h"
 
 namespace {
 
@@ -210,11 +211,16 @@ TEST_F(DriverOptions, ColourTextsFillTheSlotsAsked) {
     EXPECT_STREQ(slots[7], "192/192/192");
     EXPECT_STREQ(slots[8], "0/0/0");
     for (size_t k = 16; k < 20; ++k) EXPECT_EQ(slots[k], untouched);
-    // Asked again, the same copies come back.
-    std::vector<char*> again(3, untouched);
+    // Asked again, new copies come back: each call's texts are the caller's.
+    std::vector<char*> again(4, untouched);
     EXPECT_EQ(wc_driver_entry(PI_OP_COLOUR_TEXTS, 3, again.data()), 0);
-    EXPECT_EQ(again[0], slots[0]);
-    EXPECT_EQ(again[2], slots[2]);
+    EXPECT_NE(again[0], slots[0]);
+    EXPECT_STREQ(again[0], slots[0]);
+    EXPECT_NE(again[2], slots[2]);
+    EXPECT_STREQ(again[2], "0/128/0");
+    EXPECT_EQ(again[3], untouched);
+    for (size_t k = 0; k < 16; ++k) sm_ffree(slots[k]);
+    for (size_t k = 0; k < 3; ++k) sm_ffree(again[k]);
 }
 
 // ---- Ops 4-7 ----
@@ -298,15 +304,19 @@ TEST_F(DriverOptions, KeyTablesHoldTheirRows) {
 
 namespace {
 
-TEST(DriverColourTextRuns, TenStartsKeepOneCopyPerSlot) {
-    // The sanitizer's leak check at the program's end sees what would leak.
+// The texts of op 8 are the caller's: they outlive the driver's shut-down and
+// the caller frees them (the sanitizer's leak check at the program's end sees
+// a text the driver kept or one nobody could free).
+TEST(DriverColourTextRuns, TheCallerOwnsTheTextsOfEveryStart) {
     for (int run = 0; run < 10; ++run) {
         mswin_test_fresh();
         ASSERT_EQ(mswin_test_start(), 0);
         char* slots[PI_COLOUR_TEXT_COUNT] = {};
         EXPECT_EQ(wc_driver_entry(PI_OP_COLOUR_TEXTS, PI_COLOUR_TEXT_COUNT, slots), 0);
-        EXPECT_STREQ(slots[15], "255/255/255");
         mswin_test_forget();
+        EXPECT_STREQ(slots[15], "255/255/255");
+        EXPECT_STREQ(slots[0], "128/128/128");
+        for (char* text : slots) sm_ffree(text);
     }
 }
 
@@ -455,8 +465,8 @@ TEST_F(DriverPaletteOptions, WithAPaletteTheColourTextsComeFromThePaletteSection
                                   "0/0/0",       "0/0/255",     "0/255/0",     "000/255/255",
                                   "255/0/0",     "255/0/255",   "255/255/0",   "255/255/255"};
     for (size_t k = 0; k < 16; ++k) {
-        ASSERT_NE(slots[k], nullptr) << k;
         EXPECT_STREQ(slots[k], want[k]) << k;
+        sm_ffree(slots[k]);
     }
 }
 

@@ -19,6 +19,7 @@
 #include "sm_display.h"
 #include "support/mswin_harness.h"
 #include "support/tempdir.h"
+#include "sm_alloc.h"
 
 namespace {
 
@@ -315,6 +316,7 @@ TEST_F(DriverPalette, ColourTextsWithAPaletteComeFromItsSectionAndTakeTheirEntri
     EXPECT_NE(wc_palette_lookup(0, 0, 191), static_cast<COLORREF>(-1));
     EXPECT_NE(wc_palette_lookup(9, 8, 7), static_cast<COLORREF>(-1));
     mswin_test_forget();
+    for (char* text : slots) sm_ffree(text);
 }
 
 }  // namespace

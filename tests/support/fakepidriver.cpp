@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "pi/piglobals.h"
+#include "sm_alloc.h"
 
 namespace ost_test {
 
@@ -220,7 +221,9 @@ int FakePiDriver::serve(int op, int arg, void* data) {
     case PI_OP_COLOUR_TEXTS: {
         auto** texts = static_cast<char**>(data);
         if (texts == nullptr) return 0;
-        for (int i = 0; i < arg && i < PI_COLOUR_TEXT_COUNT; ++i) texts[i] = keep_text(colour_texts[static_cast<size_t>(i)]);
+        // New blocks, as a driver hands them: the layer owns and frees them.
+        for (int i = 0; i < arg && i < PI_COLOUR_TEXT_COUNT; ++i)
+            texts[i] = sm_strdup(colour_texts[static_cast<size_t>(i)].c_str());
         return 0;
     }
     case PI_OP_DRIVER_OPTIONS: {

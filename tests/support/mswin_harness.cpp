@@ -17,6 +17,7 @@
 #include "pi/pimouse.h"
 #include "pi/xiscreen.h"
 #include "sm_display.h"
+#include "sm_alloc.h"
 #include "sm_msg.h"
 #include "sm_pi.h"
 #include "support/childrun.h"
@@ -54,8 +55,12 @@ void mswin_test_forget() {
     dbi_set_ini_name(nullptr);
     mw_context() = DriverContext{};
     err_print_set_hook(nullptr);
-    // The layer's basic colour texts are the driver's copies, gone with it.
-    for (char*& text : pi_globals().colour_texts) text = nullptr;
+    // The layer's basic colour texts (its own, from the driver's op 8) end
+    // with the run, as they would with the process.
+    for (char*& text : pi_globals().colour_texts) {
+        sm_ffree(text);
+        text = nullptr;
+    }
     // A program run leaves the layer as the screen manager's control hook and
     // the driver's options (op 10) in the layer: a test after it starts
     // without either.
