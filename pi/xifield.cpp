@@ -729,10 +729,11 @@ int xi_field_optlist_rebuild(int field_number) {
 
 OptionListIter* xi_optlist_begin(FieldRecord* field, int asked, int need_rows) {
     if (field == nullptr) return nullptr;
-    // The widget asks for its items whatever their source: a list that is
-    // missing or marked for rebuilding is built now, so that the widget never
-    // shows an empty list for items that are there.
-    const OptionMenuItems* items = optmnu_items_build(field, 0);
+    // Until the widget has once taken a list (asked), only a list read from
+    // a screen when the field's screen opened is built here; a list of
+    // another source that is not there yet comes back empty, and the widget
+    // takes it at a later fill, once its first use has built it.
+    const OptionMenuItems* items = optmnu_items_build(field, asked != 0 ? 0 : 1);
     if (items == nullptr || items->count == 0) return nullptr;
     if (asked != 0 && need_rows != 0 && items->rows == 0) return nullptr;
     return new (std::nothrow) OptionListIter{items, 1, items->rows};

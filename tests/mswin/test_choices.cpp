@@ -76,6 +76,10 @@ TEST_F(Choices, AValueThatIsNoChoiceIsTheSelectedFirstItemAndIsReplacedNotAdded)
     FieldDriverRecord* menu = record_of(form, 1);
     ASSERT_NE(menu, nullptr);
     ASSERT_NE(menu->window, nullptr);
+    // At set-up the stored list is not built yet: the value alone is shown.
+    EXPECT_EQ(items(menu->window), (std::vector<std::string>{"Pink"}));
+    EXPECT_EQ(selection(menu->window), 0);
+    wc_combo_items_fill(menu, 0);  // as before the list drops down
     EXPECT_EQ(items(menu->window), (std::vector<std::string>{"Pink", "Red", "Green", "Blue"}));
     EXPECT_EQ(selection(menu->window), 0);
     set_text(menu, 5, "Green       ");
@@ -91,6 +95,7 @@ TEST_F(Choices, OfTwoItemsDifferingInCaseTheExactOneIsSelected) {
     PiForm* form = menu_form({"abc", "ABC", "Abc"}, "ABC");
     FieldDriverRecord* menu = record_of(form, 1);
     ASSERT_NE(menu, nullptr);
+    wc_combo_items_fill(menu, 0);  // as before the list drops down
     EXPECT_EQ(items(menu->window).size(), 3u);
     EXPECT_EQ(selection(menu->window), 1);
     set_text(menu, 5, "Abc");
@@ -208,6 +213,8 @@ TEST_F(Choices, Op1051SelectsAnItemAndAComboShowsTheElementsText) {
     FieldDriverRecord* menu = record_of(form, 2);
     ASSERT_NE(combo, nullptr);
     ASSERT_NE(menu, nullptr);
+    wc_combo_items_fill(menu, 0);  // as before the lists drop down
+    wc_combo_items_fill(combo, 0);
     EXPECT_EQ(op(PI_OP_COMBO_SELECT, 1, menu->display), 0);
     EXPECT_EQ(selection(menu->window), 1);
     EXPECT_EQ(op(PI_OP_COMBO_SELECT, 1, combo->display), 0);
@@ -238,6 +245,7 @@ TEST_F(Choices, ItemsPassThroughDisplayTranslationTableOne) {
     unsigned char* previous = sm_xlate_table(1, table);
     PiForm* form = menu_form({"abc", "xyz"}, "xyz");
     FieldDriverRecord* menu = record_of(form, 1);
+    if (menu != nullptr) wc_combo_items_fill(menu, 0);  // as before the list drops down
     sm_xlate_table(1, previous);
     ASSERT_NE(menu, nullptr);
     const std::vector<std::string> got = items(menu->window);

@@ -208,7 +208,8 @@ TEST_F(ChoicesProgram, AnOptionMenuShowsItsValueFirstAndAChoiceReachesTheField) 
         selected_after_change = static_cast<int>(SendMessageA(widget(kMenu), CB_GETCURSEL, 0, 0));
     });
     EXPECT_EQ(run(s), 0);
-    EXPECT_EQ(at_start, (std::vector<std::string>{"Pink", "Red", "Green", "Blue"}));
+    // Its items reach the control when the list is first needed, at the drop-down.
+    EXPECT_EQ(at_start, (std::vector<std::string>{"Pink"}));
     EXPECT_EQ(selected_at_start, 0);
     EXPECT_EQ(chosen, "Red");
     EXPECT_EQ(after_change, (std::vector<std::string>{"Teal", "Red", "Green", "Blue"}));

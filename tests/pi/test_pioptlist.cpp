@@ -149,10 +149,12 @@ TEST_F(OptionMenuTest, ItemsBeginMarksTheListBuilt) {
     EXPECT_EQ(items, (std::vector<std::string>{"Red", "Blue"}));
 }
 
-// The items of every source reach the widget at its first fill, and items
-// that change later reach it at the next fill, whether or not the widget was
-// given a list before.
-TEST_F(OptionMenuTest, TheWidgetGetsItsItemsAtEveryFill) {
+// Until a widget has once taken a list, a fill builds only lists read from a
+// screen when the field's screen opened: a list of another source reaches it
+// at the fill after its first use built it (a fill that finds no list asks
+// whether the list is the empty placeholder, which builds it). Once the widget
+// took a list, items that change reach it at the next fill.
+TEST_F(OptionMenuTest, AListOfAnotherSourceReachesTheWidgetOnceItIsBuilt) {
     struct Case {
         const char* what;
         ScreenBuilder screen;
@@ -183,12 +185,19 @@ TEST_F(OptionMenuTest, TheWidgetGetsItsItemsAtEveryFill) {
             PiFieldDisplay* display = pi_elem_display(element(1));
             ASSERT_NE(display, nullptr);
             lists.fill(display);
+            EXPECT_TRUE(lists.items(display).empty()) << "the first fill builds no list of this source";
+            EXPECT_EQ(display->array->flags & PI_ARRAY_OPT_BUILT, 0U);
+            lists.fill(display);
             EXPECT_EQ(lists.items(display), (std::vector<std::string>{"Red", "Blue"}));
             EXPECT_NE(display->array->flags & PI_ARRAY_OPT_BUILT, 0U);
             if (!given) display->array->flags &= ~PI_ARRAY_OPT_BUILT;
 
             c.change(screen, field(1));
             lists.fill(display);
+            if (!given) {
+                EXPECT_TRUE(lists.items(display).empty());
+                lists.fill(display);
+            }
             EXPECT_EQ(lists.items(display), (std::vector<std::string>{"Red", "Blue", "Green"}));
             EXPECT_NE(display->array->flags & PI_ARRAY_OPT_BUILT, 0U);
             TearDown();
@@ -205,6 +214,7 @@ TEST_F(OptionMenuTest, UpdSelectLeavesListsOfOtherSourcesAsTheyAre) {
     ost_test::FakePiOptionLists lists;
     PiFieldDisplay* display = open_menu();
     PiArray* array = display->array;
+    lists.fill(display);  // builds the stored list; the widget takes it at the next fill
     lists.fill(display);
     ASSERT_NE(array->flags & PI_ARRAY_OPT_BUILT, 0U);
 

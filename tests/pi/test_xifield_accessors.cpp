@@ -14,6 +14,7 @@
 #include "interaction/editmask.h"
 #include "interaction/fieldexit.h"
 #include "interaction/fieldnav.h"
+#include "interaction/keycodes.h"
 #include "interaction/optmenu.h"
 #include "interaction/scrlpos.h"
 #include "interaction/scrollarray.h"
@@ -30,6 +31,7 @@
 #include "sm_display.h"
 #include "sm_field.h"
 #include "sm_input.h"
+#include "sm_keys.h"
 #include "sm_ldb.h"
 #include "sm_option.h"
 #include "sm_wrap.h"
@@ -502,6 +504,7 @@ TEST(XiFieldOptions, IteratorWithAndWithoutRowCount) {
                                      .option_item("a").option_item("b")
                                      .build());
     FieldRecord* f = scr_field_of(s, 1);
+    EXPECT_EQ(xi_optlist_begin(f, 0, 0), nullptr);   // first fill: a stored list is not built yet
     EXPECT_EQ(xi_optlist_begin(f, 1, 1), nullptr);   // asked before and wants rows: it has none
     OptionListIter* iter = xi_optlist_begin(f, 0, 1);
     ASSERT_NE(iter, nullptr);
@@ -509,6 +512,44 @@ TEST(XiFieldOptions, IteratorWithAndWithoutRowCount) {
     EXPECT_STREQ(xi_optlist_next(iter), "a");
     EXPECT_STREQ(xi_optlist_next(iter), "b");
     EXPECT_EQ(xi_optlist_next(iter), nullptr);
+}
+
+// Until the widget has once taken its list, only a list read from a screen
+// when the field's screen opened is built; a list of another source comes
+// back once something built it, and a widget that asked before builds any.
+TEST(XiFieldOptions, FirstFillBuildsOnlyListsReadWhenTheScreenOpened) {
+    StackedScreens stack;
+    ScreenRecord* s = stack.push(ScreenBuilder("first")
+                                     .field("stored", 1, 1, 6).option_menu(OPTMNU_STORED, 0)
+                                     .option_item("a").option_item("b")
+                                     .field("own", 2, 1, 6).option_menu(OPTMNU_OCCURRENCES)
+                                     .build());
+    struct Case {
+        const char* what;
+        int field_number;
+        int asked;
+        bool built_before;
+        bool iterator;
+    };
+    const Case cases[] = {
+        {"stored list, first fill", 1, 0, false, false},
+        {"stored list, first fill after its use built it", 1, 0, true, true},
+        {"stored list, asked before", 1, 1, false, true},
+        {"own occurrences, first fill", 2, 0, false, false},
+        {"own occurrences, asked before", 2, 1, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FieldRecord* f = scr_field_of(s, c.field_number);
+        optmnu_items_invalidate(f, 1);
+        if (c.built_before) {
+            ASSERT_NE(optmnu_items_build(f, 0), nullptr);
+        }
+        OptionListIter* iter = xi_optlist_begin(f, c.asked, 0);
+        EXPECT_EQ(iter != nullptr, c.iterator);
+        while (iter != nullptr && xi_optlist_next(iter) != nullptr) {
+        }
+    }
 }
 
 // ---- Navigation ----
@@ -522,6 +563,23 @@ TEST_F(XiFieldReads, GoToFieldMovesOnlyInTheCurrentWindow) {
     EXPECT_EQ(s_->current_element, elem(kRight));
     EXPECT_EQ(xi_goto_field(id, kQty, 4, 1), 1);
     EXPECT_EQ(xi_elem_occurrence(s_->current_element), 4);
+}
+
+// Focus follows the movement options of the TAB key: with "only fields
+// protected against entry and tabbing are skipped" a tab-protected field
+// can take the focus.
+TEST(XiFieldNavigation, EnteringFollowsTheTabKeysMovementOptions) {
+    StackedScreens stack;
+    ScreenRecord* s = stack.push(ScreenBuilder("tabopts")
+                                     .field("open", 1, 1, 4)
+                                     .field("shut", 2, 1, 4).protect(PROT_TPROTECT)
+                                     .build());
+    ASSERT_EQ(key_tables_init(), 0);
+    const int before = sm_keyoption(TAB, KEY_GROUP, VF_NOPROT);
+    ASSERT_GE(before, 0);
+    EXPECT_EQ(xi_screen_can_enter_field(s, 2, 0), 1);
+    sm_keyoption(TAB, KEY_GROUP, before);
+    EXPECT_EQ(xi_screen_can_enter_field(s, 2, 0), 0);
 }
 
 TEST(XiFieldNavigation, ProtectedFieldsCannotBeEntered) {
