@@ -362,6 +362,12 @@ TEST_F(ProgramEdit, EditCommandsAndSelectionKeysChangeTheFieldAsTypedTextWould) 
              sc.key(VK_HOME).key(VK_RIGHT, winsys::kShift).key(VK_RIGHT, winsys::kShift).type("Z");
          },
          "Zllo", nullptr},
+        {"in overtype mode a letter still replaces just the selection",
+         [&](winsys::Script& sc) {
+             sc.key(VK_INSERT).key(VK_HOME).key(VK_RIGHT, winsys::kShift).key(VK_RIGHT, winsys::kShift).type("Z");
+             sc.key(VK_INSERT);
+         },
+         "Zllo", nullptr},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
