@@ -11,6 +11,8 @@
 #include "mswin/mwprint.h"
 #include "platform/littleendian.h"
 #include "support/mswin_harness.h"
+#include "support/scopedenv.h"
+#include "support/tempdir.h"
 
 namespace {
 
@@ -103,6 +105,27 @@ TEST_F(ScreenPrinting, FailuresAndTheirMessages) {
         EXPECT_EQ(g_messages, c.want);
         EXPECT_EQ(winsys::printed_documents().size(), before + (c.want_document ? 1 : 0));
     }
+}
+
+// On the system's printers (the window layer keeps no pages outside a test,
+// and a screen print names no output file) the job cannot start: the print
+// ends with that message and nothing is printed. An empty PATH leaves the
+// spooler unasked, so the default printer is the layer's own name for none.
+TEST(ScreenPrintingOnTheSystemsPrinters, AJobThatCannotStartIsReported) {
+    ost_test::TempDir empty;
+    ost_test::ScopedEnv path("PATH", empty.path());
+    winsys::WorldOptions options;
+    options.printers_keep_pages = false;
+    mswin_test_fresh(options);
+    ASSERT_EQ(mswin_test_start(), 0);
+    g_messages.clear();
+    const MsgInterceptHook saved = msg_set_intercept(record_message);
+    const size_t before = winsys::printed_documents().size();
+    sm_mw_PrintScreen(1, 0);
+    EXPECT_EQ(g_messages, std::vector<std::string>{"Cannot start print job."});
+    EXPECT_EQ(winsys::printed_documents().size(), before);
+    msg_set_intercept(saved);
+    mswin_test_forget();
 }
 
 TEST_F(ScreenPrinting, DisplayBitmapAsA24BitDib) {
