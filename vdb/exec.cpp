@@ -2700,6 +2700,7 @@ void vdb_close_scans(VdbStatement* st) {
     int kept = vdb_error;
     close_entries(st);
     for (VdbQueryBlock* b = st->first_block; b; b = b->next) {
+        vdb_agg_forget_all(b);
         if (VdbQuerySpec* q = b->qblock) {
             close_scan(&q->result);
             free_previous_row(q);

@@ -2087,6 +2087,10 @@ int agg_take_spilled(VdbAggregate* a, VdbValueSet* set) {
 
 }  // namespace
 
+void vdb_agg_forget_all(VdbQueryBlock* block) {
+    for (VdbAggregate* a = block->aggregates.first; a; a = a->next) value_set_clear(&a->seen);
+}
+
 int vdb_agg_reset_all(VdbQueryBlock* block) {
     for (VdbAggregate* a = block->aggregates.first; a; a = a->next) {
         agg_restart(a);

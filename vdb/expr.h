@@ -115,6 +115,10 @@ void vdb_binding_positive_zero(VdbColumn* c);
 
 // ---- Aggregates -----------------------------------------------------------------
 
+// Frees the sets of values of the block's DISTINCT aggregates, in memory and
+// on file (a query closed in the middle of a group).
+void vdb_agg_forget_all(VdbQueryBlock* block);
+
 // Starts a group: every aggregate of the block empty, COUNT and COUNT(*) at 0.
 // Returns vdb_error (1 when a DISTINCT holder cannot be made).
 int vdb_agg_reset_all(VdbQueryBlock* block);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <set>
@@ -446,6 +447,33 @@ TEST_F(ExecTest, DistinctAggregatesPastTheSortMemoryGiveTheSameAnswers) {
             EXPECT_EQ(got, c.want);
         }
     }
+    // A query closed in the middle of its groups, or ended there by an error
+    // (a text that is no date-time compared with a date-time, once v is
+    // 21999), leaves no file of theirs.
+    auto files = [&] {
+        std::set<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(dir_.path())) names.insert(e.path().filename());
+        return names;
+    };
+    const std::set<std::string> before = files();
+    {
+        ost_test::ScopedEnv small("VDB_SORT_MEMORY", "4096");
+        VdbStatement* st = statement();
+        ASSERT_EQ(vdb_prepare(st, "SELECT g, COUNT(DISTINCT name) FROM big GROUP BY g"), 0);
+        ASSERT_EQ(vdb_execute(st, nullptr), 0);
+        std::vector<Host> hosts{Host(VDB_TYPE_CHAR, 40), Host(VDB_TYPE_CHAR, 40)};
+        Array a(hosts);
+        ASSERT_EQ(vdb_fetch(st, &a.array), 0);
+        free_statement(st);
+        st = statement();
+        ASSERT_EQ(vdb_prepare(st, "SELECT COUNT(DISTINCT v) FROM big WHERE v < 21999 OR w > name"), 0);
+        const int rc = vdb_execute(st, nullptr);
+        std::vector<Host> one{Host(VDB_TYPE_CHAR, 40)};
+        Array b(one);
+        EXPECT_NE(rc == 0 ? vdb_fetch(st, &b.array) : rc, 0);
+        free_statement(st);
+    }
+    EXPECT_EQ(files(), before);
 }
 
 TEST_F(ExecTest, DistinctCountsAndInSubqueriesOverThousandsOfTextsAndNumbers) {
