@@ -252,7 +252,7 @@ namespace {
 
 // A picture of its colour type and depth, written through libpng from packed
 // rows, with a palette, a transparency chunk and interlacing when asked.
-struct PictureSpec {
+struct PictureFile {
     int colour_type;
     int depth;
     uint32_t width, height;
@@ -263,27 +263,27 @@ struct PictureSpec {
     bool interlaced = false;
 };
 
-void write_picture(const std::string& path, const PictureSpec& spec) {
+void write_picture(const std::string& path, const PictureFile& picture) {
     std::FILE* file = std::fopen(path.c_str(), "wb");
     ASSERT_NE(file, nullptr);
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
     ASSERT_EQ(setjmp(png_jmpbuf(png)), 0);
     png_init_io(png, file);
-    png_set_IHDR(png, info, spec.width, spec.height, spec.depth, spec.colour_type,
-                 spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+    png_set_IHDR(png, info, picture.width, picture.height, picture.depth, picture.colour_type,
+                 picture.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
-    if (!spec.palette.empty())
-        png_set_PLTE(png, info, spec.palette.data(), static_cast<int>(spec.palette.size()));
-    if (!spec.palette_alpha.empty())
-        png_set_tRNS(png, info, spec.palette_alpha.data(), static_cast<int>(spec.palette_alpha.size()), nullptr);
-    if (spec.transparent) {
-        png_color_16 colour = *spec.transparent;
+    if (!picture.palette.empty())
+        png_set_PLTE(png, info, picture.palette.data(), static_cast<int>(picture.palette.size()));
+    if (!picture.palette_alpha.empty())
+        png_set_tRNS(png, info, picture.palette_alpha.data(), static_cast<int>(picture.palette_alpha.size()), nullptr);
+    if (picture.transparent) {
+        png_color_16 colour = *picture.transparent;
         png_set_tRNS(png, info, nullptr, 0, &colour);
     }
     png_write_info(png, info);
     std::vector<png_bytep> rows;
-    for (const auto& row : spec.rows) rows.push_back(const_cast<png_bytep>(row.data()));
+    for (const auto& row : picture.rows) rows.push_back(const_cast<png_bytep>(row.data()));
     png_write_image(png, rows.data());
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
@@ -310,7 +310,7 @@ png_color_16 rgb_of(uint16_t red, uint16_t green, uint16_t blue) {
 TEST(PngImage, EveryColourTypeComesBackAsEightBitRedGreenBlue) {
     struct Case {
         const char* what;
-        PictureSpec spec;
+        PictureFile picture;
         int channels;
         std::vector<uint8_t> pixels;
     };
@@ -346,11 +346,11 @@ TEST(PngImage, EveryColourTypeComesBackAsEightBitRedGreenBlue) {
     TempDir dir;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        write_picture(dir.file("case.png"), c.spec);
+        write_picture(dir.file("case.png"), c.picture);
         PngImage* image = png_image_read(dir.file("case.png").c_str());
         ASSERT_NE(image, nullptr);
-        EXPECT_EQ(image->width, c.spec.width);
-        EXPECT_EQ(image->height, c.spec.height);
+        EXPECT_EQ(image->width, c.picture.width);
+        EXPECT_EQ(image->height, c.picture.height);
         EXPECT_EQ(image->channels, c.channels);
         EXPECT_EQ(image->has_background, 0);
         const size_t size = static_cast<size_t>(image->width) * image->height * static_cast<size_t>(image->channels);
@@ -362,17 +362,17 @@ TEST(PngImage, EveryColourTypeComesBackAsEightBitRedGreenBlue) {
 // An interlaced picture comes back with the same rows as the plain one, and
 // libpng has nothing to say about it on standard error.
 TEST(PngImage, AnInterlacedPictureGivesTheSameRows) {
-    PictureSpec spec{PNG_COLOR_TYPE_RGB, 8, 9, 7, {}, {}, {}, {}};
+    PictureFile picture{PNG_COLOR_TYPE_RGB, 8, 9, 7, {}, {}, {}, {}};
     std::vector<uint8_t> expected;
-    for (uint32_t y = 0; y < spec.height; ++y) {
+    for (uint32_t y = 0; y < picture.height; ++y) {
         std::vector<uint8_t> row;
-        for (uint32_t x = 0; x < spec.width * 3; ++x) row.push_back(static_cast<uint8_t>(y * 31 + x * 7));
+        for (uint32_t x = 0; x < picture.width * 3; ++x) row.push_back(static_cast<uint8_t>(y * 31 + x * 7));
         expected.insert(expected.end(), row.begin(), row.end());
-        spec.rows.push_back(row);
+        picture.rows.push_back(row);
     }
-    spec.interlaced = true;
+    picture.interlaced = true;
     TempDir dir;
-    write_picture(dir.file("adam7.png"), spec);
+    write_picture(dir.file("adam7.png"), picture);
     testing::internal::CaptureStderr();
     PngImage* image = png_image_read(dir.file("adam7.png").c_str());
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
