@@ -593,16 +593,16 @@ TEST(XiColorCases, KindsByValue) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        PiColorSpec spec{};
-        spec.attribute = c.attribute;
-        xi_colors_classify(c.fg_value, c.fg_name, c.bg_value, c.bg_name, &spec);
-        EXPECT_EQ(spec.foreground.kind, c.fg_kind);
-        EXPECT_EQ(spec.background.kind, c.bg_kind);
+        PiColorSpec colors{};
+        colors.attribute = c.attribute;
+        xi_colors_classify(c.fg_value, c.fg_name, c.bg_value, c.bg_name, &colors);
+        EXPECT_EQ(colors.foreground.kind, c.fg_kind);
+        EXPECT_EQ(colors.background.kind, c.bg_kind);
         if (c.fg_kind == XI_COLOR_NAMED) {
-            EXPECT_STREQ(spec.foreground.text, c.fg_name);
+            EXPECT_STREQ(colors.foreground.text, c.fg_name);
         }
         if (c.bg_kind == XI_COLOR_NAMED) {
-            EXPECT_STREQ(spec.background.text, c.bg_name);
+            EXPECT_STREQ(colors.background.text, c.bg_name);
         }
     }
 }
@@ -620,24 +620,24 @@ TEST(XiColorCases, BasicColoursAfterTheReverseVideoMapping) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        PiColorSpec spec{};
-        EXPECT_EQ(xi_attr_colors(c.attribute, &spec), 0);
+        PiColorSpec colors{};
+        EXPECT_EQ(xi_attr_colors(c.attribute, &colors), 0);
         // The colours as the screen manager shows reverse video; the word
         // still says reverse, for the flags of the presentation colours.
         const uint32_t mapped = dsp_reverse_colours(c.attribute);
-        EXPECT_EQ(spec.attribute & ~uint32_t{REVERSE}, mapped);
-        EXPECT_EQ(spec.attribute & REVERSE, c.attribute & REVERSE);
+        EXPECT_EQ(colors.attribute & ~uint32_t{REVERSE}, mapped);
+        EXPECT_EQ(colors.attribute & REVERSE, c.attribute & REVERSE);
         const auto basic = [](uint32_t byte) { return static_cast<int>((byte & 7) + ((byte & 0x80) != 0 ? 8 : 0)); };
-        EXPECT_EQ(spec.foreground.kind, XI_COLOR_BASIC);
-        EXPECT_EQ(spec.background.kind, XI_COLOR_BASIC);
-        EXPECT_EQ(spec.foreground.index, basic(mapped & 0xff));
-        EXPECT_EQ(spec.background.index, basic((mapped >> 8) & 0xff));
+        EXPECT_EQ(colors.foreground.kind, XI_COLOR_BASIC);
+        EXPECT_EQ(colors.background.kind, XI_COLOR_BASIC);
+        EXPECT_EQ(colors.foreground.index, basic(mapped & 0xff));
+        EXPECT_EQ(colors.background.index, basic((mapped >> 8) & 0xff));
     }
     // Reverse video: the foreground colour becomes the background.
-    PiColorSpec spec{};
-    xi_attr_colors(0x4 | REVERSE, &spec);
-    EXPECT_EQ(spec.background.index, 4);
-    EXPECT_EQ(spec.foreground.index, 7);
+    PiColorSpec colors{};
+    xi_attr_colors(0x4 | REVERSE, &colors);
+    EXPECT_EQ(colors.background.index, 4);
+    EXPECT_EQ(colors.foreground.index, 7);
 }
 
 TEST(XiColorCases, ScreensBoxesAndElementsTakeTheirColourEdits) {
@@ -650,31 +650,31 @@ TEST(XiColorCases, ScreensBoxesAndElementsTakeTheirColourEdits) {
     ScreenRecord* screen = stack.push(b.build());
     ASSERT_NE(screen, nullptr);
 
-    PiColorSpec spec{};
-    EXPECT_EQ(xi_screen_colors(screen, &spec), 0);
-    EXPECT_EQ(spec.background.kind, XI_COLOR_NAMED);
-    EXPECT_STREQ(spec.background.text, "navy");
-    EXPECT_EQ(spec.foreground.kind, XI_COLOR_BASIC);
+    PiColorSpec colors{};
+    EXPECT_EQ(xi_screen_colors(screen, &colors), 0);
+    EXPECT_EQ(colors.background.kind, XI_COLOR_NAMED);
+    EXPECT_STREQ(colors.background.text, "navy");
+    EXPECT_EQ(colors.foreground.kind, XI_COLOR_BASIC);
 
     for (const int whole : {1, 0}) {
         SCOPED_TRACE(whole);
-        spec = {};
-        EXPECT_EQ(xi_elem_colors(screen->elements[0], &spec, whole), 0);
-        EXPECT_EQ(spec.foreground.kind, XI_COLOR_NAMED);
-        EXPECT_STREQ(spec.foreground.text, "teal");
-        EXPECT_EQ(spec.background.kind, XI_COLOR_NAMED);
-        EXPECT_STREQ(spec.background.text, "pink");
-        EXPECT_EQ(spec.source, nullptr);
+        colors = {};
+        EXPECT_EQ(xi_elem_colors(screen->elements[0], &colors, whole), 0);
+        EXPECT_EQ(colors.foreground.kind, XI_COLOR_NAMED);
+        EXPECT_STREQ(colors.foreground.text, "teal");
+        EXPECT_EQ(colors.background.kind, XI_COLOR_NAMED);
+        EXPECT_STREQ(colors.background.text, "pink");
+        EXPECT_EQ(colors.source, nullptr);
     }
-    spec = {};
-    EXPECT_EQ(xi_box_colors(box_with(screen, BOX_BOX), &spec), 0);
-    EXPECT_EQ(spec.background.kind, XI_COLOR_NAMED);
-    EXPECT_STREQ(spec.background.text, "gold");
-    spec = {};
-    EXPECT_EQ(xi_label_colors(screen->texts, &spec), 0);
-    EXPECT_EQ(spec.foreground.kind, XI_COLOR_BASIC);
-    EXPECT_EQ(spec.foreground.index, 5);
-    EXPECT_EQ(spec.background.index, 2);
+    colors = {};
+    EXPECT_EQ(xi_box_colors(box_with(screen, BOX_BOX), &colors), 0);
+    EXPECT_EQ(colors.background.kind, XI_COLOR_NAMED);
+    EXPECT_STREQ(colors.background.text, "gold");
+    colors = {};
+    EXPECT_EQ(xi_label_colors(screen->texts, &colors), 0);
+    EXPECT_EQ(colors.foreground.kind, XI_COLOR_BASIC);
+    EXPECT_EQ(colors.foreground.index, 5);
+    EXPECT_EQ(colors.background.index, 2);
 }
 
 // ---- Presentation extensions ----------------------------------------------------------------
