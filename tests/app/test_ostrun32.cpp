@@ -785,7 +785,7 @@ TEST(Ostrun32, SampleOrdersScrollToEveryOrderOfTheCustomer) {
         if (c.on_last) {
             // The last order's quantity, replaced and saved.
             s.type_and_settle(kTab + kTab + "9");
-            s.type_and_settle(kKeyF2);
+            ASSERT_TRUE(s.type_until(kKeyF2, "Saved customer")) << screen.text();
         }
         EXPECT_TRUE(end_from_orders(s));
         EXPECT_EQ(sample_query(work, "SELECT qty FROM orders WHERE order_id = 114"), c.on_last ? "9\n" : "4\n");
@@ -801,7 +801,9 @@ TEST(Ostrun32, SampleOrderWithOnlyItsNumberIsStoredWithNulls) {
     ASSERT_TRUE(orders_of_customer_1(s));
     // The third order line, below orders 101 and 102.
     s.type_and_settle(kTab + kTab + kDown + kDown + "9");
-    s.type_and_settle(kKeyF2);
+    // The save's message says it is done; Esc typed before then may come
+    // while the save still runs on a loaded machine.
+    ASSERT_TRUE(s.type_until(kKeyF2, "Saved customer 1.")) << s.screen().text();
     EXPECT_TRUE(end_from_orders(s));
     EXPECT_EQ(sample_query(work, "SELECT order_id, cust_id FROM orders WHERE item IS NULL AND qty IS NULL"),
               "9\t1\n");
@@ -837,7 +839,7 @@ TEST(Ostrun32, SampleOrdersZoomWindowEditIsSavedAndAskedAbout) {
         s.type_and_settle("\r");
         ASSERT_EQ(quantity_on(s.row_with("101")), "9") << screen.text();
         if (c.save) {
-            s.type_and_settle(kKeyF2);
+            ASSERT_TRUE(s.type_until(kKeyF2, "Saved customer 1.")) << screen.text();
         } else {
             ASSERT_TRUE(s.type_until(kF7, "Discard all changes?")) << screen.text();
             ASSERT_TRUE(s.type_until("\r", "F2 save")) << screen.text();
