@@ -644,6 +644,97 @@ TEST_F(ExecTest, InOverSubqueryNumbersGivesTheSameAnswers) {
     EXPECT_EQ(query("SELECT COUNT(*) FROM t WHERE id IN (SELECT id FROM h)", 1), Rows{"0"});
 }
 
+// UPDATE and DELETE read their subqueries' tables themselves, and their
+// target's rows for the columns the statement names: each change, rolled
+// back after it, leaves the table worked out here, whether its subquery is
+// plain, grouped, nested, correlated or gives one value, and whether the
+// target's columns are read by the condition, the SET values or neither.
+TEST_F(ExecTest, ChangesWithSubqueriesLeaveTheRowsWorkedOutHere) {
+    ASSERT_EQ(run("CREATE TABLE t (id INT, g INT, v INT)"), 0);
+    ASSERT_EQ(run("CREATE TABLE u (k INT, w INT)"), 0);
+    struct Row {
+        int32_t id, g, v;  // v INT_MIN: null
+    };
+    std::vector<Row> t;
+    std::vector<std::vector<int32_t>> t_rows, u_rows;
+    for (int32_t id = 0; id < 400; ++id) {
+        t.push_back({id, id % 7, id % 13 == 0 ? INT_MIN : (id * 3) % 101});
+        t_rows.push_back({t.back().id, t.back().g, t.back().v});
+    }
+    for (int32_t i = 0; i < 50; ++i) u_rows.push_back({(i * 3) % 60, i % 5});
+    insert("t", t_rows);
+    insert("u", u_rows);
+    ASSERT_EQ(vdb_commit(db_), 0);
+    auto u_has = [&](auto test) {
+        return std::any_of(u_rows.begin(), u_rows.end(), [&](const auto& r) { return test(r[0], r[1]); });
+    };
+    int32_t max_k = 0;
+    for (const auto& r : u_rows) max_k = std::max(max_k, r[0]);
+    auto rows_of = [](const std::vector<Row>& rows) {
+        Rows out;
+        for (const Row& r : rows) out.push_back(std::to_string(r.id) + "|" + std::to_string(r.g) + "|" + text_of(r.v));
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    auto deleted = [&](auto gone) {
+        std::vector<Row> left;
+        for (const Row& r : t) {
+            if (!gone(r)) left.push_back(r);
+        }
+        return rows_of(left);
+    };
+    auto updated = [&](auto change) {
+        std::vector<Row> out = t;
+        for (Row& r : out) change(r);
+        return rows_of(out);
+    };
+    const struct {
+        const char* sql;
+        Rows want;
+    } kCases[] = {
+        {"DELETE FROM t WHERE g IN (SELECT w FROM u WHERE k > 30)",
+         deleted([&](const Row& r) { return u_has([&](int32_t k, int32_t w) { return k > 30 && w == r.g; }); })},
+        {"DELETE FROM t WHERE EXISTS (SELECT * FROM u WHERE u.k = t.id)",
+         deleted([&](const Row& r) { return u_has([&](int32_t k, int32_t) { return k == r.id; }); })},
+        {"DELETE FROM t WHERE id > (SELECT MAX(k) FROM u)", deleted([&](const Row& r) { return r.id > max_k; })},
+        {"DELETE FROM t WHERE v IN (SELECT k FROM u)",
+         deleted([&](const Row& r) {
+             return r.v != INT_MIN && u_has([&](int32_t k, int32_t) { return k == r.v; });
+         })},
+        {"UPDATE t SET v = v + 1 WHERE id IN (SELECT k FROM u GROUP BY k)",
+         updated([&](Row& r) {
+             if (r.v != INT_MIN && u_has([&](int32_t k, int32_t) { return k == r.id; })) ++r.v;
+         })},
+        {"UPDATE t SET v = g WHERE g NOT IN (SELECT w FROM u WHERE k < 12)",
+         updated([&](Row& r) {
+             if (!u_has([&](int32_t k, int32_t w) { return k < 12 && w == r.g; })) r.v = r.g;
+         })},
+        {"UPDATE t SET g = 9 WHERE g IN (SELECT w FROM u WHERE k IN (SELECT k FROM u WHERE w > 2))",
+         updated([&](Row& r) {
+             const bool in = u_has([&](int32_t k, int32_t w) {
+                 return w == r.g && u_has([&](int32_t k2, int32_t w2) { return k2 == k && w2 > 2; });
+             });
+             if (in) r.g = 9;
+         })},
+        {"UPDATE t SET v = g + 1 WHERE EXISTS (SELECT * FROM u WHERE u.w = t.g AND u.k > t.id)",
+         updated([&](Row& r) {
+             if (u_has([&](int32_t k, int32_t w) { return w == r.g && k > r.id; })) r.v = r.g + 1;
+         })},
+        {"UPDATE t SET v = 5 WHERE id IN (SELECT k FROM u)",
+         updated([&](Row& r) {
+             if (u_has([&](int32_t k, int32_t) { return k == r.id; })) r.v = 5;
+         })},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.sql);
+        ASSERT_EQ(run(c.sql), 0);
+        Rows got = query("SELECT id, g, v FROM t", 3);
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(got, c.want);
+        ASSERT_EQ(vdb_rollback(db_), 0);
+    }
+}
+
 TEST_F(ExecTest, CorrelatedUpdateTestsEachTargetRowAgain) {
     ASSERT_EQ(run("CREATE TABLE t (a INT, x INT)"), 0);
     ASSERT_EQ(run("CREATE TABLE u (a INT)"), 0);
