@@ -246,31 +246,11 @@ int resolve_order(VdbStatement* st) {
     return 0;
 }
 
-// The FROM entry a usage record belongs to, in a block.
-VdbFromEntry* entry_of(VdbQueryBlock* b, const VdbColumnUsage* usage) {
-    for (VdbFromEntry* f = b->from.first; f; f = f->next) {
-        for (const VdbColumnUsage* u = f->usage.first; u; u = u->next) {
-            if (u == usage) return f;
-        }
-    }
-    return nullptr;
-}
-
-// 6.2 to 6.4: the remaining sort keys.
+// The remaining sort keys. A DISTINCT aggregate's column is not one: the
+// aggregate makes its values distinct in a set of its own, whatever order the
+// rows come in, so sorting the table by it (every row through the sort, the
+// sort's memory and files beside the set's) bought nothing.
 void mark_sort_keys(VdbStatement* st, const VdbQuerySpec* ordered_first) {
-    for (VdbQueryBlock* b = st->first_block; b; b = b->next) {
-        for (VdbAggregate* a = b->aggregates.first; a; a = a->next) {
-            const VdbExpr* arg = a->argument;
-            if (!a->distinct || arg == nullptr || arg->kind != VDB_NODE_COLUMN) continue;
-            const VdbColumnSpec* s = arg->column;
-            if (s == nullptr || !s->same_block || s->usage == nullptr || s->usage->grouping) continue;
-            VdbFromEntry* f = entry_of(b, s->usage);
-            VdbColumn* c = s->usage->column;
-            if (f == nullptr || c->direction != VDB_SORT_NONE) continue;
-            c->direction = VDB_SORT_ASC;
-            c->sortpos = f->next_sortpos++;
-        }
-    }
     for (VdbQueryBlock* b = st->first_block; b; b = b->next) {
         for (VdbFromEntry* f = b->from.first; f; f = f->next) {
             for (int i = 0; i < f->ncols; ++i) {

@@ -2622,7 +2622,14 @@ int change_rows(VdbStatement* st, const char* table, VdbExpr* where, VdbQueryBlo
     VdbScan* scan = begin_change(st, table, true);
     if (scan == nullptr) return vdb_error;
     vdb_close_scans(st);
-    int rc = vdb_open_scans(st);
+    // The subqueries read their tables themselves, as those of a query whose
+    // rows are all made at once do: none reads the target (refused when the
+    // statement is made), and their scans close before the statement
+    // returns. A copy of each wrote every row it kept and read it back.
+    int rc = vdb_open_scans(st, target);
+    // The target's rows are read for the columns the statement names: a
+    // changed row is made from its stored bytes and the SET values.
+    if (rc == 0) rc = deliver_referenced(target, scan);
     if (rc == 0) {
         vdb_entry_mark(target, 0);
         vdb_scan_test_stored_rows(scan, where, target);

@@ -7,6 +7,7 @@
 #include "vdb/expr.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -440,19 +441,77 @@ bool memo_key(VdbSubqueryMemo* memo, std::string* key) {
 
 int arena_copy_value(VdbArena* arena, VdbValue* target, const VdbValue* source);
 
+// Grows a block of n items of size bytes to capacity items (the first n
+// moved over). Null with code 1 when memory runs out.
+void* grow_block(void* block, size_t size, int n, int capacity) {
+    void* grown = vdb_mem_alloc(size * static_cast<size_t>(capacity));
+    if (grown == nullptr) return nullptr;
+    if (n > 0) std::memcpy(grown, block, size * static_cast<size_t>(n));
+    if (block != nullptr) {
+        int kept = vdb_error;
+        vdb_mem_free(block);
+        vdb_error = kept;
+    }
+    return grown;
+}
+
+bool is_integer_value(const VdbValue* v) { return v->type == VDB_TYPE_SMALLINT || v->type == VDB_TYPE_INTEGER; }
+
+// The kept value at index i of a subquery.
+VdbValue kept_value(const VdbQuerySpec* q, int i) {
+    if (q->kept_ints == nullptr) return q->kept[i];
+    VdbValue v{};
+    v.type = q->kept_int_type;
+    v.length = q->kept_int_length;
+    v.u.i = q->kept_ints[i];
+    return v;
+}
+
+// Moves a subquery's values kept as numbers into its array of values, room
+// for one more. Returns vdb_error.
+int widen_kept(VdbQuerySpec* q) {
+    const int capacity = std::max(q->kept_count + 1, 8);
+    auto* values = static_cast<VdbValue*>(vdb_mem_alloc(sizeof(VdbValue) * static_cast<size_t>(capacity)));
+    if (values == nullptr) return vdb_error;
+    for (int i = 0; i < q->kept_count; ++i) values[i] = kept_value(q, i);
+    int kept = vdb_error;
+    vdb_mem_free(q->kept_ints);
+    vdb_error = kept;
+    q->kept_ints = nullptr;
+    q->kept = values;
+    q->kept_capacity = capacity;
+    return vdb_error;
+}
+
 // Appends a copy of a value to a subquery's kept values. Returns vdb_error.
 int keep_value(VdbQuerySpec* q, const VdbValue* v) {
-    if (q->kept_count == q->kept_capacity) {
-        int capacity = q->kept_capacity > 0 ? q->kept_capacity * 2 : 8;
-        auto* grown = static_cast<VdbValue*>(vdb_mem_alloc(sizeof(VdbValue) * static_cast<size_t>(capacity)));
-        if (grown == nullptr) return vdb_error;
-        for (int i = 0; i < q->kept_count; ++i) grown[i] = q->kept[i];
-        if (q->kept != nullptr) {
-            int kept = vdb_error;
-            vdb_mem_free(q->kept);
-            vdb_error = kept;
+    if (q->kept_count == 0 && q->kept == nullptr && q->kept_ints == nullptr && is_integer_value(v)) {
+        // Numbers of one type are kept in a quarter of the room.
+        q->kept_ints = static_cast<int32_t*>(vdb_mem_alloc(sizeof(int32_t) * 8));
+        if (q->kept_ints == nullptr) return vdb_error;
+        q->kept_capacity = 8;
+        q->kept_int_type = v->type;
+        q->kept_int_length = v->length;
+    }
+    if (q->kept_ints != nullptr) {
+        if (v->type == q->kept_int_type && v->length == q->kept_int_length) {
+            if (q->kept_count == q->kept_capacity) {
+                const int capacity = q->kept_capacity * 2;
+                void* grown = grow_block(q->kept_ints, sizeof(int32_t), q->kept_count, capacity);
+                if (grown == nullptr) return vdb_error;
+                q->kept_ints = static_cast<int32_t*>(grown);
+                q->kept_capacity = capacity;
+            }
+            q->kept_ints[q->kept_count++] = v->u.i;
+            return vdb_error;
         }
-        q->kept = grown;
+        if (widen_kept(q) != 0) return vdb_error;
+    }
+    if (q->kept_count == q->kept_capacity) {
+        const int capacity = q->kept_capacity > 0 ? q->kept_capacity * 2 : 8;
+        void* grown = grow_block(q->kept, sizeof(VdbValue), q->kept_count, capacity);
+        if (grown == nullptr) return vdb_error;
+        q->kept = static_cast<VdbValue*>(grown);
         q->kept_capacity = capacity;
     }
     VdbValue* slot = &q->kept[q->kept_count];
@@ -518,7 +577,7 @@ public:
             return vdb_error;
         }
         if (position_ < q_->kept_count) {
-            *out = q_->kept[position_++];
+            *out = kept_value(q_, position_++);
             return vdb_error = 0;
         }
         if (q_->kept_end != 0) return vdb_error = q_->kept_end;
@@ -532,7 +591,7 @@ public:
             q_->kept_end = vdb_error;
             return vdb_error;
         }
-        *out = q_->kept[position_++];
+        *out = kept_value(q_, position_++);
         return vdb_error = 0;
     }
 
@@ -1186,6 +1245,65 @@ bool hashable_type(int t) {
            t == VDB_TYPE_CHAR;
 }
 
+// A hash of a 4-byte number whose top bits choose its bucket.
+uint32_t number_hash(int32_t value) {
+    uint32_t x = static_cast<uint32_t>(value);
+    x = (x ^ (x >> 16)) * 0x45d9f3bu;
+    x = (x ^ (x >> 16)) * 0x45d9f3bu;
+    return x ^ (x >> 16);
+}
+
+uint32_t number_bucket(int32_t value, int bits) { return bits == 0 ? 0 : number_hash(value) >> (32 - bits); }
+
+// Hashes the numbers a subquery kept, in place: they are reordered into
+// buckets by their hashes' top bits (about four a bucket), and only where
+// each bucket starts is added, a quarter of the numbers' room; a hash table
+// of places beside them took twice theirs. Their order no longer matters: =
+// ANY and <> ALL come to the same answer in any order. 0, or -1 with code 1.
+int bucket_kept_numbers(VdbQuerySpec* q) {
+    const auto n = static_cast<uint32_t>(q->kept_count);
+    int bits = 0;
+    while (bits < 30 && (uint32_t{4} << bits) < n) ++bits;
+    const size_t buckets = size_t{1} << bits;
+    auto* starts = static_cast<uint32_t*>(vdb_mem_alloc(sizeof(uint32_t) * (buckets + 1)));
+    if (starts == nullptr) return -1;
+    int32_t* a = q->kept_ints;
+    for (uint32_t i = 0; i < n; ++i) ++starts[number_bucket(a[i], bits) + 1];
+    for (size_t b = 0; b < buckets; ++b) starts[b + 1] += starts[b];
+    // Each number is moved into its bucket's next free place, the number
+    // there taken on to its own bucket, until the place gets one of its own.
+    auto* next = static_cast<uint32_t*>(vdb_mem_alloc(sizeof(uint32_t) * buckets));
+    if (next == nullptr) {
+        int kept = vdb_error;
+        vdb_mem_free(starts);
+        vdb_error = kept;
+        return -1;
+    }
+    std::memcpy(next, starts, sizeof(uint32_t) * buckets);
+    for (size_t b = 0; b < buckets; ++b) {
+        while (next[b] < starts[b + 1]) {
+            int32_t v = a[next[b]];
+            for (uint32_t d = number_bucket(v, bits); d != b; d = number_bucket(v, bits)) std::swap(v, a[next[d]++]);
+            a[next[b]++] = v;
+        }
+    }
+    int kept = vdb_error;
+    vdb_mem_free(next);
+    vdb_error = kept;
+    q->in_buckets = starts;
+    q->in_bucket_bits = bits;
+    return 0;
+}
+
+// Whether the bucketed numbers hold a value.
+bool buckets_hold(const VdbQuerySpec* q, int32_t value) {
+    const uint32_t b = number_bucket(value, q->in_bucket_bits);
+    for (uint32_t i = q->in_buckets[b]; i < q->in_buckets[b + 1]; ++i) {
+        if (q->kept_ints[i] == value) return true;
+    }
+    return false;
+}
+
 // Hashes the kept values of a subquery that refers to no outer column, for
 // = ANY and <> ALL: reads the rest of its rows first, and gives up (state -1)
 // when they end in an error (replayed one by one, the error comes where a
@@ -1200,6 +1318,15 @@ int build_in_index(VdbQuerySpec* q, SubqueryRows& rows) {
     }
     vdb_error = kept;
     if (q->kept_end != VDB_E_END_OF_DATA) return q->in_state;
+    if (q->kept_ints != nullptr) {
+        if (bucket_kept_numbers(q) != 0) {
+            vdb_error = kept;
+            return q->in_state;
+        }
+        q->in_type = q->kept_int_type;
+        q->in_has_null = 0;
+        return q->in_state = 1;
+    }
     int type = 0;
     bool has_null = false;
     for (int i = 0; i < q->kept_count; ++i) {
@@ -1234,7 +1361,8 @@ bool set_holds(VdbValueSet* set, const VdbValue* v) {
 int hashed_quantified(const VdbExpr* e, VdbQuerySpec* q, const VdbValue* left) {
     if (q->kept_count == 0) return e->all ? VDB_TRUE : VDB_FALSE;
     if (vdb_value_is_null(left)) return VDB_UNKNOWN;
-    if (set_holds(&q->in_values, left)) return e->all ? VDB_FALSE : VDB_TRUE;
+    const bool held = q->in_buckets != nullptr ? buckets_hold(q, left->u.i) : set_holds(&q->in_values, left);
+    if (held) return e->all ? VDB_FALSE : VDB_TRUE;
     if (q->in_has_null) return VDB_UNKNOWN;
     return e->all ? VDB_TRUE : VDB_FALSE;
 }
@@ -1358,20 +1486,41 @@ uint32_t value_hash(const VdbValue* v) {
     }
 }
 
+// A chunk of an arena begins with the chunk before it and its own size.
+constexpr size_t kArenaChunk = 65536;
+constexpr size_t kArenaHead = 2 * sizeof(void*);
+
+void* chunk_before(void* chunk) {
+    void* before = nullptr;
+    std::memcpy(&before, chunk, sizeof before);
+    return before;
+}
+
+size_t chunk_size(const void* chunk) {
+    size_t size = 0;
+    std::memcpy(&size, static_cast<const char*>(chunk) + sizeof(void*), sizeof size);
+    return size;
+}
+
 // Room for n bytes in an arena, aligned for any value when aligned (texts
 // need none): null with code 1 when memory runs out. Chunks are 64 KiB, or
-// as large as one request.
+// as large as one request; a spare chunk is taken before a new one.
 void* arena_take(VdbArena* arena, size_t n, bool aligned = true) {
-    constexpr size_t kChunk = 65536;
-    constexpr size_t kHead = sizeof(void*);
     if (aligned) arena->used = (arena->used + 7) & ~size_t{7};
     if (arena->last == nullptr || arena->used + n > arena->size) {
-        const size_t size = std::max(kChunk, kHead + n);
-        void* chunk = vdb_mem_alloc(size);
-        if (chunk == nullptr) return nullptr;
+        void* chunk = nullptr;
+        size_t size = std::max(kArenaChunk, kArenaHead + n);
+        if (size == kArenaChunk && arena->spare != nullptr) {
+            chunk = arena->spare;
+            arena->spare = chunk_before(chunk);
+        } else {
+            chunk = vdb_mem_alloc(size);
+            if (chunk == nullptr) return nullptr;
+            std::memcpy(static_cast<char*>(chunk) + sizeof(void*), &size, sizeof size);
+        }
         std::memcpy(chunk, &arena->last, sizeof arena->last);
         arena->last = chunk;
-        arena->used = kHead;
+        arena->used = kArenaHead;
         arena->size = size;
         arena->total += size;
     }
@@ -1380,17 +1529,41 @@ void* arena_take(VdbArena* arena, size_t n, bool aligned = true) {
     return at;
 }
 
-// Frees an arena's chunks and empties it.
-void arena_free(VdbArena* arena) {
+// Frees a list of chunks.
+void free_chunks(void* chunk) {
     int kept = vdb_error;
-    for (void* chunk = arena->last; chunk != nullptr;) {
-        void* before = nullptr;
-        std::memcpy(&before, chunk, sizeof before);
+    while (chunk != nullptr) {
+        void* before = chunk_before(chunk);
         vdb_mem_free(chunk);
         chunk = before;
     }
     vdb_error = kept;
+}
+
+// Frees an arena's chunks and empties it.
+void arena_free(VdbArena* arena) {
+    free_chunks(arena->last);
+    free_chunks(arena->spare);
     *arena = VdbArena{};
+}
+
+// Empties an arena, keeping its chunks of the usual size to be taken again:
+// memory given back and asked for anew would be paged in anew.
+void arena_rewind(VdbArena* arena) {
+    for (void* chunk = arena->last; chunk != nullptr;) {
+        void* before = chunk_before(chunk);
+        if (chunk_size(chunk) == kArenaChunk) {
+            std::memcpy(chunk, &arena->spare, sizeof arena->spare);
+            arena->spare = chunk;
+        } else {
+            int kept = vdb_error;
+            vdb_mem_free(chunk);
+            vdb_error = kept;
+        }
+        chunk = before;
+    }
+    arena->last = nullptr;
+    arena->used = arena->size = arena->total = 0;
 }
 
 // A copy of a value whose text or date-time record is copied into the
@@ -1577,8 +1750,11 @@ int spill_partition(const VdbValue* v, int level) {
 // move its values to file (looked at every kSpillLookEvery values).
 bool value_set_outgrown(const VdbValueSet* set) {
     if (set->borrowed != 0 || set->level >= kMaxSpillLevel || set->count % kSpillLookEvery != 0) return false;
-    const size_t bytes = static_cast<size_t>(set->capacity) * sizeof(uint32_t) +
-                         static_cast<size_t>(set->values_capacity) * sizeof(VdbValue) + set->arena.total;
+    // The memory a set of its values grown from empty would take: one
+    // emptied by a spill keeps its slots and values for those that follow.
+    const size_t slots = std::bit_ceil(std::max<size_t>(2 * static_cast<size_t>(set->count) + 2, kFirstSetCapacity));
+    const size_t values = std::bit_ceil(std::max<size_t>(static_cast<size_t>(set->count), kFirstSetCapacity));
+    const size_t bytes = slots * sizeof(uint32_t) + values * sizeof(VdbValue) + set->arena.total;
     // Its slots and values grow by doubling, the old beside the new while
     // they move: the set goes to file before that would pass the memory.
     return 2 * bytes > vdb_sort_memory();
@@ -1644,6 +1820,29 @@ int spill_put(VdbSetSpill* spill, const VdbValue* v, int level) {
     return 0;
 }
 
+// Empties a set of its own values in memory, keeping its slots, its values
+// array and its arena's chunks for the values to come: freed and taken
+// again, each block would be paged in again. Its partitions stay.
+void value_set_empty(VdbValueSet* set) {
+    if (set->slots != nullptr && set->count > 0) {
+        if (static_cast<int64_t>(set->count) * 16 < set->capacity) {
+            // Few values in many slots (a partition's in the slots a whole
+            // set grew to): each value's slot is found and freed.
+            const uint32_t mask = static_cast<uint32_t>(set->capacity) - 1;
+            for (int i = 0; i < set->count; ++i) {
+                const uint32_t place = static_cast<uint32_t>(i) + 1;
+                uint32_t at = value_hash(&set->values[i]) & mask;
+                while (set->slots[at] != place) at = (at + 1) & mask;
+                set->slots[at] = 0;
+            }
+        } else {
+            std::memset(set->slots, 0, sizeof(uint32_t) * static_cast<size_t>(set->capacity));
+        }
+    }
+    set->count = 0;
+    arena_rewind(&set->arena);
+}
+
 // Moves the values the set holds in memory into its partitions (made on the
 // first call) and empties it in memory. 0, or -1 with the code (1 when memory
 // runs out, else that of the file).
@@ -1664,7 +1863,7 @@ int value_set_spill(VdbValueSet* set) {
     for (int i = 0; i < set->count; ++i) {
         if (spill_put(set->spill, &set->values[i], set->level) != 0) return -1;
     }
-    value_set_forget(set);
+    value_set_empty(set);
     return 0;
 }
 
@@ -2060,28 +2259,36 @@ int agg_take(VdbAggregate* a, const VdbValue& v) {
 }
 
 // Takes each distinct value of a set that moved to file into its aggregate,
-// one partition at a time. Returns vdb_error.
+// one partition at a time, each made distinct in the set's own memory (a
+// partition that outgrows it is split again, one level down). The set ends
+// empty. Returns vdb_error.
 int agg_take_spilled(VdbAggregate* a, VdbValueSet* set) {
     if (value_set_spill(set) != 0 || spill_finish_writing(set->spill) != 0) return vdb_error;
-    for (int p = 0; p < kPartitions; ++p) {
-        VdbValueSet part{};
-        part.level = set->level + 1;
-        int rc = spill_read_partition(set->spill, p, [&](const VdbValue* v) {
-            const int added = value_set_add(&part, v);
+    VdbSetSpill* spill = set->spill;
+    const int level = set->level;
+    set->spill = nullptr;
+    for (int p = 0; p < kPartitions && vdb_error == 0; ++p) {
+        set->level = level + 1;
+        int rc = spill_read_partition(spill, p, [&](const VdbValue* v) {
+            const int added = value_set_add(set, v);
             if (added < 0) return -1;
-            if (added == 1 && value_set_outgrown(&part) && value_set_spill(&part) != 0) return -1;
+            if (added == 1 && value_set_outgrown(set) && value_set_spill(set) != 0) return -1;
             return 0;
         });
         if (rc == 0) {
-            if (part.spill != nullptr) {
-                agg_take_spilled(a, &part);
+            if (set->spill != nullptr) {
+                agg_take_spilled(a, set);
             } else {
-                for (int i = 0; i < part.count && vdb_error == 0; ++i) agg_take(a, part.values[i]);
+                for (int i = 0; i < set->count && vdb_error == 0; ++i) agg_take(a, set->values[i]);
             }
         }
-        value_set_clear(&part);
-        if (rc != 0 || vdb_error != 0) return vdb_error;
+        spill_free(set->spill);
+        set->spill = nullptr;
+        value_set_empty(set);
+        if (rc != 0) break;
     }
+    spill_free(spill);
+    set->level = level;
     return vdb_error;
 }
 
@@ -2294,6 +2501,13 @@ void vdb_subquery_forget(VdbQuerySpec* query) {
         vdb_error = kept;
     }
     query->kept = nullptr;
+    int kept = vdb_error;
+    vdb_mem_free(query->kept_ints);
+    vdb_mem_free(query->in_buckets);
+    vdb_error = kept;
+    query->kept_ints = nullptr;
+    query->in_buckets = nullptr;
+    query->in_bucket_bits = 0;
     query->kept_open = 0;
     query->kept_count = 0;
     query->kept_capacity = 0;

@@ -166,7 +166,9 @@ public:
         *failed = false;
         if (taken_ >= 0) {
             // The run of the record given last moves on only now: its window
-            // held that record.
+            // held that record. It stays at the heap's top, with its next
+            // record, and sinks to its place (one pass down, where taking it
+            // out and putting it back took two).
             const long r = taken_;
             taken_ = -1;
             Run& w = run_[static_cast<size_t>(r)];
@@ -175,14 +177,14 @@ public:
                     *failed = true;
                     return nullptr;
                 }
-                heap_.push_back(r);
-                std::push_heap(heap_.begin(), heap_.end(), After{this});
+                sift_down_top();
+            } else {
+                std::pop_heap(heap_.begin(), heap_.end(), After{this});
+                heap_.pop_back();
             }
         }
         if (heap_.empty()) return nullptr;
-        std::pop_heap(heap_.begin(), heap_.end(), After{this});
-        taken_ = heap_.back();
-        heap_.pop_back();
+        taken_ = heap_.front();
         return top_[static_cast<size_t>(taken_)];
     }
 
@@ -210,6 +212,20 @@ private:
         const auto* y = top_[static_cast<size_t>(b)];
         int c = sort_.scan != nullptr ? compare_keys(sort_.scan, sort_.keys_in_row, x, y, coded_) : sort_.compare(x, y);
         return c > 0 || (c == 0 && a > b);
+    }
+    // Moves the heap's top down below every run whose record comes first.
+    void sift_down_top() {
+        const size_t n = heap_.size();
+        size_t i = 0;
+        for (;;) {
+            size_t first = i;
+            for (size_t c = 2 * i + 1; c <= 2 * i + 2 && c < n; ++c) {
+                if (after(heap_[first], heap_[c])) first = c;
+            }
+            if (first == i) return;
+            std::swap(heap_[i], heap_[first]);
+            i = first;
+        }
     }
     // The run's next record, read into its window when it lies past it.
     const uint8_t* head(Run& w) {

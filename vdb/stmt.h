@@ -168,7 +168,8 @@ struct VdbArena {
     void* last;   // the newest chunk, null when none
     size_t used;  // bytes of it in use
     size_t size;  // its bytes
-    size_t total; // bytes of all its chunks
+    size_t total; // bytes of all its chunks in use
+    void* spare;  // chunks emptied by a rewind, taken again before new ones
 };
 
 // A set of distinct non-null values (the values a DISTINCT aggregate has
@@ -246,6 +247,19 @@ struct VdbQuerySpec {
     int kept_end;       // 0 while rows may follow, else the code that ended them
     VdbValue* kept;
     VdbArena kept_arena;  // the kept values' texts and date-time records
+    // While every value kept is a SMALLINT or INTEGER of one type (and none
+    // is null), the values are kept as 4-byte numbers instead of kept:
+    // kept_ints holds kept_count of them (kept_capacity room), of type
+    // kept_int_type and length kept_int_length.
+    int32_t* kept_ints;
+    int kept_int_type;
+    int kept_int_length;
+    // Numbers kept that way are hashed for = ANY and <> ALL by reordering
+    // them into 2^in_bucket_bits buckets by a hash: bucket b holds
+    // kept_ints[in_buckets[b]] to kept_ints[in_buckets[b + 1] - 1]. Null
+    // while not built.
+    uint32_t* in_buckets;
+    int in_bucket_bits;
     // The kept values hashed for = ANY and <> ALL (IN and NOT IN), once they
     // are all read and share one type: in_state 0 until tried, 1 built, -1
     // not usable. in_values holds the values that are not null; has_null

@@ -385,16 +385,18 @@ TEST_F(ExecTest, DistinctAggregatesPastTheSortMemoryGiveTheSameAnswers) {
             // 22,000 distinct numbers: more than 64 partitions of 256.
             const int32_t v = static_cast<int32_t>((static_cast<int64_t>(i) * 7919) % 22000);
             const std::string d = std::to_string(v) + ".25";
-            const std::string name = "n" + std::to_string((i * 31) % 20000);
+            // Every 97th name is null.
+            const std::string name = i % 97 == 0 ? "" : "n" + std::to_string((i * 31) % 20000);
             const int second = (i * 13) % 86400;
             char when[40];
             std::snprintf(when, sizeof when, "2020/01/01 %02d:%02d:%02d", second / 3600, second / 60 % 60, second % 60);
             vs.insert(v);
-            names.insert(name);
+            if (!name.empty()) names.insert(name);
             seconds.insert(second);
             group_vs[g].insert(v);
-            group_names[g].insert(name);
-            std::vector<Host> hosts{int_value(g), int_value(v), text_value(d), text_value(name), text_value(when)};
+            if (!name.empty()) group_names[g].insert(name);
+            std::vector<Host> hosts{int_value(g), int_value(v), text_value(d),
+                                    name.empty() ? null_value() : text_value(name), text_value(when)};
             Array binds(hosts);
             ASSERT_EQ(vdb_execute(st, &binds.array), 0) << i;
         }
@@ -430,8 +432,12 @@ TEST_F(ExecTest, DistinctAggregatesPastTheSortMemoryGiveTheSameAnswers) {
         {"SELECT g, COUNT(DISTINCT v) FROM big GROUP BY g", 2, want_counts},
         {"SELECT g, SUM(DISTINCT v) FROM big WHERE g > 0 GROUP BY g", 2, want_sums},
         {"SELECT g, COUNT(DISTINCT name) FROM big GROUP BY g", 2, want_names},
+        {"SELECT COUNT(DISTINCT name), COUNT(*) FROM big WHERE g > 5", 2, {"0|0"}},
     };
-    for (const char* memory : {"", "4096"}) {
+    // The sort memory as it is; so small that a partition is split again;
+    // and one where the set grows to many times the slots a partition needs
+    // before it moves to file (its slots are emptied one by one).
+    for (const char* memory : {"", "4096", "262144"}) {
         SCOPED_TRACE(std::string("sort memory ") + memory);
         std::optional<ost_test::ScopedEnv> env;
         if (*memory != 0) env.emplace("VDB_SORT_MEMORY", memory);
@@ -544,6 +550,188 @@ TEST_F(ExecTest, DistinctCountsAndInSubqueriesOverThousandsOfTextsAndNumbers) {
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(query(c.sql, 1), Rows{c.want});
+    }
+}
+
+// A subquery's numbers are kept as 4-byte numbers and hashed into buckets in
+// place while they are all of one type and none is null; a null after them
+// moves them back among whole values. Every answer is the one worked out
+// here: IN and NOT IN through the buckets, a comparison that reads the
+// numbers one by one, a left side of another type (compared with the
+// numbers one by one after they were reordered into buckets), nulls on
+// either side, the ends of the integer range, an empty subquery, a second
+// execution with other binds, and a DELETE of half a table.
+TEST_F(ExecTest, InOverSubqueryNumbersGivesTheSameAnswers) {
+    ASSERT_EQ(run("CREATE TABLE t (id INT, v INT, d DOUBLE)"), 0);
+    ASSERT_EQ(run("CREATE TABLE h (id INT, w INT, s INT)"), 0);
+    constexpr int kRows = 6000;
+    std::vector<std::vector<int32_t>> t, h;
+    for (int id = 0; id < kRows; ++id) {
+        const int32_t v = id % 17 == 0 ? INT_MIN : (id % 5 == 0 ? -id : (id * 7) % 3001);
+        t.push_back({id, v, id});
+    }
+    for (int i = 0; i < kRows / 2; ++i) {
+        // Ids of every other row, each twice, the two ends of the range among
+        // them; w null for one row in eight, after the first hundred.
+        const int32_t id = i == 7 ? 2147483647 : (i == 8 ? -2147483647 : (i * 2) % kRows);
+        const int32_t w = i >= 100 && i % 8 == 0 ? INT_MIN : (i * 13) % 4000 - 1000;
+        h.push_back({id, w, i % 300});
+        h.push_back({id, w, i % 300});
+    }
+    insert("t", t);
+    insert("h", h);
+    std::set<int32_t> ids, ws, ws_first;
+    for (const auto& r : h) {
+        ids.insert(r[0]);
+        if (r[1] != INT_MIN) ws.insert(r[1]);
+    }
+    for (size_t i = 0; i < 200; ++i) ws_first.insert(h[i][1]);
+    auto count = [&](auto keep) {
+        int n = 0;
+        for (const auto& r : t) n += keep(r) ? 1 : 0;
+        return std::to_string(n);
+    };
+    const int32_t max_w = *ws.rbegin();
+    const struct {
+        const char* sql;
+        std::string want;
+    } kCases[] = {
+        {"SELECT COUNT(*) FROM t WHERE id IN (SELECT id FROM h)", count([&](auto& r) { return ids.count(r[0]) > 0; })},
+        {"SELECT COUNT(*) FROM t WHERE id NOT IN (SELECT id FROM h)",
+         count([&](auto& r) { return ids.count(r[0]) == 0; })},
+        {"SELECT COUNT(*) FROM t WHERE v IN (SELECT id FROM h)",
+         count([&](auto& r) { return r[1] != INT_MIN && ids.count(r[1]) > 0; })},
+        // Numbers with a null after a hundred rows of them: NOT IN is never
+        // true, IN only for values among them.
+        {"SELECT COUNT(*) FROM t WHERE v IN (SELECT w FROM h)",
+         count([&](auto& r) { return r[1] != INT_MIN && ws.count(r[1]) > 0; })},
+        {"SELECT COUNT(*) FROM t WHERE v NOT IN (SELECT w FROM h)", "0"},
+        {"SELECT COUNT(*) FROM t WHERE v NOT IN (SELECT w FROM h WHERE id < 200)",
+         count([&](auto& r) { return r[1] != INT_MIN && ws_first.count(r[1]) == 0; })},
+        {"SELECT COUNT(*) FROM t WHERE v < ANY (SELECT w FROM h WHERE w IS NOT NULL)",
+         count([&](auto& r) { return r[1] != INT_MIN && r[1] < max_w; })},
+        {"SELECT COUNT(*) FROM t WHERE v <> ALL (SELECT w FROM h WHERE w IS NOT NULL)",
+         count([&](auto& r) { return r[1] != INT_MIN && ws.count(r[1]) == 0; })},
+        {"SELECT COUNT(*) FROM t WHERE d IN (SELECT id FROM h)", count([&](auto& r) { return ids.count(r[2]) > 0; })},
+        {"SELECT COUNT(*) FROM t WHERE id IN (SELECT s FROM h)", count([&](auto& r) { return r[0] < 300; })},
+        {"SELECT COUNT(*) FROM t WHERE id IN (SELECT id FROM h WHERE id < -2147483646)", "0"},
+        {"SELECT COUNT(*) FROM t WHERE id IN (SELECT id FROM h WHERE w > 1000000)", "0"},
+        {"SELECT COUNT(*) FROM t WHERE id NOT IN (SELECT id FROM h WHERE w > 1000000)", std::to_string(kRows)},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.sql);
+        EXPECT_EQ(query(c.sql, 1), Rows{c.want});
+    }
+    // One statement executed again with another bound: its numbers are
+    // kept and hashed again.
+    VdbStatement* st = statement();
+    ASSERT_EQ(vdb_prepare(st, "SELECT COUNT(*) FROM t WHERE id IN (SELECT id FROM h WHERE id < :b)"), 0);
+    for (int32_t bound : {10, 4000, -5}) {
+        SCOPED_TRACE(bound);
+        std::vector<Host> hosts{int_value(bound)};
+        Array binds(hosts);
+        ASSERT_EQ(vdb_execute(st, &binds.array), 0);
+        EXPECT_EQ(rows(st, 1), Rows{count([&](auto& r) { return r[0] < bound && ids.count(r[0]) > 0; })});
+    }
+    free_statement(st);
+    // Every even id but 14 and 16 (whose places hold the ends of the range).
+    ASSERT_EQ(run("DELETE FROM t WHERE id IN (SELECT id FROM h)"), 0);
+    EXPECT_EQ(vdb_rows_affected, kRows / 2 - 2);
+    EXPECT_EQ(query("SELECT COUNT(*), MIN(id), MAX(id) FROM t", 3),
+              Rows{std::to_string(kRows / 2 + 2) + "|1|" + std::to_string(kRows - 1)});
+    EXPECT_EQ(query("SELECT id FROM t WHERE id < 20", 1),
+              (Rows{"1", "3", "5", "7", "9", "11", "13", "14", "15", "16", "17", "19"}));
+    EXPECT_EQ(query("SELECT COUNT(*) FROM t WHERE id IN (SELECT id FROM h)", 1), Rows{"0"});
+}
+
+// UPDATE and DELETE read their subqueries' tables themselves, and their
+// target's rows for the columns the statement names: each change, rolled
+// back after it, leaves the table worked out here, whether its subquery is
+// plain, grouped, nested, correlated or gives one value, and whether the
+// target's columns are read by the condition, the SET values or neither.
+TEST_F(ExecTest, ChangesWithSubqueriesLeaveTheRowsWorkedOutHere) {
+    ASSERT_EQ(run("CREATE TABLE t (id INT, g INT, v INT)"), 0);
+    ASSERT_EQ(run("CREATE TABLE u (k INT, w INT)"), 0);
+    struct Row {
+        int32_t id, g, v;  // v INT_MIN: null
+    };
+    std::vector<Row> t;
+    std::vector<std::vector<int32_t>> t_rows, u_rows;
+    for (int32_t id = 0; id < 400; ++id) {
+        t.push_back({id, id % 7, id % 13 == 0 ? INT_MIN : (id * 3) % 101});
+        t_rows.push_back({t.back().id, t.back().g, t.back().v});
+    }
+    for (int32_t i = 0; i < 50; ++i) u_rows.push_back({(i * 3) % 60, i % 5});
+    insert("t", t_rows);
+    insert("u", u_rows);
+    ASSERT_EQ(vdb_commit(db_), 0);
+    auto u_has = [&](auto test) {
+        return std::any_of(u_rows.begin(), u_rows.end(), [&](const auto& r) { return test(r[0], r[1]); });
+    };
+    int32_t max_k = 0;
+    for (const auto& r : u_rows) max_k = std::max(max_k, r[0]);
+    auto rows_of = [](const std::vector<Row>& rows) {
+        Rows out;
+        for (const Row& r : rows) out.push_back(std::to_string(r.id) + "|" + std::to_string(r.g) + "|" + text_of(r.v));
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    auto deleted = [&](auto gone) {
+        std::vector<Row> left;
+        for (const Row& r : t) {
+            if (!gone(r)) left.push_back(r);
+        }
+        return rows_of(left);
+    };
+    auto updated = [&](auto change) {
+        std::vector<Row> out = t;
+        for (Row& r : out) change(r);
+        return rows_of(out);
+    };
+    const struct {
+        const char* sql;
+        Rows want;
+    } kCases[] = {
+        {"DELETE FROM t WHERE g IN (SELECT w FROM u WHERE k > 30)",
+         deleted([&](const Row& r) { return u_has([&](int32_t k, int32_t w) { return k > 30 && w == r.g; }); })},
+        {"DELETE FROM t WHERE EXISTS (SELECT * FROM u WHERE u.k = t.id)",
+         deleted([&](const Row& r) { return u_has([&](int32_t k, int32_t) { return k == r.id; }); })},
+        {"DELETE FROM t WHERE id > (SELECT MAX(k) FROM u)", deleted([&](const Row& r) { return r.id > max_k; })},
+        {"DELETE FROM t WHERE v IN (SELECT k FROM u)",
+         deleted([&](const Row& r) {
+             return r.v != INT_MIN && u_has([&](int32_t k, int32_t) { return k == r.v; });
+         })},
+        {"UPDATE t SET v = v + 1 WHERE id IN (SELECT k FROM u GROUP BY k)",
+         updated([&](Row& r) {
+             if (r.v != INT_MIN && u_has([&](int32_t k, int32_t) { return k == r.id; })) ++r.v;
+         })},
+        {"UPDATE t SET v = g WHERE g NOT IN (SELECT w FROM u WHERE k < 12)",
+         updated([&](Row& r) {
+             if (!u_has([&](int32_t k, int32_t w) { return k < 12 && w == r.g; })) r.v = r.g;
+         })},
+        {"UPDATE t SET g = 9 WHERE g IN (SELECT w FROM u WHERE k IN (SELECT k FROM u WHERE w > 2))",
+         updated([&](Row& r) {
+             const bool in = u_has([&](int32_t k, int32_t w) {
+                 return w == r.g && u_has([&](int32_t k2, int32_t w2) { return k2 == k && w2 > 2; });
+             });
+             if (in) r.g = 9;
+         })},
+        {"UPDATE t SET v = g + 1 WHERE EXISTS (SELECT * FROM u WHERE u.w = t.g AND u.k > t.id)",
+         updated([&](Row& r) {
+             if (u_has([&](int32_t k, int32_t w) { return w == r.g && k > r.id; })) r.v = r.g + 1;
+         })},
+        {"UPDATE t SET v = 5 WHERE id IN (SELECT k FROM u)",
+         updated([&](Row& r) {
+             if (u_has([&](int32_t k, int32_t) { return k == r.id; })) r.v = 5;
+         })},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.sql);
+        ASSERT_EQ(run(c.sql), 0);
+        Rows got = query("SELECT id, g, v FROM t", 3);
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(got, c.want);
+        ASSERT_EQ(vdb_rollback(db_), 0);
     }
 }
 
