@@ -54,6 +54,10 @@ bash "$here/scripts/deps.sh"
 export CCACHE_DIR=${CCACHE_DIR:-/var/tmp/ostrivans-ccache}
 # Hits across clones in other folders: paths are hashed relative to the tree.
 export CCACHE_BASEDIR=$here CCACHE_NOHASHDIR=true
+# A miss is looked up by the source and the headers the compiler lists in its
+# dependency file, without running the preprocessor first: on a cold cache
+# that run is about a twentieth of every compile's time, for nothing.
+export CCACHE_DEPEND=${CCACHE_DEPEND:-true}
 jobs=$(nproc)
 
 phase "build Debug, GCC, sanitized"
