@@ -158,6 +158,10 @@ struct CalcCompiled {
     // The last binding found name k at place k of the frame's declared
     // locals, for every name (see bind_in_place).
     bool in_places = false;
+    // The last binding found every name among the frame's declared locals,
+    // name k at place places[k] (see bind_in_place).
+    bool all_places = false;
+    std::vector<uint8_t> places;
     // An assignment "x = x + 1" (see take_pair, quick_assign).
     bool counting_up = false;
 };
@@ -929,6 +933,17 @@ bool places_in_order(const CalcCompiled* c) {
     return !c->names.empty();
 }
 
+// Notes after a binding whether every name was found among the frame's
+// declared locals, and at which places (see bind_in_place).
+void places_note(CalcCompiled* c) {
+    const size_t count = c->names.size();
+    c->all_places = c->bound && count > 0;
+    for (size_t k = 0; c->all_places && k < count; ++k) c->all_places = c->names[k].declared >= 0;
+    if (!c->all_places) return;
+    c->places.resize(count);
+    for (size_t k = 0; k < count; ++k) c->places[k] = static_cast<uint8_t>(c->names[k].declared);
+}
+
 // Binds every name to the current frame's variable: the variables per name,
 // or null when a name is no variable there. With calls in the expression
 // every name must be one of the frame's own locals: a procedure called in
@@ -957,6 +972,26 @@ inline ZelVariable* const* bind_in_place(CalcCompiled* c) {
             for (size_t k = 0; all && k < count; ++k) all = frame->declared[k] != nullptr;
             if (all) return frame->declared;
         }
+        if (c->all_places && frame->declared_fixed && zel_var_hooks_installed()) {
+            // Every frame of the procedure holds the same local at each
+            // place: name k is the local at its place, while that is still
+            // declared.
+            const uint8_t* places = c->places.data();
+            ZelVariable** variables = c->variables.data();
+            size_t k = 0;
+            for (; k < count; ++k) {
+                const uint8_t place = places[k];
+                if (place >= frame->declared_count || frame->declared[place] == nullptr) break;
+                variables[k] = frame->declared[place];
+            }
+            if (k == count) {
+                c->frame = frame;
+                c->generation = zel_binding_generation;
+                c->bound = true;
+                c->globals = false;
+                return variables;
+            }
+        }
         return bind_anew(c, frame);
     }
     return c->bound ? c->variables.data() : nullptr;
@@ -971,6 +1006,7 @@ ZelVariable* const* bind_anew(CalcCompiled* c, const ZelFrame* frame) {
     c->globals = false;
     if (c->bound && bind_declared(c, frame)) {
         c->in_places = places_in_order(c);
+        places_note(c);
         return c->variables.data();
     }
     for (size_t k = 0; k < c->names.size(); ++k) {
@@ -995,6 +1031,7 @@ ZelVariable* const* bind_anew(CalcCompiled* c, const ZelFrame* frame) {
         }
     }
     c->in_places = c->bound && places_in_order(c);
+    places_note(c);
     return c->bound ? c->variables.data() : nullptr;
 }
 
@@ -1020,9 +1057,15 @@ bool plain_number(const char* text, size_t length, CalcValue* out) {
     }
 }
 
-// The number a variable whose digits are not written yet reads as, as
-// plain_number reads its digits: an integer up to nine digits, else a double.
+// The number a variable whose text is not written yet reads as, as
+// plain_number reads its text: pending digits as an integer up to nine
+// digits, else a double.
 bool pending_number(const ZelVariable* variable, CalcValue* out) {
+    // A text that is no whole number's digits has a point: a double.
+    if (variable->real_pending) {
+        calc_value_set_double(out, variable->number);
+        return true;
+    }
     if (!variable->text_pending) return false;
     const double number = variable->number;
     if (std::fabs(number) < 1e9) {
@@ -2113,12 +2156,7 @@ inline bool store_number(ZelVariable* target, double number) {
     if (length == 0) {
         // Any other number as its fifteen significant digits, with the
         // number they read as kept for the next read.
-        char text[kRealTextRoom];
-        double reads_as = 0;
-        const size_t real_length = calc_real_text(number, text, &reads_as);
-        if (real_length == 0) return false;
-        zel_var_put_real(target, text, real_length, reads_as);
-        return true;
+        return zel_var_put_real_number(target, number);
     }
     zel_var_put_digits(target, digits, length, number);
     return true;

@@ -593,9 +593,13 @@ constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7
 // two exact numbers, is the nearest double to the text's value. 0 for an
 // exact half, a product near a power of ten, or a number outside plain
 // notation: the caller then writes the text the slow way.
-size_t real_text_by_arithmetic(double real, char* out, double* reads_as) {
+// The fifteen significant digits of a number as real_text_by_arithmetic
+// finds them: rounded (in [10^14, 10^15)) with the point k digits from its
+// right, and the number their text reads as. False where that function
+// gives 0.
+bool real_parts(double real, long long* rounded_out, int* k_out, double* reads_as) {
     const double magnitude = std::fabs(real);
-    if (!(magnitude >= 1e-4) || !(magnitude < 1e14)) return 0;
+    if (!(magnitude >= 1e-4) || !(magnitude < 1e14)) return false;
     // The decimal exponent of the first digit, from the binary one: at most
     // one off, which the range test below mends.
     uint64_t bits = 0;
@@ -604,7 +608,7 @@ size_t real_text_by_arithmetic(double real, char* out, double* reads_as) {
     int exponent = (binary * 1233) >> 12;   // floor(binary * log10(2)), or one less
     int k = 14 - exponent;
     for (int tries = 0; tries < 2; ++tries) {
-        if (k < 0 || k > 22) return 0;
+        if (k < 0 || k > 22) return false;
         const double scaled = magnitude * kExactPowers[k];
         if (scaled < 1e14) {
             ++k;
@@ -614,19 +618,48 @@ size_t real_text_by_arithmetic(double real, char* out, double* reads_as) {
             break;
         }
     }
-    if (k < 1 || k > 18) return 0;
+    if (k < 1 || k > 18) return false;
     const double scaled = magnitude * kExactPowers[k];
-    if (!(scaled >= 1e14 + 1) || !(scaled < 1e15 - 1)) return 0;
+    if (!(scaled >= 1e14 + 1) || !(scaled < 1e15 - 1)) return false;
     const auto below = static_cast<long long>(scaled);   // its floor: it is positive
     const double floor = static_cast<double>(below);
     // The exact product is scaled + error; scaled - floor - 0.5 is exact.
     const double error = std::fma(magnitude, kExactPowers[k], -scaled);
     const double above_half = (scaled - floor - 0.5) + error;
-    if (above_half == 0) return 0;
+    if (above_half == 0) return false;
     const long long rounded = above_half > 0 ? below + 1 : below;
     const auto n = static_cast<double>(rounded);
     const double value = n / kExactPowers[k];
     *reads_as = real < 0 ? -value : value;
+    *rounded_out = rounded;
+    *k_out = k;
+    return true;
+}
+
+// The last of the fifteen digits of rounded that the text keeps (0 to 14):
+// trailing zeros of the fraction (the last k digits) are dropped.
+int real_last_kept(long long rounded, int k) {
+    int last = 14;
+    while (last > 14 - k && last > 0 && rounded % 10 == 0) {
+        rounded /= 10;
+        --last;
+    }
+    return last;
+}
+
+// The length of the text real_parts_text writes.
+size_t real_parts_length(bool negative, long long rounded, int k) {
+    const int last = real_last_kept(rounded, k);
+    const int integer_digits = 15 - k;
+    size_t length = negative ? 1 : 0;
+    if (integer_digits <= 0) return length + 2 + static_cast<size_t>(-integer_digits) + static_cast<size_t>(last + 1);
+    length += static_cast<size_t>(integer_digits);
+    if (last >= integer_digits) length += 1 + static_cast<size_t>(last - integer_digits + 1);
+    return length;
+}
+
+// Writes the text of the parts real_parts found; its length.
+size_t real_parts_text(bool negative, long long rounded, int k, char* out) {
     // The fifteen digits, then the point k digits from the right (zeros
     // before them when k is above 14), trailing zeros of the fraction dropped.
     char digits[16];
@@ -642,7 +675,7 @@ size_t real_text_by_arithmetic(double real, char* out, double* reads_as) {
     int last = 14;   // the last digit kept
     while (last > 14 - k && last > 0 && digits[last] == '0') --last;
     char* p = out;
-    if (real < 0) *p++ = '-';
+    if (negative) *p++ = '-';
     const int integer_digits = 15 - k;   // may be zero or less
     if (integer_digits <= 0) {
         *p++ = '0';
@@ -660,6 +693,29 @@ size_t real_text_by_arithmetic(double real, char* out, double* reads_as) {
     return static_cast<size_t>(p - out);
 }
 
+// calc_real_text by arithmetic: the fifteen significant digits of |real| are
+// n = round(|real| * 10^k) for the k that puts n in [10^14, 10^15), and the
+// text is n with a point k digits from its right. The product's rounding
+// error is known exactly (a fused multiply-add), so the side of the half on
+// which the exact product lies is known too; and n / 10^k, a division of
+// two exact numbers, is the nearest double to the text's value. 0 for an
+// exact half, a product near a power of ten, or a number outside plain
+// notation: the caller then writes the text the slow way.
+size_t real_text_by_arithmetic(double real, char* out, double* reads_as) {
+    long long rounded = 0;
+    int k = 0;
+    if (!real_parts(real, &rounded, &k, reads_as)) return 0;
+    return real_parts_text(real < 0, rounded, k, out);
+}
+
+// Whether the settings make calc_real_text write fifteen significant digits
+// in plain notation (see there).
+inline bool real_text_settings() {
+    if (calc_digits_detail::option_table[DECIMAL_PLACES] != PLACES_VARIABLE) return false;
+    const MsgDerived* derived = msg_derived();
+    return derived->decimal == '.' && derived->locale_decimal == '.';
+}
+
 }  // namespace
 
 size_t calc_real_text(double real, char* out, double* reads_as) {
@@ -668,9 +724,7 @@ size_t calc_real_text(double real, char* out, double* reads_as) {
     // with decimal places variable, drops trailing zeros, which "%.15g" has
     // none of. std::to_chars with a precision writes what printf writes in
     // the "C" locale.
-    if (calc_digits_detail::option_table[DECIMAL_PLACES] != PLACES_VARIABLE || !std::isfinite(real)) return 0;
-    const MsgDerived* derived = msg_derived();
-    if (derived->decimal != '.' || derived->locale_decimal != '.') return 0;
+    if (!std::isfinite(real) || !real_text_settings()) return 0;
     if (const size_t length = real_text_by_arithmetic(real, out, reads_as); length != 0) return length;
     const auto written = std::to_chars(out, out + kRealTextRoom - 1, real, std::chars_format::general, 15);
     if (written.ec != std::errc()) return 0;
@@ -681,6 +735,18 @@ size_t calc_real_text(double real, char* out, double* reads_as) {
     // double, as std::from_chars does.
     if (std::from_chars(out, written.ptr, *reads_as).ec != std::errc()) return 0;
     return length;
+}
+
+size_t calc_real_text_later(double real, double* reads_as) {
+    long long rounded = 0;
+    int k = 0;
+    if (!std::isfinite(real) || !real_text_settings() || !real_parts(real, &rounded, &k, reads_as)) return 0;
+    return real_parts_length(real < 0, rounded, k);
+}
+
+size_t calc_real_text_now(double real, char* out) {
+    double reads_as = 0;
+    return real_text_by_arithmetic(real, out, &reads_as);
 }
 
 bool calc_real_digits(double real, char* out, size_t size) {

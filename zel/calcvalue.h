@@ -210,6 +210,15 @@ constexpr size_t kRealTextRoom = 24;
 // gives it), and its length returned; 0 for any other value or setting,
 // which takes the formatter.
 size_t calc_real_text(double real, char* out, double* reads_as);
+// For a text to be written later: the length of the text calc_real_text
+// writes of real now, and in *reads_as the number it reads as, when that
+// text is written by arithmetic alone, whatever the settings are then
+// (calc_real_text_now writes it); 0 for any other value or setting.
+size_t calc_real_text_later(double real, double* reads_as);
+// The text of a number for which calc_real_text_later gave a length, as
+// calc_real_text wrote it then, into out (kRealTextRoom bytes at least);
+// its length.
+size_t calc_real_text_now(double real, char* out);
 // The digits of a whole number of magnitude below 1e15 as calc_whole_digits
 // writes them, whatever the number settings.
 size_t calc_integer_digits(long long whole, char* out);

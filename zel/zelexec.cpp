@@ -877,9 +877,11 @@ struct ZelCode {
     std::vector<ZelOp> ops;
     int loops = 0;          // for loops, each with a state in a run
     bool repeats = false;   // a loop: instructions may run more than once in a run
-    // The first instruction is the procedure's header and no other statement
-    // declares (vars, parms, deref, global): once a header of plain names has
-    // run, the frame's locals stand at the same places in every call.
+    // The first instruction is the procedure's header, followed by nothing
+    // but vars statements of plain names (zel_vars_plain) before any other,
+    // and no other statement declares (vars, parms, deref, global): once a
+    // header of plain names has run, the frame's locals stand at the same
+    // places in every call at each instruction.
     bool header_only = false;
     // The header's parameters were noted as plain names (they stay so while
     // the statement does): the frame of each run is fixed once it has run.
@@ -1064,7 +1066,18 @@ ZelCode* code_compile(ZelStatement* statements) {
         ZelStatement* header = code->ops[0].statement;
         zel_header_note(header, statement_cursor(header->text));
     }
-    for (size_t k = 1; k < code->ops.size() && code->header_only; ++k) {
+    // vars statements of plain names straight after the header run in every
+    // call, in order, before anything else: they add the same locals at the
+    // same places after the parameters in every frame. (A name of a
+    // parameter would take the parameter's place from it, which the
+    // instructions planned on the parameters alone read; see op_bound.)
+    size_t first = 1;
+    while (code->header_only && first < code->ops.size() && code->ops[first].kind == kOpStatement &&
+           zel_vars_plain(code->ops[first].statement, statement_cursor(code->ops[first].statement->text),
+                          code->ops[0].statement)) {
+        ++first;
+    }
+    for (size_t k = first; k < code->ops.size() && code->header_only; ++k) {
         const ZelStatement* s = code->ops[k].statement;
         code->header_only = s == nullptr || (s->type != ZS_VARS && s->type != ZS_PARMS && s->type != ZS_PARMS_DEREF &&
                                              s->type != ZS_GLOBAL);
@@ -1179,8 +1192,14 @@ void ready_make(ReadyRun* r, const ZelOp& op) {
     calc_quick_prepare(&statement->compiled, statement_cursor(statement->text), op.kind == kOpStatement, &r->run);
     r->calls = op.kind == kOpStatement && calc_compiled_has_calls_on_numbers(statement->compiled);
     r->generation = zel_binding_generation;
-    r->rounds_failures = 0;
-    r->rounds_wait = 0;
+    // A set-up that the binding decided is tried again in the new binding;
+    // one that failed on the values of the moment keeps waiting its passes
+    // (a loop whose body calls a procedure moves the binding on every pass,
+    // and would otherwise set its rounds up again each time).
+    if (r->rounds_wait == LONG_MAX) {
+        r->rounds_failures = 0;
+        r->rounds_wait = 0;
+    }
     r->rounds_none = false;
 }
 
@@ -2149,8 +2168,8 @@ inline long direct_step(ZelExecContext* context, const ZelOp& op, size_t pc, Las
 // instruction then binds by the names).
 inline ZelVariable* const* op_bound(const ZelExecContext* context, const ZelCode* code, const ZelOp& op) {
     const ZelFrame* frame = context->frame;
-    if (!frame->slots_unlinked || (frame->kind & ZEL_FRAME_OUTSIDE) != 0 || !zel_var_hooks_installed() ||
-        (op.plan_state <= 0 && !op_planned(code, op))) {
+    if (op.plan_state < 0 || !frame->slots_unlinked || (frame->kind & ZEL_FRAME_OUTSIDE) != 0 ||
+        !zel_var_hooks_installed() || (op.plan_state == 0 && !op_planned(code, op))) {
         return nullptr;
     }
     return frame->declared;

@@ -140,7 +140,7 @@ struct ZelStatement {
     uint16_t colons;       // number of ':' in text
     char* text;            // inline: the text after the keyword
     CalcCompiled* compiled;  // owned: the text's compiled expression, made on first run; null before
-    ZelParameterList* parameters;  // owned: a header's plain parameter names, read on first run; null before
+    ZelParameterList* parameters;  // owned: a header's parameter or a vars statement's names, read once; null before
 };
 
 struct ZelProcedure {
@@ -188,6 +188,14 @@ struct ZelVariable {
     // zel_var_text_make when a reader or writer of the bytes comes. Set only
     // for a frame's own locals (see zel_var_put_number).
     bool text_pending;
+    // The same for a number that is not whole: the first occurrence's text
+    // is the fifteen significant digits of pending_real as calc_real_text
+    // wrote them when it was stored (pending_length bytes, which
+    // calc_real_text_now writes), not written yet; number is what they read
+    // as. Set only for a frame's own locals (see zel_var_put_real_number).
+    bool real_pending;
+    uint8_t pending_length;
+    double pending_real;
     bool frame_local;       // one of the locals of the frame that declared it
     // A reader or writer of the bytes came (zel_var_text_make, which every
     // one of them calls first, ran): until then the bytes are all zero, as

@@ -476,6 +476,7 @@ inline ZelVariable& slot_record(ZelFrame* frame, size_t k, const KeptName& name,
     variable.number = 0;
     variable.number_length = 0;
     variable.text_pending = false;
+    variable.real_pending = false;
     variable.frame_local = true;
     variable.bytes_touched = false;
     variable.in_frame = true;
@@ -491,22 +492,23 @@ inline ZelVariable& slot_record(ZelFrame* frame, size_t k, const KeptName& name,
 // (which any local declared into the table after it does first). Null when
 // it does not fit (another table, the slots used up, a local of the name):
 // nothing has changed then.
-ZelVariable* slot_declare(const ZelExecContext* context, const Declaration& d) {
+// The same for a name whose hash is known, declared with a size (0: the
+// largest) and one occurrence.
+ZelVariable* slot_declare_hashed(const ZelExecContext* context, const KeptName& name, int hash, int size) {
     ZelFrame* frame = zel_current_frame;
-    if (context->global || frame == nullptr || d.occurrences > 1 ||
-        (frame->kind & (ZEL_FRAME_OWN_MODULE | ZEL_FRAME_OUTSIDE)) != 0 || frame->slot_count >= ZEL_FRAME_DECLARED_MAX) {
+    if (context->global || frame == nullptr || (frame->kind & (ZEL_FRAME_OWN_MODULE | ZEL_FRAME_OUTSIDE)) != 0 ||
+        frame->slot_count >= ZEL_FRAME_DECLARED_MAX) {
         return nullptr;
     }
-    const int hash = zel_name_hash(d.name);
     for (int k = frame->slots_linked; k < frame->slot_count; ++k) {
         const ZelVariable& slot = frame->slots[k].variable;
-        if (slot.hash == hash && std::strcmp(slot.name, d.name) == 0) return nullptr;
+        if (slot.hash == hash && std::strcmp(slot.name, name) == 0) return nullptr;
     }
     const Table locals{frame->local_bitmap, &frame->local_variables};
-    if (slot_find(local_slot(locals, hash), d.name, hash) != nullptr) return nullptr;
+    if (slot_find(local_slot(locals, hash), name, hash) != nullptr) return nullptr;
     if (!frame->slots_unlinked) frame->slot_hashes = 0;
     const size_t k = frame->slot_count;
-    ZelVariable& variable = slot_record(frame, k, d.name, hash, d.size == 0 ? ZEL_VAR_SIZE_MAX : d.size);
+    ZelVariable& variable = slot_record(frame, k, name, hash, size == 0 ? ZEL_VAR_SIZE_MAX : size);
     if (frame->declared_count < ZEL_FRAME_DECLARED_MAX) frame->declared[frame->declared_count++] = &variable;
     frame->slot_count = static_cast<uint8_t>(k + 1);
     frame->slot_hashes |= uint64_t{1} << (hash & 63);
@@ -515,7 +517,73 @@ ZelVariable* slot_declare(const ZelExecContext* context, const Declaration& d) {
     return &variable;
 }
 
+ZelVariable* slot_declare(const ZelExecContext* context, const Declaration& d) {
+    if (d.occurrences > 1) return nullptr;
+    return slot_declare_hashed(context, d.name, zel_name_hash(d.name), d.size);
+}
+
+// Adds a parameter of the name, which ends at offset end of the statement's
+// text, to a list being noted (below).
+void parameter_note(ZelParameterList* noted, const char* name, size_t end);
+
+// A vars statement of plain names noted (see vars_note): each declared as
+// the statement's reading would declare it, without reading the text again.
+int noted_declarations(ZelExecContext* context, const ZelParameterList& list) {
+    const char* cursor = context->cursor;
+    // No initialiser stands after a noted name.
+    context->cursor = nullptr;
+    for (const ZelParameterList::Parameter& parameter : list.parameters) {
+        if (slot_declare_hashed(context, parameter.name, parameter.hash, 0) != nullptr) continue;
+        if (const int error = declare(context, parameter.name, parameter.hash, 0, 0, nullptr); error != 0) {
+            context->cursor = cursor;
+            return error;
+        }
+    }
+    context->cursor = cursor + std::strlen(cursor);
+    return 0;
+}
+
+// Notes the names of a vars statement (its text from cursor) that is a
+// list of plain names alone, each followed by a comma or the end: the list
+// it declares on every run. Any other statement is noted as not plain.
+ZelParameterList* vars_note(ZelStatement* statement, const char* cursor) {
+    auto noted = std::make_unique<ZelParameterList>();
+    ZelExecContext context{};
+    context.text = statement->text;
+    context.cursor = cursor;
+    for (;;) {
+        Declaration d;
+        if (declaration_read(&context, &d, false) != 0 || d.has_occurrences || d.has_size) {
+            noted->plain = false;
+            break;
+        }
+        const char* after = txt_skip_blanks(context.cursor);
+        if (*after != ',' && *after != '\0') {
+            noted->plain = false;
+            break;
+        }
+        parameter_note(noted.get(), d.name, static_cast<size_t>(context.cursor - statement->text));
+        const int next = declaration_next(&context);
+        if (next < 0) {
+            noted->plain = false;
+            break;
+        }
+        if (next == 0) break;
+    }
+    statement->parameters = noted.release();
+    return statement->parameters;
+}
+
 int declarations(ZelExecContext* context) {
+    // A vars statement's own text reads the same on every run: its plain
+    // names are noted on the first run and declared from the note after that.
+    if (ZelStatement* statement = context->frame != nullptr ? context->frame->statement : nullptr;
+        statement != nullptr && statement->type == ZS_VARS && context->global == 0 && context->expanded == 0 &&
+        context->text == statement->text && context->cursor != nullptr) {
+        const ZelParameterList* list = statement->parameters;
+        if (list == nullptr) list = vars_note(statement, context->cursor);
+        if (list->plain) return noted_declarations(context, *list);
+    }
     for (;;) {
         Declaration d;
         if (const int error = declaration_read(context, &d, false); error != 0) return error;
@@ -982,6 +1050,43 @@ void zel_var_put_real(ZelVariable* variable, const char* text, size_t length, do
     zel_var_put_digits(variable, text, length, reads_as);
 }
 
+// The length of the text pending in a variable (see ZelVariable::text_pending
+// and real_pending), 0 for none.
+inline size_t pending_length(const ZelVariable* variable) {
+    if (variable->text_pending) return whole_length(variable->number);
+    return variable->real_pending ? variable->pending_length : 0;
+}
+
+bool zel_var_put_real_number(ZelVariable* variable, double real) {
+    // A frame's own local, as zel_var_put_number keeps a whole number: the
+    // text is written when the bytes are first read or written.
+    double reads_as = 0;
+    const size_t length = variable->frame_local && variable->size >= static_cast<int>(kRealTextRoom)
+                              ? calc_real_text_later(real, &reads_as)
+                              : 0;
+    // Fifteen digits that drop the fraction are the digits of the whole
+    // number they read as, kept as zel_var_put_number keeps those (a reader
+    // of pending digits takes them for a whole number's).
+    if (length != 0 && reads_as == std::trunc(reads_as)) return zel_var_put_number(variable, reads_as);
+    if (length != 0) {
+        // A longer pending text is written first: the store of a shorter one
+        // leaves the rest of its bytes after its zero byte.
+        if (length < pending_length(variable)) zel_var_text_make(variable);
+        variable->text_pending = false;
+        variable->real_pending = true;
+        variable->pending_real = real;
+        variable->pending_length = static_cast<uint8_t>(length);
+        variable->number = reads_as;
+        variable->number_length = 0;   // no kept text while the text is pending
+        return true;
+    }
+    char text[kRealTextRoom];
+    const size_t written = calc_real_text(real, text, &reads_as);
+    if (written == 0) return false;
+    zel_var_put_real(variable, text, written, reads_as);
+    return true;
+}
+
 size_t zel_var_whole_length(double whole) { return whole_length(whole); }
 
 bool zel_var_put_number(ZelVariable* variable, double whole) {
@@ -1002,6 +1107,9 @@ bool zel_var_put_number(ZelVariable* variable, double whole) {
         const bool no_shorter = (whole < 0) == (before < 0) ? std::fabs(whole) >= std::fabs(before)
                                                              : whole_length(whole) >= whole_length(before);
         if (!no_shorter && whole_length(whole) < whole_length(before)) zel_var_text_make(variable);
+    } else if (variable->real_pending) {
+        if (whole_length(whole) < variable->pending_length) zel_var_text_make(variable);
+        variable->real_pending = false;
     }
     variable->number = whole + 0.0;
     variable->number_length = 0;   // no kept text while the digits are pending
@@ -1009,15 +1117,32 @@ bool zel_var_put_number(ZelVariable* variable, double whole) {
     return true;
 }
 
-void zel_var_text_make(const ZelVariable* pending) {
-    // The record is never const itself: only the bytes it shows are made.
-    auto* variable = const_cast<ZelVariable*>(pending);
-    variable->bytes_touched = true;
-    if (!variable->text_pending) return;
+namespace {
+
+// Writes a first occurrence's pending text: the digits of a whole number
+// (ZelVariable::text_pending) or the text of another (real_pending). Out of
+// line: most calls of zel_var_text_make find nothing pending.
+[[gnu::noinline]] void pending_text_write(ZelVariable* variable) {
+    if (variable->real_pending) {
+        variable->real_pending = false;
+        char text[kRealTextRoom];
+        const size_t length = calc_real_text_now(variable->pending_real, text);
+        zel_var_put_digits(variable, text, length, variable->number);
+        return;
+    }
     variable->text_pending = false;
     char digits[kWholeDigitsRoom];
     const size_t length = calc_integer_digits(static_cast<long long>(variable->number), digits);
     zel_var_put_digits(variable, digits, length, variable->number);
+}
+
+}  // namespace
+
+void zel_var_text_make(const ZelVariable* pending) {
+    // The record is never const itself: only the bytes it shows are made.
+    auto* variable = const_cast<ZelVariable*>(pending);
+    variable->bytes_touched = true;
+    if (variable->text_pending || variable->real_pending) pending_text_write(variable);
 }
 
 size_t zel_var_put_at(ZelVariable* variable, size_t at, const char* text, size_t length) {
@@ -1091,6 +1216,7 @@ ZelVariable* variable_insert(const Slot& slot, const KeptName& kept, int hash, i
     variable->hash = hash;
     variable->number_length = 0;
     variable->text_pending = false;
+    variable->real_pending = false;
     ZelFrame* frame = zel_current_frame;
     const bool frame_local = frame != nullptr && slot.chain == &frame->local_variables;
     variable->frame_local = frame_local;
@@ -1135,6 +1261,7 @@ int zel_var_last_used(const ZelVariable* variable) {
 void zel_var_clear(ZelVariable* variable) {
     if (variable == nullptr) return;
     variable->text_pending = false;
+    variable->real_pending = false;
     std::memset(variable->data, 0, static_cast<size_t>(variable->size) * static_cast<size_t>(variable->occurrences));
 }
 
@@ -1272,6 +1399,19 @@ void zel_header_note(ZelStatement* header, const char* cursor) {
     }
     parameters_noted(noted.get(), header);
     header->parameters = noted.release();
+}
+
+bool zel_vars_plain(ZelStatement* statement, const char* cursor, const ZelStatement* header) {
+    if (statement->type != ZS_VARS || statement->colons != 0) return false;
+    const ZelParameterList* list = statement->parameters != nullptr ? statement->parameters : vars_note(statement, cursor);
+    const ZelParameterList* parameters = header->parameters;
+    if (!list->plain || parameters == nullptr) return false;
+    for (const ZelParameterList::Parameter& name : list->parameters) {
+        for (const ZelParameterList::Parameter& parameter : parameters->parameters) {
+            if (std::strcmp(name.name, parameter.name) == 0) return false;
+        }
+    }
+    return true;
 }
 
 int zel_header_slot_names(const ZelStatement* header, const char** names) {

@@ -55,6 +55,13 @@ bool zel_header_plain(const ZelStatement* header);
 // the first call takes value slots too. Any other header is left to its
 // first run.
 void zel_header_note(ZelStatement* header, const char* cursor);
+// Whether a vars statement without colons (its text from cursor, where its
+// run reads it) is a list of plain names alone, each followed by a comma or
+// the end, none of them a parameter of the procedure's header (whose
+// parameters are noted: zel_header_note), noting the list for its runs when
+// it is not noted yet: such a statement declares the same locals in the
+// same order on every run, after the parameters, whose places it leaves.
+bool zel_vars_plain(ZelStatement* statement, const char* cursor, const ZelStatement* header);
 // The names of a header's parameters when they are noted as a list that the
 // frame's value slots take (plain, distinct, one to ZEL_FRAME_DECLARED_MAX):
 // their count, with names[k] pointing into the note; 0 for any other header.
@@ -172,7 +179,7 @@ inline bool zel_var_number_kept(const ZelVariable* variable, double* out) {
     // little-endian words each, masked to the kept length; the byte after the
     // text must end it. Variables shorter than 16 bytes take the general
     // comparison.
-    if (variable->text_pending) {
+    if (variable->text_pending || variable->real_pending) {
         *out = variable->number;
         return true;
     }
@@ -212,6 +219,13 @@ bool zel_var_put_number(ZelVariable* variable, double whole);
 // the next numeric read of the variable takes that number without reading
 // the text.
 void zel_var_put_real(ZelVariable* variable, const char* text, size_t length, double reads_as);
+// Stores a number as a store writes it when it is not written as digits
+// (calc_real_text), keeping the number its text reads as: into a frame's
+// own local of kRealTextRoom bytes or more the text is written when the
+// bytes are first read or written (zel_var_text_make), as
+// zel_var_put_number keeps a whole number. False when the number takes the
+// formatter (nothing is stored then).
+bool zel_var_put_real_number(ZelVariable* variable, double real);
 // The number of characters of a whole number's digits below 1e15, a '-'
 // counted.
 size_t zel_var_whole_length(double whole);

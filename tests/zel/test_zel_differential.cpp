@@ -31,7 +31,12 @@
 // 10^15, loops that add fractions into a number whose fifteen significant
 // digits are read back by the next round, from 10^-5 to past 10^14, with
 // conditions of & and | and numbers as conditions, / & | among the
-// operators everywhere, texts compared by every comparison,
+// operators everywhere, texts compared by every comparison, procedures
+// whose vars statements of plain names follow the header (the names
+// shadowing a parameter or a global, more of them than a frame's eight
+// places), called in loops and nested in each other, whose locals take
+// fractions and then shorter texts, whole numbers and characters stored
+// past their ends,
 // and the numbers and texts where readings go
 // wrong: 2^31, 2^63, 10^15, "9", "-1", "-0", "007", "1e3", " 5", "5 " and "".
 //
@@ -136,6 +141,7 @@ public:
         header_only_procedure(&lines);
         numeric_procedures(&lines);
         straight_procedure(&lines);
+        leading_vars_procedures(&lines);
         lines.push_back("proc leaf(x)");
         lines.push_back("  return x + 1");
         lines.push_back("proc rec(n)");
@@ -284,7 +290,11 @@ private:
                 for (int k = 0; k < nest; ++k) text += ")";
                 return text;
             }
-            case 7: return "rec(" + std::to_string(pick(6)) + ")";
+            case 7:
+                if (pick(3) == 0) {
+                    return "lv(" + number_argument(from, depth - 1) + ", " + number_argument(from, depth - 1) + ")";
+                }
+                return "rec(" + std::to_string(pick(6)) + ")";
             case 8: {
                 static const char* const kDivisors[] = {"0", "4", "3", "7", "1000000", "i"};
                 return number_expression(from, depth - 1) + " / " + one_of(kDivisors);
@@ -432,6 +442,91 @@ private:
         lines->push_back("  return " + text);
     }
 
+    // An operand of lv: its parameters and locals, numbers, a call of lv2.
+    std::string leading_operand(int depth) {
+        static const char* const kNames[] = {"a", "b", "y", "z", "y", "z"};
+        switch (depth > 0 ? pick(8) : pick(6)) {
+            case 0: return number();
+            case 1: return std::to_string(pick(12));
+            case 6: return "lv2(" + leading_expression(depth - 1) + ")";
+            case 7: return "(" + leading_expression(depth - 1) + ")";
+            default: return one_of(kNames);
+        }
+    }
+    std::string leading_expression(int depth) {
+        std::string text = leading_operand(depth);
+        if (pick(3) != 0) {
+            static const char* const kOperators[] = {"+", "-", "*", "/", "+", "&"};
+            text += std::string(" ") + one_of(kOperators) + " " + leading_operand(depth - 1);
+        }
+        return text;
+    }
+
+    // Procedures that declare their locals by vars statements of plain names
+    // right after the header (every call holds them at the same places, and
+    // the statements bind them by place): lv(a, b), which calls lv2(x).
+    // Their names may shadow a parameter or a global and run past the eight
+    // places a frame notes; the locals take numbers that are not whole
+    // (written when first read), then shorter texts, whole numbers and
+    // substring stores over them.
+    void leading_vars_procedures(std::vector<std::string>* lines) {
+        static const char* const kKinds[] = {"proc", "double proc", "string proc"};
+        lines->push_back(std::string(one_of(kKinds)) + " lv(a, b)");
+        static const char* const kExtra[] = {"a", "w2", "w3", "g1", "b", "w4", "w5", "w6", "w7", "w8(30)"};
+        std::string declared = "  vars y, z";
+        for (int k = pick(4); k > 0; --k) declared += std::string(", ") + one_of(kExtra);
+        lines->push_back(declared);
+        if (pick(2) == 0) {
+            std::string more = "  vars w9";
+            for (int k = pick(6); k > 0; --k) more += std::string(", ") + one_of(kExtra);
+            lines->push_back(more);
+        }
+        static const char* const kDivisors[] = {"3", "7", "9", "1000", "0.5", "a", "b"};
+        const int count = 1 + pick(5);
+        for (int k = 0; k < count; ++k) {
+            if (pick(4) == 0) {
+                // A long text, a shorter one over it (the rest of the long
+                // one's bytes stay after its zero byte), a character stored
+                // past its end, and the text shown.
+                static const char* const kLong[] = {"1 / 3", "2 / 7", "a / 9", "-5 / 3", "123456 / 7"};
+                static const char* const kShort[] = {"1 / 2", "1 / 4", "3", "-1 / 8", "1 / 3", "12"};
+                const char* v = pick(2) == 0 ? "y" : "z";
+                lines->push_back(std::string("  ") + v + " = " + one_of(kLong));
+                lines->push_back(std::string("  ") + v + " = " + one_of(kShort));
+                lines->push_back(std::string("  ") + v + "(" + std::to_string(4 + pick(14)) + ",1) = \"x\"");
+                lines->push_back(std::string("  gout = gout ## \",\" ## ") + v);
+                continue;
+            }
+            switch (pick(9)) {
+                case 0: lines->push_back("  y = " + leading_expression(2)); break;
+                case 1: lines->push_back("  z = " + leading_expression(1) + " / " + one_of(kDivisors)); break;
+                case 2: lines->push_back("  y = lv2(" + leading_expression(1) + ") + " + leading_operand(0)); break;
+                case 3: lines->push_back("  z = z + 1 / " + leading_operand(0)); break;
+                case 4:
+                    lines->push_back("  " + std::string(pick(2) == 0 ? "y" : "z") + "(" + std::to_string(1 + pick(20)) +
+                                     ",1) = \"" + (pick(2) == 0 ? "x" : std::to_string(pick(10))) + "\"");
+                    break;
+                case 5: lines->push_back("  z = " + std::to_string(pick(3) == 0 ? pick(100000) : pick(10))); break;
+                case 6: lines->push_back("  gout = gout ## \",\" ## y ## \",\" ## z ## \",\" ## @length(z)"); break;
+                case 7:
+                    lines->push_back("  if " + leading_expression(1) + " " + one_of(kComparisons) + " " +
+                                     leading_expression(1));
+                    lines->push_back("    return " + leading_expression(1));
+                    break;
+                default: lines->push_back(std::string("  y = y + z / ") + one_of(kDivisors)); break;
+            }
+        }
+        lines->push_back("  return " + leading_expression(2));
+        lines->push_back("proc lv2(x)");
+        lines->push_back(pick(3) == 0 ? "  vars y, x" : "  vars y");
+        if (pick(2) == 0) lines->push_back("  vars z");
+        static const char* const kSteps[] = {"y = x / 7", "y = x + 1", "y = x * 3 / 4", "y = x ## \"5\"",
+                                             "y = 1 / (x + 0.5)"};
+        lines->push_back(std::string("  ") + one_of(kSteps));
+        if (pick(2) == 0) lines->push_back("  y(" + std::to_string(1 + pick(6)) + ",1) = \"9\"");
+        lines->push_back(pick(2) == 0 ? "  return y" : "  return y + x");
+    }
+
     // The rest of a loop's braced body over b in nm: a changed, the loop
     // left or continued early now and then.
     void numeric_loop_body(std::vector<std::string>* lines) {
@@ -496,6 +591,15 @@ private:
 
     void procedure_body(int from, std::vector<std::string>* lines) {
         lines->push_back("  vars l1, l2(30), i, j, w0, w1");
+        if (from < 0 && pick(2) == 0) {
+            // lv called first, before anything that may end main, now and
+            // then round after round with the counter as its argument.
+            const std::string first = pick(2) == 0 ? number() : "i";
+            const std::string second = std::to_string(1 + pick(9));
+            if (first == "i") lines->push_back("  for i = 1 while i <= " + std::to_string(2 + pick(3)) + " step 1");
+            lines->push_back(std::string(first == "i" ? "    " : "  ") + "gout = gout ## \";\" ## lv(" + first + ", " +
+                             second + ")");
+        }
         lines->push_back("  l1 = " + (from >= 0 && pick(2) == 0 ? std::string("a") : number()));
         if (pick(2) == 0) lines->push_back("  i = " + number());
         const int count = 2 + pick(4);

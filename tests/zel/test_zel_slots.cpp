@@ -177,6 +177,17 @@ TEST_F(ZelSlots, LocalsDeclaredByVarsReadAndWrittenByName) {
          "[]3t"},
         // Without a header the locals take the slots from the first.
         {"  vars s, t\n  t = \"T\"\n  s = \":t\" ## \"S\"\n  return s ## t\n", "", "TST"},
+        // vars statements right after the header: the locals stand at the
+        // same places in every call; over a parameter the parameter goes,
+        // also when a later vars takes slots again.
+        {"  vars s, t\n  vars u\n  s = a ## b\n  u = twice(s)\n  return s ## u\n", "k + 0, k + 1", "3468"},
+        {"  vars y, a\n  vars w\n  return a ## b\n", "k + 0, k + 1", "4"},
+        // A number that is not whole, its text written when it is read (the
+        // fifteen digits, which the next store reads back); a shorter text
+        // over it, and a character stored past that one's end after blanks.
+        {"  vars s, t\n  s = a / 7\n  t = s * 7\n  return s ## \"|\" ## t\n", "k + 0, k + 1",
+         "0.428571428571429|3"},
+        {"  vars s\n  s = a / 7\n  s = 1 / 4\n  s(8,1) = \"x\"\n  return s\n", "k + 0, k + 1", "0.25   x"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.body);
