@@ -56,7 +56,6 @@ constexpr int kPixelRight = 47;
 constexpr int kTrimEnds = 67;   // a line's "trim_ends" text
 constexpr int kKeepImageSize = 159;  // flag: a widget keeps the size of its picture
 constexpr int kAddinItem = 62;  // the add-in attributes of an attribute list
-constexpr int kPixelScreen = 3;  // the screen's layout byte: laid out in pixels
 constexpr int kFormOfScreen = 10;  // pi_form_of: the form of a screen
 
 struct Extent {
@@ -320,7 +319,7 @@ const PiLayoutAxis& axis_of(const PiLayoutItem& item, int axis) { return axis ==
 // Margins are kept per axis, start then end.
 int margin_slot(int axis, int side) { return axis * 2 + side; }
 
-bool pixel_screen(const PiForm* form) { return form->screen->layout_mode == kPixelScreen; }
+bool pixel_screen(const PiForm* form) { return form->screen->layout_mode == SCR_LAYOUT_PIXELS; }
 
 // The spacing settings of a layout: minimum spaces (-1 when not set) and
 // region margins in pixels, and the shrinking letters.
@@ -1000,7 +999,7 @@ int pi_form_layout(void* object) {
         return kNoWindow;
     ScreenRecord* screen = form->screen;
     const bool report = is_report(screen);
-    const int pixel_mode = screen->layout_mode == kPixelScreen ? 1 : 0;
+    const int pixel_mode = screen->layout_mode == SCR_LAYOUT_PIXELS ? 1 : 0;
     sync_spacing(screen);
     take_cell_grid(form);
 
@@ -1021,6 +1020,9 @@ int pi_form_layout(void* object) {
             write_back(&layout, steps_of(form, pixel_mode, 1), 0, 0);
             form->grid_width = to16(cell_w(form));
             form->grid_height = to16(cell_h(form));
+            // The screen is laid out in pixels now; the layout mode it is
+            // saved with stays as it was read.
+            xi_screen_mark_positioned(screen);
         }
     }
     if (!was_laid_out || (form->pending & PI_PENDING_RELAYOUT) != 0 || ran) {
