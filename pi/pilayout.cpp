@@ -235,8 +235,10 @@ void graph_records(PiForm* form, BoxObject* box, bool pixel_mode, int run_mode, 
     if (graph == nullptr) return;
     const int16_t kind = graph_kind(graph);
     if (kind == 0) return;
+    // The driver answers 0 for a graph that is not a line: a box's sides
+    // then take no room. Only a refusal counts as one pixel.
     int border = pi_driver_call(PI_OP_GRAPH_BORDER, 0, graph);
-    if (border <= 0) border = 1;
+    if (border < 0) border = 1;
     int cell_top = 0, cell_left = 0, cell_bottom = 0, cell_right = 0;
     xi_box_bounds(box, &cell_top, &cell_left, &cell_bottom, &cell_right);
     const int cells_w = (cell_right - cell_left + 1) * cell_w(form);

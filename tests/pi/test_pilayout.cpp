@@ -286,6 +286,36 @@ TEST_F(LayoutTest, ABoxGrowsWithItsContentsAndPushesItsNeighbour) {
     EXPECT_EQ(area->nested_layout, nullptr);  // freed with the pass
 }
 
+// A box laid out as a region is four sides as thick as its border width,
+// which the driver gives as 0 for anything but a line: a field that grows
+// down past the gap below it pushes the bottom side, and the box then ends on
+// the field's last row. Only a refused width counts as one pixel.
+TEST_F(LayoutTest, ARegionBoxEndsOnTheRowOfTheFieldThatPushedIt) {
+    struct Case {
+        const char* what;
+        bool refused;
+        int past;  // the box's last row less the field's
+    };
+    const Case cases[] = {
+        {"the driver's width of a box, 0", false, 0},
+        {"a refused width, taken as 1", true, 1},
+    };
+    open(ScreenBuilder("l.scr", 10, 60).field("in", 3, 12, 10).box(1, 10, 4, 30));
+    FakeWidget* in = cell_sized(1);
+    PiGraph* region = make_graph();
+    ASSERT_EQ(region->type, PI_GRAPH_BOX);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.refused) fake.handle(PI_OP_GRAPH_BORDER, [](int, void*) { return -2; });
+        region->flags |= PI_GRAPH_POSITION_REGION;
+        in->height = 64;  // from row 32 to 95, past the box's bottom at 79
+        ASSERT_GE(pi_form_layout(&form), 0);
+        EXPECT_EQ(region->y, 16);
+        EXPECT_EQ(region->end_y, in->y + in->height - 1 + c.past);
+        EXPECT_EQ(addin_attr(&box()->header, 46), std::to_string(region->end_y));
+    }
+}
+
 // The widgets inside a box move with it.
 TEST_F(LayoutTest, WhatLiesInABoxMovesWithTheBox) {
     open(ScreenBuilder("l.scr", 10, 60)
