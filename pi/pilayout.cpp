@@ -1022,8 +1022,7 @@ int pi_form_layout(void* object) {
             write_back(&layout, steps_of(form, pixel_mode, 1), 0, 0);
             form->grid_width = to16(cell_w(form));
             form->grid_height = to16(cell_h(form));
-            // The screen is laid out in pixels now; the layout mode it is
-            // saved with stays as it was read.
+            // The screen is laid out in pixels now.
             xi_screen_mark_positioned(screen);
         }
     }

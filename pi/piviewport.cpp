@@ -32,7 +32,6 @@
 #include "pi/pisync.h"
 #include "pi/piwingeom.h"
 #include "pi/xiscreen.h"
-#include "screens/screenrec.h"
 #include "screens/viewport.h"
 #include "sm_display.h"
 
@@ -505,11 +504,10 @@ int pi_field_scroll_apply() {
                   std::min(py + ch, static_cast<int>(content.height)) - 1};
     }
 
-    // A screen laid out in pixels (by its layout mode, not by a layout pass
-    // over its cells) has no cursor cell: without a field at the cursor its
-    // window keeps its scroll offsets (a page scrolled by pixels stays where
-    // it was put).
-    const bool target_known = field > 0 || screen->layout_mode != SCR_LAYOUT_PIXELS;
+    // A screen laid out in pixels has no cursor cell: without a field at the
+    // cursor its window keeps its scroll offsets (a page scrolled by pixels
+    // stays where it was put).
+    const bool target_known = field > 0 || xi_screen_is_positioned(screen) == 0;
     if (target_known && !unscrolled_dialog(form)) {
         const Point current = scroll_positions(form);
         const int max_x = std::max(content.width - client.width, 0);

@@ -233,7 +233,7 @@ int xi_screen_paint_held(ScreenRecord* screen) {
 }
 
 int xi_screen_is_positioned(ScreenRecord* screen) {
-    return screen != nullptr && scr_positioning_state(screen) == SCR_POSITION_LAID_OUT ? 1 : 0;
+    return screen != nullptr && screen->layout_mode == SCR_LAYOUT_PIXELS ? 1 : 0;
 }
 
 // ---- Writers ---------------------------------------------------------------------------
@@ -254,11 +254,11 @@ void xi_screen_dialog_set(ScreenRecord* screen, int flag) {
 }
 
 void xi_screen_mark_positioned(ScreenRecord* screen) {
-    if (screen != nullptr) screen->positioning = SCR_POSITION_LAID_OUT;
+    if (screen != nullptr) screen->layout_mode = SCR_LAYOUT_PIXELS;
 }
 
 void xi_screen_mark_adjust(ScreenRecord* screen) {
-    if (screen != nullptr) screen->positioning = SCR_POSITION_ASKED;
+    if (screen != nullptr) screen->layout_mode = SCR_LAYOUT_ADDIN;
 }
 
 void xi_screen_set_viewport_lines(ScreenRecord* screen, int origin_line, int end_line) {

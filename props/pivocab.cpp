@@ -152,7 +152,7 @@ bool layout_area(PropRequest* r) { return r->kind == OBJ_KIND_BOX && (box_of(r)-
 
 bool in_presentation_layout(PropRequest* r) {
     const ScreenRecord* screen = screen_of(r);
-    return screen != nullptr && scr_positioning_state(screen) == SCR_POSITION_LAID_OUT;
+    return screen != nullptr && screen->layout_mode == SCR_LAYOUT_PIXELS;
 }
 
 // The core ids that the presentation rows answer only in the presentation layout.

@@ -329,10 +329,8 @@ void hide_and_style(ScreenRecord* screen) {
     if (screen == nullptr) return;
     // Hiding leaves the screen's layout state as the open made it.
     const uint8_t layout = screen->layout_mode;
-    const uint8_t positioning = screen->positioning;
     sm_prop_set_int(PR_CURSCREEN, kPropHidden, 1);
     screen->layout_mode = layout;
-    screen->positioning = positioning;
     for (BoxObject* box = screen->boxes; box != nullptr; box = box->next) {
         if ((box->flags & BOX_LAYOUT) != 0) continue;
         char name[256];

@@ -389,12 +389,8 @@ void draw_begin(void** state) {
         g.cell_height = y;
     }
     // The page is placed in pixels: the viewer screen is laid out in them, so
-    // the GUI size the viewer gives it becomes its window's size, and its
-    // window scrolls by pixels, not to a cursor cell.
-    if (ScreenRecord* viewer = scr_current(); viewer != nullptr) {
-        viewer->layout_mode = SCR_LAYOUT_PIXELS;
-        xi_screen_mark_positioned(viewer);
-    }
+    // the GUI size the viewer gives it becomes its window's size.
+    xi_screen_mark_positioned(scr_current());
     *state = new GuiDrawState;
     templates_load();
 }

@@ -86,11 +86,6 @@ constexpr uint8_t SCR_LAYOUT_ADDIN = 1;
 // geometry of their add-in attributes.
 constexpr uint8_t SCR_LAYOUT_PIXELS = 3;
 
-// Positioning state of a screen while it is open (ScreenRecord::positioning):
-// a new layout was asked for, or the presentation layer laid it out.
-constexpr uint8_t SCR_POSITION_ASKED = 1;
-constexpr uint8_t SCR_POSITION_LAID_OUT = 3;
-
 constexpr uint8_t SCR_BORDER = 0x80;     // border flags: the screen has a border
 constexpr uint8_t VIEWPORT_UNSET = 255;
 
@@ -249,12 +244,10 @@ struct ScreenRecord {
     int32_t default_button_occurrence;
     uint32_t cancel_button_field;
     int32_t cancel_button_occurrence;
-    uint8_t layout_mode;           // 0, SCR_LAYOUT_ADDIN or SCR_LAYOUT_PIXELS; saved with the screen
-    // The positioning state the presentation layer keeps while the screen is
-    // open: 0 until it sets one (the layout mode stands for it), else
-    // SCR_POSITION_ASKED or SCR_POSITION_LAID_OUT. Never saved: laying a
-    // screen out leaves the layout mode it is written back with as it was.
-    uint8_t positioning;
+    // 0, SCR_LAYOUT_ADDIN or SCR_LAYOUT_PIXELS; saved with the screen. It is
+    // also the positioning state of the presentation layer: an adjustment
+    // asked for (SCR_LAYOUT_ADDIN) or laid out in pixels (SCR_LAYOUT_PIXELS).
+    uint8_t layout_mode;
     void* reserved_pointer;
     int32_t reserved_4;
     // The viewport's display position and size as last asked for, before they
@@ -398,12 +391,6 @@ extern int scr_sample_data;
 // The current screen, or null.
 inline ScreenRecord* scr_current() { return scr_window_stack().current; }
 
-// The screen's positioning state: the one the presentation layer set while
-// the screen is open, else its layout mode (a screen read in pixels counts
-// as laid out).
-inline int scr_positioning_state(const ScreenRecord* screen) {
-    return screen->positioning != 0 ? screen->positioning : screen->layout_mode;
-}
 // Makes a screen current for the life of the object (null: leaves the
 // current one) and restores the previous one.
 struct ScrCurrentScope {

@@ -394,7 +394,6 @@ int scr_stack_push(ScreenRecord* tmpl, ScreenRecord* record, int line, int colum
 
     // The marks of a previous time on the stack do not carry over.
     record->flags &= ~kStackStateFlags;
-    record->positioning = 0;
     record->flags |= SCR_OPENING | (g_internal != 0 ? SCR_NO_ENTRY_EXIT : SCR_LDB_PENDING);
 
     record->window_id = ++ws.window_counter;

@@ -651,9 +651,8 @@ TEST_F(GeomTest, TheContentExtentTakesALayoutAreasHeightOnly) {
 }
 
 // sm_adjust_area marks the current screen and asks for a layout of its form.
-// Until that layout the screen is not positioned; the layout mode it is saved
-// with stays, so a screen laid out in pixels keeps its pixel geometry when it
-// is written back.
+// Until that layout the screen is not positioned: its layout mode becomes the
+// add-in form, so the next pass lays it out from its cells again.
 TEST_F(GeomTest, AdjustAreaAsksForALayout) {
     for (int layout_mode : {0, static_cast<int>(SCR_LAYOUT_ADDIN), static_cast<int>(SCR_LAYOUT_PIXELS)}) {
         SCOPED_TRACE(layout_mode);
@@ -662,7 +661,7 @@ TEST_F(GeomTest, AdjustAreaAsksForALayout) {
         EXPECT_EQ(sm_adjust_area(), 0);
         EXPECT_NE(form.pending & PI_PENDING_LAYOUT, 0u);
         EXPECT_EQ(xi_screen_is_positioned(screen), 0);
-        EXPECT_EQ(screen->layout_mode, layout_mode);
+        EXPECT_EQ(screen->layout_mode, SCR_LAYOUT_ADDIN);
         TearDown();
         stack.pop();
         screen = nullptr;

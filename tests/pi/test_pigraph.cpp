@@ -145,7 +145,7 @@ ScreenBuilder grid_screen(int frozen, int move_resize) {
 // A line's width comes from the driver (op 1540). While the graph is made
 // its drawing node does not exist yet: the driver refuses, and the line is
 // one pixel wide until its geometry is loaded again (as the driver does once
-// the node is there). A width of 0 makes a line one pixel wide too.
+// the node is there). A width of 0 is a width: the line takes no pixel.
 TEST_F(PiGraphTest, EndCornersOfLinesBoxesAndGrids) {
     struct Case {
         const char* what;
@@ -160,7 +160,7 @@ TEST_F(PiGraphTest, EndCornersOfLinesBoxesAndGrids) {
     const Case cases[] = {
         {"vertical line", BOX_VLINE, 2, 3, 8, 3, nullptr, 1, 3 * 8, 3 * 8, 9 * 16 - 1},
         {"vertical line 3 wide", BOX_VLINE, 2, 3, 8, 3, nullptr, 3, 3 * 8, 3 * 8 + 2, 9 * 16 - 1},
-        {"width 0: 1", BOX_VLINE, 2, 3, 8, 3, nullptr, 0, 3 * 8, 3 * 8, 9 * 16 - 1},
+        {"width 0", BOX_VLINE, 2, 3, 8, 3, nullptr, 0, 3 * 8, 3 * 8 - 1, 9 * 16 - 1},
         {"horizontal line", 0, 2, 3, 2, 20, nullptr, 1, 21 * 8 - 1, 21 * 8 - 1, 2 * 16},
         {"box", BOX_BOX, 1, 2, 4, 10, nullptr, 1, 11 * 8 - 1, 11 * 8 - 1, 5 * 16 - 1},
         {"box with an end column", BOX_BOX, 1, 2, 4, 10, "20", 1, 20 * 8 - 1, 20 * 8 - 1, 5 * 16 - 1},

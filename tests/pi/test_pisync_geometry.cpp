@@ -464,8 +464,7 @@ TEST_F(GeometryTest, ANewScrollOffsetIsAppliedByTheNextPass) {
 
 // A screen laid out in pixels has no cursor cell: with no field at the cursor
 // its window keeps the offsets it was scrolled to, where a screen in cells
-// brings the cursor cell back into view, also once the layout pass has laid
-// it out in pixels.
+// brings the cursor cell back into view.
 TEST_F(GeometryTest, APixelScreenWithoutAFieldAtTheCursorKeepsItsScroll) {
     make_form(a_);
     w_.content_width = 640;
@@ -473,19 +472,17 @@ TEST_F(GeometryTest, APixelScreenWithoutAFieldAtTheCursorKeepsItsScroll) {
     struct Case {
         const char* what;
         uint8_t layout_mode;
-        uint8_t positioning;
         int scroll_y;
     };
     const Case cases[] = {
-        {"in cells", 0, 0, 0},
-        {"in cells, laid out by the pass", 0, SCR_POSITION_LAID_OUT, 0},
-        {"in pixels", SCR_LAYOUT_PIXELS, 0, 368},
+        {"in cells", 0, 0},
+        {"in the add-in form, a new layout asked", SCR_LAYOUT_ADDIN, 0},
+        {"in pixels", SCR_LAYOUT_PIXELS, 368},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         fake_.clear_log();
         a_->layout_mode = c.layout_mode;
-        a_->positioning = c.positioning;
         w_.scroll_x = 0;
         w_.scroll_y = 368;
         a_->cursor_line = 0;
@@ -497,7 +494,6 @@ TEST_F(GeometryTest, APixelScreenWithoutAFieldAtTheCursorKeepsItsScroll) {
         EXPECT_EQ(w_.scroll_y, c.scroll_y);
     }
     a_->layout_mode = 0;
-    a_->positioning = 0;
 }
 
 // A geometry request cancels a pending field scroll of its window, keeps the

@@ -1,7 +1,7 @@
 // A screen made in character cells, shown through the presentation layer:
 // once its window is laid out in pixels the screen counts as positioned, so
 // the property interface answers its objects' positions in presentation
-// measures; the layout mode it is saved with stays the one it was read with.
+// measures, and it is written back as a screen laid out in pixels.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -34,7 +34,7 @@ int saved_layout_mode(const std::vector<uint8_t>& bytes) {
     return -1;
 }
 
-TEST(PresentationLayout, AScreenInCellsIsPositionedOnceLaidOutAndSavedAsItWasRead) {
+TEST(PresentationLayout, AScreenInCellsIsPositionedOnceLaidOutAndSavedInPixels) {
     ost_test::use_build_runtime_files();
     FakePiDriver fake;
     ost_test::FakePiWidgets widgets(fake);
@@ -66,8 +66,8 @@ TEST(PresentationLayout, AScreenInCellsIsPositionedOnceLaidOutAndSavedAsItWasRea
     EXPECT_EQ(input.pending_steps(), 0u);
 
     EXPECT_EQ(positioned, 1);
-    EXPECT_EQ(layout_mode, 0);
-    EXPECT_EQ(saved, 0) << "the layout mode written back";
+    EXPECT_EQ(layout_mode, SCR_LAYOUT_PIXELS);
+    EXPECT_EQ(saved, SCR_LAYOUT_PIXELS) << "the layout mode written back";
     EXPECT_NE(gui_start_row, "(none)");
     EXPECT_EQ(start_row, gui_start_row) << "the start row in presentation measures";
 }
