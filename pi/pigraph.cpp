@@ -91,10 +91,11 @@ int measure_px(PiGraph* graph, const PiMeasure& measure, int axis, int fallback)
     return pi_measure_to_pixels(graph->form, nullptr, nullptr, &measure, axis, &pixels) == 0 ? pixels : fallback;
 }
 
-// The thickness of a line: the driver's border width, 1 when it gives none.
+// The thickness of a line: the driver's border width, 1 when it refuses
+// (no drawing node yet); 0 is a width.
 int line_width(PiGraph* graph) {
     const int width = pi_driver_call(PI_OP_GRAPH_BORDER, 0, graph);
-    return width > 0 ? width : 1;
+    return width >= 0 ? width : 1;
 }
 
 // The geometry in pixels from the display attributes and the box's cells.

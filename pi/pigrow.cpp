@@ -320,7 +320,7 @@ bool graph_record(BoxObject* box, PiGrowRecord* r) {
     int width = e.width, height = e.height;
     if (graph->type == PI_GRAPH_HLINE || graph->type == PI_GRAPH_VLINE) {
         int thickness = pi_driver_call(PI_OP_GRAPH_BORDER, 0, graph);
-        if (thickness <= 0) thickness = 1;
+        if (thickness < 0) thickness = 1;  // refused; 0 is a width
         if (graph->type == PI_GRAPH_HLINE)
             height = thickness;
         else

@@ -56,7 +56,6 @@ constexpr int kPixelRight = 47;
 constexpr int kTrimEnds = 67;   // a line's "trim_ends" text
 constexpr int kKeepImageSize = 159;  // flag: a widget keeps the size of its picture
 constexpr int kAddinItem = 62;  // the add-in attributes of an attribute list
-constexpr int kPixelScreen = 3;  // the screen's layout byte: laid out in pixels
 constexpr int kFormOfScreen = 10;  // pi_form_of: the form of a screen
 
 struct Extent {
@@ -236,8 +235,10 @@ void graph_records(PiForm* form, BoxObject* box, bool pixel_mode, int run_mode, 
     if (graph == nullptr) return;
     const int16_t kind = graph_kind(graph);
     if (kind == 0) return;
+    // The driver answers 0 for a graph that is not a line: a box's sides
+    // then take no room. Only a refusal counts as one pixel.
     int border = pi_driver_call(PI_OP_GRAPH_BORDER, 0, graph);
-    if (border <= 0) border = 1;
+    if (border < 0) border = 1;
     int cell_top = 0, cell_left = 0, cell_bottom = 0, cell_right = 0;
     xi_box_bounds(box, &cell_top, &cell_left, &cell_bottom, &cell_right);
     const int cells_w = (cell_right - cell_left + 1) * cell_w(form);
@@ -320,7 +321,7 @@ const PiLayoutAxis& axis_of(const PiLayoutItem& item, int axis) { return axis ==
 // Margins are kept per axis, start then end.
 int margin_slot(int axis, int side) { return axis * 2 + side; }
 
-bool pixel_screen(const PiForm* form) { return form->screen->layout_mode == kPixelScreen; }
+bool pixel_screen(const PiForm* form) { return form->screen->layout_mode == SCR_LAYOUT_PIXELS; }
 
 // The spacing settings of a layout: minimum spaces (-1 when not set) and
 // region margins in pixels, and the shrinking letters.
@@ -1000,7 +1001,7 @@ int pi_form_layout(void* object) {
         return kNoWindow;
     ScreenRecord* screen = form->screen;
     const bool report = is_report(screen);
-    const int pixel_mode = screen->layout_mode == kPixelScreen ? 1 : 0;
+    const int pixel_mode = screen->layout_mode == SCR_LAYOUT_PIXELS ? 1 : 0;
     sync_spacing(screen);
     take_cell_grid(form);
 
@@ -1021,6 +1022,8 @@ int pi_form_layout(void* object) {
             write_back(&layout, steps_of(form, pixel_mode, 1), 0, 0);
             form->grid_width = to16(cell_w(form));
             form->grid_height = to16(cell_h(form));
+            // The screen is laid out in pixels now.
+            xi_screen_mark_positioned(screen);
         }
     }
     if (!was_laid_out || (form->pending & PI_PENDING_RELAYOUT) != 0 || ran) {

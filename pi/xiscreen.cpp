@@ -36,8 +36,6 @@ constexpr int kAttrHelpTopic = 71;
 constexpr int kAttr3d = 91;
 // The border byte: SCR_BORDER (0x80) and the system-menu flag.
 constexpr uint8_t kBorderSystemMenu = 0x10;
-constexpr uint8_t kLayoutAsked = 1;
-constexpr uint8_t kLayoutDone = 3;
 constexpr const char* kFakeSelectError = "Internal error on sm_fake_wselect!!!";
 
 // One push of sm_fake_wselect: the screen that was current before it.
@@ -235,7 +233,7 @@ int xi_screen_paint_held(ScreenRecord* screen) {
 }
 
 int xi_screen_is_positioned(ScreenRecord* screen) {
-    return screen != nullptr && screen->layout_mode == kLayoutDone ? 1 : 0;
+    return screen != nullptr && screen->layout_mode == SCR_LAYOUT_PIXELS ? 1 : 0;
 }
 
 // ---- Writers ---------------------------------------------------------------------------
@@ -256,11 +254,11 @@ void xi_screen_dialog_set(ScreenRecord* screen, int flag) {
 }
 
 void xi_screen_mark_positioned(ScreenRecord* screen) {
-    if (screen != nullptr) screen->layout_mode = kLayoutDone;
+    if (screen != nullptr) screen->layout_mode = SCR_LAYOUT_PIXELS;
 }
 
 void xi_screen_mark_adjust(ScreenRecord* screen) {
-    if (screen != nullptr) screen->layout_mode = kLayoutAsked;
+    if (screen != nullptr) screen->layout_mode = SCR_LAYOUT_ADDIN;
 }
 
 void xi_screen_set_viewport_lines(ScreenRecord* screen, int origin_line, int end_line) {

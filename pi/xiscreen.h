@@ -84,7 +84,8 @@ int xi_screen_style_bit80_clear(ScreenRecord* screen);
 int xi_screen_style_bit10_clear(ScreenRecord* screen);
 // 1 when the background attribute carries BLANK (windows not painted).
 int xi_screen_paint_held(ScreenRecord* screen);
-// 1 when the presentation layer laid the screen out (positioning state 3).
+// 1 when the screen is laid out in pixels (positioning state 3): by the
+// layout pass, or as its screen file was saved.
 int xi_screen_is_positioned(ScreenRecord* screen);
 
 // ---- Writers (exactly the field named; no redisplay) ------------------------------------
@@ -93,6 +94,8 @@ int xi_screen_is_positioned(ScreenRecord* screen);
 void xi_screen_sibling_set(ScreenRecord* screen, int flag);
 // flag nonzero sets the dialog flag 0x20000, 0 clears it.
 void xi_screen_dialog_set(ScreenRecord* screen, int flag);
+// Positioning state 3 (laid out) or 1 (a new layout asked for): the layout
+// mode the screen is saved with.
 void xi_screen_mark_positioned(ScreenRecord* screen);
 void xi_screen_mark_adjust(ScreenRecord* screen);
 void xi_screen_set_viewport_lines(ScreenRecord* screen, int origin_line, int end_line);

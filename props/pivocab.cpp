@@ -122,8 +122,7 @@ enum : int {
 constexpr int kCodeAddin = 62;          // '>' records
 constexpr int kCodeSizeToContents = 102;
 constexpr int kActiveXTextMax = 251;    // longest text of an ActiveX property record
-constexpr int kLayoutPresentation = 3;
-constexpr int kScreenSizeMax = 254;  // screen layout mode: laid out in presentation measures
+constexpr int kScreenSizeMax = 254;
 
 constexpr int kNoRowMargin = 9999;
 
@@ -153,7 +152,7 @@ bool layout_area(PropRequest* r) { return r->kind == OBJ_KIND_BOX && (box_of(r)-
 
 bool in_presentation_layout(PropRequest* r) {
     const ScreenRecord* screen = screen_of(r);
-    return screen != nullptr && screen->layout_mode == kLayoutPresentation;
+    return screen != nullptr && screen->layout_mode == SCR_LAYOUT_PIXELS;
 }
 
 // The core ids that the presentation rows answer only in the presentation layout.

@@ -82,6 +82,9 @@ constexpr uint32_t SCR_PERSISTENT_MASK = 0xF2000;
 // add-in geometry is dropped after reading and before saving, for the
 // presentation layer to lay them out again.
 constexpr uint8_t SCR_LAYOUT_ADDIN = 1;
+// Layout mode of a screen laid out in pixels: its objects keep the pixel
+// geometry of their add-in attributes.
+constexpr uint8_t SCR_LAYOUT_PIXELS = 3;
 
 constexpr uint8_t SCR_BORDER = 0x80;     // border flags: the screen has a border
 constexpr uint8_t VIEWPORT_UNSET = 255;
@@ -241,7 +244,10 @@ struct ScreenRecord {
     int32_t default_button_occurrence;
     uint32_t cancel_button_field;
     int32_t cancel_button_occurrence;
-    uint8_t layout_mode;           // 0, SCR_LAYOUT_ADDIN or 3
+    // 0, SCR_LAYOUT_ADDIN or SCR_LAYOUT_PIXELS; saved with the screen. It is
+    // also the positioning state of the presentation layer: an adjustment
+    // asked for (SCR_LAYOUT_ADDIN) or laid out in pixels (SCR_LAYOUT_PIXELS).
+    uint8_t layout_mode;
     void* reserved_pointer;
     int32_t reserved_4;
     // The viewport's display position and size as last asked for, before they
@@ -384,6 +390,7 @@ WindowStack& scr_window_stack();
 extern int scr_sample_data;
 // The current screen, or null.
 inline ScreenRecord* scr_current() { return scr_window_stack().current; }
+
 // Makes a screen current for the life of the object (null: leaves the
 // current one) and restores the previous one.
 struct ScrCurrentScope {

@@ -20,6 +20,7 @@
 #include "pi/xifield.h"
 #include "props/attrlist.h"
 #include "props/objcopy.h"
+#include "screens/screenrec.h"
 #include "support/fakepiforms.h"
 #include "support/fakepigeom.h"
 #include "support/fakepiwidgets.h"
@@ -650,11 +651,22 @@ TEST_F(GeomTest, TheContentExtentTakesALayoutAreasHeightOnly) {
 }
 
 // sm_adjust_area marks the current screen and asks for a layout of its form.
+// Until that layout the screen is not positioned: its layout mode becomes the
+// add-in form, so the next pass lays it out from its cells again.
 TEST_F(GeomTest, AdjustAreaAsksForALayout) {
-    open(ScreenBuilder("g.scr", 10, 40));
-    form.pending = 0;
-    EXPECT_EQ(sm_adjust_area(), 0);
-    EXPECT_NE(form.pending & PI_PENDING_LAYOUT, 0u);
+    for (int layout_mode : {0, static_cast<int>(SCR_LAYOUT_ADDIN), static_cast<int>(SCR_LAYOUT_PIXELS)}) {
+        SCOPED_TRACE(layout_mode);
+        open(ScreenBuilder("g.scr", 10, 40).layout_mode(layout_mode));
+        form.pending = 0;
+        EXPECT_EQ(sm_adjust_area(), 0);
+        EXPECT_NE(form.pending & PI_PENDING_LAYOUT, 0u);
+        EXPECT_EQ(xi_screen_is_positioned(screen), 0);
+        EXPECT_EQ(screen->layout_mode, SCR_LAYOUT_ADDIN);
+        TearDown();
+        stack.pop();
+        screen = nullptr;
+        form = PiForm{};
+    }
 }
 
 // ---- Placing at pixels ------------------------------------------------------------------

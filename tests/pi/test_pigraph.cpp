@@ -142,23 +142,28 @@ ScreenBuilder grid_screen(int frozen, int move_resize) {
 
 // ---- Making and showing -----------------------------------------------------------------------
 
+// A line's width comes from the driver (op 1540). While the graph is made
+// its drawing node does not exist yet: the driver refuses, and the line is
+// one pixel wide until its geometry is loaded again (as the driver does once
+// the node is there). A width of 0 is a width: the line takes no pixel.
 TEST_F(PiGraphTest, EndCornersOfLinesBoxesAndGrids) {
     struct Case {
         const char* what;
         uint32_t flags;
         int top, left, bottom, right;
         const char* end_column;  // add-in 38, or null
-        int line_width;          // the driver's answer to op 1540
-        int want_end_x;
+        int line_width;          // the driver's answer to op 1540 for a line with its node
+        int made_end_x;          // when made
+        int want_end_x;          // loaded again with the node made
         int want_end_y;
     };
     const Case cases[] = {
-        {"vertical line", BOX_VLINE, 2, 3, 8, 3, nullptr, 1, 3 * 8, 9 * 16 - 1},
-        {"vertical line 3 wide", BOX_VLINE, 2, 3, 8, 3, nullptr, 3, 3 * 8 + 2, 9 * 16 - 1},
-        {"width refused: 1", BOX_VLINE, 2, 3, 8, 3, nullptr, 0, 3 * 8, 9 * 16 - 1},
-        {"horizontal line", 0, 2, 3, 2, 20, nullptr, 1, 21 * 8 - 1, 2 * 16},
-        {"box", BOX_BOX, 1, 2, 4, 10, nullptr, 1, 11 * 8 - 1, 5 * 16 - 1},
-        {"box with an end column", BOX_BOX, 1, 2, 4, 10, "20", 1, 20 * 8 - 1, 5 * 16 - 1},
+        {"vertical line", BOX_VLINE, 2, 3, 8, 3, nullptr, 1, 3 * 8, 3 * 8, 9 * 16 - 1},
+        {"vertical line 3 wide", BOX_VLINE, 2, 3, 8, 3, nullptr, 3, 3 * 8, 3 * 8 + 2, 9 * 16 - 1},
+        {"width 0", BOX_VLINE, 2, 3, 8, 3, nullptr, 0, 3 * 8, 3 * 8 - 1, 9 * 16 - 1},
+        {"horizontal line", 0, 2, 3, 2, 20, nullptr, 1, 21 * 8 - 1, 21 * 8 - 1, 2 * 16},
+        {"box", BOX_BOX, 1, 2, 4, 10, nullptr, 1, 11 * 8 - 1, 11 * 8 - 1, 5 * 16 - 1},
+        {"box with an end column", BOX_BOX, 1, 2, 4, 10, "20", 1, 20 * 8 - 1, 20 * 8 - 1, 5 * 16 - 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -169,6 +174,8 @@ TEST_F(PiGraphTest, EndCornersOfLinesBoxesAndGrids) {
         widgets_.line_width = c.line_width;
         PiGraph* graph = make(box());
         ASSERT_NE(graph, nullptr);
+        EXPECT_EQ(graph->end_x, c.made_end_x);
+        ASSERT_EQ(pi_graph_load_geometry(graph), 0);
         EXPECT_EQ(graph->x, c.left * kCellWidth);
         EXPECT_EQ(graph->y, c.top * kCellHeight);
         EXPECT_EQ(graph->end_x, c.want_end_x);

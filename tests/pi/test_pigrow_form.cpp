@@ -150,6 +150,40 @@ TEST_F(GrowFormTest, AGrowingLineMovesItsRightEdgeAndKeepsItsThickness) {
     pi_graph_destroy(line, 1);
 }
 
+// A growing line is as thick as the driver's border width says, 0 included;
+// only a refusal makes it 1. A line that keeps no pixel size takes that one.
+TEST_F(GrowFormTest, AGrowingLineIsAsThickAsItsBorderWidth) {
+    struct Case {
+        const char* what;
+        int answer;  // the driver's border width (op 1540)
+        int thickness;
+    };
+    const Case cases[] = {
+        {"two pixels", 2, 2},
+        {"no width", 0, 0},
+        {"refused", -2, 1},
+    };
+    open(ScreenBuilder("grow.scr", 10, 40).box(2, 0, 2, 9));
+    BoxObject* box = xi_screen_first_box(screen);
+    ASSERT_EQ(pi_graph_create(&form, box), 0);
+    PiGraph* line = pi_graph_of(box);
+    ASSERT_EQ(line->type, PI_GRAPH_HLINE);
+    line->grows_horiz = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fake.handle(PI_OP_GRAPH_BORDER, [&c](int, void*) { return c.answer; });
+        line->pixel_width = 0;
+        line->pixel_height = 0;
+        PiGrowRecord* records = nullptr;
+        ASSERT_EQ(pi_grow_records(screen, &records, 1), 1);
+        EXPECT_EQ(records[0].object, box);
+        EXPECT_EQ(records[0].height, c.thickness);
+        sm_ffree(records);
+        EXPECT_EQ(addin_attr(&box->header, 40), std::to_string(c.thickness));
+    }
+    pi_graph_destroy(line, 1);
+}
+
 TEST_F(GrowFormTest, RecordsTakeTheWidgetsSizeWhenTheArrayKeepsNone) {
     open_row();
     sized(1, 100, 20, true);

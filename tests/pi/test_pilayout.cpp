@@ -21,7 +21,9 @@
 #include "pi/xiscreen.h"
 #include "props/fldfset.h"
 #include "props/attrlist.h"
+#include "screens/screenrec.h"
 #include "sm_display.h"
+#include "sm_pi.h"
 #include "sm_rw.h"
 #include "support/fakepiwidgets.h"
 #include "support/piarray_fixture.h"
@@ -284,6 +286,63 @@ TEST_F(LayoutTest, ABoxGrowsWithItsContentsAndPushesItsNeighbour) {
     EXPECT_EQ(addin_attr(&box()->header, 41), std::to_string(area->x));
     EXPECT_EQ(addin_attr(&box()->header, 47), std::to_string(area->end_x));
     EXPECT_EQ(area->nested_layout, nullptr);  // freed with the pass
+}
+
+// A box laid out as a region is four sides as thick as its border width,
+// which the driver gives as 0 for anything but a line: a field that grows
+// down past the gap below it pushes the bottom side, and the box then ends on
+// the field's last row. Only a refused width counts as one pixel.
+TEST_F(LayoutTest, ARegionBoxEndsOnTheRowOfTheFieldThatPushedIt) {
+    struct Case {
+        const char* what;
+        bool refused;
+        int past;  // the box's last row less the field's
+    };
+    const Case cases[] = {
+        {"the driver's width of a box, 0", false, 0},
+        {"a refused width, taken as 1", true, 1},
+    };
+    open(ScreenBuilder("l.scr", 10, 60).field("in", 3, 12, 10).box(1, 10, 4, 30));
+    FakeWidget* in = cell_sized(1);
+    PiGraph* region = make_graph();
+    ASSERT_EQ(region->type, PI_GRAPH_BOX);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.refused) fake.handle(PI_OP_GRAPH_BORDER, [](int, void*) { return -2; });
+        region->flags |= PI_GRAPH_POSITION_REGION;
+        in->height = 64;  // from row 32 to 95, past the box's bottom at 79
+        xi_screen_mark_adjust(screen);  // laid out again from the cells
+        ASSERT_GE(pi_form_layout(&form), 0);
+        EXPECT_EQ(region->y, 16);
+        EXPECT_EQ(region->end_y, in->y + in->height - 1 + c.past);
+        EXPECT_EQ(addin_attr(&box()->header, 46), std::to_string(region->end_y));
+    }
+}
+
+// Once the pass has laid a screen in cells out, the screen is laid out in
+// pixels: a later pass keeps the places it gave, until sm_adjust_area asks
+// for a new layout, which the next pass makes from the cells again.
+TEST_F(LayoutTest, AScreenLaidOutOnceIsPlacedAgainOnlyWhenAnAdjustmentIsAsked) {
+    open(ScreenBuilder("l.scr", 10, 60).field("in", 3, 12, 10).box(1, 10, 4, 30));
+    FakeWidget* in = cell_sized(1);
+    PiGraph* region = make_graph();
+    region->flags |= PI_GRAPH_POSITION_REGION;
+    ASSERT_EQ(xi_screen_is_positioned(screen), 0);
+    ASSERT_GE(pi_form_layout(&form), 0);
+    EXPECT_EQ(xi_screen_is_positioned(screen), 1);
+    EXPECT_EQ(screen->layout_mode, SCR_LAYOUT_PIXELS);
+    const int end_y = region->end_y;
+
+    in->height = 64;  // grown past the box's bottom
+    EXPECT_EQ(pi_form_layout(&form), 1);
+    EXPECT_EQ(region->end_y, end_y) << "laid out already: not placed again";
+
+    ASSERT_EQ(xi_screen_current(), screen);
+    EXPECT_EQ(sm_adjust_area(), 0);
+    EXPECT_EQ(xi_screen_is_positioned(screen), 0);
+    ASSERT_GE(pi_form_layout(&form), 0);
+    EXPECT_EQ(region->end_y, in->y + in->height - 1);
+    EXPECT_EQ(xi_screen_is_positioned(screen), 1);
 }
 
 // The widgets inside a box move with it.

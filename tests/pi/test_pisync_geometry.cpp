@@ -469,10 +469,20 @@ TEST_F(GeometryTest, APixelScreenWithoutAFieldAtTheCursorKeepsItsScroll) {
     make_form(a_);
     w_.content_width = 640;
     w_.content_height = 800;
-    for (int layout : {0, 3}) {
-        SCOPED_TRACE(layout);
+    struct Case {
+        const char* what;
+        uint8_t layout_mode;
+        int scroll_y;
+    };
+    const Case cases[] = {
+        {"in cells", 0, 0},
+        {"in the add-in form, a new layout asked", SCR_LAYOUT_ADDIN, 0},
+        {"in pixels", SCR_LAYOUT_PIXELS, 368},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         fake_.clear_log();
-        a_->layout_mode = static_cast<uint8_t>(layout);
+        a_->layout_mode = c.layout_mode;
         w_.scroll_x = 0;
         w_.scroll_y = 368;
         a_->cursor_line = 0;
@@ -481,7 +491,7 @@ TEST_F(GeometryTest, APixelScreenWithoutAFieldAtTheCursorKeepsItsScroll) {
         ViewportNotice notice{a_, 0, 0, 9, 39};
         pi_control_dispatch(PI_CTL_FIELD_SCROLL_REQUEST, 0, &notice);
         pi_sync_pass();
-        EXPECT_EQ(w_.scroll_y, layout == 3 ? 368 : 0);
+        EXPECT_EQ(w_.scroll_y, c.scroll_y);
     }
     a_->layout_mode = 0;
 }

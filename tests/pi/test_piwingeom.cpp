@@ -332,6 +332,45 @@ TEST_F(PiWinGeom, APositionedScreenAsksForItsAttributeSize) {
     }
 }
 
+// The layout pass of the open pass lays a screen out in pixels: from then on
+// it is positioned (its layout mode is 3, and it is saved so) and asks for the
+// size its attributes give, whatever layout mode it was read with. A report
+// screen is not laid out by the pass and stays as it was.
+TEST_F(PiWinGeom, TheOpenPassPositionsTheScreenAndKeepsItsLayoutMode) {
+    struct Case {
+        const char* what;
+        uint8_t layout_mode;
+        int is_report;
+        int positioned;
+        uint8_t layout_after;
+        int height;  // asked for when the height attribute changes after the pass
+    };
+    const Case cases[] = {
+        {"a screen in cells", 0, 0, 1, SCR_LAYOUT_PIXELS, 12 * 16},
+        {"a screen in the add-in form", SCR_LAYOUT_ADDIN, 0, 1, SCR_LAYOUT_PIXELS, 12 * 16},
+        {"a report screen", 0, 1, 0, 0, 0},
+    };
+    const ControlHook previous = xi_set_control_hook(pi_control_dispatch);
+    rw_event_hook = report_hook;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        pi_form_free(form_of(screen_));
+        screen_->layout_mode = c.layout_mode;
+        g_is_report = c.is_report;
+        form_ = pi_form_new(screen_);
+        ASSERT_NE(form_, nullptr);
+        EXPECT_EQ(xi_screen_is_positioned(screen_), 0);
+        open_window();
+        EXPECT_EQ(xi_screen_is_positioned(screen_), c.positioned);
+        EXPECT_EQ(screen_->layout_mode, c.layout_after);
+        set_addin(screen_, 13, "12c");
+        form_->requested_height = 0;
+        EXPECT_EQ(fit(13), 0);
+        EXPECT_EQ(form_->requested_height, c.height);
+    }
+    xi_set_control_hook(previous);
+}
+
 // ---- Origin, visible range ---------------------------------------------------------------
 
 TEST_F(PiWinGeom, TheOriginFollowsTheWindowOfABorderlessScreen) {

@@ -77,6 +77,13 @@ TEST_F(XiScreenReads, FlagAndByteReadersAnswerZeroOrOne) {
         {"background without BLANK", [](ScreenRecord* s) { s->background = 0x70; }, xi_screen_paint_held, 0},
         {"positioning state 3", [](ScreenRecord* s) { s->layout_mode = 3; }, xi_screen_is_positioned, 1},
         {"positioning state 1", [](ScreenRecord* s) { s->layout_mode = 1; }, xi_screen_is_positioned, 0},
+        {"read in pixels, a new layout asked",
+         [](ScreenRecord* s) {
+             s->layout_mode = 3;
+             xi_screen_mark_adjust(s);
+         },
+         xi_screen_is_positioned, 0},
+        {"read in cells, laid out", [](ScreenRecord* s) { xi_screen_mark_positioned(s); }, xi_screen_is_positioned, 1},
         {"number of lines is positive", [](ScreenRecord*) {},
          [](ScreenRecord* s) { return xi_screen_inquire_positive(s, SC_NLINE); }, 1},
         {"no viewport: origin not positive", [](ScreenRecord*) {},
@@ -191,10 +198,11 @@ TEST_F(XiScreenReads, WritersChangeTheNamedBytes) {
     xi_screen_move_offset(upper_, -2, 1);
     EXPECT_EQ(upper_->column_offset, 5);
     EXPECT_EQ(upper_->line_offset, 5);
+    // The positioning state is the layout mode the screen is saved with.
     xi_screen_mark_adjust(upper_);
-    EXPECT_EQ(upper_->layout_mode, 1);
+    EXPECT_EQ(upper_->layout_mode, SCR_LAYOUT_ADDIN);
     xi_screen_mark_positioned(upper_);
-    EXPECT_EQ(upper_->layout_mode, 3);
+    EXPECT_EQ(upper_->layout_mode, SCR_LAYOUT_PIXELS);
 
     const uint32_t flags = upper_->flags;
     xi_screen_dialog_set(upper_, 5);

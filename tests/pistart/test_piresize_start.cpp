@@ -2,9 +2,13 @@
 // presentation layer: an editor in front of the layer's control hook asks for
 // the new size, and when the screen's size is inherited the user is asked
 // whether to remove the inheritance; only "Yes" makes the window's size the
-// screen's requested size and tells the editor so.
+// screen's requested size and tells the editor so. Kept, the size is the one
+// the screen's width attribute holds: the screen is laid out in pixels, so it
+// asks for that one again.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -13,6 +17,7 @@
 #include "pi/piform.h"
 #include "pi/pihooks.h"
 #include "pi/xiscreen.h"
+#include "props/attrlist.h"
 #include "screens/dispoptions.h"
 #include "screens/screenrec.h"
 #include "sm_display.h"
@@ -33,6 +38,7 @@ using ost_test::FakePiInput;
 
 constexpr int kSizeTakenOver = 3090;
 constexpr int kSizeQuery = 3091;
+constexpr int kWidthAttribute = 14;
 
 // The editor's hook in front of the layer: it asks for the size of a resized
 // window and notes that it was told a size was taken over.
@@ -66,13 +72,13 @@ TEST(PresentationResize, AnInheritedSizeIsKeptUnlessTheUserRemovesTheInheritance
         {"an inherited size, Yes: taken over", true, SM_IDYES, 560, true, true},
     };
     struct Seen {
-        int requested_before = -1;
         int requested_after = -1;
         size_t dialogs = 0;
         std::string question;
         int taken_over = -1;
         int columns_before = -1;
         int columns = -1;
+        int stored_width = -1;  // the width attribute in pixels (cells of 8)
     };
     std::vector<Seen> seen(std::size(cases));
     uint32_t at = input.now() + 1000;
@@ -89,8 +95,9 @@ TEST(PresentationResize, AnInheritedSizeIsKeptUnlessTheUserRemovesTheInheritance
             msg.button = c.button;
             g_taken_over = 0;
             const size_t dialogs = msg.dialogs().size();
-            s.requested_before = form->requested_width;
             s.columns_before = xi_screen_inquire(screen, SC_NCOLM);
+            const char* stored = addin_attr_text(&screen->header, kWidthAttribute);
+            if (stored != nullptr) s.stored_width = static_cast<int>(std::lround(std::strtod(stored, nullptr) * 8));
             forms.window(form).content = {320, 160};  // 40 columns of 8 by 10 rows of 16
             forms.resize(form, c.width, 160);
             s.requested_after = form->requested_width;
@@ -117,7 +124,10 @@ TEST(PresentationResize, AnInheritedSizeIsKeptUnlessTheUserRemovesTheInheritance
         if (c.asked) {
             EXPECT_NE(s.question.find("Size is inherited. Remove inheritance?"), std::string::npos);
         }
-        EXPECT_EQ(s.requested_after, c.taken_over ? c.width : s.requested_before);
+        if (!c.taken_over) {
+            EXPECT_NE(s.stored_width, c.width);
+        }
+        EXPECT_EQ(s.requested_after, c.taken_over ? c.width : s.stored_width);
         EXPECT_EQ(s.taken_over, c.taken_over ? 1 : 0);
         // The screen follows the window in either case, in proportion.
         EXPECT_EQ(s.columns, s.columns_before * c.width / 320);

@@ -382,7 +382,13 @@ void FakePiWidgets::install() {
         drop(data);
         return 0;
     });
-    on(PI_OP_GRAPH_BORDER, [this](int, void*) { return line_width; });
+    // As the window driver: a line's width, 0 for any other graph, -2
+    // without a record.
+    on(PI_OP_GRAPH_BORDER, [this](int, void* data) {
+        FakeWidget* w = find(data);
+        if (w == nullptr) return kNoRecord;
+        return w->kind == PI_GRAPH_HLINE || w->kind == PI_GRAPH_VLINE ? line_width : 0;
+    });
     on(PI_OP_GRAPH_RECT_SET, [this](int, void* data) {
         auto* r = static_cast<PiRectRecord*>(data);
         FakeWidget* w = r != nullptr ? find(r->object) : nullptr;

@@ -90,7 +90,7 @@ public:
     // Settings of the model.
     int cell_width = 8;        // used when the object's form gives no cell size
     int cell_height = 16;
-    int line_width = 1;        // op 1540
+    int line_width = 1;        // op 1540 for lines (other graphs answer 0)
     int row_height = 16;       // op 1036
     int char_width = 8;        // ops 1031, 3093, 3077
     int char_height = 16;
