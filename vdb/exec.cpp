@@ -127,14 +127,20 @@ int finish_group(VdbQuerySpec* q, bool grouped, VdbColumn* target, bool* made) {
 // still evaluated on every row read, so the index only skips rows on which
 // the equality is false or unknown (a null never matches); the rows come in
 // the order the nested loop gives, since each hash's rows are kept in scan
-// order. An index that would take more than the work memory is built in a
-// temporary file instead: its entries (hash, position) are written there as
-// the rows are read, sorted there by bucket and position with the external
-// sort, and only the buckets' starts stay in memory (at most a quarter of the
-// work memory: the buckets grow longer instead). An outer row reads its
-// bucket's entries from the file, so a join stays one reading of each side
-// and a read of the matching entries whatever its size, and its rows come in
-// the same order as from an index in memory.
+// order. Each entry of the index carries the stored fields of its row that
+// the query reads, so an outer row's matches are taken from the index itself:
+// reading each at its position in the table went through the page cache once
+// a row, a read of the file for nearly every row once the table outgrew the
+// cache. The index takes at most the join memory (the smaller of the work and
+// the sort memory, as it is sorted); a larger one is built in a temporary
+// file instead: its entries (hash, place in scan order, position, fields) are
+// written there as the rows are read, sorted there by bucket and scan order
+// with the external sort,
+// and only the buckets' starts stay in memory (at most a quarter of the join
+// memory: the buckets grow longer instead). An outer row reads its bucket's
+// entries from the file, one stretch of it, so a join stays one reading of
+// each side and a read of the matching entries whatever its size, and its
+// rows come in the same order as from an index in memory.
 //
 // A block of two entries tied so may be read with the index over the
 // smaller one: while the inner entry's rows are indexed the outer entry is
@@ -146,8 +152,7 @@ int finish_group(VdbQuerySpec* q, bool grouped, VdbColumn* target, bool* made) {
 // seen: the rows of a SELECT or of the query of an INSERT come in the order
 // of the FROM entries as written, and so do the values a sum of reals adds
 // (or a MIN or MAX meets among equal values of different bytes); there the
-// inner entry is indexed, whichever is the smaller, when its index fits the
-// work memory.
+// inner entry is indexed, whichever is the smaller.
 //
 // An inner entry whose integer key never goes down in the order its scan
 // reads (rows stored in key order, as numbered rows often are) needs no
@@ -167,59 +172,81 @@ struct VdbJoinIndex {
     int type = 0;                  // the type the two are compared in
     int state = 0;                 // 0 not built, 1 built, 2 merged, -1 not usable
     uint32_t mask = 0;             // buckets - 1
-    std::vector<uint32_t> starts;  // bucket b's rows: rows[starts[b]] to rows[starts[b + 1]]
+    // In a file, bucket b's entries are entries starts[b] to starts[b + 1] - 1;
+    // in memory, starts[b] is the first row of bucket b's chain (kNoRow: none).
+    std::vector<uint32_t> starts;
     struct Row {
         uint32_t hash;
         int32_t position;
+        // Its place in the scan's order. In memory, once the index is
+        // built, the next row of its bucket instead (kNoRow after the last):
+        // a row's place is then its index among the rows and their fields.
+        uint32_t seq;
     };
-    // The rows in one block that grows by reallocation: a large block grows
+    static constexpr uint32_t kNoRow = UINT32_MAX;
+    // Items in one block that grows by reallocation: a large block grows
     // where the system can move its pages, without a copy of it beside the
     // new one (which doubled the peak memory of a large index).
-    class Rows {
+    template <typename T>
+    class Grown {
     public:
-        Rows() = default;
-        ~Rows() { std::free(data_); }
-        Rows(const Rows&) = delete;
-        Rows& operator=(const Rows&) = delete;
+        Grown() = default;
+        ~Grown() { std::free(data_); }
+        Grown(const Grown&) = delete;
+        Grown& operator=(const Grown&) = delete;
         size_t size() const { return size_; }
-        Row* begin() { return data_; }
-        Row* end() { return data_ + size_; }
-        const Row& operator[](size_t i) const { return data_[i]; }
-        // Drops the rows, keeping the memory for more.
+        T* begin() { return data_; }
+        T* end() { return data_ + size_; }
+        const T& operator[](size_t i) const { return data_[i]; }
+        const T* at(size_t i) const { return data_ + i; }
+        // Drops the items, keeping the memory for more.
         void empty_out() { size_ = 0; }
         void clear() {
             std::free(data_);
             data_ = nullptr;
             size_ = capacity_ = 0;
         }
-        // Appends a row: false when memory runs out.
-        bool push(Row row) {
-            if (size_ == capacity_) {
-                const size_t grown = std::max<size_t>(capacity_ * 2, 1024);
-                void* block = std::realloc(data_, grown * sizeof(Row));
+        // Appends n items: false when memory runs out.
+        bool append(const T* items, size_t n) {
+            if (size_ + n > capacity_) {
+                size_t grown = std::max<size_t>(capacity_ * 2, 1024);
+                while (grown < size_ + n) grown *= 2;
+                void* block = std::realloc(data_, grown * sizeof(T));
                 if (block == nullptr) return false;
-                data_ = static_cast<Row*>(block);
+                data_ = static_cast<T*>(block);
                 capacity_ = grown;
             }
-            data_[size_++] = row;
+            if (n > 0) std::memcpy(data_ + size_, items, n * sizeof(T));
+            size_ += n;
             return true;
         }
+        bool push(const T& item) { return append(&item, 1); }
 
     private:
-        Row* data_ = nullptr;
+        T* data_ = nullptr;
         size_t size_ = 0;
         size_t capacity_ = 0;
     };
-    Rows rows;
-    // An index built in a file (see above): its entries, 8 bytes each (the
-    // hash, then the position, native order), sorted by bucket and
+    Grown<Row> rows;
+    // The carried fields: the stretches of a stored row the query reads, and
+    // for each row in memory their bytes, carry bytes a row (row seq's at
+    // seq * carry).
+    std::vector<VdbRowStretch> stretches;
+    size_t carry = 0;
+    Grown<uint8_t> carried;
+    // A row rebuilt from its carried fields (the others left null), as the
+    // scan's table lays it out.
+    std::vector<uint8_t> image;
+    // An index built in a file (see above): its entries (the hash, then the
+    // position, native order, then the carried fields), sorted by bucket and
     // position; a window of them read at a time.
     struct Spill {
         FILE* stream = nullptr;
         char* name = nullptr;
-        size_t count = 0;          // entries written
-        std::vector<Row> window;   // entries window_first to window_first + window.size() - 1
+        size_t count = 0;             // entries written
+        std::vector<uint8_t> window;  // entries window_first to window_first + window_count - 1
         size_t window_first = 0;
+        size_t window_count = 0;
     } spill;
     ~VdbJoinIndex() { drop_spill(); }
     void drop_spill() {
@@ -304,23 +331,35 @@ bool find_join_equality(VdbQueryBlock* b, VdbFromEntry* f, VdbExpr* e, VdbJoinIn
     return false;
 }
 
+long column_place(const VdbFromEntry* f, const VdbColumn* column);
+int deliver_referenced(VdbFromEntry* f, VdbScan* scan);
+
+// The memory a join's index may take: it is sorted, so no more than a sort
+// takes, nor than the work memory.
+size_t join_memory() { return std::min(vdb_work_memory(), vdb_sort_memory()); }
+
 // ---- A join index in a file ----
 //
-// Its entries are 8 bytes in the file, the hash then the position, each a
-// native 4-byte integer (the file lives only as long as the index).
-constexpr size_t kSpillEntry = 8;
-// Entries read from the file at a time.
-constexpr size_t kSpillWindow = 512;
+// Its entries are the hash, the place in the scan's order and the position,
+// each a native 4-byte integer (the file lives only as long as the index),
+// then the carried fields.
+constexpr size_t kSpillHead = 12;
+// Bytes of entries read from the file at a time (at least one entry).
+constexpr size_t kSpillWindowBytes = 16384;
 
-void spill_entry_put(uint8_t* at, const VdbJoinIndex::Row& r) {
+size_t spill_entry(const VdbJoinIndex* index) { return kSpillHead + index->carry; }
+
+void spill_head_put(uint8_t* at, const VdbJoinIndex::Row& r) {
     std::memcpy(at, &r.hash, 4);
-    std::memcpy(at + 4, &r.position, 4);
+    std::memcpy(at + 4, &r.seq, 4);
+    std::memcpy(at + 8, &r.position, 4);
 }
 
-VdbJoinIndex::Row spill_entry_get(const uint8_t* at) {
+VdbJoinIndex::Row spill_head_get(const uint8_t* at) {
     VdbJoinIndex::Row r{};
     std::memcpy(&r.hash, at, 4);
-    std::memcpy(&r.position, at + 4, 4);
+    std::memcpy(&r.seq, at + 4, 4);
+    std::memcpy(&r.position, at + 8, 4);
     return r;
 }
 
@@ -335,13 +374,13 @@ int io_failed(FILE* stream) {
 // at a time.
 uint32_t g_spill_mask = 0;
 
-// Orders two entries by bucket, then by position: the scan's order.
+// Orders two entries by bucket, then in the scan's order.
 int spill_entry_compare(const void* a, const void* b) {
-    const VdbJoinIndex::Row x = spill_entry_get(static_cast<const uint8_t*>(a));
-    const VdbJoinIndex::Row y = spill_entry_get(static_cast<const uint8_t*>(b));
+    const VdbJoinIndex::Row x = spill_head_get(static_cast<const uint8_t*>(a));
+    const VdbJoinIndex::Row y = spill_head_get(static_cast<const uint8_t*>(b));
     const uint32_t bx = x.hash & g_spill_mask, by = y.hash & g_spill_mask;
     if (bx != by) return bx < by ? -1 : 1;
-    return x.position < y.position ? -1 : (x.position > y.position ? 1 : 0);
+    return x.seq < y.seq ? -1 : (x.seq > y.seq ? 1 : 0);
 }
 
 // Appends the entries gathered in memory to the index's file (made on the
@@ -352,18 +391,24 @@ int spill_rows(VdbJoinIndex* index) {
         sp.stream = vdb_temp_file_open(&sp.name);
         if (sp.stream == nullptr) return vdb_error;
     }
-    uint8_t buffer[kSpillEntry * 512];
+    const size_t entry = spill_entry(index);
+    const size_t per_write = std::max<size_t>(kSpillWindowBytes / entry, 1);
+    std::vector<uint8_t> buffer(per_write * entry);
     size_t n = 0;
+    size_t place = 0;  // the rows are in the order they came, as their fields
     for (const VdbJoinIndex::Row& r : index->rows) {
-        spill_entry_put(buffer + n * kSpillEntry, r);
-        if (++n == 512) {
-            if (os_write(sp.stream, buffer, n * kSpillEntry) != 0) return io_failed(sp.stream);
+        uint8_t* at = buffer.data() + n * entry;
+        spill_head_put(at, r);
+        if (index->carry > 0) std::memcpy(at + kSpillHead, index->carried.at(place++ * index->carry), index->carry);
+        if (++n == per_write) {
+            if (os_write(sp.stream, buffer.data(), n * entry) != 0) return io_failed(sp.stream);
             n = 0;
         }
     }
-    if (n > 0 && os_write(sp.stream, buffer, n * kSpillEntry) != 0) return io_failed(sp.stream);
+    if (n > 0 && os_write(sp.stream, buffer.data(), n * entry) != 0) return io_failed(sp.stream);
     sp.count += index->rows.size();
     index->rows.empty_out();
+    index->carried.empty_out();
     return 0;
 }
 
@@ -372,9 +417,10 @@ int spill_rows(VdbJoinIndex* index) {
 int finish_spill(VdbJoinIndex* index, size_t budget) {
     if (spill_rows(index) != 0) return vdb_error;
     index->rows.clear();
+    index->carried.clear();
     VdbJoinIndex::Spill& sp = index->spill;
     // About eight entries a bucket, as in memory, while the starts take at
-    // most a quarter of the work memory.
+    // most a quarter of the join memory.
     const size_t most_buckets = budget / 4 / sizeof(uint32_t);
     uint32_t buckets = 1;
     while (buckets < sp.count / 8 && buckets < (1u << 30) && static_cast<size_t>(buckets) * 2 + 1 <= most_buckets) {
@@ -382,69 +428,126 @@ int finish_spill(VdbJoinIndex* index, size_t budget) {
     }
     index->mask = buckets - 1;
     g_spill_mask = index->mask;
+    const size_t entry = spill_entry(index);
     if (os_flush(sp.stream) != 0) return io_failed(sp.stream);
-    if (vdb_sort_stream(sp.stream, static_cast<int>(kSpillEntry), static_cast<long>(sp.count), spill_entry_compare,
+    // The memory that gathered the entries is free again: the sort takes
+    // it, half for its runs and half for what sorting a run takes beside it.
+    if (vdb_sort_stream(sp.stream, static_cast<int>(entry), static_cast<long>(sp.count), spill_entry_compare,
                         budget / 2) != 0) {
         return vdb_error != 0 ? vdb_error : fail(VDB_E_DAMAGED);
     }
     index->starts.assign(static_cast<size_t>(buckets) + 1, 0);
-    std::vector<uint8_t> bytes(kSpillEntry * kSpillWindow * 16);
+    std::vector<uint8_t> bytes(std::max<size_t>(kSpillWindowBytes * 4 / entry, 1) * entry);
     for (size_t at = 0; at < sp.count;) {
-        const size_t n = std::min(bytes.size() / kSpillEntry, sp.count - at);
-        const long got = os_pread(sp.stream, static_cast<long>(at * kSpillEntry), bytes.data(), n * kSpillEntry);
-        if (got != static_cast<long>(n * kSpillEntry)) return got < 0 ? io_failed(sp.stream) : fail(VDB_E_DAMAGED);
+        const size_t n = std::min(bytes.size() / entry, sp.count - at);
+        const long got = os_pread(sp.stream, static_cast<long>(at * entry), bytes.data(), n * entry);
+        if (got != static_cast<long>(n * entry)) return got < 0 ? io_failed(sp.stream) : fail(VDB_E_DAMAGED);
         for (size_t i = 0; i < n; ++i) {
-            ++index->starts[(spill_entry_get(bytes.data() + i * kSpillEntry).hash & index->mask) + 1];
+            ++index->starts[(spill_head_get(bytes.data() + i * entry).hash & index->mask) + 1];
         }
         at += n;
     }
     for (uint32_t i = 0; i < buckets; ++i) index->starts[i + 1] += index->starts[i];
     sp.window.clear();
-    sp.window_first = 0;
+    sp.window_first = sp.window_count = 0;
     index->state = 1;
     return 0;
 }
 
-// Entry i of an index (in memory or in its file), valid until the next
-// call; null with the code when the file cannot be read there.
-const VdbJoinIndex::Row* index_row(VdbJoinIndex* index, size_t i) {
+// An entry of an index: its hash and position and its carried fields.
+struct IndexEntry {
+    VdbJoinIndex::Row row;
+    const uint8_t* fields;
+};
+
+// Entry i of an index in a file, valid until the next call; false with the
+// code when the file cannot be read there. The file is
+// read from i up to at most entry end (the end of the bucket being read).
+bool index_entry(VdbJoinIndex* index, size_t i, size_t end, IndexEntry* out) {
     VdbJoinIndex::Spill& sp = index->spill;
-    if (sp.stream == nullptr) return &index->rows[i];
-    if (i < sp.window_first || i >= sp.window_first + sp.window.size()) {
-        const size_t n = std::min(kSpillWindow, sp.count - std::min(i, sp.count));
+    const size_t entry = spill_entry(index);
+    if (i < sp.window_first || i >= sp.window_first + sp.window_count) {
+        const size_t most = std::max<size_t>(kSpillWindowBytes / entry, 1);
+        const size_t n = std::min({most, sp.count - std::min(i, sp.count), end - std::min(i, end)});
         if (n == 0) {
             fail(VDB_E_DAMAGED);
-            return nullptr;
+            return false;
         }
-        uint8_t bytes[kSpillEntry * kSpillWindow];
-        const long got = os_pread(sp.stream, static_cast<long>(i * kSpillEntry), bytes, n * kSpillEntry);
-        if (got != static_cast<long>(n * kSpillEntry)) {
+        sp.window.resize(n * entry);
+        const long got = os_pread(sp.stream, static_cast<long>(i * entry), sp.window.data(), n * entry);
+        if (got != static_cast<long>(n * entry)) {
             if (got < 0) io_failed(sp.stream);
             else fail(VDB_E_DAMAGED);
-            return nullptr;
+            return false;
         }
-        sp.window.resize(n);
-        for (size_t k = 0; k < n; ++k) sp.window[k] = spill_entry_get(bytes + k * kSpillEntry);
         sp.window_first = i;
+        sp.window_count = n;
     }
-    return &sp.window[i - sp.window_first];
+    const uint8_t* at = sp.window.data() + (i - sp.window_first) * entry;
+    out->row = spill_head_get(at);
+    out->fields = at + kSpillHead;
+    return true;
+}
+
+// Works out the fields an index over entry f carries (those its scan
+// delivers) and readies the row image they are put back into. 0, or the code.
+int plan_carried(VdbFromEntry* f, VdbJoinIndex* index) {
+    if (vdb_scan_delivered_stretches(f->scan, f->columns, f->ncols, &index->stretches) != 0) return vdb_error;
+    index->carry = 0;
+    for (const VdbRowStretch& stretch : index->stretches) index->carry += static_cast<size_t>(stretch.length);
+    // Every field the image does not carry reads as null.
+    const VdbTableDesc* t = f->scan->table;
+    index->image.assign(static_cast<size_t>(vdb_row_length(t)), 0);
+    index->image[0] = VDB_ROW_STATUS_LIVE;
+    int offset = 1;
+    for (int i = 0; i < t->ncols; ++i) {
+        offset += t->columns[i].length;
+        vdb_put_i16(index->image.data() + offset, -1);
+        offset += VDB_INDICATOR_WIDTH;
+    }
+    return 0;
+}
+
+// Makes an entry's row the current row of the indexed entry's scan and
+// delivers it. 0, or -1 with the code.
+int hold_entry(VdbFromEntry* f, const IndexEntry& e) {
+    VdbJoinIndex* index = f->join;
+    const uint8_t* from = e.fields;
+    for (const VdbRowStretch& stretch : index->stretches) {
+        std::memcpy(index->image.data() + stretch.offset, from, static_cast<size_t>(stretch.length));
+        from += stretch.length;
+    }
+    return vdb_scan_hold(f->scan, index->image.data(), e.row.position, f->columns, f->ncols);
 }
 
 // Reads the entry's copy once and indexes its rows by their key's hash: in
-// memory, or in a file when the index would not fit the work memory.
+// memory, or in a file when the index would not fit the join memory.
 // With a rival scan (rewound), a row of it is read for each row of the entry;
 // when the rival ends before the entry, the index is left unmade (state 0,
 // no rows) and *rival_smaller set.
 int build_join_index(VdbFromEntry* f, VdbJoinIndex* index, VdbScan* rival = nullptr, bool* rival_smaller = nullptr) {
     index->state = -1;
     index->drop_spill();
-    const size_t budget = vdb_work_memory();
+    const size_t budget = join_memory();
     if (vdb_scan_rewind(f->scan) != 0) return vdb_error;
     vdb_entry_mark(f, 0);
-    VdbJoinIndex::Rows& rows = index->rows;
+    VdbJoinIndex::Grown<VdbJoinIndex::Row>& rows = index->rows;
     rows.clear();
-    int rc = 0;
-    for (;;) {
+    index->carried.clear();
+    int rc = plan_carried(f, index);
+    // While the rows are read, only the key is delivered: the index takes
+    // the other fields as they are stored.
+    if (rc == 0) {
+        std::vector<char> key_only(static_cast<size_t>(f->ncols), 0);
+        const long key_at = column_place(f, index->inner_key->column->usage->column);
+        if (key_at >= 0) {
+            key_only[static_cast<size_t>(key_at)] = 1;
+            if (vdb_scan_deliver_only(f->scan, f->columns, f->ncols, key_only) != 0) rc = vdb_error;
+        }
+    }
+    const size_t per_row = sizeof(VdbJoinIndex::Row) + index->carry;
+    uint32_t seq = 0;
+    while (rc == 0) {
         if (vdb_scan_fetch(f->scan, f->columns, f->ncols) != 0) {
             rc = vdb_error == VDB_E_END_OF_DATA ? 0 : vdb_error;
             break;
@@ -457,10 +560,11 @@ int build_join_index(VdbFromEntry* f, VdbJoinIndex* index, VdbScan* rival = null
                     break;
                 }
                 rows.clear();
+                index->carried.clear();
                 index->drop_spill();
                 index->state = 0;
                 *rival_smaller = true;
-                return vdb_error = 0;
+                return deliver_referenced(f, f->scan) != 0 ? vdb_error : (vdb_error = 0);
             }
         }
         VdbValue v;
@@ -470,43 +574,51 @@ int build_join_index(VdbFromEntry* f, VdbJoinIndex* index, VdbScan* rival = null
         }
         uint32_t hash = 0;
         if (vdb_value_hash_as(&v, index->type, &hash) == 0) continue;  // never equal to anything
-        // Entries past half the work memory (the sort in memory takes as
-        // much again) go to the index's file.
-        if ((rows.size() + 1) * sizeof(VdbJoinIndex::Row) * 2 > budget && spill_rows(index) != 0) {
-            rc = vdb_error;
-            break;
+        // Entries past the join memory go to the index's file.
+        if ((rows.size() + 1) * per_row > budget || rows.size() + 1 >= VdbJoinIndex::kNoRow) {
+            if (spill_rows(index) != 0) {
+                rc = vdb_error;
+                break;
+            }
         }
-        if (!rows.push({hash, f->scan->holder->position})) {
+        const uint8_t* row = f->scan->holder->bytes;
+        bool pushed = rows.push({hash, f->scan->holder->position, seq++});
+        for (size_t k = 0; pushed && k < index->stretches.size(); ++k) {
+            const VdbRowStretch& stretch = index->stretches[k];
+            pushed = index->carried.append(row + stretch.offset, static_cast<size_t>(stretch.length));
+        }
+        if (!pushed) {
             rc = VDB_E_NOMEM;
             break;
         }
     }
     if (rc == 0 && index->spill.stream != nullptr) rc = finish_spill(index, budget);
+    if (deliver_referenced(f, f->scan) != 0 && rc == 0) rc = vdb_error;
     vdb_error = rc;
     if (rc != 0) {
         rows.clear();
+        index->carried.clear();
         index->drop_spill();
         index->state = -1;
         return rc;
     }
     if (index->spill.stream != nullptr) return 0;
-    // About eight rows a bucket, a cache line of them: a bucket's rows are
-    // told apart by their hashes, and the bucket starts take half a byte a
-    // row.
+    // About eight rows a bucket: a bucket's rows are told apart by their
+    // hashes, and the bucket starts take half a byte a row.
     uint32_t buckets = 1;
     while (buckets < rows.size() / 8 && buckets < (1u << 30)) buckets <<= 1;
     index->mask = buckets - 1;
     const uint32_t mask = index->mask;
-    // Sorted by bucket, and within a bucket by position: the scan's order.
-    // (In place: a counting pass through a second block was faster, but
-    // doubled the memory of a large index.)
-    std::sort(rows.begin(), rows.end(), [mask](const VdbJoinIndex::Row& x, const VdbJoinIndex::Row& y) {
-        uint32_t bx = x.hash & mask, by = y.hash & mask;
-        return bx != by ? bx < by : x.position < y.position;
-    });
-    index->starts.assign(static_cast<size_t>(buckets) + 1, 0);
-    for (const VdbJoinIndex::Row& r : rows) ++index->starts[(r.hash & mask) + 1];
-    for (uint32_t i = 0; i < buckets; ++i) index->starts[i + 1] += index->starts[i];
+    // Each bucket's rows are chained in the scan's order (which is not
+    // always the order of the rows' positions: a table's pages may come from
+    // the free list).
+    index->starts.assign(static_cast<size_t>(buckets), VdbJoinIndex::kNoRow);
+    VdbJoinIndex::Row* row = rows.begin();
+    for (size_t i = rows.size(); i-- > 0;) {
+        const uint32_t bucket = row[i].hash & mask;
+        row[i].seq = index->starts[bucket];
+        index->starts[bucket] = static_cast<uint32_t>(i);
+    }
     index->state = 1;
     return 0;
 }
@@ -706,7 +818,8 @@ int enter_indexed(VdbFromEntry* f) {
     }
     if (index->state == 0 && build_join_index(f, index) != 0) return vdb_error;
     if (index->state != 1) return 0;
-    index->next = index->end = 0;
+    index->next = VdbJoinIndex::kNoRow;  // no rows (in memory or in a file)
+    index->end = 0;
     VdbValue v;
     if (vdb_eval_value(index->outer_key, &v, 0, nullptr) != 0) return vdb_error;
     uint32_t hash = 0;
@@ -714,7 +827,7 @@ int enter_indexed(VdbFromEntry* f) {
     uint32_t bucket = hash & index->mask;
     index->probe = hash;
     index->next = index->starts[bucket];
-    index->end = index->starts[bucket + 1];
+    index->end = index->spill.stream != nullptr ? index->starts[bucket + 1] : index->next;
     return 0;
 }
 
@@ -723,11 +836,21 @@ int enter_indexed(VdbFromEntry* f) {
 int fetch_indexed(VdbFromEntry* f) {
     VdbJoinIndex* index = f->join;
     if (index->state == 2) return fetch_merged(f);
+    if (index->spill.stream == nullptr) {
+        // The bucket's chain in memory.
+        while (index->next != VdbJoinIndex::kNoRow) {
+            const size_t at = index->next;
+            const VdbJoinIndex::Row& r = index->rows[at];
+            index->next = r.seq;
+            if (r.hash != index->probe) continue;
+            return hold_entry(f, IndexEntry{r, index->carried.at(at * index->carry)});
+        }
+    }
     while (index->next < index->end) {
-        const VdbJoinIndex::Row* r = index_row(index, index->next++);
-        if (r == nullptr) return -1;
-        if (r->hash != index->probe) continue;
-        return vdb_scan_fetch_at(f->scan, r->position, f->columns, f->ncols);
+        IndexEntry e{};
+        if (!index_entry(index, index->next++, index->end, &e)) return -1;
+        if (e.row.hash != index->probe) continue;
+        return hold_entry(f, e);
     }
     vdb_error = VDB_E_END_OF_DATA;
     return -1;
