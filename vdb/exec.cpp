@@ -133,11 +133,12 @@ int finish_group(VdbQuerySpec* q, bool grouped, VdbColumn* target, bool* made) {
 // a row, a read of the file for nearly every row once the table outgrew the
 // cache. The index takes at most the join memory (the smaller of the work and
 // the sort memory, as it is sorted); a larger one is built in a temporary
-// file instead: its entries (hash, place in scan order, position, fields) are
-// written there as the rows are read, sorted there by bucket and scan order
-// with the external sort,
-// and only the buckets' starts stay in memory (at most a quarter of the join
-// memory: the buckets grow longer instead). An outer row reads its bucket's
+// file instead: its entries (hash, place in scan order, position, fields) go
+// there as the rows are read, in runs that fill the join memory, each sorted
+// in memory by bucket and scan order before it is written; the runs are then
+// merged there, and only the buckets' starts stay in memory (at most an
+// eighth of the join memory: the buckets grow longer instead; counted as the
+// runs are written). An outer row reads its bucket's
 // entries from the file, one stretch of it, so a join stays one reading of
 // each side and a read of the matching entries whatever its size, and its
 // rows come in the same order as from an index in memory.
@@ -244,6 +245,7 @@ struct VdbJoinIndex {
         FILE* stream = nullptr;
         char* name = nullptr;
         size_t count = 0;             // entries written
+        size_t run = 0;               // entries of each sorted run written (but the last)
         std::vector<uint8_t> window;  // entries window_first to window_first + window_count - 1
         size_t window_first = 0;
         size_t window_count = 0;
@@ -334,6 +336,8 @@ bool find_join_equality(VdbQueryBlock* b, VdbFromEntry* f, VdbExpr* e, VdbJoinIn
 long column_place(const VdbFromEntry* f, const VdbColumn* column);
 int deliver_referenced(VdbFromEntry* f, VdbScan* scan);
 
+bool integer_type(int t) { return t == VDB_TYPE_SMALLINT || t == VDB_TYPE_INTEGER; }
+
 // The memory a join's index may take: it is sorted, so no more than a sort
 // takes, nor than the work memory.
 size_t join_memory() { return std::min(vdb_work_memory(), vdb_sort_memory()); }
@@ -383,23 +387,45 @@ int spill_entry_compare(const void* a, const void* b) {
     return x.seq < y.seq ? -1 : (x.seq > y.seq ? 1 : 0);
 }
 
+// The buckets of an index in a file: their starts take at most an eighth of
+// the join memory (the buckets grow longer instead).
+uint32_t spill_buckets(size_t budget) {
+    const size_t most = budget / 8 / sizeof(uint32_t);
+    uint32_t buckets = 1;
+    while (buckets < (1u << 30) && static_cast<size_t>(buckets) * 2 + 1 <= most) buckets <<= 1;
+    return buckets;
+}
+
 // Appends the entries gathered in memory to the index's file (made on the
-// first call) and empties the memory for more. 0, or the code.
-int spill_rows(VdbJoinIndex* index) {
+// first call) as one run sorted by bucket and scan order, counts them in
+// their buckets, and empties the memory for more. Every run but the last
+// has as many entries as the first. 0, or the code.
+int spill_rows(VdbJoinIndex* index, size_t budget) {
     VdbJoinIndex::Spill& sp = index->spill;
     if (sp.stream == nullptr) {
         sp.stream = vdb_temp_file_open(&sp.name);
         if (sp.stream == nullptr) return vdb_error;
+        sp.run = index->rows.size();
+        const uint32_t buckets = spill_buckets(budget);
+        index->mask = buckets - 1;
+        index->starts.assign(static_cast<size_t>(buckets) + 1, 0);
     }
+    const uint32_t mask = index->mask;
+    std::sort(index->rows.begin(), index->rows.end(), [mask](const VdbJoinIndex::Row& x, const VdbJoinIndex::Row& y) {
+        const uint32_t bx = x.hash & mask, by = y.hash & mask;
+        return bx != by ? bx < by : x.seq < y.seq;
+    });
     const size_t entry = spill_entry(index);
     const size_t per_write = std::max<size_t>(kSpillWindowBytes / entry, 1);
     std::vector<uint8_t> buffer(per_write * entry);
     size_t n = 0;
-    size_t place = 0;  // the rows are in the order they came, as their fields
     for (const VdbJoinIndex::Row& r : index->rows) {
         uint8_t* at = buffer.data() + n * entry;
         spill_head_put(at, r);
-        if (index->carry > 0) std::memcpy(at + kSpillHead, index->carried.at(place++ * index->carry), index->carry);
+        // The run's first row is the one after the rows written before.
+        const size_t place = r.seq - sp.count;
+        if (index->carry > 0) std::memcpy(at + kSpillHead, index->carried.at(place * index->carry), index->carry);
+        ++index->starts[(r.hash & mask) + 1];
         if (++n == per_write) {
             if (os_write(sp.stream, buffer.data(), n * entry) != 0) return io_failed(sp.stream);
             n = 0;
@@ -412,42 +438,23 @@ int spill_rows(VdbJoinIndex* index) {
     return 0;
 }
 
-// Ends an index in a file: sorts its entries there and counts the
-// buckets' starts, which are all it keeps in memory. 0, or the code.
+// Ends an index in a file: merges its runs there into one sequence sorted
+// by bucket and scan order, and sums the buckets' counts into their starts,
+// which are all it keeps in memory. 0, or the code.
 int finish_spill(VdbJoinIndex* index, size_t budget) {
-    if (spill_rows(index) != 0) return vdb_error;
+    if (spill_rows(index, budget) != 0) return vdb_error;
     index->rows.clear();
     index->carried.clear();
     VdbJoinIndex::Spill& sp = index->spill;
-    // About eight entries a bucket, as in memory, while the starts take at
-    // most a quarter of the join memory.
-    const size_t most_buckets = budget / 4 / sizeof(uint32_t);
-    uint32_t buckets = 1;
-    while (buckets < sp.count / 8 && buckets < (1u << 30) && static_cast<size_t>(buckets) * 2 + 1 <= most_buckets) {
-        buckets <<= 1;
-    }
-    index->mask = buckets - 1;
     g_spill_mask = index->mask;
     const size_t entry = spill_entry(index);
-    if (os_flush(sp.stream) != 0) return io_failed(sp.stream);
-    // The memory that gathered the entries is free again: the sort takes
-    // it, half for its runs and half for what sorting a run takes beside it.
-    if (vdb_sort_stream(sp.stream, static_cast<int>(entry), static_cast<long>(sp.count), spill_entry_compare,
-                        budget / 2) != 0) {
+    // The memory that gathered the entries is free again: the merge takes
+    // half of it.
+    if (vdb_merge_runs(&sp.stream, &sp.name, static_cast<int>(entry), static_cast<long>(sp.count),
+                       static_cast<long>(sp.run), spill_entry_compare, budget / 2) != 0) {
         return vdb_error != 0 ? vdb_error : fail(VDB_E_DAMAGED);
     }
-    index->starts.assign(static_cast<size_t>(buckets) + 1, 0);
-    std::vector<uint8_t> bytes(std::max<size_t>(kSpillWindowBytes * 4 / entry, 1) * entry);
-    for (size_t at = 0; at < sp.count;) {
-        const size_t n = std::min(bytes.size() / entry, sp.count - at);
-        const long got = os_pread(sp.stream, static_cast<long>(at * entry), bytes.data(), n * entry);
-        if (got != static_cast<long>(n * entry)) return got < 0 ? io_failed(sp.stream) : fail(VDB_E_DAMAGED);
-        for (size_t i = 0; i < n; ++i) {
-            ++index->starts[(spill_head_get(bytes.data() + i * entry).hash & index->mask) + 1];
-        }
-        at += n;
-    }
-    for (uint32_t i = 0; i < buckets; ++i) index->starts[i + 1] += index->starts[i];
+    for (uint32_t i = 0; i <= index->mask; ++i) index->starts[i + 1] += index->starts[i];
     sp.window.clear();
     sp.window_first = sp.window_count = 0;
     index->state = 1;
@@ -574,9 +581,10 @@ int build_join_index(VdbFromEntry* f, VdbJoinIndex* index, VdbScan* rival = null
         }
         uint32_t hash = 0;
         if (vdb_value_hash_as(&v, index->type, &hash) == 0) continue;  // never equal to anything
-        // Entries past the join memory go to the index's file.
-        if ((rows.size() + 1) * per_row > budget || rows.size() + 1 >= VdbJoinIndex::kNoRow) {
-            if (spill_rows(index) != 0) {
+        // Entries past the join memory (less the eighth that the buckets'
+        // starts may take) go to the index's file.
+        if ((rows.size() + 1) * per_row > budget - budget / 8 || rows.size() + 1 >= VdbJoinIndex::kNoRow) {
+            if (spill_rows(index, budget) != 0) {
                 rc = vdb_error;
                 break;
             }
@@ -602,7 +610,10 @@ int build_join_index(VdbFromEntry* f, VdbJoinIndex* index, VdbScan* rival = null
         index->state = -1;
         return rc;
     }
-    if (index->spill.stream != nullptr) return 0;
+    if (index->spill.stream != nullptr) {
+        index->state = 1;
+        return 0;
+    }
     // About eight rows a bucket: a bucket's rows are told apart by their
     // hashes, and the bucket starts take half a byte a row.
     uint32_t buckets = 1;
@@ -634,8 +645,6 @@ bool integer_key(VdbExpr* key, int32_t* out) {
     *out = v.u.i;
     return true;
 }
-
-bool integer_type(int t) { return t == VDB_TYPE_SMALLINT || t == VDB_TYPE_INTEGER; }
 
 // Finds the stored field of an entry's integer key column in its scan's
 // rows.

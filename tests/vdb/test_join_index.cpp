@@ -270,14 +270,14 @@ TEST_F(JoinIndex, AnIndexBeyondTheWorkMemoryIsBuiltInAFile) {
         Rows in_memory = query(c.sql, c.ncols);
         Rows in_file;
         {
-            // The file's entries are sorted in runs of half of 65,536 bytes.
+            // The file's entries are sorted in runs that fit the 65,536 bytes.
             ost_test::ScopedEnv small("VDB_WORK_MEMORY", "65536");
             vdb_engine.sort.last_run_records = 0;
             vdb_engine.sort.last_run_bytes = 0;
             in_file = query(c.sql, c.ncols);
             if (!c.want.empty()) {
                 EXPECT_GT(vdb_engine.sort.last_run_records, 0);
-                EXPECT_LE(vdb_engine.sort.last_run_bytes, 32768u);
+                EXPECT_LE(vdb_engine.sort.last_run_bytes, 65536u);
             }
         }
         EXPECT_EQ(in_file, in_memory);
