@@ -552,7 +552,9 @@ int build_join_index(VdbFromEntry* f, VdbJoinIndex* index, VdbScan* rival = null
             if (vdb_scan_deliver_only(f->scan, f->columns, f->ncols, key_only) != 0) rc = vdb_error;
         }
     }
-    const size_t per_row = sizeof(VdbJoinIndex::Row) + index->carry;
+    // A row in memory: its entry, its fields and its share of the chains'
+    // starts.
+    const size_t per_row = sizeof(VdbJoinIndex::Row) + index->carry + sizeof(uint32_t);
     uint32_t seq = 0;
     while (rc == 0) {
         if (vdb_scan_fetch(f->scan, f->columns, f->ncols) != 0) {
@@ -614,10 +616,12 @@ int build_join_index(VdbFromEntry* f, VdbJoinIndex* index, VdbScan* rival = null
         index->state = 1;
         return 0;
     }
-    // About eight rows a bucket: a bucket's rows are told apart by their
-    // hashes, and the bucket starts take half a byte a row.
+    // One or two rows a bucket: a chain's rows lie apart in memory, so a
+    // long chain costs a cache miss a row (with eight rows a bucket a join
+    // probing a small index for each of many outer rows took half as long
+    // again); the chains' starts take two to four bytes a row.
     uint32_t buckets = 1;
-    while (buckets < rows.size() / 8 && buckets < (1u << 30)) buckets <<= 1;
+    while (static_cast<size_t>(buckets) * 2 <= rows.size() && buckets < (1u << 30)) buckets <<= 1;
     index->mask = buckets - 1;
     const uint32_t mask = index->mask;
     // Each bucket's rows are chained in the scan's order (which is not
