@@ -818,11 +818,61 @@ int fetch_merged(VdbFromEntry* f) {
     return -1;
 }
 
+// Outer rows read ahead to see whether their keys go up.
+constexpr int kOuterLook = 4096;
+
+// Whether a merge of entry f can serve the outer rows: false when the outer
+// entry is the first of the block, is read in its scan's order, and the
+// integer keys of its next rows (up to kOuterLook) go down; true when they
+// do not or it cannot be told. A merge that meets an outer key going down is
+// given up, after reading the inner entry once to check its order and then
+// along the outer keys: without a look ahead a join whose outer keys are
+// scattered read the inner entry three times. The outer scan is put back at
+// its current row (delivered again). *rc receives 0, or the code.
+bool outer_keys_go_up(VdbFromEntry* f, int* rc) {
+    *rc = 0;
+    VdbFromEntry* o = f->previous;
+    if (!integer_type(f->join->inner_key->column->usage->column->type) ||
+        !integer_type(f->join->outer_key->column->usage->column->type)) {
+        return true;  // no merge is tried
+    }
+    if (o == nullptr || o->previous != nullptr || o->scan == nullptr || o->scan->key_count > 0 ||
+        o->scan->holder == nullptr || o->scan->holder->length == 0 || o->join != nullptr) {
+        return true;
+    }
+    int32_t last = 0;
+    bool seen = integer_key(f->join->outer_key, &last);
+    const int32_t here = o->scan->holder->position;
+    const VdbScanPlace place = vdb_scan_place(o->scan);
+    bool up = true;
+    for (int k = 0; k < kOuterLook && up; ++k) {
+        if (vdb_scan_fetch(o->scan, o->columns, o->ncols) != 0) {
+            if (vdb_error != VDB_E_END_OF_DATA) *rc = vdb_error;
+            break;
+        }
+        int32_t key = 0;
+        if (!integer_key(f->join->outer_key, &key)) continue;
+        up = !seen || key >= last;
+        seen = true;
+        last = key;
+    }
+    vdb_error = 0;
+    vdb_scan_go_to(o->scan, place);
+    if (vdb_scan_fetch_at(o->scan, here, o->columns, o->ncols) != 0 && *rc == 0) *rc = vdb_error;
+    vdb_error = *rc;
+    return up;
+}
+
 // Puts an indexed entry at the first of the rows the current outer row can
 // meet. 0, or the code.
 int enter_indexed(VdbFromEntry* f) {
     VdbJoinIndex* index = f->join;
-    if (index->state == 0 && try_merge(f, index) != 0) return vdb_error;
+    if (index->state == 0) {
+        int rc = 0;
+        const bool up = outer_keys_go_up(f, &rc);
+        if (rc != 0) return rc;
+        if (up && try_merge(f, index) != 0) return vdb_error;
+    }
     if (index->state == 2) {
         bool gone_down = false;
         if (enter_merged(f, &gone_down) != 0) return vdb_error;
