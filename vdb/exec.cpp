@@ -138,7 +138,10 @@ int finish_group(VdbQuerySpec* q, bool grouped, VdbColumn* target, bool* made) {
 // in memory by bucket and scan order before it is written; the runs are then
 // merged there, and only the buckets' starts stay in memory (at most an
 // eighth of the join memory: the buckets grow longer instead; counted as the
-// runs are written). An outer row reads its bucket's
+// runs are written), with a filter of the hashes (an eighth more, three bits
+// a hash) so that an outer row whose hash is not there reads nothing: an
+// outer table many times larger than the index's once read the file for
+// every row. An outer row reads its bucket's
 // entries from the file, one stretch of it, so a join stays one reading of
 // each side and a read of the matching entries whatever its size, and its
 // rows come in the same order as from an index in memory.
@@ -246,6 +249,10 @@ struct VdbJoinIndex {
         char* name = nullptr;
         size_t count = 0;             // entries written
         size_t run = 0;               // entries of each sorted run written (but the last)
+        // A filter of the hashes written (three bits each): an outer row
+        // whose hash is not there reads nothing from the file.
+        std::vector<uint64_t> filter;
+        int filter_bits = 0;          // log2 of its bits
         std::vector<uint8_t> window;  // entries window_first to window_first + window_count - 1
         size_t window_first = 0;
         size_t window_count = 0;
@@ -387,6 +394,31 @@ int spill_entry_compare(const void* a, const void* b) {
     return x.seq < y.seq ? -1 : (x.seq > y.seq ? 1 : 0);
 }
 
+// The three bits of a hash in an index file's filter.
+void filter_bits(const VdbJoinIndex::Spill& sp, uint32_t hash, uint64_t bits[3]) {
+    const uint64_t x = hash * 0x9E3779B97F4A7C15ULL;
+    const uint64_t y = (x ^ (x >> 29)) * 0xBF58476D1CE4E5B9ULL;
+    const int shift = 64 - sp.filter_bits;
+    bits[0] = x >> shift;
+    bits[1] = (x << 20) >> shift;
+    bits[2] = y >> shift;
+}
+
+void filter_add(VdbJoinIndex::Spill* sp, uint32_t hash) {
+    uint64_t bits[3];
+    filter_bits(*sp, hash, bits);
+    for (uint64_t b : bits) sp->filter[b / 64] |= uint64_t{1} << (b % 64);
+}
+
+bool filter_may_hold(const VdbJoinIndex::Spill& sp, uint32_t hash) {
+    uint64_t bits[3];
+    filter_bits(sp, hash, bits);
+    for (uint64_t b : bits) {
+        if ((sp.filter[b / 64] & (uint64_t{1} << (b % 64))) == 0) return false;
+    }
+    return true;
+}
+
 // The buckets of an index in a file: their starts take at most an eighth of
 // the join memory (the buckets grow longer instead).
 uint32_t spill_buckets(size_t budget) {
@@ -409,6 +441,10 @@ int spill_rows(VdbJoinIndex* index, size_t budget) {
         const uint32_t buckets = spill_buckets(budget);
         index->mask = buckets - 1;
         index->starts.assign(static_cast<size_t>(buckets) + 1, 0);
+        // The filter takes an eighth of the join memory too.
+        sp.filter_bits = 6;
+        while (sp.filter_bits < 40 && (size_t{1} << (sp.filter_bits + 1)) / 8 <= budget / 8) ++sp.filter_bits;
+        sp.filter.assign((size_t{1} << sp.filter_bits) / 64, 0);
     }
     const uint32_t mask = index->mask;
     std::sort(index->rows.begin(), index->rows.end(), [mask](const VdbJoinIndex::Row& x, const VdbJoinIndex::Row& y) {
@@ -426,6 +462,7 @@ int spill_rows(VdbJoinIndex* index, size_t budget) {
         const size_t place = r.seq - sp.count;
         if (index->carry > 0) std::memcpy(at + kSpillHead, index->carried.at(place * index->carry), index->carry);
         ++index->starts[(r.hash & mask) + 1];
+        filter_add(&sp, r.hash);
         if (++n == per_write) {
             if (os_write(sp.stream, buffer.data(), n * entry) != 0) return io_failed(sp.stream);
             n = 0;
@@ -584,7 +621,8 @@ int build_join_index(VdbFromEntry* f, VdbJoinIndex* index, VdbScan* rival = null
         uint32_t hash = 0;
         if (vdb_value_hash_as(&v, index->type, &hash) == 0) continue;  // never equal to anything
         // Entries past the join memory (less the eighth that the buckets'
-        // starts may take) go to the index's file.
+        // starts may take) go to the index's file (whose filter takes an
+        // eighth more once it is made).
         if ((rows.size() + 1) * per_row > budget - budget / 8 || rows.size() + 1 >= VdbJoinIndex::kNoRow) {
             if (spill_rows(index, budget) != 0) {
                 rc = vdb_error;
@@ -887,6 +925,7 @@ int enter_indexed(VdbFromEntry* f) {
     if (vdb_eval_value(index->outer_key, &v, 0, nullptr) != 0) return vdb_error;
     uint32_t hash = 0;
     if (vdb_value_hash_as(&v, index->type, &hash) == 0) return 0;
+    if (index->spill.stream != nullptr && !filter_may_hold(index->spill, hash)) return 0;
     uint32_t bucket = hash & index->mask;
     index->probe = hash;
     index->next = index->starts[bucket];

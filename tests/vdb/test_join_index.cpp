@@ -290,9 +290,10 @@ TEST_F(JoinIndex, AnIndexBeyondTheWorkMemoryIsBuiltInAFile) {
 // The index carries the fields of its rows that the query reads, so each
 // match is delivered from the index itself: whichever fields are read (apart
 // from one another in the row, the key alone, one only a subquery reads),
-// texts, doubles and nulls among them, and whether the index is in memory or
-// in a file (past the join memory, the smaller of the work and the sort
-// memory), the rows are the nested loop's rows in the nested loop's order.
+// texts, doubles and nulls among them, outer keys that mostly meet nothing,
+// and whether the index is in memory or in a file (past the join memory, the
+// smaller of the work and the sort memory), the rows are the nested loop's
+// rows in the nested loop's order.
 TEST_F(JoinIndex, TheIndexCarriesTheFieldsTheQueryReads) {
     ASSERT_EQ(run("CREATE TABLE wide (k INT, pad CHAR(40), d DOUBLE, t CHAR(12), n INT, tail CHAR(30))"), 0);
     ASSERT_EQ(run("CREATE TABLE few (k INT, name CHAR(12), x INT)"), 0);
@@ -332,6 +333,8 @@ TEST_F(JoinIndex, TheIndexCarriesTheFieldsTheQueryReads) {
          "few.k = wide.k", 3, 0},
         {"a table joined with itself", "SELECT COUNT(*), SUM(b.d), MAX(a.t) FROM wide a, wide b WHERE {J} AND a.k < 5",
          "a.n = b.n", 3, 0},
+        {"outer keys mostly without a match (the filter of an index in a file)",
+         "SELECT COUNT(*), SUM(b.d), MIN(a.k) FROM wide a, wide b WHERE {J} AND a.d < 200", "a.k = b.n", 3, 0},
     };
     for (const JoinCase& c : kCases) {
         SCOPED_TRACE(c.what);
