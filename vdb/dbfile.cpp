@@ -1195,38 +1195,53 @@ int write_pages(VdbDatabase* db, bool runs) {
         free_private(db);
         return rc;
     }
-    std::vector<long> listed;
-    std::vector<long> past;
-    std::vector<long> others;
-    auto sort_in = [&](long block) {
-        if (block >= file_end) past.push_back(block);
-        else if (pages.was_allocated(block)) listed.push_back(block);
-        else others.push_back(block);
+    // The order is kept as page numbers, four bytes a page: a transaction
+    // of five million rows changes some 230,000 pages.
+    auto group_of = [&](long block) { return block >= file_end ? 1 : pages.was_allocated(block) ? 0 : 2; };
+    std::vector<long> held;
+    held.reserve(pages.blocks.size());
+    for (const auto& entry : pages.blocks) held.push_back(entry.first);
+    std::sort(held.begin(), held.end());
+    // Calls visit with every changed block (in memory or moved out), in
+    // file order.
+    auto each_changed = [&](auto visit) {
+        size_t h = 0;
+        for (size_t page = 0; page < pages.moved.size(); ++page) {
+            const long block = static_cast<long>(page) * VDB_PAGE_SIZE;
+            const bool in_memory = h < held.size() && held[h] == block;
+            if (in_memory) ++h;
+            if (in_memory || pages.moved[page] != 0) visit(block);
+        }
+        while (h < held.size()) visit(held[h++]);
     };
-    for (const auto& entry : pages.blocks) sort_in(entry.first);
-    for (size_t page = 0; page < pages.moved.size(); ++page) {
-        const long block = static_cast<long>(page) * VDB_PAGE_SIZE;
-        if (pages.moved[page] != 0 && pages.blocks.count(block) == 0) sort_in(block);
+    std::vector<long> listed;
+    size_t changed = 0;
+    each_changed([&](long block) {
+        ++changed;
+        if (group_of(block) == 0) listed.push_back(block);
+    });
+    std::vector<uint32_t> order;
+    order.reserve(changed);
+    for (long block : links_first(db, listed)) order.push_back(static_cast<uint32_t>(block / VDB_PAGE_SIZE));
+    for (const int group : {1, 2}) {
+        each_changed([&](long block) {
+            if (group_of(block) == group) order.push_back(static_cast<uint32_t>(block / VDB_PAGE_SIZE));
+        });
     }
-    for (auto* group : {&listed, &past, &others}) std::sort(group->begin(), group->end());
-    std::vector<std::pair<int, long>> order;
-    order.reserve(listed.size() + past.size() + others.size());
-    for (long block : links_first(db, listed)) order.emplace_back(0, block);
-    for (long block : past) order.emplace_back(1, block);
-    for (long block : others) order.emplace_back(2, block);
+    auto block_at = [&](size_t k) { return static_cast<long>(order[k]) * VDB_PAGE_SIZE; };
     static uint8_t run[kWriteRun * VDB_PAGE_SIZE];
     static MovedRun moved;
     int rc = 0;
     for (size_t i = 0; i < order.size() && rc == 0;) {
-        const int group = order[i].first;
-        const long first = order[i].second;
+        const long first = block_at(i);
+        const int group = group_of(first);
         // The run: the pages of order[i, i + count), span bytes from first.
         size_t count = 0;
         long span = 0;
         long gap_from = 0;  // the first and the last unchanged page bridged
         long gap_to = 0;    // (their offsets in the run: from, past the end)
-        while (i + count < order.size() && order[i + count].first == group) {
-            const long block = order[i + count].second;
+        while (i + count < order.size() && group_of(block_at(i + count)) == group) {
+            const long block = block_at(i + count);
             const long n = std::min<long>(VDB_PAGE_SIZE, pages.end - block);
             if (block - first >= most * VDB_PAGE_SIZE || n <= 0) break;
             if (count > 0 && block != first + span) {
@@ -1257,7 +1272,7 @@ int write_pages(VdbDatabase* db, bool runs) {
             break;
         }
         for (size_t k = 0; k < count && rc == 0; ++k) {
-            const long block = order[i + k].second;
+            const long block = block_at(i + k);
             const auto n = static_cast<size_t>(std::min<long>(VDB_PAGE_SIZE, pages.end - block));
             uint8_t* to = run + (block - first);
             if (auto found = pages.blocks.find(block); found != pages.blocks.end()) {

@@ -127,14 +127,24 @@ int finish_group(VdbQuerySpec* q, bool grouped, VdbColumn* target, bool* made) {
 // still evaluated on every row read, so the index only skips rows on which
 // the equality is false or unknown (a null never matches); the rows come in
 // the order the nested loop gives, since each hash's rows are kept in scan
-// order. An index that would take more than the work memory is built in a
-// temporary file instead: its entries (hash, position) are written there as
-// the rows are read, sorted there by bucket and position with the external
-// sort, and only the buckets' starts stay in memory (at most a quarter of the
-// work memory: the buckets grow longer instead). An outer row reads its
-// bucket's entries from the file, so a join stays one reading of each side
-// and a read of the matching entries whatever its size, and its rows come in
-// the same order as from an index in memory.
+// order. Each entry of the index carries the stored fields of its row that
+// the query reads, so an outer row's matches are taken from the index itself:
+// reading each at its position in the table went through the page cache once
+// a row, a read of the file for nearly every row once the table outgrew the
+// cache. The index takes at most the join memory (the smaller of the work and
+// the sort memory, as it is sorted); a larger one is built in a temporary
+// file instead: its entries (hash, place in scan order, position, fields) go
+// there as the rows are read, in runs that fill the join memory, each sorted
+// in memory by bucket and scan order before it is written; the runs are then
+// merged there, and only the buckets' starts stay in memory (at most an
+// eighth of the join memory: the buckets grow longer instead; counted as the
+// runs are written), with a filter of the hashes (an eighth more, three bits
+// a hash) so that an outer row whose hash is not there reads nothing: an
+// outer table many times larger than the index's once read the file for
+// every row. An outer row reads its bucket's
+// entries from the file, one stretch of it, so a join stays one reading of
+// each side and a read of the matching entries whatever its size, and its
+// rows come in the same order as from an index in memory.
 //
 // A block of two entries tied so may be read with the index over the
 // smaller one: while the inner entry's rows are indexed the outer entry is
@@ -146,8 +156,7 @@ int finish_group(VdbQuerySpec* q, bool grouped, VdbColumn* target, bool* made) {
 // seen: the rows of a SELECT or of the query of an INSERT come in the order
 // of the FROM entries as written, and so do the values a sum of reals adds
 // (or a MIN or MAX meets among equal values of different bytes); there the
-// inner entry is indexed, whichever is the smaller, when its index fits the
-// work memory.
+// inner entry is indexed, whichever is the smaller.
 //
 // An inner entry whose integer key never goes down in the order its scan
 // reads (rows stored in key order, as numbered rows often are) needs no
@@ -167,59 +176,86 @@ struct VdbJoinIndex {
     int type = 0;                  // the type the two are compared in
     int state = 0;                 // 0 not built, 1 built, 2 merged, -1 not usable
     uint32_t mask = 0;             // buckets - 1
-    std::vector<uint32_t> starts;  // bucket b's rows: rows[starts[b]] to rows[starts[b + 1]]
+    // In a file, bucket b's entries are entries starts[b] to starts[b + 1] - 1;
+    // in memory, starts[b] is the first row of bucket b's chain (kNoRow: none).
+    std::vector<uint32_t> starts;
     struct Row {
         uint32_t hash;
         int32_t position;
+        // Its place in the scan's order. In memory, once the index is
+        // built, the next row of its bucket instead (kNoRow after the last):
+        // a row's place is then its index among the rows and their fields.
+        uint32_t seq;
     };
-    // The rows in one block that grows by reallocation: a large block grows
+    static constexpr uint32_t kNoRow = UINT32_MAX;
+    // Items in one block that grows by reallocation: a large block grows
     // where the system can move its pages, without a copy of it beside the
     // new one (which doubled the peak memory of a large index).
-    class Rows {
+    template <typename T>
+    class Grown {
     public:
-        Rows() = default;
-        ~Rows() { std::free(data_); }
-        Rows(const Rows&) = delete;
-        Rows& operator=(const Rows&) = delete;
+        Grown() = default;
+        ~Grown() { std::free(data_); }
+        Grown(const Grown&) = delete;
+        Grown& operator=(const Grown&) = delete;
         size_t size() const { return size_; }
-        Row* begin() { return data_; }
-        Row* end() { return data_ + size_; }
-        const Row& operator[](size_t i) const { return data_[i]; }
-        // Drops the rows, keeping the memory for more.
+        T* begin() { return data_; }
+        T* end() { return data_ + size_; }
+        const T& operator[](size_t i) const { return data_[i]; }
+        const T* at(size_t i) const { return data_ + i; }
+        // Drops the items, keeping the memory for more.
         void empty_out() { size_ = 0; }
         void clear() {
             std::free(data_);
             data_ = nullptr;
             size_ = capacity_ = 0;
         }
-        // Appends a row: false when memory runs out.
-        bool push(Row row) {
-            if (size_ == capacity_) {
-                const size_t grown = std::max<size_t>(capacity_ * 2, 1024);
-                void* block = std::realloc(data_, grown * sizeof(Row));
+        // Appends n items: false when memory runs out.
+        bool append(const T* items, size_t n) {
+            if (size_ + n > capacity_) {
+                size_t grown = std::max<size_t>(capacity_ * 2, 1024);
+                while (grown < size_ + n) grown *= 2;
+                void* block = std::realloc(data_, grown * sizeof(T));
                 if (block == nullptr) return false;
-                data_ = static_cast<Row*>(block);
+                data_ = static_cast<T*>(block);
                 capacity_ = grown;
             }
-            data_[size_++] = row;
+            if (n > 0) std::memcpy(data_ + size_, items, n * sizeof(T));
+            size_ += n;
             return true;
         }
+        bool push(const T& item) { return append(&item, 1); }
 
     private:
-        Row* data_ = nullptr;
+        T* data_ = nullptr;
         size_t size_ = 0;
         size_t capacity_ = 0;
     };
-    Rows rows;
-    // An index built in a file (see above): its entries, 8 bytes each (the
-    // hash, then the position, native order), sorted by bucket and
+    Grown<Row> rows;
+    // The carried fields: the stretches of a stored row the query reads, and
+    // for each row in memory their bytes, carry bytes a row (row seq's at
+    // seq * carry).
+    std::vector<VdbRowStretch> stretches;
+    size_t carry = 0;
+    Grown<uint8_t> carried;
+    // A row rebuilt from its carried fields (the others left null), as the
+    // scan's table lays it out.
+    std::vector<uint8_t> image;
+    // An index built in a file (see above): its entries (the hash, then the
+    // position, native order, then the carried fields), sorted by bucket and
     // position; a window of them read at a time.
     struct Spill {
         FILE* stream = nullptr;
         char* name = nullptr;
-        size_t count = 0;          // entries written
-        std::vector<Row> window;   // entries window_first to window_first + window.size() - 1
+        size_t count = 0;             // entries written
+        size_t run = 0;               // entries of each sorted run written (but the last)
+        // A filter of the hashes written (three bits each): an outer row
+        // whose hash is not there reads nothing from the file.
+        std::vector<uint64_t> filter;
+        int filter_bits = 0;          // log2 of its bits
+        std::vector<uint8_t> window;  // entries window_first to window_first + window_count - 1
         size_t window_first = 0;
+        size_t window_count = 0;
     } spill;
     ~VdbJoinIndex() { drop_spill(); }
     void drop_spill() {
@@ -304,23 +340,37 @@ bool find_join_equality(VdbQueryBlock* b, VdbFromEntry* f, VdbExpr* e, VdbJoinIn
     return false;
 }
 
+long column_place(const VdbFromEntry* f, const VdbColumn* column);
+int deliver_referenced(VdbFromEntry* f, VdbScan* scan);
+
+bool integer_type(int t) { return t == VDB_TYPE_SMALLINT || t == VDB_TYPE_INTEGER; }
+
+// The memory a join's index may take: it is sorted, so no more than a sort
+// takes, nor than the work memory.
+size_t join_memory() { return std::min(vdb_work_memory(), vdb_sort_memory()); }
+
 // ---- A join index in a file ----
 //
-// Its entries are 8 bytes in the file, the hash then the position, each a
-// native 4-byte integer (the file lives only as long as the index).
-constexpr size_t kSpillEntry = 8;
-// Entries read from the file at a time.
-constexpr size_t kSpillWindow = 512;
+// Its entries are the hash, the place in the scan's order and the position,
+// each a native 4-byte integer (the file lives only as long as the index),
+// then the carried fields.
+constexpr size_t kSpillHead = 12;
+// Bytes of entries read from the file at a time (at least one entry).
+constexpr size_t kSpillWindowBytes = 16384;
 
-void spill_entry_put(uint8_t* at, const VdbJoinIndex::Row& r) {
+size_t spill_entry(const VdbJoinIndex* index) { return kSpillHead + index->carry; }
+
+void spill_head_put(uint8_t* at, const VdbJoinIndex::Row& r) {
     std::memcpy(at, &r.hash, 4);
-    std::memcpy(at + 4, &r.position, 4);
+    std::memcpy(at + 4, &r.seq, 4);
+    std::memcpy(at + 8, &r.position, 4);
 }
 
-VdbJoinIndex::Row spill_entry_get(const uint8_t* at) {
+VdbJoinIndex::Row spill_head_get(const uint8_t* at) {
     VdbJoinIndex::Row r{};
     std::memcpy(&r.hash, at, 4);
-    std::memcpy(&r.position, at + 4, 4);
+    std::memcpy(&r.seq, at + 4, 4);
+    std::memcpy(&r.position, at + 8, 4);
     return r;
 }
 
@@ -335,116 +385,215 @@ int io_failed(FILE* stream) {
 // at a time.
 uint32_t g_spill_mask = 0;
 
-// Orders two entries by bucket, then by position: the scan's order.
+// Orders two entries by bucket, then in the scan's order.
 int spill_entry_compare(const void* a, const void* b) {
-    const VdbJoinIndex::Row x = spill_entry_get(static_cast<const uint8_t*>(a));
-    const VdbJoinIndex::Row y = spill_entry_get(static_cast<const uint8_t*>(b));
+    const VdbJoinIndex::Row x = spill_head_get(static_cast<const uint8_t*>(a));
+    const VdbJoinIndex::Row y = spill_head_get(static_cast<const uint8_t*>(b));
     const uint32_t bx = x.hash & g_spill_mask, by = y.hash & g_spill_mask;
     if (bx != by) return bx < by ? -1 : 1;
-    return x.position < y.position ? -1 : (x.position > y.position ? 1 : 0);
+    return x.seq < y.seq ? -1 : (x.seq > y.seq ? 1 : 0);
+}
+
+// The three bits of a hash in an index file's filter.
+void filter_bits(const VdbJoinIndex::Spill& sp, uint32_t hash, uint64_t bits[3]) {
+    const uint64_t x = hash * 0x9E3779B97F4A7C15ULL;
+    const uint64_t y = (x ^ (x >> 29)) * 0xBF58476D1CE4E5B9ULL;
+    const int shift = 64 - sp.filter_bits;
+    bits[0] = x >> shift;
+    bits[1] = (x << 20) >> shift;
+    bits[2] = y >> shift;
+}
+
+void filter_add(VdbJoinIndex::Spill* sp, uint32_t hash) {
+    uint64_t bits[3];
+    filter_bits(*sp, hash, bits);
+    for (uint64_t b : bits) sp->filter[b / 64] |= uint64_t{1} << (b % 64);
+}
+
+bool filter_may_hold(const VdbJoinIndex::Spill& sp, uint32_t hash) {
+    uint64_t bits[3];
+    filter_bits(sp, hash, bits);
+    for (uint64_t b : bits) {
+        if ((sp.filter[b / 64] & (uint64_t{1} << (b % 64))) == 0) return false;
+    }
+    return true;
+}
+
+// The buckets of an index in a file: their starts take at most an eighth of
+// the join memory (the buckets grow longer instead).
+uint32_t spill_buckets(size_t budget) {
+    const size_t most = budget / 8 / sizeof(uint32_t);
+    uint32_t buckets = 1;
+    while (buckets < (1u << 30) && static_cast<size_t>(buckets) * 2 + 1 <= most) buckets <<= 1;
+    return buckets;
 }
 
 // Appends the entries gathered in memory to the index's file (made on the
-// first call) and empties the memory for more. 0, or the code.
-int spill_rows(VdbJoinIndex* index) {
+// first call) as one run sorted by bucket and scan order, counts them in
+// their buckets, and empties the memory for more. Every run but the last
+// has as many entries as the first. 0, or the code.
+int spill_rows(VdbJoinIndex* index, size_t budget) {
     VdbJoinIndex::Spill& sp = index->spill;
     if (sp.stream == nullptr) {
         sp.stream = vdb_temp_file_open(&sp.name);
         if (sp.stream == nullptr) return vdb_error;
+        sp.run = index->rows.size();
+        const uint32_t buckets = spill_buckets(budget);
+        index->mask = buckets - 1;
+        index->starts.assign(static_cast<size_t>(buckets) + 1, 0);
+        // The filter takes an eighth of the join memory too.
+        sp.filter_bits = 6;
+        while (sp.filter_bits < 40 && (size_t{1} << (sp.filter_bits + 1)) / 8 <= budget / 8) ++sp.filter_bits;
+        sp.filter.assign((size_t{1} << sp.filter_bits) / 64, 0);
     }
-    uint8_t buffer[kSpillEntry * 512];
+    const uint32_t mask = index->mask;
+    std::sort(index->rows.begin(), index->rows.end(), [mask](const VdbJoinIndex::Row& x, const VdbJoinIndex::Row& y) {
+        const uint32_t bx = x.hash & mask, by = y.hash & mask;
+        return bx != by ? bx < by : x.seq < y.seq;
+    });
+    const size_t entry = spill_entry(index);
+    const size_t per_write = std::max<size_t>(kSpillWindowBytes / entry, 1);
+    std::vector<uint8_t> buffer(per_write * entry);
     size_t n = 0;
     for (const VdbJoinIndex::Row& r : index->rows) {
-        spill_entry_put(buffer + n * kSpillEntry, r);
-        if (++n == 512) {
-            if (os_write(sp.stream, buffer, n * kSpillEntry) != 0) return io_failed(sp.stream);
+        uint8_t* at = buffer.data() + n * entry;
+        spill_head_put(at, r);
+        // The run's first row is the one after the rows written before.
+        const size_t place = r.seq - sp.count;
+        if (index->carry > 0) std::memcpy(at + kSpillHead, index->carried.at(place * index->carry), index->carry);
+        ++index->starts[(r.hash & mask) + 1];
+        filter_add(&sp, r.hash);
+        if (++n == per_write) {
+            if (os_write(sp.stream, buffer.data(), n * entry) != 0) return io_failed(sp.stream);
             n = 0;
         }
     }
-    if (n > 0 && os_write(sp.stream, buffer, n * kSpillEntry) != 0) return io_failed(sp.stream);
+    if (n > 0 && os_write(sp.stream, buffer.data(), n * entry) != 0) return io_failed(sp.stream);
     sp.count += index->rows.size();
     index->rows.empty_out();
+    index->carried.empty_out();
     return 0;
 }
 
-// Ends an index in a file: sorts its entries there and counts the
-// buckets' starts, which are all it keeps in memory. 0, or the code.
+// Ends an index in a file: merges its runs there into one sequence sorted
+// by bucket and scan order, and sums the buckets' counts into their starts,
+// which are all it keeps in memory. 0, or the code.
 int finish_spill(VdbJoinIndex* index, size_t budget) {
-    if (spill_rows(index) != 0) return vdb_error;
+    if (spill_rows(index, budget) != 0) return vdb_error;
     index->rows.clear();
+    index->carried.clear();
     VdbJoinIndex::Spill& sp = index->spill;
-    // About eight entries a bucket, as in memory, while the starts take at
-    // most a quarter of the work memory.
-    const size_t most_buckets = budget / 4 / sizeof(uint32_t);
-    uint32_t buckets = 1;
-    while (buckets < sp.count / 8 && buckets < (1u << 30) && static_cast<size_t>(buckets) * 2 + 1 <= most_buckets) {
-        buckets <<= 1;
-    }
-    index->mask = buckets - 1;
     g_spill_mask = index->mask;
-    if (os_flush(sp.stream) != 0) return io_failed(sp.stream);
-    if (vdb_sort_stream(sp.stream, static_cast<int>(kSpillEntry), static_cast<long>(sp.count), spill_entry_compare,
-                        budget / 2) != 0) {
+    const size_t entry = spill_entry(index);
+    // The memory that gathered the entries is free again: the merge takes
+    // half of it.
+    if (vdb_merge_runs(&sp.stream, &sp.name, static_cast<int>(entry), static_cast<long>(sp.count),
+                       static_cast<long>(sp.run), spill_entry_compare, budget / 2) != 0) {
         return vdb_error != 0 ? vdb_error : fail(VDB_E_DAMAGED);
     }
-    index->starts.assign(static_cast<size_t>(buckets) + 1, 0);
-    std::vector<uint8_t> bytes(kSpillEntry * kSpillWindow * 16);
-    for (size_t at = 0; at < sp.count;) {
-        const size_t n = std::min(bytes.size() / kSpillEntry, sp.count - at);
-        const long got = os_pread(sp.stream, static_cast<long>(at * kSpillEntry), bytes.data(), n * kSpillEntry);
-        if (got != static_cast<long>(n * kSpillEntry)) return got < 0 ? io_failed(sp.stream) : fail(VDB_E_DAMAGED);
-        for (size_t i = 0; i < n; ++i) {
-            ++index->starts[(spill_entry_get(bytes.data() + i * kSpillEntry).hash & index->mask) + 1];
-        }
-        at += n;
-    }
-    for (uint32_t i = 0; i < buckets; ++i) index->starts[i + 1] += index->starts[i];
+    for (uint32_t i = 0; i <= index->mask; ++i) index->starts[i + 1] += index->starts[i];
     sp.window.clear();
-    sp.window_first = 0;
+    sp.window_first = sp.window_count = 0;
     index->state = 1;
     return 0;
 }
 
-// Entry i of an index (in memory or in its file), valid until the next
-// call; null with the code when the file cannot be read there.
-const VdbJoinIndex::Row* index_row(VdbJoinIndex* index, size_t i) {
+// An entry of an index: its hash and position and its carried fields.
+struct IndexEntry {
+    VdbJoinIndex::Row row;
+    const uint8_t* fields;
+};
+
+// Entry i of an index in a file, valid until the next call; false with the
+// code when the file cannot be read there. The file is
+// read from i up to at most entry end (the end of the bucket being read).
+bool index_entry(VdbJoinIndex* index, size_t i, size_t end, IndexEntry* out) {
     VdbJoinIndex::Spill& sp = index->spill;
-    if (sp.stream == nullptr) return &index->rows[i];
-    if (i < sp.window_first || i >= sp.window_first + sp.window.size()) {
-        const size_t n = std::min(kSpillWindow, sp.count - std::min(i, sp.count));
+    const size_t entry = spill_entry(index);
+    if (i < sp.window_first || i >= sp.window_first + sp.window_count) {
+        const size_t most = std::max<size_t>(kSpillWindowBytes / entry, 1);
+        const size_t n = std::min({most, sp.count - std::min(i, sp.count), end - std::min(i, end)});
         if (n == 0) {
             fail(VDB_E_DAMAGED);
-            return nullptr;
+            return false;
         }
-        uint8_t bytes[kSpillEntry * kSpillWindow];
-        const long got = os_pread(sp.stream, static_cast<long>(i * kSpillEntry), bytes, n * kSpillEntry);
-        if (got != static_cast<long>(n * kSpillEntry)) {
+        sp.window.resize(n * entry);
+        const long got = os_pread(sp.stream, static_cast<long>(i * entry), sp.window.data(), n * entry);
+        if (got != static_cast<long>(n * entry)) {
             if (got < 0) io_failed(sp.stream);
             else fail(VDB_E_DAMAGED);
-            return nullptr;
+            return false;
         }
-        sp.window.resize(n);
-        for (size_t k = 0; k < n; ++k) sp.window[k] = spill_entry_get(bytes + k * kSpillEntry);
         sp.window_first = i;
+        sp.window_count = n;
     }
-    return &sp.window[i - sp.window_first];
+    const uint8_t* at = sp.window.data() + (i - sp.window_first) * entry;
+    out->row = spill_head_get(at);
+    out->fields = at + kSpillHead;
+    return true;
+}
+
+// Works out the fields an index over entry f carries (those its scan
+// delivers) and readies the row image they are put back into. 0, or the code.
+int plan_carried(VdbFromEntry* f, VdbJoinIndex* index) {
+    if (vdb_scan_delivered_stretches(f->scan, f->columns, f->ncols, &index->stretches) != 0) return vdb_error;
+    index->carry = 0;
+    for (const VdbRowStretch& stretch : index->stretches) index->carry += static_cast<size_t>(stretch.length);
+    // Every field the image does not carry reads as null.
+    const VdbTableDesc* t = f->scan->table;
+    index->image.assign(static_cast<size_t>(vdb_row_length(t)), 0);
+    index->image[0] = VDB_ROW_STATUS_LIVE;
+    int offset = 1;
+    for (int i = 0; i < t->ncols; ++i) {
+        offset += t->columns[i].length;
+        vdb_put_i16(index->image.data() + offset, -1);
+        offset += VDB_INDICATOR_WIDTH;
+    }
+    return 0;
+}
+
+// Makes an entry's row the current row of the indexed entry's scan and
+// delivers it. 0, or -1 with the code.
+int hold_entry(VdbFromEntry* f, const IndexEntry& e) {
+    VdbJoinIndex* index = f->join;
+    const uint8_t* from = e.fields;
+    for (const VdbRowStretch& stretch : index->stretches) {
+        std::memcpy(index->image.data() + stretch.offset, from, static_cast<size_t>(stretch.length));
+        from += stretch.length;
+    }
+    return vdb_scan_hold(f->scan, index->image.data(), e.row.position, f->columns, f->ncols);
 }
 
 // Reads the entry's copy once and indexes its rows by their key's hash: in
-// memory, or in a file when the index would not fit the work memory.
+// memory, or in a file when the index would not fit the join memory.
 // With a rival scan (rewound), a row of it is read for each row of the entry;
 // when the rival ends before the entry, the index is left unmade (state 0,
 // no rows) and *rival_smaller set.
 int build_join_index(VdbFromEntry* f, VdbJoinIndex* index, VdbScan* rival = nullptr, bool* rival_smaller = nullptr) {
     index->state = -1;
     index->drop_spill();
-    const size_t budget = vdb_work_memory();
+    const size_t budget = join_memory();
     if (vdb_scan_rewind(f->scan) != 0) return vdb_error;
     vdb_entry_mark(f, 0);
-    VdbJoinIndex::Rows& rows = index->rows;
+    VdbJoinIndex::Grown<VdbJoinIndex::Row>& rows = index->rows;
     rows.clear();
-    int rc = 0;
-    for (;;) {
+    index->carried.clear();
+    int rc = plan_carried(f, index);
+    // While the rows are read, only the key is delivered: the index takes
+    // the other fields as they are stored.
+    if (rc == 0) {
+        std::vector<char> key_only(static_cast<size_t>(f->ncols), 0);
+        const long key_at = column_place(f, index->inner_key->column->usage->column);
+        if (key_at >= 0) {
+            key_only[static_cast<size_t>(key_at)] = 1;
+            if (vdb_scan_deliver_only(f->scan, f->columns, f->ncols, key_only) != 0) rc = vdb_error;
+        }
+    }
+    // A row in memory: its entry, its fields and its share of the chains'
+    // starts.
+    const size_t per_row = sizeof(VdbJoinIndex::Row) + index->carry + sizeof(uint32_t);
+    uint32_t seq = 0;
+    while (rc == 0) {
         if (vdb_scan_fetch(f->scan, f->columns, f->ncols) != 0) {
             rc = vdb_error == VDB_E_END_OF_DATA ? 0 : vdb_error;
             break;
@@ -457,10 +606,11 @@ int build_join_index(VdbFromEntry* f, VdbJoinIndex* index, VdbScan* rival = null
                     break;
                 }
                 rows.clear();
+                index->carried.clear();
                 index->drop_spill();
                 index->state = 0;
                 *rival_smaller = true;
-                return vdb_error = 0;
+                return deliver_referenced(f, f->scan) != 0 ? vdb_error : (vdb_error = 0);
             }
         }
         VdbValue v;
@@ -470,43 +620,58 @@ int build_join_index(VdbFromEntry* f, VdbJoinIndex* index, VdbScan* rival = null
         }
         uint32_t hash = 0;
         if (vdb_value_hash_as(&v, index->type, &hash) == 0) continue;  // never equal to anything
-        // Entries past half the work memory (the sort in memory takes as
-        // much again) go to the index's file.
-        if ((rows.size() + 1) * sizeof(VdbJoinIndex::Row) * 2 > budget && spill_rows(index) != 0) {
-            rc = vdb_error;
-            break;
+        // Entries past the join memory (less the eighth that the buckets'
+        // starts may take) go to the index's file (whose filter takes an
+        // eighth more once it is made).
+        if ((rows.size() + 1) * per_row > budget - budget / 8 || rows.size() + 1 >= VdbJoinIndex::kNoRow) {
+            if (spill_rows(index, budget) != 0) {
+                rc = vdb_error;
+                break;
+            }
         }
-        if (!rows.push({hash, f->scan->holder->position})) {
+        const uint8_t* row = f->scan->holder->bytes;
+        bool pushed = rows.push({hash, f->scan->holder->position, seq++});
+        for (size_t k = 0; pushed && k < index->stretches.size(); ++k) {
+            const VdbRowStretch& stretch = index->stretches[k];
+            pushed = index->carried.append(row + stretch.offset, static_cast<size_t>(stretch.length));
+        }
+        if (!pushed) {
             rc = VDB_E_NOMEM;
             break;
         }
     }
     if (rc == 0 && index->spill.stream != nullptr) rc = finish_spill(index, budget);
+    if (deliver_referenced(f, f->scan) != 0 && rc == 0) rc = vdb_error;
     vdb_error = rc;
     if (rc != 0) {
         rows.clear();
+        index->carried.clear();
         index->drop_spill();
         index->state = -1;
         return rc;
     }
-    if (index->spill.stream != nullptr) return 0;
-    // About eight rows a bucket, a cache line of them: a bucket's rows are
-    // told apart by their hashes, and the bucket starts take half a byte a
-    // row.
+    if (index->spill.stream != nullptr) {
+        index->state = 1;
+        return 0;
+    }
+    // One or two rows a bucket: a chain's rows lie apart in memory, so a
+    // long chain costs a cache miss a row (with eight rows a bucket a join
+    // probing a small index for each of many outer rows took half as long
+    // again); the chains' starts take two to four bytes a row.
     uint32_t buckets = 1;
-    while (buckets < rows.size() / 8 && buckets < (1u << 30)) buckets <<= 1;
+    while (static_cast<size_t>(buckets) * 2 <= rows.size() && buckets < (1u << 30)) buckets <<= 1;
     index->mask = buckets - 1;
     const uint32_t mask = index->mask;
-    // Sorted by bucket, and within a bucket by position: the scan's order.
-    // (In place: a counting pass through a second block was faster, but
-    // doubled the memory of a large index.)
-    std::sort(rows.begin(), rows.end(), [mask](const VdbJoinIndex::Row& x, const VdbJoinIndex::Row& y) {
-        uint32_t bx = x.hash & mask, by = y.hash & mask;
-        return bx != by ? bx < by : x.position < y.position;
-    });
-    index->starts.assign(static_cast<size_t>(buckets) + 1, 0);
-    for (const VdbJoinIndex::Row& r : rows) ++index->starts[(r.hash & mask) + 1];
-    for (uint32_t i = 0; i < buckets; ++i) index->starts[i + 1] += index->starts[i];
+    // Each bucket's rows are chained in the scan's order (which is not
+    // always the order of the rows' positions: a table's pages may come from
+    // the free list).
+    index->starts.assign(static_cast<size_t>(buckets), VdbJoinIndex::kNoRow);
+    VdbJoinIndex::Row* row = rows.begin();
+    for (size_t i = rows.size(); i-- > 0;) {
+        const uint32_t bucket = row[i].hash & mask;
+        row[i].seq = index->starts[bucket];
+        index->starts[bucket] = static_cast<uint32_t>(i);
+    }
     index->state = 1;
     return 0;
 }
@@ -522,8 +687,6 @@ bool integer_key(VdbExpr* key, int32_t* out) {
     *out = v.u.i;
     return true;
 }
-
-bool integer_type(int t) { return t == VDB_TYPE_SMALLINT || t == VDB_TYPE_INTEGER; }
 
 // Finds the stored field of an entry's integer key column in its scan's
 // rows.
@@ -693,11 +856,61 @@ int fetch_merged(VdbFromEntry* f) {
     return -1;
 }
 
+// Outer rows read ahead to see whether their keys go up.
+constexpr int kOuterLook = 4096;
+
+// Whether a merge of entry f can serve the outer rows: false when the outer
+// entry is the first of the block, is read in its scan's order, and the
+// integer keys of its next rows (up to kOuterLook) go down; true when they
+// do not or it cannot be told. A merge that meets an outer key going down is
+// given up, after reading the inner entry once to check its order and then
+// along the outer keys: without a look ahead a join whose outer keys are
+// scattered read the inner entry three times. The outer scan is put back at
+// its current row (delivered again). *rc receives 0, or the code.
+bool outer_keys_go_up(VdbFromEntry* f, int* rc) {
+    *rc = 0;
+    VdbFromEntry* o = f->previous;
+    if (!integer_type(f->join->inner_key->column->usage->column->type) ||
+        !integer_type(f->join->outer_key->column->usage->column->type)) {
+        return true;  // no merge is tried
+    }
+    if (o == nullptr || o->previous != nullptr || o->scan == nullptr || o->scan->key_count > 0 ||
+        o->scan->holder == nullptr || o->scan->holder->length == 0 || o->join != nullptr) {
+        return true;
+    }
+    int32_t last = 0;
+    bool seen = integer_key(f->join->outer_key, &last);
+    const int32_t here = o->scan->holder->position;
+    const VdbScanPlace place = vdb_scan_place(o->scan);
+    bool up = true;
+    for (int k = 0; k < kOuterLook && up; ++k) {
+        if (vdb_scan_fetch(o->scan, o->columns, o->ncols) != 0) {
+            if (vdb_error != VDB_E_END_OF_DATA) *rc = vdb_error;
+            break;
+        }
+        int32_t key = 0;
+        if (!integer_key(f->join->outer_key, &key)) continue;
+        up = !seen || key >= last;
+        seen = true;
+        last = key;
+    }
+    vdb_error = 0;
+    vdb_scan_go_to(o->scan, place);
+    if (vdb_scan_fetch_at(o->scan, here, o->columns, o->ncols) != 0 && *rc == 0) *rc = vdb_error;
+    vdb_error = *rc;
+    return up;
+}
+
 // Puts an indexed entry at the first of the rows the current outer row can
 // meet. 0, or the code.
 int enter_indexed(VdbFromEntry* f) {
     VdbJoinIndex* index = f->join;
-    if (index->state == 0 && try_merge(f, index) != 0) return vdb_error;
+    if (index->state == 0) {
+        int rc = 0;
+        const bool up = outer_keys_go_up(f, &rc);
+        if (rc != 0) return rc;
+        if (up && try_merge(f, index) != 0) return vdb_error;
+    }
     if (index->state == 2) {
         bool gone_down = false;
         if (enter_merged(f, &gone_down) != 0) return vdb_error;
@@ -706,15 +919,17 @@ int enter_indexed(VdbFromEntry* f) {
     }
     if (index->state == 0 && build_join_index(f, index) != 0) return vdb_error;
     if (index->state != 1) return 0;
-    index->next = index->end = 0;
+    index->next = VdbJoinIndex::kNoRow;  // no rows (in memory or in a file)
+    index->end = 0;
     VdbValue v;
     if (vdb_eval_value(index->outer_key, &v, 0, nullptr) != 0) return vdb_error;
     uint32_t hash = 0;
     if (vdb_value_hash_as(&v, index->type, &hash) == 0) return 0;
+    if (index->spill.stream != nullptr && !filter_may_hold(index->spill, hash)) return 0;
     uint32_t bucket = hash & index->mask;
     index->probe = hash;
     index->next = index->starts[bucket];
-    index->end = index->starts[bucket + 1];
+    index->end = index->spill.stream != nullptr ? index->starts[bucket + 1] : index->next;
     return 0;
 }
 
@@ -723,11 +938,21 @@ int enter_indexed(VdbFromEntry* f) {
 int fetch_indexed(VdbFromEntry* f) {
     VdbJoinIndex* index = f->join;
     if (index->state == 2) return fetch_merged(f);
+    if (index->spill.stream == nullptr) {
+        // The bucket's chain in memory.
+        while (index->next != VdbJoinIndex::kNoRow) {
+            const size_t at = index->next;
+            const VdbJoinIndex::Row& r = index->rows[at];
+            index->next = r.seq;
+            if (r.hash != index->probe) continue;
+            return hold_entry(f, IndexEntry{r, index->carried.at(at * index->carry)});
+        }
+    }
     while (index->next < index->end) {
-        const VdbJoinIndex::Row* r = index_row(index, index->next++);
-        if (r == nullptr) return -1;
-        if (r->hash != index->probe) continue;
-        return vdb_scan_fetch_at(f->scan, r->position, f->columns, f->ncols);
+        IndexEntry e{};
+        if (!index_entry(index, index->next++, index->end, &e)) return -1;
+        if (e.row.hash != index->probe) continue;
+        return hold_entry(f, e);
     }
     vdb_error = VDB_E_END_OF_DATA;
     return -1;

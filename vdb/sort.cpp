@@ -437,6 +437,33 @@ int vdb_sort_stream(FILE* stream, int record_length, long count,
     return rc;
 }
 
+int vdb_merge_runs(FILE** stream, char** name, int record_length, long count, long run,
+                   int (*compare)(const void*, const void*), size_t run_memory) {
+    if (record_length <= 0 || run <= 0) return 0;
+    // Its runs were sorted in memory by the caller.
+    vdb_engine.sort.last_run_records = run;
+    vdb_engine.sort.last_run_bytes = static_cast<size_t>(run) * static_cast<size_t>(record_length);
+    if (count <= run) return 0;
+    if (os_flush(*stream) != 0) return vdb_io_failed(*stream);
+    char* other_name = nullptr;
+    FILE* other = vdb_temp_file_open(&other_name);
+    if (other == nullptr) return -1;
+    ExternalSort sort{record_length, 0, nullptr, compare};
+    long width = run;
+    FILE* result = *stream;
+    const int rc = merge_sorted_runs(*stream, other, count, &width, sort, run_memory, 1, &result);
+    if (rc == 0 && result == other) {
+        sys_fclose(*stream);
+        vdb_temp_file_remove(*name);
+        *stream = other;
+        *name = other_name;
+    } else {
+        sys_fclose(other);
+        vdb_temp_file_remove(other_name);
+    }
+    return rc;
+}
+
 // ---- Sort file -------------------------------------------------------------------
 
 size_t vdb_sort_memory() {

@@ -43,6 +43,15 @@ void vdb_temp_file_remove(char* name);
 // temporary copy) or 18 (short read).
 int vdb_sort_stream(FILE* stream, int record_length, long count,
                     int (*compare)(const void*, const void*), size_t run_memory = 65536);
+// Merges the sorted runs of run records each (the last may be shorter) that
+// the stream holds from its start, count records of record_length in all, by
+// compare into one sorted sequence, through a second temporary file, with a
+// buffer of at most run_memory bytes (at least two records). *stream and
+// *name (a file of vdb_temp_file_open) become the file that holds the
+// result; the other file is removed. Records that compare equal keep the
+// order of their runs. 0, or -1 with the code (20, 51, 52, 18, 1).
+int vdb_merge_runs(FILE** stream, char** name, int record_length, long count, long run,
+                   int (*compare)(const void*, const void*), size_t run_memory);
 
 // The sort file of the engine (one at a time). A sort opened with carry_rows
 // keeps each row's bytes in its record after the position, so that its rows

@@ -1425,6 +1425,27 @@ int vdb_scan_fetch_at(VdbScan* s, int32_t position, VdbColumn* list, int count) 
 }
 
 
+int vdb_scan_delivered_stretches(VdbScan* s, VdbColumn* list, int count, std::vector<VdbRowStretch>* out) {
+    out->clear();
+    if ((s->map_list != list || s->map_count != count || s->map == nullptr) && map_list(s, list, count) != 0) return -1;
+    const VdbTableDesc* t = s->table;
+    int offset = 1;
+    for (int i = 0; i < t->ncols; ++i) {
+        const int length = t->columns[i].length + VDB_INDICATOR_WIDTH;
+        if (s->map[i] >= 0) {
+            if (!out->empty() && out->back().offset + out->back().length == offset) out->back().length += length;
+            else out->push_back({offset, length});
+        }
+        offset += length;
+    }
+    return 0;
+}
+
+int vdb_scan_hold(VdbScan* s, const uint8_t* row, int32_t position, VdbColumn* list, int count) {
+    s->row_taken = false;
+    return hold_row(s, row, position, list, count);
+}
+
 void vdb_scan_go_to(VdbScan* s, const VdbScanPlace& place) {
     s->current_page = place.page;
     s->slot = place.slot;

@@ -224,6 +224,18 @@ struct VdbScanPlace {
 };
 inline VdbScanPlace vdb_scan_place(const VdbScan* s) { return VdbScanPlace{s->current_page, s->slot, s->page_count}; }
 void vdb_scan_go_to(VdbScan* s, const VdbScanPlace& place);
+// The stored fields that fetches of a scan into list deliver, as stretches
+// of its rows (each a value with its indicator; stretches that touch are
+// one), in row order. 0, or -1 with code 1.
+struct VdbRowStretch {
+    int offset;
+    int length;
+};
+int vdb_scan_delivered_stretches(VdbScan* s, VdbColumn* list, int count, std::vector<VdbRowStretch>* out);
+// A row of the scan's table kept elsewhere (by a join's index) becomes the
+// scan's current row, as at position, and is delivered into list as a fetch
+// delivers. 0, or -1 with code 1.
+int vdb_scan_hold(VdbScan* s, const uint8_t* row, int32_t position, VdbColumn* list, int count);
 int vdb_scan_insert(VdbScan* scan, VdbColumn* list, int count);
 // Appends the current row of source to target as it is stored: the two
 // tables' rows are laid out alike (vdb_same_row_layout). 0, or -1 with code

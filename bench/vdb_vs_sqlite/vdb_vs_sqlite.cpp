@@ -936,6 +936,18 @@ public:
             s_lite += row + ";\n";
         }
         untimed(s_vdb + "COMMIT\n", s_lite + "COMMIT;\n");
+        // u has a tenth of t's rows; its k names rows of t by their ids,
+        // scattered over the whole table and each once.
+        std::string u_vdb = "CREATE TABLE u (id INT, k INT, w DOUBLE)\n",
+                    u_lite = "CREATE TABLE u (id INT, k INT, w DOUBLE);\nBEGIN;\n";
+        for (long i = 0; i < std::max(1L, n_ / 10); ++i) {
+            const long k = (i * 7919) % n_;
+            std::string row = "INSERT INTO u VALUES (" + std::to_string(i) + ", " + std::to_string(k) + ", " +
+                              std::to_string(i % 1000) + ".5)";
+            u_vdb += row + "\n";
+            u_lite += row + ";\n";
+        }
+        untimed(u_vdb + "COMMIT\n", u_lite + "COMMIT;\n");
         // h holds the ids of half of t's rows (a table cannot be read by a
         // subquery of a DELETE from it in the built-in engine).
         untimed("CREATE TABLE h (id INT)\nINSERT INTO h SELECT id FROM t WHERE grp < 500\nCOMMIT\n",
@@ -949,6 +961,10 @@ public:
         query("correlated COUNT(*) for 100 rows of s",
               "SELECT k FROM s WHERE k < 100 AND 99 < (SELECT COUNT(*) FROM t WHERE t.grp = s.k)");
         query("join of s to t on a number", "SELECT COUNT(*), SUM(t.val) FROM s, t WHERE s.k = t.grp");
+        query("join of s, t and u (three tables)",
+              "SELECT COUNT(*), SUM(t.val), SUM(u.w) FROM s, t, u WHERE s.k = t.grp AND t.id = u.k");
+        query("join of u to t (N/10 x N) on a number", "SELECT COUNT(*), SUM(t.val) FROM u, t WHERE u.k = t.id");
+        query("join of t to u (N x N/10) on a number", "SELECT COUNT(*), SUM(u.w) FROM t, u WHERE t.id = u.k");
         query("ORDER BY name (text), every row", "SELECT name, id FROM t ORDER BY name", true);
         query("name LIKE '%123%'", "SELECT COUNT(*), SUM(val) FROM t WHERE name LIKE '%123%'");
         query("name LIKE 'kname1%'", "SELECT COUNT(*), SUM(val) FROM t WHERE name LIKE 'kname1%'");

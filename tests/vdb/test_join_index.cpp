@@ -7,7 +7,7 @@
 // texts of different widths, further conditions, three tables, and joins
 // inside subqueries. A join of two tables gives the rows a brute-force
 // reference gives whichever side is the smaller. A join whose index would not
-// fit the work memory is built in a file and gives the same rows in the same
+// fit the join memory is built in a file and gives the same rows in the same
 // order.
 #include <gtest/gtest.h>
 
@@ -270,12 +270,14 @@ TEST_F(JoinIndex, AnIndexBeyondTheWorkMemoryIsBuiltInAFile) {
         Rows in_memory = query(c.sql, c.ncols);
         Rows in_file;
         {
-            // 65,536 bytes keep an index of 4,096 rows in memory.
+            // The file's entries are sorted in runs that fit the 65,536 bytes.
             ost_test::ScopedEnv small("VDB_WORK_MEMORY", "65536");
             vdb_engine.sort.last_run_records = 0;
+            vdb_engine.sort.last_run_bytes = 0;
             in_file = query(c.sql, c.ncols);
             if (!c.want.empty()) {
-                EXPECT_EQ(vdb_engine.sort.last_run_records, 4096);
+                EXPECT_GT(vdb_engine.sort.last_run_records, 0);
+                EXPECT_LE(vdb_engine.sort.last_run_bytes, 65536u);
             }
         }
         EXPECT_EQ(in_file, in_memory);
@@ -283,6 +285,73 @@ TEST_F(JoinIndex, AnIndexBeyondTheWorkMemoryIsBuiltInAFile) {
     }
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()), std::filesystem::directory_iterator()),
               static_cast<long>(files_before));
+}
+
+// The index carries the fields of its rows that the query reads, so each
+// match is delivered from the index itself: whichever fields are read (apart
+// from one another in the row, the key alone, one only a subquery reads),
+// texts, doubles and nulls among them, outer keys that mostly meet nothing,
+// and whether the index is in memory or in a file (past the join memory, the
+// smaller of the work and the sort memory), the rows are the nested loop's
+// rows in the nested loop's order.
+TEST_F(JoinIndex, TheIndexCarriesTheFieldsTheQueryReads) {
+    ASSERT_EQ(run("CREATE TABLE wide (k INT, pad CHAR(40), d DOUBLE, t CHAR(12), n INT, tail CHAR(30))"), 0);
+    ASSERT_EQ(run("CREATE TABLE few (k INT, name CHAR(12), x INT)"), 0);
+    VdbStatement* insert = statement();
+    ASSERT_EQ(vdb_prepare(insert, "INSERT INTO wide VALUES (:k, 'padding', :d, :t, :n, 'tail')"), 0);
+    for (int i = 0; i < 4500; ++i) {
+        Host d(VDB_TYPE_DOUBLE, 8);
+        const double value = i * 0.37 + 0.1;
+        std::memcpy(d.buffer.data(), &value, sizeof value);
+        if (i % 7 == 0) d.indicator = -1;
+        std::vector<Host> hosts{i % 11 == 0 ? null_value() : int_value(i % 97), d,
+                                i % 5 == 0 ? null_value() : text_value("t" + std::to_string(i % 50)),
+                                i % 13 == 0 ? null_value() : int_value(i % 40)};
+        Array binds(hosts);
+        ASSERT_EQ(vdb_execute(insert, &binds.array), 0);
+    }
+    free_statement(insert);
+    for (int i = 0; i < 30; ++i) {
+        const std::string k = i % 9 == 4 ? "NULL" : std::to_string(i % 20);
+        const std::string name = i % 8 == 3 ? "NULL" : "'t" + std::to_string(i * 3 % 60) + "'";
+        ASSERT_EQ(run("INSERT INTO few VALUES (" + k + ", " + name + ", " + std::to_string(i) + ")"), 0);
+    }
+    ASSERT_EQ(vdb_commit(db_), 0);
+
+    const JoinCase kCases[] = {
+        {"fields apart from one another", "SELECT few.x, wide.d, wide.t, wide.n FROM few, wide WHERE {J}",
+         "few.k = wide.k", 4, 0},
+        {"a text key", "SELECT few.x, wide.n, wide.d FROM few, wide WHERE {J}", "few.name = wide.t", 3, 0},
+        {"the key alone", "SELECT wide.k FROM few, wide WHERE {J}", "few.k = wide.k", 1, 0},
+        {"a field only a subquery reads",
+         "SELECT few.x FROM few, wide WHERE {J} AND EXISTS (SELECT c.k FROM c WHERE c.w = wide.n)", "few.k = wide.k",
+         1, 0},
+        {"further conditions on the fields",
+         "SELECT few.x, wide.t FROM few, wide WHERE {J} AND wide.d > 100 AND wide.t <> few.name", "few.k = wide.k", 2,
+         0},
+        {"a sum of reals and a text minimum", "SELECT COUNT(*), SUM(wide.d), MIN(wide.t) FROM few, wide WHERE {J}",
+         "few.k = wide.k", 3, 0},
+        {"a table joined with itself", "SELECT COUNT(*), SUM(b.d), MAX(a.t) FROM wide a, wide b WHERE {J} AND a.k < 5",
+         "a.n = b.n", 3, 0},
+        {"outer keys mostly without a match (the filter of an index in a file)",
+         "SELECT COUNT(*), SUM(b.d), MIN(a.k) FROM wide a, wide b WHERE {J} AND a.d < 200", "a.k = b.n", 3, 0},
+    };
+    for (const JoinCase& c : kCases) {
+        SCOPED_TRACE(c.what);
+        const Rows looped = query(with(c.sql, std::string("(") + c.join + " OR 1 = 0)"), c.ncols);
+        ASSERT_FALSE(looped.empty());
+        if (std::string(c.sql).rfind("SELECT COUNT", 0) == 0) {
+            EXPECT_NE(looped.front().substr(0, 2), "0|");
+        }
+        EXPECT_EQ(query(with(c.sql, c.join), c.ncols), looped);
+        for (const char* memory : {"VDB_SORT_MEMORY", "VDB_WORK_MEMORY"}) {
+            SCOPED_TRACE(memory);
+            ost_test::ScopedEnv small(memory, "65536");
+            vdb_engine.sort.last_run_records = 0;
+            EXPECT_EQ(query(with(c.sql, c.join), c.ncols), looped);
+            EXPECT_GT(vdb_engine.sort.last_run_records, 0);  // the index was sorted in its file
+        }
+    }
 }
 
 // Fails every write to a file that is neither a database, its journal nor

@@ -7,6 +7,8 @@
 // keys on both sides (never equal), keys on one side only, and outer keys
 // before the inner table's first and past its last; each case's rows are
 // checked one by one against a brute-force loop over the inserted values.
+// Outer keys that go down within the rows the merge looks ahead at are read
+// through the index from the first row on.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -56,6 +58,16 @@ protected:
         for (size_t j = 200; j < 230; ++j) {
             if (falling_[j].k) falling_[j].k = *falling_[j].k - 150;
         }
+        // Outer keys that go down only after more rows than the merge looks
+        // ahead at (4,096), and keys scattered from the first row on (whose
+        // key meets inner rows).
+        for (int j = 0; j < 4500; ++j) {
+            const int k = j / 6 - 3;
+            late_.push_back({j % 13 == 5 ? std::nullopt : std::optional<int>(j < 4300 ? k : k - 400), 20000 + j});
+        }
+        for (int j = 0; j < 300; ++j) {
+            scattered_.push_back({j % 17 == 5 ? std::nullopt : std::optional<int>((j * 37 + 40) % 800 - 3), 30000 + j});
+        }
         // p's keys: values of i.v among the joined rows (one twice), in
         // order, and one past them.
         std::vector<int> joined;
@@ -71,11 +83,15 @@ protected:
         ASSERT_EQ(run("CREATE TABLE e (k INT, v INT)"), 0);
         ASSERT_EQ(run("CREATE TABLE n (k INT, v INT)"), 0);
         ASSERT_EQ(run("CREATE TABLE p (x INT, w INT)"), 0);
+        ASSERT_EQ(run("CREATE TABLE l (k INT, v INT)"), 0);
+        ASSERT_EQ(run("CREATE TABLE sc (k INT, v INT)"), 0);
         fill("i", inner_);
         fill("o", outer_);
         fill("f", falling_);
         fill("n", {{std::nullopt, 1}, {std::nullopt, 2}});
         fill("p", p_);
+        fill("l", late_);
+        fill("sc", scattered_);
         ASSERT_EQ(vdb_commit(db_), 0);
     }
 
@@ -103,7 +119,7 @@ protected:
         return out;
     }
 
-    std::vector<KeyRow> inner_, outer_, falling_;
+    std::vector<KeyRow> inner_, outer_, falling_, late_, scattered_;
     std::vector<KeyRow> p_;
 };
 
@@ -123,6 +139,9 @@ TEST_F(JoinMerge, RowsAreTheNestedLoopsInItsOrder) {
         }
     }
     ASSERT_FALSE(three.empty());
+    const Rows scattered = reference(scattered_, inner_);
+    ASSERT_FALSE(scattered.empty());
+    ASSERT_EQ(scattered.front().substr(0, 5), "30000");
 
     struct Case {
         const char* what;
@@ -134,6 +153,9 @@ TEST_F(JoinMerge, RowsAreTheNestedLoopsInItsOrder) {
         {"both tables in key order", "SELECT o.v, i.v FROM o, i WHERE o.k = i.k", 2, both},
         {"the equality written inner first", "SELECT o.v, i.v FROM o, i WHERE i.k = o.k", 2, both},
         {"the outer keys go down in the middle", "SELECT f.v, i.v FROM f, i WHERE f.k = i.k", 2, falling},
+        {"the outer keys go down past the rows looked at ahead", "SELECT l.v, i.v FROM l, i WHERE l.k = i.k", 2,
+         reference(late_, inner_)},
+        {"the outer keys scattered", "SELECT sc.v, i.v FROM sc, i WHERE sc.k = i.k", 2, reference(scattered_, inner_)},
         {"a further condition on the inner rows", "SELECT o.v, i.v FROM o, i WHERE o.k = i.k AND i.v > 320", 2,
          filtered},
         {"three tables, each inner one in key order",
