@@ -137,9 +137,9 @@ function(ost_test_program folder)
   # GCC 12 at -O3 takes the byte vectors the tests build from brace lists for
   # out-of-bounds copies inside the standard library (its own false alarms,
   # none in the code under test); the optimised builds of the tests leave
-  # these two warnings out, the Debug build keeps them.
+  # these warnings out, the Debug build keeps them.
   target_compile_options(${target} PRIVATE
-    $<$<AND:$<CXX_COMPILER_ID:GNU>,$<NOT:$<CONFIG:Debug>>>:-Wno-array-bounds -Wno-maybe-uninitialized>)
+    $<$<AND:$<CXX_COMPILER_ID:GNU>,$<NOT:$<CONFIG:Debug>>>:-Wno-array-bounds -Wno-maybe-uninitialized -Wno-stringop-overread>)
   if(OST_UNITY_TESTS)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE BATCH
                           UNITY_BUILD_BATCH_SIZE ${OST_UNITY_BATCH})
