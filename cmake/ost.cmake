@@ -1,5 +1,17 @@
 # Build helpers shared by the folders.
 
+# ost_unity_sources(<target>): the target's sources compiled in batches of
+# OST_UNITY_LIB_BATCH when OST_UNITY_LIBS is on.
+function(ost_unity_sources target)
+  if(OST_UNITY_LIBS)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE BATCH
+                          UNITY_BUILD_BATCH_SIZE ${OST_UNITY_LIB_BATCH})
+    # Classes in a file's unnamed namespace: in a batch GCC takes the file for
+    # a header and would warn of each.
+    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+  endif()
+endfunction()
+
 # ost_library(<target> <folder>...): a static library of every C and C++ source
 # in the given folders (a folder that does not exist yet is skipped; sub-folders
 # with a CMakeLists.txt of their own are left to it). A library
@@ -22,6 +34,7 @@ function(ost_library target)
   if(sources)
     add_library(${target} STATIC ${sources})
     target_link_libraries(${target} PUBLIC ost_headers)
+    ost_unity_sources(${target})
   else()
     add_library(${target} INTERFACE)
     target_link_libraries(${target} INTERFACE ost_headers)

@@ -16,8 +16,6 @@ namespace gridtbl {
 
 namespace {
 
-bool rtl(const GridState* g) { return (g->flags & GRIDF_RIGHT_TO_LEFT) != 0; }
-
 // One axis of a cell rectangle from an edge array: [first, end) in pixels.
 void axis(const std::vector<int>& edges, int count, int index, LONG* first, LONG* end) {
     if (edges.empty()) {
@@ -57,7 +55,7 @@ RECT grid_cell_rect(GridState* g, int row, int column) {
     RECT r{};
     axis(g->column_edges, g->column_count, column, &r.left, &r.right);
     axis(g->row_edges, g->row_count, row, &r.top, &r.bottom);
-    if (rtl(g)) {
+    if (grid_rtl(g)) {
         const LONG right = grid_client(g).right;
         const LONG left = r.left;
         r.left = right - r.right;
@@ -69,13 +67,13 @@ RECT grid_cell_rect(GridState* g, int row, int column) {
 RECT grid_cell_window_rect(GridState* g, int row, int column) {
     RECT r = grid_cell_rect(g, row, column);
     if (row >= g->fixed_rows) OffsetRect(&r, 0, -g->yoff);
-    if (column >= g->fixed_columns) OffsetRect(&r, rtl(g) ? g->xoff : -g->xoff, 0);
+    if (column >= g->fixed_columns) OffsetRect(&r, grid_rtl(g) ? g->xoff : -g->xoff, 0);
     return r;
 }
 
 RECT grid_scrolled_rect(GridState* g, int row, int column) {
     RECT r = grid_cell_rect(g, row, column);
-    OffsetRect(&r, rtl(g) ? g->xoff : -g->xoff, -g->yoff);
+    OffsetRect(&r, grid_rtl(g) ? g->xoff : -g->xoff, -g->yoff);
     return r;
 }
 
@@ -101,7 +99,7 @@ bool grid_hit_test(GridState* g, int x, int y, int* column, int* row) {
         *column = *row = 0;
         return false;
     }
-    if (rtl(g)) x = grid_client(g).right - x;
+    if (grid_rtl(g)) x = grid_client(g).right - x;
     int c = grid_find_edge(g->column_edges.data(), g->column_count, x);
     int r = grid_find_edge(g->row_edges.data(), g->row_count, y);
     const bool found = c >= 0 && r >= 0;
@@ -114,7 +112,7 @@ RECT grid_scrollable_area(GridState* g) {
     RECT client = grid_client(g);
     RECT f = grid_cell_rect(g, g->fixed_rows, g->fixed_columns);
     client.top = f.top;
-    if (rtl(g))
+    if (grid_rtl(g))
         client.right = f.right;
     else
         client.left = f.left;
@@ -123,7 +121,7 @@ RECT grid_scrollable_area(GridState* g) {
 
 void grid_top_left_visible(GridState* g, int* column, int* row) {
     RECT f = grid_cell_rect(g, g->fixed_rows, g->fixed_columns);
-    const int x = rtl(g) ? f.right - g->xoff : f.left + g->xoff;
+    const int x = grid_rtl(g) ? f.right - g->xoff : f.left + g->xoff;
     grid_hit_test(g, x, f.top + g->yoff, column, row);
 }
 
@@ -279,7 +277,7 @@ void GRIDTBLSetColumnWidth(HWND hwnd, int column, int pixels) {
     RECT client = grid_client(g);
     const RECT w = grid_cell_window_rect(g, 0, column);
     RECT dirty = client;
-    if (rtl(g))
+    if (grid_rtl(g))
         dirty.right = std::min(client.right, w.right);
     else
         dirty.left = std::max(client.left, w.left);
@@ -330,7 +328,7 @@ void GRIDTBLInsertColumnsAfter(HWND hwnd, int column, int count) {
     grid_update_scroll_ranges(g, true);
     RECT dirty = grid_client(g);
     const RECT s = grid_scrolled_rect(g, 0, column + 1);
-    if (rtl(g))
+    if (grid_rtl(g))
         dirty.right = std::min(dirty.right, s.right + 1);
     else
         dirty.left = std::max(dirty.left, s.left - 1);
@@ -455,7 +453,7 @@ int GRIDTBLGetCellUnderPoint(HWND hwnd, int x, int y, POINT* out_cell) {
     GridState* g = grid_state(hwnd);
     const RECT f = grid_cell_rect(g, g->fixed_rows, g->fixed_columns);
     int gx = x;
-    if (rtl(g)) {
+    if (grid_rtl(g)) {
         if (x <= f.right) gx = x - g->xoff;
     } else if (x >= f.left) {
         gx = x + g->xoff;
@@ -473,7 +471,7 @@ void GRIDTBLGetPageRect(HWND hwnd, RECT* out) {
     RECT client = grid_client(g);
     const RECT l = grid_cell_rect(g, g->label_rows, g->label_columns);
     client.top = l.top;
-    if (rtl(g))
+    if (grid_rtl(g))
         client.right = l.right;
     else
         client.left = l.left;
@@ -495,7 +493,7 @@ int GRIDTBLGetTopRow(HWND hwnd) {
 int GRIDTBLGetFullTopRow(HWND hwnd) {
     GridState* g = grid_state(hwnd);
     const RECT f = grid_cell_rect(g, g->fixed_rows, g->fixed_columns);
-    const int x = rtl(g) ? f.right - g->xoff : f.left + g->xoff;
+    const int x = grid_rtl(g) ? f.right - g->xoff : f.left + g->xoff;
     int column = 0, row = 0;
     grid_hit_test(g, x, f.top + g->yoff - 1, &column, &row);
     return row + 1;
@@ -504,7 +502,7 @@ int GRIDTBLGetFullTopRow(HWND hwnd) {
 int GRIDTBLGetVisibleRows(HWND hwnd) {
     GridState* g = grid_state(hwnd);
     const RECT client = grid_client(g);
-    const int x = rtl(g) ? client.left - g->xoff : client.right + g->xoff;
+    const int x = grid_rtl(g) ? client.left - g->xoff : client.right + g->xoff;
     int column = 0, bottom = 0;
     grid_hit_test(g, x, client.bottom + g->yoff, &column, &bottom);
     return bottom - GRIDTBLGetTopRow(hwnd) + 1;

@@ -127,6 +127,9 @@ inline constexpr int kMaxColumns = 255;
 
 GridState* grid_state(HWND hwnd);
 LRESULT grid_callback(GridState* g, UINT code, WPARAM wparam, LPARAM lparam);
+// Whether the grid lays its columns out from the right.
+inline bool grid_rtl(const GridState* g) { return (g->flags & GRIDF_RIGHT_TO_LEFT) != 0; }
+
 inline LPARAM grid_pack_cell(int row, int column) {
     return static_cast<LPARAM>(column) | (static_cast<LPARAM>(row) << 8);
 }

@@ -25,8 +25,6 @@ bool g_ignore_next_move = false;
 constexpr int kEdgeSlop = 3;
 constexpr int kScrollEdge = 4;
 
-bool rtl(const GridState* g) { return (g->flags & GRIDF_RIGHT_TO_LEFT) != 0; }
-
 bool host_moves(GridState* g) { return grid_callback(g, GRIDCB_HOSTMOVES, 0, 0) != 0; }
 
 RECT page_rect(GridState* g) {
@@ -127,12 +125,12 @@ void hover_test(GridState* g, int x, int y) {
     if (y < l.top && columns_allowed && (g->flags & GRIDF_COLUMN_RESIZE) != 0) {
         if (cell.x > 0 && near(x, w.left)) {
             kind = 3;
-            g->tracked = rtl(g) ? cell.x : cell.x - 1;
-            if (g->fixed_columns > 0 && near(x, rtl(g) ? f.right : f.left))
-                g->tracked = rtl(g) ? g->fixed_columns : g->fixed_columns - 1;
-        } else if (near(x, w.right) && (!rtl(g) || cell.x > 0)) {
+            g->tracked = grid_rtl(g) ? cell.x : cell.x - 1;
+            if (g->fixed_columns > 0 && near(x, grid_rtl(g) ? f.right : f.left))
+                g->tracked = grid_rtl(g) ? g->fixed_columns : g->fixed_columns - 1;
+        } else if (near(x, w.right) && (!grid_rtl(g) || cell.x > 0)) {
             kind = 3;
-            g->tracked = rtl(g) ? cell.x - 1 : cell.x;
+            g->tracked = grid_rtl(g) ? cell.x - 1 : cell.x;
         } else if (cell.x != 0 && (moves || cell.x >= g->fixed_columns)) {
             kind = 4;
             g->tracked = cell.x;
@@ -272,11 +270,11 @@ void start_tracking(GridState* g, int x, int y, WPARAM keys) {
     case 3: {
         const RECT r = grid_cell_window_rect(g, 0, g->tracked);
         RECT confine{std::max(0, static_cast<int>(r.left)), 0, page.right, page.bottom};
-        if (rtl(g)) confine = RECT{page.left, 0, r.right, page.bottom};
+        if (grid_rtl(g)) confine = RECT{page.left, 0, r.right, page.bottom};
         confine_cursor(g, confine);
         g->line_start = 0;
         g->line_end = page.bottom;
-        g->track_x = rtl(g) ? r.left : r.right;
+        g->track_x = grid_rtl(g) ? r.left : r.right;
         g->tracking = 2;
         draw_line(g, false);
         break;
@@ -374,7 +372,7 @@ void end_tracking(GridState* g, int x, int y, bool cancel) {
         draw_line(g, false);
         if (!cancel) {
             const RECT r = grid_cell_window_rect(g, 0, g->tracked);
-            const int width = rtl(g) ? r.right - g->track_x : g->track_x - r.left;
+            const int width = grid_rtl(g) ? r.right - g->track_x : g->track_x - r.left;
             SendMessage(g->hwnd, GRIDN_COLUMNRESIZED, static_cast<WPARAM>(g->tracked), std::max(0, width));
         }
         break;
@@ -386,7 +384,7 @@ void end_tracking(GridState* g, int x, int y, bool cancel) {
         const RECT r = moved_column_rect(g, true);
         const int dx = g->track_x - r.right, dy = g->track_y;
         if (dx == 0 && dy == 0) break;
-        const int drop_x = (rtl(g) ? r.right : r.left) + dx;
+        const int drop_x = (grid_rtl(g) ? r.right : r.left) + dx;
         POINT target{};
         GRIDTBLGetCellUnderPoint(g->hwnd, drop_x, y, &target);
         const RECT client = grid_client(g);

@@ -77,8 +77,6 @@ struct CellDraw {
     GridCellView cell;
 };
 
-bool rtl(const GridState* g) { return (g->flags & GRIDF_RIGHT_TO_LEFT) != 0; }
-
 void* host_word(GridState* g, int column) {
     if (column < 0 || column >= static_cast<int>(g->host_words.size())) return nullptr;
     return g->host_words[static_cast<size_t>(column)];
@@ -362,7 +360,7 @@ void paint_cell(PaintContext* c, CellDraw* d) {
     const bool label_row = d->row < g->label_rows;
     const bool label_column = d->column < g->label_columns;
     if (!label_row && !label_column) {
-        if (rtl(g) && host_word(g, d->column) == nullptr) return;
+        if (grid_rtl(g) && host_word(g, d->column) == nullptr) return;
         draw_data_cell(c, d);
     } else if (!label_row) {
         if ((g->flags & GRIDF_RAISED_LABEL_COLUMNS) != 0)
@@ -370,7 +368,7 @@ void paint_cell(PaintContext* c, CellDraw* d) {
         else
             draw_flat_label(c, d);
     } else if (!label_column) {
-        if (rtl(g) && host_word(g, d->column) == nullptr) return;
+        if (grid_rtl(g) && host_word(g, d->column) == nullptr) return;
         if ((g->flags & GRIDF_RAISED_LABEL_ROWS) != 0)
             draw_raised_label(c, d);
         else
@@ -413,7 +411,7 @@ void paint_range(PaintContext* c, int c0, int r0, int c1, int r1) {
                 d.rect = grid_cell_rect(g, row, column);
             }
             d.rect = map_rect(c, d.rect);
-            OffsetRect(&d.rect, rtl(g) ? c->ox : -c->ox, -c->oy);
+            OffsetRect(&d.rect, grid_rtl(g) ? c->ox : -c->ox, -c->oy);
             paint_cell(c, &d);
         }
     }
@@ -427,7 +425,7 @@ void paint_pane(PaintContext* c, RECT pane, int ox, int oy) {
     c->oy = oy;
     const int saved = SaveDC(c->dc);
     IntersectClipRect(c->dc, area.left, area.top, area.right, area.bottom);
-    const int dx = rtl(g) ? -ox : ox;
+    const int dx = grid_rtl(g) ? -ox : ox;
     int ca = 0, ra = 0, cb = 0, rb = 0;
     grid_hit_test(g, unmap_x(c, area.left + dx), unmap_y(c, area.top + oy), &ca, &ra);
     grid_hit_test(g, unmap_x(c, area.right - 1 + dx), unmap_y(c, area.bottom - 1 + oy), &cb, &rb);
@@ -440,7 +438,7 @@ void paint_panes(PaintContext* c) {
     const RECT f = map_rect(c, grid_cell_rect(g, g->fixed_rows, g->fixed_columns));
     const int x1 = f.left, y1 = f.top, xr = f.right;
     const RECT& p = c->paint;
-    if (!rtl(g)) {
+    if (!grid_rtl(g)) {
         paint_pane(c, RECT{p.left, p.top, x1, y1}, 0, 0);
         paint_pane(c, RECT{std::max(x1, static_cast<int>(p.left)), p.top, p.right, std::min(y1, static_cast<int>(p.bottom))},
                    c->xoff, 0);
@@ -467,7 +465,7 @@ void paint_outside(PaintContext* c) {
     const int bottom = t.bottom - c->yoff;
     HBRUSH brush = CreateBrushIndirect(&g->outside);
     HGDIOBJ old_pen = SelectObject(dc, c->black);
-    if (!rtl(g)) {
+    if (!grid_rtl(g)) {
         const int right = t.right - c->xoff;
         if (p.bottom > bottom) {
             RECT strip{p.left, bottom, p.right, p.bottom};

@@ -13,8 +13,6 @@ namespace gridtbl {
 
 namespace {
 
-bool rtl(const GridState* g) { return (g->flags & GRIDF_RIGHT_TO_LEFT) != 0; }
-
 // Unmirrored grid coordinates of the first scrollable cell.
 RECT fixed_end(GridState* g) {
     const uint32_t flags = g->flags;
@@ -84,7 +82,7 @@ void scroll_step(GridState* g, int x, int y) {
     RECT area = grid_client(g);
     if (dx != 0) {
         const RECT f = grid_cell_rect(g, 0, g->fixed_columns);
-        if (rtl(g)) {
+        if (grid_rtl(g)) {
             area.right = f.right;
             dx = -dx;
         } else {
@@ -151,14 +149,14 @@ void set_scroll_ranges(GridState* g, bool redraw) {
     const int w = client.right - client.left;
     const int h = client.bottom - client.top;
     bool half_x = (g->flags & GRIDF_HRANGE_EXACT) == 0;
-    if ((g->flags & GRIDF_HBAR_BY_HOST) != 0 && (rtl(g) ? t.left >= client.left : t.right <= client.right))
+    if ((g->flags & GRIDF_HBAR_BY_HOST) != 0 && (grid_rtl(g) ? t.left >= client.left : t.right <= client.right))
         half_x = false;
     bool half_y = (g->flags & GRIDF_VRANGE_EXACT) == 0;
     if ((g->flags & GRIDF_VBAR_BY_HOST) != 0 && t.bottom <= client.bottom) half_y = false;
     const RECT raw = raw_rect(g, g->row_count, g->column_count);
     if (half_x)
         g->xmax = column_start(g, std::max(0, static_cast<int>(raw.right) - w / 2 - 1));
-    else if (rtl(g))
+    else if (grid_rtl(g))
         g->xmax = t.left < 0 ? 1 - t.left : 0;
     else
         g->xmax = std::max(0, static_cast<int>(t.right) - w - 1);
@@ -203,7 +201,7 @@ void grid_update_scroll_ranges(GridState* g, bool redraw) {
 }
 
 void grid_update_scroll_pos(GridState* g, bool redraw) {
-    const int x = rtl(g) ? (g->xmax - g->xoff) / g->xdiv : g->xoff / g->xdiv;
+    const int x = grid_rtl(g) ? (g->xmax - g->xoff) / g->xdiv : g->xoff / g->xdiv;
     SetScrollPos(g->hwnd, SB_HORZ, x, redraw ? TRUE : FALSE);
     SetScrollPos(g->hwnd, SB_VERT, g->yoff / g->ydiv, redraw ? TRUE : FALSE);
 }
@@ -217,14 +215,14 @@ void grid_scroll_to_column(GridState* g, int column) {
     column = std::clamp(column, g->fixed_columns, std::max(g->fixed_columns, g->column_count));
     const RECT c = grid_cell_rect(g, 0, column);
     const RECT f = grid_cell_rect(g, 0, g->fixed_columns);
-    const int offset = rtl(g) ? f.right - c.right : c.left - f.left;
+    const int offset = grid_rtl(g) ? f.right - c.right : c.left - f.left;
     grid_scroll_to(g, offset, g->yoff);
 }
 
 LRESULT grid_on_hscroll(GridState* g, WPARAM wparam) {
     int code = LOWORD(wparam);
     const int position = HIWORD(wparam);
-    if (rtl(g) && code <= SB_PAGERIGHT) code ^= 1;
+    if (grid_rtl(g) && code <= SB_PAGERIGHT) code ^= 1;
     int c = 0, r = 0;
     grid_top_left_visible(g, &c, &r);
     switch (code) {
@@ -350,12 +348,12 @@ void GRIDTBLShowCell(HWND hwnd, int row, int column) {
     const int ph = s.bottom - s.top + 1;
     const bool fixed_column = column < g->fixed_columns;
     int fx = 0;
-    if (!fixed_column) fx = rtl(g) ? grid_cell_rect(g, 0, 0).right - s.right : s.left;
+    if (!fixed_column) fx = grid_rtl(g) ? grid_cell_rect(g, 0, 0).right - s.right : s.left;
     const int fy = row < g->fixed_rows ? 0 : s.top;
     int x = g->xoff;
     int y = g->yoff;
     const bool wider = cell.right - cell.left > pw;
-    if (!rtl(g)) {
+    if (!grid_rtl(g)) {
         if (s.right < w.right - 1) x = wider ? cell.left - fx : column_end(g, cell.right - pw - fx);
         if (w.left < fx) x = cell.left - fx;
     } else {

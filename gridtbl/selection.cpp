@@ -16,8 +16,6 @@ namespace gridtbl {
 
 namespace {
 
-bool rtl(const GridState* g) { return (g->flags & GRIDF_RIGHT_TO_LEFT) != 0; }
-
 HRGN empty_region() { return CreateRectRgn(0, 0, 0, 0); }
 
 void add_rect(HRGN region, const RECT& r) {
@@ -46,9 +44,9 @@ AreaFrame area_frame(GridState* g) {
     const RECT last = grid_cell_window_rect(g, g->row_count, g->column_count);
     // The grid's own left edge: the last column's in right-to-left layout, else 0.
     f.bound = RECT{0, 0, std::min(last.right, client.right + 1), std::min(last.bottom, client.bottom + 1)};
-    if (rtl(g)) f.bound = RECT{last.left, 0, client.right + 1, f.bound.bottom};
+    if (grid_rtl(g)) f.bound = RECT{last.left, 0, client.right + 1, f.bound.bottom};
     const RECT l = grid_cell_rect(g, g->label_rows, g->label_columns);
-    f.x0 = rtl(g) ? l.right : l.left;
+    f.x0 = grid_rtl(g) ? l.right : l.left;
     f.y0 = l.top;
     f.scroll = grid_scrollable_area(g);
     return f;
@@ -59,14 +57,14 @@ void clip_by_panes(GridState* g, const AreaFrame& f, const GridSelectionRect& q,
     // A rectangle that starts in a scrolled column is kept off the fixed
     // columns, on whichever side they stand.
     if (q.left >= g->fixed_columns) {
-        if (rtl(g))
+        if (grid_rtl(g))
             k->right = f.scroll.right;
         else
             k->left = f.scroll.left;
     }
     if (q.top >= g->fixed_rows) k->top = f.scroll.top;
     if (q.right < g->fixed_columns) {
-        if (rtl(g))
+        if (grid_rtl(g))
             k->left = f.scroll.right - 1;
         else
             k->right = f.scroll.left - 1;
@@ -77,7 +75,7 @@ void clip_by_panes(GridState* g, const AreaFrame& f, const GridSelectionRect& q,
 RECT clip_of(GridState* g, const AreaFrame& f, const GridSelectionRect& q) {
     RECT k = f.bound;
     if (q.left != 0) {
-        if (rtl(g))
+        if (grid_rtl(g))
             k.right = f.x0;
         else
             k.left = f.x0;
@@ -98,7 +96,7 @@ void selected_area(GridState* g, HRGN area, bool framed) {
         const RECT k = clip_of(g, f, q);
         RECT hit{};
         if (!IntersectRect(&hit, &e, &k)) continue;
-        if (q.left == 0 && !rtl(g)) hit.left = 0;
+        if (q.left == 0 && !grid_rtl(g)) hit.left = 0;
         if (q.top == 0) hit.top = 0;
         hit.right -= 1;
         hit.bottom -= 1;
@@ -107,7 +105,7 @@ void selected_area(GridState* g, HRGN area, bool framed) {
     }
     if (!added || !framed) return;
     RECT k = clip_of(g, f, g->selection.back());
-    if (rtl(g))
+    if (grid_rtl(g))
         k.right = f.x0;
     else
         k.left = f.x0;

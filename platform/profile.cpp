@@ -17,7 +17,7 @@ namespace {
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
 
-std::string_view trim(std::string_view text) {
+std::string_view trim_blanks(std::string_view text) {
     while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
     while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
     return text;
@@ -41,20 +41,20 @@ struct Line {
 };
 
 void classify(Line& line) {
-    std::string_view text = trim(line.text);
+    std::string_view text = trim_blanks(line.text);
     if (text.empty() || text.front() == ';') return;
     if (text.front() == '[') {
         size_t close = text.find(']');
         if (close == std::string_view::npos) return;
         line.is_section = true;
-        line.name = trim(text.substr(1, close - 1));
+        line.name = trim_blanks(text.substr(1, close - 1));
         return;
     }
     size_t equals = text.find('=');
     if (equals == std::string_view::npos) return;
     line.is_key = true;
-    line.name = trim(text.substr(0, equals));
-    std::string_view value = trim(text.substr(equals + 1));
+    line.name = trim_blanks(text.substr(0, equals));
+    std::string_view value = trim_blanks(text.substr(equals + 1));
     if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
         value = value.substr(1, value.size() - 2);
     line.value = value;
@@ -64,7 +64,7 @@ void classify(Line& line) {
 // something other than a regular file (a FIFO, a device) reads as empty,
 // with *refused set when given: its open would wait for a writer, or its
 // reading would never end.
-std::vector<Line> read_lines(const std::string& path, bool* refused = nullptr) {
+std::vector<Line> read_profile_lines(const std::string& path, bool* refused = nullptr) {
     std::vector<Line> lines;
     std::vector<uint8_t> bytes;
     if (refused != nullptr) *refused = false;
@@ -181,7 +181,7 @@ int profile_get_string(const char* section, const char* key, const char* default
                        char* buffer, int size, const char* file, const char* base_dir) {
     if (buffer == nullptr || size < 1) return 0;
     std::vector<Line> lines;
-    if (file != nullptr && file[0] != '\0') lines = read_lines(profile_path(file, base_dir));
+    if (file != nullptr && file[0] != '\0') lines = read_profile_lines(profile_path(file, base_dir));
 
     if (section == nullptr) {
         std::vector<std::string_view> names;
@@ -234,7 +234,7 @@ int profile_write_string(const char* section, const char* key, const char* value
     // Something other than a regular file at the name is neither read nor
     // replaced.
     bool refused = false;
-    std::vector<Line> lines = read_lines(path, &refused);
+    std::vector<Line> lines = read_profile_lines(path, &refused);
     if (refused) return 0;
 
     std::vector<std::string> out;
@@ -260,7 +260,7 @@ int profile_write_string(const char* section, const char* key, const char* value
         if (key != nullptr && value != nullptr && at < 0 && i == end) {
             // Insert the new key after the section's last non-blank line.
             size_t pos = out.size();
-            while (pos > 0 && trim(out[pos - 1]).empty()) --pos;
+            while (pos > 0 && trim_blanks(out[pos - 1]).empty()) --pos;
             out.insert(out.begin() + static_cast<long>(pos), std::string(key) + "=" + value);
         }
         out.push_back(lines[i].text);

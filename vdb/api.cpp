@@ -41,8 +41,6 @@ struct StatementList {
 };
 StatementList g_statements{};
 
-int fail(int code) { return vdb_error = code; }
-
 // The longest text a result value can have: its length travels in the 16-bit
 // length field of a descriptor, and the caller's buffer holds length + 1
 // bytes. A longer text is refused, never cut.
@@ -78,9 +76,9 @@ bool is_database_statement(int kind) {
 int check_database(const VdbStatement* st) {
     if (vdb_error != 0) return vdb_error;
     const VdbDatabase* db = st->database;
-    if (db == nullptr) return fail(VDB_E_NO_DATABASE);
-    if (is_system(db)) return is_database_statement(st->tree->kind) ? 0 : fail(VDB_E_NO_DATABASE);
-    if (!is_open(db)) return fail(VDB_E_NO_DATABASE);
+    if (db == nullptr) return vdb_fail(VDB_E_NO_DATABASE);
+    if (is_system(db)) return is_database_statement(st->tree->kind) ? 0 : vdb_fail(VDB_E_NO_DATABASE);
+    if (!is_open(db)) return vdb_fail(VDB_E_NO_DATABASE);
     return 0;
 }
 
@@ -134,7 +132,7 @@ int create_or_drop_table(VdbStatement* st) {
     if (rc != 0) {
         int code = vdb_error != 0 ? vdb_error : VDB_E_INTERNAL;
         vdb_stmt_rollback(db);
-        return fail(code);
+        return vdb_fail(code);
     }
     vdb_stmt_commit(db);
     return vdb_error;
@@ -188,7 +186,7 @@ int run(VdbStatement* st) {
         // A database that cannot be removed (it does not exist, or the
         // directory refuses it) is a failure, not a success without a code.
         if (vdb_db_drop(st->tree->u.drop_database.name, nullptr) != 0 && vdb_error == 0) {
-            return fail(VDB_E_OPEN_FILE);
+            return vdb_fail(VDB_E_OPEN_FILE);
         }
         return vdb_error;
     case VDB_STMT_CREATE_TABLE:
@@ -197,7 +195,7 @@ int run(VdbStatement* st) {
     case VDB_STMT_INSERT: return vdb_exec_insert(st);
     case VDB_STMT_UPDATE: return vdb_exec_update(st);
     case VDB_STMT_DELETE: return vdb_exec_delete(st);
-    default: return fail(VDB_E_INTERNAL);
+    default: return vdb_fail(VDB_E_INTERNAL);
     }
 }
 
@@ -212,17 +210,17 @@ extern "C" {
 int vdb_connect(VdbDatabase** database, const char* name) {
     vdb_error = 0;
     vdb_warning = 0;
-    if (database == nullptr) return fail(VDB_E_BAD_HANDLE);
+    if (database == nullptr) return vdb_fail(VDB_E_BAD_HANDLE);
     if (names_system(name)) {
         *database = &g_system_database;
         return 0;
     }
     VdbDatabase* db = vdb_db_open(name != nullptr ? name : "", nullptr);
-    if (db == nullptr) return vdb_error != 0 ? vdb_error : fail(VDB_E_OPEN_FILE);
+    if (db == nullptr) return vdb_error != 0 ? vdb_error : vdb_fail(VDB_E_OPEN_FILE);
     if (vdb_tx_begin(db) != 0) {
         int code = vdb_error != 0 ? vdb_error : VDB_E_NO_JOURNAL;
         vdb_db_close(db);
-        return fail(code);
+        return vdb_fail(code);
     }
     *database = db;
     return vdb_error;
@@ -232,7 +230,7 @@ int vdb_disconnect(VdbDatabase* database) {
     vdb_error = 0;
     vdb_warning = 0;
     if (database == nullptr || is_system(database)) return 0;
-    if (!is_open(database)) return fail(VDB_E_BAD_HANDLE);
+    if (!is_open(database)) return vdb_fail(VDB_E_BAD_HANDLE);
     // The statements of the database lose it; when it is the last one open,
     // the temporary database goes with it and every statement's temporary
     // tables are closed first.
@@ -259,21 +257,21 @@ int vdb_disconnect(VdbDatabase* database) {
 int vdb_statement_new(VdbDatabase* database, VdbStatement** statement, const char* name) {
     vdb_error = 0;
     vdb_warning = 0;
-    if (statement == nullptr) return fail(VDB_E_BAD_HANDLE);
+    if (statement == nullptr) return vdb_fail(VDB_E_BAD_HANDLE);
     char wanted[VDB_NAME_SIZE];
     vdb_str_copy(wanted, name, VDB_NAME_SIZE);
     if (wanted[0] != '\0') {
         for (const VdbStatement* s = g_statements.first; s; s = s->next) {
             if (s->name[0] != '\0' && vdb_name_compare(s->name, wanted) == 0) {
                 *statement = nullptr;
-                return fail(VDB_E_DUP_STATEMENT);
+                return vdb_fail(VDB_E_DUP_STATEMENT);
             }
         }
     }
     auto* st = static_cast<VdbStatement*>(sm_fmalloc(sizeof(VdbStatement)));
     if (st == nullptr) {
         *statement = nullptr;
-        return fail(VDB_E_NOMEM);
+        return vdb_fail(VDB_E_NOMEM);
     }
     std::memset(st, 0, sizeof *st);
     std::memcpy(st->name, wanted, sizeof wanted);
@@ -289,7 +287,7 @@ int vdb_statement_new(VdbDatabase* database, VdbStatement** statement, const cha
 
 int vdb_prepare(VdbStatement* statement, const char* text) {
     vdb_error = 0;
-    if (statement == nullptr || !is_statement(statement)) return fail(VDB_E_BAD_HANDLE);
+    if (statement == nullptr || !is_statement(statement)) return vdb_fail(VDB_E_BAD_HANDLE);
     VdbStatement* st = statement;
     {
         Working working(st);
@@ -320,17 +318,17 @@ int vdb_prepare(VdbStatement* statement, const char* text) {
 int vdb_execute(VdbStatement* statement, VdbHostArray* binds) {
     vdb_error = 0;
     vdb_rows_affected = 0;
-    if (statement == nullptr || !is_statement(statement)) return fail(VDB_E_BAD_HANDLE);
+    if (statement == nullptr || !is_statement(statement)) return vdb_fail(VDB_E_BAD_HANDLE);
     VdbStatement* st = statement;
     Working working(st);
     release_binds(st);
-    if (st->tree == nullptr) return fail(VDB_E_SYNTAX);
+    if (st->tree == nullptr) return vdb_fail(VDB_E_SYNTAX);
 
     int supplied = binds != nullptr && binds->entries != nullptr ? binds->count : 0;
     if (binds != nullptr && binds->entries != nullptr && (supplied < 0 || supplied > binds->capacity)) {
-        return fail(VDB_E_BIND_COUNT);
+        return vdb_fail(VDB_E_BIND_COUNT);
     }
-    if (supplied != st->binds.count) return fail(VDB_E_BIND_COUNT);
+    if (supplied != st->binds.count) return vdb_fail(VDB_E_BIND_COUNT);
     int i = 0;
     for (VdbBindParam* p = st->binds.first; p; p = p->next, ++i) {
         vdb_value_from_host(&binds->entries[i], &p->value);
@@ -342,13 +340,13 @@ int vdb_execute(VdbStatement* statement, VdbHostArray* binds) {
     if (vdb_type_select_lists(st) != 0) {
         int code = vdb_error;
         release_binds(st);
-        return fail(code);
+        return vdb_fail(code);
     }
     close_execution(st);
     if (check_database(st) != 0) return vdb_error;
     // A transaction that a failed write rolled back runs nothing more until
     // it is committed or rolled back.
-    if (is_open(st->database) && st->database->doomed != 0) return fail(st->database->doomed);
+    if (is_open(st->database) && st->database->doomed != 0) return vdb_fail(st->database->doomed);
     VdbDatabase* db = is_open(st->database) ? st->database : nullptr;
     const int level = lock_level_for(st->tree->kind);
     const bool first_change = db != nullptr && level == FLO_WRITE && !db->tx_open;
@@ -372,7 +370,7 @@ int vdb_execute(VdbStatement* statement, VdbHostArray* binds) {
 
 int vdb_describe(VdbStatement* statement, VdbHostArray* columns) {
     vdb_error = 0;
-    if (statement == nullptr || !is_statement(statement)) return fail(VDB_E_BAD_HANDLE);
+    if (statement == nullptr || !is_statement(statement)) return vdb_fail(VDB_E_BAD_HANDLE);
     if (columns == nullptr) return 0;
     const VdbStatementNode* tree = statement->tree;
     if (tree == nullptr || tree->kind != VDB_STMT_SELECT) {
@@ -399,7 +397,7 @@ int vdb_describe(VdbStatement* statement, VdbHostArray* columns) {
 
 int vdb_fetch(VdbStatement* statement, VdbHostArray* columns) {
     vdb_error = 0;
-    if (statement == nullptr || !is_statement(statement)) return fail(VDB_E_BAD_HANDLE);
+    if (statement == nullptr || !is_statement(statement)) return vdb_fail(VDB_E_BAD_HANDLE);
     VdbStatement* st = statement;
     Working working(st);
     if (vdb_exec_fetch(st) != 0) return vdb_error;
@@ -411,7 +409,7 @@ int vdb_fetch(VdbStatement* statement, VdbHostArray* columns) {
         vdb_value_from_column(&sel.first_columns[i], &v);
         if (v.type == VDB_TYPE_CHAR && v.u.text != nullptr &&
             strnlen(v.u.text, kMaxResultText + 1) > static_cast<size_t>(kMaxResultText)) {
-            return fail(VDB_E_RANGE);
+            return vdb_fail(VDB_E_RANGE);
         }
     }
     for (int i = 0; i < n; ++i) {
@@ -424,7 +422,7 @@ int vdb_fetch(VdbStatement* statement, VdbHostArray* columns) {
 
 int vdb_statement_free(VdbStatement* statement) {
     vdb_error = 0;
-    if (statement == nullptr || !is_statement(statement)) return fail(VDB_E_BAD_HANDLE);
+    if (statement == nullptr || !is_statement(statement)) return vdb_fail(VDB_E_BAD_HANDLE);
     VdbStatement* st = statement;
     {
         Working working(st);
@@ -445,7 +443,7 @@ int vdb_statement_free(VdbStatement* statement) {
 int vdb_commit(VdbDatabase* database) {
     vdb_error = 0;
     if (is_system(database)) return 0;
-    if (database == nullptr || !is_open(database)) return fail(VDB_E_BAD_HANDLE);
+    if (database == nullptr || !is_open(database)) return vdb_fail(VDB_E_BAD_HANDLE);
     if (vdb_tx_commit(database) == 0) vdb_tx_begin(database);
     return vdb_error;
 }
@@ -453,7 +451,7 @@ int vdb_commit(VdbDatabase* database) {
 int vdb_rollback(VdbDatabase* database) {
     vdb_error = 0;
     if (is_system(database)) return 0;
-    if (database == nullptr || !is_open(database)) return fail(VDB_E_BAD_HANDLE);
+    if (database == nullptr || !is_open(database)) return vdb_fail(VDB_E_BAD_HANDLE);
     if (vdb_tx_rollback(database) == 0) vdb_tx_begin(database);
     return vdb_error;
 }

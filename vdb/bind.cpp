@@ -10,8 +10,6 @@
 
 namespace {
 
-int fail(int code) { return vdb_error = code; }
-
 // Size of a binding's value buffer: length + 1 bytes, and never less than
 // the largest value of any type (a date-time record). The table layer decodes
 // a fetched field by the type the catalog has now and reads an inserted one
@@ -34,12 +32,12 @@ int load_tables(VdbStatement* st) {
     for (VdbTableEntry* t = st->tables.first; t; t = t->next) {
         int n = vdb_table_column_count(st->database, t->name);
         if (n < 0) return vdb_error;
-        if (n == 0) return fail(VDB_E_DAMAGED);
+        if (n == 0) return vdb_fail(VDB_E_DAMAGED);
         VdbColumn* columns = vdb_new<VdbColumn>(n);
         if (columns == nullptr) return vdb_error;
         int count = 0;
         if (vdb_table_describe(st->database, t->name, columns, n, &count) != 0) return vdb_error;
-        if (count != n) return fail(VDB_E_DAMAGED);
+        if (count != n) return vdb_fail(VDB_E_DAMAGED);
         for (int i = 0; i < n; ++i) {
             columns[i].sortpos = i;
             columns[i].direction = VDB_SORT_NONE;
@@ -58,7 +56,7 @@ int make_entries(VdbStatement* st) {
     for (VdbQueryBlock* b = st->first_block; b; b = b->next) {
         for (VdbFromEntry* f = b->from.first; f; f = f->next) {
             const VdbTableEntry* t = f->table;
-            if (t == nullptr || t->columns == nullptr) return fail(VDB_E_INTERNAL);
+            if (t == nullptr || t->columns == nullptr) return vdb_fail(VDB_E_INTERNAL);
             f->columns = vdb_new<VdbColumn>(t->ncols);
             if (f->columns == nullptr) return vdb_error;
             f->ncols = t->ncols;
@@ -125,10 +123,10 @@ int resolve_columns(VdbStatement* st) {
                         found_entry = f;
                     }
                 }
-                if (matches > 1) return fail(VDB_E_AMBIGUOUS);
+                if (matches > 1) return vdb_fail(VDB_E_AMBIGUOUS);
                 if (found != nullptr) where = blk;
             }
-            if (found == nullptr) return fail(VDB_E_NO_COLUMN);
+            if (found == nullptr) return vdb_fail(VDB_E_NO_COLUMN);
             s->usage = found;
             found->referenced = 1;
             s->same_block = where == b ? 1 : 0;
@@ -168,8 +166,8 @@ bool has_aggregate(const VdbExpr* e) {
 // UPDATE and DELETE (its top block), it is refused.
 int check_aggregate_places(VdbStatement* st) {
     for (VdbQueryBlock* b = st->first_block; b; b = b->next) {
-        if (b->qblock == nullptr && b->aggregates.count > 0) return fail(VDB_E_AGGREGATE_PLACE);
-        if (b->qblock != nullptr && has_aggregate(b->qblock->where)) return fail(VDB_E_AGGREGATE_PLACE);
+        if (b->qblock == nullptr && b->aggregates.count > 0) return vdb_fail(VDB_E_AGGREGATE_PLACE);
+        if (b->qblock != nullptr && has_aggregate(b->qblock->where)) return vdb_fail(VDB_E_AGGREGATE_PLACE);
     }
     return 0;
 }
@@ -188,10 +186,10 @@ void collect_terms(VdbQueryExpr* q, std::vector<VdbQuerySpec*>* out) {
 // 5. The result columns of a SELECT.
 int make_result(VdbStatement* st, const std::vector<VdbQuerySpec*>& terms) {
     VdbSelect& sel = st->tree->u.select;
-    if (terms.empty() || terms[0] == nullptr) return fail(VDB_E_INTERNAL);
+    if (terms.empty() || terms[0] == nullptr) return vdb_fail(VDB_E_INTERNAL);
     const VdbQuerySpec* first = terms[0];
     for (const VdbQuerySpec* q : terms) {
-        if (q == nullptr || q->nselect != first->nselect) return fail(VDB_E_COLUMN_COUNT);
+        if (q == nullptr || q->nselect != first->nselect) return vdb_fail(VDB_E_COLUMN_COUNT);
     }
     sel.nresult = first->nselect;
     sel.result_columns = vdb_new<VdbColumn>(sel.nresult);
@@ -234,8 +232,8 @@ int resolve_order(VdbStatement* st) {
         } else if (s->position >= 1 && s->position <= sel.nfirst) {
             index = s->position - 1;
         }
-        if (index < 0) return fail(VDB_E_NO_COLUMN);
-        if (picked[static_cast<size_t>(index)]) return fail(VDB_E_AMBIGUOUS);
+        if (index < 0) return vdb_fail(VDB_E_NO_COLUMN);
+        if (picked[static_cast<size_t>(index)]) return vdb_fail(VDB_E_AMBIGUOUS);
         picked[static_cast<size_t>(index)] = true;
         sel.first_columns[index].direction = s->ascending ? VDB_SORT_ASC : VDB_SORT_DESC;
         sel.first_columns[index].sortpos = n++;
@@ -270,25 +268,18 @@ void mark_sort_keys(VdbStatement* st, const VdbQuerySpec* ordered_first) {
     }
 }
 
-VdbTableEntry* find_table(VdbStatement* st, const char* name) {
-    for (VdbTableEntry* t = st->tables.first; t; t = t->next) {
-        if (vdb_name_compare(t->name, name) == 0) return t;
-    }
-    return nullptr;
-}
-
 int match_list(VdbStatement* st, const char* table, VdbColumn* list, int n) {
-    const VdbTableEntry* t = find_table(st, table);
-    if (t == nullptr) return fail(VDB_E_NO_TABLE);
+    const VdbTableEntry* t = vdb_statement_table(st, table);
+    if (t == nullptr) return vdb_fail(VDB_E_NO_TABLE);
     for (int i = 0; i < n; ++i) {
         VdbColumn& c = list[i];
         const VdbColumn* match = nullptr;
         for (int k = 0; k < t->ncols; ++k) {
             if (vdb_name_compare(t->columns[k].name, c.name) == 0) match = &t->columns[k];
         }
-        if (match == nullptr) return fail(VDB_E_NO_COLUMN);
+        if (match == nullptr) return vdb_fail(VDB_E_NO_COLUMN);
         for (int j = 0; j < i; ++j) {
-            if (vdb_name_compare(list[j].name, c.name) == 0) return fail(VDB_E_DUP_SET_COLUMN);
+            if (vdb_name_compare(list[j].name, c.name) == 0) return vdb_fail(VDB_E_DUP_SET_COLUMN);
         }
         c.type = match->type;
         c.length = match->length;
@@ -330,7 +321,7 @@ int vdb_type_select_lists(VdbStatement* st) {
 
 int vdb_bind(VdbStatement* st) {
     vdb_error = 0;
-    if (st == nullptr || st->tree == nullptr) return fail(VDB_E_INTERNAL);
+    if (st == nullptr || st->tree == nullptr) return vdb_fail(VDB_E_INTERNAL);
     int kind = st->tree->kind;
     if (kind != VDB_STMT_DELETE && kind != VDB_STMT_INSERT && kind != VDB_STMT_SELECT &&
         kind != VDB_STMT_UPDATE) {
@@ -353,7 +344,7 @@ int vdb_bind(VdbStatement* st) {
 
 int vdb_match_columns(VdbStatement* st) {
     vdb_error = 0;
-    if (st == nullptr || st->tree == nullptr) return fail(VDB_E_INTERNAL);
+    if (st == nullptr || st->tree == nullptr) return vdb_fail(VDB_E_INTERNAL);
     if (st->tree->kind == VDB_STMT_INSERT) {
         VdbInsert& ins = st->tree->u.insert;
         return match_list(st, ins.table, ins.columns, ins.columns != nullptr ? ins.ncols : 0);

@@ -33,8 +33,6 @@ int vdb_rows_affected = 0;
 
 namespace {
 
-int fail(int code) { return vdb_error = code; }
-
 // Closes a scan, keeping vdb_error.
 void close_scan(VdbScan** scan) {
     if (*scan == nullptr) return;
@@ -489,7 +487,7 @@ int finish_spill(VdbJoinIndex* index, size_t budget) {
     // half of it.
     if (vdb_merge_runs(&sp.stream, &sp.name, static_cast<int>(entry), static_cast<long>(sp.count),
                        static_cast<long>(sp.run), spill_entry_compare, budget / 2) != 0) {
-        return vdb_error != 0 ? vdb_error : fail(VDB_E_DAMAGED);
+        return vdb_error != 0 ? vdb_error : vdb_fail(VDB_E_DAMAGED);
     }
     for (uint32_t i = 0; i <= index->mask; ++i) index->starts[i + 1] += index->starts[i];
     sp.window.clear();
@@ -514,14 +512,14 @@ bool index_entry(VdbJoinIndex* index, size_t i, size_t end, IndexEntry* out) {
         const size_t most = std::max<size_t>(kSpillWindowBytes / entry, 1);
         const size_t n = std::min({most, sp.count - std::min(i, sp.count), end - std::min(i, end)});
         if (n == 0) {
-            fail(VDB_E_DAMAGED);
+            vdb_fail(VDB_E_DAMAGED);
             return false;
         }
         sp.window.resize(n * entry);
         const long got = os_pread(sp.stream, static_cast<long>(i * entry), sp.window.data(), n * entry);
         if (got != static_cast<long>(n * entry)) {
             if (got < 0) io_failed(sp.stream);
-            else fail(VDB_E_DAMAGED);
+            else vdb_fail(VDB_E_DAMAGED);
             return false;
         }
         sp.window_first = i;
@@ -1074,7 +1072,7 @@ int produce_row(VdbQuerySpec* q, VdbColumn* target) {
     vdb_error = 0;
     for (;;) {
         VdbFromEntry* f = q->join_position;
-        if (f == nullptr) return fail(VDB_E_END_OF_DATA);
+        if (f == nullptr) return vdb_fail(VDB_E_END_OF_DATA);
         if (vdb_agg_reset_all(b) != 0) return vdb_error;
         vdb_entry_mark(f, 0);
         int taken = 0;  // rows of the current group that met the condition
@@ -1103,10 +1101,10 @@ int produce_row(VdbQuerySpec* q, VdbColumn* target) {
                     continue;
                 }
                 q->join_position = nullptr;
-                if (!aggregates) return fail(VDB_E_END_OF_DATA);
+                if (!aggregates) return vdb_fail(VDB_E_END_OF_DATA);
                 bool made = false;
                 if (finish_group(q, false, target, &made) != 0) return vdb_error;
-                return made ? 0 : fail(VDB_E_END_OF_DATA);
+                return made ? 0 : vdb_fail(VDB_E_END_OF_DATA);
             }
 
             if (rc == VDB_END_OF_GROUP) {
@@ -1120,15 +1118,15 @@ int produce_row(VdbQuerySpec* q, VdbColumn* target) {
                 rc = vdb_next_group(q);
                 if (rc == VDB_E_END_OF_DATA) {
                     q->join_position = nullptr;
-                    return made ? fail(0) : fail(VDB_E_END_OF_DATA);
+                    return made ? vdb_fail(0) : vdb_fail(VDB_E_END_OF_DATA);
                 }
-                if (rc != 0) return fail(rc);
+                if (rc != 0) return vdb_fail(rc);
                 if (made) return 0;
                 next_group = true;  // start the new group from the top
                 continue;
             }
 
-            if (rc != 0) return fail(rc);
+            if (rc != 0) return vdb_fail(rc);
 
             if (f->next != nullptr) {
                 int truth = vdb_eval_condition(q->where, 1);
@@ -1361,7 +1359,7 @@ int copy_entry(VdbDatabase* db, VdbQuerySpec* q, VdbFromEntry* f) {
     vdb_entry_mark(f, 1);
     if (rc != 0) {
         close_scan(&copy);
-        return fail(rc);
+        return vdb_fail(rc);
     }
     forget_join(f);
     f->scan = copy;
@@ -1589,7 +1587,7 @@ int keep_made_row(VdbSelect& sel, size_t budget) {
         return vdb_scan_insert(made.more, sel.first_columns, sel.nfirst) == 0 ? 0 : vdb_error;
     }
     uint8_t* at = rows.add();
-    if (at == nullptr) return fail(VDB_E_NOMEM);
+    if (at == nullptr) return vdb_fail(VDB_E_NOMEM);
     for (int i = 0; i < sel.nfirst; ++i) {
         const VdbColumn& c = sel.first_columns[i];
         std::memcpy(at, &c.indicator, sizeof c.indicator);
@@ -1606,7 +1604,7 @@ int keep_made_row(VdbSelect& sel, size_t budget) {
 // kept for the fetch that meets it), or the code.
 int make_rows(VdbSelect& sel, VdbQuerySpec* q) {
     auto* made = new (std::nothrow) VdbMadeRows;
-    if (made == nullptr) return fail(VDB_E_NOMEM);
+    if (made == nullptr) return vdb_fail(VDB_E_NOMEM);
     sel.made = made;
     set_made_row_size(sel);
     const size_t budget = made_rows_budget();
@@ -1967,7 +1965,7 @@ uint32_t key_rank(const uint8_t* key, int type) {
 }
 
 // How many records ahead a walk in key order asks for the record it reads.
-constexpr size_t kReadAhead = 8;
+constexpr size_t kPrefetchAhead = 8;
 
 // The places of a table's keys in key_before's order (the keys are all
 // different; a table holds fewer than 2^24), ordered in the table's index
@@ -2157,11 +2155,11 @@ private:
             std::memcpy(&place, at + 1, sizeof place);
             aside_[place] = v;
         } else {
-            if (aside_.size() >= UINT32_MAX) return fail(VDB_E_NOMEM);
+            if (aside_.size() >= UINT32_MAX) return vdb_fail(VDB_E_NOMEM);
             try {
                 aside_.push_back(v);
             } catch (const std::bad_alloc&) {
-                return fail(VDB_E_NOMEM);
+                return vdb_fail(VDB_E_NOMEM);
             }
             place = static_cast<uint32_t>(aside_.size() - 1);
         }
@@ -2241,7 +2239,7 @@ struct VdbHashedGroups {
         while (rc == VDB_E_END_OF_DATA && next < order.size()) {
             // The records are read in the groups' order, not as they lie: the
             // one some groups ahead is asked for early.
-            if (next + kReadAhead < order.size()) __builtin_prefetch(groups->record(order[next + kReadAhead]));
+            if (next + kPrefetchAhead < order.size()) __builtin_prefetch(groups->record(order[next + kPrefetchAhead]));
             // The group's values into the grouping columns' bindings.
             uint8_t* record = groups->record(order[next++]);
             size_t at = 0;
@@ -2256,7 +2254,7 @@ struct VdbHashedGroups {
             else if (!row) rc = VDB_E_END_OF_DATA;
         }
         vdb_entry_mark(f, 1);
-        return rc == 0 ? vdb_error = 0 : fail(rc);
+        return rc == 0 ? vdb_error = 0 : vdb_fail(rc);
     }
 };
 
@@ -2383,7 +2381,7 @@ struct VdbSortedGroups {
             }
         }
         vdb_entry_mark(f, 1);
-        return rc == 0 ? vdb_error = 0 : fail(rc);
+        return rc == 0 ? vdb_error = 0 : vdb_fail(rc);
     }
 };
 
@@ -2402,7 +2400,7 @@ namespace {
 // gives the sort up (kHashInstead), to group the rows by hashing.
 int sort_group_rows(VdbSelect& sel, VdbQuerySpec* q, VdbFromEntry* f, bool on_fetch, size_t sample) {
     auto made = std::unique_ptr<VdbSortedGroups>(new (std::nothrow) VdbSortedGroups);
-    if (made == nullptr) return fail(VDB_E_NOMEM);
+    if (made == nullptr) return vdb_fail(VDB_E_NOMEM);
     made->q = q;
     made->f = f;
     made->columns = grouping_columns(f);
@@ -2449,7 +2447,7 @@ int sort_group_rows(VdbSelect& sel, VdbQuerySpec* q, VdbFromEntry* f, bool on_fe
                     break;
                 }
                 if (seen->add(key_bytes(key), hash, slot) == nullptr) {
-                    rc = fail(VDB_E_NOMEM);
+                    rc = vdb_fail(VDB_E_NOMEM);
                     break;
                 }
                 if (seen->size() >= sample) seen.reset();
@@ -2471,7 +2469,7 @@ int sort_group_rows(VdbSelect& sel, VdbQuerySpec* q, VdbFromEntry* f, bool on_fe
     }
     vdb_error = 0;
     sel.made = new (std::nothrow) VdbMadeRows;
-    if (sel.made == nullptr) return fail(VDB_E_NOMEM);
+    if (sel.made == nullptr) return vdb_fail(VDB_E_NOMEM);
     set_made_row_size(sel);
     if (on_fetch) {
         sel.made->sorted_groups = std::move(made);
@@ -2589,7 +2587,7 @@ int hash_group_rows(VdbSelect& sel, VdbQuerySpec* q, VdbFromEntry* f, bool on_fe
                     const uint64_t h = key_hash(old, key_size);
                     kept->find(old, h, &at);
                     uint8_t* copy = kept->add(old, h, at);
-                    if (copy == nullptr) rc = fail(VDB_E_NOMEM);
+                    if (copy == nullptr) rc = vdb_fail(VDB_E_NOMEM);
                     else std::memcpy(copy, old, record_size);
                 }
                 if (rc != 0) break;
@@ -2601,7 +2599,7 @@ int hash_group_rows(VdbSelect& sel, VdbQuerySpec* q, VdbFromEntry* f, bool on_fe
             if (found == KeyTable::npos) {
                 record = groups->add(key_bytes(key), hash, slot);
                 if (record == nullptr) {
-                    rc = fail(VDB_E_NOMEM);
+                    rc = vdb_fail(VDB_E_NOMEM);
                     break;
                 }
                 if (vdb_agg_reset_all(b) != 0) {
@@ -2636,16 +2634,16 @@ int hash_group_rows(VdbSelect& sel, VdbQuerySpec* q, VdbFromEntry* f, bool on_fe
         vdb_error = 0;
         bool failed = false;
         KeyOrder order = keys_in_order(*groups, columns, &failed);
-        if (failed) return fail(VDB_E_NOMEM);
+        if (failed) return vdb_fail(VDB_E_NOMEM);
         if (sel.made == nullptr) {
             sel.made = new (std::nothrow) VdbMadeRows;
-            if (sel.made == nullptr) return fail(VDB_E_NOMEM);
+            if (sel.made == nullptr) return vdb_fail(VDB_E_NOMEM);
             set_made_row_size(sel);
         }
         VdbMadeRows* made = sel.made;
         auto pass = std::unique_ptr<VdbHashedGroups>(new (std::nothrow) VdbHashedGroups{
             q, f, columns, std::move(groups), std::move(states), std::move(order)});
-        if (pass == nullptr) return fail(VDB_E_NOMEM);
+        if (pass == nullptr) return vdb_fail(VDB_E_NOMEM);
         if (on_fetch && high == kNoRank) {
             made->groups = std::move(pass);
             return vdb_error = 0;
@@ -2730,7 +2728,7 @@ int hash_distinct_rows(VdbQuerySpec* q, std::unique_ptr<KeyTable>* kept) {
         size_t slot = 0;
         if (rows->find(key_bytes(key), hash, &slot) != KeyTable::npos) continue;
         const bool full = rows->bytes_with_one_more() > budget;
-        if (rows->add(key_bytes(key), hash, slot) == nullptr) return fail(VDB_E_NOMEM);
+        if (rows->add(key_bytes(key), hash, slot) == nullptr) return vdb_fail(VDB_E_NOMEM);
         if (full) {
             // The sort goes on from the row after this one.
             rows->drop_index();
@@ -2741,9 +2739,9 @@ int hash_distinct_rows(VdbQuerySpec* q, std::unique_ptr<KeyTable>* kept) {
     if (rc != VDB_E_END_OF_DATA) return rc;
     bool failed = false;
     KeyOrder order = keys_in_order(*rows, columns, &failed);
-    if (failed) return fail(VDB_E_NOMEM);
+    if (failed) return vdb_fail(VDB_E_NOMEM);
     auto* made = new (std::nothrow) VdbDistinctRows(std::move(rows), std::move(order));
-    if (made == nullptr) return fail(VDB_E_NOMEM);
+    if (made == nullptr) return vdb_fail(VDB_E_NOMEM);
     q->distinct_rows = made;
     return vdb_error = 0;
 }
@@ -2751,8 +2749,8 @@ int hash_distinct_rows(VdbQuerySpec* q, std::unique_ptr<KeyTable>* kept) {
 // The next row of a DISTINCT made by hashing into target: 0, or 6 at the end.
 int next_distinct_row(VdbQuerySpec* q, VdbColumn* target) {
     VdbDistinctRows& made = *q->distinct_rows;
-    if (made.next >= made.order.size()) return fail(VDB_E_END_OF_DATA);
-    if (made.next + kReadAhead < made.order.size()) __builtin_prefetch(made.rows->record(made.order[made.next + kReadAhead]));
+    if (made.next >= made.order.size()) return vdb_fail(VDB_E_END_OF_DATA);
+    if (made.next + kPrefetchAhead < made.order.size()) __builtin_prefetch(made.rows->record(made.order[made.next + kPrefetchAhead]));
     const uint8_t* row = made.rows->record(made.order[made.next++]);
     size_t at = 0;
     for (int i = 0; i < q->nselect; ++i) at = put_key_value(row, at, &target[i]);
@@ -2777,18 +2775,18 @@ int next_made_row(VdbSelect& sel) {
             if (made.groups->next_row(sel.first_columns) == 0) return 0;
             const int code = vdb_error;
             made.groups.reset();
-            return fail(code);
+            return vdb_fail(code);
         }
         if (made.sorted_groups != nullptr) {
             // So are the groups of the sorted rows.
             if (made.sorted_groups->next_row(sel.first_columns) == 0) return 0;
             const int code = vdb_error;
             made.sorted_groups.reset();
-            return fail(code);
+            return vdb_fail(code);
         }
         int code = made.failed != 0 ? made.failed : VDB_E_END_OF_DATA;
         made.failed = 0;
-        return fail(code);
+        return vdb_fail(code);
     }
     const uint8_t* at = made.rows.at(made.next++);
     for (int i = 0; i < sel.nfirst; ++i) {
@@ -2801,13 +2799,6 @@ int next_made_row(VdbSelect& sel) {
         }
     }
     return 0;
-}
-
-VdbTableEntry* find_table(VdbStatement* st, const char* name) {
-    for (VdbTableEntry* t = st->tables.first; t; t = t->next) {
-        if (vdb_name_compare(t->name, name) == 0) return t;
-    }
-    return nullptr;
 }
 
 // Opens the statement bracket of a DML statement and an unsorted scan on its
@@ -2843,7 +2834,7 @@ VdbFromEntry* target_entry(VdbQueryBlock* top) { return top != nullptr ? top->fr
 int change_rows(VdbStatement* st, const char* table, VdbExpr* where, VdbQueryBlock* top,
                 VdbColumn* set_columns, int nset, VdbExpr** set_exprs, bool remove) {
     VdbFromEntry* target = target_entry(top);
-    if (target == nullptr) return fail(VDB_E_INTERNAL);
+    if (target == nullptr) return vdb_fail(VDB_E_INTERNAL);
     VdbScan* scan = begin_change(st, table, true);
     if (scan == nullptr) return vdb_error;
     vdb_close_scans(st);
@@ -2961,7 +2952,7 @@ int vdb_query_open(VdbQuerySpec* q) {
     q->join_position = b->from.first;
     for (VdbFromEntry* f = b->from.first; f; f = f->next) {
         vdb_entry_mark(f, 1);
-        if (f->scan == nullptr) return fail(VDB_E_BAD_HANDLE);
+        if (f->scan == nullptr) return vdb_fail(VDB_E_BAD_HANDLE);
         // A scan just opened on its table stands at its start (and a sorted
         // one has sorted its rows).
         if (f->fresh) f->fresh = 0;
@@ -3027,7 +3018,7 @@ int vdb_query_next(VdbQuerySpec* q, VdbColumn* target) {
         if (vdb_scan_fetch(q->result, target, q->nselect) != 0) {
             int code = vdb_error;
             free_previous_row(q);
-            return fail(code);
+            return vdb_fail(code);
         }
         if (same_as_previous(q, target)) continue;
         if (keep_previous_row(q, target) != 0) return vdb_error;
@@ -3109,7 +3100,7 @@ int vdb_exec_select(VdbStatement* st) {
     }
     if (q == nullptr) {
         vdb_close_scans(st);
-        return fail(VDB_E_NOT_SUPPORTED);
+        return vdb_fail(VDB_E_NOT_SUPPORTED);
     }
     // A DISTINCT whose making sorts nothing else sorts its rows as they are made.
     q->sort_as_made = q->distinct && makes_rows_sorting_nothing(st, q);
@@ -3175,7 +3166,7 @@ int vdb_exec_select(VdbStatement* st) {
 
 int vdb_exec_fetch(VdbStatement* st) {
     vdb_error = 0;
-    if (st->tree == nullptr || st->tree->kind != VDB_STMT_SELECT) return fail(VDB_E_END_OF_DATA);
+    if (st->tree == nullptr || st->tree->kind != VDB_STMT_SELECT) return vdb_fail(VDB_E_END_OF_DATA);
     VdbSelect& sel = st->tree->u.select;
     if (sel.made != nullptr) return next_made_row(sel);
     if (sel.result != nullptr) {
@@ -3183,7 +3174,7 @@ int vdb_exec_fetch(VdbStatement* st) {
         return 0;
     }
     if (sel.query == nullptr || sel.query->kind != VDB_QUERY_TERM || sel.query->qblock == nullptr) {
-        return fail(VDB_E_END_OF_DATA);
+        return vdb_fail(VDB_E_END_OF_DATA);
     }
     return vdb_query_next(sel.query->qblock, sel.first_columns);
 }
@@ -3192,9 +3183,9 @@ int vdb_exec_insert(VdbStatement* st) {
     VdbInsert& ins = st->tree->u.insert;
     // The statement's entries stay as bound until it is prepared again (the
     // tree goes with them), so the target is looked up by name once.
-    if (ins.target == nullptr) ins.target = find_table(st, ins.table);
+    if (ins.target == nullptr) ins.target = vdb_statement_table(st, ins.table);
     VdbTableEntry* table = ins.target;
-    if (table == nullptr) return fail(VDB_E_NO_TABLE);
+    if (table == nullptr) return vdb_fail(VDB_E_NO_TABLE);
     VdbColumn* columns = ins.columns != nullptr ? ins.columns : table->columns;
     int ncols = ins.columns != nullptr ? ins.ncols : table->ncols;
 

@@ -106,8 +106,6 @@ int add_target(VdbStatement* st, const char* table) {
     return vdb_error;
 }
 
-int fail(int code) { return vdb_error = code; }
-
 // Gives back what a failing constructor had allocated, keeping its code.
 template <class T>
 T* discard(T* p) {
@@ -151,29 +149,29 @@ int key_bits(const VdbTableElements* e, const VdbNameList* names, std::vector<ui
     for (const VdbNameItem* n = names ? names->first : nullptr; n; n = n->next) {
         int i = 0;
         const VdbColumnDef* d = find_def(e, n->name, &i);
-        if (!d) return fail(VDB_E_NO_COLUMN);
+        if (!d) return vdb_fail(VDB_E_NO_COLUMN);
         uint8_t mask = static_cast<uint8_t>(0x80u >> (i % 8));
         uint8_t& byte = (*bits)[static_cast<size_t>(i / 8)];
-        if (byte & mask) return fail(VDB_E_DUP_COLUMN);
-        if (!d->notnull) return fail(VDB_E_KEY_NULLABLE);
+        if (byte & mask) return vdb_fail(VDB_E_DUP_COLUMN);
+        if (!d->notnull) return vdb_fail(VDB_E_KEY_NULLABLE);
         byte |= mask;
     }
     return 0;
 }
 
 int check_foreign_key(const char* table, const VdbTableElements* e, const VdbForeignKey* fk) {
-    if (has_duplicate(fk->own) || has_duplicate(fk->referenced)) return fail(VDB_E_DUP_COLUMN);
+    if (has_duplicate(fk->own) || has_duplicate(fk->referenced)) return vdb_fail(VDB_E_DUP_COLUMN);
     for (const VdbNameItem* n = fk->own ? fk->own->first : nullptr; n; n = n->next) {
-        if (!find_def(e, n->name, nullptr)) return fail(VDB_E_NO_COLUMN);
+        if (!find_def(e, n->name, nullptr)) return vdb_fail(VDB_E_NO_COLUMN);
     }
     if (vdb_str_compare(fk->rtname, table) != 0 || !fk->own) return 0;
     const VdbNameItem* ref = fk->referenced ? fk->referenced->first : nullptr;
     for (const VdbNameItem* own = fk->own->first; own; own = own->next) {
         const VdbColumnDef* o = find_def(e, own->name, nullptr);
         const VdbColumnDef* r = ref ? find_def(e, ref->name, nullptr) : nullptr;
-        if (!r) return fail(VDB_E_NO_COLUMN);
-        if (o->type != r->type || o->length != r->length) return fail(VDB_E_TYPE_MISMATCH);
-        if (o == r) return fail(VDB_E_DUP_COLUMN);
+        if (!r) return vdb_fail(VDB_E_NO_COLUMN);
+        if (o->type != r->type || o->length != r->length) return vdb_fail(VDB_E_TYPE_MISMATCH);
+        if (o == r) return vdb_fail(VDB_E_DUP_COLUMN);
         ref = ref->next;
     }
     return 0;
@@ -181,20 +179,20 @@ int check_foreign_key(const char* table, const VdbTableElements* e, const VdbFor
 
 int check_create_table(VdbStatement* st, const char* table, const VdbTableElements* e) {
     const VdbQueryBlock* top = st->first_block;
-    if (st->block_count > 1) return fail(VDB_E_SYNTAX);
-    if (top && top->aggregates.count > 0) return fail(VDB_E_AGGREGATE_PLACE);
-    if (st->binds.count > 0) return fail(VDB_E_SYNTAX);
+    if (st->block_count > 1) return vdb_fail(VDB_E_SYNTAX);
+    if (top && top->aggregates.count > 0) return vdb_fail(VDB_E_AGGREGATE_PLACE);
+    if (st->binds.count > 0) return vdb_fail(VDB_E_SYNTAX);
 
     int primaries = 0;
     for (const VdbConstraint* c = e->constraints.first; c; c = c->next) {
-        if (c->kind == VDB_CONSTRAINT_CHECK) return fail(VDB_E_NOT_SUPPORTED);
+        if (c->kind == VDB_CONSTRAINT_CHECK) return vdb_fail(VDB_E_NOT_SUPPORTED);
         if (c->kind == VDB_CONSTRAINT_FOREIGN) {
             const auto* fk = static_cast<const VdbForeignKey*>(c->payload);
             if (fk->own && fk->referenced && fk->own->count != fk->referenced->count) {
-                return fail(VDB_E_COLUMN_COUNT);
+                return vdb_fail(VDB_E_COLUMN_COUNT);
             }
         }
-        if (c->kind == VDB_CONSTRAINT_PRIMARY && ++primaries > 1) return fail(VDB_E_TWO_PRIMARY);
+        if (c->kind == VDB_CONSTRAINT_PRIMARY && ++primaries > 1) return vdb_fail(VDB_E_TWO_PRIMARY);
     }
 
     std::vector<uint8_t> primary_bits;
@@ -221,7 +219,7 @@ int check_create_table(VdbStatement* st, const char* table, const VdbTableElemen
     auto key_of = [](const std::vector<uint8_t>& bits) { return std::string(bits.begin(), bits.end()); };
     if (primaries > 0) keys.insert(key_of(primary_bits));
     for (const std::vector<uint8_t>& bits : unique_bits) {
-        if (!keys.insert(key_of(bits)).second) return fail(VDB_E_DUP_UNIQUE);
+        if (!keys.insert(key_of(bits)).second) return vdb_fail(VDB_E_DUP_UNIQUE);
     }
     return 0;
 }
@@ -767,7 +765,7 @@ VdbFromEntry* vdb_new_table_ref(const char* table, const char* corrname) {
     vdb_str_copy(f->corrname, corrname ? corrname : table, VDB_NAME_SIZE);
     f->table = t;
     if (st->current_block && has_corrname(st->current_block->from, f->corrname)) {
-        fail(VDB_E_DUP_CORRNAME);
+        vdb_fail(VDB_E_DUP_CORRNAME);
         return nullptr;
     }
     return f;
@@ -775,8 +773,8 @@ VdbFromEntry* vdb_new_table_ref(const char* table, const char* corrname) {
 
 int vdb_from_append(VdbList<VdbFromEntry>* list, VdbFromEntry* entry) {
     if (vdb_error != 0 || !list || !entry) return vdb_error;
-    if (list->count >= VDB_FROM_MAX_TABLES) return fail(VDB_E_TOO_MANY_TABLES);
-    if (has_corrname(*list, entry->corrname)) return fail(VDB_E_DUP_CORRNAME);
+    if (list->count >= VDB_FROM_MAX_TABLES) return vdb_fail(VDB_E_TOO_MANY_TABLES);
+    if (has_corrname(*list, entry->corrname)) return vdb_fail(VDB_E_DUP_CORRNAME);
     entry->previous = list->last;
     vdb_list_append(list, entry);
     return 0;
@@ -789,7 +787,7 @@ VdbQuerySpec* vdb_new_query_spec(int distinct, VdbExprList* select, VdbTableExpr
     int distincts = distinct ? 1 : 0;
     for (const VdbAggregate* a = b->aggregates.first; a; a = a->next) distincts += a->distinct;
     if (distincts > 1) {
-        fail(VDB_E_SYNTAX);
+        vdb_fail(VDB_E_SYNTAX);
         return nullptr;
     }
     auto* s = vdb_new<VdbQuerySpec>();
@@ -870,14 +868,14 @@ int vdb_add_column_def(VdbTableElements* elements, const char* name, int type, i
         next = c->next;
         switch (c->kind) {
         case VDB_CONSTRAINT_NOT_NULL:
-            if (seen_not_null) return fail(VDB_E_SYNTAX);
+            if (seen_not_null) return vdb_fail(VDB_E_SYNTAX);
             seen_not_null = true;
             def->notnull = 1;
             break;
         case VDB_CONSTRAINT_PRIMARY:
         case VDB_CONSTRAINT_UNIQUE: {
             bool& seen = c->kind == VDB_CONSTRAINT_PRIMARY ? seen_primary : seen_unique;
-            if (seen) return fail(VDB_E_SYNTAX);
+            if (seen) return vdb_fail(VDB_E_SYNTAX);
             seen = true;
             auto* names = vdb_new<VdbNameList>();
             if (!names || vdb_name_append(names, name) != 0) return vdb_error;
@@ -895,7 +893,7 @@ int vdb_add_column_def(VdbTableElements* elements, const char* name, int type, i
         }
         default:
             // Column CHECK constraints never get here: the parser refuses them.
-            return fail(VDB_E_SYNTAX);
+            return vdb_fail(VDB_E_SYNTAX);
         }
     }
     vdb_list_append(&elements->columns, def);
@@ -992,7 +990,7 @@ int vdb_new_insert(const char* table, VdbNameList* columns, VdbExprList* values,
     if (!table_entry(st, table)) return vdb_error;
     int ncols = columns ? columns->count : 0;
     int nvalues = values ? values->count : 0;
-    if (ncols != 0 && nvalues != 0 && ncols != nvalues) return fail(VDB_E_INSERT_COUNT);
+    if (ncols != 0 && nvalues != 0 && ncols != nvalues) return vdb_fail(VDB_E_INSERT_COUNT);
     VdbColumn* list = ncols > 0 ? vdb_new<VdbColumn>(ncols) : nullptr;
     if (ncols > 0 && !list) return vdb_error;
     int i = 0;
@@ -1052,6 +1050,13 @@ int vdb_new_select(VdbQueryExpr* query, VdbSortList* sort) {
 }
 
 // ---- Statement records -------------------------------------------------------
+
+VdbTableEntry* vdb_statement_table(VdbStatement* st, const char* name) {
+    for (VdbTableEntry* t = st->tables.first; t; t = t->next) {
+        if (vdb_name_compare(t->name, name) == 0) return t;
+    }
+    return nullptr;
+}
 
 void vdb_statement_clear(VdbStatement* st) {
     if (!st) return;

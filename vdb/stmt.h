@@ -538,6 +538,10 @@ int vdb_new_insert(const char* table, VdbNameList* columns, VdbExprList* values,
 int vdb_new_update(const char* table, VdbSetList* sets, VdbExpr* where);
 int vdb_new_select(VdbQueryExpr* query, VdbSortList* sort);
 
+// The statement's entry of the named table (names compared as the engine
+// compares them); null when it has none.
+VdbTableEntry* vdb_statement_table(VdbStatement* st, const char* name);
+
 // Empties a statement record: frees its pool and clears its bind list, table
 // list, block list, current block and tree, so that it can be prepared again.
 void vdb_statement_clear(VdbStatement* st);

@@ -40,11 +40,11 @@ void copy_name(char* out, const char* name) {
     out[n] = '\0';
 }
 
-bool same_name(const char* a, const char* b) { return std::strncmp(a, b, VDB_NAME_MAX) == 0; }
+bool same_table_name(const char* a, const char* b) { return std::strncmp(a, b, VDB_NAME_MAX) == 0; }
 
 bool is_catalog_name(const char* name) {
     for (int i = 0; i < kCatalogTables; i++) {
-        if (same_name(name, kSystemNames[i])) return true;
+        if (same_table_name(name, kSystemNames[i])) return true;
     }
     return false;
 }
@@ -55,7 +55,7 @@ VdbDatabase* temp_db() { return vdb_engine.temp_db; }
 
 VdbTableDesc* find_cached(VdbDatabase* db, const char* name) {
     for (VdbTableDesc* t = vdb_engine.descriptors; t != nullptr; t = t->next) {
-        if (t->db == db && same_name(t->name, name)) return t;
+        if (t->db == db && same_table_name(t->name, name)) return t;
     }
     return nullptr;
 }
@@ -822,7 +822,7 @@ int set_sort_keys(VdbScan* s, VdbColumn* list, int count) {
     for (int i = 0; i < t->ncols; i++) {
         const VdbColumn& column = t->columns[i];
         for (int j = 0; j < count; j++) {
-            if (!same_name(list[j].name, column.name)) continue;
+            if (!same_table_name(list[j].name, column.name)) continue;
             int place = list[j].sortpos;
             // The stored bytes are compared by the column's own type.
             VdbCompareFn compare = vdb_compare_for_type(column.type);
@@ -913,7 +913,7 @@ VdbTableDesc* vdb_table_open(VdbDatabase* db, const char* name) {
     int32_t first = vdb_get_i32(row + VDB_SYSTABS_SEEK);
     // Only systabs begins on the page inside page 0.
     bool first_sound = first == 0 || (vdb_is_page_position(first) &&
-                                      (first != VDB_SYSTABS_FIRST || same_name(name, "systabs")));
+                                      (first != VDB_SYSTABS_FIRST || same_table_name(name, "systabs")));
     if (ncols < 1 || ncols > kMaxColumns || !first_sound) {
         vdb_error = VDB_E_DAMAGED;
         return nullptr;
@@ -1170,7 +1170,7 @@ int vdb_table_drop(VdbDatabase* db, const char* name) {
 
 int vdb_is_system_table(const char* name) {
     for (const char* system : kSystemNames) {
-        if (name != nullptr && same_name(name, system)) {
+        if (name != nullptr && same_table_name(name, system)) {
             vdb_error = VDB_E_SYSTEM_TABLE;
             return 1;
         }
@@ -1180,7 +1180,7 @@ int vdb_is_system_table(const char* name) {
 
 int vdb_table_in_use(const char* name) {
     for (VdbScan* s = vdb_engine.scans; s != nullptr; s = s->next) {
-        if (same_name(s->table->name, name)) {
+        if (same_table_name(s->table->name, name)) {
             vdb_error = VDB_E_TABLE_IN_USE;
             return -1;
         }
@@ -1576,7 +1576,7 @@ bool vdb_same_row_layout(const VdbScan* a, const VdbScan* b) {
     for (int i = 0; i < x->ncols; ++i) {
         const VdbColumn& p = x->columns[i];
         const VdbColumn& q = y->columns[i];
-        if (p.type != q.type || p.length != q.length || p.notnull != q.notnull || !same_name(p.name, q.name)) {
+        if (p.type != q.type || p.length != q.length || p.notnull != q.notnull || !same_table_name(p.name, q.name)) {
             return false;
         }
     }

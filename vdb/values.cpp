@@ -215,15 +215,15 @@ void vdb_put_name(uint8_t* field, const char* name) {
 
 // ---- Rows -------------------------------------------------------------------
 
-static bool same_name(const char* a, const char* b) {
+static bool same_binding_name(const char* a, const char* b) {
     return std::strncmp(a, b, VDB_NAME_SIZE) == 0;
 }
 
 VdbColumn* vdb_find_binding(const char* name, VdbColumn* list, int count, int hint) {
     if (list == nullptr) return nullptr;
-    if (hint >= 0 && hint < count && same_name(list[hint].name, name)) return &list[hint];
+    if (hint >= 0 && hint < count && same_binding_name(list[hint].name, name)) return &list[hint];
     for (int i = 0; i < count; i++) {
-        if (same_name(list[i].name, name)) return &list[i];
+        if (same_binding_name(list[i].name, name)) return &list[i];
     }
     return nullptr;
 }

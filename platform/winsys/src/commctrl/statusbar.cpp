@@ -45,7 +45,7 @@ struct StatusBar {
     bool placing = false;
 };
 
-ControlStates<StatusBar> g_bars;
+ControlStates<StatusBar> g_status_bars;
 
 int bar_height(HWND hwnd, const StatusBar& s) {
     HDC dc = GetDC(hwnd);
@@ -77,7 +77,7 @@ void place(HWND hwnd, StatusBar& s) {
     const int height = bar_height(hwnd, s);
     s.placing = true;
     SetWindowPos(hwnd, nullptr, 0, pc.bottom - height, pc.right, height, SWP_NOZORDER | SWP_NOACTIVATE);
-    if (StatusBar* again = g_bars.get(hwnd)) again->placing = false;
+    if (StatusBar* again = g_status_bars.get(hwnd)) again->placing = false;
 }
 
 void draw_text(HDC dc, const std::string& text, RECT r) {
@@ -165,14 +165,14 @@ Part* part_of(StatusBar& s, int index) {
 
 LRESULT CALLBACK statusbar_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     if (message == WM_NCCREATE) {
-        g_bars.make(hwnd);
+        g_status_bars.make(hwnd);
         return DefWindowProcA(hwnd, message, wparam, lparam);
     }
-    StatusBar* s = g_bars.get(hwnd);
+    StatusBar* s = g_status_bars.get(hwnd);
     if (s == nullptr) return DefWindowProcA(hwnd, message, wparam, lparam);
     switch (message) {
         case WM_NCDESTROY:
-            g_bars.drop(hwnd);
+            g_status_bars.drop(hwnd);
             return DefWindowProcA(hwnd, message, wparam, lparam);
         case WM_CREATE: {
             const CREATESTRUCTA* cs = reinterpret_cast<const CREATESTRUCTA*>(lparam);

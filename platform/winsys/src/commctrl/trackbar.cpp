@@ -34,7 +34,7 @@ struct Trackbar {
     bool paging = false;
 };
 
-ControlStates<Trackbar> g_bars;
+ControlStates<Trackbar> g_trackbars;
 
 bool vertical(HWND hwnd) { return (GetWindowLongA(hwnd, GWL_STYLE) & TBS_VERT) != 0; }
 
@@ -143,15 +143,15 @@ void key_step(HWND hwnd, Trackbar& b, int vk) {
 
 LRESULT CALLBACK trackbar_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     if (message == WM_NCCREATE) {
-        g_bars.make(hwnd);
+        g_trackbars.make(hwnd);
         return DefWindowProcA(hwnd, message, wparam, lparam);
     }
-    Trackbar* b = g_bars.get(hwnd);
+    Trackbar* b = g_trackbars.get(hwnd);
     if (b == nullptr) return DefWindowProcA(hwnd, message, wparam, lparam);
     const bool redraw = wparam != 0;
     switch (message) {
         case WM_NCDESTROY:
-            g_bars.drop(hwnd);
+            g_trackbars.drop(hwnd);
             return DefWindowProcA(hwnd, message, wparam, lparam);
         case WM_PAINT:
             paint(hwnd, *b);
@@ -175,7 +175,7 @@ LRESULT CALLBACK trackbar_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lp
             return 0;
         case WM_LBUTTONDOWN: {
             SetFocus(hwnd);
-            b = g_bars.get(hwnd);
+            b = g_trackbars.get(hwnd);
             if (b == nullptr) return 0;
             const POINT p{GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)};
             const RECT thumb = thumb_rect(hwnd, *b);

@@ -7,7 +7,6 @@ namespace ws {
 
 namespace {
 
-Dc* dc_of(HDC h) { return gdi_of<Dc>(h, Kind::dc); }
 
 // The whole drawing area of a context in its coordinates.
 RECT area_of(Dc* d) {

@@ -25,7 +25,6 @@ constexpr COLORREF kSystemColourTable[kSystemColours] = {
 
 std::vector<HBRUSH> g_system_brushes;
 
-Dc* dc_of(HDC h) { return gdi_of<Dc>(h, Kind::dc); }
 
 HBITMAP make_bitmap(int width, int height, bool mono) {
     if (width < 0 || height < 0 || static_cast<long long>(width) * height > kMaxBitmapPixels) return nullptr;

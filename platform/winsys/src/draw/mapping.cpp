@@ -11,7 +11,6 @@ namespace ws {
 
 namespace {
 
-Dc* dc_of(HDC h) { return gdi_of<Dc>(h, Kind::dc); }
 
 // a * b / c rounded half away from zero, in 64 bits.
 long scale(long a, long b, long c) {

@@ -285,6 +285,9 @@ T* gdi_of(const void* handle, Kind kind) {
     return world().gdi.get_as<T>(value_of(handle), kind);
 }
 
+// The device context behind a handle; null for another kind or a stale handle.
+inline Dc* dc_of(HDC h) { return gdi_of<Dc>(h, Kind::dc); }
+
 // Takes a new object into the GDI family; its handle.
 template <class H>
 H gdi_add(std::unique_ptr<GdiObject> object) {
