@@ -34,7 +34,7 @@ namespace {
 constexpr int kAxisHorizontal = 0;
 constexpr int kAxisVertical = 1;
 constexpr int kActivePictureCode = 28;  // the display attribute a tab card reacts to
-constexpr int kWordMask = 0xFFFF;
+constexpr int kArrayWordMask = 0xFFFF;
 constexpr int kSelectorDisplay = 2;
 constexpr int kSelectorExtension = 4;
 constexpr int kFormSelectorArray = 1;
@@ -54,19 +54,19 @@ constexpr int kPixelSpacingCode = 43;
 
 // ---- Small helpers -------------------------------------------------------------------
 
-ScreenRecord* screen_of(const FieldRecord* field) { return field != nullptr ? field->header.owner : nullptr; }
+ScreenRecord* array_screen_of(const FieldRecord* field) { return field != nullptr ? field->header.owner : nullptr; }
 
-PiForm* form_of_screen(ScreenRecord* screen) {
+PiForm* array_form_of_screen(ScreenRecord* screen) {
     return static_cast<PiForm*>(pi_object_of(kSelectorExtension, screen));
 }
 
-PiForm* form_of_field(FieldRecord* field) { return form_of_screen(screen_of(field)); }
+PiForm* form_of_field(FieldRecord* field) { return array_form_of_screen(array_screen_of(field)); }
 
-int field_number_of(const FieldRecord* field) {
+int array_field_number(const FieldRecord* field) {
     return field != nullptr && field->elements != nullptr ? field->elements[0].field_number : 0;
 }
 
-PiFieldDisplay* first_display(PiArray* array) {
+PiFieldDisplay* array_first_display(PiArray* array) {
     return array != nullptr && array->display_count > 0 ? &array->displays[0] : nullptr;
 }
 
@@ -74,7 +74,7 @@ PiFieldDisplay* first_display(PiArray* array) {
 // first element was given.
 int array_kind(PiArray* array) {
     if (array->kind != 0) return array->kind;
-    const PiFieldDisplay* display = first_display(array);
+    const PiFieldDisplay* display = array_first_display(array);
     return display != nullptr ? display->kind : 0;
 }
 
@@ -139,7 +139,7 @@ void load_frame(PiArray* array) {
 int text_lines(FieldRecord* field) {
     const int length = xi_field_length(field);
     if (length <= 0) return 0;
-    const int shifted = xi_elem_info(screen_of(field), field_number_of(field), FD_SHLENG);
+    const int shifted = xi_elem_info(array_screen_of(field), array_field_number(field), FD_SHLENG);
     const int longest = std::max(shifted, length);
     return (longest + length - 1) / length;
 }
@@ -160,7 +160,7 @@ void load_texts(PiArray* array) {
 
 int16_t pixel_setting(int16_t value, int16_t fallback) { return value != -1 ? value : fallback; }
 
-void load_sizes(PiArray* array) {
+void array_load_sizes(PiArray* array) {
     const PiDisplayAttrs& attrs = *array->attrs;
     array->element_height = to_pixels16(measure_pixels(array, attrs.height, kAxisVertical, 0));
     array->element_width = to_pixels16(measure_pixels(array, attrs.width, kAxisHorizontal, 0));
@@ -193,7 +193,7 @@ int element_gap(PiArray* array) {
     return chars_to_pixels(array, second.column - first.column - field->length, kAxisHorizontal);
 }
 
-void load_geometry(PiArray* array) {
+void array_load_geometry(PiArray* array) {
     const PiDisplayAttrs& attrs = *array->attrs;
     const ElementRecord& first = array->field->elements[0];
     int cell_width = 0, cell_height = 0;
@@ -219,10 +219,10 @@ void load_geometry(PiArray* array) {
 
 // Decodes the field's display attributes into the array's record (made when
 // missing); false without memory.
-bool parse_attrs(PiArray* array) {
+bool array_parse_attrs(PiArray* array) {
     if (array->attrs == nullptr) array->attrs = pi_attrs_new();
     if (array->attrs == nullptr) return false;
-    pi_attrs_parse(array->attrs, edit_list_of(array->field->header.ext), screen_of(array->field));
+    pi_attrs_parse(array->attrs, edit_list_of(array->field->header.ext), array_screen_of(array->field));
     return true;
 }
 
@@ -250,7 +250,7 @@ void array_detach_free(PiArray* array) {
 
 // Stores "%d" of a pixel value as an add-in attribute of the field, then
 // decodes the attributes again.
-void store_pixels(PiArray* array, int code, int value) {
+void array_store_pixels(PiArray* array, int code, int value) {
     char text[16];
     std::snprintf(text, sizeof text, "%d", value);
     addin_attr_set(&array->field->header, code, 0, text);
@@ -259,7 +259,7 @@ void store_pixels(PiArray* array, int code, int value) {
 
 // ---- Synchronised scrolling ------------------------------------------------------------
 
-void send_text(PiFieldDisplay* display, int occurrence) {
+void array_send_text(PiFieldDisplay* display, int occurrence) {
     FieldRecord* field = display->element->field;
     const char* text = pi_elem_text(PI_TEXT_ELEMENT_OCCURRENCE, display->element, occurrence);
     PiWidgetText record{display, text, 0, xi_field_data_length(field) - 1, 0};
@@ -280,7 +280,7 @@ void scroll_elements(PiArray* array, int first) {
         PiFieldDisplay* display = &array->displays[i - 1];
         if (display->element == nullptr || display->kind == PI_WK_NOT_SHOWN) continue;
         const int occurrence = first + i;
-        send_text(display, occurrence);
+        array_send_text(display, occurrence);
         if (!is_button_kind(display->kind)) continue;
         PiWidgetCheck check{display, occurrence};
         const int selected = fld_elem_bitop(field, occurrence, BIT_TST, N_SELECTED) > 0 ? 1 : 0;
@@ -299,7 +299,7 @@ void scroll_array(PiArray* array, int first) {
         return;
     }
     if (pi_kind_is_whole_array(kind)) {
-        pi_driver_call(PI_OP_WIDGET_SCROLL_TO, first, first_display(array));
+        pi_driver_call(PI_OP_WIDGET_SCROLL_TO, first, array_first_display(array));
         return;
     }
     scroll_elements(array, first);
@@ -404,7 +404,7 @@ int pi_array_occurrence_visible(PiArray* array, int index) {
         array->flags |= PI_ARRAY_RANGE_ASKED;
         array->first_visible = -1;
         // The driver answers by calling pi_array_set_visible_range.
-        pi_driver_call(PI_OP_WIDGET_VISIBLE_RANGE, array_kind(array), first_display(array));
+        pi_driver_call(PI_OP_WIDGET_VISIBLE_RANGE, array_kind(array), array_first_display(array));
     }
     if (array->first_visible == -1) return 1;
     return index >= array->first_visible && index < array->first_visible + array->visible_count ? 1 : 0;
@@ -452,7 +452,7 @@ int pi_array_create(PiForm* form, int field_number, int shown) {
     if (shown != 0) array->flags |= PI_ARRAY_SHOWN;
     xi_ext_attach_field(field, &array->header.ext);
 
-    parse_attrs(array);
+    array_parse_attrs(array);
     load_texts(array);
     array->kind = xi_field_widget_kind(field);
     if (array->kind == PI_WK_NOT_SHOWN) {
@@ -466,7 +466,7 @@ int pi_array_create(PiForm* form, int field_number, int shown) {
             return answer;
         }
     }
-    load_sizes(array);
+    array_load_sizes(array);
 
     const bool framed = array->frame_box != nullptr && array->kind != PI_WK_NOT_SHOWN;
     if (framed) {
@@ -484,7 +484,7 @@ int pi_array_create(PiForm* form, int field_number, int shown) {
     if (framed) pi_driver_call(PI_OP_FORM_BATCH, 0, form);
 
     pi_chart_field_changed(field, 0);
-    load_geometry(array);
+    array_load_geometry(array);
     drop_attrs(array);
     pi_caret_note_change(PI_CTL_ARRAY_CREATE, field);
     // A field on a tab card makes the card's deck restack its widget windows.
@@ -529,7 +529,7 @@ int pi_form_create_pending_arrays(PiForm* form) {
     for (PiListNode* node = form->pending_arrays; node != nullptr; node = node->next) {
         auto* field = static_cast<FieldRecord*>(node->data);
         if (pi_field_array(field) != nullptr) continue;
-        if (pi_array_create(form, field_number_of(field), 0) != 0) continue;
+        if (pi_array_create(form, array_field_number(field), 0) != 0) continue;
         PiArray* array = pi_field_array(field);
         if (array != nullptr && array->kind != PI_WK_GRID_COLUMN) ++made;
     }
@@ -556,23 +556,23 @@ int pi_form_show_pending_arrays(PiForm* form) {
 
 void pi_array_reload_attrs(PiArray* array) {
     if (array == nullptr) return;
-    if (!parse_attrs(array)) return;
+    if (!array_parse_attrs(array)) return;
     load_texts(array);
-    load_sizes(array);
-    load_geometry(array);
+    array_load_sizes(array);
+    array_load_geometry(array);
     drop_attrs(array);
 }
 
 void pi_array_attr_changed(PiArray* array, int sub_code) {
     if (array == nullptr) return;
     FieldRecord* field = array->field;
-    ScreenRecord* screen = screen_of(field);
+    ScreenRecord* screen = array_screen_of(field);
     if (xi_field_widget_type(field) == WT_TAB_CARD) {
-        if (sub_code == kActivePictureCode) pi_display_queue_full_text(first_display(array));
+        if (sub_code == kActivePictureCode) pi_display_queue_full_text(array_first_display(array));
         return;
     }
     if (sub_code == kHeightCode || sub_code == kWidthCode) {
-        pi_display_queue_geometry(first_display(array));
+        pi_display_queue_geometry(array_first_display(array));
         pi_form_request_layout(screen);
     }
     pi_array_reload_attrs(array);
@@ -587,15 +587,15 @@ void pi_array_attr_changed(PiArray* array, int sub_code) {
         case 157:
         case 158: return;
         case kStartColumnCode:
-            store_pixels(array, kPixelXCode, array->x);
+            array_store_pixels(array, kPixelXCode, array->x);
             pi_form_request_relayout(screen);
             return;
         case kStartRowCode:
-            store_pixels(array, kPixelYCode, array->y);
+            array_store_pixels(array, kPixelYCode, array->y);
             pi_form_request_relayout(screen);
             return;
         case kSpacingCode:
-            store_pixels(array, kPixelSpacingCode, array->spacing);
+            array_store_pixels(array, kPixelSpacingCode, array->spacing);
             pi_field_apply_geometry(field, 1);
             pi_form_request_relayout(screen);
             return;
@@ -617,7 +617,7 @@ void pi_array_attr_changed(PiArray* array, int sub_code) {
 int pi_array_queue_geometry(FieldRecord* field) {
     PiArray* array = pi_field_array(field);
     if (array == nullptr) return -2;
-    return pi_display_queue_geometry(first_display(array));
+    return pi_display_queue_geometry(array_first_display(array));
 }
 
 // The element-level updates of an array wait on its first display; the
@@ -625,26 +625,26 @@ int pi_array_queue_geometry(FieldRecord* field) {
 int pi_array_queue_length(int previous_length, FieldRecord* field) {
     PiArray* array = pi_field_array(field);
     if (array == nullptr) return -2;
-    return pi_display_queue_length(first_display(array), previous_length);
+    return pi_display_queue_length(array_first_display(array), previous_length);
 }
 
 int pi_array_queue_option(int kind, int value, FieldRecord* field) {
     PiArray* array = pi_field_array(field);
     if (array == nullptr) return -2;
     void* data = reinterpret_cast<void*>(static_cast<intptr_t>(value));
-    return pi_display_queue_option(first_display(array), kind, data);
+    return pi_display_queue_option(array_first_display(array), kind, data);
 }
 
 int pi_array_queue_justify(int flag, FieldRecord* field) {
     PiArray* array = pi_field_array(field);
     if (array == nullptr) return -2;
-    return pi_display_queue_justify(first_display(array), flag);
+    return pi_display_queue_justify(array_first_display(array), flag);
 }
 
 int pi_array_queue_grid_repaint(FieldRecord* field) {
     PiArray* array = pi_field_array(field);
     if (array == nullptr) return -2;
-    return pi_display_queue_grid_repaint(first_display(array));
+    return pi_display_queue_grid_repaint(array_first_display(array));
 }
 
 int pi_array_visible_rows(int rows, FieldRecord* field) {
@@ -653,10 +653,10 @@ int pi_array_visible_rows(int rows, FieldRecord* field) {
     const int kind = array_kind(array);
     if (kind == PI_WK_NOT_SHOWN) return rows;
     if (kind == PI_WK_OPTION_MENU || kind == PI_WK_COMBO_BOX) return 0;
-    PiFieldDisplay* display = first_display(array);
+    PiFieldDisplay* display = array_first_display(array);
     int row_height = 0;
     if (pi_kind_is_whole_array(kind)) {
-        row_height = pi_driver_call(PI_OP_WIDGET_ROW_HEIGHT, kind, display) & kWordMask;
+        row_height = pi_driver_call(PI_OP_WIDGET_ROW_HEIGHT, kind, display) & kArrayWordMask;
     } else {
         PiSizeRecord size{display, 0, 0};
         if (pi_driver_call(PI_OP_WIDGET_SIZE, 0, &size) != 0) return rows;

@@ -28,6 +28,7 @@
 #include "pi/piglobals.h"
 #include "pi/piindex.h"
 #include "pi/xiscreen.h"
+#include "props/attrlist.h"
 #include "screens/amount.h"
 #include "screens/screenrec.h"
 #include "sm_alloc.h"
@@ -35,7 +36,6 @@
 
 namespace {
 
-constexpr int kAddinCode = 62;
 constexpr int kFlagBlockSubCode = 1;
 constexpr int kLastSubCode = 76;
 constexpr int kFlagBlockSize = 4;
@@ -151,7 +151,7 @@ int16_t* pixel_slot(PiDisplayAttrs* a, int sub_code) {
     }
 }
 
-void set_bit(uint32_t* word, uint32_t bit, bool on) {
+void attrs_set_bit(uint32_t* word, uint32_t bit, bool on) {
     if (on)
         *word |= bit;
     else
@@ -161,12 +161,12 @@ void set_bit(uint32_t* word, uint32_t bit, bool on) {
 // A flag block replaces every value it decodes, set or clear.
 void apply_flag_block(PiDisplayAttrs* a, const uint8_t block[kFlagBlockSize]) {
     auto flag = [&](int i) { return (block[i / 8] >> (i % 8) & 1) != 0; };
-    set_bit(&a->flags, PI_ATTR_144, flag(16));
-    set_bit(&a->flags, PI_ATTR_NOT_145, !flag(17));
-    set_bit(&a->flags, PI_ATTR_NOT_146, !flag(18));
-    set_bit(&a->flags, PI_ATTR_147, flag(19));
-    set_bit(&a->flags, PI_ATTR_POSITION_REGION, flag(25));
-    set_bit(&a->flags, PI_ATTR_WALLPAPER_STYLE, flag(28));
+    attrs_set_bit(&a->flags, PI_ATTR_144, flag(16));
+    attrs_set_bit(&a->flags, PI_ATTR_NOT_145, !flag(17));
+    attrs_set_bit(&a->flags, PI_ATTR_NOT_146, !flag(18));
+    attrs_set_bit(&a->flags, PI_ATTR_147, flag(19));
+    attrs_set_bit(&a->flags, PI_ATTR_POSITION_REGION, flag(25));
+    attrs_set_bit(&a->flags, PI_ATTR_WALLPAPER_STYLE, flag(28));
     a->grows_horiz = flag(29) ? 1 : 0;
     a->grows_vert = flag(30) ? 1 : 0;
 }
@@ -317,7 +317,7 @@ void pi_attrs_parse(PiDisplayAttrs* attrs, const uint8_t* items, ScreenRecord* s
     if (screen != nullptr) xi_fake_wselect_frame(screen);
     for (const uint8_t* item = items; item[0] != 0; item += item[0]) {
         if (item[0] < 2) break;  // an item too short to hold its code ends a damaged list
-        if (item[1] == kAddinCode && item[0] >= 3) parse_item(attrs, item, item[0]);
+        if (item[1] == PI_ADDIN_CODE && item[0] >= 3) parse_item(attrs, item, item[0]);
     }
     if (screen != nullptr) xi_fake_wselect_frame(nullptr);
 }
@@ -338,4 +338,10 @@ const char* pi_attrs_text(const PiDisplayAttrs* attrs, int query) {
 int pi_attrs_flag(const PiDisplayAttrs* attrs, int query) {
     if (attrs == nullptr || query != PI_ATTR_Q_WALLPAPER_STYLE) return 0;
     return (attrs->flags & PI_ATTR_WALLPAPER_STYLE) != 0 ? 1 : 0;
+}
+
+void pi_addin_int_set(ScreenObject* object, int code, int value) {
+    char text[24];
+    std::snprintf(text, sizeof text, "%d", value);
+    addin_attr_set(object, code, 0, text);
 }

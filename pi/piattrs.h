@@ -100,6 +100,32 @@ struct PiUnitsRequest {
     int32_t result;
 };
 
+// ---- Add-in attribute codes -------------------------------------------------------
+
+// The attribute-list code of the add-in items, and the sub-codes of them that
+// the layer reads or writes by number.
+constexpr int PI_ADDIN_CODE = 62;
+constexpr int PI_ADDIN_HEIGHT = 13;
+constexpr int PI_ADDIN_WIDTH = 14;
+constexpr int PI_ADDIN_START_COLUMN = 15;
+constexpr int PI_ADDIN_START_ROW = 16;
+constexpr int PI_ADDIN_HORIZ_ANCHOR = 18;
+constexpr int PI_ADDIN_VERT_ANCHOR = 19;
+constexpr int PI_ADDIN_END_ROW = 37;
+constexpr int PI_ADDIN_END_COLUMN = 38;
+constexpr int PI_ADDIN_PIXEL_WIDTH = 39;
+constexpr int PI_ADDIN_PIXEL_HEIGHT = 40;
+constexpr int PI_ADDIN_PIXEL_X = 41;
+constexpr int PI_ADDIN_PIXEL_Y = 42;
+constexpr int PI_ADDIN_PIXEL_END_Y = 46;
+constexpr int PI_ADDIN_PIXEL_END_X = 47;
+constexpr int PI_ADDIN_FLAG_145 = 145;
+constexpr int PI_ADDIN_FLAG_146 = 146;
+
+struct ScreenObject;
+// Stores a number ("%d") as the text of an add-in sub-code of an object.
+void pi_addin_int_set(ScreenObject* object, int code, int value);
+
 // ---- Display attributes -----------------------------------------------------------
 
 // Bits of PiDisplayAttrs::flags.

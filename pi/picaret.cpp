@@ -44,16 +44,16 @@ constexpr int kBusyAsk = -1;
 constexpr int32_t kConsumed = PI_CARET_REQ_VISIBILITY | PI_CARET_REQ_SHAPE | PI_CARET_REQ_REFRESH |
                               PI_CARET_REQ_MOVED | PI_CARET_REQ_WINDOW;
 
-PiCaretState& state() { return *pi_globals().caret_state; }
-PiCaretRequest& request() { return pi_globals().update_registry->caret; }
+PiCaretState& caret_state() { return *pi_globals().caret_state; }
+PiCaretRequest& caret_request() { return pi_globals().update_registry->caret; }
 
-int busy_mode() { return (state().flags & PI_CARET_BUSY_MASK) >> PI_CARET_BUSY_SHIFT; }
+int busy_mode() { return (caret_state().flags & PI_CARET_BUSY_MASK) >> PI_CARET_BUSY_SHIFT; }
 
-bool keeps_selection() { return (state().flags & PI_CARET_KEEP_SELECTION) != 0; }
+bool keeps_selection() { return (caret_state().flags & PI_CARET_KEEP_SELECTION) != 0; }
 
 // The first element of an element's field (the element an array's widget
 // belongs to), or null.
-ElementRecord* first_element(ElementRecord* element) {
+ElementRecord* caret_first_element(ElementRecord* element) {
     return element != nullptr ? xi_field_elem(xi_elem_field(element), 1) : nullptr;
 }
 
@@ -73,14 +73,14 @@ bool selection_kept(ElementRecord* element) {
 void note_value(PiFieldDisplay* display) {
     ElementRecord* element = display != nullptr ? display->element : nullptr;
     if (element == nullptr) return;
-    const PiCaretState& caret = state();
+    const PiCaretState& caret = caret_state();
     const int column = xi_elem_column(element);
     if (xi_elem_line(element) != caret.line || column > caret.column ||
         column + xi_elem_width(element) < caret.column)
         return;
     pi_sync_mark_caret();
     if (xi_elem_is_wordwrap(element) != 0 && selection_kept(element)) return;
-    request().flags |= PI_CARET_REQ_REFRESH;
+    caret_request().flags |= PI_CARET_REQ_REFRESH;
 }
 
 // 1798 and 1799: occurrences of the display's field were inserted or
@@ -89,7 +89,7 @@ void note_value(PiFieldDisplay* display) {
 void note_occurrences(PiFieldDisplay* display) {
     if (display == nullptr || display->array == nullptr || display->array->form == nullptr) return;
     ScreenRecord* screen = display->array->form->screen;
-    if (screen == nullptr || xi_screen_window_id(screen) != state().owner_window) return;
+    if (screen == nullptr || xi_screen_window_id(screen) != caret_state().owner_window) return;
     if (const ElementRecord* current = current_element(screen); current != nullptr) {
         if (xi_elem_field(current) != display->array->field) return;
         if (display->kind == PI_WK_GRID_COLUMN) return;
@@ -97,13 +97,13 @@ void note_occurrences(PiFieldDisplay* display) {
     pi_sync_mark_caret();
     if (ElementRecord* element = xi_field_elem(display->array->field, 1); element != nullptr && selection_kept(element))
         return;
-    request().flags |= PI_CARET_REQ_REFRESH;
+    caret_request().flags |= PI_CARET_REQ_REFRESH;
 }
 
 // 2050 and the rest: the cursor was placed at (line, column); for 3328 the
 // request's own position is taken again.
 void note_cursor(int op, const void* object) {
-    PiCaretRequest& wanted = request();
+    PiCaretRequest& wanted = caret_request();
     TioPosition own{wanted.line, wanted.column};
     if (op == PI_CTL_ARRAY_CREATE) object = &own;
     wanted.flags |= PI_CARET_REQ_MOVED;
@@ -123,7 +123,7 @@ void note_cursor(int op, const void* object) {
         return;
     }
     const int field = xi_screen_cur_field_number(screen);
-    if (ElementRecord* base = first_element(xi_screen_elem(screen, field)); base != nullptr) {
+    if (ElementRecord* base = caret_first_element(xi_screen_elem(screen, field)); base != nullptr) {
         const int position = xi_elem_cursor_position(base);
         if (line != wanted.line || column != wanted.column || field != wanted.field || position != wanted.position) {
             pi_sync_mark_caret();
@@ -141,8 +141,8 @@ void note_cursor(int op, const void* object) {
 // True when the caret pass is to place the caret of the current screen
 // (window id) again.
 bool placement_due(int window_id) {
-    const PiCaretRequest& wanted = request();
-    const PiCaretState& caret = state();
+    const PiCaretRequest& wanted = caret_request();
+    const PiCaretState& caret = caret_state();
     if ((wanted.flags & PI_CARET_REQ_REFRESH) != 0) return true;
     if ((wanted.flags & PI_CARET_REQ_WINDOW) != 0 && window_id != caret.owner_window) return true;
     return (wanted.flags & PI_CARET_REQ_MOVED) != 0 &&
@@ -154,7 +154,7 @@ bool placement_due(int window_id) {
 // (and for grids and multi-line texts without word wrap), else the text of
 // the whole field.
 void select_on_entry(ElementRecord* element) {
-    ElementRecord* base = first_element(element);
+    ElementRecord* base = caret_first_element(element);
     if (base == nullptr || inp_field_select_on_entry(element) == 0) return;
     const PiFieldDisplay* display = pi_elem_display(base);
     const int kind = display != nullptr ? display->kind : PI_WK_NONE;
@@ -183,10 +183,10 @@ bool mouse_active() {
 // Sends a change of the visibility or shape when one was asked and differs
 // from what the driver holds; the state follows only what the driver took.
 void send_change(int32_t asked, int32_t wanted_bit, int32_t state_bit, int op) {
-    const PiCaretRequest& wanted = request();
+    const PiCaretRequest& wanted = caret_request();
     if ((wanted.flags & asked) == 0) return;
     const int value = (wanted.flags & wanted_bit) != 0 ? 1 : 0;
-    PiCaretState& caret = state();
+    PiCaretState& caret = caret_state();
     if (value == ((caret.flags & state_bit) != 0 ? 1 : 0)) return;
     if (pi_driver_call(op, value, nullptr) != 0) return;
     if (value != 0) caret.flags |= state_bit;
@@ -196,13 +196,13 @@ void send_change(int32_t asked, int32_t wanted_bit, int32_t state_bit, int op) {
 }  // namespace
 
 int pi_caret_refresh() {
-    state().owner_window = 0;
-    request().flags |= PI_CARET_REQ_REFRESH;
+    caret_state().owner_window = 0;
+    caret_request().flags |= PI_CARET_REQ_REFRESH;
     return 0;
 }
 
 int pi_caret_request_visible(int flag) {
-    PiCaretRequest& wanted = request();
+    PiCaretRequest& wanted = caret_request();
     wanted.flags |= PI_CARET_REQ_VISIBILITY | PI_CARET_REQ_REFRESH;
     if ((flag & 1) != 0) wanted.flags |= PI_CARET_REQ_VISIBLE;
     else wanted.flags &= ~PI_CARET_REQ_VISIBLE;
@@ -210,7 +210,7 @@ int pi_caret_request_visible(int flag) {
 }
 
 int pi_caret_request_insert(int flag) {
-    PiCaretRequest& wanted = request();
+    PiCaretRequest& wanted = caret_request();
     wanted.flags |= PI_CARET_REQ_SHAPE | PI_CARET_REQ_REFRESH;
     if ((flag & 1) != 0) wanted.flags |= PI_CARET_REQ_INSERT;
     else wanted.flags &= ~PI_CARET_REQ_INSERT;
@@ -219,16 +219,18 @@ int pi_caret_request_insert(int flag) {
 
 int pi_caret_note_change(int op, void* object) {
     // Once a full refresh is asked, only the cursor's position still counts.
-    if ((request().flags & PI_CARET_REQ_REFRESH) != 0 && op != PI_CTL_CARET_NOTE_CHANGE && op != PI_CTL_ARRAY_CREATE) return 0;
+    if ((caret_request().flags & PI_CARET_REQ_REFRESH) != 0 && op != PI_CTL_CARET_NOTE_CHANGE &&
+        op != PI_CTL_ARRAY_CREATE)
+        return 0;
     switch (op) {
         case PI_CTL_DISPLAY_RANGE: note_value(static_cast<PiFieldDisplay*>(object)); break;
         case PI_CTL_FORM_OPEN:
         case PI_CTL_FORM_CLOSE:
             pi_sync_mark_caret();
-            request().flags |= PI_CARET_REQ_WINDOW;
+            caret_request().flags |= PI_CARET_REQ_WINDOW;
             break;
         case PI_CTL_KEY_CHANGE:
-        case PI_CTL_MSGDLG_CLOSE: request().flags |= PI_CARET_REQ_REFRESH; break;
+        case PI_CTL_MSGDLG_CLOSE: caret_request().flags |= PI_CARET_REQ_REFRESH; break;
         case PI_CTL_DISPLAY_CARET:
         case PI_CTL_DISPLAY_SHOW: note_occurrences(static_cast<PiFieldDisplay*>(object)); break;
         default: note_cursor(op, object); break;
@@ -237,7 +239,7 @@ int pi_caret_note_change(int op, void* object) {
 }
 
 int pi_caret_sync() {
-    if ((request().flags & PI_CARET_REQ_REFRESH) != 0) pi_caret_sync_list_windows();
+    if ((caret_request().flags & PI_CARET_REQ_REFRESH) != 0) pi_caret_sync_list_windows();
     send_change(PI_CARET_REQ_VISIBILITY, PI_CARET_REQ_VISIBLE, PI_CARET_SHOWN, PI_OP_CARET_VISIBLE);
     send_change(PI_CARET_REQ_SHAPE, PI_CARET_REQ_INSERT, PI_CARET_INSERT_SHAPE, PI_OP_CARET_SHAPE);
 
@@ -245,18 +247,18 @@ int pi_caret_sync() {
     const int owner = xi_screen_window_id(screen);
     if (screen != nullptr && placement_due(owner)) place_current(screen);
 
-    state().owner_window = owner;
-    request().flags &= ~kConsumed;
+    caret_state().owner_window = owner;
+    caret_request().flags &= ~kConsumed;
     return pi_driver_call(PI_OP_GRID_CARET_PASS, 0, screen);
 }
 
 int pi_caret_place(ScreenRecord* screen, int field_number) {
     int answer = 0;
     ElementRecord* element = xi_screen_elem(screen, field_number);
-    ElementRecord* base = first_element(element);
+    ElementRecord* base = caret_first_element(element);
     if (PiFieldDisplay* base_display = base != nullptr ? pi_elem_display(base) : nullptr; base_display != nullptr) {
-        const PiCaretState& caret = state();
-        const int32_t pending = request().flags;
+        const PiCaretState& caret = caret_state();
+        const int32_t pending = caret_request().flags;
         PiCaretPlacement placement;
         if (pi_display_is_whole_array(base_display) != 0) {
             placement.flags |= PI_PLACE_WHOLE_ARRAY;
@@ -275,7 +277,7 @@ int pi_caret_place(ScreenRecord* screen, int field_number) {
         if (sm_inquire(I_INSMODE) != 0 && xi_elem_is_right_justified(element) != 0) ++placement.position;
         answer = pi_driver_call(PI_OP_CARET_PLACE, base_display->kind, &placement);
     }
-    PiCaretState& caret = state();
+    PiCaretState& caret = caret_state();
     caret.line = xi_screen_inquire(screen, SC_CLINE);
     caret.column = xi_screen_inquire(screen, SC_CCOLM);
     caret.field = field_number;
@@ -304,7 +306,7 @@ int pi_busy_cursor_set(int mode) {
     const int reported = previous == kBusyUntilWait ? kBusyOn : previous;
     if (mode == kBusyAsk) return reported;
     pi_driver_call(PI_OP_WAIT_CURSOR, mode == kBusyUntilWait ? kBusyOn : mode, nullptr);
-    PiCaretState& caret = state();
+    PiCaretState& caret = caret_state();
     caret.flags = (caret.flags & ~PI_CARET_BUSY_MASK) | ((mode & 3) << PI_CARET_BUSY_SHIFT);
     return reported;
 }
@@ -316,6 +318,6 @@ void pi_busy_cursor_release() {
 int pi_caret_keep_selection() { return keeps_selection() ? 1 : 0; }
 
 void pi_caret_set_keep_selection(int flag) {
-    if (flag != 0) state().flags |= PI_CARET_KEEP_SELECTION;
-    else state().flags &= ~PI_CARET_KEEP_SELECTION;
+    if (flag != 0) caret_state().flags |= PI_CARET_KEEP_SELECTION;
+    else caret_state().flags &= ~PI_CARET_KEEP_SELECTION;
 }

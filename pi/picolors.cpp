@@ -17,20 +17,22 @@
 
 namespace {
 
-constexpr int kNormalAttribute = 7;
+constexpr int kColorsNormalAttribute = 7;
 
 PiColorsCompare g_compare = pi_colors_merge_default;
 
 // The kinds of object a record describes.
 enum class Owner { kForm, kElement, kLabel, kGraph };
 
-std::string_view text_of(const char* text) { return text != nullptr ? std::string_view(text) : std::string_view(); }
+std::string_view colors_text_of(const char* text) {
+    return text != nullptr ? std::string_view(text) : std::string_view();
+}
 
-bool texts_differ(const char* a, const char* b) { return text_of(a) != text_of(b); }
+bool texts_differ(const char* a, const char* b) { return colors_text_of(a) != colors_text_of(b); }
 
 // The text of one colour value: its own text for a colour text or a named
 // colour, the basic colour text of its index, else none.
-const char* value_text(const PiColorValue& value) {
+const char* color_value_text(const PiColorValue& value) {
     switch (value.kind) {
         case 1:
         case 4: return value.text;
@@ -43,7 +45,7 @@ const char* value_text(const PiColorValue& value) {
     }
 }
 
-PiForm* form_of_screen(ScreenRecord* screen) {
+PiForm* colors_form_of_screen(ScreenRecord* screen) {
     ExtRecord* record = xi_ext_find_screen(screen, PI_FORM_EXT_CODE);
     return reinterpret_cast<PiForm*>(record);
 }
@@ -77,7 +79,7 @@ uint32_t source_mode_of(const PiColors* source) {
 void resolve_source(PiColors* colors) {
     if (colors->source_object == nullptr) return;
     if ((colors->flags & PI_COLORS_FROM_FORM) != 0)
-        colors->source = form_of_screen(static_cast<ScreenRecord*>(colors->source_object));
+        colors->source = colors_form_of_screen(static_cast<ScreenRecord*>(colors->source_object));
     else if ((colors->flags & PI_COLORS_FROM_BOX) != 0)
         colors->source = graph_of_box(static_cast<BoxObject*>(colors->source_object));
 }
@@ -88,7 +90,7 @@ void resolve_source(PiColors* colors) {
 void decode(PiColors* image, PiColorSpec& described, bool ok, Owner owner) {
     std::memset(image, 0, sizeof *image);
     if (!ok) {
-        image->attribute = kNormalAttribute;
+        image->attribute = kColorsNormalAttribute;
         return;
     }
     if (owner == Owner::kForm) {
@@ -102,8 +104,8 @@ void decode(PiColors* image, PiColorSpec& described, bool ok, Owner owner) {
     pi_colors_texts(described, &foreground, &background);
     image->foreground = owner == Owner::kForm ? nullptr : const_cast<char*>(foreground);
     image->background = const_cast<char*>(background);
-    image->foreground_length = static_cast<int32_t>(text_of(image->foreground).size());
-    image->background_length = static_cast<int32_t>(text_of(image->background).size());
+    image->foreground_length = static_cast<int32_t>(colors_text_of(image->foreground).size());
+    image->background_length = static_cast<int32_t>(colors_text_of(image->background).size());
     image->attribute = described.attribute;
 
     uint8_t flags = 0;
@@ -124,7 +126,7 @@ void decode(PiColors* image, PiColorSpec& described, bool ok, Owner owner) {
 // Copies a text into a kept buffer, growing it when shorter; false when no
 // buffer can be had.
 bool keep_text(char** kept, int32_t* kept_length, const char* text) {
-    const std::string_view wanted = text_of(text);
+    const std::string_view wanted = colors_text_of(text);
     const size_t have = *kept != nullptr ? static_cast<size_t>(*kept_length) : 0;
     if (*kept == nullptr || have < wanted.size()) {
         auto* grown = static_cast<char*>(std::malloc(wanted.size() + 1));
@@ -266,8 +268,8 @@ int pi_colors_check_system(PiColors* kept, const PiColors& image, int* changed) 
     *changed = 0;
     const bool fg_named = (kept->flags & PI_COLORS_FG_NAMED) != 0;
     const bool bg_named = (kept->flags & PI_COLORS_BG_NAMED) != 0;
-    if (kept->source_mode != image.source_mode || (fg_named && !text_of(kept->foreground).empty()) ||
-        (bg_named && !text_of(kept->background).empty())) {
+    if (kept->source_mode != image.source_mode || (fg_named && !colors_text_of(kept->foreground).empty()) ||
+        (bg_named && !colors_text_of(kept->background).empty())) {
         ++kept->change_count;
         *changed = 1;
         return 0;
@@ -335,9 +337,11 @@ int pi_graph_colors_eval(PiColors** record, BoxObject* box, int* changed) {
 void pi_colors_texts(const PiColorSpec& colours, const char** foreground, const char** background) {
     const bool keep = (colours.attribute & REVERSE) == 0 || (colours.foreground.kind == 3 && colours.background.kind == 3);
     const PiColorValue& back = keep ? colours.background : colours.foreground;
-    const PiColorValue& front = (colours.attribute & BLANK) != 0 ? back : keep ? colours.foreground : colours.background;
-    *background = value_text(back);
-    *foreground = value_text(front);
+    const PiColorValue& front = (colours.attribute & BLANK) != 0 ? back
+                                : keep                           ? colours.foreground
+                                                                 : colours.background;
+    *background = color_value_text(back);
+    *foreground = color_value_text(front);
 }
 
 int pi_attr_colors(uint32_t attribute, const char** foreground, const char** background) {
@@ -346,7 +350,7 @@ int pi_attr_colors(uint32_t attribute, const char** foreground, const char** bac
     static PiColorSpec described;
     const char* front = nullptr;
     const char* back = nullptr;
-    int result = kNormalAttribute;
+    int result = kColorsNormalAttribute;
     if (xi_attr_colors(attribute, &described) == 0) {
         pi_colors_texts(described, &front, &back);
         result = static_cast<int>(described.attribute);

@@ -131,16 +131,16 @@ int driver_pass(const DriverRow& row, int arg, void* data) {
 
 // The screen an object of a screen belongs to (fields, labels and boxes
 // alike: every object starts with the common header).
-ScreenRecord* owner_of(void* object) { return object != nullptr ? obj_header(object)->owner : nullptr; }
+ScreenRecord* control_owner_of(void* object) { return object != nullptr ? obj_header(object)->owner : nullptr; }
 
 int relayout_owner(void* object) {
-    pi_form_request_relayout(owner_of(object));
+    pi_form_request_relayout(control_owner_of(object));
     return 0;
 }
 
 // The option-list operations arrive with the field; the module takes its
 // first element.
-ElementRecord* first_element(void* field) {
+ElementRecord* control_first_element(void* field) {
     auto* f = static_cast<FieldRecord*>(field);
     return f != nullptr && f->element_count > 0 ? &f->elements[0] : nullptr;
 }
@@ -163,15 +163,15 @@ PiObjectRef object_ref(const ObjRect& rect) {
 // Control 5121: the pixel rectangle of the object the screen manager's
 // rectangle record names, into its presentation corners. -3 when the object
 // has no presentation object, -4 when it has no extent.
-constexpr int kBoundsNone = -3;
+constexpr int kControlBoundsNone = -3;
 constexpr int kBoundsEmpty = -4;
 
 int object_rectangle(ObjRect* rect) {
-    if (rect == nullptr) return kBoundsNone;
+    if (rect == nullptr) return kControlBoundsNone;
     const PiObjectRef ref = object_ref(*rect);
     int16_t x = 0, y = 0, width = 0, height = 0;
     const int result = pi_object_bounds(&ref, 1, &x, &y, &width, &height);
-    if (result == kBoundsNone) return result;
+    if (result == kControlBoundsNone) return result;
     if (x == 0 && y == 0 && width == 0 && height == 0) return kBoundsEmpty;
     rect->gui_left = x;
     rect->gui_top = y;
@@ -338,13 +338,13 @@ int pi_control_dispatch(int op, int arg, void* data) {
         case PI_CTL_DISPLAY_SHOW: return element_value(pi_display_queue_show, arg, data);
         case PI_CTL_DISPLAY_ATTRS: return pi_display_queue_attrs(arg, data);
         case PI_CTL_DISPLAY_STATES: return pi_display_queue_states(data);
-        case PI_CTL_COMBO_DROP: return pi_optmnu_open(arg, first_element(data));
-        case PI_CTL_COMBO_SELECT: return pi_optmnu_select(arg, first_element(data));
+        case PI_CTL_COMBO_DROP: return pi_optmnu_open(arg, control_first_element(data));
+        case PI_CTL_COMBO_SELECT: return pi_optmnu_select(arg, control_first_element(data));
         case PI_CTL_DISPLAY_MNEMONIC: return pi_display_queue_mnemonic(arg, data);
         case PI_CTL_DISPLAY_SETUP: return pi_display_queue_setup(arg, data);
         case PI_CTL_DISPLAY_EDIT: return pi_display_queue_edit(data);
         case PI_CTL_ARRAY_ELEMENT_BOUNDS: return pi_array_element_bounds(data, arg);
-        case PI_CTL_OPTION_MENU_DONE: pi_optmnu_mark_selected(first_element(data)); return 0;
+        case PI_CTL_OPTION_MENU_DONE: pi_optmnu_mark_selected(control_first_element(data)); return 0;
 
         // Caret.
         case PI_CTL_CARET_VISIBLE: return pi_caret_request_visible(arg);

@@ -52,26 +52,26 @@ constexpr int kStateDefault = 24;
 constexpr int kStateSelected = 25;
 
 // The element's index in its field's elements, from 1; 0 when it is none.
-int element_index(const ElementRecord* element) {
+int display_element_index(const ElementRecord* element) {
     if (element == nullptr || element->field == nullptr || element->field->elements == nullptr) return 0;
     const std::ptrdiff_t index = element - element->field->elements;
     if (index < 0 || index >= element->field->element_count) return 0;
     return static_cast<int>(index) + 1;
 }
 
-PiArray* array_of(const ElementRecord* element) {
+PiArray* display_array_of(const ElementRecord* element) {
     return element != nullptr && element->field != nullptr ? pi_field_array(element->field) : nullptr;
 }
 
-PiFieldDisplay* first_display(PiArray* array) {
+PiFieldDisplay* display_first_display(PiArray* array) {
     return array != nullptr && array->displays != nullptr && array->display_count > 0 ? &array->displays[0] : nullptr;
 }
 
-PiForm* form_of(const PiFieldDisplay* display) {
+PiForm* display_form_of(const PiFieldDisplay* display) {
     return display != nullptr && display->array != nullptr ? display->array->form : nullptr;
 }
 
-FieldRecord* field_of(const PiFieldDisplay* display) {
+FieldRecord* display_field_of(const PiFieldDisplay* display) {
     return display != nullptr && display->element != nullptr ? display->element->field : nullptr;
 }
 
@@ -79,20 +79,22 @@ int32_t& hold_word() { return pi_globals().update_registry->field_update_flags; 
 
 // The array's widget shows every occurrence (its first display's kind).
 bool array_is_whole(PiArray* array) {
-    const PiFieldDisplay* first = first_display(array);
+    const PiFieldDisplay* first = display_first_display(array);
     return first != nullptr && pi_kind_is_whole_array(first->kind);
 }
 
-bool is_tab_card(const FieldRecord* field) { return field != nullptr && field->widget_type == WT_TAB_CARD; }
+bool display_is_tab_card(const FieldRecord* field) { return field != nullptr && field->widget_type == WT_TAB_CARD; }
 
-bool is_grid_column(const PiFieldDisplay* display) { return display != nullptr && display->kind == PI_WK_GRID_COLUMN; }
+bool display_is_grid_column(const PiFieldDisplay* display) {
+    return display != nullptr && display->kind == PI_WK_GRID_COLUMN;
+}
 
 // The display that takes an element's updates: the array's first display for
 // whole-array widgets, else the element's own.
 PiFieldDisplay* target_display(ElementRecord* element) {
-    PiArray* array = array_of(element);
+    PiArray* array = display_array_of(element);
     if (array == nullptr) return nullptr;
-    return array_is_whole(array) ? first_display(array) : pi_elem_display(element);
+    return array_is_whole(array) ? display_first_display(array) : pi_elem_display(element);
 }
 
 PiUpdateEntry* new_entry(int kind, int occurrence) {
@@ -105,7 +107,7 @@ PiUpdateEntry* new_entry(int kind, int occurrence) {
 
 bool is_insertion(const PiUpdateEntry* e) { return e != nullptr && e->kind == PI_UPD_OCCURRENCES && e->data > 0; }
 bool is_deletion(const PiUpdateEntry* e) { return e != nullptr && e->kind == PI_UPD_OCCURRENCES && e->data < 0; }
-int count_of(const PiUpdateEntry* e) { return static_cast<int>(e->data); }
+int display_count_of(const PiUpdateEntry* e) { return static_cast<int>(e->data); }
 
 void reset_last(PiUpdateList* list) {
     PiUpdateEntry* last = list->first;
@@ -131,7 +133,7 @@ void move_from(PiUpdateEntry* from, int by) {
 void drop_list_if_empty(PiFieldDisplay* display) {
     PiUpdateList* list = display->updates;
     if (list == nullptr || list->first != nullptr) return;
-    PiForm* form = form_of(display);
+    PiForm* form = display_form_of(display);
     if (form != nullptr && (form->state & PI_FORM_FLUSHING) != 0) return;
     pi_update_list_free(form, list);
 }
@@ -142,13 +144,13 @@ void drop_list_if_empty(PiFieldDisplay* display) {
 void chain_list(PiForm* form, PiFieldDisplay* display, PiUpdateList* list) {
     PiUpdateList* after = nullptr;
     PiArray* array = display->array;
-    if (is_grid_column(display) && pi_grid_is_first_column(array) == 0) {
+    if (display_is_grid_column(display) && pi_grid_is_first_column(array) == 0) {
         PiGraph* grid = pi_grid_of_member(array);
         for (int index = pi_grid_member_index(array) - 1; grid != nullptr && index >= 0 && after == nullptr; --index) {
-            const PiFieldDisplay* first = first_display(pi_grid_member_array(grid, index));
+            const PiFieldDisplay* first = display_first_display(pi_grid_member_array(grid, index));
             if (first != nullptr) after = first->updates;
         }
-    } else if (PiFieldDisplay* first = first_display(array); first != nullptr && first != display) {
+    } else if (PiFieldDisplay* first = display_first_display(array); first != nullptr && first != display) {
         after = first->updates;
     }
     if (after != nullptr) {
@@ -169,13 +171,13 @@ void chain_list(PiForm* form, PiFieldDisplay* display, PiUpdateList* list) {
 // behind the deleted range (the entries that move).
 PiUpdateEntry* absorb_deletion(PiUpdateList* list, PiUpdateEntry* deletion, PiUpdateEntry* predecessor) {
     const int a = deletion->occurrence;
-    const int end = a - count_of(deletion);  // a + |c|
+    const int end = a - display_count_of(deletion);  // a + |c|
     PiUpdateEntry* before = predecessor;
     PiUpdateEntry* e = before != nullptr ? before->next : list->first;
     while (e != nullptr && e->occurrence < end) {
-        if (is_insertion(e) && e->occurrence + count_of(e) > end) {
+        if (is_insertion(e) && e->occurrence + display_count_of(e) > end) {
             // The block's part after the deleted range stays, at a.
-            const int block_end = e->occurrence + count_of(e);
+            const int block_end = e->occurrence + display_count_of(e);
             deletion->data += end - e->occurrence;
             e->occurrence = a;
             e->data = block_end - end;
@@ -188,8 +190,9 @@ PiUpdateEntry* absorb_deletion(PiUpdateList* list, PiUpdateEntry* deletion, PiUp
         remove_after(list, before);
     }
     if (deletion->data < 0 && predecessor != nullptr && predecessor->kind == PI_UPD_OCCURRENCES) {
-        if (is_insertion(predecessor) && predecessor->occurrence + count_of(predecessor) > a) {
-            const int cancelled = std::min(-count_of(deletion), predecessor->occurrence + count_of(predecessor) - a);
+        if (is_insertion(predecessor) && predecessor->occurrence + display_count_of(predecessor) > a) {
+            const int cancelled =
+                std::min(-display_count_of(deletion), predecessor->occurrence + display_count_of(predecessor) - a);
             predecessor->data -= cancelled;
             deletion->data += cancelled;
         } else if (is_deletion(predecessor) && predecessor->occurrence == a) {
@@ -217,14 +220,14 @@ int start_list(PiForm* form, PiFieldDisplay* display, PiUpdateEntry* entry) {
 // Stops the walk for the predecessor before e: the new entry goes in front of it.
 bool goes_before(const PiUpdateEntry* fresh, const PiUpdateEntry* e) {
     if (fresh->kind == PI_UPD_OCCURRENCES && e->occurrence == fresh->occurrence && !is_deletion(e)) return true;
-    if (is_insertion(fresh) && is_insertion(e) && e->occurrence + count_of(e) >= fresh->occurrence) return true;
+    if (is_insertion(fresh) && is_insertion(e) && e->occurrence + display_count_of(e) >= fresh->occurrence) return true;
     return fresh->kind == PI_UPD_EDIT && e->kind == PI_UPD_EDIT && e->occurrence == fresh->occurrence &&
            e->first >= fresh->first;
 }
 
 // Queues an entry for the display: the form gets an attribute pass.
-int queue(PiFieldDisplay* display, PiUpdateEntry* entry) {
-    PiForm* form = form_of(display);
+int display_queue(PiFieldDisplay* display, PiUpdateEntry* entry) {
+    PiForm* form = display_form_of(display);
     if (form == nullptr) {
         pi_update_entry_free(entry);
         return kResultNoDisplay;
@@ -267,14 +270,14 @@ int queue_element_value(PiFieldDisplay* display, int kind, intptr_t value, bool 
     PiUpdateEntry* entry = element_entry(display, kind, &made, &result);
     if (entry == nullptr) return result;
     if (made || !keep_pending) entry->data = value;
-    return made ? queue(display, entry) : 0;
+    return made ? display_queue(display, entry) : 0;
 }
 
 int field_length(const ElementRecord* element) {
     return element != nullptr ? xi_field_data_length(element->field) : 0;
 }
 
-char* copy_text(const char* text, int length) {
+char* display_copy_text(const char* text, int length) {
     auto* copy = static_cast<char*>(std::malloc(static_cast<size_t>(length) + 1));
     if (copy == nullptr) return nullptr;
     std::memcpy(copy, text, static_cast<size_t>(length));
@@ -335,7 +338,7 @@ int pi_update_insert(PiForm* form, PiFieldDisplay* display, PiUpdateEntry* entry
     // Changes of an occurrence inside a pending inserted block: the block is
     // sent whole.
     if ((entry->kind == PI_UPD_TEXT || entry->kind == PI_UPD_SELECTION || entry->kind == PI_UPD_ATTRS) &&
-        is_insertion(predecessor) && entry->occurrence < predecessor->occurrence + count_of(predecessor)) {
+        is_insertion(predecessor) && entry->occurrence < predecessor->occurrence + display_count_of(predecessor)) {
         pi_update_entry_free(entry);
         return 0;
     }
@@ -344,15 +347,15 @@ int pi_update_insert(PiForm* form, PiFieldDisplay* display, PiUpdateEntry* entry
     int move_by = 0;
     bool keep = true;
     if (is_deletion(entry)) {
-        move_by = count_of(entry);
+        move_by = display_count_of(entry);
         moved = absorb_deletion(list, entry, predecessor);
         keep = entry->data < 0;
     } else if (is_insertion(entry)) {
         PiUpdateEntry* next = predecessor != nullptr ? predecessor->next : list->first;
         PiUpdateEntry* into = next != nullptr ? next : predecessor;
-        move_by = count_of(entry);
+        move_by = display_count_of(entry);
         if (is_insertion(into) && into->occurrence <= entry->occurrence &&
-            entry->occurrence <= into->occurrence + count_of(into)) {
+            entry->occurrence <= into->occurrence + display_count_of(into)) {
             into->data += entry->data;
             moved = into->next;
             keep = false;
@@ -378,13 +381,13 @@ int pi_update_insert(PiForm* form, PiFieldDisplay* display, PiUpdateEntry* entry
 
 PiFieldDisplay* pi_display_init(PiFieldDisplay* slot, ElementRecord* element) {
     if (slot == nullptr || element == nullptr) return nullptr;
-    PiArray* array = array_of(element);
+    PiArray* array = display_array_of(element);
     if (array == nullptr) return nullptr;
     *slot = PiFieldDisplay{};
     slot->element = element;
     slot->array = array;
     int kind = pi_display_widget_kind(slot, element);
-    if (kind == PI_WK_NOT_SHOWN || (pi_kind_is_whole_array(kind) && element_index(element) != 1)) {
+    if (kind == PI_WK_NOT_SHOWN || (pi_kind_is_whole_array(kind) && display_element_index(element) != 1)) {
         slot->kind = PI_WK_NOT_SHOWN;
         return slot;
     }
@@ -421,7 +424,7 @@ void pi_display_remove(PiFieldDisplay* display) {
     if (display == nullptr) return;
     if (PiUpdateList* list = display->updates) {
         while (list->first != nullptr) remove_after(list, nullptr);
-        pi_update_list_free(form_of(display), list);
+        pi_update_list_free(display_form_of(display), list);
     }
     if (display->driver_data != nullptr) pi_driver_call(PI_OP_ELEM_RELEASE, 0, display);
     display->driver_data = nullptr;
@@ -443,12 +446,12 @@ namespace {
 
 // Calls fn(field number) for the first element of every field of the form's screen.
 template <typename Fn>
-void for_each_field(PiForm* form, Fn fn) {
+void display_for_each_field(PiForm* form, Fn fn) {
     ScreenRecord* screen = pi_form_screen(form);
     if (screen == nullptr || screen->elements == nullptr) return;
     for (int n = 1; n <= screen->element_count; ++n) {
         ElementRecord* element = screen->elements[n - 1];
-        if (element != nullptr && element_index(element) == 1) fn(n, element);
+        if (element != nullptr && display_element_index(element) == 1) fn(n, element);
     }
 }
 
@@ -458,18 +461,19 @@ void for_each_field(PiForm* form, Fn fn) {
 // and nothing shows them later (only arrays made by the attribute pass wait
 // for pi_form_show_pending_arrays).
 void pi_form_create_fields(PiForm* form) {
-    for_each_field(form, [form](int n, ElementRecord*) { pi_array_create(form, n, 1); });
+    display_for_each_field(form, [form](int n, ElementRecord*) { pi_array_create(form, n, 1); });
 }
 
 void pi_form_destroy_fields(PiForm* form, int argument) {
-    for_each_field(form, [argument](int, ElementRecord* element) { pi_array_destroy(element->field, argument); });
+    display_for_each_field(form,
+                           [argument](int, ElementRecord* element) { pi_array_destroy(element->field, argument); });
 }
 
 // ---- Accessors ---------------------------------------------------------------------------
 
 PiFieldDisplay* pi_elem_display(ElementRecord* element) {
-    PiArray* array = array_of(element);
-    const int index = element_index(element);
+    PiArray* array = display_array_of(element);
+    const int index = display_element_index(element);
     if (array == nullptr || array->displays == nullptr || index < 1 || index > array->display_count) return nullptr;
     return &array->displays[index - 1];
 }
@@ -513,27 +517,27 @@ int pi_display_is_whole_array(const PiFieldDisplay* display) {
 }
 
 int pi_display_is_hscale(PiFieldDisplay* display) {
-    const FieldRecord* field = field_of(display);
+    const FieldRecord* field = display_field_of(display);
     return field != nullptr && field->widget_type == WT_HSCALE ? 1 : 0;
 }
 
 double pi_display_range_min(PiFieldDisplay* display) {
-    const FieldRecord* field = field_of(display);
+    const FieldRecord* field = display_field_of(display);
     return field != nullptr ? xi_field_range_min(field) : 0;
 }
 
 double pi_display_range_max(PiFieldDisplay* display) {
-    const FieldRecord* field = field_of(display);
+    const FieldRecord* field = display_field_of(display);
     return field != nullptr ? xi_field_range_max(field) : 0;
 }
 
 int pi_display_scale_digits(PiFieldDisplay* display) {
-    FieldRecord* field = field_of(display);
+    FieldRecord* field = display_field_of(display);
     return field != nullptr ? xi_field_scale_decimals(field) : 0;
 }
 
 int pi_display_is_hidden(PiFieldDisplay* display) {
-    FieldRecord* field = field_of(display);
+    FieldRecord* field = display_field_of(display);
     if (field == nullptr || xi_screen_in_edit_mode(field->header.owner) != 0) return 0;
     if (xi_field_is_hidden(field) != 0) return 1;
     const bool button = display->kind == PI_WK_CHECK_BOX || display->kind == PI_WK_RADIO_BUTTON;
@@ -600,13 +604,13 @@ int pi_display_queue_range_at(int occurrence, ElementRecord* element, int first,
         }
     }
 
-    PiArray* array = array_of(element);
-    PiFieldDisplay* head = first_display(array);
+    PiArray* array = display_array_of(element);
+    PiFieldDisplay* head = display_first_display(array);
     if (head == nullptr) return kResultNoDisplay;
     const bool whole = pi_kind_is_whole_array(head->kind);
     PiFieldDisplay* display = whole ? head : pi_elem_display(element);
     if (display == nullptr) return kResultNoDisplay;
-    if (head->driver_data == nullptr && !is_tab_card(field)) return kResultNoWidget;
+    if (head->driver_data == nullptr && !display_is_tab_card(field)) return kResultNoWidget;
 
     const char* saved = nullptr;
     int n = occurrence;
@@ -620,7 +624,7 @@ int pi_display_queue_range_at(int occurrence, ElementRecord* element, int first,
         }
         if (pi_array_occurrence_visible(array, n - 1) == 0) return 0;
     } else {
-        if (n != 0 || (display->kind == PI_WK_NOT_SHOWN && !is_tab_card(field))) return 0;
+        if (n != 0 || (display->kind == PI_WK_NOT_SHOWN && !display_is_tab_card(field))) return 0;
         n = xi_elem_occurrence(element);
     }
 
@@ -642,13 +646,13 @@ int pi_display_queue_range_at(int occurrence, ElementRecord* element, int first,
         } else {
             if (saved == nullptr) saved = whole ? pi_elem_text(PI_TEXT_ELEMENT_OCCURRENCE, element, n)
                                                 : pi_elem_text(PI_TEXT_ELEMENT, element, 0);
-            entry->text = copy_text(saved != nullptr ? saved : "", saved != nullptr ? length : 0);
+            entry->text = display_copy_text(saved != nullptr ? saved : "", saved != nullptr ? length : 0);
             if (entry->text == nullptr) {
                 pi_update_entry_free(entry);
                 return kResultNoMemory;
             }
         }
-        if (const int result = queue(display, entry); result != 0) return result;
+        if (const int result = display_queue(display, entry); result != 0) return result;
     }
     pi_caret_note_change(PI_CTL_DISPLAY_RANGE, display);
     return 0;
@@ -678,7 +682,7 @@ int pi_display_queue_text(PiFieldDisplay* display, int occurrence) {
     entry->first = 0;
     entry->last = length - 1;
     entry->forced = 1;
-    return queue(display, entry);
+    return display_queue(display, entry);
 }
 
 int pi_display_queue_selection(PiFieldDisplay* display, int occurrence) {
@@ -688,7 +692,7 @@ int pi_display_queue_selection(PiFieldDisplay* display, int occurrence) {
     const int selected = fld_elem_bitop(display->element->field, occurrence, BIT_TST, N_SELECTED) > 0 ? 1 : 0;
     entry->data = !selected;
     entry->first = 1;
-    return queue(display, entry);
+    return display_queue(display, entry);
 }
 
 // ---- Text edits of word-wrapped texts ------------------------------------------------
@@ -722,7 +726,7 @@ bool merge_edit(PiUpdateList* list, Edit& d) {
             continue;
         }
         const int q = e->first;
-        const int m = count_of(e);
+        const int m = display_count_of(e);
         const bool e_inserts = e->last == PI_EDIT_INSERT;
         if (d.op == PI_EDIT_DELETE) {
             const int reach = d.p + o + d.n;
@@ -804,7 +808,7 @@ int queue_one_edit(PiFieldDisplay* display, Edit edit) {
     entry->data = edit.n;
     entry->first = edit.p;
     entry->last = edit.op;
-    return queue(display, entry);
+    return display_queue(display, entry);
 }
 
 }  // namespace
@@ -812,8 +816,8 @@ int queue_one_edit(PiFieldDisplay* display, Edit edit) {
 int pi_display_queue_edit(void* record) {
     if (record == nullptr) return kResultNoDisplay;
     const auto* change = static_cast<const WwChange*>(record);
-    PiArray* array = array_of(change->element);
-    PiFieldDisplay* display = first_display(array);
+    PiArray* array = display_array_of(change->element);
+    PiFieldDisplay* display = display_first_display(array);
     if (display == nullptr) return kResultNoDisplay;
     if (!pi_kind_is_whole_array(display->kind)) return 0;
     const int start = change->start;
@@ -838,7 +842,7 @@ namespace {
 // The first display of an element's array when its widget shows the whole
 // array as rows (not word-wrapped text) and no hold is set; else null.
 PiFieldDisplay* row_widget(ElementRecord* element) {
-    PiFieldDisplay* display = first_display(array_of(element));
+    PiFieldDisplay* display = display_first_display(display_array_of(element));
     if (display == nullptr || !pi_kind_is_whole_array(display->kind)) return nullptr;
     if (xi_elem_is_wordwrap(display->element) != 0) return nullptr;
     if (held(PI_HOLD_OCCURRENCES | PI_HOLD_ELEMENTS)) return nullptr;
@@ -850,7 +854,7 @@ int queue_rows(PiFieldDisplay* display, int occurrence, int count) {
     PiUpdateEntry* entry = new_entry(PI_UPD_OCCURRENCES, occurrence);
     if (entry == nullptr) return kResultNoMemory;
     entry->data = count;
-    return queue(display, entry);
+    return display_queue(display, entry);
 }
 
 }  // namespace
@@ -904,9 +908,10 @@ int pi_display_queue_state(int type, void* record) {
     int occurrence = notice->occurrence;
     if (array_is_whole(array)) {
         if (held(PI_HOLD_OCCURRENCES | PI_HOLD_ELEMENTS)) return 0;
-        if (occurrence <= 0) occurrence = fld_first_shown_occurrence(element->field) + element_index(element) - 1;
-        display = first_display(array);
-        if (!is_grid_column(display) && pi_array_occurrence_visible(array, occurrence - 1) == 0) return 0;
+        if (occurrence <= 0)
+            occurrence = fld_first_shown_occurrence(element->field) + display_element_index(element) - 1;
+        display = display_first_display(array);
+        if (!display_is_grid_column(display) && pi_array_occurrence_visible(array, occurrence - 1) == 0) return 0;
     } else if (occurrence <= 0) {
         occurrence = xi_elem_occurrence(element);
     } else if (scrl_occurrence_element(occurrence, element) <= 0) {
@@ -916,7 +921,7 @@ int pi_display_queue_state(int type, void* record) {
     PiUpdateEntry* entry = new_entry(PI_UPD_SELECTION, occurrence);
     if (entry == nullptr) return kResultNoMemory;
     entry->data = notice->state;
-    return queue(display, entry);
+    return display_queue(display, entry);
 }
 
 int pi_display_queue_attrs(int occurrence, void* record) {
@@ -932,12 +937,12 @@ int pi_display_queue_attrs(int occurrence, void* record) {
     int n = occurrence;
     if (array_is_whole(array)) {
         if (held(PI_HOLD_OCCURRENCES | PI_HOLD_ELEMENTS)) return 0;
-        const bool first_element = element_index(element) == 1;
+        const bool first_element = display_element_index(element) == 1;
         if (!one && first_element) every = true;
         else if (!one && (array->flags & PI_ARRAY_GRID_COLUMN) == 0) return 0;
         if (n == 0) n = xi_elem_occurrence(element);
         if (pi_array_occurrence_visible(array, n - 1) == 0) return 0;
-        display = first_display(array);
+        display = display_first_display(array);
     } else {
         if (n != 0 && scrl_occurrence_element(n, element) == 0) return 0;
         if (n == 0) n = xi_elem_occurrence(element);
@@ -949,7 +954,7 @@ int pi_display_queue_attrs(int occurrence, void* record) {
     entry->data = static_cast<intptr_t>(notice->old_attribute);
     entry->first = every ? 1 : 0;
     entry->last = element->occurrence_attribute != 0 ? 1 : 0;
-    return queue(display, entry);
+    return display_queue(display, entry);
 }
 
 int pi_display_queue_caret(void* record) {
@@ -957,7 +962,7 @@ int pi_display_queue_caret(void* record) {
     const auto* value = static_cast<const PiElementValue*>(record);
     PiFieldDisplay* display = target_display(value->element);
     if (display == nullptr) return kResultNoDisplay;
-    if (first_display(display->array)->driver_data == nullptr) return kResultNoWidget;
+    if (display_first_display(display->array)->driver_data == nullptr) return kResultNoWidget;
     return queue_element_value(display, PI_UPD_CARET, value->value, false);
 }
 
@@ -967,7 +972,7 @@ int pi_display_queue_show(void* record) {
     PiFieldDisplay* display = target_display(value->element);
     if (display == nullptr) return kResultNoDisplay;
     if (!pi_kind_is_whole_array(display->kind)) return 0;
-    if (is_grid_column(display) && pi_grid_is_first_column(display->array) == 0) return 0;
+    if (display_is_grid_column(display) && pi_grid_is_first_column(display->array) == 0) return 0;
     const int result = queue_element_value(display, PI_UPD_SHOW, value->value, false);
     pi_caret_note_change(PI_CTL_DISPLAY_SHOW, display);
     return result;
@@ -1016,12 +1021,12 @@ int pi_display_queue_geometry(PiFieldDisplay* display) {
     entry->data = display->element != nullptr ? xi_elem_width(display->element) : 0;
     entry->first = static_cast<int32_t>(static_cast<uint16_t>(array->element_width) |
                                         (static_cast<uint32_t>(static_cast<uint16_t>(array->element_height)) << 16));
-    return queue(display, entry);
+    return display_queue(display, entry);
 }
 
 int pi_display_queue_length(PiFieldDisplay* display, int previous_length) {
     if (display == nullptr) return kResultNoDisplay;
-    const FieldRecord* field = field_of(display);
+    const FieldRecord* field = display_field_of(display);
     if (field != nullptr && (field->widget_type == WT_HSCALE || field->widget_type == WT_VSCALE))
         return pi_display_queue_geometry(display);
     int result = queue_element_value(display, PI_UPD_LENGTH, previous_length, true);
@@ -1050,11 +1055,11 @@ int pi_display_queue_option(PiFieldDisplay* display, int kind, void* data) {
         return queue_element_value(display, kind, 0, false);
     // The driver cannot apply it in place: the field's widgets are made again,
     // through the control hook so that a hook in front of the layer sees it.
-    return pi_control_call(PI_CTL_ARRAY_CHANGED, 1, field_of(display));
+    return pi_control_call(PI_CTL_ARRAY_CHANGED, 1, display_field_of(display));
 }
 
 int pi_field_queue_visibility(int flag, FieldRecord* field) {
-    PiFieldDisplay* display = first_display(field != nullptr ? pi_field_array(field) : nullptr);
+    PiFieldDisplay* display = display_first_display(field != nullptr ? pi_field_array(field) : nullptr);
     if (display == nullptr) return kResultNoDisplay;
     return queue_element_value(display, PI_UPD_VISIBILITY, flag != 0 ? 1 : 0, true);
 }

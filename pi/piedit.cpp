@@ -35,9 +35,6 @@
 
 namespace {
 
-// Selectors of pi_form_of.
-constexpr int kFormOfDisplay = 2;
-constexpr int kFormOfScreen = 10;
 // The driver's answer bit of op 515: a selection exists.
 constexpr int kSelectionFound = 0x1;
 // Item reference mode for the whole field.
@@ -50,12 +47,12 @@ struct Target {
     PiFieldDisplay* first = nullptr;    // the first display of its field
 };
 
-PiFieldDisplay* first_display(ElementRecord* element) {
+PiFieldDisplay* edit_first_display(ElementRecord* element) {
     return pi_elem_display(xi_field_elem(element->field, 1));
 }
 
-bool wrapped(ElementRecord* element) { return xi_elem_is_wordwrap(element) != 0; }
-bool right_justified(const ElementRecord* element) { return xi_elem_is_right_justified(element) != 0; }
+bool edit_wrapped(ElementRecord* element) { return xi_elem_is_wordwrap(element) != 0; }
+bool edit_right_justified(const ElementRecord* element) { return xi_elem_is_right_justified(element) != 0; }
 bool mask_position(ElementRecord* element, int position) { return xi_elem_mask_punct_count(element, position, 1) > 0; }
 
 // Clears the block and fills it for an element: its display (running the
@@ -68,17 +65,17 @@ void selection_fill(Target& t, ElementRecord* element, PiEditSelection& block, b
     if (element == nullptr) return;
     PiFieldDisplay* display = pi_elem_display(element);
     if (display == nullptr) {
-        PiForm* form = pi_form_of(kFormOfScreen, t.screen);
+        PiForm* form = pi_screen_form(t.screen);
         if (form != nullptr && (form->state & PI_FORM_CLOSED) == 0) {
             pi_sync_pass();
             display = pi_elem_display(element);
         }
     }
-    t.first = first_display(element);
+    t.first = edit_first_display(element);
     if (display == nullptr || t.first == nullptr) return;
     if (pi_display_is_whole_array(t.first) != 0 && xi_field_is_grid_member(element->field) == 0)
         block.flags |= PI_SEL_WHOLE_ARRAY;
-    if (whole && t.first->kind == PI_WK_MULTILINE_TEXT && !wrapped(element)) {
+    if (whole && t.first->kind == PI_WK_MULTILINE_TEXT && !edit_wrapped(element)) {
         block.flags |= PI_SEL_MULTILINE;
     } else if ((block.flags & PI_SEL_WHOLE_ARRAY) != 0) {
         display = t.first;
@@ -104,7 +101,7 @@ bool selection_query(PiEditSelection& block, bool flush = true) {
     const bool found = (answer & kSelectionFound) != 0;
     if (found) {
         block.flags |= PI_SEL_EXISTS;
-    } else if (PiForm* form = pi_form_of(kFormOfDisplay, block.display); flush && form != nullptr) {
+    } else if (PiForm* form = pi_form_of(PI_FORM_OF_DISPLAY, block.display); flush && form != nullptr) {
         pi_form_flush_updates(form);
     }
     if (block.wrap_start != 0 || block.wrap_end != 0) block.flags |= PI_SEL_WRAP;
@@ -147,13 +144,13 @@ bool delete_occurrences(const Target& t, PiEditSelection& b) {
     }
     int from = b.start;
     int starting = b.start;
-    if (right_justified(element)) {
+    if (edit_right_justified(element)) {
         starting = b.first_occurrence == b.last_occurrence ? b.end : length;
         from = starting - b.start;
     }
     b.resume_occurrence = b.first_occurrence;
     b.resume_position = starting;
-    if (wrapped(element)) {
+    if (edit_wrapped(element)) {
         // The driver gives a word-wrapped field's selection as text offsets
         // when it can; else as lines and columns.
         if ((b.flags & PI_SEL_WRAP) != 0) wrap_delete_offsets(element, b.wrap_start, b.wrap_end);
@@ -167,13 +164,13 @@ bool delete_occurrences(const Target& t, PiEditSelection& b) {
     for (int occ = b.first_occurrence; occ < b.last_occurrence; ++occ) {
         const int data = xi_elem_data_length(element, occ + 1);
         if (occ == b.first_occurrence && b.start < data) {
-            push_repeated(DELE, right_justified(element) ? from : data - b.start);
+            push_repeated(DELE, edit_right_justified(element) ? from : data - b.start);
         } else {
             pi_inputq_push(FERA);
         }
         b.start = 0;
         int next = 0;
-        if (right_justified(element)) next = occ + 1 == b.last_occurrence ? b.end : length;
+        if (edit_right_justified(element)) next = occ + 1 == b.last_occurrence ? b.end : length;
         post_gofield(t, occ + 2, next);
     }
     return b.last_occurrence != b.resume_occurrence;
@@ -205,7 +202,7 @@ WholeRange select_whole(int n, PiEditSelection* out) {
     int wrap_end = 0;
     if (r.single) {
         const int text_end = xi_elem_text_end(element, length);
-        if (right_justified(element)) {
+        if (edit_right_justified(element)) {
             start = text_end;
             end = xi_elem_shift_offset(element) + xi_elem_last_editable(element) + 1;
         } else {
@@ -219,7 +216,7 @@ WholeRange select_whole(int n, PiEditSelection* out) {
         wrap_end = end;
     } else {
         ItemRef* ref = xi_ref_new(t.screen, nullptr, element->field_number, 0, 0, kRefWholeField);
-        if (wrapped(element)) {
+        if (edit_wrapped(element)) {
             wrap_end = ref != nullptr ? fld_ww_length(ref) : 0;
         } else {
             const int occurs = xi_elem_num_occurs(element);
@@ -229,7 +226,7 @@ WholeRange select_whole(int n, PiEditSelection* out) {
                     break;
                 }
             }
-            if (right_justified(element)) {
+            if (edit_right_justified(element)) {
                 start = length - std::max(0, sm_o_dlength(element->field_number, 1));
                 end = length;
             } else {
@@ -239,7 +236,7 @@ WholeRange select_whole(int n, PiEditSelection* out) {
         if (ref != nullptr) xi_ref_free(ref);
     }
     if (had) pi_driver_call(PI_OP_SELECTION_COLLAPSE, 0, &b);
-    if (wrapped(element)) {
+    if (edit_wrapped(element)) {
         b.flags |= PI_SEL_WRAP;
         b.first_occurrence = b.last_occurrence = b.start = b.end = 0;
         b.wrap_start = 0;
@@ -300,7 +297,7 @@ int delete_selection(int n, int key, bool flush) {
     if ((b.flags & PI_SEL_WHOLE_ARRAY) != 0) {
         moved = delete_occurrences(t, b);
         count = b.end - b.start;
-    } else if (right_justified(element)) {
+    } else if (edit_right_justified(element)) {
         int at = b.end - 1;
         while (at >= b.start && mask_position(element, at)) --at;
         if (at < b.start) count = 0;
@@ -334,7 +331,7 @@ int pi_edit_paste(int n, int mode) {
     const bool clipboard = mode == 1;
     pi_driver_call(clipboard ? PI_OP_CLIP_READ : PI_OP_DROP_TEXT, 0, &b);
     if (b.text == nullptr) return PI_EDIT_DRIVER_FAILED;
-    const bool wrap = wrapped(t.element);
+    const bool wrap = edit_wrapped(t.element);
     if (pi_inputq_push(PI_EV_BLOCK_BEGIN) == 0) {
         // Each line goes in as one run of keys; a run the queue cannot take
         // is taken back whole and typing stops there.
@@ -369,7 +366,7 @@ int pi_edit_clear(int n) {
     if (!selection_query(b)) return PI_EDIT_NO_SELECTION;
     ElementRecord* element = t.element;
     const int back = sm_inquire(SC_CCOLM) - xi_elem_column(element) + xi_elem_shift_offset(element);
-    if ((b.flags & PI_SEL_WHOLE_ARRAY) != 0 && !wrapped(element)) {
+    if ((b.flags & PI_SEL_WHOLE_ARRAY) != 0 && !edit_wrapped(element)) {
         delete_occurrences(t, b);
     } else {
         post_gofield(t, (b.flags & PI_SEL_WHOLE_ARRAY) != 0 ? b.first_occurrence + 1 : 0, b.start);
@@ -409,7 +406,7 @@ int pi_edit_select_all(int n) {
     ElementRecord* element = xi_screen_field_elem(screen, n + 1, 0);
     if (r.single) {
         pi_event_post_gofield(screen, element->field_number, 0, r.end);
-    } else if (r.last_occurrence > 0 && right_justified(element)) {
+    } else if (r.last_occurrence > 0 && edit_right_justified(element)) {
         pi_event_post_gofield(screen, element->field_number, r.last_occurrence + 1, r.end);
     }
     return 0;
@@ -456,7 +453,7 @@ int pi_edit_deselect(int n) {
 namespace {
 
 // The text of an occurrence (from 1), as many characters as it holds.
-std::string occurrence_text(int field_number, int occurrence) {
+std::string edit_occurrence_text(int field_number, int occurrence) {
     const char* data = sm_o_fptr(field_number, occurrence);
     const int length = sm_o_dlength(field_number, occurrence);
     if (data == nullptr || length <= 0) return {};
@@ -523,31 +520,34 @@ int wrap_page_move(ElementRecord* element, int direction, int offset) {
 }
 
 // A cursor in a field without word wrap: occurrence from 1 and position.
-struct Spot {
+struct EditSpot {
     int occurrence;
     int position;
-    bool operator==(const Spot&) const = default;
-    bool operator<(const Spot& o) const {
+    bool operator==(const EditSpot&) const = default;
+    bool operator<(const EditSpot& o) const {
         return occurrence != o.occurrence ? occurrence < o.occurrence : position < o.position;
     }
 };
 
 // Moves a cursor by an extension key over the occurrences 1..last that hold
 // data (a single element keeps its occurrence). False when it cannot move.
-bool extend_spot(int key, ElementRecord* element, bool single, int last, Spot& s, Spot* word_start) {
+bool extend_spot(int key, ElementRecord* element, bool single, int last, EditSpot& s, EditSpot* word_start) {
     const int number = element->field_number;
     const int low = single ? s.occurrence : 1;
     const int high = single ? s.occurrence : std::max(last, 1);
     const auto length = [&](int occ) { return std::max(0, sm_o_dlength(number, occ)); };
-    const auto blank_at = [&](const Spot& at) {
-        const std::string text = occurrence_text(number, at.occurrence);
-        return at.position < static_cast<int>(text.size()) && pi_edit_is_blank(text[static_cast<size_t>(at.position)], false);
+    const auto blank_at = [&](const EditSpot& at) {
+        const std::string text = edit_occurrence_text(number, at.occurrence);
+        return at.position < static_cast<int>(text.size()) &&
+               pi_edit_is_blank(text[static_cast<size_t>(at.position)], false);
     };
-    const auto char_at = [&](const Spot& at) -> int {
-        const std::string text = occurrence_text(number, at.occurrence);
-        return at.position < static_cast<int>(text.size()) ? static_cast<unsigned char>(text[static_cast<size_t>(at.position)]) : -1;
+    const auto char_at = [&](const EditSpot& at) -> int {
+        const std::string text = edit_occurrence_text(number, at.occurrence);
+        return at.position < static_cast<int>(text.size())
+                   ? static_cast<unsigned char>(text[static_cast<size_t>(at.position)])
+                   : -1;
     };
-    const Spot before = s;
+    const EditSpot before = s;
     switch (key) {
         case EXTD: if (s.occurrence < high) ++s.occurrence; break;
         case EXTU: if (s.occurrence > low) --s.occurrence; break;
@@ -690,10 +690,10 @@ int pi_edit_selection_key(int key, ElementRecord* element) {
     selection_fill(t, element, b, false);
     if (b.display == nullptr) return 0;
     const bool had = selection_query(b);
-    const bool wrap = wrapped(element);
+    const bool wrap = edit_wrapped(element);
     const bool single = (b.flags & PI_SEL_WHOLE_ARRAY) == 0;
     int offset = wrap ? ww_cursor_offset(element) : 0;
-    Spot cursor{xi_elem_occurrence(element), xi_elem_cursor_position(element)};
+    EditSpot cursor{xi_elem_occurrence(element), xi_elem_cursor_position(element)};
 
     if (!had || key == SLWRD) {
         if (movement) return 0;
@@ -724,8 +724,8 @@ int pi_edit_selection_key(int key, ElementRecord* element) {
         if (wrap) {
             end_moves = offset >= b.wrap_end || (offset > b.wrap_start && !towards_start(key));
         } else {
-            const Spot first{b.first_occurrence + 1, b.start};
-            const Spot last{b.last_occurrence + 1, b.end};
+            const EditSpot first{b.first_occurrence + 1, b.start};
+            const EditSpot last{b.last_occurrence + 1, b.end};
             const bool inside = first < cursor && cursor < last;
             end_moves = !(cursor < last) || (inside && !towards_start(key));
         }
@@ -746,7 +746,7 @@ int pi_edit_selection_key(int key, ElementRecord* element) {
         wrap_goto(element, ww_cursor_offset(element), offset);
     } else {
         const int last = xi_elem_num_occurs(element);
-        Spot word_start{0, 0};
+        EditSpot word_start{0, 0};
         if (!extend_spot(key, element, single, last, cursor, &word_start)) return 1;
         if (key == SLWRD) {
             b.first_occurrence = word_start.occurrence - 1;
@@ -769,7 +769,7 @@ int pi_edit_selection_key(int key, ElementRecord* element) {
 }
 
 int pi_edit_wrap_key(int key, ElementRecord* element) {
-    if (element == nullptr || !wrapped(element)) return 0;
+    if (element == nullptr || !edit_wrapped(element)) return 0;
     const int n = element->field_number - 1;
     ScreenRecord* screen = xi_screen_current();
     const int offset = ww_cursor_offset(element);

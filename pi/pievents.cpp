@@ -42,24 +42,18 @@
 
 namespace {
 
-constexpr int kWordMask = 0xFFFF;
-constexpr int kFormOfDisplay = 2;  // pi_form_of selector
+constexpr int kEventWordMask = 0xFFFF;
 constexpr int kInsertMode = 1;     // xi_insert_mode_set
 constexpr int kOvertypeMode = 2;
 constexpr int kScreenEntry = 4480;  // entry processing of the current screen
 constexpr int kScreenExit = 4368;   // its exit processing
 
-PiInputState& state() { return *pi_globals().input_state; }
-PiPendingEvent& pending() { return *pi_globals().pending_event; }
+PiInputState& input_state() { return *pi_globals().input_state; }
+PiPendingEvent& pending_event() { return *pi_globals().pending_event; }
 
-int high_word(int32_t value) { return static_cast<int>((static_cast<uint32_t>(value) >> 16) & kWordMask); }
-int low_word(int32_t value) { return static_cast<int>(static_cast<uint32_t>(value) & kWordMask); }
-int32_t join_words(int high, int low) {
-    return static_cast<int32_t>((static_cast<uint32_t>(high & kWordMask) << 16) | static_cast<uint32_t>(low & kWordMask));
-}
 int signed_word(int word) { return static_cast<int16_t>(static_cast<uint16_t>(word)); }
 
-int window_id_of(ScreenRecord* screen) { return xi_screen_window_id(screen); }
+int event_window_id(ScreenRecord* screen) { return xi_screen_window_id(screen); }
 
 // The current screen, or a window in its sibling group.
 bool reachable(ScreenRecord* screen) {
@@ -74,7 +68,7 @@ bool is_event_code(int code) { return code >= PI_EV_FIRST && code <= PI_EV_LAST;
 // (at most 65535, the count word's range); all or nothing.
 int push_with_text(std::initializer_list<int> head, const char* text) {
     size_t length = text != nullptr ? std::strlen(text) : 0;
-    if (length > static_cast<size_t>(kWordMask)) length = kWordMask;
+    if (length > static_cast<size_t>(kEventWordMask)) length = kEventWordMask;
     const int n = static_cast<int>(length);
     const int head_words = static_cast<int>(head.size());
     if (pi_push_words(head) != 0) return -1;
@@ -92,7 +86,7 @@ int push_with_text(std::initializer_list<int> head, const char* text) {
 // ---- Decoding ---------------------------------------------------------------------
 
 void pending_clear() {
-    PiPendingEvent& ev = pending();
+    PiPendingEvent& ev = pending_event();
     sm_ffree(ev.event_text);
     sm_ffree(ev.text);
     ev = PiPendingEvent{};
@@ -129,7 +123,7 @@ int pop_text(char** out) {
 // when mode is kInsertMode or kOvertypeMode.
 void block_begin(int mode) {
     pi_typed_block_end();
-    PiInputState& st = state();
+    PiInputState& st = input_state();
     if (mode != 0) {
         const int before = xi_insert_mode_set(mode);
         if (mode == kInsertMode && before == kOvertypeMode) st.flags |= PI_INPUT_RESTORE_OVERTYPE;
@@ -147,10 +141,10 @@ void block_discard() {
 }
 
 void position_note() {
-    PiInputState& st = state();
+    PiInputState& st = input_state();
     ScreenRecord* current = xi_screen_current();
     st.flags |= PI_INPUT_POSITION_NOTED;
-    st.window_id = current != nullptr ? window_id_of(current) : 0;
+    st.window_id = current != nullptr ? event_window_id(current) : 0;
     st.field = current != nullptr ? xi_screen_cur_field_number(current) : 0;
     st.occurrence = current != nullptr ? xi_screen_cur_occurrence(current) : 0;
 }
@@ -158,9 +152,9 @@ void position_note() {
 // Whether the cursor is still where the block's typing goes: the noted window,
 // field and occurrence, or for a word-wrapped field any element of it.
 bool position_holds() {
-    const PiInputState& st = state();
+    const PiInputState& st = input_state();
     ScreenRecord* current = xi_screen_current();
-    if (current == nullptr || window_id_of(current) != st.window_id) return false;
+    if (current == nullptr || event_window_id(current) != st.window_id) return false;
     const int field = xi_screen_cur_field_number(current);
     if (field == st.field && xi_screen_cur_occurrence(current) == st.occurrence) return true;
     return sm_bitop(st.field, BIT_TST, N_WRAP) > 0 && sm_base_fldno(field) == sm_base_fldno(st.field);
@@ -169,9 +163,9 @@ bool position_holds() {
 // 4133: the next occurrence of the noted field takes the next line; past the
 // field's last occurrence the rest of the block is thrown away.
 void block_move_on() {
-    PiInputState& st = state();
+    PiInputState& st = input_state();
     ScreenRecord* current = xi_screen_current();
-    if (current == nullptr || window_id_of(current) != st.window_id) {
+    if (current == nullptr || event_window_id(current) != st.window_id) {
         block_discard();
         return;
     }
@@ -190,7 +184,7 @@ void block_move_on() {
 // A key inside a block: passes while the position holds (4133 moves on and
 // becomes 0); once it does not, the rest of the block goes and the key is 0.
 int block_key(int key) {
-    if ((state().flags & PI_INPUT_POSITION_NOTED) == 0) position_note();
+    if ((input_state().flags & PI_INPUT_POSITION_NOTED) == 0) position_note();
     if (!position_holds()) {
         block_discard();
         return 0;
@@ -207,7 +201,7 @@ int block_key(int key) {
 // Selects a window of the current sibling group as the layer's own selection,
 // which does not post another 4132.
 void own_select(ScreenRecord* screen) {
-    PiInputState& st = state();
+    PiInputState& st = input_state();
     st.flags |= PI_INPUT_OWN_SELECT;
     xi_window_select(screen);
     st.flags &= ~PI_INPUT_OWN_SELECT;
@@ -240,13 +234,13 @@ void scroll_apply(int32_t window_id, int field, int32_t first, int offset) {
 // 4130: later scroll packets for the same window and field that are queued
 // already replace this one, so a run of them scrolls once, to the last position.
 int scroll_event() {
-    PiPendingEvent ev = pending();
+    PiPendingEvent ev = pending_event();
     ev.event_text = nullptr;
     ev.text = nullptr;
     while (pi_inputq_peek() == PI_EV_SCROLL) {
         pi_inputq_pop();
         if (pi_event_decode(PI_EV_SCROLL) != 0) break;
-        const PiPendingEvent& next = pending();
+        const PiPendingEvent& next = pending_event();
         if (next.window_id != ev.window_id || next.field != ev.field)
             scroll_apply(ev.window_id, ev.field, ev.occurrence, ev.offset);
         ev.window_id = next.window_id;
@@ -260,7 +254,7 @@ int scroll_event() {
 
 ScreenRecord* current_with_id(int32_t window_id) {
     ScreenRecord* current = xi_screen_current();
-    return current != nullptr && window_id_of(current) == window_id ? current : nullptr;
+    return current != nullptr && event_window_id(current) == window_id ? current : nullptr;
 }
 
 int select_event(const PiPendingEvent& ev) {
@@ -394,21 +388,22 @@ int pi_event_post_insert_mode() { return pi_push_words({PI_EV_INSERT_MODE}); }
 int pi_event_post_overtype_mode() { return pi_push_words({PI_EV_OVERTYPE_MODE}); }
 
 int pi_event_post_scroll(ScreenRecord* screen, int field, int32_t first_occurrence, int offset) {
-    const int32_t id = window_id_of(screen);
-    return pi_push_words({PI_EV_SCROLL, high_word(id), low_word(id), field, high_word(first_occurrence),
-                          low_word(first_occurrence), offset & kWordMask});
+    const int32_t id = event_window_id(screen);
+    return pi_push_words({PI_EV_SCROLL, pi_high_word(id), pi_low_word(id), field, pi_high_word(first_occurrence),
+                          pi_low_word(first_occurrence), offset & kEventWordMask});
 }
 
 int pi_event_post_gofield(ScreenRecord* screen, int field, int occurrence, int offset) {
-    const int32_t id = window_id_of(screen);
-    return pi_push_words({PI_EV_GOFIELD, high_word(id), low_word(id), field, occurrence, offset & kWordMask});
+    const int32_t id = event_window_id(screen);
+    return pi_push_words(
+        {PI_EV_GOFIELD, pi_high_word(id), pi_low_word(id), field, occurrence, offset & kEventWordMask});
 }
 
 int pi_event_post_gofield_at(int offset, int selector, void* object, int field) {
     ScreenRecord* screen = nullptr;
-    if (selector == kFormOfDisplay) {
+    if (selector == PI_FORM_OF_DISPLAY) {
         auto* display = static_cast<PiFieldDisplay*>(object);
-        PiForm* form = pi_form_of(kFormOfDisplay, display);
+        PiForm* form = pi_form_of(PI_FORM_OF_DISPLAY, display);
         screen = form != nullptr ? pi_form_screen(form) : nullptr;
         field = xi_elem_number(pi_display_elem(display));
     } else {
@@ -419,39 +414,39 @@ int pi_event_post_gofield_at(int offset, int selector, void* object, int field) 
 }
 
 int pi_event_post_wselect(ScreenRecord* screen) {
-    if ((state().flags & PI_INPUT_OWN_SELECT) != 0) return 0;
-    const int32_t id = window_id_of(screen);
-    return pi_push_words({PI_EV_WSELECT, high_word(id), low_word(id)});
+    if ((input_state().flags & PI_INPUT_OWN_SELECT) != 0) return 0;
+    const int32_t id = event_window_id(screen);
+    return pi_push_words({PI_EV_WSELECT, pi_high_word(id), pi_low_word(id)});
 }
 
 int pi_event_post_putfield(ScreenRecord* screen, int field, int occurrence, const char* text) {
     pi_caret_refresh();
-    const int32_t id = window_id_of(screen);
-    if (push_with_text({PI_EV_PUTFIELD, high_word(id), low_word(id), field, occurrence}, text) != 0) return -1;
+    const int32_t id = event_window_id(screen);
+    if (push_with_text({PI_EV_PUTFIELD, pi_high_word(id), pi_low_word(id), field, occurrence}, text) != 0) return -1;
     if (PiFieldDisplay* display = pi_elem_display(xi_screen_elem(screen, field)))
         pi_display_queue_text(display, occurrence);
     return 0;
 }
 
 int pi_event_post_gofield_key(ScreenRecord* screen, int field, int occurrence) {
-    const int32_t id = window_id_of(screen);
-    return pi_push_words({PI_EV_GOFIELD_KEY, high_word(id), low_word(id), field, occurrence});
+    const int32_t id = event_window_id(screen);
+    return pi_push_words({PI_EV_GOFIELD_KEY, pi_high_word(id), pi_low_word(id), field, occurrence});
 }
 
 int pi_event_post_text(const char* text) { return push_with_text({PI_EV_TEXT}, text); }
 
 int pi_event_post_option(PiFieldDisplay* display) {
-    PiForm* form = pi_form_of(kFormOfDisplay, display);
+    PiForm* form = pi_form_of(PI_FORM_OF_DISPLAY, display);
     ScreenRecord* screen = form != nullptr ? pi_form_screen(form) : nullptr;
     if (screen == nullptr) return -2;
-    const int32_t id = window_id_of(screen);
-    return pi_push_words({PI_EV_OPTION, high_word(id), low_word(id), xi_elem_number(pi_display_elem(display))});
+    const int32_t id = event_window_id(screen);
+    return pi_push_words({PI_EV_OPTION, pi_high_word(id), pi_low_word(id), xi_elem_number(pi_display_elem(display))});
 }
 
 int pi_event_post_select(ScreenRecord* screen, int field) {
     if (!reachable(screen)) return -1;
-    const int32_t id = window_id_of(screen);
-    return pi_push_words({PI_EV_SELECT, high_word(id), low_word(id), field});
+    const int32_t id = event_window_id(screen);
+    return pi_push_words({PI_EV_SELECT, pi_high_word(id), pi_low_word(id), field});
 }
 
 int pi_event_post_sort(ScreenRecord* screen, const GridRecord* grid, int column) {
@@ -459,8 +454,8 @@ int pi_event_post_sort(ScreenRecord* screen, const GridRecord* grid, int column)
     FieldRecord* field = grid != nullptr ? gw_display_column_field(grid, column) : nullptr;
     const int first = xi_elem_number(xi_field_elem(field, 1));
     if (first <= 0) return -1;
-    const int32_t id = window_id_of(screen);
-    return pi_push_words({PI_EV_SORT, high_word(id), low_word(id), first});
+    const int32_t id = event_window_id(screen);
+    return pi_push_words({PI_EV_SORT, pi_high_word(id), pi_low_word(id), first});
 }
 
 int pi_event_post_activate(int flag) { return pi_push_words({PI_EV_ACTIVATE, flag}); }
@@ -469,7 +464,7 @@ int pi_event_post_activate(int flag) { return pi_push_words({PI_EV_ACTIVATE, fla
 
 int pi_event_decode(int code) {
     pending_clear();
-    PiPendingEvent& ev = pending();
+    PiPendingEvent& ev = pending_event();
     int high = 0;
     int low = 0;
     int field = 0;
@@ -480,7 +475,7 @@ int pi_event_decode(int code) {
             int first_high = 0;
             int first_low = 0;
             if (pi_pop_words({&high, &low, &field, &first_high, &first_low, &offset}) != 0) return drop_short_packet();
-            ev.occurrence = join_words(first_high, first_low);
+            ev.occurrence = pi_join_words(first_high, first_low);
             ev.offset = signed_word(offset);
             break;
         }
@@ -516,13 +511,13 @@ int pi_event_decode(int code) {
             return 0;
     }
     ev.code = code;
-    ev.window_id = join_words(high, low);
+    ev.window_id = pi_join_words(high, low);
     ev.field = field;
     return 0;
 }
 
 PiPendingEvent* pi_pending_event(int code) {
-    PiPendingEvent& ev = pending();
+    PiPendingEvent& ev = pending_event();
     return ev.code == code && code != 0 ? &ev : nullptr;
 }
 
@@ -551,7 +546,7 @@ int pi_key_change(int key) {
 }
 
 int pi_typed_block_skip() {
-    const int32_t flags = state().flags;
+    const int32_t flags = input_state().flags;
     if ((flags & PI_INPUT_TYPED_BLOCK) == 0 || (flags & PI_INPUT_POSITION_NOTED) == 0) {
         pi_typed_block_end();
         return 0;
@@ -607,10 +602,10 @@ bool pi_event_is_marker(int code) {
     }
 }
 
-bool pi_typed_block_active() { return (state().flags & PI_INPUT_TYPED_BLOCK) != 0; }
+bool pi_typed_block_active() { return (input_state().flags & PI_INPUT_TYPED_BLOCK) != 0; }
 
 void pi_typed_block_end() {
-    PiInputState& st = state();
+    PiInputState& st = input_state();
     if ((st.flags & PI_INPUT_RESTORE_OVERTYPE) != 0) xi_insert_mode_set(kOvertypeMode);
     if ((st.flags & PI_INPUT_RESTORE_INSERT) != 0) xi_insert_mode_set(kInsertMode);
     // A window selection of the layer's own may be under way; it is not the block's.

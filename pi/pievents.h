@@ -41,6 +41,13 @@ struct ScreenRecord;
 struct GridRecord;
 struct PiFieldDisplay;
 
+// The 16-bit halves of an event or mouse word, and a word made of two.
+inline int pi_high_word(int32_t value) { return static_cast<int>((static_cast<uint32_t>(value) >> 16) & 0xFFFFu); }
+inline int pi_low_word(int32_t value) { return static_cast<int>(static_cast<uint32_t>(value) & 0xFFFFu); }
+inline int32_t pi_join_words(int high, int low) {
+    return static_cast<int32_t>((static_cast<uint32_t>(high & 0xFFFF) << 16) | static_cast<uint32_t>(low & 0xFFFF));
+}
+
 // Event codes.
 enum PiEventCode : int {
     PI_EV_BLOCK_BEGIN = 4128,

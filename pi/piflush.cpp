@@ -31,15 +31,15 @@ namespace {
 constexpr int kNeutralised = -1;         // a kind-2 entry joined into an earlier one
 constexpr uint32_t kListSelected = 0x10;  // a list box occurrence's selected attribute bit
 
-PiFieldDisplay* first_display(PiArray* array) {
+PiFieldDisplay* flush_first_display(PiArray* array) {
     return array != nullptr && array->displays != nullptr && array->display_count > 0 ? &array->displays[0] : nullptr;
 }
 
-FieldRecord* field_of(const PiFieldDisplay* display) {
+FieldRecord* flush_field_of(const PiFieldDisplay* display) {
     return display->element != nullptr ? display->element->field : nullptr;
 }
 
-int data_length(const PiFieldDisplay* display) {
+int flush_data_length(const PiFieldDisplay* display) {
     return display->element != nullptr ? xi_field_data_length(display->element->field) : 0;
 }
 
@@ -71,17 +71,17 @@ uint32_t occurrence_attr(PiFieldDisplay* display, int occurrence) {
 }
 
 int selected_state(PiFieldDisplay* display, int occurrence) {
-    if (fld_elem_bitop(field_of(display), occurrence, BIT_TST, N_SELECTED) > 0) return 1;
+    if (fld_elem_bitop(flush_field_of(display), occurrence, BIT_TST, N_SELECTED) > 0) return 1;
     if (display->kind == PI_WK_LIST_BOX && (occurrence_attr(display, occurrence) & kListSelected) != 0) return 1;
     return 0;
 }
 
-void send_text(PiFieldDisplay* display, const char* text, int first, int last, int occurrence) {
+void flush_send_text(PiFieldDisplay* display, const char* text, int first, int last, int occurrence) {
     PiWidgetText record{display, text, first, last, occurrence};
     pi_driver_call(PI_OP_WIDGET_TEXT, display->kind, &record);
 }
 
-void send_check(PiFieldDisplay* display, int state, int occurrence) {
+void flush_send_check(PiFieldDisplay* display, int state, int occurrence) {
     PiWidgetCheck record{display, occurrence};
     pi_driver_call(PI_OP_WIDGET_CHECK, state, &record);
 }
@@ -92,7 +92,7 @@ void perform_text(PiFieldDisplay* display, const PiUpdateEntry& e) {
     int first = e.first;
     int last = e.last;
     if (e.forced == 0) {
-        const int length = data_length(display);
+        const int length = flush_data_length(display);
         const char* saved = e.text != nullptr ? e.text : "";
         const int saved_length = static_cast<int>(std::strlen(saved));
         auto differs = [&](int i) { return i >= saved_length || saved[i] != text[i]; };
@@ -102,12 +102,12 @@ void perform_text(PiFieldDisplay* display, const PiUpdateEntry& e) {
         last = length - 1;
         while (last > first && !differs(last)) --last;
     }
-    send_text(display, text, first, last, e.occurrence);
+    flush_send_text(display, text, first, last, e.occurrence);
 }
 
 void perform_selection(PiFieldDisplay* display, const PiUpdateEntry& e) {
     const int state = selected_state(display, e.occurrence);
-    if (state != e.data || e.first == 1) send_check(display, state, e.occurrence);
+    if (state != e.data || e.first == 1) flush_send_check(display, state, e.occurrence);
 }
 
 // Joins the edits of the same occurrence that continue where this one ends,
@@ -136,7 +136,7 @@ void perform_show(PiFieldDisplay* display, const PiUpdateEntry& e) {
         pi_driver_call(PI_OP_GRID_SCROLL, n - 1, pi_grid_of_member(display->array));
     PiVisibleRange range{display, 0, 0};
     if (pi_driver_call(PI_OP_WIDGET_FIRST_VISIBLE, 0, &range) != 0) return;
-    const int elements = xi_field_num_elems(field_of(display));
+    const int elements = xi_field_num_elems(flush_field_of(display));
     const int end = range.first + range.count;
     if (range.first + 1 <= n && n <= end && n + elements <= end) return;
     pi_driver_call(PI_OP_WIDGET_SCROLL_TO, n - 1, display);
@@ -147,16 +147,16 @@ void perform_attrs(PiFieldDisplay* display, const PiUpdateEntry& e) {
     const uint32_t now = occurrence_attr(display, e.occurrence);
     const bool every = e.first == 1;
     if (((now ^ saved) & BLANK) != 0) {
-        const int length = data_length(display);
+        const int length = flush_data_length(display);
         if (every) {
             const int count = xi_elem_occ_count(display->element);
-            for (int n = 1; n <= count; ++n) send_text(display, current_text(display, n), 0, length - 1, n);
+            for (int n = 1; n <= count; ++n) flush_send_text(display, current_text(display, n), 0, length - 1, n);
         } else {
-            send_text(display, current_text(display, e.occurrence), 0, length - 1, e.occurrence);
+            flush_send_text(display, current_text(display, e.occurrence), 0, length - 1, e.occurrence);
         }
     }
     if (display->kind == PI_WK_LIST_BOX && ((now ^ saved) & kListSelected) != 0)
-        send_check(display, selected_state(display, e.occurrence), e.occurrence);
+        flush_send_check(display, selected_state(display, e.occurrence), e.occurrence);
     PiArray* array = display->array;
     if (array != nullptr && (array->flags & PI_ARRAY_GRID_COLUMN) != 0 && !every) {
         const bool had_own = e.last == 1 && display->element->occurrence_attribute == 0;
@@ -216,12 +216,12 @@ void perform(PiFieldDisplay* display, const PiUpdateEntry& e) {
         case PI_UPD_TEXT: perform_text(display, e); break;
         case PI_UPD_SELECTION: perform_selection(display, e); break;
         case PI_UPD_EDIT: perform_edit(display, e); break;
-        case PI_UPD_CARET: pi_caret_note_change(PI_CTL_DISPLAY_CARET, first_display(display->array)); break;
+        case PI_UPD_CARET: pi_caret_note_change(PI_CTL_DISPLAY_CARET, flush_first_display(display->array)); break;
         case PI_UPD_SHOW: perform_show(display, e); break;
         case PI_UPD_ATTRS: perform_attrs(display, e); break;
         case PI_UPD_GEOMETRY: perform_geometry(display, e); break;
         case PI_UPD_LENGTH: {
-            const int length = data_length(display);
+            const int length = flush_data_length(display);
             if (length != e.data)
                 for_each_display(display, [length](PiFieldDisplay* d) {
                     pi_driver_call(PI_OP_WIDGET_MAX_LENGTH, length, d);
@@ -315,7 +315,7 @@ int pi_display_send_selection(PiFieldDisplay* display, int first, int count) {
     }
     pi_driver_call(PI_OP_WIDGET_ITEMS_BRACKET, 1, display);
     for (int n = first; n < first + count; ++n)
-        if (selected_state(display, n) != 0) send_check(display, 1, n);
+        if (selected_state(display, n) != 0) flush_send_check(display, 1, n);
     pi_driver_call(PI_OP_WIDGET_ITEMS_BRACKET, 0, display);
     return 0;
 }
@@ -331,14 +331,14 @@ int pi_display_refresh_range(PiFieldDisplay* display, int first, int count) {
         shown_count = range.count;
     } else {
         shown_first = xi_elem_occurrence(display->element);
-        shown_count = xi_field_num_elems(field_of(display));
+        shown_count = xi_field_num_elems(flush_field_of(display));
     }
-    const int length = data_length(display);
+    const int length = flush_data_length(display);
     for (int n = first; n < first + count; ++n) {
         if (n < shown_first || n >= shown_first + shown_count) continue;
         const char* text = pi_elem_text(PI_TEXT_ELEMENT_OCCURRENCE, display->element, n);
         if (text == nullptr || std::strspn(text, " ") == std::strlen(text)) continue;
-        send_text(display, text, 0, length - 1, n);
+        flush_send_text(display, text, 0, length - 1, n);
     }
     pi_driver_call(PI_OP_WIDGET_ITEMS_BRACKET, 0, display);
     return 0;

@@ -41,7 +41,6 @@ constexpr int kSelectLabel = 8;
 constexpr int kSelectScreen = 10;
 constexpr int kSelectGraph = 13;
 
-constexpr int kAddinItem = 62;          // the add-in attributes of an attribute list
 constexpr int kEditPermsIcons = 0x4;    // edit-mode screen may show its icon and cursor
 constexpr int16_t kNoPosition = -32768;
 constexpr int kTitleSize = 256;
@@ -64,15 +63,15 @@ constexpr int32_t kFieldScrollPending = 0x1;
 // box and combo box.
 constexpr int k3dWidgetTypes[] = {2, 3, 6, 7, 8, 9, 12};
 
-PiForm* form_of_screen(ScreenRecord* screen) {
+PiForm* form_ext_of_screen(ScreenRecord* screen) {
     return reinterpret_cast<PiForm*>(xi_ext_find_screen(screen, EXT_PRESENTATION));
 }
 
-ScreenObject* object_of(ScreenRecord* screen) { return &screen->header; }
+ScreenObject* form_object_of(ScreenRecord* screen) { return &screen->header; }
 
-bool in_edit_mode(const PiForm* form) { return form->screen != nullptr && xi_screen_in_edit_mode(form->screen); }
+bool form_in_edit_mode(const PiForm* form) { return form->screen != nullptr && xi_screen_in_edit_mode(form->screen); }
 
-bool pi_flag(ScreenRecord* screen, int number) { return addin_attr_flag(object_of(screen), number) != 0; }
+bool pi_flag(ScreenRecord* screen, int number) { return addin_attr_flag(form_object_of(screen), number) != 0; }
 
 void cancel_request(PiForm* form, int kind) {
     if (PiUpdateRequest* request = pi_update_request_find(form, kind)) {
@@ -81,7 +80,7 @@ void cancel_request(PiForm* form, int kind) {
     }
 }
 
-int font_sync(int kind, void* object, void*) {
+int form_font_sync(int kind, void* object, void*) {
     constexpr int kScreen = 0, kWidget = 2, kLabel = 3, kBox = 4;
     if (kind == kScreen || kind == kWidget || kind == kLabel || kind == kBox) font_widget_sync(FontItem{kind, object});
     return 0;
@@ -139,7 +138,7 @@ void decide_dialog(PiForm* form) {
     ScreenRecord* screen = form->screen;
     if (!pi_form_is_dialog(form)) {
         ScreenRecord* below = xi_window_next(screen);
-        PiForm* under = form_of_screen(below);
+        PiForm* under = form_ext_of_screen(below);
         const bool stacked = (pi_globals().driver_options->flags & PI_DRVOPT_STACKED_DIALOGS) != 0;
         if (under != nullptr && xi_ext_find_screen(screen, EXT_PANE_LINK) == nullptr &&
             (pi_form_is_dialog(under) ||
@@ -187,7 +186,7 @@ PiForm* pi_form_new(ScreenRecord* screen) {
     g.next_form_centred = 0;
     if (xi_ext_find_screen(screen, EXT_PANE_LINK) != nullptr) form->state |= PI_FORM_IN_SPLITTER;
     xi_ext_attach_screen(screen, &form->header.ext);
-    if (form_of_screen(screen) != form) {  // the chain's head could not be made
+    if (form_ext_of_screen(screen) != form) {  // the chain's head could not be made
         pi_attrs_free(form->attrs);
         sm_ffree(form);
         return nullptr;
@@ -198,7 +197,7 @@ PiForm* pi_form_new(ScreenRecord* screen) {
 void pi_form_free(PiForm* form) {
     if (form == nullptr) return;
     pi_update_requests_drop(form);
-    if (form->screen != nullptr && form_of_screen(form->screen) == form)
+    if (form->screen != nullptr && form_ext_of_screen(form->screen) == form)
         xi_ext_detach_screen(form->screen, &form->header.ext);
     pi_attrs_free(form->attrs);
     form->attrs = nullptr;
@@ -219,7 +218,7 @@ void pi_form_free(PiForm* form) {
 // ---- Control operations ------------------------------------------------------------
 
 int pi_form_open(ScreenRecord* screen) {
-    PiForm* form = form_of_screen(screen);
+    PiForm* form = form_ext_of_screen(screen);
     if (form == nullptr) form = pi_form_new(screen);
     if (form == nullptr) return -1;
     if ((form->state & PI_FORM_KEPT_HIDDEN) == 0) {
@@ -233,7 +232,7 @@ int pi_form_open(ScreenRecord* screen) {
 }
 
 int pi_form_close(int keep, ScreenRecord* screen) {
-    PiForm* form = form_of_screen(screen);
+    PiForm* form = form_ext_of_screen(screen);
     if (form == nullptr) return -2;
     if ((form->state & PI_FORM_WINDOW) != 0) {
         if (keep != 0 && pi_driver_call(PI_OP_FORM_KEEP_QUERY, 0, form) == 0) {
@@ -256,12 +255,12 @@ int pi_form_close(int keep, ScreenRecord* screen) {
 }
 
 int pi_form_has_window(ScreenRecord* screen) {
-    const PiForm* form = form_of_screen(screen);
+    const PiForm* form = form_ext_of_screen(screen);
     return form != nullptr && (form->state & PI_FORM_WINDOW) != 0 ? 1 : 0;
 }
 
 int pi_form_colors_check(ScreenRecord* screen) {
-    PiForm* form = form_of_screen(screen);
+    PiForm* form = form_ext_of_screen(screen);
     if (form == nullptr) return -2;
     if (form->colors == nullptr) return 0;
     int changed = 0;
@@ -274,7 +273,7 @@ int pi_form_colors_check(ScreenRecord* screen) {
 }
 
 int pi_form_hide(ScreenRecord* screen) {
-    PiForm* form = form_of_screen(screen);
+    PiForm* form = form_ext_of_screen(screen);
     if (form == nullptr) return -2;
     cancel_request(form, PI_REQ_SHOW);
     if ((form->state & PI_FORM_DISPLAY_HELD) != 0) return 0;
@@ -282,14 +281,14 @@ int pi_form_hide(ScreenRecord* screen) {
 }
 
 int pi_form_show(ScreenRecord* screen) {
-    PiForm* form = form_of_screen(screen);
+    PiForm* form = form_ext_of_screen(screen);
     if (form == nullptr) return -2;
     cancel_request(form, PI_REQ_HIDE);
     return pi_update_request_add(form, PI_REQ_SHOW);
 }
 
 int pi_form_title_changed(ScreenRecord* screen) {
-    PiForm* form = form_of_screen(screen);
+    PiForm* form = form_ext_of_screen(screen);
     if (form == nullptr) return -2;
     form->pending |= PI_PENDING_TITLE;
     return pi_update_request_add(form, PI_REQ_ATTRS);
@@ -301,9 +300,9 @@ int pi_form_next_plain(void* object) {
 }
 
 int pi_form_style_changed(ScreenRecord* screen) {
-    PiForm* form = form_of_screen(screen);
+    PiForm* form = form_ext_of_screen(screen);
     if (form == nullptr) return -2;
-    if (in_edit_mode(form)) {
+    if (form_in_edit_mode(form)) {
         pi_form_request_layout(screen);
         return 0;
     }
@@ -313,7 +312,7 @@ int pi_form_style_changed(ScreenRecord* screen) {
 }
 
 int pi_form_3d_changed(ScreenRecord* screen) {
-    PiForm* form = form_of_screen(screen);
+    PiForm* form = form_ext_of_screen(screen);
     if (form == nullptr) return -2;
     const int result = pi_update_request_add(form, PI_REQ_ATTRS);
     if (result == 0) form->pending |= PI_PENDING_3D;
@@ -326,7 +325,7 @@ int pi_form_next_centered() {
 }
 
 int pi_form_hold_display(int flag, ScreenRecord* screen) {
-    PiForm* form = form_of_screen(screen);
+    PiForm* form = form_ext_of_screen(screen);
     if (form == nullptr) return -1;
     if (flag != 0)
         form->state |= PI_FORM_DISPLAY_HELD;
@@ -336,14 +335,14 @@ int pi_form_hold_display(int flag, ScreenRecord* screen) {
 }
 
 int pi_form_request_layout(ScreenRecord* screen) {
-    PiForm* form = form_of_screen(screen);
+    PiForm* form = form_ext_of_screen(screen);
     if (form == nullptr) return -2;
     form->pending |= PI_PENDING_LAYOUT;
     return pi_update_request_add(form, PI_REQ_ATTRS);
 }
 
 int pi_form_request_relayout(ScreenRecord* screen) {
-    PiForm* form = form_of_screen(screen);
+    PiForm* form = form_ext_of_screen(screen);
     if (form == nullptr) return 0;
     form->pending |= PI_PENDING_RELAYOUT;
     return pi_form_request_layout(screen);
@@ -354,7 +353,7 @@ int pi_form_request_relayout(ScreenRecord* screen) {
 int pi_form_open_window(PiForm* form) {
     if (form == nullptr || form->screen == nullptr) return -2;
     ScreenRecord* screen = form->screen;
-    obj_walk(screen, font_sync, nullptr);
+    obj_walk(screen, form_font_sync, nullptr);
     pi_form_load_attrs(form);
     decide_dialog(form);
     const int answer = pi_driver_call(PI_OP_FORM_CREATE, 0, form);
@@ -421,7 +420,7 @@ int pi_form_load_attrs(PiForm* form) {
     if (form == nullptr || form->screen == nullptr) return -1;
     if (form->attrs == nullptr) form->attrs = pi_attrs_new();
     if (form->attrs == nullptr) return -1;
-    pi_attrs_parse(form->attrs, xi_screen_attr(form->screen, kAddinItem), form->screen);
+    pi_attrs_parse(form->attrs, xi_screen_attr(form->screen, PI_ADDIN_CODE), form->screen);
     sm_ffree(form->popup_menu);
     form->popup_menu = form->attrs->popup_menu;
     form->attrs->popup_menu = nullptr;
@@ -436,11 +435,11 @@ void pi_form_load_position(PiForm* form) {
     int pixels = 0;
     if (pi_measure_to_pixels(form, nullptr, nullptr, &form->attrs->start_column, 0, &pixels) == 0) {
         form->requested_x = static_cast<int16_t>(pixels);
-        addin_attr_set(object_of(form->screen), kStartColumn, 0, nullptr);
+        addin_attr_set(form_object_of(form->screen), kStartColumn, 0, nullptr);
     }
     if (pi_measure_to_pixels(form, nullptr, nullptr, &form->attrs->start_row, 1, &pixels) == 0) {
         form->requested_y = static_cast<int16_t>(pixels);
-        addin_attr_set(object_of(form->screen), kStartRow, 0, nullptr);
+        addin_attr_set(form_object_of(form->screen), kStartRow, 0, nullptr);
     }
 }
 
@@ -529,7 +528,7 @@ void pi_form_attr_changed(PiForm* form, int code) {
     pi_form_load_attrs(form);
     pi_form_fit_font(form, code, 0);
     pi_update_request_add(form, PI_REQ_ATTRS);
-    const bool edit = in_edit_mode(form);
+    const bool edit = form_in_edit_mode(form);
     uint32_t bits = 0;
     switch (code) {
         case 3: bits = edit ? 0 : PI_PENDING_ICON; break;
@@ -574,7 +573,7 @@ void pi_form_track_active() {
     const bool changed = (caret.flags & kCaretWindowChanged) != 0;
     if (window != nullptr && xi_screen_window_id(window) != caret.owner_window) {
         g.update_registry->caret.flags |= kCaretRequestRefresh;
-        PiForm* form = form_of_screen(window);
+        PiForm* form = form_ext_of_screen(window);
         if (form != nullptr || (caret.modal_depth > 0 && changed))
             pi_driver_call(PI_OP_FORM_ACTIVATE, 0, form);
     } else {
@@ -605,14 +604,14 @@ PiForm* pi_form_of(int selector, void* object) {
         case kSelectDisplay: array = static_cast<PiFieldDisplay*>(object)->array; break;
         case kSelectLabel: return static_cast<PiLabel*>(object)->form;
         case kSelectGraph: return static_cast<PiGraph*>(object)->form;
-        case kSelectScreen: return form_of_screen(static_cast<ScreenRecord*>(object));
+        case kSelectScreen: return form_ext_of_screen(static_cast<ScreenRecord*>(object));
         default: array = static_cast<PiFrameBox*>(object)->owner; break;  // a frame box
     }
     return array != nullptr ? array->form : nullptr;
 }
 
 void* pi_screen_driver_data(ScreenRecord* screen) {
-    const PiForm* form = form_of_screen(screen);
+    const PiForm* form = form_ext_of_screen(screen);
     return form != nullptr ? form->header.driver_data : nullptr;
 }
 
@@ -626,8 +625,9 @@ void pi_form_cell_size(PiForm* form, int16_t* width, int16_t* height) {
 const char* pi_form_attr(PiForm* form, int query) {
     if (form == nullptr) return nullptr;
     if (query == PI_ATTR_Q_POPUP) return form->popup_menu;
-    if ((query == PI_ATTR_Q_ICON || query == PI_ATTR_Q_POINTER) && in_edit_mode(form)) {
-        const auto* perms = reinterpret_cast<const EditPermissions*>(xi_ext_find_screen(form->screen, EXT_PI_EDIT_PERMS));
+    if ((query == PI_ATTR_Q_ICON || query == PI_ATTR_Q_POINTER) && form_in_edit_mode(form)) {
+        const auto* perms =
+            reinterpret_cast<const EditPermissions*>(xi_ext_find_screen(form->screen, EXT_PI_EDIT_PERMS));
         if (perms == nullptr || (perms->flags & kEditPermsIcons) == 0) return nullptr;
     }
     return pi_attrs_text(form->attrs, query);

@@ -154,6 +154,13 @@ void pi_form_cell_size(PiForm* form, int16_t* width, int16_t* height);
 // The form that owns an object: selector 1 a PiArray, 2 a PiFieldDisplay,
 // 8 and 13 a PiLabel or PiGraph, 10 a screen; null for a null object.
 PiForm* pi_form_of(int selector, void* object);
+// Selectors of pi_form_of that several files use.
+constexpr int PI_FORM_OF_DISPLAY = 2;
+constexpr int PI_FORM_OF_SCREEN = 10;
+// The form of a screen (pi_form_of with selector 10).
+inline PiForm* pi_screen_form(ScreenRecord* screen) { return pi_form_of(PI_FORM_OF_SCREEN, screen); }
+// Whether the driver made the form's window.
+inline bool pi_form_windowed(const PiForm* form) { return (form->state & PI_FORM_WINDOW) != 0; }
 // The form's screen, null once it is closed.
 ScreenRecord* pi_form_screen(PiForm* form);
 

@@ -22,6 +22,7 @@
 #include "pi/pidisplay.h"
 #include "pi/pidriver.h"
 #include "pi/piform.h"
+#include "pi/piposition.h"
 #include "pi/piglobals.h"
 #include "pi/pigraph.h"
 #include "pi/pilabel.h"
@@ -38,40 +39,24 @@
 
 namespace {
 
-constexpr int kFormOfScreen = 10;  // pi_form_of: the form of a screen
-constexpr int kAxisX = 0;
-constexpr int kAxisY = 1;
-
 // Add-in sub-codes.
 constexpr int kFormHeight = 13;
 constexpr int kFormWidth = 14;
-constexpr int kStartColumn = 15;
-constexpr int kStartRow = 16;
 constexpr int kWindowWidth = 24;
 constexpr int kWindowHeight = 25;
-constexpr int kEndRow = 37;
-constexpr int kEndColumn = 38;
-constexpr int kPixelWidth = 39;
-constexpr int kPixelHeight = 40;
-constexpr int kPixelX = 41;
-constexpr int kPixelY = 42;
-constexpr int kPixelBottom = 46;
-constexpr int kPixelRight = 47;
 constexpr int kCharCount = 75;
 
-constexpr int kBoundsNone = -3;
+constexpr int kGeomBoundsNone = -3;
 // The type of the record a box without a presentation object is measured in.
 constexpr uint8_t kUnshownGraph = 255;
-constexpr int kNoWindow = -2;
+constexpr int kGeomNoWindow = -2;
 
-struct Rect {
+struct GeomRect {
     int x, y, width, height;
 };
 
-PiForm* screen_form(ScreenRecord* screen) { return pi_form_of(kFormOfScreen, screen); }
-
 int cell(PiForm* form, int axis) {
-    const int size = axis == kAxisX ? form->cell_width : form->cell_height;
+    const int size = axis == PI_AXIS_X ? form->cell_width : form->cell_height;
     return size > 0 ? size : 1;
 }
 
@@ -81,7 +66,7 @@ bool form_has_window(PiForm* form) {
 
 // ---- Driver queries -------------------------------------------------------------------
 
-bool size_query(int op, void* object, int* width, int* height) {
+bool geom_size_query(int op, void* object, int* width, int* height) {
     PiSizeRecord r{object, 0, 0};
     if (pi_driver_call(op, 0, &r) != 0) return false;
     *width = r.width;
@@ -103,17 +88,17 @@ int point_send(int op, void* object, int x, int y) {
 }
 
 // The rectangle of an element's widget (ops 1032 and 1033).
-bool display_rect(PiFieldDisplay* display, Rect* out) {
+bool display_rect(PiFieldDisplay* display, GeomRect* out) {
     int w = 0, h = 0, x = 0, y = 0;
-    if (!size_query(PI_OP_WIDGET_SIZE, display, &w, &h) || !point_query(PI_OP_WIDGET_POSITION, display, &x, &y))
+    if (!geom_size_query(PI_OP_WIDGET_SIZE, display, &w, &h) || !point_query(PI_OP_WIDGET_POSITION, display, &x, &y))
         return false;
     *out = {x, y, w, h};
     return true;
 }
 
-bool label_rect(PiLabel* label, Rect* out) {
+bool label_rect(PiLabel* label, GeomRect* out) {
     int w = 0, h = 0, x = 0, y = 0;
-    if (!point_query(PI_OP_LABEL_POSITION, label, &x, &y) || !size_query(PI_OP_LABEL_SIZE, label, &w, &h))
+    if (!point_query(PI_OP_LABEL_POSITION, label, &x, &y) || !geom_size_query(PI_OP_LABEL_SIZE, label, &w, &h))
         return false;
     *out = {x, y, w, h};
     return true;
@@ -156,15 +141,17 @@ bool display_shown(const PiFieldDisplay* display) {
 
 // The elements a rectangle query covers: the first only for a whole-array
 // widget.
-int element_span(PiArray* array) { return shows_whole_array(array) ? std::min(array->display_count, 1) : array->display_count; }
+int geom_element_span(PiArray* array) {
+    return shows_whole_array(array) ? std::min(array->display_count, 1) : array->display_count;
+}
 
 // The rectangle around the widgets of elements 1 to last of an array; false
 // when the driver places none of them.
-bool displays_rect(PiArray* array, int last, Rect* out) {
+bool displays_rect(PiArray* array, int last, GeomRect* out) {
     int left = INT_MAX, top = INT_MAX, right = INT_MIN, bottom = INT_MIN;
     for (int n = 1; n <= last; ++n) {
         PiFieldDisplay* display = array_display(array, n);
-        Rect r{};
+        GeomRect r{};
         if (display == nullptr || !display_rect(display, &r)) continue;
         left = std::min(left, r.x);
         top = std::min(top, r.y);
@@ -185,12 +172,6 @@ void place_element(PiFieldDisplay* display, int x, int y) {
 }
 
 // ---- Attributes -----------------------------------------------------------------------
-
-void attr_int(ScreenObject* object, int code, int value) {
-    char text[24];
-    std::snprintf(text, sizeof text, "%d", value);
-    addin_attr_set(object, code, 0, text);
-}
 
 void attr_cells(ScreenObject* object, int code, double cells) {
     char text[40];
@@ -213,8 +194,8 @@ void attr_cells_if_changed(PiForm* form, ScreenObject* object, int code, int pix
 }
 
 void attr_position_cells(PiForm* form, ScreenObject* object, int x, int y) {
-    attr_cells_if_changed(form, object, kStartColumn, x, kAxisX);
-    attr_cells_if_changed(form, object, kStartRow, y, kAxisY);
+    attr_cells_if_changed(form, object, PI_ADDIN_START_COLUMN, x, PI_AXIS_X);
+    attr_cells_if_changed(form, object, PI_ADDIN_START_ROW, y, PI_AXIS_Y);
 }
 
 // Op 3088 for an object: the characters and lines that fit the pixel size.
@@ -240,8 +221,8 @@ void frame_extra(PiArray* array, int* x, int* y) {
     *y = 0;
     if (array == nullptr || array->frame_box == nullptr) return;
     frame_offset(array->frame_box, x, y);
-    *x += frame_border(array->frame_box, kAxisX) + frame_margin(array->frame_box, kAxisX);
-    *y += frame_border(array->frame_box, kAxisY) + frame_margin(array->frame_box, kAxisY);
+    *x += frame_border(array->frame_box, PI_AXIS_X) + frame_margin(array->frame_box, PI_AXIS_X);
+    *y += frame_border(array->frame_box, PI_AXIS_Y) + frame_margin(array->frame_box, PI_AXIS_Y);
 }
 
 void extend(int* width, int* height, int right, int bottom) {
@@ -278,14 +259,14 @@ void widget_extent(PiForm* form, int* width, int* height) {
     for_each_first_element(screen, [&](FieldRecord* field) {
         PiArray* array = pi_field_array(field);
         PiFieldDisplay* display = array_display(array, 1);
-        Rect r{};
+        GeomRect r{};
         if (display == nullptr || !display_rect(display, &r)) return;
         int ex = 0, ey = 0;
         frame_extra(array, &ex, &ey);
         extend(width, height, r.x + r.width + 2 * ex, r.y + r.height + 2 * ey);
     });
     for_each_label(screen, [&](PiLabel* label) {
-        Rect r{};
+        GeomRect r{};
         if (label_rect(label, &r)) extend(width, height, r.x + r.width, r.y + r.height);
     });
     for_each_graph(screen, [&](PiGraph* graph) {
@@ -304,7 +285,7 @@ void pi_widget_char_count_store(ScreenObject* attrs, int16_t kind, void* object,
         addin_attr_set(attrs, kCharCount, 0, nullptr);
         return;
     }
-    attr_int(attrs, kCharCount, request.characters);
+    pi_addin_int_set(attrs, kCharCount, request.characters);
 }
 
 // ---- Conversions ----------------------------------------------------------------------
@@ -321,8 +302,8 @@ int pi_attr_to_pixels(PiForm* form, const char* text, int axis) {
 int pi_form_pixels_to_cells(void* record) {
     auto* r = static_cast<PiPixelCellPoint*>(record);
     if (r == nullptr || r->form == nullptr) return 0;
-    const int cw = cell(r->form, kAxisX);
-    const int ch = cell(r->form, kAxisY);
+    const int cw = cell(r->form, PI_AXIS_X);
+    const int ch = cell(r->form, PI_AXIS_Y);
     r->column = static_cast<int16_t>(r->x / cw);
     r->x = static_cast<int16_t>(r->x % cw);
     r->row = static_cast<int16_t>(r->y / ch);
@@ -335,12 +316,12 @@ int pi_form_pixels_to_cells(void* record) {
 int pi_array_pixel_size(PiArray* array, int16_t* width, int16_t* height) {
     int w = 1, h = 1;
     if (array != nullptr) {
-        const int span = element_span(array);
+        const int span = geom_element_span(array);
         for (int n = 1; n <= span; ++n) {
             PiFieldDisplay* display = array_display(array, n);
             if (display == nullptr) continue;
             int ew = 0, eh = 0;
-            if (!size_query(PI_OP_WIDGET_SIZE, display, &ew, &eh)) return -1;
+            if (!geom_size_query(PI_OP_WIDGET_SIZE, display, &ew, &eh)) return -1;
             w = std::max(w, ew);
             h = std::max(h, eh);
         }
@@ -353,12 +334,12 @@ int pi_array_pixel_size(PiArray* array, int16_t* width, int16_t* height) {
 int pi_frame_box_bounds(PiFrameBox* frame, int16_t* x, int16_t* y, int16_t* width, int16_t* height) {
     PiArray* array = frame != nullptr ? frame->owner : nullptr;
     if (array == nullptr) return -1;
-    Rect around{};
-    displays_rect(array, element_span(array), &around);
+    GeomRect around{};
+    displays_rect(array, geom_element_span(array), &around);
     int ox = 0, oy = 0;
     frame_offset(frame, &ox, &oy);
-    const int wx = frame_border(frame, kAxisX) + ox;
-    const int wy = frame_border(frame, kAxisY) + oy;
+    const int wx = frame_border(frame, PI_AXIS_X) + ox;
+    const int wy = frame_border(frame, PI_AXIS_Y) + oy;
     *x = static_cast<int16_t>(around.x - wx);
     *y = static_cast<int16_t>(around.y - wy);
     *width = static_cast<int16_t>(around.width + 2 * wx);
@@ -383,18 +364,18 @@ int pi_field_apply_geometry(FieldRecord* field, int element_number) {
         int16_t w = 0, h = 0;
         if (pi_array_pixel_size(array, &w, &h) != 0) return 0;
         ScreenObject* attrs = &field->header;
-        attr_int(attrs, kPixelX, array->x);
-        attr_int(attrs, kPixelY, array->y);
-        attr_int(attrs, kPixelWidth, w);
-        attr_int(attrs, kPixelHeight, h);
+        pi_addin_int_set(attrs, PI_ADDIN_PIXEL_X, array->x);
+        pi_addin_int_set(attrs, PI_ADDIN_PIXEL_Y, array->y);
+        pi_addin_int_set(attrs, PI_ADDIN_PIXEL_WIDTH, w);
+        pi_addin_int_set(attrs, PI_ADDIN_PIXEL_HEIGHT, h);
         pi_widget_char_count_store(attrs, PI_OBJECT_FIELD, field, w, h);
         attr_position_cells(form, attrs, array->x, array->y);
         if (array->frame_box != nullptr) {
             int ox = 0, oy = 0;
             frame_offset(array->frame_box, &ox, &oy);
             PiRectRecord origin{array->frame_box,
-                                static_cast<int16_t>(array->x - ox - frame_border(array->frame_box, kAxisX)),
-                                static_cast<int16_t>(array->y - oy - frame_border(array->frame_box, kAxisY)), 0, 0};
+                                static_cast<int16_t>(array->x - ox - frame_border(array->frame_box, PI_AXIS_X)),
+                                static_cast<int16_t>(array->y - oy - frame_border(array->frame_box, PI_AXIS_Y)), 0, 0};
             if (pi_driver_call(PI_OP_FRAMEBOX_SIZE, 0, &origin) != 0) return 0;
         }
     }
@@ -405,7 +386,7 @@ int pi_field_apply_geometry(FieldRecord* field, int element_number) {
         for (int n = element_number + 1; n <= array->display_count; ++n) {
             PiFieldDisplay* next = array_display(array, n);
             int w = 0, h = 0;
-            if (next == nullptr || !size_query(PI_OP_WIDGET_SIZE, next, &w, &h)) continue;
+            if (next == nullptr || !geom_size_query(PI_OP_WIDGET_SIZE, next, &w, &h)) continue;
             if (direction < 0)
                 x += w + array->spacing;
             else
@@ -428,17 +409,17 @@ int pi_label_apply_geometry(PiLabel* label) {
     if (point_query(PI_OP_LABEL_POSITION, label, &x, &y) && (x != label->x || y != label->y))
         point_send(PI_OP_LABEL_MOVE, label, label->x, label->y);
     int w = 0, h = 0;
-    if (!size_query(PI_OP_LABEL_SIZE, label, &w, &h)) return 0;
+    if (!geom_size_query(PI_OP_LABEL_SIZE, label, &w, &h)) return 0;
     label->pixel_x = label->x;
     label->pixel_y = label->y;
     label->pixel_width = static_cast<int16_t>(w);
     label->pixel_height = static_cast<int16_t>(h);
     if (text == nullptr) return 0;
     ScreenObject* attrs = &text->header;
-    attr_int(attrs, kPixelX, label->x);
-    attr_int(attrs, kPixelY, label->y);
-    attr_int(attrs, kPixelWidth, w);
-    attr_int(attrs, kPixelHeight, h);
+    pi_addin_int_set(attrs, PI_ADDIN_PIXEL_X, label->x);
+    pi_addin_int_set(attrs, PI_ADDIN_PIXEL_Y, label->y);
+    pi_addin_int_set(attrs, PI_ADDIN_PIXEL_WIDTH, w);
+    pi_addin_int_set(attrs, PI_ADDIN_PIXEL_HEIGHT, h);
     pi_widget_char_count_store(attrs, PI_OBJECT_LABEL, text, w, h);
     attr_position_cells(label->form, attrs, label->x, label->y);
     return 0;
@@ -459,27 +440,27 @@ int pi_graph_apply_geometry(PiGraph* graph) {
     if (box == nullptr) return 0;
     PiForm* form = graph->form;
     ScreenObject* attrs = &box->header;
-    attr_int(attrs, kPixelX, graph->x);
-    attr_int(attrs, kPixelY, graph->y);
+    pi_addin_int_set(attrs, PI_ADDIN_PIXEL_X, graph->x);
+    pi_addin_int_set(attrs, PI_ADDIN_PIXEL_Y, graph->y);
     if (grid) {
-        attr_int(attrs, kPixelWidth, width);
-        attr_int(attrs, kPixelHeight, height);
+        pi_addin_int_set(attrs, PI_ADDIN_PIXEL_WIDTH, width);
+        pi_addin_int_set(attrs, PI_ADDIN_PIXEL_HEIGHT, height);
         pi_widget_char_count_store(attrs, PI_OBJECT_GRAPH, box, width, height);
     } else {
-        attr_int(attrs, kPixelRight, graph->end_x);
-        attr_int(attrs, kPixelBottom, graph->end_y);
+        pi_addin_int_set(attrs, PI_ADDIN_PIXEL_END_X, graph->end_x);
+        pi_addin_int_set(attrs, PI_ADDIN_PIXEL_END_Y, graph->end_y);
     }
     attr_position_cells(form, attrs, graph->x, graph->y);
     if (!grid) {
-        attr_cells_if_changed(form, attrs, kEndColumn, graph->end_x + 1, kAxisX);
-        attr_cells_if_changed(form, attrs, kEndRow, graph->end_y + 1, kAxisY);
+        attr_cells_if_changed(form, attrs, PI_ADDIN_END_COLUMN, graph->end_x + 1, PI_AXIS_X);
+        attr_cells_if_changed(form, attrs, PI_ADDIN_END_ROW, graph->end_y + 1, PI_AXIS_Y);
     }
     return 0;
 }
 
 int pi_form_apply_geometry(void* object) {
     auto* form = static_cast<PiForm*>(object);
-    if (!form_has_window(form) || form->screen == nullptr) return kNoWindow;
+    if (!form_has_window(form) || form->screen == nullptr) return kGeomNoWindow;
     ScreenRecord* screen = form->screen;
     for_each_first_element(screen, [](FieldRecord* field) { pi_field_apply_geometry(field, 1); });
     for_each_label(screen, [](PiLabel* label) { pi_label_apply_geometry(label); });
@@ -496,8 +477,8 @@ void pi_form_set_content_size(PiForm* form, int width, int height) {
     form->content_height = static_cast<uint16_t>(height);
     if (form->screen != nullptr) {
         ScreenObject* attrs = &form->screen->header;
-        attr_cells_if_changed(form, attrs, kFormWidth, width, kAxisX);
-        attr_cells_if_changed(form, attrs, kFormHeight, height, kAxisY);
+        attr_cells_if_changed(form, attrs, kFormWidth, width, PI_AXIS_X);
+        attr_cells_if_changed(form, attrs, kFormHeight, height, PI_AXIS_Y);
     }
     pi_driver_call(PI_OP_FORM_RESIZE_BRACKET, 0, form);
     send_size(PI_OP_FORM_CONTENT_SIZE_SET, form, width, height);
@@ -511,7 +492,7 @@ void pi_form_set_window_size(PiForm* form, int width, int height) {
     bool from_driver = false;
     if (pi_form_is_dialog(form) != 0 && pi_driver_call(PI_OP_DIALOG_FORM_QUERY, 0, form) == 0) {
         int w = 0, h = 0;
-        if (size_query(PI_OP_FORM_CONTENT_SIZE, form, &w, &h)) {
+        if (geom_size_query(PI_OP_FORM_CONTENT_SIZE, form, &w, &h)) {
             width = w;
             height = h;
             from_driver = true;
@@ -522,8 +503,8 @@ void pi_form_set_window_size(PiForm* form, int width, int height) {
     form->window_height = static_cast<uint16_t>(height);
     if (form->screen != nullptr) {
         ScreenObject* attrs = &form->screen->header;
-        attr_cells(attrs, kWindowWidth, static_cast<double>(width) / cell(form, kAxisX));
-        attr_cells(attrs, kWindowHeight, static_cast<double>(height) / cell(form, kAxisY));
+        attr_cells(attrs, kWindowWidth, static_cast<double>(width) / cell(form, PI_AXIS_X));
+        attr_cells(attrs, kWindowHeight, static_cast<double>(height) / cell(form, PI_AXIS_Y));
     }
     if (!from_driver) {
         form->pending |= PI_PENDING_SCROLLBARS;
@@ -538,14 +519,14 @@ void pi_form_refit_scrollbars(PiForm* form) {
 }
 
 int pi_form_fit_window(PiForm* form) {
-    if (!form_has_window(form) || form->screen == nullptr) return kNoWindow;
+    if (!form_has_window(form) || form->screen == nullptr) return kGeomNoWindow;
     int width = 1, height = 1;
     widget_extent(form, &width, &height);
     int cw = 0, ch = 0;
-    if (!size_query(PI_OP_FORM_CONTENT_SIZE, form, &cw, &ch) || cw != width || ch != height)
+    if (!geom_size_query(PI_OP_FORM_CONTENT_SIZE, form, &cw, &ch) || cw != width || ch != height)
         pi_form_set_content_size(form, width, height);
     int ww = 0, wh = 0;
-    if (!size_query(PI_OP_FORM_CLIENT_SIZE, form, &ww, &wh) || ww != width || wh != height)
+    if (!geom_size_query(PI_OP_FORM_CLIENT_SIZE, form, &ww, &wh) || ww != width || wh != height)
         pi_form_set_window_size(form, width, height);
     pi_form_refit_scrollbars(form);
     form->content_width = static_cast<uint16_t>(width);
@@ -556,7 +537,7 @@ int pi_form_fit_window(PiForm* form) {
 int pi_form_content_extent(PiForm* form, int* width, int* height) {
     *width = 1;
     *height = 1;
-    if (!form_has_window(form) || form->screen == nullptr) return kNoWindow;
+    if (!form_has_window(form) || form->screen == nullptr) return kGeomNoWindow;
     ScreenRecord* screen = form->screen;
     for_each_first_element(screen, [&](FieldRecord* field) {
         PiArray* array = pi_field_array(field);
@@ -566,7 +547,7 @@ int pi_form_content_extent(PiForm* form, int* width, int* height) {
         if (pi_object_bounds(&ref, 1, &x, &y, &w, &h) == 0) extend(width, height, x + w, y + h);
     });
     for_each_label(screen, [&](PiLabel* label) {
-        Rect r{};
+        GeomRect r{};
         if (label_rect(label, &r)) extend(width, height, r.x + r.width, r.y + r.height);
     });
     for_each_graph(screen, [&](PiGraph* graph) {
@@ -582,13 +563,13 @@ int pi_form_content_extent(PiForm* form, int* width, int* height) {
 
 int pi_form_content_cells(void* record) {
     auto* r = static_cast<PiContentCells*>(record);
-    if (r == nullptr) return kNoWindow;
-    PiForm* form = screen_form(static_cast<ScreenRecord*>(r->screen));
-    if (form == nullptr || (form->state & PI_FORM_WINDOW) == 0) return kNoWindow;
+    if (r == nullptr) return kGeomNoWindow;
+    PiForm* form = pi_screen_form(static_cast<ScreenRecord*>(r->screen));
+    if (form == nullptr || (form->state & PI_FORM_WINDOW) == 0) return kGeomNoWindow;
     int width = 1, height = 1;
-    if (pi_form_content_extent(form, &width, &height) != 0) return kNoWindow;
-    r->columns = std::max(r->columns, (width - 1) / cell(form, kAxisX) + 1);
-    r->lines = std::max(r->lines, (height - 1) / cell(form, kAxisY) + 1);
+    if (pi_form_content_extent(form, &width, &height) != 0) return kGeomNoWindow;
+    r->columns = std::max(r->columns, (width - 1) / cell(form, PI_AXIS_X) + 1);
+    r->lines = std::max(r->lines, (height - 1) / cell(form, PI_AXIS_Y) + 1);
     return 0;
 }
 
@@ -596,29 +577,29 @@ int pi_form_content_cells(void* record) {
 
 int pi_object_bounds(const PiObjectRef* object, int all_elements, int16_t* x, int16_t* y, int16_t* width,
                      int16_t* height) {
-    if (object == nullptr || object->object == nullptr) return kBoundsNone;
-    Rect out{};
+    if (object == nullptr || object->object == nullptr) return kGeomBoundsNone;
+    GeomRect out{};
     switch (object->kind) {
         case PI_OBJECT_FIELD: {
             PiArray* array = pi_field_array(static_cast<FieldRecord*>(object->object));
-            if (array == nullptr) return kBoundsNone;
+            if (array == nullptr) return kGeomBoundsNone;
             const int last = all_elements != 0 ? array->display_count : std::min(array->display_count, 1);
-            if (!displays_rect(array, last, &out)) return kBoundsNone;
+            if (!displays_rect(array, last, &out)) return kGeomBoundsNone;
             break;
         }
         case PI_OBJECT_LABEL: {
             PiLabel* label = pi_label_of(static_cast<TextArea*>(object->object));
-            if (label == nullptr || !label_rect(label, &out)) return kBoundsNone;
+            if (label == nullptr || !label_rect(label, &out)) return kGeomBoundsNone;
             break;
         }
         case PI_OBJECT_GRAPH: {
             PiGraph* graph = pi_graph_of(static_cast<BoxObject*>(object->object));
             PiGraphExtents e{};
-            if (graph == nullptr || !graph_extents(graph, &e)) return kBoundsNone;
+            if (graph == nullptr || !graph_extents(graph, &e)) return kGeomBoundsNone;
             out = {e.x, e.y, e.width, e.height};
             break;
         }
-        default: return kBoundsNone;
+        default: return kGeomBoundsNone;
     }
     *x = static_cast<int16_t>(out.x);
     *y = static_cast<int16_t>(out.y);
@@ -629,10 +610,10 @@ int pi_object_bounds(const PiObjectRef* object, int all_elements, int16_t* x, in
 
 int pi_array_element_bounds(void* record, int element_number) {
     auto* r = static_cast<ObjRect*>(record);
-    if (r == nullptr) return kBoundsNone;
+    if (r == nullptr) return kGeomBoundsNone;
     PiFieldDisplay* display = array_display(pi_field_array(static_cast<FieldRecord*>(r->object)), element_number);
-    Rect rect{};
-    if (display == nullptr || !display_rect(display, &rect)) return kBoundsNone;
+    GeomRect rect{};
+    if (display == nullptr || !display_rect(display, &rect)) return kGeomBoundsNone;
     r->gui_left = static_cast<int16_t>(rect.x);
     r->gui_top = static_cast<int16_t>(rect.y);
     r->gui_right = static_cast<int16_t>(rect.x + rect.width - 1);
@@ -650,7 +631,7 @@ extern "C" int sm_adjust_area() {
 }
 
 extern "C" int sm_win_shrink() {
-    PiForm* form = screen_form(xi_screen_current());
+    PiForm* form = pi_screen_form(xi_screen_current());
     if (form == nullptr) return 0;
     auto* record = new (std::nothrow) PiSyncCallbackRecord{fit_window_request};
     if (record != nullptr) pi_update_request_add_data(form, PI_REQ_CALLBACK, record);
@@ -667,16 +648,16 @@ constexpr int kHeightKindByte = 11;  // a widget whose height is its end line
 // The width and height attributes (14, 13) of a field or label in cells,
 // each followed by its property-change notice.
 void size_attrs_notify(PiForm* form, int kind, ScreenObject* object, int width, int height) {
-    attr_cells_notify(kind, object, kFormWidth, width, cell(form, kAxisX));
-    attr_cells_notify(kind, object, kFormHeight, height, cell(form, kAxisY));
+    attr_cells_notify(kind, object, kFormWidth, width, cell(form, PI_AXIS_X));
+    attr_cells_notify(kind, object, kFormHeight, height, cell(form, PI_AXIS_Y));
 }
 
 void field_set_size(PiForm* form, FieldRecord* field, int width, int height) {
     if (xi_field_is_grid_member(field) != 0) return;
     PiArray* array = pi_field_array(field);
     if (array != nullptr && array->frame_box != nullptr) {
-        width -= 2 * frame_border(array->frame_box, kAxisX);
-        height -= 2 * frame_border(array->frame_box, kAxisY);
+        width -= 2 * frame_border(array->frame_box, PI_AXIS_X);
+        height -= 2 * frame_border(array->frame_box, PI_AXIS_Y);
     }
     width = std::max(width, 1);
     height = std::max(height, 1);
@@ -686,7 +667,7 @@ void field_set_size(PiForm* form, FieldRecord* field, int width, int height) {
     if (counts.characters > 0) {
         fld_fset_rec(field, FD_TLENG, std::min(counts.characters, std::max(xi_field_data_length(field), 1)));
     } else if (xi_field_widget_type(field) == kWidthKindByte) {
-        fld_fset_rec(field, FD_ECOLM, width / cell(form, kAxisX) + first.column);
+        fld_fset_rec(field, FD_ECOLM, width / cell(form, PI_AXIS_X) + first.column);
     }
 
     const PiFieldDisplay* display = array_display(array, 1);
@@ -707,7 +688,7 @@ void field_set_size(PiForm* form, FieldRecord* field, int width, int height) {
                 sync_group_set(group, SYNC_SET_ROWS, rows);
         }
     } else if (xi_field_widget_type(field) == kHeightKindByte) {
-        fld_fset_rec(field, FD_ELINE, height / cell(form, kAxisY) + first.line);
+        fld_fset_rec(field, FD_ELINE, height / cell(form, PI_AXIS_Y) + first.line);
     }
 }
 
@@ -721,7 +702,7 @@ int pi_graph_pixel_bounds(BoxObject* box, int keep, int16_t* corners) {
     PiGraph measured{};
     if (graph == nullptr) {
         measured.box = box;
-        measured.form = screen_form(box->header.owner);
+        measured.form = pi_screen_form(box->header.owner);
         measured.type = kUnshownGraph;
         graph = &measured;
         keep = 0;
@@ -740,12 +721,12 @@ int pi_graph_pixel_bounds(BoxObject* box, int keep, int16_t* corners) {
 }
 
 int pi_widget_set_size(const PiObjectRef* object, int, int, int width, int height, int, int, int, int) {
-    if (object == nullptr || object->object == nullptr) return kBoundsNone;
+    if (object == nullptr || object->object == nullptr) return kGeomBoundsNone;
     switch (object->kind) {
         case PI_OBJECT_FIELD: {
             auto* field = static_cast<FieldRecord*>(object->object);
-            PiForm* form = screen_form(field->header.owner);
-            if (form == nullptr) return kBoundsNone;
+            PiForm* form = pi_screen_form(field->header.owner);
+            if (form == nullptr) return kGeomBoundsNone;
             field_set_size(form, field, width, height);
             size_attrs_notify(form, OBJ_KIND_WIDGET, &field->header, width, height);
             pi_array_queue_geometry(field);
@@ -754,7 +735,7 @@ int pi_widget_set_size(const PiObjectRef* object, int, int, int width, int heigh
         case PI_OBJECT_LABEL: {
             auto* text = static_cast<TextArea*>(object->object);
             PiLabel* label = pi_label_of(text);
-            if (label == nullptr || label->form == nullptr) return kBoundsNone;
+            if (label == nullptr || label->form == nullptr) return kGeomBoundsNone;
             const PiSizeConvert counts = size_convert(PI_OBJECT_LABEL, text, width, 0);
             if (counts.characters > 0) text = scr_text_area_resize(text, counts.characters);
             if (text == nullptr) return 0;
@@ -764,13 +745,13 @@ int pi_widget_set_size(const PiObjectRef* object, int, int, int width, int heigh
         case PI_OBJECT_GRAPH: {
             auto* box = static_cast<BoxObject*>(object->object);
             PiGraph* graph = pi_graph_of(box);
-            if (graph == nullptr || graph->form == nullptr) return kBoundsNone;
+            if (graph == nullptr || graph->form == nullptr) return kGeomBoundsNone;
             PiForm* form = graph->form;
             const int type = xi_box_type(box);
             int top = 0, left = 0, bottom = 0, right = 0;
             xi_box_bounds(box, &top, &left, &bottom, &right);
-            int rows = height / cell(form, kAxisY);
-            int columns = width / cell(form, kAxisX);
+            int rows = height / cell(form, PI_AXIS_Y);
+            int columns = width / cell(form, PI_AXIS_X);
             if (type == XI_BOX_GRID) {
                 const PiSizeConvert counts = size_convert(PI_OBJECT_GRAPH, box, width, height);
                 if (counts.lines > 0) rows = bottom + counts.lines - top - (xi_grid_line_extent(box) - 1) + 1;
@@ -784,19 +765,19 @@ int pi_widget_set_size(const PiObjectRef* object, int, int, int width, int heigh
             pi_graph_pixel_bounds(box, 1, corners);
             ScreenObject* attrs = &box->header;
             if (type == XI_BOX_GRID) {
-                attr_cells(attrs, kFormWidth, static_cast<double>(width) / cell(form, kAxisX));
-                attr_cells(attrs, kFormHeight, static_cast<double>(height) / cell(form, kAxisY));
+                attr_cells(attrs, kFormWidth, static_cast<double>(width) / cell(form, PI_AXIS_X));
+                attr_cells(attrs, kFormHeight, static_cast<double>(height) / cell(form, PI_AXIS_Y));
                 // The grid is set up again whole at its new size.
                 graph->pending |= PI_GRAPH_CHANGE_GEOMETRY_8;
                 pi_graph_mark_changed(box, static_cast<int>(PI_GRAPH_CHANGE_GRID_GEOMETRY));
             } else {
-                attr_cells(attrs, kEndColumn, static_cast<double>(corners[0] + width) / cell(form, kAxisX));
-                attr_cells(attrs, kEndRow, static_cast<double>(corners[2] + height) / cell(form, kAxisY));
+                attr_cells(attrs, PI_ADDIN_END_COLUMN, static_cast<double>(corners[0] + width) / cell(form, PI_AXIS_X));
+                attr_cells(attrs, PI_ADDIN_END_ROW, static_cast<double>(corners[2] + height) / cell(form, PI_AXIS_Y));
             }
             scr_box_resize(box, rows, columns);
             return 0;
         }
-        default: return kBoundsNone;
+        default: return kGeomBoundsNone;
     }
 }
 
@@ -841,12 +822,12 @@ void box_end_measures(PiForm* form, BoxObject* box, int* x, int y) {
     int left = 0, right = 0, top = 0, bottom = 0;
     if (xi_box_type(box) == XI_BOX_LAYOUT) {
         int content_width = 0, content_height = 0;
-        size_query(PI_OP_FORM_CONTENT_SIZE, form, &content_width, &content_height);
+        geom_size_query(PI_OP_FORM_CONTENT_SIZE, form, &content_width, &content_height);
         // A cell line across the form's content, its bottom edge a cell
         // height below y.
         right = content_width - 1;
         top = y;
-        bottom = y + cell(form, kAxisY);
+        bottom = y + cell(form, PI_AXIS_Y);
         *x = 0;
     } else {
         int16_t corners[4] = {0, 0, 0, 0};
@@ -859,14 +840,14 @@ void box_end_measures(PiForm* form, BoxObject* box, int* x, int y) {
             // Without a presentation object: the cells the box takes.
             int cell_top = 0, cell_left = 0, cell_bottom = 0, cell_right = 0;
             xi_box_bounds(box, &cell_top, &cell_left, &cell_bottom, &cell_right);
-            right = (cell_right - cell_left + 1) * cell(form, kAxisX) - 1;
-            bottom = (cell_bottom - cell_top + 1) * cell(form, kAxisY) - 1;
+            right = (cell_right - cell_left + 1) * cell(form, PI_AXIS_X) - 1;
+            bottom = (cell_bottom - cell_top + 1) * cell(form, PI_AXIS_Y) - 1;
         }
     }
     const int width = right - left + 1;
     const int height = bottom - top + 1;
-    attr_cells_notify(OBJ_KIND_BOX, &box->header, kEndColumn, *x + width, cell(form, kAxisX));
-    attr_cells_notify(OBJ_KIND_BOX, &box->header, kEndRow, y + height, cell(form, kAxisY));
+    attr_cells_notify(OBJ_KIND_BOX, &box->header, PI_ADDIN_END_COLUMN, *x + width, cell(form, PI_AXIS_X));
+    attr_cells_notify(OBJ_KIND_BOX, &box->header, PI_ADDIN_END_ROW, y + height, cell(form, PI_AXIS_Y));
 }
 
 }  // namespace
@@ -874,7 +855,7 @@ void box_end_measures(PiForm* form, BoxObject* box, int* x, int y) {
 int pi_object_place_at_pixels(const PiObjectRef* ref, int x, int y) {
     if (ref == nullptr || ref->object == nullptr) return 0;
     ScreenRecord* screen = static_cast<ScreenObject*>(ref->object)->owner;
-    PiForm* form = screen_form(screen);
+    PiForm* form = pi_screen_form(screen);
     if (form == nullptr) return 0;
     int width = 0, height = 0;
     if (!placed_extent(*ref, &x, &y, &width, &height)) return 0;
@@ -906,7 +887,7 @@ int pi_object_place_at_pixels(const PiObjectRef* ref, int x, int y) {
     }
     // The pixels asked for, not the clamped cells.
     auto* object = static_cast<ScreenObject*>(ref->object);
-    attr_cells_notify(ref->kind, object, kStartColumn, x, cell(form, kAxisX));
-    attr_cells_notify(ref->kind, object, kStartRow, y, cell(form, kAxisY));
+    attr_cells_notify(ref->kind, object, PI_ADDIN_START_COLUMN, x, cell(form, PI_AXIS_X));
+    attr_cells_notify(ref->kind, object, PI_ADDIN_START_ROW, y, cell(form, PI_AXIS_Y));
     return 0;
 }

@@ -293,6 +293,8 @@ struct PiGlobals {
 
 // The one record of the process.
 PiGlobals& pi_globals();
+// Its update registry.
+inline PiUpdateRegistry& pi_update_registry() { return *pi_globals().update_registry; }
 
 // The driver's entry point; null until a driver is installed.
 void pi_set_driver_callback(PiDriverCallback entry);

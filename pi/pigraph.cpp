@@ -12,6 +12,7 @@
 #include "pi/pidisplay.h"
 #include "pi/piflush.h"
 #include "pi/piform.h"
+#include "pi/piposition.h"
 #include "pi/pihooks.h"
 #include "pi/pisync.h"
 #include "pi/xifield.h"
@@ -28,11 +29,9 @@
 namespace {
 
 constexpr int kNoObject = -2;
-constexpr int kNoMemory = -1;
-constexpr int kAxisX = 0;
-constexpr int kAxisY = 1;
-constexpr int16_t kUnknown = -1;
-constexpr int16_t kMaxSize = 32767;
+constexpr int kGraphNoMemory = -1;
+constexpr int16_t kGraphUnknown = -1;
+constexpr int16_t kGraphMaxSize = 32767;
 
 // The default grid row margin while none is set; a graph then keeps all ones.
 constexpr int kRowMarginUnset = 9999;
@@ -40,28 +39,12 @@ int g_row_margin = kRowMarginUnset;
 
 // Add-in sub-codes of a box's display attributes.
 constexpr int kFont = 4;
-constexpr int kHeight = 13;
-constexpr int kWidth = 14;
-constexpr int kStartColumn = 15;
-constexpr int kStartRow = 16;
-constexpr int kHorizAnchor = 18;
-constexpr int kVertAnchor = 19;
-constexpr int kEndRow = 37;
-constexpr int kEndColumn = 38;
-constexpr int kPixelWidth = 39;
-constexpr int kPixelHeight = 40;
-constexpr int kPixelX = 41;
-constexpr int kPixelY = 42;
-constexpr int kPixelEndY = 46;
-constexpr int kPixelEndX = 47;
-constexpr int kGridColumns = 54;
+constexpr int kGraphGridColumns = 54;
 constexpr int kGridRows = 55;
 constexpr int kChartData = 58;
 constexpr int kMinWidth = 62;
 constexpr int kMaxHeight = 65;
 constexpr int kCode67 = 67;
-constexpr int kFlag145 = 145;
-constexpr int kFlag146 = 146;
 constexpr int kFlag157 = 157;
 constexpr int kFlag158 = 158;
 
@@ -75,31 +58,29 @@ constexpr int kColumnChangedArg = 4;
 constexpr uint32_t kGeometryBits = PI_GRAPH_CHANGE_GEOMETRY_4 | PI_GRAPH_CHANGE_GEOMETRY_8 | PI_GRAPH_CHANGE_GEOMETRY_20;
 constexpr uint32_t kChartBits = PI_GRAPH_CHART_REDRAW | PI_GRAPH_CHART_REFRESH;
 
-ScreenRecord* screen_of(const BoxObject* box) { return box != nullptr ? box->header.owner : nullptr; }
+ScreenRecord* graph_screen_of(const BoxObject* box) { return box != nullptr ? box->header.owner : nullptr; }
 
-PiForm* form_of(BoxObject* box) { return box != nullptr ? pi_form_of(10, screen_of(box)) : nullptr; }
-
-bool has_window(const PiForm* form) { return (form->state & PI_FORM_WINDOW) != 0; }
+PiForm* graph_form_of(BoxObject* box) { return box != nullptr ? pi_form_of(10, graph_screen_of(box)) : nullptr; }
 
 bool has_presentation(const BoxObject* box) { return xi_box_flag1_clear(box) != 0; }
 
 int16_t px(int value) { return static_cast<int16_t>(value); }
 
 // Pixels of a measure, or `fallback` when it does not convert.
-int measure_px(PiGraph* graph, const PiMeasure& measure, int axis, int fallback) {
+int graph_measure_px(PiGraph* graph, const PiMeasure& measure, int axis, int fallback) {
     int pixels = 0;
     return pi_measure_to_pixels(graph->form, nullptr, nullptr, &measure, axis, &pixels) == 0 ? pixels : fallback;
 }
 
 // The thickness of a line: the driver's border width, 1 when it refuses
 // (no drawing node yet); 0 is a width.
-int line_width(PiGraph* graph) {
+int graph_line_width(PiGraph* graph) {
     const int width = pi_driver_call(PI_OP_GRAPH_BORDER, 0, graph);
     return width >= 0 ? width : 1;
 }
 
 // The geometry in pixels from the display attributes and the box's cells.
-void load_geometry(PiGraph* graph) {
+void graph_load_geometry(PiGraph* graph) {
     const PiDisplayAttrs* a = graph->attrs;
     int16_t cw = 0, ch = 0;
     pi_form_cell_size(graph->form, &cw, &ch);
@@ -107,27 +88,27 @@ void load_geometry(PiGraph* graph) {
     xi_box_bounds(graph->box, &top, &left, &bottom, &right);
     const bool grid = graph->type == PI_GRAPH_GRID;
 
-    graph->x = px(measure_px(graph, a->start_column, kAxisX, left * cw));
-    graph->y = px(measure_px(graph, a->start_row, kAxisY, top * ch));
+    graph->x = px(graph_measure_px(graph, a->start_column, PI_AXIS_X, left * cw));
+    graph->y = px(graph_measure_px(graph, a->start_row, PI_AXIS_Y, top * ch));
     if (graph->type == PI_GRAPH_VLINE) {
-        graph->end_x = px(graph->x + line_width(graph) - 1);
+        graph->end_x = px(graph->x + graph_line_width(graph) - 1);
     } else {
-        const int end = measure_px(graph, a->end_column, kAxisX, kUnknown);
-        graph->end_x = px(end != kUnknown ? end - 1 : grid ? kUnknown : (right + 1) * cw - 1);
+        const int end = graph_measure_px(graph, a->end_column, PI_AXIS_X, kGraphUnknown);
+        graph->end_x = px(end != kGraphUnknown ? end - 1 : grid ? kGraphUnknown : (right + 1) * cw - 1);
     }
     if (graph->type == PI_GRAPH_HLINE) {
-        graph->end_y = px(graph->y + line_width(graph) - 1);
+        graph->end_y = px(graph->y + graph_line_width(graph) - 1);
     } else {
-        const int end = measure_px(graph, a->end_row, kAxisY, kUnknown);
-        graph->end_y = px(end != kUnknown ? end - 1 : grid ? kUnknown : (bottom + 1) * ch - 1);
+        const int end = graph_measure_px(graph, a->end_row, PI_AXIS_Y, kGraphUnknown);
+        graph->end_y = px(end != kGraphUnknown ? end - 1 : grid ? kGraphUnknown : (bottom + 1) * ch - 1);
     }
 
     graph->horiz_anchor = a->horiz_anchor;
     graph->vert_anchor = a->vert_anchor;
-    graph->min_horiz_space = px(measure_px(graph, a->min_horiz_space, kAxisX, kUnknown));
-    graph->min_vert_space = px(measure_px(graph, a->min_vert_space, kAxisY, kUnknown));
-    graph->horiz_region_margin = px(measure_px(graph, a->horiz_region_margin, kAxisX, kUnknown));
-    graph->vert_region_margin = px(measure_px(graph, a->vert_region_margin, kAxisY, kUnknown));
+    graph->min_horiz_space = px(graph_measure_px(graph, a->min_horiz_space, PI_AXIS_X, kGraphUnknown));
+    graph->min_vert_space = px(graph_measure_px(graph, a->min_vert_space, PI_AXIS_Y, kGraphUnknown));
+    graph->horiz_region_margin = px(graph_measure_px(graph, a->horiz_region_margin, PI_AXIS_X, kGraphUnknown));
+    graph->vert_region_margin = px(graph_measure_px(graph, a->vert_region_margin, PI_AXIS_Y, kGraphUnknown));
     graph->horiz_shrinking = a->horiz_shrinking;
     graph->vert_shrinking = a->vert_shrinking;
     const bool region = (a->flags & PI_ATTR_POSITION_REGION) != 0 || grid || graph->type == PI_GRAPH_CHART;
@@ -137,54 +118,54 @@ void load_geometry(PiGraph* graph) {
     graph->pixel_y = a->pixel_y != -1 ? a->pixel_y : graph->y;
     graph->pixel_end_x = a->pixel_end_x > 0 ? a->pixel_end_x : graph->end_x;
     graph->pixel_end_y = a->pixel_end_y > 0 ? a->pixel_end_y : graph->end_y;
-    graph->width = px(measure_px(graph, a->width, kAxisX, 0));
-    graph->height = px(measure_px(graph, a->height, kAxisY, 0));
+    graph->width = px(graph_measure_px(graph, a->width, PI_AXIS_X, 0));
+    graph->height = px(graph_measure_px(graph, a->height, PI_AXIS_Y, 0));
     graph->pixel_width = a->pixel_width != -1 ? a->pixel_width : graph->width;
     graph->pixel_height = a->pixel_height != -1 ? a->pixel_height : graph->height;
     graph->grows_horiz = a->grows_horiz;
     graph->grows_vert = a->grows_vert;
-    graph->min_width = px(measure_px(graph, a->min_width, kAxisX, cw));
-    graph->min_height = px(measure_px(graph, a->min_height, kAxisY, ch));
-    graph->max_width = px(measure_px(graph, a->max_width, kAxisX, kMaxSize));
-    graph->max_height = px(measure_px(graph, a->max_height, kAxisY, kMaxSize));
+    graph->min_width = px(graph_measure_px(graph, a->min_width, PI_AXIS_X, cw));
+    graph->min_height = px(graph_measure_px(graph, a->min_height, PI_AXIS_Y, ch));
+    graph->max_width = px(graph_measure_px(graph, a->max_width, PI_AXIS_X, kGraphMaxSize));
+    graph->max_height = px(graph_measure_px(graph, a->max_height, PI_AXIS_Y, kGraphMaxSize));
     if (grid) {
-        const int fallback = g_row_margin == kRowMarginUnset ? kUnknown : g_row_margin;
-        graph->row_margin = px(measure_px(graph, a->row_margin, kAxisY, fallback));
+        const int fallback = g_row_margin == kRowMarginUnset ? kGraphUnknown : g_row_margin;
+        graph->row_margin = px(graph_measure_px(graph, a->row_margin, PI_AXIS_Y, fallback));
     } else {
         graph->row_margin = 0;
     }
 }
 
-void free_attrs(PiGraph* graph) {
+void graph_free_attrs(PiGraph* graph) {
     pi_attrs_free(graph->attrs);
     graph->attrs = nullptr;
 }
 
 // Reads the display attributes afresh and converts the geometry; false when
 // no record can be made (the geometry stays as it was).
-bool reload(PiGraph* graph) {
-    free_attrs(graph);
+bool graph_reload(PiGraph* graph) {
+    graph_free_attrs(graph);
     graph->attrs = pi_attrs_new();
     if (graph->attrs == nullptr) return false;
-    pi_attrs_parse(graph->attrs, edit_list_of(graph->box->header.ext), screen_of(graph->box));
-    load_geometry(graph);
+    pi_attrs_parse(graph->attrs, edit_list_of(graph->box->header.ext), graph_screen_of(graph->box));
+    graph_load_geometry(graph);
     return true;
 }
 
 // A box on a tab card makes the card's deck restack its widget windows.
-void mark_card(BoxObject* box) {
+void graph_mark_card(BoxObject* box) {
     if (BoxObject* deck = tab_card_deck_box(tab_object_card(&box->header)))
         pi_graph_mark_changed(deck, static_cast<int>(PI_GRAPH_CHANGE_RESTACK));
 }
 
-void store_pixels(BoxObject* box, int code, int value) {
+void graph_store_pixels(BoxObject* box, int code, int value) {
     char text[16];
     std::snprintf(text, sizeof text, "%d", value);
     addin_attr_set(&box->header, code, 0, text);
 }
 
 // The grid box of a member column's array, with the field.
-BoxObject* grid_box_of(PiArray* array, FieldRecord** field) {
+BoxObject* graph_grid_box_of(PiArray* array, FieldRecord** field) {
     *field = pi_array_field(array);
     return *field != nullptr ? xi_grid_of_member(*field) : nullptr;
 }
@@ -206,7 +187,7 @@ struct RowsInserted {
 // The border style the driver draws a box with: its style name (attribute
 // 88) through the border-style table of the display attributes, 11 when it
 // names none.
-uint8_t border_style_of(BoxObject* box) {
+uint8_t graph_border_style(BoxObject* box) {
     char name[EDIT_ITEM_MAX + 1];
     if (xi_box_style_name(box, name, sizeof name) < 0) return PI_BORDER_DEFAULT;
     return static_cast<uint8_t>(pi_border_style_lookup(name));
@@ -225,16 +206,16 @@ int refresh_column(FieldRecord* field, int, void* data) {
 // ---- Control operations ---------------------------------------------------------------------
 
 int pi_graph_queue_create(BoxObject* box) {
-    PiForm* form = form_of(box);
+    PiForm* form = graph_form_of(box);
     if (form == nullptr) return kNoObject;
-    if (!has_window(form) || !has_presentation(box)) return 0;
+    if (!pi_form_windowed(form) || !has_presentation(box)) return 0;
     return pi_form_queue_waiting(form, &form->pending_graphs, box);
 }
 
 int pi_graph_forget(BoxObject* box) {
-    PiForm* form = form_of(box);
+    PiForm* form = graph_form_of(box);
     if (form == nullptr) return kNoObject;
-    if (!has_window(form)) return 0;
+    if (!pi_form_windowed(form)) return 0;
     if (PiGraph* graph = pi_graph_of(box)) pi_graph_destroy(graph, 0);
     pi_list_remove(&form->pending_graphs, box);
     pi_list_remove(&form->changed_graphs, box);
@@ -242,14 +223,14 @@ int pi_graph_forget(BoxObject* box) {
 }
 
 int pi_graph_mark_changed(BoxObject* box, int bit) {
-    PiForm* form = form_of(box);
+    PiForm* form = graph_form_of(box);
     if (form == nullptr) return kNoObject;
     PiGraph* graph = has_presentation(box) ? pi_graph_of(box) : nullptr;
     if (graph == nullptr) return 0;
     auto change = static_cast<uint32_t>(bit);
     if ((change & kGeometryBits) != 0 && graph->type != PI_GRAPH_BOX && graph->type != PI_GRAPH_LAYOUT)
         return kNoObject;
-    if (change == PI_GRAPH_CHANGE_RESTACK && !has_window(form)) return 0;
+    if (change == PI_GRAPH_CHANGE_RESTACK && !pi_form_windowed(form)) return 0;
     if (change == PI_GRAPH_CHANGE_COLOURS) {
         if (graph->colors == nullptr) return 0;
         int changed = 0;
@@ -259,9 +240,9 @@ int pi_graph_mark_changed(BoxObject* box, int bit) {
         if (xi_box_is_chart(box) != 0) change = PI_GRAPH_CHART_REDRAW;
     }
     if ((change & kChartBits) != 0 && (graph->pending & change) == change) return 0;
-    if (pi_list_push(&form->changed_graphs, box) != 0) return kNoMemory;
+    if (pi_list_push(&form->changed_graphs, box) != 0) return kGraphNoMemory;
     graph->pending |= change;
-    if (change == PI_GRAPH_CHANGE_BORDER) graph->border_style = border_style_of(box);
+    if (change == PI_GRAPH_CHANGE_BORDER) graph->border_style = graph_border_style(box);
     return pi_update_request_add(form, PI_REQ_ATTRS);
 }
 
@@ -275,20 +256,20 @@ int pi_grid_default_row_margin(int value) {
 int pi_graph_create(PiForm* form, BoxObject* box) {
     if (form == nullptr || box == nullptr) return kNoObject;
     auto* graph = static_cast<PiGraph*>(sm_fmalloc(sizeof(PiGraph)));
-    if (graph == nullptr) return kNoMemory;
+    if (graph == nullptr) return kGraphNoMemory;
     std::memset(graph, 0, sizeof *graph);
     graph->header.ext.number = PI_FORM_EXT_CODE;
     graph->box = box;
     graph->form = form;
-    graph->x = kUnknown;
-    graph->y = kUnknown;
-    graph->border_style = border_style_of(box);
+    graph->x = kGraphUnknown;
+    graph->y = kGraphUnknown;
+    graph->border_style = graph_border_style(box);
     graph->type = static_cast<uint8_t>(xi_box_type(box));
     xi_ext_attach_graph(box, &graph->header.ext);
     // Without display attributes the graph is made without converted geometry.
-    reload(graph);
+    graph_reload(graph);
     const int result = pi_driver_call(PI_OP_GRAPH_CREATE, graph->type, graph);
-    free_attrs(graph);
+    graph_free_attrs(graph);
     return result;
 }
 
@@ -297,7 +278,7 @@ int pi_graph_show(PiGraph* graph) {
     const int result =
         graph->type == PI_GRAPH_CHART ? pi_chart_create(graph) : pi_driver_call(PI_OP_GRAPH_SHOW, graph->type, graph);
     if (result != 0) return result;
-    mark_card(graph->box);
+    graph_mark_card(graph->box);
     return 0;
 }
 
@@ -329,7 +310,7 @@ void pi_form_show_graphs(PiForm* form) {
 }
 
 int pi_form_create_pending_graphs(PiForm* form) {
-    if (form == nullptr || !has_window(form)) return 0;
+    if (form == nullptr || !pi_form_windowed(form)) return 0;
     int made = 0;
     while (form->pending_graphs != nullptr) {
         auto* box = static_cast<BoxObject*>(pi_list_pop(&form->pending_graphs));
@@ -348,9 +329,9 @@ int pi_form_update_graphs(PiForm* form) {
         auto* box = static_cast<BoxObject*>(pi_list_pop(&form->changed_graphs));
         PiGraph* graph = pi_graph_of(box);
         if (graph == nullptr || graph->pending == 0) continue;
-        reload(graph);
+        graph_reload(graph);
         pi_driver_call(PI_OP_GRAPH_APPLY, 0, graph);
-        free_attrs(graph);
+        graph_free_attrs(graph);
         if ((graph->pending & PI_GRAPH_CHART_REDRAW) != 0)
             pi_chart_redraw(graph);
         else if ((graph->pending & PI_GRAPH_CHART_REFRESH) != 0)
@@ -373,40 +354,43 @@ void pi_graph_attr_changed(PiGraph* graph, int code) {
     if (graph == nullptr) return;
     if (code == kFont && graph->type == PI_GRAPH_CHART) return;
     BoxObject* box = graph->box;
-    ScreenRecord* screen = screen_of(box);
-    if (!reload(graph)) return;
-    free_attrs(graph);
+    ScreenRecord* screen = graph_screen_of(box);
+    if (!graph_reload(graph)) return;
+    graph_free_attrs(graph);
     switch (code) {
-        case kHeight:
-        case kWidth:
-        case kStartColumn:
-        case kStartRow:
-        case kEndRow:
-        case kEndColumn: {
+        case PI_ADDIN_HEIGHT:
+        case PI_ADDIN_WIDTH:
+        case PI_ADDIN_START_COLUMN:
+        case PI_ADDIN_START_ROW:
+        case PI_ADDIN_END_ROW:
+        case PI_ADDIN_END_COLUMN: {
             struct Store {
                 int code;
                 int addin;
                 int16_t value;
             };
             const Store stores[] = {
-                {kHeight, kPixelHeight, graph->height}, {kWidth, kPixelWidth, graph->width},
-                {kStartColumn, kPixelX, graph->x},      {kStartRow, kPixelY, graph->y},
-                {kEndRow, kPixelEndY, graph->end_y},    {kEndColumn, kPixelEndX, graph->end_x},
+                {PI_ADDIN_HEIGHT, PI_ADDIN_PIXEL_HEIGHT, graph->height},
+                {PI_ADDIN_WIDTH, PI_ADDIN_PIXEL_WIDTH, graph->width},
+                {PI_ADDIN_START_COLUMN, PI_ADDIN_PIXEL_X, graph->x},
+                {PI_ADDIN_START_ROW, PI_ADDIN_PIXEL_Y, graph->y},
+                {PI_ADDIN_END_ROW, PI_ADDIN_PIXEL_END_Y, graph->end_y},
+                {PI_ADDIN_END_COLUMN, PI_ADDIN_PIXEL_END_X, graph->end_x},
             };
             for (const Store& s : stores)
-                if (s.code == code) store_pixels(box, s.addin, s.value);
-            reload(graph);
-            free_attrs(graph);
+                if (s.code == code) graph_store_pixels(box, s.addin, s.value);
+            graph_reload(graph);
+            graph_free_attrs(graph);
             if (graph->type == PI_GRAPH_GRID)
                 pi_graph_mark_changed(box, static_cast<int>(PI_GRAPH_CHANGE_GRID_GEOMETRY));
             pi_form_request_relayout(screen);
             return;
         }
-        case kHorizAnchor:
-        case kVertAnchor:
-        case kFlag145:
-        case kFlag146: pi_form_request_relayout(screen); return;
-        case kGridColumns:
+        case PI_ADDIN_HORIZ_ANCHOR:
+        case PI_ADDIN_VERT_ANCHOR:
+        case PI_ADDIN_FLAG_145:
+        case PI_ADDIN_FLAG_146: pi_form_request_relayout(screen); return;
+        case kGraphGridColumns:
             pi_graph_mark_changed(box, static_cast<int>(PI_GRAPH_CHANGE_COLUMNS));
             pi_form_request_layout(screen);
             return;
@@ -442,8 +426,8 @@ int pi_graph_load_geometry(PiGraph* graph) {
     if (graph == nullptr || graph->box == nullptr || graph->form == nullptr) return kNoObject;
     // A graph that holds no attribute record between passes is left without one.
     const bool holds_attrs = graph->attrs != nullptr;
-    const bool loaded = reload(graph);
-    if (!holds_attrs) free_attrs(graph);
+    const bool loaded = graph_reload(graph);
+    if (!holds_attrs) graph_free_attrs(graph);
     return loaded ? 0 : -1;
 }
 
@@ -476,7 +460,7 @@ int pi_graph_change_pending(const PiGraph* graph, uint32_t bit) {
 
 int pi_graph_is_hidden(const PiGraph* graph) {
     if (graph == nullptr || graph->box == nullptr) return 0;
-    if (xi_screen_in_edit_mode(screen_of(graph->box)) != 0) return 0;
+    if (xi_screen_in_edit_mode(graph_screen_of(graph->box)) != 0) return 0;
     return xi_box_is_hidden(graph->box) != 0 || tab_widget_is_hidden(&graph->box->header) != 0 ? 1 : 0;
 }
 
@@ -521,7 +505,7 @@ int pi_chart_refresh(PiGraph* graph) {
 
 PiGraph* pi_grid_of_member(PiArray* array) {
     FieldRecord* field = nullptr;
-    return pi_graph_of(grid_box_of(array, &field));
+    return pi_graph_of(graph_grid_box_of(array, &field));
 }
 
 PiArray* pi_grid_member_array(PiGraph* grid, int index) {
@@ -566,7 +550,7 @@ int pi_grid_size_px(PiGraph* grid, int16_t* width, int16_t* height) {
 
 int pi_grid_move_column(PiArray* array, int n) {
     FieldRecord* field = nullptr;
-    BoxObject* grid = grid_box_of(array, &field);
+    BoxObject* grid = graph_grid_box_of(array, &field);
     if (grid == nullptr) return 0;
     ScreenRecord* screen = field->header.owner;
     const bool edit = xi_screen_in_edit_mode(screen) != 0;
@@ -585,7 +569,7 @@ int pi_grid_move_column(PiArray* array, int n) {
 
 int pi_grid_resize_column(PiArray* array, int width) {
     FieldRecord* field = nullptr;
-    BoxObject* grid = grid_box_of(array, &field);
+    BoxObject* grid = graph_grid_box_of(array, &field);
     if (grid == nullptr) return 0;
     ScreenRecord* screen = field->header.owner;
     if (xi_screen_in_edit_mode(screen) != 0) {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "pi/piarray.h"
+#include "pi/piattrs.h"
 #include "pi/pidisplay.h"
 #include "pi/pidriver.h"
 #include "pi/piform.h"
@@ -241,12 +242,10 @@ void pi_grow_needed_extent(PiGrowRecord* records, int count, const PiLayoutItem*
 
 namespace {
 
-constexpr int kNoWindow = -2;
-constexpr int kNoMemory = -1;
-constexpr int kPixelWidth = 39;    // add-in sub-codes of the pixel size
-constexpr int kPixelHeight = 40;
+constexpr int kGrowNoWindow = -2;
+constexpr int kGrowNoMemory = -1;
 
-int16_t to16(int64_t value) { return static_cast<int16_t>(std::clamp<int64_t>(value, -32768, 32767)); }
+int16_t grow_to16(int64_t value) { return static_cast<int16_t>(std::clamp<int64_t>(value, -32768, 32767)); }
 
 int16_t twice_anchor(float anchor) { return static_cast<int16_t>(std::clamp(static_cast<int>(anchor * 2), 0, 2)); }
 
@@ -257,12 +256,6 @@ int16_t minimum_of(int minimum, int size) {
 }
 
 int16_t maximum_of(int maximum) { return maximum > 0 ? static_cast<int16_t>(maximum) : PI_GROW_UNLIMITED; }
-
-void attr_int(ScreenObject* object, int code, int value) {
-    char text[24];
-    std::snprintf(text, sizeof text, "%d", value);
-    addin_attr_set(object, code, 0, text);
-}
 
 // The kinds of field widget that can grow with their window.
 bool growing_kind(int kind) {
@@ -275,7 +268,7 @@ bool growing_graph_type(int type) {
            type == PI_GRAPH_TAB_DECK;
 }
 
-bool field_record(FieldRecord* field, PiGrowRecord* r) {
+bool grow_field_record(FieldRecord* field, PiGrowRecord* r) {
     if (xi_field_is_grid_member(field) != 0) return false;
     PiArray* array = pi_field_array(field);
     if (array == nullptr || array->displays == nullptr || array->display_count < 1) return false;
@@ -290,8 +283,8 @@ bool field_record(FieldRecord* field, PiGrowRecord* r) {
         if (pi_array_pixel_size(array, &width, &height) != 0) return false;
         if (array->pixel_width <= 0) array->pixel_width = width;
         if (array->pixel_height <= 0) array->pixel_height = height;
-        attr_int(&field->header, kPixelWidth, array->pixel_width);
-        attr_int(&field->header, kPixelHeight, array->pixel_height);
+        pi_addin_int_set(&field->header, PI_ADDIN_PIXEL_WIDTH, array->pixel_width);
+        pi_addin_int_set(&field->header, PI_ADDIN_PIXEL_HEIGHT, array->pixel_height);
         pi_widget_char_count_store(&field->header, PI_OBJECT_FIELD, field, array->pixel_width, array->pixel_height);
     }
     *r = PiGrowRecord{};
@@ -327,20 +320,20 @@ bool graph_record(BoxObject* box, PiGrowRecord* r) {
             width = thickness;
     }
     if (graph->pixel_width <= 0 || graph->pixel_height <= 0) {
-        if (graph->pixel_width <= 0) graph->pixel_width = to16(width);
-        if (graph->pixel_height <= 0) graph->pixel_height = to16(height);
-        attr_int(&box->header, kPixelWidth, graph->pixel_width);
-        attr_int(&box->header, kPixelHeight, graph->pixel_height);
+        if (graph->pixel_width <= 0) graph->pixel_width = grow_to16(width);
+        if (graph->pixel_height <= 0) graph->pixel_height = grow_to16(height);
+        pi_addin_int_set(&box->header, PI_ADDIN_PIXEL_WIDTH, graph->pixel_width);
+        pi_addin_int_set(&box->header, PI_ADDIN_PIXEL_HEIGHT, graph->pixel_height);
         pi_widget_char_count_store(&box->header, PI_OBJECT_GRAPH, box, graph->pixel_width, graph->pixel_height);
     }
     *r = PiGrowRecord{};
     r->object = box;
     r->x = e.x;
     r->x_anchor = twice_anchor(graph->horiz_anchor);
-    r->width = to16(width);
+    r->width = grow_to16(width);
     r->y = e.y;
     r->y_anchor = twice_anchor(graph->vert_anchor);
-    r->height = to16(height);
+    r->height = grow_to16(height);
     r->min_width = minimum_of(graph->min_width, r->width);
     r->min_height = minimum_of(graph->min_height, r->height);
     r->max_width = maximum_of(graph->max_width);
@@ -351,7 +344,7 @@ bool graph_record(BoxObject* box, PiGrowRecord* r) {
 }
 
 template <typename Fn>
-void for_each_field(ScreenRecord* screen, Fn fn) {
+void grow_for_each_field(ScreenRecord* screen, Fn fn) {
     if (screen->elements == nullptr) return;
     for (int n = 1; n <= screen->element_count; ++n) {
         ElementRecord* element = screen->elements[n - 1];
@@ -368,12 +361,12 @@ bool layout_records(ScreenRecord* screen, std::vector<PiLayoutItem>& items) {
         PiLayoutItem item{};
         item.kind = kind;
         item.object = object;
-        item.x = {to16(x), 0, 0, to16(width), width};
-        item.y = {to16(y), 0, 0, to16(height), height};
+        item.x = {grow_to16(x), 0, 0, grow_to16(width), width};
+        item.y = {grow_to16(y), 0, 0, grow_to16(height), height};
         items.push_back(item);
     };
     try {
-        for_each_field(screen, [&](FieldRecord* field) {
+        grow_for_each_field(screen, [&](FieldRecord* field) {
             const PiObjectRef ref{PI_OBJECT_FIELD, 0, field};
             int16_t x = 0, y = 0, w = 0, h = 0;
             if (pi_object_bounds(&ref, 1, &x, &y, &w, &h) == 0) add(PI_LAYOUT_FIELD, field, x, y, w, h);
@@ -408,24 +401,24 @@ void store_new_size(const PiGrowRecord& r) {
     if (header->kind == OBJ_KIND_WIDGET) {
         PiArray* array = pi_field_array(static_cast<FieldRecord*>(r.object));
         if (array == nullptr) return;
-        array->pixel_width = to16(r.new_width);
-        array->pixel_height = to16(r.new_height);
+        array->pixel_width = grow_to16(r.new_width);
+        array->pixel_height = grow_to16(r.new_height);
         // The attributes too: the size setting below re-reads the field's
         // attributes, and the kept size must survive that.
-        attr_int(header, kPixelWidth, array->pixel_width);
-        attr_int(header, kPixelHeight, array->pixel_height);
+        pi_addin_int_set(header, PI_ADDIN_PIXEL_WIDTH, array->pixel_width);
+        pi_addin_int_set(header, PI_ADDIN_PIXEL_HEIGHT, array->pixel_height);
     } else {
         ref.kind = PI_OBJECT_GRAPH;
         PiGraph* graph = pi_graph_of(static_cast<BoxObject*>(r.object));
         if (graph == nullptr) return;
         if (graph->type == PI_GRAPH_GRID) {
-            graph->pixel_width = to16(r.new_width);
-            graph->pixel_height = to16(r.new_height);
+            graph->pixel_width = grow_to16(r.new_width);
+            graph->pixel_height = grow_to16(r.new_height);
         } else {
             // A line keeps its thickness: a horizontal one its bottom, a
             // vertical one its right edge.
-            if (graph->type != PI_GRAPH_VLINE) graph->end_x = to16(int64_t{graph->x} + r.new_width - 1);
-            if (graph->type != PI_GRAPH_HLINE) graph->end_y = to16(int64_t{graph->y} + r.new_height - 1);
+            if (graph->type != PI_GRAPH_VLINE) graph->end_x = grow_to16(int64_t{graph->x} + r.new_width - 1);
+            if (graph->type != PI_GRAPH_HLINE) graph->end_y = grow_to16(int64_t{graph->y} + r.new_height - 1);
         }
     }
     pi_widget_set_size(&ref, 0, 0, r.new_width, r.new_height, 0, 1, 1, 1);
@@ -445,10 +438,10 @@ int pi_grow_records(ScreenRecord* screen, PiGrowRecord** result, int sort) {
     int room = 1 + std::max(screen->element_count, 0);
     for (BoxObject* box = xi_screen_first_box(screen); box != nullptr; box = xi_box_next(box)) ++room;
     auto* records = static_cast<PiGrowRecord*>(sm_fmalloc(sizeof(PiGrowRecord) * static_cast<size_t>(room)));
-    if (records == nullptr) return kNoMemory;
+    if (records == nullptr) return kGrowNoMemory;
     int count = 0;
-    for_each_field(screen, [&](FieldRecord* field) {
-        if (count < room - 1 && field_record(field, &records[count])) ++count;
+    grow_for_each_field(screen, [&](FieldRecord* field) {
+        if (count < room - 1 && grow_field_record(field, &records[count])) ++count;
     });
     for (BoxObject* box = xi_screen_first_box(screen); box != nullptr && count < room - 1; box = xi_box_next(box))
         if (graph_record(box, &records[count])) ++count;
@@ -468,13 +461,13 @@ int pi_screen_has_growing_widgets(ScreenRecord* screen) {
 }
 
 int pi_form_layout_extent(PiForm* form, int* width, int* height) {
-    if (pi_form_content_extent(form, width, height) != 0) return kNoWindow;
+    if (pi_form_content_extent(form, width, height) != 0) return kGrowNoWindow;
     RecordsOwner owner;
     const int count = pi_grow_records(form->screen, &owner.records, 1);
-    if (count < 0) return kNoMemory;
+    if (count < 0) return kGrowNoMemory;
     if (count == 0) return 0;
     std::vector<PiLayoutItem> items;
-    if (!layout_records(form->screen, items)) return kNoMemory;
+    if (!layout_records(form->screen, items)) return kGrowNoMemory;
     pi_grow_needed_extent(owner.records, count, items.data(), static_cast<int>(items.size()), width, height);
     return 0;
 }

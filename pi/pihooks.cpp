@@ -3,16 +3,16 @@
 #include "pi/pihooks.h"
 
 namespace {
-ControlHook control_hook = nullptr;
+ControlHook pi_control_hook_slot = nullptr;
 }
 
 ControlHook xi_set_control_hook(ControlHook hook) {
-    ControlHook previous = control_hook;
-    control_hook = hook;
+    ControlHook previous = pi_control_hook_slot;
+    pi_control_hook_slot = hook;
     return previous;
 }
 
-ControlHook xi_control_hook() { return control_hook; }
+ControlHook xi_control_hook() { return pi_control_hook_slot; }
 
 OsDeviceHook xi_set_terminal_hook(OsDeviceHook hook) {
     OsDeviceHook previous = os_hooks.device;

@@ -8,6 +8,7 @@
 #include "pi/picolors.h"
 #include "pi/picontrol.h"
 #include "pi/piform.h"
+#include "pi/piposition.h"
 #include "pi/pigraph.h"
 #include "pi/pisync.h"
 #include "pi/xifield.h"
@@ -21,40 +22,23 @@
 namespace {
 
 constexpr int kNoForm = -2;
-constexpr int kNoMemory = -1;
+constexpr int kLabelNoMemory = -1;
 
 // Add-in sub-codes of a label's display attributes.
-constexpr int kHeight = 13;
-constexpr int kWidth = 14;
-constexpr int kStartColumn = 15;
-constexpr int kStartRow = 16;
-constexpr int kHorizAnchor = 18;
-constexpr int kVertAnchor = 19;
-constexpr int kPixelWidth = 39;
-constexpr int kPixelHeight = 40;
-constexpr int kPixelX = 41;
-constexpr int kPixelY = 42;
-constexpr int kFlag145 = 145;
-constexpr int kFlag146 = 146;
 constexpr int kFlag159 = 159;
-
-constexpr int kAxisX = 0;
-constexpr int kAxisY = 1;
 
 // The restack change of a tab deck's graph object.
 constexpr int kRestack = static_cast<int>(PI_GRAPH_CHANGE_RESTACK);
 
-ScreenRecord* screen_of(const TextArea* label) { return label != nullptr ? label->header.owner : nullptr; }
+ScreenRecord* label_screen_of(const TextArea* label) { return label != nullptr ? label->header.owner : nullptr; }
 
-PiForm* form_of(TextArea* label) { return label != nullptr ? pi_form_of(10, screen_of(label)) : nullptr; }
-
-bool has_window(const PiForm* form) { return (form->state & PI_FORM_WINDOW) != 0; }
+PiForm* label_form_of(TextArea* label) { return label != nullptr ? pi_form_of(10, label_screen_of(label)) : nullptr; }
 
 // Only labels of kind byte 0 take a window.
 bool takes_window(const TextArea* label) { return xi_label_is_plain(label) != 0; }
 
 // Pixels of a measure, or `fallback` when it does not convert.
-int measure_px(PiLabel* label, const PiMeasure& measure, int axis, int fallback) {
+int label_measure_px(PiLabel* label, const PiMeasure& measure, int axis, int fallback) {
     int pixels = 0;
     return pi_measure_to_pixels(label->form, nullptr, label, &measure, axis, &pixels) == 0 ? pixels : fallback;
 }
@@ -62,17 +46,17 @@ int measure_px(PiLabel* label, const PiMeasure& measure, int axis, int fallback)
 // Sizes and position in pixels from the display attributes: the measures
 // where given, else the label's cell position; the pixel values of sub-codes
 // 39-42 where set, else the converted ones.
-void load_sizes(PiLabel* label) {
+void label_load_sizes(PiLabel* label) {
     const PiDisplayAttrs* a = label->attrs;
     int16_t cell_width = 0, cell_height = 0;
     pi_form_cell_size(label->form, &cell_width, &cell_height);
     int line = 0, column = 0;
     xi_label_position(label->label, &line, &column);
 
-    label->height = static_cast<uint16_t>(measure_px(label, a->height, kAxisY, 0));
-    label->width = static_cast<uint16_t>(measure_px(label, a->width, kAxisX, 0));
-    label->x = static_cast<int16_t>(measure_px(label, a->start_column, kAxisX, column * cell_width));
-    label->y = static_cast<int16_t>(measure_px(label, a->start_row, kAxisY, line * cell_height));
+    label->height = static_cast<uint16_t>(label_measure_px(label, a->height, PI_AXIS_Y, 0));
+    label->width = static_cast<uint16_t>(label_measure_px(label, a->width, PI_AXIS_X, 0));
+    label->x = static_cast<int16_t>(label_measure_px(label, a->start_column, PI_AXIS_X, column * cell_width));
+    label->y = static_cast<int16_t>(label_measure_px(label, a->start_row, PI_AXIS_Y, line * cell_height));
     label->pixel_width = a->pixel_width != -1 ? a->pixel_width : static_cast<int16_t>(label->width);
     label->pixel_height = a->pixel_height != -1 ? a->pixel_height : static_cast<int16_t>(label->height);
     label->pixel_x = a->pixel_x != -1 ? a->pixel_x : label->x;
@@ -81,48 +65,48 @@ void load_sizes(PiLabel* label) {
 
 // Parses the label's display attribute items into its record and takes the
 // anchors and the two flag bits.
-void parse_attrs(PiLabel* label) {
-    pi_attrs_parse(label->attrs, edit_list_of(label->label->header.ext), screen_of(label->label));
+void label_parse_attrs(PiLabel* label) {
+    pi_attrs_parse(label->attrs, edit_list_of(label->label->header.ext), label_screen_of(label->label));
     label->horiz_anchor = label->attrs->horiz_anchor;
     label->vert_anchor = label->attrs->vert_anchor;
     label->flags = label->attrs->flags & (PI_ATTR_NOT_145 | PI_ATTR_NOT_146);
 }
 
-void free_attrs(PiLabel* label) {
+void label_free_attrs(PiLabel* label) {
     pi_attrs_free(label->attrs);
     label->attrs = nullptr;
 }
 
 // Reads the display attributes afresh (a new record: a re-parse keeps what a
 // removed item set); false when no record can be made.
-bool reload(PiLabel* label) {
-    free_attrs(label);
+bool label_reload(PiLabel* label) {
+    label_free_attrs(label);
     label->attrs = pi_attrs_new();
     if (label->attrs == nullptr) return false;
-    parse_attrs(label);
-    load_sizes(label);
+    label_parse_attrs(label);
+    label_load_sizes(label);
     return true;
 }
 
 // A label on a tab card makes the card's deck restack its widget windows.
-void mark_card(TextArea* label) {
+void label_mark_card(TextArea* label) {
     if (BoxObject* deck = tab_card_deck_box(tab_object_card(&label->header))) pi_graph_mark_changed(deck, kRestack);
 }
 
 // Puts the label in the form's update list with a pending bit.
 int mark(TextArea* label, uint16_t bit) {
-    PiForm* form = form_of(label);
+    PiForm* form = label_form_of(label);
     if (form == nullptr) return kNoForm;
     PiLabel* object = takes_window(label) ? pi_label_of(label) : nullptr;
     if (object == nullptr) return 0;
-    if (pi_list_push(&form->changed_labels, label) != 0) return kNoMemory;
+    if (pi_list_push(&form->changed_labels, label) != 0) return kLabelNoMemory;
     object->pending = static_cast<uint16_t>(object->pending | bit);
     return pi_update_request_add(form, PI_REQ_ATTRS);
 }
 
 // Stores a pixel value as an add-in attribute ("%d"), or removes it for 0
 // when asked.
-void store_pixels(TextArea* label, int code, int value, bool zero_removes) {
+void label_store_pixels(TextArea* label, int code, int value, bool zero_removes) {
     char text[16];
     std::snprintf(text, sizeof text, "%d", value);
     addin_attr_set(&label->header, code, 0, zero_removes && value == 0 ? nullptr : text);
@@ -133,16 +117,16 @@ void store_pixels(TextArea* label, int code, int value, bool zero_removes) {
 // ---- Control operations ---------------------------------------------------------------------
 
 int pi_label_queue_create(TextArea* label) {
-    PiForm* form = form_of(label);
+    PiForm* form = label_form_of(label);
     if (form == nullptr) return kNoForm;
-    if (!has_window(form) || !takes_window(label)) return 0;
+    if (!pi_form_windowed(form) || !takes_window(label)) return 0;
     return pi_form_queue_waiting(form, &form->pending_labels, label);
 }
 
 int pi_label_forget(TextArea* label) {
-    PiForm* form = form_of(label);
+    PiForm* form = label_form_of(label);
     if (form == nullptr) return kNoForm;
-    if (!has_window(form)) return 0;
+    if (!pi_form_windowed(form)) return 0;
     if (PiLabel* object = pi_label_of(label)) pi_label_destroy(object, 0);
     pi_list_remove(&form->pending_labels, label);
     pi_list_remove(&form->changed_labels, label);
@@ -150,7 +134,7 @@ int pi_label_forget(TextArea* label) {
 }
 
 int pi_label_colors_check(TextArea* label) {
-    PiForm* form = form_of(label);
+    PiForm* form = label_form_of(label);
     if (form == nullptr) return kNoForm;
     PiLabel* object = takes_window(label) ? pi_label_of(label) : nullptr;
     if (object == nullptr || object->colors == nullptr) return 0;
@@ -176,7 +160,7 @@ int pi_label_create(PiForm* form, TextArea* label) {
     if (object == nullptr || attrs == nullptr) {
         sm_ffree(object);
         pi_attrs_free(attrs);
-        return kNoMemory;
+        return kLabelNoMemory;
     }
     std::memset(object, 0, sizeof *object);
     object->header.ext.number = PI_FORM_EXT_CODE;
@@ -187,18 +171,18 @@ int pi_label_create(PiForm* form, TextArea* label) {
     object->attrs = attrs;
     xi_ext_attach_label(label, &object->header.ext);
 
-    parse_attrs(object);
+    label_parse_attrs(object);
     PiLabelRequest request{form, object};
     const int announced = pi_driver_call(PI_OP_LABEL_ANNOUNCE, 0, &request);
     if (announced != 0) {
         // The object stays attached without a window until it is made again.
-        free_attrs(object);
+        label_free_attrs(object);
         return announced;
     }
-    load_sizes(object);
+    label_load_sizes(object);
     const int result = pi_driver_call(PI_OP_LABEL_CREATE, 0, &request);
-    free_attrs(object);
-    mark_card(label);
+    label_free_attrs(object);
+    label_mark_card(label);
     return result;
 }
 
@@ -219,7 +203,7 @@ void pi_form_create_labels(PiForm* form) {
 }
 
 int pi_form_create_pending_labels(PiForm* form) {
-    if (form == nullptr || !has_window(form)) return 0;
+    if (form == nullptr || !pi_form_windowed(form)) return 0;
     int made = 0;
     while (form->pending_labels != nullptr) {
         auto* label = static_cast<TextArea*>(pi_list_pop(&form->pending_labels));
@@ -240,10 +224,10 @@ int pi_form_update_labels(PiForm* form) {
         if (object != nullptr && object->pending != 0) {
             object->attrs = pi_attrs_new();
             // Without a record the pass ends here; the rest waits for the next.
-            if (object->attrs == nullptr) return kNoMemory;
-            parse_attrs(object);
+            if (object->attrs == nullptr) return kLabelNoMemory;
+            label_parse_attrs(object);
             pi_driver_call(PI_OP_LABEL_APPLY, 0, object);
-            free_attrs(object);
+            label_free_attrs(object);
             object->pending = 0;
         }
         pi_list_pop(&form->changed_labels);
@@ -263,15 +247,16 @@ void pi_form_destroy_labels(PiForm* form, int arg) {
 void pi_label_attr_changed(PiLabel* label, int code) {
     if (label == nullptr) return;
     TextArea* text = label->label;
-    ScreenRecord* screen = screen_of(text);
-    if (!reload(label)) return;
+    ScreenRecord* screen = label_screen_of(text);
+    if (!label_reload(label)) return;
     switch (code) {
-        case kHeight:
-        case kWidth: {
-            const int value = code == kHeight ? label->height : label->width;
-            store_pixels(text, code == kHeight ? kPixelHeight : kPixelWidth, value, true);
-            reload(label);
-            free_attrs(label);
+        case PI_ADDIN_HEIGHT:
+        case PI_ADDIN_WIDTH: {
+            const int value = code == PI_ADDIN_HEIGHT ? label->height : label->width;
+            label_store_pixels(text, code == PI_ADDIN_HEIGHT ? PI_ADDIN_PIXEL_HEIGHT : PI_ADDIN_PIXEL_WIDTH, value,
+                               true);
+            label_reload(label);
+            label_free_attrs(label);
             pi_form_request_layout(screen);
             // A size of 0 gives the label its natural size again: it is made anew.
             if (value != 0)
@@ -280,24 +265,24 @@ void pi_label_attr_changed(PiLabel* label, int code) {
                 pr_control(PI_CTL_LABEL_CHANGED, 1, text);
             return;
         }
-        case kStartColumn:
-        case kStartRow:
-            store_pixels(text, code == kStartColumn ? kPixelX : kPixelY, code == kStartColumn ? label->x : label->y,
-                         false);
-            reload(label);
-            free_attrs(label);
+        case PI_ADDIN_START_COLUMN:
+        case PI_ADDIN_START_ROW:
+            label_store_pixels(text, code == PI_ADDIN_START_COLUMN ? PI_ADDIN_PIXEL_X : PI_ADDIN_PIXEL_Y,
+                               code == PI_ADDIN_START_COLUMN ? label->x : label->y, false);
+            label_reload(label);
+            label_free_attrs(label);
             pi_form_request_relayout(screen);
             return;
-        case kHorizAnchor:
-        case kVertAnchor:
-        case kFlag145:
-        case kFlag146:
+        case PI_ADDIN_HORIZ_ANCHOR:
+        case PI_ADDIN_VERT_ANCHOR:
+        case PI_ADDIN_FLAG_145:
+        case PI_ADDIN_FLAG_146:
         case kFlag159:
-            free_attrs(label);
+            label_free_attrs(label);
             pi_form_request_relayout(screen);
             return;
         default:
-            free_attrs(label);
+            label_free_attrs(label);
             pr_control(PI_CTL_LABEL_CHANGED, 1, text);
             return;
     }

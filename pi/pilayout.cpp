@@ -47,28 +47,16 @@
 
 namespace {
 
-constexpr int kNoWindow = -2;
-constexpr int kPixelX = 41;
-constexpr int kPixelY = 42;
+constexpr int kLayoutNoWindow = -2;
 constexpr int kSpacing = 43;
-constexpr int kPixelBottom = 46;
-constexpr int kPixelRight = 47;
 constexpr int kTrimEnds = 67;   // a line's "trim_ends" text
 constexpr int kKeepImageSize = 159;  // flag: a widget keeps the size of its picture
-constexpr int kAddinItem = 62;  // the add-in attributes of an attribute list
-constexpr int kFormOfScreen = 10;  // pi_form_of: the form of a screen
 
 struct Extent {
     int width, height;
 };
 
-void attr_int(ScreenObject* object, int code, int value) {
-    char text[24];
-    std::snprintf(text, sizeof text, "%d", value);
-    addin_attr_set(object, code, 0, text);
-}
-
-int16_t to16(int value) { return static_cast<int16_t>(std::clamp(value, -32768, 32767)); }
+int16_t layout_to16(int value) { return static_cast<int16_t>(std::clamp(value, -32768, 32767)); }
 
 int16_t anchor_of(float anchor) { return static_cast<int16_t>(std::clamp(static_cast<int>(anchor * 2), 0, 2)); }
 
@@ -77,7 +65,7 @@ int cell_h(const PiForm* form) { return form->cell_height > 0 ? form->cell_heigh
 int grid_w(const PiForm* form) { return form->grid_width > 0 ? form->grid_width : cell_w(form); }
 int grid_h(const PiForm* form) { return form->grid_height > 0 ? form->grid_height : cell_h(form); }
 
-bool size_query(int op, void* object, int* width, int* height) {
+bool layout_size_query(int op, void* object, int* width, int* height) {
     PiSizeRecord r{object, 0, 0};
     if (pi_driver_call(op, 0, &r) != 0) return false;
     *width = r.width;
@@ -90,13 +78,15 @@ PiFieldDisplay* display_at(PiArray* array, int n) {
     return array->displays[n - 1].element != nullptr ? &array->displays[n - 1] : nullptr;
 }
 
-bool is_report(ScreenRecord* screen) { return rw_event_hook != nullptr && rw_event_hook(RW_EV_IS_REPORT, 0, screen) != 0; }
+bool layout_is_report(ScreenRecord* screen) {
+    return rw_event_hook != nullptr && rw_event_hook(RW_EV_IS_REPORT, 0, screen) != 0;
+}
 
 // ---- Record builders ------------------------------------------------------------------
 
 // The elements laid out one after the other: all of them, or only the first
 // for a widget that shows the whole array.
-int element_span(PiArray* array) {
+int layout_element_span(PiArray* array) {
     PiFieldDisplay* first = display_at(array, 1);
     if (first == nullptr) return 0;
     return pi_kind_is_whole_array(first->kind) ? 1 : array->display_count;
@@ -118,11 +108,11 @@ Steps steps_of(const PiForm* form, int pixel_mode, int run_mode) {
     return s;
 }
 
-bool field_record(PiForm* form, FieldRecord* field, bool pixel_mode, int run_mode, PiLayoutItem* item) {
+bool layout_field_record(PiForm* form, FieldRecord* field, bool pixel_mode, int run_mode, PiLayoutItem* item) {
     PiArray* array = pi_field_array(field);
     PiFieldDisplay* first = display_at(array, 1);
     if (first == nullptr || first->kind == PI_WK_NOT_SHOWN || first->kind == PI_WK_GRID_COLUMN) return false;
-    const int span = element_span(array);
+    const int span = layout_element_span(array);
     const bool across = xi_field_is_horizontal(field) != 0;
     const int spacing = std::max(array->spacing, 0);
     // New extent: the driver's size of each element, the largest, laid out
@@ -170,8 +160,8 @@ bool field_record(PiForm* form, FieldRecord* field, bool pixel_mode, int run_mod
     item->kind = PI_LAYOUT_FIELD;
     item->object = field;
     item->flags = xi_field_in_radio_group(field) != 0 ? PI_LAYOUT_PLACED_AFTER : 0;
-    item->x = {to16(x), 0, anchor_of(array->horiz_anchor), to16(old_w), new_w};
-    item->y = {to16(y), 0, anchor_of(array->vert_anchor), to16(old_h), new_h};
+    item->x = {layout_to16(x), 0, anchor_of(array->horiz_anchor), layout_to16(old_w), new_w};
+    item->y = {layout_to16(y), 0, anchor_of(array->vert_anchor), layout_to16(old_h), new_h};
     return true;
 }
 
@@ -179,7 +169,7 @@ bool label_record(PiForm* form, TextArea* text, bool pixel_mode, int run_mode, P
     PiLabel* label = pi_label_of(text);
     if (label == nullptr) return false;
     int w = 0, h = 0;
-    if (!size_query(PI_OP_LABEL_SIZE, label, &w, &h)) return false;
+    if (!layout_size_query(PI_OP_LABEL_SIZE, label, &w, &h)) return false;
     // Old geometry of a screen laid out in pixels: the label's pixels.
     int x = 0, y = 0, old_w = w, old_h = h;
     if (run_mode == 0) {
@@ -198,8 +188,8 @@ bool label_record(PiForm* form, TextArea* text, bool pixel_mode, int run_mode, P
     item->kind = PI_LAYOUT_LABEL;
     item->object = text;
     item->flags = 0;
-    item->x = {to16(x), 0, anchor_of(label->horiz_anchor), to16(old_w), w};
-    item->y = {to16(y), 0, anchor_of(label->vert_anchor), to16(old_h), h};
+    item->x = {layout_to16(x), 0, anchor_of(label->horiz_anchor), layout_to16(old_w), w};
+    item->y = {layout_to16(y), 0, anchor_of(label->vert_anchor), layout_to16(old_h), h};
     return true;
 }
 
@@ -268,8 +258,8 @@ void graph_records(PiForm* form, BoxObject* box, bool pixel_mode, int run_mode, 
             // The driver sizes a graph's drawing only when the geometry is
             // applied after this pass; until then it reports no extent, and a
             // chart or box taken at that would vanish. It keeps its own size.
-            if (e.width <= 0) e.width = to16(w);
-            if (e.height <= 0) e.height = to16(h);
+            if (e.width <= 0) e.width = layout_to16(w);
+            if (e.height <= 0) e.height = layout_to16(h);
         }
         new_w = e.width;
         new_h = e.height;
@@ -290,8 +280,8 @@ void graph_records(PiForm* form, BoxObject* box, bool pixel_mode, int run_mode, 
     PiLayoutItem item{};
     item.kind = kind;
     item.object = box;
-    item.x = {to16(x), 0, anchor_of(graph->horiz_anchor), to16(w), new_w};
-    item.y = {to16(y), 0, anchor_of(graph->vert_anchor), to16(h), new_h};
+    item.x = {layout_to16(x), 0, anchor_of(graph->horiz_anchor), layout_to16(w), new_w};
+    item.y = {layout_to16(y), 0, anchor_of(graph->vert_anchor), layout_to16(h), new_h};
     if (kind != PI_LAYOUT_REGION || graph->type != PI_GRAPH_BOX) {
         out.push_back(item);
         return;
@@ -302,10 +292,10 @@ void graph_records(PiForm* form, BoxObject* box, bool pixel_mode, int run_mode, 
     bottom.kind = PI_LAYOUT_HLINE + PI_LAYOUT_SIDE_END;
     left.kind = PI_LAYOUT_VLINE + PI_LAYOUT_SIDE_START;
     right.kind = PI_LAYOUT_VLINE + PI_LAYOUT_SIDE_END;
-    top.y = {item.y.position, 0, PI_ANCHOR_START, to16(border), border};
-    bottom.y = {to16(item.y.position + item.y.extent - border), 0, PI_ANCHOR_END, to16(border), border};
-    left.x = {item.x.position, 0, PI_ANCHOR_START, to16(border), border};
-    right.x = {to16(item.x.position + item.x.extent - border), 0, PI_ANCHOR_END, to16(border), border};
+    top.y = {item.y.position, 0, PI_ANCHOR_START, layout_to16(border), border};
+    bottom.y = {layout_to16(item.y.position + item.y.extent - border), 0, PI_ANCHOR_END, layout_to16(border), border};
+    left.x = {item.x.position, 0, PI_ANCHOR_START, layout_to16(border), border};
+    right.x = {layout_to16(item.x.position + item.x.extent - border), 0, PI_ANCHOR_END, layout_to16(border), border};
     top.x.anchor = bottom.x.anchor = PI_ANCHOR_CENTRE;
     out.push_back(top);
     out.push_back(bottom);
@@ -335,7 +325,7 @@ BoxObject* area_box(const PiLayout* layout) {
     return layout->parent != nullptr ? static_cast<BoxObject*>(layout->frame_item->object) : nullptr;
 }
 
-Spacing spacing_of(const PiLayout* layout) {
+Spacing layout_spacing_of(const PiLayout* layout) {
     Spacing s;
     if (BoxObject* box = area_box(layout)) {
         if (const PiGraph* graph = pi_graph_of(box)) {
@@ -354,7 +344,7 @@ Spacing spacing_of(const PiLayout* layout) {
     const PiDisplayAttrs* attrs = form->attrs;
     if (attrs == nullptr) {
         own = pi_attrs_new();
-        if (own != nullptr) pi_attrs_parse(own, xi_screen_attr(form->screen, kAddinItem), form->screen);
+        if (own != nullptr) pi_attrs_parse(own, xi_screen_attr(form->screen, PI_ADDIN_CODE), form->screen);
         attrs = own;
     }
     if (attrs != nullptr) {
@@ -396,8 +386,8 @@ void area_margins(PiLayout* layout, int run_mode) {
     }
     for (int axis = 0; axis < 2; ++axis)
         for (int side = 0; side < 2; ++side) {
-            layout->pixel_margins[margin_slot(axis, side)] = to16(pixel[axis][side]);
-            layout->result_margins[margin_slot(axis, side)] = to16(result[axis][side]);
+            layout->pixel_margins[margin_slot(axis, side)] = layout_to16(pixel[axis][side]);
+            layout->result_margins[margin_slot(axis, side)] = layout_to16(result[axis][side]);
         }
 }
 
@@ -412,7 +402,7 @@ void collect(PiForm* form, int pixel_mode, int run_mode, std::vector<PiLayoutIte
             ElementRecord* element = screen->elements[n - 1];
             if (element == nullptr || element->field == nullptr || &element->field->elements[0] != element) continue;
             PiLayoutItem item{};
-            if (field_record(form, element->field, pixel_mode != 0, run_mode, &item)) out.push_back(item);
+            if (layout_field_record(form, element->field, pixel_mode != 0, run_mode, &item)) out.push_back(item);
         }
     }
     for (TextArea* text = xi_screen_first_label(screen); text != nullptr; text = xi_label_next(text)) {
@@ -438,7 +428,7 @@ void collect(PiForm* form, int pixel_mode, int run_mode, std::vector<PiLayoutIte
 }
 
 // True when the record's start and end lie within the frame (old pixels).
-bool inside(const PiLayoutItem& item, const PiLayoutItem& frame) {
+bool layout_inside(const PiLayoutItem& item, const PiLayoutItem& frame) {
     for (int axis = 0; axis < 2; ++axis) {
         const PiLayoutAxis& a = axis_of(item, axis);
         const PiLayoutAxis& f = axis_of(frame, axis);
@@ -474,8 +464,9 @@ std::vector<PiLayoutItem> keep(const PiLayout* layout, const std::vector<PiLayou
     std::vector<const PiLayoutItem*> areas;
     for (const PiLayoutItem& item : all) {
         if (own != nullptr && item.object == own) continue;
-        if (!inside(item, frame) || tab_object_card(object_header(item)) != card) continue;
-        const bool in_area = std::any_of(areas.begin(), areas.end(), [&](const PiLayoutItem* a) { return inside(item, *a); });
+        if (!layout_inside(item, frame) || tab_object_card(object_header(item)) != card) continue;
+        const bool in_area =
+            std::any_of(areas.begin(), areas.end(), [&](const PiLayoutItem* a) { return layout_inside(item, *a); });
         if (item.kind == PI_LAYOUT_AREA) areas.push_back(&item);
         if (in_area || nested_of(item) != nullptr) continue;
         kept.push_back(item);
@@ -499,7 +490,7 @@ int prepare(PiLayout* layout, int axis) {
     bool start_in = false, end_in = false;
     for (int i = 0; i < layout->item_count; ++i) {
         PiLayoutAxis& a = axis_of(layout->items[i], axis);
-        a.position = to16(a.position - f.position);
+        a.position = layout_to16(a.position - f.position);
         start_in = start_in || a.position < start_margin;
         end_in = end_in || a.position + a.extent > f.extent - end_margin;
     }
@@ -508,7 +499,7 @@ int prepare(PiLayout* layout, int axis) {
     if (!start_in)
         for (int i = 0; i < layout->item_count; ++i) {
             PiLayoutAxis& a = axis_of(layout->items[i], axis);
-            a.position = to16(a.position - start_margin);
+            a.position = layout_to16(a.position - start_margin);
         }
     const int available = f.extent - (start_in ? 0 : start_margin) - (end_in ? 0 : end_margin);
     int smallest_start = layout->item_count > 0 ? INT_MAX : 0;
@@ -518,8 +509,8 @@ int prepare(PiLayout* layout, int axis) {
         smallest_start = std::min(smallest_start, static_cast<int>(a.position));
         smallest_gap = std::min(smallest_gap, available - (a.position + a.extent));
     }
-    layout->extremes[margin_slot(axis, 0)] = to16(smallest_start);
-    layout->extremes[margin_slot(axis, 1)] = to16(smallest_gap);
+    layout->extremes[margin_slot(axis, 0)] = layout_to16(smallest_start);
+    layout->extremes[margin_slot(axis, 1)] = layout_to16(smallest_gap);
     return available;
 }
 
@@ -596,7 +587,7 @@ void finish(PiLayout* layout, const PiLayoutHeader& header, const Steps& st, con
     if (layout->intrusions[margin_slot(axis, 0)] == 0)
         for (int i = 0; i < layout->item_count; ++i) {
             PiLayoutAxis& a = axis_of(layout->items[i], axis);
-            a.position = to16(a.position + layout->pixel_margins[margin_slot(axis, 0)]);
+            a.position = layout_to16(a.position + layout->pixel_margins[margin_slot(axis, 0)]);
         }
 }
 
@@ -605,7 +596,7 @@ void finish(PiLayout* layout, const PiLayoutHeader& header, const Steps& st, con
 int run_layout(PiLayout* layout, const std::vector<PiLayoutItem>& all, int pixel_mode, int run_mode) {
     PiForm* form = layout->form;
     const Steps st = steps_of(form, pixel_mode, run_mode);
-    const Spacing spacing = spacing_of(layout);
+    const Spacing spacing = layout_spacing_of(layout);
     std::vector<PiLayoutItem> kept;
     try {
         kept = keep(layout, all);
@@ -644,15 +635,18 @@ int run_layout(PiLayout* layout, const std::vector<PiLayoutItem>& all, int pixel
     const PiLayoutItem& top = *root_of(layout)->frame_item;
     PiLayoutHeader header{};
     for (int axis = 0; axis < 2; ++axis) {
-        header.source_step[axis] = to16(st.source[axis]);
-        header.target_step[axis] = to16(st.target[axis]);
-        const int minimum = spacing.minimum[axis] >= 0 ? spacing.minimum[axis] : axis == PI_AXIS_X ? st.target[axis] : 0;
-        header.minimum_space[axis] = to16(minimum);
+        header.source_step[axis] = layout_to16(st.source[axis]);
+        header.target_step[axis] = layout_to16(st.target[axis]);
+        const int minimum = spacing.minimum[axis] >= 0 ? spacing.minimum[axis]
+                            : axis == PI_AXIS_X        ? st.target[axis]
+                                                       : 0;
+        header.minimum_space[axis] = layout_to16(minimum);
         const PiLayoutAxis& t = axis_of(top, axis);
-        if ((form->state & PI_FORM_SPREADING) != 0 && t.extent < t.work_extent) header.minimum_space[axis] = PI_KEEP_ALL_GAPS;
-        header.region_margin[axis] = to16(spacing.margin[axis]);
+        if ((form->state & PI_FORM_SPREADING) != 0 && t.extent < t.work_extent)
+            header.minimum_space[axis] = PI_KEEP_ALL_GAPS;
+        header.region_margin[axis] = layout_to16(spacing.margin[axis]);
         header.shrink[axis] = spacing.letter[axis] != 'P' ? 1 : 0;
-        header.available_extent[axis] = to16(prepare(layout, axis));
+        header.available_extent[axis] = layout_to16(prepare(layout, axis));
     }
     header.item_count = layout->item_count;
     header.items = layout->items;
@@ -674,12 +668,12 @@ int to_pixels(int value, int source, int target) { return value * source / targe
 
 // The rectangle of a graph object in a layout: its one record, or the four
 // sides of a box; positions relative to the layout's origin in result units.
-struct Rect {
+struct LayoutRect {
     int left = INT_MAX, top = INT_MAX, right = INT_MIN, bottom = INT_MIN;  // right and bottom past the end
 };
 
-Rect graph_rect(const PiLayout* layout, const void* box) {
-    Rect r;
+LayoutRect graph_rect(const PiLayout* layout, const void* box) {
+    LayoutRect r;
     for (int i = 0; i < layout->item_count; ++i) {
         const PiLayoutItem& other = layout->items[i];
         if (other.object != box) continue;
@@ -712,30 +706,30 @@ void write_back(PiLayout* layout, const Steps& st, int origin_x, int origin_y) {
         if (item.kind == PI_LAYOUT_FIELD) {
             auto* field = static_cast<FieldRecord*>(item.object);
             if (PiArray* array = pi_field_array(field)) {
-                array->x = to16(x);
-                array->y = to16(y);
+                array->x = layout_to16(x);
+                array->y = layout_to16(y);
                 array->pixel_x = array->x;
                 array->pixel_y = array->y;
             }
-            attr_int(&field->header, kPixelX, x);
-            attr_int(&field->header, kPixelY, y);
+            pi_addin_int_set(&field->header, PI_ADDIN_PIXEL_X, x);
+            pi_addin_int_set(&field->header, PI_ADDIN_PIXEL_Y, y);
             continue;
         }
         if (item.kind == PI_LAYOUT_LABEL) {
             auto* text = static_cast<TextArea*>(item.object);
             if (PiLabel* label = pi_label_of(text)) {
-                label->x = to16(x);
-                label->y = to16(y);
+                label->x = layout_to16(x);
+                label->y = layout_to16(y);
             }
-            attr_int(&text->header, kPixelX, x);
-            attr_int(&text->header, kPixelY, y);
+            pi_addin_int_set(&text->header, PI_ADDIN_PIXEL_X, x);
+            pi_addin_int_set(&text->header, PI_ADDIN_PIXEL_Y, y);
             continue;
         }
         if (!first_of_object(layout, i)) continue;
         auto* box = static_cast<BoxObject*>(item.object);
         PiGraph* graph = pi_graph_of(box);
         if (graph == nullptr) continue;
-        const Rect r = graph_rect(layout, box);
+        const LayoutRect r = graph_rect(layout, box);
         const int left = origin_x + to_pixels(r.left, sx, tx);
         const int top = origin_y + to_pixels(r.top, sy, ty);
         const int right = origin_x + to_pixels(r.right, sx, tx) - 1;
@@ -743,31 +737,31 @@ void write_back(PiLayout* layout, const Steps& st, int origin_x, int origin_y) {
         if (PiLayout* nested = nested_of(item); nested != nullptr && nested->parent == layout)
             write_back(nested, st, left, top);
         if (graph->x == left && graph->y == top && graph->end_x == right && graph->end_y == bottom &&
-            addin_attr_text(&box->header, kPixelX) != nullptr)
+            addin_attr_text(&box->header, PI_ADDIN_PIXEL_X) != nullptr)
             continue;
-        graph->x = to16(left);
-        graph->y = to16(top);
-        graph->end_x = to16(right);
-        graph->end_y = to16(bottom);
+        graph->x = layout_to16(left);
+        graph->y = layout_to16(top);
+        graph->end_x = layout_to16(right);
+        graph->end_y = layout_to16(bottom);
         graph->pixel_x = graph->x;
         graph->pixel_y = graph->y;
         graph->pixel_end_x = graph->end_x;
         graph->pixel_end_y = graph->end_y;
-        attr_int(&box->header, kPixelX, left);
-        attr_int(&box->header, kPixelY, top);
-        attr_int(&box->header, kPixelRight, right);
-        attr_int(&box->header, kPixelBottom, bottom);
+        pi_addin_int_set(&box->header, PI_ADDIN_PIXEL_X, left);
+        pi_addin_int_set(&box->header, PI_ADDIN_PIXEL_Y, top);
+        pi_addin_int_set(&box->header, PI_ADDIN_PIXEL_END_X, right);
+        pi_addin_int_set(&box->header, PI_ADDIN_PIXEL_END_Y, bottom);
     }
 }
 
 // Cell pass: positions and extents in grid steps, each extent within the
 // screen's limit and an end beyond it moving the start back.
-constexpr int kMaxCells = 254;
+constexpr int kLayoutMaxCells = 254;
 constexpr int kLastColumn = 255;
 
 void limit_cells(int* start, int* extent) {
-    *extent = std::min(*extent, kMaxCells);
-    if (*start + *extent > kMaxCells) *start = kMaxCells - *extent;
+    *extent = std::min(*extent, kLayoutMaxCells);
+    if (*start + *extent > kLayoutMaxCells) *start = kLayoutMaxCells - *extent;
     *start = std::max(*start, 0);
 }
 
@@ -780,7 +774,7 @@ void correct_step(PiForm* form, FieldRecord* field) {
     PiFieldDisplay* first = display_at(array, 1);
     if (first == nullptr || pi_kind_is_whole_array(first->kind)) return;
     int w = 0, h = 0;
-    if (!size_query(PI_OP_WIDGET_SIZE, first, &w, &h)) return;
+    if (!layout_size_query(PI_OP_WIDGET_SIZE, first, &w, &h)) return;
     const int spacing = std::max(array->spacing, 0);
     if (xi_field_is_horizontal(field) != 0) {
         const int columns = (w + spacing + cell_w(form) / 2) / cell_w(form);
@@ -822,9 +816,9 @@ void write_back_cells(PiLayout* layout, bool editor, int origin_column, int orig
         }
         if (!first_of_object(layout, i)) continue;
         auto* box = static_cast<BoxObject*>(item.object);
-        const Rect r = graph_rect(layout, box);
+        const LayoutRect r = graph_rect(layout, box);
         const int left = std::max(origin_column + r.left, 0), top = std::max(origin_line + r.top, 0);
-        if (editor) scr_box_move(box, std::min(top, kMaxCells), std::min(left, kMaxCells));
+        if (editor) scr_box_move(box, std::min(top, kLayoutMaxCells), std::min(left, kLayoutMaxCells));
         if (PiLayout* nested = nested_of(item); nested != nullptr && nested->parent == layout)
             write_back_cells(nested, editor, left, top);
     }
@@ -855,7 +849,7 @@ void free_records(PiLayout* layout) {
 bool element_extent(FieldRecord* field, int* extent) {
     PiFieldDisplay* first = display_at(pi_field_array(field), 1);
     int w = 0, h = 0;
-    if (first == nullptr || !size_query(PI_OP_WIDGET_SIZE, first, &w, &h)) return false;
+    if (first == nullptr || !layout_size_query(PI_OP_WIDGET_SIZE, first, &w, &h)) return false;
     *extent = xi_field_is_horizontal(field) != 0 ? w : h;
     return true;
 }
@@ -868,8 +862,8 @@ bool element_extent(FieldRecord* field, int* extent) {
 // screen on a default grid of one pixel would be a frame 30 pixels wide.
 void take_cell_grid(PiForm* form) {
     if (form->grid_height >= 2) return;
-    form->grid_width = to16(cell_w(form));
-    form->grid_height = to16(cell_h(form));
+    form->grid_width = layout_to16(cell_w(form));
+    form->grid_height = layout_to16(cell_h(form));
 }
 
 void sync_spacing(ScreenRecord* screen) {
@@ -894,8 +888,8 @@ void sync_spacing(ScreenRecord* screen) {
             PiArray* array = pi_field_array(member->field);
             if (array != nullptr && element_extent(member->field, &extent)) {
                 array->spacing = step - extent;
-                array->occ_spacing = to16(array->spacing);
-                if (array->spacing > 0) attr_int(&member->field->header, kSpacing, array->spacing);
+                array->occ_spacing = layout_to16(array->spacing);
+                if (array->spacing > 0) pi_addin_int_set(&member->field->header, kSpacing, array->spacing);
             }
             member = member->ring_next;
         } while (member != nullptr && member != head);
@@ -941,8 +935,8 @@ void pi_layout_init(PiForm* form, int pixel_mode, int run_mode, PiLayout* layout
     const bool known = pixel_mode != 0 && form->content_width != 0 && form->content_height != 0;
     const int width = known ? form->content_width : xi_screen_inquire(screen, SC_NCOLM) * grid_w(form);
     const int height = known ? form->content_height : xi_screen_inquire(screen, SC_NLINE) * grid_h(form);
-    frame.x.extent = to16(width);
-    frame.y.extent = to16(height);
+    frame.x.extent = layout_to16(width);
+    frame.y.extent = layout_to16(height);
     frame.x.work_extent = form->requested_width != 0 ? form->requested_width : width;
     frame.y.work_extent = form->requested_height != 0 ? form->requested_height : height;
     // A bordered character screen keeps a cell round its widgets; a window
@@ -954,8 +948,8 @@ void pi_layout_init(PiForm* form, int pixel_mode, int run_mode, PiLayout* layout
     const int result = run_mode == 0 && bordered ? 1 : 0;
     for (int axis = 0; axis < 2; ++axis)
         for (int side = 0; side < 2; ++side) {
-            layout->pixel_margins[margin_slot(axis, side)] = to16(pixel[axis]);
-            layout->result_margins[margin_slot(axis, side)] = to16(result);
+            layout->pixel_margins[margin_slot(axis, side)] = layout_to16(pixel[axis]);
+            layout->result_margins[margin_slot(axis, side)] = layout_to16(result);
         }
 }
 
@@ -978,13 +972,13 @@ void pi_layout_free(PiLayout* layout) {
 }
 
 int pi_layout_refit_screen(ScreenRecord* screen, PiLayout* layout) {
-    PiForm* form = pi_form_of(kFormOfScreen, screen);
+    PiForm* form = pi_screen_form(screen);
     if (form == nullptr || layout == nullptr) return -1;
     pi_layout_init(form, 1, 0, layout, nullptr);
     if (pi_layout_run(layout, 1, 0) != 0) return -1;
     PiLayoutItem& frame = *layout->frame_item;
-    frame.x.work_extent = std::clamp(frame.x.work_extent, 1, kMaxCells);
-    frame.y.work_extent = std::clamp(frame.y.work_extent, 1, kMaxCells);
+    frame.x.work_extent = std::clamp(frame.x.work_extent, 1, kLayoutMaxCells);
+    frame.y.work_extent = std::clamp(frame.y.work_extent, 1, kLayoutMaxCells);
     const bool editor = xi_screen_in_edit_mode(screen) != 0;
     if (editor) xi_screen_resize(screen, frame.y.work_extent, frame.x.work_extent);
     write_back_cells(layout, editor, 0, 0);
@@ -998,9 +992,9 @@ int pi_layout_refit_screen(ScreenRecord* screen, PiLayout* layout) {
 int pi_form_layout(void* object) {
     auto* form = static_cast<PiForm*>(object);
     if (form == nullptr || pi_driver_call(PI_OP_FORM_EXISTS, 0, form) == 0 || form->screen == nullptr)
-        return kNoWindow;
+        return kLayoutNoWindow;
     ScreenRecord* screen = form->screen;
-    const bool report = is_report(screen);
+    const bool report = layout_is_report(screen);
     const int pixel_mode = screen->layout_mode == SCR_LAYOUT_PIXELS ? 1 : 0;
     sync_spacing(screen);
     take_cell_grid(form);
@@ -1020,8 +1014,8 @@ int pi_form_layout(void* object) {
         ran = result == 0;
         if (ran) {
             write_back(&layout, steps_of(form, pixel_mode, 1), 0, 0);
-            form->grid_width = to16(cell_w(form));
-            form->grid_height = to16(cell_h(form));
+            form->grid_width = layout_to16(cell_w(form));
+            form->grid_height = layout_to16(cell_h(form));
             // The screen is laid out in pixels now.
             xi_screen_mark_positioned(screen);
         }
@@ -1044,11 +1038,11 @@ int pi_form_layout(void* object) {
     int window_w = width, window_h = height;
     if (pixel_mode != 0 && (form->requested_width != 0 || form->requested_height != 0)) {
         int cw = 0, ch = 0;
-        size_query(PI_OP_FORM_CLIENT_SIZE, form, &cw, &ch);
+        layout_size_query(PI_OP_FORM_CLIENT_SIZE, form, &cw, &ch);
         window_w = form->requested_width != 0 ? std::min<int>(form->requested_width, width) : cw;
         window_h = form->requested_height != 0 ? std::min<int>(form->requested_height, height) : ch;
-    } else if (int cw = 0, ch = 0; pixel_mode != 0 && was_laid_out && size_query(PI_OP_FORM_CLIENT_SIZE, form, &cw, &ch) &&
-                                   cw > 0 && ch > 0) {
+    } else if (int cw = 0, ch = 0; pixel_mode != 0 && was_laid_out &&
+                                   layout_size_query(PI_OP_FORM_CLIENT_SIZE, form, &cw, &ch) && cw > 0 && ch > 0) {
         // A screen laid out in pixels keeps the window size it was given
         // (by its size attributes or by the user); content that grows past
         // it scrolls.
@@ -1063,8 +1057,8 @@ int pi_form_layout(void* object) {
         const int vlines = xi_screen_inquire(screen, SC_VNLINE);
         const int visible_columns = vcolumns > 0 ? std::min(vcolumns, columns) : columns;
         const int visible_lines = vlines > 0 ? std::min(vlines, lines) : lines;
-        window_w = to16(width * visible_columns / columns);
-        window_h = to16(height * visible_lines / lines);
+        window_w = layout_to16(width * visible_columns / columns);
+        window_h = layout_to16(height * visible_lines / lines);
     }
     if ((form->state & PI_FORM_SPREADING) != 0) {
         // While a window-size change is spread, rounding must not take a
@@ -1100,7 +1094,7 @@ int pi_form_layout(void* object) {
 void pi_layout_area_bounds(PiForm* form) {
     if (form == nullptr || pi_driver_call(PI_OP_FORM_EXISTS, 0, form) == 0 || form->screen == nullptr) return;
     int content_w = 0, content_h = 0;
-    size_query(PI_OP_FORM_CONTENT_SIZE, form, &content_w, &content_h);
+    layout_size_query(PI_OP_FORM_CONTENT_SIZE, form, &content_w, &content_h);
     const int w = content_w - 1;
     const int ch = cell_h(form);
     for (BoxObject* box = xi_screen_first_box(form->screen); box != nullptr; box = xi_box_next(box)) {
@@ -1110,11 +1104,11 @@ void pi_layout_area_bounds(PiForm* form) {
         if (graph != nullptr) {
             PiGraphExtents e{graph, 0, 0, 0, 0, 0, 0, 0, 0};
             if (pi_driver_call(PI_OP_GRAPH_RECT, 0, &e) == 0 && (e.x != 0 || e.height != ch || e.width != w)) {
-                PiRectRecord r{graph, 0, e.y, to16(w), to16(ch)};
+                PiRectRecord r{graph, 0, e.y, layout_to16(w), layout_to16(ch)};
                 graph->x = 0;
                 graph->y = e.y;
-                graph->end_x = to16(w - 1);
-                graph->end_y = to16(e.y + ch - 1);
+                graph->end_x = layout_to16(w - 1);
+                graph->end_y = layout_to16(e.y + ch - 1);
                 pi_driver_call(PI_OP_GRAPH_RECT_SET, graph->type, &r);
                 changed = true;
             }
@@ -1122,16 +1116,16 @@ void pi_layout_area_bounds(PiForm* form) {
         if (!changed) continue;
         ScreenObject* attrs = &box->header;
         char text[40];
-        attr_int(attrs, kPixelRight, w);
+        pi_addin_int_set(attrs, PI_ADDIN_PIXEL_END_X, w);
         pi_measure_cells_text(text, sizeof text, static_cast<double>(w) / cell_w(form));
         addin_attr_set(attrs, 38, 0, text);
-        addin_attr_set(attrs, kPixelX, 0, "0");
+        addin_attr_set(attrs, PI_ADDIN_PIXEL_X, 0, "0");
         addin_attr_set(attrs, 15, 0, "0.0");
         if (graph == nullptr) continue;
-        attr_int(attrs, kPixelBottom, graph->end_y);
+        pi_addin_int_set(attrs, PI_ADDIN_PIXEL_END_Y, graph->end_y);
         pi_measure_cells_text(text, sizeof text, static_cast<double>(graph->end_y) / ch);
         addin_attr_set(attrs, 37, 0, text);
-        attr_int(attrs, kPixelY, graph->y);
+        pi_addin_int_set(attrs, PI_ADDIN_PIXEL_Y, graph->y);
         pi_measure_cells_text(text, sizeof text, static_cast<double>(graph->y) / ch);
         addin_attr_set(attrs, 16, 0, text);
     }

@@ -112,12 +112,12 @@ bool is_unshown_property(int code) {
     }
 }
 
-PiMenuState& state() { return *pi_globals().menu_state; }
+PiMenuState& menu_state() { return *pi_globals().menu_state; }
 PiMenuBarRecord& app_bar() { return *pi_globals().menu_bar; }
 bool per_window() { return (pi_globals().driver_options->flags & PI_DRVOPT_FORM_MENUBARS) != 0; }
 PiMenuBarRecord& bar_of(PiForm* form) { return form != nullptr ? form->menus.bar : app_bar(); }
 
-PiForm* form_of(ScreenRecord* screen) {
+PiForm* menu_form_of(ScreenRecord* screen) {
     return reinterpret_cast<PiForm*>(xi_ext_find_screen(screen, PI_FORM_EXT_CODE));
 }
 
@@ -135,7 +135,7 @@ const char* item_text(const MenuItemDef* item, int code) {
 // A zeroed record of the table with its index; null when the table is
 // missing or cannot grow.
 template <typename Record>
-Record* record_new(PiIndexTable* table) {
+Record* menu_record_new(PiIndexTable* table) {
     if (table == nullptr) return nullptr;
     int index = -1;
     void* raw = pi_index_alloc(table, nullptr, &index);
@@ -157,7 +157,7 @@ PiMenuInstall* install_of(void* installation) {
 PiMenu* menu_make(MenuLink* instance) {
     if (instance == nullptr) return nullptr;
     if (PiMenu* found = menu_of(instance)) return found;
-    auto* menu = record_new<PiMenu>(state().menus);
+    auto* menu = menu_record_new<PiMenu>(menu_state().menus);
     if (menu == nullptr) return nullptr;
     menu->instance = instance;
     xi_ext_attach_menu(instance, &menu->ext);
@@ -167,7 +167,7 @@ PiMenu* menu_make(MenuLink* instance) {
 PiMenuItem* item_make(MenuItemDef* item) {
     if (item == nullptr) return nullptr;
     if (PiMenuItem* found = item_of(item)) return found;
-    auto* record = record_new<PiMenuItem>(state().items);
+    auto* record = menu_record_new<PiMenuItem>(menu_state().items);
     if (record == nullptr) return nullptr;
     record->item = item;
     xi_ext_attach_menu_item(item, &record->ext);
@@ -177,7 +177,7 @@ PiMenuItem* item_make(MenuItemDef* item) {
 PiMenuInstall* install_make(void* installation, PiForm* owner) {
     if (installation == nullptr) return nullptr;
     if (PiMenuInstall* found = install_of(installation)) return found;
-    auto* record = record_new<PiMenuInstall>(state().installs);
+    auto* record = menu_record_new<PiMenuInstall>(menu_state().installs);
     if (record == nullptr) return nullptr;
     record->installation = installation;
     record->form = owner;
@@ -187,23 +187,23 @@ PiMenuInstall* install_make(void* installation, PiForm* owner) {
 
 void menu_free(PiMenu* menu) {
     xi_ext_detach_menu(menu->instance, &menu->ext);
-    pi_index_release(state().menus, menu->index);
+    pi_index_release(menu_state().menus, menu->index);
 }
 
 void install_free(PiMenuInstall* record) {
     xi_ext_detach_installation(record->installation, &record->ext);
-    if (state().popup == record) {
-        state().popup = nullptr;
-        state().popup_id = -1;
+    if (menu_state().popup == record) {
+        menu_state().popup = nullptr;
+        menu_state().popup_id = -1;
     }
-    pi_index_release(state().installs, record->index);
+    pi_index_release(menu_state().installs, record->index);
 }
 
 // The menu record that a driver handle (menu or pop-up) belongs to; null when none.
 PiMenu* menu_by_handle(void* handle) {
-    if (handle == nullptr || state().menus == nullptr) return nullptr;
+    if (handle == nullptr || menu_state().menus == nullptr) return nullptr;
     int index = -1;
-    while (auto* menu = static_cast<PiMenu*>(pi_index_next(state().menus, &index))) {
+    while (auto* menu = static_cast<PiMenu*>(pi_index_next(menu_state().menus, &index))) {
         if (menu->menu_handle == handle || menu->popup_handle == handle) return menu;
     }
     return nullptr;
@@ -224,7 +224,7 @@ void* submenu_installation(MenuLink* instance, MenuItemDef* item) {
     return nullptr;
 }
 
-int send(int op, int arg, PiMenuBlock& block) { return pi_driver_call(op, arg, &block); }
+int menu_send(int op, int arg, PiMenuBlock& block) { return pi_driver_call(op, arg, &block); }
 
 // ---- Owners' bars ------------------------------------------------------------------------
 
@@ -260,7 +260,7 @@ void bar_set(PiForm* owner, MenuLink* instance, bool set_bar) {
     void* installation = xi_menu_link(XI_MENU_LINK_OF_INSTANCE, instance);
     PiMenuInstall* record = install_of(installation);
     if (xi_installation_has_toolbar(installation) != 0 && record != nullptr &&
-        (state().flags & PI_MENU_TOOLBARS_WANTED) != 0) {
+        (menu_state().flags & PI_MENU_TOOLBARS_WANTED) != 0) {
         PiMenuBarBlock block{owner, record->toolbar_handle, &bar};
         pi_driver_call(PI_OP_TOOLBAR_INSTALL, 0, &block);
         bar.flags |= kBarToolbarShown;
@@ -300,7 +300,8 @@ bool requests_drop(PiMenuInstallRequest** list, const void* installation) {
 bool requests_cancel(const void* installation) {
     bool dropped = requests_drop(&app_bar().pending, installation);
     for (ScreenRecord* screen = xi_window_top(); screen != nullptr; screen = xi_window_next(screen)) {
-        if (PiForm* form = form_of(screen)) dropped = requests_drop(&form->menus.bar.pending, installation) || dropped;
+        if (PiForm* form = menu_form_of(screen))
+            dropped = requests_drop(&form->menus.bar.pending, installation) || dropped;
     }
     return dropped;
 }
@@ -319,15 +320,16 @@ int install_show(PiForm* owner, void* installation) {
     block.item = item;
     block.installation = record;
     block.form = owner;
-    int result = send(PI_OP_MENU_BUILD, 0, block);
-    if (result == 0 && xi_installation_has_toolbar(installation) != 0) result = send(PI_OP_TOOLBAR_BUILD, 0, block);
+    int result = menu_send(PI_OP_MENU_BUILD, 0, block);
+    if (result == 0 && xi_installation_has_toolbar(installation) != 0)
+        result = menu_send(PI_OP_TOOLBAR_BUILD, 0, block);
     return result;
 }
 
 // ---- Item changes ---------------------------------------------------------------------
 
 void change_drop(const PiMenuItem* item) {
-    PiMenuChange** link = &state().pending;
+    PiMenuChange** link = &menu_state().pending;
     while (*link != nullptr) {
         PiMenuChange* node = *link;
         if (node->item == item) {
@@ -379,7 +381,7 @@ int toolbar_send(int op, MenuLink* instance, PiMenuItem* item, int property) {
     block.property = property;
     block.form = record->form;
     block.handle = record->toolbar_handle;
-    return send(op, 0, block);
+    return menu_send(op, 0, block);
 }
 
 // Sends a menu op for an item once for each driver handle (menu, then
@@ -390,7 +392,7 @@ int menu_handles_send(int op, MenuLink* instance, PiMenuBlock block) {
     for (void* handle : {menu->menu_handle, menu->popup_handle}) {
         if (handle == nullptr) continue;
         block.handle = handle;
-        if (const int result = send(op, 0, block); result != 0) return result;
+        if (const int result = menu_send(op, 0, block); result != 0) return result;
     }
     return 0;
 }
@@ -440,7 +442,7 @@ void popup_destroy(void* installation, int depth) {
     PiMenuBlock block{};
     block.installation = install_of(installation);
     block.handle = menu->popup_handle;
-    send(PI_OP_MENU_DESTROY, depth > 0 ? kDestroyAttached : kDestroyTop, block);
+    menu_send(PI_OP_MENU_DESTROY, depth > 0 ? kDestroyAttached : kDestroyTop, block);
     menu->popup_handle = nullptr;
 }
 
@@ -495,7 +497,7 @@ int pi_menu_prop_changed(int property, void* data) {
         for (void* handle : {menu->menu_handle, menu->popup_handle}) {
             if (handle == nullptr) continue;
             block.handle = handle;
-            send(PI_OP_MENU_TITLE, property, block);
+            menu_send(PI_OP_MENU_TITLE, property, block);
         }
     }
     return 0;
@@ -506,7 +508,7 @@ int pi_menu_install_request(int scope, void* data) {
     if (notice == nullptr || notice->instance == nullptr) return 0;
     PiForm* owner = nullptr;
     if (per_window() && notice->screen != nullptr) {
-        owner = form_of(notice->screen);
+        owner = menu_form_of(notice->screen);
         if (owner == nullptr) return 0;
     }
     auto* request = new (std::nothrow) PiMenuInstallRequest{owner, notice->instance, scope, nullptr};
@@ -533,7 +535,7 @@ int pi_menu_install_remove(void* data) {
             block.installation = record;
             block.form = form;
             block.handle = record->toolbar_handle;
-            send(PI_OP_TOOLBAR_DESTROY, 0, block);
+            menu_send(PI_OP_TOOLBAR_DESTROY, 0, block);
         }
         install_free(record);
     }
@@ -542,7 +544,7 @@ int pi_menu_install_remove(void* data) {
         if (handle == nullptr) continue;
         PiMenuBlock block{};
         block.handle = handle;
-        send(PI_OP_MENU_DESTROY, kDestroyAttached, block);
+        menu_send(PI_OP_MENU_DESTROY, kDestroyAttached, block);
     }
     if (bar_forget(nullptr, menu)) bar_set(nullptr, nullptr, true);
     menu_free(menu);
@@ -576,9 +578,9 @@ int pi_menu_item_remove(int flags, void* data) {
     }
     if (deleted) {
         change_drop(item);
-        if (state().selected == notice->item) state().selected = nullptr;
+        if (menu_state().selected == notice->item) menu_state().selected = nullptr;
         xi_ext_attach_menu_item(notice->item, nullptr);
-        pi_index_release(state().items, item->index);
+        pi_index_release(menu_state().items, item->index);
     }
     return 0;
 }
@@ -596,7 +598,7 @@ int pi_menu_item_prop_changed(int property, void* data) {
         shown = menu_of(instance) != nullptr;
     }
     if (!shown && !is_toolbar_only_property(property) && !is_shared_property(property)) return 0;
-    PiMenuChange** link = &state().pending;
+    PiMenuChange** link = &menu_state().pending;
     while (*link != nullptr && (*link)->item != item) link = &(*link)->next;
     if (*link == nullptr) {
         *link = new (std::nothrow) PiMenuChange{item, nullptr, nullptr, 0};
@@ -619,16 +621,16 @@ int pi_menu_instance_destroy(void* data) {
     block.installation = record;
     if (menu->menu_handle != nullptr) {
         block.handle = menu->menu_handle;
-        send(PI_OP_MENU_DESTROY, was_bar ? kDestroyAttached : kDestroyTop, block);
+        menu_send(PI_OP_MENU_DESTROY, was_bar ? kDestroyAttached : kDestroyTop, block);
     }
     if (record != nullptr && record->toolbar_handle != nullptr) {
         block.handle = record->toolbar_handle;
-        send(PI_OP_TOOLBAR_DESTROY, 0, block);
+        menu_send(PI_OP_TOOLBAR_DESTROY, 0, block);
         record->toolbar_handle = nullptr;
     }
     if (menu->popup_handle != nullptr) {
         block.handle = menu->popup_handle;
-        send(PI_OP_MENU_DESTROY, kDestroyTop, block);
+        menu_send(PI_OP_MENU_DESTROY, kDestroyTop, block);
     }
     menu_free(menu);
     return 0;
@@ -672,16 +674,16 @@ int pi_menu_popup() {
     PiMenuInstall* record = install_make(installation, nullptr);
     if (record == nullptr) return -1;
     const int id = xi_installation_id(installation);
-    const bool changed = id != state().popup_id;
+    const bool changed = id != menu_state().popup_id;
     if (changed) {
-        state().popup_id = id;
-        if (state().popup != nullptr) popup_destroy(state().popup->installation, 0);
-        state().popup = record;
+        menu_state().popup_id = id;
+        if (menu_state().popup != nullptr) popup_destroy(menu_state().popup->installation, 0);
+        menu_state().popup = record;
     }
     pi_busy_cursor_release();
     PiMenuBlock block{};
     block.installation = record;
-    send(PI_OP_MENU_POPUP, changed ? 1 : 0, block);
+    menu_send(PI_OP_MENU_POPUP, changed ? 1 : 0, block);
     return 0;
 }
 
@@ -696,7 +698,7 @@ int pi_menu_install_forget(void* data) {
         block.installation = record;
         block.form = record->form;
         block.handle = record->toolbar_handle;
-        send(PI_OP_TOOLBAR_DESTROY, 0, block);
+        menu_send(PI_OP_TOOLBAR_DESTROY, 0, block);
     }
     install_free(record);
     return 0;
@@ -704,9 +706,9 @@ int pi_menu_install_forget(void* data) {
 
 int pi_menu_toolbars_wanted(int flag) {
     if (flag != 0)
-        state().flags |= PI_MENU_TOOLBARS_WANTED;
+        menu_state().flags |= PI_MENU_TOOLBARS_WANTED;
     else
-        state().flags &= ~PI_MENU_TOOLBARS_WANTED;
+        menu_state().flags &= ~PI_MENU_TOOLBARS_WANTED;
     return 0;
 }
 
@@ -739,7 +741,7 @@ int pi_menu_install_flush(PiForm* form) {
 }
 
 int pi_menu_sync() {
-    PiMenuState& menus = state();
+    PiMenuState& menus = menu_state();
     void* installation = xi_menu_app_installation(per_window() ? 1 : 0);
     MenuLink* instance = xi_installation_instance(installation);
     bool bar_refreshed = false;
@@ -768,7 +770,7 @@ int pi_menu_sync() {
     if (!bar_refreshed) bar_set(nullptr, instance, false);
     if (per_window()) {
         for (ScreenRecord* screen = xi_window_top(); screen != nullptr; screen = xi_window_next(screen)) {
-            PiForm* form = form_of(screen);
+            PiForm* form = menu_form_of(screen);
             void* own = xi_screen_menu_installation(screen);
             if (form == nullptr || own == nullptr) continue;
             PiMenu* shown_bar = form->menus.bar.shown;
@@ -799,9 +801,9 @@ void pi_form_menus_free(PiForm* form) {
     pi_list_clear(&form->menus.stacked);
     form->menus.holder = nullptr;
     form->menus.bar.shown = nullptr;
-    if (state().installs == nullptr) return;
+    if (menu_state().installs == nullptr) return;
     int index = -1;
-    while (auto* record = static_cast<PiMenuInstall*>(pi_index_next(state().installs, &index))) {
+    while (auto* record = static_cast<PiMenuInstall*>(pi_index_next(menu_state().installs, &index))) {
         if (record->form == form) record->form = nullptr;
     }
 }
@@ -819,7 +821,7 @@ int pi_menu_item_prop(PiMenuItem* item, int code, void* out) {
 }
 
 PiMenuItem* pi_menu_item_by_index(int index) {
-    return state().items != nullptr ? static_cast<PiMenuItem*>(pi_index_get(state().items, index)) : nullptr;
+    return menu_state().items != nullptr ? static_cast<PiMenuItem*>(pi_index_get(menu_state().items, index)) : nullptr;
 }
 
 int pi_menu_build(PiMenuInstall* installation, void* handle) {
@@ -828,7 +830,7 @@ int pi_menu_build(PiMenuInstall* installation, void* handle) {
     if (instance == nullptr) return -2;
     PiMenu* menu = menu_make(instance);
     if (menu == nullptr) return -1;
-    if ((state().flags & PI_MENU_BUILD_POPUP) != 0)
+    if ((menu_state().flags & PI_MENU_BUILD_POPUP) != 0)
         menu->popup_handle = handle;
     else
         menu->menu_handle = handle;
@@ -850,7 +852,7 @@ int pi_menu_build(PiMenuInstall* installation, void* handle) {
         block.position = position++;
         block.form = installation->form;
         block.handle = handle;
-        if (const int result = send(PI_OP_MENU_BUILD, 0, block); result != 0) return result;
+        if (const int result = menu_send(PI_OP_MENU_BUILD, 0, block); result != 0) return result;
     }
     return 0;
 }
@@ -868,7 +870,7 @@ int pi_toolbar_build(PiMenuInstall* installation, void* handle) {
          entry = xi_menu_next_toolbar_entry(installation->installation, entry, &entry_item)) {
         block.item = item_make(entry_item);
         if (block.item == nullptr) return -1;
-        if (const int result = send(PI_OP_TOOLBAR_ADD, 0, block); result != 0) return result;
+        if (const int result = menu_send(PI_OP_TOOLBAR_ADD, 0, block); result != 0) return result;
         if (item_int(entry_item, MNI_TYPE) == kSeparatorType) {
             block.last_separator = block.position;
             ++block.separator_run;
@@ -882,7 +884,7 @@ int pi_toolbar_build(PiMenuInstall* installation, void* handle) {
 }
 
 int pi_menubar_build_popup(void* handle) {
-    PiMenuState& menus = state();
+    PiMenuState& menus = menu_state();
     if (menus.popup == nullptr) return -2;
     menus.flags |= PI_MENU_BUILD_POPUP;
     const int result = pi_menu_build(menus.popup, handle);
@@ -917,13 +919,13 @@ int pi_menu_run_entry_fnc(int kind, void* object) { return run_menu_function(kin
 int pi_menu_run_exit_fnc(int kind, void* object) { return run_menu_function(kind, object, MN_EXIT_FNC); }
 
 int pi_menu_select_notify(int kind, void* object) {
-    state().selected = item_named(kind, object);
+    menu_state().selected = item_named(kind, object);
     return pi_push_words({PI_EV_MENU_BEGIN, HELP, PI_EV_MENU_END});
 }
 
 void pi_menu_select_begin() {
-    xi_menu_select_set(static_cast<MenuItemDef*>(state().selected));
-    state().selected = nullptr;
+    xi_menu_select_set(static_cast<MenuItemDef*>(menu_state().selected));
+    menu_state().selected = nullptr;
 }
 
 void pi_menu_select_end() { xi_menu_select_set(nullptr); }

@@ -32,7 +32,7 @@ namespace {
 
 constexpr int kCodeClick = 294;
 constexpr int kCodeDoubleClick = 305;
-constexpr int kWordMask = 0xFFFF;
+constexpr int kMouseWordMask = 0xFFFF;
 constexpr int kByteMask = 0xFF;
 // Capabilities: the pointer is the window system's own (bit 0), and the
 // screen manager finds a missing window or element itself (bits 2 and 3). Bit
@@ -45,14 +45,7 @@ constexpr int kWindowGone = -6;
 // The field in which the last press happened.
 FieldRecord* g_pressed_array = nullptr;
 
-PiMouseState& state() { return *pi_globals().mouse_state; }
-
-int high_word(int32_t value) { return static_cast<int>((static_cast<uint32_t>(value) >> 16) & kWordMask); }
-int low_word(int32_t value) { return static_cast<int>(static_cast<uint32_t>(value) & kWordMask); }
-int32_t join_words(int high, int low) {
-    return static_cast<int32_t>((static_cast<uint32_t>(high & kWordMask) << 16) |
-                                static_cast<uint32_t>(low & kWordMask));
-}
+PiMouseState& mouse_state() { return *pi_globals().mouse_state; }
 
 bool same_report(const PiMouseReport& a, const PiMouseReport& b) {
     return a.row == b.row && a.column == b.column && a.form == b.form && a.display == b.display &&
@@ -73,7 +66,7 @@ bool in_group(FieldRecord* field) { return xi_field_in_checklist(field) != 0 || 
 
 // A list box or grid column of a check-list or radio group: every report over
 // it counts, since the driver turns its clicks into selections.
-bool group_list(const PiFieldDisplay* display) {
+bool mouse_group_list(const PiFieldDisplay* display) {
     if (display == nullptr) return false;
     const int kind = pi_display_kind(display);
     return (kind == PI_WK_LIST_BOX || kind == PI_WK_GRID_COLUMN) && in_group(display_field(display));
@@ -125,9 +118,9 @@ int post_packet(const PiMouseReport& r, bool with_field, int tag) {
     ElementRecord* element = with_field ? display_element(r.display) : nullptr;
     const int field = element != nullptr ? element->field_number : 0;
     const int position = ((r.row & kByteMask) << 8) | (r.column & kByteMask);
-    return pi_push_words({r.double_click != 0 ? kCodeDoubleClick : kCodeClick, high_word(window), low_word(window),
-                          field, position, high_word(r.occurrence), low_word(r.occurrence), packet_flags(r),
-                          tag & kWordMask});
+    return pi_push_words({r.double_click != 0 ? kCodeDoubleClick : kCodeClick, pi_high_word(window),
+                          pi_low_word(window), field, position, pi_high_word(r.occurrence), pi_low_word(r.occurrence),
+                          packet_flags(r), tag & kMouseWordMask});
 }
 
 // Re-queues the checked or selected state of the reported occurrence, so that
@@ -235,11 +228,11 @@ void event_store(MouseDriverState* event, const MouseCells& cells, const PiMouse
 }
 
 // Operation 12: the packet at the head of the queue into the event record.
-int event_read(MouseDriverState* event) {
+int mouse_event_read(MouseDriverState* event) {
     int words[PI_MOUSE_PACKET_WORDS] = {};
     if (pi_pop_words({&words[0], &words[1], &words[2], &words[3], &words[4], &words[5], &words[6], &words[7]}) != 0)
         return kNoPacket;
-    const int32_t window = join_words(words[0], words[1]);
+    const int32_t window = pi_join_words(words[0], words[1]);
     // Window id 0 is a report with no form under the pointer (the status
     // line): it goes on without a screen. Any other id must still be open.
     ScreenRecord* screen = window != 0 ? xi_screen_find(XI_FIND_WINDOW_ID, window) : nullptr;
@@ -247,10 +240,11 @@ int event_read(MouseDriverState* event) {
     ElementRecord* element = words[2] != 0 ? xi_screen_elem(screen, words[2]) : nullptr;
     PiFieldDisplay* display = element != nullptr ? pi_elem_display(element) : nullptr;
     const int tag = words[7];
-    PiMouseState& s = state();
+    PiMouseState& s = mouse_state();
 
     PiMouseReport r{};
-    if ((s.flags & PI_MOUSE_REPEAT_PENDING) != 0 && tag == (s.click_count & kWordMask) && !group_list(display)) {
+    if ((s.flags & PI_MOUSE_REPEAT_PENDING) != 0 && tag == (s.click_count & kMouseWordMask) &&
+        !mouse_group_list(display)) {
         // The newest of the reports dropped since this repeat was posted.
         s.flags &= ~PI_MOUSE_REPEAT_PENDING;
         r = s.last_report;
@@ -262,7 +256,7 @@ int event_read(MouseDriverState* event) {
         r.form = screen != nullptr ? pi_form_of(10, screen) : nullptr;
         r.display = display;
         r.other = element != nullptr ? tab_card_ext(element->field) : nullptr;
-        r.occurrence = join_words(words[4], words[5]);
+        r.occurrence = pi_join_words(words[4], words[5]);
         r.double_click = (flags & PI_MOUSE_DOUBLE) != 0;
         r.left = (flags & PI_MOUSE_LEFT) != 0;
         r.middle = (flags & PI_MOUSE_MIDDLE) != 0;
@@ -284,7 +278,7 @@ int event_read(MouseDriverState* event) {
 }  // namespace
 
 extern "C" int pi_mouse_driver(int op, void* record) {
-    PiMouseState& s = state();
+    PiMouseState& s = mouse_state();
     switch (op) {
         case MDRV_START: {
             if (const int refused = pi_driver_call(PI_OP_MOUSE_ON, 0, nullptr); refused != 0) return refused;
@@ -302,14 +296,14 @@ extern "C" int pi_mouse_driver(int op, void* record) {
         case MDRV_CAPABILITIES: return kCapabilities;
         case MDRV_WAIT:
         case MDRV_READ: return kUnsupported;
-        case MDRV_STATE: return event_read(static_cast<MouseDriverState*>(record));
+        case MDRV_STATE: return mouse_event_read(static_cast<MouseDriverState*>(record));
         default: return 0;
     }
 }
 
 int pi_mouse_report(PiMouseReport* report) {
     if (report == nullptr) return 0;
-    PiMouseState& s = state();
+    PiMouseState& s = mouse_state();
     int result = 0;
     if ((s.flags & PI_MOUSE_ACTIVE) != 0 && !same_report(*report, s.last_report)) {
         const PiMouseReport& kept = s.last_report;
@@ -322,7 +316,7 @@ int pi_mouse_report(PiMouseReport* report) {
         int tag = 0;
         // A repeat while the last one is unread is only kept: the reader takes
         // the newest kept report.
-        const bool drop = repeat && (s.flags & PI_MOUSE_REPEAT_PENDING) != 0 && !group_list(report->display);
+        const bool drop = repeat && (s.flags & PI_MOUSE_REPEAT_PENDING) != 0 && !mouse_group_list(report->display);
         if (repeat) {
             s.flags |= PI_MOUSE_REPEAT_PENDING;
             tag = s.click_count;
@@ -345,7 +339,7 @@ int pi_mouse_report(PiMouseReport* report) {
 }
 
 int pi_mouse_capture_set(ElementRecord* element) {
-    PiMouseState& s = state();
+    PiMouseState& s = mouse_state();
     FieldRecord* field = xi_elem_field(element);
     if (field == nullptr) {
         s.captured_field = 0;
@@ -360,7 +354,7 @@ int pi_mouse_capture_set(ElementRecord* element) {
 }
 
 int pi_mouse_is_capture_field(int field_number, ElementRecord* element) {
-    const PiMouseState& s = state();
+    const PiMouseState& s = mouse_state();
     FieldRecord* field = xi_elem_field(element);
     if (field == nullptr || s.captured_window == 0 || field != s.captured_array ||
         xi_screen_window_id(field->header.owner) != s.captured_window)

@@ -35,7 +35,7 @@ namespace {
 
 constexpr int kTranslateData = 1;  // the field-data translation table
 
-PiMessageDialog& dialog() { return pi_globals().update_registry->dialog; }
+PiMessageDialog& msg_dialog() { return pi_globals().update_registry->dialog; }
 
 // A copy of a text translated for display; a null text counts as empty.
 // Null when memory runs out.
@@ -88,7 +88,7 @@ bool is_blank_cell(char c, int32_t attribute) { return c == ' ' && attribute == 
 // Grows an array to hold at least wanted entries; false out of memory. The
 // capacity is the caller's to update.
 template <typename T>
-bool grow(T** array, int have, int wanted) {
+bool msg_grow(T** array, int have, int wanted) {
     if (wanted <= have && *array != nullptr) return true;
     const int size = std::max(wanted, 1);
     auto* grown = static_cast<T*>(std::realloc(*array, sizeof(T) * static_cast<size_t>(size)));
@@ -117,7 +117,7 @@ void rebuild_runs(StatusLineBuffer* b) {
 }
 
 // The form of the current screen, null when none.
-PiForm* current_form() {
+PiForm* msg_current_form() {
     ExtRecord* record = xi_ext_find_screen(xi_screen_current(), PI_FORM_EXT_CODE);
     return reinterpret_cast<PiForm*>(record);
 }
@@ -162,7 +162,7 @@ void replace_text(char** slot, const char* text) {
     *slot = sm_strdup(text);
 }
 
-bool is_separator(char c) { return c == '\\' || c == ':' || c == '/'; }
+bool msg_is_separator(char c) { return c == '\\' || c == ':' || c == '/'; }
 
 // The state the editor switch keeps between on and off.
 struct EditorHelp {
@@ -210,8 +210,8 @@ int pi_msgdlg_full_type(int options) {
 }
 
 int pi_msgdlg_open(void* request) {
-    if (dialog().type != PI_MSG_NONE) pi_msgdlg_close();
-    PiMessageDialog& d = dialog();
+    if (msg_dialog().type != PI_MSG_NONE) pi_msgdlg_close();
+    PiMessageDialog& d = msg_dialog();
     dialog_release(d);
     if (request == nullptr) return -1;
     if (!dialog_fill(d, *static_cast<const MsgDisplayRequest*>(request))) {
@@ -222,7 +222,7 @@ int pi_msgdlg_open(void* request) {
 }
 
 int pi_msgdlg_close() {
-    PiMessageDialog& d = dialog();
+    PiMessageDialog& d = msg_dialog();
     const bool shown = d.type == PI_MSG_SHOWN;
     if (shown) pi_driver_call(PI_OP_MESSAGE_CLOSE, 0, nullptr);
     pi_driver_call(PI_OP_PUMP, 0, nullptr);
@@ -234,10 +234,10 @@ int pi_msgdlg_close() {
     return 0;
 }
 
-int pi_msgdlg_pending() { return dialog().type != PI_MSG_NONE ? 1 : 0; }
+int pi_msgdlg_pending() { return msg_dialog().type != PI_MSG_NONE ? 1 : 0; }
 
 int pi_msgdlg_show() {
-    PiMessageDialog& d = dialog();
+    PiMessageDialog& d = msg_dialog();
     ++pi_globals().caret_state->modal_depth;
     if (dsp_bell_take()) pi_driver_call(PI_OP_BELL, 0, nullptr);
     const int type = d.type;
@@ -246,7 +246,7 @@ int pi_msgdlg_show() {
 }
 
 int pi_msgdlg_show_if_idle() {
-    const int type = dialog().type;
+    const int type = msg_dialog().type;
     if (type < PI_MSG_PLAIN || type > PI_MSG_LIST || pi_inputq_count() != 0) return 0;
     pi_msgdlg_show();
     return 1;
@@ -264,9 +264,9 @@ int pi_statline_store(StatusLineBuffer* b, const char* text, const int32_t* attr
     for (int i = 0; i < length; ++i)
         if (i == 0 || attributes[i] != attributes[i - 1]) ++runs;
     // The text and the attributes share one capacity.
-    if (!grow(&b->text, b->text_capacity, length) || !grow(&b->attributes, b->text_capacity, length)) return -1;
+    if (!msg_grow(&b->text, b->text_capacity, length) || !msg_grow(&b->attributes, b->text_capacity, length)) return -1;
     b->text_capacity = std::max(b->text_capacity, std::max(length, 1));
-    if (!grow(&b->runs, b->run_capacity, runs)) return -1;
+    if (!msg_grow(&b->runs, b->run_capacity, runs)) return -1;
     b->run_capacity = std::max(b->run_capacity, std::max(runs, 1));
 
     const int old_length = b->length;
@@ -352,7 +352,7 @@ int pi_status_refresh(int flag) {
     const PiGlobals& g = pi_globals();
     const bool per_form = (g.driver_options->flags & PI_DRVOPT_STATUS_PER_FORM) != 0;
     if (flag == 0 && per_form) {
-        PiForm* form = current_form();
+        PiForm* form = msg_current_form();
         if (form == nullptr) return 0;
         const int result = pi_status_change_refresh(&form->status.change);
         pi_update_request_add(form, PI_REQ_STATUS);
@@ -452,10 +452,10 @@ void pi_help_set_book_dir(const char* path) {
     b.directory = nullptr;
     if (path == nullptr || *path == '\0') return;
     std::string dir = path;
-    if (!dir.empty() && is_separator(dir.back())) dir.pop_back();
+    if (!dir.empty() && msg_is_separator(dir.back())) dir.pop_back();
     constexpr std::string_view kBooks = "books";
     if (dir.size() > kBooks.size() && dir.compare(dir.size() - kBooks.size(), kBooks.size(), kBooks) == 0 &&
-        is_separator(dir[dir.size() - kBooks.size() - 1]))
+        msg_is_separator(dir[dir.size() - kBooks.size() - 1]))
         dir.erase(dir.size() - kBooks.size() - 1);
     constexpr std::string_view kBase = "$SMBASE";
     if (const size_t at = dir.find(kBase); at != std::string::npos) {

@@ -28,12 +28,10 @@
 
 namespace {
 
-constexpr int kFormOfDisplay = 2;  // pi_event_post_gofield_at: the object is a display
-
-PiArray* array_of(PiFieldDisplay* display) { return display != nullptr ? display->array : nullptr; }
+PiArray* optlist_array_of(PiFieldDisplay* display) { return display != nullptr ? display->array : nullptr; }
 
 bool has_flag(PiFieldDisplay* display, uint32_t bit) {
-    const PiArray* array = array_of(display);
+    const PiArray* array = optlist_array_of(display);
     return array != nullptr && (array->flags & bit) != 0;
 }
 
@@ -45,11 +43,11 @@ void set_flag(PiArray* array, uint32_t bit, bool on) {
         array->flags &= ~bit;
 }
 
-bool occurrence_selected(FieldRecord* field, int occurrence) {
+bool optlist_occurrence_selected(FieldRecord* field, int occurrence) {
     return fld_elem_bitop(field, occurrence, BIT_TST, N_SELECTED) > 0;
 }
 
-void send_check(PiFieldDisplay* display, int occurrence, int state) {
+void optlist_send_check(PiFieldDisplay* display, int occurrence, int state) {
     PiWidgetCheck record{display, occurrence};
     pi_driver_call(PI_OP_WIDGET_CHECK, state, &record);
 }
@@ -59,8 +57,8 @@ void send_check(PiFieldDisplay* display, int occurrence, int state) {
 void restore_one_of(ScreenRecord* screen, PiFieldDisplay* display, const PiListSelection& selection) {
     FieldRecord* field = display->element->field;
     const int listed = selection.occurrences[0];
-    if (occurrence_selected(field, listed)) return;
-    send_check(display, listed, 0);
+    if (optlist_occurrence_selected(field, listed)) return;
+    optlist_send_check(display, listed, 0);
     int occurrence = 0;
     const int number = xi_field_group_first_selected(field, &occurrence);
     ElementRecord* selected = number > 0 ? xi_screen_elem(screen, number) : nullptr;
@@ -68,7 +66,7 @@ void restore_one_of(ScreenRecord* screen, PiFieldDisplay* display, const PiListS
     PiFieldDisplay* target = pi_elem_display(&selected->field->elements[0]);
     if (target == nullptr) return;
     if (occurrence == 0) occurrence = xi_elem_occurrence(selected);
-    send_check(target, occurrence, 1);
+    optlist_send_check(target, occurrence, 1);
 }
 
 }  // namespace
@@ -96,7 +94,7 @@ int pi_optmnu_select(int n, ElementRecord* element) {
 
 int pi_optmnu_mark_selected(ElementRecord* element) {
     PiFieldDisplay* display = pi_elem_display(element);
-    set_flag(array_of(display), PI_ARRAY_OPT_SELECTED, true);
+    set_flag(optlist_array_of(display), PI_ARRAY_OPT_SELECTED, true);
     return 0;
 }
 
@@ -109,12 +107,12 @@ void pi_optmnu_dropdown_notify(PiFieldDisplay* display, int opened) {
         return;
     }
     if (has_flag(display, PI_ARRAY_OPT_OPENING)) return;
-    pi_event_post_gofield_at(0, kFormOfDisplay, display);
+    pi_event_post_gofield_at(0, PI_FORM_OF_DISPLAY, display);
     pi_inputq_push(OPTDN);
 }
 
 void pi_optmnu_selection_done(PiFieldDisplay* display) {
-    PiArray* array = array_of(display);
+    PiArray* array = optlist_array_of(display);
     if (array == nullptr || (array->flags & PI_ARRAY_OPT_SELECTED) != 0) return;
     array->flags |= PI_ARRAY_OPT_SELECTED;
     pi_inputq_push(ACTIVATE);
@@ -160,7 +158,8 @@ int pi_list_selection_apply(ScreenRecord* screen, PiFieldDisplay* display, void*
         if (selection.count > 0) restore_one_of(screen, display, selection);
     } else if (xi_field_in_checklist(field) != 0) {
         for (int i = 0; i < selection.count; ++i)
-            if (!occurrence_selected(field, selection.occurrences[i])) send_check(display, selection.occurrences[i], 0);
+            if (!optlist_occurrence_selected(field, selection.occurrences[i]))
+                optlist_send_check(display, selection.occurrences[i], 0);
     }
     return 0;
 }

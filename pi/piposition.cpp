@@ -46,7 +46,7 @@ int64_t old_extent(const PiLayoutAxis& b) { return 2 * int64_t{b.extent}; }
 // In doubled pixels.
 int64_t old_anchor_point(const PiLayoutAxis& b) { return old_position(b) + b.anchor * old_extent(b) / 2; }
 
-int64_t start_of(const PiLayoutAxis& b) { return b.work_position; }
+int64_t position_start_of(const PiLayoutAxis& b) { return b.work_position; }
 int64_t end_of(const PiLayoutAxis& b) { return int64_t{b.work_position} + b.work_extent; }
 // In work units.
 int64_t anchor_point(const PiLayoutAxis& b) { return b.anchor * int64_t{b.work_extent} / 2 + b.work_position; }
@@ -108,9 +108,9 @@ private:
 void Positioner::sort_placed(int axis) {
     const int other = 1 - axis;
     std::stable_sort(placed_begin(), placed_end(), [&](const PiLayoutItem& a, const PiLayoutItem& b) {
-        const int64_t ao = start_of(axis_block(a, other)), bo = start_of(axis_block(b, other));
+        const int64_t ao = position_start_of(axis_block(a, other)), bo = position_start_of(axis_block(b, other));
         if (ao != bo) return ao < bo;
-        return start_of(axis_block(a, axis)) < start_of(axis_block(b, axis));
+        return position_start_of(axis_block(a, axis)) < position_start_of(axis_block(b, axis));
     });
 }
 
@@ -135,11 +135,11 @@ void Positioner::overlap_pass(int axis, int mode) {
     int band_start = 0;
     for (int current = 0; current < n;) {
         while (band_start < current &&
-               start_of(axis_block(items[current], other)) >= end_of(axis_block(items[band_start], other)))
+               position_start_of(axis_block(items[current], other)) >= end_of(axis_block(items[band_start], other)))
             ++band_start;
         const int64_t band_end_other = end_of(axis_block(items[band_start], other));
         int band_end = band_start + 1;
-        while (band_end < n && start_of(axis_block(items[band_end], other)) < band_end_other) ++band_end;
+        while (band_end < n && position_start_of(axis_block(items[band_end], other)) < band_end_other) ++band_end;
         band_end = std::max(band_end, current + 1);
 
         const int count = band_end - band_start;
@@ -174,7 +174,7 @@ Positioner::AxisCheck Positioner::check_axis(PiLayoutItem& a, PiLayoutItem& b, i
     const bool a_first_new = anchor_point(ba) <= anchor_point(bb);
     const PiLayoutAxis& earlier = a_first_new ? ba : bb;
     const PiLayoutAxis& later = a_first_new ? bb : ba;
-    c.new_overlap = end_of(earlier) - start_of(later);
+    c.new_overlap = end_of(earlier) - position_start_of(later);
 
     c.push_needed = c.new_overlap;
     const int64_t old_in_work = c.old_overlap * scale;
@@ -200,7 +200,7 @@ bool Positioner::push_this_axis(PiLayoutItem& a, PiLayoutItem& b, int axis, int 
     for (int k = 0; k < 2; ++k) {
         const PiLayoutAxis& ba = axis_block(a, k);
         const PiLayoutAxis& bb = axis_block(b, k);
-        const int64_t span = std::max(end_of(ba), end_of(bb)) - std::min(start_of(ba), start_of(bb));
+        const int64_t span = std::max(end_of(ba), end_of(bb)) - std::min(position_start_of(ba), position_start_of(bb));
         relative[k] = checks[k].push_needed * 256 / std::max<int64_t>(span, 1);
     }
     const int chosen = relative[PI_AXIS_X] <= relative[PI_AXIS_Y] ? PI_AXIS_X : PI_AXIS_Y;
@@ -257,7 +257,7 @@ Positioner::Push Positioner::push_against(const PiLayoutAxis& own, const PiLayou
     Push push{};
     const int64_t point = anchor_point(own);
     const int64_t other_point = anchor_point(other);
-    const int64_t start = start_of(own), end = end_of(own);
+    const int64_t start = position_start_of(own), end = end_of(own);
     push.point = point;
     if (point >= other_point)
         push.limit = (other_point < start && other_point < end) ? start : other_point;
@@ -310,7 +310,7 @@ void Positioner::apply_pushes(int axis, Push* pushes, int n) {
     for (PiLayoutItem* it = w_.items; it != all_end(); ++it) {
         PiLayoutAxis& b = axis_block(*it, axis);
         if (runs_along(*it, axis)) {
-            const int64_t start = start_of(b), end = end_of(b);
+            const int64_t start = position_start_of(b), end = end_of(b);
             const double new_start = static_cast<double>(start) + shift_at(start, pushes, n);
             const double new_end = static_cast<double>(end) + shift_at(end, pushes, n);
             const double extent = new_end - new_start;
@@ -409,7 +409,7 @@ void Positioner::shrink_axis(int axis) {
 // its side.
 void half_interval(const PiShrinkRecord& r, int64_t* from, int64_t* to) {
     const int64_t point = anchor_point(*r.block);
-    *from = r.side == 1 ? start_of(*r.block) : point;
+    *from = r.side == 1 ? position_start_of(*r.block) : point;
     *to = r.side == 1 ? point : end_of(*r.block);
 }
 
@@ -449,7 +449,7 @@ void Positioner::apply_shrink(PiShrinkRecord& r, int axis) {
 // else its end.
 int64_t room_point(PiLayoutItem& it, int axis, bool sense) {
     const PiLayoutAxis& b = axis_block(it, axis);
-    if (runs_along(it, axis)) return sense ? start_of(b) : end_of(b);
+    if (runs_along(it, axis)) return sense ? position_start_of(b) : end_of(b);
     return anchor_point(b);
 }
 
@@ -473,8 +473,8 @@ int64_t Positioner::shrink_room(int axis, int64_t p, int64_t l, bool sense, int6
         const PiLayoutAxis& xb = axis_block(x, axis);
         const PiLayoutAxis& xo = axis_block(x, other);
         int first = 0;
-        while (first < n && end_of(axis_block(items[first], other)) <= start_of(xo)) ++first;
-        for (int yi = first; yi < n && start_of(axis_block(items[yi], other)) < end_of(xo); ++yi) {
+        while (first < n && end_of(axis_block(items[first], other)) <= position_start_of(xo)) ++first;
+        for (int yi = first; yi < n && position_start_of(axis_block(items[yi], other)) < end_of(xo); ++yi) {
             PiLayoutItem& y = items[yi];
             const int64_t yp = room_point(y, axis, sense);
             if (sense ? yp <= xp : yp >= xp) continue;
@@ -482,7 +482,7 @@ int64_t Positioner::shrink_room(int axis, int64_t p, int64_t l, bool sense, int6
             // Gap between the two, the earlier one's end to the later one's start.
             const PiLayoutAxis& near = sense ? xb : yb;
             const PiLayoutAxis& far = sense ? yb : xb;
-            const int64_t gap = start_of(far) - end_of(near);
+            const int64_t gap = position_start_of(far) - end_of(near);
             if (gap < 0) continue;
             const int64_t old_gap = (old_position(far) - old_position(near) - old_extent(near)) * scale;
             const int64_t free = std::max<int64_t>(0, gap - std::min(space, old_gap));
@@ -526,7 +526,7 @@ void Positioner::finish_axis(int axis) {
     int64_t smallest = INT64_MAX, old_smallest = INT64_MAX, room = INT64_MAX;
     for (PiLayoutItem* it = w_.items; it != all_end(); ++it) {
         const PiLayoutAxis& b = axis_block(*it, axis);
-        smallest = std::min(smallest, start_of(b));
+        smallest = std::min(smallest, position_start_of(b));
         old_smallest = std::min(old_smallest, old_position(b) * a.source_scale);
         room = std::min(room, (a.available_extent - old_position(b) - old_extent(b)) * a.source_scale);
     }

@@ -28,26 +28,25 @@
 
 namespace {
 
-constexpr int kGrowth = 256;
+constexpr int kQueueGrowth = 256;
 
 constexpr int kTerminalBell = 61;
 constexpr int kNextOccurrenceKey = 266;
-constexpr int kFormOfScreen = 10;  // pi_form_of selector
 
 int g_capacity_limit = -1;
 
-PiInputQueue& queue() { return *pi_globals().input_queue; }
+PiInputQueue& input_queue() { return *pi_globals().input_queue; }
 
 
 // Grows the ring by 256 slots; false (nothing changed) when that fails.
-bool grow(PiInputQueue& q) {
-    const int capacity = q.capacity + kGrowth;
+bool queue_grow(PiInputQueue& q) {
+    const int capacity = q.capacity + kQueueGrowth;
     if (g_capacity_limit >= 0 && capacity > g_capacity_limit) return false;
     auto* items = static_cast<uint16_t*>(sm_fmalloc(sizeof(uint16_t) * static_cast<size_t>(capacity)));
     if (items == nullptr) return false;
     if (q.items != nullptr) {
         std::memcpy(items, q.items, sizeof(uint16_t) * static_cast<size_t>(q.read_index));
-        std::memcpy(items + q.read_index + kGrowth, q.items + q.read_index,
+        std::memcpy(items + q.read_index + kQueueGrowth, q.items + q.read_index,
                     sizeof(uint16_t) * static_cast<size_t>(q.capacity - q.read_index));
         sm_ffree(q.items);
     } else {
@@ -55,7 +54,7 @@ bool grow(PiInputQueue& q) {
     }
     q.items = items;
     q.capacity = capacity;
-    q.read_index += kGrowth;
+    q.read_index += kQueueGrowth;
     return true;
 }
 
@@ -79,10 +78,10 @@ bool input_waiting() {
 // ---- The queue ------------------------------------------------------------------
 
 int pi_inputq_push(int code) {
-    PiInputQueue& q = queue();
+    PiInputQueue& q = input_queue();
     const int previous = q.write_index;
     q.write_index = next_slot(q, q.write_index);
-    if (q.write_index == q.read_index && !grow(q)) {
+    if (q.write_index == q.read_index && !queue_grow(q)) {
         q.write_index = previous;
         return -1;
     }
@@ -111,7 +110,7 @@ int pi_inputq_push_text(const char* bytes, int n) {
 }
 
 int pi_inputq_take_back(int n) {
-    PiInputQueue& q = queue();
+    PiInputQueue& q = input_queue();
     for (; n > 0; --n) {
         if (q.read_index == q.write_index) return -1;
         q.write_index = q.write_index == 0 ? q.capacity - 1 : q.write_index - 1;
@@ -120,31 +119,31 @@ int pi_inputq_take_back(int n) {
 }
 
 int pi_inputq_pop() {
-    PiInputQueue& q = queue();
+    PiInputQueue& q = input_queue();
     if (q.read_index == q.write_index) return 0;
     q.read_index = next_slot(q, q.read_index);
     return q.items[q.read_index];
 }
 
 int pi_inputq_peek() {
-    const PiInputQueue& q = queue();
+    const PiInputQueue& q = input_queue();
     if (q.read_index == q.write_index) return 0;
     return q.items[next_slot(q, q.read_index)];
 }
 
 int pi_inputq_count() {
-    const PiInputQueue& q = queue();
+    const PiInputQueue& q = input_queue();
     const int n = q.write_index - q.read_index;
     return n < 0 ? n + q.capacity : n;
 }
 
 int pi_inputq_last() {
-    const PiInputQueue& q = queue();
+    const PiInputQueue& q = input_queue();
     return q.items != nullptr ? q.items[q.write_index] : 0;
 }
 
 void pi_inputq_clear() {
-    PiInputQueue& q = queue();
+    PiInputQueue& q = input_queue();
     q.read_index = 0;
     q.write_index = 0;
     pi_typed_block_end();
@@ -213,7 +212,7 @@ int pi_process_pending() {
 int pi_display_flush() {
     pi_sync_pass();
     ScreenRecord* top = xi_window_top();
-    pi_driver_call(PI_OP_FLUSH_NOTICE, 0, top != nullptr ? pi_form_of(kFormOfScreen, top) : nullptr);
+    pi_driver_call(PI_OP_FLUSH_NOTICE, 0, top != nullptr ? pi_screen_form(top) : nullptr);
     while (pi_driver_call(PI_OP_PUMP, 0, nullptr) != 0) pi_sync_pass();
     return 0;
 }

@@ -20,8 +20,6 @@
 
 namespace {
 
-PiUpdateRegistry& registry() { return *pi_globals().update_registry; }
-
 bool kind_valid(int kind) { return kind >= 0 && kind < PI_UPDATE_KINDS; }
 
 // The head and tail of one list (normal or deferred) of a kind.
@@ -30,10 +28,12 @@ struct ListEnds {
     PiUpdateRequest*& tail;
 };
 
-ListEnds normal_list(int kind) { return {registry().heads[kind], registry().tails[kind]}; }
-ListEnds deferred_list(int kind) { return {registry().deferred_heads[kind], registry().deferred_tails[kind]}; }
+ListEnds normal_list(int kind) { return {pi_update_registry().heads[kind], pi_update_registry().tails[kind]}; }
+ListEnds deferred_list(int kind) {
+    return {pi_update_registry().deferred_heads[kind], pi_update_registry().deferred_tails[kind]};
+}
 
-void list_append(ListEnds list, PiUpdateRequest* request) {
+void registry_list_append(ListEnds list, PiUpdateRequest* request) {
     request->next = nullptr;
     request->previous = list.tail;
     if (list.tail != nullptr) list.tail->next = request;
@@ -56,7 +56,7 @@ bool list_holds(const PiUpdateRequest* head, const PiUpdateRequest* request) {
     return false;
 }
 
-PiUpdateRequest* list_find(PiUpdateRequest* head, const void* object) {
+PiUpdateRequest* registry_list_find(PiUpdateRequest* head, const void* object) {
     for (PiUpdateRequest* r = head; r != nullptr; r = r->next)
         if (r->object == object) return r;
     return nullptr;
@@ -70,7 +70,7 @@ void record_free(int kind, void* data) {
 
 // The window id of the object's screen; the object is a PiForm (or null for
 // the application's menus).
-int window_id_of(void* object) {
+int registry_window_id(void* object) {
     auto* form = static_cast<PiForm*>(object);
     return form != nullptr ? xi_screen_window_id(form->screen) : 0;
 }
@@ -86,12 +86,12 @@ int pi_update_request_add_data(void* object, int kind, void* data) {
         record_free(kind, data);
         return 0;
     }
-    auto* request = new (std::nothrow) PiUpdateRequest{object, window_id_of(object), data, nullptr, nullptr};
+    auto* request = new (std::nothrow) PiUpdateRequest{object, registry_window_id(object), data, nullptr, nullptr};
     if (request == nullptr) {
         record_free(kind, data);
         return -1;
     }
-    list_append(normal_list(kind), request);
+    registry_list_append(normal_list(kind), request);
     return 0;
 }
 
@@ -101,14 +101,14 @@ int pi_update_request_add(void* object, int kind) { return pi_update_request_add
 // that kind.
 PiUpdateRequest* pi_update_request_find(void* object, int kind) {
     if (!kind_valid(kind)) return nullptr;
-    if (PiUpdateRequest* r = list_find(registry().heads[kind], object)) return r;
-    return list_find(registry().deferred_heads[kind], object);
+    if (PiUpdateRequest* r = registry_list_find(pi_update_registry().heads[kind], object)) return r;
+    return registry_list_find(pi_update_registry().deferred_heads[kind], object);
 }
 
 void pi_update_request_unlink(PiUpdateRequest* request, int kind) {
     if (request == nullptr || !kind_valid(kind)) return;
-    if (list_holds(registry().deferred_heads[kind], request)) list_remove(deferred_list(kind), request);
-    else if (list_holds(registry().heads[kind], request)) list_remove(normal_list(kind), request);
+    if (list_holds(pi_update_registry().deferred_heads[kind], request)) list_remove(deferred_list(kind), request);
+    else if (list_holds(pi_update_registry().heads[kind], request)) list_remove(normal_list(kind), request);
 }
 
 void pi_update_request_free(PiUpdateRequest* request, int kind) {
@@ -128,11 +128,11 @@ void pi_update_requests_drop(void* object) {
 
 void pi_update_request_defer(PiUpdateRequest* request, int kind) {
     if (request == nullptr || !kind_valid(kind)) return;
-    list_append(deferred_list(kind), request);
+    registry_list_append(deferred_list(kind), request);
 }
 
 void pi_update_requests_merge_deferred() {
-    PiUpdateRegistry& reg = registry();
+    PiUpdateRegistry& reg = pi_update_registry();
     for (int kind = 0; kind < PI_UPDATE_KINDS; ++kind) {
         PiUpdateRequest* head = reg.deferred_heads[kind];
         if (head == nullptr) continue;

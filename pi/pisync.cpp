@@ -40,14 +40,9 @@
 
 namespace {
 
-PiUpdateRegistry& registry() { return *pi_globals().update_registry; }
-
-constexpr int kFormOfScreen = 10;  // pi_form_of: the form of a screen
-PiForm* screen_form(ScreenRecord* screen) { return pi_form_of(kFormOfScreen, screen); }
-
 // The first request of a kind whose form is not being synced already.
 PiUpdateRequest* first_ready(int kind) {
-    for (PiUpdateRequest* r = registry().heads[kind]; r != nullptr; r = r->next) {
+    for (PiUpdateRequest* r = pi_update_registry().heads[kind]; r != nullptr; r = r->next) {
         const auto* form = static_cast<const PiForm*>(r->object);
         if (form == nullptr || (form->state & PI_FORM_SYNCING) == 0) return r;
     }
@@ -125,7 +120,7 @@ Outcome carry_out(int kind, PiUpdateRequest* request, PiForm* form) {
 
 // The status change record of a form (its own) or of the frame (null).
 PiStatusChange& status_change(PiForm* form) {
-    return form != nullptr ? form->status.change : registry().frame_status;
+    return form != nullptr ? form->status.change : pi_update_registry().frame_status;
 }
 
 }  // namespace
@@ -135,7 +130,7 @@ bool pi_form_window_exists(const PiForm* form) {
 }
 
 void pi_field_scroll_cancel(int window_id) {
-    PiFieldScrollRequest& scroll = registry().field_scroll;
+    PiFieldScrollRequest& scroll = pi_update_registry().field_scroll;
     if (window_id != 0 && scroll.window_id == window_id) scroll.flags &= ~(PI_SCROLL_PENDING | PI_SCROLL_FORCED);
 }
 
@@ -174,7 +169,7 @@ int pi_sync_pass() {
     return 0;
 }
 
-void pi_sync_mark_caret() { registry().field_scroll.flags |= PI_SCROLL_CARET; }
+void pi_sync_mark_caret() { pi_update_registry().field_scroll.flags |= PI_SCROLL_CARET; }
 
 int pi_form_apply_attrs(PiForm* form) {
     if (form == nullptr) return -2;
@@ -211,7 +206,8 @@ int pi_status_send(PiForm* form) {
 int pi_status_flush() {
     for (;;) {
         PiUpdateRequest* request = nullptr;
-        for (PiUpdateRequest* r = registry().heads[PI_REQ_STATUS]; r != nullptr && request == nullptr; r = r->next)
+        for (PiUpdateRequest* r = pi_update_registry().heads[PI_REQ_STATUS]; r != nullptr && request == nullptr;
+             r = r->next)
             if (pi_form_window_exists(static_cast<PiForm*>(r->object))) request = r;
         if (request == nullptr) break;
         pi_update_request_unlink(request, PI_REQ_STATUS);
@@ -221,7 +217,7 @@ int pi_status_flush() {
     pi_status_send(nullptr);
     if ((pi_globals().driver_options->flags & PI_DRVOPT_STATUS_PER_FORM) != 0) {
         for (ScreenRecord* s = xi_window_top(); s != nullptr; s = xi_window_next(s)) {
-            PiForm* form = screen_form(s);
+            PiForm* form = pi_screen_form(s);
             if (pi_form_window_exists(form)) pi_driver_call(PI_OP_STATUS_REPAINT, 0, form);
         }
     }
@@ -234,7 +230,7 @@ int pi_prop_changed(int property, int kind, void* object) {
         return 0;
     switch (kind) {
         case OBJ_KIND_SCREEN:
-            if (PiForm* form = screen_form(static_cast<ScreenRecord*>(object))) pi_form_attr_changed(form, property);
+            if (PiForm* form = pi_screen_form(static_cast<ScreenRecord*>(object))) pi_form_attr_changed(form, property);
             return 0;
         case OBJ_KIND_WIDGET:
             if (PiArray* array = pi_field_array(static_cast<FieldRecord*>(object))) {

@@ -37,11 +37,6 @@
 
 namespace {
 
-PiUpdateRegistry& registry() { return *pi_globals().update_registry; }
-
-constexpr int kFormOfScreen = 10;  // pi_form_of: the form of a screen
-PiForm* screen_form(ScreenRecord* screen) { return pi_form_of(kFormOfScreen, screen); }
-
 constexpr int kKeepOnDisplay = 100;  // pixels of a moved window that stay on the display
 constexpr int kPositionUnset = -32768;
 constexpr int kWidgetGrid = 15;
@@ -172,15 +167,15 @@ int end_inside(int position, int extent, int display) {
 
 // ---- Keeping the current field in view -----------------------------------------------------
 
-struct Rect {
+struct ViewportRect {
     int left, top, right, bottom;  // inclusive
 };
 
-bool inside(int value, int low, int high) { return value >= low && value <= high; }
+bool viewport_inside(int value, int low, int high) { return value >= low && value <= high; }
 
 // The rectangle of the target's widget in the content, or false when the
 // element has no widget that shows. (px, py) is the cursor's cell in pixels.
-bool widget_rect(ElementRecord* element, int px, int py, Rect* out) {
+bool widget_rect(ElementRecord* element, int px, int py, ViewportRect* out) {
     PiFieldDisplay* display = pi_elem_display(element);
     if (display == nullptr) return false;
     const int kind = pi_display_kind(display);
@@ -195,23 +190,25 @@ bool widget_rect(ElementRecord* element, int px, int py, Rect* out) {
     PiPointRecord position{display, 0, 0};
     if (pi_driver_call(PI_OP_WIDGET_SIZE, 0, &size) != 0 || pi_driver_call(PI_OP_WIDGET_POSITION, 0, &position) != 0)
         return false;
-    Rect r{position.x, position.y, position.x + size.width - 1, position.y + size.height - 1};
-    const Rect widget = r;
+    ViewportRect r{position.x, position.y, position.x + size.width - 1, position.y + size.height - 1};
+    const ViewportRect widget = r;
     if (display->array != nullptr && display->array->frame_box != nullptr) {
         const Point margin = driver_point(PI_OP_FRAMEBOX_OFFSET, 0, display->array->frame_box);
         // Along an axis where the cursor lies in the margin band the frame
         // is not taken in.
-        if (!inside(px, r.left - margin.x, r.left - 1) && !inside(px, r.right + 1, r.right + margin.x)) {
+        if (!viewport_inside(px, r.left - margin.x, r.left - 1) &&
+            !viewport_inside(px, r.right + 1, r.right + margin.x)) {
             r.left -= margin.x;
             r.right += margin.x;
         }
-        if (!inside(py, r.top - margin.y, r.top - 1) && !inside(py, r.bottom + 1, r.bottom + margin.y)) {
+        if (!viewport_inside(py, r.top - margin.y, r.top - 1) &&
+            !viewport_inside(py, r.bottom + 1, r.bottom + margin.y)) {
             r.top -= margin.y;
             r.bottom += margin.y;
         }
     }
-    const bool in_x = inside(px, widget.left, widget.right);
-    const bool in_y = inside(py, widget.top, widget.bottom);
+    const bool in_x = viewport_inside(px, widget.left, widget.right);
+    const bool in_y = viewport_inside(py, widget.top, widget.bottom);
     if (in_x || in_y) {
         PiCaretRectRecord caret{display, 0, 0, 0, 0};
         if (pi_driver_call(PI_OP_CARET_RECT, 0, &caret) == 0) {
@@ -257,7 +254,7 @@ int pi_form_geometry_request(void* request) {
     auto* notice = static_cast<ViewportNotice*>(request);
     if (notice == nullptr || notice->screen == nullptr) return 0;
     ScreenRecord* screen = notice->screen;
-    PiForm* form = screen_form(screen);
+    PiForm* form = pi_screen_form(screen);
     if (form == nullptr || (form->state & PI_FORM_IN_REDRAW) != 0) return 0;
     const int window_id = xi_screen_window_id(screen);
     pi_field_scroll_cancel(window_id);
@@ -271,7 +268,7 @@ int pi_form_geometry_request(void* request) {
 }
 
 int pi_form_geometry_mark(ScreenRecord* screen) {
-    PiForm* form = screen_form(screen);
+    PiForm* form = pi_screen_form(screen);
     if (form == nullptr) return 0;
     if (PiUpdateRequest* request = pi_update_request_find(form, PI_REQ_GEOMETRY)) {
         if (request->data != nullptr) static_cast<PiGeometryRequest*>(request->data)->centred = 1;
@@ -406,7 +403,7 @@ int pi_form_viewport_from_window(PiForm* form, int moved) {
 int pi_viewport_get(void* record) {
     auto* state = static_cast<ExecWindowState*>(record);
     if (state == nullptr) return -12;
-    PiForm* form = screen_form(state->screen);
+    PiForm* form = pi_screen_form(state->screen);
     if (!pi_form_window_exists(form)) return -12;
     int position_answer = 0;
     int size_answer = 0;
@@ -423,7 +420,7 @@ int pi_viewport_get(void* record) {
 int pi_viewport_set(void* record) {
     auto* state = static_cast<ExecWindowState*>(record);
     if (state == nullptr || state->screen == nullptr) return -2;
-    PiForm* form = screen_form(state->screen);
+    PiForm* form = pi_screen_form(state->screen);
     if (form == nullptr) return -2;
     PiViewport& viewport = form->viewport;
     viewport = {state->screen,           clamp16(static_cast<int>(state->words[0])),
@@ -450,7 +447,7 @@ int pi_viewport_free(void*) { return 0; }
 // ---- Cell size -----------------------------------------------------------------------------
 
 int pi_form_cell_size_reset(ScreenRecord* screen) {
-    PiForm* form = screen_form(screen);
+    PiForm* form = pi_screen_form(screen);
     if (form == nullptr) return 0;
     pi_form_fit_font(form, -1, 0);
     if ((form->state & PI_FORM_IN_REDRAW) == 0) {
@@ -464,7 +461,7 @@ int pi_form_cell_size_reset(ScreenRecord* screen) {
 
 int pi_field_scroll_request(void* request, int value, int flags) {
     const auto* notice = static_cast<const ViewportNotice*>(request);
-    PiFieldScrollRequest& scroll = registry().field_scroll;
+    PiFieldScrollRequest& scroll = pi_update_registry().field_scroll;
     if ((scroll.flags & PI_SCROLL_CARET) == 0 || notice == nullptr || notice->screen == nullptr) return 0;
     scroll.flags |= PI_SCROLL_PENDING;
     if ((flags & 1) != 0) scroll.flags |= PI_SCROLL_FORCED;
@@ -479,12 +476,12 @@ int pi_field_scroll_request(void* request, int value, int flags) {
 }
 
 int pi_field_scroll_apply() {
-    PiFieldScrollRequest& scroll = registry().field_scroll;
+    PiFieldScrollRequest& scroll = pi_update_registry().field_scroll;
     constexpr int32_t kWanted = PI_SCROLL_PENDING | PI_SCROLL_CARET;
     if ((scroll.flags & kWanted) != kWanted) return 0;
     scroll.flags &= ~(PI_SCROLL_PENDING | PI_SCROLL_FORCED | PI_SCROLL_CARET);
     ScreenRecord* screen = xi_screen_find(XI_FIND_WINDOW_ID, scroll.window_id);
-    PiForm* form = screen_form(screen);
+    PiForm* form = pi_screen_form(screen);
     if (!pi_form_window_exists(form) || xi_screen_in_edit_mode(screen) != 0) return 0;
 
     const int cw = cell_width(form);
@@ -497,7 +494,7 @@ int pi_field_scroll_apply() {
 
     const Size content = driver_size(PI_OP_FORM_CONTENT_SIZE, form);
     const Size client = driver_size(PI_OP_FORM_CLIENT_SIZE, form);
-    Rect target{};
+    ViewportRect target{};
     ElementRecord* element = field > 0 ? xi_screen_elem(screen, field) : nullptr;
     if (element == nullptr || !widget_rect(element, px, py, &target)) {
         target = {px, py, std::min(px + cw, static_cast<int>(content.width)) - 1,

@@ -22,7 +22,7 @@ constexpr int kGroupRadioFlag = 0x1;   // GP_FLAGS: exactly one item is selected
 constexpr int kNonDisplayBit = 0x08;   // the attribute's non-display bit
 constexpr int kMeasureFieldText = 2;   // op 3093: a field element
 
-ScreenRecord* screen_of(const ElementRecord* element) {
+ScreenRecord* widget_screen_of(const ElementRecord* element) {
     return element->field != nullptr ? element->field->header.owner : nullptr;
 }
 
@@ -37,7 +37,7 @@ int shown_attribute(ScreenRecord* screen, const ElementRecord* element) {
     return scrolling > 0 ? scrolling : xi_elem_info(screen, element->field_number, FD_ATTR);
 }
 
-PiArray* array_of(PiFieldDisplay* display) {
+PiArray* widget_array_of(PiFieldDisplay* display) {
     if (display->array != nullptr) return display->array;
     ElementRecord* element = display->element;
     return element != nullptr ? pi_field_array(element->field) : nullptr;
@@ -48,7 +48,7 @@ PiArray* array_of(PiFieldDisplay* display) {
 int pi_field_kind_from_attrs(ElementRecord* element) {
     if (element == nullptr || element->field == nullptr) return -1;
     if (xi_elem_is_wordwrap(element) != 0) return PI_WK_MULTILINE_TEXT;
-    ScreenRecord* screen = screen_of(element);
+    ScreenRecord* screen = widget_screen_of(element);
     const bool edit_mode = xi_screen_in_edit_mode(screen) != 0;
     const int unseen = edit_mode ? PI_WK_DYNAMIC_LABEL : PI_WK_NOT_SHOWN;
     const bool focusable = xi_screen_can_enter_field(screen, element->field_number, 0) != 0;
@@ -78,7 +78,7 @@ int pi_display_widget_kind(PiFieldDisplay* display, ElementRecord* element) {
 
 int pi_display_pixel_size(PiFieldDisplay* display, int16_t* width, int16_t* height) {
     if (display == nullptr || display->element == nullptr) return -2;
-    PiArray* array = array_of(display);
+    PiArray* array = widget_array_of(display);
     FieldRecord* field = display->element->field;
     int16_t w = array != nullptr ? array->element_width : 0;
     int16_t h = array != nullptr ? array->element_height : 0;
@@ -132,6 +132,6 @@ int pi_display_items_are_occurrences(PiFieldDisplay* display) {
 
 int pi_display_is_multiline(PiFieldDisplay* display) {
     if (display == nullptr) return 0;
-    const PiArray* array = array_of(display);
+    const PiArray* array = widget_array_of(display);
     return array != nullptr && array->lines != 0 ? 1 : 0;
 }

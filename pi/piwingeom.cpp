@@ -26,23 +26,18 @@
 
 namespace {
 
-constexpr int kAddinItem = 62;
 constexpr int kGridWidth = 9, kGridHeight = 10;
-constexpr int kHeight = 13, kWidth = 14;
+
 constexpr int kCellWidth = 44, kCellHeight = 45;
 constexpr int kStartColumnProperty = 3087;  // PR_GUI_START_COLUMN
 constexpr int kWindowNotFound = -9;
-
-constexpr int kFormOfScreen = 10;  // pi_form_of selector
-
-PiForm* form_of_screen(ScreenRecord* screen) { return pi_form_of(kFormOfScreen, screen); }
 
 bool open_form(const PiForm* form) {
     return form != nullptr && form->screen != nullptr && (form->state & PI_FORM_CLOSED) == 0;
 }
 
 // True when the report writer says the screen is a report layout.
-bool is_report(ScreenRecord* screen) {
+bool wingeom_is_report(ScreenRecord* screen) {
     return rw_event_hook != nullptr && rw_event_hook(RW_EV_IS_REPORT, 0, screen) != 0;
 }
 
@@ -52,7 +47,7 @@ int pixels_of(PiForm* form, const PiMeasure& measure, int axis) {
     return pi_measure_to_pixels(form, nullptr, nullptr, &measure, axis, &pixels) == 0 ? pixels : 0;
 }
 
-void store_number(ScreenRecord* screen, int code, int value, const char* format) {
+void wingeom_store_number(ScreenRecord* screen, int code, int value, const char* format) {
     char text[16];
     std::snprintf(text, sizeof text, format, value);
     addin_attr_set(&screen->header, code, 0, text);
@@ -63,7 +58,7 @@ void store_number(ScreenRecord* screen, int code, int value, const char* format)
 int pi_form_fit_font(PiForm* form, int code, int ask) {
     if (form == nullptr || form->screen == nullptr) return 0;
     ScreenRecord* screen = form->screen;
-    const bool report = is_report(screen);
+    const bool report = wingeom_is_report(screen);
     PiSizeRecord font{form, 0, 0};
     const int answer = pi_driver_call(PI_OP_FORM_CELL_SIZE, 0, &font);
     if (answer != 0) return answer;
@@ -75,7 +70,7 @@ int pi_form_fit_font(PiForm* form, int code, int ask) {
     // Outside a pass the form keeps no decoded attributes: read them for now.
     PiDisplayAttrs* own = nullptr;
     if (form->attrs == nullptr && (own = pi_attrs_new()) != nullptr)
-        pi_attrs_parse(own, xi_screen_attr(screen, kAddinItem), screen);
+        pi_attrs_parse(own, xi_screen_attr(screen, PI_ADDIN_CODE), screen);
     const PiDisplayAttrs* attrs = form->attrs != nullptr ? form->attrs : own;
     const int grid_width = attrs != nullptr ? pixels_of(form, attrs->grid_width, 0) : 0;
     const int grid_height = attrs != nullptr ? pixels_of(form, attrs->grid_height, 1) : 0;
@@ -95,8 +90,8 @@ int pi_form_fit_font(PiForm* form, int code, int ask) {
         if (grid_height != 0) height = grid_height;
     }
     if (report) {
-        store_number(screen, kGridWidth, width, "%dp");
-        store_number(screen, kGridHeight, height, "%dp");
+        wingeom_store_number(screen, kGridWidth, width, "%dp");
+        wingeom_store_number(screen, kGridHeight, height, "%dp");
         rw_event_hook(RW_EV_CELL_SIZE, 0, screen);
     }
     if (width != font.width || height != font.height)
@@ -107,16 +102,16 @@ int pi_form_fit_font(PiForm* form, int code, int ask) {
     height = std::clamp(height, 1, PI_PIXELS_MAX);
     form->cell_width = static_cast<uint16_t>(width);
     form->cell_height = static_cast<uint16_t>(height);
-    store_number(screen, kCellWidth, width, "%d");
-    store_number(screen, kCellHeight, height, "%d");
+    wingeom_store_number(screen, kCellWidth, width, "%d");
+    wingeom_store_number(screen, kCellHeight, height, "%d");
 
     if (xi_screen_is_positioned(screen) && attrs != nullptr) {
         const bool laid_out = (form->state & PI_FORM_LAID_OUT) != 0;
-        if (code == kHeight || code == 0 || (form->requested_height == 0 && laid_out)) {
+        if (code == PI_ADDIN_HEIGHT || code == 0 || (form->requested_height == 0 && laid_out)) {
             const int pixels = pixels_of(form, attrs->height, 1);
             if (pixels > 0) form->requested_height = static_cast<uint16_t>(pixels);
         }
-        if (code == kWidth || code == 0 || (form->requested_width == 0 && laid_out)) {
+        if (code == PI_ADDIN_WIDTH || code == 0 || (form->requested_width == 0 && laid_out)) {
             const int pixels = pixels_of(form, attrs->width, 0);
             if (pixels > 0) form->requested_width = static_cast<uint16_t>(pixels);
         }
@@ -138,7 +133,7 @@ void pi_form_window_resized(PiForm* form) {
     if (edit && pi_control_call(PI_CTL_FORM_SIZE_NOTICE_3091, 0, screen) != 0) {
         PiDisplayAttrs* attrs = pi_attrs_new();
         if (attrs != nullptr) {
-            pi_attrs_parse(attrs, xi_screen_attr(screen, kAddinItem), screen);
+            pi_attrs_parse(attrs, xi_screen_attr(screen, PI_ADDIN_CODE), screen);
             const int width = pixels_of(form, attrs->width, 0);
             const int height = pixels_of(form, attrs->height, 1);
             pi_attrs_free(attrs);
@@ -223,10 +218,10 @@ int pi_form_position_text(int property, void* request) {
     };
     auto* r = static_cast<PositionRequest*>(request);
     if (r == nullptr || r->buffer == nullptr) return kWindowNotFound;
-    PiForm* form = form_of_screen(r->screen);
+    PiForm* form = pi_screen_form(r->screen);
     if (form == nullptr || (form->state & PI_FORM_WINDOW) == 0) {
         pi_display_flush();
-        form = form_of_screen(r->screen);
+        form = pi_screen_form(r->screen);
     }
     if (form == nullptr || (form->state & PI_FORM_WINDOW) == 0) return kWindowNotFound;
     PiPointRecord position{form, 0, 0};
@@ -244,7 +239,7 @@ int pi_form_position_text(int property, void* request) {
 
 extern "C" int sm_translatecoords(int column, int row, int* x, int* y) {
     ScreenRecord* screen = xi_screen_current();
-    const PiForm* form = form_of_screen(screen);
+    const PiForm* form = pi_screen_form(screen);
     if (form == nullptr) return -1;
     if (column < 0 || column > xi_screen_inquire(screen, SC_NCOLM)) return -1;
     if (row < 0 || row > xi_screen_inquire(screen, SC_NLINE)) return -1;

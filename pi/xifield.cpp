@@ -60,9 +60,9 @@ namespace {
 constexpr int kAttrName = 1;
 constexpr int kAttrRangeMin = 2;
 constexpr int kAttrRangeMax = 3;
-constexpr int kAttrEditMask = 12;
-constexpr int kAttrHelpTopic = 71;
-constexpr int kCharEditMask = 7;
+constexpr int kXiAttrEditMask = 12;
+constexpr int kXiFieldHelpTopic = 71;
+constexpr int kXiCharEditMask = 7;
 constexpr int kExtShift = 256;
 constexpr int kExtOptionList = 262;
 constexpr int kEnterClicked = 16;
@@ -71,7 +71,7 @@ constexpr uint8_t kWidgetHiddenType = 15;
 constexpr uint8_t kWidgetLinkType = 21;
 
 // The buffer of xi_elem_occurrence_text, grown to the longest request.
-std::vector<char> occurrence_text;
+std::vector<char> xifield_occurrence_text;
 
 // Releases a stack item reference when it goes out of scope.
 struct TempRef {
@@ -82,24 +82,24 @@ struct TempRef {
     TempRef& operator=(const TempRef&) = delete;
 };
 
-ScreenRecord* screen_of(const ElementRecord* element) {
+ScreenRecord* xifield_screen_of(const ElementRecord* element) {
     return element != nullptr && element->field != nullptr ? element->field->header.owner : nullptr;
 }
 
-const ShiftRecord* shift_record(const FieldRecord* field) {
+const ShiftRecord* xifield_shift_record(const FieldRecord* field) {
     if (field == nullptr || (field->widget_flags & WIDGET_SHIFTING) == 0) return nullptr;
     return reinterpret_cast<const ShiftRecord*>(ext_find(field->header.ext, kExtShift));
 }
 
 // The text of an attribute into a temporary buffer, null when absent.
-const char* attribute_text(ExtRecord* head, int code) {
+const char* xifield_attribute_text(ExtRecord* head, int code) {
     char* buffer = fld_tmp_buffer();
     return edit_text(head, code, buffer, FLD_TMP_BUFFER_SIZE) >= 0 ? buffer : nullptr;
 }
 
 bool has_edit_mask(const ElementRecord* element) {
-    return (element->edit & EDIT_CHAR_MASK) == kCharEditMask &&
-           edit_find(element->field->header.ext, kAttrEditMask) != nullptr;
+    return (element->edit & EDIT_CHAR_MASK) == kXiCharEditMask &&
+           edit_find(element->field->header.ext, kXiAttrEditMask) != nullptr;
 }
 
 // An inquiry through a temporary reference to field number n, element k and
@@ -111,7 +111,7 @@ int ref_inquiry(ScreenRecord* screen, int field_number, int element, int occurre
 }
 
 // The element of a field that shows occurrence k, null when it is off screen.
-ElementRecord* element_showing(ElementRecord* element, int occurrence) {
+ElementRecord* xifield_element_showing(ElementRecord* element, int occurrence) {
     const int shown = scrl_occurrence_element(occurrence, element);
     if (shown <= 0 || shown > element->field->element_count) return nullptr;
     return &element->field->elements[shown - 1];
@@ -317,7 +317,7 @@ int xi_elem_num_occurs(const ElementRecord* element) {
 
 int xi_elem_data_length(const ElementRecord* element, int occurrence) {
     if (element == nullptr) return -1;
-    ScrCurrentScope scope(screen_of(element));
+    ScrCurrentScope scope(xifield_screen_of(element));
     return sm_o_dlength(element->field_number, occurrence);
 }
 
@@ -333,7 +333,7 @@ int xi_elem_is_shifting(const ElementRecord* element) {
 }
 
 int xi_elem_shift_offset(const ElementRecord* element) {
-    const ShiftRecord* shift = element != nullptr ? shift_record(element->field) : nullptr;
+    const ShiftRecord* shift = element != nullptr ? xifield_shift_record(element->field) : nullptr;
     return shift != nullptr ? shift->offset : 0;
 }
 
@@ -425,7 +425,7 @@ void xi_elem_snap_position(ElementRecord* element, int* occurrence, int* column)
         int line = *occurrence + 1;
         while (line > 1 && ww_can_enter(element, line, 0) == 0) --line;
         *occurrence = line - 1;
-        if (ElementRecord* shown = element_showing(element, line); shown != nullptr) {
+        if (ElementRecord* shown = xifield_element_showing(element, line); shown != nullptr) {
             const int fitted = ww_goto_line_offset(shown, *column);
             if (fitted >= 0) *column = fitted;
         }
@@ -433,7 +433,7 @@ void xi_elem_snap_position(ElementRecord* element, int* occurrence, int* column)
     }
     // A negative occurrence names no occurrence: the element's own text.
     if (*occurrence >= 0 && *occurrence < INT_MAX) {
-        element = element_showing(element, *occurrence + 1);
+        element = xifield_element_showing(element, *occurrence + 1);
         if (element == nullptr) return;
     }
     const int first = fld_first_input_column(element);
@@ -488,7 +488,7 @@ const char* xi_elem_display_text(uint32_t* attribute, int mode, void* object, in
         if (xi_elem_is_wordwrap(element) != 0) {
             text = wrap_line_text(element, asked);
             attr = 0;
-        } else if (ElementRecord* shown = element_showing(element, asked); shown != nullptr) {
+        } else if (ElementRecord* shown = xifield_element_showing(element, asked); shown != nullptr) {
             text = shown->text;
             attr = shown->attribute;
             element = shown;
@@ -525,30 +525,31 @@ const char* xi_elem_occurrence_text(ElementRecord* element, int offset, int* len
     *length = 0;
     if (element == nullptr || element->field == nullptr || wanted < 0) return nullptr;
     try {
-        if (occurrence_text.size() < static_cast<size_t>(wanted) + 1) occurrence_text.resize(static_cast<size_t>(wanted) + 1);
+        if (xifield_occurrence_text.size() < static_cast<size_t>(wanted) + 1)
+            xifield_occurrence_text.resize(static_cast<size_t>(wanted) + 1);
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
     TempRef t;
     if (fld_ref_for_widget(&t.ref, element->field, REF_WHOLE) == nullptr) return nullptr;
-    const int read = fld_ww_read(&t.ref, occurrence_text.data(), wanted + 1, offset);
-    occurrence_text[static_cast<size_t>(read)] = '\0';
+    const int read = fld_ww_read(&t.ref, xifield_occurrence_text.data(), wanted + 1, offset);
+    xifield_occurrence_text[static_cast<size_t>(read)] = '\0';
     if (const unsigned char* table = fld_xlate_table(XLATE_DISPLAY); table != nullptr) {
         for (int i = 0; i <= read; ++i)
-            occurrence_text[static_cast<size_t>(i)] =
-                static_cast<char>(table[static_cast<unsigned char>(occurrence_text[static_cast<size_t>(i)])]);
+            xifield_occurrence_text[static_cast<size_t>(i)] =
+                static_cast<char>(table[static_cast<unsigned char>(xifield_occurrence_text[static_cast<size_t>(i)])]);
     }
     *length = read;
-    return occurrence_text.data();
+    return xifield_occurrence_text.data();
 }
 
 const char* xi_elem_help_topic(const ElementRecord* element) {
     if (element == nullptr || element->field == nullptr) return nullptr;
-    return attribute_text(element->field->header.ext, kAttrHelpTopic);
+    return xifield_attribute_text(element->field->header.ext, kXiFieldHelpTopic);
 }
 
 int xi_elem_is_default_button(ElementRecord* element) {
-    ScreenRecord* screen = screen_of(element);
+    ScreenRecord* screen = xifield_screen_of(element);
     if (screen == nullptr || screen->default_button_field == 0) return 0;
     const ElementRecord* current = screen->current_element;
     if (current != nullptr && current->field != nullptr && current->field->widget_type == WT_PUSH_BUTTON)
@@ -560,7 +561,7 @@ int xi_elem_is_active(ElementRecord* element) {
     if (element == nullptr || element->field == nullptr) return 0;
     const int type = element->field->widget_type;
     if (mouse_help_mode() != 0) return (type >= WT_PUSH_BUTTON && type <= WT_OPTION_MENU) || type == WT_COMBO_BOX;
-    ScreenRecord* screen = screen_of(element);
+    ScreenRecord* screen = xifield_screen_of(element);
     switch (scr_fld_is_disabled(screen, element->field_number, 0)) {
         case 0: return 1;
         case 1: return 0;
@@ -584,7 +585,7 @@ int xi_elem_optlist_is_empty(ElementRecord* element) {
 // ---- Fields ---------------------------------------------------------------------------
 
 const char* xi_field_name(const FieldRecord* field) {
-    return field != nullptr ? attribute_text(field->header.ext, kAttrName) : nullptr;
+    return field != nullptr ? xifield_attribute_text(field->header.ext, kAttrName) : nullptr;
 }
 
 int xi_field_num_elems(const FieldRecord* field) { return field != nullptr ? field->element_count : 0; }
@@ -663,7 +664,7 @@ int xi_field_is_horizontal(const FieldRecord* field) {
 
 double xi_field_attr_number(const FieldRecord* field, int code) {
     if (field == nullptr) return 0;
-    const char* text = attribute_text(field->header.ext, code);
+    const char* text = xifield_attribute_text(field->header.ext, code);
     return text != nullptr ? txt_scan_double(&text) : 0;
 }
 
@@ -687,7 +688,7 @@ int xi_field_array_scrollbar(const FieldRecord* field) {
 }
 
 int xi_field_shift_scrollbar(const FieldRecord* field) {
-    const ShiftRecord* shift = shift_record(field);
+    const ShiftRecord* shift = xifield_shift_record(field);
     return shift != nullptr ? shift->options & kScrollBarMode : 0;
 }
 
@@ -763,7 +764,7 @@ int xi_goto_field(int window_id, int field_number, int occurrence, int offset) {
     if (current != nullptr) {
         if (occurrence == 0) same = current->field_number == field_number;
         else if (ElementRecord* target = xi_screen_elem(screen, field_number); target != nullptr)
-            same = element_showing(target, occurrence) == current;
+            same = xifield_element_showing(target, occurrence) == current;
     }
     // A click elsewhere validates the field being left, as a click does in
     // character mode; only a refusal (-1) keeps the cursor where it is.

@@ -32,7 +32,7 @@
 
 namespace {
 
-constexpr int kAttrHelpTopic = 71;
+constexpr int kXiScreenHelpTopic = 71;
 constexpr int kAttr3d = 91;
 // The border byte: SCR_BORDER (0x80) and the system-menu flag.
 constexpr uint8_t kBorderSystemMenu = 0x10;
@@ -56,7 +56,7 @@ std::vector<FakeFrame> fake_frames;
 // Texts above 254 characters are translated here; grown to the longest seen.
 std::vector<char> long_translation;
 
-bool on_stack(const ScreenRecord* screen) {
+bool xiscreen_on_stack(const ScreenRecord* screen) {
     if (screen == nullptr) return false;
     for (const ScreenRecord* s = scr_window_stack().top; s != nullptr; s = s->below)
         if (s == screen) return true;
@@ -65,13 +65,13 @@ bool on_stack(const ScreenRecord* screen) {
 
 // Its position counted from the base form (0), or -1 off the stack.
 int stack_position(const ScreenRecord* screen) {
-    if (!on_stack(screen)) return -1;
+    if (!xiscreen_on_stack(screen)) return -1;
     int n = 0;
     for (const ScreenRecord* s = screen->below; s != nullptr; s = s->below) ++n;
     return n;
 }
 
-int flag_set(const ScreenRecord* screen, uint32_t flag) {
+int xiscreen_flag_set(const ScreenRecord* screen, uint32_t flag) {
     return screen != nullptr && (screen->flags & flag) != 0 ? 1 : 0;
 }
 
@@ -99,7 +99,7 @@ ScreenRecord* screen_by_window_id(intptr_t id) {
     return nullptr;
 }
 
-ScreenRecord* owner_of(intptr_t key) {
+ScreenRecord* xiscreen_owner_of(intptr_t key) {
     const auto* object = reinterpret_cast<const ScreenObject*>(key);
     return object != nullptr ? object->owner : nullptr;
 }
@@ -116,7 +116,7 @@ ScreenRecord* xi_window_next(ScreenRecord* screen) { return screen != nullptr ? 
 
 ScreenRecord* xi_window_above(ScreenRecord* screen) { return screen != nullptr ? screen->above : nullptr; }
 
-int xi_window_is_open(ScreenRecord* screen) { return on_stack(screen) ? 1 : 0; }
+int xi_window_is_open(ScreenRecord* screen) { return xiscreen_on_stack(screen) ? 1 : 0; }
 
 int xi_window_is_sibling(ScreenRecord* a, ScreenRecord* b) {
     const int pa = stack_position(a);
@@ -138,7 +138,7 @@ ScreenRecord* xi_screen_find(int selector, intptr_t key) {
     switch (selector) {
         case XI_FIND_FIELD:
         case XI_FIND_LABEL:
-        case XI_FIND_BOX: return owner_of(key);
+        case XI_FIND_BOX: return xiscreen_owner_of(key);
         case XI_FIND_LEVEL: {
             ScreenRecord* s = scr_window_stack().base;
             for (intptr_t n = key; s != nullptr && n > 0; --n) s = s->above;
@@ -181,7 +181,7 @@ const uint8_t* xi_screen_attr(ScreenRecord* screen, int code) {
 const char* xi_screen_help_topic(ScreenRecord* screen) {
     if (screen == nullptr) return nullptr;
     char* buffer = fld_tmp_buffer();
-    return edit_text(screen->header.ext, kAttrHelpTopic, buffer, FLD_TMP_BUFFER_SIZE) >= 0 ? buffer : nullptr;
+    return edit_text(screen->header.ext, kXiScreenHelpTopic, buffer, FLD_TMP_BUFFER_SIZE) >= 0 ? buffer : nullptr;
 }
 
 int xi_screen_3d_default(ScreenRecord* screen) {
@@ -206,19 +206,19 @@ int xi_screen_inquire(ScreenRecord* screen, int code) {
 
 int xi_screen_inquire_positive(ScreenRecord* screen, int code) { return scr_inquire(screen, code) > 0 ? 1 : 0; }
 
-int xi_screen_in_edit_mode(ScreenRecord* screen) { return flag_set(screen, SCR_EDIT_MODE); }
+int xi_screen_in_edit_mode(ScreenRecord* screen) { return xiscreen_flag_set(screen, SCR_EDIT_MODE); }
 
 int xi_screen_is_zoom_level(ScreenRecord* screen) {
     return screen != nullptr ? static_cast<int>(screen->flags & SCR_ZOOM) : 0;
 }
 
-int xi_screen_is_zoom_form(ScreenRecord* screen) { return flag_set(screen, SCR_DIALOG); }
+int xi_screen_is_zoom_form(ScreenRecord* screen) { return xiscreen_flag_set(screen, SCR_DIALOG); }
 
-int xi_screen_flag_10000(ScreenRecord* screen) { return flag_set(screen, SCR_PERSIST_10000); }
+int xi_screen_flag_10000(ScreenRecord* screen) { return xiscreen_flag_set(screen, SCR_PERSIST_10000); }
 
-int xi_screen_flag_40000(ScreenRecord* screen) { return flag_set(screen, SCR_PERSIST_40000); }
+int xi_screen_flag_40000(ScreenRecord* screen) { return xiscreen_flag_set(screen, SCR_PERSIST_40000); }
 
-int xi_screen_flag_10000000(ScreenRecord* screen) { return flag_set(screen, SCR_REPORT_NO_PI); }
+int xi_screen_flag_10000000(ScreenRecord* screen) { return xiscreen_flag_set(screen, SCR_REPORT_NO_PI); }
 
 int xi_screen_style_bit80_clear(ScreenRecord* screen) {
     return screen != nullptr && (screen->border_flags & SCR_BORDER) == 0 ? 1 : 0;

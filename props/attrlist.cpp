@@ -93,7 +93,7 @@ bool expansion_suppressed() {
 
 // The record itself, or for a code whose text holds colon references a copy
 // with the references replaced, in a rotating temporary buffer.
-const uint8_t* expanded(const uint8_t* record) {
+const uint8_t* attrlist_expanded(const uint8_t* record) {
     const int offset = edit_colon_text_offset(record[1]);
     if (offset < 0) return record;
     const size_t lead = kHeader + static_cast<size_t>(offset);
@@ -146,7 +146,7 @@ private:
     ScreenRecord* saved_;
 };
 
-FieldRecord* widget_of(int field_number) {
+FieldRecord* attrlist_widget_of(int field_number) {
     ScreenRecord* screen = scr_current();
     if (screen == nullptr || field_number < 1 || field_number > screen->element_count) return nullptr;
     return scr_field_of(screen, field_number);
@@ -264,7 +264,7 @@ int edit_colon_text_offset(int code) {
 const uint8_t* edit_find_in(const uint8_t* items, int code) {
     if (items == nullptr) return nullptr;
     for (size_t at = 0; items[at] != 0; at += items[at]) {
-        if (has_code(items + at, code)) return expanded(items + at);
+        if (has_code(items + at, code)) return attrlist_expanded(items + at);
     }
     return nullptr;
 }
@@ -292,7 +292,7 @@ const uint8_t* edit_find_nth(ExtRecord* head, int code, int sub_code, int n, int
     int seen = 0;
     for (const uint8_t* r : records_of(edit_list_of(head))) {
         if (!matches(r, code, sub_code) || ++seen < n) continue;
-        const uint8_t* found = expanded(r);
+        const uint8_t* found = attrlist_expanded(r);
         if (found[0] < header) return nullptr;
         if (length != nullptr) *length = found[0] - static_cast<int>(header);
         return found + header;
@@ -425,7 +425,7 @@ int edit_put_family(ExtRecord** chain, int code, const uint8_t* records) {
 // ---- By field number and screen ----------------------------------------------------------
 
 const uint8_t* edit_get_fldnum(int field_number, int code) {
-    FieldRecord* widget = widget_of(field_number);
+    FieldRecord* widget = attrlist_widget_of(field_number);
     return widget != nullptr ? edit_find(widget->header.ext, code) : nullptr;
 }
 
@@ -435,7 +435,7 @@ const uint8_t* edit_get_fldnum_on(ScreenRecord* screen, int field_number, int co
 }
 
 int edit_put_fldnum(int field_number, int code, const uint8_t* records) {
-    FieldRecord* widget = widget_of(field_number);
+    FieldRecord* widget = attrlist_widget_of(field_number);
     return widget != nullptr ? edit_put_family(&widget->header.ext, code, records) : 0;
 }
 

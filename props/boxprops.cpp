@@ -34,29 +34,19 @@ namespace {
 
 // Property ids.
 enum : int {
-    P_START_ROW = 100, P_START_COLUMN = 101, P_END_ROW = 102, P_END_COLUMN = 103,
-    P_LENGTH = 104, P_HOR_SCROLL_BAR = 107, P_ONSCREEN_ROWS = 112, P_MAX_OCCURRENCES = 114,
-    P_NUM_OCCURRENCES = 115, P_SCROLL_INCREMENT = 116, P_VERT_SCROLL_BAR = 117, P_CIRCULAR = 118,
-    P_ONSCREEN_COLUMNS = 121, P_FOCUS_PROTECTION = 53, P_NO_VALIDATION = 92, P_ROW_SEPARATORS = 135,
+
+    P_ONSCREEN_COLUMNS = 121, P_ROW_SEPARATORS = 135,
     P_COLUMN_SEPARATORS = 136, P_ROW_TITLES = 137, P_COLUMN_TITLES = 138, P_FROZEN_COLUMNS = 139,
     P_STRIPE_CURRENT_ROW = 140, P_COLUMN_MOVE_RESIZE = 141, P_GRID_CURRENT_OCC = 142,
     P_CONCEAL_TABS = 129, P_NUMBER_OF_CARDS = 405, P_TOPMOST_CARD = 406,
 };
 
 constexpr int kAddinResized = 4;
-constexpr int kAddinHeight = 13;
-constexpr int kAddinWidth = 14;
+constexpr int kBoxAddinHeight = 13;
+constexpr int kBoxAddinWidth = 14;
 constexpr int kPresentationLimit = 252;   // the far corner's limit with a presentation layer
 constexpr int kGridWidthLimit = 250;
-constexpr int kPropItemError = -7;        // PR_E_PROP_ITEM
-
-BoxObject* box_of(PropRequest* r) { return static_cast<BoxObject*>(r->object); }
-int registry_of(const PropRequest* r) { return static_cast<int>(r->flags & PR_F_REGISTRY); }
-
-void* object_of_kind(const PropRequest* r, int kind) {
-    ObjIdNode* node = pr_id_find(registry_of(r), r->int_value);
-    return node != nullptr && node->kind == kind ? node->object : nullptr;
-}
+constexpr int kBoxPropItemError = -7;        // PR_E_PROP_ITEM
 
 void notify_resized(BoxObject* box) {
     PrObjectNotice notice{OBJ_KIND_BOX, box};
@@ -68,7 +58,7 @@ void notify_resized(BoxObject* box) {
 // ---- Corners ----------------------------------------------------------------------------------------
 
 int pr_box_corner_get(PropRequest* r) {
-    const BoxObject* box = box_of(r);
+    const BoxObject* box = pr_box(r);
     switch (r->property) {
         case P_START_ROW: return pr_value_int(r, PR_T_INT, box->top + 1);
         case P_START_COLUMN: return pr_value_int(r, PR_T_INT, box->left + 1);
@@ -79,7 +69,7 @@ int pr_box_corner_get(PropRequest* r) {
 }
 
 int pr_box_corner_set(PropRequest* r) {
-    BoxObject* box = box_of(r);
+    BoxObject* box = pr_box(r);
     const ScreenRecord* screen = box->header.owner;
     const int lines = screen != nullptr ? screen->lines : 0;
     const int columns = screen != nullptr ? screen->columns : 0;
@@ -129,10 +119,10 @@ int pr_box_corner_set(PropRequest* r) {
 
 // ---- Hidden, label, justification -----------------------------------------------------------------
 
-int pr_box_hidden_get(PropRequest* r) { return pr_value_int(r, PR_T_INT, scr_box_hidden_set(box_of(r), -1)); }
+int pr_box_hidden_get(PropRequest* r) { return pr_value_int(r, PR_T_INT, scr_box_hidden_set(pr_box(r), -1)); }
 
 int pr_box_hidden_set(PropRequest* r) {
-    BoxObject* box = box_of(r);
+    BoxObject* box = pr_box(r);
     if (const int rc = pr_hidden_mode_check(scr_box_hidden_set(box, -1), r->int_value, box->header.owner); rc < 0)
         return rc;
     scr_box_hidden_set(box, r->int_value);
@@ -141,19 +131,19 @@ int pr_box_hidden_set(PropRequest* r) {
 
 int pr_box_label_set(PropRequest* r) {
     if (const int rc = pr_edit_set(r); rc < 0) return rc;
-    scr_box_repaint(box_of(r));
-    pr_control(PI_CTL_GRAPH_LABEL, 0, box_of(r));
+    scr_box_repaint(pr_box(r));
+    pr_control(PI_CTL_GRAPH_LABEL, 0, pr_box(r));
     return 0;
 }
 
 int pr_box_justification_get(PropRequest* r) {
-    const uint32_t flags = box_of(r)->flags;
+    const uint32_t flags = pr_box(r)->flags;
     const int value = (flags & BOX_LABEL_LEFT) != 0 ? 0 : (flags & BOX_LABEL_RIGHT) != 0 ? 2 : 1;
     return pr_value_int(r, PR_T_INT, value);
 }
 
 int pr_box_justification_set(PropRequest* r) {
-    BoxObject* box = box_of(r);
+    BoxObject* box = pr_box(r);
     uint32_t bits = 0;
     switch (r->int_value) {
         case 0: bits = BOX_LABEL_LEFT; break;
@@ -170,7 +160,7 @@ int pr_box_justification_set(PropRequest* r) {
 // ---- Grid frames: synchronised group and members -----------------------------------------------------
 
 int pr_grid_sync_get(PropRequest* r) {
-    GridRecord* grid = gw_record(box_of(r));
+    GridRecord* grid = gw_record(pr_box(r));
     if (grid == nullptr) return PR_E_OBJ_TYPE;
     if (pr_set_mode(r)) {
         pr_value_int(r, PR_T_OBJID, 0);
@@ -181,10 +171,10 @@ int pr_grid_sync_get(PropRequest* r) {
 }
 
 int pr_grid_sync_set(PropRequest* r) {
-    BoxObject* box = box_of(r);
+    BoxObject* box = pr_box(r);
     GridRecord* grid = gw_record(box);
     if (grid == nullptr) return PR_E_OBJ_TYPE;
-    auto* group = static_cast<SyncGroup*>(object_of_kind(r, OBJ_KIND_SYNC_GROUP));
+    auto* group = static_cast<SyncGroup*>(pr_object_of_kind(r, OBJ_KIND_SYNC_GROUP));
     if (group == nullptr) return PR_E_OBJID;
     if (group->header.owner != box->header.owner) return PR_E_BEYOND_SCREEN;
     for (int n = gw_column_count(grid); n >= 1; --n) {
@@ -196,7 +186,7 @@ int pr_grid_sync_set(PropRequest* r) {
 
 int pr_box_member_get(PropRequest* r) {
     if (pr_set_mode(r)) return PR_E_NO_SET;
-    BoxObject* box = box_of(r);
+    BoxObject* box = pr_box(r);
     if (TabDeckExt* deck = tab_deck_ext(box); deck != nullptr) {
         if (r->index < 1 || r->index > ptrlist_count(&deck->cards)) return PR_E_OBJECT;
         return pr_value_objid(r, OBJ_KIND_WIDGET, tab_deck_card_widget(box, r->index - 1));
@@ -204,14 +194,14 @@ int pr_box_member_get(PropRequest* r) {
     GridRecord* grid = gw_record(box);
     if (grid == nullptr) return PR_E_OBJ_TYPE;
     FieldRecord* column = r->index >= 1 ? gw_column_field(grid, r->index) : nullptr;
-    if (column == nullptr) return kPropItemError;
+    if (column == nullptr) return kBoxPropItemError;
     return pr_value_objid(r, OBJ_KIND_WIDGET, column);
 }
 
 // ---- Tab decks -----------------------------------------------------------------------------------------
 
 int pr_deck_get(PropRequest* r) {
-    BoxObject* box = box_of(r);
+    BoxObject* box = pr_box(r);
     TabDeckExt* deck = tab_deck_ext(box);
     if (deck == nullptr) return PR_E_OBJ_TYPE;
     switch (r->property) {
@@ -226,7 +216,7 @@ int pr_deck_get(PropRequest* r) {
 }
 
 int pr_deck_set(PropRequest* r) {
-    BoxObject* box = box_of(r);
+    BoxObject* box = pr_box(r);
     TabDeckExt* deck = tab_deck_ext(box);
     if (deck == nullptr) return PR_E_OBJ_TYPE;
     if (r->property == P_CONCEAL_TABS) {
@@ -238,7 +228,7 @@ int pr_deck_set(PropRequest* r) {
         return 0;
     }
     if (r->property != P_TOPMOST_CARD) return PR_E_NO_SET;
-    auto* card_widget = static_cast<FieldRecord*>(object_of_kind(r, OBJ_KIND_WIDGET));
+    auto* card_widget = static_cast<FieldRecord*>(pr_object_of_kind(r, OBJ_KIND_WIDGET));
     TabCardExt* card = card_widget != nullptr ? tab_card_ext(card_widget) : nullptr;
     if (card == nullptr || card->deck != deck) return PR_E_OBJ_TYPE;
     if ((card_widget->widget_flags & WIDGET_HIDDEN_MASK) != 0) return PR_E_PROP_VAL;
@@ -401,7 +391,7 @@ int group_setting(GridRecord* g, int what, int value) {
 }  // namespace
 
 int pr_grid_frame_get(PropRequest* r) {
-    GridRecord* g = gw_record(box_of(r));
+    GridRecord* g = gw_record(pr_box(r));
     if (g == nullptr) return PR_E_OBJ_TYPE;
     const int property = r->property;
     if (property == P_NUM_OCCURRENCES) {
@@ -425,7 +415,7 @@ int pr_chart_set(PropRequest* r) {
 }
 
 int pr_grid_frame_set(PropRequest* r) {
-    BoxObject* box = box_of(r);
+    BoxObject* box = pr_box(r);
     GridRecord* g = gw_record(box);
     if (g == nullptr) return PR_E_OBJ_TYPE;
     const int property = r->property;
@@ -501,8 +491,8 @@ int pr_grid_frame_set(PropRequest* r) {
     if (property == P_STRIPE_CURRENT_ROW || property == P_COLUMN_MOVE_RESIZE || property == P_FROZEN_COLUMNS)
         notify_resized(box);
     if (height_changed || rows != old_rows || width_changed) {
-        if (height_changed || rows != old_rows) addin_attr_set(&box->header, kAddinHeight, 0, nullptr);
-        if (width_changed) addin_attr_set(&box->header, kAddinWidth, 0, nullptr);
+        if (height_changed || rows != old_rows) addin_attr_set(&box->header, kBoxAddinHeight, 0, nullptr);
+        if (width_changed) addin_attr_set(&box->header, kBoxAddinWidth, 0, nullptr);
         notify_resized(box);
     }
     if (!relayout) {

@@ -32,7 +32,7 @@
 namespace {
 
 constexpr uint32_t kContainer = 0x4000;
-constexpr uint32_t kBackgroundBits = 0xC700;
+constexpr uint32_t kColourBackgroundBits = 0xC700;
 constexpr uint32_t kScreenColourBits = 0x8700;
 constexpr uint32_t kColourBits = 0x0707;
 constexpr uint32_t kPasswordMask = 0x08;
@@ -72,9 +72,7 @@ int colour_number(std::string_view name, bool background) {
     return -1;
 }
 
-bool set_mode(const PropRequest* r) { return pr_set_mode(r); }
-ExtRecord** chain_of(PropRequest* r) { return &obj_header(r->object)->ext; }
-ScreenRecord* owner_of(PropRequest* r) {
+ScreenRecord* colour_owner_of(PropRequest* r) {
     return r->kind == OBJ_KIND_SCREEN ? static_cast<ScreenRecord*>(r->object) : obj_header(r->object)->owner;
 }
 
@@ -87,14 +85,12 @@ bool screen_background_row(const PropRequest* r) { return r->property == kScreen
 
 // The colour edit whose type decides whether a numeric row applies.
 int side_edit(const PropRequest* r, uint32_t mask) {
-    const bool background = (mask & kBackgroundBits) != 0;
+    const bool background = (mask & kColourBackgroundBits) != 0;
     if (r->kind == OBJ_KIND_SCREEN && !screen_background_row(r)) {
         return background ? CLR_CODE_BORDER_BACKGROUND : CLR_CODE_BORDER_FOREGROUND;
     }
     return background ? CLR_CODE_BACKGROUND : CLR_CODE_FOREGROUND;
 }
-
-int control(int operation, int value, void* data) { return pr_control(operation, value, data); }
 
 void mark_repaint(PropRequest* r) {
     switch (r->kind) {
@@ -107,7 +103,7 @@ void mark_repaint(PropRequest* r) {
         }
         case OBJ_KIND_LABEL: scr_text_area_repaint(static_cast<TextArea*>(r->object)); break;
         case OBJ_KIND_BOX:
-            if (ScreenRecord* s = owner_of(r); s != nullptr) s->flags |= SCR_REDRAW;
+            if (ScreenRecord* s = colour_owner_of(r); s != nullptr) s->flags |= SCR_REDRAW;
             break;
         default: break;
     }
@@ -115,7 +111,7 @@ void mark_repaint(PropRequest* r) {
 
 // The element (0-based) of an element item; PR_E_ITEM when out of range; -1
 // for item 0 (every element).
-int element_item(PropRequest* r) {
+int colour_element_item(PropRequest* r) {
     const auto* w = static_cast<FieldRecord*>(r->object);
     if (r->item == 0) return -1;
     if (r->item < 1 || r->item > w->element_count) return PR_E_ITEM;
@@ -146,7 +142,7 @@ int64_t attribute_word(PropRequest* r) {
                 fld_ref_free(&ref, 0);
                 return word;
             }
-            const int element = element_item(r);
+            const int element = colour_element_item(r);
             if (element == PR_E_ITEM) return PR_E_ITEM;
             return clr_element_attr(&w->elements[element < 0 ? 0 : element]);
         }
@@ -160,7 +156,7 @@ int64_t attribute_word(PropRequest* r) {
 
 int pr_colour_type_get(PropRequest* r) {
     if (r->kind == OBJ_KIND_WIDGET && r->item != 0) return PR_E_ITEM;
-    return pr_value_int(r, PR_T_INT, clr_edit_read(*chain_of(r), r->row->code, nullptr));
+    return pr_value_int(r, PR_T_INT, clr_edit_read(*pr_chain(r), r->row->code, nullptr));
 }
 
 int pr_colour_type_set(PropRequest* r) {
@@ -169,10 +165,10 @@ int pr_colour_type_set(PropRequest* r) {
     mark_repaint(r);
     int rc = 0;
     if (r->int_value == CLR_TYPE_NONE) {
-        rc = edit_put(chain_of(r), code, nullptr, 0);
+        rc = edit_put(pr_chain(r), code, nullptr, 0);
     } else {
         const uint8_t data[2] = {static_cast<uint8_t>(r->int_value), 0};
-        rc = edit_put(chain_of(r), code, data, r->int_value == CLR_TYPE_NAMED ? 2 : 1);
+        rc = edit_put(pr_chain(r), code, data, r->int_value == CLR_TYPE_NAMED ? 2 : 1);
     }
     if (rc != 0) return PR_E_MALLOC;
     if (r->int_value == CLR_TYPE_NONE) {
@@ -181,7 +177,7 @@ int pr_colour_type_set(PropRequest* r) {
         if (r->kind == OBJ_KIND_WIDGET) clr_field_invalidate(static_cast<FieldRecord*>(r->object));
         font_widget_sync(FontItem{r->kind, r->object});
     }
-    clr_screen_refresh(owner_of(r));
+    clr_screen_refresh(colour_owner_of(r));
     return 0;
 }
 
@@ -190,7 +186,7 @@ int pr_colour_name_get(PropRequest* r) {
     if (r->kind == OBJ_KIND_WIDGET && r->item != 0) return PR_E_ITEM;
     const int code = r->row->code;
     char* name = fld_tmp_buffer();
-    const int type = clr_edit_read(*chain_of(r), code, name);
+    const int type = clr_edit_read(*pr_chain(r), code, name);
     if (type == CLR_TYPE_NAMED) return pr_value_str(r, name);
     if (type != CLR_TYPE_NONE) return PR_E_PROP;
     // Without an edit: the number of the matching _num row, by name.
@@ -206,12 +202,12 @@ int pr_colour_name_get(PropRequest* r) {
 int pr_colour_name_set(PropRequest* r) {
     const int code = r->row->code;
     const char* text = r->str_value != nullptr ? r->str_value : "";
-    if (clr_edit_read(*chain_of(r), code, nullptr) == CLR_TYPE_NAMED) {
+    if (clr_edit_read(*pr_chain(r), code, nullptr) == CLR_TYPE_NAMED) {
         std::string data(1, static_cast<char>(CLR_TYPE_NAMED));
         data += text;
-        if (edit_put(chain_of(r), code, data.c_str(), static_cast<int>(data.size()) + 1) != 0) return PR_E_MALLOC;
+        if (edit_put(pr_chain(r), code, data.c_str(), static_cast<int>(data.size()) + 1) != 0) return PR_E_MALLOC;
         if (r->kind == OBJ_KIND_WIDGET) clr_field_invalidate(static_cast<FieldRecord*>(r->object));
-        clr_screen_refresh(owner_of(r));
+        clr_screen_refresh(colour_owner_of(r));
         mark_repaint(r);
         return 0;
     }
@@ -229,13 +225,13 @@ int pr_colour_num_get(PropRequest* r) {
     const bool password = mask == kPasswordMask && r->kind == OBJ_KIND_WIDGET;
     if (password && pr_widget_wrapped(static_cast<FieldRecord*>(r->object))) return PR_E_PROP;
     if (r->kind == OBJ_KIND_SCREEN && screen_background_row(r)) {
-        const int type = clr_edit_read(*chain_of(r), CLR_CODE_BACKGROUND, nullptr);
+        const int type = clr_edit_read(*pr_chain(r), CLR_CODE_BACKGROUND, nullptr);
         if (type == CLR_TYPE_NAMED || type == CLR_TYPE_DEFAULT) return PR_E_PROP;
         const auto word = static_cast<uint32_t>(static_cast<ScreenRecord*>(r->object)->background);
         return pr_value_int(r, PR_T_UNSIGNED, static_cast<int32_t>(word & kScreenColourBits));
     }
     if (!password && !occurrence_item(r)) {
-        const int type = clr_edit_read(*chain_of(r), side_edit(r, mask), nullptr);
+        const int type = clr_edit_read(*pr_chain(r), side_edit(r, mask), nullptr);
         if (type == CLR_TYPE_NAMED || type == CLR_TYPE_DEFAULT) return PR_E_PROP;
     }
     const int64_t word = attribute_word(r);
@@ -264,7 +260,7 @@ int widget_num_set(PropRequest* r, uint32_t mask, uint32_t bits) {
         const auto attribute = static_cast<int>((old & ~mask) | bits);
         return sm_o_achg(w->elements[0].field_number, r->item, attribute) == 0 ? 0 : PR_E_ERROR;
     }
-    const int element = element_item(r);
+    const int element = colour_element_item(r);
     if (element == PR_E_ITEM) return PR_E_ITEM;
     const int first = element < 0 ? 0 : element;
     const int last = element < 0 ? w->element_count - 1 : element;
@@ -331,22 +327,20 @@ int pr_colour_num_set(PropRequest* r) {
 
 namespace {
 
-enum : int { P_START_ROW = 100, P_START_COLUMN = 101, P_LENGTH = 104, P_SIZE_TO_CONTENTS = 127, P_LABEL = 303 };
-constexpr int kCodeSizeToContents = 102;
-constexpr int kAddinWidth = 14;
-constexpr int kAddinActivePixmap = 28;
+enum : int { P_LABEL = 303 };
+constexpr int kColourSizeToContents = 102;
+constexpr int kColourAddinWidth = 14;
+constexpr int kColourAddinActivePixmap = 28;
 constexpr int kLabelMax = 255;
-
-bool presentation() { return pr_presentation(); }
 
 void label_resize(TextArea* label, int length) {
     if (length < label->length) scr_text_area_repaint(label);
     scr_text_area_resize(label, length);
     scr_text_area_repaint(label);
-    if (presentation()) {
-        addin_attr_set(&label->header, kAddinWidth, 0, nullptr);
+    if (pr_presentation()) {
+        addin_attr_set(&label->header, kColourAddinWidth, 0, nullptr);
         PrObjectNotice notice{OBJ_KIND_LABEL, label};
-        control(PI_CTL_PROP_CHANGED, kAddinWidth, &notice);
+        pr_control(PI_CTL_PROP_CHANGED, kColourAddinWidth, &notice);
     }
 }
 
@@ -357,7 +351,7 @@ bool label_fits(const TextArea* label, int line, int column, int length) {
 
 int label_size_to_contents(TextArea* label, int on) {
     ScreenObject* object = &label->header;
-    if (on != 0 && presentation() && addin_attr_text(object, kAddinActivePixmap) != nullptr) return 0;
+    if (on != 0 && pr_presentation() && addin_attr_text(object, kColourAddinActivePixmap) != nullptr) return 0;
     if (on != 0) pr_label_trim(label);
     return pr_size_to_contents_store(OBJ_KIND_LABEL, label, on);
 }
@@ -377,7 +371,7 @@ int pr_label_get(PropRequest* r) {
         case P_START_COLUMN: return pr_value_int(r, PR_T_INT, label->column + 1);
         case P_LENGTH: return pr_value_int(r, PR_T_INT, label->length);
         case P_SIZE_TO_CONTENTS:
-            return pr_value_int(r, PR_T_BOOL, edit_find(label->header.ext, kCodeSizeToContents) != nullptr ? 1 : 0);
+            return pr_value_int(r, PR_T_BOOL, edit_find(label->header.ext, kColourSizeToContents) != nullptr ? 1 : 0);
         case P_LABEL: {
             char* text = fld_tmp_buffer();
             const int n = std::min<int>(label->length, FLD_TMP_BUFFER_SIZE - 1);
@@ -403,7 +397,7 @@ int pr_label_set(PropRequest* r) {
             if (!label_fits(label, line, column, length)) return PR_E_BEYOND_SCREEN;
             pr_geometry_event(r);
             if (r->property == P_LENGTH) {
-                edit_put_str(&label->header.ext, kCodeSizeToContents, nullptr);
+                edit_put_str(&label->header.ext, kColourSizeToContents, nullptr);
                 label_resize(label, length);
             } else {
                 scr_text_area_move(label, line, column);
@@ -416,8 +410,8 @@ int pr_label_set(PropRequest* r) {
             const int wanted = static_cast<int>(std::min<size_t>(std::strlen(text), kLabelMax));
             // A label sized to its contents takes the text's length; only in
             // character cells must it stay within the screen's columns.
-            if (edit_find(label->header.ext, kCodeSizeToContents) != nullptr) {
-                if (!presentation() && !label_fits(label, label->line, label->column, std::max(wanted, 1)))
+            if (edit_find(label->header.ext, kColourSizeToContents) != nullptr) {
+                if (!pr_presentation() && !label_fits(label, label->line, label->column, std::max(wanted, 1)))
                     return PR_E_BEYOND_SCREEN;
                 label_resize(label, std::max(wanted, 1));
             } else {
@@ -428,7 +422,7 @@ int pr_label_set(PropRequest* r) {
             std::memcpy(label->text, text, static_cast<size_t>(n));
             label->text[label->length] = '\0';
             scr_text_area_repaint(label);
-            control(PI_CTL_LABEL_TEXT_CHANGED, 0, label);
+            pr_control(PI_CTL_LABEL_TEXT_CHANGED, 0, label);
             return 0;
         }
         default: return PR_E_NO_SET;
@@ -450,7 +444,7 @@ struct SourceRecord {
     std::string screen;
 };
 
-SourceRecord source_read(const FieldRecord* w) {
+SourceRecord colour_source_read(const FieldRecord* w) {
     SourceRecord s;
     int length = 0;
     const uint8_t* data = edit_get(w->header.ext, ATTR_OPTION_SOURCE, &length);
@@ -476,12 +470,12 @@ int source_write(FieldRecord* w, const SourceRecord& s) {
 
 int pr_drop_down_get(PropRequest* r) {
     auto* w = static_cast<FieldRecord*>(r->object);
-    const SourceRecord s = source_read(w);
+    const SourceRecord s = colour_source_read(w);
     switch (r->property) {
         case P_DATA: {
             if (r->index < 1) return -7;
             // A set always runs: the setter adds items past the end.
-            if (set_mode(r)) {
+            if (pr_set_mode(r)) {
                 pr_value_str(r, "");
                 return 1;
             }
@@ -495,7 +489,7 @@ int pr_drop_down_get(PropRequest* r) {
             return text != nullptr ? pr_value_str(r, text) : -7;
         }
         case P_DATA_INDEX: {
-            if (optmnu_items_build(w, 0) == nullptr && !set_mode(r)) return pr_value_int(r, PR_T_INT, 0);
+            if (optmnu_items_build(w, 0) == nullptr && !pr_set_mode(r)) return pr_value_int(r, PR_T_INT, 0);
             return pr_value_int(r, PR_T_INT, optmnu_value_index(&w->elements[0]));
         }
         default: break;
@@ -503,7 +497,7 @@ int pr_drop_down_get(PropRequest* r) {
     if (!s.present) {
         // A list that keeps its items in its occurrences has no source to
         // answer; setting one gives it a source record.
-        if (!set_mode(r)) return PR_E_ERROR;
+        if (!pr_set_mode(r)) return PR_E_ERROR;
         switch (r->property) {
             case P_SOURCE:
             case P_SIZE:
@@ -527,7 +521,7 @@ int pr_drop_down_get(PropRequest* r) {
 
 int pr_drop_down_set(PropRequest* r) {
     auto* w = static_cast<FieldRecord*>(r->object);
-    SourceRecord s = source_read(w);
+    SourceRecord s = colour_source_read(w);
     const int value = r->int_value;
     switch (r->property) {
         case P_DATA: {

@@ -40,7 +40,7 @@ constexpr int kCodeTooltip = 119;
 constexpr int kCodeDataType = 16;
 constexpr int kCodeRangeLow = 2;
 constexpr int kCodeRangeHigh = 3;
-constexpr int kCodePasswordChar = 97;
+constexpr int kCorePasswordChar = 97;
 constexpr int kCodeNextTab = 4;
 constexpr int kCodePrevTab = 49;
 
@@ -57,17 +57,14 @@ constexpr int kDefault = 9999;   // PV_DEFAULT
 constexpr int kTabPairMax = 252;
 
 // Reported widget types.
-constexpr int kPvScreen = 100, kPvGroup = 101, kPvStaticLabel = 102, kPvTableView = 104, kPvSyncGroup = 105,
-              kPvApplication = 106;
-constexpr int kPvBox = 13, kPvHorizontalLine = 14, kPvVerticalLine = 15, kPvGridFrame = 16, kPvGraph = 17,
-              kPvReportArea = 18, kPvCardReported = 22, kPvDeck = 23, kPvType13Reported = 19;
-
-ExtRecord** chain_of(PropRequest* r) { return &obj_header(r->object)->ext; }
-FieldRecord* widget_of(PropRequest* r) { return static_cast<FieldRecord*>(r->object); }
-int registry_of(const PropRequest* r) { return static_cast<int>(r->flags & PR_F_REGISTRY); }
+constexpr int kCorePvScreen = 100, kCorePvGroup = 101, kCorePvStaticLabel = 102, kCorePvTableView = 104,
+              kCorePvSyncGroup = 105, kCorePvApplication = 106;
+constexpr int kCorePvBox = 13, kCorePvHorizontalLine = 14, kCorePvVerticalLine = 15, kCorePvGridFrame = 16,
+              kCorePvGraph = 17, kCorePvReportArea = 18, kCorePvCardReported = 22, kCorePvDeck = 23,
+              kCorePvType13Reported = 19;
 
 // A copy of n bytes of text into a temporary buffer, cut at its zero byte.
-const char* temp_copy(const uint8_t* data, int length) {
+const char* core_temp_copy(const uint8_t* data, int length) {
     char* buffer = fld_tmp_buffer();
     if (data == nullptr) return buffer;
     const int n = std::min(length, FLD_TMP_BUFFER_SIZE - 1);
@@ -85,7 +82,7 @@ const char* temp_copy(const uint8_t* data, int length) {
 const char* record_text(ExtRecord* head, int code, int n = 0) {
     int length = 0;
     const uint8_t* data = edit_get_nth(head, code, n, &length);
-    return temp_copy(data, length);
+    return core_temp_copy(data, length);
 }
 
 int store_result(int rc) {
@@ -123,6 +120,17 @@ int data_type_write(ExtRecord** chain, int type, int precision, int sign_byte) {
 }  // namespace
 
 // ---- Shared helpers -------------------------------------------------------------------------
+
+ExtRecord** pr_chain(PropRequest* request) { return &obj_header(request->object)->ext; }
+
+void* pr_object_of_kind(const PropRequest* request, int kind) {
+    ObjIdNode* node = pr_id_find(pr_registry(request), request->int_value);
+    return node != nullptr && node->kind == kind ? node->object : nullptr;
+}
+
+int pr_first_number(const FieldRecord* widget) { return widget->elements[0].field_number; }
+
+bool pr_grid_column(const FieldRecord* widget) { return (widget->widget_flags & WIDGET_GRID_COLUMN) != 0; }
 
 bool pr_widget_wrapped(const FieldRecord* widget) {
     return widget != nullptr && widget->element_count > 0 && (widget->elements[0].input & INPUT_WRAP) != 0;
@@ -165,10 +173,10 @@ int pr_size_to_contents_store(int kind, void* object, int on) {
 
 int pr_edit_get(PropRequest* r) {
     const int code = r->row->code;
-    ExtRecord* head = *chain_of(r);
+    ExtRecord* head = *pr_chain(r);
     if (code == kCodeComments) return pr_value_str(r, record_text(head, code, r->index < 1 ? 1 : r->index));
     if (code == kCodeTooltip && r->item != 0) {
-        if (r->kind != OBJ_KIND_WIDGET || pr_widget_wrapped(widget_of(r))) return PR_E_OBJ_TYPE;
+        if (r->kind != OBJ_KIND_WIDGET || pr_widget_wrapped(pr_widget(r))) return PR_E_OBJ_TYPE;
         return pr_occ_value_get(r, OCC_KEY_TOOLTIP);
     }
     return pr_value_str(r, record_text(head, code));
@@ -183,8 +191,8 @@ int pr_edit_set(PropRequest* r) {
         const int rc = pr_occ_value_set(r, OCC_KEY_TOOLTIP, text);
         if (rc < 0) return rc == PR_E_ERROR ? PR_E_MALLOC : rc;
     } else {
-        const int rc = code == kCodeComments ? edit_put_nth(chain_of(r), code, r->index < 1 ? 1 : r->index, data, 0)
-                                             : edit_put_at(chain_of(r), code, -1, 0, data, 0);
+        const int rc = code == kCodeComments ? edit_put_nth(pr_chain(r), code, r->index < 1 ? 1 : r->index, data, 0)
+                                             : edit_put_at(pr_chain(r), code, -1, 0, data, 0);
         if (rc != 0) return store_result(rc);
     }
     if (code == kCodeTooltip) {
@@ -195,10 +203,10 @@ int pr_edit_set(PropRequest* r) {
 }
 
 int pr_row_get_widget_edit(PropRequest* r) {
-    const FieldRecord* w = widget_of(r);
+    const FieldRecord* w = pr_widget(r);
     if ((r->row->mask & pr_type_bit(w->widget_type)) == 0) return PR_E_PROP;
     const int code = r->row->code;
-    if ((code == kCodeRangeLow || code == kCodeRangeHigh || code == kCodePasswordChar) && pr_widget_wrapped(w))
+    if ((code == kCodeRangeLow || code == kCodeRangeHigh || code == kCorePasswordChar) && pr_widget_wrapped(w))
         return PR_E_PROP;
     return pr_edit_get(r);
 }
@@ -208,7 +216,7 @@ namespace {
 // The bit of the object in a row mask: widget type or box kind.
 uint32_t object_bit(PropRequest* r) {
     if (r->kind == OBJ_KIND_BOX) return pr_box_kind_bit(static_cast<BoxObject*>(r->object));
-    return pr_type_bit(widget_of(r)->widget_type);
+    return pr_type_bit(pr_widget(r)->widget_type);
 }
 
 }  // namespace
@@ -243,7 +251,7 @@ int pr_row_set_masked(PropRequest* r) { return r->row->set != nullptr ? r->row->
 
 int pr_value_objid(PropRequest* r, int kind, void* object) {
     if (object == nullptr) return pr_value_int(r, PR_T_OBJID, 0);
-    const ObjectId id = pr_id_of(registry_of(r), kind, object);
+    const ObjectId id = pr_id_of(pr_registry(r), kind, object);
     if (id <= 0) return id < 0 ? id : PR_E_OBJECT;
     return pr_value_int(r, PR_T_OBJID, id);
 }
@@ -252,34 +260,34 @@ int pr_value_objid(PropRequest* r, int kind, void* object) {
 
 int pr_id_get(PropRequest* r) {
     if (r->flags & PR_F_SET_MODE) return PR_E_NO_SET;
-    const ObjectId id = pr_id_convert(0, registry_of(r), r->object_id);
+    const ObjectId id = pr_id_convert(0, pr_registry(r), r->object_id);
     if (id <= 0) return PR_E_OBJECT;
     return pr_value_int(r, PR_T_INT, id);
 }
 
 int pr_widget_type_of(int kind, void* object) {
     switch (kind) {
-        case OBJ_KIND_APPLICATION: return kPvApplication;
-        case OBJ_KIND_SCREEN: return kPvScreen;
-        case OBJ_KIND_GROUP: return kPvGroup;
-        case OBJ_KIND_TABLE_VIEW: return kPvTableView;
-        case OBJ_KIND_LABEL: return kPvStaticLabel;
-        case OBJ_KIND_SYNC_GROUP: return kPvSyncGroup;
+        case OBJ_KIND_APPLICATION: return kCorePvApplication;
+        case OBJ_KIND_SCREEN: return kCorePvScreen;
+        case OBJ_KIND_GROUP: return kCorePvGroup;
+        case OBJ_KIND_TABLE_VIEW: return kCorePvTableView;
+        case OBJ_KIND_LABEL: return kCorePvStaticLabel;
+        case OBJ_KIND_SYNC_GROUP: return kCorePvSyncGroup;
         case OBJ_KIND_WIDGET: {
             const int type = static_cast<FieldRecord*>(object)->widget_type;
-            if (type == 13) return kPvType13Reported;
-            if (type == WT_TAB_CARD) return kPvCardReported;
+            if (type == 13) return kCorePvType13Reported;
+            if (type == WT_TAB_CARD) return kCorePvCardReported;
             return type;
         }
         case OBJ_KIND_BOX: {
             const uint32_t flags = static_cast<BoxObject*>(object)->flags;
-            if (flags & BOX_BOX) return kPvBox;
-            if (flags & BOX_CHART) return kPvGraph;
-            if (flags & BOX_GRID) return kPvGridFrame;
-            if (flags & BOX_LAYOUT) return kPvReportArea;
-            if (flags & BOX_TAB_DECK) return kPvDeck;
-            if (flags & BOX_VLINE) return kPvVerticalLine;
-            return kPvHorizontalLine;
+            if (flags & BOX_BOX) return kCorePvBox;
+            if (flags & BOX_CHART) return kCorePvGraph;
+            if (flags & BOX_GRID) return kCorePvGridFrame;
+            if (flags & BOX_LAYOUT) return kCorePvReportArea;
+            if (flags & BOX_TAB_DECK) return kCorePvDeck;
+            if (flags & BOX_VLINE) return kCorePvVerticalLine;
+            return kCorePvHorizontalLine;
         }
         default: return PR_E_PROP;
     }
@@ -293,7 +301,7 @@ int pr_widget_type_get(PropRequest* r) {
 
 // ---- Names -------------------------------------------------------------------------------
 
-int pr_name_get(PropRequest* r) { return pr_value_str(r, record_text(*chain_of(r), ED_NAMED)); }
+int pr_name_get(PropRequest* r) { return pr_value_str(r, record_text(*pr_chain(r), ED_NAMED)); }
 
 namespace {
 
@@ -328,7 +336,7 @@ int pr_name_set(PropRequest* r, ScreenRecord* screen, ExtRecord** chain) {
 }
 
 int pr_name_set_object(PropRequest* r) {
-    const int result = pr_name_set(r, obj_header(r->object)->owner, chain_of(r));
+    const int result = pr_name_set(r, obj_header(r->object)->owner, pr_chain(r));
     // Charts refer to fields by name: a widget's new name may change what they draw.
     if (result == 0 && r->kind == OBJ_KIND_WIDGET) {
         if (ChartHook chart = pi_chart_hook()) chart(2, 1, r->object);
@@ -339,7 +347,7 @@ int pr_name_set_object(PropRequest* r) {
 int pr_sync_name_set(PropRequest* r) {
     const char* name = r->str_value != nullptr ? r->str_value : "";
     if (const int rc = name_check(r, obj_header(r->object)->owner, name); rc < 0) return rc;
-    if (edit_put_at(chain_of(r), ED_NAMED, -1, 0, name[0] != '\0' ? name : nullptr, 0) != 0) return PR_E_ERROR;
+    if (edit_put_at(pr_chain(r), ED_NAMED, -1, 0, name[0] != '\0' ? name : nullptr, 0) != 0) return PR_E_ERROR;
     return 0;
 }
 
@@ -349,7 +357,7 @@ namespace {
 
 bool data_type_applies(PropRequest* r) {
     if (r->kind == OBJ_KIND_GROUP) return true;
-    return r->kind == OBJ_KIND_WIDGET && widget_of(r)->widget_type <= WT_COMBO_BOX;
+    return r->kind == OBJ_KIND_WIDGET && pr_widget(r)->widget_type <= WT_COMBO_BOX;
 }
 
 }  // namespace
@@ -357,7 +365,7 @@ bool data_type_applies(PropRequest* r) {
 int pr_ctype_get(PropRequest* r) {
     if (!data_type_applies(r)) return PR_E_PROP;
     int type = 0, precision = 0, sign_byte = 0;
-    const bool has = data_type_read(*chain_of(r), &type, &precision, &sign_byte);
+    const bool has = data_type_read(*pr_chain(r), &type, &precision, &sign_byte);
     switch (r->property) {
         case kPropCType: return pr_value_int(r, PR_T_INT, has && type != 0 ? type : kDefault);
         case kPropPrecision:
@@ -371,7 +379,7 @@ int pr_ctype_get(PropRequest* r) {
 }
 
 int pr_ctype_set(PropRequest* r) {
-    ExtRecord** chain = chain_of(r);
+    ExtRecord** chain = pr_chain(r);
     int type = 0, precision = 0, sign_byte = 0;
     data_type_read(*chain, &type, &precision, &sign_byte);
     const int value = r->int_value;
@@ -382,7 +390,7 @@ int pr_ctype_set(PropRequest* r) {
             if (value < 9 || value == 13) return data_type_write(chain, value, 0, 0);
             return data_type_write(chain, value, 2, 1);
         case kPropPrecision: {
-            const int most = r->kind == OBJ_KIND_GROUP ? 15 : std::min(15, pr_display_length(widget_of(r)) - 1);
+            const int most = r->kind == OBJ_KIND_GROUP ? 15 : std::min(15, pr_display_length(pr_widget(r)) - 1);
             if (value < 0 || value > most) return PR_E_RANGE;
             return data_type_write(chain, type, value, sign_byte);
         }
@@ -399,7 +407,7 @@ int pr_card_get(PropRequest* r) {
     TabCardExt* card = tab_object_card(obj_header(r->object));
     if (r->flags & PR_F_SET_MODE) {
         if (r->kind == OBJ_KIND_WIDGET) {
-            const FieldRecord* w = widget_of(r);
+            const FieldRecord* w = pr_widget(r);
             if (w->widget_type == WT_TAB_CARD || w->widget_type == 21 || (w->widget_flags & WIDGET_GRID_COLUMN) != 0)
                 return PR_E_NO_SET;
         }
@@ -442,7 +450,7 @@ int pr_card_set(PropRequest* r) {
         pr_control(PI_CTL_TAB_CARDS, kTabOpDetached, r->object);
         return 0;
     }
-    ObjIdNode* node = pr_id_find(registry_of(r), r->int_value);
+    ObjIdNode* node = pr_id_find(pr_registry(r), r->int_value);
     if (node == nullptr || node->kind != OBJ_KIND_WIDGET) return PR_E_OBJ_TYPE;
     auto* card_widget = static_cast<FieldRecord*>(node->object);
     TabCardExt* card = card_widget->widget_type == WT_TAB_CARD ? tab_card_ext(card_widget) : nullptr;
@@ -515,14 +523,14 @@ int pr_tab_pair_build(PropRequest* r, char* text, int property) {
 }
 
 int pr_tab_stop_get(PropRequest* r) {
-    return pr_tab_pair_get(r, record_text(*chain_of(r), tab_code(r->property)), r->property);
+    return pr_tab_pair_get(r, record_text(*pr_chain(r), tab_code(r->property)), r->property);
 }
 
 int pr_tab_stop_set(PropRequest* r) {
     char text[FLD_TMP_BUFFER_SIZE];
-    std::snprintf(text, sizeof text, "%s", record_text(*chain_of(r), tab_code(r->property)));
+    std::snprintf(text, sizeof text, "%s", record_text(*pr_chain(r), tab_code(r->property)));
     if (const int rc = pr_tab_pair_build(r, text, r->property); rc < 0) return rc;
-    const int rc = edit_put_at(chain_of(r), tab_code(r->property), -1, 0, text[0] != '\0' ? text : nullptr, 0);
+    const int rc = edit_put_at(pr_chain(r), tab_code(r->property), -1, 0, text[0] != '\0' ? text : nullptr, 0);
     return rc == 0 ? 0 : PR_E_ERROR;
 }
 
@@ -536,7 +544,7 @@ constexpr int kPropMdt = 326;
 constexpr int kPropNumOccurrences = 115;
 constexpr int kPropNumSelections = 356;
 
-GroupRecord* group_of(PropRequest* r) { return static_cast<GroupRecord*>(r->object); }
+GroupRecord* core_group_of(PropRequest* r) { return static_cast<GroupRecord*>(r->object); }
 
 uint8_t group_flag(int property) {
     switch (property) {
@@ -546,14 +554,14 @@ uint8_t group_flag(int property) {
     }
 }
 
-struct MemberSearch {
+struct CoreMemberSearch {
     int wanted;
     int seen;
     int field_number;   // of the index-th item, 0 while not found
 };
 
 int group_member_visit(int field_number, int, void* data) {
-    auto* search = static_cast<MemberSearch*>(data);
+    auto* search = static_cast<CoreMemberSearch*>(data);
     if (++search->seen != search->wanted) return 0;
     search->field_number = field_number;
     return 1;
@@ -562,7 +570,7 @@ int group_member_visit(int field_number, int, void* data) {
 }  // namespace
 
 int pr_group_get(PropRequest* r) {
-    GroupRecord* g = group_of(r);
+    GroupRecord* g = core_group_of(r);
     ScreenRecord* screen = g->header.owner;
     switch (r->property) {
         case kPropNumOccurrences:
@@ -579,7 +587,7 @@ int pr_group_get(PropRequest* r) {
         case 128: {   // member
             if (r->flags & PR_F_SET_MODE) return PR_E_NO_SET;
             if (r->index < 1) return -7;
-            MemberSearch search{r->index, 0, 0};
+            CoreMemberSearch search{r->index, 0, 0};
             grp_items_walk_on(screen, g->number, group_member_visit, &search, 0);
             const int field_number = search.field_number;
             if (field_number <= 0 || field_number > screen->element_count) return -7;
@@ -590,7 +598,7 @@ int pr_group_get(PropRequest* r) {
 }
 
 int pr_group_set(PropRequest* r) {
-    GroupRecord* g = group_of(r);
+    GroupRecord* g = core_group_of(r);
     ScreenRecord* screen = g->header.owner;
     switch (r->property) {
         case kPropAutotab:
@@ -648,7 +656,7 @@ constexpr int kPropArraySize = 109;
 constexpr int kPropMaxOccurrences = 114;
 constexpr int kPropScrollIncrement = 116;
 constexpr int kPropCircular = 118;
-constexpr int kUnlimited = 2147483647;
+constexpr int kCoreUnlimited = 2147483647;
 
 }  // namespace
 
@@ -691,7 +699,7 @@ int pr_sync_set(PropRequest* r) {
         }
         case kPropMaxOccurrences:
             what = SYNC_SET_MAXIMUM;
-            if (value <= 0) value = kUnlimited;
+            if (value <= 0) value = kCoreUnlimited;
             break;
         case kPropScrollIncrement: what = SYNC_SET_STEP; break;
         case kPropCircular:

@@ -19,8 +19,20 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "props/propapi.h"
+
+// Property ids that several handler files answer.
+enum : int {
+    P_FONT_NAME = 25, P_POINT_SIZE = 26, P_BOLD = 27, P_ITALIC = 28, P_UNDERLINED = 29, P_TITLE = 30,
+    P_RESIZEABLE = 41, P_NAME = 47, P_CONTROL_STRING = 52, P_FOCUS_PROTECTION = 53, P_HEIGHT = 76,
+    P_WIDTH = 77, P_NO_VALIDATION = 92, P_START_ROW = 100, P_START_COLUMN = 101, P_END_ROW = 102,
+    P_END_COLUMN = 103, P_LENGTH = 104, P_MAX_DATA_LENGTH = 105, P_HOR_SCROLL_BAR = 107,
+    P_ONSCREEN_ROWS = 112, P_MAX_OCCURRENCES = 114, P_NUM_OCCURRENCES = 115, P_SCROLL_INCREMENT = 116,
+    P_VERT_SCROLL_BAR = 117, P_CIRCULAR = 118, P_SIZE_TO_CONTENTS = 127, P_MEMBER = 128,
+    P_COLUMN_ARROW_HIDDEN = 145, P_COLUMN_ARROW_DIRECTION = 146,
+};
 
 struct ScreenRecord;
 struct ExtRecord;
@@ -33,12 +45,21 @@ const PropName* pr_core_names();
 // The core handler tables, ended by an entry with null rows.
 const PropHandlerTable* pr_core_tables();
 
+// The row that ends the rows of a table entry.
+constexpr PropRow PR_ROW_END{0, 0, 0, nullptr, nullptr};
+
 // ---- Widget masks ---------------------------------------------------------------------
 
 constexpr uint32_t pr_type_bit(int type) { return 1u << (static_cast<unsigned>(type) % 32); }
 constexpr uint32_t pr_type_range(int first, int last) {
     uint32_t mask = 0;
     for (int t = first; t <= last; ++t) mask |= pr_type_bit(t);
+    return mask;
+}
+// The mask of a list of widget types.
+constexpr uint32_t pr_type_set(std::initializer_list<int> types) {
+    uint32_t mask = 0;
+    for (int t : types) mask |= pr_type_bit(t);
     return mask;
 }
 // Every widget (0-13, 15, 20, 21); widgets (no type 21); widgets but dynamic
@@ -94,6 +115,21 @@ bool pr_widget_wrapped(const FieldRecord* widget);
 // length when it shifts, else its length).
 ShiftRecord* pr_shift_of(const FieldRecord* widget);
 int pr_display_length(const FieldRecord* widget);
+// The request's object as a widget or a box; the request's registry; whether
+// its item is an element number (else an occurrence).
+inline FieldRecord* pr_widget(PropRequest* request) { return static_cast<FieldRecord*>(request->object); }
+inline BoxObject* pr_box(PropRequest* request) { return static_cast<BoxObject*>(request->object); }
+inline int pr_registry(const PropRequest* request) { return static_cast<int>(request->flags & PR_F_REGISTRY); }
+inline bool pr_element_item(const PropRequest* request) { return (request->flags & PR_F_ELEMENT) != 0; }
+// The extension chain of the request's object.
+ExtRecord** pr_chain(PropRequest* request);
+// The object whose id is the request's integer value in the request's
+// registry, when it is of the kind; else null.
+void* pr_object_of_kind(const PropRequest* request, int kind);
+// The field number of a widget's first element; whether the widget is a grid
+// member column.
+int pr_first_number(const FieldRecord* widget);
+bool pr_grid_column(const FieldRecord* widget);
 // Whether the dispatcher runs the getter as the first half of a set.
 inline bool pr_set_mode(const PropRequest* request) { return (request->flags & PR_F_SET_MODE) != 0; }
 // Whether a presentation layer is there (its control hook is installed), and

@@ -17,6 +17,7 @@
 #include "interaction/selgroup.h"
 #include "interaction/syncgroup.h"
 #include "props/attrlist.h"
+#include "props/corevocab.h"
 #include "props/objhdr.h"
 #include "props/objid.h"
 #include "props/propapi.h"
@@ -33,7 +34,7 @@ namespace {
 
 constexpr int kSlots = 20;
 constexpr int kCoreSlot = 19;
-constexpr int kUnlimited = 2147483647;
+constexpr int kDispatchUnlimited = 2147483647;
 
 struct VocabularySlot {
     int base;
@@ -83,7 +84,6 @@ constexpr int kErrorOther = 33082;
 
 // Property ids the item counts answer for themselves.
 constexpr int kPropControlString = 52;
-constexpr int kPropMember = 128;
 constexpr int kPropDropDownData = 150;
 constexpr int kPropMessage = 159;
 constexpr int kPropComments = 368;
@@ -166,7 +166,7 @@ const char* temp_text(const char* format, ...) {
 bool is_integer_text(const char* text) { return calc_number_kind(text, nullptr) == CALC_INTEGER; }
 
 // The decimal value of a text classified as an integer.
-int32_t integer_of(const char* text) {
+int32_t dispatch_integer_of(const char* text) {
     int32_t integer = 0;
     double real = 0;
     return calc_read_number(text, nullptr, false, &integer, &real) == CALC_INTEGER ? integer : 0;
@@ -198,7 +198,7 @@ int convert_from_string(int wanted, PropRequest* r) {
         case PR_T_INT:
         case PR_T_UNSIGNED:
             if (text[0] != '\0' && !is_integer_text(text)) return PR_E_PROP_VAL;
-            r->int_value = text[0] == '\0' ? 0 : integer_of(text);
+            r->int_value = text[0] == '\0' ? 0 : dispatch_integer_of(text);
             return 0;
         case PR_T_OBJID: {
             if (text[0] == '\0') {
@@ -211,7 +211,7 @@ int convert_from_string(int wanted, PropRequest* r) {
                 return 0;
             }
             if (!is_integer_text(text)) return id;
-            r->int_value = integer_of(text);
+            r->int_value = dispatch_integer_of(text);
             return 0;
         }
         default: return 0;
@@ -560,12 +560,12 @@ int pr_max_items(int registry, ObjectId object, int property) {
     int answer = -1;
     if (property == kPropControlString) {
         answer = kind == OBJ_KIND_WIDGET ? 1 : 32767;
-    } else if (property == kPropMember) {
-        answer = kind == OBJ_KIND_SPLITTER ? pr_member_count(kind, node->object) : kUnlimited;
+    } else if (property == P_MEMBER) {
+        answer = kind == OBJ_KIND_SPLITTER ? pr_member_count(kind, node->object) : kDispatchUnlimited;
         g_registry.last_error = saved;
         return answer;
     } else if (listed(property, std::begin(kUnlimitedProps), std::end(kUnlimitedProps))) {
-        answer = kUnlimited;
+        answer = kDispatchUnlimited;
     } else if (listed(property, std::begin(kChartDataProps), std::end(kChartDataProps))) {
         answer = kChartDataItems;
     } else if (property == kPropSplitterRowHeight) {
@@ -587,12 +587,12 @@ int pr_num_items(int registry, ObjectId object, int item, int property) {
     PropItemQuery query{object, item, property, registry};
     if (const int answer = ask_item_hooks(kQueryNumDb, kQueryNumMiddleware, kQueryNumApp, &query); answer >= 0) return answer;
     ObjIdNode* node = pr_id_find(registry & PR_ID_REGISTRY_MASK, object);
-    if (property == kPropMessage) return kUnlimited;
+    if (property == kPropMessage) return kDispatchUnlimited;
     if (property == kPropControlString && node != nullptr && node->kind == OBJ_KIND_SCREEN)
         return exec_ctrl_highest_key(static_cast<ScreenRecord*>(node->object));
     if (property == kPropControlString && node != nullptr && node->kind == OBJ_KIND_APPLICATION)
         return exec_ctrl_highest_key(nullptr);
-    if (property == kPropMember) return node != nullptr ? pr_member_count(node->kind, node->object) : -1;
+    if (property == P_MEMBER) return node != nullptr ? pr_member_count(node->kind, node->object) : -1;
     if (property == kPropComments) {
         return node != nullptr ? edit_last_nonblank(obj_header(node->object)->ext, kCommentCode, -1) : -1;
     }

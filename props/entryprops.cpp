@@ -56,56 +56,51 @@ enum : int {
 // Attribute codes.
 constexpr int kCodeHelp = 9, kCodeHardHelp = 23, kCodeItem = 20, kCodeHardItem = 24;
 constexpr int kCodeEditMask = 12, kCodeScratch = 0, kCodeRegexChar = 43;
-constexpr int kCodeCheckDigit = 15, kCodeMenuScript = 18, kCodeSysDate = 45, kCodeUserDate = 46;
+constexpr int kCodeCheckDigit = 15, kEntryMenuScript = 18, kCodeSysDate = 45, kCodeUserDate = 46;
 constexpr int kCodeNumeric = 47, kCodeNull = 52, kCodeMnemonic = 56, kCodeFrequency = 57;
-constexpr int kCodePasswordChar = 97;
+constexpr int kEntryPasswordChar = 97;
 
 constexpr int kFilterEditMask = 7, kFilterRegExp = 6, kFilterMask = 0x0F;
 constexpr int kTextLimit = 252;
 constexpr int kMaskTextMax = 253;
 constexpr int kNumericRecordData = 17;
-constexpr int kPvRight = 2, kPvUpper = 1, kPvLower = 2;
-constexpr int kPvDateTime = 1, kPvNumeric = 4, kPvDataMask = 2;
+constexpr int kEntryPvRight = 2, kEntryPvUpper = 1, kEntryPvLower = 2;
+constexpr int kEntryPvDateTime = 1, kEntryPvNumeric = 4, kEntryPvDataMask = 2;
 constexpr int kCustomFormat = 10;
 
 
-FieldRecord* widget_of(PropRequest* r) { return static_cast<FieldRecord*>(r->object); }
-ExtRecord** chain_of(FieldRecord* w) { return &w->header.ext; }
-bool set_mode(const PropRequest* r) { return pr_set_mode(r); }
-bool element_item(const PropRequest* r) { return (r->flags & PR_F_ELEMENT) != 0; }
-int first_number(const FieldRecord* w) { return w->elements[0].field_number; }
+ExtRecord** entry_chain_of(FieldRecord* w) { return &w->header.ext; }
 
-int control(int operation, int value, void* data) { return pr_control(operation, value, data); }
 
 // Tells the presentation layer that an occurrence's whole value changed: the
 // notice names the widget's first element, as every value-change notice does.
 void value_changed(FieldRecord* w, int occurrence) {
     if (w == nullptr || w->elements == nullptr || w->element_count == 0) return;
     FldUpdateNotice notice{&w->elements[0], -1};
-    control(PI_CTL_DISPLAY_RANGE, occurrence, &notice);
+    pr_control(PI_CTL_DISPLAY_RANGE, occurrence, &notice);
 }
 
-const char* text_of(PropRequest* r) { return r->str_value != nullptr ? r->str_value : ""; }
+const char* entry_text_of(PropRequest* r) { return r->str_value != nullptr ? r->str_value : ""; }
 
 // The text of the first record of a code into a temporary buffer, or null.
-const char* attribute_text(const FieldRecord* w, int code) {
+const char* entry_attribute_text(const FieldRecord* w, int code) {
     char* buffer = fld_tmp_buffer();
     return edit_text(w->header.ext, code, buffer, FLD_TMP_BUFFER_SIZE) >= 0 ? buffer : nullptr;
 }
 
 int store_text(FieldRecord* w, int code, const char* text) {
-    const int rc = edit_put_str(chain_of(w), code, text != nullptr && text[0] != '\0' ? text : nullptr);
+    const int rc = edit_put_str(entry_chain_of(w), code, text != nullptr && text[0] != '\0' ? text : nullptr);
     return rc == 0 ? 0 : rc == EDIT_E_TOO_LONG ? PR_E_RANGE : PR_E_MALLOC;
 }
 
-void remove_attribute(FieldRecord* w, int code) { edit_put(chain_of(w), code, nullptr, 0); }
+void remove_attribute(FieldRecord* w, int code) { edit_put(entry_chain_of(w), code, nullptr, 0); }
 
 // The number of occurrences worth re-storing: those holding data, at least the elements.
 int occurrences_of(FieldRecord* w) { return std::max(fld_widget_num_occurs(w), static_cast<int>(w->element_count)); }
 
-std::string occurrence_text(FieldRecord* w, int occurrence) {
+std::string entry_occurrence_text(FieldRecord* w, int occurrence) {
     char buffer[FLD_TMP_BUFFER_SIZE] = "";
-    if (scr_o_getfield_on(buffer, w->header.owner, first_number(w), occurrence) < 0) return std::string();
+    if (scr_o_getfield_on(buffer, w->header.owner, pr_first_number(w), occurrence) < 0) return std::string();
     return buffer;
 }
 
@@ -116,16 +111,16 @@ std::string occurrence_text(FieldRecord* w, int occurrence) {
 namespace {
 
 int flag_test(PropRequest* r, int bit) {
-    FieldRecord* w = widget_of(r);
+    FieldRecord* w = pr_widget(r);
     ScrCurrentScope current(w->header.owner);
     int state = 0;
-    if (r->item == 0 || element_item(r)) {
+    if (r->item == 0 || pr_element_item(r)) {
         const int element = r->item == 0 ? 1 : r->item;
         if (element < 1 || element > w->element_count) return PR_E_ITEM;
         state = sm_bitop(w->elements[element - 1].field_number, BIT_TST, bit);
     } else {
         if (pr_widget_wrapped(w)) return PR_E_ITEM;
-        state = sm_o_bitop(first_number(w), r->item, BIT_TST, bit);
+        state = sm_o_bitop(pr_first_number(w), r->item, BIT_TST, bit);
     }
     return state < 0 ? PR_E_ITEM : state;
 }
@@ -149,23 +144,23 @@ void default_flag_set(FieldRecord* w, int bit, bool on) {
 }
 
 int flag_change(PropRequest* r, int bit, bool on) {
-    FieldRecord* w = widget_of(r);
+    FieldRecord* w = pr_widget(r);
     ScrCurrentScope current(w->header.owner);
     const int operation = on ? BIT_SET : BIT_CLR;
     int rc = 0;
     if (r->item == 0) {
-        rc = sm_t_bitop(first_number(w), operation, bit);
+        rc = sm_t_bitop(pr_first_number(w), operation, bit);
         if (rc >= 0) default_flag_set(w, bit, on);
-    } else if (element_item(r)) {
+    } else if (pr_element_item(r)) {
         if (r->item < 1 || r->item > w->element_count) return PR_E_ITEM;
         rc = sm_bitop(w->elements[r->item - 1].field_number, operation, bit);
     } else {
-        rc = sm_o_bitop(first_number(w), r->item, operation, bit);
+        rc = sm_o_bitop(pr_first_number(w), r->item, operation, bit);
     }
     return rc < 0 ? PR_E_ITEM : 0;
 }
 
-bool row_applies(PropRequest* r) { return (r->row->mask & pr_type_bit(widget_of(r)->widget_type)) != 0; }
+bool row_applies(PropRequest* r) { return (r->row->mask & pr_type_bit(pr_widget(r)->widget_type)) != 0; }
 
 }  // namespace
 
@@ -174,7 +169,7 @@ int pr_flag_get(PropRequest* r) {
     const int state = flag_test(r, r->row->code);
     if (state < 0) return state;
     pr_value_int(r, PR_T_BOOL, state);
-    return r->property == P_ALL_PROTECT && set_mode(r) ? 1 : 0;
+    return r->property == P_ALL_PROTECT && pr_set_mode(r) ? 1 : 0;
 }
 
 int pr_flag_set(PropRequest* r) { return flag_change(r, r->row->code, r->int_value != 0); }
@@ -197,13 +192,13 @@ int pr_autotab_set(PropRequest* r) { return flag_change(r, N_NOTAB, r->int_value
 // ---- Keystroke filter, edit masks, regular expressions -------------------------------------------------
 
 int pr_filter_get(PropRequest* r) {
-    FieldRecord* w = widget_of(r);
+    FieldRecord* w = pr_widget(r);
     if (pr_widget_wrapped(w)) return PR_E_PROP;
     return pr_value_int(r, PR_T_INT, w->elements[0].edit & kFilterMask);
 }
 
 int pr_filter_set(PropRequest* r) {
-    FieldRecord* w = widget_of(r);
+    FieldRecord* w = pr_widget(r);
     if (r->int_value < 0 || r->int_value > kFilterEditMask) return PR_E_PROP_VAL;
     const auto filter = static_cast<uint8_t>(r->int_value);
     for (int k = 0; k < w->element_count; ++k) {
@@ -219,7 +214,7 @@ int pr_filter_set(PropRequest* r) {
 }
 
 int pr_edit_mask_get(PropRequest* r) {
-    FieldRecord* w = widget_of(r);
+    FieldRecord* w = pr_widget(r);
     if ((w->elements[0].edit & kFilterMask) != kFilterEditMask) return PR_E_PROP;
     const char* pairs = mask_pairs_of(w);
     char* text = fld_tmp_buffer();
@@ -228,8 +223,8 @@ int pr_edit_mask_get(PropRequest* r) {
 }
 
 int pr_edit_mask_set(PropRequest* r) {
-    FieldRecord* w = widget_of(r);
-    const char* text = text_of(r);
+    FieldRecord* w = pr_widget(r);
+    const char* text = entry_text_of(r);
     char pairs[2 * kMaskTextMax + 2];
     int length = 0;
     if (text[0] != '\0') {
@@ -257,8 +252,8 @@ int pr_edit_mask_set(PropRequest* r) {
         values.push_back(value);
     }
     if (text[0] != '\0') {
-        if (edit_put(chain_of(w), kCodeScratch, pairs, length + 1) != 0) return PR_E_MALLOC;
-        if (edit_put(chain_of(w), kCodeEditMask, pairs, length + 1) != 0) return PR_E_MALLOC;
+        if (edit_put(entry_chain_of(w), kCodeScratch, pairs, length + 1) != 0) return PR_E_MALLOC;
+        if (edit_put(entry_chain_of(w), kCodeEditMask, pairs, length + 1) != 0) return PR_E_MALLOC;
         remove_attribute(w, kCodeScratch);
     } else {
         remove_attribute(w, kCodeEditMask);
@@ -266,13 +261,13 @@ int pr_edit_mask_set(PropRequest* r) {
     for (int k = 1; k <= count; ++k) {
         value_changed(w, k);
         // (The put stores the value in the display form of the new mask.)
-        sm_o_putfield(first_number(w), k, values[static_cast<size_t>(k - 1)].c_str());
+        sm_o_putfield(pr_first_number(w), k, values[static_cast<size_t>(k - 1)].c_str());
     }
     return 0;
 }
 
 int pr_regexp_get(PropRequest* r) {
-    FieldRecord* w = widget_of(r);
+    FieldRecord* w = pr_widget(r);
     if (r->row->code == kCodeRegexChar && (w->elements[0].edit & kFilterMask) != kFilterRegExp) return PR_E_PROP;
     int length = 0;
     const uint8_t* program = edit_get(w->header.ext, r->row->code, &length);
@@ -282,8 +277,8 @@ int pr_regexp_get(PropRequest* r) {
 }
 
 int pr_regexp_set(PropRequest* r) {
-    FieldRecord* w = widget_of(r);
-    const char* text = text_of(r);
+    FieldRecord* w = pr_widget(r);
+    const char* text = entry_text_of(r);
     if (text[0] == '\0') {
         remove_attribute(w, r->row->code);
         return 0;
@@ -292,26 +287,26 @@ int pr_regexp_set(PropRequest* r) {
     int length = 0;
     if (rx_compile(text, program.data(), &length, nullptr) != 0) return PR_E_BAD_MASK;
     if (length > EDIT_ITEM_MAX - 2) return PR_E_BAD_MASK;
-    return edit_put(chain_of(w), r->row->code, program.data(), length) == 0 ? 0 : PR_E_MALLOC;
+    return edit_put(entry_chain_of(w), r->row->code, program.data(), length) == 0 ? 0 : PR_E_MALLOC;
 }
 
 // ---- Range limits, password character, pop-up script --------------------------------------------------
 
 int pr_range_get(PropRequest* r) {
-    if (pr_widget_wrapped(widget_of(r))) return PR_E_PROP;
+    if (pr_widget_wrapped(pr_widget(r))) return PR_E_PROP;
     return pr_edit_get(r);
 }
 
 int pr_range_set(PropRequest* r) {
-    if (std::strlen(text_of(r)) > kTextLimit) return PR_E_ERROR;
+    if (std::strlen(entry_text_of(r)) > kTextLimit) return PR_E_ERROR;
     return pr_edit_set(r);
 }
 
 int pr_password_char_get(PropRequest* r) {
-    FieldRecord* w = widget_of(r);
+    FieldRecord* w = pr_widget(r);
     if (pr_widget_wrapped(w)) return PR_E_PROP;
     int length = 0;
-    const uint8_t* data = edit_get(w->header.ext, kCodePasswordChar, &length);
+    const uint8_t* data = edit_get(w->header.ext, kEntryPasswordChar, &length);
     char* text = fld_tmp_buffer();
     if (data != nullptr && length > 0 && data[0] != 0) {
         text[0] = static_cast<char>(data[0]);
@@ -321,16 +316,16 @@ int pr_password_char_get(PropRequest* r) {
 }
 
 int pr_password_char_set(PropRequest* r) {
-    FieldRecord* w = widget_of(r);
-    const char* text = text_of(r);
+    FieldRecord* w = pr_widget(r);
+    const char* text = entry_text_of(r);
     if (pr_presentation()) {
         for (int k = 1; k <= occurrences_of(w); ++k) value_changed(w, k);
     }
     int rc = 0;
     if (text[0] == '\0' || text[0] == ' ') {
-        rc = edit_put(chain_of(w), kCodePasswordChar, nullptr, 0);
+        rc = edit_put(entry_chain_of(w), kEntryPasswordChar, nullptr, 0);
     } else {
-        rc = edit_put(chain_of(w), kCodePasswordChar, text, 1);
+        rc = edit_put(entry_chain_of(w), kEntryPasswordChar, text, 1);
     }
     if (rc != 0) return PR_E_MALLOC;
     for (int k = 0; k < w->element_count; ++k) fld_elem_invalidate(&w->elements[k]);
@@ -338,8 +333,8 @@ int pr_password_char_set(PropRequest* r) {
 }
 
 int pr_popup_script_set(PropRequest* r) {
-    FieldRecord* w = widget_of(r);
-    const char* old_name = attribute_text(w, kCodeMenuScript);
+    FieldRecord* w = pr_widget(r);
+    const char* old_name = entry_attribute_text(w, kEntryMenuScript);
     const std::string old = old_name != nullptr ? old_name : "";
     if (const int rc = pr_edit_set(r); rc < 0) return rc;
     ScreenRecord* s = w->header.owner;
@@ -347,9 +342,9 @@ int pr_popup_script_set(PropRequest* r) {
     ElementRecord* saved = s->current_element;
     s->current_element = &w->elements[0];
     int result = 0;
-    const char* name = text_of(r);
+    const char* name = entry_text_of(r);
     if (name[0] != '\0' && sm_mnscript_load(MNL_FIELD, name) < 0) {
-        store_text(w, kCodeMenuScript, old.c_str());
+        store_text(w, kEntryMenuScript, old.c_str());
         result = PR_E_PROP_VAL;
     } else if (!old.empty() && old != name) {
         sm_mnscript_unload(MNL_FIELD, old.c_str());
@@ -367,13 +362,13 @@ bool help_row(int property) { return property == P_HELP_SCREEN || property == P_
 }  // namespace
 
 int pr_help_get(PropRequest* r) {
-    FieldRecord* w = widget_of(r);
+    FieldRecord* w = pr_widget(r);
     const bool help = help_row(r->property);
     if (!help && pr_widget_wrapped(w)) return PR_E_PROP;
     const int plain = help ? kCodeHelp : kCodeItem;
     const int automatic = help ? kCodeHardHelp : kCodeHardItem;
-    const char* under_plain = attribute_text(w, plain);
-    const char* under_auto = attribute_text(w, automatic);
+    const char* under_plain = entry_attribute_text(w, plain);
+    const char* under_auto = entry_attribute_text(w, automatic);
     if (r->property == P_AUTO_HELP || r->property == P_AUTO_ITEM) {
         return pr_value_int(r, PR_T_BOOL, under_plain == nullptr && under_auto != nullptr ? 1 : 0);
     }
@@ -381,12 +376,12 @@ int pr_help_get(PropRequest* r) {
 }
 
 int pr_help_set(PropRequest* r) {
-    FieldRecord* w = widget_of(r);
+    FieldRecord* w = pr_widget(r);
     const bool help = help_row(r->property);
     const int plain = help ? kCodeHelp : kCodeItem;
     const int automatic = help ? kCodeHardHelp : kCodeHardItem;
-    const char* under_plain = attribute_text(w, plain);
-    const char* under_auto = attribute_text(w, automatic);
+    const char* under_plain = entry_attribute_text(w, plain);
+    const char* under_auto = entry_attribute_text(w, automatic);
     std::string name = under_plain != nullptr ? under_plain : under_auto != nullptr ? under_auto : "";
     if (r->property == P_AUTO_HELP || r->property == P_AUTO_ITEM) {
         if (name.empty()) return 0;
@@ -394,7 +389,7 @@ int pr_help_set(PropRequest* r) {
         remove_attribute(w, automatic);
         return store_text(w, r->int_value != 0 ? automatic : plain, name.c_str());
     }
-    const char* text = text_of(r);
+    const char* text = entry_text_of(r);
     if (std::strlen(text) > kTextLimit) return PR_E_ERROR;
     const int code = under_auto != nullptr && under_plain == nullptr ? automatic : plain;
     remove_attribute(w, plain);
@@ -405,9 +400,9 @@ int pr_help_set(PropRequest* r) {
 // ---- Justification, case, word wrap ------------------------------------------------------------------------
 
 int pr_justification_get(PropRequest* r) {
-    FieldRecord* w = widget_of(r);
+    FieldRecord* w = pr_widget(r);
     if (pr_widget_wrapped(w)) return PR_E_PROP;
-    return pr_value_int(r, PR_T_INT, (w->elements[0].protect & PROT_RTJUST) != 0 ? kPvRight : 0);
+    return pr_value_int(r, PR_T_INT, (w->elements[0].protect & PROT_RTJUST) != 0 ? kEntryPvRight : 0);
 }
 
 namespace {
@@ -417,7 +412,7 @@ int justify(FieldRecord* w, bool right) {
     const int count = occurrences_of(w);
     std::vector<std::string> texts;
     texts.reserve(static_cast<size_t>(count));
-    for (int k = 1; k <= count; ++k) texts.push_back(occurrence_text(w, k));
+    for (int k = 1; k <= count; ++k) texts.push_back(entry_occurrence_text(w, k));
     fld_array_clear(w, 1);
     for (int k = 0; k < w->element_count; ++k) {
         ElementRecord& e = w->elements[k];
@@ -427,8 +422,8 @@ int justify(FieldRecord* w, bool right) {
         uint8_t& flags = w->scroll->default_flags[2];
         flags = right ? static_cast<uint8_t>(flags | PROT_RTJUST) : static_cast<uint8_t>(flags & ~PROT_RTJUST);
     }
-    control(PI_CTL_ARRAY_JUSTIFY, right ? kPvRight : 0, w);
-    for (int k = 1; k <= count; ++k) sm_o_putfield(first_number(w), k, texts[static_cast<size_t>(k - 1)].c_str());
+    pr_control(PI_CTL_ARRAY_JUSTIFY, right ? kEntryPvRight : 0, w);
+    for (int k = 1; k <= count; ++k) sm_o_putfield(pr_first_number(w), k, texts[static_cast<size_t>(k - 1)].c_str());
     if (ext_find(w->header.ext, EXT_SHIFT) != nullptr) fld_shift_offset_set(w, &w->elements[0], right ? 255 : 0);
     return 0;
 }
@@ -436,25 +431,25 @@ int justify(FieldRecord* w, bool right) {
 }  // namespace
 
 int pr_justification_set(PropRequest* r) {
-    if (r->int_value != 0 && r->int_value != kPvRight) return PR_E_PROP_VAL;
-    return justify(widget_of(r), r->int_value == kPvRight);
+    if (r->int_value != 0 && r->int_value != kEntryPvRight) return PR_E_PROP_VAL;
+    return justify(pr_widget(r), r->int_value == kEntryPvRight);
 }
 
 int pr_convert_case_get(PropRequest* r) {
-    FieldRecord* w = widget_of(r);
+    FieldRecord* w = pr_widget(r);
     const int element = r->item == 0 ? 0 : r->item - 1;
     if (element < 0 || element >= w->element_count) return PR_E_ITEM;
     const uint8_t input = w->elements[element].input;
-    const int value = (input & INPUT_UPPER) != 0 ? kPvUpper : (input & INPUT_LOWER) != 0 ? kPvLower : 0;
+    const int value = (input & INPUT_UPPER) != 0 ? kEntryPvUpper : (input & INPUT_LOWER) != 0 ? kEntryPvLower : 0;
     return pr_value_int(r, PR_T_INT, value);
 }
 
 int pr_convert_case_set(PropRequest* r) {
-    FieldRecord* w = widget_of(r);
+    FieldRecord* w = pr_widget(r);
     const int first = r->item == 0 ? 0 : r->item - 1;
     const int last = r->item == 0 ? w->element_count - 1 : first;
     if (first < 0 || last >= w->element_count) return PR_E_ITEM;
-    const uint8_t bit = r->int_value == kPvUpper ? INPUT_UPPER : r->int_value == kPvLower ? INPUT_LOWER : 0;
+    const uint8_t bit = r->int_value == kEntryPvUpper ? INPUT_UPPER : r->int_value == kEntryPvLower ? INPUT_LOWER : 0;
     for (int k = first; k <= last; ++k) {
         uint8_t& input = w->elements[k].input;
         input = static_cast<uint8_t>((input & ~(INPUT_UPPER | INPUT_LOWER)) | bit);
@@ -474,13 +469,13 @@ constexpr int kWrapDropped[] = {51, 43, 15, 57, 47, 12, 24, 20, 97, 3, 2, 45, 46
 }  // namespace
 
 int pr_word_wrap_get(PropRequest* r) {
-    FieldRecord* w = widget_of(r);
+    FieldRecord* w = pr_widget(r);
     if (!word_wrap_applies(w)) return PR_E_PROP;
     return pr_value_int(r, PR_T_BOOL, pr_widget_wrapped(w) ? 1 : 0);
 }
 
 int pr_word_wrap_set(PropRequest* r) {
-    FieldRecord* w = widget_of(r);
+    FieldRecord* w = pr_widget(r);
     const bool on = r->int_value != 0;
     ScrCurrentScope current(w->header.owner);
     if (on) {
@@ -513,41 +508,41 @@ int pr_word_wrap_set(PropRequest* r) {
         }
     }
     fld_array_clear(w, 1);
-    control(PI_CTL_ARRAY_CHANGED, 1, w);
+    pr_control(PI_CTL_ARRAY_CHANGED, 1, w);
     return 0;
 }
 
 // ---- Selection, default and cancel buttons ---------------------------------------------------------------
 
 int pr_selected_get(PropRequest* r) {
-    FieldRecord* w = widget_of(r);
+    FieldRecord* w = pr_widget(r);
     ScrCurrentScope current(w->header.owner);
     const int occurrence = r->item == 0 ? 1 : r->item;
-    const int field_number = element_item(r) ? w->elements[std::min<int>(r->item, w->element_count) - 1].field_number
-                                             : first_number(w);
-    const int state = grp_is_selected(field_number, element_item(r) ? 0 : occurrence);
+    const int field_number = pr_element_item(r) ? w->elements[std::min<int>(r->item, w->element_count) - 1].field_number
+                                             : pr_first_number(w);
+    const int state = grp_is_selected(field_number, pr_element_item(r) ? 0 : occurrence);
     if (state < 0) return PR_E_PROP;
     return pr_value_int(r, PR_T_BOOL, state);
 }
 
 int pr_selected_set(PropRequest* r) {
-    FieldRecord* w = widget_of(r);
+    FieldRecord* w = pr_widget(r);
     ScrCurrentScope current(w->header.owner);
     const int occurrence = r->item == 0 ? 1 : r->item;
     if (r->int_value != 0) {
-        return grp_toggle_select(first_number(w), occurrence) == 0 ? 0 : PR_E_PROP_VAL;
+        return grp_toggle_select(pr_first_number(w), occurrence) == 0 ? 0 : PR_E_PROP_VAL;
     }
     const GroupMembership* m = grp_membership(w);
     const bool exactly_one = m != nullptr && m->group != nullptr && (m->group->flags & GP_SINGLE) != 0 &&
                              (m->group->flags & GP_ZERO_OR_ONE) == 0;
     if (exactly_one || (m == nullptr && w->widget_type == WT_RADIO_BUTTON)) return PR_E_PROP_VAL;
-    return sm_o_bitop(first_number(w), occurrence, BIT_CLR, N_SELECTED) < 0 ? PR_E_ERROR : 0;
+    return sm_o_bitop(pr_first_number(w), occurrence, BIT_CLR, N_SELECTED) < 0 ? PR_E_ERROR : 0;
 }
 
 int pr_default_cancel_get(PropRequest* r) {
-    FieldRecord* w = widget_of(r);
+    FieldRecord* w = pr_widget(r);
     const ScreenRecord* s = w->header.owner;
-    const auto number = static_cast<uint32_t>(first_number(w));
+    const auto number = static_cast<uint32_t>(pr_first_number(w));
     const bool is_default = s->default_button_field == number && s->default_button_occurrence <= 1;
     const bool is_cancel = s->cancel_button_field == number && s->cancel_button_occurrence <= 1;
     const int value = is_default && is_cancel ? 1 : is_default ? 2 : is_cancel ? 3 : 0;
@@ -555,9 +550,9 @@ int pr_default_cancel_get(PropRequest* r) {
 }
 
 int pr_default_cancel_set(PropRequest* r) {
-    FieldRecord* w = widget_of(r);
+    FieldRecord* w = pr_widget(r);
     ScreenRecord* s = w->header.owner;
-    const auto number = static_cast<uint32_t>(first_number(w));
+    const auto number = static_cast<uint32_t>(pr_first_number(w));
     const bool held_default = s->default_button_field == number;
     const bool held_cancel = s->cancel_button_field == number;
     bool make_default = false, make_cancel = false;
@@ -586,7 +581,8 @@ int pr_default_cancel_set(PropRequest* r) {
     if (pr_presentation()) {
         for (int k = 0; k < s->element_count; ++k) {
             ElementRecord* e = s->elements[k];
-            if (e != nullptr && e->field != nullptr && e->field->widget_type == WT_PUSH_BUTTON) control(PI_CTL_DISPLAY_STATES, 0, e);
+            if (e != nullptr && e->field != nullptr && e->field->widget_type == WT_PUSH_BUTTON)
+                pr_control(PI_CTL_DISPLAY_STATES, 0, e);
         }
     }
     return 0;
@@ -614,26 +610,27 @@ NullRecord null_read(const FieldRecord* w) {
 }
 
 int null_write(FieldRecord* w, const NullRecord& n) {
-    if (!n.present) return edit_put(chain_of(w), kCodeNull, nullptr, 0) == 0 ? 0 : PR_E_MALLOC;
+    if (!n.present) return edit_put(entry_chain_of(w), kCodeNull, nullptr, 0) == 0 ? 0 : PR_E_MALLOC;
     std::string data(1, n.repeating);
     data += n.text;
-    return edit_put(chain_of(w), kCodeNull, data.c_str(), static_cast<int>(data.size()) + 1) == 0 ? 0 : PR_E_MALLOC;
+    return edit_put(entry_chain_of(w), kCodeNull, data.c_str(), static_cast<int>(data.size()) + 1) == 0 ? 0
+                                                                                                        : PR_E_MALLOC;
 }
 
 // Clears the occurrences whose value was the old null text (or empty).
 void null_clear_matching(FieldRecord* w, const std::string& old_text) {
     ScrCurrentScope current(w->header.owner);
     for (int k = 1; k <= occurrences_of(w); ++k) {
-        std::string value = occurrence_text(w, k);
+        std::string value = entry_occurrence_text(w, k);
         while (!value.empty() && value.back() == ' ') value.pop_back();
-        if (value.empty() || value == old_text) sm_o_putfield(first_number(w), k, "");
+        if (value.empty() || value == old_text) sm_o_putfield(pr_first_number(w), k, "");
     }
 }
 
 }  // namespace
 
 int pr_null_get(PropRequest* r) {
-    FieldRecord* w = widget_of(r);
+    FieldRecord* w = pr_widget(r);
     const NullRecord n = null_read(w);
     switch (r->property) {
         case P_NULL_FIELD: return pr_value_int(r, PR_T_BOOL, n.present ? 1 : 0);
@@ -648,7 +645,7 @@ int pr_null_get(PropRequest* r) {
 }
 
 int pr_null_set(PropRequest* r) {
-    FieldRecord* w = widget_of(r);
+    FieldRecord* w = pr_widget(r);
     NullRecord n = null_read(w);
     const std::string old_text = n.text;
     switch (r->property) {
@@ -657,8 +654,8 @@ int pr_null_set(PropRequest* r) {
             n.present = r->int_value != 0;
             break;
         case P_NULL_TEXT:
-            if (std::strlen(text_of(r)) > 251) return PR_E_ERROR;
-            n.text = text_of(r);
+            if (std::strlen(entry_text_of(r)) > 251) return PR_E_ERROR;
+            n.text = entry_text_of(r);
             break;
         case P_REPEATING: n.repeating = r->int_value != 0 ? 'y' : 'n'; break;
         default: return PR_E_NO_SET;
@@ -671,7 +668,7 @@ int pr_null_set(PropRequest* r) {
 // ---- Mnemonics -----------------------------------------------------------------------------------------------
 
 int pr_mnemonic_get(PropRequest* r) {
-    FieldRecord* w = widget_of(r);
+    FieldRecord* w = pr_widget(r);
     if ((w->widget_flags & WIDGET_GRID_COLUMN) != 0) return PR_E_OBJ_TYPE;
     int length = 0;
     const uint8_t* data = edit_get(w->header.ext, kCodeMnemonic, &length);
@@ -687,7 +684,7 @@ int pr_mnemonic_get(PropRequest* r) {
 }
 
 int pr_mnemonic_set(PropRequest* r) {
-    FieldRecord* w = widget_of(r);
+    FieldRecord* w = pr_widget(r);
     int position = -1;
     if (r->property == P_MNEMONIC_POSITION) {
         const ShiftRecord* shift = pr_shift_of(w);
@@ -695,7 +692,7 @@ int pr_mnemonic_set(PropRequest* r) {
         if (r->int_value < 0 || r->int_value > display) return PR_E_PROP_VAL;
         position = r->int_value - 1;
     } else {
-        const char* text = text_of(r);
+        const char* text = entry_text_of(r);
         if (text[0] != '\0') {
             const ElementRecord& e = w->elements[0];
             const char* found = e.text != nullptr ? static_cast<const char*>(std::memchr(e.text, text[0], w->length)) : nullptr;
@@ -705,13 +702,13 @@ int pr_mnemonic_set(PropRequest* r) {
     }
     int rc = 0;
     if (position < 0) {
-        rc = edit_put(chain_of(w), kCodeMnemonic, nullptr, 0);
+        rc = edit_put(entry_chain_of(w), kCodeMnemonic, nullptr, 0);
     } else {
         const uint8_t byte = static_cast<uint8_t>(position);
-        rc = edit_put(chain_of(w), kCodeMnemonic, &byte, 1);
+        rc = edit_put(entry_chain_of(w), kCodeMnemonic, &byte, 1);
     }
     if (rc != 0) return PR_E_MALLOC;
-    control(PI_CTL_DISPLAY_MNEMONIC, 0, &w->elements[0]);
+    pr_control(PI_CTL_DISPLAY_MNEMONIC, 0, &w->elements[0]);
     return 0;
 }
 
@@ -732,42 +729,43 @@ bool numeric_read(const FieldRecord* w, uint8_t (&data)[kNumericRecordData]) {
 }
 
 int numeric_write(FieldRecord* w, const uint8_t (&data)[kNumericRecordData]) {
-    return edit_put(chain_of(w), kCodeNumeric, data, kNumericRecordData) == 0 ? 0 : PR_E_MALLOC;
+    return edit_put(entry_chain_of(w), kCodeNumeric, data, kNumericRecordData) == 0 ? 0 : PR_E_MALLOC;
 }
 
 }  // namespace
 
 int pr_data_formatting_get(PropRequest* r) {
-    FieldRecord* w = widget_of(r);
+    FieldRecord* w = pr_widget(r);
     if (pr_widget_wrapped(w)) return PR_E_PROP;
     int value = 0;
     if (has(w, kCodeUserDate) || has(w, kCodeSysDate)) {
-        value = kPvDateTime;
+        value = kEntryPvDateTime;
     } else if (has(w, kCodeNumeric)) {
-        value = kPvNumeric;
+        value = kEntryPvNumeric;
     } else if (w->widget_type == WT_DYNAMIC_LABEL && (w->elements[0].edit & kFilterMask) == kFilterEditMask) {
-        value = kPvDataMask;
+        value = kEntryPvDataMask;
     }
     return pr_value_int(r, PR_T_INT, value);
 }
 
 int pr_data_formatting_set(PropRequest* r) {
-    FieldRecord* w = widget_of(r);
+    FieldRecord* w = pr_widget(r);
     const int value = r->int_value;
-    if (value != 0 && value != kPvDateTime && value != kPvNumeric && value != kPvDataMask) return PR_E_PROP_VAL;
+    if (value != 0 && value != kEntryPvDateTime && value != kEntryPvNumeric && value != kEntryPvDataMask)
+        return PR_E_PROP_VAL;
     for (int code : {kCodeUserDate, kCodeSysDate, kCodeFrequency, kCodeNumeric}) remove_attribute(w, code);
     if (w->widget_type == WT_DYNAMIC_LABEL) {
-        const uint8_t filter = value == kPvDataMask ? kFilterEditMask : 0;
+        const uint8_t filter = value == kEntryPvDataMask ? kFilterEditMask : 0;
         for (int k = 0; k < w->element_count; ++k) {
             ElementRecord& e = w->elements[k];
             e.edit = static_cast<uint8_t>((e.edit & ~kFilterMask) | filter);
         }
     }
-    if (value == kPvDateTime) {
+    if (value == kEntryPvDateTime) {
         const char data[] = {'n', '%', '0', 'f', 0};
-        return edit_put(chain_of(w), kCodeUserDate, data, sizeof data) == 0 ? 0 : PR_E_MALLOC;
+        return edit_put(entry_chain_of(w), kCodeUserDate, data, sizeof data) == 0 ? 0 : PR_E_MALLOC;
     }
-    if (value == kPvNumeric) {
+    if (value == kEntryPvNumeric) {
         uint8_t data[kNumericRecordData] = {};
         data[AMT_NUMBERED] = 1;
         data[AMT_FILL] = ' ';
@@ -785,7 +783,7 @@ int pr_data_formatting_set(PropRequest* r) {
 }
 
 int pr_numeric_get(PropRequest* r) {
-    FieldRecord* w = widget_of(r);
+    FieldRecord* w = pr_widget(r);
     uint8_t data[kNumericRecordData];
     if (!numeric_read(w, data)) return PR_E_PROP;
     const int offset = r->row->code;
@@ -805,7 +803,7 @@ int pr_numeric_get(PropRequest* r) {
             return pr_value_str(r, text);
         }
         case P_PLACEMENT: {
-            if (set_mode(r) && data[AMT_CURRENCY] == 0) return PR_E_NO_SET;
+            if (pr_set_mode(r) && data[AMT_CURRENCY] == 0) return PR_E_NO_SET;
             return pr_value_int(r, PR_T_INT, byte == 'm' ? 1 : byte == 'r' ? 2 : 0);
         }
         case P_ZERO_FORMAT: return pr_value_int(r, PR_T_BOOL, byte == 0 ? 1 : 0);
@@ -815,7 +813,7 @@ int pr_numeric_get(PropRequest* r) {
 }
 
 int pr_numeric_set(PropRequest* r) {
-    FieldRecord* w = widget_of(r);
+    FieldRecord* w = pr_widget(r);
     uint8_t data[kNumericRecordData];
     if (!numeric_read(w, data)) return PR_E_PROP;
     const int offset = r->row->code;
@@ -833,7 +831,9 @@ int pr_numeric_set(PropRequest* r) {
             if (value != '+' && value != '-' && value != '.' && value != 'E') return PR_E_PROP_VAL;
             data[offset] = static_cast<uint8_t>(value);
             break;
-        case P_FILL_CHARACTER: data[offset] = static_cast<uint8_t>(text_of(r)[0] != '\0' ? text_of(r)[0] : ' '); break;
+        case P_FILL_CHARACTER:
+            data[offset] = static_cast<uint8_t>(entry_text_of(r)[0] != '\0' ? entry_text_of(r)[0] : ' ');
+            break;
         case P_ZERO_FORMAT: data[offset] = value != 0 ? 0 : 1; break;
         case P_EMPTY_FORMAT: data[offset] = value != 0 ? 1 : 0; break;
         default: {
@@ -848,7 +848,7 @@ int pr_numeric_set(PropRequest* r) {
                     data[offset] = static_cast<uint8_t>(value);
                     break;
                 case P_CURRENCY_SYMBOL: {
-                    const char* text = text_of(r);
+                    const char* text = entry_text_of(r);
                     if (std::strlen(text) > AMT_CURRENCY_MAX) return PR_E_PROP_VAL;
                     std::memset(data + AMT_CURRENCY, 0, AMT_CURRENCY_MAX + 1);
                     std::memcpy(data + AMT_CURRENCY, text, std::strlen(text));
@@ -914,7 +914,7 @@ int date_write(FieldRecord* w, const DateRecord& d) {
     remove_attribute(w, kCodeSysDate);
     std::string data(1, d.clock);
     data += d.format;
-    return edit_put(chain_of(w), d.code, data.c_str(), static_cast<int>(data.size()) + 1) == 0 ? 0 : PR_E_MALLOC;
+    return edit_put(entry_chain_of(w), d.code, data.c_str(), static_cast<int>(data.size()) + 1) == 0 ? 0 : PR_E_MALLOC;
 }
 
 // A predefined format "%Nf": N, else -1.
@@ -937,7 +937,7 @@ int named_format(const std::string& format) {
 }  // namespace
 
 int pr_date_get(PropRequest* r) {
-    FieldRecord* w = widget_of(r);
+    FieldRecord* w = pr_widget(r);
     const DateRecord d = date_read(w);
     if (d.code == 0) return PR_E_PROP;
     switch (r->property) {
@@ -950,7 +950,7 @@ int pr_date_get(PropRequest* r) {
         case P_CLOCK_TYPE: return pr_value_int(r, PR_T_INT, d.clock == 'y' ? 0 : 1);
         case P_FREQUENCY: {
             if (d.code != kCodeSysDate) return PR_E_PROP;
-            const char* text = attribute_text(w, kCodeFrequency);
+            const char* text = entry_attribute_text(w, kCodeFrequency);
             return pr_value_int(r, PR_T_INT, text != nullptr ? std::atoi(text) : 0);
         }
         case P_CUSTOM_FORMAT: {
@@ -966,7 +966,7 @@ int pr_date_get(PropRequest* r) {
 }
 
 int pr_date_set(PropRequest* r) {
-    FieldRecord* w = widget_of(r);
+    FieldRecord* w = pr_widget(r);
     DateRecord d = date_read(w);
     if (d.code == 0) return PR_E_PROP;
     const int value = r->int_value;
@@ -985,7 +985,7 @@ int pr_date_set(PropRequest* r) {
             break;
         case P_CLOCK_TYPE: d.clock = value != 0 ? 'n' : 'y'; break;
         case P_CUSTOM_FORMAT: {
-            const char* text = text_of(r);
+            const char* text = entry_text_of(r);
             if (std::strlen(text) > 251) return PR_E_RANGE;
             char tokens[DATE_TOKENS_MAX + 1];
             if (date_local_to_tokens(text, tokens, sizeof tokens) < 0) return PR_E_RANGE;
@@ -1024,7 +1024,7 @@ bool check_digit_type(const FieldRecord* w) {
 }  // namespace
 
 int pr_check_digit_get(PropRequest* r) {
-    FieldRecord* w = widget_of(r);
+    FieldRecord* w = pr_widget(r);
     if (!check_digit_type(w)) return PR_E_OBJ_TYPE;
     int length = 0;
     const uint8_t* data = edit_get(w->header.ext, kCodeCheckDigit, &length);
@@ -1039,12 +1039,12 @@ int pr_check_digit_get(PropRequest* r) {
 }
 
 int pr_check_digit_set(PropRequest* r) {
-    FieldRecord* w = widget_of(r);
+    FieldRecord* w = pr_widget(r);
     if (r->int_value < 0 || r->int_value > 99) return PR_E_PROP_VAL;
     int length = 0;
     const uint8_t* stored = edit_get(w->header.ext, kCodeCheckDigit, &length);
     if (r->property == P_CHECK_DIGIT && r->int_value == 0) {
-        return edit_put(chain_of(w), kCodeCheckDigit, nullptr, 0) == 0 ? 0 : PR_E_MALLOC;
+        return edit_put(entry_chain_of(w), kCodeCheckDigit, nullptr, 0) == 0 ? 0 : PR_E_MALLOC;
     }
     // Six data bytes: the modulus as "%2d", a blank, the minimum digits as "%2d".
     char data[7] = "      ";
@@ -1054,7 +1054,7 @@ int pr_check_digit_set(PropRequest* r) {
     std::snprintf(number, sizeof number, "%2d", r->int_value);
     std::memcpy(data + r->row->code, number, 2);
     data[5] = '\0';
-    return edit_put(chain_of(w), kCodeCheckDigit, data, 6) == 0 ? 0 : PR_E_MALLOC;
+    return edit_put(entry_chain_of(w), kCodeCheckDigit, data, 6) == 0 ? 0 : PR_E_MALLOC;
 }
 
 // ---- Status line text -----------------------------------------------------------------------------------------------

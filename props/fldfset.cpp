@@ -19,6 +19,7 @@
 #include "interaction/syncgroup.h"
 #include "pi/pihooks.h"
 #include "props/attrlist.h"
+#include "props/corevocab.h"
 #include "props/objcopy.h"
 #include "props/objhdr.h"
 #include "props/widgetops.h"
@@ -45,8 +46,8 @@ constexpr int kBoxedExtra = 4;          // room for the mark of radio buttons an
 constexpr int kAttrFirst = 768;
 constexpr int kAttrLast = 827;
 constexpr int kAttrTextMax = 252;
-constexpr int kAddinWidth = 14;
-constexpr int kAddinHeight = 13;
+constexpr int kFsetAddinWidth = 14;
+constexpr int kFsetAddinHeight = 13;
 constexpr int kAddinLine = 16;
 constexpr int kAddinColumn = 15;
 constexpr int kAddinSpacing = 17;
@@ -61,29 +62,19 @@ struct AddinNotice {
     void* object;
 };
 
-bool presentation() { return xi_control_hook() != nullptr; }
-
-void notify(int operation, int value, void* data) {
-    if (ControlHook hook = xi_control_hook(); hook != nullptr) hook(operation, value, data);
-}
-
 // Drops the geometry the presentation layer keeps for the widget (add-in
 // attributes number and, when not 0, also) and tells it of the first.
 void drop_addin(FieldRecord* widget, int number, int also = 0) {
     addin_attr_set(&widget->header, number, 0, nullptr);
     if (also != 0) addin_attr_set(&widget->header, also, 0, nullptr);
     AddinNotice notice{2, widget};
-    notify(PI_CTL_PROP_CHANGED, number, &notice);
+    pr_control(PI_CTL_PROP_CHANGED, number, &notice);
 }
 
-bool is_scale(const FieldRecord* w) { return w->widget_type == WT_HSCALE || w->widget_type == WT_VSCALE; }
+bool fset_is_scale(const FieldRecord* w) { return w->widget_type == WT_HSCALE || w->widget_type == WT_VSCALE; }
 bool is_boxed(int type) { return type == WT_RADIO_BUTTON || type == WT_CHECK_BOX; }
-bool is_grid_column(const FieldRecord* w) { return (w->widget_flags & WIDGET_GRID_COLUMN) != 0; }
 
-ShiftRecord* shift_of(const FieldRecord* w) {
-    return reinterpret_cast<ShiftRecord*>(ext_find(w->header.ext, EXT_SHIFT));
-}
-bool shifts(const FieldRecord* w) { return shift_of(w) != nullptr; }
+bool fset_shifts(const FieldRecord* w) { return pr_shift_of(w) != nullptr; }
 
 // A shifting record of the given data length; null without memory.
 ShiftRecord* shift_make(FieldRecord* w, int data_length, int increment) {
@@ -99,16 +90,16 @@ ShiftRecord* shift_make(FieldRecord* w, int data_length, int increment) {
 }
 
 void shift_drop(FieldRecord* w) {
-    if (shifts(w)) ext_detach_widget(w, EXT_SHIFT, 1);
+    if (fset_shifts(w)) ext_detach_widget(w, EXT_SHIFT, 1);
 }
 
 // The spacing of a widget's elements: from the first two, or one line down.
-void spacing_of(const FieldRecord* w, int* line_step, int* column_step) {
+void fset_spacing_of(const FieldRecord* w, int* line_step, int* column_step) {
     *line_step = w->element_count > 1 ? w->elements[1].line - w->elements[0].line : 1;
     *column_step = w->element_count > 1 ? w->elements[1].column - w->elements[0].column : 0;
 }
 
-FieldRecord* widget_of(const ItemRef* ref) {
+FieldRecord* fset_widget_of(const ItemRef* ref) {
     const int kind = ref_kind(ref->kind);
     if (kind != REF_ELEMENT && kind != REF_SHOWN_OCC && kind != REF_STORED_OCC) return nullptr;
     auto* e = static_cast<ElementRecord*>(ref->object);
@@ -118,8 +109,6 @@ FieldRecord* widget_of(const ItemRef* ref) {
 void mark_area(FieldRecord* w) {
     if (w->header.owner != nullptr) dsp_field_invalidate(w);
 }
-
-int first_number(const FieldRecord* w) { return w->elements[0].field_number; }
 
 // Remakes a widget's scrolling array with its settings (after its texts or
 // elements changed); the contents are restored by the caller.
@@ -143,7 +132,7 @@ FieldContents fld_contents_save(FieldRecord* w) {
     FieldContents saved;
     if (w == nullptr || w->elements == nullptr) return saved;
     ScrCurrentScope on(w->header.owner);
-    const int number = first_number(w);
+    const int number = pr_first_number(w);
     if ((w->elements[0].input & INPUT_WRAP) != 0) {
         saved.wrapped = true;
         const int length = sm_ww_length(number);
@@ -176,7 +165,7 @@ FieldContents fld_contents_save(FieldRecord* w) {
 void fld_contents_restore(FieldRecord* w, const FieldContents& saved) {
     if (w == nullptr || w->elements == nullptr) return;
     ScrCurrentScope on(w->header.owner);
-    const int number = first_number(w);
+    const int number = pr_first_number(w);
     {
         ItemRef all;
         fld_ref_init(&all);
@@ -224,12 +213,12 @@ int fld_realloc_texts(FieldRecord* w, int n) {
     }
     const FieldContents saved = fld_contents_save(w);
     const int old_length = fld_display_length(w);
-    notify(CTL_FIELD_TEXTS, old_length, w);
+    pr_control(CTL_FIELD_TEXTS, old_length, w);
     for (int i = 0; i < w->element_count; ++i) {
         sm_ffree(w->elements[i].text);
         w->elements[i].text = texts[static_cast<size_t>(i)];
     }
-    if (ShiftRecord* shift = shift_of(w); shift != nullptr) shift->length = static_cast<uint8_t>(n);
+    if (ShiftRecord* shift = pr_shift_of(w); shift != nullptr) shift->length = static_cast<uint8_t>(n);
     else w->length = static_cast<uint8_t>(n);
     // The remade array takes its old place in its synchronised group (and so
     // in its grid), with the occurrences and position of the others.
@@ -241,19 +230,19 @@ int fld_realloc_texts(FieldRecord* w, int n) {
     // An array alone shows the occurrences it showed before.
     if (group == nullptr && w->scroll != nullptr && w->scroll->first_shown != first_shown) {
         ScrCurrentScope on(w->header.owner);
-        scrl_position_set(first_number(w), first_shown, -1);
+        scrl_position_set(pr_first_number(w), first_shown, -1);
     }
     return 0;
 }
 
 int fld_set_shift_length(FieldRecord* w, int n) {
-    const bool scale = is_scale(w);
+    const bool scale = fset_is_scale(w);
     if (n < 1 || n > kMaxCount || (!scale && n < w->length)) return -1;
     if (n == fld_display_length(w)) {
         if (n == w->length && !scale) shift_drop(w);
         return 0;
     }
-    if (!shifts(w) && n != w->length && shift_make(w, w->length, scale ? 0 : 1) == nullptr) return -1;
+    if (!fset_shifts(w) && n != w->length && shift_make(w, w->length, scale ? 0 : 1) == nullptr) return -1;
     if (fld_realloc_texts(w, n) != 0) return -1;
     if (!scale && n == w->length) shift_drop(w);
     return 0;
@@ -264,11 +253,11 @@ int fld_set_length(FieldRecord* w, int n) {
     if (n < 1 || n > kMaxCount) return -1;
     // A scale's length is that of its text (the limits fitted); its track
     // keeps its cells, and the texts never get shorter than the track.
-    if (is_scale(w)) return fld_set_shift_length(w, std::max<int>(n, w->length));
+    if (fset_is_scale(w)) return fld_set_shift_length(w, std::max<int>(n, w->length));
     if (n == w->length) return 0;
-    notify(CTL_FIELD_LENGTH, 0, w);
+    pr_control(CTL_FIELD_LENGTH, 0, w);
     mark_area(w);
-    ShiftRecord* shift = shift_of(w);
+    ShiftRecord* shift = pr_shift_of(w);
     if (shift != nullptr && shift->increment != 0 && n >= shift->length) {
         // Showing the whole value: the field stops shifting.
         const int data_length = shift->length;
@@ -300,7 +289,7 @@ int fld_move(FieldRecord* w, int code, int value, int internal) {
     ScreenRecord* s = w->header.owner;
     int line_step = 0;
     int column_step = 0;
-    spacing_of(w, &line_step, &column_step);
+    fset_spacing_of(w, &line_step, &column_step);
     std::vector<int> lines(w->element_count);
     std::vector<int> columns(w->element_count);
     for (int i = 0; i < w->element_count; ++i) {
@@ -327,8 +316,8 @@ int fld_move(FieldRecord* w, int code, int value, int internal) {
         if (lines[i] < 0 || lines[i] > kMaxCell || columns[i] < 0 || columns[i] > kMaxCell) return -1;
     }
     const int last = w->element_count - 1;
-    if (presentation()) {
-        notify(CTL_FIELD_MOVE, 0, w);
+    if (pr_presentation()) {
+        pr_control(CTL_FIELD_MOVE, 0, w);
         // The window's layout moves it on in pixels; the screen is flagged
         // as changed so that the next layout brings its cells in step.
         if (s != nullptr) s->flags |= SCR_REDRAW | SCR_CHANGED;
@@ -346,7 +335,7 @@ int fld_move(FieldRecord* w, int code, int value, int internal) {
     mark_area(w);
     // The field belongs to the card under its new place; a move of a whole
     // object (line, then column) settles that once it is done.
-    if (!presentation() && (w->widget_flags & WIDGET_MOVING) == 0) tab_widget_reattach(&w->header, 1);
+    if (!pr_presentation() && (w->widget_flags & WIDGET_MOVING) == 0) tab_widget_reattach(&w->header, 1);
     return 0;
 }
 
@@ -357,13 +346,13 @@ int fld_set_elements(FieldRecord* w, int n, int internal) {
     if (n == m) return 0;
     int line_step = 0;
     int column_step = 0;
-    spacing_of(w, &line_step, &column_step);
+    fset_spacing_of(w, &line_step, &column_step);
     const ElementRecord& head = w->elements[0];
     const int last_line = head.line + (n - 1) * line_step;
     const int last_column = head.column + (n - 1) * column_step;
     if (last_line < 0 || last_line > kMaxCell || last_column < 0 || last_column > kMaxCell) return -1;
-    if (presentation()) {
-        notify(CTL_FIELD_ELEMENTS, m, w);
+    if (pr_presentation()) {
+        pr_control(CTL_FIELD_ELEMENTS, m, w);
     } else if (internal == 0 && (last_line >= s->lines || last_column + w->length > s->columns)) {
         return -1;
     }
@@ -485,7 +474,7 @@ int fld_set_elements(FieldRecord* w, int n, int internal) {
         if (GroupMembership* member = grp_membership(w); member != nullptr) member->items = fld_max_occurrences(w);
         grp_table_rebuild(s);
     }
-    if (shifts(w)) fld_shift_indicators_update(w);
+    if (fset_shifts(w)) fld_shift_indicators_update(w);
     mark_area(w);
     if (cursor_index != 0) {
         // The cursor stays on its occurrence: on the element that shows it
@@ -503,7 +492,7 @@ int fld_set_elements(FieldRecord* w, int n, int internal) {
         s->flags |= SCR_CURSOR_MOVED;
         if (entered_here) entered.field = s->current_element->field_number;
     }
-    if (!presentation()) tab_widget_reattach(&w->header, 1);
+    if (!pr_presentation()) tab_widget_reattach(&w->header, 1);
     return 0;
 }
 
@@ -528,14 +517,14 @@ int fld_occurrences_in_use(ScrollArray* array, FieldRecord* w) {
 int fld_set_type(FieldRecord* w, int type) {
     if (type == w->widget_type) return 0;
     if (type < 0 || type > 255) return -1;
-    notify(CTL_FIELD_TYPE, 1, w);
+    pr_control(CTL_FIELD_TYPE, 1, w);
     const bool was_boxed = is_boxed(w->widget_type);
     const bool boxed = is_boxed(type);
     if (was_boxed != boxed) {
         const int length = w->length + (boxed ? kBoxedExtra : -kBoxedExtra);
         if (length < 1 || length > kMaxCount) return -1;
         mark_area(w);
-        if (shifts(w)) {
+        if (fset_shifts(w)) {
             w->length = static_cast<uint8_t>(length);
         } else if (fld_realloc_texts(w, length) != 0) {
             return -1;
@@ -553,7 +542,7 @@ int fld_set_scale_end(int code, FieldRecord* w, int value) {
     const int extent = value + 1 - (code == FD_ELINE ? head.line : head.column);
     if (value >= limit || extent <= 0 || extent > kMaxCount) return -1;
     if (code == FD_ELINE && extent == scale_track_lines(w)) return 0;
-    notify(CTL_FIELD_LENGTH, 0, w);
+    pr_control(CTL_FIELD_LENGTH, 0, w);
     mark_area(w);
     if (code == FD_ELINE) {
         uint8_t params[SCALE_RECORD_LENGTH];
@@ -562,7 +551,7 @@ int fld_set_scale_end(int code, FieldRecord* w, int value) {
         if (edit_put(&w->header.ext, SCALE_ATTR, params + 2, SCALE_RECORD_LENGTH - 2) != 0) return -1;
     } else {
         // The track reaches the end column and the text takes its width.
-        if (const ShiftRecord* shift = shift_of(w); shift != nullptr) {
+        if (const ShiftRecord* shift = pr_shift_of(w); shift != nullptr) {
             const int data_length = shift->length;
             shift_drop(w);
             w->length = static_cast<uint8_t>(data_length);
@@ -577,13 +566,13 @@ int fld_set_scale_end(int code, FieldRecord* w, int value) {
 
 int fld_fset_check(ItemRef* ref, int code, int value, int internal) {
     if (ref == nullptr) return -1;
-    FieldRecord* w = widget_of(ref);
+    FieldRecord* w = fset_widget_of(ref);
     if (w == nullptr || w->elements == nullptr) return -1;
     if (ref_kind(ref->kind) == REF_STORED_OCC) {
         if (code == FD_SCATTR) return 0;
         if (code != FD_ASIZE) return -1;
     }
-    const bool not_grid = !is_grid_column(w) || internal != 0;
+    const bool not_grid = !pr_grid_column(w) || internal != 0;
     const bool positive = value >= 0;
     switch (code) {
         case FD_LINE:
@@ -595,10 +584,10 @@ int fld_fset_check(ItemRef* ref, int code, int value, int internal) {
         case FD_ASIZE:
         case FD_HOFF:
         case FD_VOFF:
-        case FD_TASIZE: return not_grid && !is_scale(w) && positive ? 0 : -1;
-        case FD_SHLENG: return !is_scale(w) && positive ? 0 : -1;
+        case FD_TASIZE: return not_grid && !fset_is_scale(w) && positive ? 0 : -1;
+        case FD_SHLENG: return !fset_is_scale(w) && positive ? 0 : -1;
         case FD_SHINCR:
-        case FD_SHOFS: return shifts(w) && positive ? 0 : -1;
+        case FD_SHOFS: return fset_shifts(w) && positive ? 0 : -1;
         case FD_SCINCR:
         case FD_SCFLAG:
         case FD_FELT:
@@ -612,7 +601,7 @@ int fld_fset_check(ItemRef* ref, int code, int value, int internal) {
 
 namespace {
 
-int apply(ItemRef* ref, FieldRecord* w, int code, int value, int internal) {
+int fset_apply(ItemRef* ref, FieldRecord* w, int code, int value, int internal) {
     auto* element = static_cast<ElementRecord*>(ref->object);
     switch (code) {
         case FD_ATTR:
@@ -623,11 +612,11 @@ int apply(ItemRef* ref, FieldRecord* w, int code, int value, int internal) {
             return fld_ref_store(ref, 0) < 0 ? -1 : 0;
         case FD_SHLENG: return value == 0 ? -1 : fld_set_shift_length(w, value);
         case FD_SHINCR:
-            shift_of(w)->increment = static_cast<uint8_t>(std::min(value, kMaxCount));
+            pr_shift_of(w)->increment = static_cast<uint8_t>(std::min(value, kMaxCount));
             return 0;
         case FD_SHOFS: {
             ScrCurrentScope on(w->header.owner);
-            sm_oshift(first_number(w), value - shift_of(w)->offset);
+            sm_oshift(pr_first_number(w), value - pr_shift_of(w)->offset);
             return 0;
         }
         case FD_SCINCR:
@@ -651,21 +640,21 @@ int apply(ItemRef* ref, FieldRecord* w, int code, int value, int internal) {
         }
         case FD_FELT: {
             ScrCurrentScope on(w->header.owner);
-            return scrl_position_set(first_number(w), value, -1) < 0 ? -1 : 0;
+            return scrl_position_set(pr_first_number(w), value, -1) < 0 ? -1 : 0;
         }
         case FD_SCOCC: {
             ScrCurrentScope on(w->header.owner);
-            return sm_sc_max(first_number(w), value) < 0 ? -1 : 0;
+            return sm_sc_max(pr_first_number(w), value) < 0 ? -1 : 0;
         }
         case FD_ELINE:
         case FD_ECOLM: return fld_set_scale_end(code, w, value);
         case FD_WIDGET: return fld_set_type(w, value);
         case FD_TLENG:
-            if (!shifts(w) && value < w->length && value > 0 && shift_make(w, w->length, 1) == nullptr) return -1;
+            if (!fset_shifts(w) && value < w->length && value > 0 && shift_make(w, w->length, 1) == nullptr) return -1;
             [[fallthrough]];
         case FD_LENG:
             if (value == 0) return -1;
-            if (internal == 0) drop_addin(w, kAddinWidth);
+            if (internal == 0) drop_addin(w, kFsetAddinWidth);
             return fld_set_length(w, value);
         case FD_TASIZE:
             if (w->scroll == nullptr && value < w->element_count && value > 0) {
@@ -675,7 +664,8 @@ int apply(ItemRef* ref, FieldRecord* w, int code, int value, int internal) {
             [[fallthrough]];
         case FD_ASIZE:
             if (value == 0) return -1;
-            if (internal == 0 && (w->widget_type == 3 || w->widget_type == WT_LIST_BOX)) drop_addin(w, kAddinHeight);
+            if (internal == 0 && (w->widget_type == 3 || w->widget_type == WT_LIST_BOX))
+                drop_addin(w, kFsetAddinHeight);
             return fld_set_elements(w, value, internal);
         case FD_LINE:
         case FD_COLM:
@@ -695,9 +685,9 @@ int apply(ItemRef* ref, FieldRecord* w, int code, int value, int internal) {
 
 int fld_fset_core(ItemRef* ref, int code, int value, int internal) {
     if (fld_fset_check(ref, code, value, internal) != 0) return -1;
-    FieldRecord* w = widget_of(ref);
+    FieldRecord* w = fset_widget_of(ref);
     ScreenRecord* s = w->header.owner;
-    const int result = apply(ref, w, code, value, internal);
+    const int result = fset_apply(ref, w, code, value, internal);
     if (internal == 0 && s != nullptr) scr_fixup_structure(s);
     return result;
 }

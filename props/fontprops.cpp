@@ -17,7 +17,6 @@
 
 namespace {
 
-enum : int { P_FONT_NAME = 25, P_POINT_SIZE = 26, P_BOLD = 27, P_ITALIC = 28, P_UNDERLINED = 29 };
 constexpr int kNotSet = 9999;
 constexpr const char* kNotSetText = "9999";
 constexpr const char* kNotSetWord = "Default";
@@ -71,7 +70,7 @@ int tenths_of(std::string_view text) {
 }
 
 // Applies the request's new value to a descriptor: 0 or PR_E_PROP_VAL.
-int apply(PropRequest* r, int handle, int name_code) {
+int font_apply(PropRequest* r, int handle, int name_code) {
     const std::string_view text = r->str_value != nullptr ? r->str_value : "";
     switch (r->property) {
         case P_FONT_NAME:
@@ -123,7 +122,7 @@ int pr_font_set(PropRequest* r) {
     ExtRecord** chain = obj_walk_item_chain(r->object);
     const int handle = font_desc_from_attrs(*chain);
     if (handle == 0) return PR_E_MALLOC;
-    int result = apply(r, handle, FONT_NAME);
+    int result = font_apply(r, handle, FONT_NAME);
     if (result == 0 && font_desc_to_attrs(handle, chain) != 0) result = PR_E_MALLOC;
     font_desc_free(handle);
     if (result != 0) return result;
@@ -146,5 +145,5 @@ int pr_app_font_get(PropRequest* r) {
 int pr_app_font_set(PropRequest* r) {
     const int handle = font_app_default();
     if (handle == 0) return PR_E_MALLOC;
-    return apply(r, handle, FONT_DEVICE);
+    return font_apply(r, handle, FONT_DEVICE);
 }

@@ -41,8 +41,7 @@ constexpr int kPropBorder = 37;
 constexpr int kPropTitle = 30;
 constexpr int kPropDeck = 408;
 constexpr int kPropCardNumber = 360;
-constexpr int kPropMember = 128;
-constexpr int kPropItemError = -7;   // PR_E_PROP_ITEM: an index beyond the members
+constexpr int kIdentityPropItemError = -7;   // PR_E_PROP_ITEM: an index beyond the members
 
 constexpr int kCodeFrame = 17;
 constexpr int kFrameRecordMax = 255;   // length byte, code, style, second byte, title, zero
@@ -51,30 +50,18 @@ constexpr int kAddinWhole = 0;
 constexpr int kListboxTextMode = 3;
 constexpr int kListboxPlain = 2;
 
-FieldRecord* widget_of(PropRequest* r) { return static_cast<FieldRecord*>(r->object); }
-int registry_of(const PropRequest* r) { return static_cast<int>(r->flags & PR_F_REGISTRY); }
-bool element_item(const PropRequest* r) { return (r->flags & PR_F_ELEMENT) != 0; }
-int first_number(const FieldRecord* w) { return w->elements[0].field_number; }
-bool grid_column(const FieldRecord* w) { return (w->widget_flags & WIDGET_GRID_COLUMN) != 0; }
-
 void invalidate(FieldRecord* w) {
     for (int k = 0; k < w->element_count; ++k) fld_elem_invalidate(&w->elements[k]);
-}
-
-// The object an id names when it is of the kind wanted, else null.
-void* object_of_kind(const PropRequest* r, int kind) {
-    ObjIdNode* node = pr_id_find(registry_of(r), r->int_value);
-    return node != nullptr && node->kind == kind ? node->object : nullptr;
 }
 
 // The element index (from 0) that shows the request's item: an element
 // number with PR_F_ELEMENT, else an occurrence turned into the element
 // showing it. PR_E_ITEM for an item outside the elements.
-int element_index(PropRequest* r) {
-    FieldRecord* w = widget_of(r);
+int identity_element_index(PropRequest* r) {
+    FieldRecord* w = pr_widget(r);
     const int item = r->item == 0 ? 1 : r->item;
     int element = item;
-    if (!element_item(r)) {
+    if (!pr_element_item(r)) {
         if (pr_widget_wrapped(w) && item != 1) return PR_E_ITEM;
         element = item - fld_elem_occurrence(&w->elements[0]) + 1;
     }
@@ -88,36 +75,36 @@ int element_index(PropRequest* r) {
 
 int pr_fldnum_get(PropRequest* r) {
     if (pr_set_mode(r)) return PR_E_NO_SET;
-    const int index = element_index(r);
+    const int index = identity_element_index(r);
     if (index < 0) return index;
-    return pr_value_int(r, PR_T_INT, widget_of(r)->elements[index].field_number);
+    return pr_value_int(r, PR_T_INT, pr_widget(r)->elements[index].field_number);
 }
 
 int pr_widget_label_get(PropRequest* r) {
-    FieldRecord* w = widget_of(r);
+    FieldRecord* w = pr_widget(r);
     ScrCurrentScope current(w->header.owner);
     const int item = r->item == 0 ? 1 : r->item;
     const char* text = nullptr;
-    if (element_item(r)) {
+    if (pr_element_item(r)) {
         if (item < 1 || item > w->element_count) return PR_E_ITEM;
         text = sm_fptr(w->elements[item - 1].field_number);
     } else {
-        text = sm_o_fptr(first_number(w), item);
+        text = sm_o_fptr(pr_first_number(w), item);
     }
     return text != nullptr ? pr_value_str(r, text) : PR_E_ITEM;
 }
 
 int pr_widget_label_set(PropRequest* r) {
-    FieldRecord* w = widget_of(r);
+    FieldRecord* w = pr_widget(r);
     ScrCurrentScope current(w->header.owner);
     const int item = r->item == 0 ? 1 : r->item;
     const char* text = r->str_value != nullptr ? r->str_value : "";
     int rc = 0;
-    if (element_item(r)) {
+    if (pr_element_item(r)) {
         if (item < 1 || item > w->element_count) return PR_E_ITEM;
         rc = sm_putfield(w->elements[item - 1].field_number, text);
     } else {
-        rc = sm_o_putfield(first_number(w), item, text);
+        rc = sm_o_putfield(pr_first_number(w), item, text);
     }
     return rc < 0 ? PR_E_ITEM : 0;
 }
@@ -125,12 +112,12 @@ int pr_widget_label_set(PropRequest* r) {
 // ---- Active and hidden ------------------------------------------------------------------------------
 
 int pr_active_set(PropRequest* r) {
-    FieldRecord* w = widget_of(r);
+    FieldRecord* w = pr_widget(r);
     // The on-screen elements the change concerns: all of them for item 0.
     int first = 0;
     int last = w->element_count - 1;
     if (r->item != 0) {
-        const int index = element_index(r);
+        const int index = identity_element_index(r);
         first = last = index;   // an occurrence scrolled off shows on no element
     }
     for (int k = first; k >= 0 && k <= last; ++k) pr_control(XI_BUTTON_REPAINT, 0, &w->elements[k]);
@@ -140,7 +127,7 @@ int pr_active_set(PropRequest* r) {
     return 0;
 }
 
-int pr_hidden_get(PropRequest* r) { return pr_value_int(r, PR_T_INT, fld_widget_hidden_set(widget_of(r), -1)); }
+int pr_hidden_get(PropRequest* r) { return pr_value_int(r, PR_T_INT, fld_widget_hidden_set(pr_widget(r), -1)); }
 
 int pr_hidden_mode_check(int current, int wanted, const ScreenRecord* screen) {
     if (wanted < 0 || wanted > 2) return PR_E_PROP_VAL;
@@ -150,7 +137,7 @@ int pr_hidden_mode_check(int current, int wanted, const ScreenRecord* screen) {
 }
 
 int pr_hidden_set(PropRequest* r) {
-    FieldRecord* w = widget_of(r);
+    FieldRecord* w = pr_widget(r);
     if (const int rc = pr_hidden_mode_check(fld_widget_hidden_set(w, -1), r->int_value, w->header.owner); rc < 0)
         return rc;
     fld_widget_hidden_set(w, r->int_value);
@@ -169,7 +156,7 @@ bool group_type_ok(const FieldRecord* w) {
 }  // namespace
 
 int pr_member_group_get(PropRequest* r) {
-    FieldRecord* w = widget_of(r);
+    FieldRecord* w = pr_widget(r);
     if (pr_set_mode(r)) {
         if (!group_type_ok(w)) return PR_E_NO_SET;
         pr_value_int(r, PR_T_OBJID, 0);
@@ -184,7 +171,7 @@ int pr_member_group_get(PropRequest* r) {
 }
 
 int pr_member_group_set(PropRequest* r) {
-    FieldRecord* w = widget_of(r);
+    FieldRecord* w = pr_widget(r);
     ScreenRecord* screen = w->header.owner;
     if (r->int_value == 0) {
         if (grp_membership(w) == nullptr) return 0;
@@ -192,7 +179,7 @@ int pr_member_group_set(PropRequest* r) {
         grp_membership_drop(w);
         invalidate(w);
     } else {
-        auto* group = static_cast<GroupRecord*>(object_of_kind(r, OBJ_KIND_GROUP));
+        auto* group = static_cast<GroupRecord*>(pr_object_of_kind(r, OBJ_KIND_GROUP));
         if (group == nullptr) return PR_E_OBJID;
         if (group->header.owner != screen) return PR_E_BEYOND_SCREEN;
         const int first = group->first_member;
@@ -232,7 +219,7 @@ void view_leave(FieldRecord* w) {
 }  // namespace
 
 int pr_tableview_get(PropRequest* r) {
-    FieldRecord* w = widget_of(r);
+    FieldRecord* w = pr_widget(r);
     if (pr_set_mode(r)) {
         pr_value_int(r, PR_T_OBJID, 0);
         return 1;
@@ -249,12 +236,12 @@ int pr_tableview_get(PropRequest* r) {
 }
 
 int pr_tableview_set(PropRequest* r) {
-    FieldRecord* w = widget_of(r);
+    FieldRecord* w = pr_widget(r);
     if (r->int_value == 0) {
         view_leave(w);
         return 0;
     }
-    auto* view = static_cast<ScreenTableView*>(object_of_kind(r, OBJ_KIND_TABLE_VIEW));
+    auto* view = static_cast<ScreenTableView*>(pr_object_of_kind(r, OBJ_KIND_TABLE_VIEW));
     if (view == nullptr) return PR_E_OBJID;
     if (view->header.owner != w->header.owner) return PR_E_BEYOND_SCREEN;
     view_leave(w);
@@ -264,10 +251,10 @@ int pr_tableview_set(PropRequest* r) {
 // ---- Synchronised group ----------------------------------------------------------------------------
 
 int pr_widget_sync_get(PropRequest* r) {
-    FieldRecord* w = widget_of(r);
+    FieldRecord* w = pr_widget(r);
     const bool allowed = w->widget_type <= WT_CHECK_BOX || w->widget_type == WT_LIST_BOX;
     if (pr_set_mode(r)) {
-        if (!allowed || grid_column(w)) return PR_E_NO_SET;
+        if (!allowed || pr_grid_column(w)) return PR_E_NO_SET;
         pr_value_int(r, PR_T_OBJID, 0);
         return 1;
     }
@@ -282,12 +269,12 @@ int pr_widget_sync_get(PropRequest* r) {
 }
 
 int pr_widget_sync_set(PropRequest* r) {
-    FieldRecord* w = widget_of(r);
+    FieldRecord* w = pr_widget(r);
     if (r->int_value == 0) {
         sync_group_remove(w);
         return 0;
     }
-    auto* group = static_cast<SyncGroup*>(object_of_kind(r, OBJ_KIND_SYNC_GROUP));
+    auto* group = static_cast<SyncGroup*>(pr_object_of_kind(r, OBJ_KIND_SYNC_GROUP));
     if (group == nullptr) return PR_E_OBJID;
     if (group->header.owner != w->header.owner) return PR_E_BEYOND_SCREEN;
     // The kinds a group refuses and a field of another screen are turned
@@ -303,7 +290,7 @@ int pr_widget_sync_set(PropRequest* r) {
 // ---- Tab cards --------------------------------------------------------------------------------------
 
 int pr_card_prop_get(PropRequest* r) {
-    FieldRecord* w = widget_of(r);
+    FieldRecord* w = pr_widget(r);
     TabCardExt* card = tab_card_ext(w);
     switch (r->property) {
         case kPropDeck:
@@ -314,10 +301,10 @@ int pr_card_prop_get(PropRequest* r) {
             const int at = ptrlist_find(&card->deck->cards, card);
             return at < 0 ? PR_E_OBJ_TYPE : pr_value_int(r, PR_T_INT, at + 1);
         }
-        case kPropMember: {
+        case P_MEMBER: {
             if (pr_set_mode(r)) return PR_E_NO_SET;
             if (card == nullptr) return PR_E_OBJ_TYPE;
-            if (r->index < 1 || r->index > ptrlist_count(&card->members)) return kPropItemError;
+            if (r->index < 1 || r->index > ptrlist_count(&card->members)) return kIdentityPropItemError;
             auto* member = static_cast<ScreenObject*>(ptrlist_get(&card->members, r->index - 1));
             return pr_value_objid(r, member->kind, member);
         }
@@ -327,7 +314,7 @@ int pr_card_prop_get(PropRequest* r) {
 
 int pr_card_prop_set(PropRequest* r) {
     if (r->property != kPropCardNumber) return PR_E_NO_SET;
-    TabCardExt* card = tab_card_ext(widget_of(r));
+    TabCardExt* card = tab_card_ext(pr_widget(r));
     if (card == nullptr || card->deck == nullptr) return PR_E_OBJ_TYPE;
     TabDeckExt* deck = card->deck;
     const int count = ptrlist_count(&deck->cards);
@@ -356,12 +343,12 @@ int pr_card_prop_set(PropRequest* r) {
 // ---- List-box kind ------------------------------------------------------------------------------------
 
 int pr_listbox_type_get(PropRequest* r) {
-    const bool text_mode = ext_find(widget_of(r)->header.ext, EXT_LISTBOX_MODE) != nullptr;
+    const bool text_mode = ext_find(pr_widget(r)->header.ext, EXT_LISTBOX_MODE) != nullptr;
     return pr_value_int(r, PR_T_INT, text_mode ? kListboxTextMode : kListboxPlain);
 }
 
 int pr_listbox_type_set(PropRequest* r) {
-    FieldRecord* w = widget_of(r);
+    FieldRecord* w = pr_widget(r);
     if (r->int_value != kListboxTextMode) {
         ext_detach_widget(w, EXT_LISTBOX_MODE, 1);
         return 0;
@@ -413,8 +400,8 @@ int frame_write(FieldRecord* w, const Frame& f) {
 }  // namespace
 
 int pr_frame_get(PropRequest* r) {
-    FieldRecord* w = widget_of(r);
-    if (grid_column(w)) return PR_E_PROP;
+    FieldRecord* w = pr_widget(r);
+    if (pr_grid_column(w)) return PR_E_PROP;
     const Frame f = frame_read(w);
     if (r->property == kPropBorder) return pr_value_int(r, PR_T_BOOL, f.present ? 1 : 0);
     if (!f.present) return PR_E_PROP;
@@ -423,7 +410,7 @@ int pr_frame_get(PropRequest* r) {
 }
 
 int pr_frame_set(PropRequest* r) {
-    FieldRecord* w = widget_of(r);
+    FieldRecord* w = pr_widget(r);
     Frame f = frame_read(w);
     if (r->property != kPropBorder && r->property != kPropTitle) {
         if (r->int_value < 0 || r->int_value > kStyleMax) return PR_E_PROP_VAL;
@@ -453,11 +440,11 @@ int pr_frame_set(PropRequest* r) {
 // ---- XML export ----------------------------------------------------------------------------------------
 
 int pr_xml_import_error_get(PropRequest* r) {
-    return pr_value_int(r, PR_T_BOOL, (widget_of(r)->widget_flags & WIDGET_XML_IMPORT_ERROR) != 0 ? 1 : 0);
+    return pr_value_int(r, PR_T_BOOL, (pr_widget(r)->widget_flags & WIDGET_XML_IMPORT_ERROR) != 0 ? 1 : 0);
 }
 
 int pr_xml_import_error_set(PropRequest* r) {
-    FieldRecord* w = widget_of(r);
+    FieldRecord* w = pr_widget(r);
     if (r->int_value != 0) {
         w->widget_flags |= WIDGET_XML_IMPORT_ERROR;
     } else {
@@ -471,9 +458,9 @@ namespace {
 // The occurrence utf8_data addresses: an occurrence, or with PR_F_ELEMENT an
 // element number turned into the occurrence it shows; PR_E_ITEM otherwise.
 int utf8_occurrence(PropRequest* r) {
-    FieldRecord* w = widget_of(r);
+    FieldRecord* w = pr_widget(r);
     if (r->item < 0) return PR_E_ITEM;
-    if (!element_item(r)) return r->item == 0 ? 1 : r->item;
+    if (!pr_element_item(r)) return r->item == 0 ? 1 : r->item;
     const int element = r->item == 0 ? 1 : r->item;
     if (element > w->element_count) return PR_E_ITEM;
     return fld_elem_occurrence(&w->elements[element - 1]);
@@ -485,11 +472,11 @@ int utf8_occurrence(PropRequest* r) {
 int pr_utf8_data_get(PropRequest* r) {
     const int occurrence = utf8_occurrence(r);
     if (occurrence < 0) return occurrence;
-    return pr_value_str(r, xml_utf8_get(widget_of(r), occurrence));
+    return pr_value_str(r, xml_utf8_get(pr_widget(r), occurrence));
 }
 
 int pr_utf8_data_set(PropRequest* r) {
     const int occurrence = utf8_occurrence(r);
     if (occurrence < 0) return occurrence;
-    return xml_utf8_set(widget_of(r), occurrence, r->str_value) < 0 ? PR_E_MALLOC : 0;
+    return xml_utf8_set(pr_widget(r), occurrence, r->str_value) < 0 ? PR_E_MALLOC : 0;
 }

@@ -33,15 +33,16 @@ enum class Mode { kOntoScreen, kJoinGroup, kOntoCard, kIntoBox, kGridColumn, kDe
 
 bool placed(Mode mode) { return mode == Mode::kOntoScreen || mode == Mode::kOntoCard || mode == Mode::kIntoBox; }
 
-bool is_tab_card(int kind, void* object) {
+bool copy_is_tab_card(int kind, void* object) {
     return kind == OBJ_KIND_WIDGET && static_cast<FieldRecord*>(object)->widget_type == WT_TAB_CARD;
 }
 
 // The copy mode of a pair of kinds, or a negative PR_E_ code.
 int copy_mode(int target_kind, void* target, int source_kind, void* source, Mode* mode) {
     if (target_kind == OBJ_KIND_SCREEN) {
-        const bool refused = source_kind == OBJ_KIND_SCREEN || source_kind == OBJ_KIND_GROUP || source_kind == OBJ_KIND_MAIL ||
-                             (source_kind >= 10 && source_kind <= 14) || is_tab_card(source_kind, source);
+        const bool refused = source_kind == OBJ_KIND_SCREEN || source_kind == OBJ_KIND_GROUP ||
+                             source_kind == OBJ_KIND_MAIL || (source_kind >= 10 && source_kind <= 14) ||
+                             copy_is_tab_card(source_kind, source);
         if (refused) return PR_E_OBJ_TYPE;
         *mode = Mode::kOntoScreen;
         return 0;
@@ -49,7 +50,7 @@ int copy_mode(int target_kind, void* target, int source_kind, void* source, Mode
     if (target_kind == OBJ_KIND_WIDGET) {
         auto* w = static_cast<FieldRecord*>(target);
         if (w->widget_type == WT_TAB_CARD) {
-            const bool fits = (source_kind == OBJ_KIND_WIDGET && !is_tab_card(source_kind, source)) ||
+            const bool fits = (source_kind == OBJ_KIND_WIDGET && !copy_is_tab_card(source_kind, source)) ||
                               source_kind == OBJ_KIND_LABEL || source_kind == OBJ_KIND_BOX;
             if (!fits) return PR_E_OBJ_TYPE;
             if (tab_card_ext(w) == nullptr) return PR_E_OBJID;
@@ -74,7 +75,7 @@ int copy_mode(int target_kind, void* target, int source_kind, void* source, Mode
     if (target_kind == OBJ_KIND_BOX) {
         const uint32_t flags = static_cast<BoxObject*>(target)->flags;
         if ((flags & BOX_TAB_DECK) != 0) {
-            if (!is_tab_card(source_kind, source)) return PR_E_OBJ_TYPE;
+            if (!copy_is_tab_card(source_kind, source)) return PR_E_OBJ_TYPE;
             *mode = Mode::kDeckCard;
             return 0;
         }
@@ -123,7 +124,7 @@ int place_gui(int start, int end, int low, int high, bool* moved) {
     return start;
 }
 
-ScreenRecord* screen_of(int kind, void* object) {
+ScreenRecord* copy_screen_of(int kind, void* object) {
     return kind == OBJ_KIND_SCREEN ? static_cast<ScreenRecord*>(object) : obj_header(object)->owner;
 }
 
@@ -198,7 +199,7 @@ ObjectId obj_copy(int registry, ObjectId target_id, ObjectId source_id) {
     void* source = source_node->object;
     Mode mode;
     if (const int refused = copy_mode(target_kind, target, source_kind, source, &mode); refused < 0) return refused;
-    ScreenRecord* screen = screen_of(target_kind, target);
+    ScreenRecord* screen = copy_screen_of(target_kind, target);
     if (screen == nullptr) return PR_E_OBJID;
 
     // Placement in character cells, then in the presentation layer's units.

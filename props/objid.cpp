@@ -27,11 +27,11 @@ ObjIdNode g_application_node{nullptr, nullptr, 0, PR_APPLICATION, OBJ_KIND_APPLI
 ObjIdNode g_mail_node{nullptr, nullptr, 0, PR_MAIL_SYSTEM, OBJ_KIND_MAIL, nullptr, nullptr};
 bool g_mail_registered = false;
 
-int g_last_error = 0;
+int g_objid_last_error = 0;
 
-Registry& registry_of(int flags) { return g_registries[flags & PR_ID_REGISTRY_MASK]; }
+Registry& objid_registry(int flags) { return g_registries[flags & PR_ID_REGISTRY_MASK]; }
 
-void list_unlink(Registry& reg, ObjIdNode* node) {
+void objid_list_unlink(Registry& reg, ObjIdNode* node) {
     if (node->prev != nullptr) {
         node->prev->next = node->next;
     } else {
@@ -51,21 +51,21 @@ void list_push_front(Registry& reg, ObjIdNode* node) {
 
 void move_to_front(Registry& reg, ObjIdNode* node) {
     if (reg.head == node) return;
-    list_unlink(reg, node);
+    objid_list_unlink(reg, node);
     list_push_front(reg, node);
 }
 
 // The ordinary node of (kind, object, element flag) in a registry, or null.
 ObjIdNode* node_of(int flags, int kind, const void* object) {
     const int element = flags & PR_ID_ELEMENT;
-    for (ObjIdNode* n = registry_of(flags).head; n != nullptr; n = n->next) {
+    for (ObjIdNode* n = objid_registry(flags).head; n != nullptr; n = n->next) {
         if (n->object == object && n->kind == kind && (n->flags & PR_ID_ELEMENT) == element) return n;
     }
     return nullptr;
 }
 
 ObjIdNode* node_by_id(int registry, ObjectId id) {
-    for (ObjIdNode* n = registry_of(registry).head; n != nullptr; n = n->next) {
+    for (ObjIdNode* n = objid_registry(registry).head; n != nullptr; n = n->next) {
         if (n->id == id) return n;
     }
     return nullptr;
@@ -80,7 +80,7 @@ void node_watch_fired(ObjEvent* event, void* datum) {
 
 // The next free number of a registry after its last id, or 0 when none is free.
 ObjectId next_free_number(int registry) {
-    const Registry& reg = registry_of(registry);
+    const Registry& reg = objid_registry(registry);
     const ObjectId start = reg.last > 0 && reg.last <= PR_MAX_OBJID ? reg.last : PR_MAX_OBJID;
     ObjectId n = start;
     for (;;) {
@@ -143,7 +143,7 @@ ObjectId pr_id_lookup(int flags, int kind, void* object) {
     if (kind == OBJ_KIND_APPLICATION) return PR_APPLICATION;
     ObjIdNode* node = node_of(flags, kind, object);
     if (node == nullptr) return PR_E_OBJECT;
-    move_to_front(registry_of(flags), node);
+    move_to_front(objid_registry(flags), node);
     return node->id;
 }
 
@@ -166,7 +166,7 @@ ObjectId pr_id_assign(int flags, int kind, void* object) {
         sm_ffree(node);
         return PR_E_OBJECT;
     }
-    Registry& reg = registry_of(flags);
+    Registry& reg = objid_registry(flags);
     reg.last = number;
     list_push_front(reg, node);
     return number;
@@ -189,7 +189,7 @@ ObjIdNode* pr_id_find(int registry, ObjectId id) {
     }
     if (id <= 0 || id > PR_MAX_OBJID) return nullptr;
     ObjIdNode* node = node_by_id(registry, id);
-    if (node != nullptr) move_to_front(registry_of(registry), node);
+    if (node != nullptr) move_to_front(objid_registry(registry), node);
     return node;
 }
 
@@ -307,7 +307,7 @@ ObjectId pr_id_convert(int target_flags, int source_flags, ObjectId id) {
 
 void pr_id_node_free(int registry, ObjIdNode* node) {
     if (node == nullptr || node->watch == nullptr) return;
-    list_unlink(registry_of(registry), node);
+    objid_list_unlink(objid_registry(registry), node);
     obj_watch_remove(node->watch);
     sm_ffree(node);
 }
@@ -327,7 +327,7 @@ void pr_id_release_all(void* object) {
 }
 
 int pr_id_walk(int registry, int (*callback)(int kind, ObjIdNode* node, void* datum), void* datum) {
-    for (ObjIdNode* n = registry_of(registry).head; n != nullptr;) {
+    for (ObjIdNode* n = objid_registry(registry).head; n != nullptr;) {
         ObjIdNode* next = n->next;  // the callback may release the node
         const int result = callback(n->kind, n, datum);
         if (result != 0) return result;
@@ -351,7 +351,7 @@ int pr_object_name(int kind, void* object, char* buffer, int size) {
 const char* pr_id_name(int registry, ObjectId id) {
     ObjIdNode* node = pr_id_find(registry, id);
     if (node == nullptr) {
-        g_last_error = PR_E_OBJECT;
+        g_objid_last_error = PR_E_OBJECT;
         return nullptr;
     }
     char* out = fld_tmp_buffer();
@@ -363,7 +363,7 @@ const char* pr_id_name(int registry, ObjectId id) {
     const int length = pr_object_name(node->kind, node->object, name, sizeof name);
     if (length <= 0) {
         if (node->kind != OBJ_KIND_WIDGET) {
-            g_last_error = PR_E_OBJECT;
+            g_objid_last_error = PR_E_OBJECT;
             return nullptr;
         }
         const FieldRecord* widget = static_cast<FieldRecord*>(node->object);
@@ -383,7 +383,7 @@ const char* pr_id_name(int registry, ObjectId id) {
     return out;
 }
 
-int pr_id_last_error() { return g_last_error; }
+int pr_id_last_error() { return g_objid_last_error; }
 
 // ---- Exported ---------------------------------------------------------------------
 

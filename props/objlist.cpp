@@ -16,7 +16,7 @@
 
 namespace {
 
-bool is_widget(const void* object) { return obj_header(const_cast<void*>(object))->kind == OBJ_KIND_WIDGET; }
+bool objlist_is_widget(const void* object) { return obj_header(const_cast<void*>(object))->kind == OBJ_KIND_WIDGET; }
 
 // True when the widget lies on the card, directly or on decks nested in it.
 bool on_card_chain(const FieldRecord* widget, const TabCardExt* card) {
@@ -41,11 +41,11 @@ bool on_deck(const FieldRecord* widget, const TabDeckExt* deck) {
 bool box_child(BoxObject* box, void* object) {
     if ((box->flags & BOX_TAB_DECK) != 0) {
         const TabDeckExt* deck = tab_deck_ext(box);
-        return deck != nullptr && is_widget(object) && on_deck(static_cast<FieldRecord*>(object), deck);
+        return deck != nullptr && objlist_is_widget(object) && on_deck(static_cast<FieldRecord*>(object), deck);
     }
     if ((box->flags & BOX_GRID) != 0) {
         const GridRecord* grid = gw_record(box);
-        return grid != nullptr && is_widget(object) && gw_field_grid(static_cast<FieldRecord*>(object)) == grid;
+        return grid != nullptr && objlist_is_widget(object) && gw_field_grid(static_cast<FieldRecord*>(object)) == grid;
     }
     if ((box->flags & BOX_BOX) != 0) return obj_find_container(obj_header(object), OBJ_BOX_ANY) == box;
     return false;
@@ -88,24 +88,24 @@ int obj_list_is_child(void* parent, void* object) {
     case OBJ_KIND_SCREEN:
         return obj_header(object)->owner == parent ? 1 : 0;
     case OBJ_KIND_GROUP: {
-        if (!is_widget(object)) return 0;
+        if (!objlist_is_widget(object)) return 0;
         const GroupMembership* m = grp_membership(static_cast<FieldRecord*>(object));
         return m != nullptr && m->group == parent ? 1 : 0;
     }
     case OBJ_KIND_WIDGET: {
         const TabCardExt* card = tab_card_ext(static_cast<FieldRecord*>(parent));
-        if (card == nullptr || !is_widget(object)) return 0;
+        if (card == nullptr || !objlist_is_widget(object)) return 0;
         return on_card_chain(static_cast<FieldRecord*>(object), card) ? 1 : 0;
     }
     case OBJ_KIND_BOX:
         return box_child(static_cast<BoxObject*>(parent), object) ? 1 : 0;
     case OBJ_KIND_TABLE_VIEW: {
-        if (!is_widget(object)) return 0;
+        if (!objlist_is_widget(object)) return 0;
         const auto* m = reinterpret_cast<TableViewMember*>(ext_find(obj_header(object)->ext, EXT_TABLE_VIEW));
         return m != nullptr && m->view == parent ? 1 : 0;
     }
     case OBJ_KIND_SYNC_GROUP:
-        return is_widget(object) && sync_group_of(static_cast<FieldRecord*>(object)) == parent ? 1 : 0;
+        return objlist_is_widget(object) && sync_group_of(static_cast<FieldRecord*>(object)) == parent ? 1 : 0;
     default:
         return 0;
     }

@@ -15,7 +15,7 @@ namespace {
 constexpr int kCalcRegistry = 1;
 
 // The screen a reference's scope names, as an id of the flags' registry.
-ObjectId scope_screen(int flags, const ItemRefParse& parse) {
+ObjectId objname_scope_screen(int flags, const ItemRefParse& parse) {
     switch (parse.scope) {
         case SCOPE_NONE: return PR_CURSCREEN;
         case SCOPE_WINDOW: return pr_id_screen_name(flags, parse.scope_name, 0);
@@ -33,7 +33,7 @@ ObjectId parse_object_name(int flags, const char* name) {
     if (*cursor != '\0' || parse.substring_start != 0 || parse.property_id > 0) return PR_E_OBJECT;
     if (parse.object_id > 0 && parse.name_kind == 0) return pr_id_convert(flags, kCalcRegistry, parse.object_id);
     const int registry = flags & PR_ID_REGISTRY_MASK;
-    const ObjectId screen = scope_screen(registry, parse);
+    const ObjectId screen = objname_scope_screen(registry, parse);
     if (screen < 0) return PR_E_OBJECT;
     int id_flags = flags & (PR_ID_REGISTRY_MASK | PR_ID_ELEMENT);
     if ((parse.subscript_flags & REF_SUB_PRESENT) != 0 && (parse.subscript_flags & REF_SUB_ELEMENT) != 0)

@@ -26,7 +26,7 @@ namespace {
 
 constexpr int kWidgetTypeNoExtent = 21;
 
-bool is_tab_card(const FieldRecord* w) { return w->widget_type == WT_TAB_CARD; }
+bool rect_is_tab_card(const FieldRecord* w) { return w->widget_type == WT_TAB_CARD; }
 
 const ElementRecord* last_element(const FieldRecord* w) { return &w->elements[w->element_count - 1]; }
 
@@ -37,7 +37,7 @@ void gui_rect(ObjRect* r) {
 }
 
 // The grid box of a grid column, or null.
-BoxObject* grid_box_of(FieldRecord* column) {
+BoxObject* rect_grid_box_of(FieldRecord* column) {
     GridRecord* grid = gw_field_grid(column);
     return grid != nullptr ? grid->grid : nullptr;
 }
@@ -56,7 +56,7 @@ int obj_rect(void* object, ObjRect* out) {
     case OBJ_KIND_WIDGET: {
         auto* w = static_cast<FieldRecord*>(object);
         if (w->elements == nullptr || w->element_count == 0) return 0;
-        if (is_tab_card(w)) {
+        if (rect_is_tab_card(w)) {
             BoxObject* deck = tab_card_deck_box(tab_card_ext(w));
             if (deck == nullptr) return 0;
             out->left = static_cast<int16_t>(deck->left + 1);
@@ -117,7 +117,7 @@ BoxObject* obj_find_container_rect(const ObjRect* r, uint32_t mask) {
     if ((mask & BOX_GRID) != 0 && object->kind == OBJ_KIND_WIDGET) {
         auto* w = static_cast<FieldRecord*>(r->object);
         if ((w->widget_flags & WIDGET_GRID_COLUMN) != 0) {
-            if (BoxObject* grid = grid_box_of(w)) return grid;
+            if (BoxObject* grid = rect_grid_box_of(w)) return grid;
         }
     }
     ScreenRecord* s = object->owner;
@@ -183,7 +183,7 @@ enum class Edge { kTop, kBottom, kLeft, kRight };
 
 int widget_edge(FieldRecord* w, Edge edge) {
     if (w->widget_type == kWidgetTypeNoExtent || w->elements == nullptr || w->element_count == 0) return -1;
-    if (is_tab_card(w)) {
+    if (rect_is_tab_card(w)) {
         BoxObject* deck = tab_card_deck_box(tab_card_ext(w));
         if (deck == nullptr) return -1;
         switch (edge) {
@@ -280,7 +280,7 @@ int obj_height(int kind, void* object) {
 
 int fld_move_to(FieldRecord* w, int line, int column) {
     if (w == nullptr || w->elements == nullptr) return -1;
-    if (is_tab_card(w)) return 0;
+    if (rect_is_tab_card(w)) return 0;
     w->widget_flags |= WIDGET_MOVING;
     int result = fld_fset_rec(w, FD_LINE, line);
     if (result == 0) result = fld_fset_rec(w, FD_COLM, column);
@@ -339,7 +339,7 @@ int obj_delete_kind(int kind, void* object) {
     switch (kind) {
     case OBJ_KIND_WIDGET: {
         auto* w = static_cast<FieldRecord*>(object);
-        if (is_tab_card(w)) tab_card_delete(w);
+        if (rect_is_tab_card(w)) tab_card_delete(w);
         fld_remove(w);
         return 1;
     }

@@ -22,6 +22,7 @@
 #include "interaction/fieldexit.h"
 #include "interaction/inputloop.h"
 #include "interaction/scrollarray.h"
+#include "props/corevocab.h"
 #include "props/objhdr.h"
 #include "props/objid.h"
 #include "props/propapi.h"
@@ -44,17 +45,9 @@ namespace {
 
 // Property ids.
 constexpr int P_ATTRIB = 20;
-constexpr int P_CONTROL_STRING = 52;
-constexpr int P_FOCUS_PROTECTION = 53;
-constexpr int P_NO_VALIDATION = 92;
-constexpr int P_MAX_DATA_LENGTH = 105;
-constexpr int P_NUM_OCCURRENCES = 115;
 constexpr int P_ACTIVE = 122;
 constexpr int P_SELECTED = 125;
 constexpr int P_AUTOTAB = 126;
-constexpr int P_MEMBER = 128;
-constexpr int P_COLUMN_ARROW_HIDDEN = 145;
-constexpr int P_COLUMN_ARROW_DIRECTION = 146;
 constexpr int P_SORT_ORDER = 148;
 constexpr int P_SORT_ORDER_FUNC = 149;
 constexpr int P_SELECT_ON_ENTRY = 301;
@@ -68,7 +61,7 @@ constexpr int P_MUST_FILL = 351;
 constexpr int PV_DATE_TIME = 1;
 constexpr int PV_LEXICOGRAPHIC = 2;
 constexpr int PV_NUMERIC = 4;
-constexpr int PV_CUSTOM = 10;
+constexpr int kSortPvCustom = 10;
 
 constexpr int kSortUnknown = -1;
 constexpr int kSortNotValid = -5;
@@ -99,7 +92,7 @@ struct SortBuffer {
     char* slot(int index) { return slots.data() + static_cast<size_t>(index) * static_cast<size_t>(slot_size); }
 };
 
-FieldRecord* field_of(ObjectId id) {
+FieldRecord* sort_field_of(ObjectId id) {
     void* object = pr_id_object(0, id);
     ObjIdNode* node = pr_id_find(0, id);
     if (object == nullptr || node == nullptr || node->kind != OBJ_KIND_WIDGET) return nullptr;
@@ -257,7 +250,7 @@ int obj_sort_write(const SortBuffer& buffer, FieldRecord* field, bool ascending)
 }
 
 // The index of a slot pointer in the buffer.
-size_t slot_index(const SortBuffer& buffer, const char* slot) {
+size_t sort_slot_index(const SortBuffer& buffer, const char* slot) {
     return static_cast<size_t>(slot - buffer.slots.data()) / static_cast<size_t>(buffer.slot_size);
 }
 
@@ -282,7 +275,7 @@ void obj_sort_properties(const SortBuffer& buffer, ObjectId id, bool ascending) 
         }
         if (!read) continue;
         for (int k = 1; k <= buffer.count; ++k) {
-            const size_t from = slot_index(buffer, sorted_slot(buffer, k, ascending));
+            const size_t from = sort_slot_index(buffer, sorted_slot(buffer, k, ascending));
             if (text) {
                 sm_prop_set_x_str(id, k, property, texts[from].c_str());
             } else {
@@ -295,14 +288,14 @@ void obj_sort_properties(const SortBuffer& buffer, ObjectId id, bool ascending) 
 // Another member of the group receives its own occurrences in the sorted
 // order, then its per-occurrence properties.
 void obj_sort_member(const SortBuffer& sorted, ObjectId member, bool ascending) {
-    FieldRecord* field = field_of(member);
+    FieldRecord* field = sort_field_of(member);
     if (field == nullptr) return;
     SortBuffer own;
     own.slot_size = sorted.slot_size;
     own.count = sorted.count;
     own.slots.assign(sorted.slots.size(), '\0');
     if (obj_sort_read(own, field) != 0) return;
-    for (char* slot : sorted.sorted) own.sorted.push_back(own.slot(static_cast<int>(slot_index(sorted, slot))));
+    for (char* slot : sorted.sorted) own.sorted.push_back(own.slot(static_cast<int>(sort_slot_index(sorted, slot))));
     if (obj_sort_write(own, field, ascending) != 0) return;
     obj_sort_properties(sorted, member, ascending);
 }
@@ -344,7 +337,7 @@ int obj_sort_core(ObjectId id, FieldRecord* field, Comparison& comparison, bool 
         for (int i = 1;; ++i) {
             const ObjectId member = sm_prop_get_m_int(group, P_MEMBER, i);
             if (member <= 0) break;
-            if (field_of(member) != field) obj_sort_member(buffer, member, ascending);
+            if (sort_field_of(member) != field) obj_sort_member(buffer, member, ascending);
         }
     }
     return result;
@@ -364,7 +357,7 @@ bool current_in_ring(FieldRecord* field) {
 }
 
 int obj_sort_worker(ObjectId id, int direction) {
-    FieldRecord* field = field_of(id);
+    FieldRecord* field = sort_field_of(id);
     const int order = sm_prop_get_int(id, P_SORT_ORDER);
     if (order < 0) return order;
     if (field == nullptr) return pr_last_error() != 0 ? pr_last_error() : PR_E_OBJID;
@@ -395,7 +388,7 @@ int obj_sort_worker(ObjectId id, int direction) {
             if (!has) return PR_E_DATA_FORMAT;
             break;
         }
-        case PV_CUSTOM: {
+        case kSortPvCustom: {
             comparison.kind = SortKind::kFunction;
             const char* name = sm_prop_get_str(id, P_SORT_ORDER_FUNC);
             if (name == nullptr) return sm_prop_error();
@@ -421,11 +414,11 @@ void sort_arrows_set(ObjectId id, int direction) {
     sm_prop_set_int(id, P_COLUMN_ARROW_HIDDEN, 0);
     const ObjectId group = sm_prop_get_int(id, P_SYNC_GROUP);
     if (group <= 0) return;
-    FieldRecord* field = field_of(id);
+    FieldRecord* field = sort_field_of(id);
     for (int i = 1;; ++i) {
         const ObjectId member = sm_prop_get_m_int(group, P_MEMBER, i);
         if (member <= 0) break;
-        if (field_of(member) != field) sm_prop_set_int(member, P_COLUMN_ARROW_HIDDEN, 1);
+        if (sort_field_of(member) != field) sm_prop_set_int(member, P_COLUMN_ARROW_HIDDEN, 1);
     }
 }
 

@@ -22,13 +22,13 @@
 namespace {
 
 // Entry head of records 26 and 28: length, field number, occurrence.
-constexpr long kEntryHead = 6;
+constexpr long kOccEntryHead = 6;
 constexpr long kRecordKeySize = 2;
 
 OccPropStore* as_store(ExtRecord* r) { return reinterpret_cast<OccPropStore*>(r); }
 
 // A request for the store's method about occurrence n, with data as its buffer.
-ScrollRequest request_for(const OccPropStore* s, int n, char* data) {
+ScrollRequest occ_request_for(const OccPropStore* s, int n, char* data) {
     ScrollRequest r{};
     r.handle = s->handle;
     r.occurrences = s->in_use;
@@ -51,10 +51,10 @@ int32_t capacity_of(const FieldRecord* widget) {
     return widget->scroll != nullptr ? widget->scroll->maximum : static_cast<int32_t>(widget->element_count);
 }
 
-bool wrapped(const FieldRecord* widget) { return pr_widget_wrapped(widget); }
+bool occ_wrapped(const FieldRecord* widget) { return pr_widget_wrapped(widget); }
 
 ScrollMethod method_for(const FieldRecord* widget) {
-    if (widget->scroll != nullptr && widget->scroll->method != nullptr && !wrapped(widget))
+    if (widget->scroll != nullptr && widget->scroll->method != nullptr && !occ_wrapped(widget))
         return widget->scroll->method;
     if (ScrollMethod installed = scrl_method_installed(); installed != nullptr) return installed;
     return scrl_vector_method;
@@ -86,11 +86,9 @@ int each_store(FieldRecord* widget, Fn fn) {
     return 0;
 }
 
-FieldRecord* widget_of(PropRequest* r) { return static_cast<FieldRecord*>(r->object); }
-
 // The occurrence a widget request's item names; PR_E_ITEM outside the array.
-int occurrence_of(PropRequest* r, const OccPropStore* s) {
-    const FieldRecord* w = widget_of(r);
+int occ_occurrence_of(PropRequest* r, const OccPropStore* s) {
+    const FieldRecord* w = pr_widget(r);
     int n = r->item == 0 ? 1 : r->item;
     if ((r->flags & PR_F_ELEMENT) != 0 && r->item != 0) {
         if (r->item < 1 || r->item > w->element_count) return PR_E_ITEM;
@@ -125,7 +123,7 @@ OccPropStore* pr_occ_create(FieldRecord* widget, int key) {
     s->widget = widget;
     s->capacity = capacity_of(widget);
     s->method = method_for(widget);
-    ScrollRequest r = request_for(s, 0, nullptr);
+    ScrollRequest r = occ_request_for(s, 0, nullptr);
     if (s->method(&r, SCRL_OP_INIT) != 0) {
         sm_ffree(s);
         return nullptr;
@@ -144,7 +142,7 @@ OccPropStore* pr_occ_create(FieldRecord* widget, int key) {
 
 int pr_occ_get(OccPropStore* s, int n, char* buffer) {
     if (s == nullptr || s->method == nullptr || buffer == nullptr || n < 1 || n > s->in_use) return -1;
-    ScrollRequest r = request_for(s, n, buffer);
+    ScrollRequest r = occ_request_for(s, n, buffer);
     const int rc = s->method(&r, SCRL_OP_FETCH);
     int length = OCC_VALUE_WIDTH;
     while (length > 0 && (buffer[length - 1] == ' ' || buffer[length - 1] == '\0')) --length;
@@ -158,7 +156,7 @@ int pr_occ_put(OccPropStore* s, int n, const char* text) {
     char value[OCC_VALUE_WIDTH];
     std::memset(value, ' ', sizeof value);
     std::memcpy(value, text, std::min(std::strlen(text), sizeof value));
-    ScrollRequest r = request_for(s, n, value);
+    ScrollRequest r = occ_request_for(s, n, value);
     return s->method(&r, SCRL_OP_STORE);
 }
 
@@ -166,7 +164,7 @@ int pr_occ_resize(OccPropStore* s, int n) {
     if (s == nullptr || s->method == nullptr) return -1;
     n = std::clamp(n, 0, static_cast<int>(s->capacity));
     Blanks blanks;
-    ScrollRequest r = request_for(s, 0, blanks.data);
+    ScrollRequest r = occ_request_for(s, 0, blanks.data);
     r.count = n;
     const int reached = s->method(&r, SCRL_OP_RESIZE);
     s->in_use = reached < 0 ? 0 : reached;
@@ -185,7 +183,7 @@ int pr_occ_insert_all(FieldRecord* widget, int at, int count) {
         if (pr_occ_resize(s, size) != 0) return -1;
         if (moved <= 0) return 0;
         Blanks blanks;
-        ScrollRequest r = request_for(s, at, blanks.data);
+        ScrollRequest r = occ_request_for(s, at, blanks.data);
         // The occurrences from at up to the last non-blank one move down.
         r.last_used = size - moved;
         r.count = moved;
@@ -201,7 +199,7 @@ int pr_occ_delete_all(FieldRecord* widget, int at, int count) {
         if (last < 0) return -1;
         if (last - count < at) return pr_occ_resize(s, std::min(last, at - 1));
         Blanks blanks;
-        ScrollRequest r = request_for(s, at, blanks.data);
+        ScrollRequest r = occ_request_for(s, at, blanks.data);
         r.count = count;
         const int rc = s->method(&r, SCRL_OP_DELETE);
         if (rc < 0) return rc;
@@ -220,7 +218,7 @@ void pr_occ_capacity_set(FieldRecord* widget, int capacity) {
 void pr_occ_free(OccPropStore* s) {
     if (s == nullptr) return;
     if (s->method != nullptr && s->handle != nullptr) {
-        ScrollRequest r = request_for(s, 0, nullptr);
+        ScrollRequest r = occ_request_for(s, 0, nullptr);
         s->method(&r, SCRL_OP_FREE);
     }
     sm_ffree(s);
@@ -261,10 +259,10 @@ const char* pr_occ_control_string(const ElementRecord* element, int occurrence) 
 // ---- Property handlers -----------------------------------------------------------------
 
 int pr_occ_value_get(PropRequest* r, int key) {
-    FieldRecord* w = widget_of(r);
+    FieldRecord* w = pr_widget(r);
     OccPropStore* s = pr_occ_find(w, key);
     if (s == nullptr && (s = pr_occ_create(w, key)) == nullptr) return PR_E_ERROR;
-    const int n = occurrence_of(r, s);
+    const int n = occ_occurrence_of(r, s);
     if (n < 0) return n;
     char value[OCC_VALUE_WIDTH + 1] = "";
     if (n <= s->in_use && pr_occ_get(s, n, value) < 0) return PR_E_ERROR;
@@ -275,9 +273,9 @@ int pr_occ_value_get(PropRequest* r, int key) {
 }
 
 int pr_occ_value_set(PropRequest* r, int key, const char* text) {
-    OccPropStore* s = pr_occ_find(widget_of(r), key);
+    OccPropStore* s = pr_occ_find(pr_widget(r), key);
     if (s == nullptr) return PR_E_ERROR;
-    const int n = occurrence_of(r, s);
+    const int n = occ_occurrence_of(r, s);
     if (n < 0) return n;
     return pr_occ_put(s, n, text != nullptr ? text : "") < 0 ? PR_E_ERROR : 0;
 }
@@ -305,14 +303,14 @@ int pr_occ_read_records(ScrReadContext* c, const KvRecordHeader* record) {
         at = kRecordKeySize;
     }
     for (unsigned k = 0; k < record->count; ++k) {
-        if (length - at < kEntryHead) return -1;
+        if (length - at < kOccEntryHead) return -1;
         const long entry = static_cast<uint16_t>(be_get_s16(body, static_cast<size_t>(at)));
         const int number = static_cast<uint16_t>(be_get_s16(body, static_cast<size_t>(at + 2)));
         const int occurrence = static_cast<uint16_t>(be_get_s16(body, static_cast<size_t>(at + 4)));
-        if (entry < kEntryHead || entry > length - at) return -1;
+        if (entry < kOccEntryHead || entry > length - at) return -1;
         // The text runs to its zero byte or the entry's end.
-        const auto* data = reinterpret_cast<const char*>(body + at + kEntryHead);
-        const long data_length = entry - kEntryHead;
+        const auto* data = reinterpret_cast<const char*>(body + at + kOccEntryHead);
+        const long data_length = entry - kOccEntryHead;
         const void* end = std::memchr(data, 0, static_cast<size_t>(data_length));
         const long text_length = end != nullptr ? static_cast<const char*>(end) - data : data_length;
         if (text_length > OCC_VALUE_WIDTH) return -1;
@@ -356,7 +354,7 @@ int pr_occ_write_records(ScrWriteContext* c) {
             for (int n = 1; n <= s->in_use && kv_file_error(f) == 0; ++n) {
                 if (pr_occ_get(s, n, value) < 0 || value[0] == '\0') continue;
                 const long text_length = static_cast<long>(std::strlen(value));
-                const long entry = text_length + kEntryHead + 1;
+                const long entry = text_length + kOccEntryHead + 1;
                 // A record that would pass 65535 bytes goes on in another, which
                 // again begins with the key.
                 if (kv_rec_split_if_long(f, &h, entry) == 1)

@@ -25,7 +25,7 @@ namespace {
 // ---- Names ---------------------------------------------------------------------------------
 
 // Sorted by bytes.
-const PropName kNames[] = {
+const PropName kPiNames[] = {
     {"active_pixmap", 3100},
     {"armed_pixmap", 3101},
     {"auto_horiz_resize", 3132},
@@ -88,8 +88,8 @@ const PropName kNames[] = {
 
 // Property ids the handlers test.
 enum : int {
-    P_TITLE = 30, P_RESIZEABLE = 41, P_TOOLTIP_DISPLAY = 68, P_HEIGHT = 76, P_WIDTH = 77, P_START_ROW = 100,
-    P_START_COLUMN = 101, P_END_ROW = 102, P_END_COLUMN = 103, P_DEFAULT_ROW_MARGIN = 367,
+    P_TOOLTIP_DISPLAY = 68,
+    P_DEFAULT_ROW_MARGIN = 367,
     P_GRID_WIDTH = 3081, P_GRID_HEIGHT = 3082, P_GUI_HEIGHT = 3085, P_GUI_WIDTH = 3086,
     P_GUI_START_COLUMN = 3087, P_GUI_START_ROW = 3088, P_GUI_SPACING = 3089, P_HORIZ_ANCHOR = 3090,
     P_VERTICAL_ANCHOR = 3091, P_GUI_END_ROW = 3109, P_GUI_END_COLUMN = 3110, P_MIN_HORIZ_SPACE = 3120,
@@ -120,7 +120,7 @@ enum : int {
 };
 
 constexpr int kCodeAddin = 62;          // '>' records
-constexpr int kCodeSizeToContents = 102;
+constexpr int kPiSizeToContents = 102;
 constexpr int kActiveXTextMax = 251;    // longest text of an ActiveX property record
 constexpr int kScreenSizeMax = 254;
 
@@ -139,19 +139,17 @@ int g_message_box_width = 240;
 // ---- Helpers -------------------------------------------------------------------------------
 
 ScreenObject* header_of(PropRequest* r) { return obj_header(r->object); }
-ScreenRecord* screen_of(PropRequest* r) { return header_of(r)->owner; }
-FieldRecord* widget_of(PropRequest* r) { return static_cast<FieldRecord*>(r->object); }
-BoxObject* box_of(PropRequest* r) { return static_cast<BoxObject*>(r->object); }
+ScreenRecord* pivocab_screen_of(PropRequest* r) { return header_of(r)->owner; }
 
-bool is_widget(const PropRequest* r) { return r->kind == OBJ_KIND_WIDGET; }
-bool grid_column(PropRequest* r) {
-    return is_widget(r) && (widget_of(r)->widget_flags & WIDGET_GRID_COLUMN) != 0;
+bool pivocab_is_widget(const PropRequest* r) { return r->kind == OBJ_KIND_WIDGET; }
+bool pivocab_grid_column(PropRequest* r) {
+    return pivocab_is_widget(r) && (pr_widget(r)->widget_flags & WIDGET_GRID_COLUMN) != 0;
 }
-bool tab_card(PropRequest* r) { return is_widget(r) && widget_of(r)->widget_type == WT_TAB_CARD; }
-bool layout_area(PropRequest* r) { return r->kind == OBJ_KIND_BOX && (box_of(r)->flags & BOX_LAYOUT) != 0; }
+bool tab_card(PropRequest* r) { return pivocab_is_widget(r) && pr_widget(r)->widget_type == WT_TAB_CARD; }
+bool layout_area(PropRequest* r) { return r->kind == OBJ_KIND_BOX && (pr_box(r)->flags & BOX_LAYOUT) != 0; }
 
 bool in_presentation_layout(PropRequest* r) {
-    const ScreenRecord* screen = screen_of(r);
+    const ScreenRecord* screen = pivocab_screen_of(r);
     return screen != nullptr && screen->layout_mode == SCR_LAYOUT_PIXELS;
 }
 
@@ -178,8 +176,6 @@ char shown_point() {
     if (derived->locale_decimal != '.' && derived->locale_decimal != '\0') return derived->locale_decimal;
     return derived->decimal != '\0' ? derived->decimal : '.';
 }
-
-bool set_mode(const PropRequest* r) { return pr_set_mode(r); }
 
 // A copy of a text in a rotating temporary buffer, cut to 255 characters.
 const char* tmp_copy(const std::string& text) {
@@ -210,10 +206,10 @@ int text_store(PropRequest* r, int number, const char* text) {
 // position_region, and auto_horiz_resize of grid columns.
 bool inverted_flag(PropRequest* r, int number) {
     return number == A_RESIZEABLE || number == A_CLOSE_ITEM || number == A_KEEP_IN_FRAME ||
-           number == A_POSITION_REGION || (number == A_AUTO_HORIZ && grid_column(r));
+           number == A_POSITION_REGION || (number == A_AUTO_HORIZ && pivocab_grid_column(r));
 }
 
-bool dialog(PropRequest* r) {
+bool pivocab_dialog(PropRequest* r) {
     return r->kind == OBJ_KIND_SCREEN && (static_cast<ScreenRecord*>(r->object)->flags & SCR_DIALOG) != 0;
 }
 bool kept_in_frame(PropRequest* r) { return flag(r, A_KEEP_IN_FRAME) == 0; }
@@ -225,11 +221,12 @@ bool region_on(PropRequest* r) { return flag(r, A_POSITION_REGION) == 0; }
 int addin_get(PropRequest* r) {
     const int number = r->row->code;
     if (number < A_FIRST_FLAG) {
-        if (grid_column(r) && (number == A_HEIGHT || number == A_WIDTH || (number >= A_HORIZ_MIN && number <= A_VERT_MAX)))
+        if (pivocab_grid_column(r) &&
+            (number == A_HEIGHT || number == A_WIDTH || (number >= A_HORIZ_MIN && number <= A_VERT_MAX)))
             return PR_E_ERROR;
         const char* text = addin_attr_text(header_of(r), number);
         if (text == nullptr && (number == A_HEIGHT || number == A_WIDTH)) {
-            if (set_mode(r)) return pr_value_str(r, "");
+            if (pr_set_mode(r)) return pr_value_str(r, "");
             ObjRect rect{};
             obj_rect(r->object, &rect);
             if (rect.gui_valid == 0) return pr_value_str(r, "");
@@ -244,7 +241,7 @@ int addin_get(PropRequest* r) {
         }
         return pr_value_str(r, text);
     }
-    if (grid_column(r) && number == A_AUTO_VERT) return PR_E_ERROR;
+    if (pivocab_grid_column(r) && number == A_AUTO_VERT) return PR_E_ERROR;
     const int value = flag(r, number);
     switch (number) {
         case A_STARTUP_ICONIFIED:
@@ -255,16 +252,16 @@ int addin_get(PropRequest* r) {
             return pr_value_int(r, PR_T_INT, v);
         }
         case A_KEEP_ON_TOP:
-            if (!dialog(r) && !kept_in_frame(r)) return PR_E_PROP;
-            if (set_mode(r)) return PR_E_NO_SET;
+            if (!pivocab_dialog(r) && !kept_in_frame(r)) return PR_E_PROP;
+            if (pr_set_mode(r)) return PR_E_NO_SET;
             return pr_value_int(r, PR_T_INT, value);
         case A_KEEP_IN_FRAME:
-            if (dialog(r)) return PR_E_PROP;
-            if (set_mode(r)) return PR_E_NO_SET;
+            if (pivocab_dialog(r)) return PR_E_PROP;
+            if (pr_set_mode(r)) return PR_E_NO_SET;
             return pr_value_int(r, PR_T_INT, value != 0 ? 0 : 1);
         case A_PARENT_WINDOW:
-            if (dialog(r) || !kept_in_frame(r) || flag(r, A_KEEP_ON_TOP) != 0) return PR_E_PROP;
-            if (set_mode(r)) return PR_E_NO_SET;
+            if (pivocab_dialog(r) || !kept_in_frame(r) || flag(r, A_KEEP_ON_TOP) != 0) return PR_E_PROP;
+            if (pr_set_mode(r)) return PR_E_NO_SET;
             return pr_value_int(r, PR_T_INT, value);
         case A_WALLPAPER_STYLE: return pr_value_int(r, PR_T_INT, value != 0 ? kPvTile : kPvCentered);
         case A_KEEP_IMAGE_SIZE:
@@ -283,7 +280,8 @@ void screen_size_from(ScreenRecord* screen, int number, const char* text) {
 }
 
 int addin_set_text(PropRequest* r, int number, const char* text) {
-    if (r->kind == OBJ_KIND_LABEL && number == A_WIDTH && edit_get(header_of(r)->ext, kCodeSizeToContents, nullptr) != nullptr) {
+    if (r->kind == OBJ_KIND_LABEL && number == A_WIDTH &&
+        edit_get(header_of(r)->ext, kPiSizeToContents, nullptr) != nullptr) {
         pr_label_trim(static_cast<TextArea*>(r->object));
         return 0;
     }
@@ -353,8 +351,8 @@ int plain_get(PropRequest* r) {
 }
 
 int widget_get(PropRequest* r) {
-    if ((r->row->mask & pr_type_bit(widget_of(r)->widget_type)) == 0) return PR_E_PROP;
-    if (r->property == P_AUTO_HORIZ_RESIZE && widget_of(r)->widget_type == WT_DYNAMIC_LABEL && !grid_column(r))
+    if ((r->row->mask & pr_type_bit(pr_widget(r)->widget_type)) == 0) return PR_E_PROP;
+    if (r->property == P_AUTO_HORIZ_RESIZE && pr_widget(r)->widget_type == WT_DYNAMIC_LABEL && !pivocab_grid_column(r))
         return PR_E_PROP;
     return plain_get(r);
 }
@@ -367,7 +365,7 @@ int trim_get(PropRequest* r) {
 }
 
 int box_get(PropRequest* r) {
-    if ((r->row->mask & pr_box_kind_bit(box_of(r))) == 0) return PR_E_PROP;
+    if ((r->row->mask & pr_box_kind_bit(pr_box(r))) == 0) return PR_E_PROP;
     if (r->row->code == A_TRIM_ENDS) return trim_get(r);
     return plain_get(r);
 }
@@ -383,9 +381,9 @@ int box_set(PropRequest* r) {
 int position_get(PropRequest* r) {
     const int number = r->row->code;
     if (r->property >= P_START_ROW && r->property <= P_END_COLUMN && !in_presentation_layout(r)) return PR_E_PROP;
-    if (grid_column(r)) return PR_E_ERROR;
+    if (pivocab_grid_column(r)) return PR_E_ERROR;
     if (r->kind == OBJ_KIND_BOX) {
-        const uint32_t kind = pr_box_kind_bit(box_of(r));
+        const uint32_t kind = pr_box_kind_bit(pr_box(r));
         const uint32_t common = PR_BOX_BOX | PR_BOX_CHART | PR_BOX_DECK;
         if (number == A_START_COLUMN && kind == PR_BOX_LAYOUT) return PR_E_ERROR;
         if (number == A_END_ROW && (kind & (common | PR_BOX_VLINE)) == 0) return PR_E_ERROR;
@@ -396,8 +394,8 @@ int position_get(PropRequest* r) {
 }
 
 int anchor_check(PropRequest* r) {
-    if (grid_column(r) || tab_card(r) || layout_area(r)) return PR_E_ERROR;
-    if (r->kind == OBJ_KIND_BOX && (box_of(r)->flags & BOX_BOX) != 0 && !region_on(r)) return PR_E_ERROR;
+    if (pivocab_grid_column(r) || tab_card(r) || layout_area(r)) return PR_E_ERROR;
+    if (r->kind == OBJ_KIND_BOX && (pr_box(r)->flags & BOX_BOX) != 0 && !region_on(r)) return PR_E_ERROR;
     return 0;
 }
 
@@ -428,8 +426,8 @@ int shrinking_set(PropRequest* r) {
 }
 
 int activex_get(PropRequest* r) {
-    if (widget_of(r)->widget_type != WT_ACTIVEX) return PR_E_PROP;
-    if ((r->property == P_CONTROL_NAME || r->property == P_CLSID) && set_mode(r)) return PR_E_NO_SET;
+    if (pr_widget(r)->widget_type != WT_ACTIVEX) return PR_E_PROP;
+    if ((r->property == P_CONTROL_NAME || r->property == P_CLSID) && pr_set_mode(r)) return PR_E_NO_SET;
     if (r->property != P_OTHER_PROPS) return addin_get(r);
     const int n = r->index < 1 ? 1 : r->index;
     const uint8_t* data = edit_find_nth(header_of(r)->ext, kCodeAddin, A_ACTIVEX_LIST, n, nullptr);
@@ -453,7 +451,7 @@ int screen_size_get(PropRequest* r) { return plain_get(r); }
 
 int window_position_get(PropRequest* r) {
     if (!pr_presentation()) return PR_E_PROP;
-    if (set_mode(r)) {
+    if (pr_set_mode(r)) {
         pr_value_str(r, "");
         return 1;
     }
@@ -537,17 +535,11 @@ int tooltip_timing_set(PropRequest* r) {
 
 // ---- Tables ----------------------------------------------------------------------------------
 
-constexpr PropRow R1(int id) { return PropRow{id, 0, 0, nullptr, nullptr}; }
-constexpr PropRow R2(int id, int code) { return PropRow{id, code, 0, nullptr, nullptr}; }
-constexpr PropRow R3(int id, int code, uint32_t mask) { return PropRow{id, code, mask, nullptr, nullptr}; }
-constexpr PropRow R4(int id, PropFn get, PropFn set) { return PropRow{id, 0, 0, get, set}; }
-constexpr PropRow kEnd{0, 0, 0, nullptr, nullptr};
+constexpr PropRow PiRow1(int id) { return PropRow{id, 0, 0, nullptr, nullptr}; }
+constexpr PropRow PiRow2(int id, int code) { return PropRow{id, code, 0, nullptr, nullptr}; }
+constexpr PropRow PiRow3(int id, int code, uint32_t mask) { return PropRow{id, code, mask, nullptr, nullptr}; }
+constexpr PropRow PiRowFn(int id, PropFn get, PropFn set) { return PropRow{id, 0, 0, get, set}; }
 
-constexpr uint32_t types(std::initializer_list<int> list) {
-    uint32_t mask = 0;
-    for (int t : list) mask |= pr_type_bit(t);
-    return mask;
-}
 constexpr uint32_t kAllWidgets = PR_PLAIN;
 constexpr uint32_t kAllBoxes = PR_BOX_BOX | PR_BOX_HLINE | PR_BOX_VLINE | PR_BOX_GRID | PR_BOX_CHART |
                                PR_BOX_LAYOUT | PR_BOX_DECK;
@@ -556,109 +548,138 @@ constexpr uint32_t kVertSized = PR_BOX_VLINE | PR_BOX_GRID | PR_BOX_CHART;
 constexpr uint32_t kLines = PR_BOX_HLINE | PR_BOX_VLINE;
 
 const PropRow kAppToolbar[] = {
-    R1(P_TOOLBAR_ALLOWED_SITES), R1(P_TOOLBAR_CURRENT_SITE), R1(P_TOOLBAR_HIDDEN), R1(P_TOOLBAR_SHOW_LABELS),
-    R1(P_TOOLBAR_X_POSITION),    R1(P_TOOLBAR_Y_POSITION),   kEnd,
+    PiRow1(P_TOOLBAR_ALLOWED_SITES),
+    PiRow1(P_TOOLBAR_CURRENT_SITE),
+    PiRow1(P_TOOLBAR_HIDDEN),
+    PiRow1(P_TOOLBAR_SHOW_LABELS),
+    PiRow1(P_TOOLBAR_X_POSITION),
+    PiRow1(P_TOOLBAR_Y_POSITION),
+    PR_ROW_END,
 };
-const PropRow kAppRows[] = {
-    R4(P_TITLE, title_get, title_set),
-    R4(P_DEFAULT_ROW_MARGIN, row_margin_get, row_margin_set),
-    R4(P_MESSAGE_BOX_WIDTH, message_box_width_get, message_box_width_set),
-    R4(P_TOOLTIP_DELAY, tooltip_timing_get, tooltip_timing_set),
-    R4(P_TOOLTIP_DISPLAY, tooltip_display_get, tooltip_display_set),
-    R4(P_TOOLTIP_DURATION, tooltip_timing_get, tooltip_timing_set),
-    kEnd,
+const PropRow kPiAppRows[] = {
+    PiRowFn(P_TITLE, title_get, title_set),
+    PiRowFn(P_DEFAULT_ROW_MARGIN, row_margin_get, row_margin_set),
+    PiRowFn(P_MESSAGE_BOX_WIDTH, message_box_width_get, message_box_width_set),
+    PiRowFn(P_TOOLTIP_DELAY, tooltip_timing_get, tooltip_timing_set),
+    PiRowFn(P_TOOLTIP_DISPLAY, tooltip_display_get, tooltip_display_set),
+    PiRowFn(P_TOOLTIP_DURATION, tooltip_timing_get, tooltip_timing_set),
+    PR_ROW_END,
 };
-const PropRow kScreenState[] = {R4(P_WINDOW_STATE, window_state_get, nullptr), kEnd};
+const PropRow kScreenState[] = {PiRowFn(P_WINDOW_STATE, window_state_get, nullptr), PR_ROW_END};
 const PropRow kScreenAddins[] = {
-    R2(P_STARTUP, A_STARTUP_ICONIFIED), R2(P_MAX_MIN, A_NO_MINIMIZE), R2(P_GRID_HEIGHT, 10), R2(P_GRID_WIDTH, 9),
-    R2(P_MIN_HORIZ_SPACE, 48), R2(P_MIN_VERT_SPACE, 49), R2(P_REGION_MARGIN, A_REGION_MARGIN),
-    R2(P_POPUP_MENU, A_POPUP_MENU), R2(P_CLOSE_ITEM, A_CLOSE_ITEM), R2(P_KEEP_IN_FRAME, A_KEEP_IN_FRAME),
-    R2(P_KEEP_ON_TOP, A_KEEP_ON_TOP), R2(P_PARENT_WINDOW, A_PARENT_WINDOW), R2(P_POINTER, 7), R2(P_ICON, 3),
-    R2(P_WALLPAPER_PIXMAP, 59), R2(P_WALLPAPER_STYLE, A_WALLPAPER_STYLE), kEnd,
+    PiRow2(P_STARTUP, A_STARTUP_ICONIFIED),
+    PiRow2(P_MAX_MIN, A_NO_MINIMIZE),
+    PiRow2(P_GRID_HEIGHT, 10),
+    PiRow2(P_GRID_WIDTH, 9),
+    PiRow2(P_MIN_HORIZ_SPACE, 48),
+    PiRow2(P_MIN_VERT_SPACE, 49),
+    PiRow2(P_REGION_MARGIN, A_REGION_MARGIN),
+    PiRow2(P_POPUP_MENU, A_POPUP_MENU),
+    PiRow2(P_CLOSE_ITEM, A_CLOSE_ITEM),
+    PiRow2(P_KEEP_IN_FRAME, A_KEEP_IN_FRAME),
+    PiRow2(P_KEEP_ON_TOP, A_KEEP_ON_TOP),
+    PiRow2(P_PARENT_WINDOW, A_PARENT_WINDOW),
+    PiRow2(P_POINTER, 7),
+    PiRow2(P_ICON, 3),
+    PiRow2(P_WALLPAPER_PIXMAP, 59),
+    PiRow2(P_WALLPAPER_STYLE, A_WALLPAPER_STYLE),
+    PR_ROW_END,
 };
 const PropRow kScreenSize[] = {
-    R2(P_GUI_HEIGHT, A_HEIGHT), R2(P_GUI_WIDTH, A_WIDTH), R2(P_HEIGHT, A_HEIGHT), R2(P_WIDTH, A_WIDTH), kEnd,
+    PiRow2(P_GUI_HEIGHT, A_HEIGHT),
+    PiRow2(P_GUI_WIDTH, A_WIDTH),
+    PiRow2(P_HEIGHT, A_HEIGHT),
+    PiRow2(P_WIDTH, A_WIDTH),
+    PR_ROW_END,
 };
-const PropRow kScreenPosition[] = {R2(P_GUI_START_COLUMN, A_START_COLUMN), R2(P_GUI_START_ROW, A_START_ROW), kEnd};
-const PropRow kShrinking[] = {R2(P_HORIZ_SHRINKING, A_HORIZ_SHRINKING), R2(P_VERT_SHRINKING, A_VERT_SHRINKING), kEnd};
-const PropRow kWidgetRows[] = {
-    R3(P_GUI_HEIGHT, A_HEIGHT, kAllWidgets), R3(P_GUI_WIDTH, A_WIDTH, kAllWidgets),
-    R3(P_HEIGHT, A_HEIGHT, kAllWidgets), R3(P_WIDTH, A_WIDTH, kAllWidgets),
-    R3(P_AUTO_HORIZ_RESIZE, A_AUTO_HORIZ, types({1, 2, 3, 9, 20})),
-    R3(P_AUTO_VERT_RESIZE, A_AUTO_VERT, types({3, 9, 20})),
-    R3(P_HORIZ_MIN_SIZE, 62, types({2, 3, 9})), R3(P_HORIZ_MAX_SIZE, 64, types({2, 3, 9})),
-    R3(P_VERT_MIN_SIZE, 63, types({3, 9})), R3(P_VERT_MAX_SIZE, A_VERT_MAX, types({3, 9})),
-    R3(P_ACTIVE_PIXMAP, A_ACTIVE_PIXMAP, types({1, 4, 5, 6, 7, 15})),
-    R3(P_ARMED_PIXMAP, A_ARMED_PIXMAP, types({4, 5, 6, 7})),
-    R3(P_INACTIVE_PIXMAP, A_INACTIVE_PIXMAP, types({1, 4, 5, 6, 7})),
-    R3(P_CUSTOMER_DRAWN, 152, types({1, 4, 5})),
-    R3(P_KEEP_IMAGE_SIZE, A_KEEP_IMAGE_SIZE, PR_ALL_WIDGETS),
-    R3(P_OLD_AX_INITIALIZE, 135, types({20})),
-    kEnd,
+const PropRow kScreenPosition[] = {PiRow2(P_GUI_START_COLUMN, A_START_COLUMN), PiRow2(P_GUI_START_ROW, A_START_ROW),
+                                   PR_ROW_END};
+const PropRow kShrinking[] = {PiRow2(P_HORIZ_SHRINKING, A_HORIZ_SHRINKING), PiRow2(P_VERT_SHRINKING, A_VERT_SHRINKING),
+                              PR_ROW_END};
+const PropRow kPiWidgetRows[] = {
+    PiRow3(P_GUI_HEIGHT, A_HEIGHT, kAllWidgets), PiRow3(P_GUI_WIDTH, A_WIDTH, kAllWidgets),
+    PiRow3(P_HEIGHT, A_HEIGHT, kAllWidgets), PiRow3(P_WIDTH, A_WIDTH, kAllWidgets),
+    PiRow3(P_AUTO_HORIZ_RESIZE, A_AUTO_HORIZ, pr_type_set({1, 2, 3, 9, 20})),
+    PiRow3(P_AUTO_VERT_RESIZE, A_AUTO_VERT, pr_type_set({3, 9, 20})),
+    PiRow3(P_HORIZ_MIN_SIZE, 62, pr_type_set({2, 3, 9})), PiRow3(P_HORIZ_MAX_SIZE, 64, pr_type_set({2, 3, 9})),
+    PiRow3(P_VERT_MIN_SIZE, 63, pr_type_set({3, 9})), PiRow3(P_VERT_MAX_SIZE, A_VERT_MAX, pr_type_set({3, 9})),
+    PiRow3(P_ACTIVE_PIXMAP, A_ACTIVE_PIXMAP, pr_type_set({1, 4, 5, 6, 7, 15})),
+    PiRow3(P_ARMED_PIXMAP, A_ARMED_PIXMAP, pr_type_set({4, 5, 6, 7})),
+    PiRow3(P_INACTIVE_PIXMAP, A_INACTIVE_PIXMAP, pr_type_set({1, 4, 5, 6, 7})),
+    PiRow3(P_CUSTOMER_DRAWN, 152, pr_type_set({1, 4, 5})),
+    PiRow3(P_KEEP_IMAGE_SIZE, A_KEEP_IMAGE_SIZE, PR_ALL_WIDGETS),
+    PiRow3(P_OLD_AX_INITIALIZE, 135, pr_type_set({20})),
+    PR_ROW_END,
 };
 const PropRow kPositionRows[] = {
-    R2(P_GUI_START_ROW, A_START_ROW), R2(P_GUI_START_COLUMN, A_START_COLUMN), R2(P_GUI_END_ROW, A_END_ROW),
-    R2(P_GUI_END_COLUMN, A_END_COLUMN), R2(P_GUI_SPACING, A_SPACING), R2(P_START_ROW, A_START_ROW),
-    R2(P_START_COLUMN, A_START_COLUMN), R2(P_END_ROW, A_END_ROW), R2(P_END_COLUMN, A_END_COLUMN), kEnd,
+    PiRow2(P_GUI_START_ROW, A_START_ROW),   PiRow2(P_GUI_START_COLUMN, A_START_COLUMN),
+    PiRow2(P_GUI_END_ROW, A_END_ROW),       PiRow2(P_GUI_END_COLUMN, A_END_COLUMN),
+    PiRow2(P_GUI_SPACING, A_SPACING),       PiRow2(P_START_ROW, A_START_ROW),
+    PiRow2(P_START_COLUMN, A_START_COLUMN), PiRow2(P_END_ROW, A_END_ROW),
+    PiRow2(P_END_COLUMN, A_END_COLUMN),     PR_ROW_END,
 };
-const PropRow kAnchorRows[] = {R2(P_HORIZ_ANCHOR, A_HORIZ_ANCHOR), R2(P_VERTICAL_ANCHOR, A_VERTICAL_ANCHOR), kEnd};
+const PropRow kAnchorRows[] = {PiRow2(P_HORIZ_ANCHOR, A_HORIZ_ANCHOR), PiRow2(P_VERTICAL_ANCHOR, A_VERTICAL_ANCHOR),
+                               PR_ROW_END};
 const PropRow kActiveXRows[] = {
-    R2(P_CONTROL_NAME, 70), R2(P_CLSID, 72), R2(P_OTHER_PROPS, A_ACTIVEX_LIST), R2(P_SHOW_STATUS_TEXT, A_SHOW_STATUS),
-    kEnd,
+    PiRow2(P_CONTROL_NAME, 70),
+    PiRow2(P_CLSID, 72),
+    PiRow2(P_OTHER_PROPS, A_ACTIVEX_LIST),
+    PiRow2(P_SHOW_STATUS_TEXT, A_SHOW_STATUS),
+    PR_ROW_END,
 };
-const PropRow kLabelRows[] = {
-    R2(P_GUI_HEIGHT, A_HEIGHT), R2(P_GUI_WIDTH, A_WIDTH), R2(P_HEIGHT, A_HEIGHT), R2(P_WIDTH, A_WIDTH),
-    R2(P_ACTIVE_PIXMAP, A_ACTIVE_PIXMAP), kEnd,
+const PropRow kPiLabelRows[] = {
+    PiRow2(P_GUI_HEIGHT, A_HEIGHT), PiRow2(P_GUI_WIDTH, A_WIDTH), PiRow2(P_HEIGHT, A_HEIGHT), PiRow2(P_WIDTH, A_WIDTH),
+    PiRow2(P_ACTIVE_PIXMAP, A_ACTIVE_PIXMAP), PR_ROW_END,
 };
-const PropRow kBoxRows[] = {
-    R3(P_GUI_HEIGHT, A_HEIGHT, kAllBoxes), R3(P_GUI_WIDTH, A_WIDTH, kAllBoxes),
-    R3(P_HEIGHT, A_HEIGHT, kAllBoxes), R3(P_WIDTH, A_WIDTH, kAllBoxes),
-    R3(P_ROW_MARGIN, 76, PR_BOX_GRID),
-    R3(P_AUTO_HORIZ_RESIZE, A_AUTO_HORIZ, kHorizSized), R3(P_HORIZ_MIN_SIZE, 62, kHorizSized),
-    R3(P_HORIZ_MAX_SIZE, 64, kHorizSized),
-    R3(P_AUTO_VERT_RESIZE, A_AUTO_VERT, kVertSized), R3(P_VERT_MIN_SIZE, 63, kVertSized),
-    R3(P_VERT_MAX_SIZE, A_VERT_MAX, kVertSized),
-    R3(P_POSITION_REGION, A_POSITION_REGION, PR_BOX_BOX), R3(P_MIN_HORIZ_SPACE, 48, PR_BOX_BOX),
-    R3(P_MIN_VERT_SPACE, 49, PR_BOX_BOX), R3(P_REGION_MARGIN, A_REGION_MARGIN, PR_BOX_BOX),
-    R3(P_TRIM_ENDS, A_TRIM_ENDS, kLines),
-    kEnd,
+const PropRow kPiBoxRows[] = {
+    PiRow3(P_GUI_HEIGHT, A_HEIGHT, kAllBoxes), PiRow3(P_GUI_WIDTH, A_WIDTH, kAllBoxes),
+    PiRow3(P_HEIGHT, A_HEIGHT, kAllBoxes), PiRow3(P_WIDTH, A_WIDTH, kAllBoxes),
+    PiRow3(P_ROW_MARGIN, 76, PR_BOX_GRID),
+    PiRow3(P_AUTO_HORIZ_RESIZE, A_AUTO_HORIZ, kHorizSized), PiRow3(P_HORIZ_MIN_SIZE, 62, kHorizSized),
+    PiRow3(P_HORIZ_MAX_SIZE, 64, kHorizSized),
+    PiRow3(P_AUTO_VERT_RESIZE, A_AUTO_VERT, kVertSized), PiRow3(P_VERT_MIN_SIZE, 63, kVertSized),
+    PiRow3(P_VERT_MAX_SIZE, A_VERT_MAX, kVertSized),
+    PiRow3(P_POSITION_REGION, A_POSITION_REGION, PR_BOX_BOX), PiRow3(P_MIN_HORIZ_SPACE, 48, PR_BOX_BOX),
+    PiRow3(P_MIN_VERT_SPACE, 49, PR_BOX_BOX), PiRow3(P_REGION_MARGIN, A_REGION_MARGIN, PR_BOX_BOX),
+    PiRow3(P_TRIM_ENDS, A_TRIM_ENDS, kLines),
+    PR_ROW_END,
 };
-const PropRow kSplitterRows[] = {R2(P_RESIZEABLE, A_RESIZEABLE), kEnd};
+const PropRow kPiSplitterRows[] = {PiRow2(P_RESIZEABLE, A_RESIZEABLE), PR_ROW_END};
 
-const PropHandlerTable kTables[] = {
+const PropHandlerTable kPiTables[] = {
     {OBJ_KIND_APPLICATION, kAppToolbar, 1, toolbar_get, toolbar_set},
-    {OBJ_KIND_APPLICATION, kAppRows, 4, pr_row_get, pr_row_set},
+    {OBJ_KIND_APPLICATION, kPiAppRows, 4, pr_row_get, pr_row_set},
     {OBJ_KIND_SCREEN, kScreenState, 4, pr_row_get, pr_row_set},
     {OBJ_KIND_SCREEN, kScreenAddins, 2, addin_get, addin_set},
     {OBJ_KIND_SCREEN, kScreenSize, 2, screen_size_get, addin_set},
     {OBJ_KIND_SCREEN, kScreenPosition, 2, window_position_get, addin_set},
     {OBJ_KIND_SCREEN, kShrinking, 2, shrinking_get, shrinking_set},
-    {OBJ_KIND_WIDGET, kWidgetRows, 3, widget_get, addin_set},
+    {OBJ_KIND_WIDGET, kPiWidgetRows, 3, widget_get, addin_set},
     {OBJ_KIND_WIDGET, kPositionRows, 2, position_get, addin_set},
     {OBJ_KIND_WIDGET, kAnchorRows, 2, anchor_get, anchor_set},
     {OBJ_KIND_WIDGET, kActiveXRows, 2, activex_get, activex_set},
-    {OBJ_KIND_LABEL, kLabelRows, 2, plain_get, addin_set},
+    {OBJ_KIND_LABEL, kPiLabelRows, 2, plain_get, addin_set},
     {OBJ_KIND_LABEL, kPositionRows, 2, position_get, addin_set},
     {OBJ_KIND_LABEL, kAnchorRows, 2, anchor_get, anchor_set},
-    {OBJ_KIND_BOX, kBoxRows, 3, box_get, box_set},
+    {OBJ_KIND_BOX, kPiBoxRows, 3, box_get, box_set},
     {OBJ_KIND_BOX, kPositionRows, 2, position_get, addin_set},
     {OBJ_KIND_BOX, kAnchorRows, 2, anchor_get, anchor_set},
     {OBJ_KIND_BOX, kShrinking, 2, shrinking_get, shrinking_set},
-    {OBJ_KIND_SPLITTER, kSplitterRows, 2, addin_get, addin_set},
+    {OBJ_KIND_SPLITTER, kPiSplitterRows, 2, addin_get, addin_set},
     {0, nullptr, 0, nullptr, nullptr},
 };
 
-bool g_registered = false;
+bool g_pi_registered = false;
 
 }  // namespace
 
-const PropName* pr_pi_names() { return kNames; }
-const PropHandlerTable* pr_pi_tables() { return kTables; }
+const PropName* pr_pi_names() { return kPiNames; }
+const PropHandlerTable* pr_pi_tables() { return kPiTables; }
 
 int pr_pi_register() {
-    if (g_registered) return 0;
-    if (pr_table_register(3072, kNames, kTables) < 0) return -1;
-    g_registered = true;
+    if (g_pi_registered) return 0;
+    if (pr_table_register(3072, kPiNames, kPiTables) < 0) return -1;
+    g_pi_registered = true;
     return 0;
 }
 

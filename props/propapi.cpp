@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr size_t kTextMax = 255;
+constexpr size_t kPropTextMax = 255;
 
 // The value of a property converted to the wanted type, in request; 0 or an
 // error (a conversion failure is ignored: the value stays as converted so far).
@@ -32,10 +32,10 @@ int set_value(int flags, ObjectId object, int item, int property, int index, Pro
 }
 
 // A copy of text in a rotating temporary buffer, cut to 255 characters.
-char* temp_copy(const char* text) {
+char* propapi_temp_copy(const char* text) {
     char* buffer = fld_tmp_buffer();
-    std::strncpy(buffer, text != nullptr ? text : "", kTextMax);
-    buffer[kTextMax] = '\0';
+    std::strncpy(buffer, text != nullptr ? text : "", kPropTextMax);
+    buffer[kPropTextMax] = '\0';
     return buffer;
 }
 
@@ -52,8 +52,8 @@ int get_multi(ObjectId object, int registry, va_list pairs) {
             case PR_T_STRING: {
                 // At most 255 characters, as every string the interface hands out.
                 auto* text = static_cast<char*>(out);
-                std::strncpy(text, request.str_value != nullptr ? request.str_value : "", kTextMax);
-                text[kTextMax] = '\0';
+                std::strncpy(text, request.str_value != nullptr ? request.str_value : "", kPropTextMax);
+                text[kPropTextMax] = '\0';
                 break;
             }
             case PR_T_DOUBLE: std::memcpy(out, &request.dbl_value, sizeof(double)); break;
@@ -138,7 +138,7 @@ const char* pr_get_str(int flags, ObjectId object, int item, int property, int i
     // An ActiveX string stays the integration subsystem's own text.
     if (request.type == PR_T_STRING && pr_last_answer_activex()) return request.str_value;
     pr_value_convert(PR_T_STRING, &request);
-    return temp_copy(request.str_value);
+    return propapi_temp_copy(request.str_value);
 }
 
 double pr_get_dbl(int flags, ObjectId object, int item, int property, int index) {

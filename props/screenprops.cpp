@@ -35,13 +35,13 @@ namespace {
 
 // Property ids of the screen rows.
 enum : int {
-    P_TITLE = 30, P_BORDER = 37, P_BORDER_STYLE = 38, P_DIALOG = 39, P_TITLE_BAR = 40, P_RESIZEABLE = 41,
-    P_NUMFLDS = 43, P_NUMGRPS = 44, P_FLDNUM = 45, P_SIBLING = 46, P_NAME = 47, P_SYSTEM_MENU = 48,
-    P_CONTROL_STRING = 52, P_VSTLINE = 70, P_VSTCOLM = 71, P_VNLINES = 72, P_VNCOLMS = 73, P_VOFLINE = 74,
-    P_VOFCOLM = 75, P_HEIGHT = 76, P_WIDTH = 77, P_CANCEL_BUTTON = 371, P_DEFAULT_BUTTON = 372,
+    P_BORDER = 37, P_BORDER_STYLE = 38, P_DIALOG = 39, P_TITLE_BAR = 40,
+    P_NUMFLDS = 43, P_NUMGRPS = 44, P_FLDNUM = 45, P_SIBLING = 46, P_SYSTEM_MENU = 48,
+    P_VSTLINE = 70, P_VSTCOLM = 71, P_VNLINES = 72, P_VNCOLMS = 73, P_VOFLINE = 74,
+    P_VOFCOLM = 75, P_CANCEL_BUTTON = 371, P_DEFAULT_BUTTON = 372,
 };
 
-constexpr int kPropItemError = -7;   // PR_E_PROP_ITEM
+constexpr int kScreenPropItemError = -7;   // PR_E_PROP_ITEM
 
 constexpr int kAddinResizeable = 138;
 constexpr int kAddinTitleBar = 139;
@@ -50,15 +50,15 @@ constexpr uint8_t kSystemMenu = 0x10;
 constexpr int32_t kColourHidden = 0x08;
 constexpr uint32_t kScreenHidden = 0x800;
 constexpr int kCode3d = 91;
-constexpr int kCodeMenuScript = 18;
+constexpr int kScreenMenuScript = 18;
 constexpr int kCodeResizeFunction = 8;
-constexpr int kPvApplication = 106;
-constexpr int kPvScreen = 100, kPvComponent = 108, kPvFrameset = 109;
-constexpr int kMaxSize = 254;
+constexpr int kScreenPvApplication = 106;
+constexpr int kScreenPvScreen = 100, kScreenPvComponent = 108, kScreenPvFrameset = 109;
+constexpr int kScreenMaxSize = 254;
 
-ScreenRecord* screen_of(PropRequest* r) { return static_cast<ScreenRecord*>(r->object); }
+ScreenRecord* screenprop_screen_of(PropRequest* r) { return static_cast<ScreenRecord*>(r->object); }
 bool truth(const PropRequest* r) { return r->int_value != 0; }
-int boolean(PropRequest* r, bool on) { return pr_value_int(r, PR_T_BOOL, on ? 1 : 0); }
+int screenprop_boolean(PropRequest* r, bool on) { return pr_value_int(r, PR_T_BOOL, on ? 1 : 0); }
 
 void repaint(ScreenRecord* s) { s->flags |= SCR_REDRAW; }
 
@@ -115,7 +115,7 @@ uint32_t window_flag(int property, bool* inverted) {
 }
 
 // Counts the objects a walk visits until the index-th after the screen.
-struct MemberSearch {
+struct ScreenMemberSearch {
     int wanted;
     int seen;
     int kind;
@@ -123,7 +123,7 @@ struct MemberSearch {
 };
 
 int member_visit(int kind, void* object, void* datum) {
-    auto* m = static_cast<MemberSearch*>(datum);
+    auto* m = static_cast<ScreenMemberSearch*>(datum);
     if (m->seen++ < m->wanted) return 0;
     m->kind = kind;
     m->object = object;
@@ -143,7 +143,7 @@ int with_current(ScreenRecord* s, Fn fn) {
 
 int pr_screen_title_set(PropRequest* r) {
     if (const int rc = pr_edit_set(r); rc < 0) return rc;
-    ScreenRecord* s = screen_of(r);
+    ScreenRecord* s = screenprop_screen_of(r);
     pr_control(PI_CTL_FORM_TITLE_CHANGED, 0, s);
     if (s->view_first_line != VIEWPORT_UNSET) {
         dsp_mark_dirty_span(s, s->view_first_line, s->view_first_column, s->view_last_column - s->view_first_column + 1);
@@ -152,10 +152,10 @@ int pr_screen_title_set(PropRequest* r) {
 }
 
 int pr_screen_border_get(PropRequest* r) {
-    const ScreenRecord* s = screen_of(r);
+    const ScreenRecord* s = screenprop_screen_of(r);
     switch (r->property) {
-        case P_BORDER: return boolean(r, (s->border_flags & SCR_BORDER) != 0);
-        case P_SYSTEM_MENU: return boolean(r, (s->border_flags & kSystemMenu) != 0);
+        case P_BORDER: return screenprop_boolean(r, (s->border_flags & SCR_BORDER) != 0);
+        case P_SYSTEM_MENU: return screenprop_boolean(r, (s->border_flags & kSystemMenu) != 0);
         default:
             return pr_value_int(r, PR_T_INT,
                                 (s->border_flags & SCR_BORDER) != 0 ? (s->border_flags & SCR_BORDER_STYLE_MASK) : 0);
@@ -163,7 +163,7 @@ int pr_screen_border_get(PropRequest* r) {
 }
 
 int pr_screen_border_set(PropRequest* r) {
-    ScreenRecord* s = screen_of(r);
+    ScreenRecord* s = screenprop_screen_of(r);
     if (r->property == P_BORDER_STYLE) {
         if ((s->border_flags & SCR_BORDER) == 0) return PR_E_PROP;
         if (const int rc = pr_check_int_range(r, 0, 15); rc != 0) return rc;
@@ -178,16 +178,17 @@ int pr_screen_border_set(PropRequest* r) {
 }
 
 int pr_screen_flag_get(PropRequest* r) {
-    ScreenRecord* s = screen_of(r);
-    if (r->property == P_DIALOG && pr_set_mode(r) && pr_presentation() && pr_control(PI_CTL_DIALOG_FLAG_FIXED, 0, s) != 0)
+    ScreenRecord* s = screenprop_screen_of(r);
+    if (r->property == P_DIALOG && pr_set_mode(r) && pr_presentation() &&
+        pr_control(PI_CTL_DIALOG_FLAG_FIXED, 0, s) != 0)
         return PR_E_NO_SET;
     bool inverted = false;
     const uint32_t flag = window_flag(r->property, &inverted);
-    return boolean(r, ((s->flags & flag) != 0) != inverted);
+    return screenprop_boolean(r, ((s->flags & flag) != 0) != inverted);
 }
 
 int pr_screen_flag_set(PropRequest* r) {
-    ScreenRecord* s = screen_of(r);
+    ScreenRecord* s = screenprop_screen_of(r);
     bool inverted = false;
     const uint32_t flag = window_flag(r->property, &inverted);
     const bool on = truth(r) != inverted;
@@ -205,7 +206,7 @@ int pr_screen_flag_set(PropRequest* r) {
 // ---- Counts and name ------------------------------------------------------------------
 
 int pr_screen_count_get(PropRequest* r) {
-    const ScreenRecord* s = screen_of(r);
+    const ScreenRecord* s = screenprop_screen_of(r);
     switch (r->property) {
         case P_NUMFLDS: return pr_value_int(r, PR_T_INT, s->element_count);
         case P_NUMGRPS: return pr_value_int(r, PR_T_INT, s->group_table_size);
@@ -215,7 +216,9 @@ int pr_screen_count_get(PropRequest* r) {
     }
 }
 
-int pr_screen_name_get(PropRequest* r) { return pr_value_str(r, screen_of(r)->name != nullptr ? screen_of(r)->name : ""); }
+int pr_screen_name_get(PropRequest* r) {
+    return pr_value_str(r, screenprop_screen_of(r)->name != nullptr ? screenprop_screen_of(r)->name : "");
+}
 
 int pr_screen_name_set(PropRequest* r) {
     const char* text = r->str_value;
@@ -224,7 +227,7 @@ int pr_screen_name_set(PropRequest* r) {
     auto* copy = static_cast<char*>(sm_fmalloc(n + 1));
     if (copy == nullptr) return PR_E_MALLOC;
     std::memcpy(copy, text, n + 1);
-    ScreenRecord* s = screen_of(r);
+    ScreenRecord* s = screenprop_screen_of(r);
     sm_ffree(s->name);
     s->name = copy;
     return 0;
@@ -233,7 +236,7 @@ int pr_screen_name_set(PropRequest* r) {
 // ---- Viewport and size --------------------------------------------------------------------
 
 int pr_screen_view_get(PropRequest* r) {
-    ScreenRecord* s = screen_of(r);
+    ScreenRecord* s = screenprop_screen_of(r);
     switch (r->property) {
         case P_HEIGHT: return pr_value_int(r, PR_T_INT, s->lines);
         case P_WIDTH: return pr_value_int(r, PR_T_INT, s->columns);
@@ -242,13 +245,13 @@ int pr_screen_view_get(PropRequest* r) {
 }
 
 int pr_screen_view_set(PropRequest* r) {
-    ScreenRecord* s = screen_of(r);
+    ScreenRecord* s = screenprop_screen_of(r);
     if (r->property == P_HEIGHT || r->property == P_WIDTH) {
         int lines = 0;
         int columns = 0;
         scr_content_extent(s, &lines, &columns);
         const bool height = r->property == P_HEIGHT;
-        if (const int rc = pr_check_int_range(r, height ? lines : columns, kMaxSize); rc != 0) return rc;
+        if (const int rc = pr_check_int_range(r, height ? lines : columns, kScreenMaxSize); rc != 0) return rc;
         const int rc = scr_size_set(s, height ? r->int_value : s->lines, height ? s->columns : r->int_value);
         return rc < 0 || (rc & SIZE_REFUSED) != 0 ? PR_E_PROP_VAL : 0;
     }
@@ -261,15 +264,16 @@ int pr_screen_view_set(PropRequest* r) {
 // ---- Control strings and menus ----------------------------------------------------------------
 
 int pr_screen_control_get(PropRequest* r) {
-    if (r->index < 1) return kPropItemError;
-    const char* text = exec_ctrl_get_screen(screen_of(r), r->index);
+    if (r->index < 1) return kScreenPropItemError;
+    const char* text = exec_ctrl_get_screen(screenprop_screen_of(r), r->index);
     return pr_value_str(r, text != nullptr ? text : "");
 }
 
 int pr_screen_control_set(PropRequest* r) {
-    if (r->index < 1) return kPropItemError;
-    return exec_ctrl_put_screen(screen_of(r), r->index, r->str_value != nullptr ? r->str_value : "") < 0 ? PR_E_MALLOC
-                                                                                                          : 0;
+    if (r->index < 1) return kScreenPropItemError;
+    return exec_ctrl_put_screen(screenprop_screen_of(r), r->index, r->str_value != nullptr ? r->str_value : "") < 0
+               ? PR_E_MALLOC
+               : 0;
 }
 
 int pr_screen_menu_name_get(PropRequest* r) {
@@ -280,9 +284,9 @@ int pr_screen_menu_name_get(PropRequest* r) {
 
 int pr_screen_menu_name_set(PropRequest* r) {
     if (const int rc = pr_edit_set(r); rc < 0) return rc;
-    ScreenRecord* s = screen_of(r);
+    ScreenRecord* s = screenprop_screen_of(r);
     const std::string menu = r->str_value != nullptr ? r->str_value : "";
-    const std::string script = attribute(s, kCodeMenuScript);
+    const std::string script = attribute(s, kScreenMenuScript);
     return with_current(s, [&] {
         if (menu.empty()) {
             // No menu bar: an empty scope is what is wanted.
@@ -295,15 +299,15 @@ int pr_screen_menu_name_set(PropRequest* r) {
 }
 
 int pr_screen_menu_script_set(PropRequest* r) {
-    ScreenRecord* s = screen_of(r);
-    const std::string old_name = attribute(s, kCodeMenuScript);
+    ScreenRecord* s = screenprop_screen_of(r);
+    const std::string old_name = attribute(s, kScreenMenuScript);
     if (const int rc = pr_edit_set(r); rc < 0) return rc;
     const std::string new_name = r->str_value != nullptr ? r->str_value : "";
     const int loaded = with_current(s, [&] {
         return new_name.empty() ? MNERR_OK : sm_mnscript_load(MNL_SCREEN, new_name.c_str());
     });
     if (loaded != MNERR_OK) {
-        edit_put_str(&s->header.ext, kCodeMenuScript, old_name.empty() ? nullptr : old_name.c_str());
+        edit_put_str(&s->header.ext, kScreenMenuScript, old_name.empty() ? nullptr : old_name.c_str());
         return PR_E_PROP_VAL;
     }
     if (!old_name.empty() && old_name != new_name) {
@@ -314,10 +318,12 @@ int pr_screen_menu_script_set(PropRequest* r) {
 
 // ---- Hidden and the 3-D look ----------------------------------------------------------------
 
-int pr_screen_hidden_get(PropRequest* r) { return boolean(r, (screen_of(r)->background & kColourHidden) != 0); }
+int pr_screen_hidden_get(PropRequest* r) {
+    return screenprop_boolean(r, (screenprop_screen_of(r)->background & kColourHidden) != 0);
+}
 
 int pr_screen_hidden_set(PropRequest* r) {
-    ScreenRecord* s = screen_of(r);
+    ScreenRecord* s = screenprop_screen_of(r);
     if (truth(r)) {
         s->background |= kColourHidden;
         s->flags |= kScreenHidden;
@@ -333,19 +339,19 @@ int pr_screen_hidden_set(PropRequest* r) {
 
 int pr_screen_3d_get(PropRequest* r) {
     int length = 0;
-    const uint8_t* data = edit_get(screen_of(r)->header.ext, kCode3d, &length);
-    int value = kPvApplication;
+    const uint8_t* data = edit_get(screenprop_screen_of(r)->header.ext, kCode3d, &length);
+    int value = kScreenPvApplication;
     if (data != nullptr && length >= 1 && data[0] == 1) value = 1;
     if (data != nullptr && length >= 1 && data[0] == 2) value = 0;
     return pr_value_int(r, PR_T_INT, value);
 }
 
 int pr_screen_3d_set(PropRequest* r) {
-    ScreenRecord* s = screen_of(r);
+    ScreenRecord* s = screenprop_screen_of(r);
     const int value = r->int_value;
-    if (value != 0 && value != 1 && value != kPvApplication) return PR_E_PROP_VAL;
+    if (value != 0 && value != 1 && value != kScreenPvApplication) return PR_E_PROP_VAL;
     const uint8_t byte = value == 1 ? 1 : 2;
-    const int rc = value == kPvApplication ? edit_put(&s->header.ext, kCode3d, nullptr, 0)
+    const int rc = value == kScreenPvApplication ? edit_put(&s->header.ext, kCode3d, nullptr, 0)
                                            : edit_put(&s->header.ext, kCode3d, &byte, 1);
     if (rc != 0) return PR_E_MALLOC;
     pr_control(PI_CTL_FORM_3D_CHANGED, 0, s);
@@ -355,12 +361,12 @@ int pr_screen_3d_set(PropRequest* r) {
 // ---- Members, screen type, buttons -------------------------------------------------------------
 
 int pr_screen_member_get(PropRequest* r) {
-    if (r->index < 1) return kPropItemError;
-    MemberSearch m{r->index, 0, 0, nullptr};   // the walk visits the screen first, as number 0
-    obj_walk(screen_of(r), member_visit, &m);
+    if (r->index < 1) return kScreenPropItemError;
+    ScreenMemberSearch m{r->index, 0, 0, nullptr};   // the walk visits the screen first, as number 0
+    obj_walk(screenprop_screen_of(r), member_visit, &m);
     if (m.object == nullptr) {
         if (r->flags == 1) return pr_value_int(r, PR_T_OBJID, 0);
-        return kPropItemError;
+        return kScreenPropItemError;
     }
     return pr_value_objid(r, m.kind, m.object);
 }
@@ -368,23 +374,24 @@ int pr_screen_member_get(PropRequest* r) {
 int pr_screen_type_get(PropRequest* r) {
     if (pr_frameset_hook() == nullptr) return PR_E_PROP;
     if (pr_set_mode(r)) return PR_E_NO_SET;
-    ExtRecord* chain = screen_of(r)->header.ext;
-    int type = kPvScreen;
-    if (ext_find(chain, EXT_COMPONENT) != nullptr) type = kPvComponent;
-    else if (ext_find(chain, EXT_FRAMESET) != nullptr) type = kPvFrameset;
+    ExtRecord* chain = screenprop_screen_of(r)->header.ext;
+    int type = kScreenPvScreen;
+    if (ext_find(chain, EXT_COMPONENT) != nullptr) type = kScreenPvComponent;
+    else if (ext_find(chain, EXT_FRAMESET) != nullptr) type = kScreenPvFrameset;
     return pr_value_int(r, PR_T_INT, type);
 }
 
 int pr_screen_button_get(PropRequest* r) {
-    ScreenRecord* s = screen_of(r);
-    const int field = static_cast<int>(r->property == P_DEFAULT_BUTTON ? s->default_button_field : s->cancel_button_field);
+    ScreenRecord* s = screenprop_screen_of(r);
+    const int field =
+        static_cast<int>(r->property == P_DEFAULT_BUTTON ? s->default_button_field : s->cancel_button_field);
     FieldRecord* widget = field > 0 ? scr_field_of(s, field) : nullptr;
     if (widget == nullptr) return pr_value_int(r, PR_T_OBJID, 0);
     return pr_value_objid(r, OBJ_KIND_WIDGET, widget);
 }
 
 int pr_screen_button_set(PropRequest* r) {
-    ScreenRecord* s = screen_of(r);
+    ScreenRecord* s = screenprop_screen_of(r);
     const bool default_button = r->property == P_DEFAULT_BUTTON;
     if (r->int_value == 0) {
         if (default_button) scr_default_button_clear(s);

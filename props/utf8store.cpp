@@ -10,7 +10,7 @@
 namespace {
 
 constexpr int kMinimumScrollingCapacity = 10;
-constexpr int kGrowth = 10;
+constexpr int kUtf8Growth = 10;
 
 // Extension record 13.
 struct Utf8Store {
@@ -68,7 +68,7 @@ int xml_utf8_set(FieldRecord* field, int occurrence, const char* text) {
     }
     Utf8Store* store = store_of(field);
     if (store == nullptr) store = store_make(field, occurrence);
-    if (store == nullptr || (occurrence > store->capacity && !store_reserve(store, occurrence + kGrowth))) {
+    if (store == nullptr || (occurrence > store->capacity && !store_reserve(store, occurrence + kUtf8Growth))) {
         delete[] copy;
         return -2;
     }

@@ -38,51 +38,44 @@ namespace {
 
 // Property ids.
 enum : int {
-    P_CURSOR_OFFSET = 99, P_START_ROW = 100, P_START_COLUMN = 101, P_END_ROW = 102, P_END_COLUMN = 103,
-    P_LENGTH = 104, P_MAX_DATA_LENGTH = 105, P_SHIFT_INCREMENT = 106, P_HOR_SCROLL_BAR = 107,
-    P_CURRENT_OFFSET = 108, P_ARRAY_SIZE = 109, P_SPACING = 110, P_HORIZONTAL = 111, P_ONSCREEN_ROWS = 112,
-    P_SCROLLING = 113, P_MAX_OCCURRENCES = 114, P_SCROLL_INCREMENT = 116, P_VERT_SCROLL_BAR = 117,
-    P_CIRCULAR = 118, P_ALT_SCROLL_FUNC = 119, P_SIZE_TO_CONTENTS = 127, P_MINIMUM_VALUE = 308,
-    P_MAXIMUM_VALUE = 309, P_DECIMAL_PLACES = 310, P_COLUMN_ARROW_HIDDEN = 145, P_COLUMN_ARROW_DIRECTION = 146,
+    P_CURSOR_OFFSET = 99,
+    P_SHIFT_INCREMENT = 106,
+    P_CURRENT_OFFSET = 108, P_ARRAY_SIZE = 109, P_SPACING = 110, P_HORIZONTAL = 111,
+    P_SCROLLING = 113,
+    P_ALT_SCROLL_FUNC = 119, P_MINIMUM_VALUE = 308,
+    P_MAXIMUM_VALUE = 309, P_DECIMAL_PLACES = 310,
 };
 
 // Attribute codes.
-constexpr int kCodeSizeToContents = 102;
+constexpr int kGeomSizeToContents = 102;
 constexpr int kCodeClickFunc = 110;
 constexpr int kCodeArrowShown = 111;    // byte 1: the sort arrow shows
 constexpr int kCodeArrowUp = 112;       // byte 1: the arrow points up
 constexpr int kCodeClickAction = 113;
 constexpr int kCodeSortOrder = 114;
 constexpr int kCodeSortFunc = 115;
-constexpr int kAddinHeight = 13;
-constexpr int kAddinWidth = 14;
-constexpr int kAddinActivePixmap = 28;
+constexpr int kGeomAddinHeight = 13;
+constexpr int kGeomAddinWidth = 14;
+constexpr int kGeomAddinActivePixmap = 28;
 constexpr int kAddinArmedPixmap = 36;
 constexpr int kAddinInactivePixmap = 29;
 
 constexpr int kAddinSubScrolling = 17;
 
 constexpr int kBoxedLess = 4;          // radio buttons and check boxes show a box before the text
-constexpr int kPresentationRows = 255;
+constexpr int kGeomPresentationRows = 255;
 constexpr int kMaxDataLength = 255;
 constexpr int kGridColumnLength = 254;
-constexpr int kPvSort = 1, kPvCustom = 10, kPvLexicographic = 2, kPvNumeric = 4, kPvDateTime = 1;
+constexpr int kGeomPvSort = 1, kGeomPvCustom = 10, kGeomPvLexicographic = 2, kGeomPvNumeric = 4, kGeomPvDateTime = 1;
 
-FieldRecord* widget_of(PropRequest* r) { return static_cast<FieldRecord*>(r->object); }
-bool set_mode(const PropRequest* r) { return pr_set_mode(r); }
-bool presentation() { return pr_presentation(); }
-bool grid_column(const FieldRecord* w) { return (w->widget_flags & WIDGET_GRID_COLUMN) != 0; }
 bool boxed(const FieldRecord* w) { return w->widget_type == WT_RADIO_BUTTON || w->widget_type == WT_CHECK_BOX; }
 bool lists(const FieldRecord* w) { return w->widget_type == 3 || w->widget_type == WT_LIST_BOX; }
 
-int notify(int operation, int value, void* data) { return pr_control(operation, value, data); }
-
 void notify_addin(FieldRecord* w, int sub_code) {
     PrObjectNotice notice{OBJ_KIND_WIDGET, w};
-    notify(PI_CTL_PROP_CHANGED, sub_code, &notice);
+    pr_control(PI_CTL_PROP_CHANGED, sub_code, &notice);
 }
 
-ShiftRecord* shift_of(const FieldRecord* w) { return pr_shift_of(w); }
 int display_length(const FieldRecord* w) { return pr_display_length(w); }
 
 // An FD_ code set on the widget with its screen current.
@@ -92,7 +85,7 @@ int fset(FieldRecord* w, int code, int value) {
 }
 
 // The layout of a widget's elements.
-struct Layout {
+struct GeomLayout {
     int n;             // elements
     int len;           // length
     int x, y;          // first element's column and line (0-based)
@@ -100,8 +93,8 @@ struct Layout {
     int spacing;       // columns between elements, or lines from one to the next
 };
 
-Layout layout_of(const FieldRecord* w) {
-    Layout l{w->element_count, w->length, w->elements[0].column, w->elements[0].line, false, 1};
+GeomLayout geom_layout_of(const FieldRecord* w) {
+    GeomLayout l{w->element_count, w->length, w->elements[0].column, w->elements[0].line, false, 1};
     if (l.n > 1) {
         const ElementRecord& a = w->elements[0];
         const ElementRecord& b = w->elements[1];
@@ -113,7 +106,7 @@ Layout layout_of(const FieldRecord* w) {
 
 // The element (0-based) a request's item addresses; PR_E_ITEM when none.
 int element_for_item(PropRequest* r, bool item_allowed) {
-    const FieldRecord* w = widget_of(r);
+    const FieldRecord* w = pr_widget(r);
     if (r->item == 0) return 0;
     if (!item_allowed) return PR_E_ITEM;
     int element = r->item;
@@ -125,20 +118,21 @@ int element_for_item(PropRequest* r, bool item_allowed) {
     return element - 1;
 }
 
-bool has_attribute(const FieldRecord* w, int code) { return edit_find(w->header.ext, code) != nullptr; }
+bool geom_has_attribute(const FieldRecord* w, int code) { return edit_find(w->header.ext, code) != nullptr; }
 
 }  // namespace
 
 // ---- Element and array geometry ----------------------------------------------------------------
 
 int pr_geometry_get(PropRequest* r) {
-    FieldRecord* w = widget_of(r);
+    FieldRecord* w = pr_widget(r);
     const int property = r->property;
-    if (grid_column(w) && property != P_LENGTH && property != P_MAX_DATA_LENGTH) return PR_E_PROP;
-    const bool item_ok = !set_mode(r) && (property == P_START_ROW || property == P_START_COLUMN || property == P_LENGTH);
+    if (pr_grid_column(w) && property != P_LENGTH && property != P_MAX_DATA_LENGTH) return PR_E_PROP;
+    const bool item_ok =
+        !pr_set_mode(r) && (property == P_START_ROW || property == P_START_COLUMN || property == P_LENGTH);
     const int element = element_for_item(r, item_ok);
     if (element < 0) return element;
-    const Layout l = layout_of(w);
+    const GeomLayout l = geom_layout_of(w);
     const ElementRecord& e = w->elements[element];
     switch (property) {
         case P_START_ROW: return pr_value_int(r, PR_T_INT, e.line + 1);
@@ -156,7 +150,7 @@ int pr_geometry_get(PropRequest* r) {
             if (l.n < 2) return PR_E_PROP;
             return pr_value_int(r, PR_T_BOOL, l.horizontal ? 1 : 0);
         case P_SIZE_TO_CONTENTS:
-            return pr_value_int(r, PR_T_BOOL, has_attribute(w, kCodeSizeToContents) ? 1 : 0);
+            return pr_value_int(r, PR_T_BOOL, geom_has_attribute(w, kGeomSizeToContents) ? 1 : 0);
         default: return PR_E_PROP;
     }
 }
@@ -168,7 +162,7 @@ namespace {
 bool geometry_range(const FieldRecord* w, int property, int* low, int* high) {
     const ScreenRecord* s = w->header.owner;
     const int H = s->lines, W = s->columns;
-    const Layout l = layout_of(w);
+    const GeomLayout l = geom_layout_of(w);
     const int gaps = l.n - 1;
     switch (property) {
         case P_START_ROW:
@@ -181,7 +175,7 @@ bool geometry_range(const FieldRecord* w, int property, int* low, int* high) {
             return true;
         case P_LENGTH: {
             *low = 1;
-            if (grid_column(w)) {
+            if (pr_grid_column(w)) {
                 *high = kGridColumnLength;
             } else {
                 *high = W - w->elements[l.n - 1].column;
@@ -198,9 +192,9 @@ bool geometry_range(const FieldRecord* w, int property, int* low, int* high) {
         case P_ONSCREEN_ROWS:
             *low = 1;
             if (l.horizontal) {
-                *high = presentation() ? kPresentationRows : (W - l.x - l.len) / (l.len + l.spacing) + 1;
+                *high = pr_presentation() ? kGeomPresentationRows : (W - l.x - l.len) / (l.len + l.spacing) + 1;
             } else {
-                *high = presentation() ? kPresentationRows - l.y : (H - l.y - 1) / std::max(l.spacing, 1) + 1;
+                *high = pr_presentation() ? kGeomPresentationRows - l.y : (H - l.y - 1) / std::max(l.spacing, 1) + 1;
             }
             return true;
         case P_SPACING:
@@ -212,14 +206,14 @@ bool geometry_range(const FieldRecord* w, int property, int* low, int* high) {
 }
 
 int max_data_length_set(FieldRecord* w, int m) {
-    ShiftRecord* shift = shift_of(w);
+    ShiftRecord* shift = pr_shift_of(w);
     const bool bar_before = shift != nullptr && (shift->options & 0x01) != 0;
     if (m > w->length) {
         if (const int rc = fset(w, FD_SHLENG, m); rc < 0) return rc;
-        shift = shift_of(w);
+        shift = pr_shift_of(w);
         if (lists(w) && shift != nullptr) {
             shift->options |= 0x01;
-            if (!bar_before) notify(PI_CTL_ARRAY_HSCROLL, 1, w);
+            if (!bar_before) pr_control(PI_CTL_ARRAY_HSCROLL, 1, w);
         }
     } else if (shift != nullptr) {
         if (m < w->length) {
@@ -228,7 +222,7 @@ int max_data_length_set(FieldRecord* w, int m) {
             for (int k = 0; k < w->element_count; ++k) fld_elem_invalidate(&w->elements[k]);
         }
         if (const int rc = fset(w, FD_SHLENG, m); rc < 0) return rc;
-        if (bar_before) notify(PI_CTL_ARRAY_HSCROLL, 0, w);
+        if (bar_before) pr_control(PI_CTL_ARRAY_HSCROLL, 0, w);
     }
     fld_shift_indicators_update(w);
     return 0;
@@ -236,8 +230,9 @@ int max_data_length_set(FieldRecord* w, int m) {
 
 int size_to_contents_set(FieldRecord* w, int on) {
     ScreenObject* object = &w->header;
-    if (on != 0 && presentation() &&
-        (addin_attr_text(object, kAddinActivePixmap) != nullptr || addin_attr_text(object, kAddinArmedPixmap) != nullptr ||
+    if (on != 0 && pr_presentation() &&
+        (addin_attr_text(object, kGeomAddinActivePixmap) != nullptr ||
+         addin_attr_text(object, kAddinArmedPixmap) != nullptr ||
          addin_attr_text(object, kAddinInactivePixmap) != nullptr))
         return 0;
     return pr_size_to_contents_store(OBJ_KIND_WIDGET, w, on);
@@ -246,7 +241,7 @@ int size_to_contents_set(FieldRecord* w, int on) {
 }  // namespace
 
 int pr_geometry_set(PropRequest* r) {
-    FieldRecord* w = widget_of(r);
+    FieldRecord* w = pr_widget(r);
     ScreenRecord* screen = w->header.owner;
     const int property = r->property;
     if (property == P_ARRAY_SIZE && w->scroll != nullptr && w->scroll->sync_group != nullptr) return PR_E_PROP;
@@ -259,17 +254,17 @@ int pr_geometry_set(PropRequest* r) {
     int low = 0, high = 0;
     if (geometry_range(w, property, &low, &high) && (value < low || value > high)) return PR_E_RANGE;
     pr_geometry_event(r);
-    const Layout l = layout_of(w);
+    const GeomLayout l = geom_layout_of(w);
     int rc = 0;
     switch (property) {
         case P_START_ROW: rc = fset(w, FD_LINE, value - 1); break;
         case P_START_COLUMN: rc = fset(w, FD_COLM, value - 1); break;
         case P_LENGTH: {
             const int length = value + (boxed(w) ? kBoxedLess : 0);
-            edit_put_str(&w->header.ext, kCodeSizeToContents, nullptr);
-            if (presentation()) {
-                addin_attr_set(&w->header, kAddinWidth, 0, nullptr);
-                notify_addin(w, kAddinWidth);
+            edit_put_str(&w->header.ext, kGeomSizeToContents, nullptr);
+            if (pr_presentation()) {
+                addin_attr_set(&w->header, kGeomAddinWidth, 0, nullptr);
+                notify_addin(w, kGeomAddinWidth);
             }
             if (l.horizontal && l.len + l.spacing < length) {
                 for (int k = 0; k < w->element_count; ++k) {
@@ -282,9 +277,9 @@ int pr_geometry_set(PropRequest* r) {
         case P_MAX_DATA_LENGTH: rc = max_data_length_set(w, value); break;
         case P_ARRAY_SIZE:
         case P_ONSCREEN_ROWS:
-            if (lists(w) && presentation()) {
-                addin_attr_set(&w->header, kAddinHeight, 0, nullptr);
-                notify_addin(w, kAddinHeight);
+            if (lists(w) && pr_presentation()) {
+                addin_attr_set(&w->header, kGeomAddinHeight, 0, nullptr);
+                notify_addin(w, kGeomAddinHeight);
             }
             rc = fset(w, FD_ASIZE, value);
             break;
@@ -313,13 +308,13 @@ int pr_geometry_set(PropRequest* r) {
 // ---- Shifting ---------------------------------------------------------------------------------------
 
 int pr_shift_get(PropRequest* r) {
-    FieldRecord* w = widget_of(r);
-    const ShiftRecord* shift = shift_of(w);
+    FieldRecord* w = pr_widget(r);
+    const ShiftRecord* shift = pr_shift_of(w);
     if ((w->widget_flags & WIDGET_SHIFTING) == 0 || shift == nullptr) return PR_E_PROP;
     switch (r->property) {
         case P_SHIFT_INCREMENT: return pr_value_int(r, PR_T_INT, shift->increment);
         case P_HOR_SCROLL_BAR:
-            if (grid_column(w)) return PR_E_PROP;
+            if (pr_grid_column(w)) return PR_E_PROP;
             return pr_value_int(r, PR_T_BOOL, (shift->options & 0x01) != 0 ? 1 : 0);
         case P_CURRENT_OFFSET: return pr_value_int(r, PR_T_INT, shift->offset);
         default: return PR_E_PROP;
@@ -327,8 +322,8 @@ int pr_shift_get(PropRequest* r) {
 }
 
 int pr_shift_set(PropRequest* r) {
-    FieldRecord* w = widget_of(r);
-    ShiftRecord* shift = shift_of(w);
+    FieldRecord* w = pr_widget(r);
+    ShiftRecord* shift = pr_shift_of(w);
     const int value = r->int_value;
     switch (r->property) {
         case P_SHIFT_INCREMENT:
@@ -341,7 +336,7 @@ int pr_shift_set(PropRequest* r) {
             } else {
                 shift->options &= static_cast<uint8_t>(~0x01);
             }
-            notify(PI_CTL_ARRAY_HSCROLL, value != 0 ? 1 : 0, w);
+            pr_control(PI_CTL_ARRAY_HSCROLL, value != 0 ? 1 : 0, w);
             fld_shift_indicators_update(w);
             return 0;
         case P_CURRENT_OFFSET:
@@ -354,8 +349,8 @@ int pr_shift_set(PropRequest* r) {
 }
 
 int pr_cursor_offset_get(PropRequest* r) {
-    if (set_mode(r)) return PR_E_NO_SET;
-    FieldRecord* w = widget_of(r);
+    if (pr_set_mode(r)) return PR_E_NO_SET;
+    FieldRecord* w = pr_widget(r);
     const ScreenRecord* s = w->header.owner;
     ElementRecord* current = s != nullptr ? s->current_element : nullptr;
     const bool here = current != nullptr && current->field == w;
@@ -367,7 +362,7 @@ int pr_cursor_offset_get(PropRequest* r) {
     }
     int offset = 0;
     if (here && s->cursor_column >= current->column) offset = s->cursor_column - current->column;
-    const ShiftRecord* shift = shift_of(w);
+    const ShiftRecord* shift = pr_shift_of(w);
     if (shift != nullptr) offset += shift->offset;
     return pr_value_int(r, PR_T_INT, offset);
 }
@@ -375,14 +370,14 @@ int pr_cursor_offset_get(PropRequest* r) {
 // ---- Scrolling -----------------------------------------------------------------------------------------
 
 int pr_scroll_get(PropRequest* r) {
-    FieldRecord* w = widget_of(r);
+    FieldRecord* w = pr_widget(r);
     const int property = r->property;
-    if (grid_column(w) && property != P_ALT_SCROLL_FUNC) return PR_E_PROP;
+    if (pr_grid_column(w) && property != P_ALT_SCROLL_FUNC) return PR_E_PROP;
     if (property == P_SCROLLING) return pr_value_int(r, PR_T_BOOL, w->scroll != nullptr ? 1 : 0);
     const ScrollArray* a = w->scroll;
     if (a == nullptr) {
         if (property != P_MAX_OCCURRENCES) return PR_E_PROP;
-        if (set_mode(r)) return PR_E_NO_SET;
+        if (pr_set_mode(r)) return PR_E_NO_SET;
         return pr_value_int(r, PR_T_INT, w->element_count);
     }
     switch (property) {
@@ -390,7 +385,7 @@ int pr_scroll_get(PropRequest* r) {
         case P_SCROLL_INCREMENT: return pr_value_int(r, PR_T_INT, a->step);
         case P_VERT_SCROLL_BAR: return pr_value_int(r, PR_T_BOOL, (a->flags & SCRL_BAR_MODE) != 0 ? 1 : 0);
         case P_CIRCULAR:
-            if (set_mode(r) && pr_widget_wrapped(w)) return PR_E_NO_SET;
+            if (pr_set_mode(r) && pr_widget_wrapped(w)) return PR_E_NO_SET;
             return pr_value_int(r, PR_T_BOOL, (a->flags & SCRL_CIRCULAR) != 0 ? 1 : 0);
         case P_ALT_SCROLL_FUNC:
             if (pr_widget_wrapped(w)) return PR_E_PROP;
@@ -414,19 +409,19 @@ int scrolling_set(FieldRecord* w, int on) {
         scrl_array_destroy(a);
     }
     notify_addin(w, kAddinSubScrolling);
-    if (on != 0 && lists(w)) notify(PI_CTL_ARRAY_VSCROLL, 1, w);
-    if (on == 0 && bar_before) notify(PI_CTL_ARRAY_VSCROLL, 0, w);
+    if (on != 0 && lists(w)) pr_control(PI_CTL_ARRAY_VSCROLL, 1, w);
+    if (on == 0 && bar_before) pr_control(PI_CTL_ARRAY_VSCROLL, 0, w);
     return 0;
 }
 
-void scroll_marks(FieldRecord* w) {
+void geom_scroll_marks(FieldRecord* w) {
     for (int k = 0; k < w->element_count; ++k) fld_scroll_indicators_mark(&w->elements[k]);
 }
 
 }  // namespace
 
 int pr_scroll_set(PropRequest* r) {
-    FieldRecord* w = widget_of(r);
+    FieldRecord* w = pr_widget(r);
     const int property = r->property;
     ScrollArray* a = w->scroll;
     const bool grouped = a != nullptr && a->sync_group != nullptr;
@@ -455,8 +450,8 @@ int pr_scroll_set(PropRequest* r) {
             } else {
                 a->flags &= static_cast<uint8_t>(~SCRL_BAR_MODE);
             }
-            notify(PI_CTL_ARRAY_VSCROLL, r->int_value != 0 ? 1 : 0, w);
-            scroll_marks(w);
+            pr_control(PI_CTL_ARRAY_VSCROLL, r->int_value != 0 ? 1 : 0, w);
+            geom_scroll_marks(w);
             return 0;
         case P_CIRCULAR:
             if (r->int_value != 0) {
@@ -464,7 +459,7 @@ int pr_scroll_set(PropRequest* r) {
             } else {
                 a->flags &= static_cast<uint8_t>(~SCRL_CIRCULAR);
             }
-            scroll_marks(w);
+            geom_scroll_marks(w);
             return 0;
         case P_ALT_SCROLL_FUNC: {
             if (const int rc = pr_edit_set(r); rc < 0) return rc;
@@ -477,18 +472,18 @@ int pr_scroll_set(PropRequest* r) {
 }
 
 int pr_num_occurrences_get(PropRequest* r) {
-    if (set_mode(r)) return PR_E_NO_SET;
-    const int n = fld_widget_num_occurs(widget_of(r));
+    if (pr_set_mode(r)) return PR_E_NO_SET;
+    const int n = fld_widget_num_occurs(pr_widget(r));
     return n < 0 ? PR_E_MALLOC : pr_value_int(r, PR_T_INT, n);
 }
 
 int pr_first_occurrence_get(PropRequest* r) {
-    const ScrollArray* a = widget_of(r)->scroll;
+    const ScrollArray* a = pr_widget(r)->scroll;
     return pr_value_int(r, PR_T_INT, a != nullptr ? a->first_shown : 1);
 }
 
 int pr_first_occurrence_set(PropRequest* r) {
-    FieldRecord* w = widget_of(r);
+    FieldRecord* w = pr_widget(r);
     const ScrollArray* a = w->scroll;
     if (a == nullptr) return PR_E_PROP;
     const int last = a->maximum == SCRL_UNLIMITED ? -1 : a->maximum - w->element_count + 1;
@@ -500,7 +495,7 @@ int pr_first_occurrence_set(PropRequest* r) {
 // ---- Scales ------------------------------------------------------------------------------------------------
 
 int pr_scale_get(PropRequest* r) {
-    FieldRecord* w = widget_of(r);
+    FieldRecord* w = pr_widget(r);
     if (r->item != 0) return PR_E_ITEM;
     const ElementRecord& e = w->elements[0];
     switch (r->property) {
@@ -514,7 +509,7 @@ int pr_scale_get(PropRequest* r) {
 }
 
 int pr_scale_set(PropRequest* r) {
-    FieldRecord* w = widget_of(r);
+    FieldRecord* w = pr_widget(r);
     const ScreenRecord* s = w->header.owner;
     const ElementRecord& e = w->elements[0];
     int low = 1, high = 0;
@@ -581,7 +576,7 @@ void scale_changed(FieldRecord* w) {
     for (int k = 0; k < w->element_count; ++k) fld_elem_invalidate(&w->elements[k]);
     scale_size_fit(w);
     scale_value_put(&w->elements[0], scale_value(&w->elements[0]));
-    notify(PI_CTL_DISPLAY_SETUP, 1, &w->elements[0]);
+    pr_control(PI_CTL_DISPLAY_SETUP, 1, &w->elements[0]);
 }
 
 int limit_store(FieldRecord* w, int code, const std::string& text) {
@@ -592,7 +587,7 @@ int limit_store(FieldRecord* w, int code, const std::string& text) {
 }  // namespace
 
 int pr_scale_range_set(PropRequest* r) {
-    FieldRecord* w = widget_of(r);
+    FieldRecord* w = pr_widget(r);
     const int decimals = scale_decimals(w);
     if (r->property == P_DECIMAL_PLACES) {
         if (const int rc = pr_check_int_range(r, 0, SCALE_DECIMALS_MAX); rc < 0) return rc;
@@ -627,13 +622,13 @@ int pr_scale_range_set(PropRequest* r) {
 // ---- Grid columns -------------------------------------------------------------------------------------------
 
 int pr_grid_column_get(PropRequest* r) {
-    const FieldRecord* w = widget_of(r);
-    if (!grid_column(w)) return PR_E_PROP;
+    const FieldRecord* w = pr_widget(r);
+    if (!pr_grid_column(w)) return PR_E_PROP;
     return pr_value_int(r, PR_T_INT, gw_column_number(w));
 }
 
 int pr_grid_column_set(PropRequest* r) {
-    FieldRecord* w = widget_of(r);
+    FieldRecord* w = pr_widget(r);
     GridRecord* grid = gw_field_grid(w);
     if (grid == nullptr) return PR_E_PROP;
     if (const int rc = pr_check_int_range(r, 1, gw_column_count(grid)); rc < 0) return rc;
@@ -643,19 +638,19 @@ int pr_grid_column_set(PropRequest* r) {
 }
 
 int pr_grid_get(PropRequest* r) {
-    FieldRecord* w = widget_of(r);
+    FieldRecord* w = pr_widget(r);
     if (!gw_kind_can_be_column(w->widget_type)) {
-        if (set_mode(r)) return PR_E_NO_SET;
+        if (pr_set_mode(r)) return PR_E_NO_SET;
         return pr_value_int(r, PR_T_OBJID, 0);
     }
     const GridRecord* grid = gw_field_grid(w);
     const int rc = pr_value_objid(r, OBJ_KIND_BOX, grid != nullptr ? grid->grid : nullptr);
     if (rc < 0) return rc;
-    return set_mode(r) ? 1 : 0;
+    return pr_set_mode(r) ? 1 : 0;
 }
 
 int pr_grid_set(PropRequest* r) {
-    FieldRecord* w = widget_of(r);
+    FieldRecord* w = pr_widget(r);
     if (r->int_value == 0) {
         if (gw_field_join(nullptr, w, 0) != 0) return PR_E_MALLOC;
         scr_fixup_structure(w->header.owner);
@@ -694,7 +689,7 @@ int attribute_byte_set(FieldRecord* w, int code, int byte) {
 }
 
 void heading_changed(FieldRecord* w) {
-    notify(PI_CTL_ARRAY_GRID_REPAINT, 0, w);
+    pr_control(PI_CTL_ARRAY_GRID_REPAINT, 0, w);
     if (GridRecord* grid = gw_field_grid(w); grid != nullptr) gw_layout(grid);
 }
 
@@ -702,42 +697,42 @@ void heading_changed(FieldRecord* w) {
 
 int pr_column_title_set(PropRequest* r) {
     if (const int rc = pr_edit_set(r); rc < 0) return rc;
-    heading_changed(widget_of(r));
+    heading_changed(pr_widget(r));
     return 0;
 }
 
 int pr_column_click_get(PropRequest* r) {
-    const int byte = attribute_byte(widget_of(r), kCodeClickAction);
-    return pr_value_int(r, PR_T_INT, byte == 1 ? kPvSort : byte == 2 ? kPvCustom : 0);
+    const int byte = attribute_byte(pr_widget(r), kCodeClickAction);
+    return pr_value_int(r, PR_T_INT, byte == 1 ? kGeomPvSort : byte == 2 ? kGeomPvCustom : 0);
 }
 
 int pr_column_click_set(PropRequest* r) {
-    FieldRecord* w = widget_of(r);
+    FieldRecord* w = pr_widget(r);
     int byte = 0;
     switch (r->int_value) {
         case 0: byte = 0; break;
-        case kPvSort: byte = 1; break;
-        case kPvCustom: byte = 2; break;
+        case kGeomPvSort: byte = 1; break;
+        case kGeomPvCustom: byte = 2; break;
         default: return PR_E_RANGE;
     }
     if (const int rc = attribute_byte_set(w, kCodeClickAction, byte); rc < 0) return rc;
-    if (r->int_value != kPvCustom) edit_put(&w->header.ext, kCodeClickFunc, nullptr, 0);
+    if (r->int_value != kGeomPvCustom) edit_put(&w->header.ext, kCodeClickFunc, nullptr, 0);
     return 0;
 }
 
 int pr_column_click_func_get(PropRequest* r) {
-    if (attribute_byte(widget_of(r), kCodeClickAction) != 2) return PR_E_PROP;
+    if (attribute_byte(pr_widget(r), kCodeClickAction) != 2) return PR_E_PROP;
     return pr_edit_get(r);
 }
 
 int pr_sort_arrow_get(PropRequest* r) {
-    const int byte = attribute_byte(widget_of(r), r->row->code);
+    const int byte = attribute_byte(pr_widget(r), r->row->code);
     if (r->property == P_COLUMN_ARROW_HIDDEN) return pr_value_int(r, PR_T_BOOL, byte == 1 ? 0 : 1);
     return pr_value_int(r, PR_T_BOOL, byte == 1 ? 1 : 0);
 }
 
 int pr_sort_arrow_set(PropRequest* r) {
-    FieldRecord* w = widget_of(r);
+    FieldRecord* w = pr_widget(r);
     const int value = r->int_value;
     if (value != 0 && value != 1) return PR_E_RANGE;
     // hidden 0 and direction 1 store byte 1; the others remove the attribute.
@@ -753,34 +748,34 @@ int pr_column_sort_arrow(const FieldRecord* w) {
 }
 
 int pr_sort_order_get(PropRequest* r) {
-    FieldRecord* w = widget_of(r);
+    FieldRecord* w = pr_widget(r);
     if (pr_widget_wrapped(w)) return PR_E_PROP;
-    if (!has_attribute(w, kCodeSortOrder)) return pr_value_int(r, PR_T_INT, kPvLexicographic);
+    if (!geom_has_attribute(w, kCodeSortOrder)) return pr_value_int(r, PR_T_INT, kGeomPvLexicographic);
     switch (attribute_byte(w, kCodeSortOrder)) {
-        case 1: return pr_value_int(r, PR_T_INT, kPvLexicographic);
-        case 2: return pr_value_int(r, PR_T_INT, kPvNumeric);
-        case 3: return pr_value_int(r, PR_T_INT, kPvDateTime);
-        case 4: return pr_value_int(r, PR_T_INT, kPvCustom);
+        case 1: return pr_value_int(r, PR_T_INT, kGeomPvLexicographic);
+        case 2: return pr_value_int(r, PR_T_INT, kGeomPvNumeric);
+        case 3: return pr_value_int(r, PR_T_INT, kGeomPvDateTime);
+        case 4: return pr_value_int(r, PR_T_INT, kGeomPvCustom);
         default: return PR_E_RANGE;
     }
 }
 
 int pr_sort_order_set(PropRequest* r) {
-    FieldRecord* w = widget_of(r);
+    FieldRecord* w = pr_widget(r);
     int byte = 0;
     switch (r->int_value) {
-        case kPvDateTime: byte = 3; break;
-        case kPvLexicographic: byte = 0; break;
-        case kPvNumeric: byte = 2; break;
-        case kPvCustom: byte = 4; break;
+        case kGeomPvDateTime: byte = 3; break;
+        case kGeomPvLexicographic: byte = 0; break;
+        case kGeomPvNumeric: byte = 2; break;
+        case kGeomPvCustom: byte = 4; break;
         default: return PR_E_RANGE;
     }
     if (const int rc = attribute_byte_set(w, kCodeSortOrder, byte); rc < 0) return rc;
-    if (r->int_value != kPvCustom) edit_put(&w->header.ext, kCodeSortFunc, nullptr, 0);
+    if (r->int_value != kGeomPvCustom) edit_put(&w->header.ext, kCodeSortFunc, nullptr, 0);
     return 0;
 }
 
 int pr_sort_func_get(PropRequest* r) {
-    if (attribute_byte(widget_of(r), kCodeSortOrder) != 4) return PR_E_PROP;
+    if (attribute_byte(pr_widget(r), kCodeSortOrder) != 4) return PR_E_PROP;
     return pr_edit_get(r);
 }
