@@ -34,7 +34,7 @@ constexpr int kMsgBackground = 32992;
 constexpr int kConfirmOptions = SM_MB_YESNO | SM_MB_ICONQUESTION;
 constexpr const char* kSystemScreen = "ixsyswi";
 constexpr const char* kGoFormScreen = "ixgfrmwi";
-constexpr const char* kSystemScript = "smsysmen";
+constexpr const char* kXcommandsSystemScript = "smsysmen";
 constexpr const char* kMainMenu = "sm_main_menu";
 
 bool blank(char c) { return c == ' ' || c == '\t'; }
@@ -59,10 +59,10 @@ int open_internal(const char* name) {
 }
 
 int menu_item_active(const char* item) {
-    return sm_n_mnitem_get_int(MNL_APPLIC, kSystemScript, kMainMenu, item, MNI_ACTIVE);
+    return sm_n_mnitem_get_int(MNL_APPLIC, kXcommandsSystemScript, kMainMenu, item, MNI_ACTIVE);
 }
 void menu_item_activate(const char* item, int on) {
-    sm_n_mnitem_change(MNL_APPLIC, kSystemScript, kMainMenu, item, MNI_ACTIVE, on, nullptr);
+    sm_n_mnitem_change(MNL_APPLIC, kXcommandsSystemScript, kMainMenu, item, MNI_ACTIVE, on, nullptr);
 }
 
 int wselect_command(int n) { return sm_wselect(n); }

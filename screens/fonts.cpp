@@ -28,7 +28,7 @@
 
 namespace {
 
-constexpr int kInternalRegistry = 2;
+constexpr int kFontsInternalRegistry = 2;
 constexpr int kPropUnderline = 16;
 constexpr int kPropDisableRwFontCache = 512;
 constexpr int kStyleMask = 0x3F;
@@ -88,10 +88,10 @@ int add(const FontSpec& desc) {
 
 // ---- Style fields ------------------------------------------------------------------------
 
-int shift_of(int code) { return (code - FONT_BOLD) * 2; }
-int style_field(const FontSpec& s, int code) { return static_cast<int>((s.style >> shift_of(code)) & 3u); }
+int fonts_shift_of(int code) { return (code - FONT_BOLD) * 2; }
+int style_field(const FontSpec& s, int code) { return static_cast<int>((s.style >> fonts_shift_of(code)) & 3u); }
 void style_field_set(FontSpec& s, int code, int value) {
-    s.style = (s.style & ~(3u << shift_of(code))) | (static_cast<unsigned>(value) & 3u) << shift_of(code);
+    s.style = (s.style & ~(3u << fonts_shift_of(code))) | (static_cast<unsigned>(value) & 3u) << fonts_shift_of(code);
 }
 constexpr int kStyleCodes[] = {FONT_BOLD, FONT_ITALIC, FONT_UNDERLINED};
 constexpr int kStyleMatch[] = {FONT_MATCHED_BOLD, FONT_MATCHED_ITALIC, FONT_MATCHED_UNDERLINE};
@@ -100,7 +100,7 @@ constexpr int kStyleMatch[] = {FONT_MATCHED_BOLD, FONT_MATCHED_ITALIC, FONT_MATC
 
 // The text of an attribute (sub_code >= 0: of an add-in record): its data up
 // to the first zero or the item's end; none when absent or empty.
-std::optional<std::string> attr_text(ExtRecord* head, int code, int sub_code = -1) {
+std::optional<std::string> fonts_attr_text(ExtRecord* head, int code, int sub_code = -1) {
     int length = 0;
     const uint8_t* data = edit_find_nth(head, code, sub_code, 0, &length);
     if (data == nullptr || length <= 0) return std::nullopt;
@@ -112,7 +112,7 @@ std::optional<std::string> attr_text(ExtRecord* head, int code, int sub_code = -
 
 FontSpec spec_from_attrs(ExtRecord* head) {
     FontSpec s;
-    s.name = attr_text(head, ED_FONTNAME);
+    s.name = fonts_attr_text(head, ED_FONTNAME);
     if (const uint8_t* item = edit_find(head, ED_FONTSIZE); item != nullptr && item[0] >= kSizeItemLength) {
         s.size = item[2] << 8 | item[3];
     }
@@ -122,7 +122,7 @@ FontSpec spec_from_attrs(ExtRecord* head) {
         s.style = word & kStyleMask;
         if (item[0] >= kStyleItemLength) s.extra = item[6] << 8 | item[7];
     }
-    s.device = attr_text(head, ED_ADDIN_ATTR, FONT_ADDIN_DEVICE);
+    s.device = fonts_attr_text(head, ED_ADDIN_ATTR, FONT_ADDIN_DEVICE);
     s.default_mark = s.name ? 0 : 1;
     return s;
 }
@@ -261,10 +261,10 @@ FontSpec& app_default_spec() {
 }
 
 void underline_set(const FontItem& item, bool on) {
-    const ObjectId id = pr_id_of(kInternalRegistry, item.kind, item.object);
+    const ObjectId id = pr_id_of(kFontsInternalRegistry, item.kind, item.object);
     if (id <= 0) return;
     const int saved = pr_last_error();
-    pr_set_int(kInternalRegistry, id, 0, kPropUnderline, 0, on ? 1 : 0);
+    pr_set_int(kFontsInternalRegistry, id, 0, kPropUnderline, 0, on ? 1 : 0);
     pr_last_error_set(saved);
 }
 
@@ -311,7 +311,7 @@ int control(int operation, int value, const FontItem& item) {
 
 bool font_object(int kind) { return kind == OBJ_KIND_WIDGET || kind == OBJ_KIND_LABEL || kind == OBJ_KIND_BOX; }
 
-ScreenRecord* screen_of(const FontItem& item) {
+ScreenRecord* fonts_screen_of(const FontItem& item) {
     if (item.kind == OBJ_KIND_SCREEN) return static_cast<ScreenRecord*>(item.object);
     return obj_header(item.object)->owner;
 }
@@ -327,7 +327,7 @@ bool extra_mark(const FontItem& item) {
 }
 
 std::optional<std::string> device_addin(const FontItem& item) {
-    return attr_text(head_of(item), ED_ADDIN_ATTR, FONT_ADDIN_DEVICE);
+    return fonts_attr_text(head_of(item), ED_ADDIN_ATTR, FONT_ADDIN_DEVICE);
 }
 
 // The report writer's descriptor cached on an object (extension 26).
@@ -574,7 +574,7 @@ int font_app_default() {
 
 int font_rw_widget_font(int family, FontItem item) {
     if (item.object == nullptr) return 0;
-    ScreenRecord* screen = screen_of(item);
+    ScreenRecord* screen = fonts_screen_of(item);
     const bool cache = pr_app_int_get(kPropDisableRwFontCache) == 0 && rw_event_hook != nullptr &&
                        screen != nullptr && rw_event_hook(RW_EV_IS_REPORT, 0, screen) != 0;
     ExtRecord** chain = obj_walk_item_chain(item.object);
@@ -688,11 +688,11 @@ void font_screen_refresh(ScreenRecord* screen) {
 
 void font_old_screen_convert(FontItem item) {
     if (item.object == nullptr || (item.kind != OBJ_KIND_SCREEN && !font_object(item.kind))) return;
-    const std::optional<std::string> old = attr_text(head_of(item), ED_ADDIN_ATTR, FONT_ADDIN_OLD_FONT);
+    const std::optional<std::string> old = fonts_attr_text(head_of(item), ED_ADDIN_ATTR, FONT_ADDIN_OLD_FONT);
     int underline = 0;
-    if (const ObjectId id = pr_id_of(kInternalRegistry, item.kind, item.object); id > 0) {
+    if (const ObjectId id = pr_id_of(kFontsInternalRegistry, item.kind, item.object); id > 0) {
         const int saved = pr_last_error();
-        underline = pr_get_int(kInternalRegistry, id, 0, kPropUnderline, 0);
+        underline = pr_get_int(kFontsInternalRegistry, id, 0, kPropUnderline, 0);
         pr_last_error_set(saved);
     }
     if (!old && underline != 1) return;

@@ -17,7 +17,7 @@ namespace {
 
 constexpr int kRingLimit = 1024;
 
-ShiftRecord* shift_of(FieldRecord* field) {
+ShiftRecord* indicators_shift_of(FieldRecord* field) {
     if ((field->widget_flags & WIDGET_SHIFTING) == 0) return nullptr;
     return reinterpret_cast<ShiftRecord*>(ext_find(field->header.ext, EXT_SHIFT));
 }
@@ -73,14 +73,14 @@ int scr_shift_init_all() {
     for (int n = 1; n <= s->element_count; ++n) {
         ElementRecord* e = s->elements[n - 1];
         if (e == nullptr || e->field == nullptr || e != &e->field->elements[0]) continue;
-        if (shift_of(e->field) != nullptr) fld_shift_marks_init(e->field);
+        if (indicators_shift_of(e->field) != nullptr) fld_shift_marks_init(e->field);
         if (e->field->scroll != nullptr) fld_scroll_marks_init(e->field);
     }
     return 0;
 }
 
 void fld_shift_marks_init(FieldRecord* field) {
-    ShiftRecord* shift = field != nullptr ? shift_of(field) : nullptr;
+    ShiftRecord* shift = field != nullptr ? indicators_shift_of(field) : nullptr;
     if (shift == nullptr) return;
     WidgetDisplay* d = scr_widget_display(field);
     if (d == nullptr) return;
@@ -110,7 +110,7 @@ void fld_shift_marks_init(FieldRecord* field) {
 }
 
 void fld_shift_indicators_update(FieldRecord* field) {
-    ShiftRecord* shift = field != nullptr ? shift_of(field) : nullptr;
+    ShiftRecord* shift = field != nullptr ? indicators_shift_of(field) : nullptr;
     if (shift == nullptr || on_ldb(field) || shift->increment == 0 || field->length >= shift->length) return;
     if ((shift->options & 0x1) == 0) {
         for (int i = 0; i < field->element_count; ++i) {
@@ -134,7 +134,7 @@ void fld_shift_indicators_update(FieldRecord* field) {
 void fld_shift_marks_update(ElementRecord* element) {
     if (element == nullptr || element->field == nullptr) return;
     FieldRecord* field = element->field;
-    ShiftRecord* shift = shift_of(field);
+    ShiftRecord* shift = indicators_shift_of(field);
     if (shift == nullptr || opt_get(IND_OPTIONS) == 0 || on_ldb(field) || layout_change(field) || shift->increment == 0)
         return;
     WidgetDisplay* d = scr_widget_display(field);
